@@ -1,0 +1,19 @@
+# Compiler settings every target shares.
+# Floating point must be exact and identical in client and server: no
+# contraction into fused multiply-add and never fast-math.
+add_library(tw_compile_options INTERFACE)
+target_compile_options(tw_compile_options INTERFACE
+  -Wall -Wextra
+  -ffp-contract=off -fno-fast-math
+)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  # SSE2 scalar math everywhere: no x87 extended precision.
+  target_compile_options(tw_compile_options INTERFACE -msse2 -mfpmath=sse)
+endif()
+
+if(TW_SANITIZE)
+  # Abort on the first report so a test cannot pass over one.
+  set(TW_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_compile_options(tw_compile_options INTERFACE ${TW_SAN_FLAGS})
+  target_link_options(tw_compile_options INTERFACE ${TW_SAN_FLAGS})
+endif()

@@ -1,0 +1,98 @@
+#pragma once
+// Shared vector algebra of client and server. Every operation is a fixed
+// sequence of single-precision operations with no fused multiply-add, so both
+// programs reach the same bits from the same inputs.
+#include <cmath>
+
+namespace tw {
+
+// Metres, right-handed, y up. Height queries take the plan position (x, z).
+struct Vec3 {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+
+    constexpr Vec3() = default;
+    constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+
+    constexpr Vec3 operator+(const Vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Vec3 operator-() const { return {-x, -y, -z}; }
+    constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
+    constexpr Vec3& operator+=(const Vec3& o) { x += o.x; y += o.y; z += o.z; return *this; }
+    constexpr Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
+    constexpr Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+    constexpr bool operator==(const Vec3&) const = default;
+};
+
+constexpr Vec3 operator*(float s, const Vec3& v) { return {v.x * s, v.y * s, v.z * s}; }
+constexpr float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+constexpr Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
+constexpr float length_sq(const Vec3& v) { return dot(v, v); }
+// Unit vector, or zero for a vector of length 1e-6 or less.
+inline Vec3 normalize_or_zero(const Vec3& v) {
+    const float len = length(v);
+    return len > 1e-6f ? v / len : Vec3{};
+}
+
+// Rotation quaternion, vector part first. The identity is (0, 0, 0, 1).
+// Nothing but Transform composition normalises.
+struct Quat {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    float w = 1.0f;
+
+    constexpr Quat() = default;
+    constexpr Quat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
+    constexpr bool operator==(const Quat&) const = default;
+
+    // result = (v + w t) + (u x t) with t = 2 (u x v); no normalisation, so a
+    // non-unit quaternion also scales.
+    constexpr Vec3 rotate(const Vec3& v) const {
+        Vec3 t{y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
+        t = Vec3{t.x * 2.0f, t.y * 2.0f, t.z * 2.0f};
+        const Vec3 a{v.x + w * t.x, v.y + w * t.y, v.z + w * t.z};
+        const Vec3 c{y * t.z - z * t.y, z * t.x - x * t.z, x * t.y - y * t.x};
+        return {a.x + c.x, a.y + c.y, a.z + c.z};
+    }
+
+    // A zero-length axis (1e-6 or less) gives (0, 0, 0, cos(angle/2)).
+    static Quat from_axis_angle(const Vec3& axis, float angle);
+
+    constexpr Quat conjugate() const { return {-x, -y, -z, w}; }
+};
+
+// Hamilton product p * r (r applied first), not normalised.
+constexpr Quat quat_mul(const Quat& p, const Quat& r) {
+    return {p.w * r.x + p.x * r.w + p.y * r.z - p.z * r.y,
+            p.w * r.y - p.x * r.z + p.y * r.w + p.z * r.x,
+            p.w * r.z + p.x * r.y - p.y * r.x + p.z * r.w,
+            p.w * r.w - p.x * r.x - p.y * r.y - p.z * r.z};
+}
+
+// A rigid transform: maps a local point p to pos + rot.rotate(p).
+struct Transform {
+    Vec3 pos{};
+    Quat rot{};
+
+    // Parent on the left, child on the right: b is applied first. The
+    // rotation is renormalised; a degenerate product becomes the identity.
+    Transform operator*(const Transform& b) const;
+    // Conjugate rotation (not normalised) and the position turned back.
+    Transform inverse() const;
+    constexpr Vec3 transform_point(const Vec3& p) const { return pos + rot.rotate(p); }
+    constexpr Vec3 transform_vector(const Vec3& v) const { return rot.rotate(v); }
+};
+
+constexpr float kPi = 3.1415927f;       // bits 0x40490FDB
+constexpr float kTwoPi = 6.2831855f;    // bits 0x40C90FDB
+
+// Wraps radians into [-pi, pi]; both ends occur. Non-finite input gives 0.
+float wrap_angle(float a);
+
+}  // namespace tw
