@@ -69,15 +69,15 @@ constexpr uint8_t kEquipTargetKindCount = 6;
 constexpr uint8_t kEquipStoreVault = 0;
 constexpr uint8_t kEquipStoreIntake = 1;
 constexpr uint8_t kEquipStorePack = 2;
-// A source_slot of kIntakeSlotBase + n names unbanked intake slot n; below it a pack slot.
-constexpr uint8_t kIntakeSlotBase = 100;
+// A source_slot of kEquipIntakeSlotBase + n names unbanked intake slot n; below it a pack slot.
+constexpr uint8_t kEquipIntakeSlotBase = 100;
 
 constexpr size_t kEquipNameMax = 23;
 
 struct EquipActionMsg {
     uint8_t action = 0;        // EquipActionKind; read modulo 38
     uint8_t choice = 0;
-    uint8_t source_slot = 0;   // pack slot 0-11, or kIntakeSlotBase + intake slot
+    uint8_t source_slot = 0;   // pack slot 0-11, or kEquipIntakeSlotBase + intake slot
     uint8_t target_kind = 0;   // EquipTargetKind; read modulo 6
     uint8_t target_slot = 0;
     uint8_t store = 0;         // kEquipStore*

@@ -89,7 +89,7 @@ bool deserialize_personal_island_action(const uint8_t* data, size_t len,
     out.action = action;
     out.target_id = r.u64();
     out.index = r.u16();
-    out.trap_kind = static_cast<uint8_t>(r.u8() % kTrapKindCount);
+    out.trap_kind = static_cast<uint8_t>(r.u8() % kIslandTrapKindCount);
     out.pos = read_vec3(r);
     out.yaw = r.f32();
     const uint8_t building = r.u8();

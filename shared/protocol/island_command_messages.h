@@ -56,7 +56,7 @@ enum class PersonalIslandAction : uint8_t {
     ToggleGatehouse = 16,   // index
 };
 constexpr uint8_t kPersonalIslandActionMax = 16;
-constexpr uint8_t kTrapKindCount = 7;        // trap_kind is read modulo 7
+constexpr uint8_t kIslandTrapKindCount = 7;        // trap_kind is read modulo 7
 constexpr uint8_t kIslandBuildingKindMax = 25;
 constexpr uint8_t kIslandWorkerRoleMax = 5;
 constexpr uint8_t kIslandOrderKindMax = 6;
