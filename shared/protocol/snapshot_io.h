@@ -50,6 +50,7 @@ struct RawPut {
     void f32(float v) { store(std::bit_cast<uint32_t>(v)); }
     void vec3(const Vec3& v) { f32(v.x); f32(v.y); f32(v.z); }
     void bytes(const void* src, size_t n) {
+        if (n == 0) return;  // src may be null for an empty list
         std::memcpy(p, src, n);
         p += n;
     }
