@@ -370,6 +370,7 @@ TEST(WorldSnapshot, HostileInputUnderSanitizers) {
     std::vector<std::vector<uint8_t>> seeds;
     seeds.push_back(serialize_snapshot(WorldSnapshotMsg{}));
     seeds.push_back(serialize_snapshot(GateFixture{}.msg));
+    seeds.push_back(serialize_snapshot(canonical(random_snapshot(rng, -1, 6))));
     WorldSnapshotMsg reused;
     testing::fuzz_decoder(seeds, [&](const uint8_t* d, size_t n) {
         WorldSnapshotMsg fresh;
