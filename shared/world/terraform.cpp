@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "shared/world/cove_landmarks_interim.h"
+#include "shared/world/graveyard_cavern.h"
 #include "shared/world/spline.h"
 #include "shared/world/terrain_noise.h"
 

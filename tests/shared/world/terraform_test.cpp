@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/world/cove_landmarks_interim.h"
+#include "shared/world/graveyard_cavern.h"
 #include "shared/world/spline.h"
 
 namespace tw {
