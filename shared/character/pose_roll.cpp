@@ -57,7 +57,7 @@ void evaluate_parkour_roll_pose(const CombatantState& state, const Vec3& root, f
     const bool empty_handed = (pose_fields::status_flags(state) & 0x08) != 0;
     pose.weapon_kind = effective_weapon(state);
     pose.offhand_kind = effective_offhand(state);
-    pose.weapon_length = effective_weapon_stats(state).reach_m;
+    pose.weapon_length = effective_weapon_stats(state).reach;
     pose.weapon_attached = bone_shown(pose, BoneId::UpperArmR) && bone_shown(pose, BoneId::LowerArmR) && !empty_handed;
     pose.offhand_attached = pose.offhand_kind != 0 && bone_shown(pose, BoneId::UpperArmL) &&
                             bone_shown(pose, BoneId::LowerArmL) && !empty_handed;

@@ -566,7 +566,7 @@ void evaluate_sack_shift_pose(const CombatantState& state, const ReraTuning& tun
     // The weapon is put away for the change; bone visibility is not consulted.
     pose.weapon_kind = effective_weapon(state);
     pose.offhand_kind = effective_offhand(state);
-    pose.weapon_length = effective_weapon_stats(state).reach_m;
+    pose.weapon_length = effective_weapon_stats(state).reach;
     const bool shown = p < 0.1f || p >= 0.92f;
     pose.weapon_attached = shown && (pose_fields::status_flags(state) & 0x08) == 0;
     const Quat yaw_q = rot_y(psi);

@@ -18,7 +18,7 @@ struct LocomotionRef {
 
 LocomotionRef locomotion_ref(const CombatantState& state) {
     LocomotionRef ref;
-    ref.move_speed_mps = effective_weapon_stats(state).move_speed_mps;
+    ref.move_speed_mps = effective_weapon_stats(state).swing_speed;
     ref.weight_factor = clampf(1.12f - 0.01f * compute_carried_weight_kg(state, nullptr), 0.72f, 1.12f);
     return ref;
 }
@@ -473,7 +473,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
         if ((G.weapon == 13 || G.weapon == 14) && bone_shown(pose, BoneId::UpperArmL) &&
             bone_shown(pose, BoneId::LowerArmL)) {
             if ((dflags & 0x01) != 0) {
-                const martial::BowSightFrame sight = martial::compute_bow_sight_frame(
+                const BowSightFrame sight = interim_bow_sight_frame(
                     R, psi, aim_pitch, 1.0f, G.weapon == 14,
                     static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * 2.2f, (dflags & 0x04) != 0, gp);
                 const Quat& q = sight.aim_rotation;
@@ -609,7 +609,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     } else if (pose.weapon_attached && spear_brace) {
         lt = pose.weapon_grip.transform_point({0.0f, 0.54f, 0.0f});
     } else if (pose.weapon_attached && half_sword_zwei) {
-        lt = pose.weapon_grip.transform_point({0.0f, martial::is_mordhau_overhead_strike(state) ? 0.36f : 0.52f, 0.0f});
+        lt = pose.weapon_grip.transform_point({0.0f, is_half_sword_overhead_strike(state) ? 0.36f : 0.52f, 0.0f});
     } else if (pose.weapon_attached && two_handed) {
         lt = pose.weapon_grip.transform_point({0.0f, -0.18f, 0.0f});
     } else {

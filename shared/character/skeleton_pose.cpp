@@ -32,6 +32,13 @@ float read_body_scale(const CombatantState& state) {
     return clampf(s, 0.5f, 3.0f);
 }
 
+bool is_half_sword_overhead_strike(const CombatantState& state) {
+    const bool zweihander = cf::custom_loadout(state) != 0 ? cf::weapon(state) == 1
+                                                          : (state.loadout == 1 || state.loadout > 4);
+    const uint8_t kind = pose_fields::attack_kind(state);
+    return (pose_fields::stance_flags(state) & 0x02) != 0 && zweihander && (kind == 3 || kind == 4);
+}
+
 void set_attachments(const CombatantState& state, SkeletonPose& pose, bool half_sword_length) {
     const uint8_t status = pose_fields::status_flags(state);
     const bool empty_handed = (status & 0x08) != 0;
@@ -39,7 +46,7 @@ void set_attachments(const CombatantState& state, SkeletonPose& pose, bool half_
     pose.offhand_kind = effective_offhand(state);
     pose.weapon_attached = bone_shown(pose, BoneId::UpperArmR) && bone_shown(pose, BoneId::LowerArmR) &&
                            !empty_handed;
-    pose.weapon_length = effective_weapon_stats(state).reach_m;
+    pose.weapon_length = effective_weapon_stats(state).reach;
     if (half_sword_length && (pose_fields::stance_flags(state) & 0x02) != 0 && pose.weapon_kind == 1) {
         pose.weapon_length = 1.35f;
     }
