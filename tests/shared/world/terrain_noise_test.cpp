@@ -186,3 +186,18 @@ TEST(Lattice2m, VertexDiagonalAndTriangles) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Fbm4Det, CornerValueMultiplyEqualsDivisionForEveryK) {
+    for (uint32_t k = 0; k <= 0xFFFF; ++k) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(detail::corner_value_from_bits(k)),
+                  std::bit_cast<uint32_t>(static_cast<float>(k) / 65535.0f)) << k;
+    }
+    // Only the low 16 bits of the hash are read.
+    EXPECT_EQ(detail::corner_value_from_bits(0xABCD0000FFFFull), 1.0f);
+}
+
+}  // namespace
+}  // namespace tw
