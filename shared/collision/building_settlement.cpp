@@ -29,12 +29,12 @@ struct BuildingCacheSlot {
 std::vector<procgen::BuildingSpec> generate_biome_island_buildings(uint64_t seed, IslandBiome biome, float anim_time) {
     std::vector<procgen::BuildingSpec> out;
     const uint8_t bb = static_cast<uint8_t>(biome);
-    if (bb % 5 == 0) return out;
+    if (bb == 0) return out;  // the home fjord; other values read their row at biome mod 5
     const IslandBiomeConfig& cfg = island_biome_config(biome);
     const float R = cfg.radius;
     const float Zs = cfg.trail_start_z;
     const float Ze = cfg.trail_end_z;
-    const uint64_t S = seed != 0 ? seed : procgen::default_island_seed(bb % 5);
+    const uint64_t S = island_effective_seed(seed, biome);
     const std::vector<ResourceNodeNet> nodes = generate_island_nodes(S, biome);
     const std::vector<IslandObstacle> obstacles = generate_island_obstacles(S, biome);
     auto H = [S, biome](float a, float b) { return sample_island_height(S, biome, a, b); };
@@ -119,7 +119,7 @@ const std::vector<procgen::BuildingSpec>& cached_biome_island_buildings(uint64_t
     thread_local BuildingCacheSlot slots[8];
     thread_local uint64_t evict = 0;
     const uint8_t bb = static_cast<uint8_t>(biome);
-    const uint64_t K = bb == 0 ? 0 : (seed != 0 ? seed : procgen::default_island_seed(bb % 5));
+    const uint64_t K = bb == 0 ? 0 : island_effective_seed(seed, biome);
     for (const BuildingCacheSlot& s : slots) {
         if (s.valid && s.biome == bb && s.seed == K) return s.specs;
     }

@@ -42,8 +42,10 @@ TEST(Settlement, CacheKeysAndEviction) {
     const auto& a = cached_biome_island_buildings(0, earth);
     const auto& b = cached_biome_island_buildings(1u * 977u + 0x7E860001u, earth);
     EXPECT_EQ(&a, &b);  // seed 0 and the default seed share one slot
-    // Biome 5 is keyed as 5 but reads the home row: no settlement.
-    EXPECT_TRUE(cached_biome_island_buildings(77, static_cast<IslandBiome>(5)).empty());
+    // Biome 5 is keyed as 5 but reads the home row's configuration.
+    const auto& five = cached_biome_island_buildings(77, static_cast<IslandBiome>(5));
+    EXPECT_NE(&five, &cached_biome_island_buildings(77, IslandBiome::HomeFjord));
+    EXPECT_TRUE(cached_biome_island_buildings(77, IslandBiome::HomeFjord).empty());
     // Eight further misses on this thread evict the first slot; the answers stay the same.
     const std::vector<procgen::BuildingSpec> kept = a;
     for (uint64_t s = 1000; s < 1008; ++s) (void)cached_biome_island_buildings(s, earth);
