@@ -1,0 +1,100 @@
+#pragma once
+// Names of the combatant record's members as the character rules use them.
+// The record keeps the wire's member names; several of the rules' fields ride
+// in members the wire only carries (aux_*). This header is the one place that
+// says which member holds which field, so every rule and every pose reads the
+// same byte.
+#include <cstdint>
+
+#include "shared/protocol/combatant_state.h"
+
+namespace tw::cf {
+
+// status_flags (the record's `flags`) bits.
+constexpr uint8_t kStatusGrounded = 1u << 0;
+constexpr uint8_t kStatusCrouched = 1u << 1;
+constexpr uint8_t kStatusClashCombo = 1u << 2;   // riposte armed after a blade clash
+constexpr uint8_t kStatusEmptyHanded = 1u << 3;  // main weapon gone
+constexpr uint8_t kStatusCrawling = 1u << 4;     // legs broken
+constexpr uint8_t kStatusGestureWave = 1u << 5;
+constexpr uint8_t kStatusGestureRaise = 1u << 6;
+constexpr uint8_t kStatusBot = 1u << 7;
+
+// stance_flags (the record's `martial_flags`) bits.
+constexpr uint16_t kStanceSpearBrace = 1u << 0;
+constexpr uint16_t kStanceHalfSword = 1u << 1;
+constexpr uint16_t kStanceShieldBash = 1u << 2;
+constexpr uint16_t kStanceFlailSwing = 1u << 3;
+constexpr uint16_t kStanceSwimming = 1u << 4;
+constexpr uint16_t kStanceSeaFloor = 1u << 5;
+constexpr uint16_t kStanceClimbing = 1u << 6;
+constexpr uint16_t kStanceMarrowCrush = 1u << 7;
+constexpr uint16_t kStanceCouchedLance = 1u << 8;
+
+// driver_flags (the record's `ranged_state_flags`) bits.
+constexpr uint8_t kDriverDrawnOrLoaded = 1u << 0;
+constexpr uint8_t kDriverDoused = 1u << 1;
+constexpr uint8_t kDriverAimSway = 1u << 2;
+constexpr uint8_t kDriverSlingSpinA = 1u << 4;
+constexpr uint8_t kDriverSlingSpinB = 1u << 5;
+constexpr uint8_t kDriverTwoHandedSwing = 1u << 7;
+
+// rise_flags bit 7: a long rise from the grave.
+constexpr uint8_t kRiseLong = 1u << 7;
+
+#define TW_CF_FIELD(name, member)                                        \
+    inline auto& name(CombatantState& s) { return s.member; }            \
+    inline const auto& name(const CombatantState& s) { return s.member; }
+
+// Frames and motion.
+TW_CF_FIELD(ship_id, parent_ship_id)
+TW_CF_FIELD(riding_object_id, link_id)
+TW_CF_FIELD(swing_rope, attached_rope_id)
+TW_CF_FIELD(gait_phase, aux_real)
+// Loadout.
+TW_CF_FIELD(weapon, main_weapon)
+TW_CF_FIELD(secondary_weapon, belt_sidearm)
+TW_CF_FIELD(custom_loadout, custom_class)
+TW_CF_FIELD(armor_kinds, bone_armor)
+TW_CF_FIELD(weapons_sheathed, aux_byte_a)
+// Phase and vitals.
+TW_CF_FIELD(phase_time, phase_timer)
+TW_CF_FIELD(combo_count, aux_byte_b)
+TW_CF_FIELD(health, hp)
+TW_CF_FIELD(severed_mask, missing_bones)
+TW_CF_FIELD(worn_armor_mask, worn_armor)
+TW_CF_FIELD(bone_integrity, armor_condition)
+TW_CF_FIELD(status_flags, flags)
+TW_CF_FIELD(stance_flags, martial_flags)
+// Body.
+TW_CF_FIELD(rise_flags, aux_byte_c)
+TW_CF_FIELD(emote_kind, aux_byte_q)
+// Locomotion bytes, each a 0-255 fraction of its full time.
+TW_CF_FIELD(jump_coil, move_counter)     // 255 = 0.4 s
+TW_CF_FIELD(slide_level, dash_timer)     // 0 not sliding
+TW_CF_FIELD(slide_cooldown, dash_cooldown)  // 255 = 0.65 s
+TW_CF_FIELD(roll_timer, hold_timer)      // 255 = 0.5 s
+TW_CF_FIELD(tuck_window, grace_timer)    // 255 = 0.32 s
+// Martial.
+TW_CF_FIELD(driver_charge, draw_level)
+TW_CF_FIELD(driver_flags, ranged_state_flags)
+TW_CF_FIELD(channel_kind, aux_byte_s)    // 0 none, 1 primary cast, 2 alternate cast, 4 necro miracle
+TW_CF_FIELD(element, spell_element)
+TW_CF_FIELD(mend_charges, bone_reserve)
+TW_CF_FIELD(hearth_cooldown, aux_byte_f)
+TW_CF_FIELD(grapple_whirl, grapple_whirl_u8)
+TW_CF_FIELD(sling_whirl, sling_state)
+TW_CF_FIELD(quiver_count, ranged_quiver_count)
+// Surroundings.
+TW_CF_FIELD(carried_ordnance, carry_kind)
+TW_CF_FIELD(slick_kind, ground_mode)
+
+#undef TW_CF_FIELD
+
+inline uint8_t phase_u8(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
+inline uint8_t attack_u8(const CombatantState& s) { return static_cast<uint8_t>(s.attack_kind); }
+// Sets the phase from a byte, reduced into the phase table (mod 24).
+inline void set_phase(CombatantState& s, uint8_t p) { s.phase = static_cast<CombatPhase>(p % kCombatPhaseCount); }
+inline void set_attack(CombatantState& s, uint8_t a) { s.attack_kind = static_cast<AttackKind>(a % kAttackKindCount); }
+
+}  // namespace tw::cf

@@ -1,0 +1,30 @@
+#pragma once
+// The texts the client builds from loot messages: the feed line and banner of
+// a loot notice, and the lines of a party loot-roll card.
+#include <string>
+
+#include "shared/protocol/loot_trade_messages.h"
+
+namespace tw {
+
+// "+N Gold  +N Iron  SeaChart(name)  Relic: name": every non-zero amount in
+// field order, then the chart, then the relic, joined by two spaces.
+std::string loot_notice_feed_line(const LootNoticeMsg& m);
+
+struct LootBanner {
+    std::string title;     // empty: no banner
+    std::string subtitle;  // empty when the banner has none
+};
+
+// Spoils lost beats extracted; otherwise a non-empty feed line shows
+// "SPOILS CLAIMED" unless the exit was unlocked.
+LootBanner loot_notice_banner(const LootNoticeMsg& m);
+
+// "Pass", "Salvage", "Greed", "Need"; empty beyond.
+const char* loot_vote_label(LootVote v);
+// The outcome line of a decided card.
+std::string loot_roll_outcome_line(const LootRollCardNet& card);
+// The line of an undecided card on which the player has voted.
+std::string loot_roll_waiting_line(const LootRollCardNet& card, LootVote my_vote, uint8_t my_roll);
+
+}  // namespace tw

@@ -1,0 +1,287 @@
+#include "shared/world/spline.h"
+
+#include <algorithm>
+
+namespace tw {
+namespace procgen {
+
+namespace {
+
+inline Vec3 lerp3(const Vec3& a, const Vec3& b, float f) {
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
+}
+
+inline float len_sq(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+
+// right = (-fz, 0, fx) from flat_forward (fx, 0, fz).
+inline Vec3 right_of(const Vec3& f) { return {-f.z, 0.0f, f.x}; }
+
+// right x tangent, written out for right = (-fz, 0, fx).
+inline Vec3 right_cross_tangent(const Vec3& f, const Vec3& t) {
+    return {-f.x * t.y, f.x * t.x + f.z * t.z, -f.z * t.y};
+}
+
+// Nearest point parameter of p on chord a-b in plan, 0 for a degenerate chord.
+inline float plan_chord_t(const Vec3& a, const Vec3& b, float x, float z) {
+    const float ex = b.x - a.x;
+    const float ez = b.z - a.z;
+    const float len2 = ex * ex + ez * ez;
+    if (len2 <= 1e-6f) return 0.0f;
+    return clamp01(((x - a.x) * ex + (z - a.z) * ez) / len2);
+}
+
+}  // namespace
+
+void CatmullRomSpline3D::build(const Vec3* points, size_t n, float step_m) {
+    control_points.assign(points, points + n);
+    frames.clear();
+    length = 0.0f;
+    // NaN fails the comparison and takes the floor as well.
+    step = step_m > 0.15f ? step_m : 0.15f;
+    if (n < 2) return;
+
+    // Control points with one phantom at each end.
+    auto P = [&](std::ptrdiff_t i) -> Vec3 {
+        if (i < 0) return points[0] * 2.0f - points[1];
+        if (i >= static_cast<std::ptrdiff_t>(n)) return points[n - 1] * 2.0f - points[n - 2];
+        return points[i];
+    };
+
+    const size_t dense_count = 24 * (n - 1) + 1;
+    std::vector<Vec3> dpos;
+    std::vector<Vec3> dtan;
+    std::vector<float> dlen;
+    dpos.reserve(dense_count);
+    dtan.reserve(dense_count);
+    dlen.reserve(dense_count);
+    float L = 0.0f;
+    for (size_t seg = 0; seg + 1 < n; ++seg) {
+        const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(seg);
+        const Vec3 P0 = P(i - 1);
+        const Vec3 P1 = P(i);
+        const Vec3 P2 = P(i + 1);
+        const Vec3 P3 = P(i + 2);
+        const Vec3 A = P0 * 2.0f - P1 * 5.0f + P2 * 4.0f - P3;
+        const Vec3 B = -P0 + P1 * 3.0f - P2 * 3.0f + P3;
+        const Vec3 C = P2 - P0;
+        const int kmax = (seg + 2 == n) ? 24 : 23;
+        for (int k = 0; k <= kmax; ++k) {
+            const float u = static_cast<float>(k) / 24.0f;
+            const float u2 = u * u;
+            const float u3 = u2 * u;
+            const Vec3 D = (P1 * 2.0f + C * u + A * u2 + B * u3) * 0.5f;
+            const Vec3 Dd = (C + A * (2.0f * u) + B * (3.0f * u2)) * 0.5f;
+            const float dd2 = len_sq(Dd);
+            const Vec3 T = dd2 > 1e-8f ? Dd / std::sqrt(dd2) : Vec3{0.0f, 0.0f, 1.0f};
+            if (!dpos.empty()) L += std::sqrt(len_sq(D - dpos.back()));
+            dpos.push_back(D);
+            dtan.push_back(T);
+            dlen.push_back(L);
+        }
+    }
+
+    // NaN or infinite control points give a non-finite length: no frames.
+    if (!(L > 1e-4f) || !std::isfinite(L)) return;
+    length = L;
+
+    const float ratio = std::ceil(length / step);
+    int M = ratio < 4.0f ? 4 : (ratio > static_cast<float>(kMaxSplineIntervals)
+                                    ? kMaxSplineIntervals
+                                    : static_cast<int>(ratio));
+    step = length / static_cast<float>(M);
+    frames.resize(static_cast<size_t>(M) + 1);
+
+    const size_t last = dense_count - 1;
+    size_t j = 0;
+    for (int k = 0; k <= M; ++k) {
+        const float sk = k == M ? length : static_cast<float>(k) * step;
+        while (j <= last && dlen[j] < sk) ++j;
+        size_t lo;
+        size_t hi;
+        if (j > last) {
+            lo = hi = last;
+        } else {
+            hi = j;
+            lo = j > 0 ? j - 1 : 0;
+        }
+        const float span = dlen[hi] - dlen[lo];
+        const float f = span > 1e-6f ? std::clamp((sk - dlen[lo]) / span, 0.0f, 1.0f) : 0.0f;
+
+        SplineFrame3D& fr = frames[static_cast<size_t>(k)];
+        fr.pos = lerp3(dpos[lo], dpos[hi], f);
+        const Vec3 tl = lerp3(dtan[lo], dtan[hi], f);
+        const float tl2 = len_sq(tl);
+        fr.tangent = tl2 > 1e-8f ? tl / std::sqrt(tl2) : Vec3{-1.0f, 0.0f, 0.0f};
+        const float tx = fr.tangent.x;
+        const float tz = fr.tangent.z;
+        const float f2 = tx * tx + tz * tz;
+        if (f2 > 1e-8f) {
+            const float fl = std::sqrt(f2);
+            fr.flat_forward = Vec3{tx / fl, 0.0f, tz / fl};
+        } else {
+            fr.flat_forward = Vec3{-1.0f, 0.0f, 0.0f};
+        }
+        fr.right = right_of(fr.flat_forward);
+        const Vec3 up = right_cross_tangent(fr.flat_forward, fr.tangent);
+        const float up2 = len_sq(up);
+        fr.up = up2 > 1e-8f ? up / std::sqrt(up2) : Vec3{0.0f, 1.0f, 0.0f};
+        fr.s = sk;
+        fr.length = length;
+    }
+}
+
+SplineFrame3D CatmullRomSpline3D::sample_at_s(float s) const {
+    SplineFrame3D out{};
+    if (frames.empty()) return out;
+    // Negative and NaN read 0.
+    s = s > 0.0f ? (s < length ? s : length) : 0.0f;
+    const size_t last = frames.size() - 1;
+    const float u = s / step;
+    const float fi = std::floor(u);
+    size_t i = fi < static_cast<float>(last) ? static_cast<size_t>(fi) : last;
+    const size_t j = std::min(i + 1, last);
+    const float f = std::clamp(u - static_cast<float>(i), 0.0f, 1.0f);
+    const SplineFrame3D& a = frames[i];
+    const SplineFrame3D& b = frames[j];
+
+    out.pos = lerp3(a.pos, b.pos, f);
+    const Vec3 tl = lerp3(a.tangent, b.tangent, f);
+    const float tlen = std::sqrt(len_sq(tl));
+    out.tangent = tlen > 1e-6f ? tl / tlen : Vec3{};
+    const Vec3 fl = lerp3(a.flat_forward, b.flat_forward, f);
+    const float fl2 = len_sq(fl);
+    out.flat_forward = fl2 > 1e-8f ? fl / std::sqrt(fl2) : a.flat_forward;
+    out.right = right_of(out.flat_forward);
+    const Vec3 up = right_cross_tangent(out.flat_forward, out.tangent);
+    const float ulen = std::sqrt(len_sq(up));
+    out.up = ulen > 1e-6f ? up / ulen : Vec3{};
+    out.s = s;
+    out.length = length;
+    return out;
+}
+
+SplineProjection3D CatmullRomSpline3D::project_point_3d(const Vec3& p, float h) const {
+    SplineProjection3D out{};
+    const size_t count = frames.size();
+    if (count < 2) return out;
+    auto weighted = [&](const Vec3& q) {
+        const float dx = p.x - q.x;
+        const float dz = p.z - q.z;
+        const float dy = p.y - (q.y + h);
+        return dx * dx + dz * dz + 1.35f * (dy * dy);
+    };
+
+    // Coarse pass over every fourth frame and the last one.
+    size_t c = 0;
+    float best = weighted(frames[0].pos);
+    for (size_t k = 4; k < count; k += 4) {
+        const float w = weighted(frames[k].pos);
+        if (w < best) { best = w; c = k; }
+    }
+    {
+        const float w = weighted(frames[count - 1].pos);
+        if (w < best) { best = w; c = count - 1; }
+    }
+
+    // Fine pass over the chords around the coarse winner.
+    const size_t k0 = c > 6 ? c - 6 : 0;
+    const size_t k1 = std::min(c + 6, count - 2);
+    size_t best_k = k0;
+    float best_t = 0.0f;
+    float best_w = INFINITY;
+    for (size_t k = k0; k <= k1; ++k) {
+        const Vec3& a = frames[k].pos;
+        const Vec3& b = frames[k + 1].pos;
+        const Vec3 ab = b - a;
+        const float ab2 = len_sq(ab);
+        float t = 0.0f;
+        if (ab2 > 1e-6f) {
+            const Vec3 ap{p.x - a.x, (p.y - a.y) - h, p.z - a.z};
+            t = clamp01((ap.x * ab.x + ap.y * ab.y + ap.z * ab.z) / ab2);
+        }
+        const float w = weighted(lerp3(a, b, t));
+        if (w < best_w) { best_w = w; best_k = k; best_t = t; }
+    }
+
+    const float s0 = frames[best_k].s;
+    const float s1 = frames[best_k + 1].s;
+    out.frame = sample_at_s(s0 + best_t * (s1 - s0));
+    const float dx = p.x - out.frame.pos.x;
+    const float dy = p.y - out.frame.pos.y;
+    const float dz = p.z - out.frame.pos.z;
+    out.lateral = dx * out.frame.right.x + dz * out.frame.right.z;
+    out.plan_distance = std::sqrt(dx * dx + dz * dz);
+    out.dy = dy;
+    out.distance_sq = dx * dx + dy * dy + dz * dz;
+    return out;
+}
+
+int CatmullRomSpline3D::collect_xz_branches(float x, float z, float r, float clearance,
+                                            TunnelLayerHit (&out)[kMaxTunnelLayerHits]) const {
+    const size_t n = frames.size();
+    if (n < 2) return 0;
+    const float r2 = r * r;
+    const float skip = r + 3.5f;
+    int count = 0;
+    size_t i = 0;
+    while (i + 1 < n) {
+        const float fx = x - frames[i].pos.x;
+        const float fz = z - frames[i].pos.z;
+        if (std::sqrt(fx * fx + fz * fz) > skip) {
+            i += 2;
+            continue;
+        }
+        // Walk the chords k-1 -> k until the first outside chord after an
+        // inside run, tracking the nearest inside chord (earlier wins ties).
+        bool inside_run = false;
+        size_t best_k = 0;
+        float best_t = 0.0f;
+        float best_d2 = INFINITY;
+        size_t k = i + 1;
+        for (; k < n; ++k) {
+            const Vec3& a = frames[k - 1].pos;
+            const Vec3& b = frames[k].pos;
+            const float t = plan_chord_t(a, b, x, z);
+            const float dx = x - (a.x + (b.x - a.x) * t);
+            const float dz = z - (a.z + (b.z - a.z) * t);
+            const float d2 = dx * dx + dz * dz;
+            if (d2 <= r2) {
+                inside_run = true;
+                if (d2 < best_d2) { best_d2 = d2; best_k = k; best_t = t; }
+            } else if (inside_run) {
+                break;
+            }
+        }
+        if (!inside_run) return count;
+
+        if (count < kMaxTunnelLayerHits) {
+            const float s0 = frames[best_k - 1].s;
+            const float s1 = frames[best_k].s;
+            const float s = s0 + best_t * (s1 - s0);
+            const SplineFrame3D fr = sample_at_s(s);
+            const float dx = x - fr.pos.x;
+            const float dz = z - fr.pos.z;
+            TunnelLayerHit hit;
+            hit.floor_y = fr.pos.y;
+            hit.ceiling_y = fr.pos.y + clearance;
+            hit.s = s;
+            hit.plan_distance = std::sqrt(dx * dx + dz * dz);
+            hit.lateral = dx * fr.right.x + dz * fr.right.z;
+            if (count > 0 && std::fabs(s - out[count - 1].s) < 3.5f) {
+                if (hit.plan_distance < out[count - 1].plan_distance) out[count - 1] = hit;
+            } else {
+                out[count++] = hit;
+            }
+        }
+        i = k;
+    }
+    return count;
+}
+
+const CatmullRomSpline3D& forest_spiral_tunnel_spline() {
+    static const CatmullRomSpline3D spline(kForestSpiralControlPts, 0.55f);
+    return spline;
+}
+
+}  // namespace procgen
+}  // namespace tw

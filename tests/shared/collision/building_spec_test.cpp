@@ -1,0 +1,148 @@
+#include "shared/collision/building_spec.h"
+#include "shared/collision/building_wings.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::procgen {
+namespace {
+
+DestructibleBuildingNet net_of(uint8_t kind, uint8_t material, uint8_t flags) {
+    DestructibleBuildingNet n;
+    n.id = 77;
+    n.spec_kind = 33;
+    n.kind = kind;
+    n.material = material;
+    n.flags = flags;
+    n.position = {12, 3, -4};
+    n.half_extents = {1.0f, 1.0f, 5.0f};
+    n.yaw = 0.7f;
+    n.destructible_value = 0xABCDEF01u;
+    n.destructible_word = 640;
+    n.destructible_byte = 255;
+    n.layout_fraction = 51;
+    n.hit_points = 1500;
+    return n;
+}
+
+TEST(BuildingSpecMakers, PersonalKinds) {
+    const BuildingSpec last = make_personal_island_building_spec(40, false, false, {}, {1, 1, 1}, 0, 0, 3, 0);
+    EXPECT_EQ(last.style, 13);
+    EXPECT_EQ(last.storeys, 2);
+    EXPECT_EQ(last.half_width, 3.65f);
+    // Small sizes still give the minimum footprint and storey height.
+    const BuildingSpec small = make_personal_island_building_spec(12, true, true, {}, {0.2f, 0.3f, 0.1f}, 0.5f, 1, 9, 0.4f);
+    EXPECT_EQ(small.half_width, 1.85f);
+    EXPECT_EQ(small.half_depth, 1.85f);
+    EXPECT_EQ(small.storey_height, 3.25f);
+    EXPECT_EQ(small.wall_style, 2);
+    EXPECT_EQ(small.condition, 0);
+    EXPECT_EQ(small.variant_seed, 9u * 17u + 12u * 53u + 900u);
+    const BuildingSpec six = make_personal_island_building_spec(6, false, false, {}, {2, 2, 2}, 0, 0, 1, 0);
+    EXPECT_EQ(six.wall_style, 3);
+    EXPECT_EQ(make_personal_island_building_spec(2, false, false, {}, {2, 2, 2}, 0, 0, 1, 0).jetty, 0.22f);
+}
+
+TEST(BuildingSpecMakers, DestructibleTemplates) {
+    // Template 0 is the personal stall, not the tavern; the tavern is 240.
+    EXPECT_EQ(make_destructible_building_spec(net_of(0, 0, 0), ArenaId::PersonalIsland, IslandBiome::Earth, 0, 0).style, 5);
+    const BuildingSpec tav = make_destructible_building_spec(net_of(240, 0, 0), ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0);
+    EXPECT_EQ(tav.style, 0);
+    EXPECT_EQ(tav.variant_seed, 970u);
+    EXPECT_EQ(tav.origin, (Vec3{12, 3, -4}));
+    EXPECT_EQ(tav.yaw, 0.7f);
+    EXPECT_EQ(tav.damage.part_levels, 0xABCDEF01u);
+    EXPECT_EQ(tav.damage.integrity_hp, 640);
+    EXPECT_EQ(tav.max_hp, 1500);
+    EXPECT_FLOAT_EQ(tav.weathering, 0.2f);
+
+    // Flag bits 4 and 3 together: a ruin. Bit 3 alone with full progress: under construction.
+    EXPECT_EQ(make_destructible_building_spec(net_of(241, 0, 0x18), ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0).condition, 2);
+    EXPECT_EQ(make_destructible_building_spec(net_of(241, 0, 0x08), ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0).condition, 0);
+    // Bit 5: wall style from the material.
+    EXPECT_EQ(make_destructible_building_spec(net_of(241, 1, 0x20), ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0).wall_style, 2);
+    EXPECT_EQ(make_destructible_building_spec(net_of(241, 0, 0x20), ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0).wall_style, 1);
+
+    // Settlement templates reduce the biome; the maker itself hashes it as given.
+    const BuildingSpec s7 = make_destructible_building_spec(net_of(225, 0, 0), ArenaId::BiomeIsland, static_cast<IslandBiome>(7), 99, 0);
+    const BuildingSpec s2 = make_biome_settlement_building_spec(1, 2, {12, 3, -4}, 0.7f, 99, 0);
+    EXPECT_EQ(s7.variant_seed, s2.variant_seed);
+    EXPECT_NE(make_biome_settlement_building_spec(1, 7, {}, 0, 99, 0).variant_seed, s2.variant_seed);
+    // Seed 0 takes the biome default.
+    EXPECT_EQ(make_destructible_building_spec(net_of(224, 0, 0), ArenaId::BiomeIsland, IslandBiome::Fire, 0, 0).variant_seed,
+              make_biome_settlement_building_spec(0, 3, {}, 0, 3u * 977u + 0x7E860001u, 0).variant_seed);
+
+    const BuildingSpec hub = make_destructible_building_spec(net_of(215, 1, 0), ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0);
+    EXPECT_EQ(hub.style, 8);
+    EXPECT_EQ(hub.open_front, 1);
+    EXPECT_EQ(hub.variant_seed, (215u * 19u - 3112u) % 65536u);
+    const BuildingSpec gen = make_destructible_building_spec(net_of(100, 0, 0), ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 0);
+    EXPECT_EQ(gen.style, 33 % 15);
+    EXPECT_EQ(gen.half_depth, 5.0f);
+    EXPECT_EQ(gen.storey_height, 3.2f);
+    EXPECT_EQ(gen.variant_seed, 33u * 13u + 77u * 31u + 1200u);
+}
+
+TEST(BuildingWings, StoreysLayoutsAndStairs) {
+    BuildingSpec s;
+    s.storeys = 7;
+    EXPECT_EQ(resolve_building_wings_fixed(s).wings[0].storeys, 3);
+    s.storeys = 0;
+    EXPECT_EQ(resolve_building_wings_fixed(s).wings[0].storeys, 1);
+    s.storeys = 2;
+    s.wing_layout = 6;
+    s.wing_count = 0;
+    const ResolvedBuildingWings six = resolve_building_wings_fixed(s);
+    s.wing_layout = 0;
+    const ResolvedBuildingWings zero = resolve_building_wings_fixed(s);
+    EXPECT_EQ(six.count, 1);
+    EXPECT_EQ(six.wings[0].half_x, zero.wings[0].half_x);
+    EXPECT_EQ(six.wings[0].door_mask, zero.wings[0].door_mask);
+    EXPECT_EQ(six.wings[0].has_stair, 1);
+
+    ResolvedBuildingWing w;
+    w.half_x = 3.0f;
+    w.half_z = 1.15f;  // inside across: 2(1.15 - 0.25) = 1.8 < 1.85
+    EXPECT_EQ(building_detail::compute_wing_stair(w, 3.3f, 0, 0.25f).valid, 0);
+    w.half_z = 2.6f;
+    w.half_x = 1.5f;  // run along z now; across 2.5 but run 4.7 okay
+    EXPECT_EQ(building_detail::compute_wing_stair(w, 3.3f, 0, 0.25f).valid, 1);
+    w.half_x = 1.3f;
+    w.half_z = 1.5f;  // run 2.5 < 2.55
+    const building_detail::WingStair none = building_detail::compute_wing_stair(w, 3.3f, 0, 0.25f);
+    EXPECT_EQ(none.valid, 0);
+    EXPECT_EQ(none.half_width, 0.58f);
+    EXPECT_EQ(none.angle, 0.48f);
+    EXPECT_EQ(none.slope_length, 4.0f);
+}
+
+TEST(BuildingWings, SpansAndSlots) {
+    using building_detail::Span1D;
+    const std::vector<Span1D> one{{0.0f, 4.0f}};
+    EXPECT_EQ(building_detail::subtract_span(one, 2.0f, 2.0f).size(), 1u);  // empty interval
+    EXPECT_EQ(building_detail::subtract_span(one, 3.0f, 1.0f).size(), 1u);  // reversed
+    const std::vector<Span1D> cut = building_detail::subtract_span(one, 0.05f, 3.95f);
+    EXPECT_TRUE(cut.empty());  // both cut-offs of 0.06 or less vanish
+    const std::vector<Span1D> mid = building_detail::subtract_span(one, 1.0f, 2.0f);
+    ASSERT_EQ(mid.size(), 2u);
+    EXPECT_EQ(mid[1].begin, 2.0f);
+
+    // Two wings flush on the front line: the wall stays once, on the earlier wing.
+    ResolvedBuildingWings ws;
+    ws.count = 2;
+    ws.wings[0] = ResolvedBuildingWing{0, 0, 2, 2, 1};
+    ws.wings[1] = ResolvedBuildingWing{3, 0, 2, 2, 1};
+    EXPECT_EQ(building_detail::exposed_edge_spans(ws, 0, 0, 0, 0.32f).size(), 1u);
+    EXPECT_EQ(building_detail::exposed_edge_spans(ws, 0, 0, 0, 0.32f)[0].end, 2.0f);
+    const std::vector<Span1D> later = building_detail::exposed_edge_spans(ws, 1, 0, 0, 0.32f);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_NEAR(later[0].begin, 1.88f, 1e-6f);  // the earlier wing's extent is cut out
+
+    const BuildingSpec tav = make_starter_tavern_spec({0, 0, 0}, 0.0f);
+    EXPECT_EQ(building_part_world_center(tav, 16, {1, 2, 3}, 0.5f), building_part_world_center(tav, 0, {1, 2, 3}, 0.5f));
+    const Vec3 door = building_part_world_center(tav, 4, {0, 0, 0}, 0.0f);
+    EXPECT_FLOAT_EQ(door.z, -2.8f);
+    EXPECT_FLOAT_EQ(door.y, 1.22f);
+}
+
+}  // namespace
+}  // namespace tw::procgen

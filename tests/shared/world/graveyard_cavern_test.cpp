@@ -1,0 +1,69 @@
+#include "shared/world/graveyard_cavern.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+TEST(GraveyardCavern, HeightLandmarks) {
+    EXPECT_EQ(sample_sub_graveyard_cavern_vertex_y(-200.0f, 200.0f), 16.0f);  // solid rock
+    EXPECT_NEAR(sample_sub_graveyard_cavern_vertex_y(-76.5f, 13.5f), -1.45f, 1e-5f);  // spring pool centre
+}
+
+TEST(GraveyardCavern, ThroatProjection) {
+    const Vec3 o{-58.0f, 1.0f, 10.0f};
+    float along = -1.0f, across = -1.0f;
+    Vec3 off{9, 9, 9};
+    for (float x : {-70.0f, -58.0f, -50.0f}) {
+        EXPECT_FALSE(project_dogleg_throat(o, {x, o.y + 5.0f, 8.0f}, along, across, &off, 0.0f));
+    }
+    ASSERT_TRUE(project_dogleg_throat(o, o + Vec3{0, 0, -3}, along, across, &off, 0.0f));
+    EXPECT_EQ(along, 3.0f);
+    EXPECT_EQ(across, 0.0f);
+    EXPECT_EQ(off, (Vec3{0, 0, 0}));
+    // Down leg B: along counts leg A's 6 m.
+    const Vec3 onb = o + Vec3{4.0f * 0.58103514f, 0.5f, -6.0f - 4.0f * 0.8138785f};
+    ASSERT_TRUE(project_dogleg_throat(o, onb, along, across, &off, 0.0f));
+    EXPECT_NEAR(along, 10.0f, 1e-4f);
+    EXPECT_NEAR(across, 0.0f, 1e-4f);
+    EXPECT_NEAR(off.y, 0.5f, 1e-6f);
+    // Behind the mouth and beyond the bent leg.
+    EXPECT_FALSE(project_dogleg_throat(o, o + Vec3{0, 0, 0.8f}, along, across, nullptr, 0.0f));
+    EXPECT_FALSE(project_dogleg_throat(o, o + Vec3{9.0f, 0, -6.0f - 10.0f}, along, across, nullptr, 0.0f));
+}
+
+TEST(GraveyardCavern, CoveFootprintAndSpiralLandmarks) {
+    EXPECT_TRUE(is_in_pirates_cove_footprint(-100.0f, 30.0f, 0.0f));
+    EXPECT_FALSE(is_in_pirates_cove_footprint(100.0f, -100.0f, 0.0f));
+    EXPECT_TRUE(is_in_pirates_cove_footprint(-58.0f, 6.0f, 0.0f));  // in the throat below the box
+    const procgen::SplineFrame3D f15 = procgen::forest_spiral_tunnel_spline().sample_at_s(15.0f);
+    EXPECT_EQ(procgen::spiral_boulder_cradle_world_pos(), f15.pos + Vec3(0, 4.15f, 0));
+    EXPECT_EQ(kForestBoulderChutePos, procgen::spiral_boulder_cradle_world_pos());
+    const procgen::SplineFrame3D f70 = procgen::forest_spiral_tunnel_spline().sample_at_s(70.5f);
+    Vec3 side{};
+    EXPECT_EQ(procgen::spiral_boulder_alcove_world_pos(&side), f70.pos - f70.right * 2.75f);
+    EXPECT_EQ(side, f70.right);
+    EXPECT_TRUE(is_in_pirates_cove_footprint(f70.pos.x - f70.right.x * 2.75f, f70.pos.z - f70.right.z * 2.75f, 0.0f));
+}
+
+TEST(ReefWreck, StairsGangplankAndHull) {
+    const VivudorReefWreckAnchors& a = kVivudorReefWreck;
+    EXPECT_EQ(sample_vivudor_reef_wreck_support_y(-68.0f, 6.2f, 59.5f, a), 6.0f);      // landing
+    EXPECT_EQ(sample_vivudor_reef_wreck_support_y(-73.1f, 2.0f, 57.2f, a), 2.35f);     // second tread
+    EXPECT_EQ(sample_vivudor_reef_wreck_support_y(-73.1f, 0.0f, 57.2f, a), -20.0f);    // too far below it
+    VivudorReefWreckAnchors plank_only = a;
+    plank_only.pos = {1000.0f, 0.0f, 1000.0f};  // hull out of the way
+    EXPECT_NEAR(sample_vivudor_reef_wreck_support_y(-77.2f, 2.0f, 55.15f, plank_only), 1.85f, 1e-5f);  // half way up
+    EXPECT_EQ(sample_vivudor_reef_wreck_support_y(-77.2f, 4.0f, 55.15f, plank_only), -20.0f);  // 2.15 above: off it
+    // The hull deck near the wreck origin is found above the water.
+    const float deck = sample_vivudor_reef_wreck_support_y(a.pos.x, 4.0f, a.pos.z, a);
+    EXPECT_GT(deck, -5.0f);
+    Vec3 ea, eb;
+    vivudor_reef_wreck_yardarm_world(ea, eb, a);
+    EXPECT_NEAR(length(ea - eb), std::hypot(2.0f * 4.883026f, 7.5298662f - 1.2701342f), 1e-3f);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,202 @@
+#include "shared/world/spline.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+using procgen::CatmullRomSpline3D;
+using procgen::SplineFrame3D;
+using procgen::TunnelLayerHit;
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+void expect_same_frame(const SplineFrame3D& a, const SplineFrame3D& b) {
+    const float* pa = &a.pos.x;
+    const float* pb = &b.pos.x;
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(bits(pa[i]), bits(pb[i])) << "field " << i;
+}
+
+bool all_zero(const SplineFrame3D& f) {
+    const float* p = &f.pos.x;
+    for (int i = 0; i < 17; ++i) if (p[i] != 0.0f) return false;
+    return true;
+}
+
+TEST(SplineBuild, DegenerateInputsGiveNoFrames) {
+    static_assert(sizeof(SplineFrame3D) == 17 * sizeof(float));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* name; std::vector<Vec3> pts; };
+    const Case cases[] = {
+        {"none", {}},
+        {"one point", {{1, 2, 3}}},
+        {"identical points", {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}, {1, 2, 3}}},
+        {"nan point", {{0, 0, 0}, {nan, 0, 0}, {3, 0, 0}}},
+        {"infinite point", {{0, 0, 0}, {std::numeric_limits<float>::infinity(), 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        CatmullRomSpline3D s;
+        s.build(c.pts.data(), c.pts.size(), 0.5f);
+        EXPECT_TRUE(s.frames.empty()) << c.name;
+        EXPECT_EQ(s.control_points.size(), c.pts.size()) << c.name;
+        EXPECT_TRUE(all_zero(s.sample_at_s(1.0f))) << c.name;
+        const procgen::SplineProjection3D pr = s.project_point_3d({1, 2, 3}, 0.5f);
+        EXPECT_TRUE(all_zero(pr.frame) && pr.lateral == 0 && pr.plan_distance == 0 && pr.dy == 0 &&
+                    pr.distance_sq == 0) << c.name;
+        TunnelLayerHit hits[4];
+        EXPECT_EQ(s.collect_xz_branches(1, 3, 10, 4, hits), 0) << c.name;
+    }
+    CatmullRomSpline3D fresh;
+    EXPECT_EQ(fresh.step, 0.6f);
+    EXPECT_EQ(fresh.length, 0.0f);
+}
+
+TEST(SplineBuild, StepFloorAndMinimumIntervals) {
+    struct Case { const char* name; float length_x, step, want_step_floor; size_t want_frames; };
+    const Case cases[] = {
+        {"short curve gets four intervals", 1.0f, 0.6f, 0.0f, 5},
+        {"step 0.05 raised to 0.15", 3.0f, 0.05f, 0.15f, 21},
+        {"nan step takes the floor", 3.0f, std::numeric_limits<float>::quiet_NaN(), 0.15f, 21},
+        {"ordinary step", 6.0f, 0.5f, 0.0f, 13},
+    };
+    for (const Case& c : cases) {
+        const std::array<Vec3, 2> pts{{{0, 0, 0}, {c.length_x, 0, 0}}};
+        const CatmullRomSpline3D s(pts, c.step);
+        ASSERT_EQ(s.frames.size(), c.want_frames) << c.name;
+        EXPECT_NEAR(s.length, c.length_x, 1e-4f) << c.name;
+        EXPECT_EQ(s.step, s.length / static_cast<float>(c.want_frames - 1)) << c.name;
+        EXPECT_EQ(s.frames.back().s, s.length) << c.name;
+        EXPECT_EQ(s.frames.front().s, 0.0f) << c.name;
+    }
+}
+
+TEST(SplineSample, ClampsAndStraightFrames) {
+    const std::array<Vec3, 4> pts{{{2, 1, 0}, {2, 1, 4}, {2, 1, 9}, {2, 1, 12}}};
+    const CatmullRomSpline3D s(pts, 0.6f);
+    ASSERT_FALSE(s.frames.empty());
+    for (const SplineFrame3D& f : s.frames) {
+        EXPECT_EQ(f.right.x, -1.0f);
+        EXPECT_EQ(f.right.y, 0.0f);
+        EXPECT_EQ(f.right.z, 0.0f);
+        EXPECT_EQ(f.up.x, 0.0f);
+        EXPECT_EQ(f.up.y, 1.0f);
+        EXPECT_EQ(f.up.z, 0.0f);
+        EXPECT_EQ(f.tangent.z, 1.0f);
+        EXPECT_EQ(f.length, s.length);
+    }
+    expect_same_frame(s.sample_at_s(-1.0f), s.sample_at_s(0.0f));
+    expect_same_frame(s.sample_at_s(std::numeric_limits<float>::quiet_NaN()), s.sample_at_s(0.0f));
+    const SplineFrame3D end = s.sample_at_s(s.length + 5.0f);
+    expect_same_frame(end, s.frames.back());
+    EXPECT_EQ(end.s, s.length);
+    EXPECT_NEAR(s.sample_at_s(6.0f).pos.z, 6.0f, 0.05f);
+
+    // Projection onto the straight line: lateral along right (-x), dy unadjusted.
+    const procgen::SplineProjection3D pr = s.project_point_3d({3.5f, 4.0f, 6.0f}, 1.0f);
+    EXPECT_NEAR(pr.frame.pos.z, 6.0f, 1e-3f);
+    EXPECT_NEAR(pr.lateral, -1.5f, 1e-4f);
+    EXPECT_NEAR(pr.plan_distance, 1.5f, 1e-3f);
+    EXPECT_NEAR(pr.dy, 3.0f, 1e-5f);
+    EXPECT_NEAR(pr.distance_sq, 1.5f * 1.5f + 9.0f, 1e-3f);
+}
+
+TEST(ForestSpiral, LengthAndTwoStackedPassages) {
+    const CatmullRomSpline3D& s = procgen::forest_spiral_tunnel_spline();
+    EXPECT_EQ(&s, &procgen::forest_spiral_tunnel_spline());
+    EXPECT_NEAR(s.length, 112.0126f, 1e-3f);
+    EXPECT_EQ(s.control_points.size(), 12u);
+    EXPECT_EQ(s.frames.size(), static_cast<size_t>(std::ceil(s.length / 0.55f)) + 1);
+
+    // Control points 2 (y 11.4) and 9 (y 3.1) lie about 2.5 m apart in plan.
+    TunnelLayerHit hits[4];
+    const int n = s.collect_xz_branches(-21.5f, 34.75f, 3.5f, 4.35f, hits);
+    ASSERT_EQ(n, 2);
+    EXPECT_LT(hits[0].s, hits[1].s);
+    EXPECT_GT(hits[0].floor_y, hits[1].floor_y + 6.0f);
+    EXPECT_EQ(hits[0].ceiling_y, hits[0].floor_y + 4.35f);
+    for (int i = 0; i < n; ++i) EXPECT_LE(hits[i].plan_distance, 3.5f);
+
+    // Far from the tunnel nothing is found.
+    EXPECT_EQ(s.collect_xz_branches(100.0f, 100.0f, 3.5f, 4.35f, hits), 0);
+    // NaN position: no passage, no crash.
+    EXPECT_EQ(s.collect_xz_branches(std::numeric_limits<float>::quiet_NaN(), 0.0f, 3.5f, 4.35f, hits), 0);
+
+    // A walker 1.85 m above the floor projects onto the lower passage.
+    const SplineFrame3D low = s.sample_at_s(hits[1].s);
+    const procgen::SplineProjection3D pr = s.project_point_3d(low.pos + Vec3{0, 1.85f, 0}, 1.85f);
+    EXPECT_NEAR(pr.frame.s, hits[1].s, 0.3f);
+    EXPECT_NEAR(pr.dy, 1.85f, 0.05f);
+}
+
+TEST(CollectBranches, NearbyRunsMergeAndDistantOnesStaySeparate) {
+    // A hairpin: out along +x, round a tight bend, back along -x 0.8 m away.
+    // A query between the legs near the bend sees two inside runs.
+    struct Case { const char* name; float tip_x; float query_x; int want; };
+    const Case cases[] = {
+        {"runs within 3.5 m of arc merge", 1.2f, 0.9f, 1},
+        {"runs far apart in arc stay two", 8.0f, 2.0f, 2},
+    };
+    for (const Case& c : cases) {
+        const std::array<Vec3, 6> pts{{{-4, 0, 0}, {0, 0, 0}, {c.tip_x, 0, 0}, {c.tip_x + 0.4f, 0, 0.4f},
+                                       {c.tip_x, 0, 0.8f}, {-4, 0, 0.8f}}};
+        const CatmullRomSpline3D s(pts, 0.15f);
+        TunnelLayerHit hits[4];
+        const int n = s.collect_xz_branches(c.query_x, 0.4f, 0.45f, 4.0f, hits);
+        EXPECT_EQ(n, c.want) << c.name;
+        if (n == 1) {
+            // The merged passage keeps the smaller plan distance of the two runs.
+            EXPECT_LE(hits[0].plan_distance, 0.45f);
+        }
+    }
+}
+
+TEST(CollectBranches, AtMostFourPassages) {
+    // A zig-zag crossing z = 0 many times, far apart in arc length.
+    std::array<Vec3, 12> pts{};
+    for (int i = 0; i < 12; ++i) pts[i] = Vec3{(i % 2) ? 10.0f : -10.0f, 0.0f, static_cast<float>(i) * 0.5f};
+    const CatmullRomSpline3D s(pts, 0.3f);
+    TunnelLayerHit hits[4];
+    const int n = s.collect_xz_branches(0.0f, 2.5f, 1.0f, 4.0f, hits);
+    EXPECT_EQ(n, 4);
+    for (int i = 1; i < n; ++i) EXPECT_LT(hits[i - 1].s, hits[i].s);
+}
+
+TEST(PolylineElevation, TiesFarPointsAndAlong) {
+    // A symmetric V: (0, z) with z > 0 is equally far from both legs; the
+    // earlier leg's elevation wins.
+    const std::array<Vec3, 3> v{{{-10, 0, 10}, {0, 1, 0}, {10, 5, 10}}};
+    float el = -1.0f;
+    float along = -1.0f;
+    const float d = evaluate_polyline_elevation(v, 0.0f, 10.0f, el, &along);
+    EXPECT_NEAR(d, std::sqrt(50.0f), 1e-4f);
+    EXPECT_NEAR(el, 0.5f, 1e-6f);
+    EXPECT_NEAR(along, std::sqrt(200.0f) * 0.5f, 1e-4f);
+
+    struct Case { const char* name; float x, z; float want_d, want_el, want_along; };
+    const float far = std::sqrt(1e9f);
+    const Case cases[] = {
+        {"far away keeps the first point", 1e6f, 1e6f, far, 0.0f, 0.0f},
+        {"nan keeps the first point", std::numeric_limits<float>::quiet_NaN(), 0.0f, far, 0.0f, 0.0f},
+        {"on the second leg", 5.0f, 5.0f, 0.0f, 3.0f, std::sqrt(200.0f) * 1.5f},
+        {"beyond the end", 20.0f, 20.0f, std::sqrt(200.0f), 5.0f, std::sqrt(200.0f) * 2.0f},
+    };
+    for (const Case& c : cases) {
+        el = -1.0f;
+        along = -1.0f;
+        EXPECT_NEAR(evaluate_polyline_elevation(v, c.x, c.z, el, &along), c.want_d, 1e-3f) << c.name;
+        EXPECT_NEAR(el, c.want_el, 1e-5f) << c.name;
+        EXPECT_NEAR(along, c.want_along, 1e-3f) << c.name;
+    }
+    // Without the along pointer only the elevation is written.
+    el = 0.0f;
+    EXPECT_NEAR(evaluate_polyline_elevation(v, 5.0f, 5.0f, el), 0.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace tw
