@@ -48,6 +48,13 @@ struct ChordBoxes {
     }
 };
 
+// The wobbled ellipses divide a plan distance e by 1 + (wobble terms) whose
+// amplitudes sum to at most `wobble`; their blends are exactly 0 from the
+// outer edge on. Beyond edge * (1 + wobble), with a margin far above float
+// rounding, the wobble cannot bring e inside: the blend is 0 and the angle
+// and its sines need not be computed.
+constexpr float within_wobble(float edge, float wobble) { return edge * (1.0f + wobble) + 0.01f; }
+
 bool starter_road_may_be_within(float x, float z, float dist) {
     static const ChordBoxes main_boxes(starter_newbie_road_spline());
     static const ChordBoxes spur_boxes(starter_forest_cave_spur_spline());
@@ -123,19 +130,26 @@ float sample_starter_vertex_height(float x, float z) {
     }
     // 10. Upland.
     {
-        theta = std::atan2(z - 4.0f, x + 52.0f);
-        const float v = std::hypot((x + 48.0f) / 72.0f, (z + 2.0f) / 56.0f) /
-                        (1.0f + 0.06f * std::sin(3.0f * theta) + 0.04f * std::cos(5.0f * theta));
-        const float m = land * SS(1.18f, 0.35f, v);
+        const float e = std::hypot((x + 48.0f) / 72.0f, (z + 2.0f) / 56.0f);
+        float m = 0.0f;
+        if (land > 0.0f && e < within_wobble(1.18f, 0.1f)) {
+            theta = std::atan2(z - 4.0f, x + 52.0f);
+            const float v = e / (1.0f + 0.06f * std::sin(3.0f * theta) + 0.04f * std::cos(5.0f * theta));
+            m = land * SS(1.18f, 0.35f, v);
+        }
         if (m > 0.0f) h += ((34.0f - 24.0f * SS(-64.0f, 24.0f, x) + 2.8f * (nb - 0.45f)) - h) * 0.72f * m;
     }
     // 11. Highland bowl.
     {
-        theta = std::atan2(z - 32.0f, x + 62.0f);
         const float rx = x <= -62.0f ? 58.0f : 55.5f;
-        const float v = std::hypot((x + 62.0f) / rx, (z - 32.0f) / 40.5f) /
-                        (1.0f + 0.065f * std::sin(3.0f * theta + 0.4f) + 0.04f * std::cos(5.0f * theta - 0.6f));
-        const float m = land * SS(1.14f, 0.72f, v);
+        const float e = std::hypot((x + 62.0f) / rx, (z - 32.0f) / 40.5f);
+        float m = 0.0f;
+        if (land > 0.0f && e < within_wobble(1.14f, 0.105f)) {
+            theta = std::atan2(z - 32.0f, x + 62.0f);
+            const float v = e / (1.0f + 0.065f * std::sin(3.0f * theta + 0.4f) +
+                                 0.04f * std::cos(5.0f * theta - 0.6f));
+            m = land * SS(1.14f, 0.72f, v);
+        }
         if (m > 0.0f) {
             h = std::max(h, h + ((35.6f - 0.75f * 12.799999f * SS(-44.0f, -7.0f, x) + 0.95f * nb + 0.5f * f) - h) * m);
         }
@@ -154,15 +168,24 @@ float sample_starter_vertex_height(float x, float z) {
     }
     // 14. Tarn upland.
     {
-        theta = std::atan2(z + 20.5f, x + 71.5f);
-        const float v = std::hypot((x + 71.5f) / 26.5f, (z + 20.5f) / 27.5f) /
-                        (1.0f + 0.055f * std::sin(3.0f * theta - 0.3f) + 0.035f * std::cos(4.0f * theta + 0.8f));
-        h += (34.0f - h) * SS(1.28f, 0.86f, v);
+        const float e = std::hypot((x + 71.5f) / 26.5f, (z + 20.5f) / 27.5f);
+        float w = 0.0f;
+        if (e < within_wobble(1.28f, 0.09f)) {
+            theta = std::atan2(z + 20.5f, x + 71.5f);
+            const float v = e / (1.0f + 0.055f * std::sin(3.0f * theta - 0.3f) +
+                                 0.035f * std::cos(4.0f * theta + 0.8f));
+            w = SS(1.28f, 0.86f, v);
+        }
+        h += (34.0f - h) * w;
     }
     // 15. Highland tarn: rim, water floor, deep hollow.
     {
-        theta = std::atan2(z - 16.0f, x + 78.0f);
-        const float v = std::hypot(x + 78.0f, z - 16.0f) / (1.0f + 0.06f * std::sin(3.0f * theta + 0.5f));
+        const float e = std::hypot(x + 78.0f, z - 16.0f);
+        float v = INFINITY;
+        if (e < within_wobble(19.0f, 0.06f)) {
+            theta = std::atan2(z - 16.0f, x + 78.0f);
+            v = e / (1.0f + 0.06f * std::sin(3.0f * theta + 0.5f));
+        }
         if (v <= 19.0f) {
             h += 0.85f * SS(19.0f, 12.0f, v) * (35.85f - h);
             h += SS(11.5f, 7.3f, v) * (33.65f - h);
@@ -238,10 +261,13 @@ float sample_starter_vertex_height(float x, float z) {
                 const float m = SS(7.4f, 2.8f, d);
                 if (m > 0.0f) h += (ry - h) * m;
             }
-            theta = std::atan2(z - 7.5f, x - 12.0f);
-            const float v = std::hypot((x - 12.0f) / 21.0f, (z - 7.5f) / 19.5f) /
-                            (1.0f + 0.045f * std::sin(3.0f * theta + 0.9f));
-            h += (9.5f - h) * SS(1.38f, 0.96f, v);
+            const float e = std::hypot((x - 12.0f) / 21.0f, (z - 7.5f) / 19.5f);
+            float w = 0.0f;
+            if (e < within_wobble(1.38f, 0.045f)) {
+                theta = std::atan2(z - 7.5f, x - 12.0f);
+                w = SS(1.38f, 0.96f, e / (1.0f + 0.045f * std::sin(3.0f * theta + 0.9f)));
+            }
+            h += (9.5f - h) * w;
         }
     }
     // 23. Port town shore.
