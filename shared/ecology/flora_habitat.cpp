@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/ecology/interim_terrain.h"
+#include "shared/world/graveyard_cavern.h"
+#include "shared/world/great_isle.h"
+#include "shared/world/home_island.h"
+#include "shared/world/terrain_noise.h"
 #include "shared/ecology/living_flora.h"
 
 namespace tw {

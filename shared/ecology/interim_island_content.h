@@ -1,6 +1,6 @@
 #pragma once
-// Interim form of the island content of the world layout (resource nodes,
-// obstacles, placed props and scatter collider boxes): only the records and
+// Interim form of the island content of the world layout (the node and
+// obstacle generators, obstacles, placed props and scatter collider boxes): only the records and
 // calls that the living flora needs. Replaced when that subsystem is built;
 // the record layouts follow its definitions field for field so that the
 // replacement is a change of include.
@@ -9,16 +9,9 @@
 
 #include "shared/world/ids.h"
 #include "shared/world/math.h"
+#include "shared/world/resource_node_net.h"
 
 namespace tw {
-
-// One harvestable resource node of an island.
-struct ResourceNodeNet {
-    uint16_t id = 0;        // ring slot + 1 (1-14), then 15, 16, ...
-    uint8_t kind = 0;       // 0 generic, 1 iron vein, 2 bone pile, 3-6 geodes, 7 timber grove, 12 cut stone
-    Vec3 pos{};             // base on the ground, metres
-    float remaining = 0.0f; // seconds until it can be harvested again; 0 when generated
-};
 
 // One tree or rock of an island.
 struct IslandObstacle {

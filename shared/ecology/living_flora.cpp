@@ -6,7 +6,10 @@
 
 #include "shared/ecology/flora_habitat.h"
 #include "shared/ecology/flora_plant_state.h"
-#include "shared/ecology/interim_terrain.h"
+#include "shared/world/graveyard_cavern.h"
+#include "shared/world/great_isle.h"
+#include "shared/world/home_island.h"
+#include "shared/world/terrain_noise.h"
 
 namespace tw {
 

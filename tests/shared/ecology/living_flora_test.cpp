@@ -144,6 +144,41 @@ TEST(FloraSeeding, GoldenPersonalIslands) {
     }
 }
 
+// Seeded plants of the biome islands over their terrain, pinned bit for bit.
+TEST(FloraSeeding, GoldenBiomeIslands) {
+    struct Golden {
+        uint8_t biome;
+        uint64_t seed;
+        size_t count;
+        uint64_t digest;
+        uint32_t probe[6];
+    };
+    const Golden kGolden[] = {
+#include "golden_biome_islands.inc"
+    };
+    const bool print = std::getenv("TW_PRINT_GOLDEN") != nullptr;
+    for (const Golden& g : kGolden) {
+        LivingFloraSim sim;
+        sim.init_island(ArenaId::BiomeIsland, static_cast<IslandBiome>(g.biome), g.seed, false,
+                        personal_island_obstacles(), personal_island_nodes());
+        const FloraPlantSlot& p = sim.plants.at(sim.plants.size() - 1);
+        const uint32_t probe[6] = {p.species, std::bit_cast<uint32_t>(p.position.x),
+                                   std::bit_cast<uint32_t>(p.position.y), std::bit_cast<uint32_t>(p.position.z),
+                                   std::bit_cast<uint32_t>(p.yaw), p.hash};
+        if (print) {
+            std::printf("{%u, 0x%llXull, %zu, 0x%016llXull, {%u, 0x%08X, 0x%08X, 0x%08X, 0x%08X, 0x%08X}},\n", g.biome,
+                        static_cast<unsigned long long>(g.seed), sim.plants.size(),
+                        static_cast<unsigned long long>(plants_digest(sim.plants)), probe[0], probe[1], probe[2],
+                        probe[3], probe[4], probe[5]);
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << "biome " << int(g.biome) << " seed " << g.seed);
+        EXPECT_EQ(sim.plants.size(), g.count);
+        EXPECT_EQ(plants_digest(sim.plants), g.digest);
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(probe[k], g.probe[k]) << k;
+    }
+}
+
 TEST(FloraEcoCells, CreateReuseAndFallBack) {
     LivingFloraSim sim;
     sim.reset_empty();
