@@ -1,7 +1,6 @@
 // Interim form of the island resource nodes and obstacles (world layout and
 // terrain queries): replaced when that subsystem is built. The generators
-// follow the island-content rules over the terrain queries of
-// interim_terrain.h, so their output changes with those queries.
+// follow the island-content rules over the world layout's terrain queries.
 #include "shared/ecology/interim_island_content.h"
 
 #include <algorithm>
