@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "shared/world/terrain_noise.h"
+
 namespace tw {
 namespace {
 
@@ -33,9 +35,6 @@ uint64_t splitmix64_final(uint64_t z) {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-
-// Island radius by biome (the biome rows' seventh float).
-constexpr float kBiomeRadius[5] = {98.0f, 120.0f, 115.0f, 130.0f, 140.0f};
 
 }  // namespace
 
@@ -137,7 +136,7 @@ const std::array<SeaIsland, 6>* charted_sea_islands(uint64_t seed) {
         const uint64_t ub = static_cast<uint32_t>(b);
         const uint32_t hash_a = static_cast<uint32_t>(splitmix64_final(0x5EA151ADull ^ s ^ (ua * kG) ^ (ub * kP)));
         const uint32_t kind = i < 4 ? static_cast<uint32_t>(i) : (hash_a & 3u);
-        const float radius = kBiomeRadius[kind + 1];
+        const float radius = island_biome_config(static_cast<IslandBiome>(kind + 1)).radius;
         SeaIsland& isle = cached_isles[static_cast<size_t>(i)];
         isle.center = Vec3{px, 0.0f, pz};
         isle.radius = radius;

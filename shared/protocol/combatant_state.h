@@ -132,6 +132,8 @@ struct CombatantState {
     Vec3 aux_vec{};                // three 32-bit values carried bit for bit
     char guild_tag[kGuildTagCapacity] = {};               // NUL-terminated, shown as "<%s> %s"
     char name[kCombatantNameCapacity] = "Skeleton";      // NUL-terminated; empty shows "Skeleton"
+
+    bool operator==(const CombatantState&) const = default;
 };
 
 // Display name of a combatant's nameplate: its name, or "Skeleton" when empty.

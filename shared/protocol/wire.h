@@ -226,6 +226,7 @@ struct ByteReader {
     }
     // Copies n raw bytes; false (and ok cleared) when they are not all there.
     bool bytes(void* out, size_t n) {
+        if (n == 0) return true;  // out may be null for an empty destination
         if (!has(n)) { ok = false; return false; }
         std::memcpy(out, data + pos, n);
         pos += n;

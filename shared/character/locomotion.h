@@ -1,0 +1,46 @@
+#pragma once
+// One tick of a combatant's velocity on foot (walk, sprint, crouch, slide,
+// roll carry, jump coil and jump, gravity), the slide friction of the ground,
+// and the exit from Rising. Positions are not moved here.
+#include <cstdint>
+
+#include "shared/character/equipment.h"
+#include "shared/character/interim_world_queries.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/records.h"
+
+namespace tw {
+
+// Input button bits read by the character rules.
+constexpr uint16_t kBtnSprint = 1u << 0;
+constexpr uint16_t kBtnCrouch = 1u << 1;
+constexpr uint16_t kBtnJump = 1u << 2;
+constexpr uint16_t kBtnGuard = 1u << 3;
+constexpr uint16_t kBtnPrimary = 1u << 9;
+constexpr uint16_t kBtnSecondary = 1u << 10;
+constexpr uint16_t kBtnTwoHanded = 1u << 11;
+constexpr uint16_t kBtnAirSteer = 1u << 12;
+
+// A countdown byte that decays over t_s: loses round(dt / t_s x 255), at least 1, stopping at 0.
+uint8_t decay_countdown(uint8_t value, float dt, float t_s);
+
+// The martial driver as movement reads it: `martial_driver` below 17, else
+// the custom weapon's or the preset class's driver.
+uint8_t movement_martial_driver(const CombatantState& state);
+
+// Dueling ring membership: hub arena, world frame and inside the mid-hill ring.
+bool in_dueling_ring(const CombatantState& state, const ReraTuning& tuning, const LocomotionWorld& world);
+
+void integrate_character_velocity(CombatantState& state, float strafe, float forward, uint16_t buttons, float dt,
+                                  const ReraTuning& tuning, const CombatantBag* bag, uint8_t ring_law,
+                                  const LocomotionWorld& world = interim_locomotion_world());
+
+float compute_terrain_slide_friction_mps2(ArenaId arena, IslandBiome biome, const Vec3& position, uint64_t ship_id,
+                                          uint8_t slick_kind,
+                                          const LocomotionWorld& world = interim_locomotion_world());
+
+// True when the combatant was Rising on entry.
+bool step_rising_phase(CombatantState& state, float strafe, float forward, uint16_t buttons, bool other_action,
+                       float dt);
+
+}  // namespace tw

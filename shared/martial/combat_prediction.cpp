@@ -1,0 +1,290 @@
+#include "shared/martial/combat_prediction.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shared/character/combatant_fields.h"
+#include "shared/character/locomotion.h"
+#include "shared/martial/martial_driver.h"
+
+namespace tw {
+namespace {
+
+float finite_axis(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+float finite_unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+
+void enter(CombatantState& s, uint8_t phase, float duration) {
+    cf::set_phase(s, phase);
+    s.phase_timer = 0.0f;
+    s.phase_duration = duration;
+}
+
+void clear_to_ready(CombatantState& s) {
+    s.phase = CombatPhase::Ready;
+    s.attack_kind = AttackKind::None;
+    s.phase_timer = 0.0f;
+    s.phase_duration = 0.0f;
+}
+
+void regen(CombatantState& s, float amount) { s.stamina = std::min(s.stamina + amount, 100.0f); }
+
+}  // namespace
+
+CombatInput combat_input_from_message(const ClientInputMsg& m) {
+    CombatInput in;
+    in.strafe = finite_axis(m.move_right);
+    in.forward = finite_axis(m.move_forward);
+    in.buttons = m.buttons;
+    in.input_seq = m.seq;
+    in.attack_request = static_cast<uint8_t>(m.attack % 6);
+    in.parry_request = m.parry;
+    in.feint_request = m.feint;
+    in.kick_request = m.kick;
+    in.gesture_request = m.aux_trigger_a;
+    in.class_request = m.loadout_switch;
+    in.action_code = m.weapon_action;
+    in.rune_stroke = m.rune_stroke;
+    in.hearth_request = m.aux_trigger_b;
+    in.grapple_hold = m.aux_trigger_d;
+    in.hotbar_switch = m.hotbar_slot <= 8 ? 1 : 0;
+    in.sheathe_toggle = m.aux_flag_a;
+    in.hands_tracked = m.hands_present != 0 ? 1 : 0;
+    in.grip = in.hands_tracked != 0 ? finite_unit(m.hand2_grip) : 0.0f;
+    return in;
+}
+
+void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const CombatInput& input_in, float dt,
+                               const ReraTuning& t, const CombatantBag* bag, uint8_t ring_law,
+                               const LocomotionWorld& world) {
+    CombatInput in = input_in;  // requests are consumed on this copy only
+    const uint8_t p0 = cf::phase_u8(s);
+    // 1. Frozen phases.
+    if (p0 == 11 || p0 == 20 || p0 == 21) return;
+    // 2. Emote and gesture.
+    if (in.attack_request || in.parry_request || in.feint_request || in.kick_request || in.action_code ||
+        in.rune_stroke || (in.buttons & (kBtnGuard | kBtnPrimary)) != 0) {
+        cf::emote_kind(s) = 0;
+    }
+    if (in.gesture_request != 0 && (s.missing_bones & (1u << 2)) == 0) s.flags |= cf::kStatusGestureRaise;
+    // 3. Rising.
+    if (p0 == 12) {
+        const bool other = in.attack_request || in.parry_request || in.feint_request || in.kick_request;
+        step_rising_phase(s, in.strafe, in.forward, in.buttons, other, dt);
+        queued_attack = 0;
+        return;
+    }
+    const bool sprinting = (in.buttons & kBtnSprint) != 0;
+    const float wf = std::clamp(1.18f - 0.013f * compute_carried_weight_kg(s, bag), 0.65f, 1.18f);
+    const bool grounded = (s.flags & cf::kStatusGrounded) != 0;
+    const bool crawling = (s.flags & cf::kStatusCrawling) != 0;
+    const bool free_body = s.link_id == 0 && s.attached_rope_id == 0;
+    const bool in_ring = in_dueling_ring(s, t, world);
+
+    // 4-5. Class change, or the timed phases.
+    bool go_ready_rules = false;  // step 6 (else straight to step 7)
+    if (in.class_request <= 4 && s.phase == CombatPhase::Ready &&
+        (in.class_request != s.loadout || t.arena == ArenaId::PersonalCrypt)) {
+        if (t.arena == ArenaId::PersonalCrypt) {
+            static constexpr uint8_t kClassWeapon[5] = {0, 1, 2, 6, 5};
+            const uint8_t c = in.class_request;
+            s.loadout = c;
+            s.main_weapon = kClassWeapon[c];
+            s.offhand = c == 0 ? 1 : (c == 4 ? 4 : 0);
+            s.martial_driver = martial::kNoDriverOverride;
+            s.martial_flags = 0;
+            s.rune_strokes = 0;
+            s.rune_stroke_count = 0;
+            s.draw_level = 0;
+            s.ranged_ammo_kind = 0;
+            s.ranged_quiver_count = 0;
+            s.ranged_spare_bundles = 0;
+            s.custom_class = 0;
+            s.worn_armor = 0;
+            for (uint8_t& a : s.bone_armor) a = 0;
+            s.sling_plane = 0;
+            s.sling_state = 0;
+            s.missing_bones = 0;
+            s.ranged_state_flags &= cf::kDriverTwoHandedSwing;
+            for (uint8_t& b : s.armor_condition) b = 100;
+            if (c == 4) s.bone_reserve = std::max<uint8_t>(s.bone_reserve, 6);
+            s.flags &= static_cast<uint8_t>(~(cf::kStatusEmptyHanded | cf::kStatusCrawling));
+            go_ready_rules = true;
+        } else {
+            enter(s, 15, 2.5f);
+        }
+    } else {
+        switch (p0) {
+            case 17: case 18:
+                s.phase_timer += dt;
+                if (s.phase_timer >= s.phase_duration) {
+                    if (p0 == 17) enter(s, 18, 1.15f);
+                    else clear_to_ready(s);
+                }
+                queued_attack = 0;
+                return;
+            case 19:
+                s.phase_timer += dt;
+                if (s.phase_timer >= s.phase_duration) {
+                    clear_to_ready(s);
+                    s.blazing_skull_s = 127;
+                }
+                queued_attack = 0;
+                return;
+            case 22:
+                s.phase_timer += dt;
+                if (in.feint_request || (in.buttons & kBtnJump) != 0 || s.phase_timer >= s.phase_duration) clear_to_ready(s);
+                queued_attack = 0;
+                return;
+            default: go_ready_rules = p0 == 0; break;
+        }
+    }
+
+    // 6. Sack hearth from Ready.
+    const bool hearth = in.action_code == 5 || in.hearth_request != 0;
+    if (go_ready_rules && hearth && cf::hearth_cooldown(s) == 0 && grounded && !crawling && free_body) {
+        cf::emote_kind(s) = 0;
+        s.grapple_whirl_u8 = 0;
+        s.rune_strokes = 0;
+        s.rune_stroke_count = 0;
+        enter(s, 17, 4.5f);
+        queued_attack = 0;
+        return;
+    }
+    // 7. Blazing skull oil.
+    const bool ring_counts = ring_law != 0 && in_ring;
+    if (s.phase == CombatPhase::Ready && !ring_counts && in.action_code == 6 && (s.missing_bones & (1u << 2)) == 0 &&
+        (s.missing_bones & 0xF0) != 0xF0 && free_body) {
+        cf::emote_kind(s) = 0;
+        s.grapple_whirl_u8 = 0;
+        s.rune_strokes = 0;
+        s.rune_stroke_count = 0;
+        enter(s, 19, 1.1f);
+        queued_attack = 0;
+        return;
+    }
+    // 8. Grapple whirl.
+    if (in.class_request > 4 && in.hotbar_switch == 0) {
+        uint8_t& whirl = s.grapple_whirl_u8;
+        const uint8_t p = cf::phase_u8(s);
+        const bool whirl_phase = p == 0 || p == 1 || p == 4 || p == 6;
+        bool spin = false;
+        if (in.grapple_hold != 0 && s.link_id == 0) {
+            if (whirl != 0) whirl = 0;
+            else if (whirl_phase) spin = true;
+        } else if (in.grapple_hold == 0 && whirl != 0) {
+            if (whirl_phase) {
+                spin = true;
+            } else {
+                whirl = 1;
+                queued_attack = 0;
+                s.phase_timer += dt;
+                if (s.phase_timer >= s.phase_duration) {
+                    if (p == 7) enter(s, 8, 0.22f);
+                    else clear_to_ready(s);
+                }
+                return;
+            }
+        }
+        if (spin) {
+            queued_attack = 0;
+            if ((in.buttons & kBtnPrimary) != 0) {
+                const float old = static_cast<float>(whirl);
+                const float f = std::clamp(dt / 1.15f + std::max((old - 1.0f) / 254.0f, 0.0f), 0.0f, 1.0f);
+                whirl = static_cast<uint8_t>(1.0f + std::round(254.0f * f));
+            } else {
+                whirl = 1;
+            }
+            clear_to_ready(s);
+            if (!sprinting) regen(s, t.stamina_regen_per_s * wf * dt);
+            return;
+        }
+    } else {
+        s.grapple_whirl_u8 = 0;
+    }
+    // 9. Sheathing.
+    uint8_t& sheathed = cf::weapons_sheathed(s);
+    if (in.hotbar_switch != 0 || in.action_code == 3) {
+        sheathed = 0;
+    } else if (in.sheathe_toggle != 0 && s.phase == CombatPhase::Ready && (s.flags & cf::kStatusEmptyHanded) == 0 &&
+               free_body) {
+        sheathed = sheathed != 0 ? 0 : 1;
+        if (sheathed != 0) {
+            s.ranged_state_flags &= cf::kDriverTwoHandedSwing;
+            s.sling_state = 0;
+            s.martial_flags &= static_cast<uint16_t>(~(cf::kStanceSpearBrace | cf::kStanceCouchedLance));
+            s.rune_strokes = 0;
+            s.rune_stroke_count = 0;
+            s.draw_level = 0;
+            queued_attack = 0;
+        }
+    }
+    if (sheathed != 0) {
+        in.attack_request = 0;
+        in.parry_request = 0;
+        in.rune_stroke = 0;
+        in.buttons &= static_cast<uint16_t>(~(kBtnGuard | kBtnPrimary));
+        if (in.action_code == 1 || in.action_code == 2 || in.action_code == 4) in.action_code = 0;
+        queued_attack = 0;
+    }
+
+    // 10. Driver dispatch.
+    const uint8_t driver = martial::resolve_martial_driver(s, ring_law, in_ring);
+    const bool guard_held = (in.buttons & kBtnGuard) != 0;
+    if (driver == martial::kDriverTourneyClassic) {
+        s.ranged_state_flags &= static_cast<uint8_t>(~(cf::kDriverDrawnOrLoaded | cf::kDriverSlingSpinA | cf::kDriverSlingSpinB));
+        s.sling_state = 0;
+        s.martial_flags = 0;
+        uint8_t pending = in.attack_request;
+        const uint8_t special = in.action_code != 0 ? in.action_code : in.rune_stroke;
+        martial::step_tourney_classic_phase(s, pending, queued_attack, in.parry_request != 0, guard_held,
+                                            in.feint_request != 0, in.kick_request != 0, special, false, false, dt,
+                                            t.cftp_enabled);
+        if (s.phase == CombatPhase::Ready && !sprinting) regen(s, 16.0f * wf * dt);
+        return;
+    }
+    if (s.phase == CombatPhase::CommandingWarTable) {
+        queued_attack = 0;
+        s.attack_kind = AttackKind::None;
+        s.martial_flags &= static_cast<uint16_t>(~cf::kStanceCouchedLance);
+        s.phase_timer += dt;
+        regen(s, t.stamina_regen_per_s * wf * dt);
+        return;
+    }
+    if (driver == martial::kDriverJoustingLance) {
+        const bool couch = s.mount_id != 0 && (guard_held || (in.hands_tracked != 0 && in.grip >= 0.35f)) &&
+                           s.phase == CombatPhase::Ready && sheathed == 0;
+        if (couch) {
+            s.martial_flags |= cf::kStanceCouchedLance;
+            in.parry_request = 0;
+        } else {
+            s.martial_flags &= static_cast<uint16_t>(~cf::kStanceCouchedLance);
+        }
+    } else {
+        s.martial_flags &= static_cast<uint16_t>(~cf::kStanceCouchedLance);
+    }
+    if (driver == martial::kDriverGrapplingHook) {
+        queued_attack = 0;
+        if (s.phase == CombatPhase::Ready && !sprinting) regen(s, t.stamina_regen_per_s * wf * dt);
+        return;
+    }
+    // The conduit rod, bow and sling drivers step here once they exist; until
+    // then their combatants run the shared machine below without them.
+
+    martial::PhaseRequests req;
+    req.attack = in.attack_request;
+    req.queued_attack = queued_attack;
+    req.parry = in.parry_request != 0;
+    req.feint = in.feint_request != 0;
+    req.kick = in.kick_request != 0;
+    req.action = in.action_code;
+    req.rune_stroke = in.rune_stroke;
+    req.hearth = hearth;
+    req.buttons = in.buttons;
+    martial::PhaseContext ctx = martial::phase_context_from_tuning(t);
+    ctx.element_cycle_allowed = t.arena == ArenaId::PersonalCrypt;
+    ctx.carried_kg = compute_carried_weight_kg(s, bag);
+    martial::step_directional_phase(s, driver, req, ctx, dt);
+    queued_attack = req.queued_attack;
+}
+
+}  // namespace tw

@@ -1,0 +1,50 @@
+#pragma once
+// The client's combat phase prediction: one tick of its own warrior's phase
+// machine from the input it is about to send, through the same martial
+// drivers the server steps.
+#include <cstdint>
+
+#include "shared/character/equipment.h"
+#include "shared/character/interim_world_queries.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/records.h"
+#include "shared/protocol/session_messages.h"
+
+namespace tw {
+
+// The input fields the phase rules read, under the rules' names. Built from a
+// ClientInputMsg by combat_input_from_message, the one place outside input
+// enters: stick values are finite (non-finite becomes 0) and within [-1, 1].
+struct CombatInput {
+    float strafe = 0.0f;
+    float forward = 0.0f;
+    uint16_t buttons = 0;
+    uint32_t input_seq = 0;
+    uint8_t attack_request = 0;   // AttackKind 0-5
+    uint8_t parry_request = 0;
+    uint8_t feint_request = 0;
+    uint8_t kick_request = 0;
+    uint8_t gesture_request = 0;
+    uint8_t class_request = 255;  // LoadoutId 0-4; above 4 none
+    uint8_t action_code = 0;      // 1 primary cast, 2 alternate cast, 3 sidearm, 4 special, 5 hearth, 6 skull oil
+    uint8_t rune_stroke = 0;      // 1-4 a stroke, 5 clears
+    uint8_t hearth_request = 0;
+    uint8_t grapple_hold = 0;
+    uint8_t hotbar_switch = 0;
+    uint8_t sheathe_toggle = 0;
+    uint8_t hands_tracked = 0;
+    float grip = 0.0f;            // tracked grip of the weapon hand, 0-1
+};
+
+// Which message field feeds which input: move_right/move_forward the stick,
+// attack (mod 6), parry, feint, kick; aux_trigger_a the gesture, loadout_switch
+// the class request, weapon_action the action code, rune_stroke, aux_trigger_b
+// the hearth key, aux_trigger_d the grapple key, aux_flag_a the sheathe toggle,
+// a hotbar_slot of 0-8 a hotbar switch, the second hand's grip the tracked grip.
+CombatInput combat_input_from_message(const ClientInputMsg& msg);
+
+void predict_combat_phase_step(CombatantState& state, uint8_t& queued_attack, const CombatInput& input, float dt,
+                               const ReraTuning& tuning, const CombatantBag* bag, uint8_t ring_law,
+                               const LocomotionWorld& world = interim_locomotion_world());
+
+}  // namespace tw
