@@ -7,7 +7,7 @@
 
 #include "shared/collision/building_spec.h"
 #include "shared/collision/building_support.h"
-#include "shared/collision/interim_whale_belly_mesh.h"
+#include "shared/collision/whale_belly_mesh.h"
 #include "shared/collision/tri_collider_grid.h"
 
 namespace tw {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shared/collision/interim_live_buildings.h"
-#include "shared/collision/interim_whale_belly_mesh.h"
+#include "shared/collision/whale_belly_mesh.h"
 
 namespace tw {
 namespace {

@@ -3,7 +3,7 @@
 // beam volumes, walls, torches, spawns and a single nav chain from the
 // gullet to the blowhole. Its true walking surface is the whale-belly
 // triangle mesh; these volumes describe the same decks as boxes.
-#include "shared/collision/interim_whale_belly_mesh.h"
+#include "shared/collision/whale_belly_mesh.h"
 #include "shared/collision/procgen_layout.h"
 
 namespace tw {
