@@ -2,13 +2,18 @@
 
 #include <cmath>
 
+#include "shared/character/support_floor.h"
+#include "shared/world/home_island.h"
+
 namespace tw {
+
+float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float y) {
+    return arena_support_floor_y_raw_ext(arena, biome, 0, x, z, y, nullptr, 0, nullptr, 0, 0);
+}
+
 namespace interim {
 
-float support_floor_y(ArenaId, IslandBiome, float, float, float) { return -100000.0f; }
 bool is_continuous_heightmap_terrain(ArenaId, IslandBiome, float, float, float) { return false; }
-float overland_road_sprint_weight(ArenaId, IslandBiome, const Vec3&) { return 0.0f; }
-float starter_island_road_or_plaza_weight(float, float) { return 0.0f; }
 
 bool is_in_midhill_dueling_ring(const Vec3& p) {
     if (!(std::fabs(p.y - 9.5f) <= 3.2f)) return false;
@@ -20,9 +25,8 @@ bool is_in_midhill_dueling_ring(const Vec3& p) {
 }  // namespace interim
 
 const LocomotionWorld& interim_locomotion_world() {
-    static const LocomotionWorld kWorld{&interim::support_floor_y, &interim::is_continuous_heightmap_terrain,
-                                        &interim::overland_road_sprint_weight,
-                                        &interim::starter_island_road_or_plaza_weight,
+    static const LocomotionWorld kWorld{&locomotion_support_floor_y, &interim::is_continuous_heightmap_terrain,
+                                        &overland_road_sprint_weight, &starter_island_road_or_plaza_weight,
                                         &interim::is_in_midhill_dueling_ring};
     return kWorld;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// Interim form of the world layout and terrain queries (and of the support
-// floor in any arena) that the locomotion rules read; replaced when those
-// subsystems are built. The rules reach them only through LocomotionWorld, so
-// the swap is one change of interim_locomotion_world() and tests can inject
-// slopes, roads and plazas.
+// The world layout and terrain queries that the locomotion rules read, behind
+// one table so tests can inject slopes, roads and plazas. The default table
+// holds the real queries where they exist (the support floor in any arena,
+// the home island's roads and plazas); the two that the world layout has not
+// built yet keep an interim form below.
 #include <cstdint>
 
 #include "shared/world/ids.h"
@@ -24,18 +24,21 @@ struct LocomotionWorld {
     bool (*is_in_midhill_dueling_ring)(const Vec3& position);
 };
 
+// The raw support floor in any arena with seed 0, no ceiling and no extras.
+float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float y);
+
 namespace interim {
-// Interim form of world layout and terrain queries: no terrain is known yet,
-// so no floor (-100000), no continuous height field, no roads and no plazas.
-// Replaced when that subsystem is built.
-float support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float y);
+// Interim form of the world layout's continuous-terrain test: no arena is
+// known to be a continuous height field yet, so slides never feel slopes.
+// Replaced when the world layout subsystem builds it.
 bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float z, float y);
-float overland_road_sprint_weight(ArenaId arena, IslandBiome biome, const Vec3& position);
-float starter_island_road_or_plaza_weight(float x, float z);
-// Exact: |y - 9.5| <= 3.2 and within 8.5 m of (16, 4) horizontally.
+// Interim form of the world layout's ring test (its rule is fixed and exact):
+// |y - 9.5| <= 3.2 and within 8.5 m of (16, 4) horizontally. Replaced when the
+// world layout subsystem builds it.
 bool is_in_midhill_dueling_ring(const Vec3& position);
 }  // namespace interim
 
+// The queries the rules use unless a caller hands its own table.
 const LocomotionWorld& interim_locomotion_world();
 
 }  // namespace tw

@@ -92,7 +92,7 @@ TEST(Locomotion, SlideStopsAndHoldsLevelOne) {
     s.vel = {0.0f, 0.0f, -5.0f};
     ReraTuning t;  // hub at y 5: friction 5.65 ... use the low plaza height for 7.2
     t.arena = ArenaId::GraveyardHub;
-    s.pos = {30.0f, 1.0f, 30.0f};
+    s.pos = {-30.0f, 1.0f, -40.0f};  // off the roads and plazas
     ASSERT_EQ(compute_terrain_slide_friction_mps2(t.arena, t.biome, s.pos, 0, 0), 7.2f);
     int ticks = 0;
     integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, t, nullptr, 0);
@@ -147,8 +147,8 @@ TEST(Locomotion, FrictionTable) {
         {ArenaId::OpenOcean, IslandBiome::HomeFjord, {0, -0.2f, 0}, 0, 0, 3.45f},
         {ArenaId::GraveyardHub, IslandBiome::HomeFjord, {1.48f, 5, 65}, 0, 0, 4.85f},
         {ArenaId::GraveyardHub, IslandBiome::HomeFjord, {-77, 5, 34.2f}, 0, 0, 4.85f},
-        {ArenaId::GraveyardHub, IslandBiome::HomeFjord, {0, 1.85f, 0}, 0, 0, 7.2f},
-        {ArenaId::GraveyardHub, IslandBiome::HomeFjord, {0, 1.9f, 0}, 0, 0, 5.65f},
+        {ArenaId::GraveyardHub, IslandBiome::HomeFjord, {-30, 1.85f, -40}, 0, 0, 7.2f},
+        {ArenaId::GraveyardHub, IslandBiome::HomeFjord, {-30, 1.9f, -40}, 0, 0, 5.65f},
         {ArenaId::BiomeIsland, IslandBiome::Fire, {0, -0.11f, 0}, 0, 0, 3.45f},
         {ArenaId::BiomeIsland, IslandBiome::Fire, {0, 1.0f, 0}, 0, 0, 7.2f},
         {ArenaId::BiomeIsland, IslandBiome::Fire, {0, 3.0f, 0}, 0, 0, 6.2f},
