@@ -11,6 +11,17 @@ Quat Quat::from_axis_angle(const Vec3& axis, float angle) {
     return {s * u.x, s * u.y, s * u.z, c};
 }
 
+Quat Quat::from_yaw_pitch_roll(float yaw, float pitch, float roll) {
+    const float hy = yaw * 0.5f;
+    const float hp = pitch * 0.5f;
+    const float hr = roll * 0.5f;
+    const Quat ry{0.0f, std::sin(hy), 0.0f, std::cos(hy)};
+    const Quat rx{std::sin(hp), 0.0f, 0.0f, std::cos(hp)};
+    const Quat rz{0.0f, 0.0f, std::sin(hr), std::cos(hr)};
+    // Full products on purpose: see the header.
+    return quat_mul(quat_mul(ry, rx), rz);
+}
+
 Transform Transform::operator*(const Transform& b) const {
     Transform out;
     out.pos = pos + rot.rotate(b.pos);

@@ -64,6 +64,14 @@ struct Quat {
     // A zero-length axis (1e-6 or less) gives (0, 0, 0, cos(angle/2)).
     static Quat from_axis_angle(const Vec3& axis, float angle);
 
+    // Ry(yaw) x Rx(pitch) x Rz(roll), each factor from its half angle. The
+    // products keep their zero terms (0 x value), so a non-finite angle makes
+    // every component NaN instead of leaving some untouched.
+    static Quat from_yaw_pitch_roll(float yaw, float pitch, float roll);
+
+    // Hamilton product this x o (o applied first), not normalised.
+    constexpr Quat operator*(const Quat& o) const;
+
     constexpr Quat conjugate() const { return {-x, -y, -z, w}; }
 };
 
@@ -74,6 +82,8 @@ constexpr Quat quat_mul(const Quat& p, const Quat& r) {
             p.w * r.z + p.x * r.y - p.y * r.x + p.z * r.w,
             p.w * r.w - p.x * r.x - p.y * r.y - p.z * r.z};
 }
+
+constexpr Quat Quat::operator*(const Quat& o) const { return quat_mul(*this, o); }
 
 // A rigid transform: maps a local point p to pos + rot.rotate(p).
 struct Transform {

@@ -54,10 +54,15 @@ float fbm4_det(float x, float z, uint64_t seed) {
         const float fv = lattice_split(v, j);
         const float su = fu * fu * (3.0f - 2.0f * fu);
         const float sv = fv * fv * (3.0f - 2.0f * fv);
-        const float c00 = lattice_corner_value(i, j, seed);
-        const float c10 = lattice_corner_value(i + 1u, j, seed);
-        const float c01 = lattice_corner_value(i, j + 1u, seed);
-        const float c11 = lattice_corner_value(i + 1u, j + 1u, seed);
+        // Per-axis products once per octave; each corner xors one of each.
+        const uint64_t ax0 = static_cast<uint64_t>(i) * kXxPrime1;
+        const uint64_t ax1 = static_cast<uint64_t>(i + 1u) * kXxPrime1;
+        const uint64_t az0 = static_cast<uint64_t>(j) * kXxPrime2;
+        const uint64_t az1 = static_cast<uint64_t>(j + 1u) * kXxPrime2;
+        const float c00 = corner_value_from_bits(splitmix64_mix(seed ^ ax0 ^ az0));
+        const float c10 = corner_value_from_bits(splitmix64_mix(seed ^ ax1 ^ az0));
+        const float c01 = corner_value_from_bits(splitmix64_mix(seed ^ ax0 ^ az1));
+        const float c11 = corner_value_from_bits(splitmix64_mix(seed ^ ax1 ^ az1));
         const float row0 = c00 + (c10 - c00) * su;
         const float row1 = c01 + (c11 - c01) * su;
         sum += amplitude * (row0 + (row1 - row0) * sv);

@@ -71,12 +71,19 @@ constexpr uint64_t splitmix64_mix(uint64_t z) {
 inline constexpr uint64_t kXxPrime1 = 0x9E3779B185EBCA87ull;
 inline constexpr uint64_t kXxPrime2 = 0xC2B2AE3D27D4EB4Full;
 
+// Corner value from its 16 hash bits: exactly the float quotient k / 65535.
+// The double product rounds to the same float for every k in 0..65535 (the
+// exact quotient never lies near a float rounding midpoint; the test checks
+// all 65536), and costs a multiply instead of a divide.
+constexpr float corner_value_from_bits(uint64_t h) {
+    return static_cast<float>(static_cast<double>(h & 0xFFFFu) * (1.0 / 65535.0));
+}
+
 // Value of lattice corner (i, j) in [0, 1]: coordinates are taken as their
 // 32-bit patterns zero-extended to 64 bits.
 constexpr float lattice_corner_value(uint32_t i, uint32_t j, uint64_t seed) {
-    const uint64_t h = splitmix64_mix(seed ^ (static_cast<uint64_t>(i) * kXxPrime1) ^
-                                      (static_cast<uint64_t>(j) * kXxPrime2));
-    return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+    return corner_value_from_bits(splitmix64_mix(seed ^ (static_cast<uint64_t>(i) * kXxPrime1) ^
+                                                 (static_cast<uint64_t>(j) * kXxPrime2)));
 }
 
 // Four octaves of value noise, result in [0, 0.9375] for every input

@@ -1,0 +1,91 @@
+#include "shared/character/limb_solvers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+
+namespace {
+
+// Unit vector when longer than 1e-6, else zero.
+Vec3 unit_or_zero(const Vec3& v) {
+    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return len > 1e-6f ? Vec3{v.x / len, v.y / len, v.z / len} : Vec3{};
+}
+
+float len_sq(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+
+}  // namespace
+
+Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hint) {
+    const Vec3 d = b - a;
+    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const Vec3 y = len > 1e-5f ? Vec3{d.x / len, d.y / len, d.z / len} : Vec3{0.0f, 1.0f, 0.0f};
+
+    Vec3 x = cross(y, hint);
+    if (len_sq(x) < 1e-5f) {
+        x = cross(y, Vec3{1.0f, 0.0f, 0.0f});
+        if (len_sq(x) < 1e-5f) x = cross(y, Vec3{0.0f, 0.0f, 1.0f});
+    }
+    x = unit_or_zero(x);
+    const Vec3 z = unit_or_zero(cross(x, y));
+
+    // Quaternion of the matrix with columns X, Y, Z (largest component first).
+    Quat q;
+    const float trace = x.x + y.y + z.z;
+    if (trace > 0.0f) {
+        const float s = 2.0f * std::sqrt(trace + 1.0f);
+        q = {(y.z - z.y) / s, (z.x - x.z) / s, (x.y - y.x) / s, s / 4.0f};
+    } else if (x.x > y.y && x.x > z.z) {
+        const float s = 2.0f * std::sqrt(1.0f + x.x - y.y - z.z);
+        q = {s / 4.0f, (y.x + x.y) / s, (x.z + z.x) / s, (y.z - z.y) / s};
+    } else if (y.y > z.z) {
+        const float s = 2.0f * std::sqrt(1.0f + y.y - x.x - z.z);
+        q = {(y.x + x.y) / s, s / 4.0f, (y.z + z.y) / s, (z.x - x.z) / s};
+    } else {
+        const float s = 2.0f * std::sqrt(1.0f + z.z - x.x - y.y);
+        q = {(x.z + z.x) / s, (y.z + z.y) / s, s / 4.0f, (x.y - y.x) / s};
+    }
+    const float ql = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    // NaN fails the comparison and falls back to the identity as well.
+    if (ql > 1e-6f) {
+        q = {q.x / ql, q.y / ql, q.z / ql, q.w / ql};
+    } else {
+        q = Quat{};
+    }
+
+    Transform t;
+    t.pos = (a + b) / 2.0f;
+    t.rot = q;
+    return t;
+}
+
+void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
+                       float upper_length, float lower_length, const Vec3& hint,
+                       Transform& upper, Transform& lower, Vec3& end) {
+    const float l1 = upper_length;
+    const float l2 = lower_length;
+    const Vec3 d = target - root;
+    const float dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    const Vec3 n = dist > 1e-5f ? Vec3{d.x / dist, d.y / dist, d.z / dist} : Vec3{0.0f, -1.0f, 0.0f};
+
+    const float reach = std::max(std::fabs(l1 - l2) + 0.02f, std::min((l1 + l2) * 0.995f, dist));
+
+    float cos_a = (l1 * l1 + reach * reach - l2 * l2) / (2.0f * l1 * reach);
+    cos_a = std::clamp(cos_a, -1.0f, 1.0f);
+    const float sin_a = std::sqrt(std::max(1.0f - cos_a * cos_a, 0.0f));
+
+    Vec3 m = pole - n * dot(pole, n);
+    if (len_sq(m) < 1e-5f) {
+        m = cross(n, Vec3{1.0f, 0.0f, 0.0f});
+        if (len_sq(m) < 1e-5f) m = cross(n, Vec3{0.0f, 0.0f, 1.0f});
+    }
+    m = unit_or_zero(m);
+
+    const Vec3 mid = root + n * (l1 * cos_a) + m * (l1 * sin_a);
+    end = root + n * reach;
+    upper = limb_segment_from_points(root, mid, hint);
+    lower = limb_segment_from_points(mid, end, hint);
+}
+
+}  // namespace tw

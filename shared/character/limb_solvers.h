@@ -1,0 +1,25 @@
+#pragma once
+// Limb solvers of the skeleton pose: the frame of one limb segment between two
+// joints and the analytic two-bone solver that places an arm or a leg. Pure
+// single-precision functions; the quaternion product and the yaw-pitch-roll
+// constructor they build on live with Quat in shared/world/math.h.
+#include "shared/world/math.h"
+
+namespace tw {
+
+// Frame of the segment from a to b: centred on the midpoint, local +Y along
+// a -> b, the roll about Y fixed by `hint` (a direction; local X = Y x hint).
+// Degenerate inputs fall back to (1,0,0) then (0,0,1) for the cross product,
+// and to the identity rotation when even that collapses.
+Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hint);
+
+// Two-bone limb from `root` toward `target`, bending toward root + `pole`
+// (a direction, not a point). The reach is clamped to
+// [|l1 - l2| + 0.02, 0.995 (l1 + l2)], so a limb is never straight nor folded
+// flat; `end` receives the reached point, which may lie short of (or beyond)
+// the target. `hint` only sets the roll of the two segment frames.
+void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
+                       float upper_length, float lower_length, const Vec3& hint,
+                       Transform& upper, Transform& lower, Vec3& end);
+
+}  // namespace tw

@@ -1,0 +1,170 @@
+// Skeleton pose record, its preamble (visibility, root frame, stage choice)
+// and its epilogue (body scale), plus the shared building blocks of the
+// stages.
+#include "shared/character/skeleton_pose.h"
+
+#include "shared/character/pose_stages.h"
+
+namespace tw {
+
+namespace pose_detail {
+
+PoseRoot make_root(const Vec3& position, float yaw) {
+    PoseRoot root;
+    root.R = position;
+    root.yaw = yaw;
+    const float s = std::sin(yaw);
+    const float c = std::cos(yaw);
+    root.f = Vec3{-s, 0.0f, -c};
+    root.r = Vec3{c, 0.0f, -s};
+    return root;
+}
+
+float quantise_time(float t, float cadence_fps) {
+    if (cadence_fps > 0.5f && cadence_fps < 59.0f) return std::floor(cadence_fps * t) / cadence_fps;
+    return t;
+}
+
+float read_body_scale(const CombatantState& state) {
+    float s = pose_fields::body_scale(state);
+    // NaN fails the comparison and reads as 1 too.
+    if (!(s > 0.1f)) s = 1.0f;
+    return clampf(s, 0.5f, 3.0f);
+}
+
+bool is_half_sword_overhead_strike(const CombatantState& state) {
+    const bool zweihander = cf::custom_loadout(state) != 0 ? cf::weapon(state) == 1
+                                                          : (state.loadout == 1 || state.loadout > 4);
+    const uint8_t kind = pose_fields::attack_kind(state);
+    return (pose_fields::stance_flags(state) & 0x02) != 0 && zweihander && (kind == 3 || kind == 4);
+}
+
+void set_attachments(const CombatantState& state, SkeletonPose& pose, bool half_sword_length) {
+    const uint8_t status = pose_fields::status_flags(state);
+    const bool empty_handed = (status & 0x08) != 0;
+    pose.weapon_kind = effective_weapon(state);
+    pose.offhand_kind = effective_offhand(state);
+    pose.weapon_attached = bone_shown(pose, BoneId::UpperArmR) && bone_shown(pose, BoneId::LowerArmR) &&
+                           !empty_handed;
+    pose.weapon_length = effective_weapon_stats(state).reach;
+    if (half_sword_length && (pose_fields::stance_flags(state) & 0x02) != 0 && pose.weapon_kind == 1) {
+        pose.weapon_length = 1.35f;
+    }
+    if (pose.offhand_kind != 0 && bone_shown(pose, BoneId::UpperArmL) && bone_shown(pose, BoneId::LowerArmL)) {
+        pose.offhand_attached = !empty_handed;
+        pose.offhand_is_shield = !empty_handed && pose.offhand_kind <= 2 && pose_fields::phase(state) != 23;
+    } else {
+        pose.offhand_attached = false;
+        pose.offhand_is_shield = false;
+    }
+}
+
+void place_blade_points(SkeletonPose& pose) {
+    static constexpr float kFractions[kBladePointCount] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+    for (int k = 0; k < kBladePointCount; ++k) {
+        pose.blade_points[k] = pose.weapon_grip.transform_point({0.0f, kFractions[k] * pose.weapon_length, 0.0f});
+    }
+}
+
+Vec3 solve_limb(SkeletonPose& pose, BoneId upper, BoneId lower, const Vec3& root, const Vec3& target,
+                const Vec3& pole, float l1, float l2, const Vec3& hint) {
+    Vec3 end;
+    solve_two_bone_ik(root, target, pole, l1, l2, hint, bone(pose, upper), bone(pose, lower), end);
+    return end;
+}
+
+void place_jaw(SkeletonPose& pose, float opening) {
+    const Transform& skull = bone(pose, BoneId::Skull);
+    const Quat jr = skull.rot * rot_x(-opening);
+    bone(pose, BoneId::Jaw) = frame(skull.transform_point({0.0f, -0.026f, 0.012f}) + jr.rotate({0.0f, -0.064f, -0.062f}), jr);
+}
+
+void place_spine_and_skull(SkeletonPose& pose, const Quat& spine_rot, const Quat& skull_rot) {
+    const Transform& pelvis = bone(pose, BoneId::Pelvis);
+    Transform& spine = bone(pose, BoneId::Spine);
+    spine = frame(pelvis.transform_point({0.0f, 0.1f, 0.0f}) + spine_rot.rotate({0.0f, 0.25f, 0.0f}), spine_rot);
+    pose.chest_point = spine.pos;
+    Transform& skull = bone(pose, BoneId::Skull);
+    skull = frame(spine.transform_point({0.0f, 0.26f, 0.0f}) + skull_rot.rotate({0.0f, 0.14f, 0.0f}), skull_rot);
+    pose.head_point = skull.pos + skull_rot.rotate({0.0f, 0.03f, -0.1f});
+}
+
+}  // namespace pose_detail
+
+using namespace pose_detail;
+
+namespace {
+
+// Scales every length of the pose about the root by s (the epilogue of the
+// swimming and main standing stages).
+void apply_body_scale(const CombatantState& state, const Vec3& R, SkeletonPose& pose) {
+    const float s = read_body_scale(state);
+    if (std::fabs(s - 1.0f) <= 0.001f) return;
+    auto scaled = [&](const Vec3& p) { return R + (p - R) * s; };
+    for (int i = 0; i < kBoneCount; ++i) {
+        pose.bones[i].pos = scaled(pose.bones[i].pos);
+        pose.bone_half_extents[i] = pose.bone_half_extents[i] * s;
+    }
+    if (pose.weapon_attached) {
+        pose.weapon_grip.pos = scaled(pose.weapon_grip.pos);
+        for (Vec3& p : pose.blade_points) p = scaled(p);
+        pose.weapon_length = pose.weapon_length * s;
+    }
+    if (pose.offhand_attached) {
+        pose.offhand_frame.pos = scaled(pose.offhand_frame.pos);
+        pose.offhand_half_extents = pose.offhand_half_extents * s;
+    }
+    pose.head_point = scaled(pose.head_point);
+    pose.chest_point = scaled(pose.chest_point);
+}
+
+}  // namespace
+
+SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTuning& tuning,
+                                    const Vec3* position_override, const float* yaw_override) {
+    SkeletonPose pose;
+    const uint8_t phase = pose_fields::phase(state);
+    if (phase == 11) return pose;  // shattered: every bone hidden
+    if (phase == 20 || phase == 21) {
+        const uint8_t race = pose_fields::race(state);
+        if (!kLineageTraitsTable[race < 2 ? race : 0].keeps_body) return pose;
+    }
+    const uint16_t severed = pose_fields::severed_mask(state);
+    for (int i = 0; i < kBoneCount; ++i) pose.bone_visible[i] = ((severed >> i) & 1u) ? 0 : 1;
+
+    const PoseRoot root = make_root(position_override ? *position_override : pose_fields::position(state),
+                                    yaw_override ? *yaw_override : pose_fields::yaw(state));
+    switch (phase) {
+        case 12: evaluate_rising_pose(state, tuning, root, pose); return pose;
+        case 17: evaluate_wormhole_climb_pose(state, tuning, root, pose); return pose;
+        case 18: evaluate_exit_chest_pose(state, tuning, root, pose); return pose;
+        case 19: evaluate_skull_oiling_pose(state, tuning, root, pose); return pose;
+        case 20:
+        case 21: evaluate_downed_pose(state, root, pose); return pose;
+        case 22: evaluate_sack_shift_pose(state, tuning, root, pose); return pose;
+        default: break;
+    }
+
+    const bool crawling = (pose_fields::status_flags(state) & 0x10) != 0;
+    if (pose_fields::roll_timer(state) != 0 && !crawling) {
+        evaluate_parkour_roll_pose(state, root.R, root.yaw, pose);
+        return pose;
+    }
+    if (phase == 0 && pose_fields::seat(state) != 0 && pose_fields::mount_id(state) == 0 && !crawling) {
+        evaluate_seated_pose(state, root, pose);
+        return pose;
+    }
+    const uint16_t stance = pose_fields::stance_flags(state);
+    const Vec3 v = pose_fields::velocity(state);
+    const float speed_sq = v.x * v.x + v.y * v.y + v.z * v.z;
+    if ((stance & 0x10) != 0 && ((stance & 0x40) != 0 || speed_sq >= 0.25f) && phase == 0 &&
+        (pose_fields::driver_flags(state) & 0x31) == 0 && !crawling && pose_fields::grapple_whirl(state) == 0) {
+        evaluate_aquatic_swim_idle_pose(state, tuning, root.R, root.yaw, pose);
+    } else {
+        evaluate_standing_pose(state, tuning, root, pose);
+    }
+    apply_body_scale(state, root.R, pose);
+    return pose;
+}
+
+}  // namespace tw

@@ -1,0 +1,147 @@
+#include "shared/collision/colosseum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+#include "golden_util.h"
+
+namespace tw::procgen {
+namespace {
+
+using colosseum_detail::ellipse_point;
+using colosseum_detail::kBayStep;
+
+float bay_mid(int v) { return static_cast<float>(v) * kBayStep; }
+
+TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
+    size_t total = 0, colliding = 0;
+    testing::BitHash all;
+    emit_colosseum_monument_geometry([&](const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n, const Vec3& col,
+                                         float mat, bool collide) {
+        ++total;
+        colliding += collide ? 1 : 0;
+        all.add(a);
+        all.add(b);
+        all.add(c);
+        all.add(n);
+        all.add(col);
+        all.add(mat);
+        all.add_u32(collide ? 1u : 0u);
+    });
+    EXPECT_EQ(total, 14478u);
+    EXPECT_EQ(colliding, 10906u);
+    const TriColliderGrid& g = colosseum_tri_collider();
+    EXPECT_EQ(&g, &colosseum_tri_collider());
+    ASSERT_EQ(g.tris.size(), 10906u);
+    EXPECT_NEAR(g.min_x, 31.2f - 0.05f, 1e-4f);
+    EXPECT_NEAR(g.max_x, 104.8f + 0.05f, 1e-4f);
+    EXPECT_NEAR(g.min_y, -1.96f, 1e-5f);
+    EXPECT_NEAR(g.max_y, 27.9f, 1e-5f);
+    EXPECT_NEAR(g.min_z, -1.9f - 0.05f, 1e-4f);
+    EXPECT_NEAR(g.max_z, 49.9f + 0.05f, 1e-4f);
+    testing::BitHash grid;
+    for (const ColliderTriangle& t : g.tris) {
+        grid.add(t.p0);
+        grid.add(t.p1);
+        grid.add(t.p2);
+        grid.add(t.normal);
+    }
+    for (uint32_t i : g.cell_tris) grid.add_u32(i);
+    EXPECT_EQ(all.h, 0x98b5aed57c3bbb50ull);
+    EXPECT_EQ(grid.h, 0x60f8dac38747d027ull);
+}
+
+struct FloorCase {
+    const char* name;
+    float x, z, y;
+    float want;        // the stated height, to 1e-4
+    uint32_t bits;     // golden bits of the floor found
+};
+
+TEST(Colosseum, FloorHeightsAtChosenPoints) {
+    const TriColliderGrid& g = colosseum_tri_collider();
+    auto seat = [](int j, float y) {
+        const float f = (static_cast<float>(j) + 0.5f) / 9.0f;
+        const Vec3 p = ellipse_point(26.2f + 6.4f * f, 16.0f + 4.8f * f, bay_mid(40), 0.0f);
+        return FloorCase{"seat row", p.x, p.z, y, 6.4f + 0.4f * static_cast<float>(j + 1), 0};
+    };
+    const Vec3 walk = ellipse_point(25.1f, 15.0f, bay_mid(40), 0.0f);
+    const Vec3 gal1 = ellipse_point(34.2f, 22.4f, bay_mid(40), 0.0f);
+    const Vec3 gal2 = ellipse_point(34.2f, 22.4f, bay_mid(2), 0.0f);
+    const Vec3 vom = ellipse_point(27.0f, 17.0f, bay_mid(4), 0.0f);
+    const Vec3 ramp0 = ellipse_point(33.94f, 22.14f, (30.0f - 0.5f) * kBayStep + 0.001f, 0.0f);
+    const Vec3 ramp1 = ellipse_point(33.94f, 22.14f, (30.0f + 0.5f) * kBayStep - 0.001f, 0.0f);
+    const Vec3 ramp2 = ellipse_point(33.94f, 22.14f, (31.0f + 0.5f) * kBayStep - 0.001f, 0.0f);
+    FloorCase cases[] = {
+        {"sand", 49.65f, 24.0f, 3.0f, 2.6f, 0},
+        {"pit floor", 64.0f, 17.2f, 0.0f, -1.6f, 0},
+        {"middle sleeper", 68.0f, 17.2f, 0.0f, -1.44f, 0},
+        {"west ramp", 40.75f, 24.0f, 4.8f, 4.5f, 0},
+        {"west landing", 33.6f, 24.0f, 6.5f, 6.4f, 0},
+        {"east landing", 102.4f, 24.0f, 6.5f, 6.4f, 0},
+        {"tribune", 68.0f, 44.0f, 6.5f, 6.4f, 0},
+        {"walkway", walk.x, walk.z, 6.5f, 6.4f, 0},
+        seat(0, 6.9f),
+        seat(4, 8.5f),
+        seat(8, 10.1f),
+        {"vomitorium platform", vom.x, vom.z, 6.5f, 6.4f, 0},
+        {"gallery level 1", gal1.x, gal1.z, 11.7f, 11.6f, 0},
+        {"gallery level 2 by the gate", gal2.x, gal2.z, 16.9f, 16.8f, 0},
+        {"ramp start in bay 30", ramp0.x, ramp0.z, 6.6f, 6.44f, 0},
+        {"ramp end of bay 30", ramp1.x, ramp1.z, 9.1f, 9.02f, 0},
+        {"ramp end of bay 31", ramp2.x, ramp2.z, 11.7f, 11.6f, 0},
+    };
+    const uint32_t golden[] = {0x40266666, 0xbfcccccc, 0xbfb851eb, 0x408fffbe, 0x40cccccc, 0x40cccccd, 0x40cccccc, 0x40cccccd, 0x40d99999, 0x41066666, 0x41200000, 0x40cccccd, 0x41399999, 0x41866666, 0x40ceb064, 0x410ffe5c, 0x41394632};
+    static_assert(sizeof(golden) / sizeof(golden[0]) == sizeof(cases) / sizeof(cases[0]));
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        const FloorCase& c = cases[i];
+        float floor = -1000.0f;
+        ASSERT_TRUE(g.sample_floor_and_ceiling(c.x, c.z, c.y, 0.48f, floor, nullptr, 0.52f)) << c.name;
+        const float tol = (i >= 14) ? 0.03f : 1e-4f;  // ramp probes sit 1 mrad inside the bay
+        EXPECT_NEAR(floor, c.want, tol) << c.name;
+        EXPECT_EQ(testing::bits(floor), golden[i]) << c.name;
+    }
+}
+
+TEST(Colosseum, RampSlopeNormalAndCeilings) {
+    const TriColliderGrid& g = colosseum_tri_collider();
+    // The west ramp's top face leans by atan(3.8 / 9.5).
+    bool found = false;
+    for (const ColliderTriangle& t : g.tris) {
+        if (t.min_x > 35.0f && t.max_x < 46.5f && t.min_z > 20.0f && t.max_z < 28.0f && t.normal.y > 0.9f &&
+            t.normal.y < 0.95f) {
+            EXPECT_NEAR(t.normal.y, 0.9285f, 1e-4f);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+    struct Case { const char* name; float x, z, y; float ceil; };
+    const Vec3 gate = ellipse_point(35.45f, 23.650002f, 0.0f, 0.0f);
+    const Vec3 lintel = ellipse_point(30.5f, 19.2f, bay_mid(4), 0.0f);
+    const Vec3 open = ellipse_point(27.0f, 17.0f, bay_mid(4), 0.0f);
+    for (const Case& c : std::initializer_list<Case>{
+             {"gate lintel underside", gate.x, gate.z, 7.0f, 10.56f},
+             {"vomitorium lintel", lintel.x, lintel.z, 6.5f, 9.28f},
+             {"vomitorium open to the sky", open.x, open.z, 6.5f, 1000.0f},
+         }) {
+        float floor = 0.0f;
+        float ceil = 1000.0f;
+        g.sample_floor_and_ceiling(c.x, c.z, c.y, 0.48f, floor, &ceil, 0.52f);
+        EXPECT_NEAR(ceil, c.ceil, 1e-4f) << c.name;
+    }
+    // The balustrade's wall stops a capsule standing in the level 1 gallery.
+    const float th = bay_mid(40);
+    const Vec3 in_gallery = ellipse_point(33.2f, 21.4f, th, 11.6f);
+    Vec3 p = in_gallery;
+    g.resolve_capsule_walls(p, 0.34f, 1.75f, 0.44f, 2, 0.52f);
+    const Vec3 rim = ellipse_point(32.98f, 21.179998f, th, 11.6f);
+    const float d_before = std::hypot(in_gallery.x - rim.x, in_gallery.z - rim.z);
+    const float d_after = std::hypot(p.x - rim.x, p.z - rim.z);
+    EXPECT_EQ(p.y, in_gallery.y);
+    EXPECT_GT(d_after, d_before);
+}
+
+}  // namespace
+}  // namespace tw::procgen
