@@ -1,26 +1,59 @@
 #pragma once
-// Interim form of the floor and terrain queries the sea and water queries
-// stand on, while those subsystems are being built: the home island's layered
-// support floor. Replaced when that subsystem is built.
-//
-// The sea code calls these through tw::sea_dep, so that swapping an interim
-// for the real query is one using-declaration here.
+// Interim forms of the floor queries and records the sea and water queries
+// stand on, while the subsystems that own them are being built:
+//   - the home island's layered support floor (arena floors), here only its
+//     terrain layer;
+//   - the support floor of any arena without ships (character simulation);
+//   - the generated level's support floor (static collision world);
+//   - the lineage table's buoyancy byte (character simulation).
+// Each is replaced when its subsystem is built. The sea code calls them
+// through tw::sea_dep, so that swapping an interim for the real query is one
+// using-declaration here.
 #include <cstdint>
+#include <vector>
 
 #include "shared/world/ids.h"
 #include "shared/world/math.h"
 
 namespace tw {
+
+struct DestructibleBuildingNet;
+struct ProcgenLayout;
+
 namespace interim {
 
-// Interim form of the home island's layered support floor: no home-island
-// terrain is known yet, so the floor is the open harbour bed (-12) with
-// nothing above it (ceiling 1000). Replaced when the arena floors are built.
+// Interim form of arena floors: the home island's support floor is only its
+// terrain layer (the 2 m lattice of the home-island vertex height, raised to
+// -0.65 with clamp_to_sea), ceiling 1000; no tunnels, alcove or cavern.
+// Replaced when the arena floors are built.
 float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_to_sea);
+
+// Interim form of character simulation's support floor in any arena without
+// ships: GraveyardHub and OpenOcean take support_floor_y above; BiomeIsland
+// the island terrain lattice raised to -0.65; every other arena 0 (no
+// landmark colliders, no buildings). *ceiling_out is set to 1000. Replaced
+// when character simulation is built.
+float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+                                    float* ceiling_out, uint8_t state_a,
+                                    const std::vector<DestructibleBuildingNet>* buildings, uint8_t state_b,
+                                    uint8_t state_c);
+
+// Interim form of the static collision world's generated-level floor: no
+// level record is available to read yet, so nothing is found (-30). Replaced
+// when the generated levels are built.
+float layout_support_floor_y(const ProcgenLayout& layout, float x, float y, float z);
+
+// Interim form of character simulation's lineage table: the buoyancy byte of
+// a lineage value (row 0 "Skeleton" 0, row 1 "Human" 1; values of 2 and more
+// read row 0). Replaced when character simulation is built.
+uint8_t lineage_buoyant(uint8_t lineage);
 
 }  // namespace interim
 
 namespace sea_dep {
+using interim::arena_support_floor_y_raw_ext;
+using interim::layout_support_floor_y;
+using interim::lineage_buoyant;
 using interim::support_floor_y;
 }  // namespace sea_dep
 }  // namespace tw
