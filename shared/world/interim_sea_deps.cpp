@@ -1,16 +1,9 @@
 #include "shared/world/interim_sea_deps.h"
 
 #include "shared/world/great_isle.h"
-#include "shared/world/home_island.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw::interim {
-
-float support_floor_y(float x, float z, float /*y*/, float* ceiling_out, bool clamp_to_sea) {
-    const float terrain = sample_lattice_2m([](float vx, float vz) { return sample_starter_vertex_height(vx, vz); }, x, z);
-    if (ceiling_out != nullptr) *ceiling_out = 1000.0f;
-    return clamp_to_sea && terrain < -0.65f ? -0.65f : terrain;
-}
 
 float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
                                     float* ceiling_out, uint8_t /*state_a*/,
@@ -20,7 +13,7 @@ float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t s
     switch (arena) {
         case ArenaId::GraveyardHub:
         case ArenaId::OpenOcean:
-            return support_floor_y(x, z, y, nullptr, false);
+            return tw::support_floor_y(x, z, y, nullptr, false);
         case ArenaId::BiomeIsland: {
             const float h = sample_lattice_2m(
                 [&](float vx, float vz) { return sample_island_height(seed, biome, vx, vz); }, x, z);

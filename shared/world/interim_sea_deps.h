@@ -1,8 +1,6 @@
 #pragma once
 // Interim forms of the floor queries and records the sea and water queries
 // stand on, while the subsystems that own them are being built:
-//   - the home island's layered support floor (arena floors), here only its
-//     terrain layer;
 //   - the support floor of any arena without ships (character simulation);
 //   - the generated level's support floor (static collision world);
 //   - the lineage table's buoyancy byte (character simulation).
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "shared/world/ids.h"
+#include "shared/world/arena_floor.h"
 #include "shared/world/math.h"
 
 namespace tw {
@@ -22,14 +21,10 @@ struct ProcgenLayout;
 
 namespace interim {
 
-// Interim form of arena floors: the home island's support floor is only its
-// terrain layer (the 2 m lattice of the home-island vertex height, raised to
-// -0.65 with clamp_to_sea), ceiling 1000; no tunnels, alcove or cavern.
-// Replaced when the arena floors are built.
-float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_to_sea);
-
 // Interim form of character simulation's support floor in any arena without
-// ships: GraveyardHub and OpenOcean take support_floor_y above; BiomeIsland
+// ships. The real one lives in the character library, which sits above this
+// one and is not linked into programs that link only the world library.
+// GraveyardHub and OpenOcean take the home island's support floor; BiomeIsland
 // the island terrain lattice raised to -0.65; every other arena 0 (no
 // landmark colliders, no buildings). *ceiling_out is set to 1000. Replaced
 // when character simulation is built.
@@ -54,6 +49,6 @@ namespace sea_dep {
 using interim::arena_support_floor_y_raw_ext;
 using interim::layout_support_floor_y;
 using interim::lineage_buoyant;
-using interim::support_floor_y;
+using tw::support_floor_y;
 }  // namespace sea_dep
 }  // namespace tw
