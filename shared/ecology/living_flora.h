@@ -14,7 +14,9 @@
 
 #include "shared/ecology/flora_records.h"
 #include "shared/ecology/interim_building_records.h"
-#include "shared/ecology/interim_island_content.h"
+#include "shared/collision/arena_box.h"
+#include "shared/world/island_content.h"
+#include "shared/world/island_props.h"
 #include "shared/world/ids.h"
 #include "shared/world/math.h"
 

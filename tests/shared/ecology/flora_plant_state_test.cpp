@@ -218,7 +218,7 @@ TEST(FloraProps, TrunkBoxesOfSolidPlants) {
     EXPECT_EQ(boxes[0].center, (Vec3{0.0f, 0.5f + s.trunk_height / 2.0f, 2.0f}));
     EXPECT_EQ(boxes[0].half_extents, (Vec3{s.trunk_radius, s.trunk_height / 2.0f, s.trunk_radius}));
     EXPECT_EQ(boxes[0].color, s.tint);
-    EXPECT_EQ(boxes[0].collider_class, 3);
+    EXPECT_EQ(boxes[0].kind, ArenaObstacleKind::TreeTrunk);
     EXPECT_EQ(boxes[0].rotation, Quat{});
 }
 
