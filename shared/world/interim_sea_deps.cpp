@@ -24,10 +24,6 @@ float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t s
     }
 }
 
-float layout_support_floor_y(const ProcgenLayout& /*layout*/, float /*x*/, float /*y*/, float /*z*/) {
-    return -30.0f;
-}
-
 uint8_t lineage_buoyant(uint8_t lineage) { return lineage == 1 ? 1 : 0; }
 
 }  // namespace tw::interim

@@ -2,7 +2,6 @@
 // Interim forms of the floor queries and records the sea and water queries
 // stand on, while the subsystems that own them are being built:
 //   - the support floor of any arena without ships (character simulation);
-//   - the generated level's support floor (static collision world);
 //   - the lineage table's buoyancy byte (character simulation).
 // Each is replaced when its subsystem is built. The sea code calls them
 // through tw::sea_dep, so that swapping an interim for the real query is one
@@ -17,7 +16,6 @@
 namespace tw {
 
 struct DestructibleBuildingNet;
-struct ProcgenLayout;
 
 namespace interim {
 
@@ -33,11 +31,6 @@ float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t s
                                     const std::vector<DestructibleBuildingNet>* buildings, uint8_t state_b,
                                     uint8_t state_c);
 
-// Interim form of the static collision world's generated-level floor: no
-// level record is available to read yet, so nothing is found (-30). Replaced
-// when the generated levels are built.
-float layout_support_floor_y(const ProcgenLayout& layout, float x, float y, float z);
-
 // Interim form of character simulation's lineage table: the buoyancy byte of
 // a lineage value (row 0 "Skeleton" 0, row 1 "Human" 1; values of 2 and more
 // read row 0). Replaced when character simulation is built.
@@ -47,7 +40,6 @@ uint8_t lineage_buoyant(uint8_t lineage);
 
 namespace sea_dep {
 using interim::arena_support_floor_y_raw_ext;
-using interim::layout_support_floor_y;
 using interim::lineage_buoyant;
 using tw::support_floor_y;
 }  // namespace sea_dep

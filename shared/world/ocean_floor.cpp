@@ -5,6 +5,7 @@
 #include "shared/collision/building_spec.h"
 #include "shared/collision/building_support.h"
 #include "shared/collision/colosseum.h"
+#include "shared/collision/procgen_layout.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/interim_sea_deps.h"
@@ -274,7 +275,7 @@ float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, f
     if (ceiling_out != nullptr) *ceiling_out = 1000.0f;
     if (arena == ArenaId::OpenOcean) return ocean_bathymetry_height(x, z, seed);
     if (layout != nullptr) {
-        const float f = sea_dep::layout_support_floor_y(*layout, x, y, z);
+        const float f = layout->support_floor_y(x, y, z, nullptr);
         const bool flooded = arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland ||
                              arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland;
         if (f > -25.0f || !flooded) return f;
