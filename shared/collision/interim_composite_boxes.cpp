@@ -102,34 +102,35 @@ ScatterColliderBox make_transformed_obb_aabb(const Vec3& position, const Quat& r
 }  // namespace scatter_detail
 
 void emit_prop_scatter_boxes(const PlacedWorldProp& p, std::vector<ScatterColliderBox>& out) {
-    if (p.no_collider != 0) return;
-    if (p.kind <= 2) {
+    if (p.non_solid != 0) return;
+    const uint8_t pk = static_cast<uint8_t>(p.kind);
+    if (pk <= 2) {
         static constexpr float kH[3] = {3.2f, 4.4f, 3.4f};
         static constexpr float kR[3] = {0.374f, 0.323f, 0.476f};
-        const float h = kH[p.kind] * p.scale.y;
-        const float r = kR[p.kind] * std::fmax(p.scale.x, p.scale.z);
+        const float h = kH[pk] * p.scale.y;
+        const float r = kR[pk] * std::fmax(p.scale.x, p.scale.z);
         ScatterColliderBox b;
-        b.center = p.position + Vec3{0.0f, h / 2.0f, 0.0f};
+        b.center = p.pos + Vec3{0.0f, h / 2.0f, 0.0f};
         b.half_extents = Vec3{r, h / 2.0f, r};
-        b.color = p.color;
+        b.color = p.tint;
         b.kind = ArenaObstacleKind::TreeTrunk;
         out.push_back(b);
         return;
     }
-    if (p.kind == 11) {
+    if (pk == 11) {
         using scatter_detail::make_transformed_obb_aabb;
-        out.push_back(make_transformed_obb_aabb(p.position, p.rotation, p.scale, {-1.85f, 0.0f, -0.4f},
-                                                {-1.05f, 2.55f, 0.4f}, p.color, 1));
-        out.push_back(make_transformed_obb_aabb(p.position, p.rotation, p.scale, {1.05f, 0.0f, -0.4f},
-                                                {1.85f, 2.55f, 0.4f}, p.color, 1));
-        out.push_back(make_transformed_obb_aabb(p.position, p.rotation, p.scale, {-1.75f, 2.55f, -0.36f},
-                                                {1.75f, 3.88f, 0.36f}, p.color, 0));
+        out.push_back(make_transformed_obb_aabb(p.pos, p.rot, p.scale, {-1.85f, 0.0f, -0.4f},
+                                                {-1.05f, 2.55f, 0.4f}, p.tint, 1));
+        out.push_back(make_transformed_obb_aabb(p.pos, p.rot, p.scale, {1.05f, 0.0f, -0.4f},
+                                                {1.85f, 2.55f, 0.4f}, p.tint, 1));
+        out.push_back(make_transformed_obb_aabb(p.pos, p.rot, p.scale, {-1.75f, 2.55f, -0.36f},
+                                                {1.75f, 3.88f, 0.36f}, p.tint, 0));
         return;
     }
     Vec3 lo{-0.5f, 0.0f, -0.5f};
     Vec3 hi{0.5f, 1.0f, 0.5f};
     for (const PropBound& b : kPropBounds) {
-        if (b.prop_kind == p.kind) {
+        if (b.prop_kind == pk) {
             lo = b.lo;
             hi = b.hi;
             break;
@@ -137,9 +138,9 @@ void emit_prop_scatter_boxes(const PlacedWorldProp& p, std::vector<ScatterCollid
     }
     const Vec3 mid = (lo + hi) / 2.0f;
     const Vec3 half = (hi - lo) / 2.0f * 0.88f;
-    const uint8_t kind = (p.kind == 4 || p.kind == 30 || p.kind == 32) ? 1 : 0;
+    const uint8_t kind = (pk == 4 || pk == 30 || pk == 32) ? 1 : 0;
     out.push_back(
-        scatter_detail::make_transformed_obb_aabb(p.position, p.rotation, p.scale, mid - half, mid + half, p.color, kind));
+        scatter_detail::make_transformed_obb_aabb(p.pos, p.rot, p.scale, mid - half, mid + half, p.tint, kind));
 }
 
 }  // namespace tw

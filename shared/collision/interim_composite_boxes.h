@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shared/collision/arena_box.h"
-#include "shared/collision/interim_cave_props.h"
+#include "shared/world/arena_props.h"
 #include "shared/world/math.h"
 
 namespace tw {

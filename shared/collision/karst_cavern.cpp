@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "shared/collision/crypt_dungeon.h"
-#include "shared/collision/interim_cave_props.h"
+#include "shared/world/arena_props.h"
 #include "shared/collision/interim_composite_boxes.h"
 
 namespace tw::procgen {
