@@ -47,7 +47,7 @@ bool evaluate_biome_spring_and_river(uint64_t seed, IslandBiome biome, float x, 
     const SpringCourse c = biome_spring_course(biome, bend_of_seed(seed));
 
     // Pool.
-    const float dp = std::hypot(x - c.pool_x, z - 26.0f);
+    const float dp = hypot_f(x - c.pool_x, z - 26.0f);
     if (dp <= 5.4f) {
         const float u = clamp01(dp / 5.4f);
         const float k = 1.0f - SS(0.2f, 0.9f, u);
@@ -65,7 +65,7 @@ bool evaluate_biome_spring_and_river(uint64_t seed, IslandBiome biome, float x, 
     float el = c.plateau_y;
     float along = 0.0f;
     const float dist = evaluate_polyline_elevation(Q, x, z, el, &along);
-    const float f = clamp01(along / std::max(std::hypot(Q[3].x - Q[0].x, Q[3].z - Q[0].z), 12.0f));
+    const float f = clamp01(along / std::max(hypot_f(Q[3].x - Q[0].x, Q[3].z - Q[0].z), 12.0f));
     const float sn = std::sin(kPi * f);
     const float hw = 0.94800043f * (f * f) + 3.1f + 0.95f * sn;
     if (!(dist <= hw && x >= -0.94f * R - 0.5f)) return false;
@@ -106,7 +106,7 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
     const float P = c.plateau_y;
 
     // 2. Coast outline.
-    const float r = std::hypot(x, z);
+    const float r = hypot_f(x, z);
     const float theta = std::atan2(z, x);
     const float wob = std::sin(3.0f * theta + static_cast<float>(e % 7u));
     const float nc = fbm4_det(2.2f * std::cos(theta), 2.2f * std::sin(theta), e);
@@ -159,8 +159,8 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
     }
     // 9. Far basin and landing basin.
     {
-        const float n = SS(22.0f, 8.5f, std::hypot(x, z - (ze - 12.0f)));
-        const float b = SS(16.0f, 5.5f, std::hypot(x / 1.15f, z - (zs + 4.5f))) * SS(zs - 1.2f, zs + 0.2f, z);
+        const float n = SS(22.0f, 8.5f, hypot_f(x, z - (ze - 12.0f)));
+        const float b = SS(16.0f, 5.5f, hypot_f(x / 1.15f, z - (zs + 4.5f))) * SS(zs - 1.2f, zs + 0.2f, z);
         h = L * b + (0.65f * n + h * (1.0f - n)) * (1.0f - b);
     }
     // 10. Landing-side ridge.
@@ -173,7 +173,7 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
         }
     }
     // 11. Landing pad.
-    h += (L - h) * SS(1.35f, 0.45f, std::hypot(x / 2.6f, (z - (zs + 1.2f)) / 1.8f));
+    h += (L - h) * SS(1.35f, 0.45f, hypot_f(x / 2.6f, (z - (zs + 1.2f)) / 1.8f));
     // 12. Trail: full strength within 2 m of its centre line, gone at 6.2 m.
     if (z >= zs && z <= ze - 8.0f) {
         const float cdist = std::fabs(x - detail::trail_center_x(biome, z));
@@ -191,7 +191,7 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
     {
         float el = 0.0f;
         const float dist = evaluate_polyline_elevation(c.pts, x, z, el);
-        const float cd = std::hypot(x - c.pool_x, z - 26.0f);
+        const float cd = hypot_f(x - c.pool_x, z - 26.0f);
         const float m = std::max(SS(14.5f, 6.2f, cd), SS(K - 2.0f, K + 3.5f, x) * SS(13.5f, 5.2f, dist));
         if (m > 0.0f) {
             const float target = cd < dist + 2.0f ? J + 0.55f : el + 0.52f;
@@ -200,7 +200,7 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
     }
     // 15. Grotto knoll.
     {
-        const float q = std::hypot((x - (c.pool_x + 3.5734296f)) / 6.8f, (z - 27.292517f) / 6.2f);
+        const float q = hypot_f((x - (c.pool_x + 3.5734296f)) / 6.8f, (z - 27.292517f) / 6.2f);
         if (q < 1.35f) h = std::max(h + ((J + 5.4f + 1.4f) - h) * SS(1.35f, 0.52f, q), h);
     }
     // 16. Stream bed.
@@ -220,7 +220,7 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
         if (x >= x_out && x <= G + 2.0f) {
             W = std::max(SS(8.7f, 6.35f, std::fabs(z - 18.0f)) * SS(x_out, -1.18f * R + 4.0f, x), 0.0f);
         }
-        const float B = std::max(SS(18.0f, 15.1f, std::hypot(x - G, z - 18.0f)), W);
+        const float B = std::max(SS(18.0f, 15.1f, hypot_f(x - G, z - 18.0f)), W);
         if (B > 0.0f) {
             float target = -4.8f;
             if (std::fabs(z - 18.0f) <= 6.2f && x > G + 10.2f) {
@@ -238,10 +238,10 @@ bool is_in_waterfall_cavern_footprint(IslandBiome biome, float x, float z, float
     const float R = island_biome_config(biome).radius;
     const float G = -0.6f * R;
     if (x >= -1.18f * R - m && x <= G + m && std::fabs(z - 18.0f) <= m + 6.5f) return true;
-    if (std::hypot(x - G, z - 18.0f) <= m + 15.5f) return true;
+    if (hypot_f(x - G, z - 18.0f) <= m + 15.5f) return true;
     const float mp = std::min(m, 1.5f);
     const SpringCourse plus = biome_spring_course(biome, 2.4f);
-    if (std::hypot(x - plus.pool_x, z - 26.0f) <= mp + 5.4f) return true;
+    if (hypot_f(x - plus.pool_x, z - 26.0f) <= mp + 5.4f) return true;
     float el = 0.0f;
     if (evaluate_polyline_elevation(plus.pts, x, z, el) <= mp + 3.1f) return true;
     const SpringCourse minus = biome_spring_course(biome, -2.4f);
@@ -255,13 +255,13 @@ float island_trail_path_weight(IslandBiome biome, float x, float z) {
     const float ze = row.trail_end_z;
     if (!(z >= zs - 4.0f && z <= ze + 2.0f)) return 0.0f;
     float w = SS(4.8f, 1.5f, std::fabs(x - detail::trail_center_x(biome, z)));
-    w = std::max(w, SS(11.0f, 4.5f, std::hypot(x, z - (ze - 12.0f))));
-    w = std::max(w, SS(9.5f, 4.0f, std::hypot(x, z - zs)));
+    w = std::max(w, SS(11.0f, 4.5f, hypot_f(x, z - (ze - 12.0f))));
+    w = std::max(w, SS(9.5f, 4.0f, hypot_f(x, z - zs)));
     return w;
 }
 
 bool is_in_highland_tarn_or_stream(float x, float z, float m) {
-    if (std::hypot(x + 78.0f, z - 16.0f) <= m + 13.0f) return true;
+    if (hypot_f(x + 78.0f, z - 16.0f) <= m + 13.0f) return true;
     float el = 0.0f;
     if (evaluate_polyline_elevation(kHighlandTarnStreamPts, x, z, el) <= m + 4.5f) return true;
     if (evaluate_polyline_elevation(kCentralValleyRiverPts, x, z, el) <= m + 3.8f) {

@@ -89,7 +89,7 @@ float sample_starter_vertex_height(float x, float z) {
     float theta = std::atan2(z + 14.0f, x + 6.0f);
     const float wob = std::sin(3.0f * theta + 0.7f);
     const float nc = fbm4_det(2.1f * std::cos(theta), 2.1f * std::sin(theta), kStarterOutlineSeed);
-    const float q = std::hypot((x + 6.0f) / 156.0f, (z + 14.0f) / 184.0f) /
+    const float q = hypot_f((x + 6.0f) / 156.0f, (z + 14.0f) / 184.0f) /
                     std::max(1.0f + 0.06f * wob + 0.04f * (nc - 0.48f), 0.8f);
     // 2. Noise.
     const float nb = fbm4_det(0.015f * x, 0.015f * z, kStarterBroadSeed);
@@ -121,7 +121,7 @@ float sample_starter_vertex_height(float x, float z) {
     }
     // 8. Peak.
     h = std::max(h, h + ((1.4f * f + 41.5f) - h) * land *
-                            SS(1.25f, 0.30f, std::hypot((x + 72.0f) / 26.0f, (z + 58.0f) / 16.0f)));
+                            SS(1.25f, 0.30f, hypot_f((x + 72.0f) / 26.0f, (z + 58.0f) / 16.0f)));
     // 9. Far highlands.
     if (z > 42.0f && z < 162.0f) {
         const float ax = std::fabs(x);
@@ -130,7 +130,7 @@ float sample_starter_vertex_height(float x, float z) {
     }
     // 10. Upland.
     {
-        const float e = std::hypot((x + 48.0f) / 72.0f, (z + 2.0f) / 56.0f);
+        const float e = hypot_f((x + 48.0f) / 72.0f, (z + 2.0f) / 56.0f);
         float m = 0.0f;
         if (land > 0.0f && e < within_wobble(1.18f, 0.1f)) {
             theta = std::atan2(z - 4.0f, x + 52.0f);
@@ -142,7 +142,7 @@ float sample_starter_vertex_height(float x, float z) {
     // 11. Highland bowl.
     {
         const float rx = x <= -62.0f ? 58.0f : 55.5f;
-        const float e = std::hypot((x + 62.0f) / rx, (z - 32.0f) / 40.5f);
+        const float e = hypot_f((x + 62.0f) / rx, (z - 32.0f) / 40.5f);
         float m = 0.0f;
         if (land > 0.0f && e < within_wobble(1.14f, 0.105f)) {
             theta = std::atan2(z - 32.0f, x + 62.0f);
@@ -156,19 +156,19 @@ float sample_starter_vertex_height(float x, float z) {
     }
     // 12. Tunnel apron.
     {
-        const float v = std::hypot((x + 7.5f) / 9.5f, (z - 38.0f) / 8.5f);
+        const float v = hypot_f((x + 7.5f) / 9.5f, (z - 38.0f) / 8.5f);
         if (v < 1.35f) {
             h += ((13.6f + SS(-6.05f, -8.8f, x) * ((1.4f * nb + 22.400002f) - 13.6f)) - h) * SS(1.35f, 0.55f, v);
         }
     }
     // 13. Tunnel mouth; the spiral tunnel's first control point is (-6, 13.6, 38).
     {
-        const float v = std::hypot((x + 3.6f) / 4.8f, (z - 38.0f) / 4.4f);
+        const float v = hypot_f((x + 3.6f) / 4.8f, (z - 38.0f) / 4.4f);
         if (x >= -6.05f && v < 1.35f) h += (13.6f - h) * SS(1.35f, 0.85f, v);
     }
     // 14. Tarn upland.
     {
-        const float e = std::hypot((x + 71.5f) / 26.5f, (z + 20.5f) / 27.5f);
+        const float e = hypot_f((x + 71.5f) / 26.5f, (z + 20.5f) / 27.5f);
         float w = 0.0f;
         if (e < within_wobble(1.28f, 0.09f)) {
             theta = std::atan2(z + 20.5f, x + 71.5f);
@@ -180,7 +180,7 @@ float sample_starter_vertex_height(float x, float z) {
     }
     // 15. Highland tarn: rim, water floor, deep hollow.
     {
-        const float e = std::hypot(x + 78.0f, z - 16.0f);
+        const float e = hypot_f(x + 78.0f, z - 16.0f);
         float v = INFINITY;
         if (e < within_wobble(19.0f, 0.06f)) {
             theta = std::atan2(z - 16.0f, x + 78.0f);
@@ -189,7 +189,7 @@ float sample_starter_vertex_height(float x, float z) {
         if (v <= 19.0f) {
             h += 0.85f * SS(19.0f, 12.0f, v) * (35.85f - h);
             h += SS(11.5f, 7.3f, v) * (33.65f - h);
-            const float c = std::hypot(x + 81.5f, z - 11.5f);
+            const float c = hypot_f(x + 81.5f, z - 11.5f);
             if (c < 4.8f) h += (32.35f - h) * SS(4.8f, 1.4f, c);
         }
     }
@@ -222,18 +222,18 @@ float sample_starter_vertex_height(float x, float z) {
     // 20. Colosseum forecourt.
     {
         const float xc = std::clamp(x, 43.5f, 92.5f);
-        const float m = SS(15.5f, 6.8f, std::hypot(x - xc, (z - 53.0f) / 1.15f));
+        const float m = SS(15.5f, 6.8f, hypot_f(x - xc, (z - 53.0f) / 1.15f));
         if (m > 0.0f) h += (6.4f - h) * m;
     }
     // 21. Colosseum bowl, floor, pits and gates.
     const float X = x - 68.0f;
     const float Z = z - 24.0f;
     {
-        const float e = std::hypot(X / 36.0f, Z / 24.2f);
+        const float e = hypot_f(X / 36.0f, Z / 24.2f);
         if (e <= 1.34f) {
             h += SS(1.34f, 1.01f, e) * (6.2400002f - h);
             if (e <= 0.985f) h += SS(0.985f, 0.9f, e) * (5.82f - h);
-            const float e2 = std::hypot(X / 25.4f, Z / 15.4f);
+            const float e2 = hypot_f(X / 25.4f, Z / 15.4f);
             if (e2 <= 1.06f) h += (2.12f - h) * SS(1.06f, 0.9f, e2);
             if (x >= 54.25f && x <= 81.75f && ((z >= 11.55f && z <= 22.85f) || (z >= 25.15f && z <= 36.45f))) {
                 h = -2.05f;
@@ -261,7 +261,7 @@ float sample_starter_vertex_height(float x, float z) {
                 const float m = SS(7.4f, 2.8f, d);
                 if (m > 0.0f) h += (ry - h) * m;
             }
-            const float e = std::hypot((x - 12.0f) / 21.0f, (z - 7.5f) / 19.5f);
+            const float e = hypot_f((x - 12.0f) / 21.0f, (z - 7.5f) / 19.5f);
             float w = 0.0f;
             if (e < within_wobble(1.38f, 0.045f)) {
                 theta = std::atan2(z - 7.5f, x - 12.0f);
@@ -272,10 +272,10 @@ float sample_starter_vertex_height(float x, float z) {
     }
     // 23. Port town shore.
     const float cw = std::cos(0.055f * (x + 2.0f));
-    h += (0.8f - h) * SS(1.48f, 0.94f, std::hypot((x + 3.0f) / 31.5f, (z - (55.5f + 1.4f * cw)) / 11.8f));
+    h += (0.8f - h) * SS(1.48f, 0.94f, hypot_f((x + 3.0f) / 31.5f, (z - (55.5f + 1.4f * cw)) / 11.8f));
     // 24. Tunnel mouth, inner.
     {
-        const float v = std::hypot((x + 3.6f) / 4.8f, (z - 38.0f) / 4.2f);
+        const float v = hypot_f((x + 3.6f) / 4.8f, (z - 38.0f) / 4.2f);
         if (x >= -6.05f && v < 1.18f) h += SS(1.18f, 0.86f, v) * (13.6f - h);
     }
     // 25. Fjord channel.
@@ -345,7 +345,7 @@ float starter_island_road_or_plaza_weight(float x, float z) {
     float w;
     const float cx = (x - 68.0f) / 38.5f;
     const float cz = (z - 24.0f) / 26.7f;
-    if (cx * cx + cz * cz <= 1.0f || std::hypot(x - std::clamp(x, 46.0f, 90.0f), z - 55.5f) <= 7.5f ||
+    if (cx * cx + cz * cz <= 1.0f || hypot_f(x - std::clamp(x, 46.0f, 90.0f), z - 55.5f) <= 7.5f ||
         in_port_town_square(x, z)) {
         w = 1.0f;
     } else {
@@ -354,10 +354,10 @@ float starter_island_road_or_plaza_weight(float x, float z) {
             float ry = 0.0f;
             road = SS(4.2f, 2.2f, evaluate_starter_cobblestone_road(x, z, ry));
         }
-        w = std::max(road, SS(1.18f, 0.92f, std::hypot((x - 12.0f) / 21.0f, (z - 7.5f) / 19.5f)));
+        w = std::max(road, SS(1.18f, 0.92f, hypot_f((x - 12.0f) / 21.0f, (z - 7.5f) / 19.5f)));
     }
-    w = std::max(w, SS(6.0f, 3.2f, std::hypot(x + 56.0f, z + 8.5f)));
-    w = std::max(w, SS(5.6f, 2.8f, std::hypot(x + 3.8f, z - 38.0f)));
+    w = std::max(w, SS(6.0f, 3.2f, hypot_f(x + 56.0f, z + 8.5f)));
+    w = std::max(w, SS(5.6f, 2.8f, hypot_f(x + 3.8f, z - 38.0f)));
     return w;
 }
 
@@ -368,7 +368,7 @@ float overland_road_sprint_weight(ArenaId arena, IslandBiome biome, const Vec3& 
         return SS(4.2f, 1.8f, std::fabs(p.x - detail::trail_center_x(biome, p.z)));
     }
     if (arena == ArenaId::GraveyardHub) {
-        if (std::hypot(p.x - 16.0f, p.z - 4.0f) <= 9.5f && std::fabs(p.y - 9.5f) <= 3.0f) return 0.0f;
+        if (hypot_f(p.x - 16.0f, p.z - 4.0f) <= 9.5f && std::fabs(p.y - 9.5f) <= 3.0f) return 0.0f;
         if (starter_road_may_be_within(p.x, p.z, 4.2f)) {
             float ry = 0.0f;
             const float d = evaluate_starter_cobblestone_road(p.x, p.z, ry);
@@ -383,7 +383,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
     RoadPaverSite site{};
     // 1. Port town square.
     {
-        const float q = std::hypot((x + 2.0f) / 27.6f,
+        const float q = hypot_f((x + 2.0f) / 27.6f,
                                    (z - (58.0f + 1.4f * std::cos(0.055f * (x + 2.0f)))) / 8.4f);
         if (q <= 1.0f) {
             site.on_paving = 1;
@@ -397,7 +397,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
     }
     // 2. Mid-hill plaza, except the rectangle on its south side.
     {
-        const float d0 = std::hypot(x - 16.0f, z - 4.0f);
+        const float d0 = hypot_f(x - 16.0f, z - 4.0f);
         const bool in_rect = x >= 7.4f && x <= 24.6f && z >= -9.2f && z <= -5.2f;
         if (d0 <= 13.4f && !in_rect) {
             site.on_paving = 1;
@@ -441,7 +441,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
         const float t = clamp01(((x - 32.5f) * 11.5f + (z - 24.0f) * 26.0f) / 808.25f);
         const float dx = x - (32.5f + 11.5f * t);
         const float dz = z - (24.0f + 26.0f * t);
-        const float d = std::hypot(dx, dz);
+        const float d = hypot_f(dx, dz);
         if (d <= 2.35f) {
             const float score = 1.0f - d / 2.35f;
             if (score > best) {
@@ -462,7 +462,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
         const float wear = a.wear + (b.wear - a.wear) * t;
         const float dx = x - (a.x + ex * t);
         const float dz = z - (a.z + ez * t);
-        const float d = std::hypot(dx, dz);
+        const float d = hypot_f(dx, dz);
         if (d <= w) {
             const float score = 0.95f - d / w;
             if (score > best) {
@@ -478,7 +478,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
         const float t = clamp01(((x + 72.0f) * 16.0f + (z + 16.0f) * 7.5f) / 312.25f);
         const float dx = x - (-72.0f + 16.0f * t);
         const float dz = z - (-16.0f + 7.5f * t);
-        const float d = std::hypot(dx, dz);
+        const float d = hypot_f(dx, dz);
         if (d <= 2.35f) {
             const float score = 0.9f - d / 2.35f;
             if (score > best) {

@@ -49,6 +49,18 @@ inline float smoothstep(float a, float b, float v) {
     return t * t * (3.0f - 2.0f * t);
 }
 
+// hypot of two floats: the exact squares summed and rooted in double, then
+// rounded once to float. Written out rather than left to the C library so
+// that every build and every C library version gives the same bits (it
+// matches glibc's hypotf, which the test checks) and so that it inlines.
+// An infinite argument gives +inf even beside a NaN, as hypot does.
+inline float hypot_f(float a, float b) {
+    if (std::isinf(a) || std::isinf(b)) return INFINITY;
+    const double ad = a;
+    const double bd = b;
+    return static_cast<float>(std::sqrt(ad * ad + bd * bd));
+}
+
 // Tarn disc centre (radius 13) and the home island's two fixed water courses.
 inline constexpr Vec3 kHighlandTarnCenter{-78.0f, 35.0f, 16.0f};
 inline constexpr std::array<Vec3, 3> kHighlandTarnStreamPts{{
@@ -76,7 +88,7 @@ inline constexpr uint64_t kXxPrime2 = 0xC2B2AE3D27D4EB4Full;
 // exact quotient never lies near a float rounding midpoint; the test checks
 // all 65536), and costs a multiply instead of a divide.
 constexpr float corner_value_from_bits(uint64_t h) {
-    return static_cast<float>(static_cast<double>(h & 0xFFFFu) * (1.0 / 65535.0));
+    return static_cast<float>(static_cast<double>(static_cast<int32_t>(h & 0xFFFFu)) * (1.0 / 65535.0));
 }
 
 // Value of lattice corner (i, j) in [0, 1]: coordinates are taken as their

@@ -313,7 +313,7 @@ TEST(SpecialPhases, RisingTimeline) {
         cf::rise_flags(s) = c.long_rise ? 0x80 : 0;
         s.phase_timer = c.t;
         const SkeletonPose p = pose_of(s);
-        if (c.t != 2.1f) EXPECT_NEAR(B(p, BoneId::Pelvis).pos.y, c.pelvis_y, 2e-3f) << c.name;
+        if (c.t != 2.1f) { EXPECT_NEAR(B(p, BoneId::Pelvis).pos.y, c.pelvis_y, 2e-3f) << c.name; }
         EXPECT_EQ(p.weapon_attached, c.weapon) << c.name;
     }
     // Long rise at 0.5 s: the weapon hand at (0.14 + 0.018 sin 7, 0.33, 0).
@@ -355,7 +355,7 @@ TEST(SpecialPhases, ClimbChestOilingSackAndDowned) {
         s.phase_duration = c.dur;
         const SkeletonPose p = pose_of(s);
         EXPECT_NEAR(B(p, BoneId::Pelvis).pos.y, c.pelvis_y, 1e-4f) << c.name;
-        if (c.phase == 17) EXPECT_FALSE(p.weapon_attached || p.offhand_attached) << c.name;
+        if (c.phase == 17) { EXPECT_FALSE(p.weapon_attached || p.offhand_attached) << c.name; }
     }
     // Oiling with no duration uses 1.1 s.
     CombatantState o = warrior(0);

@@ -186,3 +186,42 @@ TEST(Lattice2m, VertexDiagonalAndTriangles) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Fbm4Det, CornerValueMultiplyEqualsDivisionForEveryK) {
+    for (uint32_t k = 0; k <= 0xFFFF; ++k) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(detail::corner_value_from_bits(k)),
+                  std::bit_cast<uint32_t>(static_cast<float>(k) / 65535.0f)) << k;
+    }
+    // Only the low 16 bits of the hash are read.
+    EXPECT_EQ(detail::corner_value_from_bits(0xABCD0000FFFFull), 1.0f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(HypotF, MatchesTheCLibraryBitForBit) {
+    std::mt19937_64 rng(99);
+    std::uniform_real_distribution<float> wide(-400.0f, 400.0f);
+    std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
+    for (int i = 0; i < 300000; ++i) {
+        const float a = (i & 1) ? wide(rng) : unit(rng);
+        const float b = (i & 2) ? wide(rng) : unit(rng);
+        ASSERT_EQ(std::bit_cast<uint32_t>(hypot_f(a, b)), std::bit_cast<uint32_t>(std::hypot(a, b))) << a << "," << b;
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(hypot_f(inf, nan), inf);
+    EXPECT_EQ(hypot_f(nan, -inf), inf);
+    EXPECT_TRUE(std::isnan(hypot_f(nan, 1.0f)));
+    EXPECT_EQ(hypot_f(3e38f, 3e38f), inf);
+    EXPECT_EQ(hypot_f(1e-30f, 0.0f), 1e-30f);
+}
+
+}  // namespace
+}  // namespace tw

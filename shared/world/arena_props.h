@@ -1,0 +1,39 @@
+#pragma once
+// Fixed props of three arenas, regenerated wherever they are needed
+// (collision boxes, meshes, QA audits): the graveyard hub's cemetery, the two
+// rings of the forest void, and the rocks and plants of a generated cave
+// chamber (the only ones that vary, with the level's seed). Each function
+// appends to the caller's list, keeps no state and may run on any thread.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "shared/world/island_props.h"
+#include "shared/world/math.h"
+
+namespace tw {
+
+// The eight human spawn points of the graveyard hub, in spawn order.
+inline constexpr std::array<Vec3, 8> kGraveyardHumanSpawns{{
+    {-78.0f, 34.0f, -32.0f}, {-66.0f, 34.0f, -32.0f}, {-82.0f, 34.0f, -26.0f}, {-62.0f, 34.0f, -26.0f},
+    {-82.0f, 34.0f, -20.0f}, {-62.0f, 34.0f, -20.0f}, {-78.0f, 34.0f, -16.0f}, {-66.0f, 34.0f, -16.0f}}};
+
+// The four sea stacks of the graveyard cove.
+inline constexpr std::array<Vec3, 4> kCoveSeaStacks{{
+    {-128.0f, -0.8f, 21.5f}, {-130.0f, -0.8f, 46.5f}, {-104.0f, -0.6f, 48.5f}, {-48.0f, 0.76f, 47.5f}}};
+
+// Cemetery of the graveyard hub, all solid: a tombstone behind each of the
+// eight points (callers pass kGraveyardHumanSpawns), the ring tombstones and
+// ring trees that clear the paths, then the four cove sea stacks.
+void scatter_graveyard_cemetery_props(const std::array<Vec3, 8>& points, std::vector<PlacedWorldProp>& out);
+
+// Forest void: 16 solid trees, then 16 non-solid slabs; always 32 props.
+void scatter_forest_void_props(std::vector<PlacedWorldProp>& out);
+
+// Rocks (6 tries when large, else 4) and, with flora_ring, a ring of six
+// plants for one chamber of a generated cave level; nothing unless enabled.
+void scatter_procgen_cave_chamber_props(uint64_t seed, uint8_t palette, bool enabled, int32_t chamber_id,
+                                        const Vec3& centre, const Vec3& half_extents, bool flora_ring, bool large,
+                                        std::vector<PlacedWorldProp>& out);
+
+}  // namespace tw
