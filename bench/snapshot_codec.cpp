@@ -1,8 +1,13 @@
 // World snapshot encode and decode rates next to memcpy of the same bytes.
-// The snapshot is a busy one: 64 combatants with names and guild tags and
-// every list of the first half well filled.
+// Two messages (the benchmark argument): 0 is a busy first half (64
+// combatants with names and guild tags, every list of the first half well
+// filled); 1 adds every block of the second half: the personal island, ropes,
+// crew, vault and armory stands, a full flora blob, grapples, the three sea
+// creature blocks, pets, mounts, hotbar, custom classes, goal, structures and
+// loot corpses.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <type_traits>
@@ -13,6 +18,14 @@
 namespace {
 
 using namespace tw;
+
+// Decoded once, so the benchmark works on a canonical message.
+WorldSnapshotMsg canonical(const WorldSnapshotMsg& raw) {
+    const std::vector<uint8_t> b = serialize_snapshot(raw);
+    WorldSnapshotMsg msg;
+    deserialize_snapshot(b.data(), b.size(), msg);
+    return msg;
+}
 
 template <class T>
 std::vector<T> random_list(size_t n, std::mt19937& rng) {
@@ -62,17 +75,69 @@ const WorldSnapshotMsg& busy_snapshot() {
             std::strcpy(o.name, "Bonny Rattlebones");
         }
         raw.loot_corpses = random_list<LootCorpseSummaryNet>(8, rng);
-        // Decode once so the benchmark works on a canonical message.
-        const std::vector<uint8_t> b = serialize_snapshot(raw);
-        WorldSnapshotMsg msg;
-        deserialize_snapshot(b.data(), b.size(), msg);
-        return msg;
+        return canonical(raw);
     }();
     return msg;
 }
 
+void name(char* dst, size_t cap, const char* s) {
+    std::memset(dst, 0, cap);
+    std::snprintf(dst, cap, "%s", s);
+}
+
+const WorldSnapshotMsg& full_snapshot() {
+    static const WorldSnapshotMsg msg = [] {
+        std::mt19937 rng(2025);
+        WorldSnapshotMsg raw = busy_snapshot();
+        raw.has_personal_island = 1;
+        PersonalIslandNet& isl = raw.personal_island;
+        isl.owner_id = 77;
+        name(isl.island_name, sizeof isl.island_name, "Marrowgate Skerries");
+        isl.buildings = random_list<IslandBuildingNet>(36, rng);
+        isl.workers = random_list<IslandWorkerNet>(24, rng);
+        isl.terraform_pads = random_list<IslandTerraformPadNet>(36, rng);
+        isl.slate_roads = random_list<IslandSlateRoadNet>(40, rng);
+        raw.action_ropes = random_list<ActionRopeNet>(24, rng);
+        raw.surface_slicks = random_list<SurfaceSlickNet>(24, rng);
+        raw.weak_struts = random_list<WeakStrutNet>(16, rng);
+        raw.intensity = 200;
+        raw.crew = random_list<CrewMemberHudNet>(8, rng);
+        for (CrewMemberHudNet& c : raw.crew) name(c.name, sizeof c.name, "Bonny Rattlebones");
+        raw.door_angles[0] = 1.0f;
+        raw.intake[0].category = 1;
+        raw.vault_included = 1;
+        raw.vault = random_list<InventoryItem>(64, rng);
+        for (SavedBuildConfig& b : raw.armory_stands) name(b.standName, sizeof b.standName, "Ossuary Vanguard");
+        raw.flora_revision = 41;
+        raw.flora_blob = random_list<uint8_t>(kMaxFloraBlobBytes, rng);
+        raw.grapples = random_list<martial::VerletGrappleNet>(8, rng);
+        raw.optional_blocks = kOptKraken | kOptElderWhale | kOptWhaleBelly;
+        raw.kraken.visible = 1;
+        raw.elder_whale.position = {100, -5, 300};
+        raw.whale_belly.breath_phase = 0.25f;
+        raw.pet_roamers = random_list<GroundPetRoamerNet>(32, rng);
+        raw.mounts = random_list<SkeletalMountNet>(12, rng);
+        for (InventoryItem& it : raw.hotbar) it.category = 1;
+        raw.viewer_mask = 0x10F;
+        raw.viewer_value = 3;
+        raw.classes_included = 1;
+        raw.custom_classes = random_list<CustomClassConfig>(16, rng);
+        for (CustomClassConfig& k : raw.custom_classes) name(k.build.standName, sizeof k.build.standName, "Pyre Warden");
+        raw.goal_id = 9;
+        raw.structure_word = 1;
+        raw.destructible_buildings = random_list<DestructibleBuildingNet>(32, rng);
+        raw.rts_workers = random_list<RtsWorkerSnapshotNet>(32, rng);
+        return canonical(raw);
+    }();
+    return msg;
+}
+
+const WorldSnapshotMsg& snapshot_for(const benchmark::State& state) {
+    return state.range(0) == 0 ? busy_snapshot() : full_snapshot();
+}
+
 void BM_SnapshotEncodeReused(benchmark::State& state) {
-    const WorldSnapshotMsg& msg = busy_snapshot();
+    const WorldSnapshotMsg& msg = snapshot_for(state);
     std::vector<uint8_t> buf;
     size_t n = encode_snapshot(msg, buf);
     for (auto _ : state) {
@@ -83,10 +148,10 @@ void BM_SnapshotEncodeReused(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
     state.counters["msg_bytes"] = static_cast<double>(n);
 }
-BENCHMARK(BM_SnapshotEncodeReused);
+BENCHMARK(BM_SnapshotEncodeReused)->Arg(0)->Arg(1);
 
 void BM_SnapshotSerializeByValue(benchmark::State& state) {
-    const WorldSnapshotMsg& msg = busy_snapshot();
+    const WorldSnapshotMsg& msg = snapshot_for(state);
     size_t n = 0;
     for (auto _ : state) {
         std::vector<uint8_t> b = serialize_snapshot(msg);
@@ -95,10 +160,10 @@ void BM_SnapshotSerializeByValue(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
-BENCHMARK(BM_SnapshotSerializeByValue);
+BENCHMARK(BM_SnapshotSerializeByValue)->Arg(0)->Arg(1);
 
 void BM_SnapshotDecodeInPlace(benchmark::State& state) {
-    const std::vector<uint8_t> bytes = serialize_snapshot(busy_snapshot());
+    const std::vector<uint8_t> bytes = serialize_snapshot(snapshot_for(state));
     WorldSnapshotMsg out;
     if (!deserialize_snapshot(bytes.data(), bytes.size(), out)) state.SkipWithError("decode failed");
     for (auto _ : state) {
@@ -107,12 +172,13 @@ void BM_SnapshotDecodeInPlace(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    state.counters["msg_bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_SnapshotDecodeInPlace);
+BENCHMARK(BM_SnapshotDecodeInPlace)->Arg(0)->Arg(1);
 
 // The physical limit: copying the same number of bytes.
 void BM_MemcpySameBytes(benchmark::State& state) {
-    const std::vector<uint8_t> src = serialize_snapshot(busy_snapshot());
+    const std::vector<uint8_t> src = serialize_snapshot(snapshot_for(state));
     std::vector<uint8_t> dst(src.size());
     for (auto _ : state) {
         std::memcpy(dst.data(), src.data(), src.size());
@@ -121,7 +187,7 @@ void BM_MemcpySameBytes(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * src.size()));
 }
-BENCHMARK(BM_MemcpySameBytes);
+BENCHMARK(BM_MemcpySameBytes)->Arg(0)->Arg(1);
 
 }  // namespace
 

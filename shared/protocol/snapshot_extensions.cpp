@@ -1,24 +1,118 @@
-// Tagged extension blocks that end the world snapshot.
-// Interim form of the tagged extensions: class block without classes,
-// structures without buildings or workers; replaced when that section is
-// built.
+// Wire form of the tagged extension blocks that end the world snapshot
+// (sections 44 to 47).
 #include "shared/protocol/world_snapshot.h"
 
 namespace tw {
 namespace {
 
 constexpr size_t kClassFixedBytes = 11;
+constexpr size_t kActionSlotBytes = 6;
+constexpr size_t kClassActionBytes = kClassActionCount * kActionSlotBytes;
+constexpr size_t kCustomClassHeadBytes = 2 + kSavedBuildFixedBytes;  // ahead of the stand name
+constexpr size_t kCustomClassMaxBytes = kCustomClassHeadBytes + kStandNameCapacity + kClassActionBytes;
 constexpr size_t kGoalBytes = 33;
 constexpr size_t kStructuresFixedBytes = 20;
-constexpr size_t kMaxStructureRecords = 32;
-constexpr size_t kMaxLootCorpses = 8;
+constexpr size_t kDestructibleBytes = 44;
+constexpr size_t kRtsWorkerBytes = 28;
 constexpr size_t kLootCorpseBytes = 20;
 
-bool has_structures(const WorldSnapshotMsg& m) {
-    for (uint32_t v : m.structure_values) {
-        if (v != 0) return true;
-    }
-    return m.structure_word != 0;
+// One routine per direction for every action slot: the nine of the active
+// class and the nine of each custom class.
+void put_action(RawPut& c, const ActionSlotSpec& a) {
+    c.u8(a.kind);
+    c.u8(a.paramA);
+    c.u8(a.paramB);
+    c.u8(a.flags);
+    c.u16(a.itemDefId);
+}
+
+template <class R>
+bool get_action(R& r, ActionSlotSpec& a) {
+    a.kind = static_cast<uint8_t>(r.u8() % kActionSlotKindCount);
+    a.paramA = r.u8();
+    a.paramB = r.u8();
+    a.flags = r.u8();
+    a.itemDefId = r.u16();
+    return true;
+}
+
+void read_actions(ByteReader& r, ActionSlotSpec* actions) {
+    read_fixed_records<kActionSlotBytes>(r, actions, kClassActionCount,
+                                         [](auto& c, ActionSlotSpec& a) { return get_action(c, a); });
+}
+
+void put_class(RawPut& c, const CustomClassConfig& k) {
+    c.u8(k.enabled);
+    c.u8(k.crest);
+    put_saved_build_fixed(c, k.build);
+    c.fixed_cstr(k.build.standName, kStandNameCapacity);
+    for (const ActionSlotSpec& a : k.actions) put_action(c, a);
+}
+
+template <class R>
+bool get_class_head(R& r, CustomClassConfig& k) {
+    k.enabled = r.u8() != 0 ? 1 : 0;
+    const uint8_t crest = r.u8();
+    k.crest = crest < kClassCrestCount ? crest : 0;
+    return get_saved_build_fixed(r, k.build);
+}
+
+void put_destructible(RawPut& c, const DestructibleBuildingNet& d) {
+    c.u16(d.id);
+    c.u8(d.spec_kind);
+    c.u8(d.kind);
+    c.u8(d.material);
+    c.u8(d.flags);
+    c.vec3(d.position);
+    c.vec3(d.half_extents);
+    c.f32(d.yaw);
+    c.u32(d.destructible_value);
+    c.u16(d.destructible_word);
+    c.u8(d.destructible_byte);
+    c.u8(d.layout_fraction);
+    c.u16(d.hit_points);
+}
+
+template <class R>
+bool get_destructible(R& r, DestructibleBuildingNet& d) {
+    d.id = r.u16();
+    d.spec_kind = static_cast<uint8_t>(r.u8() % kBuildingSpecKindCount);
+    d.kind = r.u8();
+    d.material = static_cast<uint8_t>(r.u8() % kIslandMaterialCount);
+    d.flags = r.u8();
+    d.position = get_vec3(r);
+    d.half_extents = get_vec3(r);
+    d.yaw = r.f32();
+    d.destructible_value = r.u32();
+    d.destructible_word = r.u16();
+    d.destructible_byte = r.u8();
+    d.layout_fraction = r.u8();
+    d.hit_points = r.u16();
+    return true;
+}
+
+void put_rts_worker(RawPut& c, const RtsWorkerSnapshotNet& k) {
+    c.u16(k.id);
+    c.u64(k.entity_id);
+    c.u8(k.role);
+    c.u8(k.task);
+    c.u8(k.cargo);
+    c.u8(k.worker_byte);
+    c.u16(k.worker_word);
+    c.vec3(k.position);
+}
+
+template <class R>
+bool get_rts_worker(R& r, RtsWorkerSnapshotNet& k) {
+    k.id = r.u16();
+    k.entity_id = r.u64();
+    k.role = r.u8();
+    k.task = static_cast<uint8_t>(r.u8() % kRtsTaskCount);
+    k.cargo = static_cast<uint8_t>(r.u8() % kRtsCargoCount);
+    k.worker_byte = r.u8();
+    k.worker_word = r.u16();
+    k.position = get_vec3(r);
+    return true;
 }
 
 void put_corpse(RawPut& c, const LootCorpseSummaryNet& l) {
@@ -39,6 +133,13 @@ bool get_corpse(R& r, LootCorpseSummaryNet& l) {
     return true;
 }
 
+bool has_structures(const WorldSnapshotMsg& m) {
+    for (uint32_t v : m.structure_values) {
+        if (v != 0) return true;
+    }
+    return m.structure_word != 0 || !m.destructible_buildings.empty() || !m.rts_workers.empty();
+}
+
 SectionRead read_class_block(ByteReader& r, WorldSnapshotMsg& m) {
     if (r.remaining() < kClassFixedBytes) return SectionRead::Refuse;
     m.active_class = static_cast<uint8_t>(r.u8() & 0x0Fu);
@@ -47,23 +148,46 @@ SectionRead read_class_block(ByteReader& r, WorldSnapshotMsg& m) {
     m.class_value = r.u32();
     for (uint8_t& s : m.class_slots) {
         const uint8_t v = r.u8();
-        s = v < 16 ? v : 255;
+        s = v < 16 ? v : kNoClassSlot;
     }
-    const uint8_t classes_included = r.u8();
-    return classes_included == 0 ? SectionRead::Continue : SectionRead::Refuse;  // not readable yet
+    m.classes_included = r.u8();
+    if (m.classes_included == 0) return SectionRead::Continue;
+    read_actions(r, m.active_class_actions.data());
+    size_t n = 0;
+    if (!read_count_u8(r, kMaxCustomClasses, n)) return SectionRead::Refuse;
+    m.custom_classes.resize(n);
+    for (CustomClassConfig& k : m.custom_classes) {
+        read_fixed_records<kCustomClassHeadBytes>(r, &k, 1, [](auto& c, CustomClassConfig& x) { return get_class_head(c, x); });
+        r.fixed(k.build.standName, kStandNameCapacity);
+        read_actions(r, k.actions.data());
+    }
+    return SectionRead::Continue;
 }
 
 SectionRead read_goal_block(ByteReader& r, WorldSnapshotMsg& m) {
     if (r.remaining() < kGoalBytes) return SectionRead::Refuse;
-    m.goal_id = r.u32();
-    m.goal_step = r.u8();
-    m.goal_step_count = r.u8();
-    m.goal_status = r.u8();
-    m.goal_ink_mask = r.u8();
-    m.goal_flags = r.u8();
-    m.marker_a = get_vec3(r);
-    m.marker_b = get_vec3(r);
+    RawGet c{r.data + r.pos};
+    m.goal_id = c.u32();
+    m.goal_step = c.u8();
+    m.goal_step_count = c.u8();
+    m.goal_status = c.u8();
+    m.goal_ink_mask = c.u8();
+    m.goal_flags = c.u8();
+    m.marker_a = get_vec3(c);
+    m.marker_b = get_vec3(c);
+    r.pos += kGoalBytes;
     return SectionRead::Continue;
+}
+
+// Every record must fit whole in what remains, else the message is refused
+// (the records that did fit are kept).
+template <size_t kWire, class Rec, class Fn>
+bool read_whole_records(ByteReader& r, std::vector<Rec>& list, size_t n, Fn&& fn) {
+    list.resize(n);
+    const size_t fit = static_cast<size_t>(r.remaining() / kWire);
+    const size_t k = n < fit ? n : fit;
+    read_fixed_records<kWire>(r, list.data(), k, fn);
+    return k == n;
 }
 
 SectionRead read_structures_block(ByteReader& r, WorldSnapshotMsg& m) {
@@ -71,8 +195,14 @@ SectionRead read_structures_block(ByteReader& r, WorldSnapshotMsg& m) {
     for (uint32_t& v : m.structure_values) v = r.u32();
     m.structure_word = r.u16();
     size_t n = 0;
-    if (!read_count_u16(r, kMaxStructureRecords, n) || n != 0) return SectionRead::Refuse;  // not readable yet
-    if (!read_count_u16(r, kMaxStructureRecords, n) || n != 0) return SectionRead::Refuse;  // not readable yet
+    if (!read_count_u16(r, kMaxSnapshotDestructibleBuildings, n)) return SectionRead::Refuse;
+    if (!read_whole_records<kDestructibleBytes>(r, m.destructible_buildings, n,
+                                                [](auto& c, DestructibleBuildingNet& d) { return get_destructible(c, d); }))
+        return SectionRead::Refuse;
+    if (!read_count_u16(r, kMaxSnapshotRtsWorkers, n)) return SectionRead::Refuse;
+    if (!read_whole_records<kRtsWorkerBytes>(r, m.rts_workers, n,
+                                             [](auto& c, RtsWorkerSnapshotNet& k) { return get_rts_worker(c, k); }))
+        return SectionRead::Refuse;
     return SectionRead::Continue;
 }
 
@@ -89,15 +219,20 @@ SectionRead read_loot_corpses(ByteReader& r, WorldSnapshotMsg& m) {
 }  // namespace
 
 void write_extensions(SnapWriter& w, const WorldSnapshotMsg& m) {
-    RawPut c = w.claim(1 + kClassFixedBytes + 1 + kGoalBytes + 1 + kStructuresFixedBytes + 2 + 2 +
-                       kMaxLootCorpses * kLootCorpseBytes);
+    RawPut c = w.claim(1 + kClassFixedBytes + kClassActionBytes + 1 + 1 + kGoalBytes + 1 + kStructuresFixedBytes);
     c.u8(kTagClassBlock);
     c.u8(m.active_class);
     c.u8(m.class_runtime_bits);
     c.u8(m.class_runtime_tenths);
     c.u32(m.class_value);
     for (uint8_t s : m.class_slots) c.u8(s);
-    c.u8(0);  // classes_included
+    c.u8(m.classes_included);
+    if (m.classes_included != 0) {
+        for (const ActionSlotSpec& a : m.active_class_actions) put_action(c, a);
+        w.commit(c);
+        write_records<uint8_t, kCustomClassMaxBytes>(w, m.custom_classes, kMaxCustomClasses, put_class);
+        c = w.claim(1 + kGoalBytes + 1 + kStructuresFixedBytes);
+    }
     if (m.goal_id != 0 || m.goal_flags != 0) {
         c.u8(kTagGoalBlock);
         c.u32(m.goal_id);
@@ -109,18 +244,20 @@ void write_extensions(SnapWriter& w, const WorldSnapshotMsg& m) {
         c.vec3(m.marker_a);
         c.vec3(m.marker_b);
     }
-    if (has_structures(m)) {
+    const bool structures = has_structures(m);
+    if (structures) {
         c.u8(kTagStructuresBlock);
         for (uint32_t v : m.structure_values) c.u32(v);
         c.u16(m.structure_word);
-        c.u16(0);  // destructible buildings
-        c.u16(0);  // RTS workers
     }
     w.commit(c);
+    if (structures) {
+        write_records<uint16_t, kDestructibleBytes>(w, m.destructible_buildings, kMaxSnapshotDestructibleBuildings,
+                                                    put_destructible);
+        write_records<uint16_t, kRtsWorkerBytes>(w, m.rts_workers, kMaxSnapshotRtsWorkers, put_rts_worker);
+    }
     if (!m.loot_corpses.empty()) {
-        RawPut t = w.claim(1);
-        t.u8(kTagLootCorpses);
-        w.commit(t);
+        w.u8(kTagLootCorpses);
         write_records<uint8_t, kLootCorpseBytes>(w, m.loot_corpses, kMaxLootCorpses, put_corpse);
     }
 }

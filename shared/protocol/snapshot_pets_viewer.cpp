@@ -1,38 +1,103 @@
-// Optional blocks of flag bits 3-7 and the region and viewer scalars.
-// Interim form of the pets and viewer blocks: no pets or mounts; replaced
-// when that section is built.
+// Wire form of the optional blocks of flag bits 3-7 and the region and
+// viewer scalars (sections 38 to 43).
 #include "shared/protocol/world_snapshot.h"
 
 namespace tw {
 namespace {
 
-constexpr size_t kMaxPetRoamers = 48;
-constexpr size_t kMaxMounts = 16;
+constexpr size_t kRoamerBytes = 52;
+constexpr size_t kMountBytes = 67;
 constexpr size_t kScalarBytes = 16;
+
+void put_roamer(RawPut& w, const GroundPetRoamerNet& p) {
+    w.u16(p.id);
+    w.u64(p.owner_id);
+    w.u64(p.parent_ship_id);
+    w.u8(p.species);
+    w.u8(p.pet_state);
+    w.u8(p.pet_mode);
+    w.u8(p.variant_flags);
+    w.u16(p.pet_word);
+    w.vec3(p.position);
+    w.vec3(p.velocity);
+    w.f32(p.heading);
+}
+
+template <class R>
+bool get_roamer(R& r, GroundPetRoamerNet& p) {
+    p.id = r.u16();
+    p.owner_id = r.u64();
+    p.parent_ship_id = r.u64();
+    p.species = static_cast<uint8_t>(r.u8() % kPetSpeciesCount);
+    p.pet_state = static_cast<uint8_t>(r.u8() % kPetStateCount);
+    p.pet_mode = static_cast<uint8_t>(r.u8() % kPetModeCount);
+    p.variant_flags = r.u8();
+    p.pet_word = r.u16();
+    p.position = get_vec3(r);
+    p.velocity = get_vec3(r);
+    p.heading = r.f32();
+    return true;
+}
+
+void put_mount(RawPut& w, const SkeletalMountNet& s) {
+    w.u64(s.mount_id);
+    w.u64(s.rider_id);
+    w.u64(s.mount_word);
+    w.vec3(s.position);
+    w.vec3(s.velocity);
+    w.f32(s.yaw);
+    w.f32(s.lean);
+    w.f32(s.gait_phase);
+    w.f32(s.mount_value);
+    w.u8(s.jump_charge);
+    w.u8(s.motion_timer);
+    w.u8(s.mount_flags);
+}
+
+template <class R>
+bool get_mount(R& r, SkeletalMountNet& s) {
+    s.mount_id = r.u64();
+    s.rider_id = r.u64();
+    s.mount_word = r.u64();
+    s.position = get_vec3(r);
+    s.velocity = get_vec3(r);
+    s.yaw = r.f32();
+    s.lean = r.f32();
+    s.gait_phase = r.f32();
+    s.mount_value = r.f32();
+    s.jump_charge = r.u8();
+    s.motion_timer = r.u8();
+    s.mount_flags = r.u8();
+    return true;
+}
 
 }  // namespace
 
 uint8_t pets_viewer_optional_bits(const WorldSnapshotMsg& m) {
     uint8_t bits = 0;
+    if (!m.pet_roamers.empty()) bits |= kOptPetRoamers;
+    if (!m.mounts.empty()) bits |= kOptMounts;
     for (const InventoryItem& it : m.hotbar) {
-        if (it.category != 0) bits |= 1u << 5;
+        if (it.category != 0) bits |= kOptHotbar;
     }
-    if (m.viewer_mask != 0 || m.viewer_flags != 0) bits |= 1u << 6;
-    if (m.viewer_value != 0) bits |= 1u << 7;
+    if (m.viewer_mask != 0 || m.viewer_flags != 0) bits |= kOptViewerMasks;
+    if (m.viewer_value != 0) bits |= kOptViewerValue;
     return bits;
 }
 
 void write_pets_viewer_blocks(SnapWriter& w, const WorldSnapshotMsg& m) {
     const uint8_t bits = pets_viewer_optional_bits(m);
+    if (bits & kOptPetRoamers) write_records<uint16_t, kRoamerBytes>(w, m.pet_roamers, kMaxGroundPetRoamers, put_roamer);
+    if (bits & kOptMounts) write_records<uint16_t, kMountBytes>(w, m.mounts, kMaxSkeletalMounts, put_mount);
     RawPut c = w.claim(kHotbarSlotCount * kItemWireBytes + 6 + 4 + kScalarBytes);
-    if (bits & (1u << 5)) {
+    if (bits & kOptHotbar) {
         for (const InventoryItem& it : m.hotbar) c.item(it);
     }
-    if (bits & (1u << 6)) {
+    if (bits & kOptViewerMasks) {
         c.u16(m.viewer_mask);
         c.u32(m.viewer_flags);
     }
-    if (bits & (1u << 7)) c.u32(m.viewer_value);
+    if (bits & kOptViewerValue) c.u32(m.viewer_value);
     c.u16(m.hub_value);
     c.u8(m.status_bits);
     c.u8(m.region_byte_a);
@@ -49,24 +114,27 @@ void write_pets_viewer_blocks(SnapWriter& w, const WorldSnapshotMsg& m) {
 }
 
 SectionRead read_pets_viewer_blocks(ByteReader& r, uint8_t optional_blocks, WorldSnapshotMsg& m) {
-    size_t n = 0;
-    if (optional_blocks & (1u << 3)) {
-        if (!read_count_u16(r, kMaxPetRoamers, n) || n != 0) return SectionRead::Refuse;  // not readable yet
+    if (optional_blocks & kOptPetRoamers) {
+        if (!read_fixed_list<kRoamerBytes>(r, m.pet_roamers, kMaxGroundPetRoamers,
+                                           [](auto& c, GroundPetRoamerNet& p) { return get_roamer(c, p); }))
+            return SectionRead::Refuse;
     }
-    if (optional_blocks & (1u << 4)) {
-        if (!read_count_u16(r, kMaxMounts, n) || n != 0) return SectionRead::Refuse;  // not readable yet
+    if (optional_blocks & kOptMounts) {
+        if (!read_fixed_list<kMountBytes>(r, m.mounts, kMaxSkeletalMounts,
+                                          [](auto& c, SkeletalMountNet& s) { return get_mount(c, s); }))
+            return SectionRead::Refuse;
     }
-    if (optional_blocks & (1u << 5)) {
+    if (optional_blocks & kOptHotbar) {
         read_fixed_records<kItemWireBytes>(r, m.hotbar.data(), m.hotbar.size(), [](auto& c, InventoryItem& it) {
             get_item_folded(c, it);
             return true;
         });
     }
-    if (optional_blocks & (1u << 6)) {
-        m.viewer_mask = static_cast<uint16_t>(r.u16() & 0x10Fu);
-        m.viewer_flags = r.u32() & 0x7FFFu;
+    if (optional_blocks & kOptViewerMasks) {
+        m.viewer_mask = static_cast<uint16_t>(r.u16() & kViewerMaskBits);
+        m.viewer_flags = r.u32() & kViewerFlagBits;
     }
-    if (optional_blocks & (1u << 7)) m.viewer_value = r.u32();
+    if (optional_blocks & kOptViewerValue) m.viewer_value = r.u32();
     m.hub_value = r.u16();
     m.status_bits = r.u8();
     m.region_byte_a = r.u8();

@@ -23,6 +23,7 @@ struct DestructibleBuildingNet {
     uint8_t destructible_byte = 0;    // build progress 0-255, 255 complete
     uint8_t layout_fraction = 0;      // 0-255 fraction; a floor for the building's weathering
     uint16_t hit_points = 0;          // maximum hit points (an island building starts with 1000)
+    bool operator==(const DestructibleBuildingNet&) const = default;
 };
 
 // One RTS worker of a personal island or fortress (28 bytes on the wire).
@@ -35,6 +36,7 @@ struct RtsWorkerSnapshotNet {
     uint8_t worker_byte = 0;  // carried unchanged
     uint16_t worker_word = 0; // carried unchanged
     Vec3 position{};          // world metres
+    bool operator==(const RtsWorkerSnapshotNet&) const = default;
 };
 
 }  // namespace tw

@@ -37,8 +37,11 @@ enum class WorldKitId : uint8_t {
     FloraSunHerb = 37,
     FloraThornBramble = 38,
     FloraCryptMushroom = 39,
+    FloraCutStump = 40,
+    FloraCharredSnag = 41,
     FloraBrackenFern = 42,
     FloraNightshade = 43,
+    FloraStumpFungus = 44,
 };
 
 // Name of a kit in the world-kit model ("tree_gnarled_deadwood", ...); ""

@@ -19,12 +19,15 @@ void set_name(char* dst, size_t cap, const char* s) {
     std::strncpy(dst, s, cap - 1);
 }
 
-// A message with small known lists, and the byte offsets of the decoder's
-// gates in its encoding, summed from the records' wire sizes.
+// A message with small known lists in every section, and the byte offsets
+// of the decoder's gates in its encoding, summed from the records' wire
+// sizes.
 struct GateFixture {
     WorldSnapshotMsg msg;
     size_t after_flotsam = 0, after_nodes = 0, after_items = 0, after_bats = 0, after_weather = 0,
-           after_island = 0, after_doors = 0, after_stores = 0, after_scalars = 0, end = 0;
+           after_pings = 0, after_island = 0, after_crew = 0, after_doors = 0, after_intake = 0,
+           after_stores = 0, after_flags = 0, after_scalars = 0, after_class = 0, after_goal = 0,
+           after_structures = 0, end = 0;
     size_t ship_list = 0;  // offset of the ship count
 
     GateFixture() {
@@ -50,12 +53,28 @@ struct GateFixture {
         msg.traps.resize(1);
         msg.outlaw_pings.resize(1);
         set_name(msg.outlaw_pings[0].name, kOutlawNameCapacity, "Red");
-        msg.flora_blob.clear();
-        msg.hotbar = {};
-        msg.viewer_mask = 0;
-        msg.viewer_flags = 0;
-        msg.viewer_value = 0;
-        msg.structure_values[2] = 0;
+        PersonalIslandNet& isl = msg.personal_island;
+        set_name(isl.island_name, kIslandNameCapacity, "Skull Rock");
+        isl.buildings.resize(1);
+        isl.workers.resize(1);
+        isl.terraform_pads.resize(1);
+        isl.slate_roads.resize(2);
+        msg.action_ropes.resize(1);
+        msg.surface_slicks.resize(2);
+        msg.weak_struts.resize(1);
+        msg.crew.resize(1);
+        set_name(msg.crew[0].name, kCrewNameCapacity, "Bob");
+        msg.vault.resize(2);
+        for (SavedBuildConfig& b : msg.armory_stands) set_name(b.standName, kStandNameCapacity, "");
+        set_name(msg.armory_stands[2].standName, kStandNameCapacity, "Left");
+        msg.flora_blob.resize(10);
+        msg.grapples.resize(1);
+        msg.pet_roamers.resize(1);
+        msg.mounts.resize(1);
+        msg.custom_classes.resize(1);
+        set_name(msg.custom_classes[0].build.standName, kStandNameCapacity, "Mage");
+        msg.destructible_buildings.resize(1);
+        msg.rts_workers.resize(1);
         msg.loot_corpses.resize(1);
 
         size_t o = kSnapshotHeadBytes;
@@ -81,15 +100,44 @@ struct GateFixture {
         after_weather = o;
         o += 2 + 63;
         o += 2 + 26 + 3;
-        o += 1;
+        after_pings = o;
+        o += 1 + 18 + 1 + 10 + 12;  // presence, island scalars and name
+        o += 2 + 51;                // buildings
+        o += 2 + 41;                // workers
+        o += 2 + 28;                // terraform pads
+        o += 2 + 2 * 28;            // slate roads
         after_island = o;
-        o += 8 + 5;
+        o += 2 + 79;
+        o += 2 + 2 * 40;
+        o += 2 + 51;
+        o += 1;                     // intensity
+        o += 1 + 34 + 1 + 3;        // crew
+        after_crew = o;
+        o += 5;
         after_doors = o;
-        o += 80 + 1;
+        o += 80;
+        after_intake = o;
+        o += 1 + 2 + 2 * 8;         // vault
+        o += 5 * 36 + 4;            // armory stands, one named
         after_stores = o;
-        o += 4 + 2 + 2 + 1 + 16;
+        o += 4 + 2 + 10;            // flora
+        o += 2 + 389;               // grapples
+        o += 1;
+        after_flags = o;
+        o += 20 + 21 + 8 * 38;      // kraken, visible
+        o += 32 + 28;               // whale, delve
+        o += 2 + 52;
+        o += 2 + 67;
+        o += 72 + 6 + 4;            // hotbar, masks, value
+        o += 16;
         after_scalars = o;
-        o += 12 + 34 + 2 + 20;
+        o += 1 + 11 + 54 + 1 + (2 + 35 + 1 + 4 + 54);
+        after_class = o;
+        o += 1 + 33;
+        after_goal = o;
+        o += 1 + 20 + 44 + 2 + 28;
+        after_structures = o;
+        o += 1 + 1 + 20;
         end = o;
     }
 };
@@ -122,6 +170,29 @@ TEST(WorldSnapshot, FullSnapshotsRoundTripAndListsAreCutToTheirCaps) {
             EXPECT_EQ(out.combatants[i].entity_id, raw.combatants[i].entity_id);  // first ones, in order
         }
         EXPECT_EQ(out.ships.back().ship_id, raw.ships[kMaxSnapshotShips - 1].ship_id);
+        // Every block of the second half, bit for bit, its lists cut to caps.
+        const WorldSnapshotMsg want = testing::cut_to_caps(raw);
+        EXPECT_EQ(static_cast<const SnapshotIslandBlock&>(out), static_cast<const SnapshotIslandBlock&>(want));
+        EXPECT_EQ(static_cast<const SnapshotRopesCrewBlock&>(out), static_cast<const SnapshotRopesCrewBlock&>(want));
+        EXPECT_EQ(static_cast<const SnapshotDoorsStoresBlock&>(out),
+                  static_cast<const SnapshotDoorsStoresBlock&>(want));
+        EXPECT_EQ(static_cast<const SnapshotFloraCreaturesBlock&>(out),
+                  static_cast<const SnapshotFloraCreaturesBlock&>(want));
+        EXPECT_EQ(static_cast<const SnapshotPetsViewerBlock&>(out), static_cast<const SnapshotPetsViewerBlock&>(want));
+        EXPECT_EQ(static_cast<const SnapshotExtensionsBlock&>(out),
+                  static_cast<const SnapshotExtensionsBlock&>(want));
+        EXPECT_EQ(out.personal_island.buildings.size(), kMaxIslandBuildings);
+        EXPECT_EQ(out.personal_island.slate_roads.size(), kMaxIslandSlateRoads);
+        EXPECT_EQ(out.surface_slicks.size(), kMaxSurfaceSlicks);
+        EXPECT_EQ(out.crew.size(), kMaxCrewHud);
+        EXPECT_EQ(out.vault.size(), kMaxVaultItems);
+        EXPECT_EQ(out.flora_blob.size(), kMaxFloraBlobBytes);
+        EXPECT_EQ(out.grapples.size(), kMaxVerletGrapples);
+        EXPECT_EQ(out.pet_roamers.size(), kMaxGroundPetRoamers);
+        EXPECT_EQ(out.mounts.size(), kMaxSkeletalMounts);
+        EXPECT_EQ(out.custom_classes.size(), kMaxCustomClasses);
+        EXPECT_EQ(out.destructible_buildings.size(), kMaxSnapshotDestructibleBuildings);
+        EXPECT_EQ(out.rts_workers.size(), kMaxSnapshotRtsWorkers);
         // The decoded form is a fixed point: it encodes to the same bytes and
         // decodes to an equal record, into a fresh or a reused message.
         const std::vector<uint8_t> b2 = serialize_snapshot(out);
@@ -214,24 +285,38 @@ TEST(WorldSnapshot, CutAtAGateSucceedsAndKeepsLaterMembers) {
          }},
         {"after weather", f.after_weather,
          [](const WorldSnapshotMsg& o, const WorldSnapshotMsg& p) {
-             return o.traps == p.traps && o.intensity == p.intensity;
+             return o.traps == p.traps && o.personal_island == p.personal_island && o.intensity == p.intensity;
          }},
         {"after island", f.after_island,
          [](const WorldSnapshotMsg& o, const WorldSnapshotMsg& p) {
-             return o.intensity == p.intensity && o.intake == p.intake;
+             return o.action_ropes == p.action_ropes && o.crew == p.crew && o.intensity == p.intensity &&
+                    o.intake == p.intake;
          }},
         {"after door bytes", f.after_doors,
          [](const WorldSnapshotMsg& o, const WorldSnapshotMsg& p) {
-             return o.intake == p.intake && o.flora_blob == p.flora_blob;
+             return o.intake == p.intake && o.vault == p.vault && o.flora_blob == p.flora_blob;
          }},
-        {"after stores", f.after_stores,
+        {"after armory stands", f.after_stores,
          [](const WorldSnapshotMsg& o, const WorldSnapshotMsg& p) {
-             return o.flora_revision == p.flora_revision && o.hub_value == p.hub_value;
+             return o.flora_revision == p.flora_revision && o.grapples == p.grapples && o.kraken == p.kraken &&
+                    o.optional_blocks == p.optional_blocks && o.hub_value == p.hub_value;
          }},
         {"after scalars", f.after_scalars,
          [](const WorldSnapshotMsg& o, const WorldSnapshotMsg& p) {
-             return o.goal_id == p.goal_id && o.loot_corpses == p.loot_corpses;
+             return o.active_class == p.active_class && o.custom_classes == p.custom_classes &&
+                    o.goal_id == p.goal_id && o.loot_corpses == p.loot_corpses;
          }},
+        {"after class block", f.after_class,
+         [](const WorldSnapshotMsg& o, const WorldSnapshotMsg& p) {
+             return o.goal_id == p.goal_id && o.destructible_buildings == p.destructible_buildings;
+         }},
+        {"after goal block", f.after_goal,
+         [](const WorldSnapshotMsg& o, const WorldSnapshotMsg& p) {
+             return o.structure_values[0] == p.structure_values[0] && o.rts_workers == p.rts_workers &&
+                    o.loot_corpses == p.loot_corpses;
+         }},
+        {"after structures block", f.after_structures,
+         [](const WorldSnapshotMsg& o, const WorldSnapshotMsg& p) { return o.loot_corpses == p.loot_corpses; }},
     };
     for (const Gate& g : gates) {
         SCOPED_TRACE(g.name);
@@ -244,6 +329,46 @@ TEST(WorldSnapshot, CutAtAGateSucceedsAndKeepsLaterMembers) {
         out = prior;
         EXPECT_FALSE(deserialize_snapshot(b.data(), g.at + 1, out));
     }
+}
+
+TEST(WorldSnapshot, CutsBetweenSecondHalfGatesFail) {
+    const GateFixture f;
+    const std::vector<uint8_t> b = serialize_snapshot(f.msg);
+    struct Cut { const char* name; size_t at; };
+    const Cut cuts[] = {
+        // The presence byte lies inside the group the traps opened.
+        {"right after the outlaw pings", f.after_pings},
+        // The door bytes must follow the crew list whole.
+        {"right after the crew", f.after_crew},
+        {"1 byte after the crew", f.after_crew + 1},
+        {"4 bytes after the crew", f.after_crew + 4},
+        // The flora section needs its six head bytes once it starts.
+        {"3 bytes after the stands", f.after_stores + 3},
+        {"5 bytes after the stands", f.after_stores + 5},
+        {"inside the kraken block", f.after_flags + 30},
+        {"inside the custom class", f.after_scalars + 1 + 11 + 54 + 1 + 20},
+    };
+    for (const Cut& c : cuts) {
+        WorldSnapshotMsg out;
+        EXPECT_FALSE(deserialize_snapshot(b.data(), c.at, out)) << c.name;
+    }
+}
+
+TEST(WorldSnapshot, WithoutVaultTheFloraGateFollowsTheIntake) {
+    GateFixture f;
+    f.msg.vault_included = 0;
+    const std::vector<uint8_t> b = serialize_snapshot(f.msg);
+    const size_t after_vault_byte = f.after_intake + 1;
+    EXPECT_EQ(b[f.after_intake], 0);
+    std::mt19937 rng(10);
+    const WorldSnapshotMsg prior = canonical(random_snapshot(rng, -1));
+    WorldSnapshotMsg out = prior;
+    ASSERT_TRUE(deserialize_snapshot(b.data(), after_vault_byte, out));
+    EXPECT_EQ(out.vault, prior.vault);  // a client that holds a vault keeps it
+    EXPECT_EQ(out.armory_stands, prior.armory_stands);
+    EXPECT_EQ(out.vault_included, 0);
+    EXPECT_EQ(out.flora_blob, prior.flora_blob);
+    EXPECT_FALSE(deserialize_snapshot(b.data(), after_vault_byte + 3, out));
 }
 
 TEST(WorldSnapshot, OneByteAfterBatsSkipsWeatherAndEmptiesTraps) {
@@ -335,7 +460,9 @@ TEST(WorldSnapshot, TaggedBlocksAreLookedForInOrder) {
     EXPECT_EQ(out.active_class, 9);
     // A class block with classes_included 0 is 12 bytes with its tag; a cut
     // fixed part fails.
-    const std::vector<uint8_t> full = serialize_snapshot(f.msg);
+    WorldSnapshotMsg plain = f.msg;
+    plain.classes_included = 0;
+    const std::vector<uint8_t> full = serialize_snapshot(plain);
     EXPECT_EQ(full[f.after_scalars], kTagClassBlock);
     EXPECT_EQ(full[f.after_scalars + 12], kTagGoalBlock);
     EXPECT_FALSE(deserialize_snapshot(full.data(), f.after_scalars + 11, out));
@@ -377,6 +504,27 @@ TEST(WorldSnapshot, HostileInputUnderSanitizers) {
         deserialize_snapshot(d, n, fresh);
         deserialize_snapshot(d, n, reused);  // in place over whatever came before
     });
+}
+
+// Mutations confined to the second half, where the gates, flags and tags
+// steer the reading: each mutated message in its own exact heap block.
+TEST(WorldSnapshot, HostileSecondHalfUnderSanitizers) {
+    const GateFixture f;
+    const std::vector<uint8_t> seed = serialize_snapshot(f.msg);
+    std::mt19937 rng(11);
+    WorldSnapshotMsg reused;
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<uint8_t> m = seed;
+        const int flips = 1 + static_cast<int>(rng() % 6);
+        for (int k = 0; k < flips; ++k) {
+            m[f.after_pings + rng() % (m.size() - f.after_pings)] = static_cast<uint8_t>(rng());
+        }
+        if (rng() % 2 == 0) m.resize(f.after_pings + rng() % (m.size() - f.after_pings + 1));
+        m.shrink_to_fit();
+        WorldSnapshotMsg fresh;
+        deserialize_snapshot(m.data(), m.size(), fresh);
+        deserialize_snapshot(m.data(), m.size(), reused);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The interim settlement placement that the prop scatter keeps clear of.
-#include "shared/world/interim_island_settlement.h"
+// Settlement placement of the biome islands and its per-thread cache.
+#include "shared/collision/building_settlement.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@
 namespace tw {
 namespace {
 
-TEST(InterimSettlement, PlacementRules) {
+TEST(Settlement, PlacementRules) {
     EXPECT_TRUE(generate_biome_island_buildings(0, IslandBiome::HomeFjord, 0).empty());
     size_t total = 0;
     for (int b = 1; b <= 4; ++b) {
@@ -35,6 +35,23 @@ TEST(InterimSettlement, PlacementRules) {
         for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].origin, d[i].origin);
     }
     EXPECT_GT(total, 0u);
+}
+
+TEST(Settlement, CacheKeysAndEviction) {
+    const IslandBiome earth = IslandBiome::Earth;
+    const auto& a = cached_biome_island_buildings(0, earth);
+    const auto& b = cached_biome_island_buildings(1u * 977u + 0x7E860001u, earth);
+    EXPECT_EQ(&a, &b);  // seed 0 and the default seed share one slot
+    // Biome 5 is keyed as 5 but reads the home row's configuration.
+    const auto& five = cached_biome_island_buildings(77, static_cast<IslandBiome>(5));
+    EXPECT_NE(&five, &cached_biome_island_buildings(77, IslandBiome::HomeFjord));
+    EXPECT_TRUE(cached_biome_island_buildings(77, IslandBiome::HomeFjord).empty());
+    // Eight further misses on this thread evict the first slot; the answers stay the same.
+    const std::vector<procgen::BuildingSpec> kept = a;
+    for (uint64_t s = 1000; s < 1008; ++s) (void)cached_biome_island_buildings(s, earth);
+    const auto& again = cached_biome_island_buildings(0, earth);
+    ASSERT_EQ(again.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(again[i].origin, kept[i].origin);
 }
 
 }  // namespace
