@@ -177,31 +177,48 @@ constexpr Circle kPitRingPosts[] = {
     {-65.332817f, 35.518139f, 0.52f}, {-66.319229f, 29.863277f, 0.52f}, {-63.018143f, 25.167185f, 0.52f},
     {-57.363281f, 24.180769f, 0.52f}, {-52.667183f, 27.481861f, 0.52f}};
 
+// The boulder alcove beside the spiral tunnel and the direction from it back
+// into the tunnel; fixed, so computed once.
+struct SpiralAlcove {
+    Vec3 pos;
+    Vec3 out_dir;
+};
+const SpiralAlcove& spiral_alcove() {
+    static const SpiralAlcove a = [] {
+        SpiralAlcove r{};
+        r.pos = procgen::spiral_boulder_alcove_world_pos(&r.out_dir);
+        return r;
+    }();
+    return a;
+}
+
 void spiral_tunnel(CombatantState& s) {
     const float x = s.pos.x;
     const float z = s.pos.z;
     const float y = s.pos.y;
-    const float terrain = starter_lattice_height(x, z);
     const procgen::CatmullRomSpline3D& sp = procgen::forest_spiral_tunnel_spline();
     const procgen::SplineProjection3D pr = sp.project_point_3d(s.pos, 0.08f);
     const float arc = pr.frame.s;
     const float lat = pr.lateral;
     const float sy = pr.frame.pos.y;
-    const bool mouth = arc >= 0.0f && arc <= 6.5f && std::fabs(lat) < 3.05f && y < sy + 3.4f && terrain > sy + 0.1f;
-    const bool inside = arc >= 0.0f && arc <= sp.length - 0.35f && y < terrain - 1.6f && pr.dy >= -0.8f &&
-                        pr.dy <= 4.7f && pr.plan_distance < 5.4f;
-    Vec3 out_dir{};
-    const Vec3 alcove = procgen::spiral_boulder_alcove_world_pos(&out_dir);
-    if (y < terrain - 1.6f && std::fabs(arc - 70.5f) <= 2.35f && std::fabs(y - alcove.y) <= 2.8f && lat < -1.25f) {
-        const float dx = x - alcove.x;
-        const float dz = z - alcove.z;
+    const SpiralAlcove& alcove = spiral_alcove();
+    const bool alcove_span = std::fabs(arc - 70.5f) <= 2.35f && std::fabs(y - alcove.pos.y) <= 2.8f && lat < -1.25f;
+    // Nothing below can move the body: skip the terrain lookup.
+    if (!alcove_span && !(std::fabs(lat) > 2.21f)) return;
+    const float terrain = starter_lattice_height(x, z);
+    if (y < terrain - 1.6f && alcove_span) {
+        const float dx = x - alcove.pos.x;
+        const float dz = z - alcove.pos.z;
         const float d = std::sqrt(dx * dx + dz * dz);
-        if (d > 2.01f && dx * out_dir.x + dz * out_dir.z < 0.35f) {
-            s.pos.x = alcove.x + dx / d * 2.01f;
-            s.pos.z = alcove.z + dz / d * 2.01f;
+        if (d > 2.01f && dx * alcove.out_dir.x + dz * alcove.out_dir.z < 0.35f) {
+            s.pos.x = alcove.pos.x + dx / d * 2.01f;
+            s.pos.z = alcove.pos.z + dz / d * 2.01f;
         }
         return;
     }
+    const bool mouth = arc >= 0.0f && arc <= 6.5f && std::fabs(lat) < 3.05f && y < sy + 3.4f && terrain > sy + 0.1f;
+    const bool inside = arc >= 0.0f && arc <= sp.length - 0.35f && y < terrain - 1.6f && pr.dy >= -0.8f &&
+                        pr.dy <= 4.7f && pr.plan_distance < 5.4f;
     if ((mouth || inside) && std::fabs(lat) > 2.21f) {
         const float move = (lat > 0.0f ? 2.21f : -2.21f) - lat;
         s.pos.x += pr.frame.right.x * move;
