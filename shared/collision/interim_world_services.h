@@ -1,7 +1,7 @@
 #pragma once
 // Interim form of the world-layout stations and sea-chart services: only what
 // the collision point tests read (fixed vault chests, armour stands and
-// merchants; the six charted sea islands' centre, radius and approach point).
+// merchants).
 // Ship-carried chests and stands are not known here: a ships list is accepted
 // and ignored. Replaced when the world-layout subsystem builds these services.
 #include <array>
@@ -49,13 +49,6 @@ inline constexpr std::array<Vec3, 5> kPersonalCryptRackPos{{
     {-3.8f, 0.0f, -4.8f}, {-2.0f, 0.0f, -4.8f}, {3.6f, 0.0f, -4.8f}, {-4.5f, 0.0f, 0.1f}, {-4.5f, 0.0f, 4.2f},
 }};
 
-// The fields of a charted sea island that the ocean safe zone reads.
-struct SeaIsland {
-    Vec3 center{};          // plan position (x, z used)
-    float radius = 0.0f;    // metres, from the island's biome row
-    Vec3 approach_point{};  // on the side facing the origin, 14 m beyond the radius
-};
-
 struct FriendlyVaultChestList {
     const FriendlyVaultChestDef* data = nullptr;
     size_t size = 0;
@@ -79,9 +72,5 @@ bool is_near_armor_stand(ArenaId arena, const Vec3& p, const std::vector<ShipSta
 
 // Null outside the graveyard hub or when no merchant qualifies.
 const HomeIsleMerchantDef* nearest_home_isle_merchant(ArenaId arena, const Vec3& p, bool outlaw, float r);
-
-// The six charted islands of an ocean seed (0 = the default ocean seed),
-// cached per thread until that thread asks for another seed.
-const std::array<SeaIsland, 6>* charted_sea_islands(uint64_t seed);
 
 }  // namespace tw
