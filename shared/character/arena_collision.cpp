@@ -18,6 +18,7 @@
 #include "shared/ecology/living_flora.h"
 #include "shared/world/arena_floor.h"
 #include "shared/world/graveyard_cavern.h"
+#include "shared/world/ground_queries.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/spline.h"
 #include "shared/world/terrain_noise.h"
@@ -389,7 +390,7 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
         }
     }
     bool popped = false;
-    if (!on_deck && interim::is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y) && t > -9.0f &&
+    if (!on_deck && is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y) && t > -9.0f &&
         p.y > -8.8f && p.y <= t && (v.y <= 0.0f || p.y < t - 0.05f)) {
         p.y = t;
         if (v.y < 0.0f) v.y = 0.0f;
@@ -414,7 +415,7 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
     if (!arena_walls(arena, biome, seed, state, flora, flora_clock, buildings)) return;
 
     // 10: final terrain pop-up.
-    if ((hub || island) && interim::is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y)) {
+    if ((hub || island) && is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y)) {
         const float d = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, nullptr, mausoleum_lift,
                                                       buildings, hub ? colosseum_pit : 0, hub ? colosseum_flood : 0);
         if (d > -9.0f && p.y > -8.8f && d > p.y) {

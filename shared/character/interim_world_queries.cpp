@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shared/character/support_floor.h"
+#include "shared/world/ground_queries.h"
 #include "shared/world/home_island.h"
 
 namespace tw {
@@ -12,8 +13,6 @@ float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, floa
 }
 
 namespace interim {
-
-bool is_continuous_heightmap_terrain(ArenaId, IslandBiome, float, float, float) { return false; }
 
 bool is_in_midhill_dueling_ring(const Vec3& p) {
     if (!(std::fabs(p.y - 9.5f) <= 3.2f)) return false;
@@ -25,7 +24,7 @@ bool is_in_midhill_dueling_ring(const Vec3& p) {
 }  // namespace interim
 
 const LocomotionWorld& interim_locomotion_world() {
-    static const LocomotionWorld kWorld{&locomotion_support_floor_y, &interim::is_continuous_heightmap_terrain,
+    static const LocomotionWorld kWorld{&locomotion_support_floor_y, &is_continuous_heightmap_terrain,
                                         &overland_road_sprint_weight, &starter_island_road_or_plaza_weight,
                                         &interim::is_in_midhill_dueling_ring};
     return kWorld;

@@ -2,8 +2,8 @@
 // The world layout and terrain queries that the locomotion rules read, behind
 // one table so tests can inject slopes, roads and plazas. The default table
 // holds the real queries where they exist (the support floor in any arena,
-// the home island's roads and plazas); the two that the world layout has not
-// built yet keep an interim form below.
+// the home island's roads and plazas, the continuous-terrain test); the ring
+// test, which the world layout has not built yet, keeps an interim form below.
 #include <cstdint>
 
 #include "shared/world/ids.h"
@@ -28,10 +28,6 @@ struct LocomotionWorld {
 float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float y);
 
 namespace interim {
-// Interim form of the world layout's continuous-terrain test: no arena is
-// known to be a continuous height field yet, so slides never feel slopes.
-// Replaced when the world layout subsystem builds it.
-bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float z, float y);
 // Interim form of the world layout's ring test (its rule is fixed and exact):
 // |y - 9.5| <= 3.2 and within 8.5 m of (16, 4) horizontally. Replaced when the
 // world layout subsystem builds it.

@@ -5,6 +5,7 @@
 
 #include "shared/character/combatant_fields.h"
 #include "shared/character/locomotion.h"
+#include "shared/world/ground_queries.h"
 #include "shared/world/home_island.h"
 
 namespace tw {
@@ -20,7 +21,7 @@ bool mount_samples_ground(ArenaId arena) {
 }
 
 float mount_ground(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y, float ground_y) {
-    return mount_samples_ground(arena) ? interim::sample_mount_ground_y(arena, biome, seed, x, z, y) : ground_y;
+    return mount_samples_ground(arena) ? sample_mount_ground_y(arena, biome, seed, x, z, y) : ground_y;
 }
 
 }  // namespace
@@ -248,9 +249,9 @@ void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float targ
         if ((fl & kGrounded) != 0) {
             if (mount_samples_ground(arena)) {
                 const float py = m.position.y + 0.9f;
-                const float ahead = interim::sample_mount_ground_y(arena, biome, seed, m.position.x + f.x * 0.65f,
+                const float ahead = sample_mount_ground_y(arena, biome, seed, m.position.x + f.x * 0.65f,
                                                                    m.position.z + f.z * 0.65f, py);
-                const float behind = interim::sample_mount_ground_y(arena, biome, seed, m.position.x - f.x * 0.65f,
+                const float behind = sample_mount_ground_y(arena, biome, seed, m.position.x - f.x * 0.65f,
                                                                     m.position.z - f.z * 0.65f, py);
                 const float d = ahead - behind;
                 if (std::fabs(d) <= 1.25f) tilt_target = std::clamp(std::atan2(d, 1.3f), -0.44f, 0.44f);

@@ -94,11 +94,14 @@ TEST(Locomotion, SlideStopsAndHoldsLevelOne) {
     t.arena = ArenaId::GraveyardHub;
     s.pos = {-30.0f, 1.0f, -40.0f};  // off the roads and plazas
     ASSERT_EQ(compute_terrain_slide_friction_mps2(t.arena, t.biome, s.pos, 0, 0), 7.2f);
+    // Level ground: friction alone stops the slide.
+    LocomotionWorld flat = interim_locomotion_world();
+    flat.is_continuous_heightmap_terrain = [](ArenaId, IslandBiome, float, float, float) { return false; };
     int ticks = 0;
-    integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, t, nullptr, 0);
+    integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, t, nullptr, 0, flat);
     ASSERT_NE(cf::slide_level(s), 0);
     while (hspeed(s) > 0.0f && ticks < 600) {
-        integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, t, nullptr, 0);
+        integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, t, nullptr, 0, flat);
         ++ticks;
     }
     EXPECT_LT(ticks, 60);
