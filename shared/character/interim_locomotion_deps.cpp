@@ -1,5 +1,6 @@
 #include "shared/character/interim_locomotion_deps.h"
 
+#include "shared/character/ship_decks.h"
 #include "shared/character/support_floor.h"
 #include "shared/world/math.h"
 
@@ -33,8 +34,17 @@ SkeletalMountRigAnchors evaluate_skeletal_mount_rig(const SkeletalMountNet& m, A
     return SkeletalMountRigAnchors{m.position + Vec3{0.0f, 0.78f, 0.0f}};
 }
 
-float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y) {
-    return arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, nullptr, 0, nullptr, 0, 0);
+float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+                                float* ceiling, uint8_t mausoleum_lift,
+                                const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
+                                uint8_t colosseum_flood, const std::vector<ShipState>* ships) {
+    const float raw = arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, ceiling, mausoleum_lift, buildings,
+                                                    colosseum_pit, colosseum_flood);
+    if (ships == nullptr || ships->empty()) return raw;
+    float deck = -100000.0f;
+    if (sample_ships_world_floor_and_ceiling(*ships, x, z, y, 0.72f, deck, ceiling, nullptr) && deck > raw)
+        return deck;
+    return raw;
 }
 
 }  // namespace tw::interim

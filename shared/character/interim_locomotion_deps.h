@@ -11,6 +11,7 @@
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 #include "shared/protocol/snapshot_props_ships.h"
+#include "shared/protocol/structure_records.h"
 #include "shared/world/ids.h"
 #include "shared/world/math.h"
 
@@ -73,9 +74,14 @@ struct SkeletalMountRigAnchors {
 SkeletalMountRigAnchors evaluate_skeletal_mount_rig(const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome,
                                                     uint64_t seed);
 
-// Interim form of the world layout's steed ground: the raw support floor of
-// the arena under (x, z) for a body at y (no ceiling, no extras). Replaced
-// when the world layout builds the steed ground query.
-float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y);
+// Interim form of the world layout's ship-aware support floor (declared in
+// arena_floor.h but not built there: it needs the ship decks, which sit
+// above the world layout): the raw support floor in any arena, raised to the
+// deck of a ship (reach 0.72) where one reports a higher floor. Replaced when
+// the world layout builds it.
+float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+                                float* ceiling, uint8_t mausoleum_lift,
+                                const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
+                                uint8_t colosseum_flood, const std::vector<ShipState>* ships);
 
 }  // namespace tw::interim

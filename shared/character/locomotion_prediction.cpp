@@ -1,0 +1,472 @@
+#include "shared/character/locomotion_prediction.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shared/character/arena_collision.h"
+#include "shared/character/combatant_fields.h"
+#include "shared/character/interim_client_session.h"
+#include "shared/character/interim_locomotion_deps.h"
+#include "shared/character/interim_world_queries.h"
+#include "shared/character/ladders_mounts.h"
+#include "shared/character/landing.h"
+#include "shared/character/locomotion.h"
+#include "shared/character/pose_state_fields.h"
+#include "shared/character/ship_decks.h"
+#include "shared/character/support_floor.h"
+#include "shared/character/swimming.h"
+#include "shared/collision/procgen_layout.h"
+#include "shared/collision/procgen_navigation.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/world/arena_floor.h"
+#include "shared/world/ground_queries.h"
+#include "shared/world/ocean_floor.h"
+#include "shared/world/sea_islands.h"
+#include "shared/world/water_column.h"
+
+namespace tw {
+namespace {
+
+constexpr float kNoFloorY = -100000.0f;
+constexpr uint16_t kWaterStanceBits =
+    cf::kStanceSwimming | cf::kStanceSeaFloor | cf::kStanceClimbing | cf::kStanceMarrowCrush;
+
+// The sprint bit of the previous mounted tick. One for the whole client: the
+// frame's tick and every replayed tick of a reconciliation share it, and no
+// one resets it (it only shapes the first tick of a sprint press).
+bool g_mount_sprint_latch = false;
+
+bool is_sea_arena(ArenaId a) {
+    return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
+           a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
+}
+
+bool studio_active(const ClientLocomotionContext& ctx) { return ctx.studio != nullptr && ctx.studio->active; }
+
+const ShipState* find_ship(const std::vector<ShipState>* ships, uint64_t id) {
+    if (ships == nullptr || id == 0) return nullptr;
+    for (const ShipState& s : *ships)
+        if (s.ship_id == id) return &s;
+    return nullptr;
+}
+
+// The snapshot's three hub bytes; zeros before the first snapshot.
+struct HubBytes {
+    uint8_t lift = 0, lift_prev = 0, pit = 0, flood = 0;
+};
+HubBytes hub_bytes(const ClientLocomotionContext& ctx) {
+    if (!ctx.have_snapshot) return {};
+    return {ctx.mausoleum_lift, ctx.mausoleum_lift_prev, ctx.colosseum_pit, ctx.colosseum_flood};
+}
+
+// Live buildings, or none when the list is empty or the studio preview runs.
+const std::vector<DestructibleBuildingNet>* live_buildings(const ClientLocomotionContext& ctx) {
+    if (ctx.buildings == nullptr || ctx.buildings->empty() || studio_active(ctx)) return nullptr;
+    return ctx.buildings;
+}
+
+AquaticEnvSample aquatic_sample_at(const ClientLocomotionContext& ctx, const PredictionArena& pa,
+                                   const CombatantState& warrior, const Vec3& p) {
+    CombatantState probe;
+    probe.pos = p;
+    probe.skull_variant = pose_fields::race(warrior);
+    return evaluate_aquatic_environment(pa.arena, pa.biome, ctx.world_seed, probe, ctx.layout, hub_bytes(ctx).flood);
+}
+
+void hull_push(CombatantState& s, const std::vector<ShipState>* ships) {
+    if (ships == nullptr) return;
+    for (const ShipState& ship : *ships) resolve_capsule_vs_ship_hull(s.pos, ship, 0.34f, 1.75f, 0.38f);
+}
+
+Vec3 inverse_rotate(const Transform& t, const Vec3& v) { return t.rot.conjugate().rotate(v); }
+
+void landing_check(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s, float strafe,
+                   float forward, uint16_t buttons, uint8_t ring_law, bool air, float v) {
+    if (!air || (cf::status_flags(s) & cf::kStatusGrounded) == 0) return;
+    (void)ctx;
+    const float h = v < 0.0f ? v * v / 37.0f : 0.0f;
+    const bool ring = ring_law != 0 && pa.arena == ArenaId::GraveyardHub && cf::ship_id(s) == 0 &&
+                      interim_locomotion_world().is_in_midhill_dueling_ring(s.pos);
+    resolve_landing_parkour_kinematics(s, strafe, forward, buttons, predicted_landing_impact(pa.arena, ring, h), ring);
+}
+
+// 1. Riding: the steed steps and the rider follows its seat.
+bool step_riding(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s, float strafe,
+                 float forward, uint16_t buttons, SkeletalMountNet* mount) {
+    if (mount == nullptr || s.mount_id == 0 || s.mount_id != mount->mount_id) return false;
+    const HubBytes hb = hub_bytes(ctx);
+    const uint64_t seed = ctx.world_seed;
+    // A steed's water is sampled with biome 1 on the biome island (0 elsewhere)
+    // and seed 0, not the island's own biome and seed: the server does the same.
+    const IslandBiome water_biome = pa.biome_island ? IslandBiome::Earth : IslandBiome::HomeFjord;
+    const IslandWaterColumn col = sample_island_water_column(pa.arena, water_biome, 0, mount->position, hb.flood);
+    const bool in_water = col.in_water;
+    const float surface = in_water ? col.surface_y : kNoFloorY;
+
+    const Vec3 mp = mount->position;
+    float g;
+    if (in_water) g = ocean_bathymetry_height(pa.arena, pa.biome, seed, mp.x, mp.z, mp.y + 0.8f, ctx.layout, nullptr);
+    else if (pa.arena == ArenaId::OpenOcean) g = ocean_floor_height(mp.x, mp.z, kDefaultOceanSeed);
+    else if (ctx.layout != nullptr) g = ctx.layout->support_floor_y(mp.x, mp.y + 0.8f, mp.z, live_buildings(ctx));
+    else g = arena_support_floor_y_raw_ext(pa.arena, pa.biome, seed, mp.x, mp.z, mp.y + 0.8f, nullptr, 0,
+                                           live_buildings(ctx), 0, 0);
+
+    // Reins.
+    const float turn = std::clamp(strafe, -1.0f, 1.0f);
+    const float back = std::clamp(-forward, 0.0f, 1.0f);
+    float throttle = forward;
+    uint16_t steed_buttons = buttons;
+    const bool sprint_now = (buttons & kBtnSprint) != 0;
+    if (back > 0.08f) {
+        steed_buttons = static_cast<uint16_t>(steed_buttons & ~kMountBtnGallop);
+        const float H = std::sqrt(mount->velocity.x * mount->velocity.x + mount->velocity.z * mount->velocity.z);
+        if (back >= 0.72f && H >= 5.5f && (mount->mount_flags & mount_fields::kGrounded) != 0 &&
+            mount->motion_timer == 0) {
+            mount->mount_flags |= mount_fields::kRearing;
+            mount->motion_timer = kMountRearStart;
+            mount->velocity.x = mount->velocity.x * 0.35f;
+            mount->velocity.z = mount->velocity.z * 0.35f;
+        }
+    } else if (sprint_now && !g_mount_sprint_latch && forward > 0.15f) {
+        throttle = std::max(forward, 1.0f);  // a fresh sprint press kicks to full throttle
+    }
+    g_mount_sprint_latch = sprint_now;
+
+    step_skeletal_mount_kinematics(*mount, true, s.yaw, turn, throttle, steed_buttons, kPredictDt, pa.arena, pa.biome,
+                                   g, in_water, surface, seed);
+
+    const interim::SkeletalMountRigAnchors rig = interim::evaluate_skeletal_mount_rig(*mount, pa.arena, pa.biome, seed);
+    s.pos = rig.rider_seat - Vec3{0.0f, 0.78f, 0.0f};
+    s.vel = mount->velocity;
+    uint8_t& st = cf::status_flags(s);
+    if ((mount->mount_flags & mount_fields::kGrounded) != 0) st |= cf::kStatusGrounded;
+    else st &= static_cast<uint8_t>(~cf::kStatusGrounded);
+    st &= static_cast<uint8_t>(~cf::kStatusCrouched);
+    cf::stance_flags(s) &= static_cast<uint16_t>(~kWaterStanceBits);
+    return true;
+}
+
+// 2. Tavern seat. True when the warrior stays seated (the tick is done).
+bool step_seat(const PredictionArena& pa, CombatantState& s, float strafe, float forward, uint16_t buttons) {
+    const uint8_t seat = pose_fields::seat(s);
+    if (seat == 0) return false;
+    if (seat > 6 || pa.arena != ArenaId::GraveyardHub) {
+        pose_fields::set_seat(s, 0);
+        return false;
+    }
+    const interim::WorldTavernSeat& row = interim::kWorldTavernSeats[seat - 1];
+    const float psi = row.yaw;
+    const bool stays = (buttons & kBtnJump) == 0 && cf::ship_id(s) == 0 && s.mount_id == 0 &&
+                       cf::swing_rope(s) == 0 && cf::phase_u8(s) == 0 &&
+                       std::sqrt(forward * forward + strafe * strafe) <= 0.22f;
+    if (stays) {
+        s.pos = row.position;
+        s.vel = Vec3{};
+        s.yaw = wrap_angle(psi + std::clamp(wrap_angle(s.yaw - psi), -1.15f, 1.15f));
+        cf::status_flags(s) |= cf::kStatusGrounded;
+        return true;
+    }
+    // Stands up 0.34 m in front of the seat and moves on this tick.
+    s.pos = row.position - Vec3{std::sin(psi), 0.0f, std::cos(psi)} * 0.34f;
+    pose_fields::set_seat(s, 0);
+    return false;
+}
+
+// 3. Ladders. True when the ladder rule took the tick.
+bool step_ladders(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s, float forward,
+                  uint16_t buttons, const std::vector<ShipState>* ships) {
+    if (s.mount_id != 0 || cf::swing_rope(s) != 0 || cf::riding_object_id(s) != 0 || studio_active(ctx)) return false;
+    thread_local std::vector<interim::LadderDef> ladders;
+    interim::collect_arena_ladders(pa.arena, pa.biome, ships, ladders);
+    if (ladders.empty()) return false;
+
+    // The ladder test runs in the world when the warrior's ship is known.
+    const ShipState* frame = find_ship(ctx.snapshot_ships, cf::ship_id(s));
+    Vec3 p = s.pos;
+    float w = s.yaw;
+    Transform t{};
+    if (frame != nullptr) {
+        t = ship_world_transform(*frame);
+        p = t.transform_point(s.pos);
+        w = wrap_angle(s.yaw + frame->yaw);
+    }
+    Vec3 op{}, ov{};
+    uint64_t out_ship = 0;
+    const bool was_climbing = (cf::stance_flags(s) & cf::kStanceClimbing) != 0;
+    if (!step_ladder_climb(s, p, w, forward, static_cast<uint8_t>(buttons & 0xFF), ladders, kPredictDt, op, ov,
+                           &out_ship, 0.0f, was_climbing)) {
+        cf::stance_flags(s) &= static_cast<uint16_t>(~cf::kStanceClimbing);
+        return false;
+    }
+    if (out_ship != 0) {
+        // Stepped off the top onto a ship: into its deck frame. A ship that
+        // the list does not hold leaves the warrior where it was.
+        const ShipState* ship = find_ship(ships, out_ship);
+        if (ship != nullptr) {
+            const Transform st = ship_world_transform(*ship);
+            if (cf::ship_id(s) != out_ship) {
+                cf::ship_id(s) = out_ship;
+                s.yaw = wrap_angle(w - ship->yaw);
+            }
+            s.pos = inverse_rotate(st, op - ship->pos);
+            s.vel = inverse_rotate(st, ov - ship->vel);
+            stabilize_ship_deck_support(s, ship->hull_class, true);
+        }
+        return true;
+    }
+    if (frame != nullptr) {
+        s.pos = t.inverse().transform_point(op);
+        s.vel = inverse_rotate(t, ov);  // the ship's own motion is not taken off
+    } else {
+        s.pos = op;
+        s.vel = ov;
+    }
+    return true;
+}
+
+// 5.1 Water-edge mantle. True when the warrior pulled itself out.
+bool try_water_edge_mantle(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s,
+                           const AquaticEnvSample& S, float strafe, float forward, uint16_t buttons,
+                           const std::vector<ShipState>* ships) {
+    const uint8_t phase = cf::phase_u8(s);
+    if ((buttons & kBtnJump) == 0 || S.mode < 1 || !(S.immersion >= 0.25f && S.immersion <= 1.85f) ||
+        s.mount_id != 0 || cf::swing_rope(s) != 0 || cf::riding_object_id(s) != 0 ||
+        (cf::status_flags(s) & cf::kStatusCrawling) != 0 || phase == 11 || phase == 12 || phase == 20 ||
+        phase == 21)
+        return false;
+
+    const auto* L = live_buildings(ctx);
+    const auto floor = [&](float px, float pz, float& c) {
+        if (pa.arena == ArenaId::OpenOcean) return ocean_floor_height(px, pz, kDefaultOceanSeed);
+        if (ctx.layout != nullptr) return ctx.layout->support_floor_y(px, S.surface_y + 1.8f, pz, L);
+        return arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, px, pz, S.surface_y + 1.8f, &c, 0,
+                                             L, 0, 0);
+    };
+    const auto dry = [&](float px, float py, float pz) {
+        const AquaticEnvSample a = aquatic_sample_at(ctx, pa, s, Vec3{px, py, pz});
+        return a.mode == 0 || a.immersion < 0.15f;
+    };
+    const prediction_detail::MantleSpot m =
+        prediction_detail::find_water_edge_mantle(s.pos, s.yaw, strafe, forward, S.surface_y, floor, dry);
+    if (!m.found) return false;
+    s.pos = Vec3{m.x, m.floor_y + 0.02f, m.z};
+    s.vel = Vec3{2.95f * m.dir_x, 1.2f, 2.95f * m.dir_z};
+    cf::stance_flags(s) &= static_cast<uint16_t>(~kWaterStanceBits);
+    predict_collide_arena(ctx, s, kPredictDt);
+    if (is_sea_arena(pa.arena)) hull_push(s, ships);
+    return true;
+}
+
+}  // namespace
+
+PredictionArena prediction_arena(const ClientLocomotionContext& ctx) {
+    PredictionArena pa;
+    if (ctx.pocket_crypt) {
+        pa.arena = ArenaId::PersonalCrypt;
+    } else if (ctx.welcomed) {
+        pa.arena = ctx.welcome_arena;
+        pa.biome_island = pa.arena == ArenaId::BiomeIsland;
+        if (pa.biome_island) pa.biome = static_cast<IslandBiome>(ctx.welcome_biome % 5);
+    } else {
+        pa.arena = static_cast<ArenaId>(std::min<uint8_t>(ctx.offline_arena, 2));
+    }
+    return pa;
+}
+
+float predicted_landing_impact(ArenaId arena, bool ring_play, float h) {
+    if (arena == ArenaId::ForestVoid || ring_play) return h;
+    if (h <= 5.5f) return h;
+    if (h <= 14.0f) return 5.5f;
+    if (h < 33.0f) return 2.55f + 5.15f * (h - 14.0f) / 19.0f;
+    return h;
+}
+
+bool mount_sprint_latch_for_test() { return g_mount_sprint_latch; }
+void set_mount_sprint_latch_for_test(bool held) { g_mount_sprint_latch = held; }
+
+void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const ReraTuning& tuning, CombatantState& s,
+                                  float strafe, float forward, uint16_t buttons, float fauna_time,
+                                  const std::vector<ShipState>* ships, const CombatantBag* bag, uint8_t ring_law,
+                                  SkeletalMountNet* mount) {
+    const PredictionArena pa = prediction_arena(ctx);
+
+    // 1-3. Riding, seated, climbing.
+    if (step_riding(ctx, pa, s, strafe, forward, buttons, mount)) return;
+    if (step_seat(pa, s, strafe, forward, buttons)) return;
+    if (step_ladders(ctx, pa, s, forward, buttons, ships)) return;
+
+    // 4. On a deck or on the studio's preview island.
+    if (studio_active(ctx) || cf::ship_id(s) != 0) {
+        const bool air = (cf::status_flags(s) & cf::kStatusGrounded) == 0;
+        integrate_character_velocity(s, strafe, forward, buttons, kPredictDt, tuning, bag, ring_law);
+        const float v = s.vel.y;
+        predict_collide_arena(ctx, s, kPredictDt);
+        landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v);
+        return;
+    }
+
+    // 5. In the world.
+    const AquaticEnvSample S = aquatic_sample_at(ctx, pa, s, s.pos);
+    if (try_water_edge_mantle(ctx, pa, s, S, strafe, forward, buttons, ships)) return;
+
+    const bool climb_aid = (ships != nullptr && is_near_ship_anchor_or_ladder_climb(s, *ships, 0.25f)) ||
+                           interim::is_near_climbable_kelp_stalk(pa.arena, pa.biome, ctx.world_seed, s.pos);
+
+    if (integrate_aquatic_velocity(s, S, strafe, forward, buttons, climb_aid, kPredictDt, tuning, bag, ring_law)) {
+        // Swimming: the collision's horizontal push-out stays, its height changes do not.
+        if (pa.arena == ArenaId::OpenOcean) {
+            s.pos = s.pos + s.vel / 60.0f;
+            s.pos.x = std::clamp(s.pos.x, -kOceanSwimBoundM, kOceanSwimBoundM);
+            s.pos.z = std::clamp(s.pos.z, -kOceanSwimBoundM, kOceanSwimBoundM);
+            hull_push(s, ships);
+        } else {
+            const float y0 = s.pos.y;
+            const float v = s.vel.y;
+            predict_collide_arena(ctx, s, kPredictDt);
+            hull_push(s, ships);
+            s.pos.y = y0 + v / 60.0f;
+        }
+        const AquaticEnvSample S2 = aquatic_sample_at(ctx, pa, s, s.pos);
+        if (S2.mode >= 1 && is_sea_arena(pa.arena)) {
+            const float ex = (s.pos.x - 68.0f) / 24.0f;
+            const float ez = (s.pos.z - 24.0f) / 14.0f;
+            if (!(ex * ex + ez * ez <= 1.0f)) {  // outside the harbour
+                thread_local std::vector<interim::GreatWhaleInstance> whales;
+                const uint64_t whale_seed = pa.biome_island ? ctx.world_seed : kHubSeed;
+                interim::evaluate_great_whales(pa.arena, pa.biome, whale_seed, fauna_time, s.pos, ctx.graphics_tier,
+                                               ctx.vr_active, whales, ships);
+                if (!whales.empty()) interim::collide_sphere_against_great_whales(s.pos, 0.45f, whales, &s.vel);
+            }
+        }
+        resolve_aquatic_vertical_bounds(s, S2, buttons);
+        return;
+    }
+
+    // Land.
+    const bool air = (cf::status_flags(s) & cf::kStatusGrounded) == 0;
+    integrate_character_velocity(s, strafe, forward, buttons, kPredictDt, tuning, bag, ring_law);
+    const float y0 = s.pos.y;
+    const float v = s.vel.y;
+    const bool k = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
+    predict_collide_arena(ctx, s, kPredictDt);
+    if (is_sea_arena(pa.arena)) hull_push(s, ships);
+
+    const float yi = y0 + v / 60.0f;  // where its own motion would have put it
+    const AquaticEnvSample S2 = aquatic_sample_at(ctx, pa, s, Vec3{s.pos.x, yi, s.pos.z});
+    const HubBytes hb = hub_bytes(ctx);
+    float F;
+    if (pa.arena == ArenaId::OpenOcean) F = kNoFloorY;
+    else if (ctx.layout != nullptr) F = ctx.layout->support_floor_y(s.pos.x, y0, s.pos.z, live_buildings(ctx));
+    else F = interim::arena_support_floor_y_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, s.pos.z, y0, nullptr, hb.lift,
+                                       live_buildings(ctx), hb.pit, hb.flood, ships);
+
+    if (S2.mode >= 1 && S2.depth >= 1.18f && (F <= S2.surface_y + 0.12f || y0 < F - 0.85f)) {
+        // Water entry: never stood on a submerged floor by the land collision.
+        s.pos.y = yi;
+        s.vel.y = v;
+        uint8_t& st = cf::status_flags(s);
+        if (k) st |= cf::kStatusGrounded;
+        else st &= static_cast<uint8_t>(~cf::kStatusGrounded);
+        if (pa.arena != ArenaId::OpenOcean && S2.immersion >= 0.3f && yi <= S2.surface_y - 0.3f) {
+            s.vel.x = s.vel.x * 0.95f;
+            s.vel.z = s.vel.z * 0.95f;
+        }
+        resolve_aquatic_vertical_bounds(s, S2, buttons);
+        return;
+    }
+    landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v);
+}
+
+void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& s, float /*dt: always 1/60*/) {
+    const bool grounded_on_entry = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
+    const HubBytes hb = hub_bytes(ctx);
+    const auto* L = live_buildings(ctx);
+    float b;
+    float margin;
+    if (studio_active(ctx)) {
+        // 1. The studio's preview island.
+        s.pos = s.pos + s.vel / 60.0f;
+        const float lim = std::max(ctx.studio_island_radius_m + 4.0f, 12.0f);
+        s.pos.x = std::clamp(s.pos.x, -lim, lim);
+        s.pos.z = std::clamp(s.pos.z, -lim, lim);
+        b = std::max(ctx.studio->sample_height(s.pos.x, s.pos.z), -0.35f);
+        margin = 0.85f;
+    } else if (cf::ship_id(s) != 0) {
+        // 2. Aboard a ship.
+        const ShipState* ship = ctx.have_snapshot ? find_ship(ctx.snapshot_ships, cf::ship_id(s)) : nullptr;
+        if (ship == nullptr) {
+            predict_ship_deck_collision(s, kPredictDt, 0, -1000.0f);
+            stabilize_ship_deck_support(s, 0, grounded_on_entry);
+            return;
+        }
+        const Transform t = ship_world_transform(*ship);
+        const Vec3 wp = t.transform_point(s.pos + s.vel / 60.0f);
+        float Q;
+        if (ctx.layout != nullptr) {
+            Q = ctx.layout->support_floor_y(wp.x, wp.y, wp.z, L);
+        } else {
+            ArenaId a;
+            IslandBiome bio = IslandBiome::HomeFjord;
+            if (ctx.pocket_crypt) a = ArenaId::PersonalCrypt;
+            else if (ctx.welcomed) {
+                a = ctx.welcome_arena;
+                if (a == ArenaId::BiomeIsland) bio = static_cast<IslandBiome>(ctx.welcome_biome % 5);
+            } else {
+                a = static_cast<ArenaId>(std::min<uint8_t>(ctx.offline_arena, 2));
+            }
+            if (!ctx.pocket_crypt && ctx.welcomed && a == ArenaId::OpenOcean)
+                Q = ocean_floor_height(wp.x, wp.z, ctx.ocean_seed);
+            else
+                Q = arena_support_floor_y_raw_ext(a, bio, ctx.world_seed, wp.x, wp.z, wp.y, nullptr, hb.lift, L,
+                                                  hb.pit, hb.flood);
+        }
+        const float R = Q > -0.2f ? t.inverse().transform_point(Vec3{wp.x, Q, wp.z}).y : -1000.0f;
+        predict_ship_deck_collision(s, kPredictDt, ship->hull_class, R);
+        stabilize_ship_deck_support(s, ship->hull_class, grounded_on_entry);
+        if (is_overboard_from_ship(s.pos, ship->hull_class))
+            interim::convert_combatant_ship_frame(s, cf::ship_id(s), 0, ctx.snapshot_ships, ctx.snapshot_ships);
+        return;
+    } else if (ctx.layout != nullptr) {
+        // 3. A generated level; its gate bars stand unless the region's passage flag is set.
+        predict_procgen_collision(*ctx.layout, s, kPredictDt, ctx.layout_gates_open, L);
+        return;
+    } else if (!(ctx.welcomed && !ctx.pocket_crypt && ctx.welcome_arena == ArenaId::OpenOcean)) {
+        // 4. A fixed arena.
+        const PredictionArena pa = prediction_arena(ctx);
+        const bool island = ctx.welcomed && !ctx.pocket_crypt && pa.arena == ArenaId::BiomeIsland;
+        const LivingFloraSim* flora =
+            (ctx.flora != nullptr && (!ctx.flora->plants.empty() || !ctx.flora->daughters.empty())) ? ctx.flora
+                                                                                                    : nullptr;
+        const uint32_t flora_clock = ctx.have_snapshot ? ctx.snapshot_tick / 60u + 100000u : 100000u;
+        const std::vector<ShipState>* ships = ctx.have_snapshot ? ctx.snapshot_ships : nullptr;
+        if (island) {
+            predict_arena_collision_ext(pa.arena, pa.biome, ctx.world_seed, s, kPredictDt, flora, flora_clock, 0, 0,
+                                        L, 0, 0, ships);
+        } else {
+            predict_arena_collision_ext(pa.arena, IslandBiome::HomeFjord, kHubSeed, s, kPredictDt, flora,
+                                        flora_clock, hb.lift, hb.lift_prev, L, hb.pit, hb.flood, ships);
+        }
+        return;
+    } else {
+        // 5. The open ocean: its floor, or a ship's deck where one is higher.
+        s.pos = s.pos + s.vel / 60.0f;
+        b = ocean_floor_height(s.pos.x, s.pos.z, ctx.ocean_seed);
+        if (ctx.have_snapshot && ctx.snapshot_ships != nullptr && !ctx.snapshot_ships->empty()) {
+            float deck = kNoFloorY;
+            if (sample_ships_world_floor_and_ceiling(*ctx.snapshot_ships, s.pos.x, s.pos.z, s.pos.y, 0.72f, deck,
+                                                     nullptr, nullptr))
+                b = std::max(b, deck);
+        }
+        margin = 0.55f;
+    }
+    // 6. Grounding on the studio island and the open ocean.
+    if (s.pos.y > b - margin && s.pos.y <= b && s.vel.y <= 0.0f) {
+        s.pos.y = b;
+        s.vel.y = 0.0f;
+        cf::status_flags(s) |= cf::kStatusGrounded;
+    } else if (s.pos.y > b + 0.05f) {
+        cf::status_flags(s) &= static_cast<uint8_t>(~cf::kStatusGrounded);
+    }
+}
+
+}  // namespace tw
