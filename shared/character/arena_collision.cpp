@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "shared/character/combatant_fields.h"
-#include "shared/character/interim_water_current.h"
+#include "shared/world/water_column.h"
+#include "shared/world/ground_queries.h"
 #include "shared/character/interim_world_queries.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/ship_decks.h"
@@ -366,7 +367,7 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
     // 1-3: integrate, drift, lift.
     p += v * dt;
     if ((hub || island) && cf::ship_id(state) == 0) {
-        p += interim::sample_unified_island_water_current(arena, biome, seed, p, 0) * dt;
+        p += sample_unified_island_water_current(arena, biome, seed, p, 0) * dt;
     }
     if (hub && std::fabs(p.x + 72.0f) <= 1.58f && std::fabs(p.z + 9.5f) <= 1.58f &&
         (g0 || std::fabs(p.y - lift_height(mausoleum_lift_prev)) <= 0.5f) && v.y <= 1.2f) {
@@ -389,7 +390,7 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
         }
     }
     bool popped = false;
-    if (!on_deck && interim::is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y) && t > -9.0f &&
+    if (!on_deck && is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y) && t > -9.0f &&
         p.y > -8.8f && p.y <= t && (v.y <= 0.0f || p.y < t - 0.05f)) {
         p.y = t;
         if (v.y < 0.0f) v.y = 0.0f;
@@ -414,7 +415,7 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
     if (!arena_walls(arena, biome, seed, state, flora, flora_clock, buildings)) return;
 
     // 10: final terrain pop-up.
-    if ((hub || island) && interim::is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y)) {
+    if ((hub || island) && is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y)) {
         const float d = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, nullptr, mausoleum_lift,
                                                       buildings, hub ? colosseum_pit : 0, hub ? colosseum_flood : 0);
         if (d > -9.0f && p.y > -8.8f && d > p.y) {
