@@ -441,8 +441,10 @@ void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, Isla
     const float knee = p.y + 0.42f * k;
     for (const DestructibleBuildingNet& b : buildings) {
         if (b.material == 2) continue;  // gone
-        const float reach = std::max(b.half_extents.x, b.half_extents.z) + 10.5f;
-        if (std::fabs(p.x - b.position.x) > reach || std::fabs(p.z - b.position.z) > reach) continue;
+        const Vec3 ext = bounded_building_half_extents(b);
+        const float reach = std::max(ext.x, ext.z) + 10.5f;
+        // Written so that a non-finite record position is skipped too.
+        if (!(std::fabs(p.x - b.position.x) <= reach) || !(std::fabs(p.z - b.position.z) <= reach)) continue;
         if (p.y > b.position.y + 18.0f || head < b.position.y - 4.0f) continue;
         const procgen::GeneratedBuildingLayout layout =
             procgen::solve_building_layout(make_destructible_building_spec(b, arena, biome, seed, 0.0f));

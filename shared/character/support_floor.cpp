@@ -34,7 +34,8 @@ bool sample_grid(const procgen::TriColliderGrid& grid, float x, float z, float y
 
 bool near_record(const DestructibleBuildingNet& b, float x, float z) {
     if (b.material == 2) return false;
-    const float r = std::max(b.half_extents.x, b.half_extents.z) + 4.5f;
+    const Vec3 ext = bounded_building_half_extents(b);
+    const float r = std::max(ext.x, ext.z) + 4.5f;
     return std::fabs(x - b.position.x) <= r && std::fabs(z - b.position.z) <= r;
 }
 

@@ -1,5 +1,8 @@
 #include "shared/character/support_floor.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "shared/collision/building_settlement.h"
@@ -99,6 +102,29 @@ TEST(SupportFloor, BuildingMarginHubVersusIsland) {
     b.position = {60.0f, ground + 0.05f, -20.0f};
     EXPECT_FLOAT_EQ(raw(ArenaId::BiomeIsland, 60.0f, -20.0f, ground + 0.06f, nullptr, 0, &one, 0, 0, biome, 0),
                     ground + 0.05f);
+}
+
+TEST(SupportFloor, HostileLiveBuildingRecords) {
+    std::vector<DestructibleBuildingNet> bad(3);
+    bad[0].position = {std::nanf(""), 0.0f, 0.0f};
+    bad[1].half_extents = {1e30f, 1e30f, 1e30f};
+    bad[1].position = {5.0f, -50.0f, 5.0f};
+    bad[2].half_extents = {std::nanf(""), 2.0f, 2.0f};
+    bad[2].yaw = std::numeric_limits<float>::infinity();
+    for (DestructibleBuildingNet& b : bad) {
+        b.kind = 100;
+        b.destructible_value = 0xFFFFFFFFu;
+        b.destructible_byte = 255;
+    }
+    const float base = support_floor_y(5.0f, 5.0f, 30.0f, nullptr, true);
+    for (IslandBiome biome : {IslandBiome::HomeFjord, IslandBiome::Earth}) {
+        const ArenaId arena = biome == IslandBiome::HomeFjord ? ArenaId::GraveyardHub : ArenaId::BiomeIsland;
+        float ceil = 0.0f;
+        const float f = raw(arena, 5.0f, 5.0f, 30.0f, &ceil, 0, &bad, 0, 0, biome, 0);
+        EXPECT_TRUE(std::isfinite(f));
+        EXPECT_TRUE(std::isfinite(ceil));
+        if (arena == ArenaId::GraveyardHub) EXPECT_EQ(f, base);
+    }
 }
 
 TEST(SupportFloor, ShipAwareFloorWithoutShipsIsTheRawFloor) {
