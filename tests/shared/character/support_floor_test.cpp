@@ -123,7 +123,7 @@ TEST(SupportFloor, HostileLiveBuildingRecords) {
         const float f = raw(arena, 5.0f, 5.0f, 30.0f, &ceil, 0, &bad, 0, 0, biome, 0);
         EXPECT_TRUE(std::isfinite(f));
         EXPECT_TRUE(std::isfinite(ceil));
-        if (arena == ArenaId::GraveyardHub) EXPECT_EQ(f, base);
+        if (arena == ArenaId::GraveyardHub) { EXPECT_EQ(f, base); }
     }
 }
 
