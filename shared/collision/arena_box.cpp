@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/collision/interim_world_services.h"
+#include "shared/world/arena_stations.h"
 
 namespace tw {
 namespace {
