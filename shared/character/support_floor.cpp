@@ -11,7 +11,7 @@
 #include "shared/protocol/structure_records.h"
 #include "shared/world/arena_floor.h"
 #include "shared/world/great_isle.h"
-#include "shared/world/hub_anchors.h"
+#include "shared/collision/arena_anchors.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {

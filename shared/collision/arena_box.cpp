@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/collision/interim_world_services.h"
 #include "shared/world/arena_stations.h"
+#include "shared/world/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -146,10 +146,10 @@ bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outl
 bool is_in_ocean_safe_zone(const Vec3& p, uint64_t ocean_seed) {
     if (within_plan(p, 0.0f, 0.0f, 96.0f) || within_plan(p, 0.0f, 78.5f, 52.0f)) return true;
     // Copied: the per-thread cache may be replaced by a later query.
-    const std::array<SeaIsland, 6> isles = *charted_sea_islands(ocean_seed);
+    const ChartedSeaIslands isles = charted_sea_islands(ocean_seed);
     for (const SeaIsland& s : isles) {
-        if (within_plan(p, s.center.x, s.center.z, s.radius + 32.0f)) return true;
-        if (within_plan(p, s.approach_point.x, s.approach_point.z, 46.0f)) return true;
+        if (within_plan(p, s.pos.x, s.pos.z, s.radius + 32.0f)) return true;
+        if (within_plan(p, s.dock.x, s.dock.z, 46.0f)) return true;
     }
     return false;
 }

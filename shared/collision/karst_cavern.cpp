@@ -6,7 +6,7 @@
 
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/world/arena_props.h"
-#include "shared/collision/interim_composite_boxes.h"
+#include "shared/collision/arena_box_builders.h"
 
 namespace tw::procgen {
 

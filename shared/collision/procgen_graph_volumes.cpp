@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "shared/collision/interim_composite_boxes.h"
+#include "shared/collision/arena_box_builders.h"
 
 namespace tw::procgen {
 namespace {

@@ -7,7 +7,7 @@
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_props_ships.h"
-#include "shared/world/interim_ship_transform.h"
+#include "shared/world/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {
@@ -353,7 +353,7 @@ bool nearest_friendly_vault_chest(ArenaId arena, const Vec3& p, const std::vecto
             if (is_ship_sinking(s)) continue;
             const ShipHullSpec& hull = ship_hull_spec(s.hull_class);
             if (!hull.has_cabin) continue;
-            const Vec3 w = station_dep::ship_world_transform(s).transform_point(hull.cabin_chest_position);
+            const Vec3 w = ship_world_transform(s).transform_point(hull.cabin_chest_position);
             if (std::fabs(p.y - w.y) > 1.35f) continue;
             const float j = plan_dist_sq(p, w);
             if (j <= c) {
@@ -387,7 +387,7 @@ bool is_near_armor_stand(ArenaId arena, const Vec3& p, const std::vector<ShipSta
         if (is_ship_sinking(s)) continue;
         const ShipHullSpec& hull = ship_hull_spec(s.hull_class);
         if (!hull.has_cabin) continue;
-        const Vec3 w = station_dep::ship_world_transform(s).transform_point(hull.armor_stand_position);
+        const Vec3 w = ship_world_transform(s).transform_point(hull.armor_stand_position);
         if (std::fabs(p.y - w.y) <= 1.35f && plan_dist_sq(p, w) <= c) return true;
     }
     return false;
@@ -441,7 +441,7 @@ namespace {
 // A warrior on no ship reaches a helm when it stands on that ship's deck
 // within the helm's reach.
 bool reaches_helm_from_outside(const ShipState& s, const ShipHullSpec& hull, const Vec3& world_pos) {
-    const Transform t = station_dep::ship_world_transform(s);
+    const Transform t = ship_world_transform(s);
     const Vec3 w = t.transform_point(hull.helm_position);
     if (!(std::fabs(world_pos.y - w.y) <= 1.15f)) return false;
     if (!(plan_dist_sq(world_pos, w) <= hull.helm_radius * hull.helm_radius)) return false;

@@ -4,7 +4,7 @@
 
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/world/arena_stations.h"
-#include "shared/world/interim_ship_transform.h"
+#include "shared/world/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {
@@ -45,7 +45,7 @@ void append_ship_ladders(const ShipState& s, std::vector<LadderDef>& out) {
     const float ez = (s.pos.z - 24.0f) / 17.5f;
     if (ex * ex + ez * ez <= 1.0f && (s.pos.y < 2.1f || s.rig_angle > 200)) return;
     const ShipHullSpec& hull = ship_hull_spec(s.hull_class);
-    const Transform t = station_dep::ship_world_transform(s);
+    const Transform t = ship_world_transform(s);
     const Vec3 x_dir = plan_unit(t.transform_vector(Vec3{1.0f, 0.0f, 0.0f}));
     const Vec3 f_dir = plan_unit(t.transform_vector(Vec3{0.0f, 0.0f, 1.0f}));
     const float y = s.pos.y;

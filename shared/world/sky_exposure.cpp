@@ -7,7 +7,6 @@
 #include "shared/world/arena_stations.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
-#include "shared/world/hub_anchors.h"
 #include "shared/world/sky_visibility.h"
 #include "shared/world/spline.h"
 #include "shared/world/terrain_noise.h"

@@ -28,6 +28,9 @@ inline constexpr std::array<ArenaBox, 4> kHubSkyCoverBoxes{{
     {Vec3{14.5f, 7.45f, 58.0f}, Vec3{3.65f, 0.35f, 3.05f}},
 }};
 
+// The origin of the graveyard's dog-leg cave throat, as a point in space.
+inline constexpr Vec3 kPiratesCoveCaveMouthPos{-58.0f, 1.5f, 10.0f};
+
 inline constexpr size_t kHubTorchCount = 31;
 inline constexpr size_t kMaxDungeonTorches = 8;
 

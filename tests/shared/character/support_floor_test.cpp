@@ -4,6 +4,7 @@
 
 #include "shared/collision/building_settlement.h"
 #include "shared/collision/building_support.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/world/arena_floor.h"
 #include "shared/world/great_isle.h"
@@ -98,6 +99,17 @@ TEST(SupportFloor, BuildingMarginHubVersusIsland) {
     b.position = {60.0f, ground + 0.05f, -20.0f};
     EXPECT_FLOAT_EQ(raw(ArenaId::BiomeIsland, 60.0f, -20.0f, ground + 0.06f, nullptr, 0, &one, 0, 0, biome, 0),
                     ground + 0.05f);
+}
+
+TEST(SupportFloor, ShipAwareFloorWithoutShipsIsTheRawFloor) {
+    const std::vector<ShipState> none;
+    for (const auto& p : {std::array<float, 3>{-10.0f, 58.0f, 4.5f}, {68.0f, 24.0f, 3.0f}, {30.0f, 30.0f, 20.0f}}) {
+        float c1 = 0.0f, c2 = 0.0f;
+        EXPECT_EQ(arena_support_floor_y_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, p[0], p[1], p[2], &c1, 0,
+                                            nullptr, 0, 0, &none),
+                  raw(ArenaId::GraveyardHub, p[0], p[1], p[2], &c2));
+        EXPECT_EQ(c1, c2);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "shared/collision/interim_world_services.h"
+#include "shared/world/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -105,11 +105,11 @@ TEST(PointTests, PitsVaultsAndSafeZone) {
     EXPECT_FALSE(is_in_ocean_safe_zone({0, 0, 131}, 0));
     EXPECT_FALSE(is_in_ocean_safe_zone({700, 0, 700}, 0));
     // Island 0 sits at hex cell (0, -3): (-1500, -2598.08); radius 120 (biome 1).
-    const SeaIsland isle = (*charted_sea_islands(0))[0];
+    const SeaIsland isle = charted_sea_islands(0)[0];
     EXPECT_EQ(isle.radius, 120.0f);
-    EXPECT_TRUE(is_in_ocean_safe_zone({isle.center.x + 151.0f, 0, isle.center.z}, 0));
-    EXPECT_FALSE(is_in_ocean_safe_zone({isle.center.x - 153.0f, 0, isle.center.z}, 0));
-    EXPECT_TRUE(is_in_ocean_safe_zone(isle.approach_point + Vec3{45.0f, 0, 0}, 0x7E5EA1420001ull));
+    EXPECT_TRUE(is_in_ocean_safe_zone({isle.pos.x + 151.0f, 0, isle.pos.z}, 0));
+    EXPECT_FALSE(is_in_ocean_safe_zone({isle.pos.x - 153.0f, 0, isle.pos.z}, 0));
+    EXPECT_TRUE(is_in_ocean_safe_zone(isle.dock + Vec3{45.0f, 0, 0}, 0x7E5EA1420001ull));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_props_ships.h"
-#include "shared/world/interim_ship_transform.h"
+#include "shared/world/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -61,7 +61,7 @@ ShipState make_ship(uint64_t id, uint8_t hull, const Vec3& pos, float yaw = 0.0f
 }
 
 Vec3 world_of(const ShipState& s, const Vec3& local) {
-    return interim::ship_world_transform(s).transform_point(local);
+    return ship_world_transform(s).transform_point(local);
 }
 
 TEST(ShipHulls, ClassTableAndFallback) {

@@ -1,0 +1,43 @@
+#pragma once
+// One fixed step of a combatant against the static world of an arena that is
+// not a generated level: integrate, drift with water and the hub's lift, snap
+// to the support floor (or a ship deck), respect the ceiling, and push the
+// body's capsule horizontally out of the arena's pillars, walls, props,
+// landmark grids, living plants and live destructible buildings.
+#include <cstdint>
+#include <vector>
+
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/protocol/structure_records.h"
+#include "shared/world/ids.h"
+
+namespace tw {
+
+struct LivingFloraSim;
+
+// flora may be null; flora_clock is the plant clock the flora is evaluated
+// at. The hub bytes and buildings mean what they mean to the support floor;
+// mausoleum_lift_prev is the lift byte of the tick before. ships may be null.
+void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed, CombatantState& state, float dt,
+                                 const LivingFloraSim* flora, uint32_t flora_clock, uint8_t mausoleum_lift,
+                                 uint8_t mausoleum_lift_prev, const std::vector<DestructibleBuildingNet>* buildings,
+                                 uint8_t colosseum_pit, uint8_t colosseum_flood,
+                                 const std::vector<ShipState>* ships);
+
+// Pushes the body out of the solved parts of the live buildings around it
+// (walls) and stops a rising head under their floor slabs. Updates x, z, y
+// and the vertical velocity; nothing happens for an empty list.
+void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, IslandBiome biome, uint64_t seed,
+                                      const std::vector<DestructibleBuildingNet>& buildings);
+
+namespace arena_collision_detail {
+
+// Moves (x, z) radially to distance r from (cx, cz) when strictly inside and
+// not within 1e-3 m of the centre (squared distance above 1e-6).
+void push_out_of_circle(float& x, float& z, float cx, float cz, float r);
+// Moves (x, z) to the nearer face of the box padded by pad; ties go to z.
+void push_out_of_box(float& x, float& z, float bx, float bz, float hx, float hz, float pad);
+
+}  // namespace arena_collision_detail
+}  // namespace tw
