@@ -1,6 +1,6 @@
 #include "shared/character/interim_world_queries.h"
 
-#include <cmath>
+#include "shared/world/arena_stations.h"
 
 namespace tw {
 namespace interim {
@@ -10,20 +10,13 @@ bool is_continuous_heightmap_terrain(ArenaId, IslandBiome, float, float, float) 
 float overland_road_sprint_weight(ArenaId, IslandBiome, const Vec3&) { return 0.0f; }
 float starter_island_road_or_plaza_weight(float, float) { return 0.0f; }
 
-bool is_in_midhill_dueling_ring(const Vec3& p) {
-    if (!(std::fabs(p.y - 9.5f) <= 3.2f)) return false;
-    const float dx = p.x - 16.0f;
-    const float dz = p.z - 4.0f;
-    return std::sqrt(dx * dx + dz * dz) <= 8.5f;
-}
-
 }  // namespace interim
 
 const LocomotionWorld& interim_locomotion_world() {
     static const LocomotionWorld kWorld{&interim::support_floor_y, &interim::is_continuous_heightmap_terrain,
                                         &interim::overland_road_sprint_weight,
                                         &interim::starter_island_road_or_plaza_weight,
-                                        &interim::is_in_midhill_dueling_ring};
+                                        &tw::is_in_midhill_dueling_ring};
     return kWorld;
 }
 

@@ -32,8 +32,6 @@ float support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float 
 bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float z, float y);
 float overland_road_sprint_weight(ArenaId arena, IslandBiome biome, const Vec3& position);
 float starter_island_road_or_plaza_weight(float x, float z);
-// Exact: |y - 9.5| <= 3.2 and within 8.5 m of (16, 4) horizontally.
-bool is_in_midhill_dueling_ring(const Vec3& position);
 }  // namespace interim
 
 const LocomotionWorld& interim_locomotion_world();
