@@ -2,6 +2,8 @@
 #   make run   - installs what is missing, builds the programs, runs the main one
 #   make test  - installs what is missing, builds under ASan+UBSan, runs every test
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# ccache (when present) shares objects between checkouts of the tree.
+export CCACHE_BASEDIR := $(CURDIR)
 
 .PHONY: deps run test bench build clean
 
@@ -16,7 +18,7 @@ run: build
 	@bash scripts/run_main.sh build/release
 
 test: deps
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTW_SANITIZE=ON >/dev/null
+	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	@cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
 

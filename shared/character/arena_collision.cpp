@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "shared/character/combatant_fields.h"
-#include "shared/character/interim_water_current.h"
+#include "shared/world/water_column.h"
+#include "shared/world/ground_queries.h"
 #include "shared/character/interim_world_queries.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/ship_decks.h"
@@ -367,7 +368,7 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
     // 1-3: integrate, drift, lift.
     p += v * dt;
     if ((hub || island) && cf::ship_id(state) == 0) {
-        p += interim::sample_unified_island_water_current(arena, biome, seed, p, 0) * dt;
+        p += sample_unified_island_water_current(arena, biome, seed, p, 0) * dt;
     }
     if (hub && std::fabs(p.x + 72.0f) <= 1.58f && std::fabs(p.z + 9.5f) <= 1.58f &&
         (g0 || std::fabs(p.y - lift_height(mausoleum_lift_prev)) <= 0.5f) && v.y <= 1.2f) {
@@ -441,8 +442,10 @@ void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, Isla
     const float knee = p.y + 0.42f * k;
     for (const DestructibleBuildingNet& b : buildings) {
         if (b.material == 2) continue;  // gone
-        const float reach = std::max(b.half_extents.x, b.half_extents.z) + 10.5f;
-        if (std::fabs(p.x - b.position.x) > reach || std::fabs(p.z - b.position.z) > reach) continue;
+        const Vec3 ext = bounded_building_half_extents(b);
+        const float reach = std::max(ext.x, ext.z) + 10.5f;
+        // Written so that a non-finite record position is skipped too.
+        if (!(std::fabs(p.x - b.position.x) <= reach) || !(std::fabs(p.z - b.position.z) <= reach)) continue;
         if (p.y > b.position.y + 18.0f || head < b.position.y - 4.0f) continue;
         const procgen::GeneratedBuildingLayout layout =
             procgen::solve_building_layout(make_destructible_building_spec(b, arena, biome, seed, 0.0f));

@@ -1,8 +1,7 @@
 #include "shared/character/interim_world_queries.h"
 
-#include <cmath>
-
 #include "shared/character/support_floor.h"
+#include "shared/world/arena_stations.h"
 #include "shared/world/ground_queries.h"
 #include "shared/world/home_island.h"
 
@@ -12,21 +11,10 @@ float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, floa
     return arena_support_floor_y_raw_ext(arena, biome, 0, x, z, y, nullptr, 0, nullptr, 0, 0);
 }
 
-namespace interim {
-
-bool is_in_midhill_dueling_ring(const Vec3& p) {
-    if (!(std::fabs(p.y - 9.5f) <= 3.2f)) return false;
-    const float dx = p.x - 16.0f;
-    const float dz = p.z - 4.0f;
-    return std::sqrt(dx * dx + dz * dz) <= 8.5f;
-}
-
-}  // namespace interim
-
 const LocomotionWorld& interim_locomotion_world() {
     static const LocomotionWorld kWorld{&locomotion_support_floor_y, &is_continuous_heightmap_terrain,
                                         &overland_road_sprint_weight, &starter_island_road_or_plaza_weight,
-                                        &interim::is_in_midhill_dueling_ring};
+                                        &is_in_midhill_dueling_ring};
     return kWorld;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The world layout and terrain queries that the locomotion rules read, behind
 // one table so tests can inject slopes, roads and plazas. The default table
-// holds the real queries where they exist (the support floor in any arena,
-// the home island's roads and plazas, the continuous-terrain test); the ring
-// test, which the world layout has not built yet, keeps an interim form below.
+// holds the real queries: the support floor in any arena, the continuous
+// terrain test, the home island's roads and plazas and the dueling ring.
 #include <cstdint>
 
 #include "shared/world/ids.h"
@@ -26,13 +25,6 @@ struct LocomotionWorld {
 
 // The raw support floor in any arena with seed 0, no ceiling and no extras.
 float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float y);
-
-namespace interim {
-// Interim form of the world layout's ring test (its rule is fixed and exact):
-// |y - 9.5| <= 3.2 and within 8.5 m of (16, 4) horizontally. Replaced when the
-// world layout subsystem builds it.
-bool is_in_midhill_dueling_ring(const Vec3& position);
-}  // namespace interim
 
 // The queries the rules use unless a caller hands its own table.
 const LocomotionWorld& interim_locomotion_world();

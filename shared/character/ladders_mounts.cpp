@@ -27,7 +27,7 @@ float mount_ground(ArenaId arena, IslandBiome biome, uint64_t seed, float x, flo
 }  // namespace
 
 bool step_ladder_climb(CombatantState& s, const Vec3& p, float yaw, float forward, uint8_t buttons,
-                       const std::vector<interim::LadderDef>& ladders, float dt, Vec3& out_position,
+                       const std::vector<LadderDef>& ladders, float dt, Vec3& out_position,
                        Vec3& out_velocity, uint64_t* out_ship_id, float climb_input, bool was_climbing) {
     if (out_ship_id != nullptr) *out_ship_id = 0;
     // 1. Bodies that cannot hold on, and riders.
@@ -41,13 +41,13 @@ bool step_ladder_climb(CombatantState& s, const Vec3& p, float yaw, float forwar
     // 3. The first ladder in list order that the warrior can hold.
     const float sy = std::sin(yaw);
     const float cy = std::cos(yaw);
-    const interim::LadderDef* hit = nullptr;
+    const LadderDef* hit = nullptr;
     float o = 0.0f;
     float side = 0.0f;
-    for (const interim::LadderDef& l : ladders) {
+    for (const LadderDef& l : ladders) {
         if (!(p.y >= l.base.y - 0.55f && p.y <= l.top_y + 0.2f)) continue;
         if (descending && !(p.y > l.base.y + 0.15f)) continue;
-        if (!was_climbing && !(p.y <= l.latch_max_y)) continue;
+        if (!was_climbing && !(p.y <= l.max_mount_y)) continue;
         const float dx = p.x - l.base.x;
         const float dz = p.z - l.base.z;
         const float depth = l.normal.x * dx + l.normal.z * dz;
@@ -61,7 +61,7 @@ bool step_ladder_climb(CombatantState& s, const Vec3& p, float yaw, float forwar
         break;
     }
     if (hit == nullptr) return false;
-    const interim::LadderDef& l = *hit;
+    const LadderDef& l = *hit;
 
     // 4-5. Climb speed and the pull toward a 0.36 m stand-off.
     float v;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/character/interim_locomotion_deps.h"
+#include "shared/world/ladders_doors.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 #include "shared/world/ids.h"
@@ -42,7 +42,7 @@ constexpr uint8_t kMountRearStart = 215;
 // reset to 0 first and names the ship stepped onto over a ship ladder's top.
 // climb_input is a requested vertical speed in m/s, 0 for none.
 bool step_ladder_climb(CombatantState& state, const Vec3& position, float yaw, float forward, uint8_t buttons,
-                       const std::vector<interim::LadderDef>& ladders, float dt, Vec3& out_position,
+                       const std::vector<LadderDef>& ladders, float dt, Vec3& out_position,
                        Vec3& out_velocity, uint64_t* out_ship_id, float climb_input, bool was_climbing);
 
 // One tick of a steed. ground_y is the floor under the steed found by the

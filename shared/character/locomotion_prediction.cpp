@@ -19,6 +19,7 @@
 #include "shared/collision/procgen_navigation.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/world/arena_floor.h"
+#include "shared/world/arena_stations.h"
 #include "shared/world/ground_queries.h"
 #include "shared/world/ocean_floor.h"
 #include "shared/world/sea_islands.h"
@@ -154,7 +155,7 @@ bool step_seat(const PredictionArena& pa, CombatantState& s, float strafe, float
         pose_fields::set_seat(s, 0);
         return false;
     }
-    const interim::WorldTavernSeat& row = interim::kWorldTavernSeats[seat - 1];
+    const WorldTavernSeatDef& row = kWorldTavernSeats[seat - 1];
     const float psi = row.yaw;
     const bool stays = (buttons & kBtnJump) == 0 && cf::ship_id(s) == 0 && s.mount_id == 0 &&
                        cf::swing_rope(s) == 0 && cf::phase_u8(s) == 0 &&
@@ -176,8 +177,8 @@ bool step_seat(const PredictionArena& pa, CombatantState& s, float strafe, float
 bool step_ladders(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s, float forward,
                   uint16_t buttons, const std::vector<ShipState>* ships) {
     if (s.mount_id != 0 || cf::swing_rope(s) != 0 || cf::riding_object_id(s) != 0 || studio_active(ctx)) return false;
-    thread_local std::vector<interim::LadderDef> ladders;
-    interim::collect_arena_ladders(pa.arena, pa.biome, ships, ladders);
+    thread_local std::vector<LadderDef> ladders;
+    collect_arena_ladders(pa.arena, pa.biome, ships, ladders);
     if (ladders.empty()) return false;
 
     // The ladder test runs in the world when the warrior's ship is known.
@@ -357,7 +358,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
     float F;
     if (pa.arena == ArenaId::OpenOcean) F = kNoFloorY;
     else if (ctx.layout != nullptr) F = ctx.layout->support_floor_y(s.pos.x, y0, s.pos.z, live_buildings(ctx));
-    else F = interim::arena_support_floor_y_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, s.pos.z, y0, nullptr, hb.lift,
+    else F = arena_support_floor_y_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, s.pos.z, y0, nullptr, hb.lift,
                                        live_buildings(ctx), hb.pit, hb.flood, ships);
 
     if (S2.mode >= 1 && S2.depth >= 1.18f && (F <= S2.surface_y + 0.12f || y0 < F - 0.85f)) {

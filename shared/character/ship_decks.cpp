@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "shared/character/combatant_fields.h"
-#include "shared/character/interim_ship_transform.h"
+#include "shared/world/sea_islands.h"
+#include "shared/world/ocean_floor.h"
 #include "shared/collision/ship_structural.h"
 
 namespace tw {
@@ -17,7 +18,6 @@ constexpr float kBodyRadius = 0.34f;
 constexpr float kBodyHeight = 1.75f;
 constexpr float kHullStepHeight = 0.38f;
 constexpr int kWallPasses = 2;
-constexpr uint64_t kDefaultOceanSeed = 0x7E5EA1420001ull;
 
 // Phases in which nobody boards or is pushed by deck walls.
 constexpr uint8_t kPhaseFlinched = 9;
@@ -94,7 +94,7 @@ bool try_physical_ship_board(CombatantState& state, const ShipState& ship, bool 
 
     const ShipDeckSpec& spec = ship_deck_spec(ship.hull_class);
     const procgen::TriColliderGrid& g = hull_grid(ship.hull_class);
-    const Transform to_world = interim::ship_world_transform(ship);
+    const Transform to_world = ship_world_transform(ship);
     const Transform to_local = to_world.inverse();
     Vec3 p = to_local.transform_point(state.pos);
     const Vec3 rel_vel = to_local.transform_vector(state.vel - ship.vel);
@@ -125,7 +125,7 @@ bool try_physical_ship_board(CombatantState& state, const ShipState& ship, bool 
 
     // Climbing up the hull side out of the water.
     if (state.pos.y < ship.pos.y - 0.32f) {
-        if (interim::ocean_floor_height(state.pos.x, state.pos.z, kDefaultOceanSeed) >= -0.1f) {
+        if (ocean_floor_height(state.pos.x, state.pos.z, kDefaultOceanSeed) >= -0.1f) {
             // Over walkable ground only the colosseum's flooded bowl counts as water.
             const float ex = (state.pos.x - 68.0f) / 24.0f;
             const float ez = (state.pos.z - 24.0f) / 14.0f;
@@ -268,7 +268,7 @@ bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, f
     for (const ShipState& ship : ships) {
         if ((ship.flags & kShipFlagSinking) != 0 || is_ship_in_harbour_basin(ship)) continue;
         if (!ship_near_column(ship, x, z)) continue;
-        const Transform to_world = interim::ship_world_transform(ship);
+        const Transform to_world = ship_world_transform(ship);
         const Transform to_local = to_world.inverse();
         float lf = 0.0f;
         float lc = 1000.0f;
@@ -294,7 +294,7 @@ bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, f
 void resolve_capsule_vs_ship_hull(Vec3& position, const ShipState& ship, float radius, float height, float step) {
     if ((ship.flags & kShipFlagSinking) != 0 || is_ship_in_harbour_basin(ship)) return;
     if (!ship_near_column(ship, position.x, position.z)) return;
-    const Transform to_world = interim::ship_world_transform(ship);
+    const Transform to_world = ship_world_transform(ship);
     Vec3 local = to_world.inverse().transform_point(position);
     hull_grid(ship.hull_class).resolve_capsule_walls(local, radius, height, step, kWallPasses, kFloorMinNormalY);
     position = to_world.transform_point(local);
@@ -306,7 +306,7 @@ bool is_near_ship_anchor_or_ladder_climb(const CombatantState& state, const std:
     for (const ShipState& ship : ships) {
         if ((ship.flags & kShipFlagSinking) != 0) continue;
         const ShipDeckSpec& spec = ship_deck_spec(ship.hull_class);
-        const Transform to_world = interim::ship_world_transform(ship);
+        const Transform to_world = ship_world_transform(ship);
         if ((ship.flags & kShipFlagAnchored) != 0) {
             const Vec3 chain = to_world.transform_point(Vec3{0.0f, -0.25f, -(spec.half_length_m + 0.35f)});
             const float dx = state.pos.x - chain.x;

@@ -11,7 +11,7 @@
 #include "shared/protocol/structure_records.h"
 #include "shared/world/arena_floor.h"
 #include "shared/world/great_isle.h"
-#include "shared/world/hub_anchors.h"
+#include "shared/collision/arena_anchors.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {
@@ -34,7 +34,8 @@ bool sample_grid(const procgen::TriColliderGrid& grid, float x, float z, float y
 
 bool near_record(const DestructibleBuildingNet& b, float x, float z) {
     if (b.material == 2) return false;
-    const float r = std::max(b.half_extents.x, b.half_extents.z) + 4.5f;
+    const Vec3 ext = bounded_building_half_extents(b);
+    const float r = std::max(ext.x, ext.z) + 4.5f;
     return std::fabs(x - b.position.x) <= r && std::fabs(z - b.position.z) <= r;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/collision/interim_world_services.h"
+#include "shared/world/arena_stations.h"
 #include "shared/world/sea_islands.h"
 
 namespace tw {

@@ -184,7 +184,10 @@ GeneratedBuildingLayout solve_building_layout(const BuildingSpec& spec) {
         for (uint8_t k = 0; k < w.storeys; ++k) {
             const float jk = k == 0 ? 0.0f : std::clamp(spec.jetty, 0.0f, 0.42f);
             const float base = static_cast<float>(k) * H;
-            const bool as_posts = k > 0 && P < 255;
+            // Upper storeys of a building still going up stand as bare posts
+            // until the roof goes on (progress above 203); a roofed building
+            // has its walls, never posts under the roof.
+            const bool as_posts = k > 0 && P <= 203;
             if (as_posts) {
                 corner_posts(cx, cz, hx + jk - 0.15f, hz + jk - 0.15f, [&](float x, float z, bool front) {
                     const int slot = i == 0 ? (front ? 5 : 6) : (front ? 12 : 13);

@@ -1,6 +1,7 @@
 #include "shared/collision/building_spec.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tw::procgen {
 
@@ -189,16 +190,24 @@ BuildingSpec make_personal_island_building_spec(uint8_t kind, bool state_one, bo
 
 namespace tw {
 
+Vec3 bounded_building_half_extents(const DestructibleBuildingNet& net) {
+    auto bound = [](float v) {
+        return std::isfinite(v) && v > 0.0f ? std::min(v, kMaxLiveBuildingHalfExtent) : 0.0f;
+    };
+    return {bound(net.half_extents.x), bound(net.half_extents.y), bound(net.half_extents.z)};
+}
+
 procgen::BuildingSpec make_destructible_building_spec(const DestructibleBuildingNet& net, ArenaId /*arena*/,
                                                       IslandBiome biome, uint64_t seed, float anim_time) {
     using namespace procgen;
     const bool state_one = net.material == 1;
     const float wear = static_cast<float>(net.layout_fraction) / 255.0f;
     const uint8_t t = net.kind;
+    const Vec3 ext = bounded_building_half_extents(net);
     BuildingSpec s;
     if (t <= 25) {
         s = make_personal_island_building_spec(t, state_one, (net.flags & 0x08) != 0, net.position,
-                                               net.half_extents, wear, anim_time, net.id, 0.0f);
+                                               ext, wear, anim_time, net.id, 0.0f);
     } else if (t == 208) {
         s.style = 9;
         s.half_width = 4.2f;
@@ -214,8 +223,8 @@ procgen::BuildingSpec make_destructible_building_spec(const DestructibleBuilding
         s.variant_seed = 835;
     } else if (t >= 209 && t <= 223) {
         s.style = state_one ? 8 : (t == 209 ? 2 : 10);
-        s.half_width = std::max(net.half_extents.x, 1.85f);
-        s.half_depth = std::max(net.half_extents.z, 1.85f);
+        s.half_width = std::max(ext.x, 1.85f);
+        s.half_depth = std::max(ext.z, 1.85f);
         s.storey_height = 3.2f;
         s.roof_pitch_deg = state_one ? 28.0f : 27.0f;
         s.open_front = state_one ? 1 : 0;
@@ -261,15 +270,15 @@ procgen::BuildingSpec make_destructible_building_spec(const DestructibleBuilding
         s.variant_seed = 1608;
     } else {
         s.style = static_cast<uint8_t>(net.spec_kind % 15);
-        s.half_width = std::max(net.half_extents.x, 1.85f);
-        s.half_depth = std::max(net.half_extents.z, 1.85f);
-        s.storey_height = std::max(1.65f * net.half_extents.y, 3.2f);
+        s.half_width = std::max(ext.x, 1.85f);
+        s.half_depth = std::max(ext.z, 1.85f);
+        s.storey_height = std::max(1.65f * ext.y, 3.2f);
         s.wall_style = state_one ? 2 : 0;
         s.variant_seed = static_cast<uint32_t>(net.spec_kind) * 13u + static_cast<uint32_t>(net.id) * 31u + 1200u;
     }
 
     s.origin = net.position;
-    s.yaw = net.yaw;
+    s.yaw = std::isfinite(net.yaw) ? net.yaw : 0.0f;
     if (net.flags & 0x20) s.wall_style = state_one ? 2 : 1;
     if (net.flags & 0x10) {
         s.condition = 2;

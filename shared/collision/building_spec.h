@@ -103,6 +103,12 @@ BuildingSpec make_personal_island_building_spec(uint8_t kind, bool state_one, bo
 }  // namespace tw::procgen
 
 namespace tw {
+// Largest half size a live building record may claim, metres. Records come
+// from the wire: a non-finite size reads as 0 and a huge one is cut here, so
+// one bad record cannot make every floor and collision query consider it.
+inline constexpr float kMaxLiveBuildingHalfExtent = 32.0f;
+Vec3 bounded_building_half_extents(const DestructibleBuildingNet& net);
+
 // Spec of a live destructible building; `arena` is not used.
 procgen::BuildingSpec make_destructible_building_spec(const DestructibleBuildingNet& net, ArenaId arena,
                                                       IslandBiome biome, uint64_t seed, float anim_time);

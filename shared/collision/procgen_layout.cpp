@@ -127,7 +127,8 @@ float ProcgenLayout::support_floor_y(float x, float y, float z,
         for (const DestructibleBuildingNet& b : *buildings) {
             // The record's material byte 2 is the gone/underground state: never sampled.
             if (b.material == 2) continue;
-            const float r = std::fmax(b.half_extents.x, b.half_extents.z) + 4.5f;
+            const Vec3 ext = bounded_building_half_extents(b);
+            const float r = std::fmax(ext.x, ext.z) + 4.5f;
             if (!(std::fabs(x - b.position.x) <= r) || !(std::fabs(z - b.position.z) <= r)) continue;
             const procgen::BuildingSpec spec =
                 make_destructible_building_spec(b, arena, IslandBiome::HomeFjord, desc.seed, 0.0f);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shared/collision/interim_live_buildings.h"
+#include "shared/character/arena_collision.h"
 #include "shared/collision/whale_belly_mesh.h"
 
 namespace tw {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/character/ship_decks.h"
 #include "shared/character/support_floor.h"
 #include "shared/collision/colosseum.h"
 #include "shared/collision/hub_landmarks.h"
@@ -188,6 +189,20 @@ float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_
     if (deep) return buried_fallback(x, z, y, terrain, clamp_to_sea, ceiling_out);
     if (ceiling_out) *ceiling_out = kOpenCeiling;
     return terrain;
+}
+
+float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+                                float* ceiling_out, uint8_t mausoleum_lift,
+                                const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
+                                uint8_t colosseum_flood, const std::vector<ShipState>* ships) {
+    const float floor = arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, ceiling_out, mausoleum_lift,
+                                                      buildings, colosseum_pit, colosseum_flood);
+    if (ships == nullptr || ships->empty()) return floor;
+    float deck = -100000.0f;
+    if (sample_ships_world_floor_and_ceiling(*ships, x, z, y, 0.72f, deck, ceiling_out, nullptr) && deck > floor) {
+        return deck;
+    }
+    return floor;
 }
 
 }  // namespace tw

@@ -8,17 +8,15 @@
 #include "shared/collision/procgen_layout.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
-#include "shared/world/interim_sea_deps.h"
+#include "shared/world/sea_deps.h"
 #include "shared/world/sea_islands.h"
 #include "shared/world/terrain_noise.h"
+
+#include "shared/collision/arena_anchors.h"
 
 namespace tw {
 namespace {
 
-// Fixed building sites of the hub (the stations' positions).
-constexpr Vec3 kStarterTavernPos{-10.0f, 0.8f, 58.0f};
-constexpr Vec3 kStarterTownhousePos{14.5f, 0.8f, 58.0f};
-constexpr Vec3 kPirateRefugeInnPos{-54.0f, 0.8f, 49.5f};
 
 // v^2 (3 - 2v) for v already in [0, 1].
 inline float smooth01(float v) { return v * v * (3.0f - 2.0f * v); }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "shared/collision/arena_box.h"
-#include "shared/world/interim_sea_deps.h"
+#include "shared/world/sea_deps.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {

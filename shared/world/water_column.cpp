@@ -6,7 +6,7 @@
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/home_island.h"
-#include "shared/world/interim_sea_deps.h"
+#include "shared/world/sea_deps.h"
 #include "shared/world/ocean_floor.h"
 #include "shared/world/sea_islands.h"
 #include "shared/world/spline.h"

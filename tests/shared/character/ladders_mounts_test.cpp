@@ -14,14 +14,14 @@ namespace {
 constexpr float kDt = 1.0f / 60.0f;
 
 // A ladder on a wall facing +z at the origin, 3 m high.
-interim::LadderDef wall_ladder(uint64_t ship = 0) {
-    interim::LadderDef l;
+LadderDef wall_ladder(uint64_t ship = 0) {
+    LadderDef l;
     l.base = {0.0f, 0.0f, 0.0f};
     l.top_y = 3.0f;
     l.normal = {0.0f, 0.0f, 1.0f};
     l.half_width = 0.3f;
     l.ship_id = ship;
-    l.latch_max_y = 1.0f;
+    l.max_mount_y = 1.0f;
     return l;
 }
 
@@ -50,7 +50,7 @@ TEST(LadderClimb, LatchSpeedsAndRefusals) {
         {"downed", {0, 0, 0.3f}, 0.0f, 1.0f, 0, 0.0f, false, 20, 0, false, 0},
         {"mounted", {0, 0, 0.3f}, 0.0f, 1.0f, 0, 0.0f, false, 0, 9, false, 0},
     };
-    const std::vector<interim::LadderDef> ladders{wall_ladder()};
+    const std::vector<LadderDef> ladders{wall_ladder()};
     for (const Case& c : cases) {
         CombatantState s;
         cf::set_phase(s, c.phase);
@@ -72,9 +72,9 @@ TEST(LadderClimb, LatchSpeedsAndRefusals) {
 }
 
 TEST(LadderClimb, FirstLadderInListOrderWins) {
-    interim::LadderDef slow = wall_ladder();
+    LadderDef slow = wall_ladder();
     slow.base.x = 0.2f;
-    interim::LadderDef near = wall_ladder();
+    LadderDef near = wall_ladder();
     CombatantState s;
     Vec3 op, ov;
     ASSERT_TRUE(step_ladder_climb(s, {0, 0, 0.3f}, 0.0f, 1.0f, 0, {slow, near}, kDt, op, ov, nullptr, 0.0f, false));
@@ -82,7 +82,7 @@ TEST(LadderClimb, FirstLadderInListOrderWins) {
 }
 
 TEST(LadderClimb, StepsOffTheTopOntoTheShip) {
-    const std::vector<interim::LadderDef> ladders{wall_ladder(42)};
+    const std::vector<LadderDef> ladders{wall_ladder(42)};
     CombatantState s;
     s.flags = 0;
     Vec3 op, ov;

@@ -14,6 +14,7 @@
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/support_floor.h"
 #include "shared/character/swimming.h"
+#include "shared/world/arena_stations.h"
 #include "shared/world/ocean_floor.h"
 #include "shared/world/water_column.h"
 
@@ -70,7 +71,7 @@ TEST(PredictionContext, ArenaBiomeAndIsland) {
 TEST(PredictionSeat, StaysStandsAndClears) {
     const ClientLocomotionContext hub = offline(2);
     const ReraTuning t = tuning_for(ArenaId::GraveyardHub);
-    const interim::WorldTavernSeat& row = interim::kWorldTavernSeats[4];  // seat 5, yaw -pi/2
+    const WorldTavernSeatDef& row = kWorldTavernSeats[4];  // seat 5, yaw -pi/2
 
     CombatantState s = warrior(row.position + Vec3{0.1f, 0.0f, 0.0f});
     pose_fields::set_seat(s, 5);

@@ -6,7 +6,8 @@
 
 #include "shared/character/combatant_fields.h"
 #include "shared/character/interim_client_session.h"
-#include "shared/character/interim_ship_transform.h"
+#include "shared/world/sea_islands.h"
+#include "shared/world/ocean_floor.h"
 #include "shared/collision/ship_structural.h"
 
 namespace tw {
@@ -24,7 +25,7 @@ ShipState make_ship(uint64_t id, uint8_t hull, Vec3 pos, float yaw) {
 // A combatant at a ship-space point of the ship, in the world frame.
 CombatantState at_local(const ShipState& ship, Vec3 local, Vec3 world_vel) {
     CombatantState c;
-    c.pos = interim::ship_world_transform(ship).transform_point(local);
+    c.pos = ship_world_transform(ship).transform_point(local);
     c.vel = world_vel;
     cf::status_flags(c) = 0;
     return c;
@@ -98,7 +99,7 @@ TEST(ShipBoarding, Refusals) {
 
 TEST(ShipBoarding, ClimbUpGalleySide) {
     const ShipState galley = make_ship(40, 2, Vec3{300.0f, 0.0f, -280.0f}, -1.1f);
-    const Transform rot_only{Vec3{}, interim::ship_world_transform(galley).rot};
+    const Transform rot_only{Vec3{}, ship_world_transform(galley).rot};
     struct Case { float z; bool force; float effort; bool boards; };
     for (const Case& c : std::initializer_list<Case>{
              {5.0f, false, 0.3f, true},
@@ -261,7 +262,7 @@ TEST(ShipFloors, HigherOfTwoShipsWins) {
 
 TEST(ShipHull, PushOutOfTheSideWall) {
     const ShipState ship = make_ship(1, 0, Vec3{200.0f, 0.0f, 200.0f}, 0.5f);
-    const Transform tw = interim::ship_world_transform(ship);
+    const Transform tw = ship_world_transform(ship);
     // Against the cabin wall: pushed out in ship space, then back to the world.
     const Vec3 local{1.3f, 0.0f, -4.0f};
     Vec3 want = local;

@@ -1,9 +1,13 @@
 #include "shared/character/support_floor.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "shared/collision/building_settlement.h"
 #include "shared/collision/building_support.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/world/arena_floor.h"
 #include "shared/world/great_isle.h"
@@ -98,6 +102,40 @@ TEST(SupportFloor, BuildingMarginHubVersusIsland) {
     b.position = {60.0f, ground + 0.05f, -20.0f};
     EXPECT_FLOAT_EQ(raw(ArenaId::BiomeIsland, 60.0f, -20.0f, ground + 0.06f, nullptr, 0, &one, 0, 0, biome, 0),
                     ground + 0.05f);
+}
+
+TEST(SupportFloor, HostileLiveBuildingRecords) {
+    std::vector<DestructibleBuildingNet> bad(3);
+    bad[0].position = {std::nanf(""), 0.0f, 0.0f};
+    bad[1].half_extents = {1e30f, 1e30f, 1e30f};
+    bad[1].position = {5.0f, -50.0f, 5.0f};
+    bad[2].half_extents = {std::nanf(""), 2.0f, 2.0f};
+    bad[2].yaw = std::numeric_limits<float>::infinity();
+    for (DestructibleBuildingNet& b : bad) {
+        b.kind = 100;
+        b.destructible_value = 0xFFFFFFFFu;
+        b.destructible_byte = 255;
+    }
+    const float base = support_floor_y(5.0f, 5.0f, 30.0f, nullptr, true);
+    for (IslandBiome biome : {IslandBiome::HomeFjord, IslandBiome::Earth}) {
+        const ArenaId arena = biome == IslandBiome::HomeFjord ? ArenaId::GraveyardHub : ArenaId::BiomeIsland;
+        float ceil = 0.0f;
+        const float f = raw(arena, 5.0f, 5.0f, 30.0f, &ceil, 0, &bad, 0, 0, biome, 0);
+        EXPECT_TRUE(std::isfinite(f));
+        EXPECT_TRUE(std::isfinite(ceil));
+        if (arena == ArenaId::GraveyardHub) { EXPECT_EQ(f, base); }
+    }
+}
+
+TEST(SupportFloor, ShipAwareFloorWithoutShipsIsTheRawFloor) {
+    const std::vector<ShipState> none;
+    for (const auto& p : {std::array<float, 3>{-10.0f, 58.0f, 4.5f}, {68.0f, 24.0f, 3.0f}, {30.0f, 30.0f, 20.0f}}) {
+        float c1 = 0.0f, c2 = 0.0f;
+        EXPECT_EQ(arena_support_floor_y_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, p[0], p[1], p[2], &c1, 0,
+                                            nullptr, 0, 0, &none),
+                  raw(ArenaId::GraveyardHub, p[0], p[1], p[2], &c2));
+        EXPECT_EQ(c1, c2);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "shared/collision/interim_world_services.h"
 #include "shared/world/sea_islands.h"
 
 namespace tw {

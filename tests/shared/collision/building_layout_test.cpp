@@ -117,6 +117,26 @@ TEST(BuildingLayout, RuinAndEarlyPaths) {
     EXPECT_EQ(solve_building_layout(f).box_count, 5);
 }
 
+TEST(BuildingLayout, PostsOnlyBeforeTheRoof) {
+    BuildingSpec s = make_starter_tavern_spec({0, 0, 0}, 0.0f);
+    auto posts_and_roofs = [&](uint8_t progress) {
+        s.damage.build_progress = progress;
+        const GeneratedBuildingLayout l = solve_building_layout(s);
+        int posts = 0, roofs = 0;
+        for (const BuildingColliderBox& b : l.boxes) {
+            posts += b.post;
+            roofs += b.roof;
+        }
+        return std::pair{posts, roofs};
+    };
+    EXPECT_EQ(posts_and_roofs(180), (std::pair{4, 0}));  // going up: posts, no roof yet
+    EXPECT_EQ(posts_and_roofs(203), (std::pair{4, 0}));
+    EXPECT_EQ(posts_and_roofs(204), (std::pair{0, 1}));  // roofed: walls, never posts under the roof
+    EXPECT_EQ(posts_and_roofs(254), (std::pair{0, 1}));
+    s.damage.build_progress = 230;
+    EXPECT_EQ(solve_building_layout(s).box_count, 16);
+}
+
 TEST(BuildingLayout, ShortSpanGetsNoDoor) {
     // Two taller wings cover the first wing's front except a central span.
     for (const auto& [span, want_door] : {std::pair{1.7f, false}, std::pair{1.9f, true}}) {

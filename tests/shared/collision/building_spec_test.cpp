@@ -1,6 +1,9 @@
 #include "shared/collision/building_spec.h"
 #include "shared/collision/building_wings.h"
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace tw::procgen {
@@ -80,6 +83,23 @@ TEST(BuildingSpecMakers, DestructibleTemplates) {
     EXPECT_EQ(gen.half_depth, 5.0f);
     EXPECT_EQ(gen.storey_height, 3.2f);
     EXPECT_EQ(gen.variant_seed, 33u * 13u + 77u * 31u + 1200u);
+}
+
+TEST(BuildingSpecMakers, HostileRecordSizesAreBounded) {
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Vec3 ext : {Vec3{nan, nan, nan}, Vec3{inf, 1e30f, -5.0f}, Vec3{1e9f, 1e9f, 1e9f}}) {
+        for (uint8_t kind : {0, 3, 215, 100}) {
+            DestructibleBuildingNet n = net_of(kind, 1, 0);
+            n.half_extents = ext;
+            n.yaw = nan;
+            const BuildingSpec s = make_destructible_building_spec(n, ArenaId::PersonalIsland, IslandBiome::Earth, 0, 0);
+            EXPECT_TRUE(std::isfinite(s.half_width) && s.half_width <= kMaxLiveBuildingHalfExtent + 4.0f);
+            EXPECT_TRUE(std::isfinite(s.half_depth) && s.half_depth <= kMaxLiveBuildingHalfExtent + 4.0f);
+            EXPECT_TRUE(std::isfinite(s.storey_height) && s.storey_height <= 1.65f * kMaxLiveBuildingHalfExtent);
+            EXPECT_EQ(s.yaw, 0.0f);
+        }
+    }
 }
 
 TEST(BuildingWings, StoreysLayoutsAndStairs) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/world/great_isle.h"
-#include "shared/world/interim_sea_deps.h"
+#include "shared/world/sea_deps.h"
 #include "shared/world/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
