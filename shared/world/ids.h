@@ -32,6 +32,15 @@ enum class IslandBiome : uint8_t {
     Aether = 4,
 };
 
+// Effective graphics quality tier: 0 Low, 1 Balanced, 2 High, 3 Ultra. The
+// sea-life evaluators size their work by it; the server passes Ultra.
+enum class GraphicsTier : uint8_t {
+    Low = 0,
+    Balanced = 1,
+    High = 2,
+    Ultra = 3,
+};
+
 // Display name of an arena; any value outside 0-15 prints as "UnknownArena".
 const char* arena_name(ArenaId a);
 
