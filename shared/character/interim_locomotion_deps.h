@@ -1,7 +1,6 @@
 #pragma once
-// Interim forms of the world layout and client session services that the
-// ladder, steed, water and prediction rules call but that their owners have
-// not built yet. Each is the least its callers need and is replaced when that
+// Interim form of the client session's skeletal-mount rig that the steed and
+// prediction rules call but that its owner has not built yet. Each is the least its callers need and is replaced when that
 // subsystem builds the real one; the rules name them through tw::interim so
 // the switch is a change of one qualifier.
 #include <array>
@@ -19,25 +18,6 @@ namespace tw::interim {
 
 // Interim form of the sea life's kelp test: no kelp stalks are known here, so
 // no stalk is ever within reach. Replaced when the kelp forests are built.
-bool is_near_climbable_kelp_stalk(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& position);
-
-// Interim form of the great whales: their bodies are not known here, so no
-// whale is evaluated and none can be collided with. Replaced when the sea
-// fauna is built.
-struct GreatWhaleInstance {
-    Vec3 position{};
-    float length_m = 0.0f;
-};
-void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, float time_s, const Vec3& position,
-                           uint8_t graphics_tier, bool vr_active, std::vector<GreatWhaleInstance>& out,
-                           const std::vector<ShipState>* ships);
-bool collide_sphere_against_great_whales(Vec3& position, float radius, const std::vector<GreatWhaleInstance>& whales,
-                                         Vec3* velocity);
-
-// Interim form of the client session's steed rig: the rider seat anchor only,
-// put 0.78 m above the steed's root so that the rider stands at the steed's
-// own position until the rig is built. Replaced when the client session
-// builds the steed rig.
 struct SkeletalMountRigAnchors {
     Vec3 rider_seat{};  // world metres
 };

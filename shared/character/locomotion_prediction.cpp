@@ -7,6 +7,8 @@
 #include "shared/character/combatant_fields.h"
 #include "shared/character/interim_client_session.h"
 #include "shared/character/interim_locomotion_deps.h"
+#include "shared/world/kelp_forest.h"
+#include "shared/world/marine_fauna.h"
 #include "shared/character/interim_world_queries.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/landing.h"
@@ -311,7 +313,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
     if (try_water_edge_mantle(ctx, pa, s, S, strafe, forward, buttons, ships)) return;
 
     const bool climb_aid = (ships != nullptr && is_near_ship_anchor_or_ladder_climb(s, *ships, 0.25f)) ||
-                           interim::is_near_climbable_kelp_stalk(pa.arena, pa.biome, ctx.world_seed, s.pos);
+                           procgen::is_near_climbable_kelp_stalk(pa.arena, pa.biome, ctx.world_seed, s.pos, nullptr, nullptr);
 
     if (integrate_aquatic_velocity(s, S, strafe, forward, buttons, climb_aid, kPredictDt, tuning, bag, ring_law)) {
         // Swimming: the collision's horizontal push-out stays, its height changes do not.
@@ -332,11 +334,12 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
             const float ex = (s.pos.x - 68.0f) / 24.0f;
             const float ez = (s.pos.z - 24.0f) / 14.0f;
             if (!(ex * ex + ez * ez <= 1.0f)) {  // outside the harbour
-                thread_local std::vector<interim::GreatWhaleInstance> whales;
+                thread_local std::vector<procgen::GreatWhaleInstance> whales;
                 const uint64_t whale_seed = pa.biome_island ? ctx.world_seed : kHubSeed;
-                interim::evaluate_great_whales(pa.arena, pa.biome, whale_seed, fauna_time, s.pos, ctx.graphics_tier,
-                                               ctx.vr_active, whales, ships);
-                if (!whales.empty()) interim::collide_sphere_against_great_whales(s.pos, 0.45f, whales, &s.vel);
+                procgen::evaluate_great_whales(pa.arena, pa.biome, whale_seed, fauna_time, s.pos,
+                                               static_cast<GraphicsTier>(ctx.graphics_tier), ctx.vr_active, whales,
+                                               nullptr, ships, false);
+                if (!whales.empty()) procgen::collide_sphere_against_great_whales(s.pos, 0.45f, whales, &s.vel);
             }
         }
         resolve_aquatic_vertical_bounds(s, S2, buttons);
