@@ -1,4 +1,5 @@
 #include "shared/world/home_island.h"
+#include "shared/world/lattice_vertex_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -298,7 +299,7 @@ float sample_starter_vertex_height(float x, float z) {
 }
 
 float sample_starter_island_height(float x, float z) {
-    return sample_lattice_2m(sample_starter_vertex_height, x, z);
+    return sample_lattice_2m(starter_vertex_height_cached, x, z);
 }
 
 Vec3 sample_starter_island_normal(float x, float z) {
