@@ -11,6 +11,7 @@
 #include "shared/protocol/structure_records.h"
 #include "shared/world/arena_floor.h"
 #include "shared/world/great_isle.h"
+#include "shared/world/lattice_vertex_cache.h"
 #include "shared/collision/arena_anchors.h"
 #include "shared/world/terrain_noise.h"
 
@@ -142,7 +143,7 @@ float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float z, flo
     const bool home = static_cast<uint8_t>(biome) == 0;
     const float ox = home ? -6.0f : 0.0f;
     const float oz = home ? 38.0f : Z;
-    const float h = home ? 13.6f : sample_island_height(seed, biome, 0.0f, Z);
+    const float h = home ? 13.6f : island_vertex_height_cached(seed, biome, 0.0f, Z);
     if (y <= h + 3.7f) {
         const float dx = x - ox;
         const float dz = z - oz;
@@ -191,7 +192,7 @@ float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float z, flo
     float f = -20.0f;
     if (sample_grid(procgen::biome_island_dock_landmarks(biome).grid, x, z, y, 0.9f, f, ceiling) && f >= -0.25f) return f;
 
-    float floor = std::max(sample_lattice_2m([seed, biome](float a, float b) { return sample_island_height(seed, biome, a, b); },
+    float floor = std::max(sample_lattice_2m([seed, biome](float a, float b) { return island_vertex_height_cached(seed, biome, a, b); },
                                              x, z),
                            kSeaFloorClamp);
 

@@ -10,6 +10,7 @@
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/home_island.h"
+#include "shared/world/lattice_vertex_cache.h"
 #include "shared/world/spline.h"
 #include "shared/world/terrain_noise.h"
 
@@ -80,11 +81,11 @@ float buried_fallback(float x, float z, float y, float terrain, bool clamp_to_se
 }  // namespace
 
 float starter_lattice_height(float x, float z) {
-    return sample_lattice_2m([](float a, float b) { return sample_starter_vertex_height(a, b); }, x, z);
+    return sample_lattice_2m([](float a, float b) { return starter_vertex_height_cached(a, b); }, x, z);
 }
 
 float sub_graveyard_cavern_lattice_height(float x, float z) {
-    return sample_lattice_2m([](float a, float b) { return sample_sub_graveyard_cavern_vertex_y(a, b); }, x, z);
+    return sample_lattice_2m([](float a, float b) { return sub_graveyard_cavern_vertex_y_cached(a, b); }, x, z);
 }
 
 float arena_floor_height(ArenaId arena, float x, float z) {
@@ -126,7 +127,7 @@ float arena_floor_height_ext(ArenaId arena, IslandBiome biome, uint64_t seed, fl
                                                                                   kMinNormalY)) {
         return f;
     }
-    const float t = sample_lattice_2m([seed, biome](float a, float b) { return sample_island_height(seed, biome, a, b); },
+    const float t = sample_lattice_2m([seed, biome](float a, float b) { return island_vertex_height_cached(seed, biome, a, b); },
                                       x, z);
     return std::max(t, kSeaFloorClamp);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/world/home_island.h"
+#include "shared/world/lattice_vertex_cache.h"
 #include "shared/world/spline.h"
 #include "shared/world/terrain_noise.h"
 
@@ -274,7 +275,7 @@ bool is_in_highland_tarn_or_stream(float x, float z, float m) {
 
 float sample_meshed_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
     const uint64_t e = is_home(biome) ? seed : island_effective_seed(seed, biome);
-    return sample_lattice_2m([&](float vx, float vz) { return sample_island_height(e, biome, vx, vz); }, x, z);
+    return sample_lattice_2m([&](float vx, float vz) { return island_vertex_height_cached(e, biome, vx, vz); }, x, z);
 }
 
 namespace flora_detail {

@@ -5,6 +5,7 @@
 #include "shared/collision/procgen_layout.h"
 #include "shared/world/arena_floor.h"
 #include "shared/world/great_isle.h"
+#include "shared/world/lattice_vertex_cache.h"
 #include "shared/world/ocean_floor.h"
 #include "shared/world/terrain_noise.h"
 
@@ -84,7 +85,7 @@ float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, flo
             if (std::fabs(x) <= 2.75f && y >= -1.4f && z >= b - 12.0f && z <= b + 10.5f) return 0.65f;
             // A fixed nonzero seed (not the biome default) when none is given.
             const uint64_t s = seed != 0 ? seed : 0x86B4AA00D00D0001ull;
-            return sample_lattice_2m([&](float vx, float vz) { return sample_island_height(s, biome, vx, vz); }, x,
+            return sample_lattice_2m([&](float vx, float vz) { return island_vertex_height_cached(s, biome, vx, vz); }, x,
                                      z);
         }
         case ArenaId::OpenOcean:

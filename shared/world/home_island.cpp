@@ -1,4 +1,5 @@
 #include "shared/world/home_island.h"
+#include "shared/world/lattice_vertex_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,8 +212,11 @@ float sample_starter_vertex_height(float x, float z) {
             h += SS(cx, cx - 2.2f, x) * SS(-54.0f, -44.0f, z) * SS(14.0f, 4.0f, z) * (-12.8f - h);
         }
     }
-    // 19. Central valley river, not inside the colosseum ellipse.
-    {
+    // 19. Central valley river, not inside the colosseum ellipse. The river's
+    // points span x -68..68 and z -23..69.5; a point more than 6.2 m outside
+    // that box (a metre beyond the 5.2 m reach, far above rounding) is farther
+    // than 5.2 m from every segment, so the blend is skipped unchanged.
+    if (x >= -74.2f && x <= 74.2f && z >= -29.2f && z <= 75.7f) {
         float el = 35.0f;
         const float dist = evaluate_polyline_elevation(kCentralValleyRiverPts, x, z, el);
         const float ex = (x - 68.0f) / 36.5f;
@@ -298,7 +302,7 @@ float sample_starter_vertex_height(float x, float z) {
 }
 
 float sample_starter_island_height(float x, float z) {
-    return sample_lattice_2m(sample_starter_vertex_height, x, z);
+    return sample_lattice_2m(starter_vertex_height_cached, x, z);
 }
 
 Vec3 sample_starter_island_normal(float x, float z) {

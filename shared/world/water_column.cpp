@@ -5,6 +5,7 @@
 #include "shared/world/arena_floor.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
+#include "shared/world/lattice_vertex_cache.h"
 #include "shared/world/home_island.h"
 #include "shared/world/sea_deps.h"
 #include "shared/world/ocean_floor.h"
@@ -189,7 +190,7 @@ IslandWaterColumn biome_island_column(IslandBiome biome, uint64_t seed, const Ve
         }
     }
     const float floor =
-        sample_lattice_2m([&](float vx, float vz) { return sample_island_height(seed, biome, vx, vz); }, p.x, p.z);
+        sample_lattice_2m([&](float vx, float vz) { return island_vertex_height_cached(seed, biome, vx, vz); }, p.x, p.z);
     IslandWaterColumn c = sea(0.0f, floor, maxf(-floor, 0.0f));
     apply_nappe(c, ArenaId::BiomeIsland, biome, seed, p);
     return c;
