@@ -6,6 +6,12 @@ target_compile_options(tw_compile_options INTERFACE
   -Wall -Wextra
   -ffp-contract=off -fno-fast-math
 )
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports out-of-range memcpy/stores inside inlined std::string and
+  # std::vector code at -O2 that cannot happen (the sizes are bounded by the
+  # checks around them); these two diagnostics only ever fire inside libstdc++.
+  target_compile_options(tw_compile_options INTERFACE -Wno-restrict -Wno-stringop-overflow)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # SSE2 scalar math everywhere: no x87 extended precision.
   target_compile_options(tw_compile_options INTERFACE -msse2 -mfpmath=sse)

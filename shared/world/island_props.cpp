@@ -34,8 +34,11 @@ const char* world_kit_name(WorldKitId kind) {
         case WorldKitId::FloraSunHerb: return "flora_sun_herb";
         case WorldKitId::FloraThornBramble: return "flora_thorn_bramble";
         case WorldKitId::FloraCryptMushroom: return "flora_crypt_mushroom";
+        case WorldKitId::FloraCutStump: return "flora_cut_stump";
+        case WorldKitId::FloraCharredSnag: return "flora_charred_snag";
         case WorldKitId::FloraBrackenFern: return "flora_bracken_fern";
         case WorldKitId::FloraNightshade: return "flora_nightshade";
+        case WorldKitId::FloraStumpFungus: return "flora_stump_fungus";
     }
     return "";
 }
