@@ -205,7 +205,7 @@ TEST(FixedPlans, RaidGatehouseAndSkylights) {
     EXPECT_EQ(lintels, 3);
     EXPECT_NEAR(min_gap_edge, 2.25f, 1e-5);
     for (const ProcgenVolume& v : l.volumes) {
-        if (v.is_ceiling) EXPECT_EQ(l.chambers[v.chamber_id].has_skylight, 0);
+        if (v.is_ceiling) { EXPECT_EQ(l.chambers[v.chamber_id].has_skylight, 0); }
     }
     static const char* kRaid[6] = {"Raid Landing Cove", "Sea-Breach Bridge", "Phalanx Gatehouse",
                                    "West Battlemage Gallery", "East Battlemage Gallery", "Grand Raid Sanctum"};
