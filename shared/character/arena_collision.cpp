@@ -6,7 +6,7 @@
 #include "shared/character/combatant_fields.h"
 #include "shared/world/water_column.h"
 #include "shared/world/ground_queries.h"
-#include "shared/character/interim_world_queries.h"
+#include "shared/character/locomotion_world.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/ship_decks.h"
 #include "shared/character/support_floor.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "shared/character/equipment.h"
-#include "shared/character/interim_world_queries.h"
+#include "shared/character/locomotion_world.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 
@@ -33,11 +33,11 @@ bool in_dueling_ring(const CombatantState& state, const ReraTuning& tuning, cons
 
 void integrate_character_velocity(CombatantState& state, float strafe, float forward, uint16_t buttons, float dt,
                                   const ReraTuning& tuning, const CombatantBag* bag, uint8_t ring_law,
-                                  const LocomotionWorld& world = interim_locomotion_world());
+                                  const LocomotionWorld& world = default_locomotion_world());
 
 float compute_terrain_slide_friction_mps2(ArenaId arena, IslandBiome biome, const Vec3& position, uint64_t ship_id,
                                           uint8_t slick_kind,
-                                          const LocomotionWorld& world = interim_locomotion_world());
+                                          const LocomotionWorld& world = default_locomotion_world());
 
 // True when the combatant was Rising on entry.
 bool step_rising_phase(CombatantState& state, float strafe, float forward, uint16_t buttons, bool other_action,

@@ -9,7 +9,7 @@
 #include "shared/character/interim_locomotion_deps.h"
 #include "shared/world/kelp_forest.h"
 #include "shared/world/marine_fauna.h"
-#include "shared/character/interim_world_queries.h"
+#include "shared/character/locomotion_world.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/landing.h"
 #include "shared/character/locomotion.h"
@@ -89,7 +89,7 @@ void landing_check(const ClientLocomotionContext& ctx, const PredictionArena& pa
     (void)ctx;
     const float h = v < 0.0f ? v * v / 37.0f : 0.0f;
     const bool ring = ring_law != 0 && pa.arena == ArenaId::GraveyardHub && cf::ship_id(s) == 0 &&
-                      interim_locomotion_world().is_in_midhill_dueling_ring(s.pos);
+                      default_locomotion_world().is_in_midhill_dueling_ring(s.pos);
     resolve_landing_parkour_kinematics(s, strafe, forward, buttons, predicted_landing_impact(pa.arena, ring, h), ring);
 }
 

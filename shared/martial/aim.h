@@ -3,7 +3,7 @@
 // kick is released; tourney classic and ring play use the tourney rule.
 #include <cstdint>
 
-#include "shared/character/interim_world_queries.h"
+#include "shared/character/locomotion_world.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 
@@ -11,6 +11,6 @@ namespace tw {
 
 void apply_rera_aim_delta(CombatantState& state, float target_yaw, float target_pitch, float dt,
                           const ReraTuning& tuning, uint8_t ring_law,
-                          const LocomotionWorld& world = interim_locomotion_world());
+                          const LocomotionWorld& world = default_locomotion_world());
 
 }  // namespace tw

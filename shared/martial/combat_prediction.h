@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "shared/character/equipment.h"
-#include "shared/character/interim_world_queries.h"
+#include "shared/character/locomotion_world.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
@@ -45,6 +45,6 @@ CombatInput combat_input_from_message(const ClientInputMsg& msg);
 
 void predict_combat_phase_step(CombatantState& state, uint8_t& queued_attack, const CombatInput& input, float dt,
                                const ReraTuning& tuning, const CombatantBag* bag, uint8_t ring_law,
-                               const LocomotionWorld& world = interim_locomotion_world());
+                               const LocomotionWorld& world = default_locomotion_world());
 
 }  // namespace tw

@@ -95,7 +95,7 @@ TEST(Locomotion, SlideStopsAndHoldsLevelOne) {
     s.pos = {-30.0f, 1.0f, -40.0f};  // off the roads and plazas
     ASSERT_EQ(compute_terrain_slide_friction_mps2(t.arena, t.biome, s.pos, 0, 0), 7.2f);
     // Level ground: friction alone stops the slide.
-    LocomotionWorld flat = interim_locomotion_world();
+    LocomotionWorld flat = default_locomotion_world();
     flat.is_continuous_heightmap_terrain = [](ArenaId, IslandBiome, float, float, float) { return false; };
     int ticks = 0;
     integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, t, nullptr, 0, flat);
@@ -159,13 +159,13 @@ TEST(Locomotion, FrictionTable) {
         {ArenaId::WhaleBelly, IslandBiome::HomeFjord, {0, 3.0f, 0}, 0, 0, 4.55f},
     };
     for (const Case& c : cases) EXPECT_EQ(compute_terrain_slide_friction_mps2(c.a, c.b, c.p, c.ship, c.slick), c.want);
-    LocomotionWorld plaza = interim_locomotion_world();
+    LocomotionWorld plaza = default_locomotion_world();
     plaza.starter_island_road_or_plaza_weight = [](float, float) { return 0.5f; };
     EXPECT_EQ(compute_terrain_slide_friction_mps2(ArenaId::GraveyardHub, IslandBiome::HomeFjord, {0, 1, 0}, 0, 0, plaza), 4.55f);
 }
 
 TEST(Locomotion, SlopeAcceleratesSlide) {
-    LocomotionWorld hill = interim_locomotion_world();
+    LocomotionWorld hill = default_locomotion_world();
     hill.is_continuous_heightmap_terrain = [](ArenaId, IslandBiome, float, float, float) { return true; };
     hill.support_floor_y = [](ArenaId, IslandBiome, float, float z, float) { return z * 0.5f; };  // downhill toward -z
     CombatantState s = walker();

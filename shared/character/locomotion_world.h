@@ -27,6 +27,6 @@ struct LocomotionWorld {
 float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float y);
 
 // The queries the rules use unless a caller hands its own table.
-const LocomotionWorld& interim_locomotion_world();
+const LocomotionWorld& default_locomotion_world();
 
 }  // namespace tw

@@ -1,4 +1,4 @@
-#include "shared/character/interim_world_queries.h"
+#include "shared/character/locomotion_world.h"
 
 #include "shared/character/support_floor.h"
 #include "shared/world/arena_stations.h"
@@ -11,7 +11,7 @@ float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, floa
     return arena_support_floor_y_raw_ext(arena, biome, 0, x, z, y, nullptr, 0, nullptr, 0, 0);
 }
 
-const LocomotionWorld& interim_locomotion_world() {
+const LocomotionWorld& default_locomotion_world() {
     static const LocomotionWorld kWorld{&locomotion_support_floor_y, &is_continuous_heightmap_terrain,
                                         &overland_road_sprint_weight, &starter_island_road_or_plaza_weight,
                                         &is_in_midhill_dueling_ring};
