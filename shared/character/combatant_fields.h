@@ -95,6 +95,19 @@ inline uint8_t phase_u8(const CombatantState& s) { return static_cast<uint8_t>(s
 inline uint8_t attack_u8(const CombatantState& s) { return static_cast<uint8_t>(s.attack_kind); }
 // Sets the phase from a byte, reduced into the phase table (mod 24).
 inline void set_phase(CombatantState& s, uint8_t p) { s.phase = static_cast<CombatPhase>(p % kCombatPhaseCount); }
+// Enters a phase with its timer at 0 and the given length in seconds.
+inline void enter_phase(CombatantState& s, uint8_t phase, float duration) {
+    set_phase(s, phase);
+    s.phase_timer = 0.0f;
+    s.phase_duration = duration;
+}
+// Back to Ready with no attack and no running phase timer.
+inline void clear_to_ready(CombatantState& s) {
+    s.phase = CombatPhase::Ready;
+    s.attack_kind = AttackKind::None;
+    s.phase_timer = 0.0f;
+    s.phase_duration = 0.0f;
+}
 inline void set_attack(CombatantState& s, uint8_t a) { s.attack_kind = static_cast<AttackKind>(a % kAttackKindCount); }
 
 }  // namespace tw::cf

@@ -102,37 +102,34 @@ Vec3 flora_region_wind(uint32_t tick) {
     return {std::cos(yaw), 0.0f, std::sin(yaw)};
 }
 
+// Time scale, change counter, every seeded and live list and the daughter
+// cursor back to their fresh values; identity and obstacles are the caller's.
+static void clear_simulation_state(LivingFloraSim& s) {
+    s.time_scale = 1.0f;
+    s.change_counter = 0;
+    s.seeded_plants.clear();
+    s.seeded_eco_cells.clear();
+    s.exclusions.clear();
+    s.eco_cells.clear();
+    s.remnants.clear();
+    s.plants.clear();
+    s.daughters.clear();
+    s.daughter_cursor = 0;
+}
+
 void LivingFloraSim::reset_empty() {
     arena = ArenaId::GraveyardHub;
     biome = IslandBiome::HomeFjord;
     seed = 0x86B4AA00D00D0001ull;
     fast_growth = 1;
-    time_scale = 1.0f;
-    change_counter = 0;
     obstacles.clear();
-    seeded_plants.clear();
-    seeded_eco_cells.clear();
-    exclusions.clear();
-    eco_cells.clear();
-    remnants.clear();
-    plants.clear();
-    daughters.clear();
-    daughter_cursor = 0;
+    clear_simulation_state(*this);
 }
 
 void LivingFloraSim::init_island(ArenaId arena_in, IslandBiome biome_in, uint64_t seed_in,
                                  bool fast_growth_in, const std::vector<IslandObstacle>& obstacles_in,
                                  const std::vector<ResourceNodeNet>& nodes) {
-    time_scale = 1.0f;
-    change_counter = 0;
-    seeded_plants.clear();
-    seeded_eco_cells.clear();
-    exclusions.clear();
-    eco_cells.clear();
-    remnants.clear();
-    plants.clear();
-    daughters.clear();
-    daughter_cursor = 0;
+    clear_simulation_state(*this);
     arena = arena_in;
     biome = biome_in;
     fast_growth = fast_growth_in ? 1 : 0;

@@ -13,18 +13,7 @@ namespace {
 float finite_axis(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 float finite_unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
 
-void enter(CombatantState& s, uint8_t phase, float duration) {
-    cf::set_phase(s, phase);
-    s.phase_timer = 0.0f;
-    s.phase_duration = duration;
-}
-
-void clear_to_ready(CombatantState& s) {
-    s.phase = CombatPhase::Ready;
-    s.attack_kind = AttackKind::None;
-    s.phase_timer = 0.0f;
-    s.phase_duration = 0.0f;
-}
+using cf::clear_to_ready;
 
 void regen(CombatantState& s, float amount) { s.stamina = std::min(s.stamina + amount, 100.0f); }
 
@@ -110,14 +99,14 @@ void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const 
             s.flags &= static_cast<uint8_t>(~(cf::kStatusEmptyHanded | cf::kStatusCrawling));
             go_ready_rules = true;
         } else {
-            enter(s, 15, 2.5f);
+            cf::enter_phase(s, 15, 2.5f);
         }
     } else {
         switch (p0) {
             case 17: case 18:
                 s.phase_timer += dt;
                 if (s.phase_timer >= s.phase_duration) {
-                    if (p0 == 17) enter(s, 18, 1.15f);
+                    if (p0 == 17) cf::enter_phase(s, 18, 1.15f);
                     else clear_to_ready(s);
                 }
                 queued_attack = 0;
@@ -146,7 +135,7 @@ void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const 
         s.grapple_whirl_u8 = 0;
         s.rune_strokes = 0;
         s.rune_stroke_count = 0;
-        enter(s, 17, 4.5f);
+        cf::enter_phase(s, 17, 4.5f);
         queued_attack = 0;
         return;
     }
@@ -158,7 +147,7 @@ void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const 
         s.grapple_whirl_u8 = 0;
         s.rune_strokes = 0;
         s.rune_stroke_count = 0;
-        enter(s, 19, 1.1f);
+        cf::enter_phase(s, 19, 1.1f);
         queued_attack = 0;
         return;
     }
@@ -179,7 +168,7 @@ void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const 
                 queued_attack = 0;
                 s.phase_timer += dt;
                 if (s.phase_timer >= s.phase_duration) {
-                    if (p == 7) enter(s, 8, 0.22f);
+                    if (p == 7) cf::enter_phase(s, 8, 0.22f);
                     else clear_to_ready(s);
                 }
                 return;

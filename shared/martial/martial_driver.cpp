@@ -22,18 +22,7 @@ bool disarmed(const CombatantState& s) { return (s.flags & cf::kStatusEmptyHande
 bool crawling(const CombatantState& s) { return (s.flags & cf::kStatusCrawling) != 0; }
 bool kick_staggered(const CombatantState& s) { return (s.martial_flags & cf::kStanceShieldBash) != 0; }
 
-void enter(CombatantState& s, uint8_t phase, float duration) {
-    cf::set_phase(s, phase);
-    s.phase_timer = 0.0f;
-    s.phase_duration = duration;
-}
-
-void clear_to_ready(CombatantState& s) {
-    s.phase = CombatPhase::Ready;
-    s.attack_kind = AttackKind::None;
-    s.phase_timer = 0.0f;
-    s.phase_duration = 0.0f;
-}
+using cf::clear_to_ready;
 
 // Pays a cost that was checked beforehand; never below 0.
 void pay(CombatantState& s, float cost) { s.stamina = std::max(s.stamina - cost, 0.0f); }
@@ -53,7 +42,7 @@ void start_tourney_attack(CombatantState& s, uint8_t kind, bool riposte, bool ch
     float d = spec.windup_s * (riposte ? spec.riposte_windup_factor : 1.0f);
     d = d * (chained ? 0.88f : 1.0f);
     if (spec.two_handed != 0 && (s.missing_bones & kShieldArmBones) != 0) d = d * 1.35f;
-    enter(s, 1, d);
+    cf::enter_phase(s, 1, d);
     cf::set_attack(s, kind);
     cf::combo_count(s) = chained ? static_cast<uint8_t>(cf::combo_count(s) + 1) : 0;
     pending = 0;
@@ -63,11 +52,11 @@ void start_tourney_attack(CombatantState& s, uint8_t kind, bool riposte, bool ch
 bool start_parry(CombatantState& s, MartialDriverId driver, const PhaseContext& ctx) {
     if (kick_staggered(s)) return false;
     if (is_shield_ready(s)) {
-        enter(s, 6, 10.0f);
+        cf::enter_phase(s, 6, 10.0f);
         return true;
     }
     if (disarmed(s)) return false;
-    enter(s, 4, driver == kDriverSwingCastFencer ? 0.24f : ctx.parry_active_s);
+    cf::enter_phase(s, 4, driver == kDriverSwingCastFencer ? 0.24f : ctx.parry_active_s);
     return true;
 }
 
@@ -169,8 +158,8 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
         from_windup_checked = true;
         if (parry && cftp && s.stamina >= 14.0f) {
             pay(s, 14.0f);
-            if (shield_ready) enter(s, 6, 10.0f);
-            else if (!disarmed(s)) enter(s, 4, 0.45f);
+            if (shield_ready) cf::enter_phase(s, 6, 10.0f);
+            else if (!disarmed(s)) cf::enter_phase(s, 4, 0.45f);
             out |= kTourneyGuardFromWindup;
             from_windup_checked = false;  // the new phase goes through step 7
         } else if (feint && s.stamina >= 14.0f) {
@@ -197,7 +186,7 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
         next = Next::End;
         switch (cf::phase_u8(s)) {
             case 1:
-                enter(s, 2, tourney_spec_for(s).release_s);
+                cf::enter_phase(s, 2, tourney_spec_for(s).release_s);
                 out |= kTourneyReleaseBegan;
                 break;
             case 2: {
@@ -211,12 +200,12 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
                     queued = 0;
                     start_tourney_attack(s, k, false, true, pending);
                 } else {
-                    enter(s, 3, tourney_spec_for(s).recovery_s);
+                    cf::enter_phase(s, 3, tourney_spec_for(s).recovery_s);
                 }
                 break;
             }
-            case 4: enter(s, 5, 0.42f); break;
-            case 7: enter(s, 8, 0.22f); break;
+            case 4: cf::enter_phase(s, 5, 0.42f); break;
+            case 7: cf::enter_phase(s, 8, 0.22f); break;
             case 15:
                 clear_to_ready(s);
                 out |= kTourneyEquipEnded;
@@ -236,18 +225,18 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
     if (next == Next::Idle) {
         if (!(parry || (shield_ready && block_held))) {
             if (kick && !crawling(s)) {
-                enter(s, 7, 0.16f);
+                cf::enter_phase(s, 7, 0.16f);
             } else if (special == 3 && s.belt_sidearm < kNoWeapon) {
-                enter(s, 15, 0.8f);
+                cf::enter_phase(s, 15, 0.8f);
             } else if (pending != 0) {
                 const bool riposte = (s.flags & cf::kStatusClashCombo) != 0;
                 s.flags &= static_cast<uint8_t>(~cf::kStatusClashCombo);
                 start_tourney_attack(s, pending, riposte, false, pending);
             }
         } else if (shield_ready) {
-            enter(s, 6, 10.0f);
+            cf::enter_phase(s, 6, 10.0f);
         } else if (!disarmed(s)) {
-            enter(s, 4, 0.45f);
+            cf::enter_phase(s, 4, 0.45f);
         }
     }
     return out;
@@ -380,7 +369,7 @@ void start_attack(CombatantState& s, MartialDriverId driver, uint8_t kind, bool 
     else if (mob_archetype == 2) e = e * 0.88f;
     else if (mob_archetype == 4) e = e * 1.18f;
     const float u = evaluate_underwater_melee_modifiers(melee_in_water(s), w, kind, false).windup;
-    enter(s, 1, e * u * row.windup_s);
+    cf::enter_phase(s, 1, e * u * row.windup_s);
     cf::set_attack(s, kind);
     cf::combo_count(s) = chained ? static_cast<uint8_t>(cf::combo_count(s) + 1) : 0;
     queued_attack = 0;
@@ -419,7 +408,7 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
                 const float cost = 24.0f * compute_aether_cost_scale(s);
                 if (s.stamina >= cost) {
                     pay(s, cost);
-                    enter(s, 14, 1.35f);
+                    cf::enter_phase(s, 14, 1.35f);
                     cf::channel_kind(s) = 4;
                 }
             }
@@ -474,9 +463,9 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
         if (!guard_held) clear_to_ready(s);
     } else if (!was_ready && s.phase_timer >= s.phase_duration) {
         switch (cf::phase_u8(s)) {
-            case 4: enter(s, 5, driver == kDriverSwingCastFencer ? 0.24f : ctx.parry_recovery_s); break;
+            case 4: cf::enter_phase(s, 5, driver == kDriverSwingCastFencer ? 0.24f : ctx.parry_recovery_s); break;
             case 7:
-                enter(s, 8, 0.22f);
+                cf::enter_phase(s, 8, 0.22f);
                 r.bits |= kDirKickReleaseBegan;
                 break;
             case 8:
@@ -486,7 +475,7 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
             case 1: {
                 const auto m = evaluate_underwater_melee_modifiers(in_water, effective_weapon(s), cf::attack_u8(s), false);
                 const uint8_t kind = cf::attack_u8(s);
-                enter(s, 2, effective_weapon_stats(s).release_s * m.release);
+                cf::enter_phase(s, 2, effective_weapon_stats(s).release_s * m.release);
                 cf::set_attack(s, kind);
                 r.bits |= kDirReleaseBegan;
                 break;
@@ -504,7 +493,7 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
                 } else {
                     const auto m = evaluate_underwater_melee_modifiers(in_water, effective_weapon(s), cf::attack_u8(s), false);
                     const uint8_t kind = cf::attack_u8(s);
-                    enter(s, 3, effective_weapon_stats(s).recovery_s * m.recovery);
+                    cf::enter_phase(s, 3, effective_weapon_stats(s).recovery_s * m.recovery);
                     cf::set_attack(s, kind);
                 }
                 break;
@@ -558,16 +547,16 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
         const bool wants_guard = req.parry || (is_shield_ready(s) && guard_held);
         if (req.hearth && cf::hearth_cooldown(s) == 0 && grounded && !crawling(s)) {
             cf::emote_kind(s) = 0;
-            enter(s, 17, 4.5f);
+            cf::enter_phase(s, 17, 4.5f);
             r.bits |= kDirHearthBegan;
         } else if (wants_guard && !r.braced && !ctx.grapple_suppresses_melee && !kick_staggered(s)) {
             req.parry = false;
             if (start_parry(s, driver, ctx)) r.bits |= kDirGuardBegan;
         } else if (req.kick && !crawling(s)) {
-            enter(s, 7, 0.16f);
+            cf::enter_phase(s, 7, 0.16f);
         } else if (req.action == 3 && s.belt_sidearm < kNoWeapon) {
             const bool fast = s.belt_sidearm == kWeaponOssuaryDagger && driver != kDriverTourneyClassic;
-            enter(s, 15, fast ? 0.35f : 0.8f);
+            cf::enter_phase(s, 15, fast ? 0.35f : 0.8f);
             r.bits |= kDirSidearmDrawQueued;
         } else if (req.action == 1 || req.action == 2) {
             if (!disarmed(s)) {
@@ -577,15 +566,15 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
                 const bool caster = row.spell_focus != 0 || (!cast2 && o == 3);
                 const bool light = o == 4 || row.ward_focus != 0;
                 if (cast2 && light && s.bone_reserve != 0) {
-                    enter(s, 14, 2.5f);
+                    cf::enter_phase(s, 14, 2.5f);
                     cf::channel_kind(s) = 2;
                     r.bits |= kDirCastBegan;
                 } else if (caster && s.stamina >= (cast2 ? 22.0f : 18.0f) * compute_aether_cost_scale(s)) {
-                    enter(s, 13, 0.56f * compute_aether_cast_windup_scale(s));
+                    cf::enter_phase(s, 13, 0.56f * compute_aether_cast_windup_scale(s));
                     cf::channel_kind(s) = req.action;
                     r.bits |= kDirCastBegan;
                 } else if (!cast2 && light && s.stamina >= 16.0f) {
-                    enter(s, 13, 0.36f * compute_aether_cast_windup_scale(s));
+                    cf::enter_phase(s, 13, 0.36f * compute_aether_cast_windup_scale(s));
                     cf::channel_kind(s) = 1;
                     r.bits |= kDirCastBegan;
                 }
