@@ -11,7 +11,7 @@ deps:
 	@bash scripts/install_deps.sh
 
 build: deps
-	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF >/dev/null
+	@cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_TESTS=OFF >/dev/null
 	@cmake --build build/release -j $(JOBS)
 
 run: build
