@@ -42,33 +42,37 @@ const IslandBiomeConfig& island_biome_config(IslandBiome biome) {
 namespace detail {
 
 float fbm4_det(float x, float z, uint64_t seed) {
-    float frequency = 1.0f;
-    float amplitude = 0.5f;
+    // The four octaves are independent until the sum: split every lattice
+    // coordinate first, then hash all sixteen corners, then blend in octave
+    // order, so the hash chains overlap. Same operations, same order per value.
+    constexpr float kAmplitude[4] = {0.5f, 0.25f, 0.125f, 0.0625f};
+    float fu[4], fv[4];
+    uint32_t ci[4], cj[4];
+    float freq = 1.0f;
+    for (int o = 0; o < 4; ++o) {
+        fu[o] = lattice_split(freq * x, ci[o]);
+        fv[o] = lattice_split(freq * z, cj[o]);
+        freq *= 2.04f;
+    }
+    float c[4][4];
+    for (int o = 0; o < 4; ++o) {
+        const uint64_t s = seed + 0x1337u * static_cast<uint64_t>(o);
+        const uint64_t ax0 = static_cast<uint64_t>(ci[o]) * kXxPrime1;
+        const uint64_t ax1 = static_cast<uint64_t>(ci[o] + 1u) * kXxPrime1;
+        const uint64_t az0 = static_cast<uint64_t>(cj[o]) * kXxPrime2;
+        const uint64_t az1 = static_cast<uint64_t>(cj[o] + 1u) * kXxPrime2;
+        c[o][0] = corner_value_from_bits(splitmix64_mix(s ^ ax0 ^ az0));
+        c[o][1] = corner_value_from_bits(splitmix64_mix(s ^ ax1 ^ az0));
+        c[o][2] = corner_value_from_bits(splitmix64_mix(s ^ ax0 ^ az1));
+        c[o][3] = corner_value_from_bits(splitmix64_mix(s ^ ax1 ^ az1));
+    }
     float sum = 0.0f;
-    for (int octave = 0; octave < 4; ++octave) {
-        const float u = frequency * x;
-        const float v = frequency * z;
-        uint32_t i = 0;
-        uint32_t j = 0;
-        const float fu = lattice_split(u, i);
-        const float fv = lattice_split(v, j);
-        const float su = fu * fu * (3.0f - 2.0f * fu);
-        const float sv = fv * fv * (3.0f - 2.0f * fv);
-        // Per-axis products once per octave; each corner xors one of each.
-        const uint64_t ax0 = static_cast<uint64_t>(i) * kXxPrime1;
-        const uint64_t ax1 = static_cast<uint64_t>(i + 1u) * kXxPrime1;
-        const uint64_t az0 = static_cast<uint64_t>(j) * kXxPrime2;
-        const uint64_t az1 = static_cast<uint64_t>(j + 1u) * kXxPrime2;
-        const float c00 = corner_value_from_bits(splitmix64_mix(seed ^ ax0 ^ az0));
-        const float c10 = corner_value_from_bits(splitmix64_mix(seed ^ ax1 ^ az0));
-        const float c01 = corner_value_from_bits(splitmix64_mix(seed ^ ax0 ^ az1));
-        const float c11 = corner_value_from_bits(splitmix64_mix(seed ^ ax1 ^ az1));
-        const float row0 = c00 + (c10 - c00) * su;
-        const float row1 = c01 + (c11 - c01) * su;
-        sum += amplitude * (row0 + (row1 - row0) * sv);
-        frequency *= 2.04f;
-        amplitude *= 0.5f;
-        seed += 0x1337u;
+    for (int o = 0; o < 4; ++o) {
+        const float su = fu[o] * fu[o] * (3.0f - 2.0f * fu[o]);
+        const float sv = fv[o] * fv[o] * (3.0f - 2.0f * fv[o]);
+        const float row0 = c[o][0] + (c[o][1] - c[o][0]) * su;
+        const float row1 = c[o][2] + (c[o][3] - c[o][2]) * su;
+        sum += kAmplitude[o] * (row0 + (row1 - row0) * sv);
     }
     return sum;
 }
