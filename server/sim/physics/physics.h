@@ -1,0 +1,207 @@
+#pragma once
+// The region's physics layer: one world per region with static, kinematic and
+// dynamic box bodies, and the exact queries the character mover, the AI and the
+// blade code ask of it.
+//
+// Queries (ray cast, mover cast, mover collide) are our own code over the box
+// shapes of the world, through a broad phase so a query touches only nearby
+// boxes. They are const: any number of threads may query one world at once
+// while nobody mutates it. Rigid-body dynamics of dynamic bodies (loose props,
+// ships) run on a rigid-body engine behind this header; no engine type leaks out.
+//
+// Handles carry a generation: a handle whose body or world has been destroyed
+// answers invalid, and every accessor taking a stale handle does nothing (or
+// returns zeros). A default-constructed handle (all zero) is "none".
+#include <cstdint>
+
+#include "shared/world/math.h"
+
+namespace tw::phys {
+
+struct WorldId {
+    uint16_t index1 = 0;      // world slot + 1; 0 = none
+    uint16_t generation = 0;
+    constexpr bool operator==(const WorldId&) const = default;
+    constexpr explicit operator bool() const { return index1 != 0; }
+};
+
+struct BodyId {
+    uint32_t index1 = 0;      // body slot + 1 within its world; 0 = none
+    uint16_t world1 = 0;      // world slot + 1
+    uint16_t generation = 0;  // body slot generation at creation
+    constexpr bool operator==(const BodyId&) const = default;
+    constexpr explicit operator bool() const { return index1 != 0; }
+};
+
+// Every body carries at most one box shape, so a shape is named by its body.
+struct ShapeId {
+    uint32_t index1 = 0;
+    uint16_t world1 = 0;
+    uint16_t generation = 0;
+    constexpr bool operator==(const ShapeId&) const = default;
+    constexpr explicit operator bool() const { return index1 != 0; }
+};
+
+// Collision filter: shapes A and B touch when (A.category & B.mask) and
+// (B.category & A.mask) are both non-zero. Queries use the same test with the
+// query filter standing in for one side.
+struct Filter {
+    uint64_t category = 1;
+    uint64_t mask = ~uint64_t{0};
+    int32_t group = 0;  // reserved; 0 = no group rule
+};
+struct QueryFilter {
+    uint64_t category = 1;
+    uint64_t mask = ~uint64_t{0};
+};
+QueryFilter default_query_filter();
+
+struct WorldDef {
+    Vec3 gravity{0.0f, -10.0f, 0.0f};
+};
+WorldDef default_world_def();
+
+enum class BodyType : uint8_t { Static = 0, Kinematic = 1, Dynamic = 2 };
+
+struct BodyDef {
+    BodyType type = BodyType::Static;
+    Vec3 position{};
+    Quat rotation{};                 // identity by default
+    Vec3 linear_velocity{};
+    Vec3 angular_velocity{};
+    float linear_damping = 0.0f;
+    float angular_damping = 0.0f;
+    float gravity_scale = 1.0f;
+    uint64_t user_data = 0;          // opaque to the layer
+    bool enabled = true;
+};
+BodyDef default_body_def();
+
+struct ShapeDef {
+    float density = 1.0f;            // kg/m^3, dynamic bodies only
+    float friction = 0.6f;
+    float restitution = 0.0f;
+    Filter filter{};
+    const void* user_data = nullptr; // opaque to the layer; handed back in callbacks
+};
+ShapeDef default_shape_def();
+
+// A box hull centred on its body's origin.
+struct BoxHull {
+    Vec3 half_extents{};
+};
+BoxHull make_box_hull(float hx, float hy, float hz);
+
+struct MassData {
+    float mass = 0.0f;
+    Vec3 center{};                   // body-local centre of mass
+    Vec3 rotational_inertia{};       // principal moments about the centre
+};
+
+// A capsule in a body's (or a mover's) local frame: two segment end centres and a radius.
+struct Capsule {
+    Vec3 center1{};
+    Vec3 center2{};
+    float radius = 0.0f;
+};
+
+// A plane n·p = offset, n unit length.
+struct Plane {
+    Vec3 normal{};
+    float offset = 0.0f;
+};
+
+// One contact plane found by collide_mover: the plane pushes the capsule out
+// along its normal; `point` is the closest point on the shape.
+struct PlaneResult {
+    Plane plane{};
+    Vec3 point{};
+    bool hit = false;
+};
+
+// A plane as the plane solver takes it.
+struct CollisionPlane {
+    Plane plane{};
+    float push_limit = 0.0f;         // largest push along the normal the solver may apply
+    float push = 0.0f;               // push applied so far (solver state)
+    bool clip_velocity = true;       // remove the velocity component into this plane
+};
+
+struct PlaneSolverResult {
+    Vec3 translation{};              // the position correction
+    int iteration_count = 0;
+};
+
+// ---- worlds ----
+WorldId create_world(const WorldDef& def);
+bool world_is_valid(WorldId id);
+void destroy_world(WorldId id);      // destroys every body of the world
+// Advances dynamic bodies by dt in `sub_steps` equal steps; kinematic bodies
+// move by their velocities; static bodies never move.
+void world_step(WorldId id, float dt, int sub_steps);
+// Number of world_step calls so far (tests and diagnostics).
+uint64_t world_step_count(WorldId id);
+// Live bodies in the world (tests and diagnostics).
+int world_body_count(WorldId id);
+
+// ---- bodies ----
+BodyId create_body(WorldId world, const BodyDef& def);
+bool body_is_valid(BodyId id);
+void destroy_body(BodyId id);
+BodyType body_get_type(BodyId id);
+void body_set_transform(BodyId id, Vec3 position, Quat rotation);
+void body_set_linear_velocity(BodyId id, Vec3 v);
+void body_set_angular_velocity(BodyId id, Vec3 w);
+Vec3 body_get_position(BodyId id);
+Quat body_get_rotation(BodyId id);
+Transform body_get_transform(BodyId id);
+Vec3 body_get_linear_velocity(BodyId id);
+Vec3 body_get_angular_velocity(BodyId id);
+Vec3 body_get_world_point(BodyId id, Vec3 local_point);
+Vec3 body_get_world_point_velocity(BodyId id, Vec3 world_point);
+void body_apply_force(BodyId id, Vec3 force, Vec3 world_point, bool wake);
+void body_apply_torque(BodyId id, Vec3 torque, bool wake);
+void body_set_mass_data(BodyId id, const MassData& data);
+MassData body_get_mass_data(BodyId id);
+void body_enable(BodyId id);
+void body_disable(BodyId id);        // a disabled body takes part in nothing
+bool body_is_enabled(BodyId id);
+uint64_t body_get_user_data(BodyId id);
+void body_set_user_data(BodyId id, uint64_t data);
+
+// ---- shapes ----
+ShapeId create_hull_shape(BodyId body, const ShapeDef& def, const BoxHull& hull);
+bool shape_is_valid(ShapeId id);
+BodyId shape_get_body(ShapeId id);
+Filter shape_get_filter(ShapeId id);
+void shape_set_user_data(ShapeId id, const void* data);
+const void* shape_get_user_data(ShapeId id);
+
+// ---- queries (const; safe from several threads while the world is not mutated) ----
+
+// Ray callback: return -1 to ignore the shape and go on, 0 to stop, the
+// fraction to clip the ray there, or 1 to go on without clipping.
+using CastResultFn = float (*)(ShapeId shape, Vec3 point, Vec3 normal, float fraction, void* context);
+void world_cast_ray(WorldId world, Vec3 origin, Vec3 translation, QueryFilter filter,
+                    CastResultFn fn, void* context);
+
+// Mover cast filter: true = the shape blocks the cast.
+using MoverFilterFn = bool (*)(ShapeId shape, void* context);
+// Sweeps the capsule (local to `origin`) along `translation`; returns the free
+// fraction 0..1 of the translation, 1 when nothing blocks.
+float world_cast_mover(WorldId world, const Capsule& mover, QueryFilter filter,
+                       MoverFilterFn fn, void* context, Vec3 origin, Vec3 translation);
+
+// Plane callback: receives the contact planes of one touching shape; return
+// true to go on, false to stop.
+using PlaneResultFn = bool (*)(ShapeId shape, const PlaneResult* planes, int count, void* context);
+void world_collide_mover(WorldId world, const Capsule& mover, QueryFilter filter,
+                         PlaneResultFn fn, void* context, Vec3 origin);
+
+// Iteratively finds the smallest position correction that satisfies every
+// plane (each push bounded by its push limit), starting from target_delta.
+PlaneSolverResult solve_planes(Vec3 target_delta, CollisionPlane* planes, int count);
+// The vector with its components into every clipping plane removed.
+Vec3 clip_vector(Vec3 v, const CollisionPlane* planes, int count);
+
+}  // namespace tw::phys
