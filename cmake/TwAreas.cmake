@@ -1,5 +1,6 @@
 # One static library per area of the shared core, built from every source in
 # its folder, and one test program per area built from tests/<same path>.
+# Areas are declared lowest first; TW_AREAS keeps that order.
 set(TW_AREAS "" CACHE INTERNAL "")
 
 function(tw_add_area name)
@@ -16,22 +17,6 @@ function(tw_add_area name)
     target_link_libraries(${target} INTERFACE tw_compile_options ${A_DEPS})
   endif()
   set(TW_AREAS ${TW_AREAS} "${name}|${A_DIR}" CACHE INTERNAL "")
-endfunction()
-
-# Areas that later work adds: declared here so the build needs no edit when
-# their folder appears. Missing dependencies are dropped.
-function(tw_add_area_if_present name)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
-  if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${A_DIR})
-    return()
-  endif()
-  set(deps "")
-  foreach(d ${A_DEPS})
-    if(TARGET ${d})
-      list(APPEND deps ${d})
-    endif()
-  endforeach()
-  tw_add_area(${name} DIR ${A_DIR} DEPS ${deps})
 endfunction()
 
 function(tw_add_area_tests)
@@ -51,4 +36,25 @@ function(tw_add_area_tests)
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES TIMEOUT 600)
   endforeach()
+endfunction()
+
+# Checks over the shared core as a whole: no file of an area includes a header
+# of a higher area (nor server/ or client/).
+function(tw_add_shared_checks)
+  set(order "")
+  set(top "")
+  foreach(entry ${TW_AREAS})
+    string(REPLACE "|" ";" parts ${entry})
+    list(GET parts 0 name)
+    list(APPEND order ${name})
+    set(top tw_${name})
+  endforeach()
+  list(JOIN order "," order_csv)
+
+  set(t tw_shared_tests)
+  add_executable(${t} ${PROJECT_SOURCE_DIR}/tests/shared/layering_test.cpp)
+  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${t} PRIVATE ${top} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${t} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_AREA_ORDER="${order_csv}")
+  gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()
