@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "shared/character/arena_collision.h"
-#include "shared/character/combatant_fields.h"
-#include "shared/character/support_floor.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/scene/support_floor.h"
 
 namespace {
 

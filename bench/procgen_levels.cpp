@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "shared/collision/crypt_dungeon.h"
-#include "shared/collision/procgen_navigation.h"
+#include "shared/character/procgen_collision.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <vector>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/skeleton_pose.h"
 
 namespace {

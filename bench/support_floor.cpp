@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/character/support_floor.h"
-#include "shared/world/arena_floor.h"
-#include "shared/world/ids.h"
+#include "shared/scene/support_floor.h"
+#include "shared/scene/arena_floor.h"
+#include "shared/base/ids.h"
 
 namespace {
 

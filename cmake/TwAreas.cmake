@@ -1,5 +1,6 @@
 # One static library per area of the shared core, built from every source in
 # its folder, and one test program per area built from tests/<same path>.
+# Areas are declared lowest first; TW_AREAS keeps that order.
 set(TW_AREAS "" CACHE INTERNAL "")
 
 function(tw_add_area name)
@@ -61,4 +62,28 @@ function(tw_add_area_tests)
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES TIMEOUT 600)
   endforeach()
+endfunction()
+
+# Checks over the shared core as a whole: no file of an area includes a header
+# of a higher area (nor server/ or client/).
+function(tw_add_shared_checks)
+  set(order "")
+  set(top "")
+  foreach(entry ${TW_AREAS})
+    string(REPLACE "|" ";" parts ${entry})
+    list(GET parts 0 name)
+    list(GET parts 1 dir)
+    if(dir MATCHES "^shared/")
+      list(APPEND order ${name})
+      set(top tw_${name})
+    endif()
+  endforeach()
+  list(JOIN order "," order_csv)
+
+  set(t tw_shared_tests)
+  add_executable(${t} ${PROJECT_SOURCE_DIR}/tests/shared/layering_test.cpp)
+  target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${t} PRIVATE ${top} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${t} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" TW_AREA_ORDER="${order_csv}")
+  gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endfunction()

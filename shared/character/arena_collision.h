@@ -10,7 +10,7 @@
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/structure_records.h"
-#include "shared/world/ids.h"
+#include "shared/base/ids.h"
 
 namespace tw {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/equipment.h"
 
 namespace tw {

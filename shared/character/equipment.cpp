@@ -1,6 +1,6 @@
 #include "shared/character/equipment.h"
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw {
 namespace {

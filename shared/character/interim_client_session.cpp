@@ -1,7 +1,7 @@
 #include "shared/character/interim_client_session.h"
 
-#include "shared/character/combatant_fields.h"
-#include "shared/world/sea_islands.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw::interim {
 namespace {

@@ -1,6 +1,6 @@
 #include "shared/character/interim_locomotion_deps.h"
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw::interim {
 

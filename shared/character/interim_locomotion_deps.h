@@ -11,8 +11,8 @@
 #include "shared/protocol/snapshot_pets_viewer.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/structure_records.h"
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw::interim {
 

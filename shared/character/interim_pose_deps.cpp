@@ -1,4 +1,4 @@
-// Interim forms of neighbouring rules; see interim_pose_deps.h.
+// Interim form of a neighbouring rule; see interim_pose_deps.h.
 #include "shared/character/interim_pose_deps.h"
 
 #include <algorithm>
@@ -6,11 +6,6 @@
 
 
 namespace tw {
-
-const LineageTraits kLineageTraitsTable[2] = {
-    {"Skeleton", false, 0},
-    {"Human", true, 1},
-};
 
 namespace pose_detail {
 

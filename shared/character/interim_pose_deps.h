@@ -1,24 +1,16 @@
 #pragma once
-// Interim forms of neighbouring rules that the skeleton pose calls. Replaced
-// when their owners build them: the lineage traits table (wire protocol) and
-// the bow sight frame (martial drivers). The martial area sits above this one,
+// Interim form of a neighbouring rule that the skeleton pose calls, replaced
+// when its owner builds it: the bow sight frame (martial drivers). The martial area sits above this one,
 // so the pose cannot call the drivers' own sight frame; this copy carries a
 // pose-local name until the lead moves the shared rule below both areas.
 #include <cstdint>
 
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/lineage_traits.h"
 #include "shared/protocol/records.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
-
-// Interim form of the lineage traits table: the two columns read here.
-struct LineageTraits {
-    const char* name;
-    bool keeps_body;  // a downed body stays whole (a skeleton's bones scatter)
-    uint8_t swims;    // floats and swims; 0 sinks and walks the sea floor
-};
-extern const LineageTraits kLineageTraitsTable[2];
 
 namespace pose_detail {
 

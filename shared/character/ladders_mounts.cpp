@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/locomotion.h"
-#include "shared/world/ground_queries.h"
+#include "shared/scene/ground_queries.h"
 #include "shared/world/home_island.h"
 
 namespace tw {

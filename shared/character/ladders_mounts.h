@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/world/ladders_doors.h"
+#include "shared/scene/ladders_doors.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

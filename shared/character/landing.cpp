@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw {
 

@@ -2,8 +2,8 @@
 // Limb solvers of the skeleton pose: the frame of one limb segment between two
 // joints and the analytic two-bone solver that places an arm or a leg. Pure
 // single-precision functions; the quaternion product and the yaw-pitch-roll
-// constructor they build on live with Quat in shared/world/math.h.
-#include "shared/world/math.h"
+// constructor they build on live with Quat in shared/base/math.h.
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
 #include "shared/character/locomotion_world.h"
 
-#include "shared/character/support_floor.h"
-#include "shared/world/arena_stations.h"
-#include "shared/world/ground_queries.h"
+#include "shared/scene/support_floor.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/ground_queries.h"
 #include "shared/world/home_island.h"
 
 namespace tw {

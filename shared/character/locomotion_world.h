@@ -5,8 +5,8 @@
 // terrain test, the home island's roads and plazas and the dueling ring.
 #include <cstdint>
 
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -16,7 +16,7 @@
 // to 0.5-3").
 #include <cstdint>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/combatant_state.h"
 
 namespace tw::pose_fields {

@@ -7,7 +7,7 @@
 
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/interim_pose_deps.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/pose_state_fields.h"

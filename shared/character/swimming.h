@@ -11,8 +11,8 @@
 #include "shared/character/equipment.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
-#include "shared/world/ids.h"
-#include "shared/world/water_column.h"
+#include "shared/base/ids.h"
+#include "shared/scene/water_column.h"
 
 namespace tw {
 

@@ -2,11 +2,18 @@
 // Interim form of the world layout's constant anchors of the fixed arenas
 // that the box lists place geometry at; replaced when the world layout
 // subsystem publishes them (then this header only re-exports them).
-#include "shared/world/arena_stations.h"  // kPersonalCryptRackPos, kPersonalCryptChestPos
-#include "shared/world/sky_exposure.h"    // kPiratesCoveCaveMouthPos
-#include "shared/world/math.h"
+#include <array>
+
+#include "shared/base/math.h"
+#include "shared/world/graveyard_cavern.h"  // kPiratesCoveCaveMouthPos
 
 namespace tw {
+
+// The crypt's five loadout racks, in rack order; they are its armour stands too.
+inline constexpr std::array<Vec3, 5> kPersonalCryptRackPos{{
+    {-3.8f, 0.0f, -4.8f}, {-2.0f, 0.0f, -4.8f}, {3.6f, 0.0f, -4.8f}, {-4.5f, 0.0f, 0.1f}, {-4.5f, 0.0f, 4.2f},
+}};
+inline constexpr Vec3 kPersonalCryptChestPos{3.9f, 0.0f, 4.2f};
 
 // The empty crypt cell's sarcophagus: centre and half extents.
 inline constexpr Vec3 kEmptyCryptSarcophagusPos{1.25f, 0.42f, -1.1f};

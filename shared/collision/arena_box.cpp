@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/world/arena_stations.h"
-#include "shared/world/sea_islands.h"
-
 namespace tw {
 namespace {
 
@@ -46,12 +43,6 @@ bool oriented_window(const Vec3& a, const Vec3& b, const Vec3& center, const Qua
     }
     t0_out = t0;
     return true;
-}
-
-bool within_plan(const Vec3& p, float cx, float cz, float r) {
-    const float dx = p.x - cx;
-    const float dz = p.z - cz;
-    return dx * dx + dz * dz <= r * r;
 }
 
 }  // namespace
@@ -128,28 +119,6 @@ bool is_in_graveyard_pit(const Vec3& p) {
         const float ex = (p.x - 68.0f) / 23.6f;
         const float ez = (p.z - 24.0f) / 13.6f;
         if (ex * ex + ez * ez <= 1.0f) return true;
-    }
-    return false;
-}
-
-bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outlaw,
-                                         const std::vector<ShipState>* ships, uint64_t seed) {
-    if (arena == ArenaId::PersonalCrypt) return true;
-    HearthBindKind kind{};
-    bool bindable = false;
-    if (nearest_friendly_vault_chest(arena, p, ships, seed, kind, bindable, nullptr, nullptr, 2.85f)) return true;
-    if (is_near_armor_stand(arena, p, ships, 2.85f)) return true;
-    if (arena != ArenaId::GraveyardHub) return false;
-    return nearest_home_isle_merchant(arena, p, outlaw, 3.6f) != nullptr;
-}
-
-bool is_in_ocean_safe_zone(const Vec3& p, uint64_t ocean_seed) {
-    if (within_plan(p, 0.0f, 0.0f, 96.0f) || within_plan(p, 0.0f, 78.5f, 52.0f)) return true;
-    // Copied: the per-thread cache may be replaced by a later query.
-    const ChartedSeaIslands isles = charted_sea_islands(ocean_seed);
-    for (const SeaIsland& s : isles) {
-        if (within_plan(p, s.pos.x, s.pos.z, s.radius + 32.0f)) return true;
-        if (within_plan(p, s.dock.x, s.dock.z, 46.0f)) return true;
     }
     return false;
 }

@@ -1,17 +1,13 @@
 #pragma once
 // Boxes of the fixed arena geometry and the stateless tests over single
-// boxes, plus the point tests that live beside them (hub pits, vault and
-// stand proximity, ocean safe zone). Everything here is pure and allocates
-// nothing, so any thread may call it.
+// boxes, plus the hub pit test that lives beside them. Everything here is
+// pure and allocates nothing, so any thread may call it.
 #include <cstdint>
-#include <vector>
 
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw {
-
-struct ShipState;
 
 // How a box is drawn and what it stands for.
 enum class ArenaObstacleKind : uint8_t {
@@ -60,13 +56,12 @@ float raycast_arena_box_t(const Vec3& a, const Vec3& b, const ArenaBox& box, flo
 // Inside one of the graveyard hub's three pits (inclusive bounds).
 bool is_in_graveyard_pit(const Vec3& p);
 
-// Near a vault chest, an armour stand or (in the hub) a merchant that the
-// asker may use; always true in the personal crypt. ships may be null.
-bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outlaw,
-                                         const std::vector<ShipState>* ships, uint64_t seed);
-
-// Plan-distance test against the ocean's safe discs and the charted islands
-// of the ocean seed; y is ignored.
-bool is_in_ocean_safe_zone(const Vec3& p, uint64_t ocean_seed);
+// Plan-distance test: (x, z) of p within r of (cx, cz), boundary included;
+// y is ignored. Squared distances, so no square root rounds the boundary.
+inline bool within_plan(const Vec3& p, float cx, float cz, float r) {
+    const float dx = p.x - cx;
+    const float dz = p.z - cz;
+    return dx * dx + dz * dz <= r * r;
+}
 
 }  // namespace tw

@@ -9,7 +9,7 @@
 #include "shared/collision/arena_box.h"
 #include "shared/collision/building_layout.h"
 #include "shared/world/island_props.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

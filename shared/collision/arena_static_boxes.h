@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shared/collision/arena_box.h"
-#include "shared/world/ids.h"
+#include "shared/base/ids.h"
 
 namespace tw {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/collision/building_spec.h"
+#include "shared/world/building_spec.h"
 #include "shared/collision/building_wings.h"
 
 namespace tw::procgen {

@@ -2,7 +2,7 @@
 // The floor a warrior can stand on inside one building, read straight from
 // its spec and wings without solving the layout: ground floor, stair tread,
 // upper floors, walkable roof decks and gate tops, with the ceiling above.
-#include "shared/collision/building_spec.h"
+#include "shared/world/building_spec.h"
 
 namespace tw::procgen {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/collision/building_spec.h"
+#include "shared/world/building_spec.h"
 
 namespace tw::procgen {
 

@@ -7,7 +7,7 @@
 // the monument centre (68, 24).
 #include <cmath>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw::procgen::colosseum_detail {
 

@@ -5,7 +5,7 @@
 // gangplank and landing) and one dock set per island biome. Each is built
 // once on first use and shared read-only.
 #include "shared/collision/landmark.h"
-#include "shared/world/ids.h"
+#include "shared/base/ids.h"
 
 namespace tw::procgen {
 

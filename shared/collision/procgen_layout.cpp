@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "shared/collision/building_spec.h"
+#include "shared/world/building_spec.h"
 #include "shared/collision/building_support.h"
 #include "shared/collision/whale_belly_mesh.h"
 #include "shared/collision/tri_collider_grid.h"

@@ -10,8 +10,8 @@
 #include "shared/collision/arena_box.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/structure_records.h"
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

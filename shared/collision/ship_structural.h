@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shared/collision/tri_collider_grid.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw::procgen {
 

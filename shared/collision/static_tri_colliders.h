@@ -5,8 +5,8 @@
 // belly's interior. Used by the third-person camera and sound occlusion.
 #include <cstdint>
 
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

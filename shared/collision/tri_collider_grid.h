@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw::procgen {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

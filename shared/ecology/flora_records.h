@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -5,7 +5,7 @@
 // grid and the island buildings are built.
 #include <cstdint>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

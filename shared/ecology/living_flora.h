@@ -17,8 +17,8 @@
 #include "shared/collision/arena_box.h"
 #include "shared/world/island_content.h"
 #include "shared/world/island_props.h"
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

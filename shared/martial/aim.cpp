@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
 #include "shared/martial/martial_driver.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "shared/character/combat_modifiers.h"
-#include "shared/character/combatant_fields.h"
-#include "shared/world/math.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/base/math.h"
 
 namespace tw::martial {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shared/protocol/records.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shared/protocol/wire.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "shared/protocol/wire.h"
-#include "shared/world/ids.h"
+#include "shared/base/ids.h"
 
 namespace tw {
 

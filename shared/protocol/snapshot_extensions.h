@@ -10,7 +10,7 @@
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_io.h"
 #include "shared/protocol/structure_records.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

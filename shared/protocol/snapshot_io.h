@@ -17,7 +17,7 @@
 
 #include "shared/protocol/records.h"
 #include "shared/protocol/wire.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "shared/protocol/combat_kinds.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -3,8 +3,8 @@
 // The resource node record lives with island generation (world area).
 #include <cstdint>
 
-#include "shared/world/math.h"
-#include "shared/world/resource_node_net.h"
+#include "shared/base/math.h"
+#include "shared/protocol/resource_node_net.h"
 
 namespace tw {
 

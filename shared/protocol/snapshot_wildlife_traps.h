@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

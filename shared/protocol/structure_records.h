@@ -4,7 +4,7 @@
 // floor and collision queries read the building record directly.
 #include <cstdint>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

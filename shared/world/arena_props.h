@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "shared/world/island_props.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

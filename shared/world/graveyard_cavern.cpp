@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/collision/ship_structural.h"
 
 namespace tw {
 
@@ -170,40 +169,6 @@ Quat vivudor_reef_wreck_rotation(const VivudorReefWreckAnchors& a) {
     const Quat qp = Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, a.pitch);
     const Quat qr = Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, a.roll);
     return quat_mul(quat_mul(qy, qp), qr);
-}
-
-float sample_vivudor_reef_wreck_support_y(float x, float y, float z, const VivudorReefWreckAnchors& a) {
-    float best = -20.0f;
-    if (std::fabs(x - a.landing.x) <= 2.4f && std::fabs(z - a.landing.z) <= 1.9f && y >= a.landing.y - 1.25f) {
-        best = std::max(a.landing.y, -20.0f);
-    }
-    for (const Vec3& st : a.steps) {
-        if (std::fabs(x - st.x) <= 1.25f && std::fabs(z - st.z) <= 1.15f && best < st.y && y >= st.y - 1.1f) {
-            best = st.y;
-        }
-    }
-    const float ex = a.gangplank_top.x - a.gangplank_foot.x;
-    const float ez = a.gangplank_top.z - a.gangplank_foot.z;
-    const float L = ex * ex + ez * ez;
-    if (L > 0.0001f) {
-        const float t = clamp01(((x - a.gangplank_foot.x) * ex + (z - a.gangplank_foot.z) * ez) / L);
-        const float px = a.gangplank_foot.x + t * ex;
-        const float pz = a.gangplank_foot.z + t * ez;
-        if (std::hypot(x - px, z - pz) <= 1.15f) {
-            const float g = a.gangplank_foot.y + t * (a.gangplank_top.y - a.gangplank_foot.y);
-            if (y >= g - 1.2f && y <= g + 1.8f && best < g) best = g;
-        }
-    }
-    const Quat q = vivudor_reef_wreck_rotation(a);
-    const Vec3 local = q.conjugate().rotate(Vec3{x, y, z} - a.pos);
-    float f = 0.0f;
-    if (procgen::ship_structural_asset(2).grid.sample_floor_and_ceiling(local.x, local.z, local.y, 0.76f, f, nullptr,
-                                                                        0.52f) &&
-        f > -10.0f) {
-        const float hy = a.pos.y + q.rotate(Vec3{local.x, f, local.z}).y;
-        if (y >= hy - 1.15f) return std::max(best, hy);
-    }
-    return best;
 }
 
 void vivudor_reef_wreck_yardarm_world(Vec3& end_a, Vec3& end_b, const VivudorReefWreckAnchors& a) {

@@ -5,7 +5,7 @@
 // queries share them, and the client's meshes are built from the same values.
 #include <array>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 #include "shared/world/spline.h"
 
 namespace tw {
@@ -35,6 +35,9 @@ inline constexpr std::array<Vec3, 3> kPiratesCoveSpringRillPts{{{-75.0f, 0.92f, 
 // Landmarks on the spiral tunnel, set once at program start.
 extern const Vec3 kForestBoulderChutePos;  // the boulder cradle
 extern const Vec3 kForestBoulderLatchPos;  // the tunnel frame at arc length 58
+
+// The origin of the graveyard's dog-leg cave throat, as a point in space.
+inline constexpr Vec3 kPiratesCoveCaveMouthPos{-58.0f, 1.5f, 10.0f};
 
 // Placement of the reef wreck set piece; rotation q = q_yaw * q_pitch * q_roll.
 struct VivudorReefWreckAnchors {
@@ -79,8 +82,6 @@ float sample_sub_graveyard_cavern_vertex_y(float x, float z);
 bool project_dogleg_throat(const Vec3& origin, const Vec3& p, float& along, float& across, Vec3* offset_out,
                            float margin);
 bool is_in_pirates_cove_footprint(float x, float z, float margin);
-// Highest support on the wreck under (x, y, z); -20 when there is none.
-float sample_vivudor_reef_wreck_support_y(float x, float y, float z, const VivudorReefWreckAnchors& a);
 void vivudor_reef_wreck_yardarm_world(Vec3& end_a, Vec3& end_b, const VivudorReefWreckAnchors& a);
 Quat vivudor_reef_wreck_rotation(const VivudorReefWreckAnchors& a);
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 #include "shared/world/spline.h"
 
 namespace tw {

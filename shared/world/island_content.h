@@ -1,16 +1,15 @@
 #pragma once
 // Seeded content of an island that client and server generate independently
-// and must agree on bit for bit: the harvestable resource nodes, the tree and
-// rock obstacles, and the placement footprints of live buildings. Every
-// function here is pure (no state, no caches) and may run on any thread.
+// and must agree on bit for bit: the harvestable resource nodes and the tree
+// and rock obstacles (the placement footprints of live buildings are in
+// shared/collision/island_building_obstacles.h). Every function here is pure
+// (no state, no caches) and may run on any thread.
 #include <cstdint>
 #include <vector>
 
-#include "shared/protocol/structure_records.h"
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
-#include "shared/world/placement_obstacle.h"
-#include "shared/world/resource_node_net.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
+#include "shared/protocol/resource_node_net.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {
@@ -45,12 +44,6 @@ std::vector<ResourceNodeNet> generate_island_nodes(uint64_t seed, IslandBiome bi
 
 // At most 40 trees and rocks, in candidate order.
 std::vector<IslandObstacle> generate_island_obstacles(uint64_t seed, IslandBiome biome);
-
-// One placement footprint per live building, in input order, skipping the
-// building whose id is ignore_id (callers pass 0), underground buildings
-// (material 2) and buildings sunk below y = -2.
-std::vector<rts::PlacementObstacle2D> collect_island_building_obstacles(
-    ArenaId arena, uint64_t seed, const std::vector<DestructibleBuildingNet>& buildings, uint16_t ignore_id);
 
 // Rules the island content generators share (nodes, obstacles, the prop
 // scatter and the settlement placement).
@@ -88,15 +81,6 @@ float ground_height(uint64_t s, IslandBiome biome, float x, float z);
 
 // Terrain vertex height (no lattice interpolation). s is the effective seed.
 float vertex_height(uint64_t s, IslandBiome biome, float x, float z);
-
-// The placement box of one building standing at position with yaw, from the
-// bounds of its layout solved at the local origin and its spec's footprint
-// half extents and storey height. A degenerate layout (either half extent at
-// most 0.25, or no parts at all) gives a box centred on the building with
-// half extents of at least 1.5.
-rts::PlacementObstacle2D building_footprint_obstacle(const Vec3& position, float yaw, const Vec3& bounds_min,
-                                                      const Vec3& bounds_max, float spec_half_x, float spec_half_z,
-                                                      float storey_height);
 
 }  // namespace island_detail
 }  // namespace tw

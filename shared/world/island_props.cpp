@@ -5,7 +5,7 @@
 
 #include "shared/world/great_isle.h"
 #include "shared/world/home_island.h"
-#include "shared/collision/building_settlement.h"
+#include "shared/world/building_settlement.h"
 #include "shared/world/terraform.h"
 #include "shared/world/terrain_noise.h"
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/world/ids.h"
+#include "shared/base/ids.h"
 #include "shared/world/island_content.h"
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -14,7 +14,7 @@
 // about, allocated once per thread and reused; no allocation once warm.
 #include <cstdint>
 
-#include "shared/world/ids.h"
+#include "shared/base/ids.h"
 
 namespace tw {
 

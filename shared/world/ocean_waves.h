@@ -4,7 +4,7 @@
 // caller-owned tracker, with lightning and thunder hashed per 7.5 s slot.
 #include <cstdint>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

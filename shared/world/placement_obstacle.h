@@ -1,7 +1,7 @@
 #pragma once
 // The footprint record that the RTS building-placement rules test a new
 // building against (client preview and server validation alike).
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw::rts {
 

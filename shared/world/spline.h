@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw {
 namespace procgen {

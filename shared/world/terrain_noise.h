@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

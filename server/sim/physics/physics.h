@@ -14,7 +14,7 @@
 // returns zeros). A default-constructed handle (all zero) is "none".
 #include <cstdint>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw::phys {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <iterator>
 
-#include "shared/character/combatant_fields.h"
-#include "shared/character/support_floor.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/scene/support_floor.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/world/great_isle.h"

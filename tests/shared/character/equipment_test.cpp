@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/locomotion.h"
 #include "shared/world/home_island.h"
 

@@ -6,17 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "shared/character/arena_collision.h"
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/interim_locomotion_deps.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/landing.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/pose_state_fields.h"
-#include "shared/character/support_floor.h"
+#include "shared/scene/support_floor.h"
 #include "shared/character/swimming.h"
-#include "shared/world/arena_stations.h"
-#include "shared/world/ocean_floor.h"
-#include "shared/world/water_column.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/scene/water_column.h"
 
 namespace tw {
 namespace {

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
 
 // Counts heap allocations of this thread, to show the pose allocates nothing.

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "shared/world/sea_islands.h"
-
 namespace tw {
 namespace {
 
@@ -77,7 +75,7 @@ TEST(RaycastArenaBoxT, MissAndInsideGiveExactlyOne) {
     EXPECT_LT(raycast_arena_box_t({-5, 1.2f, 0}, {5, 1.2f, 0}, b, 0.24f), 1.0f);
 }
 
-TEST(PointTests, PitsVaultsAndSafeZone) {
+TEST(PointTests, GraveyardPits) {
     struct PitCase { Vec3 p; bool want; };
     for (const PitCase& c : std::initializer_list<PitCase>{
              {{16, 9.5f, 12.5f}, true},   // rim of pit 1
@@ -92,24 +90,6 @@ TEST(PointTests, PitsVaultsAndSafeZone) {
          }) {
         EXPECT_EQ(is_in_graveyard_pit(c.p), c.want) << c.p.x << "," << c.p.y << "," << c.p.z;
     }
-    EXPECT_TRUE(is_near_any_friendly_vault_or_stand(ArenaId::PersonalCrypt, {999, -50, 999}, false, nullptr, 0));
-    EXPECT_TRUE(is_near_any_friendly_vault_or_stand(ArenaId::GraveyardHub, {-48.5f, 0.8f, 34.5f}, true, nullptr, 0));
-    EXPECT_FALSE(is_near_any_friendly_vault_or_stand(ArenaId::GraveyardHub, {28, 9.5f, -2.5f}, true, nullptr, 0));
-    EXPECT_TRUE(is_near_any_friendly_vault_or_stand(ArenaId::GraveyardHub, {28, 9.5f, -2.5f}, false, nullptr, 0));
-    EXPECT_TRUE(is_near_any_friendly_vault_or_stand(ArenaId::GraveyardHub, {26.2f, 9.5f, 6.2f}, true, nullptr, 0));
-    EXPECT_FALSE(is_near_any_friendly_vault_or_stand(ArenaId::OpenOcean, {26.2f, 9.5f, 3.4f}, false, nullptr, 0));
-    EXPECT_TRUE(is_near_any_friendly_vault_or_stand(ArenaId::PersonalIsland, {-3.4f, 0, 8.5f}, false, nullptr, 0));
-
-    EXPECT_TRUE(is_in_ocean_safe_zone({0, 5, 96}, 0));
-    EXPECT_TRUE(is_in_ocean_safe_zone({0, -40, 130}, 0));
-    EXPECT_FALSE(is_in_ocean_safe_zone({0, 0, 131}, 0));
-    EXPECT_FALSE(is_in_ocean_safe_zone({700, 0, 700}, 0));
-    // Island 0 sits at hex cell (0, -3): (-1500, -2598.08); radius 120 (biome 1).
-    const SeaIsland isle = charted_sea_islands(0)[0];
-    EXPECT_EQ(isle.radius, 120.0f);
-    EXPECT_TRUE(is_in_ocean_safe_zone({isle.pos.x + 151.0f, 0, isle.pos.z}, 0));
-    EXPECT_FALSE(is_in_ocean_safe_zone({isle.pos.x - 153.0f, 0, isle.pos.z}, 0));
-    EXPECT_TRUE(is_in_ocean_safe_zone(isle.dock + Vec3{45.0f, 0, 0}, 0x7E5EA1420001ull));
 }
 
 }  // namespace

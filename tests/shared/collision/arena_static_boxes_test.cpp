@@ -8,7 +8,7 @@
 #include "golden_util.h"
 #include "shared/collision/arena_box_builders.h"
 #include "shared/collision/building_layout.h"
-#include "shared/collision/building_settlement.h"
+#include "shared/world/building_settlement.h"
 #include "shared/world/arena_props.h"
 #include "shared/world/island_props.h"
 #include "shared/world/spline.h"

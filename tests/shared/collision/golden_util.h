@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "shared/world/math.h"
+#include "shared/base/math.h"
 
 namespace tw::testing {
 

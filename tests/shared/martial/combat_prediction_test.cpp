@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"

@@ -48,18 +48,8 @@ TEST(GraveyardCavern, CoveFootprintAndSpiralLandmarks) {
     EXPECT_TRUE(is_in_pirates_cove_footprint(f70.pos.x - f70.right.x * 2.75f, f70.pos.z - f70.right.z * 2.75f, 0.0f));
 }
 
-TEST(ReefWreck, StairsGangplankAndHull) {
+TEST(ReefWreck, YardarmEnds) {
     const VivudorReefWreckAnchors& a = kVivudorReefWreck;
-    EXPECT_EQ(sample_vivudor_reef_wreck_support_y(-68.0f, 6.2f, 59.5f, a), 6.0f);      // landing
-    EXPECT_EQ(sample_vivudor_reef_wreck_support_y(-73.1f, 2.0f, 57.2f, a), 2.35f);     // second tread
-    EXPECT_EQ(sample_vivudor_reef_wreck_support_y(-73.1f, 0.0f, 57.2f, a), -20.0f);    // too far below it
-    VivudorReefWreckAnchors plank_only = a;
-    plank_only.pos = {1000.0f, 0.0f, 1000.0f};  // hull out of the way
-    EXPECT_NEAR(sample_vivudor_reef_wreck_support_y(-77.2f, 2.0f, 55.15f, plank_only), 1.85f, 1e-5f);  // half way up
-    EXPECT_EQ(sample_vivudor_reef_wreck_support_y(-77.2f, 4.0f, 55.15f, plank_only), -20.0f);  // 2.15 above: off it
-    // The hull deck near the wreck origin is found above the water.
-    const float deck = sample_vivudor_reef_wreck_support_y(a.pos.x, 4.0f, a.pos.z, a);
-    EXPECT_GT(deck, -5.0f);
     Vec3 ea, eb;
     vivudor_reef_wreck_yardarm_world(ea, eb, a);
     EXPECT_NEAR(length(ea - eb), std::hypot(2.0f * 4.883026f, 7.5298662f - 1.2701342f), 1e-3f);

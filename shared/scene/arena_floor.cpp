@@ -1,0 +1,209 @@
+#include "shared/scene/arena_floor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shared/scene/ship_decks.h"
+#include "shared/scene/support_floor.h"
+#include "shared/collision/colosseum.h"
+#include "shared/collision/hub_landmarks.h"
+#include "shared/world/graveyard_cavern.h"
+#include "shared/world/great_isle.h"
+#include "shared/world/home_island.h"
+#include "shared/world/lattice_vertex_cache.h"
+#include "shared/world/spline.h"
+#include "shared/world/terrain_noise.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kMinNormalY = 0.52f;
+
+// One candidate layer of the home island's support floor.
+struct FloorLayer {
+    float floor;
+    float ceiling;
+    bool enclosed;
+};
+
+bool in_colosseum_ellipse(float x, float z) {
+    const float ex = (x - 68.0f) / 38.2f;
+    const float ez = (z - 24.0f) / 26.4f;
+    return ex * ex + ez * ez <= 1.0f;
+}
+
+float stair_treads(float d) {
+    if (d > 0.9f) return 0.54f;
+    if (d > 0.5f) return 0.36f;
+    if (d > 0.1f) return 0.18f;
+    return 0.0f;
+}
+
+float cavern_floor(float x, float z, bool clamp_to_sea) {
+    const float f = sub_graveyard_cavern_lattice_height(x, z);
+    return clamp_to_sea ? std::max(f, kSeaFloorClamp) : f;
+}
+
+// Ceiling of the graveyard cavern layer.
+float cavern_ceiling(float x, float z) {
+    const DoglegThroatMetrics m = dogleg_throat_metrics(-58.0f, 10.0f, x, z);
+    const bool narrow = m.leg_a_side()
+                            ? (std::fabs(m.dx) <= 2.75f && m.a >= -0.6f && std::max(m.a, 0.0f) > 0.5f)
+                            : (m.t <= 8.8f && std::fabs(m.across) <= 2.75f && m.t8 + 6.0f > 0.5f);
+    if (narrow) return 5.3f;
+    if (std::hypot(x + 76.5f, z - 13.5f) <= 6.05f) return 7.1499996f;
+    if (x >= -90.0f) return 22.5f;
+    const procgen::SplineProjection3D pr =
+        procgen::waterfall_sea_tunnel_spline().project_point_3d({x, -7.0f, z}, 0.0f);
+    return pr.plan_distance <= 7.45f ? 16.5f : 6.4f;
+}
+
+bool in_well_shaft(float x, float z) { return x > -43.2f && z >= 38.5f && z <= 45.5f; }
+
+float buried_fallback(float x, float z, float y, float terrain, bool clamp_to_sea, float* ceiling_out) {
+    const procgen::SplineProjection3D pr = procgen::forest_spiral_tunnel_spline().project_point_3d({x, y, z}, 2.2f);
+    const float Y = pr.frame.pos.y;
+    if (pr.plan_distance <= 6.35f && std::fabs(y - Y) <= 5.8f) {
+        if (ceiling_out) *ceiling_out = Y + 4.35f;
+        return Y;
+    }
+    if (!in_well_shaft(x, z) &&
+        (std::hypot(x + 76.5f, z - 13.5f) <= 11.1f || (x >= -123.0f && x <= -34.5f && z >= 5.0f && z <= 71.0f) ||
+         inside_dogleg_throat(-58.0f, 10.0f, x, z, 6.15f, nullptr))) {
+        if (ceiling_out) *ceiling_out = 22.5f;
+        return cavern_floor(x, z, clamp_to_sea);
+    }
+    if (ceiling_out) *ceiling_out = kOpenCeiling;
+    return terrain;
+}
+
+}  // namespace
+
+float starter_lattice_height(float x, float z) {
+    return sample_lattice_2m([](float a, float b) { return starter_vertex_height_cached(a, b); }, x, z);
+}
+
+float sub_graveyard_cavern_lattice_height(float x, float z) {
+    return sample_lattice_2m([](float a, float b) { return sub_graveyard_cavern_vertex_y_cached(a, b); }, x, z);
+}
+
+float arena_floor_height(ArenaId arena, float x, float z) {
+    switch (arena) {
+        case ArenaId::TempleCourtyard:
+            if (z > 9.75f && z < 13.95f && std::fabs(x) < 3.9499998f) return -10.0f;
+            if (std::fabs(x) < 2.0f && std::fabs(z + 1.0f) < 2.0f) return 0.42f;
+            if (std::fabs(x) < 3.2f && std::fabs(z + 1.0f) < 3.2f) return 0.28f;
+            return 0.0f;
+        case ArenaId::ForestVoid:
+            return x * x + z * z <= 329.4225f ? 0.0f : -20.0f;
+        case ArenaId::GraveyardHub: {
+            float f = 0.0f;
+            if (procgen::hub_surface_landmarks().grid.sample_floor_and_ceiling(x, z, 12.0f, 2.5f, f, nullptr,
+                                                                               kMinNormalY)) {
+                return f;
+            }
+            if (in_colosseum_ellipse(x, z) &&
+                procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, z, 8.2f, 4.5f, f, nullptr, kMinNormalY)) {
+                return f;
+            }
+            return std::max(starter_lattice_height(x, z), kSeaFloorClamp);
+        }
+        case ArenaId::EmptyCryptCell:
+            return (std::fabs(x) <= 1.25f && z > 3.0f) ? stair_treads(z - 3.0f) : 0.0f;
+        case ArenaId::PersonalCrypt:
+            return (std::fabs(x) <= 1.4499999f && z > 6.5f) ? stair_treads(z - 6.5f) : 0.0f;
+        case ArenaId::DungeonWind:
+            return (std::fabs(z) <= 4.5f && std::fabs(x) > 2.35f) ? -20.0f : 0.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+float arena_floor_height_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z) {
+    if (arena != ArenaId::BiomeIsland) return arena_floor_height(arena, x, z);
+    float f = 0.0f;
+    if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(x, z, 2.0f, 1.5f, f, nullptr,
+                                                                                  kMinNormalY)) {
+        return f;
+    }
+    const float t = sample_lattice_2m([seed, biome](float a, float b) { return island_vertex_height_cached(seed, biome, a, b); },
+                                      x, z);
+    return std::max(t, kSeaFloorClamp);
+}
+
+float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_to_sea) {
+    const float terrain_raw = starter_lattice_height(x, z);
+    const float terrain = clamp_to_sea ? std::max(terrain_raw, kSeaFloorClamp) : terrain_raw;
+
+    FloorLayer layers[7];
+    int n = 0;
+    layers[n++] = {terrain, kOpenCeiling, false};
+
+    bool tunnel_mouth = false;
+    procgen::TunnelLayerHit hits[procgen::kMaxTunnelLayerHits];
+    const int passages = procgen::forest_spiral_tunnel_spline().collect_xz_branches(x, z, 3.5f, 4.35f, hits);
+    for (int i = 0; i < passages; ++i) {
+        const procgen::TunnelLayerHit& h = hits[i];
+        float ceiling = h.s < 1.2f ? kOpenCeiling : h.ceiling_y;
+        if (std::fabs(h.s - 15.0f) <= 2.4f && ceiling < h.floor_y + 5.75f) ceiling = h.floor_y + 5.75f;
+        layers[n++] = {h.floor_y, ceiling, true};
+        if (terrain_raw > h.floor_y + 0.02f && h.plan_distance <= 2.8999999f && h.s <= 6.5f && y < h.floor_y + 3.4f) {
+            tunnel_mouth = true;
+        }
+    }
+
+    const Vec3 alcove = procgen::spiral_boulder_alcove_world_pos(nullptr);
+    if (std::hypot(x - alcove.x, z - alcove.z) <= 3.0f) layers[n++] = {alcove.y, alcove.y + 3.65f, true};
+
+    if (!in_well_shaft(x, z) &&
+        (std::hypot(x + 76.5f, z - 13.5f) <= 7.8500004f || (x >= -119.75f && x <= -37.75f && z >= 8.25f && z <= 67.75f) ||
+         inside_dogleg_throat(-58.0f, 10.0f, x, z, 2.9f, nullptr))) {
+        layers[n++] = {cavern_floor(x, z, clamp_to_sea), cavern_ceiling(x, z), true};
+    }
+
+    const bool deep = y < terrain_raw - 1.85f;
+    if (n == 1) {
+        if (deep) return buried_fallback(x, z, y, terrain, clamp_to_sea, ceiling_out);
+        if (ceiling_out) *ceiling_out = kOpenCeiling;
+        return terrain;
+    }
+
+    auto pick = [&](bool buried, float tolerance, bool reach_limit) -> int {
+        int best = -1;
+        for (int i = 0; i < n; ++i) {
+            const FloorLayer& L = layers[i];
+            const bool eligible = buried ? (L.enclosed && y <= L.ceiling + tolerance)
+                                         : (!L.enclosed || y <= L.ceiling + tolerance);
+            if (!eligible) continue;
+            if (reach_limit && L.floor > y + 0.88f) continue;
+            if (best < 0 || L.floor > layers[best].floor) best = i;
+        }
+        return best;
+    };
+    int chosen = pick(deep || tunnel_mouth, 0.45f, true);
+    if (chosen < 0) chosen = pick(deep, 1.5f, false);
+    if (chosen >= 0) {
+        if (ceiling_out) *ceiling_out = layers[chosen].ceiling;
+        return layers[chosen].floor;
+    }
+    if (deep) return buried_fallback(x, z, y, terrain, clamp_to_sea, ceiling_out);
+    if (ceiling_out) *ceiling_out = kOpenCeiling;
+    return terrain;
+}
+
+float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+                                float* ceiling_out, uint8_t mausoleum_lift,
+                                const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
+                                uint8_t colosseum_flood, const std::vector<ShipState>* ships) {
+    const float floor = arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, ceiling_out, mausoleum_lift,
+                                                      buildings, colosseum_pit, colosseum_flood);
+    if (ships == nullptr || ships->empty()) return floor;
+    float deck = -100000.0f;
+    if (sample_ships_world_floor_and_ceiling(*ships, x, z, y, 0.72f, deck, ceiling_out, nullptr) && deck > floor) {
+        return deck;
+    }
+    return floor;
+}
+
+}  // namespace tw

@@ -1,0 +1,326 @@
+#include "shared/scene/kelp_forest.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "shared/world/island_content.h"
+#include "shared/scene/ocean_floor.h"
+#include "shared/world/terrain_noise.h"
+#include "shared/scene/water_column.h"
+
+namespace tw::procgen {
+namespace {
+
+using island_detail::fin;
+using island_detail::kP1;
+using island_detail::kP2;
+using kelp_detail::kUnit16;
+using kelp_detail::lowbias32;
+
+static_assert(std::bit_cast<uint32_t>(kUnit16) == 0x37800080u);
+
+constexpr uint64_t kDefaultOceanSeed = 0x7E5EA1420001ull;
+constexpr float kCellSize = 6.5f;
+constexpr float kMinRadius = 16.0f;
+constexpr float kMaxRadius = 165.0f;
+// Beyond this the cell indices would leave the int range; nothing grows there.
+constexpr float kMaxCentreAbs = 1.0e7f;
+constexpr uint32_t kStalkStep = 0x9E3779B9u;
+constexpr float kMinCutHeight = 0.45f;   // a cut never leaves less, nor takes less than this off the top
+constexpr float kUncuttableHeight = 1.05f;
+
+bool grows_kelp(ArenaId a) {
+    switch (a) {
+        case ArenaId::GraveyardHub:
+        case ArenaId::OpenOcean:
+        case ArenaId::BiomeIsland:
+        case ArenaId::GuildFortress:
+        case ArenaId::PersonalIsland: return true;
+        default: return false;
+    }
+}
+
+bool is_harbour_sea(ArenaId a) { return a == ArenaId::OpenOcean || a == ArenaId::GraveyardHub; }
+
+// The water column kelp reads: biome 1 on the biome island, 0 elsewhere, seed 0.
+IslandWaterColumn kelp_water(ArenaId arena, float x, float y, float z) {
+    const IslandBiome wb = arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
+    return sample_island_water_column(arena, wb, 0, Vec3{x, y, z}, 0);
+}
+
+float unit16(uint32_t bits16) { return kUnit16 * static_cast<float>(bits16); }
+
+float clamped_radius(float r) { return r > kMinRadius ? (r < kMaxRadius ? r : kMaxRadius) : kMinRadius; }
+
+// The height a cut record leaves its stalk.
+float cut_stalk_height(float height, const KelpCutRecord& rec) {
+    return rec.cut_height < kMinCutHeight ? kMinCutHeight : std::min(height, rec.cut_height);
+}
+
+// Scratch for the queries that generate stalks internally; one per thread,
+// so the per-tick climb and sever steps do not allocate once warm.
+std::vector<KelpStalkAnchor>& scratch_stalks() {
+    thread_local std::vector<KelpStalkAnchor> v;
+    return v;
+}
+
+}  // namespace
+
+namespace kelp_detail {
+
+uint32_t cell_hash(uint64_t s, int32_t e, int32_t v) {
+    const uint64_t ue = static_cast<uint32_t>(e);
+    const uint64_t uv = static_cast<uint32_t>(v);
+    return island_detail::low32(fin(s ^ (ue * kP2) ^ (uv * kP1) ^ 0x4E1B126ull));
+}
+
+float bed_noise(uint64_t s, float x, float z) {
+    const uint64_t key = s ^ 0xCA74EDull;
+    auto corner = [key](int32_t i, int32_t k) {
+        const uint64_t h = fin((static_cast<uint64_t>(static_cast<uint32_t>(i)) * kP1) ^ key ^
+                               (static_cast<uint64_t>(static_cast<uint32_t>(k)) * kP2));
+        return static_cast<float>(h & 0xFFFFu) / 65535.0f;
+    };
+    const float ox = x * 0.038f + 5.1f;
+    const float oz = z * 0.038f - 3.7f;
+    const float fi = std::floor(ox);
+    const float fk = std::floor(oz);
+    const int32_t i = static_cast<int32_t>(fi);
+    const int32_t k = static_cast<int32_t>(fk);
+    const float fx = ox - fi;
+    const float fz = oz - fk;
+    const float sx = fx * fx * (3.0f - 2.0f * fx);
+    const float sz = fz * fz * (3.0f - 2.0f * fz);
+    const float c00 = corner(i, k);
+    const float c10 = corner(i + 1, k);
+    const float c01 = corner(i, k + 1);
+    const float c11 = corner(i + 1, k + 1);
+    const float n0 = c00 + sx * (c10 - c00);
+    const float n1 = c01 + sx * (c11 - c01);
+    return n0 + sz * (n1 - n0);
+}
+
+const KelpCutRecord* find_cut(const CuttableKelpField& field, const KelpStalkAnchor& stalk) {
+    for (const KelpCutRecord& r : field) {
+        if (r.stalk_id == stalk.id && std::fabs(r.base.x - stalk.pos.x) < 0.25f &&
+            std::fabs(r.base.z - stalk.pos.z) < 0.25f) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+int nearest_climbable_stalk(const std::vector<KelpStalkAnchor>& stalks, const Vec3& pos) {
+    int best = -1;
+    float best_d2 = 0.0f;
+    for (size_t i = 0; i < stalks.size(); ++i) {
+        const KelpStalkAnchor& st = stalks[i];
+        if (!(pos.y >= st.pos.y - 0.35f && pos.y <= (st.pos.y + st.height) + 0.45f)) continue;
+        const float dx = st.pos.x - pos.x;
+        const float dz = st.pos.z - pos.z;
+        const float d2 = dx * dx + dz * dz;
+        if (!(d2 <= 2.4025f)) continue;
+        // Equal distances: the later stalk wins.
+        if (best < 0 || d2 <= best_d2) {
+            best = static_cast<int>(i);
+            best_d2 = d2;
+        }
+    }
+    return best;
+}
+
+}  // namespace kelp_detail
+
+void CuttableKelpField::push(const KelpCutRecord& r) {
+    size_t n = size();
+    if (n == kKelpCutCapacity) {
+        for (size_t i = 1; i < n; ++i) records[i - 1] = records[i];
+        --n;
+    }
+    records[n] = r;
+    count = static_cast<uint32_t>(n + 1);
+}
+
+void generate_kelp_forest_stalks(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& centre, float radius,
+                                 std::vector<KelpStalkAnchor>& out) {
+    out.clear();
+    if (!grows_kelp(arena)) return;
+    if (!(std::fabs(centre.x) <= kMaxCentreAbs) || !(std::fabs(centre.z) <= kMaxCentreAbs)) return;
+    const float r = clamped_radius(radius);
+    if (out.capacity() <= 255) out.reserve(256);
+    const uint64_t s = seed != 0 ? seed : kDefaultOceanSeed;
+    const bool harbour = is_harbour_sea(arena);
+    const float r2 = r * r;
+
+    const int32_t e0 = static_cast<int32_t>(std::floor((centre.z - r) / kCellSize));
+    const int32_t e1 = static_cast<int32_t>(std::ceil((centre.z + r) / kCellSize));
+    const int32_t v0 = static_cast<int32_t>(std::floor((centre.x - r) / kCellSize));
+    const int32_t v1 = static_cast<int32_t>(std::ceil((centre.x + r) / kCellSize));
+
+    for (int32_t e = e0; e <= e1; ++e) {
+        const float t = (static_cast<float>(e) + 0.5f) * kCellSize;
+        for (int32_t v = v0; v <= v1; ++v) {
+            const float D = (static_cast<float>(v) + 0.5f) * kCellSize;
+            const float dx = D - centre.x;
+            const float dz = t - centre.z;
+            if (dx * dx + dz * dz > r2) continue;
+
+            if (harbour) {
+                if (t >= 60.0f && t <= 95.0f && std::fabs(D) < 17.5f) continue;
+                if (arena == ArenaId::GraveyardHub && t >= 10.0f && t <= 56.0f && D >= -116.0f && D <= -38.0f) {
+                    continue;
+                }
+            }
+
+            uint32_t F = kelp_detail::cell_hash(s, e, v);
+            uint32_t n = 0;
+            if (harbour && ((std::fabs(D) <= 48.0f && t >= 102.0f && t <= 182.0f) ||
+                            (t >= -44.0f && t <= 14.0f && D >= -156.0f && D <= -98.0f))) {
+                n = 2 + (F & 1u);
+            } else {
+                if (kelp_detail::bed_noise(s, D, t) < 0.41f) continue;
+                n = 1 + ((F >> 3) & 1u);
+            }
+
+            // The hash step advances for every stalk, kept or dropped, so a
+            // dropped stalk never shifts the ones after it.
+            for (uint32_t j = 0; j < n; ++j, F += kStalkStep) {
+                const uint32_t H = lowbias32(F);
+                const float x = D + (unit16(H & 0xFFFFu) - 0.5f) * 5.33f;
+                const float z = t + (unit16((H >> 8) & 0xFFFFu) - 0.5f) * 5.33f;
+
+                IslandWaterColumn col;
+                if (harbour) {
+                    if (hypot_f(x - 14.5f, z - 134.0f) < 5.6f) continue;
+                    if (x > 17.5f && z > 124.0f && z < 172.0f) continue;
+                    col = sample_island_water_column(arena, IslandBiome::HomeFjord, 0, Vec3{x, -6.0f, z}, 0);
+                } else {
+                    col = kelp_water(arena, x, -6.0f, z);
+                }
+                if (!col.in_water) continue;
+
+                const float floor_y = ocean_bathymetry_height(arena, biome, s, x, z, -6.0f, nullptr, nullptr);
+                const float K = col.surface_y - floor_y;
+                if (!(K >= 3.2f && K <= 22.5f)) continue;
+
+                float N = (unit16(lowbias32(H ^ 0x51A14u) & 0xFFFFu) * 0.2f + 0.78f) * K;
+                N = std::clamp(N, 2.8f, 22.0f);
+                float height;
+                if (K < 8.5f) {
+                    height = std::min(K - 0.22f, N);
+                } else if (N < 8.0f) {
+                    height = 8.0f;
+                } else {
+                    height = std::min(std::min(K - 0.22f, 22.0f), N);
+                }
+
+                KelpStalkAnchor a;
+                a.pos = Vec3{x, floor_y, z};
+                a.height = height;
+                a.girth = unit16(H >> 16) * 0.24f + 0.44f;
+                a.yaw = unit16(lowbias32(H ^ 0x1A2B3Cu) & 0xFFFFu) * 2.0f * kPi;
+                a.sway_phase = unit16(lowbias32(H ^ 0x778899u) & 0xFFFFu) * 2.0f * kPi;
+                a.shade = unit16(lowbias32(H ^ 0x55AA11u) & 0xFFFFu);
+                a.id = static_cast<uint16_t>((H & 0x7FFFu) + 1u);
+                out.push_back(a);
+            }
+        }
+    }
+}
+
+void apply_cuttable_kelp_overrides(const CuttableKelpField& field, std::vector<KelpStalkAnchor>& stalks,
+                                   std::vector<KelpStalkAnchor>* pieces) {
+    if (pieces != nullptr) pieces->clear();
+    if (field.size() == 0) return;
+    for (KelpStalkAnchor& st : stalks) {
+        const KelpCutRecord* rec = kelp_detail::find_cut(field, st);
+        if (rec == nullptr) continue;
+        st.height = cut_stalk_height(st.height, *rec);
+        if (pieces != nullptr && rec->age < 18.0f && rec->severed_length >= 0.6f) {
+            KelpStalkAnchor p = st;
+            p.pos.y = (rec->cut_height + rec->base.y) + rec->drift;
+            p.height = rec->severed_length;
+            p.sway_phase = (rec->age * 0.4f + 1.35f) + st.sway_phase;
+            pieces->push_back(p);
+        }
+    }
+}
+
+uint32_t sever_kelp_stalks_along_segment(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& a,
+                                         const Vec3& b, float radius, CuttableKelpField& field) {
+    const Vec3 mid = (a + b) * 0.5f;
+    const float gen_r = std::max(std::max(radius, 0.25f) + length(b - a) * 0.5f + 4.0f, 16.0f);
+    std::vector<KelpStalkAnchor>& stalks = scratch_stalks();
+    generate_kelp_forest_stalks(arena, biome, seed, mid, gen_r, stalks);
+
+    const float abx = b.x - a.x;
+    const float abz = b.z - a.z;
+    const float len2 = abx * abx + abz * abz;
+    const float reach = std::max(radius, 0.18f);
+    uint32_t cut = 0;
+    for (const KelpStalkAnchor& st : stalks) {
+        const KelpCutRecord* found = kelp_detail::find_cut(field, st);
+        const float L = found != nullptr ? found->cut_height : st.height;
+        if (L <= kUncuttableHeight) continue;
+
+        float A = 0.0f;
+        if (!(len2 < 1e-8f)) {
+            A = std::clamp(((st.pos.x - a.x) * abx + (st.pos.z - a.z) * abz) / len2, 0.0f, 1.0f);
+        }
+        const float qx = a.x + A * abx;
+        const float qz = a.z + A * abz;
+        const float dx = st.pos.x - qx;
+        const float dz = st.pos.z - qz;
+        if (!(std::sqrt(dx * dx + dz * dz) <= reach + st.girth * 0.48f)) continue;
+
+        const float C = (a.y + A * (b.y - a.y)) - st.pos.y;
+        if (!(C >= kMinCutHeight && C <= L - kMinCutHeight)) continue;
+
+        if (found != nullptr) {
+            // find_cut points into field.records; the record is updated in place.
+            KelpCutRecord& rec = field.records[found - field.records];
+            rec.cut_height = C;
+            rec.severed_length = L - C;
+            rec.drift = 0.05f;
+            rec.age = 0.0f;
+        } else {
+            KelpCutRecord rec;
+            rec.stalk_id = st.id;
+            rec.base = st.pos;
+            rec.cut_height = C;
+            rec.severed_length = L - C;
+            rec.drift = 0.05f;
+            rec.age = 0.0f;
+            rec.yaw = st.yaw;
+            rec.girth = st.girth;
+            rec.shade = st.shade;
+            field.push(rec);
+        }
+        ++cut;
+    }
+    return cut;
+}
+
+bool is_near_climbable_kelp_stalk(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& pos,
+                                  KelpStalkAnchor* anchor, const CuttableKelpField* field) {
+    const IslandWaterColumn col = kelp_water(arena, pos.x, pos.y, pos.z);
+    if (!col.in_water || !(pos.y < col.surface_y - 0.35f)) return false;
+
+    std::vector<KelpStalkAnchor>& stalks = scratch_stalks();
+    generate_kelp_forest_stalks(arena, biome, seed, pos, 10.0f, stalks);
+
+    if (field != nullptr && field->size() != 0) {
+        for (KelpStalkAnchor& st : stalks) {
+            if (const KelpCutRecord* rec = kelp_detail::find_cut(*field, st)) {
+                st.height = cut_stalk_height(st.height, *rec);
+            }
+        }
+    }
+    const int best = kelp_detail::nearest_climbable_stalk(stalks, pos);
+    if (best < 0) return false;
+    if (anchor != nullptr) *anchor = stalks[static_cast<size_t>(best)];
+    return true;
+}
+
+}  // namespace tw::procgen

@@ -1,0 +1,114 @@
+#pragma once
+// Giant kelp of the sea-bearing arenas. Stalks are never stored: every
+// consumer regenerates the stalks around a point from (arena, biome, seed), so
+// the client's underwater instances and movement prediction and the server's
+// movement and blade steps all see the same stalks. Cuts live in a small FIFO
+// owned by the caller (one per client, one per server region) and are laid
+// over freshly generated stalks. Pure functions apart from their outputs.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
+
+namespace tw::procgen {
+
+// One kelp stalk.
+struct KelpStalkAnchor {
+    Vec3 pos{};               // base: x, the sea-floor height, z
+    float height = 0.0f;      // metres above the base
+    float girth = 0.0f;       // thickness scale, 0.44..0.68
+    float yaw = 0.0f;         // radians in [0, 2 pi)
+    float sway_phase = 0.0f;  // radians in [0, 2 pi)
+    float shade = 0.0f;       // colour variation 0..1
+    uint16_t id = 0;          // 1..32768, from the stalk's hash
+    bool operator==(const KelpStalkAnchor&) const = default;
+};
+
+// One cut stalk.
+struct KelpCutRecord {
+    uint16_t stalk_id = 0;
+    Vec3 base{};                  // the stalk's pos
+    float cut_height = 0.0f;      // metres above the base
+    float severed_length = 0.0f;  // length of the piece above the cut
+    float drift = 0.05f;          // metres the severed piece floats above the cut
+    float age = 0.0f;             // seconds; nothing here advances it, pieces show while < 18
+    float yaw = 0.0f;             // copied from the stalk
+    float girth = 0.0f;
+    float shade = 0.0f;
+    bool operator==(const KelpCutRecord&) const = default;
+};
+
+inline constexpr size_t kKelpCutCapacity = 64;
+
+// The cut list: at most 64 records, oldest first. A full list drops its
+// oldest record to take a new one. Fixed storage, so keeping it never allocates.
+struct CuttableKelpField {
+    KelpCutRecord records[kKelpCutCapacity]{};
+    uint32_t count = 0;  // records in use, 0..64 (a larger value reads as 64)
+
+    size_t size() const { return count < kKelpCutCapacity ? count : kKelpCutCapacity; }
+    const KelpCutRecord* begin() const { return records; }
+    const KelpCutRecord* end() const { return records + size(); }
+    // Appends, dropping the oldest record first when the list is full.
+    void push(const KelpCutRecord& r);
+    void clear() { count = 0; }
+};
+
+// Clears out, then fills it with the stalks of the cells within radius
+// (clamped to 16..165) of centre, rows (z) outermost. Arenas other than the
+// graveyard hub, open ocean, biome island, guild fortress and personal island
+// grow none; neither does a non-finite centre or one beyond 1e7 m.
+void generate_kelp_forest_stalks(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& centre, float radius,
+                                 std::vector<KelpStalkAnchor>& out);
+
+// Shortens the cut stalks (never below 0.45). When pieces is given it is
+// cleared and receives one severed piece per young cut (age < 18) whose
+// severed length is at least 0.6.
+void apply_cuttable_kelp_overrides(const CuttableKelpField& field, std::vector<KelpStalkAnchor>& stalks,
+                                   std::vector<KelpStalkAnchor>* pieces);
+
+// Severs the stalks crossed by the swing from a to b with the given radius
+// and records the cuts in field. Returns the number of stalks cut.
+uint32_t sever_kelp_stalks_along_segment(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& a,
+                                         const Vec3& b, float radius, CuttableKelpField& field);
+
+// Whether a swimmer at pos is next to a stalk it can climb (within 1.55 in
+// plan, between 0.35 below the stalk's base and 0.45 above its top). The
+// nearest such stalk is copied to anchor when given; on equal distances the
+// later stalk wins. Cuts in field (when given) shorten the stalks first.
+bool is_near_climbable_kelp_stalk(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& pos,
+                                  KelpStalkAnchor* anchor, const CuttableKelpField* field);
+
+namespace kelp_detail {
+
+// 2^-16 + 2^-32: the unit scale of a 16-bit hash field.
+inline constexpr float kUnit16 = static_cast<float>(1.0 / 65536.0 + 1.0 / 4294967296.0);
+
+constexpr uint32_t lowbias32(uint32_t x) {
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
+}
+
+// Low 32 bits of the cell hash of row e, column v.
+uint32_t cell_hash(uint64_t s, int32_t e, int32_t v);
+
+// The value-noise density of the sparse beds at cell centre (x, z); a cell
+// grows kelp when it is at least 0.41.
+float bed_noise(uint64_t s, float x, float z);
+
+// The first record matching a stalk (same id, bases within 0.25 in x and z), or null.
+const KelpCutRecord* find_cut(const CuttableKelpField& field, const KelpStalkAnchor& stalk);
+
+// Index of the stalk a swimmer at pos can climb: within 1.55 in plan and
+// from 0.35 below the base to 0.45 above the top; the nearest, and on equal
+// distances the later one. -1 when there is none.
+int nearest_climbable_stalk(const std::vector<KelpStalkAnchor>& stalks, const Vec3& pos);
+
+}  // namespace kelp_detail
+}  // namespace tw::procgen

@@ -1,0 +1,102 @@
+#include "shared/base/math.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+TEST(WrapAngle, EndsTiesAndNonFinite) {
+    struct Case { const char* name; float in; float want; };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"pi stays pi", kPi, kPi},
+        {"-pi stays -pi", -kPi, -kPi},
+        {"two pi wraps to zero", kTwoPi, 0.0f},
+        {"+inf", inf, 0.0f},
+        {"-inf", -inf, 0.0f},
+        {"nan", std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {"zero", 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bits(wrap_angle(c.in)), bits(c.want)) << c.name;
+    }
+    EXPECT_EQ(bits(kPi), 0x40490FDBu);
+    EXPECT_EQ(bits(kTwoPi), 0x40C90FDBu);
+    EXPECT_NEAR(wrap_angle(kPi + 0.1f), -kPi + 0.1f, 1e-6f);
+    EXPECT_NEAR(wrap_angle(7.0f), 7.0f - kTwoPi, 1e-6f);
+    for (float a = -50.0f; a <= 50.0f; a += 0.37f) {
+        const float r = wrap_angle(a);
+        EXPECT_GE(r, -kPi);
+        EXPECT_LE(r, kPi);
+    }
+}
+
+TEST(Quat, FromAxisAngleAndRotationDirection) {
+    const Quat q = Quat::from_axis_angle({0, 1, 0}, kPi / 2);
+    const Vec3 v = q.rotate({1, 0, 0});
+    EXPECT_NEAR(v.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(v.y, 0.0f, 1e-6f);
+    EXPECT_NEAR(v.z, -1.0f, 1e-6f);  // positive yaw turns +x towards -z
+
+    // A zero or tiny axis counts as zero: the result is not normalised.
+    for (const Vec3 axis : {Vec3{0, 0, 0}, Vec3{1e-6f, 0, 0}}) {
+        const Quat z = Quat::from_axis_angle(axis, 1.0f);
+        EXPECT_EQ(z.x, 0.0f);
+        EXPECT_EQ(z.y, 0.0f);
+        EXPECT_EQ(z.z, 0.0f);
+        EXPECT_EQ(bits(z.w), bits(std::cos(0.5f)));
+    }
+    // A non-unit axis is normalised.
+    const Quat s = Quat::from_axis_angle({0, 0, 2}, 1.0f);
+    EXPECT_EQ(bits(s.z), bits(std::sin(0.5f)));
+}
+
+TEST(Quat, NonUnitRotationScales) {
+    const Quat q{0, 0, 0, 2};
+    const Vec3 v = q.rotate({1, 2, 3});
+    EXPECT_EQ(v, (Vec3{1, 2, 3}));  // w only enters through t, which is zero here
+    const Quat q2{0, 0, 1, 1};      // not normalised: (v + w t) + (u x t) as written
+    EXPECT_EQ(q2.rotate({1, 0, 0}), (Vec3{-1, 2, 0}));
+}
+
+TEST(Transform, ComposeInverseAndDegenerate) {
+    const Transform a{{1, 2, 3}, Quat::from_axis_angle({0, 1, 0}, 0.7f)};
+    const Transform b{{-4, 0.5f, 2}, Quat::from_axis_angle({1, 0, 0}, -1.2f)};
+    const Vec3 p{0.3f, -1.0f, 2.5f};
+    const Vec3 lhs = (a * b).transform_point(p);
+    const Vec3 rhs = a.transform_point(b.transform_point(p));
+    EXPECT_NEAR(lhs.x, rhs.x, 1e-5f);
+    EXPECT_NEAR(lhs.y, rhs.y, 1e-5f);
+    EXPECT_NEAR(lhs.z, rhs.z, 1e-5f);
+
+    const Transform id = a.inverse() * a;
+    EXPECT_NEAR(id.pos.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(id.pos.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(id.pos.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(id.rot.w, 1.0f, 1e-6f);
+
+    const Transform z1{{}, Quat{0, 0, 0, 0}};
+    EXPECT_EQ((z1 * z1).rot, Quat{});  // degenerate product becomes the identity
+
+    const Transform big{{1, 0, 0}, Quat{0, 0, 0, 3}};
+    EXPECT_EQ(big.inverse().rot, (Quat{-0.0f, -0.0f, -0.0f, 3}));  // inverse keeps the length
+    const Transform nan{{}, Quat{std::nanf(""), 0, 0, 1}};
+    EXPECT_EQ((nan * nan).rot, Quat{});
+}
+
+TEST(Transform, VectorIgnoresTranslation) {
+    const Transform t{{5, 5, 5}, Quat::from_axis_angle({0, 0, 1}, kPi / 2)};
+    const Vec3 v = t.transform_vector({1, 0, 0});
+    EXPECT_NEAR(v.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(v.y, 1.0f, 1e-6f);
+}
+
+}  // namespace
+}  // namespace tw

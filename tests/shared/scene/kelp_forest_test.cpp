@@ -1,0 +1,501 @@
+// Kelp stalks, the cut list and the climbing test.
+#include "shared/scene/kelp_forest.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shared/scene/water_column.h"
+
+namespace tw::procgen {
+namespace {
+
+using kelp_detail::lowbias32;
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+KelpStalkAnchor stalk(uint16_t id, float x, float y, float z, float height) {
+    KelpStalkAnchor s;
+    s.id = id;
+    s.pos = Vec3{x, y, z};
+    s.height = height;
+    s.girth = 0.5f;
+    s.sway_phase = 1.0f;
+    return s;
+}
+
+KelpCutRecord cut(uint16_t id, float x, float y, float z, float cut_height, float severed, float age = 0.0f) {
+    KelpCutRecord r;
+    r.stalk_id = id;
+    r.base = Vec3{x, y, z};
+    r.cut_height = cut_height;
+    r.severed_length = severed;
+    r.age = age;
+    return r;
+}
+
+TEST(KelpHash, UnitScaleAndLowbias) {
+    EXPECT_EQ(bits(kelp_detail::kUnit16), 0x37800080u);
+    // (2^-16 + 2^-32) * 65535 = 1 - 2^-32 rounds to 1: the largest field is exactly 1.
+    EXPECT_EQ(kelp_detail::kUnit16 * 65535.0f, 1.0f);
+    EXPECT_LT(kelp_detail::kUnit16 * 65534.0f, 1.0f);
+    EXPECT_EQ(lowbias32(0), 0u);
+}
+
+TEST(KelpCutField, IsAFifoOf64) {
+    CuttableKelpField f;
+    for (uint16_t i = 1; i <= 65; ++i) f.push(cut(i, i, 0, 0, 1.0f, 1.0f));
+    ASSERT_EQ(f.size(), 64u);
+    // The 65th record pushed out the oldest; order stays oldest first.
+    for (size_t i = 0; i < 64; ++i) EXPECT_EQ(f.records[i].stalk_id, i + 2) << i;
+    f.push(cut(99, 0, 0, 0, 1.0f, 1.0f));
+    EXPECT_EQ(f.records[0].stalk_id, 3);
+    EXPECT_EQ(f.records[63].stalk_id, 99);
+    // A count beyond the capacity never reads past the storage.
+    f.count = 1000;
+    EXPECT_EQ(f.size(), 64u);
+    f.push(cut(7, 0, 0, 0, 1.0f, 1.0f));
+    EXPECT_EQ(f.size(), 64u);
+    EXPECT_EQ(f.records[63].stalk_id, 7);
+}
+
+TEST(KelpCutField, ApplyingCuts) {
+    struct Case {
+        const char* name;
+        KelpCutRecord rec;
+        float want_height;
+        bool piece;
+    };
+    // The stalk: id 5 at (10, -12, 20), 9 tall.
+    const Case cases[] = {
+        {"cut at 3", cut(5, 10, -12, 20, 3.0f, 6.0f), 3.0f, true},
+        {"cut below 0.45 shows 0.45", cut(5, 10, -12, 20, 0.2f, 8.8f), 0.45f, true},
+        {"cut exactly 0.45", cut(5, 10, -12, 20, 0.45f, 8.55f), 0.45f, true},
+        {"cut above the top keeps the height", cut(5, 10, -12, 20, 12.0f, 0.0f), 9.0f, false},
+        {"other id", cut(6, 10, -12, 20, 3.0f, 6.0f), 9.0f, false},
+        {"base 0.24 off in x", cut(5, 10.24f, -12, 20, 3.0f, 6.0f), 3.0f, true},
+        {"base 0.25 off in x", cut(5, 10.25f, -12, 20, 3.0f, 6.0f), 9.0f, false},
+        {"base 0.25 off in z", cut(5, 10, -12, 19.75f, 3.0f, 6.0f), 9.0f, false},
+        {"base y does not matter", cut(5, 10, 40, 20, 3.0f, 6.0f), 3.0f, true},
+        {"piece of 0.59 not listed", cut(5, 10, -12, 20, 3.0f, 0.59f), 3.0f, false},
+        {"piece of 0.6 listed", cut(5, 10, -12, 20, 3.0f, 0.6f), 3.0f, true},
+        {"age 17.9 listed", cut(5, 10, -12, 20, 3.0f, 6.0f, 17.9f), 3.0f, true},
+        {"age 18 expired", cut(5, 10, -12, 20, 3.0f, 6.0f, 18.0f), 3.0f, false},
+    };
+    for (const Case& c : cases) {
+        CuttableKelpField f;
+        f.push(c.rec);
+        std::vector<KelpStalkAnchor> stalks{stalk(5, 10, -12, 20, 9.0f)};
+        std::vector<KelpStalkAnchor> pieces{stalk(1, 0, 0, 0, 1)};  // stale content is cleared
+        apply_cuttable_kelp_overrides(f, stalks, &pieces);
+        EXPECT_EQ(stalks[0].height, c.want_height) << c.name;
+        ASSERT_EQ(pieces.size(), c.piece ? 1u : 0u) << c.name;
+        if (c.piece) {
+            const KelpStalkAnchor& p = pieces[0];
+            EXPECT_EQ(p.id, 5) << c.name;
+            EXPECT_EQ(p.pos.x, 10.0f) << c.name;
+            EXPECT_EQ(p.pos.y, (c.rec.cut_height + c.rec.base.y) + 0.05f) << c.name;
+            EXPECT_EQ(p.height, c.rec.severed_length) << c.name;
+            EXPECT_EQ(p.sway_phase, (c.rec.age * 0.4f + 1.35f) + 1.0f) << c.name;
+        }
+        // Without a pieces list only the heights change.
+        std::vector<KelpStalkAnchor> again{stalk(5, 10, -12, 20, 9.0f)};
+        apply_cuttable_kelp_overrides(f, again, nullptr);
+        EXPECT_EQ(again[0].height, c.want_height) << c.name;
+    }
+}
+
+TEST(KelpCutField, FirstMatchingRecordWinsAndEmptyFieldChangesNothing) {
+    CuttableKelpField f;
+    f.push(cut(5, 10, -12, 20, 2.0f, 7.0f));
+    f.push(cut(5, 10.1f, -12, 20.1f, 4.0f, 5.0f));
+    std::vector<KelpStalkAnchor> stalks{stalk(5, 10, -12, 20, 9.0f)};
+    apply_cuttable_kelp_overrides(f, stalks, nullptr);
+    EXPECT_EQ(stalks[0].height, 2.0f);
+
+    const std::vector<KelpStalkAnchor> before{stalk(5, 10, -12, 20, 9.0f), stalk(6, 1, 2, 3, 4.0f)};
+    std::vector<KelpStalkAnchor> after = before;
+    std::vector<KelpStalkAnchor> pieces{stalk(1, 0, 0, 0, 1)};
+    apply_cuttable_kelp_overrides(CuttableKelpField{}, after, &pieces);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(pieces.empty());
+}
+
+TEST(KelpClimb, BandsReachAndTies) {
+    // Stalk 1 at the origin, base -10, 6 tall; stalk 2 at (2, 0), base -10, 6 tall.
+    const std::vector<KelpStalkAnchor> two{stalk(1, 0, -10, 0, 6.0f), stalk(2, 2, -10, 0, 6.0f)};
+    struct Case {
+        const char* name;
+        Vec3 pos;
+        int want;
+    };
+    const Case cases[] = {
+        {"beside stalk 1", {0.5f, -8, 0}, 0},
+        {"beside stalk 2", {1.5f, -8, 0}, 1},
+        {"midway: the later stalk wins the tie", {1.0f, -8, 0}, 1},
+        {"1.55 away in plan", {0, -8, 1.55f}, 0},
+        {"1.56 away in plan", {-1.56f, -8, 0}, -1},
+        {"0.35 below the base", {0, -10.35f, 0.5f}, 0},
+        {"0.4 below the base", {0, -10.4f, 0.5f}, -1},
+        {"0.45 above the top", {0, -3.55f, 0.5f}, 0},
+        {"0.5 above the top", {0, -3.5f, 0.5f}, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kelp_detail::nearest_climbable_stalk(two, c.pos), c.want) << c.name;
+    }
+    EXPECT_EQ(kelp_detail::nearest_climbable_stalk({}, Vec3{}), -1);
+}
+
+// ---- Generation over the real sea floor and water --------------------------
+
+uint64_t fnv(uint64_t h, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        h ^= (v >> (8 * i)) & 0xFFu;
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+uint64_t digest(const std::vector<KelpStalkAnchor>& stalks) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (const KelpStalkAnchor& s : stalks) {
+        for (float f : {s.pos.x, s.pos.y, s.pos.z, s.height, s.girth, s.yaw, s.sway_phase, s.shade}) h = fnv(h, bits(f));
+        h = fnv(h, s.id);
+    }
+    return h;
+}
+
+std::vector<KelpStalkAnchor> gen(int arena, int biome, uint64_t seed, Vec3 centre, float radius) {
+    std::vector<KelpStalkAnchor> out;
+    generate_kelp_forest_stalks(static_cast<ArenaId>(arena), static_cast<IslandBiome>(biome), seed, centre, radius,
+                                out);
+    return out;
+}
+
+struct GenCase {
+    int arena, biome;
+    uint64_t seed;
+    Vec3 centre;
+    float radius;
+};
+
+// The harbour's dense beds, the deep sea, the whole home sea, the hub and the
+// shelves of three biome islands.
+const GenCase kGenCases[] = {
+    {9, 0, 0, {0, 0, 140}, 40},
+    {9, 0, 1, {0, 0, 140}, 40},
+    {9, 0, 0x5EEDF00Dull, {-120, -5, -20}, 60},
+    {9, 0, 0, {260, 0, -40}, 80},
+    {9, 0, 0, {0, 0, 0}, 165},
+    {2, 0, 0, {0, 0, 140}, 30},
+    {2, 0, 0, {-80, 0, 30}, 60},
+    {11, 1, 0, {120, 0, 120}, 40},
+    {11, 3, 42, {-120, 0, 0}, 60},
+    {11, 4, 0, {-120, 0, 240}, 40},
+};
+
+TEST(KelpGeneration, GoldenStalkLists) {
+    struct Golden {
+        size_t count;
+        uint64_t digest;
+    };
+    const Golden golden[] = {
+    {248, 0x252cfd651db1eaeaull},
+    {246, 0xff9e6b0314f647aeull},
+    {273, 0x50981c324112fd88ull},
+    {426, 0x461eff7343ef8aa1ull},
+    {553, 0x7a2768ec54cd9d15ull},
+    {140, 0xfdfa0f3d3af1fe88ull},
+    {69, 0xd543d322df000314ull},
+    {178, 0x7c427e0353ea3418ull},
+    {137, 0x251cf7ee66183b51ull},
+    {167, 0x8f979d3afa4cf499ull},
+    };
+    static_assert(std::size(golden) == std::size(kGenCases));
+    for (size_t i = 0; i < std::size(kGenCases); ++i) {
+        const GenCase& c = kGenCases[i];
+        const std::vector<KelpStalkAnchor> s = gen(c.arena, c.biome, c.seed, c.centre, c.radius);
+        EXPECT_EQ(s.size(), golden[i].count) << i;
+        EXPECT_EQ(digest(s), golden[i].digest) << i;
+    }
+
+    // The first stalks of the smallest patch of the harbour's dense bed, field by field.
+    struct Row {
+        uint32_t x, y, z, height, girth, yaw, sway, shade;
+        uint16_t id;
+    };
+    const Row rows[] = {
+    {0xc0b126e8, 0xc13bcb16, 0x42fff5b8, 0x4119aff5, 0x3f2374c2, 0x40a8068f, 0x4095a5f4, 0x3f1bef9c, 4661},
+    {0xc0b1d178, 0xc12df437, 0x42f9016e, 0x410cebae, 0x3f1a2dec, 0x4017e284, 0x400cd0c1, 0x3f4431c4, 4405},
+    {0xc0b0ecf2, 0xc13a1b13, 0x42ff2084, 0x41307fc0, 0x3f0c2830, 0x403212c7, 0x40a14cf0, 0x3f13ee94, 4748},
+    {0x409e2336, 0xc12d97cd, 0x42f93411, 0x4123af79, 0x3f1e4361, 0x4044ba12, 0x401c4a5d, 0x3c2340a3, 20802},
+    {0x3f613170, 0xc1328cc4, 0x42fb8b93, 0x410b55da, 0x3f001380, 0x408d74e8, 0x3f65893f, 0x3f7478f4, 3624},
+    {0x3f8e8eb6, 0xc1347bfd, 0x42fc8138, 0x41101a80, 0x3f03f013, 0x4067c375, 0x3f2c5933, 0x3e1c209c, 6502},
+    {0xc110040a, 0xc146ec35, 0x43030916, 0x41393655, 0x3f007ffb, 0x4097e34d, 0x3ffa6f75, 0x3e109c91, 9210},
+    {0xc0fdcd6d, 0xc1469e5a, 0x4302ea30, 0x413ed5b2, 0x3f2855bd, 0x409cd307, 0x409839b2, 0x3f2c00ac, 22362},
+    };
+    const std::vector<KelpStalkAnchor> s = gen(9, 0, 0, {0, 0, 140}, 16);
+    ASSERT_EQ(s.size(), 37u);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& r = rows[i];
+        EXPECT_EQ(bits(s[i].pos.x), r.x) << i;
+        EXPECT_EQ(bits(s[i].pos.y), r.y) << i;
+        EXPECT_EQ(bits(s[i].pos.z), r.z) << i;
+        EXPECT_EQ(bits(s[i].height), r.height) << i;
+        EXPECT_EQ(bits(s[i].girth), r.girth) << i;
+        EXPECT_EQ(bits(s[i].yaw), r.yaw) << i;
+        EXPECT_EQ(bits(s[i].sway_phase), r.sway) << i;
+        EXPECT_EQ(bits(s[i].shade), r.shade) << i;
+        EXPECT_EQ(s[i].id, r.id) << i;
+    }
+}
+
+TEST(KelpGeneration, SeedZeroRadiusClampAndArenas) {
+    for (const GenCase& c : {kGenCases[0], kGenCases[7]}) {
+        EXPECT_EQ(gen(c.arena, c.biome, 0, c.centre, c.radius), gen(c.arena, c.biome, 0x7E5EA1420001ull, c.centre, c.radius));
+    }
+    const Vec3 at{0, 0, 140};
+    const std::vector<KelpStalkAnchor> r16 = gen(9, 0, 0, at, 16);
+    EXPECT_EQ(gen(9, 0, 0, at, 5), r16);
+    EXPECT_EQ(gen(9, 0, 0, at, -3), r16);
+    EXPECT_EQ(gen(9, 0, 0, at, NAN), r16);
+    EXPECT_NE(gen(9, 0, 0, at, 17), r16);
+    const std::vector<KelpStalkAnchor> r165 = gen(9, 0, 0, at, 165);
+    EXPECT_EQ(gen(9, 0, 0, at, 500), r165);
+    EXPECT_EQ(gen(9, 0, 0, at, INFINITY), r165);
+    EXPECT_NE(gen(9, 0, 0, at, 150), r165);
+
+    for (int a = 0; a <= 15; ++a) {
+        if (a == 2 || a == 9 || a == 11 || a == 13 || a == 14) continue;
+        EXPECT_TRUE(gen(a, 0, 0, at, 100).empty()) << a;
+    }
+    // Stale content is cleared; a non-finite or absurd centre grows nothing.
+    std::vector<KelpStalkAnchor> out(3);
+    generate_kelp_forest_stalks(ArenaId::ForestVoid, IslandBiome::HomeFjord, 0, at, 40, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(gen(9, 0, 0, {NAN, 0, 140}, 40).empty());
+    EXPECT_TRUE(gen(9, 0, 0, {0, 0, INFINITY}, 40).empty());
+    EXPECT_TRUE(gen(9, 0, 0, {3e30f, 0, 0}, 40).empty());
+}
+
+TEST(KelpGeneration, EveryStalkStandsInWaterOfTheRightDepth) {
+    size_t total = 0;
+    for (const GenCase& c : kGenCases) {
+        const ArenaId arena = static_cast<ArenaId>(c.arena);
+        const IslandBiome wb = c.arena == 11 ? IslandBiome::Earth : IslandBiome::HomeFjord;
+        for (const KelpStalkAnchor& s : gen(c.arena, c.biome, c.seed, c.centre, c.radius)) {
+            ++total;
+            const IslandWaterColumn col = sample_island_water_column(arena, wb, 0, Vec3{s.pos.x, -6.0f, s.pos.z}, 0);
+            ASSERT_TRUE(col.in_water);
+            const float K = col.surface_y - s.pos.y;
+            EXPECT_GE(K, 3.2f);
+            EXPECT_LE(K, 22.5f);
+            EXPECT_GE(s.height, 2.8f);
+            EXPECT_LE(s.height, 22.0f);
+            EXPECT_LE(s.height, K - 0.22f + 1e-6f);
+            if (K >= 8.5f) {
+                EXPECT_GE(s.height, 8.0f);
+            }
+            EXPECT_GE(s.girth, 0.44f);
+            EXPECT_LE(s.girth, 0.68f);
+            EXPECT_GE(s.yaw, 0.0f);
+            EXPECT_LE(s.yaw, kTwoPi);
+            EXPECT_GE(s.shade, 0.0f);
+            EXPECT_LE(s.shade, 1.0f);
+            EXPECT_GE(s.id, 1);
+            EXPECT_LE(s.id, 32768);
+            if (c.arena == 2 || c.arena == 9) {
+                EXPECT_GE(std::hypot(s.pos.x - 14.5f, s.pos.z - 134.0f), 5.6f);
+                EXPECT_FALSE(s.pos.x > 17.5f && s.pos.z > 124.0f && s.pos.z < 172.0f);
+                EXPECT_FALSE(s.pos.z >= 60.0f - 2.7f && s.pos.z <= 95.0f + 2.7f && std::fabs(s.pos.x) < 17.5f - 2.7f);
+            }
+        }
+    }
+    EXPECT_GT(total, 1000u);
+}
+
+// Each stalk is the j-th of its cell (x and z stay within 2.665 of the cell
+// centre, so the cell follows from the position). A stalk whose predecessor in
+// its cell is missing proves the hash step ran on for the dropped stalk.
+TEST(KelpGeneration, HashStepAdvancesPastDroppedStalks) {
+    const uint64_t s = 0x7E5EA1420001ull;
+    const std::vector<KelpStalkAnchor> stalks = gen(9, 0, 0, {10, 0, 140}, 40);
+    size_t after_a_gap = 0;
+    for (const KelpStalkAnchor& st : stalks) {
+        const int32_t v = static_cast<int32_t>(std::floor(st.pos.x / 6.5f));
+        const int32_t e = static_cast<int32_t>(std::floor(st.pos.z / 6.5f));
+        const uint32_t F = kelp_detail::cell_hash(s, e, v);
+        int j_found = -1;
+        for (int j = 0; j < 3 && j_found < 0; ++j) {
+            const uint32_t H = lowbias32(F + static_cast<uint32_t>(j) * 0x9E3779B9u);
+            const float D = (static_cast<float>(v) + 0.5f) * 6.5f;
+            const float x = D + (kelp_detail::kUnit16 * static_cast<float>(H & 0xFFFFu) - 0.5f) * 5.33f;
+            if ((H & 0x7FFFu) + 1u == st.id && x == st.pos.x) j_found = j;
+        }
+        ASSERT_GE(j_found, 0) << st.pos.x << " " << st.pos.z;
+        if (j_found == 0) continue;
+        bool predecessor_kept = false;
+        for (const KelpStalkAnchor& o : stalks) {
+            const uint32_t Hp = lowbias32(F + static_cast<uint32_t>(j_found - 1) * 0x9E3779B9u);
+            if (o.id == (Hp & 0x7FFFu) + 1u && std::floor(o.pos.x / 6.5f) == static_cast<float>(v) &&
+                std::floor(o.pos.z / 6.5f) == static_cast<float>(e)) {
+                predecessor_kept = true;
+            }
+        }
+        if (!predecessor_kept) ++after_a_gap;
+    }
+    EXPECT_GT(after_a_gap, 0u);
+}
+
+// ---- Severing and climbing over real stalks --------------------------------
+
+// Stalks of the harbour beds taller than min_height with no other stalk within
+// clear metres in plan, in list order.
+std::vector<KelpStalkAnchor> isolated_stalks(float clear, float min_height) {
+    const std::vector<KelpStalkAnchor> all = gen(9, 0, 0, {0, 0, 0}, 165);
+    std::vector<KelpStalkAnchor> out;
+    for (const KelpStalkAnchor& s : all) {
+        if (s.height < min_height) continue;
+        bool alone = true;
+        for (const KelpStalkAnchor& o : all) {
+            if (&o != &s && std::hypot(o.pos.x - s.pos.x, o.pos.z - s.pos.z) < clear) alone = false;
+        }
+        if (alone) out.push_back(s);
+    }
+    return out;
+}
+
+uint32_t swing(const Vec3& a, const Vec3& b, float radius, CuttableKelpField& f) {
+    return sever_kelp_stalks_along_segment(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, a, b, radius, f);
+}
+
+float shown_height(const CuttableKelpField& f, const KelpStalkAnchor& s) {
+    std::vector<KelpStalkAnchor> one{s};
+    apply_cuttable_kelp_overrides(f, one, nullptr);
+    return one[0].height;
+}
+
+TEST(KelpSever, CutRules) {
+    const std::vector<KelpStalkAnchor> alone = isolated_stalks(2.0f, 4.0f);
+    ASSERT_FALSE(alone.empty());
+    const KelpStalkAnchor S = alone[0];
+    const Vec3 base = S.pos;
+    auto across = [&](float h, float half) {
+        return std::pair{Vec3{base.x - half, base.y + h, base.z}, Vec3{base.x + half, base.y + h, base.z}};
+    };
+
+    CuttableKelpField f;
+    auto [a, b] = across(2.0f, 0.6f);
+    ASSERT_EQ(swing(a, b, 0.2f, f), 1u);
+    ASSERT_EQ(f.size(), 1u);
+    const KelpCutRecord r = f.records[0];
+    const float C = (a.y + 0.5f * (b.y - a.y)) - base.y;
+    EXPECT_EQ(r.stalk_id, S.id);
+    EXPECT_EQ(r.base, S.pos);
+    EXPECT_NEAR(r.cut_height, C, 1e-5f);
+    EXPECT_EQ(r.severed_length, S.height - r.cut_height);
+    EXPECT_EQ(r.drift, 0.05f);
+    EXPECT_EQ(r.age, 0.0f);
+    EXPECT_EQ(r.yaw, S.yaw);
+    EXPECT_EQ(r.girth, S.girth);
+    EXPECT_EQ(r.shade, S.shade);
+    EXPECT_EQ(shown_height(f, S), r.cut_height);
+
+    // A second cut lower down updates the record in place.
+    std::tie(a, b) = across(1.0f, 0.6f);
+    ASSERT_EQ(swing(a, b, 0.2f, f), 1u);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_NEAR(f.records[0].cut_height, 1.0f, 1e-5f);
+    EXPECT_EQ(f.records[0].severed_length, r.cut_height - f.records[0].cut_height);
+    // Cut to 1.05 or less: it cannot be cut again.
+    std::tie(a, b) = across(0.5f, 0.6f);
+    EXPECT_EQ(swing(a, b, 0.2f, f), 0u);
+
+    struct Case {
+        const char* name;
+        float h, half, radius;
+        uint32_t cuts;
+    };
+    const Case cases[] = {
+        {"0.3 above the base is ignored", 0.3f, 0.6f, 0.2f, 0},
+        {"0.46 above the base cuts", 0.46f, 0.6f, 0.2f, 1},
+        {"0.3 below the top is ignored", S.height - 0.3f, 0.6f, 0.2f, 0},
+        {"0.5 below the top cuts", S.height - 0.5f, 0.6f, 0.2f, 1},
+        {"a zero-length swing at the stalk cuts", 2.0f, 0.0f, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        CuttableKelpField g;
+        std::tie(a, b) = across(c.h, c.half);
+        EXPECT_EQ(swing(a, b, c.radius, g), c.cuts) << c.name;
+        EXPECT_EQ(g.size(), c.cuts) << c.name;
+    }
+    // Passing beside the stalk: reach is max(radius, 0.18) + girth * 0.48.
+    const float reach = 0.18f + S.girth * 0.48f;
+    CuttableKelpField g;
+    const Vec3 off_a{base.x - 0.6f, base.y + 2.0f, base.z + reach + 0.01f};
+    const Vec3 off_b{base.x + 0.6f, base.y + 2.0f, base.z + reach + 0.01f};
+    EXPECT_EQ(swing(off_a, off_b, 0.0f, g), 0u);
+    const Vec3 in_a{base.x - 0.6f, base.y + 2.0f, base.z + reach - 0.01f};
+    const Vec3 in_b{base.x + 0.6f, base.y + 2.0f, base.z + reach - 0.01f};
+    EXPECT_EQ(swing(in_a, in_b, 0.0f, g), 1u);
+    // A non-finite swing cuts nothing.
+    EXPECT_EQ(swing(Vec3{NAN, 0, 0}, b, 0.2f, g), 0u);
+}
+
+TEST(KelpSever, The65thCutDropsTheOldest) {
+    const std::vector<KelpStalkAnchor> alone = isolated_stalks(1.2f, 3.0f);
+    ASSERT_GE(alone.size(), 65u);
+    CuttableKelpField f;
+    for (size_t i = 0; i < 65; ++i) {
+        const Vec3 p{alone[i].pos.x, alone[i].pos.y + 1.5f, alone[i].pos.z};
+        ASSERT_EQ(swing(p, p, 0.18f, f), 1u) << i;
+    }
+    ASSERT_EQ(f.size(), 64u);
+    for (size_t i = 0; i < 64; ++i) EXPECT_EQ(f.records[i].stalk_id, alone[i + 1].id) << i;
+    EXPECT_EQ(shown_height(f, alone[0]), alone[0].height);
+    EXPECT_EQ(shown_height(f, alone[1]), f.records[0].cut_height);
+}
+
+TEST(KelpClimb, OverRealStalks) {
+    const std::vector<KelpStalkAnchor> alone = isolated_stalks(4.0f, 4.0f);
+    ASSERT_FALSE(alone.empty());
+    const KelpStalkAnchor S = alone[0];
+    auto near = [&](Vec3 p, const CuttableKelpField* f, KelpStalkAnchor* out) {
+        return is_near_climbable_kelp_stalk(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, p, out, f);
+    };
+    KelpStalkAnchor got;
+    ASSERT_TRUE(near({S.pos.x + 1.0f, S.pos.y + 1.5f, S.pos.z}, nullptr, &got));
+    EXPECT_EQ(got, S);
+    EXPECT_TRUE(near({S.pos.x + 1.0f, S.pos.y + 1.5f, S.pos.z}, nullptr, nullptr));
+    EXPECT_FALSE(near({S.pos.x + 1.6f, S.pos.y + 1.5f, S.pos.z}, nullptr, nullptr));
+    EXPECT_FALSE(near({S.pos.x, S.pos.y + S.height + 0.5f, S.pos.z}, nullptr, nullptr));
+    // Within 0.35 of the surface (0 in the open ocean) a swimmer does not climb.
+    const KelpStalkAnchor* tall = nullptr;
+    const std::vector<KelpStalkAnchor> all = gen(9, 0, 0, {0, 0, 0}, 165);
+    for (const KelpStalkAnchor& s : all) {
+        if (s.pos.y + s.height >= -0.75f) tall = &s;
+    }
+    ASSERT_NE(tall, nullptr);
+    EXPECT_TRUE(near({tall->pos.x, -0.36f, tall->pos.z}, nullptr, nullptr));
+    EXPECT_FALSE(near({tall->pos.x, -0.35f, tall->pos.z}, nullptr, nullptr));
+    // A cut at 1.0 lowers the reachable top to 1.45 above the base.
+    CuttableKelpField f;
+    KelpCutRecord r;
+    r.stalk_id = S.id;
+    r.base = S.pos;
+    r.cut_height = 1.0f;
+    r.severed_length = S.height - 1.0f;
+    f.push(r);
+    EXPECT_TRUE(near({S.pos.x, S.pos.y + 1.4f, S.pos.z}, &f, nullptr));
+    EXPECT_FALSE(near({S.pos.x, S.pos.y + 1.5f, S.pos.z}, &f, nullptr));
+    EXPECT_TRUE(near({S.pos.x, S.pos.y + 1.5f, S.pos.z}, nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace tw::procgen
