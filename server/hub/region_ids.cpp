@@ -2,23 +2,24 @@
 
 namespace tw {
 
-uint64_t fnv1a64(std::string_view text) {
-    uint64_t h = 0xCBF29CE484222325ull;
+namespace {
+
+// FNV-1a: XOR each byte (unsigned) into the hash, then multiply by the prime.
+template <class U>
+U fnv1a(std::string_view text, U basis, U prime) {
+    U h = basis;
     for (char c : text) {
         h ^= static_cast<uint8_t>(c);
-        h *= 0x100000001B3ull;
+        h *= prime;
     }
     return h;
 }
 
-uint32_t fnv1a32(std::string_view text) {
-    uint32_t h = 0x811C9DC5u;
-    for (char c : text) {
-        h ^= static_cast<uint8_t>(c);
-        h *= 0x01000193u;
-    }
-    return h;
-}
+}  // namespace
+
+uint64_t fnv1a64(std::string_view text) { return fnv1a<uint64_t>(text, 0xCBF29CE484222325ull, 0x100000001B3ull); }
+
+uint32_t fnv1a32(std::string_view text) { return fnv1a<uint32_t>(text, 0x811C9DC5u, 0x01000193u); }
 
 uint32_t guild_id_hash32(std::string_view guild_id) {
     if (guild_id.empty()) return 0;
