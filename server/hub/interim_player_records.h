@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "server/sim/interim_islands.h"  // BoundOssuaryEntry
+
 namespace tw {
 
 // Interim: the worn cosmetics, until the loadout services define them.
@@ -24,13 +26,6 @@ struct VeskSyncEvent {
     };
     std::string idempotency_key;
     std::vector<RegionalRelicPickup> regional_relic_pickups;
-};
-
-// Interim: an item bound to the player's ossuary, until the economy services define it.
-struct BoundOssuaryEntry {
-    uint8_t category = 0;
-    uint8_t subtype = 0;
-    uint16_t item_def_id = 0;
 };
 
 namespace goals {
