@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "shared/collision/crypt_dungeon.h"
+#include "shared/world/island_content.h"
 
 namespace tw {
 
@@ -44,17 +45,56 @@ uint64_t place(ArenaSim& sim, RegionExtras& x, uint8_t kind, uint8_t archetype, 
 
 }  // namespace
 
+namespace {
+
+bool is_sea_arena(ArenaId a) {
+    return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
+           a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
+}
+
+void load_level(ArenaSim& sim, const ProcgenDesc& desc) {
+    sim.layout_active = desc.kind != 0 ? 1 : 0;
+    sim.layout = sim.layout_active != 0 ? generate_procgen_layout(desc) : ProcgenLayout{};
+}
+
+}  // namespace
+
 void set_arena(ArenaSim& sim, ArenaId arena) {
+    if (sim.arena == arena) return;
     sim.arena = arena;
-    sim.procgen_desc = ProcgenDesc{};
-    sim.layout_active = 0;
+    sim.procgen_flag = 0;
+    if (arena == ArenaId::GraveyardHub) {
+        sim.procgen_desc = ProcgenDesc{};
+        load_level(sim, sim.procgen_desc);
+        sim.island_nodes = generate_island_nodes(kHubWorldSeed, IslandBiome::HomeFjord);
+    } else {
+        if (!is_sea_arena(arena)) {
+            while (!sim.ships.empty()) sim.erase_ship(sim.ships.back().net.ship_id);
+            sim.flotsam.clear();
+        }
+        sim.procgen_desc = default_procgen_for_arena(arena, 0, ProcgenKind::CryptDungeon);
+        load_level(sim, sim.procgen_desc);
+        sim.island_nodes.clear();
+    }
+    sim.rebuild_static_world();
+    sim.reset_fire_and_wildlife();
 }
 
 void set_arena_procgen(ArenaSim& sim, RegionExtras& x, ArenaId arena, const ProcgenDesc& desc) {
     sim.arena = arena;
     sim.procgen_desc = desc;
-    sim.layout = generate_procgen_layout(desc);
-    sim.layout_active = 1;
+    sim.procgen_flag = arena == ArenaId::PersonalIsland ? 1 : 0;
+    sim.personal_island = PersonalIslandState{};
+    if (arena == ArenaId::BiomeIsland || desc.kind == 3) {
+        sim.layout_active = 0;
+        sim.layout = ProcgenLayout{};
+        sim.island_nodes = generate_island_nodes(desc.seed, static_cast<IslandBiome>(desc.palette % 5));
+    } else {
+        load_level(sim, desc);
+        sim.island_nodes.clear();
+    }
+    sim.rebuild_static_world();
+    sim.reset_fire_and_wildlife();
     ++x.procgen_loads;
 }
 
@@ -75,19 +115,6 @@ void spawn_hub_town_npcs(ArenaSim& sim, RegionExtras& x) {
     static const char* const kQuestNpcs[] = {"Rizezir Bones", "Cartographer Morrow", "Dockmaster Briggs",
                                              "Harbor Master Vance", "Risen Ferryman"};
     for (const char* name : kQuestNpcs) place(sim, x, 3, 0, 0, Vec3{}, name);
-}
-
-uint64_t spawn_ship_of_class(ArenaSim& sim, uint64_t owner, const Vec3& pos, float yaw, uint8_t hull_class,
-                             const char* name) {
-    ArenaSim::ShipSlot ship;
-    ship.net.ship_id = sim.next_id++;
-    ship.net.owner_id = owner;
-    ship.net.pos = pos;
-    ship.net.yaw = yaw;
-    ship.net.hull_class = hull_class;
-    std::strncpy(ship.net.name, name, sizeof ship.net.name - 1);
-    sim.ships.push_back(ship);
-    return ship.net.ship_id;
 }
 
 void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, const std::string& name) {

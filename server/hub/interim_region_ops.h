@@ -48,9 +48,9 @@ struct RegionExtras {
     uint8_t procgen_loads = 0;   // how often the arena was loaded with a level
 };
 
-// Interim: set_arena.
+// Interim: set_arena (the level, nodes, ships of land arenas and the static world).
 void set_arena(ArenaSim& sim, ArenaId arena);
-// Interim: set_arena_procgen (builds the level, sets the layout flag).
+// Interim: set_arena_procgen (islands keep no layout; other kinds build theirs).
 void set_arena_procgen(ArenaSim& sim, RegionExtras& x, ArenaId arena, const ProcgenDesc& desc);
 // Interim: spawn_bot; 0 when no slot is free.
 uint64_t spawn_bot(ArenaSim& sim, RegionExtras& x, LoadoutId loadout);
@@ -61,9 +61,6 @@ uint64_t spawn_dungeon_mob(ArenaSim& sim, RegionExtras& x, uint8_t archetype, Lo
 uint64_t spawn_raid_boss(ArenaSim& sim, RegionExtras& x, uint8_t kind, const Vec3& pos);
 // Interim: spawn_hub_town_npcs (the five quest NPCs only).
 void spawn_hub_town_npcs(ArenaSim& sim, RegionExtras& x);
-// Interim: spawn_ship_of_class; 0 when no ship could be placed.
-uint64_t spawn_ship_of_class(ArenaSim& sim, uint64_t owner, const Vec3& pos, float yaw, uint8_t hull_class,
-                             const char* name);
 // Interim: configure_personal_island.
 void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, const std::string& name);
 // Interim: configure_guild_fortress.

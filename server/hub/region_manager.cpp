@@ -398,10 +398,11 @@ ArenaSim& RegionManager::build_island_region(uint64_t id, uint64_t seed, IslandB
                                    row.guardian);
     }
     const float far = row.trail_end_z;
-    const struct { const char* name; uint8_t hull; float x, z; } guards[] = {
-        {"Coastal Skiff", 1, -4.45f, far + 5.2f}, {"Coastal Galley", 2, 7.05f, far + 16.5f}};
+    const struct { const char* name; ShipHullClass hull; float x, z; } guards[] = {
+        {"Coastal Skiff", ShipHullClass::OarSkiff, -4.45f, far + 5.2f},
+        {"Coastal Galley", ShipHullClass::ArgonautGalley, 7.05f, far + 16.5f}};
     for (const auto& g : guards) {
-        const uint64_t ship = interim::spawn_ship_of_class(sim, 0, Vec3{g.x, 0.0f, g.z}, kPi, g.hull, g.name);
+        const uint64_t ship = sim.spawn_ship_of_class(0, Vec3{g.x, 0.0f, g.z}, kPi, g.hull, g.name);
         if (ArenaSim::ShipSlot* slot = sim.find_ship(ship)) slot->state_flags |= kShipStateHarbour | kShipStateGuard;
     }
     return sim;
