@@ -504,7 +504,7 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
     } else if (deed.owner_key != 0) {
         region = ensure_personal_island_region(deed.owner_key, homestead_name);
         if (region == nullptr) return ensure_crypt_region(id, ArenaId::PersonalIsland, "", nullptr);
-        for (const auto& [rid, sim] : regions) if (sim.get() == region) region_id = rid;
+        region_id = personal_island_region_id(deed.owner_key);  // the id the island holds
         interim::set_personal_island_identity(interim_extras[region_id], deed.landmass_id, deed.owner_warrior_key);
     } else {
         const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::PersonalIsland), 2, 0, 0,

@@ -439,7 +439,19 @@ TEST(RegionMakers, CollidingOwnersGetTheirOwnIslands) {
     EXPECT_EQ(second->personal_island.owner_id, 800u);
     EXPECT_EQ(hub.ensure_personal_island_region(800, "Second"), second);
     EXPECT_EQ(hub.personal_island_region_id(772), 609105u);
-    EXPECT_EQ(hub.guild_fortress_region_id(77, -1, 4), 547655u);  // no collision: the hashed id
+    // A deed whose key meets an island's id ("deeded_hex:-296,171" hashes to 609105 too)
+    // goes past both; keys that meet nothing keep their hashed ids.
+    EXPECT_EQ(hub.deeded_landmass_region_id(-296, 171), 609107u);
+    EXPECT_EQ(hub.deeded_landmass_region_id(5, -3), 623063u);
+    EXPECT_EQ(hub.island_ruins_region_id(3, -2, 1, 2, "s7"), 249384u);
+    EXPECT_EQ(hub.raid_sanctum_region_id(3, -2, 1, 2, "s7"), 424404u);
+    EXPECT_EQ(hub.guild_fortress_region_id(77, -1, 4), 547655u);
+    // Once the first island's region is gone its id is free again; the others keep theirs.
+    hub.regions.erase(609105);
+    hub.release_place_region_id(609105);
+    EXPECT_EQ(hub.personal_island_region_id(800), 609106u);
+    EXPECT_EQ(hub.deeded_landmass_region_id(-296, 171), 609107u);
+    EXPECT_EQ(hub.personal_island_region_id(4242), hashed_region_id(kHomesteadIds, "personal_island:4242"));
 }
 
 TEST(RegionMakers, WhaleBellyAndQuestIsland) {
