@@ -101,7 +101,12 @@ TEST(RegionMakers, NewRegionsCopyTheHubTuning) {
     EXPECT_TRUE(crypt.tuning.tuning_flag_c);  // the third mode byte stays the region's own
     EXPECT_EQ(crypt.tuning.ruleset, 1);
     EXPECT_EQ(crypt.anatomy.fall_break_fraction, 0.9f);
-    EXPECT_EQ(hub.ensure_ocean_region().tuning.defence_cone_cos, 0.5f);
+    const ArenaSim& ocean = hub.ensure_ocean_region();
+    EXPECT_EQ(ocean.tuning.defence_cone_cos, 0.5f);
+    EXPECT_EQ(ocean.arena, ArenaId::OpenOcean);
+    EXPECT_EQ(ocean.bots_aggressive, 1);
+    EXPECT_EQ(ocean.respawn_ai, 0);
+    EXPECT_EQ(&ocean, hub.region_sim(kOceanRegionId));
 }
 
 TEST(RegionMakers, CryptOwnersAreRecordedOnlyForKeyedPersonalCrypts) {
