@@ -306,29 +306,25 @@ void set_velocity(BodyId id, Vec3 v, Vec3 Body::*field) {
 void body_set_linear_velocity(BodyId id, Vec3 v) { set_velocity(id, v, &Body::linear_velocity); }
 void body_set_angular_velocity(BodyId id, Vec3 w) { set_velocity(id, w, &Body::angular_velocity); }
 
-Vec3 body_get_position(BodyId id) {
+namespace {
+// A field of a live body, or `none` for a stale handle.
+template <class T, class F>
+T read_body(BodyId id, T none, F&& f) {
     const Body* b = find_body(id);
-    return b != nullptr ? b->position : Vec3{};
+    return b != nullptr ? f(*b) : none;
 }
+}  // namespace
 
-Quat body_get_rotation(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr ? b->rotation : Quat{};
-}
-
+Vec3 body_get_position(BodyId id) { return read_body(id, Vec3{}, [](const Body& b) { return b.position; }); }
+Quat body_get_rotation(BodyId id) { return read_body(id, Quat{}, [](const Body& b) { return b.rotation; }); }
 Transform body_get_transform(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr ? Transform{b->position, b->rotation} : Transform{};
+    return read_body(id, Transform{}, [](const Body& b) { return Transform{b.position, b.rotation}; });
 }
-
 Vec3 body_get_linear_velocity(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr ? b->linear_velocity : Vec3{};
+    return read_body(id, Vec3{}, [](const Body& b) { return b.linear_velocity; });
 }
-
 Vec3 body_get_angular_velocity(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr ? b->angular_velocity : Vec3{};
+    return read_body(id, Vec3{}, [](const Body& b) { return b.angular_velocity; });
 }
 
 Vec3 body_get_world_point(BodyId id, Vec3 local_point) {

@@ -5,8 +5,11 @@
 // engine's poses of dynamic bodies are copied back after each step.
 #include <btBulletDynamicsCommon.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "server/sim/physics/physics_world.h"
 
@@ -40,7 +43,19 @@ struct PairFilter final : btOverlapFilterCallback {
     }
 };
 
+// Every engine allocation goes through this counter, so tests can check that
+// a warm world steps without allocating.
+std::atomic<uint64_t> g_engine_allocations{0};
+void* counted_alloc(size_t size) {
+    g_engine_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void counted_free(void* block) { std::free(block); }
+std::once_flag g_allocator_once;
+
 }  // namespace
+
+uint64_t engine_allocations_for_test() { return g_engine_allocations.load(std::memory_order_relaxed); }
 
 struct Dynamics {
     btDefaultCollisionConfiguration config;
@@ -127,6 +142,7 @@ void integrate_kinematic(Body& b, float h) {
 }  // namespace
 
 void dynamics_create(World& w) {
+    std::call_once(g_allocator_once, [] { btAlignedAllocSetCustom(counted_alloc, counted_free); });
     w.dynamics = std::unique_ptr<Dynamics, void (*)(Dynamics*)>(new Dynamics(), [](Dynamics* d) { delete d; });
     w.dynamics->filter.world = &w;
     w.dynamics->world.getPairCache()->setOverlapFilterCallback(&w.dynamics->filter);

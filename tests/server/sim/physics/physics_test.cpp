@@ -2,11 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "server/sim/physics/box_geometry.h"
+#include "server/sim/physics/physics_world.h"
+
+// Counts every allocation of the program, so a test can check that a warm
+// world steps and answers queries without allocating.
+namespace {
+std::atomic<uint64_t> g_news{0};
+}
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -282,6 +302,183 @@ TEST(PhysicsQueries, DisabledBodiesAndMovedBodies) {
     RayLog b3;
     world_cast_ray(g.id, {5, 0, 0}, {0, 0, -10}, bones, log_ray, &b3);
     EXPECT_EQ(b3.shapes.size(), 1u);
+}
+
+// ---- a random world against brute force, from many threads ----
+
+struct RandomWorld {
+    WorldId id = create_world(default_world_def());
+    struct Entry { ShapeId shape; OrientedBox box; uint64_t category, mask; };
+    std::vector<Entry> entries;
+    uint32_t seed = 12345u;
+
+    float uniform(float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (static_cast<float>(seed >> 8) / 16777216.0f);
+    }
+    Vec3 point(float span, float y0, float y1) { return {uniform(-span, span), uniform(y0, y1), uniform(-span, span)}; }
+    Quat turn() {
+        return tw::Quat::from_axis_angle(Vec3{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)}, uniform(-3.1f, 3.1f));
+    }
+    void add(BodyType type, uint64_t category, uint64_t mask) {
+        const Vec3 pos = point(20, -1, 4);
+        const Vec3 half{uniform(0.05f, 2), uniform(0.05f, 1.5f), uniform(0.05f, 2)};
+        const Quat rot = uniform(0, 1) < 0.5f ? Quat{} : turn();
+        const BodyId b = add_box(id, type, pos, half, category, mask, rot);
+        entries.push_back({{b.index1, b.world1, b.generation},
+                           make_oriented_box(body_get_position(b), body_get_rotation(b), half), category, mask});
+    }
+    ~RandomWorld() { destroy_world(id); }
+};
+
+struct Query {
+    Vec3 origin, d;
+    QueryFilter filter;
+};
+
+struct Answer {
+    float cast = 1.0f;
+    std::vector<uint32_t> ray_hits;      // body slots, sorted
+    std::vector<uint32_t> touching;      // body slots, sorted
+    bool operator==(const Answer&) const = default;
+};
+
+bool sees(const RandomWorld::Entry& e, const QueryFilter& f) {
+    return (e.category & f.mask) != 0 && (f.category & e.mask) != 0;
+}
+
+Answer brute_force(const RandomWorld& rw, const Query& q) {
+    Answer a;
+    const Vec3 c1 = q.origin + kMover.center1;
+    const Vec3 c2 = q.origin + kMover.center2;
+    for (const auto& e : rw.entries) {
+        if (!sees(e, q.filter)) continue;
+        const float t = sweep_capsule_box(e.box, c1, c2, kMover.radius, q.d, 1.0f);
+        if (t >= 0.0f) a.cast = std::min(a.cast, t);
+        float ft = 0;
+        Vec3 n{};
+        if (ray_box(e.box, q.origin, q.d * 8.0f, 1.0f, ft, n)) a.ray_hits.push_back(e.shape.index1);
+        float off = 0;
+        Vec3 p{};
+        if (capsule_box_plane(e.box, c1, c2, kMover.radius, n, off, p)) a.touching.push_back(e.shape.index1);
+    }
+    std::sort(a.ray_hits.begin(), a.ray_hits.end());
+    std::sort(a.touching.begin(), a.touching.end());
+    return a;
+}
+
+Answer through_world(WorldId w, const Query& q) {
+    Answer a;
+    a.cast = world_cast_mover(w, kMover, q.filter, nullptr, nullptr, q.origin, q.d);
+    world_cast_ray(w, q.origin, q.d * 8.0f, q.filter,
+                   [](ShapeId s, Vec3, Vec3, float, void* c) {
+                       static_cast<std::vector<uint32_t>*>(c)->push_back(s.index1);
+                       return 1.0f;
+                   },
+                   &a.ray_hits);
+    world_collide_mover(w, kMover, q.filter,
+                        [](ShapeId s, const PlaneResult*, int, void* c) {
+                            static_cast<std::vector<uint32_t>*>(c)->push_back(s.index1);
+                            return true;
+                        },
+                        &a.touching, q.origin);
+    std::sort(a.ray_hits.begin(), a.ray_hits.end());
+    std::sort(a.touching.begin(), a.touching.end());
+    return a;
+}
+
+std::vector<Query> random_queries(RandomWorld& rw, int n) {
+    std::vector<Query> qs;
+    for (int i = 0; i < n; ++i) {
+        Query q;
+        q.origin = rw.point(21, -1.5f, 3);
+        q.d = Vec3{rw.uniform(-0.4f, 0.4f), rw.uniform(-0.4f, 0.4f), rw.uniform(-0.4f, 0.4f)};
+        q.filter = mover_filter();
+        if (i % 3 == 1) q.filter.mask = 3;
+        if (i % 3 == 2) q.filter.mask = 2;
+        qs.push_back(q);
+    }
+    return qs;
+}
+
+TEST(PhysicsQueries, BroadPhaseMatchesBruteForce) {
+    RandomWorld rw;
+    for (int i = 0; i < 600; ++i) rw.add(BodyType::Static, 1, 13);
+    for (int i = 0; i < 300; ++i) rw.add(BodyType::Kinematic, 2, 12);
+    int hits = 0;
+    for (const Query& q : random_queries(rw, 3000)) {
+        const Answer want = brute_force(rw, q);
+        ASSERT_EQ(through_world(rw.id, q), want);
+        hits += want.cast < 1.0f;
+    }
+    EXPECT_GT(hits, 100);  // the sample does reach the boxes
+}
+
+TEST(PhysicsQueries, EightThreadsQueryOneWorld) {
+    RandomWorld rw;
+    for (int i = 0; i < 400; ++i) rw.add(BodyType::Static, 1, 13);
+    for (int i = 0; i < 200; ++i) rw.add(BodyType::Kinematic, 2, 12);
+    world_step(rw.id, 0.016666668f, 4);
+    const std::vector<Query> qs = random_queries(rw, 600);
+    std::vector<Answer> want;
+    for (const Query& q : qs) want.push_back(brute_force(rw, q));
+    // One more box of each kind leaves both trees to be built by whichever
+    // query comes first.
+    rw.add(BodyType::Static, 1, 13);
+    rw.add(BodyType::Kinematic, 2, 12);
+    for (size_t i = 0; i < qs.size(); ++i) want[i] = brute_force(rw, qs[i]);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < qs.size(); ++k) {
+                const size_t i = (k + static_cast<size_t>(t) * 71u) % qs.size();
+                if (!(through_world(rw.id, qs[i]) == want[i])) mismatches.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
+
+TEST(PhysicsQueries, WarmWorldStepsAndQueriesWithoutAllocating) {
+    RandomWorld rw;
+    for (int i = 0; i < 300; ++i) rw.add(BodyType::Static, 1, 13);
+    for (int i = 0; i < 100; ++i) rw.add(BodyType::Kinematic, 2, 12);
+    for (int i = 0; i < 10; ++i) {
+        const BodyId prop = add_box(rw.id, BodyType::Dynamic, rw.point(10, 6, 9), {0.2f, 0.2f, 0.2f}, 4, 7);
+        body_set_linear_velocity(prop, {1, 0, 0});
+    }
+    const std::vector<Query> qs = random_queries(rw, 200);
+    Planes planes;
+    RayLog sink;
+    auto tick = [&]() {
+        // Bones move by teleport, then the step, then the queries of a tick.
+        for (const auto& e : rw.entries) {
+            if (e.category != 2) continue;
+            const BodyId b{e.shape.index1, e.shape.world1, e.shape.generation};
+            body_set_transform(b, body_get_position(b) + Vec3{0.001f, 0, 0}, body_get_rotation(b));
+        }
+        world_step(rw.id, 0.016666668f, 4);
+        for (const Query& q : qs) {
+            world_cast_mover(rw.id, kMover, q.filter, nullptr, nullptr, q.origin, q.d);
+            world_cast_ray(rw.id, q.origin, q.d * 8.0f, q.filter, [](ShapeId, Vec3, Vec3, float, void*) { return 1.0f; },
+                           nullptr);
+            planes.count = 0;
+            world_collide_mover(rw.id, kMover, q.filter, keep_planes, &planes, q.origin);
+            solve_planes({}, planes.planes, planes.count);
+            clip_vector({1, -1, 0}, planes.planes, planes.count);
+        }
+    };
+    // Props fall, settle and slide into their contacts; the engine's pools
+    // reach their high-water marks.
+    for (int i = 0; i < 240; ++i) tick();
+    const uint64_t news = g_news.load();
+    const uint64_t engine = detail::engine_allocations_for_test();
+    for (int i = 0; i < 60; ++i) tick();
+    EXPECT_EQ(g_news.load() - news, 0u);
+    EXPECT_EQ(detail::engine_allocations_for_test() - engine, 0u);
+    (void)sink;
 }
 
 }  // namespace
