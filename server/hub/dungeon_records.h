@@ -1,0 +1,66 @@
+#pragma once
+// The two run records a player session holds: the pinned sea chart, which later
+// admits the player to a delve or a raid, and the dungeon satchel, which says
+// what kind of run the player is on, where it returns when the run ends and
+// what it has gathered. Plain values; copies and moves are member by member.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "shared/base/math.h"
+
+namespace tw::hub {
+
+// A pinned sea chart; also the element of the session's list of held charts.
+struct ActiveSeaChartPin {
+    uint8_t active = 0;        // 1 while a chart is pinned
+    uint8_t tier = 0;          // 0..3
+    int32_t island_q = 0;      // sea-chart cell of the island
+    int32_t island_r = 0;
+    std::string unlock_seed;   // the chart's seed text; feeds the ruins and raid-sanctum ids
+    std::string chart_id;      // id of a signed chart ticket; empty otherwise
+    int64_t expires_at = 0;    // unix seconds after which the pin lapses; 0 = never
+    uint8_t raid = 0;          // 1 raid chart, 0 delve
+    uint8_t boss_kind = 0;     // 0 talos, 1 bone hydra, 2 lich emperor
+    uint8_t max_players = 0;   // raid 10..20, delve 4
+    std::string guild_id;      // guild named by the chart ticket; empty otherwise
+};
+
+// Order of the satchel's gathered amounts.
+enum class SatchelLoot : uint8_t { Gold = 0, Linen, BoneDust, Iron, Earth, Wind, Fire, Aether, Count };
+
+// The player's dungeon run. A fresh record (value-initialised) is "no run",
+// returning to region 2, arena 3, depth 1; resetting means assigning a fresh one.
+struct DungeonSatchel {
+    uint8_t active = 0;             // 1 while the player is on a run
+    uint8_t island_ruins = 0;       // 1 on an island-ruins run
+    uint8_t hillside_cave = 0;      // 1 on a run entered through a biome island's hillside cave
+    uint8_t megadungeon = 0;        // 1 on a megadungeon depth run
+    uint8_t mine_tunnel = 0;        // 1 on a run entered through a starter-mine tunnel
+    uint8_t raid = 0;               // 1 on a raid-sanctum run
+    uint8_t blood_lever = 0;        // reward amounts are shifted left by it
+    uint8_t cleared = 0;            // 1 when the destination was already cleared on arrival
+    uint8_t chamber = 0;            // current chamber 1..4 (1 on arrival)
+    uint8_t depth = 0;              // megadungeon depth
+    uint8_t entry_depth = 1;        // megadungeon depth at which the run began
+    uint8_t tier = 0;               // run tier (ruins and raids)
+    uint8_t boss_kind = 0;          // raid boss kind of a raid run
+    uint64_t seed = 0;              // dungeon seed
+    uint32_t quest_id = 0;          // quest of a quest dungeon
+    uint8_t cleared_again = 0;      // set once the run's guardians are dead; opens the exit
+    uint8_t extraction_pending = 0; // 1 while an extraction of this run waits
+    uint64_t return_region = 2;     // region the player returns to when the run ends
+    uint8_t return_arena = 3;       // arena of that region
+    std::string exit_key;           // region key handed to the transfer when the run ends
+    uint8_t has_return_pose = 0;    // 1 when return_pos and return_yaw are set
+    Vec3 return_pos{};              // where the player reappears, world metres
+    float return_yaw = 0.0f;        // radians
+    std::array<uint16_t, static_cast<size_t>(SatchelLoot::Count)> loot{};  // indexed by SatchelLoot
+    uint16_t run_kills = 0;
+    std::string tier_text;          // the reward's element text
+    std::string relic_name;         // the relic won
+    std::string relic_element;      // its element
+    uint8_t relic_mythic = 0;       // 1 when the relic is mythic
+};
+
+}  // namespace tw::hub

@@ -1,0 +1,162 @@
+#pragma once
+// The region hub: every live region simulation under its 64-bit region id,
+// every player session and the hub's bookkeeping of places, raids, fortresses
+// and dungeons. Region 1, the graveyard hub, exists from construction on; every
+// other region is made the first time something needs it. Only the server's
+// main thread touches the hub.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "server/hub/dungeon_records.h"
+#include "server/hub/guild_fortress.h"
+#include "server/hub/interim_hub_records.h"
+#include "server/hub/interim_region_ops.h"
+#include "server/hub/player_session.h"
+#include "server/hub/region_ids.h"
+#include "server/sim/arena_sim.h"
+
+namespace tw {
+
+class RegionManager {
+public:
+    using PlayerSession = hub::PlayerSession;
+    using DungeonSatchel = hub::DungeonSatchel;
+    using ActiveSeaChartPin = hub::ActiveSeaChartPin;
+    using GuildFortressState = hub::GuildFortressState;
+    using SiegeSettings = hub::SiegeSettings;
+    using DeededLandmassEntry = hub::DeededLandmassEntry;
+
+    // The server's one sky-beacon raid event.
+    struct SkyBeaconState {
+        uint8_t active = 0;
+        uint8_t slot = 0;            // 0..3
+        uint8_t boss_kind = 0;
+        int32_t q = 0;               // chart cell of the beacon
+        int32_t r = 0;
+        float duration_s = 0.0f;     // seconds left
+        uint64_t region_id = 0;      // the active beacon raid's region
+        std::string key;
+        uint64_t count = 0;          // events so far
+    };
+
+    // Makes the hub region (arena 2) with `bots` bots (loadouts 0, 1, 2, 3, 4,
+    // 0, ...) and the town NPCs. The hub region takes neither the sandbox flag
+    // nor a tuning copy: it is the source of both.
+    explicit RegionManager(int bots);
+    ~RegionManager();
+    RegionManager(const RegionManager&) = delete;
+    RegionManager& operator=(const RegionManager&) = delete;
+
+    // Stores the flag and sets it on every region that exists; later regions take it when made.
+    void set_local_sandbox_mode(bool on);
+    // The region under the id, or null; creates nothing.
+    ArenaSim* region_sim(uint64_t region_id);
+    const ArenaSim* region_sim(uint64_t region_id) const;
+
+    // ---- region ids of places: each key keeps one id; keys that meet probe past each other ----
+    uint64_t island_ruins_region_id(int32_t q, int32_t r, uint8_t ring, uint8_t tier, std::string_view seed_text);
+    uint64_t raid_sanctum_region_id(int32_t q, int32_t r, uint8_t ring, uint8_t tier, std::string_view seed_text);
+    uint64_t guild_fortress_region_id(uint32_t guild_hash, int32_t q, int32_t r);
+    uint64_t personal_island_region_id(uint64_t player_key);
+    uint64_t deeded_landmass_region_id(int32_t q, int32_t r);
+    // Frees a place id whose region is gone.
+    void release_place_region_id(uint64_t region_id);
+    // The owner's crypt id (its own, else a free one); 0 when every crypt id has another owner.
+    uint64_t allocate_personal_crypt_region_id(std::string_view owner_key) const;
+    // A fresh dungeon seed; advances the seed counter.
+    uint64_t next_dungeon_seed(ArenaId arena, uint64_t salt);
+
+    // ---- region makers: an existing region is returned unchanged ----
+    ArenaSim& ensure_crypt_region(uint64_t id, ArenaId arena, std::string_view owner_key, const ProcgenDesc* desc);
+    ArenaSim& ensure_ocean_region();
+    ArenaSim& ensure_whale_belly_region();
+    // New dungeon regions with fresh ids and seeds; 0 when the dungeon ids are all in use.
+    uint64_t allocate_dungeon_region(ArenaId arena, ProcgenKind kind);
+    uint64_t ensure_island_dungeon_region(uint64_t island_region, uint64_t island_seed, uint8_t depth);
+    uint64_t allocate_megadungeon_depth_region(uint8_t depth, ArenaId& arena_out, uint8_t variant);
+    ArenaSim& ensure_island_ruins_region(uint64_t id, uint8_t ring, uint8_t tier, int32_t q, int32_t r,
+                                         std::string_view seed_text);
+    ArenaSim& ensure_biome_island_region(IslandBiome biome);
+    ArenaSim& ensure_sea_ring_island_region(uint64_t ring);
+    ArenaSim& ensure_quest_island_region(uint32_t quest_id);
+    ArenaSim& ensure_deeded_landmass_region(uint64_t id);
+    // Interim: the personal island maker of the player services; null when no island id is free.
+    ArenaSim* ensure_personal_island_region(uint64_t owner_key, const std::string& name);
+    // The ocean-space centre of a coastal region; false (out untouched) when it has none.
+    bool lookup_coastal_region_ocean_center(uint64_t id, Vec3& out) const;
+
+    // ---- members, in declared order ----
+    std::unordered_map<std::string, std::vector<InventoryItem>> offline_warrior_intake;
+    uint16_t slow_tick_counter = 0;
+    std::string ticket_secret;
+    std::string server_instance_id;        // 16 lower-case hex digits, new per hub
+    bool local_sandbox = false;
+    bool quest_goals_enabled = false;
+    bool vesk_sync_enabled = false;
+    bool vesk_settlement_enabled = false;
+    uint32_t next_dungeon_region_id = 100000;
+    uint64_t dungeon_seed_counter = 0;
+    uint64_t sync_key_counter = 0;
+    uint64_t loadout_seq = 0;
+    std::unordered_map<uint64_t, std::unique_ptr<ArenaSim>> regions;
+    std::unordered_map<uint64_t, std::string> personal_crypt_owners;
+    RegionKeyBook place_keys;              // owning key of every place id handed out
+    std::unordered_map<uint64_t, GuildFortressState> guild_fortresses;
+    std::unordered_map<uint64_t, uint64_t> siege_window_marks;
+    std::unordered_set<uint64_t> pending_fortress_repairs;
+    std::unordered_set<std::string> used_chart_ids;
+    SiegeSettings siege_settings{};
+    SkyBeaconState sky_beacon{};
+    std::unordered_map<uint64_t, PlayerSession> sessions;
+    uint32_t next_loot_container_id = 1;
+    uint32_t next_loot_roll_id = 1;
+    uint32_t next_trade_id = 1;
+    uint32_t max_mercs_per_human = 3;
+    double hub_clock = 0.0;                // seconds
+    uint32_t outlaw_roster_counter = 0;
+    double peak_physics_step_ms = 0.0;
+    double tick_physics_us = 0.0;
+    uint64_t accepted_inputs = 0;
+    uint64_t starved_session_ticks = 0;
+    uint64_t stale_inputs = 0;
+    uint32_t next_crew_id = 1;
+    std::unordered_map<uint64_t, Vec3> coastal_ship_positions;
+    std::unordered_map<uint64_t, Vec3> coastal_swimmer_positions;
+    std::unordered_map<uint64_t, Vec3> coastal_ocean_centers;
+    std::vector<DeededLandmassEntry> deeded_landmasses;
+    std::unordered_map<uint64_t, uint64_t> island_dungeons;  // (island region << 8) | depth -> region
+    std::unordered_map<uint8_t, uint64_t> depth_regions;     // megadungeon depth -> shared region
+    std::unordered_map<uint64_t, uint64_t> descent_regions;  // region -> region of the next depth
+    bool world_chat_enabled = true;
+    double bark_timer = 0.0;
+    uint32_t bark_counter = 0;
+    std::unordered_map<uint64_t, Vec3> whale_maw_returns;
+    std::unordered_map<uint64_t, uint64_t> whale_maw_ships;
+    bool crypt_lift_active = false;
+    uint64_t crypt_lift_caller = 0;
+    float crypt_lift_timer = 0.0f;
+    std::unordered_set<uint64_t> crypt_lift_riders;
+    std::unordered_map<uint64_t, float> return_lifts;
+    // Interim: what the interim region operations set, per region id.
+    std::unordered_map<uint64_t, interim::RegionExtras> interim_extras;
+
+private:
+    // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.
+    uint64_t take_dungeon_region_id();
+    // First and second tuning flag bytes of the region.
+    static void set_dungeon_flags(ArenaSim& sim);
+    static void set_island_flags(ArenaSim& sim);
+    // Builds a charted or sea-ring island region under the id (the maker's steps 3 to 5).
+    ArenaSim& build_island_region(uint64_t id, uint64_t seed, IslandBiome biome);
+};
+
+// Makes a server instance id: 64 random bits from the system random device,
+// the steady clock and a process-wide counter, as 16 lower-case hex digits.
+std::string make_server_instance_id();
+
+}  // namespace tw
