@@ -100,6 +100,8 @@ void dynamics_wake(World& w, uint32_t slot);
 // Moves kinematic bodies, steps the engine in `sub_steps` steps and reads the
 // dynamic bodies' poses and velocities back into their records.
 void dynamics_step(World& w, float dt, int sub_steps);
+// Engine sub-steps the world has taken.
+uint64_t engine_substeps_for_test(const World& w);
 // Allocations the engine has made so far, all worlds together.
 uint64_t engine_allocations_for_test();
 

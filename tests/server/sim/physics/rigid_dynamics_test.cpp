@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "server/sim/physics/physics.h"
+#include "server/sim/physics/physics_world.h"
 
 namespace {
 
@@ -85,6 +86,22 @@ TEST(RigidDynamics, ForceActsOverEverySubStep) {
     body_apply_force(b, {0, 15.0f * m, 0}, body_get_world_point(b, {0.5f, 0, 0}), true);
     world_step(w, kDt, 4);
     EXPECT_GT(body_get_angular_velocity(b).z, 0.01f);
+    destroy_world(w);
+}
+
+TEST(RigidDynamics, EachStepTakesItsSubSteps) {
+    const WorldId w = region_world();
+    const BodyId k = add_box(w, BodyType::Kinematic, {}, {0.2f, 0.2f, 0.2f}, 2, 12);
+    body_set_linear_velocity(k, {6, 0, 0});
+    const detail::World& rec = *detail::find_world(w);
+    struct Case { int sub_steps; uint64_t engine_steps; };
+    for (const Case& c : std::initializer_list<Case>{{4, 4}, {3, 3}, {1, 1}, {0, 1}, {8, 8}, {5, 5}, {4, 4}}) {
+        const uint64_t before = detail::engine_substeps_for_test(rec);
+        const float x = body_get_position(k).x;
+        world_step(w, kDt, c.sub_steps);
+        EXPECT_EQ(detail::engine_substeps_for_test(rec) - before, c.engine_steps) << c.sub_steps;
+        EXPECT_NEAR(body_get_position(k).x - x, 0.1f, 1e-5f) << c.sub_steps;
+    }
     destroy_world(w);
 }
 
