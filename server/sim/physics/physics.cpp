@@ -284,9 +284,17 @@ void destroy_body(BodyId id) {
     --w->live_bodies;
 }
 
-BodyType body_get_type(BodyId id) {
+namespace {
+// A field of a live body, or `none` for a stale handle.
+template <class T, class F>
+T read_body(BodyId id, T none, F&& f) {
     const Body* b = find_body(id);
-    return b != nullptr ? b->type : BodyType::Static;
+    return b != nullptr ? f(*b) : none;
+}
+}  // namespace
+
+BodyType body_get_type(BodyId id) {
+    return read_body(id, BodyType::Static, [](const Body& b) { return b.type; });
 }
 
 void body_set_transform(BodyId id, Vec3 position, Quat rotation) {
@@ -319,15 +327,6 @@ void set_velocity(BodyId id, Vec3 v, Vec3 Body::*field) {
 
 void body_set_linear_velocity(BodyId id, Vec3 v) { set_velocity(id, v, &Body::linear_velocity); }
 void body_set_angular_velocity(BodyId id, Vec3 w) { set_velocity(id, w, &Body::angular_velocity); }
-
-namespace {
-// A field of a live body, or `none` for a stale handle.
-template <class T, class F>
-T read_body(BodyId id, T none, F&& f) {
-    const Body* b = find_body(id);
-    return b != nullptr ? f(*b) : none;
-}
-}  // namespace
 
 Vec3 body_get_position(BodyId id) { return read_body(id, Vec3{}, [](const Body& b) { return b.position; }); }
 Quat body_get_rotation(BodyId id) { return read_body(id, Quat{}, [](const Body& b) { return b.rotation; }); }
@@ -385,10 +384,7 @@ void body_set_mass_data(BodyId id, const MassData& data) {
     detail::dynamics_sync_mass(*w, id.index1 - 1u);
 }
 
-MassData body_get_mass_data(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr ? b->mass : MassData{};
-}
+MassData body_get_mass_data(BodyId id) { return read_body(id, MassData{}, [](const Body& b) { return b.mass; }); }
 
 namespace {
 void set_enabled(BodyId id, bool on) {
@@ -404,14 +400,10 @@ void set_enabled(BodyId id, bool on) {
 void body_enable(BodyId id) { set_enabled(id, true); }
 void body_disable(BodyId id) { set_enabled(id, false); }
 
-bool body_is_enabled(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr && b->enabled;
-}
+bool body_is_enabled(BodyId id) { return read_body(id, false, [](const Body& b) { return b.enabled; }); }
 
 uint64_t body_get_user_data(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr ? b->user_data : 0;
+    return read_body(id, uint64_t{0}, [](const Body& b) { return b.user_data; });
 }
 
 void body_set_user_data(BodyId id, uint64_t data) {

@@ -485,3 +485,68 @@ TEST(PhysicsQueries, WarmWorldStepsAndQueriesWithoutAllocating) {
 }
 
 }  // namespace
+
+namespace {
+
+// Input that is not finite never lands in a record or reaches the engine.
+TEST(PhysicsHandles, NonFiniteInputIsRefused) {
+    WorldGuard g;
+    BodyDef bd = default_body_def();
+    bd.type = BodyType::Dynamic;
+    bd.position = {NAN, 1, 2};
+    bd.rotation = {0, 0, 0, 0};
+    bd.linear_velocity = {INFINITY, 0, 0};
+    bd.linear_damping = NAN;
+    const BodyId b = create_body(g.id, bd);
+    ASSERT_TRUE(body_is_valid(b));
+    EXPECT_EQ(body_get_position(b), Vec3{});
+    EXPECT_EQ(body_get_rotation(b), Quat{});
+    EXPECT_EQ(body_get_linear_velocity(b), Vec3{});
+    EXPECT_FALSE(shape_is_valid(create_hull_shape(b, default_shape_def(), make_box_hull(NAN, 1, 1))));
+    ASSERT_TRUE(shape_is_valid(create_hull_shape(b, default_shape_def(), make_box_hull(0.5f, 0.5f, 0.5f))));
+    body_set_transform(b, {1, NAN, 0}, {});
+    body_set_linear_velocity(b, {0, NAN, 0});
+    body_apply_force(b, {INFINITY, 0, 0}, {}, true);
+    body_apply_torque(b, {0, NAN, 0}, true);
+    MassData md;
+    md.mass = NAN;
+    body_set_mass_data(b, md);
+    world_step(g.id, NAN, 4);
+    world_step(g.id, 0.016666668f, 4);
+    const Vec3 p = body_get_position(b);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_LT(p.y, 0.0f);  // it fell under gravity and nothing else
+    EXPECT_GT(body_get_mass_data(b).mass, 0.0f);
+}
+
+// A dynamic body in the static world's category (a deck) is world to the
+// mover: its planes come from where the last step left it.
+TEST(PhysicsQueries, MoverSeesADeckWhereTheStepLeftIt) {
+    WorldDef def = default_world_def();
+    def.gravity = {};
+    const WorldId w = create_world(def);
+    BodyDef bd = default_body_def();
+    bd.type = BodyType::Dynamic;
+    bd.position = {0, -0.5f, 0};
+    bd.linear_velocity = {0, 0, 6};
+    const BodyId deck = create_body(w, bd);
+    ShapeDef sd = default_shape_def();
+    sd.filter = {1, 13, 0};
+    create_hull_shape(deck, sd, make_box_hull(2, 0.5f, 4));
+    auto planes_at = [&](Vec3 feet) {
+        Planes p;
+        world_collide_mover(w, kMover, mover_filter(), keep_planes, &p, feet + Vec3{0, -0.05f, 0});
+        return p.count;
+    };
+    EXPECT_EQ(planes_at({0, 0, 0}), 1);
+    EXPECT_EQ(planes_at({0, 0, 5}), 0);
+    for (int i = 0; i < 60; ++i) world_step(w, 0.016666668f, 4);  // 6 m along z
+    EXPECT_NEAR(body_get_position(deck).z, 6.0f, 1e-3f);
+    EXPECT_EQ(planes_at({0, 0, 0}), 0);
+    EXPECT_EQ(planes_at({0, 0, 5}), 1);
+    EXPECT_LT(world_cast_mover(w, kMover, mover_filter(), nullptr, nullptr, {0, 1, 6}, {0, -2, 0}), 1.0f);
+    destroy_world(w);
+}
+
+}  // namespace
