@@ -292,16 +292,16 @@ TEST(PhysicsQueries, DisabledBodiesAndMovedBodies) {
     QueryFilter bones = mover_filter();
     bones.mask = 2;
     const BodyId bone = add_box(g.id, BodyType::Kinematic, {0, 0, -3}, {0.2f, 0.2f, 0.2f}, 2, 12);
-    RayLog b1;
-    world_cast_ray(g.id, {0, 0, 0}, {0, 0, -10}, bones, log_ray, &b1);
-    ASSERT_EQ(b1.shapes.size(), 1u);
+    RayLog before;
+    world_cast_ray(g.id, {0, 0, 0}, {0, 0, -10}, bones, log_ray, &before);
+    ASSERT_EQ(before.shapes.size(), 1u);
     body_set_transform(bone, {5, 0, -3}, {});
-    RayLog b2;
-    world_cast_ray(g.id, {0, 0, 0}, {0, 0, -10}, bones, log_ray, &b2);
-    EXPECT_EQ(b2.shapes.size(), 0u);
-    RayLog b3;
-    world_cast_ray(g.id, {5, 0, 0}, {0, 0, -10}, bones, log_ray, &b3);
-    EXPECT_EQ(b3.shapes.size(), 1u);
+    RayLog old_place;
+    world_cast_ray(g.id, {0, 0, 0}, {0, 0, -10}, bones, log_ray, &old_place);
+    EXPECT_EQ(old_place.shapes.size(), 0u);
+    RayLog new_place;
+    world_cast_ray(g.id, {5, 0, 0}, {0, 0, -10}, bones, log_ray, &new_place);
+    EXPECT_EQ(new_place.shapes.size(), 1u);
 }
 
 // ---- a random world against brute force, from many threads ----
