@@ -192,6 +192,39 @@ void destroy_world(WorldId id) {
     w->generation = next_generation(w->generation);
 }
 
+// A kinematic body at rest (a bone, moved only by teleports) takes part in
+// the engine's step only while some dynamic body it can touch is within this
+// reach of it (plus that body's travel in the step); far from every prop it
+// costs the engine nothing.
+constexpr float kEngineReach_m = 1.0f;
+
+void gate_resting_kinematics(World& w, float dt) {
+    ensure_tree(w, true);
+    const uint64_t stamp = w.step_count + 1;
+    for (uint32_t slot : w.moving) {
+        const Body& d = w.bodies[slot];
+        if (d.type != BodyType::Dynamic || !in_queries(d)) continue;
+        const float grow = kEngineReach_m + length(d.linear_velocity) * dt;
+        const Aabb& own = w.query_boxes[slot].bounds;
+        const Aabb reach{own.lo - Vec3{grow, grow, grow}, own.hi + Vec3{grow, grow, grow}};
+        const Filter& df = d.shape.filter;
+        w.moving_tree.query(reach, [&](uint32_t k) {
+            Body& kb = w.bodies[k];
+            const Filter& kf = kb.shape.filter;
+            if (kb.type == BodyType::Kinematic && (kf.category & df.mask) != 0 && (df.category & kf.mask) != 0) {
+                kb.near_step = stamp;
+            }
+            return true;
+        });
+    }
+    for (uint32_t slot : w.moving) {
+        const Body& b = w.bodies[slot];
+        if (b.type != BodyType::Kinematic || b.engine == nullptr) continue;
+        const bool moves = b.linear_velocity != Vec3{} || b.angular_velocity != Vec3{};
+        detail::dynamics_set_present(w, slot, moves || b.near_step == stamp);
+    }
+}
+
 // The moving tree keeps its shape over refits; it is built afresh this often
 // so that bodies that wandered apart do not leave it loose.
 constexpr int kMovingTreeRebuildSteps = 30;
@@ -200,6 +233,7 @@ void world_step(WorldId id, float dt, int sub_steps) {
     World* w = find_world(id);
     if (w == nullptr) return;
     if (std::isfinite(dt) && dt > 0.0f) {
+        gate_resting_kinematics(*w, dt);
         detail::dynamics_step(*w, dt, std::clamp(sub_steps, 1, 64));
         for (uint32_t slot : w->moving) {
             const Body& b = w->bodies[slot];

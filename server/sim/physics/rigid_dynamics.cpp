@@ -255,6 +255,13 @@ void dynamics_set_enabled(World& w, uint32_t slot) {
     else remove_from_world(w, b);
 }
 
+void dynamics_set_present(World& w, uint32_t slot, bool present) {
+    Body& b = w.bodies[slot];
+    if (b.engine == nullptr) return;
+    if (present && b.enabled) add_to_world(w, b);
+    else remove_from_world(w, b);
+}
+
 void dynamics_sync_pose(World& w, uint32_t slot) {
     Body& b = w.bodies[slot];
     if (b.engine == nullptr) return;

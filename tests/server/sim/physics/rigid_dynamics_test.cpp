@@ -179,4 +179,26 @@ TEST(RigidDynamics, KinematicBodyPushesAProp) {
     destroy_world(w);
 }
 
+// Bones at rest join the engine only near a prop: a prop still lands on a
+// bone it starts far above, and a bone teleported from far away into a
+// resting prop still shoves it.
+TEST(RigidDynamics, RestingBonesMeetPropsThatComeNear) {
+    const WorldId w = region_world();
+    const BodyId bone = add_box(w, BodyType::Kinematic, {0, 0, 0}, {0.5f, 0.1f, 0.5f}, 2, 12);
+    const BodyId prop = add_box(w, BodyType::Dynamic, {0, 6, 0}, {0.2f, 0.2f, 0.2f}, 4, 7, 100.0f);
+    run(w, 120);
+    EXPECT_NEAR(body_get_position(prop).y, 0.3f, 0.02f);
+
+    add_box(w, BodyType::Static, {20, -0.5f, 0}, {3, 0.5f, 3}, 1, 13);
+    const BodyId resting = add_box(w, BodyType::Dynamic, {20, 0.2f, 0}, {0.2f, 0.2f, 0.2f}, 4, 7, 100.0f);
+    const BodyId far_bone = add_box(w, BodyType::Kinematic, {-20, 0, 0}, {0.3f, 0.15f, 0.3f}, 2, 12);
+    run(w, 240);  // long enough for the prop to fall asleep
+    const float rest_y = body_get_position(resting).y;
+    body_set_transform(far_bone, {20, 0.15f, 0}, {});
+    run(w, 30);
+    EXPECT_GT(body_get_position(resting).y, rest_y + 0.1f);
+    (void)bone;
+    destroy_world(w);
+}
+
 }  // namespace
