@@ -192,6 +192,8 @@ void destroy_world(WorldId id) {
     w->generation = next_generation(w->generation);
 }
 
+namespace {
+
 // A kinematic body at rest (a bone, moved only by teleports) takes part in
 // the engine's step only while some dynamic body it can touch is within this
 // reach of it (plus that body's travel in the step); far from every prop it
@@ -228,6 +230,8 @@ void gate_resting_kinematics(World& w, float dt) {
 // The moving tree keeps its shape over refits; it is built afresh this often
 // so that bodies that wandered apart do not leave it loose.
 constexpr int kMovingTreeRebuildSteps = 30;
+
+}  // namespace
 
 void world_step(WorldId id, float dt, int sub_steps) {
     World* w = find_world(id);
