@@ -1,0 +1,714 @@
+#pragma once
+// The authoritative simulation of one region (hub, arena, island, sea or
+// dungeon): its physics world, 97 combatant slots, ships, props, traps and
+// sub-simulations, its fixed-order 60 Hz step and the queues through which it
+// hands its results to the region hub.
+//
+// One large plain record; the hub owns it through a unique pointer and never
+// copies or moves it. Everything here runs on the owning thread unless a
+// comment says otherwise.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "server/sim/interim_agents.h"
+#include "server/sim/interim_islands.h"
+#include "server/sim/interim_mesh.h"
+#include "server/sim/interim_naval.h"
+#include "server/sim/interim_slot_tick.h"
+#include "server/sim/interim_worker_pool.h"
+#include "server/sim/physics/physics.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/collision/procgen_layout.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/loot_trade_messages.h"
+#include "shared/protocol/records.h"
+#include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_extensions.h"
+#include "shared/protocol/snapshot_pets_viewer.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/protocol/snapshot_ropes_crew.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/protocol/structure_records.h"
+#include "shared/world/arena_stations.h"
+#include "shared/world/ids.h"
+#include "shared/world/island_content.h"
+#include "shared/world/kelp_forest.h"
+#include "shared/world/math.h"
+#include "shared/world/terraform.h"
+
+namespace tw {
+
+// The one time step of every sub-step and per-slot timer: 1/60 s as a float.
+inline constexpr float kRegionDt = 0.016666668f;
+inline constexpr int kRegionPhysicsSubSteps = 4;
+inline constexpr Vec3 kRegionGravity{0.0f, -15.0f, 0.0f};
+
+// Slots 0..95 hold combatants; 96 is the pod mesh's scratch attacker, seen
+// only by the lookups that scan all 97.
+inline constexpr int kRegionSlotCount = 97;
+inline constexpr int kCombatantSlotCount = 96;
+inline constexpr int kScratchSlot = 96;
+
+inline constexpr uint64_t kHubWorldSeed = 0x86B4AA00D00D0001ull;
+inline constexpr uint64_t kFirstEntityId = 1;
+
+// Collision categories and masks of the region's bodies and queries.
+inline constexpr uint64_t kCategoryStatic = 1;
+inline constexpr uint64_t kCategoryBone = 2;
+inline constexpr uint64_t kCategoryProp = 4;
+inline constexpr uint64_t kCategoryQuery = 8;
+inline constexpr uint64_t kMaskStatic = 13;   // props, queries, static
+inline constexpr uint64_t kMaskBone = 12;     // props, queries
+inline constexpr uint64_t kMaskProp = 7;      // static, bones, props
+inline constexpr uint64_t kMaskQuery = 1;     // static only
+
+// Loose props kept at once; the oldest goes first.
+inline constexpr size_t kMaxLooseProps = 72;
+// Kind of a loose prop (severed bone, weapon, skull, brand...), 0-40.
+using PropKind = uint8_t;
+inline constexpr PropKind kPropBurningBrand = 1;
+inline constexpr uint8_t kNoBone = 12;
+
+// Lifetimes of a loose prop, seconds.
+inline constexpr float kPropLifetimeBurning_s = 45.0f;
+inline constexpr float kPropLifetimePinned_s = 35.0f;
+inline constexpr float kPropLifetime_s = 25.0f;
+
+// A ghost of a neighbouring pod lives while its last-seen tick + 18 >= tick.
+inline constexpr uint32_t kGhostLifetimeTicks = 18;
+
+// The interaction handlers of the interact press, in the order they are
+// offered the press. The first that accepts it consumes it; a press nobody
+// takes is cleared by the fallback.
+enum class InteractHandler : uint8_t {
+    MountOrDismount,
+    HingedDoor,
+    TourneyRack,
+    TourneyBanner,
+    ColosseumControl,
+    WarRoomRelease,
+    WarRoomAssume,
+    TavernSeat,
+    TurnInResources,
+    ResourceNode,
+    SealedTomb,
+    GuildFortress,
+    HelpDowned,
+    GreetOrFeedPet,
+    MausoleumLift,
+    GraftLimb,
+    PickupBoneClub,
+    HubTeleport,
+    ReleaseBossClimb,
+    ReleaseRopeSwing,
+    GrabBossClimb,
+    GrabRopeSwing,
+    ShipOrVault,
+    SalvageWreck,
+    RangedContextual,
+    GroundLoot,
+    Fallback,
+};
+
+class ArenaSim {
+public:
+    // ---- records ----
+
+    // User data of every static shape.
+    struct StaticShapeMeta {
+        uint8_t kind = 0;    // 1 = low obstacle a mover may step onto
+        uint8_t flags = 0;   // bit 0: movers pass through
+        float top_y = 0.0f;  // height of the top face, metres
+    };
+
+    struct CombatantSlot {
+        uint8_t active = 0;
+        CombatantState state{};
+        CombatantState base_build{};
+        uint8_t authoritative_build_applied = 0;
+        uint8_t build_modified = 0;
+        uint8_t wears_owned_gear = 0;
+        uint8_t has_pre_merchant_build = 0;
+        uint8_t pre_merchant_flag = 0;
+        CombatantState pre_merchant_build{};
+        uint8_t tomb_eligible = 0;
+        ClientInputMsg last_input{};
+        uint32_t last_input_seq = 0;
+        uint8_t pending_attack = 0;
+        uint8_t queued_attack = 0;
+        uint8_t parry_request = 0;
+        uint8_t feint_request = 0;
+        uint8_t kick_request = 0;
+        uint8_t war_cry_request = 0;
+        uint8_t interact_pressed = 0;   // 1 = an unconsumed interact press this tick
+        uint8_t anchor_request = 0;
+        int8_t sail_step_request = 0;
+        uint8_t special_action = 0;     // 1 cast, 2 ward or mend, 3 sidearm, 4 special, 6 skull oil
+        uint8_t bucket_action = 0;      // 1 douse, 2 refill or harvest
+        uint8_t rune_stroke = 0;
+        uint8_t hearth_request = 0;
+        float hearth_cooldown_s = 0.0f;
+        float jaw_clack_s = 0.0f;
+        float board_timer_s = 0.0f;
+        std::array<InventoryItem, 12> backpack{};
+        std::array<InventoryItem, 10> intake{};
+        std::array<InventoryItem, 9> hotbar{};
+        uint8_t hotbar_ready = 0;
+        uint8_t hotbar_custom = 0;
+        uint8_t hotbar_request = 255;   // 0..8, 255 none
+        uint8_t equip_pending = 0;
+        EquipActionMsg pending_equip{};
+        float plating_age_s = 0.0f;
+        float summon_lifetime_s = 0.0f;
+        uint8_t reclaim_when_dead = 0;
+        uint64_t decoy_owner_id = 0;
+        float graft_cooldown_s = 0.0f;
+        float riposte_window_s = 0.0f;
+        float shatter_delay_s = 0.0f;
+        float war_cry_s = 0.0f;
+        float respawn_timer_s = 0.0f;
+        int32_t last_attacker_slot = -1;
+        float last_attacker_age_s = 0.0f;
+        float since_combat_s = 0.0f;
+        float spawn_protection_s = 0.0f;
+        uint8_t was_grounded = 0;
+        float fall_peak_y = 0.0f;
+        uint8_t hit_counter = 0;
+        uint64_t swing_hit_mask[2] = {0, 0};  // bit 63 of word 1: the fortress gate
+        std::vector<uint64_t> strike_ids;
+        uint32_t weapon_row_value = 0;
+        float emote_bark_cooldown_s = 0.0f;
+        float callout_cooldown_s = 0.0f;
+        std::array<phys::BodyId, kBoneCount> bone_bodies{};
+        float strafe_sign = 1.0f;
+        uint8_t fixed_respawn = 0;
+        Vec3 fixed_respawn_pos{};
+        float leash_radius = 0.0f;
+        float max_hp = 0.0f;            // 0 = the region default (first anatomy value)
+        uint8_t armor_override = 0;
+        uint16_t armor_override_mask = 0;
+        uint8_t swing_is_riposte = 0;
+        float regrow_timer_s = 0.0f;
+        float talos_stagger_budget = 0.0f;
+        float brood_stagger_budget = 0.0f;
+        float stagger_s = 0.0f;
+        float hydra_head_hp[7] = {};
+        float hydra_regrow_s = 0.0f;
+        float mob_volley_s = 0.0f;
+        uint32_t lich_volleys = 0;
+        uint8_t climb_low_flag = 0;
+        float swing_fling_s = 0.0f;
+        float slip_cooldown_s = 0.0f;
+        float rattle_emote_cooldown_s = 0.0f;
+        float shanty_cooldown_s = 0.0f;
+        float voice_speaking_s = 0.0f;
+        uint64_t escort_id = 0;
+        float escort_busy_s = 0.0f;
+        uint8_t ferryman_provoked = 0;
+        uint8_t ring_duelist = 0;
+        uint8_t duel_ring = 0;
+        uint8_t grapple_toggle_request = 0;
+        uint8_t drop_request = 0;
+        uint8_t sheathe_request = 0;
+        uint8_t whistle_request = 0;
+        martial::VerletGrappleRuntime verlet_grapple{};
+        martial::ConduitRuntimeState conduit_runtime{};
+        martial::BowRuntimeState bow_runtime{};
+        martial::SlingRuntimeState sling_runtime{};
+        martial::JoustingLanceRuntime lance_runtime{};
+        martial::VrReinTracker rein_tracker{};
+        uint8_t rein_sprint_prev = 0;
+        martial::RangedFamilyInventory ranged_inventory{};
+        martial::RangedFamilyInventory pre_merchant_ranged_inventory{};
+        float kick_stagger_s = 0.0f;
+        float brace_impale_cooldown_s = 0.0f;
+        float blazing_skull_s = 0.0f;
+        float last_yaw = 0.0f;
+        float yaw_rate = 0.0f;
+        uint8_t is_necro_thrall = 0;
+        uint64_t thrall_owner_id = 0;
+        float thrall_lifetime_s = 0.0f;
+        uint64_t revive_target_id = 0;
+        uint8_t tourney_rack_index = 0;  // next entry of the tourney rack, 0..2
+        float marrow_pulse_s = 0.0f;
+        float breath_s = 0.0f;
+        uint64_t bone_pile_prop_id = 0;
+        float revive_progress_s = 0.0f;
+        uint64_t reviver_id = 0;
+        uint8_t fell_out_of_world = 0;
+        uint8_t reclaim_any = 0;
+        uint8_t disposition = 0;
+        float provocation_window_s = 0.0f;
+        float swing_hit_timer = 0.0f;    // seconds before swing_hits is cleared
+        std::unordered_set<uint64_t> swing_hits;
+        std::unique_ptr<agent::AgentReflexBrain> reflex_brain;
+        // Mercenary block.
+        float merc_planner_s = 0.0f;
+        agent::AgentIntent merc_intent{};
+        uint8_t merc_hold = 0;
+        Vec3 merc_hold_pos{};
+        uint64_t merc_focus_id = 0;
+        uint64_t mend_target_id = 0;
+        uint8_t relic_tier = 0;
+        int32_t veteran_value = 0;
+        std::string contract_id;
+        uint64_t hire_serial = 0;
+        std::vector<CustomClassConfig> custom_classes;
+        uint8_t field_sack_slots[3] = {};
+        uint8_t active_class_index = 0;
+        uint8_t broken_armor_slots = 0;
+        uint8_t class_shift_aborted = 0;
+        float class_shift_cooldown_s = 0.0f;
+        uint8_t pending_class_index = 0;
+        CustomClassConfig pending_class{};
+        ClassShiftSchedule class_shift_schedule{};
+        uint8_t class_shift_bare_window = 0;
+        uint8_t sack_class_eligible = 0;
+        uint8_t custom_class_active = 0;
+        // Carried resources gathered at nodes: kind 7 (16-bit), kind 12, kind 1 (ore); each at most 99.
+        uint16_t resource_timber = 0;
+        uint8_t resource_stone = 0;
+        uint8_t resource_ore = 0;
+        uint8_t colosseum_crew = 0;      // 1 red, 2 blue, 0 none
+        uint8_t carried_cargo = 0;
+        uint8_t seat_id = 0;             // 0 none; 120 and above an island bench
+
+        CombatantSlot() = default;
+        CombatantSlot(const CombatantSlot&) = delete;
+        CombatantSlot& operator=(const CombatantSlot&) = delete;
+        // Copies the plain fields and moves the owned ones; the source's texts
+        // and lists are left empty.
+        CombatantSlot& operator=(CombatantSlot&& o) noexcept;
+    };
+
+    // A physical loose prop; begins with its snapshot image.
+    struct LooseProp {
+        LoosePropNet net{};
+        phys::BodyId body{};
+        float radius = 0.1f;             // metres, for the floor push
+        uint8_t pinned = 0;
+        float age_s = 0.0f;
+        float burn_s = 0.0f;             // burn time left of a burning brand
+        uint64_t owner_id = 0;
+        uint64_t source_id = 0;
+        LoadoutId loadout = 0;
+        WeaponKind weapon = 0;
+        uint8_t offhand = 0;
+        uint8_t bone = kNoBone;
+        uint8_t armor_kind = 0;
+        uint16_t item_def_id = 0;
+        uint16_t item_seed = 0;
+        uint64_t brand_player_id = 0;
+        float brand_value = 0.0f;
+        uint8_t ordnance_kind = 0;
+        uint8_t ordnance_count = 0;
+    };
+
+    // A projectile; begins with its snapshot image.
+    struct ProjectileSlot {
+        ProjectileNet net{};
+    };
+
+    // A temporary barrier; begins with its snapshot image.
+    struct TempBarrierSlot {
+        TempBarrierNet net{};
+        uint8_t removed = 0;
+        phys::BodyId body{};
+    };
+
+    // A ship; begins with its snapshot image.
+    struct ShipSlot {
+        ShipState net{};
+        uint8_t state_flags = 0;         // bit 0 safe zone
+        uint8_t sink_level = 0;          // ramps to 255 while sinking
+        uint8_t team = 0;
+        float warp_value = 0.0f;
+        phys::BodyId body{};
+        Vec3 prev_pos{};
+        float prev_heading = 0.0f;
+        Vec3 deck_spawn_local{};         // ship-local
+    };
+
+    // A floating crate; begins with its snapshot image.
+    struct FlotsamSlot {
+        FlotsamCrateNet net{};
+        uint8_t source_kind = 0;
+        uint8_t source_flag = 0;
+        uint32_t value = 0;
+    };
+
+    struct PlayerChartPin {
+        uint8_t active = 0;
+        uint8_t kind = 0;
+        float x = 0.0f;
+        float z = 0.0f;
+    };
+
+    // ---- output queue records ----
+    struct ResourceHarvestEvent {
+        uint64_t player_id = 0;
+        uint8_t resource_kind = 0;
+        FloraDisturbance flora{};
+        int32_t amount = 0;
+    };
+    struct DockDisembarkRequest { uint64_t player_id = 0; uint64_t ship_id = 0; };
+    struct CompletedEquip { uint64_t player_id = 0; EquipActionMsg action{}; };
+    struct CompletedHearth { uint64_t player_id = 0; };
+    struct CompletedClassShift { uint64_t player_id = 0; uint8_t class_index = 0; };
+    struct RelicTombClaimEvent { uint64_t player_id = 0; std::string a, b, c; };
+    struct FortressPlunderEvent {
+        uint64_t player_id = 0;
+        uint32_t guild_id = 0;
+        uint32_t defending_guild_id = 0;
+        uint32_t crates = 0;
+    };
+    struct StarterMineBreachEvent { uint64_t combatant_id = 0; uint64_t player_id = 0; };
+    struct PersonalIslandCrimeEvent { uint64_t player_id = 0; uint64_t owner_id = 0; uint8_t kind = 0; };
+    struct OutlawDeathEvent { uint64_t player_id = 0; };
+    struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
+    struct SupersededPlayer { uint64_t player_id = 0; };
+    struct ProjectileHandoff { ProjectileNet net{}; };
+    struct HitClaim { uint64_t attacker_id = 0; uint64_t victim_id = 0; };
+
+    using TrapSlot = TrapSlotRecord;
+    using GhostCombatantProxy = tw::GhostCombatantProxy;
+    using GhostShipProxy = tw::GhostShipProxy;
+
+    // ---- construction ----
+    ArenaSim();
+    ~ArenaSim();
+    ArenaSim(const ArenaSim&) = delete;
+    ArenaSim& operator=(const ArenaSim&) = delete;
+    ArenaSim(ArenaSim&&) = delete;
+    ArenaSim& operator=(ArenaSim&&) = delete;
+
+    // ---- members, in declaration order ----
+    phys::WorldId world{};
+    uint32_t tick = 0;
+    uint64_t next_id = kFirstEntityId;
+    uint64_t next_hire_serial = 1;
+    ReraTuning tuning{};
+    ArenaId arena = ArenaId::GraveyardHub;
+    uint8_t arena_aux = 0;
+    AnatomyProfile anatomy{};
+    ProcgenDesc procgen_desc{};
+    uint8_t layout_active = 0;
+    uint8_t procgen_flag = 0;
+    ProcgenLayout layout{};
+    uint8_t bots_aggressive = 1;
+    uint8_t respawn_ai = 1;
+    uint8_t local_sandbox = 0;
+    float summon_plate_cooldowns_s[2] = {0.0f, 0.0f};
+    uint32_t duel_summon_count = 0;
+    int32_t max_mercs_per_human = 3;
+    double last_physics_ms = 0.0;
+    std::vector<phys::BodyId> static_bodies;
+    std::vector<StaticShapeMeta> static_shape_metas;
+    std::array<CombatantSlot, kRegionSlotCount> slots{};
+    std::array<SkeletonPose, kRegionSlotCount> poses{};
+    std::vector<LooseProp> loose_props;
+    std::vector<ProjectileSlot> projectiles;
+    std::vector<TempBarrierSlot> barriers;
+    std::vector<ShipSlot> ships;
+    std::vector<FlotsamSlot> flotsam;
+    std::vector<std::pair<uint64_t, PlayerChartPin>> chart_pins;
+    std::vector<CombatEventMsg> events;
+    std::vector<ResourceNodeNet> island_nodes;
+    std::vector<ResourceHarvestEvent> harvests;
+    std::vector<DockDisembarkRequest> dock_disembarks;
+    std::vector<CompletedEquip> completed_equips;
+    std::vector<CompletedHearth> completed_hearths;
+    std::vector<CompletedClassShift> completed_class_shifts;
+    std::vector<std::pair<uint64_t, HearthBindKind>> chest_bind_interactions;
+    std::string sealed_tomb_a;
+    std::string sealed_tomb_b;
+    std::string sealed_tomb_c;
+    uint8_t sealed_tomb_claimed = 0;
+    std::vector<RelicTombClaimEvent> tomb_claims;
+    float fortress_gate_hp_value = 0.0f;
+    float fortress_gate_max_hp_value = 0.0f;
+    GuildFortressState fortress{};
+    std::vector<FortressPlunderEvent> fortress_plunders;
+    std::vector<IslandObstacle> island_obstacles;
+    FireGridSim fire{};
+    LivingFloraSim flora{};
+    int32_t flora_clock_offset = 0;
+    WildlifeState wildlife{};
+    std::vector<phys::BodyId> flora_trunk_bodies;
+    StaticShapeMeta flora_trunk_meta{};
+    phys::BodyId starter_mine_seal_body{};
+    StaticShapeMeta starter_mine_seal_meta{};
+    PersonalIslandState personal_island{};
+    std::vector<StarterMineBreachEvent> starter_mine_breaches;
+    std::unordered_map<uint64_t, float> island_crime_timers;
+    std::unordered_map<uint64_t, uint32_t> island_config_map;
+    procgen::TerraformStack terraform{};
+    std::vector<TrapSlot> traps;
+    std::vector<TrapNet> trap_nets;
+    std::vector<PersonalIslandCrimeEvent> island_crimes;
+    std::vector<OutlawDeathEvent> outlaw_deaths;
+    std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;
+    std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
+    std::vector<ActionRopeNet> action_ropes;
+    std::unordered_map<uint16_t, ActionRopeRuntime> action_rope_runtime;
+    std::vector<SurfaceSlickNet> surface_slicks;
+    std::vector<WeakStrutNet> weak_struts;
+    float alarm_level = 0.0f;           // combat alarm 0..1
+    std::vector<HingedDoorRuntime> hinged_doors;
+    uint8_t pure_tourney_law = 0;       // 1 = the mid-hill ring fights under tourney rules
+    std::unordered_map<uint64_t, GhostCombatantProxy> ghost_combatants;
+    std::unordered_map<uint64_t, GhostShipProxy> ghost_ships;
+    std::unordered_map<uint64_t, uint32_t> authority_epochs;
+    std::vector<SupersededPlayer> superseded_players;
+    std::vector<ProjectileHandoff> outbound_projectile_handoffs;
+    std::vector<HitClaim> outbound_hit_claims;
+    MonsterALifeManager alife{};
+    FlowFieldClusterCache flow_clusters{};
+    KestrelvaneMeleeRing melee_ring{};
+    SpatialIslandWorkerPool island_pool{};
+    uint64_t last_island_count = 0;
+    RoamingKrakenSim kraken{};
+    ElderWhaleOceanSim elder_whale{};
+    WhaleBellyDelveSim whale_belly{};
+    std::unordered_map<uint64_t, uint8_t> kraken_swing_hits;
+    int64_t pet_epoch_override = 0;
+    std::unordered_map<uint64_t, PlayerPetMenagerieState> menageries;
+    std::vector<AdventureEpisode> adventure_episodes;  // pet memories recorded by emit
+    std::vector<GroundPetRoamerNet> pet_roamers;
+    std::unordered_map<uint16_t, float> salvaged_wrecks;
+    std::vector<SkeletalMountNet> mounts;
+    std::unordered_map<uint64_t, MountTransitState> mount_transits;
+    uint64_t next_mount_id = 900001;
+    ColosseumState colosseum{};
+    procgen::CuttableKelpField cut_kelp{};
+    goals::TriggerCircuit trigger_circuit{};
+    std::string quest_texts[2];
+    std::vector<BoundOssuaryEntry> bound_ossuary;
+    std::vector<DestructibleBuildingSlot> buildings;
+    std::vector<DestructibleBuildingNet> building_nets;
+    std::deque<StaticShapeMeta> building_shape_metas;
+    std::vector<RtsWorkerSnapshotNet> rts_workers;
+    std::unordered_map<uint16_t, RtsWorkerRuntime> rts_worker_runtime;
+    std::vector<RtsFlowFieldCacheEntry> rts_flow_fields;
+    std::unordered_map<uint64_t, uint8_t> rts_authorised;
+    std::unordered_map<uint64_t, uint32_t> wallet_gold;
+    std::vector<std::pair<uint64_t, LootNoticeMsg>> loot_notices;
+    std::unordered_map<uint64_t, float> tracer_cooldowns;
+
+    // Test hook: when set, the handlers whose subsystems are not built yet ask
+    // it whether they accept the press (they decline without it).
+    bool (*interact_hook_for_test)(ArenaSim& sim, int slot, InteractHandler handler) = nullptr;
+
+    // ---- the tick ----
+    void step();
+
+    // Sub-steps, in the order step() runs them.
+    void expire_ghosts();
+    void age_cut_kelp();
+    void step_hub_colosseum_and_forest_trap(float dt);
+    void step_quest_contraption_and_interactions(float dt);
+    void step_ocean_ships();
+    void step_ocean_megafauna();
+    void step_whale_belly_hazards();
+    void step_monster_alife_and_flow_fields();
+    void partition_combat_islands();
+    void step_ai_bots_pass();
+    void step_ai_bot(int slot);
+    void step_mover_and_combat(int slot);
+    void step_riderless_mounts();
+    void separate_and_pose_pass();
+    void sync_bone_bodies(int slot, const SkeletonPose& pose);
+    void step_blade_clashes();
+    void step_spear_brace_impales();
+    void step_jousting_lance_impacts();
+    void step_blade_tracers(int slot, const SkeletonPose& pose);
+    void check_blade_against_kraken_and_whale(int slot, const SkeletonPose& pose);
+    void step_kick_check(int slot, const SkeletonPose& pose);
+    void step_projectiles_and_barriers();
+    void step_physics();
+    void floor_loose_props();
+    void sync_ocean_ships_post_step();
+    void press_mount_and_doors();
+    void step_hinged_doors();
+    void step_pet_menagerie(bool forced);
+    void press_tourney_rack_and_banner();
+    void press_colosseum_controls();
+    void press_war_room_and_seats();
+    void count_down_tracer_cooldowns();
+    void press_resource_turn_in();
+    void press_resource_nodes();
+    void press_sealed_tomb();
+    void press_guild_fortress();
+    void handle_bucket_requests();
+    void press_help_and_pets();
+    void press_graft_and_bone_club();
+    void press_hub_teleports_and_ropes();
+    void press_ship_and_vault();
+    void press_salvage_and_ranged();
+    void press_ground_loot();
+    void press_fallback();
+    void step_fire_and_regrowth();
+    void step_wildlife();
+    void step_personal_island(float dt);
+    void step_rts_workers(float dt);
+    void step_traps(float dt);
+    void step_action_physics(float dt);
+    void step_first_rise_onboarding(float dt);
+    void step_summon_plates(float dt);
+    void settle_alarm();
+    void step_loose_props();
+    void drift_flotsam();
+    void step_swing_hit_timers();
+    void sync_slot_hud_state(int slot);
+
+    // ---- interaction handlers of other subsystems (true = acted) ----
+    bool try_mount_or_dismount_interact(int slot);
+    bool try_toggle_hinged_door_interact(int slot);
+    bool assume_war_room_command(uint64_t player_id, uint8_t field, bool forced);
+    void release_war_room_command(uint64_t player_id);
+    bool try_turn_in_carried_resources(uint64_t player_id);
+    bool claim_sealed_tomb(uint64_t player_id);
+    bool harvest_timber_or_repair(uint64_t player_id);
+    bool try_greet_or_feed_nearby_pet(int slot);
+    bool trigger_mausoleum_kinematic_lift_interact(int slot);
+    bool graft_nearest_limb_for_slot(int slot);
+    bool try_pickup_loose_bone_club(int slot);
+    bool release_rope_swing(uint64_t player_id);
+    bool grab_boss_climb(uint64_t player_id);
+    bool grab_rope_swing(uint64_t player_id, uint16_t rope_id);
+    bool try_ranged_contextual_interact(int slot);
+    bool try_sling_fallback_stone_scoop(int slot);
+    bool douse_with_bucket(uint64_t player_id);
+    bool refill_bucket_at_barrel_or_water(uint64_t player_id);
+    bool harvest_living_flora_or_charcoal(uint64_t player_id);
+    bool try_salvage_sunken_wreck(int slot);
+    bool toggle_ship_helm(uint64_t player_id);
+    bool try_pickup_ground_loot_for_slot(int slot, bool* grapple_reset);
+    void reset_colosseum_match_vessels();
+    void damage_fortress_gate(uint64_t player_id, float damage);
+    void trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id);
+    void ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id);
+    void save_slot_base_build(int slot);
+    void relocate_player(uint64_t player_id, const Vec3& pos, float yaw);
+    bool is_allied_combatant(const CombatantState& a, const CombatantState& b) const;
+    bool can_combatants_engage(const CombatantState& a, const CombatantState& b) const;
+    float eval_support_floor_y(float x, float y, float z) const;
+    void record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
+                                         uint32_t time_s);
+    void record_inter_player_pet_affinity(uint64_t player_id, uint64_t other_player_id, int32_t delta, bool flag);
+
+    // ---- events and queues ----
+    void emit(CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& pos, uint8_t code, float value,
+              std::string_view text);
+    std::vector<CombatEventMsg> drain_events();
+    std::vector<ResourceHarvestEvent> drain_harvests();
+    std::vector<std::pair<uint64_t, LootNoticeMsg>> drain_loot_notices();
+    std::vector<DockDisembarkRequest> drain_dock_disembarks();
+    std::vector<CompletedHearth> drain_completed_hearths();
+    std::vector<std::pair<uint64_t, HearthBindKind>> drain_chest_bind_interactions();
+    std::vector<CompletedEquip> drain_completed_equips();
+    std::vector<CompletedClassShift> drain_completed_class_shifts();
+    std::vector<RelicTombClaimEvent> drain_tomb_claims();
+    std::vector<FortressPlunderEvent> drain_fortress_plunders();
+    std::vector<StarterMineBreachEvent> drain_starter_mine_breaches();
+    std::vector<PersonalIslandCrimeEvent> drain_island_crimes();
+    std::vector<OutlawDeathEvent> drain_outlaw_deaths();
+    std::vector<PersonalIslandTrapTriggerEvent> drain_trap_triggers();
+    std::vector<SupersededPlayer> drain_superseded_players();
+    std::vector<ProjectileHandoff> drain_outbound_projectile_handoffs();
+    std::vector<HitClaim> drain_outbound_hit_claims();
+
+    // ---- props and ships ----
+    // Appends a loose prop with a dynamic box body; returns its id (0 when the
+    // world is gone or the input is not finite).
+    uint64_t spawn_prop(PropKind kind, const Transform& xf, const Vec3& half_extents, const Vec3& velocity,
+                        const Vec3& spin, LoadoutId loadout, WeaponKind weapon, uint8_t offhand, uint8_t bone,
+                        uint8_t armor_kind, uint16_t item_def_id, uint16_t item_seed);
+    // Removes the prop at index with its body.
+    void remove_prop_at(size_t index);
+    // Creates a ship with its body; returns its id from next_id.
+    uint64_t spawn_ship_of_class(uint64_t owner, const Vec3& pos, float heading, ShipHullClass hull_class,
+                                 const char* name);
+    // Erases the ship with that id and destroys its body; false when absent.
+    bool erase_ship(uint64_t ship_id);
+
+    // ---- static world (construction and arena switches) ----
+    void rebuild_static_world();
+    void reset_fire_and_wildlife();
+    void clear_flora_trunk_bodies();
+    void init_colosseum_skiffs_for_arena();
+    IslandBiome active_island_biome() const;
+    uint64_t world_seed() const;
+
+    // ---- lookups and ship frames (region_lookups.cpp) ----
+    CombatantState* find_combatant(uint64_t id);
+    const CombatantState* find_combatant(uint64_t id) const;
+    CombatantState* find_player_combatant_mut(uint64_t player_id);
+    const std::array<InventoryItem, 9>* find_player_hotbar(uint64_t player_id) const;
+    const std::array<InventoryItem, 10>* find_player_intake(uint64_t player_id) const;
+    std::array<InventoryItem, 10>* find_player_intake_mut(uint64_t player_id);
+    const std::array<InventoryItem, 12>* find_player_backpack(uint64_t player_id) const;
+    std::array<InventoryItem, 12>* find_player_backpack_mut(uint64_t player_id);
+    const CombatantState* find_player_base_build(uint64_t player_id) const;
+    const CombatantState* find_player_pre_merchant_build(uint64_t player_id, bool* flag) const;
+    const martial::VerletGrappleRuntime* find_player_verlet_grapple(uint64_t player_id) const;
+    ShipSlot* find_ship(uint64_t id);
+    const ShipSlot* find_ship(uint64_t id) const;
+    ShipSlot* find_player_ship(uint64_t player_id);
+    const ShipSlot* find_player_ship(uint64_t player_id) const;
+    const SkeletalMountNet* find_mount(uint64_t id) const;
+    SkeletalMountNet* find_mount_mut(uint64_t id);
+    Vec3 combatant_world_pos(const CombatantState& s) const;
+    Vec3 combatant_world_dir(const CombatantState& s, const Vec3& v) const;
+    Vec3 world_to_combatant_dir(const CombatantState& s, const Vec3& v) const;
+    float door_angle(size_t index) const;
+    uint32_t flora_now_sec() const;
+    int64_t current_pet_epoch_s() const;
+    void remove_player_ship(uint64_t player_id);
+    void detach_from_ship_to_world(CombatantState& state, const ShipSlot& ship);
+
+    // ---- network prefixes ----
+    std::vector<ShipState> ships_net() const;
+
+private:
+    // The slot conditions of the interaction steps.
+    bool slot_is_player(int i) const;
+    bool slot_is_able(int i) const;
+    bool slot_is_interacting(int i) const;
+    // Asks the test hook, else declines.
+    bool interim_accepts(int slot, InteractHandler handler);
+    void destroy_body(phys::BodyId& id);
+    int slot_of_player(uint64_t player_id) const;
+    void take_pre_merchant_copies(CombatantSlot& s);
+    void repose_slot(int slot);
+
+    std::vector<std::pair<int32_t, Vec3>> island_inputs_;
+    std::vector<SpatialCombatIsland> islands_;
+};
+
+// Free zone and landmark queries (region_zones.cpp).
+// The home island's ground height; the same function as sample_starter_island_height.
+float terrain_height_at(float x, float z);
+Vec3 sample_island_normal(uint64_t seed, IslandBiome biome, float x, float z);
+bool is_in_pirates_cove_torch_ring(const Vec3& p);
+bool is_in_graveyard_wake_sanctuary(ArenaId arena, const Vec3& p, float margin);
+
+namespace procgen {
+bool project_onto_sub_graveyard_tunnel(const Vec3& p, float& s, float& lateral, float& floor);
+Vec3 sub_graveyard_trip_stone_world_pos(float* heading);
+}  // namespace procgen
+
+}  // namespace tw

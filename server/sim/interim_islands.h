@@ -1,0 +1,90 @@
+#pragma once
+// Interim form of the island, RTS, building, trap, quest and pet records the
+// region holds (replaced when those features are built): each record carries
+// only the fields the region core reads, with their documented defaults.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/world/math.h"
+
+namespace tw::goals {
+
+struct TriggerCircuit {};
+
+}  // namespace tw::goals
+
+namespace tw {
+
+// A trap slot begins with its snapshot image.
+struct TrapSlotRecord {
+    TrapNet net{};
+    std::string backend_id;
+    float pair[2] = {0.0f, 0.0f};
+    float value = 0.0f;
+};
+
+// The personal island as the region core reads it.
+struct PersonalIslandState {
+    uint8_t active = 0;
+    uint8_t bunker_sealed = 0;
+    uint64_t owner_id = 0;
+    int32_t starter_mine_charges = 25;   // seal counter; 0 once the mine is breached
+    uint32_t mined_ore = 0;              // ore taken from the starter mine
+    uint32_t cut_stone = 0;              // island count of node kind 12
+};
+
+// The guild fortress as the region core reads it.
+struct GuildFortressState {
+    uint32_t guild_id = 0;               // the defending guild; 0 none
+    uint8_t siege_active = 0;
+    uint8_t gate_fallen = 0;
+    uint8_t vault_open = 0;
+    uint8_t vault_plundered = 0;
+    uint8_t standard_captured = 0;
+};
+
+// The hub colosseum's state.
+struct ColosseumState {
+    uint8_t sluice_open = 0;
+    float water_level = 0.0f;            // metres of flood, 0..2
+    float fill_timer_s = 0.0f;
+    uint8_t fill_rate = 0;
+    uint8_t match_active = 0;
+    float match_timer_s = 0.0f;
+    uint8_t wave_mode = 0;               // 0..2
+    uint8_t flood_level = 0;             // 0..255
+    uint64_t red_brig_id = 0;
+    uint64_t blue_brig_id = 0;
+};
+
+struct HingedDoorRuntime {
+    float door_angle = 0.0f;             // radians
+};
+
+struct DestructibleBuildingSlot {
+    uint16_t id = 0;
+    Vec3 pos{};
+};
+
+struct RtsWorkerRuntime {
+    Vec3 home{};
+};
+
+struct RtsFlowFieldCacheEntry {};
+struct ActionRopeRuntime {};
+struct HeldBrandedSkull {};
+struct MountTransitState {};
+struct PlayerPetMenagerieState {};
+struct BoundOssuaryEntry {};
+
+// One remembered adventure of a player's pets.
+struct AdventureEpisode {
+    uint64_t player_id = 0;
+    uint8_t kind = 0;
+    std::string place;
+    uint32_t time_s = 0;
+};
+
+}  // namespace tw

@@ -1,0 +1,21 @@
+#pragma once
+// Interim form of the pod mesh's records the region keeps (replaced when the
+// mesh is built): the halo proxies carry only what the region reads.
+#include <cstdint>
+
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_props_ships.h"
+
+namespace tw {
+
+struct GhostCombatantProxy {
+    CombatantState state{};
+    uint32_t last_seen_tick = 0;   // region tick of the last halo snapshot naming it
+};
+
+struct GhostShipProxy {
+    ShipState ship{};
+    uint32_t last_seen_tick = 0;
+};
+
+}  // namespace tw

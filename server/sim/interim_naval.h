@@ -1,0 +1,33 @@
+#pragma once
+// Interim form of the naval, sea-monster and ecology sub-simulations the
+// region holds (replaced when those are built): empty records whose first
+// byte is the active flag where the region reads one.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "shared/ecology/interim_building_records.h"
+
+namespace tw {
+
+struct FireGridSim {
+    std::vector<FlammableStructure> flammable_structures;
+};
+struct MonsterALifeManager {};
+struct FlowFieldClusterCache {};
+struct KestrelvaneMeleeRing {};
+struct RoamingKrakenSim {
+    uint8_t active = 0;
+};
+struct ElderWhaleOceanSim {
+    uint8_t active = 0;
+};
+struct WhaleBellyDelveSim {
+    uint8_t active = 0;
+    float belly_time_s = 0.0f;
+    float health = 90.0f;
+    float max_health = 90.0f;
+};
+struct WildlifeState {};
+
+}  // namespace tw
