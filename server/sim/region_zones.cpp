@@ -53,6 +53,8 @@ bool finite3(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) &&
 
 }  // namespace
 
+float terrain_height_at(float x, float z) { return sample_starter_island_height(x, z); }
+
 Vec3 sample_island_normal(uint64_t seed, IslandBiome biome, float x, float z) {
     const float dx = sample_island_height(seed, biome, x - kNormalHalfStep_m, z) -
                      sample_island_height(seed, biome, x + kNormalHalfStep_m, z);

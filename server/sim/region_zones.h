@@ -11,9 +11,9 @@
 
 namespace tw {
 
-// Ground height of the home island's 2 m triangle mesh at (x, z): the same
-// function as sample_starter_island_height under the name the region uses.
-inline constexpr float (&terrain_height_at)(float x, float z) = sample_starter_island_height;
+// Ground height of the home island's 2 m triangle mesh at (x, z): the region's
+// name for sample_starter_island_height, which it forwards to unchanged.
+float terrain_height_at(float x, float z);
 
 // Unit ground normal of an island of (seed, biome) by central differences of
 // its height, 0.85 m either side; (0, 0, 0) when the difference vector is

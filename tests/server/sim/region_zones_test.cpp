@@ -23,7 +23,11 @@ uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 // ---- home island height ---------------------------------------------------
 
 TEST(TerrainHeightAt, IsTheStarterIslandHeightUnderASecondName) {
-    EXPECT_EQ(&terrain_height_at, &sample_starter_island_height);
+    for (const auto& v : std::initializer_list<std::pair<float, float>>{
+             {0.3f, -7.9f}, {-72.5f, -24.25f}, {16.1f, 4.7f}, {-58.9f, 30.1f}, {kNaN, 1.0f}, {kInf, -kInf}}) {
+        EXPECT_EQ(bits(terrain_height_at(v.first, v.second)), bits(sample_starter_island_height(v.first, v.second)))
+            << v.first << "," << v.second;
+    }
 }
 
 TEST(TerrainHeightAt, GridVerticesGiveTheVertexHeightExactly) {
