@@ -90,37 +90,31 @@ inline constexpr float kPropLifetime_s = 25.0f;
 // A ghost of a neighbouring pod lives while its last-seen tick + 18 >= tick.
 inline constexpr uint32_t kGhostLifetimeTicks = 18;
 
-// The interaction handlers of the interact press, in the order they are
-// offered the press. The first that accepts it consumes it; a press nobody
-// takes is cleared by the fallback.
+// The interaction handlers of other subsystems that the interact press is
+// offered to, in the order the step offers it. The first that accepts it
+// consumes it; a press nobody takes is cleared by the fallback.
 enum class InteractHandler : uint8_t {
     MountOrDismount,
     HingedDoor,
-    TourneyRack,
-    TourneyBanner,
-    ColosseumControl,
-    WarRoomRelease,
     WarRoomAssume,
-    TavernSeat,
     TurnInResources,
-    ResourceNode,
     SealedTomb,
-    GuildFortress,
-    HelpDowned,
     GreetOrFeedPet,
     MausoleumLift,
     GraftLimb,
     PickupBoneClub,
-    HubTeleport,
-    ReleaseBossClimb,
     ReleaseRopeSwing,
     GrabBossClimb,
     GrabRopeSwing,
-    ShipOrVault,
     SalvageWreck,
     RangedContextual,
     GroundLoot,
-    Fallback,
+    // The fallback's chain, also the bucket requests' handlers.
+    RefillBucket,
+    HarvestTimberOrRepair,
+    HarvestFloraOrCharcoal,
+    SlingStoneScoop,
+    DouseBucket,
 };
 
 class ArenaSim {
@@ -284,14 +278,13 @@ public:
         uint8_t resource_ore = 0;
         uint8_t colosseum_crew = 0;      // 1 red, 2 blue, 0 none
         uint8_t carried_cargo = 0;
-        uint8_t seat_id = 0;             // 0 none; 120 and above an island bench
 
         CombatantSlot() = default;
         CombatantSlot(const CombatantSlot&) = delete;
         CombatantSlot& operator=(const CombatantSlot&) = delete;
-        // Copies the plain fields and moves the owned ones; the source's texts
-        // and lists are left empty.
-        CombatantSlot& operator=(CombatantSlot&& o) noexcept;
+        // Copies the plain fields and moves the owned ones (texts, lists, the
+        // hit set, the brain); the moved-from texts and lists are left empty.
+        CombatantSlot& operator=(CombatantSlot&& o) noexcept = default;
     };
 
     // A physical loose prop; begins with its snapshot image.
@@ -649,6 +642,10 @@ public:
     void rebuild_static_world();
     void reset_fire_and_wildlife();
     void clear_flora_trunk_bodies();
+    void init_action_physics_for_arena();
+    void sync_flora_trunk_bodies();
+    void sync_starter_mine_seal_body();
+    void init_skeletal_mounts_for_arena();
     void init_colosseum_skiffs_for_arena();
     IslandBiome active_island_biome() const;
     uint64_t world_seed() const;
@@ -692,10 +689,12 @@ private:
     bool interim_accepts(int slot, InteractHandler handler);
     void destroy_body(phys::BodyId& id);
     int slot_of_player(uint64_t player_id) const;
-    void take_pre_merchant_copies(CombatantSlot& s);
+    // Tourney and lance racks: the test weapon in hand, limbs restored.
+    void wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t offhand, uint8_t driver);
     void repose_slot(int slot);
 
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
+    std::vector<ShipState> ship_states_;   // scratch for the ship and vault press
     std::vector<SpatialCombatIsland> islands_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/world/ladders_doors.h"
 #include "shared/world/math.h"
 
 namespace tw::goals {
@@ -60,7 +61,9 @@ struct ColosseumState {
 };
 
 struct HingedDoorRuntime {
-    float door_angle = 0.0f;             // radians
+    HingedDoorDef def{};
+    float door_angle = 0.0f;             // radians, 0 closed
+    float swing_rate = 0.0f;             // radians per second
 };
 
 struct DestructibleBuildingSlot {

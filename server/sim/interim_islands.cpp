@@ -1,0 +1,58 @@
+// Interim form of the island, RTS, building, trap, quest and pet steppers and
+// handlers (replaced when those features are built): no-op steppers, handlers
+// that decline, and a pet memory that only keeps its episodes.
+#include "server/sim/arena_sim.h"
+
+namespace tw {
+
+void ArenaSim::step_hub_colosseum_and_forest_trap(float) {}
+void ArenaSim::step_quest_contraption_and_interactions(float) {}
+void ArenaSim::step_hinged_doors() {}
+void ArenaSim::step_pet_menagerie(bool) {}
+void ArenaSim::step_personal_island(float) {}
+void ArenaSim::step_rts_workers(float) {}
+void ArenaSim::step_traps(float) {}
+void ArenaSim::step_action_physics(float) {}
+void ArenaSim::step_first_rise_onboarding(float) {}
+void ArenaSim::init_action_physics_for_arena() {}
+void ArenaSim::reset_colosseum_match_vessels() {}
+void ArenaSim::damage_fortress_gate(uint64_t, float) {}
+void ArenaSim::release_war_room_command(uint64_t) {}
+
+bool ArenaSim::try_toggle_hinged_door_interact(int slot) { return interim_accepts(slot, InteractHandler::HingedDoor); }
+bool ArenaSim::assume_war_room_command(uint64_t player_id, uint8_t, bool) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::WarRoomAssume);
+}
+bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::TurnInResources);
+}
+bool ArenaSim::claim_sealed_tomb(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::SealedTomb);
+}
+bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::HarvestTimberOrRepair);
+}
+bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) { return interim_accepts(slot, InteractHandler::GreetOrFeedPet); }
+bool ArenaSim::trigger_mausoleum_kinematic_lift_interact(int slot) {
+    return interim_accepts(slot, InteractHandler::MausoleumLift);
+}
+bool ArenaSim::graft_nearest_limb_for_slot(int slot) { return interim_accepts(slot, InteractHandler::GraftLimb); }
+bool ArenaSim::try_pickup_loose_bone_club(int slot) { return interim_accepts(slot, InteractHandler::PickupBoneClub); }
+bool ArenaSim::release_rope_swing(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::ReleaseRopeSwing);
+}
+bool ArenaSim::grab_boss_climb(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::GrabBossClimb);
+}
+bool ArenaSim::grab_rope_swing(uint64_t player_id, uint16_t) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::GrabRopeSwing);
+}
+
+void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
+                                               uint32_t time_s) {
+    if (player_id == 0) return;  // no player, no pets to remember it
+    adventure_episodes.push_back(AdventureEpisode{player_id, episode_kind, std::string(place), time_s});
+}
+void ArenaSim::record_inter_player_pet_affinity(uint64_t, uint64_t, int32_t, bool) {}
+
+}  // namespace tw

@@ -1,0 +1,45 @@
+// Interim form of the per-slot tick, the mover, mounts, bone bodies, loadout
+// and ground loot (replaced when the movement and martial subsystem is built):
+// no-op steppers and handlers that decline.
+#include "server/sim/arena_sim.h"
+#include "shared/character/combatant_fields.h"
+#include "shared/character/support_floor.h"
+
+namespace tw {
+
+void ArenaSim::step_mover_and_combat(int) {}
+void ArenaSim::sync_bone_bodies(int, const SkeletonPose&) {}
+void ArenaSim::sync_slot_hud_state(int) {}
+
+void ArenaSim::save_slot_base_build(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    s.base_build = s.state;
+}
+
+void ArenaSim::relocate_player(uint64_t player_id, const Vec3& pos, float yaw) {
+    const int i = slot_of_player(player_id);
+    if (i < 0) return;
+    CombatantSlot& s = slots[static_cast<size_t>(i)];
+    s.state.pos = pos;
+    s.state.vel = Vec3{};
+    s.state.yaw = yaw;
+    cf::status_flags(s.state) |= cf::kStatusGrounded;
+    s.was_grounded = 1;
+    s.fall_peak_y = pos.y;
+}
+
+// The mover's floor: the level's floor while a level is active, else the
+// arena's support floor.
+float ArenaSim::eval_support_floor_y(float x, float y, float z) const {
+    if (layout_active == 1) return layout.support_floor_y(x, y, z, nullptr);
+    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, z, y, nullptr, 0, nullptr, 0,
+                                         colosseum.flood_level);
+}
+
+bool ArenaSim::try_mount_or_dismount_interact(int slot) { return interim_accepts(slot, InteractHandler::MountOrDismount); }
+bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool*) { return interim_accepts(slot, InteractHandler::GroundLoot); }
+bool ArenaSim::try_sling_fallback_stone_scoop(int slot) { return interim_accepts(slot, InteractHandler::SlingStoneScoop); }
+bool ArenaSim::try_ranged_contextual_interact(int slot) { return interim_accepts(slot, InteractHandler::RangedContextual); }
+void ArenaSim::ignite_fire_at(const Vec3&, uint64_t, uint64_t) {}
+
+}  // namespace tw

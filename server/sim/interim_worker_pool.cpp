@@ -1,0 +1,51 @@
+// Interim form of the combat islands (replaced with the threaded worker
+// pool): the union-find partition the pool's jobs are cut by.
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "server/sim/interim_worker_pool.h"
+
+namespace tw {
+
+std::vector<SpatialCombatIsland> SpatialIslandPartitioner::partition(
+    const std::vector<std::pair<int32_t, Vec3>>& inputs, float radius) {
+    const size_t n = inputs.size();
+    std::vector<size_t> parent(n);
+    std::iota(parent.begin(), parent.end(), size_t{0});
+    auto find = [&](size_t i) {
+        size_t r = i;
+        while (parent[r] != r) r = parent[r];
+        while (parent[i] != r) {
+            const size_t next = parent[i];
+            parent[i] = r;
+            i = next;
+        }
+        return r;
+    };
+    const float r2 = radius * radius;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            const float dx = inputs[i].second.x - inputs[j].second.x;
+            const float dz = inputs[i].second.z - inputs[j].second.z;
+            if (!(dx * dx + dz * dz <= r2)) continue;
+            const size_t a = find(i);
+            const size_t b = find(j);
+            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::unordered_map<size_t, size_t> island_of_root;
+    std::vector<SpatialCombatIsland> out;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t root = find(i);
+        auto [it, fresh] = island_of_root.try_emplace(root, out.size());
+        if (fresh) out.emplace_back();
+        out[it->second].slots.push_back(inputs[i].first);
+    }
+    for (SpatialCombatIsland& isl : out) std::sort(isl.slots.begin(), isl.slots.end());
+    std::sort(out.begin(), out.end(),
+              [](const SpatialCombatIsland& a, const SpatialCombatIsland& b) { return a.slots[0] < b.slots[0]; });
+    return out;
+}
+
+}  // namespace tw

@@ -1,0 +1,73 @@
+#pragma once
+// Exact narrow-phase geometry of the physics layer: rays, capsule sweeps and
+// contact planes against one oriented box. Pure functions over plain records;
+// no state, no allocation, safe from any thread.
+#include "shared/world/math.h"
+
+namespace tw::phys {
+
+// A mover cast stops this far short of touching, so the next tick starts
+// clear of the shape it ran into (and the slide's collide still sees it).
+constexpr float kMoverCastSlop_m = 0.005f;
+// The collide hands back planes of shapes up to this far from the capsule:
+// a shape the cast stopped against is always inside this skin.
+constexpr float kMoverSkin_m = 0.01f;
+// A segment closer than this to a box counts as inside it (no usable normal).
+constexpr float kDeepContact_m = 1e-5f;
+
+// A box in the world: centre, the world directions of its three local axes
+// (unit, orthogonal) and the half extents along them.
+struct OrientedBox {
+    Vec3 center{};
+    Vec3 axis[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Vec3 half{};
+
+    Vec3 to_local(Vec3 p) const {
+        const Vec3 r = p - center;
+        return {dot(axis[0], r), dot(axis[1], r), dot(axis[2], r)};
+    }
+    Vec3 dir_to_local(Vec3 v) const { return {dot(axis[0], v), dot(axis[1], v), dot(axis[2], v)}; }
+    Vec3 dir_to_world(Vec3 v) const { return axis[0] * v.x + axis[1] * v.y + axis[2] * v.z; }
+    Vec3 to_world(Vec3 p) const { return center + dir_to_world(p); }
+};
+
+// Box of half extents `half` at `center` turned by the unit quaternion `rot`.
+OrientedBox make_oriented_box(Vec3 center, Quat rot, Vec3 half);
+// World axis-aligned bounds of the box.
+void oriented_box_bounds(const OrientedBox& box, Vec3& lo, Vec3& hi);
+
+// Closest points of the segment a..b and the axis-aligned box [-half, half],
+// both in the box's frame. Exact: the squared distance is a convex piecewise
+// quadratic of the segment parameter and is minimised piece by piece.
+struct SegmentBoxClosest {
+    float dist = 0.0f;     // 0 when the segment touches or crosses the box
+    float s = 0.0f;        // segment parameter 0..1 of seg_point
+    Vec3 seg_point{};
+    Vec3 box_point{};
+};
+SegmentBoxClosest segment_box_closest(Vec3 a, Vec3 b, Vec3 half);
+
+// Ray origin + t * translation, t in [0, max_t], against the box. A ray whose
+// origin lies inside the box (or on its surface heading in) does not hit it.
+// On a hit writes the entry fraction and the world normal of the face entered.
+bool ray_box(const OrientedBox& box, Vec3 origin, Vec3 translation, float max_t, float& t, Vec3& normal);
+
+// Earliest fraction t in [0, max_t) at which the capsule a..b of radius r,
+// swept by translation, comes within kMoverCastSlop_m of touching the box;
+// -1 when it does not block. A capsule that already overlaps the box, or is
+// within the slop of it, is blocked (t = 0) only when the translation brings it
+// closer; one whose core segment is inside the box is never blocked by it, so
+// a mover can always get out (the collide and the plane solver push it out).
+float sweep_capsule_box(const OrientedBox& box, Vec3 a, Vec3 b, float r, Vec3 translation, float max_t);
+
+// Contact plane of the capsule a..b (radius r, world) against the box when
+// they are within kMoverSkin_m of touching. The plane is relative to the
+// capsule where it stands: moving it by p with n·p >= offset separates it
+// (offset = r - distance, negative while there is a gap). `point` is the
+// closest point on the box. A core segment inside the box is pushed out
+// through the face that needs the shortest push.
+bool capsule_box_plane(const OrientedBox& box, Vec3 a, Vec3 b, float r, Vec3& normal, float& offset, Vec3& point);
+
+inline bool finite3(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace tw::phys

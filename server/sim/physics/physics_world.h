@@ -1,0 +1,102 @@
+#pragma once
+// The records behind the physics layer's handles: one World per world slot,
+// its bodies in a slot vector with a free list, the query data of their boxes
+// apart from the bookkeeping, and the two broad-phase trees. Internal to the
+// layer; the rigid-body engine stays behind the opaque Dynamics record.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "server/sim/physics/bounding_tree.h"
+#include "server/sim/physics/box_geometry.h"
+#include "server/sim/physics/physics.h"
+
+namespace tw::phys::detail {
+
+struct Dynamics;     // the engine world of one World (rigid_dynamics.cpp)
+struct EngineBody;   // the engine objects of one body
+
+// What a query reads of one body's box, kept apart from the bookkeeping.
+struct QueryBox {
+    OrientedBox box;
+    Aabb bounds;
+    uint64_t category = 0;
+    uint64_t mask = 0;
+};
+
+struct Body {
+    uint16_t generation = 1;         // bumped when the slot dies; never 0
+    bool alive = false;
+    bool enabled = true;
+    bool has_shape = false;
+    BodyType type = BodyType::Static;
+    Vec3 position{};
+    Quat rotation{};
+    Vec3 linear_velocity{};          // of the centre of mass
+    Vec3 angular_velocity{};
+    float linear_damping = 0.0f;
+    float angular_damping = 0.0f;
+    float gravity_scale = 1.0f;
+    uint64_t user_data = 0;
+    ShapeDef shape{};
+    Vec3 half_extents{};
+    MassData mass{};
+    Vec3 force{};                    // accumulated until the end of the next step
+    Vec3 torque{};
+    EngineBody* engine = nullptr;    // null until the body has a shape
+};
+
+struct World {
+    uint16_t index1 = 0;             // world slot + 1
+    uint16_t generation = 1;         // of the world slot; bumped on destroy
+    bool alive = false;
+    WorldDef def{};
+    uint64_t step_count = 0;
+    int live_bodies = 0;
+
+    std::vector<Body> bodies;
+    std::vector<QueryBox> query_boxes;   // parallel to bodies
+    std::vector<uint32_t> free_slots;
+    std::vector<uint32_t> moving;        // live kinematic and dynamic slots, unordered
+
+    // Broad phase: static boxes and moving boxes, each rebuilt before the
+    // next query after its membership (or a static pose) changed. A query
+    // that finds a tree stale builds it under the mutex; `*_ready` is the
+    // flag it checks first, so concurrent queries never build twice.
+    mutable std::mutex tree_mutex;
+    mutable BoundingTree static_tree;
+    mutable BoundingTree moving_tree;
+    mutable std::atomic<bool> static_ready{false};
+    mutable std::atomic<bool> moving_ready{false};
+    // Union of the categories of every shape ever added to each tree (a
+    // superset once shapes go): a query whose mask misses it skips the tree
+    // without building it.
+    uint64_t static_categories = 0;
+    uint64_t moving_categories = 0;
+
+    std::unique_ptr<Dynamics, void (*)(Dynamics*)> dynamics{nullptr, nullptr};
+};
+
+// Live body of a handle, or null.
+Body* find_body(BodyId id, World** world_out = nullptr);
+World* find_world(WorldId id);
+
+// Engine side (rigid_dynamics.cpp).
+void dynamics_create(World& w);
+void dynamics_destroy(World& w);
+void dynamics_add_body(World& w, uint32_t slot);     // body just got its shape
+void dynamics_remove_body(World& w, uint32_t slot);  // before the slot dies
+void dynamics_set_enabled(World& w, uint32_t slot);  // after `enabled` changed
+void dynamics_sync_pose(World& w, uint32_t slot);    // teleport to the record's pose
+void dynamics_sync_velocity(World& w, uint32_t slot);
+void dynamics_sync_mass(World& w, uint32_t slot);
+void dynamics_wake(World& w, uint32_t slot);
+// Moves kinematic bodies, steps the engine in `sub_steps` steps and reads the
+// dynamic bodies' poses and velocities back into their records.
+void dynamics_step(World& w, float dt, int sub_steps);
+// Allocations the engine has made so far, all worlds together.
+uint64_t engine_allocations_for_test();
+
+}  // namespace tw::phys::detail

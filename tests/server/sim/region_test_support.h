@@ -1,0 +1,27 @@
+#pragma once
+// Helpers of the region tests: a region on the heap (the record is large and
+// never moves) and a player placed in a slot.
+#include <memory>
+
+#include "server/sim/arena_sim.h"
+#include "shared/character/combatant_fields.h"
+
+namespace tw::region_test {
+
+inline std::unique_ptr<ArenaSim> make_region() { return std::make_unique<ArenaSim>(); }
+
+// A player with ids derived from the slot, standing idle at pos.
+inline ArenaSim::CombatantSlot& place_player(ArenaSim& sim, int slot, const Vec3& pos) {
+    ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(slot)];
+    s.active = 1;
+    s.state.entity_id = 1000u + static_cast<uint64_t>(slot);
+    s.state.player_id = 5000u + static_cast<uint64_t>(slot);
+    s.state.pos = pos;
+    cf::status_flags(s.state) = cf::kStatusGrounded;
+    return s;
+}
+
+// A place in the hub away from every station, seat, node and water.
+inline constexpr Vec3 kQuietHubSpot{-20.0f, 60.0f, -70.0f};
+
+}  // namespace tw::region_test
