@@ -40,6 +40,7 @@ auto* slot_at(Slots& slots, int i) {
 // ---- combatants and players' slots ----
 // The player lookups find the slot with slot_of_player: the first live slot
 // of all 97 with that player id whose combatant is not AI-controlled.
+// Player id 0 means "no player" and names nobody's slot or ship.
 
 const CombatantState* ArenaSim::find_combatant(uint64_t id) const {
     const CombatantSlot* s =
@@ -105,6 +106,7 @@ ArenaSim::ShipSlot* ArenaSim::find_ship(uint64_t id) {
 }
 
 const ArenaSim::ShipSlot* ArenaSim::find_player_ship(uint64_t player_id) const {
+    if (player_id == 0) return nullptr;  // the unowned ships (the colosseum brigs) are nobody's
     return first_match(ships, [player_id](const ShipSlot& s) { return s.net.owner_id == player_id; });
 }
 ArenaSim::ShipSlot* ArenaSim::find_player_ship(uint64_t player_id) {
@@ -172,6 +174,7 @@ void ArenaSim::detach_from_ship_to_world(CombatantState& state, const ShipSlot& 
 }
 
 void ArenaSim::remove_player_ship(uint64_t player_id) {
+    if (player_id == 0) return;  // unowned ships belong to the region, not to a player
     for (size_t i = 0; i < ships.size();) {
         if (ships[i].net.owner_id != player_id) {
             ++i;
