@@ -23,11 +23,9 @@ void BoundingTree::clear() {
 
 void BoundingTree::add(uint32_t id, const Aabb& box) { staged_.push_back({box, id}); }
 
-void BoundingTree::build(uint32_t id_capacity) {
+void BoundingTree::build() {
     nodes_.clear();
-    slot_of_id_.assign(id_capacity, -1);
     const int32_t n = static_cast<int32_t>(staged_.size());
-    leaf_of_slot_.assign(static_cast<size_t>(n), 0);
     ids_.clear();
     boxes_.clear();
     if (n == 0) return;
@@ -35,7 +33,6 @@ void BoundingTree::build(uint32_t id_capacity) {
     nodes_.push_back(Node{});
     fill(0, 0, n, 0);
     for (const Item& it : staged_) {
-        slot_of_id_[it.id] = static_cast<int32_t>(ids_.size());
         ids_.push_back(it.id);
         boxes_.push_back(it.box);
     }
@@ -55,7 +52,6 @@ void BoundingTree::fill(int32_t node, int32_t first, int32_t count, int depth) {
     if (count <= kLeafSize || depth >= kMaxDepth) {
         nodes_[static_cast<size_t>(node)].first = first;
         nodes_[static_cast<size_t>(node)].count = count;
-        for (int32_t k = first; k < first + count; ++k) leaf_of_slot_[static_cast<size_t>(k)] = node;
         return;
     }
     // Median split along the widest spread of the item centres.
@@ -75,29 +71,8 @@ void BoundingTree::fill(int32_t node, int32_t first, int32_t count, int depth) {
     nodes_.push_back(Node{});
     nodes_[static_cast<size_t>(node)].first = child;
     nodes_[static_cast<size_t>(node)].count = 0;
-    nodes_[static_cast<size_t>(child)].parent = node;
-    nodes_[static_cast<size_t>(child) + 1].parent = node;
     fill(child, first, mid - first, depth + 1);
     fill(child + 1, mid, first + count - mid, depth + 1);
-}
-
-bool BoundingTree::refit(uint32_t id, const Aabb& box) {
-    if (id >= slot_of_id_.size() || slot_of_id_[id] < 0) return false;
-    const size_t slot = static_cast<size_t>(slot_of_id_[id]);
-    boxes_[slot] = box;
-    int32_t node = leaf_of_slot_[slot];
-    {
-        Node& leaf = nodes_[static_cast<size_t>(node)];
-        Aabb b = boxes_[static_cast<size_t>(leaf.first)];
-        for (int32_t k = leaf.first + 1; k < leaf.first + leaf.count; ++k) b = aabb_union(b, boxes_[static_cast<size_t>(k)]);
-        leaf.box = b;
-    }
-    for (node = nodes_[static_cast<size_t>(node)].parent; node >= 0; node = nodes_[static_cast<size_t>(node)].parent) {
-        Node& inner = nodes_[static_cast<size_t>(node)];
-        inner.box = aabb_union(nodes_[static_cast<size_t>(inner.first)].box,
-                               nodes_[static_cast<size_t>(inner.first) + 1].box);
-    }
-    return true;
 }
 
 bool BoundingTree::ray_hits(const Aabb& b, Vec3 o, Vec3 d, Vec3 inv, float max_t) {

@@ -29,9 +29,27 @@ public:
     // Rebuilds the tree over items (id, bounds); capacity is kept between builds.
     void clear();
     void add(uint32_t id, const Aabb& box);      // stage an item for build()
-    void build(uint32_t id_capacity);            // ids must be below id_capacity
-    // Moves one built item's bounds and refits its ancestors; false when the id is not in the tree.
-    bool refit(uint32_t id, const Aabb& box);
+    void build();
+    // Takes every item's bounds anew from bounds_of(id) and refits all nodes
+    // bottom up; the tree's shape stays as built.
+    template <class F>
+    void refit(F&& bounds_of) {
+        for (size_t k = 0; k < ids_.size(); ++k) boxes_[k] = bounds_of(ids_[k]);
+        // Children always follow their parent, so a reverse walk sees them first.
+        for (size_t n = nodes_.size(); n-- > 0;) {
+            Node& node = nodes_[n];
+            if (node.count > 0) {
+                Aabb b = boxes_[static_cast<size_t>(node.first)];
+                for (int32_t k = node.first + 1; k < node.first + node.count; ++k) {
+                    b = aabb_union(b, boxes_[static_cast<size_t>(k)]);
+                }
+                node.box = b;
+            } else {
+                node.box = aabb_union(nodes_[static_cast<size_t>(node.first)].box,
+                                      nodes_[static_cast<size_t>(node.first) + 1].box);
+            }
+        }
+    }
     bool empty() const { return nodes_.empty(); }
     size_t size() const { return ids_.size(); }
 
@@ -88,7 +106,6 @@ private:
         Aabb box;
         int32_t first = 0;   // inner node: index of the first child (the second follows); leaf: first item
         int32_t count = 0;   // items of a leaf; 0 for an inner node
-        int32_t parent = -1;
     };
 
     struct Item {
@@ -103,8 +120,6 @@ private:
     std::vector<Item> staged_;          // items in leaf order once built
     std::vector<uint32_t> ids_;         // item ids in leaf order
     std::vector<Aabb> boxes_;           // item bounds in leaf order
-    std::vector<int32_t> slot_of_id_;   // id -> index in ids_, -1 when absent
-    std::vector<int32_t> leaf_of_slot_; // index in ids_ -> its leaf node
 };
 
 }  // namespace tw::phys

@@ -86,7 +86,12 @@ SegmentBoxClosest segment_box_closest(Vec3 a, Vec3 b, Vec3 h) {
                 }
             }
             bp[n++] = 1.0f;
-            std::sort(bp, bp + n);
+            for (int k = 1; k < n; ++k) {  // insertion sort of at most seven
+                const float v = bp[k];
+                int j = k;
+                for (; j > 0 && bp[j - 1] > v; --j) bp[j] = bp[j - 1];
+                bp[j] = v;
+            }
             float lo = 0.0f;
             for (int k = 0; k < n; ++k) {
                 const float hi_d = dist_sq_slope(a, e, h, bp[k]);

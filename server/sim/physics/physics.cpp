@@ -44,9 +44,11 @@ ShapeId shape_of(const World& w, uint32_t slot) {
 
 bool in_queries(const Body& b) { return b.alive && b.enabled && b.has_shape; }
 
-void mark_tree_stale(World& w, BodyType type) {
-    if (type == BodyType::Static) w.static_ready.store(false, std::memory_order_release);
-    else w.moving_ready.store(false, std::memory_order_release);
+// Raises a tree's mark (a rebuild covers a refit). Only mutators call it,
+// and they never run beside queries.
+void mark_tree(World& w, BodyType type, uint8_t need) {
+    std::atomic<uint8_t>& state = type == BodyType::Static ? w.static_state : w.moving_state;
+    if (state.load(std::memory_order_relaxed) < need) state.store(need, std::memory_order_release);
 }
 
 void update_query_box(World& w, uint32_t slot) {
@@ -58,27 +60,32 @@ void update_query_box(World& w, uint32_t slot) {
     qb.mask = b.shape.filter.mask;
 }
 
-// Builds a stale tree. Queries call it before reading a tree; the first one
-// that finds it stale builds it under the mutex and the others wait.
+// Brings a marked tree up to date. Queries call it before reading a tree;
+// the first one that finds it marked does the work under the mutex and the
+// others wait for it.
 void ensure_tree(const World& w, bool moving) {
-    std::atomic<bool>& ready = moving ? w.moving_ready : w.static_ready;
-    if (ready.load(std::memory_order_acquire)) return;
+    std::atomic<uint8_t>& state = moving ? w.moving_state : w.static_state;
+    if (state.load(std::memory_order_acquire) == detail::kTreeReady) return;
     std::lock_guard<std::mutex> lock(w.tree_mutex);
-    if (ready.load(std::memory_order_relaxed)) return;
+    const uint8_t need = state.load(std::memory_order_relaxed);
+    if (need == detail::kTreeReady) return;
     BoundingTree& tree = moving ? w.moving_tree : w.static_tree;
-    tree.clear();
-    auto stage = [&](uint32_t slot) {
-        const Body& b = w.bodies[slot];
-        if (!in_queries(b) || (b.type == BodyType::Static) == moving) return;
-        tree.add(slot, w.query_boxes[slot].bounds);
-    };
-    if (moving) {
-        for (uint32_t slot : w.moving) stage(slot);
+    if (need == detail::kTreeRefit) {
+        tree.refit([&](uint32_t slot) { return w.query_boxes[slot].bounds; });
     } else {
-        for (uint32_t slot = 0; slot < w.bodies.size(); ++slot) stage(slot);
+        tree.clear();
+        auto stage = [&](uint32_t slot) {
+            const Body& b = w.bodies[slot];
+            if (in_queries(b) && (b.type == BodyType::Static) != moving) tree.add(slot, w.query_boxes[slot].bounds);
+        };
+        if (moving) {
+            for (uint32_t slot : w.moving) stage(slot);
+        } else {
+            for (uint32_t slot = 0; slot < w.bodies.size(); ++slot) stage(slot);
+        }
+        tree.build();
     }
-    tree.build(static_cast<uint32_t>(w.bodies.size()));
-    ready.store(true, std::memory_order_release);
+    state.store(detail::kTreeReady, std::memory_order_release);
 }
 
 // Visits both trees whose shapes the filter can see, static first.
@@ -147,8 +154,8 @@ WorldId create_world(const WorldDef& def) {
         w->def.gravity = finite_or(def.gravity, Vec3{});
         w->step_count = 0;
         w->live_bodies = 0;
-        w->static_ready.store(false);
-        w->moving_ready.store(false);
+        w->static_state.store(detail::kTreeRebuild);
+        w->moving_state.store(detail::kTreeRebuild);
         detail::dynamics_create(*w);
         w->alive = true;
         g_worlds[static_cast<size_t>(i)].store(w, std::memory_order_release);
@@ -175,8 +182,8 @@ void destroy_world(WorldId id) {
     w->moving.clear();
     w->static_tree.clear();
     w->moving_tree.clear();
-    w->static_ready.store(false);
-    w->moving_ready.store(false);
+    w->static_state.store(detail::kTreeRebuild);
+    w->moving_state.store(detail::kTreeRebuild);
     w->live_bodies = 0;
     w->static_categories = 0;
     w->moving_categories = 0;
@@ -185,17 +192,27 @@ void destroy_world(WorldId id) {
     w->generation = next_generation(w->generation);
 }
 
+// The moving tree keeps its shape over refits; it is built afresh this often
+// so that bodies that wandered apart do not leave it loose.
+constexpr int kMovingTreeRebuildSteps = 30;
+
 void world_step(WorldId id, float dt, int sub_steps) {
     World* w = find_world(id);
     if (w == nullptr) return;
     if (std::isfinite(dt) && dt > 0.0f) {
         detail::dynamics_step(*w, dt, std::clamp(sub_steps, 1, 64));
         for (uint32_t slot : w->moving) {
-            if (w->bodies[slot].has_shape) update_query_box(*w, slot);
+            const Body& b = w->bodies[slot];
+            if (!b.has_shape || !b.enabled) continue;
+            if (b.type == BodyType::Dynamic || b.linear_velocity != Vec3{} || b.angular_velocity != Vec3{}) {
+                update_query_box(*w, slot);
+                mark_tree(*w, b.type, detail::kTreeRefit);
+            }
         }
-        w->moving_ready.store(false, std::memory_order_release);
     }
-    // Build both trees now, so the queries of the coming tick find them ready.
+    if (++w->steps_since_moving_build >= kMovingTreeRebuildSteps) mark_tree(*w, BodyType::Kinematic, detail::kTreeRebuild);
+    if (w->moving_state.load(std::memory_order_relaxed) == detail::kTreeRebuild) w->steps_since_moving_build = 0;
+    // Both trees up to date now, so the queries of the coming tick find them ready.
     ensure_tree(*w, false);
     ensure_tree(*w, true);
     ++w->step_count;
@@ -253,7 +270,7 @@ void destroy_body(BodyId id) {
     Body* b = find_body(id, &w);
     if (b == nullptr) return;
     const uint32_t slot = id.index1 - 1u;
-    if (in_queries(*b)) mark_tree_stale(*w, b->type);
+    if (in_queries(*b)) mark_tree(*w, b->type, detail::kTreeRebuild);
     detail::dynamics_remove_body(*w, slot);
     if (b->type != BodyType::Static) {
         auto it = std::find(w->moving.begin(), w->moving.end(), slot);
@@ -281,13 +298,10 @@ void body_set_transform(BodyId id, Vec3 position, Quat rotation) {
     b->rotation = unit_or_identity(rotation);
     if (b->has_shape) {
         update_query_box(*w, slot);
+        // A moving box is refitted in place before the next query that needs
+        // it; a static box waits for a build of the static tree.
         if (in_queries(*b)) {
-            // A moving box refits its leaf in place; a static box waits for
-            // the next build of the static tree.
-            if (b->type == BodyType::Static || !w->moving_ready.load(std::memory_order_relaxed) ||
-                !w->moving_tree.refit(slot, w->query_boxes[slot].bounds)) {
-                mark_tree_stale(*w, b->type);
-            }
+            mark_tree(*w, b->type, b->type == BodyType::Static ? detail::kTreeRebuild : detail::kTreeRefit);
         }
     }
     detail::dynamics_sync_pose(*w, slot);
@@ -382,7 +396,7 @@ void set_enabled(BodyId id, bool on) {
     Body* b = find_body(id, &w);
     if (b == nullptr || b->enabled == on) return;
     b->enabled = on;
-    if (b->has_shape) mark_tree_stale(*w, b->type);
+    if (b->has_shape) mark_tree(*w, b->type, detail::kTreeRebuild);
     detail::dynamics_set_enabled(*w, id.index1 - 1u);
 }
 }  // namespace
@@ -438,7 +452,7 @@ ShapeId create_hull_shape(BodyId body, const ShapeDef& def, const BoxHull& hull)
     }
     update_query_box(*w, slot);
     (b->type == BodyType::Static ? w->static_categories : w->moving_categories) |= b->shape.filter.category;
-    if (in_queries(*b)) mark_tree_stale(*w, b->type);
+    if (in_queries(*b)) mark_tree(*w, b->type, detail::kTreeRebuild);
     detail::dynamics_add_body(*w, slot);
     return {body.index1, body.world1, body.generation};
 }

@@ -48,6 +48,8 @@ struct Body {
     EngineBody* engine = nullptr;    // null until the body has a shape
 };
 
+enum : uint8_t { kTreeReady = 0, kTreeRefit = 1, kTreeRebuild = 2 };
+
 struct World {
     uint16_t index1 = 0;             // world slot + 1
     uint16_t generation = 1;         // of the world slot; bumped on destroy
@@ -61,15 +63,17 @@ struct World {
     std::vector<uint32_t> free_slots;
     std::vector<uint32_t> moving;        // live kinematic and dynamic slots, unordered
 
-    // Broad phase: static boxes and moving boxes, each rebuilt before the
-    // next query after its membership (or a static pose) changed. A query
-    // that finds a tree stale builds it under the mutex; `*_ready` is the
-    // flag it checks first, so concurrent queries never build twice.
+    // Broad phase: static boxes and moving boxes. A change marks a tree for a
+    // refit (poses moved) or a rebuild (membership changed); the next query
+    // that reads a marked tree brings it up to date under the mutex, and
+    // world_step does both eagerly. Queries check the state first, so
+    // concurrent queries never build twice.
     mutable std::mutex tree_mutex;
     mutable BoundingTree static_tree;
     mutable BoundingTree moving_tree;
-    mutable std::atomic<bool> static_ready{false};
-    mutable std::atomic<bool> moving_ready{false};
+    mutable std::atomic<uint8_t> static_state{kTreeRebuild};
+    mutable std::atomic<uint8_t> moving_state{kTreeRebuild};
+    int steps_since_moving_build = 0;
     // Union of the categories of every shape ever added to each tree (a
     // superset once shapes go): a query whose mask misses it skips the tree
     // without building it.

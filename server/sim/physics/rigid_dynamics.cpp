@@ -43,14 +43,68 @@ struct PairFilter final : btOverlapFilterCallback {
     }
 };
 
-// Every engine allocation goes through this counter, so tests can check that
-// a warm world steps without allocating.
-std::atomic<uint64_t> g_engine_allocations{0};
-void* counted_alloc(size_t size) {
+// The engine allocates and frees small blocks as bodies move between the
+// sets of its broad phase. Blocks of up to 512 bytes are recycled through
+// per-size free lists (under one mutex: worlds may step on several threads),
+// so a warm world reaches the system allocator only for a new high-water
+// mark. Every block is preceded by a 16-byte header: its size class (0 =
+// unpooled) and, for an unpooled block, the pointer the system returned.
+constexpr size_t kPoolStep = 16;
+constexpr size_t kPoolClasses = 32;
+constexpr size_t kBlockHeader = 16;
+struct BlockHeader {
+    size_t cls;
+    void* raw;
+};
+static_assert(sizeof(BlockHeader) <= kBlockHeader);
+struct FreeBlock {
+    FreeBlock* next;
+};
+std::mutex g_pool_mutex;
+FreeBlock* g_pool[kPoolClasses] = {};
+std::atomic<uint64_t> g_engine_allocations{0};  // system allocations only
+
+void* engine_alloc(size_t size, int alignment) {
+    const size_t align = alignment > 16 ? static_cast<size_t>(alignment) : 16;
+    const size_t cls = (size + kPoolStep - 1) / kPoolStep;
+    if (align == 16 && cls >= 1 && cls <= kPoolClasses) {
+        {
+            std::lock_guard<std::mutex> lock(g_pool_mutex);
+            if (FreeBlock* b = g_pool[cls - 1]) {
+                g_pool[cls - 1] = b->next;
+                char* head = reinterpret_cast<char*>(b);  // the link overwrote the header
+                *reinterpret_cast<BlockHeader*>(head) = {cls, head};
+                return head + kBlockHeader;
+            }
+        }
+        g_engine_allocations.fetch_add(1, std::memory_order_relaxed);
+        char* raw = static_cast<char*>(std::malloc(kBlockHeader + cls * kPoolStep));
+        if (raw == nullptr) return nullptr;
+        *reinterpret_cast<BlockHeader*>(raw) = {cls, raw};
+        return raw + kBlockHeader;
+    }
     g_engine_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
+    char* raw = static_cast<char*>(std::malloc(size + align + kBlockHeader));
+    if (raw == nullptr) return nullptr;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + kBlockHeader + align - 1) & ~(uintptr_t{align} - 1);
+    char* block = reinterpret_cast<char*>(at);
+    *reinterpret_cast<BlockHeader*>(block - kBlockHeader) = {0, raw};
+    return block;
 }
-void counted_free(void* block) { std::free(block); }
+
+void engine_free(void* block) {
+    if (block == nullptr) return;
+    char* head = static_cast<char*>(block) - kBlockHeader;
+    const BlockHeader h = *reinterpret_cast<BlockHeader*>(head);
+    if (h.cls == 0) {
+        std::free(h.raw);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_pool_mutex);
+    auto* b = reinterpret_cast<FreeBlock*>(head);
+    b->next = g_pool[h.cls - 1];
+    g_pool[h.cls - 1] = b;
+}
 std::once_flag g_allocator_once;
 
 }  // namespace
@@ -142,11 +196,14 @@ void integrate_kinematic(Body& b, float h) {
 }  // namespace
 
 void dynamics_create(World& w) {
-    std::call_once(g_allocator_once, [] { btAlignedAllocSetCustom(counted_alloc, counted_free); });
+    std::call_once(g_allocator_once, [] { btAlignedAllocSetCustomAligned(engine_alloc, engine_free); });
     w.dynamics = std::unique_ptr<Dynamics, void (*)(Dynamics*)>(new Dynamics(), [](Dynamics* d) { delete d; });
     w.dynamics->filter.world = &w;
     w.dynamics->world.getPairCache()->setOverlapFilterCallback(&w.dynamics->filter);
     w.dynamics->world.setGravity(bt(w.def.gravity));
+    // Only active bodies get new bounds each step; every teleport refreshes
+    // its body's bounds itself (dynamics_sync_pose).
+    w.dynamics->world.setForceUpdateAllAabbs(false);
 }
 
 void dynamics_destroy(World& w) { w.dynamics.reset(); }

@@ -452,12 +452,15 @@ TEST(PhysicsQueries, WarmWorldStepsAndQueriesWithoutAllocating) {
     const std::vector<Query> qs = random_queries(rw, 200);
     Planes planes;
     RayLog sink;
+    int ticks = 0;
     auto tick = [&]() {
-        // Bones move by teleport, then the step, then the queries of a tick.
+        // Bones sway by teleport (5 cm each tick, enough to leave the engine's
+        // fattened bounds), then the step, then the queries of a tick.
+        const float sway = (ticks++ & 1) != 0 ? 0.05f : -0.05f;
         for (const auto& e : rw.entries) {
             if (e.category != 2) continue;
             const BodyId b{e.shape.index1, e.shape.world1, e.shape.generation};
-            body_set_transform(b, body_get_position(b) + Vec3{0.001f, 0, 0}, body_get_rotation(b));
+            body_set_transform(b, body_get_position(b) + Vec3{sway, 0, 0}, body_get_rotation(b));
         }
         world_step(rw.id, 0.016666668f, 4);
         for (const Query& q : qs) {
