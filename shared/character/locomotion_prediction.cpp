@@ -34,11 +34,6 @@ constexpr float kNoFloorY = -100000.0f;
 constexpr uint16_t kWaterStanceBits =
     cf::kStanceSwimming | cf::kStanceSeaFloor | cf::kStanceClimbing | cf::kStanceMarrowCrush;
 
-// The sprint bit of the previous mounted tick. One for the whole client: the
-// frame's tick and every replayed tick of a reconciliation share it, and no
-// one resets it (it only shapes the first tick of a sprint press).
-bool g_mount_sprint_latch = false;
-
 bool is_sea_arena(ArenaId a) {
     return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
            a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
@@ -94,8 +89,8 @@ void landing_check(const ClientLocomotionContext& ctx, const PredictionArena& pa
 }
 
 // 1. Riding: the steed steps and the rider follows its seat.
-bool step_riding(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s, float strafe,
-                 float forward, uint16_t buttons, SkeletalMountNet* mount) {
+bool step_riding(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                 CombatantState& s, float strafe, float forward, uint16_t buttons, SkeletalMountNet* mount) {
     if (mount == nullptr || s.mount_id == 0 || s.mount_id != mount->mount_id) return false;
     const HubBytes hb = hub_bytes(ctx);
     const uint64_t seed = ctx.world_seed;
@@ -130,10 +125,10 @@ bool step_riding(const ClientLocomotionContext& ctx, const PredictionArena& pa, 
             mount->velocity.x = mount->velocity.x * 0.35f;
             mount->velocity.z = mount->velocity.z * 0.35f;
         }
-    } else if (sprint_now && !g_mount_sprint_latch && forward > 0.15f) {
+    } else if (sprint_now && !memory.mount_sprint_latch && forward > 0.15f) {
         throttle = std::max(forward, 1.0f);  // a fresh sprint press kicks to full throttle
     }
-    g_mount_sprint_latch = sprint_now;
+    memory.mount_sprint_latch = sprint_now;
 
     step_skeletal_mount_kinematics(*mount, true, s.yaw, turn, throttle, steed_buttons, kPredictDt, pa.arena, pa.biome,
                                    g, in_water, surface, seed);
@@ -176,10 +171,10 @@ bool step_seat(const PredictionArena& pa, CombatantState& s, float strafe, float
 }
 
 // 3. Ladders. True when the ladder rule took the tick.
-bool step_ladders(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s, float forward,
-                  uint16_t buttons, const std::vector<ShipState>* ships) {
+bool step_ladders(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                  CombatantState& s, float forward, uint16_t buttons, const std::vector<ShipState>* ships) {
     if (s.mount_id != 0 || cf::swing_rope(s) != 0 || cf::riding_object_id(s) != 0 || studio_active(ctx)) return false;
-    thread_local std::vector<LadderDef> ladders;
+    std::vector<LadderDef>& ladders = memory.ladders;
     collect_arena_ladders(pa.arena, pa.biome, ships, ladders);
     if (ladders.empty()) return false;
 
@@ -284,19 +279,16 @@ float predicted_landing_impact(ArenaId arena, bool ring_play, float h) {
     return h;
 }
 
-bool mount_sprint_latch_for_test() { return g_mount_sprint_latch; }
-void set_mount_sprint_latch_for_test(bool held) { g_mount_sprint_latch = held; }
-
-void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const ReraTuning& tuning, CombatantState& s,
-                                  float strafe, float forward, uint16_t buttons, float fauna_time,
-                                  const std::vector<ShipState>* ships, const CombatantBag* bag, uint8_t ring_law,
-                                  SkeletalMountNet* mount) {
+void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLocomotionState& memory,
+                                  const ReraTuning& tuning, CombatantState& s, float strafe, float forward,
+                                  uint16_t buttons, float fauna_time, const std::vector<ShipState>* ships,
+                                  const CombatantBag* bag, uint8_t ring_law, SkeletalMountNet* mount) {
     const PredictionArena pa = prediction_arena(ctx);
 
     // 1-3. Riding, seated, climbing.
-    if (step_riding(ctx, pa, s, strafe, forward, buttons, mount)) return;
+    if (step_riding(ctx, memory, pa, s, strafe, forward, buttons, mount)) return;
     if (step_seat(pa, s, strafe, forward, buttons)) return;
-    if (step_ladders(ctx, pa, s, forward, buttons, ships)) return;
+    if (step_ladders(ctx, memory, pa, s, forward, buttons, ships)) return;
 
     // 4. On a deck or on the studio's preview island.
     if (studio_active(ctx) || cf::ship_id(s) != 0) {
@@ -334,7 +326,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
             const float ex = (s.pos.x - 68.0f) / 24.0f;
             const float ez = (s.pos.z - 24.0f) / 14.0f;
             if (!(ex * ex + ez * ez <= 1.0f)) {  // outside the harbour
-                thread_local std::vector<procgen::GreatWhaleInstance> whales;
+                std::vector<procgen::GreatWhaleInstance>& whales = memory.whales;
                 const uint64_t whale_seed = pa.biome_island ? ctx.world_seed : kHubSeed;
                 procgen::evaluate_great_whales(pa.arena, pa.biome, whale_seed, fauna_time, s.pos,
                                                static_cast<GraphicsTier>(ctx.graphics_tier), ctx.vr_active, whales,
