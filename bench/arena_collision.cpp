@@ -39,23 +39,24 @@ std::vector<CombatantState> make_walkers() {
     return out;
 }
 
-void step_all(std::vector<CombatantState>& walkers, int64_t tick) {
+void step_all(tw::ArenaCollisionCache& cache, std::vector<CombatantState>& walkers, int64_t tick) {
     for (size_t i = 0; i < walkers.size(); ++i) {
         CombatantState& s = walkers[i];
         // Turn a little every second so that the walkers keep meeting walls.
         if (((tick + static_cast<int64_t>(i)) % 60) == 0) s.vel = Vec3{s.vel.z, 0.0f, -s.vel.x};
         if ((tw::cf::status_flags(s) & tw::cf::kStatusGrounded) == 0) s.vel.y -= 9.81f * kDt;
-        tw::predict_arena_collision_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s, kDt, nullptr, 0, 0, 0,
-                                        nullptr, 0, 0, nullptr);
+        tw::predict_arena_collision_ext(cache, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s, kDt, nullptr, 0,
+                                        0, 0, nullptr, 0, 0, nullptr);
     }
 }
 
 void BM_HubWalkers64(benchmark::State& state) {
+    tw::ArenaCollisionCache cache;  // one per region, as the server keeps it
     std::vector<CombatantState> walkers = make_walkers();
     int64_t tick = 0;
-    step_all(walkers, tick++);  // warm the caches and the lazy assets
+    step_all(cache, walkers, tick++);  // warm the caches and the lazy assets
     for (auto _ : state) {
-        step_all(walkers, tick++);
+        step_all(cache, walkers, tick++);
         benchmark::DoNotOptimize(walkers.data());
     }
     state.SetItemsProcessed(state.iterations() * kCombatants);
@@ -67,8 +68,9 @@ BENCHMARK(BM_HubWalkers64)->Unit(benchmark::kMicrosecond);
 // The support-floor query alone at the same walkers' positions: the share of
 // the step that is the floor lookup (the step asks it once per combatant).
 void BM_HubSupportFloor64(benchmark::State& state) {
+    tw::ArenaCollisionCache cache;  // one per region, as the server keeps it
     std::vector<CombatantState> walkers = make_walkers();
-    for (int t = 0; t < 30; ++t) step_all(walkers, t);
+    for (int t = 0; t < 30; ++t) step_all(cache, walkers, t);
     for (auto _ : state) {
         for (const CombatantState& s : walkers) {
             float c = 1000.0f;

@@ -223,9 +223,9 @@ bool step_ladders(const ClientLocomotionContext& ctx, ClientLocomotionState& mem
 }
 
 // 5.1 Water-edge mantle. True when the warrior pulled itself out.
-bool try_water_edge_mantle(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s,
-                           const AquaticEnvSample& S, float strafe, float forward, uint16_t buttons,
-                           const std::vector<ShipState>* ships) {
+bool try_water_edge_mantle(const ClientLocomotionContext& ctx, ClientLocomotionState& memory,
+                           const PredictionArena& pa, CombatantState& s, const AquaticEnvSample& S, float strafe,
+                           float forward, uint16_t buttons, const std::vector<ShipState>* ships) {
     const uint8_t phase = cf::phase_u8(s);
     if ((buttons & kBtnJump) == 0 || S.mode < 1 || !(S.immersion >= 0.25f && S.immersion <= 1.85f) ||
         s.mount_id != 0 || cf::swing_rope(s) != 0 || cf::riding_object_id(s) != 0 ||
@@ -250,7 +250,7 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, const PredictionA
     s.pos = Vec3{m.x, m.floor_y + 0.02f, m.z};
     s.vel = Vec3{2.95f * m.dir_x, 1.2f, 2.95f * m.dir_z};
     cf::stance_flags(s) &= static_cast<uint16_t>(~kWaterStanceBits);
-    predict_collide_arena(ctx, s, kPredictDt);
+    predict_collide_arena(ctx, memory, s, kPredictDt);
     if (is_sea_arena(pa.arena)) hull_push(s, ships);
     return true;
 }
@@ -295,14 +295,14 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
         const bool air = (cf::status_flags(s) & cf::kStatusGrounded) == 0;
         integrate_character_velocity(s, strafe, forward, buttons, kPredictDt, tuning, bag, ring_law);
         const float v = s.vel.y;
-        predict_collide_arena(ctx, s, kPredictDt);
+        predict_collide_arena(ctx, memory, s, kPredictDt);
         landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v);
         return;
     }
 
     // 5. In the world.
     const AquaticEnvSample S = aquatic_sample_at(ctx, pa, s, s.pos);
-    if (try_water_edge_mantle(ctx, pa, s, S, strafe, forward, buttons, ships)) return;
+    if (try_water_edge_mantle(ctx, memory, pa, s, S, strafe, forward, buttons, ships)) return;
 
     const bool climb_aid = (ships != nullptr && is_near_ship_anchor_or_ladder_climb(s, *ships, 0.25f)) ||
                            procgen::is_near_climbable_kelp_stalk(pa.arena, pa.biome, ctx.world_seed, s.pos, nullptr, nullptr);
@@ -317,7 +317,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
         } else {
             const float y0 = s.pos.y;
             const float v = s.vel.y;
-            predict_collide_arena(ctx, s, kPredictDt);
+            predict_collide_arena(ctx, memory, s, kPredictDt);
             hull_push(s, ships);
             s.pos.y = y0 + v / 60.0f;
         }
@@ -344,7 +344,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     const float y0 = s.pos.y;
     const float v = s.vel.y;
     const bool k = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
-    predict_collide_arena(ctx, s, kPredictDt);
+    predict_collide_arena(ctx, memory, s, kPredictDt);
     if (is_sea_arena(pa.arena)) hull_push(s, ships);
 
     const float yi = y0 + v / 60.0f;  // where its own motion would have put it
@@ -373,7 +373,8 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v);
 }
 
-void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& s, float /*dt: always 1/60*/) {
+void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, CombatantState& s,
+                           float /*dt: always 1/60*/) {
     const bool grounded_on_entry = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
     const HubBytes hb = hub_bytes(ctx);
     const auto* L = live_buildings(ctx);
@@ -436,11 +437,11 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& s
         const uint32_t flora_clock = ctx.have_snapshot ? ctx.snapshot_tick / 60u + 100000u : 100000u;
         const std::vector<ShipState>* ships = ctx.have_snapshot ? ctx.snapshot_ships : nullptr;
         if (island) {
-            predict_arena_collision_ext(pa.arena, pa.biome, ctx.world_seed, s, kPredictDt, flora, flora_clock, 0, 0,
-                                        L, 0, 0, ships);
+            predict_arena_collision_ext(memory.collision, pa.arena, pa.biome, ctx.world_seed, s, kPredictDt, flora,
+                                        flora_clock, 0, 0, L, 0, 0, ships);
         } else {
-            predict_arena_collision_ext(pa.arena, IslandBiome::HomeFjord, kHubSeed, s, kPredictDt, flora,
-                                        flora_clock, hb.lift, hb.lift_prev, L, hb.pit, hb.flood, ships);
+            predict_arena_collision_ext(memory.collision, pa.arena, IslandBiome::HomeFjord, kHubSeed, s, kPredictDt,
+                                        flora, flora_clock, hb.lift, hb.lift_prev, L, hb.pit, hb.flood, ships);
         }
         return;
     } else {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shared/character/arena_collision.h"
 #include "shared/character/equipment.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
@@ -76,6 +77,7 @@ struct ClientLocomotionState {
     // not allocate.
     std::vector<LadderDef> ladders;
     std::vector<procgen::GreatWhaleInstance> whales;
+    ArenaCollisionCache collision;  // what the arena collision step remembers
 };
 
 // The arena, biome and island flag the prediction works in.
@@ -94,7 +96,8 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
                                   uint8_t ring_law, SkeletalMountNet* mount);
 
 // The client's collision step of its own warrior; always steps 1/60 s.
-void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& state, float dt);
+void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, CombatantState& state,
+                           float dt);
 
 // The impact value a predicted landing hands to the landing rule for a fall
 // height h (v^2 / 37). The server grades falls from its tracked peak height

@@ -206,7 +206,12 @@ float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float z, flo
             consider(make_destructible_building_spec(rec, ArenaId::BiomeIsland, biome, seed, 0.0f));
         }
     } else {
-        for (const procgen::BuildingSpec& spec : cached_biome_island_buildings(seed, biome)) consider(spec);
+        // The generated settlement is remembered per thread; nothing of it
+        // leaves this function, which answers a height.
+        thread_local SettlementCache settlements;
+        for (const procgen::BuildingSpec& spec : cached_biome_island_buildings(settlements, seed, biome)) {
+            consider(spec);
+        }
     }
     return floor;
 }

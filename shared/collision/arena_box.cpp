@@ -145,7 +145,6 @@ bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outl
 
 bool is_in_ocean_safe_zone(const Vec3& p, uint64_t ocean_seed) {
     if (within_plan(p, 0.0f, 0.0f, 96.0f) || within_plan(p, 0.0f, 78.5f, 52.0f)) return true;
-    // Copied: the per-thread cache may be replaced by a later query.
     const ChartedSeaIslands isles = charted_sea_islands(ocean_seed);
     for (const SeaIsland& s : isles) {
         if (within_plan(p, s.pos.x, s.pos.z, s.radius + 32.0f)) return true;

@@ -263,16 +263,14 @@ void push_ship_out_of_rect(ShipState& ship, float& yaw_rate, float cx, float cz,
 
 namespace tw {
 
-const ChartedSeaIslands& charted_sea_islands(uint64_t seed) {
-    // The effective seed is never 0, so a cached seed of 0 marks an empty cache.
-    thread_local uint64_t cached_seed = 0;
-    thread_local ChartedSeaIslands cached_isles{};
-    const uint64_t s = seed != 0 ? seed : kDefaultOceanSeed;
-    if (s == cached_seed) return cached_isles;
+namespace {
+
+ChartedSeaIslands chart_sea_islands(uint64_t s) {
+    ChartedSeaIslands isles{};
     for (int i = 0; i < 6; ++i) {
         const int32_t a = kChartedCells[i][0];
         const int32_t b = kChartedCells[i][1];
-        SeaIsland& isle = cached_isles[static_cast<size_t>(i)];
+        SeaIsland& isle = isles[static_cast<size_t>(i)];
         const double bx = (static_cast<double>(b) / 2.0 + static_cast<double>(a)) * 1000.0;
         const double bz = static_cast<double>(b) * 0.8660254037844386 * 1000.0;
         isle.pos = Vec3{static_cast<float>(bx), 0.0f, static_cast<float>(bz)};
@@ -284,8 +282,17 @@ const ChartedSeaIslands& charted_sea_islands(uint64_t seed) {
         fill_island(isle, kind, ha, hb);
         isle.dock = dock_of(isle.pos, isle.radius);
     }
-    cached_seed = s;
-    return cached_isles;
+    return isles;
+}
+
+}  // namespace
+
+ChartedSeaIslands charted_sea_islands(uint64_t seed) {
+    // The default sea is the one almost every query asks about: built once
+    // (thread-safe initialisation) and never changed; others are built per call.
+    static const ChartedSeaIslands kDefaultIsles = chart_sea_islands(kDefaultOceanSeed);
+    if (seed == 0 || seed == kDefaultOceanSeed) return kDefaultIsles;
+    return chart_sea_islands(seed);
 }
 
 Vec3 seachart_island_pos(int32_t q, int32_t r) {

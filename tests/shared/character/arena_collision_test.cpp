@@ -31,7 +31,8 @@ CombatantState body(Vec3 p, Vec3 v = Vec3{}, bool on_ground = false) {
 
 void step(ArenaId arena, CombatantState& s, float dt = 0.0f, const LivingFloraSim* flora = nullptr,
           uint8_t lift = 0, uint8_t lift_prev = 0, IslandBiome biome = IslandBiome::HomeFjord, uint64_t seed = 0) {
-    predict_arena_collision_ext(arena, biome, seed, s, dt, flora, 0, lift, lift_prev, nullptr, 0, 0, nullptr);
+    ArenaCollisionCache cache;
+    predict_arena_collision_ext(cache, arena, biome, seed, s, dt, flora, 0, lift, lift_prev, nullptr, 0, 0, nullptr);
 }
 
 TEST(ArenaPushOuts, CircleAndBoxRules) {
@@ -142,7 +143,8 @@ TEST(ArenaCollision, FixedRoomPillarsAndBounds) {
 }
 
 TEST(ArenaCollision, LivingPlantsStandInForTreeTrunks) {
-    const auto& boxes = cached_arena_scatter_boxes(ArenaId::ForestVoid, IslandBiome::HomeFjord, 0);
+    ScatterBoxCache scatter;
+    const auto& boxes = cached_arena_scatter_boxes(scatter, ArenaId::ForestVoid, IslandBiome::HomeFjord, 0);
     ASSERT_FALSE(boxes.empty());
     const ScatterColliderBox& trunk = boxes[0];
     ASSERT_EQ(trunk.kind, ArenaObstacleKind::TreeTrunk);
@@ -201,6 +203,7 @@ struct ScriptLeg {
 
 std::vector<Vec3> walk(ArenaId arena, IslandBiome biome, uint64_t seed, Vec3 start,
                        std::initializer_list<ScriptLeg> legs) {
+    ArenaCollisionCache cache;
     CombatantState s = body(start, Vec3{}, true);
     s.pos.y = arena_support_floor_y_raw_ext(arena, biome, seed, start.x, start.z, start.y, nullptr, 0, nullptr, 0, 0);
     std::vector<Vec3> trace;
@@ -215,7 +218,7 @@ std::vector<Vec3> walk(ArenaId arena, IslandBiome biome, uint64_t seed, Vec3 sta
             } else {
                 s.vel.y -= 9.81f * dt;
             }
-            predict_arena_collision_ext(arena, biome, seed, s, dt, nullptr, 0, 0, 0, nullptr, 0, 0, nullptr);
+            predict_arena_collision_ext(cache, arena, biome, seed, s, dt, nullptr, 0, 0, 0, nullptr, 0, 0, nullptr);
             if (tick % 15 == 14) trace.push_back(s.pos);
         }
     }

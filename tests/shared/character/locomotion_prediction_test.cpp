@@ -189,6 +189,7 @@ TEST(PredictionAgreement, LandInputStreamMatchesTheSharedRules) {
     CombatantState p = warrior({0.0f, 2.0f, 0.0f});
     p.flags = 0;  // starts in the air: a landing happens
     CombatantState r = p;
+    ArenaCollisionCache cache;
     struct In { float strafe, forward; uint16_t buttons; int ticks; };
     const In stream[] = {{0, 0, 0, 40}, {0, 1, kBtnSprint, 60}, {0.6f, 0.8f, 0, 30}, {0, 1, kBtnJump, 12},
                          {0, 1, 0, 50}, {-1, 0, kBtnCrouch, 30}, {0, -1, 0, 20}};
@@ -199,8 +200,8 @@ TEST(PredictionAgreement, LandInputStreamMatchesTheSharedRules) {
             const bool air = (r.flags & cf::kStatusGrounded) == 0;
             integrate_character_velocity(r, in.strafe, in.forward, in.buttons, kDt, t, nullptr, 0);
             const float v = r.vel.y;
-            predict_arena_collision_ext(ArenaId::TempleCourtyard, IslandBiome::HomeFjord, kHubSeed, r, kDt, nullptr,
-                                        100000u, 0, 0, nullptr, 0, 0, nullptr);
+            predict_arena_collision_ext(cache, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, kHubSeed, r, kDt,
+                                        nullptr, 100000u, 0, 0, nullptr, 0, 0, nullptr);
             if (air && (r.flags & cf::kStatusGrounded) != 0) {
                 const float h = v < 0.0f ? v * v / 37.0f : 0.0f;
                 resolve_landing_parkour_kinematics(r, in.strafe, in.forward, in.buttons,
