@@ -262,7 +262,8 @@ void hub_walls(ArenaCollisionCache& cache, CombatantState& s, const LivingFloraS
     spiral_tunnel(s);
     scatter_and_flora(cache, s, ArenaId::GraveyardHub, IslandBiome::HomeFjord, seed, flora, flora_clock);
     if (buildings != nullptr && !buildings->empty()) {
-        resolve_live_buildings_collision(s, ArenaId::GraveyardHub, IslandBiome::HomeFjord, seed, *buildings);
+        resolve_live_buildings_collision(cache.layouts, s, ArenaId::GraveyardHub, IslandBiome::HomeFjord, seed,
+                                         *buildings);
     }
 }
 
@@ -299,7 +300,7 @@ void island_walls(ArenaCollisionCache& cache, CombatantState& s, IslandBiome bio
     scatter_and_flora(cache, s, ArenaId::BiomeIsland, biome, seed, flora, flora_clock);
     grid_walls(s, procgen::biome_island_dock_landmarks(biome).grid);
     if (buildings != nullptr && !buildings->empty()) {
-        resolve_live_buildings_collision(s, ArenaId::BiomeIsland, biome, seed, *buildings);
+        resolve_live_buildings_collision(cache.layouts, s, ArenaId::BiomeIsland, biome, seed, *buildings);
     }
 }
 
@@ -429,7 +430,8 @@ void predict_arena_collision_ext(ArenaCollisionCache& cache, ArenaId arena, Isla
     }
 }
 
-void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, IslandBiome biome, uint64_t seed,
+void resolve_live_buildings_collision(BuildingLayoutCache& layouts, CombatantState& state, ArenaId arena,
+                                      IslandBiome biome, uint64_t seed,
                                       const std::vector<DestructibleBuildingNet>& buildings) {
     if (buildings.empty()) return;
     const float scale = pose_fields::body_scale(state);
@@ -449,9 +451,7 @@ void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, Isla
         // Written so that a non-finite record position is skipped too.
         if (!(std::fabs(p.x - b.position.x) <= reach) || !(std::fabs(p.z - b.position.z) <= reach)) continue;
         if (p.y > b.position.y + 18.0f || head < b.position.y - 4.0f) continue;
-        const procgen::GeneratedBuildingLayout layout =
-            procgen::solve_building_layout(make_destructible_building_spec(b, arena, biome, seed, 0.0f));
-        for (const procgen::BuildingColliderBox& box : layout.boxes) {
+        for (const procgen::BuildingColliderBox& box : cached_building_layout_boxes(layouts, b, arena, biome, seed)) {
             if (box.ramp != 0) continue;
             const float bottom = box.center.y - box.half.y;
             const float top = box.center.y + box.half.y;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/collision/building_layout_cache.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/structure_records.h"
@@ -21,7 +22,8 @@ struct LivingFloraSim;
 // caller (a region for its combatants, the client's world for its own
 // warrior) and handed to every step.
 struct ArenaCollisionCache {
-    ScatterBoxCache scatter;  // the scatter colliders of the arenas stepped in
+    ScatterBoxCache scatter;       // the scatter colliders of the arenas stepped in
+    BuildingLayoutCache layouts;   // the solved layouts of the live buildings met
 };
 
 // flora may be null; flora_clock is the plant clock the flora is evaluated
@@ -35,8 +37,10 @@ void predict_arena_collision_ext(ArenaCollisionCache& cache, ArenaId arena, Isla
 
 // Pushes the body out of the solved parts of the live buildings around it
 // (walls) and stops a rising head under their floor slabs. Updates x, z, y
-// and the vertical velocity; nothing happens for an empty list.
-void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, IslandBiome biome, uint64_t seed,
+// and the vertical velocity; nothing happens for an empty list. Layouts are
+// solved through the caller's cache.
+void resolve_live_buildings_collision(BuildingLayoutCache& layouts, CombatantState& state, ArenaId arena,
+                                      IslandBiome biome, uint64_t seed,
                                       const std::vector<DestructibleBuildingNet>& buildings);
 
 namespace arena_collision_detail {

@@ -425,7 +425,7 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionS
         return;
     } else if (ctx.layout != nullptr) {
         // 3. A generated level; its gate bars stand unless the region's passage flag is set.
-        predict_procgen_collision(*ctx.layout, s, kPredictDt, ctx.layout_gates_open, L);
+        predict_procgen_collision(*ctx.layout, s, kPredictDt, ctx.layout_gates_open, L, memory.collision.layouts);
         return;
     } else if (!(ctx.welcomed && !ctx.pocket_crypt && ctx.welcome_arena == ArenaId::OpenOcean)) {
         // 4. A fixed arena.

@@ -106,7 +106,8 @@ bool ProcgenLayout::find_next_nav_waypoint(const Vec3& from, const Vec3& goal, b
 }
 
 void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& state, float dt, bool gates_open,
-                               const std::vector<DestructibleBuildingNet>* buildings, float body_scale) {
+                               const std::vector<DestructibleBuildingNet>* buildings, BuildingLayoutCache& layouts,
+                               float body_scale) {
     state.pos += state.vel * dt;
     const float f = layout.support_floor_y(state.pos.x, state.pos.y, state.pos.z, buildings);
     float& y = state.pos.y;
@@ -173,7 +174,7 @@ void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& stat
         const ArenaId arena = layout.desc.kind == static_cast<uint8_t>(ProcgenKind::GuildFortress)
                                   ? ArenaId::GuildFortress
                                   : ArenaId::PersonalIsland;
-        resolve_live_buildings_collision(state, arena, IslandBiome::HomeFjord, layout.desc.seed, *buildings);
+        resolve_live_buildings_collision(layouts, state, arena, IslandBiome::HomeFjord, layout.desc.seed, *buildings);
     }
 }
 
