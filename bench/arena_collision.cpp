@@ -31,7 +31,7 @@ std::vector<CombatantState> make_walkers() {
     for (CombatantState& s : out) {
         s.pos = Vec3{ux(rng), 0.0f, uz(rng)};
         s.pos.y = tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s.pos.x,
-                                                    s.pos.z, 60.0f, nullptr, 0, nullptr, 0, 0);
+                                                    60.0f, s.pos.z, nullptr, 0, nullptr, 0, 0);
         const float a = ua(rng);
         s.vel = Vec3{3.2f * std::sin(a), 0.0f, 3.2f * std::cos(a)};
         tw::cf::status_flags(s) = tw::cf::kStatusGrounded;
@@ -75,7 +75,7 @@ void BM_HubSupportFloor64(benchmark::State& state) {
         for (const CombatantState& s : walkers) {
             float c = 1000.0f;
             benchmark::DoNotOptimize(tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord,
-                                                                       0, s.pos.x, s.pos.z, s.pos.y, &c, 0, nullptr,
+                                                                       0, s.pos.x, s.pos.y, s.pos.z, &c, 0, nullptr,
                                                                        0, 0));
         }
     }
