@@ -3,8 +3,7 @@
 // island shores), the seabed the camera keeps above, and the sea floor of
 // every sea-bearing arena (home shelf, charted-island shelves, deep sea,
 // pools and moats under generated levels, the hub's harbour and buildings).
-// Pure functions; the charted islands come from the per-thread cache and are
-// copied before they are iterated.
+// Pure functions; the charted islands are taken by value.
 #include <array>
 #include <cstdint>
 

@@ -388,8 +388,7 @@ void collide_ship_with_islands(ShipState& ship, float& yaw_rate, bool with_chart
         evaluate_ship_arch_clearance(ship, Vec3{-118.0f, 0.0f, 34.0f}, Vec3{1.0f, 0.0f, 0.0f}, 30.0f, 13.0f, 7.2f,
                                      16.5f, 6.4f, 8.6f);
     }
-    // Always the default ocean's islands, whatever the region's seed. Copied:
-    // the shore query may ask the per-thread cache for another seed.
+    // Always the default ocean's islands, whatever the region's seed.
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
     for (const SeaIsland& isle : isles) keep_out_of_island(ship, yaw_rate, isle);
     if (with_chart_isle) {
