@@ -39,16 +39,56 @@ std::vector<CombatantState> make_walkers() {
     return out;
 }
 
-void step_all(tw::ArenaCollisionCache& cache, std::vector<CombatantState>& walkers, int64_t tick) {
+// buildings may be null. cold: every combatant's step gets a fresh cache, so
+// each solves the layouts of the buildings near it, as the step did before
+// layouts were cached.
+void step_all(tw::ArenaCollisionCache& cache, std::vector<CombatantState>& walkers, int64_t tick,
+              const std::vector<tw::DestructibleBuildingNet>* buildings = nullptr, bool cold = false) {
     for (size_t i = 0; i < walkers.size(); ++i) {
         CombatantState& s = walkers[i];
         // Turn a little every second so that the walkers keep meeting walls.
         if (((tick + static_cast<int64_t>(i)) % 60) == 0) s.vel = Vec3{s.vel.z, 0.0f, -s.vel.x};
         if ((tw::cf::status_flags(s) & tw::cf::kStatusGrounded) == 0) s.vel.y -= 9.81f * kDt;
+        if (cold) cache.layouts = tw::BuildingLayoutCache{};
         tw::predict_arena_collision_ext(cache, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s, kDt, nullptr, 0,
-                                        0, 0, nullptr, 0, 0, nullptr);
+                                        0, 0, buildings, 0, 0, nullptr);
     }
 }
+
+// Eight live buildings on the hub's streets among the walkers.
+std::vector<tw::DestructibleBuildingNet> hub_buildings() {
+    std::vector<tw::DestructibleBuildingNet> out(8);
+    for (size_t i = 0; i < out.size(); ++i) {
+        tw::DestructibleBuildingNet& b = out[i];
+        b.id = static_cast<uint16_t>(100 + i);
+        b.kind = static_cast<uint8_t>(224 + i % 3);
+        b.position = Vec3{-50.0f + 12.0f * static_cast<float>(i), 0.0f, 5.0f + 8.0f * static_cast<float>(i % 4)};
+        b.position.y = tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0,
+                                                         b.position.x, 60.0f, b.position.z, nullptr, 0, nullptr, 0, 0);
+        b.half_extents = Vec3{4.0f, 3.0f, 4.0f};
+        b.yaw = 0.3f * static_cast<float>(i);
+        b.destructible_byte = 255;
+        b.hit_points = 1000;
+    }
+    return out;
+}
+
+// The walkers among live buildings. Arg 1: the region keeps its cache;
+// arg 0: a fresh layout cache for every combatant step (the cost before).
+void BM_HubWalkers64Buildings(benchmark::State& state) {
+    const bool cold = state.range(0) == 0;
+    const std::vector<tw::DestructibleBuildingNet> buildings = hub_buildings();
+    tw::ArenaCollisionCache cache;
+    std::vector<CombatantState> walkers = make_walkers();
+    int64_t tick = 0;
+    step_all(cache, walkers, tick++, &buildings, cold);
+    for (auto _ : state) {
+        step_all(cache, walkers, tick++, &buildings, cold);
+        benchmark::DoNotOptimize(walkers.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kCombatants);
+}
+BENCHMARK(BM_HubWalkers64Buildings)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_HubWalkers64(benchmark::State& state) {
     tw::ArenaCollisionCache cache;  // one per region, as the server keeps it
