@@ -45,11 +45,12 @@ BENCHMARK(BM_Waypoint)->ArgName("kind")->Arg(1)->Arg(2)->Arg(7);
 // One combatant's collision step inside a crypt (budget: 5 us).
 void BM_CollisionStep(benchmark::State& state) {
     const tw::ProcgenLayout l = tw::generate_procgen_layout(ProcgenDesc{1, 2, 1, 0, 0, 99});
+    tw::BuildingLayoutCache layouts;
     tw::CombatantState s;
     s.pos = l.spawn_pos;
     for (auto _ : state) {
         s.vel = tw::Vec3{1.5f, 0.0f, -2.0f};
-        tw::predict_procgen_collision(l, s, 1.0f / 60.0f, false, nullptr);
+        tw::predict_procgen_collision(l, s, 1.0f / 60.0f, false, nullptr, layouts);
         if (s.pos.z < -60.0f) s.pos = l.spawn_pos;
         benchmark::DoNotOptimize(s.pos);
     }

@@ -32,7 +32,7 @@ void ArenaSim::relocate_player(uint64_t player_id, const Vec3& pos, float yaw) {
 // arena's support floor.
 float ArenaSim::eval_support_floor_y(float x, float y, float z) const {
     if (layout_active == 1) return layout.support_floor_y(x, y, z, nullptr);
-    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, z, y, nullptr, 0, nullptr, 0,
+    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, y, z, nullptr, 0, nullptr, 0,
                                          colosseum.flood_level);
 }
 

@@ -128,11 +128,11 @@ void clamp_xz(CombatantState& s, float lx, float lz) {
 
 // ------------------------------------------------- scatter and flora pass
 
-void scatter_and_flora(CombatantState& s, ArenaId arena, IslandBiome biome, uint64_t seed,
-                       const LivingFloraSim* flora, uint32_t flora_clock) {
+void scatter_and_flora(ArenaCollisionCache& cache, CombatantState& s, ArenaId arena, IslandBiome biome,
+                       uint64_t seed, const LivingFloraSim* flora, uint32_t flora_clock) {
     const float feet = s.pos.y;
     const bool plants_stand_in = flora != nullptr && !flora->plants.empty();
-    for (const ScatterColliderBox& b : cached_arena_scatter_boxes(arena, biome, seed)) {
+    for (const ScatterColliderBox& b : cached_arena_scatter_boxes(cache.scatter, arena, biome, seed)) {
         if (feet + kBodyHeight < b.center.y - b.half_extents.y || feet > b.center.y + b.half_extents.y) continue;
         if (plants_stand_in && b.kind == ArenaObstacleKind::TreeTrunk) {
             bool replaced = false;
@@ -228,8 +228,8 @@ void spiral_tunnel(CombatantState& s) {
     }
 }
 
-void hub_walls(CombatantState& s, const LivingFloraSim* flora, uint32_t flora_clock, uint64_t seed,
-               const std::vector<DestructibleBuildingNet>* buildings) {
+void hub_walls(ArenaCollisionCache& cache, CombatantState& s, const LivingFloraSim* flora, uint32_t flora_clock,
+               uint64_t seed, const std::vector<DestructibleBuildingNet>* buildings) {
     if (std::fabs(s.pos.y - 34.0f) < 3.6f) push_out_of_box(s.pos.x, s.pos.z, -86.0f, -24.0f, 0.85f, 1.15f, kBodyRadius);
     grid_walls(s, procgen::hub_surface_landmarks().grid);
     if (s.pos.y < 23.0f && s.pos.x < -38.0f && s.pos.z > 15.0f) grid_walls(s, procgen::hub_cove_landmarks().grid);
@@ -260,9 +260,10 @@ void hub_walls(CombatantState& s, const LivingFloraSim* flora, uint32_t flora_cl
         push_out_of_box(s.pos.x, s.pos.z, -47.2f, 41.6f, 0.55f, 0.38f, kBodyRadius);
     }
     spiral_tunnel(s);
-    scatter_and_flora(s, ArenaId::GraveyardHub, IslandBiome::HomeFjord, seed, flora, flora_clock);
+    scatter_and_flora(cache, s, ArenaId::GraveyardHub, IslandBiome::HomeFjord, seed, flora, flora_clock);
     if (buildings != nullptr && !buildings->empty()) {
-        resolve_live_buildings_collision(s, ArenaId::GraveyardHub, IslandBiome::HomeFjord, seed, *buildings);
+        resolve_live_buildings_collision(cache.layouts, s, ArenaId::GraveyardHub, IslandBiome::HomeFjord, seed,
+                                         *buildings);
     }
 }
 
@@ -275,8 +276,9 @@ Vec3 island_throat_mouth(IslandBiome biome, uint64_t seed) {
     return Vec3{0.0f, sample_island_height(seed, biome, 0.0f, z0), z0};
 }
 
-void island_walls(CombatantState& s, IslandBiome biome, uint64_t seed, const LivingFloraSim* flora,
-                  uint32_t flora_clock, const std::vector<DestructibleBuildingNet>* buildings) {
+void island_walls(ArenaCollisionCache& cache, CombatantState& s, IslandBiome biome, uint64_t seed,
+                  const LivingFloraSim* flora, uint32_t flora_clock,
+                  const std::vector<DestructibleBuildingNet>* buildings) {
     const Vec3 mouth = island_throat_mouth(biome, seed);
     if (s.pos.y <= mouth.y + 3.7f) {
         float along = 0.0f;
@@ -295,16 +297,17 @@ void island_walls(CombatantState& s, IslandBiome biome, uint64_t seed, const Liv
             }
         }
     }
-    scatter_and_flora(s, ArenaId::BiomeIsland, biome, seed, flora, flora_clock);
+    scatter_and_flora(cache, s, ArenaId::BiomeIsland, biome, seed, flora, flora_clock);
     grid_walls(s, procgen::biome_island_dock_landmarks(biome).grid);
     if (buildings != nullptr && !buildings->empty()) {
-        resolve_live_buildings_collision(s, ArenaId::BiomeIsland, biome, seed, *buildings);
+        resolve_live_buildings_collision(cache.layouts, s, ArenaId::BiomeIsland, biome, seed, *buildings);
     }
 }
 
 // Returns false for arenas without walls (the step ends there).
-bool arena_walls(ArenaId arena, IslandBiome biome, uint64_t seed, CombatantState& s, const LivingFloraSim* flora,
-                 uint32_t flora_clock, const std::vector<DestructibleBuildingNet>* buildings) {
+bool arena_walls(ArenaCollisionCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed, CombatantState& s,
+                 const LivingFloraSim* flora, uint32_t flora_clock,
+                 const std::vector<DestructibleBuildingNet>* buildings) {
     switch (arena) {
         case ArenaId::TempleCourtyard:
             clamp_xz(s, 14.45f, 14.45f);
@@ -320,10 +323,10 @@ bool arena_walls(ArenaId arena, IslandBiome biome, uint64_t seed, CombatantState
                 const float r = (k % 2 == 0) ? 12.35f : 13.35f;
                 push_out_of_circle(s.pos.x, s.pos.z, r * std::cos(a), r * std::sin(a), 0.92f);
             }
-            scatter_and_flora(s, arena, biome, seed, flora, flora_clock);
+            scatter_and_flora(cache, s, arena, biome, seed, flora, flora_clock);
             return true;
         case ArenaId::GraveyardHub:
-            hub_walls(s, flora, flora_clock, seed, buildings);
+            hub_walls(cache, s, flora, flora_clock, seed, buildings);
             return true;
         case ArenaId::EmptyCryptCell:
             crypt_room(s, 3.0f, 3.0f, 1.1f);
@@ -345,7 +348,7 @@ bool arena_walls(ArenaId arena, IslandBiome biome, uint64_t seed, CombatantState
             circles(s, kWindDungeonColumns);
             return true;
         case ArenaId::BiomeIsland:
-            island_walls(s, biome, seed, flora, flora_clock, buildings);
+            island_walls(cache, s, biome, seed, flora, flora_clock, buildings);
             return true;
         default:
             return false;
@@ -354,11 +357,11 @@ bool arena_walls(ArenaId arena, IslandBiome biome, uint64_t seed, CombatantState
 
 }  // namespace
 
-void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed, CombatantState& state, float dt,
-                                 const LivingFloraSim* flora, uint32_t flora_clock, uint8_t mausoleum_lift,
-                                 uint8_t mausoleum_lift_prev, const std::vector<DestructibleBuildingNet>* buildings,
-                                 uint8_t colosseum_pit, uint8_t colosseum_flood,
-                                 const std::vector<ShipState>* ships) {
+void predict_arena_collision_ext(ArenaCollisionCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed,
+                                 CombatantState& state, float dt, const LivingFloraSim* flora, uint32_t flora_clock,
+                                 uint8_t mausoleum_lift, uint8_t mausoleum_lift_prev,
+                                 const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
+                                 uint8_t colosseum_flood, const std::vector<ShipState>* ships) {
     const bool g0 = grounded(state);
     const bool hub = arena == ArenaId::GraveyardHub;
     const bool island = arena == ArenaId::BiomeIsland;
@@ -379,19 +382,19 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
 
     // 4-8: floor, deck, terrain pop-up, grounding, ceiling.
     float c = 1000.0f;
-    const float t = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, &c, mausoleum_lift, buildings,
+    const float t = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.y, p.z, &c, mausoleum_lift, buildings,
                                                   colosseum_pit, colosseum_flood);
     float f = t;
     bool on_deck = false;
     if (ships != nullptr && !ships->empty()) {
         float deck = -100000.0f;
-        if (sample_ships_world_floor_and_ceiling(*ships, p.x, p.z, p.y, 0.72f, deck, &c, nullptr) && deck > t) {
+        if (sample_ships_world_floor_and_ceiling(*ships, p.x, p.y, p.z, 0.72f, deck, &c, nullptr) && deck > t) {
             f = deck;
             on_deck = true;
         }
     }
     bool popped = false;
-    if (!on_deck && is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y) && t > -9.0f &&
+    if (!on_deck && is_continuous_heightmap_terrain(arena, biome, p.x, p.y, p.z) && t > -9.0f &&
         p.y > -8.8f && p.y <= t && (v.y <= 0.0f || p.y < t - 0.05f)) {
         p.y = t;
         if (v.y < 0.0f) v.y = 0.0f;
@@ -413,11 +416,11 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
     }
 
     // 9: walls.
-    if (!arena_walls(arena, biome, seed, state, flora, flora_clock, buildings)) return;
+    if (!arena_walls(cache, arena, biome, seed, state, flora, flora_clock, buildings)) return;
 
     // 10: final terrain pop-up.
-    if ((hub || island) && is_continuous_heightmap_terrain(arena, biome, p.x, p.z, p.y)) {
-        const float d = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.z, p.y, nullptr, mausoleum_lift,
+    if ((hub || island) && is_continuous_heightmap_terrain(arena, biome, p.x, p.y, p.z)) {
+        const float d = arena_support_floor_y_raw_ext(arena, biome, seed, p.x, p.y, p.z, nullptr, mausoleum_lift,
                                                       buildings, hub ? colosseum_pit : 0, hub ? colosseum_flood : 0);
         if (d > -9.0f && p.y > -8.8f && d > p.y) {
             p.y = d;
@@ -427,7 +430,8 @@ void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed
     }
 }
 
-void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, IslandBiome biome, uint64_t seed,
+void resolve_live_buildings_collision(BuildingLayoutCache& layouts, CombatantState& state, ArenaId arena,
+                                      IslandBiome biome, uint64_t seed,
                                       const std::vector<DestructibleBuildingNet>& buildings) {
     if (buildings.empty()) return;
     const float scale = pose_fields::body_scale(state);
@@ -447,9 +451,7 @@ void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, Isla
         // Written so that a non-finite record position is skipped too.
         if (!(std::fabs(p.x - b.position.x) <= reach) || !(std::fabs(p.z - b.position.z) <= reach)) continue;
         if (p.y > b.position.y + 18.0f || head < b.position.y - 4.0f) continue;
-        const procgen::GeneratedBuildingLayout layout =
-            procgen::solve_building_layout(make_destructible_building_spec(b, arena, biome, seed, 0.0f));
-        for (const procgen::BuildingColliderBox& box : layout.boxes) {
+        for (const procgen::BuildingColliderBox& box : cached_building_layout_boxes(layouts, b, arena, biome, seed)) {
             if (box.ramp != 0) continue;
             const float bottom = box.center.y - box.half.y;
             const float top = box.center.y + box.half.y;

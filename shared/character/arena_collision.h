@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "shared/collision/arena_static_boxes.h"
+#include "shared/collision/building_layout_cache.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/structure_records.h"
@@ -16,19 +18,29 @@ namespace tw {
 
 struct LivingFloraSim;
 
+// What the collision step remembers from one call to the next, owned by the
+// caller (a region for its combatants, the client's world for its own
+// warrior) and handed to every step.
+struct ArenaCollisionCache {
+    ScatterBoxCache scatter;       // the scatter colliders of the arenas stepped in
+    BuildingLayoutCache layouts;   // the solved layouts of the live buildings met
+};
+
 // flora may be null; flora_clock is the plant clock the flora is evaluated
 // at. The hub bytes and buildings mean what they mean to the support floor;
 // mausoleum_lift_prev is the lift byte of the tick before. ships may be null.
-void predict_arena_collision_ext(ArenaId arena, IslandBiome biome, uint64_t seed, CombatantState& state, float dt,
-                                 const LivingFloraSim* flora, uint32_t flora_clock, uint8_t mausoleum_lift,
-                                 uint8_t mausoleum_lift_prev, const std::vector<DestructibleBuildingNet>* buildings,
-                                 uint8_t colosseum_pit, uint8_t colosseum_flood,
-                                 const std::vector<ShipState>* ships);
+void predict_arena_collision_ext(ArenaCollisionCache& cache, ArenaId arena, IslandBiome biome, uint64_t seed,
+                                 CombatantState& state, float dt, const LivingFloraSim* flora, uint32_t flora_clock,
+                                 uint8_t mausoleum_lift, uint8_t mausoleum_lift_prev,
+                                 const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
+                                 uint8_t colosseum_flood, const std::vector<ShipState>* ships);
 
 // Pushes the body out of the solved parts of the live buildings around it
 // (walls) and stops a rising head under their floor slabs. Updates x, z, y
-// and the vertical velocity; nothing happens for an empty list.
-void resolve_live_buildings_collision(CombatantState& state, ArenaId arena, IslandBiome biome, uint64_t seed,
+// and the vertical velocity; nothing happens for an empty list. Layouts are
+// solved through the caller's cache.
+void resolve_live_buildings_collision(BuildingLayoutCache& layouts, CombatantState& state, ArenaId arena,
+                                      IslandBiome biome, uint64_t seed,
                                       const std::vector<DestructibleBuildingNet>& buildings);
 
 namespace arena_collision_detail {

@@ -20,8 +20,8 @@ bool mount_samples_ground(ArenaId arena) {
     return arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean || arena == ArenaId::BiomeIsland;
 }
 
-float mount_ground(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y, float ground_y) {
-    return mount_samples_ground(arena) ? sample_mount_ground_y(arena, biome, seed, x, z, y) : ground_y;
+float mount_ground(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z, float ground_y) {
+    return mount_samples_ground(arena) ? sample_mount_ground_y(arena, biome, seed, x, y, z) : ground_y;
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float targ
             m.velocity.y = std::clamp((surface_y - 1.16f - m.position.y) * 5.0f, -2.2f, 3.2f);
         }
         m.position = m.position + m.velocity * dt;
-        const float g = mount_ground(arena, biome, seed, m.position.x, m.position.z, m.position.y + 0.9f, ground_y);
+        const float g = mount_ground(arena, biome, seed, m.position.x, m.position.y + 0.9f, m.position.z, ground_y);
         if (m.position.y <= g) {
             m.position.y = g;
             if (surface_y - g < 1.12f) {
@@ -228,7 +228,7 @@ void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float targ
         }
 
         m.position = m.position + m.velocity * dt;
-        const float g = mount_ground(arena, biome, seed, m.position.x, m.position.z, m.position.y + 0.9f, ground_y);
+        const float g = mount_ground(arena, biome, seed, m.position.x, m.position.y + 0.9f, m.position.z, ground_y);
 
         // Ground contact.
         if (m.position.y <= g) {
@@ -250,9 +250,9 @@ void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float targ
             if (mount_samples_ground(arena)) {
                 const float py = m.position.y + 0.9f;
                 const float ahead = sample_mount_ground_y(arena, biome, seed, m.position.x + f.x * 0.65f,
-                                                                   m.position.z + f.z * 0.65f, py);
+                                                                   py, m.position.z + f.z * 0.65f);
                 const float behind = sample_mount_ground_y(arena, biome, seed, m.position.x - f.x * 0.65f,
-                                                                    m.position.z - f.z * 0.65f, py);
+                                                                    py, m.position.z - f.z * 0.65f);
                 const float d = ahead - behind;
                 if (std::fabs(d) <= 1.25f) tilt_target = std::clamp(std::atan2(d, 1.3f), -0.44f, 0.44f);
             }

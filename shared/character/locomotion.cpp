@@ -165,9 +165,10 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
         if (r > 0.1f && H > 0.45f) d = normalize_or_zero(d + wish * (1.8f * dt));
         float a = 0.0f;
         if (s.parent_ship_id == 0 &&
-            world.is_continuous_heightmap_terrain(t.arena, t.biome, s.pos.x, s.pos.z, s.pos.y)) {
-            const float f0 = world.support_floor_y(t.arena, t.biome, s.pos.x, s.pos.z, s.pos.y);
-            const float f1 = world.support_floor_y(t.arena, t.biome, s.pos.x + 0.6f * d.x, s.pos.z + 0.6f * d.z, s.pos.y);
+            world.is_continuous_heightmap_terrain(t.arena, t.biome, s.pos.x, s.pos.y, s.pos.z)) {
+            const float f0 = world.support_floor_y(t.arena, t.biome, s.pos.x, s.pos.y, s.pos.z);
+            const float f1 =
+                world.support_floor_y(t.arena, t.biome, s.pos.x + 0.6f * d.x, s.pos.y, s.pos.z + 0.6f * d.z);
             const float g = (f1 - f0) / 0.6f;
             a = g < -0.8f ? 8.2404f : -9.81f * 1.05f * std::min(g, 0.8f);
         }

@@ -34,11 +34,6 @@ constexpr float kNoFloorY = -100000.0f;
 constexpr uint16_t kWaterStanceBits =
     cf::kStanceSwimming | cf::kStanceSeaFloor | cf::kStanceClimbing | cf::kStanceMarrowCrush;
 
-// The sprint bit of the previous mounted tick. One for the whole client: the
-// frame's tick and every replayed tick of a reconciliation share it, and no
-// one resets it (it only shapes the first tick of a sprint press).
-bool g_mount_sprint_latch = false;
-
 bool is_sea_arena(ArenaId a) {
     return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
            a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
@@ -94,8 +89,8 @@ void landing_check(const ClientLocomotionContext& ctx, const PredictionArena& pa
 }
 
 // 1. Riding: the steed steps and the rider follows its seat.
-bool step_riding(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s, float strafe,
-                 float forward, uint16_t buttons, SkeletalMountNet* mount) {
+bool step_riding(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                 CombatantState& s, float strafe, float forward, uint16_t buttons, SkeletalMountNet* mount) {
     if (mount == nullptr || s.mount_id == 0 || s.mount_id != mount->mount_id) return false;
     const HubBytes hb = hub_bytes(ctx);
     const uint64_t seed = ctx.world_seed;
@@ -108,10 +103,10 @@ bool step_riding(const ClientLocomotionContext& ctx, const PredictionArena& pa, 
 
     const Vec3 mp = mount->position;
     float g;
-    if (in_water) g = ocean_bathymetry_height(pa.arena, pa.biome, seed, mp.x, mp.z, mp.y + 0.8f, ctx.layout, nullptr);
+    if (in_water) g = ocean_bathymetry_height(pa.arena, pa.biome, seed, mp.x, mp.y + 0.8f, mp.z, ctx.layout, nullptr);
     else if (pa.arena == ArenaId::OpenOcean) g = ocean_floor_height(mp.x, mp.z, kDefaultOceanSeed);
     else if (ctx.layout != nullptr) g = ctx.layout->support_floor_y(mp.x, mp.y + 0.8f, mp.z, live_buildings(ctx));
-    else g = arena_support_floor_y_raw_ext(pa.arena, pa.biome, seed, mp.x, mp.z, mp.y + 0.8f, nullptr, 0,
+    else g = arena_support_floor_y_raw_ext(pa.arena, pa.biome, seed, mp.x, mp.y + 0.8f, mp.z, nullptr, 0,
                                            live_buildings(ctx), 0, 0);
 
     // Reins.
@@ -130,10 +125,10 @@ bool step_riding(const ClientLocomotionContext& ctx, const PredictionArena& pa, 
             mount->velocity.x = mount->velocity.x * 0.35f;
             mount->velocity.z = mount->velocity.z * 0.35f;
         }
-    } else if (sprint_now && !g_mount_sprint_latch && forward > 0.15f) {
+    } else if (sprint_now && !memory.mount_sprint_latch && forward > 0.15f) {
         throttle = std::max(forward, 1.0f);  // a fresh sprint press kicks to full throttle
     }
-    g_mount_sprint_latch = sprint_now;
+    memory.mount_sprint_latch = sprint_now;
 
     step_skeletal_mount_kinematics(*mount, true, s.yaw, turn, throttle, steed_buttons, kPredictDt, pa.arena, pa.biome,
                                    g, in_water, surface, seed);
@@ -176,10 +171,10 @@ bool step_seat(const PredictionArena& pa, CombatantState& s, float strafe, float
 }
 
 // 3. Ladders. True when the ladder rule took the tick.
-bool step_ladders(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s, float forward,
-                  uint16_t buttons, const std::vector<ShipState>* ships) {
+bool step_ladders(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                  CombatantState& s, float forward, uint16_t buttons, const std::vector<ShipState>* ships) {
     if (s.mount_id != 0 || cf::swing_rope(s) != 0 || cf::riding_object_id(s) != 0 || studio_active(ctx)) return false;
-    thread_local std::vector<LadderDef> ladders;
+    std::vector<LadderDef>& ladders = memory.ladders;
     collect_arena_ladders(pa.arena, pa.biome, ships, ladders);
     if (ladders.empty()) return false;
 
@@ -228,9 +223,9 @@ bool step_ladders(const ClientLocomotionContext& ctx, const PredictionArena& pa,
 }
 
 // 5.1 Water-edge mantle. True when the warrior pulled itself out.
-bool try_water_edge_mantle(const ClientLocomotionContext& ctx, const PredictionArena& pa, CombatantState& s,
-                           const AquaticEnvSample& S, float strafe, float forward, uint16_t buttons,
-                           const std::vector<ShipState>* ships) {
+bool try_water_edge_mantle(const ClientLocomotionContext& ctx, ClientLocomotionState& memory,
+                           const PredictionArena& pa, CombatantState& s, const AquaticEnvSample& S, float strafe,
+                           float forward, uint16_t buttons, const std::vector<ShipState>* ships) {
     const uint8_t phase = cf::phase_u8(s);
     if ((buttons & kBtnJump) == 0 || S.mode < 1 || !(S.immersion >= 0.25f && S.immersion <= 1.85f) ||
         s.mount_id != 0 || cf::swing_rope(s) != 0 || cf::riding_object_id(s) != 0 ||
@@ -242,7 +237,7 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, const PredictionA
     const auto floor = [&](float px, float pz, float& c) {
         if (pa.arena == ArenaId::OpenOcean) return ocean_floor_height(px, pz, kDefaultOceanSeed);
         if (ctx.layout != nullptr) return ctx.layout->support_floor_y(px, S.surface_y + 1.8f, pz, L);
-        return arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, px, pz, S.surface_y + 1.8f, &c, 0,
+        return arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, px, S.surface_y + 1.8f, pz, &c, 0,
                                              L, 0, 0);
     };
     const auto dry = [&](float px, float py, float pz) {
@@ -255,7 +250,7 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, const PredictionA
     s.pos = Vec3{m.x, m.floor_y + 0.02f, m.z};
     s.vel = Vec3{2.95f * m.dir_x, 1.2f, 2.95f * m.dir_z};
     cf::stance_flags(s) &= static_cast<uint16_t>(~kWaterStanceBits);
-    predict_collide_arena(ctx, s, kPredictDt);
+    predict_collide_arena(ctx, memory, s, kPredictDt);
     if (is_sea_arena(pa.arena)) hull_push(s, ships);
     return true;
 }
@@ -284,33 +279,30 @@ float predicted_landing_impact(ArenaId arena, bool ring_play, float h) {
     return h;
 }
 
-bool mount_sprint_latch_for_test() { return g_mount_sprint_latch; }
-void set_mount_sprint_latch_for_test(bool held) { g_mount_sprint_latch = held; }
-
-void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const ReraTuning& tuning, CombatantState& s,
-                                  float strafe, float forward, uint16_t buttons, float fauna_time,
-                                  const std::vector<ShipState>* ships, const CombatantBag* bag, uint8_t ring_law,
-                                  SkeletalMountNet* mount) {
+void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLocomotionState& memory,
+                                  const ReraTuning& tuning, CombatantState& s, float strafe, float forward,
+                                  uint16_t buttons, float fauna_time, const std::vector<ShipState>* ships,
+                                  const CombatantBag* bag, uint8_t ring_law, SkeletalMountNet* mount) {
     const PredictionArena pa = prediction_arena(ctx);
 
     // 1-3. Riding, seated, climbing.
-    if (step_riding(ctx, pa, s, strafe, forward, buttons, mount)) return;
+    if (step_riding(ctx, memory, pa, s, strafe, forward, buttons, mount)) return;
     if (step_seat(pa, s, strafe, forward, buttons)) return;
-    if (step_ladders(ctx, pa, s, forward, buttons, ships)) return;
+    if (step_ladders(ctx, memory, pa, s, forward, buttons, ships)) return;
 
     // 4. On a deck or on the studio's preview island.
     if (studio_active(ctx) || cf::ship_id(s) != 0) {
         const bool air = (cf::status_flags(s) & cf::kStatusGrounded) == 0;
         integrate_character_velocity(s, strafe, forward, buttons, kPredictDt, tuning, bag, ring_law);
         const float v = s.vel.y;
-        predict_collide_arena(ctx, s, kPredictDt);
+        predict_collide_arena(ctx, memory, s, kPredictDt);
         landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v);
         return;
     }
 
     // 5. In the world.
     const AquaticEnvSample S = aquatic_sample_at(ctx, pa, s, s.pos);
-    if (try_water_edge_mantle(ctx, pa, s, S, strafe, forward, buttons, ships)) return;
+    if (try_water_edge_mantle(ctx, memory, pa, s, S, strafe, forward, buttons, ships)) return;
 
     const bool climb_aid = (ships != nullptr && is_near_ship_anchor_or_ladder_climb(s, *ships, 0.25f)) ||
                            procgen::is_near_climbable_kelp_stalk(pa.arena, pa.biome, ctx.world_seed, s.pos, nullptr, nullptr);
@@ -325,7 +317,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
         } else {
             const float y0 = s.pos.y;
             const float v = s.vel.y;
-            predict_collide_arena(ctx, s, kPredictDt);
+            predict_collide_arena(ctx, memory, s, kPredictDt);
             hull_push(s, ships);
             s.pos.y = y0 + v / 60.0f;
         }
@@ -334,7 +326,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
             const float ex = (s.pos.x - 68.0f) / 24.0f;
             const float ez = (s.pos.z - 24.0f) / 14.0f;
             if (!(ex * ex + ez * ez <= 1.0f)) {  // outside the harbour
-                thread_local std::vector<procgen::GreatWhaleInstance> whales;
+                std::vector<procgen::GreatWhaleInstance>& whales = memory.whales;
                 const uint64_t whale_seed = pa.biome_island ? ctx.world_seed : kHubSeed;
                 procgen::evaluate_great_whales(pa.arena, pa.biome, whale_seed, fauna_time, s.pos,
                                                static_cast<GraphicsTier>(ctx.graphics_tier), ctx.vr_active, whales,
@@ -352,7 +344,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
     const float y0 = s.pos.y;
     const float v = s.vel.y;
     const bool k = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
-    predict_collide_arena(ctx, s, kPredictDt);
+    predict_collide_arena(ctx, memory, s, kPredictDt);
     if (is_sea_arena(pa.arena)) hull_push(s, ships);
 
     const float yi = y0 + v / 60.0f;  // where its own motion would have put it
@@ -361,7 +353,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
     float F;
     if (pa.arena == ArenaId::OpenOcean) F = kNoFloorY;
     else if (ctx.layout != nullptr) F = ctx.layout->support_floor_y(s.pos.x, y0, s.pos.z, live_buildings(ctx));
-    else F = arena_support_floor_y_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, s.pos.z, y0, nullptr, hb.lift,
+    else F = arena_support_floor_y_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, y0, s.pos.z, nullptr, hb.lift,
                                        live_buildings(ctx), hb.pit, hb.flood, ships);
 
     if (S2.mode >= 1 && S2.depth >= 1.18f && (F <= S2.surface_y + 0.12f || y0 < F - 0.85f)) {
@@ -381,7 +373,8 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const Rera
     landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v);
 }
 
-void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& s, float /*dt: always 1/60*/) {
+void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, CombatantState& s,
+                           float /*dt: always 1/60*/) {
     const bool grounded_on_entry = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
     const HubBytes hb = hub_bytes(ctx);
     const auto* L = live_buildings(ctx);
@@ -421,7 +414,7 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& s
             if (!ctx.pocket_crypt && ctx.welcomed && a == ArenaId::OpenOcean)
                 Q = ocean_floor_height(wp.x, wp.z, ctx.ocean_seed);
             else
-                Q = arena_support_floor_y_raw_ext(a, bio, ctx.world_seed, wp.x, wp.z, wp.y, nullptr, hb.lift, L,
+                Q = arena_support_floor_y_raw_ext(a, bio, ctx.world_seed, wp.x, wp.y, wp.z, nullptr, hb.lift, L,
                                                   hb.pit, hb.flood);
         }
         const float R = Q > -0.2f ? t.inverse().transform_point(Vec3{wp.x, Q, wp.z}).y : -1000.0f;
@@ -432,7 +425,7 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& s
         return;
     } else if (ctx.layout != nullptr) {
         // 3. A generated level; its gate bars stand unless the region's passage flag is set.
-        predict_procgen_collision(*ctx.layout, s, kPredictDt, ctx.layout_gates_open, L);
+        predict_procgen_collision(*ctx.layout, s, kPredictDt, ctx.layout_gates_open, L, memory.collision.layouts);
         return;
     } else if (!(ctx.welcomed && !ctx.pocket_crypt && ctx.welcome_arena == ArenaId::OpenOcean)) {
         // 4. A fixed arena.
@@ -444,11 +437,11 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& s
         const uint32_t flora_clock = ctx.have_snapshot ? ctx.snapshot_tick / 60u + 100000u : 100000u;
         const std::vector<ShipState>* ships = ctx.have_snapshot ? ctx.snapshot_ships : nullptr;
         if (island) {
-            predict_arena_collision_ext(pa.arena, pa.biome, ctx.world_seed, s, kPredictDt, flora, flora_clock, 0, 0,
-                                        L, 0, 0, ships);
+            predict_arena_collision_ext(memory.collision, pa.arena, pa.biome, ctx.world_seed, s, kPredictDt, flora,
+                                        flora_clock, 0, 0, L, 0, 0, ships);
         } else {
-            predict_arena_collision_ext(pa.arena, IslandBiome::HomeFjord, kHubSeed, s, kPredictDt, flora,
-                                        flora_clock, hb.lift, hb.lift_prev, L, hb.pit, hb.flood, ships);
+            predict_arena_collision_ext(memory.collision, pa.arena, IslandBiome::HomeFjord, kHubSeed, s, kPredictDt,
+                                        flora, flora_clock, hb.lift, hb.lift_prev, L, hb.pit, hb.flood, ships);
         }
         return;
     } else {
@@ -457,7 +450,7 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& s
         b = ocean_floor_height(s.pos.x, s.pos.z, ctx.ocean_seed);
         if (ctx.have_snapshot && ctx.snapshot_ships != nullptr && !ctx.snapshot_ships->empty()) {
             float deck = kNoFloorY;
-            if (sample_ships_world_floor_and_ceiling(*ctx.snapshot_ships, s.pos.x, s.pos.z, s.pos.y, 0.72f, deck,
+            if (sample_ships_world_floor_and_ceiling(*ctx.snapshot_ships, s.pos.x, s.pos.y, s.pos.z, 0.72f, deck,
                                                      nullptr, nullptr))
                 b = std::max(b, deck);
         }

@@ -3,12 +3,13 @@
 // 1/60 s that picks the regime of the tick (riding a steed, seated at a
 // tavern table, on a ladder, on a ship deck or the studio's preview island,
 // pulling out of the water onto a ledge, swimming, or on land) and runs the
-// same shared rules that the server's mover runs for that warrior. Client
-// main thread only: the riding regime keeps one client-wide latch.
+// same shared rules that the server's mover runs for that warrior. What it
+// keeps from one tick to the next lives in a record the caller owns.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "shared/character/arena_collision.h"
 #include "shared/character/equipment.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
@@ -16,8 +17,10 @@
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/base/ids.h"
-#include "shared/scene/sea_islands.h"
 #include "shared/base/math.h"
+#include "shared/scene/ladders_doors.h"
+#include "shared/scene/marine_fauna.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 
@@ -62,6 +65,21 @@ struct ClientLocomotionContext {
     bool vr_active = false;
 };
 
+// What the prediction carries from one tick to the next, owned by the caller
+// (the client's world keeps one for its own warrior). The frame's tick and
+// every replayed tick of a reconciliation step the same record.
+struct ClientLocomotionState {
+    // The sprint bit of the previous mounted tick. No one resets it: it only
+    // shapes the first tick of a sprint press, and it is not the steed's (a
+    // steed mounted next sees a held press as held).
+    bool mount_sprint_latch = false;
+    // Scratch lists refilled every tick; kept here so that a warm tick does
+    // not allocate.
+    std::vector<LadderDef> ladders;
+    std::vector<procgen::GreatWhaleInstance> whales;
+    ArenaCollisionCache collision;  // what the arena collision step remembers
+};
+
 // The arena, biome and island flag the prediction works in.
 struct PredictionArena {
     ArenaId arena = ArenaId::TempleCourtyard;
@@ -72,13 +90,14 @@ PredictionArena prediction_arena(const ClientLocomotionContext& ctx);
 
 // One predicted tick (always 1/60 s). ships: the latest snapshot's ships, may
 // be null. mount: the client's predicted record of the steed ridden, may be null.
-void predict_step_self_locomotion(const ClientLocomotionContext& ctx, const ReraTuning& tuning,
-                                  CombatantState& state, float strafe, float forward, uint16_t buttons,
-                                  float fauna_time, const std::vector<ShipState>* ships, const CombatantBag* bag,
+void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLocomotionState& memory,
+                                  const ReraTuning& tuning, CombatantState& state, float strafe, float forward,
+                                  uint16_t buttons, float fauna_time, const std::vector<ShipState>* ships, const CombatantBag* bag,
                                   uint8_t ring_law, SkeletalMountNet* mount);
 
 // The client's collision step of its own warrior; always steps 1/60 s.
-void predict_collide_arena(const ClientLocomotionContext& ctx, CombatantState& state, float dt);
+void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, CombatantState& state,
+                           float dt);
 
 // The impact value a predicted landing hands to the landing rule for a fall
 // height h (v^2 / 37). The server grades falls from its tracked peak height
@@ -127,9 +146,5 @@ MantleSpot find_water_edge_mantle(const Vec3& pos, float yaw, float strafe, floa
 }
 
 }  // namespace prediction_detail
-
-// The client-wide sprint bit of the previous mounted tick.
-bool mount_sprint_latch_for_test();
-void set_mount_sprint_latch_for_test(bool held);
 
 }  // namespace tw

@@ -7,8 +7,8 @@
 
 namespace tw {
 
-float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float y) {
-    return arena_support_floor_y_raw_ext(arena, biome, 0, x, z, y, nullptr, 0, nullptr, 0, 0);
+float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float y, float z) {
+    return arena_support_floor_y_raw_ext(arena, biome, 0, x, y, z, nullptr, 0, nullptr, 0, 0);
 }
 
 const LocomotionWorld& default_locomotion_world() {

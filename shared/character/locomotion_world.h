@@ -12,9 +12,9 @@ namespace tw {
 
 struct LocomotionWorld {
     // Highest floor under (x, z) for feet at y (seed 0, no ceiling, no extras).
-    float (*support_floor_y)(ArenaId arena, IslandBiome biome, float x, float z, float y);
+    float (*support_floor_y)(ArenaId arena, IslandBiome biome, float x, float y, float z);
     // The ground under (x, z) at y is the arena's continuous height field.
-    bool (*is_continuous_heightmap_terrain)(ArenaId arena, IslandBiome biome, float x, float z, float y);
+    bool (*is_continuous_heightmap_terrain)(ArenaId arena, IslandBiome biome, float x, float y, float z);
     // Road weight at a point, above 0 on roads.
     float (*overland_road_sprint_weight)(ArenaId arena, IslandBiome biome, const Vec3& position);
     // Weight of the hub's roads and plazas at (x, z).
@@ -24,7 +24,7 @@ struct LocomotionWorld {
 };
 
 // The raw support floor in any arena with seed 0, no ceiling and no extras.
-float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float z, float y);
+float locomotion_support_floor_y(ArenaId arena, IslandBiome biome, float x, float y, float z);
 
 // The queries the rules use unless a caller hands its own table.
 const LocomotionWorld& default_locomotion_world();

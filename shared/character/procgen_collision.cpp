@@ -15,7 +15,7 @@ constexpr uint8_t kCrawlingBit = 0x10;
 }  // namespace
 
 void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& state, float dt, bool gates_open,
-                               const std::vector<DestructibleBuildingNet>* buildings, float body_scale) {
+                               const std::vector<DestructibleBuildingNet>* buildings, BuildingLayoutCache& layouts, float body_scale) {
     state.pos += state.vel * dt;
     const float f = layout.support_floor_y(state.pos.x, state.pos.y, state.pos.z, buildings);
     float& y = state.pos.y;
@@ -39,7 +39,7 @@ void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& stat
         grid->resolve_capsule_walls(state.pos, r, 1.75f * k, 0.44f, 2, 0.52f);
         float floor = f;
         float ceiling = 1000.0f;
-        if (grid->sample_floor_and_ceiling(state.pos.x, state.pos.z, state.pos.y, 0.72f, floor, &ceiling, 0.52f)) {
+        if (grid->sample_floor_and_ceiling(state.pos.x, state.pos.y, state.pos.z, 0.72f, floor, &ceiling, 0.52f)) {
             if (ceiling < 500.0f && ceiling < state.pos.y + 1.72f * k) {
                 state.pos.y = std::fmax(ceiling - 1.72f * k, floor);
                 if (state.vel.y > 0.0f) state.vel.y = 0.0f;
@@ -82,7 +82,7 @@ void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& stat
         const ArenaId arena = layout.desc.kind == static_cast<uint8_t>(ProcgenKind::GuildFortress)
                                   ? ArenaId::GuildFortress
                                   : ArenaId::PersonalIsland;
-        resolve_live_buildings_collision(state, arena, IslandBiome::HomeFjord, layout.desc.seed, *buildings);
+        resolve_live_buildings_collision(layouts, state, arena, IslandBiome::HomeFjord, layout.desc.seed, *buildings);
     }
 }
 

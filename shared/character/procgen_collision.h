@@ -4,6 +4,7 @@
 // and live buildings. The waypoint search is ProcgenLayout::find_next_nav_waypoint.
 #include <vector>
 
+#include "shared/collision/building_layout_cache.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/combatant_state.h"
 
@@ -12,9 +13,11 @@ namespace tw {
 // Advances one combatant by dt seconds (callers pass 1/60): integrates the
 // position, snaps the feet to the support floor, pushes the body out of
 // walls, stops a rising head under ceilings and decks, then resolves live
-// buildings. The combatant record does not carry a body scale yet, so the
-// caller passes it (0.1 or less reads as 1; clamped to 0.8..2.8).
+// buildings, whose layouts are solved through the caller's cache. The
+// combatant record does not carry a body scale yet, so the caller passes it
+// (0.1 or less reads as 1; clamped to 0.8..2.8).
 void predict_procgen_collision(const ProcgenLayout& layout, CombatantState& state, float dt, bool gates_open,
-                               const std::vector<DestructibleBuildingNet>* buildings, float body_scale = 1.0f);
+                               const std::vector<DestructibleBuildingNet>* buildings, BuildingLayoutCache& layouts,
+                               float body_scale = 1.0f);
 
 }  // namespace tw

@@ -442,27 +442,6 @@ void build_biome_island(std::vector<ArenaBox>& out, IslandBiome biome, uint64_t 
     append_scatter_props_to_arena_boxes(props, out);
 }
 
-// ------------------------------------------------------------ scatter cache
-
-struct CacheSlot {
-    uint8_t valid = 0;
-    uint8_t arena = 0;
-    uint8_t biome = 0;
-    uint64_t seed = 0;
-    std::vector<ScatterColliderBox> boxes;
-};
-
-struct ScatterCache {
-    std::array<CacheSlot, 8> s_cache{};
-    uint64_t s_evict = 0;
-    int last_slot = -1;
-};
-
-ScatterCache& thread_scatter_cache() {
-    thread_local ScatterCache cache;
-    return cache;
-}
-
 }  // namespace
 
 std::vector<ArenaBox> build_arena_static_boxes(ArenaId arena, bool with_buildings) {
@@ -501,22 +480,22 @@ std::vector<ArenaBox> build_arena_static_boxes_ext(ArenaId arena, IslandBiome bi
     return out;
 }
 
-const std::vector<ScatterColliderBox>& cached_arena_scatter_boxes(ArenaId arena, IslandBiome biome, uint64_t seed) {
-    ScatterCache& cache = thread_scatter_cache();
+const std::vector<ScatterColliderBox>& cached_arena_scatter_boxes(ScatterBoxCache& cache, ArenaId arena,
+                                                                  IslandBiome biome, uint64_t seed) {
     const bool island = arena == ArenaId::BiomeIsland;
     const uint8_t key_arena = static_cast<uint8_t>(arena);
     const uint8_t key_biome = island ? static_cast<uint8_t>(biome) : 0;
     const uint64_t key_seed = island ? seed : 0;
     for (int i = 0; i < 8; ++i) {
-        const CacheSlot& s = cache.s_cache[static_cast<size_t>(i)];
+        const ScatterBoxCacheSlot& s = cache.slots[static_cast<size_t>(i)];
         if (s.valid != 0 && s.arena == key_arena && s.biome == key_biome && s.seed == key_seed) {
             cache.last_slot = i;
             return s.boxes;
         }
     }
-    const size_t index = static_cast<size_t>(cache.s_evict % 8);
-    cache.s_evict += 1;
-    CacheSlot& slot = cache.s_cache[index];
+    const size_t index = static_cast<size_t>(cache.misses % 8);
+    cache.misses += 1;
+    ScatterBoxCacheSlot& slot = cache.slots[index];
     slot.valid = 1;
     slot.arena = key_arena;
     slot.biome = key_biome;
@@ -538,10 +517,4 @@ const std::vector<ScatterColliderBox>& cached_arena_scatter_boxes(ArenaId arena,
     return slot.boxes;
 }
 
-namespace arena_box_detail {
-
-int last_scatter_cache_slot_for_test() { return thread_scatter_cache().last_slot; }
-uint64_t scatter_cache_misses_for_test() { return thread_scatter_cache().s_evict; }
-
-}  // namespace arena_box_detail
 }  // namespace tw

@@ -3,6 +3,7 @@
 // void, crypt cells, elemental dungeon rooms, graveyard hub), built from
 // constants and a few rules on every call, and the single entry that also
 // assembles the biome island from its biome row and seed.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -25,21 +26,31 @@ std::vector<ArenaBox> build_arena_static_boxes(ArenaId arena, bool with_building
 std::vector<ArenaBox> build_arena_static_boxes_ext(ArenaId arena, IslandBiome biome, uint64_t seed,
                                                    bool with_buildings);
 
-// The per-thread scatter colliders of the forest void, the graveyard hub and
-// the biome islands (any other arena: an empty list). Eight slots per thread,
-// refilled round robin on a miss; the reference stays valid until the same
-// thread misses eight more times.
-const std::vector<ScatterColliderBox>& cached_arena_scatter_boxes(ArenaId arena, IslandBiome biome, uint64_t seed);
+// The scatter colliders of the forest void, the graveyard hub and the
+// biome islands, remembered by a cache its owner keeps (a region, the
+// client's world): eight slots, refilled round robin on a miss.
+struct ScatterBoxCacheSlot {
+    uint8_t valid = 0;
+    uint8_t arena = 0;
+    uint8_t biome = 0;   // biome islands only; 0 otherwise
+    uint64_t seed = 0;   // biome islands only; 0 otherwise
+    std::vector<ScatterColliderBox> boxes;
+};
+struct ScatterBoxCache {
+    std::array<ScatterBoxCacheSlot, 8> slots{};
+    uint64_t misses = 0;  // misses so far; the next one refills slot misses % 8
+    int last_slot = -1;   // the slot that served the last call
+};
+
+// The scatter colliders of an arena (any other arena: an empty list). The
+// reference stays valid until the same cache misses eight more times.
+const std::vector<ScatterColliderBox>& cached_arena_scatter_boxes(ScatterBoxCache& cache, ArenaId arena,
+                                                                  IslandBiome biome, uint64_t seed);
 
 namespace arena_box_detail {
 
 // The hub island's fixed prop seed (scattered as the home-fjord biome).
 constexpr uint64_t kHubIslandPropSeed = 0x86B4AA00D00D0001ull;
-
-// Index of the cache slot that served the last call on this thread, and the
-// thread's miss count; for tests of the eviction order.
-int last_scatter_cache_slot_for_test();
-uint64_t scatter_cache_misses_for_test();
 
 }  // namespace arena_box_detail
 }  // namespace tw

@@ -61,7 +61,7 @@ float cavern_ceiling(float x, float z) {
 
 bool in_well_shaft(float x, float z) { return x > -43.2f && z >= 38.5f && z <= 45.5f; }
 
-float buried_fallback(float x, float z, float y, float terrain, bool clamp_to_sea, float* ceiling_out) {
+float buried_fallback(float x, float y, float z, float terrain, bool clamp_to_sea, float* ceiling_out) {
     const procgen::SplineProjection3D pr = procgen::forest_spiral_tunnel_spline().project_point_3d({x, y, z}, 2.2f);
     const float Y = pr.frame.pos.y;
     if (pr.plan_distance <= 6.35f && std::fabs(y - Y) <= 5.8f) {
@@ -99,12 +99,12 @@ float arena_floor_height(ArenaId arena, float x, float z) {
             return x * x + z * z <= 329.4225f ? 0.0f : -20.0f;
         case ArenaId::GraveyardHub: {
             float f = 0.0f;
-            if (procgen::hub_surface_landmarks().grid.sample_floor_and_ceiling(x, z, 12.0f, 2.5f, f, nullptr,
+            if (procgen::hub_surface_landmarks().grid.sample_floor_and_ceiling(x, 12.0f, z, 2.5f, f, nullptr,
                                                                                kMinNormalY)) {
                 return f;
             }
             if (in_colosseum_ellipse(x, z) &&
-                procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, z, 8.2f, 4.5f, f, nullptr, kMinNormalY)) {
+                procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, 8.2f, z, 4.5f, f, nullptr, kMinNormalY)) {
                 return f;
             }
             return std::max(starter_lattice_height(x, z), kSeaFloorClamp);
@@ -123,7 +123,7 @@ float arena_floor_height(ArenaId arena, float x, float z) {
 float arena_floor_height_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z) {
     if (arena != ArenaId::BiomeIsland) return arena_floor_height(arena, x, z);
     float f = 0.0f;
-    if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(x, z, 2.0f, 1.5f, f, nullptr,
+    if (procgen::biome_island_dock_landmarks(biome).grid.sample_floor_and_ceiling(x, 2.0f, z, 1.5f, f, nullptr,
                                                                                   kMinNormalY)) {
         return f;
     }
@@ -132,7 +132,7 @@ float arena_floor_height_ext(ArenaId arena, IslandBiome biome, uint64_t seed, fl
     return std::max(t, kSeaFloorClamp);
 }
 
-float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_to_sea) {
+float support_floor_y(float x, float y, float z, float* ceiling_out, bool clamp_to_sea) {
     const float terrain_raw = starter_lattice_height(x, z);
     const float terrain = clamp_to_sea ? std::max(terrain_raw, kSeaFloorClamp) : terrain_raw;
 
@@ -164,7 +164,7 @@ float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_
 
     const bool deep = y < terrain_raw - 1.85f;
     if (n == 1) {
-        if (deep) return buried_fallback(x, z, y, terrain, clamp_to_sea, ceiling_out);
+        if (deep) return buried_fallback(x, y, z, terrain, clamp_to_sea, ceiling_out);
         if (ceiling_out) *ceiling_out = kOpenCeiling;
         return terrain;
     }
@@ -187,20 +187,20 @@ float support_floor_y(float x, float z, float y, float* ceiling_out, bool clamp_
         if (ceiling_out) *ceiling_out = layers[chosen].ceiling;
         return layers[chosen].floor;
     }
-    if (deep) return buried_fallback(x, z, y, terrain, clamp_to_sea, ceiling_out);
+    if (deep) return buried_fallback(x, y, z, terrain, clamp_to_sea, ceiling_out);
     if (ceiling_out) *ceiling_out = kOpenCeiling;
     return terrain;
 }
 
-float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+float arena_support_floor_y_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
                                 float* ceiling_out, uint8_t mausoleum_lift,
                                 const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
                                 uint8_t colosseum_flood, const std::vector<ShipState>* ships) {
-    const float floor = arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, ceiling_out, mausoleum_lift,
+    const float floor = arena_support_floor_y_raw_ext(arena, biome, seed, x, y, z, ceiling_out, mausoleum_lift,
                                                       buildings, colosseum_pit, colosseum_flood);
     if (ships == nullptr || ships->empty()) return floor;
     float deck = -100000.0f;
-    if (sample_ships_world_floor_and_ceiling(*ships, x, z, y, 0.72f, deck, ceiling_out, nullptr) && deck > floor) {
+    if (sample_ships_world_floor_and_ceiling(*ships, x, y, z, 0.72f, deck, ceiling_out, nullptr) && deck > floor) {
         return deck;
     }
     return floor;

@@ -16,12 +16,12 @@ inline bool in_box(float x, float z, float x0, float x1, float z0, float z1) {
     return x >= x0 && x <= x1 && z >= z0 && z <= z1;
 }
 
-float hub_mount_ground(float x, float z, float y) {
-    if (y < -1.8f) return support_floor_y(x, z, y, nullptr, false);
+float hub_mount_ground(float x, float y, float z) {
+    if (y < -1.8f) return support_floor_y(x, y, z, nullptr, false);
     if (in_box(x, z, 2.0f, 6.85f, 65.0f, 85.15f)) return ocean_detail::harbour_ramp_floor(z);
     if (in_box(x, z, 6.8f, 9.65f, 73.8f, 78.85f)) return 0.02f;
     if (in_box(x, z, 17.2f, 20.15f, 65.0f, 84.5f)) return ocean_detail::harbour_ramp_floor(z);
-    return support_floor_y(x, z, y, nullptr, false);
+    return support_floor_y(x, y, z, nullptr, false);
 }
 
 // The six caverns under the hub's terrain: x0, x1, z0, z1.
@@ -30,7 +30,7 @@ constexpr float kHubCaverns[6][4] = {
     {-50.0f, -45.6f, 28.5f, 39.5f},  {-85.5f, -50.0f, 61.5f, 66.0f}, {-72.5f, -63.5f, 59.5f, 65.0f},
 };
 
-bool hub_continuous(float x, float z, float y) {
+bool hub_continuous(float x, float y, float z) {
     if (std::fabs(x + 72.0f) <= 1.65f && std::fabs(z + 9.5f) <= 1.65f) return false;
     const float h = starter_lattice_height(x, z);
     if (y < h - 1.85f) {
@@ -78,7 +78,7 @@ float StudioIslandPreviewState::sample_height(float x, float z) const {
     return a + (b - a) * fz;
 }
 
-float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y) {
+float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z) {
     switch (arena) {
         case ArenaId::BiomeIsland: {
             const float b = island_biome_config(biome).trail_end_z;
@@ -90,16 +90,16 @@ float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, flo
         }
         case ArenaId::OpenOcean:
             if (std::hypot(x, z) > 355.0f) return -18.0f;
-            return hub_mount_ground(x, z, y);
+            return hub_mount_ground(x, y, z);
         case ArenaId::GraveyardHub:
-            return hub_mount_ground(x, z, y);
+            return hub_mount_ground(x, y, z);
         default:
             return 0.0f;
     }
 }
 
-bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float z, float y) {
-    if (arena == ArenaId::GraveyardHub) return hub_continuous(x, z, y);
+bool is_continuous_heightmap_terrain(ArenaId arena, IslandBiome biome, float x, float y, float z) {
+    if (arena == ArenaId::GraveyardHub) return hub_continuous(x, y, z);
     if (arena != ArenaId::BiomeIsland) return false;
     const IslandBiomeConfig& row = island_biome_config(biome);
     const float b = row.trail_end_z;

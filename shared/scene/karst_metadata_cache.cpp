@@ -5,32 +5,10 @@
 #include "shared/collision/procgen_layout.h"
 
 namespace tw::procgen {
-namespace {
 
-struct CacheEntry {
-    ProcgenDesc key{};
-    KarstCavernMetadata metadata;
-    uint64_t last_use = 0;
-    bool valid = false;
-};
-
-struct KarstCache {
-    CacheEntry entries[kKarstMetadataCacheSlots];
-    uint64_t clock = 0;   // uses so far; only grows
-    uint64_t builds = 0;  // misses that built (for tests)
-};
-
-KarstCache& thread_cache() {
-    thread_local KarstCache s_cache;
-    return s_cache;
-}
-
-}  // namespace
-
-const KarstCavernMetadata& cached_karst_cavern_metadata(const ProcgenDesc& desc) {
-    KarstCache& c = thread_cache();
+const KarstCavernMetadata& cached_karst_cavern_metadata(KarstMetadataCache& c, const ProcgenDesc& desc) {
     const uint64_t now = ++c.clock;
-    for (CacheEntry& e : c.entries) {
+    for (KarstMetadataCacheEntry& e : c.entries) {
         if (e.valid && e.key == desc) {
             e.last_use = now;
             return e.metadata;
@@ -42,7 +20,7 @@ const KarstCavernMetadata& cached_karst_cavern_metadata(const ProcgenDesc& desc)
     for (int i = 1; i < kKarstMetadataCacheSlots; ++i) {
         if (!c.entries[i].valid || c.entries[i].last_use < c.entries[victim].last_use) victim = i;
     }
-    CacheEntry& v = c.entries[victim];
+    KarstMetadataCacheEntry& v = c.entries[victim];
     // Invalid until the build finishes: a throwing build leaves it so.
     v.valid = false;
     v.key = desc;
@@ -57,14 +35,5 @@ const KarstCavernMetadata& cached_karst_cavern_metadata(const ProcgenDesc& desc)
     v.valid = true;
     return v.metadata;
 }
-
-KarstMetadataCacheSlotView karst_metadata_cache_slot_for_test(int slot) {
-    if (slot < 0 || slot >= kKarstMetadataCacheSlots) return {};
-    const CacheEntry& e = thread_cache().entries[slot];
-    return {e.key, e.last_use, e.valid, &e.metadata};
-}
-
-uint64_t karst_metadata_cache_clock_for_test() { return thread_cache().clock; }
-uint64_t karst_metadata_cache_builds_for_test() { return thread_cache().builds; }
 
 }  // namespace tw::procgen

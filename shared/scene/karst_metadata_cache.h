@@ -1,8 +1,9 @@
 #pragma once
-// Per-thread cache of karst mega cavern metadata. Producing the metadata
-// means generating the whole cavern, while the client's frame loop, cave mesh
-// and lights ask for it several times a frame: each thread keeps its last
-// four, least recently used out first. No lock; nothing is shared.
+// A cache of karst mega cavern metadata owned by its caller. Producing the
+// metadata means generating the whole cavern, while the client's frame loop,
+// cave mesh and lights ask for it several times a frame: the cache keeps the
+// last four, least recently used out first. The owner (the client's world,
+// a region) keeps it; nothing is shared, so no lock.
 #include <cstdint>
 
 #include "shared/collision/karst_cavern.h"
@@ -12,22 +13,23 @@ namespace tw::procgen {
 
 inline constexpr int kKarstMetadataCacheSlots = 4;
 
-// The metadata of desc (empty for any kind but 2). The reference stays valid
-// on the calling thread until its entry is replaced or the thread ends; it
-// must not be used on another thread. A failed build (allocation) propagates
-// and leaves the chosen entry invalid, so the next call builds again.
-const KarstCavernMetadata& cached_karst_cavern_metadata(const ProcgenDesc& desc);
-
-// What one entry of the calling thread's cache holds, for tests.
-struct KarstMetadataCacheSlotView {
+struct KarstMetadataCacheEntry {
     ProcgenDesc key{};
-    uint64_t last_use = 0;
+    KarstCavernMetadata metadata;
+    uint64_t last_use = 0;  // the cache's clock at the entry's last use
     bool valid = false;
-    const KarstCavernMetadata* metadata = nullptr;
 };
-KarstMetadataCacheSlotView karst_metadata_cache_slot_for_test(int slot);
-// The calling thread's use counter and the number of builds it made.
-uint64_t karst_metadata_cache_clock_for_test();
-uint64_t karst_metadata_cache_builds_for_test();
+
+struct KarstMetadataCache {
+    KarstMetadataCacheEntry entries[kKarstMetadataCacheSlots];
+    uint64_t clock = 0;   // uses so far; only grows
+    uint64_t builds = 0;  // misses that built
+};
+
+// The metadata of desc (empty for any kind but 2). The reference stays valid
+// until its entry is replaced or the cache dies. A failed build (allocation)
+// propagates and leaves the chosen entry invalid, so the next call builds
+// again.
+const KarstCavernMetadata& cached_karst_cavern_metadata(KarstMetadataCache& cache, const ProcgenDesc& desc);
 
 }  // namespace tw::procgen

@@ -200,7 +200,7 @@ void generate_kelp_forest_stalks(ArenaId arena, IslandBiome biome, uint64_t seed
                 }
                 if (!col.in_water) continue;
 
-                const float floor_y = ocean_bathymetry_height(arena, biome, s, x, z, -6.0f, nullptr, nullptr);
+                const float floor_y = ocean_bathymetry_height(arena, biome, s, x, -6.0f, z, nullptr, nullptr);
                 const float K = col.surface_y - floor_y;
                 if (!(K >= 3.2f && K <= 22.5f)) continue;
 

@@ -77,7 +77,7 @@ inline void lower_ceiling(float* ceiling_out, float c) {
     if (ceiling_out != nullptr && c < *ceiling_out) *ceiling_out = c;
 }
 
-float hub_floor(float x, float z, float y, float* ceiling_out) {
+float hub_floor(float x, float y, float z, float* ceiling_out) {
     // The three-step stair up to the mid-hill ring.
     if (z >= -8.4f && z <= -5.4f && x >= 8.0f && x <= 24.0f && y >= 8.0f) {
         return z < -7.4f ? 10.4f : (z < -6.4f ? 10.1f : 9.8f);
@@ -99,13 +99,13 @@ float hub_floor(float x, float z, float y, float* ceiling_out) {
         if (ex * ex + ez * ez <= 1.0f) {
             float ceiling = ceiling_out != nullptr ? *ceiling_out : 1000.0f;
             float floor = 0.0f;
-            if (procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, z, y, 0.72f, floor, &ceiling, 0.52f)) {
+            if (procgen::colosseum_tri_collider().sample_floor_and_ceiling(x, y, z, 0.72f, floor, &ceiling, 0.52f)) {
                 lower_ceiling(ceiling_out, ceiling);
                 return floor;
             }
         }
     }
-    const float s = sea_dep::support_floor_y(x, z, y, ceiling_out, false);
+    const float s = sea_dep::support_floor_y(x, y, z, ceiling_out, false);
     const auto building_accepts = [&](float h) { return s + 0.05f < h && h <= y + 0.9f; };
     if (std::fabs(x + 10.0f) <= 6.5f && std::fabs(z - 58.0f) <= 6.2f) {
         const float h = procgen::sample_building_support_floor_y(tavern_spec(), x, y, z, nullptr);
@@ -136,7 +136,7 @@ float hub_floor(float x, float z, float y, float* ceiling_out) {
     return s + (-24.0f - s) * k;
 }
 
-float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float z, float y, float* ceiling_out) {
+float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, float* ceiling_out) {
     const IslandBiomeConfig& row = island_biome_config(biome);
     const float r = row.radius;
     if (y < 14.5f && ceiling_out != nullptr) {
@@ -186,7 +186,7 @@ float sample_vivudor_reef_wreck_support_y(float x, float y, float z, const Vivud
     const Quat q = vivudor_reef_wreck_rotation(a);
     const Vec3 local = q.conjugate().rotate(Vec3{x, y, z} - a.pos);
     float f = 0.0f;
-    if (procgen::ship_structural_asset(2).grid.sample_floor_and_ceiling(local.x, local.z, local.y, 0.76f, f, nullptr,
+    if (procgen::ship_structural_asset(2).grid.sample_floor_and_ceiling(local.x, local.y, local.z, 0.76f, f, nullptr,
                                                                         0.52f) &&
         f > -10.0f) {
         const float hy = a.pos.y + q.rotate(Vec3{local.x, f, local.z}).y;
@@ -250,7 +250,7 @@ float ocean_floor_height(float x, float z, uint64_t seed) {
     if (std::hypot(x, z) <= 240.0f) {
         float f = 0.0f;
         if (ocean_detail::harbour_detail_floor(x, z, f)) return f;
-        f = sea_dep::support_floor_y(x, z, 0.5f, nullptr, false);
+        f = sea_dep::support_floor_y(x, 0.5f, z, nullptr, false);
         if (f > -0.65f) return f;
     }
     const ChartedSeaIslands isles = charted_sea_islands(seed);
@@ -264,7 +264,7 @@ float ocean_floor_height(float x, float z, uint64_t seed) {
 }
 
 float ocean_seabed_height(float x, float z) {
-    if (std::hypot(x, z) <= 290.0f) return sea_dep::support_floor_y(x, z, 0.0f, nullptr, false);
+    if (std::hypot(x, z) <= 290.0f) return sea_dep::support_floor_y(x, 0.0f, z, nullptr, false);
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
     for (const SeaIsland& s : isles) {
         if (std::hypot(x - s.pos.x, z - s.pos.z) <= s.radius + 45.0f) {
@@ -280,7 +280,7 @@ float ocean_bathymetry_height(float x, float z, uint64_t seed) {
     if (g <= 355.0f) {
         float f = 0.0f;
         if (ocean_detail::harbour_detail_floor(x, z, f)) return f;
-        const float sf = sea_dep::support_floor_y(x, z, 0.0f, nullptr, false);
+        const float sf = sea_dep::support_floor_y(x, 0.0f, z, nullptr, false);
         if (g <= 205.0f) return sf;
         const float a = detail::fbm4_det(x * 0.013f, z * 0.013f, s ^ 0x126BEEFull);
         const float b = detail::fbm4_det(x * 0.042f, z * 0.042f, s ^ 0x126CAFEull);
@@ -303,7 +303,7 @@ float ocean_bathymetry_height(float x, float z, uint64_t seed) {
     return deep_sea_floor(x, z, s);
 }
 
-float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
                               const ProcgenLayout* layout, float* ceiling_out) {
     if (ceiling_out != nullptr) *ceiling_out = 1000.0f;
     if (arena == ArenaId::OpenOcean) return ocean_bathymetry_height(x, z, seed);
@@ -314,9 +314,9 @@ float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, f
         if (f > -25.0f || !flooded) return f;
         return arena == ArenaId::GuildFortress ? -10.5f : -8.5f;
     }
-    if (arena == ArenaId::BiomeIsland) return biome_island_floor(biome, seed, x, z, y, ceiling_out);
-    if (arena == ArenaId::GraveyardHub) return hub_floor(x, z, y, ceiling_out);
-    return sea_dep::arena_support_floor_y_raw_ext(arena, biome, seed, x, z, y, ceiling_out, 0, nullptr, 0, 0);
+    if (arena == ArenaId::BiomeIsland) return biome_island_floor(biome, seed, x, y, z, ceiling_out);
+    if (arena == ArenaId::GraveyardHub) return hub_floor(x, y, z, ceiling_out);
+    return sea_dep::arena_support_floor_y_raw_ext(arena, biome, seed, x, y, z, ceiling_out, 0, nullptr, 0, 0);
 }
 
 }  // namespace tw

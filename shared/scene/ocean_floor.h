@@ -3,8 +3,7 @@
 // island shores), the seabed the camera keeps above, and the sea floor of
 // every sea-bearing arena (home shelf, charted-island shelves, deep sea,
 // pools and moats under generated levels, the hub's harbour and buildings).
-// Pure functions; the charted islands come from the per-thread cache and are
-// copied before they are iterated.
+// Pure functions; the charted islands are taken by value.
 #include <array>
 #include <cstdint>
 
@@ -46,7 +45,7 @@ float ocean_bathymetry_height(float x, float z, uint64_t seed);
 // The floor under (x, z) for a body near height y in any arena: sea bed, the
 // bed of a pool or moat, or a supporting structure. ceiling_out, when given,
 // is first set to 1000 and may then be lowered. layout may be null.
-float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+float ocean_bathymetry_height(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
                               const ProcgenLayout* layout, float* ceiling_out);
 
 namespace ocean_detail {

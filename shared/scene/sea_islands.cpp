@@ -104,12 +104,12 @@ void push_off_home_shore(ShipState& ship) {
     for (const auto& pr : probes) {
         const float x = pr[0];
         const float z = pr[1];
-        const float h = sea_dep::support_floor_y(x, z, 0.0f, nullptr, false);
+        const float h = sea_dep::support_floor_y(x, 0.0f, z, nullptr, false);
         if (!(h > -0.85f)) continue;
-        const float gx = sea_dep::support_floor_y(x + 1.4f, z, 0.0f, nullptr, false) -
-                         sea_dep::support_floor_y(x - 1.4f, z, 0.0f, nullptr, false);
-        const float gz = sea_dep::support_floor_y(x, z + 1.4f, 0.0f, nullptr, false) -
-                         sea_dep::support_floor_y(x, z - 1.4f, 0.0f, nullptr, false);
+        const float gx = sea_dep::support_floor_y(x + 1.4f, 0.0f, z, nullptr, false) -
+                         sea_dep::support_floor_y(x - 1.4f, 0.0f, z, nullptr, false);
+        const float gz = sea_dep::support_floor_y(x, 0.0f, z + 1.4f, nullptr, false) -
+                         sea_dep::support_floor_y(x, 0.0f, z - 1.4f, nullptr, false);
         float mx = -gx;
         float mz = -gz;
         const float ml = std::hypot(mx, mz);
@@ -264,16 +264,14 @@ void push_ship_out_of_rect(ShipState& ship, float& yaw_rate, float cx, float cz,
 
 namespace tw {
 
-const ChartedSeaIslands& charted_sea_islands(uint64_t seed) {
-    // The effective seed is never 0, so a cached seed of 0 marks an empty cache.
-    thread_local uint64_t cached_seed = 0;
-    thread_local ChartedSeaIslands cached_isles{};
-    const uint64_t s = seed != 0 ? seed : kDefaultOceanSeed;
-    if (s == cached_seed) return cached_isles;
+namespace {
+
+ChartedSeaIslands chart_sea_islands(uint64_t s) {
+    ChartedSeaIslands isles{};
     for (int i = 0; i < 6; ++i) {
         const int32_t a = kChartedCells[i][0];
         const int32_t b = kChartedCells[i][1];
-        SeaIsland& isle = cached_isles[static_cast<size_t>(i)];
+        SeaIsland& isle = isles[static_cast<size_t>(i)];
         const double bx = (static_cast<double>(b) / 2.0 + static_cast<double>(a)) * 1000.0;
         const double bz = static_cast<double>(b) * 0.8660254037844386 * 1000.0;
         isle.pos = Vec3{static_cast<float>(bx), 0.0f, static_cast<float>(bz)};
@@ -285,8 +283,17 @@ const ChartedSeaIslands& charted_sea_islands(uint64_t seed) {
         fill_island(isle, kind, ha, hb);
         isle.dock = dock_of(isle.pos, isle.radius);
     }
-    cached_seed = s;
-    return cached_isles;
+    return isles;
+}
+
+}  // namespace
+
+ChartedSeaIslands charted_sea_islands(uint64_t seed) {
+    // The default sea is the one almost every query asks about: built once
+    // (thread-safe initialisation) and never changed; others are built per call.
+    static const ChartedSeaIslands kDefaultIsles = chart_sea_islands(kDefaultOceanSeed);
+    if (seed == 0 || seed == kDefaultOceanSeed) return kDefaultIsles;
+    return chart_sea_islands(seed);
 }
 
 Vec3 seachart_island_pos(int32_t q, int32_t r) {
@@ -382,8 +389,7 @@ void collide_ship_with_islands(ShipState& ship, float& yaw_rate, bool with_chart
         evaluate_ship_arch_clearance(ship, Vec3{-118.0f, 0.0f, 34.0f}, Vec3{1.0f, 0.0f, 0.0f}, 30.0f, 13.0f, 7.2f,
                                      16.5f, 6.4f, 8.6f);
     }
-    // Always the default ocean's islands, whatever the region's seed. Copied:
-    // the shore query may ask the per-thread cache for another seed.
+    // Always the default ocean's islands, whatever the region's seed.
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
     for (const SeaIsland& isle : isles) keep_out_of_island(ship, yaw_rate, isle);
     if (with_chart_isle) {
@@ -417,7 +423,6 @@ bool is_near_any_friendly_vault_or_stand(ArenaId arena, const Vec3& p, bool outl
 
 bool is_in_ocean_safe_zone(const Vec3& p, uint64_t ocean_seed) {
     if (within_plan(p, 0.0f, 0.0f, 96.0f) || within_plan(p, 0.0f, 78.5f, 52.0f)) return true;
-    // Copied: the per-thread cache may be replaced by a later query.
     const ChartedSeaIslands isles = charted_sea_islands(ocean_seed);
     for (const SeaIsland& s : isles) {
         if (within_plan(p, s.pos.x, s.pos.z, s.radius + 32.0f)) return true;

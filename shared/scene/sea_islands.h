@@ -1,9 +1,9 @@
 #pragma once
-// The sea around the home island: the six charted islands of an ocean seed
-// (cached per thread), the procedural isle of any sea-chart cell, and how a
-// ship is kept out of land (piers, shore slopes, waterfall coves, a chart
-// isle and the sea arch). Pure functions except the per-thread island cache
-// and the ship records the collision functions are handed.
+// The sea around the home island: the six charted islands of an ocean seed,
+// the procedural isle of any sea-chart cell, and how a ship is kept out of
+// land (piers, shore slopes, waterfall coves, a chart isle and the sea arch).
+// Pure functions except for the ship records the collision functions are
+// handed.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,10 +36,9 @@ struct SeaIsland {
 using ChartedSeaIslands = std::array<SeaIsland, 6>;
 
 // The six charted islands of an ocean seed (0 = kDefaultOceanSeed). The
-// reference points into a per-thread cache: it is valid on the calling thread
-// only until that thread asks for another seed. Callers that keep the islands,
-// or call other sea queries while iterating, copy them first.
-const ChartedSeaIslands& charted_sea_islands(uint64_t seed);
+// default sea's are built once; any other seed's are built on each call
+// (six hashes and six names, about a microsecond).
+ChartedSeaIslands charted_sea_islands(uint64_t seed);
 
 // The procedural isle of chart cell (q, r) (seed 0 = kDefaultOceanSeed).
 SeaIsland procedural_sea_island(uint64_t seed, int32_t q, int32_t r);

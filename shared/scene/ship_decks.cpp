@@ -29,10 +29,10 @@ const procgen::TriColliderGrid& hull_grid(uint8_t hull_class) {
 }
 
 // Hull floor at a ship-space point; found only above -5.
-bool hull_floor(const procgen::TriColliderGrid& g, float x, float z, float y, float reach, float& f, float* c) {
+bool hull_floor(const procgen::TriColliderGrid& g, float x, float y, float z, float reach, float& f, float* c) {
     f = kNoFloor;
     float hit = kNoFloor;
-    if (g.sample_floor_and_ceiling(x, z, y, reach, hit, c, kFloorMinNormalY)) f = hit;
+    if (g.sample_floor_and_ceiling(x, y, z, reach, hit, c, kFloorMinNormalY)) f = hit;
     return f > kFloorCountsAbove;
 }
 
@@ -104,10 +104,10 @@ bool try_physical_ship_board(CombatantState& state, const ShipState& ship, bool 
     // Stepping onto the deck from above.
     if (state.pos.y > ship.pos.y - 0.25f && std::fabs(p.x) <= hb + 0.06f && std::fabs(p.z) <= hl + 0.06f) {
         float f = kNoFloor;
-        bool found = hull_floor(g, p.x, p.z, p.y, 0.65f, f, nullptr);
+        bool found = hull_floor(g, p.x, p.y, p.z, 0.65f, f, nullptr);
         if (!found && std::fabs(p.x) >= hb - 0.12f) {
             const float edge = hb - 0.08f;
-            found = hull_floor(g, std::clamp(p.x, -edge, edge), p.z, p.y, 0.65f, f, nullptr);
+            found = hull_floor(g, std::clamp(p.x, -edge, edge), p.y, p.z, 0.65f, f, nullptr);
         }
         if (found && p.y >= f - 0.55f && p.y <= f + 0.85f && state.vel.y <= 0.45f) {
             cf::ship_id(state) = ship.ship_id;
@@ -179,7 +179,7 @@ void predict_ship_deck_collision(CombatantState& state, float dt, uint8_t hull_c
 
     float f = kNoFloor;
     float c = 1000.0f;
-    bool has_floor = hull_floor(g, state.pos.x, state.pos.z, state.pos.y, 0.48f, f, &c);
+    bool has_floor = hull_floor(g, state.pos.x, state.pos.y, state.pos.z, 0.48f, f, &c);
     if (terrain_floor > kFloorCountsAbove && terrain_floor > f && terrain_floor <= state.pos.y + 0.48f) {
         f = terrain_floor;
         has_floor = true;
@@ -215,7 +215,7 @@ void stabilize_ship_deck_support(CombatantState& state, uint8_t hull_class, bool
     const procgen::TriColliderGrid& g = hull_grid(hull_class);
     float f = kNoFloor;
     float c = 1000.0f;
-    const bool has_floor = hull_floor(g, state.pos.x, state.pos.z, state.pos.y, 0.48f, f, &c);
+    const bool has_floor = hull_floor(g, state.pos.x, state.pos.y, state.pos.z, 0.48f, f, &c);
     if (has_floor && state.vel.y <= 0.0f) {
         const float y = state.pos.y;
         if ((f - 1.15f < y && y <= f) || (was_grounded && f < y && y <= f + 0.28f)) {
@@ -227,7 +227,7 @@ void stabilize_ship_deck_support(CombatantState& state, uint8_t hull_class, bool
     upper_deck_overhead(state, spec, c);
     if (deck_walls(state, spec, g, has_floor, f)) {
         float t = kNoFloor;
-        if (hull_floor(g, state.pos.x, state.pos.z, state.pos.y, 0.48f, t, nullptr) && t - 0.55f <= state.pos.y &&
+        if (hull_floor(g, state.pos.x, state.pos.y, state.pos.z, 0.48f, t, nullptr) && t - 0.55f <= state.pos.y &&
             state.pos.y < t) {
             state.pos.y = t;
             if (state.vel.y < 0.0f) state.vel.y = 0.0f;
@@ -244,7 +244,7 @@ bool is_overboard_from_ship(const Vec3& position, uint8_t hull_class) {
     const float low = spec.has_upper_deck ? spec.main_deck_y_m - 1.25f : -1.1f;
     if (position.y < low) return true;
     float f = kNoFloor;
-    if (hull_grid(hull_class).sample_floor_and_ceiling(position.x, position.z, position.y, 0.76f, f, nullptr,
+    if (hull_grid(hull_class).sample_floor_and_ceiling(position.x, position.y, position.z, 0.76f, f, nullptr,
                                                         kFloorMinNormalY) &&
         f >= -10.0f) {
         return false;
@@ -255,11 +255,11 @@ bool is_overboard_from_ship(const Vec3& position, uint8_t hull_class) {
 
 float ship_deck_floor_height_for_ship(const ShipState& ship, float x, float y, float z) {
     float f = kNoFloor;
-    if (hull_grid(ship.hull_class).sample_floor_and_ceiling(x, z, y, 0.76f, f, nullptr, kFloorMinNormalY)) return f;
+    if (hull_grid(ship.hull_class).sample_floor_and_ceiling(x, y, z, 0.76f, f, nullptr, kFloorMinNormalY)) return f;
     return kNoFloor;
 }
 
-bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, float x, float z, float y,
+bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, float x, float y, float z,
                                           float reach, float& floor, float* ceiling, uint64_t* ship_id) {
     float run_ceiling = ceiling != nullptr ? *ceiling : 1000.0f;
     bool found = false;
@@ -273,7 +273,7 @@ bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, f
         float lf = 0.0f;
         float lc = 1000.0f;
         const bool hit = hull_grid(ship.hull_class)
-                             .sample_world_vertical_transformed(to_world, to_local, x, z, y, reach + 0.08f, lf,
+                             .sample_world_vertical_transformed(to_world, to_local, x, y, z, reach + 0.08f, lf,
                                                                 ceiling != nullptr ? &lc : nullptr,
                                                                 kFloorMinNormalY);
         if (hit && (!found || lf > best)) {

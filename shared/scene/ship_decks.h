@@ -76,7 +76,7 @@ float ship_deck_floor_height_for_ship(const ShipState& ship, float x, float y, f
 // Highest deck floor of any ship under the world point (x, z) near y. Writes
 // floor (and *ship_id when given) only when a floor is found; only ever lowers
 // *ceiling, to the lowest hull ceiling more than 0.3 m above y.
-bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, float x, float z, float y,
+bool sample_ships_world_floor_and_ceiling(const std::vector<ShipState>& ships, float x, float y, float z,
                                           float reach, float& floor, float* ceiling, uint64_t* ship_id);
 
 // Pushes a world position horizontally out of the ship's hull walls.

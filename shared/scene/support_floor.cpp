@@ -24,10 +24,10 @@ constexpr float kMinNormalY = 0.52f;
 // One grid sample with the caller's ceiling handled as the floor rules want:
 // a local copy starting at the caller's value, lowered into the caller's
 // ceiling afterwards unless `lower_on_miss` is false and the grid missed.
-bool sample_grid(const procgen::TriColliderGrid& grid, float x, float z, float y, float reach, float& floor,
+bool sample_grid(const procgen::TriColliderGrid& grid, float x, float y, float z, float reach, float& floor,
                  float* ceiling, bool lower_on_miss = true) {
     float local = ceiling != nullptr ? *ceiling : kOpenCeiling;
-    const bool hit = grid.sample_floor_and_ceiling(x, z, y, reach, floor, ceiling != nullptr ? &local : nullptr,
+    const bool hit = grid.sample_floor_and_ceiling(x, y, z, reach, floor, ceiling != nullptr ? &local : nullptr,
                                                    kMinNormalY);
     if (ceiling != nullptr && (hit || lower_on_miss)) *ceiling = std::min(*ceiling, local);
     return hit;
@@ -51,13 +51,13 @@ const FixedHubBuildings& fixed_hub_buildings() {
     return b;
 }
 
-float hub_floor(IslandBiome biome, uint64_t seed, float x, float z, float y, float* ceiling, uint8_t lift,
+float hub_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, float* ceiling, uint8_t lift,
                 const std::vector<DestructibleBuildingNet>* buildings, uint8_t pit, uint8_t flood) {
     if (y >= 29.3f && std::fabs(x + 72.0f) <= 1.58f && std::fabs(z + 9.5f) <= 1.58f) {
         return 34.0f - 3.2f * static_cast<float>(lift) / 255.0f;
     }
     float f = 0.0f;
-    if (sample_grid(procgen::hub_surface_landmarks().grid, x, z, y, 0.72f, f, ceiling) && f >= -0.25f) return f;
+    if (sample_grid(procgen::hub_surface_landmarks().grid, x, y, z, 0.72f, f, ceiling) && f >= -0.25f) return f;
 
     const float ex = (x - 68.0f) / 38.2f;
     const float ez = (z - 24.0f) / 26.4f;
@@ -80,10 +80,10 @@ float hub_floor(IslandBiome biome, uint64_t seed, float x, float z, float y, flo
             return 2.6f;
         }
         f = 0.0f;
-        if (sample_grid(procgen::colosseum_tri_collider(), x, z, y, 0.72f, f, ceiling)) return f;
+        if (sample_grid(procgen::colosseum_tri_collider(), x, y, z, 0.72f, f, ceiling)) return f;
     }
 
-    const float b = support_floor_y(x, z, y, ceiling, true);
+    const float b = support_floor_y(x, y, z, ceiling, true);
 
     if (buildings != nullptr && !buildings->empty()) {
         float best = b;
@@ -124,7 +124,7 @@ float hub_floor(IslandBiome biome, uint64_t seed, float x, float z, float y, flo
     if (y >= 23.0f) return b;
     float cove = -20.0f;
     float local = ceiling != nullptr ? *ceiling : kOpenCeiling;
-    if (procgen::hub_cove_landmarks().grid.sample_floor_and_ceiling(x, z, y, 0.9f, cove,
+    if (procgen::hub_cove_landmarks().grid.sample_floor_and_ceiling(x, y, z, 0.9f, cove,
                                                                     ceiling != nullptr ? &local : nullptr, kMinNormalY) &&
         cove > b && cove <= y + 0.95f) {
         if (ceiling != nullptr) *ceiling = std::min(std::min(*ceiling, local), 22.5f);
@@ -133,7 +133,7 @@ float hub_floor(IslandBiome biome, uint64_t seed, float x, float z, float y, flo
     return b;
 }
 
-float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float z, float y, float* ceiling,
+float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, float* ceiling,
                          const std::vector<DestructibleBuildingNet>* buildings) {
     const IslandBiomeConfig& cfg = island_biome_config(biome);
     const float R = cfg.radius;
@@ -190,7 +190,7 @@ float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float z, flo
     }
 
     float f = -20.0f;
-    if (sample_grid(procgen::biome_island_dock_landmarks(biome).grid, x, z, y, 0.9f, f, ceiling) && f >= -0.25f) return f;
+    if (sample_grid(procgen::biome_island_dock_landmarks(biome).grid, x, y, z, 0.9f, f, ceiling) && f >= -0.25f) return f;
 
     float floor = std::max(sample_lattice_2m([seed, biome](float a, float b) { return island_vertex_height_cached(seed, biome, a, b); },
                                              x, z),
@@ -206,23 +206,28 @@ float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float z, flo
             consider(make_destructible_building_spec(rec, ArenaId::BiomeIsland, biome, seed, 0.0f));
         }
     } else {
-        for (const procgen::BuildingSpec& spec : cached_biome_island_buildings(seed, biome)) consider(spec);
+        // The generated settlement is remembered per thread; nothing of it
+        // leaves this function, which answers a height.
+        thread_local SettlementCache settlements;
+        for (const procgen::BuildingSpec& spec : cached_biome_island_buildings(settlements, seed, biome)) {
+            consider(spec);
+        }
     }
     return floor;
 }
 
 }  // namespace
 
-float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float z, float y,
+float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z,
                                     float* ceiling, uint8_t mausoleum_lift,
                                     const std::vector<DestructibleBuildingNet>* buildings, uint8_t colosseum_pit,
                                     uint8_t colosseum_flood) {
     if (ceiling != nullptr) *ceiling = kOpenCeiling;
     switch (arena) {
         case ArenaId::BiomeIsland:
-            return biome_island_floor(biome, seed, x, z, y, ceiling, buildings);
+            return biome_island_floor(biome, seed, x, y, z, ceiling, buildings);
         case ArenaId::GraveyardHub:
-            return hub_floor(biome, seed, x, z, y, ceiling, mausoleum_lift, buildings, colosseum_pit, colosseum_flood);
+            return hub_floor(biome, seed, x, y, z, ceiling, mausoleum_lift, buildings, colosseum_pit, colosseum_flood);
         case ArenaId::EmptyCryptCell:
             if (ceiling != nullptr) *ceiling = 4.0f;
             break;

@@ -17,13 +17,6 @@ uint64_t settle_hash(uint64_t S, uint64_t a, uint64_t b, uint64_t salt) {
     return detail::splitmix64_mix(S ^ (a * detail::kXxPrime2) ^ (b * detail::kXxPrime1) ^ salt);
 }
 
-struct BuildingCacheSlot {
-    bool valid = false;
-    uint64_t seed = 0;
-    uint8_t biome = 0;
-    std::vector<procgen::BuildingSpec> specs;
-};
-
 }  // namespace
 
 std::vector<procgen::BuildingSpec> generate_biome_island_buildings(uint64_t seed, IslandBiome biome, float anim_time) {
@@ -115,16 +108,15 @@ std::vector<procgen::BuildingSpec> generate_biome_island_buildings(uint64_t seed
     return out;
 }
 
-const std::vector<procgen::BuildingSpec>& cached_biome_island_buildings(uint64_t seed, IslandBiome biome) {
-    thread_local BuildingCacheSlot slots[8];
-    thread_local uint64_t evict = 0;
+const std::vector<procgen::BuildingSpec>& cached_biome_island_buildings(SettlementCache& cache, uint64_t seed,
+                                                                        IslandBiome biome) {
     const uint8_t bb = static_cast<uint8_t>(biome);
     const uint64_t K = bb == 0 ? 0 : island_effective_seed(seed, biome);
-    for (const BuildingCacheSlot& s : slots) {
+    for (const SettlementCacheSlot& s : cache.slots) {
         if (s.valid && s.biome == bb && s.seed == K) return s.specs;
     }
-    BuildingCacheSlot& s = slots[evict % 8];
-    evict += 1;
+    SettlementCacheSlot& s = cache.slots[cache.misses % 8];
+    cache.misses += 1;
     s.valid = true;
     s.seed = K;
     s.biome = bb;

@@ -31,7 +31,8 @@ CombatantState body(Vec3 p, Vec3 v = Vec3{}, bool on_ground = false) {
 
 void step(ArenaId arena, CombatantState& s, float dt = 0.0f, const LivingFloraSim* flora = nullptr,
           uint8_t lift = 0, uint8_t lift_prev = 0, IslandBiome biome = IslandBiome::HomeFjord, uint64_t seed = 0) {
-    predict_arena_collision_ext(arena, biome, seed, s, dt, flora, 0, lift, lift_prev, nullptr, 0, 0, nullptr);
+    ArenaCollisionCache cache;
+    predict_arena_collision_ext(cache, arena, biome, seed, s, dt, flora, 0, lift, lift_prev, nullptr, 0, 0, nullptr);
 }
 
 TEST(ArenaPushOuts, CircleAndBoxRules) {
@@ -142,7 +143,8 @@ TEST(ArenaCollision, FixedRoomPillarsAndBounds) {
 }
 
 TEST(ArenaCollision, LivingPlantsStandInForTreeTrunks) {
-    const auto& boxes = cached_arena_scatter_boxes(ArenaId::ForestVoid, IslandBiome::HomeFjord, 0);
+    ScatterBoxCache scatter;
+    const auto& boxes = cached_arena_scatter_boxes(scatter, ArenaId::ForestVoid, IslandBiome::HomeFjord, 0);
     ASSERT_FALSE(boxes.empty());
     const ScatterColliderBox& trunk = boxes[0];
     ASSERT_EQ(trunk.kind, ArenaObstacleKind::TreeTrunk);
@@ -168,27 +170,78 @@ TEST(ArenaCollision, LivingPlantsStandInForTreeTrunks) {
 }
 
 TEST(LiveBuildings, EmptyListAndFarBuildingsLeaveTheBody) {
+    BuildingLayoutCache layouts;
     CombatantState s = body(Vec3{3.0f, 1.0f, 4.0f}, Vec3{0.0f, 2.0f, 0.0f});
     const CombatantState before = s;
-    resolve_live_buildings_collision(s, ArenaId::BiomeIsland, IslandBiome::Earth, 7, {});
+    resolve_live_buildings_collision(layouts, s, ArenaId::BiomeIsland, IslandBiome::Earth, 7, {});
     EXPECT_EQ(s, before);
     DestructibleBuildingNet far;
     far.position = Vec3{100.0f, 0.0f, 100.0f};
     far.half_extents = Vec3{4.0f, 3.0f, 4.0f};
     far.kind = 224;
-    resolve_live_buildings_collision(s, ArenaId::BiomeIsland, IslandBiome::Earth, 7, {far});
+    resolve_live_buildings_collision(layouts, s, ArenaId::BiomeIsland, IslandBiome::Earth, 7, {far});
     EXPECT_EQ(s, before);
     // Standing inside a building's wall is pushed out of it.
     DestructibleBuildingNet near = far;
     near.position = Vec3{3.0f, 1.0f, 4.0f};
     near.destructible_byte = 255;
-    resolve_live_buildings_collision(s, ArenaId::BiomeIsland, IslandBiome::Earth, 7, {near});
+    resolve_live_buildings_collision(layouts, s, ArenaId::BiomeIsland, IslandBiome::Earth, 7, {near});
     EXPECT_EQ(s.pos.y, before.pos.y);
     // Gone buildings are skipped.
     near.material = 2;
     CombatantState g = before;
-    resolve_live_buildings_collision(g, ArenaId::BiomeIsland, IslandBiome::Earth, 7, {near});
+    resolve_live_buildings_collision(layouts, g, ArenaId::BiomeIsland, IslandBiome::Earth, 7, {near});
     EXPECT_EQ(g, before);
+}
+
+TEST(LiveBuildings, StepSolvesALayoutOnceUntilItsRecordChanges) {
+    // A body walks into a settlement house on a biome island. Stepped with
+    // one cache kept across ticks and, beside it, with a fresh cache every
+    // tick (a solve per tick): the bits agree, and the kept cache solves the
+    // layout once until damage or build progress changes the record.
+    const ArenaId arena = ArenaId::BiomeIsland;
+    const IslandBiome biome = IslandBiome::Earth;
+    const uint64_t seed = 7;
+    const Vec3 at{3.0f, 0.0f, 4.0f};
+    const float ground =
+        arena_support_floor_y_raw_ext(arena, biome, seed, at.x, 60.0f, at.z, nullptr, 0, nullptr, 0, 0);
+    std::vector<DestructibleBuildingNet> list(1);
+    list[0].id = 5;
+    list[0].kind = 224;
+    list[0].position = Vec3{at.x + 2.0f, ground, at.z};
+    list[0].half_extents = Vec3{4.0f, 3.0f, 4.0f};
+    list[0].destructible_byte = 255;
+    ArenaCollisionCache kept;
+    CombatantState a = body(Vec3{at.x, ground, at.z}, Vec3{}, true);
+    CombatantState b = a;
+    const auto run = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            a.vel.x = b.vel.x = 2.0f;
+            predict_arena_collision_ext(kept, arena, biome, seed, a, 1.0f / 60.0f, nullptr, 0, 0, 0, &list, 0, 0,
+                                        nullptr);
+            ArenaCollisionCache fresh;
+            predict_arena_collision_ext(fresh, arena, biome, seed, b, 1.0f / 60.0f, nullptr, 0, 0, 0, &list, 0, 0,
+                                        nullptr);
+            ASSERT_EQ(a, b) << i;
+            ASSERT_EQ(fresh.layouts.solves, 1u);
+        }
+    };
+    run(40);
+    EXPECT_EQ(kept.layouts.solves, 1u);
+    EXPECT_EQ(kept.layouts.hits, 39u);
+    EXPECT_NE(a.pos.x, at.x + 40.0f * 2.0f / 60.0f);  // the house's wall stopped the walk
+    // Damage arrives: solved once more, then hits again.
+    list[0].destructible_value = 0x0000AAAAu;
+    list[0].destructible_word = 300;
+    run(5);
+    EXPECT_EQ(kept.layouts.solves, 2u);
+    EXPECT_EQ(kept.layouts.hits, 43u);
+    // Build progress changes: once more.
+    list[0].destructible_byte = 90;
+    list[0].flags = 8;
+    run(5);
+    EXPECT_EQ(kept.layouts.solves, 3u);
+    EXPECT_EQ(kept.layouts.hits, 47u);
 }
 
 // A scripted walk: per tick the velocity follows the script, gravity acts
@@ -201,8 +254,9 @@ struct ScriptLeg {
 
 std::vector<Vec3> walk(ArenaId arena, IslandBiome biome, uint64_t seed, Vec3 start,
                        std::initializer_list<ScriptLeg> legs) {
+    ArenaCollisionCache cache;
     CombatantState s = body(start, Vec3{}, true);
-    s.pos.y = arena_support_floor_y_raw_ext(arena, biome, seed, start.x, start.z, start.y, nullptr, 0, nullptr, 0, 0);
+    s.pos.y = arena_support_floor_y_raw_ext(arena, biome, seed, start.x, start.y, start.z, nullptr, 0, nullptr, 0, 0);
     std::vector<Vec3> trace;
     const float dt = 1.0f / 60.0f;
     int tick = 0;
@@ -215,7 +269,7 @@ std::vector<Vec3> walk(ArenaId arena, IslandBiome biome, uint64_t seed, Vec3 sta
             } else {
                 s.vel.y -= 9.81f * dt;
             }
-            predict_arena_collision_ext(arena, biome, seed, s, dt, nullptr, 0, 0, 0, nullptr, 0, 0, nullptr);
+            predict_arena_collision_ext(cache, arena, biome, seed, s, dt, nullptr, 0, 0, 0, nullptr, 0, 0, nullptr);
             if (tick % 15 == 14) trace.push_back(s.pos);
         }
     }

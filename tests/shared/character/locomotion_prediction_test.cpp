@@ -69,6 +69,7 @@ TEST(PredictionContext, ArenaBiomeAndIsland) {
 }
 
 TEST(PredictionSeat, StaysStandsAndClears) {
+    ClientLocomotionState mem;
     const ClientLocomotionContext hub = offline(2);
     const ReraTuning t = tuning_for(ArenaId::GraveyardHub);
     const WorldTavernSeatDef& row = kWorldTavernSeats[4];  // seat 5, yaw -pi/2
@@ -77,7 +78,7 @@ TEST(PredictionSeat, StaysStandsAndClears) {
     pose_fields::set_seat(s, 5);
     s.vel = {1, 0, 0};
     s.yaw = row.yaw + 1.5707964f;  // looking 90 degrees away
-    predict_step_self_locomotion(hub, t, s, 0.12f, 0.16f, 0, 0.0f, nullptr, nullptr, 0, nullptr);  // |stick| 0.2
+    predict_step_self_locomotion(hub, mem, t, s, 0.12f, 0.16f, 0, 0.0f, nullptr, nullptr, 0, nullptr);  // |stick| 0.2
     EXPECT_EQ(pose_fields::seat(s), 5);
     EXPECT_EQ(s.pos, row.position);
     EXPECT_EQ(s.vel, (Vec3{}));
@@ -88,7 +89,7 @@ TEST(PredictionSeat, StaysStandsAndClears) {
     CombatantState w = warrior(row.position);
     pose_fields::set_seat(w, 5);
     w.yaw = row.yaw;
-    predict_step_self_locomotion(hub, t, w, 0.0f, 0.3f, 0, 0.0f, nullptr, nullptr, 0, nullptr);
+    predict_step_self_locomotion(hub, mem, t, w, 0.0f, 0.3f, 0, 0.0f, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(pose_fields::seat(w), 0);
     const Vec3 front = row.position - Vec3{std::sin(row.yaw), 0.0f, std::cos(row.yaw)} * 0.34f;
     EXPECT_NEAR(w.pos.x, front.x, 0.05f);  // then one tick of walking
@@ -100,13 +101,13 @@ TEST(PredictionSeat, StaysStandsAndClears) {
     for (const Case& c : {Case{7, 2}, Case{3, 0}}) {
         CombatantState x = warrior({0, 5, 0});
         pose_fields::set_seat(x, c.seat);
-        predict_step_self_locomotion(offline(c.arena), t, x, 0, 0, 0, 0.0f, nullptr, nullptr, 0, nullptr);
+        predict_step_self_locomotion(offline(c.arena), mem, t, x, 0, 0, 0, 0.0f, nullptr, nullptr, 0, nullptr);
         EXPECT_EQ(pose_fields::seat(x), 0);
     }
     // Jump stands up even with a still stick.
     CombatantState j = warrior(row.position);
     pose_fields::set_seat(j, 5);
-    predict_step_self_locomotion(hub, t, j, 0, 0, kBtnJump, 0.0f, nullptr, nullptr, 0, nullptr);
+    predict_step_self_locomotion(hub, mem, t, j, 0, 0, kBtnJump, 0.0f, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(pose_fields::seat(j), 0);
 }
 
@@ -182,23 +183,25 @@ TEST(PredictionLanding, FallImpactMapping) {
 // stepped by the prediction and by the velocity rule, the arena collision and
 // the landing rule (as the server's mover runs them) give the same bits.
 TEST(PredictionAgreement, LandInputStreamMatchesTheSharedRules) {
+    ClientLocomotionState mem;
     const ClientLocomotionContext ctx = offline(0);
     const ReraTuning t = tuning_for(ArenaId::TempleCourtyard);
     CombatantState p = warrior({0.0f, 2.0f, 0.0f});
     p.flags = 0;  // starts in the air: a landing happens
     CombatantState r = p;
+    ArenaCollisionCache cache;
     struct In { float strafe, forward; uint16_t buttons; int ticks; };
     const In stream[] = {{0, 0, 0, 40}, {0, 1, kBtnSprint, 60}, {0.6f, 0.8f, 0, 30}, {0, 1, kBtnJump, 12},
                          {0, 1, 0, 50}, {-1, 0, kBtnCrouch, 30}, {0, -1, 0, 20}};
     for (const In& in : stream) {
         for (int i = 0; i < in.ticks; ++i) {
-            predict_step_self_locomotion(ctx, t, p, in.strafe, in.forward, in.buttons, 0.0f, nullptr, nullptr, 0,
+            predict_step_self_locomotion(ctx, mem, t, p, in.strafe, in.forward, in.buttons, 0.0f, nullptr, nullptr, 0,
                                          nullptr);
             const bool air = (r.flags & cf::kStatusGrounded) == 0;
             integrate_character_velocity(r, in.strafe, in.forward, in.buttons, kDt, t, nullptr, 0);
             const float v = r.vel.y;
-            predict_arena_collision_ext(ArenaId::TempleCourtyard, IslandBiome::HomeFjord, kHubSeed, r, kDt, nullptr,
-                                        100000u, 0, 0, nullptr, 0, 0, nullptr);
+            predict_arena_collision_ext(cache, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, kHubSeed, r, kDt,
+                                        nullptr, 100000u, 0, 0, nullptr, 0, 0, nullptr);
             if (air && (r.flags & cf::kStatusGrounded) != 0) {
                 const float h = v < 0.0f ? v * v / 37.0f : 0.0f;
                 resolve_landing_parkour_kinematics(r, in.strafe, in.forward, in.buttons,
@@ -212,6 +215,7 @@ TEST(PredictionAgreement, LandInputStreamMatchesTheSharedRules) {
 }
 
 TEST(PredictionAgreement, SwimmingMatchesTheSharedRules) {
+    ClientLocomotionState mem;
     const ClientLocomotionContext ctx = welcomed(ArenaId::OpenOcean);
     const ReraTuning t = tuning_for(ArenaId::OpenOcean);
     CombatantState p = warrior({400.0f, -3.0f, 400.0f});
@@ -220,7 +224,7 @@ TEST(PredictionAgreement, SwimmingMatchesTheSharedRules) {
     CombatantState r = p;
     for (int i = 0; i < 120; ++i) {
         const float fwd = i < 60 ? 1.0f : 0.0f;
-        predict_step_self_locomotion(ctx, t, p, 0.0f, fwd, 0, 0.0f, nullptr, nullptr, 0, nullptr);
+        predict_step_self_locomotion(ctx, mem, t, p, 0.0f, fwd, 0, 0.0f, nullptr, nullptr, 0, nullptr);
         const AquaticEnvSample S =
             evaluate_aquatic_environment(ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, r, nullptr, 0);
         ASSERT_TRUE(integrate_aquatic_velocity(r, S, 0.0f, fwd, 0, false, kDt, t, nullptr, 0));
@@ -235,6 +239,7 @@ TEST(PredictionAgreement, SwimmingMatchesTheSharedRules) {
 }
 
 TEST(PredictionSwim, OpenOceanClamp) {
+    ClientLocomotionState mem;
     const ClientLocomotionContext ctx = welcomed(ArenaId::OpenOcean);
     CombatantState s = warrior({11999.99f, -3.0f, -11999.99f});
     s.skull_variant = 1;
@@ -242,14 +247,15 @@ TEST(PredictionSwim, OpenOceanClamp) {
     s.yaw = 0.7853982f;  // facing -x, -z... stick pushes out of the square
     s.vel = {6.0f, 0.0f, -6.0f};
     for (int i = 0; i < 30; ++i)
-        predict_step_self_locomotion(ctx, tuning_for(ArenaId::OpenOcean), s, 1.0f, -1.0f, 0, 0.0f, nullptr, nullptr,
-                                     0, nullptr);
+        predict_step_self_locomotion(ctx, mem, tuning_for(ArenaId::OpenOcean), s, 1.0f, -1.0f, 0, 0.0f, nullptr,
+                                     nullptr, 0, nullptr);
     EXPECT_LE(s.pos.x, kOceanSwimBoundM);
     EXPECT_GE(s.pos.z, -kOceanSwimBoundM);
     EXPECT_NE(cf::stance_flags(s) & cf::kStanceSwimming, 0);
 }
 
 TEST(PredictionSwim, WaterEntryKeepsHeightAndLosesFivePercent) {
+    ClientLocomotionState mem;
     // Off the hub's shore: deep sea water, floor well below.
     const Vec3 at{150.0f, 0.0f, -150.0f};
     const IslandWaterColumn col = sample_island_water_column(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, at, 0);
@@ -266,7 +272,7 @@ TEST(PredictionSwim, WaterEntryKeepsHeightAndLosesFivePercent) {
     integrate_character_velocity(ref, 0, 0, 0, kDt, t, nullptr, 0);
     const float yi = s.pos.y + ref.vel.y / 60.0f;
     ASSERT_LE(yi, col.surface_y - 0.3f);
-    predict_step_self_locomotion(ctx, t, s, 0, 0, 0, 0.0f, nullptr, nullptr, 0, nullptr);
+    predict_step_self_locomotion(ctx, mem, t, s, 0, 0, 0, 0.0f, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(s.pos.y, yi);                    // its own motion, not the floor
     EXPECT_EQ(s.vel.y, ref.vel.y);
     EXPECT_EQ(s.vel.x, ref.vel.x * 0.95f);     // 5% of the horizontal speed lost
@@ -282,8 +288,8 @@ TEST(PredictionSwim, WaterEntryKeepsHeightAndLosesFivePercent) {
     o.vel = {4.0f, -12.0f, 0.0f};
     CombatantState oref = o;
     integrate_character_velocity(oref, 0, 0, 0, kDt, tuning_for(ArenaId::OpenOcean), nullptr, 0);
-    predict_step_self_locomotion(ocean, tuning_for(ArenaId::OpenOcean), o, 0, 0, 0, 0.0f, nullptr, nullptr, 0,
-                                 nullptr);
+    predict_step_self_locomotion(ocean, mem, tuning_for(ArenaId::OpenOcean), o, 0, 0, 0, 0.0f, nullptr, nullptr,
+                                 0, nullptr);
     EXPECT_EQ(o.vel.x, oref.vel.x);
 }
 
@@ -296,6 +302,7 @@ SkeletalMountNet steed_at(Vec3 p) {
 }
 
 TEST(PredictionRiding, RiderFollowsSteedAndReinsRear) {
+    ClientLocomotionState mem;
     const ClientLocomotionContext ctx = offline(0);
     const ReraTuning t = tuning_for(ArenaId::TempleCourtyard);
     SkeletalMountNet m = steed_at({0.0f, 0.0f, 0.0f});
@@ -303,7 +310,7 @@ TEST(PredictionRiding, RiderFollowsSteedAndReinsRear) {
     CombatantState s = warrior({0, 0, 0});
     s.mount_id = 77;
     cf::stance_flags(s) = cf::kStanceSwimming;
-    predict_step_self_locomotion(ctx, t, s, 0.0f, -1.0f, 0, 0.0f, nullptr, nullptr, 0, &m);
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, -1.0f, 0, 0.0f, nullptr, nullptr, 0, &m);
     EXPECT_NE(m.mount_flags & mount_fields::kRearing, 0);
     EXPECT_LT(m.motion_timer, kMountRearStart);  // decays from this tick on
     EXPECT_LT(hspeed(m.velocity), 6.0f * 0.35f + 0.01f);
@@ -316,25 +323,26 @@ TEST(PredictionRiding, RiderFollowsSteedAndReinsRear) {
     // A second pull before the timer runs out does nothing.
     m.velocity = {0.0f, 0.0f, -6.0f};
     const uint8_t timer = m.motion_timer;
-    predict_step_self_locomotion(ctx, t, s, 0.0f, -1.0f, 0, 0.0f, nullptr, nullptr, 0, &m);
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, -1.0f, 0, 0.0f, nullptr, nullptr, 0, &m);
     EXPECT_LT(m.motion_timer, timer);
     EXPECT_GT(hspeed(m.velocity), 5.0f);
     // A steed record with another id is not ridden.
     SkeletalMountNet other = steed_at({5, 0, 5});
     other.mount_id = 78;
     const SkeletalMountNet before = other;
-    predict_step_self_locomotion(ctx, t, s, 0.0f, 1.0f, 0, 0.0f, nullptr, nullptr, 0, &other);
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, 1.0f, 0, 0.0f, nullptr, nullptr, 0, &other);
     EXPECT_EQ(other, before);
 }
 
-TEST(PredictionRiding, ClientWideSprintLatchAndSameRulesAsTheServer) {
+TEST(PredictionRiding, CallersSprintLatchAndSameRulesAsTheServer) {
+    ClientLocomotionState mem;
+    EXPECT_FALSE(mem.mount_sprint_latch);
     const ClientLocomotionContext ctx = offline(0);
     const ReraTuning t = tuning_for(ArenaId::TempleCourtyard);
-    set_mount_sprint_latch_for_test(false);
     // The ground under the steed as the prediction finds it (no water, no level).
     const auto ground = [](const SkeletalMountNet& sm) {
         return arena_support_floor_y_raw_ext(ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0, sm.position.x,
-                                             sm.position.z, sm.position.y + 0.8f, nullptr, 0, nullptr, 0, 0);
+                                             sm.position.y + 0.8f, sm.position.z, nullptr, 0, nullptr, 0, 0);
     };
     SkeletalMountNet m = steed_at({0, 0, 0});
     SkeletalMountNet ref = m;
@@ -342,40 +350,67 @@ TEST(PredictionRiding, ClientWideSprintLatchAndSameRulesAsTheServer) {
     s.mount_id = 77;
     float g = 0.0f;
     // Tick 1: a fresh sprint press at forward 0.5 steers with throttle 1.
-    predict_step_self_locomotion(ctx, t, s, 0.0f, 0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &m);
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, 0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &m);
     g = ground(ref);
     step_skeletal_mount_kinematics(ref, true, s.yaw, 0.0f, 1.0f, kBtnSprint, kDt, ArenaId::TempleCourtyard,
                                    IslandBiome::HomeFjord, g, false, -100000.0f, 0);
     EXPECT_EQ(m, ref);
-    EXPECT_TRUE(mount_sprint_latch_for_test());
+    EXPECT_TRUE(mem.mount_sprint_latch);
     // Tick 2: sprint still held, throttle is the stick again.
-    predict_step_self_locomotion(ctx, t, s, 0.0f, 0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &m);
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, 0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &m);
     g = ground(ref);
     step_skeletal_mount_kinematics(ref, true, s.yaw, 0.0f, 0.5f, kBtnSprint, kDt, ArenaId::TempleCourtyard,
                                    IslandBiome::HomeFjord, g, false, -100000.0f, 0);
     EXPECT_EQ(m, ref);
-    // The latch belongs to the client, not to the steed: another steed ridden
-    // next (or a replayed tick) sees the press as already held.
+    // The latch belongs to the caller's record, not to the steed: another
+    // steed ridden next (or a replayed tick) sees the press as already held.
     SkeletalMountNet m2 = steed_at({3, 0, 3});
     m2.mount_id = 77;
     SkeletalMountNet ref2 = m2;
-    predict_step_self_locomotion(ctx, t, s, 0.0f, 0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &m2);
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, 0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &m2);
     g = ground(ref2);
     step_skeletal_mount_kinematics(ref2, true, s.yaw, 0.0f, 0.5f, kBtnSprint, kDt, ArenaId::TempleCourtyard,
                                    IslandBiome::HomeFjord, g, false, -100000.0f, 0);
     EXPECT_EQ(m2, ref2);
     // Releasing clears the latch; pulling back strips the gallop bit.
-    predict_step_self_locomotion(ctx, t, s, 0.0f, -0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &m2);
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, -0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &m2);
     g = ground(ref2);
     step_skeletal_mount_kinematics(ref2, true, s.yaw, 0.0f, -0.5f, 0, kDt, ArenaId::TempleCourtyard,
                                    IslandBiome::HomeFjord, g, false, -100000.0f, 0);
     EXPECT_EQ(m2, ref2);
-    EXPECT_TRUE(mount_sprint_latch_for_test());
-    predict_step_self_locomotion(ctx, t, s, 0.0f, 0.0f, 0, 0.0f, nullptr, nullptr, 0, &m2);
-    EXPECT_FALSE(mount_sprint_latch_for_test());
+    EXPECT_TRUE(mem.mount_sprint_latch);
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, 0.0f, 0, 0.0f, nullptr, nullptr, 0, &m2);
+    EXPECT_FALSE(mem.mount_sprint_latch);
+
+    // Another record is another latch. A record latched by its owner keeps
+    // the stick's throttle for a held press; stepping it leaves a fresh
+    // record alone, which then takes the same press as new.
+    ClientLocomotionState other;
+    mem.mount_sprint_latch = true;
+    // Steeds already near the half-stick gallop, so that the throttle shows in
+    // one tick (the speed change per tick is capped).
+    SkeletalMountNet m4 = steed_at({-3, 0, 3});
+    m4.velocity = {0.0f, 0.0f, -5.8f};
+    SkeletalMountNet m3 = m4;
+    // The prediction's tick through a record against the shared rule stepped
+    // with the throttle the record should give.
+    const auto held_press = [&](ClientLocomotionState& rec, SkeletalMountNet& sm, float want_throttle) {
+        SkeletalMountNet want = sm;
+        predict_step_self_locomotion(ctx, rec, t, s, 0.0f, 0.5f, kBtnSprint, 0.0f, nullptr, nullptr, 0, &sm);
+        step_skeletal_mount_kinematics(want, true, s.yaw, 0.0f, want_throttle, kBtnSprint, kDt,
+                                       ArenaId::TempleCourtyard, IslandBiome::HomeFjord, ground(want), false,
+                                       -100000.0f, 0);
+        EXPECT_EQ(sm, want);
+    };
+    held_press(mem, m4, 0.5f);
+    EXPECT_FALSE(other.mount_sprint_latch);
+    held_press(other, m3, 1.0f);
+    EXPECT_TRUE(other.mount_sprint_latch);
+    EXPECT_NE(m3, m4);
 }
 
 TEST(PredictionRiding, SteedWaterUsesTheFixedBiomeAndSeed) {
+    ClientLocomotionState mem;
     // On the biome island the steed's water is sampled with biome 1 and seed
     // 0 whatever the island's biome and seed; compare with the shared rule fed
     // the same way.
@@ -388,9 +423,9 @@ TEST(PredictionRiding, SteedWaterUsesTheFixedBiomeAndSeed) {
     SkeletalMountNet ref = m;
     CombatantState s = warrior(at);
     s.mount_id = 77;
-    predict_step_self_locomotion(ctx, t, s, 0.0f, 1.0f, 0, 0.0f, nullptr, nullptr, 0, &m);
-    const float g = col.in_water ? ocean_bathymetry_height(ArenaId::BiomeIsland, IslandBiome::Fire, seed, at.x, at.z,
-                                                           at.y + 0.8f, nullptr, nullptr)
+    predict_step_self_locomotion(ctx, mem, t, s, 0.0f, 1.0f, 0, 0.0f, nullptr, nullptr, 0, &m);
+    const float g = col.in_water ? ocean_bathymetry_height(ArenaId::BiomeIsland, IslandBiome::Fire, seed, at.x, at.y + 0.8f,
+                                                           at.z, nullptr, nullptr)
                                  : 0.0f;
     ASSERT_TRUE(col.in_water);
     step_skeletal_mount_kinematics(ref, true, s.yaw, 0.0f, 1.0f, 0, kDt, ArenaId::BiomeIsland, IslandBiome::Fire, g,

@@ -167,7 +167,7 @@ TEST(Locomotion, FrictionTable) {
 TEST(Locomotion, SlopeAcceleratesSlide) {
     LocomotionWorld hill = default_locomotion_world();
     hill.is_continuous_heightmap_terrain = [](ArenaId, IslandBiome, float, float, float) { return true; };
-    hill.support_floor_y = [](ArenaId, IslandBiome, float, float z, float) { return z * 0.5f; };  // downhill toward -z
+    hill.support_floor_y = [](ArenaId, IslandBiome, float, float, float z) { return z * 0.5f; };  // downhill toward -z
     CombatantState s = walker();
     s.vel = {0.0f, 0.0f, -4.0f};
     integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, open_arena(), nullptr, 0, hill);

@@ -24,75 +24,79 @@ ProcgenLayout one_slab(float top) {
 }
 
 TEST(ProcgenCollision, FloorSnap) {
+    BuildingLayoutCache layouts;
     const ProcgenLayout l = one_slab(1.0f);
     CombatantState s = body_at(Vec3{0, 0.7f, 0}, Vec3{0, -1, 0}, false);
-    predict_procgen_collision(l, s, 0.0f, false, nullptr);
+    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts);
     EXPECT_EQ(s.pos.y, 1.0f);
     EXPECT_EQ(s.vel.y, 0.0f);
     EXPECT_EQ(s.flags & 1, 1);
     s = body_at(Vec3{0, 0.3f, 0}, Vec3{0, -1, 0}, false);  // 0.7 below: not lifted
-    predict_procgen_collision(l, s, 0.0f, false, nullptr);
+    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts);
     EXPECT_EQ(s.pos.y, 0.3f);
     // Grounded, floor drops away: by 0.2 it stays, by 0.3 it leaves the ground.
     const ProcgenLayout low2 = one_slab(0.8f), low3 = one_slab(0.7f);
     s = body_at(Vec3{0, 1.0f, 0}, Vec3{}, true);
-    predict_procgen_collision(low2, s, 0.0f, false, nullptr);
+    predict_procgen_collision(low2, s, 0.0f, false, nullptr, layouts);
     EXPECT_EQ(s.pos.y, 0.8f);
     EXPECT_EQ(s.flags & 1, 1);
     s = body_at(Vec3{0, 1.0f, 0}, Vec3{}, true);
-    predict_procgen_collision(low3, s, 0.0f, false, nullptr);
+    predict_procgen_collision(low3, s, 0.0f, false, nullptr, layouts);
     EXPECT_EQ(s.pos.y, 1.0f);
     EXPECT_EQ(s.flags & 1, 0);
     // Integration over the step.
     s = body_at(Vec3{0, 3, 0}, Vec3{1, 0, 0}, false);
-    predict_procgen_collision(l, s, 0.5f, false, nullptr);
+    predict_procgen_collision(l, s, 0.5f, false, nullptr, layouts);
     EXPECT_EQ(s.pos.x, 0.5f);
 }
 
 TEST(ProcgenCollision, HeadAndDecks) {
+    BuildingLayoutCache layouts;
     ProcgenLayout l = one_slab(0.0f);
     procgen::add_floor_slab(l.volumes, 0, 0, 2.5f, 0, 2, 0.25f, 2, Vec3{}, false, false);  // underside at 2.25
     CombatantState s = body_at(Vec3{0, 1.0f, 0}, Vec3{0, 3, 0}, false);
-    predict_procgen_collision(l, s, 0.0f, false, nullptr);
+    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts);
     EXPECT_FLOAT_EQ(s.pos.y + 1.72f, 2.0f);
     EXPECT_EQ(s.vel.y, 0.0f);
     l.volumes[1].floor_only = 1;  // a bridge deck lets the head through
     s = body_at(Vec3{0, 1.0f, 0}, Vec3{0, 3, 0}, false);
-    predict_procgen_collision(l, s, 0.0f, false, nullptr);
+    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts);
     EXPECT_EQ(s.pos.y, 1.0f);
     EXPECT_EQ(s.vel.y, 3.0f);
 }
 
 TEST(ProcgenCollision, WallsAndGates) {
+    BuildingLayoutCache layouts;
     ProcgenLayout l = one_slab(0.0f);
     procgen::add_wall_box(l.volumes, 0, Vec3{1, 1.5f, 0}, Vec3{0.2f, 1.5f, 3}, Vec3{}, ArenaObstacleKind::Block, true,
                           true, false);
     CombatantState s = body_at(Vec3{0.9f, 0, 0}, Vec3{}, true);
-    predict_procgen_collision(l, s, 0.0f, false, nullptr);
+    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts);
     EXPECT_FLOAT_EQ(s.pos.x, 1.0f - 0.2f - 0.34f);  // pushed out along the shallower axis, to its side
     s = body_at(Vec3{0.9f, 0, 0}, Vec3{}, true);
-    predict_procgen_collision(l, s, 0.0f, true, nullptr);  // gate bars open
+    predict_procgen_collision(l, s, 0.0f, true, nullptr, layouts);  // gate bars open
     EXPECT_EQ(s.pos.x, 0.9f);
     // A larger body pushes out further.
     s = body_at(Vec3{1.1f, 0, 0}, Vec3{}, true);
-    predict_procgen_collision(l, s, 0.0f, false, nullptr, 2.0f);
+    predict_procgen_collision(l, s, 0.0f, false, nullptr, layouts, 2.0f);
     EXPECT_FLOAT_EQ(s.pos.x, 1.0f + 0.2f + 0.68f);
 }
 
 TEST(ProcgenCollision, WhaleBellyUsesMeshOnly) {
+    BuildingLayoutCache layouts;
     const ProcgenLayout w = generate_procgen_layout(ProcgenDesc{7, 4, 3, 0, 0, 1});
     // Inside the flesh wall box at x = 14.6 the volumes would push; the mesh does not.
     CombatantState s = body_at(Vec3{0, -2.5f, 0}, Vec3{0, -1, 0}, false);
-    predict_procgen_collision(w, s, 0.0f, false, nullptr);
+    predict_procgen_collision(w, s, 0.0f, false, nullptr, layouts);
     EXPECT_NEAR(s.pos.y, -2.4f, 1e-5);
     EXPECT_EQ(s.flags & 1, 1);
     // Standing on the raft at (2.4, 0.5): the bone raft's top.
     s = body_at(Vec3{2.4f, 0.5f, 0.5f}, Vec3{0, -1, 0}, false);
-    predict_procgen_collision(w, s, 0.0f, false, nullptr);
+    predict_procgen_collision(w, s, 0.0f, false, nullptr, layouts);
     EXPECT_NEAR(s.pos.y, 0.55f, 1e-5);
     // The level's wall volumes never act: only the mesh moves a body by the flank.
     s = body_at(Vec3{-14.0f, -2.4f, 0}, Vec3{}, true);
-    predict_procgen_collision(w, s, 0.0f, false, nullptr);
+    predict_procgen_collision(w, s, 0.0f, false, nullptr, layouts);
     // The vault's triangles push it in a little; the wall box would have put it at -13.66.
     EXPECT_GT(s.pos.x, -14.0f);
     EXPECT_LT(s.pos.x, -13.7f);

@@ -186,52 +186,59 @@ TEST(ArenaStaticBoxes, TableOfTotals) {
     }
 }
 
-TEST(ScatterCache, KeysEvictionAndThreads) {
-    // A fresh thread so that the cache starts empty.
-    std::thread([] {
-        using arena_box_detail::last_scatter_cache_slot_for_test;
-        const auto& fv = cached_arena_scatter_boxes(ArenaId::ForestVoid, IslandBiome::Fire, 5);
-        EXPECT_EQ(fv.size(), 16u);
-        EXPECT_EQ(last_scatter_cache_slot_for_test(), 0);
-        // Arenas 1 and 2 ignore biome and seed.
-        EXPECT_EQ(&cached_arena_scatter_boxes(ArenaId::ForestVoid, IslandBiome::Earth, 99), &fv);
-        EXPECT_EQ(arena_box_detail::scatter_cache_misses_for_test(), 1u);
-        // An arena without props still takes a slot and gives an empty list.
-        EXPECT_TRUE(cached_arena_scatter_boxes(ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0).empty());
-        EXPECT_EQ(last_scatter_cache_slot_for_test(), 1);
-        // Two biome islands with different seeds: two slots.
-        const auto& i1 = cached_arena_scatter_boxes(ArenaId::BiomeIsland, IslandBiome::Earth, default_seed(1));
-        const auto& i2 = cached_arena_scatter_boxes(ArenaId::BiomeIsland, IslandBiome::Earth, 12345);
-        EXPECT_NE(&i1, &i2);
-        EXPECT_EQ(last_scatter_cache_slot_for_test(), 3);
-        // The island list matches the assembled list's prop colliders.
-        const auto full = build_arena_static_boxes_ext(ArenaId::BiomeIsland, IslandBiome::Earth, default_seed(1), false);
-        ASSERT_EQ(i1.size() + 10, full.size());
-        for (size_t k = 0; k < i1.size(); ++k) ASSERT_EQ(i1[k].center, full[10 + k].center);
-        const std::vector<ScatterColliderBox> first = cached_arena_scatter_boxes(ArenaId::GraveyardHub, IslandBiome::Wind, 3);
-        EXPECT_EQ(last_scatter_cache_slot_for_test(), 4);
-        // Nine keys in a row: 4 used, five more fill slots 5-7 and then evict slot 0 (forest void).
-        for (int k = 0; k < 4; ++k) {
-            cached_arena_scatter_boxes(ArenaId::BiomeIsland, IslandBiome::Wind, 1000 + k);
-        }
-        EXPECT_EQ(last_scatter_cache_slot_for_test(), 0);
-        EXPECT_EQ(arena_box_detail::scatter_cache_misses_for_test(), 9u);
-        // The first key's slot is gone: asking again rebuilds it, in slot 1.
-        const auto& fv2 = cached_arena_scatter_boxes(ArenaId::ForestVoid, IslandBiome::HomeFjord, 0);
-        EXPECT_EQ(last_scatter_cache_slot_for_test(), 1);
-        EXPECT_EQ(fv2.size(), 16u);
-        // The hub in slot 4 is still served.
-        const auto& hub = cached_arena_scatter_boxes(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0);
-        EXPECT_EQ(last_scatter_cache_slot_for_test(), 4);
-        ASSERT_EQ(hub.size(), first.size());
-        const auto hub_list = build_arena_static_boxes(ArenaId::GraveyardHub, false);
-        ASSERT_EQ(hub_list.size(), 189 + hub.size());
-        for (size_t k = 0; k < hub.size(); ++k) ASSERT_EQ(hub[k].center, hub_list[189 + k].center);
-    }).join();
-    // Another thread has its own cache, with identical content.
+TEST(ScatterCache, KeysEvictionAndOwners) {
+    ScatterBoxCache c;
+    const auto& fv = cached_arena_scatter_boxes(c, ArenaId::ForestVoid, IslandBiome::Fire, 5);
+    EXPECT_EQ(fv.size(), 16u);
+    EXPECT_EQ(c.last_slot, 0);
+    // Arenas 1 and 2 ignore biome and seed.
+    EXPECT_EQ(&cached_arena_scatter_boxes(c, ArenaId::ForestVoid, IslandBiome::Earth, 99), &fv);
+    EXPECT_EQ(c.misses, 1u);
+    // An arena without props still takes a slot and gives an empty list.
+    EXPECT_TRUE(cached_arena_scatter_boxes(c, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0).empty());
+    EXPECT_EQ(c.last_slot, 1);
+    // Two biome islands with different seeds: two slots.
+    const auto& i1 = cached_arena_scatter_boxes(c, ArenaId::BiomeIsland, IslandBiome::Earth, default_seed(1));
+    const auto& i2 = cached_arena_scatter_boxes(c, ArenaId::BiomeIsland, IslandBiome::Earth, 12345);
+    EXPECT_NE(&i1, &i2);
+    EXPECT_EQ(c.last_slot, 3);
+    // The island list matches the assembled list's prop colliders.
+    const auto full = build_arena_static_boxes_ext(ArenaId::BiomeIsland, IslandBiome::Earth, default_seed(1), false);
+    ASSERT_EQ(i1.size() + 10, full.size());
+    for (size_t k = 0; k < i1.size(); ++k) ASSERT_EQ(i1[k].center, full[10 + k].center);
+    const std::vector<ScatterColliderBox> first =
+        cached_arena_scatter_boxes(c, ArenaId::GraveyardHub, IslandBiome::Wind, 3);
+    EXPECT_EQ(c.last_slot, 4);
+    // Nine keys in a row: 4 used, five more fill slots 5-7 and then evict slot 0 (forest void).
+    for (int k = 0; k < 4; ++k) {
+        cached_arena_scatter_boxes(c, ArenaId::BiomeIsland, IslandBiome::Wind, 1000 + k);
+    }
+    EXPECT_EQ(c.last_slot, 0);
+    EXPECT_EQ(c.misses, 9u);
+    // The first key's slot is gone: asking again rebuilds it, in slot 1.
+    const auto& fv2 = cached_arena_scatter_boxes(c, ArenaId::ForestVoid, IslandBiome::HomeFjord, 0);
+    EXPECT_EQ(c.last_slot, 1);
+    EXPECT_EQ(fv2.size(), 16u);
+    // The hub in slot 4 is still served.
+    const auto& hub = cached_arena_scatter_boxes(c, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0);
+    EXPECT_EQ(c.last_slot, 4);
+    ASSERT_EQ(hub.size(), first.size());
+    const auto hub_list = build_arena_static_boxes(ArenaId::GraveyardHub, false);
+    ASSERT_EQ(hub_list.size(), 189 + hub.size());
+    for (size_t k = 0; k < hub.size(); ++k) ASSERT_EQ(hub[k].center, hub_list[189 + k].center);
+
+    // Another owner has its own cache, with identical content, also on
+    // another thread.
     std::vector<ScatterColliderBox> a, b;
-    std::thread([&] { a = cached_arena_scatter_boxes(ArenaId::BiomeIsland, IslandBiome::Fire, default_seed(3)); }).join();
-    std::thread([&] { b = cached_arena_scatter_boxes(ArenaId::BiomeIsland, IslandBiome::Fire, default_seed(3)); }).join();
+    std::thread([&] {
+        ScatterBoxCache mine;
+        a = cached_arena_scatter_boxes(mine, ArenaId::BiomeIsland, IslandBiome::Fire, default_seed(3));
+        EXPECT_EQ(mine.misses, 1u);
+    }).join();
+    ScatterBoxCache other;
+    b = cached_arena_scatter_boxes(other, ArenaId::BiomeIsland, IslandBiome::Fire, default_seed(3));
+    EXPECT_EQ(other.last_slot, 0);
+    EXPECT_EQ(c.misses, 10u);  // untouched by the other owners
     ASSERT_EQ(a.size(), b.size());
     for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].center, b[k].center);
 }

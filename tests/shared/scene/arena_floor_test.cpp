@@ -53,8 +53,8 @@ TEST(ArenaFloor, HomeIslandLayers) {
     const float upper = std::max(hits[0].floor_y, hits[1].floor_y);
     const float lower = std::min(hits[0].floor_y, hits[1].floor_y);
     float ceil_up = 0, ceil_low = 0;
-    EXPECT_EQ(support_floor_y(px, pz, upper + 0.1f, &ceil_up, true), upper);
-    EXPECT_EQ(support_floor_y(px, pz, lower + 0.1f, &ceil_low, true), lower);
+    EXPECT_EQ(support_floor_y(px, upper + 0.1f, pz, &ceil_up, true), upper);
+    EXPECT_EQ(support_floor_y(px, lower + 0.1f, pz, &ceil_low, true), lower);
     EXPECT_NE(ceil_up, ceil_low);
     EXPECT_GT(ceil_low, lower);
 
@@ -67,8 +67,8 @@ TEST(ArenaFloor, HomeIslandLayers) {
     // Open water: clamped to the sea surface only when asked.
     const float raw = starter_lattice_height(150.0f, 150.0f);
     ASSERT_LT(raw, kSeaFloorClamp);
-    EXPECT_EQ(support_floor_y(150.0f, 150.0f, 0.0f, nullptr, true), kSeaFloorClamp);
-    EXPECT_EQ(support_floor_y(150.0f, 150.0f, 0.0f, nullptr, false), raw);
+    EXPECT_EQ(support_floor_y(150.0f, 0.0f, 150.0f, nullptr, true), kSeaFloorClamp);
+    EXPECT_EQ(support_floor_y(150.0f, 0.0f, 150.0f, nullptr, false), raw);
 }
 
 }  // namespace

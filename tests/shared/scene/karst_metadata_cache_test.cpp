@@ -13,11 +13,11 @@ namespace {
 
 ProcgenDesc karst(uint64_t seed) { return ProcgenDesc{2, 1, static_cast<uint8_t>(seed & 3u), 0, 0, seed}; }
 
-// Where desc sits in the calling thread's cache, or -1.
-int slot_of(const ProcgenDesc& d) {
+// Where desc sits in the cache, or -1.
+int slot_of(const KarstMetadataCache& c, const ProcgenDesc& d) {
     for (int i = 0; i < kKarstMetadataCacheSlots; ++i) {
-        const KarstMetadataCacheSlotView v = karst_metadata_cache_slot_for_test(i);
-        if (v.valid && v.key == d) return i;
+        const KarstMetadataCacheEntry& e = c.entries[i];
+        if (e.valid && e.key == d) return i;
     }
     return -1;
 }
@@ -47,95 +47,86 @@ KarstCavernMetadata direct(const ProcgenDesc& d) {
     return m;
 }
 
-// Each test body runs on a fresh thread so that it starts from an empty cache.
-template <class F>
-void on_fresh_thread(F f) {
-    std::thread t(f);
-    t.join();
-}
-
 TEST(KarstMetadataCache, FillOrderHitsAndLruEviction) {
-    on_fresh_thread([] {
-        const ProcgenDesc d[6] = {karst(11), karst(12), karst(13), karst(14), karst(15), karst(16)};
-        EXPECT_EQ(karst_metadata_cache_builds_for_test(), 0u);
-        // An empty cache fills entries 3, 2, 1, 0 in turn.
-        for (int i = 0; i < 4; ++i) {
-            cached_karst_cavern_metadata(d[i]);
-            EXPECT_EQ(slot_of(d[i]), 3 - i);
-        }
-        EXPECT_EQ(karst_metadata_cache_builds_for_test(), 4u);
-        // A hit builds nothing, returns the same object and refreshes last_use.
-        const KarstCavernMetadata* m1 = &cached_karst_cavern_metadata(d[1]);
-        EXPECT_EQ(m1, karst_metadata_cache_slot_for_test(2).metadata);
-        EXPECT_EQ(karst_metadata_cache_slot_for_test(2).last_use, 5u);
-        EXPECT_EQ(karst_metadata_cache_clock_for_test(), 5u);
-        EXPECT_EQ(karst_metadata_cache_builds_for_test(), 4u);
-        // The fifth descriptor replaces the least recently used: d[0] in entry 3.
-        cached_karst_cavern_metadata(d[4]);
-        EXPECT_EQ(slot_of(d[4]), 3);
-        EXPECT_EQ(slot_of(d[0]), -1);
-        EXPECT_EQ(karst_metadata_cache_slot_for_test(3).last_use, 6u);
-        // Next out is d[2] (d[1] was refreshed); asking d[0] again builds it there.
-        cached_karst_cavern_metadata(d[0]);
-        EXPECT_EQ(slot_of(d[0]), 1);
-        EXPECT_EQ(slot_of(d[2]), -1);
-        EXPECT_EQ(karst_metadata_cache_builds_for_test(), 6u);
-        // The cached metadata equals a direct build, and stays put while hit.
-        EXPECT_TRUE(same_metadata(cached_karst_cavern_metadata(d[0]), direct(d[0])));
-        EXPECT_EQ(&cached_karst_cavern_metadata(d[1]), m1);
-        EXPECT_FALSE(cached_karst_cavern_metadata(d[0]).skylights.empty());
-    });
+    KarstMetadataCache c;
+    const ProcgenDesc d[6] = {karst(11), karst(12), karst(13), karst(14), karst(15), karst(16)};
+    EXPECT_EQ(c.builds, 0u);
+    // An empty cache fills entries 3, 2, 1, 0 in turn.
+    for (int i = 0; i < 4; ++i) {
+        cached_karst_cavern_metadata(c, d[i]);
+        EXPECT_EQ(slot_of(c, d[i]), 3 - i);
+    }
+    EXPECT_EQ(c.builds, 4u);
+    // A hit builds nothing, returns the same object and refreshes last_use.
+    const KarstCavernMetadata* m1 = &cached_karst_cavern_metadata(c, d[1]);
+    EXPECT_EQ(m1, &c.entries[2].metadata);
+    EXPECT_EQ(c.entries[2].last_use, 5u);
+    EXPECT_EQ(c.clock, 5u);
+    EXPECT_EQ(c.builds, 4u);
+    // The fifth descriptor replaces the least recently used: d[0] in entry 3.
+    cached_karst_cavern_metadata(c, d[4]);
+    EXPECT_EQ(slot_of(c, d[4]), 3);
+    EXPECT_EQ(slot_of(c, d[0]), -1);
+    EXPECT_EQ(c.entries[3].last_use, 6u);
+    // Next out is d[2] (d[1] was refreshed); asking d[0] again builds it there.
+    cached_karst_cavern_metadata(c, d[0]);
+    EXPECT_EQ(slot_of(c, d[0]), 1);
+    EXPECT_EQ(slot_of(c, d[2]), -1);
+    EXPECT_EQ(c.builds, 6u);
+    // The cached metadata equals a direct build, and stays put while hit.
+    EXPECT_TRUE(same_metadata(cached_karst_cavern_metadata(c, d[0]), direct(d[0])));
+    EXPECT_EQ(&cached_karst_cavern_metadata(c, d[1]), m1);
+    EXPECT_FALSE(cached_karst_cavern_metadata(c, d[0]).skylights.empty());
 }
 
 TEST(KarstMetadataCache, KeyFieldsAndOtherKinds) {
-    on_fresh_thread([] {
-        // A descriptor of another kind caches empty metadata.
-        const ProcgenDesc crypt{1, 1, 0, 0, 0, 5};
-        const KarstCavernMetadata& m = cached_karst_cavern_metadata(crypt);
-        EXPECT_TRUE(m.crystal_beams.empty());
-        EXPECT_TRUE(m.skylights.empty());
-        EXPECT_TRUE(m.tubes.empty());
-        EXPECT_TRUE(m.river_path.empty());
-        EXPECT_TRUE(m.marker_points.empty());
-        EXPECT_EQ(slot_of(crypt), 3);
-        EXPECT_EQ(&cached_karst_cavern_metadata(crypt), &m);
-        EXPECT_EQ(karst_metadata_cache_builds_for_test(), 1u);
-        // Every one of the six fields is part of the key.
-        ProcgenDesc variants[6] = {crypt, crypt, crypt, crypt, crypt, crypt};
-        variants[0].kind = 3;
-        variants[1].depth = 2;
-        variants[2].palette = 1;
-        variants[3].spare = 1;
-        variants[4].variant = 1;
-        variants[5].seed = 6;
-        for (const ProcgenDesc& v : variants) {
-            const uint64_t before = karst_metadata_cache_builds_for_test();
-            cached_karst_cavern_metadata(v);
-            EXPECT_EQ(karst_metadata_cache_builds_for_test(), before + 1);
-        }
-        EXPECT_EQ(karst_metadata_cache_slot_for_test(-1).metadata, nullptr);
-        EXPECT_EQ(karst_metadata_cache_slot_for_test(4).metadata, nullptr);
-    });
+    KarstMetadataCache c;
+    // A descriptor of another kind caches empty metadata.
+    const ProcgenDesc crypt{1, 1, 0, 0, 0, 5};
+    const KarstCavernMetadata& m = cached_karst_cavern_metadata(c, crypt);
+    EXPECT_TRUE(m.crystal_beams.empty());
+    EXPECT_TRUE(m.skylights.empty());
+    EXPECT_TRUE(m.tubes.empty());
+    EXPECT_TRUE(m.river_path.empty());
+    EXPECT_TRUE(m.marker_points.empty());
+    EXPECT_EQ(slot_of(c, crypt), 3);
+    EXPECT_EQ(&cached_karst_cavern_metadata(c, crypt), &m);
+    EXPECT_EQ(c.builds, 1u);
+    // Every one of the six fields is part of the key.
+    ProcgenDesc variants[6] = {crypt, crypt, crypt, crypt, crypt, crypt};
+    variants[0].kind = 3;
+    variants[1].depth = 2;
+    variants[2].palette = 1;
+    variants[3].spare = 1;
+    variants[4].variant = 1;
+    variants[5].seed = 6;
+    for (const ProcgenDesc& v : variants) {
+        const uint64_t before = c.builds;
+        cached_karst_cavern_metadata(c, v);
+        EXPECT_EQ(c.builds, before + 1);
+    }
 }
 
-TEST(KarstMetadataCache, ThreadsKeepTheirOwnCaches) {
-    // Several threads ask for overlapping descriptors in different orders;
-    // each must see metadata equal to a direct build and count its own builds.
+TEST(KarstMetadataCache, EachOwnerKeepsItsOwnCache) {
+    // Several threads, each with its own cache, ask for overlapping
+    // descriptors in different orders; each must see metadata equal to a
+    // direct build and count its own builds.
     const ProcgenDesc d[3] = {karst(21), karst(22), karst(23)};
     const KarstCavernMetadata want[3] = {direct(d[0]), direct(d[1]), direct(d[2])};
     std::atomic<int> failures{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
+            KarstMetadataCache c;
             for (int round = 0; round < 3; ++round) {
                 for (int k = 0; k < 3; ++k) {
                     const int i = (k + t) % 3;
-                    const KarstCavernMetadata& m = cached_karst_cavern_metadata(d[i]);
+                    const KarstCavernMetadata& m = cached_karst_cavern_metadata(c, d[i]);
                     if (!same_metadata(m, want[i])) failures.fetch_add(1);
                 }
             }
-            // Three descriptors fit: each was built once on this thread.
-            if (karst_metadata_cache_builds_for_test() != 3u) failures.fetch_add(100);
+            // Three descriptors fit: each was built once in this cache.
+            if (c.builds != 3u) failures.fetch_add(100);
         });
     }
     for (std::thread& th : threads) th.join();

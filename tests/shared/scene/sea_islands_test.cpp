@@ -124,7 +124,7 @@ TEST(SeaIslands, ChartCellsAndProceduralIsles) {
     EXPECT_LT(e.kind, 4);
 }
 
-TEST(SeaIslands, PerThreadCacheAgreesAcrossThreads) {
+TEST(SeaIslands, ChartedIslandsAgreeAcrossThreads) {
     const ChartedSeaIslands want_a = charted_sea_islands(0);
     const ChartedSeaIslands want_b = charted_sea_islands(0x1234567ull);
     std::vector<std::thread> threads;
@@ -133,7 +133,7 @@ TEST(SeaIslands, PerThreadCacheAgreesAcrossThreads) {
         threads.emplace_back([&, t] {
             for (int k = 0; k < 200; ++k) {
                 const bool use_a = ((k + t) % 3) != 0;
-                const ChartedSeaIslands& got = charted_sea_islands(use_a ? 0 : 0x1234567ull);
+                const ChartedSeaIslands got = charted_sea_islands(use_a ? 0 : 0x1234567ull);
                 const ChartedSeaIslands& want = use_a ? want_a : want_b;
                 for (int i = 0; i < 6; ++i) {
                     if (got[i].seed != want[i].seed || got[i].pos != want[i].pos ||

@@ -86,7 +86,7 @@ TEST(ShipBoarding, Refusals) {
     t = at_local(moored, Vec3{0.0f, 0.1f, -4.0f}, Vec3{0.0f, -1.0f, 0.0f});
     EXPECT_FALSE(try_physical_ship_board(t, moored, true, 1.0f, fall));
     float floor = -7.0f;
-    EXPECT_FALSE(sample_ships_world_floor_and_ceiling({moored}, t.pos.x, t.pos.z, t.pos.y, 0.72f, floor, nullptr,
+    EXPECT_FALSE(sample_ships_world_floor_and_ceiling({moored}, t.pos.x, t.pos.y, t.pos.z, 0.72f, floor, nullptr,
                                                       nullptr));
     EXPECT_EQ(floor, -7.0f);
     // Raised above the basin's height it counts again.
@@ -146,7 +146,7 @@ TEST(ShipDeck, GalleyUpperDeckStopsARisingHead) {
     bool found = false;
     for (float zz = -14.0f; zz <= 14.0f && !found; zz += 0.5f) {
         float f = -20.0f, c = 1000.0f;
-        if (g.sample_floor_and_ceiling(1.0f, zz, 1.5f, 0.48f, f, &c, 0.52f) && std::fabs(f - 1.45f) < 0.01f &&
+        if (g.sample_floor_and_ceiling(1.0f, 1.5f, zz, 0.48f, f, &c, 0.52f) && std::fabs(f - 1.45f) < 0.01f &&
             c < 100.0f) {
             x = 1.0f, z = zz, ceiling = c, floor = f, found = true;
         }
@@ -242,19 +242,19 @@ TEST(ShipFloors, HigherOfTwoShipsWins) {
     float floor = -100000.0f;
     uint64_t id = 0;
     float ceiling = 1000.0f;
-    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({low, high}, 200.0f, 199.0f, 1.2f, 0.72f, floor, &ceiling, &id));
+    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({low, high}, 200.0f, 1.2f, 199.0f, 0.72f, floor, &ceiling, &id));
     EXPECT_EQ(id, 12u);
     EXPECT_NEAR(floor, 1.0f, 0.05f);
-    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({high, low}, 200.0f, 199.0f, 1.2f, 0.72f, floor, nullptr, &id));
+    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({high, low}, 200.0f, 1.2f, 199.0f, 0.72f, floor, nullptr, &id));
     EXPECT_EQ(id, 12u);
     // Only the lower deck under reach: the cutter's.
-    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({low, high}, 200.0f, 199.0f, 0.1f, 0.72f, floor, nullptr, &id));
+    ASSERT_TRUE(sample_ships_world_floor_and_ceiling({low, high}, 200.0f, 0.1f, 199.0f, 0.72f, floor, nullptr, &id));
     EXPECT_EQ(id, 11u);
     EXPECT_NEAR(floor, 0.0f, 1e-4f);
     // Far away: nothing written.
     floor = 123.0f;
     id = 99;
-    EXPECT_FALSE(sample_ships_world_floor_and_ceiling({low, high}, 0.0f, 0.0f, 0.1f, 0.72f, floor, nullptr, &id));
+    EXPECT_FALSE(sample_ships_world_floor_and_ceiling({low, high}, 0.0f, 0.1f, 0.0f, 0.72f, floor, nullptr, &id));
     EXPECT_EQ(floor, 123.0f);
     EXPECT_EQ(id, 99u);
 }

@@ -1,4 +1,4 @@
-// Settlement placement of the biome islands and its per-thread cache.
+// Settlement placement of the biome islands and its cache.
 #include "shared/world/building_settlement.h"
 
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/world/island_content.h"
+#include "shared/world/terrain_noise.h"
 
 namespace tw {
 namespace {
@@ -38,18 +39,25 @@ TEST(Settlement, PlacementRules) {
 }
 
 TEST(Settlement, CacheKeysAndEviction) {
+    SettlementCache c;
     const IslandBiome earth = IslandBiome::Earth;
-    const auto& a = cached_biome_island_buildings(0, earth);
-    const auto& b = cached_biome_island_buildings(1u * 977u + 0x7E860001u, earth);
+    const auto& a = cached_biome_island_buildings(c, 0, earth);
+    const auto& b = cached_biome_island_buildings(c, 1u * 977u + 0x7E860001u, earth);
     EXPECT_EQ(&a, &b);  // seed 0 and the default seed share one slot
+    EXPECT_EQ(c.misses, 1u);
     // Biome 5 is keyed as 5 but reads the home row's configuration.
-    const auto& five = cached_biome_island_buildings(77, static_cast<IslandBiome>(5));
-    EXPECT_NE(&five, &cached_biome_island_buildings(77, IslandBiome::HomeFjord));
-    EXPECT_TRUE(cached_biome_island_buildings(77, IslandBiome::HomeFjord).empty());
-    // Eight further misses on this thread evict the first slot; the answers stay the same.
+    const auto& five = cached_biome_island_buildings(c, 77, static_cast<IslandBiome>(5));
+    EXPECT_NE(&five, &cached_biome_island_buildings(c, 77, IslandBiome::HomeFjord));
+    EXPECT_TRUE(cached_biome_island_buildings(c, 77, IslandBiome::HomeFjord).empty());
+    EXPECT_EQ(c.misses, 3u);
+    // Eight further misses of the cache evict the first slot; the answers stay the same.
     const std::vector<procgen::BuildingSpec> kept = a;
-    for (uint64_t s = 1000; s < 1008; ++s) (void)cached_biome_island_buildings(s, earth);
-    const auto& again = cached_biome_island_buildings(0, earth);
+    for (uint64_t s = 1000; s < 1008; ++s) (void)cached_biome_island_buildings(c, s, earth);
+    EXPECT_EQ(c.misses, 11u);
+    EXPECT_NE(c.slots[0].seed, island_effective_seed(0, earth));  // slot 0 now holds seed 1005
+    const auto& again = cached_biome_island_buildings(c, 0, earth);
+    EXPECT_EQ(c.misses, 12u);
+    EXPECT_EQ(&again, &c.slots[3].specs);  // refilled round robin
     ASSERT_EQ(again.size(), kept.size());
     for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(again[i].origin, kept[i].origin);
 }
