@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "shared/ecology/flora_records.h"
-#include "shared/ecology/interim_building_records.h"
+#include "shared/ecology/flammable_structure.h"
+#include "shared/protocol/snapshot_island.h"  // IslandBuildingNet
 #include "shared/collision/arena_box.h"
 #include "shared/world/island_content.h"
 #include "shared/world/island_props.h"

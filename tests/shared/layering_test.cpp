@@ -14,6 +14,9 @@
 
 namespace fs = std::filesystem;
 
+// Defined by the unit the build generates from every header of shared/.
+int tw_all_shared_headers_count();
+
 namespace tw {
 namespace {
 
@@ -117,6 +120,17 @@ TEST(Layering, NoAreaIncludesAHigherOne) {
     std::string all;
     for (const std::string& b : bad) all += b + "\n";
     EXPECT_TRUE(bad.empty()) << all;
+}
+
+// Every header of shared/ compiles together with all the others (the build
+// fails otherwise); this checks that the generated unit holds all of them.
+TEST(AllHeaders, OneUnitHoldsEveryHeader) {
+    int n = 0;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::path(TW_SOURCE_DIR) / "shared")) {
+        if (e.is_regular_file() && e.path().extension() == ".h") ++n;
+    }
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(tw_all_shared_headers_count(), n);
 }
 
 // The check itself, over a small tree written to a scratch folder.
