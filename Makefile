@@ -1,6 +1,6 @@
 # Two entry points that work on a fresh machine:
 #   make run   - installs what is missing, builds the programs, runs the main one
-#   make test  - installs what is missing, builds under ASan+UBSan, runs every test
+#   make test  - installs what is missing, runs every test in each build below
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # ccache (when present) shares objects between checkouts of the tree.
 export CCACHE_BASEDIR := $(CURDIR)
@@ -17,10 +17,24 @@ build: deps
 run: build
 	@bash scripts/run_main.sh build/release
 
+# The whole suite runs once per build: under ASan+UBSan (any report fails its
+# test), and optimised without sanitizers, so that a golden that depends on the
+# optimisation level fails too. The first suite that fails stops the run and
+# fails `make test`, so ctest's closing lines at the end are the failing ones.
+SUITE_SANITIZE := -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF
+SUITE_RELEASE  := -DCMAKE_BUILD_TYPE=Release -DTW_SANITIZE=OFF -DTW_BUILD_BENCH=OFF
+
+# $(call suite,name,build folder,cmake options)
+define suite
+	@echo "[test] $(1) suite ($(2))"
+	@cmake -S . -B $(2) -G Ninja $(3) >/dev/null
+	@cmake --build $(2) -j $(JOBS)
+	@cd $(2) && ctest --output-on-failure -j $(JOBS) --timeout 600
+endef
+
 test: deps
-	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DTW_SANITIZE=ON -DTW_BUILD_BENCH=OFF >/dev/null
-	@cmake --build build/test -j $(JOBS)
-	@cd build/test && ctest --output-on-failure -j $(JOBS) --timeout 600
+	$(call suite,sanitizer,build/test,$(SUITE_SANITIZE))
+	$(call suite,release,build/test-release,$(SUITE_RELEASE))
 
 bench: build
 	@bash scripts/run_benchmarks.sh build/release

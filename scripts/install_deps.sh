@@ -3,6 +3,7 @@
 # Safe to run again: on a machine that has them it changes nothing.
 set -euo pipefail
 
+# libbullet-dev: the server's physics layer.
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev)
 optional=(ccache)
 

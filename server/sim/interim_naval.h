@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "shared/ecology/interim_building_records.h"
+#include "shared/ecology/flammable_structure.h"
 
 namespace tw {
 

@@ -101,6 +101,7 @@ struct Transform {
     Transform inverse() const;
     constexpr Vec3 transform_point(const Vec3& p) const { return pos + rot.rotate(p); }
     constexpr Vec3 transform_vector(const Vec3& v) const { return rot.rotate(v); }
+    constexpr bool operator==(const Transform&) const = default;
 };
 
 constexpr float kPi = 3.1415927f;       // bits 0x40490FDB

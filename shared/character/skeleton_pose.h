@@ -75,6 +75,8 @@ struct SkeletonPose {
     Vec3 offhand_half_extents{0.38f, 0.38f, 0.06f};
     Vec3 head_point{0.0f, 1.62f, 0.0f};     // face point: 0.03 up, 0.1 forward of the skull centre
     Vec3 chest_point{0.0f, 1.25f, 0.0f};    // spine centre in the standing poses
+
+    bool operator==(const SkeletonPose&) const = default;
 };
 
 // Pose of `state`. `position_override` / `yaw_override`, when not null,

@@ -80,6 +80,8 @@ struct ProcgenVolume {
     float ramp_high_y = 0.0f;   // height at its far end
     Vec3 ramp_dir{};            // horizontal unit direction start -> far end
     float ramp_length = 1.0f;   // horizontal length; 1 for anything that is not a ramp
+
+    bool operator==(const ProcgenVolume&) const = default;
 };
 
 enum class NavEdgeKind : uint8_t {

@@ -185,7 +185,9 @@ bool TriColliderGrid::sample_floor_and_ceiling(float x, float y, float z, float 
 void TriColliderGrid::resolve_capsule_walls(Vec3& pos, float radius, float height, float step, int passes,
                                             float max_ny) const {
     const float r = radius;
-    if (passes < 1 || !(radius > 1e-4f) || tris.empty()) return;
+    // A non-finite position stays as it is: a NaN height would pass every
+    // overlap test below and push the capsule through the walls.
+    if (passes < 1 || !(radius > 1e-4f) || tris.empty() || !finite3(pos)) return;
     if (pos.x + r < min_x || pos.x - r > max_x || pos.z + r < min_z || pos.z - r > max_z ||
         pos.y + height < min_y || pos.y > max_y) {
         return;

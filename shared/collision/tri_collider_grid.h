@@ -56,6 +56,7 @@ struct TriColliderGrid {
                                   float min_normal_y) const;
 
     // Pushes a standing vertical capsule horizontally out of wall triangles.
+    // A position with a non-finite coordinate is left as it is.
     void resolve_capsule_walls(Vec3& pos, float radius, float height, float step_height, int passes,
                                float max_wall_normal_y) const;
 

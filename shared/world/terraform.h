@@ -84,6 +84,8 @@ struct TwinHornFjordAnchors {
     Vec3 tarn_center{};
     Vec3 refuge_point{};
     Vec3 mid_hill_point{};
+
+    bool operator==(const TwinHornFjordAnchors&) const = default;
 };
 
 // Computed on every call.

@@ -88,6 +88,19 @@ TEST(Landing, Outcomes) {
         {"soft roll", 0x3, 0, 4.0f, 1.0f, LPO::Roll, 5.5f},
         {"soft roll intent below 0.55 slides", 0x3, 0, 4.0f, 0.5f, LPO::Slide, 6.4f},
         {"deadly", 0x3, 0, 4.0f, 8.5f, LPO::None, 4.0f},
+        // Each threshold hit exactly and missed by one float step.
+        {"soft roll at impact exactly 0.55", 0x3, 0, 4.0f, 0.55f, LPO::Roll, 5.5f},
+        {"one step under 0.55 slides", 0x3, 0, 4.0f, std::nextafter(0.55f, 0.0f), LPO::Slide, 6.4f},
+        {"soft roll from exactly 2 m/s", 0x3, 0, 2.0f, 1.0f, LPO::Roll, 5.5f},
+        {"one step under 2 m/s: nothing", 0x3, 0, std::nextafter(2.0f, 0.0f), 1.0f, LPO::None,
+         std::nextafter(2.0f, 0.0f)},
+        {"slide from exactly 3.3 m/s", 0x2, 0, 3.3f, 0.3f, LPO::Slide, 6.4f},
+        {"one step under 3.3 m/s: nothing", 0x2, 0, std::nextafter(3.3f, 0.0f), 0.3f, LPO::None,
+         std::nextafter(3.3f, 0.0f)},
+        {"impact exactly 2.5 is soft", 0x2, 0, 4.0f, 2.5f, LPO::Slide, 6.4f},
+        {"one step over 2.5 is hard", 0x2, 0, 4.0f, std::nextafter(2.5f, 9.0f), LPO::CrouchImpact, 1.0f},
+        {"impact exactly 8 still rolls", 0x3, 0, 4.0f, 8.0f, LPO::Roll, 5.4f},
+        {"one step over 8 is deadly", 0x3, 0, 4.0f, std::nextafter(8.0f, 9.0f), LPO::None, 4.0f},
     };
     for (const Case& c : cases) {
         CombatantState s;

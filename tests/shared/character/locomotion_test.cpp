@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,16 @@ TEST(Locomotion, LockedPhasesBrakeAt28) {
 }
 
 TEST(Locomotion, SlideStart) {
-    struct Case { const char* name; float speed; float stamina; bool already_crouched; bool starts; };
+    struct Case { const char* name; float speed; float stamina; bool already_crouched; bool starts; float start_v = 6.35f; };
     const Case cases[] = {
         {"at 4 m/s", 4.0f, 8.0f, false, true},
         {"at 3.84 m/s", 3.84f, 50.0f, false, false},
         {"already crouched", 6.0f, 50.0f, true, false},
         {"short of stamina", 6.0f, 7.9f, false, false},
+        {"at exactly 3.85 m/s", 3.85f, 50.0f, false, true},
+        {"one step under 3.85 m/s", std::nextafter(3.85f, 0.0f), 50.0f, false, false},
+        {"one step short of 8 stamina", 6.0f, std::nextafter(8.0f, 0.0f), false, false},
+        {"fast start held to 8.4", 9.0f, 50.0f, false, true, 8.4f},
     };
     const float fr = compute_terrain_slide_friction_mps2(ArenaId::TempleCourtyard, IslandBiome::HomeFjord, {}, 0, 0);
     for (const Case& c : cases) {
@@ -80,11 +85,49 @@ TEST(Locomotion, SlideStart) {
         integrate_character_velocity(s, 0.0f, 1.0f, kBtnCrouch, kDt, open_arena(), nullptr, 0);
         EXPECT_EQ(cf::slide_level(s) != 0, c.starts) << c.name;
         if (c.starts) {
-            EXPECT_EQ(s.stamina, 0.0f);
-            EXPECT_FLOAT_EQ(-s.vel.z, 6.35f - fr * kDt);
+            EXPECT_EQ(s.stamina, c.stamina - 8.0f) << c.name;
+            EXPECT_FLOAT_EQ(-s.vel.z, c.start_v - fr * kDt) << c.name;
             EXPECT_EQ(cf::slide_cooldown(s), 255);
         }
     }
+}
+
+// A slide never runs faster than 10.8 m/s: a speed that would land exactly on
+// the cap keeps it, one float step above it (or far above) is held to it.
+TEST(Locomotion, SlideSpeedCap) {
+    LocomotionWorld flat = default_locomotion_world();
+    flat.is_continuous_heightmap_terrain = [](ArenaId, IslandBiome, float, float, float) { return false; };
+    const float fr = compute_terrain_slide_friction_mps2(ArenaId::TempleCourtyard, IslandBiome::HomeFjord, {}, 0, 0);
+    // The speed that this tick's friction takes to exactly `v`.
+    auto entering = [&](float v) {
+        float h = v + fr * kDt;
+        for (int i = 0; i < 16 && h + (0.0f - fr) * kDt != v; ++i)
+            h = std::nextafter(h, h + (0.0f - fr) * kDt < v ? 100.0f : 0.0f);
+        return h;
+    };
+    struct Case { const char* name; float target; float want; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"lands exactly on the cap", 10.8f, 10.8f},
+             {"one step above the cap is held", std::nextafter(10.8f, 100.0f), 10.8f},
+             {"just under the cap passes", std::nextafter(10.8f, 0.0f), std::nextafter(10.8f, 0.0f)},
+         }) {
+        const float h = entering(c.target);
+        ASSERT_EQ(h + (0.0f - fr) * kDt, c.target) << c.name;
+        CombatantState s = walker();
+        s.flags |= cf::kStatusCrouched;
+        cf::slide_level(s) = 200;  // already sliding
+        s.vel = {0.0f, 0.0f, -h};
+        integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, open_arena(), nullptr, 0, flat);
+        ASSERT_NE(cf::slide_level(s), 0) << c.name;
+        EXPECT_EQ(-s.vel.z, c.want) << c.name;
+        EXPECT_EQ(cf::slide_level(s), 255) << c.name;  // level 255 from 2.8 m/s on
+    }
+    CombatantState fast = walker();
+    fast.flags |= cf::kStatusCrouched;
+    cf::slide_level(fast) = 200;
+    fast.vel = {0.0f, 0.0f, -20.0f};
+    integrate_character_velocity(fast, 0.0f, 0.0f, kBtnCrouch, kDt, open_arena(), nullptr, 0, flat);
+    EXPECT_EQ(-fast.vel.z, 10.8f);
 }
 
 TEST(Locomotion, SlideStopsAndHoldsLevelOne) {

@@ -19,6 +19,7 @@
 
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
+#include "support/same_bits.h"
 
 // Counts heap allocations of this thread, to show the pose allocates nothing.
 namespace {
@@ -42,7 +43,27 @@ namespace {
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 constexpr float kDeg = 0.017453292f;
 
-bool same_pose(const SkeletonPose& a, const SkeletonPose& b) { return std::memcmp(&a, &b, sizeof(SkeletonPose)) == 0; }
+// Every field bit for bit. The size check trips when a field is added without
+// adding it here.
+static_assert(sizeof(SkeletonPose) == 668, "compare the new SkeletonPose field in same_pose");
+::testing::AssertionResult same_pose(const SkeletonPose& a, const SkeletonPose& b) {
+    return testing::FieldBits{}
+        .field("bones", a.bones, b.bones)
+        .field("bone_half_extents", a.bone_half_extents, b.bone_half_extents)
+        .field("bone_visible", a.bone_visible, b.bone_visible)
+        .field("weapon_attached", a.weapon_attached, b.weapon_attached)
+        .field("weapon_kind", a.weapon_kind, b.weapon_kind)
+        .field("weapon_grip", a.weapon_grip, b.weapon_grip)
+        .field("weapon_length", a.weapon_length, b.weapon_length)
+        .field("blade_points", a.blade_points, b.blade_points)
+        .field("offhand_is_shield", a.offhand_is_shield, b.offhand_is_shield)
+        .field("offhand_attached", a.offhand_attached, b.offhand_attached)
+        .field("offhand_kind", a.offhand_kind, b.offhand_kind)
+        .field("offhand_frame", a.offhand_frame, b.offhand_frame)
+        .field("offhand_half_extents", a.offhand_half_extents, b.offhand_half_extents)
+        .field("head_point", a.head_point, b.head_point)
+        .field("chest_point", a.chest_point, b.chest_point);
+}
 
 // A custom-loadout warrior at the origin, facing -z, standing still.
 CombatantState warrior(uint8_t weapon = 0, uint8_t offhand = 0) {

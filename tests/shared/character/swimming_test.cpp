@@ -1,6 +1,7 @@
 #include "shared/character/swimming.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,36 @@ TEST(AquaticVelocity, SkeletonWalksTheSeaFloor) {
         EXPECT_GE(k.vel.y, c.want);
         EXPECT_EQ((cf::stance_flags(k) & cf::kStanceClimbing) != 0, c.aid);
         EXPECT_NE(cf::stance_flags(k) & cf::kStanceSwimming, 0);
+    }
+}
+
+// On the sea floor crouching walks at 0.68 of the floor pace and sets the
+// crouched flag; sprinting (stamina above 5, pushing forward more than 0.35)
+// walks at 1.24 of it; crouch wins over sprint.
+TEST(AquaticVelocity, CrouchAndSprintOnTheSeaFloor) {
+    struct Case { const char* name; uint16_t buttons; float stamina; float forward; float factor; bool crouched; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"walk", 0, 50.0f, 1.0f, 1.0f, false},
+             {"crouch", kBtnCrouch, 50.0f, 1.0f, 0.68f, true},
+             {"sprint", kBtnSprint, 50.0f, 1.0f, 1.24f, false},
+             {"crouch wins over sprint", kBtnCrouch | kBtnSprint, 50.0f, 1.0f, 0.68f, true},
+             {"sprint at stamina exactly 5: walk", kBtnSprint, 5.0f, 1.0f, 1.0f, false},
+             {"sprint one step above 5", kBtnSprint, std::nextafter(5.0f, 6.0f), 1.0f, 1.24f, false},
+             {"sprint pushing exactly 0.35: walk", kBtnSprint, 50.0f, 0.35f, 1.0f, false},
+             {"sprint pushing one step over 0.35", kBtnSprint, 50.0f, std::nextafter(0.35f, 1.0f), 1.24f, false},
+         }) {
+        CombatantState s = swimmer(0);
+        s.pos = {0.0f, -10.0f, 0.0f};
+        cf::status_flags(s) |= cf::kStatusCrouched;  // cleared again when not crouching
+        for (int i = 0; i < 120; ++i) {
+            s.stamina = c.stamina;
+            tick(s, -10.0f, 0.0f, c.forward, c.buttons);
+        }
+        EXPECT_EQ(cf::stance_flags(s) & 0xF0, cf::kStanceSeaFloor) << c.name;
+        EXPECT_EQ(s.pos.y, -10.0f) << c.name;
+        EXPECT_NEAR(hspeed(s.vel), move_speed(s) * wf(s) * 0.64f * std::fabs(c.forward) * c.factor, 1e-4f) << c.name;
+        EXPECT_EQ((cf::status_flags(s) & cf::kStatusCrouched) != 0, c.crouched) << c.name;
+        EXPECT_NE(cf::status_flags(s) & cf::kStatusGrounded, 0) << c.name;
     }
 }
 

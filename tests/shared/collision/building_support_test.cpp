@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "shared/collision/building_wings.h"
 
 namespace tw::procgen {
@@ -11,7 +13,16 @@ TEST(BuildingSupportFloor, GroundStairUpperAndRoof) {
     const BuildingSpec tav = make_starter_tavern_spec({0, 1, 0}, 0.0f);  // 3.5 x 2.8, two storeys of 3.3
     struct Case { const char* name; float x, y, z; float floor; float ceiling; };
     const float none = kNoBuildingFloor;
+    // The ground floor (y 1) is in reach from 0.75 below it: the lowest y
+    // whose reach lands exactly on it, and the float just under that one.
+    float reach_y = 0.25f;
+    while (std::nextafter(reach_y, 0.0f) + 0.75f == 1.0f) reach_y = std::nextafter(reach_y, 0.0f);
+    ASSERT_EQ(reach_y + 0.75f, 1.0f);
+    const float short_y = std::nextafter(reach_y, 0.0f);
     const Case cases[] = {
+        {"ground floor exactly 0.75 above", -2.0f, reach_y, 0.5f, 1.0f, 4.3f},
+        {"ground floor one step out of reach", -2.0f, short_y, 0.5f, none, 1000.0f},
+        {"edge + 0.15 one step beyond: nothing", std::nextafter(3.65f, 10.0f), 1.0f, 0.0f, none, 1000.0f},
         {"ground floor", -2.0f, 1.2f, 0.5f, 1.0f, 4.3f},
         {"edge + 0.15 still ground", 3.65f, 1.0f, 0.0f, 1.0f, 4.3f},
         {"edge + 0.16 nothing", 3.66f, 1.0f, 2.95f, none, 1000.0f},

@@ -334,7 +334,8 @@ TEST(WhaleBelly, FixedLayout) {
     ProcgenLayout b2 = b;
     b2.desc = a.desc;
     EXPECT_EQ(a.volumes.size(), 17u);
-    EXPECT_EQ(std::memcmp(a.volumes.data(), b2.volumes.data(), a.volumes.size() * sizeof(ProcgenVolume)), 0);
+    ASSERT_EQ(b2.volumes.size(), a.volumes.size());
+    for (size_t i = 0; i < a.volumes.size(); ++i) EXPECT_TRUE(testing::same_volume(a.volumes[i], b2.volumes[i])) << i;
     const ProcgenVolume& beam5 = a.volumes[5];
     EXPECT_EQ(beam5.is_ramp, 1);
     EXPECT_EQ(beam5.ramp_low_y, 2.4f);

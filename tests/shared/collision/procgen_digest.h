@@ -5,8 +5,37 @@
 
 #include "golden_util.h"
 #include "shared/collision/procgen_layout.h"
+#include "support/same_bits.h"
 
 namespace tw::testing {
+
+// One volume against another, every field bit for bit. The size check trips
+// when a field is added without adding it here.
+static_assert(sizeof(ProcgenVolume) == 96, "compare the new ProcgenVolume field in same_volume");
+inline ::testing::AssertionResult same_volume(const ProcgenVolume& a, const ProcgenVolume& b) {
+    return FieldBits{}
+        .field("center", a.center, b.center)
+        .field("half_extents", a.half_extents, b.half_extents)
+        .field("color", a.color, b.color)
+        .field("obstacle_kind", a.obstacle_kind, b.obstacle_kind)
+        .field("rotation", a.rotation, b.rotation)
+        .field("box_walkable", a.box_walkable, b.box_walkable)
+        .field("box_ramp", a.box_ramp, b.box_ramp)
+        .field("chamber_id", a.chamber_id, b.chamber_id)
+        .field("walkable", a.walkable, b.walkable)
+        .field("is_ramp", a.is_ramp, b.is_ramp)
+        .field("blocks_head", a.blocks_head, b.blocks_head)
+        .field("is_wall", a.is_wall, b.is_wall)
+        .field("is_ceiling", a.is_ceiling, b.is_ceiling)
+        .field("is_door_frame", a.is_door_frame, b.is_door_frame)
+        .field("floor_only", a.floor_only, b.floor_only)
+        .field("skip_when_open", a.skip_when_open, b.skip_when_open)
+        .field("is_prop", a.is_prop, b.is_prop)
+        .field("ramp_low_y", a.ramp_low_y, b.ramp_low_y)
+        .field("ramp_high_y", a.ramp_high_y, b.ramp_high_y)
+        .field("ramp_dir", a.ramp_dir, b.ramp_dir)
+        .field("ramp_length", a.ramp_length, b.ramp_length);
+}
 
 inline uint64_t layout_digest(const ProcgenLayout& l) {
     BitHash h;

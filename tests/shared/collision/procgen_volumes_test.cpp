@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "golden_util.h"
+#include "procgen_digest.h"
 
 namespace tw::procgen {
 namespace {
@@ -50,7 +51,7 @@ TEST(KarstHelpers, TiltedRampAndSymmetry) {
     const Vec3 fwd = r.rotation.rotate(Vec3{0, 0, 1});
     EXPECT_NEAR(fwd.y, 0.6f, 1e-6);
     EXPECT_NEAR(fwd.z, 0.8f, 1e-6);
-    EXPECT_EQ(std::memcmp(&v[0], &v[1], sizeof(ProcgenVolume)), 0);
+    EXPECT_TRUE(testing::same_volume(v[0], v[1]));
     add_karst_ramp_slab(v, 0, Vec3{0, 0, 0}, Vec3{0.2f, 5, 0}, 2.0f, Vec3{}, false, false);
     EXPECT_EQ(v.size(), 2u);
 }

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <initializer_list>
 #include <vector>
 
@@ -169,6 +173,123 @@ TEST(TriColliderGrid, CapsuleWallPushOut) {
     g.resolve_capsule_walls(p, 0.34f, 1.75f, 0.44f, 0, 0.52f);
     g.resolve_capsule_walls(p, 1e-5f, 1.75f, 0.44f, 2, 0.52f);
     EXPECT_EQ(p, (Vec3{1.8f, 0, 0}));
+}
+
+// A wall that leans is still a wall (|normal.y| below the limit): the push
+// runs along the horizontal line from the nearest point of the wall to the
+// capsule's axis, and the allowed distance shrinks by the height gap between
+// that point and the axis segment's end (r^2 = h^2 + dy^2).
+TEST(TriColliderGrid, CapsulePushOutFromSlopedWall) {
+    constexpr float kR = 0.34f, kHeight = 1.75f, kStep = 0.44f;
+    struct Case { const char* name; float lean; float x0; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"leaning away: the axis bottom is nearest", 0.5f, 1.9f},
+             {"overhang: the axis top is nearest", -0.5f, 1.1f},
+         }) {
+        // One triangle of the plane x = 2 + lean * y, reaching far past the
+        // capsule on every side (no edge nearer than its wall).
+        TriColliderGrid g;
+        g.build({tri({2 - 10 * c.lean, -10, -20}, {2 + 10 * c.lean, 10, -20}, {2 - 10 * c.lean, -10, 40})}, 2.0f);
+        ASSERT_EQ(g.tris.size(), 1u) << c.name;
+        ASSERT_LT(std::fabs(g.tris[0].normal.y), 0.52f) << c.name;
+        ASSERT_GT(std::fabs(g.tris[0].normal.y), 0.4f) << c.name;
+        // One pass, computed from the geometry: the nearest end of the axis
+        // segment projected onto the plane.
+        const double bottom = kStep, top = kHeight - 0.12;
+        const double end_y = c.lean > 0 ? bottom : top;
+        const double nl = std::sqrt(1.0 + double(c.lean) * c.lean);
+        const double gap = (2.0 + c.lean * end_y - c.x0) / nl;  // distance from that end to the plane
+        const double px = c.x0 + gap / nl;
+        const double py = end_y - gap * c.lean / nl;
+        const double dy = std::fabs(py - end_y);
+        const double h = px - c.x0;
+        ASSERT_LT(h * h + dy * dy, double(kR) * kR) << c.name;  // overlapping
+        const double want_x = c.x0 - (std::sqrt(double(kR) * kR - dy * dy) - h);
+        Vec3 p{c.x0, 0, 3};
+        g.resolve_capsule_walls(p, kR, kHeight, kStep, 1, 0.52f);
+        EXPECT_NEAR(p.x, want_x, 2e-6) << c.name;
+        EXPECT_EQ(p.y, 0.0f) << c.name;
+        EXPECT_EQ(p.z, 3.0f) << c.name;
+        // More passes settle it clear of the wall: never pushed back in.
+        Vec3 q{c.x0, 0, 3};
+        g.resolve_capsule_walls(q, kR, kHeight, kStep, 8, 0.52f);
+        EXPECT_LE(q.x, p.x) << c.name;
+        // With the wall's normal.y above the limit it is a floor: no push.
+        Vec3 f{c.x0, 0, 3};
+        g.resolve_capsule_walls(f, kR, kHeight, kStep, 1, std::fabs(g.tris[0].normal.y));
+        EXPECT_EQ(f.x, c.x0) << c.name;
+    }
+}
+
+// Positions from outside (a corrupt state, a division by zero upstream):
+// NaN and infinite coordinates in every query give a refusal or no change.
+TEST(TriColliderGrid, HostileQueryPositions) {
+    std::vector<ColliderTriangle> in;
+    quad_y(in, -10, 10, -10, 10, 0.0f, true);
+    quad_y(in, -10, 10, -10, 10, 3.0f, false);
+    wall_x(in, 5.0f, -10, 10, 0, 4);
+    TriColliderGrid g;
+    g.build(in, 2.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float hostile[] = {nan, -nan, inf, -inf};
+
+    // Cell lookup: NaN refused; infinities clamp to the edge cells.
+    int32_t cell = 77;
+    EXPECT_FALSE(g.cell_x_of(nan, cell));
+    EXPECT_FALSE(g.cell_z_of(-nan, cell));
+    EXPECT_EQ(cell, 77);
+    ASSERT_TRUE(g.cell_x_of(inf, cell));
+    EXPECT_EQ(cell, g.cells_x - 1);
+    ASSERT_TRUE(g.cell_z_of(-inf, cell));
+    EXPECT_EQ(cell, 0);
+    ASSERT_TRUE(g.cell_z_of(FLT_MAX, cell));
+    EXPECT_EQ(cell, g.cells_z - 1);
+
+    for (const float v : hostile) {
+        // Floor sampling: a non-finite column is outside the grid, nothing written.
+        for (int axis = 0; axis < 2; ++axis) {
+            float floor = 42.0f, ceiling = 43.0f;
+            const float x = axis == 0 ? v : 1.0f, z = axis == 1 ? v : 1.0f;
+            EXPECT_FALSE(g.sample_floor_and_ceiling(x, z, 1.0f, 0.5f, floor, &ceiling, 0.6f)) << v << " axis " << axis;
+            EXPECT_EQ(floor, 42.0f);
+            EXPECT_EQ(ceiling, 43.0f);
+            EXPECT_FALSE(g.sample_world_vertical_transformed(Transform{}, Transform{}, x, z, 1.0f, 0.5f, floor,
+                                                             &ceiling, 0.6f)) << v << " axis " << axis;
+            EXPECT_EQ(floor, 42.0f);
+        }
+        // A NaN height or reach finds no floor; an infinite one finds at most a real floor.
+        for (const bool height : {true, false}) {
+            float floor = 42.0f;
+            const bool found = height ? g.sample_floor_and_ceiling(1, 1, v, 0.5f, floor, nullptr, 0.6f)
+                                      : g.sample_floor_and_ceiling(1, 1, 1.0f, v, floor, nullptr, 0.6f);
+            if (std::isnan(v)) {
+                EXPECT_FALSE(found) << v;
+            }
+            EXPECT_TRUE(found ? floor == 0.0f : floor == 42.0f) << v << " " << floor;
+        }
+        // Wall push-out: a capsule with any non-finite coordinate stays as it was.
+        for (int axis = 0; axis < 3; ++axis) {
+            Vec3 p{4.8f, 0.0f, 0.0f};
+            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = v;
+            const Vec3 before = p;
+            g.resolve_capsule_walls(p, 0.34f, 1.75f, 0.44f, 2, 0.52f);
+            EXPECT_EQ(std::bit_cast<uint32_t>(p.x), std::bit_cast<uint32_t>(before.x)) << v << " axis " << axis;
+            EXPECT_EQ(std::bit_cast<uint32_t>(p.y), std::bit_cast<uint32_t>(before.y)) << v << " axis " << axis;
+            EXPECT_EQ(std::bit_cast<uint32_t>(p.z), std::bit_cast<uint32_t>(before.z)) << v << " axis " << axis;
+        }
+        // Ray cast: a non-finite end or start is no hit, nothing written.
+        for (int axis = 0; axis < 6; ++axis) {
+            Vec3 a{0, 1, 0}, b{10, 1, 0};
+            Vec3& e = axis < 3 ? a : b;
+            (axis % 3 == 0 ? e.x : axis % 3 == 1 ? e.y : e.z) = v;
+            float t = -1.0f;
+            Vec3 n{7, 7, 7};
+            EXPECT_FALSE(g.raycast_segment(a, b, t, &n, false, 0.52f)) << v << " axis " << axis;
+            EXPECT_EQ(t, -1.0f);
+            EXPECT_EQ(n, (Vec3{7, 7, 7}));
+        }
+    }
 }
 
 TEST(TriColliderGrid, SegmentCast) {

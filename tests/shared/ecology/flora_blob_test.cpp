@@ -288,6 +288,51 @@ TEST(FloraBlobReader, RefusesBadBlobsAndChangesNothing) {
     EXPECT_FALSE(client.deserialize_binary(nullptr, 28, nullptr, nullptr));
 }
 
+// The reader's caps, each with exactly its cap of complete records and with
+// one complete record more (size and counts agree, only the cap is broken):
+// the first is read, the second refused with the flora left as it was.
+TEST(FloraBlobReader, EveryListAtAndOverItsCap) {
+    struct Case { const char* name; size_t count_at; size_t count_bytes; size_t record; size_t cap; };
+    const Case cases[] = {
+        {"eco cells", 24, 1, kFloraBlobEcoCellSize, kFloraBlobMaxEcoCells},
+        {"remnants", 25, 1, kFloraBlobRemnantSize, kFloraBlobMaxRemnants},
+        {"plants", 26, 2, kFloraBlobPlantSize, kFloraBlobMaxPlants},
+    };
+    // Records written by the writer itself, so that they read back whole.
+    const std::vector<uint8_t> one = hand_built().serialize_binary(kNow);
+    ASSERT_EQ(one[24], 1);
+    ASSERT_EQ(one[25], 1);
+    const size_t cell_at = kFloraBlobHeaderSize;
+    const size_t remnant_at = cell_at + kFloraBlobEcoCellSize;
+    const size_t plant_at = remnant_at + kFloraBlobRemnantSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t at = c.count_at == 24 ? cell_at : c.count_at == 25 ? remnant_at : plant_at;
+        auto blob = [&](size_t n) {
+            std::vector<uint8_t> b(one.begin(), one.begin() + kFloraBlobHeaderSize);
+            b[24] = b[25] = 0;
+            b[26] = b[27] = 0;
+            b[c.count_at] = static_cast<uint8_t>(n);
+            if (c.count_bytes == 2) b[c.count_at + 1] = static_cast<uint8_t>(n >> 8);
+            for (size_t i = 0; i < n; ++i) b.insert(b.end(), one.begin() + at, one.begin() + at + c.record);
+            return b;
+        };
+        const std::vector<uint8_t> at_cap = blob(c.cap);
+        EXPECT_TRUE(flora_blob_header_ok(at_cap.data(), at_cap.size()));
+        LivingFloraSim reader = seeded(IslandBiome::Earth, 5);
+        EXPECT_TRUE(reader.deserialize_binary(at_cap.data(), at_cap.size(), nullptr, nullptr));
+
+        const std::vector<uint8_t> over = blob(c.cap + 1);
+        EXPECT_FALSE(flora_blob_header_ok(over.data(), over.size()));
+        LivingFloraSim client = seeded(IslandBiome::Earth, 5);
+        client.change_counter = 77;
+        const std::vector<FloraPlantSlot> before = client.plants;
+        EXPECT_FALSE(client.deserialize_binary(over.data(), over.size(), nullptr, nullptr));
+        EXPECT_EQ(client.plants, before);
+        EXPECT_EQ(client.change_counter, 77);
+    }
+}
+
 TEST(FloraBlobReader, ResetsOrReseedsByIdentity) {
     const std::vector<IslandObstacle> obstacles = personal_island_obstacles();
     const std::vector<ResourceNodeNet> nodes = personal_island_nodes();

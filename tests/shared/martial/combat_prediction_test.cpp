@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
 
@@ -93,7 +94,7 @@ TEST(CombatPrediction, ClassChangeInCryptAndElsewhere) {
 }
 
 TEST(CombatPrediction, FeintAndCftpThresholds) {
-    for (float st : {13.0f, 14.0f}) {
+    for (float st : {13.0f, std::nextafter(14.0f, 0.0f), 14.0f}) {
         Pred r;
         r.step(attack(1));
         ASSERT_EQ(r.s.phase, CombatPhase::Windup);
@@ -111,6 +112,100 @@ TEST(CombatPrediction, FeintAndCftpThresholds) {
     parry.parry_request = 1;
     c.step(parry);
     EXPECT_EQ(c.s.phase, CombatPhase::Windup);
+}
+
+// A parry out of the wind-up costs the feint stamina (14 by default): exactly
+// that much is enough, one float step less is not.
+TEST(CombatPrediction, ParryFromWindupAtItsStaminaCost) {
+    for (const float st : {std::nextafter(14.0f, 0.0f), 14.0f}) {
+        Pred r;
+        r.step(attack(1));
+        ASSERT_EQ(r.s.phase, CombatPhase::Windup);
+        r.s.stamina = st;
+        CombatInput parry;
+        parry.parry_request = 1;
+        r.step(parry);
+        if (st < 14.0f) {
+            EXPECT_EQ(r.s.phase, CombatPhase::Windup) << st;
+        } else {
+            EXPECT_EQ(r.s.phase, CombatPhase::ParryActive) << st;
+            EXPECT_LT(r.s.stamina, 1.0f);
+        }
+    }
+}
+
+// The sack hearth (into the sack, out of the exit chest), the skull oiling
+// and the sack shift run on their own timers: each ends on the tick its time
+// is reached, not one before, and nothing else acts meanwhile.
+TEST(CombatPrediction, HearthAndChannelPhasesRunOnTheirTimers) {
+    // Entry from Ready on the ground, free, with no cooldown.
+    struct Entry { const char* name; uint8_t cooldown; uint8_t flags; bool enters; };
+    for (const Entry& e : std::initializer_list<Entry>{
+             {"grounded, ready", 0, cf::kStatusGrounded, true},
+             {"on cooldown", 3, cf::kStatusGrounded, false},
+             {"airborne", 0, 0, false},
+             {"crawling", 0, cf::kStatusGrounded | cf::kStatusCrawling, false},
+         }) {
+        Pred r;
+        r.s.flags = e.flags;
+        cf::hearth_cooldown(r.s) = e.cooldown;
+        CombatInput in;
+        in.hearth_request = 1;
+        r.step(in);
+        EXPECT_EQ(r.s.phase, e.enters ? CombatPhase::EnteringWormholeSack : CombatPhase::Ready) << e.name;
+        if (e.enters) {
+            EXPECT_FLOAT_EQ(r.s.phase_duration, 4.5f) << e.name;
+        }
+    }
+    Pred a;
+    CombatInput by_action;
+    by_action.action_code = 5;
+    a.step(by_action);
+    EXPECT_EQ(a.s.phase, CombatPhase::EnteringWormholeSack);
+
+    struct Timed { const char* name; CombatPhase phase; CombatPhase next; float next_duration; };
+    for (const Timed& c : std::initializer_list<Timed>{
+             {"into the sack", CombatPhase::EnteringWormholeSack, CombatPhase::BurstingFromExitChest, 1.15f},
+             {"out of the chest", CombatPhase::BurstingFromExitChest, CombatPhase::Ready, 0.0f},
+             {"oiling the skull", CombatPhase::OilingBlazingSkull, CombatPhase::Ready, 0.0f},
+             {"sack shift", CombatPhase::SackShift, CombatPhase::Ready, 0.0f},
+         }) {
+        // One float step short of the duration after this tick: the phase holds,
+        // and an attack is not queued.
+        Pred r;
+        r.s.phase = c.phase;
+        r.s.phase_timer = 0.0f;
+        r.s.phase_duration = std::nextafter(kDt, 1.0f);
+        r.queued = 2;
+        r.step(attack(1));
+        EXPECT_EQ(r.s.phase, c.phase) << c.name;
+        EXPECT_EQ(r.s.phase_timer, kDt) << c.name;
+        EXPECT_EQ(r.queued, 0) << c.name;
+        // Exactly at the duration: the next phase.
+        Pred q;
+        q.s.phase = c.phase;
+        q.s.phase_timer = 0.0f;
+        q.s.phase_duration = kDt;
+        q.step(CombatInput{});
+        EXPECT_EQ(q.s.phase, c.next) << c.name;
+        if (c.next != CombatPhase::Ready) {
+            EXPECT_FLOAT_EQ(q.s.phase_duration, c.next_duration) << c.name;
+        }
+        if (c.phase == CombatPhase::OilingBlazingSkull) {
+            EXPECT_EQ(q.s.blazing_skull_s, 127) << c.name;
+        }
+    }
+    // The sack shift also ends early on a feint or a jump.
+    for (const bool feint : {true, false}) {
+        Pred r;
+        r.s.phase = CombatPhase::SackShift;
+        r.s.phase_duration = 10.0f;
+        CombatInput in;
+        if (feint) in.feint_request = 1;
+        else in.buttons = kBtnJump;
+        r.step(in);
+        EXPECT_EQ(r.s.phase, CombatPhase::Ready) << feint;
+    }
 }
 
 TEST(CombatPrediction, QueuedSlashChainsOnStamina) {

@@ -87,10 +87,19 @@ TEST(TourneyClassic, FeintThresholdAndCftp) {
     EXPECT_EQ(t.step(false, false, true), kTourneyFeint);
     EXPECT_EQ(t.s.phase, CombatPhase::Ready);
     EXPECT_EQ(t.s.stamina, 0.0f);
+    // A guard from the wind-up costs 14 stamina: one float step less is not enough.
+    TourneyRun poor;
+    poor.pending = 3;
+    poor.step();
+    poor.s.stamina = std::nextafter(14.0f, 0.0f);
+    EXPECT_EQ(poor.step(true) & kTourneyGuardFromWindup, 0u);
+    EXPECT_EQ(poor.s.phase, CombatPhase::Windup);
     TourneyRun u;
     u.pending = 3;
     u.step();
+    u.s.stamina = 14.0f;
     EXPECT_EQ(u.step(true) & kTourneyGuardFromWindup, kTourneyGuardFromWindup);
+    EXPECT_EQ(u.s.stamina, 0.0f);
     EXPECT_EQ(u.s.phase, CombatPhase::ParryActive);
     EXPECT_FLOAT_EQ(u.s.phase_duration, 0.45f);
 }

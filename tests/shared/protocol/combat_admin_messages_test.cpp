@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -251,6 +252,12 @@ TEST(CombatAdminFuzz, HostileInput) {
         AdminTuningMsg out;
         (void)deserialize_admin(d, n, out);
     });
+}
+
+TEST(CombatEventCaps, TextAtAndOverItsCap) {
+    testing::expect_cap_rows<CombatEventMsg>(
+        {testing::text_row<CombatEventMsg>("event text", kCombatEventTextMax, &CombatEventMsg::text, serialize_event)},
+        deserialize_event);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -279,6 +280,21 @@ TEST(EquipmentMessages, HostileBytesNeverCrash) {
     PinSeaChartMsg p;
     testing::fuzz_decoder({serialize_pin_sea_chart(full_pin()), serialize_pin_sea_chart({})},
                           [&](const uint8_t* d, size_t n) { deserialize_pin_sea_chart(d, n, p); });
+}
+
+TEST(EquipmentCaps, EveryTextAtAndOverItsCap) {
+    using testing::text_row;
+    testing::expect_cap_rows<EquipActionMsg>(
+        {text_row<EquipActionMsg>("equip name", kEquipNameMax, &EquipActionMsg::name, serialize_equip_action)},
+        deserialize_equip_action);
+    testing::expect_cap_rows<HireMercenaryMsg>(
+        {text_row<HireMercenaryMsg>("mercenary name", kMercNameMax, &HireMercenaryMsg::name, serialize_hire_mercenary)},
+        deserialize_hire_mercenary);
+    testing::expect_cap_rows<PinSeaChartMsg>(
+        {text_row<PinSeaChartMsg>("chart label", kChartLabelMax, &PinSeaChartMsg::label, serialize_pin_sea_chart),
+         text_row<PinSeaChartMsg>("chart ticket", kChartTicketMax, &PinSeaChartMsg::chart_ticket,
+                                  serialize_pin_sea_chart, 2)},
+        deserialize_pin_sea_chart);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -331,6 +332,35 @@ TEST(IslandCommandMessages, HostileBytesNeverCrash) {
         [&](const uint8_t* d, size_t n) {
             deserialize_personal_island_arrival_receipt(d, n, receipt);
         });
+}
+
+TEST(IslandCommandCaps, EveryListAndTextAtAndOverItsCap) {
+    using testing::list_row;
+    using testing::text_row;
+    testing::expect_cap_rows<RaidFortressActionMsg>(
+        {text_row<RaidFortressActionMsg>("raid name", kRaidNameMax, &RaidFortressActionMsg::name,
+                                         serialize_raid_fortress_action),
+         text_row<RaidFortressActionMsg>("raid aux tag", kRaidAuxTagMax, &RaidFortressActionMsg::aux_tag,
+                                         serialize_raid_fortress_action)},
+        deserialize_raid_fortress_action);
+    testing::expect_cap_rows<PersonalIslandActionMsg>(
+        {list_row<PersonalIslandActionMsg, uint16_t>("island action units", kIslandActionUnitsMax,
+                                                     &PersonalIslandActionMsg::unit_ids, uint16_t{0x0203},
+                                                     serialize_personal_island_action)},
+        deserialize_personal_island_action);
+    testing::expect_cap_rows<IslandRtsCommandMsg>(
+        {list_row<IslandRtsCommandMsg, uint16_t>("rts command units", kRtsCommandUnitsMax,
+                                                 &IslandRtsCommandMsg::unit_ids, uint16_t{0x0203},
+                                                 serialize_island_rts_command)},
+        deserialize_island_rts_command);
+    testing::expect_cap_rows<PersonalIslandArrivalReceiptMsg>(
+        {text_row<PersonalIslandArrivalReceiptMsg>("island id", kIslandIdMax,
+                                                   &PersonalIslandArrivalReceiptMsg::island_id,
+                                                   serialize_personal_island_arrival_receipt),
+         text_row<PersonalIslandArrivalReceiptMsg>("cargo arrival token", kCargoArrivalTokenMax,
+                                                   &PersonalIslandArrivalReceiptMsg::cargo_arrival_token,
+                                                   serialize_personal_island_arrival_receipt, 2)},
+        deserialize_personal_island_arrival_receipt);
 }
 
 }  // namespace

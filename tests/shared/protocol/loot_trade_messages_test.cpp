@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -572,6 +573,61 @@ TEST(LootTradeFuzz, HostileInput) {
         TradeSyncMsg o;
         (void)deserialize_trade_sync(d, n, o);
     });
+}
+
+TEST(LootTradeCaps, EveryListAndTextAtAndOverItsCap) {
+    using testing::list_row;
+    using testing::text_row;
+    testing::expect_cap_rows<LootNoticeMsg>(
+        {text_row<LootNoticeMsg>("chart name", kLootChartNameMax, &LootNoticeMsg::chart_name, serialize_loot_notice),
+         text_row<LootNoticeMsg>("relic name", kLootRelicNameMax, &LootNoticeMsg::relic_name, serialize_loot_notice)},
+        deserialize_loot_notice);
+
+    using M = LootRollSyncMsg;
+    CorpseLootSlotNet slot;
+    slot.slot_index = 3;
+    LootRollVoteNet vote;
+    vote.player_id = 11;
+    vote.name = "Ann";
+    vote.vote = LootVote::Greed;
+    LootRollCardNet card;
+    card.roll_id = 5;
+    card.participants = {11, 12};
+    card.votes = {vote};
+    // Lists and texts inside the one roll card of a message.
+    auto in_card = [&](const char* name, size_t cap, bool text, std::function<void(LootRollCardNet&, size_t)> set,
+                       std::function<size_t(const LootRollCardNet&)> count) {
+        return testing::CapRow<M>{name, cap, 1, text,
+                                  [=](size_t n) {
+                                      M m;
+                                      m.rolls = {card};
+                                      set(m.rolls[0], n);
+                                      return serialize_loot_roll_sync(m);
+                                  },
+                                  [=](const M& m) { return m.rolls.empty() ? size_t{0} : count(m.rolls[0]); }};
+    };
+    testing::expect_cap_rows<M>(
+        {text_row<M>("title", kLootTitleMax, &M::title, serialize_loot_roll_sync),
+         list_row<M, CorpseLootSlotNet>("slots", kLootListMax, &M::slots, slot, serialize_loot_roll_sync),
+         list_row<M, LootRollCardNet>("roll cards", kLootListMax, &M::rolls, card, serialize_loot_roll_sync),
+         in_card("participants", kLootListMax, false,
+                 [](LootRollCardNet& c, size_t n) { c.participants.assign(n, 0x0102030405060708ull); },
+                 [](const LootRollCardNet& c) { return c.participants.size(); }),
+         in_card("votes", kLootListMax, false, [&](LootRollCardNet& c, size_t n) { c.votes.assign(n, vote); },
+                 [](const LootRollCardNet& c) { return c.votes.size(); }),
+         in_card("vote name", kLootNameMax, true,
+                 [](LootRollCardNet& c, size_t n) { c.votes[0].name = testing::cap_text(n); },
+                 [](const LootRollCardNet& c) { return c.votes.empty() ? size_t{0} : c.votes[0].name.size(); }),
+         in_card("winner name", kLootNameMax, true,
+                 [](LootRollCardNet& c, size_t n) { c.winner_name = testing::cap_text(n); },
+                 [](const LootRollCardNet& c) { return c.winner_name.size(); })},
+        deserialize_loot_roll_sync);
+
+    testing::expect_cap_rows<TradeSyncMsg>(
+        {text_row<TradeSyncMsg>("partner name", kTradePartnerNameMax, &TradeSyncMsg::partner_name,
+                                serialize_trade_sync),
+         text_row<TradeSyncMsg>("status text", kTradeStatusTextMax, &TradeSyncMsg::status_text, serialize_trade_sync)},
+        deserialize_trade_sync);
 }
 
 }  // namespace

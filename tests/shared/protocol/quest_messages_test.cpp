@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -216,6 +217,24 @@ TEST(QuestMessages, HostileBytesNeverCrash) {
     testing::fuzz_decoder(
         {serialize_quest_sync(full_sync()), serialize_quest_sync(sync_with(2, 1, 3, 1, 1, 5, 4))},
         [&](const uint8_t* d, size_t n) { deserialize_quest_sync(d, n, s); });
+}
+
+TEST(QuestCaps, EveryListAndTextAtAndOverItsCap) {
+    using testing::list_row;
+    using testing::text_row;
+    using M = QuestSyncMsg;
+    QuestGoalNet goal;
+    goal.id = 7;
+    goal.status = 2;
+    testing::expect_cap_rows<M>(
+        {list_row<M, QuestGoalNet>("goals", kQuestSyncGoalsMax, &M::goals, goal, serialize_quest_sync),
+         list_row<M, uint32_t>("pinned", kQuestSyncPinnedMax, &M::pinned, 0x01020304u, serialize_quest_sync),
+         list_row<M, uint32_t>("completed", kQuestSyncCompletedMax, &M::completed, 0x01020304u, serialize_quest_sync),
+         list_row<M, uint32_t>("offers", kQuestSyncOffersMax, &M::offers, 0x01020304u, serialize_quest_sync),
+         list_row<M, uint32_t>("turn-ins", kQuestSyncTurnInsMax, &M::turn_ins, 0x01020304u, serialize_quest_sync),
+         text_row<M>("npc name", kQuestNpcNameMax, &M::npc_name, serialize_quest_sync),
+         text_row<M>("share from", kQuestShareFromMax, &M::share_from, serialize_quest_sync)},
+        deserialize_quest_sync);
 }
 
 }  // namespace

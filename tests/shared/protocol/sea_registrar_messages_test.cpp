@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -303,6 +304,44 @@ TEST(SeaRegistrarMessages, HostileBytesNeverCrash) {
     testing::fuzz_decoder(
         {serialize_sea_registrar_state(state_with(3, 2)), serialize_sea_registrar_state({})},
         [&](const uint8_t* d, size_t n) { deserialize_sea_registrar_state(d, n, s); });
+}
+
+TEST(SeaRegistrarCaps, EveryListAndTextAtAndOverItsCap) {
+    using testing::list_row;
+    using testing::text_row;
+    testing::expect_cap_rows<SeaRegistrarActionMsg>(
+        {text_row<SeaRegistrarActionMsg>("island name", kRegistrarIslandNameMax, &SeaRegistrarActionMsg::island_name,
+                                         serialize_sea_registrar_action),
+         text_row<SeaRegistrarActionMsg>("archived deed id", kArchivedDeedIdMax,
+                                         &SeaRegistrarActionMsg::archived_deed_id, serialize_sea_registrar_action)},
+        deserialize_sea_registrar_action);
+    using M = SeaRegistrarStateMsg;
+    SeaRegistrarOccupiedParcelNet parcel;
+    parcel.q = 3;
+    parcel.stage = 2;
+    SeaRegistrarArchivedDeedNet deed;
+    deed.id = "deed-1";
+    deed.name = "Skull Rock";
+    deed.stage = 2;
+    auto deed_text = [](const char* name, size_t cap, std::string SeaRegistrarArchivedDeedNet::*field) {
+        return testing::CapRow<M>{name, cap, 1, true,
+                                  [=](size_t n) {
+                                      M m;
+                                      m.archived_deeds.resize(1);
+                                      m.archived_deeds[0].*field = testing::cap_text(n);
+                                      return serialize_sea_registrar_state(m);
+                                  },
+                                  [=](const M& m) { return m.archived_deeds.empty() ? 0 : (m.archived_deeds[0].*field).size(); }};
+    };
+    testing::expect_cap_rows<M>(
+        {text_row<M>("status text", kRegistrarStatusMax, &M::status_text, serialize_sea_registrar_state),
+         list_row<M, SeaRegistrarOccupiedParcelNet>("parcels", kRegistrarParcelsMax, &M::parcels, parcel,
+                                                    serialize_sea_registrar_state, 2),
+         list_row<M, SeaRegistrarArchivedDeedNet>("archived deeds", kRegistrarArchivedMax, &M::archived_deeds, deed,
+                                                  serialize_sea_registrar_state, 2),
+         deed_text("deed id", kArchivedDeedIdMax, &SeaRegistrarArchivedDeedNet::id),
+         deed_text("deed name", kDeedNameMax, &SeaRegistrarArchivedDeedNet::name)},
+        deserialize_sea_registrar_state);
 }
 
 }  // namespace

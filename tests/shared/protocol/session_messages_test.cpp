@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -352,6 +353,19 @@ TEST(SessionMessages, HostileBytesNeverCrash) {
                                   EXPECT_LT(in.attack, 6);
                               }
                           });
+}
+
+TEST(SessionCaps, EveryTextAtAndOverItsCap) {
+    using testing::text_row;
+    testing::expect_cap_rows<ClientHelloMsg>(
+        {text_row<ClientHelloMsg>("hello name", kHelloNameMax, &ClientHelloMsg::name, serialize_hello),
+         text_row<ClientHelloMsg>("client build", kClientBuildMax, &ClientHelloMsg::client_build, serialize_hello),
+         text_row<ClientHelloMsg>("session ticket", kSessionTicketMax, &ClientHelloMsg::session_ticket,
+                                  serialize_hello, 2)},
+        deserialize_hello);
+    testing::expect_cap_rows<WelcomeMsg>(
+        {text_row<WelcomeMsg>("server build", kClientBuildMax, &WelcomeMsg::server_build, serialize_welcome)},
+        deserialize_welcome);
 }
 
 }  // namespace

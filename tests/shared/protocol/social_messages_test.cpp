@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -387,6 +388,42 @@ TEST(SocialFuzz, HostileInput) {
         PlayerReportMsg o;
         (void)deserialize_player_report(d, n, o);
     });
+}
+
+TEST(SocialCaps, EveryTextAndPayloadAtAndOverItsCap) {
+    using testing::text_row;
+    testing::expect_cap_rows<RtcSignalMsg>(
+        {text_row<RtcSignalMsg>("rtc label", kRtcLabelMax, &RtcSignalMsg::label, serialize_rtc_signal),
+         text_row<RtcSignalMsg>("rtc payload", kRtcPayloadMax, &RtcSignalMsg::payload, serialize_rtc_signal, 2)},
+        deserialize_rtc_signal);
+    testing::expect_cap_rows<EmoteBarkMsg>(
+        {text_row<EmoteBarkMsg>("bark text", kEmoteBarkTextMax, &EmoteBarkMsg::text, serialize_emote_bark)},
+        deserialize_emote_bark);
+    testing::expect_cap_rows<VoiceFrameMsg>(
+        {testing::list_row<VoiceFrameMsg, uint8_t>("voice payload", kVoicePayloadMax, &VoiceFrameMsg::payload,
+                                                   testing::kCapFill, serialize_voice_frame, 2)},
+        deserialize_voice_frame);
+    ChatSendMsg send;
+    send.channel = ChatChannel{1};
+    testing::expect_cap_rows<ChatSendMsg>(
+        {text_row<ChatSendMsg>("whisper target", kChatNameMax, &ChatSendMsg::target_name, serialize_chat_send, 1, send),
+         text_row<ChatSendMsg>("chat text", kChatSendTextMax, &ChatSendMsg::text, serialize_chat_send, 1, send)},
+        deserialize_chat_send);
+    testing::expect_cap_rows<ChatRelayMsg>(
+        {text_row<ChatRelayMsg>("sender name", kChatNameMax, &ChatRelayMsg::sender_name, serialize_chat_relay),
+         text_row<ChatRelayMsg>("sender tag", kChatTagMax, &ChatRelayMsg::sender_tag, serialize_chat_relay),
+         text_row<ChatRelayMsg>("relay text", kChatRelayTextMax, &ChatRelayMsg::text, serialize_chat_relay)},
+        deserialize_chat_relay);
+    testing::expect_cap_rows<CrewActionMsg>(
+        {text_row<CrewActionMsg>("crew code", kCrewCodeMax, &CrewActionMsg::code, serialize_crew_action),
+         text_row<CrewActionMsg>("crew note", kCrewNoteMax, &CrewActionMsg::note, serialize_crew_action)},
+        deserialize_crew_action);
+    testing::expect_cap_rows<PlayerReportMsg>(
+        {text_row<PlayerReportMsg>("reported name", kChatNameMax, &PlayerReportMsg::reported_name,
+                                   serialize_player_report),
+         text_row<PlayerReportMsg>("report reason", kReportReasonMax, &PlayerReportMsg::reason,
+                                   serialize_player_report)},
+        deserialize_player_report);
 }
 
 }  // namespace

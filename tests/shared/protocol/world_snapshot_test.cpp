@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "snapshot_test_util.h"
+#include "support/cap_rows.h"
 #include "support/fuzz.h"
 
 namespace tw {
@@ -427,6 +428,64 @@ TEST(WorldSnapshot, CountsAboveCapsAreRefused) {
         put_u16(b, count_offset(c.list), static_cast<uint16_t>(c.cap));
         EXPECT_FALSE(deserialize_snapshot(b.data(), b.size(), out));
     }
+}
+
+// Every list of the snapshot with exactly its cap of complete records, and
+// with one complete record more (the count the only thing out of range).
+TEST(WorldSnapshot, EveryListAtAndOverItsCapWithAllRecords) {
+    using M = WorldSnapshotMsg;
+    auto row = [](const char* name, size_t cap, size_t width, auto member, auto prepare) {
+        return testing::CapRow<M>{name, cap, width, false,
+                                  [=](size_t n) {
+                                      M m;
+                                      prepare(m);
+                                      auto& list = member(m);
+                                      list.assign(n, typename std::decay_t<decltype(list)>::value_type{});
+                                      return serialize_snapshot(m);
+                                  },
+                                  [=](const M& m) { return member(const_cast<M&>(m)).size(); }};
+    };
+    auto none = [](M&) {};
+    auto island = [](M& m) { m.has_personal_island = 1; };
+    auto vault = [](M& m) { m.vault_included = 1; };
+    auto classes = [](M& m) { m.classes_included = 1; };
+#define TW_LIST(field) [](M& m) -> auto& { return m.field; }
+#define TW_ISLAND_LIST(field) [](M& m) -> auto& { return m.personal_island.field; }
+    testing::expect_cap_rows<M>(
+        {row("combatants", kMaxSnapshotCombatants, 2, TW_LIST(combatants), none),
+         row("loose props", kMaxSnapshotLooseProps, 2, TW_LIST(loose_props), none),
+         row("ships", kMaxSnapshotShips, 2, TW_LIST(ships), none),
+         row("flotsam", kMaxSnapshotFlotsam, 2, TW_LIST(flotsam), none),
+         row("resource nodes", kMaxSnapshotResourceNodes, 2, TW_LIST(resource_nodes), none),
+         row("projectiles", kMaxSnapshotProjectiles, 2, TW_LIST(projectiles), none),
+         row("barriers", kMaxSnapshotBarriers, 2, TW_LIST(barriers), none),
+         row("fire cells", kMaxSnapshotFireCells, 2, TW_LIST(fire_cells), none),
+         row("felled groves", kMaxSnapshotFelledGroves, 2, TW_LIST(felled_groves), none),
+         row("structure fires", kMaxSnapshotStructureFires, 2, TW_LIST(structure_fires), none),
+         row("crow murders", kMaxSnapshotCrowMurders, 2, TW_LIST(crow_murders), none),
+         row("bat roosts", kMaxSnapshotBatRoosts, 2, TW_LIST(bat_roosts), none),
+         row("traps", kMaxSnapshotTraps, 2, TW_LIST(traps), none),
+         row("outlaw pings", kMaxSnapshotOutlawPings, 2, TW_LIST(outlaw_pings), none),
+         row("island buildings", kMaxIslandBuildings, 2, TW_ISLAND_LIST(buildings), island),
+         row("island workers", kMaxIslandWorkers, 2, TW_ISLAND_LIST(workers), island),
+         row("island terraform pads", kMaxIslandTerraformPads, 2, TW_ISLAND_LIST(terraform_pads), island),
+         row("island slate roads", kMaxIslandSlateRoads, 2, TW_ISLAND_LIST(slate_roads), island),
+         row("action ropes", kMaxActionRopes, 2, TW_LIST(action_ropes), none),
+         row("surface slicks", kMaxSurfaceSlicks, 2, TW_LIST(surface_slicks), none),
+         row("weak struts", kMaxWeakStruts, 2, TW_LIST(weak_struts), none),
+         row("crew", kMaxCrewHud, 1, TW_LIST(crew), none),
+         row("vault", kMaxVaultItems, 2, TW_LIST(vault), vault),
+         row("flora blob bytes", kMaxFloraBlobBytes, 2, TW_LIST(flora_blob), none),
+         row("grapples", kMaxVerletGrapples, 2, TW_LIST(grapples), none),
+         row("pet roamers", kMaxGroundPetRoamers, 2, TW_LIST(pet_roamers), none),
+         row("mounts", kMaxSkeletalMounts, 2, TW_LIST(mounts), none),
+         row("custom classes", kMaxCustomClasses, 1, TW_LIST(custom_classes), classes),
+         row("destructible buildings", kMaxSnapshotDestructibleBuildings, 2, TW_LIST(destructible_buildings), none),
+         row("rts workers", kMaxSnapshotRtsWorkers, 2, TW_LIST(rts_workers), none),
+         row("loot corpses", kMaxLootCorpses, 1, TW_LIST(loot_corpses), none)},
+        [](const uint8_t* d, size_t n, M& out) { return deserialize_snapshot(d, n, out); });
+#undef TW_LIST
+#undef TW_ISLAND_LIST
 }
 
 TEST(WorldSnapshot, CombatantCountOf96IsAccepted) {

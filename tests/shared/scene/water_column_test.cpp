@@ -74,6 +74,39 @@ TEST(WaterColumn, HubCasesInOrder) {
     EXPECT_GE(harbour.depth, 0.0f);
 }
 
+// The pool's rim (5.6 m from its centre) and its height band (2.85 m about
+// the pool surface) are inclusive: exactly on them the pool reports, one
+// float step beyond it does not. The direction turns at |e| = 0.25.
+TEST(Waterfall, PlungePoolRimAndBandHitExactly) {
+    // The home waterfall moved so that its pool centre is x = 0, where every
+    // offset is a float of its own.
+    WaterfallBallisticSpec hub = water_detail::home_waterfall_spec(true);
+    hub.lip_x = 1.08f * hub.throw_distance;
+    const float cx = hub.lip_x - 1.08f * hub.throw_distance;
+    ASSERT_EQ(cx, 0.0f);
+    const float rim = 5.6f;
+    const float y = hub.bottom_y - 1.5f;
+    Vec3 push{9, 9, 9};
+    EXPECT_TRUE(water_detail::waterfall_spec_impulse(hub, {rim, y, hub.center_z}, push));
+    EXPECT_FALSE(water_detail::waterfall_spec_impulse(hub, {std::nextafter(rim, 9.0f), y, hub.center_z}, push));
+
+    // Height band, below the surface (the sheet's band lies above it).
+    const float low = hub.bottom_y - 2.85f;
+    ASSERT_EQ(std::fabs(low - hub.bottom_y), 2.85f);
+    EXPECT_TRUE(water_detail::waterfall_spec_impulse(hub, {cx, low, hub.center_z}, push));
+    EXPECT_EQ(push, (Vec3{-2.35f, 0.35f, 0.0f}));
+    float below = std::nextafter(low, -1e9f);
+    while (!(std::fabs(below - hub.bottom_y) > 2.85f)) below = std::nextafter(below, -1e9f);
+    EXPECT_FALSE(water_detail::waterfall_spec_impulse(hub, {cx, below, hub.center_z}, push));
+
+    // Straight back towards the sheet up to |e| = 0.25; beyond it, away and out.
+    const float q = 0.25f;
+    ASSERT_TRUE(water_detail::waterfall_spec_impulse(hub, {q, y, hub.center_z}, push));
+    EXPECT_LT(push.x, 0.0f);
+    ASSERT_TRUE(water_detail::waterfall_spec_impulse(hub, {std::nextafter(q, 9.0f), y, hub.center_z}, push));
+    EXPECT_GT(push.x, 0.0f);
+}
+
 TEST(Waterfall, PlungePoolAndSheet) {
     const WaterfallBallisticSpec hub = water_detail::home_waterfall_spec(true);
     const float cx = hub.lip_x - 1.08f * hub.throw_distance;

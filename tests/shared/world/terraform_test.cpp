@@ -10,6 +10,7 @@
 
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/spline.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
@@ -108,7 +109,19 @@ TEST(FjordStack, OperationsAndEnvelope) {
 TEST(FjordAnchors, StableAndOnTheTunnel) {
     const TwinHornFjordAnchors a = twin_horn_fjord_anchors();
     const TwinHornFjordAnchors b = twin_horn_fjord_anchors();
-    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    static_assert(sizeof(TwinHornFjordAnchors) == 11 * sizeof(Vec3), "compare the new anchor below");
+    EXPECT_TRUE(testing::FieldBits{}
+                    .field("boulder_cradle", a.boulder_cradle, b.boulder_cradle)
+                    .field("boulder_latch", a.boulder_latch, b.boulder_latch)
+                    .field("boulder_alcove", a.boulder_alcove, b.boulder_alcove)
+                    .field("cove_overlook", a.cove_overlook, b.cove_overlook)
+                    .field("grapple_cliff", a.grapple_cliff, b.grapple_cliff)
+                    .field("cove_wreck", a.cove_wreck, b.cove_wreck)
+                    .field("cove_shore_point", a.cove_shore_point, b.cove_shore_point)
+                    .field("cove_arch_mouth", a.cove_arch_mouth, b.cove_arch_mouth)
+                    .field("tarn_center", a.tarn_center, b.tarn_center)
+                    .field("refuge_point", a.refuge_point, b.refuge_point)
+                    .field("mid_hill_point", a.mid_hill_point, b.mid_hill_point));
     const procgen::CatmullRomSpline3D& t = procgen::forest_spiral_tunnel_spline();
     EXPECT_EQ(a.boulder_latch, t.sample_at_s(58.0f).pos);
     EXPECT_EQ(a.boulder_cradle, t.sample_at_s(15.0f).pos + Vec3(0, 4.15f, 0));
