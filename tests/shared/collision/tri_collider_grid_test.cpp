@@ -251,17 +251,17 @@ TEST(TriColliderGrid, HostileQueryPositions) {
         for (int axis = 0; axis < 2; ++axis) {
             float floor = 42.0f, ceiling = 43.0f;
             const float x = axis == 0 ? v : 1.0f, z = axis == 1 ? v : 1.0f;
-            EXPECT_FALSE(g.sample_floor_and_ceiling(x, z, 1.0f, 0.5f, floor, &ceiling, 0.6f)) << v << " axis " << axis;
+            EXPECT_FALSE(g.sample_floor_and_ceiling(x, 1.0f, z, 0.5f, floor, &ceiling, 0.6f)) << v << " axis " << axis;
             EXPECT_EQ(floor, 42.0f);
             EXPECT_EQ(ceiling, 43.0f);
-            EXPECT_FALSE(g.sample_world_vertical_transformed(Transform{}, Transform{}, x, z, 1.0f, 0.5f, floor,
+            EXPECT_FALSE(g.sample_world_vertical_transformed(Transform{}, Transform{}, x, 1.0f, z, 0.5f, floor,
                                                              &ceiling, 0.6f)) << v << " axis " << axis;
             EXPECT_EQ(floor, 42.0f);
         }
         // A NaN height or reach finds no floor; an infinite one finds at most a real floor.
         for (const bool height : {true, false}) {
             float floor = 42.0f;
-            const bool found = height ? g.sample_floor_and_ceiling(1, 1, v, 0.5f, floor, nullptr, 0.6f)
+            const bool found = height ? g.sample_floor_and_ceiling(1, v, 1, 0.5f, floor, nullptr, 0.6f)
                                       : g.sample_floor_and_ceiling(1, 1, 1.0f, v, floor, nullptr, 0.6f);
             if (std::isnan(v)) {
                 EXPECT_FALSE(found) << v;
