@@ -51,6 +51,8 @@ bool ArenaSim::grab_rope_swing(uint64_t player_id, uint16_t) {
 void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
                                                uint32_t time_s) {
     if (player_id == 0) return;  // no player, no pets to remember it
+    constexpr size_t kKeptEpisodes = 64;  // the newest; the menagerie's own memory replaces this list
+    if (adventure_episodes.size() >= kKeptEpisodes) adventure_episodes.erase(adventure_episodes.begin());
     adventure_episodes.push_back(AdventureEpisode{player_id, episode_kind, std::string(place), time_s});
 }
 void ArenaSim::record_inter_player_pet_affinity(uint64_t, uint64_t, int32_t, bool) {}

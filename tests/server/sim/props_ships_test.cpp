@@ -76,3 +76,48 @@ TEST(Ships, ErasingDestroysTheBody) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+struct HullHits {
+    phys::BodyId hull{};
+    int hull_planes = 0;
+};
+
+bool count_hull(phys::ShapeId shape, const phys::PlaneResult*, int count, void* ctx) {
+    auto* h = static_cast<HullHits*>(ctx);
+    if (phys::shape_get_body(shape) == h->hull) h->hull_planes += count;
+    return true;
+}
+
+// A combatant on a deck is carried by the deck rules in the ship's frame; the
+// mover's queries see only the static world, so the hull is not world to them.
+TEST(Ships, MoverQueriesPassThroughTheHull) {
+    auto sim = region_test::make_region();
+    const uint64_t id = sim->spawn_ship_of_class(1, Vec3{200.0f, 0.0f, 200.0f}, 0.3f, ShipHullClass::ClassicCutter,
+                                                 nullptr);
+    const ArenaSim::ShipSlot* ship = sim->find_ship(id);
+    ASSERT_NE(ship, nullptr);
+    ArenaSim::CombatantSlot& s = region_test::place_player(*sim, 0, Vec3{0.5f, 0.0f, 1.0f});
+    s.state.parent_ship_id = id;
+    const Vec3 feet = sim->combatant_world_pos(s.state);
+    EXPECT_NEAR(length(feet - ship->net.pos), length(Vec3{0.5f, 0.0f, 1.0f}), 1e-5f);
+
+    const phys::Capsule mover{Vec3{0.0f, 0.34f, 0.0f}, Vec3{0.0f, 1.41f, 0.0f}, 0.34f};
+    struct Case {
+        const char* name;
+        phys::QueryFilter filter;
+        bool sees_hull;
+    };
+    for (const Case& c : {Case{"mover", {kCategoryQuery, kMaskQuery}, false},
+                          Case{"a loose prop's view", {kCategoryProp, kMaskProp}, true}}) {
+        SCOPED_TRACE(c.name);
+        HullHits hits{ship->body, 0};
+        phys::world_collide_mover(sim->world, mover, c.filter, &count_hull, &hits, feet - Vec3{0.0f, 0.5f, 0.0f});
+        EXPECT_EQ(hits.hull_planes > 0, c.sees_hull);
+    }
+}
+
+}  // namespace
+}  // namespace tw
