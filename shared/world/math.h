@@ -24,6 +24,9 @@ struct Vec3 {
     constexpr Vec3& operator-=(const Vec3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
     constexpr Vec3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
     constexpr bool operator==(const Vec3&) const = default;
+
+    // Unit vector, or zero for a vector of length 1e-6 or less (normalize_or_zero).
+    Vec3 normalized() const;
 };
 
 constexpr Vec3 operator*(float s, const Vec3& v) { return {v.x * s, v.y * s, v.z * s}; }
@@ -38,6 +41,7 @@ inline Vec3 normalize_or_zero(const Vec3& v) {
     const float len = length(v);
     return len > 1e-6f ? v / len : Vec3{};
 }
+inline Vec3 Vec3::normalized() const { return normalize_or_zero(*this); }
 
 // Rotation quaternion, vector part first. The identity is (0, 0, 0, 1).
 // Nothing but Transform composition normalises.

@@ -38,6 +38,19 @@ TEST(WrapAngle, EndsTiesAndNonFinite) {
     }
 }
 
+TEST(Vec3, NormalizedOrZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { const char* name; Vec3 v, want; };
+    for (const Case& c : {Case{"unit of 3-0-4", {3.0f, 0.0f, 4.0f}, {0.6f, 0.0f, 0.8f}},
+                          Case{"just above the threshold", {2e-6f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+                          Case{"at most 1e-6 long", {1e-6f, 0.0f, 0.0f}, {}},
+                          Case{"zero", {}, {}},
+                          Case{"NaN", {nan, 1.0f, 0.0f}, {}}}) {
+        EXPECT_EQ(c.v.normalized(), c.want) << c.name;
+        EXPECT_EQ(c.v.normalized(), normalize_or_zero(c.v)) << c.name;
+    }
+}
+
 TEST(Quat, FromAxisAngleAndRotationDirection) {
     const Quat q = Quat::from_axis_angle({0, 1, 0}, kPi / 2);
     const Vec3 v = q.rotate({1, 0, 0});
