@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "server/sim/arena_sim.h"
-#include "shared/world/sea_islands.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 

@@ -6,8 +6,8 @@
 // so any thread (the main thread or an island worker) may call them.
 #include "shared/collision/hub_landmarks.h"
 #include "shared/world/home_island.h"
-#include "shared/world/ids.h"
-#include "shared/world/math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
 
 namespace tw {
 

@@ -9,7 +9,7 @@
 
 #include "server/sim/arena_sim.h"
 #include "server/sim/physics/physics.h"
-#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_fields.h"
 #include "region_test_support.h"
 
 namespace tw {
