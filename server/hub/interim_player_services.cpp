@@ -71,7 +71,7 @@ void deliver_pending_warrior_intake(RegionManager& hub, RegionManager::PlayerSes
     s.delivery_queue.resize(kept);
 }
 
-void flush_intake_into_session_vault(RegionManager&, RegionManager::PlayerSession& s, ArenaSim& region) {
+void flush_intake_into_session_vault(RegionManager& hub, RegionManager::PlayerSession& s, ArenaSim& region) {
     std::array<InventoryItem, 10>* intake = region.find_player_intake_mut(s.player_id);
     if (intake == nullptr) return;
     bool banked = false;
@@ -82,7 +82,9 @@ void flush_intake_into_session_vault(RegionManager&, RegionManager::PlayerSessio
         item = InventoryItem{};
         banked = true;
     }
-    if (banked) s.vault_resend = true;
+    if (!banked) return;
+    s.vault_resend = true;
+    emit_vault_and_armory_sync(hub, s);
 }
 
 void enqueue_quest_sync_for_player(RegionManager& hub, uint64_t player_id, bool force) {

@@ -55,8 +55,10 @@ bool holds_quest_item(const ArenaSim& region, const RegionManager::PlayerSession
             if (it.category != 0 && it.itemDefId == kQuestItemDef) return true;
         }
     }
-    return std::any_of(s.vault.begin(), s.vault.end(),
-                       [](const InventoryItem& it) { return it.category != 0 && it.itemDefId == kQuestItemDef; });
+    // The delivery queue holds what a full vault passed on; it is the player's too.
+    auto is_parchment = [](const InventoryItem& it) { return it.category != 0 && it.itemDefId == kQuestItemDef; };
+    return std::any_of(s.vault.begin(), s.vault.end(), is_parchment) ||
+           std::any_of(s.delivery_queue.begin(), s.delivery_queue.end(), is_parchment);
 }
 
 // Base build state of the player, else its live combatant; null without either.
