@@ -782,6 +782,7 @@ private:
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press
     std::vector<SpatialCombatIsland> islands_;
+    size_t island_count_ = 0;              // live islands at the front of islands_
 };
 
 // User value of bone body `bone` of `slot`: 0x8000 | (slot & 0xFF) << 4 | bone.
