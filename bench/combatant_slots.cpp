@@ -42,10 +42,12 @@ void BM_HubTick96ScriptedSlots(benchmark::State& state) {
         for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
         sim->step();
     }
+    double physics_ms = 0.0;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
         sim->step();
+        physics_ms += sim->last_physics_ms;
         ++t;
         benchmark::DoNotOptimize(sim->tick);
     }
@@ -57,6 +59,7 @@ void BM_HubTick96ScriptedSlots(benchmark::State& state) {
     state.counters["ticks_per_s"] = 1000.0 / tick_ms;
     state.counters["tick_share"] = tick_ms / kTickBudget_ms;
     state.counters["hub_target_share"] = tick_ms / kFullHubTarget_ms;
+    state.counters["physics_us"] = physics_ms / n * 1000.0;
 }
 BENCHMARK(BM_HubTick96ScriptedSlots)->Unit(benchmark::kMicrosecond);
 
