@@ -12,13 +12,18 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/hub/backend_lookups.h"
 #include "server/hub/dungeon_records.h"
 #include "server/hub/guild_fortress.h"
+#include "server/hub/hub_outputs.h"
 #include "server/hub/interim_hub_records.h"
 #include "server/hub/interim_region_ops.h"
+#include "server/hub/interim_social_records.h"
 #include "server/hub/player_session.h"
 #include "server/hub/region_ids.h"
 #include "server/sim/arena_sim.h"
+#include "shared/protocol/session_messages.h"
+#include "shared/protocol/world_snapshot.h"
 
 namespace tw {
 
@@ -30,6 +35,19 @@ public:
     using GuildFortressState = hub::GuildFortressState;
     using SiegeSettings = hub::SiegeSettings;
     using DeededLandmassEntry = hub::DeededLandmassEntry;
+    using PlayerPrivateEvent = hub::PlayerPrivateEvent;
+    using PlayerChatRelay = hub::PlayerChatRelay;
+    using PlayerQuestSync = hub::PlayerQuestSync;
+    using CryptFetchRequest = hub::CryptFetchRequest;
+    using TombLookupState = hub::TombLookupState;
+    using TombLookupRequest = hub::TombLookupRequest;
+    using PlunderDeliverRequest = hub::PlunderDeliverRequest;
+    using PlunderSinkRequest = hub::PlunderSinkRequest;
+    using CorpseLootContainer = hub::CorpseLootContainer;
+    using CorpseLootSlot = hub::CorpseLootSlot;
+    using PartyLootRoll = hub::PartyLootRoll;
+    using TradeSession = hub::TradeSession;
+    using CrewGroup = hub::CrewGroup;
 
     // The server's one sky-beacon raid event.
     struct SkyBeaconState {
@@ -90,6 +108,84 @@ public:
     // The ocean-space centre of a coastal region; false (out untouched) when it has none.
     bool lookup_coastal_region_ocean_center(uint64_t id, Vec3& out) const;
 
+    // ---- players (player_join.cpp, player_identity.cpp, player_leave.cpp) ----
+    // Admits the player's warrior into the hub region and builds its session.
+    // The welcome's skeleton id is 0 when the hub region had no free slot: the
+    // caller then removes the player again and refuses the peer.
+    WelcomeMsg add_player(uint64_t player_id, LoadoutId loadout, const char* name, bool rising);
+    // The welcome for the player's current region (after a move); defaults for an unknown player.
+    WelcomeMsg build_player_welcome(uint64_t player_id) const;
+    // Low four bits of the session's capabilities; 0 for an unknown player.
+    uint8_t player_session_caps(uint64_t player_id) const;
+    // Applies a client hello: ticket, warrior key, name, loadout, race; queues the first build fetch.
+    void update_player_identity(uint64_t player_id, const ClientHelloMsg& hello);
+    // Routes one client input to the player's region; stale inputs are counted.
+    void apply_player_input(uint64_t player_id, const ClientInputMsg& input);
+    // Hands on what the player still holds, then deletes the session and every per-player entry.
+    void remove_player(uint64_t player_id);
+    void set_player_ping(uint64_t player_id, uint16_t ping_ms);
+    // The region the hub believes the player to be in; 1 for an unknown player.
+    uint64_t player_region(uint64_t player_id) const;
+    PlayerSession* find_session(uint64_t player_id);
+    const PlayerSession* find_session(uint64_t player_id) const;
+
+    // ---- the tick (hub_step.cpp, region_loop.cpp) ----
+    // One 60 Hz hub tick. `now` is unix seconds; 0 or less reads the system clock.
+    void step(long long now);
+    // The phases of step(), in order (also the values the step trace records).
+    enum class StepPhase : uint8_t {
+        Clocks = 1, SessionUpkeep, TombTimers, ResolveNow, CorpseExpiry, LootRolls, ActiveTrades,
+        IntakeSweep, SkyBeacon, MeshInbound, InputWatch, RegionLoop, DocksAndSessionWalk, LiftsAndClears,
+        PendingMoves, HearthRecalls, MerchantBarks, CoastalHandoffs, ReclaimCrypts, OutlawRoster, MeshOutbound,
+    };
+    // Test hook: when set, every phase (and every drain of the region loop,
+    // as 100 + drain number) is appended as it runs.
+    std::vector<uint16_t>* step_trace_for_test = nullptr;
+
+    // ---- per-player snapshot (player_snapshot.cpp) ----
+    // The player's world snapshot with the hub's overlay; clears the vault
+    // resend flag and counts down the class resend countdown.
+    WorldSnapshotMsg build_snapshot(uint64_t player_id, uint64_t cap);
+    // build_snapshot encoded into the caller's reused buffer; the message length.
+    size_t build_and_encode_snapshot(uint64_t player_id, uint64_t cap, std::vector<uint8_t>& buffer);
+
+    // ---- output queues (hub_outputs.cpp): each hands the whole list over ----
+    std::vector<RegionEvent> drain_events();
+    std::vector<RegionTransfer> drain_transfers();
+    std::vector<PlayerPrivateEvent> drain_private_events();
+    std::vector<PlayerChatRelay> drain_chat_relays();
+    std::vector<PlayerQuestSync> drain_quest_syncs();
+    std::vector<VeskSyncEvent> drain_sync_events();
+
+    // ---- backend lookups (backend_lookups.cpp) ----
+    std::vector<CryptFetchRequest> drain_crypt_fetch_requests();
+    std::vector<TombLookupRequest> drain_tomb_lookup_requests();
+    std::vector<PlunderDeliverRequest> drain_plunder_deliver_requests();
+    std::vector<PlunderSinkRequest> drain_plunder_sink_requests();
+    // A crypt fetch failed or timed out; a stale warrior key changes nothing.
+    void note_crypt_fetch_failed(uint64_t player_id, const std::string& warrior_key);
+    // A successful crypt fetch: the backend's build for the warrior.
+    void apply_authoritative_vesk_build(uint64_t player_id, const std::string& warrior_key, LoadoutId loadout,
+                                        const SavedBuildConfig* saved_build,
+                                        const std::vector<InventoryItem>* vault);
+    bool register_sealed_tomb_for_island(int32_t q, int32_t r, uint8_t ring, uint8_t tier, const std::string& seed_text,
+                                         const std::string& tomb_id, const std::string& design_name,
+                                         const std::string& built_in_element);
+    void note_tomb_lookup_failed(uint64_t region_id);
+    void apply_sealed_tomb_lookup(uint64_t region_id, bool ok, bool found, const std::string& tomb_id,
+                                  const std::string& design_name, const std::string& built_in_element);
+    // Starts a tomb lookup for an island ruins region a player landed on.
+    void request_tomb_lookup(uint64_t region_id, int32_t q, int32_t r, const std::string& seed_text);
+    // prefix ":" subject ":" instance id ":" a hub-wide counter.
+    std::string next_sync_key(std::string_view prefix, std::string_view subject);
+    // Whether a trade settlement waits for the backend with this warrior as a party.
+    bool warrior_has_pending_trade_settle(const std::string& warrior_key) const;
+    bool player_has_pending_trade_settle(uint64_t player_id) const;
+    // Appends to the session's vault while it holds fewer than 64 items; an
+    // item for a full vault takes the intake overflow path instead (a free
+    // intake place, else the delivery queue). False when the vault was full.
+    bool append_to_session_vault(PlayerSession& s, ArenaSim* region, const InventoryItem& item);
+
     // ---- members, in declared order ----
     std::unordered_map<std::string, std::vector<InventoryItem>> offline_warrior_intake;
     uint16_t slow_tick_counter = 0;
@@ -142,10 +238,64 @@ public:
     float crypt_lift_timer = 0.0f;
     std::unordered_set<uint64_t> crypt_lift_riders;
     std::unordered_map<uint64_t, float> return_lifts;
+    // Output queues of the tick (drained by the server program).
+    std::vector<RegionEvent> events;
+    std::vector<RegionTransfer> transfers;
+    std::vector<PlayerPrivateEvent> private_events;
+    std::vector<PlayerChatRelay> chat_relays;
+    std::vector<PlayerQuestSync> quest_syncs;
+    std::vector<VeskSyncEvent> sync_events;
+    // Backend queues and lookup state.
+    std::vector<CryptFetchRequest> crypt_fetch_requests;
+    std::vector<TombLookupRequest> tomb_lookup_requests;
+    std::vector<PlunderDeliverRequest> plunder_deliver_requests;
+    std::vector<PlunderSinkRequest> plunder_sink_requests;
+    std::unordered_map<uint64_t, TombLookupState> tomb_lookups;
+    // Economy and social state the step and the snapshot read.
+    std::vector<CorpseLootContainer> loot_containers;
+    std::vector<PartyLootRoll> loot_rolls;
+    std::vector<TradeSession> trade_sessions;
+    std::unordered_map<uint32_t, CrewGroup> crews;
+    std::unordered_map<uint64_t, uint32_t> player_crews;     // player id -> crew id
+    std::vector<OutlawPingNet> outlaw_roster;                // at most 24
+    double voice_refresh_clock = 0.0;                        // seconds; the voice drain resets it at 0.5
+    uint32_t step_calls = 0;
+    // Per-player snapshot scratch, reused across players and ticks.
+    WorldSnapshotMsg snapshot_scratch;
     // Interim: what the interim region operations set, per region id.
     std::unordered_map<uint64_t, interim::RegionExtras> interim_extras;
 
 private:
+    // Phases of the step (hub_step.cpp, region_loop.cpp).
+    void trace_step(uint16_t code) {
+        if (step_trace_for_test != nullptr) step_trace_for_test->push_back(code);
+    }
+    void step_session_upkeep();
+    void step_tomb_timers();
+    void step_corpse_expiry();
+    void step_loot_rolls();
+    void step_intake_sweep();
+    void step_sky_beacon();
+    void step_input_watch();
+    void step_region_loop(long long now);
+    void drain_quest_interactions(uint64_t region_id, ArenaSim& region, long long now);
+    void drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& region);
+    void drain_chest_binds(uint64_t region_id, ArenaSim& region);
+    void forward_region_events(uint64_t region_id, ArenaSim& region);
+    void step_hearth_recalls();
+    void rebuild_outlaw_roster();
+    // The snapshot overlay on a region-built snapshot (player_snapshot.cpp).
+    void overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
+                          WorldSnapshotMsg& out);
+    // Scratch of one call of step() and of the snapshot overlay, kept warm.
+    std::vector<uint64_t> hearth_recalls_;
+    std::vector<uint64_t> closed_loot_viewers_;
+    struct CorpseDist {
+        float dist2 = 0.0f;
+        LootCorpseSummaryNet marker{};
+    };
+    std::vector<CorpseDist> corpse_scratch_;
+
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.
     uint64_t take_dungeon_region_id();
     // First and second tuning flag bytes of the region.

@@ -1,32 +1,10 @@
-// Interim form of the per-slot tick, the mover, mounts, bone bodies, loadout
-// and ground loot (replaced when the movement and martial subsystem is built):
-// no-op steppers and handlers that decline.
+// Interim form of the mover's floor, mounts, ground loot and fire handlers
+// (replaced when the movement subsystem is built): handlers that decline.
 #include "server/sim/arena_sim.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/support_floor.h"
 
 namespace tw {
-
-void ArenaSim::step_mover_and_combat(int) {}
-void ArenaSim::sync_bone_bodies(int, const SkeletonPose&) {}
-void ArenaSim::sync_slot_hud_state(int) {}
-
-void ArenaSim::save_slot_base_build(int slot) {
-    CombatantSlot& s = slots[static_cast<size_t>(slot)];
-    s.base_build = s.state;
-}
-
-void ArenaSim::relocate_player(uint64_t player_id, const Vec3& pos, float yaw) {
-    const int i = slot_of_player(player_id);
-    if (i < 0) return;
-    CombatantSlot& s = slots[static_cast<size_t>(i)];
-    s.state.pos = pos;
-    s.state.vel = Vec3{};
-    s.state.yaw = yaw;
-    cf::status_flags(s.state) |= cf::kStatusGrounded;
-    s.was_grounded = 1;
-    s.fall_peak_y = pos.y;
-}
 
 // The mover's floor: the level's floor while a level is active, else the
 // arena's support floor.
