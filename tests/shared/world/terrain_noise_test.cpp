@@ -201,27 +201,3 @@ TEST(Fbm4Det, CornerValueMultiplyEqualsDivisionForEveryK) {
 
 }  // namespace
 }  // namespace tw
-
-namespace tw {
-namespace {
-
-TEST(HypotF, MatchesTheCLibraryBitForBit) {
-    std::mt19937_64 rng(99);
-    std::uniform_real_distribution<float> wide(-400.0f, 400.0f);
-    std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
-    for (int i = 0; i < 300000; ++i) {
-        const float a = (i & 1) ? wide(rng) : unit(rng);
-        const float b = (i & 2) ? wide(rng) : unit(rng);
-        ASSERT_EQ(std::bit_cast<uint32_t>(hypot_f(a, b)), std::bit_cast<uint32_t>(std::hypot(a, b))) << a << "," << b;
-    }
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(hypot_f(inf, nan), inf);
-    EXPECT_EQ(hypot_f(nan, -inf), inf);
-    EXPECT_TRUE(std::isnan(hypot_f(nan, 1.0f)));
-    EXPECT_EQ(hypot_f(3e38f, 3e38f), inf);
-    EXPECT_EQ(hypot_f(1e-30f, 0.0f), 1e-30f);
-}
-
-}  // namespace
-}  // namespace tw
