@@ -36,14 +36,16 @@ def taylor(name, first, step, last, coef):
 
 
 pi = mp.pi
-# pi/2 in three parts: the first two have 33 significant bits, so k times
-# either is exact for |k| < 2^20; the third is the rest rounded to a double.
-h1 = split(pi / 2, 33)
-h2 = split(pi / 2 - h1, 33)
-h3 = pi / 2 - h1 - h2
-print('kPio2_1 =', hexd(h1), ' kPio2_2 =', hexd(h2), ' kPio2_3 =', hexd(h3))
-print('k2OverPi =', hexd(2 / pi), ' kPio2 =', hexd(pi / 2), ' kPi =', hexd(pi),
+# pi/32 in three parts: the first two have 29 significant bits, so k times
+# either is exact for |k| < 2^24; the third is the rest rounded to a double.
+h1 = split(pi / 32, 29)
+h2 = split(pi / 32 - h1, 29)
+h3 = pi / 32 - h1 - h2
+print('kPio32_1 =', hexd(h1), ' kPio32_2 =', hexd(h2), ' kPio32_3 =', hexd(h3))
+print('k32OverPi =', hexd(32 / pi), ' kPio2 =', hexd(pi / 2), ' kPi =', hexd(pi),
       ' kPio4 =', hexd(pi / 4), ' k3Pio4 =', hexd(3 * pi / 4))
+print('// sin(k pi/32), k = 0..63 (multiples of pi exactly 0)')
+print(', '.join('0x0p+0' if k % 32 == 0 else hexd(mp.sin(k * pi / 32)) for k in range(64)))
 
 # Bits of 2/pi after the binary point, 32 to a word, with one zero word in
 # front so a window may start up to 31 bits before the point.
@@ -56,10 +58,9 @@ for _ in range(9):
     words.append(f'0x{w:08X}u')
 print('kTwoOverPiBits =', ', '.join(words))
 
-# sin r = r + r^3 (s3 + r^2 (s5 + ...)), through r^17 (Taylor).
-taylor('sin', 3, 2, 17, lambda n: Fraction((-1) ** ((n - 1) // 2), math.factorial(n)))
-# cos r = 1 - r^2/2 + r^4 (c4 + r^2 (c6 + ...)), through r^16.
-taylor('cos', 4, 2, 16, lambda n: Fraction((-1) ** (n // 2), math.factorial(n)))
+# sin r - r = r^3 (s3 + r^2 (s5 + ...)) through r^9, cos r - 1 through r^8.
+taylor('sin', 3, 2, 9, lambda n: Fraction((-1) ** ((n - 1) // 2), math.factorial(n)))
+taylor('cos', 2, 2, 8, lambda n: Fraction((-1) ** (n // 2), math.factorial(n)))
 
 # atan: table at c = j/16, j = 0..16.
 print('// atan(j/16)')

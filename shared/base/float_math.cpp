@@ -34,13 +34,8 @@ constexpr double kPio2 = 0x1.921fb54442d18p+0;
 constexpr double kPio4 = 0x1.921fb54442d18p-1;
 constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double k3Pio4 = 0x1.2d97c7f3321d2p+1;
-constexpr double k2OverPi = 0x1.45f306dc9c883p-1;
-// pi/2 = kPio2_1 + kPio2_2 + kPio2_3 to about 2^-119. The first two parts
-// have 33 significant bits, so k times either is exact for |k| < 2^20.
-constexpr double kPio2_1 = 0x1.921fb544p+0;
-constexpr double kPio2_2 = 0x1.0b4611a6p-34;
-constexpr double kPio2_3 = 0x1.3198a2e037073p-69;
-// Below this magnitude the three-part reduction is exact enough (k < 2^20).
+// Below this magnitude the three-part reduction by pi/32 is exact enough
+// (k < 2^24); above it the reduction works on the bits.
 constexpr float kCodyWaiteLimit = 0x1p20f;
 
 // The binary digits of 2/pi after the point, 32 to a word, behind one zero
@@ -312,40 +307,36 @@ bool is_odd_integer(float y) {
     return static_cast<float>(i) == y && (i & 1) != 0;
 }
 
-}  // namespace
-
 // sin(a + r) = sin a cos r + cos a sin r and cos(a + r) = cos a cos r -
-// sin a sin r with a = k pi/32 from the table.
-float sin_f(float x) {
-    if (!std::isfinite(x)) return x - x;
-    if (x == 0.0f) return x;  // keeps the sign of zero
+// sin a sin r with a = k pi/32 from the table; both before the final
+// rounding, for a finite x.
+struct SinCosD { double sin; double cos; };
+inline SinCosD sin_cos_d(float x) {
     int k;
     const double r = reduce32(x, k);
     const SmallSinCos t = small_sin_cos(r);
     const double sa = kSinTable[k];
     const double ca = kSinTable[(k + 16) & 63];
-    return static_cast<float>(sa + (sa * t.cos_m1 + ca * t.sin_r));
+    return {sa + (sa * t.cos_m1 + ca * t.sin_r), ca + (ca * t.cos_m1 - sa * t.sin_r)};
+}
+}  // namespace
+
+float sin_f(float x) {
+    if (!std::isfinite(x)) return x - x;
+    if (x == 0.0f) return x;  // keeps the sign of zero
+    return static_cast<float>(sin_cos_d(x).sin);
 }
 
 float cos_f(float x) {
     if (!std::isfinite(x)) return x - x;
-    int k;
-    const double r = reduce32(x, k);
-    const SmallSinCos t = small_sin_cos(r);
-    const double sa = kSinTable[k];
-    const double ca = kSinTable[(k + 16) & 63];
-    return static_cast<float>(ca + (ca * t.cos_m1 - sa * t.sin_r));
+    return static_cast<float>(sin_cos_d(x).cos);
 }
 
 float tan_f(float x) {
     if (!std::isfinite(x)) return x - x;
     if (x == 0.0f) return x;  // keeps the sign of zero
-    int k;
-    const double r = reduce32(x, k);
-    const SmallSinCos t = small_sin_cos(r);
-    const double sa = kSinTable[k];
-    const double ca = kSinTable[(k + 16) & 63];
-    return static_cast<float>((sa + (sa * t.cos_m1 + ca * t.sin_r)) / (ca + (ca * t.cos_m1 - sa * t.sin_r)));
+    const SinCosD v = sin_cos_d(x);
+    return static_cast<float>(v.sin / v.cos);
 }
 
 float asin_f(float x) {

@@ -149,11 +149,11 @@ TEST(TrailCenter, ZeroAtAndBeyondTrailEnds) {
     EXPECT_EQ(detail::trail_center_x(biome(0), 30.0f), 0.0f);
     EXPECT_NEAR(detail::trail_center_x(biome(0), -172.0f), 0.0f, 1e-5f);
     const float a = kPi * ((-18.2f - -60.0f) / 153.8f);
-    EXPECT_EQ(detail::trail_center_x(biome(0), -60.0f), std::sin(a) * 11.5f * std::sin(1.5f * a));
+    EXPECT_EQ(detail::trail_center_x(biome(0), -60.0f), sin_f(a) * 11.5f * sin_f(1.5f * a));
     // Biome 5 reads row 0 but is not the home value: generic curve over row 0's span.
     EXPECT_EQ(detail::trail_center_x(biome(5), 0.0f), 0.0f);
     const float a5 = kPi * clamp01((0.0f - -20.0f) / (0.0f - -43.0f));
-    EXPECT_EQ(detail::trail_center_x(biome(5), -20.0f), std::sin(a5) * std::sin(1.85f * a5) * 12.0f);
+    EXPECT_EQ(detail::trail_center_x(biome(5), -20.0f), sin_f(a5) * sin_f(1.85f * a5) * 12.0f);
 }
 
 TEST(Lattice2m, VertexDiagonalAndTriangles) {
