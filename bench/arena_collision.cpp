@@ -33,7 +33,7 @@ std::vector<CombatantState> make_walkers() {
         s.pos.y = tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s.pos.x,
                                                     s.pos.z, 60.0f, nullptr, 0, nullptr, 0, 0);
         const float a = ua(rng);
-        s.vel = Vec3{3.2f * sin_f(a), 0.0f, 3.2f * cos_f(a)};
+        s.vel = Vec3{3.2f * tw::sin_f(a), 0.0f, 3.2f * tw::cos_f(a)};
         tw::cf::status_flags(s) = tw::cf::kStatusGrounded;
     }
     return out;
