@@ -33,7 +33,7 @@ std::vector<CombatantState> make_walkers() {
         s.pos.y = tw::arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s.pos.x,
                                                     60.0f, s.pos.z, nullptr, 0, nullptr, 0, 0);
         const float a = ua(rng);
-        s.vel = Vec3{3.2f * std::sin(a), 0.0f, 3.2f * std::cos(a)};
+        s.vel = Vec3{3.2f * tw::sin_f(a), 0.0f, 3.2f * tw::cos_f(a)};
         tw::cf::status_flags(s) = tw::cf::kStatusGrounded;
     }
     return out;

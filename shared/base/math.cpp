@@ -6,8 +6,8 @@ Quat Quat::from_axis_angle(const Vec3& axis, float angle) {
     const float len = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
     Vec3 u{};
     if (len > 1e-6f) u = Vec3{axis.x / len, axis.y / len, axis.z / len};
-    const float s = std::sin(angle * 0.5f);
-    const float c = std::cos(angle * 0.5f);
+    const float s = sin_f(angle * 0.5f);
+    const float c = cos_f(angle * 0.5f);
     return {s * u.x, s * u.y, s * u.z, c};
 }
 
@@ -15,9 +15,9 @@ Quat Quat::from_yaw_pitch_roll(float yaw, float pitch, float roll) {
     const float hy = yaw * 0.5f;
     const float hp = pitch * 0.5f;
     const float hr = roll * 0.5f;
-    const Quat ry{0.0f, std::sin(hy), 0.0f, std::cos(hy)};
-    const Quat rx{std::sin(hp), 0.0f, 0.0f, std::cos(hp)};
-    const Quat rz{0.0f, 0.0f, std::sin(hr), std::cos(hr)};
+    const Quat ry{0.0f, sin_f(hy), 0.0f, cos_f(hy)};
+    const Quat rx{sin_f(hp), 0.0f, 0.0f, cos_f(hp)};
+    const Quat rz{0.0f, 0.0f, sin_f(hr), cos_f(hr)};
     // Full products on purpose: see the header.
     return quat_mul(quat_mul(ry, rx), rz);
 }

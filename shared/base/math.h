@@ -4,6 +4,8 @@
 // programs reach the same bits from the same inputs.
 #include <cmath>
 
+#include "shared/base/float_math.h"
+
 namespace tw {
 
 // Metres, right-handed, y up. Height queries take the plan position (x, z).

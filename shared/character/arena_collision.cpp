@@ -316,12 +316,12 @@ bool arena_walls(ArenaCollisionCache& cache, ArenaId arena, IslandBiome biome, u
         case ArenaId::ForestVoid:
             for (int k = 0; k < 8; ++k) {
                 const float a = (22.5f + 45.0f * static_cast<float>(k)) * (kPi / 180.0f);
-                push_out_of_circle(s.pos.x, s.pos.z, 9.4f * std::cos(a), 9.4f * std::sin(a), 0.55f);
+                push_out_of_circle(s.pos.x, s.pos.z, 9.4f * cos_f(a), 9.4f * sin_f(a), 0.55f);
             }
             for (int k = 0; k < 12; ++k) {
                 const float a = kTwoPi * static_cast<float>(k) / 12.0f + 0.18f;
                 const float r = (k % 2 == 0) ? 12.35f : 13.35f;
-                push_out_of_circle(s.pos.x, s.pos.z, r * std::cos(a), r * std::sin(a), 0.92f);
+                push_out_of_circle(s.pos.x, s.pos.z, r * cos_f(a), r * sin_f(a), 0.92f);
             }
             scatter_and_flora(cache, s, arena, biome, seed, flora, flora_clock);
             return true;

@@ -18,8 +18,8 @@ BowSightFrame interim_bow_sight_frame(const Vec3& pos, float yaw, float pitch, f
     s = std::clamp(s, 0.5f, 3.0f);
     out.arrow_length = (warbow ? 0.92f : 0.76f) * s;
     if (tremor) {
-        yaw = yaw + std::sin(clock * 17.5f) * 0.023561945f;
-        pitch = pitch + std::cos(clock * 21.0f + 0.6f) * 0.019198623f;
+        yaw = yaw + sin_f(clock * 17.5f) * 0.023561945f;
+        pitch = pitch + cos_f(clock * 21.0f + 0.6f) * 0.019198623f;
     }
     out.aim_rotation = Quat::from_axis_angle({0, 1, 0}, yaw) * Quat::from_axis_angle({1, 0, 0}, pitch);
     const Vec3 R = out.aim_rotation.rotate({1, 0, 0});

@@ -39,8 +39,8 @@ bool step_ladder_climb(CombatantState& s, const Vec3& p, float yaw, float forwar
     if (descending && !(forward < -0.25f || climb_input < -0.15f)) return false;
 
     // 3. The first ladder in list order that the warrior can hold.
-    const float sy = std::sin(yaw);
-    const float cy = std::cos(yaw);
+    const float sy = sin_f(yaw);
+    const float cy = cos_f(yaw);
     const LadderDef* hit = nullptr;
     float o = 0.0f;
     float side = 0.0f;
@@ -133,7 +133,7 @@ void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float targ
     }
 
     // 4. Heading.
-    const Vec3 f{-std::sin(m.yaw), 0.0f, -std::cos(m.yaw)};
+    const Vec3 f{-sin_f(m.yaw), 0.0f, -cos_f(m.yaw)};
 
     float rate;
     const bool swim = in_water && surface_y - ground_y >= (was_swimming ? 1.12f : 1.18f) &&
@@ -254,7 +254,7 @@ void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float targ
                 const float behind = sample_mount_ground_y(arena, biome, seed, m.position.x - f.x * 0.65f,
                                                                     py, m.position.z - f.z * 0.65f);
                 const float d = ahead - behind;
-                if (std::fabs(d) <= 1.25f) tilt_target = std::clamp(std::atan2(d, 1.3f), -0.44f, 0.44f);
+                if (std::fabs(d) <= 1.25f) tilt_target = std::clamp(atan2_f(d, 1.3f), -0.44f, 0.44f);
             }
         } else {
             tilt_target = std::clamp(0.042f * m.velocity.y, -0.38f, 0.38f);

@@ -44,8 +44,8 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
     const bool locked = phase == 12 || phase == 18 || phase == 22;
     const float sx = locked ? 0.0f : strafe;
     const float fz = locked ? 0.0f : forward;
-    const float cy = std::cos(s.yaw);
-    const float sy = std::sin(s.yaw);
+    const float cy = cos_f(s.yaw);
+    const float sy = sin_f(s.yaw);
     Vec3 wish{sx * cy - fz * sy, 0.0f, -fz * cy - sx * sy};
     const float r = length(wish);
     if (r > 1.0f) wish = wish / r;
@@ -180,7 +180,7 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
         s.vel.z = v * d.z;
         slide = static_cast<uint8_t>(1.0f + std::round(254.0f * std::clamp(v / 2.8f, 0.0f, 1.0f)));
     } else if (roll != 0 && grounded) {
-        const float v = std::max(H * std::exp(-1.1f * dt), 4.6f);
+        const float v = std::max(H * exp_f(-1.1f * dt), 4.6f);
         const Vec3 d = H > 0.25f ? normalize_or_zero(Vec3{s.vel.x, 0.0f, s.vel.z}) : facing;
         s.vel.x = v * d.x;
         s.vel.z = v * d.z;

@@ -165,7 +165,7 @@ bool step_seat(const PredictionArena& pa, CombatantState& s, float strafe, float
         return true;
     }
     // Stands up 0.34 m in front of the seat and moves on this tick.
-    s.pos = row.position - Vec3{std::sin(psi), 0.0f, std::cos(psi)} * 0.34f;
+    s.pos = row.position - Vec3{sin_f(psi), 0.0f, cos_f(psi)} * 0.34f;
     pose_fields::set_seat(s, 0);
     return false;
 }

@@ -18,7 +18,7 @@ Quat normalised_or_identity(const Quat& q) {
 
 void evaluate_parkour_roll_pose(const CombatantState& state, const Vec3& root, float yaw, SkeletonPose& pose) {
     const float p = clampf(1.0f - static_cast<float>(pose_fields::roll_timer(state)) / 255.0f, 0.0f, 1.0f);
-    const float a = std::sin(kPi * p);
+    const float a = sin_f(kPi * p);
     const Quat q = normalised_or_identity(Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) *
                                           Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, 0.2443461f * a) *
                                           Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, -kTwoPi * p));
@@ -73,7 +73,7 @@ void evaluate_parkour_roll_pose(const CombatantState& state, const Vec3& root, f
 
     pose.chest_point = spine.pos;
     pose.head_point = root + Vec3{0.0f, 1.48f - 0.72f * a, 0.0f} +
-                      Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)} * (0.14f * a);
+                      Vec3{-sin_f(yaw), 0.0f, -cos_f(yaw)} * (0.14f * a);
 }
 
 }  // namespace tw

@@ -7,7 +7,7 @@ namespace tw::pose_detail {
 
 namespace {
 
-inline Quat rot_y(float a) { return Quat{0.0f, std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)}; }
+inline Quat rot_y(float a) { return Quat{0.0f, sin_f(a * 0.5f), 0.0f, cos_f(a * 0.5f)}; }
 
 // R + a r + b f + (0, c, 0).
 inline Vec3 body_point(const PoseRoot& root, float a, float b, float c) {
@@ -86,7 +86,7 @@ void evaluate_rising_pose(const CombatantState& state, const ReraTuning& tuning,
         case kA2:
             s = smoothstep(t / 0.9f);
             h = -1.15f + 0.4f * s;
-            yaw_off = deg(-18.0f); pp = deg(-16.0f); roll = deg(-10.0f) * std::sin(kPi * s);
+            yaw_off = deg(-18.0f); pp = deg(-16.0f); roll = deg(-10.0f) * sin_f(kPi * s);
             twist = deg(-20.0f); sp = deg(-14.0f);
             skp = deg(22.0f); skr = deg(-6.0f);
             jaw = deg(8.0f);
@@ -97,13 +97,13 @@ void evaluate_rising_pose(const CombatantState& state, const ReraTuning& tuning,
             s = smoothstep((t - t0) / (2.0f - t0));
             h = u + (-0.15f - u) * s;
             yaw_off = deg(8.0f) * s - deg(18.0f);
-            pp = deg(12.0f) * std::sin(-kPi * s) - deg(16.0f);
+            pp = deg(12.0f) * sin_f(-kPi * s) - deg(16.0f);
             roll = deg(6.0f) * (1.0f - s);
             twist = deg(20.0f) - deg(14.0f) * s;
             sp = deg(10.0f) * s - deg(28.0f);
             skp = deg(26.0f) - deg(14.0f) * s;
-            skr = deg(10.0f) * std::sin(9.5f * t);
-            jaw = deg(14.0f) + deg(16.0f) * std::max(std::sin(38.0f * t), 0.0f);
+            skr = deg(10.0f) * sin_f(9.5f * t);
+            jaw = deg(14.0f) + deg(16.0f) * std::max(sin_f(38.0f * t), 0.0f);
             break;
         }
         default:
@@ -113,12 +113,12 @@ void evaluate_rising_pose(const CombatantState& state, const ReraTuning& tuning,
             yaw_off = deg(-10.0f); pp = deg(14.0f) * s - deg(14.0f); roll = 0.0f;
             twist = deg(6.0f); sp = deg(-18.0f) + s * (k + deg(18.0f));
             skp = deg(12.0f) + s * (clampf(aim_pitch - k, -0.55850536f, 0.6632251f) - deg(12.0f));
-            skr = deg(6.0f) * std::sin(6.0f * t) * (1.0f - s);
+            skr = deg(6.0f) * sin_f(6.0f * t) * (1.0f - s);
             jaw = deg(14.0f) - deg(8.5f) * s;
             break;
     }
     if ((pose_fields::status_flags(state) & 0x40) != 0) {
-        jaw = deg(30.0f) + deg(10.0f) * std::sin(42.0f * t);
+        jaw = deg(30.0f) + deg(10.0f) * sin_f(42.0f * t);
     } else if (pose_fields::jaw_rattle(state) != 0) {
         jaw = std::max(jaw, rattle_angle(pose_fields::jaw_rattle(state)));
     }
@@ -165,13 +165,13 @@ void evaluate_rising_pose(const CombatantState& state, const ReraTuning& tuning,
     if (seg == kA) {
         const float kk = smoothstep(clampf(t / 0.55f, 0.0f, 1.0f));
         shoulder_r = R + r * 0.14f + Vec3{0.0f, -0.64f + 0.42f * kk, 0.0f};
-        target_r = R + r * 0.14f + Vec3{0.018f * std::sin(14.0f * t), -0.08f + 0.42f * kk, 0.0f};
+        target_r = R + r * 0.14f + Vec3{0.018f * sin_f(14.0f * t), -0.08f + 0.42f * kk, 0.0f};
         pole_r = r * 0.65f + f * 0.25f + Vec3{0.0f, -0.25f, 0.0f};
         target_l = shoulder_l + Vec3{0.0f, 0.08f, -0.12f};
-        pose.weapon_grip = frame(target_r, ypr(psi, deg(3.5f) * std::sin(12.0f * t), deg(3.0f) * std::cos(10.0f * t)));
+        pose.weapon_grip = frame(target_r, ypr(psi, deg(3.5f) * sin_f(12.0f * t), deg(3.0f) * cos_f(10.0f * t)));
         grip_placed = true;
     } else if (seg == kA2) {
-        target_r = shoulder_r + Vec3{0.035f * std::sin(11.0f * t), 0.63f, -0.05f + 0.025f * std::cos(9.0f * t)};
+        target_r = shoulder_r + Vec3{0.035f * sin_f(11.0f * t), 0.63f, -0.05f + 0.025f * cos_f(9.0f * t)};
         pole_r = r * 0.55f + f * 0.35f + Vec3{0.0f, -0.25f, 0.0f};
         target_l = shoulder_l + Vec3{0.0f, 0.14f, -0.16f};
     } else if (seg == kB) {
@@ -216,7 +216,7 @@ void evaluate_rising_pose(const CombatantState& state, const ReraTuning& tuning,
         if (t < 2.35f) {
             target_l = lerp(R - r * 0.34f + f * 0.22f + Vec3{0.0f, 0.03f, 0.0f}, chest_l, smoothstep((t - 2.0f) / 0.35f));
         } else if (t < 2.75f) {
-            target_l = H.transform_point({-0.06f + 0.09f * std::sin(3.0f * kPi * (t - 2.35f) / 0.4f), -0.04f, -0.24f});
+            target_l = H.transform_point({-0.06f + 0.09f * sin_f(3.0f * kPi * (t - 2.35f) / 0.4f), -0.04f, -0.24f});
         } else {
             Vec3 stand_l;
             if (pose.offhand_attached) {
@@ -255,7 +255,7 @@ void evaluate_wormhole_climb_pose(const CombatantState& state, const ReraTuning&
         sp = deg(-8.0f) - deg(38.0f) * s;
         skp = deg(-4.0f) + deg(22.0f) * s;
         roll = 0.0f;
-        jaw = deg(10.0f) + deg(8.0f) * std::fabs(std::sin(14.0f * t));
+        jaw = deg(10.0f) + deg(8.0f) * std::fabs(sin_f(14.0f * t));
     } else if (t < 2.85f) {
         seg = 2;
         a = clampf((t - 1.15f) / 1.7f, 0.0f, 1.0f);
@@ -264,8 +264,8 @@ void evaluate_wormhole_climb_pose(const CombatantState& state, const ReraTuning&
         pp = deg(-24.0f) + deg(8.0f) * a;
         sp = deg(-46.0f) + deg(14.0f) * a;
         skp = deg(16.0f);
-        roll = deg(9.0f) * std::sin(kTwoPi * a);
-        jaw = deg(14.0f) + deg(10.0f) * std::fabs(std::sin(18.0f * t));
+        roll = deg(9.0f) * sin_f(kTwoPi * a);
+        jaw = deg(14.0f) + deg(10.0f) * std::fabs(sin_f(18.0f * t));
     } else {
         seg = 3;
         s = smoothstep((t - 2.85f) / 1.65f);
@@ -273,7 +273,7 @@ void evaluate_wormhole_climb_pose(const CombatantState& state, const ReraTuning&
         pp = deg(-28.0f);
         sp = deg(-32.0f) - deg(22.0f) * s;
         skp = deg(16.0f) - deg(38.0f) * s;
-        roll = deg(7.5f) * std::sin(18.0f * t) * (1.0f - 0.4f * s);
+        roll = deg(7.5f) * sin_f(18.0f * t) * (1.0f - 0.4f * s);
         jaw = deg(18.0f) * (1.0f - s);
     }
     const uint8_t rattle = pose_fields::jaw_rattle(state);
@@ -291,13 +291,13 @@ void evaluate_wormhole_climb_pose(const CombatantState& state, const ReraTuning&
         const float ar = clampf(2.0f * a, 0.0f, 1.0f);
         Vec3 end_r = B + r * 0.07f;
         end_r.y = R.y + 0.04f;
-        foot_r = lerp(stand_r, end_r, smoothstep(ar)) + Vec3{0.0f, 0.32f * std::sin(kPi * ar), 0.0f};
+        foot_r = lerp(stand_r, end_r, smoothstep(ar)) + Vec3{0.0f, 0.32f * sin_f(kPi * ar), 0.0f};
         // The left foot moves only while a runs from 0.45 to 1.
         if (a > 0.45f) {
             Vec3 end_l = B - r * 0.07f;
             end_l.y = R.y + 0.04f;
             const float al = (a - 0.45f) / 0.55f;
-            foot_l = lerp(stand_l, end_l, smoothstep(al)) + Vec3{0.0f, 0.32f * std::sin(kPi * al), 0.0f};
+            foot_l = lerp(stand_l, end_l, smoothstep(al)) + Vec3{0.0f, 0.32f * sin_f(kPi * al), 0.0f};
         }
     } else if (seg == 3) {
         foot_l = B - r * 0.06f;
@@ -321,10 +321,10 @@ void evaluate_wormhole_climb_pose(const CombatantState& state, const ReraTuning&
         hand_r = B + r * 0.24f;
         hand_l.y = hand_r.y = R.y + 0.28f + 0.5f * s;
     } else {
-        const Vec3 dx{0.03f * std::sin(18.0f * t) * (1.0f - 0.4f * s), 0.0f, 0.0f};
+        const Vec3 dx{0.03f * sin_f(18.0f * t) * (1.0f - 0.4f * s), 0.0f, 0.0f};
         hand_l = B - r * (0.22f - 0.16f * s) + dx;
         hand_r = B + r * (0.22f - 0.16f * s) + dx;
-        hand_l.y = hand_r.y = R.y + 0.78f + 0.18f * std::sin(kPi / 2.0f * std::min(1.3f * s, 1.0f));
+        hand_l.y = hand_r.y = R.y + 0.78f + 0.18f * sin_f(kPi / 2.0f * std::min(1.3f * s, 1.0f));
     }
     const Transform& spine = bone(pose, BoneId::Spine);
     place_arms(pose, spine.transform_point({0.23f, 0.19f, 0.0f}), hand_r, r * 0.75f - f * 0.25f + Vec3{0.0f, 0.35f, 0.0f},
@@ -358,7 +358,7 @@ void evaluate_exit_chest_pose(const CombatantState& state, const ReraTuning& tun
     Transform& pelvis = bone(pose, BoneId::Pelvis);
     pelvis = frame(R + Vec3{0.0f, h, 0.0f}, ypr(psi, 0.4f * p, 0.0f));
 
-    const float lift = u < 0.45f ? 0.08f + 0.14f * std::sin(kPi * u / 0.45f) : 0.058f;
+    const float lift = u < 0.45f ? 0.08f + 0.14f * sin_f(kPi * u / 0.45f) : 0.058f;
     Vec3 foot_l = R - r * 0.15f + f * 0.09f;
     Vec3 foot_r = R + r * 0.15f - f * 0.08f;
     foot_l.y = R.y + lift;
@@ -410,8 +410,8 @@ void evaluate_skull_oiling_pose(const CombatantState& state, const ReraTuning& t
 
     const bool oiling = p < 0.68f;
     const float s = oiling ? 0.0f : smoothstep((p - 0.68f) / 0.32f);
-    const float s20 = std::sin(20.0f * t);
-    const float c20 = std::cos(20.0f * t);
+    const float s20 = sin_f(20.0f * t);
+    const float c20 = cos_f(20.0f * t);
     float skp, skr, sp, jaw;
     if (oiling) {
         skp = deg(-18.0f) + deg(5.5f) * c20;
@@ -508,7 +508,7 @@ void evaluate_sack_shift_pose(const CombatantState& state, const ReraTuning& tun
         target_r = body_point(root, 0.22f, 0.34f, 0.82f - 0.48f * s);
     } else if (p < 0.44f) {
         const float a = (p - 0.14f) / 0.3f;
-        const float v = std::sin(3.0f * kPi * a);
+        const float v = sin_f(3.0f * kPi * a);
         const float e = 0.5f + 0.5f * v;
         h = 0.68f + 0.05f * std::fabs(v);
         w = deg(-24.0f) - deg(20.0f) * (0.5f - 0.5f * v);
@@ -517,7 +517,7 @@ void evaluate_sack_shift_pose(const CombatantState& state, const ReraTuning& tun
         target_l = lerp(body_point(root, -0.2f, 0.0f, 1.32f - 0.8f * a), body_point(root, -0.12f, 0.34f, 0.3f), e);
         target_r = lerp(body_point(root, 0.2f, 0.0f, 1.32f - 0.8f * a), body_point(root, 0.12f, 0.34f, 0.3f), 1.0f - 0.7f * e);
     } else if (p < 0.6f) {
-        const float k = std::sin(22.0f * t);
+        const float k = sin_f(22.0f * t);
         h = 0.56f;
         w = deg(-48.0f);
         skull_off = deg(22.0f);
@@ -528,7 +528,7 @@ void evaluate_sack_shift_pose(const CombatantState& state, const ReraTuning& tun
         roll = deg(5.5f) * k;
     } else if (p < 0.88f) {
         const float a = (p - 0.6f) / 0.28f;
-        const float sn = std::sin(3.0f * kPi * a);
+        const float sn = sin_f(3.0f * kPi * a);
         const float e = 0.5f + 0.5f * sn;
         h = 0.6f + 0.2f * a;
         w = deg(-42.0f) + deg(26.0f) * a;

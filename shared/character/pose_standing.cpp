@@ -58,8 +58,8 @@ Gait make_gait(const CombatantState& state, const PoseRoot& root) {
     G.progress = dur > 0.0001f ? clampf(pose_fields::phase_time(state) / dur, 0.0f, 1.0f) : 0.0f;
     const Vec3 v = pose_fields::velocity(state);
     G.speed = std::sqrt(v.x * v.x + v.z * v.z);
-    const float sy = std::sin(root.yaw);
-    const float cy = std::cos(root.yaw);
+    const float sy = sin_f(root.yaw);
+    const float cy = cos_f(root.yaw);
     G.forward_speed = -sy * v.x - cy * v.z;
     G.lateral_speed = cy * v.x - sy * v.z;
     const LocomotionRef ref = locomotion_ref(state);
@@ -92,15 +92,15 @@ void place_leg(const CombatantState& state, const Gait& G, const PoseRoot& root,
     float e;
     float y1;
     if (d < 0.38f) {
-        e = ((0.5f - 0.5f * std::cos(kPi * std::pow(d / 0.38f, 0.88f))) * 0.58000004f - 0.25f) * G.walk;
-        y1 = std::pow(std::max(std::sin(kPi * std::pow(d / 0.38f, 0.72f)), 0.0f), 1.15f) * 0.095f * G.walk;
+        e = ((0.5f - 0.5f * cos_f(kPi * pow_f(d / 0.38f, 0.88f))) * 0.58000004f - 0.25f) * G.walk;
+        y1 = pow_f(std::max(sin_f(kPi * pow_f(d / 0.38f, 0.72f)), 0.0f), 1.15f) * 0.095f * G.walk;
     } else {
         e = ((d - 0.38f) / -0.62f * 0.58000004f + 0.33f) * G.walk;
         y1 = 0.0f;
     }
-    const float ct = std::cos(theta);
-    const float y2 = ct > 0.0f ? std::pow(ct, 0.65f) * 0.275f * G.run : 0.0f;
-    e = e + ((std::sin(theta + (ct > 0.0f ? 0.18f * ct : 0.0f)) * 0.405f + 0.095f) * G.run - e) * G.blend;
+    const float ct = cos_f(theta);
+    const float y2 = ct > 0.0f ? pow_f(ct, 0.65f) * 0.275f * G.run : 0.0f;
+    e = e + ((sin_f(theta + (ct > 0.0f ? 0.18f * ct : 0.0f)) * 0.405f + 0.095f) * G.run - e) * G.blend;
     const float y = y1 + (y2 - y1) * G.blend + 0.058f;
     const float E = 0.135f + 0.015f * G.idle;
     const float F = right ? -0.085f * G.idle : 0.095f * G.idle;
@@ -115,7 +115,7 @@ void place_leg(const CombatantState& state, const Gait& G, const PoseRoot& root,
 
     const uint16_t stance = pose_fields::stance_flags(state);
     if (G.crawl) {
-        foot = hip - f * (0.62f + 0.1f * G.gait * std::sin(theta)) + r * (0.16f * side) + Vec3{0.0f, -0.04f, 0.0f};
+        foot = hip - f * (0.62f + 0.1f * G.gait * sin_f(theta)) + r * (0.16f * side) + Vec3{0.0f, -0.04f, 0.0f};
         pole = r * side + Vec3{0.0f, 0.3f, 0.0f};
     } else if (G.slide) {
         const Vec3 v = pose_fields::velocity(state);
@@ -129,7 +129,7 @@ void place_leg(const CombatantState& state, const Gait& G, const PoseRoot& root,
             pole = dir * 0.45f - r * 0.85f + Vec3{0.0f, 0.25f, 0.0f};
         }
     } else if ((stance & 0x10) != 0) {
-        const float k = std::sin(c + 2.2f * G.gp);
+        const float k = sin_f(c + 2.2f * G.gp);
         foot = hip - f * (0.22f - 0.1f * k) + r * (0.22f * side) + Vec3{0.0f, 0.12f * k - 0.58f, 0.0f};
         pole = r * (0.55f * side) + f * 0.75f + Vec3{0.0f, 0.25f, 0.0f};
     } else if (right && (G.phase == 7 || G.phase == 8) && G.weapon != 18 && G.weapon != 19) {
@@ -158,10 +158,10 @@ void swing_grip(uint8_t phase, uint8_t kind, bool half_sword_zwei, float t, Vec3
             yaw_deg = -25.0f * k - 100.0f * k * s;
             o = {0.26f * k + 0.16f * k * s, 0.1f * s - 0.04f, 0.5f * s - 0.34f};
         } else if (phase == 2) {
-            const float tp = std::pow(t, 0.82f);
+            const float tp = pow_f(t, 0.82f);
             yaw_deg = -125.0f * k + 237.0f * k * tp;
             const float yaw = deg(yaw_deg);
-            o = {-0.46f * std::sin(yaw), 0.02f - 0.06f * tp, -0.46f * std::cos(yaw)};
+            o = {-0.46f * sin_f(yaw), 0.02f - 0.06f * tp, -0.46f * cos_f(yaw)};
         } else {
             yaw_deg = 112.0f * k + (14.0f - 112.0f * k) * s;
             o = {-0.36f * k + (0.26f + 0.36f * k) * s, 0.02f * s - 0.08f, -0.28f - 0.08f * s};
@@ -174,11 +174,11 @@ void swing_grip(uint8_t phase, uint8_t kind, bool half_sword_zwei, float t, Vec3
             pitch_deg = 196.0f * s - 34.0f;
             o = {0.2f * k - 0.16f * k * s, 0.22f * s - 0.04f, 0.7f * s - 0.34f};
         } else if (phase == 2) {
-            const float tp = std::pow(t, 0.82f);
+            const float tp = pow_f(t, 0.82f);
             pitch_deg = 162.0f - 314.0f * tp;
             const float pitch = deg(pitch_deg);
-            o = {0.04f * k * (1.0f - 0.5f * tp), 0.28f * std::cos(pitch / 2.0f) + 0.1f,
-                 0.36f * std::cos(kPi * tp) - 0.12f};
+            o = {0.04f * k * (1.0f - 0.5f * tp), 0.28f * cos_f(pitch / 2.0f) + 0.1f,
+                 0.36f * cos_f(kPi * tp) - 0.12f};
         } else {
             pitch_deg = 118.0f * s - 152.0f;
             o = {0.06f * k + (0.26f - 0.06f * k) * s, 0.18f * s - 0.24f, 0.08f * s - 0.44f};
@@ -187,7 +187,7 @@ void swing_grip(uint8_t phase, uint8_t kind, bool half_sword_zwei, float t, Vec3
     } else if (kind == 5) {
         const Quat thrust{-0.70710677f, 0.0f, 0.0f, 0.70710677f};
         float m = 0.0f;
-        if (phase == 2) m = t < 0.62f ? std::pow(t / 0.62f, 0.82f) : 1.0f - 0.35f * smoothstep((t - 0.62f) / 0.38f);
+        if (phase == 2) m = t < 0.62f ? pow_f(t / 0.62f, 0.82f) : 1.0f - 0.35f * smoothstep((t - 0.62f) / 0.38f);
         if (!half_sword_zwei) {
             if (phase == 1) {
                 o = {0.26f + 0.02f * s, -0.06f - 0.04f * s, -0.36f + 0.56f * s};
@@ -233,8 +233,8 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     const uint8_t status = pose_fields::status_flags(state);
     const uint16_t stance = pose_fields::stance_flags(state);
     const float aim_pitch = pose_fields::pitch(state);
-    const float sin_a = std::sin(G.a);
-    const float cos_a = std::cos(G.a);
+    const float sin_a = sin_f(G.a);
+    const float cos_a = cos_f(G.a);
 
     // ---- Pelvis.
     float h;
@@ -245,17 +245,17 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     } else if (G.slide) {
         h = 0.45f - 0.089999974f * G.slide_amount;
     } else {
-        float k3 = std::cos(2.0f * (G.a - 1.1938052f)) * -0.018f * G.g;
-        k3 = k3 + G.blend * (std::cos(2.0f * G.a) * -0.032f * G.g - k3);
+        float k3 = cos_f(2.0f * (G.a - 1.1938052f)) * -0.018f * G.g;
+        k3 = k3 + G.blend * (cos_f(2.0f * G.a) * -0.032f * G.g - k3);
         if (!G.crouched) {
             const float k7 = 0.855f - 0.003f * G.g;
-            h = G.idle * std::sin(1.6f * G.gp) * 0.012f + k3 + k7 + G.blend * (0.855f - 0.04f * G.g - k7);
+            h = G.idle * sin_f(1.6f * G.gp) * 0.012f + k3 + k7 + G.blend * (0.855f - 0.04f * G.g - k7);
         } else {
             h = 0.6f * k3 + 0.6f;
         }
     }
     h = h - 0.19f * G.coil;
-    const float sway = G.idle * std::sin(0.9f * G.gp) * 0.014f + (0.022f + 0.016f * G.blend) * cos_a * G.g;
+    const float sway = G.idle * sin_f(0.9f * G.gp) * 0.014f + (0.022f + 0.016f * G.blend) * cos_a * G.g;
     const float yaw_off = (G.sheath_stance ? 0.0f : G.idle * deg(-10.0f)) +
                           G.moving * G.direction * G.strafe * deg(-20.0f) -
                           deg(4.5f + 8.0f * G.blend) * sin_a * G.g;
@@ -285,7 +285,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
         w = clampf(aim_pitch * 0.35f + G.slide_amount * deg(12.0f) + deg(10.0f), -0.31415927f, 0.7679449f);
     } else {
         float x = p * 0.65f + aim_pitch * tuning.spine_pitch -
-                  G.g * std::cos(2.0f * G.a - 0.35f) * deg(1.8f + 2.7f * G.blend) - G.idle * 0.061086524f;
+                  G.g * cos_f(2.0f * G.a - 0.35f) * deg(1.8f + 2.7f * G.blend) - G.idle * 0.061086524f;
         x = clampf(x, -1.2566371f, 1.2566371f);
         if (G.crouched && x < 0.0f) x = x - deg(10.0f);
         w = x;
@@ -295,7 +295,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     } else {
         w = w - 0.19198622f * G.coil;
     }
-    if (G.phase == 9 || G.phase == 10) w = w + std::sin(G.progress * kPi) * deg(16.0f);
+    if (G.phase == 9 || G.phase == 10) w = w + sin_f(G.progress * kPi) * deg(16.0f);
     if (G.phase == 23) w = -0.4886922f;
     if (G.phase == 8) w = w + ((G.weapon == 18 || G.weapon == 19) ? deg(-16.0f) : deg(18.0f));
 
@@ -317,7 +317,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
             else if (akind == 2) twist = 0.4886922f * s;
             else if (akind == 5) twist = -0.38397244f * s;
         } else if (G.phase == 2) {
-            const float s = std::pow(t, 0.82f);
+            const float s = pow_f(t, 0.82f);
             if (akind == 1) twist = 0.9424778f * s - 0.4886922f;
             else if (akind == 2) twist = -0.9424778f * s + 0.4886922f;
             else if (akind == 5) twist = 0.6632251f * s - 0.38397244f;
@@ -335,10 +335,10 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     pose.chest_point = spine.pos;
 
     // ---- Skull and head point.
-    const float n = clampf(aim_pitch - w + G.g * std::cos(2.0f * G.a - 0.65f) * deg(1.4f + 2.1f * G.blend),
+    const float n = clampf(aim_pitch - w + G.g * cos_f(2.0f * G.a - 0.65f) * deg(1.4f + 2.1f * G.blend),
                            -0.55850536f, 0.6632251f);
-    const float skull_roll = G.g * std::cos(G.a - 0.35f) * deg(1.2f + 1.8f * G.blend) +
-                             (0.35f + 0.65f * G.idle) * std::sin(1.15f * G.gp + 0.7f) * 0.06632251f;
+    const float skull_roll = G.g * cos_f(G.a - 0.35f) * deg(1.2f + 1.8f * G.blend) +
+                             (0.35f + 0.65f * G.idle) * sin_f(1.15f * G.gp + 0.7f) * 0.06632251f;
     const Quat skull_rot = ypr(psi, w + (G.crawl ? 0.83775806f : n), skull_roll);
     Transform& skull = bone(pose, BoneId::Skull);
     skull = frame(spine.transform_point({0.0f, 0.26f, 0.0f}) + skull_rot.rotate({0.0f, 0.14f, 0.0f}), skull_rot);
@@ -347,10 +347,10 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     // ---- Jaw.
     float j;
     if ((status & 0x40) != 0) {
-        j = std::sin(3.0f * G.gp + 42.0f * pose_fields::phase_time(state)) * deg(10.0f) + deg(30.0f);
+        j = sin_f(3.0f * G.gp + 42.0f * pose_fields::phase_time(state)) * deg(10.0f) + deg(30.0f);
     } else {
-        const float m = G.idle * std::max(std::sin(3.1f * G.gp), 0.0f) * 0.07853982f +
-                        G.g * deg(0.6f + 2.2f * G.blend) * std::max(std::sin(2.0f * G.a - 0.5f), 0.0f) + 0.09599311f;
+        const float m = G.idle * std::max(sin_f(3.1f * G.gp), 0.0f) * 0.07853982f +
+                        G.g * deg(0.6f + 2.2f * G.blend) * std::max(sin_f(2.0f * G.a - 0.5f), 0.0f) + 0.09599311f;
         const uint8_t rattle = pose_fields::jaw_rattle(state);
         if (rattle != 0) {
             const float v = (rattle & 1u) ? static_cast<float>((7 * rattle) % 5) * 0.35f * 0.25f + 0.65f : 0.12f;
@@ -374,7 +374,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     Quat gr{-0.27114844f, 0.15579702f, 0.16738424f, 0.9349804f};
     const float gp = G.gp;
     if ((status & 0x20) != 0 && G.phase == 0) {
-        const float wv = std::sin(2.5f * gp);
+        const float wv = sin_f(2.5f * gp);
         o = {0.22f * wv, 0.25f, -0.3f};
         gr = ypr(1.1f * wv, -0.9599311f, 0.5f * wv);
     }
@@ -388,19 +388,19 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                 o = {0.22f, -0.24f, 0.06f};
                 gr = {-0.61352754f, 0.05280964f, 0.05732122f, 0.7858177f};
             } else if (half_sword_zwei) {
-                o = {0.26f, G.idle * 0.01f * std::sin(1.6f * gp) - 0.1f, -0.22f};
+                o = {0.26f, G.idle * 0.01f * sin_f(1.6f * gp) - 0.1f, -0.22f};
                 gr = {-0.53954005f, 0.093062215f, -0.020944983f, 0.8365389f};
             } else if ((status & 0x40) != 0) {
                 o = {0.28f, 0.36f, -0.18f};
-                gr = ypr(0.0f, std::sin(4.0f * gp + 1.3f) * deg(12.0f) - deg(12.0f), deg(-8.0f));
+                gr = ypr(0.0f, sin_f(4.0f * gp + 1.3f) * deg(12.0f) - deg(12.0f), deg(-8.0f));
             } else {
                 const float an = G.a - 0.45f;
                 o = {o.x,
-                     o.y + G.idle * 0.014f * std::sin(1.6f * gp - 0.4f) -
-                         G.gait * (0.015f + 0.017f * G.blend) * std::cos(2.0f * an),
-                     o.z - G.gait * std::sin(an) * (0.052f + 0.073f * G.blend)};
-                gr = ypr(deg(14.0f), -0.5934119f - G.gait * deg(5.0f + 7.0f * G.blend) * std::sin(an),
-                         deg(16.0f) + G.gait * deg(2.0f + 3.0f * G.blend) * std::cos(an));
+                     o.y + G.idle * 0.014f * sin_f(1.6f * gp - 0.4f) -
+                         G.gait * (0.015f + 0.017f * G.blend) * cos_f(2.0f * an),
+                     o.z - G.gait * sin_f(an) * (0.052f + 0.073f * G.blend)};
+                gr = ypr(deg(14.0f), -0.5934119f - G.gait * deg(5.0f + 7.0f * G.blend) * sin_f(an),
+                         deg(16.0f) + G.gait * deg(2.0f + 3.0f * G.blend) * cos_f(an));
             }
             break;
         case 1:
@@ -428,23 +428,23 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
             break;
         case 13:
             o = {0.26f - 0.08f * s, 0.4f * s - 0.06f, -0.36f - 0.08f * s};
-            gr = ypr(deg(8.0f), -0.5934119f + 0.31415924f * s + 0.061086524f * std::sin(26.0f * ptime), deg(10.0f));
+            gr = ypr(deg(8.0f), -0.5934119f + 0.31415924f * s + 0.061086524f * sin_f(26.0f * ptime), deg(10.0f));
             break;
         case 14: {
-            const float v = std::sin(7.5f * ptime);
+            const float v = sin_f(7.5f * ptime);
             o = {0.14f + 0.08f * v, 0.08f, -0.42f};
             gr = ypr(deg(18.0f) * v, -0.83775806f, 0.20943952f);
             break;
         }
         case 15:
-            o = {0.22f, 0.06f * std::sin(10.0f * ptime) - 0.18f, -0.16f};
+            o = {0.22f, 0.06f * sin_f(10.0f * ptime) - 0.18f, -0.16f};
             gr = {-0.5985548f, -0.07286467f, 0.024116948f, 0.7973966f};
             break;
         case 5:
         case 9:
         case 10:
         case 16: {
-            const float m = std::sin(kPi * G.progress);
+            const float m = sin_f(kPi * G.progress);
             o = {0.36f + 0.1f * m, -0.1f, -0.18f + 0.14f * m};
             gr = ypr(deg(-35.0f) * m, deg(18.0f) * m, 0.55850536f);
             break;
@@ -493,8 +493,8 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
         } else if (G.weapon == 15 && (dflags & 0x21) != 0) {
             if ((dflags & 0x30) != 0) {
                 const float phi = static_cast<float>(pose_fields::sling_whirl(state)) / 255.0f * kTwoPi;
-                const float cp = std::cos(phi);
-                const float sp = std::sin(phi);
+                const float cp = cos_f(phi);
+                const float sp = sin_f(phi);
                 left_target = H.transform_point({-0.08f, 0.08f, -0.62f});
                 left_pole = H.rot.rotate({-0.65f, -0.45f, 0.2f});
                 switch (pose_fields::sling_plane(state) % 3) {
@@ -506,7 +506,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                         break;
                     case 1:
                         pose.weapon_grip = frame(
-                            H.transform_point({0.26f + 0.06f * std::sin(2.0f * phi), 0.32f + 0.14f * cp, -0.18f - 0.14f * sp}),
+                            H.transform_point({0.26f + 0.06f * sin_f(2.0f * phi), 0.32f + 0.14f * cp, -0.18f - 0.14f * sp}),
                             H.rot * Quat{0.0818039f, -0.5820649f, -0.1125934f, 0.8011437f} * rot_z(phi));
                         break;
                     default:
@@ -533,17 +533,17 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     place_blade_points(pose);
 
     // ---- Shoulders.
-    const float sc = (0.35f + 0.65f * G.blend) * G.g * std::sin(G.a - 0.2f);
+    const float sc = (0.35f + 0.65f * G.blend) * G.g * sin_f(G.a - 0.2f);
     const Vec3 shoulder_r = spine.transform_point({0.23f, 0.19f + 0.022f * sc, -0.028f * sc});
     const Vec3 shoulder_l = spine.transform_point({-0.23f, 0.19f - 0.022f * sc, 0.028f * sc});
 
     // ---- Free-swing hand points.
     const bool still = G.g <= 0.01f;
-    const float n_sw = std::sin(G.a - 0.45f);
-    const float c2 = std::cos(2.0f * (G.a - 0.45f));
+    const float n_sw = sin_f(G.a - 0.45f);
+    const float c2 = cos_f(2.0f * (G.a - 0.45f));
     auto free_right = [&]() {
         if (still) return spine.transform_point({0.25f, -0.32f, -0.06f});
-        const float np = std::sin(G.a + kPi - 0.45f);
+        const float np = sin_f(G.a + kPi - 0.45f);
         return spine.transform_point({0.25f - 0.04f * G.blend,
                                       -0.3f + 0.16f * G.blend + G.g * (0.028f + 0.107f * G.blend) * std::max(-np, 0.0f),
                                       -0.08f - 0.1f * G.blend + G.g * np * (0.115f + 0.12f * G.blend)});
@@ -573,7 +573,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
         else if (pose.weapon_attached) rt = pose.weapon_grip.pos;
         else rt = H.transform_point({0.26f, -0.1f, -0.3f});
         if (G.crawl && !pose.weapon_attached) {
-            rt = R + r * 0.24f + f * (0.35f + 0.22f * std::sin(gp)) + Vec3{0.0f, 0.06f, 0.0f};
+            rt = R + r * 0.24f + f * (0.35f + 0.22f * sin_f(gp)) + Vec3{0.0f, 0.06f, 0.0f};
         }
     }
     const Vec3 rp = rig_right_pole ? right_pole : spine.rot.rotate({0.8f, -0.5f, 0.6f});
@@ -583,7 +583,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     if (rig_left) {
         lt = left_target;
     } else if (G.crawl) {
-        lt = R - r * 0.24f + f * (0.38f - 0.24f * std::sin(gp)) + Vec3{0.0f, 0.05f, 0.0f};
+        lt = R - r * 0.24f + f * (0.38f - 0.24f * sin_f(gp)) + Vec3{0.0f, 0.05f, 0.0f};
     } else if (stowed) {
         if (G.phase == 23) lt = spine.transform_point({-0.26f, -0.22f, -0.44f});
         else if (G.slide) lt = spine.transform_point({-0.3f, -0.22f, -0.08f});

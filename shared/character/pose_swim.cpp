@@ -33,8 +33,8 @@ void evaluate_aquatic_swim_idle_pose(const CombatantState& state, const ReraTuni
         // ---- Swimming stroke.
         const float turns = a / kTwoPi;
         const float c = turns - std::floor(turns);
-        const float s = std::sin(kTwoPi * c);
-        const float w = 0.0733038f * std::sin(0.5f * a);
+        const float s = sin_f(kTwoPi * c);
+        const float w = 0.0733038f * sin_f(0.5f * a);
         const float B = clampf(0.88f * aim_pitch - 1.1170107f + 0.1308997f * s, -2.1293018f, 0.27925268f);
         pelvis = frame(R + Vec3{0.0f, 0.92f + 0.035f * s, 0.0f}, ypr(psi, B - deg(6.0f), w));
         const Quat S = ypr(psi, B, -0.6f * w);
@@ -51,7 +51,7 @@ void evaluate_aquatic_swim_idle_pose(const CombatantState& state, const ReraTuni
 
         float k;
         if (c < 0.42f) k = smoothstep(c / 0.42f);
-        else if (c < 0.72f) k = 1.0f - std::pow(clampf((c - 0.42f) / 0.3f, 0.0f, 1.0f), 0.82f);
+        else if (c < 0.72f) k = 1.0f - pow_f(clampf((c - 0.42f) / 0.3f, 0.0f, 1.0f), 0.82f);
         else k = 0.0f;
         const Vec3 hint = S.rotate({0.0f, 0.0f, -1.0f});
         for (int side = -1; side <= 1; side += 2) {
@@ -66,7 +66,7 @@ void evaluate_aquatic_swim_idle_pose(const CombatantState& state, const ReraTuni
         float X, Y, Z;
         if (c < 0.46f) {
             const float u = c / 0.46f;
-            const float m = std::sin(kPi * u);
+            const float m = sin_f(kPi * u);
             X = 0.16f + 0.34f * m;
             Y = 0.54f - 0.6f * smoothstep(u);
             Z = -0.1f - 0.18f * m;
@@ -102,8 +102,8 @@ void evaluate_aquatic_swim_idle_pose(const CombatantState& state, const ReraTuni
     }
 
     // ---- Climb out of the water.
-    const float sa = std::sin(a);
-    const float ca = std::cos(a);
+    const float sa = sin_f(a);
+    const float ca = cos_f(a);
     pelvis = frame(R + Vec3{0.0f, 0.84f + 0.03f * sa, 0.0f}, ypr(psi, deg(-12.0f), deg(5.0f) * sa));
     for (int side = -1; side <= 1; side += 2) {
         const float G = static_cast<float>(side);

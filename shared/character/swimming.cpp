@@ -104,8 +104,8 @@ bool integrate_aquatic_velocity(CombatantState& s, const AquaticEnvSample& sampl
     const bool rise = jump || (fz > 0.5f && sprint_ready && s.pitch > 0.5585053f);
 
     const float move_speed = effective_weapon_stats(s).swing_speed;
-    const float cy = std::cos(s.yaw);
-    const float sy = std::sin(s.yaw);
+    const float cy = cos_f(s.yaw);
+    const float sy = sin_f(s.yaw);
     uint8_t& status = cf::status_flags(s);
     float rate;
 
@@ -150,7 +150,7 @@ bool integrate_aquatic_velocity(CombatantState& s, const AquaticEnvSample& sampl
                              sample.immersion < (m > 0.08f ? 1.75f : 1.15f);
 
         const Vec3 swim_fwd = surface ? Vec3{-sy, 0.0f, -cy}
-                                      : Vec3{-sy * std::cos(s.pitch), std::sin(s.pitch), -cy * std::cos(s.pitch)};
+                                      : Vec3{-sy * cos_f(s.pitch), sin_f(s.pitch), -cy * cos_f(s.pitch)};
         Vec3 wish = swim_fwd * fz + Vec3{cy, 0.0f, -sy} * sx;
         if (crouch) wish.y = wish.y - 0.95f;
         if (jump) wish.y = wish.y + (climb_aid ? 1.35f : 1.05f);
@@ -163,8 +163,8 @@ bool integrate_aquatic_velocity(CombatantState& s, const AquaticEnvSample& sampl
         if (sprint_ready && I > 0.25f && !driver_slowed) speed = speed * 1.28f;
 
         // Sinking is damped hard, and harder at the surface.
-        if (s.vel.y < -4.5f) s.vel.y = s.vel.y * std::exp(-6.5f * dt);
-        if (surface && s.vel.y < -1.2f) s.vel.y = s.vel.y * std::exp(-9.0f * dt);
+        if (s.vel.y < -4.5f) s.vel.y = s.vel.y * exp_f(-6.5f * dt);
+        if (surface && s.vel.y < -1.2f) s.vel.y = s.vel.y * exp_f(-9.0f * dt);
 
         Vec3 target = wish * speed;
         const bool active = jump || I >= 0.08f || crouch;

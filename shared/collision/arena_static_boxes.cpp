@@ -53,8 +53,8 @@ void push(std::vector<ArenaBox>& out, const Vec3& c, const Vec3& h, const Vec3& 
     out.push_back(to_box(BoxRow{c, h, color, kind, is_floor, no_collide, rot}));
 }
 
-Quat about_y(float a) { return Quat{0.0f, std::sin(a * 0.5f), 0.0f, std::cos(a * 0.5f)}; }
-Quat about_x(float a) { return Quat{std::sin(a * 0.5f), 0.0f, 0.0f, std::cos(a * 0.5f)}; }
+Quat about_y(float a) { return Quat{0.0f, sin_f(a * 0.5f), 0.0f, cos_f(a * 0.5f)}; }
+Quat about_x(float a) { return Quat{sin_f(a * 0.5f), 0.0f, 0.0f, cos_f(a * 0.5f)}; }
 
 // ---------------------------------------------------------------- courtyard
 
@@ -86,17 +86,17 @@ void build_forest_void(std::vector<ArenaBox>& out) {
     for (int i = 0; i < 4; ++i) {
         const float half = static_cast<float>(i) * kPi / 16.0f;
         push(out, Vec3{0.0f, -0.6f, 0.0f}, Vec3{7.15f, 0.6f, 18.0f}, Vec3{0.2f, 0.23f, 0.16f}, K::Block, 1, 0,
-             Quat{0.0f, std::sin(half), 0.0f, std::cos(half)});
+             Quat{0.0f, sin_f(half), 0.0f, cos_f(half)});
     }
     for (int i = 0; i < 8; ++i) {
         const float a = static_cast<float>(i) * (kPi / 4.0f) + 0.3927f;
-        push(out, Vec3{9.4f * std::cos(a), 1.25f, 9.4f * std::sin(a)}, Vec3{0.2f, 1.25f, 0.2f},
+        push(out, Vec3{9.4f * cos_f(a), 1.25f, 9.4f * sin_f(a)}, Vec3{0.2f, 1.25f, 0.2f},
              Vec3{0.26f, 0.24f, 0.22f}, K::Post);
     }
     for (int i = 0; i < 12; ++i) {
         const float a = static_cast<float>(i) * (kPi / 6.0f) + 0.18f;
         const float r = (i % 2 == 0) ? 12.35f : 13.35f;
-        push(out, Vec3{r * std::cos(a), 2.8f, r * std::sin(a)}, Vec3{0.58f, 2.8f, 0.58f}, Vec3{0.24f, 0.18f, 0.13f},
+        push(out, Vec3{r * cos_f(a), 2.8f, r * sin_f(a)}, Vec3{0.58f, 2.8f, 0.58f}, Vec3{0.24f, 0.18f, 0.13f},
              K::TreeTrunk);
     }
     std::vector<PlacedWorldProp> props;
@@ -291,8 +291,8 @@ constexpr BoxRow kHubInnYard[] = {
 // Yaw of a chord d and its pitch with the run floored at 0.35 m, as the
 // rotation about +y by yaw applied after the rotation about +x by -pitch.
 Quat chord_rotation(const Vec3& d) {
-    const float yaw = std::atan2(d.x, d.z);
-    const float pitch = std::atan2(d.y, std::max(std::sqrt(d.x * d.x + d.z * d.z), 0.35f));
+    const float yaw = atan2_f(d.x, d.z);
+    const float pitch = atan2_f(d.y, std::max(std::sqrt(d.x * d.x + d.z * d.z), 0.35f));
     return quat_mul(about_y(yaw), about_x(-pitch));
 }
 
@@ -328,11 +328,11 @@ void build_spiral_tunnel(std::vector<ArenaBox>& out) {
     // The boulder alcove: a floor slab and three walls around it.
     Vec3 v{};
     const Vec3 p = procgen::spiral_boulder_alcove_world_pos(&v);
-    const float a0 = std::atan2(-v.x, -v.z);
+    const float a0 = atan2_f(-v.x, -v.z);
     push(out, Vec3{p.x, p.y - 0.35f, p.z}, Vec3{2.6f, 0.35f, 2.6f}, kS * 0.84f, K::Block, 1);
     for (int k = -1; k <= 1; ++k) {
         const float a = a0 + 0.78f * static_cast<float>(k);
-        push(out, Vec3{p.x + 2.67f * std::sin(a), p.y + 1.8f, p.z + 2.67f * std::cos(a)}, Vec3{1.15f, 1.8f, 0.32f},
+        push(out, Vec3{p.x + 2.67f * sin_f(a), p.y + 1.8f, p.z + 2.67f * cos_f(a)}, Vec3{1.15f, 1.8f, 0.32f},
              kS, K::Block, 0, 0, about_y(a));
     }
 }
@@ -401,7 +401,7 @@ void build_graveyard_hub(std::vector<ArenaBox>& out, bool with_buildings) {
     // A ring of posts around the second pit.
     for (int i = 0; i < 8; ++i) {
         const float a = static_cast<float>(i) * (kPi / 4.0f) + 0.22f;
-        push(out, Vec3{-59.0f + 7.5f * std::cos(a), 1.95f, 31.5f + 7.5f * std::sin(a)}, Vec3{0.18f, 1.15f, 0.18f},
+        push(out, Vec3{-59.0f + 7.5f * cos_f(a), 1.95f, 31.5f + 7.5f * sin_f(a)}, Vec3{0.18f, 1.15f, 0.18f},
              kT, K::Post);
     }
     append_dogleg_throat_boxes(out, kPiratesCoveCaveMouthPos, kS, false, false, false);

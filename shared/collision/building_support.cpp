@@ -11,10 +11,10 @@ float sample_building_support_floor_y(const BuildingSpec& spec, float x, float y
     if (spec.style == 5 || spec.style == 11) return kNoBuildingFloor;
     const float dx = x - spec.origin.x;
     const float dz = z - spec.origin.z;
-    if (std::hypot(dx, dz) > std::hypot(spec.half_width, spec.half_depth) + 1.8f) return kNoBuildingFloor;
+    if (hypot_f(dx, dz) > hypot_f(spec.half_width, spec.half_depth) + 1.8f) return kNoBuildingFloor;
 
-    const float cy = std::cos(spec.yaw);
-    const float sy = std::sin(spec.yaw);
+    const float cy = cos_f(spec.yaw);
+    const float sy = sin_f(spec.yaw);
     const float lx = dx * cy - dz * sy;
     const float lz = dz * cy + dx * sy;
     const float H = std::max(spec.storey_height, 3.15f);

@@ -196,11 +196,11 @@ WingStair compute_wing_stair(const ResolvedBuildingWing& wing, float H, uint8_t 
     s.valid = 1;
     s.along_x = along_x ? 1 : 0;
     s.half_width = std::clamp(0.16f * C, 0.5f, 0.66f);
-    const float r = std::min(H / std::tan(0.51487213f), std::max(L - 1.04f, 1.85f));
+    const float r = std::min(H / tan_f(0.51487213f), std::max(L - 1.04f, 1.85f));
     s.base_y = static_cast<float>(storey) * H;
     s.top_y = static_cast<float>(storey + 1) * H;
-    s.angle = std::atan2(H, r);
-    s.slope_length = std::hypot(r, H);
+    s.angle = atan2_f(H, r);
+    s.slope_length = hypot_f(r, H);
 
     // Hugs one long wall, alternating sides by storey.
     const bool even = (storey % 2) == 0;
@@ -285,7 +285,7 @@ Vec3 compute_primary_chimney_local(const BuildingSpec& spec, const ResolvedBuild
     const float pitch = roof_pitch_rad(spec);
     const float B = (wing.ridge_along_x ? wing.half_z : wing.half_x) + j + 0.44f;
     const float h = static_cast<float>(wing.storeys) * H - 0.08f +
-                    std::tan(pitch) * B * (wing.roof_style == 3 ? 1.16f : 1.0f);
+                    tan_f(pitch) * B * (wing.roof_style == 3 ? 1.16f : 1.0f);
     top_y = h + 1.05f;
     const float y = h + 0.55f;
     const bool style26 = spec.style == 2 || spec.style == 6;
@@ -375,7 +375,7 @@ Vec3 building_part_world_center(const BuildingSpec& spec, uint8_t slot, const Ve
                 x = A.center_x + C;
                 z = A.center_z + o;
             }
-            y = E * static_cast<float>(A.storeys) + std::tan(roof_pitch_rad(spec)) * Bp * 0.48f;
+            y = E * static_cast<float>(A.storeys) + tan_f(roof_pitch_rad(spec)) * Bp * 0.48f;
             break;
         }
         case 12:
@@ -398,8 +398,8 @@ Vec3 building_part_world_center(const BuildingSpec& spec, uint8_t slot, const Ve
             break;
         }
     }
-    const float cy = std::cos(yaw);
-    const float sy = std::sin(yaw);
+    const float cy = cos_f(yaw);
+    const float sy = sin_f(yaw);
     return {origin.x + (cy * x + sy * z), origin.y + y, origin.z + (-sy * x + cy * z)};
 }
 

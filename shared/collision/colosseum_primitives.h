@@ -33,7 +33,7 @@ inline Vec3 tint(const Vec3& c, float k) { return Vec3{c.x * k, c.y * k, c.z * k
 
 // Point of angle theta on the ellipse (rx, rz) about the monument centre.
 inline Vec3 ellipse_point(float rx, float rz, float theta, float y) {
-    return Vec3{kCentreX + rx * std::cos(theta), y, kCentreZ + rz * std::sin(theta)};
+    return Vec3{kCentreX + rx * cos_f(theta), y, kCentreZ + rz * sin_f(theta)};
 }
 
 // One triangle with its own normal; dropped when degenerate.

@@ -103,8 +103,8 @@ void emit_colosseum_ring_bay(Emit& emit, int v) {
     const float dx = pb.x - pa.x;
     const float dz = pb.z - pa.z;
     const float G = std::max(std::sqrt(dx * dx + dz * dz), 0.5f);
-    const float psi = std::atan2(-dz / G, dx / G);
-    const Quat q_bay{0.0f, std::sin(psi / 2.0f), 0.0f, std::cos(psi / 2.0f)};
+    const float psi = atan2_f(-dz / G, dx / G);
+    const Quat q_bay{0.0f, sin_f(psi / 2.0f), 0.0f, cos_f(psi / 2.0f)};
     const float mid = (ths + the) / 2.0f;
     auto M = [&](float rx, float rz, float y) { return ellipse_point(rx, rz, mid, y); };
     auto bay_box = [&](const Vec3& c, const Vec3& half, const Vec3& color, float mat, bool collide) {

@@ -170,7 +170,7 @@ void build_crypt(ProcgenLayout& l) {
     const float len01 = length(v01);
     const Vec3 dir = len01 > 1e-6f ? v01 / len01 : Vec3{};
     l.spawn_pos = c0 - 1.6f * dir;
-    l.spawn_yaw = std::atan2(-dir.x, -dir.z);
+    l.spawn_yaw = atan2_f(-dir.x, -dir.z);
     l.exit_portal_pos = c7;
     const Vec3 v76 = centre_of(l, 6) - c7;
     const float len76 = length(v76);

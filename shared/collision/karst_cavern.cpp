@@ -266,7 +266,7 @@ void build_karst_mega_cavern_with_meta(const ProcgenDesc& desc, ProcgenLayout& l
             bm.end = e;
             bm.radius = kc.width;
             bm.length = length(e - s);
-            bm.tilt_deg = std::atan2(std::fabs(e.y - s.y), std::fmax(std::hypot(e.x - s.x, e.z - s.z), 1e-4f)) * 57.29578f;
+            bm.tilt_deg = atan2_f(std::fabs(e.y - s.y), std::fmax(hypot_f(e.x - s.x, e.z - s.z), 1e-4f)) * 57.29578f;
             bm.walkable = 1;
             bm.chamber = kc.from;
             bm.core_color = pal.crystal_core;
@@ -287,8 +287,8 @@ void build_karst_mega_cavern_with_meta(const ProcgenDesc& desc, ProcgenLayout& l
         const Vec3 floor_color = kc.beam ? pal.crystal_core * 0.76f : (kc.crystal ? pal.base.deck : pal.base.floor);
         add_karst_ramp_slab(layout.volumes, kc.from, pa, pb, kc.width, floor_color, kc.crystal != 0, kc.crystal != 0);
         const Vec3 d = pb - pa;
-        const float h = std::hypot(d.x, d.z);
-        const float yaw = std::atan2(d.x, d.z);
+        const float h = hypot_f(d.x, d.z);
+        const float yaw = atan2_f(d.x, d.z);
         const Vec3 M = (pa + pb) / 2.0f;
         const float H = kc.low ? 3.55f : 4.4f;
         const Quat q = yaw_quat(yaw);
@@ -302,8 +302,8 @@ void build_karst_mega_cavern_with_meta(const ProcgenDesc& desc, ProcgenLayout& l
                 direct_wall(kc.from, mid + q.rotate(Vec3{-o, 0.0f, 0.0f}), Vec3{0.32f, hy, hl}, q, pal.base.wall));
             layout.volumes.push_back(
                 direct_wall(kc.from, mid + q.rotate(Vec3{o, 0.0f, 0.0f}), Vec3{0.32f, hy, hl}, q, pal.base.wall));
-            const float p = std::atan2(d.y, std::fmax(h, 0.5f));
-            const Quat r = quat_mul(q, Quat{std::sin(-p / 2.0f), 0.0f, 0.0f, std::cos(-p / 2.0f)});
+            const float p = atan2_f(d.y, std::fmax(h, 0.5f));
+            const Quat r = quat_mul(q, Quat{sin_f(-p / 2.0f), 0.0f, 0.0f, cos_f(-p / 2.0f)});
             add_rotated_wall_obb(layout.volumes, kc.from, M + r.rotate(Vec3{0.0f, H + 0.3f, 0.0f}),
                                  Vec3{kc.width / 2.0f + 0.65f, 0.3f, length(d) / 2.0f + 0.35f}, r, ceil_color, true,
                                  false, false, false);
@@ -321,7 +321,7 @@ void build_karst_mega_cavern_with_meta(const ProcgenDesc& desc, ProcgenLayout& l
         tube.crystal = kc.crystal;
         tube.low = kc.low;
         const float bend = kc.crystal ? 0.0f : ((kc.from & 1u) == 0 ? -0.14f : 0.14f);
-        tube.points = {pa, M + bend * Vec3{-std::cos(yaw), 0.0f, std::sin(yaw)}, pb};
+        tube.points = {pa, M + bend * Vec3{-cos_f(yaw), 0.0f, sin_f(yaw)}, pb};
         meta.tubes.push_back(std::move(tube));
 
         const uint16_t PA = add_nav_node(layout.nav, kc.from, pa + Vec3{0.0f, 0.05f, 0.0f});
@@ -350,7 +350,7 @@ void build_karst_mega_cavern_with_meta(const ProcgenDesc& desc, ProcgenLayout& l
             } else {
                 continue;
             }
-            ops.push_back({std::atan2(v.x, v.z), std::atan2(e.width / 2.0f + 0.55f, std::fmax(std::hypot(v.x, v.z), 2.5f))});
+            ops.push_back({atan2_f(v.x, v.z), atan2_f(e.width / 2.0f + 0.55f, std::fmax(hypot_f(v.x, v.z), 2.5f))});
         }
         const float hh = std::clamp(c.ceiling_y - c.floor_y, 4.5f, 16.0f) / 2.0f;
         for (int k = 0; k < 12; ++k) {
@@ -366,12 +366,12 @@ void build_karst_mega_cavern_with_meta(const ProcgenDesc& desc, ProcgenLayout& l
             }
             if (skip) continue;
             const float rx = c.half_extents.x - 0.08f, rz = c.half_extents.z - 0.08f;
-            const float p0x = c.center.x + std::sin(a0) * rx, p0z = c.center.z + std::cos(a0) * rz;
-            const float p1x = c.center.x + std::sin(a1) * rx, p1z = c.center.z + std::cos(a1) * rz;
-            const float seg = std::hypot(p1x - p0x, p1z - p0z);
+            const float p0x = c.center.x + sin_f(a0) * rx, p0z = c.center.z + cos_f(a0) * rz;
+            const float p1x = c.center.x + sin_f(a1) * rx, p1z = c.center.z + cos_f(a1) * rz;
+            const float seg = hypot_f(p1x - p0x, p1z - p0z);
             layout.volumes.push_back(direct_wall(c.id, Vec3{(p0x + p1x) / 2.0f, c.floor_y + hh, (p0z + p1z) / 2.0f},
                                                  Vec3{0.34f, hh, seg / 2.0f + 0.18f},
-                                                 yaw_quat(std::atan2(p1x - p0x, p1z - p0z)), pal.base.wall));
+                                                 yaw_quat(atan2_f(p1x - p0x, p1z - p0z)), pal.base.wall));
         }
     }
 
@@ -402,10 +402,10 @@ void build_karst_mega_cavern_with_meta(const ProcgenDesc& desc, ProcgenLayout& l
             const float r = 1.3f + 0.85f * st.unit(k + 3);
             const float R = 0.88f * std::fmin(c.half_extents.x, c.half_extents.z);
             const float base = (i % 2 == 0) ? 1.8f : 6.5f;
-            const Vec3 s{c.center.x + std::cos(a) * R, c.floor_y + base, c.center.z + std::sin(a) * R};
+            const Vec3 s{c.center.x + cos_f(a) * R, c.floor_y + base, c.center.z + sin_f(a) * R};
             const float t = t_deg * (kPi / 180.0f);
             const Vec3 dir = normalize_or_zero(
-                Vec3{-std::cos(t) * std::cos(a + 0.35f), std::sin(t), -std::cos(t) * std::sin(a + 0.35f)});
+                Vec3{-cos_f(t) * cos_f(a + 0.35f), sin_f(t), -cos_f(t) * sin_f(a + 0.35f)});
             const Vec3 e = s + L * dir;
             meta.crystal_beams.push_back(
                 GiantCrystalBeam{s, e, r, L, t_deg, 0, cid, pal.crystal_core, pal.crystal_glow});

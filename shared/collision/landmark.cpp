@@ -68,7 +68,7 @@ void LandmarkBatchCollector::add_local_tube(const Transform& t, const Vec3& a, c
     const Vec3 v = unit(cross(d, u));
     auto offset = [&](int k) {
         const float th = kTwoPi * static_cast<float>(k) / static_cast<float>(segments);
-        return u * std::cos(th) + v * std::sin(th);
+        return u * cos_f(th) + v * sin_f(th);
     };
     for (int k = 0; k < segments; ++k) {
         const Vec3 o0 = offset(k);

@@ -98,7 +98,7 @@ inline DockFrame dock_frame(const PlankDockSpec& s) {
     if (!(f.W >= 0.15f) || !(f.L >= 0.15f) || !std::isfinite(f.W) || !std::isfinite(f.L)) return f;
     f.ok = true;
     f.rise = f.yb - f.ya;
-    f.pitch = Quat::from_axis_angle(Vec3{1.0f, 0.0f, 0.0f}, -std::atan2(f.rise, f.L));
+    f.pitch = Quat::from_axis_angle(Vec3{1.0f, 0.0f, 0.0f}, -atan2_f(f.rise, f.L));
     f.S = std::sqrt(f.L * f.L + f.rise * f.rise) / 2.0f;
     f.xm = (f.xa + f.xb) / 2.0f;
     f.ym = (f.ya + f.yb) / 2.0f;
@@ -218,7 +218,7 @@ void emit_plank_dock(B& b, PlankDockSpec spec) {
                 const float cy = h + 0.026f;
                 auto corner = [&](int k) {
                     const float a = kTwoPi * static_cast<float>(k % 6) / 6.0f;
-                    return Vec3{cx + 0.18f * std::cos(a), cy, z + 0.18f * std::sin(a)};
+                    return Vec3{cx + 0.18f * cos_f(a), cy, z + 0.18f * sin_f(a)};
                 };
                 for (int k = 0; k < 6; ++k) {
                     b.add_local_tube(f.frame, corner(k), corner(k + 1), 0.026f, 0.026f, Vec3{0.66f, 0.53f, 0.33f}, 6,

@@ -126,7 +126,7 @@ void build_passages(ProcgenLayout& l, const Palette& pal, const std::vector<uint
         if (!is_open_kind(a.kind)) open[e.from][side_a].push_back({0.0f, e.width / 2.0f, oh, e.kind, e.gate});
         if (!is_open_kind(b.kind)) open[e.to][side_b].push_back({0.0f, e.width / 2.0f, oh, e.kind, 0});
 
-        const float m = std::hypot(e.port_b.x - e.port_a.x, e.port_b.z - e.port_a.z);
+        const float m = hypot_f(e.port_b.x - e.port_a.x, e.port_b.z - e.port_a.z);
         const float rise = std::fabs(b.floor_y - a.floor_y);
         const bool ramp = rise > 0.25f || e.kind == 3;
         if (m > 0.2f) {
@@ -280,7 +280,7 @@ void build_crypt_ledge(ProcgenLayout& l, const Palette& pal, const std::vector<u
     const ChamberNode& c4 = l.chambers[4];
     const float x8 = c8.center.x, z8 = c8.center.z, f8 = c8.floor_y, hx8 = c8.half_extents.x, hz8 = c8.half_extents.z;
     const float vx = x8 - c4.center.x, vz = z8 - c4.center.z;
-    const float dist = std::hypot(vx, vz);
+    const float dist = hypot_f(vx, vz);
     const float J = dist > 0.001f ? vx / dist : 0.0f;
     const float K = dist > 0.001f ? vz / dist : 1.0f;
     const bool along_z = std::fabs(K) > 0.5f;

@@ -158,12 +158,12 @@ std::vector<ArenaBox> ProcgenLayout::static_boxes(bool leave_out_gate_bars) cons
 }
 
 bool ProcgenLayout::is_in_exit_portal(const Vec3& p) const {
-    const float h = std::hypot(p.x - exit_portal_pos.x, p.z - exit_portal_pos.z);
+    const float h = hypot_f(p.x - exit_portal_pos.x, p.z - exit_portal_pos.z);
     return h <= 1.65f && std::fabs(p.y - exit_portal_pos.y) < 1.8f;
 }
 
 bool ProcgenLayout::is_near_exit_portal(const Vec3& p) const {
-    const float h = std::hypot(p.x - exit_portal_pos.x, p.z - exit_portal_pos.z);
+    const float h = hypot_f(p.x - exit_portal_pos.x, p.z - exit_portal_pos.z);
     return h <= 2.9f && std::fabs(p.y - exit_portal_pos.y) < 1.8f;
 }
 

@@ -85,7 +85,7 @@ bool ProcgenLayout::find_next_nav_waypoint(const Vec3& from, const Vec3& goal, b
     const float ux = b > 1e-4f ? sx / b : 0.0f;
     const float uz = b > 1e-4f ? sz / b : -1.0f;
     const float fx = from.x - sp.x, fz = from.z - sp.z;
-    const float a = std::hypot(fx, fz);
+    const float a = hypot_f(fx, fz);
     const float along = fx * ux + fz * uz;
     const float across = std::fabs(fz * ux - fx * uz);
     const bool reached =

@@ -19,7 +19,7 @@ ProcgenVolume blank_volume(uint16_t chamber, const Vec3& center, const Vec3& hal
 
 }  // namespace
 
-Quat yaw_quat(float yaw) { return Quat{0.0f, std::sin(yaw / 2.0f), 0.0f, std::cos(yaw / 2.0f)}; }
+Quat yaw_quat(float yaw) { return Quat{0.0f, sin_f(yaw / 2.0f), 0.0f, cos_f(yaw / 2.0f)}; }
 
 namespace karst_detail {
 
@@ -52,15 +52,15 @@ void add_karst_ramp_slab(std::vector<ProcgenVolume>& vols, uint16_t chamber, con
     const Vec3& lo = a.y <= b.y ? a : b;
     const Vec3& hi = a.y <= b.y ? b : a;
     const Vec3 d = hi - lo;
-    const float h = std::hypot(d.x, d.z);
+    const float h = hypot_f(d.x, d.z);
     if (h < 0.25f) return;
     if (std::fabs(d.y) <= 0.12f) {
         add_rotated_floor_slab(vols, chamber, (a + b) / 2.0f, width / 2.0f, 0.28f, h / 2.0f + 0.3f,
-                               std::atan2(d.x, d.z), color, flag_a, flag_b);
+                               atan2_f(d.x, d.z), color, flag_a, flag_b);
         return;
     }
     const Vec3 f{d.x / h, 0.0f, d.z / h};
-    const float slope_len = std::hypot(h, d.y);
+    const float slope_len = hypot_f(h, d.y);
     const float s = d.y / slope_len;
     const float c = h / slope_len;
     const Vec3 forward = normalize_or_zero(Vec3{f.x * c, s, f.z * c});
@@ -156,9 +156,9 @@ void add_ramp_slab(std::vector<ProcgenVolume>& vols, uint16_t chamber, const Vec
     const float dx = to.x - from.x;
     const float dy = to.y - from.y;
     const float dz = to.z - from.z;
-    const float e = std::hypot(dx, dz);
+    const float e = hypot_f(dx, dz);
     if (e < 0.25f) return;
-    const float length3d = std::hypot(e, dy);
+    const float length3d = hypot_f(e, dy);
     const Vec3 h{dx / e, 0.0f, dz / e};
     const float s = dy / length3d;
     const float c = e / length3d;

@@ -79,7 +79,7 @@ void push_box(std::vector<ShipStructuralTri>& tris, const Vec3& centre, const Ve
 
 float hull_taper(float u, float e, float p) {
     u = std::clamp(u, -1.0f, 1.0f);
-    if (u < -0.16f) return std::max(1.0f - 0.92f * std::pow((-0.16f - u) / 0.84f, p), 0.06f);
+    if (u < -0.16f) return std::max(1.0f - 0.92f * pow_f((-0.16f - u) / 0.84f, p), 0.06f);
     if (u > 0.16f) {
         const float s = (u - 0.16f) / 0.84f;
         return std::max(1.0f - (1.0f - e) * (s * s), e);
@@ -247,7 +247,7 @@ void build_argonaut_galley(std::vector<ShipStructuralTri>& t) {
     constexpr int kSeg = 12;
     auto ring = [&](int k, float dy) {
         const float a = kTwoPi * static_cast<float>(k) / static_cast<float>(kSeg);
-        return Vec3{c.x + kR * std::cos(a), c.y + dy, c.z + kR * std::sin(a)};
+        return Vec3{c.x + kR * cos_f(a), c.y + dy, c.z + kR * sin_f(a)};
     };
     for (int k = 0; k < kSeg; ++k) push_tri(t, c, ring(k + 1, 0.0f), ring(k, 0.0f), Tone::Deck, 1);
     for (int k = 0; k < kSeg; ++k) {

@@ -238,7 +238,7 @@ void TriColliderGrid::resolve_capsule_walls(Vec3& pos, float radius, float heigh
                         z += dz / h * push;
                         moved = true;
                     } else {
-                        const float nh = std::hypot(t.normal.x, t.normal.z);
+                        const float nh = hypot_f(t.normal.x, t.normal.z);
                         if (nh <= 1e-4f) continue;
                         x += allowed * t.normal.x / nh;
                         z += allowed * t.normal.z / nh;

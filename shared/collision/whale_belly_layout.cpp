@@ -17,14 +17,14 @@ void slab(ProcgenLayout& l, uint16_t chamber, const Vec3& top, float hx, float h
 
 // Sloped walkway from a to b; a ramp even when level.
 void beam(ProcgenLayout& l, uint16_t chamber, const Vec3& a, const Vec3& b, float half_width, const Vec3& color) {
-    const float h = std::fmax(std::hypot(b.x - a.x, b.z - a.z), 0.5f);
+    const float h = std::fmax(hypot_f(b.x - a.x, b.z - a.z), 0.5f);
     const float dx = (b.x - a.x) / h;
     const float dz = (b.z - a.z) / h;
-    const float yaw = std::atan2(dx, dz);
-    const float pitch = std::atan2(b.y - a.y, h);
-    const float length3d = std::hypot(h, b.y - a.y);
-    const Quat qy{0.0f, std::sin(yaw / 2.0f), 0.0f, std::cos(yaw / 2.0f)};
-    const Quat qp{std::sin(-pitch / 2.0f), 0.0f, 0.0f, std::cos(-pitch / 2.0f)};
+    const float yaw = atan2_f(dx, dz);
+    const float pitch = atan2_f(b.y - a.y, h);
+    const float length3d = hypot_f(h, b.y - a.y);
+    const Quat qy{0.0f, sin_f(yaw / 2.0f), 0.0f, cos_f(yaw / 2.0f)};
+    const Quat qp{sin_f(-pitch / 2.0f), 0.0f, 0.0f, cos_f(-pitch / 2.0f)};
     ProcgenVolume v;
     v.center = Vec3{(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f - 0.16f, (a.z + b.z) / 2.0f};
     v.half_extents = Vec3{half_width, 0.16f, length3d / 2.0f};

@@ -98,7 +98,7 @@ procgen::LandmarkMeshAsset build_whale_belly_asset() {
     auto vault_point = [](float theta, float z) {
         const float q = std::fabs(z) / 34.0f;
         const float k = 1.0f - 0.16f * (q * q);
-        return Vec3{-14.3f * std::cos(theta) * k, 22.4f * std::sin(theta) - 2.4f, z};
+        return Vec3{-14.3f * cos_f(theta) * k, 22.4f * sin_f(theta) - 2.4f, z};
     };
     for (int b = 0; b < 12; ++b) {
         const float z0 = -33.0f + 5.5f * static_cast<float>(b);

@@ -42,11 +42,11 @@ uint8_t species_row(uint8_t species) { return std::min<uint8_t>(species, kFloraS
 
 Quat quat_about_y(float a) {
     const float h = a * 0.5f;
-    return {0.0f, std::sin(h), 0.0f, std::cos(h)};
+    return {0.0f, sin_f(h), 0.0f, cos_f(h)};
 }
 Quat quat_about_x(float a) {
     const float h = a * 0.5f;
-    return {std::sin(h), 0.0f, 0.0f, std::cos(h)};
+    return {sin_f(h), 0.0f, 0.0f, cos_f(h)};
 }
 
 float lerp(float a, float b, float s) { return a + (b - a) * s; }

@@ -98,8 +98,8 @@ FloraAppearance flora_plant_appearance(uint64_t seed, uint16_t id, uint8_t gener
 
 Vec3 flora_region_wind(uint32_t tick) {
     const float t = static_cast<float>(tick) / 60.0f;
-    const float yaw = std::sin(0.011f * t) * 0.24f - 0.68f;
-    return {std::cos(yaw), 0.0f, std::sin(yaw)};
+    const float yaw = sin_f(0.011f * t) * 0.24f - 0.68f;
+    return {cos_f(yaw), 0.0f, sin_f(yaw)};
 }
 
 // Time scale, change counter, every seeded and live list and the daughter
@@ -245,8 +245,8 @@ void LivingFloraSim::seed_family_population(FloraFamily family, int32_t count,
         const float u = fraction(l);
         const float v = fraction(t);
         const float theta = kTwoPi * u;
-        const float c = std::cos(theta);
-        const float s = std::sin(theta);
+        const float c = cos_f(theta);
+        const float s = sin_f(theta);
         const bool anchor_candidate = family == FloraFamily::Fungus && (i & 1u) == 0;
         float x = 0.0f;
         float z = 0.0f;
@@ -552,8 +552,8 @@ bool LivingFloraSim::try_find_drifted_daughter_position(const Vec3& origin, uint
             } else {
                 const float angle = kTwoPi * fraction(hash) + static_cast<float>(i) * 2.3999631f;
                 const float dist = lo + (hi - lo) * fraction(k);
-                ox = std::cos(angle) * dist;
-                oz = std::sin(angle) * dist;
+                ox = cos_f(angle) * dist;
+                oz = sin_f(angle) * dist;
             }
             const float d = std::sqrt(ox * ox + oz * oz);
             if (d < 1.5f || d > 8.0f) continue;

@@ -52,7 +52,7 @@ float cavern_ceiling(float x, float z) {
                             ? (std::fabs(m.dx) <= 2.75f && m.a >= -0.6f && std::max(m.a, 0.0f) > 0.5f)
                             : (m.t <= 8.8f && std::fabs(m.across) <= 2.75f && m.t8 + 6.0f > 0.5f);
     if (narrow) return 5.3f;
-    if (std::hypot(x + 76.5f, z - 13.5f) <= 6.05f) return 7.1499996f;
+    if (hypot_f(x + 76.5f, z - 13.5f) <= 6.05f) return 7.1499996f;
     if (x >= -90.0f) return 22.5f;
     const procgen::SplineProjection3D pr =
         procgen::waterfall_sea_tunnel_spline().project_point_3d({x, -7.0f, z}, 0.0f);
@@ -69,7 +69,7 @@ float buried_fallback(float x, float y, float z, float terrain, bool clamp_to_se
         return Y;
     }
     if (!in_well_shaft(x, z) &&
-        (std::hypot(x + 76.5f, z - 13.5f) <= 11.1f || (x >= -123.0f && x <= -34.5f && z >= 5.0f && z <= 71.0f) ||
+        (hypot_f(x + 76.5f, z - 13.5f) <= 11.1f || (x >= -123.0f && x <= -34.5f && z >= 5.0f && z <= 71.0f) ||
          inside_dogleg_throat(-58.0f, 10.0f, x, z, 6.15f, nullptr))) {
         if (ceiling_out) *ceiling_out = 22.5f;
         return cavern_floor(x, z, clamp_to_sea);
@@ -154,10 +154,10 @@ float support_floor_y(float x, float y, float z, float* ceiling_out, bool clamp_
     }
 
     const Vec3 alcove = procgen::spiral_boulder_alcove_world_pos(nullptr);
-    if (std::hypot(x - alcove.x, z - alcove.z) <= 3.0f) layers[n++] = {alcove.y, alcove.y + 3.65f, true};
+    if (hypot_f(x - alcove.x, z - alcove.z) <= 3.0f) layers[n++] = {alcove.y, alcove.y + 3.65f, true};
 
     if (!in_well_shaft(x, z) &&
-        (std::hypot(x + 76.5f, z - 13.5f) <= 7.8500004f || (x >= -119.75f && x <= -37.75f && z >= 8.25f && z <= 67.75f) ||
+        (hypot_f(x + 76.5f, z - 13.5f) <= 7.8500004f || (x >= -119.75f && x <= -37.75f && z >= 8.25f && z <= 67.75f) ||
          inside_dogleg_throat(-58.0f, 10.0f, x, z, 2.9f, nullptr))) {
         layers[n++] = {cavern_floor(x, z, clamp_to_sea), cavern_ceiling(x, z), true};
     }

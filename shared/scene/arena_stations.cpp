@@ -140,7 +140,7 @@ bool nearest_island_building(ArenaId arena, const Vec3& p, const std::vector<Isl
     for (const IslandBuildingNet& b : buildings) {
         if (b.construction_stage != 1 || (b.status_flags & 0x10u) != 0 || b.kind != kind) continue;
         const float d = b.half_extents.z + 0.45f;
-        const Vec3 front{b.position.x + d * std::sin(b.yaw), b.position.y + 0.55f, b.position.z + d * std::cos(b.yaw)};
+        const Vec3 front{b.position.x + d * sin_f(b.yaw), b.position.y + 0.55f, b.position.z + d * cos_f(b.yaw)};
         const Vec3 raised{b.position.x, b.position.y + 0.55f, b.position.z};
         const float dd = std::fmin(dist3_sq(p, raised), dist3_sq(p, front));
         if (dd <= rr && (!found || dd < best)) {

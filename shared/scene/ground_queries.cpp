@@ -89,7 +89,7 @@ float sample_mount_ground_y(ArenaId arena, IslandBiome biome, uint64_t seed, flo
                                      z);
         }
         case ArenaId::OpenOcean:
-            if (std::hypot(x, z) > 355.0f) return -18.0f;
+            if (hypot_f(x, z) > 355.0f) return -18.0f;
             return hub_mount_ground(x, y, z);
         case ArenaId::GraveyardHub:
             return hub_mount_ground(x, y, z);
@@ -115,7 +115,7 @@ float sample_island_rts_terrain_height(const ProcgenLayout* layout, ArenaId aren
     if (arena != ArenaId::GuildFortress && arena != ArenaId::PersonalIsland) return -2.0f;
     float h = 0.0f;
     if (layout != nullptr && ground_detail::layout_rts_height(*layout, x, z, h)) return h;
-    return std::hypot(x, z - 2.0f) <= 32.0f ? 0.0f : -2.0f;
+    return hypot_f(x, z - 2.0f) <= 32.0f ? 0.0f : -2.0f;
 }
 
 Vec3 hillside_cave_mouth_pos(uint64_t seed, IslandBiome biome) {

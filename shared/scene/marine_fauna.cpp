@@ -181,8 +181,8 @@ bool steer_impl(const Depth& depth, float min_depth, float lookahead, Vec3& pos,
     for (const float radius : marine_detail::kSearchRadii) {
         for (int j = 0; j < 12; ++j) {
             const float ang = static_cast<float>(j) / 12.0f * kTwoPi;
-            const float qx = pos.x + radius * std::cos(ang);
-            const float qz = pos.z + radius * std::sin(ang);
+            const float qx = pos.x + radius * cos_f(ang);
+            const float qz = pos.z + radius * sin_f(ang);
             const float dq = depth(qx, qz);
             if (dq > best) {
                 best = dq;
@@ -260,17 +260,17 @@ void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, floa
         } else {
             const float R = island_path_radius(biome);
             const float alpha = kf * kPi + 0.8f;
-            cx = std::cos(alpha) * (R + 64.0f);
+            cx = cos_f(alpha) * (R + 64.0f);
             cy = -9.5f;
-            cz = std::sin(alpha) * (R + 64.0f);
+            cz = sin_f(alpha) * (R + 64.0f);
             ax = 58.0f;
             az = 38.0f;
         }
         const float phi = kf * 2.4f + (kf * 0.012f + 0.055f) * time;
         const float bob = time * 0.18f + kf;
-        Vec3 p{cx + std::cos(phi) * ax, cy + std::sin(bob) * 1.65f, cz + std::sin(phi) * az};
+        Vec3 p{cx + cos_f(phi) * ax, cy + sin_f(bob) * 1.65f, cz + sin_f(phi) * az};
         if (length_sq(p - viewer) > 67600.0f) continue;
-        Vec3 v{-std::sin(phi) * ax * 0.055f, std::cos(bob) * 0.297f, std::cos(phi) * az * 0.055f};
+        Vec3 v{-sin_f(phi) * ax * 0.055f, cos_f(bob) * 0.297f, cos_f(phi) * az * 0.055f};
 
         WhaleMoodContext ctx;
         const ShipState* ship = nullptr;
@@ -296,8 +296,8 @@ void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, floa
         const WhaleMoodDecision dec = evaluate_whale_mood(memory, ctx);
 
         if (dec.mood == kWhaleMoodEscort && ship != nullptr && ship_dist > 18.0f) {
-            const float tx = ship->pos.x + std::cos(ship->yaw) * 16.0f;
-            const float tz = ship->pos.z - std::sin(ship->yaw) * 16.0f;
+            const float tx = ship->pos.x + cos_f(ship->yaw) * 16.0f;
+            const float tz = ship->pos.z - sin_f(ship->yaw) * 16.0f;
             p.x += (tx - p.x) * 0.38f;
             p.z += (tz - p.z) * 0.38f;
         }
@@ -306,7 +306,7 @@ void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, floa
         if (!steer_and_clamp_marine_bathymetry(arena, biome, seed, 9.0f, 20.0f, p, &v)) continue;
 
         const WaterSpan w = water_span(arena, biome, seed, p.x, p.z);
-        const float breach_wave = std::sin(1.6f * time);
+        const float breach_wave = sin_f(1.6f * time);
         const float lo = w.floor + 4.1f;
         float hi;
         if (dec.mood == kWhaleMoodEscort) {
@@ -325,13 +325,13 @@ void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, floa
         Vec3 dir{1.0f, 0.0f, 0.0f};
         const float v2 = length_sq(v);
         if (v2 > 1e-5f) dir = v / std::sqrt(v2);
-        const float yaw = std::atan2(-dir.x, -dir.z);
-        float pitch = std::asin(std::clamp(dir.y, -0.35f, 0.35f));
+        const float yaw = atan2_f(-dir.x, -dir.z);
+        float pitch = asin_f(std::clamp(dir.y, -0.35f, 0.35f));
         if (dec.breaching != 0) pitch += breach_wave * 0.38f;
-        const float roll = std::cos(phi) * -0.1f;
+        const float roll = cos_f(phi) * -0.1f;
 
         const float cyc = std::fmod(kf * 7.5f + time, dec.mood == kWhaleMoodEscort ? 10.0f : 18.0f);
-        const float pulse = cyc < 4.2f ? std::sin(cyc / 4.2f * kPi) : 0.0f;
+        const float pulse = cyc < 4.2f ? sin_f(cyc / 4.2f * kPi) : 0.0f;
 
         GreatWhaleInstance wh;
         wh.id = static_cast<uint16_t>(k + 1);
@@ -342,7 +342,7 @@ void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, floa
         wh.blow = std::clamp(pulse * dec.blow_strength, 0.0f, 1.0f);
         wh.breaching = dec.breaching;
         wh.mood = dec.mood;
-        wh.tail_slap = dec.tail_slap_flag != 0 ? std::sin(4.5f * time) * 0.5f + 0.5f : 0.0f;
+        wh.tail_slap = dec.tail_slap_flag != 0 ? sin_f(4.5f * time) * 0.5f + 0.5f : 0.0f;
         out.push_back(wh);
     }
 }
@@ -364,26 +364,26 @@ void evaluate_giant_manta_rays(ArenaId arena, IslandBiome biome, uint64_t seed, 
                 cx = -118.0f; cy = -5.8f; cz = -14.0f; ax = 18.0f; az = 18.0f;
             } else {
                 const float beta = fi * 2.09f;
-                cx = std::cos(beta) * 165.0f;
+                cx = cos_f(beta) * 165.0f;
                 cy = -6.5f;
-                cz = std::sin(beta) * 195.0f;
+                cz = sin_f(beta) * 195.0f;
                 ax = 22.0f;
                 az = 16.0f;
             }
         } else {
             const float R = island_path_radius(biome);
             const float alpha = fi * 2.1f + 0.4f;
-            cx = std::cos(alpha) * (R + 26.0f);
+            cx = cos_f(alpha) * (R + 26.0f);
             cy = -5.4f;
-            cz = std::sin(alpha) * (R + 26.0f);
+            cz = sin_f(alpha) * (R + 26.0f);
             ax = 22.0f;
             az = 16.0f;
         }
         const float phi = fi * 1.9f + (fi * 0.02f + 0.14f) * time;
         const float bob = time * 0.35f + fi;
-        Vec3 p{cx + std::cos(phi) * ax, cy + std::sin(bob) * 0.85f, cz + std::sin(phi) * az};
+        Vec3 p{cx + cos_f(phi) * ax, cy + sin_f(bob) * 0.85f, cz + sin_f(phi) * az};
         if (length_sq(p - viewer) > 30625.0f) continue;
-        Vec3 v{-std::sin(phi) * ax * 0.14f, std::cos(bob) * 0.2975f, std::cos(phi) * az * 0.14f};
+        Vec3 v{-sin_f(phi) * ax * 0.14f, cos_f(bob) * 0.2975f, cos_f(phi) * az * 0.14f};
         if (!steer_and_clamp_marine_bathymetry(arena, biome, seed, 3.5f, 9.5f, p, &v)) continue;
 
         const WaterSpan w = water_span(arena, biome, seed, p.x, p.z);
@@ -396,9 +396,9 @@ void evaluate_giant_manta_rays(ArenaId arena, IslandBiome biome, uint64_t seed, 
         }
 
         const float n = std::max(length(v), 0.01f);
-        const float yaw = std::atan2(-v.x / n, -v.z / n);
-        const float pitch = std::asin(std::clamp(v.y / n, -0.45f, 0.45f));
-        const float roll = std::cos(phi) * -0.22f;
+        const float yaw = atan2_f(-v.x / n, -v.z / n);
+        const float pitch = asin_f(std::clamp(v.y / n, -0.45f, 0.45f));
+        const float roll = cos_f(phi) * -0.22f;
 
         MantaRayInstance ray;
         ray.id = static_cast<uint16_t>(i + 1);

@@ -132,7 +132,7 @@ float hub_floor(float x, float y, float z, float* ceiling_out) {
     const float d = std::fabs(x) - 190.0f;
     const float e = std::fabs(z) - 220.0f;
     if (d <= 0.0f && e <= 0.0f) return s;
-    const float k = smooth01(clamp01(std::hypot(d > 0.0f ? d : 0.0f, e > 0.0f ? e : 0.0f) / 55.0f));
+    const float k = smooth01(clamp01(hypot_f(d > 0.0f ? d : 0.0f, e > 0.0f ? e : 0.0f) / 55.0f));
     return s + (-24.0f - s) * k;
 }
 
@@ -144,7 +144,7 @@ float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float y, flo
         if (biome != IslandBiome::HomeFjord) {
             // The waterfall cavern: a low side gallery and a high hall.
             const float v = -0.6f * r;
-            const float w = std::hypot(x - v, z - 18.0f);
+            const float w = hypot_f(x - v, z - 18.0f);
             const float a = std::fabs(z - 18.0f);
             if (-0.94f * r - 1.5f <= x && x <= v) {
                 c = (a > 8.0f && w > 17.0f) ? 1000.0f : ((a > 4.65f && a <= 8.0f) ? 6.2f : 13.5f);
@@ -178,7 +178,7 @@ float sample_vivudor_reef_wreck_support_y(float x, float y, float z, const Vivud
         const float t = clamp01(((x - a.gangplank_foot.x) * ex + (z - a.gangplank_foot.z) * ez) / L);
         const float px = a.gangplank_foot.x + t * ex;
         const float pz = a.gangplank_foot.z + t * ez;
-        if (std::hypot(x - px, z - pz) <= 1.15f) {
+        if (hypot_f(x - px, z - pz) <= 1.15f) {
             const float g = a.gangplank_foot.y + t * (a.gangplank_top.y - a.gangplank_foot.y);
             if (y >= g - 1.2f && y <= g + 1.8f && best < g) best = g;
         }
@@ -234,7 +234,7 @@ bool harbour_detail_floor(float x, float z, float& floor_out) {
 bool on_island_pier(float cx, float cz, float r, float x, float z) {
     float ux = 0.0f;
     float uz = 0.0f;
-    const float l = std::hypot(cx, cz);
+    const float l = hypot_f(cx, cz);
     if (l > 1e-6f) {
         ux = -cx / l;
         uz = -cz / l;
@@ -247,7 +247,7 @@ bool on_island_pier(float cx, float cz, float r, float x, float z) {
 }  // namespace ocean_detail
 
 float ocean_floor_height(float x, float z, uint64_t seed) {
-    if (std::hypot(x, z) <= 240.0f) {
+    if (hypot_f(x, z) <= 240.0f) {
         float f = 0.0f;
         if (ocean_detail::harbour_detail_floor(x, z, f)) return f;
         f = sea_dep::support_floor_y(x, 0.5f, z, nullptr, false);
@@ -255,7 +255,7 @@ float ocean_floor_height(float x, float z, uint64_t seed) {
     }
     const ChartedSeaIslands isles = charted_sea_islands(seed);
     for (const SeaIsland& s : isles) {
-        if (std::hypot(x - s.pos.x, z - s.pos.z) > s.radius + 45.0f) continue;
+        if (hypot_f(x - s.pos.x, z - s.pos.z) > s.radius + 45.0f) continue;
         if (ocean_detail::on_island_pier(s.pos.x, s.pos.z, s.radius, x, z)) return 0.3f;
         const float h = sample_island_height(s.seed, s.biome, x - s.pos.x, z - s.pos.z);
         if (h > -0.65f) return h;
@@ -264,10 +264,10 @@ float ocean_floor_height(float x, float z, uint64_t seed) {
 }
 
 float ocean_seabed_height(float x, float z) {
-    if (std::hypot(x, z) <= 290.0f) return sea_dep::support_floor_y(x, 0.0f, z, nullptr, false);
+    if (hypot_f(x, z) <= 290.0f) return sea_dep::support_floor_y(x, 0.0f, z, nullptr, false);
     const ChartedSeaIslands isles = charted_sea_islands(kDefaultOceanSeed);
     for (const SeaIsland& s : isles) {
-        if (std::hypot(x - s.pos.x, z - s.pos.z) <= s.radius + 45.0f) {
+        if (hypot_f(x - s.pos.x, z - s.pos.z) <= s.radius + 45.0f) {
             return sample_island_height(s.seed, s.biome, x - s.pos.x, z - s.pos.z);
         }
     }
@@ -276,7 +276,7 @@ float ocean_seabed_height(float x, float z) {
 
 float ocean_bathymetry_height(float x, float z, uint64_t seed) {
     const uint64_t s = seed != 0 ? seed : kDefaultOceanSeed;
-    const float g = std::hypot(x, z);
+    const float g = hypot_f(x, z);
     if (g <= 355.0f) {
         float f = 0.0f;
         if (ocean_detail::harbour_detail_floor(x, z, f)) return f;
@@ -290,7 +290,7 @@ float ocean_bathymetry_height(float x, float z, uint64_t seed) {
     }
     const ChartedSeaIslands isles = charted_sea_islands(s);
     for (const SeaIsland& isle : isles) {
-        const float t = std::hypot(x - isle.pos.x, z - isle.pos.z);
+        const float t = hypot_f(x - isle.pos.x, z - isle.pos.z);
         if (!(t <= isle.radius + 135.0f)) continue;
         if (ocean_detail::on_island_pier(isle.pos.x, isle.pos.z, isle.radius, x, z)) return 0.3f;
         const float h = island_lattice(

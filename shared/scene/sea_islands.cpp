@@ -58,7 +58,7 @@ void fill_island(SeaIsland& isle, uint8_t kind, uint32_t hash_a, uint32_t hash_b
 
 // The dock faces the world origin, radius + 14 m out from the centre.
 Vec3 dock_of(const Vec3& pos, float radius) {
-    const float l = std::hypot(pos.x, pos.z);
+    const float l = hypot_f(pos.x, pos.z);
     if (l > 0.0001f) return pos + Vec3{-pos.x / l, 0.0f, -pos.z / l} * (radius + 14.0f);
     return pos + Vec3{0.0f, 0.0f, radius + 14.0f};
 }
@@ -77,7 +77,7 @@ inline void remove_inward_velocity(ShipState& ship, float nx, float nz) {
 void push_out_of_disc(ShipState& ship, float cx, float cz, float dist) {
     const float dx = ship.pos.x - cx;
     const float dz = ship.pos.z - cz;
-    const float r = std::hypot(dx, dz);
+    const float r = hypot_f(dx, dz);
     if (!(r < dist)) return;
     float nx = 0.0f;
     float nz = 1.0f;
@@ -93,8 +93,8 @@ void push_out_of_disc(ShipState& ship, float cx, float cz, float dist) {
 // Shore slopes of the home waters: four probes fixed before any of them moves
 // the ship, each pushing down the slope of the support floor.
 void push_off_home_shore(ShipState& ship) {
-    const float s = std::sin(ship.yaw);
-    const float c = std::cos(ship.yaw);
+    const float s = sin_f(ship.yaw);
+    const float c = cos_f(ship.yaw);
     const float px = ship.pos.x;
     const float pz = ship.pos.z;
     const float probes[4][2] = {{px - 4.5f * s, pz - 4.5f * c},
@@ -112,7 +112,7 @@ void push_off_home_shore(ShipState& ship) {
                          sea_dep::support_floor_y(x, 0.0f, z - 1.4f, nullptr, false);
         float mx = -gx;
         float mz = -gz;
-        const float ml = std::hypot(mx, mz);
+        const float ml = hypot_f(mx, mz);
         if (ml > 0.0001f) {
             mx /= ml;
             mz /= ml;
@@ -136,7 +136,7 @@ void keep_out_of_island(ShipState& ship, float& yaw_rate, const SeaIsland& isle)
     const float w = -0.6f * rr;
     const float e = -0.94f * rr;
     const float d = -1.18f * rr;
-    const float a = std::hypot(lx - w, b);
+    const float a = hypot_f(lx - w, b);
     const bool in_channel = (d - 4.0f <= lx && lx <= w + 2.0f && std::fabs(b) <= 7.5f) || a <= 16.5f;
     if (in_channel) {
         if (a > 11.9f && lx > w + 6.4f) {
@@ -157,7 +157,7 @@ void keep_out_of_island(ShipState& ship, float& yaw_rate, const SeaIsland& isle)
     }
     float ux = 0.0f;
     float uz = 0.0f;
-    const float pl = std::hypot(isle.pos.x, isle.pos.z);
+    const float pl = hypot_f(isle.pos.x, isle.pos.z);
     if (pl > 0.000001f) {
         ux = -isle.pos.x / pl;
         uz = -isle.pos.z / pl;
@@ -186,7 +186,7 @@ void push_ship_out_of_rect(ShipState& ship, float& yaw_rate, float cx, float cz,
                            float half_width, float half_length, float centre_radius) {
     float ax = axis_x;
     float az = axis_z;
-    const float al = std::hypot(ax, az);
+    const float al = hypot_f(ax, az);
     if (al > 0.0001f) {
         ax /= al;
         az /= al;
@@ -200,8 +200,8 @@ void push_ship_out_of_rect(ShipState& ship, float& yaw_rate, float cx, float cz,
         const float o = pr[0];
         const float rho = pr[1];
         const float th = ship.yaw;
-        const float sn = std::sin(th);
-        const float cs = std::cos(th);
+        const float sn = sin_f(th);
+        const float cs = cos_f(th);
         const float px = ship.pos.x - o * sn;
         const float pz = ship.pos.z - o * cs;
         const float across = ax * (pz - cz) - az * (px - cx);
@@ -210,7 +210,7 @@ void push_ship_out_of_rect(ShipState& ship, float& yaw_rate, float cx, float cz,
         const float near_along = clampf(along, -half_length, half_length);
         const float off_across = across - near_across;
         const float off_along = along - near_along;
-        const float d = std::hypot(off_across, off_along);
+        const float d = hypot_f(off_across, off_along);
         if (!(rho > d)) continue;
         float new_across;
         float new_along;
@@ -298,7 +298,7 @@ ChartedSeaIslands charted_sea_islands(uint64_t seed) {
 
 Vec3 seachart_island_pos(int32_t q, int32_t r) {
     Vec3 p{125.0f * static_cast<float>(q), 0.0f, -125.0f * static_cast<float>(r)};
-    const float l = std::hypot(p.x, p.z);
+    const float l = hypot_f(p.x, p.z);
     if (l > 10500.0f && l > 0.0001f) {
         p.x = p.x / l * 10500.0f;
         p.z = p.z / l * 10500.0f;
@@ -338,7 +338,7 @@ ShipArchClearance evaluate_ship_arch_clearance(ShipState& ship, const Vec3& arch
     if (is_sinking(ship)) return res;
     float dx = arch_dir.x;
     float dz = arch_dir.z;
-    const float dl = std::hypot(dx, dz);
+    const float dl = hypot_f(dx, dz);
     if (dl > 0.0001f) {
         dx /= dl;
         dz /= dl;
@@ -347,8 +347,8 @@ ShipArchClearance evaluate_ship_arch_clearance(ShipState& ship, const Vec3& arch
         dz = 0.0f;
     }
     res.mast_top_y = ship.pos.y + mast_height;
-    const float px = ship.pos.x - 0.8f * std::sin(ship.yaw);
-    const float pz = ship.pos.z - 0.8f * std::cos(ship.yaw);
+    const float px = ship.pos.x - 0.8f * sin_f(ship.yaw);
+    const float pz = ship.pos.z - 0.8f * cos_f(ship.yaw);
     const float along = dx * (px - arch_pos.x) + dz * (pz - arch_pos.z);
     const float across = dx * (pz - arch_pos.z) - dz * (px - arch_pos.x);
     if (!(along >= -2.2f && along <= length && std::fabs(across) <= half_width + 1.5f)) return res;
@@ -383,7 +383,7 @@ ShipArchClearance evaluate_ship_arch_clearance(ShipState& ship, const Vec3& arch
 
 void collide_ship_with_islands(ShipState& ship, float& yaw_rate, bool with_chart_isle, int32_t q, int32_t r) {
     if (is_sinking(ship)) return;
-    if (std::hypot(ship.pos.x, ship.pos.z) <= 235.0f) {
+    if (hypot_f(ship.pos.x, ship.pos.z) <= 235.0f) {
         sea_detail::push_ship_out_of_rect(ship, yaw_rate, 4.4f, 75.5f, 0.0f, 1.0f, 2.6f, 10.5f, 2.65f);
         push_off_home_shore(ship);
         evaluate_ship_arch_clearance(ship, Vec3{-118.0f, 0.0f, 34.0f}, Vec3{1.0f, 0.0f, 0.0f}, 30.0f, 13.0f, 7.2f,
@@ -404,9 +404,9 @@ void collide_ship_with_islands(ShipState& ship, bool with_chart_isle, int32_t q,
 }
 
 Transform ship_world_transform(const ShipState& ship) {
-    const Quat qy{0.0f, std::sin(ship.yaw * 0.5f), 0.0f, std::cos(ship.yaw * 0.5f)};
-    const Quat qp{std::sin(ship.pitch * 0.5f), 0.0f, 0.0f, std::cos(ship.pitch * 0.5f)};
-    const Quat qr{0.0f, 0.0f, std::sin(ship.roll * 0.5f), std::cos(ship.roll * 0.5f)};
+    const Quat qy{0.0f, sin_f(ship.yaw * 0.5f), 0.0f, cos_f(ship.yaw * 0.5f)};
+    const Quat qp{sin_f(ship.pitch * 0.5f), 0.0f, 0.0f, cos_f(ship.pitch * 0.5f)};
+    const Quat qr{0.0f, 0.0f, sin_f(ship.roll * 0.5f), cos_f(ship.roll * 0.5f)};
     return Transform{ship.pos, quat_mul(quat_mul(qy, qp), qr)};
 }
 
@@ -435,7 +435,7 @@ bool is_in_safe_auto_bank_zone(ArenaId arena, const Vec3& p, bool restricted, co
                                uint64_t player_id, uint64_t /*second_id*/, IslandBiome biome) {
     if (arena == ArenaId::EmptyCryptCell || arena == ArenaId::PersonalCrypt) return true;
     if (is_near_any_friendly_vault_or_stand(arena, p, restricted, ships, player_id)) return true;
-    const auto within = [&](float cx, float cz, float r) { return std::hypot(p.x - cx, p.z - cz) <= r; };
+    const auto within = [&](float cx, float cz, float r) { return hypot_f(p.x - cx, p.z - cz) <= r; };
     switch (arena) {
         case ArenaId::GraveyardHub: {
             if (std::fabs(p.y - 9.5f) <= 3.2f && within(16.0f, 4.0f, 8.5f)) return false;

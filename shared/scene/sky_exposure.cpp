@@ -25,7 +25,7 @@ std::array<DungeonTorchLight, kHubTorchCount> make_hub_torches() {
     for (int i = 0; i < 8; ++i) {
         const float f = static_cast<float>(i) / 8.0f;
         const float a = (f + f) * kPi + 0.22f;
-        t[static_cast<size_t>(10 + i)] = {{-59.0f + 7.5f * std::cos(a), 3.1499999f, 31.5f + 7.5f * std::sin(a)}, 2.75f};
+        t[static_cast<size_t>(10 + i)] = {{-59.0f + 7.5f * cos_f(a), 3.1499999f, 31.5f + 7.5f * sin_f(a)}, 2.75f};
     }
     constexpr DungeonTorchLight kRest[] = {
         {{-46.8f, 16.35f, 30.2f}, 2.65f}, {{-46.8f, 16.35f, 37.8f}, 2.65f}, {{-56.0f, 22.8f, 2.0f}, 2.1f},

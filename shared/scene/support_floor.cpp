@@ -173,7 +173,7 @@ float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float y, flo
         float c = kOpenCeiling;
         if (!home) {
             const float px = -0.6f * R;
-            const float B = std::hypot(x - px, z - 18.0f);
+            const float B = hypot_f(x - px, z - 18.0f);
             const float A = std::fabs(z - 18.0f);
             if (x >= -0.94f * R - 1.5f && x <= px) {
                 if (A > 8.0f && B > 17.0f) c = kOpenCeiling;

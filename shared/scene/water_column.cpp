@@ -66,7 +66,7 @@ Vec3 valley_river_flow(float x, float z, float level) {
         const float len2 = ex * ex + ez * ez;
         if (!(len2 >= 0.0001f)) continue;
         const float t = clamp01(((x - a.x) * ex + (z - a.z) * ez) / len2);
-        const float h = std::hypot(x - (a.x + ex * t), z - (a.z + ez * t));
+        const float h = hypot_f(x - (a.x + ex * t), z - (a.z + ez * t));
         const float el = a.y + (b.y - a.y) * t;
         if (h <= 3.2f && std::fabs(el - level) <= 1.8f) {
             const float len = std::sqrt(len2);
@@ -81,7 +81,7 @@ IslandWaterColumn hub_column(float x, float y, float z, uint8_t flood_level) {
     const Vec3 p{x, y, z};
     // 1. The spring pool.
     if (y < 8.5f && y >= -2.95f) {
-        const float d = std::hypot(x + 76.5f, z - 13.5f);
+        const float d = hypot_f(x + 76.5f, z - 13.5f);
         if (d <= 4.85f) {
             const float i = clamp01(d / 4.4f);
             const float s = smooth01(clamp01((i - 0.25f) / 0.7f));
@@ -106,8 +106,8 @@ IslandWaterColumn hub_column(float x, float y, float z, uint8_t flood_level) {
         }
     }
     // 3. The highland tarn.
-    if (y > 30.8f && std::hypot(x + 78.0f, z - 16.0f) <= 11.35f) {
-        const float n = clamp01((std::hypot(x + 81.5f, z - 11.5f) - 1.2f) / 3.2f);
+    if (y > 30.8f && hypot_f(x + 78.0f, z - 16.0f) <= 11.35f) {
+        const float n = clamp01((hypot_f(x + 81.5f, z - 11.5f) - 1.2f) / 3.2f);
         const float l = 1.0f - smooth01(n);
         const float t = starter_lattice_height(x, z);
         const float floor = minf(t, 34.8f);
@@ -262,7 +262,7 @@ bool waterfall_spec_impulse(const WaterfallBallisticSpec& spec, const Vec3& p, V
     }
     if (!(std::fabs(p.y - spec.bottom_y) <= 2.85f)) return false;
     const float e = p.x - (spec.lip_x - 1.08f * spec.throw_distance);
-    const float g = std::hypot(e, 0.55f * b);
+    const float g = hypot_f(e, 0.55f * b);
     if (!(g <= 5.6f)) return false;
     const float w = smooth01(clamp01((g - 5.6f) / (1.2f - 5.6f)));
     float dx = -1.0f;
@@ -270,7 +270,7 @@ bool waterfall_spec_impulse(const WaterfallBallisticSpec& spec, const Vec3& p, V
     if (std::fabs(e) > 0.25f) {
         dx = e < 0.0f ? -1.0f : 0.75f;
         dz = 0.08f * b;
-        const float l = std::hypot(dx, dz);
+        const float l = hypot_f(dx, dz);
         dx /= l;
         dz /= l;
     }
@@ -296,7 +296,7 @@ bool sample_waterfall_nappe_impulse(ArenaId arena, IslandBiome biome, uint64_t /
                 const float reach = s.radius + 36.0f;
                 if (!(std::fabs(p.x - s.pos.x) <= reach && std::fabs(p.z - s.pos.z) <= reach)) continue;
                 const WaterfallBallisticSpec spec =
-                    std::hypot(s.pos.x, s.pos.z) <= 1.0f ? water_detail::home_waterfall_spec(false)
+                    hypot_f(s.pos.x, s.pos.z) <= 1.0f ? water_detail::home_waterfall_spec(false)
                                                          : water_detail::biome_waterfall_spec(s.biome, s.pos.x,
                                                                                               s.pos.y, s.pos.z);
                 if (water_detail::waterfall_spec_impulse(spec, p, impulse)) return true;
@@ -317,7 +317,7 @@ Vec3 sample_highland_stream_current(const Vec3& p) {
     for (int i = 0; i < 2; ++i) {
         const Leg& g = kLegs[i];
         const float t = clamp01(((p.x - g.ax) * g.dx + (p.z - g.az) * g.dz) / g.len2);
-        const float d = std::hypot(p.x - (g.ax + g.dx * t), p.z - (g.az + g.dz * t));
+        const float d = hypot_f(p.x - (g.ax + g.dx * t), p.z - (g.az + g.dz * t));
         if (d <= 3.4f) {
             const float len = std::sqrt(g.len2);
             const float speed = smooth01(clamp01((3.4f - d) * 0.5f)) * (3.4f + 2.4f * (t + static_cast<float>(i)) / 2.0f);
@@ -359,7 +359,7 @@ Vec3 sample_unified_island_water_current(ArenaId arena, IslandBiome biome, uint6
     if (!c.in_water || !(length_sq(c.flow) >= 0.00001f)) return Vec3{};
     const float h = c.surface_y - p.y;
     if (!(h >= -0.25f)) return Vec3{};
-    const float plan_speed = std::hypot(c.flow.x, c.flow.z);
+    const float plan_speed = hypot_f(c.flow.x, c.flow.z);
     const float k = 0.38f + 0.62f * maxf(clamp01((h + 0.2f) / 0.72f), smooth01(clamp01((plan_speed - 2.8f) / 1.8f)));
     return Vec3{c.flow.x * k, h > 0.55f ? c.flow.y * 0.45f : 0.0f, c.flow.z * k};
 }

@@ -20,9 +20,9 @@ void scatter_graveyard_cemetery_props(const std::array<Vec3, 8>& points, std::ve
     // Boundary tombstones, each 1.18 m further from the centre than its point.
     for (int i = 0; i < 8; ++i) {
         const Vec3& q = points[static_cast<size_t>(i)];
-        const float angle = std::atan2(-(q.x + 72.0f), -(q.z + 24.0f));
-        const float x = q.x - 1.18f * std::sin(angle);
-        const float z = q.z - 1.18f * std::cos(angle);
+        const float angle = atan2_f(-(q.x + 72.0f), -(q.z + 24.0f));
+        const float x = q.x - 1.18f * sin_f(angle);
+        const float z = q.z - 1.18f * cos_f(angle);
         const bool even = i % 2 == 0;
         const float k = even ? 0.03f : -0.025f;
         PlacedWorldProp p;
@@ -39,10 +39,10 @@ void scatter_graveyard_cemetery_props(const std::array<Vec3, 8>& points, std::ve
     for (int j = 0; j < 12; ++j) {
         const float b = static_cast<float>(j) / 12.0f * kTwoPi + 0.26f;
         const float d = static_cast<float>(((5 * j) & 0xFF) % 3) * 1.1f + 13.8f;
-        const float x = std::cos(b) * d - 72.0f;
-        const float z = std::sin(b) * d - 24.0f;
+        const float x = cos_f(b) * d - 72.0f;
+        const float z = sin_f(b) * d - 24.0f;
         if (std::fabs(x - kCemeteryX) < 4.5f && z > -14.5f) continue;
-        if (std::hypot(x + 56.0f, z + 6.5f) < 6.5f) continue;
+        if (hypot_f(x + 56.0f, z + 6.5f) < 6.5f) continue;
         if (x < -89.5f) continue;
         if (x > -64.0f && std::fabs(z + 25.0f) < 5.2f) continue;
         const float l = j % 2 == 0 ? 0.035f : -0.03f;
@@ -61,11 +61,11 @@ void scatter_graveyard_cemetery_props(const std::array<Vec3, 8>& points, std::ve
     for (int k = 0; k < 8; ++k) {
         const float w = static_cast<float>(k) / 8.0f * kTwoPi + 0.42f;
         const float radius = k % 2 != 0 ? 17.1f : 18.0f;
-        const float x = std::cos(w) * radius - 72.0f;
-        const float z = std::sin(w) * radius - 24.0f;
+        const float x = cos_f(w) * radius - 72.0f;
+        const float z = sin_f(w) * radius - 24.0f;
         if (x < -89.0f) continue;
         if (z > -14.0f && std::fabs(x - kCemeteryX) < 6.5f) continue;
-        if (std::hypot(x + 56.0f, z + 6.5f) < 7.5f) continue;
+        if (hypot_f(x + 56.0f, z + 6.5f) < 7.5f) continue;
         if (x > -60.0f && std::fabs(z + 25.0f) < 5.8f) continue;
         const float s = static_cast<float>(k % 3) * 0.12f + 0.9f;
         PlacedWorldProp p;
@@ -100,7 +100,7 @@ void scatter_forest_void_props(std::vector<PlacedWorldProp>& out) {
         const float s = 1.05f + 0.14f * k;
         PlacedWorldProp p;
         p.kind = i % 2 == 0 ? WorldKitId::TreeHighlandPine : WorldKitId::TreeGnarledDeadwood;
-        p.pos = Vec3{std::cos(b) * radius, -0.25f, std::sin(b) * radius};
+        p.pos = Vec3{cos_f(b) * radius, -0.25f, sin_f(b) * radius};
         p.rot = quat_about_y(b * 1.9f);
         p.scale = Vec3{s, s, s};
         p.tint = Vec3{0.82f, 0.9f, 0.8f};
@@ -112,7 +112,7 @@ void scatter_forest_void_props(std::vector<PlacedWorldProp>& out) {
         PlacedWorldProp p;
         p.kind = WorldKitId::RockStrataSlab;
         p.non_solid = 1;
-        p.pos = Vec3{std::cos(b) * 9.85f, 0.0f, std::sin(b) * 9.85f};
+        p.pos = Vec3{cos_f(b) * 9.85f, 0.0f, sin_f(b) * 9.85f};
         p.rot = quat_about_y(b);
         p.scale = Vec3{0.28f, 0.22f, 0.24f};
         p.tint = Vec3{0.65f, 0.72f, 0.6f};
@@ -160,7 +160,7 @@ void scatter_procgen_cave_chamber_props(uint64_t seed, uint8_t palette, bool ena
         p.kind = i % 3 == 0 ? WorldKitId::FloraCryptMushroom
                             : (i % 2 != 0 ? WorldKitId::FernShrubClump : WorldKitId::FloraBrackenFern);
         p.non_solid = 1;
-        p.pos = Vec3{centre.x + std::cos(t) * m, centre.y - 0.02f, centre.z + std::sin(t) * m};
+        p.pos = Vec3{centre.x + cos_f(t) * m, centre.y - 0.02f, centre.z + sin_f(t) * m};
         p.rot = quat_about_y(t * 1.5f);
         p.scale = Vec3{0.85f, 0.85f, 0.85f};
         p.tint = p.kind == WorldKitId::FloraCryptMushroom ? Vec3{1.0f, 1.0f, 1.0f} : Vec3{0.8f, 1.05f, 0.78f};

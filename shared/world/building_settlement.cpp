@@ -39,10 +39,10 @@ std::vector<procgen::BuildingSpec> generate_biome_island_buildings(uint64_t seed
             const float r = 18.0f + static_cast<float>(hr & 0xFFFFu) / 65535.0f * 0.56f * R;
             const uint64_t ha = settle_hash(S, 89ull * bb + 19, 13ull + 41ull * b + 7ull * i, 0xB11D5E77ull);
             const float a = static_cast<float>(ha & 0xFFFFu) / 65535.0f * kTwoPiF;
-            const float x = r * std::cos(a);
-            const float z = r * std::sin(a);
+            const float x = r * cos_f(a);
+            const float z = r * sin_f(a);
 
-            if (std::hypot(x, z - Ze) <= 20.0f || std::hypot(x, z - Zs) <= 17.0f || std::hypot(x, z + 12.0f) <= 16.0f) continue;
+            if (hypot_f(x, z - Ze) <= 20.0f || hypot_f(x, z - Zs) <= 17.0f || hypot_f(x, z + 12.0f) <= 16.0f) continue;
 
             // Landing corridor: 6 m straight down from the trail start, then 8 m along the bent leg.
             {
@@ -64,21 +64,21 @@ std::vector<procgen::BuildingSpec> generate_biome_island_buildings(uint64_t seed
 
             if (is_in_waterfall_cavern_footprint(biome, x, z, 9.5f)) continue;
             const float q = kPi * clamp01((Ze - z) / (Ze - Zs));
-            if (std::fabs(x - 12.0f * std::sin(q) * std::sin(1.85f * q)) <= 8.5f) continue;
-            if (std::hypot(x + 24.0f, z - 12.0f) <= 10.5f || std::hypot(x - 26.0f, z + 8.0f) <= 10.5f ||
-                std::hypot(x + 14.0f, z + 32.0f) <= 10.5f) {
+            if (std::fabs(x - 12.0f * sin_f(q) * sin_f(1.85f * q)) <= 8.5f) continue;
+            if (hypot_f(x + 24.0f, z - 12.0f) <= 10.5f || hypot_f(x - 26.0f, z + 8.0f) <= 10.5f ||
+                hypot_f(x + 14.0f, z + 32.0f) <= 10.5f) {
                 continue;
             }
 
             bool clear = true;
             for (const ResourceNodeNet& n : nodes) {
-                if (std::hypot(x - n.pos.x, z - n.pos.z) <= 7.5f) { clear = false; break; }
+                if (hypot_f(x - n.pos.x, z - n.pos.z) <= 7.5f) { clear = false; break; }
             }
             for (size_t k = 0; clear && k < obstacles.size(); ++k) {
-                if (std::hypot(x - obstacles[k].pos.x, z - obstacles[k].pos.z) <= 6.2f) clear = false;
+                if (hypot_f(x - obstacles[k].pos.x, z - obstacles[k].pos.z) <= 6.2f) clear = false;
             }
             for (size_t k = 0; clear && k < out.size(); ++k) {
-                if (std::hypot(x - out[k].origin.x, z - out[k].origin.z) <= 15.5f) clear = false;
+                if (hypot_f(x - out[k].origin.x, z - out[k].origin.z) <= 15.5f) clear = false;
             }
             if (!clear) continue;
 
@@ -99,7 +99,7 @@ std::vector<procgen::BuildingSpec> generate_biome_island_buildings(uint64_t seed
 
             const float tx = detail::trail_center_x(biome, z);
             const float tz = z > 10.0f ? 0.45f * Ze : 0.0f;
-            const float yaw = std::atan2(x - tx, z - tz);
+            const float yaw = atan2_f(x - tx, z - tz);
             out.push_back(procgen::make_biome_settlement_building_spec(b, bb, {x, std::max(centre, hi - 0.12f), z},
                                                                        yaw, S, anim_time));
             break;

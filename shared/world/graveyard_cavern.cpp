@@ -67,22 +67,22 @@ float sample_sub_graveyard_cavern_vertex_y(float x, float z) {
     const float tunnel = d <= w + 2.6f ? smoothstep(w + 2.6f, w - 0.2f, d) : 0.0f;
 
     // Bowl mask.
-    const float th = std::atan2(z - 41.0f, x + 69.5f);
-    const float r = std::hypot((x + 69.5f) / 29.5f, (z - 41.0f) / 23.5f) /
-                    (1.0f + 0.06f * std::sin(3.0f * th + 0.5f) + 0.04f * std::cos(5.0f * th - 0.3f));
+    const float th = atan2_f(z - 41.0f, x + 69.5f);
+    const float r = hypot_f((x + 69.5f) / 29.5f, (z - 41.0f) / 23.5f) /
+                    (1.0f + 0.06f * sin_f(3.0f * th + 0.5f) + 0.04f * cos_f(5.0f * th - 0.3f));
     const float bowl = smoothstep(1.08f, 0.9f, r);
 
     float floor = -7.0f;
     float mask = tunnel;
     if (bowl > 0.0f) {
-        const float cx = 2.2f * std::sin((z - 31.0f) * 0.11f) - 71.0f;
-        const float cz = 1.6f * std::cos((x + 82.0f) * 0.12f) + 44.2f;
+        const float cx = 2.2f * sin_f((z - 31.0f) * 0.11f) - 71.0f;
+        const float cz = 1.6f * cos_f((x + 82.0f) * 0.12f) + 44.2f;
         floor = -7.0f + 7.8f * std::max(smoothstep(cx - 2.2f, cx + 2.2f, x), smoothstep(cz - 1.8f, cz + 2.2f, z));
         mask = std::max(tunnel, bowl);
     }
 
     // Upper pool basin.
-    const float u = std::hypot((x + 46.0f) / 7.5f, (z - 41.8f) / 5.8f);
+    const float u = hypot_f((x + 46.0f) / 7.5f, (z - 41.8f) / 5.8f);
     if (u <= 1.2f) {
         mask = std::max(mask, smoothstep(1.2f, 0.72f, u));
         floor = std::max(floor, 0.8f);
@@ -91,7 +91,7 @@ float sample_sub_graveyard_cavern_vertex_y(float x, float z) {
     float h = mask > 0.0f ? 16.0f + (floor - 16.0f) * mask : 16.0f;
 
     // Lower shelf.
-    const float s = smoothstep(1.16f, 0.82f, std::hypot((x + 58.2f) / 9.2f, (z - 16.0f) / 7.4f));
+    const float s = smoothstep(1.16f, 0.82f, hypot_f((x + 58.2f) / 9.2f, (z - 16.0f) / 7.4f));
     if (s > 0.0f) h += (0.8f + 0.7f * smoothstep(22.2f, 19.0f, z) - h) * s;
 
     // Throat.
@@ -103,7 +103,7 @@ float sample_sub_graveyard_cavern_vertex_y(float x, float z) {
     float dd = evaluate_polyline_elevation(kGrappleCliffRampPts, x, z, e);
     float wgt = smoothstep(2.6f, 1.4f, dd);
     if (wgt > 0.0f) h += (e - h) * wgt;
-    wgt = smoothstep(1.18f, 0.82f, std::hypot((x + 42.2f) / 4.2f, (z - 34.0f) / 4.8f));
+    wgt = smoothstep(1.18f, 0.82f, hypot_f((x + 42.2f) / 4.2f, (z - 34.0f) / 4.8f));
     if (wgt > 0.0f) h += (12.0f - h) * wgt;
     dd = evaluate_polyline_elevation(kCoveMegadungeonRampPts, x, z, e);
     wgt = smoothstep(3.8f, 2.2f, dd);
@@ -113,7 +113,7 @@ float sample_sub_graveyard_cavern_vertex_y(float x, float z) {
     if (wgt > 0.0f) h += (e - h) * wgt;
 
     // Spring pool.
-    const float Q = std::hypot(x + 76.5f, z - 13.5f);
+    const float Q = hypot_f(x + 76.5f, z - 13.5f);
     if (Q <= 8.2f) {
         h += smoothstep(8.2f, 4.8f, Q) * (0.88f - h);
         if (Q <= 4.75f) {
@@ -160,7 +160,7 @@ bool is_in_pirates_cove_footprint(float x, float z, float margin) {
     procgen::TunnelLayerHit hits[procgen::kMaxTunnelLayerHits];
     if (procgen::forest_spiral_tunnel_spline().collect_xz_branches(x, z, margin + 3.15f, 4.35f, hits) > 0) return true;
     const Vec3 alcove = procgen::spiral_boulder_alcove_world_pos(nullptr);
-    if (std::hypot(x - alcove.x, z - alcove.z) <= margin + 2.35f) return true;
+    if (hypot_f(x - alcove.x, z - alcove.z) <= margin + 2.35f) return true;
     return inside_dogleg_throat(-58.0f, 10.0f, x, z, margin + 1.5f + 2.15f, nullptr);
 }
 

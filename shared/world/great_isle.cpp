@@ -67,7 +67,7 @@ bool evaluate_biome_spring_and_river(uint64_t seed, IslandBiome biome, float x, 
     float along = 0.0f;
     const float dist = evaluate_polyline_elevation(Q, x, z, el, &along);
     const float f = clamp01(along / std::max(hypot_f(Q[3].x - Q[0].x, Q[3].z - Q[0].z), 12.0f));
-    const float sn = std::sin(kPi * f);
+    const float sn = sin_f(kPi * f);
     const float hw = 0.94800043f * (f * f) + 3.1f + 0.95f * sn;
     if (!(dist <= hw && x >= -0.94f * R - 0.5f)) return false;
 
@@ -108,9 +108,9 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
 
     // 2. Coast outline.
     const float r = hypot_f(x, z);
-    const float theta = std::atan2(z, x);
-    const float wob = std::sin(3.0f * theta + static_cast<float>(e % 7u));
-    const float nc = fbm4_det(2.2f * std::cos(theta), 2.2f * std::sin(theta), e);
+    const float theta = atan2_f(z, x);
+    const float wob = sin_f(3.0f * theta + static_cast<float>(e % 7u));
+    const float nc = fbm4_det(2.2f * cos_f(theta), 2.2f * sin_f(theta), e);
     const float d = (r / R) / std::max(1.0f + 0.08f * wob + 0.05f * (nc - 0.47f), 0.72f);
     // 3. Noise.
     const float nb = fbm4_det(0.017f * x, 0.017f * z, e);
@@ -132,9 +132,9 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
     // 7. Terraces.
     if (h > 2.2f) {
         const float t = SS(2.2f, 6.5f, h);
-        const float w = 0.18f * std::sin(0.045f * x - 0.038f * z) + 0.58f * h;
+        const float w = 0.18f * sin_f(0.045f * x - 0.038f * z) + 0.58f * h;
         const float q = w - std::floor(w);
-        h += core * t * 0.55f * (q - 0.5f - 0.3f * std::sin(kTwoPi * q) / kTwoPi);
+        h += core * t * 0.55f * (q - 0.5f - 0.3f * sin_f(kTwoPi * q) / kTwoPi);
     }
     // 8. Biome shaping by the raw biome value; landing height L.
     float L = 7.8f;
@@ -147,7 +147,7 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
             // like every other biome; finite positions are unaffected.
             if (!std::isnan(r)) {
                 const float k = (r - 58.0f) / 18.0f;
-                h += 7.2f * std::exp(-(k * k)) - 4.5f * SS(28.0f, 6.0f, r);
+                h += 7.2f * exp_f(-(k * k)) - 4.5f * SS(28.0f, 6.0f, r);
             }
             break;
         }

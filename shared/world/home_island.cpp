@@ -65,7 +65,7 @@ bool starter_road_may_be_within(float x, float z, float dist) {
 // Port town square ellipse (the plaza weight and the sprint bonus share it).
 bool in_port_town_square(float x, float z) {
     const float ex = (x + 2.0f) / 28.5f;
-    const float ez = (z - (58.0f + 1.4f * std::cos(0.055f * (x + 2.0f)))) / 9.1f;
+    const float ez = (z - (58.0f + 1.4f * cos_f(0.055f * (x + 2.0f)))) / 9.1f;
     return ex * ex + ez * ez <= 1.0f;
 }
 
@@ -87,9 +87,9 @@ const procgen::CatmullRomSpline3D& starter_forest_cave_spur_spline() {
 
 float sample_starter_vertex_height(float x, float z) {
     // 1. Outline.
-    float theta = std::atan2(z + 14.0f, x + 6.0f);
-    const float wob = std::sin(3.0f * theta + 0.7f);
-    const float nc = fbm4_det(2.1f * std::cos(theta), 2.1f * std::sin(theta), kStarterOutlineSeed);
+    float theta = atan2_f(z + 14.0f, x + 6.0f);
+    const float wob = sin_f(3.0f * theta + 0.7f);
+    const float nc = fbm4_det(2.1f * cos_f(theta), 2.1f * sin_f(theta), kStarterOutlineSeed);
     const float q = hypot_f((x + 6.0f) / 156.0f, (z + 14.0f) / 184.0f) /
                     std::max(1.0f + 0.06f * wob + 0.04f * (nc - 0.48f), 0.8f);
     // 2. Noise.
@@ -110,9 +110,9 @@ float sample_starter_vertex_height(float x, float z) {
     // 6. Terraces.
     if (h > 3.5f) {
         const float t = SS(3.5f, 9.0f, h);
-        const float w = 0.16f * std::sin(0.042f * x - 0.036f * z) + 0.54f * h;
+        const float w = 0.16f * sin_f(0.042f * x - 0.036f * z) + 0.54f * h;
         const float r = w - std::floor(w);
-        h += land * t * 0.48f * (r - 0.5f - 0.3f * std::sin(kTwoPi * r) / kTwoPi);
+        h += land * t * 0.48f * (r - 0.5f - 0.3f * sin_f(kTwoPi * r) / kTwoPi);
     }
     // 7. Barrow highland.
     if (x > -42.0f && z < -36.0f) {
@@ -134,8 +134,8 @@ float sample_starter_vertex_height(float x, float z) {
         const float e = hypot_f((x + 48.0f) / 72.0f, (z + 2.0f) / 56.0f);
         float m = 0.0f;
         if (land > 0.0f && e < within_wobble(1.18f, 0.1f)) {
-            theta = std::atan2(z - 4.0f, x + 52.0f);
-            const float v = e / (1.0f + 0.06f * std::sin(3.0f * theta) + 0.04f * std::cos(5.0f * theta));
+            theta = atan2_f(z - 4.0f, x + 52.0f);
+            const float v = e / (1.0f + 0.06f * sin_f(3.0f * theta) + 0.04f * cos_f(5.0f * theta));
             m = land * SS(1.18f, 0.35f, v);
         }
         if (m > 0.0f) h += ((34.0f - 24.0f * SS(-64.0f, 24.0f, x) + 2.8f * (nb - 0.45f)) - h) * 0.72f * m;
@@ -146,9 +146,9 @@ float sample_starter_vertex_height(float x, float z) {
         const float e = hypot_f((x + 62.0f) / rx, (z - 32.0f) / 40.5f);
         float m = 0.0f;
         if (land > 0.0f && e < within_wobble(1.14f, 0.105f)) {
-            theta = std::atan2(z - 32.0f, x + 62.0f);
-            const float v = e / (1.0f + 0.065f * std::sin(3.0f * theta + 0.4f) +
-                                 0.04f * std::cos(5.0f * theta - 0.6f));
+            theta = atan2_f(z - 32.0f, x + 62.0f);
+            const float v = e / (1.0f + 0.065f * sin_f(3.0f * theta + 0.4f) +
+                                 0.04f * cos_f(5.0f * theta - 0.6f));
             m = land * SS(1.14f, 0.72f, v);
         }
         if (m > 0.0f) {
@@ -172,9 +172,9 @@ float sample_starter_vertex_height(float x, float z) {
         const float e = hypot_f((x + 71.5f) / 26.5f, (z + 20.5f) / 27.5f);
         float w = 0.0f;
         if (e < within_wobble(1.28f, 0.09f)) {
-            theta = std::atan2(z + 20.5f, x + 71.5f);
-            const float v = e / (1.0f + 0.055f * std::sin(3.0f * theta - 0.3f) +
-                                 0.035f * std::cos(4.0f * theta + 0.8f));
+            theta = atan2_f(z + 20.5f, x + 71.5f);
+            const float v = e / (1.0f + 0.055f * sin_f(3.0f * theta - 0.3f) +
+                                 0.035f * cos_f(4.0f * theta + 0.8f));
             w = SS(1.28f, 0.86f, v);
         }
         h += (34.0f - h) * w;
@@ -184,8 +184,8 @@ float sample_starter_vertex_height(float x, float z) {
         const float e = hypot_f(x + 78.0f, z - 16.0f);
         float v = INFINITY;
         if (e < within_wobble(19.0f, 0.06f)) {
-            theta = std::atan2(z - 16.0f, x + 78.0f);
-            v = e / (1.0f + 0.06f * std::sin(3.0f * theta + 0.5f));
+            theta = atan2_f(z - 16.0f, x + 78.0f);
+            v = e / (1.0f + 0.06f * sin_f(3.0f * theta + 0.5f));
         }
         if (v <= 19.0f) {
             h += 0.85f * SS(19.0f, 12.0f, v) * (35.85f - h);
@@ -207,7 +207,7 @@ float sample_starter_vertex_height(float x, float z) {
     }
     // 18. Sea cliff.
     if (z >= -54.0f && z <= 14.0f) {
-        const float cx = 1.35f * std::sin(0.085f * z + 0.4f) - 91.8f;
+        const float cx = 1.35f * sin_f(0.085f * z + 0.4f) - 91.8f;
         if (x < cx + 0.5f) {
             h += SS(cx, cx - 2.2f, x) * SS(-54.0f, -44.0f, z) * SS(14.0f, 4.0f, z) * (-12.8f - h);
         }
@@ -268,14 +268,14 @@ float sample_starter_vertex_height(float x, float z) {
             const float e = hypot_f((x - 12.0f) / 21.0f, (z - 7.5f) / 19.5f);
             float w = 0.0f;
             if (e < within_wobble(1.38f, 0.045f)) {
-                theta = std::atan2(z - 7.5f, x - 12.0f);
-                w = SS(1.38f, 0.96f, e / (1.0f + 0.045f * std::sin(3.0f * theta + 0.9f)));
+                theta = atan2_f(z - 7.5f, x - 12.0f);
+                w = SS(1.38f, 0.96f, e / (1.0f + 0.045f * sin_f(3.0f * theta + 0.9f)));
             }
             h += (9.5f - h) * w;
         }
     }
     // 23. Port town shore.
-    const float cw = std::cos(0.055f * (x + 2.0f));
+    const float cw = cos_f(0.055f * (x + 2.0f));
     h += (0.8f - h) * SS(1.48f, 0.94f, hypot_f((x + 3.0f) / 31.5f, (z - (55.5f + 1.4f * cw)) / 11.8f));
     // 24. Tunnel mouth, inner.
     {
@@ -388,7 +388,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
     // 1. Port town square.
     {
         const float q = hypot_f((x + 2.0f) / 27.6f,
-                                   (z - (58.0f + 1.4f * std::cos(0.055f * (x + 2.0f)))) / 8.4f);
+                                   (z - (58.0f + 1.4f * cos_f(0.055f * (x + 2.0f)))) / 8.4f);
         if (q <= 1.0f) {
             site.on_paving = 1;
             site.is_plaza = 1;
@@ -409,7 +409,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
             site.wear = 0.08f + 0.18f * SS(10.8f, 13.4f, d0);
             site.lateral = d0;
             site.half_width = 13.4f;
-            site.heading = std::atan2(-(x - 16.0f), z - 4.0f);
+            site.heading = atan2_f(-(x - 16.0f), z - 4.0f);
             return site;
         }
     }
@@ -434,7 +434,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
             const float score = 1.0f - hits[i].plan_distance / radius;
             if (score > best) {
                 take(score, wear0 + wear_slope * fr_along, hits[i].lateral, radius,
-                     std::atan2(fr.flat_forward.x, fr.flat_forward.z));
+                     atan2_f(fr.flat_forward.x, fr.flat_forward.z));
             }
         }
     };
@@ -473,7 +473,7 @@ RoadPaverSite evaluate_starter_road_paver_site(float x, float z) {
                 const float len = std::sqrt(len2);
                 const float ux = ex / len;
                 const float uz = ez / len;
-                take(score, wear, ux * dz - uz * dx, w, std::atan2(ux, uz));
+                take(score, wear, ux * dz - uz * dx, w, atan2_f(ux, uz));
             }
         }
     }

@@ -101,15 +101,15 @@ std::vector<ResourceNodeNet> generate_island_nodes(uint64_t seed, IslandBiome bi
         float z = 0.0f;
         if (home) {
             const float r = fb * 40.0f + 18.0f;
-            x = r * std::cos(theta) + 34.0f;
-            z = (r * std::sin(theta)) * 1.1f - 118.0f;
+            x = r * cos_f(theta) + 34.0f;
+            z = (r * sin_f(theta)) * 1.1f - 118.0f;
             x = std::clamp(x, -26.0f, 92.0f);
             z = std::clamp(z, -182.0f, -48.0f);
             if (starter_island_road_or_plaza_weight(x, z) > 0.15f) continue;
         } else {
             const float r = fb * (row.radius * 0.56f) + 20.0f;
-            x = std::cos(theta) * r;
-            z = std::sin(theta) * r;
+            x = cos_f(theta) * r;
+            z = sin_f(theta) * r;
             const float c = detail::trail_center_x(biome, z);
             if (std::fabs(x - c) < 4.5f) x += x >= c ? 5.2f : -5.2f;
         }
@@ -175,20 +175,20 @@ std::vector<IslandObstacle> generate_island_obstacles(uint64_t seed, IslandBiome
         float z = 0.0f;
         if (home) {
             const float r = u * 50.0f + 14.0f;
-            x = r * std::cos(theta) + 34.0f;
-            z = (r * std::sin(theta)) * 1.12f - 118.0f;
+            x = r * cos_f(theta) + 34.0f;
+            z = (r * sin_f(theta)) * 1.12f - 118.0f;
             if (!(z >= -188.0f && z <= -46.0f && x >= -28.0f)) continue;
-            if (std::hypot((x - 34.0f) / 68.0f, (z + 118.0f) / 78.0f) > 1.04f) continue;
+            if (hypot_f((x - 34.0f) / 68.0f, (z + 118.0f) / 78.0f) > 1.04f) continue;
             if (starter_island_road_or_plaza_weight(x, z) > 0.1f) continue;
         } else {
             const float r = u * (row.radius * 0.72f) + 16.0f;
-            x = std::cos(theta) * r;
-            z = std::sin(theta) * r;
+            x = cos_f(theta) * r;
+            z = sin_f(theta) * r;
         }
-        if (std::hypot(x - land.x, z - land.z) < 9.5f) continue;
+        if (hypot_f(x - land.x, z - land.z) < 9.5f) continue;
         if (in_landing_corridor(x, z, land.x, land.z, 6.15f)) continue;
         if (!home) {
-            if (std::hypot(x, z - z1) < 16.0f) continue;
+            if (hypot_f(x, z - z1) < 16.0f) continue;
             if (is_in_waterfall_cavern_footprint(biome, x, z, 6.0f)) continue;
             if (std::fabs(x - detail::trail_center_x(biome, z)) < 4.8f) continue;
         }

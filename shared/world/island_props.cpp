@@ -231,11 +231,11 @@ float segment_distance(float x, float z, float ax, float az, float bx, float bz)
     const float len_sq = ex * ex + ez * ez;
     float t = len_sq > 0.0f ? ((x - ax) * ex + (z - az) * ez) / len_sq : 0.0f;
     t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;
-    return std::hypot(x - (ax + ex * t), z - (az + ez * t));
+    return hypot_f(x - (ax + ex * t), z - (az + ez * t));
 }
 
 bool home_ellipse_holds(float x, float z) {
-    return std::hypot((x - 34.0f) / 68.0f, (z + 118.0f) / 78.0f) <= 1.04f;
+    return hypot_f((x - 34.0f) / 68.0f, (z + 118.0f) / 78.0f) <= 1.04f;
 }
 
 // Everything a scatter call asks repeatedly, generated once per call.
@@ -251,12 +251,12 @@ struct ScatterContext {
 
 // The clearance test of the scatter with margin m; true when (x, z) is clear.
 bool clearance_ok(const ScatterContext& c, float x, float z, float m) {
-    if (!(std::hypot(x - c.land.x, z - c.land.z) >= m + 9.5f)) return false;
+    if (!(hypot_f(x - c.land.x, z - c.land.z) >= m + 9.5f)) return false;
     if (in_landing_corridor(x, z, c.land.x, c.land.z, m + 3.8f + 2.15f)) return false;
     if (c.home) {
         if (!(starter_island_road_or_plaza_weight(x, z) <= 0.08f)) return false;
         if (is_in_highland_tarn_or_stream(x, z, m + 3.5f)) return false;
-        if (!(std::hypot(x + 56.0f, z + 6.5f) >= m + 8.5f)) return false;
+        if (!(hypot_f(x + 56.0f, z + 6.5f) >= m + 8.5f)) return false;
         if (twin_horn_fjord_terraform_stack().is_inside_clearance_envelope(x, sample_starter_island_height(x, z), z, m))
             return false;
         const float ex = (x - 68.0f) / (m + 2.5f + 36.0f);
@@ -266,16 +266,16 @@ bool clearance_ok(const ScatterContext& c, float x, float z, float m) {
         for (const PlanBox& b : kHomeKeepOutBoxes)
             if (x >= b.x0 && x <= b.x1 && z >= b.z0 && z <= b.z1) return false;
     } else {
-        if (!(std::hypot(x, z - c.row->trail_end_z) >= m + 15.5f)) return false;
+        if (!(hypot_f(x, z - c.row->trail_end_z) >= m + 15.5f)) return false;
         if (is_in_waterfall_cavern_footprint(c.biome, x, z, m + 5.5f)) return false;
         for (const PlanPoint& p : kIslandKeepOutPoints)
-            if (!(std::hypot(x - p.x, z - p.z) >= m + 4.5f)) return false;
+            if (!(hypot_f(x - p.x, z - p.z) >= m + 4.5f)) return false;
         if (!(std::fabs(x - detail::trail_center_x(c.biome, z)) >= m + 4.8f)) return false;
     }
     for (const ResourceNodeNet& n : c.nodes)
-        if (!(std::hypot(x - n.pos.x, z - n.pos.z) >= m + 2.8f)) return false;
+        if (!(hypot_f(x - n.pos.x, z - n.pos.z) >= m + 2.8f)) return false;
     for (const procgen::BuildingSpec& b : c.buildings)
-        if (!(std::hypot(x - b.origin.x, z - b.origin.z) >= std::hypot(b.half_width, b.half_depth) + 1.8f + m))
+        if (!(hypot_f(x - b.origin.x, z - b.origin.z) >= hypot_f(b.half_width, b.half_depth) + 1.8f + m))
             return false;
     return true;
 }
@@ -294,7 +294,7 @@ struct SolidSpacing {
             const float dx = x - p.x;
             const float dz = z - p.z;
             if (std::fabs(dx) > kSolidSpacing || std::fabs(dz) > kSolidSpacing) continue;
-            if (std::hypot(dx, dz) <= kSolidSpacing) return true;
+            if (hypot_f(dx, dz) <= kSolidSpacing) return true;
         }
         return false;
     }
@@ -352,8 +352,8 @@ void scatter_land_props(const ScatterContext& c, int32_t produced, std::vector<P
         if (!c.home) {
             const float theta = a * kTwoPi;
             const float r = std::sqrt(b) * (R * 0.96f) + 14.0f;
-            x = std::cos(theta) * r;
-            z = std::sin(theta) * r;
+            x = cos_f(theta) * r;
+            z = sin_f(theta) * r;
         } else {
             switch (j % 4) {
                 case 0:
@@ -364,8 +364,8 @@ void scatter_land_props(const ScatterContext& c, int32_t produced, std::vector<P
                 case 2: {
                     const float theta = a * kTwoPi;
                     const float r = std::sqrt(b) * 66.0f + 10.0f;
-                    x = r * std::cos(theta) + 34.0f;
-                    z = (r * std::sin(theta)) * 1.1f - 118.0f;
+                    x = r * cos_f(theta) + 34.0f;
+                    z = (r * sin_f(theta)) * 1.1f - 118.0f;
                     if (!(x >= -38.0f && z <= -40.0f && home_ellipse_holds(x, z))) continue;
                     break;
                 }
@@ -469,21 +469,21 @@ void scatter_ground_cover(const ScatterContext& c, int32_t target, std::vector<P
         if (!c.home) {
             const float theta = a * kTwoPi;
             const float r = std::sqrt(b) * (R * 0.9f) + 8.0f;
-            x = std::cos(theta) * r;
-            z = std::sin(theta) * r;
+            x = cos_f(theta) * r;
+            z = sin_f(theta) * r;
             if (std::fabs(x - detail::trail_center_x(c.biome, z)) < 3.4f) continue;
             if (is_in_waterfall_cavern_footprint(c.biome, x, z, 3.0f)) continue;
             bool near_building = false;
             for (const procgen::BuildingSpec& bs : c.buildings)
-                near_building = near_building || std::hypot(x - bs.origin.x, z - bs.origin.z) <
-                                                     std::hypot(bs.half_width, bs.half_depth) + 1.6f;
+                near_building = near_building || hypot_f(x - bs.origin.x, z - bs.origin.z) <
+                                                     hypot_f(bs.half_width, bs.half_depth) + 1.6f;
             if (near_building) continue;
         } else {
             if (j % 2 == 0) {
                 const float theta = a * kTwoPi;
                 const float r = std::sqrt(b) * 68.0f + 8.0f;
-                x = std::cos(theta) * r + 34.0f;
-                z = (std::sin(theta) * r) * 1.1f - 118.0f;
+                x = cos_f(theta) * r + 34.0f;
+                z = (sin_f(theta) * r) * 1.1f - 118.0f;
                 if (!(x >= -38.0f && z <= -40.0f && home_ellipse_holds(x, z))) continue;
             } else {
                 x = a * 270.0f - 135.0f;
@@ -491,7 +491,7 @@ void scatter_ground_cover(const ScatterContext& c, int32_t target, std::vector<P
             }
             if (starter_island_road_or_plaza_weight(x, z) > 0.12f) continue;
             if (is_in_highland_tarn_or_stream(x, z, 2.5f)) continue;
-            if (std::hypot(x + 56.0f, z + 6.5f) < 6.5f) continue;
+            if (hypot_f(x + 56.0f, z + 6.5f) < 6.5f) continue;
             if (x >= -30.0f && x <= 26.0f && z >= 48.0f && z <= 120.0f) continue;
         }
         const float h = ground_height(c.s, c.biome, x, z);

@@ -82,15 +82,15 @@ namespace island_detail {
 // Unit rotations about the world axes (half-angle sine and cosine).
 inline Quat quat_about_y(float a) {
     const float h = a * 0.5f;
-    return Quat{0.0f, std::sin(h), 0.0f, std::cos(h)};
+    return Quat{0.0f, sin_f(h), 0.0f, cos_f(h)};
 }
 inline Quat quat_about_x(float a) {
     const float h = a * 0.5f;
-    return Quat{std::sin(h), 0.0f, 0.0f, std::cos(h)};
+    return Quat{sin_f(h), 0.0f, 0.0f, cos_f(h)};
 }
 inline Quat quat_about_z(float a) {
     const float h = a * 0.5f;
-    return Quat{0.0f, 0.0f, std::sin(h), std::cos(h)};
+    return Quat{0.0f, 0.0f, sin_f(h), cos_f(h)};
 }
 
 // Base rock tint of a biome's stone (values above 4 use the home row).

@@ -52,9 +52,9 @@ WeatherBase cycle_base(double e) {
 }  // namespace
 
 OceanWaveSample sample_ocean_wave(float x, float z, float time, const Vec3& wind, float wind_strength) {
-    const float wl = std::hypot(wind.x, wind.z);
-    const float heading = wl <= 0.0001f ? std::atan2(-0.70710677f, 0.70710677f)
-                                        : std::atan2(wind.z / wl, wind.x / wl);
+    const float wl = hypot_f(wind.x, wind.z);
+    const float heading = wl <= 0.0001f ? atan2_f(-0.70710677f, 0.70710677f)
+                                        : atan2_f(wind.z / wl, wind.x / wl);
     const float scale = clampf(0.62f + 0.38f * wind_strength, 0.45f, 1.55f);
 
     float height = 0.0f;
@@ -68,13 +68,13 @@ OceanWaveSample sample_ocean_wave(float x, float z, float time, const Vec3& wind
     float crest = 0.0f;
     for (const WaveRow& w : kWaves) {
         const float phi = heading + w.direction_offset_rad;
-        const float dx = std::cos(phi);
-        const float dz = std::sin(phi);
+        const float dx = cos_f(phi);
+        const float dz = sin_f(phi);
         const float k = 6.2831855f / w.wavelength_m;
         const float omega = std::sqrt(9.81f * k);
         const float phase = k * (dx * x + dz * z) - omega * time;
-        const float s = std::sin(phase);
-        const float c = std::cos(phase);
+        const float s = sin_f(phase);
+        const float c = cos_f(phase);
         const float a = scale * w.amplitude_m;
         const float wa = k * a;
         const float q = w.steepness / (5.0f * wa);

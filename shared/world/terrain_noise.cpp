@@ -80,13 +80,13 @@ float fbm4_det(float x, float z, uint64_t seed) {
 float trail_center_x(IslandBiome biome, float z) {
     if (static_cast<uint8_t>(biome) == 0) {
         const float a = kPi * clamp01((-18.2f - z) / 153.8f);
-        return std::sin(a) * 11.5f * std::sin(1.5f * a);
+        return sin_f(a) * 11.5f * sin_f(1.5f * a);
     }
     const IslandBiomeConfig& row = island_biome_config(biome);
     const float zs = row.trail_start_z;
     const float ze = row.trail_end_z;
     const float a = kPi * clamp01((ze - z) / (ze - zs));
-    return std::sin(a) * std::sin(1.85f * a) * 12.0f;
+    return sin_f(a) * sin_f(1.85f * a) * 12.0f;
 }
 
 }  // namespace detail

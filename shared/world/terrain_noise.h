@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "shared/base/float_math.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 
@@ -47,18 +48,6 @@ constexpr float clamp01(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0
 inline float smoothstep(float a, float b, float v) {
     const float t = clamp01((v - a) / (b - a));
     return t * t * (3.0f - 2.0f * t);
-}
-
-// hypot of two floats: the exact squares summed and rooted in double, then
-// rounded once to float. Written out rather than left to the C library so
-// that every build and every C library version gives the same bits (it
-// matches glibc's hypotf, which the test checks) and so that it inlines.
-// An infinite argument gives +inf even beside a NaN, as hypot does.
-inline float hypot_f(float a, float b) {
-    if (std::isinf(a) || std::isinf(b)) return INFINITY;
-    const double ad = a;
-    const double bd = b;
-    return static_cast<float>(std::sqrt(ad * ad + bd * bd));
 }
 
 // Tarn disc centre (radius 13) and the home island's two fixed water courses.

@@ -64,11 +64,11 @@ TEST(Quat, FromAxisAngleAndRotationDirection) {
         EXPECT_EQ(z.x, 0.0f);
         EXPECT_EQ(z.y, 0.0f);
         EXPECT_EQ(z.z, 0.0f);
-        EXPECT_EQ(bits(z.w), bits(std::cos(0.5f)));
+        EXPECT_EQ(bits(z.w), bits(cos_f(0.5f)));
     }
     // A non-unit axis is normalised.
     const Quat s = Quat::from_axis_angle({0, 0, 2}, 1.0f);
-    EXPECT_EQ(bits(s.z), bits(std::sin(0.5f)));
+    EXPECT_EQ(bits(s.z), bits(sin_f(0.5f)));
 }
 
 TEST(Quat, NonUnitRotationScales) {

@@ -91,7 +91,7 @@ TEST(PredictionSeat, StaysStandsAndClears) {
     w.yaw = row.yaw;
     predict_step_self_locomotion(hub, mem, t, w, 0.0f, 0.3f, 0, 0.0f, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(pose_fields::seat(w), 0);
-    const Vec3 front = row.position - Vec3{std::sin(row.yaw), 0.0f, std::cos(row.yaw)} * 0.34f;
+    const Vec3 front = row.position - Vec3{sin_f(row.yaw), 0.0f, cos_f(row.yaw)} * 0.34f;
     EXPECT_NEAR(w.pos.x, front.x, 0.05f);  // then one tick of walking
     EXPECT_NEAR(w.pos.z, front.z, 0.05f);
     EXPECT_GT(hspeed(w.vel), 0.0f);

@@ -12,7 +12,7 @@ namespace tw {
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr uint32_t kGoldenLocomotionHash = 632443794u;  // FNV-1a over 240 ticks of state bits
+constexpr uint32_t kGoldenLocomotionHash = 3722800706u;  // FNV-1a over 240 ticks of state bits
 
 CombatantState walker() {
     CombatantState s;

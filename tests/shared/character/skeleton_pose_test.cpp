@@ -280,7 +280,7 @@ TEST(StandingPose, SwingsAndKicks) {
             const Transform& sp = B(p, BoneId::Spine);
             const Vec3 h = sp.transform_point({0, 0.16f, 0});
             const Vec3 d = p.weapon_grip.pos - h;
-            const float ang = std::atan2(-d.x, -d.z) / kDeg;
+            const float ang = atan2_f(-d.x, -d.z) / kDeg;
             EXPECT_NEAR(ang, deg_want, 0.5f) << kind << " " << t;
         }
     }
@@ -321,7 +321,7 @@ TEST(StandingPose, CrawlAndJaw) {
         pose_fields::set_jaw_rattle(j, static_cast<uint8_t>(rattle));
         const SkeletonPose jp = pose_of(j);
         const Quat rel = B(jp, BoneId::Skull).rot.conjugate() * B(jp, BoneId::Jaw).rot;
-        EXPECT_NEAR(-2.0f * std::asin(rel.x) / kDeg, deg_want, 1e-3f) << rattle;
+        EXPECT_NEAR(-2.0f * asin_f(rel.x) / kDeg, deg_want, 1e-3f) << rattle;
     }
 }
 
@@ -347,7 +347,7 @@ TEST(SpecialPhases, RisingTimeline) {
     cf::rise_flags(s) = 0x80;
     s.phase_timer = 0.5f;
     const SkeletonPose p = pose_of(s);
-    EXPECT_NEAR(p.weapon_grip.pos.x, 0.14f + 0.018f * std::sin(7.0f), 1e-5f);
+    EXPECT_NEAR(p.weapon_grip.pos.x, 0.14f + 0.018f * sin_f(7.0f), 1e-5f);
     EXPECT_NEAR(p.weapon_grip.pos.y, 0.33f, 2e-3f);
     EXPECT_NEAR(p.weapon_grip.pos.z, 0.0f, 1e-6f);
     // Short rise, 2 to 2.35 s: grip H x ((0.34, -0.22, -0.14), ypr(-14, -115, 16)).

@@ -164,7 +164,7 @@ TEST(AquaticVelocity, DiveAlongTheView) {
     }
     const float want = std::max(move_speed(s) * 0.84f, 3.9f) * wf(s);
     EXPECT_NEAR(length(s.vel), want, 1e-4f);
-    EXPECT_NEAR(s.vel.y / length(s.vel), std::sin(s.pitch), 1e-4f);  // along the view
+    EXPECT_NEAR(s.vel.y / length(s.vel), sin_f(s.pitch), 1e-4f);  // along the view
 }
 
 TEST(AquaticVelocity, ClimbAidSurgesUp) {

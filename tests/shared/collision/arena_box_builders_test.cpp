@@ -95,7 +95,7 @@ TEST(PropColliders, RulesByKind) {
 
     // A 45 degree turn grows the x and z half sizes to 0.6223.
     out.clear();
-    const float s = std::sin(kPi / 8.0f), c = std::cos(kPi / 8.0f);
+    const float s = sin_f(kPi / 8.0f), c = cos_f(kPi / 8.0f);
     emit_prop_scatter_boxes(prop(60, Vec3{}, Quat{0, s, 0, c}), out);
     EXPECT_NEAR(out[0].half_extents.x, 0.6223f, 1e-4f);
     EXPECT_NEAR(out[0].half_extents.z, 0.6223f, 1e-4f);

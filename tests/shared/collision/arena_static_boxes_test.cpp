@@ -44,7 +44,7 @@ uint64_t default_seed(int biome) { return static_cast<uint64_t>(biome) * 977u + 
 TEST(ArenaStaticBoxes, FixedArenaCountsAndGoldenBits) {
     struct Row { int arena; size_t plain; size_t with; uint64_t hash; };
     const Row rows[] = {
-        {0, 14, 14, 0xa644b77c931262ceull}, {1, 40, 40, 0x7bf8e44b6d865266ull},
+        {0, 14, 14, 0xa644b77c931262ceull}, {1, 40, 40, 0x8bcebd459ec5eed7ull},
         {3, 16, 16, 0x70f21ec71dd63e6full}, {4, 27, 27, 0xd6e5bd2bd2f943fcull},
         {5, 10, 10, 0x621f79ae8c9b405bull}, {6, 11, 11, 0x59b5b1e962421685ull},
         {7, 10, 10, 0x8e7049f004676743ull}, {8, 10, 10, 0x711f2d8382af906aull},
@@ -95,8 +95,8 @@ TEST(ArenaStaticBoxes, HubLayoutIndices) {
     for (int a : {9, 10, 11, 12, 13, 14, 15, 16, 200, 255}) {
         EXPECT_EQ(list_hash(build_arena_static_boxes(static_cast<ArenaId>(a), false)), list_hash(plain)) << a;
     }
-    EXPECT_EQ(list_hash(plain), 0xbf4468065e97a7d0ull);
-    EXPECT_EQ(list_hash(with), 0xa42c51b331c87910ull);
+    EXPECT_EQ(list_hash(plain), 0xee3888d168b0d803ull);
+    EXPECT_EQ(list_hash(with), 0xa9d65dea674081aaull);
 }
 
 TEST(ArenaStaticBoxes, SpiralTunnelAlcoveGap) {
@@ -158,8 +158,8 @@ TEST(ArenaStaticBoxes, BiomeIslandCountsAndIndices) {
         EXPECT_EQ(plain[0].is_floor, 1);
         // Building parts start at the prefix; props at prefix + parts.
         const size_t want_parts[5] = {0, 22, 27, 49, 27};
-        const uint64_t want_hash[5] = {0x9b28c72ca6c5cf77ull, 0x12817dfcadaafab4ull, 0xe6ace50743d90b11ull,
-                                       0x152cb65f487bada7ull, 0xbec88ac9440ef702ull};
+        const uint64_t want_hash[5] = {0x2927751b096145c9ull, 0x1e5956f7b01da9adull, 0xbad2fa7a2d1d9cabull,
+                                       0xe1deb0b5bb06207full, 0x205fbf6637957db5ull};
         EXPECT_EQ(parts, want_parts[b]) << b;
         EXPECT_EQ(list_hash(with), want_hash[b]) << b;
     }

@@ -49,8 +49,8 @@ TEST(Colosseum, TriangleCountsBoundsAndGoldenBits) {
         grid.add(t.normal);
     }
     for (uint32_t i : g.cell_tris) grid.add_u32(i);
-    EXPECT_EQ(all.h, 0x98b5aed57c3bbb50ull);
-    EXPECT_EQ(grid.h, 0x60f8dac38747d027ull);
+    EXPECT_EQ(all.h, 0x033a9d85335153eaull);
+    EXPECT_EQ(grid.h, 0xe0e0bf1cf6f36e03ull);
 }
 
 struct FloorCase {
@@ -137,8 +137,8 @@ TEST(Colosseum, RampSlopeNormalAndCeilings) {
     Vec3 p = in_gallery;
     g.resolve_capsule_walls(p, 0.34f, 1.75f, 0.44f, 2, 0.52f);
     const Vec3 rim = ellipse_point(32.98f, 21.179998f, th, 11.6f);
-    const float d_before = std::hypot(in_gallery.x - rim.x, in_gallery.z - rim.z);
-    const float d_after = std::hypot(p.x - rim.x, p.z - rim.z);
+    const float d_before = hypot_f(in_gallery.x - rim.x, in_gallery.z - rim.z);
+    const float d_after = hypot_f(p.x - rim.x, p.z - rim.z);
     EXPECT_EQ(p.y, in_gallery.y);
     EXPECT_GT(d_after, d_before);
 }

@@ -276,8 +276,8 @@ TEST(KarstCavern, PlanAndMetadata) {
             auto bend = [&](int i) {
                 const procgen::KarstSplineTube& t = m.tubes[static_cast<size_t>(i)];
                 const Vec3 mid = (t.points[0] + t.points[2]) / 2.0f;
-                const float yaw = std::atan2(t.points[2].x - t.points[0].x, t.points[2].z - t.points[0].z);
-                return (t.points[1].x - mid.x) * -std::cos(yaw) + (t.points[1].z - mid.z) * std::sin(yaw);
+                const float yaw = atan2_f(t.points[2].x - t.points[0].x, t.points[2].z - t.points[0].z);
+                return (t.points[1].x - mid.x) * -cos_f(yaw) + (t.points[1].z - mid.z) * sin_f(yaw);
             };
             EXPECT_NEAR(bend(0), -0.14f, 1e-5);
             EXPECT_NEAR(bend(1), 0.14f, 1e-5);
@@ -343,7 +343,7 @@ TEST(WhaleBelly, FixedLayout) {
     EXPECT_NEAR(beam5.ramp_length, 6.229f, 1e-3);
     // The box's +z axis points from a to b.
     const Vec3 fwd = beam5.rotation.rotate(Vec3{0, 0, 1});
-    EXPECT_NEAR(fwd.y, 1.8f / std::hypot(6.2289648f, 1.8f), 1e-5);
+    EXPECT_NEAR(fwd.y, 1.8f / hypot_f(6.2289648f, 1.8f), 1e-5);
     EXPECT_LT(fwd.z, 0.0f);
     for (int i = 13; i < 17; ++i) EXPECT_TRUE(a.volumes[static_cast<size_t>(i)].is_prop && a.volumes[static_cast<size_t>(i)].is_wall);
     EXPECT_EQ(a.static_boxes(false).size(), 17u);
@@ -369,10 +369,10 @@ TEST(ProcgenGolden, LayoutDigests) {
         {{1, 2, 1, 0, 0, 5}, 0xE7CD31C02AE405C6ull},
         {{1, 4, 3, 0, 9, 6}, 0x751057C652428DC8ull},
         {{1, 1, 2, 0, 3, 0}, 0x9E53E48CCE969BDAull},
-        {{2, 1, 0, 0, 0, 0}, 0x2D2F322770C09C07ull},
-        {{2, 3, 1, 0, 0, 77}, 0x85767B0D77D36FD9ull},
-        {{2, 2, 2, 0, 5, 0xABCDEF}, 0xAEDBB6433A2356E5ull},
-        {{2, 4, 3, 0, 0, 12345}, 0x96958BAD88A4995Dull},
+        {{2, 1, 0, 0, 0, 0}, 0xBB33DB09938D9899ull},
+        {{2, 3, 1, 0, 0, 77}, 0xAB76683E324B7BA7ull},
+        {{2, 2, 2, 0, 5, 0xABCDEF}, 0x7BB6A8323F8EEF91ull},
+        {{2, 4, 3, 0, 0, 12345}, 0xB071737C2ADD8F4Full},
         {{4, 1, 2, 0, 0, 0}, 0x6A73FA771E3AF4D8ull},
         {{5, 1, 0, 0, 0, 0}, 0x499B65F7A9353386ull},
         {{6, 1, 0, 0, 0, 0}, 0x9CF9E638A4B68FC4ull},

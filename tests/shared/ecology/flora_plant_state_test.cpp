@@ -187,7 +187,7 @@ TEST(FloraProps, RemnantsThenPlants) {
     EXPECT_EQ(out[3].kind, WorldKitId::TreeHighlandPine);  // grown species 0
     EXPECT_EQ(out[3].non_solid, 0);
     EXPECT_EQ(out[3].variation, 0.0f * 0.07f + 0.5f);
-    EXPECT_FLOAT_EQ(out[3].rot.y, std::sin(0.25f) * std::cos(0.02f));
+    EXPECT_FLOAT_EQ(out[3].rot.y, sin_f(0.25f) * cos_f(0.02f));
     EXPECT_EQ(out[4].kind, WorldKitId::TreeHighlandPine);  // stage 2 of species 1
     EXPECT_EQ(out[4].non_solid, 1);
     EXPECT_EQ(out[5].kind, WorldKitId::FernShrubClump);    // stage 1

@@ -466,7 +466,7 @@ TEST(FloraDrift, DistanceBoundsAndDefaults) {
         for (uint32_t h = 1; h < 60; h += 2) {
             Vec3 out{};
             if (!sim.try_find_drifted_daughter_position(origin, c.species, kWind, h, nullptr, out, c.dmin, c.dmax)) continue;
-            const float d = std::hypot(out.x - origin.x, out.z - origin.z);
+            const float d = hypot_f(out.x - origin.x, out.z - origin.z);
             EXPECT_GE(d, 1.5f);
             EXPECT_LE(d, 8.0f);
             EXPECT_TRUE(is_flora_habitat_clear(sim.arena, sim.biome, sim.seed, flora_species_family(c.species), out.x,
@@ -478,15 +478,15 @@ TEST(FloraDrift, DistanceBoundsAndDefaults) {
     ASSERT_TRUE(sim.try_find_drifted_daughter_position(origin, 5, kWind, 77, nullptr, first, 0, 0));
     Vec3 second{};
     ASSERT_TRUE(sim.try_find_drifted_daughter_position(origin, 5, kWind, 77, &first, second, 0, 0));
-    EXPECT_GE(std::hypot(second.x - first.x, second.z - first.z), 1.15f);
+    EXPECT_GE(hypot_f(second.x - first.x, second.z - first.z), 1.15f);
 }
 
 TEST(FloraTime, ClockWindAndScale) {
     EXPECT_EQ(flora_time_from_tick(0, 0), 100000u);
     EXPECT_EQ(flora_time_from_tick(119, 5), 100006u);
     const Vec3 w = flora_region_wind(0);
-    EXPECT_FLOAT_EQ(w.x, std::cos(-0.68f));
-    EXPECT_FLOAT_EQ(w.z, std::sin(-0.68f));
+    EXPECT_FLOAT_EQ(w.x, cos_f(-0.68f));
+    EXPECT_FLOAT_EQ(w.z, sin_f(-0.68f));
     LivingFloraSim sim;
     struct Case { float in, want; };
     for (const Case& c : {Case{0.0f, 0.01f}, Case{-3.0f, 0.01f}, Case{2.5f, 2.5f}, Case{1e9f, 100000.0f}}) {

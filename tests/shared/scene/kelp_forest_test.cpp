@@ -206,14 +206,14 @@ TEST(KelpGeneration, GoldenStalkLists) {
         uint64_t digest;
     };
     const Golden golden[] = {
-    {248, 0x252cfd651db1eaeaull},
-    {246, 0xff9e6b0314f647aeull},
-    {273, 0x50981c324112fd88ull},
-    {426, 0x461eff7343ef8aa1ull},
-    {553, 0x7a2768ec54cd9d15ull},
-    {140, 0xfdfa0f3d3af1fe88ull},
+    {248, 0x91cf164ae077a921ull},
+    {246, 0xa3a2fafa9bb22d84ull},
+    {273, 0xa0309ce97907a274ull},
+    {426, 0x5a251dab4e3c22c9ull},
+    {553, 0xa5edfe7a3615d106ull},
+    {140, 0xe4d50ca5ed3908e2ull},
     {69, 0xd543d322df000314ull},
-    {178, 0x7c427e0353ea3418ull},
+    {178, 0x4b9eb2ac2d612b8eull},
     {137, 0x251cf7ee66183b51ull},
     {167, 0x8f979d3afa4cf499ull},
     };
@@ -311,7 +311,7 @@ TEST(KelpGeneration, EveryStalkStandsInWaterOfTheRightDepth) {
             EXPECT_GE(s.id, 1);
             EXPECT_LE(s.id, 32768);
             if (c.arena == 2 || c.arena == 9) {
-                EXPECT_GE(std::hypot(s.pos.x - 14.5f, s.pos.z - 134.0f), 5.6f);
+                EXPECT_GE(hypot_f(s.pos.x - 14.5f, s.pos.z - 134.0f), 5.6f);
                 EXPECT_FALSE(s.pos.x > 17.5f && s.pos.z > 124.0f && s.pos.z < 172.0f);
                 EXPECT_FALSE(s.pos.z >= 60.0f - 2.7f && s.pos.z <= 95.0f + 2.7f && std::fabs(s.pos.x) < 17.5f - 2.7f);
             }
@@ -364,7 +364,7 @@ std::vector<KelpStalkAnchor> isolated_stalks(float clear, float min_height) {
         if (s.height < min_height) continue;
         bool alone = true;
         for (const KelpStalkAnchor& o : all) {
-            if (&o != &s && std::hypot(o.pos.x - s.pos.x, o.pos.z - s.pos.z) < clear) alone = false;
+            if (&o != &s && hypot_f(o.pos.x - s.pos.x, o.pos.z - s.pos.z) < clear) alone = false;
         }
         if (alone) out.push_back(s);
     }

@@ -126,14 +126,14 @@ TEST(MarineSteering, ShallowsAheadTurnTheVelocityKeepingSpeed) {
     EXPECT_TRUE(steer([](float x, float) { return 20.0f - x; }, 9.0f, 20.0f, pos, &vel));
     EXPECT_EQ(pos, (Vec3{0, -5, 0}));
     EXPECT_EQ(vel.y, 0.25f);
-    EXPECT_NEAR(std::hypot(vel.x, vel.z), 2.0f, 1e-5f);
+    EXPECT_NEAR(hypot_f(vel.x, vel.z), 2.0f, 1e-5f);
     // d = (1, 0) + 1.85 * (-1, 0): straight back.
     EXPECT_LT(vel.x, 0.0f);
     // A cross slope turns it sideways instead.
     Vec3 v2{2, 0, 0};
     EXPECT_TRUE(steer([](float x, float z) { return 20.0f - x + z; }, 9.0f, 20.0f, pos, &v2));
     EXPECT_GT(v2.z, 0.0f);
-    EXPECT_NEAR(std::hypot(v2.x, v2.z), 2.0f, 1e-5f);
+    EXPECT_NEAR(hypot_f(v2.x, v2.z), 2.0f, 1e-5f);
 }
 
 TEST(MarineSteering, PushOutStepsDownTheGradient) {
@@ -164,8 +164,8 @@ TEST(MarineSteering, AtMostSixStepsThenTheRingSearch) {
     const float step = std::max(0.85f * (20.0f * 0.42f), 2.5f);
     float px = 0.0f;
     for (int i = 0; i < 6; ++i) px += step;
-    EXPECT_EQ(pos.x, px + 14.0f * std::cos(0.0f));
-    EXPECT_EQ(pos.z, 0.0f + 14.0f * std::sin(0.0f));
+    EXPECT_EQ(pos.x, px + 14.0f * cos_f(0.0f));
+    EXPECT_EQ(pos.z, 0.0f + 14.0f * sin_f(0.0f));
     // The velocity points along the move with at least 0.2 of speed.
     EXPECT_NEAR(vel.x, 0.2f, 1e-6f);
     EXPECT_NEAR(vel.z, 0.0f, 1e-6f);
@@ -338,8 +338,8 @@ TEST(GreatWhales, GoldenPaths) {
     {0, 1, {0x41f80000, 0xc0d9999a, 0x43130000}, {0xbd49739f, 0x3f7b9ac9, 0xbe35e004, 0xbc119f44}, 0x00000000, 0x00000000, 0, 0, 0x00000000},
     {0, 2, {0xc340eacb, 0xc0caa7a3, 0x41bf3634}, {0x3d34b44b, 0x3e7715ca, 0x3cdc959b, 0x3f781548}, 0x3fd9999a, 0x00000000, 0, 0, 0x00000000},
     {1, 1, {0x41f75f16, 0xc0c6fffb, 0x4313fcee}, {0xbd0e1f79, 0x3f7b001b, 0xbe3943c0, 0x3d8d03ee}, 0x40133333, 0x3f7f48c0, 0, 0, 0x00000000},
-    {1, 2, {0xc33b8fda, 0xc09dec59, 0x4184eb69}, {0x3cab0fa4, 0x3e435832, 0x3d1a9106, 0x3f7b0e57}, 0x40800000, 0x00000000, 0, 0, 0x00000000},
-    {2, 1, {0x41e8a99d, 0xc0a62e4c, 0x4317b446}, {0xbd794aa1, 0x3f6e8023, 0x3d260acc, 0x3eb63def}, 0x41380000, 0x00000000, 0, 0, 0x00000000},
+    {1, 2, {0xc33b8fda, 0xc09dec59, 0x4184eb69}, {0x3cab0fa4, 0x3e435833, 0x3d1a9106, 0x3f7b0e57}, 0x40800000, 0x00000000, 0, 0, 0x00000000},
+    {2, 1, {0x41e8a99d, 0xc0a62e4c, 0x4317b446}, {0xbd794aa3, 0x3f6e8023, 0x3d260aca, 0x3eb63df3}, 0x41380000, 0x00000000, 0, 0, 0x00000000},
     {2, 2, {0xc339eda3, 0xc10b3334, 0xc09220bc}, {0xbd53f6c2, 0x3cc05f33, 0x3d5061a3, 0x3f7f4117}, 0x41533333, 0x00000000, 0, 0, 0x00000000},
     {3, 1, {0x41d9b3a0, 0xc100a046, 0x430ca66f}, {0x3dd1665d, 0xbf5f64ce, 0x3df5e432, 0x3eeca79d}, 0x42e60000, 0x00000000, 0, 0, 0x00000000},
     {3, 2, {0xc3388945, 0xc0f0b729, 0x40ea2270}, {0x3d7c1544, 0x3dc033e9, 0x3d2a184e, 0x3f7e2913}, 0x42e96666, 0x00000000, 0, 0, 0x00000000},
@@ -396,7 +396,7 @@ TEST(MantaRays, GoldenPaths) {
     {1, 2, {0xc300e1c7, 0xc09ea071, 0x3ead25c0}, {0x3cba60ab, 0x3ee3637f, 0x3d80ce17, 0x3f64ba57}, 0x40c00000, {0xc0007857, 0xbd1d013c, 0xbfc3011f}},
     {2, 1, {0x411663b6, 0xc0aff0f9, 0x430ec820}, {0xbd404d85, 0x3f3fd994, 0x3ccddecb, 0x3f28f2f3}, 0x41bc0000, {0xc03097b4, 0xbe8ea41e, 0x3eb6bfaa}},
     {2, 2, {0xc306db31, 0xc0d43057, 0xc1a28346}, {0xbcf9e1ab, 0xbe3440e4, 0x3dcaafc0, 0x3f7a9aa6}, 0x41c66666, {0x3f624c1b, 0xbd806f05, 0xc0170820}},
-    {3, 1, {0x410bc183, 0xc0b20bec, 0x430edbef}, {0xbd3175d1, 0x3f3dbf13, 0x3cd1cb8b, 0x3f2b5db2}, 0x436affff, {0xc0318450, 0xbe89a681, 0x3e930515}},
+    {3, 1, {0x410bc183, 0xc0b20bec, 0x430edbef}, {0xbd3175d0, 0x3f3dbf13, 0x3cd1cb89, 0x3f2b5db2}, 0x436affff, {0xc0318450, 0xbe89a681, 0x3e930515}},
     {3, 2, {0xc2d70be2, 0xc0d4938e, 0xc1e5183b}, {0x3d5af5ec, 0xbf6344ba, 0xbd13418c, 0x3ee95998}, 0x436c4ccc, {0x40032561, 0xbd1bee73, 0x3fbbbe7d}},
     {4, 1, {0x4002cc73, 0xc0c07ba4, 0x430eb41f}, {0x3b2eed24, 0x3f26ee80, 0x3cd84256, 0x3f41f7e0}, 0x4512e000, {0xc02fa8b1, 0xbdaccfe6, 0xbed4b06d}},
     {4, 2, {0xc2e81edc, 0xc0ce2f3b, 0xc1ff2954}, {0x3d0d6cc1, 0xbf3e4a6d, 0x3ca9e3cc, 0x3f2aef9d}, 0x4512f4cd, {0x4020573f, 0x3e472209, 0x3e8b0a22}},
@@ -406,9 +406,9 @@ TEST(MantaRays, GoldenPaths) {
     {6, 2, {0xc2ec3777, 0xc09e88f5, 0x407ffaa8}, {0x3b97c8e5, 0x3f34784d, 0xbb709313, 0x3f358f8f}, 0x42b1accd, {0xc02146ef, 0x3cf27ff0, 0xbc787d06}},
     {7, 1, {0x431c7993, 0xc0accccd, 0x42636b99}, {0xbde0560f, 0x3f7de5ff, 0xbd864b3e, 0xbbed5111}, 0x00000000, {0x80000000, 0x3e9851ec, 0x400f5c29}},
     {7, 2, {0xc2f8289f, 0xc095e978, 0x42cd0914}, {0x3d2fe058, 0x3f1d5809, 0x3c3d1a34, 0x3f499de8}, 0x3fa66666, {0xc03a88e0, 0x3e249902, 0xbf39631d}},
-    {7, 3, {0xc2071a30, 0xc094112e, 0xc31ade5d}, {0xbd66c6af, 0xbec96615, 0x3d8ff0b1, 0x3f6a3af9}, 0x40266666, {0x3ff13806, 0xbdfd8cca, 0xbfe2c94a}},
+    {7, 3, {0xc2071a30, 0xc094112e, 0xc31ade5d}, {0xbd66c6af, 0xbec96614, 0x3d8ff0b1, 0x3f6a3af9}, 0x40266666, {0x3ff13806, 0xbdfd8cca, 0xbfe2c94a}},
     {7, 4, {0x4317dd17, 0xc0a8f627, 0x42493039}, {0x3d8443ef, 0xbf6de8f8, 0xbdb1ed8a, 0x3eb4bda9}, 0x40799999, {0x3fd91a33, 0xbe96cbb1, 0x3fef542e}},
-    {8, 1, {0x430a36d4, 0xc0b65760, 0x42913e9a}, {0xbd345db9, 0x3f3f9435, 0x3cb1930a, 0x3f2956be}, 0x41bc0000, {0xc0424079, 0xbe8ea41e, 0x3ec2ee93}},
+    {8, 1, {0x430a36d4, 0xc0b65760, 0x42913e9a}, {0xbd345db9, 0x3f3f9435, 0x3cb19308, 0x3f2956be}, 0x41bc0000, {0xc0424079, 0xbe8ea41e, 0x3ec2ee93}},
     {8, 2, {0xc30991ab, 0xc0c7638a, 0x42a3875f}, {0xbd17d10d, 0xbe6e919a, 0x3dc64582, 0x3f778974}, 0x41c66666, {0x3f8a4af3, 0xbd806f05, 0xc006401c}},
     {8, 3, {0x3f302ba0, 0xc0bffd9e, 0xc31b2ddd}, {0x3dc0c598, 0xbf68451a, 0x3af92a40, 0x3ed1d131}, 0x41d0cccd, {0x3ff8dedf, 0x3e57e3a1, 0x3fde5ec7}},
     {8, 4, {0x4308dfca, 0xc0a6f2e1, 0x4295d667}, {0x3c9b04e2, 0x3f3ecc1e, 0xbd3e5924, 0x3f2a32b3}, 0x41db3333, {0xc042c9a8, 0x3e94c0fc, 0x3eafe6d1}},
@@ -417,8 +417,8 @@ TEST(MantaRays, GoldenPaths) {
     {9, 3, {0xc160fc9f, 0xc0919df6, 0xc320fd81}, {0x3c1e1182, 0xbf3bd000, 0xbbd840ea, 0x3f2def73}, 0x44138666, {0x40440724, 0x3c2c7767, 0x3e711de1}},
     {9, 4, {0x43140aa6, 0xc09d4d9a, 0x423c681a}, {0x3d2dbd4d, 0xbf602dbe, 0xbd96e691, 0x3ef35c8f}, 0x4413d99a, {0x4013eb3a, 0xbe7a5c78, 0x3fbd8471}},
     {10, 1, {0x430442dc, 0xc057f6ce, 0x4294d87f}, {0x3c72e10c, 0x3f23cdf4, 0x3d7d9f58, 0x3f440ea4}, 0x430d0000, {0xc03521f7, 0xbe26dc39, 0xbf0558a3}},
-    {10, 2, {0xc2e4b102, 0xc02d2302, 0x429eb575}, {0x3d2597c4, 0xbf7913cc, 0xbd7ba7ce, 0x3e6036af}, 0x430e4ccd, {0x3fa12692, 0xbe985065, 0x40279888}},
-    {10, 3, {0xc1da8c42, 0xc0308600, 0xc30cb2fb}, {0xbb5a4200, 0x3edbc057, 0x3d64f77e, 0x3f66c6ce}, 0x430f999a, {0xc0115705, 0xbe225280, 0xbfed596f}},
+    {10, 2, {0xc2e4b102, 0xc02d2302, 0x429eb575}, {0x3d2597c3, 0xbf7913cc, 0xbd7ba7cc, 0x3e6036af}, 0x430e4ccd, {0x3fa12692, 0xbe985065, 0x40279888}},
+    {10, 3, {0xc1da8c42, 0xc0308602, 0xc30cb2fb}, {0xbb5a4200, 0x3edbc057, 0x3d64f77e, 0x3f66c6ce}, 0x430f999a, {0xc0115705, 0xbe225280, 0xbfed596f}},
     {10, 4, {0x4317a3b2, 0xc079ef32, 0x42423892}, {0x3d4846fa, 0xbf4ec58d, 0xbc162304, 0x3f1665a7}, 0x4310e666, {0x4033e361, 0x3e0138cf, 0x3f6a79d2}},
     };
     size_t r = 0;
@@ -469,7 +469,7 @@ TEST(GreatWhales, CalmWithoutMemoryAndHeldInTheWaterColumn) {
                 EXPECT_EQ(w.tail_slap, 0.0f);
                 EXPECT_EQ(w.swim_phase, k * 1.7f + 1.15f * t);
                 const float cyc = std::fmod(k * 7.5f + t, 18.0f);
-                const float want = cyc < 4.2f ? std::clamp(std::sin(cyc / 4.2f * kPi) * 1.0f, 0.0f, 1.0f) : 0.0f;
+                const float want = cyc < 4.2f ? std::clamp(sin_f(cyc / 4.2f * kPi) * 1.0f, 0.0f, 1.0f) : 0.0f;
                 EXPECT_EQ(w.blow, want) << t;
                 float surface, floor;
                 span_at(c, w.pos.x, w.pos.z, surface, floor);
@@ -536,10 +536,10 @@ TEST(GreatWhales, ShipsAndMemoryDriveTheMood) {
     const std::vector<GreatWhaleInstance> esc = whales_of(c, GraphicsTier::Ultra, false, &trust, &ships);
     ASSERT_FALSE(esc.empty());
     EXPECT_EQ(esc[0].mood, kWhaleMoodEscort);
-    EXPECT_LT(std::hypot(esc[0].pos.x - 76.0f, esc[0].pos.z - 150.0f),
-              std::hypot(calm.pos.x - 76.0f, calm.pos.z - 150.0f));
+    EXPECT_LT(hypot_f(esc[0].pos.x - 76.0f, esc[0].pos.z - 150.0f),
+              hypot_f(calm.pos.x - 76.0f, calm.pos.z - 150.0f));
     const float cyc = std::fmod(10.0f, 10.0f);
-    EXPECT_EQ(esc[0].blow, std::clamp(std::sin(cyc / 4.2f * kPi) * 1.65f, 0.0f, 1.0f));
+    EXPECT_EQ(esc[0].blow, std::clamp(sin_f(cyc / 4.2f * kPi) * 1.65f, 0.0f, 1.0f));
 
     // The trust bonus alone (0.22) does not make an escort; with trust 0.2 it does.
     FaunaMemoryBank16 faint;

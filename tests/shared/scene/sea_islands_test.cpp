@@ -39,7 +39,7 @@ TEST(SeaIslands, ChartedPlacementDocksAndCells) {
             EXPECT_EQ(s.radius, island_biome_config(s.biome).radius);
             // The dock faces the origin, radius + 14 out.
             const Vec3 d = s.dock - s.pos;
-            EXPECT_NEAR(std::hypot(d.x, d.z), s.radius + 14.0f, 1e-3f);
+            EXPECT_NEAR(hypot_f(d.x, d.z), s.radius + 14.0f, 1e-3f);
             EXPECT_NEAR(d.x * s.pos.z - d.z * s.pos.x, 0.0f, 1.0f);
             EXPECT_LT(d.x * s.pos.x + d.z * s.pos.z, 0.0f);
             EXPECT_NE(s.seed, 0u);
@@ -104,7 +104,7 @@ TEST(SeaIslands, ChartCellsAndProceduralIsles) {
     EXPECT_EQ(seachart_island_pos(0, -3), (Vec3{0, 0, 375}));
     EXPECT_EQ(seachart_island_pos(0, 0), (Vec3{0, 0, 0}));
     const Vec3 far = seachart_island_pos(INT32_MIN, INT32_MAX);
-    EXPECT_NEAR(std::hypot(far.x, far.z), 10500.0f, 0.01f);
+    EXPECT_NEAR(hypot_f(far.x, far.z), 10500.0f, 0.01f);
     struct Case { int32_t q, r; int kind; };
     for (const Case c : {Case{0, 5, 0}, Case{4, 0, 1}, Case{-7, 0, 2}, Case{0, -2, 3}}) {
         const SeaIsland s = procedural_sea_island(12345, c.q, c.r);
@@ -303,9 +303,9 @@ TEST(ShipIslandCollision, WorldTransform) {
     s.yaw = 0.3f;
     s.pitch = 0.2f;
     s.roll = 0.1f;
-    const Quat want = quat_mul(quat_mul(Quat{0, std::sin(0.15f), 0, std::cos(0.15f)},
-                                        Quat{std::sin(0.1f), 0, 0, std::cos(0.1f)}),
-                               Quat{0, 0, std::sin(0.05f), std::cos(0.05f)});
+    const Quat want = quat_mul(quat_mul(Quat{0, sin_f(0.15f), 0, cos_f(0.15f)},
+                                        Quat{sin_f(0.1f), 0, 0, cos_f(0.1f)}),
+                               Quat{0, 0, sin_f(0.05f), cos_f(0.05f)});
     EXPECT_EQ(ship_world_transform(s).rot, want);
 }
 

@@ -55,8 +55,8 @@ TEST(ShipBoarding, StepOntoCutterDeckBySpeed) {
         EXPECT_TRUE(grounded(s));
         EXPECT_FLOAT_EQ(s.yaw, wrap_angle(0.2f - 0.7f));
         // The velocity is relative and in ship space: (1, 0, 0) turned by -yaw.
-        EXPECT_NEAR(s.vel.x, std::cos(0.7f), 1e-5f);
-        EXPECT_NEAR(s.vel.z, std::sin(0.7f), 1e-5f);
+        EXPECT_NEAR(s.vel.x, cos_f(0.7f), 1e-5f);
+        EXPECT_NEAR(s.vel.z, sin_f(0.7f), 1e-5f);
     }
 }
 
@@ -175,7 +175,7 @@ TEST(ShipDeck, MastPushOut) {
     s.pos = Vec3{0.1f, -0.06f, -1.45f + 0.1f};
     s.vel = Vec3{};
     predict_ship_deck_collision(s, 1.0f / 60.0f, 1, -1000.0f);
-    EXPECT_NEAR(std::hypot(s.pos.x, s.pos.z + 1.45f), 0.36f, 1e-5f);
+    EXPECT_NEAR(hypot_f(s.pos.x, s.pos.z + 1.45f), 0.36f, 1e-5f);
     // Exactly on the mast centre: left alone by the mast.
     struct Case { float y; bool pushed; };
     // Galley: only between 3.5 and 18.15.
@@ -184,7 +184,7 @@ TEST(ShipDeck, MastPushOut) {
         t.pos = Vec3{0.2f, c.y, -4.4f};
         t.vel = Vec3{};
         predict_ship_deck_collision(t, 0.0f, 2, -1000.0f);
-        const float d = std::hypot(t.pos.x, t.pos.z + 4.4f);
+        const float d = hypot_f(t.pos.x, t.pos.z + 4.4f);
         if (c.pushed) {
             EXPECT_NEAR(d, 0.64f, 1e-4f) << c.y;
         } else {

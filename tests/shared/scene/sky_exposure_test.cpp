@@ -216,7 +216,7 @@ TEST(Torches, FixedArenasGolden) {
                    "hub, cove focus");
     // The ring's height is the float just below 3.15; its first angle is 0.22.
     EXPECT_EQ(kHubTorches[10].pos.y, std::nextafter(3.15f, 0.0f));
-    EXPECT_EQ(kHubTorches[10].pos.x, -59.0f + 7.5f * std::cos(0.22f));
+    EXPECT_EQ(kHubTorches[10].pos.x, -59.0f + 7.5f * cos_f(0.22f));
     // Dungeons and an arena-12 region without a layout: the five defaults.
     for (ArenaId a : {ArenaId::DungeonEarth, ArenaId::DungeonWind, ArenaId::DungeonFire, ArenaId::DungeonAether,
                       ArenaId::RaidSanctum}) {

@@ -27,8 +27,8 @@ TEST(UpwardRay, FacesInsideAndRotation) {
         Vec3 p;
         bool want;
     };
-    const float s = std::sin(kPi / 8.0f);
-    const float c = std::cos(kPi / 8.0f);
+    const float s = sin_f(kPi / 8.0f);
+    const float c = cos_f(kPi / 8.0f);
     for (const Case& k : std::initializer_list<Case>{
              {"below", slab, {0, 0, 0}, true},
              {"inside", slab, {0, 5, 0}, true},

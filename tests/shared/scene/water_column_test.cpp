@@ -147,7 +147,7 @@ TEST(WaterCurrents, HighlandStreamAndUnified) {
     const Vec3 c = sample_highland_stream_current({-88, 34.5f, 21.25f});  // on the first leg's middle
     EXPECT_LT(c.x, 0.0f);
     EXPECT_GT(c.z, 0.0f);
-    EXPECT_NEAR(std::hypot(c.x, c.z), 3.4f + 2.4f * 0.5f / 2.0f, 1e-4f);
+    EXPECT_NEAR(hypot_f(c.x, c.z), 3.4f + 2.4f * 0.5f / 2.0f, 1e-4f);
     EXPECT_EQ(sample_unified_island_water_current(ArenaId::PersonalIsland, IslandBiome::HomeFjord, 0,
                                                   {-76.5f, 0, 13.5f}, 0),
               (Vec3{}));

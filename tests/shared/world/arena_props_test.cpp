@@ -68,7 +68,7 @@ TEST(ForestVoidProps, TwoRingsOfSixteen) {
     props.erase(props.begin());
     for (int i = 0; i < 32; ++i) {
         const PlacedWorldProp& p = props[static_cast<size_t>(i)];
-        const float r = std::hypot(p.pos.x, p.pos.z);
+        const float r = hypot_f(p.pos.x, p.pos.z);
         if (i < 16) {
             EXPECT_EQ(p.non_solid, 0);
             EXPECT_EQ(kit(p.kind), i % 2 == 0 ? 1 : 0);
@@ -100,14 +100,14 @@ TEST(CemeteryProps, BoundaryRingsAndSeaStacksInOrder) {
         const PlacedWorldProp& p = props[static_cast<size_t>(i)];
         const Vec3& q = kGraveyardHumanSpawns[static_cast<size_t>(i)];
         EXPECT_EQ(kit(p.kind), i % 2 == 0 ? 9 : 10);
-        EXPECT_NEAR(std::hypot(p.pos.x + 72.0f, p.pos.z + 24.0f), std::hypot(q.x + 72.0f, q.z + 24.0f) + 1.18f, 1e-4f);
+        EXPECT_NEAR(hypot_f(p.pos.x + 72.0f, p.pos.z + 24.0f), hypot_f(q.x + 72.0f, q.z + 24.0f) + 1.18f, 1e-4f);
         EXPECT_EQ(p.pos.y, sample_starter_island_height(p.pos.x, p.pos.z) - 0.02f);
         EXPECT_EQ(p.variation, static_cast<float>(i) * 0.7f);
     }
     // Then the ring tombstones (kinds 9/10, radius 13.8-16), then ring trees (kind 0), then the stacks.
     size_t i = 8;
     for (; i < props.size() && kit(props[i].kind) != 0 && kit(props[i].kind) != 30; ++i) {
-        const float r = std::hypot(props[i].pos.x + 72.0f, props[i].pos.z + 24.0f);
+        const float r = hypot_f(props[i].pos.x + 72.0f, props[i].pos.z + 24.0f);
         EXPECT_TRUE(kit(props[i].kind) == 9 || kit(props[i].kind) == 10);
         EXPECT_GE(r, 13.8f - 1e-4f);
         EXPECT_LE(r, 16.0f + 1e-4f);
@@ -115,7 +115,7 @@ TEST(CemeteryProps, BoundaryRingsAndSeaStacksInOrder) {
     }
     const size_t ring_tombstones = i - 8;
     for (; i < props.size() && kit(props[i].kind) == 0; ++i) {
-        const float r = std::hypot(props[i].pos.x + 72.0f, props[i].pos.z + 24.0f);
+        const float r = hypot_f(props[i].pos.x + 72.0f, props[i].pos.z + 24.0f);
         EXPECT_TRUE(std::fabs(r - 17.1f) < 1e-4f || std::fabs(r - 18.0f) < 1e-4f) << r;
         EXPECT_GE(props[i].pos.x, -89.0f);
     }
@@ -209,7 +209,7 @@ TEST(CaveChamberProps, CornersKitsTintsAndPlantRing) {
         const PlacedWorldProp& p = props[6 + static_cast<size_t>(i)];
         EXPECT_EQ(kit(p.kind), plant_kits[i]);
         EXPECT_EQ(p.non_solid, 1);
-        EXPECT_NEAR(std::hypot(p.pos.x - centre.x, p.pos.z - centre.z), 6.0f * 0.52f, 1e-5f);
+        EXPECT_NEAR(hypot_f(p.pos.x - centre.x, p.pos.z - centre.z), 6.0f * 0.52f, 1e-5f);
         EXPECT_EQ(p.pos.y, centre.y - 0.02f);
         EXPECT_EQ(p.tint, plant_kits[i] == 39 ? Vec3(1, 1, 1) : Vec3(0.8f, 1.05f, 0.78f));
         EXPECT_EQ(p.variation, static_cast<float>(i));

@@ -25,9 +25,9 @@ TEST(Settlement, PlacementRules) {
                 EXPECT_EQ(specs[i].anim_time, 2.5f);
                 EXPECT_GE(specs[i].origin.y, 1.25f);
                 for (const ResourceNodeNet& n : nodes)
-                    EXPECT_GT(std::hypot(specs[i].origin.x - n.pos.x, specs[i].origin.z - n.pos.z), 7.5f);
+                    EXPECT_GT(hypot_f(specs[i].origin.x - n.pos.x, specs[i].origin.z - n.pos.z), 7.5f);
                 for (size_t k = 0; k < i; ++k)
-                    EXPECT_GT(std::hypot(specs[i].origin.x - specs[k].origin.x, specs[i].origin.z - specs[k].origin.z), 15.5f);
+                    EXPECT_GT(hypot_f(specs[i].origin.x - specs[k].origin.x, specs[i].origin.z - specs[k].origin.z), 15.5f);
             }
         }
         const auto a = generate_biome_island_buildings(0, bi, 0);

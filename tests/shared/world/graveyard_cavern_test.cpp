@@ -52,7 +52,7 @@ TEST(ReefWreck, YardarmEnds) {
     const VivudorReefWreckAnchors& a = kVivudorReefWreck;
     Vec3 ea, eb;
     vivudor_reef_wreck_yardarm_world(ea, eb, a);
-    EXPECT_NEAR(length(ea - eb), std::hypot(2.0f * 4.883026f, 7.5298662f - 1.2701342f), 1e-3f);
+    EXPECT_NEAR(length(ea - eb), hypot_f(2.0f * 4.883026f, 7.5298662f - 1.2701342f), 1e-3f);
 }
 
 }  // namespace

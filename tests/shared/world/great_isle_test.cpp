@@ -98,7 +98,7 @@ TEST(SpringAndStream, PoolCentreAndRim) {
 
         // The farthest x whose distance from the centre still rounds to 5.4.
         float rim_x = c.pool_x + 5.4f;
-        while (std::hypot(rim_x - c.pool_x, 0.0f) > 5.4f) rim_x = std::nextafter(rim_x, c.pool_x);
+        while (hypot_f(rim_x - c.pool_x, 0.0f) > 5.4f) rim_x = std::nextafter(rim_x, c.pool_x);
         ASSERT_TRUE(evaluate_biome_spring_and_river(0, biome(b), rim_x, 26.0f, s, d, flow, t, &in_pool));
         EXPECT_NEAR(d, 0.16f, 1e-5f);
         EXPECT_EQ(t, 0.0f);

@@ -175,7 +175,7 @@ TEST(PaverSite, PlazasRoadsLanesAndTies) {
 
     const RoadPaverSite plaza = evaluate_starter_road_paver_site(16.0f, 0.0f);
     EXPECT_EQ(plaza.lateral, 4.0f);
-    EXPECT_EQ(plaza.heading, std::atan2(-0.0f, -4.0f));
+    EXPECT_EQ(plaza.heading, atan2_f(-0.0f, -4.0f));
 
     // At the joint of barrow spur records 1 and 2 both segments score 0.95:
     // the earlier segment keeps the answer (its heading).
@@ -183,7 +183,7 @@ TEST(PaverSite, PlazasRoadsLanesAndTies) {
     ASSERT_EQ(joint.on_paving, 1);
     const float ux = -1.6f / std::sqrt(1.6f * 1.6f + 9.0f * 9.0f);
     const float uz = -9.0f / std::sqrt(1.6f * 1.6f + 9.0f * 9.0f);
-    EXPECT_NEAR(joint.heading, std::atan2(ux, uz), 1e-5f);
+    EXPECT_NEAR(joint.heading, atan2_f(ux, uz), 1e-5f);
     EXPECT_NEAR(joint.wear, 0.45f, 1e-6f);
     EXPECT_EQ(joint.half_width, 2.35f);
 }

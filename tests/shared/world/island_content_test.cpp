@@ -169,7 +169,7 @@ TEST(IslandObstacles, CapsShapesAndClearances) {
                 }
                 EXPECT_GE(o.pos.y, 0.85f);
                 EXPECT_EQ(bits(o.pos.y), bits(flora_detail::sample_flora_terrain_height(biome(b), s, o.pos.x, o.pos.z)));
-                EXPECT_GE(std::hypot(o.pos.x - land.x, o.pos.z - land.z), 9.5f);
+                EXPECT_GE(hypot_f(o.pos.x - land.x, o.pos.z - land.z), 9.5f);
                 EXPECT_FALSE(in_landing_corridor(o.pos.x, o.pos.z, land.x, land.z, 6.15f));
                 if (b == 0) {
                     EXPECT_GE(o.pos.z, -188.0f);
@@ -177,7 +177,7 @@ TEST(IslandObstacles, CapsShapesAndClearances) {
                     EXPECT_GE(o.pos.x, -28.0f);
                     EXPECT_LE(starter_island_road_or_plaza_weight(o.pos.x, o.pos.z), 0.1f);
                 } else {
-                    EXPECT_GE(std::hypot(o.pos.x, o.pos.z - row.trail_end_z), 16.0f);
+                    EXPECT_GE(hypot_f(o.pos.x, o.pos.z - row.trail_end_z), 16.0f);
                     EXPECT_FALSE(is_in_waterfall_cavern_footprint(biome(b), o.pos.x, o.pos.z, 6.0f));
                     EXPECT_GE(std::fabs(o.pos.x - detail::trail_center_x(biome(b), o.pos.z)), 4.8f);
                 }

@@ -27,7 +27,7 @@ std::vector<PlacedWorldProp> scatter(uint64_t seed, int b, int32_t level) {
     return out;
 }
 
-float plan_distance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+float plan_distance(const Vec3& a, const Vec3& b) { return hypot_f(a.x - b.x, a.z - b.z); }
 
 TEST(FracturedRock, MixBandsAndScale) {
     // The kit bands of the three mixes over the roll g = ((Hb >> 16) & 0xFFFF) mod 100.
@@ -108,7 +108,7 @@ TEST(IslandScatter, ObstaclePropsThenSpacedScatter) {
                 }
                 // Scatter props keep 2.35 m from every earlier solid prop and clear of the landing.
                 for (size_t e = 0; e < i; ++e) EXPECT_GT(plan_distance(p.pos, props[e].pos), 2.35f) << i << " " << e;
-                EXPECT_GE(std::hypot(p.pos.x - land.x, p.pos.z - land.z), 0.8f + 9.5f);
+                EXPECT_GE(hypot_f(p.pos.x - land.x, p.pos.z - land.z), 0.8f + 9.5f);
                 EXPECT_FALSE(island_detail::in_landing_corridor(p.pos.x, p.pos.z, land.x, land.z, 0.8f + 3.8f + 2.15f));
             }
         }

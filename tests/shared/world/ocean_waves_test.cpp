@@ -22,16 +22,16 @@ TEST(OceanWaves, FlatAtTheOriginAtTimeZero) {
         EXPECT_EQ(w.foam, 0.0f);
         EXPECT_EQ(w.displacement.y, 0.0f);
         // Normal (-By, 1, -Ty) normalised.
-        const float wl = std::hypot(wind.x, wind.z);
-        const float th = wl <= 0.0001f ? -kPi / 4 : std::atan2(wind.z / wl, wind.x / wl);
+        const float wl = hypot_f(wind.x, wind.z);
+        const float th = wl <= 0.0001f ? -kPi / 4 : atan2_f(wind.z / wl, wind.x / wl);
         const float offs[5] = {0, 0.54f, -0.82f, 0.31f, -1.18f};
         const float lens[5] = {42, 25, 15.5f, 9.2f, 5.4f};
         const float amps[5] = {0.46f, 0.26f, 0.15f, 0.08f, 0.04f};
         float by = 0, ty = 0;
         for (int i = 0; i < 5; ++i) {
             const float k = 6.2831855f / lens[i];
-            by += k * (1.0f * amps[i]) * std::cos(th + offs[i]);
-            ty += k * (1.0f * amps[i]) * std::sin(th + offs[i]);
+            by += k * (1.0f * amps[i]) * cos_f(th + offs[i]);
+            ty += k * (1.0f * amps[i]) * sin_f(th + offs[i]);
         }
         const float l = std::sqrt(by * by + 1 + ty * ty);
         EXPECT_NEAR(w.normal.x, -by / l, 1e-6f);
@@ -73,7 +73,7 @@ TEST(OceanWaves, Golden) {
         {0xBF5C2A11u, 0x3D4318B3u, 0x3F7F73B5u, 0xBD378C9Au, 0x3D773F10u, 0x3D4B8814u, 0x00000000u, 0x00000000u, 0x3F98721Cu},
         {0x3E9BA537u, 0xBD941C5Du, 0x3F7F2A0Cu, 0x3D1306C8u, 0x3E3B1F0Au, 0x3E2F1473u, 0x00000000u, 0x00000000u, 0x3F7C827Au},
         {0x3EC9BD83u, 0xBDD4839Cu, 0x3F7DBC91u, 0xBDA95869u, 0x3EF57855u, 0x3DEF73FCu, 0x00000000u, 0x00000000u, 0x3F695C0Fu},
-        {0xBF2456A2u, 0xBD9F0221u, 0x3F7EA969u, 0x3D87D773u, 0x3D67BB01u, 0x3D64B36Cu, 0x00000000u, 0x00000000u, 0x3F860EB7u},
+        {0xBF245870u, 0xBD9F0842u, 0x3F7EA963u, 0x3D87D37Du, 0x3D67C07Fu, 0x3D64B715u, 0x00000000u, 0x00000000u, 0x3F860F42u},
         {0xBDB584B4u, 0x3D90BF0Du, 0x3F7E8213u, 0xBDA6B600u, 0xBEE6F469u, 0x3EB1ED1Fu, 0x00000000u, 0x00000000u, 0x3F7BDA65u},
         {0x3E4FB1A5u, 0xBCEA806Cu, 0x3F7F8640u, 0xBD5C4C35u, 0x3E4A26C6u, 0x3ED8A476u, 0x00000000u, 0x00000000u, 0x3F6F033Bu},
         {0x3FA19888u, 0xBDA56728u, 0x3F7ECC47u, 0x3D5A85DFu, 0x3E927F2Eu, 0xBD9533F5u, 0x00000000u, 0x3EE0B4D3u, 0x3F4D6274u},

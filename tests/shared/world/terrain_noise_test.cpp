@@ -149,11 +149,11 @@ TEST(TrailCenter, ZeroAtAndBeyondTrailEnds) {
     EXPECT_EQ(detail::trail_center_x(biome(0), 30.0f), 0.0f);
     EXPECT_NEAR(detail::trail_center_x(biome(0), -172.0f), 0.0f, 1e-5f);
     const float a = kPi * ((-18.2f - -60.0f) / 153.8f);
-    EXPECT_EQ(detail::trail_center_x(biome(0), -60.0f), std::sin(a) * 11.5f * std::sin(1.5f * a));
+    EXPECT_EQ(detail::trail_center_x(biome(0), -60.0f), sin_f(a) * 11.5f * sin_f(1.5f * a));
     // Biome 5 reads row 0 but is not the home value: generic curve over row 0's span.
     EXPECT_EQ(detail::trail_center_x(biome(5), 0.0f), 0.0f);
     const float a5 = kPi * clamp01((0.0f - -20.0f) / (0.0f - -43.0f));
-    EXPECT_EQ(detail::trail_center_x(biome(5), -20.0f), std::sin(a5) * std::sin(1.85f * a5) * 12.0f);
+    EXPECT_EQ(detail::trail_center_x(biome(5), -20.0f), sin_f(a5) * sin_f(1.85f * a5) * 12.0f);
 }
 
 TEST(Lattice2m, VertexDiagonalAndTriangles) {
@@ -197,30 +197,6 @@ TEST(Fbm4Det, CornerValueMultiplyEqualsDivisionForEveryK) {
     }
     // Only the low 16 bits of the hash are read.
     EXPECT_EQ(detail::corner_value_from_bits(0xABCD0000FFFFull), 1.0f);
-}
-
-}  // namespace
-}  // namespace tw
-
-namespace tw {
-namespace {
-
-TEST(HypotF, MatchesTheCLibraryBitForBit) {
-    std::mt19937_64 rng(99);
-    std::uniform_real_distribution<float> wide(-400.0f, 400.0f);
-    std::uniform_real_distribution<float> unit(-2.0f, 2.0f);
-    for (int i = 0; i < 300000; ++i) {
-        const float a = (i & 1) ? wide(rng) : unit(rng);
-        const float b = (i & 2) ? wide(rng) : unit(rng);
-        ASSERT_EQ(std::bit_cast<uint32_t>(hypot_f(a, b)), std::bit_cast<uint32_t>(std::hypot(a, b))) << a << "," << b;
-    }
-    const float inf = std::numeric_limits<float>::infinity();
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_EQ(hypot_f(inf, nan), inf);
-    EXPECT_EQ(hypot_f(nan, -inf), inf);
-    EXPECT_TRUE(std::isnan(hypot_f(nan, 1.0f)));
-    EXPECT_EQ(hypot_f(3e38f, 3e38f), inf);
-    EXPECT_EQ(hypot_f(1e-30f, 0.0f), 1e-30f);
 }
 
 }  // namespace
