@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "shared/base/hashing.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 
@@ -71,17 +72,6 @@ inline constexpr std::array<Vec3, 9> kCentralValleyRiverPts{{
     {68.0f, 1.3f, 47.5f},   {42.0f, 0.4f, 61.5f},    {24.5f, -0.35f, 69.5f}}};
 
 namespace detail {
-
-// splitmix64 output function.
-constexpr uint64_t splitmix64_mix(uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-// First two xxHash64 primes, the per-axis multipliers of lattice hashing.
-inline constexpr uint64_t kXxPrime1 = 0x9E3779B185EBCA87ull;
-inline constexpr uint64_t kXxPrime2 = 0xC2B2AE3D27D4EB4Full;
 
 // Corner value from its 16 hash bits: exactly the float quotient k / 65535.
 // The double product rounds to the same float for every k in 0..65535 (the
