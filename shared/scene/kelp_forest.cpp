@@ -51,7 +51,7 @@ IslandWaterColumn kelp_water(ArenaId arena, float x, float y, float z) {
 
 float unit16(uint32_t bits16) { return kUnit16 * static_cast<float>(bits16); }
 
-float clamped_radius(float r) { return r > kMinRadius ? (r < kMaxRadius ? r : kMaxRadius) : kMinRadius; }
+float clamped_radius(float r) { return clampf(r, kMinRadius, kMaxRadius); }
 
 // The height a cut record leaves its stalk.
 float cut_stalk_height(float height, const KelpCutRecord& rec) {

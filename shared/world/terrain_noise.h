@@ -40,9 +40,6 @@ constexpr uint64_t island_effective_seed(uint64_t seed, IslandBiome biome) {
     return seed != 0 ? seed : static_cast<uint64_t>(static_cast<uint8_t>(biome)) * 977u + 0x7E860001ull;
 }
 
-// clamp01(t) = min(max(t, 0), 1) with NaN giving 0.
-constexpr float clamp01(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }
-
 // Smoothstep from edge a to edge b; b may lie below a. (b - a) is taken in
 // float from the two edges.
 inline float smoothstep(float a, float b, float v) {
