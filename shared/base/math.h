@@ -106,6 +106,13 @@ struct Transform {
     constexpr bool operator==(const Transform&) const = default;
 };
 
+// The float clamp of the shared core: v when lo < v < hi, hi when v >= hi,
+// and lo otherwise. The NaN rule: a NaN never leaves a clamp, it gives lo
+// (as does -0 against lo = +0). lo <= hi.
+constexpr float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+// clampf(t, 0, 1): NaN gives 0.
+constexpr float clamp01(float t) { return clampf(t, 0.0f, 1.0f); }
+
 constexpr float kPi = 3.1415927f;       // bits 0x40490FDB
 constexpr float kTwoPi = 6.2831855f;    // bits 0x40C90FDB
 

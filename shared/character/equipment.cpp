@@ -5,8 +5,6 @@
 namespace tw {
 namespace {
 
-constexpr uint16_t kShieldArmBones = 0x30;  // upper and lower left arm
-
 // Per-bone armour weight, kg, by bone; linen and iron plate. Bronze and gothic
 // plate are iron x 0.62 and x 1.28 in single precision.
 constexpr float kLinenKg[12] = {0.8f, 1.2f, 0.6f, 0.2f, 0.4f, 0.3f, 0.4f, 0.3f, 0.5f, 0.5f, 0.5f, 0.5f};

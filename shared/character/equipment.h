@@ -11,6 +11,10 @@
 
 namespace tw {
 
+// The shield arm's bones (upper and lower left arm) as bits of the
+// severed-bone mask (the record's missing_bones).
+constexpr uint16_t kShieldArmBones = 0x30;
+
 // Armour material of a bone: 0 bare bone, 1 linen vestment, 2 iron plate,
 // 3 bronze, 4 gothic knight plate.
 using BoneArmorKind = uint8_t;

@@ -4,17 +4,6 @@
 #include "shared/scene/sea_islands.h"
 
 namespace tw::interim {
-namespace {
-
-const ShipState* find_ship(const std::vector<ShipState>* ships, uint64_t id) {
-    if (ships == nullptr) return nullptr;
-    for (const ShipState& s : *ships) {
-        if (s.ship_id == id) return &s;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 void convert_combatant_ship_frame(CombatantState& state, uint64_t from_ship_id, uint64_t to_ship_id,
                                   const std::vector<ShipState>* from_ships, const std::vector<ShipState>* to_ships) {

@@ -8,14 +8,16 @@
 #include "shared/character/locomotion_world.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
+#include "shared/protocol/session_messages.h"  // the input button bits
 
 namespace tw {
 
-// Input button bits read by the character rules.
-constexpr uint16_t kBtnSprint = 1u << 0;
-constexpr uint16_t kBtnCrouch = 1u << 1;
-constexpr uint16_t kBtnJump = 1u << 2;
-constexpr uint16_t kBtnGuard = 1u << 3;
+// Input button bits read by the character rules; the wire's own bits where
+// the input message names them.
+constexpr uint16_t kBtnSprint = kButtonSprint;
+constexpr uint16_t kBtnCrouch = kButtonCrouch;
+constexpr uint16_t kBtnJump = kButtonJump;
+constexpr uint16_t kBtnGuard = kButtonGuard;
 constexpr uint16_t kBtnPrimary = 1u << 9;
 constexpr uint16_t kBtnSecondary = 1u << 10;
 constexpr uint16_t kBtnTwoHanded = 1u << 11;

@@ -41,13 +41,6 @@ bool is_sea_arena(ArenaId a) {
 
 bool studio_active(const ClientLocomotionContext& ctx) { return ctx.studio != nullptr && ctx.studio->active; }
 
-const ShipState* find_ship(const std::vector<ShipState>* ships, uint64_t id) {
-    if (ships == nullptr || id == 0) return nullptr;
-    for (const ShipState& s : *ships)
-        if (s.ship_id == id) return &s;
-    return nullptr;
-}
-
 // The snapshot's three hub bytes; zeros before the first snapshot.
 struct HubBytes {
     uint8_t lift = 0, lift_prev = 0, pit = 0, flood = 0;

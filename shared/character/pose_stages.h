@@ -16,8 +16,6 @@ namespace tw::pose_detail {
 constexpr float kDegToRad = 0.017453292f;
 inline float deg(float d) { return d * kDegToRad; }
 
-inline float clampf(float x, float lo, float hi) { return std::min(std::max(x, lo), hi); }
-
 // x^2 (3 - 2x) of x clamped to [0, 1]. The rules feed some blends with values
 // outside that range (the rising timeline); the curve is only meant on [0, 1].
 inline float smoothstep(float x) {

@@ -14,7 +14,6 @@ namespace {
 constexpr uint16_t kWaterStanceBits =
     cf::kStanceSwimming | cf::kStanceSeaFloor | cf::kStanceClimbing | cf::kStanceMarrowCrush;
 constexpr uint16_t kSpineBit = 1u << 1;       // BoneId::Spine, the ribcage
-constexpr uint16_t kShieldArmBones = 0x30;    // upper and lower left arm
 
 bool race_swims(const CombatantState& s) {
     const uint8_t race = pose_fields::race(s);

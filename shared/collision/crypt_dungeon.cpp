@@ -10,7 +10,7 @@ namespace tw {
 namespace procgen {
 namespace {
 
-constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kGolden = tw::detail::kSplitmix64Gamma;
 
 constexpr Palette kCryptPalettes[4] = {
     {{0.26f, 0.22f, 0.17f}, {0.33f, 0.28f, 0.22f}, {0.31f, 0.27f, 0.23f}, {0.40f, 0.35f, 0.30f}, {0.10f, 0.09f, 0.08f}},
@@ -265,12 +265,6 @@ const Palette kPersonalIslandPalette = {
     {0.34f, 0.31f, 0.27f}, {0.40f, 0.36f, 0.30f}, {0.36f, 0.33f, 0.29f}, {0.48f, 0.44f, 0.36f}, {0.12f, 0.16f, 0.18f}};
 
 const Palette& crypt_palette(uint8_t palette) { return kCryptPalettes[palette & 3u]; }
-
-uint64_t splitmix64_mix(uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
 
 uint64_t CryptStream::draw(uint64_t k) const { return splitmix64_mix(start + k * kGolden); }
 

@@ -4,6 +4,7 @@
 // fixed plans, and the karst cavern and whale belly through their own builders.
 #include <cstdint>
 
+#include "shared/base/hashing.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/collision/procgen_volumes.h"
 
@@ -27,7 +28,7 @@ struct CryptStream {
     float unit(uint64_t k) const;  // (draw(k) >> 11) * 2^-53 in double, rounded to float
 };
 
-uint64_t splitmix64_mix(uint64_t z);
+using tw::detail::splitmix64_mix;  // the one mixer, also named in this namespace
 CryptStream crypt_stream_of(const ProcgenDesc& desc);
 
 }  // namespace procgen

@@ -14,7 +14,7 @@ using namespace karst_detail;
 
 namespace {
 
-constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t kGolden = tw::detail::kSplitmix64Gamma;
 
 constexpr KarstPaletteColors kKarstPalette[4] = {
     {{{0.28f, 0.25f, 0.20f}, {0.44f, 0.52f, 0.48f}, {0.31f, 0.28f, 0.23f}, {0.40f, 0.37f, 0.30f}, {0.08f, 0.18f, 0.20f}},

@@ -36,8 +36,6 @@ constexpr WorldKitId kSpeciesKit[kFloraSpeciesCount] = {
 // Grown-tree grade of species 0-4.
 constexpr uint8_t kTreeGrade[5] = {1, 0, 2, 3, 4};
 
-float clamp_unit(float v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
-
 uint8_t species_row(uint8_t species) { return std::min<uint8_t>(species, kFloraSpeciesCount - 1); }
 
 Quat quat_about_y(float a) {
@@ -233,7 +231,7 @@ void emit_living_flora_collider_boxes(const LivingFloraSim& sim, uint32_t time,
 
 RegrowthVisual evaluate_regrowth_visuals(float growth) {
     RegrowthVisual v;
-    const float t = clamp_unit(growth);
+    const float t = clamp01(growth);
     v.growth = t;
     constexpr Vec3 kYoung{0.46f, 0.92f, 0.28f};
     constexpr Vec3 kYoungSecond{0.44f, 0.72f, 0.3f};

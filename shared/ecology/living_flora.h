@@ -18,21 +18,22 @@
 #include "shared/collision/arena_box.h"
 #include "shared/world/island_content.h"
 #include "shared/world/island_props.h"
+#include "shared/base/hashing.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 
 namespace tw {
 
 namespace flora_hash {
-constexpr uint64_t kG = 0x9E3779B185EBCA87ull;
-constexpr uint64_t kC = 0xC2B2AE3D27D4EB4Full;
-constexpr uint64_t kSplitMul1 = 0xBF58476D1CE4E5B9ull;
-constexpr uint64_t kSplitMul2 = 0x94D049BB133111EBull;
+constexpr uint64_t kG = detail::kXxPrime1;
+constexpr uint64_t kC = detail::kXxPrime2;
+constexpr uint64_t kSplitMul1 = detail::kSplitmix64Mul1;
+constexpr uint64_t kSplitMul2 = detail::kSplitmix64Mul2;
 constexpr uint64_t kAppearanceSalt = 0x0AE570AEull;
 constexpr uint64_t kSproutSalt = 0xC2B2AE3E27FB2315ull;
 
-// splitmix64 finaliser with `salt` XORed in after the first shift step; the
-// low 32 bits.
+// splitmix64's finaliser with `salt` XORed in after the first shift step
+// (a variant of the base mixer); the low 32 bits.
 constexpr uint32_t mix_salted(uint64_t x, uint64_t salt) {
     x ^= x >> 30;
     x ^= salt;
@@ -42,7 +43,8 @@ constexpr uint32_t mix_salted(uint64_t x, uint64_t salt) {
     x ^= x >> 31;
     return static_cast<uint32_t>(x);
 }
-constexpr uint32_t mix(uint64_t x) { return mix_salted(x, 0); }
+// The base mixer (the salted variant with salt 0); the low 32 bits.
+constexpr uint32_t mix(uint64_t x) { return static_cast<uint32_t>(detail::splitmix64_mix(x)); }
 // The appearance variant (mix prime).
 constexpr uint32_t mix_appearance(uint64_t x) { return mix_salted(x, kAppearanceSalt); }
 // (w & 0xFFFFFF) / 16777215 in single precision.

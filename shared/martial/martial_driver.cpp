@@ -4,18 +4,16 @@
 #include <cmath>
 
 #include "shared/character/combat_modifiers.h"
+#include "shared/character/equipment.h"  // kShieldArmBones
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/session_messages.h"  // the input button bits
 #include "shared/base/math.h"
 
 namespace tw::martial {
 namespace {
 
 constexpr float kPitchLimit = 1.3089969f;  // 75 degrees
-constexpr uint16_t kShieldArmBones = 0x30;
 constexpr uint16_t kSwordArmBones = 0xC0;
-constexpr uint16_t kButtonSprint = 1u << 0;
-constexpr uint16_t kButtonCrouch = 1u << 1;
-constexpr uint16_t kButtonGuard = 1u << 3;
 constexpr uint16_t kButtonTwoHanded = 1u << 11;
 
 bool disarmed(const CombatantState& s) { return (s.flags & cf::kStatusEmptyHanded) != 0; }

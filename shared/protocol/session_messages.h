@@ -5,12 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "shared/protocol/combat_kinds.h"  // LoadoutId
 #include "shared/protocol/records.h"
 #include "shared/base/math.h"
 
 namespace tw {
-
-using LoadoutId = uint8_t;  // starting loadout preset, 0 to 4
 
 constexpr size_t kHelloNameMax = 19;
 constexpr size_t kClientBuildMax = 32;
@@ -54,6 +53,7 @@ constexpr size_t kWelcomeMinBytes = 7 + 40 + 1 + kTuningWireBytes + kAnatomyWire
 constexpr uint16_t kButtonSprint = 0x1;
 constexpr uint16_t kButtonCrouch = 0x2;
 constexpr uint16_t kButtonJump = 0x4;
+constexpr uint16_t kButtonGuard = 0x8;
 
 // One fixed 1/60 s input tick of the player's warrior.
 struct ClientInputMsg {

@@ -2,6 +2,7 @@
 // Snapshot records of the region's loose props, ships and flotsam crates.
 // The resource node record lives with island generation (world area).
 #include <cstdint>
+#include <vector>
 
 #include "shared/base/math.h"
 #include "shared/protocol/resource_node_net.h"
@@ -55,6 +56,16 @@ struct ShipState {
     char name[kShipNameCapacity] = "Argo";
     bool operator==(const ShipState&) const = default;
 };
+
+// The ship with this id in a list, or null: for a null list, for id 0 (the
+// world frame, never a ship) and when no ship has the id. The first match wins.
+inline const ShipState* find_ship(const std::vector<ShipState>* ships, uint64_t id) {
+    if (ships == nullptr || id == 0) return nullptr;
+    for (const ShipState& s : *ships) {
+        if (s.ship_id == id) return &s;
+    }
+    return nullptr;
+}
 
 // A floating crate of spilled cargo.
 struct FlotsamCrateNet {

@@ -15,6 +15,7 @@
 
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
+#include "shared/protocol/combat_kinds.h"  // LoadoutId
 #include "shared/collision/arena_anchors.h"  // kPersonalCryptRackPos, kPersonalCryptChestPos
 
 namespace tw {
@@ -23,8 +24,6 @@ struct ShipState;
 struct CombatantState;
 struct IslandBuildingNet;
 struct ProcgenLayout;
-
-using LoadoutId = uint8_t;
 
 // ---------------------------------------------------------------------------
 // Ship hulls

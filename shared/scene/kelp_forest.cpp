@@ -6,6 +6,7 @@
 
 #include "shared/world/island_content.h"
 #include "shared/scene/ocean_floor.h"
+#include "shared/scene/sea_islands.h"  // kDefaultOceanSeed
 #include "shared/world/terrain_noise.h"
 #include "shared/scene/water_column.h"
 
@@ -20,7 +21,6 @@ using kelp_detail::lowbias32;
 
 static_assert(std::bit_cast<uint32_t>(kUnit16) == 0x37800080u);
 
-constexpr uint64_t kDefaultOceanSeed = 0x7E5EA1420001ull;
 constexpr float kCellSize = 6.5f;
 constexpr float kMinRadius = 16.0f;
 constexpr float kMaxRadius = 165.0f;
@@ -51,7 +51,7 @@ IslandWaterColumn kelp_water(ArenaId arena, float x, float y, float z) {
 
 float unit16(uint32_t bits16) { return kUnit16 * static_cast<float>(bits16); }
 
-float clamped_radius(float r) { return r > kMinRadius ? (r < kMaxRadius ? r : kMaxRadius) : kMinRadius; }
+float clamped_radius(float r) { return clampf(r, kMinRadius, kMaxRadius); }
 
 // The height a cut record leaves its stalk.
 float cut_stalk_height(float height, const KelpCutRecord& rec) {

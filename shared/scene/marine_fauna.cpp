@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/scene/ocean_floor.h"
+#include "shared/scene/sea_islands.h"  // kDefaultOceanSeed
 #include "shared/world/terrain_noise.h"
 #include "shared/scene/water_column.h"
 
@@ -68,8 +69,6 @@ WhaleMoodDecision evaluate_whale_mood(const FaunaMemoryBank16& bank, const Whale
 
 namespace procgen {
 namespace {
-
-constexpr uint64_t kDefaultOceanSeed = 0x7E5EA1420001ull;
 
 bool has_megafauna(ArenaId a) {
     switch (a) {

@@ -35,7 +35,6 @@ constexpr uint32_t kShipSinkingFlag = 0x04u;
 constexpr uint64_t u32_of(int32_t v) { return static_cast<uint64_t>(static_cast<uint32_t>(v)); }
 
 inline float sign_or_one(float v) { return v < 0.0f ? -1.0f : 1.0f; }
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 inline bool is_sinking(const ShipState& ship) { return (ship.flags & kShipSinkingFlag) != 0; }
 

@@ -67,14 +67,6 @@ bool ship_near_column(const ShipState& ship, float x, float z) {
     return !(std::fabs(x - ship.pos.x) > reach || std::fabs(z - ship.pos.z) > reach);
 }
 
-const ShipState* find_ship(const std::vector<ShipState>* ships, uint64_t id) {
-    if (ships == nullptr) return nullptr;
-    for (const ShipState& s : *ships) {
-        if (s.ship_id == id) return &s;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 const ShipDeckSpec& ship_deck_spec(uint8_t hull_class) { return kShipDeckSpecs[hull_class < 4 ? hull_class : 0]; }

@@ -18,7 +18,6 @@ namespace {
 
 // v^2 (3 - 2v) for v already in [0, 1].
 inline float smooth01(float v) { return v * v * (3.0f - 2.0f * v); }
-inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 inline float maxf(float a, float b) { return a > b ? a : b; }
 inline float minf(float a, float b) { return a < b ? a : b; }
 

@@ -14,7 +14,6 @@ namespace {
 constexpr float kLegBx = 0.58103514f;
 constexpr float kLegBzMag = 0.8138785f;
 
-inline float clampf(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 }  // namespace
 
 PlanPoint landing_point(IslandBiome biome) {

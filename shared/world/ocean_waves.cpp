@@ -22,7 +22,6 @@ constexpr WaveRow kWaves[5] = {
     {-1.18f, 5.4f, 0.04f, 0.18f},
 };
 
-inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 
 struct WeatherBase {
     int32_t phase;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "shared/base/float_math.h"
+#include "shared/base/hashing.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 
@@ -40,9 +41,6 @@ constexpr uint64_t island_effective_seed(uint64_t seed, IslandBiome biome) {
     return seed != 0 ? seed : static_cast<uint64_t>(static_cast<uint8_t>(biome)) * 977u + 0x7E860001ull;
 }
 
-// clamp01(t) = min(max(t, 0), 1) with NaN giving 0.
-constexpr float clamp01(float t) { return t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; }
-
 // Smoothstep from edge a to edge b; b may lie below a. (b - a) is taken in
 // float from the two edges.
 inline float smoothstep(float a, float b, float v) {
@@ -60,17 +58,6 @@ inline constexpr std::array<Vec3, 9> kCentralValleyRiverPts{{
     {68.0f, 1.3f, 47.5f},   {42.0f, 0.4f, 61.5f},    {24.5f, -0.35f, 69.5f}}};
 
 namespace detail {
-
-// splitmix64 output function.
-constexpr uint64_t splitmix64_mix(uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-// First two xxHash64 primes, the per-axis multipliers of lattice hashing.
-inline constexpr uint64_t kXxPrime1 = 0x9E3779B185EBCA87ull;
-inline constexpr uint64_t kXxPrime2 = 0xC2B2AE3D27D4EB4Full;
 
 // Corner value from its 16 hash bits: exactly the float quotient k / 65535.
 // The double product rounds to the same float for every k in 0..65535 (the

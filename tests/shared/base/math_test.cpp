@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,29 @@ TEST(Transform, VectorIgnoresTranslation) {
     const Vec3 v = t.transform_vector({1, 0, 0});
     EXPECT_NEAR(v.x, 0.0f, 1e-6f);
     EXPECT_NEAR(v.y, 1.0f, 1e-6f);
+}
+
+TEST(Clamp, RangeEndsNanAndSignedZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* name; float v, lo, hi; uint32_t want_bits; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"inside", 0.25f, 0.0f, 1.0f, std::bit_cast<uint32_t>(0.25f)},
+             {"below", -3.0f, -1.0f, 1.0f, std::bit_cast<uint32_t>(-1.0f)},
+             {"above", 7.0f, -1.0f, 2.5f, std::bit_cast<uint32_t>(2.5f)},
+             {"at lo", -1.0f, -1.0f, 1.0f, std::bit_cast<uint32_t>(-1.0f)},
+             {"at hi", 1.0f, -1.0f, 1.0f, std::bit_cast<uint32_t>(1.0f)},
+             {"NaN gives lo", nan, 0.08f, 2.2f, std::bit_cast<uint32_t>(0.08f)},
+             {"-0 against +0 gives +0", -0.0f, 0.0f, 1.0f, 0x00000000u},
+             {"+inf", inf, 0.0f, 6.0f, std::bit_cast<uint32_t>(6.0f)},
+             {"-inf", -inf, -0.65f, 0.65f, std::bit_cast<uint32_t>(-0.65f)},
+         }) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(clampf(c.v, c.lo, c.hi)), c.want_bits) << c.name;
+    }
+    EXPECT_EQ(clamp01(nan), 0.0f);
+    EXPECT_EQ(clamp01(1.5f), 1.0f);
+    EXPECT_EQ(clamp01(0.5f), 0.5f);
+    static_assert(clamp01(-2.0f) == 0.0f && clampf(3.0f, 1.0f, 2.0f) == 2.0f);
 }
 
 }  // namespace

@@ -221,5 +221,20 @@ TEST(SnapshotRecords, ViewerScalarFoldsAndTailBlocks) {
     EXPECT_EQ(got.flora_revision, 3u);
 }
 
+TEST(FindShip, IdZeroNullListAndFirstMatch) {
+    std::vector<ShipState> ships(4);
+    ships[0].ship_id = 0;  // a record with id 0 is never found: 0 names the world frame
+    ships[1].ship_id = 7;
+    ships[2].ship_id = 9;
+    ships[3].ship_id = 7;
+    EXPECT_EQ(find_ship(nullptr, 7), nullptr);
+    EXPECT_EQ(find_ship(&ships, 0), nullptr);
+    EXPECT_EQ(find_ship(&ships, 7), &ships[1]);
+    EXPECT_EQ(find_ship(&ships, 9), &ships[2]);
+    EXPECT_EQ(find_ship(&ships, 8), nullptr);
+    const std::vector<ShipState> none;
+    EXPECT_EQ(find_ship(&none, 7), nullptr);
+}
+
 }  // namespace
 }  // namespace tw
