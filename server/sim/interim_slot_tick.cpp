@@ -1,4 +1,4 @@
-// Interim form of the per-slot tick, the mover, mounts, bone bodies, loadout
+// Interim form of the per-slot tick (the mover only), spawn points, fresh lives, mounts, bone bodies, loadout
 // and ground loot (replaced when the movement and martial subsystem is built):
 // no-op steppers and handlers that decline.
 #include "server/sim/arena_sim.h"
@@ -7,7 +7,46 @@
 
 namespace tw {
 
-void ArenaSim::step_mover_and_combat(int) {}
+// Interim per-slot tick: only the mover. The dead, downed and mounted and those
+// on a rope or a boss are not moved; the open ocean's own step is not built yet.
+void ArenaSim::step_mover_and_combat(int slot) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    if (s.active == 0) return;
+    const uint8_t p = cf::phase_u8(s.state);
+    if (p == 11 || p == 20 || s.state.mount_id != 0 || s.state.attached_rope_id != 0 || s.state.link_id != 0) return;
+    if (s.state.parent_ship_id != 0 && step_deck_mover(slot)) return;
+    if (arena == ArenaId::OpenOcean) return;
+    step_world_mover(slot);
+}
+
+Vec3 ArenaSim::pick_spawn_point(int index, bool) {
+    if (layout_active == 1) return layout.spawn_pos;
+    if (arena == ArenaId::OpenOcean) return Vec3{4.4f, 0.02f, 78.4f};
+    const float x = static_cast<float>(index % 8) * 1.5f;
+    return Vec3{x, eval_support_floor_y(x, 40.0f, 0.0f), 0.0f};
+}
+
+void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    s.state.pos = pos;
+    s.state.vel = Vec3{};
+    s.state.parent_ship_id = 0;
+    s.state.mount_id = 0;
+    s.state.hp = s.max_hp > 0.0f ? s.max_hp : anatomy.anatomy_scalar_a;
+    cf::clear_to_ready(s.state);
+    cf::status_flags(s.state) |= cf::kStatusGrounded;
+    s.was_grounded = 1;
+    s.fall_peak_y = pos.y;
+    s.last_attacker_slot = -1;
+    s.last_attacker_age_s = 0.0f;
+    s.fell_out_of_world = 0;
+    s.board_timer_s = 0.0f;
+}
+
+void ArenaSim::destroy_bone_bodies(int slot) {
+    for (phys::BodyId& b : slots[static_cast<size_t>(slot)].bone_bodies) destroy_body(b);
+}
 void ArenaSim::sync_bone_bodies(int, const SkeletonPose&) {}
 void ArenaSim::sync_slot_hud_state(int) {}
 
@@ -26,14 +65,6 @@ void ArenaSim::relocate_player(uint64_t player_id, const Vec3& pos, float yaw) {
     cf::status_flags(s.state) |= cf::kStatusGrounded;
     s.was_grounded = 1;
     s.fall_peak_y = pos.y;
-}
-
-// The mover's floor: the level's floor while a level is active, else the
-// arena's support floor.
-float ArenaSim::eval_support_floor_y(float x, float y, float z) const {
-    if (layout_active == 1) return layout.support_floor_y(x, y, z, nullptr);
-    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, z, y, nullptr, 0, nullptr, 0,
-                                         colosseum.flood_level);
 }
 
 bool ArenaSim::try_mount_or_dismount_interact(int slot) { return interim_accepts(slot, InteractHandler::MountOrDismount); }

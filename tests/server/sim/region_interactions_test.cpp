@@ -255,9 +255,14 @@ TEST(InteractPress, ResourceNodeReachAndCooldown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto sim = hooked_region();
-        const Vec3 node_pos{kQuietHubSpot.x, 0.0f, kQuietHubSpot.z};
+        // The player stands on the ground (the mover keeps it there); the
+        // node sits the vertical offset away from it.
+        const float px = kQuietHubSpot.x + c.offset.x;
+        const float pz = kQuietHubSpot.z + c.offset.z;
+        const float ground = sim->eval_support_floor_y(px, 40.0f, pz);
+        const Vec3 node_pos{kQuietHubSpot.x, ground - c.offset.y, kQuietHubSpot.z};
         sim->island_nodes = {ResourceNodeNet{40, kNodeKindTimberGrove, node_pos, c.remaining_s}};
-        ArenaSim::CombatantSlot& s = press(*sim, 0, node_pos + c.offset);
+        ArenaSim::CombatantSlot& s = press(*sim, 0, Vec3{px, ground, pz});
         sim->step();
         EXPECT_EQ(s.resource_timber, c.taken ? 3 : 0);
         EXPECT_EQ(sim->harvests.size(), c.taken ? 1u : 0u);
@@ -305,6 +310,9 @@ TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     auto sim = hooked_region();
     g_hook.accept = H::SealedTomb;
     sim->sealed_tomb_a = "tomb";
+    // A fixed arena whose floor at the tomb is level ground, so the mover
+    // leaves both players standing where they were put.
+    sim->set_arena(ArenaId::TempleCourtyard);
     const Vec3 tomb{0.0f, 0.0f, -8.35f};
     ArenaSim::CombatantSlot& first = press(*sim, 2, tomb);
     ArenaSim::CombatantSlot& second = press(*sim, 5, tomb + Vec3{1.0f, 0.0f, 0.0f});
