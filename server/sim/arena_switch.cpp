@@ -50,7 +50,12 @@ void ArenaSim::reset_arena_bound_state() {
     fortress.vault_open = 0;
     fortress.vault_plundered = 0;
     fortress_plunders.clear();
+    // The brig ids stay: the rebuild erases the brigs they name.
+    const uint64_t red = colosseum.red_brig_id;
+    const uint64_t blue = colosseum.blue_brig_id;
     colosseum = ColosseumState{};
+    colosseum.red_brig_id = red;
+    colosseum.blue_brig_id = blue;
     cut_kelp = procgen::CuttableKelpField{};
 }
 
