@@ -44,6 +44,7 @@
 #include "shared/protocol/snapshot_ropes_crew.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/protocol/structure_records.h"
+#include "shared/protocol/world_snapshot.h"
 #include "shared/world/arena_stations.h"
 #include "shared/world/ids.h"
 #include "shared/world/island_content.h"
@@ -506,6 +507,25 @@ public:
     std::vector<std::pair<uint64_t, LootNoticeMsg>> loot_notices;
     std::unordered_map<uint64_t, float> tracer_cooldowns;
 
+    // ---- slots, roster and snapshot (Parts 5.120, 5.121, 5.105) ----
+    // The region's first-rise onboarding (Part 0.16 also requires it).
+    uint8_t first_rise_onboarding = 0;
+    // The quest island's arrival point, used when both flags are 1 (Part 0.16).
+    uint8_t quest_arrival_flags[2] = {0, 0};
+    Vec3 quest_arrival_point{};
+    // Revision of the living flora; 0 = none to send.
+    uint32_t flora_revision = 0;
+    struct FloraClientSync {
+        uint32_t revision = 0;     // last revision sent
+        uint32_t sends = 0;        // sends of that revision
+        uint32_t last_tick = 0;    // tick of the last send
+    };
+    // Per viewer; changed by the const snapshot build (logically const).
+    mutable std::unordered_map<uint64_t, FloraClientSync> flora_sync;
+    mutable std::vector<uint8_t> flora_blob_cache;
+    mutable uint32_t flora_blob_revision = 0;
+    mutable uint32_t flora_blob_time = 0;
+
     // Test hook: when set, the handlers whose subsystems are not built yet ask
     // it whether they accept the press (they decline without it).
     bool (*interact_hook_for_test)(ArenaSim& sim, int slot, InteractHandler handler) = nullptr;
@@ -526,9 +546,6 @@ public:
     void step_ai_bots_pass();
     void step_ai_bot(int slot);
     void step_mover_and_combat(int slot);
-    Vec3 pick_spawn_point(int index, bool alternate);
-    void reset_combatant(int slot, const Vec3& pos);
-    void destroy_bone_bodies(int slot);
     void step_riderless_mounts();
     void separate_and_pose_pass();
     void sync_bone_bodies(int slot, const SkeletonPose& pose);
@@ -603,7 +620,7 @@ public:
     void trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id);
     void ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id);
     void save_slot_base_build(int slot);
-    void relocate_player(uint64_t player_id, const Vec3& pos, float yaw);
+    bool relocate_player(uint64_t player_id, const Vec3& pos, float yaw);
     bool is_allied_combatant(const CombatantState& a, const CombatantState& b) const;
     bool can_combatants_engage(const CombatantState& a, const CombatantState& b) const;
     // The floor that supports (x, y, z); ceiling, when given, is only lowered.
@@ -611,6 +628,50 @@ public:
     void record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
                                          uint32_t time_s);
     void record_inter_player_pet_affinity(uint64_t player_id, uint64_t other_player_id, int32_t delta, bool flag);
+
+    // ---- combatant slots and bone bodies (combatant_slots.cpp, Part 5.120) ----
+    int alloc_slot();
+    int free_slot_count() const;
+    void create_bone_bodies(int slot);
+    void destroy_bone_bodies(int slot);
+    Vec3 pick_spawn_point(int index, bool alternate) const;
+    void reset_combatant(int slot, const Vec3& pos);
+    uint8_t effective_slot_disposition(int slot) const;
+    // Bone bodies destroyed and the slot freed (active 0).
+    void free_slot(int slot);
+
+    // ---- player roster and input intake (player_roster.cpp, Part 5.121) ----
+    const CombatantState* add_player(uint64_t player_id, LoadoutId loadout, const char* name, bool rising);
+    const CombatantState* add_player_at(uint64_t player_id, LoadoutId loadout, const char* name, const Vec3& pos,
+                                        float yaw, bool rising);
+    const CombatantState* add_player_internal(uint64_t player_id, LoadoutId loadout, const char* name,
+                                              bool at_position, const Vec3& pos, float yaw, bool rising);
+    void set_player_identity(uint64_t player_id, std::string_view name, LoadoutId loadout);
+    bool set_player_race(uint64_t player_id, uint8_t race);
+    void set_player_stats(uint64_t player_id, uint16_t kills, uint16_t deaths);
+    void set_player_ping(uint64_t player_id, uint16_t ms);
+    void remove_player(uint64_t player_id);
+    const CombatantState* find_player_combatant(uint64_t player_id) const;
+    int player_count() const;
+    int living_bot_count() const;
+    void apply_player_input(uint64_t player_id, const ClientInputMsg& msg);
+    // Interim form of issue_tactical_callout (Part 5.123): counts the callouts.
+    void issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
+    uint32_t tactical_callouts_issued = 0;
+
+    // ---- loadout defaults (loadout_defaults.cpp, Parts 6.140, 6.141) ----
+    void init_default_backpack(int slot);
+    void init_default_hotbar(int slot);
+    bool activate_hotbar_slot(int slot, uint8_t cell);
+
+    // ---- viewer snapshot (viewer_snapshot.cpp, Part 5.105) ----
+    WorldSnapshotMsg build_snapshot(uint64_t viewer, size_t max_combatants) const;
+    // The same into a reused message (its lists keep their capacity).
+    void build_snapshot_into(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& out) const;
+    // build_snapshot_into, then tw::encode_snapshot into a reused buffer; the message length.
+    size_t build_and_encode_snapshot(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& scratch,
+                                     std::vector<uint8_t>& buffer) const;
+    uint8_t compute_boss_combat_intensity() const;
 
     // ---- events and queues ----
     void emit(CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& pos, uint8_t code, float value,
@@ -720,6 +781,27 @@ private:
     // Tourney and lance racks: the test weapon in hand, limbs restored.
     void wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t offhand, uint8_t driver);
     void repose_slot(int slot);
+    // Per-slot tick stages (slot_tick.cpp, Part 6.101).
+    void step_dead_slot(int slot);
+    void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
+    void step_phase_machine(int slot, uint8_t driver);
+    // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
+    void interim_step_downed(int slot);
+    void interim_step_mob_abilities(int slot);
+    bool interim_step_mounted(int slot);
+    bool interim_step_boss_climb(int slot);
+    bool interim_step_grapple(int slot, bool requested);
+    bool interim_step_ropes_and_seats(int slot);
+    void interim_step_open_ocean(int slot);
+    void interim_step_ranged_drivers(int slot, uint8_t driver);
+    void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
+    // Scratch of the snapshot's candidate sort (one per occupied slot).
+    struct SnapCandidate {
+        int32_t slot = 0;
+        int32_t klass = 0;
+        float dist2 = 0.0f;
+    };
+    mutable std::array<SnapCandidate, kCombatantSlotCount> snap_candidates_{};
 
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press
@@ -753,6 +835,13 @@ private:
     void clear_rts_workers();
     std::vector<SpatialCombatIsland> islands_;
 };
+
+// User value of bone body `bone` of `slot`: 0x8000 | (slot & 0xFF) << 4 | bone.
+uint64_t bone_body_user_data(int slot, int bone);
+// Writes the class preset of a loadout into a state (Part 6.140, algorithm 1).
+void apply_preset_to_state(CombatantState& state, LoadoutId loadout, bool reset_armour);
+// The last defined tactical callout code (Part 5.123); codes above it are refused.
+inline constexpr uint8_t kLastTacticalCallout = 4;
 
 // Free zone and landmark queries (region_zones.cpp).
 // The home island's ground height; the same function as sample_starter_island_height.

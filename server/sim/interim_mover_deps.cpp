@@ -7,14 +7,6 @@
 
 namespace tw::interim {
 
-void shatter_skeleton(ArenaSim& sim, int slot, const Vec3&, const Vec3&, float) {
-    if (slot < 0 || slot >= kRegionSlotCount) return;
-    CombatantState& st = sim.slots[static_cast<size_t>(slot)].state;
-    st.hp = 0.0f;
-    st.vel = Vec3{};
-    cf::enter_phase(st, 11, 0.0f);
-}
-
 void sever_bones(ArenaSim& sim, int slot, uint16_t mask, const Vec3&, const SkeletonPose&, float) {
     if (slot < 0 || slot >= kRegionSlotCount) return;
     CombatantState& st = sim.slots[static_cast<size_t>(slot)].state;

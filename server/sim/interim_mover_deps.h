@@ -1,6 +1,6 @@
 #pragma once
 // Interim form of what the mover asks of the hits subsystem, the spells and the
-// melee evaluators (replaced when those are built): the shatter, severing and
+// melee evaluators (replaced when those are built): severing and
 // channel interruption, the ward-sigil test and the chase slipstream.
 #include <cstdint>
 
@@ -14,8 +14,6 @@ class ArenaSim;
 
 namespace tw::interim {
 
-// The skeleton falls apart: health 0, phase Shattered, at rest.
-void shatter_skeleton(ArenaSim& sim, int slot, const Vec3& point, const Vec3& direction, float strength);
 // The bones of mask are lost.
 void sever_bones(ArenaSim& sim, int slot, uint16_t mask, const Vec3& direction, const SkeletonPose& pose,
                  float strength);

@@ -5,6 +5,7 @@
 // grid and the island buildings are built.
 #include <cstdint>
 
+#include "shared/protocol/snapshot_island.h"
 #include "shared/world/math.h"
 
 namespace tw {
@@ -16,11 +17,6 @@ struct FlammableStructure {
     Vec3 half_extents{};  // metres
 };
 
-// One island building as placed.
-struct IslandBuildingNet {
-    uint16_t id = 0;
-    uint8_t kind = 0;
-    Vec3 position{};      // placement position, metres
-};
+// The island building is the wire record (id, kind and position are read).
 
 }  // namespace tw

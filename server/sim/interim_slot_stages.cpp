@@ -1,0 +1,102 @@
+// Interim forms of the per-slot tick's stages whose subsystems come later
+// (replaced when each is built; each names the Part it stands for):
+//   open-ocean step        Part 6.122 (walk, gravity, the ocean floor)
+//   downed branch          Part 6.125 (bleeds out into Dead after 20 s)
+//   shatter                subsystem 7, Part 0.7 shatter_skeleton (Dead, 5 s respawn)
+//   mob abilities          Part 6.106 (nothing)
+//   mounted step           Part 6.123 (declines: the tick goes on)
+//   boss climb             Part 6.106 (the climb is dropped)
+//   Verlet grapple         Parts 6.110-6.113 (stowed; never ends the tick)
+//   rope swing and seat    Part 6.124 (a missing rope is cleared)
+//   ranged drivers         Parts 6.130-6.133 (nothing)
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/arena_sim.h"
+#include "server/sim/slot_fields.h"
+#include "shared/character/locomotion.h"
+
+namespace tw {
+
+namespace {
+constexpr float kDt = kRegionDt;
+constexpr float kFallShatterDrop = 1000.0f;  // interim: falls do no harm
+}  // namespace
+
+void ArenaSim::interim_step_open_ocean(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const ClientInputMsg& in = s.last_input;
+    integrate_character_velocity(st, in.move_right, in.move_forward, in.buttons, kDt, tuning, &s.backpack,
+                                 pure_tourney_law);
+    const bool grounded = (cf::status_flags(st) & cf::kStatusGrounded) != 0;
+    if (!grounded) st.vel.y += kRegionGravity.y * kDt;
+    Vec3 p = st.pos + st.vel * kDt;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+        p = st.pos;
+        st.vel = Vec3{};
+    }
+    const float floor = eval_support_floor_y(p.x, p.y + 0.55f, p.z);
+    if (p.y <= floor + 0.02f && st.vel.y <= 0.0f) {
+        p.y = floor;
+        st.vel.y = 0.0f;
+        cf::status_flags(st) |= cf::kStatusGrounded;
+        s.fall_peak_y = p.y;
+        s.was_grounded = 1;
+    } else {
+        cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusGrounded);
+        s.fall_peak_y = std::max(s.fall_peak_y, p.y);
+        s.was_grounded = 0;
+    }
+    (void)kFallShatterDrop;
+    st.pos = p;
+    if ((cf::status_flags(st) & cf::kStatusGrounded) != 0) sf::last_safe_pos(st) = p;
+}
+
+void ArenaSim::interim_step_downed(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    st.phase_timer += kDt;
+    if (st.phase_timer >= 20.0f) {
+        cf::enter_phase(st, sf::kPhaseDead, 0.0f);
+        st.hp = 0.0f;
+        s.respawn_timer_s = 5.0f;
+    }
+}
+
+void ArenaSim::interim_shatter_skeleton(int slot, const Vec3&, const Vec3&, float) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    cf::status_flags(st) &= static_cast<uint8_t>(~(1u << 5));
+    cf::enter_phase(st, sf::kPhaseDead, 0.0f);
+    st.hp = 0.0f;
+    s.respawn_timer_s = 5.0f;
+}
+
+void ArenaSim::interim_step_mob_abilities(int) {}
+
+bool ArenaSim::interim_step_mounted(int) { return false; }
+
+bool ArenaSim::interim_step_boss_climb(int slot) {
+    CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    if (find_combatant(sf::climbed_boss_id(st)) != nullptr) return true;
+    sf::climbed_boss_id(st) = 0;
+    sf::climb_zone(st) = 0;
+    sf::climb_progress(st) = 0.0f;
+    return false;
+}
+
+bool ArenaSim::interim_step_grapple(int slot, bool) {
+    slots[static_cast<size_t>(slot)].verlet_grapple = martial::VerletGrappleRuntime{};
+    return false;
+}
+
+bool ArenaSim::interim_step_ropes_and_seats(int slot) {
+    CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    if (st.attached_rope_id >= 1 && st.attached_rope_id <= 8999) st.attached_rope_id = 0;
+    return false;
+}
+
+void ArenaSim::interim_step_ranged_drivers(int, uint8_t) {}
+
+}  // namespace tw

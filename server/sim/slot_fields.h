@@ -1,0 +1,78 @@
+#pragma once
+// The combatant fields that the slot, roster, tick and snapshot rules of the
+// region read or write by their rule names, each mapped onto its member of
+// tw::CombatantState. Fields shared with the character rules come from
+// combatant_fields.h; this header adds the ones only the region names.
+//
+// Interim mapping (the record has no member named for these yet), taken from
+// the declaration order of the character services' field list against the
+// record's members: kills aux_word_a, deaths aux_word_b, ping_ms aux_word_c,
+// mob_archetype body_kind, timed_marker aux_byte_n, timed_marker_s
+// aux_value_d, voice_speaking aux_byte_o, first_rise_stage aux_byte_p,
+// shanty_instrument aux_byte_q, lineage skull_variant, o2_u8 aquatic_lineage,
+// hud_bits appearance_packed, last_safe_pos aux_vec, jaw_clack_u8 pose_style,
+// in_ward_sigil draw_level, cadence_beat conduit_charge, club_hits_left
+// bone_club, active_hotbar_index hotbar_slot, whirl_phase sling_state,
+// climbed_boss_id link_id, climb_zone aux_byte_m, climb_progress aux_value_b.
+#include <cstdint>
+
+#include "shared/character/combatant_fields.h"
+#include "shared/protocol/combatant_state.h"
+
+namespace tw::sf {
+
+#define TW_SF_FIELD(name, member)                                        \
+    inline auto& name(CombatantState& s) { return s.member; }            \
+    inline const auto& name(const CombatantState& s) { return s.member; }
+
+TW_SF_FIELD(kills, aux_word_a)
+TW_SF_FIELD(deaths, aux_word_b)
+TW_SF_FIELD(ping_ms, aux_word_c)
+TW_SF_FIELD(mob_archetype, body_kind)
+TW_SF_FIELD(timed_marker, aux_byte_n)
+TW_SF_FIELD(timed_marker_s, aux_value_d)
+TW_SF_FIELD(voice_speaking, aux_byte_o)
+TW_SF_FIELD(first_rise_stage, aux_byte_p)
+TW_SF_FIELD(shanty_instrument, aux_byte_q)
+TW_SF_FIELD(lineage, skull_variant)
+TW_SF_FIELD(o2_u8, aquatic_lineage)
+TW_SF_FIELD(hud_bits, appearance_packed)
+TW_SF_FIELD(last_safe_pos, aux_vec)
+TW_SF_FIELD(jaw_clack_u8, pose_style)
+TW_SF_FIELD(in_ward_sigil, draw_level)
+TW_SF_FIELD(cadence_beat, conduit_charge)
+TW_SF_FIELD(club_hits_left, bone_club)
+TW_SF_FIELD(active_hotbar_index, hotbar_slot)
+TW_SF_FIELD(whirl_phase, sling_state)
+TW_SF_FIELD(driver_override, martial_driver)
+TW_SF_FIELD(owner_player_id, owner_id)
+TW_SF_FIELD(bone_plating, ward_points)
+TW_SF_FIELD(blazing_skull, blazing_skull_s)
+TW_SF_FIELD(hearth_cd_u8, aux_byte_f)
+TW_SF_FIELD(climbed_boss_id, link_id)
+TW_SF_FIELD(climb_zone, aux_byte_m)
+TW_SF_FIELD(climb_progress, aux_value_b)
+
+#undef TW_SF_FIELD
+
+inline bool is_ai(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusBot) != 0; }
+inline uint8_t phase(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
+
+// Phase numbers the region rules test.
+constexpr uint8_t kPhaseIdle = 0;
+constexpr uint8_t kPhaseWindup = 1;
+constexpr uint8_t kPhaseRelease = 2;
+constexpr uint8_t kPhaseRecovery = 3;
+constexpr uint8_t kPhaseKickWindup = 7;
+constexpr uint8_t kPhaseKickRelease = 8;
+constexpr uint8_t kPhaseDead = 11;
+constexpr uint8_t kPhaseRising = 12;
+constexpr uint8_t kPhaseCastWindup = 13;
+constexpr uint8_t kPhaseEquipChannel = 15;
+constexpr uint8_t kPhaseDowned = 20;
+constexpr uint8_t kPhaseReviving = 21;
+
+// Breath seconds of a lineage (0 Skeleton, 1 Human).
+inline float lineage_breath_s(uint8_t lineage) { return lineage == 1 ? 35.0f : 0.0f; }
+
+}  // namespace tw::sf

@@ -1,0 +1,282 @@
+// The per-slot tick (Part 6.101): one occupied combatant slot advanced by one
+// fixed tick, its stages in the Part's order, with the death, shatter and
+// respawn rules, the slot timers and the stamina economy. The martial
+// machines of shared/martial are called, not copied. Stages whose subsystem
+// comes later call the interim forms of interim_slot_stages.cpp.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "server/sim/arena_sim.h"
+#include "server/sim/slot_fields.h"
+#include "shared/character/equipment.h"
+#include "shared/character/locomotion.h"
+#include "shared/martial/aim.h"
+#include "shared/martial/martial_driver.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kDt = kRegionDt;
+
+void count_down(float& t) {
+    if (t > 0.0f) t = std::max(0.0f, t - kDt);
+}
+
+uint8_t mirror_u8(float t, float scale) {
+    const float v = std::ceil(t * scale);
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+
+bool is_ferryman(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
+
+}  // namespace
+
+void ArenaSim::shatter_and_free(int slot, const Vec3& at, float strength, bool free) {
+    interim_shatter_skeleton(slot, at, Vec3{0.0f, 1.0f, 0.0f}, strength);
+    if (free) free_slot(slot);
+}
+
+void ArenaSim::step_dead_slot(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    if (s.reclaim_when_dead == 1 || s.is_necro_thrall == 1) {
+        free_slot(slot);
+        return;
+    }
+    auto respawn = [&](bool alternate) {
+        s.respawn_timer_s -= kDt;
+        if (s.respawn_timer_s <= 0.0f) {
+            const Vec3 p = s.fixed_respawn == 1 ? s.fixed_respawn_pos : pick_spawn_point(slot, alternate);
+            reset_combatant(slot, p);
+        }
+    };
+    if (!sf::is_ai(st)) {
+        respawn(false);
+        return;
+    }
+    if ((s.ring_duelist & 1u) != 0 || is_ferryman(st)) {
+        const float cap = (s.ring_duelist & 1u) != 0 ? 2.4f : 1.5f;
+        s.respawn_timer_s = std::min(s.respawn_timer_s, cap) - kDt;
+        if (s.respawn_timer_s <= 0.0f) free_slot(slot);
+        return;
+    }
+    if (respawn_ai != 0) respawn(true);
+}
+
+void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const ClientInputMsg& in = s.last_input;
+    // Channels, skull oil and the commanding table are Part 6.102's; the
+    // rising phase is the character rules' own step.
+    const bool any_request = s.pending_attack != 0 || s.parry_request != 0 || s.kick_request != 0 ||
+                             s.special_action != 0 || s.feint_request != 0;
+    if (step_rising_phase(st, in.move_right, in.move_forward, in.buttons, any_request, kDt)) return;
+    const bool climbing = sf::climbed_boss_id(st) != 0;
+    const bool sprint = (in.buttons & 1u) != 0;
+    const float carried = compute_carried_weight_kg(st, &s.backpack);
+    if (driver == martial::kDriverTourneyClassic) {
+        martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
+                                            (in.buttons & (1u << 3)) != 0, s.feint_request != 0,
+                                            s.kick_request != 0, s.special_action, false, true, kDt,
+                                            tuning.cftp_enabled);
+        s.parry_request = 0;
+        s.feint_request = 0;
+        s.kick_request = 0;
+        s.special_action = 0;
+        if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
+            const float w = std::clamp(1.18f - 0.013f * carried, 0.65f, 1.18f);
+            st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kDt);
+        }
+        return;
+    }
+    interim_step_ranged_drivers(slot, driver);
+    martial::PhaseRequests req;
+    req.attack = s.pending_attack;
+    req.queued_attack = s.queued_attack;
+    req.parry = s.parry_request != 0;
+    req.feint = s.feint_request != 0;
+    req.kick = s.kick_request != 0;
+    req.action = s.special_action;
+    req.rune_stroke = s.rune_stroke;
+    req.hearth = s.hearth_request != 0;
+    req.buttons = in.buttons;
+    martial::PhaseContext ctx = martial::phase_context_from_tuning(tuning);
+    ctx.whiff_rule = true;
+    ctx.mob_archetype = sf::mob_archetype(st);
+    ctx.carried_kg = carried;
+    // Sprinting or climbing a boss: no regeneration this tick.
+    if (sprint || climbing) ctx.stamina_regen_per_s = 0.0f;
+    const float before = st.stamina;
+    const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kDt);
+    (void)r;
+    if ((sprint || climbing) && st.stamina > before) st.stamina = before;
+    st.stamina = std::clamp(st.stamina, 0.0f, 100.0f);
+    s.pending_attack = req.attack;
+    s.queued_attack = req.queued_attack;
+    s.parry_request = req.parry ? 1 : 0;
+    s.feint_request = req.feint ? 1 : 0;
+    s.kick_request = req.kick ? 1 : 0;
+    s.special_action = req.action;
+    s.rune_stroke = req.rune_stroke;
+    s.hearth_request = req.hearth ? 1 : 0;
+}
+
+void ArenaSim::step_mover_and_combat(int slot) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    if (s.active != 1) return;
+    CombatantState& st = s.state;
+
+    // 1. Entry timers.
+    count_down(s.graft_cooldown_s);
+    count_down(s.emote_bark_cooldown_s);
+    count_down(s.callout_cooldown_s);
+    count_down(s.brace_impale_cooldown_s);
+    count_down(s.kick_stagger_s);
+    if (s.kick_stagger_s <= 0.0f) cf::stance_flags(st) &= static_cast<uint16_t>(~(1u << 2));
+
+    // 2. Dead.
+    const uint8_t ph0 = sf::phase(st);
+    if (ph0 == sf::kPhaseDead) {
+        step_dead_slot(slot);
+        return;
+    }
+    // 3. Downed or Reviving (Part 6.125).
+    if (ph0 == sf::kPhaseDowned || ph0 == sf::kPhaseReviving) {
+        interim_step_downed(slot);
+        return;
+    }
+    // 4. Pending shatter.
+    if ((cf::status_flags(st) & (1u << 5)) != 0) {
+        s.shatter_delay_s -= kDt;
+        if (s.shatter_delay_s <= 0.0f) {
+            shatter_and_free(slot, st.pos + Vec3{0.0f, 1.0f, 0.0f}, 3.5f, s.reclaim_when_dead == 1);
+            return;
+        }
+    }
+    // 5. Mob abilities (Part 6.106).
+    if (sf::mob_archetype(st) != 0) interim_step_mob_abilities(slot);
+    // 6. Summon and thrall lifetimes.
+    if ((s.reclaim_when_dead == 1 && s.summon_lifetime_s > 0.0f) ||
+        (s.is_necro_thrall == 1 && s.thrall_lifetime_s > 0.0f)) {
+        float& life = s.reclaim_when_dead == 1 && s.summon_lifetime_s > 0.0f ? s.summon_lifetime_s
+                                                                             : s.thrall_lifetime_s;
+        life -= kDt;
+        if (life <= 0.0f) {
+            shatter_and_free(slot, st.pos + Vec3{0.0f, 0.8f, 0.0f}, 2.5f, true);
+            return;
+        }
+    }
+    // 7. Status timers.
+    float& plating = sf::bone_plating(st);
+    if (plating > 0.0f) {
+        s.plating_age_s += kDt;
+        if (s.plating_age_s >= 8.0f) plating = std::max(0.0f, plating - 0.1f);
+    }
+    if (plating <= 0.0f) s.plating_age_s = 0.0f;
+    s.riposte_window_s -= kDt;
+    if (s.riposte_window_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~(1u << 2));
+    s.war_cry_s -= kDt;
+    if (s.war_cry_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~(1u << 6));
+    count_down(s.hearth_cooldown_s);
+    sf::hearth_cd_u8(st) = mirror_u8(s.hearth_cooldown_s, 10.0f);
+    count_down(s.class_shift_cooldown_s);
+    if ((s.broken_armor_slots != 0 || s.class_shift_aborted == 1) && sf::phase(st) == sf::kPhaseIdle &&
+        st.player_id != 0 && !sf::is_ai(st)) {
+        // The safe auto-bank ground outside the crypt is Part 6.145's (interim: only the crypt).
+        if (arena == ArenaId::PersonalCrypt) s.broken_armor_slots = 0;
+    }
+    count_down(s.jaw_clack_s);
+    sf::jaw_clack_u8(st) = mirror_u8(s.jaw_clack_s, 12.0f);
+
+    // 8. Hotbar activation (Part 6.102).
+    if (s.hotbar_request <= 8) {
+        activate_hotbar_slot(slot, s.hotbar_request);
+        s.hotbar_request = 255;
+    }
+    // 9. Rider reset.
+    if (st.mount_id == 0 && (cf::stance_flags(st) & cf::kStanceCouchedLance) != 0) {
+        cf::stance_flags(st) &= static_cast<uint16_t>(~cf::kStanceCouchedLance);
+        s.lance_runtime = martial::JoustingLanceRuntime{};
+    }
+    // 10. Input snapshot, driver and aim (Part 6.103).
+    const ClientInputMsg& in = s.last_input;
+    const uint8_t driver =
+        martial::resolve_martial_driver(st, pure_tourney_law, martial::in_tourney_ground(arena, st.pos));
+    if (driver == martial::kDriverTourneyClassic) {
+        martial::apply_tourney_classic_aim_delta(st, in.yaw, in.pitch, kDt);
+    } else {
+        apply_rera_aim_delta(st, in.yaw, in.pitch, kDt, tuning, 0);
+    }
+    // 11. Yaw rate.
+    float d = wrap_angle(st.yaw - s.last_yaw);
+    if (!std::isfinite(d)) d = 0.0f;
+    s.yaw_rate = 0.65f * s.yaw_rate + 0.35f * d / kDt;
+    s.last_yaw = st.yaw;
+    // 12. Ward sigil flag: the draw gauge of drivers 4, 6, 7 and 8 keeps its
+    // value; the ossuary ward sigils (Part 6.104) are not built: 0 (interim).
+    if (driver != 4 && driver != 6 && driver != 7 && driver != 8) sf::in_ward_sigil(st) = 0;
+    // 13. War cry.
+    if (s.war_cry_request != 0) {
+        s.war_cry_request = 0;
+        if ((st.missing_bones & (1u << 2)) == 0) {
+            cf::status_flags(st) |= 1u << 6;
+            s.war_cry_s = 1.15f;
+            emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 1.6f, 0.0f}, 0, 0.0f, {});
+        }
+    }
+    // 14. Loot pickup, drop, whistle and sheathe (Part 6.102; interim: the
+    // sheathe toggles, the others are put away unconsumed by any handler).
+    if (s.sheathe_request != 0) {
+        s.sheathe_request = 0;
+        cf::weapons_sheathed(st) = cf::weapons_sheathed(st) != 0 ? 0 : 1;
+    }
+    s.drop_request = 0;
+    s.whistle_request = 0;
+    // 15. The phase machine and stamina regeneration.
+    step_phase_machine(slot, driver);
+    // 16. Late timers.
+    count_down(s.swing_fling_s);
+    count_down(s.slip_cooldown_s);
+    count_down(s.rattle_emote_cooldown_s);
+    count_down(s.shanty_cooldown_s);
+    s.since_combat_s = std::min(999.0f, s.since_combat_s + kDt);
+    count_down(s.spawn_protection_s);
+    if (s.voice_speaking_s > 0.0f) {
+        count_down(s.voice_speaking_s);
+        if (s.voice_speaking_s <= 0.0f) sf::voice_speaking(st) = 0;
+    }
+    float& marker_s = sf::timed_marker_s(st);
+    if (marker_s > 0.0f) {
+        count_down(marker_s);
+        if (marker_s <= 0.0f) sf::timed_marker(st) = 0;
+    }
+    // 17. Mounted (Part 6.123).
+    if (st.mount_id != 0 && interim_step_mounted(slot)) return;
+    // 18. Boss climb (Part 6.106).
+    if (sf::climbed_boss_id(st) != 0 && interim_step_boss_climb(slot)) return;
+    // 19. Verlet grapple (Parts 6.110-6.113).
+    const bool grapple_req = s.grapple_toggle_request != 0;
+    s.grapple_toggle_request = 0;
+    if (s.verlet_grapple.phase != 0 || grapple_req || (in.buttons & (1u << 8)) != 0 ||
+        (cf::custom_loadout(st) != 0 && cf::weapon(st) == 22 && cf::weapons_sheathed(st) == 0)) {
+        if (interim_step_grapple(slot, grapple_req)) return;
+    }
+    // 20-21. Action rope swing and tavern seat (Part 6.124).
+    if (interim_step_ropes_and_seats(slot)) return;
+    // 22. Ship id check.
+    if (st.parent_ship_id != 0 && find_ship(st.parent_ship_id) == nullptr) st.parent_ship_id = 0;
+    // 23. Deck path (Part 6.121); a sinking ship hands over to the world path.
+    if (st.parent_ship_id != 0 && step_deck_mover(slot)) return;
+    // 24. World path (Parts 6.120, 6.122); the open ocean has its own step.
+    if (arena == ArenaId::OpenOcean) {
+        interim_step_open_ocean(slot);
+        return;
+    }
+    step_world_mover(slot);
+}
+
+}  // namespace tw
