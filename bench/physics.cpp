@@ -6,7 +6,9 @@
 //
 // Queries run from walking positions: points scattered near the hub's spawn
 // ground and over the whole hub, each raised onto the support floor there
-// (feet on the ground), with horizontal moves of 0.1-0.3 m and a little fall.
+// (feet on the ground), and points on the top faces of the boxes, with
+// horizontal moves of 0.1-0.3 m and a little fall. `found` is the share of
+// blocked casts, the planes per collide, the shapes per ray.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -47,15 +49,15 @@ float hub_floor(float x, float z) {
 // one box, category 1, mask 13.
 struct HubWorld {
     WorldId id;
-    size_t boxes = 0;
+    std::vector<tw::ArenaBox> list =
+        tw::build_arena_static_boxes_ext(tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, 0, false);
     Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
 
     HubWorld() {
         WorldDef def = default_world_def();
         def.gravity = {0, -15, 0};
         id = create_world(def);
-        for (const tw::ArenaBox& box :
-             tw::build_arena_static_boxes_ext(tw::ArenaId::GraveyardHub, tw::IslandBiome::HomeFjord, 0, false)) {
+        for (const tw::ArenaBox& box : list) {
             BodyDef bd = default_body_def();
             bd.position = box.center;
             bd.rotation = box.rotation;
@@ -65,7 +67,6 @@ struct HubWorld {
             sd.filter.category = 1;
             sd.filter.mask = 13;
             create_hull_shape(b, sd, make_box_hull(box.half_extents.x, box.half_extents.y, box.half_extents.z));
-            ++boxes;
             lo = {std::fmin(lo.x, box.center.x), std::fmin(lo.y, box.center.y), std::fmin(lo.z, box.center.z)};
             hi = {std::fmax(hi.x, box.center.x), std::fmax(hi.y, box.center.y), std::fmax(hi.z, box.center.z)};
         }
@@ -83,18 +84,27 @@ struct Move {
     Vec3 origin, d;
 };
 
-std::vector<Move> moves(bool near_spawn, uint32_t seed) {
+// Where the movers stand: 0 near the spawn ground, 1 anywhere over the hub,
+// 2 on the top face of a random box (near edges, walls and neighbours).
+std::vector<Move> moves(int64_t where, uint32_t seed) {
     const HubWorld& w = hub();
     Rng rng{seed};
     std::vector<Move> out(4096);
     for (Move& m : out) {
-        if (near_spawn) {
-            const Vec3 c = tw::kGraveyardHumanSpawns[static_cast<size_t>(rng.next() * 8.0f) & 7u];
-            m.origin = {c.x + rng.in(-12, 12), 0, c.z + rng.in(-12, 12)};
+        if (where == 2) {
+            const tw::ArenaBox& b = w.list[static_cast<size_t>(rng.next() * static_cast<float>(w.list.size()))];
+            const Vec3 local{rng.in(-b.half_extents.x, b.half_extents.x), b.half_extents.y,
+                             rng.in(-b.half_extents.z, b.half_extents.z)};
+            m.origin = b.center + b.rotation.rotate(local);
         } else {
-            m.origin = {rng.in(w.lo.x, w.hi.x), 0, rng.in(w.lo.z, w.hi.z)};
+            if (where == 0) {
+                const Vec3 c = tw::kGraveyardHumanSpawns[static_cast<size_t>(rng.next() * 8.0f) & 7u];
+                m.origin = {c.x + rng.in(-12, 12), 0, c.z + rng.in(-12, 12)};
+            } else {
+                m.origin = {rng.in(w.lo.x, w.hi.x), 0, rng.in(w.lo.z, w.hi.z)};
+            }
+            m.origin.y = hub_floor(m.origin.x, m.origin.z);
         }
-        m.origin.y = hub_floor(m.origin.x, m.origin.z);
         const float len = rng.in(0.1f, 0.3f);
         const float a = rng.in(-3.14159f, 3.14159f);
         m.d = {len * std::cos(a), -0.004f, len * std::sin(a)};
@@ -112,67 +122,64 @@ QueryFilter mover_filter() {
 // The mover's own filter shape: reads the shape's user data.
 bool mover_cast_filter(ShapeId shape, void*) { return shape_get_user_data(shape) == nullptr; }
 
-void per_query_counters(benchmark::State& state) {
+// Runs query(move) over the position set of range(0); query returns how much
+// it found (blocked casts, planes), reported per query as `found`.
+template <class Q>
+void run_queries(benchmark::State& state, uint32_t seed, Q&& query) {
+    const std::vector<Move> ms = moves(state.range(0), seed);
+    size_t i = 0;
+    int64_t found = 0;
+    for (auto _ : state) found += query(ms[i++ & 4095u]);
+    benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.counters["of_budget"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCastBudget_s,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 
 void BM_CastMover(benchmark::State& state) {
     const HubWorld& w = hub();
-    const std::vector<Move> ms = moves(state.range(0) == 0, 11);
     const QueryFilter f = mover_filter();
-    size_t i = 0;
-    int blocked = 0;
-    for (auto _ : state) {
-        const Move& m = ms[i++ & 4095u];
-        const float t = world_cast_mover(w.id, kMover, f, mover_cast_filter, nullptr, m.origin, m.d);
-        blocked += t < 1.0f;
-        benchmark::DoNotOptimize(t);
-    }
-    per_query_counters(state);
-    state.counters["blocked_share"] = static_cast<double>(blocked) / static_cast<double>(state.iterations());
-    state.counters["boxes"] = static_cast<double>(w.boxes);
+    run_queries(state, 11, [&](const Move& m) {
+        return world_cast_mover(w.id, kMover, f, mover_cast_filter, nullptr, m.origin, m.d) < 1.0f ? 1 : 0;
+    });
 }
-BENCHMARK(BM_CastMover)->Arg(0)->Arg(1)->ArgName("whole_hub");
+BENCHMARK(BM_CastMover)->DenseRange(0, 2)->ArgName("spawn0_hub1_tops2");
 
 bool count_planes(ShapeId, const PlaneResult*, int count, void* c) {
     *static_cast<int*>(c) += count;
     return true;
 }
 
+// The grounded probe's form: the capsule 5 cm below the feet.
 void BM_CollideMover(benchmark::State& state) {
     const HubWorld& w = hub();
-    const std::vector<Move> ms = moves(state.range(0) == 0, 12);
     const QueryFilter f = mover_filter();
-    size_t i = 0;
-    int planes = 0;
-    for (auto _ : state) {
-        const Move& m = ms[i++ & 4095u];
+    run_queries(state, 12, [&](const Move& m) {
+        int planes = 0;
         world_collide_mover(w.id, kMover, f, count_planes, &planes, m.origin + Vec3{0, -0.05f, 0});
-    }
-    benchmark::DoNotOptimize(planes);
-    per_query_counters(state);
-    state.counters["planes_per_query"] = static_cast<double>(planes) / static_cast<double>(state.iterations());
+        return planes;
+    });
 }
-BENCHMARK(BM_CollideMover)->Arg(0)->Arg(1)->ArgName("whole_hub");
+BENCHMARK(BM_CollideMover)->DenseRange(0, 2)->ArgName("spawn0_hub1_tops2");
 
-float keep_going(ShapeId, Vec3, Vec3, float, void*) { return 1.0f; }
+float count_hits(ShapeId, Vec3, Vec3, float, void* c) {
+    ++*static_cast<int*>(c);
+    return 1.0f;
+}
 
-// A blade-length ray through the static world and the bones.
+// A 1.5 m blade ray through the static world and the bones.
 void BM_CastRay(benchmark::State& state) {
     const HubWorld& w = hub();
-    const std::vector<Move> ms = moves(true, 13);
     QueryFilter f = mover_filter();
     f.mask = 3;
-    size_t i = 0;
-    for (auto _ : state) {
-        const Move& m = ms[i++ & 4095u];
-        world_cast_ray(w.id, m.origin + Vec3{0, 1.2f, 0}, m.d * 5.0f, f, keep_going, nullptr);
-    }
-    per_query_counters(state);
+    run_queries(state, 13, [&](const Move& m) {
+        int hits = 0;
+        world_cast_ray(w.id, m.origin + Vec3{0, 1.2f, 0}, m.d * (1.5f / tw::length(m.d)), f, count_hits, &hits);
+        return hits;
+    });
 }
-BENCHMARK(BM_CastRay);
+BENCHMARK(BM_CastRay)->DenseRange(0, 2)->ArgName("spawn0_hub1_tops2");
 
 // A full region's step: the hub's static world, 96 x 12 kinematic bone boxes
 // re-posed every tick (as the pose pass does) and 20 props dropped among

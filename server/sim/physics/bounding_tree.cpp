@@ -75,6 +75,12 @@ void BoundingTree::fill(int32_t node, int32_t first, int32_t count, int depth) {
     fill(child + 1, mid, first + count - mid, depth + 1);
 }
 
+Aabb BoundingTree::segment_bounds(Vec3 o, Vec3 d, float max_t) {
+    const Vec3 e = o + d * max_t;
+    return {{std::min(o.x, e.x), std::min(o.y, e.y), std::min(o.z, e.z)},
+            {std::max(o.x, e.x), std::max(o.y, e.y), std::max(o.z, e.z)}};
+}
+
 bool BoundingTree::ray_hits(const Aabb& b, Vec3 o, Vec3 d, Vec3 inv, float max_t) {
     float t0 = 0.0f;
     float t1 = max_t;

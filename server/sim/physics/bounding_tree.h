@@ -82,17 +82,20 @@ public:
         if (nodes_.empty()) return;
         const Vec3 inv{d.x != 0.0f ? 1.0f / d.x : INFINITY, d.y != 0.0f ? 1.0f / d.y : INFINITY,
                        d.z != 0.0f ? 1.0f / d.z : INFINITY};
+        Aabb reach = segment_bounds(origin, d, max_t);  // a cheap first test
         int32_t stack[64];
         int top = 0;
         stack[top++] = 0;
         while (top > 0) {
             const Node& node = nodes_[static_cast<size_t>(stack[--top])];
-            if (!ray_hits(node.box, origin, d, inv, max_t)) continue;
+            if (!aabb_overlap(node.box, reach) || !ray_hits(node.box, origin, d, inv, max_t)) continue;
             if (node.count > 0) {
                 for (int32_t k = node.first; k < node.first + node.count; ++k) {
                     if (!ray_hits(boxes_[static_cast<size_t>(k)], origin, d, inv, max_t)) continue;
-                    max_t = f(ids_[static_cast<size_t>(k)]);
-                    if (max_t < 0.0f) return;
+                    const float clipped = f(ids_[static_cast<size_t>(k)]);
+                    if (clipped < 0.0f) return;
+                    if (clipped < max_t) reach = segment_bounds(origin, d, clipped);
+                    max_t = clipped;
                 }
             } else {
                 stack[top++] = node.first;
@@ -114,6 +117,7 @@ private:
     };
 
     static bool ray_hits(const Aabb& b, Vec3 o, Vec3 d, Vec3 inv, float max_t);
+    static Aabb segment_bounds(Vec3 o, Vec3 d, float max_t);
     void fill(int32_t node, int32_t first, int32_t count, int depth);
 
     std::vector<Node> nodes_;

@@ -275,28 +275,50 @@ PlaneSolverResult solve_planes(Vec3 target_delta, CollisionPlane* planes, int co
 Vec3 clip_vector(Vec3 v, const CollisionPlane* planes, int count) {
     if (!finite3(v)) return {};
     if (planes == nullptr || count <= 0) return v;
-    // Alternating projections onto the half-spaces n·v >= 0 converge to a
-    // vector in all of them; a remainder after the last pass (a velocity
-    // pinned into a wedge) is dropped altogether.
     const float tol = -1e-6f * (length(v) + 1.0f);
+    auto clips = [&](int i) { return planes[i].clip_velocity && finite3(planes[i].plane.normal); };
+    // Alternating projections onto the half-spaces n·v >= 0: enough for one
+    // plane, for planes at right angles and, in a few passes, for most others.
     for (int pass = 0; pass < kClipMaxPasses; ++pass) {
         bool clipped = false;
         for (int i = 0; i < count; ++i) {
-            const CollisionPlane& p = planes[i];
-            if (!p.clip_velocity || !finite3(p.plane.normal)) continue;
-            const float into = dot(v, p.plane.normal);
+            if (!clips(i)) continue;
+            const float into = dot(v, planes[i].plane.normal);
             if (into < tol) {
-                v -= p.plane.normal * into;
+                v -= planes[i].plane.normal * into;
                 clipped = true;
             }
         }
         if (!clipped) return v;
     }
+    // Still into a plane: leave the most violated one, and if that runs into
+    // a second plane, keep only the motion along the crease of the two; a
+    // third plane in the way stops the motion altogether.
+    int worst = -1;
+    float worst_into = tol;
     for (int i = 0; i < count; ++i) {
-        const CollisionPlane& p = planes[i];
-        if (p.clip_velocity && finite3(p.plane.normal) && dot(v, p.plane.normal) < tol) return {};
+        if (!clips(i)) continue;
+        const float into = dot(v, planes[i].plane.normal);
+        if (into < worst_into) {
+            worst_into = into;
+            worst = i;
+        }
     }
-    return v;
+    if (worst < 0) return v;
+    const Vec3 n1 = planes[worst].plane.normal;
+    const Vec3 slid = v - n1 * dot(v, n1);
+    for (int j = 0; j < count; ++j) {
+        if (j == worst || !clips(j) || !(dot(slid, planes[j].plane.normal) < tol)) continue;
+        const Vec3 crease = cross(n1, planes[j].plane.normal);
+        const float len_sq = dot(crease, crease);
+        if (!(len_sq > 1e-12f)) return {};
+        const Vec3 along = crease * (dot(crease, v) / len_sq);
+        for (int k = 0; k < count; ++k) {
+            if (clips(k) && dot(along, planes[k].plane.normal) < tol) return {};
+        }
+        return along;
+    }
+    return slid;
 }
 
 }  // namespace tw::phys

@@ -192,14 +192,52 @@ void destroy_world(WorldId id) {
     w->generation = next_generation(w->generation);
 }
 
+namespace {
+
+// A kinematic body at rest (a bone, moved only by teleports) takes part in
+// the engine's step only while some dynamic body it can touch is within this
+// reach of it (plus that body's travel in the step); far from every prop it
+// costs the engine nothing.
+constexpr float kEngineReach_m = 1.0f;
+
+void gate_resting_kinematics(World& w, float dt) {
+    ensure_tree(w, true);
+    const uint64_t stamp = w.step_count + 1;
+    for (uint32_t slot : w.moving) {
+        const Body& d = w.bodies[slot];
+        if (d.type != BodyType::Dynamic || !in_queries(d)) continue;
+        const float grow = kEngineReach_m + length(d.linear_velocity) * dt;
+        const Aabb& own = w.query_boxes[slot].bounds;
+        const Aabb reach{own.lo - Vec3{grow, grow, grow}, own.hi + Vec3{grow, grow, grow}};
+        const Filter& df = d.shape.filter;
+        w.moving_tree.query(reach, [&](uint32_t k) {
+            Body& kb = w.bodies[k];
+            const Filter& kf = kb.shape.filter;
+            if (kb.type == BodyType::Kinematic && (kf.category & df.mask) != 0 && (df.category & kf.mask) != 0) {
+                kb.near_step = stamp;
+            }
+            return true;
+        });
+    }
+    for (uint32_t slot : w.moving) {
+        const Body& b = w.bodies[slot];
+        if (b.type != BodyType::Kinematic || b.engine == nullptr) continue;
+        const bool moves = b.linear_velocity != Vec3{} || b.angular_velocity != Vec3{};
+        detail::dynamics_set_present(w, slot, moves || b.near_step == stamp);
+    }
+}
+
 // The moving tree keeps its shape over refits; it is built afresh this often
 // so that bodies that wandered apart do not leave it loose.
 constexpr int kMovingTreeRebuildSteps = 30;
+
+}  // namespace
 
 void world_step(WorldId id, float dt, int sub_steps) {
     World* w = find_world(id);
     if (w == nullptr) return;
     if (std::isfinite(dt) && dt > 0.0f) {
+        gate_resting_kinematics(*w, dt);
         detail::dynamics_step(*w, dt, std::clamp(sub_steps, 1, 64));
         for (uint32_t slot : w->moving) {
             const Body& b = w->bodies[slot];
@@ -284,9 +322,17 @@ void destroy_body(BodyId id) {
     --w->live_bodies;
 }
 
-BodyType body_get_type(BodyId id) {
+namespace {
+// A field of a live body, or `none` for a stale handle.
+template <class T, class F>
+T read_body(BodyId id, T none, F&& f) {
     const Body* b = find_body(id);
-    return b != nullptr ? b->type : BodyType::Static;
+    return b != nullptr ? f(*b) : none;
+}
+}  // namespace
+
+BodyType body_get_type(BodyId id) {
+    return read_body(id, BodyType::Static, [](const Body& b) { return b.type; });
 }
 
 void body_set_transform(BodyId id, Vec3 position, Quat rotation) {
@@ -319,15 +365,6 @@ void set_velocity(BodyId id, Vec3 v, Vec3 Body::*field) {
 
 void body_set_linear_velocity(BodyId id, Vec3 v) { set_velocity(id, v, &Body::linear_velocity); }
 void body_set_angular_velocity(BodyId id, Vec3 w) { set_velocity(id, w, &Body::angular_velocity); }
-
-namespace {
-// A field of a live body, or `none` for a stale handle.
-template <class T, class F>
-T read_body(BodyId id, T none, F&& f) {
-    const Body* b = find_body(id);
-    return b != nullptr ? f(*b) : none;
-}
-}  // namespace
 
 Vec3 body_get_position(BodyId id) { return read_body(id, Vec3{}, [](const Body& b) { return b.position; }); }
 Quat body_get_rotation(BodyId id) { return read_body(id, Quat{}, [](const Body& b) { return b.rotation; }); }
@@ -385,10 +422,7 @@ void body_set_mass_data(BodyId id, const MassData& data) {
     detail::dynamics_sync_mass(*w, id.index1 - 1u);
 }
 
-MassData body_get_mass_data(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr ? b->mass : MassData{};
-}
+MassData body_get_mass_data(BodyId id) { return read_body(id, MassData{}, [](const Body& b) { return b.mass; }); }
 
 namespace {
 void set_enabled(BodyId id, bool on) {
@@ -404,14 +438,10 @@ void set_enabled(BodyId id, bool on) {
 void body_enable(BodyId id) { set_enabled(id, true); }
 void body_disable(BodyId id) { set_enabled(id, false); }
 
-bool body_is_enabled(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr && b->enabled;
-}
+bool body_is_enabled(BodyId id) { return read_body(id, false, [](const Body& b) { return b.enabled; }); }
 
 uint64_t body_get_user_data(BodyId id) {
-    const Body* b = find_body(id);
-    return b != nullptr ? b->user_data : 0;
+    return read_body(id, uint64_t{0}, [](const Body& b) { return b.user_data; });
 }
 
 void body_set_user_data(BodyId id, uint64_t data) {

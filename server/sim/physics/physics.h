@@ -11,7 +11,12 @@
 //
 // Handles carry a generation: a handle whose body or world has been destroyed
 // answers invalid, and every accessor taking a stale handle does nothing (or
-// returns zeros). A default-constructed handle (all zero) is "none".
+// returns zeros, the identity rotation, a null pointer). A default-constructed
+// handle (all zero) is "none". Values that are not finite (positions,
+// velocities, forces, extents, masses) are refused: the call changes nothing,
+// and create_body takes the default in place of each such field.
+//
+// Query callbacks must not change the world they are called from.
 #include <cstdint>
 
 #include "shared/world/math.h"
@@ -136,8 +141,11 @@ struct PlaneSolverResult {
 WorldId create_world(const WorldDef& def);
 bool world_is_valid(WorldId id);
 void destroy_world(WorldId id);      // destroys every body of the world
-// Advances dynamic bodies by dt in `sub_steps` equal steps; kinematic bodies
-// move by their velocities; static bodies never move.
+// Advances dynamic bodies by dt in `sub_steps` equal steps (clamped to
+// 1..64); kinematic bodies move by their velocities; static bodies never
+// move. Forces applied since the last step act over every sub-step and are
+// then cleared. Damping c takes a velocity v to v exp(-c t). A dt that is not
+// finite or not positive moves nothing; the step still counts.
 void world_step(WorldId id, float dt, int sub_steps);
 // Number of world_step calls so far (tests and diagnostics).
 uint64_t world_step_count(WorldId id);
@@ -170,6 +178,9 @@ uint64_t body_get_user_data(BodyId id);
 void body_set_user_data(BodyId id, uint64_t data);
 
 // ---- shapes ----
+// One box per body: a second shape on the same body answers none. A dynamic
+// body's mass is density x box volume (a box of no mass weighs 1 kg), its
+// centre of mass the box centre, until body_set_mass_data says otherwise.
 ShapeId create_hull_shape(BodyId body, const ShapeDef& def, const BoxHull& hull);
 bool shape_is_valid(ShapeId id);
 BodyId shape_get_body(ShapeId id);
@@ -180,7 +191,11 @@ const void* shape_get_user_data(ShapeId id);
 // ---- queries (const; safe from several threads while the world is not mutated) ----
 
 // Ray callback: return -1 to ignore the shape and go on, 0 to stop, the
-// fraction to clip the ray there, or 1 to go on without clipping.
+// fraction to clip the ray there, or 1 to go on without clipping. Shapes come
+// in no particular order; a clip hides every later shape beyond it. `point`
+// and `normal` are the entry point and the outward normal of the face
+// entered; `fraction` is along the whole translation. A ray starting inside a
+// box does not hit it; faces are closed (a ray grazing a face hits it).
 using CastResultFn = float (*)(ShapeId shape, Vec3 point, Vec3 normal, float fraction, void* context);
 void world_cast_ray(WorldId world, Vec3 origin, Vec3 translation, QueryFilter filter,
                     CastResultFn fn, void* context);
@@ -188,20 +203,32 @@ void world_cast_ray(WorldId world, Vec3 origin, Vec3 translation, QueryFilter fi
 // Mover cast filter: true = the shape blocks the cast.
 using MoverFilterFn = bool (*)(ShapeId shape, void* context);
 // Sweeps the capsule (local to `origin`) along `translation`; returns the free
-// fraction 0..1 of the translation, 1 when nothing blocks.
+// fraction 0..1 of the translation, 1 when nothing blocks. The capsule stops
+// 5 mm short of touching. A shape the capsule already touches or overlaps
+// blocks (fraction 0) only a translation that brings the two closer; one that
+// holds the capsule's core segment never blocks, so a mover can always leave
+// it (collide_mover and solve_planes push it out). `fn` (null: every shape
+// blocks) is asked only about shapes that would block sooner than any found
+// so far. Input that is not finite gives 0.
 float world_cast_mover(WorldId world, const Capsule& mover, QueryFilter filter,
                        MoverFilterFn fn, void* context, Vec3 origin, Vec3 translation);
 
-// Plane callback: receives the contact planes of one touching shape; return
-// true to go on, false to stop.
+// Plane callback: receives the contact planes of one touching shape (one
+// plane per box; shapes within 1 cm of the capsule count); return true to go
+// on, false to stop. A plane is relative to the capsule at `origin`: moving
+// the capsule by p with n·p >= offset separates it from the shape (offset < 0
+// while there is a gap). Input that is not finite gives no planes.
 using PlaneResultFn = bool (*)(ShapeId shape, const PlaneResult* planes, int count, void* context);
 void world_collide_mover(WorldId world, const Capsule& mover, QueryFilter filter,
                          PlaneResultFn fn, void* context, Vec3 origin);
 
 // Iteratively finds the smallest position correction that satisfies every
 // plane (each push bounded by its push limit), starting from target_delta.
+// Each plane's `push` is its starting push and holds the final one after.
+// Planes that are not finite are skipped.
 PlaneSolverResult solve_planes(Vec3 target_delta, CollisionPlane* planes, int count);
-// The vector with its components into every clipping plane removed.
+// The vector with its components into every clipping plane removed: along
+// the crease where two planes both block it, nothing where three do.
 Vec3 clip_vector(Vec3 v, const CollisionPlane* planes, int count);
 
 }  // namespace tw::phys

@@ -45,6 +45,7 @@ struct Body {
     MassData mass{};
     Vec3 force{};                    // accumulated until the end of the next step
     Vec3 torque{};
+    uint64_t near_step = 0;          // last step a dynamic body came within reach (kinematic bodies)
     EngineBody* engine = nullptr;    // null until the body has a shape
 };
 
@@ -93,6 +94,9 @@ void dynamics_destroy(World& w);
 void dynamics_add_body(World& w, uint32_t slot);     // body just got its shape
 void dynamics_remove_body(World& w, uint32_t slot);  // before the slot dies
 void dynamics_set_enabled(World& w, uint32_t slot);  // after `enabled` changed
+// Puts an enabled body into the engine's world or takes it out (kinematic
+// bodies that no dynamic body can reach this step stay out).
+void dynamics_set_present(World& w, uint32_t slot, bool present);
 void dynamics_sync_pose(World& w, uint32_t slot);    // teleport to the record's pose
 void dynamics_sync_velocity(World& w, uint32_t slot);
 void dynamics_sync_mass(World& w, uint32_t slot);
@@ -100,6 +104,8 @@ void dynamics_wake(World& w, uint32_t slot);
 // Moves kinematic bodies, steps the engine in `sub_steps` steps and reads the
 // dynamic bodies' poses and velocities back into their records.
 void dynamics_step(World& w, float dt, int sub_steps);
+// Engine sub-steps the world has taken.
+uint64_t engine_substeps_for_test(const World& w);
 // Allocations the engine has made so far, all worlds together.
 uint64_t engine_allocations_for_test();
 

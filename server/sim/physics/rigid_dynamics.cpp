@@ -118,6 +118,7 @@ struct Dynamics {
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
+    uint64_t substeps = 0;  // engine sub-steps taken (tests)
 };
 
 struct EngineBody {
@@ -254,6 +255,13 @@ void dynamics_set_enabled(World& w, uint32_t slot) {
     else remove_from_world(w, b);
 }
 
+void dynamics_set_present(World& w, uint32_t slot, bool present) {
+    Body& b = w.bodies[slot];
+    if (b.engine == nullptr) return;
+    if (present && b.enabled) add_to_world(w, b);
+    else remove_from_world(w, b);
+}
+
 void dynamics_sync_pose(World& w, uint32_t slot) {
     Body& b = w.bodies[slot];
     if (b.engine == nullptr) return;
@@ -296,27 +304,59 @@ void dynamics_wake(World& w, uint32_t slot) {
     if (b.engine != nullptr && b.engine->in_world) b.engine->rigid->activate(true);
 }
 
+namespace {
+
+// Kinematic motion of one engine sub-step, run by the engine before each of
+// its sub-steps: our velocities move the pose, and the engine's contacts see
+// the body's own velocity (it would read none off a pose set this late).
+void before_substep(btDynamicsWorld* engine, btScalar h) {
+    World& w = *static_cast<World*>(engine->getWorldUserInfo());
+    ++w.dynamics->substeps;
+    for (uint32_t slot : w.moving) {
+        Body& b = w.bodies[slot];
+        if (!b.enabled || b.type != BodyType::Kinematic) continue;
+        if (b.linear_velocity == Vec3{} && b.angular_velocity == Vec3{}) continue;
+        integrate_kinematic(b, h);
+        if (b.engine == nullptr) continue;
+        btRigidBody& r = *b.engine->rigid;
+        const btTransform t = engine_pose(b);
+        r.setWorldTransform(t);
+        r.setInterpolationWorldTransform(t);
+        r.setLinearVelocity(bt(b.linear_velocity));
+        r.setAngularVelocity(bt(b.angular_velocity));
+    }
+}
+
+void apply_forces(World& w) {
+    for (uint32_t slot : w.moving) {
+        Body& b = w.bodies[slot];
+        if (b.type != BodyType::Dynamic || b.engine == nullptr || !b.engine->in_world) continue;
+        if (b.force != Vec3{}) b.engine->rigid->applyCentralForce(bt(b.force));
+        if (b.torque != Vec3{}) b.engine->rigid->applyTorque(bt(b.torque));
+    }
+}
+
+}  // namespace
+
+uint64_t engine_substeps_for_test(const World& w) { return w.dynamics ? w.dynamics->substeps : 0; }
+
 void dynamics_step(World& w, float dt, int sub_steps) {
     if (!w.dynamics) return;
+    btDiscreteDynamicsWorld& engine = w.dynamics->world;
+    engine.setInternalTickCallback(before_substep, &w, true);
     const float h = dt / static_cast<float>(sub_steps);
-    for (int step = 0; step < sub_steps; ++step) {
-        for (uint32_t slot : w.moving) {
-            Body& b = w.bodies[slot];
-            if (!b.enabled) continue;
-            if (b.type == BodyType::Kinematic) {
-                if (b.linear_velocity == Vec3{} && b.angular_velocity == Vec3{}) continue;
-                integrate_kinematic(b, h);
-                // Only the world transform moves: the engine reads the kinematic
-                // velocity off the change since its last step.
-                if (b.engine != nullptr) b.engine->rigid->setWorldTransform(engine_pose(b));
-            } else if (b.engine != nullptr && b.engine->in_world) {
-                // The engine clears forces after each of its steps: the
-                // accumulated force acts over every sub-step.
-                if (b.force != Vec3{}) b.engine->rigid->applyCentralForce(bt(b.force));
-                if (b.torque != Vec3{}) b.engine->rigid->applyTorque(bt(b.torque));
-            }
+    if ((sub_steps & (sub_steps - 1)) == 0) {
+        // A power of two divides dt exactly, so the engine's own fixed
+        // stepping takes exactly sub_steps steps of h and leaves no remainder
+        // behind; the forces act over all of them and are cleared at the end.
+        apply_forces(w);
+        engine.stepSimulation(dt, sub_steps, h);
+    } else {
+        // Otherwise one engine call per sub-step; each call clears the forces.
+        for (int step = 0; step < sub_steps; ++step) {
+            apply_forces(w);
+            engine.stepSimulation(h, 0, h);
         }
-        w.dynamics->world.stepSimulation(h, 0, h);
     }
     for (uint32_t slot : w.moving) {
         Body& b = w.bodies[slot];

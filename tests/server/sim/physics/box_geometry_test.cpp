@@ -250,6 +250,10 @@ TEST(ClipVector, WedgeLeavesNothingInto) {
     const Vec3 v = clip_vector({1, -1, 2}, planes, 3);
     for (const CollisionPlane& p : planes) EXPECT_GE(tw::dot(v, p.plane.normal), -1e-5f);
     EXPECT_LE(tw::length(v), tw::length(Vec3{1, -1, 2}));
+    // Floor and overhang meeting along z: each clip pushes back into the
+    // other, and only repeated passes reach the crease, keeping all of z.
+    const CollisionPlane crease[2] = {plane({0, 1, 0}, 0), plane(tw::normalize_or_zero({-1, -0.5f, 0}), 0)};
+    expect_vec(clip_vector({1, -1, 2}, crease, 2), {0, 0, 2}, 1e-4f, "crease");
 }
 
 }  // namespace

@@ -292,16 +292,16 @@ TEST(PhysicsQueries, DisabledBodiesAndMovedBodies) {
     QueryFilter bones = mover_filter();
     bones.mask = 2;
     const BodyId bone = add_box(g.id, BodyType::Kinematic, {0, 0, -3}, {0.2f, 0.2f, 0.2f}, 2, 12);
-    RayLog b1;
-    world_cast_ray(g.id, {0, 0, 0}, {0, 0, -10}, bones, log_ray, &b1);
-    ASSERT_EQ(b1.shapes.size(), 1u);
+    RayLog before;
+    world_cast_ray(g.id, {0, 0, 0}, {0, 0, -10}, bones, log_ray, &before);
+    ASSERT_EQ(before.shapes.size(), 1u);
     body_set_transform(bone, {5, 0, -3}, {});
-    RayLog b2;
-    world_cast_ray(g.id, {0, 0, 0}, {0, 0, -10}, bones, log_ray, &b2);
-    EXPECT_EQ(b2.shapes.size(), 0u);
-    RayLog b3;
-    world_cast_ray(g.id, {5, 0, 0}, {0, 0, -10}, bones, log_ray, &b3);
-    EXPECT_EQ(b3.shapes.size(), 1u);
+    RayLog old_place;
+    world_cast_ray(g.id, {0, 0, 0}, {0, 0, -10}, bones, log_ray, &old_place);
+    EXPECT_EQ(old_place.shapes.size(), 0u);
+    RayLog new_place;
+    world_cast_ray(g.id, {5, 0, 0}, {0, 0, -10}, bones, log_ray, &new_place);
+    EXPECT_EQ(new_place.shapes.size(), 1u);
 }
 
 // ---- a random world against brute force, from many threads ----
@@ -482,6 +482,71 @@ TEST(PhysicsQueries, WarmWorldStepsAndQueriesWithoutAllocating) {
     EXPECT_EQ(g_news.load() - news, 0u);
     EXPECT_EQ(detail::engine_allocations_for_test() - engine, 0u);
     (void)sink;
+}
+
+}  // namespace
+
+namespace {
+
+// Input that is not finite never lands in a record or reaches the engine.
+TEST(PhysicsHandles, NonFiniteInputIsRefused) {
+    WorldGuard g;
+    BodyDef bd = default_body_def();
+    bd.type = BodyType::Dynamic;
+    bd.position = {NAN, 1, 2};
+    bd.rotation = {0, 0, 0, 0};
+    bd.linear_velocity = {INFINITY, 0, 0};
+    bd.linear_damping = NAN;
+    const BodyId b = create_body(g.id, bd);
+    ASSERT_TRUE(body_is_valid(b));
+    EXPECT_EQ(body_get_position(b), Vec3{});
+    EXPECT_EQ(body_get_rotation(b), Quat{});
+    EXPECT_EQ(body_get_linear_velocity(b), Vec3{});
+    EXPECT_FALSE(shape_is_valid(create_hull_shape(b, default_shape_def(), make_box_hull(NAN, 1, 1))));
+    ASSERT_TRUE(shape_is_valid(create_hull_shape(b, default_shape_def(), make_box_hull(0.5f, 0.5f, 0.5f))));
+    body_set_transform(b, {1, NAN, 0}, {});
+    body_set_linear_velocity(b, {0, NAN, 0});
+    body_apply_force(b, {INFINITY, 0, 0}, {}, true);
+    body_apply_torque(b, {0, NAN, 0}, true);
+    MassData md;
+    md.mass = NAN;
+    body_set_mass_data(b, md);
+    world_step(g.id, NAN, 4);
+    world_step(g.id, 0.016666668f, 4);
+    const Vec3 p = body_get_position(b);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_LT(p.y, 0.0f);  // it fell under gravity and nothing else
+    EXPECT_GT(body_get_mass_data(b).mass, 0.0f);
+}
+
+// A dynamic body in the static world's category (a deck) is world to the
+// mover: its planes come from where the last step left it.
+TEST(PhysicsQueries, MoverSeesADeckWhereTheStepLeftIt) {
+    WorldDef def = default_world_def();
+    def.gravity = {};
+    const WorldId w = create_world(def);
+    BodyDef bd = default_body_def();
+    bd.type = BodyType::Dynamic;
+    bd.position = {0, -0.5f, 0};
+    bd.linear_velocity = {0, 0, 6};
+    const BodyId deck = create_body(w, bd);
+    ShapeDef sd = default_shape_def();
+    sd.filter = {1, 13, 0};
+    create_hull_shape(deck, sd, make_box_hull(2, 0.5f, 4));
+    auto planes_at = [&](Vec3 feet) {
+        Planes p;
+        world_collide_mover(w, kMover, mover_filter(), keep_planes, &p, feet + Vec3{0, -0.05f, 0});
+        return p.count;
+    };
+    EXPECT_EQ(planes_at({0, 0, 0}), 1);
+    EXPECT_EQ(planes_at({0, 0, 5}), 0);
+    for (int i = 0; i < 60; ++i) world_step(w, 0.016666668f, 4);  // 6 m along z
+    EXPECT_NEAR(body_get_position(deck).z, 6.0f, 1e-3f);
+    EXPECT_EQ(planes_at({0, 0, 0}), 0);
+    EXPECT_EQ(planes_at({0, 0, 5}), 1);
+    EXPECT_LT(world_cast_mover(w, kMover, mover_filter(), nullptr, nullptr, {0, 1, 6}, {0, -2, 0}), 1.0f);
+    destroy_world(w);
 }
 
 }  // namespace

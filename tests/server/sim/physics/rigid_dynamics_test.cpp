@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "server/sim/physics/physics.h"
+#include "server/sim/physics/physics_world.h"
 
 namespace {
 
@@ -88,6 +89,22 @@ TEST(RigidDynamics, ForceActsOverEverySubStep) {
     destroy_world(w);
 }
 
+TEST(RigidDynamics, EachStepTakesItsSubSteps) {
+    const WorldId w = region_world();
+    const BodyId k = add_box(w, BodyType::Kinematic, {}, {0.2f, 0.2f, 0.2f}, 2, 12);
+    body_set_linear_velocity(k, {6, 0, 0});
+    const detail::World& rec = *detail::find_world(w);
+    struct Case { int sub_steps; uint64_t engine_steps; };
+    for (const Case& c : std::initializer_list<Case>{{4, 4}, {3, 3}, {1, 1}, {0, 1}, {8, 8}, {5, 5}, {4, 4}}) {
+        const uint64_t before = detail::engine_substeps_for_test(rec);
+        const float x = body_get_position(k).x;
+        world_step(w, kDt, c.sub_steps);
+        EXPECT_EQ(detail::engine_substeps_for_test(rec) - before, c.engine_steps) << c.sub_steps;
+        EXPECT_NEAR(body_get_position(k).x - x, 0.1f, 1e-5f) << c.sub_steps;
+    }
+    destroy_world(w);
+}
+
 TEST(RigidDynamics, DampingAndTorque) {
     const WorldId w = region_world({0, 0, 0});
     BodyDef bd = default_body_def();
@@ -159,6 +176,28 @@ TEST(RigidDynamics, KinematicBodyPushesAProp) {
     body_set_linear_velocity(bone, {2, 0, 0});
     run(w, 60);
     EXPECT_GT(body_get_position(prop).x, 1.5f);
+    destroy_world(w);
+}
+
+// Bones at rest join the engine only near a prop: a prop still lands on a
+// bone it starts far above, and a bone teleported from far away into a
+// resting prop still shoves it.
+TEST(RigidDynamics, RestingBonesMeetPropsThatComeNear) {
+    const WorldId w = region_world();
+    const BodyId bone = add_box(w, BodyType::Kinematic, {0, 0, 0}, {0.5f, 0.1f, 0.5f}, 2, 12);
+    const BodyId prop = add_box(w, BodyType::Dynamic, {0, 6, 0}, {0.2f, 0.2f, 0.2f}, 4, 7, 100.0f);
+    run(w, 120);
+    EXPECT_NEAR(body_get_position(prop).y, 0.3f, 0.02f);
+
+    add_box(w, BodyType::Static, {20, -0.5f, 0}, {3, 0.5f, 3}, 1, 13);
+    const BodyId resting = add_box(w, BodyType::Dynamic, {20, 0.2f, 0}, {0.2f, 0.2f, 0.2f}, 4, 7, 100.0f);
+    const BodyId far_bone = add_box(w, BodyType::Kinematic, {-20, 0, 0}, {0.3f, 0.15f, 0.3f}, 2, 12);
+    run(w, 240);  // long enough for the prop to fall asleep
+    const float rest_y = body_get_position(resting).y;
+    body_set_transform(far_bone, {20, 0.15f, 0}, {});
+    run(w, 30);
+    EXPECT_GT(body_get_position(resting).y, rest_y + 0.1f);
+    (void)bone;
     destroy_world(w);
 }
 
