@@ -247,6 +247,39 @@ TEST(MoverFalls, LandingsMercyAndCredit) {
     }
 }
 
+TEST(MoverMantle, PullsOutOfShallowWaterOntoTheShore) {
+    // The hub's west shore at (-96, 42): the bottom lies near -1.9, the water
+    // surface at -0.35, and 1.25 m north the ground rises just out of the water.
+    struct Case {
+        const char* name;
+        float y;
+        uint16_t buttons;
+        bool mantles;
+    };
+    const Case cases[] = {
+        {"a metre deep, jump held", -1.35f, kButtonJump, true},
+        {"a metre deep, no jump", -1.35f, 0, false},
+        {"too deep (submersion past 1.85)", -2.25f, kButtonJump, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{-96.0f, c.y, 42.0f});
+        s.state.yaw = 0.0f;  // facing -z
+        s.last_input.buttons = c.buttons;
+        s.fall_peak_y = c.y;
+        sim->step_world_mover(0);
+        const bool mantled = s.state.vel.y == 1.2f && s.state.vel.z == -2.95f;
+        EXPECT_EQ(mantled, c.mantles);
+        if (!c.mantles) continue;
+        const float quay = sim->eval_support_floor_y(-96.0f, -0.35f + 1.8f, 40.75f);
+        EXPECT_EQ(s.state.pos.x, -96.0f);
+        EXPECT_EQ(s.state.pos.z, 40.75f);  // the third probe, 1.25 m ahead
+        EXPECT_FLOAT_EQ(s.state.pos.y, quay + 0.02f);
+        EXPECT_EQ(s.was_grounded, 0);
+    }
+}
+
 TEST(MoverKillPlane, DryGround) {
     struct Case {
         float y;
