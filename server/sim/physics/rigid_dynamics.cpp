@@ -111,6 +111,13 @@ std::once_flag g_allocator_once;
 
 uint64_t engine_allocations_for_test() { return g_engine_allocations.load(std::memory_order_relaxed); }
 
+struct EngineBody {
+    std::unique_ptr<btBoxShape> box;
+    std::unique_ptr<btCompoundShape> offset;  // dynamic bodies whose centre of mass is off the box centre
+    std::unique_ptr<btRigidBody> rigid;
+    bool in_world = false;
+};
+
 struct Dynamics {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
@@ -119,14 +126,11 @@ struct Dynamics {
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     uint64_t substeps = 0;  // engine sub-steps taken (tests)
+    // Engine records of removed bodies, kept for the next body: props come and
+    // go every few seconds and a warm world must not allocate for them.
+    std::vector<std::unique_ptr<EngineBody>> spare;
 };
 
-struct EngineBody {
-    std::unique_ptr<btBoxShape> box;
-    std::unique_ptr<btCompoundShape> offset;  // dynamic bodies whose centre of mass is off the box centre
-    std::unique_ptr<btRigidBody> rigid;
-    bool in_world = false;
-};
 
 namespace {
 
@@ -200,6 +204,7 @@ void dynamics_create(World& w) {
     std::call_once(g_allocator_once, [] { btAlignedAllocSetCustomAligned(engine_alloc, engine_free); });
     w.dynamics = std::unique_ptr<Dynamics, void (*)(Dynamics*)>(new Dynamics(), [](Dynamics* d) { delete d; });
     w.dynamics->filter.world = &w;
+    w.dynamics->spare.reserve(256);
     w.dynamics->world.getPairCache()->setOverlapFilterCallback(&w.dynamics->filter);
     w.dynamics->world.setGravity(bt(w.def.gravity));
     // Only active bodies get new bounds each step; every teleport refreshes
@@ -212,7 +217,13 @@ void dynamics_destroy(World& w) { w.dynamics.reset(); }
 void dynamics_add_body(World& w, uint32_t slot) {
     Body& b = w.bodies[slot];
     if (!w.dynamics || !b.has_shape || b.engine != nullptr) return;
-    auto* e = new EngineBody();
+    EngineBody* e = nullptr;
+    if (!w.dynamics->spare.empty()) {
+        e = w.dynamics->spare.back().release();
+        w.dynamics->spare.pop_back();
+    } else {
+        e = new EngineBody();
+    }
     b.engine = e;
     const Vec3 h = b.half_extents;
     e->box = std::make_unique<btBoxShape>(bt(h));
@@ -243,9 +254,20 @@ void dynamics_add_body(World& w, uint32_t slot) {
 void dynamics_remove_body(World& w, uint32_t slot) {
     Body& b = w.bodies[slot];
     if (b.engine == nullptr) return;
-    if (w.dynamics) remove_from_world(w, b);
-    delete b.engine;
+    EngineBody* e = b.engine;
     b.engine = nullptr;
+    if (!w.dynamics) {
+        delete e;
+        return;
+    }
+    if (e->in_world) {
+        w.dynamics->world.removeRigidBody(e->rigid.get());
+        e->in_world = false;
+    }
+    e->rigid.reset();
+    e->offset.reset();
+    e->box.reset();
+    w.dynamics->spare.emplace_back(e);
 }
 
 void dynamics_set_enabled(World& w, uint32_t slot) {
