@@ -875,6 +875,14 @@ private:
         float dist2 = 0.0f;
     };
     mutable std::array<SnapCandidate, kCombatantSlotCount> snap_candidates_{};
+    struct ExtraSnapCand {
+        const CombatantState* state = nullptr;
+        int32_t klass = 0;
+        float dist2 = 0.0f;
+        uint64_t id = 0;
+    };
+    mutable std::vector<ExtraSnapCand> snap_extras_;   // grows with the ghosts, then reused
+    mutable std::vector<uint64_t> snap_ghost_ship_ids_;
 
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press

@@ -477,5 +477,70 @@ TEST(Roster, RemovalFreesOwnedCombatantsAndRelocationNeedsASlot) {
     EXPECT_EQ(sf::kills(*sim->find_player_combatant(3)), 4);
 }
 
+TEST(Roster, IdentityAfterAKillRenamesButKeepsTheLoadoutAndASecondAdmissionTakesASecondSlot) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(1, 1, "First", false), nullptr);
+    ASSERT_NE(sim->add_player(1, 1, "Again", false), nullptr);
+    EXPECT_EQ(sim->player_count(), 2);
+    sim->set_player_stats(1, 1, 0);
+    sim->set_player_identity(1, "Renamed", 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_STREQ(sim->slots[static_cast<size_t>(i)].state.name, "Renamed");
+        EXPECT_EQ(sim->slots[static_cast<size_t>(i)].state.loadout, 1);
+    }
+    sim->set_player_ping(1, 80);
+    EXPECT_EQ(sf::ping_ms(sim->slots[1].state), 80);
+}
+
+TEST(Roster, ARisingHubPlayerGetsAFerrymanEscortWhenOnboardingRuns) {
+    auto sim = make_region();
+    sim->first_rise_onboarding = 1;
+    const CombatantState* c = sim->add_player(1, 1, "Risen", true);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(sf::phase(*c), sf::kPhaseRising);
+    EXPECT_FLOAT_EQ(c->phase_duration, 3.0f);
+    EXPECT_EQ(sf::first_rise_stage(*c), 1);
+    const uint64_t escort = sim->slots[0].escort_id;
+    ASSERT_NE(escort, 0u);
+    const CombatantState* g = sim->find_combatant(escort);
+    ASSERT_NE(g, nullptr);
+    EXPECT_STREQ(g->name, "Risen Ferryman");
+    EXPECT_TRUE(sf::is_ai(*g));
+    EXPECT_NEAR(std::hypot(g->pos.x - c->pos.x, g->pos.z - c->pos.z), 4.1f, 1e-3f);
+    // A second riser is escorted too (the guide within 8.5 m, or a new one).
+    const CombatantState* d = sim->add_player(2, 1, "Second", true);
+    ASSERT_NE(d, nullptr);
+    int slot2 = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        if (&sim->slots[static_cast<size_t>(i)].state == d) slot2 = i;
+    }
+    ASSERT_GE(slot2, 0);
+    EXPECT_NE(sim->slots[static_cast<size_t>(slot2)].escort_id, 0u);
+    EXPECT_GE(sim->living_bot_count(), 1);
+}
+
+TEST(CombatantSlots, HudBitsShowDispositionMarkerAndButtonThirteen) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(1, 1, "P", false), nullptr);
+    ArenaSim::CombatantSlot& s = sim->slots[0];
+    sf::hud_bits(s.state) = static_cast<uint8_t>(3u << 2 | 0xC0u);
+    ClientInputMsg m = input(1);
+    m.buttons = 0x2000;
+    sim->apply_player_input(1, m);
+    EXPECT_EQ(sf::hud_bits(s.state), (3u << 2) | 0x20u);
+    sf::hud_bits(s.state) = static_cast<uint8_t>(6u << 2);
+    sim->sync_slot_hud_state(0);
+    EXPECT_EQ(sf::hud_bits(s.state), 0x20u) << "a marker of 5 or more is cleared";
+    // A neutral bot shows 1, struck and angry 2; a hostile one 2.
+    cf::status_flags(s.state) = 0x81;
+    s.disposition = 1;
+    EXPECT_EQ(sim->effective_slot_disposition(0), 1);
+    s.swing_hits.insert(77);
+    s.swing_hit_timer = 3.0f;
+    EXPECT_EQ(sim->effective_slot_disposition(0), 2);
+    s.reclaim_any = 1;
+    EXPECT_EQ(sim->effective_slot_disposition(0), 0);
+}
+
 }  // namespace
 }  // namespace tw

@@ -118,6 +118,26 @@ TEST(ViewerSnapshot, FloraResentAtMostTwicePerTwentyOneTicksThenNotBeforeThreeHu
     EXPECT_EQ(sim->build_snapshot(viewer, 64).flora_revision, 0u);
 }
 
+TEST(ViewerSnapshot, GhostsFillTheRoomLeftByClassDistanceAndId) {
+    auto sim = make_region();
+    place_player(*sim, 0, kOrigin);
+    place_player(*sim, 1, Vec3{1.0f, 0.0f, 0.0f});
+    auto ghost = [&](uint64_t key, uint64_t id, float x, bool dead) {
+        GhostCombatantProxy& g = sim->ghost_combatants[key];
+        g.state.entity_id = id;
+        g.state.pos = Vec3{x, 0.0f, 0.0f};
+        if (dead) cf::enter_phase(g.state, sf::kPhaseDead, 0.0f);
+    };
+    ghost(1, 9001, 30.0f, false);
+    ghost(2, 9002, 10.0f, true);
+    ghost(3, 9003, 20.0f, false);
+    ghost(4, sim->slots[1].state.entity_id, 5.0f, false);  // a local id: not sent twice
+    const WorldSnapshotMsg m = sim->build_snapshot(sim->slots[0].state.player_id, 4);
+    ASSERT_EQ(m.combatants.size(), 4u);
+    EXPECT_EQ(m.combatants[2].entity_id, 9003u);
+    EXPECT_EQ(m.combatants[3].entity_id, 9001u);
+}
+
 TEST(ViewerSnapshot, EncodesIntoAReusedBufferAndDecodes) {
     auto sim = make_region();
     for (int i = 0; i < 12; ++i) place_player(*sim, i, Vec3{static_cast<float>(i), 0.0f, 0.0f});
@@ -129,6 +149,20 @@ TEST(ViewerSnapshot, EncodesIntoAReusedBufferAndDecodes) {
     ASSERT_TRUE(deserialize_snapshot(buffer.data(), n, back));
     EXPECT_EQ(back.combatants.size(), 12u);
     EXPECT_EQ(back.combatants[0].entity_id, sim->slots[0].state.entity_id);
+}
+
+TEST(ViewerSnapshot, TheViewersKitAndAcknowledgedInput) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(7, 1, "V", false), nullptr);
+    ClientInputMsg m;
+    m.seq = 41;
+    sim->apply_player_input(7, m);
+    const WorldSnapshotMsg s = sim->build_snapshot(7, 64);
+    EXPECT_EQ(s.ack_input_seq, 41u);
+    EXPECT_EQ(s.hotbar, sim->slots[0].hotbar);
+    EXPECT_EQ(s.equipped_items, sim->slots[0].backpack);
+    EXPECT_EQ(s.intake, sim->slots[0].intake);
+    EXPECT_EQ(s.tick, sim->tick);
 }
 
 }  // namespace
