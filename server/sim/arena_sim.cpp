@@ -17,6 +17,7 @@ ArenaSim::ArenaSim() {
     for (SkeletonPose& p : poses) std::memset(static_cast<void*>(&p), 0, sizeof p);
     island_inputs_.reserve(kCombatantSlotCount);
     ship_states_.reserve(8);
+    events.reserve(256);  // a tick's events fit without growing the queue
     mover_ships_.reserve(8);
     mover_ladders_.reserve(32);
     mover_whales_.reserve(4);

@@ -789,6 +789,8 @@ public:
     bool step_deck_mover(int slot);
     // The combatant id credited for a fall or the kill plane, 0 none.
     uint64_t credited_attacker(int slot) const;
+    // Boarding a ship's deck from below (sea arenas): true when it boarded.
+    bool try_board_from_below(int slot);
 
     // ---- arena switching (arena_switch.cpp) ----
     void set_arena(ArenaId new_arena);
@@ -909,7 +911,6 @@ private:
     void hand_over_cargo(CombatantSlot& s, ShipSlot& ship);
     void step_onto_deck(int slot, const ShipSlot& ship, float deck_y);
     void step_onto_deck_from_ladder(int slot, const ShipSlot& ship);
-    bool try_board_from_below(int slot);
     bool try_physical_board(int slot, float move_x, float move_z, uint16_t buttons);
     void free_reclaimable_slots();
     void reset_arena_bound_state();

@@ -7,6 +7,10 @@
 #include "server/sim/arena_sim.h"
 #include "shared/character/support_floor.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/collision/colosseum.h"
+#include "shared/collision/hub_landmarks.h"
+#include "shared/collision/ship_structural.h"
+#include "shared/collision/whale_belly_mesh.h"
 #include "shared/ecology/flora_plant_state.h"
 #include "shared/world/terrain_noise.h"
 
@@ -54,6 +58,11 @@ phys::BodyId make_static_box(phys::WorldId world, const Vec3& center, const Quat
     sd.user_data = meta;
     phys::create_hull_shape(body, sd, phys::make_box_hull(half.x, half.y, half.z));
     return body;
+}
+
+bool is_sea_arena_with_ships(ArenaId a) {
+    return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
+           a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
 }
 
 }  // namespace
@@ -128,6 +137,19 @@ void ArenaSim::rebuild_static_world() {
         r.def = d;
         hinged_doors.push_back(r);
     }
+
+    // The mover's landmark grids are built once per process on first use:
+    // build them now, not in the middle of a tick.
+    if (arena == ArenaId::GraveyardHub) {
+        (void)procgen::hub_surface_landmarks();
+        (void)procgen::hub_cove_landmarks();
+        (void)procgen::colosseum_tri_collider();
+    } else if (arena == ArenaId::BiomeIsland) {
+        (void)procgen::biome_island_dock_landmarks(biome);
+    } else if (arena == ArenaId::WhaleBelly) {
+        (void)whale_belly_tri_collider();
+    }
+    if (!ships.empty() || is_sea_arena_with_ships(arena)) (void)procgen::ship_structural_asset(0);
 
     init_action_physics_for_arena();
     sync_flora_trunk_bodies();
