@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "server/sim/arena_sim.h"
 #include "shared/character/combatant_fields.h"
@@ -39,6 +40,17 @@ void BM_BladeTracersCrowdedMelee(benchmark::State& state) {
     int swingers = 0;
     int hits = 0;
     double total_us = 0.0;
+    // Each swinger's blade lies from its hand to past its foe's chest and
+    // sweeps 0.8 m sideways through the foe each tick.
+    std::vector<tw::SkeletonPose> blades(static_cast<size_t>(kPairs));
+    for (int p = 0; p < kPairs; ++p) {
+        tw::SkeletonPose& b = blades[static_cast<size_t>(p)];
+        b = sim->poses[static_cast<size_t>(2 * p)];
+        const tw::Vec3 chest = sim->poses[static_cast<size_t>(2 * p + 1)].chest_point;
+        b.weapon_attached = true;
+        for (int k = 0; k < tw::kBladePointCount; ++k)
+            b.blade_points[k] = tw::Vec3{chest.x + 0.4f, chest.y, chest.z + 0.9f - 0.2f * static_cast<float>(k)};
+    }
     uint32_t t = 0;
     for (auto _ : state) {
         for (int i = 0; i < 2 * kPairs; i += 2) {
@@ -46,18 +58,19 @@ void BM_BladeTracersCrowdedMelee(benchmark::State& state) {
             // Each tick a fresh release: the blade swept 12 cm sideways.
             tw::cf::enter_phase(s.state, 2, 0.3f);
             tw::cf::set_attack(s.state, 1);
+            s.state.phase_timer = 0.15f;  // past the early part of the release that glances side cuts
             s.swing_hit_mask.clear();
-            const tw::SkeletonPose& pose = sim->poses[static_cast<size_t>(i)];
-            const float shift = (t % 2 == 0) ? 0.12f : -0.12f;
+            const tw::SkeletonPose& pose = blades[static_cast<size_t>(i / 2)];
             for (int k = 0; k < tw::kBladePointCount; ++k)
-                s.prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] + tw::Vec3{shift, 0.0f, 0.0f};
+                s.prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] + tw::Vec3{-0.8f, 0.0f, 0.0f};
+            s.cleave_budget = 0.0f;
             s.prev_blade_valid = 1;
             auto& v = sim->slots[static_cast<size_t>(i + 1)].state;
             tw::cf::clear_to_ready(v);
             v.vel = tw::Vec3{};
         }
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < 2 * kPairs; i += 2) sim->step_blade_tracers(i, sim->poses[static_cast<size_t>(i)]);
+        for (int i = 0; i < 2 * kPairs; i += 2) sim->step_blade_tracers(i, blades[static_cast<size_t>(i / 2)]);
         const auto t1 = std::chrono::steady_clock::now();
         total_us += std::chrono::duration<double, std::micro>(t1 - t0).count();
         swingers += kPairs;
