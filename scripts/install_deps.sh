@@ -3,7 +3,7 @@
 # Safe to run again: on a machine that has them it changes nothing.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev)
+packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev)
 optional=(ccache)
 
 missing=()
