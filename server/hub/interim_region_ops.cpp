@@ -24,23 +24,29 @@ void write_name(CombatantState& s, const char* name) {
     if (name != nullptr) std::strncpy(s.name, name, sizeof s.name - 1);
 }
 
-// Takes the first free combatant slot 0..95 for a non-player combatant.
-uint64_t place(ArenaSim& sim, RegionExtras& x, uint8_t kind, uint8_t archetype, LoadoutId loadout, const Vec3& pos,
+// Interim form of the spawners of Part 5.122 (the AI combatant's own set-up:
+// archetype, leash, disposition, name tables); the slot, its bone bodies and
+// its fresh life are the region's real ones (alloc_slot, create_bone_bodies,
+// reset_combatant). `pos` null: the region's alternate spawn point.
+uint64_t place(ArenaSim& sim, RegionExtras& x, uint8_t kind, uint8_t archetype, LoadoutId loadout, const Vec3* pos,
                const char* name) {
-    for (int i = 0; i < kCombatantSlotCount; ++i) {
-        ArenaSim::CombatantSlot& slot = sim.slots[i];
-        if (slot.active != 0) continue;
-        slot.active = 1;
-        slot.state = CombatantState{};
-        slot.state.entity_id = sim.next_id++;
-        slot.state.loadout = loadout;
-        slot.state.pos = pos;
-        slot.state.flags = kAiControlledGrounded;
-        if (name != nullptr && name[0] != '\0') write_name(slot.state, name);
-        x.spawns.push_back({slot.state.entity_id, kind, archetype, loadout, name != nullptr ? name : "", pos});
-        return slot.state.entity_id;
-    }
-    return 0;
+    const int i = sim.alloc_slot();
+    if (i < 0) return 0;
+    ArenaSim::CombatantSlot& slot = sim.slots[static_cast<size_t>(i)];
+    slot = ArenaSim::CombatantSlot{};
+    slot.active = 1;
+    slot.state.entity_id = sim.next_id++;
+    apply_preset_to_state(slot.state, loadout, true);
+    slot.state.body_kind = archetype;  // mob_archetype
+    slot.state.flags = kAiControlledGrounded;
+    slot.disposition = kind == 3 ? 0 : 2;
+    if (name != nullptr && name[0] != '\0') write_name(slot.state, name);
+    sim.save_slot_base_build(i);
+    sim.create_bone_bodies(i);
+    const Vec3 at = pos != nullptr ? *pos : sim.pick_spawn_point(i, true);
+    sim.reset_combatant(i, at);
+    x.spawns.push_back({slot.state.entity_id, kind, archetype, loadout, name != nullptr ? name : "", at});
+    return slot.state.entity_id;
 }
 
 }  // namespace
@@ -99,22 +105,25 @@ void set_arena_procgen(ArenaSim& sim, RegionExtras& x, ArenaId arena, const Proc
 }
 
 uint64_t spawn_bot(ArenaSim& sim, RegionExtras& x, LoadoutId loadout) {
-    return place(sim, x, 0, 0, loadout, Vec3{}, nullptr);
+    return place(sim, x, 0, 0, loadout, nullptr, nullptr);
 }
 
 uint64_t spawn_dungeon_mob(ArenaSim& sim, RegionExtras& x, uint8_t archetype, LoadoutId loadout, const Vec3& pos,
                            const char* name) {
-    return place(sim, x, 1, archetype, loadout, pos, name);
+    return place(sim, x, 1, archetype, loadout, &pos, name);
 }
 
 uint64_t spawn_raid_boss(ArenaSim& sim, RegionExtras& x, uint8_t kind, const Vec3& pos) {
-    return place(sim, x, 2, kind, 0, pos, nullptr);
+    return place(sim, x, 2, kind, 0, &pos, nullptr);
 }
 
 void spawn_hub_town_npcs(ArenaSim& sim, RegionExtras& x) {
     static const char* const kQuestNpcs[] = {"Rizezir Bones", "Cartographer Morrow", "Dockmaster Briggs",
                                              "Harbor Master Vance", "Risen Ferryman"};
-    for (const char* name : kQuestNpcs) place(sim, x, 3, 0, 0, Vec3{}, name);
+    for (const char* name : kQuestNpcs) {
+        const Vec3 at{};
+        place(sim, x, 3, 0, 0, &at, name);
+    }
 }
 
 void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, const std::string& name) {

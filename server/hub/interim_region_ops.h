@@ -23,6 +23,14 @@ struct SpawnRecord {
     Vec3 pos{};
 };
 
+// One quest interaction of a player with a quest NPC.
+struct QuestInteractionEvent {
+    uint64_t player_id = 0;
+    uint64_t npc_id = 0;
+    uint8_t kind = 0;
+    uint32_t code = 0;
+};
+
 // Interim: region state the region record has no field for yet.
 struct RegionExtras {
     std::vector<SpawnRecord> spawns;
@@ -46,6 +54,8 @@ struct RegionExtras {
     uint8_t delve_complete = 0;
     uint8_t sky_beacon_shown = 0;
     uint8_t procgen_loads = 0;   // how often the arena was loaded with a level
+    std::vector<QuestInteractionEvent> quest_interactions;  // the region's quest interaction queue
+    uint8_t sky_beacon_seconds = 0;
 };
 
 // Interim: set_arena (the level, nodes, ships of land arenas and the static world).

@@ -266,6 +266,36 @@ public:
     std::unordered_map<uint64_t, interim::RegionExtras> interim_extras;
 
 private:
+    // Phases of the step (hub_step.cpp, region_loop.cpp).
+    void trace_step(uint16_t code) {
+        if (step_trace_for_test != nullptr) step_trace_for_test->push_back(code);
+    }
+    void step_session_upkeep();
+    void step_tomb_timers();
+    void step_corpse_expiry();
+    void step_loot_rolls();
+    void step_intake_sweep();
+    void step_sky_beacon();
+    void step_input_watch();
+    void step_region_loop(long long now);
+    void drain_quest_interactions(uint64_t region_id, ArenaSim& region, long long now);
+    void drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& region);
+    void drain_chest_binds(uint64_t region_id, ArenaSim& region);
+    void forward_region_events(uint64_t region_id, ArenaSim& region);
+    void step_hearth_recalls();
+    void rebuild_outlaw_roster();
+    // The snapshot overlay on a region-built snapshot (player_snapshot.cpp).
+    void overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
+                          WorldSnapshotMsg& out);
+    // Scratch of one call of step() and of the snapshot overlay, kept warm.
+    std::vector<uint64_t> hearth_recalls_;
+    std::vector<uint64_t> closed_loot_viewers_;
+    struct CorpseDist {
+        float dist2 = 0.0f;
+        LootCorpseSummaryNet marker{};
+    };
+    std::vector<CorpseDist> corpse_scratch_;
+
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.
     uint64_t take_dungeon_region_id();
     // First and second tuning flag bytes of the region.

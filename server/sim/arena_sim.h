@@ -778,10 +778,19 @@ private:
         float dist2 = 0.0f;
     };
     mutable std::array<SnapCandidate, kCombatantSlotCount> snap_candidates_{};
+    struct ExtraSnapCand {
+        const CombatantState* state = nullptr;
+        int32_t klass = 0;
+        float dist2 = 0.0f;
+        uint64_t id = 0;
+    };
+    mutable std::vector<ExtraSnapCand> snap_extras_;   // grows with the ghosts, then reused
+    mutable std::vector<uint64_t> snap_ghost_ship_ids_;
 
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press
     std::vector<SpatialCombatIsland> islands_;
+    size_t island_count_ = 0;              // live islands at the front of islands_
 };
 
 // User value of bone body `bone` of `slot`: 0x8000 | (slot & 0xFF) << 4 | bone.

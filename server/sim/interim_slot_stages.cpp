@@ -8,7 +8,7 @@
 //   mounted step           Part 6.123 (declines: the tick goes on)
 //   boss climb             Part 6.106 (the climb is dropped)
 //   Verlet grapple         Parts 6.110-6.113 (stowed; never ends the tick)
-//   rope swing and seat    Part 6.124 (a missing rope is cleared)
+//   rope swing and seat    Part 6.124 (a missing rope is cleared; else held still)
 //   ranged drivers         Parts 6.130-6.133 (nothing)
 #include <algorithm>
 #include <cmath>
@@ -105,7 +105,12 @@ bool ArenaSim::interim_step_grapple(int slot, bool) {
 
 bool ArenaSim::interim_step_ropes_and_seats(int slot) {
     CombatantState& st = slots[static_cast<size_t>(slot)].state;
-    if (st.attached_rope_id >= 1 && st.attached_rope_id <= 8999) st.attached_rope_id = 0;
+    if (st.attached_rope_id >= 1 && st.attached_rope_id <= 8999) {
+        for (const ActionRopeNet& r : action_ropes) {
+            if (r.id == st.attached_rope_id) return true;  // hangs on: the swing is Part 6.124's
+        }
+        st.attached_rope_id = 0;
+    }
     return false;
 }
 

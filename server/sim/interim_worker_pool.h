@@ -20,6 +20,11 @@ struct SpatialIslandPartitioner {
     // sorted by their first slot.
     static std::vector<SpatialCombatIsland> partition(const std::vector<std::pair<int32_t, Vec3>>& inputs,
                                                       float radius);
+    // The same into a reused list: its islands keep their capacity, so a
+    // warm partition of at most 97 inputs allocates nothing.
+    // Returns the island count; entries past it are empty spares.
+    static size_t partition_into(const std::vector<std::pair<int32_t, Vec3>>& inputs, float radius,
+                               std::vector<SpatialCombatIsland>& out);
 };
 
 struct SpatialIslandWorkerPool {

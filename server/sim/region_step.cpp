@@ -172,16 +172,13 @@ void ArenaSim::partition_combat_islands() {
         const CombatantSlot& s = slots[static_cast<size_t>(i)];
         if (s.active == 1) island_inputs_.emplace_back(i, combatant_world_pos(s.state));
     }
-    if (island_inputs_.empty()) {
-        islands_.clear();
-    } else {
-        islands_ = SpatialIslandPartitioner::partition(island_inputs_, kIslandRadius_m);
-    }
-    last_island_count = islands_.size();
+    // Into the reused list (no allocation once warm); entries past the count are spares.
+    island_count_ = SpatialIslandPartitioner::partition_into(island_inputs_, kIslandRadius_m, islands_);
+    last_island_count = island_count_;
 }
 
 void ArenaSim::step_ai_bots_pass() {
-    island_pool.parallel_for_islands(islands_.size(), [this](size_t k) {
+    island_pool.parallel_for_islands(island_count_, [this](size_t k) {
         for (int32_t i : islands_[k].slots) {
             const CombatantSlot& s = slots[static_cast<size_t>(i)];
             if (s.active == 1 && (cf::status_flags(s.state) & cf::kStatusBot) != 0) step_ai_bot(i);
@@ -190,7 +187,7 @@ void ArenaSim::step_ai_bots_pass() {
 }
 
 void ArenaSim::separate_and_pose_pass() {
-    island_pool.parallel_for_islands(islands_.size(), [this](size_t k) {
+    island_pool.parallel_for_islands(island_count_, [this](size_t k) {
         const std::vector<int32_t>& isl = islands_[k].slots;
         auto separable = [this](int32_t i) {
             const CombatantSlot& s = slots[static_cast<size_t>(i)];

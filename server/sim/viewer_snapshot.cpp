@@ -149,8 +149,34 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
     for (size_t k = 0; k < n && out.combatants.size() < cap; ++k) {
         out.combatants.push_back(slots[static_cast<size_t>(snap_candidates_[k].slot)].state);
     }
-    // 5. Ghosts of neighbouring pods and materialised wandering monsters
-    // (subsystems 21 and 17) are not built: no extra combatants.
+    // 5. Ghosts of neighbouring pods whose ids are not local combatants. The
+    // materialised wandering monsters (subsystem 17) are not built yet.
+    if (out.combatants.size() < cap && !ghost_combatants.empty()) {
+        snap_extras_.clear();
+        for (const auto& [id, g] : ghost_combatants) {
+            bool local = false;
+            for (int i = 0; i < kCombatantSlotCount && !local; ++i) {
+                const CombatantSlot& s = slots[static_cast<size_t>(i)];
+                local = s.active == 1 && s.state.entity_id == g.state.entity_id;
+            }
+            if (local) continue;
+            ExtraSnapCand e;
+            e.state = &g.state;
+            e.klass = sf::phase(g.state) == sf::kPhaseDead ? 2 : 1;
+            e.dist2 = viewer_slot >= 0 ? dist2(g.state.pos, vpos) : 0.0f;
+            e.id = g.state.entity_id;
+            snap_extras_.push_back(e);
+        }
+        std::sort(snap_extras_.begin(), snap_extras_.end(), [](const ExtraSnapCand& x, const ExtraSnapCand& y) {
+            if (x.klass != y.klass) return x.klass < y.klass;
+            if (x.dist2 != y.dist2) return x.dist2 < y.dist2;
+            return x.id < y.id;
+        });
+        for (const ExtraSnapCand& e : snap_extras_) {
+            if (out.combatants.size() >= cap) break;
+            out.combatants.push_back(*e.state);
+        }
+    }
 
     // 6. Loose props.
     out.loose_props.clear();
@@ -173,6 +199,17 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
     // 7-10. Ships, flotsam, resource nodes, projectiles and barriers.
     out.ships.clear();
     for (const ShipSlot& s : ships) out.ships.push_back(s.net);
+    if (!ghost_ships.empty()) {
+        snap_ghost_ship_ids_.clear();
+        for (const auto& [id, g] : ghost_ships) {
+            if (find_ship(g.ship.ship_id) == nullptr) snap_ghost_ship_ids_.push_back(id);
+        }
+        std::sort(snap_ghost_ship_ids_.begin(), snap_ghost_ship_ids_.end());
+        for (uint64_t id : snap_ghost_ship_ids_) {
+            if (out.ships.size() >= kMaxSnapshotShips) break;
+            out.ships.push_back(ghost_ships.at(id).ship);
+        }
+    }
     out.flotsam.clear();
     for (const FlotsamSlot& f : flotsam) {
         if (out.flotsam.size() >= kMaxSnapshotFlotsam) break;

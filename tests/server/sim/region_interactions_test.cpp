@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <optional>
 #include <vector>
 
@@ -82,6 +85,8 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     s.resource_timber = 3;                               // turn-in is offered
     cf::status_flags(s.state) |= cf::kStatusEmptyHanded; // the loose bone club too
     s.state.attached_rope_id = 4;                        // and letting go of the rope
+    sim->action_ropes.push_back(ActionRopeNet{});        // (the rope exists, or the tick lets it go)
+    sim->action_ropes.back().id = 4;
     sim->personal_island.active = 1;                     // and the war room
     sim->step();
     const std::vector<H> want = {
@@ -255,9 +260,13 @@ TEST(InteractPress, ResourceNodeReachAndCooldown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto sim = hooked_region();
-        const Vec3 node_pos{kQuietHubSpot.x, 0.0f, kQuietHubSpot.z};
+        // The player stands on the floor (or above it: the tick's mover keeps
+        // nobody below it); the node lies at the player minus the offset.
+        const float floor = sim->eval_support_floor_y(kQuietHubSpot.x, 80.0f, kQuietHubSpot.z);
+        const Vec3 player_pos{kQuietHubSpot.x, floor + std::max(c.offset.y, 0.0f), kQuietHubSpot.z};
+        const Vec3 node_pos = player_pos - c.offset;
         sim->island_nodes = {ResourceNodeNet{40, kNodeKindTimberGrove, node_pos, c.remaining_s}};
-        ArenaSim::CombatantSlot& s = press(*sim, 0, node_pos + c.offset);
+        ArenaSim::CombatantSlot& s = press(*sim, 0, player_pos);
         sim->step();
         EXPECT_EQ(s.resource_timber, c.taken ? 3 : 0);
         EXPECT_EQ(sim->harvests.size(), c.taken ? 1u : 0u);
@@ -305,7 +314,11 @@ TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     auto sim = hooked_region();
     g_hook.accept = H::SealedTomb;
     sim->sealed_tomb_a = "tomb";
-    const Vec3 tomb{0.0f, 0.0f, -8.35f};
+    // The tomb of a fixed arena other than the biome islands lies on the
+    // floor at (0, 0, -8.35); the players stand on the floor there.
+    sim->arena = ArenaId::EmptyCryptCell;
+    const Vec3 tomb{0.0f, sim->eval_support_floor_y(0.0f, 1.0f, -8.35f), -8.35f};
+    ASSERT_LE(std::fabs(tomb.y), 2.0f);
     ArenaSim::CombatantSlot& first = press(*sim, 2, tomb);
     ArenaSim::CombatantSlot& second = press(*sim, 5, tomb + Vec3{1.0f, 0.0f, 0.0f});
     first.tomb_eligible = 1;

@@ -1,0 +1,100 @@
+// One hub region with 96 occupied slots driven by scripted inputs: ticks per
+// second with every slot's input intake and per-slot tick, its share of the
+// 16.67 ms tick budget ("tick_share") and of the 3.2 ms full-hub target
+// ("hub_target_share"); and the snapshot build plus encode per viewer.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "server/sim/arena_sim.h"
+
+namespace {
+
+constexpr double kTickBudget_ms = 1000.0 / 60.0;
+constexpr double kFullHubTarget_ms = 3.2;
+
+tw::ClientInputMsg scripted_input(uint64_t p, uint32_t t) {
+    tw::ClientInputMsg m;
+    m.seq = t + 1;
+    const float a = static_cast<float>(t) * 0.02f + static_cast<float>(p);
+    m.move_forward = std::cos(a);
+    m.move_right = std::sin(a) * 0.5f;
+    m.yaw = tw::wrap_angle(a);
+    m.pitch = 0.1f;
+    if ((t + p) % 90 == 0) m.attack = static_cast<uint8_t>(1 + (p + t) % 5);
+    if ((t + p) % 150 == 7) m.parry = 1;
+    if ((t + p) % 200 == 11) m.buttons = 4;
+    return m;
+}
+
+std::unique_ptr<tw::ArenaSim> full_hub() {
+    auto sim = std::make_unique<tw::ArenaSim>();
+    for (uint64_t p = 1; p <= 96; ++p) sim->add_player(p, static_cast<tw::LoadoutId>(p % 5), "Bench", false);
+    return sim;
+}
+
+void BM_HubTick96ScriptedSlots(benchmark::State& state) {
+    auto sim = full_hub();
+    uint32_t t = 0;
+    for (; t < 120; ++t) {
+        for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
+        sim->step();
+    }
+    double physics_ms = 0.0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
+        sim->step();
+        physics_ms += sim->last_physics_ms;
+        ++t;
+        benchmark::DoNotOptimize(sim->tick);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double n = static_cast<double>(state.iterations());
+    const double tick_ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / n;
+    state.SetItemsProcessed(state.iterations());
+    state.counters["tick_us"] = tick_ms * 1000.0;
+    state.counters["ticks_per_s"] = 1000.0 / tick_ms;
+    state.counters["tick_share"] = tick_ms / kTickBudget_ms;
+    state.counters["hub_target_share"] = tick_ms / kFullHubTarget_ms;
+    state.counters["physics_us"] = physics_ms / n * 1000.0;
+}
+BENCHMARK(BM_HubTick96ScriptedSlots)->Unit(benchmark::kMicrosecond);
+
+// The per-slot ticks alone (stage 3 of the region step), all 96 slots.
+void BM_PerSlotTicks96(benchmark::State& state) {
+    auto sim = full_hub();
+    uint32_t t = 0;
+    for (auto _ : state) {
+        for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
+        for (int i = 0; i < tw::kCombatantSlotCount; ++i) sim->step_mover_and_combat(i);
+        ++t;
+    }
+    state.SetItemsProcessed(state.iterations() * 96);
+}
+BENCHMARK(BM_PerSlotTicks96)->Unit(benchmark::kMicrosecond);
+
+void BM_SnapshotBuildAndEncodePerViewer(benchmark::State& state) {
+    auto sim = full_hub();
+    for (uint32_t t = 0; t < 60; ++t) {
+        for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
+        sim->step();
+    }
+    tw::WorldSnapshotMsg scratch;
+    std::vector<uint8_t> buffer;
+    uint64_t v = 1;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bytes += sim->build_and_encode_snapshot(v, 64, scratch, buffer);
+        v = v % 96 + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SnapshotBuildAndEncodePerViewer)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

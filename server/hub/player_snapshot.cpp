@@ -1,0 +1,216 @@
+// Per-player snapshot assembly: the region builds the world around the
+// player's combatant; the hub overlays what only it knows: the region id, the
+// player's stores and classes (large blocks on their cadences), the tracked
+// goal, the crew, the outlaw roster and the nearest corpse loot.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "server/hub/interim_region_services.h"
+#include "server/hub/region_manager.h"
+#include "server/sim/slot_fields.h"
+
+namespace tw {
+
+namespace {
+
+constexpr uint8_t kLinkFlagInputGap = 0x08;
+constexpr uint8_t kLinkFlagStaleInput = 0x10;
+constexpr uint16_t kSandboxCosmetics = 0x010F;
+constexpr uint32_t kSandboxBling = 0x7FFF;
+constexpr uint32_t kVaultCadenceTicks = 6;
+constexpr uint32_t kClassCadenceTicks = 30;
+constexpr uint64_t kCorpseMinCap = 17;
+constexpr size_t kMaxCrewEntries = 8;
+
+const goals::GoalState* tracked_goal(const goals::GoalTracker& t) {
+    auto first_with = [&](uint32_t id) -> const goals::GoalState* {
+        for (const goals::GoalState& g : t.goals) {
+            if (g.goal_id == id) return &g;
+        }
+        return nullptr;
+    };
+    if (!t.goals.empty() && !t.pinned_goal_ids.empty()) {
+        for (uint32_t id : t.pinned_goal_ids) {
+            const goals::GoalState* g = first_with(id);
+            if (g != nullptr && (g->status == 2 || g->status == 5)) return g;
+        }
+    }
+    for (const goals::GoalState& g : t.goals) {
+        if (g.status == 2 || g.status == 5) return &g;
+    }
+    const goals::GoalState* last_done = nullptr;
+    for (const goals::GoalState& g : t.goals) {
+        if (g.status == 3) last_done = &g;
+    }
+    return last_done;
+}
+
+bool contains(const std::vector<uint64_t>& v, uint64_t id) { return std::find(v.begin(), v.end(), id) != v.end(); }
+
+}  // namespace
+
+WorldSnapshotMsg RegionManager::build_snapshot(uint64_t player_id, uint64_t cap) {
+    const uint64_t region_id = player_region(player_id);
+    const ArenaSim* region = region_sim(region_id);
+    if (region == nullptr) return WorldSnapshotMsg{};
+    WorldSnapshotMsg out = region->build_snapshot(player_id, static_cast<size_t>(cap));
+    overlay_snapshot(player_id, cap, region_id, *region, out);
+    return out;
+}
+
+size_t RegionManager::build_and_encode_snapshot(uint64_t player_id, uint64_t cap, std::vector<uint8_t>& buffer) {
+    const uint64_t region_id = player_region(player_id);
+    const ArenaSim* region = region_sim(region_id);
+    if (region == nullptr) return encode_snapshot(WorldSnapshotMsg{}, buffer);
+    region->build_snapshot_into(player_id, static_cast<size_t>(cap), snapshot_scratch);
+    overlay_snapshot(player_id, cap, region_id, *region, snapshot_scratch);
+    return encode_snapshot(snapshot_scratch, buffer);
+}
+
+void RegionManager::overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
+                                     WorldSnapshotMsg& out) {
+    out.region_id = region_id;
+    out.hub_value = 0;
+    out.status_bits = 0;
+    out.outlaw_pings = outlaw_roster;
+
+    PlayerSession* s = find_session(player_id);
+    if (s != nullptr) {
+        if (s->starved_hint != 0) out.status_bits |= kLinkFlagInputGap;
+        if (s->stale_hint != 0) out.status_bits |= kLinkFlagStaleInput;
+        out.unlocked_stratum = s->megadungeon_max_depth;
+        out.lift_stratum = s->megadungeon_depth;
+        out.blood_unsealed = s->blood_lever;
+        const bool sandbox_wardrobe = !s->vesk_backed && local_sandbox;
+        out.viewer_mask = sandbox_wardrobe ? kSandboxCosmetics : s->owned_cosmetics;
+        out.viewer_flags = sandbox_wardrobe ? kSandboxBling : s->owned_bling_mask;
+        out.viewer_value = s->wallet_gold;
+
+        // Tracked goal.
+        const goals::GoalState* g = tracked_goal(s->goal_tracker);
+        out.goal_id = g ? g->goal_id : 0;
+        out.goal_step = g ? (g->status == 3 ? g->step_count : g->step) : 0;
+        out.goal_step_count = g ? g->step_count : 0;
+        out.goal_status = g ? g->status : 0;
+        out.goal_ink_mask = g ? g->ink_mask : 1;
+
+        // Vault block: every 6th tick, or once after a change.
+        if (out.tick % kVaultCadenceTicks == 0 || s->vault_resend) {
+            out.vault_included = 1;
+            s->vault_resend = false;
+            out.armory_stands = s->armory_stands;
+            const size_t n = std::min(s->vault.size(), hub::kSessionVaultCap);
+            out.vault.assign(s->vault.begin(), s->vault.begin() + static_cast<std::ptrdiff_t>(n));
+        } else {
+            out.vault_included = 0;
+            out.vault.clear();
+            out.armory_stands = {};
+        }
+
+        // Class runtime.
+        uint8_t klass = 0, mask = 0;
+        bool flag = false;
+        float timer_s = 0.0f;
+        interim::export_player_class_runtime(region, player_id, klass, mask, flag, timer_s);
+        const size_t n_classes = s->custom_classes.size();
+        out.active_class = n_classes > klass
+                               ? klass
+                               : static_cast<uint8_t>(s->active_class % std::max<size_t>(n_classes, 1));
+        out.class_runtime_bits = static_cast<uint8_t>((flag ? 1 : 0) | ((mask & 0x3F) << 1));
+        const float tenths = std::ceil(timer_s * 10.0f);
+        out.class_runtime_tenths = std::isnan(tenths) ? 0 : static_cast<uint8_t>(std::clamp(tenths, 0.0f, 255.0f));
+        out.class_value = s->class_shift_count;
+        for (size_t i = 0; i < 3; ++i) out.class_slots[i] = s->class_slots[i];
+
+        // Custom-class block: every 30th tick, and while the resend countdown runs.
+        bool include_classes = false;
+        if (out.tick % kClassCadenceTicks == 0) {
+            include_classes = true;
+        } else {
+            include_classes = s->class_resend_countdown > 0;
+        }
+        if (s->class_resend_countdown > 0) --s->class_resend_countdown;
+        out.classes_included = include_classes ? 1 : 0;
+        if (include_classes) {
+            out.custom_classes = s->custom_classes;
+            out.active_class_actions = out.active_class < n_classes ? s->custom_classes[out.active_class].actions
+                                                                    : std::array<ActionSlotSpec, kClassActionCount>{};
+        } else {
+            out.custom_classes.clear();
+            out.active_class_actions = {};
+        }
+    }
+
+    // Crew roster, built even without a session of the viewer.
+    out.crew.clear();
+    auto pc = player_crews.find(player_id);
+    auto crew = pc == player_crews.end() ? crews.end() : crews.find(pc->second);
+    if (crew != crews.end()) {
+        for (uint64_t member : crew->second.members) {
+            if (out.crew.size() >= kMaxCrewEntries) break;
+            const PlayerSession* ms = find_session(member);
+            if (ms == nullptr) continue;
+            CrewMemberHudNet e{};
+            e.player_id = member;
+            e.region_id = ms->region_id;
+            e.in_viewer_region = ms->region_id == region_id ? 1 : 0;
+            e.is_leader = member == crew->second.leader ? 1 : 0;
+            std::snprintf(e.name, sizeof e.name, "%s", ms->display_name.c_str());
+            if (const ArenaSim* mr = region_sim(ms->region_id)) {
+                if (const CombatantState* c = mr->find_player_combatant(member)) {
+                    const float hp = std::isfinite(c->hp) ? std::round(c->hp) : 0.0f;
+                    e.health_pct = static_cast<uint8_t>(std::clamp(hp, 0.0f, 100.0f));
+                    e.combatant_code = c->missing_bones & 0x0FFF;
+                    e.position = mr->combatant_world_pos(*c);
+                    e.combatant_byte = sf::voice_speaking(*c);
+                }
+            }
+            out.crew.push_back(e);
+        }
+    }
+
+    // Corpse markers: full snapshots only, nearest first, at most 8.
+    out.loot_corpses.clear();
+    if (cap < kCorpseMinCap || loot_containers.empty()) return;
+    Vec3 viewer{};
+    if (const CombatantState* c = region.find_player_combatant(player_id)) viewer = region.combatant_world_pos(*c);
+    corpse_scratch_.clear();
+    for (const CorpseLootContainer& c : loot_containers) {
+        if (c.region_id != region_id || !(c.lifetime_s > 0.0f) || !contains(c.viewers, player_id)) continue;
+        uint8_t open = 0, tier = 0, per_player_bit = 0;
+        for (const CorpseLootSlot& slot : c.slots) {
+            if (slot.roll_id != 0) continue;
+            if (slot.per_player != 0) {
+                if (contains(slot.entitled, player_id) && !contains(slot.takers, player_id)) {
+                    ++open;
+                    per_player_bit = 1;
+                    tier = 3;
+                }
+            } else if ((slot.flags & 1) == 0) {
+                ++open;
+                const uint8_t t = (slot.item.category >= 1 && slot.item.category <= 3) ? 2 : 1;
+                tier = std::max(tier, t);
+            }
+        }
+        if (c.gold == 0 && open == 0) continue;
+        CorpseDist d{};
+        const Vec3 dp{c.position.x - viewer.x, c.position.y - viewer.y, c.position.z - viewer.z};
+        d.dist2 = dp.x * dp.x + dp.y * dp.y + dp.z * dp.z;
+        d.marker.container_id = c.id;
+        d.marker.position = c.position;
+        d.marker.gold = c.gold;
+        d.marker.claimable_slots = open;
+        d.marker.loot_flags = static_cast<uint8_t>(1 | (per_player_bit << 1) | (tier << 2));
+        corpse_scratch_.push_back(d);
+    }
+    std::sort(corpse_scratch_.begin(), corpse_scratch_.end(), [](const CorpseDist& a, const CorpseDist& b) {
+        if (a.dist2 != b.dist2) return a.dist2 < b.dist2;
+        return a.marker.container_id < b.marker.container_id;
+    });
+    const size_t n = std::min(corpse_scratch_.size(), kMaxLootCorpses);
+    out.loot_corpses.reserve(n);
+    for (size_t i = 0; i < n; ++i) out.loot_corpses.push_back(corpse_scratch_[i].marker);
+}
+
+}  // namespace tw

@@ -1,0 +1,261 @@
+// Phase 12 of the hub step: every hosted region is stepped once and its
+// per-tick outputs are drained right after, in a fixed order: quest
+// interactions, equips, class shifts, chest binds, hearth recalls, events,
+// then the drains of the later hub services.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "server/hub/interim_player_services.h"
+#include "server/hub/interim_region_services.h"
+#include "server/hub/region_manager.h"
+
+namespace tw {
+
+namespace {
+
+constexpr uint16_t kQuestItemDef = 61528;  // the expedition parchment that marks the Weaver's Crag
+constexpr CombatEventKind kQuestNoticeKind = static_cast<CombatEventKind>(115);
+constexpr Vec3 kQuestNpcMorrowPos{-56.2f, 34.0f, -23.2f};
+constexpr Vec3 kQuestNpcBriggsPos{2.8f, 0.8f, 66.5f};
+
+// Speakers of quest codes 1001..1011.
+constexpr const char* kQuestSpeakers[11] = {
+    "Cartographer Morrow", "Dockmaster Briggs", "", "", "", "", "", "", "Harbor Master Vance", "Rizezir Bones",
+    "Risen Ferryman",
+};
+const char* quest_speaker(uint32_t code) {
+    return (code >= 1001 && code <= 1011) ? kQuestSpeakers[code - 1001] : "";
+}
+
+// Chest names by hearth kind; any other kind is the crypt chest.
+const char* hearth_chest_name(HearthBindKind kind) {
+    switch (static_cast<uint8_t>(kind)) {
+        case 1: return "Fjord Port Inn Chest";
+        case 2: return "Pirate's Cove Smuggler Chest";
+        case 3: return "Personal Island Bunker Chest";
+        case 4: return "Argonaut Galley Cabin Chest";
+        default: return "Personal Crypt Chest";
+    }
+}
+
+uint64_t fnv1a64(const std::string& text) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+bool holds_quest_item(const ArenaSim& region, const RegionManager::PlayerSession& s) {
+    if (const auto* intake = region.find_player_intake(s.player_id)) {
+        for (const InventoryItem& it : *intake) {
+            if (it.category != 0 && it.itemDefId == kQuestItemDef) return true;
+        }
+    }
+    // The delivery queue holds what a full vault passed on; it is the player's too.
+    auto is_parchment = [](const InventoryItem& it) { return it.category != 0 && it.itemDefId == kQuestItemDef; };
+    return std::any_of(s.vault.begin(), s.vault.end(), is_parchment) ||
+           std::any_of(s.delivery_queue.begin(), s.delivery_queue.end(), is_parchment);
+}
+
+// Base build state of the player, else its live combatant; null without either.
+const CombatantState* build_state(const ArenaSim& region, uint64_t player_id) {
+    if (const CombatantState* base = region.find_player_base_build(player_id)) return base;
+    return region.find_player_combatant(player_id);
+}
+
+}  // namespace
+
+void RegionManager::step_region_loop(long long now) {
+    tick_physics_us = 0.0;
+    double sum_ms = 0.0;
+    for (auto& [region_id, sim] : regions) {
+        ArenaSim& region = *sim;
+        trace_step(101);
+        region.step();
+        sum_ms += region.last_physics_ms;
+        tick_physics_us = sum_ms * 1000.0;
+        peak_physics_step_ms = std::max(peak_physics_step_ms, region.last_physics_ms);
+
+        trace_step(102);
+        drain_quest_interactions(region_id, region, now);
+        trace_step(103);
+        drain_equips_and_class_shifts(region_id, region);
+        trace_step(104);
+        drain_chest_binds(region_id, region);
+        trace_step(105);
+        for (const ArenaSim::CompletedHearth& h : region.drain_completed_hearths()) hearth_recalls_.push_back(h.player_id);
+        trace_step(106);
+        forward_region_events(region_id, region);
+        trace_step(107);  // first rise arrives with the backend bridge
+        // The later drains belong to services not built yet. Their queues are
+        // emptied here so that they do not grow while nobody reads them.
+        trace_step(108);
+        region.drain_harvests();
+        region.drain_loot_notices();
+        region.drain_tomb_claims();
+        trace_step(109);
+        region.drain_trap_triggers();
+        trace_step(110);
+        region.drain_island_crimes();
+        region.drain_outlaw_deaths();
+        trace_step(111);
+        region.drain_starter_mine_breaches();
+        trace_step(112);
+        trace_step(113);
+        region.drain_fortress_plunders();
+    }
+}
+
+void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& region, long long now) {
+    (void)now;
+    auto extras = interim_extras.find(region_id);
+    if (extras == interim_extras.end() || extras->second.quest_interactions.empty()) return;
+    for (const interim::QuestInteractionEvent& q : interim::drain_quest_interactions(extras->second)) {
+        PlayerSession* s = find_session(q.player_id);
+        if (s == nullptr) continue;
+        const uint64_t subject = s->warrior_key.empty() ? q.player_id : fnv1a64(s->warrior_key);
+        auto notice = [&](const Vec3& pos, uint8_t value, const char* text) {
+            RegionEvent e{};
+            e.region_id = region_id;
+            e.event.tick = region.tick;
+            e.event.kind = kQuestNoticeKind;
+            e.event.actor_id = q.npc_id;
+            e.event.pos = pos;
+            e.event.detail = value;
+            e.event.value = 1.0f;
+            e.event.text = text;
+            events.push_back(std::move(e));
+        };
+        auto set_quest_pin = [&]() {
+            ActiveSeaChartPin pin{};
+            pin.active = 1;
+            pin.island_q = weavers_crag_quest_package().island.chart_q;
+            pin.island_r = weavers_crag_quest_package().island.chart_r;
+            pin.unlock_seed = "weavers-crag";
+            pin.chart_id = "quest-weavers-crag";
+            pin.max_players = 20;
+            s->sea_chart_pin = std::move(pin);
+        };
+        auto show_pin = [&]() {
+            const ActiveSeaChartPin& p = s->sea_chart_pin;
+            interim::set_player_chart_pin(region, q.player_id, true, p.tier, p.island_q, p.island_r);
+            if (ArenaSim* ocean = region_sim(kOceanRegionId)) {
+                interim::set_player_chart_pin(*ocean, q.player_id, true, p.tier, p.island_q, p.island_r);
+            }
+        };
+        // Goal events are counted by the goal system when it is built; until
+        // then an ingest reports no transition.
+        const bool transitions = false;
+        switch (q.code) {
+            case 1001: {
+                goals::activate_or_stage_goal(s->goal_tracker, 1);
+                if (!holds_quest_item(region, *s)) {
+                    const InventoryItem parchment{4, 1, 0, 1, kQuestItemDef, 0};
+                    if (!interim::push_player_intake_item(region, q.player_id, parchment)) {
+                        append_to_session_vault(*s, &region, parchment);
+                    }
+                }
+                set_quest_pin();
+                show_pin();
+                notice(kQuestNpcMorrowPos, 1, "Morrow: Take this chart! Dockmaster Briggs at the pier has a skiff.");
+                s->quest_speaker_id = q.npc_id;
+                s->quest_speaker_name = "Cartographer Morrow";
+                interim::enqueue_quest_sync_for_player(*this, q.player_id, true);
+                break;
+            }
+            case 1002: {
+                goals::activate_or_stage_goal(s->goal_tracker, 1);
+                s->starter_ship_granted = true;
+                if (s->sea_chart_pin.active == 0) set_quest_pin();
+                show_pin();
+                notice(kQuestNpcBriggsPos, 2,
+                       "Briggs: Your OarSkiff is moored beside the West Pier\xE2\x80\x94sail SSE (3,-4)!");
+                s->quest_speaker_id = q.npc_id;
+                s->quest_speaker_name = "Dockmaster Briggs";
+                interim::enqueue_quest_sync_for_player(*this, q.player_id, true);
+                break;
+            }
+            case 1006: {
+                for (goals::GoalState& g : s->goal_tracker.goals) {
+                    if (g.goal_id != 1 || g.status != 2) continue;
+                    if (subject != 0 && g.subject_keys.size() < 8 &&
+                        std::find(g.subject_keys.begin(), g.subject_keys.end(), subject) == g.subject_keys.end()) {
+                        g.subject_keys.push_back(subject);
+                    }
+                    g.ink_mask |= 2;
+                    break;
+                }
+                interim::enqueue_quest_sync_for_player(*this, q.player_id, false);
+                interim::emit_quest_state_vesk_sync(*this, *s);
+                notice(Vec3{}, 3, "Scout Pelleas marked secret fire-notes onto your Weaver's Crag Map!");
+                break;
+            }
+            case 1009:
+            case 1010:
+            case 1011:
+                s->quest_speaker_id = q.npc_id;
+                s->quest_speaker_name = quest_speaker(q.code);
+                interim::enqueue_quest_sync_for_player(*this, q.player_id, true);
+                break;
+            default:
+                break;
+        }
+        if (transitions) {
+            interim::emit_quest_state_vesk_sync(*this, *s);
+        }
+    }
+}
+
+void RegionManager::drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& region) {
+    for (const ArenaSim::CompletedEquip& e : region.drain_completed_equips()) {
+        PlayerSession* s = find_session(e.player_id);
+        if (s == nullptr || s->region_id != region_id) continue;
+        if (interim::player_has_merchant_test_gear(region, e.player_id)) continue;
+        const CombatantState* state = build_state(region, e.player_id);
+        if (state == nullptr) continue;
+        s->loadout = state->loadout;
+        interim::emit_vault_and_armory_sync(*this, *s);
+    }
+    for (const ArenaSim::CompletedClassShift& c : region.drain_completed_class_shifts()) {
+        PlayerSession* s = find_session(c.player_id);
+        if (s == nullptr || s->region_id != region_id) continue;
+        s->active_class = c.class_index;
+        ++s->class_shift_count;
+        s->class_resend_countdown = 3;
+        if (interim::player_has_merchant_test_gear(region, c.player_id)) continue;
+        const CombatantState* state = build_state(region, c.player_id);
+        if (state == nullptr) continue;
+        s->loadout = state->loadout;
+        interim::emit_vault_and_armory_sync(*this, *s);
+    }
+}
+
+void RegionManager::drain_chest_binds(uint64_t region_id, ArenaSim& region) {
+    for (const auto& [player_id, kind] : region.drain_chest_bind_interactions()) {
+        PlayerSession* s = find_session(player_id);
+        if (s == nullptr || s->region_id != region_id) continue;
+        interim::flush_intake_into_session_vault(*this, *s, region);
+        if (player_has_pending_trade_settle(player_id) || warrior_has_pending_trade_settle(s->warrior_key)) continue;
+        if (s->vesk_backed && !s->warrior_key.empty() && !local_sandbox && !s->hydrated) continue;
+        s->hearth_bind = kind;
+        s->vault_resend = true;
+        interim::set_player_hearth_bind(region, player_id, kind);
+        PlayerChatRelay line{};
+        line.player_id = player_id;
+        line.relay.channel = ChatChannel::System;
+        line.relay.text = std::string("Bound [H] Exit Chest to ") + hearth_chest_name(kind) + ".";
+        chat_relays.push_back(std::move(line));
+        interim::emit_vault_and_armory_sync(*this, *s);
+    }
+}
+
+void RegionManager::forward_region_events(uint64_t region_id, ArenaSim& region) {
+    std::vector<CombatEventMsg> drained = region.drain_events();
+    for (CombatEventMsg& e : drained) events.push_back(RegionEvent{region_id, std::move(e)});
+}
+
+}  // namespace tw

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "server/hub/interim_region_services.h"
+#include "server/hub/region_manager.h"
+#include "server/sim/slot_fields.h"
+
+namespace tw {
+namespace {
+
+using P = RegionManager::StepPhase;
+
+uint64_t join(RegionManager& hub, uint64_t id) {
+    const WelcomeMsg w = hub.add_player(id, 1, "Tester", true);
+    EXPECT_NE(w.skeleton_id, 0u);
+    return id;
+}
+
+// A backed session with a warrior key, as a verified ticket leaves it.
+RegionManager::PlayerSession& back(RegionManager& hub, uint64_t id, const char* key) {
+    RegionManager::PlayerSession& s = hub.sessions.at(id);
+    s.vesk_backed = true;
+    s.warrior_key = key;
+    return s;
+}
+
+TEST(HubStepOrder, PhasesAndRegionDrainsRunInOrderEveryTick) {
+    RegionManager hub(0);
+    hub.ensure_ocean_region();
+    std::vector<uint16_t> trace;
+    hub.step_trace_for_test = &trace;
+    std::vector<uint16_t> want;
+    for (uint16_t p = 1; p <= 11; ++p) want.push_back(p);
+    want.push_back(static_cast<uint16_t>(P::RegionLoop));
+    for (size_t r = 0; r < hub.regions.size(); ++r) {
+        for (uint16_t d = 101; d <= 113; ++d) want.push_back(d);
+    }
+    for (uint16_t p = 13; p <= 21; ++p) want.push_back(p);
+    for (int tick = 0; tick < 3; ++tick) {
+        trace.clear();
+        hub.step(1700000000);
+        EXPECT_EQ(trace, want) << "tick " << tick;
+    }
+    EXPECT_EQ(static_cast<uint16_t>(P::MeshOutbound), 21);
+}
+
+TEST(HubStepClock, AdvancesBySingleFloatSixtieth) {
+    RegionManager hub(0);
+    hub.step(0);
+    EXPECT_EQ(hub.hub_clock, static_cast<double>(0.016666668f));
+    EXPECT_EQ(hub.step_calls, 1u);
+}
+
+TEST(SessionUpkeep, OutlawExpiresEvenWhenItsRegionIsGone) {
+    RegionManager hub(0);
+    join(hub, 7);
+    RegionManager::PlayerSession& s = hub.sessions.at(7);
+    s.region_id = 999999;  // a region that does not exist
+    s.outlaw_level = 2;
+    s.outlaw_bounty = 50;
+    s.outlaw_expiry = 0.03;
+    hub.step(1);
+    EXPECT_EQ(s.outlaw_level, 2) << "not yet at 0.0167 s";
+    hub.step(1);
+    EXPECT_EQ(s.outlaw_level, 0);
+    EXPECT_EQ(s.outlaw_bounty, 0u);
+    EXPECT_EQ(s.outlaw_cleared_at, hub.hub_clock);
+    EXPECT_EQ(hub.outlaw_roster_counter, 0u) << "the expiry forced the roster rebuild in the same call";
+}
+
+TEST(SessionUpkeep, CryptFetchTimesOutAfterTenSecondsOfHubTime) {
+    RegionManager hub(0);
+    join(hub, 3);
+    RegionManager::PlayerSession& s = back(hub, 3, "w-3");
+    s.crypt_fetch_in_flight = true;
+    s.crypt_fetch_attempts = 1;
+    int calls = 0;
+    while (s.crypt_fetch_in_flight && calls < 1000) {
+        hub.step(1);
+        ++calls;
+    }
+    // 600 sixtieths in single precision reach 10.0 s on the 600th or 601st call.
+    EXPECT_GE(calls, 599);
+    EXPECT_LE(calls, 601);
+    EXPECT_TRUE(s.crypt_fetch_started);
+    // The refetch check of the same call already ran the new countdown down once.
+    EXPECT_FLOAT_EQ(s.crypt_refetch_countdown, 1.5f - 0.016666668f);
+}
+
+TEST(SessionUpkeep, DeferredBuildWaitsWhileBusyAndAppliesWhenIdle) {
+    RegionManager hub(0);
+    join(hub, 5);
+    RegionManager::PlayerSession& s = back(hub, 5, "w-5");
+    s.hydrated = true;
+    s.deferred_build_pending = true;
+    s.deferred_build_warrior_key = "w-5";
+    s.deferred_loadout = 3;
+    ArenaSim::CombatantSlot* slot = interim::player_slot(*hub.region_sim(1), 5);
+    ASSERT_NE(slot, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        slot->state.phase = static_cast<CombatPhase>(sf::kPhaseWindup);  // busy on every tick
+        hub.step(1);
+        ASSERT_TRUE(s.deferred_build_pending) << "a busy tick must not drop the backend build, tick " << i;
+        ASSERT_FALSE(s.build_applied);
+    }
+    slot->state.phase = static_cast<CombatPhase>(sf::kPhaseIdle);
+    hub.step(1);
+    EXPECT_FALSE(s.deferred_build_pending);
+    EXPECT_TRUE(s.build_applied);
+    EXPECT_EQ(s.loadout, 3);
+    EXPECT_EQ(s.synced_loadout, 3);
+    EXPECT_EQ(slot->authoritative_build_applied, 1);
+}
+
+TEST(SessionUpkeep, DeferredBuildWhoseApplyFailsIsRetriedAndOneForAnotherWarriorIsDropped) {
+    RegionManager hub(0);
+    join(hub, 5);
+    RegionManager::PlayerSession& s = back(hub, 5, "w-5");
+    s.deferred_build_pending = true;
+    s.deferred_build_warrior_key = "w-5";
+    s.deferred_loadout = 9;  // the combatant refuses it
+    for (int i = 0; i < 3; ++i) hub.step(1);
+    EXPECT_TRUE(s.deferred_build_pending);
+    s.deferred_build_warrior_key = "w-old";
+    hub.step(1);
+    EXPECT_FALSE(s.deferred_build_pending);
+    EXPECT_FALSE(s.build_applied);
+}
+
+TEST(SessionUpkeep, RefetchDuringTradeSettlementIsReArmedAndSentAfterIt) {
+    RegionManager hub(0);
+    join(hub, 9);
+    RegionManager::PlayerSession& s = back(hub, 9, "w-9");
+    s.crypt_fetch_attempts = 1;
+    s.crypt_refetch_countdown = 0.02f;
+    RegionManager::TradeSession trade{};
+    trade.warrior_key_b = "w-9";
+    trade.settlement_pending = 1;
+    hub.trade_sessions.push_back(trade);
+    hub.step(1);
+    hub.step(1);
+    EXPECT_TRUE(hub.crypt_fetch_requests.empty());
+    EXPECT_FLOAT_EQ(s.crypt_refetch_countdown, 1.5f) << "re-armed, not forgotten";
+    hub.trade_sessions.clear();
+    for (int i = 0; i < 95 && hub.crypt_fetch_requests.empty(); ++i) hub.step(1);
+    ASSERT_EQ(hub.crypt_fetch_requests.size(), 1u);
+    EXPECT_EQ(hub.crypt_fetch_requests[0].warrior_key, "w-9");
+    EXPECT_TRUE(s.crypt_fetch_in_flight);
+    EXPECT_EQ(s.crypt_fetch_attempts, 2);
+}
+
+TEST(SessionUpkeep, RefetchSkippedWhileAFetchIsInFlightIsNotReArmed) {
+    RegionManager hub(0);
+    join(hub, 9);
+    RegionManager::PlayerSession& s = back(hub, 9, "w-9");
+    s.crypt_fetch_in_flight = true;
+    s.crypt_refetch_countdown = 0.01f;
+    hub.step(1);
+    EXPECT_EQ(s.crypt_refetch_countdown, 0.0f);
+    EXPECT_TRUE(hub.crypt_fetch_requests.empty());
+}
+
+TEST(InputWatch, SilentSessionFirstCountedAtTickCountEleven) {
+    RegionManager hub(0);
+    join(hub, 4);
+    const RegionManager::PlayerSession& s = hub.sessions.at(4);
+    std::vector<uint32_t> counted_at;
+    for (int i = 0; i < 14; ++i) {
+        const uint64_t before = hub.starved_session_ticks;
+        const uint32_t tick_count = s.tick_count;
+        hub.step(1);
+        if (hub.starved_session_ticks != before) counted_at.push_back(tick_count);
+    }
+    EXPECT_EQ(counted_at, (std::vector<uint32_t>{11, 12, 13}));
+    EXPECT_EQ(s.starved_hint, 15);
+}
+
+TEST(InputWatch, InputsKeepTheStreakAtZeroAndStaleInputsRaiseTheHint) {
+    RegionManager hub(0);
+    join(hub, 4);
+    const RegionManager::PlayerSession& s = hub.sessions.at(4);
+    ClientInputMsg in{};
+    for (int i = 0; i < 20; ++i) {
+        in.seq = static_cast<uint32_t>(i + 1);
+        hub.apply_player_input(4, in);
+        hub.step(1);
+    }
+    EXPECT_EQ(hub.starved_session_ticks, 0u);
+    EXPECT_EQ(hub.accepted_inputs, 20u);
+    in.seq = 5;
+    for (int i = 0; i < 3; ++i) hub.apply_player_input(4, in);
+    EXPECT_EQ(hub.stale_inputs, 3u);
+    EXPECT_EQ(s.stale_count, 3);
+    EXPECT_EQ(s.stale_hint, 15) << "the third stale input in a row raises the hint";
+    in.seq = 0;
+    hub.apply_player_input(4, in);
+    EXPECT_EQ(hub.accepted_inputs, 21u) << "sequence 0 is always accepted";
+    in.region_id = 3;
+    hub.apply_player_input(4, in);
+    EXPECT_EQ(hub.stale_inputs, 4u) << "an input for another region is only counted";
+}
+
+TEST(RegionLoop, ForwardsEveryRegionEventInDrainedOrder) {
+    RegionManager hub(0);
+    ArenaSim& ocean = hub.ensure_ocean_region();
+    ArenaSim& home = *hub.region_sim(1);
+    home.drain_events();
+    ocean.drain_events();
+    hub.step(1);
+    hub.drain_events();
+    home.emit(static_cast<CombatEventKind>(9), 1, 2, Vec3{}, 0, 0.0f, "a");
+    home.emit(static_cast<CombatEventKind>(9), 3, 4, Vec3{}, 0, 0.0f, "b");
+    ocean.emit(static_cast<CombatEventKind>(9), 5, 6, Vec3{}, 0, 0.0f, "c");
+    hub.step(1);
+    std::vector<std::string> texts;
+    for (const RegionEvent& e : hub.drain_events()) {
+        if (e.event.text.size() == 1) texts.push_back(std::to_string(e.region_id) + e.event.text);
+    }
+    ASSERT_EQ(texts.size(), 3u);
+    const size_t a = std::find(texts.begin(), texts.end(), "1a") - texts.begin();
+    const size_t b = std::find(texts.begin(), texts.end(), "1b") - texts.begin();
+    EXPECT_LT(a, b);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "3c"), texts.end());
+    EXPECT_TRUE(hub.drain_events().empty()) << "a second drain in the same tick is empty";
+}
+
+TEST(RegionLoop, ClassShiftUpdatesSessionAndChestBindQueuesTheNotice) {
+    RegionManager hub(0);
+    join(hub, 2);
+    ArenaSim& home = *hub.region_sim(1);
+    home.completed_class_shifts.push_back(ArenaSim::CompletedClassShift{2, 4});
+    home.chest_bind_interactions.emplace_back(2, HearthBindKind::MidHillVault);
+    RegionManager::PlayerSession& s = hub.sessions.at(2);
+    s.class_resend_countdown = 0;
+    hub.step(1);
+    EXPECT_EQ(s.active_class, 4);
+    EXPECT_EQ(s.class_shift_count, 2u);
+    EXPECT_EQ(s.class_resend_countdown, 3);
+    const auto lines = hub.drain_chat_relays();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].relay.text, "Bound [H] Exit Chest to Personal Crypt Chest.");
+    EXPECT_EQ(lines[0].relay.channel, ChatChannel::System);
+}
+
+TEST(RegionLoop, QuestItemGivenOnceAndAFullVaultNeverGrowsPastItsCap) {
+    RegionManager hub(0);
+    join(hub, 2);
+    RegionManager::PlayerSession& s = hub.sessions.at(2);
+    ArenaSim& home = *hub.region_sim(1);
+    auto* intake = home.find_player_intake_mut(2);
+    ASSERT_NE(intake, nullptr);
+    intake->fill(InventoryItem{4, 2, 0, 1, 0xF02F, 0});  // a full intake
+    s.vault.assign(64, InventoryItem{1, 0, 0, 1, 0xF001, 0});
+    for (int i = 0; i < 2; ++i) {
+        hub.interim_extras[1].quest_interactions.push_back(interim::QuestInteractionEvent{2, 77, 1, 1001});
+        hub.step(1);
+    }
+    EXPECT_EQ(s.vault.size(), 64u);
+    size_t parchments = 0;
+    for (const InventoryItem& it : s.delivery_queue) parchments += it.itemDefId == 61528;
+    EXPECT_EQ(parchments, 1u) << "the parchment waits for the intake instead of overfilling the vault";
+    EXPECT_EQ(s.sea_chart_pin.chart_id, "quest-weavers-crag");
+    EXPECT_EQ(s.quest_speaker_name, "Cartographer Morrow");
+}
+
+}  // namespace
+}  // namespace tw

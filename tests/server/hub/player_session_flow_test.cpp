@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "server/hub/interim_ticket_verifier.h"
+#include "server/hub/player_join.h"
+#include "server/hub/region_manager.h"
+
+// Bytes live on the heap of the whole test program, for the flat-memory check.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+static size_t live_heap_bytes() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+#include <malloc.h>
+static size_t live_heap_bytes() { return mallinfo2().uordblks; }
+#endif
+
+namespace tw {
+namespace {
+
+VerifiedTicketClaims accept_ticket(std::string_view ticket, std::string_view) {
+    VerifiedTicketClaims c{};
+    c.valid = ticket.rfind("good:", 0) == 0;
+    c.sub = std::string(ticket.substr(ticket.find(':') + 1));
+    c.caps = 0x13;
+    c.crypt_region_id = 5;  // outside the crypt range: the hub allocates one
+    return c;
+}
+
+struct VerifierGuard {
+    VerifierGuard() { set_ticket_verifier_for_test(accept_ticket); }
+    ~VerifierGuard() { set_ticket_verifier_for_test(nullptr); }
+};
+
+ClientHelloMsg hello(const char* ticket, bool registered = false) {
+    ClientHelloMsg h{};
+    h.name = "Bones";
+    h.loadout = 2;
+    h.session_ticket = ticket;
+    h.registered = registered;
+    return h;
+}
+
+// Every per-player entry the hub and the hub region keep.
+size_t per_player_entries(RegionManager& hub, uint64_t id) {
+    ArenaSim& home = *hub.region_sim(1);
+    size_t n = hub.sessions.count(id) + hub.player_crews.count(id) + hub.whale_maw_returns.count(id) +
+               hub.whale_maw_ships.count(id) + hub.coastal_swimmer_positions.count(id) +
+               hub.crypt_lift_riders.count(id);
+    for (const auto& r : hub.crypt_fetch_requests) n += r.player_id == id;
+    for (const auto& q : hub.quest_syncs) n += q.player_id == id;
+    for (const auto& c : hub.chat_relays) n += c.player_id == id;
+    for (const auto& e : hub.private_events) n += e.player_id == id;
+    for (const auto& c : hub.loot_containers) {
+        for (uint64_t v : c.viewers) n += v == id;
+    }
+    for (const auto& [pid, pin] : home.chart_pins) n += pid == id;
+    n += home.find_player_combatant(id) != nullptr;
+    return n;
+}
+
+TEST(PlayerJoin, StarterContentAndWelcome) {
+    RegionManager hub(0);
+    hub.quest_goals_enabled = true;
+    const WelcomeMsg w = hub.add_player(11, 4, nullptr, true);
+    EXPECT_EQ(w.player_id, 11u);
+    EXPECT_EQ(w.region_id, 1u);
+    EXPECT_EQ(w.arrival_count, 1u);
+    EXPECT_NE(w.skeleton_id, 0u);
+    EXPECT_EQ(w.session_caps, 0);
+    const RegionManager::PlayerSession& s = hub.sessions.at(11);
+    EXPECT_EQ(s.display_name, "Argonaut");
+    EXPECT_EQ(s.vault.size(), 26u);
+    EXPECT_EQ(s.vault.back(), (InventoryItem{4, 8, 0, 3, 0xF035, 0}));
+    EXPECT_EQ(s.custom_classes.size(), 5u);
+    EXPECT_EQ(s.active_class, 4);
+    EXPECT_EQ(std::string(s.armory_stands[2].standName), "III. Gothic Knight");
+    EXPECT_EQ(s.session_key, hub.server_instance_id + ":11:0");
+    ASSERT_EQ(s.goal_tracker.goals.size(), 1u);
+    EXPECT_EQ(s.goal_tracker.pinned_goal_ids, (std::vector<uint32_t>{1}));
+    EXPECT_FALSE(s.starter_ship_granted);
+}
+
+TEST(PlayerJoin, FieldSackAndCrestRules) {
+    struct Case { std::array<uint8_t, 3> in; size_t n; std::array<uint8_t, 3> want; };
+    for (const Case& c : {Case{{3, 3, 1}, 4, {3, 255, 1}}, Case{{7, 8, 9}, 2, {0, 1, 255}}, Case{{0, 1, 2}, 5, {0, 1, 2}},
+                          Case{{9, 9, 9}, 1, {0, 255, 255}}}) {
+        std::array<uint8_t, 3> s = c.in;
+        sanitize_session_field_sack(s, c.n);
+        EXPECT_EQ(s, c.want);
+    }
+    EXPECT_EQ(default_crest_for_weapon(22), 11);
+    EXPECT_EQ(default_crest_for_weapon(24), 0);
+}
+
+TEST(PlayerIdentity, VerifiedTicketBacksTheSessionAndQueuesOneFetch) {
+    VerifierGuard guard;
+    RegionManager hub(0);
+    hub.ticket_secret = "s3cret";
+    hub.add_player(1, 1, nullptr, true);
+    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello("good:w-1"));
+    const RegionManager::PlayerSession& s = hub.sessions.at(1);
+    EXPECT_TRUE(s.vesk_backed);
+    EXPECT_EQ(s.warrior_key, "w-1");
+    EXPECT_EQ(s.session_caps, 0x03);
+    EXPECT_EQ(hub.player_session_caps(1), 0x03);
+    EXPECT_GE(s.personal_crypt_region, 10000u);
+    EXPECT_LE(s.personal_crypt_region, 99999u);
+    EXPECT_EQ(s.session_key, hub.server_instance_id + ":1:1");
+    EXPECT_EQ(s.loadout, 2);
+    EXPECT_EQ(hub.drain_crypt_fetch_requests().size(), 1u) << "the second hello queues no second fetch";
+}
+
+TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
+    VerifierGuard guard;
+    struct Case { const char* name; const char* secret; const char* ticket; bool registered; bool sandbox;
+                  bool backed; bool rejected; };
+    for (const Case& c : {
+             Case{"bad ticket", "s", "bad:w-2", true, false, false, true},
+             Case{"no ticket with secret", "s", "", true, false, false, false},
+             Case{"client flag, public server", "", "good:w-2", true, false, false, false},
+             Case{"client flag, local sandbox", "", "", true, true, true, false},
+         }) {
+        RegionManager hub(0);
+        hub.ticket_secret = c.secret;
+        hub.local_sandbox = c.sandbox;
+        hub.add_player(1, 1, nullptr, true);
+        hub.update_player_identity(1, hello(c.ticket, c.registered));
+        const RegionManager::PlayerSession& s = hub.sessions.at(1);
+        EXPECT_EQ(s.vesk_backed, c.backed) << c.name;
+        EXPECT_EQ(s.ticket_rejected, c.rejected) << c.name;
+        EXPECT_TRUE(s.warrior_key.empty()) << c.name;
+        EXPECT_EQ(s.session_caps, 0) << c.name;
+        EXPECT_TRUE(hub.crypt_fetch_requests.empty()) << c.name;
+        EXPECT_EQ(s.display_name, "Bones") << c.name;
+    }
+}
+
+TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultIsCapped) {
+    VerifierGuard guard;
+    RegionManager hub(0);
+    hub.ticket_secret = "s";
+    hub.add_player(1, 1, nullptr, true);
+    hub.update_player_identity(1, hello("good:w-1"));
+    const std::vector<InventoryItem> huge(500, InventoryItem{1, 0, 0, 1, 0xF001, 0});
+    hub.apply_authoritative_vesk_build(1, "w-other", 2, nullptr, &huge);
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    EXPECT_EQ(s.vault.size(), 26u);
+    EXPECT_FALSE(s.hydrated);
+    hub.apply_authoritative_vesk_build(1, "w-1", 2, nullptr, &huge);
+    EXPECT_EQ(s.vault.size(), 64u);
+    EXPECT_TRUE(s.hydrated);
+    EXPECT_TRUE(s.build_applied || s.deferred_build_pending) << "applied now or when the combatant is idle";
+}
+
+TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {
+    VerifierGuard guard;
+    RegionManager hub(0);
+    hub.ticket_secret = "s";
+    hub.add_player(1, 1, nullptr, true);
+    hub.update_player_identity(1, hello("good:w-1"));
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    hub.crews[7] = RegionManager::CrewGroup{7, 1, {1}};
+    hub.player_crews[1] = 7;
+    hub.whale_maw_returns[1] = Vec3{};
+    hub.loot_containers.push_back(RegionManager::CorpseLootContainer{});
+    hub.loot_containers.back().viewers = {1};
+    auto* intake = hub.region_sim(1)->find_player_intake_mut(1);
+    ASSERT_NE(intake, nullptr);
+    (*intake)[0] = InventoryItem{4, 3, 0, 1, 0xF030, 0};
+    hub.region_sim(1)->slots[0].since_combat_s = 100.0f;  // not in combat
+    for (auto& slot : hub.region_sim(1)->slots) {
+        if (slot.active && slot.state.player_id == 1) slot.since_combat_s = 100.0f;
+    }
+    ClientInputMsg in{};
+    for (uint32_t i = 1; i <= 30; ++i) {
+        in.seq = i;
+        hub.apply_player_input(1, in);
+        hub.step(1);
+        std::vector<uint8_t> buf;
+        hub.build_and_encode_snapshot(1, 64, buf);
+    }
+    ASSERT_GT(per_player_entries(hub, 1), 0u);
+    s.delivery_queue.push_back(InventoryItem{4, 2, 0, 1, 0xF02F, 0});
+    hub.drain_sync_events();
+    hub.remove_player(1);
+    EXPECT_EQ(per_player_entries(hub, 1), 0u);
+    EXPECT_TRUE(hub.crews.empty());
+    ASSERT_EQ(hub.offline_warrior_intake.count("w-1"), 1u) << "waiting deliveries are kept for the warrior";
+    EXPECT_EQ(hub.offline_warrior_intake.at("w-1").size(), 1u);
+    EXPECT_EQ(hub.drain_sync_events().size(), 1u) << "the banked intake reaches the backend as a vault sync";
+}
+
+TEST(PlayerLeave, TwoHundredJoinsAndLeavesKeepMemoryFlat) {
+    RegionManager hub(0);
+    ClientInputMsg in{};
+    std::vector<uint8_t> buf;
+    auto cycle = [&](uint64_t id) {
+        hub.add_player(id, 1, nullptr, true);
+        hub.update_player_identity(id, hello(""));
+        in.seq = 1;
+        hub.apply_player_input(id, in);
+        hub.step(1);
+        hub.build_and_encode_snapshot(id, 64, buf);
+        hub.drain_events();
+        hub.drain_quest_syncs();
+        hub.drain_chat_relays();
+        hub.remove_player(id);
+    };
+    for (uint64_t id = 1; id <= 30; ++id) cycle(id);  // warm: buffers and tables reach their size
+    const size_t live_before = live_heap_bytes();
+    const size_t sessions_bucket = hub.sessions.bucket_count();
+    for (uint64_t id = 1000; id < 1200; ++id) cycle(id);
+    EXPECT_EQ(live_heap_bytes(), live_before) << "live heap bytes after 200 joins and leaves";
+    EXPECT_TRUE(hub.sessions.empty());
+    EXPECT_EQ(hub.sessions.bucket_count(), sessions_bucket);
+    EXPECT_EQ(hub.region_sim(1)->player_count(), 0);
+}
+
+}  // namespace
+}  // namespace tw

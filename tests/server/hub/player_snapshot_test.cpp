@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "server/hub/region_manager.h"
+
+namespace tw {
+namespace {
+
+struct SnapshotFixture : ::testing::Test {
+    RegionManager hub{0};
+    ArenaSim* home = nullptr;
+    RegionManager::PlayerSession* s = nullptr;
+    void SetUp() override {
+        ASSERT_NE(hub.add_player(1, 1, "Viewer", true).skeleton_id, 0u);
+        home = hub.region_sim(1);
+        s = &hub.sessions.at(1);
+    }
+    WorldSnapshotMsg at_tick(uint32_t tick, uint64_t cap = 64) {
+        home->tick = tick;
+        return hub.build_snapshot(1, cap);
+    }
+    Vec3 viewer_pos() { return home->combatant_world_pos(*home->find_player_combatant(1)); }
+    void add_container(uint32_t id, float dx, uint16_t gold, uint64_t region = 1) {
+        RegionManager::CorpseLootContainer c{};
+        c.id = id;
+        c.region_id = region;
+        const Vec3 p = viewer_pos();
+        c.position = Vec3{p.x + dx, p.y, p.z};
+        c.gold = gold;
+        c.viewers = {1};
+        hub.loot_containers.push_back(c);
+    }
+};
+
+TEST_F(SnapshotFixture, VaultBlockOnEverySixthTickOrResendAndAtMost64Items) {
+    struct Case { uint32_t tick; bool resend; uint8_t want; };
+    s->vault.assign(70, InventoryItem{1, 0, 0, 1, 0xF001, 0});
+    for (const Case& c : {Case{12, false, 1}, Case{13, false, 0}, Case{13, true, 1}, Case{0, false, 1},
+                          Case{17, false, 0}}) {
+        s->vault_resend = c.resend;
+        const WorldSnapshotMsg m = at_tick(c.tick);
+        EXPECT_EQ(m.vault_included, c.want) << "tick " << c.tick << " resend " << c.resend;
+        EXPECT_EQ(m.vault.size(), c.want ? 64u : 0u) << "tick " << c.tick;
+        EXPECT_FALSE(s->vault_resend) << "the flag is cleared once the block went out";
+        if (c.want) EXPECT_EQ(m.armory_stands, s->armory_stands);
+        else EXPECT_EQ(m.armory_stands, (std::array<SavedBuildConfig, kArmoryStandCount>{}));
+    }
+}
+
+TEST_F(SnapshotFixture, NewSessionCarriesBothBlocksFirst) {
+    const WorldSnapshotMsg m = at_tick(7);
+    EXPECT_EQ(m.vault_included, 1);
+    EXPECT_EQ(m.vault.size(), 26u);
+    EXPECT_EQ(m.classes_included, 1);
+    EXPECT_EQ(m.custom_classes.size(), 5u);
+}
+
+TEST_F(SnapshotFixture, ClassBlockOnEveryThirtiethTickPlusThreeResends) {
+    // A fresh session resends three times; then only ticks that are multiples of 30.
+    std::vector<uint32_t> included;
+    for (uint32_t tick = 1; tick <= 61; ++tick) {
+        if (at_tick(tick).classes_included) included.push_back(tick);
+    }
+    EXPECT_EQ(included, (std::vector<uint32_t>{1, 2, 3, 30, 60}));
+    EXPECT_EQ(s->class_resend_countdown, 0);
+    s->class_resend_countdown = 3;  // a class change
+    EXPECT_EQ(at_tick(29).classes_included, 1);
+    EXPECT_EQ(at_tick(30).classes_included, 1);
+    EXPECT_EQ(s->class_resend_countdown, 1) << "the cadence tick uses up a resend too";
+    EXPECT_EQ(at_tick(31).classes_included, 1);
+    EXPECT_EQ(at_tick(32).classes_included, 0);
+    const WorldSnapshotMsg without = at_tick(33);
+    EXPECT_TRUE(without.custom_classes.empty());
+}
+
+TEST_F(SnapshotFixture, CorpseMarkersNeedCap17AndAreNearestFirstAtMostEight) {
+    for (uint32_t id = 20; id >= 11; --id) add_container(id, static_cast<float>(id % 5), 5);
+    add_container(30, 0.5f, 0);        // no gold and no open slot: not shown
+    add_container(31, 0.5f, 9, 3);     // another region
+    hub.loot_containers.back().region_id = 3;
+    EXPECT_TRUE(at_tick(1, 16).loot_corpses.empty()) << "reduced snapshots leave corpses out";
+    const WorldSnapshotMsg m = at_tick(1, 17);
+    ASSERT_EQ(m.loot_corpses.size(), 8u);
+    std::vector<uint32_t> ids;
+    for (const LootCorpseSummaryNet& c : m.loot_corpses) ids.push_back(c.container_id);
+    // Distances 0,0,1,1,2,2,3,3,4,4 for ids 15,20,11,16,12,17,13,18,14,19; ties by id.
+    EXPECT_EQ(ids, (std::vector<uint32_t>{15, 20, 11, 16, 12, 17, 13, 18}));
+    EXPECT_EQ(m.loot_corpses[0].loot_flags, 1);
+    EXPECT_EQ(m.loot_corpses[0].claimable_slots, 0);
+}
+
+TEST_F(SnapshotFixture, CorpseSlotsOpenToTheViewerSetTierAndCount) {
+    add_container(40, 1.0f, 0);
+    RegionManager::CorpseLootSlot mine{};
+    mine.per_player = 1;
+    mine.entitled = {1, 2};
+    mine.item.category = 4;
+    RegionManager::CorpseLootSlot shared_gear{};
+    shared_gear.item.category = 1;
+    RegionManager::CorpseLootSlot rolled{};
+    rolled.roll_id = 5;
+    hub.loot_containers.back().slots = {mine, shared_gear, rolled};
+    WorldSnapshotMsg m = at_tick(1);
+    ASSERT_EQ(m.loot_corpses.size(), 1u);
+    EXPECT_EQ(m.loot_corpses[0].claimable_slots, 2);
+    EXPECT_EQ(m.loot_corpses[0].loot_flags, 1 | 2 | (3 << 2));
+    hub.loot_containers.back().slots[0].takers = {1};
+    hub.loot_containers.back().slots[1].flags = 1;
+    EXPECT_TRUE(at_tick(1).loot_corpses.empty()) << "gold 0 and nothing left for the viewer";
+}
+
+TEST_F(SnapshotFixture, SandboxWardrobeLinkFlagsAndTrackedGoal) {
+    hub.local_sandbox = true;
+    s->starved_hint = 3;
+    WorldSnapshotMsg m = at_tick(1);
+    EXPECT_EQ(m.viewer_mask, 0x10F);
+    EXPECT_EQ(m.viewer_flags, 0x7FFFu);
+    EXPECT_EQ(m.status_bits, 0x08);
+    EXPECT_EQ(m.region_id, 1u);
+    EXPECT_EQ(m.goal_id, 0u);
+    EXPECT_EQ(m.goal_ink_mask, 1);
+    s->goal_tracker.goals.push_back(goals::GoalState{4, 3, 1, 3, 2, 0, {}});
+    m = at_tick(1);
+    EXPECT_EQ(m.goal_id, 4u);
+    EXPECT_EQ(m.goal_step, 3) << "a completed goal shows its last step";
+}
+
+TEST_F(SnapshotFixture, MissingRegionGivesTheEmptySnapshotAndEncodingMatches) {
+    std::vector<uint8_t> buffer;
+    const size_t n = hub.build_and_encode_snapshot(1, 64, buffer);
+    home->tick = 0;  // same tick as the encode
+    (void)n;
+    s->region_id = 424242;
+    EXPECT_EQ(hub.build_snapshot(1, 64), WorldSnapshotMsg{});
+    s->region_id = 1;
+    s->vault_resend = true;
+    s->class_resend_countdown = 3;
+    const WorldSnapshotMsg direct = at_tick(5);
+    s->vault_resend = true;
+    s->class_resend_countdown = 3;
+    const size_t len = hub.build_and_encode_snapshot(1, 64, buffer);
+    const std::vector<uint8_t> want = serialize_snapshot(direct);
+    ASSERT_EQ(len, want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), buffer.begin()));
+}
+
+TEST_F(SnapshotFixture, CrewRosterSkipsMembersWithoutSessionAndStopsAtEight) {
+    RegionManager::CrewGroup crew{};
+    crew.id = 1;
+    crew.leader = 1;
+    crew.members = {1, 99};  // 99 has no session
+    for (uint64_t id = 2; id <= 11; ++id) {
+        hub.add_player(id, 1, "Mate", true);
+        crew.members.push_back(id);
+    }
+    hub.crews[1] = crew;
+    hub.player_crews[1] = 1;
+    const WorldSnapshotMsg m = at_tick(1);
+    ASSERT_EQ(m.crew.size(), 8u);
+    EXPECT_EQ(m.crew[0].player_id, 1u);
+    EXPECT_EQ(m.crew[0].is_leader, 1);
+    EXPECT_EQ(m.crew[1].player_id, 2u);
+    EXPECT_EQ(m.crew[1].in_viewer_region, 1);
+    EXPECT_STREQ(m.crew[1].name, "Mate");
+}
+
+}  // namespace
+}  // namespace tw
