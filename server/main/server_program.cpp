@@ -58,7 +58,7 @@ struct Server {
     bool ws_started = false;
     RtcServer rtc;
     bool rtc_started = false;
-    interim::HubServices hub;
+    RegionManager hub;
     interim::VeskSyncWorker sync;
     std::unordered_map<ENetPeer*, uint64_t> enet_players;
     std::unordered_map<uint32_t, uint64_t> ws_players;
@@ -67,7 +67,6 @@ struct Server {
     bool had_player = false;
     std::vector<WsEvent> ws_events;
     std::vector<RtcEvent> rtc_events;
-    WorldSnapshotMsg snapshot;          // reused for every viewer
     std::vector<uint8_t> snapshot_buf;  // reused encode buffer
     TickSchedule schedule;
     TickTimeHistogram tick_times;
@@ -81,6 +80,8 @@ struct Server {
     void dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms);
     void run_tick(int64_t t_tick);
     void send_snapshots();
+    void deliver_hub_output();
+    void pump_backend_without_worker();
     void shut_down_transports();
 };
 
@@ -176,7 +177,7 @@ template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
 void decode_and_act(Server& s, uint64_t player, const uint8_t* data, size_t len) {
     Msg m{};
     if (!Decode(data, len, m)) return;
-    s.hub.act_on(player, m);
+    interim::act_on(s.hub, player, m);
 }
 
 using DispatchFn = void (*)(Server&, uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms);
@@ -192,9 +193,9 @@ void on_admin(Server& s, uint64_t player, const uint8_t* data, size_t len, uint1
     AdminTuningMsg m{};
     if (!deserialize_admin(data, len, m)) return;
     uint64_t region = 1;
-    if (!s.hub.apply_admin(player, m, region)) return;
+    if (!interim::apply_admin(s.hub, player, m, region)) return;
     if (m.command == 5 || m.command == 6 || m.command == 7) return;
-    const ArenaSim* sim = s.hub.manager().region_sim(region);
+    const ArenaSim* sim = s.hub.region_sim(region);
     if (!sim) return;
     m.command = 0;
     m.tuning = sim->tuning;
@@ -220,7 +221,7 @@ void on_voice(Server& s, uint64_t player, const uint8_t* data, size_t len, uint1
     VoiceFrameMsg m{};
     if (!deserialize_voice_frame(data, len, m)) return;
     const uint64_t now_ms = static_cast<uint64_t>(now_ns() / 1'000'000);
-    for (const auto& [listener, frame] : s.hub.route_voice_frame(player, m, now_ms)) {
+    for (const auto& [listener, frame] : interim::route_voice_frame(s.hub, player, m, now_ms)) {
         const std::vector<uint8_t> bytes = serialize_voice_frame(frame);
         bool sent = false;
         for (const auto& [peer, id] : s.enet_players) {
@@ -244,11 +245,11 @@ void on_crew(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16
     CrewActionMsg m{};
     if (!deserialize_crew_action(data, len, m)) return;
     std::string reply;
-    if (!s.hub.handle_crew_action(player, m, reply)) return;
+    if (!interim::handle_crew_action(s.hub, player, m, reply)) return;
     CrewActionMsg r{};
     r.action = static_cast<CrewActionKind>(4);
     r.code = reply;
-    r.crew_id = s.hub.player_crew_id(player);
+    r.crew_id = interim::player_crew_id(s.hub, player);
     r.region_id = s.hub.player_region(player);
     s.send_to_player(player, serialize_crew_action(r));
 }
@@ -379,25 +380,70 @@ void Server::service_network() {
 
 void Server::send_snapshots() {
     for (const auto& [peer, player] : enet_players) {
-        hub.build_snapshot(player, kMaxSnapshotCombatants, snapshot);
-        const size_t n = encode_snapshot(snapshot, snapshot_buf);
+        const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
         enet_send(peer, kChannelSnapshots, snapshot_buf.data(), n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     }
     enet_host_flush(host);
     if (!ws_started) return;
     // WebSocket clients get every second tick (30 Hz); a backed-up socket skips it.
-    if (hub.hub_tick() % 2 != 0) return;
+    if (interim::hub_tick(hub) % 2 != 0) return;
     for (const auto& [conn, player] : ws_players) {
-        hub.build_snapshot(player, kMaxSnapshotCombatants, snapshot);
-        const size_t n = encode_snapshot(snapshot, snapshot_buf);
+        const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
         ws.send_unreliable_binary(conn, snapshot_buf.data(), n);
     }
 }
 
+// Without a running sync worker the backend requests are refused at once, so
+// the hub never waits on an answer that cannot come and no queue grows.
+void Server::pump_backend_without_worker() {
+    for (const RegionManager::CryptFetchRequest& r : hub.drain_crypt_fetch_requests()) {
+        hub.note_crypt_fetch_failed(r.player_id, r.warrior_key);
+    }
+    for (const RegionManager::TombLookupRequest& r : hub.drain_tomb_lookup_requests()) {
+        hub.note_tomb_lookup_failed(r.region_id);
+    }
+}
+
+void Server::deliver_hub_output() {
+    // Durable requests have nowhere to go without a backend: dropped, as the
+    // server keeps no durable history of its own.
+    hub.drain_plunder_deliver_requests();
+    hub.drain_plunder_sink_requests();
+    hub.drain_sync_events();
+    for (const RegionTransfer& t : hub.drain_transfers()) {
+        WelcomeMsg w;
+        w.player_id = t.player_id;
+        w.region_id = t.to_region;
+        w.arrival_count = t.move_seq;
+        w.skeleton_id = t.entity_id;
+        w.tuning = t.tuning;
+        w.anatomy = t.anatomy;
+        w.procgen = t.procgen;
+        w.sandbox = hub.local_sandbox;
+        w.session_caps = hub.player_session_caps(t.player_id);
+        send_to_player(t.player_id, serialize_welcome(w));
+        const ArenaSim* region = hub.region_sim(t.to_region);
+        std::printf("[server] player %llu moved region %llu -> %llu (arena=%u, eid=%llu)\n",
+                    static_cast<unsigned long long>(t.player_id), static_cast<unsigned long long>(t.from_region),
+                    static_cast<unsigned long long>(t.to_region),
+                    region ? static_cast<unsigned>(region->arena) : 0u, static_cast<unsigned long long>(t.entity_id));
+        std::fflush(stdout);
+    }
+    for (const RegionEvent& e : hub.drain_events()) broadcast_to_region(e.region_id, serialize_event(e.event));
+    for (const RegionManager::PlayerPrivateEvent& e : hub.drain_private_events()) {
+        send_to_player(e.player_id, serialize_event(e.event));
+    }
+    for (const RegionManager::PlayerChatRelay& c : hub.drain_chat_relays()) {
+        send_to_player(c.player_id, serialize_chat_relay(c.relay));
+    }
+    // Quest syncs need the quest subsystem's message builder; until it exists they are dropped.
+    hub.drain_quest_syncs();
+}
+
 void Server::run_tick(int64_t t_tick) {
-    hub.step();
-    for (const auto& [region, ev] : hub.drain_events()) broadcast_to_region(region, serialize_event(ev));
-    for (const auto& [player, ev] : hub.drain_private_events()) send_to_player(player, serialize_event(ev));
+    if (!sync.running.load(std::memory_order_acquire)) pump_backend_without_worker();
+    hub.step(0);
+    deliver_hub_output();
     send_snapshots();
     const int64_t t_end = now_ns();
     record_tick_time(tick_times, (t_end - t_tick) / 1000);
@@ -419,8 +465,8 @@ bool start_sync_worker(Server& s) {
     if (url && secret) {
         for (int attempt = 0; attempt < 20; ++attempt) {
             if (s.sync.start(c.vesk_api_url, c.internal_secret, c.spool_path)) {
-                s.hub.manager().vesk_sync_enabled = true;
-                s.hub.manager().vesk_settlement_enabled = true;
+                s.hub.vesk_sync_enabled = true;
+                s.hub.vesk_settlement_enabled = true;
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -481,7 +527,7 @@ int run_server(const ServerConfig& cfg) {
     }
     if (!cfg.local_sandbox && s.ws_started && cfg.rtc_port != 0) s.rtc_started = s.rtc.start(cfg.rtc_port, cfg.public_ip);
 
-    RegionManager& m = s.hub.manager();
+    RegionManager& m = s.hub;
     if (cfg.max_mercs_per_human != 0) m.max_mercs_per_human = static_cast<uint32_t>(cfg.max_mercs_per_human);
     m.siege_settings.window_mode = cfg.siege_window_mode;
     m.siege_settings.max_attackers = cfg.siege_max_attackers;
@@ -537,7 +583,7 @@ int run_server(const ServerConfig& cfg) {
         s.run_tick(t);
     }
 
-    std::printf("[server] shutting down at tick %u (peak Box3D step: %.3f ms)\n", s.hub.hub_tick(),
+    std::printf("[server] shutting down at tick %u (peak Box3D step: %.3f ms)\n", interim::hub_tick(s.hub),
                 m.peak_physics_step_ms);
     std::printf("[server] tick time p50 %.3f ms, p99 %.3f ms, max %.3f ms over %llu tick(s) (budget 16.667 ms); "
                 "%llu overrun(s), %llu catch-up clamp(s)\n",
