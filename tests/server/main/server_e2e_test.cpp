@@ -224,6 +224,33 @@ TEST(ServerEndToEnd, SigtermExitsZeroWithTheShutdownLine) {
     EXPECT_EQ(srv.err(), "");
 }
 
+TEST(ServerEndToEnd, FullRegionRefusesWithReasons) {
+    // More bots than the hub region has slots: every newcomer is refused.
+    const uint16_t port = find_free_port_pair();
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--bots", "120"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port, 120), 30000)) << srv.out() << srv.err();
+    EnetClient e;
+    ASSERT_TRUE(e.connect("127.0.0.1", port, 5000));
+    for (int i = 0; i < 300 && !e.report.closed; ++i) e.service(10);
+    EXPECT_TRUE(e.report.closed);
+    EXPECT_EQ(e.report.welcomes, 0u);
+    WsClient w;
+    ASSERT_TRUE(w.connect("127.0.0.1", static_cast<uint16_t>(port + 1), 5000));
+    for (int i = 0; i < 300 && !w.report.closed; ++i) w.service(10);
+    // Not silence: a close frame that says why.
+    EXPECT_TRUE(w.report.closed);
+    EXPECT_EQ(w.report.close_code, 1013);
+    EXPECT_EQ(w.report.close_reason, "region full");
+    EXPECT_EQ(w.report.welcomes, 0u);
+    const std::string out = srv.out();
+    EXPECT_NE(out.find("[server] UDP peer rejected (region full)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[server] Web peer rejected (region full)\n"), std::string::npos) << out;
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+    EXPECT_EQ(srv.status, 0);
+}
+
 TEST(ServerEndToEnd, ExitWhenEmptyWithoutAnyClientAfterTenSeconds) {
     const uint16_t port = find_free_port_pair();
     ServerProcess srv;
