@@ -372,6 +372,20 @@ void WsServer::flush(ClientConn& c) {
     }
 }
 
+// Sends what the socket takes at once; an error other than would-block closes the connection.
+size_t WsServer::send_now(ClientConn& c, const std::vector<uint8_t>& frame) {
+    size_t sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = send(c.fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) { sent += static_cast<size_t>(n); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        c.closed = true;
+        break;
+    }
+    return sent;
+}
+
 WsServer::ClientConn* WsServer::find_open(uint32_t conn_id) {
     for (ClientConn& c : clients_) {
         if (c.id == conn_id && c.upgraded && !c.closed && !c.close_after_flush) return &c;
@@ -385,15 +399,8 @@ void WsServer::queue_reliable(ClientConn& c, const std::vector<uint8_t>& frame) 
         c.send_queue.insert(c.send_queue.end(), frame.begin(), frame.end());
         return;
     }
-    size_t sent = 0;
-    while (sent < frame.size()) {
-        const ssize_t n = send(c.fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) { sent += static_cast<size_t>(n); continue; }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        c.closed = true;
-        return;
-    }
+    const size_t sent = send_now(c, frame);
+    if (c.closed) return;
     c.send_queue.insert(c.send_queue.end(), frame.begin() + static_cast<std::ptrdiff_t>(sent), frame.end());
 }
 
@@ -407,15 +414,8 @@ void WsServer::send_unreliable_binary(uint32_t conn_id, const uint8_t* data, siz
     ClientConn* c = find_open(conn_id);
     if (!c || !c->send_queue.empty()) return;  // backed up: this message is skipped
     const std::vector<uint8_t> frame = build_ws_frame(2, data, len);
-    size_t sent = 0;
-    while (sent < frame.size()) {
-        const ssize_t n = send(c->fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) { sent += static_cast<size_t>(n); continue; }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        c->closed = true;
-        return;
-    }
+    const size_t sent = send_now(*c, frame);
+    if (c->closed) return;
     // Nothing sent: dropped. Part of it sent: the rest must follow, or the stream breaks.
     if (sent > 0) c->send_queue.insert(c->send_queue.end(), frame.begin() + static_cast<std::ptrdiff_t>(sent), frame.end());
 }

@@ -94,6 +94,7 @@ private:
     void frame_step(ClientConn& c, std::vector<WsEvent>& events);
     void flush(ClientConn& c);
     void queue_reliable(ClientConn& c, const std::vector<uint8_t>& frame);
+    size_t send_now(ClientConn& c, const std::vector<uint8_t>& frame);
     ClientConn* find_open(uint32_t conn_id);
     void answer_refusal(ClientConn& c, int status, const char* reason);
 
