@@ -22,11 +22,11 @@ tck=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$pid/status"; }
 rss_start=$(rss_kb); cpu0=$(cpu_ticks); t0=$(date +%s.%N)
-"$dir/tw_test_client" --port "$port" --clients "$clients" --seconds "$secs" | tail -1
+"$dir/tw_test_client" --port "$port" --clients "$clients" --seconds "$secs" | tail -1 || true  # a refused client is reported, not fatal
 rss_end=$(rss_kb); cpu1=$(cpu_ticks); t1=$(date +%s.%N)
 kill -TERM "$pid"; wait "$pid" || true
 trap - EXIT
-grep -E "shutting down|tick time" "$log"
+grep -E "shutting down|tick time|snapshot time" "$log"
 awk -v c0="$cpu0" -v c1="$cpu1" -v t0="$t0" -v t1="$t1" -v tck="$tck" -v r0="$rss_start" -v r1="$rss_end" 'BEGIN {
   printf "[load] server CPU %.1f%% of one core over %.1f s; RSS %.1f MiB at start, %.1f MiB at end\n",
          100 * (c1 - c0) / tck / (t1 - t0), t1 - t0, r0 / 1024, r1 / 1024 }'

@@ -70,6 +70,7 @@ struct Server {
     std::vector<uint8_t> snapshot_buf;  // reused encode buffer
     TickSchedule schedule;
     TickTimeHistogram tick_times;
+    TickTimeHistogram snapshot_times;  // the snapshot part of each tick
 
     void send_to_player(uint64_t player, const std::vector<uint8_t>& msg);
     void broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg);
@@ -444,8 +445,10 @@ void Server::run_tick(int64_t t_tick) {
     if (!sync.running.load(std::memory_order_acquire)) pump_backend_without_worker();
     hub.step(0);
     deliver_hub_output();
+    const int64_t t_snapshots = now_ns();
     send_snapshots();
     const int64_t t_end = now_ns();
+    record_tick_time(snapshot_times, (t_end - t_snapshots) / 1000);
     record_tick_time(tick_times, (t_end - t_tick) / 1000);
     finish_tick(schedule, t_tick, t_end);
 }
@@ -591,6 +594,9 @@ int run_server(const ServerConfig& cfg) {
                 static_cast<double>(tick_time_quantile_us(s.tick_times, 0.99)) / 1000.0,
                 static_cast<double>(s.tick_times.max_us) / 1000.0, static_cast<unsigned long long>(s.schedule.ticks),
                 static_cast<unsigned long long>(s.schedule.overruns), static_cast<unsigned long long>(s.schedule.clamps));
+    std::printf("[server] snapshot time p50 %.3f ms, p99 %.3f ms per tick\n",
+                static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.99)) / 1000.0);
     std::fflush(stdout);
     s.shut_down_transports();
     return 0;

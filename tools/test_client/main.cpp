@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         nanosleep(&ts, nullptr);
     }
     const double secs = static_cast<double>(now_ms() - start) / 1000.0;
-    uint64_t welcomed = 0, snaps = 0;
+    uint64_t welcomed = 0, snaps = 0, snap_bytes = 0;
     double rtt_sum = 0.0, rtt_max = 0.0;
     uint64_t rtt_n = 0;
     for (int i = 0; i < clients; ++i) {
@@ -100,13 +100,14 @@ int main(int argc, char** argv) {
                     r.closed ? " (closed by server)" : "");
         welcomed += r.welcomes > 0 ? 1 : 0;
         snaps += r.snapshots;
+        snap_bytes += r.snapshot_bytes;
         rtt_sum += r.rtt_sum_ms;
         rtt_n += r.rtt_samples;
         if (r.rtt_max_ms > rtt_max) rtt_max = r.rtt_max_ms;
     }
-    std::printf("[test-client] %llu/%d welcomed, %.1f snapshots/s per client, rtt avg %.1f ms max %.1f ms\n",
+    std::printf("[test-client] %llu/%d welcomed, %.1f snapshots/s per client (%.0f bytes each), rtt avg %.1f ms max %.1f ms\n",
                 static_cast<unsigned long long>(welcomed), clients,
-                static_cast<double>(snaps) / secs / clients, rtt_n ? rtt_sum / static_cast<double>(rtt_n) : 0.0, rtt_max);
+                static_cast<double>(snaps) / secs / clients, snaps ? static_cast<double>(snap_bytes) / static_cast<double>(snaps) : 0.0, rtt_n ? rtt_sum / static_cast<double>(rtt_n) : 0.0, rtt_max);
     for (auto& c : enet) c->disconnect(200);
     for (auto& c : wsc) c->close();
     return welcomed == static_cast<uint64_t>(clients) ? 0 : 1;

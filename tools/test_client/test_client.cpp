@@ -40,6 +40,7 @@ void note_server_message(ClientReport& r, WorldSnapshotMsg& scratch, const uint8
         if (!deserialize_snapshot(data, len, scratch)) return;
         if (r.snapshots == 0) r.first_snapshot_tick = scratch.tick;
         ++r.snapshots;
+        r.snapshot_bytes += len;
         r.last_snapshot_tick = scratch.tick;
         for (const CombatantState& c : scratch.combatants) {
             if (r.skeleton_id != 0 && c.entity_id == r.skeleton_id) {
