@@ -42,6 +42,8 @@ constexpr uint8_t kChannelReliable = 1;
 constexpr size_t kMaxSnapshotCombatants = 64;
 constexpr double kExitWhenEmptyGrace_s = 10.0;
 constexpr uint16_t kWsCloseTryAgainLater = 1013;
+constexpr size_t kEnetMaxPacketBytes = 262144;   // also bounds our own snapshots (about 20 KB at 64 combatants)
+constexpr size_t kEnetMaxWaitingBytes = 262144;  // per peer, of messages not yet taken
 
 int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -518,6 +520,11 @@ int run_server(const ServerConfig& cfg) {
         enet_deinitialize();
         return 1;
     }
+
+    // ENet would accept 32 MiB messages from a peer; nothing a client sends
+    // comes near the caps below, and they bound what one peer can make us hold.
+    host->maximumPacketSize = kEnetMaxPacketBytes;
+    host->maximumWaitingData = kEnetMaxWaitingBytes;
 
     Server s(cfg);
     s.host = host;

@@ -346,6 +346,9 @@ TEST(ServerEndToEnd, HostileBytesOverBothTransportsNeitherCrashNorStall) {
         }
     }, 777, 60, 120);
     ASSERT_GT(sent, 1000u);
+    // An oversized ENet message (ENet itself would take up to 32 MiB) is refused.
+    std::vector<uint8_t> huge(300000, 0x41);
+    e.send_raw(huge.data(), huge.size(), 1, true);
     // Raw garbage instead of a WebSocket handshake, and an unframed stream on an open socket.
     const int raw = tcp_connect_loopback(static_cast<uint16_t>(port + 1), 2000);
     std::vector<uint8_t> junk(9000, 0xEE);
