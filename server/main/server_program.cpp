@@ -546,6 +546,10 @@ int run_server(const ServerConfig& cfg) {
     m.siege_settings.window_start_hour = cfg.siege_window_start_hour;
     m.siege_settings.window_duration_min = cfg.siege_window_duration_min;
 
+    if (ArenaSim* hub_region = m.region_sim(1); hub_region && cfg.island_workers >= 2) {
+        hub_region->island_pool.set_worker_count(static_cast<size_t>(cfg.island_workers));
+    }
+
     if (cfg.pod_id != 0 && !cfg.local_sandbox && cfg.mesh_secret.size() < 16) {
         std::fprintf(stderr,
                      "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n");
