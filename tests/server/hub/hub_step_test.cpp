@@ -264,5 +264,72 @@ TEST(RegionLoop, QuestItemGivenOnceAndAFullVaultNeverGrowsPastItsCap) {
     EXPECT_EQ(s.quest_speaker_name, "Cartographer Morrow");
 }
 
+TEST(HubWidePhases, ExpiredContainersCloseTheirViewersWindows) {
+    RegionManager hub(0);
+    join(hub, 1);
+    join(hub, 2);
+    for (uint32_t id : {5u, 6u, 7u}) {
+        RegionManager::CorpseLootContainer c{};
+        c.id = id;
+        c.lifetime_s = id == 7 ? 60.0f : 0.01f;
+        hub.loot_containers.push_back(c);
+    }
+    hub.sessions.at(1).open_loot_container = 5;
+    hub.sessions.at(2).open_loot_container = 6;
+    hub.step(1);
+    ASSERT_EQ(hub.loot_containers.size(), 1u);
+    EXPECT_EQ(hub.loot_containers[0].id, 7u);
+    EXPECT_EQ(hub.sessions.at(1).open_loot_container, 0u);
+    EXPECT_EQ(hub.sessions.at(2).open_loot_container, 0u);
+}
+
+TEST(HubWidePhases, LootRollWaitsForASettlementAndResolvesWhenAllVoted) {
+    RegionManager hub(0);
+    RegionManager::PartyLootRoll roll{};
+    roll.countdown_s = 0.01f;
+    roll.party = {1, 2};
+    hub.loot_rolls.push_back(roll);
+    RegionManager::TradeSession trade{};
+    trade.player_a = 2;
+    trade.settlement_pending = 1;
+    hub.trade_sessions.push_back(trade);
+    hub.step(1);
+    ASSERT_EQ(hub.loot_rolls.size(), 1u);
+    EXPECT_EQ(hub.loot_rolls[0].resolved & 1, 0);
+    EXPECT_FLOAT_EQ(hub.loot_rolls[0].countdown_s, 0.25f);
+    hub.loot_rolls[0].voters = {1, 2};
+    hub.step(1);
+    EXPECT_EQ(hub.loot_rolls[0].resolved & 1, 0) << "everyone voted, but the settlement still blocks";
+    hub.trade_sessions.clear();
+    hub.step(1);
+    EXPECT_EQ(hub.loot_rolls[0].resolved & 1, 1) << "resolved on the same call once nothing blocks";
+}
+
+TEST(HubWidePhases, DeliverySweepRunsOnEveryFifteenthCall) {
+    RegionManager hub(0);
+    join(hub, 1);
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    s.delivery_queue.push_back(InventoryItem{4, 2, 0, 1, 0xF02F, 0});
+    for (int call = 1; call <= 14; ++call) hub.step(1);
+    EXPECT_EQ(s.delivery_queue.size(), 1u);
+    hub.step(1);
+    EXPECT_TRUE(s.delivery_queue.empty());
+    const auto* intake = hub.region_sim(1)->find_player_intake(1);
+    ASSERT_NE(intake, nullptr);
+    EXPECT_EQ((*intake)[0].itemDefId, 0xF02F);
+}
+
+TEST(HubWidePhases, SkyBeaconEndsOnTheCallItsCountdownRunsOut) {
+    RegionManager hub(0);
+    hub.ensure_ocean_region();
+    hub.sky_beacon.active = 1;
+    hub.sky_beacon.duration_s = 0.01f;
+    hub.interim_extras[kOceanRegionId].sky_beacon_shown = 1;
+    hub.step(1);
+    EXPECT_EQ(hub.sky_beacon.active, 0);
+    EXPECT_EQ(hub.sky_beacon.duration_s, 0.0f);
+    EXPECT_EQ(hub.interim_extras[kOceanRegionId].sky_beacon_shown, 0) << "the last call hides the beacon";
+}
+
 }  // namespace
 }  // namespace tw

@@ -112,6 +112,32 @@ TEST(PlayerIdentity, VerifiedTicketBacksTheSessionAndQueuesOneFetch) {
     EXPECT_EQ(hub.drain_crypt_fetch_requests().size(), 1u) << "the second hello queues no second fetch";
 }
 
+TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
+    VerifierGuard guard;
+    RegionManager hub(0);
+    hub.ticket_secret = "s";
+    hub.add_player(1, 1, nullptr, true);
+    hub.update_player_identity(1, hello("good:w-1"));
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    s.guild_rank = 0;
+    s.guild_id = "g";
+    s.owned_cosmetics = 3;
+    s.hydrated = true;
+    hub.drain_crypt_fetch_requests();
+    hub.update_player_identity(1, hello("good:w-2"));
+    EXPECT_EQ(s.warrior_key, "w-2");
+    EXPECT_EQ(s.session_key, hub.server_instance_id + ":1:2");
+    EXPECT_EQ(s.guild_rank, 2);
+    EXPECT_TRUE(s.guild_id.empty());
+    EXPECT_EQ(s.owned_cosmetics, 0);
+    EXPECT_FALSE(s.hydrated);
+    const auto fetches = hub.drain_crypt_fetch_requests();
+    ASSERT_EQ(fetches.size(), 1u) << "the new warrior's build is fetched";
+    EXPECT_EQ(fetches[0].warrior_key, "w-2");
+    hub.note_crypt_fetch_failed(1, "w-1");
+    EXPECT_TRUE(s.crypt_fetch_in_flight) << "a late failure of the old warrior's fetch changes nothing";
+}
+
 TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
     VerifierGuard guard;
     struct Case { const char* name; const char* secret; const char* ticket; bool registered; bool sandbox;

@@ -519,5 +519,28 @@ TEST(Roster, ARisingHubPlayerGetsAFerrymanEscortWhenOnboardingRuns) {
     EXPECT_GE(sim->living_bot_count(), 1);
 }
 
+TEST(CombatantSlots, HudBitsShowDispositionMarkerAndButtonThirteen) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(1, 1, "P", false), nullptr);
+    ArenaSim::CombatantSlot& s = sim->slots[0];
+    sf::hud_bits(s.state) = static_cast<uint8_t>(3u << 2 | 0xC0u);
+    ClientInputMsg m = input(1);
+    m.buttons = 0x2000;
+    sim->apply_player_input(1, m);
+    EXPECT_EQ(sf::hud_bits(s.state), (3u << 2) | 0x20u);
+    sf::hud_bits(s.state) = static_cast<uint8_t>(6u << 2);
+    sim->sync_slot_hud_state(0);
+    EXPECT_EQ(sf::hud_bits(s.state), 0x20u) << "a marker of 5 or more is cleared";
+    // A neutral bot shows 1, struck and angry 2; a hostile one 2.
+    cf::status_flags(s.state) = 0x81;
+    s.disposition = 1;
+    EXPECT_EQ(sim->effective_slot_disposition(0), 1);
+    s.swing_hits.insert(77);
+    s.swing_hit_timer = 3.0f;
+    EXPECT_EQ(sim->effective_slot_disposition(0), 2);
+    s.reclaim_any = 1;
+    EXPECT_EQ(sim->effective_slot_disposition(0), 0);
+}
+
 }  // namespace
 }  // namespace tw

@@ -151,5 +151,19 @@ TEST(ViewerSnapshot, EncodesIntoAReusedBufferAndDecodes) {
     EXPECT_EQ(back.combatants[0].entity_id, sim->slots[0].state.entity_id);
 }
 
+TEST(ViewerSnapshot, TheViewersKitAndAcknowledgedInput) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(7, 1, "V", false), nullptr);
+    ClientInputMsg m;
+    m.seq = 41;
+    sim->apply_player_input(7, m);
+    const WorldSnapshotMsg s = sim->build_snapshot(7, 64);
+    EXPECT_EQ(s.ack_input_seq, 41u);
+    EXPECT_EQ(s.hotbar, sim->slots[0].hotbar);
+    EXPECT_EQ(s.equipped_items, sim->slots[0].backpack);
+    EXPECT_EQ(s.intake, sim->slots[0].intake);
+    EXPECT_EQ(s.tick, sim->tick);
+}
+
 }  // namespace
 }  // namespace tw
