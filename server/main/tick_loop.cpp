@@ -24,8 +24,9 @@ bool finish_tick(TickSchedule& s, int64_t t_tick_ns, int64_t t_end_ns) {
 
 void record_tick_time(TickTimeHistogram& h, int64_t tick_us) {
     if (tick_us < 0) tick_us = 0;
-    int64_t b = tick_us / 10;
-    if (b >= TickTimeHistogram::kBuckets) b = TickTimeHistogram::kBuckets - 1;
+    using H = TickTimeHistogram;
+    int64_t b = tick_us < H::kFineBuckets * 10 ? tick_us / 10 : H::kFineBuckets + (tick_us - H::kFineBuckets * 10) / 1000;
+    if (b >= H::kBuckets) b = H::kBuckets - 1;
     ++h.counts[static_cast<size_t>(b)];
     ++h.total;
     if (tick_us > h.max_us) h.max_us = tick_us;
@@ -37,7 +38,10 @@ int64_t tick_time_quantile_us(const TickTimeHistogram& h, double q) {
     uint64_t seen = 0;
     for (int i = 0; i < TickTimeHistogram::kBuckets; ++i) {
         seen += h.counts[static_cast<size_t>(i)];
-        if (seen >= want) return static_cast<int64_t>(i + 1) * 10;
+        if (seen < want) continue;
+        if (i < TickTimeHistogram::kFineBuckets) return static_cast<int64_t>(i + 1) * 10;
+        if (i == TickTimeHistogram::kBuckets - 1) return h.max_us;
+        return TickTimeHistogram::kFineBuckets * 10 + static_cast<int64_t>(i - TickTimeHistogram::kFineBuckets + 1) * 1000;
     }
     return h.max_us;
 }

@@ -20,9 +20,12 @@ struct TickSchedule {
     uint64_t clamps = 0;
 };
 
-// Tick durations in 10 us buckets up to 100 ms (the last bucket holds the rest).
+// Tick durations: 10 us buckets up to 20 ms, 1 ms buckets up to 1 s, and a
+// last bucket for the rest.
 struct TickTimeHistogram {
-    static constexpr int kBuckets = 10000;
+    static constexpr int kFineBuckets = 2000;    // 10 us each, 0..20 ms
+    static constexpr int kCoarseBuckets = 980;   // 1 ms each, 20 ms..1 s
+    static constexpr int kBuckets = kFineBuckets + kCoarseBuckets + 1;
     std::array<uint32_t, kBuckets> counts{};
     uint64_t total = 0;
     int64_t max_us = 0;

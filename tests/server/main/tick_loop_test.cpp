@@ -85,8 +85,11 @@ TEST(TickLoop, Quantiles) {
     for (int i = 0; i < 99; ++i) record_tick_time(h, 1000);
     record_tick_time(h, 50'000);
     EXPECT_EQ(tick_time_quantile_us(h, 0.5), 1010);
-    EXPECT_EQ(tick_time_quantile_us(h, 1.0), 50'010);
-    record_tick_time(h, 10'000'000);  // beyond the last bucket
+    EXPECT_EQ(tick_time_quantile_us(h, 1.0), 51'000);  // 1 ms buckets past 20 ms
+    record_tick_time(h, 19'995);
+    EXPECT_EQ(tick_time_quantile_us(h, 1.0), 51'000);
+    record_tick_time(h, 10'000'000);  // beyond the last bucket: the maximum itself
+    EXPECT_EQ(tick_time_quantile_us(h, 1.0), 10'000'000);
     EXPECT_EQ(h.max_us, 10'000'000);
 }
 
