@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Runs the main program of a build folder. The server program joins the build
-# with its own subsystems; until then this says what it will run.
+# Runs the main program of a build folder: tarnwick_server in local sandbox
+# mode (every port bound to 127.0.0.1 only) with a few bots. Extra arguments
+# are passed on; TW_PORT picks the UDP port (the WebSocket port is the next one).
 set -euo pipefail
 dir=${1:-build/release}
-if [ -x "$dir/tarnwick_server" ]; then
-  exec "$dir/tarnwick_server" "${@:2}"
+if [ ! -x "$dir/tarnwick_server" ]; then
+  echo "[run] $dir/tarnwick_server is missing: build first (make run does)." >&2
+  exit 1
 fi
-echo "[run] tarnwick_server is not built yet: this tree holds the shared core (wire protocol, world generation, collision, character simulation)."
-echo "[run] once it exists, 'make run' starts it on UDP port 19720 (WebSocket on 19721)."
-echo "[run] the shared core's benchmarks run with 'make bench'."
+port=${TW_PORT:-19720}
+case "$port" in ''|*[!0-9]*) echo "[run] TW_PORT must be a number" >&2; exit 1 ;; esac
+bots=${TW_BOTS:-4}
+case "$bots" in ''|*[!0-9]*) echo "[run] TW_BOTS must be a number" >&2; exit 1 ;; esac
+echo "[run] tarnwick_server, local sandbox (loopback only), $bots bot(s)"
+echo "[run] connect over ENet UDP 127.0.0.1:$port or WebSocket ws://127.0.0.1:$((port + 1))/"
+echo "[run] try: $dir/tw_test_client --port $port --clients 2 --seconds 5   (add --transport ws for WebSocket)"
+echo "[run] stop: Ctrl+C here, or kill -TERM the server's pid"
+exec "$dir/tarnwick_server" --port "$port" --local-sandbox --bots "$bots" "${@:2}"

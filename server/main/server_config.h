@@ -1,0 +1,68 @@
+#pragma once
+// The server's configuration: what the environment and the command line ask
+// for, with their defaults and clamps. Reading it is a pure function of the
+// two inputs, so every rule can be pinned by a table.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tw {
+
+// The environment as the server sees it: only variables that are set appear.
+using EnvMap = std::unordered_map<std::string, std::string>;
+
+// The variables the server reads; main copies exactly these from the process.
+extern const char* const kServerEnvNames[];
+extern const size_t kServerEnvNameCount;
+
+struct ServerConfig {
+    uint16_t game_port = 19720;          // ENet UDP
+    uint16_t ws_port = 19721;            // WebSocket and HTTP over TCP; 0 turns it off
+    uint16_t rtc_port = 19722;           // WebRTC UDP (the transport is inert)
+    bool ws_port_explicit = false;       // a later game port no longer moves it
+    bool rtc_port_explicit = false;
+    std::string public_ip;
+    int32_t bots = 0;
+    double duration_s = 0.0;             // 0 or less: run until stopped
+    bool exit_when_empty = false;
+    bool sandbox_asked = false;          // "--local-sandbox" was given
+    std::string replay_path;             // "--replay-deadletter"
+    uint16_t pod_id = 0;                 // 0: no pod mesh
+    uint16_t halo_port = 0;              // 0: game port + 3
+    std::string halo_host = "127.0.0.1";
+    std::vector<std::string> mesh_peers; // "id:host:port"
+    std::string mesh_ctl_file;
+    int island_workers = 1;              // 1..16
+    std::string spool_path = "/tmp/tarnwick-vesk-spool.jsonl";
+    std::string ticket_secret;           // secret: never logged
+    std::string vesk_api_url;
+    std::string internal_secret;         // secret: never logged
+    std::string mesh_secret;             // secret: never logged
+    std::string world_id = "world-1";
+    std::string metrics_token;           // secret: never logged
+    bool metrics_allow_loopback = false;
+    int max_mercs_per_human = 0;         // 0: keep the hub's default; else 1..12
+    uint8_t siege_window_mode = 0;       // 0 default, 1 war declaration timer, 2 always open
+    uint8_t siege_max_attackers = 20;    // 1..20
+    uint8_t siege_max_defenders = 20;    // 1..20
+    uint8_t siege_vault_plunder_pct = 25;  // 5..50
+    uint8_t siege_window_start_hour = 18;  // 0..23
+    uint16_t siege_window_duration_min = 120;  // 15..720
+    double sky_beacon_interval_s = 0.0;  // 0: the timer is off
+    int world_chat = -1;                 // -1 unset (hub default, on), 0 off, 1 on
+    // Browser origins a WebSocket may come from outside sandbox mode, besides
+    // the server's own host ("TW_WS_ALLOWED_ORIGINS", comma separated).
+    std::vector<std::string> allowed_origins;
+    bool local_sandbox = false;          // effective: asked for and no secret or backend set
+};
+
+// Environment first, then the arguments (argv without the program name).
+ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::string>& args);
+
+// atoi and strtol semantics without their overflow: leading blanks, a sign,
+// digits; saturates at the int64 range. `parsed` says whether a digit was read.
+int64_t parse_leading_int(const std::string& s, bool* parsed = nullptr);
+double parse_leading_double(const std::string& s, bool* parsed = nullptr);
+
+}  // namespace tw

@@ -1,0 +1,616 @@
+#include "server/main/server_program.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/main/interim_hub_services.h"
+#include "server/main/interim_sync_worker.h"
+#include "server/main/log_text.h"
+#include "server/main/rtc_server.h"
+#include "server/main/tick_loop.h"
+#include "server/main/ws_server.h"
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/island_command_messages.h"
+#include "shared/protocol/loot_trade_messages.h"
+#include "shared/protocol/quest_messages.h"
+#include "shared/protocol/sea_registrar_messages.h"
+#include "shared/protocol/session_messages.h"
+#include "shared/protocol/social_messages.h"
+#include "shared/protocol/wire.h"
+#include "shared/protocol/world_snapshot.h"
+
+namespace tw {
+
+std::atomic<int> g_running{1};
+
+void on_signal(int) { g_running.store(0); }
+
+namespace {
+
+constexpr size_t kPeerLimit = 128;
+constexpr size_t kChannelCount = 2;
+constexpr uint8_t kChannelSnapshots = 0;   // snapshots and voice, unreliable
+constexpr uint8_t kChannelReliable = 1;
+constexpr size_t kMaxSnapshotCombatants = 64;
+constexpr double kExitWhenEmptyGrace_s = 10.0;
+constexpr uint16_t kWsCloseTryAgainLater = 1013;
+constexpr size_t kEnetMaxPacketBytes = 262144;   // also bounds our own snapshots (about 20 KB at 64 combatants)
+constexpr size_t kEnetMaxWaitingBytes = 262144;  // per peer, of messages not yet taken
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Server {
+    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots) {}
+
+    const ServerConfig& cfg;
+    ENetHost* host = nullptr;
+    WsServer ws;
+    bool ws_started = false;
+    RtcServer rtc;
+    bool rtc_started = false;
+    RegionManager hub;
+    interim::VeskSyncWorker sync;
+    std::unordered_map<ENetPeer*, uint64_t> enet_players;
+    std::unordered_map<uint32_t, uint64_t> ws_players;
+    std::unordered_map<uint32_t, uint16_t> ws_rtt;
+    uint64_t next_player_id = 1;
+    bool had_player = false;
+    std::vector<WsEvent> ws_events;
+    std::vector<RtcEvent> rtc_events;
+    std::vector<uint8_t> snapshot_buf;  // reused encode buffer
+    TickSchedule schedule;
+    TickTimeHistogram tick_times;
+    TickTimeHistogram snapshot_times;  // the snapshot part of each tick
+
+    void send_to_player(uint64_t player, const std::vector<uint8_t>& msg);
+    void broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg);
+    void admit_enet(ENetPeer* peer);
+    void admit_ws(uint32_t conn);
+    void apply_exit_when_empty();
+    void service_network();
+    void dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms);
+    void run_tick(int64_t t_tick);
+    void send_snapshots();
+    void deliver_hub_output();
+    void pump_backend_without_worker();
+    void shut_down_transports();
+};
+
+// ---- delivery ----
+
+void enet_send(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t len, uint32_t flags) {
+    ENetPacket* p = enet_packet_create(data, len, flags);
+    if (p && enet_peer_send(peer, channel, p) != 0) enet_packet_destroy(p);
+}
+
+void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
+    for (const auto& [peer, id] : enet_players) {
+        if (id == player) {
+            enet_send(peer, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
+            return;
+        }
+    }
+    if (!ws_started) return;
+    for (const auto& [conn, id] : ws_players) {
+        if (id != player) continue;
+        if (rtc_started && rtc.send_reliable(conn, msg.data(), msg.size())) return;
+        ws.send_binary(conn, msg.data(), msg.size());
+        return;
+    }
+}
+
+void Server::broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg) {
+    for (const auto& [peer, id] : enet_players) {
+        if (hub.player_region(id) == region) {
+            enet_send(peer, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
+        }
+    }
+    if (!ws_started) return;
+    for (const auto& [conn, id] : ws_players) {
+        if (hub.player_region(id) != region) continue;
+        if (rtc_started && rtc.send_reliable(conn, msg.data(), msg.size())) continue;
+        ws.send_binary(conn, msg.data(), msg.size());
+    }
+}
+
+// ---- admission ----
+
+void Server::admit_enet(ENetPeer* peer) {
+    const uint64_t player = next_player_id++;
+    const WelcomeMsg w = hub.add_player(player, 1, nullptr, true);
+    if (w.skeleton_id == 0) {
+        hub.remove_player(player);
+        enet_peer_disconnect(peer, 0);
+        std::printf("[server] UDP peer rejected (region full)\n");
+        std::fflush(stdout);
+        return;
+    }
+    enet_players[peer] = player;
+    const std::vector<uint8_t> bytes = serialize_welcome(w);
+    enet_send(peer, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    std::printf("[server] UDP player %llu joined region %llu -> skeleton %llu\n",
+                static_cast<unsigned long long>(player), static_cast<unsigned long long>(w.region_id),
+                static_cast<unsigned long long>(w.skeleton_id));
+    std::fflush(stdout);
+    had_player = true;
+}
+
+void Server::admit_ws(uint32_t conn) {
+    const uint64_t player = next_player_id++;
+    const WelcomeMsg w = hub.add_player(player, 1, nullptr, true);
+    if (w.skeleton_id == 0) {
+        hub.remove_player(player);
+        std::printf("[server] Web peer rejected (region full)\n");
+        std::fflush(stdout);
+        // The browser learns why instead of waiting on a silent socket.
+        ws.close_with_reason(conn, kWsCloseTryAgainLater, "region full");
+        return;
+    }
+    ws_players[conn] = player;
+    ws_rtt[conn] = 0;
+    const std::vector<uint8_t> bytes = serialize_welcome(w);
+    ws.send_binary(conn, bytes.data(), bytes.size());
+    std::printf("[server] Web player %llu joined region %llu -> skeleton %llu\n",
+                static_cast<unsigned long long>(player), static_cast<unsigned long long>(w.region_id),
+                static_cast<unsigned long long>(w.skeleton_id));
+    std::fflush(stdout);
+    had_player = true;
+}
+
+void Server::apply_exit_when_empty() {
+    if (cfg.exit_when_empty && had_player && enet_players.empty() && ws_players.empty()) g_running.store(0);
+}
+
+// ---- dispatch ----
+
+// Decodes one message of a kind into its record (defaults first) and acts on it.
+template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
+void decode_and_act(Server& s, uint64_t player, const uint8_t* data, size_t len) {
+    Msg m{};
+    if (!Decode(data, len, m)) return;
+    interim::act_on(s.hub, player, m);
+}
+
+using DispatchFn = void (*)(Server&, uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms);
+
+void on_input(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms) {
+    ClientInputMsg m{};
+    if (!deserialize_input(data, len, m)) return;
+    s.hub.apply_player_input(player, m);
+    s.hub.set_player_ping(player, rtt_ms);
+}
+
+void on_admin(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
+    AdminTuningMsg m{};
+    if (!deserialize_admin(data, len, m)) return;
+    uint64_t region = 1;
+    if (!interim::apply_admin(s.hub, player, m, region)) return;
+    if (m.command == 5 || m.command == 6 || m.command == 7) return;
+    const ArenaSim* sim = s.hub.region_sim(region);
+    if (!sim) return;
+    m.command = 0;
+    m.tuning = sim->tuning;
+    m.anatomy = sim->anatomy;
+    s.broadcast_to_region(region, serialize_admin(m));
+}
+
+void on_hello(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
+    ClientHelloMsg m{};
+    if (!deserialize_hello(data, len, m)) return;
+    const uint8_t before = s.hub.player_session_caps(player);
+    s.hub.update_player_identity(player, m);
+    const uint8_t after = s.hub.player_session_caps(player);
+    if (after != before) s.send_to_player(player, serialize_welcome(s.hub.build_player_welcome(player)));
+    // Name and build come from the client: escaped. The session ticket is never logged.
+    std::printf("[server] player %llu identified as '%s' (reg=%d, caps=0x%02x, client v%s)\n",
+                static_cast<unsigned long long>(player), escape_log_text(m.name).c_str(), m.registered ? 1 : 0,
+                after, escape_log_text(m.client_build).c_str());
+    std::fflush(stdout);
+}
+
+void on_voice(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
+    VoiceFrameMsg m{};
+    if (!deserialize_voice_frame(data, len, m)) return;
+    const uint64_t now_ms = static_cast<uint64_t>(now_ns() / 1'000'000);
+    for (const auto& [listener, frame] : interim::route_voice_frame(s.hub, player, m, now_ms)) {
+        const std::vector<uint8_t> bytes = serialize_voice_frame(frame);
+        bool sent = false;
+        for (const auto& [peer, id] : s.enet_players) {
+            if (id == listener) {
+                enet_send(peer, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+                sent = true;
+                break;
+            }
+        }
+        if (sent || !s.ws_started) continue;
+        for (const auto& [conn, id] : s.ws_players) {
+            if (id != listener) continue;
+            if (s.rtc_started && s.rtc.is_unreliable_verified(conn) && s.rtc.send_unreliable(conn, bytes.data(), bytes.size())) break;
+            s.ws.send_unreliable_binary(conn, bytes.data(), bytes.size());
+            break;
+        }
+    }
+}
+
+void on_crew(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
+    CrewActionMsg m{};
+    if (!deserialize_crew_action(data, len, m)) return;
+    std::string reply;
+    if (!interim::handle_crew_action(s.hub, player, m, reply)) return;
+    CrewActionMsg r{};
+    r.action = static_cast<CrewActionKind>(4);
+    r.code = reply;
+    r.crew_id = interim::player_crew_id(s.hub, player);
+    r.region_id = s.hub.player_region(player);
+    s.send_to_player(player, serialize_crew_action(r));
+}
+
+template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
+void on_plain(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
+    decode_and_act<Msg, Decode>(s, player, data, len);
+}
+
+struct DispatchEntry {
+    MsgType kind;
+    DispatchFn fn;
+};
+
+// The client message kinds the server acts on; every other kind is dropped.
+const DispatchEntry kDispatch[] = {
+    {MsgType::ClientInput, on_input},
+    {MsgType::AdminTuning, on_admin},
+    {MsgType::ClientHello, on_hello},
+    {MsgType::PinSeaChart, on_plain<PinSeaChartMsg, deserialize_pin_sea_chart>},
+    {MsgType::EquipAction, on_plain<EquipActionMsg, deserialize_equip_action>},
+    {MsgType::EmoteBark, on_plain<EmoteBarkMsg, deserialize_emote_bark>},
+    {MsgType::HireMercenary, on_plain<HireMercenaryMsg, deserialize_hire_mercenary>},
+    {MsgType::RaidFortressAction, on_plain<RaidFortressActionMsg, deserialize_raid_fortress_action>},
+    {MsgType::PersonalIslandAction, on_plain<PersonalIslandActionMsg, deserialize_personal_island_action>},
+    {MsgType::VoiceFrame, on_voice},
+    {MsgType::EmoteWheel, on_plain<EmoteWheelMsg, deserialize_emote_wheel>},
+    {MsgType::CrewAction, on_crew},
+    {MsgType::ShantyAction, on_plain<ShantyActionMsg, deserialize_shanty_action>},
+    {MsgType::ChatSend, on_plain<ChatSendMsg, deserialize_chat_send>},
+    {MsgType::PlayerReport, on_plain<PlayerReportMsg, deserialize_player_report>},
+    {MsgType::IslandRtsCommand, on_plain<IslandRtsCommandMsg, deserialize_island_rts_command>},
+    {MsgType::QuestAction, on_plain<QuestActionMsg, deserialize_quest_action>},
+    {MsgType::LootAction, on_plain<LootActionMsg, deserialize_loot_action>},
+    {MsgType::TradeAction, on_plain<TradeActionMsg, deserialize_trade_action>},
+    {MsgType::SeaRegistrarAction, on_plain<SeaRegistrarActionMsg, deserialize_sea_registrar_action>},
+};
+
+void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms) {
+    MsgType kind{};
+    if (!peek_msg_type(data, len, kind)) return;
+    for (const DispatchEntry& e : kDispatch) {
+        if (e.kind == kind) {
+            e.fn(*this, player, data, len, rtt_ms);
+            return;
+        }
+    }
+}
+
+// ---- network service between ticks ----
+
+void Server::service_network() {
+    ENetEvent ev;
+    while (enet_host_service(host, &ev, 0) > 0) {
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                admit_enet(ev.peer);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE: {
+                auto it = enet_players.find(ev.peer);
+                if (it != enet_players.end()) {
+                    const uint16_t rtt = static_cast<uint16_t>(std::min<uint32_t>(ev.peer->roundTripTime, 9999));
+                    dispatch_client_message(it->second, ev.packet->data, ev.packet->dataLength, rtt);
+                }
+                enet_packet_destroy(ev.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                auto it = enet_players.find(ev.peer);
+                if (it != enet_players.end()) {
+                    std::printf("[server] UDP player %llu disconnected\n", static_cast<unsigned long long>(it->second));
+                    std::fflush(stdout);
+                    hub.remove_player(it->second);
+                    enet_players.erase(it);
+                }
+                apply_exit_when_empty();
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    if (ws_started) {
+        ws.poll(ws_events);
+        for (WsEvent& e : ws_events) {
+            if (e.kind == 1) {
+                admit_ws(e.conn_id);
+            } else if (e.kind == 2) {
+                auto it = ws_players.find(e.conn_id);
+                if (it == ws_players.end()) continue;
+                MsgType kind{};
+                if (!peek_msg_type(e.payload.data(), e.payload.size(), kind)) continue;
+                if (kind == MsgType::Ping) {
+                    PingPongMsg ping{};
+                    if (!deserialize_ping_pong(MsgType::Ping, e.payload.data(), e.payload.size(), ping)) continue;
+                    if (ping.rtt_ms != 0) ws_rtt[e.conn_id] = ping.rtt_ms;
+                    const std::vector<uint8_t> pong = serialize_ping_pong(MsgType::Pong, ping);
+                    ws.send_unreliable_binary(e.conn_id, pong.data(), pong.size());
+                } else if (kind == MsgType::RtcSignal) {
+                    RtcSignalMsg sig{};
+                    if (rtc_started && deserialize_rtc_signal(e.payload.data(), e.payload.size(), sig)) {
+                        rtc.handle_signal(e.conn_id, sig);
+                    }
+                } else {
+                    dispatch_client_message(it->second, e.payload.data(), e.payload.size(), ws_rtt[e.conn_id]);
+                }
+            } else if (e.kind == 3) {
+                rtc.remove_peer(e.conn_id, 0);
+                ws_rtt.erase(e.conn_id);
+                auto it = ws_players.find(e.conn_id);
+                if (it != ws_players.end()) {
+                    std::printf("[server] Web player %llu disconnected\n", static_cast<unsigned long long>(it->second));
+                    std::fflush(stdout);
+                    hub.remove_player(it->second);
+                    ws_players.erase(it);
+                }
+                apply_exit_when_empty();
+            }
+        }
+    }
+    if (rtc_started) {
+        rtc.poll(rtc_events);  // the placeholder never starts, so this never runs
+        rtc.expire_stale_peers(4500);
+    }
+}
+
+// ---- the tick ----
+
+void Server::send_snapshots() {
+    for (const auto& [peer, player] : enet_players) {
+        const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
+        enet_send(peer, kChannelSnapshots, snapshot_buf.data(), n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+    }
+    enet_host_flush(host);
+    if (!ws_started) return;
+    // WebSocket clients get every second tick (30 Hz); a backed-up socket skips it.
+    if (interim::hub_tick(hub) % 2 != 0) return;
+    for (const auto& [conn, player] : ws_players) {
+        const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
+        ws.send_unreliable_binary(conn, snapshot_buf.data(), n);
+    }
+}
+
+// Without a running sync worker the backend requests are refused at once, so
+// the hub never waits on an answer that cannot come and no queue grows.
+void Server::pump_backend_without_worker() {
+    for (const RegionManager::CryptFetchRequest& r : hub.drain_crypt_fetch_requests()) {
+        hub.note_crypt_fetch_failed(r.player_id, r.warrior_key);
+    }
+    for (const RegionManager::TombLookupRequest& r : hub.drain_tomb_lookup_requests()) {
+        hub.note_tomb_lookup_failed(r.region_id);
+    }
+}
+
+void Server::deliver_hub_output() {
+    // Durable requests have nowhere to go without a backend: dropped, as the
+    // server keeps no durable history of its own.
+    hub.drain_plunder_deliver_requests();
+    hub.drain_plunder_sink_requests();
+    hub.drain_sync_events();
+    for (const RegionTransfer& t : hub.drain_transfers()) {
+        WelcomeMsg w;
+        w.player_id = t.player_id;
+        w.region_id = t.to_region;
+        w.arrival_count = t.move_seq;
+        w.skeleton_id = t.entity_id;
+        w.tuning = t.tuning;
+        w.anatomy = t.anatomy;
+        w.procgen = t.procgen;
+        w.sandbox = hub.local_sandbox;
+        w.session_caps = hub.player_session_caps(t.player_id);
+        send_to_player(t.player_id, serialize_welcome(w));
+        const ArenaSim* region = hub.region_sim(t.to_region);
+        std::printf("[server] player %llu moved region %llu -> %llu (arena=%u, eid=%llu)\n",
+                    static_cast<unsigned long long>(t.player_id), static_cast<unsigned long long>(t.from_region),
+                    static_cast<unsigned long long>(t.to_region),
+                    region ? static_cast<unsigned>(region->arena) : 0u, static_cast<unsigned long long>(t.entity_id));
+        std::fflush(stdout);
+    }
+    for (const RegionEvent& e : hub.drain_events()) broadcast_to_region(e.region_id, serialize_event(e.event));
+    for (const RegionManager::PlayerPrivateEvent& e : hub.drain_private_events()) {
+        send_to_player(e.player_id, serialize_event(e.event));
+    }
+    for (const RegionManager::PlayerChatRelay& c : hub.drain_chat_relays()) {
+        send_to_player(c.player_id, serialize_chat_relay(c.relay));
+    }
+    // Quest syncs need the quest subsystem's message builder; until it exists they are dropped.
+    hub.drain_quest_syncs();
+}
+
+void Server::run_tick(int64_t t_tick) {
+    if (!sync.running.load(std::memory_order_acquire)) pump_backend_without_worker();
+    hub.step(0);
+    deliver_hub_output();
+    const int64_t t_snapshots = now_ns();
+    send_snapshots();
+    const int64_t t_end = now_ns();
+    record_tick_time(snapshot_times, (t_end - t_snapshots) / 1000);
+    record_tick_time(tick_times, (t_end - t_tick) / 1000);
+    finish_tick(schedule, t_tick, t_end);
+}
+
+void Server::shut_down_transports() {
+    sync.stop();
+    if (rtc_started) rtc.stop();
+    if (ws_started) ws.stop();
+    enet_host_destroy(host);
+    host = nullptr;
+    enet_deinitialize();
+}
+
+bool start_sync_worker(Server& s) {
+    const ServerConfig& c = s.cfg;
+    const bool url = !c.vesk_api_url.empty(), secret = !c.internal_secret.empty();
+    if (url && secret) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (s.sync.start(c.vesk_api_url, c.internal_secret, c.spool_path)) {
+                s.hub.vesk_sync_enabled = true;
+                s.hub.vesk_settlement_enabled = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        std::fprintf(stderr, "[server] FATAL: could not start VeskSyncWorker (bad URL or spool lock held at '%s')\n",
+                     escape_log_text(c.spool_path, 256).c_str());
+        return false;
+    }
+    if (url || secret) {
+        std::fprintf(stderr, "[server] FATAL: both TW_VESK_API_URL and TW_INTERNAL_SECRET must be set\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int run_server(const ServerConfig& cfg) {
+    if (!cfg.replay_path.empty()) {
+        const int n = interim::VeskSyncWorker::requeue_dead_letter_file(cfg.replay_path, cfg.spool_path);
+        if (n < 0) {
+            std::fprintf(stderr, "[vesk-sync] failed to requeue dead-letter file '%s' -> '%s'\n",
+                         escape_log_text(cfg.replay_path, 256).c_str(), escape_log_text(cfg.spool_path, 256).c_str());
+            return 1;
+        }
+        std::printf("[vesk-sync] re-queued %d dead-letter event(s) into '%s'\n", n,
+                    escape_log_text(cfg.spool_path, 256).c_str());
+        return 0;
+    }
+
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+
+    if (enet_initialize() != 0) {
+        std::fprintf(stderr, "[server] failed to initialize ENet\n");
+        return 1;
+    }
+    ENetAddress addr{};
+    addr.host = ENET_HOST_ANY;
+    if (cfg.local_sandbox) enet_address_set_host(&addr, "127.0.0.1");
+    addr.port = cfg.game_port;
+    // Port 0 would bind a port nobody knows; it is refused like a failed bind.
+    ENetHost* host = cfg.game_port == 0 ? nullptr : enet_host_create(&addr, kPeerLimit, kChannelCount, 0, 0);
+    if (!host) {
+        std::fprintf(stderr, "[server] failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
+        enet_deinitialize();
+        return 1;
+    }
+
+    // ENet would accept 32 MiB messages from a peer; nothing a client sends
+    // comes near the caps below, and they bound what one peer can make us hold.
+    host->maximumPacketSize = kEnetMaxPacketBytes;
+    host->maximumWaitingData = kEnetMaxWaitingBytes;
+
+    Server s(cfg);
+    s.host = host;
+    if (cfg.ws_port != 0) {
+        WsServerOptions o;
+        o.loopback_only = cfg.local_sandbox;
+        o.check_origin = !cfg.local_sandbox;
+        o.allowed_origins = cfg.allowed_origins;
+        s.ws_started = s.ws.start(cfg.ws_port, o);
+    }
+    if (!cfg.local_sandbox && s.ws_started && cfg.rtc_port != 0) s.rtc_started = s.rtc.start(cfg.rtc_port, cfg.public_ip);
+
+    RegionManager& m = s.hub;
+    if (cfg.max_mercs_per_human != 0) m.max_mercs_per_human = static_cast<uint32_t>(cfg.max_mercs_per_human);
+    m.siege_settings.window_mode = cfg.siege_window_mode;
+    m.siege_settings.max_attackers = cfg.siege_max_attackers;
+    m.siege_settings.max_defenders = cfg.siege_max_defenders;
+    m.siege_settings.vault_plunder_pct = cfg.siege_vault_plunder_pct;
+    m.siege_settings.window_start_hour = cfg.siege_window_start_hour;
+    m.siege_settings.window_duration_min = cfg.siege_window_duration_min;
+
+    if (ArenaSim* hub_region = m.region_sim(1); hub_region && cfg.island_workers >= 2) {
+        hub_region->island_pool.set_worker_count(static_cast<size_t>(cfg.island_workers));
+    }
+
+    if (cfg.pod_id != 0 && !cfg.local_sandbox && cfg.mesh_secret.size() < 16) {
+        std::fprintf(stderr,
+                     "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n");
+        s.shut_down_transports();
+        return 1;
+    }
+    // The pod mesh is not part of this build: a pod id runs as a single pod,
+    // exactly as when the halo bus cannot bind.
+
+    if (!cfg.ticket_secret.empty()) {
+        m.ticket_secret = cfg.ticket_secret;
+        std::printf("[server] offline tw1 ticket verification enabled\n");
+    }
+    if (!start_sync_worker(s)) {
+        s.shut_down_transports();
+        return 1;
+    }
+    if (cfg.local_sandbox) {
+        m.set_local_sandbox_mode(true);
+        std::printf("[server] local sandbox mode enabled (loopback-only bind; solo Hub tuning allowed; dungeons remain locked)\n");
+    }
+    if (cfg.world_chat >= 0) m.world_chat_enabled = cfg.world_chat == 1;
+
+    const std::string ws_part = s.ws_started ? " + WebSocket TCP " + std::to_string(s.ws.port()) : "";
+    const std::string rtc_part = s.rtc_started ? " + WebRTC UDP " + std::to_string(cfg.rtc_port) : "";
+    std::printf("[server] TarnWick Arena listening on ENet UDP %u%s%s (60 Hz, %d Deadite bot(s))\n",
+                static_cast<unsigned>(cfg.game_port), ws_part.c_str(), rtc_part.c_str(), cfg.bots);
+    std::fflush(stdout);
+
+    const int64_t start = now_ns();
+    start_schedule(s.schedule, start);
+    for (;;) {
+        if (g_running.load() == 0) break;
+        const int64_t pass = now_ns();
+        if (cfg.duration_s > 0.0 && static_cast<double>(pass - start) / 1e9 >= cfg.duration_s) break;
+        s.service_network();
+        if (cfg.exit_when_empty && !s.had_player && static_cast<double>(pass - start) / 1e9 > kExitWhenEmptyGrace_s) {
+            break;
+        }
+        const int64_t t = now_ns();
+        if (!tick_due(s.schedule, t)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        s.run_tick(t);
+    }
+
+    std::printf("[server] shutting down at tick %u (peak Box3D step: %.3f ms)\n", interim::hub_tick(s.hub),
+                m.peak_physics_step_ms);
+    std::printf("[server] tick time p50 %.3f ms, p99 %.3f ms, max %.3f ms over %llu tick(s) (budget 16.667 ms); "
+                "%llu overrun(s), %llu catch-up clamp(s)\n",
+                static_cast<double>(tick_time_quantile_us(s.tick_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.tick_times, 0.99)) / 1000.0,
+                static_cast<double>(s.tick_times.max_us) / 1000.0, static_cast<unsigned long long>(s.schedule.ticks),
+                static_cast<unsigned long long>(s.schedule.overruns), static_cast<unsigned long long>(s.schedule.clamps));
+    std::printf("[server] snapshot time p50 %.3f ms, p99 %.3f ms per tick\n",
+                static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.99)) / 1000.0);
+    std::fflush(stdout);
+    s.shut_down_transports();
+    return 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,118 @@
+#pragma once
+// The WebSocket (RFC 6455) and plain HTTP server on one TCP port. Everything
+// is non-blocking and runs on the main thread: the loop calls poll between
+// ticks and sends through the send operations. Each binary or text frame
+// carries one message of the game protocol.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+struct WsEvent {
+    uint8_t kind = 0;              // 1 open (handshake answered), 2 message, 3 close
+    uint32_t conn_id = 0;
+    std::vector<uint8_t> payload;  // unmasked frame payload for kind 2
+};
+
+struct WsHttpResponse {
+    int status = 200;
+    const char* reason = "OK";
+    std::string content_type = "text/plain; charset=utf-8";
+    std::string body = "ok";
+};
+
+// (method, path, authorization, direct_loopback) -> response
+using WsHttpHandler =
+    std::function<WsHttpResponse(std::string_view, std::string_view, std::string_view, bool)>;
+
+constexpr size_t kWsMaxConnections = 32;
+constexpr int kWsListenBacklog = 32;
+constexpr size_t kWsRecvChunkBytes = 8192;
+constexpr size_t kWsRecvBufMaxBytes = 131072;
+constexpr size_t kWsHeaderMaxBytes = 8192;
+constexpr size_t kWsMaxFramePayload = 65536;
+constexpr size_t kWsSendQueueMaxBytes = 262144;
+constexpr int kWsKernelSendBufBytes = 131072;
+
+struct WsServerOptions {
+    bool loopback_only = false;
+    int64_t header_deadline_ms = 5000;   // the request must be complete this long after accept
+    int64_t idle_timeout_ms = 60000;     // an open socket that sends nothing this long is closed
+    // Outside sandbox mode a browser Origin must be the server's own host or
+    // one of allowed_origins; requests without Origin (native clients) pass.
+    bool check_origin = true;
+    std::vector<std::string> allowed_origins;
+};
+
+class WsServer {
+public:
+    struct ClientConn {
+        uint32_t id = 0;
+        int fd = -1;
+        bool upgraded = false;
+        bool close_after_flush = false;
+        bool peer_loopback = false;
+        bool closed = false;
+        int64_t accepted_ms = 0;
+        int64_t last_rx_ms = 0;
+        std::vector<uint8_t> recv_buf;
+        std::vector<uint8_t> send_queue;
+    };
+
+    WsServer() = default;
+    ~WsServer();
+    WsServer(const WsServer&) = delete;
+    WsServer& operator=(const WsServer&) = delete;
+
+    // Opens the listening socket; port 0 with loopback_only picks a free loopback port.
+    bool start(uint16_t port, const WsServerOptions& options);
+    void stop();
+    // Clears events and fills them with what happened in this call.
+    void poll(std::vector<WsEvent>& events);
+    void poll(std::vector<WsEvent>& events, int64_t now_ms);
+    void send_binary(uint32_t conn_id, const uint8_t* data, size_t len);
+    void send_unreliable_binary(uint32_t conn_id, const uint8_t* data, size_t len);
+    void broadcast_binary(const uint8_t* data, size_t len);
+    // Sends a close frame with a status code and a short reason, then ends the
+    // connection once the frame has left; its close event follows.
+    void close_with_reason(uint32_t conn_id, uint16_t code, std::string_view reason);
+    void set_http_handler(WsHttpHandler handler) { http_handler_ = std::move(handler); }
+
+    bool listening() const { return listen_fd_ >= 0; }
+    uint16_t port() const { return port_; }
+    size_t connection_count() const { return clients_.size(); }
+
+private:
+    void accept_new(int64_t now_ms);
+    void receive(ClientConn& c);
+    // True when the connection was answered as plain HTTP.
+    bool request_step(ClientConn& c, std::vector<WsEvent>& events);
+    void frame_step(ClientConn& c, std::vector<WsEvent>& events);
+    void flush(ClientConn& c);
+    void queue_reliable(ClientConn& c, const std::vector<uint8_t>& frame);
+    size_t send_now(ClientConn& c, const std::vector<uint8_t>& frame);
+    ClientConn* find_open(uint32_t conn_id);
+    void answer_refusal(ClientConn& c, int status, const char* reason);
+
+    int listen_fd_ = -1;
+    uint16_t port_ = 0;
+    uint32_t next_conn_id_ = 1;
+    std::vector<ClientConn> clients_;
+    WsHttpHandler http_handler_;
+    WsServerOptions options_{};
+    std::vector<uint8_t> frame_scratch_;
+};
+
+// Frame bytes as the server sends them: FIN set, never masked.
+std::vector<uint8_t> build_ws_frame(uint8_t opcode, const uint8_t* data, size_t len);
+// Header lines of a request block named `name` (ASCII case-insensitive): the
+// count, and the first one's value trimmed of spaces and tabs.
+size_t scan_http_header(std::string_view headers, std::string_view name, std::string* first_value);
+// True when a comma-separated header value holds the token (case-insensitive).
+bool http_header_has_token(std::string_view value, std::string_view token);
+
+}  // namespace tw

@@ -1,0 +1,377 @@
+// End to end: the real tarnwick_server as a child process on free loopback
+// ports, driven only through the headless test client, stopped by its pid.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/session_messages.h"
+#include "shared/protocol/social_messages.h"
+#include "shared/protocol/world_snapshot.h"
+#include "support/fuzz.h"
+#include "tools/test_client/test_client.h"
+
+namespace tw {
+namespace {
+
+using namespace testclient;
+
+bool port_free(int type, uint16_t port) {
+    const int fd = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+    close(fd);
+    return ok;
+}
+
+// A UDP port the OS picks, whose next port is free for TCP as well.
+uint16_t find_free_port_pair() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        socklen_t len = sizeof(a);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        close(fd);
+        const uint16_t p = ntohs(a.sin_port);
+        if (p > 1024 && p < 65000 && port_free(SOCK_DGRAM, p) && port_free(SOCK_STREAM, static_cast<uint16_t>(p + 1))) {
+            return p;
+        }
+    }
+    return 0;
+}
+
+struct ServerProcess {
+    pid_t pid = -1;
+    std::string out_path, err_path;
+    int status = -1;
+
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        static int counter = 0;
+        const std::string base = ::testing::TempDir() + "tw_server_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+        out_path = base + ".out";
+        err_path = base + ".err";
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(TW_SERVER_BIN));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            std::vector<std::string> envs = env;
+            envs.push_back("ASAN_OPTIONS=detect_leaks=1");
+            std::vector<char*> envp;
+            for (std::string& e : envs) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            execve(TW_SERVER_BIN, argv.data(), envp.data());
+            _exit(127);
+        }
+        return true;
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream f(path);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    std::string out() const { return slurp(out_path); }
+    std::string err() const { return slurp(err_path); }
+    bool wait_for_output(const std::string& text, int timeout_ms) const {
+        const int64_t end = now_ms() + timeout_ms;
+        while (now_ms() < end) {
+            if (out().find(text) != std::string::npos) return true;
+            usleep(20000);
+        }
+        return false;
+    }
+    // Waits for the exit; true with the exit status when it came in time.
+    bool wait_exit(int timeout_ms) {
+        const int64_t end = now_ms() + timeout_ms;
+        while (now_ms() < end) {
+            int st = 0;
+            if (waitpid(pid, &st, WNOHANG) == pid) {
+                status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                pid = -1;
+                return true;
+            }
+            usleep(10000);
+        }
+        return false;
+    }
+    ~ServerProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+std::string banner(uint16_t port, int bots = 0) {
+    return "[server] TarnWick Arena listening on ENet UDP " + std::to_string(port) + " + WebSocket TCP " +
+           std::to_string(port + 1) + " (60 Hz, " + std::to_string(bots) + " Deadite bot(s))\n";
+}
+
+float planar_distance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+TEST(ServerEndToEnd, ThreeClientsWelcomedSnapshotsAndWalking) {
+    const uint16_t port = find_free_port_pair();
+    ASSERT_NE(port, 0);
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--exit-when-empty"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+
+    EnetClient a, b;
+    WsClient c;
+    ASSERT_TRUE(a.connect("127.0.0.1", port, 3000));
+    for (int i = 0; i < 200 && a.report.welcomes == 0; ++i) a.service(10);
+    ASSERT_TRUE(b.connect("127.0.0.1", port, 3000));
+    for (int i = 0; i < 200 && b.report.welcomes == 0; ++i) b.service(10);
+    ASSERT_TRUE(c.connect("127.0.0.1", static_cast<uint16_t>(port + 1), 3000));
+    for (int i = 0; i < 200 && c.report.welcomes == 0; ++i) c.service(10);
+    EXPECT_EQ(a.report.player_id, 1u);
+    EXPECT_EQ(b.report.player_id, 2u);
+    EXPECT_EQ(c.report.player_id, 3u);
+    ASSERT_NE(a.report.skeleton_id, 0u);
+    ASSERT_NE(c.report.skeleton_id, 0u);
+    a.send(make_hello("Alpha"), true);
+    c.send(make_hello("Gamma\nforged"));
+
+    // Count snapshots over a measured window of two seconds while all three walk.
+    const uint64_t a0 = a.report.snapshots, b0 = b.report.snapshots, c0 = c.report.snapshots;
+    a.report.have_pos = b.report.have_pos = c.report.have_pos = false;
+    const int64_t start = now_ms();
+    uint32_t seq = 0;
+    int64_t next_input = start;
+    while (now_ms() - start < 2000) {
+        a.service(0);
+        b.service(0);
+        c.service(0);
+        if (now_ms() >= next_input) {
+            next_input += 16;
+            ++seq;
+            a.send(make_input(a.report, seq, 1.0f, 0.0f, 0.0f), false);
+            b.send(make_input(b.report, seq, 0.0f, 1.0f, 0.0f), false);
+            c.send(make_input(c.report, seq, -1.0f, 0.0f, 0.0f));
+        }
+        usleep(1000);
+    }
+    const double secs = static_cast<double>(now_ms() - start) / 1000.0;
+    const double rate_a = static_cast<double>(a.report.snapshots - a0) / secs;
+    const double rate_b = static_cast<double>(b.report.snapshots - b0) / secs;
+    const double rate_c = static_cast<double>(c.report.snapshots - c0) / secs;
+    EXPECT_NEAR(rate_a, 60.0, 8.0);
+    EXPECT_NEAR(rate_b, 60.0, 8.0);
+    EXPECT_NEAR(rate_c, 30.0, 5.0);
+    // WebSocket snapshots only on even hub ticks.
+    EXPECT_EQ(c.report.last_snapshot_tick % 2, 0u);
+
+    // Each warrior moved the way its input pushed it: forward is -z at yaw 0, right is +x.
+    ASSERT_TRUE(a.report.have_pos && b.report.have_pos && c.report.have_pos);
+    EXPECT_GT(planar_distance(a.report.first_pos, a.report.last_pos), 3.0f);
+    EXPECT_LT(a.report.last_pos.z, a.report.first_pos.z - 3.0f);
+    EXPECT_GT(b.report.last_pos.x, b.report.first_pos.x + 3.0f);
+    EXPECT_GT(c.report.last_pos.z, c.report.first_pos.z + 3.0f);
+
+    // The client's name is logged escaped; the line cannot be forged.
+    EXPECT_TRUE(srv.wait_for_output("[server] player 3 identified as 'Gamma\\x0aforged'", 2000)) << srv.out();
+    EXPECT_NE(srv.out().find("[server] Web player 3 joined region 1 -> skeleton "), std::string::npos);
+
+    // Everyone leaves: --exit-when-empty stops the server with status 0.
+    a.disconnect(1000);
+    b.disconnect(1000);
+    EXPECT_FALSE(srv.wait_exit(300));  // the WebSocket player is still there
+    c.close();
+    ASSERT_TRUE(srv.wait_exit(5000));
+    EXPECT_EQ(srv.status, 0);
+    EXPECT_NE(srv.out().find("[server] shutting down at tick "), std::string::npos);
+}
+
+TEST(ServerEndToEnd, SigtermExitsZeroWithTheShutdownLine) {
+    const uint16_t port = find_free_port_pair();
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({std::to_string(port), "--local-sandbox", "--bots", "2"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port, 2), 20000)) << srv.out() << srv.err();
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(5000));
+    EXPECT_EQ(srv.status, 0);
+    const std::string out = srv.out();
+    EXPECT_EQ(out.rfind("[server] local sandbox mode enabled (loopback-only bind; solo Hub tuning allowed; dungeons "
+                        "remain locked)\n" + banner(port, 2), 0), 0u) << out;
+    EXPECT_NE(out.find("[server] shutting down at tick "), std::string::npos);
+    EXPECT_EQ(srv.err(), "");
+}
+
+TEST(ServerEndToEnd, FullRegionRefusesWithReasons) {
+    // More bots than the hub region has slots: every newcomer is refused.
+    const uint16_t port = find_free_port_pair();
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--bots", "120"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port, 120), 30000)) << srv.out() << srv.err();
+    EnetClient e;
+    ASSERT_TRUE(e.connect("127.0.0.1", port, 5000));
+    for (int i = 0; i < 300 && !e.report.closed; ++i) e.service(10);
+    EXPECT_TRUE(e.report.closed);
+    EXPECT_EQ(e.report.welcomes, 0u);
+    WsClient w;
+    ASSERT_TRUE(w.connect("127.0.0.1", static_cast<uint16_t>(port + 1), 5000));
+    for (int i = 0; i < 300 && !w.report.closed; ++i) w.service(10);
+    // Not silence: a close frame that says why.
+    EXPECT_TRUE(w.report.closed);
+    EXPECT_EQ(w.report.close_code, 1013);
+    EXPECT_EQ(w.report.close_reason, "region full");
+    EXPECT_EQ(w.report.welcomes, 0u);
+    const std::string out = srv.out();
+    EXPECT_NE(out.find("[server] UDP peer rejected (region full)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[server] Web peer rejected (region full)\n"), std::string::npos) << out;
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+    EXPECT_EQ(srv.status, 0);
+}
+
+TEST(ServerEndToEnd, ExitWhenEmptyWithoutAnyClientAfterTenSeconds) {
+    const uint16_t port = find_free_port_pair();
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--exit-when-empty"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000));
+    const int64_t t0 = now_ms();
+    ASSERT_TRUE(srv.wait_exit(20000));
+    EXPECT_EQ(srv.status, 0);
+    EXPECT_GT(now_ms() - t0, 8000);
+}
+
+TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
+    const uint16_t busy = find_free_port_pair();
+    // Hold the UDP port the way another server would.
+    const int holder = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(busy);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    const uint16_t port = find_free_port_pair();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string err;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"bad port", {"--port", "0"}, {}, "[server] failed to bind ENet UDP port 0\n"},
+             {"bad port text", {"--port", "nine"}, {}, "[server] failed to bind ENet UDP port 0\n"},
+             {"port in use", {"--port", std::to_string(busy)}, {},
+              "[server] failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
+             {"missing mesh secret", {"--port", std::to_string(port), "--mesh-pod-id", "2"}, {},
+              "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n"},
+             {"short mesh secret", {"--port", std::to_string(port), "--mesh-pod-id", "2"}, {"TW_MESH_SECRET=short"},
+              "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n"},
+             {"missing internal secret", {"--port", std::to_string(port)}, {"TW_VESK_API_URL=http://127.0.0.1:9/"},
+              "[server] FATAL: both TW_VESK_API_URL and TW_INTERNAL_SECRET must be set\n"},
+             {"missing backend url", {"--port", std::to_string(port)}, {"TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
+              "[server] FATAL: both TW_VESK_API_URL and TW_INTERNAL_SECRET must be set\n"},
+         }) {
+        ServerProcess srv;
+        ASSERT_TRUE(srv.start(c.args, c.env)) << c.name;
+        ASSERT_TRUE(srv.wait_exit(20000)) << c.name;
+        EXPECT_EQ(srv.status, 1) << c.name;
+        EXPECT_EQ(srv.err(), c.err) << c.name;
+        EXPECT_EQ(srv.out().find("[server] TarnWick Arena listening"), std::string::npos) << c.name;
+        EXPECT_EQ(srv.err().find("s3cr3t"), std::string::npos) << c.name;
+    }
+    close(holder);
+}
+
+// Valid messages of many kinds: the seeds the hostile bytes are made from.
+std::vector<std::vector<uint8_t>> fuzz_seeds() {
+    std::vector<std::vector<uint8_t>> s;
+    ClientInputMsg in;
+    in.seq = 5;
+    in.move_forward = 1.0f;
+    s.push_back(serialize_input(in));
+    s.push_back(make_hello("Fuzz"));
+    s.push_back(serialize_admin(AdminTuningMsg{}));
+    ChatSendMsg chat{};
+    s.push_back(serialize_chat_send(chat));
+    VoiceFrameMsg v;
+    v.payload.assign(40, 0x7f);
+    s.push_back(serialize_voice_frame(v));
+    s.push_back(serialize_crew_action(CrewActionMsg{}));
+    s.push_back(serialize_ping_pong(MsgType::Ping, PingPongMsg{}));
+    s.push_back(serialize_emote_bark(EmoteBarkMsg{}));
+    WorldSnapshotMsg snap;
+    snap.combatants.resize(3);
+    s.push_back(serialize_snapshot(snap));
+    return s;
+}
+
+TEST(ServerEndToEnd, HostileBytesOverBothTransportsNeitherCrashNorStall) {
+    const uint16_t port = find_free_port_pair();
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000));
+    EnetClient e;
+    WsClient w;
+    ASSERT_TRUE(e.connect("127.0.0.1", port, 3000));
+    ASSERT_TRUE(w.connect("127.0.0.1", static_cast<uint16_t>(port + 1), 3000));
+    size_t sent = 0;
+    testing::fuzz_decoder(fuzz_seeds(), [&](const uint8_t* data, size_t len) {
+        // Alternate the ENet channels and reliability; every buffer also goes over the WebSocket.
+        e.send_raw(data, len, static_cast<uint8_t>(sent & 1), (sent % 7) == 0);
+        w.send_frame(2, data, len);
+        if (++sent % 64 == 0) {
+            e.service(1);
+            w.service(1);
+        }
+    }, 777, 60, 120);
+    ASSERT_GT(sent, 1000u);
+    // An oversized ENet message (ENet itself would take up to 32 MiB) is refused.
+    std::vector<uint8_t> huge(300000, 0x41);
+    e.send_raw(huge.data(), huge.size(), 1, true);
+    // Raw garbage instead of a WebSocket handshake, and an unframed stream on an open socket.
+    const int raw = tcp_connect_loopback(static_cast<uint16_t>(port + 1), 2000);
+    std::vector<uint8_t> junk(9000, 0xEE);
+    ::send(raw, junk.data(), junk.size(), MSG_NOSIGNAL);
+    w.send_raw(junk.data(), junk.size());
+    EXPECT_TRUE(wait_for_peer_close(raw, 3000));
+    close(raw);
+
+    // Still serving: the ENet client keeps getting snapshots and a newcomer is welcomed.
+    const uint64_t before = e.report.snapshots;
+    for (int i = 0; i < 100; ++i) e.service(10);
+    EXPECT_GT(e.report.snapshots, before + 30);
+    EnetClient late;
+    ASSERT_TRUE(late.connect("127.0.0.1", port, 3000));
+    for (int i = 0; i < 200 && late.report.welcomes == 0; ++i) late.service(10);
+    EXPECT_EQ(late.report.welcomes, 1u);
+    EXPECT_EQ(late.report.player_id, 3u);
+
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+    EXPECT_EQ(srv.status, 0);
+    EXPECT_EQ(srv.err(), "");
+}
+
+}  // namespace
+}  // namespace tw
