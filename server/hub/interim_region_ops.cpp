@@ -51,59 +51,6 @@ uint64_t place(ArenaSim& sim, RegionExtras& x, uint8_t kind, uint8_t archetype, 
 
 }  // namespace
 
-namespace {
-
-bool is_sea_arena(ArenaId a) {
-    return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
-           a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
-}
-
-void load_level(ArenaSim& sim, const ProcgenDesc& desc) {
-    sim.layout_active = desc.kind != 0 ? 1 : 0;
-    sim.layout = sim.layout_active != 0 ? generate_procgen_layout(desc) : ProcgenLayout{};
-}
-
-}  // namespace
-
-void set_arena(ArenaSim& sim, ArenaId arena) {
-    if (sim.arena == arena) return;
-    sim.arena = arena;
-    sim.procgen_flag = 0;
-    if (arena == ArenaId::GraveyardHub) {
-        sim.procgen_desc = ProcgenDesc{};
-        load_level(sim, sim.procgen_desc);
-        sim.island_nodes = generate_island_nodes(kHubWorldSeed, IslandBiome::HomeFjord);
-    } else {
-        if (!is_sea_arena(arena)) {
-            while (!sim.ships.empty()) sim.erase_ship(sim.ships.back().net.ship_id);
-            sim.flotsam.clear();
-        }
-        sim.procgen_desc = default_procgen_for_arena(arena, 0, ProcgenKind::CryptDungeon);
-        load_level(sim, sim.procgen_desc);
-        sim.island_nodes.clear();
-    }
-    sim.rebuild_static_world();
-    sim.reset_fire_and_wildlife();
-}
-
-void set_arena_procgen(ArenaSim& sim, RegionExtras& x, ArenaId arena, const ProcgenDesc& desc) {
-    sim.arena = arena;
-    sim.procgen_desc = desc;
-    sim.procgen_flag = arena == ArenaId::PersonalIsland ? 1 : 0;
-    sim.personal_island = PersonalIslandState{};
-    if (arena == ArenaId::BiomeIsland || desc.kind == 3) {
-        sim.layout_active = 0;
-        sim.layout = ProcgenLayout{};
-        sim.island_nodes = generate_island_nodes(desc.seed, static_cast<IslandBiome>(desc.palette % 5));
-    } else {
-        load_level(sim, desc);
-        sim.island_nodes.clear();
-    }
-    sim.rebuild_static_world();
-    sim.reset_fire_and_wildlife();
-    ++x.procgen_loads;
-}
-
 uint64_t spawn_bot(ArenaSim& sim, RegionExtras& x, LoadoutId loadout) {
     return place(sim, x, 0, 0, loadout, nullptr, nullptr);
 }

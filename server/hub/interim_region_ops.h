@@ -1,6 +1,6 @@
 #pragma once
 // The region operations the hub's makers call that the region simulation does
-// not have yet: arena loading, bot, monster and NPC spawning and the island,
+// not have yet: bot, monster and NPC spawning and the island,
 // fortress and quest set-up. Each stands for the region member of the same
 // name and keeps what the makers set in the region where the region has a
 // field for it, else in RegionExtras.
@@ -48,10 +48,6 @@ struct RegionExtras {
     uint8_t procgen_loads = 0;   // how often the arena was loaded with a level
 };
 
-// Interim: set_arena (the level, nodes, ships of land arenas and the static world).
-void set_arena(ArenaSim& sim, ArenaId arena);
-// Interim: set_arena_procgen (islands keep no layout; other kinds build theirs).
-void set_arena_procgen(ArenaSim& sim, RegionExtras& x, ArenaId arena, const ProcgenDesc& desc);
 // Interim: spawn_bot; 0 when no slot is free.
 uint64_t spawn_bot(ArenaSim& sim, RegionExtras& x, LoadoutId loadout);
 // Interim: spawn_dungeon_mob; 0 when no slot is free.

@@ -107,7 +107,7 @@ std::string make_server_instance_id() {
 RegionManager::RegionManager(int bots) : server_instance_id(make_server_instance_id()) {
     auto hub = std::make_unique<ArenaSim>();
     interim::RegionExtras& extras = interim_extras[kHubRegionId];
-    interim::set_arena(*hub, ArenaId::GraveyardHub);
+    hub->set_arena(ArenaId::GraveyardHub);
     for (int i = 0; i < bots; ++i) interim::spawn_bot(*hub, extras, static_cast<LoadoutId>(i % 5));
     interim::spawn_hub_town_npcs(*hub, extras);
     regions.emplace(kHubRegionId, std::move(hub));
@@ -197,9 +197,10 @@ ArenaSim& RegionManager::ensure_crypt_region(uint64_t id, ArenaId arena, std::st
     interim::RegionExtras& extras = interim_extras[id];
     extras = interim::RegionExtras{};
     if (desc != nullptr && desc->kind != 0) {
-        interim::set_arena_procgen(*sim, extras, arena, *desc);
+        sim->set_arena_procgen(arena, *desc);
+        ++extras.procgen_loads;
     } else {
-        interim::set_arena(*sim, arena);
+        sim->set_arena(arena);
     }
     if (const ArenaSim* hub = region_sim(kHubRegionId)) copy_hub_tuning(*hub, *sim);
     if (arena == ArenaId::PersonalCrypt && !owner_key.empty()) personal_crypt_owners[id] = std::string(owner_key);
@@ -214,7 +215,7 @@ ArenaSim& RegionManager::ensure_ocean_region() {
     sim->local_sandbox = local_sandbox ? 1 : 0;
     interim::RegionExtras& extras = interim_extras[kOceanRegionId];
     extras = interim::RegionExtras{};
-    interim::set_arena(*sim, ArenaId::OpenOcean);
+    sim->set_arena(ArenaId::OpenOcean);
     sim->respawn_ai = 0;
     if (const ArenaSim* hub = region_sim(kHubRegionId)) copy_hub_tuning(*hub, *sim);
     if (sky_beacon.active != 0) extras.sky_beacon_shown = 1;
@@ -228,7 +229,8 @@ ArenaSim& RegionManager::ensure_whale_belly_region() {
     ArenaSim& belly = ensure_crypt_region(kWhaleBellyRegionId, ArenaId::WhaleBelly, "whale_belly", &desc);
     interim::RegionExtras& extras = interim_extras[kWhaleBellyRegionId];
     if (extras.delve_complete != 0 && region_players(belly) == 0) {
-        interim::set_arena_procgen(belly, extras, ArenaId::WhaleBelly, desc);
+        belly.set_arena_procgen(ArenaId::WhaleBelly, desc);
+        ++extras.procgen_loads;
         extras.delve_complete = 0;
     }
     return belly;

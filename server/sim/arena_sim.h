@@ -25,7 +25,9 @@
 #include "server/sim/interim_naval.h"
 #include "server/sim/interim_slot_tick.h"
 #include "server/sim/interim_worker_pool.h"
+#include "server/sim/character_mover.h"
 #include "server/sim/physics/physics.h"
+#include "shared/character/landing.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/ecology/living_flora.h"
@@ -47,6 +49,9 @@
 #include "shared/world/ids.h"
 #include "shared/world/island_content.h"
 #include "shared/world/kelp_forest.h"
+#include "shared/world/ladders_doors.h"
+#include "shared/world/marine_fauna.h"
+#include "shared/world/water_column.h"
 #include "shared/world/math.h"
 #include "shared/world/terraform.h"
 
@@ -688,7 +693,8 @@ public:
     bool relocate_player(uint64_t player_id, const Vec3& pos, float yaw);
     bool is_allied_combatant(const CombatantState& a, const CombatantState& b) const;
     bool can_combatants_engage(const CombatantState& a, const CombatantState& b) const;
-    float eval_support_floor_y(float x, float y, float z) const;
+    // The floor that supports (x, y, z); ceiling, when given, is only lowered.
+    float eval_support_floor_y(float x, float y, float z, float* ceiling = nullptr) const;
     void record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
                                          uint32_t time_s);
     void record_inter_player_pet_affinity(uint64_t player_id, uint64_t other_player_id, int32_t delta, bool flag);
@@ -772,6 +778,27 @@ public:
     // Erases the ship with that id and destroys its body; false when absent.
     bool erase_ship(uint64_t ship_id);
 
+    // ---- the character mover (character_mover.cpp, mover_decks.cpp) ----
+    // The world path of a combatant not on a deck (every arena but the open ocean).
+    void step_world_mover(int slot);
+    // The deck path; false when the combatant is not (or no longer) aboard and
+    // the world path runs instead in the same tick.
+    bool step_deck_mover(int slot);
+    // The combatant id credited for a fall or the kill plane, 0 none.
+    uint64_t credited_attacker(int slot) const;
+    // Boarding a ship's deck from below (sea arenas): true when it boarded.
+    bool try_board_from_below(int slot);
+
+    // ---- arena switching (arena_switch.cpp) ----
+    void set_arena(ArenaId new_arena);
+    void set_arena_procgen(ArenaId new_arena, const ProcgenDesc& desc);
+    void set_shortcut_unlocked(bool unlocked);
+    Vec3 exit_portal_pos() const;
+    bool is_at_exit_portal(const Vec3& p) const;
+    void respawn_all();
+    void remove_all_bots();
+    void clear_traps();
+
     // ---- static world (construction and arena switches) ----
     void rebuild_static_world();
     void reset_fire_and_wildlife();
@@ -837,8 +864,7 @@ private:
     bool interim_step_boss_climb(int slot);
     bool interim_step_grapple(int slot, bool requested);
     bool interim_step_ropes_and_seats(int slot);
-    void interim_step_deck_path(int slot);
-    void interim_step_world_path(int slot);
+    void interim_step_open_ocean(int slot);
     void interim_step_ranged_drivers(int slot, uint8_t driver);
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // Scratch of the snapshot's candidate sort (one per occupied slot).
@@ -859,6 +885,33 @@ private:
 
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press
+    // The mover's scratch, reused every tick.
+    std::vector<ShipState> mover_ships_;
+    std::vector<LadderDef> mover_ladders_;
+    std::vector<procgen::GreatWhaleInstance> mover_whales_;
+    MoverPlaneContext mover_planes_{};
+
+    void fill_mover_ships();
+    void apply_slowing_barriers(CombatantState& st, const Vec3& world_pos);
+    void apply_chase_slipstream(int slot, uint16_t buttons, float move_z);
+    void drop_cargo_in_water(CombatantSlot& s, const AquaticEnvSample& env);
+    // Zeroes the plane context and collects the planes at origin; returns their count.
+    int mover_collide(const phys::Capsule& cap, const Vec3& origin, float foot_y, uint8_t skip_low);
+    bool try_land_mantle(int slot, const phys::Capsule& cap, const AquaticEnvSample& env, float move_x, float move_z);
+    bool ground_branch(int slot, float floor, float ceiling, bool deep, bool grounded_after_velocity, float move_x,
+                       float move_z, uint16_t buttons);
+    bool land(int slot, float drop, float move_x, float move_z, uint16_t buttons);
+    bool in_contested_ring(int slot) const;
+    void apply_home_leash(int slot);
+    void emit_landing_cue(const CombatantState& st, LandingParkourOutcome r, float drop, const Vec3& world_pos);
+    bool basin_forbids_boarding(const ShipState& ship, const Vec3& world_pos) const;
+    void hand_over_cargo(CombatantSlot& s, ShipSlot& ship);
+    void step_onto_deck(int slot, const ShipSlot& ship, float deck_y);
+    void step_onto_deck_from_ladder(int slot, const ShipSlot& ship);
+    bool try_physical_board(int slot, float move_x, float move_z, uint16_t buttons);
+    void free_reclaimable_slots();
+    void reset_arena_bound_state();
+    void clear_rts_workers();
     std::vector<SpatialCombatIsland> islands_;
     size_t island_count_ = 0;              // live islands at the front of islands_
 };

@@ -56,6 +56,9 @@ struct ColosseumState {
     float match_timer_s = 0.0f;
     uint8_t wave_mode = 0;               // 0..2
     uint8_t flood_level = 0;             // 0..255
+    uint8_t hypogeum_door = 0;           // the colosseum's floor doors, 0 closed..255 open
+    uint8_t lift_level = 0;              // the hub and crypt lifts, 0 top..255 bottom
+    uint8_t lift_level_prev = 0;         // lift_level of the tick before
     uint64_t red_brig_id = 0;
     uint64_t blue_brig_id = 0;
 };

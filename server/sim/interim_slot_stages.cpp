@@ -1,7 +1,6 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
 // (replaced when each is built; each names the Part it stands for):
-//   mover world path       issue 22, Parts 6.120 and 6.122 (walk, gravity, floor)
-//   deck path              Part 6.121 (deck-local walk on the deck height)
+//   open-ocean step        Part 6.122 (walk, gravity, the ocean floor)
 //   downed branch          Part 6.125 (bleeds out into Dead after 20 s)
 //   shatter                subsystem 7, Part 0.7 shatter_skeleton (Dead, 5 s respawn)
 //   mob abilities          Part 6.106 (nothing)
@@ -24,7 +23,7 @@ constexpr float kDt = kRegionDt;
 constexpr float kFallShatterDrop = 1000.0f;  // interim: falls do no harm
 }  // namespace
 
-void ArenaSim::interim_step_world_path(int slot) {
+void ArenaSim::interim_step_open_ocean(int slot) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
     const ClientInputMsg& in = s.last_input;
@@ -52,17 +51,6 @@ void ArenaSim::interim_step_world_path(int slot) {
     (void)kFallShatterDrop;
     st.pos = p;
     if ((cf::status_flags(st) & cf::kStatusGrounded) != 0) sf::last_safe_pos(st) = p;
-}
-
-void ArenaSim::interim_step_deck_path(int slot) {
-    CombatantSlot& s = slots[static_cast<size_t>(slot)];
-    CombatantState& st = s.state;
-    const ClientInputMsg& in = s.last_input;
-    integrate_character_velocity(st, in.move_right, in.move_forward, in.buttons, kDt, tuning, &s.backpack,
-                                 pure_tourney_law);
-    st.pos = st.pos + Vec3{st.vel.x, 0.0f, st.vel.z} * kDt;
-    st.vel.y = 0.0f;
-    cf::status_flags(st) |= cf::kStatusGrounded;
 }
 
 void ArenaSim::interim_step_downed(int slot) {

@@ -1,18 +1,10 @@
-// Interim form of the mover's floor, mounts, ground loot and fire handlers
-// (replaced when the movement subsystem is built): handlers that decline.
+// Interim form of the mount, ground loot and fire handlers (replaced when the
+// movement subsystem is built): handlers that decline.
 #include "server/sim/arena_sim.h"
 #include "shared/character/combatant_fields.h"
 #include "shared/character/support_floor.h"
 
 namespace tw {
-
-// The mover's floor: the level's floor while a level is active, else the
-// arena's support floor.
-float ArenaSim::eval_support_floor_y(float x, float y, float z) const {
-    if (layout_active == 1) return layout.support_floor_y(x, y, z, nullptr);
-    return arena_support_floor_y_raw_ext(arena, active_island_biome(), world_seed(), x, z, y, nullptr, 0, nullptr, 0,
-                                         colosseum.flood_level);
-}
 
 bool ArenaSim::try_mount_or_dismount_interact(int slot) { return interim_accepts(slot, InteractHandler::MountOrDismount); }
 bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool*) { return interim_accepts(slot, InteractHandler::GroundLoot); }

@@ -269,13 +269,14 @@ void ArenaSim::step_mover_and_combat(int slot) {
     if (interim_step_ropes_and_seats(slot)) return;
     // 22. Ship id check.
     if (st.parent_ship_id != 0 && find_ship(st.parent_ship_id) == nullptr) st.parent_ship_id = 0;
-    // 23. Deck path (Part 6.121).
-    if (st.parent_ship_id != 0) {
-        interim_step_deck_path(slot);
+    // 23. Deck path (Part 6.121); a sinking ship hands over to the world path.
+    if (st.parent_ship_id != 0 && step_deck_mover(slot)) return;
+    // 24. World path (Parts 6.120, 6.122); the open ocean has its own step.
+    if (arena == ArenaId::OpenOcean) {
+        interim_step_open_ocean(slot);
         return;
     }
-    // 24. World path (Parts 6.120, 6.122).
-    interim_step_world_path(slot);
+    step_world_mover(slot);
 }
 
 }  // namespace tw

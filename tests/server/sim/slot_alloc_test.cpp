@@ -58,6 +58,7 @@ TEST(SlotAllocations, WarmRegionOfNinetySixSlotsAllocatesNothingPerTick) {
     auto tick = [&](uint32_t t) {
         for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
         sim->step();
+        sim->events.clear();  // the hub takes the event queue every tick; its capacity stays
         for (uint64_t v = 1; v <= 96; v += 19) sim->build_and_encode_snapshot(v, 64, scratch, buffer);
     };
     uint32_t t = 0;
