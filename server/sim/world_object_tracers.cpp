@@ -46,7 +46,7 @@ void set_mask_bit(uint64_t mask[2], int bit) { mask[bit >> 6] |= uint64_t{1} << 
 bool is_crushing(const CombatantState& st) {
     const WeaponKind w = effective_weapon(st);
     if (weapon_row(w).blunt != 0) return true;
-    if (w == 7 && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
+    if (w == 1 && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
     return w == 2 || w == 4 || w == 12 || w == 17 || w == 20 || w == 21;
 }
 
