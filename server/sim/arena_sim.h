@@ -187,7 +187,43 @@ public:
         uint8_t was_grounded = 0;
         float fall_peak_y = 0.0f;
         uint8_t hit_counter = 0;
-        uint64_t swing_hit_mask[2] = {0, 0};  // bit 63 of word 1: the fortress gate
+        // What the current swing has struck: bits 0-95 slots, 120-127 world
+        // things (127 the fortress gate), ghosts the other pods' combatants.
+        struct SlotHitMask {
+            uint64_t bits[2] = {0, 0};
+            std::vector<uint64_t> ghosts;
+            bool empty() const { return bits[0] == 0 && bits[1] == 0 && ghosts.empty(); }
+            // Only slot values below 128 have a bit; others read as clear.
+            bool test(int slot) const {
+                return slot >= 0 && slot < 128 && (bits[slot / 64] >> (slot % 64) & 1u) != 0;
+            }
+            void set(int slot) {
+                if (slot >= 0 && slot < 128) bits[slot / 64] |= uint64_t{1} << (slot % 64);
+            }
+            void set_ghost(uint64_t id);
+            bool has_ghost(uint64_t id) const;
+            void clear() { bits[0] = bits[1] = 0; ghosts.clear(); }
+        };
+        SlotHitMask swing_hit_mask{};
+        std::array<Vec3, kBladePointCount> prev_blade{};  // blade samples at the end of the last traced tick
+        uint8_t prev_blade_valid = 0;
+        float cleave_budget = 0.0f;       // what is left of the swing's power to pass through bodies
+        // Interim home of the latch (no record member names it yet): the
+        // combatant this one clings to and where (4 head, 5 shin).
+        uint64_t latched_target_id = 0;
+        uint8_t latch_spot = 0;
+        float since_striking_s = 999.0f;  // seconds since this combatant last struck another, <= 999
+        float headless_s = 0.0f;          // seconds left before a headless skeleton falls
+        uint8_t ferryman_hits = 0;        // blows the Risen Ferryman took, saturating at 250
+        uint8_t force_shatter = 0;        // the next shatter ignores the downed rule
+        uint8_t no_down = 0;              // this combatant never goes down, it shatters
+        uint8_t quest_exempt = 0;
+        uint8_t credit_tracking = 0;      // 1: blows record the attacker for kill credit
+        std::vector<uint64_t> kill_credit;
+        float kill_credit_s = 0.0f;
+        float kill_credit_full_s = 30.0f;
+        uint64_t skull_prop_id = 0;       // the downed skeleton's skull, 0 none
+        Vec3 reassembly_point{};
         std::vector<uint64_t> strike_ids;
         uint32_t weapon_row_value = 0;
         float emote_bark_cooldown_s = 0.0f;
@@ -325,6 +361,7 @@ public:
     struct TempBarrierSlot {
         TempBarrierNet net{};
         uint8_t removed = 0;
+        float ttl_s = 0.0f;              // seconds left
         phys::BodyId body{};
     };
 
@@ -394,7 +431,22 @@ public:
     struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
     struct SupersededPlayer { uint64_t player_id = 0; };
     struct ProjectileHandoff { ProjectileNet net{}; };
-    struct HitClaim { uint64_t attacker_id = 0; uint64_t victim_id = 0; };
+    // Interim form of the pod mesh's cross-cell hit claim: a blow that this
+    // region's combatant landed on a ghost another pod owns, or the reverse.
+    struct HitClaim {
+        uint64_t attacker_id = 0;
+        uint64_t victim_id = 0;
+        uint32_t source_pod = 0;
+        uint32_t dest_pod = 0;
+        uint32_t tick = 0;
+        uint64_t attacker_player_id = 0;
+        CombatantState attacker{};
+        uint8_t bone = 1;
+        int32_t point_mm10[3] = {0, 0, 0};  // metres x 10000
+        Vec3 dir{};
+        float power = 1.0f;
+        Vec3 impulse{};
+    };
 
     using TrapSlot = TrapSlotRecord;
     using GhostCombatantProxy = tw::GhostCombatantProxy;
@@ -661,6 +713,27 @@ public:
     void drift_flotsam();
     void step_swing_hit_timers();
     void sync_slot_hud_state(int slot);
+
+    // ---- blade hits (blade_ray.cpp, bone_hits.cpp, severing.cpp,
+    // shattering.cpp, barriers.cpp, blade_tracers.cpp) ----
+    // One landed, glancing, parried or refused blow of a melee weapon on a bone.
+    void resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone, const Vec3& point, const Vec3& dir,
+                          float power, const Vec3& blade_velocity, bool& glanced);
+    void sever_bones(int slot, uint16_t mask, const Vec3& dir, float force, const SkeletonPose& pose);
+    void shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, float force);
+    void step_temp_barriers();
+    // A claim of another pod on a combatant of this region: checked for
+    // plausibility and bounded, then resolved through the scratch slot.
+    // False (and nothing applied) when refused.
+    bool apply_inbound_hit_claim(const HitClaim& claim, std::string* reason);
+    // The swing has just begun: empties its record of what it struck.
+    void begin_swing(int slot);
+    // The swing ends in recovery lasting `fraction` of the weapon's recovery time.
+    void end_swing_with_recovery(int slot, float fraction);
+    // Region values the hit rules read.
+    uint64_t pod_id = 0;               // this region's pod; 0 alone
+    uint32_t outlaw_death_counter = 0;
+    std::vector<CrowMurderNet> crow_flocks;
 
     // ---- interaction handlers of other subsystems (true = acted) ----
     bool try_mount_or_dismount_interact(int slot);

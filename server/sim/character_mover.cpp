@@ -662,12 +662,13 @@ bool ArenaSim::land(int slot, float drop, float mx, float mz, uint16_t buttons) 
     emit_landing_cue(st, r, drop, st.pos);
     FallImpactResult o = evaluate_fall_impact(g.impact, st, anatomy, M, tick, r);
 
-    // Medium falls never kill or cripple a healthy combatant.
+    // Medium falls never kill or cripple a healthy combatant. One whose
+    // health the fall took to 0 is still dead: nobody lives on at 0 health.
     if (graded && drop > 14.0f && drop < 33.0f && o.impacted != 0) {
-        o.lethal = 0;
         o.legs_broken = 0;
         o.sever_mask = 0;
         if (hp_before >= 0.65f * M && st.hp < 18.0f) st.hp = 18.0f;
+        if (st.hp > 0.0f) o.lethal = 0;
     }
     if (o.impacted == 0) return true;
     const uint8_t b = o.bone < kBoneCount ? o.bone : 0;

@@ -1,5 +1,6 @@
-// Interim form of the hits, projectiles and barriers (replaced when that
-// subsystem is built): no-op steppers.
+// Interim form of the melee passes and the projectile flight not built yet
+// (replaced when those rules are built): no-op steppers. The projectile pass
+// runs its first action, the barrier step, for real.
 #include "server/sim/arena_sim.h"
 
 namespace tw {
@@ -7,9 +8,8 @@ namespace tw {
 void ArenaSim::step_blade_clashes() {}
 void ArenaSim::step_spear_brace_impales() {}
 void ArenaSim::step_jousting_lance_impacts() {}
-void ArenaSim::step_blade_tracers(int, const SkeletonPose&) {}
 void ArenaSim::check_blade_against_kraken_and_whale(int, const SkeletonPose&) {}
 void ArenaSim::step_kick_check(int, const SkeletonPose&) {}
-void ArenaSim::step_projectiles_and_barriers() {}
+void ArenaSim::step_projectiles_and_barriers() { step_temp_barriers(); }
 
 }  // namespace tw

@@ -11,6 +11,7 @@ namespace tw {
 struct GhostCombatantProxy {
     CombatantState state{};
     uint32_t last_seen_tick = 0;   // region tick of the last halo snapshot naming it
+    uint32_t owner_pod = 0;        // the pod that owns it; 0 unknown
 };
 
 struct GhostShipProxy {

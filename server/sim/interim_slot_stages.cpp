@@ -1,6 +1,6 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
 // (replaced when each is built; each names the Part it stands for):
-//   open-ocean step        Part 6.122 (walk, gravity, the ocean floor)
+//   open-ocean step        swimming subsystem (walk, gravity, the ocean floor)
 //   downed branch          Part 6.125 (bleeds out into Dead after 20 s)
 //   shatter                subsystem 7, Part 0.7 shatter_skeleton (Dead, 5 s respawn)
 //   mob abilities          Part 6.106 (nothing)

@@ -468,8 +468,8 @@ void ArenaSim::press_guild_fortress() {
         if (s.active != 1 || st.phase != CombatPhase::Release || defender(st)) continue;
         const Vec3 wp = combatant_world_pos(st);
         if (std::fabs(wp.x) > 4.0f || std::fabs(wp.z - 9.5f) > 4.0f) continue;
-        if ((s.swing_hit_mask[1] & kGateBit) != 0) continue;
-        s.swing_hit_mask[1] |= kGateBit;
+        if ((s.swing_hit_mask.bits[1] & kGateBit) != 0) continue;
+        s.swing_hit_mask.bits[1] |= kGateBit;
         uint8_t row = 1;
         if (cf::custom_loadout(st) != 0) {
             row = static_cast<uint8_t>(cf::weapon(st) % kWeaponCount);

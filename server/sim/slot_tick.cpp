@@ -78,6 +78,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     const bool sprint = (in.buttons & 1u) != 0;
     const float carried = compute_carried_weight_kg(st, &s.backpack);
     if (driver == martial::kDriverTourneyClassic) {
+        const uint8_t phase_before = sf::phase(st);
         martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
                                             (in.buttons & (1u << 3)) != 0, s.feint_request != 0,
                                             s.kick_request != 0, s.special_action, false, true, kDt,
@@ -86,6 +87,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         s.feint_request = 0;
         s.kick_request = 0;
         s.special_action = 0;
+        if (phase_before != sf::kPhaseWindup && sf::phase(st) == sf::kPhaseWindup) begin_swing(slot);
         if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
             const float w = std::clamp(1.18f - 0.013f * carried, 0.65f, 1.18f);
             st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kDt);
@@ -111,7 +113,10 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     if (sprint || climbing) ctx.stamina_regen_per_s = 0.0f;
     const float before = st.stamina;
     const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kDt);
-    (void)r;
+    if ((r.bits & martial::kDirWindupBegan) != 0) {
+        begin_swing(slot);
+        s.swing_is_riposte = r.swing_is_riposte ? 1 : 0;
+    }
     if ((sprint || climbing) && st.stamina > before) st.stamina = before;
     st.stamina = std::clamp(st.stamina, 0.0f, 100.0f);
     s.pending_attack = req.attack;
@@ -240,6 +245,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     step_phase_machine(slot, driver);
     // 16. Late timers.
     count_down(s.swing_fling_s);
+    s.since_striking_s = std::min(999.0f, s.since_striking_s + kDt);
     count_down(s.slip_cooldown_s);
     count_down(s.rattle_emote_cooldown_s);
     count_down(s.shanty_cooldown_s);

@@ -40,8 +40,9 @@ bool near_segment(const Vec3& cur, const Vec3& mid, const Vec3& a, const Vec3& b
     return dist2_point_segment(cur, a, b) <= r2 || dist2_point_segment(mid, a, b) <= r2;
 }
 
-bool mask_bit(const uint64_t mask[2], int bit) { return ((mask[bit >> 6] >> (bit & 63)) & 1u) != 0; }
-void set_mask_bit(uint64_t mask[2], int bit) { mask[bit >> 6] |= uint64_t{1} << (bit & 63); }
+// The flag bits above the slots live in the same swing mask.
+bool mask_bit(const ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { return m.test(bit); }
+void set_mask_bit(ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { m.set(bit); }
 
 bool is_crushing(const CombatantState& st) {
     const WeaponKind w = effective_weapon(st);
@@ -239,9 +240,7 @@ bool ArenaSim::strike_starter_mine(int slot, const Vec3& hit_point) {
     harvests.push_back(h);
     emit(CombatEventKind::Harvest, st.entity_id, 0, hit_point, 1, 1.0f, {});
     if (personal_island.starter_mine_charges == 0) trigger_starter_mine_breach(st.entity_id, st.player_id);
-    st.phase = CombatPhase::Recovery;
-    st.phase_timer = 0.0f;
-    st.phase_duration = 0.75f * effective_weapon_stats(st).recovery_s;
+    end_swing_with_recovery(slot, 0.75f);
     return true;
 }
 

@@ -223,6 +223,7 @@ TEST(MoverFalls, LandingsMercyAndCredit) {
         {"20 m from 66 % keeps 18", 20.0f, 66.0f, false, 18.0f, false},
         {"30 m from 70 % keeps 18", 30.0f, 70.0f, false, 18.0f, false},
         {"33 m is lethal", 33.0f, 100.0f, false, 0.0f, true},
+        {"30 m from 40 % is no mercy: dead at 0", 30.0f, 40.0f, false, 0.0f, true},
         {"a shoved 20 m fall is raw and lethal", 20.0f, 100.0f, true, 0.0f, true},
     };
     for (const Case& c : cases) {

@@ -197,7 +197,7 @@ TEST(WorldObjectPass, StarterMineTakesOneHitPerSwingAndBreachesOnTheLast) {
     EXPECT_EQ(sim->personal_island.starter_mine_charges, 1);
     EXPECT_EQ(sim->starter_mine_yield, 2);
     EXPECT_FALSE(sim->strike_starter_mine(0, face)) << "one hit per swing";
-    me.swing_hit_mask[0] = me.swing_hit_mask[1] = 0;
+    me.swing_hit_mask.clear();
     ASSERT_TRUE(sim->strike_starter_mine(0, face));
     EXPECT_EQ(sim->starter_mine_breaches.size(), 1u);
     EXPECT_EQ(sim->harvests.size(), 2u);

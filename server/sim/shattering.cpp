@@ -1,0 +1,153 @@
+// Taking a skeleton apart when its health runs out: downed or shattered,
+// bones and gear flying off, the killer credited and crows gathering.
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/arena_sim.h"
+#include "server/sim/bone_hits.h"
+#include "server/sim/slot_fields.h"
+#include "shared/character/interim_pose_deps.h"
+
+namespace tw {
+
+namespace {
+constexpr size_t kMaxCrowFlocks = 12;
+constexpr float kCrowClearance_m = 8.0f;
+constexpr float kDownedTime_s = 18.0f;
+constexpr float kShatteredRespawn_s = 3.0f;
+constexpr float kKillCreditAge_s = 3.5f;
+}  // namespace
+
+void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, float force) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    CombatantSlot& S = slots[static_cast<size_t>(slot)];
+    CombatantState& st = S.state;
+    // 1. Entry and the downed rule.
+    const bool forced = S.force_shatter != 0;
+    S.force_shatter = 0;
+    const uint8_t ph = sf::phase(st);
+    if (ph == 11 || (!forced && (ph == 20 || ph == 21))) return;
+    const bool thrall = S.is_necro_thrall != 0;
+    const bool visitor = arena == ArenaId::PersonalIsland && personal_island.active != 0 && st.player_id != 0 &&
+                         st.player_id != personal_island.owner_id;
+    const bool non_player = (st.flags & cf::kStatusBot) != 0;
+    const bool downed = !forced && !thrall && S.no_down == 0 && !visitor && (!non_player || st.crew_id != 0);
+    const uint8_t lin = sf::lineage(st) < 2 ? sf::lineage(st) : 0;
+    const bool human = kLineageTraitsTable[lin].keeps_body;
+
+    // 2. Dismount (the mount's own record is the mounts' rules).
+    if (st.mount_id != 0) {
+        st.mount_id = 0;
+        st.martial_flags = static_cast<uint16_t>(st.martial_flags & ~cf::kStanceCouchedLance);
+    }
+
+    // 3. The pose.
+    const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    const Vec3 u = dir.normalized();
+
+    // 4. Bones and the skull.
+    S.skull_prop_id = 0;
+    if (downed && human) {
+        S.reassembly_point = combatant_world_pos(st) + Vec3{0, 0.55f, 0};
+    } else {
+        for (uint8_t n = 0; n < 12; ++n) {
+            if (pose.bone_visible[n] == 0) continue;
+            const uint8_t kind = n == 1 ? 7 : n == 2 ? 1 : n == 3 ? 2 : 0;
+            const Vec3 to = pose.bones[n].pos - point;
+            const Vec3 radial = length(to) <= 0.05f ? Vec3{0, 0.5f, 0} : to.normalized() * 0.55f;
+            const Vec3 vel = (radial + u * 0.75f) * (force * (n == 2 ? 1.35f : 1.0f)) + Vec3{0, 2.8f, 0};
+            const float fn = static_cast<float>(n);
+            const uint64_t id = spawn_prop(kind, pose.bones[n], pose.bone_half_extents[n], vel,
+                                           Vec3{9.0f * std::sin(2.1f * fn), 9.0f * std::cos(1.7f * fn), 5.0f}, 0, 0,
+                                           0, 12, 2, 0, 0);
+            if (n == 2 && id != 0) {
+                S.skull_prop_id = id;
+                S.reassembly_point = pose.bones[2].pos;
+            }
+        }
+        if (downed && S.skull_prop_id == 0) {
+            const Vec3 at = combatant_world_pos(st);
+            float best = 7.0f * 7.0f;
+            for (const LooseProp& p : loose_props) {
+                if (p.net.kind != 1 || !phys::body_is_valid(p.body)) continue;
+                const float d2 = length_sq(p.net.pos - at);
+                if (d2 <= best) {
+                    best = d2;
+                    S.skull_prop_id = p.net.id;
+                    S.reassembly_point = p.net.pos;
+                }
+            }
+            if (S.skull_prop_id == 0) {
+                S.skull_prop_id = spawn_prop(1, Transform{pose.chest_point, Quat{}}, Vec3{0.15f, 0.15f, 0.15f},
+                                             Vec3{0, 1.4f, 0}, Vec3{2, 3, -2}, 0, 0, 0, 12, 2, 0, 0);
+                S.reassembly_point = pose.chest_point;
+            }
+        }
+    }
+    S.blazing_skull_s = 0.0f;
+    sf::blazing_skull(st) = 0;
+
+    // 5. Carried things: the weapon and the off-hand.
+    const WeaponKind weapon = cf::custom_loadout(st) != 0 ? st.main_weapon : class_weapon(st.loadout);
+    if (pose.weapon_attached && (st.flags & cf::kStatusEmptyHanded) == 0) {
+        spawn_prop(prop_kind_for_weapon(weapon), pose.weapon_grip, weapon_prop_half_extents(weapon), dir * 4.5f + Vec3{0, 3.5f, 0},
+                   Vec3{5, 4, -6}, st.loadout, weapon, 0, 12, 2, 0, 0);
+    }
+    if (pose.offhand_attached && pose.offhand_kind != 0) {
+        const uint8_t ok = pose.offhand_kind;
+        const Vec3 he = (ok == 1 || ok == 2) ? pose.offhand_half_extents : Vec3{0.14f, 0.18f, 0.08f};
+        spawn_prop(ok == 3 ? 14 : ok == 4 ? 15 : 3, pose.offhand_frame, he, dir * 4.0f + Vec3{0, 2.5f, 0},
+                   Vec3{-4, 6, 3}, st.loadout, weapon, ok, 12, 2, 0, 0);
+    }
+
+    // 6. Credit and reset.
+    int killer = -1;
+    if (!thrall && S.last_attacker_slot >= 0 && S.last_attacker_slot != slot &&
+        S.last_attacker_slot < kCombatantSlotCount && S.last_attacker_age_s <= kKillCreditAge_s &&
+        slots[static_cast<size_t>(S.last_attacker_slot)].active == 1) {
+        killer = S.last_attacker_slot;
+        uint16_t& k = sf::kills(slots[static_cast<size_t>(killer)].state);
+        k = static_cast<uint16_t>(std::min(65535, k + 1));
+    }
+    sf::deaths(st) = static_cast<uint16_t>(std::min(65535, sf::deaths(st) + 1));
+    st.hp = 0.0f;
+    st.flags = static_cast<uint8_t>(st.flags & ~((1u << 5) | (1u << 6)));
+    S.swing_fling_s = 0.0f;
+    S.latched_target_id = 0;
+    S.latch_spot = 0;
+    S.headless_s = 0.0f;
+    if (downed) {
+        cf::enter_phase(st, sf::kPhaseDowned, kDownedTime_s);
+        S.respawn_timer_s = kDownedTime_s;
+    } else {
+        cf::set_phase(st, sf::kPhaseDead);
+        st.phase_timer = 0.0f;
+        S.respawn_timer_s = kShatteredRespawn_s;
+        S.kill_credit.clear();
+        S.kill_credit_s = 0.0f;
+    }
+    sync_slot_hud_state(slot);
+    const SkeletonPose after = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    poses[static_cast<size_t>(slot)] = after;
+    sync_bone_bodies(slot, after);
+
+    // 7. Events.
+    const uint64_t killer_id = killer >= 0 ? slots[static_cast<size_t>(killer)].state.entity_id : 0;
+    emit(CombatEventKind(9), killer_id, st.entity_id, point, 0, force, "");
+    if (downed) emit(CombatEventKind(107), killer_id, st.entity_id, S.reassembly_point, lin, 18.0f, "");
+    const uint8_t a = static_cast<uint8_t>(arena);
+    if (!thrall && !(a >= 3 && a <= 9)) {
+        bool clear = crow_flocks.size() < kMaxCrowFlocks;
+        for (const CrowMurderNet& c : crow_flocks)
+            if (length_sq(c.pos - point) < kCrowClearance_m * kCrowClearance_m) clear = false;
+        if (clear) {
+            CrowMurderNet c{};
+            c.id = static_cast<uint16_t>(crow_flocks.size() + 1);
+            c.pos = point + Vec3{0.85f, 0.05f, -0.65f};
+            c.state = 3;
+            crow_flocks.push_back(c);
+        }
+    }
+}
+
+}  // namespace tw
