@@ -376,6 +376,8 @@ public:
         Vec3 prev_pos{};
         float prev_heading = 0.0f;
         Vec3 deck_spawn_local{};         // ship-local
+        uint8_t cannon_loaded[6] = {};   // broadside brig cannons: 1 loaded
+        uint8_t cannon_fuse[6] = {};     // ticks of fuse left; 0 not burning
     };
 
     // A floating crate; begins with its snapshot image.
@@ -411,8 +413,20 @@ public:
         uint32_t defending_guild_id = 0;
         uint32_t crates = 0;
     };
-    struct StarterMineBreachEvent { uint64_t combatant_id = 0; uint64_t player_id = 0; };
-    struct PersonalIslandCrimeEvent { uint64_t player_id = 0; uint64_t owner_id = 0; uint8_t kind = 0; };
+    struct StarterMineBreachEvent {
+        uint64_t combatant_id = 0;
+        uint64_t player_id = 0;        // the breaching player
+        std::string landmass_id;       // copies of the region's identity
+        std::string island_id;
+        std::string owner_warrior_key;
+        Vec3 position{};               // the mine face
+    };
+    struct PersonalIslandCrimeEvent {
+        uint64_t player_id = 0;        // the offender
+        uint64_t owner_id = 0;         // the island owner
+        uint8_t kind = 0;              // 0 attack, 1 theft, 2 arson
+        Vec3 position{};
+    };
     struct OutlawDeathEvent { uint64_t player_id = 0; };
     struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
     struct SupersededPlayer { uint64_t player_id = 0; };
@@ -558,6 +572,62 @@ public:
     std::unordered_map<uint64_t, uint32_t> wallet_gold;
     std::vector<std::pair<uint64_t, LootNoticeMsg>> loot_notices;
     std::unordered_map<uint64_t, float> tracer_cooldowns;
+
+    // ---- struck world objects (struck_ropes_struts.cpp, struck_structures.cpp) ----
+    // Region identity the mine breach reports, the hub's damage switch and the breach foes.
+    std::string landmass_id;
+    std::string island_id;
+    std::string owner_warrior_key;
+    uint8_t hub_building_damage = 0;     // 1: the hub's buildings take damage
+    uint8_t breach_mob = 0;              // 1: a mine breach lets two foes out
+    std::vector<CaveBatRoostNet> cave_bat_roosts;
+    // Payload blocks of settled ropes, by rope id.
+    std::unordered_map<uint16_t, phys::BodyId> rope_payload_bodies;
+    // The weak struts' bodies, in the order of weak_struts (none = invalid id).
+    std::vector<phys::BodyId> weak_strut_bodies;
+    QuestCocoonState quest_cocoon{};
+    // Interim form of the quest interaction queue (replaced with the quests).
+    struct QuestInteractionEvent {
+        uint64_t player_id = 0;
+        uint64_t entity_id = 0;
+        uint8_t kind = 0;
+        uint32_t value = 0;
+    };
+    std::vector<QuestInteractionEvent> quest_interactions;
+
+    struct RopeTieoff {
+        bool valid = false;
+        Vec3 foot{};     // the post's foot on the floor
+        Vec3 knot{};     // 0.88 m above the foot
+        Vec3 upper{};    // the line's upper end, at the anchor's height
+    };
+    Vec3 action_rope_anchor_world(const ActionRopeNet& rope) const;
+    Vec3 action_rope_payload_world(const ActionRopeNet& rope) const;
+    RopeTieoff action_rope_tieoff_world(const ActionRopeNet& rope) const;
+    bool sever_action_rope(uint16_t rope_id, uint64_t cutter_entity_id);
+    bool shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id);
+    void cut_quest_cocoon(uint64_t player_id, uint64_t cutter_entity_id);
+    // The world-object pass of a swinging slot's blade sample: cur this tick,
+    // mid halfway from the previous one. Runs before the sweep against bones.
+    void strike_world_objects_for_sample(int slot, const Vec3& cur, const Vec3& mid);
+    // A burning striker's blade lights the first touch-hole in reach.
+    bool strike_ship_touchholes(int slot, const Vec3& cur);
+    // A sweep hit on the world near the starter mine's face takes one hit from it.
+    bool strike_starter_mine(int slot, const Vec3& hit_point);
+    uint16_t starter_mine_yield = 0;     // ore taken by blows, saturating
+    // Floor under a point for struck objects: the procedural layout when the
+    // region has one (and `layout_ok`), else the arena floor query.
+    float struck_floor_y(float x, float y, float z, bool layout_ok) const;
+    // Interim form of spawn_dungeon_mob for the mine breach's foes (archetype 0).
+    uint64_t interim_spawn_breach_foe(LoadoutId loadout, const Vec3& pos, const char* name);
+    bool damage_building_at_point(const Vec3& point, float damage, bool crushing, bool breaker, bool explosive,
+                                  bool incendiary, uint64_t attacker_entity_id, uint64_t attacker_player_id);
+    bool try_ignite_ship_cannon_touchhole(ShipSlot& ship, const Vec3& point, uint64_t igniter_entity_id);
+    void record_personal_island_crime(uint64_t offender_id, uint64_t owner_id, uint8_t kind, const Vec3& pos);
+    // Interim forms of the building simulation's operations (interim_buildings.cpp).
+    bool remove_destructible_building_by_id(uint16_t id, bool debris, uint64_t attacker_entity_id);
+    bool damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
+                                    uint64_t attacker_player_id);
 
     // ---- slots, roster and snapshot (Parts 5.120, 5.121, 5.105) ----
     // The region's first-rise onboarding (Part 0.16 also requires it).
@@ -919,6 +989,8 @@ private:
     size_t island_count_ = 0;              // live islands at the front of islands_
 };
 
+// Face of the starter mine: the fortress's in arena 13, the personal island's elsewhere.
+Vec3 starter_mine_face(ArenaId arena);
 // User value of bone body `bone` of `slot`: 0x8000 | (slot & 0xFF) << 4 | bone.
 uint64_t bone_body_user_data(int slot, int bone);
 // Writes the class preset of a loadout into a state (Part 6.140, algorithm 1).

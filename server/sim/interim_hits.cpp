@@ -11,8 +11,5 @@ void ArenaSim::step_jousting_lance_impacts() {}
 void ArenaSim::check_blade_against_kraken_and_whale(int, const SkeletonPose&) {}
 void ArenaSim::step_kick_check(int, const SkeletonPose&) {}
 void ArenaSim::step_projectiles_and_barriers() { step_temp_barriers(); }
-void ArenaSim::trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id) {
-    starter_mine_breaches.push_back(StarterMineBreachEvent{combatant_id, player_id});
-}
 
 }  // namespace tw

@@ -1,0 +1,27 @@
+#pragma once
+// Interim form of the building simulation's reads and part damage (replaced
+// when islands, RTS and buildings are built): the least the struck-building
+// rules need from a live building record.
+#include <cstdint>
+
+#include "shared/world/building_spec.h"
+#include "shared/protocol/structure_records.h"
+
+namespace tw {
+
+// Condition of a live building for the struck-building rules: 2 destroyed
+// (the ruined flag, bit 4), 1 a stone variant (material 1), else 0.
+uint8_t interim_building_state(const DestructibleBuildingNet& net);
+// The spec's two material bytes (the first governs part slot 4, the second
+// slots 10, 11 and 14); the interim spec carries none, so both read 0.
+void interim_building_material_bytes(const procgen::BuildingSpec& spec, uint8_t& first, uint8_t& second);
+
+}  // namespace tw
+
+namespace tw::procgen {
+
+// Interim: the part slot (0-15) whose world centre lies nearest the point;
+// -1 when the point is not finite.
+int hit_test_building_part_slot(const BuildingSpec& spec, const Vec3& point, const Vec3& origin, float yaw);
+
+}  // namespace tw::procgen

@@ -1,0 +1,247 @@
+// What a swinging blade does to the world's objects along its samples: ropes
+// and their tie-offs, the quest cocoon, cuttable barriers, others' grapple
+// ropes, weak struts and buildings; then touch-holes and the starter mine.
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/arena_sim.h"
+#include "server/sim/slot_fields.h"
+#include "shared/character/equipment.h"
+#include "shared/character/locomotion.h"
+#include "shared/character/weapons.h"
+
+namespace tw {
+
+namespace {
+
+constexpr uint8_t kBreakerDriver = 10;           // Shield & Rigging Breaker, the axes
+constexpr float kRopeR2 = 0.4225f;               // 0.65 m
+constexpr float kRopeBreakerR2 = 1.3225f;        // 1.15 m
+constexpr float kPostR = 0.72f;
+constexpr float kPostBreakerR = 1.22f;
+constexpr float kCocoonReachM = 1.45f;
+constexpr float kStrutReachM = 1.75f;
+constexpr float kStrutHeftKg = 2.8f;
+constexpr float kMineReachM = 2.85f;
+constexpr int kBuildingBit = 121;
+constexpr int kMineBit = 124;
+
+float dist2_point_segment(const Vec3& p, const Vec3& a, const Vec3& b) {
+    const float abx = b.x - a.x, aby = b.y - a.y, abz = b.z - a.z;
+    const float apx = p.x - a.x, apy = p.y - a.y, apz = p.z - a.z;
+    const float len2 = abx * abx + aby * aby + abz * abz;
+    float t = len2 > 1e-12f ? (apx * abx + apy * aby + apz * abz) / len2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float dx = apx - abx * t, dy = apy - aby * t, dz = apz - abz * t;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+bool near_segment(const Vec3& cur, const Vec3& mid, const Vec3& a, const Vec3& b, float r2) {
+    return dist2_point_segment(cur, a, b) <= r2 || dist2_point_segment(mid, a, b) <= r2;
+}
+
+// The flag bits above the slots live in the same swing mask.
+bool mask_bit(const ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { return m.test(bit); }
+void set_mask_bit(ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { m.set(bit); }
+
+bool is_crushing(const CombatantState& st) {
+    const WeaponKind w = effective_weapon(st);
+    if (weapon_row(w).blunt != 0) return true;
+    if (w == 1 && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
+    return w == 2 || w == 4 || w == 12 || w == 17 || w == 20 || w == 21;
+}
+
+float attack_damage(const CombatantState& st) {
+    const WeaponStats& row = effective_weapon_stats(st);
+    const uint8_t k = static_cast<uint8_t>(st.attack_kind);
+    if (k == 3 || k == 4) return row.overhead_damage;
+    if (k == 5) return row.stab_damage;
+    return row.slash_damage;
+}
+
+// One use of the Loose-Bone Club; the last shatters it.
+void wear_bone_club(ArenaSim& sim, CombatantState& st, const Vec3& cur) {
+    if (effective_weapon(st) != 21) return;
+    uint8_t uses = static_cast<uint8_t>(st.bone_club & 0x7u);
+    if ((uses & 0x6u) == 0) uses = 1;
+    uses = static_cast<uint8_t>(uses - 1);
+    if (uses == 0) {
+        st.bone_club = 0;
+        st.flags = static_cast<uint8_t>(st.flags | 0x8u);
+        st.bone_reserve = static_cast<uint8_t>(std::min(st.bone_reserve + 1, 12));
+        sim.emit(CombatEventKind::BoneClubShattered, st.entity_id, 0, cur, 0, 0.0f, {});
+    } else {
+        st.bone_club = static_cast<uint8_t>((st.bone_club & 0x18u) | std::min<uint8_t>(uses, 3));
+    }
+}
+
+// Interim: the hands' anchors of a grapple, 0.3 m either side at 1.3 m up.
+void interim_grapple_hand_anchors(const Vec3& pos, float yaw, Vec3& left, Vec3& right) {
+    const float rx = std::cos(yaw), rz = -std::sin(yaw);
+    left = Vec3{pos.x - 0.3f * rx, pos.y + 1.3f, pos.z - 0.3f * rz};
+    right = Vec3{pos.x + 0.3f * rx, pos.y + 1.3f, pos.z + 0.3f * rz};
+}
+
+}  // namespace
+
+void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const Vec3& mid) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    CombatantSlot& me = slots[static_cast<size_t>(slot)];
+    CombatantState& st = me.state;
+    const uint8_t driver = movement_martial_driver(st);
+    const bool breaker = driver == kBreakerDriver;
+    const float r2 = breaker ? kRopeBreakerR2 : kRopeR2;
+    const float post_r = breaker ? kPostBreakerR : kPostR;
+
+    // 1. Action ropes; the first struck is cut.
+    for (const ActionRopeNet& rope : action_ropes) {
+        auto rt = action_rope_runtime.find(rope.id);
+        if (rt != action_rope_runtime.end() && rt->second.cut != 0) continue;
+        if (rope.kind == 4) {
+            if (rope.load_counter == 1000 + slot) continue;
+            if (!breaker && rope.load_counter <= 999) continue;
+            // A grapple rope of someone the striker may not engage is left whole.
+            const int owner = static_cast<int>(rope.load_counter) - 1000;
+            if (owner >= 0 && owner < kCombatantSlotCount && slots[static_cast<size_t>(owner)].active == 1 &&
+                !can_combatants_engage(st, slots[static_cast<size_t>(owner)].state))
+                continue;
+        }
+        const Vec3 a = action_rope_anchor_world(rope);
+        const Vec3 p = action_rope_payload_world(rope);
+        bool hit = near_segment(cur, mid, a, p, r2);
+        if (!hit) {
+            const RopeTieoff t = action_rope_tieoff_world(rope);
+            if (t.valid) {
+                const Vec3 post_top{t.knot.x, t.knot.y + 0.42f, t.knot.z};
+                hit = near_segment(cur, mid, t.foot, post_top, post_r * post_r) ||
+                      near_segment(cur, mid, t.knot, t.upper, r2) || near_segment(cur, mid, t.upper, a, r2);
+            }
+        }
+        if (hit) {
+            sever_action_rope(rope.id, st.entity_id);
+            break;
+        }
+    }
+
+    // 2. The quest cocoon.
+    if (quest_cocoon.present != 0 && quest_cocoon.cut == 0) {
+        const Vec3 c{quest_cocoon.position.x, quest_cocoon.position.y + 1.05f, quest_cocoon.position.z};
+        const float reach2 = kCocoonReachM * kCocoonReachM;
+        auto d2 = [&](const Vec3& q) {
+            const float dx = q.x - c.x, dy = q.y - c.y, dz = q.z - c.z;
+            return dx * dx + dy * dy + dz * dz;
+        };
+        if (d2(cur) <= reach2 || d2(mid) <= reach2) cut_quest_cocoon(st.player_id, st.entity_id);
+    }
+
+    // 3. Cuttable barriers (kind 3).
+    for (size_t i = 0; i < barriers.size();) {
+        const TempBarrierNet& b = barriers[i].net;
+        const float radius = std::max(b.half_extents.x, b.half_extents.z) + 0.45f;
+        const float dx = cur.x - b.pos.x, dz = cur.z - b.pos.z;
+        if (b.kind == 3 && dx * dx + dz * dz <= radius * radius && std::fabs(cur.y - b.pos.y) <= 1.65f) {
+            destroy_body(barriers[i].body);
+            barriers.erase(barriers.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+    }
+
+    // 4. Others' grapple ropes: the first segment struck cuts that grapple.
+    for (int o = 0; o < kCombatantSlotCount; ++o) {
+        if (o == slot) continue;
+        CombatantSlot& other = slots[static_cast<size_t>(o)];
+        martial::VerletGrappleRuntime& g = other.verlet_grapple;
+        if (other.active != 1 || g.state <= 2) continue;
+        if (!can_combatants_engage(st, other.state)) continue;
+        int seg = -1;
+        for (int k = 0; k + 1 < martial::VerletGrappleRuntime::kNodeCount && seg < 0; ++k)
+            if (dist2_point_segment(cur, g.nodes[k], g.nodes[k + 1]) <= r2) seg = k;
+        for (int k = 0; k + 1 < martial::VerletGrappleRuntime::kNodeCount && seg < 0; ++k)
+            if (dist2_point_segment(mid, g.nodes[k], g.nodes[k + 1]) <= r2) seg = k;
+        if (seg < 0) continue;
+        const Vec3 a = g.nodes[seg], b = g.nodes[seg + 1];
+        const Vec3 at{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
+        if (g.cut_drop != 0) {
+            g.state = 0;
+            other.state.grapple_whirl_u8 = 0;
+        } else {
+            g.state = 1;
+            Vec3 l, r;
+            interim_grapple_hand_anchors(combatant_world_pos(other.state), other.state.yaw, l, r);
+            const int last = martial::VerletGrappleRuntime::kNodeCount - 1;
+            for (int k = 0; k <= last; ++k) {
+                const float t = static_cast<float>(k) / static_cast<float>(last);
+                g.nodes[k] = Vec3{l.x + (r.x - l.x) * t, l.y + (r.y - l.y) * t, l.z + (r.z - l.z) * t};
+                g.prev_nodes[k] = g.nodes[k];
+            }
+            const float dx = r.x - l.x, dy = r.y - l.y, dz = r.z - l.z;
+            g.rest_length = std::max(std::sqrt(dx * dx + dy * dy + dz * dz), 0.65f);
+            g.motion = Vec3{};
+            g.latch_index = -1;
+        }
+        if (other.state.attached_rope_id >= 9000) other.state.attached_rope_id = 0;
+        if (other.state.tethered_rope_id >= 9000) other.state.tethered_rope_id = 0;
+        emit(CombatEventKind::RopeCut, st.entity_id, other.state.entity_id, at, 4, 1.0f, {});
+        break;
+    }
+
+    // 6. Weak struts.
+    if (breaker || weapon_row(effective_weapon(st)).blunt != 0 ||
+        effective_weapon_stats(st).weight_kg >= kStrutHeftKg) {
+        for (const WeakStrutNet& s : weak_struts) {
+            if (s.shattered != 0) continue;
+            const float dx = cur.x - s.position.x, dy = cur.y - s.position.y, dz = cur.z - s.position.z;
+            if (dx * dx + dy * dy + dz * dz > kStrutReachM * kStrutReachM) continue;
+            if (shatter_weak_strut(s.id, st.entity_id)) wear_bone_club(*this, st, cur);
+            break;
+        }
+    }
+
+    // 7. Buildings, once per swing.
+    const bool crushing = is_crushing(st);
+    if (!building_nets.empty() && !mask_bit(me.swing_hit_mask, kBuildingBit) && (crushing || breaker)) {
+        const float damage = attack_damage(st) * (breaker ? 2.0f : 1.0f);
+        if (damage_building_at_point(cur, damage, crushing, breaker, false, false, st.entity_id, st.player_id)) {
+            set_mask_bit(me.swing_hit_mask, kBuildingBit);
+            wear_bone_club(*this, st, cur);
+        }
+    }
+}
+
+bool ArenaSim::strike_ship_touchholes(int slot, const Vec3& cur) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return false;
+    const uint8_t a = static_cast<uint8_t>(arena);
+    if (a != 2 && a != 9 && a != 11 && a != 13 && a != 14) return false;
+    const CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    const bool burning = st.spell_element == 2 || st.blazing_skull_s != 0;
+    if (!burning) return false;
+    for (ShipSlot& ship : ships)
+        if (try_ignite_ship_cannon_touchhole(ship, cur, st.entity_id)) return true;
+    return false;
+}
+
+bool ArenaSim::strike_starter_mine(int slot, const Vec3& hit_point) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return false;
+    if (arena != ArenaId::GuildFortress && arena != ArenaId::PersonalIsland) return false;
+    CombatantSlot& me = slots[static_cast<size_t>(slot)];
+    if (personal_island.starter_mine_charges <= 0 || mask_bit(me.swing_hit_mask, kMineBit)) return false;
+    const Vec3 f = starter_mine_face(arena);
+    const float dx = hit_point.x - f.x, dy = hit_point.y - f.y, dz = hit_point.z - f.z;
+    if (dx * dx + dy * dy + dz * dz > kMineReachM * kMineReachM) return false;
+    CombatantState& st = me.state;
+    set_mask_bit(me.swing_hit_mask, kMineBit);
+    personal_island.starter_mine_charges -= 1;
+    starter_mine_yield = static_cast<uint16_t>(std::min<uint32_t>(starter_mine_yield + 2u, 65535u));
+    ResourceHarvestEvent h;
+    h.player_id = st.player_id;
+    h.resource_kind = 1;
+    h.amount = 2;
+    harvests.push_back(h);
+    emit(CombatEventKind::Harvest, st.entity_id, 0, hit_point, 1, 1.0f, {});
+    if (personal_island.starter_mine_charges == 0) trigger_starter_mine_breach(st.entity_id, st.player_id);
+    end_swing_with_recovery(slot, 0.75f);
+    return true;
+}
+
+}  // namespace tw

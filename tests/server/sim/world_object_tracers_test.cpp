@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+#include "region_test_support.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+// A swinging player of slot 0 with a chosen weapon and driver.
+ArenaSim::CombatantSlot& striker(ArenaSim& sim, WeaponKind weapon, uint8_t driver) {
+    ArenaSim::CombatantSlot& s = place_player(sim, 0, Vec3{0, 0, 0});
+    s.state.custom_class = 1;
+    s.state.main_weapon = weapon;
+    s.state.martial_driver = driver;
+    s.state.phase = CombatPhase::Release;
+    s.state.attack_kind = AttackKind::None;
+    return s;
+}
+
+ActionRopeNet hanging_rope(uint16_t id, float x) {
+    ActionRopeNet r;
+    r.id = id;
+    r.kind = 1;
+    r.anchor = Vec3{x, 10, 0};
+    r.payload = Vec3{x, 2, 0};
+    return r;
+}
+
+bool is_cut(ArenaSim& sim, uint16_t id) {
+    auto it = sim.action_rope_runtime.find(id);
+    return it != sim.action_rope_runtime.end() && it->second.cut != 0;
+}
+
+TEST(WorldObjectPass, RopeReachBySampleAndDriver) {
+    struct Case { const char* name; uint8_t driver; float off; bool cut; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"sword 0.64 m", 0, 0.64f, true}, {"sword 0.66 m", 0, 0.66f, false},
+             {"axe 1.14 m", 10, 1.14f, true},  {"axe 1.16 m", 10, 1.16f, false},
+         }) {
+        auto sim = make_region();
+        striker(*sim, 0, c.driver);
+        sim->action_ropes.push_back(hanging_rope(1, 0.0f));
+        sim->strike_world_objects_for_sample(0, Vec3{c.off, 5, 0}, Vec3{5, 5, 5});
+        EXPECT_EQ(is_cut(*sim, 1), c.cut) << c.name;
+    }
+}
+
+TEST(WorldObjectPass, OneRopePerSampleButNoMaskBetweenSamples) {
+    auto sim = make_region();
+    striker(*sim, 0, 10);
+    sim->action_ropes = {hanging_rope(1, 0.0f), hanging_rope(2, 0.5f)};
+    sim->strike_world_objects_for_sample(0, Vec3{0.25f, 5, 0}, Vec3{0.25f, 5, 0});
+    EXPECT_TRUE(is_cut(*sim, 1));
+    EXPECT_FALSE(is_cut(*sim, 2));
+    sim->strike_world_objects_for_sample(0, Vec3{0.25f, 5, 0}, Vec3{0.25f, 5, 0});
+    EXPECT_TRUE(is_cut(*sim, 2)) << "the next sample cuts the second rope";
+}
+
+TEST(WorldObjectPass, GrappleActionRopesWhoMayCut) {
+    struct Case { const char* name; uint8_t driver; uint16_t key; uint8_t owner_team; bool cut; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"the striker's own", 10, 1000, 0, false},
+             {"a foe's, sword", 0, 1001, 0, true},
+             {"a low key, sword", 0, 5, 0, false},
+             {"a low key, axe", 10, 5, 0, true},
+             {"an ally's, axe", 10, 1001, 3, false},
+         }) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& me = striker(*sim, 0, c.driver);
+        me.state.team = 3;
+        ArenaSim::CombatantSlot& owner = place_player(*sim, 1, Vec3{8, 0, 8});
+        owner.state.team = c.owner_team;
+        ActionRopeNet r = hanging_rope(1, 0.0f);
+        r.kind = 4;
+        r.load_counter = c.key;
+        sim->action_ropes.push_back(r);
+        sim->strike_world_objects_for_sample(0, Vec3{0, 5, 0}, Vec3{0, 5, 0});
+        EXPECT_EQ(is_cut(*sim, 1), c.cut) << c.name;
+    }
+}
+
+TEST(WorldObjectPass, OthersGrappleRopesCutOnlyWhereTheStrikerMayEngage) {
+    for (uint8_t victim_team : {uint8_t{0}, uint8_t{3}}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& me = striker(*sim, 0, 0);
+        me.state.team = 3;
+        ArenaSim::CombatantSlot& v = place_player(*sim, 2, Vec3{4, 0, 0});
+        v.state.team = victim_team;
+        v.state.attached_rope_id = 9001;
+        auto& g = v.verlet_grapple;
+        g.state = 3;
+        for (int k = 0; k < martial::VerletGrappleRuntime::kNodeCount; ++k)
+            g.nodes[k] = Vec3{4.0f, 1.0f + 0.5f * static_cast<float>(k), 0.0f};
+        sim->strike_world_objects_for_sample(0, Vec3{4.3f, 6.1f, 0}, Vec3{9, 9, 9});
+        const bool foe = victim_team == 0;
+        EXPECT_EQ(g.state, foe ? 1 : 3) << int(victim_team);
+        EXPECT_EQ(v.state.attached_rope_id, foe ? 0 : 9001) << int(victim_team);
+        if (foe) {
+            EXPECT_GE(g.rest_length, 0.65f);
+            EXPECT_EQ(g.latch_index, -1);
+            ASSERT_EQ(sim->events.size(), 1u);
+            EXPECT_EQ(sim->events[0].kind, CombatEventKind::RopeCut);
+            EXPECT_EQ(sim->events[0].target_id, v.state.entity_id);
+            EXPECT_EQ(sim->events[0].detail, 4);
+        }
+    }
+}
+
+TEST(WorldObjectPass, CuttableBarriersOnly) {
+    auto sim = make_region();
+    striker(*sim, 0, 0);
+    ArenaSim::TempBarrierSlot cut, wall;
+    cut.net.kind = 3;
+    cut.net.pos = Vec3{1, 1, 0};
+    cut.net.half_extents = Vec3{0.5f, 1, 0.5f};
+    wall = cut;
+    wall.net.kind = 2;
+    sim->barriers = {wall, cut};
+    sim->strike_world_objects_for_sample(0, Vec3{1.9f, 2.6f, 0}, Vec3{1.9f, 2.6f, 0});
+    ASSERT_EQ(sim->barriers.size(), 1u);
+    EXPECT_EQ(sim->barriers[0].net.kind, 2);
+}
+
+TEST(WorldObjectPass, AQuestCocoonOpensOncePerSwing) {
+    auto sim = make_region();
+    striker(*sim, 0, 0);
+    sim->quest_cocoon.present = 1;
+    sim->quest_cocoon.position = Vec3{2, 0, 0};
+    sim->strike_world_objects_for_sample(0, Vec3{2, 2.4f, 0}, Vec3{2, 2.4f, 0});
+    sim->strike_world_objects_for_sample(0, Vec3{2, 2.4f, 0}, Vec3{2, 2.4f, 0});
+    EXPECT_EQ(sim->quest_cocoon.cut, 1);
+    EXPECT_EQ(sim->quest_interactions.size(), 1u);
+}
+
+TEST(WorldObjectPass, StrutsNeedWeightAndTheLastClubUseShattersIt) {
+    struct Case { const char* name; WeaponKind weapon; uint8_t driver; bool breaks; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"arming sword", 0, 0, false}, {"arming sword, axe driver", 0, 10, true},
+             {"zweihander's heft", 1, 0, true}, {"crypt maul", 2, 0, true},
+         }) {
+        auto sim = make_region();
+        striker(*sim, c.weapon, c.driver);
+        WeakStrutNet s;
+        s.id = 1;
+        s.position = Vec3{1, 1, 0};
+        s.body_position = Vec3{50, 50, 50};
+        sim->weak_struts.push_back(s);
+        sim->strike_world_objects_for_sample(0, Vec3{1, 2.7f, 0}, Vec3{1, 2.7f, 0});
+        EXPECT_EQ(sim->weak_struts[0].shattered, c.breaks ? 1 : 0) << c.name;
+    }
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& me = striker(*sim, 21, 0);
+    me.state.bone_club = 0x10 | 1;   // one use left, bit 4 kept
+    const uint8_t reserve = me.state.bone_reserve;
+    WeakStrutNet s;
+    s.id = 1;
+    s.position = Vec3{1, 1, 0};
+    s.body_position = Vec3{50, 50, 50};
+    sim->weak_struts.push_back(s);
+    sim->strike_world_objects_for_sample(0, Vec3{1, 1, 0}, Vec3{1, 1, 0});
+    ASSERT_EQ(sim->weak_struts[0].shattered, 1);
+    EXPECT_EQ(me.state.bone_club, 0);
+    EXPECT_NE(me.state.flags & 0x8u, 0u);
+    EXPECT_EQ(me.state.bone_reserve, reserve + 1);
+    EXPECT_EQ(sim->events.back().kind, CombatEventKind::BoneClubShattered);
+}
+
+TEST(WorldObjectPass, TouchholesNeedABurningBlade) {
+    for (bool burning : {false, true}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& me = striker(*sim, 0, 0);
+        me.state.spell_element = burning ? 2 : 0;
+        ArenaSim::ShipSlot ship;
+        ship.net.hull_class = 3;
+        ship.cannon_loaded[0] = 1;
+        sim->ships.clear();   // the hub's own brigs stand elsewhere
+        sim->ships.push_back(ship);
+        EXPECT_EQ(sim->strike_ship_touchholes(0, Vec3{-2.18f, 0.42f, -4.2f}), burning);
+        EXPECT_EQ(sim->ships[0].cannon_fuse[0], burning ? 60 : 0);
+    }
+}
+
+TEST(WorldObjectPass, StarterMineTakesOneHitPerSwingAndBreachesOnTheLast) {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    sim->personal_island.active = 1;
+    sim->personal_island.starter_mine_charges = 2;
+    ArenaSim::CombatantSlot& me = striker(*sim, 2, 0);
+    const Vec3 face = starter_mine_face(sim->arena);
+    EXPECT_FALSE(sim->strike_starter_mine(0, Vec3{face.x + 2.9f, face.y, face.z})) << "beyond 2.85 m";
+    ASSERT_TRUE(sim->strike_starter_mine(0, Vec3{face.x + 2.8f, face.y, face.z}));
+    EXPECT_EQ(me.state.phase, CombatPhase::Recovery);
+    EXPECT_EQ(sim->personal_island.starter_mine_charges, 1);
+    EXPECT_EQ(sim->starter_mine_yield, 2);
+    EXPECT_FALSE(sim->strike_starter_mine(0, face)) << "one hit per swing";
+    me.swing_hit_mask.clear();
+    ASSERT_TRUE(sim->strike_starter_mine(0, face));
+    EXPECT_EQ(sim->starter_mine_breaches.size(), 1u);
+    EXPECT_EQ(sim->harvests.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tw
