@@ -35,6 +35,7 @@ void walk_and_compare(ArenaSim& sim, float x, float z, ArenaId arena, IslandBiom
     s.was_grounded = 1;
     s.fall_peak_y = start.y;
     CombatantState shared = s.state;
+    ArenaCollisionCache cache;
     int t = 0;
     size_t g = 0;
     for (const Input& in : kScript) {
@@ -45,7 +46,7 @@ void walk_and_compare(ArenaSim& sim, float x, float z, ArenaId arena, IslandBiom
             sim.step_world_mover(0);
             integrate_character_velocity(shared, in.right, in.forward, in.buttons, kRegionDt, sim.tuning, &s.backpack,
                                          0);
-            predict_arena_collision_ext(arena, biome, seed, shared, kRegionDt, nullptr, 0, 0, 0, nullptr, 0, 0,
+            predict_arena_collision_ext(cache, arena, biome, seed, shared, kRegionDt, nullptr, 0, 0, 0, nullptr, 0, 0,
                                         nullptr);
             ASSERT_EQ(s.state.pos, shared.pos) << "tick " << t;
             if (g < 3 && golden[g].tick == t) {
