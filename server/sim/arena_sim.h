@@ -188,7 +188,9 @@ public:
         float emote_bark_cooldown_s = 0.0f;
         float callout_cooldown_s = 0.0f;
         std::array<phys::BodyId, kBoneCount> bone_bodies{};
-        float strafe_sign = 1.0f;
+        float strafe_sign = 1.0f;       // +1 or -1: the side a bot circles to
+        float strafe_timer_s = 0.0f;    // seconds until the strafe side may flip
+        uint8_t planned_feint = 0;      // 1 = feint the current windup once 55 % has passed
         uint8_t fixed_respawn = 0;
         Vec3 fixed_respawn_pos{};
         float leash_radius = 0.0f;
@@ -349,6 +351,37 @@ public:
         uint8_t kind = 0;
         float x = 0.0f;
         float z = 0.0f;
+    };
+
+    // One mercenary as it leaves a region, to be hired again in another.
+    struct MercenarySpec {
+        uint8_t merc_class = 0;
+        LoadoutId loadout = 0;
+        std::string name;
+        std::string contract_id;
+        uint8_t relic_tier = 0;
+        int32_t veteran_value = 0;
+        float hp = 0.0f;                 // <= 0 on import: keep the fresh value
+        int32_t mend_charges = -1;       // < 0 on import: keep
+        uint16_t missing_bones = 0;
+        uint8_t has_condition = 0;       // 1 = bone_condition is valid
+        std::array<uint8_t, 12> bone_condition{};
+        uint8_t callout = 0;
+        uint8_t hold = 0;
+        Vec3 hold_pos{};
+        uint8_t fallen = 0;              // 1 = dead when exported
+    };
+
+    // A write of the island worker override to shared state, held back while
+    // island jobs run and applied after the parallel pass in slot order.
+    struct WorkerOverrideWrites {
+        uint8_t set_task = 0;            // 1 = rts_workers[worker_index].task = task
+        uint32_t worker_index = 0;
+        uint8_t task = 0;
+        uint8_t set_anchor = 0;          // 1 = fixed_respawn_pos and leash_radius below
+        Vec3 anchor{};
+        float leash_radius_m = 0.0f;
+        uint8_t draw_weapon = 0;         // 1 = the slot's weapons are unsheathed
     };
 
     // ---- output queue records ----
@@ -540,6 +573,11 @@ public:
     void partition_combat_islands();
     void step_ai_bots_pass();
     void step_ai_bot(int slot);
+    // The island worker override; its shared writes go to ai_deferred_writes.
+    bool step_rts_worker_bot_override(int slot, ClientInputMsg& out);
+    // Applies the override's held-back writes in slot order and clears them.
+    void apply_ai_deferred_writes();
+    bool is_direct_line_obstructed_by_flow_walls(const Vec3& from, const Vec3& to) const;
     void step_mover_and_combat(int slot);
     void step_riderless_mounts();
     void separate_and_pose_pass();
@@ -649,8 +687,17 @@ public:
     int player_count() const;
     int living_bot_count() const;
     void apply_player_input(uint64_t player_id, const ClientInputMsg& msg);
-    // Interim form of issue_tactical_callout (Part 5.123): counts the callouts.
-    void issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
+
+    // ---- mercenaries and tactical callouts (mercenaries.cpp) ----
+    // The new combatant's id; 0 = refused (nothing changed).
+    uint64_t hire_mercenary(uint64_t owner, uint8_t merc_class, LoadoutId loadout, const char* name,
+                            int32_t veteran_value, uint8_t relic_tier, std::string contract_id,
+                            const MercenarySpec* spec);
+    int count_player_mercenaries(uint64_t owner) const;
+    bool dismiss_mercenaries(uint64_t owner, bool all, std::vector<std::string>* contracts_out);
+    std::vector<MercenarySpec> export_player_mercenaries(uint64_t owner, bool include_fallen) const;
+    bool issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
+    // Callouts the input intake handed on (accepted or not).
     uint32_t tactical_callouts_issued = 0;
 
     // ---- loadout defaults (loadout_defaults.cpp, Parts 6.140, 6.141) ----
@@ -790,6 +837,15 @@ private:
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press
     std::vector<SpatialCombatIsland> islands_;
+public:
+    // Per slot; each island job writes only its own slots' entries.
+    std::array<WorkerOverrideWrites, kCombatantSlotCount> ai_deferred_writes{};
+private:
+    // The AI step's behaviours (ai_step.cpp).
+    void ai_friendly_idle(int slot, ClientInputMsg& in);
+    void ai_tethered_wander(int slot, ClientInputMsg& in) const;
+    void ai_mercenary_step(int slot);
+    void ai_combat_step(int slot);
     size_t island_count_ = 0;              // live islands at the front of islands_
 };
 

@@ -1,11 +1,10 @@
-// Interim form of the bots' AI step, the summon plates and the engagement
-// rules (replaced when the AI step is built): bots stand still, and two
-// combatants are allies exactly when they share a non-zero team.
+// Interim form of the summon plates and the engagement rules (replaced when
+// they are built): two combatants are allies exactly when they share a
+// non-zero team.
 #include "server/sim/arena_sim.h"
 
 namespace tw {
 
-void ArenaSim::step_ai_bot(int) {}
 void ArenaSim::step_summon_plates(float) {}
 
 bool ArenaSim::is_allied_combatant(const CombatantState& a, const CombatantState& b) const {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 
 namespace tw {
@@ -14,7 +15,10 @@ struct FireGridSim {
     std::vector<FlammableStructure> flammable_structures;
 };
 struct MonsterALifeManager {};
-struct FlowFieldClusterCache {};
+// No monster flow fields are built yet, so no cluster covers any point.
+struct FlowFieldClusterCache {
+    bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }
+};
 struct KestrelvaneMeleeRing {};
 struct RoamingKrakenSim {
     uint8_t active = 0;

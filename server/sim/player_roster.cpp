@@ -313,7 +313,7 @@ int ArenaSim::living_bot_count() const {
     return n;
 }
 
-void ArenaSim::issue_tactical_callout(uint64_t, uint8_t, uint64_t) { ++tactical_callouts_issued; }
+
 
 void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw) {
     for (int i = 0; i < kCombatantSlotCount; ++i) {
@@ -381,7 +381,10 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
             s.special_action = special;
         }
         // 7. Callouts (codes above the last defined one were refused above).
-        if (m.callout_kind != 0 && !sf::is_ai(st)) issue_tactical_callout(player_id, m.callout_kind, m.callout_target);
+        if (m.callout_kind != 0 && !sf::is_ai(st)) {
+            ++tactical_callouts_issued;
+            issue_tactical_callout(player_id, m.callout_kind, m.callout_target);
+        }
         // 8. Open ocean wind warp: the disengage is Part 0.17's (interim: the
         // sail state drops back to 3).
         if (arena == ArenaId::OpenOcean && (m.buttons & 4u) != 0 && (prev_buttons & 4u) == 0 &&
