@@ -160,5 +160,48 @@ TEST(AiStep, IdenticalStartsReplayIdenticalInputStreams) {
     EXPECT_GT(moving, 0u);
 }
 
+// A hub fight of 48 duelists in four knots (four combat islands), stepped by
+// a pool of `workers`; every slot's input and position, tick by tick, as bytes.
+std::vector<uint8_t> hub_fight(size_t workers, int ticks) {
+    auto sim = make_region();
+    sim->island_pool.set_worker_count(workers);
+    for (int i = 0; i < 48; ++i) {
+        const int knot = i / 12, k = i % 12;
+        const float x = -30.0f + 40.0f * static_cast<float>(knot % 2) + 1.6f * static_cast<float>(k % 4);
+        const float z = -20.0f + 45.0f * static_cast<float>(knot / 2) + 1.6f * static_cast<float>(k / 4);
+        ArenaSim::CombatantSlot& b =
+            place_bot(*sim, i, Vec3{x, sim->eval_support_floor_y(x, 40.0f, z), z}, 0.2f * static_cast<float>(i));
+        b.state.team = static_cast<uint8_t>(1 + (i & 1));
+        b.ring_duelist = 1;   // a ring duelist without a ring takes any target in the hub
+        sim->create_bone_bodies(i);
+    }
+    std::vector<uint8_t> out;
+    auto put = [&out](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    for (int t = 0; t < ticks; ++t) {
+        sim->step();
+        for (int i = 0; i < 48; ++i) {
+            const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(i)];
+            const ClientInputMsg& m = s.last_input;
+            const float f[7] = {m.yaw, m.pitch, m.move_right, m.move_forward, s.state.pos.x, s.state.pos.y,
+                                s.state.pos.z};
+            put(f, sizeof f);
+            put(&m.buttons, sizeof m.buttons);
+        }
+    }
+    sim->island_pool.shutdown();
+    return out;
+}
+
+TEST(AiStep, HubFightIsBitIdenticalWithOneAndFourWorkers) {
+    const std::vector<uint8_t> one = hub_fight(1, 120);
+    const std::vector<uint8_t> four = hub_fight(4, 120);
+    ASSERT_EQ(one.size(), four.size());
+    EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size()), 0);
+    EXPECT_EQ(hub_fight(4, 120), four);
+}
+
 }  // namespace
 }  // namespace tw
