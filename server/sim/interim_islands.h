@@ -35,7 +35,7 @@ struct PersonalIslandState {
     int32_t starter_mine_charges = 25;   // seal counter; 0 once the mine is breached
     uint32_t mined_ore = 0;              // ore taken from the starter mine
     uint32_t cut_stone = 0;              // island count of node kind 12
-    std::vector<IslandWorkerNet> workers;  // the island's workers (combatant id, role, state)
+    std::vector<IslandWorkerNet> workers;  // the island's worker records (state 2 sheltering)
 };
 
 // The guild fortress as the region core reads it.

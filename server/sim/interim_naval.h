@@ -31,6 +31,7 @@ struct WhaleBellyDelveSim {
     float belly_time_s = 0.0f;
     float health = 90.0f;
     float max_health = 90.0f;
+    uint64_t stranded_captain_id = 0;   // the encounter's stranded captain, 0 none; never fought
 };
 struct WildlifeState {};
 

@@ -34,6 +34,17 @@ float dist3sq(const Vec3& a, const Vec3& b) {
 }  // namespace
 
 bool ArenaSim::step_rts_worker_bot_override(int slot, ClientInputMsg& out) {
+    const bool handled = worker_override_decide(slot, out);
+    // The held-back writes travel through the pool's deferred-writes list.
+    if (slot >= 0 && slot < kCombatantSlotCount) {
+        const WorkerOverrideWrites& dw = ai_deferred_writes[static_cast<size_t>(slot)];
+        if (dw.set_task != 0 || dw.set_anchor != 0 || dw.draw_weapon != 0)
+            island_deferred_writes.defer(slot, [this, slot] { apply_worker_override_writes(slot); });
+    }
+    return handled;
+}
+
+bool ArenaSim::worker_override_decide(int slot, ClientInputMsg& out) {
     // 1. Where workers take orders, and only for a worker with a record.
     if (arena != ArenaId::GraveyardHub && arena != ArenaId::GuildFortress && arena != ArenaId::PersonalIsland)
         return false;
@@ -154,18 +165,16 @@ bool ArenaSim::step_rts_worker_bot_override(int slot, ClientInputMsg& out) {
     return true;
 }
 
-void ArenaSim::apply_ai_deferred_writes() {
-    for (int i = 0; i < kCombatantSlotCount; ++i) {
-        WorkerOverrideWrites& dw = ai_deferred_writes[static_cast<size_t>(i)];
-        CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (dw.set_task == 1 && dw.worker_index < rts_workers.size()) rts_workers[dw.worker_index].task = dw.task;
-        if (dw.set_anchor == 1) {
-            s.fixed_respawn_pos = dw.anchor;
-            s.leash_radius = dw.leash_radius_m;
-        }
-        if (dw.draw_weapon == 1) sf::sheathed(s.state) = 0;
-        dw = WorkerOverrideWrites{};
+void ArenaSim::apply_worker_override_writes(int slot) {
+    WorkerOverrideWrites& dw = ai_deferred_writes[static_cast<size_t>(slot)];
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    if (dw.set_task == 1 && dw.worker_index < rts_workers.size()) rts_workers[dw.worker_index].task = dw.task;
+    if (dw.set_anchor == 1) {
+        s.fixed_respawn_pos = dw.anchor;
+        s.leash_radius = dw.leash_radius_m;
     }
+    if (dw.draw_weapon == 1) sf::sheathed(s.state) = 0;
+    dw = WorkerOverrideWrites{};
 }
 
 }  // namespace tw

@@ -138,29 +138,16 @@ const CombatantState* ArenaSim::add_player_internal(uint64_t player_id, LoadoutI
                 }
                 Vec3 gp{st.pos.x + dx * 4.1f, 0.0f, st.pos.z + dz * 4.1f};
                 gp.y = terrain_height_at(gp.x, gp.z);
-                // Interim form of spawn_tethered_bot (Part 5.122): a tethered
-                // loadout-0 bot with the guide's name, health and leash.
-                const int g = alloc_slot();
-                if (g >= 0) {
+                const uint64_t guide = spawn_tethered_bot(0, gp, 4.2f, "Risen Ferryman", 120.0f);
+                for (int g = 0; guide != 0 && g < kCombatantSlotCount; ++g) {
                     CombatantSlot& gs = slots[static_cast<size_t>(g)];
-                    gs = CombatantSlot{};
-                    gs.active = 1;
-                    gs.state.entity_id = next_id++;
-                    apply_preset_to_state(gs.state, 0, true);
-                    cf::status_flags(gs.state) = 0x81;
-                    gs.max_hp = 120.0f;
-                    gs.leash_radius = 4.2f;
-                    gs.fixed_respawn = 1;
-                    gs.fixed_respawn_pos = gp;
-                    save_slot_base_build(g);
-                    write_name(gs.state, "Risen Ferryman");
-                    create_bone_bodies(g);
-                    reset_combatant(g, gp);
+                    if (gs.active != 1 || gs.state.entity_id != guide) continue;
                     const Vec3 d = gs.state.pos - st.pos;
                     gs.state.yaw = std::atan2(d.x, d.z);
                     st.yaw = std::atan2(-d.x, -d.z);
                     repose_slot(g);
-                    escort = gs.state.entity_id;
+                    escort = guide;
+                    break;
                 }
             }
             s.escort_id = escort;

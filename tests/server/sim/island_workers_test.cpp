@@ -50,7 +50,7 @@ TEST(IslandWorkers, MoveOrderWalksThenFinishesAndStands) {
     ASSERT_TRUE(sim->step_rts_worker_bot_override(0, out));
     EXPECT_EQ(sim->rts_workers[0].task, 1);
     EXPECT_EQ(sim->slots[0].leash_radius, 3.0f);
-    sim->apply_ai_deferred_writes();
+    sim->island_deferred_writes.apply_in_slot_order();
     EXPECT_EQ(sim->rts_workers[0].task, 0);
     EXPECT_EQ(sim->slots[0].leash_radius, 110.0f);
     EXPECT_EQ(sim->slots[0].fixed_respawn_pos.z, -9.3f);
@@ -67,7 +67,7 @@ TEST(IslandWorkers, AtTheWorkSiteTheWorkerDrawsAndSwings) {
     EXPECT_EQ(sim->slots[0].pending_attack, 3);
     EXPECT_NEAR(sim->slots[0].last_input.yaw, std::atan2(-1.0f, -0.0f), 1e-6f);
     EXPECT_EQ(sf::sheathed(sim->slots[0].state), 1);   // held back until the pass ends
-    sim->apply_ai_deferred_writes();
+    sim->island_deferred_writes.apply_in_slot_order();
     EXPECT_EQ(sf::sheathed(sim->slots[0].state), 0);
 }
 
@@ -83,7 +83,14 @@ TEST(IslandWorkers, IdleGuardFightsAnEngageableCombatantWithin8_5m) {
     struct Case { float dist; uint8_t state; bool handled; };
     for (const Case& c : {Case{8.0f, 0, false}, Case{9.0f, 0, true}, Case{8.0f, 1, true}}) {
         auto sim = region_with_worker(c.state, Vec3{0, 0, 0}, Vec3{0, 0, -30}, 4);
-        region_test::place_player(*sim, 5, Vec3{c.dist, 0, 0});
+        sim->arena = ArenaId::GuildFortress;
+        // A hostile bot of another team: one the guard may engage.
+        ArenaSim::CombatantSlot& foe = region_test::place_player(*sim, 5, Vec3{c.dist, 0, 0});
+        foe.state.player_id = 0;
+        foe.disposition = 2;
+        foe.state.team = 9;
+        cf::status_flags(foe.state) |= cf::kStatusBot;
+        ASSERT_TRUE(sim->can_combatants_engage(sim->slots[0].state, foe.state));
         ClientInputMsg out;
         EXPECT_EQ(sim->step_rts_worker_bot_override(0, out), c.handled) << c.dist << " " << int(c.state);
     }
@@ -108,7 +115,7 @@ TEST(IslandWorkers, ReclaimedIdleWorkerGetsAShortLeashAtHome) {
     sim->slots[0].reclaim_any = 1;
     ClientInputMsg out;
     EXPECT_FALSE(sim->step_rts_worker_bot_override(0, out));
-    sim->apply_ai_deferred_writes();
+    sim->island_deferred_writes.apply_in_slot_order();
     EXPECT_EQ(sim->slots[0].leash_radius, 2.4f);
     EXPECT_EQ(sim->slots[0].fixed_respawn_pos.x, 1.0f);
 }
