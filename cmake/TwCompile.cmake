@@ -1,4 +1,5 @@
 # Compiler settings every target shares.
+option(TW_TSAN "Build with ThreadSanitizer (excludes TW_SANITIZE)" OFF)
 # Floating point must be exact and identical in client and server: no
 # contraction into fused multiply-add and never fast-math.
 add_library(tw_compile_options INTERFACE)
@@ -15,6 +16,16 @@ endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # SSE2 scalar math everywhere: no x87 extended precision.
   target_compile_options(tw_compile_options INTERFACE -msse2 -mfpmath=sse)
+endif()
+
+if(TW_TSAN AND TW_SANITIZE)
+  message(FATAL_ERROR "TW_TSAN and TW_SANITIZE exclude each other; turn one off")
+endif()
+if(TW_TSAN)
+  # Data-race detection for the threaded island pool; any report fails the run (exit code 66).
+  set(TW_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(tw_compile_options INTERFACE ${TW_TSAN_FLAGS})
+  target_link_options(tw_compile_options INTERFACE ${TW_TSAN_FLAGS})
 endif()
 
 if(TW_SANITIZE)

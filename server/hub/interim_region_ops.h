@@ -1,7 +1,7 @@
 #pragma once
 // The region operations the hub's makers call that the region simulation does
-// not have yet: bot, monster and NPC spawning and the island,
-// fortress and quest set-up. Each stands for the region member of the same
+// not have yet: the island, fortress and quest set-up.
+// Each stands for the region member of the same
 // name and keeps what the makers set in the region where the region has a
 // field for it, else in RegionExtras.
 #include <cstdint>
@@ -13,16 +13,6 @@
 
 namespace tw::interim {
 
-// One combatant the interim spawners placed.
-struct SpawnRecord {
-    uint64_t entity_id = 0;
-    uint8_t kind = 0;          // 0 bot, 1 dungeon mob, 2 raid boss, 3 town NPC
-    uint8_t archetype = 0;     // mobs; raid boss kind for bosses
-    LoadoutId loadout = 0;
-    std::string name;
-    Vec3 pos{};
-};
-
 // One quest interaction of a player with a quest NPC.
 struct QuestInteractionEvent {
     uint64_t player_id = 0;
@@ -33,7 +23,6 @@ struct QuestInteractionEvent {
 
 // Interim: region state the region record has no field for yet.
 struct RegionExtras {
-    std::vector<SpawnRecord> spawns;
     std::string island_name;
     std::string island_id;
     std::string owner_warrior_key;
@@ -58,15 +47,6 @@ struct RegionExtras {
     uint8_t sky_beacon_seconds = 0;
 };
 
-// Interim: spawn_bot; 0 when no slot is free.
-uint64_t spawn_bot(ArenaSim& sim, RegionExtras& x, LoadoutId loadout);
-// Interim: spawn_dungeon_mob; 0 when no slot is free.
-uint64_t spawn_dungeon_mob(ArenaSim& sim, RegionExtras& x, uint8_t archetype, LoadoutId loadout, const Vec3& pos,
-                           const char* name);
-// Interim: spawn_raid_boss; 0 when no slot is free.
-uint64_t spawn_raid_boss(ArenaSim& sim, RegionExtras& x, uint8_t kind, const Vec3& pos);
-// Interim: spawn_hub_town_npcs (the five quest NPCs only).
-void spawn_hub_town_npcs(ArenaSim& sim, RegionExtras& x);
 // Interim: configure_personal_island.
 void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, const std::string& name);
 // Interim: configure_guild_fortress.

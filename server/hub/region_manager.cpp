@@ -108,8 +108,8 @@ RegionManager::RegionManager(int bots) : server_instance_id(make_server_instance
     auto hub = std::make_unique<ArenaSim>();
     interim::RegionExtras& extras = interim_extras[kHubRegionId];
     hub->set_arena(ArenaId::GraveyardHub);
-    for (int i = 0; i < bots; ++i) interim::spawn_bot(*hub, extras, static_cast<LoadoutId>(i % 5));
-    interim::spawn_hub_town_npcs(*hub, extras);
+    for (int i = 0; i < bots; ++i) hub->spawn_bot(static_cast<LoadoutId>(i % 5));
+    hub->spawn_hub_town_npcs();
     regions.emplace(kHubRegionId, std::move(hub));
 }
 
@@ -246,19 +246,19 @@ uint64_t RegionManager::allocate_dungeon_region(ArenaId arena, ProcgenKind kind)
     interim::RegionExtras& x = interim_extras[id];
     switch (arena) {
         case ArenaId::DungeonEarth:
-            interim::spawn_dungeon_mob(sim, x, 1, 2, first_spawn(sim), "Basalt Warden");
-            interim::spawn_dungeon_mob(sim, x, 1, 2, second_spawn(sim), "Granite Sentinel");
+            sim.spawn_dungeon_mob(MobArchetype::BasaltGolem, 2, first_spawn(sim), "Basalt Warden");
+            sim.spawn_dungeon_mob(MobArchetype::BasaltGolem, 2, second_spawn(sim), "Granite Sentinel");
             break;
         case ArenaId::DungeonWind:
-            interim::spawn_dungeon_mob(sim, x, 2, 0, first_spawn(sim), "Gale Wraith");
-            interim::spawn_dungeon_mob(sim, x, 2, 1, second_spawn(sim), "Tempest Stalker");
+            sim.spawn_dungeon_mob(MobArchetype::GaleWraith, 0, first_spawn(sim), "Gale Wraith");
+            sim.spawn_dungeon_mob(MobArchetype::GaleWraith, 1, second_spawn(sim), "Tempest Stalker");
             break;
         case ArenaId::DungeonFire:
-            interim::spawn_dungeon_mob(sim, x, 3, 1, first_spawn(sim), "Cinder Templar");
-            interim::spawn_dungeon_mob(sim, x, 3, 2, second_spawn(sim), "Ember Executioner");
+            sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 1, first_spawn(sim), "Cinder Templar");
+            sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 2, second_spawn(sim), "Ember Executioner");
             break;
         case ArenaId::DungeonAether:
-            interim::spawn_dungeon_mob(sim, x, 4, 1, boss_anchor(sim, kDungeonBossAnchor), "Void Archon");
+            sim.spawn_dungeon_mob(MobArchetype::VoidArchon, 1, boss_anchor(sim, kDungeonBossAnchor), "Void Archon");
             break;
         default:
             break;
@@ -284,9 +284,9 @@ uint64_t RegionManager::ensure_island_dungeon_region(uint64_t island_region, uin
     ArenaSim& sim = ensure_crypt_region(id, arena, "", &desc);
     set_dungeon_flags(sim);
     interim::RegionExtras& x = interim_extras[id];
-    interim::spawn_dungeon_mob(sim, x, 0, 0, first_spawn(sim), "Deep-Vein Shambler");
-    interim::spawn_dungeon_mob(sim, x, p + 1, 1, second_spawn(sim), "Subterranean Delver");
-    interim::spawn_dungeon_mob(sim, x, p + 1, 2, boss_anchor(sim, kIslandDungeonBossAnchor), "Stratum Overseer");
+    sim.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, first_spawn(sim), "Deep-Vein Shambler");
+    sim.spawn_dungeon_mob(static_cast<MobArchetype>(p + 1), 1, second_spawn(sim), "Subterranean Delver");
+    sim.spawn_dungeon_mob(static_cast<MobArchetype>(p + 1), 2, boss_anchor(sim, kIslandDungeonBossAnchor), "Stratum Overseer");
     island_dungeons[key] = id;
     return id;
 }
@@ -325,10 +325,10 @@ uint64_t RegionManager::allocate_megadungeon_depth_region(uint8_t depth, ArenaId
         ArenaSim& sim = ensure_crypt_region(id, ArenaId::RaidSanctum, "", &desc);
         set_dungeon_flags(sim);
         interim::RegionExtras& x = interim_extras[id];
-        interim::spawn_raid_boss(sim, x, raid % 3, boss_anchor(sim, kRaidBossAnchor));
+        sim.spawn_raid_boss(static_cast<RaidBossKind>(raid % 3), boss_anchor(sim, kRaidBossAnchor), nullptr);
         if (layout_spawn_count(sim) >= 2) {
-            interim::spawn_dungeon_mob(sim, x, 3, 1, first_spawn(sim), "Sanctum Phalanx");
-            interim::spawn_dungeon_mob(sim, x, 0, 4, second_spawn(sim), "Sanctum Mender");
+            sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 1, first_spawn(sim), "Sanctum Phalanx");
+            sim.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 4, second_spawn(sim), "Sanctum Mender");
         }
         arena_out = ArenaId::RaidSanctum;
         return id;
@@ -343,19 +343,19 @@ uint64_t RegionManager::allocate_megadungeon_depth_region(uint8_t depth, ArenaId
     set_dungeon_flags(sim);
     interim::RegionExtras& x = interim_extras[id];
     if (level.arena == ArenaId::DungeonAether) {
-        interim::spawn_dungeon_mob(sim, x, 4, 1, boss_anchor(sim, kDungeonBossAnchor), "Void Archon");
-        if (b == 8) interim::spawn_dungeon_mob(sim, x, 3, 3, first_spawn(sim), "Crystal Elementalist");
+        sim.spawn_dungeon_mob(MobArchetype::VoidArchon, 1, boss_anchor(sim, kDungeonBossAnchor), "Void Archon");
+        if (b == 8) sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 3, first_spawn(sim), "Crystal Elementalist");
     } else if (b <= 2) {
-        interim::spawn_dungeon_mob(sim, x, 0, 0, first_spawn(sim), "Labyrinth Shambler");
-        interim::spawn_dungeon_mob(sim, x, 0, 1, second_spawn(sim), "Crypt Shambler");
+        sim.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, first_spawn(sim), "Labyrinth Shambler");
+        sim.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 1, second_spawn(sim), "Crypt Shambler");
     } else if (b >= 6) {
-        interim::spawn_dungeon_mob(sim, x, 3, 1, first_spawn(sim), "Magma Phalanx");
-        interim::spawn_dungeon_mob(sim, x, 3, 3, second_spawn(sim), "Crystal Elementalist");
-        interim::spawn_dungeon_mob(sim, x, 1, 2, third_spawn(sim), "Obsidian Sentinel");
+        sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 1, first_spawn(sim), "Magma Phalanx");
+        sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 3, second_spawn(sim), "Crystal Elementalist");
+        sim.spawn_dungeon_mob(MobArchetype::BasaltGolem, 2, third_spawn(sim), "Obsidian Sentinel");
     } else {
-        interim::spawn_dungeon_mob(sim, x, 2, 2, first_spawn(sim), "Karst Brute");
-        interim::spawn_dungeon_mob(sim, x, 0, 4, second_spawn(sim), "Flooded Bone-Mender");
-        if (b == 4 && variant > 1) interim::spawn_dungeon_mob(sim, x, 1, 1, third_spawn(sim), "Cenote Stalker");
+        sim.spawn_dungeon_mob(MobArchetype::GaleWraith, 2, first_spawn(sim), "Karst Brute");
+        sim.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 4, second_spawn(sim), "Flooded Bone-Mender");
+        if (b == 4 && variant > 1) sim.spawn_dungeon_mob(MobArchetype::BasaltGolem, 1, third_spawn(sim), "Cenote Stalker");
     }
     arena_out = level.arena;
     return id;
@@ -377,12 +377,9 @@ ArenaSim& RegionManager::ensure_island_ruins_region(uint64_t id, uint8_t ring, u
     set_dungeon_flags(sim);
     interim::RegionExtras& x = interim_extras[id];
     const IslandBiome biome = static_cast<IslandBiome>(m);
-    interim::spawn_dungeon_mob(sim, x, m, 1, Vec3{-22.0f, island_height(seed, biome, -22.0f, 14.0f), 14.0f},
-                               "Aqueduct Raider");
-    interim::spawn_dungeon_mob(sim, x, 2, 0, Vec3{24.0f, island_height(seed, biome, 24.0f, -6.0f), -6.0f},
-                               "GrottoCorsair");
-    interim::spawn_dungeon_mob(sim, x, m, 2, Vec3{0.0f, island_height(seed, biome, 0.0f, -34.0f), -34.0f},
-                               (tier & 3) == 3 ? "Aether Archon" : "Citadel Captain");
+    sim.spawn_dungeon_mob(static_cast<MobArchetype>(m), 1, Vec3{-22.0f, island_height(seed, biome, -22.0f, 14.0f), 14.0f}, "Aqueduct Raider");
+    sim.spawn_dungeon_mob(MobArchetype::GaleWraith, 0, Vec3{24.0f, island_height(seed, biome, 24.0f, -6.0f), -6.0f}, "GrottoCorsair");
+    sim.spawn_dungeon_mob(static_cast<MobArchetype>(m), 2, Vec3{0.0f, island_height(seed, biome, 0.0f, -34.0f), -34.0f}, (tier & 3) == 3 ? "Aether Archon" : "Citadel Captain");
     return sim;
 }
 
@@ -396,8 +393,7 @@ ArenaSim& RegionManager::build_island_region(uint64_t id, uint64_t seed, IslandB
     const uint8_t archetype = row.extra_byte1;  // the guardian's archetype
     const struct { LoadoutId loadout; float x, z; } guardians[] = {{0, -24.0f, 12.0f}, {1, 26.0f, -8.0f}, {2, -14.0f, -32.0f}};
     for (const auto& g : guardians) {
-        interim::spawn_dungeon_mob(sim, x, archetype, g.loadout, Vec3{g.x, island_height(seed, biome, g.x, g.z), g.z},
-                                   row.guardian);
+        sim.spawn_dungeon_mob(static_cast<MobArchetype>(archetype), g.loadout, Vec3{g.x, island_height(seed, biome, g.x, g.z), g.z}, row.guardian);
     }
     const float far = row.trail_end_z;
     const struct { const char* name; ShipHullClass hull; float x, z; } guards[] = {
@@ -499,7 +495,7 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
         }
         for (size_t i = 0; i < layout_spawn_count(*region); ++i) {
             const uint64_t garrison =
-                interim::spawn_dungeon_mob(*region, x, 0, 0, region->layout.mob_spawn_points[i], "Fortress Garrison");
+                region->spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, region->layout.mob_spawn_points[i], "Fortress Garrison");
             if (CombatantState* c = region->find_combatant(garrison)) c->guild_id = guild_hash;
         }
         guild_fortresses[id] = std::move(fortress);

@@ -24,7 +24,7 @@
 #include "server/sim/interim_mesh.h"
 #include "server/sim/interim_naval.h"
 #include "server/sim/interim_slot_tick.h"
-#include "server/sim/interim_worker_pool.h"
+#include "server/sim/worker_pool.h"
 #include "server/sim/character_mover.h"
 #include "server/sim/physics/physics.h"
 #include "shared/character/landing.h"
@@ -80,6 +80,27 @@ inline constexpr uint64_t kMaskStatic = 13;   // props, queries, static
 inline constexpr uint64_t kMaskBone = 12;     // props, queries
 inline constexpr uint64_t kMaskProp = 7;      // static, bones, props
 inline constexpr uint64_t kMaskQuery = 1;     // static only
+
+// Disposition of a non-player combatant (slot field `disposition`).
+enum class NpcDisposition : uint8_t { Friendly = 0, Neutral = 1, Hostile = 2 };
+
+// Archetype of a dungeon mob or raid boss (state field mob_archetype); any
+// value above 9 is treated as 0.
+enum class MobArchetype : uint8_t {
+    DeaditeGuardian = 0,
+    BasaltGolem = 1,
+    GaleWraith = 2,
+    CinderKnight = 3,
+    VoidArchon = 4,
+    Talos = 5,
+    BoneHydra = 6,
+    LichEmperor = 7,
+    BroodSpiderling = 8,
+    Broodmother = 9,
+};
+
+// Raid boss kinds; any other value is treated as Talos.
+enum class RaidBossKind : uint8_t { Talos = 0, BoneHydra = 1, LichEmperor = 2 };
 
 // Loose props kept at once; the oldest goes first.
 inline constexpr size_t kMaxLooseProps = 72;
@@ -229,7 +250,9 @@ public:
         float emote_bark_cooldown_s = 0.0f;
         float callout_cooldown_s = 0.0f;
         std::array<phys::BodyId, kBoneCount> bone_bodies{};
-        float strafe_sign = 1.0f;
+        float strafe_sign = 1.0f;       // +1 or -1: the side a bot circles to
+        float strafe_timer_s = 0.0f;    // seconds until the strafe side may flip
+        uint8_t planned_feint = 0;      // 1 = feint the current windup once 55 % has passed
         uint8_t fixed_respawn = 0;
         Vec3 fixed_respawn_pos{};
         float leash_radius = 0.0f;
@@ -242,6 +265,10 @@ public:
         float brood_stagger_budget = 0.0f;
         float stagger_s = 0.0f;
         float hydra_head_hp[7] = {};
+        // Interim: the hydra's head count and burned-stump mask, kept here
+        // until the combatant record carries them.
+        uint8_t hydra_heads = 0;
+        uint8_t hydra_burned_mask = 0;
         float hydra_regrow_s = 0.0f;
         float mob_volley_s = 0.0f;
         uint32_t lich_volleys = 0;
@@ -286,8 +313,8 @@ public:
         uint64_t reviver_id = 0;
         uint8_t fell_out_of_world = 0;
         uint8_t reclaim_any = 0;
-        uint8_t disposition = 0;
-        float provocation_window_s = 0.0f;
+        uint8_t disposition = 2;         // NpcDisposition; hostile until set (players get 0 at admission)
+        float provocation_window_s = 12.0f;  // how long a provoked neutral stays hostile; never changed
         float swing_hit_timer = 0.0f;    // seconds before swing_hits is cleared
         std::unordered_set<uint64_t> swing_hits;
         std::unique_ptr<agent::AgentReflexBrain> reflex_brain;
@@ -319,6 +346,9 @@ public:
         uint8_t resource_stone = 0;
         uint8_t resource_ore = 0;
         uint8_t colosseum_crew = 0;      // 1 red, 2 blue, 0 none
+        // Interim: the combatant's outlaw state (non-zero = an outlaw at sea),
+        // kept here until the combatant record carries it.
+        uint8_t outlaw_state = 0;
         uint8_t carried_cargo = 0;
 
         CombatantSlot() = default;
@@ -393,6 +423,37 @@ public:
         uint8_t kind = 0;
         float x = 0.0f;
         float z = 0.0f;
+    };
+
+    // One mercenary as it leaves a region, to be hired again in another.
+    struct MercenarySpec {
+        uint8_t merc_class = 0;
+        LoadoutId loadout = 0;
+        std::string name;
+        std::string contract_id;
+        uint8_t relic_tier = 0;
+        int32_t veteran_value = 0;
+        float hp = 0.0f;                 // <= 0 on import: keep the fresh value
+        int32_t mend_charges = -1;       // < 0 on import: keep
+        uint16_t missing_bones = 0;
+        uint8_t has_condition = 0;       // 1 = bone_condition is valid
+        std::array<uint8_t, 12> bone_condition{};
+        uint8_t callout = 0;
+        uint8_t hold = 0;
+        Vec3 hold_pos{};
+        uint8_t fallen = 0;              // 1 = dead when exported
+    };
+
+    // A write of the island worker override to shared state, held back while
+    // island jobs run and applied after the parallel pass in slot order.
+    struct WorkerOverrideWrites {
+        uint8_t set_task = 0;            // 1 = rts_workers[worker_index].task = task
+        uint32_t worker_index = 0;
+        uint8_t task = 0;
+        uint8_t set_anchor = 0;          // 1 = fixed_respawn_pos and leash_radius below
+        Vec3 anchor{};
+        float leash_radius_m = 0.0f;
+        uint8_t draw_weapon = 0;         // 1 = the slot's weapons are unsheathed
     };
 
     // ---- output queue records ----
@@ -544,6 +605,12 @@ public:
     FlowFieldClusterCache flow_clusters{};
     KestrelvaneMeleeRing melee_ring{};
     SpatialIslandWorkerPool island_pool{};
+    // Writes of island jobs to state other islands read, applied after the
+    // AI pass in slot order (see IslandDeferredWrites).
+    IslandDeferredWrites island_deferred_writes{};
+    // Set by the hub while a raid sanctum pits raiders against each other;
+    // cleared by every arena change.
+    uint8_t raid_rivalry = 0;
     uint64_t last_island_count = 0;
     RoamingKrakenSim kraken{};
     ElderWhaleOceanSim elder_whale{};
@@ -667,6 +734,12 @@ public:
     void partition_combat_islands();
     void step_ai_bots_pass();
     void step_ai_bot(int slot);
+    // The island worker override; its shared writes are held in the slot's
+    // ai_deferred_writes entry and queued on island_deferred_writes.
+    bool step_rts_worker_bot_override(int slot, ClientInputMsg& out);
+    // Applies one slot's held-back override writes and clears them.
+    void apply_worker_override_writes(int slot);
+    bool is_direct_line_obstructed_by_flow_walls(const Vec3& from, const Vec3& to) const;
     void step_mover_and_combat(int slot);
     void step_riderless_mounts();
     void separate_and_pose_pass();
@@ -764,8 +837,6 @@ public:
     void ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id);
     void save_slot_base_build(int slot);
     bool relocate_player(uint64_t player_id, const Vec3& pos, float yaw);
-    bool is_allied_combatant(const CombatantState& a, const CombatantState& b) const;
-    bool can_combatants_engage(const CombatantState& a, const CombatantState& b) const;
     // The floor that supports (x, y, z); ceiling, when given, is only lowered.
     float eval_support_floor_y(float x, float y, float z, float* ceiling = nullptr) const;
     void record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
@@ -783,6 +854,35 @@ public:
     // Bone bodies destroyed and the slot freed (active 0).
     void free_slot(int slot);
 
+    // ---- engagement and alliance (engagement.cpp) ----
+    // Are a and b on one side? Pure; reads the region state only.
+    bool is_allied_combatant(const CombatantState& a, const CombatantState& b) const;
+    // May attacker a strike target b here and now? Pure.
+    bool can_combatants_engage(const CombatantState& a, const CombatantState& b) const;
+
+    // Interim: whether an island worker with that id is sheltering (none is
+    // until the island workers are simulated).
+    bool is_worker_sheltered(uint64_t id) const;
+    // Interim: the hub's town NPCs (the quest givers).
+    void spawn_hub_town_npcs();
+
+    // ---- bots, neutral NPCs, dungeon mobs and raid bosses (bots_npcs.cpp) ----
+    // Each returns the new combatant's id, 0 when no slot could be taken.
+    uint64_t spawn_bot(LoadoutId loadout);
+    uint64_t spawn_tethered_bot(LoadoutId loadout, const Vec3& anchor, float leash, const char* name,
+                                float max_health);
+    uint64_t spawn_neutral_bot(LoadoutId loadout, const Vec3& anchor, float leash, const char* name,
+                               float max_health);
+    void spawn_gloaming_barrows_bots();
+    // ring 1 graveyard pit, 2 pirate cove; 0 at the ring's cap or without a free slot.
+    uint64_t summon_argonaut_ring_duelist(int ring);
+    uint64_t spawn_dungeon_mob(MobArchetype archetype, LoadoutId loadout, const Vec3& pos, const char* name);
+    uint64_t spawn_raid_boss(RaidBossKind kind, const Vec3& pos, const char* name);
+    bool set_combatant_disposition(uint64_t id, NpcDisposition disposition);
+    uint8_t combatant_disposition(uint64_t id) const;
+    // Attacker slot struck victim slot: a living neutral bot remembers it.
+    void record_slot_provocation(int victim_slot, int attacker_slot);
+
     // ---- player roster and input intake (player_roster.cpp, Part 5.121) ----
     const CombatantState* add_player(uint64_t player_id, LoadoutId loadout, const char* name, bool rising);
     const CombatantState* add_player_at(uint64_t player_id, LoadoutId loadout, const char* name, const Vec3& pos,
@@ -798,8 +898,17 @@ public:
     int player_count() const;
     int living_bot_count() const;
     void apply_player_input(uint64_t player_id, const ClientInputMsg& msg);
-    // Interim form of issue_tactical_callout (Part 5.123): counts the callouts.
-    void issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
+
+    // ---- mercenaries and tactical callouts (mercenaries.cpp) ----
+    // The new combatant's id; 0 = refused (nothing changed).
+    uint64_t hire_mercenary(uint64_t owner, uint8_t merc_class, LoadoutId loadout, const char* name,
+                            int32_t veteran_value, uint8_t relic_tier, std::string contract_id,
+                            const MercenarySpec* spec);
+    int count_player_mercenaries(uint64_t owner) const;
+    bool dismiss_mercenaries(uint64_t owner, bool all, std::vector<std::string>* contracts_out);
+    std::vector<MercenarySpec> export_player_mercenaries(uint64_t owner, bool include_fallen) const;
+    bool issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
+    // Callouts the input intake handed on (accepted or not).
     uint32_t tactical_callouts_issued = 0;
 
     // ---- loadout defaults (loadout_defaults.cpp, Parts 6.140, 6.141) ----
@@ -986,6 +1095,16 @@ private:
     void reset_arena_bound_state();
     void clear_rts_workers();
     std::vector<SpatialCombatIsland> islands_;
+public:
+    // Per slot; each island job writes only its own slots' entries.
+    std::array<WorkerOverrideWrites, kCombatantSlotCount> ai_deferred_writes{};
+private:
+    // The AI step's behaviours (ai_step.cpp).
+    void ai_friendly_idle(int slot, ClientInputMsg& in);
+    void ai_tethered_wander(int slot, ClientInputMsg& in) const;
+    void ai_mercenary_step(int slot);
+    void ai_combat_step(int slot);
+    bool worker_override_decide(int slot, ClientInputMsg& out);
     size_t island_count_ = 0;              // live islands at the front of islands_
 };
 

@@ -57,4 +57,18 @@ void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episo
 }
 void ArenaSim::record_inter_player_pet_affinity(uint64_t, uint64_t, int32_t, bool) {}
 
+// Interim: island workers are not simulated yet, so none is sheltering.
+bool ArenaSim::is_worker_sheltered(uint64_t) const { return false; }
+
+// Interim: the hub's five quest NPCs, friendly and tethered at the origin
+// until the quest content places them.
+void ArenaSim::spawn_hub_town_npcs() {
+    static const char* const kQuestNpcs[] = {"Rizezir Bones", "Cartographer Morrow", "Dockmaster Briggs",
+                                             "Harbor Master Vance", "Risen Ferryman"};
+    for (const char* name : kQuestNpcs) {
+        const uint64_t id = spawn_tethered_bot(0, Vec3{}, 0.0f, name, 0.0f);
+        if (id != 0) set_combatant_disposition(id, NpcDisposition::Friendly);
+    }
+}
+
 }  // namespace tw

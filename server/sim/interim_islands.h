@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/scene/ladders_doors.h"
 #include "shared/base/math.h"
@@ -34,6 +35,7 @@ struct PersonalIslandState {
     int32_t starter_mine_charges = 25;   // seal counter; 0 once the mine is breached
     uint32_t mined_ore = 0;              // ore taken from the starter mine
     uint32_t cut_stone = 0;              // island count of node kind 12
+    std::vector<IslandWorkerNet> workers;  // the island's worker records (state 2 sheltering)
 };
 
 // The guild fortress as the region core reads it.
@@ -74,8 +76,12 @@ struct DestructibleBuildingSlot {
     Vec3 pos{};
 };
 
+// A worker's home and its current order's target (the order state itself is
+// the snapshot record's task byte).
 struct RtsWorkerRuntime {
     Vec3 home{};
+    uint16_t target_id = 0;              // building (states 6, 7) or combatant (state 9)
+    Vec3 target{};                       // the order's target point
 };
 
 struct RtsFlowFieldCacheEntry {};

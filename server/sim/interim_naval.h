@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 
 namespace tw {
@@ -14,7 +15,10 @@ struct FireGridSim {
     std::vector<FlammableStructure> flammable_structures;
 };
 struct MonsterALifeManager {};
-struct FlowFieldClusterCache {};
+// No monster flow fields are built yet, so no cluster covers any point.
+struct FlowFieldClusterCache {
+    bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }
+};
 struct KestrelvaneMeleeRing {};
 struct RoamingKrakenSim {
     uint8_t active = 0;
@@ -27,6 +31,7 @@ struct WhaleBellyDelveSim {
     float belly_time_s = 0.0f;
     float health = 90.0f;
     float max_health = 90.0f;
+    uint64_t stranded_captain_id = 0;   // the encounter's stranded captain, 0 none; never fought
 };
 struct WildlifeState {};
 

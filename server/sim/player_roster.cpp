@@ -138,29 +138,16 @@ const CombatantState* ArenaSim::add_player_internal(uint64_t player_id, LoadoutI
                 }
                 Vec3 gp{st.pos.x + dx * 4.1f, 0.0f, st.pos.z + dz * 4.1f};
                 gp.y = terrain_height_at(gp.x, gp.z);
-                // Interim form of spawn_tethered_bot (Part 5.122): a tethered
-                // loadout-0 bot with the guide's name, health and leash.
-                const int g = alloc_slot();
-                if (g >= 0) {
+                const uint64_t guide = spawn_tethered_bot(0, gp, 4.2f, "Risen Ferryman", 120.0f);
+                for (int g = 0; guide != 0 && g < kCombatantSlotCount; ++g) {
                     CombatantSlot& gs = slots[static_cast<size_t>(g)];
-                    gs = CombatantSlot{};
-                    gs.active = 1;
-                    gs.state.entity_id = next_id++;
-                    apply_preset_to_state(gs.state, 0, true);
-                    cf::status_flags(gs.state) = 0x81;
-                    gs.max_hp = 120.0f;
-                    gs.leash_radius = 4.2f;
-                    gs.fixed_respawn = 1;
-                    gs.fixed_respawn_pos = gp;
-                    save_slot_base_build(g);
-                    write_name(gs.state, "Risen Ferryman");
-                    create_bone_bodies(g);
-                    reset_combatant(g, gp);
+                    if (gs.active != 1 || gs.state.entity_id != guide) continue;
                     const Vec3 d = gs.state.pos - st.pos;
                     gs.state.yaw = std::atan2(d.x, d.z);
                     st.yaw = std::atan2(-d.x, -d.z);
                     repose_slot(g);
-                    escort = gs.state.entity_id;
+                    escort = guide;
+                    break;
                 }
             }
             s.escort_id = escort;
@@ -313,7 +300,7 @@ int ArenaSim::living_bot_count() const {
     return n;
 }
 
-void ArenaSim::issue_tactical_callout(uint64_t, uint8_t, uint64_t) { ++tactical_callouts_issued; }
+
 
 void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw) {
     for (int i = 0; i < kCombatantSlotCount; ++i) {
@@ -381,7 +368,10 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
             s.special_action = special;
         }
         // 7. Callouts (codes above the last defined one were refused above).
-        if (m.callout_kind != 0 && !sf::is_ai(st)) issue_tactical_callout(player_id, m.callout_kind, m.callout_target);
+        if (m.callout_kind != 0 && !sf::is_ai(st)) {
+            ++tactical_callouts_issued;
+            issue_tactical_callout(player_id, m.callout_kind, m.callout_target);
+        }
         // 8. Open ocean wind warp: the disengage is Part 0.17's (interim: the
         // sail state drops back to 3).
         if (arena == ArenaId::OpenOcean && (m.buttons & 4u) != 0 && (prev_buttons & 4u) == 0 &&

@@ -184,6 +184,8 @@ void ArenaSim::step_ai_bots_pass() {
             if (s.active == 1 && (cf::status_flags(s.state) & cf::kStatusBot) != 0) step_ai_bot(i);
         }
     });
+    // Writes the jobs left for shared state, in slot order on this thread.
+    island_deferred_writes.apply_in_slot_order();
 }
 
 void ArenaSim::separate_and_pose_pass() {

@@ -13,7 +13,8 @@
 // hud_bits appearance_packed, last_safe_pos aux_vec, jaw_clack_u8 pose_style,
 // in_ward_sigil draw_level, cadence_beat conduit_charge, club_hits_left
 // bone_club, active_hotbar_index hotbar_slot, whirl_phase sling_state,
-// climbed_boss_id link_id, climb_zone aux_byte_m, climb_progress aux_value_b.
+// climbed_boss_id link_id, climb_zone aux_byte_m, climb_progress aux_value_b,
+// merc_class aux_byte_e, merc_callout aux_byte_i, sheathed aux_byte_a.
 #include <cstdint>
 
 #include "shared/protocol/combatant_fields.h"
@@ -52,6 +53,9 @@ TW_SF_FIELD(hearth_cd_u8, aux_byte_f)
 TW_SF_FIELD(climbed_boss_id, link_id)
 TW_SF_FIELD(climb_zone, aux_byte_m)
 TW_SF_FIELD(climb_progress, aux_value_b)
+TW_SF_FIELD(merc_class, aux_byte_e)
+TW_SF_FIELD(merc_callout, aux_byte_i)
+TW_SF_FIELD(sheathed, aux_byte_a)
 
 #undef TW_SF_FIELD
 

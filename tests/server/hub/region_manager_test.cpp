@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -11,9 +12,45 @@
 namespace tw {
 namespace {
 
-using interim::SpawnRecord;
+// One non-player combatant a maker placed, read back from the region's slots.
+struct SpawnRecord {
+    uint64_t entity_id = 0;
+    uint8_t kind = 0;          // 0 bot, 1 dungeon mob, 2 raid boss, 3 town NPC
+    uint8_t archetype = 0;
+    LoadoutId loadout = 0;
+    std::string name;
+    Vec3 pos{};
+};
 
-const std::vector<SpawnRecord>& spawns(RegionManager& hub, uint64_t id) { return hub.interim_extras[id].spawns; }
+// The region's ownerless AI combatants in spawn order (ascending ids).
+std::vector<SpawnRecord> spawns(RegionManager& hub, uint64_t id) {
+    static const std::set<std::string> kBotNames = {"Deadite Hoplite", "Deadite Vanguard", "Crypt Executioner",
+                                                    "Ossuary Warlock", "Crypt Bone-Mender"};
+    std::vector<SpawnRecord> out;
+    const ArenaSim* sim = hub.region_sim(id);
+    if (sim == nullptr) return out;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(i)];
+        if (s.active != 1 || (s.state.flags & 0x80) == 0 || s.state.owner_id != 0) continue;
+        SpawnRecord r;
+        r.entity_id = s.state.entity_id;
+        r.archetype = s.state.body_kind;  // mob_archetype
+        r.loadout = s.state.loadout;
+        r.name = s.state.name;
+        r.pos = s.state.pos;
+        r.kind = s.disposition == 0 ? 3 : kBotNames.count(r.name) != 0 ? 0 : r.archetype >= 5 && r.archetype <= 7 ? 2 : 1;
+        out.push_back(r);
+    }
+    std::sort(out.begin(), out.end(), [](const SpawnRecord& a, const SpawnRecord& b) { return a.entity_id < b.entity_id; });
+    return out;
+}
+
+// A name as the combatant record keeps it (cut to its capacity).
+std::string stored(const std::string& name) { return name.substr(0, kCombatantNameCapacity - 1); }
+std::vector<std::string> stored(std::vector<std::string> names) {
+    for (std::string& n : names) n = stored(n);
+    return names;
+}
 
 std::vector<std::string> spawn_names(RegionManager& hub, uint64_t id) {
     std::vector<std::string> names;
@@ -156,13 +193,13 @@ TEST(RegionMakers, EveryMakerIsIdempotent) {
         const uint32_t next_dungeon = hub.next_dungeon_region_id;
         const uint64_t seeds = hub.dungeon_seed_counter;
         size_t spawned = 0;
-        for (auto& [id, x] : hub.interim_extras) spawned += x.spawns.size();
+        for (auto& [id, sim] : hub.regions) spawned += spawns(hub, id).size();
         EXPECT_EQ(m.call(), first) << m.name;
         EXPECT_EQ(hub.regions.size(), regions) << m.name;
         EXPECT_EQ(hub.next_dungeon_region_id, next_dungeon) << m.name;
         EXPECT_EQ(hub.dungeon_seed_counter, seeds) << m.name;
         size_t spawned_again = 0;
-        for (auto& [id, x] : hub.interim_extras) spawned_again += x.spawns.size();
+        for (auto& [id, sim] : hub.regions) spawned_again += spawns(hub, id).size();
         EXPECT_EQ(spawned_again, spawned) << m.name;
     }
 }
@@ -226,7 +263,7 @@ TEST(RegionMakers, MegadungeonDepths) {
         EXPECT_EQ(sim.procgen_desc.palette, c.palette) << label;
         EXPECT_EQ(sim.procgen_desc.variant, std::max<uint8_t>(c.depth, 1)) << label;
         EXPECT_EQ(sim.procgen_desc.seed, make_dungeon_seed(hub.server_instance_id, 1, c.arena, id)) << label;
-        EXPECT_EQ(spawn_names(hub, id), c.names) << label;
+        EXPECT_EQ(spawn_names(hub, id), stored(c.names)) << label;
         EXPECT_EQ(sim.bots_aggressive, 1) << label;
         EXPECT_EQ(sim.respawn_ai, 0) << label;
     }
@@ -263,7 +300,7 @@ TEST(RegionMakers, RaidDepthsCycleTheBosses) {
         const std::vector<SpawnRecord>& s = spawns(hub, id);
         ASSERT_FALSE(s.empty());
         EXPECT_EQ(s[0].kind, 2) << "boss first";
-        EXPECT_EQ(s[0].archetype, c.boss) << int(c.depth);
+        EXPECT_EQ(s[0].archetype, 5 + c.boss) << int(c.depth);  // Talos, hydra, lich
         // The escort needs two layout spawn points; with fewer only the boss stands.
         const size_t points = sim.layout_active ? sim.layout.mob_spawn_points.size() : 0;
         EXPECT_EQ(s.size(), points >= 2 ? 3u : 1u);
@@ -320,7 +357,7 @@ TEST(RegionMakers, CoastalIslandsAndCentres) {
     EXPECT_EQ(wind.respawn_ai, 1);
     const std::vector<SpawnRecord>& guards = spawns(hub, 300002);
     ASSERT_EQ(guards.size(), 3u);
-    for (const SpawnRecord& g : guards) EXPECT_EQ(g.name, island_biome_config(IslandBiome::Wind).guardian);
+    for (const SpawnRecord& g : guards) EXPECT_EQ(g.name, stored(island_biome_config(IslandBiome::Wind).guardian));
     ASSERT_EQ(wind.ships.size(), 2u);
     EXPECT_EQ(wind.ships[0].net.hull_class, 1);
     EXPECT_EQ(wind.ships[1].net.pos.z, island_biome_config(IslandBiome::Wind).trail_end_z + 16.5f);
@@ -373,13 +410,13 @@ TEST(RegionMakers, GuildFortressDeed) {
     EXPECT_EQ(state.guild_hash, guild_id_hash32("guild-abc"));
     EXPECT_EQ(state.last_window_id, 1u);
     EXPECT_EQ(fort.fortress.guild_id, state.guild_hash);
-    for (const SpawnRecord& s : x.spawns) {
+    for (const SpawnRecord& s : spawns(hub, 611206)) {
         EXPECT_EQ(s.name, "Fortress Garrison");
         const CombatantState* c = const_cast<ArenaSim&>(fort).find_combatant(s.entity_id);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->guild_id, state.guild_hash);
     }
-    EXPECT_EQ(x.spawns.size(), fort.layout_active ? fort.layout.mob_spawn_points.size() : 0u);
+    EXPECT_EQ(spawns(hub, 611206).size(), fort.layout_active ? fort.layout.mob_spawn_points.size() : 0u);
     Vec3 c{};
     ASSERT_TRUE(hub.lookup_coastal_region_ocean_center(611206, c));
     EXPECT_EQ(c.x, 0.0f);  // 1000 * (2 + -4 / 2)

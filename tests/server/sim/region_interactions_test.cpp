@@ -343,6 +343,8 @@ TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
     ArenaSim::CombatantSlot& foe = place_player(*sim, 2, kQuietHubSpot + Vec3{0.5f, 0.0f, 0.0f});
     foe.state.team = 4;
     foe.state.phase = CombatPhase::Downed;
+    foe.state.player_id = 0;  // a hostile bot: on the south graveyard ground it may be fought
+    cf::status_flags(foe.state) = static_cast<uint8_t>(cf::status_flags(foe.state) | cf::kStatusBot);
     sim->step();
     EXPECT_EQ(ally.reviver_id, helper.state.entity_id);
     EXPECT_EQ(foe.reviver_id, 0u);

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the region tests: a region on the heap (the record is large and
 // never moves) and a player placed in a slot.
+#include <cstdlib>
 #include <memory>
 
 #include "server/sim/arena_sim.h"
@@ -8,7 +9,13 @@
 
 namespace tw::region_test {
 
-inline std::unique_ptr<ArenaSim> make_region() { return std::make_unique<ArenaSim>(); }
+// TW_TEST_ISLAND_WORKERS=n gives every test region a pool of n threads (the
+// ThreadSanitizer run uses 4).
+inline std::unique_ptr<ArenaSim> make_region() {
+    auto sim = std::make_unique<ArenaSim>();
+    if (const char* n = std::getenv("TW_TEST_ISLAND_WORKERS")) sim->island_pool.set_worker_count(std::strtoul(n, nullptr, 10));
+    return sim;
+}
 
 // A player with ids derived from the slot, standing idle at pos.
 inline ArenaSim::CombatantSlot& place_player(ArenaSim& sim, int slot, const Vec3& pos) {

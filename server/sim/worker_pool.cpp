@@ -1,11 +1,11 @@
-// Interim form of the combat islands (replaced with the threaded worker
-// pool): the union-find partition the pool's jobs are cut by.
+// Combat islands (union-find partition in plan) and the worker pool that runs
+// one job per island.
 #include <algorithm>
 #include <array>
 #include <numeric>
 #include <unordered_map>
 
-#include "server/sim/interim_worker_pool.h"
+#include "server/sim/worker_pool.h"
 
 namespace tw {
 
@@ -98,6 +98,109 @@ size_t SpatialIslandPartitioner::partition_into(const std::vector<std::pair<int3
     std::sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count),
               [](const SpatialCombatIsland& a, const SpatialCombatIsland& b) { return a.slots[0] < b.slots[0]; });
     return count;
+}
+
+SpatialIslandWorkerPool::~SpatialIslandWorkerPool() { shutdown(); }
+
+void SpatialIslandWorkerPool::set_worker_count(size_t n) {
+    n = std::min(n, kMaxWorkers);
+    if (n < 2) n = 0;
+    if (workers.size() == n) return;
+    shutdown();
+    if (n == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = false;
+    }
+    workers.reserve(n);
+    for (size_t i = 0; i < n; ++i) workers.emplace_back([this, i] { worker_loop(i); });
+}
+
+void SpatialIslandWorkerPool::shutdown() {
+    if (workers.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        ++generation;
+    }
+    work_cv.notify_all();
+    for (std::thread& t : workers)
+        if (t.joinable()) t.join();
+    workers.clear();
+}
+
+void SpatialIslandWorkerPool::run_claimed_jobs() {
+    for (;;) {
+        size_t index = 0;
+        const std::function<void(size_t)>* fn = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (next_job >= job_count) return;
+            index = static_cast<size_t>(next_job++);
+            fn = job;
+        }
+        (*fn)(index);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (++done_count == job_count) done_cv.notify_all();
+    }
+}
+
+void SpatialIslandWorkerPool::parallel_for_islands(size_t count, const std::function<void(size_t)>& fn) {
+    if (count == 0) return;
+    if (count == 1 || workers.empty()) {
+        for (size_t i = 0; i < count; ++i) fn(i);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done_count = 0;
+        job = &fn;
+        job_count = count;
+        next_job = 0;
+        ++generation;
+    }
+    work_cv.notify_all();
+    run_claimed_jobs();
+    std::unique_lock<std::mutex> lock(mutex);
+    done_cv.wait(lock, [this] { return done_count >= job_count; });
+    job = nullptr;
+}
+
+void SpatialIslandWorkerPool::worker_loop(size_t) {
+    uint64_t seen = 0;
+    for (;;) {
+        size_t index = 0;
+        const std::function<void(size_t)>* fn = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            work_cv.wait(lock, [&] { return stop || (generation != seen && next_job < job_count); });
+            if (stop) return;
+            index = static_cast<size_t>(next_job++);
+            if (next_job >= job_count) seen = generation;
+            fn = job;
+        }
+        (*fn)(index);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (++done_count == job_count) done_cv.notify_all();
+    }
+}
+
+void IslandDeferredWrites::defer(int32_t slot, std::function<void()> write) {
+    if (slot < 0 || static_cast<size_t>(slot) >= kSlots) return;
+    lists_[static_cast<size_t>(slot)].push_back(std::move(write));
+}
+
+void IslandDeferredWrites::apply_in_slot_order() {
+    for (std::vector<std::function<void()>>& list : lists_) {
+        for (std::function<void()>& w : list) w();
+        list.clear();
+    }
+}
+
+bool IslandDeferredWrites::empty() const {
+    for (const std::vector<std::function<void()>>& list : lists_)
+        if (!list.empty()) return false;
+    return true;
 }
 
 }  // namespace tw
