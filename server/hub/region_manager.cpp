@@ -106,8 +106,13 @@ std::string make_server_instance_id() {
 
 RegionManager::RegionManager(int bots) : server_instance_id(make_server_instance_id()) {
     auto hub = std::make_unique<ArenaSim>();
+<<<<<<< HEAD
     interim::RegionExtras& extras = interim_extras[kHubRegionId];
     hub->set_arena(ArenaId::GraveyardHub);
+=======
+    interim_extras[kHubRegionId];  // the region's interim extras exist from its making
+    interim::set_arena(*hub, ArenaId::GraveyardHub);
+>>>>>>> bots
     for (int i = 0; i < bots; ++i) hub->spawn_bot(static_cast<LoadoutId>(i % 5));
     hub->spawn_hub_town_npcs();
     regions.emplace(kHubRegionId, std::move(hub));
@@ -243,7 +248,7 @@ uint64_t RegionManager::allocate_dungeon_region(ArenaId arena, ProcgenKind kind)
     desc.kind = static_cast<uint8_t>(kind);
     ArenaSim& sim = ensure_crypt_region(id, arena, "", &desc);
     set_dungeon_flags(sim);
-    interim::RegionExtras& x = interim_extras[id];
+    interim_extras[id];  // the region's interim extras exist from its making
     switch (arena) {
         case ArenaId::DungeonEarth:
             sim.spawn_dungeon_mob(MobArchetype::BasaltGolem, 2, first_spawn(sim), "Basalt Warden");
@@ -283,7 +288,7 @@ uint64_t RegionManager::ensure_island_dungeon_region(uint64_t island_region, uin
                                        g == h ? 0x7E330D01ull : (g ^ h));
     ArenaSim& sim = ensure_crypt_region(id, arena, "", &desc);
     set_dungeon_flags(sim);
-    interim::RegionExtras& x = interim_extras[id];
+    interim_extras[id];  // the region's interim extras exist from its making
     sim.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, first_spawn(sim), "Deep-Vein Shambler");
     sim.spawn_dungeon_mob(static_cast<MobArchetype>(p + 1), 1, second_spawn(sim), "Subterranean Delver");
     sim.spawn_dungeon_mob(static_cast<MobArchetype>(p + 1), 2, boss_anchor(sim, kIslandDungeonBossAnchor), "Stratum Overseer");
@@ -324,7 +329,7 @@ uint64_t RegionManager::allocate_megadungeon_depth_region(uint8_t depth, ArenaId
                                            next_dungeon_seed(ArenaId::RaidSanctum, id));
         ArenaSim& sim = ensure_crypt_region(id, ArenaId::RaidSanctum, "", &desc);
         set_dungeon_flags(sim);
-        interim::RegionExtras& x = interim_extras[id];
+        interim_extras[id];  // the region's interim extras exist from its making
         sim.spawn_raid_boss(static_cast<RaidBossKind>(raid % 3), boss_anchor(sim, kRaidBossAnchor), nullptr);
         if (layout_spawn_count(sim) >= 2) {
             sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 1, first_spawn(sim), "Sanctum Phalanx");
@@ -341,7 +346,7 @@ uint64_t RegionManager::allocate_megadungeon_depth_region(uint8_t depth, ArenaId
     desc.variant = b;
     ArenaSim& sim = ensure_crypt_region(id, level.arena, "", &desc);
     set_dungeon_flags(sim);
-    interim::RegionExtras& x = interim_extras[id];
+    interim_extras[id];  // the region's interim extras exist from its making
     if (level.arena == ArenaId::DungeonAether) {
         sim.spawn_dungeon_mob(MobArchetype::VoidArchon, 1, boss_anchor(sim, kDungeonBossAnchor), "Void Archon");
         if (b == 8) sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 3, first_spawn(sim), "Crystal Elementalist");
@@ -375,7 +380,7 @@ ArenaSim& RegionManager::ensure_island_ruins_region(uint64_t id, uint8_t ring, u
     const ProcgenDesc desc = make_desc(3, std::clamp<uint8_t>(ring, 1, 4), m, 0, seed);
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::BiomeIsland, "", &desc);
     set_dungeon_flags(sim);
-    interim::RegionExtras& x = interim_extras[id];
+    interim_extras[id];  // the region's interim extras exist from its making
     const IslandBiome biome = static_cast<IslandBiome>(m);
     sim.spawn_dungeon_mob(static_cast<MobArchetype>(m), 1, Vec3{-22.0f, island_height(seed, biome, -22.0f, 14.0f), 14.0f}, "Aqueduct Raider");
     sim.spawn_dungeon_mob(MobArchetype::GaleWraith, 0, Vec3{24.0f, island_height(seed, biome, 24.0f, -6.0f), -6.0f}, "GrottoCorsair");
@@ -388,7 +393,7 @@ ArenaSim& RegionManager::build_island_region(uint64_t id, uint64_t seed, IslandB
     const ProcgenDesc desc = make_desc(3, std::max<uint8_t>(b, 1), b, 0, seed);
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::BiomeIsland, "", &desc);
     set_island_flags(sim);
-    interim::RegionExtras& x = interim_extras[id];
+    interim_extras[id];  // the region's interim extras exist from its making
     const IslandBiomeConfig& row = island_biome_config(biome);
     const uint8_t archetype = row.extra_byte1;  // the guardian's archetype
     const struct { LoadoutId loadout; float x, z; } guardians[] = {{0, -24.0f, 12.0f}, {1, 26.0f, -8.0f}, {2, -14.0f, -32.0f}};

@@ -882,6 +882,8 @@ public:
     uint8_t combatant_disposition(uint64_t id) const;
     // Attacker slot struck victim slot: a living neutral bot remembers it.
     void record_slot_provocation(int victim_slot, int attacker_slot);
+    // A fresh hostile AI slot with the loadout's preset; -1 when none is free.
+    int take_npc_slot(LoadoutId loadout, uint8_t mob_archetype);
 
     // ---- player roster and input intake (player_roster.cpp, Part 5.121) ----
     const CombatantState* add_player(uint64_t player_id, LoadoutId loadout, const char* name, bool rising);

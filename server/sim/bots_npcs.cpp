@@ -83,9 +83,9 @@ bool has_text(const char* s) { return s != nullptr && s[0] != '\0'; }
 
 }  // namespace
 
-uint64_t ArenaSim::spawn_bot(LoadoutId loadout) {
+int ArenaSim::take_npc_slot(LoadoutId loadout, uint8_t mob_archetype) {
     const int i = alloc_slot();
-    if (i < 0) return 0;
+    if (i < 0) return -1;
     CombatantSlot& s = slots[static_cast<size_t>(i)];
     s = CombatantSlot{};
     s.active = 1;
@@ -94,9 +94,17 @@ uint64_t ArenaSim::spawn_bot(LoadoutId loadout) {
     st.player_id = 0;
     s.disposition = static_cast<uint8_t>(NpcDisposition::Hostile);
     apply_preset_to_state(st, loadout, true);
+    sf::mob_archetype(st) = mob_archetype;
     cf::status_flags(st) = kAiGrounded;
     s.strafe_sign = i % 2 == 0 ? 1.0f : -1.0f;
     save_slot_base_build(i);
+    return i;
+}
+
+uint64_t ArenaSim::spawn_bot(LoadoutId loadout) {
+    const int i = take_npc_slot(loadout, 0);
+    if (i < 0) return 0;
+    CombatantState& st = slots[static_cast<size_t>(i)].state;
     write_name(st, kBotNames[loadout % 5]);
     create_bone_bodies(i);
     reset_combatant(i, pick_spawn_point(i, true));
@@ -217,22 +225,12 @@ void ArenaSim::step_summon_plates(float dt) {
 }
 
 uint64_t ArenaSim::spawn_dungeon_mob(MobArchetype archetype, LoadoutId loadout, const Vec3& pos, const char* name) {
-    const int i = alloc_slot();
-    if (i < 0) return 0;
     const uint8_t k = static_cast<uint8_t>(archetype) > 9 ? 0 : static_cast<uint8_t>(archetype);
     const MobRow& row = kMobRows[k];
+    const int i = take_npc_slot(loadout, k);
+    if (i < 0) return 0;
     CombatantSlot& s = slots[static_cast<size_t>(i)];
-    s = CombatantSlot{};
-    s.active = 1;
     CombatantState& st = s.state;
-    st.entity_id = next_id++;
-    st.player_id = 0;
-    s.disposition = static_cast<uint8_t>(NpcDisposition::Hostile);
-    apply_preset_to_state(st, loadout, true);
-    sf::mob_archetype(st) = k;
-    cf::status_flags(st) = kAiGrounded;
-    s.strafe_sign = i % 2 == 0 ? 1.0f : -1.0f;
-    save_slot_base_build(i);
 
     st.pose_rate = row.body_scale;  // body_scale
     if (row.armor_override != 0) {

@@ -52,6 +52,17 @@ bool is_dungeon(ArenaId a) {
            a == ArenaId::DungeonAether;
 }
 
+// The last occupied slots (of 0..95) holding ids a and b; -1 when none does.
+void last_slots_of(const std::array<ArenaSim::CombatantSlot, kRegionSlotCount>& slots, uint64_t a, uint64_t b,
+                   int& sa, int& sb) {
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.active != 1) continue;
+        if (s.state.entity_id == a) sa = i;
+        if (s.state.entity_id == b) sb = i;
+    }
+}
+
 }  // namespace
 
 bool ArenaSim::is_allied_combatant(const CombatantState& a, const CombatantState& b) const {
@@ -61,15 +72,10 @@ bool ArenaSim::is_allied_combatant(const CombatantState& a, const CombatantState
     if (owner_a != 0 && (owner_a == b.player_id || owner_a == owner_b)) return true;
     if (owner_b != 0 && (owner_b == owner_a || owner_b == a.player_id)) return true;
     if (arena == ArenaId::GraveyardHub) {
-        // The colosseum crews are kept in the slots; the last slot of each id counts.
+        // The colosseum crews are kept in the slots.
         int sa = -1;
         int sb = -1;
-        for (int i = 0; i < kCombatantSlotCount; ++i) {
-            const CombatantSlot& s = slots[static_cast<size_t>(i)];
-            if (s.active != 1) continue;
-            if (s.state.entity_id == a.entity_id) sa = i;
-            if (s.state.entity_id == b.entity_id) sb = i;
-        }
+        last_slots_of(slots, a.entity_id, b.entity_id, sa, sb);
         const uint8_t crew_a = sa >= 0 ? slots[static_cast<size_t>(sa)].colosseum_crew : 0;
         const uint8_t crew_b = sb >= 0 ? slots[static_cast<size_t>(sb)].colosseum_crew : 0;
         if (crew_a != 0 && crew_b != 0) return crew_a == crew_b;
@@ -132,12 +138,7 @@ bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantSta
     if (arena == ArenaId::GraveyardHub) {
         int sa = -1;
         int sb = -1;
-        for (int i = 0; i < kCombatantSlotCount; ++i) {
-            const CombatantSlot& s = slots[static_cast<size_t>(i)];
-            if (s.active != 1) continue;
-            if (s.state.entity_id == ida) sa = i;
-            if (s.state.entity_id == idb) sb = i;
-        }
+        last_slots_of(slots, ida, idb, sa, sb);
         const CombatantSlot* SA = sa >= 0 ? &slots[static_cast<size_t>(sa)] : nullptr;
         const CombatantSlot* SB = sb >= 0 ? &slots[static_cast<size_t>(sb)] : nullptr;
         const bool guide_a = is_guide(a);
