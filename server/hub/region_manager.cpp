@@ -106,13 +106,8 @@ std::string make_server_instance_id() {
 
 RegionManager::RegionManager(int bots) : server_instance_id(make_server_instance_id()) {
     auto hub = std::make_unique<ArenaSim>();
-<<<<<<< HEAD
-    interim::RegionExtras& extras = interim_extras[kHubRegionId];
-    hub->set_arena(ArenaId::GraveyardHub);
-=======
     interim_extras[kHubRegionId];  // the region's interim extras exist from its making
-    interim::set_arena(*hub, ArenaId::GraveyardHub);
->>>>>>> bots
+    hub->set_arena(ArenaId::GraveyardHub);
     for (int i = 0; i < bots; ++i) hub->spawn_bot(static_cast<LoadoutId>(i % 5));
     hub->spawn_hub_town_npcs();
     regions.emplace(kHubRegionId, std::move(hub));
