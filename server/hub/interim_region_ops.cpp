@@ -15,14 +15,6 @@ const QuestPackage& weavers_crag_quest_package() {
 
 namespace interim {
 
-namespace {
-
-}
-
-}  // namespace
-
-}
-
 void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, const std::string& name) {
     sim.personal_island.active = 1;
     sim.personal_island.owner_id = owner;
