@@ -696,10 +696,10 @@ public:
     bool damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
                                     uint64_t attacker_player_id);
 
-    // ---- slots, roster and snapshot (Parts 5.120, 5.121, 5.105) ----
-    // The region's first-rise onboarding (Part 0.16 also requires it).
+    // ---- slots, roster and snapshot ----
+    // The region's first-rise onboarding.
     uint8_t first_rise_onboarding = 0;
-    // The quest island's arrival point, used when both flags are 1 (Part 0.16).
+    // The quest island's arrival point, used when both flags are 1.
     uint8_t quest_arrival_flags[2] = {0, 0};
     Vec3 quest_arrival_point{};
     // Revision of the living flora; 0 = none to send.
@@ -843,7 +843,7 @@ public:
                                          uint32_t time_s);
     void record_inter_player_pet_affinity(uint64_t player_id, uint64_t other_player_id, int32_t delta, bool flag);
 
-    // ---- combatant slots and bone bodies (combatant_slots.cpp, Part 5.120) ----
+    // ---- combatant slots and bone bodies (combatant_slots.cpp) ----
     int alloc_slot();
     int free_slot_count() const;
     void create_bone_bodies(int slot);
@@ -885,7 +885,7 @@ public:
     // A fresh hostile AI slot with the loadout's preset; -1 when none is free.
     int take_npc_slot(LoadoutId loadout, uint8_t mob_archetype);
 
-    // ---- player roster and input intake (player_roster.cpp, Part 5.121) ----
+    // ---- player roster and input intake (player_roster.cpp) ----
     const CombatantState* add_player(uint64_t player_id, LoadoutId loadout, const char* name, bool rising);
     const CombatantState* add_player_at(uint64_t player_id, LoadoutId loadout, const char* name, const Vec3& pos,
                                         float yaw, bool rising);
@@ -913,12 +913,12 @@ public:
     // Callouts the input intake handed on (accepted or not).
     uint32_t tactical_callouts_issued = 0;
 
-    // ---- loadout defaults (loadout_defaults.cpp, Parts 6.140, 6.141) ----
+    // ---- loadout defaults (loadout_defaults.cpp) ----
     void init_default_backpack(int slot);
     void init_default_hotbar(int slot);
     bool activate_hotbar_slot(int slot, uint8_t cell);
 
-    // ---- viewer snapshot (viewer_snapshot.cpp, Part 5.105) ----
+    // ---- viewer snapshot (viewer_snapshot.cpp) ----
     WorldSnapshotMsg build_snapshot(uint64_t viewer, size_t max_combatants) const;
     // The same into a reused message (its lists keep their capacity).
     void build_snapshot_into(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& out) const;
@@ -1037,7 +1037,7 @@ private:
     // Tourney and lance racks: the test weapon in hand, limbs restored.
     void wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t offhand, uint8_t driver);
     void repose_slot(int slot);
-    // Per-slot tick stages (slot_tick.cpp, Part 6.101).
+    // Per-slot tick stages (slot_tick.cpp).
     void step_dead_slot(int slot);
     void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
     void step_phase_machine(int slot, uint8_t driver);
@@ -1114,9 +1114,9 @@ private:
 Vec3 starter_mine_face(ArenaId arena);
 // User value of bone body `bone` of `slot`: 0x8000 | (slot & 0xFF) << 4 | bone.
 uint64_t bone_body_user_data(int slot, int bone);
-// Writes the class preset of a loadout into a state (Part 6.140, algorithm 1).
+// Writes the class preset of a loadout into a state.
 void apply_preset_to_state(CombatantState& state, LoadoutId loadout, bool reset_armour);
-// The last defined tactical callout code (Part 5.123); codes above it are refused.
+// The last defined tactical callout code; codes above it are refused.
 inline constexpr uint8_t kLastTacticalCallout = 4;
 
 // Free zone and landmark queries (region_zones.cpp).

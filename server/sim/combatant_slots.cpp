@@ -1,4 +1,4 @@
-// Combatant slots and bone bodies (Part 5.120): which slot a new combatant
+// Combatant slots and bone bodies: which slot a new combatant
 // takes, where it enters the world, its fresh life, the twelve kinematic bone
 // bodies that follow its pose and the disposition its HUD byte shows.
 #include <cmath>
@@ -163,7 +163,7 @@ Vec3 ArenaSim::pick_spawn_point(int index, bool alternate) const {
     }
 }
 
-// The class preset of a loadout, written into a state (Part 6.140, algorithm 1).
+// The class preset of a loadout, written into a state.
 void apply_preset_to_state(CombatantState& s, LoadoutId loadout, bool reset_armour) {
     s.loadout = loadout;
     const LoadoutPreset& p = loadout_preset(loadout);
@@ -351,7 +351,7 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     // 12: first rise over.
     uint8_t& rise = sf::first_rise_stage(st);
     if (rise >= 1 && rise <= 4) rise = 5;
-    // 13: pet perches are Part 0.16's (not built yet).
+    // 13: pet perches are later work's (not built yet).
     // 14: dismount.
     if (st.mount_id != 0) {
         if (SkeletalMountNet* m = find_mount_mut(st.mount_id)) {

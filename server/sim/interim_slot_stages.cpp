@@ -1,14 +1,14 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
-// (replaced when each is built; each names the Part it stands for):
+// (replaced when each is built):
 //   open-ocean step        swimming subsystem (walk, gravity, the ocean floor)
-//   downed branch          Part 6.125 (bleeds out into Dead after 20 s)
-//   shatter                subsystem 7, Part 0.7 shatter_skeleton (Dead, 5 s respawn)
-//   mob abilities          Part 6.106 (nothing)
-//   mounted step           Part 6.123 (declines: the tick goes on)
-//   boss climb             Part 6.106 (the climb is dropped)
-//   Verlet grapple         Parts 6.110-6.113 (stowed; never ends the tick)
-//   rope swing and seat    Part 6.124 (a missing rope is cleared; else held still)
-//   ranged drivers         Parts 6.130-6.133 (nothing)
+//   downed branch          downed state (bleeds out into Dead after 20 s)
+//   shatter                subsystem 7, shatter_skeleton (Dead, 5 s respawn)
+//   mob abilities          abilities of mobs and bosses (nothing)
+//   mounted step           mounts (declines: the tick goes on)
+//   boss climb             boss climbing (the climb is dropped)
+//   Verlet grapple         the grapple rope (stowed; never ends the tick)
+//   rope swing and seat    rope swings and seats (a missing rope is cleared; else held still)
+//   ranged drivers         bow, sling, conduit rod and runes (nothing)
 #include <algorithm>
 #include <cmath>
 
@@ -95,7 +95,7 @@ bool ArenaSim::interim_step_ropes_and_seats(int slot) {
     CombatantState& st = slots[static_cast<size_t>(slot)].state;
     if (st.attached_rope_id >= 1 && st.attached_rope_id <= 8999) {
         for (const ActionRopeNet& r : action_ropes) {
-            if (r.id == st.attached_rope_id) return true;  // hangs on: the swing is Part 6.124's
+            if (r.id == st.attached_rope_id) return true;  // hangs on: the swing is later work's
         }
         st.attached_rope_id = 0;
     }

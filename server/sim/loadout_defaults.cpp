@@ -1,4 +1,4 @@
-// The least of the loadout Parts a fresh player needs (Parts 6.140, 6.141):
+// The least of loadouts, builds and the hotbar that a fresh player needs:
 // saving the base build, the starting backpack, the default hotbar and the
 // plain hotbar cells (weapon take-up, the flask and bone dust).
 #include <cstring>
@@ -95,7 +95,7 @@ void ArenaSim::init_default_backpack(int slot) {
 }
 
 // Plain cells only; the custom-class actions, the grapple laying and the
-// ranged family sync (Parts 6.110, 6.132, 6.144) come with their subsystems.
+// ranged family sync come with their subsystems.
 bool ArenaSim::activate_hotbar_slot(int slot, uint8_t cell) {
     if (slot < 0 || slot >= kCombatantSlotCount || cell > 8) return false;
     CombatantSlot& s = slots[static_cast<size_t>(slot)];

@@ -1,4 +1,4 @@
-// Player roster and input intake (Part 5.121): admission, identity, race,
+// Player roster and input intake: admission, identity, race,
 // stats, relocation and removal of players, the lookups and counts, and the
 // intake that stores each newer input and latches its one-shot requests.
 #include <algorithm>
@@ -372,7 +372,7 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
             ++tactical_callouts_issued;
             issue_tactical_callout(player_id, m.callout_kind, m.callout_target);
         }
-        // 8. Open ocean wind warp: the disengage is Part 0.17's (interim: the
+        // 8. Open ocean wind warp: the disengage is later work's (interim: the
         // sail state drops back to 3).
         if (arena == ArenaId::OpenOcean && (m.buttons & 4u) != 0 && (prev_buttons & 4u) == 0 &&
             st.parent_ship_id != 0) {

@@ -1,4 +1,4 @@
-// The per-slot tick (Part 6.101): one occupied combatant slot advanced by one
+// The per-slot tick: one occupied combatant slot advanced by one
 // fixed tick, its stages in the Part's order, with the death, shatter and
 // respawn rules, the slot timers and the stamina economy. The martial
 // machines of shared/martial are called, not copied. Stages whose subsystem
@@ -69,7 +69,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
     const ClientInputMsg& in = s.last_input;
-    // Channels, skull oil and the commanding table are Part 6.102's; the
+    // Channels, skull oil and the commanding table are later work's; the
     // rising phase is the character rules' own step.
     const bool any_request = s.pending_attack != 0 || s.parry_request != 0 || s.kick_request != 0 ||
                              s.special_action != 0 || s.feint_request != 0;
@@ -149,7 +149,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
         step_dead_slot(slot);
         return;
     }
-    // 3. Downed or Reviving (Part 6.125).
+    // 3. Downed or Reviving.
     if (ph0 == sf::kPhaseDowned || ph0 == sf::kPhaseReviving) {
         interim_step_downed(slot);
         return;
@@ -162,7 +162,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
             return;
         }
     }
-    // 5. Mob abilities (Part 6.106).
+    // 5. Mob abilities.
     if (sf::mob_archetype(st) != 0) interim_step_mob_abilities(slot);
     // 6. Summon and thrall lifetimes.
     if ((s.reclaim_when_dead == 1 && s.summon_lifetime_s > 0.0f) ||
@@ -191,13 +191,13 @@ void ArenaSim::step_mover_and_combat(int slot) {
     count_down(s.class_shift_cooldown_s);
     if ((s.broken_armor_slots != 0 || s.class_shift_aborted == 1) && sf::phase(st) == sf::kPhaseIdle &&
         st.player_id != 0 && !sf::is_ai(st)) {
-        // The safe auto-bank ground outside the crypt is Part 6.145's (interim: only the crypt).
+        // The safe auto-bank ground outside the crypt is later work's (interim: only the crypt).
         if (arena == ArenaId::PersonalCrypt) s.broken_armor_slots = 0;
     }
     count_down(s.jaw_clack_s);
     sf::jaw_clack_u8(st) = mirror_u8(s.jaw_clack_s, 12.0f);
 
-    // 8. Hotbar activation (Part 6.102).
+    // 8. Hotbar activation.
     if (s.hotbar_request <= 8) {
         activate_hotbar_slot(slot, s.hotbar_request);
         s.hotbar_request = 255;
@@ -207,7 +207,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
         cf::stance_flags(st) &= static_cast<uint16_t>(~cf::kStanceCouchedLance);
         s.lance_runtime = martial::JoustingLanceRuntime{};
     }
-    // 10. Input snapshot, driver and aim (Part 6.103).
+    // 10. Input snapshot, driver and aim.
     const ClientInputMsg& in = s.last_input;
     const uint8_t driver =
         martial::resolve_martial_driver(st, pure_tourney_law, martial::in_tourney_ground(arena, st.pos));
@@ -222,7 +222,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     s.yaw_rate = 0.65f * s.yaw_rate + 0.35f * d / kDt;
     s.last_yaw = st.yaw;
     // 12. Ward sigil flag: the draw gauge of drivers 4, 6, 7 and 8 keeps its
-    // value; the ossuary ward sigils (Part 6.104) are not built: 0 (interim).
+    // value; the ossuary ward sigils are not built: 0 (interim).
     if (driver != 4 && driver != 6 && driver != 7 && driver != 8) sf::in_ward_sigil(st) = 0;
     // 13. War cry.
     if (s.war_cry_request != 0) {
@@ -233,7 +233,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
             emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 1.6f, 0.0f}, 0, 0.0f, {});
         }
     }
-    // 14. Loot pickup, drop, whistle and sheathe (Part 6.102; interim: the
+    // 14. Loot pickup, drop, whistle and sheathe (interim: the
     // sheathe toggles, the others are put away unconsumed by any handler).
     if (s.sheathe_request != 0) {
         s.sheathe_request = 0;
@@ -260,24 +260,24 @@ void ArenaSim::step_mover_and_combat(int slot) {
         count_down(marker_s);
         if (marker_s <= 0.0f) sf::timed_marker(st) = 0;
     }
-    // 17. Mounted (Part 6.123).
+    // 17. Mounted.
     if (st.mount_id != 0 && interim_step_mounted(slot)) return;
-    // 18. Boss climb (Part 6.106).
+    // 18. Boss climb.
     if (sf::climbed_boss_id(st) != 0 && interim_step_boss_climb(slot)) return;
-    // 19. Verlet grapple (Parts 6.110-6.113).
+    // 19. Verlet grapple.
     const bool grapple_req = s.grapple_toggle_request != 0;
     s.grapple_toggle_request = 0;
     if (s.verlet_grapple.phase != 0 || grapple_req || (in.buttons & (1u << 8)) != 0 ||
         (cf::custom_loadout(st) != 0 && cf::weapon(st) == 22 && cf::weapons_sheathed(st) == 0)) {
         if (interim_step_grapple(slot, grapple_req)) return;
     }
-    // 20-21. Action rope swing and tavern seat (Part 6.124).
+    // 20-21. Action rope swing and tavern seat.
     if (interim_step_ropes_and_seats(slot)) return;
     // 22. Ship id check.
     if (st.parent_ship_id != 0 && find_ship(st.parent_ship_id) == nullptr) st.parent_ship_id = 0;
-    // 23. Deck path (Part 6.121); a sinking ship hands over to the world path.
+    // 23. Deck path; a sinking ship hands over to the world path.
     if (st.parent_ship_id != 0 && step_deck_mover(slot)) return;
-    // 24. World path (Parts 6.120, 6.122); the open ocean has its own step.
+    // 24. World path; the open ocean has its own step.
     if (arena == ArenaId::OpenOcean) {
         interim_step_open_ocean(slot);
         return;

@@ -1,4 +1,4 @@
-// The viewer snapshot (Part 5.105): the world one player sees of the region
+// The viewer snapshot: the world one player sees of the region
 // this tick. The viewer first, then the others by priority class, squared
 // distance and slot, within the cap; props, ships, flotsam and the other
 // lists; the flora blob by its per-viewer resend cadence. Built into a reused

@@ -174,7 +174,7 @@ TEST(ServerEndToEnd, ThreeClientsWelcomedSnapshotsAndWalking) {
             ++seq;
             a.send(make_input(a.report, seq, 1.0f, 0.0f, 0.0f), false);
             b.send(make_input(b.report, seq, 0.0f, 1.0f, 0.0f), false);
-            c.send(make_input(c.report, seq, -1.0f, 0.0f, 0.0f));
+            c.send(make_input(c.report, seq, 0.0f, -1.0f, 0.0f));
         }
         usleep(1000);
     }
@@ -193,7 +193,7 @@ TEST(ServerEndToEnd, ThreeClientsWelcomedSnapshotsAndWalking) {
     EXPECT_GT(planar_distance(a.report.first_pos, a.report.last_pos), 3.0f);
     EXPECT_LT(a.report.last_pos.z, a.report.first_pos.z - 3.0f);
     EXPECT_GT(b.report.last_pos.x, b.report.first_pos.x + 3.0f);
-    EXPECT_GT(c.report.last_pos.z, c.report.first_pos.z + 3.0f);
+    EXPECT_LT(c.report.last_pos.x, c.report.first_pos.x - 3.0f);
 
     // The client's name is logged escaped; the line cannot be forged.
     EXPECT_TRUE(srv.wait_for_output("[server] player 3 identified as 'Gamma\\x0aforged'", 2000)) << srv.out();

@@ -1,5 +1,5 @@
 // Combatant slots, bone bodies, the roster and input intake, and the per-slot
-// tick's death and respawn rules (Parts 5.120, 5.121, 6.101).
+// tick's death and respawn rules.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -151,6 +151,8 @@ TEST(WeakStruts, StandersFallAndTheBreakerIsCreditedWhereItMayEngage) {
              {"0.61 m below the top", Vec3{0, 1.39f, 0}, false},
          }) {
         auto sim = make_region();
+        // An arena where any two warriors may fight (the hub keeps humans apart outside its rings).
+        sim->arena = ArenaId::TempleCourtyard;
         sim->weak_struts.push_back(strut(3));
         ArenaSim::CombatantSlot& breaker = place_player(*sim, 0, Vec3{10, 0, 10});
         breaker.since_striking_s = 9.0f;

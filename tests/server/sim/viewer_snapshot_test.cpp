@@ -1,4 +1,4 @@
-// The viewer snapshot (Part 5.105): ordering, caps and the flora cadence.
+// The viewer snapshot: ordering, caps and the flora cadence.
 #include <gtest/gtest.h>
 
 #include "region_test_support.h"

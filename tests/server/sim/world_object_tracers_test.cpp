@@ -67,9 +67,11 @@ TEST(WorldObjectPass, GrappleActionRopesWhoMayCut) {
              {"a foe's, sword", 0, 1001, 0, true},
              {"a low key, sword", 0, 5, 0, false},
              {"a low key, axe", 10, 5, 0, true},
-             {"an ally's, axe", 10, 1001, 3, false},
+             {"one it may not fight (hub), axe", 10, 1001, 3, false},
          }) {
         auto sim = make_region();
+        // Any two warriors may fight in the temple courtyard; in the hub two humans may not.
+        sim->arena = c.owner_team == 3 ? ArenaId::GraveyardHub : ArenaId::TempleCourtyard;
         ArenaSim::CombatantSlot& me = striker(*sim, 0, c.driver);
         me.state.team = 3;
         ArenaSim::CombatantSlot& owner = place_player(*sim, 1, Vec3{8, 0, 8});
@@ -86,6 +88,8 @@ TEST(WorldObjectPass, GrappleActionRopesWhoMayCut) {
 TEST(WorldObjectPass, OthersGrappleRopesCutOnlyWhereTheStrikerMayEngage) {
     for (uint8_t victim_team : {uint8_t{0}, uint8_t{3}}) {
         auto sim = make_region();
+        // Any two warriors may fight in the temple courtyard; in the hub two humans may not.
+        sim->arena = victim_team == 3 ? ArenaId::GraveyardHub : ArenaId::TempleCourtyard;
         ArenaSim::CombatantSlot& me = striker(*sim, 0, 0);
         me.state.team = 3;
         ArenaSim::CombatantSlot& v = place_player(*sim, 2, Vec3{4, 0, 0});
