@@ -49,6 +49,18 @@ void BM_sin_f(benchmark::State& s) { run1(s, -kTurns, kTurns, [](float x) { retu
 void BM_std_sin(benchmark::State& s) { run1(s, -kTurns, kTurns, [](float x) { return std::sin(x); }); }
 void BM_cos_f(benchmark::State& s) { run1(s, -kTurns, kTurns, [](float x) { return tw::cos_f(x); }); }
 void BM_std_cos(benchmark::State& s) { run1(s, -kTurns, kTurns, [](float x) { return std::cos(x); }); }
+// A sine and cosine of one angle, as rotations use them: one reduction serves both.
+void BM_sincos_f(benchmark::State& s) {
+    run1(s, -kTurns, kTurns, [](float x) {
+        float sv = 0.0f;
+        float cv = 0.0f;
+        tw::sincos_f(x, sv, cv);
+        return sv + cv;
+    });
+}
+void BM_std_sin_cos(benchmark::State& s) {
+    run1(s, -kTurns, kTurns, [](float x) { return std::sin(x) + std::cos(x); });
+}
 void BM_tan_f(benchmark::State& s) { run1(s, -1.5f, 1.5f, [](float x) { return tw::tan_f(x); }); }
 void BM_std_tan(benchmark::State& s) { run1(s, -1.5f, 1.5f, [](float x) { return std::tan(x); }); }
 void BM_asin_f(benchmark::State& s) { run1(s, -1.0f, 1.0f, [](float x) { return tw::asin_f(x); }); }
@@ -77,6 +89,8 @@ BENCHMARK(BM_sin_f);
 BENCHMARK(BM_std_sin);
 BENCHMARK(BM_cos_f);
 BENCHMARK(BM_std_cos);
+BENCHMARK(BM_sincos_f);
+BENCHMARK(BM_std_sin_cos);
 BENCHMARK(BM_tan_f);
 BENCHMARK(BM_std_tan);
 BENCHMARK(BM_asin_f);

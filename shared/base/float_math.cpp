@@ -13,15 +13,15 @@
 namespace tw {
 namespace {
 
+using float_math_detail::round_to_int;
+using float_math_detail::SinCosD;
+using float_math_detail::sin_cos_d;
+using float_math_detail::k32OverPi;
+using float_math_detail::kPio32_1;
+using float_math_detail::kPio32_2;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr float kInfF = std::numeric_limits<float>::infinity();
-
-// Adding and subtracting 1.5 * 2^52 rounds a double of magnitude below 2^51
-// to the nearest integer (ties to even) in the current rounding mode, which
-// is always round-to-nearest here; no compiler may drop the pair without
-// fast-math.
-constexpr double kRoundShift = 0x1.8p52;
-inline double round_to_int(double v) { return (v + kRoundShift) - kRoundShift; }
 
 // 2^n for -1022 <= n <= 1023, by building the exponent field.
 inline double pow2_int(int n) {
@@ -34,10 +34,6 @@ constexpr double kPio2 = 0x1.921fb54442d18p+0;
 constexpr double kPio4 = 0x1.921fb54442d18p-1;
 constexpr double kPi = 0x1.921fb54442d18p+1;
 constexpr double k3Pio4 = 0x1.2d97c7f3321d2p+1;
-// Below this magnitude the three-part reduction by pi/32 is exact enough
-// (k < 2^24); above it the reduction works on the bits.
-constexpr float kCodyWaiteLimit = 0x1p20f;
-
 // The binary digits of 2/pi after the point, 32 to a word, behind one zero
 // word so that a window may start up to 31 bits before the point.
 constexpr uint32_t kTwoOverPiBits[10] = {
@@ -81,60 +77,6 @@ double reduce_large(float x, int& q) {
         return -r;
     }
     return r;
-}
-
-// sin(k pi/32) for k = 0..63; cos(k pi/32) is entry k + 16 (mod 64).
-constexpr double kSinTable[64] = {
-    0x0p+0, 0x1.917a6bc29b42cp-4, 0x1.8f8b83c69a60bp-3, 0x1.294062ed59f06p-2,
-    0x1.87de2a6aea963p-2, 0x1.e2b5d3806f63bp-2, 0x1.1c73b39ae68c8p-1, 0x1.44cf325091dd6p-1,
-    0x1.6a09e667f3bcdp-1, 0x1.8bc806b151741p-1, 0x1.a9b66290ea1a3p-1, 0x1.c38b2f180bdb1p-1,
-    0x1.d906bcf328d46p-1, 0x1.e9f4156c62ddap-1, 0x1.f6297cff75cb0p-1, 0x1.fd88da3d12526p-1,
-    0x1p+0, 0x1.fd88da3d12526p-1, 0x1.f6297cff75cb0p-1, 0x1.e9f4156c62ddap-1,
-    0x1.d906bcf328d46p-1, 0x1.c38b2f180bdb1p-1, 0x1.a9b66290ea1a3p-1, 0x1.8bc806b151741p-1,
-    0x1.6a09e667f3bcdp-1, 0x1.44cf325091dd6p-1, 0x1.1c73b39ae68c8p-1, 0x1.e2b5d3806f63bp-2,
-    0x1.87de2a6aea963p-2, 0x1.294062ed59f06p-2, 0x1.8f8b83c69a60bp-3, 0x1.917a6bc29b42cp-4,
-    0x0p+0, -0x1.917a6bc29b42cp-4, -0x1.8f8b83c69a60bp-3, -0x1.294062ed59f06p-2,
-    -0x1.87de2a6aea963p-2, -0x1.e2b5d3806f63bp-2, -0x1.1c73b39ae68c8p-1, -0x1.44cf325091dd6p-1,
-    -0x1.6a09e667f3bcdp-1, -0x1.8bc806b151741p-1, -0x1.a9b66290ea1a3p-1, -0x1.c38b2f180bdb1p-1,
-    -0x1.d906bcf328d46p-1, -0x1.e9f4156c62ddap-1, -0x1.f6297cff75cb0p-1, -0x1.fd88da3d12526p-1,
-    -0x1p+0, -0x1.fd88da3d12526p-1, -0x1.f6297cff75cb0p-1, -0x1.e9f4156c62ddap-1,
-    -0x1.d906bcf328d46p-1, -0x1.c38b2f180bdb1p-1, -0x1.a9b66290ea1a3p-1, -0x1.8bc806b151741p-1,
-    -0x1.6a09e667f3bcdp-1, -0x1.44cf325091dd6p-1, -0x1.1c73b39ae68c8p-1, -0x1.e2b5d3806f63bp-2,
-    -0x1.87de2a6aea963p-2, -0x1.294062ed59f06p-2, -0x1.8f8b83c69a60bp-3, -0x1.917a6bc29b42cp-4,
-};
-// pi/32 = kPio32_1 + kPio32_2 + kPio32_3 to about 2^-111; the first two have
-// 29 significant bits, so k times either is exact for |k| < 2^24.
-constexpr double k32OverPi = 0x1.45f306dc9c883p+3;
-constexpr double kPio32_1 = 0x1.921fb54p-4;
-constexpr double kPio32_2 = 0x1.10b4612p-34;
-constexpr double kPio32_3 = -0x1.676733ae8fe48p-64;
-
-// sin r - r and cos r - 1 for |r| <= about pi/64 (Taylor through r^9 and
-// r^8; the next terms are below 1e-19).
-struct SmallSinCos { double sin_r; double cos_m1; };
-inline SmallSinCos small_sin_cos(double r) {
-    const double z = r * r;
-    const double z2 = z * z;
-    const double s = r * z * ((-0x1.5555555555555p-3 + z * 0x1.1111111111111p-7) +
-                              z2 * (-0x1.a01a01a01a01ap-13 + z * 0x1.71de3a556c734p-19));
-    const double c = z * ((-0x1p-1 + z * 0x1.5555555555555p-5) +
-                          z2 * (-0x1.6c16c16c16c17p-10 + z * 0x1.a01a01a01a01ap-16));
-    return {r + s, c};
-}
-
-// x = k pi/32 + r with |r| <= about pi/64; returns r and k mod 64.
-inline double reduce32(float x, int& k) {
-    if (!(std::fabs(x) < kCodyWaiteLimit)) {
-        int q;
-        const double r = reduce_large(x, q);  // |r| <= pi/4: one more step
-        const double j = round_to_int(r * k32OverPi);
-        k = (q * 16 + static_cast<int>(j)) & 63;
-        return (r - j * kPio32_1) - j * kPio32_2;
-    }
-    const double d = x;
-    const double kd = round_to_int(d * k32OverPi);
-    k = static_cast<int>(static_cast<int64_t>(kd) & 63);
-    return ((d - kd * kPio32_1) - kd * kPio32_2) - kd * kPio32_3;
 }
 
 // ------------------------------------------------------------------- atan --
@@ -307,30 +249,20 @@ bool is_odd_integer(float y) {
     return static_cast<float>(i) == y && (i & 1) != 0;
 }
 
-// sin(a + r) = sin a cos r + cos a sin r and cos(a + r) = cos a cos r -
-// sin a sin r with a = k pi/32 from the table; both before the final
-// rounding, for a finite x.
-struct SinCosD { double sin; double cos; };
-inline SinCosD sin_cos_d(float x) {
-    int k;
-    const double r = reduce32(x, k);
-    const SmallSinCos t = small_sin_cos(r);
-    const double sa = kSinTable[k];
-    const double ca = kSinTable[(k + 16) & 63];
-    return {sa + (sa * t.cos_m1 + ca * t.sin_r), ca + (ca * t.cos_m1 - sa * t.sin_r)};
-}
 }  // namespace
 
-float sin_f(float x) {
-    if (!std::isfinite(x)) return x - x;
-    if (x == 0.0f) return x;  // keeps the sign of zero
-    return static_cast<float>(sin_cos_d(x).sin);
+namespace float_math_detail {
+
+double reduce32_large(float x, int& k) {
+    int q;
+    const double r = reduce_large(x, q);  // |r| <= pi/4: one more step
+    const double j = round_to_int(r * k32OverPi);
+    k = (q * 16 + static_cast<int>(j)) & 63;
+    return (r - j * kPio32_1) - j * kPio32_2;
 }
 
-float cos_f(float x) {
-    if (!std::isfinite(x)) return x - x;
-    return static_cast<float>(sin_cos_d(x).cos);
-}
+}  // namespace float_math_detail
+
 
 float tan_f(float x) {
     if (!std::isfinite(x)) return x - x;

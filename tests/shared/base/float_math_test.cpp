@@ -280,6 +280,30 @@ TEST(FloatMath, Symmetry) {
 // A 64-bit digest of the results over a fixed sweep. Every build of the
 // suite (sanitizers, GCC -O2 and -O3, clang) must reach the same digest: a
 // build whose compiler folded or merged any step differently fails here.
+// sincos_f shares one reduction between the two results and must give the
+// bits of sin_f and cos_f, across the float space, both sides of the 2^20
+// reduction threshold and at the special values.
+TEST(FloatMath, SinCosMatchesSinAndCosBitForBit) {
+    auto check = [](uint32_t b) {
+        const float x = from_bits(b);
+        float s = 0.0f;
+        float c = 0.0f;
+        sincos_f(x, s, c);
+        if (std::isnan(x)) {
+            EXPECT_TRUE(std::isnan(s) && std::isnan(c));
+            return;
+        }
+        ASSERT_EQ(bits_of(s), bits_of(sin_f(x))) << std::hex << b;
+        ASSERT_EQ(bits_of(c), bits_of(cos_f(x))) << std::hex << b;
+    };
+    for (uint64_t b = 0; b <= 0xFFFFFFFFu; b += 4099) check(static_cast<uint32_t>(b));
+    for (uint32_t b = 0x497FF000u; b < 0x49801000u; ++b) {
+        check(b);
+        check(b | 0x80000000u);
+    }
+    for (float x : {0.0f, -0.0f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN()}) check(bits_of(x));
+}
+
 TEST(FloatMath, SameBitsInEveryBuild) {
     uint64_t h = 0xcbf29ce484222325ull;
     // NaN payloads are left to the hardware; every NaN counts as one value.
