@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/region_zones.h"
 #include "server/sim/slot_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
@@ -24,11 +25,8 @@ constexpr float kBiomeCalm_m = 18.0f;
 
 // Hub rules.
 constexpr float kRecentStrike_s = 8.0f;
-constexpr float kWakeHeight = 34.0f;
-constexpr float kWakeHeightBand_m = 6.5f;
-constexpr float kWakeCentreX = -72.0f;
-constexpr float kWakeCentreZ = -24.0f;
-constexpr float kWakeRadius_m = 24.5f;
+// Monsters leave humans alone within half a metre beyond the wake sanctuary.
+constexpr float kWakeSanctuaryMargin_m = 0.5f;
 constexpr float kSouthGroundMinX = -36.0f;
 constexpr float kSouthGroundMaxZ = -42.0f;
 constexpr float kDuelLeashMargin_m = 7.5f;
@@ -153,8 +151,7 @@ bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantSta
                                     slots[static_cast<size_t>(SA->last_attacker_slot)].state.entity_id == idb;
             if (SA->ring_duelist == 0 && !b_struck_anyone && !b_struck_a) {
                 if (SB->spawn_protection_s > 0.0f) return false;
-                if (std::fabs(pb.y - kWakeHeight) <= kWakeHeightBand_m &&
-                    planar_dist(pb, Vec3{kWakeCentreX, 0.0f, kWakeCentreZ}) <= kWakeRadius_m)
+                if (is_in_graveyard_wake_sanctuary(arena, pb, kWakeSanctuaryMargin_m))
                     return false;
             }
         }
