@@ -38,6 +38,14 @@ std::vector<RegionManager::PlunderSinkRequest> RegionManager::drain_plunder_sink
     return std::exchange(plunder_sink_requests, {});
 }
 
+std::vector<RegionManager::MercLifecycleRequest> RegionManager::drain_merc_lifecycle_requests() {
+    return std::exchange(merc_lifecycle_requests, {});
+}
+
+std::vector<RegionManager::VoiceMuteRefreshRequest> RegionManager::drain_voice_mute_initial_requests() {
+    return std::exchange(voice_mute_initial, {});
+}
+
 std::string RegionManager::next_sync_key(std::string_view prefix, std::string_view subject) {
     ++sync_key_counter;
     std::string key;

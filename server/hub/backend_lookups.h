@@ -38,6 +38,29 @@ struct TombLookupRequest {
 struct PlunderDeliverRequest { std::string idempotency_key; std::string warrior_key; };
 struct PlunderSinkRequest { std::string idempotency_key; std::string warrior_key; };
 
+// What becomes of a warrior's mercenary contracts, for the backend. Fields a
+// producer does not name stay empty or false.
+enum class MercLifecycleKind : uint8_t { Dismiss = 0, Refund = 1, Outcome = 2, Delivered = 3 };
+struct MercLifecycleRequest {
+    MercLifecycleKind kind = MercLifecycleKind::Dismiss;
+    std::string employer_warrior_key;
+    std::string contract_id;
+    std::string idempotency_key;
+    std::string session_key;           // refund the contracts of this connection
+    std::string excluded_session_key;  // refund every contract but this connection's
+    bool delve_completed = false;
+    bool boss_wiped = false;
+    std::string boss_name;
+    std::string adaptation_note;
+    std::string outcome_key;
+};
+
+// A moderation check of a backed warrior's voice and chat standing.
+struct VoiceMuteRefreshRequest {
+    uint64_t player_id = 0;
+    std::string warrior_key;
+};
+
 inline constexpr float kBackendTimeoutS = 10.0f;
 // Crypt refetch delay by attempt: entry min(max(attempts - 1, 0), 3).
 inline constexpr float kCryptBackoffS[4] = {1.5f, 3.0f, 6.0f, 15.0f};

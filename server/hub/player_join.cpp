@@ -35,6 +35,8 @@ constexpr StandSpec kStands[kArmoryStandCount] = {
     {"V. Crypt Warden", 2, 0, 0, kIron, {1, 4, 5, 6, 7, -1}},
 };
 constexpr WeaponKind kStarterSidearm = 3;  // Ossuary Dagger
+// A last-check time that makes the next moderation check due at once.
+constexpr double kVoiceCheckDueNowS = -1000.0;
 
 constexpr uint8_t kCrestByWeapon[24] = {6, 0, 5, 0, 5, 7, 2, 2, 2, 7, 6, 0, 5, 1, 1, 1, 3, 3, 4, 4, 5, 0, 11, 3};
 
@@ -202,6 +204,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
     if (s == nullptr) return;
     const std::string old_key = s->warrior_key;
     const bool old_backed = s->vesk_backed;
+    const std::string old_session_key = s->session_key;
 
     if (!s->hello_received) {
         s->loadout = hello.loadout < kLoadoutCount ? hello.loadout : 1;
@@ -263,6 +266,25 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         ++s->session_generation;
         ++s->merc_generation;
         s->session_key = make_session_key(server_instance_id, player_id, s->session_generation);
+
+        // The old identity's mercenaries leave with it and are paid back under
+        // the old connection; the new warrior gets back any contract that is
+        // not this connection's (one left open by an earlier connection).
+        if (region != nullptr) region->dismiss_mercenaries(player_id, true, nullptr);
+        if (vesk_sync_enabled && !old_key.empty() && !old_session_key.empty()) {
+            MercLifecycleRequest r;
+            r.kind = hub::MercLifecycleKind::Refund;
+            r.employer_warrior_key = old_key;
+            r.session_key = old_session_key;
+            merc_lifecycle_requests.push_back(std::move(r));
+        }
+        if (vesk_sync_enabled && s->vesk_backed && !s->warrior_key.empty()) {
+            MercLifecycleRequest r;
+            r.kind = hub::MercLifecycleKind::Refund;
+            r.employer_warrior_key = s->warrior_key;
+            r.excluded_session_key = s->session_key;
+            merc_lifecycle_requests.push_back(std::move(r));
+        }
         s->crypt_fetch_in_flight = false;
         s->crypt_fetch_started = false;
         s->crypt_fetch_attempts = 0;
@@ -283,6 +305,21 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         if (region != nullptr) {
             interim::set_player_guild(*region, player_id, 0, std::string());
             interim::set_player_vanity(*region, player_id, s->vanity);
+        }
+
+        // A backed warrior stays muted until its first moderation check
+        // answers; a player that was backed and no longer is keeps whatever
+        // standing it had, and is never checked again under this identity.
+        if (vesk_sync_enabled && !local_sandbox) {
+            if (s->vesk_backed && !s->warrior_key.empty()) {
+                sanctioned_players.insert(player_id);
+                voice_check_at_s[player_id] = kVoiceCheckDueNowS;
+                voice_mute_initial.push_back(VoiceMuteRefreshRequest{player_id, s->warrior_key});
+            } else {
+                if (old_backed) sanctioned_players.insert(player_id);
+                voice_check_at_s.erase(player_id);
+                voice_check_backoff_s.erase(player_id);
+            }
         }
     }
 

@@ -64,6 +64,15 @@ void RegionManager::remove_player(uint64_t player_id) {
             waiting.insert(waiting.end(), s.delivery_queue.begin(), s.delivery_queue.end());
             s.delivery_queue.clear();
         }
+        if (region != nullptr && vesk_sync_enabled && backed && !s.session_key.empty() &&
+            !region->export_player_mercenaries(player_id, true).empty()) {
+            // Contracts of a warrior that leaves are paid back under this connection.
+            MercLifecycleRequest r;
+            r.kind = hub::MercLifecycleKind::Refund;
+            r.employer_warrior_key = s.warrior_key;
+            r.session_key = s.session_key;
+            merc_lifecycle_requests.push_back(std::move(r));
+        }
         if (region != nullptr) region->remove_player(player_id);
 
         for (auto& [rid, sim] : regions) {
@@ -83,6 +92,10 @@ void RegionManager::remove_player(uint64_t player_id) {
     }
 
     interim::leave_crew(*this, player_id);
+    sanctioned_players.erase(player_id);
+    voice_check_at_s.erase(player_id);
+    voice_check_backoff_s.erase(player_id);
+    std::erase_if(voice_mute_initial, [&](const VoiceMuteRefreshRequest& r) { return r.player_id == player_id; });
     whale_maw_returns.erase(player_id);
     whale_maw_ships.erase(player_id);
     for (CorpseLootContainer& c : loot_containers) std::erase(c.viewers, player_id);

@@ -43,6 +43,8 @@ public:
     using TombLookupRequest = hub::TombLookupRequest;
     using PlunderDeliverRequest = hub::PlunderDeliverRequest;
     using PlunderSinkRequest = hub::PlunderSinkRequest;
+    using MercLifecycleRequest = hub::MercLifecycleRequest;
+    using VoiceMuteRefreshRequest = hub::VoiceMuteRefreshRequest;
     using CorpseLootContainer = hub::CorpseLootContainer;
     using CorpseLootSlot = hub::CorpseLootSlot;
     using PartyLootRoll = hub::PartyLootRoll;
@@ -162,6 +164,8 @@ public:
     std::vector<TombLookupRequest> drain_tomb_lookup_requests();
     std::vector<PlunderDeliverRequest> drain_plunder_deliver_requests();
     std::vector<PlunderSinkRequest> drain_plunder_sink_requests();
+    std::vector<MercLifecycleRequest> drain_merc_lifecycle_requests();
+    std::vector<VoiceMuteRefreshRequest> drain_voice_mute_initial_requests();
     // A crypt fetch failed or timed out; a stale warrior key changes nothing.
     void note_crypt_fetch_failed(uint64_t player_id, const std::string& warrior_key);
     // A successful crypt fetch: the backend's build for the warrior.
@@ -250,6 +254,14 @@ public:
     std::vector<TombLookupRequest> tomb_lookup_requests;
     std::vector<PlunderDeliverRequest> plunder_deliver_requests;
     std::vector<PlunderSinkRequest> plunder_sink_requests;
+    std::vector<MercLifecycleRequest> merc_lifecycle_requests;
+    // Voice and chat sanctions: who is muted, when each backed player was last
+    // checked (hub clock; a player without an entry counts as -1000 s), the
+    // retry back-off, and the first checks waiting for the worker.
+    std::unordered_set<uint64_t> sanctioned_players;
+    std::unordered_map<uint64_t, double> voice_check_at_s;
+    std::unordered_map<uint64_t, double> voice_check_backoff_s;
+    std::vector<VoiceMuteRefreshRequest> voice_mute_initial;
     std::unordered_map<uint64_t, TombLookupState> tomb_lookups;
     // Economy and social state the step and the snapshot read.
     std::vector<CorpseLootContainer> loot_containers;

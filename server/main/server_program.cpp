@@ -412,6 +412,8 @@ void Server::deliver_hub_output() {
     // server keeps no durable history of its own.
     hub.drain_plunder_deliver_requests();
     hub.drain_plunder_sink_requests();
+    hub.drain_merc_lifecycle_requests();
+    hub.drain_voice_mute_initial_requests();
     hub.drain_sync_events();
     for (const RegionTransfer& t : hub.drain_transfers()) {
         WelcomeMsg w;

@@ -138,6 +138,82 @@ TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
     EXPECT_TRUE(s.crypt_fetch_in_flight) << "a late failure of the old warrior's fetch changes nothing";
 }
 
+TEST(PlayerIdentity, IdentityChangeRefundsMercenariesAndSchedulesTheVoiceCheck) {
+    VerifierGuard guard;
+    RegionManager hub(0);
+    hub.ticket_secret = "s";
+    hub.vesk_sync_enabled = true;
+    hub.add_player(1, 1, nullptr, true);
+    hub.update_player_identity(1, hello("good:w-1"));
+    const std::string first_key = hub.sessions.at(1).session_key;
+    auto refunds = hub.drain_merc_lifecycle_requests();
+    ASSERT_EQ(refunds.size(), 1u) << "a guest had no warrior to refund; the new one gets the others' contracts back";
+    EXPECT_EQ(refunds[0].employer_warrior_key, "w-1");
+    EXPECT_EQ(refunds[0].excluded_session_key, first_key);
+    EXPECT_TRUE(refunds[0].session_key.empty());
+    EXPECT_EQ(hub.sanctioned_players.count(1), 1u) << "muted until the first check answers";
+    EXPECT_EQ(hub.voice_check_at_s.at(1), -1000.0);
+    ASSERT_EQ(hub.drain_voice_mute_initial_requests().size(), 1u);
+
+    ArenaSim& home = *hub.region_sim(1);
+    ASSERT_NE(home.hire_mercenary(1, 1, 1, nullptr, 0, 0, "c-9", nullptr), 0u);
+    hub.update_player_identity(1, hello("good:w-1"));
+    EXPECT_TRUE(hub.drain_merc_lifecycle_requests().empty()) << "the same warrior again changes nothing";
+    EXPECT_EQ(home.count_player_mercenaries(1), 1);
+
+    hub.update_player_identity(1, hello("good:w-2"));
+    refunds = hub.drain_merc_lifecycle_requests();
+    ASSERT_EQ(refunds.size(), 2u);
+    EXPECT_EQ(refunds[0].kind, hub::MercLifecycleKind::Refund);
+    EXPECT_EQ(refunds[0].employer_warrior_key, "w-1");
+    EXPECT_EQ(refunds[0].session_key, first_key) << "the old warrior is paid back under the old connection";
+    EXPECT_EQ(refunds[1].employer_warrior_key, "w-2");
+    EXPECT_EQ(refunds[1].excluded_session_key, hub.sessions.at(1).session_key);
+    EXPECT_EQ(home.count_player_mercenaries(1), 0) << "the old identity's mercenaries leave with it";
+
+    // Dropping the ticket: the player stays muted and is never checked again.
+    hub.update_player_identity(1, hello(""));
+    EXPECT_EQ(hub.sanctioned_players.count(1), 1u);
+    EXPECT_EQ(hub.voice_check_at_s.count(1), 0u);
+    refunds = hub.drain_merc_lifecycle_requests();
+    ASSERT_EQ(refunds.size(), 1u) << "only the old warrior's refund; a guest has none of its own";
+    EXPECT_EQ(refunds[0].employer_warrior_key, "w-2");
+
+    // Leaving with a mercenary refunds it and forgets the sanction state.
+    hub.update_player_identity(1, hello("good:w-3"));
+    hub.drain_merc_lifecycle_requests();
+    ASSERT_NE(home.hire_mercenary(1, 1, 1, nullptr, 0, 0, "c-10", nullptr), 0u);
+    const std::string last_key = hub.sessions.at(1).session_key;
+    hub.remove_player(1);
+    refunds = hub.drain_merc_lifecycle_requests();
+    ASSERT_EQ(refunds.size(), 1u);
+    EXPECT_EQ(refunds[0].employer_warrior_key, "w-3");
+    EXPECT_EQ(refunds[0].session_key, last_key);
+    EXPECT_EQ(hub.sanctioned_players.count(1), 0u);
+    EXPECT_EQ(hub.voice_check_at_s.count(1), 0u);
+    EXPECT_TRUE(hub.drain_voice_mute_initial_requests().empty());
+}
+
+TEST(PlayerIdentity, NoVoiceCheckInSandboxOrWithoutTheBackend) {
+    VerifierGuard guard;
+    for (const bool sandbox : {false, true}) {
+        RegionManager hub(0);
+        hub.ticket_secret = "s";
+        hub.vesk_sync_enabled = sandbox;  // backend off, or on but in sandbox mode
+        hub.local_sandbox = sandbox;
+        hub.add_player(1, 1, nullptr, true);
+        hub.update_player_identity(1, hello("good:w-1"));
+        EXPECT_TRUE(hub.sanctioned_players.empty()) << sandbox;
+        EXPECT_TRUE(hub.drain_voice_mute_initial_requests().empty()) << sandbox;
+    }
+    RegionManager hub(0);
+    hub.ticket_secret = "s";
+    hub.add_player(1, 1, nullptr, true);
+    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello("good:w-2"));
+    EXPECT_TRUE(hub.drain_merc_lifecycle_requests().empty()) << "no refunds while the backend is off";
+}
+
 TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
     VerifierGuard guard;
     struct Case { const char* name; const char* secret; const char* ticket; bool registered; bool sandbox;
