@@ -127,8 +127,9 @@ const RegionManager::PlayerSession* RegionManager::find_session(uint64_t player_
 }
 
 uint64_t RegionManager::player_region(uint64_t player_id) const {
-    const PlayerSession* s = find_session(player_id);
-    return s != nullptr ? s->region_id : kHubRegionId;
+    if (const PlayerSession* s = find_session(player_id)) return s->region_id;
+    auto route = proxied_routes.find(player_id);
+    return route != proxied_routes.end() ? route->second.region_id : kHubRegionId;
 }
 
 WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, const char* name, bool rising) {

@@ -89,6 +89,17 @@ void RegionManager::remove_player(uint64_t player_id) {
             }
         }
         sessions.erase(it);
+    } else {
+        // A player whose warrior lives on another pod: that pod hears it left.
+        auto route = proxied_routes.find(player_id);
+        if (route != proxied_routes.end()) {
+            const ProxiedPlayerRoute& r = route->second;
+            if (mesh_bus != nullptr && r.pod_id != 0 && r.pod_id != mesh_pod_id) {
+                mesh_bus->send_proxied_player_disconnect(
+                    interim::ProxiedPlayerDisconnectMsg{mesh_pod_id, r.pod_id, player_id, r.tag, 0});
+            }
+            proxied_routes.erase(route);
+        }
     }
 
     interim::leave_crew(*this, player_id);
@@ -107,7 +118,10 @@ void RegionManager::remove_player(uint64_t player_id) {
 
 void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg& input) {
     PlayerSession* s = find_session(player_id);
-    if (s == nullptr) return;  // no pod mesh: a player without a session has nowhere to go
+    if (s == nullptr) {
+        forward_proxied_input(player_id, input);
+        return;
+    }
     if ((input.region_id != 0 && input.region_id != s->region_id) ||
         (input.arrival_count != 0 && input.arrival_count != s->move_seq)) {
         ++stale_inputs;
@@ -127,6 +141,29 @@ void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg&
     }
     if (input.interact != 0) s->interact_latch = true;
     region->apply_player_input(player_id, input);
+}
+
+// An input of a player whose warrior lives on another pod goes to that pod
+// when it names the route's warrior and epoch (or any); otherwise it is dropped.
+void RegionManager::forward_proxied_input(uint64_t player_id, const ClientInputMsg& input) {
+    auto route = proxied_routes.find(player_id);
+    if (route == proxied_routes.end() || mesh_bus == nullptr) return;
+    const ProxiedPlayerRoute& r = route->second;
+    if (r.pod_id == 0 || r.pod_id == mesh_pod_id) return;
+    if ((input.region_id != 0 && input.region_id != r.region_id) ||
+        (input.arrival_count != 0 && input.arrival_count != r.epoch)) {
+        ++stale_inputs;
+        return;
+    }
+    interim::ProxiedClientInputMsg m;
+    m.source_pod = mesh_pod_id;
+    m.target_pod = r.pod_id;
+    m.player_id = player_id;
+    m.tag = r.tag;
+    m.entity_id = r.entity_id;
+    m.epoch = 0;
+    m.input = input;
+    mesh_bus->send_proxied_client_input(m);
 }
 
 void RegionManager::set_player_ping(uint64_t player_id, uint16_t ping_ms) {

@@ -50,7 +50,16 @@ bool contains(const std::vector<uint64_t>& v, uint64_t id) { return std::find(v.
 
 }  // namespace
 
+const WorldSnapshotMsg* RegionManager::proxied_snapshot(uint64_t player_id) const {
+    if (find_session(player_id) != nullptr) return nullptr;
+    auto route = proxied_routes.find(player_id);
+    if (route == proxied_routes.end() || route->second.has_snapshot != 1) return nullptr;
+    return &route->second.latest;
+}
+
 WorldSnapshotMsg RegionManager::build_snapshot(uint64_t player_id, uint64_t cap) {
+    // A player whose warrior another pod simulates sees what that pod built.
+    if (const WorldSnapshotMsg* proxied = proxied_snapshot(player_id)) return *proxied;
     const uint64_t region_id = player_region(player_id);
     const ArenaSim* region = region_sim(region_id);
     if (region == nullptr) return WorldSnapshotMsg{};
@@ -60,6 +69,7 @@ WorldSnapshotMsg RegionManager::build_snapshot(uint64_t player_id, uint64_t cap)
 }
 
 size_t RegionManager::build_and_encode_snapshot(uint64_t player_id, uint64_t cap, std::vector<uint8_t>& buffer) {
+    if (const WorldSnapshotMsg* proxied = proxied_snapshot(player_id)) return encode_snapshot(*proxied, buffer);
     const uint64_t region_id = player_region(player_id);
     const ArenaSim* region = region_sim(region_id);
     if (region == nullptr) return encode_snapshot(WorldSnapshotMsg{}, buffer);

@@ -17,6 +17,7 @@
 #include "server/hub/guild_fortress.h"
 #include "server/hub/hub_outputs.h"
 #include "server/hub/interim_hub_records.h"
+#include "server/hub/interim_mesh_bus.h"
 #include "server/hub/interim_region_ops.h"
 #include "server/hub/interim_social_records.h"
 #include "server/hub/player_session.h"
@@ -50,6 +51,7 @@ public:
     using PartyLootRoll = hub::PartyLootRoll;
     using TradeSession = hub::TradeSession;
     using CrewGroup = hub::CrewGroup;
+    using ProxiedPlayerRoute = interim::ProxiedPlayerRoute;
 
     // The server's one sky-beacon raid event.
     struct SkyBeaconState {
@@ -262,6 +264,12 @@ public:
     std::unordered_map<uint64_t, double> voice_check_at_s;
     std::unordered_map<uint64_t, double> voice_check_backoff_s;
     std::vector<VoiceMuteRefreshRequest> voice_mute_initial;
+    // The pod mesh: this pod's id, the bus to the other pods (none without a
+    // mesh) and the routes of players connected here whose warriors live on
+    // another pod.
+    uint16_t mesh_pod_id = 0;
+    interim::MeshHaloBus* mesh_bus = nullptr;
+    std::unordered_map<uint64_t, ProxiedPlayerRoute> proxied_routes;
     std::unordered_map<uint64_t, TombLookupState> tomb_lookups;
     // Economy and social state the step and the snapshot read.
     std::vector<CorpseLootContainer> loot_containers;
@@ -299,6 +307,9 @@ private:
     // The snapshot overlay on a region-built snapshot (player_snapshot.cpp).
     void overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
                           WorldSnapshotMsg& out);
+    // The stored snapshot of a proxied player without a session here, once one has arrived.
+    const WorldSnapshotMsg* proxied_snapshot(uint64_t player_id) const;
+    void forward_proxied_input(uint64_t player_id, const ClientInputMsg& input);
     // Scratch of one call of step() and of the snapshot overlay, kept warm.
     std::vector<uint64_t> hearth_recalls_;
     std::vector<uint64_t> closed_loot_viewers_;
