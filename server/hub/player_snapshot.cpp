@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
+#include "server/hub/interim_quest_catalog.h"
 #include "server/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 #include "server/sim/slot_fields.h"
@@ -44,6 +47,68 @@ const goals::GoalState* tracked_goal(const goals::GoalTracker& t) {
         if (g.status == 3) last_done = &g;
     }
     return last_done;
+}
+
+const goals::GoalState* first_goal(const goals::GoalTracker& t, uint32_t id) {
+    for (const goals::GoalState& g : t.goals) {
+        if (g.goal_id == id) return &g;
+    }
+    return nullptr;
+}
+
+// The goal tag of the NPCs that talk steps name.
+uint32_t npc_goal_tag(std::string_view name) {
+    struct Row { const char* name; uint32_t tag; };
+    static constexpr Row kTags[] = {{"Cartographer Morrow", 1001}, {"Dockmaster Briggs", 1002},
+                                    {"Harbor Master Vance", 1009}, {"Rizezir Bones", 1010},
+                                    {"Risen Ferryman", 1011}};
+    for (const Row& r : kTags) {
+        if (name == r.name) return r.tag;
+    }
+    return 0;
+}
+
+constexpr uint8_t kMarkerTurnIn = 12;
+constexpr uint8_t kMarkerOffer = 4;
+constexpr uint8_t kMarkerSpeaker = 8;
+constexpr uint8_t kGoalActive = 2;
+constexpr uint8_t kGoalDone = 3;
+constexpr uint8_t kGoalReady = 5;
+
+// The quest marker an NPC shows this player: a quest to hand in, a quest on
+// offer whose prerequisites are all done, an NPC the player's active quest
+// sends it to talk to, or none.
+uint8_t quest_marker_for(const goals::GoalTracker& t, std::string_view name) {
+    for (uint32_t id : quest_turnins_for_npc(name)) {
+        const goals::GoalState* g = first_goal(t, id);
+        if (g != nullptr && g->status == kGoalReady) return kMarkerTurnIn;
+    }
+    for (uint32_t id : quest_offers_for_npc(name)) {
+        if (first_goal(t, id) != nullptr) continue;
+        const QuestDef* q = QuestCatalog::find(id);
+        if (q == nullptr) continue;
+        bool open = true;
+        const size_t n = std::min<size_t>(q->prerequisite_count, 6);
+        for (size_t i = 0; i < n && open; ++i) {
+            const uint32_t pre = q->prerequisites[i];
+            if (pre == 0) continue;
+            const goals::GoalState* g = first_goal(t, pre);
+            open = g != nullptr && g->status == kGoalDone;
+        }
+        if (open) return kMarkerOffer;
+    }
+    const uint32_t tag = npc_goal_tag(name);
+    for (const goals::GoalState& g : t.goals) {
+        if (g.status != kGoalActive) continue;
+        const QuestDef* q = QuestCatalog::find(g.goal_id);
+        if (q == nullptr) continue;
+        if (!q->turnin_npc.empty() && q->turnin_npc == name) return kMarkerSpeaker;
+        if (tag != 0 && g.step < q->step_count && g.step < q->steps.size() && q->steps[g.step].kind == 1 &&
+            q->steps[g.step].target_tag == tag) {
+            return kMarkerSpeaker;
+        }
+    }
+    return 0;
 }
 
 bool contains(const std::vector<uint64_t>& v, uint64_t id) { return std::find(v.begin(), v.end(), id) != v.end(); }
@@ -104,6 +169,16 @@ void RegionManager::overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t 
         out.goal_step_count = g ? g->step_count : 0;
         out.goal_status = g ? g->status : 0;
         out.goal_ink_mask = g ? g->ink_mask : 1;
+
+        // Quest markers over the NPCs in view; bit 5 of the byte belongs to
+        // another user and keeps its value.
+        for (CombatantState& c : out.combatants) {
+            if (!sf::is_ai(c) || sf::phase(c) == sf::kPhaseDead) continue;
+            uint8_t& marker = sf::timed_marker(c);
+            if ((marker & 0x03) != 0) continue;
+            const std::string_view name(c.name, strnlen(c.name, sizeof c.name));
+            marker = static_cast<uint8_t>((marker & 0x20) | quest_marker_for(s->goal_tracker, name));
+        }
 
         // Vault block: every 6th tick, or once after a change.
         if (out.tick % kVaultCadenceTicks == 0 || s->vault_resend) {

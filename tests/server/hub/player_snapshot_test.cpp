@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "server/hub/interim_quest_catalog.h"
 #include "server/hub/region_manager.h"
+#include "server/sim/slot_fields.h"
 
 namespace tw {
 namespace {
@@ -234,6 +236,68 @@ TEST_F(SnapshotFixture, ProxiedInputIsForwardedOnlyThroughAMeshToAnotherPodAndLe
     EXPECT_EQ(bus.sent_disconnects[0].tag, 0xABCDu);
     EXPECT_EQ(hub.proxied_routes.count(9), 0u);
     EXPECT_EQ(hub.player_region(9), 1u) << "neither a session nor a route: the hub";
+}
+
+TEST_F(SnapshotFixture, QuestMarkersOnNpcsInView) {
+    // An NPC of the hub in view, whatever its name.
+    WorldSnapshotMsg m = at_tick(1);
+    std::string npc;
+    for (const CombatantState& c : m.combatants) {
+        if (sf::is_ai(c) && sf::phase(c) != sf::kPhaseDead) {
+            npc = c.name;
+            break;
+        }
+    }
+    ASSERT_FALSE(npc.empty()) << "the hub shows at least one NPC";
+    CombatantState* in_region = nullptr;
+    for (auto& slot : home->slots) {
+        if (slot.active && npc == slot.state.name) in_region = &slot.state;
+    }
+    ASSERT_NE(in_region, nullptr);
+
+    QuestDef offered;
+    offered.id = 7;
+    offered.step_count = 1;
+    offered.steps = {QuestStepDef{}};
+    offered.prerequisite_count = 2;
+    offered.prerequisites[0] = 3;  // the second is 0: met
+    offered.turnin_npc = npc;
+    QuestDef handed_in = offered;
+    handed_in.id = 8;
+    handed_in.prerequisite_count = 0;
+    handed_in.turnin_npc.clear();
+    interim::set_quest_catalog_for_test({offered, handed_in}, {interim::QuestNpcRow{npc, {7}, {8}}});
+    struct Goal { uint32_t id; uint8_t status; };
+    struct Case { const char* what; std::vector<Goal> goals; uint8_t byte_before; uint8_t want; };
+    const std::vector<Case> cases = {
+        {"prerequisite not done", {}, 0, 0},
+        {"prerequisite done: offer", {{3, 3}}, 0, 4},
+        {"prerequisite only active", {{3, 2}}, 0, 0},
+        {"offer taken and active: talk to its turn-in NPC", {{3, 3}, {7, 2}}, 0, 8},
+        {"ready to hand in", {{8, 5}}, 0, 12},
+        {"hand-in wins over offer", {{3, 3}, {8, 5}}, 0, 12},
+        {"bit 5 is kept, other bits cleared", {{3, 3}}, 0x20 | 0x40 | 0x0C, 0x20 | 4},
+        {"low bits set: someone else's marker, untouched", {{3, 3}}, 0x01, 0x01},
+    };
+    for (const Case& c : cases) {
+        s->goal_tracker.goals.clear();
+        for (const Goal& g : c.goals) {
+            goals::GoalState st;
+            st.goal_id = g.id;
+            st.status = g.status;
+            s->goal_tracker.goals.push_back(st);
+        }
+        sf::timed_marker(*in_region) = c.byte_before;
+        m = at_tick(1);
+        bool seen = false;
+        for (const CombatantState& sc : m.combatants) {
+            if (npc != sc.name) continue;
+            seen = true;
+            EXPECT_EQ(sf::timed_marker(sc), c.want) << c.what;
+        }
+        EXPECT_TRUE(seen) << c.what;
+    }
+    interim::set_quest_catalog_for_test();
 }
 
 }  // namespace
