@@ -212,4 +212,18 @@ bool RegionManager::append_to_session_vault(PlayerSession& s, ArenaSim* region, 
     return false;
 }
 
+namespace {
+void (*g_cash_in_hook)(uint64_t, int) = nullptr;
+}
+
+namespace interim {
+
+void cash_in_ship_cargo_at_dock(RegionManager&, uint64_t player_id, int dock) {
+    if (g_cash_in_hook != nullptr) g_cash_in_hook(player_id, dock);
+}
+
+void set_cargo_cash_in_hook_for_test(void (*hook)(uint64_t, int)) { g_cash_in_hook = hook; }
+
+}  // namespace interim
+
 }  // namespace tw

@@ -30,6 +30,10 @@ void spawn_corpse_loot_container(RegionManager& hub, uint64_t region_id, const V
 void cancel_trade_for_player(RegionManager& hub, uint64_t player_id);
 // Takes the player out of its crew; an empty crew is deleted, a leaving leader hands on.
 void leave_crew(RegionManager& hub, uint64_t player_id);
+// Sells the ship's cargo at the dock: nothing until the cargo trade is built
+// (tests watch the calls through the hook).
+void cash_in_ship_cargo_at_dock(RegionManager& hub, uint64_t player_id, int dock);
+void set_cargo_cash_in_hook_for_test(void (*hook)(uint64_t player_id, int dock));
 
 // Interim forms of the shared loadout rules (armour slots, default actions and classes).
 // The armour-slot rule: the kind on every bone; the slot-to-bone table arrives with the rule.

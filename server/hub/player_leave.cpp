@@ -7,6 +7,7 @@
 
 #include "server/hub/interim_player_services.h"
 #include "server/hub/interim_region_services.h"
+#include "server/hub/ocean_docks.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -16,6 +17,20 @@ namespace {
 constexpr float kRecentCombatS = 6.0f;
 constexpr uint8_t kStaleCountMax = 250;
 constexpr uint8_t kHintTicks = 15;
+constexpr uint8_t kShipActionLiftCrate = 2;
+constexpr uint8_t kShipActionCashIn = 3;
+constexpr uint8_t kMaxLiftedCrates = 2;
+constexpr uint8_t kShipFlagCargoWarpLock = 0x02;
+constexpr float kOceanDockRadiusM = 18.0f;
+constexpr float kIslandDockRadiusM = 24.0f;
+// The hub's two piers, in the x-z plane.
+constexpr float kHubPiers[2][2] = {{-0.72f, 78.4f}, {-71.5f, 29.5f}};
+// The dock's z coordinate on a biome island (home fjord, earth, wind, fire, aether).
+constexpr float kIslandDockZ[5] = {-40.5f, 116.0f, 111.0f, 126.0f, 136.0f};
+
+bool within_xz(const Vec3& p, float x, float z, float radius) {
+    return (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z) <= radius * radius;
+}
 
 // Arenas whose regions keep players' ships.
 bool keeps_player_ships(ArenaId arena) {
@@ -80,9 +95,9 @@ void RegionManager::remove_player(uint64_t player_id) {
         }
         coastal_swimmer_positions.erase(player_id);
 
-        if (s.carried_plunder_crates != 0 || s.plunder_delivered != 0) {
+        if (s.carried_plunder_crates != 0 || s.plunder_load != 0) {
             s.carried_plunder_crates = 0;
-            s.plunder_delivered = 0;
+            s.plunder_load = 0;
             if (backed) {
                 plunder_sink_requests.push_back(
                     PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
@@ -141,6 +156,35 @@ void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg&
     }
     if (input.interact != 0) s->interact_latch = true;
     region->apply_player_input(player_id, input);
+    if (input.cargo_action != 0 && keeps_player_ships(region->arena)) apply_ship_cargo_action(*s, *region, input);
+}
+
+// Cash in the ship's cargo at the dock it lies at, or lift a crate out of the
+// hold by hand (never the crates the siege plunder weighs in).
+void RegionManager::apply_ship_cargo_action(PlayerSession& s, ArenaSim& region, const ClientInputMsg& input) {
+    ArenaSim::ShipSlot* ship = region.find_player_ship(s.player_id);
+    if (ship == nullptr) return;
+    const Vec3 p = ship->net.pos;
+    if (input.cargo_action == kShipActionCashIn) {
+        int dock = -1;
+        if (s.region_id == kOceanRegionId) {
+            dock = nearest_ocean_dock(p, kOceanDockRadiusM, 0);
+        } else if (s.region_id == kHubRegionId) {
+            for (const auto& pier : kHubPiers) {
+                if (within_xz(p, pier[0], pier[1], kIslandDockRadiusM)) dock = 0;
+            }
+        } else if (region.arena == ArenaId::BiomeIsland) {
+            const uint8_t biome = static_cast<uint8_t>(region.active_island_biome());
+            if (biome < 5 && within_xz(p, 0.0f, kIslandDockZ[biome], kIslandDockRadiusM)) dock = biome;
+        }
+        if (dock >= 0) interim::cash_in_ship_cargo_at_dock(*this, s.player_id, dock);
+    } else if (input.cargo_action == kShipActionLiftCrate) {
+        if (ship->net.cargo_crates > s.plunder_load && ship->lifted_crates < kMaxLiftedCrates) {
+            --ship->net.cargo_crates;
+            ++ship->lifted_crates;
+            if (ship->net.cargo_crates == 0) ship->net.flags &= static_cast<uint8_t>(~kShipFlagCargoWarpLock);
+        }
+    }
 }
 
 // An input of a player whose warrior lives on another pod goes to that pod

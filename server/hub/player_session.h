@@ -69,7 +69,7 @@ struct PlayerSession {
     bool stored_ship_flag = false;
     uint16_t pending_extra_crates = 0;
     uint8_t carried_plunder_crates = 0;
-    uint16_t plunder_delivered = 0;
+    uint16_t plunder_load = 0;            // hold crates the siege plunder weighs in; never lifted by hand
     bool fortress_lookup_pending = false;
     std::string guild_id;
     uint32_t guild_id_hash = 0;           // 0 = no guild

@@ -310,6 +310,7 @@ private:
     // The stored snapshot of a proxied player without a session here, once one has arrived.
     const WorldSnapshotMsg* proxied_snapshot(uint64_t player_id) const;
     void forward_proxied_input(uint64_t player_id, const ClientInputMsg& input);
+    void apply_ship_cargo_action(PlayerSession& s, ArenaSim& region, const ClientInputMsg& input);
     // Scratch of one call of step() and of the snapshot overlay, kept warm.
     std::vector<uint64_t> hearth_recalls_;
     std::vector<uint64_t> closed_loot_viewers_;

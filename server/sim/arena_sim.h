@@ -408,6 +408,7 @@ public:
         Vec3 deck_spawn_local{};         // ship-local
         uint8_t cannon_loaded[6] = {};   // broadside brig cannons: 1 loaded
         uint8_t cannon_fuse[6] = {};     // ticks of fuse left; 0 not burning
+        uint8_t lifted_crates = 0;       // crates taken from the hold by hand, at most 2
     };
 
     // A floating crate; begins with its snapshot image.

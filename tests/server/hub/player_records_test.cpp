@@ -84,7 +84,7 @@ TEST(PlayerSession, Defaults) {
     const uint64_t zeros[] = {s.player_id, s.authority_pod, s.entity_id, s.race, s.personal_crypt_region,
                               s.session_caps, s.kills, s.deaths, s.ping_ms, s.stored_crates,
                               s.stored_special_crates, s.pending_extra_crates, s.carried_plunder_crates,
-                              s.plunder_delivered, s.guild_id_hash, s.outlaw_level, s.outlaw_bounty,
+                              s.plunder_load, s.guild_id_hash, s.outlaw_level, s.outlaw_bounty,
                               s.wallet_gold, s.pending_merc_hires, s.session_generation, s.merc_generation,
                               s.blood_lever, s.active_class, s.owned_cosmetics, s.owned_bling_mask,
                               s.last_input_seq, s.inputs_this_tick, s.tick_count, s.silent_streak,

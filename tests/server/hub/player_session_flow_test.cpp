@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "server/hub/interim_player_services.h"
 #include "server/hub/interim_ticket_verifier.h"
+#include "server/hub/ocean_docks.h"
+#include "shared/scene/sea_islands.h"
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
 
@@ -318,6 +321,70 @@ TEST(PlayerLeave, TwoHundredJoinsAndLeavesKeepMemoryFlat) {
     EXPECT_TRUE(hub.sessions.empty());
     EXPECT_EQ(hub.sessions.bucket_count(), sessions_bucket);
     EXPECT_EQ(hub.region_sim(1)->player_count(), 0);
+}
+
+std::vector<std::pair<uint64_t, int>> g_cash_ins;
+void record_cash_in(uint64_t player, int dock) { g_cash_ins.emplace_back(player, dock); }
+
+TEST(PlayerInput, ShipCargoActions) {
+    RegionManager hub(0);
+    hub.add_player(1, 1, nullptr, true);
+    ArenaSim& home = *hub.region_sim(1);
+    interim::set_cargo_cash_in_hook_for_test(record_cash_in);
+    ClientInputMsg in{};
+    in.cargo_action = 3;
+    hub.apply_player_input(1, in);
+    EXPECT_TRUE(g_cash_ins.empty()) << "no ship of one's own";
+    const uint64_t id = home.spawn_ship_of_class(1, Vec3{0.0f, 0.0f, 78.4f}, 0.0f, ShipHullClass::OarSkiff, nullptr);
+    ArenaSim::ShipSlot* ship = home.find_player_ship(1);
+    ASSERT_TRUE(id != 0 && ship != nullptr);
+    struct Case { Vec3 pos; int want_dock; };
+    for (const Case& c : {Case{{0.0f, 0.0f, 78.4f}, 0}, Case{{30.0f, 0.0f, 30.0f}, -1},
+                          Case{{-71.5f, 0.0f, 29.5f + 23.9f}, 0}, Case{{-71.5f, 0.0f, 29.5f + 24.1f}, -1}}) {
+        g_cash_ins.clear();
+        ship->net.pos = c.pos;
+        hub.apply_player_input(1, in);
+        if (c.want_dock < 0) {
+            EXPECT_TRUE(g_cash_ins.empty()) << c.pos.x << " " << c.pos.z;
+        } else {
+            ASSERT_EQ(g_cash_ins.size(), 1u) << c.pos.x << " " << c.pos.z;
+            EXPECT_EQ(g_cash_ins[0], std::make_pair(uint64_t{1}, c.want_dock));
+        }
+    }
+    interim::set_cargo_cash_in_hook_for_test(nullptr);
+
+    // Lifting by hand: at most two crates, never the plunder's share, and an
+    // empty hold drops the cargo warp lock.
+    in.cargo_action = 2;
+    ship->net.cargo_crates = 4;
+    hub.sessions.at(1).plunder_load = 3;
+    hub.apply_player_input(1, in);
+    hub.apply_player_input(1, in);
+    EXPECT_EQ(ship->net.cargo_crates, 3);
+    EXPECT_EQ(ship->lifted_crates, 1) << "the last three crates are the plunder's";
+    hub.sessions.at(1).plunder_load = 0;
+    for (int i = 0; i < 3; ++i) hub.apply_player_input(1, in);
+    EXPECT_EQ(ship->net.cargo_crates, 2);
+    EXPECT_EQ(ship->lifted_crates, 2);
+    ship->lifted_crates = 0;
+    ship->net.cargo_crates = 1;
+    ship->net.flags = 0x02 | 0x08;
+    hub.apply_player_input(1, in);
+    EXPECT_EQ(ship->net.cargo_crates, 0);
+    EXPECT_EQ(ship->net.flags, 0x08);
+}
+
+TEST(OceanDocks, NearestDockWithinTheRadius) {
+    const ChartedSeaIslands isles = charted_sea_islands(0);
+    const Vec3 d3 = isles[2].dock;
+    struct Case { const char* what; Vec3 pos; float radius; int want; };
+    for (const Case& c : {Case{"home pier", {0.0f, 0.0f, 78.5f}, 18.0f, 0},
+                          Case{"home pier at the edge", {0.0f, 0.0f, 78.5f + 18.0f}, 18.0f, 0},
+                          Case{"just outside", {0.0f, 0.0f, 78.5f + 18.01f}, 18.0f, -1},
+                          Case{"third island's dock", {d3.x + 1.0f, 5.0f, d3.z}, 18.0f, 3},
+                          Case{"open sea", {5000.0f, 0.0f, -5000.0f}, 18.0f, -1}}) {
+        EXPECT_EQ(nearest_ocean_dock(c.pos, c.radius, 0), c.want) << c.what;
+    }
 }
 
 }  // namespace
