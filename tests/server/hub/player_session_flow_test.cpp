@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <string>
 #include <vector>
 
-#include "server/hub/interim_ticket_verifier.h"
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
+#include "server/hub/session_tickets.h"
 
 // Bytes live on the heap of the whole test program, for the flat-memory check.
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,21 +20,16 @@ static size_t live_heap_bytes() { return mallinfo2().uordblks; }
 namespace tw {
 namespace {
 
-VerifiedTicketClaims accept_ticket(std::string_view ticket, std::string_view) {
-    VerifiedTicketClaims c{};
-    c.valid = ticket.rfind("good:", 0) == 0;
-    c.sub = std::string(ticket.substr(ticket.find(':') + 1));
-    c.caps = 0x13;
-    c.crypt_region_id = 5;  // outside the crypt range: the hub allocates one
-    return c;
+int64_t unix_now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// A ticket as the backend signs it: valid for an hour, with the agent and
+// teleport rights and a crypt id outside the crypt range (the hub allocates one).
+std::string good(const std::string& sub, const std::string& secret, int64_t lifetime_s = 3600) {
+    const int64_t now = unix_now();
+    return sign_tw1_ticket(sub, "Bones", 100000, now - 10, now - 10 + lifetime_s, secret, 0x13);
 }
 
-struct VerifierGuard {
-    VerifierGuard() { set_ticket_verifier_for_test(accept_ticket); }
-    ~VerifierGuard() { set_ticket_verifier_for_test(nullptr); }
-};
-
-ClientHelloMsg hello(const char* ticket, bool registered = false) {
+ClientHelloMsg hello(const std::string& ticket, bool registered = false) {
     ClientHelloMsg h{};
     h.name = "Bones";
     h.loadout = 2;
@@ -94,12 +91,11 @@ TEST(PlayerJoin, FieldSackAndCrestRules) {
 }
 
 TEST(PlayerIdentity, VerifiedTicketBacksTheSessionAndQueuesOneFetch) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s3cret";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s3cret")));
+    hub.update_player_identity(1, hello(good("w-1", "s3cret")));
     const RegionManager::PlayerSession& s = hub.sessions.at(1);
     EXPECT_TRUE(s.vesk_backed);
     EXPECT_EQ(s.warrior_key, "w-1");
@@ -113,18 +109,17 @@ TEST(PlayerIdentity, VerifiedTicketBacksTheSessionAndQueuesOneFetch) {
 }
 
 TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
     RegionManager::PlayerSession& s = hub.sessions.at(1);
     s.guild_rank = 0;
     s.guild_id = "g";
     s.owned_cosmetics = 3;
     s.hydrated = true;
     hub.drain_crypt_fetch_requests();
-    hub.update_player_identity(1, hello("good:w-2"));
+    hub.update_player_identity(1, hello(good("w-2", "s")));
     EXPECT_EQ(s.warrior_key, "w-2");
     EXPECT_EQ(s.session_key, hub.server_instance_id + ":1:2");
     EXPECT_EQ(s.guild_rank, 2);
@@ -139,13 +134,15 @@ TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
 }
 
 TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
-    VerifierGuard guard;
-    struct Case { const char* name; const char* secret; const char* ticket; bool registered; bool sandbox;
+    struct Case { const char* name; const char* secret; std::string ticket; bool registered; bool sandbox;
                   bool backed; bool rejected; };
     for (const Case& c : {
-             Case{"bad ticket", "s", "bad:w-2", true, false, false, true},
+             Case{"ticket signed under another secret", "s", good("w-2", "other"), true, false, false, true},
+             Case{"expired ticket", "s", good("w-2", "s", 5), true, false, false, true},
+             Case{"ticket living longer than a day", "s", good("w-2", "s", 24 * 3600 + 1), true, false, false, true},
+             Case{"not a ticket", "s", "good:w-2", true, false, false, true},
              Case{"no ticket with secret", "s", "", true, false, false, false},
-             Case{"client flag, public server", "", "good:w-2", true, false, false, false},
+             Case{"client flag, public server", "", good("w-2", "s"), true, false, false, false},
              Case{"client flag, local sandbox", "", "", true, true, true, false},
          }) {
         RegionManager hub(0);
@@ -164,11 +161,10 @@ TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
 }
 
 TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultIsCapped) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
     const std::vector<InventoryItem> huge(500, InventoryItem{1, 0, 0, 1, 0xF001, 0});
     hub.apply_authoritative_vesk_build(1, "w-other", 2, nullptr, &huge);
     RegionManager::PlayerSession& s = hub.sessions.at(1);
@@ -181,11 +177,10 @@ TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultI
 }
 
 TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
     RegionManager::PlayerSession& s = hub.sessions.at(1);
     hub.crews[7] = RegionManager::CrewGroup{7, 1, {1}};
     hub.player_crews[1] = 7;
