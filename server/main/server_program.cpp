@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "server/hub/session_tickets.h"
+#include "server/main/backend_bridge.h"
+#include "server/main/interim_bridge_hub.h"
 #include "server/main/interim_hub_services.h"
 #include "server/main/interim_sync_worker.h"
 #include "server/main/log_text.h"
@@ -56,7 +58,7 @@ int64_t now_ns() {
 }
 
 struct Server {
-    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots) {}
+    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots), bridge_hub{hub, {}, {}} {}
 
     const ServerConfig& cfg;
     ENetHost* host = nullptr;
@@ -66,6 +68,8 @@ struct Server {
     bool rtc_started = false;
     RegionManager hub;
     interim::VeskSyncWorker sync;
+    BackendBridge bridge;
+    interim::BridgeHub bridge_hub;
     std::unordered_map<ENetPeer*, uint64_t> enet_players;
     std::unordered_map<uint32_t, uint64_t> ws_players;
     std::unordered_map<uint32_t, uint16_t> ws_rtt;
@@ -430,11 +434,6 @@ void Server::pump_backend_without_worker() {
 }
 
 void Server::deliver_hub_output() {
-    // Durable requests have nowhere to go without a backend: dropped, as the
-    // server keeps no durable history of its own.
-    hub.drain_plunder_deliver_requests();
-    hub.drain_plunder_sink_requests();
-    hub.drain_sync_events();
     for (const RegionTransfer& t : hub.drain_transfers()) {
         WelcomeMsg w;
         w.player_id = t.player_id;
@@ -467,7 +466,10 @@ void Server::deliver_hub_output() {
 
 void Server::run_tick(int64_t t_tick) {
     if (!sync.running.load(std::memory_order_acquire)) pump_backend_without_worker();
+    pump_backend_before_step(bridge, bridge_hub, sync);
     hub.step(0);
+    pump_backend_after_step(bridge_hub, sync);
+    pump_sync_events(bridge_hub, sync);
     deliver_hub_output();
     const int64_t t_snapshots = now_ns();
     send_snapshots();
@@ -500,7 +502,10 @@ telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {
         else ++s.ws_clients;
     }
     s.vesk_backpressured = sync.backpressured.load(std::memory_order_acquire);
-    s.vesk_enabled = sync.running.load(std::memory_order_acquire);
+    s.vesk_enabled = sync.enabled.load(std::memory_order_acquire);
+    s.vesk_queue_depth = sync.pending_events.load(std::memory_order_acquire) + bridge_hub.deferred_sync_count();
+    s.vesk_flushed_total = sync.flushed_total.load(std::memory_order_acquire);
+    s.vesk_dead_lettered_total = sync.dead_lettered_total.load(std::memory_order_acquire);
     s.hub_tick = interim::hub_tick(hub);
     s.active_regions = static_cast<uint32_t>(hub.regions.size());
     s.inputs_processed_total = hub.accepted_inputs;
@@ -643,6 +648,8 @@ int run_server(const ServerConfig& cfg) {
         std::printf("[server] local sandbox mode enabled (loopback-only bind; solo Hub tuning allowed; dungeons remain locked)\n");
     }
     if (cfg.world_chat >= 0) m.world_chat_enabled = cfg.world_chat == 1;
+    s.bridge.world_id = cfg.world_id;
+    s.bridge.instance_id = m.server_instance_id;
 
     const std::string ws_part = s.ws_started ? " + WebSocket TCP " + std::to_string(s.ws.port()) : "";
     const std::string rtc_part = s.rtc_started ? " + WebRTC UDP " + std::to_string(cfg.rtc_port) : "";
