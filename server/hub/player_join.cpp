@@ -224,7 +224,8 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
             become_guest();
             if (!hello.session_ticket.empty()) s->ticket_rejected = true;
         } else {
-            const VerifiedTicketClaims claims = verify_tw1_ticket(hello.session_ticket, ticket_secret, 0, ticket_max_lifetime_s);
+            const VerifiedTicketClaims claims =
+                verify_tw1_ticket(hello.session_ticket, ticket_secret, 0, ticket_max_lifetime_s);
             if (!claims.ok) {
                 become_guest();
                 s->ticket_rejected = true;

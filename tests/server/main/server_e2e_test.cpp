@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "server/hub/session_tickets.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"
@@ -407,6 +409,48 @@ TEST(ServerEndToEnd, PublicServerMetricsNeedTheTokenEvenFromLoopback) {
     EXPECT_NE(all.find("[server] offline tw1 ticket verification enabled\n"), std::string::npos) << all;
     EXPECT_EQ(all.find(secret), std::string::npos);
     EXPECT_EQ(all.find(token), std::string::npos);
+}
+
+std::vector<uint8_t> hello_with_ticket(const std::string& ticket) {
+    ClientHelloMsg h;
+    h.name = "Bones";
+    h.client_build = "test-client";
+    h.session_ticket = ticket;
+    return serialize_hello(h);
+}
+
+TEST(ServerEndToEnd, SignedSessionTicketGrantsItsRightsAndAForgedOneNothing) {
+    const uint16_t port = find_free_port_pair();
+    ASSERT_NE(port, 0);
+    const std::string secret = "tkt-0123456789abcdef0123456789abcdef";
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--exit-when-empty"}, {"TW_TICKET_SECRET=" + secret}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::string good = sign_tw1_ticket("w-good", "Signed Name", 20001, now - 5, now + 600, secret, 8);
+    const std::string forged = sign_tw1_ticket("w-forged", "Forger", 20002, now - 5, now + 600, secret + "x", 15);
+
+    EnetClient a, b;
+    ASSERT_TRUE(a.connect("127.0.0.1", port, 3000));
+    for (int i = 0; i < 200 && a.report.welcomes == 0; ++i) a.service(10);
+    ASSERT_TRUE(b.connect("127.0.0.1", port, 3000));
+    for (int i = 0; i < 200 && b.report.welcomes == 0; ++i) b.service(10);
+    a.send(hello_with_ticket(good), true);
+    b.send(hello_with_ticket(forged), true);
+    for (int i = 0; i < 200 && a.report.welcomes < 2; ++i) {
+        a.service(10);
+        b.service(0);
+    }
+    EXPECT_EQ(a.report.welcomes, 2u) << "the new rights come with a fresh welcome";
+    EXPECT_TRUE(srv.wait_for_output("[server] player 1 identified as 'Bones' (reg=0, caps=0x08, ", 3000)) << srv.out();
+    EXPECT_TRUE(srv.wait_for_output("[server] player 2 identified as 'Bones' (reg=0, caps=0x00, ", 3000)) << srv.out();
+    EXPECT_EQ(b.report.welcomes, 1u);
+    a.disconnect(1000);
+    b.disconnect(1000);
+    ASSERT_TRUE(srv.wait_exit(5000));
+    const std::string all = srv.out() + srv.err();
+    EXPECT_EQ(all.find(secret), std::string::npos);
+    EXPECT_EQ(all.find(good.substr(good.rfind('.') + 1)), std::string::npos) << "no ticket in the log";
 }
 
 // Valid messages of many kinds: the seeds the hostile bytes are made from.
