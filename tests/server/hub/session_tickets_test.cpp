@@ -139,7 +139,9 @@ TEST(SessionTicket, RefusalsAndAcceptancesAsATable) {
         const VerifiedTicketClaims r = verify_tw1_ticket(c.ticket, c.secret, kNow);
         EXPECT_EQ(r.ok, std::string(c.error).empty()) << c.name << ": " << r.error;
         EXPECT_EQ(r.error, c.error) << c.name;
-        if (!r.ok) EXPECT_TRUE(r.sub.empty() && r.name.empty() && r.caps == 0) << c.name << ": nothing half-filled";
+        if (!r.ok) {
+            EXPECT_TRUE(r.sub.empty() && r.name.empty() && r.caps == 0) << c.name << ": nothing half-filled";
+        }
     }
 }
 
@@ -241,8 +243,12 @@ TEST(ChartTicket, RefusalsAndDefaultsAsATable) {
         const VerifiedSeaChartClaims r = verify_tw1c_chart_ticket(signed_chart(c.json), kSecret, kNow);
         EXPECT_EQ(r.ok, std::string(c.error).empty()) << c.name << ": " << r.error;
         EXPECT_EQ(r.error, c.error) << c.name;
-        if (r.ok) EXPECT_EQ(r.max_players, c.max_players) << c.name;
-        if (!r.ok) EXPECT_TRUE(r.chart_id.empty() && r.sub.empty()) << c.name << ": nothing half-filled";
+        if (r.ok) {
+            EXPECT_EQ(r.max_players, c.max_players) << c.name;
+        }
+        if (!r.ok) {
+            EXPECT_TRUE(r.chart_id.empty() && r.sub.empty()) << c.name << ": nothing half-filled";
+        }
     }
     EXPECT_EQ(verify_tw1c_chart_ticket(signed_chart(chart_json("")), "another secret", kNow).error,
               "Invalid ticket signature");
@@ -279,7 +285,9 @@ TEST(TicketJson, StringEscapesAndIntegers) {
         JsonScanner sc{c.text, 0};
         int64_t v = 0;
         EXPECT_EQ(sc.parse_int64(v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.want) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.want) << c.text;
+        }
     }
     bool b = false;
     JsonScanner t{" true,", 0};

@@ -65,7 +65,9 @@ TEST(MetricsHandler, RoutesAndAccessAsATable) {
         Probe p;
         const WsHttpResponse r = metrics_http_handler(c.method, c.path, c.auth, c.loopback, *c.access, p.source(), 33);
         EXPECT_EQ(r.status, c.status) << c.name;
-        if (*c.content_type) EXPECT_EQ(r.content_type, c.content_type) << c.name;
+        if (*c.content_type) {
+            EXPECT_EQ(r.content_type, c.content_type) << c.name;
+        }
         EXPECT_EQ(r.body.rfind(c.body_start, 0), 0u) << c.name << ": " << r.body.substr(0, 80);
         EXPECT_EQ(p.calls, c.status == 405 ? 0 : 1) << c.name;
     }
