@@ -1,5 +1,6 @@
 #include "server/hub/session_tickets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -297,7 +298,7 @@ VerifiedTicketClaims verify_tw1_ticket(const std::string& ticket, const std::str
 
     bool has_sub = false, has_name = false, has_reg = false, reg = false, has_crypt = false;
     bool has_iat = false, has_exp = false, has_caps = false;
-    const char* err = read_claims_object(payload, kSessionTexts, [&](const std::string& key, JsonScanner& sc) -> const char* {
+    auto read_value = [&](const std::string& key, JsonScanner& sc) -> const char* {
         if (key == "sub") return (has_sub = sc.parse_string(r.sub)) ? nullptr : "Invalid sub";
         if (key == "name") return (has_name = sc.parse_string(r.name)) ? nullptr : "Invalid name";
         if (key == "reg") return (has_reg = sc.parse_bool(reg)) ? nullptr : "Invalid reg";
@@ -320,7 +321,8 @@ VerifiedTicketClaims verify_tw1_ticket(const std::string& ticket, const std::str
             if (sc.consume(']')) return nullptr;
             if (!sc.consume(',')) return "Malformed caps array";
         }
-    });
+    };
+    const char* err = read_claims_object(payload, kSessionTexts, read_value);
     const int64_t now = unix_now(now_unix);
     if (err == nullptr && (!has_sub || r.sub.empty() || !has_name || r.name.empty() || !has_reg || !reg ||
                            !has_crypt || r.crypt_region_id <= 10000 || !has_iat || !has_exp)) {
@@ -369,7 +371,7 @@ VerifiedSeaChartClaims verify_tw1c_chart_ticket(const std::string& ticket, const
     bool has_sub = false, has_chart = false, has_tier = false, has_x = false, has_y = false, has_seed = false;
     bool has_iat = false, has_exp = false, has_kind = false, has_max = false, has_boss = false, has_guild = false;
     int64_t tier = 0, x = 0, y = 0, max_players = 0;
-    const char* err = read_claims_object(payload, kChartTexts, [&](const std::string& key, JsonScanner& sc) -> const char* {
+    auto read_value = [&](const std::string& key, JsonScanner& sc) -> const char* {
         if (key == "sub") return (has_sub = sc.parse_string(r.sub)) ? nullptr : "Invalid chart sub";
         if (key == "chartId") return (has_chart = sc.parse_string(r.chart_id)) ? nullptr : "Invalid chartId";
         if (key == "tier") return (has_tier = sc.parse_int64(tier)) ? nullptr : "Invalid chart tier";
@@ -383,7 +385,8 @@ VerifiedSeaChartClaims verify_tw1c_chart_ticket(const std::string& ticket, const
         if (key == "bossKind") return (has_boss = sc.parse_string(r.boss_kind)) ? nullptr : "Invalid bossKind";
         if (key == "guildId") return (has_guild = sc.parse_string(r.guild_id)) ? nullptr : "Invalid guildId";
         return "Unexpected chart claim";
-    });
+    };
+    const char* err = read_claims_object(payload, kChartTexts, read_value);
     constexpr int64_t kIslandLimit = 1000000;
     const bool raid = r.chart_kind == "raid";
     const int64_t now = unix_now(now_unix);
@@ -441,7 +444,7 @@ std::string sign_tw1c_chart_ticket(const std::string& sub, const std::string& ch
     append_int_member(json, "exp", exp);
     if (chart_kind == "raid") {
         json += ",\"chartKind\":\"raid\",";
-        append_int_member(json, "maxPlayers", static_cast<int>(max_players < 10 ? 10 : max_players > 20 ? 20 : max_players));
+        append_int_member(json, "maxPlayers", std::clamp(static_cast<int>(max_players), 10, 20));
         if (!boss_kind.empty()) {
             json += ',';
             append_string_member(json, "bossKind", boss_kind);

@@ -43,7 +43,9 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
     if (!worker_running(worker)) return;
 
     for (auto& r : hub.drain_crypt_fetch_requests()) {
-        if (!worker.enqueue_crypt_fetch(r.player_id, r.warrior_key)) hub.note_crypt_fetch_failed(r.player_id, r.warrior_key);
+        if (!worker.enqueue_crypt_fetch(r.player_id, r.warrior_key)) {
+            hub.note_crypt_fetch_failed(r.player_id, r.warrior_key);
+        }
     }
     for (auto& a : worker.drain_crypt_fetches()) {
         if (a.success == 1) {

@@ -241,7 +241,8 @@ std::string format_prometheus_metrics(const ServerTelemetrySnapshot& s, uint16_t
            {{kQ50, ms(s.tick.p50, 4)}, {kQ95, ms(s.tick.p95, 4)}, {kQ99, ms(s.tick.p99, 4)}});
     family(o, "tarnwick_server_tick_max_ms", "gauge", "Peak all-time 60 Hz server tick duration in milliseconds.",
            {{"", ms(s.tick.peak, 4)}});
-    family(o, "tarnwick_server_box3d_step_ms", "gauge", "Rolling Box3D physics step duration quantiles in milliseconds.",
+    family(o, "tarnwick_server_box3d_step_ms", "gauge",
+           "Rolling Box3D physics step duration quantiles in milliseconds.",
            {{kQ50, ms(s.physics.p50, 4)}, {kQ95, ms(s.physics.p95, 4)}});
     family(o, "tarnwick_server_box3d_max_ms", "gauge", "Peak all-time Box3D physics step duration in milliseconds.",
            {{"", ms(s.physics.peak, 4)}});
