@@ -9,8 +9,8 @@
 
 #include "server/hub/interim_player_services.h"
 #include "server/hub/interim_region_services.h"
-#include "server/hub/interim_ticket_verifier.h"
 #include "server/hub/region_manager.h"
+#include "server/hub/session_tickets.h"
 
 namespace tw {
 
@@ -228,8 +228,9 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
             become_guest();
             if (!hello.session_ticket.empty()) s->ticket_rejected = true;
         } else {
-            const VerifiedTicketClaims claims = verify_tw1_ticket(hello.session_ticket, ticket_secret, 0);
-            if (!claims.valid || claims.sub.empty()) {
+            const VerifiedTicketClaims claims =
+                verify_tw1_ticket(hello.session_ticket, ticket_secret, 0, ticket_max_lifetime_s);
+            if (!claims.ok) {
                 become_guest();
                 s->ticket_rejected = true;
             } else {

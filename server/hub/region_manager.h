@@ -196,6 +196,7 @@ public:
     std::unordered_map<std::string, std::vector<InventoryItem>> offline_warrior_intake;
     uint16_t slow_tick_counter = 0;
     std::string ticket_secret;
+    int64_t ticket_max_lifetime_s = 24 * 3600;  // longest exp - iat a ticket may claim
     std::string server_instance_id;        // 16 lower-case hex digits, new per hub
     bool local_sandbox = false;
     bool quest_goals_enabled = false;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "shared/base/sha256.h"
+
 namespace tw {
 
 const char* const kServerEnvNames[] = {
@@ -13,9 +15,14 @@ const char* const kServerEnvNames[] = {
     "TW_SIEGE_MAX_ATTACKERS", "TW_SIEGE_MAX_DEFENDERS", "TW_SIEGE_VAULT_PLUNDER_PCT",
     "TW_SIEGE_WINDOW_START_HOUR", "TW_SIEGE_WINDOW_DURATION_MIN", "TW_SKY_BEACON_INTERVAL_S",
     "TW_MESH_SECRET", "TW_WORLD_ID", "TW_WORLD_CHAT_ENABLED", "TW_METRICS_TOKEN",
-    "TW_METRICS_ALLOW_LOOPBACK", "TW_WS_ALLOWED_ORIGINS",
+    "TW_METRICS_ALLOW_LOOPBACK", "TW_WS_ALLOWED_ORIGINS", "TW_TICKET_MAX_LIFETIME_S",
 };
 const size_t kServerEnvNameCount = sizeof(kServerEnvNames) / sizeof(kServerEnvNames[0]);
+
+std::string mesh_key_from_internal_secret(const std::string& internal_secret) {
+    const Sha256Digest k = hmac_sha256(internal_secret, "tarnwick halo mesh key v1");
+    return std::string(reinterpret_cast<const char*>(k.data()), k.size());
+}
 
 int64_t parse_leading_int(const std::string& s, bool* parsed) {
     size_t i = 0;
@@ -174,8 +181,13 @@ ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::strin
         if (parsed && s > 0.0) c.sky_beacon_interval_s = s;
     }
     if (c.pod_id != 0) {
-        if (const std::string* v = find(env, "TW_MESH_SECRET")) c.mesh_secret = *v;
-        else if (!c.internal_secret.empty()) c.mesh_secret = c.internal_secret;
+        if (const std::string* v = find(env, "TW_MESH_SECRET")) {
+            c.mesh_secret = *v;
+            c.mesh_key = *v;
+        } else if (!c.internal_secret.empty()) {
+            c.mesh_secret = c.internal_secret;
+            c.mesh_key = mesh_key_from_internal_secret(c.internal_secret);
+        }
     }
     if (const std::string* v = find(env, "TW_WORLD_ID"); v && !v->empty()) c.world_id = *v;
     if (const std::string* v = find(env, "TW_WORLD_CHAT_ENABLED")) {
@@ -185,6 +197,14 @@ ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::strin
     c.metrics_allow_loopback = c.local_sandbox;
     if (const std::string* v = find(env, "TW_METRICS_ALLOW_LOOPBACK"); v && !v->empty()) {
         c.metrics_allow_loopback = *v == "1" || *v == "true";
+    }
+    // A public server's metrics name its load and its players' links: only the
+    // token opens them there, whatever the allowance says.
+    if (!c.local_sandbox) c.metrics_allow_loopback = false;
+    if (const std::string* v = find(env, "TW_TICKET_MAX_LIFETIME_S")) {
+        bool parsed = false;
+        const int64_t s = parse_leading_int(*v, &parsed);
+        if (parsed && s > 0) c.ticket_max_lifetime_s = s;
     }
     if (const std::string* v = find(env, "TW_WS_ALLOWED_ORIGINS")) c.allowed_origins = split_commas(*v);
     return c;

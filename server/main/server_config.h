@@ -36,12 +36,17 @@ struct ServerConfig {
     int island_workers = 1;              // 1..16
     std::string spool_path = "/tmp/tarnwick-vesk-spool.jsonl";
     std::string ticket_secret;           // secret: never logged
+    int64_t ticket_max_lifetime_s = 24 * 3600;  // longest exp - iat a ticket may claim
     std::string vesk_api_url;
     std::string internal_secret;         // secret: never logged
-    std::string mesh_secret;             // secret: never logged
+    std::string mesh_secret;             // secret: never logged; what the length check reads
+    // The halo bus's packet key: TW_MESH_SECRET itself, or, when only the
+    // internal secret is set, an HMAC of it under a fixed label, so that the
+    // backend's secret never travels as a mesh key. Secret: never logged.
+    std::string mesh_key;
     std::string world_id = "world-1";
     std::string metrics_token;           // secret: never logged
-    bool metrics_allow_loopback = false;
+    bool metrics_allow_loopback = false; // never outside sandbox mode: there the token is required
     int max_mercs_per_human = 0;         // 0: keep the hub's default; else 1..12
     uint8_t siege_window_mode = 0;       // 0 default, 1 war declaration timer, 2 always open
     uint8_t siege_max_attackers = 20;    // 1..20
@@ -59,6 +64,9 @@ struct ServerConfig {
 
 // Environment first, then the arguments (argv without the program name).
 ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::string>& args);
+
+// The mesh key made from the internal secret alone.
+std::string mesh_key_from_internal_secret(const std::string& internal_secret);
 
 // atoi and strtol semantics without their overflow: leading blanks, a sign,
 // digits; saturates at the int64 range. `parsed` says whether a digit was read.

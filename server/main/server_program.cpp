@@ -10,10 +10,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/hub/session_tickets.h"
+#include "server/main/backend_bridge.h"
+#include "server/main/interim_bridge_hub.h"
 #include "server/main/interim_hub_services.h"
 #include "server/main/interim_sync_worker.h"
 #include "server/main/log_text.h"
 #include "server/main/rtc_server.h"
+#include "server/main/server_telemetry.h"
+#include "server/main/telemetry_endpoints.h"
 #include "server/main/tick_loop.h"
 #include "server/main/ws_server.h"
 #include "shared/protocol/combat_admin_messages.h"
@@ -44,6 +49,7 @@ constexpr double kExitWhenEmptyGrace_s = 10.0;
 constexpr uint16_t kWsCloseTryAgainLater = 1013;
 constexpr size_t kEnetMaxPacketBytes = 262144;   // also bounds our own snapshots (about 20 KB at 64 combatants)
 constexpr size_t kEnetMaxWaitingBytes = 262144;  // per peer, of messages not yet taken
+constexpr uint32_t kTelemetryLogEvery_ticks = 3600;   // one "[net-telemetry]" line a minute
 
 int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -52,7 +58,7 @@ int64_t now_ns() {
 }
 
 struct Server {
-    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots) {}
+    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots), bridge_hub{hub, {}, {}} {}
 
     const ServerConfig& cfg;
     ENetHost* host = nullptr;
@@ -62,6 +68,8 @@ struct Server {
     bool rtc_started = false;
     RegionManager hub;
     interim::VeskSyncWorker sync;
+    BackendBridge bridge;
+    interim::BridgeHub bridge_hub;
     std::unordered_map<ENetPeer*, uint64_t> enet_players;
     std::unordered_map<uint32_t, uint64_t> ws_players;
     std::unordered_map<uint32_t, uint16_t> ws_rtt;
@@ -73,6 +81,9 @@ struct Server {
     TickSchedule schedule;
     TickTimeHistogram tick_times;
     TickTimeHistogram snapshot_times;  // the snapshot part of each tick
+    telemetry::ServerTelemetryTracker telemetry;
+    uint32_t telemetry_log_ticks = 0;
+    MetricsAccess metrics;
 
     void send_to_player(uint64_t player, const std::vector<uint8_t>& msg);
     void broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg);
@@ -86,6 +97,8 @@ struct Server {
     void deliver_hub_output();
     void pump_backend_without_worker();
     void shut_down_transports();
+    telemetry::ServerTelemetrySnapshot build_telemetry_snapshot() const;
+    void log_telemetry_when_due();
 };
 
 // ---- delivery ----
@@ -98,6 +111,7 @@ void enet_send(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t len,
 void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
     for (const auto& [peer, id] : enet_players) {
         if (id == player) {
+            telemetry.record_tx(msg.size());
             enet_send(peer, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
             return;
         }
@@ -105,6 +119,7 @@ void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
     if (!ws_started) return;
     for (const auto& [conn, id] : ws_players) {
         if (id != player) continue;
+        telemetry.record_tx(msg.size());
         if (rtc_started && rtc.send_reliable(conn, msg.data(), msg.size())) return;
         ws.send_binary(conn, msg.data(), msg.size());
         return;
@@ -114,12 +129,14 @@ void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
 void Server::broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg) {
     for (const auto& [peer, id] : enet_players) {
         if (hub.player_region(id) == region) {
+            telemetry.record_tx(msg.size());
             enet_send(peer, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
         }
     }
     if (!ws_started) return;
     for (const auto& [conn, id] : ws_players) {
         if (hub.player_region(id) != region) continue;
+        telemetry.record_tx(msg.size());
         if (rtc_started && rtc.send_reliable(conn, msg.data(), msg.size())) continue;
         ws.send_binary(conn, msg.data(), msg.size());
     }
@@ -139,6 +156,7 @@ void Server::admit_enet(ENetPeer* peer) {
     }
     enet_players[peer] = player;
     const std::vector<uint8_t> bytes = serialize_welcome(w);
+    telemetry.record_tx(bytes.size());
     enet_send(peer, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     std::printf("[server] UDP player %llu joined region %llu -> skeleton %llu\n",
                 static_cast<unsigned long long>(player), static_cast<unsigned long long>(w.region_id),
@@ -161,6 +179,7 @@ void Server::admit_ws(uint32_t conn) {
     ws_players[conn] = player;
     ws_rtt[conn] = 0;
     const std::vector<uint8_t> bytes = serialize_welcome(w);
+    telemetry.record_tx(bytes.size());
     ws.send_binary(conn, bytes.data(), bytes.size());
     std::printf("[server] Web player %llu joined region %llu -> skeleton %llu\n",
                 static_cast<unsigned long long>(player), static_cast<unsigned long long>(w.region_id),
@@ -227,6 +246,7 @@ void on_voice(Server& s, uint64_t player, const uint8_t* data, size_t len, uint1
     for (const auto& [listener, frame] : interim::route_voice_frame(s.hub, player, m, now_ms)) {
         const std::vector<uint8_t> bytes = serialize_voice_frame(frame);
         bool sent = false;
+        s.telemetry.record_tx(bytes.size());
         for (const auto& [peer, id] : s.enet_players) {
             if (id == listener) {
                 enet_send(peer, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
@@ -314,6 +334,7 @@ void Server::service_network() {
             case ENET_EVENT_TYPE_RECEIVE: {
                 auto it = enet_players.find(ev.peer);
                 if (it != enet_players.end()) {
+                    telemetry.record_rx(ev.packet->dataLength);
                     const uint16_t rtt = static_cast<uint16_t>(std::min<uint32_t>(ev.peer->roundTripTime, 9999));
                     dispatch_client_message(it->second, ev.packet->data, ev.packet->dataLength, rtt);
                 }
@@ -343,6 +364,7 @@ void Server::service_network() {
             } else if (e.kind == 2) {
                 auto it = ws_players.find(e.conn_id);
                 if (it == ws_players.end()) continue;
+                telemetry.record_rx(e.payload.size());
                 MsgType kind{};
                 if (!peek_msg_type(e.payload.data(), e.payload.size(), kind)) continue;
                 if (kind == MsgType::Ping) {
@@ -384,6 +406,8 @@ void Server::service_network() {
 void Server::send_snapshots() {
     for (const auto& [peer, player] : enet_players) {
         const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
+        telemetry.record_tx(n);
+        telemetry.record_snapshot_size(n);
         enet_send(peer, kChannelSnapshots, snapshot_buf.data(), n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     }
     enet_host_flush(host);
@@ -392,6 +416,8 @@ void Server::send_snapshots() {
     if (interim::hub_tick(hub) % 2 != 0) return;
     for (const auto& [conn, player] : ws_players) {
         const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
+        telemetry.record_tx(n);
+        telemetry.record_snapshot_size(n);
         ws.send_unreliable_binary(conn, snapshot_buf.data(), n);
     }
 }
@@ -408,13 +434,10 @@ void Server::pump_backend_without_worker() {
 }
 
 void Server::deliver_hub_output() {
-    // Durable requests have nowhere to go without a backend: dropped, as the
-    // server keeps no durable history of its own.
-    hub.drain_plunder_deliver_requests();
-    hub.drain_plunder_sink_requests();
+    // Mercenary refunds and first voice checks have no backend route yet:
+    // dropped, so the queues never grow.
     hub.drain_merc_lifecycle_requests();
     hub.drain_voice_mute_initial_requests();
-    hub.drain_sync_events();
     for (const RegionTransfer& t : hub.drain_transfers()) {
         WelcomeMsg w;
         w.player_id = t.player_id;
@@ -447,14 +470,61 @@ void Server::deliver_hub_output() {
 
 void Server::run_tick(int64_t t_tick) {
     if (!sync.running.load(std::memory_order_acquire)) pump_backend_without_worker();
+    pump_backend_before_step(bridge, bridge_hub, sync);
     hub.step(0);
+    pump_backend_after_step(bridge_hub, sync);
+    pump_sync_events(bridge_hub, sync);
     deliver_hub_output();
     const int64_t t_snapshots = now_ns();
     send_snapshots();
     const int64_t t_end = now_ns();
     record_tick_time(snapshot_times, (t_end - t_snapshots) / 1000);
     record_tick_time(tick_times, (t_end - t_tick) / 1000);
-    finish_tick(schedule, t_tick, t_end);
+    if (finish_tick(schedule, t_tick, t_end)) telemetry.note_spiral_clamp();
+    telemetry.observe_input_counters(hub.starved_session_ticks, hub.stale_inputs);
+    telemetry.on_tick_complete(static_cast<double>(t_end - t_tick) / 1000.0,
+                               hub.tick_physics_us, static_cast<double>(t_end - t_snapshots) / 1000.0,
+                               sync.backpressured.load(std::memory_order_acquire));
+    log_telemetry_when_due();
+}
+
+telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {
+    telemetry::ServerTelemetrySnapshot s;
+    std::vector<telemetry::LinkSample> links;
+    links.reserve(enet_players.size() + ws_rtt.size());
+    for (const auto& [peer, id] : enet_players) {
+        links.push_back({static_cast<float>(peer->roundTripTime), static_cast<float>(peer->roundTripTimeVariance),
+                         static_cast<float>(peer->packetLoss) / 65536.0f * 100.0f});
+    }
+    for (const auto& [conn, rtt] : ws_rtt) {
+        if (rtt != 0) links.push_back({static_cast<float>(rtt), 0.0f, 0.0f});
+    }
+    telemetry::fill_link_stats(links.data(), links.size(), s);
+    s.enet_clients = static_cast<uint32_t>(enet_players.size());
+    for (const auto& [conn, id] : ws_players) {
+        if (rtc_started && rtc.is_unreliable_verified(conn)) ++s.webrtc_clients;
+        else ++s.ws_clients;
+    }
+    s.vesk_backpressured = sync.backpressured.load(std::memory_order_acquire);
+    s.vesk_enabled = sync.enabled.load(std::memory_order_acquire);
+    s.vesk_queue_depth = sync.pending_events.load(std::memory_order_acquire) + bridge_hub.deferred_sync_count();
+    s.vesk_flushed_total = sync.flushed_total.load(std::memory_order_acquire);
+    s.vesk_dead_lettered_total = sync.dead_lettered_total.load(std::memory_order_acquire);
+    s.hub_tick = interim::hub_tick(hub);
+    s.active_regions = static_cast<uint32_t>(hub.regions.size());
+    s.inputs_processed_total = hub.accepted_inputs;
+    s.input_starvation_ticks = hub.starved_session_ticks;
+    s.late_or_dup_inputs = hub.stale_inputs;
+    telemetry::fill_from_tracker(telemetry, s);
+    return s;
+}
+
+void Server::log_telemetry_when_due() {
+    if (++telemetry_log_ticks < kTelemetryLogEvery_ticks) return;
+    telemetry_log_ticks = 0;
+    if (enet_players.empty() && ws_players.empty()) return;
+    std::printf("%s\n", telemetry::format_periodic_log_line(build_telemetry_snapshot()).c_str());
+    std::fflush(stdout);
 }
 
 void Server::shut_down_transports() {
@@ -561,6 +631,14 @@ int run_server(const ServerConfig& cfg) {
     // The pod mesh is not part of this build: a pod id runs as a single pod,
     // exactly as when the halo bus cannot bind.
 
+    // A short ticket secret can be searched for offline from any one ticket;
+    // a public server refuses to start with one rather than accept forgeries.
+    if (!cfg.local_sandbox && !cfg.ticket_secret.empty() && cfg.ticket_secret.size() < kTicketSecretMinBytes) {
+        std::fprintf(stderr, "[server] FATAL: TW_TICKET_SECRET must be at least %zu bytes\n", kTicketSecretMinBytes);
+        s.shut_down_transports();
+        return 1;
+    }
+    m.ticket_max_lifetime_s = cfg.ticket_max_lifetime_s;
     if (!cfg.ticket_secret.empty()) {
         m.ticket_secret = cfg.ticket_secret;
         std::printf("[server] offline tw1 ticket verification enabled\n");
@@ -574,12 +652,25 @@ int run_server(const ServerConfig& cfg) {
         std::printf("[server] local sandbox mode enabled (loopback-only bind; solo Hub tuning allowed; dungeons remain locked)\n");
     }
     if (cfg.world_chat >= 0) m.world_chat_enabled = cfg.world_chat == 1;
+    s.bridge.world_id = cfg.world_id;
+    s.bridge.instance_id = m.server_instance_id;
 
     const std::string ws_part = s.ws_started ? " + WebSocket TCP " + std::to_string(s.ws.port()) : "";
     const std::string rtc_part = s.rtc_started ? " + WebRTC UDP " + std::to_string(cfg.rtc_port) : "";
     std::printf("[server] TarnWick Arena listening on ENet UDP %u%s%s (60 Hz, %d Deadite bot(s))\n",
                 static_cast<unsigned>(cfg.game_port), ws_part.c_str(), rtc_part.c_str(), cfg.bots);
     std::fflush(stdout);
+
+    s.metrics.token = cfg.metrics_token;
+    s.metrics.allow_loopback = cfg.metrics_allow_loopback;
+    if (s.ws_started) {
+        Server* sp = &s;
+        s.ws.set_http_handler([sp](std::string_view method, std::string_view path, std::string_view auth,
+                                   bool direct_loopback) {
+            return metrics_http_handler(method, path, auth, direct_loopback, sp->metrics,
+                                        [sp] { return sp->build_telemetry_snapshot(); }, kProtocolVersion);
+        });
+    }
 
     const int64_t start = now_ns();
     start_schedule(s.schedule, start);

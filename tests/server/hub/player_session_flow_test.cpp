@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "server/hub/interim_player_services.h"
-#include "server/hub/interim_ticket_verifier.h"
 #include "server/hub/ocean_docks.h"
 #include "shared/scene/sea_islands.h"
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
+#include "server/hub/session_tickets.h"
 
 // Bytes live on the heap of the whole test program, for the flat-memory check.
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,21 +23,16 @@ static size_t live_heap_bytes() { return mallinfo2().uordblks; }
 namespace tw {
 namespace {
 
-VerifiedTicketClaims accept_ticket(std::string_view ticket, std::string_view) {
-    VerifiedTicketClaims c{};
-    c.valid = ticket.rfind("good:", 0) == 0;
-    c.sub = std::string(ticket.substr(ticket.find(':') + 1));
-    c.caps = 0x13;
-    c.crypt_region_id = 5;  // outside the crypt range: the hub allocates one
-    return c;
+int64_t unix_now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// A ticket as the backend signs it: valid for an hour, with the agent and
+// teleport rights and a crypt id outside the crypt range (the hub allocates one).
+std::string good(const std::string& sub, const std::string& secret, int64_t lifetime_s = 3600) {
+    const int64_t now = unix_now();
+    return sign_tw1_ticket(sub, "Bones", 100000, now - 10, now - 10 + lifetime_s, secret, 0x13);
 }
 
-struct VerifierGuard {
-    VerifierGuard() { set_ticket_verifier_for_test(accept_ticket); }
-    ~VerifierGuard() { set_ticket_verifier_for_test(nullptr); }
-};
-
-ClientHelloMsg hello(const char* ticket, bool registered = false) {
+ClientHelloMsg hello(const std::string& ticket, bool registered = false) {
     ClientHelloMsg h{};
     h.name = "Bones";
     h.loadout = 2;
@@ -97,12 +94,11 @@ TEST(PlayerJoin, FieldSackAndCrestRules) {
 }
 
 TEST(PlayerIdentity, VerifiedTicketBacksTheSessionAndQueuesOneFetch) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s3cret";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s3cret")));
+    hub.update_player_identity(1, hello(good("w-1", "s3cret")));
     const RegionManager::PlayerSession& s = hub.sessions.at(1);
     EXPECT_TRUE(s.vesk_backed);
     EXPECT_EQ(s.warrior_key, "w-1");
@@ -116,18 +112,17 @@ TEST(PlayerIdentity, VerifiedTicketBacksTheSessionAndQueuesOneFetch) {
 }
 
 TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
     RegionManager::PlayerSession& s = hub.sessions.at(1);
     s.guild_rank = 0;
     s.guild_id = "g";
     s.owned_cosmetics = 3;
     s.hydrated = true;
     hub.drain_crypt_fetch_requests();
-    hub.update_player_identity(1, hello("good:w-2"));
+    hub.update_player_identity(1, hello(good("w-2", "s")));
     EXPECT_EQ(s.warrior_key, "w-2");
     EXPECT_EQ(s.session_key, hub.server_instance_id + ":1:2");
     EXPECT_EQ(s.guild_rank, 2);
@@ -142,12 +137,11 @@ TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
 }
 
 TEST(PlayerIdentity, IdentityChangeRefundsMercenariesAndSchedulesTheVoiceCheck) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.vesk_sync_enabled = true;
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
     const std::string first_key = hub.sessions.at(1).session_key;
     auto refunds = hub.drain_merc_lifecycle_requests();
     ASSERT_EQ(refunds.size(), 1u) << "a guest had no warrior to refund; the new one gets the others' contracts back";
@@ -160,11 +154,11 @@ TEST(PlayerIdentity, IdentityChangeRefundsMercenariesAndSchedulesTheVoiceCheck) 
 
     ArenaSim& home = *hub.region_sim(1);
     ASSERT_NE(home.hire_mercenary(1, 1, 1, nullptr, 0, 0, "c-9", nullptr), 0u);
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
     EXPECT_TRUE(hub.drain_merc_lifecycle_requests().empty()) << "the same warrior again changes nothing";
     EXPECT_EQ(home.count_player_mercenaries(1), 1);
 
-    hub.update_player_identity(1, hello("good:w-2"));
+    hub.update_player_identity(1, hello(good("w-2", "s")));
     refunds = hub.drain_merc_lifecycle_requests();
     ASSERT_EQ(refunds.size(), 2u);
     EXPECT_EQ(refunds[0].kind, hub::MercLifecycleKind::Refund);
@@ -183,7 +177,7 @@ TEST(PlayerIdentity, IdentityChangeRefundsMercenariesAndSchedulesTheVoiceCheck) 
     EXPECT_EQ(refunds[0].employer_warrior_key, "w-2");
 
     // Leaving with a mercenary refunds it and forgets the sanction state.
-    hub.update_player_identity(1, hello("good:w-3"));
+    hub.update_player_identity(1, hello(good("w-3", "s")));
     hub.drain_merc_lifecycle_requests();
     ASSERT_NE(home.hire_mercenary(1, 1, 1, nullptr, 0, 0, "c-10", nullptr), 0u);
     const std::string last_key = hub.sessions.at(1).session_key;
@@ -198,33 +192,34 @@ TEST(PlayerIdentity, IdentityChangeRefundsMercenariesAndSchedulesTheVoiceCheck) 
 }
 
 TEST(PlayerIdentity, NoVoiceCheckInSandboxOrWithoutTheBackend) {
-    VerifierGuard guard;
     for (const bool sandbox : {false, true}) {
         RegionManager hub(0);
         hub.ticket_secret = "s";
         hub.vesk_sync_enabled = sandbox;  // backend off, or on but in sandbox mode
         hub.local_sandbox = sandbox;
         hub.add_player(1, 1, nullptr, true);
-        hub.update_player_identity(1, hello("good:w-1"));
+        hub.update_player_identity(1, hello(good("w-1", "s")));
         EXPECT_TRUE(hub.sanctioned_players.empty()) << sandbox;
         EXPECT_TRUE(hub.drain_voice_mute_initial_requests().empty()) << sandbox;
     }
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
-    hub.update_player_identity(1, hello("good:w-2"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
+    hub.update_player_identity(1, hello(good("w-2", "s")));
     EXPECT_TRUE(hub.drain_merc_lifecycle_requests().empty()) << "no refunds while the backend is off";
 }
 
 TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
-    VerifierGuard guard;
-    struct Case { const char* name; const char* secret; const char* ticket; bool registered; bool sandbox;
+    struct Case { const char* name; const char* secret; std::string ticket; bool registered; bool sandbox;
                   bool backed; bool rejected; };
     for (const Case& c : {
-             Case{"bad ticket", "s", "bad:w-2", true, false, false, true},
+             Case{"ticket signed under another secret", "s", good("w-2", "other"), true, false, false, true},
+             Case{"expired ticket", "s", good("w-2", "s", 5), true, false, false, true},
+             Case{"ticket living longer than a day", "s", good("w-2", "s", 24 * 3600 + 1), true, false, false, true},
+             Case{"not a ticket", "s", "good:w-2", true, false, false, true},
              Case{"no ticket with secret", "s", "", true, false, false, false},
-             Case{"client flag, public server", "", "good:w-2", true, false, false, false},
+             Case{"client flag, public server", "", good("w-2", "s"), true, false, false, false},
              Case{"client flag, local sandbox", "", "", true, true, true, false},
          }) {
         RegionManager hub(0);
@@ -243,11 +238,10 @@ TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
 }
 
 TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultIsCapped) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
     const std::vector<InventoryItem> huge(500, InventoryItem{1, 0, 0, 1, 0xF001, 0});
     hub.apply_authoritative_vesk_build(1, "w-other", 2, nullptr, &huge);
     RegionManager::PlayerSession& s = hub.sessions.at(1);
@@ -260,11 +254,10 @@ TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultI
 }
 
 TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {
-    VerifierGuard guard;
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.add_player(1, 1, nullptr, true);
-    hub.update_player_identity(1, hello("good:w-1"));
+    hub.update_player_identity(1, hello(good("w-1", "s")));
     RegionManager::PlayerSession& s = hub.sessions.at(1);
     hub.crews[7] = RegionManager::CrewGroup{7, 1, {1}};
     hub.player_crews[1] = 7;

@@ -78,6 +78,24 @@ TEST(ServerConfig, ClampsAndFlags) {
              {"mesh secret falls back to internal secret", {{"TW_INTERNAL_SECRET", "0123456789abcdef"}}, {"--mesh-pod-id", "2"},
               [](const ServerConfig& s) { return s.mesh_secret == "0123456789abcdef"; }},
              {"mesh secret unread without pod", {{"TW_MESH_SECRET", "0123456789abcdef"}}, {}, [](const ServerConfig& s) { return s.mesh_secret.empty(); }},
+             {"loopback allowance refused outside sandbox", {{"TW_METRICS_ALLOW_LOOPBACK", "1"}}, {},
+              [](const ServerConfig& s) { return !s.metrics_allow_loopback; }},
+             {"loopback allowance on in sandbox", {{"TW_METRICS_ALLOW_LOOPBACK", "true"}}, {"--local-sandbox"},
+              [](const ServerConfig& s) { return s.metrics_allow_loopback; }},
+             {"mesh key is the mesh secret itself", {{"TW_MESH_SECRET", "0123456789abcdef"}, {"TW_INTERNAL_SECRET", "i"}},
+              {"--mesh-pod-id", "2"}, [](const ServerConfig& s) { return s.mesh_key == "0123456789abcdef"; }},
+             {"mesh key from the internal secret is an HMAC of it, not the secret",
+              {{"TW_INTERNAL_SECRET", "0123456789abcdef"}}, {"--mesh-pod-id", "2"},
+              [](const ServerConfig& s) {
+                  return s.mesh_key.size() == 32 && s.mesh_key.find("0123456789abcdef") == std::string::npos &&
+                         s.mesh_key == mesh_key_from_internal_secret("0123456789abcdef") &&
+                         s.mesh_key != mesh_key_from_internal_secret("0123456789abcdeF");
+              }},
+             {"ticket lifetime default a day", {}, {}, [](const ServerConfig& s) { return s.ticket_max_lifetime_s == 86400; }},
+             {"ticket lifetime configurable", {{"TW_TICKET_MAX_LIFETIME_S", "3600"}}, {},
+              [](const ServerConfig& s) { return s.ticket_max_lifetime_s == 3600; }},
+             {"ticket lifetime 0 keeps the default", {{"TW_TICKET_MAX_LIFETIME_S", "0"}}, {},
+              [](const ServerConfig& s) { return s.ticket_max_lifetime_s == 86400; }},
              {"allowed origins split", {{"TW_WS_ALLOWED_ORIGINS", "https://a.example, https://b.example,"}}, {},
               [](const ServerConfig& s) { return s.allowed_origins == std::vector<std::string>{"https://a.example", "https://b.example"}; }},
              {"exit when empty", {}, {"--exit-when-empty"}, [](const ServerConfig& s) { return s.exit_when_empty; }},

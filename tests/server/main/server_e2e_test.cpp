@@ -12,17 +12,20 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "server/hub/session_tickets.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"
 #include "shared/protocol/world_snapshot.h"
 #include "support/fuzz.h"
+#include "support/prometheus_text.h"
 #include "tools/test_client/test_client.h"
 
 namespace tw {
@@ -291,6 +294,10 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
               "[server] FATAL: both TW_VESK_API_URL and TW_INTERNAL_SECRET must be set\n"},
              {"missing backend url", {"--port", std::to_string(port)}, {"TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
               "[server] FATAL: both TW_VESK_API_URL and TW_INTERNAL_SECRET must be set\n"},
+             {"short ticket secret", {"--port", std::to_string(port)}, {"TW_TICKET_SECRET=s3cr3t-of-31-bytes-0123456789ab"},
+              "[server] FATAL: TW_TICKET_SECRET must be at least 32 bytes\n"},
+             {"short ticket secret with sandbox asked", {"--port", std::to_string(port), "--local-sandbox"},
+              {"TW_TICKET_SECRET=s3cr3t"}, "[server] FATAL: TW_TICKET_SECRET must be at least 32 bytes\n"},
          }) {
         ServerProcess srv;
         ASSERT_TRUE(srv.start(c.args, c.env)) << c.name;
@@ -301,6 +308,149 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
         EXPECT_EQ(srv.err().find("s3cr3t"), std::string::npos) << c.name;
     }
     close(holder);
+}
+
+struct HttpAnswer {
+    int status = 0;
+    std::string content_type;
+    std::string body;
+};
+
+// One request through curl, the way an operator or a scraper would make it.
+HttpAnswer curl_get(uint16_t port, const std::string& path, const std::string& header = "") {
+    std::string cmd = "curl -s -i --max-time 5 ";
+    if (!header.empty()) cmd += "-H '" + header + "' ";
+    cmd += "http://127.0.0.1:" + std::to_string(port) + path;
+    HttpAnswer a;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return a;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+    pclose(f);
+    const size_t head_end = text.find("\r\n\r\n");
+    if (text.rfind("HTTP/1.1 ", 0) != 0 || head_end == std::string::npos) return a;
+    a.status = std::atoi(text.c_str() + 9);
+    const std::string head = text.substr(0, head_end);
+    const size_t ct = head.find("Content-Type: ");
+    if (ct != std::string::npos) a.content_type = head.substr(ct + 14, head.find("\r\n", ct) - ct - 14);
+    a.body = text.substr(head_end + 4);
+    return a;
+}
+
+TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
+    const uint16_t port = find_free_port_pair();
+    ASSERT_NE(port, 0);
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    const uint16_t http = static_cast<uint16_t>(port + 1);
+    EnetClient c;
+    ASSERT_TRUE(c.connect("127.0.0.1", port, 3000));
+    for (int i = 0; i < 200 && c.report.welcomes == 0; ++i) c.service(10);
+    for (int i = 0; i < 30; ++i) c.service(10);
+
+    const HttpAnswer health = curl_get(http, "/healthz");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.content_type, "application/json; charset=utf-8");
+    EXPECT_EQ(health.body.rfind("{\"ok\":true,\"status\":\"ok\",\"service\":\"tarnwick-server\","
+                                "\"protocol_version\":33,\"hub_tick\":", 0), 0u) << health.body;
+    EXPECT_NE(health.body.find(",\"clients\":1,\"tick_p95_ms\":"), std::string::npos) << health.body;
+    EXPECT_EQ(curl_get(http, "/").body.substr(0, 20), health.body.substr(0, 20));
+
+    // Sandbox mode: a direct loopback peer may read the metrics without a token.
+    const HttpAnswer metrics = curl_get(http, "/metrics");
+    EXPECT_EQ(metrics.status, 200);
+    EXPECT_EQ(metrics.content_type, "text/plain; version=0.0.4; charset=utf-8");
+    std::vector<std::string> order;
+    std::map<std::string, testing::PromFamily> fams;
+    std::string why;
+    ASSERT_TRUE(testing::parse_prometheus(metrics.body, order, fams, why)) << why << "\n" << metrics.body;
+    EXPECT_EQ(order.size(), 28u);
+    EXPECT_GT(fams["tarnwick_server_ticks_total"].samples.at(0).second, 0.0);
+    EXPECT_EQ(fams["tarnwick_server_clients"].samples.at(0).second, 1.0);
+    EXPECT_GT(fams["tarnwick_server_tx_bytes_total"].samples.at(0).second, 0.0) << "welcome and snapshots counted";
+
+    const HttpAnswer tele = curl_get(http, "/api/telemetry");
+    EXPECT_EQ(tele.status, 200);
+    EXPECT_EQ(tele.body.rfind("{\"ok\":true,\"protocol_version\":33,\"hub_tick\":", 0), 0u) << tele.body;
+    EXPECT_NE(tele.body.find("\"clients\":{\"enet_udp\":1,\"webrtc_unreliable\":0,\"ws_tcp_fallback\":0}"),
+              std::string::npos) << tele.body;
+    EXPECT_EQ(curl_get(http, "/metrics/").status, 404);
+    // A proxied request is not a direct loopback peer.
+    EXPECT_EQ(curl_get(http, "/metrics", "Via: 1.1 proxy").status, 401);
+    c.disconnect(1000);
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(5000));
+    EXPECT_EQ(srv.status, 0);
+}
+
+TEST(ServerEndToEnd, PublicServerMetricsNeedTheTokenEvenFromLoopback) {
+    const uint16_t port = find_free_port_pair();
+    ASSERT_NE(port, 0);
+    const std::string secret = "tkt-0123456789abcdef0123456789abcdef";
+    const std::string token = "mtok-abcdef123456";
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port)},
+                          {"TW_TICKET_SECRET=" + secret, "TW_METRICS_TOKEN=" + token, "TW_METRICS_ALLOW_LOOPBACK=1"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    const uint16_t http = static_cast<uint16_t>(port + 1);
+    EXPECT_EQ(curl_get(http, "/healthz").status, 200);
+    const HttpAnswer refused = curl_get(http, "/metrics");
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.body, "{\"ok\":false,\"error\":\"unauthorized\"}");
+    EXPECT_EQ(curl_get(http, "/api/telemetry", "Authorization: Bearer wrong").status, 401);
+    EXPECT_EQ(curl_get(http, "/metrics", "Authorization: Bearer " + token).status, 200);
+    EXPECT_EQ(curl_get(http, "/api/telemetry", "Authorization: Bearer " + token).status, 200);
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(5000));
+    const std::string all = srv.out() + srv.err();
+    EXPECT_NE(all.find("[server] offline tw1 ticket verification enabled\n"), std::string::npos) << all;
+    EXPECT_EQ(all.find(secret), std::string::npos);
+    EXPECT_EQ(all.find(token), std::string::npos);
+}
+
+std::vector<uint8_t> hello_with_ticket(const std::string& ticket) {
+    ClientHelloMsg h;
+    h.name = "Bones";
+    h.client_build = "test-client";
+    h.session_ticket = ticket;
+    return serialize_hello(h);
+}
+
+TEST(ServerEndToEnd, SignedSessionTicketGrantsItsRightsAndAForgedOneNothing) {
+    const uint16_t port = find_free_port_pair();
+    ASSERT_NE(port, 0);
+    const std::string secret = "tkt-0123456789abcdef0123456789abcdef";
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--exit-when-empty"}, {"TW_TICKET_SECRET=" + secret}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::string good = sign_tw1_ticket("w-good", "Signed Name", 20001, now - 5, now + 600, secret, 8);
+    const std::string forged = sign_tw1_ticket("w-forged", "Forger", 20002, now - 5, now + 600, secret + "x", 15);
+
+    EnetClient a, b;
+    ASSERT_TRUE(a.connect("127.0.0.1", port, 3000));
+    for (int i = 0; i < 200 && a.report.welcomes == 0; ++i) a.service(10);
+    ASSERT_TRUE(b.connect("127.0.0.1", port, 3000));
+    for (int i = 0; i < 200 && b.report.welcomes == 0; ++i) b.service(10);
+    a.send(hello_with_ticket(good), true);
+    b.send(hello_with_ticket(forged), true);
+    for (int i = 0; i < 200 && a.report.welcomes < 2; ++i) {
+        a.service(10);
+        b.service(0);
+    }
+    EXPECT_EQ(a.report.welcomes, 2u) << "the new rights come with a fresh welcome";
+    EXPECT_TRUE(srv.wait_for_output("[server] player 1 identified as 'Bones' (reg=0, caps=0x08, ", 3000)) << srv.out();
+    EXPECT_TRUE(srv.wait_for_output("[server] player 2 identified as 'Bones' (reg=0, caps=0x00, ", 3000)) << srv.out();
+    EXPECT_EQ(b.report.welcomes, 1u);
+    a.disconnect(1000);
+    b.disconnect(1000);
+    ASSERT_TRUE(srv.wait_exit(5000));
+    const std::string all = srv.out() + srv.err();
+    EXPECT_EQ(all.find(secret), std::string::npos);
+    EXPECT_EQ(all.find(good.substr(good.rfind('.') + 1)), std::string::npos) << "no ticket in the log";
 }
 
 // Valid messages of many kinds: the seeds the hostile bytes are made from.
