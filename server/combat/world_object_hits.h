@@ -8,6 +8,11 @@
 
 namespace tw {
 
+// Squared distance from p to the segment a-b.
+float dist2_point_segment(const Vec3& p, const Vec3& a, const Vec3& b);
+// The weapon's damage for the swing's attack kind (overhead, stab or slash).
+float blade_attack_damage(const CombatantState& st);
+
 // Over samples 5..1 before the sweep; true when it ended the swing.
 bool blade_world_object_pass(ArenaSim& sim, int slot, const SkeletonPose& pose);
 // Kelp for every sample; training targets and whippy plants for n 5..2.

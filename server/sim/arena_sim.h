@@ -683,6 +683,7 @@ public:
     // A sweep hit on the world near the starter mine's face takes one hit from it.
     bool strike_starter_mine(int slot, const Vec3& hit_point);
     uint16_t starter_mine_yield = 0;     // ore taken by blows, saturating
+    float quintain_spins[2] = {0.0f, 0.0f};  // the hub's two quintains, radians per second
     // Floor under a point for struck objects: the procedural layout when the
     // region has one (and `layout_ok`), else the arena floor query.
     float struck_floor_y(float x, float y, float z, bool layout_ok) const;

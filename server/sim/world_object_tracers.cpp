@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "server/combat/world_object_hits.h"
 #include "server/sim/arena_sim.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/equipment.h"
@@ -26,16 +27,6 @@ constexpr float kMineReachM = 2.85f;
 constexpr int kBuildingBit = 121;
 constexpr int kMineBit = 124;
 
-float dist2_point_segment(const Vec3& p, const Vec3& a, const Vec3& b) {
-    const float abx = b.x - a.x, aby = b.y - a.y, abz = b.z - a.z;
-    const float apx = p.x - a.x, apy = p.y - a.y, apz = p.z - a.z;
-    const float len2 = abx * abx + aby * aby + abz * abz;
-    float t = len2 > 1e-12f ? (apx * abx + apy * aby + apz * abz) / len2 : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float dx = apx - abx * t, dy = apy - aby * t, dz = apz - abz * t;
-    return dx * dx + dy * dy + dz * dz;
-}
-
 bool near_segment(const Vec3& cur, const Vec3& mid, const Vec3& a, const Vec3& b, float r2) {
     return dist2_point_segment(cur, a, b) <= r2 || dist2_point_segment(mid, a, b) <= r2;
 }
@@ -49,14 +40,6 @@ bool is_crushing(const CombatantState& st) {
     if (weapon_row(w).blunt != 0) return true;
     if (w == 1 && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
     return w == 2 || w == 4 || w == 12 || w == 17 || w == 20 || w == 21;
-}
-
-float attack_damage(const CombatantState& st) {
-    const WeaponStats& row = effective_weapon_stats(st);
-    const uint8_t k = static_cast<uint8_t>(st.attack_kind);
-    if (k == 3 || k == 4) return row.overhead_damage;
-    if (k == 5) return row.stab_damage;
-    return row.slash_damage;
 }
 
 // One use of the Loose-Bone Club; the last shatters it.
@@ -201,7 +184,7 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
     // 7. Buildings, once per swing.
     const bool crushing = is_crushing(st);
     if (!building_nets.empty() && !mask_bit(me.swing_hit_mask, kBuildingBit) && (crushing || breaker)) {
-        const float damage = attack_damage(st) * (breaker ? 2.0f : 1.0f);
+        const float damage = blade_attack_damage(st) * (breaker ? 2.0f : 1.0f);
         if (damage_building_at_point(cur, damage, crushing, breaker, false, false, st.entity_id, st.player_id)) {
             set_mask_bit(me.swing_hit_mask, kBuildingBit);
             wear_bone_club(*this, st, cur);

@@ -3,6 +3,9 @@
 #include <initializer_list>
 
 #include "region_test_support.h"
+#include "server/combat/world_object_hits.h"
+#include "shared/ecology/flora_plant_state.h"
+#include "shared/scene/kelp_forest.h"
 
 namespace tw {
 namespace {
@@ -205,6 +208,112 @@ TEST(WorldObjectPass, StarterMineTakesOneHitPerSwingAndBreachesOnTheLast) {
     ASSERT_TRUE(sim->strike_starter_mine(0, face));
     EXPECT_EQ(sim->starter_mine_breaches.size(), 1u);
     EXPECT_EQ(sim->harvests.size(), 2u);
+}
+
+size_t count_events(ArenaSim& sim, CombatEventKind kind) {
+    size_t n = 0;
+    for (const CombatEventMsg& e : sim.events) n += e.kind == kind;
+    return n;
+}
+
+TEST(WorldObjectSweep, TrainingTargetsOncePerSwingFromSamplesFiveToTwo) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = striker(*sim, 0, 0);
+    s.state.attack_kind = AttackKind::Slash;
+    SkeletonPose pose{};
+    struct Case { const char* what; int n; Vec3 a, b; bool struck; float spin0, spin1; };
+    const Vec3 q0{48.5f, 8.4f, 57.7f}, q1{87.5f, 7.65f, 53.3f}, dummy{61.0f, 7.45f, 49.5f};
+    for (const Case& c : std::initializer_list<Case>{
+             {"dummy, sample 5", 5, dummy + Vec3{-1, 0, 0}, dummy + Vec3{1, 0, 0}, true, 0, 0},
+             {"dummy just inside 0.62", 3, dummy + Vec3{-1, 0.61f, 0}, dummy + Vec3{1, 0.61f, 0}, true, 0, 0},
+             {"dummy just outside", 3, dummy + Vec3{-1, 0.63f, 0}, dummy + Vec3{1, 0.63f, 0}, false, 0, 0},
+             {"sample 1 never strikes", 1, dummy + Vec3{-1, 0, 0}, dummy + Vec3{1, 0, 0}, false, 0, 0},
+             {"quintain 0 spins one way", 2, q0 + Vec3{-1, 0, 0}, q0 + Vec3{1, 0, 0}, true, 9.5f, 0},
+             {"quintain 1 the other", 4, q1 + Vec3{-1, 0, 0}, q1 + Vec3{1, 0, 0}, true, 0, -9.5f}}) {
+        sim->events.clear();
+        sim->quintain_spins[0] = sim->quintain_spins[1] = 0.0f;
+        s.swing_hit_mask.clear();
+        blade_sample_world_tests(*sim, 0, c.n, c.a, c.b, pose);
+        EXPECT_EQ(count_events(*sim, CombatEventKind::Hit), c.struck ? 1u : 0u) << c.what;
+        EXPECT_EQ(count_events(*sim, CombatEventKind::WorldImpact), c.struck ? 1u : 0u) << c.what;
+        EXPECT_EQ(sim->quintain_spins[0], c.spin0) << c.what;
+        EXPECT_EQ(sim->quintain_spins[1], c.spin1) << c.what;
+        // The same swing strikes no second target.
+        blade_sample_world_tests(*sim, 0, c.n, c.a, c.b, pose);
+        EXPECT_LE(count_events(*sim, CombatEventKind::Hit), 1u) << c.what;
+    }
+    // The crypt's dummy stands only in a personal crypt.
+    sim->events.clear();
+    s.swing_hit_mask.clear();
+    const Vec3 crypt{1.85f, 1.05f, -1.65f};
+    blade_sample_world_tests(*sim, 0, 5, crypt + Vec3{-1, 0, 0}, crypt + Vec3{1, 0, 0}, pose);
+    EXPECT_EQ(count_events(*sim, CombatEventKind::Hit), 0u);
+}
+
+TEST(WorldObjectSweep, KelpIsCutOnlyBelowTheSurfaceAndOncePerSwing) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = striker(*sim, 0, 0);
+    s.state.attack_kind = AttackKind::Slash;
+    std::vector<procgen::KelpStalkAnchor> stalks;
+    for (float x = -160.0f; x <= 160.0f && stalks.empty(); x += 80.0f) {
+        for (float z = -160.0f; z <= 160.0f && stalks.empty(); z += 80.0f) {
+            procgen::generate_kelp_forest_stalks(sim->arena, sim->active_island_biome(), sim->world_seed(),
+                                                 Vec3{x, 0, z}, 60.0f, stalks);
+        }
+    }
+    ASSERT_FALSE(stalks.empty()) << "the hub's waters grow kelp";
+    const procgen::KelpStalkAnchor& k = stalks[0];
+    const float y = k.pos.y + 0.5f * k.height;
+    ASSERT_LT(y, 0.05f);
+    SkeletonPose pose{};
+    // Through the stalk but with both ends above the water: nothing.
+    blade_sample_world_tests(*sim, 0, 5, Vec3{k.pos.x - 1, 0.06f, k.pos.z}, Vec3{k.pos.x + 1, 0.06f, k.pos.z}, pose);
+    EXPECT_EQ(count_events(*sim, CombatEventKind::Harvest), 0u);
+    blade_sample_world_tests(*sim, 0, 5, Vec3{k.pos.x - 1, y, k.pos.z}, Vec3{k.pos.x + 1, y, k.pos.z}, pose);
+    ASSERT_EQ(count_events(*sim, CombatEventKind::Harvest), 1u);
+    EXPECT_EQ(sim->events.back().detail, 9);
+    EXPECT_GE(sim->events.back().value, 1.0f);
+    blade_sample_world_tests(*sim, 0, 4, Vec3{k.pos.x - 1, y, k.pos.z}, Vec3{k.pos.x + 1, y, k.pos.z}, pose);
+    EXPECT_EQ(count_events(*sim, CombatEventKind::Harvest), 1u) << "once per swing";
+}
+
+TEST(WorldObjectSweep, WhippyPlantsYieldToPlayersNotToNpcsAndNeverToAStab) {
+    auto sim = make_region();
+    const uint32_t now = sim->flora_now_sec();
+    const FloraPlantSlot* plant = nullptr;
+    for (const FloraPlantSlot& p : sim->flora.plants) {
+        if (p.alive != 0 && evaluate_flora_plant_state(p, now, sim->flora.fast_growth != 0, sim->flora.time_scale).gatherable) {
+            plant = &p;
+            break;
+        }
+    }
+    ASSERT_NE(plant, nullptr) << "the hub grows whippy plants";
+    const Vec3 at = plant->position + Vec3{0, 0.5f, 0};
+    const Vec3 a = at + Vec3{-0.5f, 0, 0}, b = at + Vec3{0.5f, 0, 0};
+    SkeletonPose pose{};
+    struct Case { const char* what; bool npc; AttackKind kind; int n; bool slashed; bool harvest; };
+    for (const Case& c : std::initializer_list<Case>{{"a stab never", false, AttackKind::Stab, 5, false, false},
+                                                     {"sample 1 never", false, AttackKind::Slash, 1, false, false},
+                                                     {"an NPC: the event only", true, AttackKind::Slash, 5, true, false},
+                                                     {"a player: yields", false, AttackKind::Slash, 3, true, true}}) {
+        auto region = make_region();
+        ArenaSim::CombatantSlot& s = striker(*region, 0, 0);
+        s.state.attack_kind = c.kind;
+        if (c.npc) cf::status_flags(s.state) |= cf::kStatusBot;
+        blade_sample_world_tests(*region, 0, c.n, a, b, pose);
+        EXPECT_EQ(count_events(*region, CombatEventKind::Harvest), c.slashed ? 1u : 0u) << c.what;
+        EXPECT_EQ(s.swing_hit_mask.test(124), c.slashed) << c.what;
+        const auto harvests = region->drain_harvests();
+        EXPECT_EQ(harvests.size(), c.harvest ? 1u : 0u) << c.what;
+        if (!c.harvest) continue;
+        EXPECT_GE(harvests[0].amount, 1);
+        int goods = 0;
+        for (const InventoryItem& it : *region->find_player_intake_mut(s.state.player_id)) {
+            if (it.category == 4 && it.itemDefId >= 0xF032 && it.itemDefId <= 0xF034) goods += it.count;
+        }
+        const FloraDisturbance& d = harvests[0].flora;
+        EXPECT_EQ(goods, std::max(d.arrow_shafts, 0) + std::max(d.dry_kindling, 0) + std::max(d.botanical_herbs, 0));
+    }
 }
 
 }  // namespace
