@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "server/main/interim_hub_services.h"
-#include "server/main/interim_sync_worker.h"
 #include "server/main/log_text.h"
 #include "server/main/rtc_server.h"
 #include "server/main/tick_loop.h"
 #include "server/main/ws_server.h"
+#include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/island_command_messages.h"
@@ -61,7 +61,8 @@ struct Server {
     RtcServer rtc;
     bool rtc_started = false;
     RegionManager hub;
-    interim::VeskSyncWorker sync;
+    VeskSyncWorker sync;
+    std::vector<VeskSyncEvent> deferred_sync;  // refused by the worker; offered again next tick
     std::unordered_map<ENetPeer*, uint64_t> enet_players;
     std::unordered_map<uint32_t, uint64_t> ws_players;
     std::unordered_map<uint32_t, uint16_t> ws_rtt;
@@ -85,6 +86,7 @@ struct Server {
     void send_snapshots();
     void deliver_hub_output();
     void pump_backend_without_worker();
+    void pump_sync_events();
     void shut_down_transports();
 };
 
@@ -407,12 +409,38 @@ void Server::pump_backend_without_worker() {
     }
 }
 
+// Durable player-state events go to the worker, which journals them before
+// anything else; an event it refuses (intake paused) is kept and offered
+// again, oldest first. Without a worker there is no backend to keep them for.
+void Server::pump_sync_events() {
+    std::vector<VeskSyncEvent> events = hub.drain_sync_events();
+    if (!sync.running.load(std::memory_order_acquire)) {
+        deferred_sync.clear();
+        return;
+    }
+    if (!deferred_sync.empty()) {
+        events.insert(events.begin(), std::make_move_iterator(deferred_sync.begin()),
+                      std::make_move_iterator(deferred_sync.end()));
+        deferred_sync.clear();
+    }
+    for (VeskSyncEvent& e : events) {
+        if (sync.intake_paused.load(std::memory_order_acquire)) {
+            deferred_sync.push_back(std::move(e));
+            continue;
+        }
+        VeskSyncEvent copy = e;
+        if (sync.enqueue(std::move(e)) == 0) deferred_sync.push_back(std::move(copy));
+    }
+    // The hub keeps no ticket ledger yet; the acknowledgements are taken so
+    // the worker's lists do not grow.
+    sync.drain_acks();
+}
+
 void Server::deliver_hub_output() {
-    // Durable requests have nowhere to go without a backend: dropped, as the
-    // server keeps no durable history of its own.
+    // Plunder requests are not handed to the worker yet: dropped.
     hub.drain_plunder_deliver_requests();
     hub.drain_plunder_sink_requests();
-    hub.drain_sync_events();
+    pump_sync_events();
     for (const RegionTransfer& t : hub.drain_transfers()) {
         WelcomeMsg w;
         w.player_id = t.player_id;
@@ -464,12 +492,23 @@ void Server::shut_down_transports() {
     enet_deinitialize();
 }
 
+// The configured spool, else one in the user's state folder (never a fixed
+// name in a shared folder such as /tmp).
+std::string effective_spool_path(const ServerConfig& c) {
+    return c.spool_path.empty() ? default_spool_path() : c.spool_path;
+}
+
 bool start_sync_worker(Server& s) {
     const ServerConfig& c = s.cfg;
     const bool url = !c.vesk_api_url.empty(), secret = !c.internal_secret.empty();
     if (url && secret) {
+        const std::string spool = effective_spool_path(c);
+        if (spool.empty()) {
+            std::fprintf(stderr, "[server] FATAL: no spool path: set TW_VESK_SPOOL_PATH or HOME\n");
+            return false;
+        }
         for (int attempt = 0; attempt < 20; ++attempt) {
-            if (s.sync.start(c.vesk_api_url, c.internal_secret, c.spool_path)) {
+            if (s.sync.start(c.vesk_api_url, c.internal_secret, spool)) {
                 s.hub.vesk_sync_enabled = true;
                 s.hub.vesk_settlement_enabled = true;
                 return true;
@@ -477,7 +516,7 @@ bool start_sync_worker(Server& s) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         std::fprintf(stderr, "[server] FATAL: could not start VeskSyncWorker (bad URL or spool lock held at '%s')\n",
-                     escape_log_text(c.spool_path, 256).c_str());
+                     escape_log_text(spool, 256).c_str());
         return false;
     }
     if (url || secret) {
@@ -491,14 +530,15 @@ bool start_sync_worker(Server& s) {
 
 int run_server(const ServerConfig& cfg) {
     if (!cfg.replay_path.empty()) {
-        const int n = interim::VeskSyncWorker::requeue_dead_letter_file(cfg.replay_path, cfg.spool_path);
+        const std::string spool = effective_spool_path(cfg);
+        const int n = VeskSyncWorker::requeue_dead_letter_file(cfg.replay_path, spool);
         if (n < 0) {
             std::fprintf(stderr, "[vesk-sync] failed to requeue dead-letter file '%s' -> '%s'\n",
-                         escape_log_text(cfg.replay_path, 256).c_str(), escape_log_text(cfg.spool_path, 256).c_str());
+                         escape_log_text(cfg.replay_path, 256).c_str(), escape_log_text(spool, 256).c_str());
             return 1;
         }
         std::printf("[vesk-sync] re-queued %d dead-letter event(s) into '%s'\n", n,
-                    escape_log_text(cfg.spool_path, 256).c_str());
+                    escape_log_text(spool, 256).c_str());
         return 0;
     }
 
