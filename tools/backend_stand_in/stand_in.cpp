@@ -171,6 +171,10 @@ void serve_connection(StandIn* s, int fd) {
             std::lock_guard<std::mutex> lk(s->mu);
             ++s->durable_requests;
             s->raw_requests.push_back(r.raw);
+            s->request_times_ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+            s->key_log.push_back(r.idempotency_key);
             if (!s->faults.empty()) {
                 f = s->faults.front();
                 if (s->faults.front().remaining > 0 && --s->faults.front().remaining == 0) {
@@ -275,6 +279,13 @@ std::map<std::string, AppliedRecord> StandIn::snapshot() {
 std::vector<std::string> StandIn::take_raw_requests() {
     std::lock_guard<std::mutex> lk(mu);
     return std::exchange(raw_requests, {});
+}
+
+std::vector<std::pair<std::string, int64_t>> StandIn::request_log() {
+    std::lock_guard<std::mutex> lk(mu);
+    std::vector<std::pair<std::string, int64_t>> out;
+    for (size_t i = 0; i < key_log.size(); ++i) out.emplace_back(key_log[i], request_times_ns[i]);
+    return out;
 }
 
 }  // namespace tw::stand_in

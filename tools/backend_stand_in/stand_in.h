@@ -50,6 +50,8 @@ struct StandIn {
     std::mutex mu;
     std::map<std::string, AppliedRecord> applied;   // by "path key" (or path alone without a key)
     std::vector<std::string> raw_requests;          // every durable request as received, byte for byte
+    std::vector<int64_t> request_times_ns;          // steady clock, one per durable request
+    std::vector<std::string> key_log;               // Idempotency-Key of each durable request
     std::vector<Fault> faults;                      // used front first
     uint64_t durable_requests = 0;
     uint64_t refused_secret = 0;
@@ -67,6 +69,8 @@ struct StandIn {
     void clear_faults();
     std::map<std::string, AppliedRecord> snapshot();
     std::vector<std::string> take_raw_requests();
+    // Idempotency keys of the durable requests in arrival order, with their times.
+    std::vector<std::pair<std::string, int64_t>> request_log();
 };
 
 // Constant-time equality of two secrets (time depends only on the lengths).
