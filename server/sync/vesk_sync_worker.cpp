@@ -125,6 +125,8 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         // glue the next record onto it.
         truncate_torn_tail(spool_path);
         load_and_compact_spool(true);
+        // Owed items loaded from the journal count before the first pass runs.
+        queue_depth.store(pending.size() + follower_count);
     }
     stop_network.store(false);
     stop_raw_intake.store(false);

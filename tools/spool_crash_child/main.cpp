@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         const std::string key = e.idempotency_key;
         const uint64_t ticket = w.enqueue(std::move(e));
         if (ticket != 0) keys.emplace(ticket, key);
-        if (n % 8 == 0) {
+        if (n % 2 == 0) {
             std::string lines;
             for (const uint64_t t : w.drain_acks().persisted_tickets) {
                 const auto it = keys.find(t);
@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
             if (!lines.empty() && ::write(log_fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) {
                 return 6;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            // About 200 events a second, close to what one life delivers, so
+            // most starts find a backlog in the journal to load and compact.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
 }
