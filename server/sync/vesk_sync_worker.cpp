@@ -653,6 +653,13 @@ void VeskSyncWorker::drain_inbox_to_spool_and_pending(std::vector<InboxItem>& ba
         std::string key = sanitize_journal_field(raw ? item.idempotency_key : item.event.idempotency_key);
         std::string wk = sanitize_journal_field(raw ? item.warrior_key : sync_event_warrior_key(item.event));
         std::string payload = raw ? std::move(item.payload) : serialize_sync_json(item.event);
+        // A raw JSON field with a line break would split the journal line and
+        // the record would be unreadable after a restart. Outside strings a
+        // line break is only white space (and inside one it is not JSON), so
+        // it becomes a space in what is journaled and posted alike.
+        for (char& c : payload) {
+            if (c == '\n' || c == '\r') c = ' ';
+        }
         if (spool_path.empty()) {
             admit_item_to_ram_or_overflow(next_spool_seq++, 0, std::move(key), std::move(wk), std::move(payload),
                                           false, cap);

@@ -100,6 +100,26 @@ TEST_F(WorkerFixture, DeliversAndAcknowledges) {
     EXPECT_NE(journal.find("ACK\t2\n"), std::string::npos);
 }
 
+TEST_F(WorkerFixture, LineBreaksInRawJsonCannotSplitTheJournalLine) {
+    backend.push_fault({FaultMode::Status, 503, 0, -1});
+    {
+        VeskSyncWorker w;
+        ASSERT_TRUE(w.start(url, kSecret, spool));
+        VeskSyncEvent e = event("k", "w");
+        e.vault_json = "[1,\r\n2]";
+        w.enqueue(std::move(e));
+        w.enqueue_durable_raw("plunder-sink:x", "w2", "{\"a\":\n1}", false);
+        ASSERT_TRUE(wait_until([&] { return w.durable_watermark.load() == 1; }));
+        w.stop();
+    }
+    backend.clear_faults();
+    VeskSyncWorker again;
+    ASSERT_TRUE(again.start(url, kSecret, spool));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; })) << "both records survive the restart";
+    EXPECT_EQ(backend.snapshot().at("/api/internal/player-state-sync k").body,
+              "{\"warriorId\":\"w\",\"gold\":1,\"vault\":[1,  2]}");
+}
+
 TEST_F(WorkerFixture, ReplaysTheJournalAfterRestart) {
     backend.push_fault({FaultMode::Status, 503, 0, -1});
     {
