@@ -56,23 +56,20 @@ bool write_all(int fd, const char* p, size_t n) {
 
 // Reads one line without its LF into line; too_long when it passed the cap
 // (the rest of it is consumed). False at end of file with nothing read.
+// Byte by byte, so a NUL inside a line cannot hide its line feed.
 bool read_bounded_line(std::FILE* f, std::string& line, bool& too_long) {
     line.clear();
     too_long = false;
-    char buf[8192];
     bool any = false;
-    while (std::fgets(buf, sizeof buf, f)) {
+    for (int c = getc_unlocked(f); c != EOF; c = getc_unlocked(f)) {
         any = true;
-        const size_t n = std::strlen(buf);
-        const bool ended = n > 0 && buf[n - 1] == '\n';
-        if (!too_long) {
-            line.append(buf, ended ? n - 1 : n);
-            if (line.size() > kSpoolMaxLineBytes) {
-                too_long = true;
-                line.clear();
-            }
+        if (c == '\n') return true;
+        if (too_long) continue;
+        line += static_cast<char>(c);
+        if (line.size() > kSpoolMaxLineBytes) {
+            too_long = true;
+            line.clear();
         }
-        if (ended) return true;
     }
     return any;
 }

@@ -61,6 +61,16 @@ TEST(SpoolJournalRead, LineForms) {
         {"later SEQ replaces earlier", "SEQ\t1\tk\ta\t{}\nSEQ\t1\tk\tb\t{}\n", 1, 2, "b"},
     };
     ScratchDir d;
+    {
+        // A NUL byte inside a line does not merge it with the next one.
+        const std::string p = d.file("nul.jsonl");
+        write_text(p, std::string("SEQ\t1\tk\tw\t{\0}\nSEQ\t2\tk\tv\t{}\n", 27));
+        std::map<uint64_t, SpoolFileRec> live;
+        uint64_t next = 1;
+        read_spool_journal(p, live, next);
+        ASSERT_EQ(live.count(2), 1u);
+        EXPECT_EQ(live.at(2).warrior_key, "v");
+    }
     for (const Case& c : cases) {
         const std::string p = d.file("s.jsonl");
         write_text(p, c.text);
