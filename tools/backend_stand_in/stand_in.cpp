@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -147,6 +148,40 @@ std::string answer(int status, const std::string& body) {
            "\r\nConnection: close\r\n\r\n" + body;
 }
 
+// Control routes for runs of the program (tests in-process call the record):
+//   POST /stand-in/fault  "status <code> <count>" | "drop <count>" | "stall <ms> <count>" | "clear"
+//   GET  /stand-in/applied  one line per key: applied, posts, path and key
+std::string control(StandIn* s, const Request& r) {
+    if (r.method == "GET" && r.path == "/stand-in/applied") {
+        std::string body;
+        for (const auto& [id, rec] : s->snapshot()) {
+            body += std::to_string(rec.applied) + "\t" + std::to_string(rec.posts) + "\t" + id + "\n";
+        }
+        return answer(200, body);
+    }
+    if (r.method != "POST" || r.path != "/stand-in/fault") return answer(404, "{\"ok\":false,\"error\":\"no such route\"}");
+    if (r.body == "clear") {
+        s->clear_faults();
+        return answer(200, "{\"ok\":true}");
+    }
+    char word[16] = {};
+    int a = 0, b = 0;
+    const int n = std::sscanf(r.body.c_str(), "%15s %d %d", word, &a, &b);
+    Fault f;
+    const std::string w = word;
+    if (n == 3 && w == "status" && a >= 100 && a <= 999 && b != 0) {
+        f = {FaultMode::Status, a, 0, b};
+    } else if (n == 2 && w == "drop" && a != 0) {
+        f = {FaultMode::Drop, 0, 0, a};
+    } else if (n == 3 && w == "stall" && a >= 0 && a <= 60000 && b != 0) {
+        f = {FaultMode::Stall, 200, a, b};
+    } else {
+        return answer(400, "{\"ok\":false,\"error\":\"bad fault\"}");
+    }
+    s->push_fault(f);
+    return answer(200, "{\"ok\":true}");
+}
+
 void serve_connection(StandIn* s, int fd) {
     timeval tv{5, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -163,6 +198,8 @@ void serve_connection(StandIn* s, int fd) {
         std::lock_guard<std::mutex> lk(s->mu);
         ++s->refused_secret;
         out = answer(401, "{\"ok\":false,\"error\":\"unauthorized\"}");
+    } else if (r.path.starts_with("/stand-in/")) {
+        out = control(s, r);
     } else if (r.method != "POST" || !is_durable_route(r.path)) {
         out = answer(404, "{\"ok\":false,\"error\":\"no such route\"}");
     } else {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "tools/backend_stand_in/stand_in.h"
@@ -154,6 +159,51 @@ TEST(StandInSecret, ConstantTimeCompare) {
     EXPECT_FALSE(stand_in::secret_equal("ab", "abc"));
     EXPECT_FALSE(stand_in::secret_equal("abcd", "abc"));
     EXPECT_FALSE(stand_in::secret_equal("", ""));
+}
+
+// The stand-in as a program: told over HTTP to answer 500 twice, then applies.
+TEST(StandInProgram, FaultsAndDedupeOverHttp) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    char arg0[] = TW_STAND_IN_BIN;
+    char arg1[] = "--port";
+    char arg2[] = "0";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    char env0[] = "TW_INTERNAL_SECRET=prog-secret";
+    char* envp[] = {env0, nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, TW_STAND_IN_BIN, &fa, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(out[1]);
+    std::string line;
+    char c = 0;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    const size_t colon = line.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << line;
+    BackendEndpoint ep{"127.0.0.1", line.substr(colon + 1), "", "prog-secret"};
+    int status = 0;
+    std::string body;
+    EXPECT_TRUE(post_json_http(ep, "/stand-in/fault", "status 500 2", "", status, nullptr));
+    EXPECT_FALSE(post_json_http(ep, "/stand-in/fault", "status 5000 1", "", status, nullptr));
+    EXPECT_EQ(status, 400);
+    for (const int want : {500, 500, 200, 200}) {
+        post_sync_http(ep, "{\"warriorId\":\"w\"}", "k1", status);
+        EXPECT_EQ(status, want);
+    }
+    EXPECT_TRUE(get_json_http(ep, "/stand-in/applied", status, &body));
+    EXPECT_EQ(body, "1\t2\t/api/internal/player-state-sync k1\n") << "applied once, posted twice past the faults";
+    ep.internal_secret = "prog-secreT";
+    EXPECT_FALSE(get_json_http(ep, "/stand-in/applied", status, &body));
+    EXPECT_EQ(status, 401);
+    ::kill(pid, SIGTERM);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    ::close(out[0]);
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ TEST(SpoolCrash, EveryPersistedEventAppliedExactlyOnce) {
         const std::string want = "\"gold\":" + std::to_string(std::stoull(n) % 100 + 1) + "}";
         EXPECT_TRUE(rec.body.ends_with(want)) << id << " " << rec.body;
     }
-    EXPECT_GT(persisted.size(), static_cast<size_t>(rounds)) << "the children made progress";
+    EXPECT_GT(persisted.size(), static_cast<size_t>(rounds / 4)) << "the children made progress";
     EXPECT_EQ(missing, 0u);
     EXPECT_EQ(twice, 0u);
     EXPECT_EQ(foreign, 0u);

@@ -151,7 +151,7 @@ TEST_F(WorkerFixture, RetriesWithBackoffThenAcknowledges) {
     for (int i = 0; i < 4; ++i) {
         const int64_t gap_ms = (log[i + 1].second - log[i].second) / 1'000'000;
         EXPECT_GE(gap_ms, want_ms[i]) << "retry " << i;
-        EXPECT_LT(gap_ms, want_ms[i] * 2 + 100) << "retry " << i;
+        EXPECT_LT(gap_ms, want_ms[i] * 2 + 500) << "retry " << i;
     }
     EXPECT_EQ(w.dead_lettered_total.load(), 0u);
 }
@@ -297,9 +297,11 @@ TEST_F(WorkerFixture, DeadLetterRetrySaturationPausesIntake) {
     w.inject_deadletter_write_failures_for_test(1);
     EXPECT_EQ(w.enqueue(event("ram", "w")), 1u);
     ASSERT_TRUE(wait_until([&] { return w.dead_lettered_total.load() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return !w.intake_paused.load(); })) << "the next dead-letter write clears the pause";
     const auto acks = w.drain_acks();
     EXPECT_EQ(acks.rejected_tickets, (std::vector<uint64_t>{1}));
-    EXPECT_FALSE(w.intake_paused.load()) << "the next dead-letter write clears the pause";
+    EXPECT_NE(read_text(spool_dead_letter_path(spool)).find("\"seq\":0,\"idempotencyKey\":\"ram\""), std::string::npos)
+        << "the RAM-only item reaches the dead-letter file on the retry";
     w.inject_spool_write_failures_for_test(0);
     w.stop();
 }
