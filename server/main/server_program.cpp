@@ -424,6 +424,8 @@ void Server::pump_sync_events() {
         deferred_sync.clear();
     }
     for (VeskSyncEvent& e : events) {
+        // Never accepted, so never kept: it would be offered again every tick.
+        if (e.warrior_id.empty() && e.warrior_name.empty()) continue;
         if (sync.intake_paused.load(std::memory_order_acquire)) {
             deferred_sync.push_back(std::move(e));
             continue;
