@@ -62,6 +62,7 @@ TEST(SpoolCrash, EveryPersistedEventAppliedExactlyOnce) {
     const int rounds = rounds_from_env();
     std::mt19937 rng(12345);
     int unclean = 0;
+    int mid_compaction = 0;
     for (int r = 0; r < rounds; ++r) {
         const pid_t pid = spawn_child({TW_SPOOL_CRASH_CHILD_BIN, "run", spool, url, std::to_string(r), log});
         ASSERT_GT(pid, 0);
@@ -73,10 +74,11 @@ TEST(SpoolCrash, EveryPersistedEventAppliedExactlyOnce) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (!(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) ++unclean;
+        // A compaction output left behind means the kill landed mid-compaction.
+        if (::access(spool_tmp_path(spool).c_str(), F_OK) == 0) ++mid_compaction;
     }
     EXPECT_EQ(unclean, 0) << "every child ran until it was killed";
 
-    std::printf("[crash-test] open stand-in connections before drain: %d\n", backend.open_connections.load());
     const auto drain_start = std::chrono::steady_clock::now();
     const pid_t drain = spawn_child({TW_SPOOL_CRASH_CHILD_BIN, "drain", spool, url, "drain", log});
     ASSERT_GT(drain, 0);
@@ -116,8 +118,9 @@ TEST(SpoolCrash, EveryPersistedEventAppliedExactlyOnce) {
     uint64_t next = 1;
     read_spool_journal(spool, live, next);
     EXPECT_TRUE(live.empty()) << "nothing left owed in the journal";
-    std::printf("[crash-test] rounds=%d persisted=%zu applied=%zu reposted-after-crash=%zu drain=%lld ms\n", rounds,
-                persisted.size(), applied.size(), reposted,
+    std::printf("[crash-test] rounds=%d killed-mid-compaction=%d persisted=%zu applied=%zu reposted-after-crash=%zu "
+                "drain=%lld ms\n",
+                rounds, mid_compaction, persisted.size(), applied.size(), reposted,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - drain_start)
                                            .count()));
