@@ -2,7 +2,9 @@
 // keys in a fixed order, and journals it like any other durable item.
 #include <cstdio>
 
+#include "server/sync/interim_island_slugs.h"
 #include "server/sync/vesk_sync_worker.h"
+#include "shared/protocol/snapshot_island.h"
 
 namespace tw {
 
@@ -152,6 +154,38 @@ void VeskSyncWorker::enqueue_outlaw_settle(const std::string& idem, const std::s
     b.opt("islandOwnerWarriorId", island_owner_id);
     b.str("idempotencyKey", suffix);
     enqueue_durable_raw("outlaw-settle:" + suffix, outlaw_id, b.done(), false);
+}
+
+void VeskSyncWorker::enqueue_personal_island_fire(const std::string& idem, const std::string& island_id,
+                                                  uint8_t building_kind, bool on_fire, uint8_t integrity_pct) {
+    if (!running.load(std::memory_order_acquire) || island_id.empty()) return;
+    BodyWriter b;
+    b.str("islandId", island_id);
+    // Past the last kind the backend is told the forge, not a folded kind.
+    b.key("buildingKind");
+    b.out += '"';
+    b.out += building_kind < kIslandBuildingKindCount ? island_building_key(building_kind) : "master_forge";
+    b.out += '"';
+    b.boolean("onFire", on_fire);
+    b.num("integrityPct", integrity_pct);
+    enqueue_durable_raw("island-fire:" + idem, "island:" + island_id, b.done(), false);
+}
+
+void VeskSyncWorker::enqueue_personal_island_trap_trigger(const std::string& idem, const std::string& island_id,
+                                                          const std::string& trap_id, uint8_t trap_kind,
+                                                          const Vec3& pos) {
+    if (!running.load(std::memory_order_acquire) || island_id.empty()) return;
+    BodyWriter b;
+    b.str("islandId", island_id);
+    b.opt("trapId", trap_id);
+    b.key("trapKind");
+    b.out += '"';
+    b.out += interim::trap_kind_slug(trap_kind);
+    b.out += '"';
+    b.real("posX", pos.x);
+    b.real("posY", pos.y);
+    b.real("posZ", pos.z);
+    enqueue_durable_raw("island-trap-trigger:" + idem, "island:" + island_id, b.done(), false);
 }
 
 void VeskSyncWorker::enqueue_landmass_dungeon_unseal(const std::string& idem, const std::string& landmass_id,

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "server/sync/backend_http.h"
+#include "shared/base/math.h"
 #include "server/sync/spool_journal.h"
 #include "server/sync/sync_event.h"
 
@@ -106,6 +107,10 @@ public:
     void enqueue_outlaw_settle(const std::string& idempotency_key, const std::string& outlaw_warrior_id,
                                const std::string& hunter_warrior_id, const std::string& collection_mode,
                                uint32_t destroyed_gear_value_gold, const std::string& island_owner_warrior_id);
+    void enqueue_personal_island_fire(const std::string& idempotency_key, const std::string& island_id,
+                                      uint8_t building_kind, bool on_fire, uint8_t integrity_pct);
+    void enqueue_personal_island_trap_trigger(const std::string& idempotency_key, const std::string& island_id,
+                                              const std::string& trap_id, uint8_t trap_kind, const Vec3& pos);
     void enqueue_landmass_dungeon_unseal(const std::string& idempotency_key, const std::string& landmass_id,
                                          const std::string& island_id, const std::string& owner_warrior_id,
                                          const std::string& actor_warrior_id, uint8_t cleared_stratum);

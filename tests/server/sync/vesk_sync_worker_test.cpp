@@ -317,7 +317,10 @@ TEST_F(WorkerFixture, BuildersJournalTheirEvents) {
     w.enqueue_landmass_dungeon_unseal("u1", "", "", "OWN", "", 0);
     w.enqueue_moderation_report("r1", "w?1", "", "rep", "", "", "", {});
     w.enqueue_moderation_report("r2", "w?1", "", "rep", "T1", "Tgt", "", {"a\"b", "c"});
-    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 5; }));
+    w.enqueue_personal_island_fire("f1", "I1", 30, true, 55);
+    w.enqueue_personal_island_fire("f2", "", 1, true, 55);  // no island: dropped
+    w.enqueue_personal_island_trap_trigger("t1", "I1", "", 7, Vec3{1.5f, 0.0f, 1500000.0f});
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 7; }));
     const auto got = backend.snapshot();
     EXPECT_EQ(got.at("/api/internal/outlaws/brand W1").body,
               R"({"warriorId":"W1","reason":"personal_island_attack","fineGold":40,"posX":12.5,"posZ":-3,"idempotencyKey":"W1"})");
@@ -328,7 +331,12 @@ TEST_F(WorkerFixture, BuildersJournalTheirEvents) {
               R"({"idempotencyKey":"u1","ownerWarriorId":"OWN"})");
     EXPECT_EQ(got.at("/api/internal/worlds/w1/moderation/reports r2").body,
               R"({"idempotencyKey":"r2","reporterWarriorId":"","reporterName":"rep","targetWarriorId":"T1","targetName":"Tgt","reason":"chat_conduct","verifiedChatLog":["a\"b","c"]})");
+    EXPECT_EQ(got.at("/api/internal/personal-islands/fire f1").body,
+              R"({"islandId":"I1","buildingKind":"master_forge","onFire":true,"integrityPct":55})");
+    EXPECT_EQ(got.at("/api/internal/personal-islands/traps/trigger t1").body,
+              R"({"islandId":"I1","trapKind":"hinged_trapdoor","posX":1.5,"posY":0,"posZ":1.5e+06})");
     w.stop();
+    EXPECT_NE(read_text(spool).find("\tisland:I1\t"), std::string::npos);
     EXPECT_NE(read_text(spool).find("\tmerc:E\t"), std::string::npos);
     EXPECT_NE(read_text(spool).find("\twarrior:OWN\t"), std::string::npos);
 }
