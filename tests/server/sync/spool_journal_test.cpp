@@ -79,7 +79,9 @@ TEST(SpoolJournalRead, LineForms) {
         read_spool_journal(p, live, next);
         EXPECT_EQ(live.size(), c.records) << c.name;
         EXPECT_EQ(next, c.next) << c.name;
-        if (!live.empty()) EXPECT_EQ(live.begin()->second.warrior_key, c.warrior) << c.name;
+        if (!live.empty()) {
+            EXPECT_EQ(live.begin()->second.warrior_key, c.warrior) << c.name;
+        }
     }
 }
 
