@@ -106,6 +106,9 @@ void pump_sync_events(Hub& hub, Worker& worker) {
     const bool running = worker_running(worker);
     const bool pressed = worker.backpressured.load(std::memory_order_acquire);
     for (auto& ev : hub.drain_sync_events(!pressed)) {
+        // The worker never takes an event that names no warrior: kept, it
+        // would be offered again every tick.
+        if (ev.warrior_id.empty() && ev.warrior_name.empty()) continue;
         if (running && pressed) {
             hub.defer_sync_event(std::move(ev));
             continue;

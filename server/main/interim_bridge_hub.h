@@ -17,7 +17,7 @@ struct BridgeHub {
     RegionManager& hub;
     // Events the worker could not take yet, one per idempotency key, oldest first.
     std::vector<VeskSyncEvent> deferred;
-    std::vector<VeskSyncWorker::ItemCatalogEntry> item_catalog;
+    std::vector<SyncWorkerFace::ItemCatalogEntry> item_catalog;
 
     auto drain_crypt_fetch_requests() { return hub.drain_crypt_fetch_requests(); }
     auto drain_tomb_lookup_requests() { return hub.drain_tomb_lookup_requests(); }
@@ -34,7 +34,7 @@ struct BridgeHub {
         hub.apply_sealed_tomb_lookup(region, ok, found, id, design, element);
     }
 
-    void set_registered_item_catalog(std::vector<VeskSyncWorker::ItemCatalogEntry> list) {
+    void set_registered_item_catalog(std::vector<SyncWorkerFace::ItemCatalogEntry> list) {
         item_catalog = std::move(list);
     }
     // No cross-instance chat channel exists in the hub yet: lines from other servers are not shown.

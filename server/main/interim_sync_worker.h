@@ -1,21 +1,26 @@
 #pragma once
-// Interim: the backend sync worker's face as the server program sees it,
-// until the worker exists. It never runs: start always fails (so a server
-// configured with a backend refuses to start rather than silently dropping
-// durable state), and a dead-letter replay reports failure.
+// Interim: the face of the backend sync worker that the backend bridge pumps.
+// Durable events, back-pressure and acknowledgements go to the real worker;
+// the fetches (authoritative builds, the item catalogue, cross-instance chat,
+// tomb lookups) and the plunder requests wait for the worker's fetch jobs:
+// until then every fetch is refused at once, so the hub falls back on its
+// retry back-off instead of waiting on an answer that cannot come.
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "server/hub/interim_player_records.h"
+#include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 
 namespace tw::interim {
 
-struct VeskSyncWorker {
+struct SyncWorkerFace {
+    explicit SyncWorkerFace(tw::VeskSyncWorker& worker)
+        : w(worker), running(worker.running), backpressured(worker.intake_paused) {}
+
     // Answer records the backend bridge carries.
     struct CryptFetchResult {
         uint64_t player_id = 0;
@@ -46,19 +51,11 @@ struct VeskSyncWorker {
         std::vector<uint64_t> persisted, rejected;
     };
 
-    std::atomic<bool> running{false};
-    std::atomic<bool> backpressured{false};
-    // Read by the telemetry snapshot.
-    std::atomic<bool> enabled{false};
-    std::atomic<uint64_t> pending_events{0};
-    std::atomic<uint64_t> flushed_total{0};
-    std::atomic<uint64_t> dead_lettered_total{0};
+    tw::VeskSyncWorker& w;
+    std::atomic<bool>& running;
+    std::atomic<bool>& backpressured;
 
-    bool start(const std::string&, const std::string&, const std::string&) { return false; }
-    void stop() {}
-    static int requeue_dead_letter_file(const std::string&, const std::string&) { return -1; }
-
-    // Never running, it takes no request and has no answer.
+    // The fetch jobs: refused until the worker runs them.
     bool enqueue_crypt_fetch(uint64_t, const std::string&) { return false; }
     std::vector<CryptFetchResult> drain_crypt_fetches() { return {}; }
     bool enqueue_item_catalog_fetch(const std::string&) { return false; }
@@ -72,8 +69,11 @@ struct VeskSyncWorker {
     std::vector<TombLookupResult> drain_tomb_lookups() { return {}; }
     void enqueue_plunder_deliver(const std::string&, const std::string&) {}
     void enqueue_plunder_sink(const std::string&, const std::string&) {}
-    uint64_t enqueue(const VeskSyncEvent&) { return 0; }
-    AckBatch drain_acks() { return {}; }
+    uint64_t enqueue(const VeskSyncEvent& e) { return w.enqueue(e); }
+    AckBatch drain_acks() {
+        tw::VeskSyncWorker::SyncAckBatch a = w.drain_acks();
+        return AckBatch{a.durable_watermark, std::move(a.persisted_tickets), std::move(a.rejected_tickets)};
+    }
 };
 
 }  // namespace tw::interim

@@ -34,7 +34,7 @@ struct ServerConfig {
     std::vector<std::string> mesh_peers; // "id:host:port"
     std::string mesh_ctl_file;
     int island_workers = 1;              // 1..16
-    std::string spool_path = "/tmp/tarnwick-vesk-spool.jsonl";
+    std::string spool_path;              // empty: the user's state folder
     std::string ticket_secret;           // secret: never logged
     int64_t ticket_max_lifetime_s = 24 * 3600;  // longest exp - iat a ticket may claim
     std::string vesk_api_url;

@@ -21,6 +21,7 @@
 #include "server/main/telemetry_endpoints.h"
 #include "server/main/tick_loop.h"
 #include "server/main/ws_server.h"
+#include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/island_command_messages.h"
@@ -67,7 +68,8 @@ struct Server {
     RtcServer rtc;
     bool rtc_started = false;
     RegionManager hub;
-    interim::VeskSyncWorker sync;
+    VeskSyncWorker sync;
+    interim::SyncWorkerFace sync_face{sync};
     BackendBridge bridge;
     interim::BridgeHub bridge_hub;
     std::unordered_map<ENetPeer*, uint64_t> enet_players;
@@ -470,10 +472,10 @@ void Server::deliver_hub_output() {
 
 void Server::run_tick(int64_t t_tick) {
     if (!sync.running.load(std::memory_order_acquire)) pump_backend_without_worker();
-    pump_backend_before_step(bridge, bridge_hub, sync);
+    pump_backend_before_step(bridge, bridge_hub, sync_face);
     hub.step(0);
-    pump_backend_after_step(bridge_hub, sync);
-    pump_sync_events(bridge_hub, sync);
+    pump_backend_after_step(bridge_hub, sync_face);
+    pump_sync_events(bridge_hub, sync_face);
     deliver_hub_output();
     const int64_t t_snapshots = now_ns();
     send_snapshots();
@@ -484,7 +486,7 @@ void Server::run_tick(int64_t t_tick) {
     telemetry.observe_input_counters(hub.starved_session_ticks, hub.stale_inputs);
     telemetry.on_tick_complete(static_cast<double>(t_end - t_tick) / 1000.0,
                                hub.tick_physics_us, static_cast<double>(t_end - t_snapshots) / 1000.0,
-                               sync.backpressured.load(std::memory_order_acquire));
+                               sync.intake_paused.load(std::memory_order_acquire));
     log_telemetry_when_due();
 }
 
@@ -505,9 +507,9 @@ telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {
         if (rtc_started && rtc.is_unreliable_verified(conn)) ++s.webrtc_clients;
         else ++s.ws_clients;
     }
-    s.vesk_backpressured = sync.backpressured.load(std::memory_order_acquire);
-    s.vesk_enabled = sync.enabled.load(std::memory_order_acquire);
-    s.vesk_queue_depth = sync.pending_events.load(std::memory_order_acquire) + bridge_hub.deferred_sync_count();
+    s.vesk_backpressured = sync.intake_paused.load(std::memory_order_acquire);
+    s.vesk_enabled = sync.running.load(std::memory_order_acquire);
+    s.vesk_queue_depth = sync.queue_depth.load(std::memory_order_acquire) + bridge_hub.deferred_sync_count();
     s.vesk_flushed_total = sync.flushed_total.load(std::memory_order_acquire);
     s.vesk_dead_lettered_total = sync.dead_lettered_total.load(std::memory_order_acquire);
     s.hub_tick = interim::hub_tick(hub);
@@ -536,12 +538,23 @@ void Server::shut_down_transports() {
     enet_deinitialize();
 }
 
+// The configured spool, else one in the user's state folder (never a fixed
+// name in a shared folder such as /tmp).
+std::string effective_spool_path(const ServerConfig& c) {
+    return c.spool_path.empty() ? default_spool_path() : c.spool_path;
+}
+
 bool start_sync_worker(Server& s) {
     const ServerConfig& c = s.cfg;
     const bool url = !c.vesk_api_url.empty(), secret = !c.internal_secret.empty();
     if (url && secret) {
+        const std::string spool = effective_spool_path(c);
+        if (spool.empty()) {
+            std::fprintf(stderr, "[server] FATAL: no spool path: set TW_VESK_SPOOL_PATH or HOME\n");
+            return false;
+        }
         for (int attempt = 0; attempt < 20; ++attempt) {
-            if (s.sync.start(c.vesk_api_url, c.internal_secret, c.spool_path)) {
+            if (s.sync.start(c.vesk_api_url, c.internal_secret, spool)) {
                 s.hub.vesk_sync_enabled = true;
                 s.hub.vesk_settlement_enabled = true;
                 return true;
@@ -549,7 +562,7 @@ bool start_sync_worker(Server& s) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         std::fprintf(stderr, "[server] FATAL: could not start VeskSyncWorker (bad URL or spool lock held at '%s')\n",
-                     escape_log_text(c.spool_path, 256).c_str());
+                     escape_log_text(spool, 256).c_str());
         return false;
     }
     if (url || secret) {
@@ -563,14 +576,15 @@ bool start_sync_worker(Server& s) {
 
 int run_server(const ServerConfig& cfg) {
     if (!cfg.replay_path.empty()) {
-        const int n = interim::VeskSyncWorker::requeue_dead_letter_file(cfg.replay_path, cfg.spool_path);
+        const std::string spool = effective_spool_path(cfg);
+        const int n = VeskSyncWorker::requeue_dead_letter_file(cfg.replay_path, spool);
         if (n < 0) {
             std::fprintf(stderr, "[vesk-sync] failed to requeue dead-letter file '%s' -> '%s'\n",
-                         escape_log_text(cfg.replay_path, 256).c_str(), escape_log_text(cfg.spool_path, 256).c_str());
+                         escape_log_text(cfg.replay_path, 256).c_str(), escape_log_text(spool, 256).c_str());
             return 1;
         }
         std::printf("[vesk-sync] re-queued %d dead-letter event(s) into '%s'\n", n,
-                    escape_log_text(cfg.spool_path, 256).c_str());
+                    escape_log_text(spool, 256).c_str());
         return 0;
     }
 

@@ -12,6 +12,8 @@ namespace {
 struct Event {
     std::string idempotency_key;
     int payload = 0;
+    std::string warrior_id = "w-1";
+    std::string warrior_name;
 };
 
 // The hub side: queues of requests and a log of what reached it.
@@ -266,6 +268,10 @@ TEST(BackendBridge, RefusedSyncEventsAreDeferredWhileRunningAndDroppedWithoutAWo
     hub.fresh_events = {{"a", 1}};
     pump_sync_events(hub, w);
     EXPECT_EQ(hub.deferred.size(), 1u);
+    Event nameless{"n", 1, "", ""};
+    hub.fresh_events = {nameless};
+    pump_sync_events(hub, w);
+    EXPECT_EQ(hub.deferred.size(), 1u) << "an event naming no warrior is never kept to be offered again";
     w.running = false;
     hub.fresh_events = {{"b", 1}};
     pump_sync_events(hub, w);

@@ -18,7 +18,7 @@ TEST(InterimBridgeHub, DeferralMergesByKeyAndComesBackFirstOnlyWhenAsked) {
     bh.defer_sync_event(event("a"));
     bh.defer_sync_event(event("b"));
     VeskSyncEvent newer = event("a");
-    newer.regional_relic_pickups.push_back({"m-1", 5});
+    newer.retrieve_from_regions.push_back({"m-1", 5});
     bh.defer_sync_event(newer);
     EXPECT_EQ(bh.deferred_sync_count(), 2u);
     hub.sync_events.push_back(event("c"));
@@ -28,17 +28,18 @@ TEST(InterimBridgeHub, DeferralMergesByKeyAndComesBackFirstOnlyWhenAsked) {
     const std::vector<VeskSyncEvent> all = bh.drain_sync_events(true);
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].idempotency_key, "a");
-    EXPECT_EQ(all[0].regional_relic_pickups.size(), 1u);
+    EXPECT_EQ(all[0].retrieve_from_regions.size(), 1u);
     EXPECT_EQ(all[2].idempotency_key, "d");
     EXPECT_EQ(bh.deferred_sync_count(), 0u);
 }
 
-// The program's pairing: the interim worker never runs, so nothing is taken,
-// durable events are dropped and the timers stand still.
-TEST(InterimBridgeHub, StoppedInterimWorkerDropsDurableEvents) {
+// A worker that has not started takes nothing: durable events are dropped
+// and the timers stand still.
+TEST(InterimBridgeHub, StoppedWorkerDropsDurableEvents) {
     RegionManager hub(0);
     interim::BridgeHub bh{hub, {}, {}};
-    interim::VeskSyncWorker worker;
+    VeskSyncWorker stopped;
+    interim::SyncWorkerFace worker{stopped};
     BackendBridge b;
     hub.sync_events.push_back(event("a"));
     hub.plunder_deliver_requests.push_back({"k", "w"});

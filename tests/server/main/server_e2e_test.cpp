@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -524,4 +525,63 @@ TEST(ServerEndToEnd, HostileBytesOverBothTransportsNeitherCrashNorStall) {
 }
 
 }  // namespace
+
+// The backend worker: a dead-letter replay into the spool, a start against a
+// loopback backend, and refusals that never print the secret.
+TEST(ServerEndToEnd, BackendWorkerReplayStartAndRefusals) {
+    char tmpl[] = "/tmp/tw_e2e_sync_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string spool = dir + "/state/spool.jsonl";
+    const std::string dl = dir + "/dead.jsonl";
+    {
+        std::ofstream f(dl);
+        f << "{\"seq\":3,\"idempotencyKey\":\"k1\",\"warriorKey\":\"w\",\"lastStatus\":400,"
+             "\"poisonAttempts\":0,\"outageAttempts\":0,\"payload\":{\"warriorId\":\"w\"}}\n";
+    }
+    {
+        ServerProcess srv;
+        ASSERT_TRUE(srv.start({"--replay-deadletter", dl}, {"TW_VESK_SPOOL_PATH=" + spool}));
+        ASSERT_TRUE(srv.wait_exit(20000));
+        EXPECT_EQ(srv.status, 0);
+        EXPECT_EQ(srv.out(), "[vesk-sync] re-queued 1 dead-letter event(s) into '" + spool + "'\n");
+        EXPECT_EQ(ServerProcess::slurp(spool), "SEQ\t1\tk1\tw\t{\"warriorId\":\"w\"}\n");
+    }
+    const uint16_t port = find_free_port_pair();
+    {
+        ServerProcess srv;
+        ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--duration", "1"},
+                              {"TW_VESK_API_URL=http://127.0.0.1:9", "TW_INTERNAL_SECRET=s3cr3t-value-xyz",
+                               "TW_VESK_SPOOL_PATH=" + spool}));
+        ASSERT_TRUE(srv.wait_exit(30000));
+        EXPECT_EQ(srv.status, 0);
+        EXPECT_NE(srv.out().find("[vesk-sync] background sync pipeline started -> "
+                                 "http://127.0.0.1:9/api/internal/player-state-sync (spool: " + spool + ")\n"),
+                  std::string::npos);
+        EXPECT_EQ((srv.out() + srv.err()).find("s3cr3t"), std::string::npos);
+    }
+    {
+        ServerProcess srv;
+        ASSERT_TRUE(srv.start({"--port", std::to_string(port)},
+                              {"TW_VESK_API_URL=http://backend.example.com:8080", "TW_INTERNAL_SECRET=s3cr3t-value-xyz",
+                               "TW_VESK_SPOOL_PATH=" + spool}));
+        ASSERT_TRUE(srv.wait_exit(30000));
+        EXPECT_EQ(srv.status, 1) << "plain http to a remote backend would carry the secret in clear";
+        EXPECT_NE(srv.err().find("[server] FATAL: could not start VeskSyncWorker (bad URL or spool lock held at '" +
+                                 spool + "')\n"),
+                  std::string::npos);
+        EXPECT_EQ(srv.err().find("s3cr3t"), std::string::npos);
+    }
+    {
+        ServerProcess srv;
+        ASSERT_TRUE(srv.start({"--port", std::to_string(port)},
+                              {"TW_VESK_API_URL=http://127.0.0.1:9", "TW_INTERNAL_SECRET=s3cr3t-value-xyz"}));
+        ASSERT_TRUE(srv.wait_exit(20000));
+        EXPECT_EQ(srv.status, 1);
+        EXPECT_EQ(srv.err(), "[server] FATAL: no spool path: set TW_VESK_SPOOL_PATH or HOME\n")
+            << "no fixed spool name in a shared folder";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 }  // namespace tw

@@ -1,0 +1,64 @@
+#pragma once
+// The worker's own HTTP/1.1 client for the backend: one blocking connection
+// per request, "Connection: close", no TLS, no redirects, no transfer
+// decoding. Plain HTTP is allowed only to a loopback backend (a stand-in on
+// the same machine); anything else would send the internal secret in clear.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+constexpr int kBackendIoTimeout_ms = 3000;
+constexpr size_t kBackendRecvChunkBytes = 2048;
+constexpr size_t kBackendGetCapBytes = 131072;
+constexpr size_t kBackendPostCapBytes = 65536;
+
+struct BackendEndpoint {
+    std::string host;
+    std::string port = "80";
+    std::string base_path;        // without trailing "/"
+    std::string internal_secret;  // sent on every request; never logged
+};
+
+enum class BackendUrlStatus : uint8_t { Ok, Malformed, NotLoopback };
+
+// Splits "http://host[:port][/path]". Malformed for a missing prefix, an empty
+// host or port, or bytes that could break a request line or header;
+// NotLoopback for plain HTTP to any host but localhost or 127.x.x.x.
+BackendUrlStatus parse_backend_url(std::string_view url, BackendEndpoint& out);
+bool is_loopback_host(std::string_view host);
+
+// True when the secret can travel in a header (no control bytes).
+bool header_value_safe(std::string_view v);
+
+std::string build_get_request(const BackendEndpoint& ep, std::string_view path);
+std::string build_post_request(const BackendEndpoint& ep, std::string_view path, std::string_view body,
+                               std::string_view idempotency_key);
+
+// Status of a raw answer (three characters after the first space; 0 when
+// unreadable) and its body (after the first CRLFCRLF; empty without one).
+int parse_http_status(std::string_view response);
+std::string http_response_body(std::string_view response);
+
+// body may be null; status is 0 whenever no status line was read.
+bool get_json_http(const BackendEndpoint& ep, std::string_view path, int& status, std::string* body);
+bool post_json_http(const BackendEndpoint& ep, std::string_view path, std::string_view json,
+                    std::string_view idempotency_key, int& status, std::string* body);
+
+// Where a durable item goes: the route its key prefix names.
+struct SyncRoute {
+    std::string path;
+    std::string idempotency_key;  // empty: the header is left out
+    bool read_answer = false;     // the answer body is asked for
+};
+SyncRoute route_for_sync_key(std::string_view key);
+
+// A value for a request path: [A-Za-z0-9_-] as they stand, every other byte
+// percent-encoded, so outside text can never add a path segment or query.
+std::string path_segment_escape(std::string_view v);
+
+bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status);
+
+}  // namespace tw

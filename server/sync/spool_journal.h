@@ -1,0 +1,87 @@
+#pragma once
+// The spool's files: the append-only journal of durable items, its lock file,
+// the compaction output and the dead-letter file. All live in one private
+// folder (0700, files 0600, never reached through a symlink, owned by us), so
+// another local user can neither read player state nor plant a file for us.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+// A line longer than this is not ours (bodies are a few KB); it is skipped.
+constexpr size_t kSpoolMaxLineBytes = 1u << 20;
+
+// One live journal record as read back.
+struct SpoolFileRec {
+    std::string idempotency_key;
+    std::string warrior_key;
+    std::string payload;
+};
+
+// P, P.lock, P.tmp, P.deadletter.jsonl
+std::string spool_lock_path(const std::string& spool_path);
+std::string spool_tmp_path(const std::string& spool_path);
+std::string spool_dead_letter_path(const std::string& spool_path);
+
+// The spool path when none is configured: under $XDG_STATE_HOME, else
+// ~/.local/state; empty when neither is known.
+std::string default_spool_path();
+
+// Creates the folder that holds path (missing parts with mode 0700) and checks
+// that it is a real folder owned by this user that nobody else can write.
+bool prepare_spool_dir(const std::string& path, std::string& reason);
+
+// Opens a spool file without following a symlink, created 0600, and checks it
+// is a regular file owned by this user. -1 on refusal (errno kept when it was
+// the open that failed).
+int open_spool_file(const std::string& path, int flags);
+
+// Takes the exclusive advisory lock; -1 when the file cannot be opened or the
+// lock is held (locked_elsewhere tells which).
+int take_spool_lock(const std::string& spool_path, bool& locked_elsewhere);
+void release_spool_lock(int& fd);
+
+// Cuts a last line that has no line feed (a write torn by a crash), so the
+// next append starts a line of its own. False when the file could not be read
+// or cut; a missing file is fine.
+bool truncate_torn_tail(const std::string& path);
+
+// Reads live records (SEQ lines without a later ACK or DEAD) and raises
+// next_seq above every number seen. A missing or unreadable file reads empty.
+void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec>& out, uint64_t& next_seq);
+
+std::string format_seq_line(uint64_t seq, std::string_view key, std::string_view warrior_key,
+                            std::string_view payload);
+
+// The journal stream: buffered appends, flushed per line, data-synced per batch.
+struct SpoolJournal {
+    std::FILE* file = nullptr;
+
+    bool is_open() const { return file != nullptr; }
+    bool open(const std::string& path);
+    // Writes line + LF and flushes; on failure the stream stays open, errors cleared.
+    bool append(std::string_view line);
+    bool data_sync();
+    void close();
+};
+
+// Compaction output: every record as a SEQ line into P.tmp, data-synced, renamed
+// over P, folder synced. 0 done; 1 write failed; 2 rename failed (errno_text).
+int write_compacted_journal(const std::string& path, const std::map<uint64_t, SpoolFileRec>& records,
+                            std::string& errno_text);
+
+// One dead-letter line (no line feed).
+std::string format_dead_letter_line(uint64_t seq, std::string_view key, std::string_view warrior_key,
+                                    int32_t last_status, int32_t poison_attempts, int32_t outage_attempts,
+                                    std::string_view payload);
+// Appends one line to the dead-letter file, data-synced and closed.
+bool append_dead_letter_line(const std::string& path, std::string_view line);
+
+// Key and payload of a dead-letter line; false when the payload is not a
+// braced object.
+bool parse_dead_letter_line(std::string_view line, std::string& key, std::string& payload);
+
+}  // namespace tw

@@ -1,0 +1,218 @@
+#pragma once
+// The backend sync worker: durable player-state changes are journaled in the
+// spool before anything else happens to them, then posted to the backend one
+// at a time, each warrior's items in journal order, with back-off retries and
+// dead letters. The main thread hands items in and takes tickets back; the
+// spool thread owns the journal and every queue; the HTTP thread only posts.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/sync/backend_http.h"
+#include "shared/base/math.h"
+#include "server/sync/spool_journal.h"
+#include "server/sync/sync_event.h"
+
+namespace tw {
+
+// Delay multipliers of the retry time unit, by attempt (the last repeats).
+constexpr int32_t kSyncBackoffMultipliers[8] = {1, 2, 4, 8, 20, 40, 80, 120};
+constexpr int32_t kSyncBackoffBase_ms = 250;
+constexpr int32_t kSyncPoisonLimit = 16;
+constexpr uint64_t kSyncRamCap = 16384;
+constexpr uint64_t kSyncDeadLetterCap = 4096;
+constexpr uint64_t kSyncCompactAfterAcks = 256;
+constexpr int64_t kSyncJournalRetry_ns = 50'000'000;
+constexpr int64_t kSyncErrorLogInterval_ns = 30'000'000'000;
+constexpr size_t kSyncUnspooledRetryNow = 1024;
+
+// Steady-clock delay before attempt index i (0-based) with a time unit.
+int64_t sync_backoff_delay_ns(int32_t index, int32_t base_ms);
+
+class VeskSyncWorker {
+public:
+    struct InboxItem {
+        VeskSyncEvent event;
+        uint64_t ticket = 0;
+        int32_t journal_attempts = 0;
+        std::string idempotency_key;  // raw items only
+        std::string warrior_key;
+        std::string payload;          // non-empty marks a raw item
+    };
+    struct PendingItem {
+        uint64_t seq = 0;     // 0: held only in RAM
+        uint64_t ticket = 0;  // still to be reported; 0 when none is owed
+        std::string idempotency_key;
+        std::string warrior_key;
+        std::string payload;
+        int32_t outage_attempts = 0;
+        int32_t poison_attempts = 0;
+        int64_t next_attempt_ns = 0;
+    };
+    struct HttpResult : PendingItem {
+        int32_t http_status = 0;
+        bool ok = false;
+    };
+    struct PendingDeadLetter : PendingItem {
+        int32_t last_status = 0;
+    };
+    struct SyncAckBatch {
+        uint64_t durable_watermark = 0;
+        std::vector<uint64_t> persisted_tickets;
+        std::vector<uint64_t> rejected_tickets;
+    };
+
+    VeskSyncWorker() = default;
+    ~VeskSyncWorker();
+    VeskSyncWorker(const VeskSyncWorker&) = delete;
+    VeskSyncWorker& operator=(const VeskSyncWorker&) = delete;
+
+    bool start(const std::string& url, const std::string& secret, const std::string& spool);
+    void stop();
+    uint64_t enqueue(VeskSyncEvent event);
+    void enqueue_durable_raw(std::string key, std::string warrior_key, std::string body, bool allow_during_stop);
+    SyncAckBatch drain_acks();
+    std::vector<uint64_t> drain_persisted_tickets();
+    std::vector<uint64_t> drain_rejected_tickets();
+    size_t in_mem_count() const { return pending.size() + follower_count; }
+    void set_retry_policy_for_test(int32_t backoff_ms, int32_t poison, uint64_t ram, uint64_t dead_cap);
+    void inject_spool_write_failures_for_test(int32_t n) { injected_spool_failures.store(n < 0 ? 0 : n); }
+    void inject_deadletter_write_failures_for_test(int32_t n) { injected_deadletter_failures.store(n < 0 ? 0 : n); }
+
+    static std::string serialize_sync_json(const VeskSyncEvent& e) { return tw::serialize_sync_json(e); }
+    static int32_t requeue_dead_letter_file(const std::string& dead_letter_path, const std::string& spool);
+
+    // Durable event builders: each forms a body, a key and a warrior key and
+    // journals them like any durable item; a missing required argument drops it.
+    enum class MercLifecycleKind : uint8_t { Dismiss = 0, Refund = 1, Outcome = 2, Delivered = 3 };
+    void enqueue_merc_lifecycle(MercLifecycleKind kind, const std::string& employer_warrior_id,
+                                const std::string& contract_id, const std::string& idempotency_key,
+                                const std::string& session_key, const std::string& exclude_session_key,
+                                bool delve_completed, bool boss_wiped, const std::string& boss_name,
+                                const std::string& adaptation_note, const std::string& outcome_key);
+    void enqueue_siege_plunder(const std::string& idempotency_key, const std::string& defender_guild_id,
+                               const std::string& attacker_guild_id, const std::string& attacker_warrior_id);
+    void enqueue_plunder_deliver(const std::string& idempotency_key, const std::string& warrior_id);
+    void enqueue_plunder_sink(const std::string& idempotency_key, const std::string& warrior_id);
+    void enqueue_outlaw_brand(const std::string& idempotency_key, const std::string& warrior_id,
+                              const std::string& reason, uint32_t fine_gold, float pos_x, float pos_z);
+    void enqueue_outlaw_settle(const std::string& idempotency_key, const std::string& outlaw_warrior_id,
+                               const std::string& hunter_warrior_id, const std::string& collection_mode,
+                               uint32_t destroyed_gear_value_gold, const std::string& island_owner_warrior_id);
+    void enqueue_personal_island_fire(const std::string& idempotency_key, const std::string& island_id,
+                                      uint8_t building_kind, bool on_fire, uint8_t integrity_pct);
+    void enqueue_personal_island_trap_trigger(const std::string& idempotency_key, const std::string& island_id,
+                                              const std::string& trap_id, uint8_t trap_kind, const Vec3& pos);
+    void enqueue_landmass_dungeon_unseal(const std::string& idempotency_key, const std::string& landmass_id,
+                                         const std::string& island_id, const std::string& owner_warrior_id,
+                                         const std::string& actor_warrior_id, uint8_t cleared_stratum);
+    void enqueue_moderation_report(const std::string& idempotency_key, const std::string& world_id,
+                                   const std::string& reporter_warrior_id, const std::string& reporter_name,
+                                   const std::string& target_warrior_id, const std::string& target_name,
+                                   const std::string& reason, const std::vector<std::string>& verified_chat_log);
+
+    // ---- connection settings, written by start before the threads run ----
+    BackendEndpoint endpoint;
+    std::string spool_path;
+
+    // ---- flags and counters ----
+    std::atomic<bool> running{false};
+    std::atomic<bool> stop_network{false};
+    std::atomic<bool> stop_raw_intake{true};
+    std::atomic<bool> stop_spool{true};
+    std::atomic<bool> intake_paused{false};
+    std::atomic<uint64_t> durable_watermark{0};
+    std::atomic<uint64_t> flushed_total{0};
+    std::atomic<uint64_t> dead_lettered_total{0};
+    std::atomic<uint64_t> queue_depth{0};
+    std::atomic<uint64_t> compactions_total{0};
+    std::atomic<int32_t> injected_spool_failures{0};
+    std::atomic<int32_t> injected_deadletter_failures{0};
+
+    // ---- inbox group (inbox_mutex) ----
+    std::mutex inbox_mutex;
+    std::condition_variable inbox_cv;
+    std::vector<InboxItem> inbox;
+    std::vector<HttpResult> http_results;
+    std::vector<uint64_t> persisted_tickets;
+    std::vector<uint64_t> rejected_tickets;
+    uint64_t next_ticket = 1;
+    int32_t backoff_base_ms = kSyncBackoffBase_ms;
+    int32_t poison_limit = kSyncPoisonLimit;
+    uint64_t ram_cap = kSyncRamCap;
+    uint64_t dead_letter_cap = kSyncDeadLetterCap;
+
+    // ---- HTTP slot (pending_mutex) ----
+    std::mutex pending_mutex;
+    std::condition_variable pending_cv;
+    bool http_slot_full = false;
+    PendingItem http_slot;
+
+    // ---- spool-thread state ----
+    std::deque<PendingItem> pending;  // heads, ascending seq
+    std::map<std::string, std::deque<PendingItem>> followers;
+    size_t follower_count = 0;
+    std::map<std::string, uint64_t> disk_overflow;
+    std::deque<InboxItem> unspooled;
+    std::deque<PendingDeadLetter> dead_letter_retry;
+    std::set<std::string> unspooled_warriors;
+    std::set<uint64_t> unjournaled_tickets;
+    std::vector<uint64_t> unsynced_tickets;  // journaled, waiting for a data sync to be reported
+    int64_t next_unspooled_retry_ns = 0;
+    int64_t next_dead_letter_retry_ns = 0;
+    int64_t last_spool_error_log_ns = 0;
+    bool spool_error_logged = false;
+    uint64_t max_ticket_seen = 0;
+    SpoolJournal spool_file;
+    uint64_t next_spool_seq = 1;
+    uint64_t acks_since_compaction = 0;
+    bool overflow_on_disk = false;
+    bool rejournal_needed = false;
+    bool in_flight = false;
+    uint64_t in_flight_seq = 0;
+    std::string in_flight_warrior_key;
+    int lock_fd = -1;
+    std::thread spool_thread;
+    std::thread http_thread;
+
+    // ---- jobs group (jobs_mutex): the mercenary gate ----
+    std::mutex jobs_mutex;
+    std::condition_variable jobs_cv;
+    std::map<std::string, int32_t> merc_outstanding;
+
+    // ---- spool-thread operations (public so tests can drive one pass) ----
+    bool append_spool_line(const std::string& line);
+    bool load_and_compact_spool(bool initial);
+    bool persist_dead_letter(const PendingItem& item, int32_t last_status);
+    void close_spool() { spool_file.close(); }
+    void release_lock() { release_spool_lock(lock_fd); }
+    void drain_inbox_to_spool_and_pending(std::vector<InboxItem>& batch);
+    void admit_item_to_ram_or_overflow(uint64_t seq, uint64_t ticket, std::string key, std::string warrior_key,
+                                       std::string payload, bool journaled, uint64_t cap);
+    void insert_pending_sorted(PendingItem item);
+    bool has_warrior_head(const std::string& warrior_key) const;
+    bool evict_one_follower_to_disk(uint64_t* evicted_seq);
+    void record_disk_overflow(const std::string& warrior_key, uint64_t seq);
+    void promote_follower_for(const std::string& warrior_key);
+    void refill_overflow_from_spool();
+    void retry_unspooled_items();
+    void rejournal_fallback_ram_items();
+    void retry_dead_letters();
+    void update_durable_watermark_and_acks(const std::vector<uint64_t>& tickets);
+    void publish_journaled_tickets(std::vector<uint64_t>& tickets);
+    void handle_http_done(std::vector<HttpResult>& results);
+    void spool_loop();
+    void http_loop();
+    void log_spool_error(const char* fmt, const std::string& arg);
+    void merc_gate_add(const std::string& warrior_key);
+};
+
+}  // namespace tw

@@ -1,0 +1,240 @@
+#include "server/sync/spool_journal.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "server/sync/vesk_sync_worker.h"
+#include "server/sync/sync_test_util.h"
+
+namespace tw {
+namespace {
+
+using test::read_text;
+using test::ScratchDir;
+using test::write_text;
+
+TEST(SpoolJournalRead, AckAndDeadRemoveAndRaiseTheCounter) {
+    ScratchDir d;
+    const std::string p = d.file("s.jsonl");
+    write_text(p,
+               "SEQ\t1\tk1\tw1\t{\"a\":1}\n"
+               "SEQ\t2\tk2\tw2\t{\"a\":2}\n"
+               "SEQ\t3\tk3\tw3\t{\"a\":3}\n"
+               "ACK\t2\n");
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(p, live, next);
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live.begin()->first, 1u);
+    EXPECT_EQ(live.rbegin()->first, 3u);
+    EXPECT_EQ(next, 4u);
+
+    write_text(p, "SEQ\t1\tk1\tw1\t{}\nDEAD\t1\t500\nDEAD\t9\t400\n");
+    live.clear();
+    next = 1;
+    read_spool_journal(p, live, next);
+    EXPECT_TRUE(live.empty()) << "a DEAD line removes its record as an ACK does";
+    EXPECT_EQ(next, 10u) << "an ACK or DEAD line raises the counter even without a record";
+}
+
+TEST(SpoolJournalRead, LineForms) {
+    struct Case {
+        const char* name;
+        const char* text;
+        size_t records;
+        uint64_t next;
+        const char* warrior;
+    };
+    const Case cases[] = {
+        {"torn payload skipped, counter not raised", "SEQ\t5\tk\tw\t{\"a\":1\n", 0, 1, ""},
+        {"crlf reads like lf", "SEQ\t2\tk\tw\t{}\r\n", 1, 3, "w"},
+        {"older four-field form", "SEQ\t2\tk\t{\"warriorName\":\"N\"}\n", 1, 3, "N"},
+        {"number not decimal", "SEQ\tx2\tk\tw\t{}\n", 0, 1, ""},
+        {"missing key tab", "SEQ\t7\n", 0, 1, ""},
+        {"unknown line ignored", "HELLO\t9\n", 0, 1, ""},
+        {"empty lines skipped", "\n\nSEQ\t1\tk\tw\t{}\n", 1, 2, "w"},
+        {"number overflow skipped", "SEQ\t99999999999999999999999\tk\tw\t{}\n", 0, 1, ""},
+        {"later SEQ replaces earlier", "SEQ\t1\tk\ta\t{}\nSEQ\t1\tk\tb\t{}\n", 1, 2, "b"},
+    };
+    ScratchDir d;
+    {
+        // A NUL byte inside a line does not merge it with the next one.
+        const std::string p = d.file("nul.jsonl");
+        write_text(p, std::string("SEQ\t1\tk\tw\t{\0}\nSEQ\t2\tk\tv\t{}\n", 27));
+        std::map<uint64_t, SpoolFileRec> live;
+        uint64_t next = 1;
+        read_spool_journal(p, live, next);
+        ASSERT_EQ(live.count(2), 1u);
+        EXPECT_EQ(live.at(2).warrior_key, "v");
+    }
+    for (const Case& c : cases) {
+        const std::string p = d.file("s.jsonl");
+        write_text(p, c.text);
+        std::map<uint64_t, SpoolFileRec> live;
+        uint64_t next = 1;
+        read_spool_journal(p, live, next);
+        EXPECT_EQ(live.size(), c.records) << c.name;
+        EXPECT_EQ(next, c.next) << c.name;
+        if (!live.empty()) {
+            EXPECT_EQ(live.begin()->second.warrior_key, c.warrior) << c.name;
+        }
+    }
+}
+
+TEST(SpoolJournalRead, RandomAndTruncatedInput) {
+    ScratchDir d;
+    const std::string p = d.file("s.jsonl");
+    const std::string good = "SEQ\t1\tk\tw\t{\"warriorId\":\"w\"}\nACK\t1\nSEQ\t2\tk2\t{\"x\":1}\nDEAD\t2\t500\n";
+    std::mt19937 rng(11);
+    for (int i = 0; i < 400; ++i) {
+        std::string s = good.substr(0, rng() % (good.size() + 1));
+        for (int k = rng() % 5; k > 0 && !s.empty(); --k) s[rng() % s.size()] = static_cast<char>(rng());
+        if (i % 50 == 0) s += std::string(kSpoolMaxLineBytes + 10, 'x');
+        write_text(p, s);
+        std::map<uint64_t, SpoolFileRec> live;
+        uint64_t next = 1;
+        read_spool_journal(p, live, next);
+        for (const auto& [seq, rec] : live) {
+            EXPECT_GE(rec.payload.size(), 2u);
+            EXPECT_EQ(rec.payload.front(), '{');
+            EXPECT_EQ(rec.payload.back(), '}');
+            EXPECT_GT(next, seq);
+        }
+    }
+}
+
+TEST(SpoolJournalFiles, CompactionKeepsLiveRecordsInOrder) {
+    ScratchDir d;
+    const std::string p = d.file("s.jsonl");
+    write_text(p, "SEQ\t1\tk1\tw1\t{\"a\":1}\nSEQ\t2\tk2\tw2\t{\"a\":2}\nSEQ\t3\tk3\tw3\t{\"a\":3}\nACK\t2\n");
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(p, live, next);
+    std::string err;
+    ASSERT_EQ(write_compacted_journal(p, live, err), 0);
+    EXPECT_EQ(read_text(p), "SEQ\t1\tk1\tw1\t{\"a\":1}\nSEQ\t3\tk3\tw3\t{\"a\":3}\n");
+    EXPECT_NE(::access(spool_tmp_path(p).c_str(), F_OK), 0) << "the temporary file is renamed away";
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(SpoolJournalFiles, TornTailIsCutOnOpen) {
+    struct Case {
+        const char* text;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"SEQ\t1\tk\tw\t{}\nSEQ\t2\tk\tw\t{\"a", "SEQ\t1\tk\tw\t{}\n"},
+        {"SEQ\t1\tk\tw\t{}\n", "SEQ\t1\tk\tw\t{}\n"},
+        {"SEQ\t1\tk", ""},
+        {"", ""},
+    };
+    ScratchDir d;
+    for (const Case& c : cases) {
+        const std::string p = d.file("s.jsonl");
+        write_text(p, c.text);
+        EXPECT_TRUE(truncate_torn_tail(p));
+        EXPECT_EQ(read_text(p), c.want);
+    }
+    const std::string big = d.file("big.jsonl");
+    write_text(big, "SEQ\t1\tk\tw\t{}\n" + std::string(10000, 'x'));
+    EXPECT_TRUE(truncate_torn_tail(big));
+    EXPECT_EQ(read_text(big), "SEQ\t1\tk\tw\t{}\n");
+    EXPECT_TRUE(truncate_torn_tail(d.file("missing.jsonl")));
+}
+
+TEST(SpoolJournalFiles, PrivateFolderRules) {
+    ScratchDir d;
+    std::string reason;
+    const std::string nested = d.file("a/b/s.jsonl");
+    ASSERT_TRUE(prepare_spool_dir(nested, reason)) << reason;
+    struct stat st {};
+    ASSERT_EQ(::stat(d.file("a/b").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "folders made for the spool are private";
+
+    ASSERT_EQ(::mkdir(d.file("open").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(d.file("open").c_str(), 0777), 0);
+    EXPECT_FALSE(prepare_spool_dir(d.file("open/s.jsonl"), reason));
+    EXPECT_EQ(reason, "folder writable by others");
+
+    ASSERT_EQ(::symlink(d.file("a/b").c_str(), d.file("link").c_str()), 0);
+    EXPECT_FALSE(prepare_spool_dir(d.file("link/s.jsonl"), reason));
+
+    // A journal planted as a symlink is never followed.
+    ASSERT_EQ(::symlink(d.file("elsewhere").c_str(), d.file("a/b/s.jsonl").c_str()), 0);
+    EXPECT_LT(open_spool_file(nested, O_WRONLY | O_CREAT | O_APPEND), 0);
+    EXPECT_NE(::access(d.file("elsewhere").c_str(), F_OK), 0);
+}
+
+TEST(SpoolJournalFiles, LockIsExclusive) {
+    ScratchDir d;
+    const std::string p = d.file("s.jsonl");
+    bool locked = false;
+    int a = take_spool_lock(p, locked);
+    ASSERT_GE(a, 0);
+    int b = take_spool_lock(p, locked);
+    EXPECT_LT(b, 0);
+    EXPECT_TRUE(locked);
+    release_spool_lock(a);
+    EXPECT_EQ(a, -1);
+    b = take_spool_lock(p, locked);
+    EXPECT_GE(b, 0);
+    release_spool_lock(b);
+}
+
+TEST(SpoolJournalFiles, DeadLetterLineRoundTrip) {
+    const std::string line = format_dead_letter_line(4, "k\"q", "w", 500, 16, 2, "{\"warriorId\":\"w\"}");
+    EXPECT_EQ(line,
+              "{\"seq\":4,\"idempotencyKey\":\"k\\\"q\",\"warriorKey\":\"w\",\"lastStatus\":500,"
+              "\"poisonAttempts\":16,\"outageAttempts\":2,\"payload\":{\"warriorId\":\"w\"}}");
+    std::string key, payload;
+    ASSERT_TRUE(parse_dead_letter_line(line, key, payload));
+    EXPECT_EQ(key, "k\\") << "taken literally up to the next quote";
+    EXPECT_EQ(payload, "{\"warriorId\":\"w\"}");
+    EXPECT_FALSE(parse_dead_letter_line("{\"seq\":1,\"payload\":\"x\"}", key, payload));
+    EXPECT_FALSE(parse_dead_letter_line("{\"seq\":1}", key, payload));
+}
+
+TEST(SpoolDeadLetterReplay, TwiceQueuesTwiceUnderNewNumbers) {
+    ScratchDir d;
+    const std::string spool = d.file("s.jsonl");
+    const std::string dl = d.file("dl.jsonl");
+    write_text(spool, "SEQ\t7\tk7\tw\t{}\nACK\t7\n");
+    write_text(dl, format_dead_letter_line(3, "key-a", "ignored", 400, 0, 0, "{\"warriorId\":\"W\"}") + "\r\n\n" +
+                       "not json\n" + format_dead_letter_line(4, "key-b", "x", 500, 16, 0, "{\"gold\":1}") + "\n");
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 2);
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 2);
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(spool, live, next);
+    ASSERT_EQ(live.size(), 4u);
+    EXPECT_EQ(live.begin()->first, 8u);
+    EXPECT_EQ(live.at(8).idempotency_key, "key-a");
+    EXPECT_EQ(live.at(8).warrior_key, "W") << "the warrior key comes from the payload";
+    EXPECT_EQ(live.at(9).warrior_key, "");
+    EXPECT_EQ(live.at(10).idempotency_key, "key-a");
+    EXPECT_EQ(live.at(11).idempotency_key, "key-b");
+}
+
+TEST(SpoolDeadLetterReplay, RefusedWhileLockedOrWithoutSpool) {
+    ScratchDir d;
+    const std::string spool = d.file("s.jsonl");
+    const std::string dl = d.file("dl.jsonl");
+    write_text(dl, format_dead_letter_line(1, "k", "w", 400, 0, 0, "{}") + "\n");
+    bool locked = false;
+    int fd = take_spool_lock(spool, locked);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), -1);
+    EXPECT_EQ(read_text(spool), "") << "nothing changes while a server holds the spool";
+    release_spool_lock(fd);
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, ""), -1);
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(d.file("missing"), spool), -1);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,345 @@
+#include "server/sync/vesk_sync_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "server/sync/sync_test_util.h"
+#include "tools/backend_stand_in/stand_in.h"
+
+namespace tw {
+namespace {
+
+using stand_in::Fault;
+using stand_in::FaultMode;
+using test::read_text;
+using test::ScratchDir;
+
+constexpr const char* kSecret = "test-secret";
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+VeskSyncEvent event(const std::string& key, const std::string& warrior, int32_t gold = 1) {
+    VeskSyncEvent e;
+    e.idempotency_key = key;
+    e.warrior_id = warrior;
+    e.gold = gold;
+    return e;
+}
+
+size_t applied_count(stand_in::StandIn& s) {
+    size_t n = 0;
+    for (const auto& [id, rec] : s.snapshot()) n += rec.applied;
+    return n;
+}
+
+struct WorkerFixture : ::testing::Test {
+    ScratchDir dir;
+    stand_in::StandIn backend;
+    std::string spool;
+    std::string url;
+
+    void SetUp() override {
+        ASSERT_TRUE(backend.start(0, kSecret));
+        spool = dir.file("state/spool.jsonl");
+        url = "http://127.0.0.1:" + std::to_string(backend.port);
+    }
+};
+
+TEST(SyncWorkerBackoff, Table) {
+    const double want_s[] = {0.25, 0.5, 1, 2, 5, 10, 20, 30, 30, 30};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(sync_backoff_delay_ns(i, kSyncBackoffBase_ms), static_cast<int64_t>(want_s[i] * 1e9)) << i;
+    }
+    EXPECT_EQ(sync_backoff_delay_ns(-1, 250), 250'000'000);
+}
+
+TEST_F(WorkerFixture, StartRefusals) {
+    VeskSyncWorker w;
+    EXPECT_EQ(w.enqueue(event("k", "w")), 0u) << "never started";
+    w.stop();
+    EXPECT_FALSE(w.start("", kSecret, spool));
+    EXPECT_FALSE(w.start(url, "", spool));
+    EXPECT_FALSE(w.start("https://127.0.0.1:1", kSecret, spool));
+    EXPECT_FALSE(w.start("http://backend.example.com", kSecret, spool)) << "plain http only to loopback";
+    EXPECT_FALSE(w.start(url, "bad\r\nX: y", spool)) << "a secret that would break the header";
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    VeskSyncWorker second;
+    EXPECT_FALSE(second.start(url, kSecret, spool)) << "the spool lock is held";
+    EXPECT_EQ(w.enqueue(VeskSyncEvent{}), 0u) << "neither warrior id nor name";
+    EXPECT_EQ(w.enqueue(event("k", "w")), 1u);
+    w.stop();
+    ASSERT_TRUE(second.start(url, kSecret, spool)) << "the lock is released at stop";
+    EXPECT_EQ(second.enqueue(event("k2", "w")), 1u) << "tickets start at 1 on every start";
+}
+
+TEST_F(WorkerFixture, DeliversAndAcknowledges) {
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(w.enqueue(event("build:w" + std::to_string(i), "w" + std::to_string(i))), static_cast<uint64_t>(i));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 3; }));
+    ASSERT_TRUE(wait_until([&] { return w.flushed_total.load() == 3; }));
+    const VeskSyncWorker::SyncAckBatch acks = w.drain_acks();
+    EXPECT_EQ(acks.durable_watermark, 3u);
+    EXPECT_EQ(acks.persisted_tickets, (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_TRUE(acks.rejected_tickets.empty());
+    const auto rec = backend.snapshot().at("/api/internal/player-state-sync build:w2");
+    EXPECT_EQ(rec.body, "{\"warriorId\":\"w2\",\"gold\":1}");
+    w.stop();
+    const std::string journal = read_text(spool);
+    EXPECT_NE(journal.find("SEQ\t2\tbuild:w2\tw2\t{\"warriorId\":\"w2\",\"gold\":1}\n"), std::string::npos);
+    EXPECT_NE(journal.find("ACK\t2\n"), std::string::npos);
+}
+
+TEST_F(WorkerFixture, LineBreaksInRawJsonCannotSplitTheJournalLine) {
+    backend.push_fault({FaultMode::Status, 503, 0, -1});
+    {
+        VeskSyncWorker w;
+        ASSERT_TRUE(w.start(url, kSecret, spool));
+        VeskSyncEvent e = event("k", "w");
+        e.vault_json = "[1,\r\n2]";
+        w.enqueue(std::move(e));
+        w.enqueue_durable_raw("plunder-sink:x", "w2", "{\"a\":\n1}", false);
+        ASSERT_TRUE(wait_until([&] { return w.durable_watermark.load() == 1; }));
+        w.stop();
+    }
+    backend.clear_faults();
+    VeskSyncWorker again;
+    ASSERT_TRUE(again.start(url, kSecret, spool));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; })) << "both records survive the restart";
+    EXPECT_EQ(backend.snapshot().at("/api/internal/player-state-sync k").body,
+              "{\"warriorId\":\"w\",\"gold\":1,\"vault\":[1,  2]}");
+}
+
+TEST_F(WorkerFixture, ReplaysTheJournalAfterRestart) {
+    backend.push_fault({FaultMode::Status, 503, 0, -1});
+    {
+        VeskSyncWorker w;
+        ASSERT_TRUE(w.start(url, kSecret, spool));
+        w.enqueue(event("a", "w1"));
+        w.enqueue(event("b", "w2"));
+        ASSERT_TRUE(wait_until([&] { return w.durable_watermark.load() == 2; }));
+        w.stop();
+    }
+    EXPECT_EQ(applied_count(backend), 0u);
+    backend.clear_faults();
+    VeskSyncWorker again;
+    ASSERT_TRUE(again.start(url, kSecret, spool));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; }));
+    EXPECT_EQ(backend.snapshot().count("/api/internal/player-state-sync a"), 1u);
+}
+
+TEST_F(WorkerFixture, RetriesWithBackoffThenAcknowledges) {
+    VeskSyncWorker w;
+    w.set_retry_policy_for_test(20, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    backend.push_fault({FaultMode::Status, 503, 0, 4});
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    w.enqueue(event("k", "w"));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 1; }));
+    const auto log = backend.request_log();
+    ASSERT_EQ(log.size(), 5u);
+    const int64_t want_ms[] = {20, 40, 80, 160};
+    for (int i = 0; i < 4; ++i) {
+        const int64_t gap_ms = (log[i + 1].second - log[i].second) / 1'000'000;
+        EXPECT_GE(gap_ms, want_ms[i]) << "retry " << i;
+        EXPECT_LT(gap_ms, want_ms[i] * 2 + 500) << "retry " << i;
+    }
+    EXPECT_EQ(w.dead_lettered_total.load(), 0u);
+}
+
+TEST_F(WorkerFixture, SixteenServerErrorsDeadLetter) {
+    VeskSyncWorker w;
+    w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    backend.push_fault({FaultMode::Status, 500, 0, 15});
+    backend.push_fault({FaultMode::Status, 500, 0, -1});
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    w.enqueue(event("poison", "w"));
+    ASSERT_TRUE(wait_until([&] { return w.dead_lettered_total.load() == 1; }, 20000));
+    EXPECT_EQ(backend.request_log().size(), 16u) << "dead-lettered at the sixteenth 500";
+    w.stop();
+    const std::string dl = read_text(spool_dead_letter_path(spool));
+    EXPECT_EQ(dl, "{\"seq\":1,\"idempotencyKey\":\"poison\",\"warriorKey\":\"w\",\"lastStatus\":500,"
+                  "\"poisonAttempts\":16,\"outageAttempts\":0,\"payload\":{\"warriorId\":\"w\",\"gold\":1}}\n");
+    EXPECT_NE(read_text(spool).find("DEAD\t1\t500"), std::string::npos);
+}
+
+TEST_F(WorkerFixture, FifteenServerErrorsStillDeliver) {
+    VeskSyncWorker w;
+    w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    backend.push_fault({FaultMode::Status, 500, 0, 15});
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    w.enqueue(event("k", "w"));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 1; }, 20000));
+    EXPECT_EQ(w.dead_lettered_total.load(), 0u);
+}
+
+TEST_F(WorkerFixture, StatusClasses) {
+    struct Case {
+        const char* key;
+        int status;
+        bool dead;  // dead-lettered at the first answer
+    };
+    const Case cases[] = {
+        {"k400", 400, true},
+        {"k409", 409, false},
+        {"siege-plunder:x", 409, true},
+        {"plunder-sink:x", 409, true},
+        {"k429", 429, false},
+        {"k302", 302, true},
+        {"k0", 0, false},
+    };
+    for (const Case& c : cases) {
+        ScratchDir d;
+        VeskSyncWorker w;
+        w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+        backend.clear_faults();
+        backend.push_fault(c.status == 0 ? Fault{FaultMode::Drop, 0, 0, 1} : Fault{FaultMode::Status, c.status, 0, 1});
+        ASSERT_TRUE(w.start(url, kSecret, d.file("s.jsonl")));
+        if (std::string(c.key).starts_with("siege") || std::string(c.key).starts_with("plunder")) {
+            w.enqueue_durable_raw(c.key, "w", "{\"warriorId\":\"w\"}", false);
+        } else {
+            w.enqueue(event(c.key, "w"));
+        }
+        ASSERT_TRUE(wait_until([&] { return w.dead_lettered_total.load() + w.flushed_total.load() == 1; })) << c.key;
+        EXPECT_EQ(w.dead_lettered_total.load(), c.dead ? 1u : 0u) << c.key;
+        w.stop();
+    }
+}
+
+TEST_F(WorkerFixture, OneWarriorOneAtATimeInOrder) {
+    VeskSyncWorker w;
+    w.set_retry_policy_for_test(5, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
+    backend.push_fault({FaultMode::Status, 503, 0, 3});
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    w.enqueue(event("first", "w"));
+    w.enqueue(event("second", "w"));
+    w.enqueue(event("other", ""));  // by name below
+    VeskSyncEvent named = event("named", "");
+    named.warrior_name = "N";
+    w.enqueue(std::move(named));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 3; }));
+    const auto log = backend.request_log();
+    size_t last_first = 0, first_second = log.size();
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].first == "first") last_first = i;
+        if (log[i].first == "second" && first_second == log.size()) first_second = i;
+    }
+    EXPECT_LT(last_first, first_second) << "the follower waits until its head is accepted";
+}
+
+TEST_F(WorkerFixture, CompactsAfter256Acknowledgements) {
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    EXPECT_EQ(w.compactions_total.load(), 1u) << "the start load compacts";
+    for (int i = 0; i < 255; ++i) w.enqueue(event("k" + std::to_string(i), "w" + std::to_string(i % 50)));
+    ASSERT_TRUE(wait_until([&] { return w.flushed_total.load() == 255; }, 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(w.compactions_total.load(), 1u) << "255 acknowledgements do not compact";
+    w.enqueue(event("k255", "w0"));
+    ASSERT_TRUE(wait_until([&] { return w.compactions_total.load() == 2; }));
+    w.stop();
+    EXPECT_EQ(read_text(spool), "") << "every record was acknowledged; the compacted journal is empty";
+}
+
+TEST_F(WorkerFixture, RamCapKeepsOverflowOnDiskAndLoadsItBack) {
+    VeskSyncWorker w;
+    w.set_retry_policy_for_test(kSyncBackoffBase_ms, kSyncPoisonLimit, 2, kSyncDeadLetterCap);
+    backend.push_fault({FaultMode::Stall, 200, 150, 1});
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    for (int i = 0; i < 6; ++i) w.enqueue(event("k" + std::to_string(i), "w" + std::to_string(i % 3)));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 6; }));
+    const auto log = backend.request_log();
+    for (int wi = 0; wi < 3; ++wi) {
+        // A warrior's items arrive in journal order: k{wi} before k{wi+3}.
+        size_t a = log.size(), b = log.size();
+        for (size_t i = 0; i < log.size(); ++i) {
+            if (log[i].first == "k" + std::to_string(wi) && a == log.size()) a = i;
+            if (log[i].first == "k" + std::to_string(wi + 3)) b = i;
+        }
+        EXPECT_LT(a, b) << "warrior " << wi;
+    }
+}
+
+TEST_F(WorkerFixture, FailedJournalWritesHoldTicketsBack) {
+    VeskSyncWorker w;
+    backend.push_fault({FaultMode::Status, 503, 0, -1});
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    w.inject_spool_write_failures_for_test(2);
+    w.enqueue(event("a", "w"));
+    w.enqueue(event("b", "w"));
+    ASSERT_TRUE(wait_until([&] { return w.durable_watermark.load() == 2; }));
+    const auto acks = w.drain_acks();
+    EXPECT_EQ(acks.persisted_tickets, (std::vector<uint64_t>{1, 2}));
+    w.stop();
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(spool, live, next);
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live.begin()->second.idempotency_key, "a") << "parked items are journaled in arrival order";
+}
+
+TEST_F(WorkerFixture, DeadLetterRetrySaturationPausesIntake) {
+    VeskSyncWorker w;
+    w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, 1);
+    backend.push_fault({FaultMode::Status, 400, 0, -1});
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    // Journal fails twice: the item lives in RAM only, then its dead letter fails once.
+    w.inject_spool_write_failures_for_test(1000);
+    w.inject_deadletter_write_failures_for_test(1);
+    EXPECT_EQ(w.enqueue(event("ram", "w")), 1u);
+    ASSERT_TRUE(wait_until([&] { return w.dead_lettered_total.load() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return !w.intake_paused.load(); })) << "the next dead-letter write clears the pause";
+    const auto acks = w.drain_acks();
+    EXPECT_EQ(acks.rejected_tickets, (std::vector<uint64_t>{1}));
+    EXPECT_NE(read_text(spool_dead_letter_path(spool)).find("\"seq\":0,\"idempotencyKey\":\"ram\""), std::string::npos)
+        << "the RAM-only item reaches the dead-letter file on the retry";
+    w.inject_spool_write_failures_for_test(0);
+    w.stop();
+}
+
+TEST_F(WorkerFixture, BuildersJournalTheirEvents) {
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    w.enqueue_outlaw_brand("", "W1", "", 40, 12.5f, -3.0f);
+    w.enqueue_merc_lifecycle(VeskSyncWorker::MercLifecycleKind::Refund, "E", "", "", "", "", false, false, "", "", "");
+    w.enqueue_merc_lifecycle(VeskSyncWorker::MercLifecycleKind::Refund, "E", "C1", "", "", "", false, false, "", "",
+                             "");
+    w.enqueue_outlaw_settle("", "O", "", "", 7, "OWN");
+    w.enqueue_landmass_dungeon_unseal("u1", "", "", "OWN", "", 0);
+    w.enqueue_moderation_report("r1", "w?1", "", "rep", "", "", "", {});
+    w.enqueue_moderation_report("r2", "w?1", "", "rep", "T1", "Tgt", "", {"a\"b", "c"});
+    w.enqueue_personal_island_fire("f1", "I1", 30, true, 55);
+    w.enqueue_personal_island_fire("f2", "", 1, true, 55);  // no island: dropped
+    w.enqueue_personal_island_trap_trigger("t1", "I1", "", 7, Vec3{1.5f, 0.0f, 1500000.0f});
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 7; }));
+    const auto got = backend.snapshot();
+    EXPECT_EQ(got.at("/api/internal/outlaws/brand W1").body,
+              R"({"warriorId":"W1","reason":"personal_island_attack","fineGold":40,"posX":12.5,"posZ":-3,"idempotencyKey":"W1"})");
+    EXPECT_EQ(got.at("/api/internal/mercenaries/refund C1").body, R"({"employerWarriorId":"E","contractId":"C1"})");
+    EXPECT_EQ(got.at("/api/internal/outlaws/settle O").body,
+              R"({"outlawWarriorId":"O","hunterWarriorId":"OWN","collectionMode":"magistrate_turnin","destroyedGearValueGold":7,"islandOwnerWarriorId":"OWN","idempotencyKey":"O"})");
+    EXPECT_EQ(got.at("/api/internal/landmasses/unseal-dungeon u1").body,
+              R"({"idempotencyKey":"u1","ownerWarriorId":"OWN"})");
+    EXPECT_EQ(got.at("/api/internal/worlds/w1/moderation/reports r2").body,
+              R"({"idempotencyKey":"r2","reporterWarriorId":"","reporterName":"rep","targetWarriorId":"T1","targetName":"Tgt","reason":"chat_conduct","verifiedChatLog":["a\"b","c"]})");
+    EXPECT_EQ(got.at("/api/internal/personal-islands/fire f1").body,
+              R"({"islandId":"I1","buildingKind":"master_forge","onFire":true,"integrityPct":55})");
+    EXPECT_EQ(got.at("/api/internal/personal-islands/traps/trigger t1").body,
+              R"({"islandId":"I1","trapKind":"hinged_trapdoor","posX":1.5,"posY":0,"posZ":1.5e+06})");
+    w.stop();
+    EXPECT_NE(read_text(spool).find("\tisland:I1\t"), std::string::npos);
+    EXPECT_NE(read_text(spool).find("\tmerc:E\t"), std::string::npos);
+    EXPECT_NE(read_text(spool).find("\twarrior:OWN\t"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,328 @@
+#include "tools/backend_stand_in/stand_in.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+namespace tw::stand_in {
+
+bool secret_equal(const std::string& a, const std::string& b) {
+    // Compare over the longer length so the time says nothing about where they differ.
+    const size_t n = std::max(a.size(), b.size());
+    unsigned char diff = a.size() == b.size() ? 0 : 1;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+        const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+        diff |= static_cast<unsigned char>(x ^ y);
+    }
+    return diff == 0 && !b.empty();
+}
+
+bool is_durable_route(const std::string& path) {
+    static const char* const kExact[] = {
+        "/api/internal/player-state-sync",
+        "/api/internal/mercenaries/dismiss",
+        "/api/internal/mercenaries/refund",
+        "/api/internal/mercenaries/outcome",
+        "/api/internal/mercenaries/delivered",
+        "/api/internal/guilds/siege-plunder",
+        "/api/internal/guilds/plunder-deliver",
+        "/api/internal/guilds/plunder-sink",
+        "/api/internal/outlaws/brand",
+        "/api/internal/outlaws/settle",
+        "/api/internal/personal-islands/fire",
+        "/api/internal/personal-islands/traps/trigger",
+        "/api/internal/landmasses/unseal-dungeon",
+    };
+    for (const char* p : kExact) {
+        if (path == p) return true;
+    }
+    constexpr std::string_view kWorlds = "/api/internal/worlds/";
+    if (!std::string_view(path).starts_with(kWorlds)) return false;
+    const std::string_view rest = std::string_view(path).substr(kWorlds.size());
+    const size_t slash = rest.find('/');
+    if (slash == 0 || slash == std::string_view::npos) return false;
+    const std::string_view tail = rest.substr(slash);
+    return tail == "/moderation/reports" || tail == "/chat/relay";
+}
+
+namespace {
+
+struct Request {
+    std::string method, path, secret, idempotency_key, body, raw;
+    bool has_secret = false;
+};
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool send_all(int fd, const std::string& s) {
+    size_t at = 0;
+    while (at < s.size()) {
+        const ssize_t n = ::send(fd, s.data() + at, s.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads one request with bounded headers and body; false on anything malformed.
+bool read_request(int fd, Request& r) {
+    std::string buf;
+    char chunk[4096];
+    size_t header_end = std::string::npos;
+    while ((header_end = buf.find("\r\n\r\n")) == std::string::npos) {
+        if (buf.size() > kMaxHeaderBytes) return false;
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buf.append(chunk, static_cast<size_t>(n));
+    }
+    if (header_end > kMaxHeaderBytes) return false;
+    const std::string_view head(buf.data(), header_end);
+    const size_t line_end = head.find("\r\n");
+    const std::string_view first = head.substr(0, line_end);
+    const size_t sp1 = first.find(' ');
+    const size_t sp2 = first.rfind(' ');
+    if (sp1 == std::string_view::npos || sp2 <= sp1) return false;
+    r.method = std::string(first.substr(0, sp1));
+    r.path = std::string(first.substr(sp1 + 1, sp2 - sp1 - 1));
+    size_t content_length = 0;
+    size_t at = line_end == std::string_view::npos ? head.size() : line_end + 2;
+    while (at < head.size()) {
+        size_t e = head.find("\r\n", at);
+        if (e == std::string_view::npos) e = head.size();
+        const std::string_view line = head.substr(at, e - at);
+        at = e + 2;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return false;
+        const std::string name = lower(line.substr(0, colon));
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        if (name == "content-length") {
+            if (value.empty() || value.size() > 8) return false;
+            content_length = 0;
+            for (const char c : value) {
+                if (c < '0' || c > '9') return false;
+                content_length = content_length * 10 + static_cast<size_t>(c - '0');
+            }
+            if (content_length > kMaxBodyBytes) return false;
+        } else if (name == "x-tw-internal-secret") {
+            r.secret = std::string(value);
+            r.has_secret = true;
+        } else if (name == "idempotency-key") {
+            r.idempotency_key = std::string(value);
+        }
+    }
+    const size_t body_at = header_end + 4;
+    while (buf.size() < body_at + content_length) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buf.append(chunk, static_cast<size_t>(n));
+        if (buf.size() > body_at + kMaxBodyBytes) return false;
+    }
+    r.body = buf.substr(body_at, content_length);
+    buf.resize(body_at + content_length);
+    r.raw = std::move(buf);
+    return true;
+}
+
+std::string answer(int status, const std::string& body) {
+    const char* reason = status == 200 ? "OK" : status == 401 ? "Unauthorized" : status == 404 ? "Not Found" : "Error";
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// Control routes for runs of the program (tests in-process call the record):
+//   POST /stand-in/fault  "status <code> <count>" | "drop <count>" | "stall <ms> <count>" | "clear"
+//   GET  /stand-in/applied  one line per key: applied, posts, path and key
+std::string control(StandIn* s, const Request& r) {
+    if (r.method == "GET" && r.path == "/stand-in/applied") {
+        std::string body;
+        for (const auto& [id, rec] : s->snapshot()) {
+            body += std::to_string(rec.applied) + "\t" + std::to_string(rec.posts) + "\t" + id + "\n";
+        }
+        return answer(200, body);
+    }
+    if (r.method != "POST" || r.path != "/stand-in/fault") return answer(404, "{\"ok\":false,\"error\":\"no such route\"}");
+    if (r.body == "clear") {
+        s->clear_faults();
+        return answer(200, "{\"ok\":true}");
+    }
+    char word[16] = {};
+    int a = 0, b = 0;
+    const int n = std::sscanf(r.body.c_str(), "%15s %d %d", word, &a, &b);
+    Fault f;
+    const std::string w = word;
+    if (n == 3 && w == "status" && a >= 100 && a <= 999 && b != 0) {
+        f = {FaultMode::Status, a, 0, b};
+    } else if (n == 2 && w == "drop" && a != 0) {
+        f = {FaultMode::Drop, 0, 0, a};
+    } else if (n == 3 && w == "stall" && a >= 0 && a <= 60000 && b != 0) {
+        f = {FaultMode::Stall, 200, a, b};
+    } else {
+        return answer(400, "{\"ok\":false,\"error\":\"bad fault\"}");
+    }
+    s->push_fault(f);
+    return answer(200, "{\"ok\":true}");
+}
+
+void serve_connection(StandIn* s, int fd) {
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    Request r;
+    if (!read_request(fd, r)) {
+        send_all(fd, answer(400, "{\"ok\":false,\"error\":\"bad request\"}"));
+        ::close(fd);
+        s->open_connections.fetch_sub(1);
+        return;
+    }
+    std::string out;
+    if (!r.has_secret || !secret_equal(r.secret, s->secret)) {
+        std::lock_guard<std::mutex> lk(s->mu);
+        ++s->refused_secret;
+        out = answer(401, "{\"ok\":false,\"error\":\"unauthorized\"}");
+    } else if (r.path.starts_with("/stand-in/")) {
+        out = control(s, r);
+    } else if (r.method != "POST" || !is_durable_route(r.path)) {
+        out = answer(404, "{\"ok\":false,\"error\":\"no such route\"}");
+    } else {
+        Fault f;
+        {
+            std::lock_guard<std::mutex> lk(s->mu);
+            ++s->durable_requests;
+            s->raw_requests.push_back(r.raw);
+            s->request_times_ns.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+            s->key_log.push_back(r.idempotency_key);
+            if (!s->faults.empty()) {
+                f = s->faults.front();
+                if (s->faults.front().remaining > 0 && --s->faults.front().remaining == 0) {
+                    s->faults.erase(s->faults.begin());
+                }
+            }
+        }
+        if (f.mode == FaultMode::Stall) std::this_thread::sleep_for(std::chrono::milliseconds(f.stall_ms));
+        if (f.mode == FaultMode::Drop) {
+            ::close(fd);
+            s->open_connections.fetch_sub(1);
+            return;
+        }
+        if (f.mode == FaultMode::Status) {
+            out = answer(f.status, "{\"ok\":false,\"error\":\"injected\"}");
+        } else {
+            std::lock_guard<std::mutex> lk(s->mu);
+            const std::string id = r.idempotency_key.empty() ? r.path : r.path + " " + r.idempotency_key;
+            AppliedRecord& rec = s->applied[id];
+            ++rec.posts;
+            const bool fresh = r.idempotency_key.empty() || rec.applied == 0;
+            if (fresh) {
+                ++rec.applied;
+                rec.path = r.path;
+                rec.body = r.body;
+            }
+            out = answer(200, fresh ? "{\"ok\":true}" : "{\"ok\":true,\"duplicate\":true}");
+        }
+    }
+    send_all(fd, out);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+    s->open_connections.fetch_sub(1);
+}
+
+}  // namespace
+
+StandIn::~StandIn() { stop(); }
+
+bool StandIn::start(uint16_t want_port, std::string want_secret) {
+    if (want_secret.empty()) return false;
+    secret = std::move(want_secret);
+    listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listen_fd < 0) return false;
+    const int one = 1;
+    ::setsockopt(listen_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(want_port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listen_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_fd, 64) != 0 ||
+        ::getsockname(listen_fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(listen_fd);
+        listen_fd = -1;
+        return false;
+    }
+    port = ntohs(a.sin_port);
+    stop_flag.store(false);
+    acceptor = std::thread([this] {
+        while (!stop_flag.load()) {
+            pollfd p{listen_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1) continue;
+            const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            if (open_connections.load() >= static_cast<int>(kMaxConnections)) {
+                ::close(fd);
+                continue;
+            }
+            open_connections.fetch_add(1);
+            std::thread(serve_connection, this, fd).detach();
+        }
+    });
+    return true;
+}
+
+void StandIn::stop() {
+    if (listen_fd < 0) return;
+    stop_flag.store(true);
+    if (acceptor.joinable()) acceptor.join();
+    ::close(listen_fd);
+    listen_fd = -1;
+    // Connection threads hold a pointer to this record; wait them out.
+    while (open_connections.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void StandIn::push_fault(const Fault& f) {
+    std::lock_guard<std::mutex> lk(mu);
+    faults.push_back(f);
+}
+
+void StandIn::clear_faults() {
+    std::lock_guard<std::mutex> lk(mu);
+    faults.clear();
+}
+
+std::map<std::string, AppliedRecord> StandIn::snapshot() {
+    std::lock_guard<std::mutex> lk(mu);
+    return applied;
+}
+
+std::vector<std::string> StandIn::take_raw_requests() {
+    std::lock_guard<std::mutex> lk(mu);
+    return std::exchange(raw_requests, {});
+}
+
+std::vector<std::pair<std::string, int64_t>> StandIn::request_log() {
+    std::lock_guard<std::mutex> lk(mu);
+    std::vector<std::pair<std::string, int64_t>> out;
+    for (size_t i = 0; i < key_log.size(); ++i) out.emplace_back(key_log[i], request_times_ns[i]);
+    return out;
+}
+
+}  // namespace tw::stand_in

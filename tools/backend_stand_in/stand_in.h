@@ -1,0 +1,82 @@
+#pragma once
+// A local stand-in for the backend service, for runs and tests on one machine:
+// it answers the durable routes on a loopback port, applies each idempotency
+// key once (a repeat is answered as done without applying it again), and can
+// be told to fail, stall or answer a given status for fault tests.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tw::stand_in {
+
+constexpr size_t kMaxHeaderBytes = 16384;
+constexpr size_t kMaxBodyBytes = 1u << 20;
+constexpr size_t kMaxConnections = 64;
+
+// What the stand-in did with one idempotency key.
+struct AppliedRecord {
+    std::string path;
+    std::string body;       // of the request that applied it
+    uint32_t applied = 0;   // times it changed state: 1 for a keyed route, however often posted
+    uint32_t posts = 0;     // requests that carried it
+};
+
+enum class FaultMode : uint8_t {
+    None,
+    Status,   // answer `status` without applying
+    Drop,     // close the connection without answering
+    Stall,    // wait `stall_ms` before handling the request
+};
+
+struct Fault {
+    FaultMode mode = FaultMode::None;
+    int status = 500;
+    int stall_ms = 0;
+    int remaining = -1;  // requests it applies to; -1 until cleared
+};
+
+struct StandIn {
+    std::string secret;
+    std::atomic<bool> stop_flag{false};
+    int listen_fd = -1;
+    uint16_t port = 0;
+    std::thread acceptor;
+    std::atomic<int> open_connections{0};
+
+    std::mutex mu;
+    std::map<std::string, AppliedRecord> applied;   // by "path key" (or path alone without a key)
+    std::vector<std::string> raw_requests;          // every durable request as received, byte for byte
+    std::vector<int64_t> request_times_ns;          // steady clock, one per durable request
+    std::vector<std::string> key_log;               // Idempotency-Key of each durable request
+    std::vector<Fault> faults;                      // used front first
+    uint64_t durable_requests = 0;
+    uint64_t refused_secret = 0;
+
+    StandIn() = default;
+    ~StandIn();
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    // Listens on 127.0.0.1:port (0 picks one) and serves on its own threads.
+    bool start(uint16_t port, std::string secret);
+    void stop();
+
+    void push_fault(const Fault& f);
+    void clear_faults();
+    std::map<std::string, AppliedRecord> snapshot();
+    std::vector<std::string> take_raw_requests();
+    // Idempotency keys of the durable requests in arrival order, with their times.
+    std::vector<std::pair<std::string, int64_t>> request_log();
+};
+
+// Constant-time equality of two secrets (time depends only on the lengths).
+bool secret_equal(const std::string& a, const std::string& b);
+
+// True when path is one of the durable routes the server posts to.
+bool is_durable_route(const std::string& path);
+
+}  // namespace tw::stand_in
