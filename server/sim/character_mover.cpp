@@ -46,10 +46,20 @@ constexpr float kScaleMax = 2.8f;
 // Low obstacles up to this height over the feet are stepped over.
 constexpr float kLowShapeStep_m = 0.55f;
 
-// Step-up: raise, and take it only when the raised cast frees this much more.
+// Step-up: raise, and take it only when the raised cast frees this much more
+// of the stride.
 constexpr float kStepUp_m = 0.42f;
 constexpr float kStepDown_m = 0.46f;
 constexpr float kStepUpGain = 0.15f;
+// The raised capsule reaches at least this share of its radius forward: from
+// against a step's face that puts the foot's contact with the step's edge
+// steep enough to stand on, even after the grounded probe's drop.
+constexpr float kStepStride = 0.4f;
+
+// The grounded probe: the capsule this far below the feet, and a contact
+// whose normal rises more steeply than this counts as ground.
+constexpr float kGroundProbe_m = 0.05f;
+constexpr float kGroundNormalY = 0.65f;
 
 // Landmark walls and ship hulls always use the unscaled body.
 constexpr float kWallRadius_m = 0.34f;
@@ -144,6 +154,7 @@ bool mover_plane_cb(phys::ShapeId shape, const phys::PlaneResult* planes, int co
         p.push_limit = 1000000.0f;
         p.push = 0.0f;
         p.clip_velocity = true;
+        ctx->point_y[ctx->count] = planes[i].point.y;
         ++ctx->count;
     }
     return true;
@@ -312,6 +323,47 @@ bool ArenaSim::try_land_mantle(int slot, const phys::Capsule& cap, const Aquatic
     return false;
 }
 
+// ---------------------------------------------------------------- step-up
+
+// The raised capsule is cast along a stride, not along the move the velocity
+// makes this tick. A face that stopped the walker last tick has clipped that
+// velocity to a few millimetres a tick, and a share of so short a move is won
+// by the raised capsule's rounded foot against any face, a wall's top edge
+// included; nor would so short a move carry the foot past the step's edge. A
+// step is taken only where the walker would then stand (the grounded probe's
+// test) on something no higher than the step: anything else leaves the
+// capsule hung on an edge, and the rounded foot would rest on edges higher
+// than the step.
+bool ArenaSim::try_step_up(CombatantState& st, const phys::Capsule& cap, const Vec3& d, float f) {
+    const phys::QueryFilter filter = mover_query_filter();
+    const float moved = std::sqrt(d.x * d.x + d.z * d.z);
+    const float stride = kStepStride * cap.radius;
+    const bool short_move = moved < stride;
+    const float reach = short_move ? stride : moved;
+    const Vec3 m = short_move ? Vec3{d.x / moved * reach, 0.0f, d.z / moved * reach} : Vec3{d.x, 0.0f, d.z};
+    // The plain cast's free share of the stride.
+    const float f_plain = short_move ? f * moved / reach : f;
+
+    const float y0 = st.pos.y;
+    const Vec3 raised{st.pos.x, y0 + kStepUp_m, st.pos.z};
+    MoverCastContext up{y0 + kStepUp_m, 1};
+    const float f2 = phys::world_cast_mover(world, cap, filter, mover_cast_filter, &up, raised, m);
+    if (!(f2 > f_plain + kStepUpGain)) return false;
+    Vec3 p{raised.x + f2 * m.x, raised.y, raised.z + f2 * m.z};
+    const float f3 =
+        phys::world_cast_mover(world, cap, filter, mover_cast_filter, &up, p, Vec3{0.0f, -kStepDown_m, 0.0f});
+    p.y = y0 + kStepUp_m - kStepDown_m * f3;
+    if (f3 < 1.0f) {
+        bool ground = false;
+        const int n = mover_collide(cap, Vec3{p.x, p.y - kGroundProbe_m, p.z}, p.y, 1);
+        for (int i = 0; i < n && !ground; ++i)
+            ground = mover_planes_.planes[i].plane.normal.y > kGroundNormalY && mover_planes_.point_y[i] <= y0 + kStepUp_m;
+        if (!ground) return false;
+    }
+    st.pos = p;
+    return true;
+}
+
 // ---------------------------------------------------------------- the world path
 
 void ArenaSim::step_world_mover(int slot) {
@@ -407,21 +459,8 @@ void ArenaSim::step_world_mover(int slot) {
     if (!mantled) {
         MoverCastContext cc{st.pos.y, 1};
         const float f = phys::world_cast_mover(world, cap, filter, mover_cast_filter, &cc, st.pos, d);
-        bool stepped = false;
-        if (grounded_after_velocity && f < 0.95f && d.x * d.x + d.z * d.z > 1e-6f) {
-            const float y0 = st.pos.y;
-            const Vec3 raised{st.pos.x, y0 + kStepUp_m, st.pos.z};
-            MoverCastContext up{y0 + kStepUp_m, 1};
-            const float f2 =
-                phys::world_cast_mover(world, cap, filter, mover_cast_filter, &up, raised, Vec3{d.x, 0.0f, d.z});
-            if (f2 > f + kStepUpGain) {
-                st.pos = Vec3{st.pos.x + f2 * d.x, y0 + kStepUp_m, st.pos.z + f2 * d.z};
-                const float f3 = phys::world_cast_mover(world, cap, filter, mover_cast_filter, &up, st.pos,
-                                                        Vec3{0.0f, -kStepDown_m, 0.0f});
-                st.pos.y = y0 + kStepUp_m - kStepDown_m * f3;
-                stepped = true;
-            }
-        }
+        const bool stepped =
+            grounded_after_velocity && f < 0.95f && d.x * d.x + d.z * d.z > 1e-6f && try_step_up(st, cap, d, f);
         if (!stepped) st.pos = st.pos + d * f;
     }
 
@@ -605,9 +644,9 @@ bool ArenaSim::ground_branch(int slot, float floor, float ceiling, bool deep, bo
     // 6. Grounded probe: every shape counts, low ones too.
     const phys::Capsule cap = mover_capsule(st);
     bool floor_plane = false;
-    const int n = mover_collide(cap, Vec3{st.pos.x, st.pos.y - 0.05f, st.pos.z}, st.pos.y, 0);
+    const int n = mover_collide(cap, Vec3{st.pos.x, st.pos.y - kGroundProbe_m, st.pos.z}, st.pos.y, 0);
     for (int i = 0; i < n; ++i) {
-        if (mover_planes_.planes[i].plane.normal.y > 0.65f) {
+        if (mover_planes_.planes[i].plane.normal.y > kGroundNormalY) {
             floor_plane = true;
             break;
         }

@@ -24,6 +24,7 @@ struct MoverCastContext {
 // Context of mover_plane_cb; zeroed before each collide.
 struct MoverPlaneContext {
     phys::CollisionPlane planes[kMoverMaxPlanes];
+    float point_y[kMoverMaxPlanes];  // world height of each plane's contact point, metres
     int32_t count = 0;     // planes filled
     float foot_y = 0.0f;
     uint8_t skip_low = 0;

@@ -12,7 +12,7 @@ namespace {
 // only matters for grazing contacts, where it leaves the answer conservative.
 constexpr int kSweepMaxSteps = 24;
 // The sweep stops once the gap is within this of the slop.
-constexpr float kSweepTolerance_m = 0.25f * kMoverCastSlop_m;
+constexpr float kSweepTolerance_m = kMoverCastTolerance_m;
 // Motion along a shape (|n·d| below this share of |d|) neither approaches nor leaves it.
 constexpr float kApproachShare = 1e-4f;
 
@@ -169,8 +169,19 @@ float sweep_capsule_box(const OrientedBox& box, Vec3 a_world, Vec3 b_world, floa
     if (c.dist <= kDeepContact_m) return -1.0f;  // core inside: never blocks
     Vec3 n = (c.seg_point - c.box_point) / c.dist;
     float slope = dot(n, d);
-    float f = c.dist - target;
-    if (f <= 0.0f) return slope < approach ? 0.0f : -1.0f;
+    // Touching (within the skin): a move that comes closer may close in up to
+    // true contact (kept kDeepContact_m short of it so that rounding never
+    // lands past it); the collide then pushes the capsule back out to the
+    // slop. Were it held at the slop instead, a capsule resting on an edge
+    // could not slide off it: every move that closes in (gravity's included)
+    // would be refused outright.
+    float goal = target;
+    if (c.dist <= r + kMoverSkin_m) {
+        if (!(slope < approach)) return -1.0f;
+        goal = r + kDeepContact_m;
+    }
+    float f = c.dist - goal;
+    if (f <= kSweepTolerance_m) return 0.0f;
     float t = 0.0f;
     for (int step = 0; step < kSweepMaxSteps; ++step) {
         if (!(slope < approach)) return -1.0f;  // moving away or along: convexity says never closer
@@ -178,7 +189,7 @@ float sweep_capsule_box(const OrientedBox& box, Vec3 a_world, Vec3 b_world, floa
         if (!(t < max_t)) return -1.0f;
         c = segment_box_closest(a + d * t, b + d * t, box.half);
         if (c.dist <= kDeepContact_m) return t;
-        f = c.dist - target;
+        f = c.dist - goal;
         if (f <= kSweepTolerance_m) return t;
         n = (c.seg_point - c.box_point) / c.dist;
         slope = dot(n, d);
@@ -194,7 +205,7 @@ bool capsule_box_plane(const OrientedBox& box, Vec3 a_world, Vec3 b_world, float
     if (!(c.dist <= r + kMoverSkin_m)) return false;
     if (c.dist > kDeepContact_m) {
         normal = box.dir_to_world((c.seg_point - c.box_point) / c.dist);
-        offset = r - c.dist;
+        offset = r + kMoverCastSlop_m - c.dist;
         point = box.to_world(c.box_point);
         return true;
     }
@@ -217,7 +228,7 @@ bool capsule_box_plane(const OrientedBox& box, Vec3 a_world, Vec3 b_world, float
     Vec3 q = clamp_box(comp(a, best_axis) * best_sign <= comp(b, best_axis) * best_sign ? a : b, box.half);
     set_comp(q, best_axis, best_sign * comp(box.half, best_axis));
     normal = box.dir_to_world(n);
-    offset = best + r;
+    offset = best + r + kMoverCastSlop_m;
     point = box.to_world(q);
     return true;
 }

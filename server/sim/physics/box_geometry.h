@@ -6,12 +6,20 @@
 
 namespace tw::phys {
 
-// A mover cast stops this far short of touching, so the next tick starts
-// clear of the shape it ran into (and the slide's collide still sees it).
+// One skin for the mover queries. A cast from clear space stops this far
+// short of touching, so the next tick starts clear of the shape it ran into.
 constexpr float kMoverCastSlop_m = 0.005f;
-// The collide hands back planes of shapes up to this far from the capsule:
-// a shape the cast stopped against is always inside this skin.
-constexpr float kMoverSkin_m = 0.01f;
+// The cast settles once its gap is within this of the slop: a cast that stops
+// leaves a gap in [kMoverCastSlop_m, kMoverSkin_m].
+constexpr float kMoverCastTolerance_m = 0.25f * kMoverCastSlop_m;
+// A shape within this gap of the capsule is touching it: the collide hands
+// back its plane, whose push puts the capsule back at the slop, and the cast
+// lets a move that brings the two closer go on only up to true contact.
+// Exactly the gaps a stopped cast leaves, so the collide sees every shape a
+// cast stopped against, and a step that ends short of the slop band neither
+// has its velocity clipped nor is treated as touching by the next cast: the
+// slide and the cast always agree on what is touching.
+constexpr float kMoverSkin_m = kMoverCastSlop_m + kMoverCastTolerance_m;
 // A segment closer than this to a box counts as inside it (no usable normal).
 constexpr float kDeepContact_m = 1e-5f;
 
@@ -54,16 +62,18 @@ bool ray_box(const OrientedBox& box, Vec3 origin, Vec3 translation, float max_t,
 
 // Earliest fraction t in [0, max_t) at which the capsule a..b of radius r,
 // swept by translation, comes within kMoverCastSlop_m of touching the box;
-// -1 when it does not block. A capsule that already overlaps the box, or is
-// within the slop of it, is blocked (t = 0) only when the translation brings it
-// closer; one whose core segment is inside the box is never blocked by it, so
-// a mover can always get out (the collide and the plane solver push it out).
+// -1 when it does not block. A capsule already within kMoverSkin_m of the box
+// is stopped only by a translation that brings it closer, and then at true
+// contact (within kMoverCastTolerance_m; t = 0 when it is already there or
+// overlaps); one whose core segment is inside the box is never blocked by it,
+// so a mover can always get out (the collide and the plane solver push it out).
 float sweep_capsule_box(const OrientedBox& box, Vec3 a, Vec3 b, float r, Vec3 translation, float max_t);
 
 // Contact plane of the capsule a..b (radius r, world) against the box when
 // they are within kMoverSkin_m of touching. The plane is relative to the
-// capsule where it stands: moving it by p with n·p >= offset separates it
-// (offset = r - distance, negative while there is a gap). `point` is the
+// capsule where it stands: moving it by p with n·p >= offset puts it
+// kMoverCastSlop_m clear of the box (offset = r + slop - distance, negative
+// while the gap is wider than the slop). `point` is the
 // closest point on the box. A core segment inside the box is pushed out
 // through the face that needs the shortest push.
 bool capsule_box_plane(const OrientedBox& box, Vec3 a, Vec3 b, float r, Vec3& normal, float& offset, Vec3& point);

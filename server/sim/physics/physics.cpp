@@ -551,8 +551,8 @@ float world_cast_mover(WorldId world, const Capsule& mover, QueryFilter filter, 
     const float r = std::max(mover.radius, 0.0f);
     const Vec3 a = origin + mover.center1;
     const Vec3 b = origin + mover.center2;
-    const Aabb sweep = aabb_union(capsule_bounds(a, b, r + kMoverCastSlop_m),
-                                  capsule_bounds(a + translation, b + translation, r + kMoverCastSlop_m));
+    const Aabb sweep = aabb_union(capsule_bounds(a, b, r + kMoverSkin_m),
+                                  capsule_bounds(a + translation, b + translation, r + kMoverSkin_m));
     float best = 1.0f;
     auto visit = [&](uint32_t slot) {
         const QueryBox& qb = w->query_boxes[slot];

@@ -204,8 +204,9 @@ void world_cast_ray(WorldId world, Vec3 origin, Vec3 translation, QueryFilter fi
 using MoverFilterFn = bool (*)(ShapeId shape, void* context);
 // Sweeps the capsule (local to `origin`) along `translation`; returns the free
 // fraction 0..1 of the translation, 1 when nothing blocks. The capsule stops
-// 5 mm short of touching. A shape the capsule already touches or overlaps
-// blocks (fraction 0) only a translation that brings the two closer; one that
+// 5 mm short of touching. A shape the capsule already touches (within the
+// skin) or overlaps stops only a translation that brings the two closer, and
+// then at true contact (fraction 0 when already there); one that
 // holds the capsule's core segment never blocks, so a mover can always leave
 // it (collide_mover and solve_planes push it out). `fn` (null: every shape
 // blocks) is asked only about shapes that would block sooner than any found
@@ -214,10 +215,11 @@ float world_cast_mover(WorldId world, const Capsule& mover, QueryFilter filter,
                        MoverFilterFn fn, void* context, Vec3 origin, Vec3 translation);
 
 // Plane callback: receives the contact planes of one touching shape (one
-// plane per box; shapes within 1 cm of the capsule count); return true to go
-// on, false to stop. A plane is relative to the capsule at `origin`: moving
-// the capsule by p with n·p >= offset separates it from the shape (offset < 0
-// while there is a gap). Input that is not finite gives no planes.
+// plane per box; shapes within the 6.25 mm skin of the capsule count); return
+// true to go on, false to stop. A plane is relative to the capsule at
+// `origin`: moving the capsule by p with n·p >= offset leaves it 5 mm clear of
+// the shape (offset < 0 while the gap is wider). Input that is not finite
+// gives no planes.
 using PlaneResultFn = bool (*)(ShapeId shape, const PlaneResult* planes, int count, void* context);
 void world_collide_mover(WorldId world, const Capsule& mover, QueryFilter filter,
                          PlaneResultFn fn, void* context, Vec3 origin);

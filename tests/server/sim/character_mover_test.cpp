@@ -3,6 +3,7 @@
 // ship decks and the helm, and a golden walk against the shared collision.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -116,9 +117,9 @@ TEST(MoverFilter, PlanesStopAtThirtyTwo) {
 }
 
 TEST(MoverSweep, LedgesAndLowObstacles) {
-    // The step-up lifts the capsule onto the lip of a 0.4 m ledge in the tick
-    // it runs into the face (its rounded foot rests on the edge: above 0.15 m);
-    // taller boxes are not stepped up.
+    // The step-up lifts the capsule onto a 0.4 m ledge, its rounded foot on the
+    // edge, and the walk carries it over onto the top; taller boxes are not
+    // stepped up.
     struct Case {
         const char* name;
         float height;   // top of the box above the floor
@@ -127,7 +128,7 @@ TEST(MoverSweep, LedgesAndLowObstacles) {
         float min_y, max_y;  // final height
     };
     const Case cases[] = {
-        {"0.4 m ledge is climbed", 0.4f, 0, false, 0.15f, 0.41f},
+        {"0.4 m ledge is climbed", 0.4f, 0, true, 0.38f, 0.45f},
         {"0.7 m wall blocks", 0.7f, 0, false, -0.01f, 0.7f},
         {"0.5 m low obstacle is walked through", 0.5f, 1, true, -0.01f, 0.01f},
     };
@@ -139,11 +140,55 @@ TEST(MoverSweep, LedgesAndLowObstacles) {
         // Started so that a step runs into the face at tick 17 (not one that ends a few
         // millimetres short of it, which only clips the velocity).
         ArenaSim::CombatantSlot& s = y.walker(MoverYard::kSpot + Vec3{0.04f, 0.0f, 0.0f}, 1.0f);
-        y.ticks(24);
+        y.ticks(40);
         if (c.crosses) EXPECT_GT(s.state.pos.x, 101.6f);
         else EXPECT_LT(s.state.pos.x, 101.5f - 0.3f);
         EXPECT_GE(s.state.pos.y, c.min_y);
         EXPECT_LE(s.state.pos.y, c.max_y);
+    }
+}
+
+TEST(MoverSweep, NoHangOnAnEdgeOrFaceFromAnyStart) {
+    // The start offsets sweep where the last step before the face ends through
+    // the cast's stop distance and the collide's reach: some steps run into the
+    // face, some end a few millimetres short of it with the velocity clipped.
+    // Whichever, the walker climbs the 0.4 m ledge within a bounded number of
+    // ticks, and at the 0.7 m wall it stays on the floor: never lifted onto
+    // the wall's edge to hang there falling ever faster.
+    constexpr int kTicks = 120;
+    constexpr int kClimbBy = 40;  // the face is reached at tick 17
+    const float face_x = 101.5f;
+    for (const float height : {0.4f, 0.7f}) {
+        for (const float off_mm : {0.0f, 2.0f, 5.0f, 8.0f, 10.0f, 15.0f, 20.0f}) {
+            SCOPED_TRACE(::testing::Message() << "height " << height << " offset " << off_mm << " mm");
+            MoverYard y;
+            y.box(Vec3{103.0f, height / 2.0f, 100.0f}, Vec3{1.5f, height / 2.0f, 2.0f});
+            ArenaSim::CombatantSlot& s = y.walker(MoverYard::kSpot + Vec3{off_mm * 0.001f, 0.0f, 0.0f}, 1.0f);
+            int on_top_at = -1;
+            float highest = 0.0f;
+            float fastest_fall = 0.0f;
+            for (int t = 0; t < kTicks && on_top_at < 0; ++t) {
+                y.sim->step_world_mover(0);
+                const CombatantState& st = s.state;
+                highest = std::max(highest, st.pos.y);
+                fastest_fall = std::min(fastest_fall, st.vel.y);
+                const bool grounded = (cf::status_flags(st) & cf::kStatusGrounded) != 0;
+                // Standing on the top: past the face, the feet at the top (the
+                // grounded probe holds a walker up to 5 cm above it).
+                if (height < 0.5f && grounded && st.pos.x > face_x && st.pos.y >= height - 0.02f &&
+                    st.pos.y <= height + 0.05f)
+                    on_top_at = t;
+            }
+            if (height < 0.5f) {
+                EXPECT_GE(on_top_at, 0);
+                EXPECT_LE(on_top_at, kClimbBy);
+            } else {
+                EXPECT_EQ(highest, 0.0f);
+                EXPECT_EQ(fastest_fall, 0.0f);
+                EXPECT_LE(s.state.pos.x, face_x - 0.34f);
+                EXPECT_NE(cf::status_flags(s.state) & cf::kStatusGrounded, 0);
+            }
+        }
     }
 }
 

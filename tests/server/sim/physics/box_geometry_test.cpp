@@ -114,6 +114,15 @@ TEST(BoxGeometry, CapsuleSweepCases) {
               0.0f},
              {"touching, sliding along", floor_c, floor_h, {}, {0, 0.34f, 0}, {0, 1.5f, 0}, 0.34f, {0.2f, 0, 0.1f},
               -1},
+             // Inside the skin a move that closes in goes on to true contact,
+             // so a capsule resting on an edge can still slide off it.
+             {"at the slop, pressing in", floor_c, floor_h, {}, {0, 0.34f + s, 0}, {0, 1.5f, 0}, 0.34f,
+              {0.1f, -0.1f, 0}, (s - kDeepContact_m) / 0.1f},
+             {"inside the skin, edge pressing in", {}, unit, about_z(tw::kPi / 4.0f),
+              {0, kRoot2 + 0.34f + 0.006f, 0}, {0, kRoot2 + 0.34f + 0.006f, 0}, 0.34f, {0.05f, -0.05f, 0},
+              (0.006f - kDeepContact_m) / 0.05f},
+             {"at the slop, leaving", floor_c, floor_h, {}, {0, 0.34f + s, 0}, {0, 1.5f, 0}, 0.34f, {0.1f, 0.1f, 0},
+              -1},
              {"touching, leaving", floor_c, floor_h, {}, {0, 0.34f, 0}, {0, 1.5f, 0}, 0.34f, {0, 0.2f, 0}, -1},
              {"overlapping, leaving", floor_c, floor_h, {}, {0, 0.2f, 0}, {0, 1.5f, 0}, 0.34f, {0, 0.2f, 0}, -1},
              {"core inside never blocks", floor_c, floor_h, {}, {0, -0.2f, 0}, {0, 1.0f, 0}, 0.34f, {0, -0.5f, 0},
@@ -166,13 +175,18 @@ TEST(BoxGeometry, ContactPlaneCases) {
     const Vec3 c2{0, 1.52f, 0};
     const float r = 0.34f;
     for (const Case& c : std::initializer_list<Case>{
-             {"sunk 3 cm into a floor", {0, -0.5f, 0}, {5, 0.5f, 5}, {0, -0.05f, 0}, true, {0, 1, 0}, 0.03f, {0, 0, 0}},
-             {"gap inside the skin", {0, -0.5f, 0}, {5, 0.5f, 5}, {0, -0.012f, 0}, true, {0, 1, 0}, -0.008f,
+             // Offsets put the capsule back at the slop (5 mm clear), not at bare contact.
+             {"sunk 3 cm into a floor", {0, -0.5f, 0}, {5, 0.5f, 5}, {0, -0.05f, 0}, true, {0, 1, 0}, 0.035f,
               {0, 0, 0}},
+             {"gap inside the slop", {0, -0.5f, 0}, {5, 0.5f, 5}, {0, -0.018f, 0}, true, {0, 1, 0}, 0.003f,
+              {0, 0, 0}},
+             {"gap inside the skin", {0, -0.5f, 0}, {5, 0.5f, 5}, {0, -0.014f, 0}, true, {0, 1, 0}, -0.001f,
+              {0, 0, 0}},
+             {"gap just past the skin", {0, -0.5f, 0}, {5, 0.5f, 5}, {0, -0.0135f, 0}, false, {}, 0, {}},
              {"gap beyond the skin", {0, -0.5f, 0}, {5, 0.5f, 5}, {0, -0.02f + kMoverSkin_m + 0.002f, 0}, false, {}, 0,
               {}},
-             {"against a wall", {1.5f, 1, 0}, {0.5f, 1, 5}, {0.7f, 0, 0}, true, {-1, 0, 0}, 0.04f, {1, 0.36f, 0}},
-             {"core inside: shortest face", {0, 1, 0}, {1, 1, 1}, {}, true, {1, 0, 0}, 1.34f, {1, 0.36f, 0}},
+             {"against a wall", {1.5f, 1, 0}, {0.5f, 1, 5}, {0.7f, 0, 0}, true, {-1, 0, 0}, 0.045f, {1, 0.36f, 0}},
+             {"core inside: shortest face", {0, 1, 0}, {1, 1, 1}, {}, true, {1, 0, 0}, 1.345f, {1, 0.36f, 0}},
          }) {
         const OrientedBox box = make_oriented_box(c.center, {}, c.half);
         Vec3 n{}, p{};

@@ -253,16 +253,19 @@ TEST(PhysicsQueries, CollideSolveAndClipInACorner) {
     world_collide_mover(g.id, kMover, mover_filter(), keep_planes, &p, origin);
     ASSERT_EQ(p.count, 2);
     const PlaneSolverResult r = solve_planes({}, p.planes, p.count);
-    EXPECT_NEAR(r.translation.x, -0.04f, 1e-5f);
-    EXPECT_NEAR(r.translation.y, 0.03f, 1e-5f);
+    // Out of both, to the 5 mm slop.
+    EXPECT_NEAR(r.translation.x, -0.045f, 1e-5f);
+    EXPECT_NEAR(r.translation.y, 0.035f, 1e-5f);
     EXPECT_NEAR(r.translation.z, 0.0f, 1e-6f);
     const Vec3 v = clip_vector({3, -2, 1}, p.planes, p.count);
     EXPECT_NEAR(v.x, 0.0f, 1e-6f);
     EXPECT_NEAR(v.y, 0.0f, 1e-6f);
     EXPECT_NEAR(v.z, 1.0f, 1e-6f);
-    // After the push nothing overlaps: a second collide finds only gaps.
+    // After the push the capsule rests at the slop: a second collide still
+    // sees both shapes (they are inside the skin) and asks no further push.
     Planes again;
     world_collide_mover(g.id, kMover, mover_filter(), keep_planes, &again, origin + r.translation);
+    EXPECT_EQ(again.count, 2);
     for (int i = 0; i < again.count; ++i) EXPECT_LE(again.planes[i].plane.offset, 1e-5f);
     // A non-finite origin gives no planes.
     Planes none;
