@@ -794,6 +794,15 @@ public:
                           float power, const Vec3& blade_velocity, bool& glanced);
     void sever_bones(int slot, uint16_t mask, const Vec3& dir, float force, const SkeletonPose& pose);
     void shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, float force);
+    // ---- water (swimming.cpp) ----
+    // Crushing pressure at depth metres under the surface, then breath; each
+    // true when the body was shattered (the tick ends). open_ocean: the
+    // ocean's safe zones spare the body.
+    bool apply_marrow_pressure(int slot, float depth, bool open_ocean);
+    bool apply_breath(int slot, const AquaticEnvSample& env, bool open_ocean);
+    // The open ocean's climb out of the water onto a sea-floor step; true
+    // when it took the body up (position and velocity set).
+    bool try_sea_floor_mantle(int slot, float move_x, float move_z, float surface_y);
     void step_temp_barriers();
     // A claim of another pod on a combatant of this region: checked for
     // plausibility and bounded, then resolved through the scratch slot.
@@ -1048,7 +1057,6 @@ private:
     bool interim_step_boss_climb(int slot);
     bool interim_step_grapple(int slot, bool requested);
     bool interim_step_ropes_and_seats(int slot);
-    void interim_step_open_ocean(int slot);
     void interim_step_ranged_drivers(int slot, uint8_t driver);
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // Scratch of the snapshot's candidate sort (one per occupied slot).
@@ -1076,7 +1084,11 @@ private:
     MoverPlaneContext mover_planes_{};
 
     void fill_mover_ships();
-    void apply_slowing_barriers(CombatantState& st, const Vec3& world_pos);
+    // open_ocean: only the snaring barriers (variant 2) reach the sea.
+    void apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean = false);
+    void step_open_ocean(int slot);
+    bool try_board_from_water(int slot);
+    void collide_with_great_whales(int slot, ArenaId whale_arena, IslandBiome biome, uint64_t whale_seed);
     void apply_chase_slipstream(int slot, uint16_t buttons, float move_z);
     void drop_cargo_in_water(CombatantSlot& s, const AquaticEnvSample& env);
     // Zeroes the plane context and collects the planes at origin; returns their count.

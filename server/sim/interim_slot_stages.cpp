@@ -1,6 +1,5 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
 // (replaced when each is built):
-//   open-ocean step        swimming subsystem (walk, gravity, the ocean floor)
 //   downed branch          downed state (bleeds out into Dead after 20 s)
 //   shatter                subsystem 7, shatter_skeleton (Dead, 5 s respawn)
 //   mob abilities          abilities of mobs and bosses (nothing)
@@ -20,38 +19,7 @@ namespace tw {
 
 namespace {
 constexpr float kDt = kRegionDt;
-constexpr float kFallShatterDrop = 1000.0f;  // interim: falls do no harm
 }  // namespace
-
-void ArenaSim::interim_step_open_ocean(int slot) {
-    CombatantSlot& s = slots[static_cast<size_t>(slot)];
-    CombatantState& st = s.state;
-    const ClientInputMsg& in = s.last_input;
-    integrate_character_velocity(st, in.move_right, in.move_forward, in.buttons, kDt, tuning, &s.backpack,
-                                 pure_tourney_law);
-    const bool grounded = (cf::status_flags(st) & cf::kStatusGrounded) != 0;
-    if (!grounded) st.vel.y += kRegionGravity.y * kDt;
-    Vec3 p = st.pos + st.vel * kDt;
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
-        p = st.pos;
-        st.vel = Vec3{};
-    }
-    const float floor = eval_support_floor_y(p.x, p.y + 0.55f, p.z);
-    if (p.y <= floor + 0.02f && st.vel.y <= 0.0f) {
-        p.y = floor;
-        st.vel.y = 0.0f;
-        cf::status_flags(st) |= cf::kStatusGrounded;
-        s.fall_peak_y = p.y;
-        s.was_grounded = 1;
-    } else {
-        cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusGrounded);
-        s.fall_peak_y = std::max(s.fall_peak_y, p.y);
-        s.was_grounded = 0;
-    }
-    (void)kFallShatterDrop;
-    st.pos = p;
-    if ((cf::status_flags(st) & cf::kStatusGrounded) != 0) sf::last_safe_pos(st) = p;
-}
 
 void ArenaSim::interim_step_downed(int slot) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];

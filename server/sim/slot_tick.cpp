@@ -279,7 +279,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     if (st.parent_ship_id != 0 && step_deck_mover(slot)) return;
     // 24. World path; the open ocean has its own step.
     if (arena == ArenaId::OpenOcean) {
-        interim_step_open_ocean(slot);
+        step_open_ocean(slot);
         return;
     }
     step_world_mover(slot);
