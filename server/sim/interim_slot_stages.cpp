@@ -1,6 +1,5 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
 // (replaced when each is built):
-//   downed branch          downed state (bleeds out into Dead after 20 s)
 //   shatter                subsystem 7, shatter_skeleton (Dead, 5 s respawn)
 //   mob abilities          abilities of mobs and bosses (nothing)
 //   mounted step           mounts (declines: the tick goes on)
@@ -20,17 +19,6 @@ namespace tw {
 namespace {
 constexpr float kDt = kRegionDt;
 }  // namespace
-
-void ArenaSim::interim_step_downed(int slot) {
-    CombatantSlot& s = slots[static_cast<size_t>(slot)];
-    CombatantState& st = s.state;
-    st.phase_timer += kDt;
-    if (st.phase_timer >= 20.0f) {
-        cf::enter_phase(st, sf::kPhaseDead, 0.0f);
-        st.hp = 0.0f;
-        s.respawn_timer_s = 5.0f;
-    }
-}
 
 void ArenaSim::interim_shatter_skeleton(int slot, const Vec3&, const Vec3&, float) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];

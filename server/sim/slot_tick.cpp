@@ -151,7 +151,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     }
     // 3. Downed or Reviving.
     if (ph0 == sf::kPhaseDowned || ph0 == sf::kPhaseReviving) {
-        interim_step_downed(slot);
+        step_downed(slot);
         return;
     }
     // 4. Pending shatter.
