@@ -1061,7 +1061,6 @@ private:
     bool interim_step_mounted(int slot);
     bool interim_step_boss_climb(int slot);
     bool interim_step_grapple(int slot, bool requested);
-    bool interim_step_ropes_and_seats(int slot);
     void interim_step_ranged_drivers(int slot, uint8_t driver);
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // Scratch of the snapshot's candidate sort (one per occupied slot).

@@ -60,6 +60,16 @@ bool is_weapon_prop(uint8_t k) {
 
 uint8_t offhand_prop_kind(uint8_t offhand) { return offhand == 0 ? 255 : offhand == 3 ? 14 : offhand == 4 ? 15 : 3; }
 
+// The fall is over one way or another: nothing of a revive or a bone pile remains.
+void forget_revive(ArenaSim::CombatantSlot& S) {
+    S.revive_progress_u8 = 0;
+    S.revive_kind = 0;
+    S.skull_prop_id = 0;
+    S.bone_pile_prop_id = 0;
+    S.revive_progress_s = 0.0f;
+    S.reviver_id = 0;
+}
+
 bool ends_in_death(ArenaId a) {
     const uint8_t n = static_cast<uint8_t>(a);
     return (n >= 5 && n <= 8) || n == 12 || n == 13 || n == 15;
@@ -176,12 +186,7 @@ void ArenaSim::finish_reassembly(int slot, uint8_t kind, const LineageTraits& ro
     st.hp = std::max(frac * max_hp, 1.0f);
     st.stamina = std::max(st.stamina, kRevivedMinStamina);
     const uint64_t reviver = S.reviver_id;
-    S.revive_progress_u8 = 0;
-    S.revive_kind = 0;
-    S.skull_prop_id = 0;
-    S.bone_pile_prop_id = 0;
-    S.revive_progress_s = 0.0f;
-    S.reviver_id = 0;
+    forget_revive(S);
     repose_downed(slot);
     const Vec3 at = combatant_world_pos(st) + Vec3{0.0f, 1.0f, 0.0f};
     if (kind == kReviveCompanion)
@@ -238,11 +243,7 @@ void ArenaSim::step_downed(int slot) {
     S.special_action = 0;
     S.hearth_request = 0;
     if (gives_up) {
-        S.skull_prop_id = 0;
-        S.bone_pile_prop_id = 0;
-        S.revive_progress_s = 0.0f;
-        S.reviver_id = 0;
-        S.revive_progress_u8 = 0;
+        forget_revive(S);
         end_of_fall(slot);
         return;
     }
@@ -295,9 +296,7 @@ void ArenaSim::step_downed(int slot) {
     S.revive_kind = 0;
     st.phase_timer += kDt;
     if (st.phase_timer >= std::max(st.phase_duration, kMinBleed_s)) {
-        S.skull_prop_id = 0;
-        S.bone_pile_prop_id = 0;
-        S.reviver_id = 0;
+        forget_revive(S);
         end_of_fall(slot);
         return;
     }

@@ -5,7 +5,6 @@
 //   mounted step           mounts (declines: the tick goes on)
 //   boss climb             boss climbing (the climb is dropped)
 //   Verlet grapple         the grapple rope (stowed; never ends the tick)
-//   rope swing and seat    rope swings and seats (a missing rope is cleared; else held still)
 //   ranged drivers         bow, sling, conduit rod and runes (nothing)
 #include <algorithm>
 #include <cmath>
@@ -44,17 +43,6 @@ bool ArenaSim::interim_step_boss_climb(int slot) {
 
 bool ArenaSim::interim_step_grapple(int slot, bool) {
     slots[static_cast<size_t>(slot)].verlet_grapple = martial::VerletGrappleRuntime{};
-    return false;
-}
-
-bool ArenaSim::interim_step_ropes_and_seats(int slot) {
-    CombatantState& st = slots[static_cast<size_t>(slot)].state;
-    if (st.attached_rope_id >= 1 && st.attached_rope_id <= 8999) {
-        for (const ActionRopeNet& r : action_ropes) {
-            if (r.id == st.attached_rope_id) return true;  // hangs on: the swing is later work's
-        }
-        st.attached_rope_id = 0;
-    }
     return false;
 }
 

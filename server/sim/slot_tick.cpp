@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/ropes_seats.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
@@ -272,7 +273,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
         if (interim_step_grapple(slot, grapple_req)) return;
     }
     // 20-21. Action rope swing and tavern seat.
-    if (interim_step_ropes_and_seats(slot)) return;
+    if (step_action_rope_swing(*this, slot) || step_tavern_seat(*this, slot)) return;
     // 22. Ship id check.
     if (st.parent_ship_id != 0 && find_ship(st.parent_ship_id) == nullptr) st.parent_ship_id = 0;
     // 23. Deck path; a sinking ship hands over to the world path.

@@ -87,6 +87,7 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     s.state.attached_rope_id = 4;                        // and letting go of the rope
     sim->action_ropes.push_back(ActionRopeNet{});        // (the rope exists, or the tick lets it go)
     sim->action_ropes.back().id = 4;
+    sim->action_ropes.back().kind = 4;                   // a swing rope: any other kind is let go
     sim->personal_island.active = 1;                     // and the war room
     sim->step();
     const std::vector<H> want = {
