@@ -451,20 +451,12 @@ TEST(HubSea, WalkerSwimsInAndDrownsAsAHumanButNotAsASkeleton) {
             lowest_o2 = std::min(lowest_o2, sf::o2_u8(me));
             seen_short_of_breath |= sf::o2_u8(me) < 255;
             seen_downed |= cf::phase_u8(me) == 20 || cf::phase_u8(me) == 11;
-            if (second == 0) {
-                s.last_input.move_forward = 1.0f;
-            }
         }
         EXPECT_TRUE(dry_at_first);
         EXPECT_TRUE(seen_in_water);
         EXPECT_EQ(seen_short_of_breath, c.drowns);
         EXPECT_EQ(seen_downed, c.drowns);
         EXPECT_EQ(lowest_o2, c.drowns ? 0 : 255);
-        if (c.drowns) {
-            bool drowned_event = false;
-            for (const CombatEventMsg& e : sim->events) drowned_event |= e.kind == CombatEventKind::Downed;
-            (void)drowned_event;
-        }
     }
 }
 
