@@ -34,6 +34,7 @@
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/lineage_traits.h"
 #include "shared/protocol/loot_trade_messages.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
@@ -311,6 +312,8 @@ public:
         uint64_t bone_pile_prop_id = 0;
         float revive_progress_s = 0.0f;
         uint64_t reviver_id = 0;
+        uint8_t revive_progress_u8 = 0;  // share of the running revive, 0..255
+        uint8_t revive_kind = 0;         // 0 none, 1 a perched companion, 2 a crewmate
         uint8_t fell_out_of_world = 0;
         uint8_t reclaim_any = 0;
         uint8_t disposition = 2;         // NpcDisposition; hostile until set (players get 0 at admission)
@@ -796,6 +799,18 @@ public:
                           float power, const Vec3& blade_velocity, bool& glanced);
     void sever_bones(int slot, uint16_t mask, const Vec3& dir, float force, const SkeletonPose& pose);
     void shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, float force);
+    // ---- water (swimming.cpp) ----
+    // Crushing pressure at depth metres under the surface, then breath; each
+    // true when the body was shattered (the tick ends). open_ocean: the
+    // ocean's safe zones spare the body.
+    bool apply_marrow_pressure(int slot, float depth, bool open_ocean);
+    bool apply_breath(int slot, const AquaticEnvSample& env, bool open_ocean);
+    // The open ocean's climb out of the water onto a sea-floor step; true
+    // when it took the body up (position and velocity set).
+    bool try_sea_floor_mantle(int slot, float move_x, float move_z, float surface_y);
+    // ---- the fallen (downed.cpp) ----
+    // One tick of a downed or reviving combatant, in place of every other stage.
+    void step_downed(int slot);
     void step_temp_barriers();
     // A claim of another pod on a combatant of this region: checked for
     // plausibility and bounded, then resolved through the scratch slot.
@@ -1044,13 +1059,10 @@ private:
     void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
     void step_phase_machine(int slot, uint8_t driver);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
-    void interim_step_downed(int slot);
     void interim_step_mob_abilities(int slot);
     bool interim_step_mounted(int slot);
     bool interim_step_boss_climb(int slot);
     bool interim_step_grapple(int slot, bool requested);
-    bool interim_step_ropes_and_seats(int slot);
-    void interim_step_open_ocean(int slot);
     void interim_step_ranged_drivers(int slot, uint8_t driver);
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // Scratch of the snapshot's candidate sort (one per occupied slot).
@@ -1078,7 +1090,20 @@ private:
     MoverPlaneContext mover_planes_{};
 
     void fill_mover_ships();
-    void apply_slowing_barriers(CombatantState& st, const Vec3& world_pos);
+    // open_ocean: only the snaring barriers (variant 2) reach the sea.
+    void apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean = false);
+    // Water (swimming.cpp).
+    void step_open_ocean(int slot);
+    bool try_board_from_water(int slot);
+    // The fallen (downed.cpp).
+    float downed_floor_y(float x, float y, float z) const;
+    bool downed_companion_threatened(int slot) const;
+    void repose_downed(int slot);
+    void end_of_fall(int slot);
+    void gather_scattered_bones(const CombatantSlot& s);
+    void take_back_scattered_props(const CombatantSlot& s, bool scatters);
+    void finish_reassembly(int slot, uint8_t kind, const LineageTraits& row, bool scatters);
+    void collide_with_great_whales(int slot, ArenaId whale_arena, IslandBiome biome, uint64_t whale_seed);
     void apply_chase_slipstream(int slot, uint16_t buttons, float move_z);
     void drop_cargo_in_water(CombatantSlot& s, const AquaticEnvSample& env);
     // Zeroes the plane context and collects the planes at origin; returns their count.

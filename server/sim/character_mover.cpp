@@ -215,11 +215,11 @@ uint64_t ArenaSim::credited_attacker(int slot) const {
     return o.active != 0 ? o.state.entity_id : 0;
 }
 
-void ArenaSim::apply_slowing_barriers(CombatantState& st, const Vec3& world_pos) {
+void ArenaSim::apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean) {
     if (interim::is_in_ossuary_ward_sigil(*this, st)) return;
     for (const TempBarrierSlot& b : barriers) {
         const uint8_t v = b.net.variant;
-        if (v != 2 && v != 3) continue;
+        if (v != 2 && (open_ocean || v != 3)) continue;
         if (std::fabs(world_pos.x - b.net.pos.x) <= b.net.half_extents.x &&
             std::fabs(world_pos.z - b.net.pos.z) <= b.net.half_extents.z &&
             std::fabs(world_pos.y - b.net.pos.y) <= 1.25f) {
@@ -577,11 +577,13 @@ void ArenaSim::step_world_mover(int slot) {
                  "");
         S.fall_peak_y = st.pos.y;
         S.was_grounded = is_grounded(st) ? 1 : 0;
+        if (apply_marrow_pressure(slot, env2.surface_y - st.pos.y, false)) return;
     } else {
         if (!ground_branch(slot, floor, ceiling, deep, grounded_after_velocity, mx, mz, buttons)) return;
     }
 
-    // 19. Breath: the swimming Part's breath step runs here (not built yet).
+    // 19. Breath.
+    if (apply_breath(slot, env2, false)) return;
 
     // 20. Home leash.
     apply_home_leash(slot);

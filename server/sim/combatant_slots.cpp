@@ -338,6 +338,8 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     s.stagger_s = 0.0f;
     s.revive_progress_s = 0.0f;
     s.reviver_id = 0;
+    s.revive_progress_u8 = 0;
+    s.revive_kind = 0;
     s.fell_out_of_world = 0;
     // 11: lineage, vanity, breath.
     sf::lineage(st) = sf::lineage(b) < 2 ? sf::lineage(b) : 0;

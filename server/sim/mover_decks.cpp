@@ -224,7 +224,8 @@ bool ArenaSim::step_deck_mover(int slot) {
     // 9. Airborne bookkeeping, deck-local.
     S.was_grounded = is_grounded(st) ? 1 : 0;
     S.fall_peak_y = st.pos.y;
-    // 10. Breath refills on deck: the swimming Part's breath step (not built yet).
+    // 10. Breath refills on deck (a dry sample cannot drown anyone).
+    apply_breath(slot, AquaticEnvSample{}, false);
     // 11. Overboard.
     if (is_overboard_from_ship(st.pos, hull)) {
         detach_from_ship_to_world(st, *ship);

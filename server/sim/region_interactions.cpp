@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/ropes_seats.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
@@ -29,7 +30,6 @@ constexpr const char* kWaveModeNames[3] = {"Wave Plungers: Calm (Glass Harbor)",
 constexpr const char* kWarHornText = "Bronze War-Horn! Clear the Hypogeum Floor Doors!";
 constexpr float kColosseumFullLevel_m = 2.0f;
 
-constexpr float kSeatStandOff_m = 0.34f;
 constexpr float kNodeReachSq_m2 = 9.0f;
 constexpr float kNodeReachY_m = 2.4f;
 constexpr float kNodeCooldown_s = 45.0f;
@@ -52,14 +52,6 @@ float plan_dist_sq(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
     return dx * dx + dz * dz;
-}
-
-const WorldTavernSeatDef* seat_by_id(ArenaId arena, uint8_t id) {
-    if (arena != ArenaId::GraveyardHub) return nullptr;
-    for (const WorldTavernSeatDef& s : kWorldTavernSeats) {
-        if (s.seat_id == id) return &s;
-    }
-    return nullptr;
 }
 
 // The seat a combatant occupies rides in the record's appearance_a, where the
@@ -287,7 +279,7 @@ void ArenaSim::press_war_room_and_seats() {
             continue;
         }
         if (seat_of(st) != 0) {
-            if (const WorldTavernSeatDef* seat = seat_by_id(arena, seat_of(st))) {
+            if (const WorldTavernSeatDef* seat = find_world_tavern_seat_by_id(arena, seat_of(st))) {
                 st.pos = Vec3{seat->position.x - kSeatStandOff_m * std::sin(seat->yaw), seat->position.y,
                               seat->position.z - kSeatStandOff_m * std::cos(seat->yaw)};
             }

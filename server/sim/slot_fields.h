@@ -19,6 +19,7 @@
 
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/lineage_traits.h"
 
 namespace tw::sf {
 
@@ -77,6 +78,6 @@ constexpr uint8_t kPhaseDowned = 20;
 constexpr uint8_t kPhaseReviving = 21;
 
 // Breath seconds of a lineage (0 Skeleton, 1 Human).
-inline float lineage_breath_s(uint8_t lineage) { return lineage == 1 ? 35.0f : 0.0f; }
+inline float lineage_breath_s(uint8_t lineage) { return lineage_traits(lineage).breath_s; }
 
 }  // namespace tw::sf

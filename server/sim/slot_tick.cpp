@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/ropes_seats.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
@@ -151,7 +152,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     }
     // 3. Downed or Reviving.
     if (ph0 == sf::kPhaseDowned || ph0 == sf::kPhaseReviving) {
-        interim_step_downed(slot);
+        step_downed(slot);
         return;
     }
     // 4. Pending shatter.
@@ -272,14 +273,14 @@ void ArenaSim::step_mover_and_combat(int slot) {
         if (interim_step_grapple(slot, grapple_req)) return;
     }
     // 20-21. Action rope swing and tavern seat.
-    if (interim_step_ropes_and_seats(slot)) return;
+    if (step_action_rope_swing(*this, slot) || step_tavern_seat(*this, slot)) return;
     // 22. Ship id check.
     if (st.parent_ship_id != 0 && find_ship(st.parent_ship_id) == nullptr) st.parent_ship_id = 0;
     // 23. Deck path; a sinking ship hands over to the world path.
     if (st.parent_ship_id != 0 && step_deck_mover(slot)) return;
     // 24. World path; the open ocean has its own step.
     if (arena == ArenaId::OpenOcean) {
-        interim_step_open_ocean(slot);
+        step_open_ocean(slot);
         return;
     }
     step_world_mover(slot);

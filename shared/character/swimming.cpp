@@ -250,15 +250,23 @@ void resolve_aquatic_vertical_bounds(CombatantState& s, const AquaticEnvSample& 
 }
 
 MarrowPressure evaluate_hydrostatic_marrow_pressure(ArenaId arena, const CombatantState& s, const CombatantBag* bag) {
+    const uint8_t phase = cf::phase_u8(s);
+    if (cf::ship_id(s) != 0 || phase == 11 || phase == 20 || phase == 21) return MarrowPressure{};
+    const IslandBiome biome = arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
+    const IslandWaterColumn col = sample_island_water_column(arena, biome, 0, s.pos, 0);
+    if (!col.in_water) return MarrowPressure{};
+    return evaluate_hydrostatic_marrow_pressure(s, col.surface_y - s.pos.y, bag, nullptr);
+}
+
+MarrowPressure evaluate_hydrostatic_marrow_pressure(const CombatantState& s, float depth, const CombatantBag* bag,
+                                                    const VaultPressureItems* vault) {
     MarrowPressure out;
     const uint8_t phase = cf::phase_u8(s);
     if (cf::ship_id(s) != 0 || phase == 11 || phase == 20 || phase == 21) return out;
-    const IslandBiome biome = arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
-    const IslandWaterColumn col = sample_island_water_column(arena, biome, 0, s.pos, 0);
-    if (!col.in_water) return out;
-    out.depth = std::max(col.surface_y - s.pos.y, 0.0f);
+    // A non-finite depth reads as the surface: no pressure from a bad sample.
+    out.depth = std::isfinite(depth) ? std::max(depth, 0.0f) : 0.0f;
     out.depth_copy = out.depth;
-    const bool shielded = has_abyssal_pressure_shield(s, bag, nullptr);
+    const bool shielded = has_abyssal_pressure_shield(s, bag, vault);
     out.shielded = shielded ? 1 : 0;
     out.crush_depth = shielded ? kWardedCrushDepthM : kCrushDepthM;
     if (out.depth <= kCrushDepthM) {

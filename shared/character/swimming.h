@@ -58,6 +58,10 @@ void resolve_aquatic_vertical_bounds(CombatantState& state, const AquaticEnvSamp
 
 MarrowPressure evaluate_hydrostatic_marrow_pressure(ArenaId arena, const CombatantState& state,
                                                     const CombatantBag* bag);
+// The same rule at a given depth under the surface, with the vault searched
+// for the ward as well; bag and vault may be null.
+MarrowPressure evaluate_hydrostatic_marrow_pressure(const CombatantState& state, float depth, const CombatantBag* bag,
+                                                    const VaultPressureItems* vault);
 
 // bag and vault may be null.
 bool has_abyssal_pressure_shield(const CombatantState& state, const CombatantBag* bag,

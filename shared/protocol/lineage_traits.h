@@ -1,20 +1,34 @@
 #pragma once
-// The lineage traits table, in the interim form that carries only the two
-// columns the shared core reads so far; the full table joins it when the
-// lineages are built. Rows: 0 skeleton, 1 human.
+// The lineage traits: one row per lineage (0 skeleton, 1 human; any other
+// value reads row 0). How a body floats, breathes, falls and is brought back.
 #include <cstdint>
 
 namespace tw {
 
 struct LineageTraits {
     const char* name;
-    bool keeps_body;  // a downed body stays whole (a skeleton's bones scatter)
-    uint8_t swims;    // floats and swims; 0 sinks and walks the sea floor
+    bool keeps_body;               // a downed body stays whole (a skeleton's bones scatter)
+    uint8_t swims;                 // floats and swims; 0 sinks and walks the sea floor
+    const char* key;
+    bool needs_breath;
+    float breath_s;                // seconds of breath under water
+    float drowning_hp_per_s;       // once the breath is gone
+    float assisted_revive_s;       // a crewmate standing over the body
+    float companion_revive_s;      // a perched companion gathering the bones
+    float assisted_revive_hp_frac; // of the maximum health
+    float companion_revive_hp_frac;
+    const char* downed_prompt;
+    const char* downed_banner;
+    const char* give_up_hint;
 };
 
 inline constexpr LineageTraits kLineageTraitsTable[2] = {
-    {"Skeleton", false, 0},
-    {"Human", true, 1},
+    {"Skeleton", false, 0, "skeleton", false, 0.0f, 0.0f, 2.6f, 4.2f, 0.45f, 0.35f, "[E] Reassemble Skeleton",
+     "BONES SCATTERED", "[Space] Rise at Graveyard"},
+    {"Human", true, 1, "human", true, 35.0f, 14.0f, 2.6f, 4.2f, 0.45f, 0.35f, "[E] Revive Ally",
+     "WOUNDED \xE2\x80\x94 BLEEDING OUT", "[Space] Rise at Graveyard"},
 };
+
+inline const LineageTraits& lineage_traits(uint8_t lineage) { return kLineageTraitsTable[lineage < 2 ? lineage : 0]; }
 
 }  // namespace tw

@@ -87,6 +87,7 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     s.state.attached_rope_id = 4;                        // and letting go of the rope
     sim->action_ropes.push_back(ActionRopeNet{});        // (the rope exists, or the tick lets it go)
     sim->action_ropes.back().id = 4;
+    sim->action_ropes.back().kind = 4;                   // a swing rope: any other kind is let go
     sim->personal_island.active = 1;                     // and the war room
     sim->step();
     const std::vector<H> want = {
@@ -335,12 +336,15 @@ TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
 
 TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
     auto sim = hooked_region();
-    ArenaSim::CombatantSlot& helper = press(*sim, 0, kQuietHubSpot);
+    // On the ground: a downed body settles onto the floor under it.
+    const Vec3 spot{kQuietHubSpot.x, sim->eval_support_floor_y(kQuietHubSpot.x, kQuietHubSpot.y, kQuietHubSpot.z),
+                    kQuietHubSpot.z};
+    ArenaSim::CombatantSlot& helper = press(*sim, 0, spot);
     helper.state.team = 3;
-    ArenaSim::CombatantSlot& ally = place_player(*sim, 1, kQuietHubSpot + Vec3{2.0f, 0.0f, 0.0f});
+    ArenaSim::CombatantSlot& ally = place_player(*sim, 1, spot + Vec3{2.0f, 0.0f, 0.0f});
     ally.state.team = 3;
     ally.state.phase = CombatPhase::Downed;
-    ArenaSim::CombatantSlot& foe = place_player(*sim, 2, kQuietHubSpot + Vec3{0.5f, 0.0f, 0.0f});
+    ArenaSim::CombatantSlot& foe = place_player(*sim, 2, spot + Vec3{0.5f, 0.0f, 0.0f});
     foe.state.team = 4;
     foe.state.phase = CombatPhase::Downed;
     foe.state.player_id = 0;  // a hostile bot: on the south graveyard ground it may be fought
