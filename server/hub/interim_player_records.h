@@ -6,16 +6,9 @@
 #include <vector>
 
 #include "server/sim/interim_islands.h"  // BoundOssuaryEntry
+#include "server/sim/loadout_builds.h"   // VanityLoadout
 
 namespace tw {
-
-// Interim: the worn cosmetics, until the loadout services define them.
-struct VanityLoadout {
-    uint8_t crown_id = 0;
-    uint8_t mantle_id = 0;
-    uint32_t bling_mask = 0;
-    uint8_t hide_helm_when_safe = 0;
-};
 
 // Interim: the durable backend sync event, until the sync worker defines it.
 struct VeskSyncEvent {

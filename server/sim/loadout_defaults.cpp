@@ -4,16 +4,13 @@
 #include <cstring>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/interim_item_rules.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/equipment.h"
 
 namespace tw {
 
 namespace {
-
-uint16_t builtin_weapon_def(uint8_t k) {
-    return static_cast<uint16_t>(k <= 6 ? 0xF001 + k : 0xF036 + k);
-}
 
 InventoryItem weapon_cell(uint8_t k) {
     InventoryItem it;
@@ -124,12 +121,7 @@ bool ArenaSim::activate_hotbar_slot(int slot, uint8_t cell) {
     if (c.category != 1) return false;
     const uint8_t w = static_cast<uint8_t>(c.subtype % 24);
     const uint8_t o = s.base_build.offhand;
-    if (w != 22 && grapple_out) {
-        s.verlet_grapple = martial::VerletGrappleRuntime{};
-        st.grapple_whirl_u8 = 0;
-        if (st.attached_rope_id >= 9000) st.attached_rope_id = 0;
-        if (st.tethered_rope_id >= 9000) st.tethered_rope_id = 0;
-    }
+    if (w != 22 && grapple_out) stow_own_grapple(slot);
     cf::weapons_sheathed(st) = 0;
     if (ph == 1 || ph == 4 || ph == 6) cf::clear_to_ready(st);
     s.pending_attack = 0;
