@@ -640,7 +640,9 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
                 return false;
             }
             make_custom(st);
-            const uint8_t old = effective_offhand(st);
+            // The field, not the effective off-hand: a shield kept under a
+            // two-hander is still the player's and comes back to the vault.
+            const uint8_t old = st.offhand % 5;
             const uint8_t held = effective_weapon(st);
             if (weapon_is_two_handed(held)) {
                 const bool disarmed = (cf::status_flags(st) & cf::kStatusEmptyHanded) != 0;
@@ -649,8 +651,10 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
                 s.bow_runtime = martial::BowRuntimeState{};
                 s.sling_runtime = martial::SlingRuntimeState{};
                 martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, held, 0);
-                // An Arming Sword comes with the off-hand; the two-hander goes to the vault.
+                // The two-hander goes to the vault and the hand stays empty:
+                // an Arming Sword out of nowhere could be banked again and again.
                 if (!disarmed && held != kLooseBoneClub) displaced.push_back(weapon_item(held, 1));
+                cf::status_flags(st) |= cf::kStatusEmptyHanded;
             }
             st.offhand = o;
             if (old != 0) back = offhand_item(old, 1, false);

@@ -173,7 +173,8 @@ TEST(VaultSwap, WeaponOffhandAndUnequip) {
     EXPECT_EQ(displaced[0].subtype, 2);
     InventoryItem shield{2, 1, 0, 1, 0, 0};
     ASSERT_TRUE(sim->apply_vault_item_swap(pid, shield, 1, 0, displaced));
-    EXPECT_EQ(cf::weapon(s.state), 0) << "a shield puts the two-hander away";
+    EXPECT_NE(cf::status_flags(s.state) & cf::kStatusEmptyHanded, 0)
+        << "a shield puts the two-hander away and leaves the hand empty, no free Arming Sword";
     ASSERT_EQ(displaced.size(), 1u);
     EXPECT_EQ(displaced[0].subtype, 1);
     EXPECT_EQ(shield.category, 0);
