@@ -919,6 +919,10 @@ public:
     void init_default_hotbar(int slot);
     bool activate_hotbar_slot(int slot, uint8_t cell);
     bool activate_player_hotbar_slot(uint64_t player_id, uint8_t cell);
+    // Takes weapon w up from hotbar cell `cell` with off-hand o (the hotbar's weapon change).
+    void take_up_weapon(int slot, uint8_t cell, uint8_t w, uint8_t o);
+    // The Grappling Hook's rope laid between the two hands, ready to whirl.
+    void lay_grapple_rope_in_hands(int slot);
 
     // ---- builds, equipment, ground loot, class shifts, intake and wallet
     // (loadout_builds.cpp, equipment_actions.cpp, ground_loot.cpp,
@@ -964,6 +968,8 @@ public:
     // The custom class's action slot for a hotbar cell; `handled` false when
     // the plain cell applies.
     bool run_class_action(int slot, uint8_t cell, bool& handled);
+    // A class action's command code 0..19.
+    bool run_class_command(int slot, uint8_t code);
 
     bool start_player_class_shift(uint64_t player_id, uint8_t class_index, bool force);
     void complete_class_shift_channel(int slot);

@@ -85,26 +85,26 @@ void apply_armor_slot_to_state(CombatantState& s, ArmorSlotId slot, BoneArmorKin
     }
 }
 
-InventoryItem project_action_slot_to_hotbar_item(const ActionSlotSpec& spec, const CustomClassConfig& klass,
+InventoryItem project_action_slot_to_hotbar_item(const ActionSlotSpec& action, const CustomClassConfig& klass,
                                                  const std::vector<CustomClassConfig>&) {
     InventoryItem it;
-    switch (spec.kind) {
+    switch (action.kind) {
         case 1: {
             uint8_t w = 24;
-            const uint8_t which = spec.paramA % 3;
+            const uint8_t which = action.paramA % 3;
             if (which == 0) w = klass.build.mainWeapon;
             if (which == 1) w = klass.build.beltSidearm;
-            if (which == 2) w = static_cast<uint8_t>(spec.paramB % 24);
+            if (which == 2) w = static_cast<uint8_t>(action.paramB % 24);
             if (w > 23) return it;
             it.category = 1;
             it.subtype = w;
             it.count = 1;
-            it.itemDefId = spec.itemDefId != 0 ? spec.itemDefId : builtin_weapon_def(w);
+            it.itemDefId = action.itemDefId != 0 ? action.itemDefId : builtin_weapon_def(w);
             return it;
         }
         case 2: {
             static constexpr uint8_t kReagentOfUse[5] = {8, 0, 0, 14, 15};
-            const uint8_t r = kReagentOfUse[spec.paramA % 5];
+            const uint8_t r = kReagentOfUse[action.paramA % 5];
             it.category = 4;
             it.subtype = r;
             it.count = 1;

@@ -36,7 +36,7 @@ BoneArmorKind effective_armor_slot(const CombatantState& state, ArmorSlotId slot
 void apply_armor_slot_to_state(CombatantState& state, ArmorSlotId slot, BoneArmorKind kind);
 void apply_armor_slot_to_bone_array(uint8_t (&bones)[kBoneSlotCount], ArmorSlotId slot, BoneArmorKind kind);
 // The hotbar cell that shows a class action slot.
-InventoryItem project_action_slot_to_hotbar_item(const ActionSlotSpec& spec, const CustomClassConfig& klass,
+InventoryItem project_action_slot_to_hotbar_item(const ActionSlotSpec& action, const CustomClassConfig& klass,
                                                  const std::vector<CustomClassConfig>& classes);
 // The timetable of a shift from the live armour to a build's, slots in
 // `excluded` staying bare.
