@@ -78,6 +78,15 @@ void make_custom(CombatantState& st) {
 
 bool needs_both_hands(uint8_t w, uint8_t offhand) { return weapon_is_two_handed(w) || (w == 15 && offhand == 2); }
 
+// Armour goes on and comes off by whole armour slots. A piece named by a bone
+// covers that bone's slot: were it to cover one bone, a slot could hold two
+// pieces while taking it off returns one (and taking one bone off a slot
+// piece would return a second).
+uint8_t armour_place_as_slot(uint8_t place) {
+    if ((place & 0x80u) != 0) return static_cast<uint8_t>(0x80u | ((place & 0x7Fu) % 6));
+    return static_cast<uint8_t>(0x80u | armor_slot_for_bone(place % 12));
+}
+
 }  // namespace
 
 bool ArenaSim::slot_at_vault(int slot) const {
@@ -293,8 +302,8 @@ bool ArenaSim::unequip_to_backpack(int slot, const EquipActionMsg& m) {
         restore_slot_from_pre_merchant(slot);
     }
     InventoryItem* cell = first_empty_cell(s.backpack.data(), s.backpack.size(), nullptr);
-    const uint8_t t = eq::target(m);
-    if (eq::mode(m) == 2 && (t & 0x80u) != 0) {
+    const uint8_t t = armour_place_as_slot(eq::target(m));
+    if (eq::mode(m) == 2 && ((eq::target(m) & 0x80u) != 0 || eq::target(m) <= 11)) {
         const uint8_t as = static_cast<uint8_t>((t & 0x7Fu) % 6);
         const uint8_t kind = effective_armor_slot(st, as);
         if (kind == 0 || cell == nullptr) return false;
@@ -302,19 +311,6 @@ bool ArenaSim::unequip_to_backpack(int slot, const EquipActionMsg& m) {
         make_custom(st);
         apply_armor_slot_to_state(st, as, 0);
         save_slot_base_build(slot);
-        s.build_modified = 1;
-        repose_slot(slot);
-        return true;
-    }
-    if (eq::mode(m) == 2 && t <= 11) {
-        const uint8_t kind = effective_bone_armor(st, t);
-        if (kind == 0 || cell == nullptr) return false;
-        *cell = armor_item(kind, t, kCountOneMarked, 0);
-        for (CombatantState* b : {&st, &s.base_build}) {
-            make_custom(*b);
-            b->bone_armor[t] = 0;
-            b->worn_armor = static_cast<uint16_t>(b->worn_armor & ~(1u << t));
-        }
         s.build_modified = 1;
         repose_slot(slot);
         return true;
@@ -493,33 +489,18 @@ void ArenaSim::finish_equip_channel(int slot) {
             const InventoryItem item = *cell;
             if (item.category == 3) {
                 const uint8_t a = item.subtype % 5;
-                uint8_t t = eq::target(m);
-                if (t == 0) t = (item.targetBone & 0x80u) != 0 ? item.targetBone : 0;
-                if ((t & 0x80u) == 0 && t > 11) t = item.targetBone % 12;
-                if ((t & 0x80u) == 0) {
-                    const uint8_t old = effective_bone_armor(st, t);
-                    for (CombatantState* b : {&st, &s.base_build}) {
-                        make_custom(*b);
-                        b->bone_armor[t] = a;
-                        if (a != 0) {
-                            b->worn_armor = static_cast<uint16_t>(b->worn_armor | (1u << t));
-                        } else {
-                            b->worn_armor = static_cast<uint16_t>(b->worn_armor & ~(1u << t));
-                        }
-                    }
-                    *cell = old != 0 ? armor_item(old, t, kCountOneMarked, 0) : InventoryItem{};
-                } else {
-                    const uint8_t as = static_cast<uint8_t>((t & 0x7Fu) % 6);
-                    const uint8_t old = effective_armor_slot(st, as);
-                    make_custom(st);
-                    apply_armor_slot_to_state(st, as, a);
-                    s.broken_armor_slots = static_cast<uint8_t>(s.broken_armor_slots & ~(1u << as));
-                    s.class_shift_aborted = 0;
-                    save_slot_base_build(slot);
-                    *cell = old != 0 ? armor_item(old, static_cast<uint8_t>(0x80u | as), kCountOneMarked,
-                                                  builtin_armor_def(old, as))
-                                     : InventoryItem{};
-                }
+                // A piece goes on the slot it is made for, whatever the request
+                // names: a helmet put on the legs would come back as greaves.
+                const uint8_t as = static_cast<uint8_t>(armour_place_as_slot(item.targetBone) & 0x7Fu);
+                const uint8_t old = effective_armor_slot(st, as);
+                make_custom(st);
+                apply_armor_slot_to_state(st, as, a);
+                s.broken_armor_slots = static_cast<uint8_t>(s.broken_armor_slots & ~(1u << as));
+                s.class_shift_aborted = 0;
+                save_slot_base_build(slot);
+                *cell = old != 0 ? armor_item(old, static_cast<uint8_t>(0x80u | as), kCountOneMarked,
+                                              builtin_armor_def(old, as))
+                                 : InventoryItem{};
                 s.build_modified = 1;
                 s.wears_owned_gear = 1;
                 repose_slot(slot);
@@ -601,7 +582,7 @@ void ArenaSim::finish_equip_channel(int slot) {
     }
 }
 
-bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, EquipSlotTarget target, uint8_t place,
+bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, EquipSlotTarget target, uint8_t /*place*/,
                                      std::vector<InventoryItem>& displaced) {
     displaced.clear();
     const int i = slot_of_player(player_id);
@@ -615,22 +596,14 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
         case 3: {
             const uint8_t a = v.subtype % 5;
             if (a == 0) return false;
-            const uint8_t where = place != 0 ? place : v.targetBone;
+            // The slot the piece is made for (see finish_equip_channel).
+            const uint8_t where = armour_place_as_slot(v.targetBone);
             make_custom(st);
-            if ((where & 0x80u) != 0) {
-                const uint8_t as = static_cast<uint8_t>((where & 0x7Fu) % 6);
-                const uint8_t old = effective_armor_slot(st, as);
-                apply_armor_slot_to_state(st, as, a);
-                s.broken_armor_slots = static_cast<uint8_t>(s.broken_armor_slots & ~(1u << as));
-                if (old != 0) back = armor_item(old, static_cast<uint8_t>(0x80u | as), 1, builtin_armor_def(old, as));
-            } else {
-                const uint8_t bone = where % 12;
-                const uint8_t old = effective_bone_armor(st, bone);
-                st.bone_armor[bone] = a;
-                st.worn_armor = static_cast<uint16_t>(st.worn_armor | (1u << bone));
-                s.broken_armor_slots = static_cast<uint8_t>(s.broken_armor_slots & ~(1u << armor_slot_for_bone(bone)));
-                if (old != 0) back = armor_item(old, bone, 1, 0);
-            }
+            const uint8_t as = static_cast<uint8_t>(where & 0x7Fu);
+            const uint8_t old = effective_armor_slot(st, as);
+            apply_armor_slot_to_state(st, as, a);
+            s.broken_armor_slots = static_cast<uint8_t>(s.broken_armor_slots & ~(1u << as));
+            if (old != 0) back = armor_item(old, where, 1, builtin_armor_def(old, as));
             s.class_shift_aborted = 0;
             break;
         }
@@ -722,20 +695,13 @@ bool ArenaSim::unequip_slot_to_vault(uint64_t player_id, EquipSlotTarget target,
         out = offhand_item(o, 1, false);
         make_custom(st);
         st.offhand = 0;
-    } else if (target == 2 && (place & 0x80u) != 0) {
-        const uint8_t as = static_cast<uint8_t>((place & 0x7Fu) % 6);
+    } else if (target == 2 && ((place & 0x80u) != 0 || place <= 11)) {
+        const uint8_t as = static_cast<uint8_t>(armour_place_as_slot(place) & 0x7Fu);
         const uint8_t kind = effective_armor_slot(st, as);
         if (kind == 0) return false;
         out = armor_item(kind, static_cast<uint8_t>(0x80u | as), 1, builtin_armor_def(kind, as));
         make_custom(st);
         apply_armor_slot_to_state(st, as, 0);
-    } else if (target == 2 && place <= 11) {
-        const uint8_t kind = effective_bone_armor(st, place);
-        if (kind == 0) return false;
-        out = armor_item(kind, place, 1, 0);
-        make_custom(st);
-        st.bone_armor[place] = 0;
-        st.worn_armor = static_cast<uint16_t>(st.worn_armor & ~(1u << place));
     } else {
         return false;
     }

@@ -105,6 +105,27 @@ TEST(EquipFromContainer, OffhandAndArmourSwapWithTheCell) {
     EXPECT_FALSE(equip(*sim, 0, msg(1, 50))) << "no such container";
 }
 
+TEST(EquipFromContainer, ArmourGoesOnAndComesOffByWholeSlots) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+    s.backpack[0] = InventoryItem{3, 2, 3, 1, 0, 0};  // an iron piece for the jaw: the head slot
+    EquipActionMsg m = msg(1, 0);
+    m.target_slot = 0x80 | 5;                           // the request names the legs
+    ASSERT_TRUE(equip(*sim, 0, m));
+    EXPECT_EQ(s.state.bone_armor[2], 2);
+    EXPECT_EQ(s.state.bone_armor[3], 2);
+    EXPECT_EQ(s.state.bone_armor[9], 0) << "a head piece never turns into greaves";
+    EquipActionMsg off = msg(2);
+    off.target_kind = 2;
+    off.target_slot = 3;                                // one bone of the head
+    ASSERT_TRUE(equip(*sim, 0, off));
+    EXPECT_EQ(s.state.bone_armor[2], 0);
+    EXPECT_EQ(s.state.bone_armor[3], 0);
+    EXPECT_EQ(s.backpack[0].targetBone, 0x80) << "the whole piece comes back once";
+    EXPECT_EQ(s.backpack[1].category, 0);
+    EXPECT_FALSE(equip(*sim, 0, off)) << "nothing left on the head";
+}
+
 TEST(EquipActions, DaggerDrawTimeFollowsTheDriver) {
     for (const auto& [driver, want] : {std::pair{uint8_t{1}, 0.8f}, std::pair{uint8_t{255}, 0.35f}}) {
         auto sim = make_region();

@@ -22,6 +22,7 @@ using region_test::place_player;
 
 constexpr Vec3 kSpot{0.0f, 1.0f, 0.0f};
 constexpr int kActions = 4000;
+constexpr int kActionKinds = 16;
 constexpr size_t kPropRoom = 60;  // the region keeps 72 loose props; the run stays below
 
 // An item as the rig can hold it: category, kind, and the armour slot it covers.
@@ -130,7 +131,9 @@ bool run_equip(ArenaSim& sim, const EquipActionMsg& m) {
     return ok;
 }
 
-TEST(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
+class ItemConservation : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
     World w;
     ArenaSim::CombatantSlot& first = place_player(w.sim(), 0, kSpot);
     w.sim().init_default_backpack(0);
@@ -152,7 +155,7 @@ TEST(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
     const Ledger start = w.ledger();
     const uint64_t gold = w.gold();
 
-    std::mt19937 rng(0x7A3Cu);
+    std::mt19937 rng(GetParam());
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
     auto any_cell = [&]() -> uint8_t {
         const int c = pick(22);
@@ -162,7 +165,7 @@ TEST(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
     for (int step = 0; step < kActions; ++step) {
         ArenaSim& sim = w.sim();
         ArenaSim::CombatantSlot& s = w.slot();
-        const int action = pick(14);
+        const int action = pick(kActionKinds);
         bool ok = false;
         switch (action) {
             case 0:
@@ -170,9 +173,7 @@ TEST(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
                 EquipActionMsg m;
                 m.action = 1;
                 m.source_slot = any_cell();
-                const InventoryItem* cell = m.source_slot < 12 ? &s.backpack[m.source_slot]
-                                                               : &s.intake[m.source_slot - 100u];
-                if (cell->category == 3 && (cell->targetBone & 0x80u) == 0) m.target_slot = cell->targetBone % 12;
+                m.target_slot = pick(2) == 0 ? 0 : static_cast<uint8_t>(0x80u | pick(6));
                 ok = run_equip(sim, m);
                 break;
             }
@@ -180,7 +181,7 @@ TEST(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
                 EquipActionMsg m;
                 m.action = 2;
                 m.target_kind = pick(2) == 0 ? 1 : 2;
-                m.target_slot = static_cast<uint8_t>(0x80u | pick(6));
+                m.target_slot = pick(2) == 0 ? static_cast<uint8_t>(0x80u | pick(6)) : static_cast<uint8_t>(pick(12));
                 ok = run_equip(sim, m);
                 break;
             }
@@ -217,7 +218,8 @@ TEST(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
             case 8: {  // take a piece off into the vault
                 const uint8_t target = static_cast<uint8_t>(1 + pick(3));
                 InventoryItem out;
-                ok = sim.unequip_slot_to_vault(w.pid(), target, static_cast<uint8_t>(0x80u | pick(6)), out);
+                const uint8_t place = pick(2) == 0 ? static_cast<uint8_t>(0x80u | pick(6)) : static_cast<uint8_t>(pick(12));
+                ok = sim.unequip_slot_to_vault(w.pid(), target, place, out);
                 if (ok) w.vault.push_back(out);
                 break;
             }
@@ -273,13 +275,40 @@ TEST(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
                 ok = true;
                 break;
             }
+            case 14: {  // build settings that move no item: element, lineage, a hotbar cell's picture
+                EquipActionMsg m;
+                m.action = pick(2) == 0 ? 4 : 20;
+                m.store = static_cast<uint8_t>(pick(5));
+                m.choice = static_cast<uint8_t>(pick(3));
+                ok = run_equip(sim, m);
+                EquipActionMsg cell;
+                cell.action = 22;
+                cell.choice = pick(2) == 0 ? 0 : 4;
+                cell.target_slot = static_cast<uint8_t>(pick(9));
+                cell.source_slot = 8;
+                ok = run_equip(sim, cell) || ok;
+                break;
+            }
+            case 15: {  // refusals: bad containers and actions change nothing
+                EquipActionMsg m;
+                m.action = static_cast<uint8_t>(pick(38));
+                m.source_slot = static_cast<uint8_t>(12 + pick(88));
+                m.target_kind = static_cast<uint8_t>(pick(6));
+                m.target_slot = static_cast<uint8_t>(pick(256));
+                if (m.action == 0 || m.action == 5 || m.action == 7 || m.action == 15 || m.action == 22) break;
+                run_equip(sim, m);
+                ok = true;
+                break;
+            }
         }
         done[action] += ok ? 1 : 0;
         ASSERT_EQ(w.ledger(), start) << "action " << action << " at step " << step;
         ASSERT_EQ(w.gold(), gold) << "action " << action << " at step " << step;
     }
-    for (int a = 0; a < 14; ++a) EXPECT_GT(done[a], 0) << "action " << a << " never took place";
+    for (int a = 0; a < kActionKinds; ++a) EXPECT_GT(done[a], 0) << "action " << a << " never took place";
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ItemConservation, ::testing::Values(0x7A3Cu, 11u, 2026u, 0xBEEFu));
 
 }  // namespace
 }  // namespace tw
