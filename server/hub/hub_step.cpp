@@ -120,9 +120,9 @@ void RegionManager::step_session_upkeep() {
             ArenaSim* region = region_sim(s.region_id);
             if (!still_ours) {
                 s.deferred_build_pending = false;
-            } else if (region != nullptr && interim::can_defer_authoritative_build(*region, player_id)) {
+            } else if (region != nullptr && region->can_defer_authoritative_build(player_id)) {
                 const bool has_saved = s.deferred_saved_build.has_build != 0;
-                if (interim::apply_authoritative_build(*region, player_id, s.deferred_loadout,
+                if (region->apply_authoritative_build(player_id, s.deferred_loadout,
                                                        has_saved ? &s.deferred_saved_build : nullptr)) {
                     s.build_applied = true;
                     s.deferred_build_pending = false;
@@ -145,7 +145,7 @@ void RegionManager::step_session_upkeep() {
                 if (s.hydrated && (s.build_applied || s.deferred_build_pending)) continue;
                 if (s.hydrated) {
                     const ArenaSim* region = region_sim(s.region_id);
-                    if (region == nullptr || !interim::can_defer_authoritative_build(*region, player_id)) continue;
+                    if (region == nullptr || !region->can_defer_authoritative_build(player_id)) continue;
                 }
                 s.crypt_fetch_in_flight = true;
                 s.crypt_fetch_wait = 0.0f;

@@ -6,17 +6,10 @@
 #include <vector>
 
 #include "server/sim/interim_islands.h"  // BoundOssuaryEntry
+#include "server/sim/loadout_builds.h"   // VanityLoadout
 #include "server/sync/sync_event.h"      // VeskSyncEvent
 
 namespace tw {
-
-// Interim: the worn cosmetics, until the loadout services define them.
-struct VanityLoadout {
-    uint8_t crown_id = 0;
-    uint8_t mantle_id = 0;
-    uint32_t bling_mask = 0;
-    uint8_t hide_helm_when_safe = 0;
-};
 
 namespace goals {
 

@@ -66,7 +66,7 @@ void deliver_pending_warrior_intake(RegionManager& hub, RegionManager::PlayerSes
     }
     size_t kept = 0;
     for (size_t i = 0; i < s.delivery_queue.size(); ++i) {
-        if (!push_player_intake_item(*region, s.player_id, s.delivery_queue[i])) s.delivery_queue[kept++] = s.delivery_queue[i];
+        if (!region->push_player_intake_item(s.player_id, s.delivery_queue[i])) s.delivery_queue[kept++] = s.delivery_queue[i];
     }
     s.delivery_queue.resize(kept);
 }
@@ -186,8 +186,8 @@ void RegionManager::apply_authoritative_vesk_build(uint64_t player_id, const std
     s->hydrated = true;
     const bool has_saved = saved_build != nullptr && saved_build->has_build != 0;
     ArenaSim* region = region_sim(s->region_id);
-    if (region != nullptr && interim::can_defer_authoritative_build(*region, player_id) &&
-        interim::apply_authoritative_build(*region, player_id, loadout, has_saved ? saved_build : nullptr)) {
+    if (region != nullptr && region->can_defer_authoritative_build(player_id) &&
+        region->apply_authoritative_build(player_id, loadout, has_saved ? saved_build : nullptr)) {
         s->build_applied = true;
         s->loadout = loadout;
         s->synced_loadout = loadout;
@@ -208,7 +208,7 @@ bool RegionManager::append_to_session_vault(PlayerSession& s, ArenaSim* region, 
     }
     // A full vault: the intake overflow path, and what the intake cannot take
     // waits in the delivery queue for the next sweep; nothing is lost.
-    if (region == nullptr || !interim::push_player_intake_item(*region, s.player_id, item)) s.delivery_queue.push_back(item);
+    if (region == nullptr || !region->push_player_intake_item(s.player_id, item)) s.delivery_queue.push_back(item);
     return false;
 }
 

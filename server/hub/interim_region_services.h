@@ -21,24 +21,9 @@ std::vector<QuestInteractionEvent> drain_quest_interactions(RegionExtras& x);
 ArenaSim::CombatantSlot* player_slot(ArenaSim& sim, uint64_t player_id);
 const ArenaSim::CombatantSlot* player_slot(const ArenaSim& sim, uint64_t player_id);
 
-// The combatant exists and is idle (phase 0).
-bool can_defer_authoritative_build(const ArenaSim& sim, uint64_t player_id);
-// Writes the backend's loadout into the combatant; false without a combatant or for a loadout above 4.
-bool apply_authoritative_build(ArenaSim& sim, uint64_t player_id, LoadoutId loadout, const SavedBuildConfig* saved);
 void set_player_outlaw_state(ArenaSim& sim, uint64_t player_id, uint8_t brand, uint32_t bounty);
-void export_player_class_runtime(const ArenaSim& sim, uint64_t player_id, uint8_t& klass, uint8_t& mask, bool& flag,
-                                 float& timer_s);
-// Puts the item in the first empty intake place; false when the intake is full or the player absent.
-bool push_player_intake_item(ArenaSim& sim, uint64_t player_id, const InventoryItem& item);
 void set_player_chart_pin(ArenaSim& sim, uint64_t player_id, bool active, uint8_t tier, int32_t q, int32_t r);
-void set_player_hearth_bind(ArenaSim& sim, uint64_t player_id, HearthBindKind kind);
-bool player_has_merchant_test_gear(const ArenaSim& sim, uint64_t player_id);
-void set_player_vanity(ArenaSim& sim, uint64_t player_id, const VanityLoadout& vanity);
-void sync_player_custom_classes(ArenaSim& sim, uint64_t player_id, const std::vector<CustomClassConfig>& classes,
-                                const std::array<uint8_t, 3>& sack, uint8_t active_class, bool force);
 bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float seconds);
-// Empties the intake; the items are dropped (the world props of dropped items come with the loadout services).
-void drop_player_intake_items(ArenaSim& sim, uint64_t player_id);
 void set_player_tomb_eligibility(ArenaSim& sim, uint64_t player_id, bool eligible);
 void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string& name);
 void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::string& design_name,

@@ -168,9 +168,9 @@ WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, cons
         goals::pin_goal(s.goal_tracker, 1);
     }
     if (hub_region != nullptr && c != nullptr) {
-        interim::set_player_hearth_bind(*hub_region, player_id, s.hearth_bind);
-        interim::set_player_vanity(*hub_region, player_id, s.vanity);
-        interim::sync_player_custom_classes(*hub_region, player_id, s.custom_classes, s.class_slots, s.active_class, true);
+        hub_region->set_player_hearth_bind(player_id, s.hearth_bind);
+        hub_region->set_player_vanity(player_id, s.vanity);
+        hub_region->sync_player_custom_classes(player_id, s.custom_classes, s.class_slots, s.active_class, true);
     }
     sessions.insert_or_assign(player_id, std::move(s));
     interim::enqueue_quest_sync_for_player(*this, player_id, false);
@@ -306,7 +306,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         s->guild_rank = 2;
         if (region != nullptr) {
             interim::set_player_guild(*region, player_id, 0, std::string());
-            interim::set_player_vanity(*region, player_id, s->vanity);
+            region->set_player_vanity(player_id, s->vanity);
         }
 
         // A backed warrior stays muted until its first moderation check

@@ -60,7 +60,8 @@ void RegionManager::remove_player(uint64_t player_id) {
             if (!interim::is_player_in_recent_combat(*region, player_id, kRecentCombatS) && !settling) {
                 interim::flush_intake_into_session_vault(*this, s, *region);
             }
-            interim::drop_player_intake_items(*region, player_id);
+            // What cannot lie on the ground (pets) waits in the delivery queue.
+            region->drop_player_intake_items(player_id, &s.delivery_queue);
         }
 
         if (settling) {

@@ -195,9 +195,9 @@ void RegionManager::overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t 
 
         // Class runtime.
         uint8_t klass = 0, mask = 0;
-        bool flag = false;
+        bool aborted = false, flag = false;
         float timer_s = 0.0f;
-        interim::export_player_class_runtime(region, player_id, klass, mask, flag, timer_s);
+        region.export_player_class_runtime(player_id, klass, mask, aborted, timer_s, &flag);
         const size_t n_classes = s->custom_classes.size();
         out.active_class = n_classes > klass
                                ? klass

@@ -155,7 +155,7 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                 goals::activate_or_stage_goal(s->goal_tracker, 1);
                 if (!holds_quest_item(region, *s)) {
                     const InventoryItem parchment{4, 1, 0, 1, kQuestItemDef, 0};
-                    if (!interim::push_player_intake_item(region, q.player_id, parchment)) {
+                    if (!region.push_player_intake_item(q.player_id, parchment)) {
                         append_to_session_vault(*s, &region, parchment);
                     }
                 }
@@ -214,7 +214,7 @@ void RegionManager::drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& 
     for (const ArenaSim::CompletedEquip& e : region.drain_completed_equips()) {
         PlayerSession* s = find_session(e.player_id);
         if (s == nullptr || s->region_id != region_id) continue;
-        if (interim::player_has_merchant_test_gear(region, e.player_id)) continue;
+        if (region.player_has_merchant_test_gear(e.player_id)) continue;
         const CombatantState* state = build_state(region, e.player_id);
         if (state == nullptr) continue;
         s->loadout = state->loadout;
@@ -226,7 +226,7 @@ void RegionManager::drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& 
         s->active_class = c.class_index;
         ++s->class_shift_count;
         s->class_resend_countdown = 3;
-        if (interim::player_has_merchant_test_gear(region, c.player_id)) continue;
+        if (region.player_has_merchant_test_gear(c.player_id)) continue;
         const CombatantState* state = build_state(region, c.player_id);
         if (state == nullptr) continue;
         s->loadout = state->loadout;
@@ -243,7 +243,7 @@ void RegionManager::drain_chest_binds(uint64_t region_id, ArenaSim& region) {
         if (s->vesk_backed && !s->warrior_key.empty() && !local_sandbox && !s->hydrated) continue;
         s->hearth_bind = kind;
         s->vault_resend = true;
-        interim::set_player_hearth_bind(region, player_id, kind);
+        region.set_player_hearth_bind(player_id, kind);
         PlayerChatRelay line{};
         line.player_id = player_id;
         line.relay.channel = ChatChannel::System;

@@ -24,6 +24,7 @@
 #include "server/sim/interim_mesh.h"
 #include "server/sim/interim_naval.h"
 #include "server/sim/interim_slot_tick.h"
+#include "server/sim/loadout_builds.h"
 #include "server/sim/worker_pool.h"
 #include "server/sim/character_mover.h"
 #include "server/sim/physics/physics.h"
@@ -934,6 +935,101 @@ public:
     void init_default_backpack(int slot);
     void init_default_hotbar(int slot);
     bool activate_hotbar_slot(int slot, uint8_t cell);
+    bool activate_player_hotbar_slot(uint64_t player_id, uint8_t cell);
+    // Takes weapon w up from hotbar cell `cell` with off-hand o (the hotbar's weapon change).
+    void take_up_weapon(int slot, uint8_t cell, uint8_t w, uint8_t o);
+    // The Grappling Hook's rope laid between the two hands, ready to whirl.
+    void lay_grapple_rope_in_hands(int slot);
+
+    // ---- builds, equipment, ground loot, class shifts, intake and wallet
+    // (loadout_builds.cpp, equipment_actions.cpp, ground_loot.cpp,
+    // class_shifts.cpp, intake_wallet.cpp). Every per-player operation finds
+    // the live human slot of the player id and refuses (false, 0, nothing)
+    // when there is none. ----
+    bool apply_authoritative_build(uint64_t player_id, LoadoutId loadout, const SavedBuildConfig* build);
+    bool can_defer_authoritative_build(uint64_t player_id) const;
+    bool player_has_modified_build(uint64_t player_id) const;
+    bool apply_player_saved_build(uint64_t player_id, const SavedBuildConfig& build, bool keep_condition);
+    // Keeps the build worn before the first piece of merchant test gear.
+    void take_pre_merchant_copy(int slot);
+    void restore_slot_from_pre_merchant(int slot);
+    bool restore_player_from_pre_merchant(uint64_t player_id);
+    bool player_has_merchant_test_gear(uint64_t player_id) const;
+    bool player_gear_value_eligible(uint64_t player_id) const;
+    // The own grapple rope back in its stowed state, its whirl and own rope ids cleared.
+    void stow_own_grapple(int slot);
+    // Limbs, health and stamina restored, the build marked changed and not owned, saved and re-posed.
+    void finish_fresh_rig(int slot);
+    // The slot's maximum health (the anatomy's first value when unset).
+    float slot_max_health(int slot) const;
+    // Interim: the place test of the wards (see interim_loadout_places.cpp).
+    bool can_cast_sanctuary_safe(const CombatantState& state) const;
+
+    bool apply_equip_action(uint64_t player_id, const EquipActionMsg& msg);
+    void finish_equip_channel(int slot);
+    // `item` in: the vault item; out: the piece it displaced (or empty).
+    bool apply_vault_item_swap(uint64_t player_id, InventoryItem& item, EquipSlotTarget target, uint8_t place,
+                               std::vector<InventoryItem>& displaced);
+    bool unequip_slot_to_vault(uint64_t player_id, EquipSlotTarget target, uint8_t place, InventoryItem& out);
+    void set_player_hearth_bind(uint64_t player_id, HearthBindKind kind);
+    void set_player_vanity(uint64_t player_id, const VanityLoadout& vanity);
+    void trigger_jaw_clack(uint64_t entity_id, float seconds);
+    // At a friendly vault chest or stand, in the personal crypt, or idle on safe ground.
+    bool slot_at_vault(int slot) const;
+    // Pieces of the equip actions.
+    InventoryItem* free_cell_for_offhand(CombatantSlot& s, uint8_t source_index);
+    void apply_class_preset_at_once(int slot, uint8_t preset);
+    bool unequip_to_backpack(int slot, const EquipActionMsg& msg);
+    bool merchant_try_on(int slot, const EquipActionMsg& msg);
+    bool start_skull_oil(int slot, const EquipActionMsg& msg);
+    // The custom class's action slot for a hotbar cell; `handled` false when
+    // the plain cell applies.
+    bool run_class_action(int slot, uint8_t cell, bool& handled);
+    // A class action's command code 0..19.
+    bool run_class_command(int slot, uint8_t code);
+
+    bool start_player_class_shift(uint64_t player_id, uint8_t class_index, bool force);
+    void complete_class_shift_channel(int slot);
+    void abort_class_shift_half_dressed(int slot, bool drop_pouch);
+    void sync_player_custom_classes(uint64_t player_id, const std::vector<CustomClassConfig>& classes,
+                                    const std::array<uint8_t, 3>& field_sack, uint8_t active_index, bool keep_mode);
+    void export_player_class_runtime(uint64_t player_id, uint8_t& active_index, uint8_t& broken_slots, bool& aborted,
+                                     float& cooldown_s, bool* class_active) const;
+    void import_player_class_runtime(uint64_t player_id, uint8_t broken_slots, bool aborted, float cooldown_s,
+                                     bool class_active);
+
+    bool push_player_intake_item(uint64_t player_id, const InventoryItem& item);
+    std::vector<InventoryItem> flush_player_intake(uint64_t player_id);
+    void restore_player_intake(uint64_t player_id, const std::array<InventoryItem, 10>& items);
+    // Items that neither find a cell nor can lie on the ground (pets, unknown
+    // categories, a prop that could not be made) are appended to `kept` for
+    // the caller's custody; with no `kept` they stay in the list's tail.
+    void restore_player_intake_overflow(uint64_t player_id, const std::vector<InventoryItem>& items,
+                                        std::vector<InventoryItem>* kept);
+    void drop_player_intake_items(uint64_t player_id, std::vector<InventoryItem>* kept);
+    uint32_t player_wallet_gold(uint64_t player_id) const;
+    void set_player_wallet_gold(uint64_t player_id, uint32_t gold);
+    // Saturates at the largest u32 instead of wrapping.
+    void credit_player_gold(uint64_t player_id, uint32_t amount);
+    bool is_player_on_safe_auto_bank_ground(uint64_t player_id) const;
+    void restore_player_build(uint64_t player_id, const PlayerBuildHandoff& handoff);
+    bool export_player_ranged_inventory(uint64_t player_id, martial::RangedFamilyInventory& out,
+                                        martial::RangedFamilyInventory* pre_merchant_out) const;
+    // How an item flies when it is dropped, per category: half extents,
+    // velocity and spin (a reagent uses only velocity and spin).
+    struct ItemDropMotion {
+        Vec3 half[3]{};     // weapon, off-hand, armour piece
+        Vec3 vel[4]{};      // weapon, off-hand, armour piece, reagent
+        Vec3 spin[4]{};
+    };
+    // Drops an item of the slot's combatant as a loose prop at `at`; the prop
+    // id, or 0 when the item cannot lie on the ground (pets, unknown
+    // categories) or no prop could be made, and the caller keeps it.
+    uint64_t drop_item_as_prop(int slot, const InventoryItem& item, const Vec3& at, const ItemDropMotion& motion);
+    // Interim: a reagent stack as a Reagent Pouch prop (kind 27) that carries
+    // the reagent kind and count.
+    uint64_t drop_reagent_item_prop(uint64_t player_id, const InventoryItem& item, const Vec3& at, const Vec3& vel,
+                                    const Vec3& spin);
 
     // ---- viewer snapshot (viewer_snapshot.cpp) ----
     WorldSnapshotMsg build_snapshot(uint64_t viewer, size_t max_combatants) const;

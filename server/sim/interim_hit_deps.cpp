@@ -7,7 +7,7 @@
 namespace tw {
 
 uint8_t armor_slot_for_bone(uint8_t bone) {
-    static constexpr uint8_t kSlot[12] = {4, 1, 0, 0, 2, 3, 2, 3, 5, 5, 5, 5};
+    static constexpr uint8_t kSlot[12] = {4, 1, 0, 0, 2, 3, 2, 3, 4, 5, 4, 5};
     return bone < 12 ? kSlot[bone] : 1;
 }
 

@@ -11,7 +11,7 @@
 namespace tw {
 
 // Armour slot of a bone: skull and jaw head 0, ribcage chest 1, upper arms
-// shoulders 2, forearms arms 3, pelvis hips 4, legs 5.
+// shoulders 2, forearms arms 3, pelvis and thighs hips 4, shins legs 5.
 uint8_t armor_slot_for_bone(uint8_t bone);
 
 namespace martial {

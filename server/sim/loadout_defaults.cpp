@@ -1,19 +1,16 @@
-// The least of loadouts, builds and the hotbar that a fresh player needs:
-// saving the base build, the starting backpack, the default hotbar and the
-// plain hotbar cells (weapon take-up, the flask and bone dust).
+// Saving the base build, the starting backpack and the default hotbar, and
+// using a hotbar cell (weapon take-up, the flask and bone dust, or the custom
+// class's action slot for the cell).
 #include <cstring>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/interim_item_rules.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/equipment.h"
 
 namespace tw {
 
 namespace {
-
-uint16_t builtin_weapon_def(uint8_t k) {
-    return static_cast<uint16_t>(k <= 6 ? 0xF001 + k : 0xF036 + k);
-}
 
 InventoryItem weapon_cell(uint8_t k) {
     InventoryItem it;
@@ -94,8 +91,6 @@ void ArenaSim::init_default_backpack(int slot) {
     init_default_hotbar(slot);
 }
 
-// Plain cells only; the custom-class actions, the grapple laying and the
-// ranged family sync come with their subsystems.
 bool ArenaSim::activate_hotbar_slot(int slot, uint8_t cell) {
     if (slot < 0 || slot >= kCombatantSlotCount || cell > 8) return false;
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
@@ -108,6 +103,12 @@ bool ArenaSim::activate_hotbar_slot(int slot, uint8_t cell) {
     if ((s.hotbar_ready & 1u) == 0) init_default_hotbar(slot);
     const bool grapple_out = s.verlet_grapple.phase != 0;
     if (!(ph == 0 || ph == 1 || ph == 4 || ph == 6 || grapple_out)) return false;
+    if (s.custom_class_active == 1 && (s.hotbar_custom & 1u) == 0 && s.active_class_index < s.custom_classes.size() &&
+        s.custom_classes[s.active_class_index].enabled != 0) {
+        bool handled = false;
+        const bool done = run_class_action(slot, cell, handled);
+        if (handled) return done;
+    }
     const InventoryItem& c = s.hotbar[cell];
     if (c.category == 4) {
         const uint8_t r = c.subtype & 15u;
@@ -122,14 +123,16 @@ bool ArenaSim::activate_hotbar_slot(int slot, uint8_t cell) {
         return false;
     }
     if (c.category != 1) return false;
-    const uint8_t w = static_cast<uint8_t>(c.subtype % 24);
-    const uint8_t o = s.base_build.offhand;
-    if (w != 22 && grapple_out) {
-        s.verlet_grapple = martial::VerletGrappleRuntime{};
-        st.grapple_whirl_u8 = 0;
-        if (st.attached_rope_id >= 9000) st.attached_rope_id = 0;
-        if (st.tethered_rope_id >= 9000) st.tethered_rope_id = 0;
-    }
+    take_up_weapon(slot, cell, static_cast<uint8_t>(c.subtype % 24), s.base_build.offhand);
+    return true;
+}
+
+void ArenaSim::take_up_weapon(int slot, uint8_t cell, uint8_t w, uint8_t o) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const uint8_t ph = sf::phase(st);
+    const uint8_t e0 = effective_weapon(st);
+    if (w != 22 && s.verlet_grapple.phase != 0) stow_own_grapple(slot);
     cf::weapons_sheathed(st) = 0;
     if (ph == 1 || ph == 4 || ph == 6) cf::clear_to_ready(st);
     s.pending_attack = 0;
@@ -156,7 +159,11 @@ bool ArenaSim::activate_hotbar_slot(int slot, uint8_t cell) {
     sf::active_hotbar_index(st) = cell;
     sf::club_hits_left(st) = w == 21 ? 3 : 0;
     if ((st.missing_bones & 0xC0u) == 0) cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusEmptyHanded);
-    return true;
+    martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, e0, w);
+    const uint8_t now = sf::phase(st);
+    if (w == 22 && s.verlet_grapple.phase == 0 && (now == 0 || now == 1 || now == 4 || now == 6)) {
+        lay_grapple_rope_in_hands(slot);
+    }
 }
 
 }  // namespace tw

@@ -119,7 +119,9 @@ TEST(SessionUpkeep, DeferredBuildWhoseApplyFailsIsRetriedAndOneForAnotherWarrior
     RegionManager::PlayerSession& s = back(hub, 5, "w-5");
     s.deferred_build_pending = true;
     s.deferred_build_warrior_key = "w-5";
-    s.deferred_loadout = 9;  // the combatant refuses it
+    s.deferred_loadout = 2;
+    // Wounded but with nothing on record: the combatant refuses the build for now.
+    interim::player_slot(*hub.region_sim(1), 5)->state.hp = 40.0f;
     for (int i = 0; i < 3; ++i) hub.step(1);
     EXPECT_TRUE(s.deferred_build_pending);
     s.deferred_build_warrior_key = "w-old";

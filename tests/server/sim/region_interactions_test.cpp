@@ -54,7 +54,7 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
 // The order a plain player's press is offered in, away from every station.
 const std::vector<H> kPlainOrder = {
     H::MountOrDismount, H::HingedDoor,      H::GreetOrFeedPet,        H::MausoleumLift,  H::GraftLimb,
-    H::GrabBossClimb,   H::GrabRopeSwing,   H::SalvageWreck,          H::RangedContextual, H::GroundLoot,
+    H::GrabBossClimb,   H::GrabRopeSwing,   H::SalvageWreck,          H::RangedContextual,
     H::RefillBucket,    H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
 };
 
@@ -93,7 +93,7 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     const std::vector<H> want = {
         H::MountOrDismount, H::HingedDoor,    H::WarRoomAssume,  H::TurnInResources,  H::GreetOrFeedPet,
         H::MausoleumLift,   H::GraftLimb,     H::PickupBoneClub, H::ReleaseRopeSwing, H::GrabBossClimb,
-        H::GrabRopeSwing,   H::SalvageWreck,  H::RangedContextual, H::GroundLoot,     H::RefillBucket,
+        H::GrabRopeSwing,   H::SalvageWreck,  H::RangedContextual, H::RefillBucket,
         H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
     };
     EXPECT_EQ(calls_of(0), want);

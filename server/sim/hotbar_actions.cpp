@@ -1,0 +1,137 @@
+// The custom class's action slots behind the hotbar cells (weapons, reagent
+// uses, commands and class shifts), the grapple rope laid into the hands,
+// and the hub's way in to a hotbar cell.
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/arena_sim.h"
+#include "server/sim/slot_fields.h"
+#include "shared/martial/martial_driver.h"
+#include "shared/scene/arena_stations.h"
+
+namespace tw {
+
+namespace {
+constexpr int kRopePoints = martial::VerletGrappleRuntime::kNodeCount;
+constexpr float kMinRopeLength_m = 0.65f;
+constexpr uint8_t kEventGripChange = 84;
+constexpr float kGripCueHeight_m = 1.32f;
+}  // namespace
+
+bool ArenaSim::activate_player_hotbar_slot(uint64_t player_id, uint8_t cell) {
+    const int i = slot_of_player(player_id);
+    if (i < 0 || i >= kCombatantSlotCount) return false;
+    return activate_hotbar_slot(i, cell);
+}
+
+void ArenaSim::lay_grapple_rope_in_hands(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const Vec3 p = combatant_world_pos(st);
+    const float sn = std::sin(st.yaw);
+    const float k = std::cos(st.yaw);
+    const Vec3 a = p + Vec3{-0.28f * k - 0.22f * sn, 1.16f, 0.28f * sn - 0.22f * k};
+    const Vec3 b = p + Vec3{0.3f * k - 0.18f * sn, 1.24f, -0.3f * sn - 0.18f * k};
+    martial::VerletGrappleRuntime g{};
+    for (int j = 0; j < kRopePoints; ++j) {
+        const float f = static_cast<float>(j) / static_cast<float>(kRopePoints - 1);
+        g.nodes[j] = a + (b - a) * f;
+        g.prev_nodes[j] = g.nodes[j];
+    }
+    g.rest_length = std::max(length(b - a), kMinRopeLength_m);
+    g.phase = 1;
+    s.verlet_grapple = g;
+    st.grapple_whirl_u8 = 1;
+}
+
+bool ArenaSim::run_class_action(int slot, uint8_t cell, bool& handled) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const CustomClassConfig& klass = s.custom_classes[s.active_class_index];
+    const ActionSlotSpec& a = klass.actions[cell];
+    handled = a.kind != 0;
+    switch (a.kind) {
+        case 0: return false;
+        case 1: {
+            uint8_t w = 24;
+            switch (a.paramA % 3) {
+                case 0: w = klass.build.mainWeapon; break;
+                case 1: w = klass.build.beltSidearm < 24 ? klass.build.beltSidearm : cf::secondary_weapon(st); break;
+                default: w = static_cast<uint8_t>(a.paramB % 24); break;
+            }
+            if (w > 23) return false;
+            take_up_weapon(slot, cell, w, klass.build.offhand <= 4 ? klass.build.offhand : 0);
+            return true;
+        }
+        case 2:
+            switch (a.paramA % 5) {
+                case 0: s.special_action = 6; return true;
+                case 1:
+                    if (cf::mend_charges(st) == 0) return false;
+                    s.special_action = 2;
+                    return true;
+                case 2: return douse_with_bucket(st.player_id);
+                default: return false;  // feeding needs the pet records, not kept in the region yet
+            }
+        case 3: return run_class_command(slot, static_cast<uint8_t>(a.paramA % 20));
+        case 4: return start_player_class_shift(st.player_id, a.paramA, false);
+        default: return false;
+    }
+}
+
+bool ArenaSim::run_class_command(int slot, uint8_t code) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    if (code <= 3) {
+        for (CombatantState* b : {&st, &s.base_build}) {
+            if (cf::custom_loadout(*b) == 0) {
+                cf::weapon(*b) = effective_weapon(*b);
+                b->offhand = effective_offhand(*b);
+            }
+            cf::element(*b) = code;
+            cf::custom_loadout(*b) = 1;
+        }
+        return true;
+    }
+    if (code <= 6) {
+        st.ranged_ammo_kind = static_cast<uint8_t>(code - 4);
+        st.ranged_state_flags &= static_cast<uint8_t>(~cf::kDriverDoused);
+        return true;
+    }
+    if (code <= 9) {
+        st.ranged_ammo_kind = static_cast<uint8_t>(code - 7);
+        return true;
+    }
+    switch (code) {
+        case 10:
+            if ((st.ranged_spare_bundles & 0x80u) == 0) return false;
+            st.ranged_ammo_kind = 3;
+            return true;
+        case 11: st.sling_plane = static_cast<uint8_t>((st.sling_plane + 1) % 3); return true;
+        case 12: {
+            const Vec3 p = combatant_world_pos(st);
+            const bool ring = arena == ArenaId::GraveyardHub && is_in_midhill_dueling_ring(p);
+            const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law, ring);
+            if (!martial::toggle_halfsword_grip(st, driver)) return false;
+            const bool half = (cf::stance_flags(st) & cf::kStanceHalfSword) != 0 && effective_weapon(st) == 1;
+            emit(static_cast<CombatEventKind>(kEventGripChange), st.entity_id, 0,
+                 p + Vec3{0.0f, kGripCueHeight_m, 0.0f}, half ? 1 : 0, 0.0f,
+                 half ? "Half-Sword / Mordhau Grip (1.35m)" : "Standard Cleave Grip (1.52m)");
+            return true;
+        }
+        case 13: {
+            const uint8_t w = effective_weapon(st);
+            if (sf::phase(st) != sf::kPhaseIdle || (cf::status_flags(st) & cf::kStatusGrounded) == 0 ||
+                (w != 16 && w != 17)) {
+                return false;
+            }
+            cf::stance_flags(st) ^= cf::kStanceSpearBrace;
+            return true;
+        }
+        case 14: s.special_action = 1; return true;
+        case 15: s.special_action = 2; return true;
+        default: return issue_tactical_callout(st.player_id, static_cast<uint8_t>(code - 15), 0);
+    }
+}
+
+}  // namespace tw
