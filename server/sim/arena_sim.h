@@ -24,6 +24,7 @@
 #include "server/sim/interim_mesh.h"
 #include "server/sim/interim_naval.h"
 #include "server/sim/interim_slot_tick.h"
+#include "server/sim/interim_grapple_beams.h"
 #include "server/sim/worker_pool.h"
 #include "server/sim/character_mover.h"
 #include "server/sim/physics/physics.h"
@@ -1041,12 +1042,13 @@ private:
     void step_dead_slot(int slot);
     void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
     void step_phase_machine(int slot, uint8_t driver);
+    // The Verlet grapple (grapple_stage.cpp); true when a swing ends the slot's tick.
+    bool step_grapple_stage(int slot, bool requested);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
     void interim_step_downed(int slot);
     void interim_step_mob_abilities(int slot);
     bool interim_step_mounted(int slot);
     bool interim_step_boss_climb(int slot);
-    bool interim_step_grapple(int slot, bool requested);
     bool interim_step_ropes_and_seats(int slot);
     void interim_step_open_ocean(int slot);
     void interim_step_ranged_drivers(int slot, uint8_t driver);
@@ -1074,6 +1076,10 @@ private:
     std::vector<LadderDef> mover_ladders_;
     std::vector<procgen::GreatWhaleInstance> mover_whales_;
     MoverPlaneContext mover_planes_{};
+    // The grapple stage's scratch, reused every tick.
+    std::vector<ShipState> grapple_ships_;
+    std::vector<GrappleBeamSeg> grapple_beams_;
+    std::vector<martial::GrappleBeamCylinder> grapple_cylinders_;
 
     void fill_mover_ships();
     void apply_slowing_barriers(CombatantState& st, const Vec3& world_pos);
