@@ -1023,6 +1023,16 @@ public:
     void remove_player_ship(uint64_t player_id);
     void detach_from_ship_to_world(CombatantState& state, const ShipSlot& ship);
 
+    // ---- admin tuning, game-master actions and test scenes (admin_actions.cpp, admin_scenes.cpp) ----
+    // Acts only for a privileged sender or in local sandbox mode; refusals are silent.
+    void apply_admin(const AdminTuningMsg& msg, uint64_t player_id, bool privileged);
+    // First active human slot 0-95, of that player when the id is not 0; -1 none.
+    int admin_target_slot(uint64_t player_id) const;
+    // Non-finite targets are refused; the point is kept inside the region's bounds.
+    bool admin_teleport(uint64_t player_id, const Vec3& target, float yaw);
+    void toggle_pure_tourney_law();
+    void run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_id);
+
     // ---- network prefixes ----
     std::vector<ShipState> ships_net() const;
 
@@ -1038,6 +1048,17 @@ private:
     // Tourney and lance racks: the test weapon in hand, limbs restored.
     void wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t offhand, uint8_t driver);
     void repose_slot(int slot);
+    // Admin test scenes (admin_scenes.cpp).
+    void scene_duel(int slot, uint8_t variant);
+    void scene_grapple_hang(int slot);
+    void scene_harbour_ships(int slot);
+    // A scene bot placed as listed; its slot, -1 when none could be spawned.
+    int place_scene_bot(LoadoutId loadout, WeaponKind weapon, uint8_t offhand, const Vec3& pos, float yaw,
+                        const Vec3& vel);
+    void spawn_scene_bone_prop(uint8_t kind, uint8_t bone, const Vec3& pos, const Quat& rot, LoadoutId loadout,
+                               WeaponKind weapon);
+    void set_scene_ship(ShipSlot& ship, const Vec3& pos, float heading, uint8_t sail, uint8_t sail_next,
+                        uint8_t flags);
     // Per-slot tick stages (slot_tick.cpp).
     void step_dead_slot(int slot);
     void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
