@@ -4,6 +4,8 @@
 // gate again itself, so a region never acts for a sender nobody vouched for.
 #include <cmath>
 
+#include "server/sim/admin_actions.h"
+
 #include "server/sim/arena_sim.h"
 #include "server/sim/slot_fields.h"
 #include "shared/protocol/combatant_fields.h"
@@ -36,6 +38,17 @@ bool finite_anatomy(const AnatomyProfile& a) {
 }
 
 }  // namespace
+
+void release_ropes_and_climb(ArenaSim::CombatantSlot& s) {
+    CombatantState& st = s.state;
+    st.attached_rope_id = 0;
+    st.tethered_rope_id = 0;
+    st.grapple_whirl_u8 = 0;
+    s.verlet_grapple.reset_to_stowed();
+    s.grapple_toggle_request = 0;
+    sf::climbed_boss_id(st) = 0;
+    sf::climb_zone(st) = 0;
+}
 
 int ArenaSim::admin_target_slot(uint64_t player_id) const {
     for (int i = 0; i < kCombatantSlotCount; ++i) {
@@ -70,13 +83,7 @@ bool ArenaSim::admin_teleport(uint64_t player_id, const Vec3& target, float yaw)
             st.parent_ship_id = 0;
         }
     }
-    st.attached_rope_id = 0;
-    st.tethered_rope_id = 0;
-    st.grapple_whirl_u8 = 0;
-    s.verlet_grapple.reset_to_stowed();
-    s.grapple_toggle_request = 0;
-    sf::climbed_boss_id(st) = 0;
-    sf::climb_zone(st) = 0;
+    release_ropes_and_climb(s);
     st.pos = to;
     st.vel = Vec3{};
     st.yaw = wrap_angle(yaw);

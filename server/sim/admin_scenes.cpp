@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "server/sim/admin_actions.h"
 #include "server/sim/arena_sim.h"
 #include "server/sim/slot_fields.h"
 #include "shared/base/float_math.h"
@@ -60,13 +61,7 @@ void wield(CombatantState& st, LoadoutId preset, WeaponKind weapon, uint8_t offh
 static void scene_slot_reset(ArenaSim::CombatantSlot& s) {
     CombatantState& st = s.state;
     st.parent_ship_id = 0;
-    st.attached_rope_id = 0;
-    st.tethered_rope_id = 0;
-    st.grapple_whirl_u8 = 0;
-    s.verlet_grapple.reset_to_stowed();
-    s.grapple_toggle_request = 0;
-    sf::climbed_boss_id(st) = 0;
-    sf::climb_zone(st) = 0;
+    release_ropes_and_climb(s);
     st.missing_bones = 0;
 }
 

@@ -13,13 +13,7 @@ namespace {
 
 using region_test::make_region;
 using region_test::place_player;
-
-AdminTuningMsg admin(uint8_t command, uint8_t param = 1) {
-    AdminTuningMsg m;
-    m.command = command;
-    m.param = param;
-    return m;
-}
+using region_test::admin_msg;
 
 std::set<uint64_t> bot_ids(const ArenaSim& sim) {
     std::set<uint64_t> out;
@@ -36,7 +30,7 @@ TEST(AdminActions, GateOfTheRegionItself) {
                                                       {"sandbox", 1, false, 0}}) {
         auto sim = make_region();
         sim->local_sandbox = c.sandbox;
-        sim->apply_admin(admin(3), 0, c.privileged);
+        sim->apply_admin(admin_msg(3), 0, c.privileged);
         EXPECT_EQ(sim->bots_aggressive, c.aggressive_after) << c.name;
     }
 }
@@ -46,7 +40,7 @@ TEST(AdminActions, SpawnBotCyclesLoadoutsCountingEveryBot) {
     sim->local_sandbox = 1;
     std::set<uint64_t> seen;
     for (uint8_t want : {0, 1, 2, 3, 4, 0}) {
-        sim->apply_admin(admin(1), 0, false);
+        sim->apply_admin(admin_msg(1), 0, false);
         const std::set<uint64_t> now = bot_ids(*sim);
         ASSERT_EQ(now.size(), seen.size() + 1);
         for (const auto& s : sim->slots) {
@@ -61,24 +55,24 @@ TEST(AdminActions, SpawnBotCyclesLoadoutsCountingEveryBot) {
     scratch.state.entity_id = 999999;
     cf::status_flags(scratch.state) = cf::kStatusBot;
     seen.insert(999999);
-    sim->apply_admin(admin(1), 0, false);
+    sim->apply_admin(admin_msg(1), 0, false);
     for (const auto& s : sim->slots) {
         if (s.active != 1 || !sf::is_ai(s.state) || seen.count(s.state.entity_id) != 0) continue;
         EXPECT_EQ(s.state.loadout, 2);
     }
-    sim->apply_admin(admin(2), 0, false);
+    sim->apply_admin(admin_msg(2), 0, false);
     EXPECT_EQ(bot_ids(*sim), std::set<uint64_t>{999999}) << "the scratch slot is not a bot of the region";
 }
 
 TEST(AdminActions, TourneyLawTwiceGivesOppositeEventsAndOnlyInSandbox) {
     auto sim = make_region();
     sim->local_sandbox = 0;
-    sim->apply_admin(admin(8), 0, true);
+    sim->apply_admin(admin_msg(8), 0, true);
     EXPECT_EQ(sim->pure_tourney_law, 0) << "a game master outside the sandbox";
     EXPECT_TRUE(sim->events.empty());
     sim->local_sandbox = 1;
-    sim->apply_admin(admin(8), 0, false);
-    sim->apply_admin(admin(8 + 15), 0, false);  // the action byte is read modulo 15
+    sim->apply_admin(admin_msg(8), 0, false);
+    sim->apply_admin(admin_msg(8 + 15), 0, false);  // the action byte is read modulo 15
     EXPECT_EQ(sim->pure_tourney_law, 0);
     ASSERT_EQ(sim->events.size(), 2u);
     EXPECT_EQ(sim->events[0].kind, CombatEventKind::RingLawToggled);
@@ -101,7 +95,7 @@ TEST(AdminActions, TuningCopiesOrRefusesWhole) {
          }) {
         auto sim = make_region();
         sim->local_sandbox = 1;
-        AdminTuningMsg m = admin(0);
+        AdminTuningMsg m = admin_msg(0);
         m.tuning.arena = static_cast<ArenaId>(c.arena);
         m.tuning.parry_window_s = c.parry_s;
         m.anatomy.fall_break_fraction = c.fall;
@@ -118,7 +112,7 @@ TEST(AdminActions, TuningToAnotherArenaRebuildsInPlace) {
     auto sim = make_region();
     sim->local_sandbox = 1;
     ArenaSim::CombatantSlot& p = place_player(*sim, 0, Vec3{100, 50, 100});
-    AdminTuningMsg m = admin(0);
+    AdminTuningMsg m = admin_msg(0);
     m.tuning.arena = ArenaId::TempleCourtyard;
     sim->apply_admin(m, 0, false);
     EXPECT_EQ(sim->arena, ArenaId::TempleCourtyard);
@@ -144,7 +138,7 @@ TEST(AdminActions, TeleportGateRefusalsAndClamp) {
         s.state.attached_rope_id = 9004;
         s.state.phase = CombatPhase::RisingFromGrave;
         cf::rise_flags(s.state) = 0x80;
-        AdminTuningMsg m = admin(5);
+        AdminTuningMsg m = admin_msg(5);
         m.teleport_pos = c.to;
         m.teleport_yaw = c.yaw;
         sim->apply_admin(m, s.state.player_id, c.privileged);
@@ -170,7 +164,7 @@ TEST(AdminActions, TeleportWithoutSenderOrPlayerDoesNothing) {
     auto sim = make_region();
     sim->local_sandbox = 1;
     ArenaSim::CombatantSlot& s = place_player(*sim, 1, Vec3{1, 2, 3});
-    AdminTuningMsg m = admin(5);
+    AdminTuningMsg m = admin_msg(5);
     m.teleport_pos = Vec3{5, 6, 7};
     sim->apply_admin(m, 424242, false);  // no such player
     EXPECT_EQ(s.state.pos, (Vec3{1, 2, 3}));

@@ -11,13 +11,7 @@ namespace {
 
 using region_test::make_region;
 using region_test::place_player;
-
-AdminTuningMsg scene(uint8_t command, uint8_t param = 1) {
-    AdminTuningMsg m;
-    m.command = command;
-    m.param = param;
-    return m;
-}
+using region_test::admin_msg;
 
 size_t bot_count(const ArenaSim& sim) {
     size_t n = 0;
@@ -31,8 +25,8 @@ TEST(AdminScenes, NothingOutsideTheSandbox) {
         auto sim = make_region();
         sim->local_sandbox = 0;
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{1, 2, 3});
-        sim->apply_admin(scene(1), 0, true);
-        sim->apply_admin(scene(action, 2), 0, true);
+        sim->apply_admin(admin_msg(1), 0, true);
+        sim->apply_admin(admin_msg(action, 2), 0, true);
         EXPECT_EQ(bot_count(*sim), 1u) << int(action);
         EXPECT_EQ(s.state.pos, (Vec3{1, 2, 3})) << int(action);
         EXPECT_EQ(s.verlet_grapple.phase, 0) << int(action);
@@ -53,9 +47,9 @@ TEST(AdminScenes, DuelVariants) {
         sim->local_sandbox = 1;
         sim->pure_tourney_law = 1;
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{1, 2, 3});
-        sim->apply_admin(scene(1), 0, false);
-        sim->apply_admin(scene(1), 0, false);
-        sim->apply_admin(scene(9, c.variant), 0, false);
+        sim->apply_admin(admin_msg(1), 0, false);
+        sim->apply_admin(admin_msg(1), 0, false);
+        sim->apply_admin(admin_msg(9, c.variant), 0, false);
         EXPECT_EQ(s.state.pos, c.player) << int(c.variant);
         EXPECT_EQ(sim->bots_aggressive, c.aggressive) << int(c.variant);
         EXPECT_EQ(static_cast<uint8_t>(s.state.phase), c.phase) << int(c.variant);
@@ -70,7 +64,7 @@ TEST(AdminScenes, GrappleHangOnTheReefWreck) {
     auto sim = make_region();
     sim->local_sandbox = 1;
     ArenaSim::CombatantSlot& s = place_player(*sim, 5, Vec3{1, 2, 3});
-    sim->apply_admin(scene(10, 2), 0, false);
+    sim->apply_admin(admin_msg(10, 2), 0, false);
     EXPECT_NEAR(s.state.pos.x, -67.35f, 1e-4f);
     EXPECT_NEAR(s.state.pos.y, 6.02f, 1e-4f);
     EXPECT_NEAR(s.state.pos.z, 58.05f, 1e-4f);
@@ -89,7 +83,7 @@ TEST(AdminScenes, HarbourShipsSpawnedWhenMissing) {
     sim->local_sandbox = 1;
     sim->ships.clear();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{1, 2, 3});
-    sim->apply_admin(scene(10, 1), 0, false);
+    sim->apply_admin(admin_msg(10, 1), 0, false);
     ASSERT_EQ(sim->ships.size(), 2u);
     EXPECT_EQ(sim->ships[0].net.pos, (Vec3{14.8f, 0.0f, 98.5f}));
     EXPECT_EQ(sim->ships[1].net.pos, (Vec3{-3.8f, 0.0f, 82.5f}));
@@ -97,7 +91,7 @@ TEST(AdminScenes, HarbourShipsSpawnedWhenMissing) {
     EXPECT_EQ(s.state.pos, (Vec3{4.4f, 0.04f, 68.2f}));
     // A skiff at x -20 or less is not the scene's: a second one is spawned.
     sim->ships[1].net.pos.x = -25.0f;
-    sim->apply_admin(scene(10, 1), 0, false);
+    sim->apply_admin(admin_msg(10, 1), 0, false);
     EXPECT_EQ(sim->ships.size(), 3u);
 }
 
