@@ -19,6 +19,26 @@ namespace {
 
 constexpr uint64_t kGrappleOceanSeed = 0x7E5EA1420001ull;
 constexpr float kGrappleFling_s = 1.6f;
+// A tracked hand is kept within arm's reach of the chest and below a fast
+// swing: the rope pulls the body toward the hands, so a far-off hand in the
+// input must not be able to drag the body across the region.
+constexpr float kHandChestUpM = 1.1f;
+constexpr float kHandReachM = 1.5f;
+constexpr float kHandSpeedCap_m_s = 30.0f;
+
+Vec3 clamp_length(const Vec3& v, float cap) {
+    const float l = length(v);
+    return l > cap ? v * (cap / l) : v;
+}
+
+// The tracked hands within reach of the body at p (world).
+void keep_hands_in_reach(martial::GrappleHandInput& h, const Vec3& p) {
+    const Vec3 chest = p + Vec3{0.0f, kHandChestUpM, 0.0f};
+    h.left_pos = chest + clamp_length(h.left_pos - chest, kHandReachM);
+    h.right_pos = chest + clamp_length(h.right_pos - chest, kHandReachM);
+    h.left_vel = clamp_length(h.left_vel, kHandSpeedCap_m_s);
+    h.right_vel = clamp_length(h.right_vel, kHandSpeedCap_m_s);
+}
 
 float grapple_ground(const void* ctx, float x, float y, float z) {
     const ArenaSim& sim = *static_cast<const ArenaSim*>(ctx);
@@ -93,6 +113,7 @@ bool ArenaSim::step_grapple_stage(int slot, bool requested) {
             h.left_vel = t.transform_vector(h.left_vel);
             h.right_vel = t.transform_vector(h.right_vel);
         }
+        keep_hands_in_reach(h, gi.world_pos);
     }
     // A hook on a ship's beam rides with the ship.
     const auto ph2 = static_cast<VerletGrapplePhase>(g.phase);

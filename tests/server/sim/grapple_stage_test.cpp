@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "region_test_support.h"
@@ -86,6 +87,33 @@ TEST(GrappleStage, SwingReplacesTheMoverAndAJumpLetsGo) {
     }
     EXPECT_TRUE(released);
     EXPECT_GT(s.swing_fling_s, 1.5f);
+}
+
+// Tracked hands drag the body up the rope; a hand sent from far away is held
+// within arm's reach, so it cannot carry the body off.
+TEST(GrappleStage, FarOffTrackedHandsCannotDragTheBody) {
+    for (float far : {0.0f, 1e6f}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 1, region_test::kQuietHubSpot);
+        const Vec3 start = s.state.pos;
+        martial::VerletGrappleRuntime& g = s.verlet_grapple;
+        g.phase = ph(VerletGrapplePhase::Anchored);
+        g.hook_world = start + Vec3{0, 6, 0};
+        g.beam_floor_y = start.y - 30.0f;
+        g.rope_length = 6.0f;
+        ClientInputMsg& in = s.last_input;
+        in.hands_present = 1;
+        in.hand1_grip = 1.0f;  // one hand pulls; the body stands, so nothing hangs
+        in.hand2_grip = 0.0f;
+        in.hand1_pos = start + Vec3{-0.3f, 1.2f, 0};
+        in.hand2_pos = start + Vec3{0.3f, 1.2f, 0};
+        sim->step_mover_and_combat(1);  // the hand takes hold
+        in.hand1_pos = in.hand1_pos + Vec3{0, -far, far};
+        in.hand2_pos = in.hand2_pos + Vec3{0, -far, far};
+        sim->step_mover_and_combat(1);
+        EXPECT_LT(length(s.state.pos - start), 8.0f) << far;
+        EXPECT_TRUE(std::isfinite(s.state.pos.x)) << far;
+    }
 }
 
 TEST(GrappleStage, BeamsOfTheHubBecomeCylinders) {
