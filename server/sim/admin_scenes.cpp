@@ -1,6 +1,7 @@
 // Prepared test situations for the quality-assurance tools: a player put
 // into a duel in the hub ring, hanging from the reef wreck's yardarm on the
-// grapple, or at the harbour with the galley and skiff laid out. Scenes are
+// grapple, at the harbour with the galley and skiff laid out, or ashore
+// with the galley under way. Scenes are
 // exact values written straight into the region; they run only in local
 // sandbox mode (apply_admin checks).
 #include <cmath>
@@ -71,7 +72,8 @@ static float scene_full_hp(const ArenaSim& sim, const ArenaSim::CombatantSlot& s
 
 void ArenaSim::run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_id) {
     if (local_sandbox != 1) return;
-    // Scenes 11 to 13 (sea, menagerie, seabed) and the tunnel of scene 10 wait for
+    // Scenes 11 and 12 (sea, menagerie), the tunnel of scene 10 and the seabed and
+    // giants of scene 13 wait for
     // the services they lay out; until then they leave the region untouched.
     if (action == 9) {
         remove_all_bots();
@@ -104,7 +106,55 @@ void ArenaSim::run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_
             scene_harbour_ships(i);
         }
         repose_slot(i);
+        return;
     }
+    if (action == 13 && variant != 1 && variant != 2) {
+        remove_all_bots();
+        bots_aggressive = 0;
+        const int i = admin_target_slot(player_id);
+        if (i < 0) return;
+        CombatantSlot& s = slots[static_cast<size_t>(i)];
+        CombatantState& st = s.state;
+        for (ShipSlot& ship : ships)
+            if (ship.net.helmsman_id != 0 && ship.net.helmsman_id == st.entity_id) ship.net.helmsman_id = 0;
+        scene_slot_reset(s);
+        st.hp = scene_full_hp(*this, s);
+        st.stamina = 100.0f;
+        set_phase(st, 0, 0, 0.0f, 0.0f);
+        sf::first_rise_stage(st) = 5;
+        scene_galley_at_sea(i);
+        repose_slot(i);
+    }
+}
+
+void ArenaSim::scene_galley_at_sea(int i) {
+    uint64_t galley = 0;
+    for (const ShipSlot& ship : ships) {
+        if (ship.net.hull_class == 2) {
+            galley = ship.net.ship_id;
+            break;
+        }
+    }
+    if (galley == 0)
+        galley = spawn_ship_of_class(0, {12.0f, 0.0f, 96.5f}, 1.22f, ShipHullClass::ArgonautGalley, "Argonaut");
+    for (ShipSlot& ship : ships) {
+        if (ship.net.ship_id == galley) {
+            // 2.2 m/s along its heading.
+            const Vec3 v{-2.066019f, 0.0f, -0.756021f};
+            set_scene_ship(ship, {12.0f, 0.0f, 96.5f}, 1.22f, 3, 2, 16);
+            ship.net.vel = v;
+            if (phys::body_is_valid(ship.body)) phys::body_set_linear_velocity(ship.body, v);
+        } else {
+            set_scene_ship(ship, {-56.0f, 0.0f, 148.0f}, ship.net.yaw, 1, ship.net.drive_mode, 8);
+        }
+    }
+    CombatantSlot& s = slots[static_cast<size_t>(i)];
+    CombatantState& st = s.state;
+    wield(st, 0, 16, 4);
+    st.parent_ship_id = 0;
+    cf::status_flags(st) = 1;
+    cf::stance_flags(st) = 0;
+    place(s, ScenePlace{{4.4f, 0.04f, 75.8f}, 3.12f, 0.02f});
 }
 
 int ArenaSim::place_scene_bot(LoadoutId loadout, WeaponKind weapon, uint8_t offhand, const Vec3& pos, float yaw,

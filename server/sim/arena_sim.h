@@ -1052,6 +1052,7 @@ private:
     void scene_duel(int slot, uint8_t variant);
     void scene_grapple_hang(int slot);
     void scene_harbour_ships(int slot);
+    void scene_galley_at_sea(int slot);
     // A scene bot placed as listed; its slot, -1 when none could be spawned.
     int place_scene_bot(LoadoutId loadout, WeaponKind weapon, uint8_t offhand, const Vec3& pos, float yaw,
                         const Vec3& vel);

@@ -95,5 +95,28 @@ TEST(AdminScenes, HarbourShipsSpawnedWhenMissing) {
     EXPECT_EQ(sim->ships.size(), 3u);
 }
 
+TEST(AdminScenes, GalleyAtSeaUnderWay) {
+    auto sim = make_region();
+    sim->local_sandbox = 1;
+    sim->ships.clear();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{1, 2, 3});
+    sim->spawn_ship_of_class(0, Vec3{30, 0, 30}, 0.5f, ShipHullClass::OarSkiff, "Other");
+    for (uint8_t variant : {uint8_t{0}, uint8_t{7}}) {
+        sim->apply_admin(admin_msg(13, variant), 0, false);
+        ASSERT_EQ(sim->ships.size(), 2u) << "one galley spawned, then reused";
+        const ShipState& other = sim->ships[0].net;
+        const ShipState& galley = sim->ships[1].net;
+        EXPECT_EQ(other.pos, (Vec3{-56.0f, 0.0f, 148.0f}));
+        EXPECT_EQ(other.flags, 8);
+        EXPECT_FLOAT_EQ(other.yaw, 0.5f) << "heading kept";
+        EXPECT_EQ(galley.hull_class, 2);
+        EXPECT_EQ(galley.pos, (Vec3{12.0f, 0.0f, 96.5f}));
+        EXPECT_NEAR(length(galley.vel), 2.2f, 1e-5f);
+        EXPECT_EQ(galley.sail_state, 3);
+        EXPECT_EQ(s.state.pos, (Vec3{4.4f, 0.04f, 75.8f}));
+        EXPECT_EQ(s.state.main_weapon, 16);
+    }
+}
+
 }  // namespace
 }  // namespace tw
