@@ -87,19 +87,8 @@ void ArenaSim::run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_
         return;
     }
     if (action == 10 && (variant == 1 || variant == 2)) {
-        remove_all_bots();
-        bots_aggressive = 0;
-        const int i = admin_target_slot(player_id);
+        const int i = scene_prelude_with_helm(player_id);
         if (i < 0) return;
-        CombatantSlot& s = slots[static_cast<size_t>(i)];
-        CombatantState& st = s.state;
-        for (ShipSlot& ship : ships)
-            if (ship.net.helmsman_id != 0 && ship.net.helmsman_id == st.entity_id) ship.net.helmsman_id = 0;
-        scene_slot_reset(s);
-        st.hp = scene_full_hp(*this, s);
-        st.stamina = 100.0f;
-        set_phase(st, 0, 0, 0.0f, 0.0f);
-        sf::first_rise_stage(st) = 5;
         if (variant == 2) {
             scene_grapple_hang(i);
         } else {
@@ -109,22 +98,28 @@ void ArenaSim::run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_
         return;
     }
     if (action == 13 && variant != 1 && variant != 2) {
-        remove_all_bots();
-        bots_aggressive = 0;
-        const int i = admin_target_slot(player_id);
+        const int i = scene_prelude_with_helm(player_id);
         if (i < 0) return;
-        CombatantSlot& s = slots[static_cast<size_t>(i)];
-        CombatantState& st = s.state;
-        for (ShipSlot& ship : ships)
-            if (ship.net.helmsman_id != 0 && ship.net.helmsman_id == st.entity_id) ship.net.helmsman_id = 0;
-        scene_slot_reset(s);
-        st.hp = scene_full_hp(*this, s);
-        st.stamina = 100.0f;
-        set_phase(st, 0, 0, 0.0f, 0.0f);
-        sf::first_rise_stage(st) = 5;
         scene_galley_at_sea(i);
         repose_slot(i);
     }
+}
+
+int ArenaSim::scene_prelude_with_helm(uint64_t player_id) {
+    remove_all_bots();
+    bots_aggressive = 0;
+    const int i = admin_target_slot(player_id);
+    if (i < 0) return -1;
+    CombatantSlot& s = slots[static_cast<size_t>(i)];
+    CombatantState& st = s.state;
+    for (ShipSlot& ship : ships)
+        if (ship.net.helmsman_id != 0 && ship.net.helmsman_id == st.entity_id) ship.net.helmsman_id = 0;
+    scene_slot_reset(s);
+    st.hp = scene_full_hp(*this, s);
+    st.stamina = 100.0f;
+    set_phase(st, 0, 0, 0.0f, 0.0f);
+    sf::first_rise_stage(st) = 5;
+    return i;
 }
 
 void ArenaSim::scene_galley_at_sea(int i) {

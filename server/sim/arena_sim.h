@@ -1053,6 +1053,8 @@ private:
     void scene_grapple_hang(int slot);
     void scene_harbour_ships(int slot);
     void scene_galley_at_sea(int slot);
+    // Bots removed, the helm released, the player reset to full health; its slot or -1.
+    int scene_prelude_with_helm(uint64_t player_id);
     // A scene bot placed as listed; its slot, -1 when none could be spawned.
     int place_scene_bot(LoadoutId loadout, WeaponKind weapon, uint8_t offhand, const Vec3& pos, float yaw,
                         const Vec3& vel);
