@@ -73,8 +73,8 @@ static float scene_full_hp(const ArenaSim& sim, const ArenaSim::CombatantSlot& s
 void ArenaSim::run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_id) {
     if (local_sandbox != 1) return;
     // Scenes 11 and 12 (sea, menagerie), the tunnel of scene 10 and the seabed and
-    // giants of scene 13 wait for
-    // the services they lay out; until then they leave the region untouched.
+    // giants of scene 13 wait for the services they lay out; until then they
+    // leave the region untouched.
     if (action == 9) {
         remove_all_bots();
         for (LooseProp& p : loose_props) destroy_body(p.body);
