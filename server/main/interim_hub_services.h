@@ -1,6 +1,6 @@
 #pragma once
 // Interim: the hub operations the server program calls that the region hub
-// does not have yet (tuning by admins, voice relay, crews, and the remaining
+// does not have yet (admin routing without travel, voice relay, crews, and the remaining
 // client message kinds: equipment, chat, quests, loot, trade, islands, ...).
 // Each declines or ignores, so a client's message of those kinds changes
 // nothing until its subsystem arrives.
@@ -17,7 +17,9 @@ namespace tw::interim {
 
 // The hub region's tick counter; 0 while that region does not exist.
 uint32_t hub_tick(const RegionManager& hub);
-// Declines every tuning change: no admin rights exist without verified tickets.
+// Applies an admin message to the sender's own region: in local sandbox mode,
+// or for a sender whose verified ticket grants the game-master capability.
+// Travel actions and the sea scenes' transfers decline.
 bool apply_admin(RegionManager& hub, uint64_t player, const AdminTuningMsg& msg, uint64_t& region_out);
 // No listeners yet: nobody hears a voice frame.
 std::vector<std::pair<uint64_t, VoiceFrameMsg>> route_voice_frame(RegionManager& hub, uint64_t speaker,

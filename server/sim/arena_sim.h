@@ -24,6 +24,7 @@
 #include "server/sim/interim_mesh.h"
 #include "server/sim/interim_naval.h"
 #include "server/sim/interim_slot_tick.h"
+#include "server/sim/interim_grapple_beams.h"
 #include "server/sim/loadout_builds.h"
 #include "server/sim/worker_pool.h"
 #include "server/sim/character_mover.h"
@@ -1135,6 +1136,16 @@ public:
     void remove_player_ship(uint64_t player_id);
     void detach_from_ship_to_world(CombatantState& state, const ShipSlot& ship);
 
+    // ---- admin tuning, game-master actions and test scenes (admin_actions.cpp, admin_scenes.cpp) ----
+    // Acts only for a privileged sender or in local sandbox mode; refusals are silent.
+    void apply_admin(const AdminTuningMsg& msg, uint64_t player_id, bool privileged);
+    // First active human slot 0-95, of that player when the id is not 0; -1 none.
+    int admin_target_slot(uint64_t player_id) const;
+    // Non-finite targets are refused; the point is kept inside the region's bounds.
+    bool admin_teleport(uint64_t player_id, const Vec3& target, float yaw);
+    void toggle_pure_tourney_law();
+    void run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_id);
+
     // ---- network prefixes ----
     std::vector<ShipState> ships_net() const;
 
@@ -1150,15 +1161,30 @@ private:
     // Tourney and lance racks: the test weapon in hand, limbs restored.
     void wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t offhand, uint8_t driver);
     void repose_slot(int slot);
+    // Admin test scenes (admin_scenes.cpp).
+    void scene_duel(int slot, uint8_t variant);
+    void scene_grapple_hang(int slot);
+    void scene_harbour_ships(int slot);
+    void scene_galley_at_sea(int slot);
+    // Bots removed, the helm released, the player reset to full health; its slot or -1.
+    int scene_prelude_with_helm(uint64_t player_id);
+    // A scene bot placed as listed; its slot, -1 when none could be spawned.
+    int place_scene_bot(LoadoutId loadout, WeaponKind weapon, uint8_t offhand, const Vec3& pos, float yaw,
+                        const Vec3& vel);
+    void spawn_scene_bone_prop(uint8_t kind, uint8_t bone, const Vec3& pos, const Quat& rot, LoadoutId loadout,
+                               WeaponKind weapon);
+    void set_scene_ship(ShipSlot& ship, const Vec3& pos, float heading, uint8_t sail, uint8_t sail_next,
+                        uint8_t flags);
     // Per-slot tick stages (slot_tick.cpp).
     void step_dead_slot(int slot);
     void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
     void step_phase_machine(int slot, uint8_t driver);
+    // The Verlet grapple (grapple_stage.cpp); true when a swing ends the slot's tick.
+    bool step_grapple_stage(int slot, bool requested);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
     void interim_step_mob_abilities(int slot);
     bool interim_step_mounted(int slot);
     bool interim_step_boss_climb(int slot);
-    bool interim_step_grapple(int slot, bool requested);
     void interim_step_ranged_drivers(int slot, uint8_t driver);
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // Scratch of the snapshot's candidate sort (one per occupied slot).
@@ -1184,6 +1210,10 @@ private:
     std::vector<LadderDef> mover_ladders_;
     std::vector<procgen::GreatWhaleInstance> mover_whales_;
     MoverPlaneContext mover_planes_{};
+    // The grapple stage's scratch, reused every tick.
+    std::vector<ShipState> grapple_ships_;
+    std::vector<GrappleBeamSeg> grapple_beams_;
+    std::vector<martial::GrappleBeamCylinder> grapple_cylinders_;
 
     void fill_mover_ships();
     // open_ocean: only the snaring barriers (variant 2) reach the sea.

@@ -4,7 +4,6 @@
 //   mob abilities          abilities of mobs and bosses (nothing)
 //   mounted step           mounts (declines: the tick goes on)
 //   boss climb             boss climbing (the climb is dropped)
-//   Verlet grapple         the grapple rope (stowed; never ends the tick)
 //   ranged drivers         bow, sling, conduit rod and runes (nothing)
 #include <algorithm>
 #include <cmath>
@@ -38,11 +37,6 @@ bool ArenaSim::interim_step_boss_climb(int slot) {
     sf::climbed_boss_id(st) = 0;
     sf::climb_zone(st) = 0;
     sf::climb_progress(st) = 0.0f;
-    return false;
-}
-
-bool ArenaSim::interim_step_grapple(int slot, bool) {
-    slots[static_cast<size_t>(slot)].verlet_grapple = martial::VerletGrappleRuntime{};
     return false;
 }
 

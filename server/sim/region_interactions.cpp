@@ -139,9 +139,7 @@ void ArenaSim::press_tourney_rack_and_banner() {
             rack && (!banner || plan_dist_sq(wp, kMidHillTourneyRackPos) <= plan_dist_sq(wp, kMidHillTourneyBannerPos));
         s.interact_pressed = 0;
         if (!take_rack) {
-            pure_tourney_law = pure_tourney_law == 0 ? 1 : 0;
-            emit(CombatEventKind::RingLawToggled, 0, 0, kMidHillTourneyBannerPos, pure_tourney_law, 1.0f,
-                 pure_tourney_law == 1 ? "Pure Tourney Rera (Melee Only)" : "Open Crossroads (All Martial Arts)");
+            toggle_pure_tourney_law();
             continue;
         }
         const WeaponKind w = kTourneyRackWeps[s.tourney_rack_index % 3];

@@ -270,7 +270,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     s.grapple_toggle_request = 0;
     if (s.verlet_grapple.phase != 0 || grapple_req || (in.buttons & (1u << 8)) != 0 ||
         (cf::custom_loadout(st) != 0 && cf::weapon(st) == 22 && cf::weapons_sheathed(st) == 0)) {
-        if (interim_step_grapple(slot, grapple_req)) return;
+        if (step_grapple_stage(slot, grapple_req)) return;
     }
     // 20-21. Action rope swing and tavern seat.
     if (step_action_rope_swing(*this, slot) || step_tavern_seat(*this, slot)) return;

@@ -248,6 +248,21 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
             sync.last_tick = tick;
         }
     }
+    // 17. Grapple ropes that are out, in slot order, as many as the message carries.
+    out.grapples.clear();
+    for (const CombatantSlot& s : slots) {
+        const martial::VerletGrappleRuntime& g = s.verlet_grapple;
+        if (s.active != 1 || g.phase == 0 || out.grapples.size() >= kMaxVerletGrapples) continue;
+        martial::VerletGrappleNet& n = out.grapples.emplace_back();
+        n.owner_id = s.state.entity_id;
+        n.phase = g.phase;
+        n.attached_id = g.hook_ship_id;
+        const float values[kGrappleValueCount] = {g.rope_length, g.whirl_angle,  clamp01(g.whirl_time_s / 0.95f),
+                                                  g.spin_rate,   g.line_brake,   g.reeled_total,
+                                                  g.hook_world.x, g.hook_world.y, g.hook_world.z};
+        std::copy(std::begin(values), std::end(values), std::begin(n.grapple_values));
+        std::copy(std::begin(g.node_pos), std::end(g.node_pos), std::begin(n.nodes));
+    }
     // 18-20. Mounts, music intensity and hinged doors.
     out.mounts.assign(mounts.begin(), mounts.end());
     out.intensity = compute_boss_combat_intensity();
@@ -256,7 +271,7 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
         out.door_angles[k] = std::clamp(ang, -kPi, kPi);
     }
     // Left to their subsystems (not built): fire, crows and bats, traps,
-    // the personal island, ropes, slicks and struts, grapples, pet roamers,
+    // the personal island, ropes, slicks and struts, pet roamers,
     // sea monsters, wallet and carried resources, buildings and RTS workers.
 }
 

@@ -58,13 +58,6 @@ void wear_bone_club(ArenaSim& sim, CombatantState& st, const Vec3& cur) {
     }
 }
 
-// Interim: the hands' anchors of a grapple, 0.3 m either side at 1.3 m up.
-void interim_grapple_hand_anchors(const Vec3& pos, float yaw, Vec3& left, Vec3& right) {
-    const float rx = std::cos(yaw), rz = -std::sin(yaw);
-    left = Vec3{pos.x - 0.3f * rx, pos.y + 1.3f, pos.z - 0.3f * rz};
-    right = Vec3{pos.x + 0.3f * rx, pos.y + 1.3f, pos.z + 0.3f * rz};
-}
-
 }  // namespace
 
 void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const Vec3& mid) {
@@ -135,33 +128,26 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
         if (o == slot) continue;
         CombatantSlot& other = slots[static_cast<size_t>(o)];
         martial::VerletGrappleRuntime& g = other.verlet_grapple;
-        if (other.active != 1 || g.state <= 2) continue;
+        if (other.active != 1 || g.phase <= static_cast<uint8_t>(martial::VerletGrapplePhase::Held)) continue;
         if (!can_combatants_engage(st, other.state)) continue;
         int seg = -1;
-        for (int k = 0; k + 1 < martial::VerletGrappleRuntime::kNodeCount && seg < 0; ++k)
-            if (dist2_point_segment(cur, g.nodes[k], g.nodes[k + 1]) <= r2) seg = k;
-        for (int k = 0; k + 1 < martial::VerletGrappleRuntime::kNodeCount && seg < 0; ++k)
-            if (dist2_point_segment(mid, g.nodes[k], g.nodes[k + 1]) <= r2) seg = k;
+        for (int k = 0; k < martial::kGrappleLastNode && seg < 0; ++k)
+            if (dist2_point_segment(cur, g.node_pos[k], g.node_pos[k + 1]) <= r2) seg = k;
+        for (int k = 0; k < martial::kGrappleLastNode && seg < 0; ++k)
+            if (dist2_point_segment(mid, g.node_pos[k], g.node_pos[k + 1]) <= r2) seg = k;
         if (seg < 0) continue;
-        const Vec3 a = g.nodes[seg], b = g.nodes[seg + 1];
+        const Vec3 a = g.node_pos[seg], b = g.node_pos[seg + 1];
         const Vec3 at{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
-        if (g.cut_drop != 0) {
-            g.state = 0;
+        // A hook drawn with the grapple button is dropped; one held as the weapon
+        // falls back into the hands.
+        if (g.shortcut_draw != 0) {
+            g.phase = static_cast<uint8_t>(martial::VerletGrapplePhase::Stowed);
             other.state.grapple_whirl_u8 = 0;
         } else {
-            g.state = 1;
+            g.phase = static_cast<uint8_t>(martial::VerletGrapplePhase::Held);
             Vec3 l, r;
-            interim_grapple_hand_anchors(combatant_world_pos(other.state), other.state.yaw, l, r);
-            const int last = martial::VerletGrappleRuntime::kNodeCount - 1;
-            for (int k = 0; k <= last; ++k) {
-                const float t = static_cast<float>(k) / static_cast<float>(last);
-                g.nodes[k] = Vec3{l.x + (r.x - l.x) * t, l.y + (r.y - l.y) * t, l.z + (r.z - l.z) * t};
-                g.prev_nodes[k] = g.nodes[k];
-            }
-            const float dx = r.x - l.x, dy = r.y - l.y, dz = r.z - l.z;
-            g.rest_length = std::max(std::sqrt(dx * dx + dy * dy + dz * dz), 0.65f);
-            g.motion = Vec3{};
-            g.latch_index = -1;
+            martial::compute_grapple_hand_anchors(combatant_world_pos(other.state), other.state.yaw, l, r);
+            g.reset_rope_to_hands(l, r);
         }
         if (other.state.attached_rope_id >= 9000) other.state.attached_rope_id = 0;
         if (other.state.tethered_rope_id >= 9000) other.state.tethered_rope_id = 0;

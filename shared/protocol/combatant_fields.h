@@ -50,6 +50,7 @@ constexpr uint8_t kRiseLong = 1u << 7;
 TW_CF_FIELD(ship_id, parent_ship_id)
 TW_CF_FIELD(riding_object_id, link_id)
 TW_CF_FIELD(swing_rope, attached_rope_id)
+TW_CF_FIELD(rope_swing_angle, aux_value_c)  // radians from the vertical while swinging
 TW_CF_FIELD(gait_phase, aux_real)
 // Loadout.
 TW_CF_FIELD(weapon, main_weapon)

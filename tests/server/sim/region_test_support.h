@@ -28,6 +28,14 @@ inline ArenaSim::CombatantSlot& place_player(ArenaSim& sim, int slot, const Vec3
     return s;
 }
 
+// An admin message of one action with its variant byte.
+inline AdminTuningMsg admin_msg(uint8_t command, uint8_t variant = 1) {
+    AdminTuningMsg m;
+    m.command = command;
+    m.param = variant;
+    return m;
+}
+
 // A place in the hub away from every station, seat, node and water.
 inline constexpr Vec3 kQuietHubSpot{-20.0f, 60.0f, -70.0f};
 

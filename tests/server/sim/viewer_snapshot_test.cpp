@@ -165,5 +165,33 @@ TEST(ViewerSnapshot, TheViewersKitAndAcknowledgedInput) {
     EXPECT_EQ(s.tick, sim->tick);
 }
 
+TEST(ViewerSnapshot, GrapplesThatAreOutAtMostSixteen) {
+    auto sim = make_region();
+    for (int i = 0; i < 20; ++i) {
+        ArenaSim::CombatantSlot& s = place_player(*sim, i, Vec3{static_cast<float>(i), 0.0f, 0.0f});
+        if (i == 1) continue;  // stowed: not sent
+        martial::VerletGrappleRuntime& g = s.verlet_grapple;
+        g.phase = 5;
+        g.hook_ship_id = 40 + static_cast<uint64_t>(i);
+        g.rope_length = 3.0f;
+        g.whirl_time_s = 1.9f;
+        g.reeled_total = 0.25f;
+        g.hook_world = Vec3{1, 2, 3};
+        g.node_pos[27] = Vec3{4, 5, 6};
+    }
+    WorldSnapshotMsg out;
+    sim->build_snapshot_into(sim->slots[0].state.player_id, 64, out);
+    ASSERT_EQ(out.grapples.size(), 16u);
+    const martial::VerletGrappleNet& n = out.grapples[1];
+    EXPECT_EQ(n.owner_id, sim->slots[2].state.entity_id) << "slot 1's stowed grapple is skipped";
+    EXPECT_EQ(n.phase, 5);
+    EXPECT_EQ(n.attached_id, 42u);
+    EXPECT_EQ(n.grapple_values[0], 3.0f);
+    EXPECT_EQ(n.grapple_values[2], 1.0f) << "the whirl charge is clamped";
+    EXPECT_EQ(n.grapple_values[5], 0.25f);
+    EXPECT_EQ(n.grapple_values[8], 3.0f);
+    EXPECT_EQ(n.nodes[27], (Vec3{4, 5, 6}));
+}
+
 }  // namespace
 }  // namespace tw

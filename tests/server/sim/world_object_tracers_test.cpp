@@ -99,16 +99,17 @@ TEST(WorldObjectPass, OthersGrappleRopesCutOnlyWhereTheStrikerMayEngage) {
         v.state.team = victim_team;
         v.state.attached_rope_id = 9001;
         auto& g = v.verlet_grapple;
-        g.state = 3;
-        for (int k = 0; k < martial::VerletGrappleRuntime::kNodeCount; ++k)
-            g.nodes[k] = Vec3{4.0f, 1.0f + 0.5f * static_cast<float>(k), 0.0f};
+        g.phase = 3;
+        g.beam_index = 2;
+        for (int k = 0; k < kGrappleNodeCount; ++k)
+            g.node_pos[k] = Vec3{4.0f, 1.0f + 0.5f * static_cast<float>(k), 0.0f};
         sim->strike_world_objects_for_sample(0, Vec3{4.3f, 6.1f, 0}, Vec3{9, 9, 9});
         const bool foe = victim_team == 0;
-        EXPECT_EQ(g.state, foe ? 1 : 3) << int(victim_team);
+        EXPECT_EQ(g.phase, foe ? 1 : 3) << int(victim_team);
         EXPECT_EQ(v.state.attached_rope_id, foe ? 0 : 9001) << int(victim_team);
         if (foe) {
-            EXPECT_GE(g.rest_length, 0.65f);
-            EXPECT_EQ(g.latch_index, -1);
+            EXPECT_GE(g.rope_length, 0.65f);
+            EXPECT_EQ(g.beam_index, -1);
             ASSERT_EQ(sim->events.size(), 1u);
             EXPECT_EQ(sim->events[0].kind, CombatEventKind::RopeCut);
             EXPECT_EQ(sim->events[0].target_id, v.state.entity_id);
