@@ -1,6 +1,5 @@
-// Interim form of the melee passes and the projectile flight not built yet
-// (replaced when those rules are built): no-op steppers. The projectile pass
-// runs its first action, the barrier step, for real.
+// Interim form of the melee passes not built yet (replaced when those rules
+// are built): no-op steppers.
 #include "server/sim/arena_sim.h"
 
 namespace tw {
@@ -10,6 +9,5 @@ void ArenaSim::step_spear_brace_impales() {}
 void ArenaSim::step_jousting_lance_impacts() {}
 void ArenaSim::check_blade_against_kraken_and_whale(int, const SkeletonPose&) {}
 void ArenaSim::step_kick_check(int, const SkeletonPose&) {}
-void ArenaSim::step_projectiles_and_barriers() { step_temp_barriers(); }
 
 }  // namespace tw

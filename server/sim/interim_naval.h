@@ -13,6 +13,7 @@ namespace tw {
 
 struct FireGridSim {
     std::vector<FlammableStructure> flammable_structures;
+    float weather = 0.0f;                // wetness 0..1; a water bolt leaves a slick from 0.25
 };
 struct MonsterALifeManager {};
 // No monster flow fields are built yet, so no cluster covers any point.
