@@ -553,6 +553,7 @@ public:
         Vec3 dir{};
         float power = 1.0f;
         Vec3 impulse{};
+        uint8_t kick = 0;                   // 1: a kick's claim; a blade's leaves it 0
     };
 
     using TrapSlot = TrapSlotRecord;
