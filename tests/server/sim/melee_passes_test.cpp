@@ -2,6 +2,7 @@
 // impales, and what a kick meets first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "region_test_support.h"
@@ -275,6 +276,76 @@ TEST(KickCheck, OnlyInTheKickReleaseWithAnEmptyMask) {
     k.kicker->swing_hit_mask.set(40);
     k.kick();
     EXPECT_FLOAT_EQ(k.foe->state.stamina, 100.0f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A couched lance whose tip sits on the hub's first quintain.
+struct Joust {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* rider = nullptr;
+    Joust(float speed) {
+        rider = &region_test::place_player(*sim, 0, Vec3{48.5f, 8.0f, 62.0f});
+        rider->state.custom_class = 1;
+        rider->state.main_weapon = 23;
+        rider->state.martial_flags = cf::kStanceCouchedLance;
+        rider->state.mount_id = 990001;
+        rider->lance_runtime.aim_dir = Vec3{0, 0, -1};
+        SkeletalMountNet m;
+        m.mount_id = 990001;
+        m.rider_id = rider->state.entity_id;
+        m.mount_value = 180.0f;
+        m.velocity = Vec3{0, 0, -speed};
+        // grip = seat + (0.28, 0.4, -0.08); tip = grip + 3.4 along -z, on the quintain.
+        const Vec3 quintain{48.5f, 8.4f, 57.7f};
+        m.position = quintain - Vec3{0.28f, 0.78f + 0.4f, -0.08f - 3.4f};
+        sim->mounts.push_back(m);
+    }
+};
+
+TEST(LanceImpact, AQuintainSpinsFrom3MetresPerSecond) {
+    struct Case { float speed; bool spins; float spin; int splinters; };
+    for (const Case& c : std::initializer_list<Case>{{2.9f, false, 0.0f, 0}, {3.0f, true, 6.5f, 0},
+                                                     {10.0f, true, 17.5f, 2}, {20.0f, true, 24.0f, 2}}) {
+        SCOPED_TRACE(c.speed);
+        Joust j(c.speed);
+        const size_t props = j.sim->loose_props.size();
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], c.spin);
+        EXPECT_FLOAT_EQ(j.rider->lance_runtime.cooldown_s, c.spins ? 0.85f : 0.0f);
+        EXPECT_EQ(j.sim->loose_props.size(), props + static_cast<size_t>(c.splinters));
+        EXPECT_EQ(count_events(*j.sim, 4), c.spins ? 1 : 0);
+        j.sim->training_target_spin[0] = 0.0f;
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], 0.0f) << "the lance rests after a hit or never struck";
+    }
+}
+
+TEST(LanceImpact, BodyHitDamageAndUnhorsing) {
+    struct Case { const char* name; float speed; bool mounted; bool unhorse; };
+    CombatantState target;
+    SkeletonPose pose = evaluate_skeleton_pose(target, ReraTuning{});
+    const Vec3 chest = pose.chest_point;
+    for (const Case& c : std::initializer_list<Case>{
+             {"too slow", 4.1f, false, false},
+             {"on foot at 10", 10.0f, false, false},
+             {"mounted at 10 on the chest", 10.0f, true, true},
+             {"mounted at 9", 9.0f, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Vec3 grip = chest + Vec3{0, 0, 3.3f};
+        const LanceImpact r = evaluate_jousting_lance_impact(Vec3{0, 0, -c.speed}, Vec3{}, grip, Vec3{0, 0, -1},
+                                                             grip + Vec3{0, 0, -2.55f}, target, pose, c.mounted);
+        EXPECT_EQ(r.hit, c.speed >= 4.2f);
+        if (!r.hit) continue;
+        EXPECT_FLOAT_EQ(r.damage, std::clamp(5.8f * c.speed + 28.0f, 35.0f, 125.0f));
+        EXPECT_EQ(r.unhorse, c.unhorse);
+        if (c.unhorse) EXPECT_FLOAT_EQ(r.impulse.y, 5.6f);
+    }
 }
 
 }  // namespace
