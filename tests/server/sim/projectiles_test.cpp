@@ -203,6 +203,53 @@ TEST(ProjectilePass, GeneralBoltWithoutElementFliesOnPastTheGround) {
     EXPECT_EQ(sim->projectiles[0].net.element, 0);
 }
 
+TEST(ProjectilePass, GrapplingHookEndsWithoutItsOwnerOrBeyondItsReach) {
+    struct Case { const char* name; bool owner_here; float dz; bool flies; int reach_events; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"owner here, hook near", true, -3.0f, true, 0},
+             {"owner left the region", false, -3.0f, false, 0},
+             {"more than 16 m from the anchor", true, -16.5f, false, 1},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        ArenaSim::CombatantSlot& o = place_player(*sim, 0, Vec3{0, 0, 0});
+        ArenaSim::ProjectileSlot p;
+        p.net.kind = 4;
+        p.net.owner_id = c.owner_here ? o.state.entity_id : 4242;
+        p.owner_slot = 0;
+        p.net.pos = Vec3{0.0f, 3.0f, c.dz};
+        p.net.vel = Vec3{0.0f, 2.0f, 0.0f};
+        p.life = 2.0f;
+        ASSERT_TRUE(launch_projectile(*sim, p));
+        sim->step_projectiles_and_barriers();
+        EXPECT_EQ(sim->projectiles.size(), c.flies ? 1u : 0u);
+        EXPECT_EQ(count_events(*sim, 4), c.reach_events);
+        if (c.flies) EXPECT_FLOAT_EQ(sim->projectiles[0].net.vel.y, 2.0f - 0.1635f);
+    }
+}
+
+TEST(ProjectilePass, WaterBoltLeavesASlickOnlyInWetWeatherOrDungeons) {
+    struct Case { const char* name; float weather; bool slick; };
+    for (const Case& c : std::initializer_list<Case>{{"dry", 0.0f, false}, {"just wet enough", 0.25f, true},
+                                                     {"drizzle", 0.24f, false}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        sim->fire.weather = c.weather;
+        const float f = sim->eval_support_floor_y(0.0f, 1.0f, 0.0f);
+        ArenaSim::ProjectileSlot p = sky_bolt(7, 0);
+        p.net.element = 1;
+        p.net.pos = Vec3{0.0f, f + 0.5f, 0.0f};
+        p.net.vel = Vec3{0.0f, -3.0f, 0.0f};
+        ASSERT_TRUE(launch_projectile(*sim, p));
+        const size_t slicks = sim->surface_slicks.size();
+        sim->step_projectiles_and_barriers();
+        EXPECT_TRUE(sim->projectiles.empty()) << "it lands within 0.45 m of the floor";
+        EXPECT_EQ(sim->surface_slicks.size(), slicks + (c.slick ? 1u : 0u));
+    }
+}
+
 // ---- a skip, once ----
 
 // A heavy stone that may skip, 5 cm over the courtyard floor, flying along -z.
