@@ -123,10 +123,10 @@ void queue_chain_bolt(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int stru
         const ArenaSim::CombatantSlot& c = sim.slots[static_cast<size_t>(i)];
         const uint8_t ph = phase_of(c.state);
         if (c.active != 1 || ph == 11 || ph == 12 || c.state.entity_id == p.net.owner_id) continue;
-        if (!sim.can_combatants_engage(owner, c.state)) continue;
         const float d = length(sim.poses[static_cast<size_t>(i)].chest_point - from);
         if (d < 0.01f || d > 4.8f) continue;
         if (best >= 0 && !(d < best_d)) continue;
+        if (!sim.can_combatants_engage(owner, c.state)) continue;
         if (!chain_line_clear(sim, from, sim.poses[static_cast<size_t>(i)].chest_point)) continue;
         best = i;
         best_d = d;
@@ -160,12 +160,13 @@ bool cannon_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const St
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
         if (T.active != 1 || out_of_play(phase_of(T.state)) || T.state.entity_id == p.net.owner_id) continue;
-        if (p.net.owner_id != 0 &&
-            !(sim.can_combatants_engage(owner, T.state) && !sim.is_allied_combatant(owner, T.state)))
-            continue;
+        // The reach first: the engagement rules walk every slot.
         const Vec3 chest = sim.poses[static_cast<size_t>(i)].chest_point;
         const float reach = p.net.size + 0.48f * std::max(pose_detail::read_body_scale(T.state), 0.8f);
         if (segment_reach_sq(chest, s) > reach * reach) continue;
+        if (p.net.owner_id != 0 &&
+            !(sim.can_combatants_engage(owner, T.state) && !sim.is_allied_combatant(owner, T.state)))
+            continue;
         const uint8_t kind = p.net.kind;
         const float damage = kind == 19 ? 68.0f : kind == 20 ? 48.0f : 36.0f;
         T.state.hp -= damage;
@@ -186,10 +187,10 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
         const uint64_t tid = T.state.entity_id;
         if (T.active != 1 || out_of_play(phase_of(T.state)) || tid == p.net.owner_id || tid == p.ignore_id) continue;
-        if (!sim.can_combatants_engage(owner, T.state)) continue;
         const Vec3 chest = sim.poses[static_cast<size_t>(i)].chest_point;
         const float reach = p.net.size + 0.42f * std::max(pose_detail::read_body_scale(T.state), 0.8f);
         if (segment_reach_sq(chest, s) > reach * reach) continue;
+        if (!sim.can_combatants_engage(owner, T.state)) continue;
 
         CombatantState& V = T.state;
         const Vec3 dir = travel_dir(p.net.vel);
@@ -262,6 +263,8 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         const ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
         const uint64_t tid = T.state.entity_id;
         if (T.active != 1 || out_of_play(phase_of(T.state)) || tid == p.net.owner_id || tid == p.ignore_id) continue;
+        const float broad = 2.2f * std::max(pose_detail::read_body_scale(T.state), 1.0f);
+        if (segment_reach_sq(sim.poses[static_cast<size_t>(i)].chest_point, s) > broad * broad) continue;
         const Vec3 tpos = sim.combatant_world_pos(T.state);
         const bool ally = sim.is_allied_combatant(owner, T.state);
         if (!ally) {
@@ -272,9 +275,6 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
             if (a == 2 && !(is_in_graveyard_pit(tpos) || (tpos.z < -42.0f && tpos.x > -36.0f))) continue;
             if (a == 9 && is_in_ocean_safe_zone(tpos, kOceanSeed)) continue;
         }
-        const float scale = pose_detail::read_body_scale(T.state);
-        const float broad = 2.2f * std::max(scale, 1.0f);
-        if (segment_reach_sq(sim.poses[static_cast<size_t>(i)].chest_point, s) > broad * broad) continue;
         const bool low = (p.net.flags & kProjSkipped) != 0 && p.net.pos.y - tpos.y <= 0.68f;
         const martial::ProjectileSkeletonHit h = martial::evaluate_projectile_skeleton_hit(
             T.state, sim.poses[static_cast<size_t>(i)], s.start, s.end, p.net.size, arrow, low);
