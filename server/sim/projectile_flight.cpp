@@ -359,8 +359,12 @@ bool step_one(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         interim::drop_carried_limb_from_projectile(sim, p);
         return true;
     }
-    // The kraken and the whale belly answer projectiles once the sea monsters are simulated.
-    switch (projectile_family(p.net.kind)) {
+    const ProjectileFamily fam = projectile_family(p.net.kind);
+    // The kraken answers once it is simulated; the whale belly's throat does now.
+    if (fam != ProjectileFamily::Hook && fam != ProjectileFamily::Mending && fam != ProjectileFamily::ReturningLimb &&
+        pp::hits_whale_throat(sim, p, p.net.pos, p.net.pos + p.net.vel * pp::kTick_s))
+        return true;
+    switch (fam) {
         case ProjectileFamily::Hook: return fly_hook(sim, p);
         case ProjectileFamily::Mending: return fly_mending(sim, p);
         case ProjectileFamily::ReturningLimb: return fly_returning_limb(sim, p);

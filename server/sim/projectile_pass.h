@@ -44,6 +44,9 @@ void martial_whistle(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s);
 bool mend_allies(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s);
 void reattach_returning_limb(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int target_slot, const Vec3& aim);
 
+// The whale belly's uvula and tonsils on the segment from -> to; true ends it.
+bool hits_whale_throat(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& from, const Vec3& to);
+
 // Targets, ships, buildings and the ground.
 bool hits_training_target(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s);
 void general_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point);

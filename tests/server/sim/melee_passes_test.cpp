@@ -7,6 +7,7 @@
 
 #include "region_test_support.h"
 #include "server/sim/melee_passes.h"
+#include "server/sim/projectiles.h"
 #include "server/sim/slot_fields.h"
 
 namespace tw {
@@ -345,6 +346,86 @@ TEST(LanceImpact, BodyHitDamageAndUnhorsing) {
         EXPECT_FLOAT_EQ(r.damage, std::clamp(5.8f * c.speed + 28.0f, 35.0f, 125.0f));
         EXPECT_EQ(r.unhorse, c.unhorse);
         if (c.unhorse) EXPECT_FLOAT_EQ(r.impulse.y, 5.6f);
+    }
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A swordsman in the whale belly whose blade lies on a given segment.
+struct Belly {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* s = nullptr;
+    SkeletonPose pose{};
+    Belly() {
+        sim->arena = ArenaId::WhaleBelly;  // the throat rules read only the arena and the delve
+        sim->whale_belly.active = 1;
+        s = &region_test::place_player(*sim, 0, Vec3{0, 10.4f, -22.0f});
+        s->state.custom_class = 1;
+        s->state.main_weapon = 1;
+        cf::enter_phase(s->state, sf::kPhaseRelease, 0.3f);
+        cf::set_attack(s->state, 1);
+    }
+    void blade(const Vec3& a, const Vec3& b) {
+        for (int k = 0; k < kBladePointCount; ++k) pose.blade_points[k] = a + (b - a) * (0.2f * float(k));
+        sim->check_blade_against_kraken_and_whale(0, pose);
+    }
+};
+
+TEST(WhaleBellyBlade, UvulaBeforeBarrelsAndTheFuseOnce) {
+    {
+        Belly b;  // touching the uvula and the left barrel: only the uvula
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.blade(Vec3{-1.95f, 10.9f, -24.2f}, Vec3{0.0f, 12.0f, -24.2f});
+        EXPECT_LT(b.sim->whale_belly.uvula_health, hp);
+        EXPECT_EQ(b.sim->whale_belly.fuse_lit, 0);
+        EXPECT_EQ(count_events(*b.sim, 101), 1);
+    }
+    {
+        Belly b;  // a barrel alone lights the fuse, once
+        b.blade(Vec3{1.0f, 10.8f, -24.2f}, Vec3{1.9f, 10.8f, -24.2f});
+        EXPECT_EQ(b.sim->whale_belly.fuse_lit, 1);
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.fuse_s, 15.0f);
+        b.blade(Vec3{1.0f, 10.8f, -24.2f}, Vec3{1.9f, 10.8f, -24.2f});
+        EXPECT_EQ(count_events(*b.sim, 101), 1) << "a lit fuse stops every further test";
+    }
+    {
+        Belly b;  // a weapon byte past the table strikes nothing
+        b.s->state.main_weapon = 200;
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.blade(Vec3{0.0f, 11.0f, -24.2f}, Vec3{0.0f, 13.0f, -24.2f});
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_health, hp);
+    }
+}
+
+TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
+    struct Case { const char* name; Vec3 from; Vec3 vel; bool tonsil; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"uvula", {0.0f, 13.0f, -20.0f}, {0, 0, -240.0f}, false},
+             {"tonsil", {-1.95f, 10.4f, -22.0f}, {0, 0, -120.0f}, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        Belly b;
+        b.sim->whale_belly.gag = 0;
+        ArenaSim::ProjectileSlot p;
+        p.net.kind = 1;
+        p.net.pos = c.from;
+        p.net.vel = c.vel;
+        p.life = 1.0f;
+        p.damage = 10.0f;
+        ASSERT_TRUE(launch_projectile(*b.sim, p));
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.sim->step_projectiles_and_barriers();
+        EXPECT_TRUE(b.sim->projectiles.empty());
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_health, c.tonsil ? hp : hp - 30.0f) << "at least 30";
+        EXPECT_EQ(b.sim->whale_belly.tonsil_struck, c.tonsil ? 1 : 0);
+        EXPECT_EQ(b.sim->whale_belly.gag, 1);
+        ASSERT_TRUE(launch_projectile(*b.sim, p));
+        b.sim->step_projectiles_and_barriers();
+        EXPECT_EQ(count_events(*b.sim, 101), 1) << "a running gag is not raised again";
     }
 }
 
