@@ -387,9 +387,32 @@ public:
         uint8_t ordnance_count = 0;
     };
 
-    // A projectile; begins with its snapshot image.
+    // A projectile; begins with its snapshot image, whose `size` is the
+    // radius (metres, widens every proximity test) and whose `tier` is the
+    // deflection count (saturating at 250). Kinds and flag bits: projectiles.h.
     struct ProjectileSlot {
         ProjectileNet net{};
+        uint16_t aux16 = 0;              // launcher's value, carried unchanged
+        float life = 0.0f;               // seconds left; ends when no longer above 0
+        float damage = 0.0f;             // damage of a hit; health restored by a mending bolt
+        int32_t owner_slot = -1;         // slot of the owner at launch; >= 96 or stale: gone
+        uint8_t aux8 = 0;                // carried unchanged into hand-offs
+        uint8_t hook_spent = 0;          // grappling hook: bounced once, never latches
+        float curve = 0.0f;              // horizontal turn rate, rad/s
+        float gravity = 0.0f;            // downward acceleration, m/s^2
+        float wind_factor = 0.0f;        // martial kinds: pull toward the wind, per second
+        uint8_t chains = 0;              // 1: a combatant hit sends a chain bolt on
+        uint8_t crushing = 0;            // 1: damages buildings, x1.35 on brittle ribcage armour
+        uint8_t carries_limb = 0;        // 1 while it carries a limb it severed
+        uint8_t limb_prop_kind = 0;
+        uint8_t limb_bone = kNoBone;
+        Vec3 limb_half_extents{};
+        uint64_t ignore_id = 0;          // combatant it may not strike, 0 none
+        uint64_t launch_ship_id = 0;     // cannon shot: the ship that fired it
+        uint64_t home_target_id = 0;     // returning limb: whom it flies back to
+        uint8_t home_limb_bone = kNoBone;
+        uint8_t home_head_part = 0;      // returning limb: 1 skull, 2 jaw, 0 limb
+        CombatantState owner_state{};    // the owner at launch or at its last deflection
     };
 
     // A temporary barrier; begins with its snapshot image.
@@ -398,6 +421,7 @@ public:
         uint8_t removed = 0;
         float ttl_s = 0.0f;              // seconds left
         phys::BodyId body{};
+        uint64_t owner_id = 0;           // entity that raised it, for the per-owner cap; 0 none
     };
 
     // A ship; begins with its snapshot image.
@@ -497,7 +521,29 @@ public:
     struct OutlawDeathEvent { uint64_t player_id = 0; };
     struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
     struct SupersededPlayer { uint64_t player_id = 0; };
-    struct ProjectileHandoff { ProjectileNet net{}; };
+    // Interim form of the pod mesh's projectile hand-off: a projectile that
+    // left this pod's cell, continued by the pod that owns the cell it entered.
+    struct ProjectileHandoff {
+        uint64_t lead = 0;
+        uint16_t source_pod = 0;
+        uint16_t target_pod = 0;
+        int32_t crossing_mm10[3] = {0, 0, 0};  // crossing point, metres x 10000
+        ProjectileNet net{};
+        float life = 0.0f;
+        float damage = 0.0f;
+        uint8_t aux8 = 0;
+        float curve = 0.0f;
+        float gravity = 0.0f;
+        float wind_factor = 0.0f;
+        uint8_t chains = 0;
+        uint8_t crushing = 0;
+        uint8_t carries_limb = 0;
+        uint8_t limb_prop_kind = 0;
+        uint8_t limb_bone = kNoBone;
+        Vec3 limb_half_extents{};
+        uint64_t ignore_id = 0;
+        CombatantState owner_state{};
+    };
     // Interim form of the pod mesh's cross-cell hit claim: a blow that this
     // region's combatant landed on a ghost another pod owns, or the reverse.
     struct HitClaim {
@@ -513,6 +559,7 @@ public:
         Vec3 dir{};
         float power = 1.0f;
         Vec3 impulse{};
+        uint8_t kick = 0;                   // 1: a kick's claim; a blade's leaves it 0
     };
 
     using TrapSlot = TrapSlotRecord;
@@ -824,6 +871,12 @@ public:
     void end_swing_with_recovery(int slot, float fraction);
     // Region values the hit rules read.
     uint64_t pod_id = 0;               // this region's pod; 0 alone
+    // Spin rates of the hub's two spinning training targets, rad/s (a struck one spins).
+    float training_target_spin[2] = {0.0f, 0.0f};
+    const ElasticQuadtreeMesh* pod_mesh = nullptr;  // the world's pod mesh; none on one pod
+    // Scratch of the projectile pass, reserved once (chain bolts wait here
+    // until the walk is over).
+    std::vector<ProjectileSlot> chain_bolt_queue;
     uint32_t outlaw_death_counter = 0;
     std::vector<CrowMurderNet> crow_flocks;
 

@@ -13,6 +13,7 @@ namespace tw {
 
 struct FireGridSim {
     std::vector<FlammableStructure> flammable_structures;
+    float weather = 0.0f;                // wetness 0..1; a water bolt leaves a slick from 0.25
 };
 struct MonsterALifeManager {};
 // No monster flow fields are built yet, so no cluster covers any point.
@@ -26,12 +27,33 @@ struct RoamingKrakenSim {
 struct ElderWhaleOceanSim {
     uint8_t active = 0;
 };
+// Fixed points of the whale belly, arena metres.
+inline constexpr Vec3 kWhaleBellyUvulaPos{0.0f, 12.25f, -24.2f};
+inline constexpr Vec3 kWhaleBellyPowderBarrelLPos{-1.95f, 10.4f, -24.2f};
+inline constexpr Vec3 kWhaleBellyPowderBarrelRPos{1.95f, 10.4f, -24.2f};
+
 struct WhaleBellyDelveSim {
     uint8_t active = 0;
     float belly_time_s = 0.0f;
     float health = 90.0f;
     float max_health = 90.0f;
     uint64_t stranded_captain_id = 0;   // the encounter's stranded captain, 0 none; never fought
+    // Interim: the throat the delve's blows and shots reach.
+    float uvula_health = 100.0f;
+    uint8_t tonsil_struck = 0;
+    uint8_t gag = 0;                    // 1 while the whale gags
+    float gag_s = 0.0f;
+    uint8_t gag_suppressed = 0;
+    uint8_t barrels_touched = 0;
+    uint8_t barrel_lock = 0;
+    uint8_t fuse_lit = 0;
+    float fuse_s = 0.0f;                // seconds the powder fuse has left to burn
+    // A blow on the uvula; false when the delve is over or the uvula already gone.
+    bool strike_uvula(float damage) {
+        if (active == 0 || !(uvula_health > 0.0f) || !(damage > 0.0f)) return false;
+        uvula_health = uvula_health > damage ? uvula_health - damage : 0.0f;
+        return true;
+    }
 };
 struct WildlifeState {};
 

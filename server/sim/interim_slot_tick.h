@@ -12,7 +12,12 @@ namespace tw::martial {
 struct ConduitRuntimeState {};
 struct BowRuntimeState {};
 struct SlingRuntimeState {};
-struct JoustingLanceRuntime {};
+// The couched lance of a rider: where it points and where its tip was.
+struct JoustingLanceRuntime {
+    Vec3 aim_dir{};          // world direction the lance points, set by the lance driver
+    Vec3 prev_tip{};         // lance tip at the end of the last tested tick; zero none
+    float cooldown_s = 0.0f; // seconds the lance rests after a hit
+};
 struct VrReinTracker {};
 // Arrows, stones and charges of the ranged weapons.
 struct RangedFamilyInventory {};

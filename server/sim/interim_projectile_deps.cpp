@@ -1,0 +1,71 @@
+// Interim forms of the projectile pass's neighbours; see the header.
+#include "server/sim/interim_projectile_deps.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw::interim {
+
+namespace {
+constexpr size_t kMaxSlicks = 24;
+constexpr uint8_t kShipSunk = 1u << 2;
+}  // namespace
+
+void drop_carried_limb_from_projectile(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
+    if (p.carries_limb == 0) return;
+    p.carries_limb = 0;
+    Transform xf;
+    xf.pos = p.net.pos;
+    sim.spawn_prop(p.limb_prop_kind, xf, p.limb_half_extents, p.net.vel * 0.35f, Vec3{3, -4, 2}, 0, 0, 0,
+                   p.limb_bone, 0, 0, 0);
+}
+
+void pin_severed_limb_at(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point, const Vec3& normal) {
+    Transform xf;
+    xf.pos = point + normal * 0.05f;
+    const uint64_t id = sim.spawn_prop(p.limb_prop_kind, xf, p.limb_half_extents, Vec3{}, Vec3{}, 0, 0, 0,
+                                       p.limb_bone, 0, 0, 0);
+    if (id != 0 && !sim.loose_props.empty()) sim.loose_props.back().pinned = 1;
+}
+
+bool try_trigger_trap_at_point(ArenaSim&, const Vec3&, uint64_t) { return false; }
+
+void spawn_surface_slick(ArenaSim& sim, uint8_t kind, const Vec3& point, float radius, const Vec3& dir,
+                         float strength) {
+    if (kind == 0 || kind >= kSlickKindCount) return;
+    if (sim.surface_slicks.size() >= kMaxSlicks) sim.surface_slicks.erase(sim.surface_slicks.begin());
+    SurfaceSlickNet s;
+    s.id = static_cast<uint16_t>(sim.surface_slicks.empty() ? 1 : sim.surface_slicks.back().id + 1);
+    s.kind = kind;
+    s.center = point;
+    s.radius = clampf(radius, 1.0f, 6.0f);
+    const float h = std::sqrt(dir.x * dir.x + dir.z * dir.z);
+    s.spread_dir[0] = h > 1e-6f ? dir.x / h : 0.0f;
+    s.spread_dir[1] = h > 1e-6f ? dir.z / h : 1.0f;
+    s.strength = clamp01(strength);
+    sim.surface_slicks.push_back(s);
+}
+
+bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t attacker_ship) {
+    ArenaSim::ShipSlot* ship = sim.find_ship(ship_id);
+    if (ship == nullptr || (ship->net.flags & kShipSunk) != 0 || ship->sink_level != 0) return false;
+    if (!std::isfinite(damage) || damage <= 0.0f) return false;
+    ship->net.hull_hp = std::max(0.0f, ship->net.hull_hp - damage);
+    sim.emit(CombatEventKind(14), attacker_ship, ship_id, ship->net.pos, 0, damage, "");
+    if (ship->net.hull_hp <= 0.0f) ship->net.flags |= kShipSunk;
+    return true;
+}
+
+void ignite_ship_fire(ArenaSim&, uint64_t, const Vec3&, uint64_t, uint64_t) {}
+
+RangedBoneImpact evaluate_ranged_bone_impact(const CombatantState&, float, bool in_ward, bool allied,
+                                             float ally_factor, uint8_t, uint8_t, float damage, float bone_factor) {
+    RangedBoneImpact r;
+    float d = damage * bone_factor;
+    if (allied) d *= ally_factor;
+    if (in_ward) d *= 0.78f;
+    r.damage = std::max(0.0f, d);
+    return r;
+}
+
+}  // namespace tw::interim

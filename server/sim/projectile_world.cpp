@@ -1,0 +1,180 @@
+// What a projectile does to training targets, ships, buildings and the
+// ground it comes down on.
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/interim_projectile_deps.h"
+#include "server/sim/projectile_pass.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/scene/ship_decks.h"
+
+namespace tw::projectile_pass {
+
+namespace {
+
+void ev(ArenaSim& sim, int kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
+    sim.emit(CombatEventKind(kind), a, b, p, code, value, "");
+}
+
+struct TrainingTarget {
+    ArenaId arena;
+    Vec3 centre;
+    float radius_m;
+    int spin;  // 0 first spinning target, 1 the second, -1 none
+};
+constexpr TrainingTarget kTrainingTargets[] = {
+    {ArenaId::PersonalCrypt, {1.85f, 1.1f, -1.65f}, 0.56f, -1},
+    {ArenaId::GraveyardHub, {56.0f, 7.5f, 49.5f}, 0.56f, -1},
+    {ArenaId::GraveyardHub, {61.0f, 7.5f, 49.5f}, 0.56f, -1},
+    {ArenaId::GraveyardHub, {75.0f, 7.5f, 49.5f}, 0.56f, -1},
+    {ArenaId::GraveyardHub, {80.0f, 7.5f, 49.5f}, 0.56f, -1},
+    {ArenaId::GraveyardHub, {48.5f, 8.4f, 57.7f}, 0.68f, 0},
+    {ArenaId::GraveyardHub, {87.5f, 8.4f, 53.3f}, 0.68f, 1},
+};
+constexpr float kTargetSpin_radps = 7.5f;
+
+// Hull box of a class in its own frame (x across, z along, y up from the waterline).
+struct HullBox {
+    float half_x, half_z, keel, deck, rail, top;
+};
+HullBox hull_box(uint8_t hull_class) {
+    const ShipDeckSpec& d = ship_deck_spec(hull_class);
+    const float top = d.mast_has_top ? d.mast_top_y_m : d.deck_y_m + 8.0f;
+    return HullBox{d.half_beam_m, d.half_length_m, -1.2f, d.deck_y_m, d.deck_y_m + 1.0f, top};
+}
+
+bool sinking(const ArenaSim::ShipSlot& s) { return (s.net.flags & kShipFlagSinking) != 0 || s.sink_level != 0; }
+
+uint64_t owner_player(const ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
+    return projectile_owner_state(sim, p).player_id;
+}
+
+}  // namespace
+
+Vec3 ship_local(const ArenaSim::ShipSlot& ship, const Vec3& world) {
+    return ship_world_transform(ship.net).inverse().transform_point(world);
+}
+
+bool hits_training_target(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s) {
+    for (const TrainingTarget& t : kTrainingTargets) {
+        if (t.arena != sim.arena) continue;
+        const float r = p.net.size + t.radius_m;
+        if (point_segment_dist_sq(t.centre, s.start, s.end) > r * r) continue;
+        if (t.spin == 0) sim.training_target_spin[0] = kTargetSpin_radps;
+        if (t.spin == 1) sim.training_target_spin[1] = -kTargetSpin_radps;
+        ev(sim, 2, p.net.owner_id, 0, t.centre, 1, p.damage);
+        ev(sim, 5, p.net.owner_id, 0, t.centre, 0, 1.2f);
+        return true;
+    }
+    return false;
+}
+
+void general_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point) {
+    const uint64_t player = owner_player(sim, p);
+    if (p.net.kind == 6) {
+        sim.damage_building_at_point(point, 2.2f * p.damage, true, false, true, true, p.net.owner_id, player);
+    } else if (p.net.kind == 0 || p.crushing != 0) {
+        sim.damage_building_at_point(point, p.damage, true, false, false, false, p.net.owner_id, player);
+    }
+    if (p.net.element == 2) sim.ignite_fire_at(point, p.net.owner_id, player);
+    ev(sim, 5, p.net.owner_id, 0, point, 0, 0.0f);
+}
+
+void cannon_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point) {
+    const uint64_t player = owner_player(sim, p);
+    const bool incendiary = p.net.kind == 21;
+    sim.damage_building_at_point(point, 1.8f * p.damage, true, false, incendiary, incendiary, p.net.owner_id, player);
+    if (incendiary) sim.ignite_fire_at(point, p.net.owner_id, player);
+    ev(sim, 5, p.net.owner_id, 0, point, 0, p.damage);
+}
+
+bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
+    const CombatantState& owner = projectile_owner_state(sim, p);
+    for (ArenaSim::ShipSlot& ship : sim.ships) {
+        if (sinking(ship)) continue;
+        // The shot leaves its own hull for the first 0.3 s of its 4.5 s life.
+        if (p.launch_ship_id != 0 && ship.net.ship_id == p.launch_ship_id && p.life > 4.2f) continue;
+        const HullBox h = hull_box(ship.net.hull_class);
+        const Vec3 l = ship_local(ship, p.net.pos);
+        if (!(std::fabs(l.x) <= h.half_x + 0.75f && std::fabs(l.z) <= h.half_z + 0.75f && l.y >= h.keel - 0.35f &&
+              l.y <= h.top + 0.65f))
+            continue;
+        const uint64_t attacker_ship = p.launch_ship_id != 0 ? p.launch_ship_id : owner.parent_ship_id;
+        const uint64_t id = ship.net.ship_id;
+        const uint8_t kind = p.net.kind;
+        if (kind == 20) {
+            if (l.y > h.deck + 0.45f) {
+                if (interim::damage_ship_hull(sim, id, 0.45f * p.damage, attacker_ship))
+                    ev(sim, 50, p.net.owner_id, id, p.net.pos, 0, 1.0f);
+            } else {
+                interim::damage_ship_hull(sim, id, 0.65f * p.damage, attacker_ship);
+            }
+        } else if (kind == 19) {
+            // Leaks and the yaw kick join here once the ship record carries them.
+            interim::damage_ship_hull(sim, id, p.damage, attacker_ship);
+        } else if (interim::damage_ship_hull(sim, id, 0.35f * p.damage, attacker_ship)) {
+            interim::ignite_ship_fire(sim, id, l, p.net.owner_id, owner.player_id);
+        }
+        ev(sim, 5, p.net.owner_id, id, p.net.pos, 0, p.damage);
+        return true;
+    }
+    return false;
+}
+
+bool element_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
+    const CombatantState& owner = projectile_owner_state(sim, p);
+    for (ArenaSim::ShipSlot& ship : sim.ships) {
+        if (sinking(ship)) continue;
+        const HullBox h = hull_box(ship.net.hull_class);
+        const Vec3 l = ship_local(ship, p.net.pos);
+        if (!(std::fabs(l.x) <= h.half_x + 0.65f && std::fabs(l.z) <= h.half_z + 0.65f)) continue;
+        const bool own = owner.parent_ship_id != 0 && ship.net.ship_id == owner.parent_ship_id;
+        const float upper = own ? h.rail + 0.65f : h.top + 0.65f;
+        if (!(l.y >= h.deck - 0.4f && l.y <= upper)) continue;
+        if (p.net.element == 2) {
+            if (!sim.try_ignite_ship_cannon_touchhole(ship, p.net.pos, p.net.owner_id))
+                interim::ignite_ship_fire(sim, ship.net.ship_id, l, p.net.owner_id, owner.player_id);
+            return true;
+        }
+        // Element 1 quenches a burning ship and flies on.
+        (void)l;
+    }
+    return false;
+}
+
+void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float floor_y) {
+    const Vec3 q{p.net.pos.x, floor_y, p.net.pos.z};
+    const uint64_t player = owner_player(sim, p);
+    if (p.net.element == 2) {
+        sim.ignite_fire_at(q, p.net.owner_id, player);
+        if (p.net.kind == 6)
+            sim.damage_building_at_point(q + Vec3{0, 0.8f, 0}, 2.2f * p.damage, true, false, true, true,
+                                         p.net.owner_id, player);
+        return;
+    }
+    const uint8_t a = static_cast<uint8_t>(sim.arena);
+    if (sim.fire.weather >= 0.25f || (a >= 5 && a <= 8)) {
+        const Vec3 dir{p.net.vel.x, 0.0f, p.net.vel.z};
+        interim::spawn_surface_slick(sim, 1, q, 2.4f, dir.normalized(), 0.55f);
+    }
+}
+
+void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n) {
+    const uint8_t kind = p.net.kind;
+    if (kind == 14 && (p.net.flags & kProjBurning) != 0) {
+        sim.ignite_fire_at(q, p.net.owner_id, owner_player(sim, p));
+        return;
+    }
+    if (kind == 18) {
+        Transform xf;
+        const bool ground = n.y > 0.99f && n.x == 0.0f && n.z == 0.0f;
+        xf.pos = ground ? q + Vec3{0, 0.16f, 0} : q + n * 0.18f;
+        const Vec3 v = ground ? Vec3{0.22f * p.net.vel.x, 2.4f, 0.22f * p.net.vel.z} : n * 3.2f + Vec3{0, 2.2f, 0};
+        const Vec3 spin = ground ? Vec3{5, 7, -4} : Vec3{5, 6, -4};
+        sim.spawn_prop(1, xf, Vec3{0.12f, 0.13f, 0.13f}, v, spin, 0, 0, 0, kNoBone, 0, 0, 0);
+        return;
+    }
+    if (kind == 17) interim::spawn_surface_slick(sim, 2, q, 2.2f, Vec3{0, 0, 1}, 0.55f);
+}
+
+}  // namespace tw::projectile_pass

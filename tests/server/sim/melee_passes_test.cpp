@@ -1,0 +1,433 @@
+// The melee passes over all slots and the kick: blade clashes, braced-spear
+// impales, and what a kick meets first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "region_test_support.h"
+#include "server/sim/melee_passes.h"
+#include "server/sim/projectiles.h"
+#include "server/sim/slot_fields.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+int count_events(const ArenaSim& sim, uint8_t kind) {
+    int n = 0;
+    for (const CombatEventMsg& e : sim.events) n += static_cast<uint8_t>(e.kind) == kind ? 1 : 0;
+    return n;
+}
+
+// ---- clashes ----
+
+TEST(BladeClash, RecoilFollowsTheHeavierBlow) {
+    struct Case { const char* name; float ma, mb, ra, rb; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"maul 46 against dagger 6.5", 46.0f, 6.5f, 0.154f, 0.3142857f},
+             {"dagger against maul", 6.5f, 46.0f, 0.3124f, 0.1549296f},
+             {"equal blows", 13.0f, 13.0f, 0.22f, 0.22f},
+             {"momentum below 1 counts as 1", 0.2f, 1.1f, 0.242f, 0.2f},
+         }) {
+        SCOPED_TRACE(c.name);
+        float ra = 0.0f;
+        float rb = 0.0f;
+        blade_clash_recoils(c.ma, c.mb, ra, rb);
+        EXPECT_NEAR(ra, c.ra, 1e-4f);
+        EXPECT_NEAR(rb, c.rb, 1e-4f);
+    }
+}
+
+TEST(BladeClash, ClosestPointsOfSegments) {
+    Vec3 c1;
+    Vec3 c2;
+    EXPECT_NEAR(segment_closest_points({-1, 0, 0}, {1, 0, 0}, {0, 1, -1}, {0, 1, 1}, c1, c2), 1.0f, 1e-6f);
+    EXPECT_NEAR(c1.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(segment_closest_points({0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}, c1, c2), 4.0f, 1e-6f)
+        << "parallel: parameter 0 on the first";
+    EXPECT_NEAR(c1.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(segment_closest_points({0, 0, 0}, {0, 0, 0}, {3, 0, -1}, {3, 0, 1}, c1, c2), 9.0f, 1e-6f);
+}
+
+// Three swordsmen whose blades all sweep through one point this tick.
+struct Clash {
+    std::unique_ptr<ArenaSim> sim = make_region();
+    Clash() { sim->set_arena(ArenaId::TempleCourtyard); }
+    // A blade along `along` through (0, 1, 0), moving from -sweep to +sweep.
+    void swing(int slot, const Vec3& at, const Vec3& along, const Vec3& sweep) {
+        ArenaSim::CombatantSlot& s = place_player(*sim, slot, at);
+        cf::enter_phase(s.state, sf::kPhaseRelease, 0.3f);
+        SkeletonPose& p = sim->poses[static_cast<size_t>(slot)];
+        p.weapon_attached = true;
+        const Vec3 c{0, 1, 0};
+        p.blade_points[1] = c - along + sweep;
+        p.blade_points[5] = c + along + sweep;
+        s.prev_blade[1] = c - along - sweep;
+        s.prev_blade[5] = c + along - sweep;
+        s.prev_blade_valid = 1;
+    }
+};
+
+TEST(BladeClash, LowerPairClashesFirstAndNotAgain) {
+    Clash c;
+    c.swing(0, {0, 0, 1.0f}, {0.5f, 0, 0}, {0, 0, 0.2f});
+    c.swing(1, {1.0f, 0, 0}, {0, 0, 0.5f}, {0.2f, 0, 0});
+    c.swing(2, {-1.0f, 0, 0}, {0, 0, 0.5f}, {-0.2f, 0, 0});
+    c.sim->step_blade_clashes();
+    EXPECT_EQ(sf::phase(c.sim->slots[0].state), 16);
+    EXPECT_EQ(sf::phase(c.sim->slots[1].state), 16);
+    EXPECT_EQ(sf::phase(c.sim->slots[2].state), sf::kPhaseRelease) << "slot 0 clashed once, with slot 1";
+    EXPECT_TRUE(c.sim->slots[0].swing_hit_mask.test(1));
+    EXPECT_TRUE(c.sim->slots[1].swing_hit_mask.test(0));
+    EXPECT_FALSE(c.sim->slots[0].swing_hit_mask.test(2));
+    EXPECT_FLOAT_EQ(c.sim->slots[0].state.stamina, 92.0f);
+    EXPECT_EQ(c.sim->slots[0].prev_blade_valid, 0);
+    ASSERT_EQ(count_events(*c.sim, 26), 1);
+    EXPECT_EQ(c.sim->events[0].actor_id, c.sim->slots[0].state.entity_id);
+    EXPECT_GT(c.sim->slots[1].state.vel.x, 0.0f) << "shoved away from the clash point";
+}
+
+TEST(BladeClash, CrossingOnlyAtTheStartOfTheTickIsMissed) {
+    Clash c;
+    // The blades meet at h = 0 and part by 0.25.
+    c.swing(0, {0, 0, 1.0f}, {0.5f, 0, 0}, {0, 0, 0.0f});
+    c.sim->poses[0].blade_points[1] = c.sim->slots[0].prev_blade[1] + Vec3{0, 2.0f, 0};
+    c.sim->poses[0].blade_points[5] = c.sim->slots[0].prev_blade[5] + Vec3{0, 2.0f, 0};
+    c.swing(1, {1.0f, 0, 0}, {0, 0, 0.5f}, {0, 0, 0});
+    c.sim->step_blade_clashes();
+    EXPECT_EQ(count_events(*c.sim, 26), 0);
+}
+
+// ---- braced-spear impales ----
+
+struct Brace {
+    std::unique_ptr<ArenaSim> sim = make_region();
+    ArenaSim::CombatantSlot* bracer = nullptr;
+    ArenaSim::CombatantSlot* runner = nullptr;
+    explicit Brace(float stamina) {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        bracer = &place_player(*sim, 0, {0, 0, 0});
+        bracer->state.custom_class = 1;
+        bracer->state.main_weapon = 16;  // War Spear
+        bracer->state.martial_flags = cf::kStanceSpearBrace;
+        bracer->state.stamina = stamina;
+        runner = &place_player(*sim, 1, {0, 0, -1.5f});
+        runner->state.vel = Vec3{0, 0, 6.0f};  // running onto the point
+        runner->state.worn_armor = 0;
+    }
+};
+
+TEST(SpearBrace, StaminaPaysForEachImpaleAndTheBraceDropsWhenSpent) {
+    struct Case { float stamina; float left; bool braced; };
+    for (const Case& c : std::initializer_list<Case>{{30.0f, 12.0f, true}, {10.0f, 0.0f, false}, {18.5f, 0.5f, false}}) {
+        SCOPED_TRACE(c.stamina);
+        Brace b(c.stamina);
+        b.sim->step_spear_brace_impales();
+        EXPECT_LT(b.runner->state.hp, 100.0f) << "impaled";
+        EXPECT_EQ(sf::phase(b.runner->state), 9);
+        EXPECT_FLOAT_EQ(b.runner->brace_impale_cooldown_s, 0.48f);
+        EXPECT_FLOAT_EQ(b.bracer->state.stamina, c.left);
+        EXPECT_EQ((b.bracer->state.martial_flags & cf::kStanceSpearBrace) != 0, c.braced);
+        EXPECT_EQ(count_events(*b.sim, 81), 1);
+        EXPECT_FLOAT_EQ(b.runner->state.vel.z, -6.4f) << "thrown on along the spear, away from the bracer";
+    }
+}
+
+TEST(SpearBrace, DoorsCooldownAndTheFerrymansFloor) {
+    {
+        Brace b(100.0f);
+        HingedDoorRuntime door;
+        door.def.hinge = Vec3{-1.0f, 0.0f, -0.75f};
+        door.def.width = 2.0f;
+        door.def.height = 2.4f;
+        door.def.thickness = 0.1f;
+        b.sim->hinged_doors.push_back(door);
+        b.sim->step_spear_brace_impales();
+        EXPECT_FLOAT_EQ(b.runner->state.hp, 100.0f) << "a closed door between them blocks it";
+        b.sim->hinged_doors[0].door_angle = 1.5707964f;  // swung out of the line
+        b.sim->step_spear_brace_impales();
+        EXPECT_LT(b.runner->state.hp, 100.0f);
+    }
+    {
+        Brace b(100.0f);
+        b.runner->brace_impale_cooldown_s = 0.1f;
+        b.sim->step_spear_brace_impales();
+        EXPECT_FLOAT_EQ(b.runner->state.hp, 100.0f) << "a running cooldown spares it";
+    }
+    {
+        Brace b(100.0f);
+        std::snprintf(b.runner->state.name, sizeof b.runner->state.name, "Risen Ferryman");
+        b.runner->state.flags |= 1u << 7;
+        b.runner->state.hp = 30.0f;
+        b.sim->step_spear_brace_impales();
+        EXPECT_FLOAT_EQ(b.runner->state.hp, 25.0f);
+        EXPECT_GE(b.runner->state.armor_condition[1], 25);
+    }
+}
+
+TEST(SpearBrace, EvaluatorReachAndClosing) {
+    struct Case { const char* name; Vec3 victim_pos; Vec3 victim_vel; bool hit; };
+    CombatantState bracer;
+    bracer.custom_class = 1;
+    bracer.main_weapon = 16;
+    bracer.martial_flags = cf::kStanceSpearBrace;
+    for (const Case& c : std::initializer_list<Case>{
+             {"running in at 6", {0, 0, -1.5f}, {0, 0, 6.0f}, true},
+             {"too close", {0, 0, -0.8f}, {0, 0, 6.0f}, false},
+             {"walking in at 2", {0, 0, -1.5f}, {0, 0, 2.0f}, false},
+             {"off to the side", {1.2f, 0, -1.5f}, {0, 0, 6.0f}, false},
+             {"far above", {0, 3.0f, -1.5f}, {0, 0, 6.0f}, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        CombatantState victim;
+        const SpearBraceImpale r =
+            evaluate_spear_brace_impale(bracer, {0, 0, 0}, {0, 0, -1}, {}, victim, c.victim_pos, c.victim_vel, false);
+        EXPECT_EQ(r.hit, c.hit);
+        if (c.hit) EXPECT_NEAR(r.speed, 6.0f, 1e-5f);
+    }
+}
+
+// ---- kicks ----
+
+struct Kick {
+    std::unique_ptr<ArenaSim> sim = make_region();
+    ArenaSim::CombatantSlot* kicker = nullptr;
+    ArenaSim::CombatantSlot* foe = nullptr;
+    Kick() {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        kicker = &place_player(*sim, 0, {0, 0, 0});
+        cf::enter_phase(kicker->state, sf::kPhaseKickRelease, 0.3f);
+        foe = &place_player(*sim, 1, {0, 0, -0.7f});
+        for (int i = 0; i < 2; ++i)
+            sim->poses[static_cast<size_t>(i)] = evaluate_skeleton_pose(sim->slots[static_cast<size_t>(i)].state, sim->tuning);
+    }
+    void kick() { sim->step_kick_check(0, sim->poses[0]); }
+};
+
+TEST(KickCheck, GuardingFoesLoseMoreAndStayLonger) {
+    struct Case { const char* name; uint8_t phase; float stamina; float stun_s; uint8_t byte; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"idle", 0, 88.0f, 0.42f, 0},
+             {"shield guard", 6, 72.0f, 0.72f, 1},
+             {"parry", 4, 72.0f, 0.72f, 1},
+         }) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        cf::set_phase(k.foe->state, c.phase);
+        k.kick();
+        EXPECT_TRUE(k.kicker->swing_hit_mask.test(1));
+        EXPECT_FLOAT_EQ(k.foe->state.stamina, c.stamina);
+        EXPECT_EQ(sf::phase(k.foe->state), 9);
+        EXPECT_FLOAT_EQ(k.foe->state.phase_duration, c.stun_s);
+        EXPECT_LT(k.foe->state.vel.z, -7.0f) << "pushed along the kicker's forward";
+        ASSERT_EQ(count_events(*k.sim, 6), 1);
+        EXPECT_EQ(k.sim->events.back().detail, c.byte);
+        k.kick();
+        EXPECT_EQ(count_events(*k.sim, 6), 1) << "one kick strikes one thing";
+    }
+}
+
+TEST(KickCheck, ADoorTakesTheKickAndNothingElse) {
+    Kick k;
+    const Vec3 K = k.sim->poses[0].bones[11].pos;
+    HingedDoorRuntime door;
+    door.def.hinge = Vec3{K.x + 0.4f, 0.0f, K.z - 1.0f};
+    door.def.width = 1.2f;
+    door.def.height = 2.2f;
+    door.def.thickness = 0.1f;
+    k.sim->hinged_doors.push_back(door);
+    k.kick();
+    EXPECT_TRUE(k.kicker->swing_hit_mask.test(125));
+    EXPECT_FALSE(k.kicker->swing_hit_mask.test(1)) << "the foe is not kicked";
+    EXPECT_NE(k.foe->state.stamina, 88.0f);
+    EXPECT_NE(k.sim->hinged_doors[0].door_angle, 0.0f) << "the door burst open";
+    EXPECT_EQ(count_events(*k.sim, 5), 1);
+}
+
+TEST(KickCheck, BeardHookTakesGuardingFoesOnly) {
+    struct Case { const char* name; uint8_t foe_phase; bool hooked; };
+    for (const Case& c : std::initializer_list<Case>{{"guarding foe", 6, true}, {"idle foe", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        k.kicker->state.custom_class = 1;
+        k.kicker->state.main_weapon = 18;  // Boarding Axe, the rigging breaker
+        cf::set_phase(k.foe->state, c.foe_phase);
+        k.kick();
+        EXPECT_EQ(count_events(*k.sim, 83), c.hooked ? 1 : 0);
+        if (c.hooked) {
+            EXPECT_FLOAT_EQ(k.foe->state.phase_duration, 0.38f);
+            EXPECT_NE(k.foe->state.martial_flags & (1u << 2), 0) << "guard open";
+            EXPECT_EQ(sf::phase(k.kicker->state), 0);
+            EXPECT_GT(k.foe->state.vel.z, 0.0f) << "pulled toward the kicker";
+        } else {
+            EXPECT_TRUE(k.kicker->swing_hit_mask.test(1)) << "kicked at chest height instead";
+        }
+    }
+}
+
+TEST(KickCheck, OnlyInTheKickReleaseWithAnEmptyMask) {
+    Kick k;
+    cf::set_phase(k.kicker->state, 7);
+    k.kick();
+    EXPECT_FLOAT_EQ(k.foe->state.stamina, 100.0f);
+    cf::set_phase(k.kicker->state, 8);
+    k.kicker->swing_hit_mask.set(40);
+    k.kick();
+    EXPECT_FLOAT_EQ(k.foe->state.stamina, 100.0f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A couched lance whose tip sits on the hub's first quintain.
+struct Joust {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* rider = nullptr;
+    Joust(float speed) {
+        rider = &region_test::place_player(*sim, 0, Vec3{48.5f, 8.0f, 62.0f});
+        rider->state.custom_class = 1;
+        rider->state.main_weapon = 23;
+        rider->state.martial_flags = cf::kStanceCouchedLance;
+        rider->state.mount_id = 990001;
+        rider->lance_runtime.aim_dir = Vec3{0, 0, -1};
+        SkeletalMountNet m;
+        m.mount_id = 990001;
+        m.rider_id = rider->state.entity_id;
+        m.mount_value = 180.0f;
+        m.velocity = Vec3{0, 0, -speed};
+        // grip = seat + (0.28, 0.4, -0.08); tip = grip + 3.4 along -z, on the quintain.
+        const Vec3 quintain{48.5f, 8.4f, 57.7f};
+        m.position = quintain - Vec3{0.28f, 0.78f + 0.4f, -0.08f - 3.4f};
+        sim->mounts.push_back(m);
+    }
+};
+
+TEST(LanceImpact, AQuintainSpinsFrom3MetresPerSecond) {
+    struct Case { float speed; bool spins; float spin; int splinters; };
+    for (const Case& c : std::initializer_list<Case>{{2.9f, false, 0.0f, 0}, {3.0f, true, 6.5f, 0},
+                                                     {10.0f, true, 17.5f, 2}, {20.0f, true, 24.0f, 2}}) {
+        SCOPED_TRACE(c.speed);
+        Joust j(c.speed);
+        const size_t props = j.sim->loose_props.size();
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], c.spin);
+        EXPECT_FLOAT_EQ(j.rider->lance_runtime.cooldown_s, c.spins ? 0.85f : 0.0f);
+        EXPECT_EQ(j.sim->loose_props.size(), props + static_cast<size_t>(c.splinters));
+        EXPECT_EQ(count_events(*j.sim, 4), c.spins ? 1 : 0);
+        j.sim->training_target_spin[0] = 0.0f;
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], 0.0f) << "the lance rests after a hit or never struck";
+    }
+}
+
+TEST(LanceImpact, BodyHitDamageAndUnhorsing) {
+    struct Case { const char* name; float speed; bool mounted; bool unhorse; };
+    CombatantState target;
+    SkeletonPose pose = evaluate_skeleton_pose(target, ReraTuning{});
+    const Vec3 chest = pose.chest_point;
+    for (const Case& c : std::initializer_list<Case>{
+             {"too slow", 4.1f, false, false},
+             {"on foot at 10", 10.0f, false, false},
+             {"mounted at 10 on the chest", 10.0f, true, true},
+             {"mounted at 9", 9.0f, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Vec3 grip = chest + Vec3{0, 0, 3.3f};
+        const LanceImpact r = evaluate_jousting_lance_impact(Vec3{0, 0, -c.speed}, Vec3{}, grip, Vec3{0, 0, -1},
+                                                             grip + Vec3{0, 0, -2.55f}, target, pose, c.mounted);
+        EXPECT_EQ(r.hit, c.speed >= 4.2f);
+        if (!r.hit) continue;
+        EXPECT_FLOAT_EQ(r.damage, std::clamp(5.8f * c.speed + 28.0f, 35.0f, 125.0f));
+        EXPECT_EQ(r.unhorse, c.unhorse);
+        if (c.unhorse) EXPECT_FLOAT_EQ(r.impulse.y, 5.6f);
+    }
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A swordsman in the whale belly whose blade lies on a given segment.
+struct Belly {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* s = nullptr;
+    SkeletonPose pose{};
+    Belly() {
+        sim->arena = ArenaId::WhaleBelly;  // the throat rules read only the arena and the delve
+        sim->whale_belly.active = 1;
+        s = &region_test::place_player(*sim, 0, Vec3{0, 10.4f, -22.0f});
+        s->state.custom_class = 1;
+        s->state.main_weapon = 1;
+        cf::enter_phase(s->state, sf::kPhaseRelease, 0.3f);
+        cf::set_attack(s->state, 1);
+    }
+    void blade(const Vec3& a, const Vec3& b) {
+        for (int k = 0; k < kBladePointCount; ++k) pose.blade_points[k] = a + (b - a) * (0.2f * float(k));
+        sim->check_blade_against_kraken_and_whale(0, pose);
+    }
+};
+
+TEST(WhaleBellyBlade, UvulaBeforeBarrelsAndTheFuseOnce) {
+    {
+        Belly b;  // touching the uvula and the left barrel: only the uvula
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.blade(Vec3{-1.95f, 10.9f, -24.2f}, Vec3{0.0f, 12.0f, -24.2f});
+        EXPECT_LT(b.sim->whale_belly.uvula_health, hp);
+        EXPECT_EQ(b.sim->whale_belly.fuse_lit, 0);
+        EXPECT_EQ(count_events(*b.sim, 101), 1);
+    }
+    {
+        Belly b;  // a barrel alone lights the fuse, once
+        b.blade(Vec3{1.0f, 10.8f, -24.2f}, Vec3{1.9f, 10.8f, -24.2f});
+        EXPECT_EQ(b.sim->whale_belly.fuse_lit, 1);
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.fuse_s, 15.0f);
+        b.blade(Vec3{1.0f, 10.8f, -24.2f}, Vec3{1.9f, 10.8f, -24.2f});
+        EXPECT_EQ(count_events(*b.sim, 101), 1) << "a lit fuse stops every further test";
+    }
+    {
+        Belly b;  // a weapon byte past the table strikes nothing
+        b.s->state.main_weapon = 200;
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.blade(Vec3{0.0f, 11.0f, -24.2f}, Vec3{0.0f, 13.0f, -24.2f});
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_health, hp);
+    }
+}
+
+TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
+    struct Case { const char* name; Vec3 from; Vec3 vel; bool tonsil; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"uvula", {0.0f, 13.0f, -20.0f}, {0, 0, -240.0f}, false},
+             {"tonsil", {-1.95f, 10.4f, -22.0f}, {0, 0, -120.0f}, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        Belly b;
+        b.sim->whale_belly.gag = 0;
+        ArenaSim::ProjectileSlot p;
+        p.net.kind = 1;
+        p.net.pos = c.from;
+        p.net.vel = c.vel;
+        p.life = 1.0f;
+        p.damage = 10.0f;
+        ASSERT_TRUE(launch_projectile(*b.sim, p));
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.sim->step_projectiles_and_barriers();
+        EXPECT_TRUE(b.sim->projectiles.empty());
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_health, c.tonsil ? hp : hp - 30.0f) << "at least 30";
+        EXPECT_EQ(b.sim->whale_belly.tonsil_struck, c.tonsil ? 1 : 0);
+        EXPECT_EQ(b.sim->whale_belly.gag, 1);
+        ASSERT_TRUE(launch_projectile(*b.sim, p));
+        b.sim->step_projectiles_and_barriers();
+        EXPECT_EQ(count_events(*b.sim, 101), 1) << "a running gag is not raised again";
+    }
+}
+
+}  // namespace
+}  // namespace tw
