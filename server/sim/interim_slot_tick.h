@@ -5,6 +5,10 @@
 #include <cstdint>
 
 #include "shared/base/math.h"
+#include "shared/martial/bow_driver.h"
+#include "shared/martial/conduit_rod.h"
+#include "shared/martial/ranged_inventory.h"
+#include "shared/martial/sling_driver.h"
 
 namespace tw::martial {
 
@@ -21,13 +25,8 @@ struct VerletGrappleRuntime {
     Vec3 motion{};
     int32_t latch_index = -1;
 };
-struct ConduitRuntimeState {};
-struct BowRuntimeState {};
-struct SlingRuntimeState {};
 struct JoustingLanceRuntime {};
 struct VrReinTracker {};
-// Arrows, stones and charges of the ranged weapons.
-struct RangedFamilyInventory {};
 
 }  // namespace tw::martial
 
