@@ -1025,6 +1025,22 @@ public:
     // ---- network prefixes ----
     std::vector<ShipState> ships_net() const;
 
+    // Ranged and caster drivers of the per-slot tick and their releases.
+    void step_ranged_drivers(int slot, uint8_t driver);
+    void emit_bow_arrow(int slot, const martial::BowShotDischarge& d);
+    void emit_sling_projectile(int slot, const martial::SlingThrowDischarge& d);
+    void emit_mage_discharge(int slot, const martial::MageCastDischarge& d);
+    bool is_near_diegetic_fire_source(const CombatantState& shooter, const Vec3& tip) const;
+    bool carry_from_deck(uint64_t ship_id, Vec3& point, Vec3* dir, Vec3& deck_vel) const;
+    bool inside_ward_barrier(const Vec3& world_pos) const;
+    // A standable stone pillar: a static box of the world's category. Spawns
+    // the barrier (the body goes with it when the spawn is refused).
+    void raise_pillar_barrier(TempBarrierSlot& b);
+    // Spells, wards and mending released from their channels.
+    bool can_cast_sanctuary_safe(const CombatantState& state) const;
+    void release_spell_or_ward(int slot);
+    void finish_mend_channel(int slot);
+
 private:
     // The slot conditions of the interaction steps.
     bool slot_is_player(int i) const;
@@ -1049,7 +1065,6 @@ private:
     bool interim_step_grapple(int slot, bool requested);
     bool interim_step_ropes_and_seats(int slot);
     void interim_step_open_ocean(int slot);
-    void interim_step_ranged_drivers(int slot, uint8_t driver);
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // Scratch of the snapshot's candidate sort (one per occupied slot).
     struct SnapCandidate {

@@ -8,7 +8,6 @@
 //   boss climb             boss climbing (the climb is dropped)
 //   Verlet grapple         the grapple rope (stowed; never ends the tick)
 //   rope swing and seat    rope swings and seats (a missing rope is cleared; else held still)
-//   ranged drivers         bow, sling, conduit rod and runes (nothing)
 #include <algorithm>
 #include <cmath>
 
@@ -102,6 +101,5 @@ bool ArenaSim::interim_step_ropes_and_seats(int slot) {
     return false;
 }
 
-void ArenaSim::interim_step_ranged_drivers(int, uint8_t) {}
 
 }  // namespace tw

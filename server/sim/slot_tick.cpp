@@ -94,7 +94,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         }
         return;
     }
-    interim_step_ranged_drivers(slot, driver);
+    step_ranged_drivers(slot, driver);
     martial::PhaseRequests req;
     req.attack = s.pending_attack;
     req.queued_attack = s.queued_attack;
@@ -112,10 +112,28 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     // Sprinting or climbing a boss: no regeneration this tick.
     if (sprint || climbing) ctx.stamina_regen_per_s = 0.0f;
     const float before = st.stamina;
+    const uint8_t cast_kind = cf::channel_kind(st);
     const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kDt);
     if ((r.bits & martial::kDirWindupBegan) != 0) {
         begin_swing(slot);
         s.swing_is_riposte = r.swing_is_riposte ? 1 : 0;
+    }
+    if ((r.bits & martial::kDirReleaseBegan) != 0 &&
+        (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverBattleStaff)) {
+        const martial::MageCastDischarge cast =
+            martial::evaluate_swing_cast_discharge(st, driver, st.attack_kind, s.yaw_rate);
+        if (st.stamina >= cast.stamina_cost) {
+            st.stamina = std::max(st.stamina - cast.stamina_cost, 0.0f);
+            emit_mage_discharge(slot, cast);
+        }
+    }
+    // The machine ends the channel before it reports it: the release reads
+    // the kind the channel had.
+    if ((r.bits & (martial::kDirCastReleased | martial::kDirMendFinished)) != 0) {
+        cf::channel_kind(st) = cast_kind;
+        if ((r.bits & martial::kDirCastReleased) != 0) release_spell_or_ward(slot);
+        else finish_mend_channel(slot);
+        cf::channel_kind(st) = 0;
     }
     if ((sprint || climbing) && st.stamina > before) st.stamina = before;
     st.stamina = std::clamp(st.stamina, 0.0f, 100.0f);

@@ -131,7 +131,9 @@ TEST(BowDriver, WarbowSweetWindowTremorAndCollapse) {
         } else {
             EXPECT_EQ(f & 12u, 4u) << t;
             // 4.5 + 14 = 18.5 per second over the tremor.
-            if (b.s.stamina > 0.0f) EXPECT_NEAR(stamina_before - b.s.stamina, 18.5f * kDt, 1e-4f);
+            if (b.s.stamina > 0.0f) {
+                EXPECT_NEAR(stamina_before - b.s.stamina, 18.5f * kDt, 1e-4f);
+            }
         }
     }
     EXPECT_EQ(sweet_events, 1);

@@ -94,8 +94,11 @@ TEST(SlingDriver, LettingGoByWhirlTime) {
         if (c.fired) {
             EXPECT_NEAR(100.0f - g.s.stamina, c.stamina_cost, 1e-4f) << c.name;
             EXPECT_EQ(d.shot_flags & 1u, c.on_beat ? 1u : 0u) << c.name;
-            if (!c.on_beat) EXPECT_NE(d.yaw_offset, 0.0f) << c.name;  // spread of a throw off the beat
-            else EXPECT_EQ(d.yaw_offset, 0.0f) << c.name;
+            if (!c.on_beat) {
+                EXPECT_NE(d.yaw_offset, 0.0f) << c.name;  // spread of a throw off the beat
+            } else {
+                EXPECT_EQ(d.yaw_offset, 0.0f) << c.name;
+            }
         }
     }
 }
@@ -146,7 +149,9 @@ TEST(SlingDriver, BeatAndScheduledRelease) {
         EXPECT_EQ(d.fired, 1) << c.name;
         EXPECT_EQ(ticks, static_cast<int>(std::ceil((c.delay - 1e-5f) / kDt))) << c.name;
         EXPECT_EQ(d.on_beat, c.scheduled_on_beat ? 1 : 0) << c.name;
-        if (c.edge == kSlingEdgeEarly) EXPECT_FLOAT_EQ(d.pitch_offset, 8.0f * 0.017453292f) << c.name;
+        if (c.edge == kSlingEdgeEarly) {
+            EXPECT_FLOAT_EQ(d.pitch_offset, 8.0f * 0.017453292f) << c.name;
+        }
         EXPECT_NEAR(100.0f - g.s.stamina, c.scheduled_on_beat ? 6.0f : 8.5f, 1e-4f) << c.name;
     }
 }
