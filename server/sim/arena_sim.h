@@ -1040,6 +1040,14 @@ public:
     bool can_cast_sanctuary_safe(const CombatantState& state) const;
     void release_spell_or_ward(int slot);
     void finish_mend_channel(int slot);
+    // Mob and boss abilities, and a player's climb up a boss (true: the tick
+    // ends for the climber).
+    void step_mob_abilities(int slot);
+    void step_lich_emperor(int slot);
+    bool step_boss_climb(int slot);
+    // The nearest target a mob may attack with a squared distance in
+    // [min_sq, max_sq); -1 when none.
+    int nearest_mob_target(int mob, float min_sq, float max_sq) const;
 
 private:
     // The slot conditions of the interaction steps.
@@ -1059,9 +1067,7 @@ private:
     void step_phase_machine(int slot, uint8_t driver);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
     void interim_step_downed(int slot);
-    void interim_step_mob_abilities(int slot);
     bool interim_step_mounted(int slot);
-    bool interim_step_boss_climb(int slot);
     bool interim_step_grapple(int slot, bool requested);
     bool interim_step_ropes_and_seats(int slot);
     void interim_step_open_ocean(int slot);

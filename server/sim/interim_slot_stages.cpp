@@ -3,9 +3,7 @@
 //   open-ocean step        swimming subsystem (walk, gravity, the ocean floor)
 //   downed branch          downed state (bleeds out into Dead after 20 s)
 //   shatter                subsystem 7, shatter_skeleton (Dead, 5 s respawn)
-//   mob abilities          abilities of mobs and bosses (nothing)
 //   mounted step           mounts (declines: the tick goes on)
-//   boss climb             boss climbing (the climb is dropped)
 //   Verlet grapple         the grapple rope (stowed; never ends the tick)
 //   rope swing and seat    rope swings and seats (a missing rope is cleared; else held still)
 #include <algorithm>
@@ -72,18 +70,7 @@ void ArenaSim::interim_shatter_skeleton(int slot, const Vec3&, const Vec3&, floa
     s.respawn_timer_s = 5.0f;
 }
 
-void ArenaSim::interim_step_mob_abilities(int) {}
-
 bool ArenaSim::interim_step_mounted(int) { return false; }
-
-bool ArenaSim::interim_step_boss_climb(int slot) {
-    CombatantState& st = slots[static_cast<size_t>(slot)].state;
-    if (find_combatant(sf::climbed_boss_id(st)) != nullptr) return true;
-    sf::climbed_boss_id(st) = 0;
-    sf::climb_zone(st) = 0;
-    sf::climb_progress(st) = 0.0f;
-    return false;
-}
 
 bool ArenaSim::interim_step_grapple(int slot, bool) {
     slots[static_cast<size_t>(slot)].verlet_grapple = martial::VerletGrappleRuntime{};

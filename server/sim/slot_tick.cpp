@@ -181,7 +181,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
         }
     }
     // 5. Mob abilities.
-    if (sf::mob_archetype(st) != 0) interim_step_mob_abilities(slot);
+    if (sf::mob_archetype(st) != 0) step_mob_abilities(slot);
     // 6. Summon and thrall lifetimes.
     if ((s.reclaim_when_dead == 1 && s.summon_lifetime_s > 0.0f) ||
         (s.is_necro_thrall == 1 && s.thrall_lifetime_s > 0.0f)) {
@@ -281,7 +281,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     // 17. Mounted.
     if (st.mount_id != 0 && interim_step_mounted(slot)) return;
     // 18. Boss climb.
-    if (sf::climbed_boss_id(st) != 0 && interim_step_boss_climb(slot)) return;
+    if (sf::climbed_boss_id(st) != 0 && step_boss_climb(slot)) return;
     // 19. Verlet grapple.
     const bool grapple_req = s.grapple_toggle_request != 0;
     s.grapple_toggle_request = 0;
