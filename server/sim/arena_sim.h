@@ -1048,6 +1048,10 @@ public:
     // The nearest target a mob may attack with a squared distance in
     // [min_sq, max_sq); -1 when none.
     int nearest_mob_target(int mob, float min_sq, float max_sq) const;
+    // Necro miracles (1 ribbon, 3 ward sigil, 4 rattle back to life, 5 thralls);
+    // true when the miracle happened.
+    bool execute_necro_rune_miracle(int slot, uint8_t miracle);
+    bool raise_or_reinforce_thrall(int slot, float cost_factor, float power, const Vec3& summon);
 
 private:
     // The slot conditions of the interaction steps.

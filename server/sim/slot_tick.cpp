@@ -127,6 +127,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
             emit_mage_discharge(slot, cast);
         }
     }
+    if ((r.bits & martial::kDirMiracleSpelled) != 0 && r.miracle != 0) execute_necro_rune_miracle(slot, r.miracle);
     // The machine ends the channel before it reports it: the release reads
     // the kind the channel had.
     if ((r.bits & (martial::kDirCastReleased | martial::kDirMendFinished)) != 0) {
