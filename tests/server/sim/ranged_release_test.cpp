@@ -249,3 +249,42 @@ TEST(RangedRelease, SlingShotOnTheBeat) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+TEST(RangedRelease, PitchArrowLightsAtABrazierOnce) {
+    for (bool near : {true, false}) {
+        auto sim = make_region();
+        sim->arena = ArenaId::PersonalCrypt;
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, near ? Vec3{4.9f, 0.0f, 3.2f} : Vec3{20.0f, 0.0f, 20.0f});
+        s.state.custom_class = 1;
+        s.state.main_weapon = kWeaponHeavyYewWarbow;
+        s.state.ranged_quiver_count = 16;
+        s.state.ranged_ammo_kind = 2;
+        const CombatantState shooter = s.state;
+        EXPECT_EQ(sim->is_near_diegetic_fire_source(shooter, shooter.pos), near);
+        ClientInputMsg m;
+        m.hotbar_slot = 255;
+        m.loadout_switch = 255;
+        int lit_events = 0;
+        for (uint32_t i = 1; i <= 40; ++i) {
+            m.seq = i;
+            m.buttons = 1u << 9;
+            sim->apply_player_input(s.state.player_id, m);
+            sim->step_mover_and_combat(0);
+            for (const CombatEventMsg& e : sim->events) lit_events += static_cast<int>(e.kind) == 76 ? 1 : 0;
+            sim->events.clear();
+        }
+        EXPECT_EQ(lit_events, near ? 1 : 0);
+        m.seq = 41;
+        m.buttons = 0;
+        sim->apply_player_input(s.state.player_id, m);
+        sim->step_mover_and_combat(0);
+        ASSERT_EQ(sim->projectiles.size(), 1u);
+        EXPECT_EQ(sim->projectiles[0].net.kind, 14);
+        EXPECT_EQ(sim->projectiles[0].net.flags, near ? 10 : 8);
+        EXPECT_EQ(sim->projectiles[0].net.element, near ? 2 : 0);
+    }
+}
+
+}  // namespace tw
