@@ -1016,8 +1016,6 @@ public:
     void finish_fresh_rig(int slot);
     // The slot's maximum health (the anatomy's first value when unset).
     float slot_max_health(int slot) const;
-    // Interim: the place test of the wards (see interim_loadout_places.cpp).
-    bool can_cast_sanctuary_safe(const CombatantState& state) const;
 
     bool apply_equip_action(uint64_t player_id, const EquipActionMsg& msg);
     void finish_equip_channel(int slot);
@@ -1202,6 +1200,34 @@ public:
     // ---- network prefixes ----
     std::vector<ShipState> ships_net() const;
 
+    // Ranged and caster drivers of the per-slot tick and their releases.
+    void step_ranged_drivers(int slot, uint8_t driver);
+    void emit_bow_arrow(int slot, const martial::BowShotDischarge& d);
+    void emit_sling_projectile(int slot, const martial::SlingThrowDischarge& d);
+    void emit_mage_discharge(int slot, const martial::MageCastDischarge& d);
+    bool is_near_diegetic_fire_source(const CombatantState& shooter, const Vec3& tip) const;
+    bool carry_from_deck(uint64_t ship_id, Vec3& point, Vec3* dir, Vec3& deck_vel) const;
+    bool inside_ward_barrier(const Vec3& world_pos) const;
+    // A standable stone pillar: a static box of the world's category. Spawns
+    // the barrier (the body goes with it when the spawn is refused).
+    void raise_pillar_barrier(TempBarrierSlot& b);
+    // Spells, wards and mending released from their channels.
+    bool can_cast_sanctuary_safe(const CombatantState& state) const;
+    void release_spell_or_ward(int slot);
+    void finish_mend_channel(int slot);
+    // Mob and boss abilities, and a player's climb up a boss (true: the tick
+    // ends for the climber).
+    void step_mob_abilities(int slot);
+    void step_lich_emperor(int slot);
+    bool step_boss_climb(int slot);
+    // The nearest target a mob may attack with a squared distance in
+    // [min_sq, max_sq); -1 when none.
+    int nearest_mob_target(int mob, float min_sq, float max_sq) const;
+    // Necro miracles (1 ribbon, 3 ward sigil, 4 rattle back to life, 5 thralls);
+    // true when the miracle happened.
+    bool execute_necro_rune_miracle(int slot, uint8_t miracle);
+    bool raise_or_reinforce_thrall(int slot, float cost_factor, float power, const Vec3& summon);
+
 private:
     // The slot conditions of the interaction steps.
     bool slot_is_player(int i) const;
@@ -1235,10 +1261,7 @@ private:
     // The Verlet grapple (grapple_stage.cpp); true when a swing ends the slot's tick.
     bool step_grapple_stage(int slot, bool requested);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
-    void interim_step_mob_abilities(int slot);
     bool interim_step_mounted(int slot);
-    bool interim_step_boss_climb(int slot);
-    void interim_step_ranged_drivers(int slot, uint8_t driver);
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // Scratch of the snapshot's candidate sort (one per occupied slot).
     struct SnapCandidate {

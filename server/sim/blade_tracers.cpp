@@ -160,11 +160,11 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
                 if (length_sq(gpose.chest_point - cur) > kGhostReachSq) continue;
                 martial::ProjectileSkeletonHit h = martial::evaluate_projectile_skeleton_hit(
                     g.state, gpose, origin, cur, kGhostBladeRadius_m, false, false);
-                if (!h.hit && length_sq(edge) > kEdgeEpsSq)
+                if (h.hit == 0 && length_sq(edge) > kEdgeEpsSq)
                     h = martial::evaluate_projectile_skeleton_hit(g.state, gpose, pose.blade_points[n - 1], cur,
                                                                   kGhostBladeRadius_m, false, false);
-                if (h.hit && h.fraction < limit) {
-                    limit = h.fraction;
+                if (h.hit != 0 && h.t < limit) {
+                    limit = h.t;
                     best = &g;
                     best_hit = h;
                 }
@@ -179,7 +179,7 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
                 c.attacker_player_id = st.player_id;
                 c.victim_id = best->state.entity_id;
                 c.attacker = st;
-                c.bone = best_hit.shield ? 5 : best_hit.bone;
+                c.bone = best_hit.shield_hit != 0 ? 5 : best_hit.bone;
                 c.point_mm10[0] = to_mm10(best_hit.point.x);
                 c.point_mm10[1] = to_mm10(best_hit.point.y);
                 c.point_mm10[2] = to_mm10(best_hit.point.z);

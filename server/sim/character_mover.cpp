@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "server/sim/arena_sim.h"
+#include "shared/martial/melee_contacts.h"
 #include "server/sim/character_mover.h"
 #include "server/sim/interim_mover_deps.h"
 #include "shared/protocol/combatant_fields.h"
@@ -239,7 +240,7 @@ void ArenaSim::apply_chase_slipstream(int slot, uint16_t buttons, float move_z) 
         const CombatantSlot& o = slots[static_cast<size_t>(i)];
         if (o.active == 0) continue;
         if (!can_combatants_engage(st, o.state) || is_allied_combatant(st, o.state)) continue;
-        const float k = interim::compute_chase_slipstream_scale(st, own, buttons, move_z, o.state,
+        const float k = martial::compute_chase_slipstream_scale(st, own, buttons, move_z, o.state,
                                                                 combatant_world_pos(o.state));
         if (k > 1.01f) {
             const float m = (k - 1.0f) * 0.3f + 1.0f;

@@ -12,8 +12,6 @@
 namespace tw {
 
 namespace {
-constexpr int kRopePoints = martial::VerletGrappleRuntime::kNodeCount;
-constexpr float kMinRopeLength_m = 0.65f;
 constexpr uint8_t kEventGripChange = 84;
 constexpr float kGripCueHeight_m = 1.32f;
 }  // namespace
@@ -27,18 +25,10 @@ bool ArenaSim::activate_player_hotbar_slot(uint64_t player_id, uint8_t cell) {
 void ArenaSim::lay_grapple_rope_in_hands(int slot) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
-    const Vec3 p = combatant_world_pos(st);
-    const float sn = std::sin(st.yaw);
-    const float k = std::cos(st.yaw);
-    const Vec3 a = p + Vec3{-0.28f * k - 0.22f * sn, 1.16f, 0.28f * sn - 0.22f * k};
-    const Vec3 b = p + Vec3{0.3f * k - 0.18f * sn, 1.24f, -0.3f * sn - 0.18f * k};
+    Vec3 a, b;
+    martial::compute_grapple_hand_anchors(combatant_world_pos(st), st.yaw, a, b);
     martial::VerletGrappleRuntime g{};
-    for (int j = 0; j < kRopePoints; ++j) {
-        const float f = static_cast<float>(j) / static_cast<float>(kRopePoints - 1);
-        g.nodes[j] = a + (b - a) * f;
-        g.prev_nodes[j] = g.nodes[j];
-    }
-    g.rest_length = std::max(length(b - a), kMinRopeLength_m);
+    g.reset_rope_to_hands(a, b);
     g.phase = 1;
     s.verlet_grapple = g;
     st.grapple_whirl_u8 = 1;

@@ -15,11 +15,8 @@ void sever_bones(ArenaSim& sim, int slot, uint16_t mask, const Vec3&, const Skel
 
 void interrupt_active_channels(ArenaSim&, int, uint64_t, const Vec3&) {}
 
-bool is_in_ossuary_ward_sigil(const ArenaSim&, const CombatantState&) { return false; }
-
-float compute_chase_slipstream_scale(const CombatantState&, const Vec3&, uint16_t, float, const CombatantState&,
-                                     const Vec3&) {
-    return 1.0f;
+bool is_in_ossuary_ward_sigil(const ArenaSim& sim, const CombatantState& state) {
+    return sim.inside_ward_barrier(sim.combatant_world_pos(state));
 }
 
 }  // namespace tw::interim

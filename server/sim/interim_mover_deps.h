@@ -19,10 +19,7 @@ void sever_bones(ArenaSim& sim, int slot, uint16_t mask, const Vec3& direction, 
                  float strength);
 // No channels exist yet: nothing to interrupt.
 void interrupt_active_channels(ArenaSim& sim, int slot, uint64_t attacker_id, const Vec3& point);
-// No ward sigils exist yet.
+// Inside an ossuary ward sigil (a ward barrier, variant 1).
 bool is_in_ossuary_ward_sigil(const ArenaSim& sim, const CombatantState& state);
-// No slipstream yet: always 1.
-float compute_chase_slipstream_scale(const CombatantState& self, const Vec3& self_pos, uint16_t buttons, float move_z,
-                                     const CombatantState& other, const Vec3& other_pos);
 
 }  // namespace tw::interim

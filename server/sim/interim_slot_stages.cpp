@@ -1,10 +1,7 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
 // (replaced when each is built):
 //   shatter                subsystem 7, shatter_skeleton (Dead, 5 s respawn)
-//   mob abilities          abilities of mobs and bosses (nothing)
 //   mounted step           mounts (declines: the tick goes on)
-//   boss climb             boss climbing (the climb is dropped)
-//   ranged drivers         bow, sling, conduit rod and runes (nothing)
 #include <algorithm>
 #include <cmath>
 
@@ -27,19 +24,7 @@ void ArenaSim::interim_shatter_skeleton(int slot, const Vec3&, const Vec3&, floa
     s.respawn_timer_s = 5.0f;
 }
 
-void ArenaSim::interim_step_mob_abilities(int) {}
-
 bool ArenaSim::interim_step_mounted(int) { return false; }
 
-bool ArenaSim::interim_step_boss_climb(int slot) {
-    CombatantState& st = slots[static_cast<size_t>(slot)].state;
-    if (find_combatant(sf::climbed_boss_id(st)) != nullptr) return true;
-    sf::climbed_boss_id(st) = 0;
-    sf::climb_zone(st) = 0;
-    sf::climb_progress(st) = 0.0f;
-    return false;
-}
-
-void ArenaSim::interim_step_ranged_drivers(int, uint8_t) {}
 
 }  // namespace tw

@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "shared/base/math.h"
+#include "shared/martial/bow_driver.h"
+#include "shared/martial/conduit_rod.h"
+#include "shared/martial/ranged_inventory.h"
+#include "shared/martial/sling_driver.h"
 #include "shared/martial/verlet_grapple.h"
 
 namespace tw::martial {
 
-struct ConduitRuntimeState {};
-struct BowRuntimeState {};
-struct SlingRuntimeState {};
 // The couched lance of a rider: where it points and where its tip was.
 struct JoustingLanceRuntime {
     Vec3 aim_dir{};          // world direction the lance points, set by the lance driver
@@ -19,8 +20,6 @@ struct JoustingLanceRuntime {
     float cooldown_s = 0.0f; // seconds the lance rests after a hit
 };
 struct VrReinTracker {};
-// Arrows, stones and charges of the ranged weapons.
-struct RangedFamilyInventory {};
 
 }  // namespace tw::martial
 

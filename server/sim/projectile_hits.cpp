@@ -295,7 +295,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
     const uint8_t ph = phase_of(V);
     const bool heavy = (p.net.flags & kProjHeavy) != 0;
 
-    if (!allied && !hit.shield && ph == 4) {
+    if (!allied && !hit.shield_hit && ph == 4) {
         const bool fencer = driver_of(V) == 2 && !in_tourney_ring(sim, sim.combatant_world_pos(V));
         if (fencer) {
             if (head_on >= cone - 0.1f && V.phase_timer <= 0.165f) {
@@ -314,7 +314,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         }
     }
     const bool low = (p.net.flags & kProjSkipped) != 0 && p.net.pos.y - sim.combatant_world_pos(V).y <= 0.68f;
-    if (ph != 23 && (hit.shield || (ph == 6 && !low && head_on >= cone - 0.14f))) {
+    if (ph != 23 && (hit.shield_hit || (ph == 6 && !low && head_on >= cone - 0.14f))) {
         V.stamina -= heavy ? 36.0f : 12.0f;
         if (heavy) {
             knockback(sim, V, dir * 5.2f + Vec3{0, 1.2f, 0});

@@ -95,7 +95,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         }
         return;
     }
-    interim_step_ranged_drivers(slot, driver);
+    step_ranged_drivers(slot, driver);
     martial::PhaseRequests req;
     req.attack = s.pending_attack;
     req.queued_attack = s.queued_attack;
@@ -113,10 +113,29 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     // Sprinting or climbing a boss: no regeneration this tick.
     if (sprint || climbing) ctx.stamina_regen_per_s = 0.0f;
     const float before = st.stamina;
+    const uint8_t cast_kind = cf::channel_kind(st);
     const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kDt);
     if ((r.bits & martial::kDirWindupBegan) != 0) {
         begin_swing(slot);
         s.swing_is_riposte = r.swing_is_riposte ? 1 : 0;
+    }
+    if ((r.bits & martial::kDirReleaseBegan) != 0 &&
+        (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverBattleStaff)) {
+        const martial::MageCastDischarge cast =
+            martial::evaluate_swing_cast_discharge(st, driver, st.attack_kind, s.yaw_rate);
+        if (st.stamina >= cast.stamina_cost) {
+            st.stamina = std::max(st.stamina - cast.stamina_cost, 0.0f);
+            emit_mage_discharge(slot, cast);
+        }
+    }
+    if ((r.bits & martial::kDirMiracleSpelled) != 0 && r.miracle != 0) execute_necro_rune_miracle(slot, r.miracle);
+    // The machine ends the channel before it reports it: the release reads
+    // the kind the channel had.
+    if ((r.bits & (martial::kDirCastReleased | martial::kDirMendFinished)) != 0) {
+        cf::channel_kind(st) = cast_kind;
+        if ((r.bits & martial::kDirCastReleased) != 0) release_spell_or_ward(slot);
+        else finish_mend_channel(slot);
+        cf::channel_kind(st) = 0;
     }
     if ((sprint || climbing) && st.stamina > before) st.stamina = before;
     st.stamina = std::clamp(st.stamina, 0.0f, 100.0f);
@@ -164,7 +183,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
         }
     }
     // 5. Mob abilities.
-    if (sf::mob_archetype(st) != 0) interim_step_mob_abilities(slot);
+    if (sf::mob_archetype(st) != 0) step_mob_abilities(slot);
     // 6. Summon and thrall lifetimes.
     if ((s.reclaim_when_dead == 1 && s.summon_lifetime_s > 0.0f) ||
         (s.is_necro_thrall == 1 && s.thrall_lifetime_s > 0.0f)) {
@@ -264,7 +283,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     // 17. Mounted.
     if (st.mount_id != 0 && interim_step_mounted(slot)) return;
     // 18. Boss climb.
-    if (sf::climbed_boss_id(st) != 0 && interim_step_boss_climb(slot)) return;
+    if (sf::climbed_boss_id(st) != 0 && step_boss_climb(slot)) return;
     // 19. Verlet grapple.
     const bool grapple_req = s.grapple_toggle_request != 0;
     s.grapple_toggle_request = 0;

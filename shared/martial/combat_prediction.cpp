@@ -12,6 +12,9 @@ namespace {
 
 float finite_axis(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 float finite_unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+Vec3 finite_vec(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) ? v : Vec3{};
+}
 
 using cf::clear_to_ready;
 
@@ -39,13 +42,24 @@ CombatInput combat_input_from_message(const ClientInputMsg& m) {
     in.sheathe_toggle = m.aux_flag_a;
     in.hands_tracked = m.hands_present != 0 ? 1 : 0;
     in.grip = in.hands_tracked != 0 ? finite_unit(m.hand2_grip) : 0.0f;
+    if (in.hands_tracked != 0) {
+        in.bow_hand = finite_vec(m.hand1_pos);
+        in.draw_hand = finite_vec(m.hand2_pos);
+        in.draw_hand_vel = finite_vec(m.hand2_dir);  // the second vector of a hand is its velocity
+    }
     return in;
 }
 
-void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const CombatInput& input_in, float dt,
-                               const ReraTuning& t, const CombatantBag* bag, uint8_t ring_law,
-                               const LocomotionWorld& world) {
+namespace {
+
+void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverState* drivers,
+                  const CombatInput& input_in, float dt, const ReraTuning& t, const CombatantBag* bag,
+                  uint8_t ring_law, const LocomotionWorld& world) {
     CombatInput in = input_in;  // requests are consumed on this copy only
+    if (drivers != nullptr) {
+        if (in.attack_request == 0) in.attack_request = drivers->pending_attack;
+        drivers->pending_attack = 0;
+    }
     const uint8_t p0 = cf::phase_u8(s);
     // 1. Frozen phases.
     if (p0 == 11 || p0 == 20 || p0 == 21) return;
@@ -256,8 +270,26 @@ void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const 
         if (s.phase == CombatPhase::Ready && !sprinting) regen(s, t.stamina_regen_per_s * wf * dt);
         return;
     }
-    // The conduit rod, bow and sling drivers step here once they exist; until
-    // then their combatants run the shared machine below without them.
+    if (drivers != nullptr) {
+        martial::RangedTickRequests rq;
+        rq.pending_attack = in.attack_request;
+        rq.queued_attack = queued_attack;
+        rq.feint_request = in.feint_request;
+        rq.parry = in.parry_request != 0;
+        rq.buttons = in.buttons;
+        rq.input_seq = in.input_seq;
+        if (in.hands_tracked != 0) {
+            rq.hands.present = 1;
+            rq.hands.bow_hand = in.bow_hand;
+            rq.hands.draw_hand = in.draw_hand;
+            rq.hands.draw_hand_vel = in.draw_hand_vel;
+            rq.hands.draw_hand_grip = in.grip;
+        }
+        martial::step_ranged_and_caster_drivers(s, drivers->conduit, drivers->bow, drivers->sling, driver, rq, dt);
+        in.attack_request = rq.pending_attack;
+        queued_attack = rq.queued_attack;
+        in.feint_request = rq.feint_request;
+    }
 
     martial::PhaseRequests req;
     req.attack = in.attack_request;
@@ -274,6 +306,22 @@ void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const 
     ctx.carried_kg = compute_carried_weight_kg(s, bag);
     martial::step_directional_phase(s, driver, req, ctx, dt);
     queued_attack = req.queued_attack;
+    // The server keeps a press it could not act on while the warrior stays Idle.
+    if (drivers != nullptr && s.phase == CombatPhase::Ready) drivers->pending_attack = req.attack;
+}
+
+}  // namespace
+
+void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, const CombatInput& input, float dt,
+                               const ReraTuning& t, const CombatantBag* bag, uint8_t ring_law,
+                               const LocomotionWorld& world) {
+    predict_step(s, queued_attack, nullptr, input, dt, t, bag, ring_law, world);
+}
+
+void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverState& drivers,
+                               const CombatInput& input, float dt, const ReraTuning& t, const CombatantBag* bag,
+                               uint8_t ring_law, const LocomotionWorld& world) {
+    predict_step(s, queued_attack, &drivers, input, dt, t, bag, ring_law, world);
 }
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/martial/ranged_step.h"
 
 namespace tw {
 
@@ -34,6 +35,19 @@ struct CombatInput {
     uint8_t sheathe_toggle = 0;
     uint8_t hands_tracked = 0;
     float grip = 0.0f;            // tracked grip of the weapon hand, 0-1
+    Vec3 bow_hand{};              // first tracked hand, world metres (0 when not finite)
+    Vec3 draw_hand{};             // second tracked hand
+    Vec3 draw_hand_vel{};         // its velocity, m/s
+};
+
+// What the prediction keeps between ticks for the ranged and caster drivers:
+// their runtime records, and an attack press the server would still hold
+// pending (a press a draw or a bolt could not take yet).
+struct PredictedDriverState {
+    martial::ConduitRuntimeState conduit{};
+    martial::BowRuntimeState bow = martial::idle_bow_runtime();
+    martial::SlingRuntimeState sling{};
+    uint8_t pending_attack = 0;
 };
 
 // Which message field feeds which input: move_right/move_forward the stick,
@@ -46,5 +60,12 @@ CombatInput combat_input_from_message(const ClientInputMsg& msg);
 void predict_combat_phase_step(CombatantState& state, uint8_t& queued_attack, const CombatInput& input, float dt,
                                const ReraTuning& tuning, const CombatantBag* bag, uint8_t ring_law,
                                const LocomotionWorld& world = default_locomotion_world());
+
+// The same step with the bow, sling and conduit rod drivers run as the
+// server's tick runs them; a client predicting a ranged or caster weapon
+// keeps `drivers` for its warrior.
+void predict_combat_phase_step(CombatantState& state, uint8_t& queued_attack, PredictedDriverState& drivers,
+                               const CombatInput& input, float dt, const ReraTuning& tuning, const CombatantBag* bag,
+                               uint8_t ring_law, const LocomotionWorld& world = default_locomotion_world());
 
 }  // namespace tw

@@ -92,9 +92,9 @@ TEST(HotbarUse, TheHookLaysTheRopeIntoTheHands) {
     EXPECT_EQ(cf::weapon(s.state), 22);
     EXPECT_EQ(s.verlet_grapple.phase, 1);
     EXPECT_EQ(s.state.grapple_whirl_u8, 1);
-    EXPECT_GE(s.verlet_grapple.rest_length, 0.65f);
-    EXPECT_NEAR(s.verlet_grapple.nodes[0].y, kSpot.y + 1.16f, 1e-5f);
-    EXPECT_NEAR(s.verlet_grapple.nodes[27].y, kSpot.y + 1.24f, 1e-5f);
+    EXPECT_GE(s.verlet_grapple.rope_length, 0.65f);
+    EXPECT_NEAR(s.verlet_grapple.node_pos[0].y, kSpot.y + 1.16f, 1e-5f);
+    EXPECT_NEAR(s.verlet_grapple.node_pos[27].y, kSpot.y + 1.24f, 1e-5f);
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 0));
     EXPECT_EQ(s.verlet_grapple.phase, 0) << "another weapon stows the rope";
 }

@@ -1,0 +1,208 @@
+// Necro miracles spelled by rune strokes: the bone-knit ribbon, the ward
+// sigil, the resurrection channel, and raising or reinforcing thralls (at
+// most two per caster, each living 35 s).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "server/sim/arena_sim.h"
+#include "server/sim/projectiles.h"
+#include "server/sim/slot_fields.h"
+#include "shared/character/equipment.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/martial/conduit_rod.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kThrallCap = 2;
+constexpr float kThrallLifetimeS = 35.0f;
+constexpr float kPlatingCap = 38.0f;
+constexpr float kRattleReach_m = 8.0f;
+
+// Power of a miracle: cloth and a soul-lantern help, metal hinders.
+float rune_power(const CombatantState& s) {
+    float metal = 0.0f;
+    float cloth = 0.0f;
+    count_armor_materials_weighted(s, metal, cloth);
+    const float lantern = effective_offhand(s) == 4 && effective_weapon_stats(s).two_handed == 0 ? 0.15f : 0.0f;
+    return std::clamp(1.0f + 0.05f * cloth - 0.03f * metal + lantern, 0.62f, 1.65f);
+}
+
+}  // namespace
+
+bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return false;
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const float c = martial::cast_armor_factor(st);
+    const float m = rune_power(st);
+    const Quat q = Quat::from_axis_angle({0, 1, 0}, st.yaw) * Quat::from_axis_angle({1, 0, 0}, st.pitch);
+    Vec3 F = combatant_world_dir(st, q.rotate({0.0f, 0.0f, -1.0f}));
+    F = length(F) > 1e-6f ? F / length(F) : Vec3{};
+    const Vec3 H = combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)});
+    const Vec3 me = combatant_world_pos(st);
+    const float max_hp = s.max_hp > 0.0f ? s.max_hp : anatomy.anatomy_scalar_a;
+    switch (miracle) {
+        case 1: {
+            const float cost = 16.0f * c;
+            if (st.stamina < cost) return false;
+            st.stamina -= cost;
+            if (st.hp < max_hp) st.hp = std::min(st.hp + 0.55f * 32.0f * m, max_hp);
+            ProjectileSlot p;
+            p.net.id = next_id++;
+            p.net.owner_id = st.entity_id;
+            p.net.element = 3;
+            p.net.kind = 11;
+            p.net.pos = me + Vec3{0.0f, 1.25f, 0.0f} + F * 0.55f;
+            p.net.vel = F * 20.0f;
+            p.net.size = 1.2f;
+            p.life = 0.475f;
+            p.damage = 32.0f * m;
+            p.owner_slot = slot;
+            p.owner_state = st;
+            launch_projectile(*this, p);
+            emit(static_cast<CombatEventKind>(64), st.entity_id, 0, p.net.pos, 1, 32.0f * m, "Bone-Knit Ribbon");
+            return true;
+        }
+        case 3: {
+            const float cost = 20.0f * c;
+            if (st.stamina < cost) return false;
+            st.stamina -= cost;
+            const Vec3 spot = me + H * 1.6f;
+            TempBarrierSlot b;
+            b.net.id = next_id++;
+            b.net.kind = 3;
+            b.net.variant = 1;
+            b.net.pos = Vec3{spot.x, eval_support_floor_y(spot.x, spot.y + 1.0f, spot.z) + 0.04f, spot.z};
+            b.net.half_extents = Vec3{2.6f, 0.06f, 2.6f};
+            b.ttl_s = 8.0f;
+            b.owner_id = st.entity_id;
+            const Vec3 at = b.net.pos;
+            spawn_temp_barrier(*this, b);
+            emit(static_cast<CombatEventKind>(64), st.entity_id, 0, at, 3, 2.6f, "Ossuary Ward Sigil");
+            return true;
+        }
+        case 4: {
+            // The shared phase machine may already have opened the channel
+            // and paid for it (so the client predicts it); then only the
+            // target is this step's.
+            const bool opened = sf::phase(st) == 14 && cf::channel_kind(st) == 4;
+            const float cost = 24.0f * c;
+            if (!opened && (cf::mend_charges(st) == 0 || st.stamina < cost)) return false;
+            int target = -1;
+            float best = kRattleReach_m;
+            for (int i = 0; i < kCombatantSlotCount; ++i) {
+                const CombatantSlot& t = slots[static_cast<size_t>(i)];
+                if (i == slot || t.active != 1 || !is_allied_combatant(st, t.state)) continue;
+                const uint8_t ph = sf::phase(t.state);
+                if (ph != sf::kPhaseDead && ph != sf::kPhaseDowned && ph != sf::kPhaseReviving) continue;
+                const float d = length(combatant_world_pos(t.state) - me);
+                if (d <= best) {
+                    best = d;
+                    target = i;
+                }
+            }
+            if (target < 0) {
+                if (opened) cf::clear_to_ready(st);
+                return false;
+            }
+            if (!opened) st.stamina -= cost;
+            const uint64_t target_id = slots[static_cast<size_t>(target)].state.entity_id;
+            s.revive_target_id = target_id;
+            cf::enter_phase(st, 14, 1.35f);
+            cf::channel_kind(st) = 4;
+            emit(static_cast<CombatEventKind>(64), st.entity_id, target_id, st.pos + Vec3{0.0f, 1.2f, 0.0f}, 4, 1.0f,
+                 "Rattle Back to Life");
+            return true;
+        }
+        case 5: return raise_or_reinforce_thrall(slot, c, m, me + H * 2.2f);
+        default: return false;
+    }
+}
+
+bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float power, const Vec3& summon) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const float cost = 20.0f * cost_factor;
+    if (st.stamina < cost) return false;
+    int thralls = 0;
+    int weakest = -1;
+    float weakest_score = 0.0f;
+    bool free_slot_found = false;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const CombatantSlot& t = slots[static_cast<size_t>(i)];
+        if (t.active != 1 || t.reclaim_any == 1) free_slot_found = true;
+        if (t.active != 1 || t.is_necro_thrall != 1 || t.thrall_owner_id != st.entity_id) continue;
+        if (sf::phase(t.state) == sf::kPhaseDead) continue;
+        ++thralls;
+        const float score = t.state.hp - (t.state.missing_bones != 0 ? 40.0f : 0.0f);
+        if (weakest < 0 || score < weakest_score) {
+            weakest = i;
+            weakest_score = score;
+        }
+    }
+    // Bones are not assembled from the floor yet: every thrall is conjured
+    // for a mend charge.
+    if (cf::mend_charges(st) == 0) return false;
+    if (thralls >= kThrallCap) {
+        if (weakest < 0) return false;
+        cf::mend_charges(st) = static_cast<uint8_t>(cf::mend_charges(st) - 1);
+        st.stamina -= cost;
+        CombatantSlot& t = slots[static_cast<size_t>(weakest)];
+        const float t_max = t.max_hp > 0.0f ? t.max_hp : anatomy.anatomy_scalar_a;
+        t.state.missing_bones = 0;
+        cf::status_flags(t.state) &= static_cast<uint8_t>(~0x38u);
+        for (uint8_t& b : t.state.armor_condition) b = 100;
+        t.thrall_lifetime_s = kThrallLifetimeS;
+        t.state.hp = std::min(t.state.hp + 35.0f * power, t_max);
+        sf::bone_plating(t.state) = std::min(sf::bone_plating(t.state) + 30.0f, kPlatingCap);
+        t.plating_age_s = 0.0f;
+        emit(static_cast<CombatEventKind>(65), st.entity_id, t.state.entity_id, t.state.pos, 1, t.state.hp,
+             "Ablative Bone-Plating Grafted");
+        return true;
+    }
+    if (!free_slot_found) return false;
+    const Vec3 spot{summon.x, eval_support_floor_y(summon.x, st.pos.y + 1.0f, summon.z), summon.z};
+    const uint64_t id = spawn_bot(0);
+    int ti = -1;
+    for (int i = 0; i < kCombatantSlotCount && id != 0; ++i) {
+        if (slots[static_cast<size_t>(i)].active == 1 && slots[static_cast<size_t>(i)].state.entity_id == id) ti = i;
+    }
+    if (ti < 0) return false;
+    cf::mend_charges(st) = static_cast<uint8_t>(cf::mend_charges(st) - 1);
+    st.stamina -= cost;
+    CombatantSlot& t = slots[static_cast<size_t>(ti)];
+    t.fixed_respawn = 1;
+    t.fixed_respawn_pos = spot;
+    t.leash_radius = 16.0f;
+    std::snprintf(t.state.name, sizeof t.state.name, "%s", "Hydra-Tooth Thrall");
+    reset_combatant(ti, spot);
+    t.is_necro_thrall = 1;
+    t.thrall_owner_id = st.entity_id;
+    t.thrall_lifetime_s = kThrallLifetimeS;
+    t.fixed_respawn = 0;
+    sf::owner_player_id(t.state) = st.player_id != 0 ? st.player_id : sf::owner_player_id(st);
+    t.state.team = st.team;
+    t.state.guild_id = st.guild_id;
+    t.state.crew_id = st.crew_id;
+    agent::AgentReflexConfig cfg{};
+    cfg.role = 1;
+    cfg.reaction_min_s = 0.18f;
+    cfg.reaction_max_s = 0.26f;
+    cfg.seed = tick + 37u * static_cast<uint32_t>(ti);
+    t.reflex_brain = std::make_unique<agent::AgentReflexBrain>(cfg);
+    t.merc_intent.kind = 3;
+    t.merc_intent.anchor = st.pos;
+    t.merc_intent.has_anchor = 1;
+    cf::enter_phase(t.state, sf::kPhaseRising, 2.4f);
+    t.state.boss_phase |= 0x80u;
+    t.state.yaw = st.yaw;
+    save_slot_base_build(ti);
+    sync_bone_bodies(ti, evaluate_skeleton_pose(t.state, tuning, nullptr, nullptr));
+    emit(static_cast<CombatEventKind>(65), st.entity_id, t.state.entity_id, spot, 2, t.state.hp, "Hydra-Tooth Thrall");
+    return true;
+}
+
+}  // namespace tw
