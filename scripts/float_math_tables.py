@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Prints the constants of shared/base/float_math.cpp.
+"""Prints the constants of shared/base/float_math.h and float_math.cpp.
 
 Every constant is computed here at high precision (mpmath, 200 digits) and
 rounded once to a double, printed as a C++ hexadecimal literal so the source

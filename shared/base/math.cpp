@@ -6,8 +6,8 @@ Quat Quat::from_axis_angle(const Vec3& axis, float angle) {
     const float len = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
     Vec3 u{};
     if (len > 1e-6f) u = Vec3{axis.x / len, axis.y / len, axis.z / len};
-    const float s = sin_f(angle * 0.5f);
-    const float c = cos_f(angle * 0.5f);
+    float s, c;
+    sincos_f(angle * 0.5f, s, c);
     return {s * u.x, s * u.y, s * u.z, c};
 }
 
@@ -15,9 +15,13 @@ Quat Quat::from_yaw_pitch_roll(float yaw, float pitch, float roll) {
     const float hy = yaw * 0.5f;
     const float hp = pitch * 0.5f;
     const float hr = roll * 0.5f;
-    const Quat ry{0.0f, sin_f(hy), 0.0f, cos_f(hy)};
-    const Quat rx{sin_f(hp), 0.0f, 0.0f, cos_f(hp)};
-    const Quat rz{0.0f, 0.0f, sin_f(hr), cos_f(hr)};
+    float sy, cy, sp, cp, sr, cr;
+    sincos_f(hy, sy, cy);
+    sincos_f(hp, sp, cp);
+    sincos_f(hr, sr, cr);
+    const Quat ry{0.0f, sy, 0.0f, cy};
+    const Quat rx{sp, 0.0f, 0.0f, cp};
+    const Quat rz{0.0f, 0.0f, sr, cr};
     // Full products on purpose: see the header.
     return quat_mul(quat_mul(ry, rx), rz);
 }

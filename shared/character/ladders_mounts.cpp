@@ -39,8 +39,8 @@ bool step_ladder_climb(CombatantState& s, const Vec3& p, float yaw, float forwar
     if (descending && !(forward < -0.25f || climb_input < -0.15f)) return false;
 
     // 3. The first ladder in list order that the warrior can hold.
-    const float sy = sin_f(yaw);
-    const float cy = cos_f(yaw);
+    float sy, cy;
+    sincos_f(yaw, sy, cy);
     const LadderDef* hit = nullptr;
     float o = 0.0f;
     float side = 0.0f;

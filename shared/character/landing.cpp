@@ -26,8 +26,8 @@ LandingParkourOutcome resolve_landing_parkour_kinematics(CombatantState& s, floa
     const bool crouch_no_guard = (buttons & 0x2) != 0 && (buttons & 0x8) == 0;
     const bool roll_intent = t != 0 || (sprint && crouch_no_guard);
     const float H = std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z);
-    const float cy = cos_f(s.yaw);
-    const float sy = sin_f(s.yaw);
+    float cy, sy;
+    sincos_f(s.yaw, sy, cy);
     const Vec3 facing{-sy, 0.0f, -cy};
     const Vec3 wish{strafe * cy - forward * sy, 0.0f, -forward * cy - strafe * sy};
     const float wish2 = wish.x * wish.x + wish.z * wish.z;

@@ -44,8 +44,8 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
     const bool locked = phase == 12 || phase == 18 || phase == 22;
     const float sx = locked ? 0.0f : strafe;
     const float fz = locked ? 0.0f : forward;
-    const float cy = cos_f(s.yaw);
-    const float sy = sin_f(s.yaw);
+    float cy, sy;
+    sincos_f(s.yaw, sy, cy);
     Vec3 wish{sx * cy - fz * sy, 0.0f, -fz * cy - sx * sy};
     const float r = length(wish);
     if (r > 1.0f) wish = wish / r;

@@ -122,8 +122,8 @@ struct MantleSpot {
 template <class Floor, class Dry>
 MantleSpot find_water_edge_mantle(const Vec3& pos, float yaw, float strafe, float forward, float surface_y,
                                   Floor&& floor, Dry&& dry) {
-    const float sy = sin_f(yaw);
-    const float cy = cos_f(yaw);
+    float sy, cy;
+    sincos_f(yaw, sy, cy);
     const float wx = strafe * cy - forward * sy;
     const float wz = -strafe * sy - forward * cy;
     const float wl = std::sqrt(wx * wx + wz * wz);

@@ -7,7 +7,11 @@ namespace tw::pose_detail {
 
 namespace {
 
-inline Quat rot_y(float a) { return Quat{0.0f, sin_f(a * 0.5f), 0.0f, cos_f(a * 0.5f)}; }
+inline Quat rot_y(float a) {
+    float s, c;
+    sincos_f(a * 0.5f, s, c);
+    return Quat{0.0f, s, 0.0f, c};
+}
 
 // R + a r + b f + (0, c, 0).
 inline Vec3 body_point(const PoseRoot& root, float a, float b, float c) {
@@ -410,8 +414,8 @@ void evaluate_skull_oiling_pose(const CombatantState& state, const ReraTuning& t
 
     const bool oiling = p < 0.68f;
     const float s = oiling ? 0.0f : smoothstep((p - 0.68f) / 0.32f);
-    const float s20 = sin_f(20.0f * t);
-    const float c20 = cos_f(20.0f * t);
+    float s20, c20;
+    sincos_f(20.0f * t, s20, c20);
     float skp, skr, sp, jaw;
     if (oiling) {
         skp = deg(-18.0f) + deg(5.5f) * c20;

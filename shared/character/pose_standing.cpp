@@ -58,8 +58,8 @@ Gait make_gait(const CombatantState& state, const PoseRoot& root) {
     G.progress = dur > 0.0001f ? clampf(pose_fields::phase_time(state) / dur, 0.0f, 1.0f) : 0.0f;
     const Vec3 v = pose_fields::velocity(state);
     G.speed = std::sqrt(v.x * v.x + v.z * v.z);
-    const float sy = sin_f(root.yaw);
-    const float cy = cos_f(root.yaw);
+    float sy, cy;
+    sincos_f(root.yaw, sy, cy);
     G.forward_speed = -sy * v.x - cy * v.z;
     G.lateral_speed = cy * v.x - sy * v.z;
     const LocomotionRef ref = locomotion_ref(state);
@@ -161,7 +161,9 @@ void swing_grip(uint8_t phase, uint8_t kind, bool half_sword_zwei, float t, Vec3
             const float tp = pow_f(t, 0.82f);
             yaw_deg = -125.0f * k + 237.0f * k * tp;
             const float yaw = deg(yaw_deg);
-            o = {-0.46f * sin_f(yaw), 0.02f - 0.06f * tp, -0.46f * cos_f(yaw)};
+            float sy, cy;
+            sincos_f(yaw, sy, cy);
+            o = {-0.46f * sy, 0.02f - 0.06f * tp, -0.46f * cy};
         } else {
             yaw_deg = 112.0f * k + (14.0f - 112.0f * k) * s;
             o = {-0.36f * k + (0.26f + 0.36f * k) * s, 0.02f * s - 0.08f, -0.28f - 0.08f * s};
@@ -233,8 +235,8 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     const uint8_t status = pose_fields::status_flags(state);
     const uint16_t stance = pose_fields::stance_flags(state);
     const float aim_pitch = pose_fields::pitch(state);
-    const float sin_a = sin_f(G.a);
-    const float cos_a = cos_f(G.a);
+    float sin_a, cos_a;
+    sincos_f(G.a, sin_a, cos_a);
 
     // ---- Pelvis.
     float h;
@@ -395,12 +397,14 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                 gr = ypr(0.0f, sin_f(4.0f * gp + 1.3f) * deg(12.0f) - deg(12.0f), deg(-8.0f));
             } else {
                 const float an = G.a - 0.45f;
+                float s_an, c_an;
+                sincos_f(an, s_an, c_an);
                 o = {o.x,
                      o.y + G.idle * 0.014f * sin_f(1.6f * gp - 0.4f) -
                          G.gait * (0.015f + 0.017f * G.blend) * cos_f(2.0f * an),
-                     o.z - G.gait * sin_f(an) * (0.052f + 0.073f * G.blend)};
-                gr = ypr(deg(14.0f), -0.5934119f - G.gait * deg(5.0f + 7.0f * G.blend) * sin_f(an),
-                         deg(16.0f) + G.gait * deg(2.0f + 3.0f * G.blend) * cos_f(an));
+                     o.z - G.gait * s_an * (0.052f + 0.073f * G.blend)};
+                gr = ypr(deg(14.0f), -0.5934119f - G.gait * deg(5.0f + 7.0f * G.blend) * s_an,
+                         deg(16.0f) + G.gait * deg(2.0f + 3.0f * G.blend) * c_an);
             }
             break;
         case 1:
@@ -493,8 +497,8 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
         } else if (G.weapon == 15 && (dflags & 0x21) != 0) {
             if ((dflags & 0x30) != 0) {
                 const float phi = static_cast<float>(pose_fields::sling_whirl(state)) / 255.0f * kTwoPi;
-                const float cp = cos_f(phi);
-                const float sp = sin_f(phi);
+                float sp, cp;
+                sincos_f(phi, sp, cp);
                 left_target = H.transform_point({-0.08f, 0.08f, -0.62f});
                 left_pole = H.rot.rotate({-0.65f, -0.45f, 0.2f});
                 switch (pose_fields::sling_plane(state) % 3) {

@@ -102,8 +102,8 @@ void evaluate_aquatic_swim_idle_pose(const CombatantState& state, const ReraTuni
     }
 
     // ---- Climb out of the water.
-    const float sa = sin_f(a);
-    const float ca = cos_f(a);
+    float sa, ca;
+    sincos_f(a, sa, ca);
     pelvis = frame(R + Vec3{0.0f, 0.84f + 0.03f * sa, 0.0f}, ypr(psi, deg(-12.0f), deg(5.0f) * sa));
     for (int side = -1; side <= 1; side += 2) {
         const float G = static_cast<float>(side);

@@ -13,8 +13,8 @@ PoseRoot make_root(const Vec3& position, float yaw) {
     PoseRoot root;
     root.R = position;
     root.yaw = yaw;
-    const float s = sin_f(yaw);
-    const float c = cos_f(yaw);
+    float s, c;
+    sincos_f(yaw, s, c);
     root.f = Vec3{-s, 0.0f, -c};
     root.r = Vec3{c, 0.0f, -s};
     return root;

@@ -103,8 +103,8 @@ bool integrate_aquatic_velocity(CombatantState& s, const AquaticEnvSample& sampl
     const bool rise = jump || (fz > 0.5f && sprint_ready && s.pitch > 0.5585053f);
 
     const float move_speed = effective_weapon_stats(s).swing_speed;
-    const float cy = cos_f(s.yaw);
-    const float sy = sin_f(s.yaw);
+    float cy, sy;
+    sincos_f(s.yaw, sy, cy);
     uint8_t& status = cf::status_flags(s);
     float rate;
 

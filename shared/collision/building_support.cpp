@@ -13,8 +13,8 @@ float sample_building_support_floor_y(const BuildingSpec& spec, float x, float y
     const float dz = z - spec.origin.z;
     if (hypot_f(dx, dz) > hypot_f(spec.half_width, spec.half_depth) + 1.8f) return kNoBuildingFloor;
 
-    const float cy = cos_f(spec.yaw);
-    const float sy = sin_f(spec.yaw);
+    float cy, sy;
+    sincos_f(spec.yaw, sy, cy);
     const float lx = dx * cy - dz * sy;
     const float lz = dz * cy + dx * sy;
     const float H = std::max(spec.storey_height, 3.15f);

@@ -398,8 +398,8 @@ Vec3 building_part_world_center(const BuildingSpec& spec, uint8_t slot, const Ve
             break;
         }
     }
-    const float cy = cos_f(yaw);
-    const float sy = sin_f(yaw);
+    float cy, sy;
+    sincos_f(yaw, sy, cy);
     return {origin.x + (cy * x + sy * z), origin.y + y, origin.z + (-sy * x + cy * z)};
 }
 

@@ -33,8 +33,8 @@ rts::PlacementObstacle2D island_detail::building_footprint_obstacle(const Vec3& 
         half_z = std::max(spec_half_z, kMinFallbackHalf);
     }
     // The layout's local centre turned by the building's yaw about +y.
-    const float sp = sin_f(yaw);
-    const float cp = cos_f(yaw);
+    float sp, cp;
+    sincos_f(yaw, sp, cp);
     rts::PlacementObstacle2D o;
     o.center = Vec3{cz * sp + (position.x + cx * cp), position.y, cz * cp + (position.z - cx * sp)};
     o.half_x = half_x;

@@ -245,8 +245,8 @@ void LivingFloraSim::seed_family_population(FloraFamily family, int32_t count,
         const float u = fraction(l);
         const float v = fraction(t);
         const float theta = kTwoPi * u;
-        const float c = cos_f(theta);
-        const float s = sin_f(theta);
+        float c, s;
+        sincos_f(theta, s, c);
         const bool anchor_candidate = family == FloraFamily::Fungus && (i & 1u) == 0;
         float x = 0.0f;
         float z = 0.0f;

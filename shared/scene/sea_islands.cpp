@@ -92,8 +92,8 @@ void push_out_of_disc(ShipState& ship, float cx, float cz, float dist) {
 // Shore slopes of the home waters: four probes fixed before any of them moves
 // the ship, each pushing down the slope of the support floor.
 void push_off_home_shore(ShipState& ship) {
-    const float s = sin_f(ship.yaw);
-    const float c = cos_f(ship.yaw);
+    float s, c;
+    sincos_f(ship.yaw, s, c);
     const float px = ship.pos.x;
     const float pz = ship.pos.z;
     const float probes[4][2] = {{px - 4.5f * s, pz - 4.5f * c},
@@ -199,8 +199,8 @@ void push_ship_out_of_rect(ShipState& ship, float& yaw_rate, float cx, float cz,
         const float o = pr[0];
         const float rho = pr[1];
         const float th = ship.yaw;
-        const float sn = sin_f(th);
-        const float cs = cos_f(th);
+        float sn, cs;
+        sincos_f(th, sn, cs);
         const float px = ship.pos.x - o * sn;
         const float pz = ship.pos.z - o * cs;
         const float across = ax * (pz - cz) - az * (px - cx);

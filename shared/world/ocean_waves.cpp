@@ -67,13 +67,13 @@ OceanWaveSample sample_ocean_wave(float x, float z, float time, const Vec3& wind
     float crest = 0.0f;
     for (const WaveRow& w : kWaves) {
         const float phi = heading + w.direction_offset_rad;
-        const float dx = cos_f(phi);
-        const float dz = sin_f(phi);
+        float dx, dz;
+        sincos_f(phi, dz, dx);
         const float k = 6.2831855f / w.wavelength_m;
         const float omega = std::sqrt(9.81f * k);
         const float phase = k * (dx * x + dz * z) - omega * time;
-        const float s = sin_f(phase);
-        const float c = cos_f(phase);
+        float s, c;
+        sincos_f(phase, s, c);
         const float a = scale * w.amplitude_m;
         const float wa = k * a;
         const float q = w.steepness / (5.0f * wa);
