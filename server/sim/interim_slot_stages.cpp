@@ -1,6 +1,6 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
 // (replaced when each is built):
-//   shatter                subsystem 7, shatter_skeleton (Dead, 5 s respawn)
+//   shatter                the falls' shatter_skeleton (Dead, 5 s respawn)
 //   mounted step           mounts (declines: the tick goes on)
 #include <algorithm>
 #include <cmath>

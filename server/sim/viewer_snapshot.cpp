@@ -150,7 +150,7 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
         out.combatants.push_back(slots[static_cast<size_t>(snap_candidates_[k].slot)].state);
     }
     // 5. Ghosts of neighbouring pods whose ids are not local combatants. The
-    // materialised wandering monsters (subsystem 17) are not built yet.
+    // materialised wandering monsters are not built yet.
     if (out.combatants.size() < cap && !ghost_combatants.empty()) {
         snap_extras_.clear();
         for (const auto& [id, g] : ghost_combatants) {

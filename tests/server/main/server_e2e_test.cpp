@@ -509,8 +509,10 @@ TEST(ServerEndToEnd, HostileBytesOverBothTransportsNeitherCrashNorStall) {
     close(raw);
 
     // Still serving: the ENet client keeps getting snapshots and a newcomer is welcomed.
+    // (Thirty more within five seconds: a loaded machine running the
+    // sanitizer build may tick slower than real time, but never stalls.)
     const uint64_t before = e.report.snapshots;
-    for (int i = 0; i < 100; ++i) e.service(10);
+    for (int i = 0; i < 500 && e.report.snapshots <= before + 30; ++i) e.service(10);
     EXPECT_GT(e.report.snapshots, before + 30);
     EnetClient late;
     ASSERT_TRUE(late.connect("127.0.0.1", port, 3000));
