@@ -192,6 +192,35 @@ TEST(ChannelStage, SidearmDrawRequestIsCarriedOutWhenTheChannelEnds) {
     EXPECT_EQ(sim->completed_equips[0].player_id, s.state.player_id);
 }
 
+TEST(ChannelStage, InputSelectsTheOilFlaskCellAndTheTickLightsTheSkull) {
+    struct Case {
+        const char* name;
+        uint8_t cell_category;
+        bool lights;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"skull-oil flask in the cell", 4, true},
+             {"empty cell", 0, false},
+         }) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        sim->step_mover_and_combat(0);  // the default hotbar is laid out on first use
+        s.hotbar_ready = 1;
+        s.hotbar[4] = InventoryItem{c.cell_category, 8, 0, 2, 0xF035, 0};
+        ClientInputMsg in;
+        in.seq = 1;
+        in.hotbar_slot = 4;
+        sim->apply_player_input(s.state.player_id, in);
+        ASSERT_EQ(s.hotbar_request, 4) << c.name;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(s.hotbar_request, 255) << c.name;
+        EXPECT_EQ(sf::phase(s.state) == 19, c.lights) << c.name << ": the cell's special starts the oil channel";
+        run_s(*sim, 1.2f);
+        EXPECT_EQ(sf::phase(s.state), 0) << c.name;
+        EXPECT_EQ(sf::blazing_skull(s.state), c.lights ? 127 : 0) << c.name;
+    }
+}
+
 TEST(ChannelStage, FailedHotbarCellIsNotRetried) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = idle_player(*sim);
