@@ -603,6 +603,7 @@ public:
     std::vector<TempBarrierSlot> barriers;
     std::vector<ShipSlot> ships;
     std::vector<FlotsamSlot> flotsam;
+    static constexpr size_t kMaxFlotsam = 64;  // floating crates a region holds
     std::vector<std::pair<uint64_t, PlayerChartPin>> chart_pins;
     std::vector<CombatEventMsg> events;
     std::vector<ResourceNodeNet> island_nodes;
@@ -1258,6 +1259,14 @@ private:
     void step_dead_slot(int slot);
     void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
     void step_phase_machine(int slot, uint8_t driver);
+    // The timed channels (channel_stage.cpp): true when a channel held the
+    // slot this tick (requests dropped, martial drivers skipped).
+    bool step_channel_phases(int slot);
+    void drop_slot_requests(int slot);
+    // Carries out the queued equip action once a machine reports the equip
+    // channel's end, and queues the sidearm draw when the channel begins.
+    void finish_equip_channel_after_machine(int slot);
+    void queue_sidearm_draw(int slot);
     // The Verlet grapple (grapple_stage.cpp); true when a swing ends the slot's tick.
     bool step_grapple_stage(int slot, bool requested);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).

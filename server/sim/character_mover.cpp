@@ -81,8 +81,6 @@ constexpr float kMantleProbes[5] = {0.65f, 0.95f, 1.25f, 1.55f, 1.85f};
 constexpr float kAttackerCredit_s = 3.5f;
 
 
-constexpr size_t kMaxFlotsam = 64;
-
 bool is_grounded(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusGrounded) != 0; }
 void set_grounded(CombatantState& s, bool on) {
     uint8_t& f = cf::status_flags(s);

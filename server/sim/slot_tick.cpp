@@ -2,7 +2,8 @@
 // fixed tick, its stages in the Part's order, with the death, shatter and
 // respawn rules, the slot timers and the stamina economy. The martial
 // machines of shared/martial are called, not copied. Stages whose subsystem
-// comes later call the interim forms of interim_slot_stages.cpp.
+// comes later call the interim forms of interim_slot_stages.cpp; the timed
+// channels are channel_stage.cpp's.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -70,17 +71,27 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
     const ClientInputMsg& in = s.last_input;
-    // Channels, skull oil and the commanding table are later work's; the
-    // rising phase is the character rules' own step.
-    const bool any_request = s.pending_attack != 0 || s.parry_request != 0 || s.kick_request != 0 ||
-                             s.special_action != 0 || s.feint_request != 0;
-    if (step_rising_phase(st, in.move_right, in.move_forward, in.buttons, any_request, kDt)) return;
+    // Rising is the character rules' own step; a summoned ring duelist does
+    // not lie on the sand for longer than 1.85 s.
+    if (sf::phase(st) == sf::kPhaseRising) {
+        const bool any_request = s.pending_attack != 0 || s.parry_request != 0 || s.kick_request != 0 ||
+                                 s.feint_request != 0;
+        step_rising_phase(st, in.move_right, in.move_forward, in.buttons, any_request, kDt);
+        if ((s.ring_duelist & 1u) != 0 && sf::phase(st) == sf::kPhaseRising && st.phase_timer >= 1.85f) {
+            cf::clear_to_ready(st);
+        }
+        drop_slot_requests(slot);
+        return;
+    }
+    if (step_channel_phases(slot)) return;
+    // The hearth belongs to the channel stage above; the machines never see it.
+    s.hearth_request = 0;
     const bool climbing = sf::climbed_boss_id(st) != 0;
     const bool sprint = (in.buttons & 1u) != 0;
     const float carried = compute_carried_weight_kg(st, &s.backpack);
     if (driver == martial::kDriverTourneyClassic) {
         const uint8_t phase_before = sf::phase(st);
-        martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
+        const uint64_t bits = martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
                                             (in.buttons & (1u << 3)) != 0, s.feint_request != 0,
                                             s.kick_request != 0, s.special_action, false, true, kDt,
                                             tuning.cftp_enabled);
@@ -89,6 +100,8 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         s.kick_request = 0;
         s.special_action = 0;
         if (phase_before != sf::kPhaseWindup && sf::phase(st) == sf::kPhaseWindup) begin_swing(slot);
+        if (phase_before != sf::kPhaseEquipChannel && sf::phase(st) == sf::kPhaseEquipChannel) queue_sidearm_draw(slot);
+        if ((bits & martial::kTourneyEquipEnded) != 0) finish_equip_channel_after_machine(slot);
         if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
             const float w = std::clamp(1.18f - 0.013f * carried, 0.65f, 1.18f);
             st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kDt);
@@ -104,7 +117,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     req.kick = s.kick_request != 0;
     req.action = s.special_action;
     req.rune_stroke = s.rune_stroke;
-    req.hearth = s.hearth_request != 0;
+    req.hearth = false;
     req.buttons = in.buttons;
     martial::PhaseContext ctx = martial::phase_context_from_tuning(tuning);
     ctx.whiff_rule = true;
@@ -128,6 +141,8 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
             emit_mage_discharge(slot, cast);
         }
     }
+    if ((r.bits & martial::kDirSidearmDrawQueued) != 0) queue_sidearm_draw(slot);
+    if ((r.bits & martial::kDirEquipFinished) != 0) finish_equip_channel_after_machine(slot);
     if ((r.bits & martial::kDirMiracleSpelled) != 0 && r.miracle != 0) execute_necro_rune_miracle(slot, r.miracle);
     // The machine ends the channel before it reports it: the release reads
     // the kind the channel had.
@@ -146,7 +161,6 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     s.kick_request = req.kick ? 1 : 0;
     s.special_action = req.action;
     s.rune_stroke = req.rune_stroke;
-    s.hearth_request = req.hearth ? 1 : 0;
 }
 
 void ArenaSim::step_mover_and_combat(int slot) {
@@ -217,10 +231,12 @@ void ArenaSim::step_mover_and_combat(int slot) {
     count_down(s.jaw_clack_s);
     sf::jaw_clack_u8(st) = mirror_u8(s.jaw_clack_s, 12.0f);
 
-    // 8. Hotbar activation.
+    // 8. Hotbar activation: the request is consumed before the cell runs, so
+    // a cell that fails is not retried next tick.
     if (s.hotbar_request <= 8) {
-        activate_hotbar_slot(slot, s.hotbar_request);
+        const uint8_t cell = s.hotbar_request;
         s.hotbar_request = 255;
+        activate_hotbar_slot(slot, cell);
     }
     // 9. Rider reset.
     if (st.mount_id == 0 && (cf::stance_flags(st) & cf::kStanceCouchedLance) != 0) {

@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kDt = kRegionDt;
 constexpr uint16_t kWaterStanceBits = 0xF0;  // submerged level (bits 4-5), climbing, marrow warning
-constexpr size_t kMaxFlotsam = 64;
 
 // The sea-floor mantle's probe distances; the last is shorter than on land.
 constexpr float kSeaMantleProbes_m[4] = {0.65f, 0.95f, 1.25f, 1.52f};
