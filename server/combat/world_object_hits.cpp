@@ -160,6 +160,7 @@ void blade_sample_world_tests(ArenaSim& sim, int slot, int n, const Vec3& origin
         h.resource_kind = yields[0] < 1 ? 11 : 9;
         h.flora = d;
         h.amount = std::max(yields[0] + yields[1] + yields[2], 1);
+        h.position = d.position;
         sim.harvests.push_back(h);
     }
     sim.emit(CombatEventKind::Harvest, st.entity_id, 0, d.position, 9,

@@ -492,6 +492,7 @@ public:
         uint8_t resource_kind = 0;
         FloraDisturbance flora{};
         int32_t amount = 0;
+        Vec3 position{};                 // world metres of the struck node, tree, plant or mine face
     };
     struct DockDisembarkRequest { uint64_t player_id = 0; uint64_t ship_id = 0; };
     struct CompletedEquip { uint64_t player_id = 0; EquipActionMsg action{}; };
@@ -731,6 +732,13 @@ public:
     // The world-object pass of a swinging slot's blade sample: cur this tick,
     // mid halfway from the previous one. Runs before the sweep against bones.
     void strike_world_objects_for_sample(int slot, const Vec3& cur, const Vec3& mid);
+    // An axe's sample bursts the first hinged door in reach open, away from
+    // the striker, once per swing; true when it did.
+    bool strike_hinged_door_for_sample(int slot, const Vec3& cur);
+    // A player's crushing or chopping sample takes one resource: a ready node
+    // of a kind the weapon takes, else (chopping) the nearest grown tree.
+    // True when it took one; the swing then takes no more.
+    bool strike_resources_for_sample(int slot, const Vec3& cur);
     // A burning striker's blade lights the first touch-hole in reach.
     bool strike_ship_touchholes(int slot, const Vec3& cur);
     // A sweep hit on the world near the starter mine's face takes one hit from it.

@@ -2,6 +2,7 @@
 // Interim form of the island, RTS, building, trap, quest and pet records the
 // region holds (replaced when those features are built): each record carries
 // only the fields the region core reads, with their documented defaults.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,7 +70,18 @@ struct HingedDoorRuntime {
     HingedDoorDef def{};
     float door_angle = 0.0f;             // radians, 0 closed
     float swing_rate = 0.0f;             // radians per second
+    float target_angle = 0.0f;           // radians the panel springs toward while open
+    float hold_s = 0.0f;                 // seconds a forced opening stays open
+    uint8_t open = 0;                    // 1 while the door is held open
 };
+
+// Centre of the door panel at swing angle `angle`: half its width out from the
+// hinge, turned by the door's yaw minus the angle, and half its height up.
+inline Vec3 hinged_door_test_point(const HingedDoorDef& d, float angle) {
+    const float a = d.yaw - angle;
+    const float hw = 0.5f * d.width;
+    return d.hinge + Vec3{hw * std::cos(a), 0.5f * d.height, -hw * std::sin(a)};
+}
 
 struct DestructibleBuildingSlot {
     uint16_t id = 0;

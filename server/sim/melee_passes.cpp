@@ -109,13 +109,6 @@ bool in_ward_barrier(const ArenaSim& sim, const Vec3& p) {
     return false;
 }
 
-// The test point of a door: its position plus half width and height, turned.
-Vec3 door_test_point(const HingedDoorDef& d, float angle) {
-    const float a = d.yaw - angle;
-    const Vec3 local{0.5f * d.width, 0.5f * d.height, 0.0f};
-    return d.hinge + Vec3{local.x * std::cos(a), local.y, -local.x * std::sin(a)};
-}
-
 }  // namespace
 
 float segment_closest_points(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2, Vec3& c1, Vec3& c2) {
@@ -371,7 +364,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
 
     // 1. Doors burst open; the kick does nothing else.
     for (HingedDoorRuntime& door : hinged_doors) {
-        const Vec3 tp = door_test_point(door.def, door.door_angle);
+        const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
         if (hdist(K, tp) > 1.95f || std::fabs(K.y - tp.y) > 1.85f) continue;
         S.swing_hit_mask.set(kDoorBit);
         const float sign = door.def.swing >= 0.0f ? 1.0f : -1.0f;

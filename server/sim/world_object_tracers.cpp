@@ -1,6 +1,7 @@
 // What a swinging blade does to the world's objects along its samples: ropes
 // and their tie-offs, the quest cocoon, cuttable barriers, others' grapple
-// ropes, weak struts and buildings; then touch-holes and the starter mine.
+// ropes, hinged doors, weak struts, buildings, resource nodes and trees; then
+// touch-holes and the starter mine.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,8 @@
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/weapons.h"
+#include "shared/ecology/flora_plant_state.h"
+#include "shared/world/island_content.h"
 
 namespace tw {
 
@@ -26,6 +29,34 @@ constexpr float kStrutHeftKg = 2.8f;
 constexpr float kMineReachM = 2.85f;
 constexpr int kBuildingBit = 121;
 constexpr int kMineBit = 124;
+constexpr int kDoorBit = 124;
+constexpr int kResourceBit = 125;
+constexpr float kDoorReachM = 1.65f;
+constexpr float kDoorHeightM = 1.75f;
+constexpr float kDoorOpenAngle = 1.5707964f;
+constexpr float kDoorBurstAngle = 1.95f;
+constexpr float kDoorBurstRate = 16.0f;
+constexpr float kDoorHoldS = 5.0f;
+constexpr float kNodeLiftM = 0.55f;
+constexpr float kNodeReachM = 2.15f;
+constexpr float kNodeRegrowthS = 45.0f;
+constexpr int kCarryCap = 99;
+constexpr float kTreeMinReachM = 0.85f;
+constexpr float kTreeReachExtraM = 1.45f;
+constexpr float kTreeHeightM = 2.4f;
+
+// What a struck node of each kind gives and which weapons take it.
+struct NodeYield {
+    uint8_t kind;
+    int amount;
+    bool chopping;   // a chopping weapon takes it
+    bool crushing;   // a crushing weapon takes it
+};
+constexpr NodeYield kNodeYields[] = {
+    {kNodeKindIronVein, 2, true, true},
+    {kNodeKindTimberGrove, 3, true, false},
+    {kNodeKindCutStone, 3, false, true},
+};
 
 bool near_segment(const Vec3& cur, const Vec3& mid, const Vec3& a, const Vec3& b, float r2) {
     return dist2_point_segment(cur, a, b) <= r2 || dist2_point_segment(mid, a, b) <= r2;
@@ -41,6 +72,16 @@ bool is_crushing(const CombatantState& st) {
     if (w == 1 && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
     return w == 2 || w == 4 || w == 12 || w == 17 || w == 20 || w == 21;
 }
+
+bool is_chopping(const CombatantState& st, uint8_t driver) {
+    const WeaponKind w = effective_weapon(st);
+    return w == 17 || w == 18 || w == 19 || driver == kBreakerDriver;
+}
+
+bool is_player_striker(const CombatantState& st) { return !sf::is_ai(st) && st.player_id != 0; }
+
+// A counter near the cap fills to it; none passes it.
+int add_capped(int have, int amount) { return have + amount >= kCarryCap ? kCarryCap : have + amount; }
 
 // One use of the Loose-Bone Club; the last shatters it.
 void wear_bone_club(ArenaSim& sim, CombatantState& st, const Vec3& cur) {
@@ -155,6 +196,9 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
         break;
     }
 
+    // 5. Hinged doors burst open under an axe, once per swing.
+    strike_hinged_door_for_sample(slot, cur);
+
     // 6. Weak struts.
     if (breaker || weapon_row(effective_weapon(st)).blunt != 0 ||
         effective_weapon_stats(st).weight_kg >= kStrutHeftKg) {
@@ -176,6 +220,108 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
             wear_bone_club(*this, st, cur);
         }
     }
+
+    // 8. Resources: one per sample, and the first stops the rest of the swing.
+    if (is_player_striker(st) && (crushing || is_chopping(st, driver)) && !mask_bit(me.swing_hit_mask, kResourceBit))
+        strike_resources_for_sample(slot, cur);
+}
+
+bool ArenaSim::strike_hinged_door_for_sample(int slot, const Vec3& cur) {
+    CombatantSlot& me = slots[static_cast<size_t>(slot)];
+    CombatantState& st = me.state;
+    if (movement_martial_driver(st) != kBreakerDriver || mask_bit(me.swing_hit_mask, kDoorBit)) return false;
+    const Vec3 at = combatant_world_pos(st);
+    for (HingedDoorRuntime& door : hinged_doors) {
+        const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
+        const float dx = cur.x - tp.x, dz = cur.z - tp.z;
+        if (dx * dx + dz * dz > kDoorReachM * kDoorReachM || std::fabs(cur.y - tp.y) >= kDoorHeightM) continue;
+        set_mask_bit(me.swing_hit_mask, kDoorBit);
+        // The door swings away from the striker.
+        const float sign = door.def.swing >= 0.0f ? 1.0f : -1.0f;
+        const float k = door.def.hinge.z >= at.z ? sign : -sign;
+        door.target_angle = k * kDoorOpenAngle;
+        door.door_angle = k * kDoorBurstAngle;
+        door.swing_rate = k * kDoorBurstRate;
+        door.hold_s = kDoorHoldS;
+        door.open = 1;
+        emit(CombatEventKind::WorldImpact, st.entity_id, 0, tp, 1, 2.0f, {});
+        return true;
+    }
+    return false;
+}
+
+bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {
+    CombatantSlot& me = slots[static_cast<size_t>(slot)];
+    CombatantState& st = me.state;
+    const bool crushing = is_crushing(st);
+    const bool chopping = is_chopping(st, movement_martial_driver(st));
+
+    // Resource nodes whose kind the weapon takes.
+    for (ResourceNodeNet& n : island_nodes) {
+        if (n.remaining > 0.0f) continue;
+        const NodeYield* y = nullptr;
+        for (const NodeYield& row : kNodeYields)
+            if (row.kind == n.kind && ((row.chopping && chopping) || (row.crushing && crushing))) y = &row;
+        if (y == nullptr) continue;
+        const float dx = cur.x - n.pos.x, dy = cur.y - (n.pos.y + kNodeLiftM), dz = cur.z - n.pos.z;
+        if (dx * dx + dy * dy + dz * dz > kNodeReachM * kNodeReachM) continue;
+        set_mask_bit(me.swing_hit_mask, kResourceBit);
+        n.remaining = kNodeRegrowthS;
+        if (n.kind == kNodeKindTimberGrove)
+            me.resource_timber = static_cast<uint16_t>(add_capped(me.resource_timber, y->amount));
+        else if (n.kind == kNodeKindCutStone)
+            me.resource_stone = static_cast<uint8_t>(add_capped(me.resource_stone, y->amount));
+        else
+            me.resource_ore = static_cast<uint8_t>(add_capped(me.resource_ore, y->amount));
+        ResourceHarvestEvent h;
+        h.player_id = st.player_id;
+        h.resource_kind = n.kind;
+        h.amount = y->amount;
+        h.position = n.pos;
+        harvests.push_back(h);
+        emit(CombatEventKind::Harvest, st.entity_id, 0, n.pos, n.kind, static_cast<float>(y->amount), {});
+        return true;
+    }
+
+    // Trees, felled with a chopping weapon on the islands and in the hub. The
+    // region keeps no felled-grove list yet, so every grove counts as grown back.
+    if (!chopping || (arena != ArenaId::BiomeIsland && arena != ArenaId::GraveyardHub)) return false;
+    const uint32_t now = flora_now_sec();
+    const FloraPlantSlot* best = nullptr;
+    int32_t best_yield = 0;
+    float best_d2 = 0.0f;
+    for (const std::vector<FloraPlantSlot>* list : {&flora.plants, &flora.daughters}) {
+        for (const FloraPlantSlot& p : *list) {
+            if (p.alive == 0 || static_cast<uint8_t>(flora_species_family(p.species)) > 4) continue;
+            if (std::fabs(cur.y - (p.position.y + 1.0f)) > kTreeHeightM) continue;
+            const float dx = cur.x - p.position.x, dz = cur.z - p.position.z;
+            const float d2 = dx * dx + dz * dz;
+            if (best != nullptr && d2 >= best_d2) continue;
+            const FloraPlantState ps = evaluate_flora_plant_state(p, now, flora.fast_growth != 0, flora.time_scale);
+            if (ps.timber_yield < 1) continue;
+            const float reach = std::max(ps.trunk_radius, kTreeMinReachM) + kTreeReachExtraM;
+            if (d2 > reach * reach) continue;
+            best = &p;
+            best_yield = ps.timber_yield;
+            best_d2 = d2;
+        }
+    }
+    if (best == nullptr) return false;
+    set_mask_bit(me.swing_hit_mask, kResourceBit);
+    const Vec3 where = best->position;
+    const FloraDisturbance d =
+        flora.disturb_slot(best->id, FloraDisturbanceCause::FellTree, now, flora_region_wind(tick));
+    sync_flora_trunk_bodies();
+    me.resource_timber = static_cast<uint16_t>(add_capped(me.resource_timber, best_yield));
+    ResourceHarvestEvent h;
+    h.player_id = st.player_id;
+    h.resource_kind = kNodeKindTimberGrove;
+    h.flora = d;
+    h.amount = best_yield;
+    h.position = where;
+    harvests.push_back(h);
+    emit(CombatEventKind::Harvest, st.entity_id, 0, where, kNodeKindTimberGrove, static_cast<float>(best_yield), {});
+    return true;
 }
 
 bool ArenaSim::strike_ship_touchholes(int slot, const Vec3& cur) {
@@ -206,6 +352,7 @@ bool ArenaSim::strike_starter_mine(int slot, const Vec3& hit_point) {
     h.player_id = st.player_id;
     h.resource_kind = 1;
     h.amount = 2;
+    h.position = hit_point;
     harvests.push_back(h);
     emit(CombatEventKind::Harvest, st.entity_id, 0, hit_point, 1, 1.0f, {});
     if (personal_island.starter_mine_charges == 0) trigger_starter_mine_breach(st.entity_id, st.player_id);

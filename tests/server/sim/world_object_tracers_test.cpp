@@ -317,5 +317,173 @@ TEST(WorldObjectSweep, WhippyPlantsYieldToPlayersNotToNpcsAndNeverToAStab) {
     }
 }
 
+
+// A door of the region 2 m ahead of the hinge line; its panel centre is (0.6, 1.1, 2).
+HingedDoorRuntime test_door() {
+    HingedDoorRuntime d;
+    d.def.hinge = Vec3{0, 0, 2};
+    d.def.width = 1.2f;
+    d.def.height = 2.2f;
+    d.def.swing = 1.0f;
+    return d;
+}
+
+TEST(WorldObjectPass, AxesBurstDoorsOpenAwayFromTheStrikerOncePerSwing) {
+    struct Case { const char* name; uint8_t driver; float striker_z; Vec3 cur; bool opened; float k; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"axe, striker before the hinge", 10, 0.0f, {0.6f, 1.1f, 2.5f}, true, 1.0f},
+             {"axe, striker past the hinge", 10, 5.0f, {0.6f, 1.1f, 2.5f}, true, -1.0f},
+             {"axe, 1.64 m across", 10, 0.0f, {2.24f, 1.1f, 2.0f}, true, 1.0f},
+             {"axe, 1.66 m across", 10, 0.0f, {2.26f, 1.1f, 2.0f}, false, 0.0f},
+             {"axe, 1.74 m up", 10, 0.0f, {0.6f, 2.84f, 2.0f}, true, 1.0f},
+             {"axe, 1.76 m up", 10, 0.0f, {0.6f, 2.86f, 2.0f}, false, 0.0f},
+             {"sword", 0, 0.0f, {0.6f, 1.1f, 2.5f}, false, 0.0f},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        sim->island_nodes.clear();
+        ArenaSim::CombatantSlot& me = striker(*sim, 0, c.driver);
+        me.state.pos.z = c.striker_z;
+        sim->hinged_doors = {test_door()};
+        sim->strike_world_objects_for_sample(0, c.cur, c.cur);
+        const HingedDoorRuntime& d = sim->hinged_doors[0];
+        EXPECT_EQ(me.swing_hit_mask.test(124), c.opened) << c.name;
+        EXPECT_EQ(count_events(*sim, CombatEventKind::WorldImpact), c.opened ? 1u : 0u) << c.name;
+        if (!c.opened) {
+            EXPECT_EQ(d.door_angle, 0.0f) << c.name;
+            continue;
+        }
+        EXPECT_EQ(d.target_angle, c.k * 1.5707964f) << c.name;
+        EXPECT_EQ(d.door_angle, c.k * 1.95f) << c.name;
+        EXPECT_EQ(d.swing_rate, c.k * 16.0f) << c.name;
+        EXPECT_EQ(d.hold_s, 5.0f) << c.name;
+        EXPECT_EQ(d.open, 1) << c.name;
+        EXPECT_EQ(sim->events.back().detail, 1) << c.name;
+        EXPECT_EQ(sim->events.back().value, 2.0f) << c.name;
+        // The same swing meets the door again, closed: it stays shut.
+        sim->hinged_doors[0] = test_door();
+        sim->strike_world_objects_for_sample(0, Vec3{0.6f, 1.1f, 2.5f}, Vec3{0.6f, 1.1f, 2.5f});
+        EXPECT_EQ(sim->hinged_doors[0].door_angle, 0.0f) << c.name << ": once per swing";
+    }
+}
+
+ResourceNodeNet node_at_origin(uint8_t kind) {
+    ResourceNodeNet n;
+    n.id = 7;
+    n.kind = kind;
+    return n;
+}
+
+TEST(WorldObjectPass, NodesTakenByTheWeaponThatFitsTheirKind) {
+    struct Case {
+        const char* name; WeaponKind weapon; uint8_t driver; bool npc; uint8_t kind; float remaining; float dx;
+        int timber, stone, ore;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"maul, cut stone", 2, 0, false, 12, 0.0f, 0.0f, 0, 3, 0},
+             {"maul, iron", 2, 0, false, 1, 0.0f, 0.0f, 0, 0, 2},
+             {"maul, timber grove", 2, 0, false, 7, 0.0f, 0.0f, 0, 0, 0},
+             {"axe, timber grove", 0, 10, false, 7, 0.0f, 0.0f, 3, 0, 0},
+             {"axe, iron", 0, 10, false, 1, 0.0f, 0.0f, 0, 0, 2},
+             {"axe, cut stone", 0, 10, false, 12, 0.0f, 0.0f, 0, 0, 0},
+             {"sword, iron", 0, 0, false, 1, 0.0f, 0.0f, 0, 0, 0},
+             {"maul, 2.14 m", 2, 0, false, 12, 0.0f, 2.14f, 0, 3, 0},
+             {"maul, 2.16 m", 2, 0, false, 12, 0.0f, 2.16f, 0, 0, 0},
+             {"maul, still regrowing", 2, 0, false, 12, 0.1f, 0.0f, 0, 0, 0},
+             {"an NPC never harvests", 2, 0, true, 12, 0.0f, 0.0f, 0, 0, 0},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        ArenaSim::CombatantSlot& me = striker(*sim, c.weapon, c.driver);
+        if (c.npc) cf::status_flags(me.state) |= cf::kStatusBot;
+        ResourceNodeNet n = node_at_origin(c.kind);
+        n.remaining = c.remaining;
+        sim->island_nodes = {n};
+        const Vec3 cur{c.dx, 0.55f, 0};
+        sim->strike_world_objects_for_sample(0, cur, cur);
+        const bool taken = c.timber + c.stone + c.ore > 0;
+        EXPECT_EQ(me.resource_timber, c.timber) << c.name;
+        EXPECT_EQ(me.resource_stone, c.stone) << c.name;
+        EXPECT_EQ(me.resource_ore, c.ore) << c.name;
+        EXPECT_EQ(me.swing_hit_mask.test(125), taken) << c.name;
+        EXPECT_EQ(sim->island_nodes[0].remaining, taken ? 45.0f : c.remaining) << c.name;
+        EXPECT_EQ(count_events(*sim, CombatEventKind::Harvest), taken ? 1u : 0u) << c.name;
+        const auto harvests = sim->drain_harvests();
+        ASSERT_EQ(harvests.size(), taken ? 1u : 0u) << c.name;
+        if (!taken) continue;
+        EXPECT_EQ(harvests[0].resource_kind, c.kind) << c.name;
+        EXPECT_EQ(harvests[0].amount, c.timber + c.stone + c.ore) << c.name;
+        EXPECT_EQ(harvests[0].position, n.pos) << c.name;
+        EXPECT_EQ(sim->events.back().detail, c.kind) << c.name;
+        EXPECT_EQ(sim->events.back().value, static_cast<float>(c.timber + c.stone + c.ore)) << c.name;
+        // A second ready node in the same swing is left alone.
+        sim->island_nodes[0].remaining = 0.0f;
+        sim->strike_world_objects_for_sample(0, cur, cur);
+        EXPECT_EQ(sim->island_nodes[0].remaining, 0.0f) << c.name << ": one resource per swing";
+    }
+}
+
+TEST(WorldObjectPass, CarriedCountersStopAt99) {
+    struct Case { const char* name; uint8_t kind; int before; int after; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"stone 95 + 3", 12, 95, 98}, {"stone 96 + 3", 12, 96, 99}, {"stone 99 + 3", 12, 99, 99},
+             {"ore 96 + 2", 1, 96, 98},    {"ore 97 + 2", 1, 97, 99},    {"timber 96 + 3", 7, 96, 99},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        // The maul takes stone and iron; the axe driver takes timber.
+        ArenaSim::CombatantSlot& me = striker(*sim, c.kind == 7 ? 0 : 2, c.kind == 7 ? 10 : 0);
+        me.resource_timber = static_cast<uint16_t>(c.before);
+        me.resource_stone = static_cast<uint8_t>(c.before);
+        me.resource_ore = static_cast<uint8_t>(c.before);
+        sim->island_nodes = {node_at_origin(c.kind)};
+        sim->strike_world_objects_for_sample(0, Vec3{0, 0.55f, 0}, Vec3{0, 0.55f, 0});
+        const int got = c.kind == 7 ? me.resource_timber : c.kind == 12 ? me.resource_stone : me.resource_ore;
+        EXPECT_EQ(got, c.after) << c.name;
+    }
+}
+
+TEST(WorldObjectPass, ChoppingPlayersFellTheNearestGrownTree) {
+    auto probe = make_region();
+    const uint32_t now = probe->flora_now_sec();
+    const FloraPlantSlot* tree = nullptr;
+    int32_t yield = 0;
+    for (const FloraPlantSlot& p : probe->flora.plants) {
+        if (p.alive == 0) continue;
+        const FloraPlantState ps =
+            evaluate_flora_plant_state(p, now, probe->flora.fast_growth != 0, probe->flora.time_scale);
+        if (ps.timber_yield >= 1) {
+            tree = &p;
+            yield = ps.timber_yield;
+            break;
+        }
+    }
+    ASSERT_NE(tree, nullptr) << "the hub grows timber";
+    const Vec3 cur = tree->position + Vec3{0, 1.0f, 0};
+    struct Case { const char* name; WeaponKind weapon; uint8_t driver; bool npc; bool felled; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"axe driver", 0, 10, false, true},
+             {"maul: crushing, not chopping", 2, 0, false, false},
+             {"an NPC's axe", 0, 10, true, false},
+         }) {
+        auto sim = make_region();
+        sim->island_nodes.clear();
+        ArenaSim::CombatantSlot& me = striker(*sim, c.weapon, c.driver);
+        if (c.npc) cf::status_flags(me.state) |= cf::kStatusBot;
+        sim->strike_world_objects_for_sample(0, cur, cur);
+        EXPECT_EQ(me.swing_hit_mask.test(125), c.felled) << c.name;
+        EXPECT_EQ(me.resource_timber, c.felled ? std::min(yield, 99) : 0) << c.name;
+        const auto harvests = sim->drain_harvests();
+        ASSERT_EQ(harvests.size(), c.felled ? 1u : 0u) << c.name;
+        if (!c.felled) continue;
+        EXPECT_EQ(harvests[0].resource_kind, 7) << c.name;
+        EXPECT_EQ(harvests[0].amount, yield) << c.name;
+        EXPECT_EQ(harvests[0].position, tree->position) << c.name;
+        EXPECT_EQ(harvests[0].flora.disturbed, 1) << c.name;
+        EXPECT_EQ(sim->events.back().kind, CombatEventKind::Harvest) << c.name;
+        EXPECT_EQ(sim->events.back().detail, 7) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tw
