@@ -20,6 +20,8 @@ ArenaSim::ArenaSim() {
     events.reserve(256);  // a tick's events fit without growing the queue
     mover_ships_.reserve(8);
     mover_ladders_.reserve(32);
+    mounts.reserve(16);  // the whistle keeps the steed list at 16
+    mount_transits.reserve(16);
     mover_whales_.reserve(4);
     island_pool.shutdown();
     last_island_count = 0;

@@ -1237,6 +1237,13 @@ public:
     bool execute_necro_rune_miracle(int slot, uint8_t miracle);
     bool raise_or_reinforce_thrall(int slot, float cost_factor, float power, const Vec3& summon);
 
+    // Mounts (mounts.cpp). The mounted step is true when the slot rode this
+    // tick; the whistle consumes the request of the request stage; the
+    // dismount also serves the mount interaction and lance unhorsing.
+    bool step_mounted_combatant(int slot, const ClientInputMsg& input);
+    void handle_summon_mount_whistle(int slot);
+    void dismount_combatant(int slot, bool place_beside);
+
 private:
     // The slot conditions of the interaction steps.
     bool slot_is_player(int i) const;
@@ -1277,8 +1284,13 @@ private:
     void queue_sidearm_draw(int slot);
     // The Verlet grapple (grapple_stage.cpp); true when a swing ends the slot's tick.
     bool step_grapple_stage(int slot, bool requested);
+    // Mount helpers (mounts.cpp).
+    float mount_ground_at(float x, float z, float y) const;
+    float steed_ground_at(const Vec3& p, bool open_ocean_floor) const;
+    void take_rider_off(int slot);
+    void place_summoned_steed(SkeletalMountNet& m, const Vec3& start, const Vec3& front, bool run_in,
+                              float player_yaw);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
-    bool interim_step_mounted(int slot);
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // Scratch of the snapshot's candidate sort (one per occupied slot).
     struct SnapCandidate {

@@ -118,7 +118,12 @@ struct QuestCocoonState {
     std::string freeing_message;
 };
 struct HeldBrandedSkull {};
-struct MountTransitState {};
+// A steed running in to its owner or sent away: where the run began and how
+// long it has lasted (seconds); the riderless-steed step drives it.
+struct MountTransitState {
+    Vec3 start{};
+    float elapsed_s = 0.0f;
+};
 struct PlayerPetMenagerieState {};
 struct BoundOssuaryEntry {};
 

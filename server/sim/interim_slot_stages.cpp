@@ -1,7 +1,6 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
 // (replaced when each is built):
 //   shatter                the falls' shatter_skeleton (Dead, 5 s respawn)
-//   mounted step           mounts (declines: the tick goes on)
 #include <algorithm>
 #include <cmath>
 
@@ -23,8 +22,6 @@ void ArenaSim::interim_shatter_skeleton(int slot, const Vec3&, const Vec3&, floa
     st.hp = 0.0f;
     s.respawn_timer_s = 5.0f;
 }
-
-bool ArenaSim::interim_step_mounted(int) { return false; }
 
 
 }  // namespace tw

@@ -269,14 +269,17 @@ void ArenaSim::step_mover_and_combat(int slot) {
             emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 1.6f, 0.0f}, 0, 0.0f, {});
         }
     }
-    // 14. Loot pickup, drop, whistle and sheathe (interim: the
-    // sheathe toggles, the others are put away unconsumed by any handler).
+    // 14. Loot pickup, drop, whistle and sheathe (interim: the drop is put
+    // away unconsumed by any handler).
     if (s.sheathe_request != 0) {
         s.sheathe_request = 0;
         cf::weapons_sheathed(st) = cf::weapons_sheathed(st) != 0 ? 0 : 1;
     }
     s.drop_request = 0;
-    s.whistle_request = 0;
+    if (s.whistle_request != 0) {
+        s.whistle_request = 0;
+        handle_summon_mount_whistle(slot);
+    }
     // 15. The phase machine and stamina regeneration.
     step_phase_machine(slot, driver);
     // 16. Late timers.
@@ -297,7 +300,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
         if (marker_s <= 0.0f) sf::timed_marker(st) = 0;
     }
     // 17. Mounted.
-    if (st.mount_id != 0 && interim_step_mounted(slot)) return;
+    if (st.mount_id != 0 && step_mounted_combatant(slot, in)) return;
     // 18. Boss climb.
     if (sf::climbed_boss_id(st) != 0 && step_boss_climb(slot)) return;
     // 19. Verlet grapple.

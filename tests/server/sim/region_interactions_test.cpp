@@ -146,6 +146,10 @@ TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
     sim->drain_events();
     g_hook = HookLog{};
     g_hook.accept = H::MountOrDismount;
+    // A real rider: the steed names it back, so the mounted step keeps it on.
+    SkeletalMountNet* steed = sim->find_mount_mut(900001);
+    ASSERT_NE(steed, nullptr);
+    steed->rider_id = s.state.entity_id;
     s.state.mount_id = 900001;
     s.interact_pressed = 1;
     sim->step();
