@@ -4,6 +4,7 @@
 // swimming or the ground branch with landing and graded fall damage, the home
 // leash and the kill plane. Also the region's support-floor query.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "server/sim/arena_sim.h"
@@ -87,6 +88,13 @@ void set_grounded(CombatantState& s, bool on) {
     f = on ? static_cast<uint8_t>(f | cf::kStatusGrounded) : static_cast<uint8_t>(f & ~cf::kStatusGrounded);
 }
 uint8_t phase_of(const CombatantState& s) { return cf::phase_u8(s); }
+
+// The same float bits in every component (a sample at one is a sample at the other).
+bool same_bits(const Vec3& a, const Vec3& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
 
 // Stick values from the wire: finite and within -1..1, else 0.
 float stick(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
@@ -381,15 +389,24 @@ void ArenaSim::step_world_mover(int slot) {
     const std::vector<ShipState>* ship_list = mover_ships_.empty() ? nullptr : &mover_ships_;
 
     // 2. Environment and velocity.
+    // The water column at the start position is sampled once and handed to
+    // every later query there whose arguments give the same column.
     const uint16_t stance_before = cf::stance_flags(st);
-    const AquaticEnvSample env = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood);
+    const Vec3 water_pos = st.pos;
+    const IslandWaterColumn water = sample_island_water_column(arena, biome, seed, water_pos, flood);
+    const AquaticEnvSample env = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood, water);
     bool climbable = false;
     if (ship_list != nullptr) {
         CombatantState probe;
         probe.pos = st.pos;
         climbable = is_near_ship_anchor_or_ladder_climb(probe, mover_ships_, 0.25f);
     }
-    if (!climbable) climbable = procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr);
+    if (!climbable) {
+        const IslandBiome kb = procgen::kelp_water_biome(arena);
+        climbable = water_column_arguments_agree(arena, biome, seed, flood, kb, 0, 0)
+                        ? procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr, water)
+                        : procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr);
+    }
     const uint8_t slide_before = cf::slide_level(st);
     const bool swam = integrate_aquatic_velocity(st, env, mx, mz, buttons, climbable, kDt, tuning, &S.backpack,
                                                  pure_tourney_law);
@@ -450,7 +467,10 @@ void ArenaSim::step_world_mover(int slot) {
     if ((arena == ArenaId::BiomeIsland || arena == ArenaId::GraveyardHub) && st.parent_ship_id == 0) {
         uint64_t cseed = kHubWorldSeed;
         if (arena == ArenaId::BiomeIsland && seed != 0) cseed = seed;
-        const Vec3 c = sample_unified_island_water_current(arena, biome, cseed, st.pos, flood);
+        const bool same_column = same_bits(st.pos, water_pos) &&
+                                 water_column_arguments_agree(arena, biome, seed, flood, biome, cseed, flood);
+        const Vec3 c = same_column ? sample_unified_island_water_current(arena, biome, cseed, st.pos, water)
+                                   : sample_unified_island_water_current(arena, biome, cseed, st.pos, flood);
         d = st.vel * kDt + c * kDt;
     }
 

@@ -45,8 +45,7 @@ bool is_harbour_sea(ArenaId a) { return a == ArenaId::OpenOcean || a == ArenaId:
 
 // The water column kelp reads: biome 1 on the biome island, 0 elsewhere, seed 0.
 IslandWaterColumn kelp_water(ArenaId arena, float x, float y, float z) {
-    const IslandBiome wb = arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
-    return sample_island_water_column(arena, wb, 0, Vec3{x, y, z}, 0);
+    return sample_island_water_column(arena, kelp_water_biome(arena), 0, Vec3{x, y, z}, 0);
 }
 
 float unit16(uint32_t bits16) { return kUnit16 * static_cast<float>(bits16); }
@@ -302,9 +301,18 @@ uint32_t sever_kelp_stalks_along_segment(ArenaId arena, IslandBiome biome, uint6
     return cut;
 }
 
+IslandBiome kelp_water_biome(ArenaId arena) {
+    return arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
+}
+
 bool is_near_climbable_kelp_stalk(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& pos,
                                   KelpStalkAnchor* anchor, const CuttableKelpField* field) {
-    const IslandWaterColumn col = kelp_water(arena, pos.x, pos.y, pos.z);
+    return is_near_climbable_kelp_stalk(arena, biome, seed, pos, anchor, field, kelp_water(arena, pos.x, pos.y, pos.z));
+}
+
+bool is_near_climbable_kelp_stalk(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& pos,
+                                  KelpStalkAnchor* anchor, const CuttableKelpField* field,
+                                  const IslandWaterColumn& col) {
     if (!col.in_water || !(pos.y < col.surface_y - 0.35f)) return false;
 
     std::vector<KelpStalkAnchor>& stalks = scratch_stalks();

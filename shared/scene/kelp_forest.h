@@ -11,6 +11,7 @@
 
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
+#include "shared/scene/water_column.h"
 
 namespace tw::procgen {
 
@@ -80,6 +81,15 @@ uint32_t sever_kelp_stalks_along_segment(ArenaId arena, IslandBiome biome, uint6
 // later stalk wins. Cuts in field (when given) shorten the stalks first.
 bool is_near_climbable_kelp_stalk(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& pos,
                                   KelpStalkAnchor* anchor, const CuttableKelpField* field);
+
+// The same, given the water column kelp reads at pos, already sampled:
+// water = sample_island_water_column(arena, kelp_water_biome(arena), 0, pos, 0).
+bool is_near_climbable_kelp_stalk(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& pos,
+                                  KelpStalkAnchor* anchor, const CuttableKelpField* field,
+                                  const IslandWaterColumn& water);
+
+// The biome of the water column kelp reads (with seed 0 and flood level 0).
+IslandBiome kelp_water_biome(ArenaId arena);
 
 namespace kelp_detail {
 

@@ -348,13 +348,10 @@ IslandWaterColumn sample_island_water_column(ArenaId arena, IslandBiome biome, u
     }
 }
 
-Vec3 sample_unified_island_water_current(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& p,
-                                         uint8_t flood_level) {
-    if (arena != ArenaId::GraveyardHub && arena != ArenaId::OpenOcean && arena != ArenaId::BiomeIsland) return Vec3{};
-    Vec3 push;
-    if (sample_waterfall_nappe_impulse(arena, biome, seed, p, push)) return push;
-    if (arena == ArenaId::OpenOcean) return Vec3{};
-    const IslandWaterColumn c = sample_island_water_column(arena, biome, seed, p, flood_level);
+namespace {
+
+// The current from the water column at p, once no waterfall pushes.
+Vec3 current_from_column(const IslandWaterColumn& c, const Vec3& p) {
     if (!c.in_water || !(length_sq(c.flow) >= 0.00001f)) return Vec3{};
     const float h = c.surface_y - p.y;
     if (!(h >= -0.25f)) return Vec3{};
@@ -363,12 +360,11 @@ Vec3 sample_unified_island_water_current(ArenaId arena, IslandBiome biome, uint6
     return Vec3{c.flow.x * k, h > 0.55f ? c.flow.y * 0.45f : 0.0f, c.flow.z * k};
 }
 
-AquaticEnvSample evaluate_aquatic_environment(ArenaId arena, IslandBiome biome, uint64_t seed,
-                                              const CombatantState& c, const ProcgenLayout* layout,
-                                              uint8_t flood_level) {
+// The environment of c in the water column col at c.pos.
+AquaticEnvSample environment_from_column(ArenaId arena, IslandBiome biome, uint64_t seed, const CombatantState& c,
+                                         const ProcgenLayout* layout, uint8_t flood_level,
+                                         const IslandWaterColumn& col) {
     AquaticEnvSample out;
-    if (c.parent_ship_id != 0 || c.link_id != 0 || c.attached_rope_id != 0) return out;
-    const IslandWaterColumn col = sample_island_water_column(arena, biome, seed, c.pos, flood_level);
     if (!col.in_water) return out;
     out.medium = 1;
     out.surface_y = col.surface_y;
@@ -393,6 +389,52 @@ AquaticEnvSample evaluate_aquatic_environment(ArenaId arena, IslandBiome biome, 
         out.mode = (sinks && on_bed) ? 4 : 3;
     }
     return out;
+}
+
+bool rides_out_of_water(const CombatantState& c) {
+    return c.parent_ship_id != 0 || c.link_id != 0 || c.attached_rope_id != 0;
+}
+
+}  // namespace
+
+Vec3 sample_unified_island_water_current(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& p,
+                                         uint8_t flood_level) {
+    if (arena != ArenaId::GraveyardHub && arena != ArenaId::OpenOcean && arena != ArenaId::BiomeIsland) return Vec3{};
+    Vec3 push;
+    if (sample_waterfall_nappe_impulse(arena, biome, seed, p, push)) return push;
+    if (arena == ArenaId::OpenOcean) return Vec3{};
+    return current_from_column(sample_island_water_column(arena, biome, seed, p, flood_level), p);
+}
+
+Vec3 sample_unified_island_water_current(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& p,
+                                         const IslandWaterColumn& col) {
+    if (arena != ArenaId::GraveyardHub && arena != ArenaId::OpenOcean && arena != ArenaId::BiomeIsland) return Vec3{};
+    Vec3 push;
+    if (sample_waterfall_nappe_impulse(arena, biome, seed, p, push)) return push;
+    if (arena == ArenaId::OpenOcean) return Vec3{};
+    return current_from_column(col, p);
+}
+
+AquaticEnvSample evaluate_aquatic_environment(ArenaId arena, IslandBiome biome, uint64_t seed,
+                                              const CombatantState& c, const ProcgenLayout* layout,
+                                              uint8_t flood_level) {
+    if (rides_out_of_water(c)) return AquaticEnvSample{};
+    const IslandWaterColumn col = sample_island_water_column(arena, biome, seed, c.pos, flood_level);
+    return environment_from_column(arena, biome, seed, c, layout, flood_level, col);
+}
+
+AquaticEnvSample evaluate_aquatic_environment(ArenaId arena, IslandBiome biome, uint64_t seed,
+                                              const CombatantState& c, const ProcgenLayout* layout,
+                                              uint8_t flood_level, const IslandWaterColumn& col) {
+    if (rides_out_of_water(c)) return AquaticEnvSample{};
+    return environment_from_column(arena, biome, seed, c, layout, flood_level, col);
+}
+
+bool water_column_arguments_agree(ArenaId arena, IslandBiome biome_a, uint64_t seed_a, uint8_t flood_a,
+                                  IslandBiome biome_b, uint64_t seed_b, uint8_t flood_b) {
+    if (arena == ArenaId::BiomeIsland) return biome_a == biome_b && seed_a == seed_b;
+    if (arena == ArenaId::GraveyardHub) return flood_a == flood_b;
+    return true;
 }
 
 }  // namespace tw

@@ -78,6 +78,21 @@ AquaticEnvSample evaluate_aquatic_environment(ArenaId arena, IslandBiome biome, 
                                               const CombatantState& c, const ProcgenLayout* layout,
                                               uint8_t flood_level);
 
+// The same two results from a column already sampled at the same point with
+// the same arguments: col = sample_island_water_column(arena, biome, seed, p
+// (or c.pos), flood_level). Bit for bit what the sampling forms give.
+Vec3 sample_unified_island_water_current(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& p,
+                                         const IslandWaterColumn& col);
+AquaticEnvSample evaluate_aquatic_environment(ArenaId arena, IslandBiome biome, uint64_t seed,
+                                              const CombatantState& c, const ProcgenLayout* layout,
+                                              uint8_t flood_level, const IslandWaterColumn& col);
+
+// True when sample_island_water_column gives the same column for both sets of
+// arguments at every point of arena: only the biome island reads the biome
+// and the seed, and only the hub reads the flood level.
+bool water_column_arguments_agree(ArenaId arena, IslandBiome biome_a, uint64_t seed_a, uint8_t flood_a,
+                                  IslandBiome biome_b, uint64_t seed_b, uint8_t flood_b);
+
 namespace water_detail {
 
 // The push of one waterfall spec at p; false when it does not push.

@@ -499,3 +499,36 @@ TEST(KelpClimb, OverRealStalks) {
 
 }  // namespace
 }  // namespace tw::procgen
+
+namespace tw::procgen {
+namespace {
+
+// The kelp query given its water column equals the one that samples it, over
+// a grid of the hub's and a biome island's waters.
+TEST(KelpWaterReuse, ColumnFormEqualsSamplingFormOverGrid) {
+    const std::pair<ArenaId, IslandBiome> places[] = {{ArenaId::GraveyardHub, IslandBiome::HomeFjord},
+                                                      {ArenaId::BiomeIsland, IslandBiome::Earth}};
+    for (const auto& [arena, biome] : places) {
+        for (float x = -120.0f; x <= 120.0f; x += 9.7f) {
+            for (float z = -90.0f; z <= 90.0f; z += 8.3f) {
+                for (const float y : {-7.0f, -3.0f, -1.0f, 0.5f}) {
+                    const Vec3 p{x, y, z};
+                    const IslandWaterColumn w = sample_island_water_column(arena, kelp_water_biome(arena), 0, p, 0);
+                    KelpStalkAnchor a{};
+                    KelpStalkAnchor b{};
+                    const bool fresh = is_near_climbable_kelp_stalk(arena, biome, 0x5151, p, &a, nullptr);
+                    const bool reused = is_near_climbable_kelp_stalk(arena, biome, 0x5151, p, &b, nullptr, w);
+                    ASSERT_EQ(fresh, reused) << x << " " << y << " " << z;
+                    if (fresh) {
+                        ASSERT_EQ(std::bit_cast<uint32_t>(a.pos.x), std::bit_cast<uint32_t>(b.pos.x));
+                        ASSERT_EQ(std::bit_cast<uint32_t>(a.pos.z), std::bit_cast<uint32_t>(b.pos.z));
+                        ASSERT_EQ(std::bit_cast<uint32_t>(a.height), std::bit_cast<uint32_t>(b.height));
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tw::procgen

@@ -260,3 +260,121 @@ TEST(WaterColumn, Golden) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+bool same_column(const IslandWaterColumn& a, const IslandWaterColumn& b) {
+    return a.in_water == b.in_water && a.inland == b.inland && a.in_pool == b.in_pool && a.in_nappe == b.in_nappe &&
+           bits(a.surface_y) == bits(b.surface_y) && bits(a.floor_y) == bits(b.floor_y) &&
+           bits(a.depth) == bits(b.depth) && bits(a.turbulence) == bits(b.turbulence) &&
+           bits(a.flow.x) == bits(b.flow.x) && bits(a.flow.y) == bits(b.flow.y) && bits(a.flow.z) == bits(b.flow.z);
+}
+
+bool same_env(const AquaticEnvSample& a, const AquaticEnvSample& b) {
+    return a.medium == b.medium && a.submerged == b.submerged && a.mode == b.mode &&
+           bits(a.surface_y) == bits(b.surface_y) && bits(a.water_surface_y) == bits(b.water_surface_y) &&
+           bits(a.floor_y) == bits(b.floor_y) && bits(a.ceiling_y) == bits(b.ceiling_y) &&
+           bits(a.depth) == bits(b.depth) && bits(a.immersion) == bits(b.immersion) &&
+           bits(a.immersion_copy) == bits(b.immersion_copy);
+}
+
+struct ReuseCase {
+    ArenaId arena;
+    IslandBiome biome;
+    uint64_t seed;
+    uint8_t flood;
+};
+
+// Every position of a grid over the hub and a biome island, at heights from
+// the sea bed to the highland tarn: the current and the environment computed
+// from a column sampled beforehand equal the ones that sample it themselves.
+TEST(WaterColumnReuse, ColumnFormsEqualSamplingFormsOverGrid) {
+    const ReuseCase cases[] = {
+        {ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0x86B4AA00D00D0001ull, 0},
+        {ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 200},
+        {ArenaId::BiomeIsland, IslandBiome::Earth, 0x5151, 0},
+        {ArenaId::BiomeIsland, IslandBiome::Wind, 0x77A1, 0},
+        {ArenaId::OpenOcean, IslandBiome::HomeFjord, 0, 0},
+    };
+    const float heights[] = {-9.0f, -3.0f, -0.5f, 0.2f, 1.0f, 2.0f, 4.0f, 9.0f, 18.0f, 31.5f, 34.6f, 35.5f};
+    int in_water = 0;
+    int with_current = 0;
+    for (const ReuseCase& rc : cases) {
+        for (float x = -131.0f; x <= 131.0f; x += 6.3f) {
+            for (float z = -97.0f; z <= 97.0f; z += 5.9f) {
+                for (const float y : heights) {
+                    const Vec3 p{x, y, z};
+                    const IslandWaterColumn c = sample_island_water_column(rc.arena, rc.biome, rc.seed, p, rc.flood);
+                    const Vec3 fresh = sample_unified_island_water_current(rc.arena, rc.biome, rc.seed, p, rc.flood);
+                    const Vec3 reused = sample_unified_island_water_current(rc.arena, rc.biome, rc.seed, p, c);
+                    ASSERT_EQ(bits(fresh.x), bits(reused.x)) << x << " " << y << " " << z;
+                    ASSERT_EQ(bits(fresh.y), bits(reused.y)) << x << " " << y << " " << z;
+                    ASSERT_EQ(bits(fresh.z), bits(reused.z)) << x << " " << y << " " << z;
+                    CombatantState s;
+                    s.pos = p;
+                    s.vel.y = (static_cast<int>(x + z) & 1) != 0 ? 0.0f : 2.0f;
+                    s.skull_variant = static_cast<uint8_t>(static_cast<int>(y) & 3);
+                    const AquaticEnvSample a =
+                        evaluate_aquatic_environment(rc.arena, rc.biome, rc.seed, s, nullptr, rc.flood);
+                    const AquaticEnvSample b =
+                        evaluate_aquatic_environment(rc.arena, rc.biome, rc.seed, s, nullptr, rc.flood, c);
+                    ASSERT_TRUE(same_env(a, b)) << x << " " << y << " " << z;
+                    in_water += c.in_water ? 1 : 0;
+                    with_current += fresh.x != 0.0f || fresh.z != 0.0f ? 1 : 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(in_water, 1000);
+    EXPECT_GT(with_current, 20);
+}
+
+// A rider's environment is empty in both forms.
+TEST(WaterColumnReuse, RidersHaveNoEnvironmentInEitherForm) {
+    CombatantState s;
+    s.pos = Vec3{60.0f, -3.0f, -60.0f};
+    s.attached_rope_id = 7;
+    const IslandWaterColumn c = sample_island_water_column(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s.pos, 0);
+    ASSERT_TRUE(c.in_water);
+    const AquaticEnvSample a = evaluate_aquatic_environment(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s,
+                                                            nullptr, 0, c);
+    EXPECT_EQ(a.medium, 0);
+    EXPECT_TRUE(same_env(a, evaluate_aquatic_environment(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, s,
+                                                         nullptr, 0)));
+}
+
+// Arguments said to agree give the same column everywhere on the grid; the
+// biome island's seed and biome and the hub's flood do not agree.
+TEST(WaterColumnReuse, AgreeingArgumentsGiveTheSameColumn) {
+    const uint64_t hub_seed = 0x86B4AA00D00D0001ull;
+    EXPECT_TRUE(water_column_arguments_agree(ArenaId::GraveyardHub, IslandBiome::Earth, 5, 0, IslandBiome::HomeFjord,
+                                             hub_seed, 0));
+    EXPECT_FALSE(water_column_arguments_agree(ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0, 200,
+                                              IslandBiome::HomeFjord, 0, 0));
+    EXPECT_FALSE(water_column_arguments_agree(ArenaId::BiomeIsland, IslandBiome::Earth, 0, 0, IslandBiome::Earth,
+                                              hub_seed, 0));
+    EXPECT_FALSE(water_column_arguments_agree(ArenaId::BiomeIsland, IslandBiome::Earth, 9, 0, IslandBiome::Wind, 9, 0));
+    EXPECT_TRUE(water_column_arguments_agree(ArenaId::BiomeIsland, IslandBiome::Fire, 9, 40, IslandBiome::Fire, 9, 0));
+    EXPECT_TRUE(water_column_arguments_agree(ArenaId::OpenOcean, IslandBiome::Fire, 9, 40, IslandBiome::Earth, 1, 0));
+    const float heights[] = {-4.0f, -0.5f, 0.5f, 3.0f, 12.0f, 33.0f, 35.5f};
+    for (float x = -131.0f; x <= 131.0f; x += 6.3f) {
+        for (float z = -97.0f; z <= 97.0f; z += 5.9f) {
+            for (const float y : heights) {
+                const Vec3 p{x, y, z};
+                ASSERT_TRUE(same_column(
+                    sample_island_water_column(ArenaId::GraveyardHub, IslandBiome::Earth, 5, p, 0),
+                    sample_island_water_column(ArenaId::GraveyardHub, IslandBiome::HomeFjord, hub_seed, p, 0)));
+                ASSERT_TRUE(same_column(
+                    sample_island_water_column(ArenaId::BiomeIsland, IslandBiome::Fire, 9, p, 40),
+                    sample_island_water_column(ArenaId::BiomeIsland, IslandBiome::Fire, 9, p, 0)));
+                ASSERT_TRUE(same_column(
+                    sample_island_water_column(ArenaId::OpenOcean, IslandBiome::Fire, 9, p, 40),
+                    sample_island_water_column(ArenaId::OpenOcean, IslandBiome::Earth, 1, p, 0)));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tw
