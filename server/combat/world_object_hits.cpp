@@ -46,7 +46,6 @@ constexpr TrainingTarget kTrainingTargets[] = {
 struct YieldItem { uint8_t subtype; uint16_t def_id; };
 constexpr YieldItem kWhippyYieldItems[3] = {{5, 0xF032}, {6, 0xF033}, {7, 0xF034}};
 
-bool is_player_striker(const CombatantState& st) { return !sf::is_ai(st) && st.player_id != 0; }
 
 // Goods into the player's intake: onto a stack of the same goods, else into
 // the first free place. False when the intake has no room.
@@ -70,6 +69,8 @@ bool put_goods_in_intake(ArenaSim& sim, uint64_t player_id, const InventoryItem&
 }
 
 }  // namespace
+
+bool is_player_striker(const CombatantState& st) { return !sf::is_ai(st) && st.player_id != 0; }
 
 float dist2_point_segment(const Vec3& p, const Vec3& a, const Vec3& b) {
     const float abx = b.x - a.x, aby = b.y - a.y, abz = b.z - a.z;

@@ -8,6 +8,8 @@
 
 namespace tw {
 
+// A striker that may harvest: a player, not an NPC.
+bool is_player_striker(const CombatantState& st);
 // Squared distance from p to the segment a-b.
 float dist2_point_segment(const Vec3& p, const Vec3& a, const Vec3& b);
 // The weapon's damage for the swing's attack kind (overhead, stab or slash).

@@ -78,7 +78,6 @@ bool is_chopping(const CombatantState& st, uint8_t driver) {
     return w == 17 || w == 18 || w == 19 || driver == kBreakerDriver;
 }
 
-bool is_player_striker(const CombatantState& st) { return !sf::is_ai(st) && st.player_id != 0; }
 
 // A counter near the cap fills to it; none passes it.
 int add_capped(int have, int amount) { return have + amount >= kCarryCap ? kCarryCap : have + amount; }
