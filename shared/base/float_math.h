@@ -107,44 +107,65 @@ inline double reduce32(float x, int& k) {
     return reduce32_small(x, k);
 }
 
-// sin r - r and cos r - 1 for |r| <= about pi/64 (Taylor through r^9 and
-// r^8; the next terms are below 1e-19).
-struct SmallSinCos { double sin_r; double cos_m1; };
-inline SmallSinCos small_sin_cos(double r) {
+// Two doubles side by side: the sine and cosine halves below run the same
+// IEEE operations in the two lanes of one vector instead of one after the
+// other (each lane is an ordinary double operation, rounded as before, and
+// fp-contract is off, so no lane fuses a multiply into an add).
+typedef double SinCosLanes __attribute__((vector_size(16)));
+
+// {sin(k pi/32), cos(k pi/32)} and {cos(k pi/32), -sin(k pi/32)} for k =
+// 0..63, built from kSinTable (negation is exact).
+struct alignas(16) SinCosPair { double a; double b; };
+struct SinCosPairTables { SinCosPair sc[64]; SinCosPair cns[64]; };
+inline constexpr SinCosPairTables kSinCosPairs = [] {
+    SinCosPairTables t{};
+    for (int k = 0; k < 64; ++k) {
+        t.sc[k] = {kSinTable[k], kSinTable[(k + 16) & 63]};
+        t.cns[k] = {kSinTable[(k + 16) & 63], -kSinTable[k]};
+    }
+    return t;
+}();
+inline SinCosLanes load_pair(const SinCosPair& p) { return SinCosLanes{p.a, p.b}; }
+
+// {sin r - r, cos r - 1} for |r| <= about pi/64 (Taylor through r^9 and
+// r^8; the next terms are below 1e-19). Lane 0 is
+//   r z ((-1/6 + z/120) + z^2 (-1/5040 + z/362880)),
+// lane 1 is
+//   z ((-1/2 + z/24) + z^2 (-1/720 + z/40320)).
+inline SinCosLanes small_sin_cos(double r) {
     const double z = r * r;
     const double z2 = z * z;
-    const double s = r * z * ((-0x1.5555555555555p-3 + z * 0x1.1111111111111p-7) +
-                              z2 * (-0x1.a01a01a01a01ap-13 + z * 0x1.71de3a556c734p-19));
-    const double c = z * ((-0x1p-1 + z * 0x1.5555555555555p-5) +
-                          z2 * (-0x1.6c16c16c16c17p-10 + z * 0x1.a01a01a01a01ap-16));
-    return {r + s, c};
+    const SinCosLanes lo = SinCosLanes{-0x1.5555555555555p-3, -0x1p-1} +
+                           z * SinCosLanes{0x1.1111111111111p-7, 0x1.5555555555555p-5};
+    const SinCosLanes hi = SinCosLanes{-0x1.a01a01a01a01ap-13, -0x1.6c16c16c16c17p-10} +
+                           z * SinCosLanes{0x1.71de3a556c734p-19, 0x1.a01a01a01a01ap-16};
+    return SinCosLanes{r * z, z} * (lo + z2 * hi);
 }
 
-// sin(a + r) = sin a cos r + cos a sin r and cos(a + r) = cos a cos r -
-// sin a sin r with a = k pi/32 from the table; both before the final
-// rounding.
+// sin(a + r) = sin a + (sin a (cos r - 1) + cos a sin r) and
+// cos(a + r) = cos a + (cos a (cos r - 1) - sin a sin r) with a = k pi/32
+// from the table, as lanes 0 and 1, before the final rounding. The second
+// lane adds (-sin a) sin r, which is the subtraction exactly.
+inline SinCosLanes sin_cos_at(int k, double r, const SinCosLanes& t) {
+    const double sin_r = r + t[0];
+    const SinCosLanes sc = load_pair(kSinCosPairs.sc[k]);
+    const SinCosLanes cns = load_pair(kSinCosPairs.cns[k]);
+    return sc + (sc * t[1] + cns * sin_r);
+}
+
 struct SinCosD { double sin; double cos; };
-inline double sin_at(int k, const SmallSinCos& t) {
-    const double sa = kSinTable[k];
-    const double ca = kSinTable[(k + 16) & 63];
-    return sa + (sa * t.cos_m1 + ca * t.sin_r);
-}
-inline double cos_at(int k, const SmallSinCos& t) {
-    const double sa = kSinTable[k];
-    const double ca = kSinTable[(k + 16) & 63];
-    return ca + (ca * t.cos_m1 - sa * t.sin_r);
-}
 // For a finite x.
 inline SinCosD sin_cos_d(float x) {
     int k;
-    const SmallSinCos t = small_sin_cos(reduce32(x, k));
-    return {sin_at(k, t), cos_at(k, t)};
+    const double r = reduce32(x, k);
+    const SinCosLanes v = sin_cos_at(k, r, small_sin_cos(r));
+    return {v[0], v[1]};
 }
 // For |x| < 2^20.
-inline SinCosD sin_cos_small(float x) {
+inline SinCosLanes sin_cos_small(float x) {
     int k;
-    const SmallSinCos t = small_sin_cos(reduce32_small(x, k));
-    return {sin_at(k, t), cos_at(k, t)};
+    const double r = reduce32_small(x, k);
+    return sin_cos_at(k, r, small_sin_cos(r));
 }
 
 // The arguments the inline paths leave out: zero (sine only), infinities,
@@ -288,18 +309,12 @@ float pow_special(float x, float y);
 
 inline float sin_f(float x) {
     if (!float_math_detail::nonzero_below_limit(x)) return float_math_detail::sin_rare(x);
-    int k;
-    const float_math_detail::SmallSinCos t =
-        float_math_detail::small_sin_cos(float_math_detail::reduce32_small(x, k));
-    return static_cast<float>(float_math_detail::sin_at(k, t));
+    return static_cast<float>(float_math_detail::sin_cos_small(x)[0]);
 }
 
 inline float cos_f(float x) {
     if (!float_math_detail::below_limit(x)) return float_math_detail::cos_rare(x);
-    int k;
-    const float_math_detail::SmallSinCos t =
-        float_math_detail::small_sin_cos(float_math_detail::reduce32_small(x, k));
-    return static_cast<float>(float_math_detail::cos_at(k, t));
+    return static_cast<float>(float_math_detail::sin_cos_small(x)[1]);
 }
 
 // s = sin_f(x) and c = cos_f(x), bit for bit, from one reduction.
@@ -308,9 +323,17 @@ inline void sincos_f(float x, float& s, float& c) {
         float_math_detail::sincos_rare(x, s, c);
         return;
     }
-    const float_math_detail::SinCosD v = float_math_detail::sin_cos_small(x);
-    s = x == 0.0f ? x : static_cast<float>(v.sin);  // keeps the sign of zero
-    c = static_cast<float>(v.cos);
+    // A zero angle is common (a pose's unused roll or pitch): its sine is the
+    // zero itself, sign kept, and its cosine is exactly 1, which is what the
+    // polynomial below gives too, so skipping it changes no bit.
+    if (x == 0.0f) {
+        s = x;
+        c = 1.0f;
+        return;
+    }
+    const float_math_detail::SinCosLanes v = float_math_detail::sin_cos_small(x);
+    s = static_cast<float>(v[0]);
+    c = static_cast<float>(v[1]);
 }
 
 // x^y. A positive finite x with a finite y (the game's case) goes straight
