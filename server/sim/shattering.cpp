@@ -8,6 +8,7 @@
 #include "server/sim/shatter_drops.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/interim_pose_deps.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 
@@ -46,14 +47,16 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     // Merchant test gear goes back before anything falls: the dead drop their own.
     if (!thrall && (S.has_pre_merchant_build & 1u) != 0) restore_slot_from_pre_merchant(slot);
 
-    // 2. Dismount (the mount's own record is the mounts' rules).
+    // 2. Dismount: the steed runs on riderless.
     if (st.mount_id != 0) {
-        st.mount_id = 0;
-        st.martial_flags = static_cast<uint16_t>(st.martial_flags & ~cf::kStanceCouchedLance);
+        if (SkeletalMountNet* m = find_mount_mut(st.mount_id); m != nullptr && m->rider_id == st.entity_id) m->rider_id = 0;
+        take_rider_off(slot);
     }
 
-    // 3. The pose.
-    const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    // 3. The pose, in the world even on a deck.
+    SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    if (st.parent_ship_id != 0)
+        if (const ShipSlot* ship = find_ship(st.parent_ship_id)) place_pose_in_frame(pose, ship_world_transform(ship->net));
     const Vec3 u = dir.normalized();
 
     // 4. Bones and the skull.

@@ -282,5 +282,35 @@ TEST(Shattering, MerchantTestGearIsGivenBackBeforeAnythingFalls) {
     EXPECT_EQ(d.props_of_kind(prop_kind_for_weapon(0)), 1u) << "its own sword falls";
 }
 
+TEST(Shattering, OnADeckTheBonesFlyFromTheShipsWorldPlace) {
+    Deathbed d;
+    ArenaSim::ShipSlot ship;
+    ship.net.ship_id = 77;
+    ship.net.pos = Vec3{40, 0, 0};
+    ship.net.yaw = 3.14159265f;
+    d.sim->ships.push_back(ship);
+    d.dead->state.parent_ship_id = 77;
+    d.dead->state.pos = Vec3{2, 0, 0};   // deck-local: 2 m along the ship's x, which turns to -x
+    d.die();
+    const ArenaSim::LooseProp* skull = nullptr;
+    for (const ArenaSim::LooseProp& p : d.sim->loose_props)
+        if (p.net.kind == 1) skull = &p;
+    ASSERT_NE(skull, nullptr);
+    EXPECT_NEAR(skull->net.pos.x, 38.0f, 1.0f) << "the skull starts on the deck, not at the world origin";
+}
+
+TEST(Shattering, AFallenRiderLeavesItsSteedRiderless) {
+    Deathbed d;
+    SkeletalMountNet m;
+    m.mount_id = 990001;
+    m.rider_id = d.dead->state.entity_id;
+    m.mount_value = 180.0f;
+    d.sim->mounts.push_back(m);
+    d.dead->state.mount_id = 990001;
+    d.die();
+    EXPECT_EQ(d.sim->mounts.back().rider_id, 0u);
+    EXPECT_EQ(d.dead->state.mount_id, 0u);
+}
+
 }  // namespace
 }  // namespace tw
