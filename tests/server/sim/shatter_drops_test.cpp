@@ -312,5 +312,18 @@ TEST(Shattering, AFallenRiderLeavesItsSteedRiderless) {
     EXPECT_EQ(d.dead->state.mount_id, 0u);
 }
 
+TEST(Shattering, CarriedShotFallsWithItsCarrier) {
+    Deathbed d;
+    cf::carried_ordnance(d.dead->state) = 2;
+    d.die();
+    EXPECT_EQ(cf::carried_ordnance(d.dead->state), 0);
+    ASSERT_EQ(d.props_of_kind(40), 1u);
+    for (const ArenaSim::LooseProp& p : d.sim->loose_props) {
+        if (p.net.kind != 40) continue;
+        EXPECT_EQ(p.ordnance_kind, 2);
+        EXPECT_EQ(p.net.half_extents.x, 0.13f);
+    }
+}
+
 }  // namespace
 }  // namespace tw
