@@ -354,6 +354,7 @@ public:
         // Interim: the combatant's outlaw state (non-zero = an outlaw at sea),
         // kept here until the combatant record carries it.
         uint8_t outlaw_state = 0;
+        uint32_t outlaw_bounty = 0;      // interim, as outlaw_state: gold on the outlaw's head
         uint8_t carried_cargo = 0;
 
         CombatantSlot() = default;
@@ -519,7 +520,15 @@ public:
         uint8_t kind = 0;              // 0 attack, 1 theft, 2 arson
         Vec3 position{};
     };
-    struct OutlawDeathEvent { uint64_t player_id = 0; };
+    struct OutlawDeathEvent {
+        uint64_t victim_player_id = 0;   // the dead outlaw
+        uint64_t other_player_id = 0;    // its killer's player, or the island owner on an island
+        bool on_personal_island = false;
+        uint64_t island_owner_id = 0;    // 0 off an island
+        uint32_t gear_value_gold = 0;    // of the gear it lost
+        std::string island_name;         // empty off an island
+        bool gear_bloodied = false;      // its gear fell into a bloodied cache
+    };
     struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
     struct SupersededPlayer { uint64_t player_id = 0; };
     // Interim form of the pod mesh's projectile hand-off: a projectile that
@@ -608,6 +617,17 @@ public:
     std::vector<std::pair<uint64_t, PlayerChartPin>> chart_pins;
     std::vector<CombatEventMsg> events;
     std::vector<ResourceNodeNet> island_nodes;
+    // An ore seam a crushing blade may strike: a vertical cylinder of radius
+    // and height about its position.
+    struct OreVein {
+        Vec3 position{};
+        float radius = 0.0f;             // metres
+        float height = 0.0f;             // metres
+        uint8_t active = 0;
+    };
+    std::vector<OreVein> ore_veins;
+    std::vector<float> ore_vein_cooldowns_s;  // per vein index; set_ore_veins sizes it
+    void set_ore_veins(std::vector<OreVein> veins);
     std::vector<ResourceHarvestEvent> harvests;
     std::vector<DockDisembarkRequest> dock_disembarks;
     std::vector<CompletedEquip> completed_equips;
@@ -735,10 +755,17 @@ public:
     // An axe's sample bursts the first hinged door in reach open, away from
     // the striker, once per swing; true when it did.
     bool strike_hinged_door_for_sample(int slot, const Vec3& cur);
+    // A hub gate stays shut to a blade or kick of a striker in recent combat.
+    bool hinged_door_spares_striker(int slot, const HingedDoorRuntime& door) const;
     // A player's crushing or chopping sample takes one resource: a ready node
     // of a kind the weapon takes, else (chopping) the nearest grown tree.
     // True when it took one; the swing then takes no more.
     bool strike_resources_for_sample(int slot, const Vec3& cur);
+    // The nearest grown tree in a chopping blade's reach, unless its grove is
+    // still regrowing; true when felled.
+    bool fell_tree_for_sample(int slot, const Vec3& cur);
+    // The first active ore vein off cooldown in a crushing blade's reach.
+    bool strike_ore_vein_for_sample(int slot, const Vec3& cur);
     // A burning striker's blade lights the first touch-hole in reach.
     bool strike_ship_touchholes(int slot, const Vec3& cur);
     // A sweep hit on the world near the starter mine's face takes one hit from it.
@@ -1089,6 +1116,8 @@ public:
     uint64_t drop_item_as_prop(int slot, const InventoryItem& item, const Vec3& at, const ItemDropMotion& motion);
     // Interim: a reagent stack as a Reagent Pouch prop (kind 27) that carries
     // the reagent kind and count.
+    // Gold worth of the gear an outlaw loses when it dies (whole gold).
+    int estimate_bloodied_gear_value_gold(const CombatantState& state) const;
     uint64_t drop_reagent_item_prop(uint64_t player_id, const InventoryItem& item, const Vec3& at, const Vec3& vel,
                                     const Vec3& spin);
 

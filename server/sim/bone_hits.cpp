@@ -224,6 +224,7 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
                         VS.last_attacker_slot = attacker_slot;
                         VS.last_attacker_age_s = 0.0f;
                         AS.since_striking_s = 0.0f;
+                        record_slot_provocation(victim_slot, attacker_slot);
                     }
                     ev(shield && driver != martial::kDriverFlail ? CombatEventKind::ShieldBlocked
                                                                    : CombatEventKind::Parried,
@@ -405,6 +406,23 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
         } else if (bone >= 1 && bone <= 3) {
             damage *= 2.0f;
         }
+    } else if (vkind == 6 && bone >= 1 && bone <= 3 && !inner && VS.hydra_heads > 0) {
+        // Each head has its own armour; blows on the heads wear down the last one.
+        const uint8_t head = static_cast<uint8_t>(std::min<int>(VS.hydra_heads, 7) - 1);
+        VS.hydra_head_hp[head] -= damage;
+        if (VS.hydra_head_hp[head] <= 0.0f) {
+            VS.hydra_head_hp[head] = 0.0f;
+            VS.hydra_heads = head;
+            VS.hydra_regrow_s = 0.0f;
+            spawn_prop(1, poses[static_cast<size_t>(victim_slot)].bones[2], Vec3{0.18f, 0.18f, 0.18f},
+                       dir * 6.0f + Vec3{0, 4.5f, 0}, Vec3{5, 7, -4}, 0, 0, 0, 12, 2, 0, 0);
+            evn(31, head, damage);
+            // Fire and aether sear the stump shut.
+            if (A.spell_element == 2 || A.spell_element == 3) {
+                VS.hydra_burned_mask = static_cast<uint8_t>(VS.hydra_burned_mask | (1u << head));
+                evn(32, head, damage);
+            }
+        }
     }
 
     // 12. Armour.
@@ -449,7 +467,7 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
     } else if (strikes_ferryman && VS.ferryman_hits > 3) {
         V.hp = 0.0f;
     }
-    if (vkind == 6) V.hp = V.hp <= 0.0f ? 1.0f : V.hp;
+    if (vkind == 6) V.hp = VS.hydra_heads == 0 ? 0.0f : V.hp <= 0.0f ? 1.0f : V.hp;
     {
         const int loss = round_half_away(damage * (critical ? 2.65f : 1.15f));
         const int floor_i = protected_blow ? 25 : 0;

@@ -7,7 +7,6 @@ namespace tw {
 
 void ArenaSim::step_hub_colosseum_and_forest_trap(float) {}
 void ArenaSim::step_quest_contraption_and_interactions(float) {}
-void ArenaSim::step_hinged_doors() {}
 void ArenaSim::step_pet_menagerie(bool) {}
 void ArenaSim::step_personal_island(float) {}
 void ArenaSim::step_rts_workers(float) {}

@@ -66,8 +66,13 @@ struct ColosseumState {
     uint64_t blue_brig_id = 0;
 };
 
+// Door flag bit 0: a free-swinging gate the region moves itself; in the hub
+// it is combat-locked (fighters may not force it, by blade or kick).
+inline constexpr uint8_t kDoorFlagGate = 1u << 0;
+
 struct HingedDoorRuntime {
     HingedDoorDef def{};
+    uint8_t flags = 0;                   // kDoorFlag* bits
     float door_angle = 0.0f;             // radians, 0 closed
     float swing_rate = 0.0f;             // radians per second
     float target_angle = 0.0f;           // radians the panel springs toward while open

@@ -8,12 +8,22 @@
 
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
 
 namespace tw {
 
 struct FireGridSim {
     std::vector<FlammableStructure> flammable_structures;
     float weather = 0.0f;                // wetness 0..1; a water bolt leaves a slick from 0.25
+    // Groves that fire or axes felled: the grove (tree obstacle index) and the
+    // tick it fell (at least 1). At most kMaxFelledGroves.
+    std::vector<FelledGroveNet> felled_groves;
+    static constexpr size_t kMaxFelledGroves = 64;
+    static constexpr uint32_t kGroveRegrowTicks = 36000;   // 10 minutes
+
+    // How far a felled grove has grown back, 0..1; 1 when it is not felled.
+    float grove_growth(uint16_t grove, uint32_t tick) const;
+    void mark_grove_felled(uint16_t grove, uint32_t tick);
 };
 struct MonsterALifeManager {};
 // No monster flow fields are built yet, so no cluster covers any point.

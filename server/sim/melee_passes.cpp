@@ -366,11 +366,15 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
     for (HingedDoorRuntime& door : hinged_doors) {
         const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
         if (hdist(K, tp) > 1.95f || std::fabs(K.y - tp.y) > 1.85f) continue;
+        if (hinged_door_spares_striker(slot, door)) continue;
         S.swing_hit_mask.set(kDoorBit);
         const float sign = door.def.swing >= 0.0f ? 1.0f : -1.0f;
         const float k = door.def.hinge.z >= me.z ? sign : -sign;
+        door.target_angle = k * 1.5707964f;
         door.door_angle = k * 1.82f;
         door.swing_rate = k * 11.5f;
+        door.hold_s = 4.0f;
+        door.open = 1;
         ev(*this, 5, id, 0, tp, 0, 0.0f);
         const float a = door.def.yaw - door.door_angle;
         const Vec3 edge = door.def.hinge + Vec3{0.5f * door.def.width * std::cos(a), 0.5f * door.def.height,

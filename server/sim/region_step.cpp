@@ -270,6 +270,7 @@ void ArenaSim::floor_loose_props() {
 }
 
 void ArenaSim::count_down_tracer_cooldowns() {
+    for (float& c : ore_vein_cooldowns_s) c = std::max(c - kRegionDt, 0.0f);
     for (auto it = tracer_cooldowns.begin(); it != tracer_cooldowns.end();) {
         it->second = std::max(it->second - kRegionDt, 0.0f);
         if (it->second <= 0.0f) {

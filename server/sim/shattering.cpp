@@ -5,8 +5,11 @@
 
 #include "server/sim/arena_sim.h"
 #include "server/sim/bone_hits.h"
+#include "server/sim/interim_ordnance_drop.h"
+#include "server/sim/shatter_drops.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/interim_pose_deps.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 
@@ -16,6 +19,14 @@ constexpr float kCrowClearance_m = 8.0f;
 constexpr float kDownedTime_s = 18.0f;
 constexpr float kShatteredRespawn_s = 3.0f;
 constexpr float kKillCreditAge_s = 3.5f;
+constexpr float kFloorProbeLift_m = 0.25f;
+constexpr float kNoFloorBelow_m = -60.0f;
+constexpr float kReassemblyAboveFloor_m = 2.45f;
+constexpr float kReassemblyBelowFloor_m = 1.5f;
+constexpr float kReassemblyLift_m = 0.35f;
+constexpr uint8_t kQuestKillKind = 6;
+constexpr uint32_t kQuestKillValue = 1012;
+constexpr PropKind kPropBloodiedCache = 19;
 }  // namespace
 
 void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, float force) {
@@ -34,15 +45,19 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     const bool downed = !forced && !thrall && S.no_down == 0 && !visitor && (!non_player || st.crew_id != 0);
     const uint8_t lin = sf::lineage(st) < 2 ? sf::lineage(st) : 0;
     const bool human = kLineageTraitsTable[lin].keeps_body;
+    // Merchant test gear goes back before anything falls: the dead drop their own.
+    if (!thrall && (S.has_pre_merchant_build & 1u) != 0) restore_slot_from_pre_merchant(slot);
 
-    // 2. Dismount (the mount's own record is the mounts' rules).
+    // 2. Dismount: the steed runs on riderless.
     if (st.mount_id != 0) {
-        st.mount_id = 0;
-        st.martial_flags = static_cast<uint16_t>(st.martial_flags & ~cf::kStanceCouchedLance);
+        if (SkeletalMountNet* m = find_mount_mut(st.mount_id); m != nullptr && m->rider_id == st.entity_id) m->rider_id = 0;
+        take_rider_off(slot);
     }
 
-    // 3. The pose.
-    const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    // 3. The pose, in the world even on a deck.
+    SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+    if (st.parent_ship_id != 0)
+        if (const ShipSlot* ship = find_ship(st.parent_ship_id)) place_pose_in_frame(pose, ship_world_transform(ship->net));
     const Vec3 u = dir.normalized();
 
     // 4. Bones and the skull.
@@ -63,6 +78,13 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
             if (n == 2 && id != 0) {
                 S.skull_prop_id = id;
                 S.reassembly_point = pose.bones[2].pos;
+                const bool oiled = sf::blazing_skull(st) != 0 && ph != 20 && ph != 21;
+                if (!human && (oiled || S.blazing_skull_s > 0.0f)) {
+                    LooseProp& p = loose_props.back();
+                    p.burn_s = blazing_skull_burn_s(sf::blazing_skull(st), S.blazing_skull_s);
+                    p.owner_id = st.entity_id;
+                    p.brand_player_id = st.player_id;
+                }
             }
         }
         if (downed && S.skull_prop_id == 0) {
@@ -87,18 +109,23 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     S.blazing_skull_s = 0.0f;
     sf::blazing_skull(st) = 0;
 
-    // 5. Carried things: the weapon and the off-hand.
+    // 5. Carried things. Shot in the arms goes down with its carrier.
+    interim::drop_carried_ordnance(*this, slot, dir * 2.5f + Vec3{0, 1.8f, 0});
+    // A branded outlaw whose gear was at risk loses it
+    // into a bloodied cache instead of dropping it.
+    const bool losing_outlaw = !thrall && S.outlaw_state != 0 && st.player_id != 0;
+    const int gear_value = losing_outlaw && S.wears_owned_gear == 1 ? estimate_bloodied_gear_value_gold(st) : 0;
+    const bool bloodied = losing_outlaw && gear_value > 0;
     const WeaponKind weapon = cf::custom_loadout(st) != 0 ? st.main_weapon : class_weapon(st.loadout);
-    if (pose.weapon_attached && (st.flags & cf::kStatusEmptyHanded) == 0) {
-        spawn_prop(prop_kind_for_weapon(weapon), pose.weapon_grip, weapon_prop_half_extents(weapon), dir * 4.5f + Vec3{0, 3.5f, 0},
-                   Vec3{5, 4, -6}, st.loadout, weapon, 0, 12, 2, 0, 0);
-    }
-    if (pose.offhand_attached && pose.offhand_kind != 0) {
+    if (pose.weapon_attached && (st.flags & cf::kStatusEmptyHanded) == 0 && !bloodied)
+        drop_shattered_weapon(*this, slot, pose, weapon, dir);
+    if (pose.offhand_attached && pose.offhand_kind != 0 && !bloodied) {
         const uint8_t ok = pose.offhand_kind;
         const Vec3 he = (ok == 1 || ok == 2) ? pose.offhand_half_extents : Vec3{0.14f, 0.18f, 0.08f};
         spawn_prop(ok == 3 ? 14 : ok == 4 ? 15 : 3, pose.offhand_frame, he, dir * 4.0f + Vec3{0, 2.5f, 0},
                    Vec3{-4, 6, 3}, st.loadout, weapon, ok, 12, 2, 0, 0);
     }
+    if (!thrall && !non_player) spill_shattered_intake(*this, slot, point);
 
     // 6. Credit and reset.
     int killer = -1;
@@ -110,12 +137,24 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
         k = static_cast<uint16_t>(std::min(65535, k + 1));
     }
     sf::deaths(st) = static_cast<uint16_t>(std::min(65535, sf::deaths(st) + 1));
+    if (bloodied) strip_bloodied_build(S);
     st.hp = 0.0f;
     st.flags = static_cast<uint8_t>(st.flags & ~((1u << 5) | (1u << 6)));
     S.swing_fling_s = 0.0f;
     S.latched_target_id = 0;
     S.latch_spot = 0;
     S.headless_s = 0.0f;
+    // The body settles on the floor under it; a skull that flew off a ledge
+    // or sank below the floor is fetched back beside the body.
+    if (st.parent_ship_id == 0 && arena != ArenaId::OpenOcean) {
+        const float floor = struck_floor_y(st.pos.x, st.pos.y + kFloorProbeLift_m, st.pos.z, true);
+        if (floor > kNoFloorBelow_m) {
+            st.pos.y = floor;
+            if (S.reassembly_point.y > floor + kReassemblyAboveFloor_m ||
+                S.reassembly_point.y < floor - kReassemblyBelowFloor_m)
+                S.reassembly_point = Vec3{st.pos.x, floor + kReassemblyLift_m, st.pos.z};
+        }
+    }
     if (downed) {
         cf::enter_phase(st, sf::kPhaseDowned, kDownedTime_s);
         S.respawn_timer_s = kDownedTime_s;
@@ -135,6 +174,40 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     const uint64_t killer_id = killer >= 0 ? slots[static_cast<size_t>(killer)].state.entity_id : 0;
     emit(CombatEventKind(9), killer_id, st.entity_id, point, 0, force, "");
     if (downed) emit(CombatEventKind(107), killer_id, st.entity_id, S.reassembly_point, lin, 18.0f, "");
+    // The last attacker's player (its owner's for a mercenary), credited or not.
+    uint64_t attacker_player = 0;
+    const int by = S.last_attacker_slot;
+    if (by >= 0 && by != slot && by < kCombatantSlotCount && slots[static_cast<size_t>(by)].active == 1) {
+        const CombatantState& A = slots[static_cast<size_t>(by)].state;
+        attacker_player = A.player_id != 0 ? A.player_id : A.owner_id;
+    }
+    if (!downed && !thrall && non_player && S.quest_exempt == 0 && attacker_player != 0)
+        quest_interactions.push_back(QuestInteractionEvent{attacker_player, st.entity_id, kQuestKillKind, kQuestKillValue});
+    if (losing_outlaw) {
+        OutlawDeathEvent ev;
+        ev.victim_player_id = st.player_id;
+        ev.gear_value_gold = static_cast<uint32_t>(gear_value);
+        ev.gear_bloodied = bloodied;
+        if (arena == ArenaId::PersonalIsland && personal_island.active != 0) {
+            ev.other_player_id = personal_island.owner_id;
+            ev.on_personal_island = true;
+            ev.island_owner_id = personal_island.owner_id;
+            outlaw_deaths.push_back(std::move(ev));
+            outlaw_death_counter = std::min<uint32_t>(outlaw_death_counter + 1, 65535);
+            emit(CombatEventKind(46), killer_id, st.entity_id, point, 1, static_cast<float>(S.outlaw_bounty), "");
+        } else {
+            ev.other_player_id = attacker_player;
+            outlaw_deaths.push_back(std::move(ev));
+            const uint64_t cache = spawn_prop(kPropBloodiedCache, Transform{point + Vec3{0, 0.55f, 0}, Quat{}},
+                                              Vec3{0.16f, 0.16f, 0.18f}, Vec3{0, 2.2f, 0}, Vec3{1.5f, 4, 0.8f}, 0, 0,
+                                              0, 12, 2, 0, 0);
+            // The cache is claimed like a branded skull: its owner and its gold.
+            if (cache != 0) {
+                loose_props.back().brand_player_id = st.player_id;
+                loose_props.back().brand_value = static_cast<float>(gear_value);
+            }
+        }
+    }
     const uint8_t a = static_cast<uint8_t>(arena);
     if (!thrall && !(a >= 3 && a <= 9)) {
         bool clear = crow_flocks.size() < kMaxCrowFlocks;

@@ -135,6 +135,7 @@ void ArenaSim::rebuild_static_world() {
     for (const HingedDoorDef& d : arena_hinged_doors(arena)) {
         HingedDoorRuntime r;
         r.def = d;
+        r.flags = d.auto_open ? kDoorFlagGate : 0;
         hinged_doors.push_back(r);
     }
 

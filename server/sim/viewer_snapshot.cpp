@@ -270,7 +270,9 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
         const float ang = k < hinged_doors.size() ? door_angle(k) : 0.0f;
         out.door_angles[k] = std::clamp(ang, -kPi, kPi);
     }
-    // Left to their subsystems (not built): fire, crows and bats, traps,
+    // The groves that axes felled travel so clients draw their stumps.
+    out.felled_groves.assign(fire.felled_groves.begin(), fire.felled_groves.end());
+    // Left to their subsystems (not built): fire cells, crows and bats, traps,
     // the personal island, ropes, slicks and struts, pet roamers,
     // sea monsters, wallet and carried resources, buildings and RTS workers.
 }

@@ -4,6 +4,7 @@
 // touch-holes and the starter mine.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "server/combat/world_object_hits.h"
 #include "server/sim/arena_sim.h"
@@ -37,6 +38,7 @@ constexpr float kDoorOpenAngle = 1.5707964f;
 constexpr float kDoorBurstAngle = 1.95f;
 constexpr float kDoorBurstRate = 16.0f;
 constexpr float kDoorHoldS = 5.0f;
+constexpr float kDoorCombatLockS = 6.0f;         // recent combat that keeps a hub gate shut
 constexpr float kNodeLiftM = 0.55f;
 constexpr float kNodeReachM = 2.15f;
 constexpr float kNodeRegrowthS = 45.0f;
@@ -44,6 +46,11 @@ constexpr int kCarryCap = 99;
 constexpr float kTreeMinReachM = 0.85f;
 constexpr float kTreeReachExtraM = 1.45f;
 constexpr float kTreeHeightM = 2.4f;
+constexpr float kGroveFellableGrowth = 0.15f;    // a grove below this share of regrowth stands as stumps
+constexpr float kVeinReachExtraM = 1.25f;
+constexpr float kVeinHeightExtraM = 1.0f;
+constexpr float kVeinCooldownS = 30.0f;
+constexpr int kVeinOre = 2;
 
 // What a struck node of each kind gives and which weapons take it.
 struct NodeYield {
@@ -234,6 +241,7 @@ bool ArenaSim::strike_hinged_door_for_sample(int slot, const Vec3& cur) {
         const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
         const float dx = cur.x - tp.x, dz = cur.z - tp.z;
         if (dx * dx + dz * dz > kDoorReachM * kDoorReachM || std::fabs(cur.y - tp.y) >= kDoorHeightM) continue;
+        if (hinged_door_spares_striker(slot, door)) continue;
         set_mask_bit(me.swing_hit_mask, kDoorBit);
         // The door swings away from the striker.
         const float sign = door.def.swing >= 0.0f ? 1.0f : -1.0f;
@@ -247,6 +255,20 @@ bool ArenaSim::strike_hinged_door_for_sample(int slot, const Vec3& cur) {
         return true;
     }
     return false;
+}
+
+bool ArenaSim::hinged_door_spares_striker(int slot, const HingedDoorRuntime& door) const {
+    if (arena != ArenaId::GraveyardHub || (door.flags & kDoorFlagGate) == 0) return false;
+    if (slot < 0 || slot >= kCombatantSlotCount) return false;
+    const CombatantSlot& me = slots[static_cast<size_t>(slot)];
+    if (me.outlaw_state != 0) return true;
+    if (!is_player_striker(me.state)) return false;
+    if (me.since_combat_s <= kDoorCombatLockS) return true;
+    const int by = me.last_attacker_slot;
+    if (by < 0 || by >= kCombatantSlotCount || !(me.last_attacker_age_s <= kDoorCombatLockS)) return false;
+    // Being struck by the hub's guide is not a fight.
+    const CombatantState& a = slots[static_cast<size_t>(by)].state;
+    return !(sf::is_ai(a) && std::strcmp(a.name, "Risen Ferryman") == 0);
 }
 
 bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {
@@ -282,9 +304,14 @@ bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {
         return true;
     }
 
-    // Trees, felled with a chopping weapon on the islands and in the hub. The
-    // region keeps no felled-grove list yet, so every grove counts as grown back.
-    if (!chopping || (arena != ArenaId::BiomeIsland && arena != ArenaId::GraveyardHub)) return false;
+    if (chopping && (arena == ArenaId::BiomeIsland || arena == ArenaId::GraveyardHub) && fell_tree_for_sample(slot, cur))
+        return true;
+    return crushing && strike_ore_vein_for_sample(slot, cur);
+}
+
+bool ArenaSim::fell_tree_for_sample(int slot, const Vec3& cur) {
+    CombatantSlot& me = slots[static_cast<size_t>(slot)];
+    CombatantState& st = me.state;
     const uint32_t now = flora_now_sec();
     const FloraPlantSlot* best = nullptr;
     int32_t best_yield = 0;
@@ -306,6 +333,13 @@ bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {
         }
     }
     if (best == nullptr) return false;
+    // A tree of a grove (the obstacle it grows on) waits until the grove has
+    // grown back far enough since it was last felled.
+    if (best->obstacle_index >= 0) {
+        const uint16_t grove = static_cast<uint16_t>(best->obstacle_index);
+        if (fire.grove_growth(grove, tick) < kGroveFellableGrowth) return false;
+        fire.mark_grove_felled(grove, tick);
+    }
     set_mask_bit(me.swing_hit_mask, kResourceBit);
     const Vec3 where = best->position;
     const FloraDisturbance d =
@@ -321,6 +355,35 @@ bool ArenaSim::strike_resources_for_sample(int slot, const Vec3& cur) {
     harvests.push_back(h);
     emit(CombatEventKind::Harvest, st.entity_id, 0, where, kNodeKindTimberGrove, static_cast<float>(best_yield), {});
     return true;
+}
+
+void ArenaSim::set_ore_veins(std::vector<OreVein> veins) {
+    ore_veins = std::move(veins);
+    ore_vein_cooldowns_s.assign(ore_veins.size(), 0.0f);
+}
+
+bool ArenaSim::strike_ore_vein_for_sample(int slot, const Vec3& cur) {
+    CombatantSlot& me = slots[static_cast<size_t>(slot)];
+    CombatantState& st = me.state;
+    for (size_t i = 0; i < ore_veins.size() && i < ore_vein_cooldowns_s.size(); ++i) {
+        const OreVein& v = ore_veins[i];
+        if (v.active == 0 || ore_vein_cooldowns_s[i] > 0.0f) continue;
+        const float dx = cur.x - v.position.x, dz = cur.z - v.position.z;
+        const float reach = v.radius + kVeinReachExtraM;
+        if (dx * dx + dz * dz > reach * reach || std::fabs(cur.y - v.position.y) > v.height + kVeinHeightExtraM) continue;
+        set_mask_bit(me.swing_hit_mask, kResourceBit);
+        ore_vein_cooldowns_s[i] = kVeinCooldownS;
+        me.resource_stone = static_cast<uint8_t>(add_capped(me.resource_stone, kVeinOre));
+        ResourceHarvestEvent h;
+        h.player_id = st.player_id;
+        h.resource_kind = kNodeKindCutStone;
+        h.amount = kVeinOre;
+        h.position = v.position;
+        harvests.push_back(h);
+        emit(CombatEventKind::Harvest, st.entity_id, 0, v.position, kNodeKindCutStone, static_cast<float>(kVeinOre), {});
+        return true;
+    }
+    return false;
 }
 
 bool ArenaSim::strike_ship_touchholes(int slot, const Vec3& cur) {

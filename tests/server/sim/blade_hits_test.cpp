@@ -594,5 +594,68 @@ TEST(BladeDuel, SwingLandsOnTheDefendersBonesAndShowsInItsSnapshot) {
         << "phase " << int(ph) << " hp " << seen->hp;
 }
 
+// ---- the hydra's heads ----
+
+// Blows on the head bones wear the last head's armour down; the blow that
+// breaks it throws the head off, and fire sears the stump.
+TEST(BoneHit, HydraHeadsFallOneByOneAndTheLastBlowKills) {
+    struct Case { const char* name; uint8_t bone; uint8_t heads; float head_hp; ElementKind element; int heads_after; bool seared; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a strong head holds", 2, 7, 1000.0f, 0, 7, false},
+             {"a worn head breaks", 2, 7, 1.0f, 0, 6, false},
+             {"fire sears the stump", 2, 3, 1.0f, 2, 2, true},
+             {"aether sears it too", 1, 3, 1.0f, 3, 2, true},
+             {"a shin is not a head", 9, 3, 1.0f, 2, 3, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        sf::mob_archetype(d.v->state) = 6;
+        cf::status_flags(d.v->state) |= cf::kStatusBot;
+        d.v->hydra_heads = c.heads;
+        for (float& hp : d.v->hydra_head_hp) hp = 1000.0f;
+        d.v->hydra_head_hp[c.heads - 1] = c.head_hp;
+        d.a->state.spell_element = c.element;
+        const size_t props = d.sim->loose_props.size();
+        d.strike(c.bone, kFullSpeed);
+        EXPECT_EQ(d.v->hydra_heads, c.heads_after);
+        const bool broke = c.heads_after < c.heads;
+        EXPECT_EQ(d.count_events(31), broke ? 1 : 0);
+        EXPECT_EQ(d.count_events(32), c.seared ? 1 : 0);
+        EXPECT_EQ((d.v->hydra_burned_mask >> (c.heads - 1)) & 1u, c.seared ? 1u : 0u);
+        if (broke) {
+            EXPECT_EQ(d.v->hydra_head_hp[c.heads - 1], 0.0f);
+            EXPECT_GT(d.sim->loose_props.size(), props) << "the head flies off";
+        }
+        EXPECT_GT(d.v->state.hp, 0.0f) << "heads are left: it cannot die";
+    }
+}
+
+TEST(BoneHit, AHydraWithHeadsLeftIsHeldAtOneHealth) {
+    for (uint8_t heads : {uint8_t{1}, uint8_t{0}}) {
+        Duelists d;
+        sf::mob_archetype(d.v->state) = 6;
+        cf::status_flags(d.v->state) |= cf::kStatusBot;
+        d.v->hydra_heads = heads;
+        for (float& hp : d.v->hydra_head_hp) hp = 1000.0f;
+        d.v->state.hp = 2.0f;
+        d.strike(9, kFullSpeed);
+        EXPECT_EQ(d.count_events(9), heads == 0 ? 1 : 0) << int(heads) << " heads: shattered only without heads";
+        if (heads != 0) EXPECT_EQ(d.v->state.hp, 1.0f);
+    }
+}
+
+TEST(BoneHit, AHeldShieldProvokesANeutralIntoFighting) {
+    Duelists d;
+    cf::enter_phase(d.v->state, 6, 1.0f);
+    d.v->state.stamina = 100.0f;
+    cf::status_flags(d.v->state) |= cf::kStatusBot;
+    d.v->disposition = 1;
+    d.strike(1, kFullSpeed);
+    ASSERT_EQ(d.count_events(4), 1) << "the shield held";
+    EXPECT_EQ(d.v->last_attacker_slot, 0);
+    EXPECT_EQ(d.v->swing_hits.count(d.a->state.entity_id), 1u) << "the striker is remembered";
+    EXPECT_EQ(d.v->swing_hit_timer, d.v->provocation_window_s);
+}
+
 }  // namespace
 }  // namespace tw

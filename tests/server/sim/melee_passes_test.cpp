@@ -429,5 +429,38 @@ TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
     }
 }
 
+// The kicked door holds open 4 s toward its target; a hub gate stays shut to
+// an outlaw's kick, and the kick then goes on to the foe.
+TEST(KickCheck, AKickedDoorHoldsOpenButAHubGateSparesAnOutlaw) {
+    struct Case { const char* name; bool gate_in_hub; bool opened; };
+    for (const Case& c : std::initializer_list<Case>{{"door", false, true}, {"hub gate, outlaw", true, false}}) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        const Vec3 K = k.sim->poses[0].bones[11].pos;
+        HingedDoorRuntime door;
+        door.def.hinge = Vec3{K.x + 0.4f, 0.0f, K.z - 1.0f};
+        door.def.width = 1.2f;
+        door.def.height = 2.2f;
+        door.def.swing = 1.0f;
+        if (c.gate_in_hub) {
+            k.sim->arena = ArenaId::GraveyardHub;
+            door.flags = kDoorFlagGate;
+            k.kicker->outlaw_state = 1;
+        }
+        k.sim->hinged_doors.push_back(door);
+        k.kick();
+        const HingedDoorRuntime& d = k.sim->hinged_doors[0];
+        EXPECT_EQ(k.kicker->swing_hit_mask.test(125), c.opened);
+        if (!c.opened) {
+            EXPECT_EQ(d.door_angle, 0.0f);
+            continue;
+        }
+        EXPECT_EQ(d.open, 1);
+        EXPECT_EQ(d.hold_s, 4.0f);
+        EXPECT_EQ(std::fabs(d.target_angle), 1.5707964f);
+        EXPECT_EQ(std::fabs(d.door_angle), 1.82f);
+    }
+}
+
 }  // namespace
 }  // namespace tw

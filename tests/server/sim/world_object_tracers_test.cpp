@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "region_test_support.h"
@@ -483,6 +484,165 @@ TEST(WorldObjectPass, ChoppingPlayersFellTheNearestGrownTree) {
         EXPECT_EQ(sim->events.back().kind, CombatEventKind::Harvest) << c.name;
         EXPECT_EQ(sim->events.back().detail, 7) << c.name;
     }
+}
+
+TEST(WorldObjectPass, HubGatesStayShutToStrikersInRecentCombat) {
+    struct Case {
+        const char* name; ArenaId arena; bool gate; bool npc; uint8_t outlaw; float since_strike_s;
+        int attacker; float attacked_s; bool attacker_ferryman; bool opened;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a plain door, outlaw", ArenaId::GraveyardHub, false, false, 1, 1.0f, -1, 0, false, true},
+             {"gate, calm player", ArenaId::GraveyardHub, true, false, 0, 999.0f, -1, 0, false, true},
+             {"gate, outlaw", ArenaId::GraveyardHub, true, false, 1, 999.0f, -1, 0, false, false},
+             {"gate, struck someone 6 s ago", ArenaId::GraveyardHub, true, false, 0, 6.0f, -1, 0, false, false},
+             {"gate, struck someone 6.1 s ago", ArenaId::GraveyardHub, true, false, 0, 6.1f, -1, 0, false, true},
+             {"gate, struck by a foe 6 s ago", ArenaId::GraveyardHub, true, false, 0, 999.0f, 1, 6.0f, false, false},
+             {"gate, struck by a foe 6.1 s ago", ArenaId::GraveyardHub, true, false, 0, 999.0f, 1, 6.1f, false, true},
+             {"gate, struck by the Risen Ferryman", ArenaId::GraveyardHub, true, false, 0, 999.0f, 1, 1.0f, true, true},
+             {"gate, NPC fresh from a fight", ArenaId::GraveyardHub, true, true, 0, 1.0f, 1, 1.0f, false, true},
+             {"gate outside the hub, outlaw", ArenaId::TempleCourtyard, true, false, 1, 1.0f, -1, 0, false, true},
+         }) {
+        auto sim = make_region();
+        sim->arena = c.arena;
+        sim->island_nodes.clear();
+        ArenaSim::CombatantSlot& me = striker(*sim, 0, 10);
+        if (c.npc) cf::status_flags(me.state) |= cf::kStatusBot;
+        me.outlaw_state = c.outlaw;
+        me.since_combat_s = c.since_strike_s;
+        me.last_attacker_slot = c.attacker;
+        me.last_attacker_age_s = c.attacked_s;
+        ArenaSim::CombatantSlot& other = place_player(*sim, 1, Vec3{30, 0, 30});
+        if (c.attacker_ferryman) {
+            cf::status_flags(other.state) |= cf::kStatusBot;
+            std::snprintf(other.state.name, sizeof(other.state.name), "%s", "Risen Ferryman");
+        }
+        HingedDoorRuntime door = test_door();
+        door.flags = c.gate ? kDoorFlagGate : 0;
+        sim->hinged_doors = {door};
+        sim->strike_world_objects_for_sample(0, Vec3{0.6f, 1.1f, 2.5f}, Vec3{0.6f, 1.1f, 2.5f});
+        EXPECT_EQ(sim->hinged_doors[0].open, c.opened ? 1 : 0) << c.name;
+        EXPECT_EQ(me.swing_hit_mask.test(124), c.opened) << c.name << ": a spared door leaves the mask alone";
+    }
+}
+
+TEST(WorldObjectPass, TheHubsGateIsTheCombatLockedDoor) {
+    auto sim = make_region();
+    sim->arena = ArenaId::GraveyardHub;
+    sim->rebuild_static_world();
+    ASSERT_EQ(sim->hinged_doors.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(sim->hinged_doors[i].flags, i == 2 ? kDoorFlagGate : 0) << "door " << i;
+}
+
+// The hub's first tree with timber, and the point a blade meets it.
+const FloraPlantSlot* first_timber_tree(const ArenaSim& sim) {
+    const uint32_t now = sim.flora_now_sec();
+    for (const FloraPlantSlot& p : sim.flora.plants) {
+        if (p.alive == 0) continue;
+        if (evaluate_flora_plant_state(p, now, sim.flora.fast_growth != 0, sim.flora.time_scale).timber_yield >= 1)
+            return &p;
+    }
+    return nullptr;
+}
+
+TEST(WorldObjectPass, AGroveFelledLatelyStandsUntilItHasGrownBack) {
+    constexpr uint32_t kNow = 200000;
+    struct Case { const char* name; bool listed; uint32_t felled_ago_ticks; bool felled; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"never felled", false, 0, true},
+             {"felled 80 s ago (0.133)", true, 80 * 60, false},
+             {"felled 90 s ago (0.15)", true, 90 * 60, true},
+             {"felled this tick", true, 0, false},
+         }) {
+        auto sim = make_region();
+        sim->island_nodes.clear();
+        sim->tick = kNow;
+        FloraPlantSlot* tree = const_cast<FloraPlantSlot*>(first_timber_tree(*sim));
+        ASSERT_NE(tree, nullptr) << "the hub grows timber";
+        tree->obstacle_index = 5;
+        if (c.listed) sim->fire.mark_grove_felled(5, kNow - c.felled_ago_ticks);
+        ArenaSim::CombatantSlot& me = striker(*sim, 0, 10);
+        const Vec3 cur = tree->position + Vec3{0, 1.0f, 0};
+        sim->strike_world_objects_for_sample(0, cur, cur);
+        EXPECT_EQ(me.swing_hit_mask.test(125), c.felled) << c.name;
+        EXPECT_EQ(sim->drain_harvests().size(), c.felled ? 1u : 0u) << c.name;
+        ASSERT_EQ(sim->fire.felled_groves.size(), c.felled || c.listed ? 1u : 0u) << c.name;
+        EXPECT_EQ(sim->fire.felled_groves[0].cell, 5) << c.name;
+        const uint32_t want = c.felled ? kNow : kNow - c.felled_ago_ticks;
+        EXPECT_EQ(sim->fire.felled_groves[0].cell_state, want) << c.name << ": a felling marks the grove now";
+        // The snapshot carries the list as it stands.
+        WorldSnapshotMsg snap;
+        sim->build_snapshot_into(0, 64, snap);
+        EXPECT_EQ(snap.felled_groves, sim->fire.felled_groves) << c.name;
+    }
+}
+
+ArenaSim::OreVein vein_at_origin() {
+    ArenaSim::OreVein v;
+    v.radius = 1.0f;
+    v.height = 1.5f;
+    v.active = 1;
+    return v;
+}
+
+TEST(WorldObjectPass, OreVeinsTakeCrushingBlowsWithAThirtySecondRest) {
+    struct Case {
+        const char* name; WeaponKind weapon; bool npc; uint8_t active; float cooldown_s; Vec3 cur; int stone;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"maul, 2.24 m across", 2, false, 1, 0.0f, {2.24f, 0, 0}, 2},
+             {"maul, 2.26 m across", 2, false, 1, 0.0f, {2.26f, 0, 0}, 0},
+             {"maul, 2.49 m up", 2, false, 1, 0.0f, {0, 2.49f, 0}, 2},
+             {"maul, 2.51 m up", 2, false, 1, 0.0f, {0, 2.51f, 0}, 0},
+             {"maul, inactive vein", 2, false, 0, 0.0f, {0, 0, 0}, 0},
+             {"maul, resting vein", 2, false, 1, 0.5f, {0, 0, 0}, 0},
+             {"sword", 0, false, 1, 0.0f, {0, 0, 0}, 0},
+             {"an NPC's maul", 2, true, 1, 0.0f, {0, 0, 0}, 0},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        sim->island_nodes.clear();
+        ArenaSim::CombatantSlot& me = striker(*sim, c.weapon, 0);
+        if (c.npc) cf::status_flags(me.state) |= cf::kStatusBot;
+        ArenaSim::OreVein v = vein_at_origin();
+        v.active = c.active;
+        sim->set_ore_veins({v});
+        sim->ore_vein_cooldowns_s[0] = c.cooldown_s;
+        sim->strike_world_objects_for_sample(0, c.cur, c.cur);
+        EXPECT_EQ(me.resource_stone, c.stone) << c.name;
+        EXPECT_EQ(me.swing_hit_mask.test(125), c.stone != 0) << c.name;
+        const auto harvests = sim->drain_harvests();
+        ASSERT_EQ(harvests.size(), c.stone != 0 ? 1u : 0u) << c.name;
+        if (c.stone == 0) continue;
+        EXPECT_EQ(harvests[0].resource_kind, 12) << c.name;
+        EXPECT_EQ(harvests[0].amount, 2) << c.name;
+        EXPECT_EQ(sim->events.back().kind, CombatEventKind::Harvest) << c.name;
+        EXPECT_EQ(sim->events.back().detail, 12) << c.name;
+        EXPECT_EQ(sim->events.back().value, 2.0f) << c.name;
+        EXPECT_EQ(sim->ore_vein_cooldowns_s[0], 30.0f) << c.name;
+    }
+}
+
+TEST(WorldObjectPass, AVeinRestsThirtySecondsAndTopsStoneUpTo99) {
+    auto sim = make_region();
+    sim->arena = ArenaId::TempleCourtyard;
+    sim->island_nodes.clear();
+    ArenaSim::CombatantSlot& me = striker(*sim, 2, 0);
+    me.resource_stone = 97;
+    sim->set_ore_veins({vein_at_origin()});
+    const Vec3 cur{0, 0, 0};
+    sim->strike_world_objects_for_sample(0, cur, cur);
+    EXPECT_EQ(me.resource_stone, 99);
+    for (int i = 0; i < 1799; ++i) sim->count_down_tracer_cooldowns();
+    me.swing_hit_mask.clear();
+    sim->strike_world_objects_for_sample(0, cur, cur);
+    EXPECT_FALSE(me.swing_hit_mask.test(125)) << "still resting one tick before 30 s";
+    sim->count_down_tracer_cooldowns();
+    sim->count_down_tracer_cooldowns();
+    sim->strike_world_objects_for_sample(0, cur, cur);
+    EXPECT_TRUE(me.swing_hit_mask.test(125)) << "struck again after 30 s";
+    EXPECT_EQ(me.resource_stone, 99);
 }
 
 }  // namespace
