@@ -196,8 +196,12 @@ bool fly_cannon(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
             return true;
         }
     }
-    // Ropes and grapple lines are cut by the rope rules once they exist.
     const pp::Step s{start, p.net.pos};
+    if (kind == 19 || kind == 20) {
+        // Round shot stops on the rope; chain shot tears on through it and every line.
+        if (pp::cuts_action_rope(sim, p, s, pp::RopeCutter::Cannon) && kind == 19) return true;
+        pp::cuts_grapple_lines(sim, p, s, true);
+    }
     if (pp::cannon_hits_combatants(sim, p, s)) return true;
     if (pp::is_sea_ship_arena_for_shot(sim.arena) && pp::cannon_hits_ships(sim, p)) return true;
     const pp::WorldRay r = pp::world_ray(sim, start, p.net.pos - start, true);
@@ -235,8 +239,7 @@ bool fly_general(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         pp::general_world_hit(sim, p, r.point);
         return true;
     }
-    // Action ropes, the fortress gate and monster promotion join here once
-    // their owners are built.
+    if (pp::cuts_action_rope(sim, p, s, pp::RopeCutter::General)) return true;
     const pp::HitOutcome h = pp::general_hits_combatants(sim, p, s);
     if (h == pp::HitOutcome::Ended) return true;
     const uint8_t el = p.net.element;
@@ -339,7 +342,12 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         p.net.vel = p.net.vel * kMartialWaterDrag;
     }
     if (p.net.kind == 15) pp::martial_whistle(sim, p, s);
-    // Rope, grapple-line and door tests join here once their owners are built.
+    // A shot that carries a severed limb cuts and flies on with it.
+    const bool keeps_on = p.carries_limb != 0;
+    if ((p.net.kind == 12 || p.net.kind == 14) && pp::cuts_action_rope(sim, p, s, pp::RopeCutter::Martial) &&
+        !keeps_on)
+        return true;
+    if (pp::cuts_grapple_lines(sim, p, s, false) > 0 && !keeps_on) return true;
     const pp::WorldRay r = pp::world_ray(sim, start, s.end - start, true);
     if (r.hit) return martial_wall_landing(sim, p, r);
     if (p.carries_limb == 0) {
