@@ -286,26 +286,33 @@ TEST(KickCheck, OnlyInTheKickReleaseWithAnEmptyMask) {
 namespace tw {
 namespace {
 
+// A rider in slot `slot` on a mount running down -z at `speed`, its couched
+// lance gripped at `grip` and aimed along -z.
+ArenaSim::CombatantSlot& couch_lance(ArenaSim& sim, int slot, const Vec3& at, float speed, const Vec3& grip) {
+    ArenaSim::CombatantSlot& rider = region_test::place_player(sim, slot, at);
+    rider.state.custom_class = 1;
+    rider.state.main_weapon = 23;
+    rider.state.martial_flags = cf::kStanceCouchedLance;
+    rider.state.mount_id = 990001;
+    rider.lance_runtime.aim_dir = Vec3{0, 0, -1};
+    SkeletalMountNet m;
+    m.mount_id = 990001;
+    m.rider_id = rider.state.entity_id;
+    m.mount_value = 180.0f;
+    m.velocity = Vec3{0, 0, -speed};
+    // grip = seat + (0.28, 0.4, -0.08), the seat 0.78 m over the mount.
+    m.position = grip - Vec3{0.28f, 0.78f + 0.4f, -0.08f};
+    sim.mounts.push_back(m);
+    return rider;
+}
+
 // A couched lance whose tip sits on the hub's first quintain.
 struct Joust {
     std::unique_ptr<ArenaSim> sim = region_test::make_region();
     ArenaSim::CombatantSlot* rider = nullptr;
     Joust(float speed) {
-        rider = &region_test::place_player(*sim, 0, Vec3{48.5f, 8.0f, 62.0f});
-        rider->state.custom_class = 1;
-        rider->state.main_weapon = 23;
-        rider->state.martial_flags = cf::kStanceCouchedLance;
-        rider->state.mount_id = 990001;
-        rider->lance_runtime.aim_dir = Vec3{0, 0, -1};
-        SkeletalMountNet m;
-        m.mount_id = 990001;
-        m.rider_id = rider->state.entity_id;
-        m.mount_value = 180.0f;
-        m.velocity = Vec3{0, 0, -speed};
-        // grip = seat + (0.28, 0.4, -0.08); tip = grip + 3.4 along -z, on the quintain.
         const Vec3 quintain{48.5f, 8.4f, 57.7f};
-        m.position = quintain - Vec3{0.28f, 0.78f + 0.4f, -0.08f - 3.4f};
-        sim->mounts.push_back(m);
+        rider = &couch_lance(*sim, 0, Vec3{48.5f, 8.0f, 62.0f}, speed, quintain + Vec3{0, 0, 3.4f});
     }
 };
 
@@ -369,22 +376,9 @@ struct ShieldJoust {
         pose.offhand_attached = true;
         pose.offhand_frame = Transform{};
         pose.offhand_frame.pos = Vec3{0.0f, 1.25f, 0.45f};
-        rider = &region_test::place_player(*sim, 0, Vec3{0, 0, 10.0f});
+        rider = &couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, speed, Vec3{0.0f, 1.25f, 0.40f + 3.4f});
         rider->state.team = 1;
-        rider->state.custom_class = 1;
-        rider->state.main_weapon = 23;
-        rider->state.martial_flags = cf::kStanceCouchedLance;
-        rider->state.mount_id = 990001;
-        rider->lance_runtime.aim_dir = Vec3{0, 0, -1};
-        SkeletalMountNet m;
-        m.mount_id = 990001;
-        m.rider_id = rider->state.entity_id;
-        m.mount_value = 180.0f;
-        m.velocity = Vec3{0, 0, -speed};
         // The lance's far end rests just inside the shield's face.
-        const Vec3 grip{0.0f, 1.25f, 0.40f + 3.4f};
-        m.position = grip - Vec3{0.28f, 1.18f, -0.08f};
-        sim->mounts.push_back(m);
     }
 };
 
