@@ -12,16 +12,11 @@ namespace tw {
 namespace {
 
 using region_test::make_region;
+using region_test::count_events;
 using region_test::place_player;
 
 constexpr float kSkyY = 300.0f;
 constexpr float kRopeZ = -0.5f;
-
-int count_events(const ArenaSim& sim, uint8_t kind) {
-    int n = 0;
-    for (const CombatEventMsg& e : sim.events) n += static_cast<uint8_t>(e.kind) == kind ? 1 : 0;
-    return n;
-}
 
 struct Sky {
     std::unique_ptr<ArenaSim> sim = make_region();
