@@ -32,6 +32,10 @@ constexpr TrainingTarget kTrainingTargets[] = {
     {ArenaId::GraveyardHub, {87.5f, 8.4f, 53.3f}, 0.68f, 1},
 };
 constexpr float kTargetSpin_radps = 7.5f;
+// The fortress gate's span, whatever the height.
+constexpr float kGateZ_m = 9.5f;
+constexpr float kGateHalfDepth_m = 2.5f;
+constexpr float kGateHalfWidth_m = 3.5f;
 
 // Hull box of a class in its own frame (x across, z along, y up from the waterline).
 struct HullBox {
@@ -78,6 +82,13 @@ void general_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const V
     }
     if (p.net.element == 2) sim.ignite_fire_at(point, p.net.owner_id, player);
     ev(sim, 5, p.net.owner_id, 0, point, 0, 0.0f);
+}
+
+bool hits_fortress_gate(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
+    if (sim.arena != ArenaId::GuildFortress || sim.fortress.gate_fallen != 0) return false;
+    if (!(std::fabs(p.net.pos.z - kGateZ_m) <= kGateHalfDepth_m && std::fabs(p.net.pos.x) <= kGateHalfWidth_m))
+        return false;
+    return sim.damage_fortress_gate(owner_player(sim, p), p.damage);
 }
 
 void cannon_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point) {

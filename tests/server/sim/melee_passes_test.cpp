@@ -353,7 +353,9 @@ TEST(LanceImpact, BodyHitDamageAndUnhorsing) {
         if (r.hit == 0) continue;
         EXPECT_FLOAT_EQ(r.damage, std::clamp(5.8f * c.speed + 28.0f, 35.0f, 125.0f));
         EXPECT_EQ(r.unhorse != 0, c.unhorse);
-        if (c.unhorse) EXPECT_FLOAT_EQ(r.knock_velocity.y, 5.6f);
+        if (c.unhorse) {
+            EXPECT_FLOAT_EQ(r.knock_velocity.y, 5.6f);
+        }
     }
 }
 
@@ -401,7 +403,9 @@ TEST(LanceImpact, ARaisedShieldHoldsBelow8AndBreaksFrom8) {
         EXPECT_EQ(count_events(*j.sim, 4), 1);
         EXPECT_EQ(count_events(*j.sim, 6), c.splinters > 0 ? 1 : 0);
         EXPECT_EQ(count_events(*j.sim, 2), 0) << "a shield meeting is not a body hit";
-        if (c.after == 10) EXPECT_FLOAT_EQ(j.foe->state.phase_duration, 0.95f);
+        if (c.after == 10) {
+            EXPECT_FLOAT_EQ(j.foe->state.phase_duration, 0.95f);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "region_test_support.h"
+#include "projectile_test_support.h"
 #include "server/sim/projectiles.h"
 #include "server/sim/slot_fields.h"
 
@@ -30,16 +31,9 @@ struct Range {
     }
     // A shot from slot 0 along -z through the point `at` (x, y).
     void shoot(const Vec3& at, float damage, uint8_t element = 0) {
-        ArenaSim::ProjectileSlot p;
-        p.owner_slot = 0;
-        p.net.owner_id = sim->slots[0].state.entity_id;
-        p.owner_state = sim->slots[0].state;
-        p.net.kind = 1;
+        ArenaSim::ProjectileSlot p =
+            region_test::shot_from(*sim, 0, 1, Vec3{at.x, at.y, at.z + 0.5f}, Vec3{0.0f, 0.0f, -60.0f});
         p.net.element = element;
-        p.net.pos = Vec3{at.x, at.y, at.z + 0.5f};
-        p.net.vel = Vec3{0.0f, 0.0f, -60.0f};
-        p.net.size = 0.1f;
-        p.life = 2.0f;
         p.damage = damage;
         ASSERT_TRUE(launch_projectile(*sim, p));
         sim->step_projectiles_and_barriers();
@@ -107,14 +101,20 @@ TEST(ProjectileHydra, HeadsTakeTheHitsAndKeepItAlive) {
         for (float& h : r.boss->hydra_head_hp) h = c.head_hp;
         r.shoot(r.chest(), 20.0f, c.element);
         EXPECT_EQ(r.boss->hydra_heads, c.heads_after);
-        if (c.hp_after > 0.0f) EXPECT_NEAR(r.boss->state.hp, c.hp_after, 1e-3f);
-        else EXPECT_LE(r.boss->state.hp, 0.0f);
+        if (c.hp_after > 0.0f) {
+            EXPECT_NEAR(r.boss->state.hp, c.hp_after, 1e-3f);
+        } else {
+            EXPECT_LE(r.boss->state.hp, 0.0f);
+        }
         EXPECT_EQ(r.boss->hydra_burned_mask, c.burned_after);
         EXPECT_EQ(count_events(*r.sim, 31), c.lost_events);
         EXPECT_EQ(count_events(*r.sim, 32), c.seared_events);
-        if (c.element == 2) EXPECT_FLOAT_EQ(r.boss->hydra_regrow_s, 0.0f);
-        if (c.heads > 0 && c.heads_after == c.heads)
+        if (c.element == 2) {
+            EXPECT_FLOAT_EQ(r.boss->hydra_regrow_s, 0.0f);
+        }
+        if (c.heads > 0 && c.heads_after == c.heads) {
             EXPECT_NEAR(r.boss->hydra_head_hp[c.heads - 1], c.head_hp - 20.0f, 1e-3f);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "region_test_support.h"
+#include "projectile_test_support.h"
 #include "server/sim/projectile_pass.h"
 #include "server/sim/projectiles.h"
 #include "shared/martial/verlet_grapple.h"
@@ -43,17 +44,7 @@ struct Sky {
     }
     // A shot from slot 0 down the lane (-z) through z 0 .. -1 at x.
     ArenaSim::ProjectileSlot shot(uint8_t kind, float x = 0.0f) {
-        ArenaSim::ProjectileSlot p;
-        p.owner_slot = 0;
-        p.net.owner_id = sim->slots[0].state.entity_id;
-        p.owner_state = sim->slots[0].state;
-        p.net.kind = kind;
-        p.net.pos = Vec3{x, kSkyY, 0.0f};
-        p.net.vel = Vec3{0.0f, 0.0f, -60.0f};
-        p.net.size = 0.1f;
-        p.life = 2.0f;
-        p.damage = 20.0f;
-        return p;
+        return region_test::shot_from(*sim, 0, kind, Vec3{x, kSkyY, 0.0f}, Vec3{0.0f, 0.0f, -60.0f});
     }
     // Slot i with its grapple line thrown out across the lane at height y.
     ArenaSim::CombatantSlot& line_out(int i, float y, uint8_t shortcut) {
@@ -168,8 +159,11 @@ TEST(ProjectileGrappleLines, ChainShotCutsEveryLineAndFliesOn) {
         EXPECT_EQ(c->state.attached_rope_id, 0);
         EXPECT_EQ(c->state.tethered_rope_id, 0);
     }
-    for (const CombatEventMsg& e : sky.sim->events)
-        if (static_cast<uint8_t>(e.kind) == 50) EXPECT_EQ(e.detail, 4);
+    for (const CombatEventMsg& e : sky.sim->events) {
+        if (static_cast<uint8_t>(e.kind) == 50) {
+            EXPECT_EQ(e.detail, 4);
+        }
+    }
 }
 
 TEST(ProjectileGrappleLines, AnArrowCutsTheFirstOtherLineAndEnds) {
@@ -210,6 +204,91 @@ TEST(ProjectileGrappleLines, AnArrowCarryingALimbCutsAndFliesOn) {
     sky.sim->step_projectiles_and_barriers();
     EXPECT_EQ(c.verlet_grapple.phase, static_cast<uint8_t>(martial::VerletGrapplePhase::Held));
     EXPECT_EQ(sky.sim->projectiles.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A hook thrown by slot 2 in the hub at the fixed beam from (-84.8, 7.8, 52.6) to (-79.2, 7.8, 52.6).
+struct HookThrow {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* owner = nullptr;
+    HookThrow() {
+        sim->set_arena(ArenaId::GraveyardHub);
+        owner = &region_test::place_player(*sim, 2, Vec3{-82.0f, 0.8f, 56.0f});
+    }
+    ArenaSim::ProjectileSlot hook(float y, float vy) {
+        ArenaSim::ProjectileSlot p;
+        p.owner_slot = 2;
+        p.net.owner_id = owner->state.entity_id;
+        p.owner_state = owner->state;
+        p.net.kind = 4;
+        p.net.pos = Vec3{-82.0f, y, 52.6f};
+        p.net.vel = Vec3{0.0f, vy, 0.0f};
+        p.net.size = 0.1f;
+        p.life = 3.0f;
+        return p;
+    }
+};
+
+TEST(GrapplingHook, AFallingHookLatchesAndReplacesTheOwnersRope) {
+    HookThrow h;
+    ActionRopeNet old;
+    old.id = 3;
+    old.kind = 4;
+    old.load_counter = 1002;
+    h.sim->action_ropes.push_back(old);
+    ActionRopeNet other;
+    other.id = 4;
+    other.kind = 4;
+    other.load_counter = 1005;
+    h.sim->action_ropes.push_back(other);
+    ASSERT_TRUE(launch_projectile(*h.sim, h.hook(8.0f, -3.0f)));
+    h.sim->step_projectiles_and_barriers();
+    EXPECT_TRUE(h.sim->projectiles.empty()) << "a latched hook ends";
+    ASSERT_EQ(h.sim->action_ropes.size(), 2u);
+    EXPECT_EQ(h.sim->action_ropes[0].id, 4) << "the other owner's rope keeps its place";
+    const ActionRopeNet& r = h.sim->action_ropes[1];
+    EXPECT_EQ(r.kind, 4);
+    EXPECT_EQ(r.load_counter, 1002);
+    EXPECT_NEAR(r.anchor.y, 7.8f, 1e-4f);
+    const Vec3 anchor = h.owner->state.pos + Vec3{0.0f, 1.25f, 0.0f};
+    EXPECT_NEAR(r.length, length(anchor - r.anchor), 1e-3f);
+    EXPECT_EQ(h.owner->state.attached_rope_id, r.id);
+    EXPECT_EQ(region_test::count_events(*h.sim, 57), 1);
+}
+
+TEST(GrapplingHook, RopeLengthIsHeldTo2_6Through16) {
+    HookThrow h;
+    h.owner->state.pos = Vec3{-82.0f, 6.0f, 52.9f};   // close under the beam
+    ASSERT_TRUE(launch_projectile(*h.sim, h.hook(8.0f, -3.0f)));
+    h.sim->step_projectiles_and_barriers();
+    ASSERT_EQ(h.sim->action_ropes.size(), 1u);
+    EXPECT_FLOAT_EQ(h.sim->action_ropes[0].length, 2.6f);
+}
+
+TEST(GrapplingHook, ARisingHookGlancesOnceAndASpentHookPassesBeams) {
+    HookThrow h;
+    ASSERT_TRUE(launch_projectile(*h.sim, h.hook(7.6f, 3.0f)));
+    h.sim->step_projectiles_and_barriers();
+    ASSERT_EQ(h.sim->projectiles.size(), 1u);
+    const ArenaSim::ProjectileSlot& p = h.sim->projectiles[0];
+    EXPECT_EQ(p.hook_spent, 1);
+    EXPECT_EQ(p.net.tier, 1);
+    EXPECT_NEAR(p.net.vel.y, -0.45f * (3.0f - 0.1635f), 1e-4f);
+    EXPECT_EQ(region_test::count_events(*h.sim, 4), 1);
+    EXPECT_TRUE(h.sim->action_ropes.empty());
+
+    HookThrow spent;
+    ArenaSim::ProjectileSlot q = spent.hook(8.0f, -3.0f);
+    q.hook_spent = 1;
+    ASSERT_TRUE(launch_projectile(*spent.sim, q));
+    spent.sim->step_projectiles_and_barriers();
+    EXPECT_TRUE(spent.sim->action_ropes.empty());
+    EXPECT_EQ(spent.sim->projectiles.size(), 1u);
 }
 
 }  // namespace
