@@ -405,6 +405,7 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         !keeps_on)
         return true;
     if (pp::cuts_grapple_lines(sim, p, s, false) > 0 && !keeps_on) return true;
+    if (p.carries_limb != 0 && pp::pins_limb_to_door(sim, p)) return true;
     const pp::WorldRay r = pp::world_ray(sim, start, s.end - start, true);
     if (r.hit) return martial_wall_landing(sim, p, r);
     if (p.carries_limb == 0) {

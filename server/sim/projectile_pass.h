@@ -59,6 +59,8 @@ int cuts_grapple_lines(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const S
 bool hits_training_target(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s);
 void general_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point);
 void cannon_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point);
+// A carried limb nailed to a hinged door it passes; true ends the projectile.
+bool pins_limb_to_door(ArenaSim& sim, ArenaSim::ProjectileSlot& p);
 // The guild fortress gate; true when it took the damage.
 bool hits_fortress_gate(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
