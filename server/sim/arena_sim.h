@@ -940,7 +940,8 @@ public:
     bool toggle_ship_helm(uint64_t player_id);
     bool try_pickup_ground_loot_for_slot(int slot, bool* grapple_reset);
     void reset_colosseum_match_vessels();
-    void damage_fortress_gate(uint64_t player_id, float damage);
+    // True when the gate took the damage (interim_fortress_gate.cpp).
+    bool damage_fortress_gate(uint64_t player_id, float damage);
     void trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id);
     void ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id);
     void save_slot_base_build(int slot);

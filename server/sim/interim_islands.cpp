@@ -15,7 +15,6 @@ void ArenaSim::step_action_physics(float) {}
 void ArenaSim::step_first_rise_onboarding(float) {}
 void ArenaSim::init_action_physics_for_arena() {}
 void ArenaSim::reset_colosseum_match_vessels() {}
-void ArenaSim::damage_fortress_gate(uint64_t, float) {}
 void ArenaSim::release_war_room_command(uint64_t) {}
 
 bool ArenaSim::try_toggle_hinged_door_interact(int slot) { return interim_accepts(slot, InteractHandler::HingedDoor); }

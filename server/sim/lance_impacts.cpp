@@ -1,5 +1,6 @@
-// Couched jousting lances: a rider's lance tip spins the hub's quintains and
-// strikes foes' bodies, unhorsing riders struck hard on the trunk or skull.
+// Couched jousting lances: a rider's lance tip spins the hub's quintains,
+// drains or breaks a raised shield (the lance shatters on a hard meeting)
+// and strikes foes' bodies, unhorsing riders struck hard on the trunk or skull.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "server/sim/interim_mover_deps.h"
 #include "server/sim/melee_passes.h"
 #include "server/sim/projectiles.h"
+#include "shared/martial/melee_contacts.h"
 #include "shared/character/interim_locomotion_deps.h"
 #include "shared/protocol/combatant_fields.h"
 
@@ -25,6 +27,11 @@ constexpr float kQuintainReachSq = 0.7744f;  // 0.88 m
 constexpr float kSplinterSpeed_mps = 8.0f;
 constexpr Vec3 kQuintains[2] = {{48.5f, 8.4f, 57.7f}, {87.5f, 8.4f, 53.3f}};
 constexpr uint8_t kNonPlayerFlag = 1u << 7;
+constexpr uint8_t kPhaseGuardIgnored = 23;   // its guard does not stop a lance
+constexpr float kShieldBrokenStun_s = 0.95f;
+constexpr float kShieldDrainPerMps = 2.5f;
+constexpr float kShieldDrainBase = 18.0f;
+constexpr float kFerrymanFloorHp = 25.0f;
 
 bool is_ferryman(const CombatantState& s) {
     return (s.flags & kNonPlayerFlag) != 0 && std::strcmp(s.name, "Risen Ferryman") == 0;
@@ -41,32 +48,77 @@ void splinters(ArenaSim& sim, const Vec3& at, const Vec3* vels, int n) {
         sim.spawn_prop(0, xf, Vec3{0.05f, 0.14f, 0.03f}, vels[i], Vec3{6, -5, 4}, 0, 0, 0, kNoBone, 0, 0, 0);
 }
 
-}  // namespace
-
-LanceImpact evaluate_jousting_lance_impact(const Vec3& lancer_mount_vel, const Vec3& target_vel, const Vec3& grip,
-                                           const Vec3& dir, const Vec3& prev_tip, const CombatantState& target,
-                                           const SkeletonPose& pose, bool mounted) {
-    LanceImpact r;
-    const float speed = std::max(dot(dir, lancer_mount_vel - target_vel), 0.0f);
-    if (speed < 4.2f) return r;
-    const Vec3 tip = grip + dir * kLanceLength_m;
-    // The shield's own geometry is not modelled yet: every meeting is a body test.
-    martial::ProjectileSkeletonHit h = martial::evaluate_projectile_skeleton_hit(target, pose, prev_tip, tip, 0.12f,
-                                                                                 false, false);
-    if (!h.hit)
-        h = martial::evaluate_projectile_skeleton_hit(target, pose, grip + dir * 2.108f, tip, 0.11f, false, false);
-    if (!h.hit) return r;
-    r.hit = true;
-    r.bone = h.bone;
-    r.point = h.point;
-    r.speed = speed;
-    r.damage = std::clamp(5.8f * speed + 28.0f, 35.0f, 125.0f);
-    const Vec3 hdir = Vec3{dir.x, 0.0f, dir.z}.normalized();
-    const float mag = std::clamp(0.72f * speed + 3.6f, 3.6f, 15.0f);
-    r.unhorse = mounted && h.bone <= 3 && speed >= 9.5f;
-    r.impulse = r.unhorse ? hdir * std::max(mag, 8.5f) + Vec3{0, 5.6f, 0} : hdir * mag + Vec3{0, 0.18f * speed + 3.2f, 0};
-    return r;
+// A lance that reaches the body: armour, ward and pool, then the rider is
+// thrown from the saddle or the walker is shoved, and the bone takes wear.
+void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, const Vec3& dir, uint64_t lancer,
+                    SkeletalMountNet* tmount) {
+    CombatantState& ts = sim.slots[static_cast<size_t>(t)].state;
+    const bool rides = tmount != nullptr;
+    float d = r.damage;
+    if (r.bone < kBoneSlotCount) {
+        constexpr float kMult[5] = {1.0f, 0.95f, 0.8f, 0.88f, 0.72f};
+        const uint8_t k = ts.bone_armor[r.bone];
+        if (ts.custom_class != 0) {
+            if (k < 5) d *= kMult[k];
+        } else if ((ts.worn_armor & (1u << r.bone)) != 0) {
+            d *= k == 0 ? (ts.loadout == 3 || ts.loadout == 4 ? 0.95f : 0.8f) : k < 5 ? kMult[k] : 1.0f;
+        }
+    }
+    if (interim::is_in_ossuary_ward_sigil(sim, ts)) d *= 0.8f;
+    if (ts.ward_points > 0.0f) {
+        const float soak = std::min(d, ts.ward_points);
+        ts.ward_points -= soak;
+        d -= soak;
+    }
+    const bool unhorsed = rides && r.unhorse != 0;
+    if (unhorsed) {
+        tmount->rider_id = 0;
+        ts.mount_id = 0;
+        ts.pos.y += 0.55f;
+        ts.vel = r.knock_velocity;
+        ts.vel.y = std::max(ts.vel.y, 5.8f);
+        ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
+        sim.emit(CombatEventKind(110), lancer, ts.entity_id, r.point, r.bone, r.closing_speed, "");
+    } else if (!rides) {
+        ts.vel = ts.vel + sim.world_to_combatant_dir(ts, r.knock_velocity);
+        ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
+    }
+    ts.hp -= d;
+    const bool ferry = is_ferryman(ts);
+    if (ferry) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
+    if (r.bone < kBoneSlotCount)
+        ts.armor_condition[r.bone] = static_cast<uint8_t>(
+            std::max(ferry ? 25 : 0, static_cast<int>(ts.armor_condition[r.bone]) - round_half_away(1.15f * d)));
+    cf::enter_phase(ts, 9, unhorsed ? 0.85f : 0.56f);
+    cf::set_attack(ts, 0);
+    sim.emit(CombatEventKind(2), lancer, ts.entity_id, r.point, r.bone, d, "");
+    if (ts.hp <= 0.0f) sim.shatter_skeleton(t, r.point, dir, 11.5f);
 }
+
+// A hard meeting on a raised shield: the guard breaks, the lance shatters.
+void lance_breaks_shield(ArenaSim& sim, int t, const martial::LanceImpactResult& r, const Vec3& dir,
+                         uint64_t lancer, SkeletalMountNet* tmount) {
+    CombatantState& ts = sim.slots[static_cast<size_t>(t)].state;
+    ts.stamina = 0.0f;
+    cf::enter_phase(ts, 10, kShieldBrokenStun_s);
+    cf::set_attack(ts, 0);
+    if (tmount == nullptr) {
+        ts.vel = ts.vel + sim.world_to_combatant_dir(ts, r.knock_velocity);
+    } else {
+        tmount->velocity.x += 0.45f * r.knock_velocity.x;
+        tmount->velocity.z += 0.45f * r.knock_velocity.z;
+    }
+    ts.hp -= r.damage;
+    if (is_ferryman(ts)) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
+    const Vec3 v[3] = {dir * 5.5f + Vec3{-1.8f, 3.2f, 0}, dir * 6.9f + Vec3{0, 3.8f, 0},
+                       dir * 8.3f + Vec3{1.8f, 4.4f, 0}};
+    splinters(sim, r.point, v, 3);
+    sim.emit(CombatEventKind(4), lancer, ts.entity_id, r.point, 1, r.closing_speed, "");
+    sim.emit(CombatEventKind(6), lancer, ts.entity_id, r.point, 1, r.closing_speed, "");
+    if (ts.hp <= 0.0f) sim.shatter_skeleton(t, r.point, dir, 9.5f);
+}
+
+}  // namespace
 
 void ArenaSim::step_jousting_lance_impacts() {
     for (int i = 0; i < kCombatantSlotCount; ++i) {
@@ -123,53 +175,23 @@ void ArenaSim::step_jousting_lance_impacts() {
             SkeletalMountNet* tmount = ts.mount_id != 0 ? find_mount_mut(ts.mount_id) : nullptr;
             const bool rides = tmount != nullptr;
             const Vec3 tvel = rides ? tmount->velocity : combatant_world_dir(ts, ts.vel);
-            const LanceImpact r = evaluate_jousting_lance_impact(mvel, tvel, grip, dir, prev_tip, ts,
-                                                                 poses[static_cast<size_t>(t)], rides);
-            if (!r.hit) continue;
+            const martial::LanceImpactResult r = martial::evaluate_jousting_lance_impact(
+                mvel, tvel, grip, dir, prev_tip, ts, poses[static_cast<size_t>(t)], rides);
+            if (r.hit == 0) continue;
             struck = true;
             lr.cooldown_s = kLanceCooldown_s;
             T.last_attacker_slot = i;
             T.last_attacker_age_s = 0.0f;
             if (!is_ferryman(ts)) L.since_striking_s = 0.0f;
             interim::interrupt_active_channels(*this, t, ls.entity_id, r.point);
-            float d = r.damage;
-            if (r.bone < kBoneSlotCount) {
-                constexpr float kMult[5] = {1.0f, 0.95f, 0.8f, 0.88f, 0.72f};
-                const uint8_t k = ts.bone_armor[r.bone];
-                if (ts.custom_class != 0) {
-                    if (k < 5) d *= kMult[k];
-                } else if ((ts.worn_armor & (1u << r.bone)) != 0) {
-                    d *= k == 0 ? (ts.loadout == 3 || ts.loadout == 4 ? 0.95f : 0.8f) : k < 5 ? kMult[k] : 1.0f;
-                }
+            if (r.shield_hit == 0 || static_cast<uint8_t>(ts.phase) == kPhaseGuardIgnored) {
+                lance_body_hit(*this, t, r, dir, ls.entity_id, tmount);
+            } else if (r.shield_broken != 0) {
+                lance_breaks_shield(*this, t, r, dir, ls.entity_id, tmount);
+            } else {
+                ts.stamina = std::max(0.0f, ts.stamina - (kShieldDrainPerMps * r.closing_speed + kShieldDrainBase));
+                emit(CombatEventKind(4), ls.entity_id, ts.entity_id, r.point, 0, r.closing_speed, "");
             }
-            if (interim::is_in_ossuary_ward_sigil(*this, ts)) d *= 0.8f;
-            if (ts.ward_points > 0.0f) {
-                const float soak = std::min(d, ts.ward_points);
-                ts.ward_points -= soak;
-                d -= soak;
-            }
-            if (rides && r.unhorse) {
-                tmount->rider_id = 0;
-                ts.mount_id = 0;
-                ts.pos.y += 0.55f;
-                ts.vel = r.impulse;
-                ts.vel.y = std::max(ts.vel.y, 5.8f);
-                ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
-                emit(CombatEventKind(110), ls.entity_id, ts.entity_id, r.point, r.bone, r.speed, "");
-            } else if (!rides) {
-                ts.vel = ts.vel + world_to_combatant_dir(ts, r.impulse);
-                ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
-            }
-            ts.hp -= d;
-            const bool ferry = is_ferryman(ts);
-            if (ferry) ts.hp = std::max(ts.hp, 25.0f);
-            if (r.bone < kBoneSlotCount)
-                ts.armor_condition[r.bone] = static_cast<uint8_t>(
-                    std::max(ferry ? 25 : 0, static_cast<int>(ts.armor_condition[r.bone]) - round_half_away(1.15f * d)));
-            cf::enter_phase(ts, 9, r.unhorse ? 0.85f : 0.56f);
-            cf::set_attack(ts, 0);
-            emit(CombatEventKind(2), ls.entity_id, ts.entity_id, r.point, r.bone, d, "");
-            if (ts.hp <= 0.0f) shatter_skeleton(t, r.point, dir, 11.5f);
         }
         lr.prev_tip = tip;
     }

@@ -30,22 +30,6 @@ SpearBraceImpale evaluate_spear_brace_impale(const CombatantState& bracer, const
                                              const CombatantState& victim, const Vec3& victim_pos,
                                              const Vec3& victim_vel, bool on_rope);
 
-// A couched lance meeting a target.
-struct LanceImpact {
-    bool hit = false;
-    bool shield = false;
-    bool shield_broken = false;
-    bool unhorse = false;
-    uint8_t bone = 1;
-    Vec3 point{};
-    float speed = 0.0f;     // closing speed along the lance, m/s
-    float damage = 0.0f;
-    Vec3 impulse{};
-};
-LanceImpact evaluate_jousting_lance_impact(const Vec3& lancer_mount_vel, const Vec3& target_vel, const Vec3& grip,
-                                           const Vec3& dir, const Vec3& prev_tip, const CombatantState& target,
-                                           const SkeletonPose& pose, bool mounted);
-
 // Blade-clash timing of two momenta (heft x clamped tip speed): the recoil of
 // the first and of the second fighter, seconds.
 void blade_clash_recoils(float momentum_a, float momentum_b, float& recoil_a_s, float& recoil_b_s);

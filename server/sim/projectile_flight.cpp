@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "server/sim/blade_ray.h"
+#include "server/sim/interim_grapple_beams.h"
+#include "server/sim/interim_hook_latch.h"
 #include "server/sim/interim_projectile_deps.h"
 #include "server/sim/projectile_pass.h"
 #include "shared/base/float_math.h"
@@ -25,6 +27,10 @@ constexpr float kSkipSlope = 0.37460658f;     // |vy| / speed below which a shal
 constexpr float kMartialWaterDrag = 0.9386305f;
 constexpr float kHookGravityPerTick = 0.1635f;
 constexpr float kHookReach_m = 16.0f;
+constexpr float kHookRopeMin_m = 2.6f;
+constexpr float kHookRopeMax_m = 16.0f;
+constexpr uint16_t kHookRopeKeyBase = 1000;
+constexpr uint8_t kHookRopeKind = 4;
 constexpr float kBoltFallPerTick = 0.075f;
 constexpr float kLimbReturnSpeed_mps = 32.0f;
 constexpr float kLimbReach_m = 0.8833333f;
@@ -119,6 +125,43 @@ bool hand_off_at_border(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const 
     return true;
 }
 
+// The beams hooks can catch on, gathered once per pass when the first hook
+// asks (kept between passes so a warm region does not allocate).
+struct HookBeams {
+    const ArenaSim* sim = nullptr;   // the region whose pass filled it; reset at every pass
+    std::vector<ShipState> ships;
+    std::vector<GrappleBeamSeg> beams;
+};
+thread_local HookBeams t_hook_beams;
+const std::vector<GrappleBeamSeg>& hook_beams(const ArenaSim& sim) {
+    HookBeams& cache = t_hook_beams;
+    if (cache.sim != &sim) {
+        cache.sim = &sim;
+        cache.ships.clear();
+        for (const ArenaSim::ShipSlot& sh : sim.ships) cache.ships.push_back(sh.net);
+        collect_grapple_beams(sim.arena, cache.ships, cache.beams);
+    }
+    return cache.beams;
+}
+
+// A hook that catches a beam hangs its owner's rope from it, replacing the
+// rope the owner had out before.
+void latch_hook(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int owner, const Vec3& anchor,
+                const interim::GrappleBeamHit& b) {
+    const float len = std::clamp(length(anchor - b.contact), kHookRopeMin_m, kHookRopeMax_m);
+    const float heading = atan2_f(anchor.x - b.contact.x, anchor.z - b.contact.z);
+    const uint16_t key = static_cast<uint16_t>(kHookRopeKeyBase + owner);
+    auto& ropes = sim.action_ropes;
+    for (const ActionRopeNet& r : ropes)
+        if (r.load_counter == key) sim.action_rope_runtime.erase(r.id);
+    ropes.erase(std::remove_if(ropes.begin(), ropes.end(), [&](const ActionRopeNet& r) { return r.load_counter == key; }),
+                ropes.end());
+    const uint16_t id = interim::spawn_action_rope(sim, kHookRopeKind, b.attach, len, b.ship_id, heading, key);
+    if (id == 0) return;
+    sim.slots[static_cast<size_t>(owner)].state.attached_rope_id = id;
+    ev(sim, 57, p.net.owner_id, 0, b.contact, static_cast<uint8_t>(id % 256), 1.0f);
+}
+
 // Each family's tick; true ends the projectile.
 bool fly_hook(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     const Vec3 start = p.net.pos;
@@ -131,7 +174,20 @@ bool fly_hook(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         ev(sim, 4, p.net.owner_id, 0, p.net.pos, 0, 0.0f);
         return true;
     }
-    // The grapple beams of ships are not simulated yet: a hook meets walls and floors only.
+    if (p.hook_spent == 0) {
+        const interim::GrappleBeamHit b =
+            interim::evaluate_grapple_beam_hit(start, p.net.pos, p.net.vel, hook_beams(sim));
+        if (b.kind == interim::BeamHitKind::Latch) {
+            latch_hook(sim, p, owner, anchor, b);
+            return true;
+        }
+        if (b.kind == interim::BeamHitKind::Glance) {
+            p.hook_spent = 1;
+            p.net.tier = 1;
+            p.net.vel = Vec3{0.4f * p.net.vel.x, -0.45f * std::fabs(p.net.vel.y), 0.4f * p.net.vel.z};
+            ev(sim, 4, p.net.owner_id, 0, b.contact, 0, 0.0f);
+        }
+    }
     const pp::WorldRay r = pp::world_ray(sim, start, p.net.vel * pp::kTick_s, false);
     if (r.hit) {
         ev(sim, 5, p.net.owner_id, 0, r.point, 0, 0.0f);
@@ -196,8 +252,12 @@ bool fly_cannon(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
             return true;
         }
     }
-    // Ropes and grapple lines are cut by the rope rules once they exist.
     const pp::Step s{start, p.net.pos};
+    if (kind == 19 || kind == 20) {
+        // Round shot stops on the rope; chain shot tears on through it and every line.
+        if (pp::cuts_action_rope(sim, p, s, pp::RopeCutter::Cannon) && kind == 19) return true;
+        pp::cuts_grapple_lines(sim, p, s, true);
+    }
     if (pp::cannon_hits_combatants(sim, p, s)) return true;
     if (pp::is_sea_ship_arena_for_shot(sim.arena) && pp::cannon_hits_ships(sim, p)) return true;
     const pp::WorldRay r = pp::world_ray(sim, start, p.net.pos - start, true);
@@ -235,8 +295,8 @@ bool fly_general(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         pp::general_world_hit(sim, p, r.point);
         return true;
     }
-    // Action ropes, the fortress gate and monster promotion join here once
-    // their owners are built.
+    if (pp::cuts_action_rope(sim, p, s, pp::RopeCutter::General)) return true;
+    if (pp::hits_fortress_gate(sim, p)) return true;
     const pp::HitOutcome h = pp::general_hits_combatants(sim, p, s);
     if (h == pp::HitOutcome::Ended) return true;
     const uint8_t el = p.net.element;
@@ -339,7 +399,13 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         p.net.vel = p.net.vel * kMartialWaterDrag;
     }
     if (p.net.kind == 15) pp::martial_whistle(sim, p, s);
-    // Rope, grapple-line and door tests join here once their owners are built.
+    // A shot that carries a severed limb cuts and flies on with it.
+    const bool keeps_on = p.carries_limb != 0;
+    if ((p.net.kind == 12 || p.net.kind == 14) && pp::cuts_action_rope(sim, p, s, pp::RopeCutter::Martial) &&
+        !keeps_on)
+        return true;
+    if (pp::cuts_grapple_lines(sim, p, s, false) > 0 && !keeps_on) return true;
+    if (p.carries_limb != 0 && pp::pins_limb_to_door(sim, p)) return true;
     const pp::WorldRay r = pp::world_ray(sim, start, s.end - start, true);
     if (r.hit) return martial_wall_landing(sim, p, r);
     if (p.carries_limb == 0) {
@@ -452,6 +518,7 @@ bool is_sea_ship_arena_for_shot(ArenaId arena) {
 
 void ArenaSim::step_projectiles_and_barriers() {
     step_temp_barriers();
+    t_hook_beams.sim = nullptr;
     if (chain_bolt_queue.capacity() < kMaxOwnerProjectiles) chain_bolt_queue.reserve(kMaxOwnerProjectiles);
     chain_bolt_queue.clear();
     // One walk; survivors are packed toward the front in their order.

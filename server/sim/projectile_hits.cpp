@@ -152,6 +152,65 @@ void queue_chain_bolt(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int stru
     sim.chain_bolt_queue.push_back(c);
 }
 
+// Raid bosses that answer shots in their own way.
+constexpr uint8_t kColossus = 5;
+constexpr uint8_t kHydra = 6;
+constexpr int kHydraHeads = 7;
+constexpr float kColossusFall_s = 5.0f;
+constexpr uint8_t kColossusFallEventCode = 11;
+
+bool standing_colossus(const CombatantState& s) { return sf::mob_archetype(s) == kColossus && s.boss_phase == 0; }
+bool fallen_colossus(const CombatantState& s) { return sf::mob_archetype(s) == kColossus && s.boss_phase != 0; }
+
+// The shins of a standing colossus (bones 9 and 11) are struck from farther than its chest.
+bool on_weak_point(const SkeletonPose& pose, float radius, float scale, const Step& s) {
+    const float r = radius + 0.55f * std::max(0.5f * scale, 0.8f);
+    return segment_reach_sq(pose.bones[9].pos, s) <= r * r || segment_reach_sq(pose.bones[11].pos, s) <= r * r;
+}
+
+// A weak point costs half again and drains the pool that keeps it standing;
+// it falls for 5 s when that runs out. Anything else barely scratches it.
+float colossus_takes(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::CombatantSlot& T, bool weak,
+                     float d) {
+    CombatantState& V = T.state;
+    if (!weak) return d * 0.25f;
+    d *= 1.5f;
+    T.talos_stagger_budget -= d;
+    if (!(T.talos_stagger_budget > 0.0f)) {
+        T.talos_stagger_budget = 0.0f;
+        V.boss_phase = 1;
+        T.stagger_s = kColossusFall_s;
+        cf::enter_phase(V, 10, kColossusFall_s);
+        cf::set_attack(V, 0);
+        ev(sim, 30, p.net.owner_id, V.entity_id, p.net.pos, kColossusFallEventCode, d);
+    }
+    return d;
+}
+
+void cauterise(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::CombatantSlot& T, int head, float d) {
+    T.hydra_burned_mask = static_cast<uint8_t>(T.hydra_burned_mask | (1u << head));
+    ev(sim, 32, p.net.owner_id, T.state.entity_id, p.net.pos, static_cast<uint8_t>(head), d);
+}
+
+// Fire and frost sear the stumps so they cannot regrow; the newest head takes the hit.
+void hydra_takes(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::CombatantSlot& T, float d) {
+    const bool sears = p.net.element == 2 || p.net.element == 3;
+    if (T.hydra_heads > kHydraHeads) T.hydra_heads = kHydraHeads;
+    if (sears) {
+        for (int h = T.hydra_heads; h < kHydraHeads; ++h)
+            if ((T.hydra_burned_mask >> h & 1u) == 0) cauterise(sim, p, T, h, d);
+        T.hydra_regrow_s = 0.0f;
+    }
+    if (T.hydra_heads == 0) return;
+    const int head = T.hydra_heads - 1;
+    T.hydra_head_hp[head] -= d;
+    if (T.hydra_head_hp[head] > 0.0f) return;
+    T.hydra_head_hp[head] = 0.0f;
+    T.hydra_heads = static_cast<uint8_t>(head);
+    ev(sim, 31, p.net.owner_id, T.state.entity_id, p.net.pos, T.hydra_heads, d);
+    if (sears) cauterise(sim, p, T, head, d);
+}
+
 }  // namespace
 
 bool cannon_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s) {
@@ -187,9 +246,11 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
         const uint64_t tid = T.state.entity_id;
         if (T.active != 1 || out_of_play(phase_of(T.state)) || tid == p.net.owner_id || tid == p.ignore_id) continue;
-        const Vec3 chest = sim.poses[static_cast<size_t>(i)].chest_point;
-        const float reach = p.net.size + 0.42f * std::max(pose_detail::read_body_scale(T.state), 0.8f);
-        if (segment_reach_sq(chest, s) > reach * reach) continue;
+        const SkeletonPose& pose = sim.poses[static_cast<size_t>(i)];
+        const float scale = pose_detail::read_body_scale(T.state);
+        const float reach = p.net.size + 0.42f * std::max(scale, 0.8f);
+        const bool weak = standing_colossus(T.state) && on_weak_point(pose, p.net.size, scale, s);
+        if (!weak && segment_reach_sq(pose.chest_point, s) > reach * reach) continue;
         if (!sim.can_combatants_engage(owner, T.state)) continue;
 
         CombatantState& V = T.state;
@@ -219,14 +280,22 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
             O.stamina = std::min(kStaminaCap, O.stamina + 10.0f);
         }
         if (p.chains == 1) queue_chain_bolt(sim, p, i, owner);
+        if (standing_colossus(V)) d = colossus_takes(sim, p, T, weak, d);
         if (sf::mob_archetype(V) == 7 && p.net.tier != 0) d *= 2.5f;
+        const bool hydra = sf::mob_archetype(V) == kHydra;
+        if (hydra) hydra_takes(sim, p, T, d);
 
         const float soak = std::min(d, std::max(V.ward_points, 0.0f));
         V.ward_points -= soak;
         V.hp -= d - soak;
+        if (hydra) {
+            // Heads keep the hydra standing; the first hit once they are gone kills it.
+            if (T.hydra_heads > 0 && V.hp <= 0.0f) V.hp = 1.0f;
+            if (T.hydra_heads == 0) V.hp = 0.0f;
+        }
         const int lost = static_cast<int>(d);
         V.armor_condition[kRibcage] = static_cast<uint8_t>(std::max(0, V.armor_condition[kRibcage] - lost));
-        stagger(sim, i, p.net.owner_id, p.net.pos, 0.36f);
+        if (!(fallen_colossus(V) && phase_of(V) == 10)) stagger(sim, i, p.net.owner_id, p.net.pos, 0.36f);
         knockback(sim, V, dir * 4.5f + Vec3{0, 1.5f, 0});
         provoke(sim, i, owner_slot);
         ev(sim, 2, p.net.owner_id, tid, p.net.pos, 1, d);

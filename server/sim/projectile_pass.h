@@ -47,10 +47,22 @@ void reattach_returning_limb(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, i
 // The whale belly's uvula and tonsils on the segment from -> to; true ends it.
 bool hits_whale_throat(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& from, const Vec3& to);
 
+// Ropes and grapple lines. The three families reach and spare ropes
+// differently; true when the first rope met was cut.
+enum class RopeCutter : uint8_t { Cannon, General, Martial };
+bool cuts_action_rope(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s, RopeCutter who);
+// Cannon shot cuts every line on its step, a martial shot the first line of
+// someone else's; the number cut.
+int cuts_grapple_lines(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s, bool cannon);
+
 // Targets, ships, buildings and the ground.
 bool hits_training_target(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s);
 void general_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point);
 void cannon_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point);
+// A carried limb nailed to a hinged door it passes; true ends the projectile.
+bool pins_limb_to_door(ArenaSim& sim, ArenaSim::ProjectileSlot& p);
+// The guild fortress gate; true when it took the damage.
+bool hits_fortress_gate(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 // Elements 1 and 2: true when the bolt set a ship alight (it ends).
 bool element_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);

@@ -5,6 +5,7 @@
 
 #include "server/sim/interim_projectile_deps.h"
 #include "server/sim/projectile_pass.h"
+#include "shared/base/float_math.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 
@@ -32,6 +33,13 @@ constexpr TrainingTarget kTrainingTargets[] = {
     {ArenaId::GraveyardHub, {87.5f, 8.4f, 53.3f}, 0.68f, 1},
 };
 constexpr float kTargetSpin_radps = 7.5f;
+// A carried limb is nailed to a door panel when it passes this close to its foot.
+constexpr float kDoorPinReach_m = 0.35f;
+constexpr float kDoorPinHeightFrac = 0.6f;
+// The fortress gate's span, whatever the height.
+constexpr float kGateZ_m = 9.5f;
+constexpr float kGateHalfDepth_m = 2.5f;
+constexpr float kGateHalfWidth_m = 3.5f;
 
 // Hull box of a class in its own frame (x across, z along, y up from the waterline).
 struct HullBox {
@@ -78,6 +86,31 @@ void general_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const V
     }
     if (p.net.element == 2) sim.ignite_fire_at(point, p.net.owner_id, player);
     ev(sim, 5, p.net.owner_id, 0, point, 0, 0.0f);
+}
+
+bool pins_limb_to_door(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
+    const Vec3 q = p.net.pos;
+    for (const HingedDoorRuntime& door : sim.hinged_doors) {
+        const HingedDoorDef& d = door.def;
+        if (!(std::fabs(q.y - (d.hinge.y + 0.5f * d.height)) <= kDoorPinHeightFrac * d.height)) continue;
+        // The panel turns with the door's heading as well as its swing, as the door box does.
+        float s, c;
+        sincos_f(d.yaw - door.door_angle, s, c);
+        const Vec3 edge_a{d.hinge.x, 0.0f, d.hinge.z};
+        const Vec3 edge_b{d.hinge.x + c * d.width, 0.0f, d.hinge.z - s * d.width};
+        if (point_segment_dist_sq(Vec3{q.x, 0.0f, q.z}, edge_a, edge_b) > kDoorPinReach_m * kDoorPinReach_m) continue;
+        interim::pin_severed_limb_at(sim, p, q, Vec3{s, 0.0f, c});
+        p.carries_limb = 0;
+        return true;
+    }
+    return false;
+}
+
+bool hits_fortress_gate(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
+    if (sim.arena != ArenaId::GuildFortress || sim.fortress.gate_fallen != 0) return false;
+    if (!(std::fabs(p.net.pos.z - kGateZ_m) <= kGateHalfDepth_m && std::fabs(p.net.pos.x) <= kGateHalfWidth_m))
+        return false;
+    return sim.damage_fortress_gate(owner_player(sim, p), p.damage);
 }
 
 void cannon_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point) {

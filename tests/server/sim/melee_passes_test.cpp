@@ -9,6 +9,7 @@
 #include "server/sim/melee_passes.h"
 #include "server/sim/projectiles.h"
 #include "server/sim/slot_fields.h"
+#include "shared/martial/melee_contacts.h"
 
 namespace tw {
 namespace {
@@ -285,26 +286,33 @@ TEST(KickCheck, OnlyInTheKickReleaseWithAnEmptyMask) {
 namespace tw {
 namespace {
 
+// A rider in slot `slot` on a mount running down -z at `speed`, its couched
+// lance gripped at `grip` and aimed along -z.
+ArenaSim::CombatantSlot& couch_lance(ArenaSim& sim, int slot, const Vec3& at, float speed, const Vec3& grip) {
+    ArenaSim::CombatantSlot& rider = region_test::place_player(sim, slot, at);
+    rider.state.custom_class = 1;
+    rider.state.main_weapon = 23;
+    rider.state.martial_flags = cf::kStanceCouchedLance;
+    rider.state.mount_id = 990001;
+    rider.lance_runtime.aim_dir = Vec3{0, 0, -1};
+    SkeletalMountNet m;
+    m.mount_id = 990001;
+    m.rider_id = rider.state.entity_id;
+    m.mount_value = 180.0f;
+    m.velocity = Vec3{0, 0, -speed};
+    // grip = seat + (0.28, 0.4, -0.08), the seat 0.78 m over the mount.
+    m.position = grip - Vec3{0.28f, 0.78f + 0.4f, -0.08f};
+    sim.mounts.push_back(m);
+    return rider;
+}
+
 // A couched lance whose tip sits on the hub's first quintain.
 struct Joust {
     std::unique_ptr<ArenaSim> sim = region_test::make_region();
     ArenaSim::CombatantSlot* rider = nullptr;
     Joust(float speed) {
-        rider = &region_test::place_player(*sim, 0, Vec3{48.5f, 8.0f, 62.0f});
-        rider->state.custom_class = 1;
-        rider->state.main_weapon = 23;
-        rider->state.martial_flags = cf::kStanceCouchedLance;
-        rider->state.mount_id = 990001;
-        rider->lance_runtime.aim_dir = Vec3{0, 0, -1};
-        SkeletalMountNet m;
-        m.mount_id = 990001;
-        m.rider_id = rider->state.entity_id;
-        m.mount_value = 180.0f;
-        m.velocity = Vec3{0, 0, -speed};
-        // grip = seat + (0.28, 0.4, -0.08); tip = grip + 3.4 along -z, on the quintain.
         const Vec3 quintain{48.5f, 8.4f, 57.7f};
-        m.position = quintain - Vec3{0.28f, 0.78f + 0.4f, -0.08f - 3.4f};
-        sim->mounts.push_back(m);
+        rider = &couch_lance(*sim, 0, Vec3{48.5f, 8.0f, 62.0f}, speed, quintain + Vec3{0, 0, 3.4f});
     }
 };
 
@@ -339,14 +347,75 @@ TEST(LanceImpact, BodyHitDamageAndUnhorsing) {
          }) {
         SCOPED_TRACE(c.name);
         const Vec3 grip = chest + Vec3{0, 0, 3.3f};
-        const LanceImpact r = evaluate_jousting_lance_impact(Vec3{0, 0, -c.speed}, Vec3{}, grip, Vec3{0, 0, -1},
-                                                             grip + Vec3{0, 0, -2.55f}, target, pose, c.mounted);
-        EXPECT_EQ(r.hit, c.speed >= 4.2f);
-        if (!r.hit) continue;
+        const martial::LanceImpactResult r = martial::evaluate_jousting_lance_impact(
+            Vec3{0, 0, -c.speed}, Vec3{}, grip, Vec3{0, 0, -1}, grip + Vec3{0, 0, -2.55f}, target, pose, c.mounted);
+        EXPECT_EQ(r.hit != 0, c.speed >= 4.2f);
+        if (r.hit == 0) continue;
         EXPECT_FLOAT_EQ(r.damage, std::clamp(5.8f * c.speed + 28.0f, 35.0f, 125.0f));
-        EXPECT_EQ(r.unhorse, c.unhorse);
-        if (c.unhorse) EXPECT_FLOAT_EQ(r.impulse.y, 5.6f);
+        EXPECT_EQ(r.unhorse != 0, c.unhorse);
+        if (c.unhorse) {
+            EXPECT_FLOAT_EQ(r.knock_velocity.y, 5.6f);
+        }
     }
+}
+
+// A rider charging down -z at a foe on foot who faces it with a raised shield.
+struct ShieldJoust {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* rider = nullptr;
+    ArenaSim::CombatantSlot* foe = nullptr;
+    ShieldJoust(float speed, uint8_t foe_phase) {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        foe = &region_test::place_player(*sim, 3, Vec3{0, 0, 0});
+        foe->state.team = 2;
+        foe->state.yaw = 3.14159265f;   // facing +z, toward the rider
+        foe->state.hp = 100.0f;
+        foe->state.stamina = 100.0f;
+        cf::set_phase(foe->state, foe_phase);
+        sim->poses[3] = evaluate_skeleton_pose(foe->state, sim->tuning);
+        SkeletonPose& pose = sim->poses[3];
+        pose.offhand_is_shield = true;
+        pose.offhand_attached = true;
+        pose.offhand_frame = Transform{};
+        pose.offhand_frame.pos = Vec3{0.0f, 1.25f, 0.45f};
+        rider = &couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, speed, Vec3{0.0f, 1.25f, 0.40f + 3.4f});
+        rider->state.team = 1;
+        // The lance's far end rests just inside the shield's face.
+    }
+};
+
+TEST(LanceImpact, ARaisedShieldHoldsBelow8AndBreaksFrom8) {
+    struct Case { const char* name; float speed; uint8_t phase; float stamina; float hp; uint8_t after; int splinters; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"6 m/s only drains 33 stamina", 6.0f, 6, 67.0f, 100.0f, 6, 0},
+             {"7.9 m/s still holds", 7.9f, 6, 100.0f - (2.5f * 7.9f + 18.0f), 100.0f, 6, 0},
+             {"10 m/s breaks the guard and the lance", 10.0f, 6, 0.0f, 100.0f - (2.4f * 10.0f + 22.0f), 10, 3},
+         }) {
+        SCOPED_TRACE(c.name);
+        ShieldJoust j(c.speed, c.phase);
+        const size_t props = j.sim->loose_props.size();
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_NEAR(j.foe->state.stamina, c.stamina, 1e-3f);
+        EXPECT_NEAR(j.foe->state.hp, c.hp, 1e-3f);
+        EXPECT_EQ(sf::phase(j.foe->state), c.after);
+        EXPECT_EQ(j.sim->loose_props.size(), props + static_cast<size_t>(c.splinters));
+        EXPECT_FLOAT_EQ(j.rider->lance_runtime.cooldown_s, 0.85f);
+        EXPECT_EQ(count_events(*j.sim, 4), 1);
+        EXPECT_EQ(count_events(*j.sim, 6), c.splinters > 0 ? 1 : 0);
+        EXPECT_EQ(count_events(*j.sim, 2), 0) << "a shield meeting is not a body hit";
+        if (c.after == 10) {
+            EXPECT_FLOAT_EQ(j.foe->state.phase_duration, 0.95f);
+        }
+    }
+}
+
+TEST(LanceImpact, Phase23IsStruckInTheBodyBehindItsShield) {
+    ShieldJoust j(10.0f, 23);
+    j.sim->step_jousting_lance_impacts();
+    EXPECT_EQ(sf::phase(j.foe->state), 9);
+    EXPECT_EQ(count_events(*j.sim, 2), 1);
+    EXPECT_EQ(count_events(*j.sim, 6), 0);
+    EXPECT_FLOAT_EQ(j.foe->state.stamina, 100.0f);
 }
 
 }  // namespace

@@ -36,6 +36,13 @@ inline AdminTuningMsg admin_msg(uint8_t command, uint8_t variant = 1) {
     return m;
 }
 
+// How many events of one kind the region raised.
+inline int count_events(const ArenaSim& sim, uint8_t kind) {
+    int n = 0;
+    for (const CombatEventMsg& e : sim.events) n += static_cast<uint8_t>(e.kind) == kind ? 1 : 0;
+    return n;
+}
+
 // A place in the hub away from every station, seat, node and water.
 inline constexpr Vec3 kQuietHubSpot{-20.0f, 60.0f, -70.0f};
 
