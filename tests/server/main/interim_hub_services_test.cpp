@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "shared/protocol/combatant_fields.h"
+
 namespace tw {
 namespace {
 
@@ -99,6 +101,82 @@ TEST(HubAdminRouting, LiftChoosesTheDepthButDoesNotDescendYet) {
         EXPECT_EQ(interim::apply_admin(hub, 77, m, region), c.ok) << c.name;
         EXPECT_EQ(hub.find_session(77)->megadungeon_depth, c.depth) << c.name;
         EXPECT_EQ(hub.player_region(77), 1u) << c.name;
+    }
+}
+
+// Outside the sandbox gm:world reaches only the bot, reset and law actions;
+// the answer (which triggers the tuning broadcast) is true only for 0, 3, 5 and 9-12.
+TEST(HubAdminRouting, PermissionAndAnswerPerAction) {
+    struct Case { bool sandbox; uint8_t caps; uint8_t command; bool answer; };
+    for (const Case& c : std::initializer_list<Case>{
+             {false, 8, 0, false}, {false, 8, 1, false}, {false, 8, 3, true}, {false, 8, 9, false},
+             {false, 8, 14, false}, {false, 2, 5, true}, {true, 0, 0, true}, {true, 0, 1, false},
+             {true, 0, 2, false}, {true, 0, 4, false}, {true, 0, 8, false}, {true, 0, 10, true},
+             {true, 0, 13, false}, {true, 0, 14, false},
+         }) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(c.sandbox);
+        hub.add_player(77, 1, "Tester", false);
+        hub.find_session(77)->session_caps = c.caps;
+        AdminTuningMsg m = action(c.command);
+        m.tuning = hub.region_sim(1)->tuning;
+        m.tuning.arena = hub.region_sim(1)->arena;
+        uint64_t region = 0;
+        EXPECT_EQ(interim::apply_admin(hub, 77, m, region), c.answer)
+            << int(c.command) << " caps " << int(c.caps) << " sandbox " << c.sandbox;
+    }
+}
+
+// In the sandbox the hub region may load arenas 0, 1, 2, 10 and 14 only; a
+// dungeon refuses the bot spawn but not the teleport.
+TEST(HubAdminRouting, ArenaKeptAndDungeonGuard) {
+    for (uint8_t wanted : {uint8_t{14}, uint8_t{12}}) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(true);
+        hub.add_player(77, 1, "Tester", false);
+        ArenaSim* sim = hub.region_sim(1);
+        AdminTuningMsg m = action(0);
+        m.tuning = sim->tuning;
+        m.tuning.arena = static_cast<ArenaId>(wanted);
+        uint64_t region = 0;
+        EXPECT_TRUE(interim::apply_admin(hub, 77, m, region));
+        EXPECT_EQ(static_cast<uint8_t>(sim->arena), wanted == 14 ? 14 : 2) << int(wanted);
+    }
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(77, 1, "Tester", false);
+    ArenaSim* sim = hub.region_sim(1);
+    sim->arena = ArenaId::DungeonEarth;
+    int bots = 0;
+    for (const auto& s : sim->slots) bots += s.active == 1 && (cf::status_flags(s.state) & cf::kStatusBot) != 0;
+    uint64_t region = 0;
+    interim::apply_admin(hub, 77, action(1), region);
+    int after = 0;
+    for (const auto& s : sim->slots) after += s.active == 1 && (cf::status_flags(s.state) & cf::kStatusBot) != 0;
+    EXPECT_EQ(after, bots) << "no bot spawned in a dungeon";
+    AdminTuningMsg m = action(5);
+    m.teleport_pos = Vec3{3, 4, 5};
+    EXPECT_TRUE(interim::apply_admin(hub, 77, m, region));
+    EXPECT_EQ(sim->find_player_combatant(77)->pos, (Vec3{3, 4, 5}));
+}
+
+TEST(HubAdminRouting, MenagerieSceneGiftsTheVaultInTheSandbox) {
+    for (bool sandbox : {false, true}) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(sandbox);
+        hub.add_player(77, 1, "Tester", false);
+        hub.find_session(77)->session_caps = 8;
+        const size_t before = hub.find_session(77)->vault.size();
+        AdminTuningMsg m = action(12);
+        m.param = 2;
+        uint64_t region = 0;
+        interim::apply_admin(hub, 77, m, region);
+        const auto& vault = hub.find_session(77)->vault;
+        ASSERT_EQ(vault.size(), before + (sandbox ? 8u : 0u)) << sandbox;
+        if (sandbox) {
+            EXPECT_EQ(vault[before], (InventoryItem{5, 0, 0, 1, 0xF051, 0}));
+            EXPECT_EQ(vault.back(), (InventoryItem{4, 15, 0, 6, 0xF03C, 0}));
+        }
     }
 }
 
