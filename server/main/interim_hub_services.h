@@ -19,7 +19,9 @@ namespace tw::interim {
 uint32_t hub_tick(const RegionManager& hub);
 // Applies an admin message to the sender's own region: in local sandbox mode,
 // or for a sender whose verified ticket grants the game-master capability.
-// Travel actions and the sea scenes' transfers decline.
+// The megadungeon machinery: the blood lever flips the player's lever flag;
+// the lift chooses a depth but declines a descent (no player transfer yet).
+// The sea scenes' transfers decline.
 bool apply_admin(RegionManager& hub, uint64_t player, const AdminTuningMsg& msg, uint64_t& region_out);
 // No listeners yet: nobody hears a voice frame.
 std::vector<std::pair<uint64_t, VoiceFrameMsg>> route_voice_frame(RegionManager& hub, uint64_t speaker,

@@ -1,5 +1,5 @@
 // The region's side of the developer panel and the game-master tools: combat
-// tuning, bots, arena reset, teleport and the tourney law. The hub chooses
+// tuning, bots, arena reset, teleport, the tourney law and the starter familiar. The hub chooses
 // the region and says whether the sender is privileged; the region checks the
 // gate again itself, so a region never acts for a sender nobody vouched for.
 #include <cmath>
@@ -151,8 +151,18 @@ void ArenaSim::apply_admin(const AdminTuningMsg& msg, uint64_t player_id, bool p
         case 13:
             if (sandbox) run_admin_scene(action, msg.param, player_id);
             return;
+        case 14: {
+            if (!sandbox) return;
+            uint64_t player = player_id;
+            for (size_t k = 0; player == 0 && k < slots.size(); ++k) {
+                const CombatantSlot& s = slots[k];
+                if (s.active == 1 && !sf::is_ai(s.state)) player = s.state.player_id;
+            }
+            if (player != 0) grant_player_starter_familiar(player, msg.param == 1 ? 1 : 0, true);
+            return;
+        }
         default:
-            // 6 and 7 are the hub's travel; 14's starter familiar has no region service yet.
+            // 6 and 7 are the hub's travel.
             return;
     }
 }

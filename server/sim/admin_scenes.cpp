@@ -1,7 +1,8 @@
 // Prepared test situations for the quality-assurance tools: a player put
 // into a duel in the hub ring, hanging from the reef wreck's yardarm on the
 // grapple, at the harbour with the galley and skiff laid out, or ashore
-// with the galley under way. Scenes are
+// with the galley under way (the scenes elsewhere in the world are in
+// admin_world_scenes.cpp). Scenes are
 // exact values written straight into the region; they run only in local
 // sandbox mode (apply_admin checks).
 #include <cmath>
@@ -22,15 +23,9 @@ constexpr float kHalfPi = 1.5707964f;
 constexpr Vec3 kHarborFlagshipGalleyBerthPos{13.8f, 0.0f, 88.5f};
 constexpr Vec3 kHarborOarSkiffBerthPos{21.6f, 0.0f, 82.0f};
 
-// One combatant's placement in a scene row.
-struct ScenePlace {
-    Vec3 pos{};
-    float yaw = 0.0f;
-    float pitch = 0.0f;
-    Vec3 vel{};
-};
+}  // namespace
 
-void place(ArenaSim::CombatantSlot& s, const ScenePlace& p) {
+void scene_place(ArenaSim::CombatantSlot& s, const ScenePlace& p) {
     CombatantState& st = s.state;
     st.pos = p.pos;
     st.vel = p.vel;
@@ -42,66 +37,88 @@ void place(ArenaSim::CombatantSlot& s, const ScenePlace& p) {
     }
 }
 
-void set_phase(CombatantState& st, uint8_t phase, uint8_t attack, float timer_s, float duration_s) {
+void scene_set_phase(CombatantState& st, uint8_t phase, uint8_t attack, float timer_s, float duration_s) {
     st.phase = static_cast<CombatPhase>(phase);
     st.attack_kind = static_cast<AttackKind>(attack);
     st.phase_timer = timer_s;
     st.phase_duration = duration_s;
 }
 
-void wield(CombatantState& st, LoadoutId preset, WeaponKind weapon, uint8_t offhand) {
+void scene_wield(CombatantState& st, LoadoutId preset, WeaponKind weapon, uint8_t offhand) {
     apply_preset_to_state(st, preset, true);
     st.main_weapon = weapon;
     st.offhand = offhand;
     st.custom_class = 1;
 }
 
-}  // namespace
-
-// The slot reset every scene gives its player (the helm is released by the callers that need it).
-static void scene_slot_reset(ArenaSim::CombatantSlot& s) {
+void scene_slot_reset(ArenaSim::CombatantSlot& s) {
     CombatantState& st = s.state;
     st.parent_ship_id = 0;
     release_ropes_and_climb(s);
     st.missing_bones = 0;
 }
 
-static float scene_full_hp(const ArenaSim& sim, const ArenaSim::CombatantSlot& s) {
+float scene_full_hp(const ArenaSim& sim, const ArenaSim::CombatantSlot& s) {
     return s.max_hp > 0.0f ? s.max_hp : sim.anatomy.anatomy_scalar_a;
 }
 
 void ArenaSim::run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_id) {
     if (local_sandbox != 1) return;
-    // Scenes 11 and 12 (sea, menagerie), the tunnel of scene 10 and the seabed and
-    // giants of scene 13 wait for the services they lay out; until then they
-    // leave the region untouched.
-    if (action == 9) {
-        remove_all_bots();
-        for (LooseProp& p : loose_props) destroy_body(p.body);
-        loose_props.clear();
-        pure_tourney_law = 0;
-        bots_aggressive = variant == 1 ? 1 : 0;
-        const int i = admin_target_slot(player_id);
-        if (i < 0) return;
-        scene_duel(i, variant);
-        return;
-    }
-    if (action == 10 && (variant == 1 || variant == 2)) {
-        const int i = scene_prelude_with_helm(player_id);
-        if (i < 0) return;
-        if (variant == 2) {
-            scene_grapple_hang(i);
-        } else {
-            scene_harbour_ships(i);
+    switch (action) {
+        case 9: {
+            remove_all_bots();
+            for (LooseProp& p : loose_props) destroy_body(p.body);
+            loose_props.clear();
+            pure_tourney_law = 0;
+            bots_aggressive = variant == 1 ? 1 : 0;
+            const int i = admin_target_slot(player_id);
+            if (i < 0) return;
+            scene_duel(i, variant);
+            return;
         }
-        repose_slot(i);
-        return;
-    }
-    if (action == 13 && variant != 1 && variant != 2) {
-        const int i = scene_prelude_with_helm(player_id);
-        if (i < 0) return;
-        scene_galley_at_sea(i);
-        repose_slot(i);
+        case 10: {
+            const int i = scene_prelude_with_helm(player_id);
+            if (i < 0) return;
+            if (variant == 2) {
+                scene_grapple_hang(i);
+            } else if (variant == 1) {
+                scene_harbour_ships(i);
+            } else {
+                scene_sub_graveyard_tunnel(i);
+            }
+            repose_slot(i);
+            return;
+        }
+        case 11:
+            if (variant == 1) {
+                scene_kraken_attack(player_id);
+            } else if (variant == 2) {
+                scene_whale_belly(player_id);
+            }
+            return;
+        case 12: {
+            remove_all_bots();
+            bots_aggressive = 0;
+            const int i = admin_target_slot(player_id);
+            if (i < 0) return;
+            scene_menagerie(i, variant);
+            return;
+        }
+        case 13: {
+            const int i = scene_prelude_with_helm(player_id);
+            if (i < 0) return;
+            if (variant == 1) {
+                scene_seabed_duel(i);
+            } else if (variant == 2) {
+                scene_swim_with_giants(i);
+            } else {
+                scene_galley_at_sea(i);
+            }
+            repose_slot(i);
+            return;
+        }
+        default:
+            return;
     }
 }
 
@@ -117,7 +134,7 @@ int ArenaSim::scene_prelude_with_helm(uint64_t player_id) {
     scene_slot_reset(s);
     st.hp = scene_full_hp(*this, s);
     st.stamina = 100.0f;
-    set_phase(st, 0, 0, 0.0f, 0.0f);
+    scene_set_phase(st, 0, 0, 0.0f, 0.0f);
     sf::first_rise_stage(st) = 5;
     return i;
 }
@@ -145,27 +162,34 @@ void ArenaSim::scene_galley_at_sea(int i) {
     }
     CombatantSlot& s = slots[static_cast<size_t>(i)];
     CombatantState& st = s.state;
-    wield(st, 0, 16, 4);
+    scene_wield(st, 0, 16, 4);
     st.parent_ship_id = 0;
     cf::status_flags(st) = 1;
     cf::stance_flags(st) = 0;
-    place(s, ScenePlace{{4.4f, 0.04f, 75.8f}, 3.12f, 0.02f});
+    scene_place(s, ScenePlace{{4.4f, 0.04f, 75.8f}, 3.12f, 0.02f});
+}
+
+int ArenaSim::admin_slot_of_id(uint64_t id) const {
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.active == 1 && s.state.entity_id == id) return i;
+    }
+    return -1;
 }
 
 int ArenaSim::place_scene_bot(LoadoutId loadout, WeaponKind weapon, uint8_t offhand, const Vec3& pos, float yaw,
                               const Vec3& vel) {
     const uint64_t id = spawn_bot(loadout);
     if (id == 0) return -1;
-    for (int i = 0; i < kCombatantSlotCount; ++i) {
+    if (const int i = admin_slot_of_id(id); i >= 0) {
         CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (s.active != 1 || s.state.entity_id != id) continue;
         CombatantState& st = s.state;
         st.main_weapon = weapon;
         st.offhand = offhand;
         st.custom_class = 1;
         cf::status_flags(st) = 129;
         st.phase = CombatPhase::Ready;
-        place(s, ScenePlace{pos, yaw, 0.0f, vel});
+        scene_place(s, ScenePlace{pos, yaw, 0.0f, vel});
         st.pitch = 0.0f;
         repose_slot(i);
         return i;
@@ -192,34 +216,34 @@ void ArenaSim::scene_duel(int i, uint8_t variant) {
     const Quat none{};
     switch (variant) {
         case 1: {
-            wield(st, 1, 17, 0);
+            scene_wield(st, 1, 17, 0);
             full_health();
             cf::status_flags(st) = 3;
-            place(s, ScenePlace{{16.0f, 9.5f, 5.25f}, 0.0f, -0.06f});
-            set_phase(st, 4, 0, 0.0f, tuning.parry_window_s);
+            scene_place(s, ScenePlace{{16.0f, 9.5f, 5.25f}, 0.0f, -0.06f});
+            scene_set_phase(st, 4, 0, 0.0f, tuning.parry_window_s);
             cf::stance_flags(st) = 1;
             place_scene_bot(1, 18, 1, {16.0f, 9.5f, 2.25f}, kPi, {0.0f, 0.0f, 6.6f});
             break;
         }
         case 2: {
-            wield(st, 2, 1, 0);
+            scene_wield(st, 2, 1, 0);
             full_health();
             cf::status_flags(st) = 1;
-            place(s, ScenePlace{{15.15f, 9.5f, 4.2f}, -kHalfPi, -0.05f});
-            set_phase(st, 1, 3, 0.04f, 0.78f);
+            scene_place(s, ScenePlace{{15.15f, 9.5f, 4.2f}, -kHalfPi, -0.05f});
+            scene_set_phase(st, 1, 3, 0.04f, 0.78f);
             cf::stance_flags(st) = 2;
             const int b = place_scene_bot(1, 20, 1, {16.88f, 9.5f, 4.2f}, kHalfPi, Vec3{});
             if (b >= 0) {
                 CombatantState& bot = slots[static_cast<size_t>(b)].state;
                 bot.hp = 180.0f;
-                set_phase(bot, 1, 1, 0.06f, 0.76f);
+                scene_set_phase(bot, 1, 1, 0.06f, 0.76f);
                 cf::stance_flags(bot) = 8;
                 repose_slot(b);
             }
             break;
         }
         case 62: {
-            wield(st, 0, 0, 1);
+            scene_wield(st, 0, 0, 1);
             for (int bone : {1, 5, 7}) {
                 st.bone_armor[bone] = 0;
                 st.worn_armor = static_cast<uint16_t>(st.worn_armor & ~(1u << bone));
@@ -228,7 +252,7 @@ void ArenaSim::scene_duel(int i, uint8_t variant) {
             st.stamina = 82.0f;
             sf::bone_plating(st) = 18.0f;
             cf::status_flags(st) = 1;
-            place(s, ScenePlace{{16.0f, 9.5f, 5.55f}, 0.0f, -0.34f});
+            scene_place(s, ScenePlace{{16.0f, 9.5f, 5.55f}, 0.0f, -0.34f});
             st.phase = CombatPhase::Ready;
             st.phase_timer = 0.0f;
             st.phase_duration = 0.0f;
@@ -241,14 +265,14 @@ void ArenaSim::scene_duel(int i, uint8_t variant) {
             break;
         }
         case 63: {
-            wield(st, 1, 1, 0);
+            scene_wield(st, 1, 1, 0);
             st.hp = 38.0f;
             st.stamina = 74.0f;
             st.missing_bones = 12;
             st.worn_armor = static_cast<uint16_t>(st.worn_armor & ~((1u << 2) | (1u << 3)));
             cf::status_flags(st) = 33;
             s.shatter_delay_s = 45.0f;
-            place(s, ScenePlace{{15.65f, 9.5f, 3.15f}, -0.55f, 0.0f});
+            scene_place(s, ScenePlace{{15.65f, 9.5f, 3.15f}, -0.55f, 0.0f});
             st.phase = CombatPhase::Ready;
             st.phase_timer = 0.0f;
             st.phase_duration = 0.0f;
@@ -257,10 +281,10 @@ void ArenaSim::scene_duel(int i, uint8_t variant) {
             break;
         }
         default: {
-            wield(st, 0, 0, 0);
+            scene_wield(st, 0, 0, 0);
             full_health();
             cf::status_flags(st) = 9;
-            place(s, ScenePlace{{15.25f, 9.5f, 4.2f}, -kHalfPi, -0.08f});
+            scene_place(s, ScenePlace{{15.25f, 9.5f, 4.2f}, -kHalfPi, -0.08f});
             st.phase = CombatPhase::Ready;
             st.phase_timer = 0.0f;
             st.phase_duration = 0.0f;
@@ -287,7 +311,7 @@ void ArenaSim::scene_grapple_hang(int i) {
     const Vec3 p = w.landing + Vec3{0.65f, 0.02f, -1.45f};
     const float yaw = atan2_f(-(H.x - p.x), -(H.z - p.z)) - 0.18f;
     cf::status_flags(st) = 1;
-    place(s, ScenePlace{p, yaw, 0.34f});
+    scene_place(s, ScenePlace{p, yaw, 0.34f});
 
     martial::VerletGrappleRuntime& g = s.verlet_grapple;
     g.reset_to_stowed();
@@ -315,7 +339,7 @@ void ArenaSim::scene_grapple_hang(int i) {
 }
 
 void ArenaSim::set_scene_ship(ShipSlot& ship, const Vec3& pos, float heading, uint8_t sail, uint8_t sail_next,
-                              uint8_t flags) {
+                              uint8_t flags, float roll) {
     ship.net.pos = pos;
     ship.net.yaw = heading;
     ship.net.vel = Vec3{};
@@ -325,7 +349,7 @@ void ArenaSim::set_scene_ship(ShipSlot& ship, const Vec3& pos, float heading, ui
     ship.prev_pos = pos;
     ship.prev_heading = heading;
     if (phys::body_is_valid(ship.body)) {
-        phys::body_set_transform(ship.body, pos, Quat::from_yaw_pitch_roll(heading, 0.0f, 0.0f));
+        phys::body_set_transform(ship.body, pos, Quat::from_yaw_pitch_roll(heading, 0.0f, roll));
         phys::body_set_linear_velocity(ship.body, Vec3{});
     }
 }
@@ -353,7 +377,7 @@ void ArenaSim::scene_harbour_ships(int i) {
     apply_preset_to_state(st, 0, true);
     st.offhand = 4;
     cf::status_flags(st) = 1;
-    place(s, ScenePlace{{4.4f, 0.04f, 68.2f}, -3.04f, 0.16f});
+    scene_place(s, ScenePlace{{4.4f, 0.04f, 68.2f}, -3.04f, 0.16f});
 }
 
 }  // namespace tw

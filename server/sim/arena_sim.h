@@ -847,6 +847,18 @@ public:
     void press_mount_and_doors();
     void step_hinged_doors();
     void step_pet_menagerie(bool forced);
+    // Interim forms of the naval operations the scenes use (interim_naval_staging.cpp).
+    // Puts a combatant on a ship's deck at a deck-local point; false when either is missing.
+    bool set_combatant_ship_attachment(uint64_t combatant_id, uint64_t ship_id, const Vec3& local_pos,
+                                       const Vec3& local_vel, float yaw, float, bool);
+    // A floating crate; the oldest goes when the region holds kMaxFlotsam.
+    uint64_t spawn_megafauna_flotsam_crate(const Vec3& pos, uint8_t kind, uint16_t count);
+    // Interim forms of the pet operations (interim_pets.cpp).
+    // The owner's perch entries into the state's companion pairs, (7, 0) for an empty one.
+    void sync_slot_pet_perches(CombatantSlot& slot);
+    // One starter familiar (species 0 or 1) per player; false when the player
+    // is not here, already has one or the species is not a starter.
+    bool grant_player_starter_familiar(uint64_t player_id, uint8_t species, bool announce);
     void press_tourney_rack_and_banner();
     void press_colosseum_controls();
     void press_war_room_and_seats();
@@ -1291,6 +1303,17 @@ private:
     void scene_grapple_hang(int slot);
     void scene_harbour_ships(int slot);
     void scene_galley_at_sea(int slot);
+    void scene_sub_graveyard_tunnel(int slot);
+    // Only inside the whale belly; false when nothing was staged.
+    bool scene_whale_belly(uint64_t player_id);
+    void scene_seabed_duel(int slot);
+    void scene_swim_with_giants(int slot);
+    void scene_menagerie(int slot, uint8_t variant);
+    void scene_kraken_attack(uint64_t player_id);
+    // The sea floor under (x, z) probed from probe_y, in this region's arena.
+    float scene_sea_floor(float x, float z, float probe_y) const;
+    // The active slot 0-95 of a combatant id; -1 none.
+    int admin_slot_of_id(uint64_t id) const;
     // Bots removed, the helm released, the player reset to full health; its slot or -1.
     int scene_prelude_with_helm(uint64_t player_id);
     // A scene bot placed as listed; its slot, -1 when none could be spawned.
@@ -1299,7 +1322,7 @@ private:
     void spawn_scene_bone_prop(uint8_t kind, uint8_t bone, const Vec3& pos, const Quat& rot, LoadoutId loadout,
                                WeaponKind weapon);
     void set_scene_ship(ShipSlot& ship, const Vec3& pos, float heading, uint8_t sail, uint8_t sail_next,
-                        uint8_t flags);
+                        uint8_t flags, float roll = 0.0f);
     // Per-slot tick stages (slot_tick.cpp).
     void step_dead_slot(int slot);
     void shatter_and_free(int slot, const Vec3& at, float strength, bool free);

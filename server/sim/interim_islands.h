@@ -129,7 +129,19 @@ struct MountTransitState {
     Vec3 start{};
     float elapsed_s = 0.0f;
 };
-struct PlayerPetMenagerieState {};
+// A player's pets. Each perch entry is two bytes, the first (the low byte)
+// holding the entry's state in its low three bits.
+struct PlayerPetMenagerieState {
+    uint16_t perches[4] = {0, 0, 0, 0};
+    std::vector<uint8_t> roamer_species;     // species of the pets roaming on the ground
+    int64_t premium_perch_until_s = 0;       // pet-clock seconds
+    int64_t prime_spirit_expiry_s = 0;       // unix seconds
+    uint16_t prime_spirit_stock = 0;
+    int64_t day_number = 0;
+    uint16_t daily_count = 0;
+};
+// Players 0 and 1 share the menagerie of key 1.
+inline uint64_t pet_menagerie_key(uint64_t player_id) { return player_id < 2 ? 1 : player_id; }
 struct BoundOssuaryEntry {};
 
 // One remembered adventure of a player's pets.

@@ -105,5 +105,10 @@ Vec3 sub_graveyard_trip_stone_world_pos(float* heading_out) {
     return f.pos;
 }
 
+SubGraveyardTunnelSample sample_sub_graveyard_tunnel_at_s(float s) {
+    const SplineFrame3D f = forest_spiral_tunnel_spline().sample_at_s(s);
+    return SubGraveyardTunnelSample{f.pos, f.flat_forward, f.right};
+}
+
 }  // namespace procgen
 }  // namespace tw

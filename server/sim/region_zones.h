@@ -42,6 +42,15 @@ bool project_onto_sub_graveyard_tunnel(const Vec3& p, float& arc_length, float& 
 // horizontal forward there.
 Vec3 sub_graveyard_trip_stone_world_pos(float* heading_out);
 
+// The tunnel at arc length s (clamped to the tunnel by the spline): its floor
+// point, its horizontal forward (the heading axis) and its side axis.
+struct SubGraveyardTunnelSample {
+    Vec3 point{};
+    Vec3 heading_axis{};
+    Vec3 side_axis{};
+};
+SubGraveyardTunnelSample sample_sub_graveyard_tunnel_at_s(float s);
+
 // hub_surface_landmarks() (the hub's docks, walkway, ramp, steps and shrine
 // collider, built once) is declared in shared/collision/hub_landmarks.h.
 

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "shared/protocol/combatant_fields.h"
+
 namespace tw {
 namespace {
 
@@ -22,7 +24,7 @@ TEST(HubAdminRouting, SandboxOrGameMasterCapability) {
              {"gm:world", false, 8, 3, true},
              {"gm:teleport is not gm:world", false, 2, 3, false},
              {"agent:act", false, 1, 3, false},
-             {"travel declines", true, 0, 7, false},
+             {"the lift only chooses a depth in the sandbox", true, 0, 6, true},
          }) {
         RegionManager hub(0);
         hub.set_local_sandbox_mode(c.sandbox);
@@ -36,6 +38,145 @@ TEST(HubAdminRouting, SandboxOrGameMasterCapability) {
         EXPECT_EQ(interim::apply_admin(hub, 77, action(c.command), region), c.applied) << c.name;
         EXPECT_EQ(sim->bots_aggressive != before, c.applied && c.command == 3) << c.name;
         if (c.applied) EXPECT_EQ(region, home) << c.name;
+    }
+}
+
+// The blood lever: at the lever anyone, elsewhere only a game master or the sandbox.
+TEST(HubAdminRouting, BloodLeverFlipsForThoseWhoMayPullIt) {
+    struct Case { const char* name; bool sandbox; uint8_t caps; Vec3 at; bool dead; bool flips; };
+    const Vec3 lever{-63.2f, 1.5f, 12.2f};
+    const Vec3 away{-20.0f, 60.0f, -70.0f};
+    for (const Case& c : std::initializer_list<Case>{
+             {"at the lever", false, 0, lever, false, true},
+             {"away", false, 0, away, false, false},
+             {"gm:world away", false, 8, away, false, true},
+             {"gm:teleport away", false, 2, away, false, false},
+             {"sandbox away", true, 0, away, false, true},
+             {"dead at the lever", false, 0, lever, true, false},
+         }) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(c.sandbox);
+        hub.add_player(77, 1, "Tester", false);
+        hub.find_session(77)->session_caps = c.caps;
+        CombatantState* st = hub.region_sim(1)->find_player_combatant_mut(77);
+        ASSERT_NE(st, nullptr);
+        st->pos = c.at;
+        if (c.dead) st->phase = CombatPhase::Shattered;
+        uint64_t region = 0;
+        EXPECT_EQ(interim::apply_admin(hub, 77, action(7), region), c.flips) << c.name;
+        EXPECT_EQ(hub.find_session(77)->blood_lever, c.flips ? 1 : 0) << c.name;
+        if (c.flips) {
+            interim::apply_admin(hub, 77, action(7), region);
+            EXPECT_EQ(hub.find_session(77)->blood_lever, 0) << "twice is back";
+        }
+    }
+}
+
+// The lift only chooses a depth for now: from afar in the sandbox, within the
+// unlocked depths; a request that would descend is refused and changes nothing.
+TEST(HubAdminRouting, LiftChoosesTheDepthButDoesNotDescendYet) {
+    struct Case { const char* name; bool sandbox; uint8_t caps; bool at_lift; uint8_t choice; uint8_t unlocked;
+                  bool ok; uint8_t depth; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"sandbox choice 4 is depth 1", true, 0, false, 4, 1, true, 1},
+             {"sandbox choice 9 is depth 9", true, 0, false, 9, 1, true, 9},
+             {"sandbox choice 0 is depth 1", true, 0, false, 0, 1, true, 1},
+             {"sandbox choice 6 is depth 6", true, 0, false, 6, 1, true, 6},
+             {"away without rights", false, 0, false, 3, 9, false, 1},
+             {"at the lift would descend", false, 0, true, 3, 9, false, 1},
+             {"at the lift, depth locked", false, 0, true, 9, 8, false, 1},
+             {"gm:teleport would descend", false, 2, false, 3, 1, false, 1},
+         }) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(c.sandbox);
+        hub.add_player(77, 1, "Tester", false);
+        hub.find_session(77)->session_caps = c.caps;
+        hub.find_session(77)->megadungeon_max_depth = c.unlocked;
+        CombatantState* st = hub.region_sim(1)->find_player_combatant_mut(77);
+        ASSERT_NE(st, nullptr);
+        st->pos = c.at_lift ? Vec3{-52.2f, 1.5f, 12.2f} : Vec3{-20.0f, 60.0f, -70.0f};
+        AdminTuningMsg m = action(6);
+        m.param = c.choice;
+        uint64_t region = 0;
+        EXPECT_EQ(interim::apply_admin(hub, 77, m, region), c.ok) << c.name;
+        EXPECT_EQ(hub.find_session(77)->megadungeon_depth, c.depth) << c.name;
+        EXPECT_EQ(hub.player_region(77), 1u) << c.name;
+    }
+}
+
+// Outside the sandbox gm:world reaches only the bot, reset and law actions;
+// the answer (which triggers the tuning broadcast) is true only for 0, 3, 5 and 9-12.
+TEST(HubAdminRouting, PermissionAndAnswerPerAction) {
+    struct Case { bool sandbox; uint8_t caps; uint8_t command; bool answer; };
+    for (const Case& c : std::initializer_list<Case>{
+             {false, 8, 0, false}, {false, 8, 1, false}, {false, 8, 3, true}, {false, 8, 9, false},
+             {false, 8, 14, false}, {false, 2, 5, true}, {true, 0, 0, true}, {true, 0, 1, false},
+             {true, 0, 2, false}, {true, 0, 4, false}, {true, 0, 8, false}, {true, 0, 10, true},
+             {true, 0, 13, false}, {true, 0, 14, false},
+         }) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(c.sandbox);
+        hub.add_player(77, 1, "Tester", false);
+        hub.find_session(77)->session_caps = c.caps;
+        AdminTuningMsg m = action(c.command);
+        m.tuning = hub.region_sim(1)->tuning;
+        m.tuning.arena = hub.region_sim(1)->arena;
+        uint64_t region = 0;
+        EXPECT_EQ(interim::apply_admin(hub, 77, m, region), c.answer)
+            << int(c.command) << " caps " << int(c.caps) << " sandbox " << c.sandbox;
+    }
+}
+
+// In the sandbox the hub region may load arenas 0, 1, 2, 10 and 14 only; a
+// dungeon refuses the bot spawn but not the teleport.
+TEST(HubAdminRouting, ArenaKeptAndDungeonGuard) {
+    for (uint8_t wanted : {uint8_t{14}, uint8_t{12}}) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(true);
+        hub.add_player(77, 1, "Tester", false);
+        ArenaSim* sim = hub.region_sim(1);
+        AdminTuningMsg m = action(0);
+        m.tuning = sim->tuning;
+        m.tuning.arena = static_cast<ArenaId>(wanted);
+        uint64_t region = 0;
+        EXPECT_TRUE(interim::apply_admin(hub, 77, m, region));
+        EXPECT_EQ(static_cast<uint8_t>(sim->arena), wanted == 14 ? 14 : 2) << int(wanted);
+    }
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(77, 1, "Tester", false);
+    ArenaSim* sim = hub.region_sim(1);
+    sim->arena = ArenaId::DungeonEarth;
+    int bots = 0;
+    for (const auto& s : sim->slots) bots += s.active == 1 && (cf::status_flags(s.state) & cf::kStatusBot) != 0;
+    uint64_t region = 0;
+    interim::apply_admin(hub, 77, action(1), region);
+    int after = 0;
+    for (const auto& s : sim->slots) after += s.active == 1 && (cf::status_flags(s.state) & cf::kStatusBot) != 0;
+    EXPECT_EQ(after, bots) << "no bot spawned in a dungeon";
+    AdminTuningMsg m = action(5);
+    m.teleport_pos = Vec3{3, 4, 5};
+    EXPECT_TRUE(interim::apply_admin(hub, 77, m, region));
+    EXPECT_EQ(sim->find_player_combatant(77)->pos, (Vec3{3, 4, 5}));
+}
+
+TEST(HubAdminRouting, MenagerieSceneGiftsTheVaultInTheSandbox) {
+    for (bool sandbox : {false, true}) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(sandbox);
+        hub.add_player(77, 1, "Tester", false);
+        hub.find_session(77)->session_caps = 8;
+        const size_t before = hub.find_session(77)->vault.size();
+        AdminTuningMsg m = action(12);
+        m.param = 2;
+        uint64_t region = 0;
+        interim::apply_admin(hub, 77, m, region);
+        const auto& vault = hub.find_session(77)->vault;
+        ASSERT_EQ(vault.size(), before + (sandbox ? 8u : 0u)) << sandbox;
+        if (sandbox) {
+            EXPECT_EQ(vault[before], (InventoryItem{5, 0, 0, 1, 0xF051, 0}));
+            EXPECT_EQ(vault.back(), (InventoryItem{4, 15, 0, 6, 0xF03C, 0}));
+        }
     }
 }
 
