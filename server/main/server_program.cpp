@@ -13,6 +13,7 @@
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/main/interim_bridge_hub.h"
+#include "server/main/interim_bridge_worker.h"
 #include "server/main/interim_hub_services.h"
 #include "server/main/interim_sync_worker.h"
 #include "server/main/log_text.h"
@@ -69,7 +70,7 @@ struct Server {
     bool rtc_started = false;
     RegionManager hub;
     VeskSyncWorker sync;
-    interim::SyncWorkerFace sync_face{sync};
+    interim::BridgeWorker sync_face{sync};
     BackendBridge bridge;
     interim::BridgeHub bridge_hub;
     std::unordered_map<ENetPeer*, uint64_t> enet_players;
@@ -97,7 +98,6 @@ struct Server {
     void run_tick(int64_t t_tick);
     void send_snapshots();
     void deliver_hub_output();
-    void pump_backend_without_worker();
     void shut_down_transports();
     telemetry::ServerTelemetrySnapshot build_telemetry_snapshot() const;
     void log_telemetry_when_due();
@@ -424,22 +424,7 @@ void Server::send_snapshots() {
     }
 }
 
-// Without a running sync worker the backend requests are refused at once, so
-// the hub never waits on an answer that cannot come and no queue grows.
-void Server::pump_backend_without_worker() {
-    for (const RegionManager::CryptFetchRequest& r : hub.drain_crypt_fetch_requests()) {
-        hub.note_crypt_fetch_failed(r.player_id, r.warrior_key);
-    }
-    for (const RegionManager::TombLookupRequest& r : hub.drain_tomb_lookup_requests()) {
-        hub.note_tomb_lookup_failed(r.region_id);
-    }
-}
-
 void Server::deliver_hub_output() {
-    // Mercenary refunds and first voice checks have no backend route yet:
-    // dropped, so the queues never grow.
-    hub.drain_merc_lifecycle_requests();
-    hub.drain_voice_mute_initial_requests();
     for (const RegionTransfer& t : hub.drain_transfers()) {
         WelcomeMsg w;
         w.player_id = t.player_id;
@@ -466,12 +451,15 @@ void Server::deliver_hub_output() {
     for (const RegionManager::PlayerChatRelay& c : hub.drain_chat_relays()) {
         send_to_player(c.player_id, serialize_chat_relay(c.relay));
     }
+    pump_backend_late(bridge, bridge_hub, sync_face);
     // Quest syncs need the quest subsystem's message builder; until it exists they are dropped.
     hub.drain_quest_syncs();
 }
 
 void Server::run_tick(int64_t t_tick) {
-    if (!sync.running.load(std::memory_order_acquire)) pump_backend_without_worker();
+    // Without a running worker every backend request is refused at once, so
+    // the hub never waits on an answer that cannot come and no queue grows.
+    if (!sync.running.load(std::memory_order_acquire)) refuse_backend_requests<interim::BridgeWorker>(bridge_hub);
     pump_backend_before_step(bridge, bridge_hub, sync_face);
     hub.step(0);
     pump_backend_after_step(bridge_hub, sync_face);
