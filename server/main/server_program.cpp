@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/hub/interim_sea_chart_pin.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/main/interim_bridge_hub.h"
@@ -279,6 +280,14 @@ void on_crew(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16
     s.send_to_player(player, serialize_crew_action(r));
 }
 
+// The hub checks the chart ticket against the player's verified warrior; the
+// system clock gives the time.
+void on_pin_sea_chart(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
+    PinSeaChartMsg m{};
+    if (!deserialize_pin_sea_chart(data, len, m)) return;
+    interim::pin_sea_chart(s.hub, player, m, 0);
+}
+
 template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
 void on_plain(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
     decode_and_act<Msg, Decode>(s, player, data, len);
@@ -294,7 +303,7 @@ const DispatchEntry kDispatch[] = {
     {MsgType::ClientInput, on_input},
     {MsgType::AdminTuning, on_admin},
     {MsgType::ClientHello, on_hello},
-    {MsgType::PinSeaChart, on_plain<PinSeaChartMsg, deserialize_pin_sea_chart>},
+    {MsgType::PinSeaChart, on_pin_sea_chart},
     {MsgType::EquipAction, on_plain<EquipActionMsg, deserialize_equip_action>},
     {MsgType::EmoteBark, on_plain<EmoteBarkMsg, deserialize_emote_bark>},
     {MsgType::HireMercenary, on_plain<HireMercenaryMsg, deserialize_hire_mercenary>},
