@@ -1,29 +1,23 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "server/hub/bridge_queues.h"
 #include "server/hub/region_manager.h"
-#include "server/hub/session_tickets.h"
+#include "support/backed_player.h"
 
 namespace tw {
 namespace {
 
 // A hub with one backed player (id 1, warrior "w-1") whose first voice check
 // has just been handed to the worker at hub time 0.
-struct VoiceFixture : testing::Test {
+struct VoiceFixture : ::testing::Test {
     RegionManager hub{0};
     void SetUp() override {
         hub.ticket_secret = "s";
         hub.vesk_sync_enabled = true;
-        hub.add_player(1, 1, nullptr, true);
-        const int64_t now = static_cast<int64_t>(std::time(nullptr));
-        ClientHelloMsg h{};
-        h.name = "Bones";
-        h.session_ticket = sign_tw1_ticket("w-1", "Bones", 100000, now - 10, now + 3600, "s", 0);
-        hub.update_player_identity(1, h);
+        testing::admit_backed_player(hub, 1, "w-1");
         ASSERT_EQ(hub.drain_voice_mute_initial_requests().size(), 1u);
     }
     // The refresh checks handed out when the hub clock reads `t`.

@@ -7,6 +7,7 @@
 #include "server/hub/region_ids.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"
+#include "support/backed_player.h"
 
 namespace tw {
 namespace {
@@ -36,15 +37,11 @@ struct ChartTicket {
 };
 
 // A hub with a backed player 1 (warrior "w-1") in the ocean's sight.
-struct ChartPin : testing::Test {
+struct ChartPin : ::testing::Test {
     RegionManager hub{0};
     void SetUp() override {
         hub.ticket_secret = kSecret;
-        hub.add_player(1, 1, nullptr, true);
-        ClientHelloMsg h{};
-        h.name = "Bones";
-        h.session_ticket = sign_tw1_ticket("w-1", "Bones", 100000, unix_now() - 10, unix_now() + 3600, kSecret, 0);
-        hub.update_player_identity(1, h);
+        testing::admit_backed_player(hub, 1, "w-1");
         ASSERT_TRUE(hub.sessions.at(1).vesk_backed);
         hub.ensure_ocean_region();
     }

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,11 +9,11 @@
 #include <thread>
 
 #include "server/hub/region_manager.h"
-#include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/main/interim_bridge_hub.h"
 #include "server/main/interim_bridge_worker.h"
 #include "server/sync/vesk_sync_worker.h"
+#include "support/backed_player.h"
 
 namespace tw {
 namespace {
@@ -38,24 +37,18 @@ TEST(BridgeJournal, AWarriorSwitchGivesBackBothConnectionsMercenariesThroughTheS
     RegionManager hub(0);
     hub.ticket_secret = "s";
     hub.vesk_sync_enabled = true;
-    hub.add_player(1, 1, nullptr, true);
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    ClientHelloMsg h{};
-    h.name = "Bones";
-    h.session_ticket = sign_tw1_ticket("w-1", "Bones", 100000, now - 10, now + 3600, "s", 0);
-    hub.update_player_identity(1, h);
+    testing::admit_backed_player(hub, 1, "w-1");
     const std::string first_session = hub.sessions.at(1).session_key;
     hub.drain_merc_lifecycle_requests();  // the first warrior's own release, not looked at here
-    h.session_ticket = sign_tw1_ticket("w-2", "Bones", 100000, now - 10, now + 3600, "s", 0);
-    hub.update_player_identity(1, h);
+    testing::admit_backed_player(hub, 1, "w-2");
     const std::string second_session = hub.sessions.at(1).session_key;
 
     interim::BridgeHub bridge_hub{hub, {}, {}};
     interim::BridgeWorker face{worker};
     BackendBridge bridge;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     pump_backend_before_step(bridge, bridge_hub, face);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[voice] failed to enqueue initial moderation check for player 1 (staying fail-closed muted)\n"),
               std::string::npos)
         << "the first check cannot be taken yet: the player stays muted";
