@@ -78,30 +78,31 @@ struct FortressRepairRequest {
 
 struct MercHireRequest {
     uint64_t player_id = 0;
-    std::string warrior_key;
+    std::string employer_warrior_key;
     LoadoutId loadout = 0;
-    std::string contract_id;
+    std::string veteran_name;
     std::string idempotency_key;
     std::string session_key;
-    uint64_t fee_gold = 0;
-    uint64_t expires_at = 0;
+    uint64_t caller_a = 0;  // carried to the answer unchanged
+    uint64_t caller_b = 0;
 };
 
-// The two 32-bit trade ids travel packed in one 64-bit field.
+// Two 32-bit values travel packed in each 64-bit field: the trade id and its
+// revision, and the gold each side pays.
 struct TradeSettleSyncRequest {
-    uint64_t trade_ids = 0;  // trade id in the low half, the second id in the high half
+    uint64_t trade_ids = 0;  // trade id in the low half, its revision in the high half
     std::string idempotency_key;
-    std::string warrior_key_a;
-    std::string warrior_key_b;
-    uint64_t gold = 0;
-    std::string items_a;
-    std::string items_b;
+    std::string warrior_a_id;
+    std::string warrior_b_id;
+    uint64_t gold = 0;       // gold from A in the low half, from B in the high half
+    std::string vault_a;     // JSON arrays
+    std::string vault_b;
 };
-inline uint64_t pack_trade_ids(uint32_t trade_id, uint32_t second_id) {
-    return static_cast<uint64_t>(trade_id) | (static_cast<uint64_t>(second_id) << 32);
+inline uint64_t pack_halves(uint32_t low, uint32_t high) {
+    return static_cast<uint64_t>(low) | (static_cast<uint64_t>(high) << 32);
 }
-inline uint32_t trade_id_of(uint64_t packed) { return static_cast<uint32_t>(packed & 0xFFFFFFFFu); }
-inline uint32_t second_trade_id_of(uint64_t packed) { return static_cast<uint32_t>(packed >> 32); }
+inline uint32_t low_half(uint64_t packed) { return static_cast<uint32_t>(packed & 0xFFFFFFFFu); }
+inline uint32_t high_half(uint64_t packed) { return static_cast<uint32_t>(packed >> 32); }
 
 struct SiegePlunderRequest {
     std::string idempotency_key;

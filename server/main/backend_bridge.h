@@ -143,24 +143,27 @@ void refuse_fortress_lookup(Hub& hub, const Request& r) {
     typename Worker::FortressLookupResult refused{};
     refused.player_id = r.player_id;
     refused.guild_id = r.fortress_key;
+    refused.gate_hp = 0;  // every value but the asker's is zero in a refusal
+    refused.max_gate_hp = 0;
     hub.apply_vesk_fortress_lookup(refused);
 }
 template <typename Hub, typename Request>
 void refuse_trade_settle(Hub& hub, const Request& r) {
-    hub.apply_vesk_trade_settle(hub::trade_id_of(r.trade_ids), hub::second_trade_id_of(r.trade_ids), false,
-                                kTradeSyncUnavailable);
+    hub.apply_vesk_trade_settle(hub::low_half(r.trade_ids), hub::high_half(r.trade_ids), false, kTradeSyncUnavailable);
 }
 template <typename Worker, typename Hub, typename Request>
 void refuse_merc_hire(Hub& hub, const Request& r) {
     typename Worker::MercHireResult refused{};
     refused.player_id = r.player_id;
-    refused.warrior_key = r.warrior_key;
-    refused.contract_id = r.contract_id;
+    refused.employer_warrior_key = r.employer_warrior_key;
     refused.idempotency_key = r.idempotency_key;
-    refused.session_key = r.session_key;
+    refused.hired = false;
     refused.loadout = r.loadout;
-    refused.fee_gold = r.fee_gold;
-    refused.expires_at = r.expires_at;
+    refused.mercenary_name = r.veteran_name;
+    refused.wipes_survived = 0;
+    refused.relic_tier = 0;
+    refused.caller_a = r.caller_a;
+    refused.caller_b = r.caller_b;
     hub.apply_vesk_merc_hire(refused);
 }
 
@@ -193,7 +196,8 @@ void pump_island_and_social_rows(const BackendBridge& b, Hub& hub, Worker& worke
         }
     }
     for (const auto& a : worker.drain_crew_resolves()) {
-        hub.apply_resolved_crew_invite(a.player_id, a.crew_code, a.ok, a.found, a.text, a.code);
+        hub.apply_resolved_crew_invite(a.player_id, a.crew_code, a.answered, a.active, a.leader_warrior_id,
+                                       a.max_members);
     }
 
     for (auto& r : hub.drain_personal_island_hydrate_requests()) {
@@ -276,17 +280,26 @@ void pump_merc_and_trade_rows(const BackendBridge& b, Hub& hub, Worker& worker) 
     }
 
     for (const auto& a : worker.drain_trade_settles()) {
-        hub.apply_vesk_trade_settle(a.trade_id, a.second_id, a.ok, a.reason);
+        hub.apply_vesk_trade_settle(a.trade_id, a.trade_revision, a.ok, a.error_message);
     }
     for (auto& r : hub.drain_trade_settle_requests()) {
-        typename Worker::TradeSettleRequest q{r.trade_ids,     r.idempotency_key, b.world_id, r.warrior_key_a,
-                                              r.warrior_key_b, r.gold,            r.items_a,  r.items_b};
+        typename Worker::TradeSettleRequest q{};
+        q.trade_id = hub::low_half(r.trade_ids);
+        q.trade_revision = hub::high_half(r.trade_ids);
+        q.idempotency_key = r.idempotency_key;
+        q.world_id = b.world_id;
+        q.warrior_a_id = r.warrior_a_id;
+        q.warrior_b_id = r.warrior_b_id;
+        q.gold_from_a = static_cast<int32_t>(hub::low_half(r.gold));
+        q.gold_from_b = static_cast<int32_t>(hub::high_half(r.gold));
+        q.vault_a = r.vault_a;
+        q.vault_b = r.vault_b;
         if (!worker.enqueue_trade_settle(q)) refuse_trade_settle(hub, r);
     }
 
     for (auto& r : hub.drain_merc_hire_requests()) {
-        if (!worker.enqueue_merc_hire(r.player_id, r.warrior_key, r.loadout, r.contract_id, r.idempotency_key,
-                                      r.session_key, r.fee_gold, r.expires_at)) {
+        if (!worker.enqueue_merc_hire(r.player_id, r.employer_warrior_key, r.loadout, r.veteran_name,
+                                      r.idempotency_key, r.session_key, r.caller_a, r.caller_b)) {
             refuse_merc_hire<Worker>(hub, r);
         }
     }

@@ -30,10 +30,10 @@ struct BridgeWorker : SyncWorkerFace {
     struct CrewResolveResult {
         uint64_t player_id = 0;
         std::string crew_code;
-        bool ok = false;
-        bool found = false;
-        std::string text;
-        uint8_t code = 0;
+        bool answered = false;
+        bool active = false;
+        std::string leader_warrior_id;
+        uint8_t max_members = 4;
     };
     struct HydrateBuilding {
         uint8_t kind = 0, material = 0, construction_stage = 1;
@@ -111,12 +111,12 @@ struct BridgeWorker : SyncWorkerFace {
     struct FortressLookupResult {
         uint64_t player_id = 0;
         std::string guild_id;
-        bool ok = false, allowed = false;
-        int32_t q = 0, r = 0;
-        uint32_t gate_hp = 0, gate_max_hp = 0;
-        bool war_declared = false;
-        std::string war_declared_by;
-        int64_t war_window_start = 0, war_window_end = 0;
+        bool ok = false, found = false;
+        int32_t island_x = 0, island_y = 0;
+        uint16_t gate_hp = 0, max_gate_hp = 0;
+        bool war_declared_active = false;
+        std::string declaring_guild_id;
+        int64_t war_window_start_s = 0, war_window_end_s = 0;
         bool already_plundered = false;
     };
     struct FortressRepairResult {
@@ -125,24 +125,25 @@ struct BridgeWorker : SyncWorkerFace {
     };
     struct MercHireResult {
         uint64_t player_id = 0;
-        std::string warrior_key;
-        bool ok = false;
-        std::string reason;
-        std::string contract_id, idempotency_key, session_key;
+        std::string employer_warrior_key, contract_id, idempotency_key;
+        bool hired = false;
         LoadoutId loadout = 0;
-        uint32_t merc_level = 0, wallet_gold = 0;
-        uint64_t fee_gold = 0, expires_at = 0;
+        std::string mercenary_name;
+        int32_t wipes_survived = 0;
+        uint8_t relic_tier = 0;
+        uint64_t caller_a = 0, caller_b = 0;
     };
     struct TradeSettleResult {
-        uint32_t trade_id = 0, second_id = 0;
+        uint32_t trade_id = 0, trade_revision = 0;
+        std::string idempotency_key;
         bool ok = false;
-        std::string reason;
+        std::string error_message;
     };
     struct TradeSettleRequest {
-        uint64_t trade_ids = 0;
-        std::string idempotency_key, world_id, warrior_key_a, warrior_key_b;
-        uint64_t gold = 0;
-        std::string items_a, items_b;
+        uint32_t trade_id = 0, trade_revision = 0;
+        std::string idempotency_key, world_id, warrior_a_id, warrior_b_id;
+        int32_t gold_from_a = 0, gold_from_b = 0;
+        std::string vault_a, vault_b;
     };
 
     // Lookups: refused until the worker runs their jobs.

@@ -100,10 +100,10 @@ TEST_F(VoiceFixture, UnknownPlayersAreIgnored) {
     EXPECT_EQ(hub.voice_check_at_s.count(77), 0u);
 }
 
-TEST(BridgeQueues, TradeIdsPackIntoOneField) {
-    const uint64_t packed = hub::pack_trade_ids(0xDEADBEEFu, 7u);
-    EXPECT_EQ(hub::trade_id_of(packed), 0xDEADBEEFu);
-    EXPECT_EQ(hub::second_trade_id_of(packed), 7u);
+TEST(BridgeQueues, TwoHalvesPackIntoOneField) {
+    const uint64_t packed = hub::pack_halves(0xDEADBEEFu, 7u);
+    EXPECT_EQ(hub::low_half(packed), 0xDEADBEEFu);
+    EXPECT_EQ(hub::high_half(packed), 7u);
     std::vector<hub::CrewResolveRequest> q = {{1, "a"}, {2, "b"}};
     const auto taken = hub::take_queue(q);
     EXPECT_EQ(taken.size(), 2u);

@@ -155,17 +155,17 @@ struct FakeHub {
     }
     void apply_vesk_fortress_lookup(const Worker::FortressLookupResult& a) {
         log.push_back("fortress " + std::to_string(a.player_id) + " " + a.guild_id + " " + std::to_string(a.ok) +
-                      std::to_string(a.allowed) + " " + std::to_string(a.gate_hp));
+                      std::to_string(a.found) + " " + std::to_string(a.gate_hp) + " " + std::to_string(a.max_gate_hp));
     }
     void apply_vesk_fortress_repair(uint64_t p, bool ok) {
         log.push_back("repair " + std::to_string(p) + " " + std::to_string(ok));
     }
     void apply_vesk_merc_hire(const Worker::MercHireResult& a) {
-        log.push_back("merc " + std::to_string(a.player_id) + " " + a.warrior_key + " " + std::to_string(a.ok) + " [" +
-                      a.reason + "] " + a.contract_id + "|" + a.idempotency_key + "|" + a.session_key + " " +
-                      std::to_string(a.loadout) + " " + std::to_string(a.merc_level) + " " +
-                      std::to_string(a.wallet_gold) + " " + std::to_string(a.fee_gold) + " " +
-                      std::to_string(a.expires_at));
+        log.push_back("merc " + std::to_string(a.player_id) + " " + a.employer_warrior_key + " " +
+                      std::to_string(a.hired) + " " + a.contract_id + "|" + a.idempotency_key + " " +
+                      std::to_string(a.loadout) + " " + a.mercenary_name + " " + std::to_string(a.wipes_survived) +
+                      " " + std::to_string(a.relic_tier) + " " + std::to_string(a.caller_a) + " " +
+                      std::to_string(a.caller_b));
     }
     void apply_vesk_trade_settle(uint32_t trade, uint32_t second, bool ok, const std::string& reason) {
         log.push_back("trade " + std::to_string(trade) + " " + std::to_string(second) + " " + std::to_string(ok) + " " +
@@ -306,9 +306,10 @@ struct FakeWorker {
     }
     auto drain_trade_settles() { return std::move(trade_answers); }
     bool enqueue_trade_settle(const TradeSettleRequest& r) {
-        return take("trade " + std::to_string(r.trade_ids) + " " + r.idempotency_key + "|" + r.world_id + "|" +
-                    r.warrior_key_a + "|" + r.warrior_key_b + " " + std::to_string(r.gold) + " " + r.items_a + "|" +
-                    r.items_b);
+        return take("trade " + std::to_string(r.trade_id) + "/" + std::to_string(r.trade_revision) + " " +
+                    r.idempotency_key + "|" + r.world_id + "|" + r.warrior_a_id + "|" + r.warrior_b_id + " " +
+                    std::to_string(r.gold_from_a) + "/" + std::to_string(r.gold_from_b) + " " + r.vault_a + "|" +
+                    r.vault_b);
     }
     bool enqueue_merc_hire(uint64_t p, const std::string& k, LoadoutId l, const std::string& a, const std::string& b,
                            const std::string& c, uint64_t x, uint64_t y) {
@@ -498,17 +499,23 @@ void queue_one_of_each_lookup(FakeHub& hub) {
     hub.q.fortress_lookup_requests.push_back({9, "g-9"});
     hub.q.fortress_repair_requests.push_back({10, 500, "g-10", "w-10", "k-10"});
     hub::TradeSettleSyncRequest trade;
-    trade.trade_ids = hub::pack_trade_ids(7, 9);
+    trade.trade_ids = hub::pack_halves(7, 9);
+    trade.idempotency_key = "tk";
+    trade.warrior_a_id = "a";
+    trade.warrior_b_id = "b";
+    trade.gold = hub::pack_halves(30, 40);
+    trade.vault_a = "[1]";
+    trade.vault_b = "[]";
     hub.q.trade_settle_requests.push_back(trade);
     hub::MercHireRequest hire;
     hire.player_id = 13;
-    hire.warrior_key = "w-13";
+    hire.employer_warrior_key = "w-13";
     hire.loadout = 2;
-    hire.contract_id = "c";
+    hire.veteran_name = "Old Tam";
     hire.idempotency_key = "k";
     hire.session_key = "s";
-    hire.fee_gold = 300;
-    hire.expires_at = 4000;
+    hire.caller_a = 300;
+    hire.caller_b = 4000;
     hub.q.merc_hire_requests.push_back(hire);
 }
 
@@ -519,10 +526,10 @@ const std::vector<std::string> kRefusalAnswers = {
     "crew 5 CR3W 00 [] 4",
     "hydrate 6 66 || 00 0 0 0 0/0/0  0 25 0 0",
     "trap 8 88 01 2 9 []",
-    "fortress 9 g-9 00 0",
+    "fortress 9 g-9 00 0 0",
     "repair 10 0",
     "trade 7 9 0 VESK trade sync queue unavailable",
-    "merc 13 w-13 0 [] c|k|s 2 0 0 300 4000",
+    "merc 13 w-13 0 |k 2 Old Tam 0 0 300 4000",
 };
 
 TEST(BackendBridge, RefusedLookupsAreAnsweredAsFailuresInTheSameTick) {
@@ -576,7 +583,7 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
     hub.q.sea_registrar_vesk_requests.push_back({15, "w-15", {}});
     hub.tombs.push_back({42, 1, 2, "s"});
     w.voice_answers.push_back({11, "w-11", true, false});
-    w.crew_answers.push_back({5, "CR3W", true, true, "Crew", 0});
+    w.crew_answers.push_back({5, "CR3W", true, true, "w-lead", 3});
     w.receipt_answers.push_back({14, "isl-14", "w-14", 1});
     w.registrar_answers.push_back({15, {}, {{}, {}}, 2});
     w.trap_answers.push_back({8, 88, true, false, 1, {}, 0.0f, 3, "ok"});
@@ -586,21 +593,21 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
     w.tomb_answers.push_back({42, true, false, "", "", ""});
     FakeWorker::W::MercHireResult hired;
     hired.player_id = 16;
-    hired.ok = true;
+    hired.hired = true;
     w.merc_answers.push_back(hired);
-    w.trade_answers.push_back({3, 4, true, ""});
+    w.trade_answers.push_back({3, 4, "tk", true, ""});
     pump_backend_before_step(b, hub, w);
     EXPECT_EQ(w.asked, (std::vector<std::string>{
                            "voice 11 w-11 w1 1", "voice 12 w-12 w1 0", "crew 5 CR3W w1", "hydrate 6 66 w-6",
                            "unseal k|lm|isl|own|act 3", "receipt 14 isl-14 w-14", "registrar 15 w-15",
                            "trap 8 88 isl 1 2 9 t-1", "fortress 9 g-9", "repair 10 500 g-10|w-10|k-10",
                            "tomb 42 1,2 s", "merc-life 1 emp|||sess| 00 ||",
-                           "trade " + std::to_string(hub::pack_trade_ids(7, 9)) + " |w1|| 0 |",
-                           "merc 13 w-13 2 c|k|s 300 4000"}));
+                           "trade 7/9 tk|w1|a|b 30/40 [1]|[]", "merc 13 w-13 2 Old Tam|k|s 300 4000"}));
     EXPECT_EQ(hub.log, (std::vector<std::string>{
-                           "voice 11 w-11 10", "crew 5 CR3W 11 [Crew] 0", "receipt 14 isl-14 w-14 1",
-                           "registrar 15 2 2", "trap 8 88 10 1 3 [ok]", "outlaw ok-1 1", "fortress 9 g-9 11 700",
-                           "repair 10 1", "tomb 42 10 ", "merc 16  1 [] || 0 0 0 0 0", "trade 3 4 1 "}))
+                           "voice 11 w-11 10", "crew 5 CR3W 11 [w-lead] 3", "receipt 14 isl-14 w-14 1",
+                           "registrar 15 2 2", "trap 8 88 10 1 3 [ok]", "outlaw ok-1 1",
+                           "fortress 9 g-9 11 700 1000", "repair 10 1", "tomb 42 10 ", "merc 16  1 | 0  0 0 0 0",
+                           "trade 3 4 1 "}))
         << "mercenary and trade answers are of earlier ticks: applied before this tick's requests go out";
 }
 
