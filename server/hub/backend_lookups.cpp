@@ -43,6 +43,12 @@ std::vector<RegionManager::MercLifecycleRequest> RegionManager::drain_merc_lifec
 }
 
 std::vector<RegionManager::VoiceMuteRefreshRequest> RegionManager::drain_voice_mute_initial_requests() {
+    // Handing the first check out counts as checking now, so the refresh
+    // drain does not ask again while this one is on its way.
+    for (const VoiceMuteRefreshRequest& r : voice_mute_initial) {
+        const auto at = voice_check_at_s.find(r.player_id);
+        if (at != voice_check_at_s.end()) at->second = hub_clock;
+    }
     return std::exchange(voice_mute_initial, {});
 }
 

@@ -55,6 +55,20 @@ struct MercLifecycleRequest {
     std::string outcome_key;
 };
 
+// Gives back every contract of the employer held under one connection (or,
+// with `excluded_session_key`, under any connection but that one). Only the
+// dismiss record carries connection keys to the backend; a refund record
+// names one contract and is dropped without it.
+inline MercLifecycleRequest connection_merc_release(const std::string& employer, const std::string& session_key,
+                                                    const std::string& excluded_session_key) {
+    MercLifecycleRequest r;
+    r.kind = MercLifecycleKind::Dismiss;
+    r.employer_warrior_key = employer;
+    r.session_key = session_key;
+    r.excluded_session_key = excluded_session_key;
+    return r;
+}
+
 // A moderation check of a backed warrior's voice and chat standing.
 struct VoiceMuteRefreshRequest {
     uint64_t player_id = 0;

@@ -274,18 +274,10 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         // not this connection's (one left open by an earlier connection).
         if (region != nullptr) region->dismiss_mercenaries(player_id, true, nullptr);
         if (vesk_sync_enabled && !old_key.empty() && !old_session_key.empty()) {
-            MercLifecycleRequest r;
-            r.kind = hub::MercLifecycleKind::Refund;
-            r.employer_warrior_key = old_key;
-            r.session_key = old_session_key;
-            merc_lifecycle_requests.push_back(std::move(r));
+            merc_lifecycle_requests.push_back(hub::connection_merc_release(old_key, old_session_key, ""));
         }
         if (vesk_sync_enabled && s->vesk_backed && !s->warrior_key.empty()) {
-            MercLifecycleRequest r;
-            r.kind = hub::MercLifecycleKind::Refund;
-            r.employer_warrior_key = s->warrior_key;
-            r.excluded_session_key = s->session_key;
-            merc_lifecycle_requests.push_back(std::move(r));
+            merc_lifecycle_requests.push_back(hub::connection_merc_release(s->warrior_key, "", s->session_key));
         }
         s->crypt_fetch_in_flight = false;
         s->crypt_fetch_started = false;

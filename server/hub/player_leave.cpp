@@ -83,11 +83,7 @@ void RegionManager::remove_player(uint64_t player_id) {
         if (region != nullptr && vesk_sync_enabled && backed && !s.session_key.empty() &&
             !region->export_player_mercenaries(player_id, true).empty()) {
             // Contracts of a warrior that leaves are paid back under this connection.
-            MercLifecycleRequest r;
-            r.kind = hub::MercLifecycleKind::Refund;
-            r.employer_warrior_key = s.warrior_key;
-            r.session_key = s.session_key;
-            merc_lifecycle_requests.push_back(std::move(r));
+            merc_lifecycle_requests.push_back(hub::connection_merc_release(s.warrior_key, s.session_key, ""));
         }
         if (region != nullptr) region->remove_player(player_id);
 

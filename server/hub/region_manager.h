@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "server/hub/backend_lookups.h"
+#include "server/hub/bridge_queues.h"
 #include "server/hub/dungeon_records.h"
 #include "server/hub/guild_fortress.h"
 #include "server/hub/hub_outputs.h"
@@ -265,6 +266,8 @@ public:
     std::unordered_map<uint64_t, double> voice_check_at_s;
     std::unordered_map<uint64_t, double> voice_check_backoff_s;
     std::vector<VoiceMuteRefreshRequest> voice_mute_initial;
+    // The remaining backend request queues (bridge_queues.h).
+    hub::BridgeQueues bridge_queues;
     // The pod mesh: this pod's id, the bus to the other pods (none without a
     // mesh) and the routes of players connected here whose warriors live on
     // another pod.

@@ -9,11 +9,17 @@
 //
 // Written over the two types so that a fake hub and a fake worker pin every
 // order and timing rule; the operations used are the ones both sides name.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "server/hub/bridge_queues.h"
+#include "shared/protocol/snapshot_island.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
 
 namespace tw {
 
@@ -35,6 +41,268 @@ struct BackendBridge {
 template <typename Worker>
 bool worker_running(const Worker& w) {
     return w.running.load(std::memory_order_acquire);
+}
+
+inline constexpr const char* kTradeSyncUnavailable = "VESK trade sync queue unavailable";
+inline constexpr uint8_t kCrewResolveUnavailable = 4;  // the failed invite's code when the worker refused
+inline constexpr uint16_t kRefusedHydrateStarterIron = 25;
+inline constexpr uint8_t kOutlawSyncBrand = 0;
+inline constexpr uint8_t kOutlawSyncSettlement = 2;
+
+// What a backend island answer becomes for the hub: the island's buildings,
+// workers and traps in the form the island snapshot carries.
+struct IslandHydrateLists {
+    std::vector<IslandBuildingNet> buildings;
+    std::vector<std::pair<uint8_t, std::string>> worker_roles;
+    std::vector<TrapNet> traps;
+    std::vector<std::string> trap_ids;  // parallel to traps
+};
+
+inline constexpr float kHydrateHalfExtents_m[3] = {2.2f, 1.8f, 2.2f};
+inline constexpr uint8_t kTrapStateArmed = 0;
+inline constexpr uint8_t kTrapStateDisarmed = 3;
+
+// Buildings are numbered 1, 2, 3, ... in the backend's order.
+template <typename Answer>
+IslandHydrateLists convert_island_hydrate(const Answer& a) {
+    IslandHydrateLists out;
+    out.buildings.reserve(a.buildings.size());
+    uint16_t id = 0;
+    for (const auto& b : a.buildings) {
+        IslandBuildingNet n{};
+        n.destructible_value = 0xFFFFFFFFu;  // every part intact
+        n.destructible_byte = 255;
+        n.hit_points = 1000;
+        n.id = ++id;
+        n.kind = b.kind;
+        n.material = b.material;
+        n.construction_stage = b.construction_stage;
+        n.status_flags = static_cast<uint8_t>((b.on_fire ? 1u : 0u) | (b.production_halted ? 2u : 0u));
+        n.integrity_pct = b.integrity_pct;
+        n.building_byte_7 = b.delivered_total;
+        n.building_level = b.required_total;
+        n.building_word_10 = static_cast<uint16_t>(static_cast<uint64_t>(b.uncollected_batch_gold) & 0xFFFFu);
+        n.building_word_12 = static_cast<uint16_t>(std::clamp<int64_t>(b.uncollected_batch_units, 0, 65535));
+        n.position = b.position;
+        n.half_extents = Vec3{kHydrateHalfExtents_m[0], kHydrateHalfExtents_m[1], kHydrateHalfExtents_m[2]};
+        n.yaw = 0.0f;
+        out.buildings.push_back(n);
+    }
+    out.worker_roles.assign(a.worker_roles.begin(), a.worker_roles.end());
+    out.traps.reserve(a.traps.size());
+    out.trap_ids.reserve(a.traps.size());
+    for (const auto& t : a.traps) {
+        TrapNet n{};
+        n.id = 0;
+        n.kind = t.kind;
+        n.state = t.armed ? kTrapStateArmed : kTrapStateDisarmed;
+        n.pos = t.position;
+        n.yaw = t.yaw;
+        out.traps.push_back(n);
+        out.trap_ids.push_back(t.trap_id);
+    }
+    return out;
+}
+
+// The hub's deed record from the backend's, field by field.
+template <typename Deed, typename Entry>
+Entry convert_registrar_deed(const Deed& d) {
+    Entry e{};
+    e.landmass_id = d.landmass_id;
+    e.owner_warrior_key = d.owner_warrior_key;
+    e.guild_id = d.guild_id;
+    e.guild_name = d.guild_name;
+    e.island_name = d.island_name;
+    e.region_id = d.region_id;
+    e.owner_key = d.owner_key;
+    e.guild_hash = d.guild_hash;
+    e.fortress = d.fortress;
+    e.q = d.q;
+    e.r = d.r;
+    e.tier = d.tier;
+    e.dungeon_seed = d.dungeon_seed;
+    e.starter_mine_iron_remaining = d.starter_mine_iron_remaining;
+    e.dungeon_cleared_stratum = d.dungeon_cleared_stratum;
+    return e;
+}
+
+// The answers the hub gets for a request the worker would not take.
+template <typename Hub, typename Request>
+void refuse_island_hydrate(Hub& hub, const Request& r) {
+    hub.apply_vesk_personal_island_hydrate(r.player_id, r.island_key, std::string(), std::string(), std::string(),
+                                           false, false, 0, 0, false, {}, {}, {}, {}, std::string(), 0,
+                                           kRefusedHydrateStarterIron, false, 0);
+}
+template <typename Hub, typename Request>
+void refuse_trap_action(Hub& hub, const Request& r) {
+    hub.apply_vesk_trap_action(r.player_id, r.island_key, false, r.remove, r.trap_kind, r.position, r.yaw, r.value,
+                               std::string());
+}
+template <typename Worker, typename Hub, typename Request>
+void refuse_fortress_lookup(Hub& hub, const Request& r) {
+    typename Worker::FortressLookupResult refused{};
+    refused.player_id = r.player_id;
+    refused.guild_id = r.fortress_key;
+    refused.gate_hp = 0;  // every value but the asker's is zero in a refusal
+    refused.max_gate_hp = 0;
+    hub.apply_vesk_fortress_lookup(refused);
+}
+template <typename Hub, typename Request>
+void refuse_trade_settle(Hub& hub, const Request& r) {
+    hub.apply_vesk_trade_settle(hub::low_half(r.trade_ids), hub::high_half(r.trade_ids), false, kTradeSyncUnavailable);
+}
+template <typename Worker, typename Hub, typename Request>
+void refuse_merc_hire(Hub& hub, const Request& r) {
+    typename Worker::MercHireResult refused{};
+    refused.player_id = r.player_id;
+    refused.employer_warrior_key = r.employer_warrior_key;
+    refused.idempotency_key = r.idempotency_key;
+    refused.hired = false;
+    refused.loadout = r.loadout;
+    refused.mercenary_name = r.veteran_name;
+    refused.wipes_survived = 0;
+    refused.relic_tier = 0;
+    refused.caller_a = r.caller_a;
+    refused.caller_b = r.caller_b;
+    hub.apply_vesk_merc_hire(refused);
+}
+
+// Voice checks, crew resolves, island hydrates, dungeon unseals, arrival
+// receipts, registrar actions and trap actions (after the chat poll).
+template <typename Hub, typename Worker>
+void pump_island_and_social_rows(const BackendBridge& b, Hub& hub, Worker& worker) {
+    for (auto& r : hub.drain_voice_mute_initial_requests()) {
+        if (!worker.enqueue_voice_mute_check(r.player_id, r.warrior_key, b.world_id, true)) {
+            hub.note_voice_mute_enqueue_failed(r.player_id);
+            std::fprintf(stderr,
+                         "[voice] failed to enqueue initial moderation check for player %llu (staying fail-closed "
+                         "muted)\n",
+                         static_cast<unsigned long long>(r.player_id));
+        }
+    }
+    for (auto& r : hub.drain_voice_mute_refresh_requests()) {
+        if (!worker.enqueue_voice_mute_check(r.player_id, r.warrior_key, b.world_id, false)) {
+            hub.note_voice_mute_enqueue_failed(r.player_id);
+        }
+    }
+    for (const auto& a : worker.drain_voice_mute_checks()) {
+        hub.apply_voice_mute_check(a.player_id, a.warrior_key, a.ok, a.muted);
+    }
+
+    for (auto& r : hub.drain_crew_resolve_requests()) {
+        if (!worker.enqueue_crew_resolve(r.player_id, r.crew_code, b.world_id)) {
+            hub.apply_resolved_crew_invite(r.player_id, r.crew_code, false, false, std::string(),
+                                           kCrewResolveUnavailable);
+        }
+    }
+    for (const auto& a : worker.drain_crew_resolves()) {
+        hub.apply_resolved_crew_invite(a.player_id, a.crew_code, a.answered, a.active, a.leader_warrior_id,
+                                       a.max_members);
+    }
+
+    for (auto& r : hub.drain_personal_island_hydrate_requests()) {
+        if (!worker.enqueue_personal_island_hydrate(r.player_id, r.island_key, r.owner_warrior_key)) {
+            refuse_island_hydrate(hub, r);
+        }
+    }
+    for (const auto& a : worker.drain_personal_island_hydrates()) {
+        IslandHydrateLists l = convert_island_hydrate(a);
+        hub.apply_vesk_personal_island_hydrate(a.player_id, a.island_key, a.owner_warrior_id, a.island_id,
+                                               a.island_name, a.success, a.created, a.vault_gold,
+                                               a.dock_skull_trophies, a.bunker_sealed, std::move(l.buildings),
+                                               std::move(l.worker_roles), std::move(l.traps), std::move(l.trap_ids),
+                                               a.landmass_id, a.dungeon_seed, a.starter_mine_iron,
+                                               a.starter_mine_iron_given, a.cleared_stratum);
+    }
+
+    for (auto& r : hub.drain_landmass_dungeon_unseals()) {
+        worker.enqueue_landmass_dungeon_unseal(r.idempotency_key, r.landmass_id, r.island_id, r.owner_warrior_id,
+                                               r.actor_warrior_id, r.cleared_stratum);
+    }
+
+    for (auto& r : hub.drain_personal_island_arrival_receipt_requests()) {
+        worker.enqueue_personal_island_arrival_receipt(r.player_id, r.island_id, r.warrior_key);
+    }
+    for (const auto& a : worker.drain_personal_island_arrival_receipts()) {
+        hub.apply_vesk_arrival_receipt(a.player_id, a.island_id, a.warrior_key, a.result);
+    }
+
+    for (auto& r : hub.drain_sea_registrar_vesk_requests()) {
+        worker.enqueue_sea_registrar_action(r.player_id, r.warrior_key, r.action);
+    }
+    for (const auto& a : worker.drain_sea_registrar_results()) {
+        using Entry = typename Hub::DeededLandmassEntry;
+        std::vector<Entry> deeds;
+        deeds.reserve(a.deeds.size());
+        for (const auto& d : a.deeds) deeds.push_back(convert_registrar_deed<std::decay_t<decltype(d)>, Entry>(d));
+        hub.apply_vesk_sea_registrar_result(a.player_id, a.state, std::move(deeds), a.code);
+    }
+
+    for (auto& r : hub.drain_personal_island_trap_requests()) {
+        if (!worker.enqueue_personal_island_trap_action(r.player_id, r.island_key, r.island_id, r.remove, r.trap_kind,
+                                                        r.position, r.yaw, r.value, r.trap_id)) {
+            refuse_trap_action(hub, r);
+        }
+    }
+    for (const auto& a : worker.drain_personal_island_trap_actions()) {
+        hub.apply_vesk_trap_action(a.player_id, a.island_key, a.accepted, a.remove, a.kind, a.position, a.yaw,
+                                   a.value, a.text);
+    }
+}
+
+// Outlaw settlements and fortress lookups and repairs (before the tomb lookups).
+template <typename Hub, typename Worker>
+void pump_outlaw_and_fortress_rows(Hub& hub, Worker& worker) {
+    for (const auto& a : worker.drain_outlaw_settles()) hub.apply_vesk_outlaw_settle(a);
+
+    for (auto& r : hub.drain_fortress_lookup_requests()) {
+        if (!worker.enqueue_fortress_lookup(r.player_id, r.fortress_key)) refuse_fortress_lookup<Worker>(hub, r);
+    }
+    for (const auto& a : worker.drain_fortress_lookups()) hub.apply_vesk_fortress_lookup(a);
+
+    for (auto& r : hub.drain_fortress_repair_requests()) {
+        if (!worker.enqueue_fortress_repair(r.player_id, r.value, r.guild_id, r.warrior_key, r.idempotency_key)) {
+            hub.apply_vesk_fortress_repair(r.player_id, false);
+        }
+    }
+    for (const auto& a : worker.drain_fortress_repairs()) hub.apply_vesk_fortress_repair(a.player_id, a.ok);
+}
+
+// Mercenary hires and lifecycle events, trade settlements (after the tomb lookups).
+template <typename Hub, typename Worker>
+void pump_merc_and_trade_rows(const BackendBridge& b, Hub& hub, Worker& worker) {
+    for (const auto& a : worker.drain_merc_hires()) hub.apply_vesk_merc_hire(a);
+
+    for (auto& r : hub.drain_merc_lifecycle_requests()) {
+        worker.enqueue_merc_lifecycle(r.kind, r.employer_warrior_key, r.contract_id, r.idempotency_key, r.session_key,
+                                      r.excluded_session_key, r.delve_completed, r.boss_wiped, r.boss_name,
+                                      r.adaptation_note, r.outcome_key);
+    }
+
+    for (const auto& a : worker.drain_trade_settles()) {
+        hub.apply_vesk_trade_settle(a.trade_id, a.trade_revision, a.ok, a.error_message);
+    }
+    for (auto& r : hub.drain_trade_settle_requests()) {
+        typename Worker::TradeSettleRequest q{};
+        q.trade_id = hub::low_half(r.trade_ids);
+        q.trade_revision = hub::high_half(r.trade_ids);
+        q.idempotency_key = r.idempotency_key;
+        q.world_id = b.world_id;
+        q.warrior_a_id = r.warrior_a_id;
+        q.warrior_b_id = r.warrior_b_id;
+        q.gold_from_a = static_cast<int32_t>(hub::low_half(r.gold));
+        q.gold_from_b = static_cast<int32_t>(hub::high_half(r.gold));
+        q.vault_a = r.vault_a;
+        q.vault_b = r.vault_b;
+        if (!worker.enqueue_trade_settle(q)) refuse_trade_settle(hub, r);
+    }
+
+    for (auto& r : hub.drain_merc_hire_requests()) {
+        if (!worker.enqueue_merc_hire(r.player_id, r.employer_warrior_key, r.loadout, r.veteran_name,
+                                      r.idempotency_key, r.session_key, r.caller_a, r.caller_b)) {
+            refuse_merc_hire<Worker>(hub, r);
+        }
+    }
 }
 
 // Before the hub's step, only while the worker runs.
@@ -76,12 +344,17 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
                                        e.guild_id, e.text);
     }
 
+    pump_island_and_social_rows(b, hub, worker);
+    pump_outlaw_and_fortress_rows(hub, worker);
+
     for (auto& r : hub.drain_tomb_lookup_requests()) {
         if (!worker.enqueue_tomb_lookup(r.region_id, r.q, r.r, r.seed_text)) hub.note_tomb_lookup_failed(r.region_id);
     }
     for (const auto& a : worker.drain_tomb_lookups()) {
         hub.apply_sealed_tomb_lookup(a.region_id, a.ok, a.found, a.tomb_id, a.design_name, a.built_in_element);
     }
+
+    pump_merc_and_trade_rows(b, hub, worker);
 }
 
 // After the hub's step: durable journaling requests, each only while the
@@ -89,12 +362,84 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
 // server without a backend keeps no durable history.
 template <typename Hub, typename Worker>
 void pump_backend_after_step(Hub& hub, Worker& worker) {
+    for (auto& r : hub.drain_siege_plunder_requests()) {
+        if (worker_running(worker)) {
+            worker.enqueue_siege_plunder(r.idempotency_key, r.defender_guild_id, r.attacker_guild_id,
+                                         r.attacker_warrior_key);
+        }
+    }
     for (auto& r : hub.drain_plunder_deliver_requests()) {
         if (worker_running(worker)) worker.enqueue_plunder_deliver(r.warrior_key, r.idempotency_key);
     }
     for (auto& r : hub.drain_plunder_sink_requests()) {
         if (worker_running(worker)) worker.enqueue_plunder_sink(r.warrior_key, r.idempotency_key);
     }
+    for (auto& r : hub.drain_personal_island_trap_triggers()) {
+        if (worker_running(worker)) {
+            worker.enqueue_personal_island_trap_trigger(r.idempotency_key, r.island_id, r.trap_id, r.trap_kind,
+                                                        r.position);
+        }
+    }
+    for (auto& r : hub.drain_outlaw_sync_requests()) {
+        if (!worker_running(worker)) continue;
+        if (r.kind == kOutlawSyncBrand) {
+            worker.enqueue_outlaw_brand(r.idempotency_key, r.warrior_id, r.brand_reason, r.fine_gold, r.x, r.z);
+        } else if (r.kind == kOutlawSyncSettlement &&
+                   !(r.hunter_warrior_id.empty() && r.island_owner_warrior_id.empty())) {
+            // A settlement that names neither a hunter nor an island owner pays nobody: not sent.
+            worker.enqueue_outlaw_settle(r.idempotency_key, r.warrior_id, r.hunter_warrior_id, r.collection_mode,
+                                         r.destroyed_gear_value_gold, r.island_owner_warrior_id);
+        }
+    }
+}
+
+// Late in the tick, only while the worker runs: our own world-chat lines for
+// the other servers, and players' moderation reports. Drained either way.
+template <typename Hub, typename Worker>
+void pump_backend_late(const BackendBridge& b, Hub& hub, Worker& worker) {
+    const bool running = worker_running(worker);
+    for (auto& c : hub.drain_cross_instance_chats()) {
+        if (!running) continue;
+        typename Worker::CrossChatEvent e{};
+        e.channel = c.channel;
+        e.sender_warrior_id = c.sender_warrior_id;
+        e.sender_name = c.sender_name;
+        e.target_name = c.target_name;
+        e.crew_code = c.crew_code;
+        e.guild_id = c.guild_id;
+        e.text = c.text;
+        e.sequence = 0;
+        worker.enqueue_cross_chat_publish(b.world_id, b.instance_id, e);
+    }
+    for (auto& r : hub.drain_moderation_reports()) {
+        if (!running) continue;
+        worker.enqueue_moderation_report(r.idempotency_key, b.world_id, r.reporter_warrior_id, r.reporter_name,
+                                         r.target_warrior_id, r.target_name, r.reason, r.verified_chat_log);
+    }
+}
+
+// Without a running worker the pre-step requests are answered as refused at
+// once (no log lines), so the hub never waits and no queue grows; durable
+// requests are dropped, as a server without a backend keeps no history.
+template <typename Worker, typename Hub>
+void refuse_backend_requests(Hub& hub) {
+    for (auto& r : hub.drain_crypt_fetch_requests()) hub.note_crypt_fetch_failed(r.player_id, r.warrior_key);
+    for (auto& r : hub.drain_voice_mute_initial_requests()) hub.note_voice_mute_enqueue_failed(r.player_id);
+    for (auto& r : hub.drain_voice_mute_refresh_requests()) hub.note_voice_mute_enqueue_failed(r.player_id);
+    for (auto& r : hub.drain_crew_resolve_requests()) {
+        hub.apply_resolved_crew_invite(r.player_id, r.crew_code, false, false, std::string(), kCrewResolveUnavailable);
+    }
+    for (auto& r : hub.drain_personal_island_hydrate_requests()) refuse_island_hydrate(hub, r);
+    hub.drain_landmass_dungeon_unseals();
+    hub.drain_personal_island_arrival_receipt_requests();
+    hub.drain_sea_registrar_vesk_requests();
+    for (auto& r : hub.drain_personal_island_trap_requests()) refuse_trap_action(hub, r);
+    for (auto& r : hub.drain_fortress_lookup_requests()) refuse_fortress_lookup<Worker>(hub, r);
+    for (auto& r : hub.drain_fortress_repair_requests()) hub.apply_vesk_fortress_repair(r.player_id, false);
+    for (auto& r : hub.drain_tomb_lookup_requests()) hub.note_tomb_lookup_failed(r.region_id);
+    hub.drain_merc_lifecycle_requests();
+    for (auto& r : hub.drain_trade_settle_requests()) refuse_trade_settle(hub, r);
+    for (auto& r : hub.drain_merc_hire_requests()) refuse_merc_hire<Worker>(hub, r);
 }
 
 // Durable sync events, with or without a running worker. While the worker's

@@ -1,19 +1,25 @@
 #pragma once
 // Interim: the hub operations the backend bridge needs that the region hub
-// does not have yet: the item catalogue, cross-instance chat intake, and the
-// deferral and acknowledgement of durable sync events. Everything else is
-// the hub's own operation, passed through.
+// does not have yet: the item catalogue, cross-instance chat intake, the
+// deferral and acknowledgement of durable sync events, and the answers of
+// the player-service and economy lookups (crews, islands, the registrar,
+// traps, outlaws, fortresses, mercenaries, trades), whose services are not
+// built: their answers change nothing yet. Everything else is the hub's own
+// operation or queue, passed through.
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "server/hub/region_manager.h"
+#include "server/hub/bridge_queues.h"
+#include "server/main/interim_bridge_worker.h"
 #include "server/main/interim_sync_worker.h"
 
 namespace tw::interim {
 
 struct BridgeHub {
+    using DeededLandmassEntry = RegionManager::DeededLandmassEntry;
     RegionManager& hub;
     // Events the worker could not take yet, one per idempotency key, oldest first.
     std::vector<VeskSyncEvent> deferred;
@@ -33,6 +39,52 @@ struct BridgeHub {
                                   const std::string& design, const std::string& element) {
         hub.apply_sealed_tomb_lookup(region, ok, found, id, design, element);
     }
+
+    // The remaining queues.
+    hub::BridgeQueues& q() { return hub.bridge_queues; }
+    auto drain_voice_mute_initial_requests() { return hub.drain_voice_mute_initial_requests(); }
+    auto drain_voice_mute_refresh_requests() { return tw::drain_voice_mute_refresh_requests(hub); }
+    auto drain_merc_lifecycle_requests() { return hub.drain_merc_lifecycle_requests(); }
+    auto drain_crew_resolve_requests() { return hub::take_queue(q().crew_resolve_requests); }
+    auto drain_personal_island_hydrate_requests() { return hub::take_queue(q().personal_island_hydrate_requests); }
+    auto drain_landmass_dungeon_unseals() { return hub::take_queue(q().landmass_dungeon_unseals); }
+    auto drain_personal_island_arrival_receipt_requests() {
+        return hub::take_queue(q().personal_island_arrival_receipt_requests);
+    }
+    auto drain_sea_registrar_vesk_requests() { return hub::take_queue(q().sea_registrar_vesk_requests); }
+    auto drain_personal_island_trap_requests() { return hub::take_queue(q().personal_island_trap_requests); }
+    auto drain_fortress_lookup_requests() { return hub::take_queue(q().fortress_lookup_requests); }
+    auto drain_fortress_repair_requests() { return hub::take_queue(q().fortress_repair_requests); }
+    auto drain_merc_hire_requests() { return hub::take_queue(q().merc_hire_requests); }
+    auto drain_trade_settle_requests() { return hub::take_queue(q().trade_settle_requests); }
+    auto drain_siege_plunder_requests() { return hub::take_queue(q().siege_plunder_requests); }
+    auto drain_personal_island_trap_triggers() { return hub::take_queue(q().personal_island_trap_triggers); }
+    auto drain_outlaw_sync_requests() { return hub::take_queue(q().outlaw_sync_requests); }
+    auto drain_cross_instance_chats() { return hub::take_queue(q().cross_instance_chats); }
+    auto drain_moderation_reports() { return hub::take_queue(q().moderation_reports); }
+
+    void note_voice_mute_enqueue_failed(uint64_t player) { tw::note_voice_mute_enqueue_failed(hub, player); }
+    void apply_voice_mute_check(uint64_t player, const std::string& key, bool ok, bool muted) {
+        tw::apply_voice_mute_check(hub, player, key, ok, muted);
+    }
+
+    // Answers of services not built yet: nothing in the hub waits on them.
+    void apply_resolved_crew_invite(uint64_t, const std::string&, bool, bool, const std::string&, uint8_t) {}
+    void apply_vesk_personal_island_hydrate(uint64_t, uint64_t, const std::string&, const std::string&,
+                                            const std::string&, bool, bool, uint64_t, uint32_t, bool,
+                                            std::vector<IslandBuildingNet>, std::vector<std::pair<uint8_t, std::string>>,
+                                            std::vector<TrapNet>, std::vector<std::string>, const std::string&,
+                                            uint64_t, uint16_t, bool, uint8_t) {}
+    void apply_vesk_arrival_receipt(uint64_t, const std::string&, const std::string&, uint8_t) {}
+    void apply_vesk_sea_registrar_result(uint64_t, const SeaRegistrarStateMsg&, std::vector<DeededLandmassEntry>,
+                                         uint8_t) {}
+    void apply_vesk_trap_action(uint64_t, uint64_t, bool, bool, uint8_t, const Vec3&, float, uint16_t,
+                                const std::string&) {}
+    void apply_vesk_outlaw_settle(const BridgeWorker::OutlawSettleResult&) {}
+    void apply_vesk_fortress_lookup(const BridgeWorker::FortressLookupResult&) {}
+    void apply_vesk_fortress_repair(uint64_t, bool) {}
+    void apply_vesk_merc_hire(const BridgeWorker::MercHireResult&) {}
+    void apply_vesk_trade_settle(uint32_t, uint32_t, bool, const std::string&) {}
 
     void set_registered_item_catalog(std::vector<SyncWorkerFace::ItemCatalogEntry> list) {
         item_catalog = std::move(list);

@@ -10,9 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/hub/interim_sea_chart_pin.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/main/interim_bridge_hub.h"
+#include "server/main/interim_bridge_worker.h"
 #include "server/main/interim_hub_services.h"
 #include "server/main/interim_sync_worker.h"
 #include "server/main/log_text.h"
@@ -69,7 +71,7 @@ struct Server {
     bool rtc_started = false;
     RegionManager hub;
     VeskSyncWorker sync;
-    interim::SyncWorkerFace sync_face{sync};
+    interim::BridgeWorker sync_face{sync};
     BackendBridge bridge;
     interim::BridgeHub bridge_hub;
     std::unordered_map<ENetPeer*, uint64_t> enet_players;
@@ -97,7 +99,6 @@ struct Server {
     void run_tick(int64_t t_tick);
     void send_snapshots();
     void deliver_hub_output();
-    void pump_backend_without_worker();
     void shut_down_transports();
     telemetry::ServerTelemetrySnapshot build_telemetry_snapshot() const;
     void log_telemetry_when_due();
@@ -279,6 +280,14 @@ void on_crew(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16
     s.send_to_player(player, serialize_crew_action(r));
 }
 
+// The hub checks the chart ticket against the player's verified warrior; the
+// system clock gives the time.
+void on_pin_sea_chart(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
+    PinSeaChartMsg m{};
+    if (!deserialize_pin_sea_chart(data, len, m)) return;
+    interim::pin_sea_chart(s.hub, player, m, 0);
+}
+
 template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
 void on_plain(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
     decode_and_act<Msg, Decode>(s, player, data, len);
@@ -294,7 +303,7 @@ const DispatchEntry kDispatch[] = {
     {MsgType::ClientInput, on_input},
     {MsgType::AdminTuning, on_admin},
     {MsgType::ClientHello, on_hello},
-    {MsgType::PinSeaChart, on_plain<PinSeaChartMsg, deserialize_pin_sea_chart>},
+    {MsgType::PinSeaChart, on_pin_sea_chart},
     {MsgType::EquipAction, on_plain<EquipActionMsg, deserialize_equip_action>},
     {MsgType::EmoteBark, on_plain<EmoteBarkMsg, deserialize_emote_bark>},
     {MsgType::HireMercenary, on_plain<HireMercenaryMsg, deserialize_hire_mercenary>},
@@ -424,22 +433,7 @@ void Server::send_snapshots() {
     }
 }
 
-// Without a running sync worker the backend requests are refused at once, so
-// the hub never waits on an answer that cannot come and no queue grows.
-void Server::pump_backend_without_worker() {
-    for (const RegionManager::CryptFetchRequest& r : hub.drain_crypt_fetch_requests()) {
-        hub.note_crypt_fetch_failed(r.player_id, r.warrior_key);
-    }
-    for (const RegionManager::TombLookupRequest& r : hub.drain_tomb_lookup_requests()) {
-        hub.note_tomb_lookup_failed(r.region_id);
-    }
-}
-
 void Server::deliver_hub_output() {
-    // Mercenary refunds and first voice checks have no backend route yet:
-    // dropped, so the queues never grow.
-    hub.drain_merc_lifecycle_requests();
-    hub.drain_voice_mute_initial_requests();
     for (const RegionTransfer& t : hub.drain_transfers()) {
         WelcomeMsg w;
         w.player_id = t.player_id;
@@ -466,12 +460,15 @@ void Server::deliver_hub_output() {
     for (const RegionManager::PlayerChatRelay& c : hub.drain_chat_relays()) {
         send_to_player(c.player_id, serialize_chat_relay(c.relay));
     }
+    pump_backend_late(bridge, bridge_hub, sync_face);
     // Quest syncs need the quest subsystem's message builder; until it exists they are dropped.
     hub.drain_quest_syncs();
 }
 
 void Server::run_tick(int64_t t_tick) {
-    if (!sync.running.load(std::memory_order_acquire)) pump_backend_without_worker();
+    // Without a running worker every backend request is refused at once, so
+    // the hub never waits on an answer that cannot come and no queue grows.
+    if (!sync.running.load(std::memory_order_acquire)) refuse_backend_requests<interim::BridgeWorker>(bridge_hub);
     pump_backend_before_step(bridge, bridge_hub, sync_face);
     hub.step(0);
     pump_backend_after_step(bridge_hub, sync_face);

@@ -161,7 +161,8 @@ TEST(PlayerIdentity, IdentityChangeRefundsMercenariesAndSchedulesTheVoiceCheck) 
     hub.update_player_identity(1, hello(good("w-2", "s")));
     refunds = hub.drain_merc_lifecycle_requests();
     ASSERT_EQ(refunds.size(), 2u);
-    EXPECT_EQ(refunds[0].kind, hub::MercLifecycleKind::Refund);
+    EXPECT_EQ(refunds[0].kind, hub::MercLifecycleKind::Dismiss) << "connection keys travel on a dismiss record";
+    EXPECT_EQ(refunds[1].kind, hub::MercLifecycleKind::Dismiss);
     EXPECT_EQ(refunds[0].employer_warrior_key, "w-1");
     EXPECT_EQ(refunds[0].session_key, first_key) << "the old warrior is paid back under the old connection";
     EXPECT_EQ(refunds[1].employer_warrior_key, "w-2");

@@ -2,6 +2,7 @@
 
 #include "server/main/backend_bridge.h"
 #include "server/main/interim_bridge_hub.h"
+#include "server/main/interim_bridge_worker.h"
 
 namespace tw {
 namespace {
@@ -39,7 +40,7 @@ TEST(InterimBridgeHub, StoppedWorkerDropsDurableEvents) {
     RegionManager hub(0);
     interim::BridgeHub bh{hub, {}, {}};
     VeskSyncWorker stopped;
-    interim::SyncWorkerFace worker{stopped};
+    interim::BridgeWorker worker{stopped};
     BackendBridge b;
     hub.sync_events.push_back(event("a"));
     hub.plunder_deliver_requests.push_back({"k", "w"});

@@ -1,0 +1,66 @@
+// Voice moderation checks of backed players: when they are due, and what an
+// answer or a refusal does to the player's muted standing.
+#include "server/hub/bridge_queues.h"
+
+#include <algorithm>
+
+#include "server/hub/region_manager.h"
+
+namespace tw {
+
+namespace {
+
+double next_voice_backoff_s(double current) {
+    for (double b : hub::kVoiceRetryBackoff_s) {
+        if (b > current) return b;
+    }
+    return hub::kVoiceRetryBackoff_s[std::size(hub::kVoiceRetryBackoff_s) - 1];
+}
+
+// Fail closed: the player is muted until a check answers, and tried again later.
+void voice_check_failed(RegionManager& hub, uint64_t player_id) {
+    hub.sanctioned_players.insert(player_id);
+    hub.voice_check_at_s[player_id] = hub.hub_clock;
+    double& backoff = hub.voice_check_backoff_s[player_id];
+    backoff = next_voice_backoff_s(backoff);
+}
+
+}  // namespace
+
+std::vector<hub::VoiceMuteRefreshRequest> drain_voice_mute_refresh_requests(RegionManager& hub) {
+    std::vector<hub::VoiceMuteRefreshRequest> out;
+    if (hub.voice_refresh_clock < hub::kVoiceRefreshPeriod_s) return out;
+    hub.voice_refresh_clock = 0.0;
+    for (auto& [player_id, at_s] : hub.voice_check_at_s) {
+        const auto b = hub.voice_check_backoff_s.find(player_id);
+        const double wait_s = b != hub.voice_check_backoff_s.end() ? b->second : hub::kVoiceRecheckInterval_s;
+        if (hub.hub_clock < at_s + wait_s) continue;
+        const RegionManager::PlayerSession* s = hub.find_session(player_id);
+        if (s == nullptr || !s->vesk_backed || s->warrior_key.empty()) continue;
+        at_s = hub.hub_clock;
+        out.push_back({player_id, s->warrior_key});
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.player_id < b.player_id; });
+    return out;
+}
+
+void note_voice_mute_enqueue_failed(RegionManager& hub, uint64_t player_id) {
+    if (hub.find_session(player_id) == nullptr) return;
+    voice_check_failed(hub, player_id);
+}
+
+void apply_voice_mute_check(RegionManager& hub, uint64_t player_id, const std::string& warrior_key, bool ok,
+                            bool muted) {
+    const RegionManager::PlayerSession* s = hub.find_session(player_id);
+    if (s == nullptr || s->warrior_key != warrior_key) return;
+    if (!ok) {
+        voice_check_failed(hub, player_id);
+        return;
+    }
+    hub.voice_check_at_s[player_id] = hub.hub_clock;
+    hub.voice_check_backoff_s.erase(player_id);
+    if (muted) hub.sanctioned_players.insert(player_id);
+    else hub.sanctioned_players.erase(player_id);
+}
+
+}  // namespace tw

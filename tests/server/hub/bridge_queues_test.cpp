@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/hub/bridge_queues.h"
+#include "server/hub/region_manager.h"
+#include "support/backed_player.h"
+
+namespace tw {
+namespace {
+
+// A hub with one backed player (id 1, warrior "w-1") whose first voice check
+// has just been handed to the worker at hub time 0.
+struct VoiceFixture : ::testing::Test {
+    RegionManager hub{0};
+    void SetUp() override {
+        hub.ticket_secret = "s";
+        hub.vesk_sync_enabled = true;
+        testing::admit_backed_player(hub, 1, "w-1");
+        ASSERT_EQ(hub.drain_voice_mute_initial_requests().size(), 1u);
+    }
+    // The refresh checks handed out when the hub clock reads `t`.
+    std::vector<uint64_t> refresh_at(double t) {
+        hub.hub_clock = t;
+        hub.voice_refresh_clock = hub::kVoiceRefreshPeriod_s;
+        std::vector<uint64_t> ids;
+        for (const auto& r : drain_voice_mute_refresh_requests(hub)) ids.push_back(r.player_id);
+        return ids;
+    }
+};
+
+TEST_F(VoiceFixture, TheFirstCheckOnItsWayIsNotAskedAgain) {
+    EXPECT_EQ(hub.voice_check_at_s.at(1), 0.0) << "handing the first check out stamps the time";
+    EXPECT_TRUE(refresh_at(1.0).empty());
+    EXPECT_EQ(hub.sanctioned_players.count(1), 1u) << "muted until an answer";
+}
+
+TEST_F(VoiceFixture, RefreshWaitsForHalfASecondOfItsClockAndResetsIt) {
+    hub.hub_clock = 100.0;
+    hub.voice_refresh_clock = hub::kVoiceRefreshPeriod_s - 0.01;
+    EXPECT_TRUE(drain_voice_mute_refresh_requests(hub).empty());
+    EXPECT_GT(hub.voice_refresh_clock, 0.0) << "not reset before it reaches the period";
+    hub.voice_refresh_clock = hub::kVoiceRefreshPeriod_s;
+    const auto due = drain_voice_mute_refresh_requests(hub);
+    ASSERT_EQ(due.size(), 1u);
+    EXPECT_EQ(due[0].warrior_key, "w-1");
+    EXPECT_EQ(hub.voice_refresh_clock, 0.0);
+}
+
+TEST_F(VoiceFixture, AnswersSetTheStandingAndTheNextCheckTime) {
+    struct Case {
+        const char* name;
+        std::string key;
+        bool ok, muted;
+        bool muted_after;
+        double next_due_s;  // first refresh time that asks again
+    };
+    const Case cases[] = {
+        {"clean verdict", "w-1", true, false, false, 10.0 + hub::kVoiceRecheckInterval_s},
+        {"muted verdict", "w-1", true, true, true, 10.0 + hub::kVoiceRecheckInterval_s},
+        {"no answer", "w-1", false, false, true, 10.0 + hub::kVoiceRetryBackoff_s[0]},
+        {"another warrior's answer", "w-9", true, false, true, hub::kVoiceRecheckInterval_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.sanctioned_players.insert(1);
+        hub.voice_check_at_s[1] = 0.0;
+        hub.voice_check_backoff_s.erase(1);
+        hub.hub_clock = 10.0;
+        apply_voice_mute_check(hub, 1, c.key, c.ok, c.muted);
+        EXPECT_EQ(hub.sanctioned_players.count(1), c.muted_after ? 1u : 0u);
+        EXPECT_TRUE(refresh_at(c.next_due_s - 0.01).empty());
+        EXPECT_EQ(refresh_at(c.next_due_s), std::vector<uint64_t>{1});
+    }
+}
+
+TEST_F(VoiceFixture, RefusedChecksBackOffAndStayMuted) {
+    hub.sanctioned_players.erase(1);  // even a player cleared before is muted again while unchecked
+    double t = 0.0;
+    std::vector<double> delays;
+    for (int i = 0; i < 7; ++i) {
+        hub.hub_clock = t;
+        note_voice_mute_enqueue_failed(hub, 1);
+        EXPECT_EQ(hub.sanctioned_players.count(1), 1u);
+        delays.push_back(hub.voice_check_backoff_s.at(1));
+        t += hub.voice_check_backoff_s.at(1);
+        EXPECT_EQ(refresh_at(t), std::vector<uint64_t>{1});
+    }
+    EXPECT_EQ(delays, (std::vector<double>{2.0, 4.0, 8.0, 16.0, 30.0, 30.0, 30.0}));
+    apply_voice_mute_check(hub, 1, "w-1", true, false);
+    EXPECT_EQ(hub.voice_check_backoff_s.count(1), 0u) << "an answer ends the back-off";
+    EXPECT_EQ(hub.sanctioned_players.count(1), 0u);
+}
+
+TEST_F(VoiceFixture, UnknownPlayersAreIgnored) {
+    note_voice_mute_enqueue_failed(hub, 77);
+    apply_voice_mute_check(hub, 77, "w-77", true, true);
+    EXPECT_EQ(hub.sanctioned_players.count(77), 0u);
+    EXPECT_EQ(hub.voice_check_at_s.count(77), 0u);
+}
+
+TEST(BridgeQueues, TwoHalvesPackIntoOneField) {
+    const uint64_t packed = hub::pack_halves(0xDEADBEEFu, 7u);
+    EXPECT_EQ(hub::low_half(packed), 0xDEADBEEFu);
+    EXPECT_EQ(hub::high_half(packed), 7u);
+    std::vector<hub::CrewResolveRequest> q = {{1, "a"}, {2, "b"}};
+    const auto taken = hub::take_queue(q);
+    EXPECT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1].crew_code, "b");
+    EXPECT_TRUE(q.empty());
+}
+
+}  // namespace
+}  // namespace tw
