@@ -930,6 +930,8 @@ public:
 
     // ---- interaction handlers of other subsystems (true = acted) ----
     bool try_mount_or_dismount_interact(int slot);
+    // Takes every action rope with this id out of the region, with its runtime and payload body.
+    void remove_action_rope(uint16_t id);
     bool try_toggle_hinged_door_interact(int slot);
     bool assume_war_room_command(uint64_t player_id, uint8_t field, bool forced);
     void release_war_room_command(uint64_t player_id);
@@ -1341,6 +1343,7 @@ private:
     float mount_ground_at(float x, float z, float y) const;
     float steed_ground_at(const Vec3& p, bool open_ocean_floor) const;
     void take_rider_off(int slot);
+    void move_steed_against_world(SkeletalMountNet& m, const Vec3& before);
     void place_summoned_steed(SkeletalMountNet& m, const Vec3& start, const Vec3& front, bool run_in,
                               float player_yaw);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).

@@ -37,6 +37,7 @@ struct PersonalIslandState {
     uint32_t mined_ore = 0;              // ore taken from the starter mine
     uint32_t cut_stone = 0;              // island count of node kind 12
     std::vector<IslandWorkerNet> workers;  // the island's worker records (state 2 sheltering)
+    std::vector<IslandBuildingNet> buildings;  // placed buildings (a finished inn serves as a bench)
 };
 
 // The guild fortress as the region core reads it.

@@ -7,21 +7,10 @@
 #include "shared/base/math.h"
 #include "shared/martial/bow_driver.h"
 #include "shared/martial/conduit_rod.h"
+#include "shared/martial/interim_mount_lance.h"
 #include "shared/martial/ranged_inventory.h"
 #include "shared/martial/sling_driver.h"
 #include "shared/martial/verlet_grapple.h"
-
-namespace tw::martial {
-
-// The couched lance of a rider: where it points and where its tip was.
-struct JoustingLanceRuntime {
-    Vec3 aim_dir{};          // world direction the lance points, set by the lance driver
-    Vec3 prev_tip{};         // lance tip at the end of the last tested tick; zero none
-    float cooldown_s = 0.0f; // seconds the lance rests after a hit
-};
-struct VrReinTracker {};
-
-}  // namespace tw::martial
 
 namespace tw {
 

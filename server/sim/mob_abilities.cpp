@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "server/sim/arena_sim.h"
-#include "server/sim/interim_boss_climb.h"
 #include "server/sim/projectiles.h"
+#include "server/sim/ropes_seats.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/skeleton_pose.h"
@@ -248,7 +248,7 @@ bool ArenaSim::step_boss_climb(int slot) {
     const CombatantState& b = slots[static_cast<size_t>(boss)].state;
     Vec3 out{0.0f, 0.0f, -1.0f};
     const SkeletonPose pose = evaluate_skeleton_pose(b, tuning, nullptr, nullptr);
-    st.pos = interim::evaluate_boss_climb_world_pos(b, pose, zone, progress, &out);
+    st.pos = evaluate_boss_climb_world_pos(b, pose, zone, progress, &out);
     st.vel = Vec3{};
     cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusGrounded);
     s.was_grounded = 0;

@@ -13,8 +13,11 @@
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/character/interim_locomotion_deps.h"
+#include "shared/character/interim_mount_reins.h"
 #include "shared/character/ladders_mounts.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
+#include "shared/martial/interim_mount_lance.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ocean_floor.h"
@@ -127,41 +130,33 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
                                                   colosseum.flood_level);
     const float ground = steed_ground_at(m->position, true);
 
-    // The rider's controls drive the steed's turn, throttle and gallop.
+    // The reins: from the tracked hands when the rider has them, else from
+    // the sticks; they may rewrite the rider's controls for the steed.
     const float move_x = std::clamp(finite_or_zero(input.move_right), -1.0f, 1.0f);
     const float move_z = std::clamp(finite_or_zero(input.move_forward), -1.0f, 1.0f);
     const uint16_t buttons = input.buttons;
-    s.rein_sprint_prev = static_cast<uint8_t>(buttons & kButtonSprint);
+    const bool hands = input.hands_present != 0;
+    const Transform saddle_before =
+        martial::mount_saddle_frame(interim::evaluate_skeletal_mount_rig(*m, arena, biome, seed).rider_seat, m->yaw);
+    MountReins reins;
+    if (hands) {
+        reins = martial::evaluate_vr_mount_reins(saddle_before, true, input.hand1_pos, input.hand2_pos,
+                                                 input.hand_aux, s.rein_tracker, kDt);
+    } else {
+        const bool sprint = (buttons & kButtonSprint) != 0;
+        reins = martial::synthesize_non_vr_mount_reins(saddle_before, move_x, move_z, sprint, s.rein_sprint_prev != 0);
+        s.rein_sprint_prev = sprint ? 1 : 0;
+    }
+    float steed_x = move_x;
+    float steed_z = move_z;
+    uint16_t steed_buttons = buttons;
+    apply_mount_rein_controls(*m, reins.pull, reins.turn, reins.spur || (hands && reins.spur_held), steed_x, steed_z,
+                              steed_buttons);
 
     const Vec3 a = m->position;
-    step_skeletal_mount_kinematics(*m, true, st.yaw, move_x, move_z, buttons, kDt, arena, biome, ground, in_water,
-                                   surface, seed);
-
-    // The open ocean has no static world to meet.
-    if (arena != ArenaId::OpenOcean) {
-        const phys::Capsule cap = steed_capsule();
-        const Vec3 b = m->position;
-        const float dx = b.x - a.x;
-        const float dz = b.z - a.z;
-        if (dx * dx + dz * dz > 1e-7f) {
-            MoverCastContext cc{a.y, 1};
-            const float f =
-                phys::world_cast_mover(world, cap, mover_query_filter(), mover_cast_filter, &cc, a, b - a);
-            m->position.x = a.x + f * dx;
-            m->position.z = a.z + f * dz;
-        }
-        if (mover_collide(cap, m->position, m->position.y, 1) >= 1) {
-            const phys::PlaneSolverResult r = phys::solve_planes(Vec3{}, mover_planes_.planes, mover_planes_.count);
-            m->position = m->position + r.translation;
-            m->velocity = phys::clip_vector(m->velocity, mover_planes_.planes, mover_planes_.count);
-        }
-        const float g2 = steed_ground_at(m->position, false);
-        if ((m->mount_flags & mount_fields::kSwimming) == 0 && g2 >= m->position.y) {
-            m->position.y = g2;
-            m->velocity.y = std::max(m->velocity.y, 0.0f);
-            m->mount_flags |= mount_fields::kGrounded;
-        }
-    }
+    step_skeletal_mount_kinematics(*m, true, st.yaw, steed_x, steed_z, steed_buttons, kDt, arena, biome, ground,
+                                   in_water, surface, seed);
+    move_steed_against_world(*m, a);
 
     // The rider sits in the saddle and moves with the steed.
     const interim::SkeletalMountRigAnchors rig = interim::evaluate_skeletal_mount_rig(*m, arena, biome, seed);
@@ -176,14 +171,47 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
     s.fall_peak_y = seat_y;
 
     // A couched jousting lance ends a parry at once.
-    const bool couched = (buttons & kButtonCouch) != 0;
+    const Transform saddle = martial::mount_saddle_frame(rig.rider_seat, m->yaw);
+    const bool couched = (buttons & kButtonCouch) != 0 ||
+                         (hands && martial::is_vr_lance_hand_tucked_couched(saddle, true, input.hand2_pos,
+                                                                            input.hand2_grip));
     if (couched && st.phase == CombatPhase::ParryActive && effective_weapon(st) == kWeaponJoustingLance) {
         st.phase = CombatPhase::Ready;
         st.attack_kind = AttackKind::None;
         st.phase_timer = 0.0f;
         st.phase_duration = 0.0f;
     }
+    martial::step_jousting_lance_state(st, s.lance_runtime, true, m->yaw, couched, nullptr, kDt);
     return true;
+}
+
+// The steed meets the static world after its kinematics moved it from
+// before: a capsule cast along the ground path, a push out of walls and a snap
+// onto the ground. The open ocean has no static world to meet.
+void ArenaSim::move_steed_against_world(SkeletalMountNet& m, const Vec3& before) {
+    if (arena == ArenaId::OpenOcean) return;
+    const phys::Capsule cap = steed_capsule();
+    const Vec3 b = m.position;
+    const float dx = b.x - before.x;
+    const float dz = b.z - before.z;
+    if (dx * dx + dz * dz > 1e-7f) {
+        MoverCastContext cc{before.y, 1};
+        const float f =
+            phys::world_cast_mover(world, cap, mover_query_filter(), mover_cast_filter, &cc, before, b - before);
+        m.position.x = before.x + f * dx;
+        m.position.z = before.z + f * dz;
+    }
+    if (mover_collide(cap, m.position, m.position.y, 1) >= 1) {
+        const phys::PlaneSolverResult r = phys::solve_planes(Vec3{}, mover_planes_.planes, mover_planes_.count);
+        m.position = m.position + r.translation;
+        m.velocity = phys::clip_vector(m.velocity, mover_planes_.planes, mover_planes_.count);
+    }
+    const float g2 = steed_ground_at(m.position, false);
+    if ((m.mount_flags & mount_fields::kSwimming) == 0 && g2 >= m.position.y) {
+        m.position.y = g2;
+        m.velocity.y = std::max(m.velocity.y, 0.0f);
+        m.mount_flags |= mount_fields::kGrounded;
+    }
 }
 
 // ------------------------------------------------------------------- dismount
@@ -211,6 +239,50 @@ void ArenaSim::dismount_combatant(int slot, bool place_beside) {
         }
     }
     take_rider_off(slot);
+}
+
+// ---------------------------------------------------------------- interaction
+
+// The interact key: a rider gets off beside its steed; a player on foot
+// mounts the nearest free steed in reach that is its own or the arena's.
+// Another player's steed is not for the taking.
+bool ArenaSim::try_mount_or_dismount_interact(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    if (st.mount_id != 0) {
+        dismount_combatant(slot, true);
+        emit(CombatEventKind::MountToggle, st.entity_id, 0, st.pos, 0, 1.0f, {});
+        return true;
+    }
+    if (st.player_id == 0 || st.parent_ship_id != 0 || sf::climbed_boss_id(st) != 0 || cf::swing_rope(st) != 0 ||
+        pose_fields::seat(st) != 0 || (cf::stance_flags(st) & kMoveSubmerged) != 0 ||
+        (cf::status_flags(st) & cf::kStatusCrawling) != 0 || st.phase != CombatPhase::Ready) {
+        return false;
+    }
+    SkeletalMountNet* best = nullptr;
+    float best_d2 = kMountReach_m * kMountReach_m;
+    for (SkeletalMountNet& m : mounts) {
+        const uint64_t owner = mount_fields::owner_player_id(m);
+        if (m.rider_id != 0 || !(m.mount_value > 0.0f) || (owner != 0 && owner != st.player_id)) continue;
+        const Vec3 d = m.position - st.pos;
+        const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (d2 <= best_d2) {  // at equal distance the later steed wins
+            best_d2 = d2;
+            best = &m;
+        }
+    }
+    if (best == nullptr) return false;
+    // Ridden, it no longer runs on its own.
+    best->rider_id = st.entity_id;
+    best->mount_flags = static_cast<uint8_t>(best->mount_flags & ~(kMountArriving | kMountSentAway));
+    mount_transits.erase(best->mount_id);
+    st.mount_id = best->mount_id;
+    st.vel = Vec3{};
+    s.rein_sprint_prev = 0;
+    s.rein_tracker = martial::VrReinTracker{};
+    s.lance_runtime = martial::JoustingLanceRuntime{};
+    emit(CombatEventKind::MountToggle, st.entity_id, best->mount_id, st.pos, 1, 1.0f, {});
+    return true;
 }
 
 // -------------------------------------------------------------------- whistle

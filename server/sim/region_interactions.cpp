@@ -277,9 +277,9 @@ void ArenaSim::press_war_room_and_seats() {
             continue;
         }
         if (seat_of(st) != 0) {
-            if (const WorldTavernSeatDef* seat = find_world_tavern_seat_by_id(arena, seat_of(st))) {
-                st.pos = Vec3{seat->position.x - kSeatStandOff_m * std::sin(seat->yaw), seat->position.y,
-                              seat->position.z - kSeatStandOff_m * std::cos(seat->yaw)};
+            RegionSeat seat;
+            if (find_region_seat(*this, seat_of(st), seat)) {
+                st.pos = seat_stand_up_point(seat.bench ? st.pos : seat.position, seat.yaw);
             }
             seat_of(st) = 0;
             s.interact_pressed = 0;
@@ -290,7 +290,17 @@ void ArenaSim::press_war_room_and_seats() {
             continue;
         }
         const WorldTavernSeatDef* seat = nearest_world_tavern_seat(arena, combatant_world_pos(st), kTavernSeatReachM);
-        if (seat == nullptr) continue;
+        if (seat == nullptr) {
+            // An island inn serves as a bench: anyone may share it, and the
+            // sitter stays where it stands.
+            if (const IslandBuildingNet* inn = nearest_bench_inn(*this, combatant_world_pos(st))) {
+                seat_of(st) = static_cast<uint8_t>(kFirstBenchSeatId + inn->id % 64);
+                st.vel = Vec3{};
+                cf::status_flags(st) |= cf::kStatusGrounded;
+                s.interact_pressed = 0;
+            }
+            continue;
+        }
         bool taken = false;
         for (int j = 0; j < kCombatantSlotCount; ++j) {
             if (j != i && slots[static_cast<size_t>(j)].active == 1 &&

@@ -8,6 +8,7 @@
 #include "shared/base/math.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_ropes_crew.h"
 #include "shared/scene/arena_stations.h"
 
@@ -41,6 +42,27 @@ void evaluate_pendulum_bob_state(const ActionRopeNet& rope, Vec3& position, Vec3
 
 // Null when the arena has no seat with that id.
 const WorldTavernSeatDef* find_world_tavern_seat_by_id(ArenaId arena, uint8_t seat_id);
+
+// A seat the region knows: one of the world's tavern seats, or a bench of the
+// personal island (seat ids from kFirstBenchSeatId: 120 + the inn's id modulo
+// 64). A bench sitter sits where it took the bench, facing its own way off
+// the inn's heading.
+inline constexpr uint8_t kFirstBenchSeatId = 120;
+inline constexpr float kBenchReach_m = 3.8f;
+struct RegionSeat {
+    Vec3 position{};    // the seat; for a bench the inn's footprint centre
+    float yaw = 0.0f;   // the way a sitter faces
+    bool bench = false;
+};
+// The inn that serves as this bench seat, null when none does (wrong arena,
+// no active island, ruined or unfinished).
+const IslandBuildingNet* find_bench_inn(const ArenaSim& sim, uint8_t seat_id);
+// The nearest inn within kBenchReach_m (3-D) of p that may serve as a bench.
+const IslandBuildingNet* nearest_bench_inn(const ArenaSim& sim, const Vec3& p);
+// Where a sitter stands up: kSeatStandOff_m in front of the seat at its height.
+Vec3 seat_stand_up_point(const Vec3& seat, float yaw);
+// False when the region has no seat with that id; out untouched then.
+bool find_region_seat(const ArenaSim& sim, uint8_t seat_id, RegionSeat& out);
 
 // Where a climber of zone (1, 2, 4, 5; anything else is the back, zone 3) at
 // height fraction t holds on; normal (when given) receives the unit direction

@@ -7,6 +7,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/interim_client_session.h"
 #include "shared/character/interim_locomotion_deps.h"
+#include "shared/character/interim_mount_reins.h"
 #include "shared/scene/kelp_forest.h"
 #include "shared/scene/marine_fauna.h"
 #include "shared/character/locomotion_world.h"
@@ -102,25 +103,13 @@ bool step_riding(const ClientLocomotionContext& ctx, ClientLocomotionState& memo
     else g = arena_support_floor_y_raw_ext(pa.arena, pa.biome, seed, mp.x, mp.y + 0.8f, mp.z, nullptr, 0,
                                            live_buildings(ctx), 0, 0);
 
-    // Reins.
-    const float turn = std::clamp(strafe, -1.0f, 1.0f);
-    const float back = std::clamp(-forward, 0.0f, 1.0f);
+    // Reins: the back stick hauls on them; a fresh sprint press is a spur.
+    const bool sprint_now = (buttons & kBtnSprint) != 0;
+    float turn = 0.0f;
     float throttle = forward;
     uint16_t steed_buttons = buttons;
-    const bool sprint_now = (buttons & kBtnSprint) != 0;
-    if (back > 0.08f) {
-        steed_buttons = static_cast<uint16_t>(steed_buttons & ~kMountBtnGallop);
-        const float H = std::sqrt(mount->velocity.x * mount->velocity.x + mount->velocity.z * mount->velocity.z);
-        if (back >= 0.72f && H >= 5.5f && (mount->mount_flags & mount_fields::kGrounded) != 0 &&
-            mount->motion_timer == 0) {
-            mount->mount_flags |= mount_fields::kRearing;
-            mount->motion_timer = kMountRearStart;
-            mount->velocity.x = mount->velocity.x * 0.35f;
-            mount->velocity.z = mount->velocity.z * 0.35f;
-        }
-    } else if (sprint_now && !memory.mount_sprint_latch && forward > 0.15f) {
-        throttle = std::max(forward, 1.0f);  // a fresh sprint press kicks to full throttle
-    }
+    apply_mount_rein_controls(*mount, std::clamp(-forward, 0.0f, 1.0f), strafe,
+                              sprint_now && !memory.mount_sprint_latch, turn, throttle, steed_buttons);
     memory.mount_sprint_latch = sprint_now;
 
     step_skeletal_mount_kinematics(*mount, true, s.yaw, turn, throttle, steed_buttons, kPredictDt, pa.arena, pa.biome,

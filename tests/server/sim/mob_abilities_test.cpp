@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "region_test_support.h"
+#include "server/sim/ropes_seats.h"
 #include "server/sim/slot_fields.h"
 
 namespace tw {
@@ -171,7 +172,11 @@ TEST(BossClimb, ClimbsAndIsFlungOffWhenSpent) {
     const float peak_before = c.fall_peak_y;
     ASSERT_TRUE(sim->step_boss_climb(90));
     EXPECT_EQ(sf::climbed_boss_id(c.state), 0u);
-    EXPECT_FLOAT_EQ(c.state.vel.y, 5.8f);
+    // Flung out along the top hold's direction and up.
+    const CombatantState& boss = sim->slots[static_cast<size_t>(t)].state;
+    Vec3 out;
+    evaluate_boss_climb_world_pos(boss, evaluate_skeleton_pose(boss, sim->tuning, nullptr, nullptr), 4, 1.0f, &out);
+    EXPECT_EQ(c.state.vel, (out * 7.2f + Vec3{0.0f, 5.8f, 0.0f}));
     EXPECT_GE(c.fall_peak_y, c.state.pos.y + 4.2f - 1e-4f);
     EXPECT_GE(c.fall_peak_y, peak_before);
     EXPECT_EQ(count_events(*sim, 56), 1);

@@ -9,7 +9,10 @@
 #include "region_test_support.h"
 #include "server/sim/mounts.h"
 #include "server/sim/slot_fields.h"
+#include "shared/character/ladders_mounts.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
+#include "shared/martial/interim_mount_lance.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/support_floor.h"
 
@@ -373,6 +376,253 @@ TEST(MountedStep, CouchedJoustingLanceEndsAParry) {
             EXPECT_EQ(s.state.phase_duration, 0.0f);
         }
     }
+}
+
+TEST(MountedStep, HauledReinsRearAFastSteedAndDropItsGallop) {
+    auto sim = bare_region();
+    ArenaSim::CombatantSlot& s = rider(*sim);
+    SkeletalMountNet& m = sim->mounts[0];
+    m.velocity = Vec3{0.0f, 0.0f, -9.0f};
+    ClientInputMsg in;
+    in.move_forward = -1.0f;
+    in.buttons = kButtonSprint;
+    ASSERT_TRUE(sim->step_mounted_combatant(kSlot, in));
+    EXPECT_NE(m.mount_flags & mount_fields::kRearing, 0);
+    EXPECT_EQ(m.mount_flags & mount_fields::kGalloping, 0);
+    EXPECT_LT(horizontal_speed(m), 9.0f * 0.35f + 0.5f);
+    EXPECT_EQ(s.rein_sprint_prev, 1);
+}
+
+TEST(MountedStep, AFreshSprintPressKicksAHalfStickToFullThrottle) {
+    // A light stick eases a trotting steed down; the same stick with a fresh
+    // sprint press spurs it on.
+    float speed[2] = {};
+    for (int spur = 0; spur < 2; ++spur) {
+        auto sim = bare_region();
+        ArenaSim::CombatantSlot& s = rider(*sim);
+        sim->mounts[0].velocity = Vec3{0.0f, 0.0f, -3.0f};
+        ClientInputMsg in;
+        in.move_forward = 0.3f;
+        in.buttons = spur != 0 ? kButtonSprint : 0;
+        s.rein_sprint_prev = 0;
+        ASSERT_TRUE(sim->step_mounted_combatant(kSlot, in));
+        speed[spur] = horizontal_speed(sim->mounts[0]);
+    }
+    EXPECT_GT(speed[1], speed[0]);
+}
+
+TEST(MountedStep, TheLanceFollowsTheCouch) {
+    struct Case {
+        const char* name;
+        uint16_t buttons;
+        bool hands;
+        Vec3 hand;  // right hand in the saddle frame
+        float grip;
+        bool couched;
+    };
+    const Case cases[] = {
+        {"guard button", 1u << 3, false, {}, 0.0f, true},
+        {"nothing", 0, false, {}, 0.0f, false},
+        {"tracked hand tucked", 0, true, {0.25f, 0.2f, 0.1f}, 0.9f, true},
+        {"tracked hand loose", 0, true, {0.25f, 0.2f, 0.1f}, 0.1f, false},
+        {"tracked hand held out", 0, true, {0.25f, 0.2f, -0.8f}, 0.9f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = bare_region();
+        ArenaSim::CombatantSlot& s = rider(*sim, 0.6f);
+        s.state.custom_class = 1;
+        s.state.main_weapon = kWeaponJoustingLance;
+        s.state.phase = CombatPhase::ParryActive;
+        ClientInputMsg in;
+        in.buttons = c.buttons;
+        if (c.hands) {
+            // Where the saddle will be after this tick's step: the steed stands still.
+            const SkeletalMountNet& m = sim->mounts[0];
+            const Transform saddle = martial::mount_saddle_frame(m.position + Vec3{0.0f, 0.78f, 0.0f}, m.yaw);
+            in.hands_present = 1;
+            in.hand1_pos = saddle.transform_point(Vec3{-0.2f, 0.3f, -0.35f});
+            in.hand2_pos = saddle.transform_point(c.hand);
+            in.hand2_grip = c.grip;
+        }
+        ASSERT_TRUE(sim->step_mounted_combatant(kSlot, in));
+        EXPECT_EQ(s.state.phase == CombatPhase::Ready, c.couched);
+        const martial::JoustingLanceRuntime& lance = s.lance_runtime;
+        if (c.couched) {
+            EXPECT_NEAR(lance.aim_dir.x, -std::sin(sim->mounts[0].yaw), 1e-4f);
+            EXPECT_GT(lance.couched_s, 0.0f);
+        } else {
+            EXPECT_EQ(lance.aim_dir, (Vec3{0.0f, 1.0f, 0.0f}));
+            EXPECT_EQ(lance.couched_s, -1.0f);
+        }
+    }
+}
+
+TEST(MountInteract, MountsTheNearestFreeSteedThatMayBeTaken) {
+    struct Case {
+        const char* name;
+        Vec3 offset;
+        int owner;          // 0 the arena's, 1 the player's own, 2 another player's
+        uint64_t rider;
+        float vigor;
+        uint8_t flags;
+        bool mounts;
+    };
+    const Case cases[] = {
+        {"own steed beside", {1.5f, 0.0f, 0.0f}, 1, 0, 180.0f, 0x01, true},
+        {"the arena's steed", {0.0f, 0.0f, 2.5f}, 0, 0, 180.0f, 0x01, true},
+        {"own steed running in", {2.0f, 0.0f, 0.0f}, 1, 0, 180.0f, 0x23, true},
+        {"own steed sent away", {2.0f, 0.0f, 0.0f}, 1, 0, 180.0f, 0x43, true},
+        {"just inside the reach", {2.59f, 0.0f, 0.0f}, 1, 0, 180.0f, 0x01, true},
+        {"just out of reach", {2.61f, 0.0f, 0.0f}, 1, 0, 180.0f, 0x01, false},
+        {"high above", {0.0f, 2.7f, 0.0f}, 1, 0, 180.0f, 0x01, false},
+        {"another player's steed", {1.0f, 0.0f, 0.0f}, 2, 0, 180.0f, 0x01, false},
+        {"already ridden", {1.0f, 0.0f, 0.0f}, 0, 4242, 180.0f, 0x01, false},
+        {"no vigor", {1.0f, 0.0f, 0.0f}, 1, 0, 0.0f, 0x01, false},
+        {"vigor not a number", {1.0f, 0.0f, 0.0f}, 1, 0, NAN, 0x01, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = bare_region();
+        ArenaSim::CombatantSlot& s = standing_player(*sim);
+        const uint64_t owner = c.owner == 0 ? 0 : (c.owner == 1 ? s.state.player_id : s.state.player_id + 1);
+        SkeletalMountNet m = steed(31, owner, s.state.pos + c.offset, c.flags);
+        m.rider_id = c.rider;
+        m.mount_value = c.vigor;
+        sim->mounts.push_back(m);
+        sim->mount_transits[31] = MountTransitState{};
+        EXPECT_EQ(sim->try_mount_or_dismount_interact(kSlot), c.mounts);
+        const SkeletalMountNet& after = sim->mounts[0];
+        const CombatEventMsg* e = last_event(*sim, CombatEventKind::MountToggle);
+        if (c.mounts) {
+            EXPECT_EQ(s.state.mount_id, 31u);
+            EXPECT_EQ(after.rider_id, s.state.entity_id);
+            EXPECT_EQ(after.mount_flags & 0x60, 0) << "no longer running on its own";
+            EXPECT_EQ(sim->mount_transits.count(31), 0u);
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->target_id, 31u);
+            EXPECT_EQ(e->detail, 1);
+            // And the mounted step keeps it on.
+            EXPECT_TRUE(sim->step_mounted_combatant(kSlot, ClientInputMsg{}));
+        } else {
+            EXPECT_EQ(s.state.mount_id, 0u);
+            EXPECT_EQ(after.rider_id, c.rider);
+            EXPECT_EQ(e, nullptr);
+        }
+    }
+}
+
+TEST(MountInteract, NearestWinsAndBusyPlayersDecline) {
+    {
+        auto sim = bare_region();
+        ArenaSim::CombatantSlot& s = standing_player(*sim);
+        sim->mounts.push_back(steed(1, 0, s.state.pos + Vec3{2.0f, 0.0f, 0.0f}));
+        sim->mounts.push_back(steed(2, 0, s.state.pos + Vec3{0.0f, 0.0f, 1.0f}));
+        sim->mounts.push_back(steed(3, 0, s.state.pos + Vec3{0.0f, 0.0f, -2.0f}));
+        EXPECT_TRUE(sim->try_mount_or_dismount_interact(kSlot));
+        EXPECT_EQ(s.state.mount_id, 2u);
+    }
+    struct Case {
+        const char* name;
+        void (*set)(ArenaSim::CombatantSlot&);
+    };
+    const Case busy[] = {
+        {"swinging", [](ArenaSim::CombatantSlot& s) { cf::swing_rope(s.state) = 4; }},
+        {"on a ship", [](ArenaSim::CombatantSlot& s) { s.state.parent_ship_id = 9; }},
+        {"seated", [](ArenaSim::CombatantSlot& s) { pose_fields::set_seat(s.state, 3); }},
+        {"crawling", [](ArenaSim::CombatantSlot& s) { cf::status_flags(s.state) |= cf::kStatusCrawling; }},
+        {"swimming", [](ArenaSim::CombatantSlot& s) { cf::stance_flags(s.state) |= cf::kStanceSwimming; }},
+        {"mid-swing", [](ArenaSim::CombatantSlot& s) { s.state.phase = CombatPhase::Windup; }},
+    };
+    for (const Case& c : busy) {
+        SCOPED_TRACE(c.name);
+        auto sim = bare_region();
+        ArenaSim::CombatantSlot& s = standing_player(*sim);
+        sim->mounts.push_back(steed(1, s.state.player_id, s.state.pos + Vec3{1.0f, 0.0f, 0.0f}));
+        c.set(s);
+        EXPECT_FALSE(sim->try_mount_or_dismount_interact(kSlot));
+        EXPECT_EQ(sim->mounts[0].rider_id, 0u);
+    }
+}
+
+TEST(MountInteract, TheInteractKeyMountsAndThenDismountsInTheRegion) {
+    auto sim = bare_region();
+    ArenaSim::CombatantSlot& s = standing_player(*sim);
+    sim->mounts.push_back(steed(5, s.state.player_id, s.state.pos + Vec3{1.0f, 0.0f, 0.0f}));
+    s.interact_pressed = 1;
+    sim->step();
+    EXPECT_EQ(s.interact_pressed, 0);
+    EXPECT_EQ(s.state.mount_id, 5u);
+    sim->step();
+    EXPECT_EQ(s.state.mount_id, 5u) << "still riding a tick later";
+    s.interact_pressed = 1;
+    sim->step();
+    EXPECT_EQ(s.interact_pressed, 0);
+    EXPECT_EQ(s.state.mount_id, 0u);
+    EXPECT_EQ(sim->mounts[0].rider_id, 0u);
+    const CombatEventMsg* e = last_event(*sim, CombatEventKind::MountToggle);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->detail, 0);
+}
+
+TEST(RiderlessSteeds, ASummonedSteedRunsInAndStopsBesideItsOwner) {
+    auto sim = bare_region();
+    sim->rebuild_static_world();
+    sim->mounts.clear();  // the hub's fixed steeds come back with the world
+    ArenaSim::CombatantSlot& s = standing_player(*sim);
+    s.whistle_request = 1;
+    sim->step();
+    ASSERT_EQ(sim->mounts.size(), 1u);
+    const SkeletalMountNet& m = sim->mounts[0];
+    ASSERT_NE(m.mount_flags & kMountArriving, 0) << "the quiet spot has room for a run-in";
+    ASSERT_EQ(sim->mount_transits.count(m.mount_id), 1u);
+    const Vec3 start = m.position;
+    int ticks = 1;
+    while (sim->mount_transits.count(m.mount_id) != 0 && ticks < 400) {
+        sim->step();
+        ++ticks;
+    }
+    EXPECT_LE(ticks, static_cast<int>(kRunInMax_s * 60.0f) + 2);
+    EXPECT_EQ(m.mount_flags & kMountArriving, 0);
+    EXPECT_EQ(horizontal_speed(m), 0.0f);
+    EXPECT_GT(std::hypot(m.position.x - start.x, m.position.z - start.z), 3.0f) << "it ran";
+    EXPECT_LT(std::hypot(m.position.x - s.state.pos.x, m.position.z - s.state.pos.z), 4.0f) << "to its owner";
+}
+
+TEST(RiderlessSteeds, ASteedSentAwayGallopsOffThenStandsUntilRecalled) {
+    auto sim = bare_region();
+    sim->rebuild_static_world();
+    sim->mounts.clear();  // the hub's fixed steeds come back with the world
+    ArenaSim::CombatantSlot& s = standing_player(*sim);
+    // An idle steed beside its owner, facing off to +x so the send-away path is open.
+    sim->mounts.push_back(steed(8, s.state.player_id, s.state.pos + Vec3{1.0f, 0.0f, 0.0f}));
+    s.whistle_request = 1;
+    sim->step();
+    const SkeletalMountNet& m = sim->mounts[0];
+    ASSERT_NE(m.mount_flags & kMountSentAway, 0);
+    const Vec3 start = m.position;
+    for (int i = 0; i < static_cast<int>(kSentAwayRun_s * 60.0f) + 5; ++i) sim->step();
+    EXPECT_EQ(sim->mount_transits.count(8), 0u);
+    EXPECT_NE(m.mount_flags & kMountSentAway, 0) << "still marked, so the next whistle recalls it";
+    EXPECT_EQ(horizontal_speed(m), 0.0f);
+    const float run = std::hypot(m.position.x - start.x, m.position.z - start.z);
+    EXPECT_GT(run, 5.0f);
+    const Vec3 stood = m.position;
+    for (int i = 0; i < 30; ++i) sim->step();
+    EXPECT_EQ(m.position, stood) << "a resting steed is left alone";
+}
+
+TEST(RiderlessSteeds, RiddenAndRestingSteedsAreNotDriven) {
+    auto sim = bare_region();
+    ArenaSim::CombatantSlot& s = rider(*sim);
+    SkeletalMountNet rest = steed(9, 0, s.state.pos + Vec3{5.0f, 3.0f, 0.0f});
+    rest.velocity = Vec3{1.0f, 0.0f, 0.0f};
+    sim->mounts.push_back(rest);
+    sim->mount_transits[77] = MountTransitState{};  // a stale entry of the ridden steed
+    const SkeletalMountNet ridden = sim->mounts[0];
+    sim->step_riderless_mounts();
+    EXPECT_EQ(sim->mounts[0], ridden);
+    EXPECT_EQ(sim->mounts[1], rest);
 }
 
 TEST(Dismount, BesideTheSteedsLeftKeepingPartOfItsSpeed) {

@@ -51,9 +51,10 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
     return s;
 }
 
-// The order a plain player's press is offered in, away from every station.
+// The order a plain player's press is offered in, away from every station
+// (the mount handler comes first, but it is real and finds no steed here).
 const std::vector<H> kPlainOrder = {
-    H::MountOrDismount, H::HingedDoor,      H::GreetOrFeedPet,        H::MausoleumLift,  H::GraftLimb,
+    H::HingedDoor,      H::GreetOrFeedPet,        H::MausoleumLift,  H::GraftLimb,
     H::GrabBossClimb,   H::GrabRopeSwing,   H::SalvageWreck,          H::RangedContextual,
     H::RefillBucket,    H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
 };
@@ -91,7 +92,7 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     sim->personal_island.active = 1;                     // and the war room
     sim->step();
     const std::vector<H> want = {
-        H::MountOrDismount, H::HingedDoor,    H::WarRoomAssume,  H::TurnInResources,  H::GreetOrFeedPet,
+        H::HingedDoor,      H::WarRoomAssume,  H::TurnInResources,  H::GreetOrFeedPet,
         H::MausoleumLift,   H::GraftLimb,     H::PickupBoneClub, H::ReleaseRopeSwing, H::GrabBossClimb,
         H::GrabRopeSwing,   H::SalvageWreck,  H::RangedContextual, H::RefillBucket,
         H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
@@ -142,10 +143,9 @@ TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
     EXPECT_EQ(sim->colosseum.fill_timer_s, 2.0f);
     EXPECT_EQ(sim->colosseum.fill_rate, 255);
 
-    // A rider at the same spot offers the press to the mount first.
+    // A rider at the same spot offers the press to the mount first: it gets off.
     sim->drain_events();
     g_hook = HookLog{};
-    g_hook.accept = H::MountOrDismount;
     // A real rider: the steed names it back, so the mounted step keeps it on.
     SkeletalMountNet* steed = sim->find_mount_mut(900001);
     ASSERT_NE(steed, nullptr);
@@ -153,8 +153,13 @@ TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
     s.state.mount_id = 900001;
     s.interact_pressed = 1;
     sim->step();
-    EXPECT_EQ(calls_of(0), std::vector<H>{H::MountOrDismount});
-    EXPECT_TRUE(sim->events.empty());
+    EXPECT_TRUE(calls_of(0).empty());
+    EXPECT_EQ(s.interact_pressed, 0);
+    EXPECT_EQ(s.state.mount_id, 0u);
+    EXPECT_EQ(steed->rider_id, 0u);
+    ASSERT_EQ(sim->events.size(), 1u);
+    EXPECT_EQ(sim->events[0].kind, CombatEventKind::MountToggle);
+    EXPECT_EQ(sim->events[0].detail, 0);
 }
 
 TEST(InteractPress, TourneyRackCyclesItsThreeWeapons) {
@@ -197,6 +202,53 @@ TEST(InteractPress, TourneyBannerFlipsTheRingLaw) {
     }
 }
 
+TEST(InteractPress, AnIslandInnServesAsABench) {
+    struct Case {
+        const char* name;
+        float dx;         // from the inn's centre
+        bool active;
+        bool seated;
+    };
+    const Case cases[] = {
+        {"beside the inn", 3.0f, true, true},
+        {"at the reach", 3.75f, true, true},
+        {"out of reach", 3.85f, true, false},
+        {"island not active", 1.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = hooked_region();
+        sim->arena = ArenaId::PersonalIsland;
+        sim->personal_island.active = c.active ? 1 : 0;
+        IslandBuildingNet inn;
+        inn.id = 130;  // bench seat 120 + 130 % 64 = 122
+        inn.kind = static_cast<uint8_t>(IslandBuildingKind::TavernInn);
+        inn.construction_stage = 1;
+        inn.position = Vec3{40.0f, 2.0f, 40.0f};
+        sim->personal_island.buildings.push_back(inn);
+        const Vec3 at = inn.position + Vec3{c.dx, 0.0f, 0.0f};
+        ArenaSim::CombatantSlot& a = press(*sim, 0, at);
+        ArenaSim::CombatantSlot& b = press(*sim, 1, at);  // the bench has room for both
+        a.state.vel = Vec3{0.0f, -1.0f, 0.0f};
+        sim->press_war_room_and_seats();
+        for (ArenaSim::CombatantSlot* s : {&a, &b}) {
+            EXPECT_EQ(s->state.appearance_a, c.seated ? 122 : 0);
+            EXPECT_EQ(s->interact_pressed, c.seated ? 0 : 1);
+            EXPECT_EQ(s->state.pos, at) << "a bench does not move its sitter";
+        }
+        if (c.seated) EXPECT_EQ(a.state.vel, Vec3{});
+        if (!c.seated) continue;
+
+        // The next press stands the sitter up in front of where it sat.
+        a.interact_pressed = 1;
+        sim->press_war_room_and_seats();
+        EXPECT_EQ(a.state.appearance_a, 0);
+        EXPECT_EQ(a.interact_pressed, 0);
+        EXPECT_NEAR(a.state.pos.x, at.x - 0.34f * std::sin(inn.yaw), 1e-5f);
+        EXPECT_NEAR(a.state.pos.z, at.z - 0.34f * std::cos(inn.yaw), 1e-5f);
+    }
+}
+
 TEST(InteractPress, TavernSeats) {
     const WorldTavernSeatDef& seat1 = kWorldTavernSeats[0];
     const WorldTavernSeatDef& seat2 = kWorldTavernSeats[1];
@@ -210,7 +262,7 @@ TEST(InteractPress, TavernSeats) {
         EXPECT_EQ(s.interact_pressed, 0);
         EXPECT_NEAR(s.state.pos.x, seat2.position.x - 0.34f * std::sin(seat2.yaw), 1e-5f);
         EXPECT_NEAR(s.state.pos.z, seat2.position.z - 0.34f * std::cos(seat2.yaw), 1e-5f);
-        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::MountOrDismount, H::HingedDoor}));
+        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::HingedDoor}));
     }
     {
         SCOPED_TRACE("a seat that no longer exists: cleared, not moved");
@@ -285,7 +337,7 @@ TEST(InteractPress, ResourceNodeReachAndCooldown) {
         EXPECT_EQ(sim->events[0].value, 3.0f);
         EXPECT_EQ(sim->events[0].pos, node_pos);
         // The press went to the node: nothing after it was offered.
-        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::MountOrDismount, H::HingedDoor}));
+        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::HingedDoor}));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "region_test_support.h"
 #include "server/sim/ropes_seats.h"
+#include "server/sim/slot_fields.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
 
@@ -137,6 +138,42 @@ TEST(RopeSwing, CutMissingOrWrongKindLetsGo) {
     }
 }
 
+TEST(RopeSwing, JumpingOffATemporaryRopeRemovesEveryRecordOfIt) {
+    struct Case {
+        const char* name;
+        uint16_t tag;
+        bool removed;
+    };
+    const Case cases[] = {{"fixed rope", 0, false}, {"tag 999", 999, false}, {"tag 1000", 1000, true},
+                          {"grapple tie-off of slot 5", 1005, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Swing w(2.0f);
+        w.sim->action_ropes[0].load_counter = c.tag;
+        ActionRopeNet twin = w.sim->action_ropes[0];  // a second record under the same id
+        w.sim->action_ropes.push_back(twin);
+        ActionRopeNet other = swing_rope(3.0f, 0.0f, 0.0f);
+        other.id = 13;
+        other.load_counter = c.tag;
+        w.sim->action_ropes.push_back(other);
+        w.sim->action_rope_runtime[12].riders.push_back(7);
+
+        // Swinging alone never removes the rope.
+        EXPECT_TRUE(step_action_rope_swing(*w.sim, 0));
+        EXPECT_EQ(w.sim->action_ropes.size(), 3u);
+
+        w.s->last_input.buttons = 1u << 2;
+        EXPECT_TRUE(step_action_rope_swing(*w.sim, 0));
+        EXPECT_EQ(w.s->state.attached_rope_id, 0);
+        const size_t left = c.removed ? 1u : 3u;
+        ASSERT_EQ(w.sim->action_ropes.size(), left);
+        EXPECT_EQ(w.sim->action_ropes.back().id, 13);  // another rope stays
+        EXPECT_EQ(w.sim->action_rope_runtime.count(12), c.removed ? 0u : 1u);
+        ASSERT_FALSE(w.sim->events.empty());
+        EXPECT_EQ(w.sim->events.back().kind, CombatEventKind::RopeSwingRelease);
+    }
+}
+
 TEST(TavernSeat, StaysStandsUpAndTurnsTheHead) {
     const WorldTavernSeatDef* seat = find_world_tavern_seat_by_id(ArenaId::GraveyardHub, 5);
     ASSERT_NE(seat, nullptr);
@@ -179,6 +216,120 @@ TEST(TavernSeat, StaysStandsUpAndTurnsTheHead) {
     }
 }
 
+// A personal island region with one finished inn (id 70: bench seat 126).
+struct BenchIsland {
+    std::unique_ptr<ArenaSim> sim = make_region();
+    Vec3 inn_pos{12.0f, 3.0f, -6.0f};
+    explicit BenchIsland(ArenaId arena = ArenaId::PersonalIsland) {
+        sim->arena = arena;
+        sim->personal_island.active = 1;
+        IslandBuildingNet inn;
+        inn.id = 70;
+        inn.kind = static_cast<uint8_t>(IslandBuildingKind::TavernInn);
+        inn.construction_stage = 1;
+        inn.position = inn_pos;
+        inn.yaw = 0.5f;
+        sim->personal_island.buildings.push_back(inn);
+    }
+    IslandBuildingNet& inn() { return sim->personal_island.buildings[0]; }
+};
+
+TEST(BenchSeat, TheRegionKnowsAnInnAsABenchSeat) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        bool active;
+        uint8_t kind, stage, flags;
+        uint8_t seat_id;
+        bool found;
+    };
+    const uint8_t inn = static_cast<uint8_t>(IslandBuildingKind::TavernInn);
+    const Case cases[] = {
+        {"personal island", ArenaId::PersonalIsland, true, inn, 1, 0, 126, true},
+        {"guild fortress", ArenaId::GuildFortress, true, inn, 1, 0, 126, true},
+        {"another bench number", ArenaId::PersonalIsland, true, inn, 1, 0, 127, false},
+        {"below the bench numbers", ArenaId::PersonalIsland, true, inn, 1, 0, 119, false},
+        {"island not active", ArenaId::PersonalIsland, false, inn, 1, 0, 126, false},
+        {"in the hub", ArenaId::GraveyardHub, true, inn, 1, 0, 126, false},
+        {"ruined", ArenaId::PersonalIsland, true, inn, 1, 1u << 4, 126, false},
+        {"not finished", ArenaId::PersonalIsland, true, inn, 1, 1u << 3, 126, false},
+        {"not yet built", ArenaId::PersonalIsland, true, inn, 0, 0, 126, false},
+        {"not an inn", ArenaId::PersonalIsland, true, 16, 1, 0, 126, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchIsland b(c.arena);
+        b.sim->personal_island.active = c.active ? 1 : 0;
+        b.inn().kind = c.kind;
+        b.inn().construction_stage = c.stage;
+        b.inn().status_flags = c.flags;
+        RegionSeat seat;
+        EXPECT_EQ(find_region_seat(*b.sim, c.seat_id, seat), c.found);
+        if (c.found) {
+            EXPECT_TRUE(seat.bench);
+            EXPECT_EQ(seat.position, b.inn_pos);
+            EXPECT_EQ(seat.yaw, 0.5f);
+        }
+    }
+    // The hub's tavern seats are still found, and are not benches.
+    auto hub = make_region();
+    RegionSeat seat;
+    ASSERT_TRUE(find_region_seat(*hub, 5, seat));
+    EXPECT_FALSE(seat.bench);
+    EXPECT_EQ(seat.position, find_world_tavern_seat_by_id(ArenaId::GraveyardHub, 5)->position);
+}
+
+TEST(BenchSeat, ABenchHoldsItsSitterWhereItSat) {
+    struct Case {
+        const char* name;
+        float stick;
+        float look;  // off the inn's heading
+        bool seated;
+        float want_off;
+    };
+    const Case cases[] = {
+        {"still", 0.0f, 0.3f, true, 0.3f},
+        {"stick 0.2", 0.2f, 0.0f, true, 0.0f},
+        {"looking 2 rad aside", 0.0f, -2.0f, true, -1.15f},
+        {"stick 0.25 stands up", 0.25f, 0.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BenchIsland b;
+        const Vec3 sat{13.5f, 3.2f, -5.0f};
+        ArenaSim::CombatantSlot& s = place_player(*b.sim, 0, sat);
+        pose_fields::set_seat(s.state, 126);
+        s.state.vel = Vec3{1.0f, 0.0f, 0.0f};
+        s.state.yaw = 0.5f + c.look;
+        s.state.stamina = 10.0f;
+        s.last_input.move_forward = c.stick;
+        EXPECT_EQ(step_tavern_seat(*b.sim, 0), c.seated);
+        if (c.seated) {
+            EXPECT_EQ(pose_fields::seat(s.state), 126);
+            EXPECT_EQ(s.state.pos, sat) << "not moved onto the inn";
+            EXPECT_EQ(s.state.vel, Vec3{});
+            EXPECT_NEAR(wrap_angle(s.state.yaw - 0.5f), c.want_off, 1e-5f);
+            EXPECT_FLOAT_EQ(s.state.stamina, 10.0f + b.sim->tuning.stamina_regen_per_s * 1.35f * kDt);
+        } else {
+            EXPECT_EQ(pose_fields::seat(s.state), 0);
+            EXPECT_NEAR(s.state.pos.x, sat.x - 0.34f * std::sin(0.5f), 1e-5f);
+            EXPECT_NEAR(s.state.pos.z, sat.z - 0.34f * std::cos(0.5f), 1e-5f);
+        }
+    }
+}
+
+TEST(BenchSeat, ARuinedInnClearsTheSeatWhereTheSitterIs) {
+    BenchIsland b;
+    const Vec3 sat{13.5f, 3.2f, -5.0f};
+    ArenaSim::CombatantSlot& s = place_player(*b.sim, 0, sat);
+    pose_fields::set_seat(s.state, 126);
+    EXPECT_TRUE(step_tavern_seat(*b.sim, 0));
+    b.inn().status_flags = 1u << 4;
+    EXPECT_FALSE(step_tavern_seat(*b.sim, 0));
+    EXPECT_EQ(pose_fields::seat(s.state), 0);
+    EXPECT_EQ(s.state.pos, sat);
+}
+
 TEST(BossClimb, BackHoldRisesWithTheClimb) {
     CombatantState boss;
     boss.pose_rate = 2.0f;  // body scale
@@ -195,6 +346,34 @@ TEST(BossClimb, BackHoldRisesWithTheClimb) {
     const Vec3 z1 = evaluate_boss_climb_world_pos(boss, pose, 1, 0.0f, nullptr);
     EXPECT_EQ(z1, (Vec3{0.22f, 7.0f, 0.22f}));
     EXPECT_EQ(evaluate_boss_climb_world_pos(boss, pose, 9, 0.5f, nullptr), (Vec3{0.0f, 1.0f, -0.44f}));
+}
+
+TEST(BossClimb, TheClimbStageHoldsTheClimberOnTheZonesBone) {
+    auto sim = make_region();
+    const Vec3 at = region_test::kQuietHubSpot;
+    const uint64_t id = sim->spawn_dungeon_mob(static_cast<MobArchetype>(5), 0, at, "Talos");
+    int boss = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        if (sim->slots[static_cast<size_t>(i)].active == 1 && sim->slots[static_cast<size_t>(i)].state.entity_id == id) {
+            boss = i;
+        }
+    }
+    ASSERT_GE(boss, 0);
+    ArenaSim::CombatantSlot& c = place_player(*sim, 90, at + Vec3{0.0f, 0.0f, 1.0f});
+    sf::climbed_boss_id(c.state) = id;
+    sf::climb_progress(c.state) = 0.4f;  // zone 2: the bone-6 hold
+    c.last_input.move_forward = 0.0f;
+    ASSERT_TRUE(sim->step_boss_climb(90));
+    EXPECT_EQ(sf::climb_zone(c.state), 2);
+    const CombatantState& b = sim->slots[static_cast<size_t>(boss)].state;
+    const SkeletonPose pose = evaluate_skeleton_pose(b, sim->tuning, nullptr, nullptr);
+    Vec3 n;
+    const Vec3 want = evaluate_boss_climb_world_pos(b, pose, 2, 0.4f, &n);
+    EXPECT_EQ(c.state.pos, want);
+    // A jump flings the climber out along the hold's direction.
+    c.last_input.buttons = 1u << 2;
+    ASSERT_TRUE(sim->step_boss_climb(90));
+    EXPECT_EQ(c.state.vel, (n * 5.0f + Vec3{0.0f, 4.2f, 0.0f}));
 }
 
 }  // namespace
