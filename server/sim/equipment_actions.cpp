@@ -100,13 +100,11 @@ bool ArenaSim::slot_at_vault(int slot) const {
     return sf::phase(s.state) == sf::kPhaseIdle && is_player_on_safe_auto_bank_ground(s.state.player_id);
 }
 
-namespace {
-InventoryItem* container_cell(ArenaSim::CombatantSlot& s, uint8_t index) {
+InventoryItem* ArenaSim::container_cell(CombatantSlot& s, uint8_t index) {
     if (index < 12) return &s.backpack[index];
     if (index >= 100 && index < 110) return &s.intake[index - 100u];
     return nullptr;
 }
-}  // namespace
 
 bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
     const int i = slot_of_player(player_id);
@@ -257,7 +255,11 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             repose_slot(i);
             return true;
         }
-        default: return false;  // 17-19 and 21 need the pet records (not kept in the region yet)
+        case 17: return ph == sf::kPhaseIdle && perch_pet(i, m);
+        case 18: return ph == sf::kPhaseIdle && unperch_pet(i, m);
+        case 19: return ph == sf::kPhaseIdle && feed_pet(i, eq::item_index(m));
+        case 21: return grant_starter_familiar_at_spot(i);
+        default: return false;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/scene/ladders_doors.h"
 #include "shared/base/math.h"
+#include "server/sim/interim_pet_menagerie.h"
 
 namespace tw::goals {
 
@@ -124,7 +125,6 @@ struct MountTransitState {
     Vec3 start{};
     float elapsed_s = 0.0f;
 };
-struct PlayerPetMenagerieState {};
 struct BoundOssuaryEntry {};
 
 // One remembered adventure of a player's pets.
