@@ -26,6 +26,7 @@
 #include "server/sim/interim_slot_tick.h"
 #include "server/sim/interim_grapple_beams.h"
 #include "server/sim/loadout_builds.h"
+#include "server/sim/worn_items.h"
 #include "server/sim/worker_pool.h"
 #include "server/sim/character_mover.h"
 #include "server/sim/physics/physics.h"
@@ -299,6 +300,10 @@ public:
         uint8_t rein_sprint_prev = 0;
         martial::RangedFamilyInventory ranged_inventory{};
         martial::RangedFamilyInventory pre_merchant_ranged_inventory{};
+        // Definitions and seeds of the worn pieces (and of the build kept
+        // aside while test gear is worn).
+        WornItemIds worn_ids{};
+        WornItemIds pre_merchant_worn_ids{};
         float kick_stagger_s = 0.0f;
         float brace_impale_cooldown_s = 0.0f;
         float blazing_skull_s = 0.0f;
