@@ -163,13 +163,13 @@ TEST_F(PetFixture, PrimeSpiritFromStockOrSardines) {
 }
 
 TEST_F(PetFixture, CrumbsMakeCommonPerchedPetsCompanions) {
-    men().perches = {0x31, 0x2F, 4, 0x07, kPerchEmpty, 0x03, 0x0A, 0x1D};
+    men().perches = {0x31, 0x2F, 3, 0x07, kPerchEmpty, 0x03, 0x0A, 0x1D};
     men().feeding_day = 5;
     men().daily_feedings = 4;
     s->intake[4] = reagent(14, 2);
     ASSERT_TRUE(act(19, 104));
     EXPECT_EQ(s->intake[4].count, 1);
-    const std::array<uint8_t, 8> want{9, 0x28, 4, 0x07, kPerchEmpty, 0x03, 0x0A, 0x18};
+    const std::array<uint8_t, 8> want{9, 0x28, 3, 0x07, kPerchEmpty, 0x03, 0x0A, 0x18};  // species 3 is not fed
     EXPECT_EQ(men().perches, want);
     EXPECT_EQ(s->state.companion_bytes[0], 9);
     EXPECT_EQ(men().feeding_day, kNow / 86400);
