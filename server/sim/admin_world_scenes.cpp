@@ -214,12 +214,15 @@ void ArenaSim::scene_menagerie(int i, uint8_t variant) {
                                        : ScenePlace{{12.4f, 9.5f, 0.4f}, kPi / 4.0f, 0.0f};
     scene_place(s, at);
 
-    const uint64_t key = pet_menagerie_key(st.player_id);
+    // Players 0 and 1 share the scene's menagerie of key 1.
+    const uint64_t key = st.player_id < 2 ? 1 : st.player_id;
     PlayerPetMenagerieState& m = menageries[key];
-    m.perches[0] = 0x1109;
-    m.perches[1] = 0x280C;
-    m.perches[2] = 0x300D;
-    m.perches[3] = 0x200B;
+    // Each perch value is stored low byte first, as the state carries it.
+    const uint16_t perch_values[kPetPerchSocketCount] = {0x1109, 0x280C, 0x300D, 0x200B};
+    for (int k = 0; k < kPetPerchSocketCount; ++k) {
+        m.perches[2u * k] = static_cast<uint8_t>(perch_values[k] & 0xFF);
+        m.perches[2u * k + 1] = static_cast<uint8_t>(perch_values[k] >> 8);
+    }
     m.roamer_species = {3, 3, 2};
     m.prime_spirit_expiry_s = 4102444800;
     m.prime_spirit_stock = 6;

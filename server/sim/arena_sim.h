@@ -26,6 +26,7 @@
 #include "server/sim/interim_slot_tick.h"
 #include "server/sim/interim_grapple_beams.h"
 #include "server/sim/loadout_builds.h"
+#include "server/sim/worn_items.h"
 #include "server/sim/worker_pool.h"
 #include "server/sim/character_mover.h"
 #include "server/sim/physics/physics.h"
@@ -299,6 +300,10 @@ public:
         uint8_t rein_sprint_prev = 0;
         martial::RangedFamilyInventory ranged_inventory{};
         martial::RangedFamilyInventory pre_merchant_ranged_inventory{};
+        // Definitions and seeds of the worn pieces (and of the build kept
+        // aside while test gear is worn).
+        WornItemIds worn_ids{};
+        WornItemIds pre_merchant_worn_ids{};
         float kick_stagger_s = 0.0f;
         float brace_impale_cooldown_s = 0.0f;
         float blazing_skull_s = 0.0f;
@@ -693,6 +698,7 @@ public:
     std::unordered_map<uint64_t, uint8_t> kraken_swing_hits;
     int64_t pet_epoch_override = 0;
     std::unordered_map<uint64_t, PlayerPetMenagerieState> menageries;
+    uint8_t pet_perch_any_species = 0;  // 1: species 3-5 may perch at any time
     std::vector<AdventureEpisode> adventure_episodes;  // pet memories recorded by emit
     std::vector<GroundPetRoamerNet> pet_roamers;
     std::unordered_map<uint16_t, float> salvaged_wrecks;
@@ -853,12 +859,6 @@ public:
                                        const Vec3& local_vel, float yaw, float, bool);
     // A floating crate; the oldest goes when the region holds kMaxFlotsam.
     uint64_t spawn_megafauna_flotsam_crate(const Vec3& pos, uint8_t kind, uint16_t count);
-    // Interim forms of the pet operations (interim_pets.cpp).
-    // The owner's perch entries into the state's companion pairs, (7, 0) for an empty one.
-    void sync_slot_pet_perches(CombatantSlot& slot);
-    // One starter familiar (species 0 or 1) per player; false when the player
-    // is not here, already has one or the species is not a starter.
-    bool grant_player_starter_familiar(uint64_t player_id, uint8_t species, bool announce);
     void press_tourney_rack_and_banner();
     void press_colosseum_controls();
     void press_war_room_and_seats();
@@ -1085,9 +1085,27 @@ public:
     bool unequip_to_backpack(int slot, const EquipActionMsg& msg);
     bool merchant_try_on(int slot, const EquipActionMsg& msg);
     bool start_skull_oil(int slot, const EquipActionMsg& msg);
+    // The cell a container index names (0..11 backpack, 100..109 intake), or null.
+    static InventoryItem* container_cell(CombatantSlot& s, uint8_t index);
+    // Pet actions 17-19 and 21 (pet_actions.cpp).
+    bool perch_pet(int slot, const EquipActionMsg& msg);
+    bool unperch_pet(int slot, const EquipActionMsg& msg);
+    bool feed_pet(int slot, uint8_t container_index);
+    bool grant_starter_familiar_at_spot(int slot);
+    // A player's pets (interim_pet_menagerie.cpp).
+    bool clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies& species);
+    // Refused when a pet already sits there (it would be lost).
+    bool set_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies species, bool from_hand);
+    void feed_player_prime_spirit(uint64_t player_id, int64_t seconds, int64_t now);
+    void sync_slot_pet_perches(CombatantSlot& slot);
+    // Once per player unless `repeat_allowed` (a game master's grant).
+    bool grant_player_starter_familiar(uint64_t player_id, PetSpecies species, bool repeat_allowed);
     // The custom class's action slot for a hotbar cell; `handled` false when
     // the plain cell applies.
     bool run_class_action(int slot, uint8_t cell, bool& handled);
+    // Feeds the pet from the first stack of `reagent_kind` (intake, then
+    // backpack); with none, from the prime spirit's stock when `stock_fallback`.
+    bool feed_pet_from_cells(int slot, uint8_t reagent_kind, bool stock_fallback);
     // A class action's command code 0..19.
     bool run_class_command(int slot, uint8_t code);
 

@@ -9,8 +9,8 @@
 
 #include "server/sim/arena_sim.h"
 #include "server/sim/interim_item_rules.h"
-#include "server/sim/interim_loadout_places.h"
 #include "server/sim/slot_fields.h"
+#include "server/sim/swimming.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -129,8 +129,7 @@ bool ArenaSim::start_player_class_shift(uint64_t player_id, uint8_t a, bool forc
     if (sf::climbed_boss_id(st) != 0 || st.attached_rope_id != 0 || st.mount_id != 0) return false;
     if (st.parent_ship_id == 0) {
         float surface = 0.0f;
-        const IslandBiome biome = arena == ArenaId::BiomeIsland ? active_island_biome() : IslandBiome{};
-        if (aquatic_water_surface_y(arena, biome, p.x, p.z, p.y, surface, colosseum.flood_level) &&
+        if (aquatic_water_surface_y(arena, p.x, p.z, p.y, surface, colosseum.flood_level) &&
             !(surface - p.y < kDeepWater_m)) {
             return false;
         }

@@ -341,7 +341,8 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     // 12: first rise over.
     uint8_t& rise = sf::first_rise_stage(st);
     if (rise >= 1 && rise <= 4) rise = 5;
-    // 13: pet perches are later work's (not built yet).
+    // 13: pet perches.
+    sync_slot_pet_perches(s);
     // 14: dismount.
     if (st.mount_id != 0) {
         if (SkeletalMountNet* m = find_mount_mut(st.mount_id)) {

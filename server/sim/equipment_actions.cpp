@@ -100,13 +100,11 @@ bool ArenaSim::slot_at_vault(int slot) const {
     return sf::phase(s.state) == sf::kPhaseIdle && is_player_on_safe_auto_bank_ground(s.state.player_id);
 }
 
-namespace {
-InventoryItem* container_cell(ArenaSim::CombatantSlot& s, uint8_t index) {
+InventoryItem* ArenaSim::container_cell(CombatantSlot& s, uint8_t index) {
     if (index < 12) return &s.backpack[index];
     if (index >= 100 && index < 110) return &s.intake[index - 100u];
     return nullptr;
 }
-}  // namespace
 
 bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
     const int i = slot_of_player(player_id);
@@ -246,6 +244,7 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             const uint8_t kind = eq::choice(m) % 5;
             make_custom(st);
             apply_armor_slot_to_state(st, slot, kind);
+            s.worn_ids[worn_armour_place(slot)] = WornItemId{};
             if (kind != 0) {
                 s.broken_armor_slots = static_cast<uint8_t>(s.broken_armor_slots & ~(1u << slot));
                 s.class_shift_aborted = 0;
@@ -257,7 +256,11 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             repose_slot(i);
             return true;
         }
-        default: return false;  // 17-19 and 21 need the pet records (not kept in the region yet)
+        case 17: return ph == sf::kPhaseIdle && perch_pet(i, m);
+        case 18: return ph == sf::kPhaseIdle && unperch_pet(i, m);
+        case 19: return ph == sf::kPhaseIdle && feed_pet(i, eq::item_index(m));
+        case 21: return grant_starter_familiar_at_spot(i);
+        default: return false;
     }
 }
 
@@ -308,6 +311,7 @@ bool ArenaSim::unequip_to_backpack(int slot, const EquipActionMsg& m) {
         const uint8_t kind = effective_armor_slot(st, as);
         if (kind == 0 || cell == nullptr) return false;
         *cell = armor_item(kind, static_cast<uint8_t>(0x80u | as), kCountOneMarked, builtin_armor_def(kind, as));
+        take_item_id(s.worn_ids, worn_armour_place(as), *cell);
         make_custom(st);
         apply_armor_slot_to_state(st, as, 0);
         save_slot_base_build(slot);
@@ -319,6 +323,7 @@ bool ArenaSim::unequip_to_backpack(int slot, const EquipActionMsg& m) {
         const uint8_t o = effective_offhand(st);
         if (o == 0 || cell == nullptr) return false;
         *cell = offhand_item(o, kCountOneMarked, true);
+        take_item_id(s.worn_ids, kWornOffhand, *cell);
         for (CombatantState* b : {&st, &s.base_build}) {
             make_custom(*b);
             b->offhand = 0;
@@ -349,6 +354,7 @@ bool ArenaSim::merchant_try_on(int slot, const EquipActionMsg& m) {
             s.pre_merchant_flag = 0;
             s.pre_merchant_build = CombatantState{};
             s.pre_merchant_ranged_inventory = martial::RangedFamilyInventory{};
+            s.pre_merchant_worn_ids = WornItemIds{};
         }
     } else if (eq::mode(m) == 2) {
         const uint8_t kind = v % 5;
@@ -474,6 +480,8 @@ void ArenaSim::finish_equip_channel(int slot) {
             const uint8_t side = cf::secondary_weapon(st);
             make_custom(st);
             cf::secondary_weapon(st) = (disarmed || old == kLooseBoneClub) ? kNoSidearm : old;
+            swap_item_ids(s.worn_ids, kWornMainWeapon, kWornSidearm);
+            if (cf::secondary_weapon(st) == kNoSidearm) s.worn_ids[kWornSidearm] = WornItemId{};
             take_weapon(side);
             cf::secondary_weapon(s.base_build) = cf::secondary_weapon(st);
             emit(static_cast<CombatEventKind>(25), st.entity_id, 0, combatant_world_pos(st) + Vec3{0.0f, 1.1f, 0.0f},
@@ -501,6 +509,8 @@ void ArenaSim::finish_equip_channel(int slot) {
                 *cell = old != 0 ? armor_item(old, static_cast<uint8_t>(0x80u | as), kCountOneMarked,
                                               builtin_armor_def(old, as))
                                  : InventoryItem{};
+                take_item_id(s.worn_ids, worn_armour_place(as), *cell);
+                wear_item_id(s.worn_ids, worn_armour_place(as), item);
                 s.build_modified = 1;
                 s.wears_owned_gear = 1;
                 repose_slot(slot);
@@ -519,6 +529,8 @@ void ArenaSim::finish_equip_channel(int slot) {
                 s.build_modified = 1;
                 s.wears_owned_gear = 1;
                 *cell = old != 0 ? offhand_item(old, kCountOneMarked, false) : InventoryItem{};
+                take_item_id(s.worn_ids, kWornOffhand, *cell);
+                wear_item_id(s.worn_ids, kWornOffhand, item);
                 repose_slot(slot);
                 push_completed();
                 return;
@@ -542,13 +554,16 @@ void ArenaSim::finish_equip_channel(int slot) {
                     st.offhand = 0;
                     s.base_build.offhand = 0;
                 }
-                const InventoryItem off = offhand_item(held_off, kCountOneMarked, false);
+                InventoryItem off = offhand_item(held_off, kCountOneMarked, false);
+                if (displaces) take_item_id(s.worn_ids, kWornOffhand, off);
                 if (free_cell != nullptr) *free_cell = off;
                 if (puts_back) {
                     *cell = weapon_item(old, kCountOneMarked);
+                    take_item_id(s.worn_ids, kWornMainWeapon, *cell);
                 } else {
                     *cell = (displaces && free_cell == nullptr) ? off : InventoryItem{};
                 }
+                wear_item_id(s.worn_ids, kWornMainWeapon, item);
                 repose_slot(slot);
                 push_completed();
             }
@@ -604,6 +619,8 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
             apply_armor_slot_to_state(st, as, a);
             s.broken_armor_slots = static_cast<uint8_t>(s.broken_armor_slots & ~(1u << as));
             if (old != 0) back = armor_item(old, where, 1, builtin_armor_def(old, as));
+            take_item_id(s.worn_ids, worn_armour_place(as), back);
+            wear_item_id(s.worn_ids, worn_armour_place(as), v);
             s.class_shift_aborted = 0;
             break;
         }
@@ -626,11 +643,16 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
                 martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, held, 0);
                 // The two-hander goes to the vault and the hand stays empty:
                 // an Arming Sword out of nowhere could be banked again and again.
-                if (!disarmed && held != kLooseBoneClub) displaced.push_back(weapon_item(held, 1));
+                if (!disarmed && held != kLooseBoneClub) {
+                    displaced.push_back(weapon_item(held, 1));
+                    take_item_id(s.worn_ids, kWornMainWeapon, displaced.back());
+                }
                 cf::status_flags(st) |= cf::kStatusEmptyHanded;
             }
             st.offhand = o;
             if (old != 0) back = offhand_item(old, 1, false);
+            take_item_id(s.worn_ids, kWornOffhand, back);
+            wear_item_id(s.worn_ids, kWornOffhand, v);
             break;
         }
         case 1: {
@@ -641,6 +663,8 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
                 const uint8_t old = cf::secondary_weapon(st);
                 cf::secondary_weapon(st) = w;
                 if (old <= 23) back = weapon_item(old, 1);
+                take_item_id(s.worn_ids, kWornSidearm, back);
+                wear_item_id(s.worn_ids, kWornSidearm, v);
                 break;
             }
             const bool disarmed = (cf::status_flags(st) & cf::kStatusEmptyHanded) != 0;
@@ -658,8 +682,11 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
             if (needs_both_hands(w, held_off) && held_off != 0) {
                 st.offhand = 0;
                 displaced.push_back(offhand_item(held_off, 1, false));
+                take_item_id(s.worn_ids, kWornOffhand, displaced.back());
             }
             if (!disarmed && old != kLooseBoneClub) back = weapon_item(old, 1);
+            take_item_id(s.worn_ids, kWornMainWeapon, back);
+            wear_item_id(s.worn_ids, kWornMainWeapon, v);
             break;
         }
         default: return false;
@@ -687,12 +714,14 @@ bool ArenaSim::unequip_slot_to_vault(uint64_t player_id, EquipSlotTarget target,
         const uint8_t side = cf::secondary_weapon(st);
         if (side > 23) return false;
         out = weapon_item(side, 1);
+        take_item_id(s.worn_ids, kWornSidearm, out);
         make_custom(st);
         cf::secondary_weapon(st) = kNoSidearm;
     } else if (target == 1) {
         const uint8_t o = effective_offhand(st);
         if (o == 0) return false;
         out = offhand_item(o, 1, false);
+        take_item_id(s.worn_ids, kWornOffhand, out);
         make_custom(st);
         st.offhand = 0;
     } else if (target == 2 && ((place & 0x80u) != 0 || place <= 11)) {
@@ -700,6 +729,7 @@ bool ArenaSim::unequip_slot_to_vault(uint64_t player_id, EquipSlotTarget target,
         const uint8_t kind = effective_armor_slot(st, as);
         if (kind == 0) return false;
         out = armor_item(kind, static_cast<uint8_t>(0x80u | as), 1, builtin_armor_def(kind, as));
+        take_item_id(s.worn_ids, worn_armour_place(as), out);
         make_custom(st);
         apply_armor_slot_to_state(st, as, 0);
     } else {

@@ -130,6 +130,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
                                st.loadout, 0, 0, bone, 2, 0, 0);
                 }
                 cf::weapon(st) = w;
+                wear_item_id(s.worn_ids, kWornMainWeapon, prop_item(1, w, 0, 1, p));
                 st.loadout = p.loadout < 5 ? p.loadout : 1;
                 sf::driver_override(st) = 255;
                 sf::club_hits_left(st) = 0;
@@ -142,11 +143,13 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
                     shield.subtype = 2;
                     shield.count = 1;
                     shield.itemDefId = 0xF00B;
+                    take_item_id(s.worn_ids, kWornOffhand, shield);
                     if (!store(shield, false) && s.has_pre_merchant_build == 0) {
                         spawn_prop(3, Transform{P + Vec3{0.0f, 1.0f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
                                    Vec3{0.26f, 0.44f, 0.06f},
                                    Vec3{-2.0f * std::sin(st.yaw), 1.4f, -2.0f * std::cos(st.yaw)},
-                                   Vec3{-2.0f, 3.0f, 1.5f}, st.loadout, w, 2, kNoBone, 0, 0xF00B, 0);
+                                   Vec3{-2.0f, 3.0f, 1.5f}, st.loadout, w, 2, kNoBone, 0, shield.itemDefId,
+                                   shield.itemSeed);
                     }
                     st.offhand = 0;
                 }
@@ -171,6 +174,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
                 effective_offhand(st) == 0) {
                 if (cf::custom_loadout(st) == 0) cf::weapon(st) = e;  // the held weapon stays the held weapon
                 st.offhand = o;
+                wear_item_id(s.worn_ids, kWornOffhand, prop_item(2, o, 0, 1, p));
                 cf::custom_loadout(st) = 1;
                 remove_prop_at(k);
                 return true;

@@ -14,7 +14,36 @@ namespace tw {
 namespace {
 constexpr uint8_t kEventGripChange = 84;
 constexpr float kGripCueHeight_m = 1.32f;
+constexpr uint8_t kReagentCryptCrumbs = 14;
+constexpr uint8_t kReagentSardineTin = 15;
+constexpr uint8_t kActionFeedPet = 19;
+constexpr uint8_t kPrimeSpiritStock = 251;
 }  // namespace
+
+bool ArenaSim::feed_pet_from_cells(int slot, uint8_t reagent_kind, bool stock_fallback) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    auto holds = [&](const InventoryItem& it) {
+        return it.category == 4 && (it.subtype & 15u) == reagent_kind && (it.count & 0x7Fu) != 0;
+    };
+    EquipActionMsg feed;
+    feed.action = kActionFeedPet;
+    feed.source_slot = kPrimeSpiritStock;
+    bool found = false;
+    for (uint8_t c = 0; c < s.intake.size() && !found; ++c) {
+        if (holds(s.intake[c])) {
+            feed.source_slot = static_cast<uint8_t>(100 + c);
+            found = true;
+        }
+    }
+    for (uint8_t c = 0; c < s.backpack.size() && !found; ++c) {
+        if (holds(s.backpack[c])) {
+            feed.source_slot = c;
+            found = true;
+        }
+    }
+    if (!found && !stock_fallback) return false;
+    return apply_equip_action(s.state.player_id, feed);
+}
 
 bool ArenaSim::activate_player_hotbar_slot(uint64_t player_id, uint8_t cell) {
     const int i = slot_of_player(player_id);
@@ -61,7 +90,8 @@ bool ArenaSim::run_class_action(int slot, uint8_t cell, bool& handled) {
                     s.special_action = 2;
                     return true;
                 case 2: return douse_with_bucket(st.player_id);
-                default: return false;  // feeding needs the pet records, not kept in the region yet
+                case 3: return feed_pet_from_cells(slot, kReagentCryptCrumbs, false);
+                default: return feed_pet_from_cells(slot, kReagentSardineTin, true);
             }
         case 3: return run_class_command(slot, static_cast<uint8_t>(a.paramA % 20));
         case 4: return start_player_class_shift(st.player_id, a.paramA, false);

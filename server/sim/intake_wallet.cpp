@@ -269,6 +269,10 @@ void ArenaSim::restore_player_build(uint64_t player_id, const PlayerBuildHandoff
     s.pre_merchant_ranged_inventory = (h.has_pre_merchant_build && h.pre_merchant_ranged_inventory != nullptr)
                                           ? *h.pre_merchant_ranged_inventory
                                           : martial::RangedFamilyInventory{};
+    s.worn_ids = h.worn_ids != nullptr ? sanitize_worn_ids(*h.worn_ids) : WornItemIds{};
+    s.pre_merchant_worn_ids = (h.has_pre_merchant_build && h.pre_merchant_worn_ids != nullptr)
+                                  ? sanitize_worn_ids(*h.pre_merchant_worn_ids)
+                                  : WornItemIds{};
     s.build_modified = cf::custom_loadout(s.base_build) != 0 ? 1 : 0;
     s.wears_owned_gear = (cf::custom_loadout(s.base_build) != 0 && s.has_pre_merchant_build == 0) ? 1 : 0;
     repose_slot(i);

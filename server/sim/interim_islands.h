@@ -11,6 +11,7 @@
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/scene/ladders_doors.h"
 #include "shared/base/math.h"
+#include "server/sim/interim_pet_menagerie.h"
 
 namespace tw::goals {
 
@@ -37,7 +38,6 @@ struct PersonalIslandState {
     uint32_t mined_ore = 0;              // ore taken from the starter mine
     uint32_t cut_stone = 0;              // island count of node kind 12
     std::vector<IslandWorkerNet> workers;  // the island's worker records (state 2 sheltering)
-    std::vector<IslandBuildingNet> buildings;  // placed buildings (a finished inn serves as a bench)
 };
 
 // The guild fortress as the region core reads it.
@@ -67,13 +67,8 @@ struct ColosseumState {
     uint64_t blue_brig_id = 0;
 };
 
-// Door flag bit 0: a free-swinging gate the region moves itself; in the hub
-// it is combat-locked (fighters may not force it, by blade or kick).
-inline constexpr uint8_t kDoorFlagGate = 1u << 0;
-
 struct HingedDoorRuntime {
     HingedDoorDef def{};
-    uint8_t flags = 0;                   // kDoorFlag* bits
     float door_angle = 0.0f;             // radians, 0 closed
     float swing_rate = 0.0f;             // radians per second
     float target_angle = 0.0f;           // radians the panel springs toward while open
@@ -130,19 +125,6 @@ struct MountTransitState {
     Vec3 start{};
     float elapsed_s = 0.0f;
 };
-// A player's pets. Each perch entry is two bytes, the first (the low byte)
-// holding the entry's state in its low three bits.
-struct PlayerPetMenagerieState {
-    uint16_t perches[4] = {0, 0, 0, 0};
-    std::vector<uint8_t> roamer_species;     // species of the pets roaming on the ground
-    int64_t premium_perch_until_s = 0;       // pet-clock seconds
-    int64_t prime_spirit_expiry_s = 0;       // unix seconds
-    uint16_t prime_spirit_stock = 0;
-    int64_t day_number = 0;
-    uint16_t daily_count = 0;
-};
-// Players 0 and 1 share the menagerie of key 1.
-inline uint64_t pet_menagerie_key(uint64_t player_id) { return player_id < 2 ? 1 : player_id; }
 struct BoundOssuaryEntry {};
 
 // One remembered adventure of a player's pets.

@@ -206,6 +206,9 @@ bool ArenaSim::apply_authoritative_build(uint64_t player_id, LoadoutId loadout, 
     s.ranged_inventory = martial::RangedFamilyInventory{};
     martial::seed_ranged_family_from_state(s.ranged_inventory, st, true);
     s.pre_merchant_ranged_inventory = martial::RangedFamilyInventory{};
+    // The backend's build is the whole rig now: no piece of the old one remains.
+    s.worn_ids = WornItemIds{};
+    s.pre_merchant_worn_ids = WornItemIds{};
     save_slot_base_build(i);
     repose_slot(i);
     return true;
@@ -260,6 +263,7 @@ void ArenaSim::take_pre_merchant_copy(int slot) {
     martial::seed_ranged_family_from_state(s.ranged_inventory, s.state, false);
     s.pre_merchant_build = s.base_build;
     s.pre_merchant_ranged_inventory = s.ranged_inventory;
+    s.pre_merchant_worn_ids = s.worn_ids;
     s.pre_merchant_flag = s.wears_owned_gear;
     s.has_pre_merchant_build = 1;
 }
@@ -299,6 +303,8 @@ void ArenaSim::restore_slot_from_pre_merchant(int slot) {
     }
     s.ranged_inventory = s.pre_merchant_ranged_inventory;
     s.pre_merchant_ranged_inventory = martial::RangedFamilyInventory{};
+    s.worn_ids = s.pre_merchant_worn_ids;
+    s.pre_merchant_worn_ids = WornItemIds{};
     // The inventory carries no counts yet: the weapon's full family counts.
     martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, 24, effective_weapon(st));
     (void)e0;

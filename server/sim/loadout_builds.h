@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "server/sim/interim_slot_tick.h"
+#include "server/sim/worn_items.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/records.h"
@@ -38,6 +39,8 @@ struct PlayerBuildHandoff {
     const CombatantState* pre_merchant_build = nullptr;
     const martial::RangedFamilyInventory* ranged_inventory = nullptr;
     const martial::RangedFamilyInventory* pre_merchant_ranged_inventory = nullptr;
+    const WornItemIds* worn_ids = nullptr;               // definitions and seeds of the worn pieces
+    const WornItemIds* pre_merchant_worn_ids = nullptr;
 };
 
 // The Loose-Bone Club: picked up, never part of a build.

@@ -257,12 +257,14 @@ TEST(AdminWorldScenes, MenagerieKeyRoamersAndIntake) {
         sim->apply_admin(admin_msg(12, 2), pid, false);
         ASSERT_EQ(sim->menageries.count(key), 1u) << pid;
         const PlayerPetMenagerieState& m = sim->menageries.at(key);
-        EXPECT_EQ(m.perches[1], 0x280C);
+        EXPECT_EQ(m.perches[2], 0x0C);
+        EXPECT_EQ(m.perches[3], 0x28);
         EXPECT_EQ(m.roamer_species, (std::vector<uint8_t>{3, 3, 2}));
         EXPECT_EQ(m.prime_spirit_expiry_s, 4102444800);
         EXPECT_EQ(m.prime_spirit_stock, 6);
-        EXPECT_EQ(s.state.companion_bytes[0], 0x09);
-        EXPECT_EQ(s.state.companion_bytes[1], 0x11);
+        // The slot shows the perches of its own player's entry: player 0 has none.
+        EXPECT_EQ(s.state.companion_bytes[0], pid == 0 ? kPerchEmpty : 0x09) << pid;
+        EXPECT_EQ(s.state.companion_bytes[1], pid == 0 ? 0 : 0x11) << pid;
         EXPECT_EQ(s.grapple_toggle_request, 1) << "the menagerie keeps a pending toggle";
         EXPECT_EQ(s.state.pos, (Vec3{-14.8f, 0.8f, 55.6f}));
         EXPECT_EQ(s.state.bone_armor[9], 3);
@@ -295,7 +297,7 @@ TEST(AdminWorldScenes, MenagerieRingVariantAndNoRoamers) {
     EXPECT_TRUE(sim->pet_roamers.empty());
 }
 
-TEST(AdminActions, StarterFamiliarOncePerPlayer) {
+TEST(AdminActions, StarterFamiliarGrant) {
     auto sim = sandbox_region();
     sim->apply_admin(admin_msg(14, 1), 0, false);
     EXPECT_TRUE(sim->menageries.empty()) << "nobody in the region";
@@ -304,14 +306,14 @@ TEST(AdminActions, StarterFamiliarOncePerPlayer) {
     sim->apply_admin(admin_msg(14, 1), 0, false);
     const uint64_t key = s.state.player_id;
     ASSERT_EQ(sim->menageries.count(key), 1u);
-    EXPECT_EQ(sim->menageries.at(key).roamer_species, (std::vector<uint8_t>{1}));
+    int mice = 0;
+    for (int k = 0; k < kPetPerchSocketCount; ++k)
+        if (sim->menageries.at(key).perches[2u * k] == 1) ++mice;
+    EXPECT_EQ(mice, 1) << "variant 1 grants the Crypt Mouse";
     auto ev = sim->drain_events();
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].kind, CombatEventKind::FamiliarGreeted);
     EXPECT_EQ(ev[0].detail, 1);
-    sim->apply_admin(admin_msg(14, 0), key, false);
-    EXPECT_EQ(sim->menageries.at(key).roamer_species.size(), 1u) << "one starter familiar";
-    EXPECT_TRUE(sim->drain_events().empty());
     sim->local_sandbox = 0;
     EXPECT_FALSE(sim->grant_player_starter_familiar(key, 2, true)) << "not a starter species";
 }

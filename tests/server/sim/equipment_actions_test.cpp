@@ -23,16 +23,7 @@ EquipActionMsg msg(uint8_t action, uint8_t item_index = 0, uint8_t value = 0) {
     return m;
 }
 
-// Applies an action and runs a started channel to its end.
-bool equip(ArenaSim& sim, int slot, const EquipActionMsg& m) {
-    const bool ok = sim.apply_equip_action(sim.slots[static_cast<size_t>(slot)].state.player_id, m);
-    CombatantState& st = sim.slots[static_cast<size_t>(slot)].state;
-    if (sf::phase(st) == sf::kPhaseEquipChannel) {
-        sim.finish_equip_channel(slot);
-        cf::clear_to_ready(st);
-    }
-    return ok;
-}
+bool equip(ArenaSim& sim, int slot, const EquipActionMsg& m) { return region_test::run_equip_action(sim, slot, m); }
 
 ArenaSim::CombatantSlot& armed_player(ArenaSim& sim, uint8_t weapon, uint8_t offhand) {
     ArenaSim::CombatantSlot& s = place_player(sim, 0, kSpot);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/slot_fields.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::region_test {
@@ -26,6 +27,17 @@ inline ArenaSim::CombatantSlot& place_player(ArenaSim& sim, int slot, const Vec3
     s.state.pos = pos;
     cf::status_flags(s.state) = cf::kStatusGrounded;
     return s;
+}
+
+// Applies a player's equip action and runs a started channel to its end.
+inline bool run_equip_action(ArenaSim& sim, int slot, const EquipActionMsg& m) {
+    const bool ok = sim.apply_equip_action(sim.slots[static_cast<size_t>(slot)].state.player_id, m);
+    CombatantState& st = sim.slots[static_cast<size_t>(slot)].state;
+    if (sf::phase(st) == sf::kPhaseEquipChannel) {
+        sim.finish_equip_channel(slot);
+        cf::clear_to_ready(st);
+    }
+    return ok;
 }
 
 // An admin message of one action with its variant byte.
