@@ -240,12 +240,14 @@ SyncRoute route_for_sync_key(std::string_view key) {
     return {"/api/internal/player-state-sync", std::string(key), false};
 }
 
-bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status) {
+bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status,
+                    std::string* answer) {
     const SyncRoute r = route_for_sync_key(key);
-    std::string answer;
-    // The outlaw-settle answer is read so the connection is drained the same
-    // way; what the server does with it belongs to the answer parsers.
-    return post_json_http(ep, r.path, payload, r.idempotency_key, status, r.read_answer ? &answer : nullptr);
+    std::string body;
+    if (answer) answer->clear();
+    const bool ok = post_json_http(ep, r.path, payload, r.idempotency_key, status, r.read_answer ? &body : nullptr);
+    if (answer && r.read_answer) *answer = std::move(body);
+    return ok;
 }
 
 }  // namespace tw

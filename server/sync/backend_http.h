@@ -59,6 +59,8 @@ SyncRoute route_for_sync_key(std::string_view key);
 // percent-encoded, so outside text can never add a path segment or query.
 std::string path_segment_escape(std::string_view v);
 
-bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status);
+// answer (may be null) receives the body only for the routes whose answer is read.
+bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status,
+                    std::string* answer = nullptr);
 
 }  // namespace tw

@@ -16,17 +16,9 @@ using stand_in::Fault;
 using stand_in::FaultMode;
 using test::read_text;
 using test::ScratchDir;
+using test::wait_until;
 
 constexpr const char* kSecret = "test-secret";
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
 
 VeskSyncEvent event(const std::string& key, const std::string& warrior, int32_t gold = 1) {
     VeskSyncEvent e;

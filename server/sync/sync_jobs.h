@@ -1,0 +1,163 @@
+#pragma once
+// The backend questions the worker asks on the main loop's behalf, and the
+// answers it files: job records the fetch thread takes, result records the
+// drains hand back. The worker names each of them as its own nested type.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/sim/loadout_builds.h"
+#include "shared/protocol/records.h"
+#include "shared/protocol/snapshot_doors_stores.h"
+#include "shared/protocol/snapshot_extensions.h"
+
+namespace tw {
+
+constexpr size_t kCryptFetchQueueCap = 256;
+constexpr size_t kCryptFetchWithResultsCap = 512;
+constexpr size_t kTombLookupCap = 256;
+constexpr size_t kItemCatalogQueueCap = 8;
+constexpr size_t kTradeSettleQueueCap = 128;
+constexpr size_t kCryptCustomClassCap = 16;
+constexpr size_t kCryptVaultCap = 256;
+// Trade settlement retry delays by attempts before the failure (the last repeats).
+constexpr int32_t kTradeSettleRetry_ms[6] = {150, 300, 600, 1200, 2500, 5000};
+
+// A stored build as the backend's read answer leaves it when it names none.
+inline SavedBuildConfig crypt_default_build() {
+    SavedBuildConfig b;
+    b.has_build = 0;
+    b.mainWeapon = 1;
+    b.offhand = 0;
+    b.spellElement = 2;
+    b.beltSidearm = 3;
+    return b;
+}
+
+struct CryptBuildFetchResult {
+    uint64_t player_id = 0;
+    std::string warrior_key;
+    bool ok = false;
+    LoadoutId equipped_loadout = 1;  // 0-4
+    SavedBuildConfig build = crypt_default_build();
+    std::string guild_id, guild_tag;
+    uint8_t guild_rank = 2;  // 0 leader, 1 officer, 2 member
+    uint32_t inventory_gold = 0;
+    bool outlaw_branded = false;
+    uint32_t unpaid_blood_fine_gold = 0;
+    uint64_t brand_expires_in_ms = 0;
+    bool has_armory_stands = false;
+    std::array<SavedBuildConfig, kArmoryStandCount> armory_stands = {
+        crypt_default_build(), crypt_default_build(), crypt_default_build(), crypt_default_build(),
+        crypt_default_build()};
+    bool has_custom_classes = false;
+    std::vector<CustomClassConfig> custom_classes;  // at most 16
+    bool has_field_sack_slots = false;
+    std::array<uint8_t, 3> field_sack_slots = {0, 1, 2};  // custom class index, 255 empty
+    bool has_vault = false;
+    std::vector<InventoryItem> vault_items;  // at most 256
+    bool has_hearth_bind = false;
+    uint8_t hearth_bind = 0;  // HearthBindKind, 0-4
+    bool has_quest_state = false;
+    std::string quest_state_json;
+    bool has_vanity = false;
+    uint16_t owned_vanity_bits = 0;
+    uint32_t owned_bling_mask = 0;  // 15 bits
+    VanityLoadout vanity_loadout{};
+    bool first_rise_completed = false;
+};
+
+struct TombFetchJob {
+    uint64_t region_id = 0;  // the island's region
+    int32_t island_x = 0, island_y = 0;
+    std::string dungeon_seed;
+};
+
+struct TombLookupResult {
+    uint64_t region_id = 0;
+    bool ok = false, found = false;
+    std::string tomb_id, design_name, built_in_element;
+};
+
+struct CatalogItemDefNet {
+    uint16_t item_def_id = 0;  // 1-65535
+    std::string slug, name, slot_kind;
+    uint8_t sub_id = 0;
+    uint8_t rarity_tier = 0;  // 0-4
+};
+
+struct CrossChatEvent {
+    uint64_t sequence = 0;  // set by the poll; ignored when publishing
+    uint8_t channel = 0;
+    std::string sender_warrior_id, sender_name, target_name, guild_id, crew_code, text;
+};
+
+struct CrossChatPollJob {
+    std::string world_id;  // normalised
+    std::string exclude_instance_id;
+    uint64_t after_seq = 0;
+    std::string known_epoch;
+};
+
+struct MercHireJob {
+    uint64_t player_id = 0;
+    std::string employer_warrior_key;
+    LoadoutId loadout = 0;
+    std::string veteran_name, idempotency_key, session_key;
+    uint64_t caller_a = 0, caller_b = 0;  // carried into the result unchanged
+};
+
+struct MercHireResult {
+    uint64_t player_id = 0;
+    std::string employer_warrior_key, contract_id, idempotency_key;
+    bool hired = false;
+    LoadoutId loadout = 0;
+    std::string mercenary_name;
+    int32_t wipes_survived = 0;
+    uint8_t relic_tier = 2;
+    uint64_t caller_a = 0, caller_b = 0;
+};
+
+struct OutlawSettleResult {
+    std::string warrior_id, hunter_warrior_id;
+    bool brand_still_active = true;
+    uint32_t unpaid_blood_fine = 0, seized_wallet_gold = 0, total_hunter_payout = 0;
+    bool outlaw_wallet_gold_known = false;
+    uint32_t outlaw_wallet_gold = 0;
+    bool hunter_wallet_gold_known = false;
+    uint32_t hunter_wallet_gold = 0;
+    bool expiry_known = false;
+    uint64_t expires_in_ms = 0;
+    bool expiry_time_known = false;
+    uint64_t expires_at_ms = 0;  // since the Unix epoch
+    bool honeypot_present = false;
+    uint32_t honeypot_vault_gold = 0;
+    uint16_t honeypot_dock_skulls = 0;
+};
+
+// Default actions of a class for its main weapon and belt sidearm; the
+// region's loadout rules provide it (the worker sits below them).
+using ClassActionDefaultsFn = std::array<ActionSlotSpec, kClassActionCount> (*)(WeaponKind main, WeaponKind sidearm);
+
+// Answer parsers: pure functions of the answer text (Parts of the worker call
+// them as its static members).
+bool parse_crypt_read_json(std::string_view body, CryptBuildFetchResult& out,
+                           ClassActionDefaultsFn default_actions = nullptr);
+bool parse_tomb_resolve_json(std::string_view body, bool& found, std::string& tomb_id, std::string& design_name,
+                             std::string& built_in_element);
+bool parse_item_catalog_json(std::string_view body, std::vector<CatalogItemDefNet>& out);
+bool parse_cross_chat_poll_json(std::string_view body, uint64_t after_seq, const std::string& known_epoch,
+                                std::vector<CrossChatEvent>& out, uint64_t& new_cursor, std::string& epoch,
+                                bool& reset);
+// now_ms 0 reads the wall clock.
+OutlawSettleResult parse_outlaw_settle_json(std::string_view body, uint64_t now_ms);
+
+// Letters, digits, "_" and "-" of a world id; "world-1" when nothing is left.
+std::string normalised_world_id(std::string_view w);
+
+// The owned-cosmetic slugs the backend names: a vanity bit, a bling bit; 0 unknown.
+uint32_t owned_vanity_bit_for_slug(std::string_view slug);
+uint32_t owned_bling_bit_for_slug(std::string_view slug);
+
+}  // namespace tw
