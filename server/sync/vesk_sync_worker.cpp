@@ -51,12 +51,12 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
     if (st == BackendUrlStatus::NotLoopback) {
         std::fprintf(stderr,
                      "[vesk-sync] refusing plain-http TW_VESK_API_URL '%s': the internal secret would cross the "
-                     "network in clear (plain http is for a loopback backend only)\n",
+                     "network in clear (plain http is for a loopback backend only; use https)\n",
                      log_safe(url).c_str());
         return false;
     }
     if (st != BackendUrlStatus::Ok) {
-        std::fprintf(stderr, "[vesk-sync] ignoring invalid TW_VESK_API_URL '%s' (expected http://host[:port])\n",
+        std::fprintf(stderr, "[vesk-sync] ignoring invalid TW_VESK_API_URL '%s' (expected http[s]://host[:port])\n",
                      log_safe(url).c_str());
         return false;
     }
@@ -136,8 +136,8 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
     spool_thread = std::thread([this] { spool_loop(); });
     fetch_thread = std::thread([this] { fetch_loop(); });
     const std::string spool_note = spool_path.empty() ? "" : " (spool: " + log_safe(spool_path) + ")";
-    std::printf("[vesk-sync] background sync pipeline started -> http://%s:%s%s/api/internal/player-state-sync%s\n",
-                log_safe(endpoint.host).c_str(), log_safe(endpoint.port).c_str(),
+    std::printf("[vesk-sync] background sync pipeline started -> %s://%s:%s%s/api/internal/player-state-sync%s\n",
+                endpoint.tls ? "https" : "http", log_safe(endpoint.host).c_str(), log_safe(endpoint.port).c_str(),
                 log_safe(endpoint.base_path).c_str(), spool_note.c_str());
     std::fflush(stdout);
     return true;

@@ -61,7 +61,7 @@ TEST_F(WorkerFixture, StartRefusals) {
     w.stop();
     EXPECT_FALSE(w.start("", kSecret, spool));
     EXPECT_FALSE(w.start(url, "", spool));
-    EXPECT_FALSE(w.start("https://127.0.0.1:1", kSecret, spool));
+    EXPECT_FALSE(w.start("ftp://127.0.0.1:1", kSecret, spool));
     EXPECT_FALSE(w.start("http://backend.example.com", kSecret, spool)) << "plain http only to loopback";
     EXPECT_FALSE(w.start(url, "bad\r\nX: y", spool)) << "a secret that would break the header";
     ASSERT_TRUE(w.start(url, kSecret, spool));
