@@ -2,6 +2,7 @@
 // with the bounded key scanners.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "server/sync/answer_scan.h"
 #include "server/sync/sync_jobs.h"
@@ -59,6 +60,37 @@ bool parse_tomb_resolve_json(std::string_view s, bool& found, std::string& tomb_
     scan::str(s, "designName", 0, n, design_name);
     scan::str(s, "builtInElement", 0, n, built_in_element);
     found = true;
+    return true;
+}
+
+bool parse_fortress_read_json(std::string_view s, FortressLookupResult& r) {
+    r.war_declared_active = false;
+    r.war_window_start_s = r.war_window_end_s = 0;
+    r.found = false;
+    r.already_plundered = false;
+    r.declaring_guild_id.clear();
+    const size_t n = s.size();
+    if (n <= 10) return false;
+    const size_t v = scan::value_at(s, "fortress", 0, n);
+    if (v == scan::npos) return false;
+    if (scan::starts_at(s, v, "null")) return true;
+    if (s[v] != '{') return false;
+    int64_t x = 0, y = 0, gate = 500, max_gate = 500;
+    if (!scan::i64(s, "islandX", v, n, x) || !scan::i64(s, "islandY", v, n, y)) return false;
+    scan::i64(s, "gateHp", v, n, gate);
+    scan::i64(s, "maxGateHp", v, n, max_gate);
+    scan::str(s, "warDeclaredByGuildId", v, n, r.declaring_guild_id);
+    scan::boolean(s, "warDeclaredActive", 0, n, r.war_declared_active);
+    int64_t ms = 0;
+    if (scan::i64(s, "warWindowStartsAtMs", 0, n, ms) && ms > 0) r.war_window_start_s = ms / 1000;
+    ms = 0;
+    if (scan::i64(s, "warWindowEndsAtMs", 0, n, ms) && ms > 0) r.war_window_end_s = ms / 1000;
+    scan::boolean(s, "alreadyPlundered", 0, n, r.already_plundered);
+    r.found = true;
+    r.island_x = static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+    r.island_y = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
+    r.gate_hp = static_cast<uint16_t>(std::clamp<int64_t>(gate, 0, 65535));
+    r.max_gate_hp = static_cast<uint16_t>(std::clamp<int64_t>(max_gate, 1, 65535));
     return true;
 }
 

@@ -2,22 +2,17 @@
 // fetch thread asks the backend one at a time in a fixed priority and files
 // each answer for the main thread's drains. No lock is held during HTTP.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
 #include "server/sync/answer_scan.h"
+#include "server/sync/job_request.h"
 #include "server/sync/vesk_sync_worker.h"
 
 namespace tw {
 
 namespace {
-
-// One JSON object written by hand: keys in call order, no white space.
-struct JobBody {
-    std::string out = "{";
-    JsonObjectWriter w{out};
-    std::string done() { return out + "}"; }
-};
 
 // The text after `"key":"` up to the next quote, as it stands; empty when
 // either is missing.
@@ -112,14 +107,6 @@ bool VeskSyncWorker::enqueue_merc_hire(uint64_t player_id, const std::string& em
     return true;
 }
 
-namespace {
-template <typename T>
-std::vector<T> take_locked(std::mutex& m, std::vector<T>& list) {
-    std::lock_guard<std::mutex> lk(m);
-    return std::exchange(list, {});
-}
-}  // namespace
-
 std::vector<CryptBuildFetchResult> VeskSyncWorker::drain_crypt_fetches() { return take_locked(jobs_mutex, crypt_results); }
 std::vector<TombLookupResult> VeskSyncWorker::drain_tomb_lookups() { return take_locked(jobs_mutex, tomb_results); }
 std::vector<MercHireResult> VeskSyncWorker::drain_merc_hires() { return take_locked(jobs_mutex, merc_hire_results); }
@@ -145,6 +132,17 @@ std::vector<CrossChatEvent> VeskSyncWorker::drain_cross_chat_events(uint64_t* cu
 }
 
 void VeskSyncWorker::reset_jobs_locked() {
+    trade_jobs.clear();
+    trade_results.clear();
+    voice_initial_jobs.clear();
+    voice_refresh_jobs.clear();
+    voice_results.clear();
+    crew_jobs.clear();
+    crew_results.clear();
+    fortress_lookup_jobs.clear();
+    fortress_lookup_results.clear();
+    fortress_repair_jobs.clear();
+    fortress_repair_results.clear();
     crypt_jobs.clear();
     crypt_results.clear();
     tomb_jobs.clear();
@@ -165,14 +163,39 @@ void VeskSyncWorker::reset_jobs_locked() {
 
 // ---- the fetch thread ----
 
+namespace {
+
+int64_t steady_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+template <typename T>
+bool pop_front(std::deque<T>& q, T& out) {
+    if (q.empty()) return false;
+    out = std::move(q.front());
+    q.pop_front();
+    return true;
+}
+
+}  // namespace
+
 void VeskSyncWorker::fetch_loop() {
-    enum class Kind : uint8_t { None, Crypt, Tomb, Catalog, Chat, Merc };
+    enum class Kind : uint8_t {
+        None, Trade, Crypt, Tomb, FortressLookup, FortressRepair, Crew, Catalog, Chat, VoiceInitial, Merc, VoiceRefresh
+    };
     for (;;) {
         Kind kind = Kind::None;
+        PendingTradeSettleJob trade;
         std::pair<uint64_t, std::string> crypt;
         TombFetchJob tomb;
+        FortressLookupJob fortress;
+        FortressRepairJob repair;
+        CrewResolveJob crew;
         std::string world;
         CrossChatPollJob poll;
+        VoiceMuteCheckJob voice;
         MercHireJob hire;
         {
             std::unique_lock<std::mutex> lk(jobs_mutex);
@@ -183,12 +206,37 @@ void VeskSyncWorker::fetch_loop() {
                     return merc_outstanding.find("merc:" + j.employer_warrior_key) == merc_outstanding.end();
                 });
             };
-            jobs_cv.wait(lk, [&] {
-                return stop_network.load(std::memory_order_acquire) || !crypt_jobs.empty() || !tomb_jobs.empty() ||
-                       !catalog_jobs.empty() || !chat_poll_jobs.empty() || eligible_hire() != merc_hire_jobs.end();
-            });
+            const auto due_trade = [&](int64_t now) {
+                return std::find_if(trade_jobs.begin(), trade_jobs.end(), [&](const PendingTradeSettleJob& j) {
+                    return j.next_attempt_ns == 0 || j.next_attempt_ns <= now;
+                });
+            };
+            for (;;) {
+                if (stop_network.load(std::memory_order_acquire)) break;
+                if (due_trade(steady_now_ns()) != trade_jobs.end()) break;
+                if (!crypt_jobs.empty() || !tomb_jobs.empty() || !fortress_lookup_jobs.empty() ||
+                    !fortress_repair_jobs.empty() || !crew_jobs.empty() || !catalog_jobs.empty() ||
+                    !chat_poll_jobs.empty() || !voice_initial_jobs.empty() || !voice_refresh_jobs.empty()) {
+                    break;
+                }
+                if (eligible_hire() != merc_hire_jobs.end()) break;
+                if (trade_jobs.empty()) {
+                    jobs_cv.wait(lk);
+                } else {
+                    int64_t earliest = trade_jobs.front().next_attempt_ns;
+                    for (const PendingTradeSettleJob& j : trade_jobs) earliest = std::min(earliest, j.next_attempt_ns);
+                    jobs_cv.wait_for(lk, std::chrono::nanoseconds(std::max<int64_t>(earliest - steady_now_ns(), 0)));
+                }
+            }
             if (stop_network.load(std::memory_order_acquire)) {
-                // Queued hires come back as failed hires; other jobs are dropped.
+                // Settlements are never dropped: they fail as the server
+                // stops. Queued hires come back as failed hires; other jobs
+                // are dropped.
+                for (const PendingTradeSettleJob& j : trade_jobs) {
+                    trade_results.push_back(TradeSettleResult{j.request.trade_id, j.request.trade_revision,
+                                                              j.request.idempotency_key, false, "Server shutting down"});
+                }
+                trade_jobs.clear();
                 for (const MercHireJob& j : merc_hire_jobs) {
                     MercHireResult r;
                     r.player_id = j.player_id;
@@ -203,33 +251,45 @@ void VeskSyncWorker::fetch_loop() {
                 merc_hire_jobs.clear();
                 return;
             }
-            if (!crypt_jobs.empty()) {
+            if (const auto t = due_trade(steady_now_ns()); t != trade_jobs.end()) {
+                kind = Kind::Trade;
+                trade = std::move(*t);
+                trade_jobs.erase(t);
+            } else if (pop_front(crypt_jobs, crypt)) {
                 kind = Kind::Crypt;
-                crypt = std::move(crypt_jobs.front());
-                crypt_jobs.pop_front();
-            } else if (!tomb_jobs.empty()) {
+            } else if (pop_front(tomb_jobs, tomb)) {
                 kind = Kind::Tomb;
-                tomb = std::move(tomb_jobs.front());
-                tomb_jobs.pop_front();
-            } else if (!catalog_jobs.empty()) {
+            } else if (pop_front(fortress_lookup_jobs, fortress)) {
+                kind = Kind::FortressLookup;
+            } else if (pop_front(fortress_repair_jobs, repair)) {
+                kind = Kind::FortressRepair;
+            } else if (pop_front(crew_jobs, crew)) {
+                kind = Kind::Crew;
+            } else if (pop_front(catalog_jobs, world)) {
                 kind = Kind::Catalog;
-                world = std::move(catalog_jobs.front());
-                catalog_jobs.pop_front();
-            } else if (!chat_poll_jobs.empty()) {
+            } else if (pop_front(chat_poll_jobs, poll)) {
                 kind = Kind::Chat;
-                poll = std::move(chat_poll_jobs.front());
-                chat_poll_jobs.pop_front();
+            } else if (pop_front(voice_initial_jobs, voice)) {
+                kind = Kind::VoiceInitial;
             } else if (const auto it = eligible_hire(); it != merc_hire_jobs.end()) {
                 kind = Kind::Merc;
                 hire = std::move(*it);
                 merc_hire_jobs.erase(it);
+            } else if (pop_front(voice_refresh_jobs, voice)) {
+                kind = Kind::VoiceRefresh;
             }
         }
         switch (kind) {
+            case Kind::Trade: run_trade_settle(std::move(trade)); break;
             case Kind::Crypt: run_crypt_fetch(crypt); break;
             case Kind::Tomb: run_tomb_lookup(tomb); break;
+            case Kind::FortressLookup: run_fortress_lookup(fortress); break;
+            case Kind::FortressRepair: run_fortress_repair(repair); break;
+            case Kind::Crew: run_crew_resolve(crew); break;
             case Kind::Catalog: run_item_catalog_fetch(world); break;
             case Kind::Chat: run_cross_chat_poll(poll); break;
+            case Kind::VoiceInitial:
+            case Kind::VoiceRefresh: run_voice_mute_check(voice); break;
             case Kind::Merc: run_merc_hire(hire); break;
             case Kind::None: break;
         }

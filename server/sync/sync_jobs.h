@@ -136,6 +136,86 @@ struct OutlawSettleResult {
     uint16_t honeypot_dock_skulls = 0;
 };
 
+struct TradeSettleRequest {
+    uint32_t trade_id = 0;
+    uint32_t trade_revision = 0;  // returned unchanged
+    std::string idempotency_key, world_id, warrior_a_id, warrior_b_id;
+    int32_t gold_from_a = 0, gold_from_b = 0;
+    std::string vault_a, vault_b;  // JSON arrays, sent as they stand
+};
+
+struct PendingTradeSettleJob {
+    TradeSettleRequest request;
+    uint32_t attempts = 0;
+    int64_t next_attempt_ns = 0;  // steady clock; 0 = due at once
+};
+
+struct TradeSettleResult {
+    uint32_t trade_id = 0, trade_revision = 0;
+    std::string idempotency_key;
+    bool ok = false;
+    std::string error_message;  // empty when ok
+};
+
+struct VoiceMuteCheckJob {
+    uint64_t player_id = 0;
+    std::string warrior_key, world_id;
+};
+
+struct VoiceMuteCheckResult {
+    uint64_t player_id = 0;
+    std::string warrior_key;
+    bool ok = false;
+    bool muted = true;  // unless a 2xx answer said otherwise
+};
+
+struct CrewResolveJob {
+    uint64_t player_id = 0;
+    std::string crew_code, world_id;
+};
+
+struct CrewResolveResult {
+    uint64_t player_id = 0;
+    std::string crew_code;
+    bool answered = false;  // a 2xx, 404 or 409 answer came
+    bool active = false;
+    std::string leader_warrior_id;
+    uint8_t max_members = 4;  // 1-4
+};
+
+struct FortressLookupJob {
+    uint64_t player_id = 0;
+    std::string guild_id;
+};
+
+struct FortressLookupResult {
+    uint64_t player_id = 0;
+    std::string guild_id;
+    bool ok = false, found = false;
+    int32_t island_x = 0, island_y = 0;
+    uint16_t gate_hp = 500, max_gate_hp = 500;
+    bool war_declared_active = false;
+    std::string declaring_guild_id;
+    int64_t war_window_start_s = 0, war_window_end_s = 0;  // unix seconds
+    bool already_plundered = false;
+};
+
+struct FortressRepairJob {
+    uint64_t fortress_region_id = 0, player_id = 0;
+    std::string warrior_key, guild_id, idempotency_key;
+};
+
+struct FortressRepairResult {
+    uint64_t fortress_region_id = 0, player_id = 0;
+    bool ok = false;
+};
+
+constexpr size_t kVoiceInitialQueueCap = 256;
+constexpr size_t kVoiceRefreshQueueCap = 512;
+constexpr size_t kCrewResolveQueueCap = 128;
+constexpr size_t kFortressJobCap = 256;
+constexpr size_t kTradeErrorTextCap = 80;
+
 // Default actions of a class for its main weapon and belt sidearm; the
 // region's loadout rules provide it (the worker sits below them).
 using ClassActionDefaultsFn = std::array<ActionSlotSpec, kClassActionCount> (*)(WeaponKind main, WeaponKind sidearm);
@@ -150,6 +230,7 @@ bool parse_item_catalog_json(std::string_view body, std::vector<CatalogItemDefNe
 bool parse_cross_chat_poll_json(std::string_view body, uint64_t after_seq, const std::string& known_epoch,
                                 std::vector<CrossChatEvent>& out, uint64_t& new_cursor, std::string& epoch,
                                 bool& reset);
+bool parse_fortress_read_json(std::string_view body, FortressLookupResult& out);
 // now_ms 0 reads the wall clock.
 OutlawSettleResult parse_outlaw_settle_json(std::string_view body, uint64_t now_ms);
 

@@ -101,6 +101,17 @@ public:
     using MercHireJob = tw::MercHireJob;
     using MercHireResult = tw::MercHireResult;
     using OutlawSettleResult = tw::OutlawSettleResult;
+    using TradeSettleRequest = tw::TradeSettleRequest;
+    using PendingTradeSettleJob = tw::PendingTradeSettleJob;
+    using TradeSettleResult = tw::TradeSettleResult;
+    using VoiceMuteCheckJob = tw::VoiceMuteCheckJob;
+    using VoiceMuteCheckResult = tw::VoiceMuteCheckResult;
+    using CrewResolveJob = tw::CrewResolveJob;
+    using CrewResolveResult = tw::CrewResolveResult;
+    using FortressLookupJob = tw::FortressLookupJob;
+    using FortressLookupResult = tw::FortressLookupResult;
+    using FortressRepairJob = tw::FortressRepairJob;
+    using FortressRepairResult = tw::FortressRepairResult;
 
     // True when queued or an identical job already waits; false when refused.
     bool enqueue_crypt_fetch(uint64_t player_id, const std::string& warrior_key);
@@ -111,6 +122,18 @@ public:
     bool enqueue_merc_hire(uint64_t player_id, const std::string& employer_warrior_key, LoadoutId loadout,
                            const std::string& veteran_name, const std::string& idempotency_key,
                            const std::string& session_key, uint64_t caller_a, uint64_t caller_b);
+    bool enqueue_trade_settle(const TradeSettleRequest& request);
+    bool enqueue_voice_mute_check(uint64_t player_id, const std::string& warrior_key, const std::string& world_id,
+                                  bool initial);
+    bool enqueue_crew_resolve(uint64_t player_id, const std::string& crew_code, const std::string& world_id);
+    bool enqueue_fortress_lookup(uint64_t player_id, const std::string& guild_id);
+    bool enqueue_fortress_repair(uint64_t fortress_region_id, uint64_t player_id, const std::string& warrior_key,
+                                 const std::string& guild_id, const std::string& idempotency_key);
+    std::vector<TradeSettleResult> drain_trade_settles();
+    std::vector<VoiceMuteCheckResult> drain_voice_mute_checks();
+    std::vector<CrewResolveResult> drain_crew_resolves();
+    std::vector<FortressLookupResult> drain_fortress_lookups();
+    std::vector<FortressRepairResult> drain_fortress_repairs();
     std::vector<CryptBuildFetchResult> drain_crypt_fetches();
     std::vector<TombLookupResult> drain_tomb_lookups();
     std::vector<CatalogItemDefNet> drain_item_catalog(bool* fresh = nullptr);
@@ -231,6 +254,16 @@ public:
     // ---- jobs group (jobs_mutex): queues, results, the mercenary gate ----
     std::mutex jobs_mutex;
     std::condition_variable jobs_cv;
+    std::deque<PendingTradeSettleJob> trade_jobs;
+    std::vector<TradeSettleResult> trade_results;
+    std::deque<VoiceMuteCheckJob> voice_initial_jobs, voice_refresh_jobs;
+    std::vector<VoiceMuteCheckResult> voice_results;
+    std::deque<CrewResolveJob> crew_jobs;
+    std::vector<CrewResolveResult> crew_results;
+    std::deque<FortressLookupJob> fortress_lookup_jobs;
+    std::vector<FortressLookupResult> fortress_lookup_results;
+    std::deque<FortressRepairJob> fortress_repair_jobs;
+    std::vector<FortressRepairResult> fortress_repair_results;
     std::deque<std::pair<uint64_t, std::string>> crypt_jobs;
     std::vector<CryptBuildFetchResult> crypt_results;
     std::deque<TombFetchJob> tomb_jobs;
@@ -260,6 +293,11 @@ public:
     void run_item_catalog_fetch(const std::string& world_id);
     void run_cross_chat_poll(const CrossChatPollJob& job);
     void run_merc_hire(const MercHireJob& job);
+    void run_trade_settle(PendingTradeSettleJob job);
+    void run_voice_mute_check(const VoiceMuteCheckJob& job);
+    void run_crew_resolve(const CrewResolveJob& job);
+    void run_fortress_lookup(const FortressLookupJob& job);
+    void run_fortress_repair(const FortressRepairJob& job);
     void queue_stop_refunds();
 
     // ---- spool-thread operations (public so tests can drive one pass) ----

@@ -94,16 +94,35 @@ std::string world_of(std::string_view route) {
 
 bool is_fetch_route(const std::string& method, const std::string& route) {
     if (method == "POST") {
-        return route == "/api/internal/player-state-read" || route == "/api/internal/relic-tomb-resolve" ||
-               route == "/api/internal/mercenaries/hire";
+        static const char* const kPosts[] = {
+            "/api/internal/player-state-read", "/api/internal/relic-tomb-resolve", "/api/internal/mercenaries/hire",
+            "/api/internal/trades/settle",     "/api/internal/crews/resolve",     "/api/internal/guilds/fortress-read",
+            "/api/internal/guilds/fortress-repair",
+        };
+        for (const char* p : kPosts) {
+            if (route == p) return true;
+        }
+        return world_route(route, "/api/worlds/", "/moderation/check");
     }
     return method == "GET" && (world_route(route, "/api/worlds/", "/items") ||
                                world_route(route, "/api/internal/worlds/", "/chat/relay"));
 }
 
-std::string default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
-                                 const std::string& body) {
+CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
+                                  const std::string& body) {
+    // No crews are known here: every code is answered "no such crew".
+    if (route == "/api/internal/crews/resolve") return {404, "{\"error\":\"crew not found\"}"};
+    return {200, default_fetch_body(s, route, query, body)};
+}
+
+std::string default_fetch_body(StandIn& s, const std::string& route, const std::string& query,
+                               const std::string& body) {
     if (route == "/api/internal/player-state-read") return "{\"crypt\":{\"equippedLoadout\":1}}";
+    if (route == "/api/internal/trades/settle" || route == "/api/internal/guilds/fortress-repair") {
+        return "{\"ok\":true}";
+    }
+    if (route == "/api/internal/guilds/fortress-read") return "{\"ok\":true,\"fortress\":null}";
+    if (route.ends_with("/moderation/check")) return "{\"muted\":false}";
     if (route == "/api/internal/relic-tomb-resolve") return "{\"found\":false}";
     if (route == "/api/internal/mercenaries/hire") {
         std::string key;
@@ -310,7 +329,7 @@ void serve_connection(StandIn* s, int fd) {
                 set = true;
             }
         }
-        if (!set) a.body = default_fetch_answer(*s, route, query, r.body);
+        if (!set) a = default_fetch_answer(*s, route, query, r.body);
         out = answer(a.status, a.body);
     } else if (r.method != "POST" || !is_durable_route(r.path)) {
         out = answer(404, "{\"ok\":false,\"error\":\"no such route\"}");

@@ -105,8 +105,11 @@ bool is_durable_route(const std::string& path);
 // True for the request/response routes (path without query).
 bool is_fetch_route(const std::string& method, const std::string& route);
 // The answer of a fetch route when no test set one: a player with no stored
-// build, no tomb, an empty catalogue, the relay's lines, an active hire.
-std::string default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
-                                 const std::string& body);
+// build, no tomb, an empty catalogue, the relay's lines, an active hire, a
+// settled trade, no fortress, no crew, nobody muted.
+CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
+                                  const std::string& body);
+std::string default_fetch_body(StandIn& s, const std::string& route, const std::string& query,
+                               const std::string& body);
 
 }  // namespace tw::stand_in
