@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "server/sync/interim_island_slugs.h"
+#include "server/sync/island_slugs.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/snapshot_island.h"
 
@@ -170,7 +170,7 @@ void VeskSyncWorker::enqueue_personal_island_trap_trigger(const std::string& ide
     b.opt("trapId", trap_id);
     b.key("trapKind");
     b.out += '"';
-    b.out += interim::trap_kind_slug(trap_kind);
+    b.out += trap_kind_slug(trap_kind);
     b.out += '"';
     b.real("posX", pos.x);
     b.real("posY", pos.y);

@@ -132,6 +132,12 @@ std::vector<CrossChatEvent> VeskSyncWorker::drain_cross_chat_events(uint64_t* cu
 }
 
 void VeskSyncWorker::reset_jobs_locked() {
+    island_hydrate_jobs.clear();
+    island_hydrate_results.clear();
+    island_trap_jobs.clear();
+    island_trap_results.clear();
+    island_arrival_jobs.clear();
+    island_arrival_results.clear();
     trade_jobs.clear();
     trade_results.clear();
     voice_initial_jobs.clear();
@@ -183,7 +189,8 @@ bool pop_front(std::deque<T>& q, T& out) {
 
 void VeskSyncWorker::fetch_loop() {
     enum class Kind : uint8_t {
-        None, Trade, Crypt, Tomb, FortressLookup, FortressRepair, Crew, Catalog, Chat, VoiceInitial, Merc, VoiceRefresh
+        None, Trade, Crypt, Tomb, FortressLookup, FortressRepair, IslandHydrate, IslandTrap, IslandArrival, Crew, Catalog,
+        Chat, VoiceInitial, Merc, VoiceRefresh
     };
     for (;;) {
         Kind kind = Kind::None;
@@ -192,6 +199,9 @@ void VeskSyncWorker::fetch_loop() {
         TombFetchJob tomb;
         FortressLookupJob fortress;
         FortressRepairJob repair;
+        PersonalIslandHydrateJob hydrate;
+        PersonalIslandTrapJob trap;
+        PersonalIslandArrivalReceiptJob arrival;
         CrewResolveJob crew;
         std::string world;
         CrossChatPollJob poll;
@@ -215,7 +225,8 @@ void VeskSyncWorker::fetch_loop() {
                 if (stop_network.load(std::memory_order_acquire)) break;
                 if (due_trade(steady_now_ns()) != trade_jobs.end()) break;
                 if (!crypt_jobs.empty() || !tomb_jobs.empty() || !fortress_lookup_jobs.empty() ||
-                    !fortress_repair_jobs.empty() || !crew_jobs.empty() || !catalog_jobs.empty() ||
+                    !fortress_repair_jobs.empty() || !island_hydrate_jobs.empty() || !island_trap_jobs.empty() ||
+                    !island_arrival_jobs.empty() || !crew_jobs.empty() || !catalog_jobs.empty() ||
                     !chat_poll_jobs.empty() || !voice_initial_jobs.empty() || !voice_refresh_jobs.empty()) {
                     break;
                 }
@@ -263,6 +274,12 @@ void VeskSyncWorker::fetch_loop() {
                 kind = Kind::FortressLookup;
             } else if (pop_front(fortress_repair_jobs, repair)) {
                 kind = Kind::FortressRepair;
+            } else if (pop_front(island_hydrate_jobs, hydrate)) {
+                kind = Kind::IslandHydrate;
+            } else if (pop_front(island_trap_jobs, trap)) {
+                kind = Kind::IslandTrap;
+            } else if (pop_front(island_arrival_jobs, arrival)) {
+                kind = Kind::IslandArrival;
             } else if (pop_front(crew_jobs, crew)) {
                 kind = Kind::Crew;
             } else if (pop_front(catalog_jobs, world)) {
@@ -285,6 +302,9 @@ void VeskSyncWorker::fetch_loop() {
             case Kind::Tomb: run_tomb_lookup(tomb); break;
             case Kind::FortressLookup: run_fortress_lookup(fortress); break;
             case Kind::FortressRepair: run_fortress_repair(repair); break;
+            case Kind::IslandHydrate: run_island_hydrate(hydrate); break;
+            case Kind::IslandTrap: run_island_trap_action(trap); break;
+            case Kind::IslandArrival: run_island_arrival_receipt(arrival); break;
             case Kind::Crew: run_crew_resolve(crew); break;
             case Kind::Catalog: run_item_catalog_fetch(world); break;
             case Kind::Chat: run_cross_chat_poll(poll); break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "server/sim/loadout_builds.h"
+#include "shared/base/math.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_extensions.h"
@@ -210,6 +211,85 @@ struct FortressRepairResult {
     bool ok = false;
 };
 
+struct PersonalIslandHydrateJob {
+    uint64_t player_id = 0, owner_player_id = 0;
+    std::string owner_warrior_key;
+};
+
+struct IslandBuildingRecord {
+    uint8_t kind = 0;      // IslandBuildingKind
+    uint8_t material = 0;  // 0 timber, 1 cut stone, 2 underground crypt
+    bool constructed = false;
+    uint8_t delivered_materials = 0, required_materials = 0;  // sums, 0-255
+    float pos_x = 0, pos_y = 0, pos_z = 0;
+    bool on_fire = false, production_halted = false;
+    uint8_t integrity_pct = 100;  // 10-100
+    uint32_t uncollected_batch_gold = 0, uncollected_batch_units = 0;
+};
+
+struct IslandWorkerRecord {
+    uint8_t role = 0;  // worker role, 0-5
+    std::string name;
+};
+
+struct IslandTrapRecord {
+    std::string id;
+    uint8_t kind = 0;  // trap kind, 0-5
+    float pos_x = 0, pos_y = 0, pos_z = 0, yaw = 0;
+    bool armed = true;
+};
+
+struct PersonalIslandHydrateResult {
+    uint64_t player_id = 0, owner_player_id = 0;
+    std::string owner_warrior_id, island_id, display_name;
+    bool ok = false, found = false;
+    uint32_t vault_gold = 0;
+    uint16_t dock_skull_trophies = 0;
+    bool bunker_sealed = false;
+    std::string landmass_id;
+    uint64_t dungeon_seed = 0;
+    bool starter_mine_known = false;
+    uint16_t starter_mine_iron_remaining = 25;
+    uint8_t dungeon_cleared_stratum = 0;  // 0-12
+    std::vector<IslandBuildingRecord> buildings;
+    std::vector<IslandWorkerRecord> workers;
+    std::vector<IslandTrapRecord> traps;
+};
+
+struct PersonalIslandTrapJob {
+    uint64_t island_region_id = 0, player_id = 0;
+    std::string warrior_key;
+    bool rearm = false;  // true rearms, false places
+    uint8_t trap_kind = 0;
+    Vec3 pos{};
+    float yaw = 0;
+    uint16_t trap_slot = 0;
+    std::string trap_id;
+};
+
+struct PersonalIslandTrapResult {
+    uint64_t island_region_id = 0, player_id = 0;
+    bool ok = false, rearm = false;
+    uint8_t trap_kind = 0;
+    Vec3 pos{};
+    float yaw = 0;
+    uint16_t trap_slot = 0;
+    std::string trap_id;
+};
+
+struct PersonalIslandArrivalReceiptJob {
+    uint64_t player_id = 0;
+    std::string warrior_key, island_id;
+};
+
+struct PersonalIslandArrivalReceiptResult {
+    uint64_t player_id = 0;
+    std::string island_id, cargo_arrival_token;
+    bool ok = false;
+};
+
+constexpr size_t kIslandJobCap = 256;
+constexpr size_t kIslandListCap = 256;  // buildings, workers, traps kept from one answer
 constexpr size_t kVoiceInitialQueueCap = 256;
 constexpr size_t kVoiceRefreshQueueCap = 512;
 constexpr size_t kCrewResolveQueueCap = 128;
@@ -231,6 +311,7 @@ bool parse_cross_chat_poll_json(std::string_view body, uint64_t after_seq, const
                                 std::vector<CrossChatEvent>& out, uint64_t& new_cursor, std::string& epoch,
                                 bool& reset);
 bool parse_fortress_read_json(std::string_view body, FortressLookupResult& out);
+bool parse_personal_island_hydrate_json(std::string_view body, PersonalIslandHydrateResult& out);
 // now_ms 0 reads the wall clock.
 OutlawSettleResult parse_outlaw_settle_json(std::string_view body, uint64_t now_ms);
 

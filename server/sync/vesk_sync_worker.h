@@ -112,6 +112,12 @@ public:
     using FortressLookupResult = tw::FortressLookupResult;
     using FortressRepairJob = tw::FortressRepairJob;
     using FortressRepairResult = tw::FortressRepairResult;
+    using PersonalIslandHydrateJob = tw::PersonalIslandHydrateJob;
+    using PersonalIslandHydrateResult = tw::PersonalIslandHydrateResult;
+    using PersonalIslandTrapJob = tw::PersonalIslandTrapJob;
+    using PersonalIslandTrapResult = tw::PersonalIslandTrapResult;
+    using PersonalIslandArrivalReceiptJob = tw::PersonalIslandArrivalReceiptJob;
+    using PersonalIslandArrivalReceiptResult = tw::PersonalIslandArrivalReceiptResult;
 
     // True when queued or an identical job already waits; false when refused.
     bool enqueue_crypt_fetch(uint64_t player_id, const std::string& warrior_key);
@@ -129,6 +135,17 @@ public:
     bool enqueue_fortress_lookup(uint64_t player_id, const std::string& guild_id);
     bool enqueue_fortress_repair(uint64_t fortress_region_id, uint64_t player_id, const std::string& warrior_key,
                                  const std::string& guild_id, const std::string& idempotency_key);
+    bool enqueue_personal_island_hydrate(uint64_t player_id, uint64_t owner_player_id,
+                                         const std::string& owner_warrior_key);
+    bool enqueue_personal_island_trap_action(uint64_t island_region_id, uint64_t player_id,
+                                             const std::string& warrior_key, bool rearm, uint8_t trap_kind,
+                                             const Vec3& pos, float yaw, uint16_t trap_slot,
+                                             const std::string& trap_id);
+    bool enqueue_personal_island_arrival_receipt(uint64_t player_id, const std::string& warrior_key,
+                                                 const std::string& island_id);
+    std::vector<PersonalIslandHydrateResult> drain_personal_island_hydrates();
+    std::vector<PersonalIslandTrapResult> drain_personal_island_trap_actions();
+    std::vector<PersonalIslandArrivalReceiptResult> drain_personal_island_arrival_receipts();
     std::vector<TradeSettleResult> drain_trade_settles();
     std::vector<VoiceMuteCheckResult> drain_voice_mute_checks();
     std::vector<CrewResolveResult> drain_crew_resolves();
@@ -264,6 +281,12 @@ public:
     std::vector<FortressLookupResult> fortress_lookup_results;
     std::deque<FortressRepairJob> fortress_repair_jobs;
     std::vector<FortressRepairResult> fortress_repair_results;
+    std::deque<PersonalIslandHydrateJob> island_hydrate_jobs;
+    std::vector<PersonalIslandHydrateResult> island_hydrate_results;
+    std::deque<PersonalIslandTrapJob> island_trap_jobs;
+    std::vector<PersonalIslandTrapResult> island_trap_results;
+    std::deque<PersonalIslandArrivalReceiptJob> island_arrival_jobs;
+    std::vector<PersonalIslandArrivalReceiptResult> island_arrival_results;
     std::deque<std::pair<uint64_t, std::string>> crypt_jobs;
     std::vector<CryptBuildFetchResult> crypt_results;
     std::deque<TombFetchJob> tomb_jobs;
@@ -298,6 +321,9 @@ public:
     void run_crew_resolve(const CrewResolveJob& job);
     void run_fortress_lookup(const FortressLookupJob& job);
     void run_fortress_repair(const FortressRepairJob& job);
+    void run_island_hydrate(const PersonalIslandHydrateJob& job);
+    void run_island_trap_action(const PersonalIslandTrapJob& job);
+    void run_island_arrival_receipt(const PersonalIslandArrivalReceiptJob& job);
     void queue_stop_refunds();
 
     // ---- spool-thread operations (public so tests can drive one pass) ----

@@ -97,7 +97,9 @@ bool is_fetch_route(const std::string& method, const std::string& route) {
         static const char* const kPosts[] = {
             "/api/internal/player-state-read", "/api/internal/relic-tomb-resolve", "/api/internal/mercenaries/hire",
             "/api/internal/trades/settle",     "/api/internal/crews/resolve",     "/api/internal/guilds/fortress-read",
-            "/api/internal/guilds/fortress-repair",
+            "/api/internal/guilds/fortress-repair", "/api/internal/personal-islands/hydrate",
+            "/api/internal/personal-islands/traps/place", "/api/internal/personal-islands/traps/rearm",
+            "/api/internal/personal-islands/arrival-receipt",
         };
         for (const char* p : kPosts) {
             if (route == p) return true;
@@ -122,6 +124,15 @@ std::string default_fetch_body(StandIn& s, const std::string& route, const std::
         return "{\"ok\":true}";
     }
     if (route == "/api/internal/guilds/fortress-read") return "{\"ok\":true,\"fortress\":null}";
+    if (route == "/api/internal/personal-islands/hydrate") return "{\"found\":false}";
+    if (route == "/api/internal/personal-islands/traps/rearm") return "{\"ok\":true}";
+    if (route == "/api/internal/personal-islands/traps/place" ||
+        route == "/api/internal/personal-islands/arrival-receipt") {
+        std::lock_guard<std::mutex> lk(s.mu);
+        const std::string n = std::to_string(++s.contract_seq);
+        return route.ends_with("/place") ? "{\"ok\":true,\"placedTrapId\":\"trap-" + n + "\"}"
+                                         : "{\"cargoArrivalToken\":\"arrival-" + n + "\"}";
+    }
     if (route.ends_with("/moderation/check")) return "{\"muted\":false}";
     if (route == "/api/internal/relic-tomb-resolve") return "{\"found\":false}";
     if (route == "/api/internal/mercenaries/hire") {

@@ -74,7 +74,7 @@ struct StandIn {
     std::vector<std::string> fetch_requests;        // fetch requests as received (the latest kMaxFetchLog)
     std::vector<RelayLine> relay;                   // published chat lines, oldest first
     uint64_t relay_seq = 0;
-    uint64_t contract_seq = 0;
+    uint64_t contract_seq = 0;  // numbers contracts, placed traps and arrival tokens
 
     StandIn() = default;
     ~StandIn();
@@ -106,7 +106,8 @@ bool is_durable_route(const std::string& path);
 bool is_fetch_route(const std::string& method, const std::string& route);
 // The answer of a fetch route when no test set one: a player with no stored
 // build, no tomb, an empty catalogue, the relay's lines, an active hire, a
-// settled trade, no fortress, no crew, nobody muted.
+// settled trade, no fortress, no crew, nobody muted, no stored island, a new
+// trap id for each placement and a token for each arrival.
 CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
                                   const std::string& body);
 std::string default_fetch_body(StandIn& s, const std::string& route, const std::string& query,
