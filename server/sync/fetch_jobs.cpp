@@ -132,6 +132,8 @@ std::vector<CrossChatEvent> VeskSyncWorker::drain_cross_chat_events(uint64_t* cu
 }
 
 void VeskSyncWorker::reset_jobs_locked() {
+    registrar_jobs.clear();
+    registrar_results.clear();
     island_hydrate_jobs.clear();
     island_hydrate_results.clear();
     island_trap_jobs.clear();
@@ -189,7 +191,7 @@ bool pop_front(std::deque<T>& q, T& out) {
 
 void VeskSyncWorker::fetch_loop() {
     enum class Kind : uint8_t {
-        None, Trade, Crypt, Tomb, FortressLookup, FortressRepair, IslandHydrate, IslandTrap, IslandArrival, Crew, Catalog,
+        None, Trade, Crypt, Tomb, FortressLookup, FortressRepair, IslandHydrate, IslandTrap, IslandArrival, Registrar, Crew, Catalog,
         Chat, VoiceInitial, Merc, VoiceRefresh
     };
     for (;;) {
@@ -202,6 +204,7 @@ void VeskSyncWorker::fetch_loop() {
         PersonalIslandHydrateJob hydrate;
         PersonalIslandTrapJob trap;
         PersonalIslandArrivalReceiptJob arrival;
+        SeaRegistrarJob registrar;
         CrewResolveJob crew;
         std::string world;
         CrossChatPollJob poll;
@@ -226,7 +229,7 @@ void VeskSyncWorker::fetch_loop() {
                 if (due_trade(steady_now_ns()) != trade_jobs.end()) break;
                 if (!crypt_jobs.empty() || !tomb_jobs.empty() || !fortress_lookup_jobs.empty() ||
                     !fortress_repair_jobs.empty() || !island_hydrate_jobs.empty() || !island_trap_jobs.empty() ||
-                    !island_arrival_jobs.empty() || !crew_jobs.empty() || !catalog_jobs.empty() ||
+                    !island_arrival_jobs.empty() || !registrar_jobs.empty() || !crew_jobs.empty() || !catalog_jobs.empty() ||
                     !chat_poll_jobs.empty() || !voice_initial_jobs.empty() || !voice_refresh_jobs.empty()) {
                     break;
                 }
@@ -280,6 +283,8 @@ void VeskSyncWorker::fetch_loop() {
                 kind = Kind::IslandTrap;
             } else if (pop_front(island_arrival_jobs, arrival)) {
                 kind = Kind::IslandArrival;
+            } else if (pop_front(registrar_jobs, registrar)) {
+                kind = Kind::Registrar;
             } else if (pop_front(crew_jobs, crew)) {
                 kind = Kind::Crew;
             } else if (pop_front(catalog_jobs, world)) {
@@ -305,6 +310,7 @@ void VeskSyncWorker::fetch_loop() {
             case Kind::IslandHydrate: run_island_hydrate(hydrate); break;
             case Kind::IslandTrap: run_island_trap_action(trap); break;
             case Kind::IslandArrival: run_island_arrival_receipt(arrival); break;
+            case Kind::Registrar: run_sea_registrar(registrar); break;
             case Kind::Crew: run_crew_resolve(crew); break;
             case Kind::Catalog: run_item_catalog_fetch(world); break;
             case Kind::Chat: run_cross_chat_poll(poll); break;

@@ -10,6 +10,7 @@
 #include "server/sim/loadout_builds.h"
 #include "shared/base/math.h"
 #include "shared/protocol/records.h"
+#include "shared/protocol/sea_registrar_messages.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_extensions.h"
 
@@ -287,6 +288,43 @@ struct PersonalIslandArrivalReceiptResult {
     std::string island_id, cargo_arrival_token;
     bool ok = false;
 };
+
+struct SeaRegistrarJob {
+    uint64_t player_id = 0;
+    std::string warrior_key;
+    uint8_t action = 0;  // 1 claim, 2 unpack, other: synchronise only
+    int16_t q = 0, r = 0;
+    uint8_t guild_owned = 0;
+    std::string name, archived_deed_id;
+};
+
+struct SeaRegistrarVeskResult {
+    struct SyncedLandmass {
+        std::string landmass_id, owner_warrior_id, owner_name, owner_guild_id, guild_tag, landmass_name;
+        bool guild_owned = false;
+        int16_t q = 0, r = 0;
+        uint8_t stage = 1;  // 1-4
+        bool has_lighthouse = false, has_market = false;
+        uint64_t dungeon_seed = 0;
+        uint16_t starter_mine_iron_remaining = 25;
+        uint8_t dungeon_cleared_stratum = 0;  // 0-12
+        bool has_mine_data = false;
+    };
+    uint64_t player_id = 0;
+    bool has_wallet = false;
+    bool ok = false;
+    bool has_own_parcel = false;
+    int16_t own_q = 0, own_r = 0;
+    uint32_t wallet_gold = 0;
+    std::string message;
+    std::vector<SeaRegistrarOccupiedParcelNet> occupied_parcels;  // at most 128
+    std::vector<SeaRegistrarArchivedDeedNet> archived_deeds;      // at most 16
+    std::vector<SyncedLandmass> landmasses;                       // one per occupied parcel
+};
+
+// Reads a cadastre answer into `out` (wallet, parcels, deeds, landmasses);
+// the job's warrior key marks the player's own parcel.
+void read_sea_registrar_cadastre(std::string_view body, const std::string& warrior_key, SeaRegistrarVeskResult& out);
 
 constexpr size_t kIslandJobCap = 256;
 constexpr size_t kIslandListCap = 256;  // buildings, workers, traps kept from one answer

@@ -112,6 +112,8 @@ public:
     using FortressLookupResult = tw::FortressLookupResult;
     using FortressRepairJob = tw::FortressRepairJob;
     using FortressRepairResult = tw::FortressRepairResult;
+    using SeaRegistrarJob = tw::SeaRegistrarJob;
+    using SeaRegistrarVeskResult = tw::SeaRegistrarVeskResult;
     using PersonalIslandHydrateJob = tw::PersonalIslandHydrateJob;
     using PersonalIslandHydrateResult = tw::PersonalIslandHydrateResult;
     using PersonalIslandTrapJob = tw::PersonalIslandTrapJob;
@@ -143,6 +145,9 @@ public:
                                              const std::string& trap_id);
     bool enqueue_personal_island_arrival_receipt(uint64_t player_id, const std::string& warrior_key,
                                                  const std::string& island_id);
+    bool enqueue_sea_registrar_action(uint64_t player_id, const std::string& warrior_key,
+                                      const SeaRegistrarActionMsg& action);
+    std::vector<SeaRegistrarVeskResult> drain_sea_registrar_results();
     std::vector<PersonalIslandHydrateResult> drain_personal_island_hydrates();
     std::vector<PersonalIslandTrapResult> drain_personal_island_trap_actions();
     std::vector<PersonalIslandArrivalReceiptResult> drain_personal_island_arrival_receipts();
@@ -281,6 +286,8 @@ public:
     std::vector<FortressLookupResult> fortress_lookup_results;
     std::deque<FortressRepairJob> fortress_repair_jobs;
     std::vector<FortressRepairResult> fortress_repair_results;
+    std::deque<SeaRegistrarJob> registrar_jobs;
+    std::vector<SeaRegistrarVeskResult> registrar_results;
     std::deque<PersonalIslandHydrateJob> island_hydrate_jobs;
     std::vector<PersonalIslandHydrateResult> island_hydrate_results;
     std::deque<PersonalIslandTrapJob> island_trap_jobs;
@@ -321,6 +328,7 @@ public:
     void run_crew_resolve(const CrewResolveJob& job);
     void run_fortress_lookup(const FortressLookupJob& job);
     void run_fortress_repair(const FortressRepairJob& job);
+    void run_sea_registrar(const SeaRegistrarJob& job);
     void run_island_hydrate(const PersonalIslandHydrateJob& job);
     void run_island_trap_action(const PersonalIslandTrapJob& job);
     void run_island_arrival_receipt(const PersonalIslandArrivalReceiptJob& job);

@@ -99,7 +99,8 @@ bool is_fetch_route(const std::string& method, const std::string& route) {
             "/api/internal/trades/settle",     "/api/internal/crews/resolve",     "/api/internal/guilds/fortress-read",
             "/api/internal/guilds/fortress-repair", "/api/internal/personal-islands/hydrate",
             "/api/internal/personal-islands/traps/place", "/api/internal/personal-islands/traps/rearm",
-            "/api/internal/personal-islands/arrival-receipt",
+            "/api/internal/personal-islands/arrival-receipt", "/api/internal/sea-registrar/unpack",
+            "/api/internal/sea-registrar/deeds", "/api/internal/sea-registrar/cadastre",
         };
         for (const char* p : kPosts) {
             if (route == p) return true;
@@ -125,6 +126,10 @@ std::string default_fetch_body(StandIn& s, const std::string& route, const std::
     }
     if (route == "/api/internal/guilds/fortress-read") return "{\"ok\":true,\"fortress\":null}";
     if (route == "/api/internal/personal-islands/hydrate") return "{\"found\":false}";
+    if (route == "/api/internal/sea-registrar/cadastre") {
+        return "{\"walletGold\":0,\"parcels\":[],\"myArchivedDeeds\":[]}";
+    }
+    if (route.starts_with("/api/internal/sea-registrar/")) return "{\"ok\":true}";
     if (route == "/api/internal/personal-islands/traps/rearm") return "{\"ok\":true}";
     if (route == "/api/internal/personal-islands/traps/place" ||
         route == "/api/internal/personal-islands/arrival-receipt") {

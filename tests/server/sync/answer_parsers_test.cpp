@@ -206,6 +206,7 @@ TEST(AnswerParsersFuzz, RandomAndTruncated) {
         R"({"epoch":"e","messages":[{"seq":1,"text":"x"}],"maxSeq":3,"cursorReset":true})",
         R"({"warriorId":"w","expiresAtMs":9,"honeypotVaultGold":1})",
         R"({"fortress":{"islandX":1,"islandY":2,"gateHp":3},"warDeclaredActive":true})",
+        R"({"walletGold":3,"parcels":[{"occupied":true,"q":1,"stage":2,"ownerId":"w"}],"myArchivedDeeds":[{"id":"d","x":{}}]})",
         R"({"found":true,"island":{"id":"i","seed":"5"},"buildings":[{"buildingKind":"smithy","integrityPct":3}],"traps":[{"armed":false}]})",
         R"({"crypt":{"equippedLoadout":2,"buildConfig":{"mainWeapon":1,"offhand":0,"spellElement":1,"boneArmor":[1,2],"slotItemDefIds":[61441]},"armoryStands":[null,{"standName":"x"}],"customClasses":[{"build":{"mainWeapon":2,"offhand":1,"spellElement":0},"actions":[null,{"kind":9}]}],"fieldSackSlots":[1],"vault":[{"category":1}]},"guild":{"id":"g"},"vanity":{"ownedCosmetics":["hat_party_t1"],"equipped":{"crownWireId":1}}})",
     };
@@ -227,6 +228,8 @@ TEST(AnswerParsersFuzz, RandomAndTruncated) {
             parse_fortress_read_json(s, f);
             PersonalIslandHydrateResult h;
             parse_personal_island_hydrate_json(s, h);
+            SeaRegistrarVeskResult g;
+            read_sea_registrar_cadastre(s, "w", g);
         }
         for (int round = 0; round < 300; ++round) {
             std::string s = seed;
@@ -245,6 +248,9 @@ TEST(AnswerParsersFuzz, RandomAndTruncated) {
             PersonalIslandHydrateResult h;
             parse_personal_island_hydrate_json(s, h);
             for (const IslandBuildingRecord& b : h.buildings) EXPECT_GE(b.integrity_pct, 10);
+            SeaRegistrarVeskResult g;
+            read_sea_registrar_cadastre(s, "w", g);
+            for (const auto& p : g.occupied_parcels) EXPECT_LE(p.stage, kDeedStageMax);
             CryptBuildFetchResult r;
             parse_crypt_read_json(s, r);
             EXPECT_LE(r.equipped_loadout, 4);
