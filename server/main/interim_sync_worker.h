@@ -1,15 +1,15 @@
 #pragma once
-// Interim: the face of the backend sync worker that the backend bridge pumps.
-// Durable events, back-pressure and acknowledgements go to the real worker;
-// the fetches (authoritative builds, the item catalogue, cross-instance chat,
-// tomb lookups) and the plunder requests wait for the worker's fetch jobs:
-// until then every fetch is refused at once, so the hub falls back on its
-// retry back-off instead of waiting on an answer that cannot come.
+// Interim: the face of the backend sync worker that the backend bridge pumps,
+// until the bridge names the worker's own operations and records. Every
+// call goes to the real worker; the face only narrows a stored-state answer
+// to the parts the region applies today and fills the region's default
+// class actions into answers read from the backend.
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "server/hub/interim_player_services.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/records.h"
@@ -19,7 +19,9 @@ namespace tw::interim {
 
 struct SyncWorkerFace {
     explicit SyncWorkerFace(tw::VeskSyncWorker& worker)
-        : w(worker), running(worker.running), backpressured(worker.intake_paused) {}
+        : w(worker), running(worker.running), backpressured(worker.intake_paused) {
+        if (!w.class_action_defaults) w.class_action_defaults = &interim::build_default_actions_for_weapon;
+    }
 
     // Answer records the backend bridge carries.
     struct CryptFetchResult {
@@ -31,21 +33,9 @@ struct SyncWorkerFace {
         SavedBuildConfig saved_build{};
         std::vector<InventoryItem> vault;
     };
-    struct ItemCatalogEntry {
-        uint16_t item_def_id = 0;
-        std::string name, icon, category;
-        uint8_t rarity = 0, slot = 0;
-    };
-    struct CrossChatEvent {
-        uint8_t channel = 0;
-        std::string sender_warrior_id, sender_name, target_name, crew_code, guild_id, text;
-        uint64_t sequence = 0;
-    };
-    struct TombLookupResult {
-        uint64_t region_id = 0;
-        bool ok = false, found = false;
-        std::string tomb_id, design_name, built_in_element;
-    };
+    using ItemCatalogEntry = tw::CatalogItemDefNet;
+    using CrossChatEvent = tw::CrossChatEvent;
+    using TombLookupResult = tw::TombLookupResult;
     struct AckBatch {
         uint64_t watermark = 0;
         std::vector<uint64_t> persisted, rejected;
@@ -55,20 +45,37 @@ struct SyncWorkerFace {
     std::atomic<bool>& running;
     std::atomic<bool>& backpressured;
 
-    // The fetch jobs: refused until the worker runs them.
-    bool enqueue_crypt_fetch(uint64_t, const std::string&) { return false; }
-    std::vector<CryptFetchResult> drain_crypt_fetches() { return {}; }
-    bool enqueue_item_catalog_fetch(const std::string&) { return false; }
-    std::vector<ItemCatalogEntry> drain_item_catalog(bool& fresh) {
-        fresh = false;
-        return {};
+    bool enqueue_crypt_fetch(uint64_t player, const std::string& key) { return w.enqueue_crypt_fetch(player, key); }
+    std::vector<CryptFetchResult> drain_crypt_fetches() {
+        std::vector<CryptFetchResult> out;
+        for (tw::CryptBuildFetchResult& a : w.drain_crypt_fetches()) {
+            CryptFetchResult r;
+            r.player_id = a.player_id;
+            r.warrior_key = std::move(a.warrior_key);
+            r.success = a.ok ? 1 : 0;
+            r.loadout = a.equipped_loadout;
+            r.has_saved_build = a.build.has_build != 0;
+            r.saved_build = a.build;
+            r.vault = std::move(a.vault_items);
+            out.push_back(std::move(r));
+        }
+        return out;
     }
-    bool enqueue_cross_chat_poll(const std::string&, const std::string&, uint64_t) { return false; }
-    std::vector<CrossChatEvent> drain_cross_chat_events(uint64_t&) { return {}; }
-    bool enqueue_tomb_lookup(uint64_t, int32_t, int32_t, const std::string&) { return false; }
-    std::vector<TombLookupResult> drain_tomb_lookups() { return {}; }
-    void enqueue_plunder_deliver(const std::string&, const std::string&) {}
-    void enqueue_plunder_sink(const std::string&, const std::string&) {}
+    bool enqueue_item_catalog_fetch(const std::string& world) { return w.enqueue_item_catalog_fetch(world); }
+    std::vector<ItemCatalogEntry> drain_item_catalog(bool& fresh) { return w.drain_item_catalog(&fresh); }
+    bool enqueue_cross_chat_poll(const std::string& world, const std::string& instance, uint64_t after) {
+        return w.enqueue_cross_chat_poll(world, instance, after);
+    }
+    std::vector<CrossChatEvent> drain_cross_chat_events(uint64_t& cursor) { return w.drain_cross_chat_events(&cursor); }
+    bool enqueue_tomb_lookup(uint64_t region, int32_t x, int32_t y, const std::string& seed) {
+        return w.enqueue_tomb_lookup(region, x, y, seed);
+    }
+    std::vector<TombLookupResult> drain_tomb_lookups() { return w.drain_tomb_lookups(); }
+    // The bridge names the warrior first; the worker's builders take the key first.
+    void enqueue_plunder_deliver(const std::string& warrior, const std::string& key) {
+        w.enqueue_plunder_deliver(key, warrior);
+    }
+    void enqueue_plunder_sink(const std::string& warrior, const std::string& key) { w.enqueue_plunder_sink(key, warrior); }
     uint64_t enqueue(const VeskSyncEvent& e) { return w.enqueue(e); }
     AckBatch drain_acks() {
         tw::VeskSyncWorker::SyncAckBatch a = w.drain_acks();

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "server/sync/backend_tls.h"
+
 namespace tw {
 
 namespace {
@@ -60,12 +62,31 @@ bool exchange(const BackendEndpoint& ep, const std::string& request, size_t cap,
     }
     ::freeaddrinfo(res);
     if (fd < 0) return false;
+    TlsSession* tls = nullptr;
+    if (ep.tls) {
+        std::string reason;
+        tls = tls_open(fd, ep.host, reason);
+        if (!tls) {
+            ::close(fd);
+            return false;
+        }
+    }
+    const auto send_some = [&](const char* p, size_t n) -> long {
+        return tls ? tls_send(tls, p, n) : static_cast<long>(::send(fd, p, n, MSG_NOSIGNAL));
+    };
+    const auto recv_some = [&](char* p, size_t n) -> long {
+        return tls ? tls_recv(tls, p, n) : static_cast<long>(::recv(fd, p, n, 0));
+    };
+    const auto finish = [&] {
+        tls_close(tls);
+        ::close(fd);
+    };
     size_t sent = 0;
     while (sent < request.size()) {
-        const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = send_some(request.data() + sent, request.size() - sent);
+        if (n < 0 && !tls && errno == EINTR) continue;
         if (n <= 0) {
-            ::close(fd);
+            finish();
             return false;
         }
         sent += static_cast<size_t>(n);
@@ -73,13 +94,13 @@ bool exchange(const BackendEndpoint& ep, const std::string& request, size_t cap,
     std::string response;
     char chunk[kBackendRecvChunkBytes];
     for (;;) {
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n < 0 && errno == EINTR) continue;
+        const long n = recv_some(chunk, sizeof chunk);
+        if (n < 0 && !tls && errno == EINTR) continue;
         if (n <= 0) break;
         response.append(chunk, static_cast<size_t>(n));
         if (!body || response.size() >= cap) break;
     }
-    ::close(fd);
+    finish();
     if (response.empty()) return false;
     status = parse_http_status(response);
     if (body) *body = http_response_body(response);
@@ -108,14 +129,15 @@ bool header_value_safe(std::string_view v) {
 }
 
 BackendUrlStatus parse_backend_url(std::string_view url, BackendEndpoint& out) {
-    constexpr std::string_view kPrefix = "http://";
-    if (!url.starts_with(kPrefix)) return BackendUrlStatus::Malformed;
-    const std::string_view rest = url.substr(kPrefix.size());
+    constexpr std::string_view kPlain = "http://", kTls = "https://";
+    const bool tls = url.starts_with(kTls);
+    if (!tls && !url.starts_with(kPlain)) return BackendUrlStatus::Malformed;
+    const std::string_view rest = url.substr(tls ? kTls.size() : kPlain.size());
     const size_t slash = rest.find('/');
     const std::string_view hostport = rest.substr(0, slash);
     std::string_view path = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash);
     while (path.ends_with('/')) path.remove_suffix(1);
-    std::string_view host = hostport, port = "80";
+    std::string_view host = hostport, port = tls ? "443" : "80";
     const size_t colon = hostport.rfind(':');
     if (colon != std::string_view::npos && hostport.find(']') == std::string_view::npos) {
         host = hostport.substr(0, colon);
@@ -124,7 +146,8 @@ BackendUrlStatus parse_backend_url(std::string_view url, BackendEndpoint& out) {
     if (host.empty() || port.empty() || has_unsafe_byte(host) || has_unsafe_byte(port) || has_unsafe_byte(path)) {
         return BackendUrlStatus::Malformed;
     }
-    if (!is_loopback_host(host)) return BackendUrlStatus::NotLoopback;
+    if (!tls && !is_loopback_host(host)) return BackendUrlStatus::NotLoopback;
+    out.tls = tls;
     out.host = std::string(host);
     out.port = std::string(port);
     out.base_path = std::string(path);
@@ -240,12 +263,14 @@ SyncRoute route_for_sync_key(std::string_view key) {
     return {"/api/internal/player-state-sync", std::string(key), false};
 }
 
-bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status) {
+bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status,
+                    std::string* answer) {
     const SyncRoute r = route_for_sync_key(key);
-    std::string answer;
-    // The outlaw-settle answer is read so the connection is drained the same
-    // way; what the server does with it belongs to the answer parsers.
-    return post_json_http(ep, r.path, payload, r.idempotency_key, status, r.read_answer ? &answer : nullptr);
+    std::string body;
+    if (answer) answer->clear();
+    const bool ok = post_json_http(ep, r.path, payload, r.idempotency_key, status, r.read_answer ? &body : nullptr);
+    if (answer && r.read_answer) *answer = std::move(body);
+    return ok;
 }
 
 }  // namespace tw

@@ -1,8 +1,9 @@
 #pragma once
 // The worker's own HTTP/1.1 client for the backend: one blocking connection
-// per request, "Connection: close", no TLS, no redirects, no transfer
-// decoding. Plain HTTP is allowed only to a loopback backend (a stand-in on
-// the same machine); anything else would send the internal secret in clear.
+// per request, "Connection: close", no redirects, no transfer decoding.
+// Plain HTTP is allowed only to a loopback backend (a stand-in on the same
+// machine); any other backend is reached over verified TLS, as plain HTTP
+// would send the internal secret in clear.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,13 +21,15 @@ struct BackendEndpoint {
     std::string port = "80";
     std::string base_path;        // without trailing "/"
     std::string internal_secret;  // sent on every request; never logged
+    bool tls = false;             // https: every request inside a verified TLS session
 };
 
 enum class BackendUrlStatus : uint8_t { Ok, Malformed, NotLoopback };
 
-// Splits "http://host[:port][/path]". Malformed for a missing prefix, an empty
-// host or port, or bytes that could break a request line or header;
-// NotLoopback for plain HTTP to any host but localhost or 127.x.x.x.
+// Splits "http://host[:port][/path]" or "https://..." (port 443 unless
+// given). Malformed for another scheme, an empty host or port, or bytes that
+// could break a request line or header; NotLoopback for plain HTTP to any
+// host but localhost or 127.x.x.x.
 BackendUrlStatus parse_backend_url(std::string_view url, BackendEndpoint& out);
 bool is_loopback_host(std::string_view host);
 
@@ -59,6 +62,8 @@ SyncRoute route_for_sync_key(std::string_view key);
 // percent-encoded, so outside text can never add a path segment or query.
 std::string path_segment_escape(std::string_view v);
 
-bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status);
+// answer (may be null) receives the body only for the routes whose answer is read.
+bool post_sync_http(const BackendEndpoint& ep, std::string_view payload, std::string_view key, int& status,
+                    std::string* answer = nullptr);
 
 }  // namespace tw

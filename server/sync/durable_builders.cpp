@@ -1,8 +1,9 @@
 // The durable events built inside the worker: each writes its body by hand,
 // keys in a fixed order, and journals it like any other durable item.
+#include <atomic>
 #include <cstdio>
 
-#include "server/sync/interim_island_slugs.h"
+#include "server/sync/island_slugs.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/snapshot_island.h"
 
@@ -29,17 +30,6 @@ struct BodyWriter {
     }
     std::string done() { return out + "}"; }
 };
-
-// Letters, digits, "_" and "-" of a world id; "world-1" when nothing is left.
-std::string normalised_world_id(std::string_view w) {
-    std::string out;
-    for (const char c : w) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
-            out += c;
-        }
-    }
-    return out.empty() ? "world-1" : out;
-}
 
 }  // namespace
 
@@ -180,7 +170,7 @@ void VeskSyncWorker::enqueue_personal_island_trap_trigger(const std::string& ide
     b.opt("trapId", trap_id);
     b.key("trapKind");
     b.out += '"';
-    b.out += interim::trap_kind_slug(trap_kind);
+    b.out += trap_kind_slug(trap_kind);
     b.out += '"';
     b.real("posX", pos.x);
     b.real("posY", pos.y);
@@ -229,6 +219,27 @@ void VeskSyncWorker::enqueue_moderation_report(const std::string& idem, const st
     b.out += ']';
     enqueue_durable_raw("mod-report:" + normalised_world_id(world_id) + ":" + idem,
                         reporter_id.empty() ? "mod-report" : reporter_id, b.done(), false);
+}
+
+// Each published line gets its own number for the life of the process, so
+// its key never repeats while other servers may still be reading it.
+std::atomic<uint64_t> s_chat_seq{1};
+
+void VeskSyncWorker::enqueue_cross_chat_publish(const std::string& world_id, const std::string& instance_id,
+                                                const CrossChatEvent& line) {
+    if (!running.load(std::memory_order_acquire) || line.text.empty()) return;
+    const uint64_t seq = s_chat_seq.fetch_add(1);
+    BodyWriter b;
+    b.str("instanceId", instance_id);
+    b.num("channel", line.channel);
+    b.str("senderWarriorId", line.sender_warrior_id);
+    b.str("senderName", line.sender_name);
+    b.str("targetName", line.target_name);
+    b.str("guildId", line.guild_id);
+    b.str("crewCode", line.crew_code);
+    b.str("text", line.text);
+    enqueue_durable_raw("chat-relay:" + normalised_world_id(world_id) + ":" + instance_id + "-" + std::to_string(seq),
+                        "chat-relay", b.done(), false);
 }
 
 }  // namespace tw

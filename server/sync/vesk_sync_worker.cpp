@@ -51,12 +51,12 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
     if (st == BackendUrlStatus::NotLoopback) {
         std::fprintf(stderr,
                      "[vesk-sync] refusing plain-http TW_VESK_API_URL '%s': the internal secret would cross the "
-                     "network in clear (plain http is for a loopback backend only)\n",
+                     "network in clear (plain http is for a loopback backend only; use https)\n",
                      log_safe(url).c_str());
         return false;
     }
     if (st != BackendUrlStatus::Ok) {
-        std::fprintf(stderr, "[vesk-sync] ignoring invalid TW_VESK_API_URL '%s' (expected http://host[:port])\n",
+        std::fprintf(stderr, "[vesk-sync] ignoring invalid TW_VESK_API_URL '%s' (expected http[s]://host[:port])\n",
                      log_safe(url).c_str());
         return false;
     }
@@ -118,7 +118,7 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
     }
     {
         std::lock_guard<std::mutex> lk(jobs_mutex);
-        merc_outstanding.clear();
+        reset_jobs_locked();
     }
     if (!spool_path.empty()) {
         // A crash can leave half a line at the end; appending after it would
@@ -134,9 +134,10 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
     running.store(true);
     http_thread = std::thread([this] { http_loop(); });
     spool_thread = std::thread([this] { spool_loop(); });
+    fetch_thread = std::thread([this] { fetch_loop(); });
     const std::string spool_note = spool_path.empty() ? "" : " (spool: " + log_safe(spool_path) + ")";
-    std::printf("[vesk-sync] background sync pipeline started -> http://%s:%s%s/api/internal/player-state-sync%s\n",
-                log_safe(endpoint.host).c_str(), log_safe(endpoint.port).c_str(),
+    std::printf("[vesk-sync] background sync pipeline started -> %s://%s:%s%s/api/internal/player-state-sync%s\n",
+                endpoint.tls ? "https" : "http", log_safe(endpoint.host).c_str(), log_safe(endpoint.port).c_str(),
                 log_safe(endpoint.base_path).c_str(), spool_note.c_str());
     std::fflush(stdout);
     return true;
@@ -153,6 +154,8 @@ void VeskSyncWorker::stop() {
         jobs_cv.notify_all();
         pending_cv.notify_all();
         inbox_cv.notify_all();
+        if (fetch_thread.joinable()) fetch_thread.join();
+        queue_stop_refunds();
         {
             std::lock_guard<std::mutex> lk(inbox_mutex);
             stop_raw_intake.store(true);
@@ -171,6 +174,7 @@ void VeskSyncWorker::stop() {
             dead_letter_retry.pop_front();
         }
     } else {
+        if (fetch_thread.joinable()) fetch_thread.join();
         stop_raw_intake.store(true);
         if (http_thread.joinable()) http_thread.join();
         stop_spool.store(true);
@@ -985,8 +989,17 @@ void VeskSyncWorker::http_loop() {
         HttpResult r;
         static_cast<PendingItem&>(r) = std::move(item);
         int status = 0;
-        r.ok = post_sync_http(endpoint, r.payload, r.idempotency_key, status);
+        std::string answer;
+        r.ok = post_sync_http(endpoint, r.payload, r.idempotency_key, status, &answer);
         r.http_status = status;
+        // A settled outlaw brand tells the region what the settlement moved.
+        if (r.ok && !answer.empty()) {
+            OutlawSettleResult settled = tw::parse_outlaw_settle_json(answer, 0);
+            if (!settled.warrior_id.empty()) {
+                std::lock_guard<std::mutex> lk(jobs_mutex);
+                outlaw_settle_results.push_back(std::move(settled));
+            }
+        }
         {
             std::lock_guard<std::mutex> lk(inbox_mutex);
             http_results.push_back(std::move(r));

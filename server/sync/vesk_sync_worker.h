@@ -20,6 +20,7 @@
 #include "shared/base/math.h"
 #include "server/sync/spool_journal.h"
 #include "server/sync/sync_event.h"
+#include "server/sync/sync_jobs.h"
 
 namespace tw {
 
@@ -90,6 +91,93 @@ public:
     static std::string serialize_sync_json(const VeskSyncEvent& e) { return tw::serialize_sync_json(e); }
     static int32_t requeue_dead_letter_file(const std::string& dead_letter_path, const std::string& spool);
 
+    // ---- request/response jobs (main thread; answers come back through the drains) ----
+    using CryptBuildFetchResult = tw::CryptBuildFetchResult;
+    using TombFetchJob = tw::TombFetchJob;
+    using TombLookupResult = tw::TombLookupResult;
+    using CatalogItemDefNet = tw::CatalogItemDefNet;
+    using CrossChatEvent = tw::CrossChatEvent;
+    using CrossChatPollJob = tw::CrossChatPollJob;
+    using MercHireJob = tw::MercHireJob;
+    using MercHireResult = tw::MercHireResult;
+    using OutlawSettleResult = tw::OutlawSettleResult;
+    using TradeSettleRequest = tw::TradeSettleRequest;
+    using PendingTradeSettleJob = tw::PendingTradeSettleJob;
+    using TradeSettleResult = tw::TradeSettleResult;
+    using VoiceMuteCheckJob = tw::VoiceMuteCheckJob;
+    using VoiceMuteCheckResult = tw::VoiceMuteCheckResult;
+    using CrewResolveJob = tw::CrewResolveJob;
+    using CrewResolveResult = tw::CrewResolveResult;
+    using FortressLookupJob = tw::FortressLookupJob;
+    using FortressLookupResult = tw::FortressLookupResult;
+    using FortressRepairJob = tw::FortressRepairJob;
+    using FortressRepairResult = tw::FortressRepairResult;
+    using SeaRegistrarJob = tw::SeaRegistrarJob;
+    using SeaRegistrarVeskResult = tw::SeaRegistrarVeskResult;
+    using PersonalIslandHydrateJob = tw::PersonalIslandHydrateJob;
+    using PersonalIslandHydrateResult = tw::PersonalIslandHydrateResult;
+    using PersonalIslandTrapJob = tw::PersonalIslandTrapJob;
+    using PersonalIslandTrapResult = tw::PersonalIslandTrapResult;
+    using PersonalIslandArrivalReceiptJob = tw::PersonalIslandArrivalReceiptJob;
+    using PersonalIslandArrivalReceiptResult = tw::PersonalIslandArrivalReceiptResult;
+
+    // True when queued or an identical job already waits; false when refused.
+    bool enqueue_crypt_fetch(uint64_t player_id, const std::string& warrior_key);
+    bool enqueue_tomb_lookup(uint64_t region_id, int32_t island_x, int32_t island_y, const std::string& dungeon_seed);
+    bool enqueue_item_catalog_fetch(const std::string& world_id);
+    bool enqueue_cross_chat_poll(const std::string& world_id, const std::string& exclude_instance_id,
+                                 uint64_t after_seq);
+    bool enqueue_merc_hire(uint64_t player_id, const std::string& employer_warrior_key, LoadoutId loadout,
+                           const std::string& veteran_name, const std::string& idempotency_key,
+                           const std::string& session_key, uint64_t caller_a, uint64_t caller_b);
+    bool enqueue_trade_settle(const TradeSettleRequest& request);
+    bool enqueue_voice_mute_check(uint64_t player_id, const std::string& warrior_key, const std::string& world_id,
+                                  bool initial);
+    bool enqueue_crew_resolve(uint64_t player_id, const std::string& crew_code, const std::string& world_id);
+    bool enqueue_fortress_lookup(uint64_t player_id, const std::string& guild_id);
+    bool enqueue_fortress_repair(uint64_t fortress_region_id, uint64_t player_id, const std::string& warrior_key,
+                                 const std::string& guild_id, const std::string& idempotency_key);
+    bool enqueue_personal_island_hydrate(uint64_t player_id, uint64_t owner_player_id,
+                                         const std::string& owner_warrior_key);
+    bool enqueue_personal_island_trap_action(uint64_t island_region_id, uint64_t player_id,
+                                             const std::string& warrior_key, bool rearm, uint8_t trap_kind,
+                                             const Vec3& pos, float yaw, uint16_t trap_slot,
+                                             const std::string& trap_id);
+    bool enqueue_personal_island_arrival_receipt(uint64_t player_id, const std::string& warrior_key,
+                                                 const std::string& island_id);
+    bool enqueue_sea_registrar_action(uint64_t player_id, const std::string& warrior_key,
+                                      const SeaRegistrarActionMsg& action);
+    std::vector<SeaRegistrarVeskResult> drain_sea_registrar_results();
+    std::vector<PersonalIslandHydrateResult> drain_personal_island_hydrates();
+    std::vector<PersonalIslandTrapResult> drain_personal_island_trap_actions();
+    std::vector<PersonalIslandArrivalReceiptResult> drain_personal_island_arrival_receipts();
+    std::vector<TradeSettleResult> drain_trade_settles();
+    std::vector<VoiceMuteCheckResult> drain_voice_mute_checks();
+    std::vector<CrewResolveResult> drain_crew_resolves();
+    std::vector<FortressLookupResult> drain_fortress_lookups();
+    std::vector<FortressRepairResult> drain_fortress_repairs();
+    std::vector<CryptBuildFetchResult> drain_crypt_fetches();
+    std::vector<TombLookupResult> drain_tomb_lookups();
+    std::vector<CatalogItemDefNet> drain_item_catalog(bool* fresh = nullptr);
+    std::vector<CrossChatEvent> drain_cross_chat_events(uint64_t* cursor = nullptr);
+    std::vector<MercHireResult> drain_merc_hires();
+    std::vector<OutlawSettleResult> drain_outlaw_settles();
+
+    static bool parse_crypt_read_json(std::string_view body, CryptBuildFetchResult& out,
+                                      ClassActionDefaultsFn defaults = nullptr) {
+        return tw::parse_crypt_read_json(body, out, defaults);
+    }
+    static bool parse_tomb_resolve_json(std::string_view body, bool& found, std::string& tomb_id,
+                                        std::string& design_name, std::string& element) {
+        return tw::parse_tomb_resolve_json(body, found, tomb_id, design_name, element);
+    }
+    static bool parse_item_catalog_json(std::string_view body, std::vector<CatalogItemDefNet>& out) {
+        return tw::parse_item_catalog_json(body, out);
+    }
+    static OutlawSettleResult parse_outlaw_settle_json(std::string_view body, uint64_t now_ms) {
+        return tw::parse_outlaw_settle_json(body, now_ms);
+    }
+
     // Durable event builders: each forms a body, a key and a warrior key and
     // journals them like any durable item; a missing required argument drops it.
     enum class MercLifecycleKind : uint8_t { Dismiss = 0, Refund = 1, Outcome = 2, Delivered = 3 };
@@ -118,6 +206,8 @@ public:
                                    const std::string& reporter_warrior_id, const std::string& reporter_name,
                                    const std::string& target_warrior_id, const std::string& target_name,
                                    const std::string& reason, const std::vector<std::string>& verified_chat_log);
+    void enqueue_cross_chat_publish(const std::string& world_id, const std::string& instance_id,
+                                    const CrossChatEvent& line);
 
     // ---- connection settings, written by start before the threads run ----
     BackendEndpoint endpoint;
@@ -183,10 +273,66 @@ public:
     std::thread spool_thread;
     std::thread http_thread;
 
-    // ---- jobs group (jobs_mutex): the mercenary gate ----
+    // ---- jobs group (jobs_mutex): queues, results, the mercenary gate ----
     std::mutex jobs_mutex;
     std::condition_variable jobs_cv;
+    std::deque<PendingTradeSettleJob> trade_jobs;
+    std::vector<TradeSettleResult> trade_results;
+    std::deque<VoiceMuteCheckJob> voice_initial_jobs, voice_refresh_jobs;
+    std::vector<VoiceMuteCheckResult> voice_results;
+    std::deque<CrewResolveJob> crew_jobs;
+    std::vector<CrewResolveResult> crew_results;
+    std::deque<FortressLookupJob> fortress_lookup_jobs;
+    std::vector<FortressLookupResult> fortress_lookup_results;
+    std::deque<FortressRepairJob> fortress_repair_jobs;
+    std::vector<FortressRepairResult> fortress_repair_results;
+    std::deque<SeaRegistrarJob> registrar_jobs;
+    std::vector<SeaRegistrarVeskResult> registrar_results;
+    std::deque<PersonalIslandHydrateJob> island_hydrate_jobs;
+    std::vector<PersonalIslandHydrateResult> island_hydrate_results;
+    std::deque<PersonalIslandTrapJob> island_trap_jobs;
+    std::vector<PersonalIslandTrapResult> island_trap_results;
+    std::deque<PersonalIslandArrivalReceiptJob> island_arrival_jobs;
+    std::vector<PersonalIslandArrivalReceiptResult> island_arrival_results;
+    std::deque<std::pair<uint64_t, std::string>> crypt_jobs;
+    std::vector<CryptBuildFetchResult> crypt_results;
+    std::deque<TombFetchJob> tomb_jobs;
+    std::vector<TombLookupResult> tomb_results;
+    std::deque<std::string> catalog_jobs;
+    std::vector<CatalogItemDefNet> item_catalog;
+    bool item_catalog_fresh = false;
+    std::deque<CrossChatPollJob> chat_poll_jobs;
+    std::vector<CrossChatEvent> chat_events;
+    std::string chat_epoch;
+    uint64_t chat_cursor = 0;
+    bool chat_cursor_known = false;
+    std::deque<MercHireJob> merc_hire_jobs;
+    std::vector<MercHireResult> merc_hire_results;
+    std::vector<OutlawSettleResult> outlaw_settle_results;
     std::map<std::string, int32_t> merc_outstanding;
+    // The region's default class actions, for classes read from the backend;
+    // set before start (null: nine empty slots).
+    ClassActionDefaultsFn class_action_defaults = nullptr;
+    std::thread fetch_thread;
+
+    // ---- fetch-thread operations ----
+    void fetch_loop();
+    void reset_jobs_locked();
+    void run_crypt_fetch(const std::pair<uint64_t, std::string>& job);
+    void run_tomb_lookup(const TombFetchJob& job);
+    void run_item_catalog_fetch(const std::string& world_id);
+    void run_cross_chat_poll(const CrossChatPollJob& job);
+    void run_merc_hire(const MercHireJob& job);
+    void run_trade_settle(PendingTradeSettleJob job);
+    void run_voice_mute_check(const VoiceMuteCheckJob& job);
+    void run_crew_resolve(const CrewResolveJob& job);
+    void run_fortress_lookup(const FortressLookupJob& job);
+    void run_fortress_repair(const FortressRepairJob& job);
+    void run_sea_registrar(const SeaRegistrarJob& job);
+    void run_island_hydrate(const PersonalIslandHydrateJob& job);
+    void run_island_trap_action(const PersonalIslandTrapJob& job);
+    void run_island_arrival_receipt(const PersonalIslandArrivalReceiptJob& job);
+    void queue_stop_refunds();
 
     // ---- spool-thread operations (public so tests can drive one pass) ----
     bool append_spool_line(const std::string& line);

@@ -1,5 +1,8 @@
 #include "tools/backend_stand_in/stand_in.h"
 
+#include "server/sync/answer_scan.h"
+#include "server/sync/sync_event.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -53,6 +56,118 @@ bool is_durable_route(const std::string& path) {
     if (slash == 0 || slash == std::string_view::npos) return false;
     const std::string_view tail = rest.substr(slash);
     return tail == "/moderation/reports" || tail == "/chat/relay";
+}
+
+namespace {
+
+bool world_route(std::string_view path, std::string_view prefix, std::string_view tail) {
+    if (!path.starts_with(prefix)) return false;
+    const std::string_view rest = path.substr(prefix.size());
+    const size_t slash = rest.find('/');
+    return slash != 0 && slash != std::string_view::npos && rest.substr(slash) == tail;
+}
+
+// The value of `name` in a query string; empty when absent.
+std::string query_value(std::string_view query, std::string_view name) {
+    size_t at = 0;
+    while (at <= query.size()) {
+        size_t amp = query.find('&', at);
+        if (amp == std::string_view::npos) amp = query.size();
+        const std::string_view pair = query.substr(at, amp - at);
+        if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+            return std::string(pair.substr(name.size() + 1));
+        }
+        at = amp + 1;
+    }
+    return {};
+}
+
+// The world segment of "/api/internal/worlds/<world>/...".
+std::string world_of(std::string_view route) {
+    constexpr std::string_view kWorlds = "/api/internal/worlds/";
+    if (!route.starts_with(kWorlds)) return {};
+    const std::string_view rest = route.substr(kWorlds.size());
+    return std::string(rest.substr(0, rest.find('/')));
+}
+
+}  // namespace
+
+bool is_fetch_route(const std::string& method, const std::string& route) {
+    if (method == "POST") {
+        static const char* const kPosts[] = {
+            "/api/internal/player-state-read", "/api/internal/relic-tomb-resolve", "/api/internal/mercenaries/hire",
+            "/api/internal/trades/settle",     "/api/internal/crews/resolve",     "/api/internal/guilds/fortress-read",
+            "/api/internal/guilds/fortress-repair", "/api/internal/personal-islands/hydrate",
+            "/api/internal/personal-islands/traps/place", "/api/internal/personal-islands/traps/rearm",
+            "/api/internal/personal-islands/arrival-receipt", "/api/internal/sea-registrar/unpack",
+            "/api/internal/sea-registrar/deeds", "/api/internal/sea-registrar/cadastre",
+        };
+        for (const char* p : kPosts) {
+            if (route == p) return true;
+        }
+        return world_route(route, "/api/worlds/", "/moderation/check");
+    }
+    return method == "GET" && (world_route(route, "/api/worlds/", "/items") ||
+                               world_route(route, "/api/internal/worlds/", "/chat/relay"));
+}
+
+CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
+                                  const std::string& body) {
+    // No crews are known here: every code is answered "no such crew".
+    if (route == "/api/internal/crews/resolve") return {404, "{\"error\":\"crew not found\"}"};
+    return {200, default_fetch_body(s, route, query, body)};
+}
+
+std::string default_fetch_body(StandIn& s, const std::string& route, const std::string& query,
+                               const std::string& body) {
+    if (route == "/api/internal/player-state-read") return "{\"crypt\":{\"equippedLoadout\":1}}";
+    if (route == "/api/internal/trades/settle" || route == "/api/internal/guilds/fortress-repair") {
+        return "{\"ok\":true}";
+    }
+    if (route == "/api/internal/guilds/fortress-read") return "{\"ok\":true,\"fortress\":null}";
+    if (route == "/api/internal/personal-islands/hydrate") return "{\"found\":false}";
+    if (route == "/api/internal/sea-registrar/cadastre") {
+        return "{\"walletGold\":0,\"parcels\":[],\"myArchivedDeeds\":[]}";
+    }
+    if (route.starts_with("/api/internal/sea-registrar/")) return "{\"ok\":true}";
+    if (route == "/api/internal/personal-islands/traps/rearm") return "{\"ok\":true}";
+    if (route == "/api/internal/personal-islands/traps/place" ||
+        route == "/api/internal/personal-islands/arrival-receipt") {
+        std::lock_guard<std::mutex> lk(s.mu);
+        const std::string n = std::to_string(++s.contract_seq);
+        return route.ends_with("/place") ? "{\"ok\":true,\"placedTrapId\":\"trap-" + n + "\"}"
+                                         : "{\"cargoArrivalToken\":\"arrival-" + n + "\"}";
+    }
+    if (route.ends_with("/moderation/check")) return "{\"muted\":false}";
+    if (route == "/api/internal/relic-tomb-resolve") return "{\"found\":false}";
+    if (route == "/api/internal/mercenaries/hire") {
+        std::string key;
+        scan::str(body, "idempotencyKey", 0, body.size(), key);
+        std::string name = "Veteran";
+        scan::str(body, "veteranName", 0, body.size(), name);
+        std::lock_guard<std::mutex> lk(s.mu);
+        return "{\"contract\":{\"id\":\"contract-" + std::to_string(++s.contract_seq) +
+               "\",\"status\":\"active\"},\"mercenaryName\":\"" + json_esc(name) + "\",\"relicTier\":2}";
+    }
+    if (route.starts_with("/api/worlds/")) return "{\"items\":[]}";
+    // The chat relay: every published line of this world after afterSeq,
+    // except the asking server's own.
+    const std::string world = world_of(route);
+    uint64_t after = 0;
+    const std::string after_text = query_value(query, "afterSeq");
+    scan::digits_u64(after_text, 0, after_text.size(), after);
+    const std::string exclude = query_value(query, "excludeInstanceId");
+    std::string out = "{\"epoch\":\"stand-in\",\"messages\":[";
+    std::lock_guard<std::mutex> lk(s.mu);
+    bool first = true;
+    for (const RelayLine& l : s.relay) {
+        if (l.world != world || l.seq <= after || (!exclude.empty() && l.instance_id == exclude)) continue;
+        if (!first) out += ',';
+        first = false;
+        out += "{\"seq\":" + std::to_string(l.seq) + "," + l.body.substr(1);
+    }
+    out += "],\"maxSeq\":" + std::to_string(s.relay_seq) + "}";
+    return out;
 }
 
 namespace {
@@ -151,6 +266,7 @@ std::string answer(int status, const std::string& body) {
 // Control routes for runs of the program (tests in-process call the record):
 //   POST /stand-in/fault  "status <code> <count>" | "drop <count>" | "stall <ms> <count>" | "clear"
 //   GET  /stand-in/applied  one line per key: applied, posts, path and key
+//   POST /stand-in/answer  "<status> <route>" then a line break and the answer body of that fetch route
 std::string control(StandIn* s, const Request& r) {
     if (r.method == "GET" && r.path == "/stand-in/applied") {
         std::string body;
@@ -158,6 +274,20 @@ std::string control(StandIn* s, const Request& r) {
             body += std::to_string(rec.applied) + "\t" + std::to_string(rec.posts) + "\t" + id + "\n";
         }
         return answer(200, body);
+    }
+    if (r.method == "POST" && r.path == "/stand-in/answer") {
+        // "<status> <route>" on the first line, the answer body after it.
+        const size_t nl = r.body.find('\n');
+        const std::string head = r.body.substr(0, nl);
+        const size_t sp = head.find(' ');
+        int status = 0;
+        for (size_t i = 0; i < sp && sp != std::string::npos && i < 3; ++i) {
+            if (head[i] < '0' || head[i] > '9') break;
+            status = status * 10 + (head[i] - '0');
+        }
+        if (sp != 3 || status < 100 || nl == std::string::npos) return answer(400, "{\"ok\":false,\"error\":\"bad answer\"}");
+        s->set_answer(head.substr(sp + 1), status, r.body.substr(nl + 1));
+        return answer(200, "{\"ok\":true}");
     }
     if (r.method != "POST" || r.path != "/stand-in/fault") return answer(404, "{\"ok\":false,\"error\":\"no such route\"}");
     if (r.body == "clear") {
@@ -200,6 +330,23 @@ void serve_connection(StandIn* s, int fd) {
         out = answer(401, "{\"ok\":false,\"error\":\"unauthorized\"}");
     } else if (r.path.starts_with("/stand-in/")) {
         out = control(s, r);
+    } else if (const size_t q = r.path.find('?');
+               is_fetch_route(r.method, r.path.substr(0, q))) {
+        const std::string route = r.path.substr(0, q);
+        const std::string query = q == std::string::npos ? std::string{} : r.path.substr(q + 1);
+        CannedAnswer a;
+        bool set = false;
+        {
+            std::lock_guard<std::mutex> lk(s->mu);
+            if (s->fetch_requests.size() >= kMaxFetchLog) s->fetch_requests.erase(s->fetch_requests.begin());
+            s->fetch_requests.push_back(r.raw);
+            if (const auto it = s->canned.find(route); it != s->canned.end()) {
+                a = it->second;
+                set = true;
+            }
+        }
+        if (!set) a = default_fetch_answer(*s, route, query, r.body);
+        out = answer(a.status, a.body);
     } else if (r.method != "POST" || !is_durable_route(r.path)) {
         out = answer(404, "{\"ok\":false,\"error\":\"no such route\"}");
     } else {
@@ -225,8 +372,19 @@ void serve_connection(StandIn* s, int fd) {
             s->open_connections.fetch_sub(1);
             return;
         }
+        CannedAnswer canned;
+        bool has_canned = false;
+        {
+            std::lock_guard<std::mutex> lk(s->mu);
+            if (const auto it = s->canned.find(r.path); it != s->canned.end()) {
+                canned = it->second;
+                has_canned = true;
+            }
+        }
         if (f.mode == FaultMode::Status) {
             out = answer(f.status, "{\"ok\":false,\"error\":\"injected\"}");
+        } else if (has_canned && (canned.status < 200 || canned.status > 299)) {
+            out = answer(canned.status, canned.body);  // refused: nothing applied
         } else {
             std::lock_guard<std::mutex> lk(s->mu);
             const std::string id = r.idempotency_key.empty() ? r.path : r.path + " " + r.idempotency_key;
@@ -237,8 +395,18 @@ void serve_connection(StandIn* s, int fd) {
                 ++rec.applied;
                 rec.path = r.path;
                 rec.body = r.body;
+                if (r.path.ends_with("/chat/relay") && r.body.size() >= 2 && r.body.front() == '{' &&
+                    r.body.back() == '}' && s->relay.size() < kMaxRelayLines) {
+                    RelayLine line;
+                    line.seq = ++s->relay_seq;
+                    line.world = world_of(r.path);
+                    scan::str(r.body, "instanceId", 0, r.body.size(), line.instance_id);
+                    line.body = r.body;
+                    s->relay.push_back(std::move(line));
+                }
             }
-            out = answer(200, fresh ? "{\"ok\":true}" : "{\"ok\":true,\"duplicate\":true}");
+            out = has_canned ? answer(canned.status, canned.body)
+                             : answer(200, fresh ? "{\"ok\":true}" : "{\"ok\":true,\"duplicate\":true}");
         }
     }
     send_all(fd, out);
@@ -316,6 +484,16 @@ std::map<std::string, AppliedRecord> StandIn::snapshot() {
 std::vector<std::string> StandIn::take_raw_requests() {
     std::lock_guard<std::mutex> lk(mu);
     return std::exchange(raw_requests, {});
+}
+
+void StandIn::set_answer(const std::string& route, int status, std::string body) {
+    std::lock_guard<std::mutex> lk(mu);
+    canned[route] = CannedAnswer{status, std::move(body)};
+}
+
+std::vector<std::string> StandIn::take_fetch_requests() {
+    std::lock_guard<std::mutex> lk(mu);
+    return std::exchange(fetch_requests, {});
 }
 
 std::vector<std::pair<std::string, int64_t>> StandIn::request_log() {

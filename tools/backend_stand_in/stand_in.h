@@ -39,6 +39,21 @@ struct Fault {
     int remaining = -1;  // requests it applies to; -1 until cleared
 };
 
+// A fixed answer for one fetch route (the path without its query).
+struct CannedAnswer {
+    int status = 200;
+    std::string body;
+};
+
+// A chat line some server published, as the relay hands it to pollers.
+struct RelayLine {
+    uint64_t seq = 0;
+    std::string world, instance_id, body;
+};
+
+constexpr size_t kMaxFetchLog = 4096;
+constexpr size_t kMaxRelayLines = 4096;
+
 struct StandIn {
     std::string secret;
     std::atomic<bool> stop_flag{false};
@@ -55,6 +70,11 @@ struct StandIn {
     std::vector<Fault> faults;                      // used front first
     uint64_t durable_requests = 0;
     uint64_t refused_secret = 0;
+    std::map<std::string, CannedAnswer> canned;     // fetch answers set by tests, by route
+    std::vector<std::string> fetch_requests;        // fetch requests as received (the latest kMaxFetchLog)
+    std::vector<RelayLine> relay;                   // published chat lines, oldest first
+    uint64_t relay_seq = 0;
+    uint64_t contract_seq = 0;  // numbers contracts, placed traps and arrival tokens
 
     StandIn() = default;
     ~StandIn();
@@ -69,6 +89,10 @@ struct StandIn {
     void clear_faults();
     std::map<std::string, AppliedRecord> snapshot();
     std::vector<std::string> take_raw_requests();
+    // Answers every later request on `route` (path without query) with this;
+    // on a durable route a 2xx answer still applies the key, any other does not.
+    void set_answer(const std::string& route, int status, std::string body);
+    std::vector<std::string> take_fetch_requests();
     // Idempotency keys of the durable requests in arrival order, with their times.
     std::vector<std::pair<std::string, int64_t>> request_log();
 };
@@ -78,5 +102,15 @@ bool secret_equal(const std::string& a, const std::string& b);
 
 // True when path is one of the durable routes the server posts to.
 bool is_durable_route(const std::string& path);
+// True for the request/response routes (path without query).
+bool is_fetch_route(const std::string& method, const std::string& route);
+// The answer of a fetch route when no test set one: a player with no stored
+// build, no tomb, an empty catalogue, the relay's lines, an active hire, a
+// settled trade, no fortress, no crew, nobody muted, no stored island, a new
+// trap id for each placement and a token for each arrival.
+CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
+                                  const std::string& body);
+std::string default_fetch_body(StandIn& s, const std::string& route, const std::string& query,
+                               const std::string& body);
 
 }  // namespace tw::stand_in

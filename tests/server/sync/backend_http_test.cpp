@@ -26,7 +26,10 @@ TEST(BackendUrl, ParseTable) {
         {"http://127.0.0.1:8080/v1/", BackendUrlStatus::Ok, "127.0.0.1", "8080", "/v1"},
         {"http://localhost", BackendUrlStatus::Ok, "localhost", "80", ""},
         {"http://localhost:9000///", BackendUrlStatus::Ok, "localhost", "9000", ""},
-        {"https://localhost", BackendUrlStatus::Malformed, "", "", ""},
+        {"https://localhost", BackendUrlStatus::Ok, "localhost", "443", ""},
+        {"https://backend.example.com:8443/api/", BackendUrlStatus::Ok, "backend.example.com", "8443", "/api"},
+        {"ftp://localhost", BackendUrlStatus::Malformed, "", "", ""},
+        {"https://", BackendUrlStatus::Malformed, "", "", ""},
         {"HTTP://localhost", BackendUrlStatus::Malformed, "", "", ""},
         {"http://", BackendUrlStatus::Malformed, "", "", ""},
         {"http://localhost:", BackendUrlStatus::Malformed, "", "", ""},
@@ -44,6 +47,7 @@ TEST(BackendUrl, ParseTable) {
         EXPECT_EQ(ep.host, c.host) << c.url;
         EXPECT_EQ(ep.port, c.port) << c.url;
         EXPECT_EQ(ep.base_path, c.base) << c.url;
+        EXPECT_EQ(ep.tls, std::string_view(c.url).starts_with("https://")) << c.url;
     }
 }
 

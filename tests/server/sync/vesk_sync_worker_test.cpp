@@ -16,17 +16,9 @@ using stand_in::Fault;
 using stand_in::FaultMode;
 using test::read_text;
 using test::ScratchDir;
+using test::wait_until;
 
 constexpr const char* kSecret = "test-secret";
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
-}
 
 VeskSyncEvent event(const std::string& key, const std::string& warrior, int32_t gold = 1) {
     VeskSyncEvent e;
@@ -69,7 +61,7 @@ TEST_F(WorkerFixture, StartRefusals) {
     w.stop();
     EXPECT_FALSE(w.start("", kSecret, spool));
     EXPECT_FALSE(w.start(url, "", spool));
-    EXPECT_FALSE(w.start("https://127.0.0.1:1", kSecret, spool));
+    EXPECT_FALSE(w.start("ftp://127.0.0.1:1", kSecret, spool));
     EXPECT_FALSE(w.start("http://backend.example.com", kSecret, spool)) << "plain http only to loopback";
     EXPECT_FALSE(w.start(url, "bad\r\nX: y", spool)) << "a secret that would break the header";
     ASSERT_TRUE(w.start(url, kSecret, spool));

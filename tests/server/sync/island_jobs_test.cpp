@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "server/sync/island_slugs.h"
+#include "server/sync/sync_test_util.h"
+#include "server/sync/vesk_sync_worker.h"
+#include "tools/backend_stand_in/stand_in.h"
+
+namespace tw {
+namespace {
+
+using test::wait_until;
+
+PersonalIslandHydrateResult hydrate(const std::string& body, bool* ok = nullptr) {
+    PersonalIslandHydrateResult r;
+    r.owner_warrior_id = "caller-owner";
+    const bool got = parse_personal_island_hydrate_json(body, r);
+    if (ok) *ok = got;
+    return r;
+}
+
+TEST(IslandSlugs, Tables) {
+    EXPECT_EQ(trap_kind_for_slug("boiling_tar_grate"), 5);
+    EXPECT_EQ(trap_kind_for_slug("rolling_boulder"), 0);
+    EXPECT_EQ(trap_kind_for_slug("nonsense"), 0);
+    EXPECT_STREQ(trap_kind_slug(7), "hinged_trapdoor");
+    EXPECT_EQ(building_kind_for_slug("war_standard_sanctum"), 25);
+    EXPECT_EQ(building_kind_for_slug("Smithy"), 0) << "letter case counts";
+    uint8_t role = 9;
+    EXPECT_TRUE(parse_island_worker_role_slug("rampart_guard", role));
+    EXPECT_EQ(role, 4);
+    EXPECT_FALSE(parse_island_worker_role_slug("cook", role));
+    EXPECT_EQ(role, 4) << "untouched on an unknown role";
+}
+
+TEST(IslandHydrateAnswer, FoundAndIsland) {
+    bool ok = false;
+    PersonalIslandHydrateResult r = hydrate(R"({"found":false,"island":{"id":"x"}})", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(r.found);
+    r = hydrate(R"({"found":true})", &ok);
+    EXPECT_FALSE(ok) << "found without an island object";
+    EXPECT_TRUE(r.found);
+    EXPECT_FALSE(hydrate("{\"f\":1}", &ok).found);
+    EXPECT_FALSE(ok);
+
+    r = hydrate(R"({"found":true,"island":{"id":"isl-1","ownerWarriorId":"","vaultGold":-4,"dockSkullTrophies":70000,)"
+                R"("bunkerStatus":"sealed","islandName":"Rock","seed":"12ab",)"
+                R"("buildings":[{"buildingKind":"smithy","integrityPct":3,"reqIron":200,"reqTimber":100,"delivIron":5,)"
+                R"("material":"cut_stone","constructionStage":"constructed","posX":1.5,"onFire":true},)"
+                R"({"buildingKind":"Smithy","integrityPct":250},{}]},)"
+                R"("workers":[{"workerRole":"rampart_guard","workerName":"Bo"},{"workerRole":"cook"}],)"
+                R"("traps":[{"id":"t1","trapKind":"wall_bumper","yaw":0.5},{"trapKind":"rolling_boulder","armed":false}],)"
+                R"("landmassId":"lm-3","starterMineIronRemaining":90000,"dungeonClearedStratum":40})",
+                &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(r.island_id, "isl-1");
+    EXPECT_EQ(r.owner_warrior_id, "caller-owner") << "an empty owner keeps the caller's";
+    EXPECT_EQ(r.vault_gold, 0u);
+    EXPECT_EQ(r.dock_skull_trophies, 65535);
+    EXPECT_TRUE(r.bunker_sealed);
+    EXPECT_EQ(r.display_name, "Rock");
+    EXPECT_EQ(r.dungeon_seed, 12u);
+    EXPECT_EQ(r.landmass_id, "lm-3");
+    EXPECT_TRUE(r.starter_mine_known);
+    EXPECT_EQ(r.starter_mine_iron_remaining, 65535);
+    EXPECT_EQ(r.dungeon_cleared_stratum, 12);
+    ASSERT_EQ(r.buildings.size(), 3u) << "buildings inside the island object are found too";
+    EXPECT_EQ(r.buildings[0].kind, 12);
+    EXPECT_EQ(r.buildings[0].integrity_pct, 10);
+    EXPECT_EQ(r.buildings[0].required_materials, 255);
+    EXPECT_EQ(r.buildings[0].delivered_materials, 5);
+    EXPECT_EQ(r.buildings[0].material, 1);
+    EXPECT_TRUE(r.buildings[0].constructed);
+    EXPECT_EQ(r.buildings[0].pos_x, 1.5f);
+    EXPECT_TRUE(r.buildings[0].on_fire);
+    EXPECT_EQ(r.buildings[1].kind, 0);
+    EXPECT_EQ(r.buildings[1].integrity_pct, 100);
+    EXPECT_EQ(r.buildings[2].integrity_pct, 100) << "without the key";
+    ASSERT_EQ(r.workers.size(), 2u);
+    EXPECT_EQ(r.workers[0].role, 4);
+    EXPECT_EQ(r.workers[0].name, "Bo");
+    EXPECT_EQ(r.workers[1].role, 0);
+    ASSERT_EQ(r.traps.size(), 2u);
+    EXPECT_EQ(r.traps[0].kind, 3);
+    EXPECT_TRUE(r.traps[0].armed);
+    EXPECT_EQ(r.traps[1].kind, 0);
+    EXPECT_FALSE(r.traps[1].armed);
+}
+
+TEST(IslandHydrateAnswer, SeedText) {
+    EXPECT_EQ(hydrate(R"({"found":true,"island":{},"dungeonSeed":"18446744073709551615"})").dungeon_seed, UINT64_MAX);
+    EXPECT_EQ(hydrate(R"({"found":true,"island":{},"dungeonSeed":"x12"})").dungeon_seed, 0u);
+    EXPECT_EQ(hydrate(R"({"found":true,"island":{},"dungeonSeed":77})").dungeon_seed, 0u) << "a bare number is not read";
+    EXPECT_EQ(hydrate(R"({"ownerWarriorName":"Ann","found":true,"island":{"islandName":"Rock"}})").display_name, "Ann");
+}
+
+TEST(IslandHydrateAnswer, ListsAreCapped) {
+    std::string many = R"({"found":true,"island":{},"traps":[)";
+    for (int i = 0; i < 1000; ++i) many += i ? ",{}" : "{}";
+    many += "]}";
+    EXPECT_EQ(hydrate(many).traps.size(), kIslandListCap);
+}
+
+struct IslandFixture : ::testing::Test {
+    stand_in::StandIn backend;
+    VeskSyncWorker w;
+    void SetUp() override {
+        ASSERT_TRUE(backend.start(0, "isl"));
+        ASSERT_TRUE(w.start("http://127.0.0.1:" + std::to_string(backend.port), "isl", ""));
+    }
+    std::string sent_body(size_t i) {
+        const auto all = backend.take_fetch_requests();
+        return i < all.size() ? all[i].substr(all[i].find("\r\n\r\n") + 4) : std::string{};
+    }
+};
+
+TEST_F(IslandFixture, TrapActionsAndArrivalReceipts) {
+    EXPECT_FALSE(w.enqueue_personal_island_trap_action(5, 1, "w", false, 0, Vec3{std::nanf(""), 0, 0}, 0, 0, ""))
+        << "a position that is not finite";
+    ASSERT_TRUE(w.enqueue_personal_island_trap_action(5, 1, "w", false, 7, Vec3{12.5f, -3, 1.5e6f}, 0.25f, 2, ""));
+    std::vector<PersonalIslandTrapResult> traps;
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& r : w.drain_personal_island_trap_actions()) traps.push_back(r);
+        return !traps.empty();
+    }));
+    EXPECT_TRUE(traps[0].ok);
+    EXPECT_EQ(traps[0].trap_id, "trap-1");
+    EXPECT_EQ(traps[0].trap_slot, 2);
+    EXPECT_EQ(sent_body(0),
+              R"({"ownerWarriorId":"w","trapKind":"hinged_trapdoor","posX":12.5,"posY":-3,"posZ":1.5e+06,"yaw":0.25})");
+
+    backend.set_answer("/api/internal/personal-islands/traps/place", 200, R"({"ok":true})");
+    ASSERT_TRUE(w.enqueue_personal_island_trap_action(5, 1, "w", false, 0, Vec3{}, 0, 0, "old"));
+    traps.clear();
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& r : w.drain_personal_island_trap_actions()) traps.push_back(r);
+        return !traps.empty();
+    }));
+    EXPECT_TRUE(traps[0].ok);
+    EXPECT_EQ(traps[0].trap_id, "old") << "no placedTrapId keeps the job's id";
+    backend.take_fetch_requests();
+
+    backend.set_answer("/api/internal/personal-islands/arrival-receipt", 200, R"({"ok":true})");
+    ASSERT_TRUE(w.enqueue_personal_island_arrival_receipt(1, "w", "isl-1"));
+    std::vector<PersonalIslandArrivalReceiptResult> arrivals;
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& r : w.drain_personal_island_arrival_receipts()) arrivals.push_back(r);
+        return !arrivals.empty();
+    }));
+    EXPECT_FALSE(arrivals[0].ok) << "200 without a token";
+    EXPECT_EQ(sent_body(0), R"({"warriorId":"w","islandId":"isl-1"})");
+
+    ASSERT_TRUE(w.enqueue_personal_island_hydrate(1, 2, "owner"));
+    std::vector<PersonalIslandHydrateResult> islands;
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& r : w.drain_personal_island_hydrates()) islands.push_back(r);
+        return !islands.empty();
+    }));
+    EXPECT_TRUE(islands[0].ok);
+    EXPECT_FALSE(islands[0].found);
+    EXPECT_EQ(islands[0].owner_player_id, 2u);
+    EXPECT_EQ(islands[0].starter_mine_iron_remaining, 25);
+    w.stop();
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "server/sync/sync_test_util.h"
+#include "server/sync/vesk_sync_worker.h"
+#include "tools/backend_stand_in/stand_in.h"
+
+namespace tw {
+namespace {
+
+using test::wait_until;
+
+SeaRegistrarVeskResult cadastre(const std::string& body) {
+    SeaRegistrarVeskResult r;
+    read_sea_registrar_cadastre(body, "me", r);
+    return r;
+}
+
+std::string parcel(int i, const std::string& extra = "") {
+    return R"({"occupied":true,"q":)" + std::to_string(i % 60) + R"(,"r":1)" + extra + "}";
+}
+
+TEST(SeaRegistrarCadastre, ParcelsAndLandmasses) {
+    const SeaRegistrarVeskResult r = cadastre(
+        R"({"walletGold": -5,"parcels":[{"occupied":false,"q":1},)"
+        R"({"occupied":true,"q":3,"r":-200,"stage":9,"ownerType":"warrior","ownerId":"me","ownerName":"Ann",)"
+        R"("guildTag":"","landmassName":"A very long landmass name past thirty-one","landmassId":"lm1",)"
+        R"("hasLighthouse":true,"hasMarket": true,"dungeonSeed":"99","starterMineIronRemaining":-4},)"
+        R"({"occupied":true,"q":4,"stage":0,"ownerType":"guild","ownerId":"g1","ownerName":"Bo","guildTag":"TAG"}],)"
+        R"("myArchivedDeeds":[{"name":"no id"},{"id":"d1","name":"Cay","ownerType":"guild","stage":7,"x":{"y":1},"previousQ":-2}]})");
+    EXPECT_TRUE(r.has_wallet);
+    EXPECT_EQ(r.wallet_gold, 0u);
+    ASSERT_EQ(r.occupied_parcels.size(), 2u);
+    const SeaRegistrarOccupiedParcelNet& mine = r.occupied_parcels[0];
+    EXPECT_EQ(mine.q, 3);
+    EXPECT_EQ(mine.r, -64) << "hex coordinates are clamped";
+    EXPECT_EQ(mine.stage, 4);
+    EXPECT_EQ(mine.parcel_flags, kParcelLighthouse | kParcelOwnedByViewer) << "hasMarket needs true right after the colon";
+    EXPECT_STREQ(mine.owner_label, "Ann") << "no guild tag: the owner's name";
+    EXPECT_EQ(std::string(mine.landmassName).size(), 31u);
+    EXPECT_TRUE(r.has_own_parcel);
+    EXPECT_EQ(r.own_q, 3);
+    EXPECT_EQ(r.occupied_parcels[1].stage, 1);
+    EXPECT_STREQ(r.occupied_parcels[1].owner_label, "TAG");
+    EXPECT_TRUE(r.occupied_parcels[1].guild_owned);
+    ASSERT_EQ(r.landmasses.size(), 2u);
+    EXPECT_EQ(r.landmasses[0].owner_warrior_id, "me");
+    EXPECT_EQ(r.landmasses[0].dungeon_seed, 99u);
+    EXPECT_EQ(r.landmasses[0].starter_mine_iron_remaining, 0);
+    EXPECT_TRUE(r.landmasses[0].has_mine_data);
+    EXPECT_EQ(r.landmasses[1].owner_guild_id, "g1");
+    EXPECT_EQ(r.landmasses[1].owner_warrior_id, "");
+    EXPECT_FALSE(r.landmasses[1].has_mine_data);
+    EXPECT_EQ(r.landmasses[1].starter_mine_iron_remaining, 25);
+    ASSERT_EQ(r.archived_deeds.size(), 1u) << "a deed without id is skipped";
+    EXPECT_EQ(r.archived_deeds[0].id, "d1");
+    EXPECT_EQ(r.archived_deeds[0].stage, 4);
+    EXPECT_EQ(r.archived_deeds[0].previousQ, -2) << "read past a nested object";
+    EXPECT_EQ(r.archived_deeds[0].starterMineIronRemaining, 25);
+}
+
+TEST(SeaRegistrarCadastre, Caps) {
+    std::string parcels, deeds;
+    for (int i = 0; i < 130; ++i) parcels += (i ? "," : "") + parcel(i);
+    for (int i = 0; i < 20; ++i) deeds += std::string(i ? "," : "") + R"({"id":"d)" + std::to_string(i) + R"("})";
+    const SeaRegistrarVeskResult r = cadastre(R"({"parcels":[)" + parcels + R"(],"myArchivedDeeds":[)" + deeds + "]}");
+    EXPECT_EQ(r.occupied_parcels.size(), kRegistrarParcelsMax);
+    EXPECT_EQ(r.landmasses.size(), kRegistrarParcelsMax);
+    EXPECT_EQ(r.archived_deeds.size(), kRegistrarArchivedMax);
+    EXPECT_FALSE(r.has_wallet);
+}
+
+TEST(SeaRegistrarJob, ClaimRejectedStillReadsTheCadastre) {
+    stand_in::StandIn backend;
+    ASSERT_TRUE(backend.start(0, "reg"));
+    backend.set_answer("/api/internal/sea-registrar/deeds", 409, "{}");
+    backend.set_answer("/api/internal/sea-registrar/cadastre", 200, R"({"walletGold":7,"parcels":[)" + parcel(1) + "]}");
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start("http://127.0.0.1:" + std::to_string(backend.port), "reg", ""));
+    SeaRegistrarActionMsg claim;
+    claim.action = 1;
+    claim.q = -3;
+    claim.r = 2;
+    claim.guild_deed = true;
+    ASSERT_TRUE(w.enqueue_sea_registrar_action(1, "w1", claim));
+    std::vector<SeaRegistrarVeskResult> got;
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& r : w.drain_sea_registrar_results()) got.push_back(r);
+        return !got.empty();
+    }));
+    EXPECT_FALSE(got[0].ok);
+    EXPECT_EQ(got[0].message, "Deed purchase rejected.");
+    EXPECT_EQ(got[0].wallet_gold, 7u);
+    EXPECT_EQ(got[0].occupied_parcels.size(), 1u);
+    const auto sent = backend.take_fetch_requests();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].substr(sent[0].find("\r\n\r\n") + 4), R"({"warriorId":"w1","q":-3,"r":2,"ownerType":"guild"})");
+    EXPECT_EQ(sent[1].substr(sent[1].find("\r\n\r\n") + 4), R"({"warriorId":"w1","minRing":0,"maxRing":10})");
+
+    // A synchronise makes exactly one call.
+    ASSERT_TRUE(w.enqueue_sea_registrar_action(1, "w1", SeaRegistrarActionMsg{}));
+    got.clear();
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& r : w.drain_sea_registrar_results()) got.push_back(r);
+        return !got.empty();
+    }));
+    EXPECT_TRUE(got[0].ok);
+    EXPECT_EQ(got[0].message, "Sea Registrar Cadastre synchronized.");
+    EXPECT_EQ(backend.take_fetch_requests().size(), 1u);
+
+    backend.set_answer("/api/internal/sea-registrar/cadastre", 503, "{}");
+    ASSERT_TRUE(w.enqueue_sea_registrar_action(1, "w1", SeaRegistrarActionMsg{}));
+    got.clear();
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& r : w.drain_sea_registrar_results()) got.push_back(r);
+        return !got.empty();
+    }));
+    EXPECT_FALSE(got[0].ok);
+    EXPECT_EQ(got[0].message, "Sea Registrar temporarily unreachable.");
+    EXPECT_FALSE(got[0].has_wallet);
+    w.stop();
+}
+
+}  // namespace
+}  // namespace tw
