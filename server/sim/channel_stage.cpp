@@ -80,6 +80,12 @@ bool ArenaSim::step_channel_phases(int slot) {
                     flotsam.push_back(f);
                 }
             }
+            // A helmsman leaving by sack lets go of the wheel.
+            if (st.parent_ship_id != 0) {
+                if (ShipSlot* ship = find_ship(st.parent_ship_id)) {
+                    if (ship->net.helmsman_id == st.entity_id) ship->net.helmsman_id = 0;
+                }
+            }
             if (s.verlet_grapple.phase != 0) stow_own_grapple(slot);
             cf::enter_phase(st, kPhaseSackHearth, kSackHearth_s);
             st.attack_kind = AttackKind::None;

@@ -131,7 +131,7 @@ void ArenaSim::step_jousting_lance_impacts() {
             T.last_attacker_slot = i;
             T.last_attacker_age_s = 0.0f;
             if (!is_ferryman(ts)) L.since_striking_s = 0.0f;
-            interim::interrupt_active_channels(*this, t, ls.entity_id, r.point);
+            interrupt_active_channels(t, ls.entity_id, r.point);
             float d = r.damage;
             if (r.bone < kBoneSlotCount) {
                 constexpr float kMult[5] = {1.0f, 0.95f, 0.8f, 0.88f, 0.72f};

@@ -194,7 +194,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
             const bool soft = ph == 4 || ph == 6 || (cf::status_flags(t.state) & cf::kStatusCrouched) != 0;
             Vec3 push = d * 4.0f + Vec3{0.0f, 1.0f, 0.0f};
             if (!soft) {
-                interim::interrupt_active_channels(*this, i, st.entity_id, t.state.pos);
+                interrupt_active_channels(i, st.entity_id, t.state.pos);
                 if (ph == 22 || ph == 17) cf::enter_phase(t.state, 9, 0.36f);
                 push = d * 11.5f + Vec3{0.0f, 3.2f, 0.0f};
             }
