@@ -1293,6 +1293,8 @@ private:
     // The timed channels (channel_stage.cpp): true when a channel held the
     // slot this tick (requests dropped, martial drivers skipped).
     bool step_channel_phases(int slot);
+    // Water on the head or over it puts out skull oil here.
+    bool skull_quenched(int slot) const;
     void drop_slot_requests(int slot);
     // Carries out the queued equip action once a machine reports the equip
     // channel's end, and queues the sidearm draw when the channel begins.

@@ -11,6 +11,7 @@
 #include "server/sim/loadout_builds.h"
 #include "server/sim/slot_fields.h"
 #include "shared/base/float_math.h"
+#include "shared/martial/blazing_skull.h"
 #include "shared/scene/arena_stations.h"
 
 namespace tw {
@@ -109,9 +110,11 @@ bool ArenaSim::step_channel_phases(int slot) {
             return true;
         }
         case kPhaseSkullOil: {
-            // Water quenching is not modelled here yet: the oil always takes.
-            st.phase_timer += kDt;
-            if (st.phase_timer >= st.phase_duration) {
+            if (skull_quenched(slot)) {
+                cf::clear_to_ready(st);
+                emit(static_cast<CombatEventKind>(94), st.entity_id, 0,
+                     combatant_world_pos(st) + Vec3{0.0f, 1.56f, 0.0f}, 0, 1.0f, {});
+            } else if ((st.phase_timer += kDt) >= st.phase_duration) {
                 cf::clear_to_ready(st);
                 s.blazing_skull_s = kSkullLit_s;
                 sf::blazing_skull(st) = kSkullLitLevel;
@@ -147,8 +150,8 @@ bool ArenaSim::step_channel_phases(int slot) {
     if (ph == sf::kPhaseIdle && s.special_action == 6) {
         const Vec3 p = combatant_world_pos(st);
         const bool ring_law = is_in_midhill_dueling_ring(p) && pure_tourney_law == 1;
-        if (ring_law || (st.missing_bones & kSkullBone) != 0 || (st.missing_bones & kArmBones) == kArmBones ||
-            climbing || rope_held(st)) {
+        if (ring_law || skull_quenched(slot) || (st.missing_bones & kSkullBone) != 0 ||
+            (st.missing_bones & kArmBones) == kArmBones || climbing || rope_held(st)) {
             return false;  // the machine consumes the refused special
         }
         drop_slot_requests(slot);
@@ -160,6 +163,13 @@ bool ArenaSim::step_channel_phases(int slot) {
         return true;
     }
     return false;
+}
+
+bool ArenaSim::skull_quenched(int slot) const {
+    const CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    const ShipSlot* ship = st.parent_ship_id != 0 ? find_ship(st.parent_ship_id) : nullptr;
+    return martial::should_quench_blazing_skull(st, combatant_world_pos(st), arena, active_island_biome(),
+                                                world_seed(), ship != nullptr ? &ship->net : nullptr);
 }
 
 void ArenaSim::finish_equip_channel_after_machine(int slot) {

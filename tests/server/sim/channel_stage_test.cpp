@@ -229,5 +229,27 @@ TEST(ChannelStage, FailedHotbarCellIsNotRetried) {
     EXPECT_EQ(s.hotbar_request, 255);
 }
 
+TEST(ChannelStage, FallingWaterQuenchesTheOil) {
+    // Under the hub's home waterfall sheet.
+    constexpr Vec3 kUnderFall{-120.13f, 15.75f, 34.0f};
+    for (const bool wet : {false, true}) {
+        SCOPED_TRACE(wet ? "under the fall" : "dry");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        cf::enter_phase(s.state, 19, 1.1f);
+        if (wet) s.state.pos = kUnderFall;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(sf::phase(s.state), wet ? 0 : 19);
+        bool quench_event = false;
+        for (const CombatEventMsg& e : sim->events) quench_event = quench_event || static_cast<int>(e.kind) == 94;
+        EXPECT_EQ(quench_event, wet);
+        // Nor does the oil start there.
+        cf::clear_to_ready(s.state);
+        s.special_action = 6;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(sf::phase(s.state) == 19, !wet);
+    }
+}
+
 }  // namespace
 }  // namespace tw
