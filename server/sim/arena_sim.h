@@ -1238,6 +1238,9 @@ public:
     void raise_pillar_barrier(TempBarrierSlot& b);
     // Spells, wards and mending released from their channels.
     bool can_cast_sanctuary_safe(const CombatantState& state) const;
+    // Whether the slot may re-attune its element here: in the crypt, at a
+    // home-isle merchant, or with no foe near and no fight of the last 4 s.
+    bool element_cycle_allowed(int slot) const;
     void release_spell_or_ward(int slot);
     void finish_mend_channel(int slot);
     // Mob and boss abilities, and a player's climb up a boss (true: the tick

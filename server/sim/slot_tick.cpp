@@ -127,6 +127,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     martial::PhaseContext ctx = martial::phase_context_from_tuning(tuning);
     ctx.whiff_rule = true;
     ctx.grapple_suppresses_melee = s.melee_suppressed != 0;
+    if (req.action == 4) ctx.element_cycle_allowed = element_cycle_allowed(slot);
     ctx.mob_archetype = sf::mob_archetype(st);
     ctx.carried_kg = carried;
     // Sprinting or climbing a boss: no regeneration this tick.

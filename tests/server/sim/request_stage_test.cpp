@@ -365,5 +365,37 @@ TEST(ChannelStage, HearthStartLetsGoOfTheHelm) {
     }
 }
 
+TEST(ElementCycling, AShieldBearerReattunesOnlyAwayFromAFight) {
+    struct Case {
+        const char* name;
+        float foe_at_m;       // 0: no foe
+        float since_combat_s;
+        bool cycles;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"alone and calm", 0.0f, 999.0f, true},
+             {"a foe 10 m off", 10.0f, 999.0f, false},
+             {"a foe 15 m off", 15.0f, 999.0f, true},
+             {"fought 2 s ago", 0.0f, 2.0f, false},
+             {"fought 5 s ago", 0.0f, 5.0f, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        s.state.offhand = 1;  // a shield: the element turns only where allowed
+        sim->save_slot_base_build(0);
+        s.since_combat_s = c.since_combat_s;
+        if (c.foe_at_m > 0.0f) {
+            ArenaSim::CombatantSlot& foe = place_player(*sim, 1, kBowl + Vec3{c.foe_at_m, 0.0f, 0.0f});
+            ASSERT_TRUE(sim->can_combatants_engage(s.state, foe.state));
+            ASSERT_FALSE(sim->is_allied_combatant(s.state, foe.state));
+        }
+        s.state.spell_element = 0;
+        s.special_action = 4;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(s.state.spell_element, c.cycles ? 1 : 0);
+    }
+}
+
 }  // namespace
 }  // namespace tw
