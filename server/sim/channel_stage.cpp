@@ -32,8 +32,46 @@ constexpr float kCargoBehind_m = 0.85f;
 constexpr uint8_t kCargoFlotsamVariant = 4;
 constexpr uint16_t kSkullBone = 1u << 2;
 constexpr uint16_t kArmBones = 0xF0;
+constexpr uint8_t kPhaseCommandingTable = 23;
+constexpr float kTableReach_m = 4.2f;
+constexpr float kTableStick = 0.22f;           // move-axis length that still counts as standing
+constexpr uint8_t kWarTableKind = 24;
+constexpr uint8_t kKeepKind = 4;
+constexpr uint8_t kBuildingRuined = 1u << 4;
 
 bool rope_held(const CombatantState& st) { return st.attached_rope_id != 0; }
+
+// A commander stays at the war table while standing still and near one. The
+// region holds no list of a personal island's constructed buildings yet, so
+// there the table is never found and the command ends.
+bool stays_at_war_table(const ArenaSim& sim, int slot) {
+    const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(slot)];
+    const CombatantState& st = s.state;
+    const ClientInputMsg& in = s.last_input;
+    const float stick2 = in.move_right * in.move_right + in.move_forward * in.move_forward;
+    if (st.parent_ship_id != 0 || st.mount_id != 0 || rope_held(st) || (cf::status_flags(st) & (1u << 4)) != 0 ||
+        (in.buttons & kButtonJump) != 0 || !(stick2 <= kTableStick * kTableStick)) {
+        return false;
+    }
+    const Vec3 p = sim.combatant_world_pos(st);
+    if (sim.personal_island.active != 0) {
+        static const std::vector<IslandBuildingNet> kNoIslandBuildings;
+        return is_near_constructed_war_room_table(sim.arena, p, kNoIslandBuildings, nullptr, kTableReach_m);
+    }
+    if (sim.arena != ArenaId::GuildFortress) return false;
+    bool any_table = false;
+    bool flagged_keep = false;
+    for (const DestructibleBuildingNet& b : sim.building_nets) {
+        if (b.kind == kWarTableKind) {
+            any_table = true;
+            const bool standing = (b.flags & kBuildingRuined) == 0;
+            if (standing && length_sq(b.position - p) <= kTableReach_m * kTableReach_m) return true;
+        }
+        if (b.kind == kKeepKind && b.flags != 0) flagged_keep = true;
+    }
+    const ProcgenLayout* layout = sim.layout_active == 1 ? &sim.layout : nullptr;
+    return !any_table && !flagged_keep && is_near_rts_war_table(ArenaId::GuildFortress, p, layout);
+}
 
 }  // namespace
 
@@ -140,6 +178,23 @@ bool ArenaSim::step_channel_phases(int slot) {
                 s.feint_request = 0;
             } else if (st.phase_timer >= st.phase_duration) {
                 complete_class_shift_channel(slot);
+            }
+            drop_slot_requests(slot);
+            return true;
+        }
+        case kPhaseCommandingTable: {
+            // The commander stands at the table with weapons down; leaving
+            // it in any way ends the command.
+            s.bow_runtime = martial::BowRuntimeState{};
+            s.sling_runtime = martial::SlingRuntimeState{};
+            st.ranged_state_flags &= cf::kDriverTwoHandedSwing;
+            cf::stance_flags(st) = 0;
+            if (stays_at_war_table(*this, slot)) {
+                st.phase_timer += kDt;
+                st.vel.x = 0.0f;
+                st.vel.z = 0.0f;
+            } else {
+                cf::clear_to_ready(st);
             }
             drop_slot_requests(slot);
             return true;

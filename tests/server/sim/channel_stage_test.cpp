@@ -251,5 +251,45 @@ TEST(ChannelStage, FallingWaterQuenchesTheOil) {
     }
 }
 
+TEST(ChannelStage, TheCommanderStaysAtTheWarTableOnlyStandingStillBesideIt) {
+    struct Case {
+        const char* name;
+        float table_at_m;
+        uint8_t table_flags;
+        float stick;
+        uint16_t buttons;
+        bool stays;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"beside the table", 4.1f, 0, 0.0f, 0, true},
+             {"a little stick drift", 4.1f, 0, 0.2f, 0, true},
+             {"beyond 4.2 m", 4.3f, 0, 0.0f, 0, false},
+             {"walking off", 1.0f, 0, 0.3f, 0, false},
+             {"jumping", 1.0f, 0, 0.0f, kButtonJump, false},
+             {"the table is ruined", 1.0f, 1u << 4, 0.0f, 0, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->arena = ArenaId::GuildFortress;
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        DestructibleBuildingNet table;
+        table.kind = 24;
+        table.flags = c.table_flags;
+        table.position = s.state.pos + Vec3{c.table_at_m, 0.0f, 0.0f};
+        sim->building_nets.push_back(table);
+        cf::enter_phase(s.state, 23, 0.0f);
+        s.state.phase_timer = 1.0f;
+        s.last_input.move_forward = c.stick;
+        s.last_input.buttons = c.buttons;
+        s.pending_attack = 1;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(sf::phase(s.state), c.stays ? 23 : 0);
+        EXPECT_EQ(s.pending_attack, 0) << "no swing from the table";
+        if (c.stays) {
+            EXPECT_FLOAT_EQ(s.state.phase_timer, 1.0f + kRegionDt);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tw
