@@ -291,6 +291,8 @@ public:
         uint8_t drop_request = 0;
         uint8_t sheathe_request = 0;
         uint8_t whistle_request = 0;
+        uint16_t ignored_buttons = 0;     // held bits the request gating masks for this tick
+        uint8_t melee_suppressed = 0;     // the grapple gating holds melee off this tick
         martial::VerletGrappleRuntime verlet_grapple{};
         martial::ConduitRuntimeState conduit_runtime{};
         martial::BowRuntimeState bow_runtime{};
@@ -1063,6 +1065,20 @@ public:
     bool player_gear_value_eligible(uint64_t player_id) const;
     // The own grapple rope back in its stowed state, its whirl and own rope ids cleared.
     void stow_own_grapple(int slot);
+    // Carried ship ordnance falls from the hands as a loose prop with that
+    // velocity (world m/s); nothing without ordnance.
+    void drop_carried_ordnance(int slot, const Vec3& velocity);
+    // The one-shot requests before the machines (request_stage.cpp): loot,
+    // drop, whistle, sheathe and the special and grapple gating.
+    void step_slot_requests(int slot);
+    // Cycles carried ordnance on a brig's deck (weapon special); true when
+    // the special was the ordnance's.
+    bool cycle_carried_ordnance(int slot);
+    // A hit or a fall breaks the slot's channels off: ordnance dropped, an
+    // equip action lost, the hearth sack dropped with its cooldown, a class
+    // shift aborted half dressed, the war table left; the cast kind cleared.
+    // The hit reaction itself is the caller's.
+    void interrupt_active_channels(int slot, uint64_t attacker_id, const Vec3& hit_point);
     // Limbs, health and stamina restored, the build marked changed and not owned, saved and re-posed.
     void finish_fresh_rig(int slot);
     // The slot's maximum health (the anatomy's first value when unset).
@@ -1284,6 +1300,9 @@ public:
     void raise_pillar_barrier(TempBarrierSlot& b);
     // Spells, wards and mending released from their channels.
     bool can_cast_sanctuary_safe(const CombatantState& state) const;
+    // Whether the slot may re-attune its element here: in the crypt, at a
+    // home-isle merchant, or with no foe near and no fight of the last 4 s.
+    bool element_cycle_allowed(int slot) const;
     void release_spell_or_ward(int slot);
     void finish_mend_channel(int slot);
     // Mob and boss abilities, and a player's climb up a boss (true: the tick
@@ -1350,6 +1369,8 @@ private:
     // The timed channels (channel_stage.cpp): true when a channel held the
     // slot this tick (requests dropped, martial drivers skipped).
     bool step_channel_phases(int slot);
+    // Water on the head or over it puts out skull oil here.
+    bool skull_quenched(int slot) const;
     void drop_slot_requests(int slot);
     // Carries out the queued equip action once a machine reports the equip
     // channel's end, and queues the sidearm draw when the channel begins.

@@ -11,6 +11,7 @@
 #include "server/sim/loadout_builds.h"
 #include "server/sim/slot_fields.h"
 #include "shared/base/float_math.h"
+#include "shared/martial/blazing_skull.h"
 #include "shared/scene/arena_stations.h"
 
 namespace tw {
@@ -31,8 +32,46 @@ constexpr float kCargoBehind_m = 0.85f;
 constexpr uint8_t kCargoFlotsamVariant = 4;
 constexpr uint16_t kSkullBone = 1u << 2;
 constexpr uint16_t kArmBones = 0xF0;
+constexpr uint8_t kPhaseCommandingTable = 23;
+constexpr float kTableReach_m = 4.2f;
+constexpr float kTableStick = 0.22f;           // move-axis length that still counts as standing
+constexpr uint8_t kWarTableKind = 24;
+constexpr uint8_t kKeepKind = 4;
+constexpr uint8_t kBuildingRuined = 1u << 4;
 
 bool rope_held(const CombatantState& st) { return st.attached_rope_id != 0; }
+
+// A commander stays at the war table while standing still and near one. The
+// region holds no list of a personal island's constructed buildings yet, so
+// there the table is never found and the command ends.
+bool stays_at_war_table(const ArenaSim& sim, int slot) {
+    const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(slot)];
+    const CombatantState& st = s.state;
+    const ClientInputMsg& in = s.last_input;
+    const float stick2 = in.move_right * in.move_right + in.move_forward * in.move_forward;
+    if (st.parent_ship_id != 0 || st.mount_id != 0 || rope_held(st) || (cf::status_flags(st) & (1u << 4)) != 0 ||
+        (in.buttons & kButtonJump) != 0 || !(stick2 <= kTableStick * kTableStick)) {
+        return false;
+    }
+    const Vec3 p = sim.combatant_world_pos(st);
+    if (sim.personal_island.active != 0) {
+        static const std::vector<IslandBuildingNet> kNoIslandBuildings;
+        return is_near_constructed_war_room_table(sim.arena, p, kNoIslandBuildings, nullptr, kTableReach_m);
+    }
+    if (sim.arena != ArenaId::GuildFortress) return false;
+    bool any_table = false;
+    bool flagged_keep = false;
+    for (const DestructibleBuildingNet& b : sim.building_nets) {
+        if (b.kind == kWarTableKind) {
+            any_table = true;
+            const bool standing = (b.flags & kBuildingRuined) == 0;
+            if (standing && length_sq(b.position - p) <= kTableReach_m * kTableReach_m) return true;
+        }
+        if (b.kind == kKeepKind && b.flags != 0) flagged_keep = true;
+    }
+    const ProcgenLayout* layout = sim.layout_active == 1 ? &sim.layout : nullptr;
+    return !any_table && !flagged_keep && is_near_rts_war_table(ArenaId::GuildFortress, p, layout);
+}
 
 }  // namespace
 
@@ -80,6 +119,12 @@ bool ArenaSim::step_channel_phases(int slot) {
                     flotsam.push_back(f);
                 }
             }
+            // A helmsman leaving by sack lets go of the wheel.
+            if (st.parent_ship_id != 0) {
+                if (ShipSlot* ship = find_ship(st.parent_ship_id)) {
+                    if (ship->net.helmsman_id == st.entity_id) ship->net.helmsman_id = 0;
+                }
+            }
             if (s.verlet_grapple.phase != 0) stow_own_grapple(slot);
             cf::enter_phase(st, kPhaseSackHearth, kSackHearth_s);
             st.attack_kind = AttackKind::None;
@@ -103,9 +148,11 @@ bool ArenaSim::step_channel_phases(int slot) {
             return true;
         }
         case kPhaseSkullOil: {
-            // Water quenching is not modelled here yet: the oil always takes.
-            st.phase_timer += kDt;
-            if (st.phase_timer >= st.phase_duration) {
+            if (skull_quenched(slot)) {
+                cf::clear_to_ready(st);
+                emit(static_cast<CombatEventKind>(94), st.entity_id, 0,
+                     combatant_world_pos(st) + Vec3{0.0f, 1.56f, 0.0f}, 0, 1.0f, {});
+            } else if ((st.phase_timer += kDt) >= st.phase_duration) {
                 cf::clear_to_ready(st);
                 s.blazing_skull_s = kSkullLit_s;
                 sf::blazing_skull(st) = kSkullLitLevel;
@@ -135,14 +182,31 @@ bool ArenaSim::step_channel_phases(int slot) {
             drop_slot_requests(slot);
             return true;
         }
+        case kPhaseCommandingTable: {
+            // The commander stands at the table with weapons down; leaving
+            // it in any way ends the command.
+            s.bow_runtime = martial::BowRuntimeState{};
+            s.sling_runtime = martial::SlingRuntimeState{};
+            st.ranged_state_flags &= cf::kDriverTwoHandedSwing;
+            cf::stance_flags(st) = 0;
+            if (stays_at_war_table(*this, slot)) {
+                st.phase_timer += kDt;
+                st.vel.x = 0.0f;
+                st.vel.z = 0.0f;
+            } else {
+                cf::clear_to_ready(st);
+            }
+            drop_slot_requests(slot);
+            return true;
+        }
         default: break;
     }
 
     if (ph == sf::kPhaseIdle && s.special_action == 6) {
         const Vec3 p = combatant_world_pos(st);
         const bool ring_law = is_in_midhill_dueling_ring(p) && pure_tourney_law == 1;
-        if (ring_law || (st.missing_bones & kSkullBone) != 0 || (st.missing_bones & kArmBones) == kArmBones ||
-            climbing || rope_held(st)) {
+        if (ring_law || skull_quenched(slot) || (st.missing_bones & kSkullBone) != 0 ||
+            (st.missing_bones & kArmBones) == kArmBones || climbing || rope_held(st)) {
             return false;  // the machine consumes the refused special
         }
         drop_slot_requests(slot);
@@ -154,6 +218,13 @@ bool ArenaSim::step_channel_phases(int slot) {
         return true;
     }
     return false;
+}
+
+bool ArenaSim::skull_quenched(int slot) const {
+    const CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    const ShipSlot* ship = st.parent_ship_id != 0 ? find_ship(st.parent_ship_id) : nullptr;
+    return martial::should_quench_blazing_skull(st, combatant_world_pos(st), arena, active_island_biome(),
+                                                world_seed(), ship != nullptr ? &ship->net : nullptr);
 }
 
 void ArenaSim::finish_equip_channel_after_machine(int slot) {

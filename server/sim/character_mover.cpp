@@ -743,7 +743,7 @@ bool ArenaSim::land(int slot, float drop, float mx, float mz, uint16_t buttons) 
         interim::sever_bones(*this, slot, o.sever_mask, Vec3{0.0f, 1.0f, 0.0f}, pose, 4.5f);
     }
     if (o.flinch != 0 && o.lethal == 0) {
-        interim::interrupt_active_channels(*this, slot, attacker, st.pos);
+        interrupt_active_channels(slot, attacker, st.pos);
         cf::enter_phase(st, 9, o.stun_seconds);
         cf::set_attack(st, 0);
     }

@@ -277,7 +277,7 @@ void ArenaSim::apply_class_preset_at_once(int slot, uint8_t preset) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     CombatantState& st = s.state;
     if (s.has_pre_merchant_build == 1) restore_slot_from_pre_merchant(slot);
-    martial::seed_ranged_family_from_state(s.ranged_inventory, st, false);
+    martial::seed_ranged_family_from_state(st, s.ranged_inventory, false);
     apply_preset_to_state(st, preset, true);
     martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, 24, effective_weapon(st));
     finish_fresh_rig(slot);
@@ -347,7 +347,7 @@ bool ArenaSim::merchant_try_on(int slot, const EquipActionMsg& m) {
             cf::mend_charges(st) = cf::mend_charges(s.pre_merchant_build);
             s.has_pre_merchant_build = 1;
         } else {
-            martial::seed_ranged_family_from_state(s.ranged_inventory, st, false);
+            martial::seed_ranged_family_from_state(st, s.ranged_inventory, false);
             apply_preset_to_state(st, v, true);
             martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, 24, effective_weapon(st));
             s.has_pre_merchant_build = 0;
@@ -408,7 +408,7 @@ bool ArenaSim::merchant_try_on(int slot, const EquipActionMsg& m) {
     s.sling_runtime = martial::SlingRuntimeState{};
     st.ranged_state_flags &= 0x80;
     sf::whirl_phase(st) = 0;
-    if (s.has_pre_merchant_build == 1) martial::seed_ranged_family_from_state(s.ranged_inventory, st, true);
+    if (s.has_pre_merchant_build == 1) martial::seed_ranged_family_from_state(st, s.ranged_inventory, true);
     if (eq::choice(m) != 0) cf::element(st) = static_cast<uint8_t>((eq::choice(m) - 1) & 3u);
     const uint8_t e = effective_weapon(st);
     if ((e == 9 || e == 5) && cf::mend_charges(st) < 3) cf::mend_charges(st) = 3;
@@ -475,6 +475,8 @@ void ArenaSim::finish_equip_channel(int slot) {
     switch (m.action) {
         case 3: {
             if (s.has_pre_merchant_build == 1 || cf::secondary_weapon(st) > 23) return;
+            // A drawn sidearm needs the hands: carried shot falls ahead.
+            drop_carried_ordnance(slot, combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)}));
             const bool disarmed = (cf::status_flags(st) & cf::kStatusEmptyHanded) != 0;
             const uint8_t old = effective_weapon(st);
             const uint8_t side = cf::secondary_weapon(st);
@@ -572,8 +574,9 @@ void ArenaSim::finish_equip_channel(int slot) {
         case 0: {
             const uint8_t v = eq::value(m);
             if (v > 4) return;
+            drop_carried_ordnance(slot, combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)}));
             if (s.has_pre_merchant_build == 1) restore_slot_from_pre_merchant(slot);
-            martial::seed_ranged_family_from_state(s.ranged_inventory, st, false);
+            martial::seed_ranged_family_from_state(st, s.ranged_inventory, false);
             uint8_t condition[kBoneSlotCount];
             std::memcpy(condition, st.armor_condition, sizeof condition);
             apply_preset_to_state(st, v, true);

@@ -144,21 +144,5 @@ ClassShiftSchedule compute_class_shift_schedule_from_live(const uint8_t (&live)[
     return c;
 }
 
-namespace martial {
-
-void seed_ranged_family_from_state(RangedFamilyInventory&, const CombatantState&, bool) {}
-
-void sync_ranged_family_on_weapon_change(CombatantState& s, RangedFamilyInventory&, uint8_t old_weapon,
-                                         uint8_t new_weapon) {
-    auto family = [](uint8_t w) { return (w == 13 || w == 14) ? 1 : (w == 15 ? 2 : 0); };
-    if (family(old_weapon) == family(new_weapon)) return;
-    const int f = family(new_weapon);
-    s.ranged_quiver_count = f == 1 ? 16 : (f == 2 ? 24 : 0);
-    s.ranged_spare_bundles = f == 1 ? 16 : (f == 2 ? 3 : 0);
-    s.ranged_ammo_kind = 0;
-    s.sling_plane = 0;
-}
-
-}  // namespace martial
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 
 #include "server/sim/interim_slot_tick.h"
 #include "shared/character/equipment.h"
+#include "shared/martial/ranged_inventory.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_extensions.h"
@@ -44,12 +45,5 @@ ClassShiftSchedule compute_class_shift_schedule_from_live(const uint8_t (&live)[
                                                           const uint16_t* live_defs, const SavedBuildConfig& build,
                                                           uint8_t excluded);
 
-namespace martial {
-// Ranged family hooks; the inventory has no counts yet, so only the state's
-// ranged fields follow the weapon.
-void seed_ranged_family_from_state(RangedFamilyInventory& inv, const CombatantState& state, bool reset);
-void sync_ranged_family_on_weapon_change(CombatantState& state, RangedFamilyInventory& inv, uint8_t old_weapon,
-                                         uint8_t new_weapon);
-}  // namespace martial
 
 }  // namespace tw

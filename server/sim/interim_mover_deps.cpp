@@ -13,8 +13,6 @@ void sever_bones(ArenaSim& sim, int slot, uint16_t mask, const Vec3&, const Skel
     st.missing_bones = static_cast<uint16_t>(st.missing_bones | mask);
 }
 
-void interrupt_active_channels(ArenaSim&, int, uint64_t, const Vec3&) {}
-
 bool is_in_ossuary_ward_sigil(const ArenaSim& sim, const CombatantState& state) {
     return sim.inside_ward_barrier(sim.combatant_world_pos(state));
 }

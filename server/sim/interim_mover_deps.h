@@ -1,7 +1,7 @@
 #pragma once
 // Interim form of what the mover asks of the hits subsystem, the spells and the
-// melee evaluators (replaced when those are built): severing and
-// channel interruption, the ward-sigil test and the chase slipstream.
+// melee evaluators (replaced when those are built): severing, the ward-sigil
+// test and the chase slipstream.
 #include <cstdint>
 
 #include "shared/character/skeleton_pose.h"
@@ -17,8 +17,6 @@ namespace tw::interim {
 // The bones of mask are lost.
 void sever_bones(ArenaSim& sim, int slot, uint16_t mask, const Vec3& direction, const SkeletonPose& pose,
                  float strength);
-// No channels exist yet: nothing to interrupt.
-void interrupt_active_channels(ArenaSim& sim, int slot, uint64_t attacker_id, const Vec3& point);
 // Inside an ossuary ward sigil (a ward barrier, variant 1).
 bool is_in_ossuary_ward_sigil(const ArenaSim& sim, const CombatantState& state);
 

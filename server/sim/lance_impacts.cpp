@@ -183,7 +183,7 @@ void ArenaSim::step_jousting_lance_impacts() {
             T.last_attacker_slot = i;
             T.last_attacker_age_s = 0.0f;
             if (!is_ferryman(ts)) L.since_striking_s = 0.0f;
-            interim::interrupt_active_channels(*this, t, ls.entity_id, r.point);
+            interrupt_active_channels(t, ls.entity_id, r.point);
             if (r.shield_hit == 0 || static_cast<uint8_t>(ts.phase) == kPhaseGuardIgnored) {
                 lance_body_hit(*this, t, r, dir, ls.entity_id, tmount);
             } else if (r.shield_broken != 0) {

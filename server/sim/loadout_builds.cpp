@@ -204,7 +204,7 @@ bool ArenaSim::apply_authoritative_build(uint64_t player_id, LoadoutId loadout, 
     s.pre_merchant_build = CombatantState{};
     s.authoritative_build_applied = 1;
     s.ranged_inventory = martial::RangedFamilyInventory{};
-    martial::seed_ranged_family_from_state(s.ranged_inventory, st, true);
+    martial::seed_ranged_family_from_state(st, s.ranged_inventory, true);
     s.pre_merchant_ranged_inventory = martial::RangedFamilyInventory{};
     // The backend's build is the whole rig now: no piece of the old one remains.
     s.worn_ids = WornItemIds{};
@@ -260,7 +260,7 @@ bool ArenaSim::apply_player_saved_build(uint64_t player_id, const SavedBuildConf
 void ArenaSim::take_pre_merchant_copy(int slot) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     if ((s.has_pre_merchant_build & 1u) != 0) return;
-    martial::seed_ranged_family_from_state(s.ranged_inventory, s.state, false);
+    martial::seed_ranged_family_from_state(s.state, s.ranged_inventory, false);
     s.pre_merchant_build = s.base_build;
     s.pre_merchant_ranged_inventory = s.ranged_inventory;
     s.pre_merchant_worn_ids = s.worn_ids;

@@ -341,7 +341,7 @@ void ArenaSim::step_spear_brace_impales() {
             const int floor = ferryman ? 25 : 0;
             V.armor_condition[1] =
                 static_cast<uint8_t>(std::max(floor, static_cast<int>(V.armor_condition[1]) - round_half_away(1.15f * d)));
-            interim::interrupt_active_channels(*this, j, I.state.entity_id, r.point);
+            interrupt_active_channels(j, I.state.entity_id, r.point);
             cf::enter_phase(V, 9, 0.56f);
             I.state.stamina = std::max(I.state.stamina - kImpaleBracerStamina, 0.0f);
             if (I.state.stamina <= kBraceDropStamina)
@@ -386,7 +386,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             const Vec3 tpos = combatant_world_pos(T.state);
             if (hdist(tpos, edge) > 1.75f || std::fabs(tpos.y - edge.y) > 1.8f) continue;
             T.state.vel = T.state.vel + world_to_combatant_dir(T.state, fwd * 6.8f + Vec3{0, 1.8f, 0});
-            interim::interrupt_active_channels(*this, t, id, tpos);
+            interrupt_active_channels(t, id, tpos);
             cf::enter_phase(T.state, 9, 0.72f);
             T.state.stamina = std::max(T.state.stamina - 22.0f, 0.0f);
             ev(*this, 6, id, T.state.entity_id, tpos, 1, 0.0f);
@@ -434,7 +434,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             S.swing_hit_mask.set(best);
             note_struck(*this, slot, best);
             if (!is_ferryman(H.state)) S.since_striking_s = 0.0f;
-            interim::interrupt_active_channels(*this, best, id, P);
+            interrupt_active_channels(best, id, P);
             cf::enter_phase(H.state, 9, 0.38f);
             H.state.martial_flags = static_cast<uint16_t>(H.state.martial_flags | kGuardOpen);
             H.state.stamina = std::max(H.state.stamina - 22.0f, 0.0f);
@@ -471,7 +471,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         note_struck(*this, slot, t);
         if (!is_ferryman(V)) S.since_striking_s = 0.0f;
         V.vel = V.vel + world_to_combatant_dir(V, fwd * 7.8f + Vec3{0, V.parent_ship_id != 0 ? 2.9f : 2.2f, 0});
-        interim::interrupt_active_channels(*this, t, id, raised);
+        interrupt_active_channels(t, id, raised);
         const bool golem = sf::mob_archetype(V) == 1;
         cf::enter_phase(V, 9, golem ? 0.68f : guarding ? 0.72f : 0.42f);
         V.stamina = std::max(V.stamina - (guarding ? 28.0f : 12.0f), 0.0f);

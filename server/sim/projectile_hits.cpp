@@ -52,7 +52,7 @@ Vec3 facing_of(const ArenaSim& sim, const CombatantState& s) {
 
 void stagger(ArenaSim& sim, int slot, uint64_t attacker, const Vec3& point, float duration) {
     CombatantState& st = sim.slots[static_cast<size_t>(slot)].state;
-    interim::interrupt_active_channels(sim, slot, attacker, point);
+    sim.interrupt_active_channels(slot, attacker, point);
     cf::enter_phase(st, 9, duration);
     cf::set_attack(st, 0);
 }

@@ -111,7 +111,7 @@ void ArenaSim::step_ranged_drivers(int slot, uint8_t driver) {
     req.queued_attack = s.queued_attack;
     req.feint_request = s.feint_request;
     req.parry = s.parry_request != 0;
-    req.buttons = in.buttons;
+    req.buttons = static_cast<uint16_t>(in.buttons & ~s.ignored_buttons);
     req.input_seq = in.seq;
     req.hands = tracked_hands(in);
     const martial::RangedStepResult r = martial::step_ranged_and_caster_drivers(

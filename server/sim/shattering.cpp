@@ -5,7 +5,6 @@
 
 #include "server/sim/arena_sim.h"
 #include "server/sim/bone_hits.h"
-#include "server/sim/interim_ordnance_drop.h"
 #include "server/sim/shatter_drops.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/interim_pose_deps.h"
@@ -110,7 +109,7 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     sf::blazing_skull(st) = 0;
 
     // 5. Carried things. Shot in the arms goes down with its carrier.
-    interim::drop_carried_ordnance(*this, slot, dir * 2.5f + Vec3{0, 1.8f, 0});
+    drop_carried_ordnance(slot, dir * 2.5f + Vec3{0, 1.8f, 0});
     // A branded outlaw whose gear was at risk loses it
     // into a bloodied cache instead of dropping it.
     const bool losing_outlaw = !thrall && S.outlaw_state != 0 && st.player_id != 0;

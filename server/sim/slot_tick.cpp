@@ -11,6 +11,7 @@
 #include "server/sim/arena_sim.h"
 #include "server/sim/ropes_seats.h"
 #include "server/sim/slot_fields.h"
+#include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
 #include "shared/martial/aim.h"
@@ -88,11 +89,13 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     s.hearth_request = 0;
     const bool climbing = sf::climbed_boss_id(st) != 0;
     const bool sprint = (in.buttons & 1u) != 0;
+    // The request gating may have masked the guard and draw keys this tick.
+    const uint16_t buttons = static_cast<uint16_t>(in.buttons & ~s.ignored_buttons);
     const float carried = compute_carried_weight_kg(st, &s.backpack);
     if (driver == martial::kDriverTourneyClassic) {
         const uint8_t phase_before = sf::phase(st);
         const uint64_t bits = martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
-                                            (in.buttons & (1u << 3)) != 0, s.feint_request != 0,
+                                            (buttons & (1u << 3)) != 0, s.feint_request != 0,
                                             s.kick_request != 0, s.special_action, false, true, kDt,
                                             tuning.cftp_enabled);
         s.parry_request = 0;
@@ -108,6 +111,8 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         }
         return;
     }
+    // The weapon special of hands full of ordnance is the ordnance's.
+    cycle_carried_ordnance(slot);
     step_ranged_drivers(slot, driver);
     martial::PhaseRequests req;
     req.attack = s.pending_attack;
@@ -118,9 +123,11 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     req.action = s.special_action;
     req.rune_stroke = s.rune_stroke;
     req.hearth = false;
-    req.buttons = in.buttons;
+    req.buttons = buttons;
     martial::PhaseContext ctx = martial::phase_context_from_tuning(tuning);
     ctx.whiff_rule = true;
+    ctx.grapple_suppresses_melee = s.melee_suppressed != 0;
+    if (req.action == 4) ctx.element_cycle_allowed = element_cycle_allowed(slot);
     ctx.mob_archetype = sf::mob_archetype(st);
     ctx.carried_kg = carried;
     // Sprinting or climbing a boss: no regeneration this tick.
@@ -236,7 +243,11 @@ void ArenaSim::step_mover_and_combat(int slot) {
     if (s.hotbar_request <= 8) {
         const uint8_t cell = s.hotbar_request;
         s.hotbar_request = 255;
-        activate_hotbar_slot(slot, cell);
+        // Using a cell puts down the ordnance in the hands.
+        if (activate_hotbar_slot(slot, cell) && cf::carried_ordnance(st) != 0) {
+            const Vec3 f = combatant_world_dir(st, Vec3{-sin_f(st.yaw), 0.0f, -cos_f(st.yaw)});
+            drop_carried_ordnance(slot, f * 1.4f + Vec3{0.0f, 1.4f, 0.0f});
+        }
     }
     // 9. Rider reset.
     if (st.mount_id == 0 && (cf::stance_flags(st) & cf::kStanceCouchedLance) != 0) {
@@ -269,17 +280,8 @@ void ArenaSim::step_mover_and_combat(int slot) {
             emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 1.6f, 0.0f}, 0, 0.0f, {});
         }
     }
-    // 14. Loot pickup, drop, whistle and sheathe (interim: the drop is put
-    // away unconsumed by any handler).
-    if (s.sheathe_request != 0) {
-        s.sheathe_request = 0;
-        cf::weapons_sheathed(st) = cf::weapons_sheathed(st) != 0 ? 0 : 1;
-    }
-    s.drop_request = 0;
-    if (s.whistle_request != 0) {
-        s.whistle_request = 0;
-        handle_summon_mount_whistle(slot);
-    }
+    // 14. Loot pickup, drop, whistle, sheathe and the gating of fighting.
+    step_slot_requests(slot);
     // 15. The phase machine and stamina regeneration.
     step_phase_machine(slot, driver);
     // 16. Late timers.

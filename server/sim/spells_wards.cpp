@@ -14,6 +14,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -55,6 +56,26 @@ float ward_potency(const CombatantState& s) {
 }
 
 }  // namespace
+
+bool ArenaSim::element_cycle_allowed(int slot) const {
+    constexpr float kMerchantReach_m = 3.6f;
+    constexpr float kFoeNear_m = 14.0f;
+    constexpr float kRecentFight_s = 4.0f;
+    const CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    const CombatantState& st = s.state;
+    if (arena == ArenaId::PersonalCrypt) return true;
+    const Vec3 p = combatant_world_pos(st);
+    if (nearest_home_isle_merchant(arena, p, s.outlaw_state != 0, kMerchantReach_m) != nullptr) return true;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const CombatantSlot& o = slots[static_cast<size_t>(i)];
+        if (i == slot || o.active != 1) continue;
+        const uint8_t ph = sf::phase(o.state);
+        if (ph == sf::kPhaseDead || ph == sf::kPhaseRising) continue;
+        if (!can_combatants_engage(st, o.state) || is_allied_combatant(st, o.state)) continue;
+        if (length_sq(combatant_world_pos(o.state) - p) <= kFoeNear_m * kFoeNear_m) return false;
+    }
+    return !(st.player_id != 0 && s.since_combat_s <= kRecentFight_s);
+}
 
 bool ArenaSim::can_cast_sanctuary_safe(const CombatantState& st) const {
     const Vec3 p = combatant_world_pos(st);
@@ -194,7 +215,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
             const bool soft = ph == 4 || ph == 6 || (cf::status_flags(t.state) & cf::kStatusCrouched) != 0;
             Vec3 push = d * 4.0f + Vec3{0.0f, 1.0f, 0.0f};
             if (!soft) {
-                interim::interrupt_active_channels(*this, i, st.entity_id, t.state.pos);
+                interrupt_active_channels(i, st.entity_id, t.state.pos);
                 if (ph == 22 || ph == 17) cf::enter_phase(t.state, 9, 0.36f);
                 push = d * 11.5f + Vec3{0.0f, 3.2f, 0.0f};
             }

@@ -229,5 +229,67 @@ TEST(ChannelStage, FailedHotbarCellIsNotRetried) {
     EXPECT_EQ(s.hotbar_request, 255);
 }
 
+TEST(ChannelStage, FallingWaterQuenchesTheOil) {
+    // Under the hub's home waterfall sheet.
+    constexpr Vec3 kUnderFall{-120.13f, 15.75f, 34.0f};
+    for (const bool wet : {false, true}) {
+        SCOPED_TRACE(wet ? "under the fall" : "dry");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        cf::enter_phase(s.state, 19, 1.1f);
+        if (wet) s.state.pos = kUnderFall;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(sf::phase(s.state), wet ? 0 : 19);
+        bool quench_event = false;
+        for (const CombatEventMsg& e : sim->events) quench_event = quench_event || static_cast<int>(e.kind) == 94;
+        EXPECT_EQ(quench_event, wet);
+        // Nor does the oil start there.
+        cf::clear_to_ready(s.state);
+        s.special_action = 6;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(sf::phase(s.state) == 19, !wet);
+    }
+}
+
+TEST(ChannelStage, TheCommanderStaysAtTheWarTableOnlyStandingStillBesideIt) {
+    struct Case {
+        const char* name;
+        float table_at_m;
+        uint8_t table_flags;
+        float stick;
+        uint16_t buttons;
+        bool stays;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"beside the table", 4.1f, 0, 0.0f, 0, true},
+             {"a little stick drift", 4.1f, 0, 0.2f, 0, true},
+             {"beyond 4.2 m", 4.3f, 0, 0.0f, 0, false},
+             {"walking off", 1.0f, 0, 0.3f, 0, false},
+             {"jumping", 1.0f, 0, 0.0f, kButtonJump, false},
+             {"the table is ruined", 1.0f, 1u << 4, 0.0f, 0, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->arena = ArenaId::GuildFortress;
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        DestructibleBuildingNet table;
+        table.kind = 24;
+        table.flags = c.table_flags;
+        table.position = s.state.pos + Vec3{c.table_at_m, 0.0f, 0.0f};
+        sim->building_nets.push_back(table);
+        cf::enter_phase(s.state, 23, 0.0f);
+        s.state.phase_timer = 1.0f;
+        s.last_input.move_forward = c.stick;
+        s.last_input.buttons = c.buttons;
+        s.pending_attack = 1;
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(sf::phase(s.state), c.stays ? 23 : 0);
+        EXPECT_EQ(s.pending_attack, 0) << "no swing from the table";
+        if (c.stays) {
+            EXPECT_FLOAT_EQ(s.state.phase_timer, 1.0f + kRegionDt);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tw

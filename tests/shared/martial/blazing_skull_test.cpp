@@ -1,0 +1,69 @@
+// The skull-oil quench: a waterfall's sheet on the head, standing water over
+// the head by arena, the crouching dunk, and a deck's own rule.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "shared/martial/blazing_skull.h"
+#include "shared/protocol/combatant_fields.h"
+
+namespace tw::martial {
+namespace {
+
+// Inside the hub's home waterfall sheet, 1.25 m below the point tested.
+constexpr Vec3 kUnderHubFall{-120.13f, 15.75f, 34.0f};
+
+TEST(BlazingSkull, WaterOnOrOverTheHead) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        Vec3 pos;
+        uint8_t flags;     // status bits: 1 crouched, 4 crawling
+        float body_scale;
+        bool quench;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : std::initializer_list<Case>{
+             {"hub, dry ground", ArenaId::GraveyardHub, {0.0f, 0.0f, 0.0f}, 0, 1.0f, false},
+             {"hub, under the home waterfall", ArenaId::GraveyardHub, kUnderHubFall, 0, 1.0f, true},
+             {"hub, beside the home waterfall", ArenaId::GraveyardHub, {-125.0f, 15.75f, 34.0f}, 0, 1.0f, false},
+             {"hub, crouched 0.25 m under the water", ArenaId::GraveyardHub, {0.0f, -0.6f, 0.0f}, 1u << 1, 1.0f, true},
+             {"hub, crouched 0.24 m under", ArenaId::GraveyardHub, {0.0f, -0.59f, 0.0f}, 1u << 1, 1.0f, false},
+             {"hub tarn, head under", ArenaId::GraveyardHub, {-78.0f, 33.0f, 16.0f}, 0, 1.0f, true},
+             {"hub tarn, head out", ArenaId::GraveyardHub, {-78.0f, 33.5f, 16.0f}, 0, 1.0f, false},
+             {"hub tarn, beyond 11.5 m", ArenaId::GraveyardHub, {-66.4f, 33.0f, 16.0f}, 0, 1.0f, false},
+             {"hub tarn, below its floor", ArenaId::GraveyardHub, {-78.0f, 31.9f, 16.0f}, 0, 1.0f, false},
+             {"ocean, head at the surface", ArenaId::OpenOcean, {500.0f, -1.56f, 500.0f}, 0, 1.0f, true},
+             {"ocean, head 1 cm out", ArenaId::OpenOcean, {500.0f, -1.55f, 500.0f}, 0, 1.0f, false},
+             {"fortress, crawling head at the surface", ArenaId::GuildFortress, {0.0f, -0.42f, 0.0f}, 1u << 4, 1.0f, true},
+             {"island, tall body's head out", ArenaId::PersonalIsland, {0.0f, -1.56f, 0.0f}, 0, 2.0f, false},
+             {"island, unset body scale reads 1", ArenaId::PersonalIsland, {0.0f, -1.56f, 0.0f}, 0, 0.0f, true},
+             {"crypt cell has no water", ArenaId::EmptyCryptCell, {0.0f, -50.0f, 0.0f}, 0, 1.0f, false},
+             {"not finite", ArenaId::OpenOcean, {nan, nan, nan}, 0, 1.0f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        CombatantState st;
+        cf::status_flags(st) = c.flags;
+        st.pose_rate = c.body_scale;
+        EXPECT_EQ(should_quench_blazing_skull(st, c.pos, c.arena, IslandBiome(0), 1, nullptr), c.quench);
+    }
+}
+
+TEST(BlazingSkull, OnADeckOnlyFallingWaterCounts) {
+    CombatantState st;
+    ShipState ship;
+    ship.pos = Vec3{500.0f, 0.0f, 500.0f};
+    EXPECT_FALSE(should_quench_blazing_skull(st, Vec3{500.0f, -3.0f, 500.0f}, ArenaId::OpenOcean, IslandBiome(0), 1,
+                                             &ship))
+        << "a deck below the sea line is still a deck";
+    EXPECT_TRUE(should_quench_blazing_skull(st, kUnderHubFall, ArenaId::GraveyardHub, IslandBiome(0), 1, &ship))
+        << "the sheet on the head";
+    ship.pos = kUnderHubFall + Vec3{0.0f, 1.25f, 0.0f};
+    EXPECT_TRUE(should_quench_blazing_skull(st, Vec3{0.0f, 0.0f, 0.0f}, ArenaId::GraveyardHub, IslandBiome(0), 1,
+                                            &ship))
+        << "the ship in the curtain";
+}
+
+}  // namespace
+}  // namespace tw::martial
