@@ -183,8 +183,11 @@ void ArenaSim::step_jousting_lance_impacts() {
             T.last_attacker_slot = i;
             T.last_attacker_age_s = 0.0f;
             if (!is_ferryman(ts)) L.since_striking_s = 0.0f;
+            // The phase the lance found decides the shield rule; the interrupt
+            // below may end that phase's channel.
+            const bool guard_ignored = static_cast<uint8_t>(ts.phase) == kPhaseGuardIgnored;
             interrupt_active_channels(t, ls.entity_id, r.point);
-            if (r.shield_hit == 0 || static_cast<uint8_t>(ts.phase) == kPhaseGuardIgnored) {
+            if (r.shield_hit == 0 || guard_ignored) {
                 lance_body_hit(*this, t, r, dir, ls.entity_id, tmount);
             } else if (r.shield_broken != 0) {
                 lance_breaks_shield(*this, t, r, dir, ls.entity_id, tmount);
