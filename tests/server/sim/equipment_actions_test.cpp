@@ -132,6 +132,20 @@ TEST(EquipActions, DaggerDrawTimeFollowsTheDriver) {
     }
 }
 
+TEST(EquipActions, DrawingASidearmDropsCarriedShot) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = armed_player(*sim, 0, 0);
+    cf::secondary_weapon(s.state) = 3;
+    cf::carried_ordnance(s.state) = 2;
+    const size_t props = sim->loose_props.size();
+    ASSERT_TRUE(sim->apply_equip_action(s.state.player_id, msg(3)));
+    EXPECT_EQ(cf::carried_ordnance(s.state), 2) << "the shot stays in hand while the draw runs";
+    sim->finish_equip_channel(0);
+    EXPECT_EQ(cf::carried_ordnance(s.state), 0);
+    ASSERT_EQ(sim->loose_props.size(), props + 1);
+    EXPECT_EQ(sim->loose_props.back().ordnance_kind, 2);
+}
+
 TEST(EquipActions, SkullOilNeverUsesUpTheLastFlask) {
     for (const auto& [have, left] : {std::pair{1, 1}, std::pair{3, 2}}) {
         auto sim = make_region();
