@@ -127,7 +127,11 @@ bool ArenaSim::run_class_command(int slot, uint8_t code) {
             if ((st.ranged_spare_bundles & 0x80u) == 0) return false;
             st.ranged_ammo_kind = 3;
             return true;
-        case 11: st.sling_plane = static_cast<uint8_t>((st.sling_plane + 1) % 3); return true;
+        case 11:
+            // The chosen plane holds against sidearm presses as a pressed one would.
+            st.sling_plane = static_cast<uint8_t>((st.sling_plane + 1) % 3);
+            s.sling_runtime.plane_hold_s = 3.0f;
+            return true;
         case 12: {
             const Vec3 p = combatant_world_pos(st);
             const bool ring = arena == ArenaId::GraveyardHub && is_in_midhill_dueling_ring(p);

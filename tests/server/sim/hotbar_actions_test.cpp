@@ -134,5 +134,23 @@ TEST(ClassActions, KindZeroIsThePlainCellAndCommandsAct) {
     EXPECT_FALSE(sim->activate_player_hotbar_slot(s.state.player_id + 1, 6));
 }
 
+TEST(ClassActions, PlaneCommandCyclesThePlaneAndHoldsIt) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    CustomClassConfig c;
+    c.enabled = 1;
+    c.actions[1].kind = 3;
+    c.actions[1].paramA = 11;
+    s.custom_classes = {c};
+    s.custom_class_active = 1;
+    sim->init_default_hotbar(0);
+    s.state.sling_plane = 2;
+    ASSERT_TRUE(sim->activate_hotbar_slot(0, 1));
+    EXPECT_EQ(s.state.sling_plane, 0) << "2 wraps to 0";
+    EXPECT_FLOAT_EQ(s.sling_runtime.plane_hold_s, 3.0f);
+    ASSERT_TRUE(sim->activate_hotbar_slot(0, 1));
+    EXPECT_EQ(s.state.sling_plane, 1);
+}
+
 }  // namespace
 }  // namespace tw
