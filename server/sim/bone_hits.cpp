@@ -9,6 +9,7 @@
 #include "server/sim/arena_sim.h"
 #include "server/sim/interim_hit_deps.h"
 #include "server/sim/slot_fields.h"
+#include "server/sim/worn_items.h"
 #include "shared/character/combat_modifiers.h"
 #include "shared/character/equipment.h"
 #include "shared/character/interim_pose_deps.h"
@@ -243,8 +244,10 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
                     evn(89, 0, 0.0f);
                 } else if (VS.has_pre_merchant_build == 0) {
                     const SkeletonPose& vp = poses[static_cast<size_t>(victim_slot)];
+                    uint16_t def = 0, seed = 0;
+                    take_item_id(VS.worn_ids, kWornMainWeapon, 1, vw, def, seed);
                     spawn_prop(prop_kind_for_weapon(vw), vp.weapon_grip, weapon_prop_half_extents(vw),
-                               dir * 5.5f + Vec3{0, 4.2f, 0}, Vec3{6, 9, 3}, V.loadout, vw, 0, 12, 2, 0, 0);
+                               dir * 5.5f + Vec3{0, 4.2f, 0}, Vec3{6, 9, 3}, V.loadout, vw, 0, 12, 2, def, seed);
                 }
                 ev(CombatEventKind(7), bone, 0.0f);
                 return;

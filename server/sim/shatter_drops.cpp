@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "server/sim/bone_hits.h"
+#include "server/sim/worn_items.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
 
@@ -73,8 +74,11 @@ void drop_shattered_weapon(ArenaSim& sim, int slot, const SkeletonPose& pose, We
                        0, 0, b.bone, 2, 0, 0);
         return;
     }
+    // A seeded weapon falls as itself, not as a plain one of its kind.
+    uint16_t def = 0, seed = 0;
+    take_item_id(S.worn_ids, kWornMainWeapon, 1, weapon, def, seed);
     sim.spawn_prop(prop_kind_for_weapon(weapon), pose.weapon_grip, weapon_prop_half_extents(weapon),
-                   dir * 4.5f + Vec3{0, 3.5f, 0}, Vec3{5, 4, -6}, st.loadout, weapon, 0, kNoBone, 2, 0, 0);
+                   dir * 4.5f + Vec3{0, 3.5f, 0}, Vec3{5, 4, -6}, st.loadout, weapon, 0, kNoBone, 2, def, seed);
     if (weapon != 13 && weapon != 14) return;
     const int arrows = S.ranged_inventory.bow_quiver + S.ranged_inventory.bow_spare;
     if (arrows <= 0) return;

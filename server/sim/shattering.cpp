@@ -6,6 +6,7 @@
 #include "server/sim/arena_sim.h"
 #include "server/sim/bone_hits.h"
 #include "server/sim/shatter_drops.h"
+#include "server/sim/worn_items.h"
 #include "server/sim/slot_fields.h"
 #include "shared/character/interim_pose_deps.h"
 #include "shared/scene/sea_islands.h"
@@ -121,8 +122,10 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     if (pose.offhand_attached && pose.offhand_kind != 0 && !bloodied) {
         const uint8_t ok = pose.offhand_kind;
         const Vec3 he = (ok == 1 || ok == 2) ? pose.offhand_half_extents : Vec3{0.14f, 0.18f, 0.08f};
+        uint16_t def = 0, seed = 0;
+        take_item_id(S.worn_ids, kWornOffhand, 2, ok, def, seed);
         spawn_prop(ok == 3 ? 14 : ok == 4 ? 15 : 3, pose.offhand_frame, he, dir * 4.0f + Vec3{0, 2.5f, 0},
-                   Vec3{-4, 6, 3}, st.loadout, weapon, ok, 12, 2, 0, 0);
+                   Vec3{-4, 6, 3}, st.loadout, weapon, ok, 12, 2, def, seed);
     }
     if (!thrall && !non_player) spill_shattered_intake(*this, slot, point);
 

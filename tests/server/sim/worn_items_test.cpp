@@ -170,5 +170,25 @@ TEST(WornItems, APickedUpWeaponInTheHandKeepsItsSeed) {
     expect_item(back, 1, 4, 0x2104, 77);
 }
 
+TEST(WornItems, AShatteredPlayerDropsItsSeededWeaponAndShieldAsThemselves) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = player(*sim, 0, 0, 24);
+    s.backpack[0] = InventoryItem{1, 5, 0, 1, 0x2105, 901};
+    s.backpack[1] = InventoryItem{2, 1, 0, 1, 0x2201, 33};
+    ASSERT_TRUE(equip(*sim, msg(1, 0)));
+    ASSERT_TRUE(equip(*sim, msg(1, 1)));
+    const size_t before = sim->loose_props.size();
+    sim->shatter_skeleton(0, s.state.pos, Vec3{1, 0, 0}, 8.0f);
+    bool weapon = false, shield = false;
+    for (size_t i = before; i < sim->loose_props.size(); ++i) {
+        const auto& p = sim->loose_props[i];
+        if (p.item_def_id == 0x2105 && p.item_seed == 901) weapon = true;
+        if (p.item_def_id == 0x2201 && p.item_seed == 33) shield = true;
+    }
+    EXPECT_TRUE(weapon);
+    EXPECT_TRUE(shield);
+    EXPECT_EQ(s.worn_ids[kWornMainWeapon].category, 0) << "the record leaves with the piece";
+}
+
 }  // namespace
 }  // namespace tw
