@@ -317,8 +317,10 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
     }
     for (auto& a : worker.drain_crypt_fetches()) {
         if (a.success == 1) {
+            // An answer without a vault says nothing about it: the player's vault stays as it is.
             hub.apply_authoritative_vesk_build(a.player_id, a.warrior_key, a.loadout,
-                                               a.has_saved_build ? &a.saved_build : nullptr, &a.vault);
+                                               a.has_saved_build ? &a.saved_build : nullptr,
+                                               a.has_vault ? &a.vault : nullptr);
         } else {
             hub.note_crypt_fetch_failed(a.player_id, a.warrior_key);
         }

@@ -38,6 +38,7 @@ struct PersonalIslandState {
     uint32_t mined_ore = 0;              // ore taken from the starter mine
     uint32_t cut_stone = 0;              // island count of node kind 12
     std::vector<IslandWorkerNet> workers;  // the island's worker records (state 2 sheltering)
+    std::vector<IslandBuildingNet> buildings;  // placed buildings (a finished inn serves as a bench)
 };
 
 // The guild fortress as the region core reads it.
@@ -67,8 +68,13 @@ struct ColosseumState {
     uint64_t blue_brig_id = 0;
 };
 
+// Door flag bit 0: a free-swinging gate the region moves itself; in the hub
+// it is combat-locked (fighters may not force it, by blade or kick).
+inline constexpr uint8_t kDoorFlagGate = 1u << 0;
+
 struct HingedDoorRuntime {
     HingedDoorDef def{};
+    uint8_t flags = 0;                   // kDoorFlag* bits
     float door_angle = 0.0f;             // radians, 0 closed
     float swing_rate = 0.0f;             // radians per second
     float target_angle = 0.0f;           // radians the panel springs toward while open

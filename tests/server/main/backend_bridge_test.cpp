@@ -40,7 +40,8 @@ struct FakeHub {
     void apply_authoritative_vesk_build(uint64_t p, const std::string& k, int loadout, const int* build,
                                         const std::vector<int>* vault) {
         log.push_back("build " + std::to_string(p) + " " + k + " " + std::to_string(loadout) + " " +
-                      (build ? std::to_string(*build) : "none") + " " + std::to_string(vault->size()));
+                      (build ? std::to_string(*build) : "none") + " " +
+                      (vault ? std::to_string(vault->size()) : "no-vault"));
     }
     void set_registered_item_catalog(std::vector<int> list) { log.push_back("catalog " + std::to_string(list.size())); }
     void ingest_cross_instance_chat(uint8_t ch, const std::string& a, const std::string& b, const std::string& c,
@@ -151,7 +152,7 @@ struct FakeHub {
                       "]");
     }
     void apply_vesk_outlaw_settle(const Worker::OutlawSettleResult& a) {
-        log.push_back("outlaw " + a.idempotency_key + " " + std::to_string(a.ok));
+        log.push_back("outlaw " + a.warrior_id + " " + a.hunter_warrior_id + " " + std::to_string(a.total_hunter_payout));
     }
     void apply_vesk_fortress_lookup(const Worker::FortressLookupResult& a) {
         log.push_back("fortress " + std::to_string(a.player_id) + " " + a.guild_id + " " + std::to_string(a.ok) +
@@ -182,6 +183,7 @@ struct FakeWorker {
         int loadout = 0;
         bool has_saved_build = false;
         int saved_build = 0;
+        bool has_vault = false;
         std::vector<int> vault;
     };
     struct ChatEvent { uint8_t channel; std::string sender_warrior_id, sender_name, target_name, crew_code, guild_id, text; };
@@ -417,6 +419,7 @@ TEST(BackendBridge, RefusedRequestsAreAnsweredAtOnceAndAnswersApplied) {
     ok.warrior_key = "w-2";
     ok.success = 1;
     ok.loadout = 3;
+    ok.has_vault = true;
     ok.vault = {1, 2};
     FakeWorker::CryptAnswer failed;
     failed.player_id = 3;
@@ -432,6 +435,27 @@ TEST(BackendBridge, RefusedRequestsAreAnsweredAtOnceAndAnswersApplied) {
     hub.log.clear();
     pump_backend_before_step(b, hub, w);
     EXPECT_TRUE(hub.log.empty()) << "a stale catalogue drain does not replace the hub's list";
+}
+
+// A stored-build answer that names no vault must not empty the player's.
+TEST(BackendBridge, TheVaultIsHandedOnOnlyWhenTheAnswerNamedOne) {
+    BackendBridge b;
+    FakeHub hub;
+    FakeWorker w;
+    FakeWorker::CryptAnswer without;
+    without.player_id = 4;
+    without.warrior_key = "w-4";
+    without.success = 1;
+    without.loadout = 1;
+    FakeWorker::CryptAnswer empty_vault = without;
+    empty_vault.player_id = 5;
+    empty_vault.warrior_key = "w-5";
+    empty_vault.has_vault = true;
+    w.crypt_answers = {without, empty_vault};
+    pump_backend_before_step(b, hub, w);
+    ASSERT_GE(hub.log.size(), 2u);
+    EXPECT_EQ(hub.log[0], "build 4 w-4 1 none no-vault");
+    EXPECT_EQ(hub.log[1], "build 5 w-5 1 none 0") << "a vault named empty is still a vault";
 }
 
 TEST(BackendBridge, PlunderRequestsGoOutAfterTheStep) {
@@ -587,9 +611,17 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
     w.receipt_answers.push_back({14, "isl-14", "w-14", 1});
     w.registrar_answers.push_back({15, {}, {{}, {}}, 2});
     w.trap_answers.push_back({8, 88, true, false, 1, {}, 0.0f, 3, "ok"});
-    w.outlaw_answers.push_back({0, "ok-1", "o", "h", true, 50});
+    FakeWorker::W::OutlawSettleResult settled;
+    settled.warrior_id = "o";
+    settled.hunter_warrior_id = "h";
+    settled.total_hunter_payout = 50;
+    w.outlaw_answers.push_back(settled);
     w.fortress_answers.push_back({9, "g-9", true, true, 1, 2, 700, 1000, false, "", 0, 0, false});
-    w.repair_answers.push_back({10, true});
+    FakeWorker::W::FortressRepairResult repaired;
+    repaired.fortress_region_id = 500;
+    repaired.player_id = 10;
+    repaired.ok = true;
+    w.repair_answers.push_back(repaired);
     w.tomb_answers.push_back({42, true, false, "", "", ""});
     FakeWorker::W::MercHireResult hired;
     hired.player_id = 16;
@@ -605,8 +637,8 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
                            "trade 7/9 tk|w1|a|b 30/40 [1]|[]", "merc 13 w-13 2 Old Tam|k|s 300 4000"}));
     EXPECT_EQ(hub.log, (std::vector<std::string>{
                            "voice 11 w-11 10", "crew 5 CR3W 11 [w-lead] 3", "receipt 14 isl-14 w-14 1",
-                           "registrar 15 2 2", "trap 8 88 10 1 3 [ok]", "outlaw ok-1 1",
-                           "fortress 9 g-9 11 700 1000", "repair 10 1", "tomb 42 10 ", "merc 16  1 | 0  0 0 0 0",
+                           "registrar 15 2 2", "trap 8 88 10 1 3 [ok]", "outlaw o h 50",
+                           "fortress 9 g-9 11 700 1000", "repair 10 1", "tomb 42 10 ", "merc 16  1 | 0  0 2 0 0",
                            "trade 3 4 1 "}))
         << "mercenary and trade answers are of earlier ticks: applied before this tick's requests go out";
 }
