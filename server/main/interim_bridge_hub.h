@@ -71,13 +71,13 @@ struct BridgeHub {
     // Answers of services not built yet: nothing in the hub waits on them.
     void apply_resolved_crew_invite(uint64_t, const std::string&, bool, bool, const std::string&, uint8_t) {}
     void apply_vesk_personal_island_hydrate(uint64_t, uint64_t, const std::string&, const std::string&,
-                                            const std::string&, bool, bool, uint64_t, uint32_t, bool,
+                                            const std::string&, bool, bool, uint32_t, uint16_t, bool,
                                             std::vector<IslandBuildingNet>, std::vector<std::pair<uint8_t, std::string>>,
                                             std::vector<TrapNet>, std::vector<std::string>, const std::string&,
                                             uint64_t, uint16_t, bool, uint8_t) {}
-    void apply_vesk_arrival_receipt(uint64_t, const std::string&, const std::string&, uint8_t) {}
+    void apply_vesk_arrival_receipt(uint64_t, const std::string&, const std::string&, bool) {}
     void apply_vesk_sea_registrar_result(uint64_t, const SeaRegistrarStateMsg&, std::vector<DeededLandmassEntry>,
-                                         uint8_t) {}
+                                         bool) {}
     void apply_vesk_trap_action(uint64_t, uint64_t, bool, bool, uint8_t, const Vec3&, float, uint16_t,
                                 const std::string&) {}
     void apply_vesk_outlaw_settle(const BridgeWorker::OutlawSettleResult&) {}

@@ -1,9 +1,8 @@
 #pragma once
 // Interim: the rest of the sync worker's face that the backend bridge pumps,
-// beside SyncWorkerFace: the player-service and economy lookups, and the
-// durable journaling requests, all forwarded to the real worker. Only the
-// island and registrar lookups are still refused at once, so the hub is
-// answered with a failure in the same tick instead of waiting.
+// beside SyncWorkerFace: the player-service, island, registrar and economy
+// lookups and the durable journaling requests, forwarded to the real worker
+// under the names the bridge uses, until the bridge names the worker itself.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -29,76 +28,10 @@ struct BridgeWorker : SyncWorkerFace {
     using MercHireResult = tw::MercHireResult;
     using TradeSettleRequest = tw::TradeSettleRequest;
     using TradeSettleResult = tw::TradeSettleResult;
-
-    // Island and registrar answers in the form the bridge converts; the worker's
-    // records for them carry other fields and meanings.
-    struct HydrateBuilding {
-        uint8_t kind = 0, material = 0, construction_stage = 1;
-        uint8_t delivered_total = 0, required_total = 0;  // 0..255, clamped by the worker
-        Vec3 position{};
-        bool on_fire = false, production_halted = false;
-        uint8_t integrity_pct = 100;                      // 10..100
-        int64_t uncollected_batch_gold = 0;               // not negative
-        int64_t uncollected_batch_units = 0;              // not negative
-    };
-    struct HydrateTrap {
-        std::string trap_id;
-        uint8_t kind = 0;
-        Vec3 position{};
-        float yaw = 0.0f;
-        bool armed = false;
-    };
-    struct IslandHydrateResult {
-        uint64_t player_id = 0;
-        uint64_t island_key = 0;
-        std::string owner_warrior_id, island_id, island_name;
-        bool success = false;
-        bool created = false;
-        uint64_t vault_gold = 0;
-        uint32_t dock_skull_trophies = 0;
-        bool bunker_sealed = false;
-        std::vector<HydrateBuilding> buildings;
-        std::vector<std::pair<uint8_t, std::string>> worker_roles;  // (worker role, worker name)
-        std::vector<HydrateTrap> traps;
-        std::string landmass_id;
-        uint64_t dungeon_seed = 0;
-        uint16_t starter_mine_iron = 25;
-        bool starter_mine_iron_given = false;
-        uint8_t cleared_stratum = 0;
-    };
-    struct ArrivalReceiptResult {
-        uint64_t player_id = 0;
-        std::string island_id, warrior_key;
-        uint8_t result = 0;
-    };
-    struct RegistrarDeed {
-        std::string landmass_id, owner_warrior_key, guild_id, guild_name, island_name;
-        uint64_t region_id = 0, owner_key = 0;
-        uint32_t guild_hash = 0;
-        uint8_t fortress = 0;
-        int16_t q = 0, r = 0;
-        uint8_t tier = 0;
-        uint64_t dungeon_seed = 0;
-        uint16_t starter_mine_iron_remaining = 0;
-        uint8_t dungeon_cleared_stratum = 0;
-    };
-    struct SeaRegistrarResult {
-        uint64_t player_id = 0;
-        SeaRegistrarStateMsg state{};
-        std::vector<RegistrarDeed> deeds;
-        uint8_t code = 0;
-    };
-    struct TrapActionResult {
-        uint64_t player_id = 0;
-        uint64_t island_key = 0;
-        bool accepted = false;
-        bool remove = false;
-        uint8_t kind = 0;
-        Vec3 position{};
-        float yaw = 0.0f;
-        uint16_t value = 0;
-        std::string text;
-    };
+    using IslandHydrateResult = tw::PersonalIslandHydrateResult;
+    using ArrivalReceiptResult = tw::PersonalIslandArrivalReceiptResult;
+    using TrapActionResult = tw::PersonalIslandTrapResult;
+    using SeaRegistrarResult = tw::SeaRegistrarVeskResult;
 
     // Lookups the worker runs; false when it is not running or refuses.
     bool enqueue_voice_mute_check(uint64_t player, const std::string& key, const std::string& world, bool initial) {
@@ -129,20 +62,27 @@ struct BridgeWorker : SyncWorkerFace {
     bool enqueue_trade_settle(const TradeSettleRequest& r) { return w.enqueue_trade_settle(r); }
     std::vector<TradeSettleResult> drain_trade_settles() { return w.drain_trade_settles(); }
 
-    // Island and registrar lookups: refused, so the hub is answered with a
-    // failure in the same tick (the hub's requests and the worker's jobs do
-    // not carry the same values yet).
-    bool enqueue_personal_island_hydrate(uint64_t, uint64_t, const std::string&) { return false; }
-    std::vector<IslandHydrateResult> drain_personal_island_hydrates() { return {}; }
-    bool enqueue_personal_island_arrival_receipt(uint64_t, const std::string&, const std::string&) { return false; }
-    std::vector<ArrivalReceiptResult> drain_personal_island_arrival_receipts() { return {}; }
-    bool enqueue_sea_registrar_action(uint64_t, const std::string&, const SeaRegistrarActionMsg&) { return false; }
-    std::vector<SeaRegistrarResult> drain_sea_registrar_results() { return {}; }
-    bool enqueue_personal_island_trap_action(uint64_t, uint64_t, const std::string&, bool, uint8_t, const Vec3&, float,
-                                             uint16_t, const std::string&) {
-        return false;
+    bool enqueue_personal_island_hydrate(uint64_t player, uint64_t owner, const std::string& owner_key) {
+        return w.enqueue_personal_island_hydrate(player, owner, owner_key);
     }
-    std::vector<TrapActionResult> drain_personal_island_trap_actions() { return {}; }
+    std::vector<IslandHydrateResult> drain_personal_island_hydrates() { return w.drain_personal_island_hydrates(); }
+    bool enqueue_personal_island_arrival_receipt(uint64_t player, const std::string& key, const std::string& island) {
+        return w.enqueue_personal_island_arrival_receipt(player, key, island);
+    }
+    std::vector<ArrivalReceiptResult> drain_personal_island_arrival_receipts() {
+        return w.drain_personal_island_arrival_receipts();
+    }
+    bool enqueue_personal_island_trap_action(uint64_t region, uint64_t player, const std::string& key, bool rearm,
+                                             uint8_t kind, const Vec3& pos, float yaw, uint16_t slot,
+                                             const std::string& trap_id) {
+        return w.enqueue_personal_island_trap_action(region, player, key, rearm, kind, pos, yaw, slot, trap_id);
+    }
+    std::vector<TrapActionResult> drain_personal_island_trap_actions() { return w.drain_personal_island_trap_actions(); }
+
+    bool enqueue_sea_registrar_action(uint64_t player, const std::string& key, const SeaRegistrarActionMsg& action) {
+        return w.enqueue_sea_registrar_action(player, key, action);
+    }
+    std::vector<SeaRegistrarResult> drain_sea_registrar_results() { return w.drain_sea_registrar_results(); }
 
     // Durable journaling: the real worker's builders.
     void enqueue_landmass_dungeon_unseal(const std::string& key, const std::string& landmass, const std::string& island,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -46,6 +47,39 @@ struct RecordingHub : interim::BridgeHub {
     void apply_vesk_trade_settle(uint32_t trade, uint32_t revision, bool ok, const std::string& reason) {
         log.push_back("trade " + std::to_string(trade) + " " + std::to_string(revision) + " " + std::to_string(ok) +
                       " [" + reason + "]");
+    }
+    void apply_vesk_personal_island_hydrate(uint64_t p, uint64_t owner, const std::string& owner_key,
+                                            const std::string& island, const std::string& name, bool ok, bool found,
+                                            uint32_t gold, uint16_t, bool, std::vector<IslandBuildingNet> buildings,
+                                            std::vector<std::pair<uint8_t, std::string>> workers,
+                                            std::vector<TrapNet> traps, std::vector<std::string> trap_ids,
+                                            const std::string&, uint64_t, uint16_t iron, bool iron_known, uint8_t) {
+        std::string line = "hydrate " + std::to_string(p) + " " + std::to_string(owner) + " " + owner_key + "|" +
+                           island + "|" + name + " " + std::to_string(ok) + std::to_string(found) + " " +
+                           std::to_string(gold) + " " + std::to_string(buildings.size()) + "/" +
+                           std::to_string(workers.size()) + "/" + std::to_string(traps.size()) + " " +
+                           std::to_string(iron) + std::to_string(iron_known);
+        for (const IslandBuildingNet& b : buildings) line += " b" + std::to_string(b.id) + ":" + std::to_string(b.construction_stage);
+        for (size_t i = 0; i < traps.size(); ++i) line += " " + trap_ids[i] + ":" + std::to_string(traps[i].state);
+        log.push_back(line);
+    }
+    void apply_vesk_arrival_receipt(uint64_t p, const std::string& island, const std::string& token, bool ok) {
+        log.push_back("receipt " + std::to_string(p) + " " + island + " " + token.substr(0, 8) + " " +
+                      std::to_string(ok));
+    }
+    void apply_vesk_trap_action(uint64_t region, uint64_t p, bool ok, bool rearm, uint8_t kind, const Vec3&, float,
+                                uint16_t slot, const std::string& trap_id) {
+        log.push_back("trap " + std::to_string(region) + " " + std::to_string(p) + " " + std::to_string(ok) +
+                      std::to_string(rearm) + " " + std::to_string(kind) + " " + std::to_string(slot) + " " +
+                      trap_id.substr(0, 5));
+    }
+    void apply_vesk_sea_registrar_result(uint64_t p, const SeaRegistrarStateMsg& state,
+                                         std::vector<DeededLandmassEntry> deeds, bool has_wallet) {
+        std::string line = "registrar " + std::to_string(p) + " " + std::to_string(state.ok) +
+                           std::to_string(state.has_parcel) + " " + std::to_string(state.wallet_gold) + " " +
+                           std::to_string(has_wallet);
+        for (const DeededLandmassEntry& d : deeds) line += " " + d.landmass_id + "@" + d.owner_warrior_key;
+        log.push_back(line);
     }
     void apply_vesk_outlaw_settle(const W::OutlawSettleResult& a) {
         log.push_back("outlaw " + a.warrior_id + " " + a.hunter_warrior_id + " " +
@@ -121,6 +155,18 @@ TEST_F(BridgeRows, TheFirstVoiceCheckIsAskedAndAnsweredAndAClearVerdictUnmutes) 
         << "a refresh check's muted verdict mutes the player again";
 }
 
+// The stand-in's stored state names no vault: the player's vault must stay.
+TEST_F(BridgeRows, AStoredStateWithoutAVaultLeavesThePlayersVaultAlone) {
+    region.ticket_secret = "s";
+    region.vesk_sync_enabled = true;
+    testing::admit_backed_player(region, 1, "w-1");
+    hub::PlayerSession& player = region.sessions.at(1);
+    player.vault.assign(2, InventoryItem{});
+    ASSERT_TRUE(pump_until([&] { return player.hydrated; }));
+    EXPECT_EQ(player.vault.size(), 2u);
+    ASSERT_EQ(requests_to("/api/internal/player-state-read").size(), 1u);
+}
+
 TEST_F(BridgeRows, CrewCodesAreResolvedByTheBackend) {
     q().crew_resolve_requests.push_back({5, "NOPE"});
     ASSERT_TRUE(logged(1));
@@ -186,6 +232,41 @@ TEST_F(BridgeRows, AnOutlawSettlementsAnswerReachesTheHub) {
     q().outlaw_sync_requests.push_back(r);
     ASSERT_TRUE(logged(1));
     EXPECT_EQ(hub.log[0], "outlaw o-1 h-1 120");
+}
+
+TEST_F(BridgeRows, IslandHydratesComeBackAsTheIslandSnapshotsLists) {
+    backend.set_answer("/api/internal/personal-islands/hydrate", 200,
+                       R"({"found":true,"island":{"id":"isl-7","ownerWarriorId":"w-7","vaultGold":300,)"
+                       R"("islandName":"Rock","buildings":[{"constructionStage":"constructed","posX":1},)"
+                       R"({"constructionStage":"foundation"}],"traps":[{"id":"t-1","armed":false}]},)"
+                       R"("starterMineIronRemaining":12})");
+    q().personal_island_hydrate_requests.push_back({3, 7, "w-7"});
+    ASSERT_TRUE(logged(1));
+    EXPECT_EQ(hub.log[0], "hydrate 3 7 w-7|isl-7|Rock 11 300 2/0/1 121 b1:1 b2:0 t-1:3");
+    const auto asked = requests_to("/api/internal/personal-islands/hydrate");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("w-7"), std::string::npos) << asked[0];
+}
+
+TEST_F(BridgeRows, TrapPlacementsAndArrivalReceiptsCarryEachValueToItsField) {
+    q().personal_island_trap_requests.push_back({88, 8, "w-8", false, 2, {1, 2, 3}, 0.5f, 0, ""});
+    q().personal_island_arrival_receipt_requests.push_back({14, "w-14", "isl-14"});
+    ASSERT_TRUE(logged(2));
+    std::sort(hub.log.begin(), hub.log.end());
+    EXPECT_EQ(hub.log, (std::vector<std::string>{"receipt 14 isl-14 arrival- 1", "trap 88 8 10 2 0 trap-"}));
+    const auto receipts = requests_to("/api/internal/personal-islands/arrival-receipt");
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_NE(receipts[0].find("\"islandId\":\"isl-14\""), std::string::npos) << receipts[0];
+    EXPECT_NE(receipts[0].find("\"w-14\""), std::string::npos) << receipts[0];
+}
+
+TEST_F(BridgeRows, RegistrarAnswersBecomeTheWindowsStateAndTheListedDeeds) {
+    backend.set_answer("/api/internal/sea-registrar/cadastre", 200,
+                       R"({"walletGold":450,"parcels":[{"occupied":true,"q":3,"r":-1,"ownerType":"warrior",)"
+                       R"("ownerId":"w-15","ownerName":"Bones","landmassId":"lm-1"}],"myArchivedDeeds":[]})");
+    q().sea_registrar_vesk_requests.push_back({15, "w-15", {}});
+    ASSERT_TRUE(logged(1));
+    EXPECT_EQ(hub.log[0], "registrar 15 11 450 1 lm-1@w-15");
 }
 
 TEST_F(BridgeRows, OurOwnChatLinesArePublishedToTheOtherServers) {
