@@ -154,6 +154,19 @@ struct ModerationReportRequest {
     std::vector<std::string> verified_chat_log;
 };
 
+// One item definition of the backend's catalogue. The catalogue's two bytes
+// (sub id, rarity tier) travel as one 16-bit value: sub id in the low byte.
+struct RegisteredItemDef {
+    uint16_t item_def_id = 0;
+    std::string slug;
+    std::string name;
+    std::string slot_kind;
+    uint16_t sub_id_and_rarity = 0;
+};
+inline uint16_t pack_sub_id_and_rarity(uint8_t sub_id, uint8_t rarity_tier) {
+    return static_cast<uint16_t>(sub_id | (rarity_tier << 8));
+}
+
 template <typename T>
 std::vector<T> take_queue(std::vector<T>& q) {
     return std::exchange(q, {});

@@ -148,6 +148,18 @@ SeaRegistrarStateMsg registrar_state_of(Answer&& a) {
     return m;
 }
 
+// The hub's item definition from a catalogue entry, field by field.
+template <typename Def, typename Entry>
+Def convert_catalog_entry(Entry&& e) {
+    Def d{};
+    d.item_def_id = e.item_def_id;
+    d.slug = std::move(e.slug);
+    d.name = std::move(e.name);
+    d.slot_kind = std::move(e.slot_kind);
+    d.sub_id_and_rarity = hub::pack_sub_id_and_rarity(e.sub_id, e.rarity_tier);
+    return d;
+}
+
 // The answers the hub gets for a request the worker would not take.
 template <typename Hub, typename Request>
 void refuse_island_hydrate(Hub& hub, const Request& r) {
@@ -358,7 +370,12 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
     bool fresh = false;
     auto catalog = worker.drain_item_catalog(fresh);
     // Only a newly arrived catalogue replaces the hub's; an empty drain is not "no items".
-    if (fresh) hub.set_registered_item_catalog(std::move(catalog));
+    if (fresh) {
+        std::vector<typename Hub::RegisteredItemDef> defs;
+        defs.reserve(catalog.size());
+        for (auto& e : catalog) defs.push_back(convert_catalog_entry<typename Hub::RegisteredItemDef>(std::move(e)));
+        hub.set_registered_item_catalog(std::move(defs));
+    }
 
     b.cross_chat_timer_s += kBridgeTick_s;
     if (b.cross_chat_timer_s >= kCrossChatPollInterval_s) {

@@ -43,7 +43,12 @@ struct FakeHub {
                       (build ? std::to_string(*build) : "none") + " " +
                       (vault ? std::to_string(vault->size()) : "no-vault"));
     }
-    void set_registered_item_catalog(std::vector<int> list) { log.push_back("catalog " + std::to_string(list.size())); }
+    using RegisteredItemDef = hub::RegisteredItemDef;
+    std::vector<RegisteredItemDef> catalog;
+    void set_registered_item_catalog(std::vector<RegisteredItemDef> list) {
+        log.push_back("catalog " + std::to_string(list.size()));
+        catalog = std::move(list);
+    }
     void ingest_cross_instance_chat(uint8_t ch, const std::string& a, const std::string& b, const std::string& c,
                                     const std::string& d, const std::string& e, const std::string& f) {
         log.push_back("chat " + std::to_string(ch) + " " + a + "|" + b + "|" + c + "|" + d + "|" + e + "|" + f);
@@ -196,7 +201,7 @@ struct FakeWorker {
     uint64_t next_ticket = 100;
     std::vector<std::string> asked;
     std::vector<CryptAnswer> crypt_answers;
-    std::vector<int> catalog;
+    std::vector<CatalogItemDefNet> catalog;
     bool catalog_fresh = false;
     std::vector<ChatEvent> chat;
     uint64_t chat_cursor_after = 0;
@@ -207,7 +212,7 @@ struct FakeWorker {
     bool enqueue_crypt_fetch(uint64_t p, const std::string& k) { asked.push_back("crypt " + std::to_string(p) + " " + k); return takes; }
     std::vector<CryptAnswer> drain_crypt_fetches() { return std::move(crypt_answers); }
     bool enqueue_item_catalog_fetch(const std::string& world) { asked.push_back("catalog " + world); return takes; }
-    std::vector<int> drain_item_catalog(bool& fresh) {
+    std::vector<CatalogItemDefNet> drain_item_catalog(bool& fresh) {
         fresh = catalog_fresh;
         catalog_fresh = false;
         return std::move(catalog);
@@ -425,7 +430,7 @@ TEST(BackendBridge, RefusedRequestsAreAnsweredAtOnceAndAnswersApplied) {
     failed.player_id = 3;
     failed.warrior_key = "w-3";
     w.crypt_answers = {ok, failed};
-    w.catalog = {1, 2, 3};
+    w.catalog = {{1, "a", "A", "weapon", 0, 0}, {2, "b", "B", "weapon", 0, 0}, {3, "c", "C", "shield", 0, 0}};
     w.catalog_fresh = true;
     w.tomb_answers.push_back({43, true, true, "t-1", "d", "e"});
     pump_backend_before_step(b, hub, w);
@@ -456,6 +461,22 @@ TEST(BackendBridge, TheVaultIsHandedOnOnlyWhenTheAnswerNamedOne) {
     ASSERT_GE(hub.log.size(), 2u);
     EXPECT_EQ(hub.log[0], "build 4 w-4 1 none no-vault");
     EXPECT_EQ(hub.log[1], "build 5 w-5 1 none 0") << "a vault named empty is still a vault";
+}
+
+TEST(BackendBridge, CatalogueEntriesBecomeTheHubsItemDefinitions) {
+    BackendBridge b;
+    FakeHub hub;
+    FakeWorker w;
+    w.catalog = {{513, "iron-axe", "Iron Axe", "main_hand", 7, 3}};
+    w.catalog_fresh = true;
+    pump_backend_before_step(b, hub, w);
+    ASSERT_EQ(hub.catalog.size(), 1u);
+    const hub::RegisteredItemDef& d = hub.catalog[0];
+    EXPECT_EQ(d.item_def_id, 513);
+    EXPECT_EQ(d.slug, "iron-axe");
+    EXPECT_EQ(d.name, "Iron Axe");
+    EXPECT_EQ(d.slot_kind, "main_hand");
+    EXPECT_EQ(d.sub_id_and_rarity, 7 | (3 << 8)) << "sub id low byte, rarity tier high byte";
 }
 
 TEST(BackendBridge, PlunderRequestsGoOutAfterTheStep) {

@@ -94,7 +94,7 @@ struct BridgeRows : ::testing::Test {
     VeskSyncWorker worker;
     interim::BridgeWorker face{worker};
     RegionManager region{0};
-    RecordingHub hub{{region, {}, {}}};
+    RecordingHub hub{{region, {}}};
     BackendBridge bridge;
 
     void SetUp() override {
@@ -165,6 +165,17 @@ TEST_F(BridgeRows, AStoredStateWithoutAVaultLeavesThePlayersVaultAlone) {
     ASSERT_TRUE(pump_until([&] { return player.hydrated; }));
     EXPECT_EQ(player.vault.size(), 2u);
     ASSERT_EQ(requests_to("/api/internal/player-state-read").size(), 1u);
+}
+
+TEST_F(BridgeRows, TheFirstTicksCatalogueFetchFillsTheHubsItemDefinitions) {
+    backend.set_answer("/api/worlds/w1/items", 200,
+                       R"({"items":[{"itemDefId":513,"slug":"iron-axe","name":"Iron Axe","slotKind":"main_hand",)"
+                       R"("subId":7,"rarity":"epic"}]})");
+    ASSERT_TRUE(pump_until([&] { return region.find_registered_item_def(513) != nullptr; }));
+    const RegionManager::RegisteredItemDef& d = *region.find_registered_item_def(513);
+    EXPECT_EQ(d.name, "Iron Axe");
+    EXPECT_EQ(d.slot_kind, "main_hand");
+    EXPECT_EQ(d.sub_id_and_rarity, 7 | (3 << 8));
 }
 
 TEST_F(BridgeRows, CrewCodesAreResolvedByTheBackend) {

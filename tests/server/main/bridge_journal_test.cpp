@@ -43,7 +43,7 @@ TEST(BridgeJournal, AWarriorSwitchGivesBackBothConnectionsMercenariesThroughTheS
     testing::admit_backed_player(hub, 1, "w-2");
     const std::string second_session = hub.sessions.at(1).session_key;
 
-    interim::BridgeHub bridge_hub{hub, {}, {}};
+    interim::BridgeHub bridge_hub{hub, {}};
     interim::BridgeWorker face{worker};
     BackendBridge bridge;
     ::testing::internal::CaptureStderr();

@@ -50,7 +50,7 @@ TEST(InterimSyncWorkerFace, FetchesAndPlunderReachTheBackend) {
 
     // Through the bridge: the hub's request names the key first, the warrior second.
     RegionManager hub(0);
-    interim::BridgeHub bh{hub, {}, {}};
+    interim::BridgeHub bh{hub, {}};
     hub.plunder_deliver_requests.push_back({"key8", "warrior8"});
     hub.plunder_sink_requests.push_back({"key9", "warrior9"});
     pump_backend_after_step(bh, face);
