@@ -63,4 +63,20 @@ void apply_voice_mute_check(RegionManager& hub, uint64_t player_id, const std::s
     else hub.sanctioned_players.erase(player_id);
 }
 
+// A new catalogue replaces the old one whole; id 0 names no item, and a
+// later definition of an id replaces an earlier one.
+void RegionManager::set_registered_item_catalog(std::vector<RegisteredItemDef> defs) {
+    item_catalog.clear();
+    for (RegisteredItemDef& d : defs) {
+        if (d.item_def_id == 0) continue;
+        const uint16_t id = d.item_def_id;
+        item_catalog.insert_or_assign(id, std::move(d));
+    }
+}
+
+const RegionManager::RegisteredItemDef* RegionManager::find_registered_item_def(uint16_t id) const {
+    const auto it = item_catalog.find(id);
+    return it == item_catalog.end() ? nullptr : &it->second;
+}
+
 }  // namespace tw

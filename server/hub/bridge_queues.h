@@ -25,8 +25,8 @@ struct CrewResolveRequest {
 };
 
 struct PersonalIslandHydrateRequest {
-    uint64_t player_id = 0;
-    uint64_t island_key = 0;
+    uint64_t player_id = 0;        // the player waiting to go ashore
+    uint64_t owner_player_id = 0;  // the island's owner
     std::string owner_warrior_key;
 };
 
@@ -41,8 +41,8 @@ struct LandmassDungeonUnsealSyncRequest {
 
 struct PersonalIslandArrivalReceiptRequest {
     uint64_t player_id = 0;
-    std::string island_id;
     std::string warrior_key;
+    std::string island_id;
 };
 
 struct SeaRegistrarVeskRequest {
@@ -52,15 +52,15 @@ struct SeaRegistrarVeskRequest {
 };
 
 struct PersonalIslandTrapRequest {
+    uint64_t region_id = 0;  // the island's region
     uint64_t player_id = 0;
-    uint64_t island_key = 0;
-    std::string island_id;
-    bool remove = false;
+    std::string warrior_key;
+    bool rearm = false;      // true re-arms a placed trap, false places a new one
     uint8_t trap_kind = 0;
     Vec3 position{};
     float yaw = 0.0f;
-    uint16_t value = 0;
-    std::string trap_id;
+    uint16_t trap_slot = 0;  // 0 when placing
+    std::string trap_id;     // the backend's id of the trap; empty when placing
 };
 
 struct FortressLookupRequest {
@@ -153,6 +153,19 @@ struct ModerationReportRequest {
     std::string reason;
     std::vector<std::string> verified_chat_log;
 };
+
+// One item definition of the backend's catalogue. The catalogue's two bytes
+// (sub id, rarity tier) travel as one 16-bit value: sub id in the low byte.
+struct RegisteredItemDef {
+    uint16_t item_def_id = 0;
+    std::string slug;
+    std::string name;
+    std::string slot_kind;
+    uint16_t sub_id_and_rarity = 0;
+};
+inline uint16_t pack_sub_id_and_rarity(uint8_t sub_id, uint8_t rarity_tier) {
+    return static_cast<uint16_t>(sub_id | (rarity_tier << 8));
+}
 
 template <typename T>
 std::vector<T> take_queue(std::vector<T>& q) {

@@ -268,6 +268,11 @@ public:
     std::vector<VoiceMuteRefreshRequest> voice_mute_initial;
     // The remaining backend request queues (bridge_queues.h).
     hub::BridgeQueues bridge_queues;
+    // The backend's item catalogue by item definition id (bridge_queues.cpp).
+    using RegisteredItemDef = hub::RegisteredItemDef;
+    std::unordered_map<uint16_t, RegisteredItemDef> item_catalog;
+    void set_registered_item_catalog(std::vector<RegisteredItemDef> defs);
+    const RegisteredItemDef* find_registered_item_def(uint16_t id) const;
     // The pod mesh: this pod's id, the bus to the other pods (none without a
     // mesh) and the routes of players connected here whose warriors live on
     // another pod.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/hub/bridge_queues.h"
+#include "shared/protocol/sea_registrar_messages.h"
 #include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
 
@@ -62,6 +63,9 @@ inline constexpr float kHydrateHalfExtents_m[3] = {2.2f, 1.8f, 2.2f};
 inline constexpr uint8_t kTrapStateArmed = 0;
 inline constexpr uint8_t kTrapStateDisarmed = 3;
 
+inline constexpr uint8_t kBuildingStageUnfinished = 0;
+inline constexpr uint8_t kBuildingStageConstructed = 1;
+
 // Buildings are numbered 1, 2, 3, ... in the backend's order.
 template <typename Answer>
 IslandHydrateLists convert_island_hydrate(const Answer& a) {
@@ -76,19 +80,20 @@ IslandHydrateLists convert_island_hydrate(const Answer& a) {
         n.id = ++id;
         n.kind = b.kind;
         n.material = b.material;
-        n.construction_stage = b.construction_stage;
+        n.construction_stage = b.constructed ? kBuildingStageConstructed : kBuildingStageUnfinished;
         n.status_flags = static_cast<uint8_t>((b.on_fire ? 1u : 0u) | (b.production_halted ? 2u : 0u));
         n.integrity_pct = b.integrity_pct;
-        n.building_byte_7 = b.delivered_total;
-        n.building_level = b.required_total;
+        n.building_byte_7 = b.delivered_materials;
+        n.building_level = b.required_materials;
         n.building_word_10 = static_cast<uint16_t>(static_cast<uint64_t>(b.uncollected_batch_gold) & 0xFFFFu);
-        n.building_word_12 = static_cast<uint16_t>(std::clamp<int64_t>(b.uncollected_batch_units, 0, 65535));
-        n.position = b.position;
+        n.building_word_12 = static_cast<uint16_t>(std::min<uint64_t>(b.uncollected_batch_units, 65535u));
+        n.position = Vec3{b.pos_x, b.pos_y, b.pos_z};
         n.half_extents = Vec3{kHydrateHalfExtents_m[0], kHydrateHalfExtents_m[1], kHydrateHalfExtents_m[2]};
         n.yaw = 0.0f;
         out.buildings.push_back(n);
     }
-    out.worker_roles.assign(a.worker_roles.begin(), a.worker_roles.end());
+    out.worker_roles.reserve(a.workers.size());
+    for (const auto& w : a.workers) out.worker_roles.emplace_back(w.role, w.name);
     out.traps.reserve(a.traps.size());
     out.trap_ids.reserve(a.traps.size());
     for (const auto& t : a.traps) {
@@ -96,46 +101,75 @@ IslandHydrateLists convert_island_hydrate(const Answer& a) {
         n.id = 0;
         n.kind = t.kind;
         n.state = t.armed ? kTrapStateArmed : kTrapStateDisarmed;
-        n.pos = t.position;
+        n.pos = Vec3{t.pos_x, t.pos_y, t.pos_z};
         n.yaw = t.yaw;
         out.traps.push_back(n);
-        out.trap_ids.push_back(t.trap_id);
+        out.trap_ids.push_back(t.id);
     }
     return out;
 }
 
-// The hub's deed record from the backend's, field by field.
-template <typename Deed, typename Entry>
-Entry convert_registrar_deed(const Deed& d) {
+// The hub's deed record of a landmass the backend lists. The region, the
+// holder's player id and the guild's number are the hub's to derive (0).
+template <typename Entry, typename Landmass>
+Entry convert_registrar_landmass(const Landmass& l) {
     Entry e{};
-    e.landmass_id = d.landmass_id;
-    e.owner_warrior_key = d.owner_warrior_key;
-    e.guild_id = d.guild_id;
-    e.guild_name = d.guild_name;
-    e.island_name = d.island_name;
-    e.region_id = d.region_id;
-    e.owner_key = d.owner_key;
-    e.guild_hash = d.guild_hash;
-    e.fortress = d.fortress;
-    e.q = d.q;
-    e.r = d.r;
-    e.tier = d.tier;
-    e.dungeon_seed = d.dungeon_seed;
-    e.starter_mine_iron_remaining = d.starter_mine_iron_remaining;
-    e.dungeon_cleared_stratum = d.dungeon_cleared_stratum;
+    e.region_id = 0;
+    e.landmass_id = l.landmass_id;
+    e.owner_warrior_key = l.owner_warrior_id;
+    e.extra_text = l.owner_name;
+    e.guild_id = l.owner_guild_id;
+    e.guild_name = l.guild_tag;
+    e.island_name = l.landmass_name;
+    e.owner_key = 0;
+    e.guild_hash = 0;
+    e.fortress = l.guild_owned ? 1 : 0;
+    e.q = l.q;
+    e.r = l.r;
+    e.tier = l.stage;
+    e.dungeon_seed = l.dungeon_seed;
+    e.starter_mine_iron_remaining = l.starter_mine_iron_remaining;
+    e.dungeon_cleared_stratum = l.dungeon_cleared_stratum;
     return e;
+}
+
+// The registrar window's state for the asking player from the backend's answer.
+template <typename Answer>
+SeaRegistrarStateMsg registrar_state_of(Answer&& a) {
+    SeaRegistrarStateMsg m;
+    m.ok = a.ok;
+    m.has_parcel = a.has_own_parcel;
+    m.q = a.own_q;
+    m.r = a.own_r;
+    m.wallet_gold = a.wallet_gold;
+    m.status_text = std::move(a.message);
+    m.parcels = std::move(a.occupied_parcels);
+    m.archived_deeds = std::move(a.archived_deeds);
+    return m;
+}
+
+// The hub's item definition from a catalogue entry, field by field.
+template <typename Def, typename Entry>
+Def convert_catalog_entry(Entry&& e) {
+    Def d{};
+    d.item_def_id = e.item_def_id;
+    d.slug = std::move(e.slug);
+    d.name = std::move(e.name);
+    d.slot_kind = std::move(e.slot_kind);
+    d.sub_id_and_rarity = hub::pack_sub_id_and_rarity(e.sub_id, e.rarity_tier);
+    return d;
 }
 
 // The answers the hub gets for a request the worker would not take.
 template <typename Hub, typename Request>
 void refuse_island_hydrate(Hub& hub, const Request& r) {
-    hub.apply_vesk_personal_island_hydrate(r.player_id, r.island_key, std::string(), std::string(), std::string(),
+    hub.apply_vesk_personal_island_hydrate(r.player_id, r.owner_player_id, std::string(), std::string(), std::string(),
                                            false, false, 0, 0, false, {}, {}, {}, {}, std::string(), 0,
                                            kRefusedHydrateStarterIron, false, 0);
 }
 template <typename Hub, typename Request>
 void refuse_trap_action(Hub& hub, const Request& r) {
-    hub.apply_vesk_trap_action(r.player_id, r.island_key, false, r.remove, r.trap_kind, r.position, r.yaw, r.value,
+    hub.apply_vesk_trap_action(r.region_id, r.player_id, false, r.rearm, r.trap_kind, r.position, r.yaw, r.trap_slot,
                                std::string());
 }
 template <typename Worker, typename Hub, typename Request>
@@ -201,18 +235,18 @@ void pump_island_and_social_rows(const BackendBridge& b, Hub& hub, Worker& worke
     }
 
     for (auto& r : hub.drain_personal_island_hydrate_requests()) {
-        if (!worker.enqueue_personal_island_hydrate(r.player_id, r.island_key, r.owner_warrior_key)) {
+        if (!worker.enqueue_personal_island_hydrate(r.player_id, r.owner_player_id, r.owner_warrior_key)) {
             refuse_island_hydrate(hub, r);
         }
     }
     for (const auto& a : worker.drain_personal_island_hydrates()) {
         IslandHydrateLists l = convert_island_hydrate(a);
-        hub.apply_vesk_personal_island_hydrate(a.player_id, a.island_key, a.owner_warrior_id, a.island_id,
-                                               a.island_name, a.success, a.created, a.vault_gold,
-                                               a.dock_skull_trophies, a.bunker_sealed, std::move(l.buildings),
-                                               std::move(l.worker_roles), std::move(l.traps), std::move(l.trap_ids),
-                                               a.landmass_id, a.dungeon_seed, a.starter_mine_iron,
-                                               a.starter_mine_iron_given, a.cleared_stratum);
+        hub.apply_vesk_personal_island_hydrate(a.player_id, a.owner_player_id, a.owner_warrior_id, a.island_id,
+                                               a.display_name, a.ok, a.found, a.vault_gold, a.dock_skull_trophies,
+                                               a.bunker_sealed, std::move(l.buildings), std::move(l.worker_roles),
+                                               std::move(l.traps), std::move(l.trap_ids), a.landmass_id,
+                                               a.dungeon_seed, a.starter_mine_iron_remaining, a.starter_mine_known,
+                                               a.dungeon_cleared_stratum);
     }
 
     for (auto& r : hub.drain_landmass_dungeon_unseals()) {
@@ -221,32 +255,34 @@ void pump_island_and_social_rows(const BackendBridge& b, Hub& hub, Worker& worke
     }
 
     for (auto& r : hub.drain_personal_island_arrival_receipt_requests()) {
-        worker.enqueue_personal_island_arrival_receipt(r.player_id, r.island_id, r.warrior_key);
+        worker.enqueue_personal_island_arrival_receipt(r.player_id, r.warrior_key, r.island_id);
     }
     for (const auto& a : worker.drain_personal_island_arrival_receipts()) {
-        hub.apply_vesk_arrival_receipt(a.player_id, a.island_id, a.warrior_key, a.result);
+        hub.apply_vesk_arrival_receipt(a.player_id, a.island_id, a.cargo_arrival_token, a.ok);
     }
 
     for (auto& r : hub.drain_sea_registrar_vesk_requests()) {
         worker.enqueue_sea_registrar_action(r.player_id, r.warrior_key, r.action);
     }
-    for (const auto& a : worker.drain_sea_registrar_results()) {
+    for (auto& a : worker.drain_sea_registrar_results()) {
         using Entry = typename Hub::DeededLandmassEntry;
         std::vector<Entry> deeds;
-        deeds.reserve(a.deeds.size());
-        for (const auto& d : a.deeds) deeds.push_back(convert_registrar_deed<std::decay_t<decltype(d)>, Entry>(d));
-        hub.apply_vesk_sea_registrar_result(a.player_id, a.state, std::move(deeds), a.code);
+        deeds.reserve(a.landmasses.size());
+        for (const auto& l : a.landmasses) deeds.push_back(convert_registrar_landmass<Entry>(l));
+        const uint64_t player = a.player_id;
+        const bool has_wallet = a.has_wallet;
+        hub.apply_vesk_sea_registrar_result(player, registrar_state_of(a), std::move(deeds), has_wallet);
     }
 
     for (auto& r : hub.drain_personal_island_trap_requests()) {
-        if (!worker.enqueue_personal_island_trap_action(r.player_id, r.island_key, r.island_id, r.remove, r.trap_kind,
-                                                        r.position, r.yaw, r.value, r.trap_id)) {
+        if (!worker.enqueue_personal_island_trap_action(r.region_id, r.player_id, r.warrior_key, r.rearm, r.trap_kind,
+                                                        r.position, r.yaw, r.trap_slot, r.trap_id)) {
             refuse_trap_action(hub, r);
         }
     }
     for (const auto& a : worker.drain_personal_island_trap_actions()) {
-        hub.apply_vesk_trap_action(a.player_id, a.island_key, a.accepted, a.remove, a.kind, a.position, a.yaw,
-                                   a.value, a.text);
+        hub.apply_vesk_trap_action(a.island_region_id, a.player_id, a.ok, a.rearm, a.trap_kind, a.pos, a.yaw,
+                                   a.trap_slot, a.trap_id);
     }
 }
 
@@ -317,8 +353,10 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
     }
     for (auto& a : worker.drain_crypt_fetches()) {
         if (a.success == 1) {
+            // An answer without a vault says nothing about it: the player's vault stays as it is.
             hub.apply_authoritative_vesk_build(a.player_id, a.warrior_key, a.loadout,
-                                               a.has_saved_build ? &a.saved_build : nullptr, &a.vault);
+                                               a.has_saved_build ? &a.saved_build : nullptr,
+                                               a.has_vault ? &a.vault : nullptr);
         } else {
             hub.note_crypt_fetch_failed(a.player_id, a.warrior_key);
         }
@@ -332,7 +370,12 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
     bool fresh = false;
     auto catalog = worker.drain_item_catalog(fresh);
     // Only a newly arrived catalogue replaces the hub's; an empty drain is not "no items".
-    if (fresh) hub.set_registered_item_catalog(std::move(catalog));
+    if (fresh) {
+        std::vector<typename Hub::RegisteredItemDef> defs;
+        defs.reserve(catalog.size());
+        for (auto& e : catalog) defs.push_back(convert_catalog_entry<typename Hub::RegisteredItemDef>(std::move(e)));
+        hub.set_registered_item_catalog(std::move(defs));
+    }
 
     b.cross_chat_timer_s += kBridgeTick_s;
     if (b.cross_chat_timer_s >= kCrossChatPollInterval_s) {

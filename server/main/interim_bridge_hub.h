@@ -1,6 +1,6 @@
 #pragma once
 // Interim: the hub operations the backend bridge needs that the region hub
-// does not have yet: the item catalogue, cross-instance chat intake, the
+// does not have yet: cross-instance chat intake, the
 // deferral and acknowledgement of durable sync events, and the answers of
 // the player-service and economy lookups (crews, islands, the registrar,
 // traps, outlaws, fortresses, mercenaries, trades), whose services are not
@@ -23,7 +23,7 @@ struct BridgeHub {
     RegionManager& hub;
     // Events the worker could not take yet, one per idempotency key, oldest first.
     std::vector<VeskSyncEvent> deferred;
-    std::vector<SyncWorkerFace::ItemCatalogEntry> item_catalog;
+    using RegisteredItemDef = RegionManager::RegisteredItemDef;
 
     auto drain_crypt_fetch_requests() { return hub.drain_crypt_fetch_requests(); }
     auto drain_tomb_lookup_requests() { return hub.drain_tomb_lookup_requests(); }
@@ -71,13 +71,13 @@ struct BridgeHub {
     // Answers of services not built yet: nothing in the hub waits on them.
     void apply_resolved_crew_invite(uint64_t, const std::string&, bool, bool, const std::string&, uint8_t) {}
     void apply_vesk_personal_island_hydrate(uint64_t, uint64_t, const std::string&, const std::string&,
-                                            const std::string&, bool, bool, uint64_t, uint32_t, bool,
+                                            const std::string&, bool, bool, uint32_t, uint16_t, bool,
                                             std::vector<IslandBuildingNet>, std::vector<std::pair<uint8_t, std::string>>,
                                             std::vector<TrapNet>, std::vector<std::string>, const std::string&,
                                             uint64_t, uint16_t, bool, uint8_t) {}
-    void apply_vesk_arrival_receipt(uint64_t, const std::string&, const std::string&, uint8_t) {}
+    void apply_vesk_arrival_receipt(uint64_t, const std::string&, const std::string&, bool) {}
     void apply_vesk_sea_registrar_result(uint64_t, const SeaRegistrarStateMsg&, std::vector<DeededLandmassEntry>,
-                                         uint8_t) {}
+                                         bool) {}
     void apply_vesk_trap_action(uint64_t, uint64_t, bool, bool, uint8_t, const Vec3&, float, uint16_t,
                                 const std::string&) {}
     void apply_vesk_outlaw_settle(const BridgeWorker::OutlawSettleResult&) {}
@@ -86,8 +86,8 @@ struct BridgeHub {
     void apply_vesk_merc_hire(const BridgeWorker::MercHireResult&) {}
     void apply_vesk_trade_settle(uint32_t, uint32_t, bool, const std::string&) {}
 
-    void set_registered_item_catalog(std::vector<SyncWorkerFace::ItemCatalogEntry> list) {
-        item_catalog = std::move(list);
+    void set_registered_item_catalog(std::vector<RegisteredItemDef> defs) {
+        hub.set_registered_item_catalog(std::move(defs));
     }
     // No cross-instance chat channel exists in the hub yet: lines from other servers are not shown.
     void ingest_cross_instance_chat(uint8_t, const std::string&, const std::string&, const std::string&,

@@ -1,10 +1,8 @@
 #pragma once
 // Interim: the rest of the sync worker's face that the backend bridge pumps,
-// beside SyncWorkerFace: the answer records of the player-service and
-// economy lookups, their enqueue and drain operations, and the durable
-// journaling requests. The durable ones go to the real worker's builders;
-// the lookups are refused at once until the worker runs their jobs, so the
-// hub is answered with a failure in the same tick instead of waiting.
+// beside SyncWorkerFace: the player-service, island, registrar and economy
+// lookups and the durable journaling requests, forwarded to the real worker
+// under the names the bridge uses, until the bridge names the worker itself.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -21,161 +19,70 @@ namespace tw::interim {
 struct BridgeWorker : SyncWorkerFace {
     explicit BridgeWorker(tw::VeskSyncWorker& worker) : SyncWorkerFace(worker) {}
 
-    struct VoiceMuteCheckResult {
-        uint64_t player_id = 0;
-        std::string warrior_key;
-        bool ok = false;     // the backend answered
-        bool muted = false;  // its verdict
-    };
-    struct CrewResolveResult {
-        uint64_t player_id = 0;
-        std::string crew_code;
-        bool answered = false;
-        bool active = false;
-        std::string leader_warrior_id;
-        uint8_t max_members = 4;
-    };
-    struct HydrateBuilding {
-        uint8_t kind = 0, material = 0, construction_stage = 1;
-        uint8_t delivered_total = 0, required_total = 0;  // 0..255, clamped by the worker
-        Vec3 position{};
-        bool on_fire = false, production_halted = false;
-        uint8_t integrity_pct = 100;                      // 10..100
-        int64_t uncollected_batch_gold = 0;               // not negative
-        int64_t uncollected_batch_units = 0;              // not negative
-    };
-    struct HydrateTrap {
-        std::string trap_id;
-        uint8_t kind = 0;
-        Vec3 position{};
-        float yaw = 0.0f;
-        bool armed = false;
-    };
-    struct IslandHydrateResult {
-        uint64_t player_id = 0;
-        uint64_t island_key = 0;
-        std::string owner_warrior_id, island_id, island_name;
-        bool success = false;
-        bool created = false;
-        uint64_t vault_gold = 0;
-        uint32_t dock_skull_trophies = 0;
-        bool bunker_sealed = false;
-        std::vector<HydrateBuilding> buildings;
-        std::vector<std::pair<uint8_t, std::string>> worker_roles;  // (worker role, worker name)
-        std::vector<HydrateTrap> traps;
-        std::string landmass_id;
-        uint64_t dungeon_seed = 0;
-        uint16_t starter_mine_iron = 25;
-        bool starter_mine_iron_given = false;
-        uint8_t cleared_stratum = 0;
-    };
-    struct ArrivalReceiptResult {
-        uint64_t player_id = 0;
-        std::string island_id, warrior_key;
-        uint8_t result = 0;
-    };
-    struct RegistrarDeed {
-        std::string landmass_id, owner_warrior_key, guild_id, guild_name, island_name;
-        uint64_t region_id = 0, owner_key = 0;
-        uint32_t guild_hash = 0;
-        uint8_t fortress = 0;
-        int16_t q = 0, r = 0;
-        uint8_t tier = 0;
-        uint64_t dungeon_seed = 0;
-        uint16_t starter_mine_iron_remaining = 0;
-        uint8_t dungeon_cleared_stratum = 0;
-    };
-    struct SeaRegistrarResult {
-        uint64_t player_id = 0;
-        SeaRegistrarStateMsg state{};
-        std::vector<RegistrarDeed> deeds;
-        uint8_t code = 0;
-    };
-    struct TrapActionResult {
-        uint64_t player_id = 0;
-        uint64_t island_key = 0;
-        bool accepted = false;
-        bool remove = false;
-        uint8_t kind = 0;
-        Vec3 position{};
-        float yaw = 0.0f;
-        uint16_t value = 0;
-        std::string text;
-    };
-    struct OutlawSettleResult {
-        uint64_t player_id = 0;
-        std::string idempotency_key, outlaw_warrior_id, hunter_warrior_id;
-        bool ok = false;
-        uint32_t paid_gold = 0;
-    };
-    struct FortressLookupResult {
-        uint64_t player_id = 0;
-        std::string guild_id;
-        bool ok = false, found = false;
-        int32_t island_x = 0, island_y = 0;
-        uint16_t gate_hp = 0, max_gate_hp = 0;
-        bool war_declared_active = false;
-        std::string declaring_guild_id;
-        int64_t war_window_start_s = 0, war_window_end_s = 0;
-        bool already_plundered = false;
-    };
-    struct FortressRepairResult {
-        uint64_t player_id = 0;
-        bool ok = false;
-    };
-    struct MercHireResult {
-        uint64_t player_id = 0;
-        std::string employer_warrior_key, contract_id, idempotency_key;
-        bool hired = false;
-        LoadoutId loadout = 0;
-        std::string mercenary_name;
-        int32_t wipes_survived = 0;
-        uint8_t relic_tier = 0;
-        uint64_t caller_a = 0, caller_b = 0;
-    };
-    struct TradeSettleResult {
-        uint32_t trade_id = 0, trade_revision = 0;
-        std::string idempotency_key;
-        bool ok = false;
-        std::string error_message;
-    };
-    struct TradeSettleRequest {
-        uint32_t trade_id = 0, trade_revision = 0;
-        std::string idempotency_key, world_id, warrior_a_id, warrior_b_id;
-        int32_t gold_from_a = 0, gold_from_b = 0;
-        std::string vault_a, vault_b;
-    };
+    // The worker's own answer records.
+    using VoiceMuteCheckResult = tw::VoiceMuteCheckResult;
+    using CrewResolveResult = tw::CrewResolveResult;
+    using OutlawSettleResult = tw::OutlawSettleResult;
+    using FortressLookupResult = tw::FortressLookupResult;
+    using FortressRepairResult = tw::FortressRepairResult;
+    using MercHireResult = tw::MercHireResult;
+    using TradeSettleRequest = tw::TradeSettleRequest;
+    using TradeSettleResult = tw::TradeSettleResult;
+    using IslandHydrateResult = tw::PersonalIslandHydrateResult;
+    using ArrivalReceiptResult = tw::PersonalIslandArrivalReceiptResult;
+    using TrapActionResult = tw::PersonalIslandTrapResult;
+    using SeaRegistrarResult = tw::SeaRegistrarVeskResult;
 
-    // Lookups: refused until the worker runs their jobs.
-    bool enqueue_voice_mute_check(uint64_t, const std::string&, const std::string&, bool) { return false; }
-    std::vector<VoiceMuteCheckResult> drain_voice_mute_checks() { return {}; }
-    bool enqueue_crew_resolve(uint64_t, const std::string&, const std::string&) { return false; }
-    std::vector<CrewResolveResult> drain_crew_resolves() { return {}; }
-    bool enqueue_personal_island_hydrate(uint64_t, uint64_t, const std::string&) { return false; }
-    std::vector<IslandHydrateResult> drain_personal_island_hydrates() { return {}; }
-    bool enqueue_personal_island_arrival_receipt(uint64_t, const std::string&, const std::string&) { return false; }
-    std::vector<ArrivalReceiptResult> drain_personal_island_arrival_receipts() { return {}; }
-    bool enqueue_sea_registrar_action(uint64_t, const std::string&, const SeaRegistrarActionMsg&) { return false; }
-    std::vector<SeaRegistrarResult> drain_sea_registrar_results() { return {}; }
-    bool enqueue_personal_island_trap_action(uint64_t, uint64_t, const std::string&, bool, uint8_t, const Vec3&, float,
-                                             uint16_t, const std::string&) {
-        return false;
+    // Lookups the worker runs; false when it is not running or refuses.
+    bool enqueue_voice_mute_check(uint64_t player, const std::string& key, const std::string& world, bool initial) {
+        return w.enqueue_voice_mute_check(player, key, world, initial);
     }
-    std::vector<TrapActionResult> drain_personal_island_trap_actions() { return {}; }
-    std::vector<OutlawSettleResult> drain_outlaw_settles() { return {}; }
-    bool enqueue_fortress_lookup(uint64_t, const std::string&) { return false; }
-    std::vector<FortressLookupResult> drain_fortress_lookups() { return {}; }
-    bool enqueue_fortress_repair(uint64_t, uint64_t, const std::string&, const std::string&, const std::string&) {
-        return false;
+    std::vector<VoiceMuteCheckResult> drain_voice_mute_checks() { return w.drain_voice_mute_checks(); }
+    bool enqueue_crew_resolve(uint64_t player, const std::string& code, const std::string& world) {
+        return w.enqueue_crew_resolve(player, code, world);
     }
-    std::vector<FortressRepairResult> drain_fortress_repairs() { return {}; }
-    bool enqueue_merc_hire(uint64_t, const std::string&, LoadoutId, const std::string&, const std::string&,
-                           const std::string&, uint64_t, uint64_t) {
-        return false;
+    std::vector<CrewResolveResult> drain_crew_resolves() { return w.drain_crew_resolves(); }
+    std::vector<OutlawSettleResult> drain_outlaw_settles() { return w.drain_outlaw_settles(); }
+    bool enqueue_fortress_lookup(uint64_t player, const std::string& guild) {
+        return w.enqueue_fortress_lookup(player, guild);
     }
-    std::vector<MercHireResult> drain_merc_hires() { return {}; }
-    bool enqueue_trade_settle(const TradeSettleRequest&) { return false; }
-    std::vector<TradeSettleResult> drain_trade_settles() { return {}; }
+    std::vector<FortressLookupResult> drain_fortress_lookups() { return w.drain_fortress_lookups(); }
+    // The hub's repair request names the fortress's region as its value, and
+    // the guild before the warrior; the worker takes the region first.
+    bool enqueue_fortress_repair(uint64_t player, uint64_t fortress_region, const std::string& guild,
+                                 const std::string& warrior, const std::string& key) {
+        return w.enqueue_fortress_repair(fortress_region, player, warrior, guild, key);
+    }
+    std::vector<FortressRepairResult> drain_fortress_repairs() { return w.drain_fortress_repairs(); }
+    bool enqueue_merc_hire(uint64_t player, const std::string& employer, LoadoutId loadout, const std::string& veteran,
+                           const std::string& key, const std::string& session, uint64_t caller_a, uint64_t caller_b) {
+        return w.enqueue_merc_hire(player, employer, loadout, veteran, key, session, caller_a, caller_b);
+    }
+    std::vector<MercHireResult> drain_merc_hires() { return w.drain_merc_hires(); }
+    bool enqueue_trade_settle(const TradeSettleRequest& r) { return w.enqueue_trade_settle(r); }
+    std::vector<TradeSettleResult> drain_trade_settles() { return w.drain_trade_settles(); }
+
+    bool enqueue_personal_island_hydrate(uint64_t player, uint64_t owner, const std::string& owner_key) {
+        return w.enqueue_personal_island_hydrate(player, owner, owner_key);
+    }
+    std::vector<IslandHydrateResult> drain_personal_island_hydrates() { return w.drain_personal_island_hydrates(); }
+    bool enqueue_personal_island_arrival_receipt(uint64_t player, const std::string& key, const std::string& island) {
+        return w.enqueue_personal_island_arrival_receipt(player, key, island);
+    }
+    std::vector<ArrivalReceiptResult> drain_personal_island_arrival_receipts() {
+        return w.drain_personal_island_arrival_receipts();
+    }
+    bool enqueue_personal_island_trap_action(uint64_t region, uint64_t player, const std::string& key, bool rearm,
+                                             uint8_t kind, const Vec3& pos, float yaw, uint16_t slot,
+                                             const std::string& trap_id) {
+        return w.enqueue_personal_island_trap_action(region, player, key, rearm, kind, pos, yaw, slot, trap_id);
+    }
+    std::vector<TrapActionResult> drain_personal_island_trap_actions() { return w.drain_personal_island_trap_actions(); }
+
+    bool enqueue_sea_registrar_action(uint64_t player, const std::string& key, const SeaRegistrarActionMsg& action) {
+        return w.enqueue_sea_registrar_action(player, key, action);
+    }
+    std::vector<SeaRegistrarResult> drain_sea_registrar_results() { return w.drain_sea_registrar_results(); }
 
     // Durable journaling: the real worker's builders.
     void enqueue_landmass_dungeon_unseal(const std::string& key, const std::string& landmass, const std::string& island,
@@ -211,8 +118,9 @@ struct BridgeWorker : SyncWorkerFace {
                                    const std::vector<std::string>& log) {
         w.enqueue_moderation_report(key, world, reporter_id, reporter_name, target_id, target_name, reason, log);
     }
-    // No publish job yet: our own world-chat lines do not reach other servers.
-    void enqueue_cross_chat_publish(const std::string&, const std::string&, const CrossChatEvent&) {}
+    void enqueue_cross_chat_publish(const std::string& world, const std::string& instance, const CrossChatEvent& line) {
+        w.enqueue_cross_chat_publish(world, instance, line);
+    }
 };
 
 }  // namespace tw::interim

@@ -31,6 +31,7 @@ struct SyncWorkerFace {
         LoadoutId loadout = 1;
         bool has_saved_build = false;
         SavedBuildConfig saved_build{};
+        bool has_vault = false;            // the answer named a vault; otherwise the hub keeps its own
         std::vector<InventoryItem> vault;
     };
     using ItemCatalogEntry = tw::CatalogItemDefNet;
@@ -56,6 +57,7 @@ struct SyncWorkerFace {
             r.loadout = a.equipped_loadout;
             r.has_saved_build = a.build.has_build != 0;
             r.saved_build = a.build;
+            r.has_vault = a.has_vault;
             r.vault = std::move(a.vault_items);
             out.push_back(std::move(r));
         }

@@ -61,7 +61,7 @@ int64_t now_ns() {
 }
 
 struct Server {
-    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots), bridge_hub{hub, {}, {}} {}
+    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots), bridge_hub{hub, {}} {}
 
     const ServerConfig& cfg;
     ENetHost* host = nullptr;

@@ -113,3 +113,26 @@ TEST(BridgeQueues, TwoHalvesPackIntoOneField) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A new catalogue replaces the old whole; id 0 is no item; the later of two
+// definitions of one id wins.
+TEST(ItemCatalog, ANewCatalogueReplacesTheOldAndSkipsIdZero) {
+    RegionManager hub{0};
+    hub.set_registered_item_catalog({{4, "old", "Old", "x", 0}});
+    hub.set_registered_item_catalog({{0, "none", "None", "x", 0}, {7, "first", "First", "x", 1}, {9, "axe", "Axe", "y", 2},
+                                     {7, "second", "Second", "x", 3}});
+    EXPECT_EQ(hub.find_registered_item_def(4), nullptr) << "the old catalogue is gone";
+    EXPECT_EQ(hub.find_registered_item_def(0), nullptr);
+    ASSERT_NE(hub.find_registered_item_def(7), nullptr);
+    EXPECT_EQ(hub.find_registered_item_def(7)->slug, "second");
+    EXPECT_EQ(hub.find_registered_item_def(7)->sub_id_and_rarity, 3);
+    ASSERT_NE(hub.find_registered_item_def(9), nullptr);
+    EXPECT_EQ(hub.find_registered_item_def(9)->name, "Axe");
+    EXPECT_EQ(hub.item_catalog.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tw

@@ -40,9 +40,15 @@ struct FakeHub {
     void apply_authoritative_vesk_build(uint64_t p, const std::string& k, int loadout, const int* build,
                                         const std::vector<int>* vault) {
         log.push_back("build " + std::to_string(p) + " " + k + " " + std::to_string(loadout) + " " +
-                      (build ? std::to_string(*build) : "none") + " " + std::to_string(vault->size()));
+                      (build ? std::to_string(*build) : "none") + " " +
+                      (vault ? std::to_string(vault->size()) : "no-vault"));
     }
-    void set_registered_item_catalog(std::vector<int> list) { log.push_back("catalog " + std::to_string(list.size())); }
+    using RegisteredItemDef = hub::RegisteredItemDef;
+    std::vector<RegisteredItemDef> catalog;
+    void set_registered_item_catalog(std::vector<RegisteredItemDef> list) {
+        log.push_back("catalog " + std::to_string(list.size()));
+        catalog = std::move(list);
+    }
     void ingest_cross_instance_chat(uint8_t ch, const std::string& a, const std::string& b, const std::string& c,
                                     const std::string& d, const std::string& e, const std::string& f) {
         log.push_back("chat " + std::to_string(ch) + " " + a + "|" + b + "|" + c + "|" + d + "|" + e + "|" + f);
@@ -151,7 +157,7 @@ struct FakeHub {
                       "]");
     }
     void apply_vesk_outlaw_settle(const Worker::OutlawSettleResult& a) {
-        log.push_back("outlaw " + a.idempotency_key + " " + std::to_string(a.ok));
+        log.push_back("outlaw " + a.warrior_id + " " + a.hunter_warrior_id + " " + std::to_string(a.total_hunter_payout));
     }
     void apply_vesk_fortress_lookup(const Worker::FortressLookupResult& a) {
         log.push_back("fortress " + std::to_string(a.player_id) + " " + a.guild_id + " " + std::to_string(a.ok) +
@@ -182,6 +188,7 @@ struct FakeWorker {
         int loadout = 0;
         bool has_saved_build = false;
         int saved_build = 0;
+        bool has_vault = false;
         std::vector<int> vault;
     };
     struct ChatEvent { uint8_t channel; std::string sender_warrior_id, sender_name, target_name, crew_code, guild_id, text; };
@@ -194,7 +201,7 @@ struct FakeWorker {
     uint64_t next_ticket = 100;
     std::vector<std::string> asked;
     std::vector<CryptAnswer> crypt_answers;
-    std::vector<int> catalog;
+    std::vector<CatalogItemDefNet> catalog;
     bool catalog_fresh = false;
     std::vector<ChatEvent> chat;
     uint64_t chat_cursor_after = 0;
@@ -205,7 +212,7 @@ struct FakeWorker {
     bool enqueue_crypt_fetch(uint64_t p, const std::string& k) { asked.push_back("crypt " + std::to_string(p) + " " + k); return takes; }
     std::vector<CryptAnswer> drain_crypt_fetches() { return std::move(crypt_answers); }
     bool enqueue_item_catalog_fetch(const std::string& world) { asked.push_back("catalog " + world); return takes; }
-    std::vector<int> drain_item_catalog(bool& fresh) {
+    std::vector<CatalogItemDefNet> drain_item_catalog(bool& fresh) {
         fresh = catalog_fresh;
         catalog_fresh = false;
         return std::move(catalog);
@@ -417,12 +424,13 @@ TEST(BackendBridge, RefusedRequestsAreAnsweredAtOnceAndAnswersApplied) {
     ok.warrior_key = "w-2";
     ok.success = 1;
     ok.loadout = 3;
+    ok.has_vault = true;
     ok.vault = {1, 2};
     FakeWorker::CryptAnswer failed;
     failed.player_id = 3;
     failed.warrior_key = "w-3";
     w.crypt_answers = {ok, failed};
-    w.catalog = {1, 2, 3};
+    w.catalog = {{1, "a", "A", "weapon", 0, 0}, {2, "b", "B", "weapon", 0, 0}, {3, "c", "C", "shield", 0, 0}};
     w.catalog_fresh = true;
     w.tomb_answers.push_back({43, true, true, "t-1", "d", "e"});
     pump_backend_before_step(b, hub, w);
@@ -432,6 +440,43 @@ TEST(BackendBridge, RefusedRequestsAreAnsweredAtOnceAndAnswersApplied) {
     hub.log.clear();
     pump_backend_before_step(b, hub, w);
     EXPECT_TRUE(hub.log.empty()) << "a stale catalogue drain does not replace the hub's list";
+}
+
+// A stored-build answer that names no vault must not empty the player's.
+TEST(BackendBridge, TheVaultIsHandedOnOnlyWhenTheAnswerNamedOne) {
+    BackendBridge b;
+    FakeHub hub;
+    FakeWorker w;
+    FakeWorker::CryptAnswer without;
+    without.player_id = 4;
+    without.warrior_key = "w-4";
+    without.success = 1;
+    without.loadout = 1;
+    FakeWorker::CryptAnswer empty_vault = without;
+    empty_vault.player_id = 5;
+    empty_vault.warrior_key = "w-5";
+    empty_vault.has_vault = true;
+    w.crypt_answers = {without, empty_vault};
+    pump_backend_before_step(b, hub, w);
+    ASSERT_GE(hub.log.size(), 2u);
+    EXPECT_EQ(hub.log[0], "build 4 w-4 1 none no-vault");
+    EXPECT_EQ(hub.log[1], "build 5 w-5 1 none 0") << "a vault named empty is still a vault";
+}
+
+TEST(BackendBridge, CatalogueEntriesBecomeTheHubsItemDefinitions) {
+    BackendBridge b;
+    FakeHub hub;
+    FakeWorker w;
+    w.catalog = {{513, "iron-axe", "Iron Axe", "main_hand", 7, 3}};
+    w.catalog_fresh = true;
+    pump_backend_before_step(b, hub, w);
+    ASSERT_EQ(hub.catalog.size(), 1u);
+    const hub::RegisteredItemDef& d = hub.catalog[0];
+    EXPECT_EQ(d.item_def_id, 513);
+    EXPECT_EQ(d.slug, "iron-axe");
+    EXPECT_EQ(d.name, "Iron Axe");
+    EXPECT_EQ(d.slot_kind, "main_hand");
+    EXPECT_EQ(d.sub_id_and_rarity, 7 | (3 << 8)) << "sub id low byte, rarity tier high byte";
 }
 
 TEST(BackendBridge, PlunderRequestsGoOutAfterTheStep) {
@@ -579,17 +624,29 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
     queue_one_of_each_lookup(hub);
     hub.merc_lifecycle.push_back({hub::MercLifecycleKind::Refund, "emp", "", "", "sess", "", false, false, "", "", ""});
     hub.q.landmass_dungeon_unseals.push_back({"k", "lm", "isl", "own", "act", 3});
-    hub.q.personal_island_arrival_receipt_requests.push_back({14, "isl-14", "w-14"});
+    hub.q.personal_island_arrival_receipt_requests.push_back({14, "w-14", "isl-14"});
     hub.q.sea_registrar_vesk_requests.push_back({15, "w-15", {}});
     hub.tombs.push_back({42, 1, 2, "s"});
     w.voice_answers.push_back({11, "w-11", true, false});
     w.crew_answers.push_back({5, "CR3W", true, true, "w-lead", 3});
-    w.receipt_answers.push_back({14, "isl-14", "w-14", 1});
-    w.registrar_answers.push_back({15, {}, {{}, {}}, 2});
+    w.receipt_answers.push_back({14, "isl-14", "tok-14", true});
+    FakeWorker::W::SeaRegistrarResult registrar;
+    registrar.player_id = 15;
+    registrar.has_wallet = true;
+    registrar.landmasses.resize(2);
+    w.registrar_answers.push_back(registrar);
     w.trap_answers.push_back({8, 88, true, false, 1, {}, 0.0f, 3, "ok"});
-    w.outlaw_answers.push_back({0, "ok-1", "o", "h", true, 50});
+    FakeWorker::W::OutlawSettleResult settled;
+    settled.warrior_id = "o";
+    settled.hunter_warrior_id = "h";
+    settled.total_hunter_payout = 50;
+    w.outlaw_answers.push_back(settled);
     w.fortress_answers.push_back({9, "g-9", true, true, 1, 2, 700, 1000, false, "", 0, 0, false});
-    w.repair_answers.push_back({10, true});
+    FakeWorker::W::FortressRepairResult repaired;
+    repaired.fortress_region_id = 500;
+    repaired.player_id = 10;
+    repaired.ok = true;
+    w.repair_answers.push_back(repaired);
     w.tomb_answers.push_back({42, true, false, "", "", ""});
     FakeWorker::W::MercHireResult hired;
     hired.player_id = 16;
@@ -599,14 +656,14 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
     pump_backend_before_step(b, hub, w);
     EXPECT_EQ(w.asked, (std::vector<std::string>{
                            "voice 11 w-11 w1 1", "voice 12 w-12 w1 0", "crew 5 CR3W w1", "hydrate 6 66 w-6",
-                           "unseal k|lm|isl|own|act 3", "receipt 14 isl-14 w-14", "registrar 15 w-15",
+                           "unseal k|lm|isl|own|act 3", "receipt 14 w-14 isl-14", "registrar 15 w-15",
                            "trap 8 88 isl 1 2 9 t-1", "fortress 9 g-9", "repair 10 500 g-10|w-10|k-10",
                            "tomb 42 1,2 s", "merc-life 1 emp|||sess| 00 ||",
                            "trade 7/9 tk|w1|a|b 30/40 [1]|[]", "merc 13 w-13 2 Old Tam|k|s 300 4000"}));
     EXPECT_EQ(hub.log, (std::vector<std::string>{
-                           "voice 11 w-11 10", "crew 5 CR3W 11 [w-lead] 3", "receipt 14 isl-14 w-14 1",
-                           "registrar 15 2 2", "trap 8 88 10 1 3 [ok]", "outlaw ok-1 1",
-                           "fortress 9 g-9 11 700 1000", "repair 10 1", "tomb 42 10 ", "merc 16  1 | 0  0 0 0 0",
+                           "voice 11 w-11 10", "crew 5 CR3W 11 [w-lead] 3", "receipt 14 isl-14 tok-14 1",
+                           "registrar 15 2 1", "trap 8 88 10 1 3 [ok]", "outlaw o h 50",
+                           "fortress 9 g-9 11 700 1000", "repair 10 1", "tomb 42 10 ", "merc 16  1 | 0  0 2 0 0",
                            "trade 3 4 1 "}))
         << "mercenary and trade answers are of earlier ticks: applied before this tick's requests go out";
 }
@@ -614,20 +671,23 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
 TEST(BackendBridge, HydrateAnswerBecomesNumberedBuildingsAndTraps) {
     FakeWorker::W::IslandHydrateResult a;
     for (uint8_t k = 0; k < 3; ++k) {
-        FakeWorker::W::HydrateBuilding bld;
+        IslandBuildingRecord bld;
         bld.kind = static_cast<uint8_t>(k + 4);
-        bld.position = {static_cast<float>(k), 0.0f, 1.0f};
+        bld.constructed = true;
+        bld.pos_x = static_cast<float>(k);
+        bld.pos_z = 1.0f;
         a.buildings.push_back(bld);
     }
+    a.buildings[0].constructed = false;
     a.buildings[1].on_fire = true;
     a.buildings[2].production_halted = true;
     a.buildings[2].uncollected_batch_units = 70000;
     a.buildings[2].uncollected_batch_gold = 0x12345;
-    a.buildings[2].delivered_total = 7;
-    a.buildings[2].required_total = 9;
-    a.traps.push_back({"t-armed", 2, {5, 0, 5}, 1.5f, true});
-    a.traps.push_back({"t-idle", 3, {6, 0, 6}, 0.5f, false});
-    a.worker_roles.push_back({1, "Mira"});
+    a.buildings[2].delivered_materials = 7;
+    a.buildings[2].required_materials = 9;
+    a.traps.push_back({"t-armed", 2, 5, 0, 5, 1.5f, true});
+    a.traps.push_back({"t-idle", 3, 6, 0, 6, 0.5f, false});
+    a.workers.push_back({1, "Mira"});
     const IslandHydrateLists l = convert_island_hydrate(a);
     ASSERT_EQ(l.buildings.size(), 3u);
     for (uint16_t i = 0; i < 3; ++i) {
@@ -641,7 +701,11 @@ TEST(BackendBridge, HydrateAnswerBecomesNumberedBuildingsAndTraps) {
         EXPECT_EQ(n.destructible_value, 0xFFFFFFFFu);
         EXPECT_EQ(n.destructible_byte, 255);
         EXPECT_EQ(n.hit_points, 1000);
+        EXPECT_EQ(n.position.x, static_cast<float>(i));
+        EXPECT_EQ(n.position.z, 1.0f);
     }
+    EXPECT_EQ(l.buildings[0].construction_stage, 0) << "not yet built";
+    EXPECT_EQ(l.buildings[1].construction_stage, 1) << "constructed";
     EXPECT_EQ(l.buildings[0].status_flags, 0);
     EXPECT_EQ(l.buildings[1].status_flags, 1) << "on fire";
     EXPECT_EQ(l.buildings[2].status_flags, 2) << "production halted";
@@ -654,52 +718,53 @@ TEST(BackendBridge, HydrateAnswerBecomesNumberedBuildingsAndTraps) {
     EXPECT_EQ(l.traps[1].state, 3) << "an unarmed trap arrives in state 3";
     EXPECT_EQ(l.traps[1].kind, 3);
     EXPECT_EQ(l.traps[1].yaw, 0.5f);
+    EXPECT_EQ(l.traps[1].pos.x, 6.0f);
     EXPECT_EQ(l.traps[0].id, 0);
     EXPECT_EQ(l.trap_ids, (std::vector<std::string>{"t-armed", "t-idle"}));
-    EXPECT_EQ(l.worker_roles, a.worker_roles);
+    EXPECT_EQ(l.worker_roles, (std::vector<std::pair<uint8_t, std::string>>{{1, "Mira"}}));
 
     BackendBridge b;
     FakeHub hub;
     FakeWorker w;
     a.player_id = 3;
-    a.island_key = 33;
-    a.success = true;
-    a.starter_mine_iron = 12;
-    a.starter_mine_iron_given = true;
+    a.owner_player_id = 33;
+    a.ok = true;
+    a.found = true;
+    a.starter_mine_iron_remaining = 12;
+    a.starter_mine_known = true;
     w.hydrate_answers.push_back(a);
     pump_backend_before_step(b, hub, w);
     ASSERT_EQ(hub.hydrated_buildings.size(), 3u);
     EXPECT_EQ(hub.hydrated_buildings, l.buildings);
     EXPECT_EQ(hub.hydrated_trap_ids, l.trap_ids);
-    EXPECT_EQ(hub.log.back(), "hydrate 3 33 || 10 0 0 0 3/1/2  0 12 1 0");
+    EXPECT_EQ(hub.log.back(), "hydrate 3 33 || 11 0 0 0 3/1/2  0 12 1 0");
 }
 
-TEST(BackendBridge, RegistrarDeedsAreCopiedFieldByField) {
-    FakeWorker::W::RegistrarDeed d;
-    d.landmass_id = "lm";
-    d.owner_warrior_key = "own";
-    d.guild_id = "g";
-    d.guild_name = "Guild";
-    d.island_name = "Isle";
-    d.region_id = 7;
-    d.owner_key = 8;
-    d.guild_hash = 9;
-    d.fortress = 1;
-    d.q = -3;
-    d.r = 4;
-    d.tier = 2;
-    d.dungeon_seed = 99;
-    d.starter_mine_iron_remaining = 17;
-    d.dungeon_cleared_stratum = 5;
-    const hub::DeededLandmassEntry e = convert_registrar_deed<FakeWorker::W::RegistrarDeed, hub::DeededLandmassEntry>(d);
+TEST(BackendBridge, RegistrarLandmassesBecomeDeedsAndTheAnswerTheWindowsState) {
+    FakeWorker::W::SeaRegistrarResult::SyncedLandmass l;
+    l.landmass_id = "lm";
+    l.owner_warrior_id = "own";
+    l.owner_name = "Bones";
+    l.owner_guild_id = "g";
+    l.guild_tag = "GLD";
+    l.landmass_name = "Isle";
+    l.guild_owned = true;
+    l.q = -3;
+    l.r = 4;
+    l.stage = 2;
+    l.dungeon_seed = 99;
+    l.starter_mine_iron_remaining = 17;
+    l.dungeon_cleared_stratum = 5;
+    const hub::DeededLandmassEntry e = convert_registrar_landmass<hub::DeededLandmassEntry>(l);
     EXPECT_EQ(e.landmass_id, "lm");
     EXPECT_EQ(e.owner_warrior_key, "own");
+    EXPECT_EQ(e.extra_text, "Bones");
     EXPECT_EQ(e.guild_id, "g");
-    EXPECT_EQ(e.guild_name, "Guild");
+    EXPECT_EQ(e.guild_name, "GLD");
     EXPECT_EQ(e.island_name, "Isle");
-    EXPECT_EQ(e.region_id, 7u);
-    EXPECT_EQ(e.owner_key, 8u);
-    EXPECT_EQ(e.guild_hash, 9u);
+    EXPECT_EQ(e.region_id, 0u) << "the hub derives the region";
+    EXPECT_EQ(e.owner_key, 0u);
+    EXPECT_EQ(e.guild_hash, 0u);
     EXPECT_EQ(e.fortress, 1);
     EXPECT_EQ(e.q, -3);
     EXPECT_EQ(e.r, 4);
@@ -707,6 +772,25 @@ TEST(BackendBridge, RegistrarDeedsAreCopiedFieldByField) {
     EXPECT_EQ(e.dungeon_seed, 99u);
     EXPECT_EQ(e.starter_mine_iron_remaining, 17);
     EXPECT_EQ(e.dungeon_cleared_stratum, 5);
+
+    FakeWorker::W::SeaRegistrarResult a;
+    a.ok = false;
+    a.has_own_parcel = true;
+    a.own_q = 2;
+    a.own_r = -1;
+    a.wallet_gold = 450;
+    a.message = "Parcel taken";
+    a.occupied_parcels.resize(3);
+    a.archived_deeds.resize(1);
+    const SeaRegistrarStateMsg m = registrar_state_of(a);
+    EXPECT_FALSE(m.ok);
+    EXPECT_TRUE(m.has_parcel);
+    EXPECT_EQ(m.q, 2);
+    EXPECT_EQ(m.r, -1);
+    EXPECT_EQ(m.wallet_gold, 450u);
+    EXPECT_EQ(m.status_text, "Parcel taken");
+    EXPECT_EQ(m.parcels.size(), 3u);
+    EXPECT_EQ(m.archived_deeds.size(), 1u);
 }
 
 TEST(BackendBridge, OutlawRequestsBySortAndWhoTheyName) {

@@ -43,16 +43,14 @@ TEST(BridgeJournal, AWarriorSwitchGivesBackBothConnectionsMercenariesThroughTheS
     testing::admit_backed_player(hub, 1, "w-2");
     const std::string second_session = hub.sessions.at(1).session_key;
 
-    interim::BridgeHub bridge_hub{hub, {}, {}};
+    interim::BridgeHub bridge_hub{hub, {}};
     interim::BridgeWorker face{worker};
     BackendBridge bridge;
     ::testing::internal::CaptureStderr();
     pump_backend_before_step(bridge, bridge_hub, face);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[voice] failed to enqueue initial moderation check for player 1 (staying fail-closed muted)\n"),
-              std::string::npos)
-        << "the first check cannot be taken yet: the player stays muted";
-    EXPECT_EQ(hub.sanctioned_players.count(1), 1u);
+    EXPECT_EQ(err.find("[voice] failed to enqueue"), std::string::npos) << "the running worker takes the first check";
+    EXPECT_EQ(hub.sanctioned_players.count(1), 1u) << "muted until the check answers";
     EXPECT_TRUE(hub.drain_merc_lifecycle_requests().empty());
 
     const std::string old_release = "\"employerWarriorId\":\"w-1\",\"sessionKey\":\"" + first_session + "\"";

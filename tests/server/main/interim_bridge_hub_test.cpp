@@ -15,7 +15,7 @@ VeskSyncEvent event(const char* key) {
 
 TEST(InterimBridgeHub, DeferralMergesByKeyAndComesBackFirstOnlyWhenAsked) {
     RegionManager hub(0);
-    interim::BridgeHub bh{hub, {}, {}};
+    interim::BridgeHub bh{hub, {}};
     bh.defer_sync_event(event("a"));
     bh.defer_sync_event(event("b"));
     VeskSyncEvent newer = event("a");
@@ -38,7 +38,7 @@ TEST(InterimBridgeHub, DeferralMergesByKeyAndComesBackFirstOnlyWhenAsked) {
 // and the timers stand still.
 TEST(InterimBridgeHub, StoppedWorkerDropsDurableEvents) {
     RegionManager hub(0);
-    interim::BridgeHub bh{hub, {}, {}};
+    interim::BridgeHub bh{hub, {}};
     VeskSyncWorker stopped;
     interim::BridgeWorker worker{stopped};
     BackendBridge b;

@@ -1,4 +1,4 @@
-#include "server/main/interim_sync_worker.h"
+#include "server/main/interim_bridge_worker.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST(InterimSyncWorkerFace, FetchesAndPlunderReachTheBackend) {
                        R"({"crypt":{"equippedLoadout":3,"buildConfig":{"mainWeapon":5,"offhand":0,"spellElement":1},)"
                        R"("vault":[{"category":1,"subtype":2}]}})");
     VeskSyncWorker worker;
-    interim::SyncWorkerFace face{worker};
+    interim::BridgeWorker face{worker};
     EXPECT_NE(worker.class_action_defaults, nullptr) << "classes read from the backend get the region's defaults";
     ASSERT_TRUE(worker.start("http://127.0.0.1:" + std::to_string(backend.port), kSecret, ""));
 
@@ -50,7 +50,7 @@ TEST(InterimSyncWorkerFace, FetchesAndPlunderReachTheBackend) {
 
     // Through the bridge: the hub's request names the key first, the warrior second.
     RegionManager hub(0);
-    interim::BridgeHub bh{hub, {}, {}};
+    interim::BridgeHub bh{hub, {}};
     hub.plunder_deliver_requests.push_back({"key8", "warrior8"});
     hub.plunder_sink_requests.push_back({"key9", "warrior9"});
     pump_backend_after_step(bh, face);
