@@ -187,6 +187,7 @@ void ArenaSim::finish_reassembly(int slot, uint8_t kind, const LineageTraits& ro
     st.stamina = std::max(st.stamina, kRevivedMinStamina);
     const uint64_t reviver = S.reviver_id;
     forget_revive(S);
+    sync_slot_pet_perches(S);
     repose_downed(slot);
     const Vec3 at = combatant_world_pos(st) + Vec3{0.0f, 1.0f, 0.0f};
     if (kind == kReviveCompanion)

@@ -104,6 +104,19 @@ TEST(Downed, CompanionAndCrewmateRevivalTimesAndHealth) {
     }
 }
 
+TEST(Downed, ReassemblyShowsThePerchesOfTheMenagerie) {
+    Fallen f;
+    ArenaSim::CombatantSlot& s = f.down(0, true);
+    PlayerPetMenagerieState& m = f.sim->menageries[s.state.player_id];
+    m.perches[0] = 1;  // a Crypt Mouse on the first socket
+    m.perches[1] = 0;
+    m.perches[2] = 3;
+    ASSERT_GT(f.ticks_until_up(600), 0);
+    EXPECT_EQ(s.state.companion_bytes[0], 1);
+    EXPECT_EQ(s.state.companion_bytes[2], 3);
+    EXPECT_EQ(s.state.companion_bytes[4], kPerchEmpty);
+}
+
 TEST(Downed, ProgressByteReachesFullOnlyAtTheEnd) {
     for (const bool crewmate : {false, true}) {
         SCOPED_TRACE(crewmate);
