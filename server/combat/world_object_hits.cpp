@@ -9,6 +9,7 @@
 #include "server/sim/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
+#include "shared/martial/ranged_inventory.h"
 #include "shared/scene/kelp_forest.h"
 
 namespace tw {
@@ -156,6 +157,10 @@ void blade_sample_world_tests(ArenaSim& sim, int slot, int n, const Vec3& origin
             item.itemDefId = kWhippyYieldItems[i].def_id;
             put_goods_in_intake(sim, st.player_id, item);
         }
+        // An archer gathers the shafts as arrows too.
+        const WeaponKind w = cf::weapon(st);
+        if (yields[0] > 0 && (w == 13 || w == 14))
+            martial::claim_quiver_bundle_arrows(st, me.ranged_inventory, static_cast<uint8_t>(std::min(yields[0], 255)));
         ArenaSim::ResourceHarvestEvent h;
         h.player_id = st.player_id;
         h.resource_kind = yields[0] < 1 ? 11 : 9;

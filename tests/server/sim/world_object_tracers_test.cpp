@@ -293,14 +293,16 @@ TEST(WorldObjectSweep, WhippyPlantsYieldToPlayersNotToNpcsAndNeverToAStab) {
     const Vec3 at = plant->position + Vec3{0, 0.5f, 0};
     const Vec3 a = at + Vec3{-0.5f, 0, 0}, b = at + Vec3{0.5f, 0, 0};
     SkeletonPose pose{};
-    struct Case { const char* what; bool npc; AttackKind kind; int n; bool slashed; bool harvest; };
-    for (const Case& c : std::initializer_list<Case>{{"a stab never", false, AttackKind::Stab, 5, false, false},
-                                                     {"sample 1 never", false, AttackKind::Slash, 1, false, false},
-                                                     {"an NPC: the event only", true, AttackKind::Slash, 5, true, false},
-                                                     {"a player: yields", false, AttackKind::Slash, 3, true, true}}) {
+    struct Case { const char* what; bool npc; AttackKind kind; int n; bool slashed; bool harvest; uint8_t weapon; };
+    for (const Case& c : std::initializer_list<Case>{{"a stab never", false, AttackKind::Stab, 5, false, false, 0},
+                                                     {"sample 1 never", false, AttackKind::Slash, 1, false, false, 0},
+                                                     {"an NPC: the event only", true, AttackKind::Slash, 5, true, false, 0},
+                                                     {"a player: yields", false, AttackKind::Slash, 3, true, true, 0},
+                                                     {"an archer: arrows too", false, AttackKind::Slash, 3, true, true, 13}}) {
         auto region = make_region();
-        ArenaSim::CombatantSlot& s = striker(*region, 0, 0);
+        ArenaSim::CombatantSlot& s = striker(*region, c.weapon, 0);
         s.state.attack_kind = c.kind;
+        const martial::RangedFamilyInventory before = s.ranged_inventory;
         if (c.npc) cf::status_flags(s.state) |= cf::kStatusBot;
         blade_sample_world_tests(*region, 0, c.n, a, b, pose);
         EXPECT_EQ(count_events(*region, CombatEventKind::Harvest), c.slashed ? 1u : 0u) << c.what;
@@ -315,6 +317,12 @@ TEST(WorldObjectSweep, WhippyPlantsYieldToPlayersNotToNpcsAndNeverToAStab) {
         }
         const FloraDisturbance& d = harvests[0].flora;
         EXPECT_EQ(goods, std::max(d.arrow_shafts, 0) + std::max(d.dry_kindling, 0) + std::max(d.botanical_herbs, 0));
+        if (c.weapon == 13) {
+            ASSERT_GT(d.arrow_shafts, 0) << "the plant gives shafts";
+            EXPECT_NE(s.ranged_inventory, before) << "the shafts reach the bow's arrows";
+        } else {
+            EXPECT_EQ(s.ranged_inventory, before) << c.what;
+        }
     }
 }
 
