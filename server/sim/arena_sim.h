@@ -202,6 +202,10 @@ public:
         uint64_t decoy_owner_id = 0;
         float graft_cooldown_s = 0.0f;
         float riposte_window_s = 0.0f;
+        // Bone ward: bit 0 while a ward is up, the charges left above it.
+        uint8_t bone_ward = 0;
+        // Integrity of the shield in guard (an axe's hooking blows wear it down).
+        uint8_t shield_integrity = 100;
         float shatter_delay_s = 0.0f;
         float war_cry_s = 0.0f;
         float respawn_timer_s = 0.0f;

@@ -203,6 +203,9 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
             } else {
                 float cost = W.guard_stamina * (shield ? 0.85f : 0.65f);
                 if (driver == martial::kDriverRiggingBreaker) cost *= shield ? 2.0f : 1.35f;
+                // The axe's hook wears the shield down, never below 10.
+                if (driver == martial::kDriverRiggingBreaker && shield)
+                    VS.shield_integrity = static_cast<uint8_t>(std::max<int>(VS.shield_integrity, 28) - 18);
                 const WeaponKind vw = effective_weapon(V);
                 if (!shield && (vw == 13 || vw == 14)) cost = std::max(cost, 80.0f);
                 V.stamina -= cost;
@@ -457,8 +460,13 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
     if (in_ward) damage *= blunt_like ? 0.65f : 0.8f;
 
     // 13. Soaking and health.
-    // The bone ward (bit 0 active, charges above) rides in the soak byte.
     const float soak_floor = std::max(max_hp * 0.25f, 25.0f);
+    if (bone_ward_soaks(VS.bone_ward)) {
+        const float soak = std::min(damage, kBoneWardSoak);
+        VS.bone_ward = spend_bone_ward_charge(VS.bone_ward);
+        ev(CombatEventKind(12), bone, soak);
+        damage -= soak;
+    }
     if (V.ward_points > 0.0f) {
         const float soak = std::min(damage, V.ward_points);
         damage -= soak;

@@ -275,6 +275,10 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         float d = p.damage;
         if (p.crushing != 0 && brittle_ribcage(V)) d *= 1.35f;
         if (interim::is_in_ossuary_ward_sigil(sim, V)) d *= 0.78f;
+        if (bone_ward_soaks(T.bone_ward)) {
+            T.bone_ward = spend_bone_ward_charge(T.bone_ward);
+            d -= std::min(d, kBoneWardSoak);
+        }
         if (owner_slot >= 0) {
             CombatantState& O = sim.slots[static_cast<size_t>(owner_slot)].state;
             O.stamina = std::min(kStaminaCap, O.stamina + 10.0f);

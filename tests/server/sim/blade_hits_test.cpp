@@ -657,5 +657,45 @@ TEST(BoneHit, AHeldShieldProvokesANeutralIntoFighting) {
     EXPECT_EQ(d.v->swing_hit_timer, d.v->provocation_window_s);
 }
 
+TEST(BoneHit, ABoneWardSoaksEighteenAChargeAndKeepsAtMostThree) {
+    struct Case { uint8_t ward; float lost; uint8_t after; int soaked_events; };
+    for (const Case& c : std::initializer_list<Case>{
+             {7, 32.0f - 18.0f, 5, 1},   // three charges: one spent
+             {9, 32.0f - 18.0f, 7, 1},   // four charges: at most three remain
+             {3, 32.0f - 18.0f, 1, 1},   // the last charge: the ward stays up, empty
+             {1, 32.0f, 1, 0},           // up, no charges
+             {6, 32.0f, 6, 0},           // charges but not up
+         }) {
+        SCOPED_TRACE(int(c.ward));
+        Duelists d;
+        d.v->state.hp = 500.0f;
+        d.v->max_hp = 500.0f;
+        d.v->bone_ward = c.ward;
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_NEAR(500.0f - d.v->state.hp, c.lost, 1e-3f);
+        EXPECT_EQ(d.v->bone_ward, c.after);
+        EXPECT_EQ(d.count_events(12), c.soaked_events);
+    }
+}
+
+TEST(BoneHit, AnAxeHookWearsAHeldShieldDownToTen) {
+    for (const auto& [before, after] : {std::pair{100, 82}, std::pair{29, 11}, std::pair{28, 10}, std::pair{10, 10}}) {
+        SCOPED_TRACE(before);
+        Duelists d;
+        sf::driver_override(d.a->state) = martial::kDriverRiggingBreaker;
+        cf::enter_phase(d.v->state, 6, 1.0f);
+        d.v->state.stamina = 100.0f;
+        d.v->shield_integrity = static_cast<uint8_t>(before);
+        d.strike(1, kFullSpeed);
+        ASSERT_EQ(d.count_events(4), 1) << "the shield held";
+        EXPECT_EQ(d.v->shield_integrity, after);
+    }
+    Duelists plain;
+    cf::enter_phase(plain.v->state, 6, 1.0f);
+    plain.v->state.stamina = 100.0f;
+    plain.strike(1, kFullSpeed);
+    EXPECT_EQ(plain.v->shield_integrity, 100) << "only the axe's hook wears it";
+}
+
 }  // namespace
 }  // namespace tw

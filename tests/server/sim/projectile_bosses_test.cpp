@@ -68,6 +68,19 @@ TEST(ProjectileColossus, ChestTakesAQuarterShinsHalfAgainAndDrainThePool) {
     }
 }
 
+TEST(ProjectileWard, ABoneWardTakesUpToEighteenOfAShot) {
+    struct Case { uint8_t ward; float damage; float lost; uint8_t after; };
+    for (const Case& c : std::initializer_list<Case>{
+             {7, 20.0f, 2.0f, 5}, {9, 20.0f, 2.0f, 7}, {3, 12.0f, 0.0f, 1}, {1, 20.0f, 20.0f, 1}, {2, 20.0f, 20.0f, 2}}) {
+        SCOPED_TRACE(int(c.ward));
+        Range r(0);
+        r.boss->bone_ward = c.ward;
+        r.shoot(r.chest(), c.damage);
+        EXPECT_NEAR(r.boss->state.hp, 1000.0f - c.lost, 1e-3f);
+        EXPECT_EQ(r.boss->bone_ward, c.after);
+    }
+}
+
 TEST(ProjectileColossus, AFallenColossusTakesFullDamageAndStaysDown) {
     Range r(5);
     r.boss->state.boss_phase = 1;
