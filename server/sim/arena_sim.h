@@ -1321,6 +1321,8 @@ public:
     // true when the miracle happened.
     bool execute_necro_rune_miracle(int slot, uint8_t miracle);
     bool raise_or_reinforce_thrall(int slot, float cost_factor, float power, const Vec3& summon);
+    // Miracle 2: the nearest floor bone an ally in reach misses flies back to it.
+    bool regraft_floor_bone(int slot, float cost_factor);
 
     // Mounts (mounts.cpp). The mounted step is true when the slot rode this
     // tick; the whistle consumes the request of the request stage; the

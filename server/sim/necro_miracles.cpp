@@ -30,6 +30,8 @@ float rune_power(const CombatantState& s) {
     return std::clamp(1.0f + 0.05f * cloth - 0.03f * metal + lantern, 0.62f, 1.65f);
 }
 
+constexpr float kRegraftReach_m = 10.0f;
+
 }  // namespace
 
 bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
@@ -66,6 +68,7 @@ bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
             emit(static_cast<CombatEventKind>(64), st.entity_id, 0, p.net.pos, 1, 32.0f * m, "Bone-Knit Ribbon");
             return true;
         }
+        case 2: return regraft_floor_bone(slot, c);
         case 3: {
             const float cost = 20.0f * c;
             if (st.stamina < cost) return false;
@@ -120,6 +123,74 @@ bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
         case 5: return raise_or_reinforce_thrall(slot, c, m, me + H * 2.2f);
         default: return false;
     }
+}
+
+bool ArenaSim::regraft_floor_bone(int slot, float cost_factor) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const float cost = 14.0f * cost_factor;
+    if (cf::mend_charges(st) == 0 || st.stamina < cost) return false;
+    const Vec3 me = combatant_world_pos(st);
+    // The ally in the highest slot within reach that misses what the bone
+    // prop of `kind` (0 a limb bone, 1 the skull, 2 the jaw) would give back.
+    auto ally_missing = [&](uint8_t kind) {
+        constexpr uint16_t kLimbBones = 0x0FF0;  // bones 4-11
+        const uint16_t want = kind == 0 ? kLimbBones : kind == 1 ? uint16_t{1u << 2} : uint16_t{1u << 3};
+        for (int i = kCombatantSlotCount - 1; i >= 0; --i) {
+            const CombatantSlot& t = slots[static_cast<size_t>(i)];
+            if (t.active != 1 || (i != slot && !is_allied_combatant(st, t.state))) continue;
+            const uint8_t ph = sf::phase(t.state);
+            if (ph == sf::kPhaseDead || ph == sf::kPhaseRising || ph == sf::kPhaseDowned || ph == sf::kPhaseReviving)
+                continue;
+            if (length(combatant_world_pos(t.state) - me) > kRegraftReach_m) continue;
+            if ((t.state.missing_bones & want) != 0) return i;
+        }
+        return -1;
+    };
+    int prop = -1;
+    int ally = -1;
+    float best = kRegraftReach_m;
+    for (size_t k = 0; k < loose_props.size(); ++k) {
+        const LooseProp& lp = loose_props[k];
+        if (lp.net.kind > 2 || !phys::body_is_valid(lp.body)) continue;
+        const float d = length(lp.net.pos - me);
+        if (!(d <= best)) continue;
+        const int a = ally_missing(lp.net.kind);
+        if (a < 0) continue;
+        best = d;
+        prop = static_cast<int>(k);
+        ally = a;
+    }
+    if (prop < 0) return false;
+    cf::mend_charges(st) = static_cast<uint8_t>(cf::mend_charges(st) - 1);
+    st.stamina -= cost;
+    const LooseProp& lp = loose_props[static_cast<size_t>(prop)];
+    const uint8_t kind = lp.net.kind;
+    const uint8_t bone = lp.bone;
+    const Vec3 from = lp.net.pos;
+    remove_prop_at(static_cast<size_t>(prop));
+    const CombatantState& target = slots[static_cast<size_t>(ally)].state;
+    const Vec3 chest = combatant_world_pos(target) + Vec3{0.0f, 1.15f, 0.0f};
+    const Vec3 to = chest - from;
+    const float len = length(to);
+    const Vec3 dir = len > 1e-6f ? to / len : Vec3{0.0f, 1.0f, 0.0f};
+    ProjectileSlot p;
+    p.net.id = next_id++;
+    p.net.owner_id = st.entity_id;
+    p.net.element = 3;
+    p.net.kind = 10;
+    p.net.pos = from + dir * 0.18f;
+    p.net.vel = dir * 32.0f;
+    p.net.size = 0.22f;
+    p.life = 1.2f;
+    p.home_target_id = target.entity_id;
+    p.home_head_part = kind;
+    p.home_limb_bone = bone;
+    p.owner_slot = slot;
+    p.owner_state = st;
+    launch_projectile(*this, p);
+    emit(static_cast<CombatEventKind>(64), st.entity_id, target.entity_id, from, 2, 1.0f, "Magnetic Limb Re-Graft");
+    return true;
 }
 
 bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float power, const Vec3& summon) {

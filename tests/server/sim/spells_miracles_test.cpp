@@ -142,6 +142,49 @@ TEST(NecroMiracles, AtMostTwoThrallsThenReinforcement) {
     EXPECT_FLOAT_EQ(c.state.stamina, 100.0f);
 }
 
+TEST(NecroMiracles, ARegraftFliesTheNearestMissingBoneBackToAnAlly) {
+    auto sim = make_region();
+    const Vec3 at = region_test::kQuietHubSpot;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    ArenaSim::CombatantSlot& ally = caster(*sim, 1, kWeaponArmingSword, at + Vec3{3.0f, 0.0f, 0.0f});
+    cf::mend_charges(c.state) = 2;
+    c.state.stamina = 100.0f;
+    auto bone_prop = [&](uint8_t kind, uint8_t bone, const Vec3& p) {
+        return sim->spawn_prop(kind, Transform{p, Quat{}}, Vec3{0.05f, 0.2f, 0.05f}, Vec3{}, Vec3{}, 0, 0, 0, bone, 0,
+                               0, 0);
+    };
+    // Nobody misses a bone: nothing is spent.
+    const uint64_t leg = bone_prop(0, 8, at + Vec3{1.0f, 0.2f, 0.0f});
+    const uint64_t skull = bone_prop(1, 2, at + Vec3{0.5f, 0.2f, 0.0f});
+    bone_prop(0, 9, at + Vec3{11.0f, 0.2f, 0.0f});  // beyond reach
+    EXPECT_FALSE(sim->execute_necro_rune_miracle(0, 2));
+    EXPECT_EQ(cf::mend_charges(c.state), 2);
+    EXPECT_FLOAT_EQ(c.state.stamina, 100.0f);
+
+    // The ally lost a leg: the nearer skull matches nobody, the leg flies.
+    ally.state.missing_bones = (1u << 8) | (1u << 9);
+    sim->events.clear();
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 2));
+    EXPECT_EQ(cf::mend_charges(c.state), 1);
+    EXPECT_LT(c.state.stamina, 100.0f);
+    bool leg_left = false, skull_left = false;
+    for (const ArenaSim::LooseProp& p : sim->loose_props) {
+        leg_left |= p.net.id == leg;
+        skull_left |= p.net.id == skull;
+    }
+    EXPECT_FALSE(leg_left);
+    EXPECT_TRUE(skull_left);
+    ASSERT_EQ(sim->projectiles.size(), 1u);
+    EXPECT_EQ(sim->projectiles[0].net.kind, 10);
+    EXPECT_EQ(sim->projectiles[0].home_target_id, ally.state.entity_id);
+    EXPECT_EQ(sim->projectiles[0].home_limb_bone, 8);
+    ASSERT_EQ(count_kind(*sim, 64), 1);
+    EXPECT_EQ(sim->events.back().text, "Magnetic Limb Re-Graft");
+    for (int i = 0; i < 90 && !sim->projectiles.empty(); ++i) sim->step_projectiles_and_barriers();
+    EXPECT_TRUE(sim->projectiles.empty());
+    EXPECT_EQ(ally.state.missing_bones & ((1u << 8) | (1u << 9)), 0u) << "the leg is back";
+}
+
 TEST(NecroMiracles, RibbonSigilAndRattle) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, region_test::kQuietHubSpot);
