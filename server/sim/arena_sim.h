@@ -292,6 +292,7 @@ public:
         uint8_t ring_duelist = 0;
         uint8_t duel_ring = 0;
         uint8_t grapple_toggle_request = 0;
+        float grapple_beam_floor_y = 0.0f;  // standing surface under the beam the hook last caught
         uint8_t drop_request = 0;
         uint8_t sheathe_request = 0;
         uint8_t whistle_request = 0;
@@ -450,6 +451,11 @@ public:
         uint8_t cannon_loaded[6] = {};   // broadside brig cannons: 1 loaded
         uint8_t cannon_fuse[6] = {};     // ticks of fuse left; 0 not burning
         uint8_t lifted_crates = 0;       // crates taken from the hold by hand, at most 2
+        uint8_t fire_level = 0;          // deck fire 0..100
+        uint8_t leak_count = 0;          // shot holes below the waterline, at most 8
+        uint32_t crew_id = 0;            // the crew sailing it, 0 none; that crew's cannon spares it
+        uint8_t rigging = 0;             // 1 once chain shot has torn the rigging
+        float yaw_kick = 0.0f;           // radians the ship step turns the hull by, once
     };
 
     // A floating crate; begins with its snapshot image.
@@ -963,7 +969,12 @@ public:
     // True when the gate took the damage (interim_fortress_gate.cpp).
     bool damage_fortress_gate(uint64_t player_id, float damage);
     void trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id);
-    void ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id);
+    // Lights tar, the fire grid or the whale belly's powder at a point; true when something caught.
+    bool ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id, bool flag = false);
+    // Sets a ship's deck alight at a ship-local point; refused in heavy rain and on protected ships.
+    bool ignite_ship_fire(uint64_t ship_id, const Vec3& local_point, uint64_t igniter, uint64_t player);
+    // Sets off the first armed trap the struck point reaches.
+    bool try_trigger_trap_at_point(const Vec3& point, uint64_t striker_id);
     void save_slot_base_build(int slot);
     bool relocate_player(uint64_t player_id, const Vec3& pos, float yaw);
     // The floor that supports (x, y, z); ceiling, when given, is only lowered.

@@ -1,7 +1,9 @@
 #pragma once
-// Interim form of the grapple beams of the naval set pieces (replaced when
-// the ships' spars are built): the fixed beams of the graveyard hub and the
-// whale belly only; ships give no beams yet.
+// Interim form of the naval subsystem's grapple beams (replaced when ships
+// are built): the yard, the two rails and the galley's crow's nest of every
+// ship afloat, the fixed beams of the graveyard hub and the whale belly, and
+// a hook's path meeting one of them.
+#include <cstdint>
 #include <vector>
 
 #include "shared/base/ids.h"
@@ -18,9 +20,28 @@ struct GrappleBeamSeg {
     float floor_y = 0.0f;   // standing surface under the beam
 };
 
-// Fixed beams of every arena, this many at most.
+// Fixed beams of every arena, this many at most; ships give at most six each.
 constexpr size_t kMaxFixedGrappleBeams = 14;
+constexpr size_t kMaxGrappleBeamsPerShip = 6;
 
+// Clears `out` and fills it: the ships' beams in list order, then the arena's fixed beams.
 void collect_grapple_beams(ArenaId arena, const std::vector<ShipState>& ships, std::vector<GrappleBeamSeg>& out);
+
+enum class BeamHitKind : uint8_t { None = 0, Glance = 1, Latch = 2 };
+
+struct GrappleBeamHit {
+    BeamHitKind kind = BeamHitKind::None;
+    Vec3 contact{};       // world, on the beam
+    uint64_t ship_id = 0; // the beam's ship, 0 fixed
+    Vec3 attach{};        // the ship's frame (the world for a fixed beam)
+    float floor_y = 0.0f; // the beam's standing surface
+    float beam_t = 0.0f;  // 0..1 along the beam
+};
+
+// The nearest beam within 0.52 m of the hook's path (sampled at fifths of
+// the step; later beams win ties). A hook rising fast past a beam from below
+// glances off it; any other touch latches.
+GrappleBeamHit evaluate_grapple_beam_hit(const Vec3& from, const Vec3& to, const Vec3& vel,
+                                         const std::vector<GrappleBeamSeg>& beams);
 
 }  // namespace tw

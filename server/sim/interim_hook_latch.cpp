@@ -1,4 +1,4 @@
-// Interim hook-on-beam test and rope hanging; see the header.
+// Interim rope hanging for a caught hook; see the header.
 #include "server/sim/interim_hook_latch.h"
 
 #include <algorithm>
@@ -8,27 +8,8 @@
 namespace tw::interim {
 
 namespace {
-constexpr float kBeamReach_m = 0.26f;
 constexpr size_t kMaxActionRopes = 64;
 }  // namespace
-
-GrappleBeamHit evaluate_grapple_beam_hit(const Vec3& from, const Vec3& to, const Vec3& vel,
-                                         const std::vector<GrappleBeamSeg>& beams) {
-    GrappleBeamHit r;
-    for (const GrappleBeamSeg& b : beams) {
-        Vec3 on_step, on_beam;
-        if (segment_closest_points(from, to, b.a, b.b, on_step, on_beam) > kBeamReach_m * kBeamReach_m) continue;
-        const Vec3 ab = b.b - b.a;
-        const float len2 = length_sq(ab);
-        r.beam_t = len2 > 1e-12f ? std::clamp(dot(on_beam - b.a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-        r.kind = vel.y <= 0.0f ? BeamHitKind::Latch : BeamHitKind::Glance;
-        r.contact = on_beam;
-        r.ship_id = b.ship_id;
-        r.attach = b.a_local + (b.b_local - b.a_local) * r.beam_t;
-        return r;
-    }
-    return r;
-}
 
 uint16_t spawn_action_rope(ArenaSim& sim, uint8_t kind, const Vec3& point, float length, uint64_t ship_id,
                            float heading, uint16_t key) {

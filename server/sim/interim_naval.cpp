@@ -4,12 +4,10 @@
 
 namespace tw {
 
-void ArenaSim::step_ocean_ships() {}
 void ArenaSim::step_ocean_megafauna() {}
 void ArenaSim::step_whale_belly_hazards() {}
 void ArenaSim::step_monster_alife_and_flow_fields() {}
 void ArenaSim::sync_ocean_ships_post_step() {}
-void ArenaSim::step_fire_and_regrowth() {}
 void ArenaSim::step_wildlife() {}
 
 bool ArenaSim::douse_with_bucket(uint64_t player_id) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/sim/interim_fire_grid.h"
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
@@ -24,6 +25,23 @@ struct FireGridSim {
     // How far a felled grove has grown back, 0..1; 1 when it is not felled.
     float grove_growth(uint16_t grove, uint32_t tick) const;
     void mark_grove_felled(uint16_t grove, uint32_t tick);
+
+    // Burning and burnt cells, at most kMaxFireCells (interim_fire_grid.h).
+    std::vector<FireCell> cells;
+    bool ignite_cell_direct(int16_t x, int16_t z, uint64_t ship_id, FireFuelKind fuel, float surface_y,
+                            uint32_t tick, float wetness, bool force, int16_t grove, uint64_t igniter,
+                            uint64_t player);
+    bool ignite_world_point(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& point,
+                            const FireBarrierTest& barriers, uint32_t tick, float wetness, uint64_t igniter,
+                            uint64_t player, bool force);
+    bool ignite_tar_patch(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& centre, float radius,
+                          uint32_t tick, float wetness, uint64_t igniter, uint64_t player);
+    int fan_flames_with_wind(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& origin, const Vec3& wind,
+                             float radius, const FireBarrierTest& barriers, uint32_t tick, float wetness,
+                             uint64_t igniter, uint64_t player);
+    // Burning cells use up their fuel and burn out; old scorch marks go.
+    void step_cells(uint32_t tick, float dt);
+    size_t burning_cells_on_ship(uint64_t ship_id) const;
 };
 struct MonsterALifeManager {};
 // No monster flow fields are built yet, so no cluster covers any point.
@@ -102,6 +120,9 @@ struct WhaleBellyDelveSim {
     uint8_t barrel_lock = 0;
     uint8_t fuse_lit = 0;
     float fuse_s = 0.0f;                // seconds the powder fuse has left to burn
+    uint8_t powder_ignited = 0;         // a flame reached the powder barrels
+    float burn_s = 0.0f;                // seconds the powder burn has left
+    uint8_t burn_spent = 0;             // the burn has run its course
     // A blow on the uvula; false when the delve is over or the uvula already gone.
     bool strike_uvula(float damage) {
         if (active == 0 || !(uvula_health > 0.0f) || !(damage > 0.0f)) return false;

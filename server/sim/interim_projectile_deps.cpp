@@ -28,8 +28,6 @@ void pin_severed_limb_at(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const
     if (id != 0 && !sim.loose_props.empty()) sim.loose_props.back().pinned = 1;
 }
 
-bool try_trigger_trap_at_point(ArenaSim&, const Vec3&, uint64_t) { return false; }
-
 void spawn_surface_slick(ArenaSim& sim, uint8_t kind, const Vec3& point, float radius, const Vec3& dir,
                          float strength) {
     if (kind == 0 || kind >= kSlickKindCount) return;
@@ -55,8 +53,6 @@ bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t at
     if (ship->net.hull_hp <= 0.0f) ship->net.flags |= kShipSunk;
     return true;
 }
-
-void ignite_ship_fire(ArenaSim&, uint64_t, const Vec3&, uint64_t, uint64_t) {}
 
 RangedBoneImpact evaluate_ranged_bone_impact(const CombatantState&, float, bool in_ward, bool allied,
                                              float ally_factor, uint8_t, uint8_t, float damage, float bone_factor) {

@@ -1,8 +1,8 @@
 #pragma once
-// Interim forms of what the projectile pass asks of islands, traps, naval
+// Interim forms of what the projectile pass asks of islands, naval
 // and the martial ranged rules (replaced when their owners build them):
-// dropping and pinning a carried limb, surface slicks, hull damage and ship
-// fire, and the ranged bone impact.
+// dropping and pinning a carried limb, surface slicks, hull damage
+// and the ranged bone impact.
 #include <cstdint>
 
 #include "server/sim/arena_sim.h"
@@ -14,16 +14,11 @@ namespace tw::interim {
 void drop_carried_limb_from_projectile(ArenaSim& sim, ArenaSim::ProjectileSlot& p);
 // The carried limb stays where it struck, as a pinned prop.
 void pin_severed_limb_at(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point, const Vec3& normal);
-// No trap sits at a point yet: false.
-bool try_trigger_trap_at_point(ArenaSim& sim, const Vec3& point, uint64_t attacker);
 // Kind 0 does nothing; at most 24 slicks (the oldest goes); radius 1-6, strength 0-1.
 void spawn_surface_slick(ArenaSim& sim, uint8_t kind, const Vec3& point, float radius, const Vec3& dir,
                          float strength);
 // Lowers the hull points of a ship that is not sinking (event 14); at 0 it sinks.
 bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t attacker_ship);
-// No ship fire yet: nothing.
-void ignite_ship_fire(ArenaSim& sim, uint64_t ship_id, const Vec3& local_point, uint64_t attacker,
-                      uint64_t attacker_player);
 
 struct RangedBoneImpact {
     float damage = 0.0f;

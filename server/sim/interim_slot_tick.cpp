@@ -1,4 +1,4 @@
-// Interim form of the ranged-interaction and fire handlers (replaced when the
+// Interim form of the ranged-interaction handlers (replaced when the
 // movement subsystem is built): handlers that decline.
 #include "server/sim/arena_sim.h"
 #include "shared/protocol/combatant_fields.h"
@@ -8,6 +8,5 @@ namespace tw {
 
 bool ArenaSim::try_sling_fallback_stone_scoop(int slot) { return interim_accepts(slot, InteractHandler::SlingStoneScoop); }
 bool ArenaSim::try_ranged_contextual_interact(int slot) { return interim_accepts(slot, InteractHandler::RangedContextual); }
-void ArenaSim::ignite_fire_at(const Vec3&, uint64_t, uint64_t) {}
 
 }  // namespace tw

@@ -133,12 +133,15 @@ struct HookBeams {
     std::vector<GrappleBeamSeg> beams;
 };
 thread_local HookBeams t_hook_beams;
+constexpr uint8_t kBeamSinkFadeLimit = 32;
 const std::vector<GrappleBeamSeg>& hook_beams(const ArenaSim& sim) {
     HookBeams& cache = t_hook_beams;
     if (cache.sim != &sim) {
         cache.sim = &sim;
         cache.ships.clear();
-        for (const ArenaSim::ShipSlot& sh : sim.ships) cache.ships.push_back(sh.net);
+        // A ship fading under offers no beams.
+        for (const ArenaSim::ShipSlot& sh : sim.ships)
+            if (sh.sink_level <= kBeamSinkFadeLimit) cache.ships.push_back(sh.net);
         collect_grapple_beams(sim.arena, cache.ships, cache.beams);
     }
     return cache.beams;
@@ -147,7 +150,7 @@ const std::vector<GrappleBeamSeg>& hook_beams(const ArenaSim& sim) {
 // A hook that catches a beam hangs its owner's rope from it, replacing the
 // rope the owner had out before.
 void latch_hook(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int owner, const Vec3& anchor,
-                const interim::GrappleBeamHit& b) {
+                const GrappleBeamHit& b) {
     const float len = std::clamp(length(anchor - b.contact), kHookRopeMin_m, kHookRopeMax_m);
     const float heading = atan2_f(anchor.x - b.contact.x, anchor.z - b.contact.z);
     const uint16_t key = static_cast<uint16_t>(kHookRopeKeyBase + owner);
@@ -159,6 +162,7 @@ void latch_hook(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int owner, con
     const uint16_t id = interim::spawn_action_rope(sim, kHookRopeKind, b.attach, len, b.ship_id, heading, key);
     if (id == 0) return;
     sim.slots[static_cast<size_t>(owner)].state.attached_rope_id = id;
+    sim.slots[static_cast<size_t>(owner)].grapple_beam_floor_y = b.floor_y;
     ev(sim, 57, p.net.owner_id, 0, b.contact, static_cast<uint8_t>(id % 256), 1.0f);
 }
 
@@ -175,13 +179,13 @@ bool fly_hook(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         return true;
     }
     if (p.hook_spent == 0) {
-        const interim::GrappleBeamHit b =
-            interim::evaluate_grapple_beam_hit(start, p.net.pos, p.net.vel, hook_beams(sim));
-        if (b.kind == interim::BeamHitKind::Latch) {
+        const GrappleBeamHit b =
+            evaluate_grapple_beam_hit(start, p.net.pos, p.net.vel, hook_beams(sim));
+        if (b.kind == BeamHitKind::Latch) {
             latch_hook(sim, p, owner, anchor, b);
             return true;
         }
-        if (b.kind == interim::BeamHitKind::Glance) {
+        if (b.kind == BeamHitKind::Glance) {
             p.hook_spent = 1;
             p.net.tier = 1;
             p.net.vel = Vec3{0.4f * p.net.vel.x, -0.45f * std::fabs(p.net.vel.y), 0.4f * p.net.vel.z};
@@ -328,7 +332,7 @@ bool martial_wall_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const pp::
         return true;
     }
     const uint8_t kind = p.net.kind;
-    if (kind == 13 || kind == 15 || kind == 16) interim::try_trigger_trap_at_point(sim, r.point, p.net.owner_id);
+    if (kind == 13 || kind == 15 || kind == 16) sim.try_trigger_trap_at_point(r.point, p.net.owner_id);
     const Vec3 v = p.net.vel;
     const float sp2 = length_sq(v);
     if (may_skip(p) && sp2 > 4.0f && std::fabs(dot(v * (1.0f / std::sqrt(sp2)), n)) < kSkipSlope) {
@@ -359,7 +363,7 @@ int martial_ground_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         return 1;
     }
     const uint8_t kind = p.net.kind;
-    if (kind == 13 || kind == 15 || kind == 16) interim::try_trigger_trap_at_point(sim, q, p.net.owner_id);
+    if (kind == 13 || kind == 15 || kind == 16) sim.try_trigger_trap_at_point(q, p.net.owner_id);
     if (may_skip(p) && shallow_descent(p.net.vel)) {
         skip_off_surface(p, g);
         ev(sim, 79, p.net.owner_id, 0, q, 0, length(p.net.vel));
@@ -412,6 +416,9 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         const pp::HitOutcome h = pp::martial_hits_combatants(sim, p, s);
         if (h == pp::HitOutcome::Ended) return true;
     }
+    if (p.net.kind == 14 && (p.net.flags & kProjBurning) != 0 && pp::is_sea_ship_arena_for_shot(sim.arena) &&
+        pp::burning_arrow_hits_ships(sim, p))
+        return true;
     const int land = martial_ground_landing(sim, p);
     if (land == 1) return true;
     if (land == 2) return false;

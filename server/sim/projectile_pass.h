@@ -66,6 +66,8 @@ bool hits_fortress_gate(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 // Elements 1 and 2: true when the bolt set a ship alight (it ends).
 bool element_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
+// A burning arrow lights a loaded cannon's touch-hole or the deck it meets; true ends it.
+bool burning_arrow_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float floor_y);
 void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n);
 // Ship frame test: the projectile's position in the ship's frame.

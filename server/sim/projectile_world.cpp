@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "server/sim/fire_lighting.h"
 #include "server/sim/interim_projectile_deps.h"
 #include "server/sim/projectile_pass.h"
 #include "shared/base/float_math.h"
@@ -36,6 +37,14 @@ constexpr float kTargetSpin_radps = 7.5f;
 // A carried limb is nailed to a door panel when it passes this close to its foot.
 constexpr float kDoorPinReach_m = 0.35f;
 constexpr float kDoorPinHeightFrac = 0.6f;
+// A round shot at or below deck + this opens a leak (at most this many) and kicks the hull round.
+constexpr float kLeakBand_m = 0.65f;
+constexpr uint8_t kMaxLeaks = 8;
+constexpr float kRoundShotYawKick_rad = 0.35f;
+// Chain shot above deck + this tears the rigging.
+constexpr float kRiggingBand_m = 0.45f;
+// A burning arrow lights tar this far beyond the slick's rim.
+constexpr float kArrowTarReach_m = 1.4f;
 // The fortress gate's span, whatever the height.
 constexpr float kGateZ_m = 9.5f;
 constexpr float kGateHalfDepth_m = 2.5f;
@@ -127,6 +136,8 @@ bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
         if (sinking(ship)) continue;
         // The shot leaves its own hull for the first 0.3 s of its 4.5 s life.
         if (p.launch_ship_id != 0 && ship.net.ship_id == p.launch_ship_id && p.life > 4.2f) continue;
+        // A crew's guns spare the ship that crew sails.
+        if (owner.crew_id != 0 && ship.crew_id == owner.crew_id) continue;
         const HullBox h = hull_box(ship.net.hull_class);
         const Vec3 l = ship_local(ship, p.net.pos);
         if (!(std::fabs(l.x) <= h.half_x + 0.75f && std::fabs(l.z) <= h.half_z + 0.75f && l.y >= h.keel - 0.35f &&
@@ -136,17 +147,22 @@ bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
         const uint64_t id = ship.net.ship_id;
         const uint8_t kind = p.net.kind;
         if (kind == 20) {
-            if (l.y > h.deck + 0.45f) {
-                if (interim::damage_ship_hull(sim, id, 0.45f * p.damage, attacker_ship))
+            if (l.y > h.deck + kRiggingBand_m) {
+                if (interim::damage_ship_hull(sim, id, 0.45f * p.damage, attacker_ship)) {
+                    ship.rigging = 1;
                     ev(sim, 50, p.net.owner_id, id, p.net.pos, 0, 1.0f);
+                }
             } else {
                 interim::damage_ship_hull(sim, id, 0.65f * p.damage, attacker_ship);
             }
         } else if (kind == 19) {
-            // Leaks and the yaw kick join here once the ship record carries them.
-            interim::damage_ship_hull(sim, id, p.damage, attacker_ship);
+            if (interim::damage_ship_hull(sim, id, p.damage, attacker_ship) && l.y <= h.deck + kLeakBand_m) {
+                if (ship.leak_count < kMaxLeaks) ++ship.leak_count;
+                // A hit to starboard swings the bow to port, and the reverse.
+                ship.yaw_kick += l.x >= 0.0f ? -kRoundShotYawKick_rad : kRoundShotYawKick_rad;
+            }
         } else if (interim::damage_ship_hull(sim, id, 0.35f * p.damage, attacker_ship)) {
-            interim::ignite_ship_fire(sim, id, l, p.net.owner_id, owner.player_id);
+            sim.ignite_ship_fire(id, l, p.net.owner_id, owner.player_id);
         }
         ev(sim, 5, p.net.owner_id, id, p.net.pos, 0, p.damage);
         return true;
@@ -154,23 +170,47 @@ bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
     return false;
 }
 
+namespace {
+
+// The box a bolt or burning arrow meets a ship in: up to the rail on the
+// owner's own ship (so a shot over its own bulwark passes), to the masthead
+// on any other.
+bool in_ship_fire_box(const ArenaSim::ShipSlot& ship, const CombatantState& owner, const Vec3& l) {
+    const HullBox h = hull_box(ship.net.hull_class);
+    if (!(std::fabs(l.x) <= h.half_x + 0.65f && std::fabs(l.z) <= h.half_z + 0.65f)) return false;
+    const bool own = owner.parent_ship_id != 0 && ship.net.ship_id == owner.parent_ship_id;
+    const float upper = own ? h.rail + 0.65f : h.top + 0.65f;
+    return l.y >= h.deck - 0.4f && l.y <= upper;
+}
+
+}  // namespace
+
 bool element_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
     const CombatantState& owner = projectile_owner_state(sim, p);
     for (ArenaSim::ShipSlot& ship : sim.ships) {
         if (sinking(ship)) continue;
-        const HullBox h = hull_box(ship.net.hull_class);
         const Vec3 l = ship_local(ship, p.net.pos);
-        if (!(std::fabs(l.x) <= h.half_x + 0.65f && std::fabs(l.z) <= h.half_z + 0.65f)) continue;
-        const bool own = owner.parent_ship_id != 0 && ship.net.ship_id == owner.parent_ship_id;
-        const float upper = own ? h.rail + 0.65f : h.top + 0.65f;
-        if (!(l.y >= h.deck - 0.4f && l.y <= upper)) continue;
+        if (!in_ship_fire_box(ship, owner, l)) continue;
         if (p.net.element == 2) {
             if (!sim.try_ignite_ship_cannon_touchhole(ship, p.net.pos, p.net.owner_id))
-                interim::ignite_ship_fire(sim, ship.net.ship_id, l, p.net.owner_id, owner.player_id);
+                sim.ignite_ship_fire(ship.net.ship_id, l, p.net.owner_id, owner.player_id);
             return true;
         }
-        // Element 1 quenches a burning ship and flies on.
-        (void)l;
+        // Water beats a burning deck down and the bolt flies on to the next ship.
+        quench_ship_fire(sim, ship, p.net.owner_id, p.net.pos);
+    }
+    return false;
+}
+
+bool burning_arrow_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
+    const CombatantState& owner = projectile_owner_state(sim, p);
+    for (ArenaSim::ShipSlot& ship : sim.ships) {
+        if (sinking(ship)) continue;
+        if (sim.try_ignite_ship_cannon_touchhole(ship, p.net.pos, p.net.owner_id)) return true;
+        const Vec3 l = ship_local(ship, p.net.pos);
+        if (!in_ship_fire_box(ship, owner, l)) continue;
+        sim.ignite_ship_fire(ship.net.ship_id, l, p.net.owner_id, owner.player_id);
+        return true;
     }
     return false;
 }
@@ -195,7 +235,13 @@ void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float f
 void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n) {
     const uint8_t kind = p.net.kind;
     if (kind == 14 && (p.net.flags & kProjBurning) != 0) {
-        sim.ignite_fire_at(q, p.net.owner_id, owner_player(sim, p));
+        const uint64_t player = owner_player(sim, p);
+        sim.ignite_fire_at(q, p.net.owner_id, player);
+        for (SurfaceSlickNet& slick : sim.surface_slicks) {
+            if (slick.kind != 2 || slick.ignited != 0) continue;
+            if (std::hypot(slick.center.x - q.x, slick.center.z - q.z) > slick.radius + kArrowTarReach_m) continue;
+            light_tar_slick(sim, slick, p.net.owner_id, player);
+        }
         return;
     }
     if (kind == 18) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/fire_lighting.h"
 #include "server/sim/interim_mover_deps.h"
 #include "server/sim/projectiles.h"
 #include "server/sim/slot_fields.h"
@@ -200,7 +201,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
         emit(static_cast<CombatEventKind>(19), st.entity_id, shown_id, spot, 3, 1.0f, {});
         return;
     }
-    // 6. Wind: a gust in front (the fire fanning of the gust is the fire grid's).
+    // 6. Wind: a gust in front that also fans fires and beats down the deck fire underfoot.
     if (element == 1) {
         for (int i = 0; i < kCombatantSlotCount; ++i) {
             CombatantSlot& t = slots[static_cast<size_t>(i)];
@@ -224,6 +225,9 @@ void ArenaSim::release_spell_or_ward(int slot) {
             t.last_attacker_age_s = 0.0f;
             s.since_combat_s = 0.0f;
         }
+        fan_flames_from_gust(*this, st.entity_id, st.player_id, O, d);
+        if (ShipSlot* deck = st.parent_ship_id != 0 ? find_ship(st.parent_ship_id) : nullptr)
+            quench_ship_fire(*this, *deck, st.entity_id, deck->net.pos + Vec3{0.0f, 3.0f, 0.0f});
         return;
     }
     // 7. The elemental bolt.
