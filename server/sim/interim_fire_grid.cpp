@@ -228,4 +228,22 @@ size_t FireGridSim::burning_cells_on_ship(uint64_t ship_id) const {
     }));
 }
 
+void FireGridSim::export_cells(const std::vector<ShipState>& ships, std::vector<FireCellNet>& out) const {
+    out.clear();
+    for (const FireCell& c : cells) {
+        if (out.size() >= kMaxFireCells) break;
+        size_t index = 0;
+        if (c.ship_id != 0) {
+            while (index < ships.size() && ships[index].ship_id != c.ship_id) ++index;
+            if (index >= ships.size()) continue;
+        }
+        FireCellNet n;
+        n.cell_x = c.x;
+        n.cell_z = c.z;
+        n.fire_bits = fire_cell_bits(c.state, c.flame, c.ship_id != 0, false);
+        n.ship_slot = fire_cell_ship_slot(c.ship_id != 0, index);
+        out.push_back(n);
+    }
+}
+
 }  // namespace tw

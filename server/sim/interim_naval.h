@@ -10,6 +10,7 @@
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/protocol/snapshot_props_ships.h"
 
 namespace tw {
 
@@ -42,6 +43,9 @@ struct FireGridSim {
     // Burning cells use up their fuel and burn out; old scorch marks go.
     void step_cells(uint32_t tick, float dt);
     size_t burning_cells_on_ship(uint64_t ship_id) const;
+    // The cells as clients draw them; a deck cell names its ship's place in `ships`
+    // and is left out when that ship is not there.
+    void export_cells(const std::vector<ShipState>& ships, std::vector<FireCellNet>& out) const;
 };
 struct MonsterALifeManager {};
 // No monster flow fields are built yet, so no cluster covers any point.

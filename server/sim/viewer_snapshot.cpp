@@ -272,7 +272,8 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
     }
     // The groves that axes felled travel so clients draw their stumps.
     out.felled_groves.assign(fire.felled_groves.begin(), fire.felled_groves.end());
-    // Left to their subsystems (not built): fire cells, crows and bats, traps,
+    fire.export_cells(out.ships, out.fire_cells);
+    // Left to their subsystems (not built): crows and bats, traps,
     // the personal island, ropes, slicks and struts, pet roamers,
     // sea monsters, wallet and carried resources, buildings and RTS workers.
 }

@@ -249,5 +249,24 @@ TEST(BurningArrow, LandingBesideTarSetsItAlight) {
     EXPECT_TRUE(tar_event);
 }
 
+// Burning cells reach the viewers: a deck cell names its ship's place in the snapshot.
+TEST(FireSnapshot, ViewersSeeTheBurningCellsAndWhichShipTheyBurnOn) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::ForestVoid);
+    sim->spawn_ship_of_class(0, Vec3{40, 0, 40}, 0.0f, ShipHullClass(0), "First");
+    const uint64_t second = sim->spawn_ship_of_class(0, Vec3{60, 0, 40}, 0.0f, ShipHullClass(0), "Second");
+    ASSERT_TRUE(sim->ignite_ship_fire(second, Vec3{0.5f, 0.1f, 0.5f}, 1, 0));
+    ASSERT_TRUE(sim->fire.ignite_tar_patch(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{1, 0, 1}, 1.0f, 1, 0, 1, 0));
+    sim->fire.cells.push_back(sim->fire.cells[0]);
+    sim->fire.cells.back().ship_id = 999;  // a ship no longer in the region
+    const WorldSnapshotMsg snap = sim->build_snapshot(0, 8);
+    ASSERT_EQ(snap.fire_cells.size(), 2u);
+    EXPECT_EQ(snap.fire_cells[0].ship_slot, 2) << "the second ship of the snapshot";
+    EXPECT_NE(snap.fire_cells[0].fire_bits & 64, 0);
+    EXPECT_EQ(snap.fire_cells[0].fire_bits & 3, kFireCellBurning);
+    EXPECT_EQ(snap.fire_cells[1].ship_slot, 0);
+    EXPECT_EQ(snap.fire_cells[1].fire_bits & 64, 0);
+}
+
 }  // namespace
 }  // namespace tw

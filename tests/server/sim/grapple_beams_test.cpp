@@ -7,6 +7,7 @@
 
 #include "projectile_test_support.h"
 #include "region_test_support.h"
+#include "server/sim/grapple_stage.h"
 #include "server/sim/interim_grapple_beams.h"
 #include "server/sim/projectiles.h"
 #include "shared/scene/sea_islands.h"
@@ -83,6 +84,18 @@ TEST(ShipGrappleBeams, NoneFromASinkingShipOrABrigLowInTheColosseumPool) {
         EXPECT_EQ(out.size(), c.beams + fixed);
         if (c.beams > 0) EXPECT_EQ(out[0].ship_id, 77u) << "ships come before the fixed beams";
     }
+}
+
+// The Verlet grapple's rope meets the same ship beams as cylinders riding with the ship.
+TEST(ShipGrappleBeams, BecomeTheVerletGrapplesCylinders) {
+    std::vector<GrappleBeamSeg> segs;
+    std::vector<martial::GrappleBeamCylinder> cyl;
+    collect_verlet_grapple_cylinders(ArenaId::OpenOcean, {ship_of(2, Vec3{5, 0, 5}, 0.4f)}, segs, cyl);
+    ASSERT_EQ(cyl.size(), 5u);
+    EXPECT_EQ(cyl[0].owner_ship_id, 77u);
+    EXPECT_EQ(cyl[0].end_a_local, (Vec3{-5.8f, 15.5f, -4.4f}));
+    EXPECT_FLOAT_EQ(cyl[0].beam_floor_y, 4.0f);
+    EXPECT_FLOAT_EQ(cyl[0].radius, 0.26f);
 }
 
 TEST(GrappleBeamHit, LatchGlanceAndMiss) {
