@@ -163,6 +163,47 @@ TEST(StruckBuildings, FortressDefendersCannotDamageTheirOwn) {
     EXPECT_TRUE(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, s.state.player_id));
 }
 
+// The record's material byte picks the rule: an underground building is never
+// struck, a ruin still has parts to lose.
+TEST(StruckBuildings, TheMaterialByteDecidesWhatIsStruck) {
+    struct Case { const char* name; uint8_t material; uint8_t flags; bool struck; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"timber", 0, 0, true}, {"cut stone", 1, 0, true}, {"underground", 2, 0, false},
+             {"a timber ruin", 0, 0x10, true},
+         }) {
+        DestructibleBuildingNet b = timber_building();
+        b.material = c.material;
+        b.flags = c.flags;
+        auto sim = island_with(b);
+        int slot = -1;
+        const Vec3 p = part_point(*sim, 0, slot);
+        EXPECT_EQ(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, 0), c.struck) << c.name;
+        EXPECT_EQ(sim->building_nets[0].destructible_value != 0xFFFFFFFFu, c.struck) << c.name;
+    }
+}
+
+// A blow on an island building reaches the island's own record.
+TEST(StruckBuildings, AVisitorsBlowOnAnIslandBuildingReachesTheIslandRecord) {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    sim->configure_personal_island(9, "Cay", 0, 0);
+    IslandBuildingNet ib;
+    ib.id = 7;
+    ib.kind = 3;
+    ib.construction_stage = 1;
+    ib.destructible_value = 0xFFFFFFFFu;
+    ib.destructible_byte = 255;
+    ib.half_extents = Vec3{3.0f, 2.0f, 2.6f};
+    ASSERT_TRUE(sim->add_island_building(ib));
+    int slot = -1;
+    const Vec3 p = part_point(*sim, 0, slot);
+    ASSERT_TRUE(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, 77));
+    EXPECT_EQ(sim->personal_island.buildings[0].destructible_value, sim->building_nets[0].destructible_value);
+    EXPECT_NE(sim->personal_island.buildings[0].destructible_value, 0xFFFFFFFFu);
+    ASSERT_EQ(sim->island_crimes.size(), 1u);
+    EXPECT_EQ(sim->island_crimes[0].player_id, 77u);
+}
+
 TEST(ShipTouchholes, LightsTheFirstLoadedCannonInReach) {
     auto sim = make_region();
     ArenaSim::ShipSlot ship;
