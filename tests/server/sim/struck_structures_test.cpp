@@ -310,5 +310,28 @@ TEST(IslandCrimes, OneRecordPerOffenderPerTwelveSeconds) {
     EXPECT_EQ(sim->island_crime_timers[4], 12.0f);
 }
 
+// The island step runs the throttle down: one record per offender per 12 s of
+// island time, whatever the crime.
+TEST(IslandCrimes, TheIslandStepRunsTheThrottleDown) {
+    struct Case { const char* name; ArenaId arena; uint8_t active; float later_s; size_t records; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"arson 13 s later", ArenaId::PersonalIsland, 1, 13.0f, 2},
+             {"a blow 11.9 s later", ArenaId::PersonalIsland, 1, 11.9f, 1},
+             {"a fortress", ArenaId::GuildFortress, 1, 13.0f, 2},
+             {"an island not in force", ArenaId::PersonalIsland, 0, 13.0f, 1},
+             {"another arena", ArenaId::TempleCourtyard, 1, 13.0f, 1},
+         }) {
+        auto sim = make_region();
+        sim->arena = c.arena;
+        sim->personal_island.active = c.active;
+        sim->record_personal_island_crime(4, 9, 0, Vec3{});
+        const int ticks = static_cast<int>(c.later_s * 60.0f + 0.5f);
+        for (int i = 0; i < ticks; ++i) sim->step_personal_island(1.0f / 60.0f);
+        sim->record_personal_island_crime(4, 9, 2, Vec3{});
+        ASSERT_EQ(sim->island_crimes.size(), c.records) << c.name;
+        if (c.records == 2) EXPECT_EQ(sim->island_crimes[1].kind, 2) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tw
