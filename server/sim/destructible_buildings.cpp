@@ -103,8 +103,9 @@ void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const pr
             continue;
         const CombatPhase ph = s.state.phase;
         if (ph == CombatPhase::EnteringWormholeSack || ph == CombatPhase::SackShift) {
-            sim.interrupt_active_channels(i, source_slot >= 0 ? sim.slots[static_cast<size_t>(source_slot)].state.entity_id : 0,
-                                          p);
+            const uint64_t breaker =
+                source_slot >= 0 ? sim.slots[static_cast<size_t>(source_slot)].state.entity_id : 0;
+            sim.interrupt_active_channels(i, breaker, p);
             s.state.phase = CombatPhase::Flinched;
             s.state.phase_timer = 0.0f;
             s.state.phase_duration = kFallerFlinch_s;
@@ -281,7 +282,8 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     personal_island.buildings.push_back(b);
     const DestructibleBuildingNet live = destructible_record_of_island_building(b);
     if (b.kind != kUndergroundBunkerKind && fire.flammable_structures.size() < kMaxIslandFlammableStructures) {
-        const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(region_building_spec(*this, live));
+        const procgen::GeneratedBuildingLayout layout =
+            procgen::solve_building_layout(region_building_spec(*this, live));
         const Vec3 lay_half = (layout.bounds_max - layout.bounds_min) * 0.5f;
         FlammableStructure f;
         f.id = b.id;
