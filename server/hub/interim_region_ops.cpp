@@ -16,8 +16,7 @@ const QuestPackage& weavers_crag_quest_package() {
 namespace interim {
 
 void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, const std::string& name) {
-    sim.personal_island.active = 1;
-    sim.personal_island.owner_id = owner;
+    sim.configure_personal_island(owner, name, 0, 0);
     x.island_name = name;
 }
 

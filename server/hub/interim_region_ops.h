@@ -45,6 +45,7 @@ struct RegionExtras {
     uint8_t procgen_loads = 0;   // how often the arena was loaded with a level
     std::vector<QuestInteractionEvent> quest_interactions;  // the region's quest interaction queue
     uint8_t sky_beacon_seconds = 0;
+    uint8_t hydrated = 0;        // 1 once the backend's island record was applied
 };
 
 // Interim: configure_personal_island.

@@ -13,6 +13,7 @@
 
 #include "server/hub/region_manager.h"
 #include "server/hub/bridge_queues.h"
+#include "server/hub/interim_island_hydrate.h"
 #include "server/main/interim_bridge_worker.h"
 #include "server/main/interim_sync_worker.h"
 
@@ -70,11 +71,17 @@ struct BridgeHub {
 
     // Answers of services not built yet: nothing in the hub waits on them.
     void apply_resolved_crew_invite(uint64_t, const std::string&, bool, bool, const std::string&, uint8_t) {}
-    void apply_vesk_personal_island_hydrate(uint64_t, uint64_t, const std::string&, const std::string&,
-                                            const std::string&, bool, bool, uint32_t, uint16_t, bool,
-                                            std::vector<IslandBuildingNet>, std::vector<std::pair<uint8_t, std::string>>,
-                                            std::vector<TrapNet>, std::vector<std::string>, const std::string&,
-                                            uint64_t, uint16_t, bool, uint8_t) {}
+    // Only the island's rebuild with its buildings; visitors, workers, traps and the mine wait.
+    void apply_vesk_personal_island_hydrate(uint64_t, uint64_t owner, const std::string& owner_key,
+                                            const std::string& island_id, const std::string& name, bool ok,
+                                            bool found, uint32_t vault_gold, uint16_t trophies, bool,
+                                            std::vector<IslandBuildingNet> buildings,
+                                            std::vector<std::pair<uint8_t, std::string>>, std::vector<TrapNet>,
+                                            std::vector<std::string>, const std::string&, uint64_t, uint16_t, bool,
+                                            uint8_t) {
+        interim::rebuild_hydrated_personal_island(hub, owner, owner_key, island_id, name, ok, found, vault_gold,
+                                                  trophies, buildings);
+    }
     void apply_vesk_arrival_receipt(uint64_t, const std::string&, const std::string&, bool) {}
     void apply_vesk_sea_registrar_result(uint64_t, const SeaRegistrarStateMsg&, std::vector<DeededLandmassEntry>,
                                          bool) {}

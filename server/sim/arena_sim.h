@@ -799,10 +799,15 @@ public:
                                   bool incendiary, uint64_t attacker_entity_id, uint64_t attacker_player_id);
     bool try_ignite_ship_cannon_touchhole(ShipSlot& ship, const Vec3& point, uint64_t igniter_entity_id);
     void record_personal_island_crime(uint64_t offender_id, uint64_t owner_id, uint8_t kind, const Vec3& pos);
-    // Interim forms of the building simulation's operations (interim_buildings.cpp).
+    // Building part damage, removal and the island's buildings (destructible_buildings.cpp).
     bool remove_destructible_building_by_id(uint16_t id, bool debris, uint64_t attacker_entity_id);
     bool damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
                                     uint64_t attacker_player_id);
+    void sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& record);
+    // False, with nothing changed, at 48 buildings or for a record with a non-finite place.
+    bool add_island_building(const IslandBuildingNet& building);
+    void configure_personal_island(uint64_t owner_id, const std::string& name, uint32_t vault_gold,
+                                   uint16_t dock_skull_trophies);
 
     // ---- slots, roster and snapshot ----
     // The region's first-rise onboarding.

@@ -117,7 +117,7 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
     if (!can_combatants_engage(A, V)) return;
     if (arena == ArenaId::PersonalIsland && A.player_id != 0 && A.player_id != personal_island.owner_id &&
         (V.player_id == personal_island.owner_id || V.owner_id == personal_island.owner_id)) {
-        island_crimes.push_back(PersonalIslandCrimeEvent{A.player_id, personal_island.owner_id, 0});
+        record_personal_island_crime(A.player_id, personal_island.owner_id, 0, point);
     }
     auto ev = [&](CombatEventKind k, uint8_t byte, float value) { emit(k, A.entity_id, V.entity_id, point, byte, value, ""); };
     auto evn = [&](uint8_t k, uint8_t byte, float value) { ev(static_cast<CombatEventKind>(k), byte, value); };

@@ -41,9 +41,8 @@ constexpr uint8_t kBuildingRuined = 1u << 4;
 
 bool rope_held(const CombatantState& st) { return st.attached_rope_id != 0; }
 
-// A commander stays at the war table while standing still and near one. The
-// region holds no list of a personal island's constructed buildings yet, so
-// there the table is never found and the command ends.
+// A commander stays at the war table while standing still and near one: on a
+// personal island a constructed, standing War-Room Table of its building list.
 bool stays_at_war_table(const ArenaSim& sim, int slot) {
     const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(slot)];
     const CombatantState& st = s.state;
@@ -55,8 +54,8 @@ bool stays_at_war_table(const ArenaSim& sim, int slot) {
     }
     const Vec3 p = sim.combatant_world_pos(st);
     if (sim.personal_island.active != 0) {
-        static const std::vector<IslandBuildingNet> kNoIslandBuildings;
-        return is_near_constructed_war_room_table(sim.arena, p, kNoIslandBuildings, nullptr, kTableReach_m);
+        return is_near_constructed_war_room_table(sim.arena, p, sim.personal_island.buildings, nullptr,
+                                                  kTableReach_m);
     }
     if (sim.arena != ArenaId::GuildFortress) return false;
     bool any_table = false;

@@ -18,6 +18,9 @@ namespace {
 constexpr float kRecentHit_s = 3.5f;
 constexpr float kQuestCircleRadius_m = 11.5f;
 constexpr uint8_t kPropReagentPouch = 27;
+constexpr uint8_t kPropBloodiedCache = 19;
+constexpr uint8_t kReagentCategory = 4;
+constexpr uint8_t kBloodiedClaimReagent = 2;
 constexpr float kBlazingSkullFull_s = 180.0f;
 
 // Outside input names kinds by bytes: each is brought into its range.
@@ -47,15 +50,37 @@ InventoryItem sanitize_item(const InventoryItem& it) {
 
 }  // namespace
 
-uint64_t ArenaSim::drop_reagent_item_prop(uint64_t, const InventoryItem& item, const Vec3& at, const Vec3& vel,
-                                          const Vec3& spin) {
+uint64_t ArenaSim::drop_reagent_item_prop(uint64_t player_id, const InventoryItem& item, const Vec3& at,
+                                          const Vec3& vel, const Vec3& spin) {
+    if (item.category != kReagentCategory) return 0;
     const Transform xf{at, Quat{0.0f, 0.0f, 0.0f, 1.0f}};
-    const uint64_t id = spawn_prop(kPropReagentPouch, xf, Vec3{0.22f, 0.18f, 0.22f}, vel, spin, 0, 0, 0, kNoBone, 2,
-                                   item.itemDefId, item.itemSeed);
+    if (item.subtype == kBloodiedClaimReagent) {
+        // The claim the player picked up goes back into the world with it, so
+        // whoever takes the cache next can still turn it in.
+        bool found = false;
+        HeldBrandedSkull claim;
+        for (auto it = held_skulls.begin(); it != held_skulls.end(); ++it) {
+            if (it->first != player_id) continue;
+            claim = it->second;
+            held_skulls.erase(it);
+            found = true;
+            break;
+        }
+        const uint64_t id = spawn_prop(kPropBloodiedCache, xf, Vec3{0.11f, 0.11f, 0.12f}, vel, spin, 0, 0, 0, kNoBone,
+                                       0, item.itemDefId, item.itemSeed);
+        if (id != 0 && found) {
+            loose_props.back().brand_player_id = claim.outlaw_id;
+            loose_props.back().brand_value = claim.gold;
+        }
+        return id;
+    }
+    const uint16_t def_id = item.itemDefId != 0 ? item.itemDefId : resolve_intrinsic_item_def_id(item);
+    const uint64_t id = spawn_prop(kPropReagentPouch, xf, Vec3{0.18f, 0.15f, 0.18f}, vel, spin, 0, 0, 0, kNoBone, 0,
+                                   def_id, item.itemSeed);
     if (id == 0) return 0;
     LooseProp& p = loose_props.back();
     p.ordnance_kind = item.subtype;
-    p.ordnance_count = static_cast<uint8_t>(std::max(1, item.count & 0x7F));
+    p.ordnance_count = (item.count & 0x7Eu) != 0 ? static_cast<uint8_t>(item.count & 0x7Fu) : 1;
     return id;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Interim form of the building simulation's reads and part damage (replaced
-// when islands, RTS and buildings are built): the least the struck-building
-// rules need from a live building record.
+// Interim form of the building geometry's reads the struck-building rules
+// need (replaced when the building geometry resolves door and roof materials
+// and the part hit test): the two material bytes and the part hit test.
 #include <cstdint>
 
 #include "shared/world/building_spec.h"
@@ -9,9 +9,6 @@
 
 namespace tw {
 
-// Condition of a live building for the struck-building rules: 2 destroyed
-// (the ruined flag, bit 4), 1 a stone variant (material 1), else 0.
-uint8_t interim_building_state(const DestructibleBuildingNet& net);
 // The spec's two material bytes (the first governs part slot 4, the second
 // slots 10, 11 and 14); the interim spec carries none, so both read 0.
 void interim_building_material_bytes(const procgen::BuildingSpec& spec, uint8_t& first, uint8_t& second);

@@ -34,6 +34,9 @@ struct PersonalIslandState {
     uint8_t active = 0;
     uint8_t bunker_sealed = 0;
     uint64_t owner_id = 0;
+    std::string name;                    // display name, at most 19 bytes
+    uint32_t vault_gold = 0;
+    uint16_t dock_skull_trophies = 0;
     int32_t starter_mine_charges = 25;   // seal counter; 0 once the mine is breached
     uint32_t mined_ore = 0;              // ore taken from the starter mine
     uint32_t cut_stone = 0;              // island count of node kind 12
@@ -124,7 +127,12 @@ struct QuestCocoonState {
     std::string captive_name;       // may be empty
     std::string freeing_message;
 };
-struct HeldBrandedSkull {};
+// A bloodied claim a player picked up: the outlaw whose gear it holds and
+// the gear's gold value.
+struct HeldBrandedSkull {
+    uint64_t outlaw_id = 0;
+    float gold = 0.0f;
+};
 // A steed running in to its owner or sent away: where the run began and how
 // long it has lasted (seconds); the riderless-steed step drives it.
 struct MountTransitState {

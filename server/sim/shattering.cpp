@@ -194,6 +194,7 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
             ev.other_player_id = personal_island.owner_id;
             ev.on_personal_island = true;
             ev.island_owner_id = personal_island.owner_id;
+            ev.island_name = personal_island.name;
             outlaw_deaths.push_back(std::move(ev));
             outlaw_death_counter = std::min<uint32_t>(outlaw_death_counter + 1, 65535);
             emit(CombatEventKind(46), killer_id, st.entity_id, point, 1, static_cast<float>(S.outlaw_bounty), "");

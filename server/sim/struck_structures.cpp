@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "server/sim/arena_sim.h"
+#include "server/sim/destructible_buildings.h"
 #include "server/sim/interim_buildings.h"
 #include "shared/collision/building_layout.h"
 #include "shared/collision/building_wings.h"
@@ -13,7 +14,6 @@ namespace tw {
 
 namespace {
 
-constexpr uint64_t kHubBuildingSeed = 0x86B4AA00D00D0001ull;
 constexpr uint8_t kFortressGateKind = 208;
 constexpr float kGateHalfWidthM = 2.25f;
 constexpr float kCrimeThrottleS = 12.0f;
@@ -24,6 +24,10 @@ constexpr float kTouchholeXZ_m[6][2] = {{-2.18f, -4.2f}, {-2.18f, 0.0f}, {-2.18f
                                         {2.18f, -4.2f},  {2.18f, 0.0f},  {2.18f, 4.2f}};
 constexpr float kTouchholeReach2 = 2.4025f;   // 1.55 m squared
 constexpr uint8_t kFuseTicks = 60;
+
+// The record's material byte selects the rule: 0 timber, 1 cut stone, 2
+// underground (never struck).
+uint8_t building_state(const DestructibleBuildingNet& b) { return b.material > 2 ? 0 : b.material; }
 
 uint8_t part_level(uint32_t word, int slot) { return static_cast<uint8_t>((word >> (2u * slot)) & 3u); }
 
@@ -52,10 +56,6 @@ bool ArenaSim::damage_building_at_point(const Vec3& point, float damage, bool cr
                                         bool explosive, bool incendiary, uint64_t attacker_entity_id,
                                         uint64_t attacker_player_id) {
     if (!(damage > 0.0f) || building_nets.empty()) return false;
-    const uint64_t seed = arena == ArenaId::GraveyardHub ? kHubBuildingSeed : world_seed();
-    const IslandBiome biome = arena == ArenaId::BiomeIsland
-                                  ? static_cast<IslandBiome>(static_cast<uint8_t>(active_island_biome()) % 5)
-                                  : static_cast<IslandBiome>(0);
     const float m = explosive ? 2.25f : 1.35f;
 
     int best = -1;
@@ -65,10 +65,10 @@ bool ArenaSim::damage_building_at_point(const Vec3& point, float damage, bool cr
     uint8_t mat_a = 0, mat_b = 0;
     for (size_t i = 0; i < building_nets.size(); ++i) {
         const DestructibleBuildingNet& b = building_nets[i];
-        if (interim_building_state(b) == 2) continue;
+        if (building_state(b) == 2) continue;
         const float e = std::max(b.half_extents.x, b.half_extents.z) + 5.0f;
         if (std::fabs(point.x - b.position.x) > e || std::fabs(point.z - b.position.z) > e) continue;
-        const procgen::BuildingSpec spec = make_destructible_building_spec(b, arena, biome, seed, 0.0f);
+        const procgen::BuildingSpec spec = region_building_spec(*this, b);
         const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(spec);
         if (point.x < layout.bounds_min.x - m || point.x > layout.bounds_max.x + m ||
             point.z < layout.bounds_min.z - m || point.z > layout.bounds_max.z + m ||
@@ -89,21 +89,9 @@ bool ArenaSim::damage_building_at_point(const Vec3& point, float damage, bool cr
     }
     if (best < 0) return false;
     const DestructibleBuildingNet b = building_nets[static_cast<size_t>(best)];
-    uint8_t state = interim_building_state(b);
+    uint8_t state = building_state(b);
     if (state == 2) return false;
-
-    if (arena == ArenaId::GraveyardHub && hub_building_damage != 1) return false;
-    if (arena == ArenaId::GuildFortress) {
-        if (fortress.siege_active != 1) return false;
-        if (attacker_player_id != 0 && fortress.guild_id != 0) {
-            for (const CombatantSlot& s : slots) {
-                if (s.active == 0 || (s.state.flags & 0x80u) != 0 || s.state.player_id != attacker_player_id)
-                    continue;
-                if (s.state.guild_id == fortress.guild_id) return false;
-                break;
-            }
-        }
-    }
+    if (!building_damage_allowed(*this, attacker_player_id)) return false;
 
     if ((crushing || breaker || explosive) && (b.flags & 0x08u) != 0 && b.destructible_byte <= 10 &&
         b.destructible_word <= 80) {
@@ -119,7 +107,7 @@ bool ArenaSim::damage_building_at_point(const Vec3& point, float damage, bool cr
         bool found = false;
         for (const DestructibleBuildingNet& again : building_nets) {
             if (again.id != b.id) continue;
-            state = interim_building_state(again);
+            state = building_state(again);
             found = true;
             break;
         }

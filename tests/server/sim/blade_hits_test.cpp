@@ -699,3 +699,27 @@ TEST(BoneHit, AnAxeHookWearsAHeldShieldDownToTen) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Blows on the island owner go through the crime throttle like any other
+// crime: a visitor who strikes the owner twice and breaks the owner's wall
+// within 12 s is recorded once, where the first blow landed.
+TEST(BoneHit, BlowsOnTheIslandOwnerAreOneCrimePerTwelveSeconds) {
+    Duelists d;
+    d.sim->arena = ArenaId::PersonalIsland;
+    d.sim->personal_island.active = 1;
+    d.sim->personal_island.owner_id = d.v->state.player_id;
+    const Vec3 first = d.sim->poses[1].bones[1].pos;
+    d.strike(1, 8.0f);
+    d.strike(2, 8.0f);
+    d.sim->record_personal_island_crime(d.a->state.player_id, d.v->state.player_id, 0, Vec3{9, 9, 9});
+    ASSERT_EQ(d.sim->island_crimes.size(), 1u);
+    EXPECT_EQ(d.sim->island_crimes[0].player_id, d.a->state.player_id);
+    EXPECT_EQ(d.sim->island_crimes[0].owner_id, d.v->state.player_id);
+    EXPECT_EQ(d.sim->island_crimes[0].position, first);
+}
+
+}  // namespace
+}  // namespace tw

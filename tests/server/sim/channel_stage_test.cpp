@@ -293,3 +293,75 @@ TEST(ChannelStage, TheCommanderStaysAtTheWarTableOnlyStandingStillBesideIt) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A finished War-Room Table on the island, its footing 0.55 m below the
+// point its reach is measured from.
+IslandBuildingNet war_table(const Vec3& reach_from) {
+    IslandBuildingNet table;
+    table.kind = 24;
+    table.construction_stage = 1;
+    table.destructible_value = 0xFFFFFFFFu;
+    table.position = reach_from + Vec3{0.0f, -0.55f, 0.0f};
+    table.half_extents = Vec3{2.0f, 1.5f, 2.0f};
+    return table;
+}
+
+// On a personal island the table is a War-Room Table of the island's own
+// building list, and only a constructed one that still stands counts.
+TEST(ChannelStage, OnAPersonalIslandTheCommanderNeedsAStandingWarRoomTable) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        uint8_t stage;
+        uint8_t flags;
+        float table_at_m;
+        bool stays;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a constructed table beside him", 24, 1, 0, 4.1f, true},
+             {"beyond 4.2 m", 24, 1, 0, 4.3f, false},
+             {"still a foundation", 24, 0, 0, 1.0f, false},
+             {"ruined", 24, 1, 1u << 4, 1.0f, false},
+             {"a Guild Bastion is no table", 23, 1, 0, 1.0f, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->arena = ArenaId::PersonalIsland;
+        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        sim->configure_personal_island(s.state.player_id, "Cay", 0, 0);
+        IslandBuildingNet table = war_table(s.state.pos + Vec3{c.table_at_m, 0.0f, 0.0f});
+        table.kind = c.kind;
+        table.construction_stage = c.stage;
+        table.status_flags = c.flags;
+        ASSERT_TRUE(sim->add_island_building(table));
+        cf::enter_phase(s.state, 23, 0.0f);
+        sim->step_mover_and_combat(0);
+        EXPECT_EQ(sf::phase(s.state), c.stays ? 23 : 0);
+    }
+}
+
+TEST(ChannelStage, ATableStruckToRuinSendsTheCommanderAway) {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    ArenaSim::CombatantSlot& s = idle_player(*sim);
+    sim->configure_personal_island(s.state.player_id, "Cay", 0, 0);
+    IslandBuildingNet table = war_table(s.state.pos + Vec3{2.0f, 0.0f, 0.0f});
+    table.id = 3;
+    ASSERT_TRUE(sim->add_island_building(table));
+    cf::enter_phase(s.state, 23, 0.0f);
+    sim->step_mover_and_combat(0);
+    ASSERT_EQ(sf::phase(s.state), 23);
+    // Five parts down leave it standing; the sixth ruins it.
+    for (uint8_t part : {4, 12, 13, 14, 15}) ASSERT_TRUE(sim->damage_building_part_by_id(3, part, 3, 0, 0));
+    sim->step_mover_and_combat(0);
+    ASSERT_EQ(sf::phase(s.state), 23);
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 3, 0, 0));
+    sim->step_mover_and_combat(0);
+    EXPECT_EQ(sf::phase(s.state), 0);
+}
+
+}  // namespace
+}  // namespace tw

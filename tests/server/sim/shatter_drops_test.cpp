@@ -327,3 +327,103 @@ TEST(Shattering, CarriedShotFallsWithItsCarrier) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Shattering, AnOutlawDyingOnAPersonalIslandNamesTheIsland) {
+    Deathbed d(ArenaId::PersonalIsland);
+    // Stored at most 19 bytes long, as the island record holds it.
+    d.sim->configure_personal_island(777, "Saltmarrow Skerry of the Drowned", 0, 0);
+    d.dead->outlaw_state = 1;
+    d.die();
+    const auto deaths = d.sim->drain_outlaw_deaths();
+    ASSERT_EQ(deaths.size(), 1u);
+    EXPECT_EQ(deaths[0].island_name, "Saltmarrow Skerry o");
+    EXPECT_EQ(deaths[0].island_owner_id, 777u);
+}
+
+TEST(Shattering, AnOutlawDyingOffAnIslandNamesNone) {
+    Deathbed d;
+    d.sim->personal_island.name = "Not Here";
+    d.dead->outlaw_state = 1;
+    d.die();
+    const auto deaths = d.sim->drain_outlaw_deaths();
+    ASSERT_EQ(deaths.size(), 1u);
+    EXPECT_TRUE(deaths[0].island_name.empty());
+}
+
+InventoryItem reagent(uint8_t kind, uint8_t count) {
+    InventoryItem it;
+    it.category = 4;
+    it.subtype = kind;
+    it.count = count;
+    it.itemDefId = 0xF02F;
+    it.itemSeed = 321;
+    return it;
+}
+
+// A bloodied claim the player carries falls back as the cache it came from,
+// still naming the outlaw and the gold, so the next finder can turn it in.
+TEST(ReagentDrops, AClaimReagentFallsAsTheCacheWithItsStoredClaim) {
+    auto sim = make_region();
+    sim->held_skulls.emplace_back(5001, HeldBrandedSkull{900, 376.0f});
+    sim->held_skulls.emplace_back(5002, HeldBrandedSkull{901, 120.0f});
+    ASSERT_NE(sim->drop_reagent_item_prop(5002, reagent(2, 1), Vec3{1, 1, 1}, Vec3{}, Vec3{}), 0u);
+    const ArenaSim::LooseProp& p = sim->loose_props.back();
+    EXPECT_EQ(p.net.kind, 19);
+    EXPECT_EQ(p.net.half_extents, (Vec3{0.11f, 0.11f, 0.12f}));
+    EXPECT_EQ(p.brand_player_id, 901u);
+    EXPECT_EQ(p.brand_value, 120.0f);
+    EXPECT_EQ(p.item_def_id, 0xF02F);
+    EXPECT_EQ(p.item_seed, 321);
+    ASSERT_EQ(sim->held_skulls.size(), 1u) << "the claim left the list";
+    EXPECT_EQ(sim->held_skulls[0].first, 5001u);
+    // With no claim left the cache still falls, naming nobody.
+    ASSERT_NE(sim->drop_reagent_item_prop(5002, reagent(2, 1), Vec3{1, 1, 1}, Vec3{}, Vec3{}), 0u);
+    EXPECT_EQ(sim->loose_props.back().net.kind, 19);
+    EXPECT_EQ(sim->loose_props.back().brand_player_id, 0u);
+    EXPECT_EQ(sim->held_skulls.size(), 1u);
+}
+
+TEST(ReagentDrops, OtherReagentsFallAsAPouchCountingTheirStack) {
+    struct Case { const char* name; uint8_t count; uint8_t counted; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"one", 1, 1}, {"none reads one", 0, 1}, {"five", 5, 5},
+             {"the high bit is no count", 0x83, 3}, {"the high bit alone", 0x81, 1}, {"a full stack", 0x7F, 127},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ASSERT_NE(sim->drop_reagent_item_prop(5001, reagent(5, c.count), Vec3{1, 1, 1}, Vec3{}, Vec3{}), 0u);
+        const ArenaSim::LooseProp& p = sim->loose_props.back();
+        EXPECT_EQ(p.net.kind, 27);
+        EXPECT_EQ(p.net.half_extents, (Vec3{0.18f, 0.15f, 0.18f}));
+        EXPECT_EQ(p.ordnance_kind, 5);
+        EXPECT_EQ(p.ordnance_count, c.counted);
+    }
+    {   // Anything but a reagent is not this drop's.
+        auto sim = make_region();
+        InventoryItem sword = reagent(5, 1);
+        sword.category = 1;
+        EXPECT_EQ(sim->drop_reagent_item_prop(5001, sword, Vec3{1, 1, 1}, Vec3{}, Vec3{}), 0u);
+        EXPECT_TRUE(sim->loose_props.empty());
+    }
+}
+
+TEST(ReagentDrops, PickingUpACacheStoresItsClaimForThePlayer) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{0, 0, 0});
+    ASSERT_NE(sim->spawn_prop(19, Transform{Vec3{0.3f, 0.5f, 0.0f}, Quat{}}, Vec3{0.16f, 0.16f, 0.18f}, Vec3{}, Vec3{},
+                              0, 0, 0, kNoBone, 2, 0, 0),
+              0u);
+    sim->loose_props.back().brand_player_id = 900;
+    sim->loose_props.back().brand_value = 376.0f;
+    ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
+    ASSERT_EQ(sim->held_skulls.size(), 1u);
+    EXPECT_EQ(sim->held_skulls[0].first, s.state.player_id);
+    EXPECT_EQ(sim->held_skulls[0].second.outlaw_id, 900u);
+    EXPECT_EQ(sim->held_skulls[0].second.gold, 376.0f);
+}
+
+}  // namespace
+}  // namespace tw

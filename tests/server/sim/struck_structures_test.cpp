@@ -163,6 +163,47 @@ TEST(StruckBuildings, FortressDefendersCannotDamageTheirOwn) {
     EXPECT_TRUE(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, s.state.player_id));
 }
 
+// The record's material byte picks the rule: an underground building is never
+// struck, a ruin still has parts to lose.
+TEST(StruckBuildings, TheMaterialByteDecidesWhatIsStruck) {
+    struct Case { const char* name; uint8_t material; uint8_t flags; bool struck; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"timber", 0, 0, true}, {"cut stone", 1, 0, true}, {"underground", 2, 0, false},
+             {"a timber ruin", 0, 0x10, true},
+         }) {
+        DestructibleBuildingNet b = timber_building();
+        b.material = c.material;
+        b.flags = c.flags;
+        auto sim = island_with(b);
+        int slot = -1;
+        const Vec3 p = part_point(*sim, 0, slot);
+        EXPECT_EQ(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, 0), c.struck) << c.name;
+        EXPECT_EQ(sim->building_nets[0].destructible_value != 0xFFFFFFFFu, c.struck) << c.name;
+    }
+}
+
+// A blow on an island building reaches the island's own record.
+TEST(StruckBuildings, AVisitorsBlowOnAnIslandBuildingReachesTheIslandRecord) {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    sim->configure_personal_island(9, "Cay", 0, 0);
+    IslandBuildingNet ib;
+    ib.id = 7;
+    ib.kind = 3;
+    ib.construction_stage = 1;
+    ib.destructible_value = 0xFFFFFFFFu;
+    ib.destructible_byte = 255;
+    ib.half_extents = Vec3{3.0f, 2.0f, 2.6f};
+    ASSERT_TRUE(sim->add_island_building(ib));
+    int slot = -1;
+    const Vec3 p = part_point(*sim, 0, slot);
+    ASSERT_TRUE(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, 77));
+    EXPECT_EQ(sim->personal_island.buildings[0].destructible_value, sim->building_nets[0].destructible_value);
+    EXPECT_NE(sim->personal_island.buildings[0].destructible_value, 0xFFFFFFFFu);
+    ASSERT_EQ(sim->island_crimes.size(), 1u);
+    EXPECT_EQ(sim->island_crimes[0].player_id, 77u);
+}
+
 TEST(ShipTouchholes, LightsTheFirstLoadedCannonInReach) {
     auto sim = make_region();
     ArenaSim::ShipSlot ship;
@@ -267,6 +308,29 @@ TEST(IslandCrimes, OneRecordPerOffenderPerTwelveSeconds) {
     ASSERT_EQ(sim->island_crimes.size(), 3u);
     EXPECT_EQ(sim->island_crimes[2].kind, 2);
     EXPECT_EQ(sim->island_crime_timers[4], 12.0f);
+}
+
+// The island step runs the throttle down: one record per offender per 12 s of
+// island time, whatever the crime.
+TEST(IslandCrimes, TheIslandStepRunsTheThrottleDown) {
+    struct Case { const char* name; ArenaId arena; uint8_t active; float later_s; size_t records; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"arson 13 s later", ArenaId::PersonalIsland, 1, 13.0f, 2},
+             {"a blow 11.9 s later", ArenaId::PersonalIsland, 1, 11.9f, 1},
+             {"a fortress", ArenaId::GuildFortress, 1, 13.0f, 2},
+             {"an island not in force", ArenaId::PersonalIsland, 0, 13.0f, 1},
+             {"another arena", ArenaId::TempleCourtyard, 1, 13.0f, 1},
+         }) {
+        auto sim = make_region();
+        sim->arena = c.arena;
+        sim->personal_island.active = c.active;
+        sim->record_personal_island_crime(4, 9, 0, Vec3{});
+        const int ticks = static_cast<int>(c.later_s * 60.0f + 0.5f);
+        for (int i = 0; i < ticks; ++i) sim->step_personal_island(1.0f / 60.0f);
+        sim->record_personal_island_crime(4, 9, 2, Vec3{});
+        ASSERT_EQ(sim->island_crimes.size(), c.records) << c.name;
+        if (c.records == 2) EXPECT_EQ(sim->island_crimes[1].kind, 2) << c.name;
+    }
 }
 
 }  // namespace
