@@ -15,6 +15,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/collision/arena_box.h"
+#include "shared/martial/blazing_skull.h"
 
 namespace tw {
 
@@ -60,7 +61,7 @@ void local_move(ClientInputMsg& in, float dx, float dz, float yaw) {
     in.move_forward = -dx * s - dz * c;
     in.move_right = dx * c - dz * s;
 }
-bool blazing(const CombatantState& s) { return sf::blazing_skull(s) != 0; }
+bool blazing(const CombatantState& s) { return martial::is_blazing_skull_active(s); }
 
 // The standard AI input: every field at rest, facing `yaw`.
 ClientInputMsg standard_input(float yaw) {

@@ -815,6 +815,11 @@ public:
     // The quest island's arrival point, used when both flags are 1.
     uint8_t quest_arrival_flags[2] = {0, 0};
     Vec3 quest_arrival_point{};
+    // The quest island's combat circle: no sanctuary within 11.5 m of its
+    // centre, and safe ground there, while both flags are 1. The quest
+    // island's configuration owns it; until that is built nothing sets it.
+    uint8_t quest_circle_active[2] = {0, 0};
+    Vec3 quest_circle_centre{};
     // Revision of the living flora; 0 = none to send.
     uint32_t flora_revision = 0;
     struct FloraClientSync {

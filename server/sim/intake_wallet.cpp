@@ -231,9 +231,9 @@ bool ArenaSim::is_player_on_safe_auto_bank_ground(uint64_t player_id) const {
     const bool outlaw = s.outlaw_state != 0;
     if (is_near_any_friendly_vault_or_stand(arena, p, outlaw, &ship_list, player_id)) return true;
     if (s.last_attacker_slot >= 0 && s.last_attacker_age_s <= kRecentHit_s) return false;
-    if (quest_arrival_flags[0] == 1 && quest_arrival_flags[1] == 1) {
-        const float dx = p.x - quest_arrival_point.x;
-        const float dz = p.z - quest_arrival_point.z;
+    if (quest_circle_active[0] == 1 && quest_circle_active[1] == 1) {
+        const float dx = p.x - quest_circle_centre.x;
+        const float dz = p.z - quest_circle_centre.z;
         if (std::sqrt(dx * dx + dz * dz) <= kQuestCircleRadius_m) return true;
     }
     const IslandBiome biome = arena == ArenaId::BiomeIsland ? active_island_biome() : IslandBiome{};

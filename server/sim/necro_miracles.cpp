@@ -1,8 +1,11 @@
-// Necro miracles spelled by rune strokes: the bone-knit ribbon, the ward
-// sigil, the resurrection channel, and raising or reinforcing thralls (at
-// most two per caster, each living 35 s).
+// Necro miracles spelled by rune strokes: the bone-knit ribbon, the limb
+// re-graft, the ward sigil, the resurrection channel, and raising or
+// reinforcing thralls from the floor's bones (at most two per caster, each
+// living 35 s).
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 
 #include "server/sim/arena_sim.h"
@@ -11,6 +14,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/conduit_rod.h"
+#include "shared/martial/interim_thrall_assembly.h"
 
 namespace tw {
 
@@ -20,6 +24,10 @@ constexpr int kThrallCap = 2;
 constexpr float kThrallLifetimeS = 35.0f;
 constexpr float kPlatingCap = 38.0f;
 constexpr float kRattleReach_m = 8.0f;
+constexpr float kThrallPropReach_m = 8.5f;
+
+// Plating level 0-3 of a thrall, kept in bits 1-2 beside its thrall bit.
+uint8_t thrall_plating_level(const CombatantState& s) { return static_cast<uint8_t>((sf::thrall_plating(s) >> 1) & 3u); }
 
 // Power of a miracle: cloth and a soul-lantern help, metal hinders.
 float rune_power(const CombatantState& s) {
@@ -31,6 +39,19 @@ float rune_power(const CombatantState& s) {
 }
 
 constexpr float kRegraftReach_m = 10.0f;
+
+// The props a thrall was built from leave the floor.
+void consume_thrall_props(ArenaSim& sim, const martial::ThrallAssembly& rec) {
+    std::array<int32_t, martial::kThrallPropIndexCapacity> idx{};
+    const int n = std::clamp<int>(rec.prop_count, 0, martial::kThrallPropIndexCapacity);
+    std::copy(rec.prop_indices, rec.prop_indices + n, idx.begin());
+    // Highest first, so erasing one never moves another still to go.
+    std::sort(idx.begin(), idx.begin() + n, std::greater<int32_t>());
+    const auto last = std::unique(idx.begin(), idx.begin() + n);
+    for (auto it = idx.begin(); it != last; ++it) {
+        if (*it >= 0 && static_cast<size_t>(*it) < sim.loose_props.size()) sim.remove_prop_at(static_cast<size_t>(*it));
+    }
+}
 
 }  // namespace
 
@@ -198,6 +219,32 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     CombatantState& st = s.state;
     const float cost = 20.0f * cost_factor;
     if (st.stamina < cost) return false;
+
+    // What the floor near the caster or the summon point offers, nearest first.
+    const Vec3 me = combatant_world_pos(st);
+    std::array<martial::FloorPropCandidate, kMaxLooseProps> near{};
+    int n = 0;
+    for (size_t k = 0; k < loose_props.size() && n < static_cast<int>(near.size()); ++k) {
+        const LooseProp& lp = loose_props[k];
+        if (!phys::body_is_valid(lp.body)) continue;
+        const float d2 = std::min(length_sq(lp.net.pos - summon), length_sq(lp.net.pos - me));
+        if (!(d2 <= kThrallPropReach_m * kThrallPropReach_m)) continue;
+        martial::FloorPropCandidate& c = near[static_cast<size_t>(n++)];
+        c.prop_index = static_cast<int32_t>(k);
+        c.prop_kind = lp.net.kind;
+        c.bone = lp.bone;
+        c.weapon = lp.weapon;
+        c.offhand = lp.offhand;
+        c.dist_sq = d2;
+    }
+    // Equal distances keep the props' own order.
+    std::sort(near.begin(), near.begin() + n,
+              [](const martial::FloorPropCandidate& a, const martial::FloorPropCandidate& b) {
+                  return a.dist_sq < b.dist_sq || (a.dist_sq == b.dist_sq && a.prop_index < b.prop_index);
+              });
+    const martial::ThrallAssembly rec = martial::assemble_thrall_from_floor_props(near.data(), n);
+    const bool assembled = rec.assembled == 1;
+
     int thralls = 0;
     int weakest = -1;
     float weakest_score = 0.0f;
@@ -208,19 +255,28 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         if (t.active != 1 || t.is_necro_thrall != 1 || t.thrall_owner_id != st.entity_id) continue;
         if (sf::phase(t.state) == sf::kPhaseDead) continue;
         ++thralls;
-        const float score = t.state.hp - (t.state.missing_bones != 0 ? 40.0f : 0.0f);
+        const float score = t.state.hp + 30.0f * static_cast<float>(thrall_plating_level(t.state)) -
+                            (t.state.missing_bones != 0 ? 40.0f : 0.0f);
         if (weakest < 0 || score < weakest_score) {
             weakest = i;
             weakest_score = score;
         }
     }
-    // Bones are not assembled from the floor yet: every thrall is conjured
-    // for a mend charge.
-    if (cf::mend_charges(st) == 0) return false;
+    // Bones from the floor pay for the thrall; without them a mend charge
+    // conjures one.
+    auto pay = [&] {
+        if (assembled) {
+            consume_thrall_props(*this, rec);
+        } else {
+            cf::mend_charges(st) = static_cast<uint8_t>(cf::mend_charges(st) - 1);
+        }
+        st.stamina -= cost;
+    };
+    if (!assembled && cf::mend_charges(st) == 0) return false;
+
     if (thralls >= kThrallCap) {
         if (weakest < 0) return false;
-        cf::mend_charges(st) = static_cast<uint8_t>(cf::mend_charges(st) - 1);
-        st.stamina -= cost;
+        pay();
         CombatantSlot& t = slots[static_cast<size_t>(weakest)];
         const float t_max = t.max_hp > 0.0f ? t.max_hp : anatomy.anatomy_scalar_a;
         t.state.missing_bones = 0;
@@ -230,7 +286,9 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         t.state.hp = std::min(t.state.hp + 35.0f * power, t_max);
         sf::bone_plating(t.state) = std::min(sf::bone_plating(t.state) + 30.0f, kPlatingCap);
         t.plating_age_s = 0.0f;
-        emit(static_cast<CombatEventKind>(65), st.entity_id, t.state.entity_id, t.state.pos, 1, t.state.hp,
+        const uint8_t level = static_cast<uint8_t>(std::min<uint8_t>(thrall_plating_level(t.state), 2) + 1);
+        sf::thrall_plating(t.state) = static_cast<uint8_t>(level * 2 + 1);
+        emit(static_cast<CombatEventKind>(65), st.entity_id, t.state.entity_id, t.state.pos, level, t.state.hp,
              "Ablative Bone-Plating Grafted");
         return true;
     }
@@ -242,13 +300,14 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         if (slots[static_cast<size_t>(i)].active == 1 && slots[static_cast<size_t>(i)].state.entity_id == id) ti = i;
     }
     if (ti < 0) return false;
-    cf::mend_charges(st) = static_cast<uint8_t>(cf::mend_charges(st) - 1);
-    st.stamina -= cost;
+    pay();
+    const char* name = assembled ? "Risen Bone-Thrall" : "Hydra-Tooth Thrall";
     CombatantSlot& t = slots[static_cast<size_t>(ti)];
     t.fixed_respawn = 1;
     t.fixed_respawn_pos = spot;
     t.leash_radius = 16.0f;
-    std::snprintf(t.state.name, sizeof t.state.name, "%s", "Hydra-Tooth Thrall");
+    if (rec.hp > 0.0f) t.max_hp = rec.hp;
+    std::snprintf(t.state.name, sizeof t.state.name, "%s", name);
     reset_combatant(ti, spot);
     t.is_necro_thrall = 1;
     t.thrall_owner_id = st.entity_id;
@@ -258,6 +317,15 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     t.state.team = st.team;
     t.state.guild_id = st.guild_id;
     t.state.crew_id = st.crew_id;
+    t.state.main_weapon = rec.weapon;
+    t.state.offhand = rec.offhand;
+    t.state.custom_class = 1;
+    t.state.missing_bones = rec.missing_bones;
+    t.state.hp = rec.hp;
+    // Without a bone of either leg it can only crawl.
+    if ((rec.missing_bones & 0x0300u) != 0 && (rec.missing_bones & 0x0C00u) != 0)
+        cf::status_flags(t.state) |= cf::kStatusCrawling;
+    sf::thrall_plating(t.state) = 1;
     agent::AgentReflexConfig cfg{};
     cfg.role = 1;
     cfg.reaction_min_s = 0.18f;
@@ -267,12 +335,17 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     t.merc_intent.kind = 3;
     t.merc_intent.anchor = st.pos;
     t.merc_intent.has_anchor = 1;
-    cf::enter_phase(t.state, sf::kPhaseRising, 2.4f);
-    t.state.boss_phase |= 0x80u;
+    if (assembled) {
+        cf::enter_phase(t.state, sf::kPhaseRising, 2.6f);
+        t.state.phase_timer = 1.6f;
+    } else {
+        cf::enter_phase(t.state, sf::kPhaseRising, 2.4f);
+        t.state.boss_phase |= 0x80u;
+    }
     t.state.yaw = st.yaw;
     save_slot_base_build(ti);
     sync_bone_bodies(ti, evaluate_skeleton_pose(t.state, tuning, nullptr, nullptr));
-    emit(static_cast<CombatEventKind>(65), st.entity_id, t.state.entity_id, spot, 2, t.state.hp, "Hydra-Tooth Thrall");
+    emit(static_cast<CombatEventKind>(65), st.entity_id, t.state.entity_id, spot, assembled ? 1 : 2, rec.hp, name);
     return true;
 }
 

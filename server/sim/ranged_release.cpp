@@ -14,6 +14,7 @@
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/martial/blazing_skull.h"
 #include "shared/martial/ranged_step.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/sky_exposure.h"
@@ -379,7 +380,7 @@ bool ArenaSim::is_near_diegetic_fire_source(const CombatantState& shooter, const
         const bool lantern = effective_offhand(o) == 4 && (o.missing_bones & 0x30u) == 0 &&
                              (cf::status_flags(o) & cf::kStatusEmptyHanded) == 0;
         if (lantern && near(p + Vec3{0.0f, 1.22f, 0.0f}, 1.5f, 2.25f, 1.85f, chest)) return true;
-        if (c.blazing_skull_s > 0.0f && (o.missing_bones & (1u << 2)) == 0) {
+        if (martial::is_blazing_skull_active(o)) {
             if (o.entity_id == shooter.entity_id) return true;
             const bool friendly = is_allied_combatant(shooter, o) ||
                                   (shooter.team != 0 && shooter.team == o.team);

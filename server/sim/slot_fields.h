@@ -14,7 +14,8 @@
 // in_ward_sigil draw_level, cadence_beat conduit_charge, club_hits_left
 // bone_club, active_hotbar_index hotbar_slot, whirl_phase sling_state,
 // climbed_boss_id link_id, climb_zone aux_byte_m, climb_progress aux_value_b,
-// merc_class aux_byte_e, merc_callout aux_byte_i, sheathed aux_byte_a.
+// merc_class aux_byte_e, merc_callout aux_byte_i, sheathed aux_byte_a,
+// thrall_plating martial_fx_flags.
 #include <cstdint>
 
 #include "shared/protocol/combatant_fields.h"
@@ -57,6 +58,7 @@ TW_SF_FIELD(climb_progress, aux_value_b)
 TW_SF_FIELD(merc_class, aux_byte_e)
 TW_SF_FIELD(merc_callout, aux_byte_i)
 TW_SF_FIELD(sheathed, aux_byte_a)
+TW_SF_FIELD(thrall_plating, martial_fx_flags)  // bit 0 a thrall, bits 1-2 its plating level 0-3
 
 #undef TW_SF_FIELD
 

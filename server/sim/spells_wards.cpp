@@ -28,6 +28,7 @@ constexpr float kPulseReach_m = 4.5f;
 constexpr float kPlatingCap = 38.0f;
 constexpr float kMendReach_m = 3.2f;
 constexpr float kGustReach_m = 5.5f;
+constexpr Vec3 kBoltLimbHalfExtents_m{0.08f, 0.16f, 0.08f};
 
 // Elemental bolt per element: type byte, speed, lift, damage, radius.
 struct ElementBolt { uint8_t kind; float speed_mps; float lift_mps; float damage; float radius_m; float life_s; };
@@ -81,8 +82,8 @@ bool ArenaSim::element_cycle_allowed(int slot) const {
 bool ArenaSim::can_cast_sanctuary_safe(const CombatantState& st) const {
     const Vec3 p = combatant_world_pos(st);
     // Never inside an active quest-island combat circle.
-    if (quest_arrival_flags[0] == 1 && quest_arrival_flags[1] == 1 &&
-        std::hypot(p.x - quest_arrival_point.x, p.z - quest_arrival_point.z) <= kQuestCircleRadiusM) {
+    if (quest_circle_active[0] == 1 && quest_circle_active[1] == 1 &&
+        std::hypot(p.x - quest_circle_centre.x, p.z - quest_circle_centre.z) <= kQuestCircleRadiusM) {
         return false;
     }
     switch (arena) {
@@ -244,6 +245,9 @@ void ArenaSim::release_spell_or_ward(int slot) {
     p.damage = e.damage;
     p.life = e.life_s;
     p.owner_slot = slot;
+    // A bolt carries no limb; the box a severed limb would ride in starts at
+    // the projectile record's resting size, as a chain bolt's does.
+    p.limb_half_extents = kBoltLimbHalfExtents_m;
     p.owner_state = st;
     launch_projectile(*this, p);
     emit(static_cast<CombatEventKind>(19), st.entity_id, 0, O, element, e.damage, {});

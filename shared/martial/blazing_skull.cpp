@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shared/character/pose_state_fields.h"
+#include "shared/protocol/lineage_traits.h"
 #include "shared/scene/water_column.h"
 
 namespace tw::martial {
@@ -32,7 +33,22 @@ bool under_curtain(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& 
 
 bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
+constexpr uint16_t kSkullBit = 1u << 2;
+
 }  // namespace
+
+bool is_blazing_skull_active(const CombatantState& state) {
+    if (state.blazing_skull_s == 0) return false;
+    switch (state.phase) {
+        case CombatPhase::Shattered:
+        case CombatPhase::Downed:
+        case CombatPhase::Reassembling:
+            return false;
+        default:
+            break;
+    }
+    return lineage_traits(pose_fields::race(state)).flame_outlives_skull || (state.missing_bones & kSkullBit) == 0;
+}
 
 bool should_quench_blazing_skull(const CombatantState& state, const Vec3& position, ArenaId arena,
                                  IslandBiome biome, uint64_t seed, const ShipState* ship) {

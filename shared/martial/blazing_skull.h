@@ -1,6 +1,7 @@
 #pragma once
-// Whether water puts out a skull being oiled: falling water on the head, or
-// standing water over it. The client shows the same verdict it predicts.
+// Whether a combatant's blazing skull burns, and whether water puts out a
+// skull being oiled: falling water on the head, or standing water over it.
+// The client shows the same verdicts it predicts.
 #include <cstdint>
 
 #include "shared/base/ids.h"
@@ -9,6 +10,11 @@
 #include "shared/protocol/snapshot_props_ships.h"
 
 namespace tw::martial {
+
+// The flame is out while the combatant lies shattered, downed or reviving.
+// Otherwise it burns on the skull, and for a lineage whose flame outlives the
+// skull (lineage table) even with the skull severed.
+bool is_blazing_skull_active(const CombatantState& state);
 
 // position: the combatant's world position; ship: the deck it stands on, or
 // null. Non-finite positions never quench.

@@ -11,6 +11,7 @@ struct LineageTraits {
     uint8_t swims;                 // floats and swims; 0 sinks and walks the sea floor
     const char* key;
     bool needs_breath;
+    bool flame_outlives_skull;     // a blazing skull keeps burning with the skull severed
     float breath_s;                // seconds of breath under water
     float drowning_hp_per_s;       // once the breath is gone
     float assisted_revive_s;       // a crewmate standing over the body
@@ -23,9 +24,9 @@ struct LineageTraits {
 };
 
 inline constexpr LineageTraits kLineageTraitsTable[2] = {
-    {"Skeleton", false, 0, "skeleton", false, 0.0f, 0.0f, 2.6f, 4.2f, 0.45f, 0.35f, "[E] Reassemble Skeleton",
+    {"Skeleton", false, 0, "skeleton", false, false, 0.0f, 0.0f, 2.6f, 4.2f, 0.45f, 0.35f, "[E] Reassemble Skeleton",
      "BONES SCATTERED", "[Space] Rise at Graveyard"},
-    {"Human", true, 1, "human", true, 35.0f, 14.0f, 2.6f, 4.2f, 0.45f, 0.35f, "[E] Revive Ally",
+    {"Human", true, 1, "human", true, true, 35.0f, 14.0f, 2.6f, 4.2f, 0.45f, 0.35f, "[E] Revive Ally",
      "WOUNDED \xE2\x80\x94 BLEEDING OUT", "[Space] Rise at Graveyard"},
 };
 

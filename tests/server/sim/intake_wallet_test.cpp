@@ -121,6 +121,29 @@ TEST(SafeGround, CryptAlwaysHubNotWhileHit) {
     EXPECT_FALSE(sim->is_player_on_safe_auto_bank_ground(pid)) << "the dead bank nothing";
 }
 
+TEST(SafeGround, InsideAnActiveQuestCircle) {
+    auto sim = make_region();
+    sim->arena = ArenaId::TempleCourtyard;
+    const Vec3 centre{30.0f, 2.0f, -40.0f};
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, centre + Vec3{0.0f, 0.0f, 11.5f});
+    const uint64_t pid = s.state.player_id;
+    ASSERT_FALSE(sim->is_player_on_safe_auto_bank_ground(pid));
+    sim->quest_arrival_flags[0] = sim->quest_arrival_flags[1] = 1;
+    sim->quest_arrival_point = centre;
+    EXPECT_FALSE(sim->is_player_on_safe_auto_bank_ground(pid)) << "the arrival point is not the circle";
+    sim->quest_circle_centre = centre;
+    sim->quest_circle_active[0] = 1;
+    EXPECT_FALSE(sim->is_player_on_safe_auto_bank_ground(pid)) << "one switch only";
+    sim->quest_circle_active[1] = 1;
+    EXPECT_TRUE(sim->is_player_on_safe_auto_bank_ground(pid)) << "11.5 m from the centre";
+    s.state.pos.z += 0.1f;
+    EXPECT_FALSE(sim->is_player_on_safe_auto_bank_ground(pid)) << "11.6 m";
+    s.state.pos.z -= 0.1f;
+    s.last_attacker_slot = 4;
+    s.last_attacker_age_s = 1.0f;
+    EXPECT_FALSE(sim->is_player_on_safe_auto_bank_ground(pid)) << "not while freshly hit";
+}
+
 TEST(BuildHandoff, RestoredCustomBuildCountsAsModifiedAndRangesAreChecked) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kHubMiddle);

@@ -1,5 +1,6 @@
-// The skull-oil quench: a waterfall's sheet on the head, standing water over
-// the head by arena, the crouching dunk, and a deck's own rule.
+// Whether a blazing skull burns (phase, severed skull, lineage), and the
+// skull-oil quench: a waterfall's sheet on the head, standing water over the
+// head by arena, the crouching dunk, and a deck's own rule.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +8,47 @@
 
 #include "shared/martial/blazing_skull.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/lineage_traits.h"
 
 namespace tw::martial {
 namespace {
 
 // Inside the hub's home waterfall sheet, 1.25 m below the point tested.
 constexpr Vec3 kUnderHubFall{-120.13f, 15.75f, 34.0f};
+
+TEST(BlazingSkull, ActiveWhileLitAndOnItsSkullOrItsLineageKeepsIt) {
+    struct Case {
+        const char* name;
+        uint8_t blazing;   // burn byte, 0 out
+        CombatPhase phase;
+        uint8_t lineage;   // 0 Skeleton, 1 Human, above 1 reads 0
+        bool skull_severed;
+        bool active;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"out", 0, CombatPhase::Ready, 0, false, false},
+             {"out, human", 0, CombatPhase::Ready, 1, false, false},
+             {"lit skeleton", 127, CombatPhase::Ready, 0, false, true},
+             {"lit at its last byte", 1, CombatPhase::Windup, 0, false, true},
+             {"skeleton without its skull", 127, CombatPhase::Ready, 0, true, false},
+             {"human flame outlives the skull", 127, CombatPhase::Ready, 1, true, true},
+             {"lineage 7 reads the skeleton row", 127, CombatPhase::Ready, 7, true, false},
+             {"shattered", 127, CombatPhase::Shattered, 0, false, false},
+             {"downed", 127, CombatPhase::Downed, 1, false, false},
+             {"reviving", 127, CombatPhase::Reassembling, 0, false, false},
+             {"rising still burns", 127, CombatPhase::RisingFromGrave, 0, false, true},
+             {"oiling burns", 127, CombatPhase::OilingBlazingSkull, 0, false, true},
+         }) {
+        CombatantState s;
+        s.blazing_skull_s = c.blazing;
+        s.phase = c.phase;
+        s.skull_variant = c.lineage;
+        s.missing_bones = c.skull_severed ? (1u << 2) | (1u << 3) : (1u << 3);
+        EXPECT_EQ(is_blazing_skull_active(s), c.active) << c.name;
+    }
+    EXPECT_FALSE(kLineageTraitsTable[0].flame_outlives_skull);
+    EXPECT_TRUE(kLineageTraitsTable[1].flame_outlives_skull);
+}
 
 TEST(BlazingSkull, WaterOnOrOverTheHead) {
     struct Case {

@@ -171,5 +171,55 @@ TEST(Directional, RunesAndMiracles) {
     EXPECT_EQ(match_necro_rune_miracle(0b0100, 3), 0);
 }
 
+// The stroke buffer and the cast inside the directional machine: what an
+// attack press spells after a run of input strokes (1-4, 5 clears).
+TEST(Directional, RuneStrokeRunsThenAnAttack) {
+    struct Case {
+        const char* name;
+        std::initializer_list<uint8_t> inputs;
+        uint8_t start_phase;     // 0 Ready, 4 parrying
+        bool feint;              // a feint on the casting tick
+        bool spelled;
+        uint8_t miracle;
+        uint8_t phase_after;
+        uint8_t strokes_after, count_after;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"strokes 1, 2 cast the ribbon", {1, 2}, 0, false, true, 1, 0, 0, 0},
+             {"strokes 1, 2, 3 spell nothing", {1, 2, 3}, 0, false, true, 0, 0, 0, 0},
+             {"a fifth stroke drops the first", {2, 1, 3, 4, 3}, 0, false, true, 0, 0, 0, 0},
+             {"four strokes raise a thrall", {2, 1, 3, 4}, 0, false, true, 5, 0, 0, 0},
+             {"a parrying caster leaves the parry", {1, 2}, 4, false, true, 1, 0, 0, 0},
+             {"an unmatched cast keeps the parry", {1, 1}, 4, false, true, 0, 4, 0, 0},
+             {"one stroke is too few", {1}, 0, false, false, 0, 1, 0, 1},
+             {"a clear stroke empties the buffer", {1, 2, 5}, 0, false, false, 0, 1, 0, 0},
+             {"a feint clears the strokes", {1, 2}, 0, true, false, 0, 1, 0, 0},
+         }) {
+        CombatantState s = custom(9);
+        s.stamina = 100.0f;
+        PhaseContext ctx;
+        for (uint8_t k : c.inputs) {
+            PhaseRequests req;
+            req.rune_stroke = k;
+            step_directional_phase(s, kDriverNecroRuneWeaver, req, ctx, kDt);
+        }
+        if (c.start_phase == 4) cf::enter_phase(s, 4, 5.0f);
+        PhaseRequests req;
+        req.attack = 1;
+        req.feint = c.feint;
+        const DirectionalResult r = step_directional_phase(s, kDriverNecroRuneWeaver, req, ctx, kDt);
+        EXPECT_EQ((r.bits & kDirMiracleSpelled) != 0, c.spelled) << c.name;
+        EXPECT_EQ(r.miracle, c.miracle) << c.name;
+        EXPECT_EQ(cf::phase_u8(s), c.phase_after) << c.name;
+        EXPECT_EQ(s.rune_strokes, c.strokes_after) << c.name;
+        EXPECT_EQ(s.rune_stroke_count, c.count_after) << c.name;
+    }
+    // The buffer a fifth stroke leaves: (0, 2, 3, 2), first in bits 0-1.
+    CombatantState s = custom(9);
+    for (uint8_t k : {2, 1, 3, 4, 3}) append_rune_stroke(s, static_cast<uint8_t>(k - 1));
+    EXPECT_EQ(s.rune_strokes, (2 << 6) | (3 << 4) | (2 << 2) | 0);
+    EXPECT_EQ(match_necro_rune_miracle(s.rune_strokes, s.rune_stroke_count), 0);
+}
+
 }  // namespace
 }  // namespace tw::martial
