@@ -159,7 +159,11 @@ void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionM
         dst.restore_player_build(player, h);
     }
     if (c.has_intake) dst.restore_player_intake(player, c.intake);
-    if (c.has_menagerie) dst.menageries[player] = c.menagerie;
+    if (c.has_menagerie) {
+        // The perched pets ride along on the combatant's companion bytes.
+        dst.menageries[player] = c.menagerie;
+        if (ArenaSim::CombatantSlot* slot = player_slot(dst, player)) dst.sync_slot_pet_perches(*slot);
+    }
     dst.set_player_race(player, s.race);
     dst.set_player_hearth_bind(player, s.hearth_bind);
     dst.set_player_vanity(player, s.vanity);

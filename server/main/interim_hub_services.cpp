@@ -66,6 +66,7 @@ DepthRegion find_depth_region(RegionManager& hub, uint64_t player, const RegionM
             if (m == nullptr) continue;
             const RegionManager::DungeonSatchel& sat = m->satchel;
             if (sat.active == 0 || sat.megadungeon == 0 || sat.blood_lever != 0 || sat.depth != d) continue;
+            if (m->region_id == kHubRegion) continue;  // not gone down yet
             if (const ArenaSim* r = hub.region_sim(m->region_id)) return {m->region_id, r->arena, r->living_bot_count() == 0};
         }
     }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "server/sim/slot_fields.h"
+
 namespace tw {
 namespace {
 
@@ -204,6 +206,66 @@ TEST(InterimPlayerTransfer, MercenariesFollowTheirEmployer) {
     ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
     EXPECT_EQ(home.count_player_mercenaries(kPlayer), 0);
     EXPECT_EQ(f.hub.region_sim(kCrypt)->count_player_mercenaries(kPlayer), 1);
+}
+
+// The menagerie moves with its player, and the perched pet shows on the new combatant.
+TEST(InterimPlayerTransfer, PerchedPetsTravelAlong) {
+    TransferFixture f;
+    ASSERT_TRUE(f.hub.region_sim(1)->set_player_pet_perch(kPlayer, 2, 4, false));
+    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+    const ArenaSim& crypt = *f.hub.region_sim(kCrypt);
+    ASSERT_EQ(crypt.menageries.count(kPlayer), 1u);
+    EXPECT_EQ(crypt.menageries.at(kPlayer).perches[4], 4);
+    EXPECT_EQ(crypt.find_player_combatant(kPlayer)->companion_bytes[4], 4);
+}
+
+// A pinned sea chart is shown again whenever the player reaches the ocean.
+TEST(InterimPlayerTransfer, SeaChartPinAppliesOnArrivalAtSea) {
+    for (bool pinned : {false, true}) {
+        TransferFixture f;
+        f.session().sea_chart_pin.active = pinned ? 1 : 0;
+        f.session().sea_chart_pin.tier = 2;
+        f.session().sea_chart_pin.island_q = 5;
+        f.session().sea_chart_pin.island_r = -3;
+        ASSERT_EQ(f.move(kOceanRegionId, ArenaId::OpenOcean), interim::TransferOutcome::Moved);
+        const ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+        EXPECT_EQ(ocean.find_player_ship(kPlayer), nullptr) << "no ship asked for";
+        const ArenaSim::PlayerChartPin* pin = nullptr;
+        for (const auto& [pid, p] : ocean.chart_pins) {
+            if (pid == kPlayer) pin = &p;
+        }
+        ASSERT_EQ(pin != nullptr, pinned);
+        if (pin != nullptr) {
+            EXPECT_EQ(pin->active, 1);
+            EXPECT_EQ(pin->kind, 2);
+            EXPECT_FLOAT_EQ(pin->x, 5.0f);
+            EXPECT_FLOAT_EQ(pin->z, -3.0f);
+        }
+    }
+}
+
+// A fallen mercenary is not hired again; with the backend on and the warrior
+// verified its contract is paid back, otherwise nothing is asked of the backend.
+TEST(InterimPlayerTransfer, FallenMercenaryIsRefundedNotRehired) {
+    for (bool backed : {false, true}) {
+        TransferFixture f;
+        f.hub.vesk_sync_enabled = true;
+        f.session().vesk_backed = backed;
+        f.session().warrior_key = backed ? "w-1" : "";
+        ArenaSim& home = *f.hub.region_sim(1);
+        const uint64_t merc = home.hire_mercenary(kPlayer, 1, 1, "Brannoc", 0, 0, "c-7", nullptr);
+        ASSERT_NE(merc, 0u);
+        home.find_combatant(merc)->phase = static_cast<CombatPhase>(sf::kPhaseDead);
+        ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+        EXPECT_EQ(f.hub.region_sim(kCrypt)->count_player_mercenaries(kPlayer), 0) << backed;
+        const std::vector<RegionManager::MercLifecycleRequest> r = f.hub.drain_merc_lifecycle_requests();
+        ASSERT_EQ(r.size(), backed ? 1u : 0u);
+        if (backed) {
+            EXPECT_EQ(r[0].kind, hub::MercLifecycleKind::Refund);
+            EXPECT_EQ(r[0].employer_warrior_key, "w-1");
+            EXPECT_EQ(r[0].contract_id, "c-7");
+        }
+    }
 }
 
 // A refused move's outcome reads as a reason.

@@ -129,6 +129,19 @@ TEST(LiftDescent, CrewmatesShareTheirDepthRegion) {
     EXPECT_EQ(f.hub.region_sim(first)->player_count(), 2);
 }
 
+// A mate whose run record says "depth 3" while it still stands in the hub leads nobody.
+TEST(LiftDescent, MateStillInTheHubLeadsNobody) {
+    LiftFixture f({1, 2});
+    f.join_crew({1, 2});
+    RegionManager::DungeonSatchel& stale = f.session(1).satchel;
+    stale.active = 1;
+    stale.megadungeon = 1;
+    stale.depth = 3;
+    ASSERT_TRUE(f.lift(2, 3));
+    EXPECT_NE(f.hub.player_region(2), 1u);
+    EXPECT_EQ(f.hub.region_sim(1)->find_player_combatant(2), nullptr);
+}
+
 // After the blood lever every player of a depth shares one registered region.
 TEST(LiftDescent, BloodLeverRunsShareOneRegionPerDepth) {
     LiftFixture f({1, 2, 3});
