@@ -72,20 +72,20 @@ TEST(HubAdminRouting, BloodLeverFlipsForThoseWhoMayPullIt) {
     }
 }
 
-// The lift only chooses a depth for now: from afar in the sandbox, within the
-// unlocked depths; a request that would descend is refused and changes nothing.
-TEST(HubAdminRouting, LiftChoosesTheDepthButDoesNotDescendYet) {
+// The lift chooses a depth from afar in the sandbox, within the unlocked
+// depths; at the lift, or for a game master anywhere, it also descends.
+TEST(HubAdminRouting, LiftChoosesTheDepthAndDescendsFromTheLift) {
     struct Case { const char* name; bool sandbox; uint8_t caps; bool at_lift; uint8_t choice; uint8_t unlocked;
-                  bool ok; uint8_t depth; };
+                  bool ok; uint8_t depth; bool descends; };
     for (const Case& c : std::initializer_list<Case>{
-             {"sandbox choice 4 is depth 1", true, 0, false, 4, 1, true, 1},
-             {"sandbox choice 9 is depth 9", true, 0, false, 9, 1, true, 9},
-             {"sandbox choice 0 is depth 1", true, 0, false, 0, 1, true, 1},
-             {"sandbox choice 6 is depth 6", true, 0, false, 6, 1, true, 6},
-             {"away without rights", false, 0, false, 3, 9, false, 1},
-             {"at the lift would descend", false, 0, true, 3, 9, false, 1},
-             {"at the lift, depth locked", false, 0, true, 9, 8, false, 1},
-             {"gm:teleport would descend", false, 2, false, 3, 1, false, 1},
+             {"sandbox choice 4 is depth 1", true, 0, false, 4, 1, true, 1, false},
+             {"sandbox choice 9 is depth 9", true, 0, false, 9, 1, true, 9, false},
+             {"sandbox choice 0 is depth 1", true, 0, false, 0, 1, true, 1, false},
+             {"sandbox choice 6 is depth 6", true, 0, false, 6, 1, true, 6, false},
+             {"away without rights", false, 0, false, 3, 9, false, 1, false},
+             {"at the lift descends", false, 0, true, 3, 9, true, 3, true},
+             {"at the lift, depth locked", false, 0, true, 9, 8, false, 1, false},
+             {"gm:teleport descends from afar", false, 2, false, 3, 1, true, 3, true},
          }) {
         RegionManager hub(0);
         hub.set_local_sandbox_mode(c.sandbox);
@@ -100,7 +100,8 @@ TEST(HubAdminRouting, LiftChoosesTheDepthButDoesNotDescendYet) {
         uint64_t region = 0;
         EXPECT_EQ(interim::apply_admin(hub, 77, m, region), c.ok) << c.name;
         EXPECT_EQ(hub.find_session(77)->megadungeon_depth, c.depth) << c.name;
-        EXPECT_EQ(hub.player_region(77), 1u) << c.name;
+        EXPECT_EQ(hub.player_region(77) != 1u, c.descends) << c.name;
+        EXPECT_EQ(hub.find_session(77)->satchel.active, c.descends ? 1 : 0) << c.name;
     }
 }
 
