@@ -575,10 +575,8 @@ TEST(BladeTracer, WindupKeepsTheSamplesOtherPhasesClearThem) {
     EXPECT_EQ(r.a->prev_blade_valid, 0);
 }
 
-// The world objects come first: a rope hanging in the blade's path and the foe
-// behind it are both struck in one tick, the rope's cut before the blow.
-TEST(BladeTracer, WorldObjectsAreStruckBeforeTheSweep) {
-    Duelists d;
+// A blade lying past the foe's chest, swept 0.8 m sideways through it this tick.
+SkeletonPose blade_through_foe(Duelists& d) {
     d.a->state.phase_timer = 0.15f;  // past the early release that glances side cuts
     SkeletonPose pose = d.sim->poses[0];
     pose.weapon_attached = true;
@@ -588,6 +586,14 @@ TEST(BladeTracer, WorldObjectsAreStruckBeforeTheSweep) {
         d.a->prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] + Vec3{-0.8f, 0.0f, 0.0f};
     }
     d.a->prev_blade_valid = 1;
+    return pose;
+}
+
+// The world objects come first: a rope hanging in the blade's path and the foe
+// behind it are both struck in one tick, the rope's cut before the blow.
+TEST(BladeTracer, WorldObjectsAreStruckBeforeTheSweep) {
+    Duelists d;
+    const SkeletonPose pose = blade_through_foe(d);
     const Vec3 tip = pose.blade_points[5];
     ActionRopeNet rope;
     rope.id = 1;
@@ -606,6 +612,31 @@ TEST(BladeTracer, WorldObjectsAreStruckBeforeTheSweep) {
     ASSERT_GE(cut_at, 0) << "the rope was not cut";
     ASSERT_GE(hit_at, 0) << "the foe was not struck";
     EXPECT_LT(cut_at, hit_at);
+}
+
+// Through the tracer itself: a fresh release takes the Arming Sword's 1.35,
+// the first body costs 0.85 and the swing sweeps on; the next body spends the
+// rest and the swing ends in a recovery of 0.85 of the weapon's.
+TEST(BladeTracer, ArmingSwordCleavesOneBodyThenRecovers) {
+    Duelists d;
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    d.a->cleave_budget = 0.0f;
+    SkeletonPose pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    ASSERT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 1);
+    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f);
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRelease) << "one body does not stop the sword";
+    // The next tick, a fresh body in the same place.
+    d.a->swing_hit_mask.clear();
+    cf::clear_to_ready(d.v->state);
+    d.v->state.vel = Vec3{};
+    pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    ASSERT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 2);
+    EXPECT_EQ(d.a->cleave_budget, 0.0f);
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRecovery);
+    EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.85f * weapon_row(0).recovery_s);
 }
 
 // ---- claims of other pods ----
