@@ -1,7 +1,8 @@
-// Blade tracer cost in a crowded melee: 32 pairs of duelists in the hub, one
-// of each pair in its release, swept every tick against the bone bodies of
-// all 64. Reports the cost per swinging combatant per tick and its share of
-// the 32 us per-player tick budget ("budget_share").
+// Blade tracer cost in a crowded melee: 32 pairs of duelists in the hub's
+// colosseum bowl (a ring where players may fight each other, so every swing
+// lands and is resolved), one of each pair in its release, swept every tick
+// against the bone bodies of all 64. Reports the cost per swinging combatant
+// per tick and its share of the 32 us per-player tick budget ("budget_share").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,11 +20,14 @@ constexpr int kPairs = 32;
 
 std::unique_ptr<tw::ArenaSim> crowded_melee() {
     auto sim = std::make_unique<tw::ArenaSim>();
+    // Eight columns of four pairs inside the bowl's ellipse around (68, 24).
     for (int p = 0; p < kPairs; ++p) {
-        const float x = -24.0f + 1.6f * static_cast<float>(p % 8) * 2.0f;
-        const float z = -70.0f + 2.5f * static_cast<float>(p / 8);
-        sim->add_player_at(static_cast<uint64_t>(2 * p + 1), 0, "A", tw::Vec3{x, 60.0f, z}, 0.0f, false);
-        sim->add_player_at(static_cast<uint64_t>(2 * p + 2), 0, "D", tw::Vec3{x, 60.0f, z - 1.2f}, 3.14159265f, false);
+        const float x = 54.0f + 4.0f * static_cast<float>(p % 8);
+        const float z = 19.5f + 3.0f * static_cast<float>(p / 8);
+        const float y = sim->eval_support_floor_y(x, 20.0f, z);
+        const float yd = sim->eval_support_floor_y(x, 20.0f, z - 1.2f);
+        sim->add_player_at(static_cast<uint64_t>(2 * p + 1), 0, "A", tw::Vec3{x, y, z}, 0.0f, false);
+        sim->add_player_at(static_cast<uint64_t>(2 * p + 2), 0, "D", tw::Vec3{x, yd, z - 1.2f}, 3.14159265f, false);
     }
     for (int i = 0; i < 2 * kPairs; ++i) {
         auto& s = sim->slots[static_cast<size_t>(i)];

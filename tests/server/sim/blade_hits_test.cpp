@@ -3,6 +3,7 @@
 // scripted duel in a real region.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "region_test_support.h"
@@ -103,6 +104,78 @@ TEST(BladeRay, BoneUserDataIdentity) {
              {(5u << 4) | 2u, false}}) {
         int slot = -1, bone = -1;
         EXPECT_EQ(decode_bone_user_data(c.data, slot, bone), c.bone) << c.data;
+    }
+}
+
+// One contact of a cast, fed straight to the callback: the shape's body names a
+// bone or world geometry, and its filter says whether it is solid.
+TEST(BladeRay, ContactsTheCallbackAcceptsOrPasses) {
+    enum class Body { FoeBone, OwnBone, Wall, SoftWall, BoneTwelve };
+    struct Case {
+        const char* name;
+        Body body;
+        float above_floor_m;  // the contact's height over the floor under it
+        float normal_y;
+        float fraction;
+        float owner_floor_below_m;  // how far the striker's floor lies below that floor
+        bool earlier_world_hit;     // a farther world contact is already recorded at 0.6
+        float ret;                  // what the callback returns; -1 passes the shape by
+        bool hit, hit_static;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a foe's bone", Body::FoeBone, 1.2f, 0.0f, 0.4f, 0.0f, false, 0.4f, true, false},
+             {"the striker's own bone", Body::OwnBone, 1.2f, 0.0f, 0.4f, 0.0f, false, -1.0f, false, false},
+             {"a nearer bone clears the world flag", Body::FoeBone, 1.2f, 0.0f, 0.4f, 0.0f, true, 0.4f, true, false},
+             {"a bone not nearer keeps its own fraction", Body::FoeBone, 1.2f, 0.0f, 0.7f, 0.0f, true, 0.7f, true, true},
+             {"a bone low on the floor still counts", Body::FoeBone, 0.1f, 0.9f, 0.4f, 0.0f, false, 0.4f, true, false},
+             {"a wall", Body::Wall, 1.2f, 0.0f, 0.4f, 0.0f, false, 0.4f, true, true},
+             {"a wall not nearer keeps its own fraction", Body::Wall, 1.2f, 0.0f, 0.7f, 0.0f, true, 0.7f, true, true},
+             {"normal y 0.6 is still a wall", Body::Wall, 1.2f, 0.6f, 0.4f, 0.0f, false, 0.4f, true, true},
+             {"normal y 0.61 is a slope", Body::Wall, 1.2f, 0.61f, 0.4f, 0.0f, false, -1.0f, false, false},
+             {"0.66 m above the floor", Body::Wall, 0.66f, 0.0f, 0.4f, 0.0f, false, 0.4f, true, true},
+             {"0.64 m above the floor", Body::Wall, 0.64f, 0.0f, 0.4f, 0.0f, false, -1.0f, false, false},
+             {"the striker's lower floor counts", Body::Wall, 0.3f, 0.0f, 0.4f, 0.4f, false, 0.4f, true, true},
+             {"not solid", Body::SoftWall, 1.2f, 0.0f, 0.4f, 0.0f, false, -1.0f, false, false},
+             {"a bone id above 11 is world geometry", Body::BoneTwelve, 1.2f, 0.0f, 0.4f, 0.0f, false, 0.4f, true, true},
+             {"and then the floor margin holds", Body::BoneTwelve, 0.5f, 0.0f, 0.4f, 0.0f, false, -1.0f, false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        BladeRayCtx ctx;
+        ctx.self_slot = 4;
+        ctx.arena = ArenaId::TempleCourtyard;
+        const float floor = blade_floor_y(ctx, 1.0f, 0.0f, -2.0f);
+        ctx.query_y = floor;
+        ctx.owner_floor_y = floor - c.owner_floor_below_m;
+        if (c.earlier_world_hit) {
+            ctx.hit = true;
+            ctx.hit_static = true;
+            ctx.fraction = 0.6f;
+        }
+        phys::BodyDef bd = phys::default_body_def();
+        bd.position = Vec3{1.0f, floor + c.above_floor_m, -2.0f};
+        const phys::BodyId body = phys::create_body(sim->world, bd);
+        phys::ShapeDef sd = phys::default_shape_def();
+        sd.filter.category = c.body == Body::SoftWall ? 2u : 1u;
+        uint64_t data = 0;
+        if (c.body == Body::FoeBone) data = bone_body_user_data(7, 9);
+        if (c.body == Body::OwnBone) data = bone_body_user_data(4, 9);
+        if (c.body == Body::BoneTwelve) data = 0x8000u | (7u << 4) | 12u;
+        phys::body_set_user_data(body, data);
+        const phys::ShapeId shape = phys::create_hull_shape(body, sd, phys::make_box_hull(0.1f, 0.1f, 0.1f));
+        const Vec3 point = bd.position;
+        const float nz = std::sqrt(std::max(0.0f, 1.0f - c.normal_y * c.normal_y));
+        EXPECT_FLOAT_EQ(blade_ray_cb(shape, point, Vec3{0.0f, c.normal_y, nz}, c.fraction, &ctx), c.ret);
+        EXPECT_EQ(ctx.hit, c.hit);
+        EXPECT_EQ(ctx.hit_static, c.hit_static);
+        const bool took = c.ret >= 0.0f && c.hit && (!c.earlier_world_hit || c.fraction < 0.6f);
+        EXPECT_FLOAT_EQ(ctx.fraction, took ? c.fraction : c.earlier_world_hit ? 0.6f : 1.0f);
+        if (took && !c.hit_static) {
+            EXPECT_EQ(ctx.hit_slot, 7);
+            EXPECT_EQ(ctx.hit_bone, 9);
+        }
+        if (took) EXPECT_FLOAT_EQ(ctx.point.y, point.y);
     }
 }
 
@@ -502,6 +575,70 @@ TEST(BladeTracer, WindupKeepsTheSamplesOtherPhasesClearThem) {
     EXPECT_EQ(r.a->prev_blade_valid, 0);
 }
 
+// A blade lying past the foe's chest, swept 0.8 m sideways through it this tick.
+SkeletonPose blade_through_foe(Duelists& d) {
+    d.a->state.phase_timer = 0.15f;  // past the early release that glances side cuts
+    SkeletonPose pose = d.sim->poses[0];
+    pose.weapon_attached = true;
+    const Vec3 chest = d.sim->poses[1].chest_point;
+    for (int k = 0; k < kBladePointCount; ++k) {
+        pose.blade_points[k] = Vec3{chest.x + 0.4f, chest.y, chest.z + 0.9f - 0.2f * static_cast<float>(k)};
+        d.a->prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] + Vec3{-0.8f, 0.0f, 0.0f};
+    }
+    d.a->prev_blade_valid = 1;
+    return pose;
+}
+
+// The world objects come first: a rope hanging in the blade's path and the foe
+// behind it are both struck in one tick, the rope's cut before the blow.
+TEST(BladeTracer, WorldObjectsAreStruckBeforeTheSweep) {
+    Duelists d;
+    const SkeletonPose pose = blade_through_foe(d);
+    const Vec3 tip = pose.blade_points[5];
+    ActionRopeNet rope;
+    rope.id = 1;
+    rope.kind = 1;
+    rope.anchor = tip + Vec3{0.0f, 5.0f, 0.0f};
+    rope.payload = tip + Vec3{0.0f, -3.0f, 0.0f};
+    d.sim->action_ropes.push_back(rope);
+    d.sim->step_blade_tracers(0, pose);
+    int cut_at = -1;
+    int hit_at = -1;
+    for (size_t i = 0; i < d.sim->events.size(); ++i) {
+        const CombatEventMsg& e = d.sim->events[i];
+        if (e.kind == CombatEventKind::RopeCut && cut_at < 0) cut_at = static_cast<int>(i);
+        if (e.kind == CombatEventKind::Hit && e.target_id == d.v->state.entity_id && hit_at < 0) hit_at = static_cast<int>(i);
+    }
+    ASSERT_GE(cut_at, 0) << "the rope was not cut";
+    ASSERT_GE(hit_at, 0) << "the foe was not struck";
+    EXPECT_LT(cut_at, hit_at);
+}
+
+// Through the tracer itself: a fresh release takes the Arming Sword's 1.35,
+// the first body costs 0.85 and the swing sweeps on; the next body spends the
+// rest and the swing ends in a recovery of 0.85 of the weapon's.
+TEST(BladeTracer, ArmingSwordCleavesOneBodyThenRecovers) {
+    Duelists d;
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    d.a->cleave_budget = 0.0f;
+    SkeletonPose pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    ASSERT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 1);
+    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f);
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRelease) << "one body does not stop the sword";
+    // The next tick, a fresh body in the same place.
+    d.a->swing_hit_mask.clear();
+    cf::clear_to_ready(d.v->state);
+    d.v->state.vel = Vec3{};
+    pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    ASSERT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 2);
+    EXPECT_EQ(d.a->cleave_budget, 0.0f);
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRecovery);
+    EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.85f * weapon_row(0).recovery_s);
+}
+
 // ---- claims of other pods ----
 
 TEST(HitClaims, PlausibilityAndBounds) {
@@ -554,6 +691,20 @@ TEST(HitClaims, PlausibilityAndBounds) {
 
 // ---- a scripted duel through the real step ----
 
+// Player 1 faces player 2 and starts a swing on the first tick of each round,
+// slash and overhead in turn; player 2 stands idle facing back.
+void duel_inputs(ArenaSim& sim, uint32_t& seq, int swing, int t) {
+    ClientInputMsg in;
+    in.seq = seq++;
+    in.yaw = 0.0f;
+    if (t == 0) in.attack = static_cast<uint8_t>(1 + swing % 2);
+    sim.apply_player_input(1, in);
+    ClientInputMsg idle;
+    idle.seq = seq;
+    idle.yaw = 3.14159265f;
+    sim.apply_player_input(2, idle);
+}
+
 TEST(BladeDuel, SwingLandsOnTheDefendersBonesAndShowsInItsSnapshot) {
     auto sim = make_region();
     sim->set_arena(ArenaId::TempleCourtyard);
@@ -568,15 +719,7 @@ TEST(BladeDuel, SwingLandsOnTheDefendersBonesAndShowsInItsSnapshot) {
     uint32_t seq = 1;
     for (int swing = 0; swing < 6 && sf::phase(*def) != 20 && sf::phase(*def) != 11; ++swing) {
         for (int t = 0; t < 90; ++t) {
-            ClientInputMsg in;
-            in.seq = seq++;
-            in.yaw = 0.0f;
-            if (t == 0) in.attack = static_cast<uint8_t>(1 + swing % 2);
-            sim->apply_player_input(1, in);
-            ClientInputMsg idle;
-            idle.seq = seq;
-            idle.yaw = 3.14159265f;
-            sim->apply_player_input(2, idle);
+            duel_inputs(*sim, seq, swing, t);
             sim->step();
             for (const CombatEventMsg& e : sim->events)
                 if (e.kind == CombatEventKind::Hit && e.target_id == def->entity_id) hit = true;
@@ -592,6 +735,76 @@ TEST(BladeDuel, SwingLandsOnTheDefendersBonesAndShowsInItsSnapshot) {
     const uint8_t ph = sf::phase(*seen);
     EXPECT_TRUE(ph == 20 || ph == 11 || (seen->flags & (1u << 5)) != 0 || seen->missing_bones != 0)
         << "phase " << int(ph) << " hp " << seen->hp;
+}
+
+// A defender that never goes down: the duel ends in a shattering. Every blow's
+// damage and every bone it loses show in the defender's snapshot the tick they
+// happen, and the last blow leaves it shattered there.
+TEST(BladeDuel, DamageSeveringAndTheShatteringReachTheDefendersSnapshot) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    ASSERT_NE(sim->add_player_at(1, 0, "Attacker", Vec3{0, 0, 0}, 0.0f, false), nullptr);
+    ASSERT_NE(sim->add_player_at(2, 0, "Defender", Vec3{0, 0, -1.2f}, 3.14159265f, false), nullptr);
+    CombatantState* def = sim->find_player_combatant_mut(2);
+    ASSERT_NE(def, nullptr);
+    int def_slot = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i)
+        if (sim->slots[static_cast<size_t>(i)].state.entity_id == def->entity_id) def_slot = i;
+    ASSERT_GE(def_slot, 0);
+    sim->slots[static_cast<size_t>(def_slot)].no_down = 1;
+    def->hp = 60.0f;
+    auto seen_in_snapshot = [&]() {
+        const WorldSnapshotMsg snap = sim->build_snapshot(2, 64);
+        for (const CombatantState& c : snap.combatants)
+            if (c.entity_id == def->entity_id) return c;
+        ADD_FAILURE() << "the defender is missing from its own snapshot";
+        return CombatantState{};
+    };
+    int hits = 0;
+    int severed = 0;
+    bool shattered = false;
+    uint32_t seq = 1;
+    for (int swing = 0; swing < 12 && !shattered; ++swing) {
+        for (int t = 0; t < 90 && !shattered; ++t) {
+            duel_inputs(*sim, seq, swing, t);
+            const float hp_before = def->hp;
+            sim->step();
+            // The hub takes the region's events every tick.
+            const std::vector<CombatEventMsg> events = sim->drain_events();
+            float dealt = 0.0f;
+            uint16_t lost = 0;
+            bool hit_now = false;
+            for (const CombatEventMsg& e : events) {
+                if (e.target_id != def->entity_id && e.actor_id != def->entity_id) continue;
+                if (e.kind == CombatEventKind::Hit && e.target_id == def->entity_id) {
+                    ASSERT_LT(e.detail, 12) << "a blow names the bone it struck";
+                    ++hits;
+                    hit_now = true;
+                    dealt += e.value;
+                }
+                if (e.kind == CombatEventKind::Severed) {
+                    ASSERT_LT(e.detail, 12);
+                    ++severed;
+                    lost = static_cast<uint16_t>(lost | (1u << e.detail));
+                }
+                if (e.kind == CombatEventKind::Shattered) shattered = true;
+            }
+            if (!hit_now && lost == 0 && !shattered) continue;
+            SCOPED_TRACE(testing::Message() << "swing " << swing << " tick " << t);
+            const CombatantState seen = seen_in_snapshot();
+            EXPECT_NEAR(seen.hp, std::max(0.0f, hp_before - dealt), 1e-3f) << "the blow's damage";
+            EXPECT_EQ(seen.missing_bones & lost, lost) << "the severed bones are gone";
+            if (shattered) {
+                EXPECT_EQ(sf::phase(seen), 11) << "shattered";
+                EXPECT_EQ(seen.hp, 0.0f);
+            } else {
+                EXPECT_NE(sf::phase(seen), 11);
+            }
+        }
+    }
+    EXPECT_TRUE(shattered) << "the duel never ended";
+    EXPECT_GE(hits, 2) << "one blow to sever, one to shatter";
+    EXPECT_GE(severed, 1) << "no bone was severed on the way";
 }
 
 // ---- the hydra's heads ----

@@ -32,6 +32,7 @@ TEST(BladeClash, RecoilFollowsTheHeavierBlow) {
              {"dagger against maul", 6.5f, 46.0f, 0.3124f, 0.1549296f},
              {"equal blows", 13.0f, 13.0f, 0.22f, 0.22f},
              {"momentum below 1 counts as 1", 0.2f, 1.1f, 0.242f, 0.2f},
+             {"the same blows in the other slot order are not mirrored", 1.1f, 0.2f, 0.154f, 0.3142857f},
          }) {
         SCOPED_TRACE(c.name);
         float ra = 0.0f;

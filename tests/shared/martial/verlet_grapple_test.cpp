@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -286,6 +287,31 @@ TEST(VerletGrappleFlight, GravityAndDampingOfASlackRope) {
         EXPECT_NEAR(g.node_pos[c.node].x, start.x, 1e-5f) << c.name << ": slack never pushed apart";
         EXPECT_NEAR(d1, c.gravity * kDt * kDt, 1e-6f) << c.name;
         EXPECT_NEAR(d2, d1 * c.damping + c.gravity * kDt * kDt, 2e-6f) << c.name;
+    }
+}
+
+// The segments are relaxed in six forward passes, so a pull at the hook end
+// reaches back one node per pass: after one step nodes 21..27 have moved and
+// node 20 and those before it have not.
+TEST(VerletGrappleFlight, SixPassesCarryAPullSixNodesBack) {
+    Rig r(Vec3{0, 100, 0});
+    const Vec3 L = r.left();
+    VerletGrappleRuntime& g = r.g;
+    g.phase = ph(VerletGrapplePhase::Thrown);
+    g.rope_length = 27.0f;  // segments of 1 m
+    for (int i = 0; i < kGrappleNodeCount; ++i) {
+        g.node_pos[i] = L + Vec3{0, 0, -static_cast<float>(i)};
+        g.node_prev[i] = g.node_pos[i];
+    }
+    g.node_pos[27] = L + Vec3{0, 0, -28.0f};  // the last segment 1 m too long
+    g.node_prev[27] = g.node_pos[27];
+    std::array<float, kGrappleNodeCount> before{};
+    for (int i = 0; i < kGrappleNodeCount; ++i) before[static_cast<size_t>(i)] = g.node_pos[i].z;
+    r.step(0);
+    for (int i = 1; i < kGrappleNodeCount - 1; ++i) {
+        const float moved = std::fabs(g.node_pos[i].z - before[static_cast<size_t>(i)]);
+        if (i <= 20) EXPECT_LT(moved, 1e-4f) << "node " << i;
+        else EXPECT_GT(moved, 1e-3f) << "node " << i;
     }
 }
 
