@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/sim/interim_alife.h"
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
@@ -25,7 +26,6 @@ struct FireGridSim {
     float grove_growth(uint16_t grove, uint32_t tick) const;
     void mark_grove_felled(uint16_t grove, uint32_t tick);
 };
-struct MonsterALifeManager {};
 // No monster flow fields are built yet, so no cluster covers any point.
 struct FlowFieldClusterCache {
     bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }

@@ -58,14 +58,4 @@ bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t at
 
 void ignite_ship_fire(ArenaSim&, uint64_t, const Vec3&, uint64_t, uint64_t) {}
 
-RangedBoneImpact evaluate_ranged_bone_impact(const CombatantState&, float, bool in_ward, bool allied,
-                                             float ally_factor, uint8_t, uint8_t, float damage, float bone_factor) {
-    RangedBoneImpact r;
-    float d = damage * bone_factor;
-    if (allied) d *= ally_factor;
-    if (in_ward) d *= 0.78f;
-    r.damage = std::max(0.0f, d);
-    return r;
-}
-
 }  // namespace tw::interim

@@ -1,8 +1,7 @@
 #pragma once
-// Interim forms of what the projectile pass asks of islands, traps, naval
-// and the martial ranged rules (replaced when their owners build them):
-// dropping and pinning a carried limb, surface slicks, hull damage and ship
-// fire, and the ranged bone impact.
+// Interim forms of what the projectile pass asks of islands, traps and naval
+// (replaced when their owners build them): dropping and pinning a carried
+// limb, surface slicks, hull damage and ship fire.
 #include <cstdint>
 
 #include "server/sim/arena_sim.h"
@@ -24,21 +23,5 @@ bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t at
 // No ship fire yet: nothing.
 void ignite_ship_fire(ArenaSim& sim, uint64_t ship_id, const Vec3& local_point, uint64_t attacker,
                       uint64_t attacker_player);
-
-struct RangedBoneImpact {
-    float damage = 0.0f;
-    bool armor_stopped = false;
-    bool armor_knocked_off = false;
-    uint8_t stuck_flags = 0;
-    uint16_t severed_mask = 0;
-    uint8_t limb_prop_kind = 0;
-    Vec3 limb_half_extents{};
-};
-// The damage of an arrow or stone on a bone: the projectile's damage times the
-// bone factor, the ally factor and 0.78 inside a ward sigil; no armour or
-// severing rules yet.
-RangedBoneImpact evaluate_ranged_bone_impact(const CombatantState& target, float max_health, bool in_ward,
-                                             bool allied, float ally_factor, uint8_t kind, uint8_t flags,
-                                             float damage, float bone_factor);
 
 }  // namespace tw::interim

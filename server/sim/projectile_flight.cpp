@@ -13,6 +13,7 @@
 #include "shared/base/float_math.h"
 #include "shared/collision/static_tri_colliders.h"
 #include "shared/scene/ocean_floor.h"
+#include "shared/scene/ship_decks.h"
 #include "shared/scene/support_floor.h"
 #include "shared/scene/water_column.h"
 
@@ -159,6 +160,7 @@ void latch_hook(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int owner, con
     const uint16_t id = interim::spawn_action_rope(sim, kHookRopeKind, b.attach, len, b.ship_id, heading, key);
     if (id == 0) return;
     sim.slots[static_cast<size_t>(owner)].state.attached_rope_id = id;
+    sim.slots[static_cast<size_t>(owner)].grapple_beam_value = b.beam_t;
     ev(sim, 57, p.net.owner_id, 0, b.contact, static_cast<uint8_t>(id % 256), 1.0f);
 }
 
@@ -297,6 +299,7 @@ bool fly_general(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     }
     if (pp::cuts_action_rope(sim, p, s, pp::RopeCutter::General)) return true;
     if (pp::hits_fortress_gate(sim, p)) return true;
+    pp::wake_tier2_monster(sim, p, s);
     const pp::HitOutcome h = pp::general_hits_combatants(sim, p, s);
     if (h == pp::HitOutcome::Ended) return true;
     const uint8_t el = p.net.element;
@@ -315,7 +318,11 @@ bool fly_general(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
 // The ground under a martial projectile: floor or a ship's deck, at least -0.35.
 float martial_ground(const ArenaSim& sim, const Vec3& pos, float& unclamped) {
     float g = pp::floor_height(sim, pos.x, pos.y, pos.z);
-    // Ship decks are taken from the ship's hull box until the hull colliders are wired in here.
+    for (const ArenaSim::ShipSlot& ship : sim.ships) {
+        if ((ship.net.flags & kShipFlagSinking) != 0 || ship.sink_level != 0) continue;
+        const float deck = pp::ship_deck_under(ship, pos);
+        if (deck > g) g = deck;
+    }
     unclamped = g;
     return std::max(g, -0.35f);
 }
@@ -409,6 +416,7 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     const pp::WorldRay r = pp::world_ray(sim, start, s.end - start, true);
     if (r.hit) return martial_wall_landing(sim, p, r);
     if (p.carries_limb == 0) {
+        pp::wake_tier2_monster(sim, p, s);
         const pp::HitOutcome h = pp::martial_hits_combatants(sim, p, s);
         if (h == pp::HitOutcome::Ended) return true;
     }

@@ -6,6 +6,7 @@
 #include "server/sim/interim_projectile_deps.h"
 #include "server/sim/projectile_pass.h"
 #include "shared/base/float_math.h"
+#include "shared/collision/ship_structural.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 
@@ -38,6 +39,7 @@ constexpr float kDoorPinReach_m = 0.35f;
 constexpr float kDoorPinHeightFrac = 0.6f;
 // The fortress gate's span, whatever the height.
 constexpr float kGateZ_m = 9.5f;
+constexpr float kNoDeck_y = -20.0f;
 constexpr float kGateHalfDepth_m = 2.5f;
 constexpr float kGateHalfWidth_m = 3.5f;
 
@@ -61,6 +63,16 @@ uint64_t owner_player(const ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
 
 Vec3 ship_local(const ArenaSim::ShipSlot& ship, const Vec3& world) {
     return ship_world_transform(ship.net).inverse().transform_point(world);
+}
+
+float ship_deck_under(const ArenaSim::ShipSlot& ship, const Vec3& world) {
+    const Transform xf = ship_world_transform(ship.net);
+    const Vec3 local = xf.inverse().transform_point(world);
+    float floor = kNoDeck_y;
+    const procgen::TriColliderGrid& grid = procgen::ship_structural_asset(0).grid;
+    if (!grid.sample_floor_and_ceiling(local.x, 0.0f, local.z, 0.76f, floor, nullptr, 0.52f)) return kNoDeck_y;
+    if (!(floor > -5.0f) || std::fabs(floor - local.y) > 0.65f) return kNoDeck_y;
+    return xf.transform_point(Vec3{local.x, floor, local.z}).y;
 }
 
 bool hits_training_target(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s) {

@@ -261,6 +261,24 @@ TEST(GrapplingHook, AFallingHookLatchesAndReplacesTheOwnersRope) {
     EXPECT_EQ(region_test::count_events(*h.sim, 57), 1);
 }
 
+TEST(GrapplingHook, TheOwnerKeepsWhereAlongTheBeamItsHookCaught) {
+    struct Case { float x; float value; };
+    for (const Case& c : std::initializer_list<Case>{{-82.0f, 0.5f}, {-84.0f, 0.8f / 5.6f}, {-80.0f, 4.8f / 5.6f}}) {
+        SCOPED_TRACE(c.x);
+        HookThrow h;
+        ArenaSim::ProjectileSlot p = h.hook(8.0f, -3.0f);
+        p.net.pos.x = c.x;
+        ASSERT_TRUE(launch_projectile(*h.sim, p));
+        h.sim->step_projectiles_and_barriers();
+        ASSERT_EQ(region_test::count_events(*h.sim, 57), 1);
+        EXPECT_NEAR(h.owner->grapple_beam_value, c.value, 1e-4f);
+    }
+    HookThrow miss;
+    ASSERT_TRUE(launch_projectile(*miss.sim, miss.hook(7.6f, 3.0f)));
+    miss.sim->step_projectiles_and_barriers();
+    EXPECT_EQ(miss.owner->grapple_beam_value, 0.0f) << "a glance latches nothing";
+}
+
 TEST(GrapplingHook, RopeLengthIsHeldTo2_6Through16) {
     HookThrow h;
     h.owner->state.pos = Vec3{-82.0f, 6.0f, 52.9f};   // close under the beam
