@@ -7,6 +7,7 @@
 #include "region_test_support.h"
 #include "server/sim/projectiles.h"
 #include "server/sim/slot_fields.h"
+#include "shared/scene/ship_decks.h"
 
 namespace tw {
 namespace {
@@ -294,6 +295,39 @@ TEST(MonsterWake, ASlainTier1MonsterLeavesItsPackAndTheEmptyPackCloses) {
     Butts plain;
     plain.sim->shatter_skeleton(3, plain.sim->poses[3].chest_point, Vec3{0, 0, -1}, 7.5f);
     EXPECT_EQ(plain.target->alife_notified, 0) << "not a wandering monster";
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A ship afloat high above an empty arena: only its deck can stop an arrow there.
+TEST(MartialLanding, AnArrowComesDownOnAShipsDeck) {
+    struct Case { const char* name; float x; bool sinking; bool lands; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"on the deck", 0.0f, false, true},
+             {"on a sinking ship's deck", 0.0f, true, false},
+             {"beside the hull", 4.0f, false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        const uint64_t ship = sim->spawn_ship_of_class(0, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0), "Argo");
+        ASSERT_NE(ship, 0u);
+        if (c.sinking) sim->find_ship(ship)->net.flags |= kShipFlagSinking;
+        ArenaSim::ProjectileSlot p;
+        p.net.kind = 12;
+        p.net.pos = Vec3{c.x, 200.1f, 1.0f};
+        p.net.vel = Vec3{0.0f, -3.0f, 0.0f};
+        p.net.size = 0.03f;
+        p.life = 2.0f;
+        p.damage = 20.0f;
+        ASSERT_TRUE(launch_projectile(*sim, p));
+        sim->step_projectiles_and_barriers();
+        EXPECT_EQ(sim->projectiles.empty(), c.lands);
+        EXPECT_EQ(count_events(*sim, 5), c.lands ? 1 : 0);
+    }
 }
 
 }  // namespace

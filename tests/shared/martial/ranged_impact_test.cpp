@@ -100,6 +100,9 @@ TEST(RangedBoneImpact, GlancingPlateTurnsTheShotExceptIronOnTheJawAndAnyLeg) {
     }
     Shot plain;
     EXPECT_EQ(impact(wearing(3, 4), 3, plain).deflected, 0) << "only a glancing shot is turned";
+    Shot heavy;
+    heavy.flags = 0x10 | 0x08;
+    EXPECT_NEAR(impact(wearing(3, 4), 3, heavy).damage, 3.0f, 1e-4f) << "a turned shot gets no head bonus";
 }
 
 TEST(RangedBoneImpact, AnAimedStoneKillsABareSkullOutrightButNotAHelmedOne) {
@@ -195,6 +198,10 @@ TEST(RangedBoneImpact, AHeavyBroadheadSeversArmsBelowSeventyTwoAndLegsBelowSixty
              {"a leg at 60 per cent", 9, 76.0f, 0, 0x300},
              {"a leg at 64 per cent", 10, 80.0f, 0, 0},
              {"an arm at 74 per cent", 7, 90.0f, 0, 0},
+             {"an arm left at exactly 72", 6, 88.0f, 0, 0xC0},
+             {"an arm left at 73", 6, 89.0f, 0, 0},
+             {"a leg left at exactly 62", 11, 78.0f, 0, 0xC00},
+             {"a leg left at 63", 11, 79.0f, 0, 0},
              {"a pair with one bone already gone", 6, 76.0f, 0x80, 0},
          }) {
         SCOPED_TRACE(c.name);
