@@ -165,6 +165,33 @@ TEST(MartialHit, AFireArrowFeedsTheBurnByte) {
     EXPECT_EQ(cold.target->burn, 0) << "an unlit fire arrow";
 }
 
+TEST(ProjectileBurn, FireShotAndBoltsFeedTheBurnByteByTheirOwnSteps) {
+    struct Case { const char* name; uint8_t kind; uint8_t element; uint8_t before; uint8_t after; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"incendiary shot", 21, 0, 0, 45},
+             {"incendiary shot, just under 55", 21, 0, 54, 99},
+             {"incendiary shot at 55", 21, 0, 55, 100},
+             {"fire bolt", 1, 2, 0, 25},
+             {"fire bolt, just under 75", 1, 2, 74, 99},
+             {"fire bolt at 75", 1, 2, 75, 100},
+             {"a bolt of another element", 1, 1, 10, 10},
+             {"round shot", 19, 0, 10, 10},
+         }) {
+        SCOPED_TRACE(c.name);
+        Butts b;
+        b.target->burn = c.before;
+        const Vec3 at = b.sim->poses[3].chest_point;
+        ArenaSim::ProjectileSlot p =
+            region_test::shot_from(*b.sim, 0, c.kind, Vec3{at.x, at.y, at.z + 0.5f}, Vec3{0.0f, 0.0f, -60.0f});
+        p.net.element = c.element;
+        p.damage = 5.0f;
+        ASSERT_TRUE(launch_projectile(*b.sim, p));
+        b.sim->step_projectiles_and_barriers();
+        ASSERT_LT(b.target->state.hp, 100.0f) << "struck";
+        EXPECT_EQ(b.target->burn, c.after);
+    }
+}
+
 TEST(MartialHit, AnArrowLodgedInAShieldMarksTheStuckArrowFlags) {
     Butts b;
     b.target->state.loadout = 0;   // sword and shield
