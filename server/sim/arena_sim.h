@@ -990,6 +990,11 @@ public:
     // A woken wandering monster takes a slot: the slot index, -1 when refused
     // (no slot, or the graveyard hub's plaza).
     int materialize_tier1_monster(const Tier1PromotionEvent& event);
+    // A carried limb falls along the flight (or straight down at rest) when
+    // its projectile ends; where the projectile sticks it is nailed as a
+    // pinned prop (the oldest loose, unpinned prop other than a cache makes room).
+    void drop_carried_limb_from_projectile(ProjectileSlot& p);
+    void pin_severed_limb_at(const ProjectileSlot& p, const Vec3& point, const Vec3& normal);
     int free_slot_count() const;
     void create_bone_bodies(int slot);
     void destroy_bone_bodies(int slot);

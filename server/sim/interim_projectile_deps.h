@@ -1,7 +1,7 @@
 #pragma once
 // Interim forms of what the projectile pass asks of islands, traps and naval
-// (replaced when their owners build them): dropping and pinning a carried
-// limb, surface slicks, hull damage and ship fire.
+// (replaced when their owners build them): traps, surface slicks, hull
+// damage and ship fire.
 #include <cstdint>
 
 #include "server/sim/arena_sim.h"
@@ -9,10 +9,6 @@
 
 namespace tw::interim {
 
-// Spawns the carried limb as a loose prop thrown along the flight; clears carries_limb.
-void drop_carried_limb_from_projectile(ArenaSim& sim, ArenaSim::ProjectileSlot& p);
-// The carried limb stays where it struck, as a pinned prop.
-void pin_severed_limb_at(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point, const Vec3& normal);
 // No trap sits at a point yet: false.
 bool try_trigger_trap_at_point(ArenaSim& sim, const Vec3& point, uint64_t attacker);
 // Kind 0 does nothing; at most 24 slicks (the oldest goes); radius 1-6, strength 0-1.

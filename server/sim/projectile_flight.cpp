@@ -331,7 +331,7 @@ bool martial_wall_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const pp::
     Vec3 n = r.normal;
     n = length(n) < 0.01f ? Vec3{0, 1, 0} : n.normalized();
     if (p.carries_limb != 0) {
-        interim::pin_severed_limb_at(sim, p, r.point, n);
+        sim.pin_severed_limb_at(p, r.point, n);
         return true;
     }
     const uint8_t kind = p.net.kind;
@@ -357,12 +357,12 @@ int martial_ground_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     if (p.net.pos.y > g + 0.06f) return 0;
     const Vec3 q{p.net.pos.x, g, p.net.pos.z};
     if (unclamped < -0.15f) {
-        interim::drop_carried_limb_from_projectile(sim, p);
+        sim.drop_carried_limb_from_projectile(p);
         ev(sim, 17, p.net.owner_id, 0, q, 0, 0.0f);
         return 1;
     }
     if (p.carries_limb != 0) {
-        interim::pin_severed_limb_at(sim, p, q, Vec3{0, 1, 0});
+        sim.pin_severed_limb_at(p, q, Vec3{0, 1, 0});
         return 1;
     }
     const uint8_t kind = p.net.kind;
@@ -430,7 +430,7 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
 bool step_one(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     p.life -= pp::kTick_s;
     if (!(p.life > 0.0f)) {
-        interim::drop_carried_limb_from_projectile(sim, p);
+        sim.drop_carried_limb_from_projectile(p);
         return true;
     }
     const ProjectileFamily fam = projectile_family(p.net.kind);

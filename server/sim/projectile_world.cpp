@@ -111,7 +111,7 @@ bool pins_limb_to_door(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         const Vec3 edge_a{d.hinge.x, 0.0f, d.hinge.z};
         const Vec3 edge_b{d.hinge.x + c * d.width, 0.0f, d.hinge.z - s * d.width};
         if (point_segment_dist_sq(Vec3{q.x, 0.0f, q.z}, edge_a, edge_b) > kDoorPinReach_m * kDoorPinReach_m) continue;
-        interim::pin_severed_limb_at(sim, p, q, Vec3{s, 0.0f, c});
+        sim.pin_severed_limb_at(p, q, Vec3{s, 0.0f, c});
         p.carries_limb = 0;
         return true;
     }
