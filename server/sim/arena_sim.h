@@ -206,6 +206,17 @@ public:
         uint8_t bone_ward = 0;
         // Integrity of the shield in guard (an axe's hooking blows wear it down).
         uint8_t shield_integrity = 100;
+        // Seconds before the guard may turn another projectile.
+        float guard_cooldown_s = 0.0f;
+        // Burn byte 0-100: how far fire has taken hold of the combatant.
+        uint8_t burn = 0;
+        // A wandering monster given this slot, and whether its death was told to the manager.
+        uint8_t alife_monster = 0;
+        uint8_t alife_notified = 0;
+        // The Ferryman's trial: seconds left of the player's current stage,
+        // and the Ferryman's own rest between two speeches.
+        float trial_timer_s = 0.0f;
+        float speech_cooldown_s = 0.0f;
         float shatter_delay_s = 0.0f;
         float war_cry_s = 0.0f;
         float respawn_timer_s = 0.0f;
@@ -995,6 +1006,14 @@ public:
 
     // ---- combatant slots and bone bodies (combatant_slots.cpp) ----
     int alloc_slot();
+    // A woken wandering monster takes a slot: the slot index, -1 when refused
+    // (no slot, or the graveyard hub's plaza).
+    int materialize_tier1_monster(const Tier1PromotionEvent& event);
+    // A carried limb falls along the flight (or straight down at rest) when
+    // its projectile ends; where the projectile sticks it is nailed as a
+    // pinned prop (the oldest loose, unpinned prop other than a cache makes room).
+    void drop_carried_limb_from_projectile(ProjectileSlot& p);
+    void pin_severed_limb_at(const ProjectileSlot& p, const Vec3& point, const Vec3& normal);
     int free_slot_count() const;
     void create_bone_bodies(int slot);
     void destroy_bone_bodies(int slot);

@@ -45,14 +45,6 @@ Vec3 local_forward(float yaw) { return Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)
 
 }  // namespace
 
-BoneArmorKind effective_bone_armor(const CombatantState& s, uint8_t bone) {
-    if (bone > 11) return 0;
-    if (cf::custom_loadout(s) != 0) return s.bone_armor[bone];
-    if ((s.worn_armor >> bone & 1u) == 0) return 0;
-    if (s.bone_armor[bone] != 0) return s.bone_armor[bone];
-    return (s.loadout == 3 || s.loadout == 4) ? 1 : 2;
-}
-
 uint8_t primary_bone_for_armor_slot(ArmorSlotId slot) {
     static constexpr uint8_t kBone[6] = {2, 1, 6, 7, 0, 11};
     return slot < 6 ? kBone[slot] : 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "shared/character/equipment.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
 
@@ -13,7 +14,6 @@ namespace tw {
 using BoneArmorKind = uint8_t;
 using ArmorSlotId = uint8_t;
 
-BoneArmorKind effective_bone_armor(const CombatantState& state, uint8_t bone);
 uint8_t primary_bone_for_armor_slot(ArmorSlotId slot);
 // Prop kind of a weapon lying loose; 4 for weapon 0 and any weapon above 23.
 uint8_t prop_kind_for_weapon(WeaponKind weapon);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server/sim/interim_fire_grid.h"
+#include "server/sim/interim_alife.h"
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
@@ -47,7 +48,6 @@ struct FireGridSim {
     // and is left out when that ship is not there.
     void export_cells(const std::vector<ShipState>& ships, std::vector<FireCellNet>& out) const;
 };
-struct MonsterALifeManager {};
 // No monster flow fields are built yet, so no cluster covers any point.
 struct FlowFieldClusterCache {
     bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }

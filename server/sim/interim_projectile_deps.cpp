@@ -11,22 +11,6 @@ constexpr size_t kMaxSlicks = 24;
 constexpr uint8_t kShipSunk = 1u << 2;
 }  // namespace
 
-void drop_carried_limb_from_projectile(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
-    if (p.carries_limb == 0) return;
-    p.carries_limb = 0;
-    Transform xf;
-    xf.pos = p.net.pos;
-    sim.spawn_prop(p.limb_prop_kind, xf, p.limb_half_extents, p.net.vel * 0.35f, Vec3{3, -4, 2}, 0, 0, 0,
-                   p.limb_bone, 0, 0, 0);
-}
-
-void pin_severed_limb_at(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& point, const Vec3& normal) {
-    Transform xf;
-    xf.pos = point + normal * 0.05f;
-    const uint64_t id = sim.spawn_prop(p.limb_prop_kind, xf, p.limb_half_extents, Vec3{}, Vec3{}, 0, 0, 0,
-                                       p.limb_bone, 0, 0, 0);
-    if (id != 0 && !sim.loose_props.empty()) sim.loose_props.back().pinned = 1;
-}
 
 void spawn_surface_slick(ArenaSim& sim, uint8_t kind, const Vec3& point, float radius, const Vec3& dir,
                          float strength) {
@@ -54,14 +38,5 @@ bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t at
     return true;
 }
 
-RangedBoneImpact evaluate_ranged_bone_impact(const CombatantState&, float, bool in_ward, bool allied,
-                                             float ally_factor, uint8_t, uint8_t, float damage, float bone_factor) {
-    RangedBoneImpact r;
-    float d = damage * bone_factor;
-    if (allied) d *= ally_factor;
-    if (in_ward) d *= 0.78f;
-    r.damage = std::max(0.0f, d);
-    return r;
-}
 
 }  // namespace tw::interim

@@ -130,8 +130,6 @@ void ArenaSim::step_jousting_lance_impacts() {
         const SkeletalMountNet* mount = find_mount(ls.mount_id);
         if (mount == nullptr || !(mount->mount_value > 0.0f)) continue;
         martial::JoustingLanceRuntime& lr = L.lance_runtime;
-        // The lance driver does not count the rest down yet; the pass does.
-        lr.cooldown_s = std::max(0.0f, lr.cooldown_s - kRegionDt);
 
         const interim::SkeletalMountRigAnchors rig =
             interim::evaluate_skeletal_mount_rig(*mount, ArenaId(0), IslandBiome(0), kHubWorldSeed);

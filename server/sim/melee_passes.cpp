@@ -26,6 +26,9 @@ constexpr float kClashReach_m = 0.16f;
 constexpr float kClashShove_mps = 3.4f;
 constexpr float kClashStamina = 8.0f;
 constexpr float kImpaleCooldown_s = 0.48f;
+// The trial's kicking stage lasts this long; the Ferryman rests this long between speeches.
+constexpr float kTrialKickStage_s = 12.0f;
+constexpr float kFerrymanSpeechRest_s = 1.15f;
 constexpr float kImpaleBracerStamina = 18.0f;
 constexpr float kBraceDropStamina = 0.5f;
 constexpr uint8_t kNonPlayerFlag = 1u << 7;
@@ -306,7 +309,8 @@ void ArenaSim::step_spear_brace_impales() {
             if (!can_combatants_engage(I.state, J.state)) continue;
             CombatantState& V = J.state;
             const Vec3 jpos = combatant_world_pos(V);
-            const bool on_rope = V.attached_rope_id != 0 || V.tethered_rope_id != 0;
+            const bool on_rope =
+                V.attached_rope_id != 0 || V.tethered_rope_id != 0 || cf::rope_swing_angle(V) > 0.0f;
             const SpearBraceImpale r =
                 evaluate_spear_brace_impale(I.state, ipos, ifacing, ivel, V, jpos, world_velocity(*this, V), on_rope);
             if (!r.hit) continue;
@@ -320,6 +324,7 @@ void ArenaSim::step_spear_brace_impales() {
             I.since_striking_s = 0.0f;
             V.attached_rope_id = 0;
             V.tethered_rope_id = 0;
+            cf::rope_swing_angle(V) = 0.0f;
             V.vel = world_to_combatant_dir(V, Vec3{6.4f * r.dir.x, 1.85f, 6.4f * r.dir.z});
             float d = r.damage;
             const uint8_t rib = V.bone_armor[1];
@@ -486,6 +491,12 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         ev(*this, 6, id, V.entity_id, raised, guarding ? 1 : 0, 0.0f);
         if ((st.flags & kNonPlayerFlag) == 0 && sf::first_rise_stage(st) == 3 && is_ferryman(V)) {
             sf::first_rise_stage(st) = 4;
+            S.trial_timer_s = kTrialKickStage_s;
+            if (T.speech_cooldown_s <= 0.0f) {
+                T.speech_cooldown_s = kFerrymanSpeechRest_s;
+                emit(CombatEventKind(10), V.entity_id, id, combatant_world_pos(V) + Vec3{0.0f, 1.85f, 0.0f}, 0, 1.0f,
+                     "Well struck, warrior - step into the Ring!");
+            }
             ev(*this, 61, id, V.entity_id, raised, 4, 1.0f);
         }
         return;

@@ -13,6 +13,7 @@
 #include "shared/base/float_math.h"
 #include "shared/collision/static_tri_colliders.h"
 #include "shared/scene/ocean_floor.h"
+#include "shared/scene/ship_decks.h"
 #include "shared/scene/support_floor.h"
 #include "shared/scene/water_column.h"
 
@@ -301,6 +302,7 @@ bool fly_general(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     }
     if (pp::cuts_action_rope(sim, p, s, pp::RopeCutter::General)) return true;
     if (pp::hits_fortress_gate(sim, p)) return true;
+    pp::wake_tier2_monster(sim, p, s);
     const pp::HitOutcome h = pp::general_hits_combatants(sim, p, s);
     if (h == pp::HitOutcome::Ended) return true;
     const uint8_t el = p.net.element;
@@ -319,7 +321,11 @@ bool fly_general(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
 // The ground under a martial projectile: floor or a ship's deck, at least -0.35.
 float martial_ground(const ArenaSim& sim, const Vec3& pos, float& unclamped) {
     float g = pp::floor_height(sim, pos.x, pos.y, pos.z);
-    // Ship decks are taken from the ship's hull box until the hull colliders are wired in here.
+    for (const ArenaSim::ShipSlot& ship : sim.ships) {
+        if ((ship.net.flags & kShipFlagSinking) != 0 || ship.sink_level != 0) continue;
+        const float deck = pp::ship_deck_under(ship, pos);
+        if (deck > g) g = deck;
+    }
     unclamped = g;
     return std::max(g, -0.35f);
 }
@@ -328,7 +334,7 @@ bool martial_wall_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const pp::
     Vec3 n = r.normal;
     n = length(n) < 0.01f ? Vec3{0, 1, 0} : n.normalized();
     if (p.carries_limb != 0) {
-        interim::pin_severed_limb_at(sim, p, r.point, n);
+        sim.pin_severed_limb_at(p, r.point, n);
         return true;
     }
     const uint8_t kind = p.net.kind;
@@ -354,12 +360,12 @@ int martial_ground_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     if (p.net.pos.y > g + 0.06f) return 0;
     const Vec3 q{p.net.pos.x, g, p.net.pos.z};
     if (unclamped < -0.15f) {
-        interim::drop_carried_limb_from_projectile(sim, p);
+        sim.drop_carried_limb_from_projectile(p);
         ev(sim, 17, p.net.owner_id, 0, q, 0, 0.0f);
         return 1;
     }
     if (p.carries_limb != 0) {
-        interim::pin_severed_limb_at(sim, p, q, Vec3{0, 1, 0});
+        sim.pin_severed_limb_at(p, q, Vec3{0, 1, 0});
         return 1;
     }
     const uint8_t kind = p.net.kind;
@@ -413,6 +419,7 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     const pp::WorldRay r = pp::world_ray(sim, start, s.end - start, true);
     if (r.hit) return martial_wall_landing(sim, p, r);
     if (p.carries_limb == 0) {
+        pp::wake_tier2_monster(sim, p, s);
         const pp::HitOutcome h = pp::martial_hits_combatants(sim, p, s);
         if (h == pp::HitOutcome::Ended) return true;
     }
@@ -429,7 +436,7 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
 bool step_one(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     p.life -= pp::kTick_s;
     if (!(p.life > 0.0f)) {
-        interim::drop_carried_limb_from_projectile(sim, p);
+        sim.drop_carried_limb_from_projectile(p);
         return true;
     }
     const ProjectileFamily fam = projectile_family(p.net.kind);

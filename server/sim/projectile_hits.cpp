@@ -14,6 +14,7 @@
 #include "shared/character/pose_stages.h"
 #include "shared/collision/arena_box.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/martial/ranged_impact.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 
@@ -29,6 +30,10 @@ constexpr uint8_t kHeadlessFlag = 1u << 5;
 constexpr int kRibcage = 1;
 constexpr float kStaminaCap = 100.0f;
 constexpr uint8_t kMaxStuckArrows = 8;
+// A limb-carrying arrow flies on this long at most.
+constexpr float kLimbCarry_s = 0.45f;
+// Stuck-arrow flag of an arrow lodged in a shield.
+constexpr uint8_t kStuckInShield = 0x04;
 
 void ev(ArenaSim& sim, int kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
     sim.emit(CombatEventKind(kind), a, b, p, code, value, "");
@@ -55,6 +60,11 @@ void stagger(ArenaSim& sim, int slot, uint64_t attacker, const Vec3& point, floa
     sim.interrupt_active_channels(slot, attacker, point);
     cf::enter_phase(st, 9, duration);
     cf::set_attack(st, 0);
+}
+
+// Fire takes hold: `add` more while below `below`, else fully ablaze (100).
+void raise_burn(uint8_t& burn, int add, int below) {
+    burn = burn < below ? static_cast<uint8_t>(burn + add) : uint8_t{100};
 }
 
 void knockback(ArenaSim& sim, CombatantState& st, const Vec3& v) { st.vel = st.vel + sim.world_to_combatant_dir(st, v); }
@@ -93,6 +103,7 @@ void deflect(ArenaSim& sim, ArenaSim::ProjectileSlot& p, int slot, float lo, flo
     T.state.stamina = std::min(kStaminaCap, T.state.stamina + 18.0f);
     T.state.flags |= kRiposteFlag;
     T.riposte_window_s = std::max(T.riposte_window_s, 0.65f);
+    T.guard_cooldown_s = 0.65f;
     cf::clear_to_ready(T.state);
     ev(sim, 20, previous, T.state.entity_id, at, p.net.element, static_cast<float>(p.net.tier));
 }
@@ -230,7 +241,10 @@ bool cannon_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const St
         const float damage = kind == 19 ? 68.0f : kind == 20 ? 48.0f : 36.0f;
         T.state.hp -= damage;
         knockback(sim, T.state, dir * 9.5f + Vec3{0, 3.2f, 0});
-        if (kind == 21) sim.ignite_fire_at(chest, p.net.owner_id, owner.player_id);
+        if (kind == 21) {
+            raise_burn(T.burn, 45, 55);
+            sim.ignite_fire_at(chest, p.net.owner_id, owner.player_id);
+        }
         if (T.state.hp > 0.0f && (T.state.flags & kHeadlessFlag) == 0) stagger(sim, i, p.net.owner_id, chest, 0.5f);
         ev(sim, 2, p.net.owner_id, T.state.entity_id, chest, 1, damage);
         if (T.state.hp <= 0.0f) sim.shatter_skeleton(i, chest, dir, 12.0f);
@@ -303,11 +317,56 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         knockback(sim, V, dir * 4.5f + Vec3{0, 1.5f, 0});
         provoke(sim, i, owner_slot);
         ev(sim, 2, p.net.owner_id, tid, p.net.pos, 1, d);
-        if (p.net.element == 2) sim.ignite_fire_at(p.net.pos, p.net.owner_id, owner.player_id);
+        if (p.net.element == 2) {
+            raise_burn(T.burn, 25, 75);
+            sim.ignite_fire_at(p.net.pos, p.net.owner_id, owner.player_id);
+        }
         if (V.hp <= 0.0f) sim.shatter_skeleton(i, p.net.pos, dir, 7.0f);
         return HitOutcome::Ended;
     }
     return HitOutcome::None;
+}
+
+// The shaft that slipped between the ribs falls out behind them.
+void rib_pass_shaft(ArenaSim& sim, const CombatantState& V, const Vec3& dir, const Vec3& at) {
+    Transform xf;
+    xf.pos = at;
+    const float yaw = V.yaw;
+    const Vec3 vel{3.2f * std::cos(yaw) + 2.5f * dir.x, 2.5f * dir.y + 2.8f, 2.5f * dir.z - 3.2f * std::sin(yaw)};
+    sim.spawn_prop(0, xf, Vec3{0.03f, 0.09f, 0.03f}, vel, Vec3{8, -6, 5}, 0, 0, 0, kNoBone, 0, 0, 0);
+}
+
+// Severs the bones and takes back the limb props the severing threw, newest
+// first: the arrow carries the limb itself.
+void carry_off_severed_limb(ArenaSim& sim, int slot, uint16_t mask, const Vec3& dir) {
+    const size_t before = sim.loose_props.size();
+    const SkeletonPose pose = sim.poses[static_cast<size_t>(slot)];
+    sim.sever_bones(slot, mask, dir, 6.0f, pose);
+    CombatantState& V = sim.slots[static_cast<size_t>(slot)].state;
+    if ((mask & 0x0F00u) != 0) V.flags = static_cast<uint8_t>(V.flags | kCrawlingFlag);
+    for (size_t i = sim.loose_props.size(); i > before; --i) {
+        const ArenaSim::LooseProp& lp = sim.loose_props[i - 1];
+        const bool bone_piece = lp.net.kind == 0 || lp.net.kind == 1;
+        if (bone_piece && lp.bone < 16 && (mask >> lp.bone & 1u) != 0) sim.remove_prop_at(i - 1);
+    }
+}
+
+// Shattering drops the skull the arrow already carries: the newest unlit skull goes.
+void remove_newest_dropped_skull(ArenaSim& sim) {
+    for (size_t i = sim.loose_props.size(); i > 0; --i) {
+        const ArenaSim::LooseProp& lp = sim.loose_props[i - 1];
+        if (lp.net.kind == 1 && (lp.net.flags & 1u) == 0) {
+            sim.remove_prop_at(i - 1);
+            return;
+        }
+    }
+}
+
+void wake_tier2_monster(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s) {
+    if (sim.alife.tier2.empty()) return;
+    Tier1PromotionEvent event;
+    if (sim.alife.check_projectile_tier2_promotion(s.start, s.end, p.net.size, event))
+        sim.materialize_tier1_monster(event);
 }
 
 void martial_whistle(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s) {
@@ -380,6 +439,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
             if (w != 13 && w != 14) {
                 V.flags |= kRiposteFlag;
                 T.riposte_window_s = std::max(T.riposte_window_s, 0.55f);
+                T.guard_cooldown_s = 0.55f;
                 cf::clear_to_ready(V);
                 ev(sim, 3, p.net.owner_id, tid, hit.point, 0, 0.0f);
                 return HitOutcome::Ended;
@@ -399,17 +459,23 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
                 cf::enter_phase(V, 10, 0.36f);
             }
         }
-        if ((kind == 12 || kind == 14) && V.stuck_arrow_count < kMaxStuckArrows) V.stuck_arrow_count += 1;
+        if ((kind == 12 || kind == 14) && V.stuck_arrow_count < kMaxStuckArrows) {
+            V.stuck_arrow_count += 1;
+            sf::stuck_arrow_flags(V) = static_cast<uint8_t>(sf::stuck_arrow_flags(V) | kStuckInShield);
+        }
         ev(sim, 4, p.net.owner_id, tid, hit.point, 0, 0.0f);
         return HitOutcome::Ended;
     }
 
     const bool in_ward = interim::is_in_ossuary_ward_sigil(sim, V);
-    const interim::RangedBoneImpact imp = interim::evaluate_ranged_bone_impact(
+    const martial::RangedBoneImpact imp = martial::evaluate_ranged_bone_impact(
         V, max_health(sim, T), in_ward, allied, ally_factor, kind, p.net.flags, p.damage,
-        bone_damage_multiplier(hit.bone));
+        bone_damage_multiplier(hit.bone), p.gravity, dir, facing_of(sim, V), hit);
     const float d = imp.damage;
-    if (imp.armor_stopped) ev(sim, 27, p.net.owner_id, tid, hit.point, hit.bone, d);
+    const bool ribs = hit.rib_gap != 0;
+    if (!ribs && imp.deflected != 0) ev(sim, 27, p.net.owner_id, tid, hit.point, hit.bone, d);
+    if (ribs) rib_pass_shaft(sim, V, dir, hit.point);
+    if (ribs) ev(sim, 73, p.net.owner_id, tid, hit.point, 1, d);
     const float soak = std::min(d, std::max(V.ward_points, 0.0f));
     V.ward_points -= soak;
     V.hp -= d - soak;
@@ -418,13 +484,14 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         V.armor_condition[hit.bone] = static_cast<uint8_t>(std::max(0, V.armor_condition[hit.bone] - lost));
     }
     if (!allied) provoke(sim, hit_slot, owner_slot);
-    if (imp.stuck_flags != 0 && V.stuck_arrow_count < kMaxStuckArrows) V.stuck_arrow_count += 1;
-    const bool staggers = (V.flags & kHeadlessFlag) == 0 && !allied && !(imp.armor_stopped && ph != 23);
+    const bool armor_held = imp.deflected != 0 && ph != 23;
+    const bool staggers = (V.flags & kHeadlessFlag) == 0 && !allied && (ribs ? ph == 23 : !armor_held);
     if (staggers && V.hp > 0.0f) {
         stagger(sim, hit_slot, p.net.owner_id, hit.point, heavy || kind == 18 ? 0.42f : 0.28f);
         knockback(sim, V, dir * (kind == 18 ? 6.2f : 3.6f) + Vec3{0, 1.2f, 0});
     }
     if (kind == 14 && (p.net.flags & kProjBurning) != 0) {
+        raise_burn(T.burn, 30, 70);
         if (!allied) sim.ignite_fire_at(hit.point, p.net.owner_id, owner.player_id);
     } else if (kind == 18) {
         Transform xf;
@@ -436,11 +503,27 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
                                      Vec3{0, 0, 1}, 0.55f);
     }
     ev(sim, 2, p.net.owner_id, tid, hit.point, hit.bone, d);
+    if (imp.sever_mask != 0) {
+        // The limb's shape is read before the severing re-poses the skeleton.
+        const uint8_t limb_kind = imp.decapitate != 0 ? 1 : 0;
+        const uint8_t limb_bone = limb_kind == 1 ? 2 : hit.bone;
+        const SkeletonPose& before = sim.poses[static_cast<size_t>(hit_slot)];
+        const Vec3 limb_half = limb_bone < kBoneCount ? before.bone_half_extents[limb_bone] : Vec3{};
+        if (V.hp > 0.0f) carry_off_severed_limb(sim, hit_slot, imp.sever_mask, dir);
+        p.carries_limb = 1;
+        p.limb_prop_kind = limb_kind;
+        p.limb_bone = limb_bone;
+        p.limb_half_extents = limb_half;
+        p.ignore_id = tid;
+        p.net.flags |= kProjCarriesLimb;
+        p.life = std::min(p.life, kLimbCarry_s);
+    }
     if (V.hp <= 0.0f) {
         const float force = (kind == 13 || kind == 15 || kind == 16 || kind == 18) ? 11.5f : 7.5f;
         sim.shatter_skeleton(hit_slot, hit.point, dir, force);
+        if (p.carries_limb != 0 && p.limb_prop_kind == 1) remove_newest_dropped_skull(sim);
     }
-    return HitOutcome::Ended;
+    return imp.sever_mask != 0 ? HitOutcome::CarriesLimb : HitOutcome::Ended;
 }
 
 bool mend_allies(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s) {

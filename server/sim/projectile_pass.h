@@ -40,6 +40,9 @@ bool cannon_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const St
 HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s);
 HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s);
 void martial_whistle(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s);
+// A tier-2 wandering monster near the path takes a slot at once, so the
+// combatant test that follows may strike it.
+void wake_tier2_monster(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s);
 // Mending bolt: true when it healed anyone.
 bool mend_allies(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s);
 void reattach_returning_limb(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int target_slot, const Vec3& aim);
@@ -72,5 +75,9 @@ void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float f
 void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& q, const Vec3& n);
 // Ship frame test: the projectile's position in the ship's frame.
 Vec3 ship_local(const ArenaSim::ShipSlot& ship, const Vec3& world);
+// World height of the ship's deck under a point (every ship samples the
+// cutter's deck colliders), or -20 where the deck is not under it or not
+// within 0.65 m of the point's height in the ship's frame.
+float ship_deck_under(const ArenaSim::ShipSlot& ship, const Vec3& world);
 
 }  // namespace tw::projectile_pass

@@ -7,6 +7,7 @@
 #include "server/sim/interim_projectile_deps.h"
 #include "server/sim/projectile_pass.h"
 #include "shared/base/float_math.h"
+#include "shared/collision/ship_structural.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 
@@ -47,6 +48,7 @@ constexpr float kRiggingBand_m = 0.45f;
 constexpr float kArrowTarReach_m = 1.4f;
 // The fortress gate's span, whatever the height.
 constexpr float kGateZ_m = 9.5f;
+constexpr float kNoDeck_y = -20.0f;
 constexpr float kGateHalfDepth_m = 2.5f;
 constexpr float kGateHalfWidth_m = 3.5f;
 
@@ -70,6 +72,16 @@ uint64_t owner_player(const ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
 
 Vec3 ship_local(const ArenaSim::ShipSlot& ship, const Vec3& world) {
     return ship_world_transform(ship.net).inverse().transform_point(world);
+}
+
+float ship_deck_under(const ArenaSim::ShipSlot& ship, const Vec3& world) {
+    const Transform xf = ship_world_transform(ship.net);
+    const Vec3 local = xf.inverse().transform_point(world);
+    float floor = kNoDeck_y;
+    const procgen::TriColliderGrid& grid = procgen::ship_structural_asset(0).grid;
+    if (!grid.sample_floor_and_ceiling(local.x, 0.0f, local.z, 0.76f, floor, nullptr, 0.52f)) return kNoDeck_y;
+    if (!(floor > -5.0f) || std::fabs(floor - local.y) > 0.65f) return kNoDeck_y;
+    return xf.transform_point(Vec3{local.x, floor, local.z}).y;
 }
 
 bool hits_training_target(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s) {
@@ -108,7 +120,7 @@ bool pins_limb_to_door(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         const Vec3 edge_a{d.hinge.x, 0.0f, d.hinge.z};
         const Vec3 edge_b{d.hinge.x + c * d.width, 0.0f, d.hinge.z - s * d.width};
         if (point_segment_dist_sq(Vec3{q.x, 0.0f, q.z}, edge_a, edge_b) > kDoorPinReach_m * kDoorPinReach_m) continue;
-        interim::pin_severed_limb_at(sim, p, q, Vec3{s, 0.0f, c});
+        sim.pin_severed_limb_at(p, q, Vec3{s, 0.0f, c});
         p.carries_limb = 0;
         return true;
     }

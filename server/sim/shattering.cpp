@@ -168,6 +168,7 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
         S.kill_credit_s = 0.0f;
     }
     sync_slot_hud_state(slot);
+    if (alife.notify_tier1_monster_slain(st.entity_id)) S.alife_notified = 1;
     const SkeletonPose after = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
     poses[static_cast<size_t>(slot)] = after;
     sync_bone_bodies(slot, after);

@@ -59,6 +59,7 @@ TW_SF_FIELD(merc_class, aux_byte_e)
 TW_SF_FIELD(merc_callout, aux_byte_i)
 TW_SF_FIELD(sheathed, aux_byte_a)
 TW_SF_FIELD(thrall_plating, martial_fx_flags)  // bit 0 a thrall, bits 1-2 its plating level 0-3
+TW_SF_FIELD(stuck_arrow_flags, aux_byte_t)  // the byte after the stuck-arrow count
 
 #undef TW_SF_FIELD
 

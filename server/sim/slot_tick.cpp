@@ -230,6 +230,8 @@ void ArenaSim::step_mover_and_combat(int slot) {
     count_down(s.hearth_cooldown_s);
     sf::hearth_cd_u8(st) = mirror_u8(s.hearth_cooldown_s, 10.0f);
     count_down(s.class_shift_cooldown_s);
+    count_down(s.guard_cooldown_s);
+    count_down(s.speech_cooldown_s);
     if ((s.broken_armor_slots != 0 || s.class_shift_aborted == 1) && sf::phase(st) == sf::kPhaseIdle &&
         st.player_id != 0 && !sf::is_ai(st)) {
         // The safe auto-bank ground outside the crypt is later work's (interim: only the crypt).

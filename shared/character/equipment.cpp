@@ -52,6 +52,14 @@ OffhandKind effective_offhand(const CombatantState& s) {
     return s.custom_class != 0 ? s.offhand : loadout_preset(s.loadout).offhand;
 }
 
+BoneArmorKind effective_bone_armor(const CombatantState& s, uint8_t bone) {
+    if (bone > 11) return 0;
+    if (cf::custom_loadout(s) != 0) return s.bone_armor[bone];
+    if ((s.worn_armor >> bone & 1u) == 0) return 0;
+    if (s.bone_armor[bone] != 0) return s.bone_armor[bone];
+    return (s.loadout == 3 || s.loadout == 4) ? 1 : 2;
+}
+
 bool combatant_has_live_shield(const CombatantState& s) {
     if (cf::weapons_sheathed(s) != 0) return false;
     const OffhandKind o = effective_offhand(s);

@@ -37,6 +37,10 @@ WeaponKind effective_weapon(const CombatantState& state);
 const WeaponStats& effective_weapon_stats(const CombatantState& state);
 OffhandKind effective_offhand(const CombatantState& state);
 bool combatant_has_live_shield(const CombatantState& state);
+// The armour a bone wears: the record's own kind with a custom build; else
+// bare off the worn mask, and a worn bone without a kind is linen for
+// loadouts 3 and 4 and iron for the others.
+BoneArmorKind effective_bone_armor(const CombatantState& state, uint8_t bone);
 
 // kg of one bone's armour of a material; 0 for material 0 or above 4, or a bone above 11.
 float bone_armor_weight_kg(uint8_t bone, BoneArmorKind material);

@@ -1,5 +1,6 @@
 #include "shared/martial/interim_mount_lance.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shared/base/float_math.h"
@@ -65,6 +66,8 @@ bool is_vr_lance_hand_tucked_couched(const Transform& saddle, bool mounted, cons
 
 void step_jousting_lance_state(const CombatantState& st, JoustingLanceRuntime& lance, bool mounted, float steed_yaw,
                                bool couched, const Vec3* aim, float dt) {
+    // The rest after a strike runs down on every call, couched or not.
+    lance.cooldown_s = std::max(lance.cooldown_s - clampf(dt, 0.001f, 0.1f), 0.0f);
     if (!mounted) {
         lance = JoustingLanceRuntime{};
         return;

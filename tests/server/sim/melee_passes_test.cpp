@@ -170,6 +170,24 @@ TEST(SpearBrace, DoorsCooldownAndTheFerrymansFloor) {
     }
 }
 
+TEST(SpearBrace, AnImpaleTakesTheVictimOffItsRopeAndStopsItsSwing) {
+    struct Case { const char* name; uint16_t rope; float swing; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"swinging on a rope", 7, 0.4f},
+             {"swinging back", 7, -0.3f},
+             {"a swing value alone", 0, 0.4f},
+         }) {
+        SCOPED_TRACE(c.name);
+        Brace b(100.0f);
+        b.runner->state.attached_rope_id = c.rope;
+        cf::rope_swing_angle(b.runner->state) = c.swing;
+        b.sim->step_spear_brace_impales();
+        ASSERT_EQ(count_events(*b.sim, 81), 1);
+        EXPECT_EQ(b.runner->state.attached_rope_id, 0);
+        EXPECT_EQ(cf::rope_swing_angle(b.runner->state), 0.0f);
+    }
+}
+
 TEST(SpearBrace, EvaluatorReachAndClosing) {
     struct Case { const char* name; Vec3 victim_pos; Vec3 victim_vel; bool hit; };
     CombatantState bracer;
@@ -496,6 +514,39 @@ TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
         ASSERT_TRUE(launch_projectile(*b.sim, p));
         b.sim->step_projectiles_and_barriers();
         EXPECT_EQ(count_events(*b.sim, 101), 1) << "a running gag is not raised again";
+    }
+}
+
+TEST(KickCheck, KickingTheFerrymanInTheTrialMakesHimSpeakWhenRested) {
+    struct Case { const char* name; uint8_t stage; float rest; bool advances; bool speaks; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"stage 3, rested", 3, 0.0f, true, true},
+             {"stage 3, still resting", 3, 0.5f, true, false},
+             {"stage 2", 2, 0.0f, false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        std::snprintf(k.foe->state.name, sizeof k.foe->state.name, "Risen Ferryman");
+        k.foe->state.flags |= 1u << 7;
+        k.foe->speech_cooldown_s = c.rest;
+        sf::first_rise_stage(k.kicker->state) = c.stage;
+        k.kick();
+        ASSERT_TRUE(k.kicker->swing_hit_mask.test(1)) << "the kick landed";
+        EXPECT_EQ(sf::first_rise_stage(k.kicker->state), c.advances ? 4 : c.stage);
+        EXPECT_FLOAT_EQ(k.kicker->trial_timer_s, c.advances ? 12.0f : 0.0f);
+        EXPECT_EQ(count_events(*k.sim, 61), c.advances ? 1 : 0);
+        EXPECT_EQ(count_events(*k.sim, 10), c.speaks ? 1 : 0);
+        EXPECT_FLOAT_EQ(k.foe->speech_cooldown_s, c.speaks ? 1.15f : c.rest);
+        if (!c.speaks) continue;
+        const CombatEventMsg* said = nullptr;
+        for (const CombatEventMsg& e : k.sim->events)
+            if (static_cast<uint8_t>(e.kind) == 10) said = &e;
+        ASSERT_NE(said, nullptr);
+        EXPECT_EQ(said->text, "Well struck, warrior - step into the Ring!");
+        EXPECT_EQ(said->actor_id, k.foe->state.entity_id);
+        EXPECT_EQ(said->target_id, k.kicker->state.entity_id);
+        EXPECT_NEAR(said->pos.y, 1.85f, 1e-4f);
+        EXPECT_EQ(static_cast<uint8_t>(k.sim->events.back().kind), 61) << "the stage follows the speech";
     }
 }
 

@@ -2,6 +2,8 @@
 // the jousting lance's state.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 
 #include "shared/martial/interim_mount_lance.h"
@@ -173,6 +175,25 @@ TEST(LanceState, CouchedPointsAlongTheSteedElseUprightAndIdleOnFoot) {
     EXPECT_EQ(lance.cooldown_s, 0.0f);
     EXPECT_EQ(lance.couched_s, -1.0f);
     EXPECT_EQ(lance.aim_dir, Vec3{});
+}
+
+TEST(JoustingLanceState, TheRestAfterAStrikeRunsDownOnEveryCall) {
+    struct Case { const char* name; bool couched; float dt; float before; float after; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"couched, one tick", true, 1.0f / 60.0f, 0.85f, 0.85f - 1.0f / 60.0f},
+             {"raised, one tick", false, 1.0f / 60.0f, 0.85f, 0.85f - 1.0f / 60.0f},
+             {"a long step counts at most 0.1 s", true, 1.0f, 0.85f, 0.75f},
+             {"no time still counts 1 ms", true, 0.0f, 0.85f, 0.849f},
+             {"a step that is no number counts 1 ms", true, std::numeric_limits<float>::quiet_NaN(), 0.85f, 0.849f},
+             {"never below 0", false, 1.0f / 60.0f, 0.01f, 0.0f},
+         }) {
+        SCOPED_TRACE(c.name);
+        CombatantState st;
+        JoustingLanceRuntime lance;
+        lance.cooldown_s = c.before;
+        step_jousting_lance_state(st, lance, true, 0.0f, c.couched, nullptr, c.dt);
+        EXPECT_NEAR(lance.cooldown_s, c.after, 1e-6f);
+    }
 }
 
 }  // namespace
