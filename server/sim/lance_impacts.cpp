@@ -178,8 +178,7 @@ void ArenaSim::step_jousting_lance_impacts() {
             if (r.hit == 0) continue;
             struck = true;
             lr.cooldown_s = kLanceCooldown_s;
-            T.last_attacker_slot = i;
-            T.last_attacker_age_s = 0.0f;
+            note_struck(*this, i, t);
             if (!is_ferryman(ts)) L.since_striking_s = 0.0f;
             // The phase the lance found decides the shield rule; the interrupt
             // below may end that phase's channel.

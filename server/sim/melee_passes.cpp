@@ -44,19 +44,6 @@ Vec3 local_forward(float yaw) { return Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)
 float hdist(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 float size_of(const CombatantState& s) { return std::max(pose_fields::body_scale(s), 0.8f); }
 
-// The bookkeeping of a landed blow: who struck whom, and kill credit.
-void note_struck(ArenaSim& sim, int attacker, int victim) {
-    ArenaSim::CombatantSlot& V = sim.slots[static_cast<size_t>(victim)];
-    ArenaSim::CombatantSlot& A = sim.slots[static_cast<size_t>(attacker)];
-    V.last_attacker_slot = attacker;
-    V.last_attacker_age_s = 0.0f;
-    if ((V.state.flags & kNonPlayerFlag) != 0 && V.credit_tracking == 1 && ph(V.state) != 11 && A.active == 1) {
-        if (std::find(V.kill_credit.begin(), V.kill_credit.end(), A.state.entity_id) == V.kill_credit.end())
-            V.kill_credit.push_back(A.state.entity_id);
-        V.kill_credit_s = V.kill_credit_full_s;
-        sim.sync_slot_hud_state(victim);
-    }
-}
 
 void ev(ArenaSim& sim, int kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
     sim.emit(CombatEventKind(kind), a, b, p, code, value, "");
@@ -113,6 +100,19 @@ bool in_ward_barrier(const ArenaSim& sim, const Vec3& p) {
 }
 
 }  // namespace
+
+void note_struck(ArenaSim& sim, int attacker, int victim) {
+    ArenaSim::CombatantSlot& V = sim.slots[static_cast<size_t>(victim)];
+    ArenaSim::CombatantSlot& A = sim.slots[static_cast<size_t>(attacker)];
+    V.last_attacker_slot = attacker;
+    V.last_attacker_age_s = 0.0f;
+    if ((V.state.flags & kNonPlayerFlag) != 0 && V.credit_tracking == 1 && ph(V.state) != 11 && A.active == 1) {
+        if (std::find(V.kill_credit.begin(), V.kill_credit.end(), A.state.entity_id) == V.kill_credit.end())
+            V.kill_credit.push_back(A.state.entity_id);
+        V.kill_credit_s = V.kill_credit_full_s;
+        sim.sync_slot_hud_state(victim);
+    }
+}
 
 float segment_closest_points(const Vec3& p1, const Vec3& q1, const Vec3& p2, const Vec3& q2, Vec3& c1, Vec3& c2) {
     constexpr float kEps = 1e-6f;

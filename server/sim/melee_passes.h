@@ -30,6 +30,11 @@ SpearBraceImpale evaluate_spear_brace_impale(const CombatantState& bracer, const
                                              const CombatantState& victim, const Vec3& victim_pos,
                                              const Vec3& victim_vel, bool on_rope);
 
+// The bookkeeping of a landed blow: the victim's last attacker, and for a
+// non-player that tracks its attackers for kill credit, the attacker's id
+// (the HUD is told).
+void note_struck(ArenaSim& sim, int attacker, int victim);
+
 // Blade-clash timing of two momenta (heft x clamped tip speed): the recoil of
 // the first and of the second fighter, seconds.
 void blade_clash_recoils(float momentum_a, float momentum_b, float& recoil_a_s, float& recoil_b_s);

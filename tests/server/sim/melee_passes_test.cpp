@@ -403,6 +403,21 @@ struct ShieldJoust {
     }
 };
 
+// A lance that lands on a non-player which tracks its attackers credits the
+// lancer once, as a blade or an impale would; one that does not track stays empty.
+TEST(LanceImpact, ATrackingNonPlayerCreditsTheLancer) {
+    for (uint8_t tracking : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(static_cast<int>(tracking));
+        ShieldJoust j(6.0f, 6);
+        j.foe->state.flags |= 1u << 7;
+        j.foe->credit_tracking = tracking;
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_EQ(j.foe->last_attacker_slot, static_cast<int>(j.rider - j.sim->slots.data()));
+        ASSERT_EQ(j.foe->kill_credit.size(), tracking == 1 ? 1u : 0u);
+        if (tracking == 1) EXPECT_EQ(j.foe->kill_credit[0], j.rider->state.entity_id);
+    }
+}
+
 TEST(LanceImpact, ARaisedShieldHoldsBelow8AndBreaksFrom8) {
     struct Case { const char* name; float speed; uint8_t phase; float stamina; float hp; uint8_t after; int splinters; };
     for (const Case& c : std::initializer_list<Case>{
