@@ -165,6 +165,63 @@ TEST(KrakenBlade, WhenNothingCanBeStruck) {
     EXPECT_EQ(count_events(*f.sim, 2), 0);
 }
 
+// A level point beside segment k's middle, `off` metres out, and the segment's direction.
+struct Beside {
+    Vec3 at{};
+    Vec3 dir{};
+};
+Beside beside(const Joints& j, int k, float off) {
+    const Crossing c = crossing(j, k);
+    return Beside{c.mid + c.across * off, normalize_or_zero(j[static_cast<size_t>(k)] - j[static_cast<size_t>(k - 1)])};
+}
+
+// Between the roots of arms 0 and 1 (heading 0.65), clear of every arm.
+Vec3 beside_maw(float r, float y) {
+    const float a = 1.38f;
+    return kHome + Vec3{r * std::cos(a), y, r * std::sin(a)};
+}
+
+TEST(KrakenBlade, ReachOfTheArmsAndTheMaw) {
+    // Arm segment k reaches (1 - 0.79 min(k/8, 1)) 0.68 + 0.36 m: 0.7714 m for k = 4, 0.5662 m for k = 7.
+    struct Case { const char* name; int k; float off; bool struck; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"segment 4 just inside", 4, 0.75f, true},
+             {"segment 4 just outside", 4, 0.79f, false},
+             {"segment 7 just inside", 7, 0.55f, true},
+             {"segment 7 just outside", 7, 0.585f, false},
+         }) {
+        KrakenFight f;
+        f.sim->kraken.tentacles[3].joint_hp[c.k] = 1000.0f;
+        const Beside b = beside(arm_joints(*f.sim, 3), c.k, c.off);
+        f.blade(b.at - b.dir * 0.05f, b.at + b.dir * 0.05f);
+        EXPECT_EQ(f.sim->kraken.tentacles[3].joint_hp[c.k] < 1000.0f, c.struck) << c.name;
+    }
+    for (float r : {4.78f, 4.82f}) {  // the maw reaches 4.8 m from its axis
+        KrakenFight f;
+        f.blade(beside_maw(r, 1.0f), beside_maw(r, 2.2f));
+        EXPECT_EQ(f.sim->kraken.maw_hp < 1200.0f, r < 4.8f) << r;
+        EXPECT_EQ(count_events(*f.sim, 2), r < 4.8f ? 1 : 0) << r;
+    }
+}
+
+TEST(KrakenShot, ReachOfTheArmsAndTheMaw) {
+    // A shot of radius 0.1 reaches segment k within 0.1 + 0.68 (1 - 0.79 min(k/8, 1)) + 0.25 m: 0.7614 m for k = 4.
+    for (float off : {0.74f, 0.78f}) {
+        KrakenFight f;
+        const Beside b = beside(arm_joints(*f.sim, 3), 4, off);
+        ArenaSim::ProjectileSlot p = region_test::shot_from(*f.sim, 0, 1, b.at - b.dir * 0.05f, b.dir * 6.0f);
+        ASSERT_TRUE(launch_projectile(*f.sim, p));
+        f.sim->step_projectiles_and_barriers();
+        EXPECT_EQ(f.sim->kraken.tentacles[3].joint_hp[4] < 68.0f, off < 0.7614f) << off;
+    }
+    for (float r : {4.97f, 5.03f}) {  // the maw: radius + 4.9 from its axis
+        KrakenFight f;
+        ASSERT_TRUE(launch_projectile(*f.sim, region_test::shot_from(*f.sim, 0, 1, beside_maw(r, 3.0f), Vec3{0, -60.0f, 0})));
+        f.sim->step_projectiles_and_barriers();
+        EXPECT_EQ(f.sim->kraken.maw_hp < 1200.0f, r < 5.0f) << r;
+    }
+}
+
 // A shot from the striker of the fight, radius 0.1, crossing segment k of an
 // arm near its far joint: shots take the first segment in reach, so the
 // crossing keeps clear of segment k - 1.
