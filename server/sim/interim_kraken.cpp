@@ -8,7 +8,6 @@
 
 #include "shared/character/weapons.h"
 #include "shared/protocol/snapshot_props_ships.h"
-#include "shared/scene/kraken_tentacles.h"
 
 namespace tw {
 
@@ -82,6 +81,41 @@ KrakenTentacleNet RoamingKrakenSim::tentacle_net(int tentacle) const {
     return n;
 }
 
+const KrakenArmChain& RoamingKrakenSim::arm_chain(int tentacle, const ShipState* ship, float time) const {
+    KrakenArmChain& c = chains[tentacle];
+    const KrakenTentacleNet arm = tentacle_net(tentacle);
+    const bool same_ship = ship == nullptr
+                               ? c.has_ship == 0
+                               : c.has_ship == 1 && c.ship_pos == ship->pos && c.ship_yaw == ship->yaw &&
+                                     c.ship_pitch == ship->pitch && c.ship_roll == ship->roll &&
+                                     c.ship_hull == ship->hull_class;
+    if (c.valid == 1 && same_ship && c.kraken_pos == pos && c.heading == heading && c.depth == depth &&
+        c.time == time && c.arm == arm)
+        return c;
+    c.valid = 1;
+    c.kraken_pos = pos;
+    c.heading = heading;
+    c.depth = depth;
+    c.time = time;
+    c.arm = arm;
+    c.has_ship = ship != nullptr ? 1 : 0;
+    if (ship != nullptr) {
+        c.ship_pos = ship->pos;
+        c.ship_yaw = ship->yaw;
+        c.ship_pitch = ship->pitch;
+        c.ship_roll = ship->roll;
+        c.ship_hull = ship->hull_class;
+    }
+    c.joints = {};
+    compute_kraken_tentacle_joints(pos, heading, depth, tentacle, arm, ship, time, c.joints, c.count);
+    Vec3 sum{};
+    for (int i = 0; i < c.count; ++i) sum = sum + c.joints[static_cast<size_t>(i)];
+    c.centre = sum / static_cast<float>(c.count);
+    c.extent = 0.0f;
+    for (int i = 0; i < c.count; ++i) c.extent = std::max(c.extent, length(c.joints[static_cast<size_t>(i)] - c.centre));
+    return c;
+}
+
 void RoamingKrakenSim::record_grudge(uint64_t ship_id, uint64_t player_id, FaunaInteractionKind kind, float amount) {
     if (ship_id != 0) {
         remember(ship_grudges, kKrakenMaxShipGrudges, ship_id);
@@ -115,16 +149,14 @@ KrakenSeverResult RoamingKrakenSim::sever_tentacle_joint(int tentacle, int joint
     if (!accepts_blows() || tentacle < 0 || tentacle > 7 || tentacles[tentacle].joints < 2) return {};
     KrakenTentacle& t = tentacles[tentacle];
     const int j = cut_joint_for(joint, t.joints);
-    std::array<Vec3, kKrakenMaxJoints> chain{};
-    int count = 0;
-    compute_kraken_tentacle_joints(pos, heading, depth, tentacle, tentacle_net(tentacle), ship, time, chain, count);
+    const KrakenArmChain& chain = arm_chain(tentacle, ship, time);
 
     KrakenSeverResult r;
     r.severed = 1;
     r.tentacle = tentacle;
     r.cut_joint = static_cast<uint8_t>(j);
     r.removed = static_cast<uint8_t>(t.joints - j);
-    r.position = chain[static_cast<size_t>(std::min(count - 1, j))];
+    r.position = chain.joints[static_cast<size_t>(std::min(chain.count - 1, j))];
     if (t.state == 3) r.released_warrior = t.held_id;
     if (t.state == 2) {
         r.released_ship = t.ship_id;
@@ -196,12 +228,9 @@ RoamingKrakenNet RoamingKrakenSim::build_net_for_viewer(const Vec3& viewer_pos, 
     n.health_pct = static_cast<uint8_t>(clampf(pct, 0.0f, 100.0f));
     for (int i = 0; i < 8; ++i) {
         KrakenTentacleNet t = tentacle_net(i);
+        const KrakenArmChain& chain = arm_chain(i, find_ship(&ships, t.target_ship_id), time);
         t.reach = clamp01(t.reach);
-        std::array<Vec3, kKrakenMaxJoints> chain{};
-        int count = 0;
-        compute_kraken_tentacle_joints(pos, heading, depth, i, t, find_ship(&ships, t.target_ship_id), time, chain,
-                                       count);
-        t.tip = chain[static_cast<size_t>(count > 0 ? count - 1 : 0)];
+        t.tip = chain.joints[static_cast<size_t>(chain.count > 0 ? chain.count - 1 : 0)];
         n.tentacles[static_cast<size_t>(i)] = t;
     }
     return n;

@@ -3,6 +3,7 @@
 // simulation is built): its placement, arms, maw and grudges, and the wound
 // rules blades and shots reach it through. Nothing moves it yet: no mood, no
 // hunt, no retreat travel or regrowth, no countdown of its hiding time.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "shared/ecology/fauna_memory.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
+#include "shared/scene/kraken_tentacles.h"
 
 namespace tw {
 
@@ -60,6 +62,27 @@ inline constexpr size_t kKrakenMaxShipGrudges = 16;
 inline constexpr size_t kKrakenMaxPlayerGrudges = 24;
 inline constexpr uint8_t kKrakenMoodRetreat = 4;
 
+// One arm's joint chain with everything it was solved from. Every shot of a
+// tick asks the same arms; the chain is solved again only when an input differs.
+struct KrakenArmChain {
+    uint8_t valid = 0;
+    Vec3 kraken_pos{};
+    float heading = 0.0f;
+    float depth = 0.0f;
+    float time = 0.0f;
+    KrakenTentacleNet arm{};
+    uint8_t has_ship = 0;
+    Vec3 ship_pos{};
+    float ship_yaw = 0.0f;
+    float ship_pitch = 0.0f;
+    float ship_roll = 0.0f;
+    uint8_t ship_hull = 0;
+    std::array<Vec3, kKrakenMaxJoints> joints{};
+    int count = 0;
+    Vec3 centre{};                       // every joint lies within `extent` of it
+    float extent = 0.0f;
+};
+
 struct RoamingKrakenSim {
     uint8_t active = 0;
     uint8_t staged = 0;                  // 1 while an admin scene holds it in place
@@ -85,6 +108,7 @@ struct RoamingKrakenSim {
     float sighting_z = 0.0f;
     float seconds_since_sighting = 0.0f;
     float hidden_seconds = 0.0f;         // copy of hidden_s for the snapshot
+    mutable KrakenArmChain chains[8]{};  // solved chains, see arm_chain
 
     // Active and whole at home, nothing staged, held, remembered or sighted;
     // the grace is kept.
@@ -92,6 +116,8 @@ struct RoamingKrakenSim {
     bool accepts_blows() const { return active == 1 && !(hidden_s > 0.0f); }
     // The arm as the joint chain and the snapshot read it (tip left 0).
     KrakenTentacleNet tentacle_net(int tentacle) const;
+    // compute_kraken_tentacle_joints for arm `tentacle` (0-7) as it is now.
+    const KrakenArmChain& arm_chain(int tentacle, const ShipState* ship, float time) const;
 
     // Ships are remembered under their id with bit 62, players with bit 63.
     void record_grudge(uint64_t ship_id, uint64_t player_id, FaunaInteractionKind kind, float amount);

@@ -40,6 +40,8 @@ constexpr float kShotJointFactor = 1.15f;
 constexpr float kShotJointFloor = 36.0f;
 constexpr float kShotMawFloor = 45.0f;
 constexpr uint8_t kAxeDriver = 10;
+constexpr float kBladeArmReachMax_m = 0.68f + 0.36f;  // the root segment's reach, the widest
+constexpr float kShotArmReachMax_m = 0.68f + 0.25f;
 
 float region_time_s(const ArenaSim& sim) { return static_cast<float>(sim.tick) / 60.0f; }
 
@@ -60,14 +62,15 @@ const ShipState* gripped_ship(const ArenaSim& sim, const KrakenTentacle& t) {
     return s != nullptr ? &s->net : nullptr;
 }
 
-// Joints of arm i as both programs see them; false when fewer than two.
-bool arm_joints(const ArenaSim& sim, int i, std::array<Vec3, kKrakenMaxJoints>& joints, int& count) {
-    const RoamingKrakenSim& kr = sim.kraken;
-    const KrakenTentacle& t = kr.tentacles[i];
-    count = 0;
-    compute_kraken_tentacle_joints(kr.pos, kr.heading, kr.depth, i, kr.tentacle_net(i), gripped_ship(sim, t),
-                                   region_time_s(sim), joints, count);
-    return count >= 2;
+// Joints of arm i as both programs see them, or null when fewer than two or
+// when no segment can come within `reach` of a-b (the arm lies inside a ball).
+const KrakenArmChain* arm_near(const ArenaSim& sim, int i, const Vec3& a, const Vec3& b, float reach) {
+    const KrakenArmChain& c = sim.kraken.arm_chain(i, gripped_ship(sim, sim.kraken.tentacles[i]), region_time_s(sim));
+    if (c.count < 2) return nullptr;
+    const float far = c.extent + reach;
+    // NaN distances keep the arm: the segment tests then decide.
+    if (point_segment_dist_sq(c.centre, a, b) > far * far) return nullptr;
+    return &c;
 }
 
 // The straight blade of this tick against the arms and the maw, once per
@@ -81,9 +84,10 @@ void blade_against_kraken(ArenaSim& sim, const CombatantState& st, const Vec3& a
     const float t = region_time_s(sim);
     for (int i = 0; i < 8 && kr.accepts_blows(); ++i) {
         if ((mask & (1u << i)) != 0 || kr.tentacles[i].joints < 2) continue;
-        std::array<Vec3, kKrakenMaxJoints> joints{};
-        int count = 0;
-        if (!arm_joints(sim, i, joints, count)) continue;
+        const KrakenArmChain* chain = arm_near(sim, i, a, b, kBladeArmReachMax_m);
+        if (chain == nullptr) continue;
+        const std::array<Vec3, kKrakenMaxJoints>& joints = chain->joints;
+        const int count = chain->count;
         int struck = 0;
         float best = 0.0f;
         for (int k = 1; k < count; ++k) {
@@ -159,9 +163,10 @@ bool hits_kraken(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& f
     for (int i = 0; i < 8; ++i) {
         KrakenTentacle& arm = kr.tentacles[i];
         if (arm.joints < 2) continue;
-        std::array<Vec3, kKrakenMaxJoints> joints{};
-        int count = 0;
-        if (!arm_joints(sim, i, joints, count)) continue;
+        const KrakenArmChain* chain = arm_near(sim, i, from, to, radius + kShotArmReachMax_m);
+        if (chain == nullptr) continue;
+        const std::array<Vec3, kKrakenMaxJoints>& joints = chain->joints;
+        const int count = chain->count;
         for (int j = 1; j < count; ++j) {
             const float reach = radius + arm_taper_m(j) + 0.25f;
             if (seg_dist_sq(from, to, joints[static_cast<size_t>(j - 1)], joints[static_cast<size_t>(j)]) > reach * reach)

@@ -196,6 +196,42 @@ TEST(KrakenWounds, TheSlainKrakenHidesForItsGraceWithinBounds) {
     }
 }
 
+TEST(KrakenArmChain, ASolvedChainFollowsEveryInput) {
+    RoamingKrakenSim k = fresh_kraken();
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.pos = kHome + Vec3{12.0f, 0, 3.0f};
+    k.tentacles[2].state = 2;
+    k.tentacles[2].ship_id = 5;
+    struct Case { const char* name; void (*change)(RoamingKrakenSim&, ShipState&, float&); };
+    for (const Case& c : std::initializer_list<Case>{
+             {"nothing", [](RoamingKrakenSim&, ShipState&, float&) {}},
+             {"time", [](RoamingKrakenSim&, ShipState&, float& t) { t += 0.5f; }},
+             {"body moved", [](RoamingKrakenSim& k, ShipState&, float&) { k.pos.x += 1.0f; }},
+             {"turned", [](RoamingKrakenSim& k, ShipState&, float&) { k.heading += 0.2f; }},
+             {"sank", [](RoamingKrakenSim& k, ShipState&, float&) { k.depth -= 1.0f; }},
+             {"cut", [](RoamingKrakenSim& k, ShipState&, float&) { k.tentacles[2].joints = 5; }},
+             {"flinched", [](RoamingKrakenSim& k, ShipState&, float&) { k.tentacles[2].recoil = 0.7f; }},
+             {"sweep ran on", [](RoamingKrakenSim& k, ShipState&, float&) { k.tentacles[2].state = 1; k.tentacles[2].timer = 1.0f; }},
+             {"ship moved", [](RoamingKrakenSim&, ShipState& s, float&) { s.pos.z += 2.0f; }},
+             {"ship rolled", [](RoamingKrakenSim&, ShipState& s, float&) { s.roll = 0.1f; }},
+             {"ship of another hull", [](RoamingKrakenSim&, ShipState& s, float&) { s.hull_class = 2; }},
+         }) {
+        float t = 3.0f;
+        (void)k.arm_chain(2, &ship, t);
+        c.change(k, ship, t);
+        const KrakenArmChain& cached = k.arm_chain(2, &ship, t);
+        std::array<Vec3, kKrakenMaxJoints> fresh{};
+        int count = 0;
+        compute_kraken_tentacle_joints(k.pos, k.heading, k.depth, 2, k.tentacle_net(2), &ship, t, fresh, count);
+        EXPECT_EQ(cached.count, count) << c.name;
+        for (int i = 0; i < count; ++i) EXPECT_EQ(cached.joints[i], fresh[i]) << c.name << " joint " << i;
+        const KrakenArmChain& unshipped = k.arm_chain(2, nullptr, t);
+        compute_kraken_tentacle_joints(k.pos, k.heading, k.depth, 2, k.tentacle_net(2), nullptr, t, fresh, count);
+        EXPECT_EQ(unshipped.joints[count - 1], fresh[count - 1]) << c.name << ": without its ship";
+    }
+}
+
 // The region of the handlers: an ocean with an active kraken at kHome.
 struct Ocean {
     std::unique_ptr<ArenaSim> sim = make_region();
