@@ -3,6 +3,8 @@
 // a quarter of them aimed through the crowd. Each tick the pass moves and
 // tests every record; ended ones are relaunched outside the timing. Reports
 // the pass's time per tick and its share of the 16.67 ms tick ("tick_share").
+// Argument 1 wakes a kraken 200 m off: every shot then also asks its arms and
+// maw, which it never reaches.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -38,6 +40,7 @@ tw::ArenaSim::ProjectileSlot make_shot(size_t n, uint64_t owner_id, int owner_sl
 void BM_ProjectilePass512(benchmark::State& state) {
     auto sim = std::make_unique<tw::ArenaSim>();
     sim->set_arena(tw::ArenaId::TempleCourtyard);
+    if (state.range(0) != 0) sim->kraken.reset_for_ocean(tw::Vec3{kSpot.x, 0.0f, kSpot.z - 200.0f});
     for (int i = 0; i < kCrowd; ++i) {
         const float x = kSpot.x - 8.0f + 0.5f * static_cast<float>(i % 16);
         const float z = kSpot.z - 2.0f * static_cast<float>(i / 16);
@@ -85,7 +88,7 @@ void BM_ProjectilePass512(benchmark::State& state) {
     state.counters["hits_per_tick"] = static_cast<double>(hits) / static_cast<double>(ticks);
     state.counters["live"] = static_cast<double>(kLive);
 }
-BENCHMARK(BM_ProjectilePass512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProjectilePass512)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

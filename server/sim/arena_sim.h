@@ -718,7 +718,8 @@ public:
     RoamingKrakenSim kraken{};
     ElderWhaleOceanSim elder_whale{};
     WhaleBellyDelveSim whale_belly{};
-    std::unordered_map<uint64_t, uint8_t> kraken_swing_hits;
+    // Per striker: bits 0-7 the arms struck this swing, bit 8 the maw.
+    std::unordered_map<uint64_t, uint16_t> kraken_swing_hits;
     int64_t pet_epoch_override = 0;
     std::unordered_map<uint64_t, PlayerPetMenagerieState> menageries;
     uint8_t pet_perch_any_species = 0;  // 1: species 3-5 may perch at any time
@@ -878,6 +879,10 @@ public:
     void step_jousting_lance_impacts();
     void step_blade_tracers(int slot, const SkeletonPose& pose);
     void check_blade_against_kraken_and_whale(int slot, const SkeletonPose& pose);
+    // A cut arm: its piece, rescue, crates, events and the maw's share.
+    void handle_kraken_sever_result(const KrakenSeverResult& r, uint64_t attacker, const ShipState* ship,
+                                    uint64_t player_id, uint64_t ship_id);
+    void handle_kraken_maw_damage(float damage, uint64_t attacker, uint64_t player_id, uint64_t ship_id);
     void step_kick_check(int slot, const SkeletonPose& pose);
     void step_projectiles_and_barriers();
     void step_physics();

@@ -8,6 +8,7 @@
 
 #include "server/sim/interim_fire_grid.h"
 #include "server/sim/interim_alife.h"
+#include "server/sim/interim_kraken.h"
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
@@ -53,53 +54,6 @@ struct FlowFieldClusterCache {
     bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }
 };
 struct KestrelvaneMeleeRing {};
-// One arm of the kraken: 0 idle, 1 sweep, 2 clamp, 3 hold.
-struct KrakenTentacle {
-    uint8_t joints = 8;
-    uint8_t state = 0;
-    float timer = 0.0f;                  // seconds in the state
-    float duration = 3.0f;               // seconds the state lasts
-    float cooldown = 1.5f;
-    float recoil = 0.0f;                 // flinch shown by clients
-    uint64_t ship_id = 0;                // the ship it works on
-    uint64_t held_id = 0;                // entity id of the warrior it holds
-    uint8_t hit_done = 0;
-    float joint_hp[8] = {68.0f, 68.0f, 68.0f, 68.0f, 68.0f, 68.0f, 68.0f, 68.0f};
-};
-// Interim: the kraken's placement and arms; nothing steps them yet.
-struct RoamingKrakenSim {
-    uint8_t active = 0;
-    uint8_t staged = 0;                  // 1 while an admin scene holds it in place
-    Vec3 pos{-420.0f, 0.0f, -380.0f};
-    Vec3 vel{};
-    float heading = 0.65f;
-    float depth = 0.0f;
-    KrakenTentacle tentacles[8]{};
-    uint8_t sighted = 0;
-    uint8_t hidden_flag = 0;
-    uint8_t drift_octant = 0;
-    float sighting_x = 0.0f;
-    float sighting_z = 0.0f;
-
-    // Active and whole at home, nothing staged, held or sighted.
-    void reset_for_ocean(const Vec3& home) {
-        active = 1;
-        staged = 0;
-        pos = home;
-        vel = Vec3{};
-        heading = 0.65f;
-        depth = 0.0f;
-        for (int t = 0; t < 8; ++t) {
-            tentacles[t] = KrakenTentacle{};
-            tentacles[t].cooldown = 0.8f + 0.55f * static_cast<float>(t);
-        }
-        sighted = 0;
-        hidden_flag = 0;
-        drift_octant = 0;
-        sighting_x = 0.0f;
-        sighting_z = 0.0f;
-    }
-};
 struct ElderWhaleOceanSim {
     uint8_t active = 0;
 };

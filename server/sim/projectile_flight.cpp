@@ -440,10 +440,10 @@ bool step_one(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         return true;
     }
     const ProjectileFamily fam = projectile_family(p.net.kind);
-    // The kraken answers once it is simulated; the whale belly's throat does now.
-    if (fam != ProjectileFamily::Hook && fam != ProjectileFamily::Mending && fam != ProjectileFamily::ReturningLimb &&
-        pp::hits_whale_throat(sim, p, p.net.pos, p.net.pos + p.net.vel * pp::kTick_s))
-        return true;
+    if (fam != ProjectileFamily::Hook && fam != ProjectileFamily::Mending && fam != ProjectileFamily::ReturningLimb) {
+        const Vec3 to = p.net.pos + p.net.vel * pp::kTick_s;
+        if (pp::hits_kraken(sim, p, p.net.pos, to) || pp::hits_whale_throat(sim, p, p.net.pos, to)) return true;
+    }
     switch (fam) {
         case ProjectileFamily::Hook: return fly_hook(sim, p);
         case ProjectileFamily::Mending: return fly_mending(sim, p);

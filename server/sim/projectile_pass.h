@@ -47,6 +47,8 @@ void wake_tier2_monster(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const 
 bool mend_allies(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s);
 void reattach_returning_limb(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int target_slot, const Vec3& aim);
 
+// The kraken's arms, then its maw, on the segment from -> to; true ends it.
+bool hits_kraken(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& from, const Vec3& to);
 // The whale belly's uvula and tonsils on the segment from -> to; true ends it.
 bool hits_whale_throat(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& from, const Vec3& to);
 

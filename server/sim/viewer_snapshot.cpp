@@ -263,6 +263,13 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
         std::copy(std::begin(values), std::end(values), std::begin(n.grapple_values));
         std::copy(std::begin(g.node_pos), std::end(g.node_pos), std::begin(n.nodes));
     }
+    // The kraken's view: a staged kraken shows at any range.
+    out.optional_blocks = static_cast<uint8_t>(out.optional_blocks & ~kOptKraken);
+    out.kraken = RoamingKrakenNet{};
+    if (kraken.active != 0) {
+        out.optional_blocks = static_cast<uint8_t>(out.optional_blocks | kOptKraken);
+        out.kraken = kraken.build_net_for_viewer(vpos, static_cast<float>(tick) / 60.0f, out.ships, kraken.staged != 0);
+    }
     // 18-20. Mounts, music intensity and hinged doors.
     out.mounts.assign(mounts.begin(), mounts.end());
     out.intensity = compute_boss_combat_intensity();
