@@ -5,7 +5,7 @@ option(TW_TSAN "Build with ThreadSanitizer (excludes TW_SANITIZE)" OFF)
 add_library(tw_compile_options INTERFACE)
 target_compile_options(tw_compile_options INTERFACE
   -Wall -Wextra
-  -ffp-contract=off -fno-fast-math
+  -ffp-contract=off -fno-fast-math -fno-math-errno -fno-trapping-math
 )
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # GCC 12 reports out-of-range memcpy/stores inside inlined std::string and

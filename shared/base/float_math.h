@@ -168,6 +168,34 @@ inline SinCosLanes sin_cos_small(float x) {
     return sin_cos_at(k, r, small_sin_cos(r));
 }
 
+// sin_cos_small for two arguments at once, one in each lane: every step is
+// the one the single-argument path takes, in the same order, so each lane
+// ends with the same doubles. The cosine's table step subtracts sin a sin r
+// where the single path adds (-sin a) sin r: the same IEEE result.
+inline void sin_cos_small_pair(float a, float b, SinCosLanes& s, SinCosLanes& c) {
+    // Constants as whole vectors: one load each instead of a broadcast.
+    const auto both = [](double v) { return SinCosLanes{v, v}; };
+    const SinCosLanes d = {static_cast<double>(a), static_cast<double>(b)};
+    const SinCosLanes shifted = d * both(k32OverPi) + both(kRoundShift);
+    const SinCosLanes kd = shifted - both(kRoundShift);
+    const int ka = static_cast<int>(std::bit_cast<uint64_t>(shifted[0]) & 63u);
+    const int kb = static_cast<int>(std::bit_cast<uint64_t>(shifted[1]) & 63u);
+    const SinCosLanes r = ((d - kd * both(kPio32_1)) - kd * both(kPio32_2)) - kd * both(kPio32_3);
+    const SinCosLanes z = r * r;
+    const SinCosLanes z2 = z * z;
+    const SinCosLanes sin_poly =
+        (r * z) * ((both(-0x1.5555555555555p-3) + z * both(0x1.1111111111111p-7)) +
+                   z2 * (both(-0x1.a01a01a01a01ap-13) + z * both(0x1.71de3a556c734p-19)));
+    const SinCosLanes cos_poly =
+        z * ((both(-0x1p-1) + z * both(0x1.5555555555555p-5)) +
+             z2 * (both(-0x1.6c16c16c16c17p-10) + z * both(0x1.a01a01a01a01ap-16)));
+    const SinCosLanes sin_r = r + sin_poly;
+    const SinCosLanes sin_a = {kSinCosPairs.sc[ka].a, kSinCosPairs.sc[kb].a};
+    const SinCosLanes cos_a = {kSinCosPairs.sc[ka].b, kSinCosPairs.sc[kb].b};
+    s = sin_a + (sin_a * cos_poly + cos_a * sin_r);
+    c = cos_a + (cos_a * cos_poly - sin_a * sin_r);
+}
+
 // The arguments the inline paths leave out: zero (sine only), infinities,
 // NaN and magnitudes of 2^20 and more. Out of line, so the inline paths
 // stay short.
@@ -334,6 +362,23 @@ inline void sincos_f(float x, float& s, float& c) {
     const float_math_detail::SinCosLanes v = float_math_detail::sin_cos_small(x);
     s = static_cast<float>(v[0]);
     c = static_cast<float>(v[1]);
+}
+
+// sincos_f(a, sa, ca) and sincos_f(b, sb, cb), bit for bit, with the two
+// polynomials side by side (a rotation from two angles needs both).
+inline void sincos_pair_f(float a, float b, float& sa, float& ca, float& sb, float& cb) {
+    if (!float_math_detail::nonzero_below_limit(a) || !float_math_detail::nonzero_below_limit(b)) {
+        sincos_f(a, sa, ca);
+        sincos_f(b, sb, cb);
+        return;
+    }
+    float_math_detail::SinCosLanes s;
+    float_math_detail::SinCosLanes c;
+    float_math_detail::sin_cos_small_pair(a, b, s, c);
+    sa = static_cast<float>(s[0]);
+    ca = static_cast<float>(c[0]);
+    sb = static_cast<float>(s[1]);
+    cb = static_cast<float>(c[1]);
 }
 
 // x^y. A positive finite x with a finite y (the game's case) goes straight

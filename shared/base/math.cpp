@@ -1,5 +1,8 @@
 #include "shared/base/math.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace tw {
 
 Quat Quat::from_axis_angle(const Vec3& axis, float angle) {
@@ -11,14 +14,34 @@ Quat Quat::from_axis_angle(const Vec3& axis, float angle) {
     return {s * u.x, s * u.y, s * u.z, c};
 }
 
+namespace {
+
+// |x| in [2^-24, 2^8]. The sine and cosine of such a float are at least 4e-9
+// in magnitude, so no product of three of them comes near underflow.
+bool moderate_angle(float x) {
+    const uint32_t a = std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu;
+    return a - 0x33800000u <= 0x43800000u - 0x33800000u;
+}
+
+}  // namespace
+
 Quat Quat::from_yaw_pitch_roll(float yaw, float pitch, float roll) {
     const float hy = yaw * 0.5f;
     const float hp = pitch * 0.5f;
     const float hr = roll * 0.5f;
     float sy, cy, sp, cp, sr, cr;
-    sincos_f(hy, sy, cy);
-    sincos_f(hp, sp, cp);
+    sincos_pair_f(hy, hp, sy, cy, sp, cp);
     sincos_f(hr, sr, cr);
+    if (moderate_angle(hy) && moderate_angle(hp) && (hr == 0.0f || moderate_angle(hr))) {
+        // The full products below with their zero terms dropped. Every term
+        // kept is non-zero here, and adding a signed zero to a non-zero value
+        // (or to the +0 of an exact cancellation) leaves it unchanged, so the
+        // bits are the full products' bits. A zero roll has sine +-0 and
+        // cosine 1, which leave the first product as it is.
+        const Quat q{cy * sp, sy * cp, -(sy * sp), cy * cp};
+        if (hr == 0.0f) return q;
+        return {q.x * cr + q.y * sr, q.y * cr - q.x * sr, q.w * sr + q.z * cr, q.w * cr - q.z * sr};
+    }
     const Quat ry{0.0f, sy, 0.0f, cy};
     const Quat rx{sp, 0.0f, 0.0f, cp};
     const Quat rz{0.0f, 0.0f, sr, cr};

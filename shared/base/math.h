@@ -71,8 +71,9 @@ struct Quat {
     static Quat from_axis_angle(const Vec3& axis, float angle);
 
     // Ry(yaw) x Rx(pitch) x Rz(roll), each factor from its half angle. The
-    // products keep their zero terms (0 x value), so a non-finite angle makes
-    // every component NaN instead of leaving some untouched.
+    // bits are those of the full products with their zero terms (0 x value)
+    // kept, so a non-finite angle makes every component NaN instead of
+    // leaving some untouched.
     static Quat from_yaw_pitch_roll(float yaw, float pitch, float roll);
 
     // Hamilton product this x o (o applied first), not normalised.

@@ -19,9 +19,7 @@ Quat normalised_or_identity(const Quat& q) {
 void evaluate_parkour_roll_pose(const CombatantState& state, const Vec3& root, float yaw, SkeletonPose& pose) {
     const float p = clampf(1.0f - static_cast<float>(pose_fields::roll_timer(state)) / 255.0f, 0.0f, 1.0f);
     const float a = sin_f(kPi * p);
-    const Quat q = normalised_or_identity(Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) *
-                                          Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, 0.2443461f * a) *
-                                          Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, -kTwoPi * p));
+    const Quat q = normalised_or_identity(Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) * rot_z(0.2443461f * a) * rot_x(-kTwoPi * p));
     const Vec3 C = root + Vec3{0.0f, 0.46f + 0.08f * a, 0.0f};
 
     Transform& pelvis = bone(pose, BoneId::Pelvis);

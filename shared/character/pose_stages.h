@@ -24,8 +24,18 @@ inline float smoothstep(float x) {
 }
 
 inline Quat ypr(float yaw, float pitch, float roll) { return Quat::from_yaw_pitch_roll(yaw, pitch, roll); }
-inline Quat rot_x(float a) { return Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, a); }
-inline Quat rot_z(float a) { return Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, a); }
+// Quat::from_axis_angle about the x and z axes without normalising a unit
+// axis: the same bits (1 / 1 and 0 / 1 are exact).
+inline Quat rot_x(float a) {
+    float s, c;
+    sincos_f(a * 0.5f, s, c);
+    return {s, s * 0.0f, s * 0.0f, c};
+}
+inline Quat rot_z(float a) {
+    float s, c;
+    sincos_f(a * 0.5f, s, c);
+    return {s * 0.0f, s * 0.0f, s, c};
+}
 inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 inline Transform frame(const Vec3& p, const Quat& q) { Transform t; t.pos = p; t.rot = q; return t; }
 

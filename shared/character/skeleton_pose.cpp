@@ -3,6 +3,9 @@
 // stages.
 #include "shared/character/skeleton_pose.h"
 
+#include <array>
+#include <cstring>
+
 #include "shared/character/pose_stages.h"
 
 namespace tw {
@@ -120,6 +123,19 @@ void apply_body_scale(const CombatantState& state, const Vec3& R, SkeletonPose& 
 
 }  // namespace
 
+namespace {
+
+// Visibility bytes of four bones (1 shown, 0 severed) for each nibble of the
+// severed mask, lowest bit first.
+constexpr std::array<std::array<uint8_t, 4>, 16> kShownBytes = [] {
+    std::array<std::array<uint8_t, 4>, 16> t{};
+    for (unsigned n = 0; n < 16; ++n)
+        for (unsigned b = 0; b < 4; ++b) t[n][b] = ((n >> b) & 1u) ? 0 : 1;
+    return t;
+}();
+
+}  // namespace
+
 SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTuning& tuning,
                                     const Vec3* position_override, const float* yaw_override) {
     SkeletonPose pose;
@@ -130,7 +146,9 @@ SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTunin
         if (!kLineageTraitsTable[race < 2 ? race : 0].keeps_body) return pose;
     }
     const uint16_t severed = pose_fields::severed_mask(state);
-    for (int i = 0; i < kBoneCount; ++i) pose.bone_visible[i] = ((severed >> i) & 1u) ? 0 : 1;
+    // Four bones at a time: a nibble of the mask picks its four visibility bytes.
+    static_assert(kBoneCount % 4 == 0);
+    for (int i = 0; i < kBoneCount; i += 4) std::memcpy(&pose.bone_visible[i], kShownBytes[(severed >> i) & 15u].data(), 4);
 
     const PoseRoot root = make_root(position_override ? *position_override : pose_fields::position(state),
                                     yaw_override ? *yaw_override : pose_fields::yaw(state));

@@ -6,7 +6,7 @@
 //
 //   tw_float_math_check [threads] [function ...]
 //
-// Functions: sin cos sincos tan asin acos atan exp log pow (default: all).
+// Functions: sin cos sincos sincos2 tan asin acos atan exp log pow (default: all).
 // Bits are compared exactly, NaN payloads and signs of zero included.
 #include <atomic>
 #include <bit>
@@ -139,6 +139,45 @@ bool check_sincos(unsigned threads) {
     return rep.differing == 0;
 }
 
+// sincos_pair_f: every float in the first lane against the frozen sine and
+// cosine, with a partner in the second lane that walks the float space too
+// (and is checked as well), so both lanes see every argument.
+bool check_sincos_pair(unsigned threads) {
+    Report rep;
+    parallel(threads, uint64_t{1} << 32, [&](uint64_t lo, uint64_t hi) {
+        uint64_t diff = 0;
+        std::vector<std::string> ex;
+        for (uint64_t i = lo; i < hi; ++i) {
+            const uint32_t ab = static_cast<uint32_t>(i);
+            const uint32_t bb = ab * 2654435761u + 0x9E3779B9u;
+            const float a = std::bit_cast<float>(ab);
+            const float b = std::bit_cast<float>(bb);
+            float sa, ca, sb, cb, rs, rc, qs, qc;
+            tw::sincos_pair_f(a, b, sa, ca, sb, cb);
+            ref::reference_sincos_f(a, rs, rc);
+            ref::reference_sincos_f(b, qs, qc);
+            // A NaN lane must stay NaN; its payload is the hardware's.
+            const bool bad_a = std::isnan(a) ? !(std::isnan(sa) && std::isnan(ca))
+                                             : bits_of(sa) != bits_of(rs) || bits_of(ca) != bits_of(rc);
+            const bool bad_b = std::isnan(b) ? !(std::isnan(sb) && std::isnan(cb))
+                                             : bits_of(sb) != bits_of(qs) || bits_of(cb) != bits_of(qc);
+            if (bad_a || bad_b) {
+                ++diff;
+                if (ex.size() < 8) {
+                    char buf[160];
+                    std::snprintf(buf, sizeof buf, "a=%a b=%a: (0x%08x, 0x%08x) vs frozen (0x%08x, 0x%08x)", a, b,
+                                  bits_of(sa), bits_of(ca), bits_of(rs), bits_of(rc));
+                    ex.emplace_back(buf);
+                }
+            }
+        }
+        rep.add(diff, hi - lo, ex);
+    });
+    std::printf("%-8s %" PRIu64 " arguments, %" PRIu64 " differing\n", "sincos2", rep.checked, rep.differing);
+    for (const auto& e : rep.examples) std::printf("    %s\n", e.c_str());
+    return rep.differing == 0;
+}
+
 // The exponents the game passes as constants.
 constexpr float kConstantExponents[] = {0.82f, 0.88f, 0.72f, 1.15f, 0.65f};
 
@@ -239,12 +278,13 @@ int main(int argc, char** argv) {
     if (threads < 1) threads = 1;
     std::vector<std::string> which;
     for (int i = first; i < argc; ++i) which.emplace_back(argv[i]);
-    if (which.empty()) which = {"sin", "cos", "sincos", "tan", "asin", "acos", "atan", "exp", "log", "pow"};
+    if (which.empty()) which = {"sin", "cos", "sincos", "sincos2", "tan", "asin", "acos", "atan", "exp", "log", "pow"};
     bool ok = true;
     for (const auto& f : which) {
         if (f == "sin") ok &= check_all_floats("sin", threads, cand_sin, frozen_sin);
         else if (f == "cos") ok &= check_all_floats("cos", threads, cand_cos, frozen_cos);
         else if (f == "sincos") ok &= check_sincos(threads);
+        else if (f == "sincos2") ok &= check_sincos_pair(threads);
         else if (f == "tan") ok &= check_all_floats("tan", threads, cand_tan, frozen_tan);
         else if (f == "asin") ok &= check_all_floats("asin", threads, cand_asin, frozen_asin);
         else if (f == "acos") ok &= check_all_floats("acos", threads, cand_acos, frozen_acos);

@@ -304,6 +304,41 @@ TEST(FloatMath, SinCosMatchesSinAndCosBitForBit) {
     for (float x : {0.0f, -0.0f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN()}) check(bits_of(x));
 }
 
+// sincos_pair_f runs two angles in the lanes of one vector and must give
+// each angle's sincos_f bits whatever the other lane holds: a partner from
+// across the float space, the same angle, zeros and the values that leave
+// the vector path.
+TEST(FloatMath, SinCosPairMatchesSinCosInEachLane) {
+    auto check = [](uint32_t ab, uint32_t bb) {
+        const float a = from_bits(ab);
+        const float b = from_bits(bb);
+        float sa = 0.0f, ca = 0.0f, sb = 0.0f, cb = 0.0f;
+        sincos_pair_f(a, b, sa, ca, sb, cb);
+        float s = 0.0f, c = 0.0f;
+        sincos_f(a, s, c);
+        if (!std::isnan(a)) {
+            ASSERT_EQ(bits_of(sa), bits_of(s)) << std::hex << ab << " " << bb;
+            ASSERT_EQ(bits_of(ca), bits_of(c)) << std::hex << ab << " " << bb;
+        }
+        sincos_f(b, s, c);
+        if (!std::isnan(b)) {
+            ASSERT_EQ(bits_of(sb), bits_of(s)) << std::hex << ab << " " << bb;
+            ASSERT_EQ(bits_of(cb), bits_of(c)) << std::hex << ab << " " << bb;
+        }
+    };
+    for (uint64_t b = 0; b <= 0xFFFFFFFFu; b += 4099) {
+        const uint32_t x = static_cast<uint32_t>(b);
+        check(x, x * 2654435761u);
+        check(x, x);
+    }
+    const float kPiF = 3.14159265f;
+    for (float v : {0.0f, -0.0f, kInf, -kInf, std::numeric_limits<float>::quiet_NaN(), 0x1p20f, -0x1p20f,
+                    0x1.fffffep19f, 1e-40f, kPiF, -kPiF / 2.0f}) {
+        check(bits_of(v), bits_of(0.7f));
+        check(bits_of(0.7f), bits_of(v));
+    }
+}
+
 TEST(FloatMath, SameBitsInEveryBuild) {
     uint64_t h = 0xcbf29ce484222325ull;
     // NaN payloads are left to the hardware; every NaN counts as one value.

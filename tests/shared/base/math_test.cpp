@@ -72,6 +72,45 @@ TEST(Quat, FromAxisAngleAndRotationDirection) {
     EXPECT_EQ(bits(s.z), bits(sin_f(0.5f)));
 }
 
+// The rotation from three angles drops the zero terms of its products where
+// that changes no bit; it must equal the full products everywhere: angles
+// across the float space, zeros of either sign, the ends of the short path's
+// range, subnormals, infinities and NaN.
+TEST(Quat, FromYawPitchRollEqualsTheFullProducts) {
+    auto full = [](float yaw, float pitch, float roll) {
+        float sy, cy, sp, cp, sr, cr;
+        sincos_f(yaw * 0.5f, sy, cy);
+        sincos_f(pitch * 0.5f, sp, cp);
+        sincos_f(roll * 0.5f, sr, cr);
+        return quat_mul(quat_mul(Quat{0.0f, sy, 0.0f, cy}, Quat{sp, 0.0f, 0.0f, cp}), Quat{0.0f, 0.0f, sr, cr});
+    };
+    auto same = [](float a, float b) {
+        return std::isnan(a) ? std::isnan(b) : std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+    };
+    auto check = [&](float y, float p, float r) {
+        const Quat got = Quat::from_yaw_pitch_roll(y, p, r);
+        const Quat want = full(y, p, r);
+        ASSERT_TRUE(same(got.x, want.x) && same(got.y, want.y) && same(got.z, want.z) && same(got.w, want.w))
+            << std::hexfloat << y << " " << p << " " << r;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float edges[] = {0.0f, -0.0f, 0x1p-23f, -0x1p-23f, 0x1.fffffep-24f, 0x1p9f, 0x1.000002p9f, -0x1p9f,
+                           1e-40f, 3.14159265f, -1.5707964f, 6.2831855f, 1e6f, inf, -inf,
+                           std::numeric_limits<float>::quiet_NaN(), 0.3f, -2.0f};
+    for (float y : edges)
+        for (float p : edges)
+            for (float r : edges) check(y, p, r);
+    uint32_t s = 12345u;
+    auto next = [&] { s = s * 1664525u + 1013904223u; return std::bit_cast<float>(s); };
+    for (int i = 0; i < 200000; ++i) {
+        // Mostly game-sized angles, with raw bit patterns mixed in.
+        const float y = (i & 1) ? next() : static_cast<float>(static_cast<int32_t>(s) >> 8) * 0x1p-21f;
+        const float p = (i & 2) ? next() : static_cast<float>(static_cast<int32_t>(s * 3u) >> 8) * 0x1p-20f;
+        const float r = (i & 4) ? 0.0f : (i & 8) ? next() : static_cast<float>(static_cast<int32_t>(s * 7u) >> 8) * 0x1p-22f;
+        check(y, p, r);
+    }
+}
+
 TEST(Quat, NonUnitRotationScales) {
     const Quat q{0, 0, 0, 2};
     const Vec3 v = q.rotate({1, 2, 3});
