@@ -145,7 +145,6 @@ FlammableStructure* flammable_structure_by_id(ArenaSim& sim, uint16_t id) {
     return nullptr;
 }
 
-bool finite3(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace
 

@@ -13,7 +13,6 @@ namespace tw {
 namespace {
 constexpr float kClaimReachSlack_m = 1.5f;   // beyond the weapon's reach, for body size and lag
 constexpr float kClaimMaxSpeed_mps = 30.0f;  // the blade velocity a claim may carry
-bool finite3(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 }  // namespace
 
 bool ArenaSim::apply_inbound_hit_claim(const HitClaim& claim, std::string* reason) {

@@ -13,7 +13,6 @@ namespace {
 constexpr double kMm10PerMetre = 10000.0;
 constexpr int32_t kMm10Limit = 2147483647;
 
-bool finite3(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool record_is_finite(const ArenaSim::ProjectileSlot& p) {
     return finite3(p.net.pos) && finite3(p.net.vel) && std::isfinite(p.net.size) && std::isfinite(p.life) &&

@@ -49,7 +49,6 @@ constexpr float kTripStone_s = 58.0f;
 
 float plan_distance(const Vec3& p, float cx, float cz) { return hypot_f(p.x - cx, p.z - cz); }
 
-bool finite3(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 }  // namespace
 

@@ -38,6 +38,8 @@ constexpr Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 inline float length(const Vec3& v) { return std::sqrt(dot(v, v)); }
 constexpr float length_sq(const Vec3& v) { return dot(v, v); }
+// Every component finite (no NaN, no infinity).
+inline bool finite3(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // Unit vector, or zero for a vector of length 1e-6 or less.
 inline Vec3 normalize_or_zero(const Vec3& v) {
     const float len = length(v);

@@ -15,7 +15,6 @@ Vec3 unit_or_up(const Vec3& n) {
     return n / std::sqrt(len_sq);
 }
 
-bool finite3(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // floor((v - lo) * inv), clamped to [0, cells - 1] in float before conversion
 // so that huge inputs cannot overflow; false for NaN.

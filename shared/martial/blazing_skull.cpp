@@ -31,7 +31,6 @@ bool under_curtain(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& 
     return sample_waterfall_nappe_impulse(arena, biome, seed, p, push) && push.y < 0.0f;
 }
 
-bool finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 constexpr uint16_t kSkullBit = 1u << 2;
 
@@ -52,12 +51,12 @@ bool is_blazing_skull_active(const CombatantState& state) {
 
 bool should_quench_blazing_skull(const CombatantState& state, const Vec3& position, ArenaId arena,
                                  IslandBiome biome, uint64_t seed, const ShipState* ship) {
-    if (!finite(position)) return false;
+    if (!finite3(position)) return false;
     const bool head_wet = under_curtain(arena, biome, seed, position + Vec3{0.0f, kCurtainHead_m, 0.0f});
     if (ship != nullptr) {
         // A deck sailing through a curtain douses everyone on it; standing
         // water never reaches a head on deck.
-        return (finite(ship->pos) && under_curtain(arena, biome, seed, ship->pos)) || head_wet;
+        return (finite3(ship->pos) && under_curtain(arena, biome, seed, ship->pos)) || head_wet;
     }
     if (head_wet) return true;
 

@@ -21,7 +21,6 @@ Vec3 read_vec3(ByteReader& r) {
     return v;
 }
 
-bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The count as the smaller of the list size and its cap, then that many leading ids.
 void write_unit_ids(ByteWriter& w, const std::vector<uint16_t>& ids, size_t cap) {
@@ -112,7 +111,7 @@ bool deserialize_personal_island_action(const uint8_t* data, size_t len,
     out.unit_ids.resize(count);
     for (uint16_t& id : out.unit_ids) id = r.u16();
 
-    return r.ok && finite(out.pos) && std::isfinite(out.yaw) && finite(out.end_pos);
+    return r.ok && finite3(out.pos) && std::isfinite(out.yaw) && finite3(out.end_pos);
 }
 
 std::vector<uint8_t> serialize_island_rts_command(const IslandRtsCommandMsg& m) {
@@ -155,7 +154,7 @@ bool deserialize_island_rts_command(const uint8_t* data, size_t len, IslandRtsCo
     out.target_entity = r.u64();
     out.pos = read_vec3(r);
     out.yaw = r.f32();
-    if (!finite(out.pos) || !std::isfinite(out.yaw)) return false;
+    if (!finite3(out.pos) || !std::isfinite(out.yaw)) return false;
     out.aux_flag = r.u8() != 0;
 
     const uint8_t count = r.u8();

@@ -78,6 +78,5 @@ float sweep_capsule_box(const OrientedBox& box, Vec3 a, Vec3 b, float r, Vec3 tr
 // through the face that needs the shortest push.
 bool capsule_box_plane(const OrientedBox& box, Vec3 a, Vec3 b, float r, Vec3& normal, float& offset, Vec3& point);
 
-inline bool finite3(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace tw::phys
