@@ -40,13 +40,27 @@ SpringCourse biome_spring_course(IslandBiome biome, float a) {
     return c;
 }
 
-bool evaluate_biome_spring_and_river(uint64_t seed, IslandBiome biome, float x, float z, float& surface_y,
-                                     float& depth, Vec3& flow, float& turbulence, bool* in_pool) {
-    if (in_pool != nullptr) *in_pool = false;
-    if (is_home(biome)) return false;
-    const float R = island_biome_config(biome).radius;
-    const SpringCourse c = biome_spring_course(biome, bend_of_seed(seed));
+namespace {
 
+// Where a point lies against a spring course's centre line: the distance to
+// it, the line's elevation at the nearest point and the distance walked along
+// the line to there.
+struct CourseReach {
+    float dist = 0.0f;
+    float elevation = 0.0f;
+    float along = 0.0f;
+};
+
+CourseReach course_reach(const SpringCourse& c, float x, float z) {
+    CourseReach r;
+    r.dist = evaluate_polyline_elevation(c.pts, x, z, r.elevation, &r.along);
+    return r;
+}
+
+// The pool and stream of course c on an island of radius R. reach, when
+// given, is course_reach(c, x, z), already known to the caller.
+bool spring_and_river_at(const SpringCourse& c, float R, const CourseReach* reach, float x, float z,
+                         float& surface_y, float& depth, Vec3& flow, float& turbulence, bool* in_pool) {
     // Pool.
     const float dp = hypot_f(x - c.pool_x, z - 26.0f);
     if (dp <= 5.4f) {
@@ -63,9 +77,10 @@ bool evaluate_biome_spring_and_river(uint64_t seed, IslandBiome biome, float x, 
 
     // Stream.
     const std::array<Vec3, 4>& Q = c.pts;
-    float el = c.plateau_y;
-    float along = 0.0f;
-    const float dist = evaluate_polyline_elevation(Q, x, z, el, &along);
+    const CourseReach here = reach != nullptr ? *reach : course_reach(c, x, z);
+    const float el = here.elevation;
+    const float along = here.along;
+    const float dist = here.dist;
     const float f = clamp01(along / std::max(hypot_f(Q[3].x - Q[0].x, Q[3].z - Q[0].z), 12.0f));
     const float sn = sin_f(kPi * f);
     const float hw = 0.94800043f * (f * f) + 3.1f + 0.95f * sn;
@@ -91,6 +106,16 @@ bool evaluate_biome_spring_and_river(uint64_t seed, IslandBiome biome, float x, 
     flow = Vec3{dir_x * speed, 0.0f, dir_z * speed};
     turbulence = std::clamp(0.32f * (f * f) + 0.24f * (speed - 2.1f), 0.06f, 0.88f);
     return true;
+}
+
+}  // namespace
+
+bool evaluate_biome_spring_and_river(uint64_t seed, IslandBiome biome, float x, float z, float& surface_y,
+                                     float& depth, Vec3& flow, float& turbulence, bool* in_pool) {
+    if (in_pool != nullptr) *in_pool = false;
+    if (is_home(biome)) return false;
+    return spring_and_river_at(biome_spring_course(biome, bend_of_seed(seed)), island_biome_config(biome).radius,
+                               nullptr, x, z, surface_y, depth, flow, turbulence, in_pool);
 }
 
 float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
@@ -189,9 +214,10 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
         if (o > 0.0f) h = std::max(P * o + h * (1.0f - o), h);
     }
     // 14. Spring course ridge.
+    const CourseReach reach = course_reach(c, x, z);
     {
-        float el = 0.0f;
-        const float dist = evaluate_polyline_elevation(c.pts, x, z, el);
+        const float dist = reach.dist;
+        const float el = reach.elevation;
         const float cd = hypot_f(x - c.pool_x, z - 26.0f);
         const float m = std::max(SS(14.5f, 6.2f, cd), SS(K - 2.0f, K + 3.5f, x) * SS(13.5f, 5.2f, dist));
         if (m > 0.0f) {
@@ -210,7 +236,7 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
         float w = 0.0f;
         Vec3 flow{};
         float turb = 0.0f;
-        if (evaluate_biome_spring_and_river(e, biome, x, z, s, w, flow, turb, nullptr)) {
+        if (spring_and_river_at(c, R, &reach, x, z, s, w, flow, turb, nullptr)) {
             h += ((s - w) - h) * clamp01(w / 0.32f);
         }
     }

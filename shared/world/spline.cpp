@@ -22,6 +22,19 @@ inline Vec3 right_cross_tangent(const Vec3& f, const Vec3& t) {
 }
 
 // Nearest point parameter of p on chord a-b in plan, 0 for a degenerate chord.
+// True when every frame of the run (and so every chord starting in it) lies
+// farther than reach from (x, z) in plan, with room to spare for the rounding
+// of the distances the scan computes: the per-axis gap to the box is a lower
+// bound of the true distance, and the margin (a ten-thousandth of reach, a
+// quarter metre and the box's slack) exceeds the few ulps by which a computed
+// distance can fall short of it. NaN anywhere gives false, so the scan runs.
+inline bool run_is_beyond(const CatmullRomSpline3D::PlanBounds& b, float x, float z, float reach) {
+    const float limit = reach * 1.0001f + 0.25f + b.slack;
+    const float gap_x = std::max(b.min_x - x, x - b.max_x);
+    const float gap_z = std::max(b.min_z - z, z - b.max_z);
+    return gap_x > limit || gap_z > limit;
+}
+
 inline float plan_chord_t(const Vec3& a, const Vec3& b, float x, float z) {
     const float ex = b.x - a.x;
     const float ez = b.z - a.z;
@@ -35,6 +48,7 @@ inline float plan_chord_t(const Vec3& a, const Vec3& b, float x, float z) {
 void CatmullRomSpline3D::build(const Vec3* points, size_t n, float step_m) {
     control_points.assign(points, points + n);
     frames.clear();
+    run_bounds.clear();
     length = 0.0f;
     // NaN fails the comparison and takes the floor as well.
     step = step_m > 0.15f ? step_m : 0.15f;
@@ -127,6 +141,25 @@ void CatmullRomSpline3D::build(const Vec3* points, size_t n, float step_m) {
         fr.up = up2 > 1e-8f ? up / std::sqrt(up2) : Vec3{0.0f, 1.0f, 0.0f};
         fr.s = sk;
         fr.length = length;
+    }
+
+    const size_t last_frame = frames.size() - 1;
+    run_bounds.resize((last_frame + kBoundsRun - 1) / kBoundsRun);
+    for (size_t r = 0; r < run_bounds.size(); ++r) {
+        PlanBounds& b = run_bounds[r];
+        const size_t first = r * kBoundsRun;
+        const size_t end = std::min(first + kBoundsRun, last_frame);
+        b.min_x = b.max_x = frames[first].pos.x;
+        b.min_z = b.max_z = frames[first].pos.z;
+        for (size_t f = first + 1; f <= end; ++f) {
+            b.min_x = std::min(b.min_x, frames[f].pos.x);
+            b.max_x = std::max(b.max_x, frames[f].pos.x);
+            b.min_z = std::min(b.min_z, frames[f].pos.z);
+            b.max_z = std::max(b.max_z, frames[f].pos.z);
+        }
+        const float largest = std::max(std::max(std::fabs(b.min_x), std::fabs(b.max_x)),
+                                       std::max(std::fabs(b.min_z), std::fabs(b.max_z)));
+        b.slack = 1e-6f * largest;
     }
 }
 
@@ -222,9 +255,23 @@ int CatmullRomSpline3D::collect_xz_branches(float x, float z, float r, float cle
     if (n < 2) return 0;
     const float r2 = r * r;
     const float skip = r + 3.5f;
+    const float reach = std::fabs(r);  // the chord test compares squares
     int count = 0;
     size_t i = 0;
+    constexpr size_t kRun = kBoundsRun;
+    size_t checked_run = run_bounds.size();  // none yet
     while (i + 1 < n) {
+        // On entering a run of frames: when all of them lie beyond skip, the
+        // test below would fail on each, so step over them in the same
+        // strides of two.
+        const size_t run = i / kRun;
+        if (run != checked_run) {
+            checked_run = run;
+            if (run_is_beyond(run_bounds[run], x, z, skip)) {
+                i += ((run + 1) * kRun - i + 1) / 2 * 2;
+                continue;
+            }
+        }
         const float fx = x - frames[i].pos.x;
         const float fz = z - frames[i].pos.z;
         if (std::sqrt(fx * fx + fz * fz) > skip) {
@@ -239,6 +286,14 @@ int CatmullRomSpline3D::collect_xz_branches(float x, float z, float r, float cle
         float best_d2 = INFINITY;
         size_t k = i + 1;
         for (; k < n; ++k) {
+            // Before the first inside chord, on entering a run: when all its
+            // chords lie beyond r they change nothing, so go on at the next
+            // run's first chord.
+            if (!inside_run && (k == i + 1 || (k - 1) % kRun == 0) &&
+                run_is_beyond(run_bounds[(k - 1) / kRun], x, z, reach)) {
+                k = ((k - 1) / kRun + 1) * kRun;  // the loop's ++k starts the next run
+                continue;
+            }
             const Vec3& a = frames[k - 1].pos;
             const Vec3& b = frames[k].pos;
             const float t = plan_chord_t(a, b, x, z);

@@ -58,6 +58,21 @@ struct CatmullRomSpline3D {
     float length = 0.0f;                   // total arc length, metres
     float step = 0.6f;                     // arc-length spacing of the frames
 
+    // Plan bounds of a run of frames: run j holds frames kBoundsRun j through
+    // kBoundsRun (j + 1), the last run ending at the last frame, so every
+    // chord that starts in the run lies inside. slack widens the distance a
+    // query must keep from the box to cover the rounding of the per-frame
+    // distances (a millionth of the box's largest coordinate).
+    struct PlanBounds {
+        float min_x = 0.0f;
+        float max_x = 0.0f;
+        float min_z = 0.0f;
+        float max_z = 0.0f;
+        float slack = 0.0f;
+    };
+    static constexpr size_t kBoundsRun = 16;
+    std::vector<PlanBounds> run_bounds;    // filled by build with the frames
+
     CatmullRomSpline3D() = default;
     template <size_t N>
     CatmullRomSpline3D(const std::array<Vec3, N>& points, float step_m) {

@@ -80,13 +80,17 @@ float fbm4_det(float x, float z, uint64_t seed) {
 float trail_center_x(IslandBiome biome, float z) {
     if (static_cast<uint8_t>(biome) == 0) {
         const float a = kPi * clamp01((-18.2f - z) / 153.8f);
-        return sin_f(a) * 11.5f * sin_f(1.5f * a);
+        float sin_a, cos_a, sin_b, cos_b;
+        sincos_pair_f(a, 1.5f * a, sin_a, cos_a, sin_b, cos_b);
+        return sin_a * 11.5f * sin_b;
     }
     const IslandBiomeConfig& row = island_biome_config(biome);
     const float zs = row.trail_start_z;
     const float ze = row.trail_end_z;
     const float a = kPi * clamp01((ze - z) / (ze - zs));
-    return sin_f(a) * sin_f(1.85f * a) * 12.0f;
+    float sin_a, cos_a, sin_b, cos_b;
+    sincos_pair_f(a, 1.85f * a, sin_a, cos_a, sin_b, cos_b);
+    return sin_a * sin_b * 12.0f;
 }
 
 }  // namespace detail

@@ -1,9 +1,11 @@
 #include "shared/world/spline.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -165,6 +167,150 @@ TEST(CollectBranches, AtMostFourPassages) {
     const int n = s.collect_xz_branches(0.0f, 2.5f, 1.0f, 4.0f, hits);
     EXPECT_EQ(n, 4);
     for (int i = 1; i < n; ++i) EXPECT_LT(hits[i - 1].s, hits[i].s);
+}
+
+// The passage scan over every frame, without the run bounds: what
+// collect_xz_branches must report, bit for bit.
+int scan_every_frame(const CatmullRomSpline3D& sp, float x, float z, float r, float clearance,
+                     TunnelLayerHit (&out)[4]) {
+    const std::vector<SplineFrame3D>& fr = sp.frames;
+    const size_t n = fr.size();
+    if (n < 2) return 0;
+    const float r2 = r * r;
+    const float skip = r + 3.5f;
+    int count = 0;
+    size_t i = 0;
+    while (i + 1 < n) {
+        const float fx = x - fr[i].pos.x;
+        const float fz = z - fr[i].pos.z;
+        if (std::sqrt(fx * fx + fz * fz) > skip) {
+            i += 2;
+            continue;
+        }
+        bool inside_run = false;
+        size_t best_k = 0;
+        float best_t = 0.0f;
+        float best_d2 = INFINITY;
+        size_t k = i + 1;
+        for (; k < n; ++k) {
+            const Vec3& a = fr[k - 1].pos;
+            const Vec3& b = fr[k].pos;
+            const float ex = b.x - a.x;
+            const float ez = b.z - a.z;
+            const float len2 = ex * ex + ez * ez;
+            const float t = len2 <= 1e-6f ? 0.0f : clamp01(((x - a.x) * ex + (z - a.z) * ez) / len2);
+            const float dx = x - (a.x + (b.x - a.x) * t);
+            const float dz = z - (a.z + (b.z - a.z) * t);
+            const float d2 = dx * dx + dz * dz;
+            if (d2 <= r2) {
+                inside_run = true;
+                if (d2 < best_d2) { best_d2 = d2; best_k = k; best_t = t; }
+            } else if (inside_run) {
+                break;
+            }
+        }
+        if (!inside_run) return count;
+        if (count < 4) {
+            const float s = fr[best_k - 1].s + best_t * (fr[best_k].s - fr[best_k - 1].s);
+            const SplineFrame3D f = sp.sample_at_s(s);
+            const float dx = x - f.pos.x;
+            const float dz = z - f.pos.z;
+            TunnelLayerHit hit;
+            hit.floor_y = f.pos.y;
+            hit.ceiling_y = f.pos.y + clearance;
+            hit.s = s;
+            hit.plan_distance = std::sqrt(dx * dx + dz * dz);
+            hit.lateral = dx * f.right.x + dz * f.right.z;
+            if (count > 0 && std::fabs(s - out[count - 1].s) < 3.5f) {
+                if (hit.plan_distance < out[count - 1].plan_distance) out[count - 1] = hit;
+            } else {
+                out[count++] = hit;
+            }
+        }
+        i = k;
+    }
+    return count;
+}
+
+TEST(CollectBranches, RunBoundsChangeNoResult) {
+    // Curves: the forest spiral; a long zig-zag whose runs of frames cross
+    // one another; and a loop far from the origin, where a float step is
+    // 4 mm. Queries: a grid over each curve's plan and beyond, points just
+    // inside and outside the radius beside every frame, and NaN.
+    std::array<Vec3, 12> zig{};
+    for (int i = 0; i < 12; ++i) zig[i] = Vec3{(i % 2) ? 10.0f : -10.0f, 0.0f, static_cast<float>(i) * 0.5f};
+    std::array<Vec3, 8> far_loop{};
+    for (int i = 0; i < 8; ++i) {
+        const float a = 0.8f * static_cast<float>(i);
+        far_loop[i] = Vec3{30000.0f + 20.0f * cos_f(a), 0.0f, -20000.0f + 14.0f * sin_f(a)};
+    }
+    // A straight line with frames 2 m apart: a query can lie within a small
+    // radius of one chord and well clear of the run of frames before it.
+    std::array<Vec3, 12> line{};
+    for (int i = 0; i < 12; ++i) line[i] = Vec3{10.0f * static_cast<float>(i), 0.0f, 5.0f};
+    const CatmullRomSpline3D zig_spline(zig, 0.3f);
+    const CatmullRomSpline3D far_spline(far_loop, 0.4f);
+    const CatmullRomSpline3D line_spline(line, 2.0f);
+    struct Curve { const char* name; const CatmullRomSpline3D* sp; };
+    const Curve curves[] = {{"spiral", &procgen::forest_spiral_tunnel_spline()},
+                            {"zig-zag", &zig_spline},
+                            {"far loop", &far_spline},
+                            {"line", &line_spline}};
+    const float radii[] = {3.5f, 14.0f, 1.0f, 0.45f, 0.25f, 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    int compared = 0;
+    int with_hits = 0;
+    for (const Curve& c : curves) {
+        const CatmullRomSpline3D& sp = *c.sp;
+        ASSERT_GT(sp.frames.size(), 3 * CatmullRomSpline3D::kBoundsRun) << c.name;
+        float lo_x = INFINITY, hi_x = -INFINITY, lo_z = INFINITY, hi_z = -INFINITY;
+        for (const SplineFrame3D& f : sp.frames) {
+            lo_x = std::min(lo_x, f.pos.x);
+            hi_x = std::max(hi_x, f.pos.x);
+            lo_z = std::min(lo_z, f.pos.z);
+            hi_z = std::max(hi_z, f.pos.z);
+        }
+        std::vector<std::pair<float, float>> qs;
+        for (float x = lo_x - 25.0f; x <= hi_x + 25.0f; x += 1.23f)
+            for (float z = lo_z - 25.0f; z <= hi_z + 25.0f; z += 1.19f) qs.emplace_back(x, z);
+        for (size_t k = 0; k < sp.frames.size(); ++k) {
+            const SplineFrame3D& f = sp.frames[k];
+            for (float off : {0.44f, 0.46f, 0.99f, 1.01f, 3.49f, 3.51f, 6.99f, 7.01f, 13.99f, 14.01f}) {
+                qs.emplace_back(f.pos.x + off * f.right.x, f.pos.z + off * f.right.z);
+                qs.emplace_back(f.pos.x - off * f.right.x, f.pos.z - off * f.right.z);
+            }
+            // Along the curve on either side of the frame, on it and beside it.
+            for (float along : {-0.3f, -0.1f, 0.1f, 0.3f}) {
+                for (float side : {0.0f, 0.2f}) {
+                    const float step = along * sp.step;
+                    qs.emplace_back(f.pos.x + step * f.flat_forward.x + side * f.right.x,
+                                    f.pos.z + step * f.flat_forward.z + side * f.right.z);
+                }
+            }
+        }
+        qs.emplace_back(nan, lo_z);
+        qs.emplace_back(lo_x, nan);
+        for (const float r : radii) {
+            for (const auto& [x, z] : qs) {
+                TunnelLayerHit want[4];
+                TunnelLayerHit got[4];
+                const int n_want = scan_every_frame(sp, x, z, r, 4.0f, want);
+                const int n_got = sp.collect_xz_branches(x, z, r, 4.0f, got);
+                ++compared;
+                ASSERT_EQ(n_got, n_want) << c.name << " r " << r << " at " << x << ", " << z;
+                if (n_want > 0) ++with_hits;
+                for (int h = 0; h < n_want; ++h) {
+                    const float* a = &got[h].floor_y;
+                    const float* b = &want[h].floor_y;
+                    for (int f = 0; f < 5; ++f)
+                        ASSERT_EQ(bits(a[f]), bits(b[f])) << c.name << " r " << r << " at " << x << ", " << z;
+                }
+            }
+        }
+    }
+    // The queries reach both outcomes in numbers.
+    EXPECT_GT(with_hits, 10000);
+    EXPECT_GT(compared - with_hits, 10000);
 }
 
 TEST(PolylineElevation, TiesFarPointsAndAlong) {
