@@ -302,11 +302,26 @@ inline constexpr LogEntry kLogTable[92] = {
 inline constexpr double kLn2Hi = 0x1.62e42fefa4p-1;
 inline constexpr double kLn2Lo = -0x1.8432a1b0e2634p-43;
 
-// log x for a positive finite float x: x = 2^e m with sqrt(1/2) <= m < sqrt 2,
-// m = c (1 + r) with c = k/128 the nearest table point and r = m inv - 1 exact
-// (both factors have 24 bits), log x = e ln2 - log inv + log1p r, |r| < 0.006
-// (Taylor through r^8).
-inline double log_d(float x) {
+// The nearest table point k = round(128 m) for the bits mb of a float m in
+// [sqrt(1/2), sqrt 2) (exponent field 126 or 127), in integer steps: 128 m +
+// 1/2 is exact in double and positive, so converting it to int truncates to
+// this same rounding of the 24-bit significand, and the table load no longer
+// waits on a conversion.
+inline int log_table_index(uint32_t mb) {
+    const uint32_t sig = (mb & 0x7FFFFFu) | 0x800000u;
+    const uint32_t shift = 17u - ((mb >> 23) & 1u);  // 16 for m in [1, 2), 17 below 1
+    return static_cast<int>((sig + (1u << (shift - 1u))) >> shift);
+}
+
+// x = 2^e m with sqrt(1/2) <= m < sqrt 2 and m = c (1 + r) with c = k/128 the
+// nearest table point, r = m inv - 1 exact (both factors have 24 bits, and
+// the product lies within 0.006 of 1), |r| < 0.0056.
+struct LogSplit {
+    double ed;
+    double r;
+    const LogEntry* entry;
+};
+inline LogSplit log_split(float x) {
     uint32_t bits = std::bit_cast<uint32_t>(x);
     int e = 0;
     if ((bits >> 23) == 0) {  // subnormal: scale into the normal range
@@ -318,20 +333,83 @@ inline double log_d(float x) {
     // taken out.
     const int32_t shifted = static_cast<int32_t>(bits - 0x3F3504F3u) >> 23;
     e += shifted;
-    const double m = std::bit_cast<float>(bits - (static_cast<uint32_t>(shifted) << 23));
-    const int k = static_cast<int>(m * 128.0 + 0.5);
-    const LogEntry& t = kLogTable[k - 90];
-    const double r = m * t.inv - 1.0;
+    const uint32_t mb = bits - (static_cast<uint32_t>(shifted) << 23);
+    const double m = std::bit_cast<float>(mb);
+    const LogEntry* t = &kLogTable[log_table_index(mb) - 90];
+    return {static_cast<double>(e), m * t->inv - 1.0, t};
+}
+
+// log x for a positive finite float x: e ln2 - log inv + log1p r (Taylor
+// through r^8).
+inline double log_d(float x) {
+    const LogSplit s = log_split(x);
+    const double r = s.r;
     const double r2 = r * r;
     const double r4 = r2 * r2;
     const double p = r + r2 * (((-0x1p-1 + r * 0x1.5555555555555p-2) + r2 * (-0x1p-2 + r * 0x1.999999999999ap-3)) +
                                r4 * ((-0x1.5555555555555p-3 + r * 0x1.2492492492492p-3) + r2 * -0x1p-3));
-    const double ed = e;
-    return (ed * kLn2Hi + t.neg_log_inv) + (ed * kLn2Lo + p);
+    return (s.ed * kLn2Hi + s.entry->neg_log_inv) + (s.ed * kLn2Lo + p);
 }
 
 
 float pow_special(float x, float y);
+
+// x^y for 0 < x < inf and a finite y: e^(y log x) in full, rounded once.
+inline float pow_full(float x, float y) {
+    const double t = static_cast<double>(y) * log_d(x);
+    if (t > kExpOverflow) return std::numeric_limits<float>::infinity();
+    if (t < kExpUnderflow) return 0.0f;
+    return static_cast<float>(exp_d(t));
+}
+
+// The same x^y by shorter series: log1p through r^4 and e^q through q^5, the
+// table steps as in log_d and exp_d. v is the result in double and w a bound
+// on its distance from pow_full's double before the rounding: the cut log
+// series is within |r|^5/5 < 1.1e-12 of log1p r and the two logs' roundings
+// add under 1e-13 (|y| times that once multiplied), the two roundings of t
+// add under 1.8e-14 while |t| < 80, the cut exp series 2.3e-15 and the exps'
+// roundings under 1e-15, all relative; w = v (|y| 2^-39 + 2^-44) is about
+// 1.6 times that. in_range is false for |t| of 80 or more, where v is not
+// computed.
+struct PowEstimate {
+    double v;
+    double w;
+    bool in_range;
+};
+inline PowEstimate pow_estimate(float x, float y) {
+    const LogSplit s = log_split(x);
+    const double r = s.r;
+    const double r2 = r * r;
+    const double lg = (s.ed * kLn2Hi + s.entry->neg_log_inv) +
+                      (s.ed * kLn2Lo + (r + r2 * ((-0x1p-1 + r * 0x1.5555555555555p-2) + r2 * -0x1p-2)));
+    const double yd = y;
+    const double t = yd * lg;
+    if (!(std::fabs(t) < 80.0)) return {0.0, 0.0, false};
+    const double shifted = t * k32OverLn2 + kRoundShift;
+    const double n = shifted - kRoundShift;
+    const double q = (t - n * kLn2o32Hi) - n * kLn2o32Lo;
+    const int ni = static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)));
+    const double q2 = q * q;
+    const double p = q + q2 * ((0x1p-1 + q * 0x1.5555555555555p-3) +
+                               q2 * (0x1.5555555555555p-5 + q * 0x1.1111111111111p-7));
+    const double tj = kExp2Table[ni & 31];
+    const double v = (tj + tj * p) * pow2_int(ni >> 5);
+    return {v, v * (std::fabs(yd) * 0x1p-39 + 0x1p-44), true};
+}
+
+// Where every double within w of the estimate rounds to one and the same
+// float, pow_full rounds to it as well: it is returned in out. Otherwise
+// (about one call in 4000 for |y| near 1, and for |t| of 80 or more) the
+// function returns false and pow_full decides.
+inline bool pow_rounds_early(float x, float y, float& out) {
+    const PowEstimate e = pow_estimate(x, y);
+    if (!e.in_range) return false;
+    const float lo = static_cast<float>(e.v - e.w);
+    const float hi = static_cast<float>(e.v + e.w);
+    if (std::bit_cast<uint32_t>(lo) != std::bit_cast<uint32_t>(hi)) return false;
+    out = lo;
+    return true;
+}
 
 }  // namespace float_math_detail
 
@@ -382,19 +460,19 @@ inline void sincos_pair_f(float a, float b, float& sa, float& ca, float& sb, flo
 }
 
 // x^y. A positive finite x with a finite y (the game's case) goes straight
-// to e^(y log x); every other pair, with its signed-zero, infinity and
-// negative-base rules, is out of line. y = 0 and x = 1 need no test here:
-// log 1 is exactly 0 and e^(+-0) exactly 1.
+// to e^(y log x): by the shorter series where they already decide the float,
+// else in full, with the same bits either way; every other pair, with its
+// signed-zero, infinity and negative-base rules, is out of line. y = 0 and
+// x = 1 need no test here: log 1 is exactly 0 and e^(+-0) exactly 1.
 inline float pow_f(float x, float y) {
     using namespace float_math_detail;
     const uint32_t xb = std::bit_cast<uint32_t>(x);
     const uint32_t ya = std::bit_cast<uint32_t>(y) & 0x7FFFFFFFu;
     // 0 < x < inf (a zero wraps round to the top) and |y| < inf.
     if (xb - 1u < 0x7F7FFFFFu && ya < 0x7F800000u) {
-        const double t = static_cast<double>(y) * log_d(x);
-        if (t > kExpOverflow) return std::numeric_limits<float>::infinity();
-        if (t < kExpUnderflow) return 0.0f;
-        return static_cast<float>(exp_d(t));
+        float early;
+        if (pow_rounds_early(x, y, early)) return early;
+        return pow_full(x, y);
     }
     return pow_special(x, y);
 }

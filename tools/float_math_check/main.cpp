@@ -194,7 +194,7 @@ float float_in(uint64_t r, float lo, float hi) {
     return lo + (hi - lo) * (static_cast<float>(r >> 40) * 0x1p-24f);
 }
 
-// pow: (1) every float base in [0, 4], +0 included, with each constant
+// pow: (1) every float base in [0, inf], +0 included, with each constant
 // exponent; (2) 2^28 pairs of arbitrary bit patterns; (3) 2^28 pairs in the
 // working range, base in [0, 100], exponent in [-4, 4]; (4) 2^26 pairs of
 // small integers and halves, negative bases included; (5) every pair from a
@@ -214,9 +214,9 @@ bool check_pow(unsigned threads, uint64_t random_pairs) {
             }
         }
     };
-    // (1) bases: every bit pattern from +0 to 4 (0x40800000).
+    // (1) bases: every bit pattern from +0 to +inf (0x7F800000).
     for (float y : kConstantExponents) {
-        parallel(threads, uint64_t{0x40800000} + 1, [&](uint64_t lo, uint64_t hi) {
+        parallel(threads, uint64_t{0x7F800000} + 1, [&](uint64_t lo, uint64_t hi) {
             uint64_t diff = 0;
             std::vector<std::string> ex;
             for (uint64_t i = lo; i < hi; ++i) one(std::bit_cast<float>(static_cast<uint32_t>(i)), y, diff, ex);

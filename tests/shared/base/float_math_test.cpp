@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -337,6 +338,57 @@ TEST(FloatMath, SinCosPairMatchesSinCosInEachLane) {
         check(bits_of(v), bits_of(0.7f));
         check(bits_of(0.7f), bits_of(v));
     }
+}
+
+// The log's table point is taken from the bits of m in integer steps; it
+// must be the rounded product 128 m + 1/2 converted to int for every m the
+// split can produce, [sqrt(1/2), sqrt 2).
+TEST(FloatMath, LogTablePointFromTheBitsIsTheRoundedProduct) {
+    for (uint32_t mb = bits_of(0.70710677f); mb <= bits_of(1.4142135f); ++mb) {
+        const double m = from_bits(mb);
+        ASSERT_EQ(float_math_detail::log_table_index(mb), static_cast<int>(m * 128.0 + 0.5)) << std::hex << mb;
+    }
+}
+
+// pow_f returns its shorter series' result only where the full path rounds to
+// the same float. Bases across the float space with the game's constant
+// exponents and others, and random pairs in the working range; most calls
+// must take the short path, so the check is not vacuous.
+TEST(FloatMath, PowEarlyRoundingAgreesWithTheFullPath) {
+    uint64_t calls = 0;
+    uint64_t early = 0;
+    double widest = 0.0;  // largest distance from the full double, in units of w
+    auto check = [&](float x, float y) {
+        const float full = float_math_detail::pow_full(x, y);
+        const float_math_detail::PowEstimate est = float_math_detail::pow_estimate(x, y);
+        if (est.in_range) {
+            const double exact = float_math_detail::exp_d(static_cast<double>(y) * float_math_detail::log_d(x));
+            const double off = std::fabs(exact - est.v) / est.w;
+            ASSERT_LE(off, 1.0) << std::hexfloat << x << " ^ " << y;
+            widest = std::max(widest, off);
+        }
+        float quick = 0.0f;
+        ++calls;
+        if (float_math_detail::pow_rounds_early(x, y, quick)) {
+            ++early;
+            ASSERT_EQ(bits_of(quick), bits_of(full)) << std::hexfloat << x << " ^ " << y;
+        }
+        ASSERT_EQ(bits_of(pow_f(x, y)), bits_of(full)) << std::hexfloat << x << " ^ " << y;
+    };
+    const float exponents[] = {0.82f, 0.88f, 0.72f, 1.15f, 0.65f, 0.5f, 2.0f, -1.5f, 3.7f, -0.3f, 1e-3f, 12.0f};
+    for (const float y : exponents) {
+        for (uint32_t b = 1; b < 0x7F800000u; b += 8191) check(from_bits(b), y);
+    }
+    std::mt19937 rng(19);
+    std::uniform_real_distribution<float> bases(0.0f, 100.0f);
+    std::uniform_real_distribution<float> powers(-4.0f, 4.0f);
+    for (int i = 0; i < 400000; ++i) {
+        const float x = bases(rng);
+        if (x > 0.0f) check(x, powers(rng));
+    }
+    EXPECT_GT(early, calls * 3 / 4);
+    // The bound is about 1.6 times the worst case, not far above what occurs.
+    EXPECT_GT(widest, 0.05);
 }
 
 TEST(FloatMath, SameBitsInEveryBuild) {
