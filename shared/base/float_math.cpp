@@ -211,6 +211,13 @@ float log_f(float x) {
     return static_cast<float>(log_d(x));
 }
 
+float float_math_detail::pow_full(float x, float y) {
+    const double t = static_cast<double>(y) * log_d(x);
+    if (t > kExpOverflow) return kInfF;
+    if (t < kExpUnderflow) return 0.0f;
+    return static_cast<float>(exp_d(t));
+}
+
 float float_math_detail::pow_special(float x, float y) {
     if (y == 0.0f || x == 1.0f) return 1.0f;
     if (std::isnan(x) || std::isnan(y)) return x + y;

@@ -355,22 +355,20 @@ inline double log_d(float x) {
 float pow_special(float x, float y);
 
 // x^y for 0 < x < inf and a finite y: e^(y log x) in full, rounded once.
-inline float pow_full(float x, float y) {
-    const double t = static_cast<double>(y) * log_d(x);
-    if (t > kExpOverflow) return std::numeric_limits<float>::infinity();
-    if (t < kExpUnderflow) return 0.0f;
-    return static_cast<float>(exp_d(t));
-}
+// Out of line: pow_f needs it for few arguments, and the inline path stays
+// short.
+float pow_full(float x, float y);
 
 // The same x^y by shorter series: log1p through r^4 and e^q through q^5, the
-// table steps as in log_d and exp_d. v is the result in double and w a bound
-// on its distance from pow_full's double before the rounding: the cut log
-// series is within |r|^5/5 < 1.1e-12 of log1p r and the two logs' roundings
-// add under 1e-13 (|y| times that once multiplied), the two roundings of t
-// add under 1.8e-14 while |t| < 80, the cut exp series 2.3e-15 and the exps'
-// roundings under 1e-15, all relative; w = v (|y| 2^-39 + 2^-44) is about
-// 1.6 times that. in_range is false for |t| of 80 or more, where v is not
-// computed.
+// table steps as in log_d and exp_d, and ln2 and ln2/32 as single doubles.
+// v is the result in double and w a bound on its distance from pow_full's
+// double before the rounding: the cut log series is within |r|^5/5 < 1.1e-12
+// of log1p r and the two logs' roundings and constants add under 1e-13 (|y|
+// times that once multiplied); the two roundings of t add under 1.5e-14
+// while |t| < 80, the single ln2/32 under 1.4e-14, the cut exp series 2.3e-15
+// and the exps' roundings under 1e-15, all relative; w = v (|y| 2^-39 +
+// 2^-44) is about 1.5 times that. in_range is false for |t| of 80 or more,
+// where v is not computed.
 struct PowEstimate {
     double v;
     double w;
@@ -380,14 +378,14 @@ inline PowEstimate pow_estimate(float x, float y) {
     const LogSplit s = log_split(x);
     const double r = s.r;
     const double r2 = r * r;
-    const double lg = (s.ed * kLn2Hi + s.entry->neg_log_inv) +
-                      (s.ed * kLn2Lo + (r + r2 * ((-0x1p-1 + r * 0x1.5555555555555p-2) + r2 * -0x1p-2)));
+    const double lg = (s.ed * 0x1.62e42fefa39efp-1 + s.entry->neg_log_inv) +
+                      (r + r2 * ((-0x1p-1 + r * 0x1.5555555555555p-2) + r2 * -0x1p-2));
     const double yd = y;
     const double t = yd * lg;
     if (!(std::fabs(t) < 80.0)) return {0.0, 0.0, false};
     const double shifted = t * k32OverLn2 + kRoundShift;
     const double n = shifted - kRoundShift;
-    const double q = (t - n * kLn2o32Hi) - n * kLn2o32Lo;
+    const double q = t - n * 0x1.62e42fefa39efp-6;
     const int ni = static_cast<int32_t>(static_cast<uint32_t>(std::bit_cast<uint64_t>(shifted)));
     const double q2 = q * q;
     const double p = q + q2 * ((0x1p-1 + q * 0x1.5555555555555p-3) +
@@ -404,9 +402,10 @@ inline PowEstimate pow_estimate(float x, float y) {
 inline bool pow_rounds_early(float x, float y, float& out) {
     const PowEstimate e = pow_estimate(x, y);
     if (!e.in_range) return false;
+    // Both are positive normal floats here, so equal values are equal bits.
     const float lo = static_cast<float>(e.v - e.w);
     const float hi = static_cast<float>(e.v + e.w);
-    if (std::bit_cast<uint32_t>(lo) != std::bit_cast<uint32_t>(hi)) return false;
+    if (lo != hi) return false;
     out = lo;
     return true;
 }
