@@ -397,7 +397,7 @@ inline PowEstimate pow_estimate(float x, float y) {
 
 // Where every double within w of the estimate rounds to one and the same
 // float, pow_full rounds to it as well: it is returned in out. Otherwise
-// (about one call in 4000 for |y| near 1, and for |t| of 80 or more) the
+// (about one call in 20000 for |y| near 1, and for |t| of 80 or more) the
 // function returns false and pow_full decides.
 inline bool pow_rounds_early(float x, float y, float& out) {
     const PowEstimate e = pow_estimate(x, y);
