@@ -21,7 +21,6 @@ inline Vec3 right_cross_tangent(const Vec3& f, const Vec3& t) {
     return {-f.x * t.y, f.x * t.x + f.z * t.z, -f.z * t.y};
 }
 
-// Nearest point parameter of p on chord a-b in plan, 0 for a degenerate chord.
 // True when every frame of the run (and so every chord starting in it) lies
 // farther than reach from (x, z) in plan, with room to spare for the rounding
 // of the distances the scan computes: the per-axis gap to the box is a lower
@@ -35,6 +34,7 @@ inline bool run_is_beyond(const CatmullRomSpline3D::PlanBounds& b, float x, floa
     return gap_x > limit || gap_z > limit;
 }
 
+// Nearest point parameter of p on chord a-b in plan, 0 for a degenerate chord.
 inline float plan_chord_t(const Vec3& a, const Vec3& b, float x, float z) {
     const float ex = b.x - a.x;
     const float ez = b.z - a.z;
@@ -258,17 +258,16 @@ int CatmullRomSpline3D::collect_xz_branches(float x, float z, float r, float cle
     const float reach = std::fabs(r);  // the chord test compares squares
     int count = 0;
     size_t i = 0;
-    constexpr size_t kRun = kBoundsRun;
     size_t checked_run = run_bounds.size();  // none yet
     while (i + 1 < n) {
         // On entering a run of frames: when all of them lie beyond skip, the
         // test below would fail on each, so step over them in the same
         // strides of two.
-        const size_t run = i / kRun;
+        const size_t run = i / kBoundsRun;
         if (run != checked_run) {
             checked_run = run;
             if (run_is_beyond(run_bounds[run], x, z, skip)) {
-                i += ((run + 1) * kRun - i + 1) / 2 * 2;
+                i += ((run + 1) * kBoundsRun - i + 1) / 2 * 2;
                 continue;
             }
         }
@@ -289,9 +288,9 @@ int CatmullRomSpline3D::collect_xz_branches(float x, float z, float r, float cle
             // Before the first inside chord, on entering a run: when all its
             // chords lie beyond r they change nothing, so go on at the next
             // run's first chord.
-            if (!inside_run && (k == i + 1 || (k - 1) % kRun == 0) &&
-                run_is_beyond(run_bounds[(k - 1) / kRun], x, z, reach)) {
-                k = ((k - 1) / kRun + 1) * kRun;  // the loop's ++k starts the next run
+            if (!inside_run && (k == i + 1 || (k - 1) % kBoundsRun == 0) &&
+                run_is_beyond(run_bounds[(k - 1) / kBoundsRun], x, z, reach)) {
+                k = ((k - 1) / kBoundsRun + 1) * kBoundsRun;  // the loop's ++k starts the next run
                 continue;
             }
             const Vec3& a = frames[k - 1].pos;
