@@ -26,12 +26,17 @@ bool moderate_angle(float x) {
 }  // namespace
 
 Quat Quat::from_yaw_pitch_roll(float yaw, float pitch, float roll) {
-    const float hy = yaw * 0.5f;
-    const float hp = pitch * 0.5f;
-    const float hr = roll * 0.5f;
-    float sy, cy, sp, cp, sr, cr;
-    sincos_pair_f(hy, hp, sy, cy, sp, cp);
-    sincos_f(hr, sr, cr);
+    HalfAngle y;
+    HalfAngle p;
+    half_angle_pair(yaw, pitch, y, p);
+    return from_half_angles(y, p, half_angle(roll));
+}
+
+Quat Quat::from_half_angles(const HalfAngle& yaw, const HalfAngle& pitch, const HalfAngle& roll) {
+    const float hy = yaw.half;
+    const float hp = pitch.half;
+    const float hr = roll.half;
+    const float sy = yaw.s, cy = yaw.c, sp = pitch.s, cp = pitch.c, sr = roll.s, cr = roll.c;
     if (moderate_angle(hy) && moderate_angle(hp) && (hr == 0.0f || moderate_angle(hr))) {
         // The full products below with their zero terms dropped. Every term
         // kept is non-zero here, and adding a signed zero to a non-zero value

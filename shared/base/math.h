@@ -47,6 +47,28 @@ inline Vec3 normalize_or_zero(const Vec3& v) {
 }
 inline Vec3 Vec3::normalized() const { return normalize_or_zero(*this); }
 
+// Half of an angle with the half's sine and cosine: the factor a rotation
+// about one axis is built from. Rotations that share an angle compute these
+// once. The default is the zero angle (+0, +0, 1), which is what half_angle
+// gives for +0.
+struct HalfAngle {
+    float half = 0.0f;
+    float s = 0.0f;
+    float c = 1.0f;
+};
+inline HalfAngle half_angle(float angle) {
+    HalfAngle h;
+    h.half = angle * 0.5f;
+    sincos_f(h.half, h.s, h.c);
+    return h;
+}
+// half_angle(a) and half_angle(b), bit for bit, side by side.
+inline void half_angle_pair(float a, float b, HalfAngle& ha, HalfAngle& hb) {
+    ha.half = a * 0.5f;
+    hb.half = b * 0.5f;
+    sincos_pair_f(ha.half, hb.half, ha.s, ha.c, hb.s, hb.c);
+}
+
 // Rotation quaternion, vector part first. The identity is (0, 0, 0, 1).
 // Nothing but Transform composition normalises.
 struct Quat {
@@ -77,6 +99,9 @@ struct Quat {
     // kept, so a non-finite angle makes every component NaN instead of
     // leaving some untouched.
     static Quat from_yaw_pitch_roll(float yaw, float pitch, float roll);
+    // The same rotation from the three half angles (from_yaw_pitch_roll is
+    // this with half_angle of each), bit for bit.
+    static Quat from_half_angles(const HalfAngle& yaw, const HalfAngle& pitch, const HalfAngle& roll);
 
     // Hamilton product this x o (o applied first), not normalised.
     constexpr Quat operator*(const Quat& o) const;

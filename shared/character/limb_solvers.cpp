@@ -15,9 +15,12 @@ Vec3 unit_or_zero(const Vec3& v) {
 
 float len_sq(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
-}  // namespace
-
-Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hint) {
+// The segment frame is inlined into the two-bone solver, so that a limb's
+// two segments are one stretch of straight code: each is a chain of square
+// roots and divisions, and the processor overlaps chains it sees together
+// instead of waiting on one before the next. The operations of each chain
+// and their order are the same either way.
+[[gnu::always_inline]] inline Transform segment_frame(const Vec3& a, const Vec3& b, const Vec3& hint) {
     const Vec3 d = b - a;
     const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     const Vec3 y = len > 1e-5f ? Vec3{d.x / len, d.y / len, d.z / len} : Vec3{0.0f, 1.0f, 0.0f};
@@ -60,9 +63,14 @@ Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hin
     return t;
 }
 
-void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
-                       float upper_length, float lower_length, const Vec3& hint,
-                       Transform& upper, Transform& lower, Vec3& end) {
+struct LimbPose {
+    Transform upper;
+    Transform lower;
+    Vec3 end;
+};
+
+[[gnu::always_inline]] inline LimbPose two_bone(const Vec3& root, const Vec3& target, const Vec3& pole,
+                                               float upper_length, float lower_length, const Vec3& hint) {
     const float l1 = upper_length;
     const float l2 = lower_length;
     const Vec3 d = target - root;
@@ -83,9 +91,26 @@ void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
     m = unit_or_zero(m);
 
     const Vec3 mid = root + n * (l1 * cos_a) + m * (l1 * sin_a);
-    end = root + n * reach;
-    upper = limb_segment_from_points(root, mid, hint);
-    lower = limb_segment_from_points(mid, end, hint);
+    LimbPose out;
+    out.end = root + n * reach;
+    out.upper = segment_frame(root, mid, hint);
+    out.lower = segment_frame(mid, out.end, hint);
+    return out;
+}
+
+}  // namespace
+
+Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hint) {
+    return segment_frame(a, b, hint);
+}
+
+void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
+                       float upper_length, float lower_length, const Vec3& hint,
+                       Transform& upper, Transform& lower, Vec3& end) {
+    const LimbPose t = two_bone(root, target, pole, upper_length, lower_length, hint);
+    upper = t.upper;
+    lower = t.lower;
+    end = t.end;
 }
 
 }  // namespace tw

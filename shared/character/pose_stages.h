@@ -46,6 +46,8 @@ inline Transform& bone(SkeletonPose& pose, BoneId b) { return pose.bones[static_
 struct PoseRoot {
     Vec3 R{};
     float yaw = 0.0f;
+    float sin_yaw = 0.0f;  // sincos_f(yaw)
+    float cos_yaw = 1.0f;
     Vec3 f{};  // forward (-sin yaw, 0, -cos yaw)
     Vec3 r{};  // right (cos yaw, 0, -sin yaw)
 };

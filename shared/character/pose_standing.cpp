@@ -3,6 +3,8 @@
 // off-hand item.
 #include "shared/character/pose_stages.h"
 
+#include <bit>
+
 namespace tw {
 
 using namespace pose_detail;
@@ -36,6 +38,7 @@ struct Gait {
     float slide_amount, coil, progress, speed, forward_speed, lateral_speed;
     float blend, walk, run, gait, moving, idle, direction, a, g, strafe;
     float gp;  // raw gait_phase
+    float sin_a, cos_a;  // sincos_f(a)
     Vec3 move_dir;
     uint8_t phase, weapon;
 };
@@ -58,8 +61,8 @@ Gait make_gait(const CombatantState& state, const PoseRoot& root) {
     G.progress = dur > 0.0001f ? clampf(pose_fields::phase_time(state) / dur, 0.0f, 1.0f) : 0.0f;
     const Vec3 v = pose_fields::velocity(state);
     G.speed = std::sqrt(v.x * v.x + v.z * v.z);
-    float sy, cy;
-    sincos_f(root.yaw, sy, cy);
+    const float sy = root.sin_yaw;
+    const float cy = root.cos_yaw;
     G.forward_speed = -sy * v.x - cy * v.z;
     G.lateral_speed = cy * v.x - sy * v.z;
     const LocomotionRef ref = locomotion_ref(state);
@@ -71,6 +74,7 @@ Gait make_gait(const CombatantState& state, const PoseRoot& root) {
     G.idle = 1.0f - G.moving;
     G.direction = G.forward_speed < -0.25f ? -1.0f : 1.0f;
     G.a = G.direction * G.gp;
+    sincos_f(G.a, G.sin_a, G.cos_a);
     G.move_dir = G.speed > 0.15f ? Vec3{v.x / G.speed * G.direction, 0.0f, v.z / G.speed * G.direction} : root.f;
     G.g = (G.phase != 0 || G.crawl) ? 0.0f : G.gait;
     G.strafe = G.speed > 0.2f ? clampf(G.lateral_speed / G.speed, -1.0f, 1.0f) : 0.0f;
@@ -98,9 +102,21 @@ void place_leg(const CombatantState& state, const Gait& G, const PoseRoot& root,
         e = ((d - 0.38f) / -0.62f * 0.58000004f + 0.33f) * G.walk;
         y1 = 0.0f;
     }
-    const float ct = cos_f(theta);
+    // The left leg's theta is the gait angle itself (adding +0 changes no
+    // bit but a -0's sign), whose sine and cosine the gait already holds.
+    float st;
+    float ct;
+    if (std::bit_cast<uint32_t>(theta) == std::bit_cast<uint32_t>(G.a)) {
+        st = G.sin_a;
+        ct = G.cos_a;
+    } else {
+        sincos_f(theta, st, ct);
+    }
     const float y2 = ct > 0.0f ? pow_f(ct, 0.65f) * 0.275f * G.run : 0.0f;
-    e = e + ((sin_f(theta + (ct > 0.0f ? 0.18f * ct : 0.0f)) * 0.405f + 0.095f) * G.run - e) * G.blend;
+    // Where ct <= 0, theta is not zero, so theta + 0 is theta (a NaN stays
+    // that NaN) and its sine is st.
+    const float lean_sin = ct > 0.0f ? sin_f(theta + 0.18f * ct) : st;
+    e = e + ((lean_sin * 0.405f + 0.095f) * G.run - e) * G.blend;
     const float y = y1 + (y2 - y1) * G.blend + 0.058f;
     const float E = 0.135f + 0.015f * G.idle;
     const float F = right ? -0.085f * G.idle : 0.095f * G.idle;
@@ -115,7 +131,7 @@ void place_leg(const CombatantState& state, const Gait& G, const PoseRoot& root,
 
     const uint16_t stance = pose_fields::stance_flags(state);
     if (G.crawl) {
-        foot = hip - f * (0.62f + 0.1f * G.gait * sin_f(theta)) + r * (0.16f * side) + Vec3{0.0f, -0.04f, 0.0f};
+        foot = hip - f * (0.62f + 0.1f * G.gait * st) + r * (0.16f * side) + Vec3{0.0f, -0.04f, 0.0f};
         pole = r * side + Vec3{0.0f, 0.3f, 0.0f};
     } else if (G.slide) {
         const Vec3 v = pose_fields::velocity(state);
@@ -235,8 +251,8 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     const uint8_t status = pose_fields::status_flags(state);
     const uint16_t stance = pose_fields::stance_flags(state);
     const float aim_pitch = pose_fields::pitch(state);
-    float sin_a, cos_a;
-    sincos_f(G.a, sin_a, cos_a);
+    const float sin_a = G.sin_a;
+    const float cos_a = G.cos_a;
 
     // ---- Pelvis.
     float h;
@@ -331,7 +347,12 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     }
     const float spine_roll = G.g * cos_a * deg(1.6f + 2.6f * G.blend) - 0.75f * pelvis_roll -
                              G.strafe * 0.09599311f * G.moving;
-    const Quat spine_rot = ypr(psi + twist, w, spine_roll);
+    // The shoulder frame below turns by the skull's yaw and the spine's pitch:
+    // their half angles are kept for it.
+    HalfAngle spine_yaw;
+    HalfAngle spine_pitch;
+    half_angle_pair(psi + twist, w, spine_yaw, spine_pitch);
+    const Quat spine_rot = Quat::from_half_angles(spine_yaw, spine_pitch, half_angle(spine_roll));
     Transform& spine = bone(pose, BoneId::Spine);
     spine = frame(pelvis.transform_point({0.0f, 0.1f, 0.0f}) + spine_rot.rotate({0.0f, 0.25f, 0.0f}), spine_rot);
     pose.chest_point = spine.pos;
@@ -341,7 +362,10 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                            -0.55850536f, 0.6632251f);
     const float skull_roll = G.g * cos_f(G.a - 0.35f) * deg(1.2f + 1.8f * G.blend) +
                              (0.35f + 0.65f * G.idle) * sin_f(1.15f * G.gp + 0.7f) * 0.06632251f;
-    const Quat skull_rot = ypr(psi, w + (G.crawl ? 0.83775806f : n), skull_roll);
+    HalfAngle skull_yaw;
+    HalfAngle skull_pitch;
+    half_angle_pair(psi, w + (G.crawl ? 0.83775806f : n), skull_yaw, skull_pitch);
+    const Quat skull_rot = Quat::from_half_angles(skull_yaw, skull_pitch, half_angle(skull_roll));
     Transform& skull = bone(pose, BoneId::Skull);
     skull = frame(spine.transform_point({0.0f, 0.26f, 0.0f}) + skull_rot.rotate({0.0f, 0.14f, 0.0f}), skull_rot);
     pose.head_point = skull.pos + skull_rot.rotate({0.0f, 0.03f, -0.1f});
@@ -369,7 +393,8 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     const bool spear_brace = (stance & 0x01) != 0;
 
     // ---- Shoulder frame.
-    const Transform H = frame(spine.transform_point({0.0f, 0.16f, 0.0f}), ypr(psi, w, 0.0f));
+    const Transform H = frame(spine.transform_point({0.0f, 0.16f, 0.0f}),
+                              Quat::from_half_angles(skull_yaw, spine_pitch, HalfAngle{}));
 
     // ---- Main-hand grip by phase.
     Vec3 o{0.26f, -0.06f, -0.36f};

@@ -16,8 +16,9 @@ PoseRoot make_root(const Vec3& position, float yaw) {
     PoseRoot root;
     root.R = position;
     root.yaw = yaw;
-    float s, c;
-    sincos_f(yaw, s, c);
+    sincos_f(yaw, root.sin_yaw, root.cos_yaw);
+    const float s = root.sin_yaw;
+    const float c = root.cos_yaw;
     root.f = Vec3{-s, 0.0f, -c};
     root.r = Vec3{c, 0.0f, -s};
     return root;

@@ -75,7 +75,7 @@ TEST(Quat, FromAxisAngleAndRotationDirection) {
 // The rotation from three angles drops the zero terms of its products where
 // that changes no bit; it must equal the full products everywhere: angles
 // across the float space, zeros of either sign, the ends of the short path's
-// range, subnormals, infinities and NaN.
+// range, subnormals, infinities and NaN. The same from half angles.
 TEST(Quat, FromYawPitchRollEqualsTheFullProducts) {
     auto full = [](float yaw, float pitch, float roll) {
         float sy, cy, sp, cp, sr, cr;
@@ -91,6 +91,16 @@ TEST(Quat, FromYawPitchRollEqualsTheFullProducts) {
         const Quat got = Quat::from_yaw_pitch_roll(y, p, r);
         const Quat want = full(y, p, r);
         ASSERT_TRUE(same(got.x, want.x) && same(got.y, want.y) && same(got.z, want.z) && same(got.w, want.w))
+            << std::hexfloat << y << " " << p << " " << r;
+        // From half angles computed once (and, for a zero roll, the default
+        // half angle): the same bits.
+        HalfAngle hy;
+        HalfAngle hp;
+        half_angle_pair(y, p, hy, hp);
+        const HalfAngle hr = std::bit_cast<uint32_t>(r) == 0u ? HalfAngle{} : half_angle(r);
+        const Quat halves = Quat::from_half_angles(hy, hp, hr);
+        ASSERT_TRUE(same(halves.x, want.x) && same(halves.y, want.y) && same(halves.z, want.z) &&
+                    same(halves.w, want.w))
             << std::hexfloat << y << " " << p << " " << r;
     };
     const float inf = std::numeric_limits<float>::infinity();
