@@ -84,8 +84,13 @@ Gait make_gait(const CombatantState& state, const PoseRoot& root) {
 
 float frac(float x) { return x - std::floor(x); }
 
-void place_leg(const CombatantState& state, const Gait& G, const PoseRoot& root, bool right, const Vec3& hip,
-               BoneId upper, BoneId lower, SkeletonPose& pose) {
+// Where one leg reaches: its hip, foot and pole.
+struct LegGoal {
+    Vec3 hip;
+    Vec3 foot;
+    Vec3 pole;
+};
+LegGoal leg_goal(const CombatantState& state, const Gait& G, const PoseRoot& root, bool right, const Vec3& hip) {
     const Vec3& R = root.R;
     const Vec3& f = root.f;
     const Vec3& r = root.r;
@@ -161,7 +166,7 @@ void place_leg(const CombatantState& state, const Gait& G, const PoseRoot& root,
         foot = hip + f * (0.2f + 0.78f * S) + Vec3{0.0f, 0.15f + 0.38f * S, 0.0f};
         pole = Vec3{0.0f, 1.0f, 0.0f};
     }
-    solve_limb(pose, upper, lower, hip, foot, pole, 0.43f, 0.43f, f);
+    return {hip, foot, pole};
 }
 
 // Grip offset and rotation in the shoulder frame for the swing phases.
@@ -291,11 +296,14 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     Transform& pelvis = bone(pose, BoneId::Pelvis);
     pelvis = frame(R + r * sway + Vec3{0.0f, h, 0.0f}, ypr(psi + yaw_off, G.crawl ? -1.1868238f : p, pelvis_roll));
 
-    // ---- Legs, left first.
+    // ---- Legs, left first: both goals, then both solves, so that the two
+    // solvers' chains of square roots and divisions run side by side.
     const Vec3 hip_l = pelvis.transform_point({-0.122f, -0.052f, 0.0f});
     const Vec3 hip_r = pelvis.transform_point({0.122f, -0.052f, 0.0f});
-    place_leg(state, G, root, false, hip_l, BoneId::UpperLegL, BoneId::LowerLegL, pose);
-    place_leg(state, G, root, true, hip_r, BoneId::UpperLegR, BoneId::LowerLegR, pose);
+    const LegGoal leg_l = leg_goal(state, G, root, false, hip_l);
+    const LegGoal leg_r = leg_goal(state, G, root, true, hip_r);
+    solve_limb(pose, BoneId::UpperLegL, BoneId::LowerLegL, leg_l.hip, leg_l.foot, leg_l.pole, 0.43f, 0.43f, root.f);
+    solve_limb(pose, BoneId::UpperLegR, BoneId::LowerLegR, leg_r.hip, leg_r.foot, leg_r.pole, 0.43f, 0.43f, root.f);
 
     // ---- Spine.
     float w;
