@@ -3,6 +3,7 @@
 // stages.
 #include "shared/character/skeleton_pose.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -63,10 +64,46 @@ void set_attachments(const CombatantState& state, SkeletonPose& pose, bool half_
     }
 }
 
+namespace {
+
+// Four floats side by side: four points through one set of operations.
+typedef float PointLanes __attribute__((vector_size(16)));
+
+}  // namespace
+
 void place_blade_points(SkeletonPose& pose) {
-    static constexpr float kFractions[kBladePointCount] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
-    for (int k = 0; k < kBladePointCount; ++k) {
-        pose.blade_points[k] = pose.weapon_grip.transform_point({0.0f, kFractions[k] * pose.weapon_length, 0.0f});
+    // weapon_grip.transform_point({0, f L, 0}) for each fraction f, four
+    // points to a pass: every lane runs the operations of transform_point
+    // (Quat::rotate, then the translation) in their order, the zero
+    // coordinates included, so each point has the bits of its own call.
+    static constexpr float kFractions[8] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f, 1.0f, 1.0f};
+    static_assert(kBladePointCount == 6);
+    const Quat& q = pose.weapon_grip.rot;
+    const Vec3& p = pose.weapon_grip.pos;
+    const auto all = [](float v) { return PointLanes{v, v, v, v}; };
+    const PointLanes x = all(q.x), y = all(q.y), z = all(q.z), w = all(q.w);
+    const PointLanes zero = all(0.0f);
+    const PointLanes length = all(pose.weapon_length);
+    for (int first = 0; first < kBladePointCount; first += 4) {
+        const PointLanes vy = PointLanes{kFractions[first], kFractions[first + 1], kFractions[first + 2],
+                                         kFractions[first + 3]} * length;
+        PointLanes tx = y * zero - z * vy;
+        PointLanes ty = z * zero - x * zero;
+        PointLanes tz = x * vy - y * zero;
+        tx = tx * all(2.0f);
+        ty = ty * all(2.0f);
+        tz = tz * all(2.0f);
+        const PointLanes ax = zero + w * tx;
+        const PointLanes ay = vy + w * ty;
+        const PointLanes az = zero + w * tz;
+        const PointLanes cx = y * tz - z * ty;
+        const PointLanes cy = z * tx - x * tz;
+        const PointLanes cz = x * ty - y * tx;
+        const PointLanes rx = all(p.x) + (ax + cx);
+        const PointLanes ry = all(p.y) + (ay + cy);
+        const PointLanes rz = all(p.z) + (az + cz);
+        const int count = std::min(4, kBladePointCount - first);
+        for (int k = 0; k < count; ++k) pose.blade_points[first + k] = {rx[k], ry[k], rz[k]};
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
+#include "shared/character/pose_stages.h"
 #include "support/same_bits.h"
 
 // Counts heap allocations of this thread, to show the pose allocates nothing.
@@ -85,6 +86,34 @@ float ss(float x) { x = x < 0 ? 0 : (x > 1 ? 1 : x); return x * x * (3.0f - 2.0f
 Vec3 limb_end(const Vec3& root, const Transform& upper, const Transform& lower) {
     const Vec3 mid = upper.pos * 2.0f - root;
     return lower.pos * 2.0f - mid;
+}
+
+// The blade points run four to a pass; each must keep the bits of its own
+// transform_point call, zero and negative-zero rotation components, huge
+// and NaN values included (a NaN's sign and payload are not kept by any
+// build: compilers may swap the operands of a sum or product).
+TEST(SkeletonPose, BladePointsAreTheGripsTransformPoints) {
+    auto same_or_nan = [](float a, float b) { return std::isnan(a) ? std::isnan(b) : tw::testing::same_bits(a, b); };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float vals[] = {0.0f, -0.0f, 0.5f, -0.70710677f, 1.0f, 3e38f, 1e-40f, nan};
+    uint32_t seed = 7u;
+    auto pick = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return vals[(seed >> 24) % std::size(vals)];
+    };
+    for (int i = 0; i < 4000; ++i) {
+        SkeletonPose pose;
+        pose.weapon_grip = {{pick(), pick(), pick()}, Quat{pick(), pick(), pick(), pick()}};
+        pose.weapon_length = (i % 3 == 0) ? pick() : 1.35f;
+        pose_detail::place_blade_points(pose);
+        constexpr float kFractions[kBladePointCount] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+        for (int k = 0; k < kBladePointCount; ++k) {
+            const Vec3 want = pose.weapon_grip.transform_point({0.0f, kFractions[k] * pose.weapon_length, 0.0f});
+            const Vec3& got = pose.blade_points[k];
+            ASSERT_TRUE(same_or_nan(got.x, want.x) && same_or_nan(got.y, want.y) && same_or_nan(got.z, want.z))
+                << "case " << i << " point " << k;
+        }
+    }
 }
 
 TEST(SkeletonPose, HiddenSkeletons) {
