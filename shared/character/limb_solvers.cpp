@@ -63,14 +63,15 @@ float len_sq(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
     return t;
 }
 
-struct LimbPose {
-    Transform upper;
-    Transform lower;
-    Vec3 end;
-};
+}  // namespace
 
-[[gnu::always_inline]] inline LimbPose two_bone(const Vec3& root, const Vec3& target, const Vec3& pole,
-                                               float upper_length, float lower_length, const Vec3& hint) {
+Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hint) {
+    return segment_frame(a, b, hint);
+}
+
+void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
+                       float upper_length, float lower_length, const Vec3& hint,
+                       Transform& upper, Transform& lower, Vec3& end) {
     const float l1 = upper_length;
     const float l2 = lower_length;
     const Vec3 d = target - root;
@@ -91,26 +92,14 @@ struct LimbPose {
     m = unit_or_zero(m);
 
     const Vec3 mid = root + n * (l1 * cos_a) + m * (l1 * sin_a);
-    LimbPose out;
-    out.end = root + n * reach;
-    out.upper = segment_frame(root, mid, hint);
-    out.lower = segment_frame(mid, out.end, hint);
-    return out;
-}
-
-}  // namespace
-
-Transform limb_segment_from_points(const Vec3& a, const Vec3& b, const Vec3& hint) {
-    return segment_frame(a, b, hint);
-}
-
-void solve_two_bone_ik(const Vec3& root, const Vec3& target, const Vec3& pole,
-                       float upper_length, float lower_length, const Vec3& hint,
-                       Transform& upper, Transform& lower, Vec3& end) {
-    const LimbPose t = two_bone(root, target, pole, upper_length, lower_length, hint);
-    upper = t.upper;
-    lower = t.lower;
-    end = t.end;
+    // Both frames into locals first: a store into an output could alias
+    // the hint and hold the second frame back behind the first.
+    const Vec3 reached = root + n * reach;
+    const Transform upper_frame = segment_frame(root, mid, hint);
+    const Transform lower_frame = segment_frame(mid, reached, hint);
+    upper = upper_frame;
+    lower = lower_frame;
+    end = reached;
 }
 
 }  // namespace tw
