@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "server/sim/arena_sim.h"
+#include "server/sim/core/arena_sim.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace {

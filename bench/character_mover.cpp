@@ -7,7 +7,7 @@
 #include <chrono>
 #include <memory>
 
-#include "server/sim/arena_sim.h"
+#include "server/sim/core/arena_sim.h"
 
 namespace {
 

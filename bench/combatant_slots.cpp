@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "server/sim/arena_sim.h"
+#include "server/sim/core/arena_sim.h"
 
 namespace {
 

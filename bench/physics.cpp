@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/sim/physics/physics.h"
+#include "server/physics/physics.h"
 #include "shared/scene/support_floor.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/world/arena_props.h"

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <memory>
 
-#include "server/sim/arena_sim.h"
-#include "server/sim/projectiles.h"
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/combat/projectiles.h"
 
 namespace {
 

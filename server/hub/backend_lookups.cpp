@@ -7,7 +7,7 @@
 #include <cmath>
 #include <utility>
 
-#include "server/hub/interim_region_services.h"
+#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {

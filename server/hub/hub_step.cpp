@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "server/hub/interim_player_services.h"
-#include "server/hub/interim_region_services.h"
+#include "server/interim/hub/interim_player_services.h"
+#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {

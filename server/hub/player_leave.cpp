@@ -5,8 +5,8 @@
 // are current.
 #include <algorithm>
 
-#include "server/hub/interim_player_services.h"
-#include "server/hub/interim_region_services.h"
+#include "server/interim/hub/interim_player_services.h"
+#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/ocean_docks.h"
 #include "server/hub/region_manager.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/hub/dungeon_records.h"
-#include "server/hub/interim_player_records.h"
+#include "server/interim/hub/interim_player_records.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_extensions.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "server/hub/interim_quest_catalog.h"
-#include "server/hub/interim_region_services.h"
+#include "server/interim/hub/interim_quest_catalog.h"
+#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
-#include "server/sim/slot_fields.h"
+#include "server/sim/core/slot_fields.h"
 
 namespace tw {
 

@@ -10,13 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/hub/interim_sea_chart_pin.h"
+#include "server/interim/hub/interim_sea_chart_pin.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
-#include "server/main/interim_bridge_hub.h"
-#include "server/main/interim_bridge_worker.h"
-#include "server/main/interim_hub_services.h"
-#include "server/main/interim_sync_worker.h"
+#include "server/interim/main/interim_bridge_hub.h"
+#include "server/interim/main/interim_bridge_worker.h"
+#include "server/interim/main/interim_hub_services.h"
+#include "server/interim/main/interim_sync_worker.h"
 #include "server/main/log_text.h"
 #include "server/main/rtc_server.h"
 #include "server/main/server_telemetry.h"

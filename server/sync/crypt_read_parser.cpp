@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/sim/interim_item_rules.h"
+#include "server/interim/sim/interim_item_rules.h"
 #include "server/sync/answer_scan.h"
 #include "server/sync/sync_jobs.h"
 #include "shared/character/equipment.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/sim/loadout_builds.h"
+#include "server/sim/loadout/loadout_builds.h"
 #include "shared/base/math.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/sea_registrar_messages.h"

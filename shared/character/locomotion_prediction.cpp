@@ -5,9 +5,9 @@
 
 #include "shared/character/arena_collision.h"
 #include "shared/protocol/combatant_fields.h"
-#include "shared/character/interim_client_session.h"
-#include "shared/character/interim_locomotion_deps.h"
-#include "shared/character/interim_mount_reins.h"
+#include "shared/interim/character/interim_client_session.h"
+#include "shared/interim/character/interim_locomotion_deps.h"
+#include "shared/interim/character/interim_mount_reins.h"
 #include "shared/scene/kelp_forest.h"
 #include "shared/scene/marine_fauna.h"
 #include "shared/character/locomotion_world.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "shared/protocol/combatant_fields.h"
-#include "shared/character/interim_pose_deps.h"
+#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/pose_state_fields.h"
 

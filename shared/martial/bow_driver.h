@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "shared/base/math.h"
-#include "shared/character/interim_pose_deps.h"
+#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/protocol/combatant_state.h"
 

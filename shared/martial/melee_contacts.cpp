@@ -6,7 +6,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
-#include "shared/martial/interim_segment_obb.h"
+#include "shared/interim/martial/interim_segment_obb.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/protocol/combatant_fields.h"
 

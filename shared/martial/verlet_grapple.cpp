@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "shared/base/float_math.h"
-#include "shared/martial/interim_lob_velocity.h"
+#include "shared/interim/martial/interim_lob_velocity.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::martial {

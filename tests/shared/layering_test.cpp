@@ -55,11 +55,14 @@ std::string included_path(const std::string& line) {
 }
 
 // The area folder of a path "shared/<area>/..." relative to a root, or empty.
+// An area's interim forms in "shared/interim/<area>/..." belong to that area.
 std::string area_of(const std::string& rel, const std::string& prefix) {
     if (rel.compare(0, prefix.size(), prefix) != 0) return {};
     const size_t slash = rel.find('/', prefix.size());
     if (slash == std::string::npos) return {};
-    return rel.substr(prefix.size(), slash - prefix.size());
+    const std::string area = rel.substr(prefix.size(), slash - prefix.size());
+    if (area == "interim") return area_of(rel, prefix + "interim/");
+    return area;
 }
 
 // Every include that breaks the direction, as "file: reason" lines. Scans

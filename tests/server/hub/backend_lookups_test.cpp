@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "server/hub/interim_region_services.h"
+#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "server/hub/interim_region_services.h"
+#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
-#include "server/sim/slot_fields.h"
+#include "server/sim/core/slot_fields.h"
 
 namespace tw {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/interim_player_services.h"
+#include "server/interim/hub/interim_player_services.h"
 #include "server/hub/ocean_docks.h"
 #include "shared/scene/sea_islands.h"
 #include "server/hub/player_join.h"

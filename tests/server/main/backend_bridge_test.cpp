@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "server/hub/bridge_queues.h"
-#include "server/hub/interim_hub_records.h"
+#include "server/interim/hub/interim_hub_records.h"
 #include "server/main/backend_bridge.h"
-#include "server/main/interim_bridge_worker.h"
+#include "server/interim/main/interim_bridge_worker.h"
 
 namespace tw {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // A plain projectile of the region tests, launched by the combatant in a slot.
-#include "server/sim/arena_sim.h"
+#include "server/sim/core/arena_sim.h"
 
 namespace tw::region_test {
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "server/sim/arena_sim.h"
-#include "server/sim/slot_fields.h"
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::region_test {

@@ -7,7 +7,7 @@
 
 #include "shared/character/arena_collision.h"
 #include "shared/protocol/combatant_fields.h"
-#include "shared/character/interim_locomotion_deps.h"
+#include "shared/interim/character/interim_locomotion_deps.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/landing.h"
 #include "shared/character/locomotion.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/character/weapons.h"
-#include "shared/martial/interim_sling_shot.h"
+#include "shared/interim/martial/interim_sling_shot.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::martial {

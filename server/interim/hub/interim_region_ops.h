@@ -1,0 +1,65 @@
+#pragma once
+// The region operations the hub's makers call that the region simulation does
+// not have yet: the island, fortress and quest set-up.
+// Each stands for the region member of the same
+// name and keeps what the makers set in the region where the region has a
+// field for it, else in RegionExtras.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/interim/hub/interim_hub_records.h"
+#include "server/sim/core/arena_sim.h"
+
+namespace tw::interim {
+
+// One quest interaction of a player with a quest NPC.
+struct QuestInteractionEvent {
+    uint64_t player_id = 0;
+    uint64_t npc_id = 0;
+    uint8_t kind = 0;
+    uint32_t code = 0;
+};
+
+// Interim: region state the region record has no field for yet.
+struct RegionExtras {
+    std::string island_name;
+    std::string island_id;
+    std::string owner_warrior_key;
+    std::string landmass_id;
+    uint64_t landmass_dungeon_seed = 0;
+    uint8_t cleared_stratum = 0;
+    uint16_t starter_mine_iron = 0;
+    uint8_t wild_ecology_seeded = 0;
+    uint8_t tech_stage = 0;
+    uint8_t attacker_cap = 0;
+    uint16_t stock_timber = 0;
+    uint16_t stock_cut_stone = 0;
+    uint16_t stock_iron = 0;
+    uint8_t worker_cap = 0;
+    uint16_t gate_hp = 0;
+    uint16_t gate_max_hp = 0;
+    uint8_t quest_island_configured = 0;
+    uint8_t delve_complete = 0;
+    uint8_t sky_beacon_shown = 0;
+    uint8_t procgen_loads = 0;   // how often the arena was loaded with a level
+    std::vector<QuestInteractionEvent> quest_interactions;  // the region's quest interaction queue
+    uint8_t sky_beacon_seconds = 0;
+    uint8_t hydrated = 0;        // 1 once the backend's island record was applied
+};
+
+// Interim: configure_personal_island.
+void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, const std::string& name);
+// Interim: configure_guild_fortress.
+void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_hash, bool window_open,
+                              uint16_t gate_hp, uint16_t gate_max_hp);
+// Interim: seed_wild_island_ecology.
+void seed_wild_island_ecology(RegionExtras& x);
+// Interim: set_personal_island_identity.
+void set_personal_island_identity(RegionExtras& x, const std::string& island_id, const std::string& owner_key);
+// Interim: set_starter_mine_iron_remaining.
+void set_starter_mine_iron_remaining(RegionExtras& x, uint16_t iron);
+// Interim: configure_quest_island.
+void configure_quest_island(RegionExtras& x, const QuestIslandSpec& spec);
+
+}  // namespace tw::interim

@@ -1,0 +1,69 @@
+// Interim forms of region operations of later subsystems (see the header).
+#include "server/interim/hub/interim_region_services.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "server/sim/core/slot_fields.h"
+
+namespace tw::interim {
+
+ArenaSim::CombatantSlot* player_slot(ArenaSim& sim, uint64_t player_id) {
+    return const_cast<ArenaSim::CombatantSlot*>(player_slot(static_cast<const ArenaSim&>(sim), player_id));
+}
+
+const ArenaSim::CombatantSlot* player_slot(const ArenaSim& sim, uint64_t player_id) {
+    if (player_id == 0) return nullptr;
+    for (const ArenaSim::CombatantSlot& s : sim.slots) {
+        if (s.active == 1 && s.state.player_id == player_id && !sf::is_ai(s.state)) return &s;
+    }
+    return nullptr;
+}
+
+void set_player_outlaw_state(ArenaSim&, uint64_t, uint8_t, uint32_t) {
+    // The combatant has no outlaw field until the island-law services are built.
+}
+
+void set_player_chart_pin(ArenaSim& sim, uint64_t player_id, bool active, uint8_t tier, int32_t q, int32_t r) {
+    ArenaSim::PlayerChartPin pin{};
+    pin.active = active ? 1 : 0;
+    pin.kind = tier;
+    pin.x = static_cast<float>(q);
+    pin.z = static_cast<float>(r);
+    for (auto& [pid, p] : sim.chart_pins) {
+        if (pid == player_id) {
+            p = pin;
+            return;
+        }
+    }
+    sim.chart_pins.emplace_back(player_id, pin);
+}
+
+bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float seconds) {
+    const ArenaSim::CombatantSlot* s = player_slot(sim, player_id);
+    return s != nullptr && s->since_combat_s <= seconds;
+}
+
+void set_player_tomb_eligibility(ArenaSim& sim, uint64_t player_id, bool eligible) {
+    if (ArenaSim::CombatantSlot* s = player_slot(sim, player_id)) s->tomb_eligible = eligible ? 1 : 0;
+}
+
+void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string&) {
+    if (ArenaSim::CombatantSlot* s = player_slot(sim, player_id)) s->state.guild_id = guild_id;
+}
+
+void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::string& design_name,
+                     const std::string& built_in_element) {
+    sim.sealed_tomb_a = tomb_id;
+    sim.sealed_tomb_b = design_name;
+    sim.sealed_tomb_c = built_in_element;
+}
+
+std::vector<QuestInteractionEvent> drain_quest_interactions(RegionExtras& x) {
+    return std::exchange(x.quest_interactions, {});
+}
+
+bool has_sealed_tomb(const ArenaSim& sim) { return !sim.sealed_tomb_a.empty(); }
+
+}  // namespace tw::interim

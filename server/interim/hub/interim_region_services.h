@@ -1,0 +1,33 @@
+#pragma once
+// Region operations the hub step, the snapshot overlay and the player
+// services call that the region simulation does not have yet. Each stands for
+// the ArenaSim member of the same name; interim forms replaced when the
+// region's loadout, quest and island services are built. They keep what they
+// set in the region's own fields where it has one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/interim/hub/interim_player_records.h"
+#include "server/interim/hub/interim_region_ops.h"
+#include "server/sim/core/arena_sim.h"
+
+namespace tw::interim {
+
+// Interim: drain_quest_interactions (the region's queue lives in RegionExtras).
+std::vector<QuestInteractionEvent> drain_quest_interactions(RegionExtras& x);
+
+// The player's live slot, or null.
+ArenaSim::CombatantSlot* player_slot(ArenaSim& sim, uint64_t player_id);
+const ArenaSim::CombatantSlot* player_slot(const ArenaSim& sim, uint64_t player_id);
+
+void set_player_outlaw_state(ArenaSim& sim, uint64_t player_id, uint8_t brand, uint32_t bounty);
+void set_player_chart_pin(ArenaSim& sim, uint64_t player_id, bool active, uint8_t tier, int32_t q, int32_t r);
+bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float seconds);
+void set_player_tomb_eligibility(ArenaSim& sim, uint64_t player_id, bool eligible);
+void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string& name);
+void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::string& design_name,
+                     const std::string& built_in_element);
+bool has_sealed_tomb(const ArenaSim& sim);
+
+}  // namespace tw::interim

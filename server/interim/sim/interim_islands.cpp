@@ -1,0 +1,83 @@
+// Interim form of the island, RTS, building, trap, quest and pet steppers and
+// handlers (replaced when those features are built): no-op steppers, handlers
+// that decline, and a pet memory that only keeps its episodes.
+#include <iterator>
+
+#include "server/sim/core/arena_sim.h"
+
+namespace tw {
+
+void ArenaSim::step_hub_colosseum_and_forest_trap(float) {}
+void ArenaSim::step_quest_contraption_and_interactions(float) {}
+void ArenaSim::step_pet_menagerie(bool) {}
+// Of the island step only the crime throttle runs: each offender's entry
+// counts down and goes at 0, so a visitor who keeps at it is recorded again.
+void ArenaSim::step_personal_island(float dt) {
+    if (arena != ArenaId::PersonalIsland && arena != ArenaId::GuildFortress) return;
+    if (personal_island.active == 0) return;
+    for (auto it = island_crime_timers.begin(); it != island_crime_timers.end();) {
+        it->second -= dt;
+        it = it->second <= 0.0f ? island_crime_timers.erase(it) : std::next(it);
+    }
+}
+void ArenaSim::step_rts_workers(float) {}
+void ArenaSim::step_traps(float) {}
+void ArenaSim::step_action_physics(float) {}
+void ArenaSim::step_first_rise_onboarding(float) {}
+void ArenaSim::init_action_physics_for_arena() {}
+void ArenaSim::reset_colosseum_match_vessels() {}
+void ArenaSim::release_war_room_command(uint64_t) {}
+
+bool ArenaSim::try_toggle_hinged_door_interact(int slot) { return interim_accepts(slot, InteractHandler::HingedDoor); }
+bool ArenaSim::assume_war_room_command(uint64_t player_id, uint8_t, bool) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::WarRoomAssume);
+}
+bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::TurnInResources);
+}
+bool ArenaSim::claim_sealed_tomb(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::SealedTomb);
+}
+bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::HarvestTimberOrRepair);
+}
+bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) { return interim_accepts(slot, InteractHandler::GreetOrFeedPet); }
+bool ArenaSim::trigger_mausoleum_kinematic_lift_interact(int slot) {
+    return interim_accepts(slot, InteractHandler::MausoleumLift);
+}
+bool ArenaSim::graft_nearest_limb_for_slot(int slot) { return interim_accepts(slot, InteractHandler::GraftLimb); }
+bool ArenaSim::try_pickup_loose_bone_club(int slot) { return interim_accepts(slot, InteractHandler::PickupBoneClub); }
+bool ArenaSim::release_rope_swing(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::ReleaseRopeSwing);
+}
+bool ArenaSim::grab_boss_climb(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::GrabBossClimb);
+}
+bool ArenaSim::grab_rope_swing(uint64_t player_id, uint16_t) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::GrabRopeSwing);
+}
+
+void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
+                                               uint32_t time_s) {
+    if (player_id == 0) return;  // no player, no pets to remember it
+    constexpr size_t kKeptEpisodes = 64;  // the newest; the menagerie's own memory replaces this list
+    if (adventure_episodes.size() >= kKeptEpisodes) adventure_episodes.erase(adventure_episodes.begin());
+    adventure_episodes.push_back(AdventureEpisode{player_id, episode_kind, std::string(place), time_s});
+}
+void ArenaSim::record_inter_player_pet_affinity(uint64_t, uint64_t, int32_t, bool) {}
+
+// Interim: island workers are not simulated yet, so none is sheltering.
+bool ArenaSim::is_worker_sheltered(uint64_t) const { return false; }
+
+// Interim: the hub's five quest NPCs, friendly and tethered at the origin
+// until the quest content places them.
+void ArenaSim::spawn_hub_town_npcs() {
+    static const char* const kQuestNpcs[] = {"Rizezir Bones", "Cartographer Morrow", "Dockmaster Briggs",
+                                             "Harbor Master Vance", "Risen Ferryman"};
+    for (const char* name : kQuestNpcs) {
+        const uint64_t id = spawn_tethered_bot(0, Vec3{}, 0.0f, name, 0.0f);
+        if (id != 0) set_combatant_disposition(id, NpcDisposition::Friendly);
+    }
+}
+
+}  // namespace tw

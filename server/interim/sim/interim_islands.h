@@ -1,0 +1,152 @@
+#pragma once
+// Interim form of the island, RTS, building, trap, quest and pet records the
+// region holds (replaced when those features are built): each record carries
+// only the fields the region core reads, with their documented defaults.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shared/protocol/snapshot_island.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/scene/ladders_doors.h"
+#include "shared/base/math.h"
+#include "server/interim/sim/interim_pet_menagerie.h"
+
+namespace tw::goals {
+
+struct TriggerCircuit {};
+
+}  // namespace tw::goals
+
+namespace tw {
+
+// A trap slot begins with its snapshot image.
+struct TrapSlotRecord {
+    TrapNet net{};
+    std::string backend_id;
+    float pair[2] = {0.0f, 0.0f};
+    float value = 0.0f;
+};
+
+// The personal island as the region core reads it.
+struct PersonalIslandState {
+    uint8_t active = 0;
+    uint8_t bunker_sealed = 0;
+    uint64_t owner_id = 0;
+    std::string name;                    // display name, at most 19 bytes
+    uint32_t vault_gold = 0;
+    uint16_t dock_skull_trophies = 0;
+    int32_t starter_mine_charges = 25;   // seal counter; 0 once the mine is breached
+    uint32_t mined_ore = 0;              // ore taken from the starter mine
+    uint32_t cut_stone = 0;              // island count of node kind 12
+    std::vector<IslandWorkerNet> workers;  // the island's worker records (state 2 sheltering)
+    std::vector<IslandBuildingNet> buildings;  // placed buildings (a finished inn serves as a bench)
+};
+
+// The guild fortress as the region core reads it.
+struct GuildFortressState {
+    uint32_t guild_id = 0;               // the defending guild; 0 none
+    uint8_t siege_active = 0;
+    uint8_t gate_fallen = 0;
+    uint8_t vault_open = 0;
+    uint8_t vault_plundered = 0;
+    uint8_t standard_captured = 0;
+};
+
+// The hub colosseum's state.
+struct ColosseumState {
+    uint8_t sluice_open = 0;
+    float water_level = 0.0f;            // metres of flood, 0..2
+    float fill_timer_s = 0.0f;
+    uint8_t fill_rate = 0;
+    uint8_t match_active = 0;
+    float match_timer_s = 0.0f;
+    uint8_t wave_mode = 0;               // 0..2
+    uint8_t flood_level = 0;             // 0..255
+    uint8_t hypogeum_door = 0;           // the colosseum's floor doors, 0 closed..255 open
+    uint8_t lift_level = 0;              // the hub and crypt lifts, 0 top..255 bottom
+    uint8_t lift_level_prev = 0;         // lift_level of the tick before
+    uint64_t red_brig_id = 0;
+    uint64_t blue_brig_id = 0;
+};
+
+// Door flag bit 0: a free-swinging gate the region moves itself; in the hub
+// it is combat-locked (fighters may not force it, by blade or kick).
+inline constexpr uint8_t kDoorFlagGate = 1u << 0;
+
+struct HingedDoorRuntime {
+    HingedDoorDef def{};
+    uint8_t flags = 0;                   // kDoorFlag* bits
+    float door_angle = 0.0f;             // radians, 0 closed
+    float swing_rate = 0.0f;             // radians per second
+    float target_angle = 0.0f;           // radians the panel springs toward while open
+    float hold_s = 0.0f;                 // seconds a forced opening stays open
+    uint8_t open = 0;                    // 1 while the door is held open
+};
+
+// Centre of the door panel at swing angle `angle`: half its width out from the
+// hinge, turned by the door's yaw minus the angle, and half its height up.
+inline Vec3 hinged_door_test_point(const HingedDoorDef& d, float angle) {
+    const float a = d.yaw - angle;
+    const float hw = 0.5f * d.width;
+    return d.hinge + Vec3{hw * std::cos(a), 0.5f * d.height, -hw * std::sin(a)};
+}
+
+struct DestructibleBuildingSlot {
+    uint16_t id = 0;
+    Vec3 pos{};
+};
+
+// A worker's home and its current order's target (the order state itself is
+// the snapshot record's task byte).
+struct RtsWorkerRuntime {
+    Vec3 home{};
+    uint16_t target_id = 0;              // building (states 6, 7) or combatant (state 9)
+    Vec3 target{};                       // the order's target point
+};
+
+struct RtsFlowFieldCacheEntry {};
+// Region-side state of one action rope beside its snapshot image. Interim:
+// the rope subsystem keeps the cut, settled and linger fields here until it
+// is built; the key is the snapshot's load counter.
+struct ActionRopeRuntime {
+    uint64_t cutter_entity_id = 0;
+    uint64_t cutter_player_id = 0;
+    std::vector<uint64_t> riders;   // ids on the rope; a cut empties it
+    uint8_t cut = 0;                // 1 once cut; a cut rope is never cut again
+    uint8_t payload_settled = 0;    // 1 once a kind-2 payload is a solid block
+    float linger_s = 0.0f;          // seconds the cut rope lingers before it is cleared
+};
+
+// The region's quest cocoon (at most one).
+struct QuestCocoonState {
+    uint8_t present = 0;
+    uint8_t cut = 0;
+    Vec3 position{};
+    std::string captive_name;       // may be empty
+    std::string freeing_message;
+};
+// A bloodied claim a player picked up: the outlaw whose gear it holds and
+// the gear's gold value.
+struct HeldBrandedSkull {
+    uint64_t outlaw_id = 0;
+    float gold = 0.0f;
+};
+// A steed running in to its owner or sent away: where the run began and how
+// long it has lasted (seconds); the riderless-steed step drives it.
+struct MountTransitState {
+    Vec3 start{};
+    float elapsed_s = 0.0f;
+};
+struct BoundOssuaryEntry {};
+
+// One remembered adventure of a player's pets.
+struct AdventureEpisode {
+    uint64_t player_id = 0;
+    uint8_t kind = 0;
+    std::string place;
+    uint32_t time_s = 0;
+};
+
+}  // namespace tw

@@ -1,0 +1,25 @@
+// Interim form of the naval, sea-monster and ecology steppers and handlers
+// (replaced when that subsystem is built): no-op steppers, handlers that decline.
+#include "server/sim/core/arena_sim.h"
+
+namespace tw {
+
+void ArenaSim::step_ocean_megafauna() {}
+void ArenaSim::step_whale_belly_hazards() {}
+void ArenaSim::step_monster_alife_and_flow_fields() {}
+void ArenaSim::sync_ocean_ships_post_step() {}
+void ArenaSim::step_wildlife() {}
+
+bool ArenaSim::douse_with_bucket(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::DouseBucket);
+}
+bool ArenaSim::refill_bucket_at_barrel_or_water(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::RefillBucket);
+}
+bool ArenaSim::harvest_living_flora_or_charcoal(uint64_t player_id) {
+    return interim_accepts(slot_of_player(player_id), InteractHandler::HarvestFloraOrCharcoal);
+}
+bool ArenaSim::try_salvage_sunken_wreck(int slot) { return interim_accepts(slot, InteractHandler::SalvageWreck); }
+bool ArenaSim::toggle_ship_helm(uint64_t) { return false; }
+
+}  // namespace tw

@@ -1,0 +1,598 @@
+// Handles, body records, the broad phase and the queries of the physics
+// layer. The rigid-body engine is reached only through the dynamics_* calls.
+#include "server/physics/physics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "server/physics/physics_world.h"
+
+namespace tw::phys {
+
+using detail::Body;
+using detail::QueryBox;
+using detail::World;
+
+namespace {
+
+// World slots are never freed: a World record outlives its world and is
+// reused (with a new generation) by a later create_world, so a lookup from
+// any thread reads a stable pointer.
+constexpr int kMaxWorlds = 1024;
+std::array<std::atomic<World*>, kMaxWorlds> g_worlds{};
+std::mutex g_registry_mutex;
+
+uint16_t next_generation(uint16_t g) { return g == 0xFFFF ? 1 : static_cast<uint16_t>(g + 1); }
+
+Vec3 finite_or(Vec3 v, Vec3 fallback) { return finite3(v) ? v : fallback; }
+float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+Quat unit_or_identity(Quat q) {
+    const float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!std::isfinite(len) || len <= 1e-6f) return Quat{};
+    return {q.x / len, q.y / len, q.z / len, q.w / len};
+}
+
+bool filter_passes(const QueryBox& qb, const QueryFilter& f) {
+    return (qb.category & f.mask) != 0 && (f.category & qb.mask) != 0;
+}
+
+ShapeId shape_of(const World& w, uint32_t slot) {
+    return {slot + 1u, w.index1, w.bodies[slot].generation};
+}
+
+bool in_queries(const Body& b) { return b.alive && b.enabled && b.has_shape; }
+
+// Raises a tree's mark (a rebuild covers a refit). Only mutators call it,
+// and they never run beside queries.
+void mark_tree(World& w, BodyType type, uint8_t need) {
+    std::atomic<uint8_t>& state = type == BodyType::Static ? w.static_state : w.moving_state;
+    if (state.load(std::memory_order_relaxed) < need) state.store(need, std::memory_order_release);
+}
+
+void update_query_box(World& w, uint32_t slot) {
+    const Body& b = w.bodies[slot];
+    QueryBox& qb = w.query_boxes[slot];
+    qb.box = make_oriented_box(b.position, b.rotation, b.half_extents);
+    oriented_box_bounds(qb.box, qb.bounds.lo, qb.bounds.hi);
+    qb.category = b.shape.filter.category;
+    qb.mask = b.shape.filter.mask;
+}
+
+// Brings a marked tree up to date. Queries call it before reading a tree;
+// the first one that finds it marked does the work under the mutex and the
+// others wait for it.
+void ensure_tree(const World& w, bool moving) {
+    std::atomic<uint8_t>& state = moving ? w.moving_state : w.static_state;
+    if (state.load(std::memory_order_acquire) == detail::kTreeReady) return;
+    std::lock_guard<std::mutex> lock(w.tree_mutex);
+    const uint8_t need = state.load(std::memory_order_relaxed);
+    if (need == detail::kTreeReady) return;
+    BoundingTree& tree = moving ? w.moving_tree : w.static_tree;
+    if (need == detail::kTreeRefit) {
+        tree.refit([&](uint32_t slot) { return w.query_boxes[slot].bounds; });
+    } else {
+        tree.clear();
+        auto stage = [&](uint32_t slot) {
+            const Body& b = w.bodies[slot];
+            if (in_queries(b) && (b.type == BodyType::Static) != moving) tree.add(slot, w.query_boxes[slot].bounds);
+        };
+        if (moving) {
+            for (uint32_t slot : w.moving) stage(slot);
+        } else {
+            for (uint32_t slot = 0; slot < w.bodies.size(); ++slot) stage(slot);
+        }
+        tree.build();
+    }
+    state.store(detail::kTreeReady, std::memory_order_release);
+}
+
+// Visits both trees whose shapes the filter can see, static first.
+template <class F>
+void for_each_tree(const World& w, const QueryFilter& filter, F&& f) {
+    if ((w.static_categories & filter.mask) != 0) {
+        ensure_tree(w, false);
+        if (!f(w.static_tree)) return;
+    }
+    if ((w.moving_categories & filter.mask) != 0) {
+        ensure_tree(w, true);
+        f(w.moving_tree);
+    }
+}
+
+Aabb capsule_bounds(Vec3 a, Vec3 b, float grow) {
+    const Vec3 g{grow, grow, grow};
+    return {Vec3{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)} - g,
+            Vec3{std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)} + g};
+}
+
+}  // namespace
+
+namespace detail {
+
+World* find_world(WorldId id) {
+    if (id.index1 == 0 || id.index1 > kMaxWorlds) return nullptr;
+    World* w = g_worlds[id.index1 - 1u].load(std::memory_order_acquire);
+    if (w == nullptr || !w->alive || w->generation != id.generation) return nullptr;
+    return w;
+}
+
+Body* find_body(BodyId id, World** world_out) {
+    if (id.index1 == 0 || id.world1 == 0 || id.world1 > kMaxWorlds) return nullptr;
+    World* w = g_worlds[id.world1 - 1u].load(std::memory_order_acquire);
+    if (w == nullptr || !w->alive || id.index1 > w->bodies.size()) return nullptr;
+    Body& b = w->bodies[id.index1 - 1u];
+    if (!b.alive || b.generation != id.generation) return nullptr;
+    if (world_out != nullptr) *world_out = w;
+    return &b;
+}
+
+}  // namespace detail
+
+using detail::find_body;
+using detail::find_world;
+
+QueryFilter default_query_filter() { return QueryFilter{}; }
+WorldDef default_world_def() { return WorldDef{}; }
+BodyDef default_body_def() { return BodyDef{}; }
+ShapeDef default_shape_def() { return ShapeDef{}; }
+BoxHull make_box_hull(float hx, float hy, float hz) { return BoxHull{{hx, hy, hz}}; }
+
+// ---- worlds ----
+
+WorldId create_world(const WorldDef& def) {
+    std::lock_guard<std::mutex> lock(g_registry_mutex);
+    for (int i = 0; i < kMaxWorlds; ++i) {
+        World* w = g_worlds[static_cast<size_t>(i)].load(std::memory_order_relaxed);
+        if (w != nullptr && w->alive) continue;
+        if (w == nullptr) {
+            w = new World();  // lives for the rest of the program; see g_worlds
+            w->index1 = static_cast<uint16_t>(i + 1);
+        }
+        w->def = def;
+        w->def.gravity = finite_or(def.gravity, Vec3{});
+        w->step_count = 0;
+        w->live_bodies = 0;
+        w->static_state.store(detail::kTreeRebuild);
+        w->moving_state.store(detail::kTreeRebuild);
+        detail::dynamics_create(*w);
+        w->alive = true;
+        g_worlds[static_cast<size_t>(i)].store(w, std::memory_order_release);
+        return {w->index1, w->generation};
+    }
+    return {};
+}
+
+bool world_is_valid(WorldId id) { return find_world(id) != nullptr; }
+
+void destroy_world(WorldId id) {
+    World* w = find_world(id);
+    if (w == nullptr) return;
+    std::lock_guard<std::mutex> lock(g_registry_mutex);
+    w->free_slots.clear();
+    for (uint32_t slot = static_cast<uint32_t>(w->bodies.size()); slot-- > 0;) {
+        Body& b = w->bodies[slot];
+        if (b.alive) {
+            detail::dynamics_remove_body(*w, slot);
+            b = Body{next_generation(b.generation)};
+        }
+        w->free_slots.push_back(slot);
+    }
+    w->moving.clear();
+    w->static_tree.clear();
+    w->moving_tree.clear();
+    w->static_state.store(detail::kTreeRebuild);
+    w->moving_state.store(detail::kTreeRebuild);
+    w->live_bodies = 0;
+    w->static_categories = 0;
+    w->moving_categories = 0;
+    detail::dynamics_destroy(*w);
+    w->alive = false;
+    w->generation = next_generation(w->generation);
+}
+
+namespace {
+
+// A kinematic body at rest (a bone, moved only by teleports) takes part in
+// the engine's step only while some dynamic body it can touch is within this
+// reach of it (plus that body's travel in the step); far from every prop it
+// costs the engine nothing.
+constexpr float kEngineReach_m = 1.0f;
+
+void gate_resting_kinematics(World& w, float dt) {
+    ensure_tree(w, true);
+    const uint64_t stamp = w.step_count + 1;
+    for (uint32_t slot : w.moving) {
+        const Body& d = w.bodies[slot];
+        if (d.type != BodyType::Dynamic || !in_queries(d)) continue;
+        const float grow = kEngineReach_m + length(d.linear_velocity) * dt;
+        const Aabb& own = w.query_boxes[slot].bounds;
+        const Aabb reach{own.lo - Vec3{grow, grow, grow}, own.hi + Vec3{grow, grow, grow}};
+        const Filter& df = d.shape.filter;
+        w.moving_tree.query(reach, [&](uint32_t k) {
+            Body& kb = w.bodies[k];
+            const Filter& kf = kb.shape.filter;
+            if (kb.type == BodyType::Kinematic && (kf.category & df.mask) != 0 && (df.category & kf.mask) != 0) {
+                kb.near_step = stamp;
+            }
+            return true;
+        });
+    }
+    for (uint32_t slot : w.moving) {
+        const Body& b = w.bodies[slot];
+        if (b.type != BodyType::Kinematic || b.engine == nullptr) continue;
+        const bool moves = b.linear_velocity != Vec3{} || b.angular_velocity != Vec3{};
+        detail::dynamics_set_present(w, slot, moves || b.near_step == stamp);
+    }
+}
+
+// The moving tree keeps its shape over refits; it is built afresh this often
+// so that bodies that wandered apart do not leave it loose.
+constexpr int kMovingTreeRebuildSteps = 30;
+
+}  // namespace
+
+void world_step(WorldId id, float dt, int sub_steps) {
+    World* w = find_world(id);
+    if (w == nullptr) return;
+    if (std::isfinite(dt) && dt > 0.0f) {
+        gate_resting_kinematics(*w, dt);
+        detail::dynamics_step(*w, dt, std::clamp(sub_steps, 1, 64));
+        for (uint32_t slot : w->moving) {
+            const Body& b = w->bodies[slot];
+            if (!b.has_shape || !b.enabled) continue;
+            if (b.type == BodyType::Dynamic || b.linear_velocity != Vec3{} || b.angular_velocity != Vec3{}) {
+                update_query_box(*w, slot);
+                mark_tree(*w, b.type, detail::kTreeRefit);
+            }
+        }
+    }
+    if (++w->steps_since_moving_build >= kMovingTreeRebuildSteps) mark_tree(*w, BodyType::Kinematic, detail::kTreeRebuild);
+    if (w->moving_state.load(std::memory_order_relaxed) == detail::kTreeRebuild) w->steps_since_moving_build = 0;
+    // Both trees up to date now, so the queries of the coming tick find them ready.
+    ensure_tree(*w, false);
+    ensure_tree(*w, true);
+    ++w->step_count;
+}
+
+uint64_t world_step_count(WorldId id) {
+    const World* w = find_world(id);
+    return w != nullptr ? w->step_count : 0;
+}
+
+int world_body_count(WorldId id) {
+    const World* w = find_world(id);
+    return w != nullptr ? w->live_bodies : 0;
+}
+
+// ---- bodies ----
+
+BodyId create_body(WorldId world, const BodyDef& def) {
+    World* w = find_world(world);
+    if (w == nullptr) return {};
+    uint32_t slot;
+    if (!w->free_slots.empty()) {
+        slot = w->free_slots.back();
+        w->free_slots.pop_back();
+    } else {
+        if (w->bodies.size() >= 0xFFFFFFF0u) return {};
+        slot = static_cast<uint32_t>(w->bodies.size());
+        w->bodies.emplace_back();
+        w->query_boxes.emplace_back();
+    }
+    Body& b = w->bodies[slot];
+    b = Body{b.generation};
+    b.alive = true;
+    b.enabled = def.enabled;
+    b.type = def.type <= BodyType::Dynamic ? def.type : BodyType::Static;
+    b.position = finite_or(def.position, Vec3{});
+    b.rotation = unit_or_identity(def.rotation);
+    if (b.type != BodyType::Static) {
+        b.linear_velocity = finite_or(def.linear_velocity, Vec3{});
+        b.angular_velocity = finite_or(def.angular_velocity, Vec3{});
+        w->moving.push_back(slot);
+    }
+    b.linear_damping = std::max(finite_or(def.linear_damping, 0.0f), 0.0f);
+    b.angular_damping = std::max(finite_or(def.angular_damping, 0.0f), 0.0f);
+    b.gravity_scale = finite_or(def.gravity_scale, 1.0f);
+    b.user_data = def.user_data;
+    ++w->live_bodies;
+    return {slot + 1u, w->index1, b.generation};
+}
+
+bool body_is_valid(BodyId id) { return find_body(id) != nullptr; }
+
+void destroy_body(BodyId id) {
+    World* w = nullptr;
+    Body* b = find_body(id, &w);
+    if (b == nullptr) return;
+    const uint32_t slot = id.index1 - 1u;
+    if (in_queries(*b)) mark_tree(*w, b->type, detail::kTreeRebuild);
+    detail::dynamics_remove_body(*w, slot);
+    if (b->type != BodyType::Static) {
+        auto it = std::find(w->moving.begin(), w->moving.end(), slot);
+        if (it != w->moving.end()) {
+            *it = w->moving.back();
+            w->moving.pop_back();
+        }
+    }
+    *b = Body{next_generation(b->generation)};
+    w->free_slots.push_back(slot);
+    --w->live_bodies;
+}
+
+namespace {
+// A field of a live body, or `none` for a stale handle.
+template <class T, class F>
+T read_body(BodyId id, T none, F&& f) {
+    const Body* b = find_body(id);
+    return b != nullptr ? f(*b) : none;
+}
+}  // namespace
+
+BodyType body_get_type(BodyId id) {
+    return read_body(id, BodyType::Static, [](const Body& b) { return b.type; });
+}
+
+void body_set_transform(BodyId id, Vec3 position, Quat rotation) {
+    World* w = nullptr;
+    Body* b = find_body(id, &w);
+    if (b == nullptr || !finite3(position)) return;
+    const uint32_t slot = id.index1 - 1u;
+    b->position = position;
+    b->rotation = unit_or_identity(rotation);
+    if (b->has_shape) {
+        update_query_box(*w, slot);
+        // A moving box is refitted in place before the next query that needs
+        // it; a static box waits for a build of the static tree.
+        if (in_queries(*b)) {
+            mark_tree(*w, b->type, b->type == BodyType::Static ? detail::kTreeRebuild : detail::kTreeRefit);
+        }
+    }
+    detail::dynamics_sync_pose(*w, slot);
+}
+
+namespace {
+void set_velocity(BodyId id, Vec3 v, Vec3 Body::*field) {
+    World* w = nullptr;
+    Body* b = find_body(id, &w);
+    if (b == nullptr || b->type == BodyType::Static || !finite3(v)) return;
+    b->*field = v;
+    detail::dynamics_sync_velocity(*w, id.index1 - 1u);
+}
+}  // namespace
+
+void body_set_linear_velocity(BodyId id, Vec3 v) { set_velocity(id, v, &Body::linear_velocity); }
+void body_set_angular_velocity(BodyId id, Vec3 w) { set_velocity(id, w, &Body::angular_velocity); }
+
+Vec3 body_get_position(BodyId id) { return read_body(id, Vec3{}, [](const Body& b) { return b.position; }); }
+Quat body_get_rotation(BodyId id) { return read_body(id, Quat{}, [](const Body& b) { return b.rotation; }); }
+Transform body_get_transform(BodyId id) {
+    return read_body(id, Transform{}, [](const Body& b) { return Transform{b.position, b.rotation}; });
+}
+Vec3 body_get_linear_velocity(BodyId id) {
+    return read_body(id, Vec3{}, [](const Body& b) { return b.linear_velocity; });
+}
+Vec3 body_get_angular_velocity(BodyId id) {
+    return read_body(id, Vec3{}, [](const Body& b) { return b.angular_velocity; });
+}
+
+Vec3 body_get_world_point(BodyId id, Vec3 local_point) {
+    const Body* b = find_body(id);
+    if (b == nullptr) return {};
+    return b->position + b->rotation.rotate(local_point);
+}
+
+Vec3 body_get_world_point_velocity(BodyId id, Vec3 world_point) {
+    const Body* b = find_body(id);
+    if (b == nullptr || !finite3(world_point)) return {};
+    const Vec3 com = b->position + b->rotation.rotate(b->mass.center);
+    return b->linear_velocity + cross(b->angular_velocity, world_point - com);
+}
+
+void body_apply_force(BodyId id, Vec3 force, Vec3 world_point, bool wake) {
+    World* w = nullptr;
+    Body* b = find_body(id, &w);
+    if (b == nullptr || b->type != BodyType::Dynamic || !finite3(force) || !finite3(world_point)) return;
+    const Vec3 com = b->position + b->rotation.rotate(b->mass.center);
+    b->force += force;
+    b->torque += cross(world_point - com, force);
+    if (wake) detail::dynamics_wake(*w, id.index1 - 1u);
+}
+
+void body_apply_torque(BodyId id, Vec3 torque, bool wake) {
+    World* w = nullptr;
+    Body* b = find_body(id, &w);
+    if (b == nullptr || b->type != BodyType::Dynamic || !finite3(torque)) return;
+    b->torque += torque;
+    if (wake) detail::dynamics_wake(*w, id.index1 - 1u);
+}
+
+void body_set_mass_data(BodyId id, const MassData& data) {
+    World* w = nullptr;
+    Body* b = find_body(id, &w);
+    if (b == nullptr || b->type != BodyType::Dynamic) return;
+    if (!std::isfinite(data.mass) || data.mass <= 0.0f || !finite3(data.center) ||
+        !finite3(data.rotational_inertia) || data.rotational_inertia.x < 0.0f ||
+        data.rotational_inertia.y < 0.0f || data.rotational_inertia.z < 0.0f) {
+        return;
+    }
+    b->mass = data;
+    detail::dynamics_sync_mass(*w, id.index1 - 1u);
+}
+
+MassData body_get_mass_data(BodyId id) { return read_body(id, MassData{}, [](const Body& b) { return b.mass; }); }
+
+namespace {
+void set_enabled(BodyId id, bool on) {
+    World* w = nullptr;
+    Body* b = find_body(id, &w);
+    if (b == nullptr || b->enabled == on) return;
+    b->enabled = on;
+    if (b->has_shape) mark_tree(*w, b->type, detail::kTreeRebuild);
+    detail::dynamics_set_enabled(*w, id.index1 - 1u);
+}
+}  // namespace
+
+void body_enable(BodyId id) { set_enabled(id, true); }
+void body_disable(BodyId id) { set_enabled(id, false); }
+
+bool body_is_enabled(BodyId id) { return read_body(id, false, [](const Body& b) { return b.enabled; }); }
+
+uint64_t body_get_user_data(BodyId id) {
+    return read_body(id, uint64_t{0}, [](const Body& b) { return b.user_data; });
+}
+
+void body_set_user_data(BodyId id, uint64_t data) {
+    Body* b = find_body(id);
+    if (b != nullptr) b->user_data = data;
+}
+
+// ---- shapes ----
+
+namespace {
+Body* find_shape_body(ShapeId id, World** w = nullptr) {
+    Body* b = find_body(BodyId{id.index1, id.world1, id.generation}, w);
+    return b != nullptr && b->has_shape ? b : nullptr;
+}
+}  // namespace
+
+ShapeId create_hull_shape(BodyId body, const ShapeDef& def, const BoxHull& hull) {
+    World* w = nullptr;
+    Body* b = find_body(body, &w);
+    // One box per body; extents must be finite.
+    if (b == nullptr || b->has_shape || !finite3(hull.half_extents)) return {};
+    const uint32_t slot = body.index1 - 1u;
+    b->has_shape = true;
+    b->shape = def;
+    b->shape.density = std::max(finite_or(def.density, 0.0f), 0.0f);
+    b->shape.friction = std::max(finite_or(def.friction, 0.0f), 0.0f);
+    b->shape.restitution = std::max(finite_or(def.restitution, 0.0f), 0.0f);
+    b->half_extents = {std::fabs(hull.half_extents.x), std::fabs(hull.half_extents.y),
+                       std::fabs(hull.half_extents.z)};
+    if (b->type == BodyType::Dynamic) {
+        const Vec3 h = b->half_extents;
+        float m = b->shape.density * 8.0f * h.x * h.y * h.z;
+        if (!std::isfinite(m) || m <= 0.0f) m = 1.0f;  // a massless box still weighs 1 kg
+        b->mass.mass = m;
+        b->mass.center = {};
+        b->mass.rotational_inertia = {m * (h.y * h.y + h.z * h.z) / 3.0f, m * (h.x * h.x + h.z * h.z) / 3.0f,
+                                      m * (h.x * h.x + h.y * h.y) / 3.0f};
+    }
+    update_query_box(*w, slot);
+    (b->type == BodyType::Static ? w->static_categories : w->moving_categories) |= b->shape.filter.category;
+    if (in_queries(*b)) mark_tree(*w, b->type, detail::kTreeRebuild);
+    detail::dynamics_add_body(*w, slot);
+    return {body.index1, body.world1, body.generation};
+}
+
+bool shape_is_valid(ShapeId id) { return find_shape_body(id) != nullptr; }
+
+BodyId shape_get_body(ShapeId id) {
+    if (find_shape_body(id) == nullptr) return {};
+    return {id.index1, id.world1, id.generation};
+}
+
+Filter shape_get_filter(ShapeId id) {
+    const Body* b = find_shape_body(id);
+    return b != nullptr ? b->shape.filter : Filter{0, 0, 0};
+}
+
+void shape_set_user_data(ShapeId id, const void* data) {
+    Body* b = find_shape_body(id);
+    if (b != nullptr) b->shape.user_data = data;
+}
+
+const void* shape_get_user_data(ShapeId id) {
+    const Body* b = find_shape_body(id);
+    return b != nullptr ? b->shape.user_data : nullptr;
+}
+
+// ---- queries ----
+
+void world_cast_ray(WorldId world, Vec3 origin, Vec3 translation, QueryFilter filter, CastResultFn fn,
+                    void* context) {
+    const World* w = find_world(world);
+    if (w == nullptr || fn == nullptr || !finite3(origin) || !finite3(translation)) return;
+    float max_t = 1.0f;
+    bool stopped = false;
+    auto visit = [&](uint32_t slot) -> float {
+        const QueryBox& qb = w->query_boxes[slot];
+        if (!filter_passes(qb, filter)) return max_t;
+        float t = 0.0f;
+        Vec3 n{};
+        if (!ray_box(qb.box, origin, translation, max_t, t, n)) return max_t;
+        const float answer = fn(shape_of(*w, slot), origin + translation * t, n, t, context);
+        if (answer < 0.0f) return max_t;  // ignore this shape
+        if (answer == 0.0f) {
+            stopped = true;
+            return -1.0f;
+        }
+        if (answer < max_t) max_t = answer;  // 1 (or NaN) goes on unclipped
+        return max_t;
+    };
+    for_each_tree(*w, filter, [&](const BoundingTree& tree) {
+        tree.ray_query(origin, translation, max_t, visit);
+        return !stopped;
+    });
+}
+
+float world_cast_mover(WorldId world, const Capsule& mover, QueryFilter filter, MoverFilterFn fn, void* context,
+                       Vec3 origin, Vec3 translation) {
+    const World* w = find_world(world);
+    if (w == nullptr) return 1.0f;
+    // Nothing moves on input that is not finite.
+    if (!finite3(origin) || !finite3(translation) || !finite3(mover.center1) || !finite3(mover.center2) ||
+        !std::isfinite(mover.radius)) {
+        return 0.0f;
+    }
+    if (translation == Vec3{}) return 1.0f;
+    const float r = std::max(mover.radius, 0.0f);
+    const Vec3 a = origin + mover.center1;
+    const Vec3 b = origin + mover.center2;
+    const Aabb sweep = aabb_union(capsule_bounds(a, b, r + kMoverSkin_m),
+                                  capsule_bounds(a + translation, b + translation, r + kMoverSkin_m));
+    float best = 1.0f;
+    auto visit = [&](uint32_t slot) {
+        const QueryBox& qb = w->query_boxes[slot];
+        if (!filter_passes(qb, filter)) return true;
+        const float t = sweep_capsule_box(qb.box, a, b, r, translation, best);
+        if (t >= 0.0f && t < best && (fn == nullptr || fn(shape_of(*w, slot), context))) best = t;
+        return best > 0.0f;
+    };
+    for_each_tree(*w, filter, [&](const BoundingTree& tree) {
+        tree.query(sweep, visit);
+        return best > 0.0f;
+    });
+    return best;
+}
+
+void world_collide_mover(WorldId world, const Capsule& mover, QueryFilter filter, PlaneResultFn fn, void* context,
+                         Vec3 origin) {
+    const World* w = find_world(world);
+    if (w == nullptr || fn == nullptr || !finite3(origin) || !finite3(mover.center1) || !finite3(mover.center2) ||
+        !std::isfinite(mover.radius)) {
+        return;
+    }
+    const float r = std::max(mover.radius, 0.0f);
+    const Vec3 a = origin + mover.center1;
+    const Vec3 b = origin + mover.center2;
+    const Aabb near = capsule_bounds(a, b, r + kMoverSkin_m);
+    bool go_on = true;
+    auto visit = [&](uint32_t slot) {
+        const QueryBox& qb = w->query_boxes[slot];
+        if (!filter_passes(qb, filter)) return true;
+        PlaneResult result;
+        if (!capsule_box_plane(qb.box, a, b, r, result.plane.normal, result.plane.offset, result.point)) return true;
+        result.hit = true;
+        go_on = fn(shape_of(*w, slot), &result, 1, context);
+        return go_on;
+    };
+    for_each_tree(*w, filter, [&](const BoundingTree& tree) {
+        tree.query(near, visit);
+        return go_on;
+    });
+}
+
+}  // namespace tw::phys

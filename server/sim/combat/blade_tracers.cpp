@@ -1,0 +1,230 @@
+// Blade tracers: each tick of a release the blade's sample points are swept
+// from where they were to where they are; the nearest thing struck along
+// each sweep is resolved, and the swing goes on, ends or rebounds.
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/combat/world_object_hits.h"
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/combat/blade_ray.h"
+#include "server/interim/sim/interim_hit_deps.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
+#include "shared/martial/martial_driver.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kSampleRate = 59.999996f;       // ticks per second of the sweep velocity
+constexpr float kMovedEpsSq = 1e-5f;            // below: the sample has hardly moved
+constexpr float kEdgeEpsSq = 1e-6f;
+constexpr float kCleaveCost = 0.85f;
+constexpr float kCleaveFloor = 0.25f;
+constexpr float kRecoveryFraction = 0.85f;
+constexpr float kReboundStun_s = 0.36f;
+constexpr float kGhostReachSq = 10.24f;         // 3.2 m from the sample
+constexpr float kGhostBladeRadius_m = 0.035f;
+
+int32_t to_mm10(float m) {
+    if (!std::isfinite(m)) return 0;
+    const double v = std::round(static_cast<double>(m) * 10000.0);
+    return static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0));
+}
+
+bool is_half_sword_zweihander(const CombatantState& st, uint8_t driver) {
+    if (driver != martial::kDriverHalfSword || (st.martial_flags & cf::kStanceHalfSword) == 0) return false;
+    return cf::custom_loadout(st) != 0 ? st.main_weapon == 1 : (st.loadout == 1 || st.loadout > 4);
+}
+
+}  // namespace
+
+void ArenaSim::begin_swing(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    s.swing_hit_mask.clear();
+    s.prev_blade_valid = 0;
+}
+
+void ArenaSim::end_swing_with_recovery(int slot, float fraction) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    cf::set_phase(s.state, sf::kPhaseRecovery);
+    s.state.phase_timer = 0.0f;
+    s.state.phase_duration = fraction * effective_weapon_stats(s.state).recovery_s;
+    s.prev_blade_valid = 0;
+}
+
+void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
+    CombatantSlot& S = slots[static_cast<size_t>(slot)];
+    CombatantState& st = S.state;
+    const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law, martial::in_tourney_ground(arena, st.pos));
+    // Fencers and conduits cast rather than cut: nothing is traced.
+    if (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverCadenceConduit) {
+        S.prev_blade_valid = 0;
+        return;
+    }
+    const uint8_t ph = sf::phase(st);
+    const bool blade = pose.weapon_attached;
+    auto keep_samples = [&] {
+        std::copy(std::begin(pose.blade_points), std::end(pose.blade_points), S.prev_blade.begin());
+        S.prev_blade_valid = 1;
+    };
+    if (ph == sf::kPhaseWindup && blade) {
+        keep_samples();
+        return;
+    }
+    if (ph != sf::kPhaseRelease || !blade) {
+        S.prev_blade_valid = 0;
+        return;
+    }
+
+    // Release pass.
+    if (S.prev_blade_valid == 0) keep_samples();
+    const WeaponStats& W = effective_weapon_stats(st);
+    const bool half_zwei = is_half_sword_zweihander(st, driver);
+    if (S.cleave_budget <= 0.0f && !half_zwei) S.cleave_budget = W.cleave;
+    const bool cleaves = W.edged != 0;
+
+    // The latched strike: once per swing, no sweep that tick.
+    if (S.latched_target_id != 0 && S.swing_hit_mask.empty()) {
+        for (int v = 0; v < kCombatantSlotCount; ++v) {
+            CombatantSlot& T = slots[static_cast<size_t>(v)];
+            if (T.active != 1 || T.state.entity_id != S.latched_target_id) continue;
+            if (!S.swing_hit_mask.test(v)) {
+                S.swing_hit_mask.set(v);
+                const Vec3 fwd = combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)});
+                const BoneId bone = S.latch_spot == 4 ? BoneId::Skull
+                                    : S.latch_spot == 5 ? static_cast<BoneId>(11)
+                                                        : BoneId::Spine;
+                bool glanced = false;
+                resolve_bone_hit(slot, v, bone, pose.chest_point + fwd * 0.55f, fwd, 0.88f,
+                                 fwd * 6.5f + combatant_world_dir(T.state, T.state.vel), glanced);
+                keep_samples();
+                return;
+            }
+            break;
+        }
+    }
+
+    // The world objects go first, over samples 5..1.
+    if (blade_world_object_pass(*this, slot, pose)) return;
+
+    BladeRayCtx base;
+    base.self_slot = slot;
+    base.arena = arena;
+    const bool biome_isle = arena == ArenaId::BiomeIsland;
+    base.biome = biome_isle ? static_cast<IslandBiome>(static_cast<uint8_t>(active_island_biome()) % 5) : IslandBiome{};
+    base.seed = biome_isle ? world_seed() : kHubWorldSeed;
+    base.layout = layout_active == 1 ? &layout : nullptr;
+    base.buildings = building_nets.empty() ? nullptr : &building_nets;
+    base.query_y = st.pos.y;
+    base.owner_floor_y = eval_support_floor_y(st.pos.x, st.pos.y, st.pos.z);
+    base.gate_open = colosseum.hypogeum_door;
+    phys::QueryFilter filter = phys::default_query_filter();
+    filter.category = kCategoryQuery;
+    filter.mask = 3;
+    const bool static_tris = !(base.layout != nullptr && arena != ArenaId::WhaleBelly);
+
+    for (int n = 5; n >= 1; --n) {
+        const Vec3 cur = pose.blade_points[n];
+        Vec3 origin = S.prev_blade[static_cast<size_t>(n)];
+        Vec3 delta = cur - origin;
+        const Vec3 velocity = delta * kSampleRate;
+        if (length_sq(delta) < kMovedEpsSq) {
+            origin = pose.blade_points[n - 1];
+            delta = cur - origin;
+        }
+        if (length_sq(delta) < kEdgeEpsSq) continue;
+        BladeRayCtx ctx = base;
+        auto cast = [&](const Vec3& o, const Vec3& d) {
+            phys::world_cast_ray(world, o, d, filter, blade_ray_cb, &ctx);
+            if (static_tris) merge_static_tri_ray_hit(o, d, ctx, true, true);
+        };
+        cast(origin, delta);
+        const Vec3 edge = cur - pose.blade_points[n - 1];
+        if (!ctx.hit && length_sq(edge) > kEdgeEpsSq) cast(pose.blade_points[n - 1], edge);
+        blade_sample_world_tests(*this, slot, n, origin, cur, pose);
+
+        const float power = static_cast<float>(n) / 5.0f;
+        const Vec3 udir = delta.normalized();
+        // Ghost strikes: combatants another pod owns, claimed rather than resolved.
+        if (!ghost_combatants.empty() && (!ctx.hit || ctx.hit_static)) {
+            const GhostCombatantProxy* best = nullptr;
+            martial::ProjectileSkeletonHit best_hit;
+            float limit = ctx.hit ? ctx.fraction : 1.0001f;
+            for (const auto& [gid, g] : ghost_combatants) {
+                const uint8_t gph = sf::phase(g.state);
+                if (gid == st.entity_id || S.swing_hit_mask.has_ghost(gid) || gph == 11 || gph == 12) continue;
+                if (!can_combatants_engage(st, g.state)) continue;
+                const SkeletonPose gpose = evaluate_skeleton_pose(g.state, tuning, nullptr, nullptr);
+                if (length_sq(gpose.chest_point - cur) > kGhostReachSq) continue;
+                martial::ProjectileSkeletonHit h = martial::evaluate_projectile_skeleton_hit(
+                    g.state, gpose, origin, cur, kGhostBladeRadius_m, false, false);
+                if (h.hit == 0 && length_sq(edge) > kEdgeEpsSq)
+                    h = martial::evaluate_projectile_skeleton_hit(g.state, gpose, pose.blade_points[n - 1], cur,
+                                                                  kGhostBladeRadius_m, false, false);
+                if (h.hit != 0 && h.t < limit) {
+                    limit = h.t;
+                    best = &g;
+                    best_hit = h;
+                }
+            }
+            if (best != nullptr && best->owner_pod != 0) {
+                S.swing_hit_mask.set_ghost(best->state.entity_id);
+                HitClaim c;
+                c.source_pod = static_cast<uint32_t>(pod_id);
+                c.dest_pod = best->owner_pod;
+                c.tick = tick;
+                c.attacker_id = st.entity_id;
+                c.attacker_player_id = st.player_id;
+                c.victim_id = best->state.entity_id;
+                c.attacker = st;
+                c.bone = best_hit.shield_hit != 0 ? 5 : best_hit.bone;
+                c.point_mm10[0] = to_mm10(best_hit.point.x);
+                c.point_mm10[1] = to_mm10(best_hit.point.y);
+                c.point_mm10[2] = to_mm10(best_hit.point.z);
+                c.dir = udir;
+                c.power = power;
+                c.impulse = length_sq(velocity) >= 9.0f ? velocity : udir * 6.5f;
+                outbound_hit_claims.push_back(c);
+                S.cleave_budget = std::max(0.0f, S.cleave_budget - kCleaveCost);
+                if (!cleaves || S.cleave_budget <= kCleaveFloor) {
+                    end_swing_with_recovery(slot, kRecoveryFraction);
+                    return;
+                }
+                continue;
+            }
+        }
+        if (ctx.hit && ctx.hit_static) {
+            if (blade_starter_mine_test(*this, slot, n, ctx)) return;
+            const bool rebound = n >= 3 && std::fabs(ctx.normal.y) < 0.55f && st.attack_kind != AttackKind::Stab &&
+                                 length_sq(velocity) > 4.0f;
+            if (rebound) {
+                emit(CombatEventKind::WorldImpact, st.entity_id, 0, ctx.point, 0, 0.0f, "");
+                cf::enter_phase(st, 10, kReboundStun_s);
+                S.prev_blade_valid = 0;
+                return;
+            }
+            continue;
+        }
+        if (ctx.hit && ctx.hit_slot >= 0) {
+            if (S.swing_hit_mask.test(ctx.hit_slot)) continue;
+            S.swing_hit_mask.set(ctx.hit_slot);
+            bool glanced = false;
+            resolve_bone_hit(slot, ctx.hit_slot, static_cast<BoneId>(ctx.hit_bone), ctx.point, udir, power, velocity,
+                             glanced);
+            if (sf::phase(st) != sf::kPhaseRelease) return;
+            if (glanced) continue;
+            const bool victim_dead = sf::phase(slots[static_cast<size_t>(ctx.hit_slot)].state) == sf::kPhaseDead;
+            if (!(((cleaves && !half_zwei) || victim_dead) && S.cleave_budget > kCleaveFloor)) {
+                end_swing_with_recovery(slot, kRecoveryFraction);
+                return;
+            }
+            continue;
+        }
+        if (!ctx.hit) blade_cannon_touch_test(*this, slot, n, pose);
+    }
+    keep_samples();
+}
+
+}  // namespace tw

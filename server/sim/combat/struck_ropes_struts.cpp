@@ -1,0 +1,259 @@
+// Struck set pieces: action ropes cut, the quest cocoon slit open and weak
+// struts snapped, with the world points of a rope's anchor, payload and tie-off.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/scene/support_floor.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kRopeLingerGrappleS = 3.0f;
+constexpr float kRopeLingerS = 25.0f;
+constexpr float kStrutRespawnS = 22.0f;
+constexpr float kStrutStandMarginM = 0.55f;   // beyond the half extents, still on the strut
+constexpr float kStrutStandBelowM = 0.6f;     // lowest a stander may be under the top
+constexpr float kNoFloorY = -18.0f;           // a tie-off floor below this has no post
+
+Vec3 ship_point(const ArenaSim::ShipSlot& ship, const Vec3& p) {
+    const Quat rot = Quat::from_yaw_pitch_roll(ship.net.yaw, ship.net.pitch, ship.net.roll);
+    const Vec3 r = rot.rotate(p);
+    return Vec3{ship.net.pos.x + r.x, ship.net.pos.y + r.y, ship.net.pos.z + r.z};
+}
+
+}  // namespace
+
+float ArenaSim::struck_floor_y(float x, float y, float z, bool layout_ok) const {
+    if (layout_ok && layout_active == 1) return layout.support_floor_y(x, y, z, nullptr);
+    const IslandBiome biome = arena == ArenaId::BiomeIsland
+                                  ? static_cast<IslandBiome>(static_cast<uint8_t>(active_island_biome()) % 5)
+                                  : static_cast<IslandBiome>(0);
+    return arena_support_floor_y_raw_ext(arena, biome, world_seed(), x, y, z, nullptr, 0, nullptr, 0, 0);
+}
+
+Vec3 ArenaSim::action_rope_anchor_world(const ActionRopeNet& rope) const {
+    if (rope.carrier_id != 0)
+        if (const ShipSlot* ship = find_ship(rope.carrier_id)) return ship_point(*ship, rope.anchor);
+    return rope.anchor;
+}
+
+Vec3 ArenaSim::action_rope_payload_world(const ActionRopeNet& rope) const {
+    if (rope.carrier_id != 0)
+        if (const ShipSlot* ship = find_ship(rope.carrier_id)) return ship_point(*ship, rope.payload);
+    return rope.payload;
+}
+
+ArenaSim::RopeTieoff ArenaSim::action_rope_tieoff_world(const ActionRopeNet& rope) const {
+    RopeTieoff t;
+    if (rope.kind != 0 || rope.carrier_id != 0) return t;
+    const Vec3 a = action_rope_anchor_world(rope);
+    if (arena == ArenaId::GraveyardHub) {
+        const float dx = a.x - 18.8f, dz = a.z - 4.0f;
+        if (dx * dx + dz * dz <= 4.0f) {
+            t.valid = true;
+            t.foot = Vec3{24.85f, 9.5f, 4.0f};
+            t.knot = Vec3{24.85f, 10.38f, 4.0f};
+            t.upper = Vec3{24.73f, a.y, 4.0f};
+            return t;
+        }
+    }
+    float offset = 2.2f;
+    const uint8_t ar = static_cast<uint8_t>(arena);
+    if (arena == ArenaId::BiomeIsland) offset = 3.9f;
+    else if (ar >= 5 && ar <= 8) offset = 1.55f;
+    else if (ar == 12 && a.x < -0.5f) offset = -2.2f;
+    const float px = a.x + offset;
+    const float floor = struck_floor_y(px, a.y, a.z, arena != ArenaId::BiomeIsland);
+    if (!(floor >= kNoFloorY)) return t;
+    t.valid = true;
+    t.foot = Vec3{px, floor, a.z};
+    t.knot = Vec3{px, floor + 0.88f, a.z};
+    t.upper = Vec3{px, a.y, a.z};
+    return t;
+}
+
+bool ArenaSim::sever_action_rope(uint16_t rope_id, uint64_t cutter_entity_id) {
+    uint64_t cutter_player = 0;
+    if (cutter_entity_id != 0)
+        for (const CombatantSlot& s : slots)
+            if (s.active == 1 && s.state.entity_id == cutter_entity_id) {
+                cutter_player = s.state.player_id;
+                break;
+            }
+    ActionRopeNet* rope = nullptr;
+    for (ActionRopeNet& r : action_ropes) {
+        if (r.id != rope_id) continue;
+        auto it = action_rope_runtime.find(r.id);
+        if (it != action_rope_runtime.end() && it->second.cut != 0) continue;
+        rope = &r;
+        break;
+    }
+    if (rope == nullptr) return false;
+    ActionRopeRuntime& rt = action_rope_runtime[rope->id];
+    rt.cut = 1;
+    rt.payload_settled = 0;
+    rope->released = 1;
+    rope->swing_angle = 0.0f;
+    rope->swing_yaw = -1.8f;
+    rope->swing_rate = 0.0f;
+    rt.linger_s = (rope->kind == 4 && rope->load_counter > 999) ? kRopeLingerGrappleS : kRopeLingerS;
+    rt.cutter_entity_id = cutter_entity_id;
+    rt.cutter_player_id = cutter_player;
+    rt.riders.clear();
+
+    const Vec3 p = action_rope_payload_world(*rope);
+    emit(CombatEventKind::RopeCut, cutter_entity_id, 0, p, rope->kind, 1.0f, {});
+
+    if (rope->kind == 2) {
+        const float floor = struck_floor_y(p.x, p.y, p.z, true);
+        const float y = std::max(floor + rope->payload_half_extents.y, 0.05f);
+        rope->payload.y = rope->carrier_id == 0 ? y : rope->payload.y + (y - p.y);
+        rt.payload_settled = 1;
+        rope->swing_angle = 0.0f;
+        rope->swing_yaw = -1.8f;
+        phys::BodyDef bd = phys::default_body_def();
+        bd.type = phys::BodyType::Static;
+        bd.position = Vec3{p.x, y, p.z};
+        phys::BodyId body{};
+        if (world && phys::world_is_valid(world)) {
+            body = phys::create_body(world, bd);
+            phys::ShapeDef sd = phys::default_shape_def();
+            sd.friction = 0.65f;
+            sd.filter.category = 1;
+            sd.filter.mask = 13;
+            const Vec3& h = rope->payload_half_extents;
+            phys::create_hull_shape(body, sd, phys::make_box_hull(h.x, h.y, h.z));
+        }
+        auto old = rope_payload_bodies.find(rope->id);
+        if (old != rope_payload_bodies.end()) destroy_body(old->second);
+        rope_payload_bodies[rope->id] = body;
+    } else if (rope->kind == 3) {
+        const uint16_t key = rope->load_counter;
+        for (TrapSlot& trap : traps) {
+            if (trap.net.kind != 0 || (key != 0 && trap.net.id != key)) continue;
+            // Sprung and rolling; the boulder rolls from 0.85 m up along the trap's facing.
+            trap.net.state = 2;
+            trap.net.link_pos = Vec3{trap.net.pos.x, trap.net.pos.y + 0.85f, trap.net.pos.z};
+            trap.net.trap_extra = Vec3{-11.5f * std::sin(trap.net.yaw), 0.0f, -11.5f * std::cos(trap.net.yaw)};
+            trap.net.linked = 1;
+            trap.value = 8.0f;
+            for (TrapNet& n : trap_nets)
+                if (n.id == trap.net.id) n = trap.net;
+            emit(CombatEventKind::TrapSprung, cutter_entity_id, 0, trap.net.pos, 0, 1.0f, {});
+            break;
+        }
+    }
+    return true;
+}
+
+void ArenaSim::cut_quest_cocoon(uint64_t player_id, uint64_t cutter_entity_id) {
+    if (quest_cocoon.present == 0 || quest_cocoon.cut != 0) return;
+    quest_cocoon.cut = 1;
+    const Vec3 c = quest_cocoon.position;
+    emit(CombatEventKind::RopeCut, cutter_entity_id, 0, Vec3{c.x, c.y + 1.0f, c.z}, 0, 1.0f, "Silk Cocoon Severed!");
+    std::string name = quest_cocoon.captive_name.empty() ? std::string("Chained Deadite")
+                                                         : quest_cocoon.captive_name.substr(0, 19);
+    const uint64_t captive = interim_spawn_breach_foe(0, c, name.c_str());
+    if (captive != 0) {
+        for (size_t i = 0; i < slots.size(); ++i) {
+            CombatantSlot& s = slots[i];
+            if (s.active != 1 || s.state.entity_id != captive) continue;
+            s.disposition = 0;   // peaceful: it can no longer be engaged
+            s.state.phase = CombatPhase::Ready;
+            s.state.flags = static_cast<uint8_t>(s.state.flags | 1u);
+            save_slot_base_build(static_cast<int>(i));
+            sync_slot_hud_state(static_cast<int>(i));
+            break;
+        }
+        emit(CombatEventKind::SpokenLine, captive, 0, Vec3{c.x, c.y + 1.85f, c.z}, 0, 1.0f,
+             quest_cocoon.freeing_message);
+    }
+    if (player_id != 0) quest_interactions.push_back(QuestInteractionEvent{player_id, cutter_entity_id, 5, 1006});
+}
+
+bool ArenaSim::shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id) {
+    int breaker = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.active == 1 && s.state.entity_id == breaker_entity_id && breaker_entity_id != 0) {
+            breaker = i;
+            break;
+        }
+    }
+    size_t index = weak_struts.size();
+    for (size_t i = 0; i < weak_struts.size(); ++i)
+        if (weak_struts[i].id == strut_id && weak_struts[i].shattered == 0) {
+            index = i;
+            break;
+        }
+    if (index == weak_struts.size()) return false;
+    WeakStrutNet& strut = weak_struts[index];
+    strut.shattered = 1;
+    strut.shatter_value = kStrutRespawnS;
+    if (index < weak_strut_bodies.size()) destroy_body(weak_strut_bodies[index]);
+
+    const Vec3 half{0.14f, 0.55f, 0.14f};
+    spawn_prop(PropKind{}, Transform{strut.position, Quat{}}, half, Vec3{2.4f, 3.2f, -1.5f}, Vec3{6.0f, 4.0f, -5.0f},
+               0, 0, 0, 12, 2, 0, 0);
+    spawn_prop(PropKind{}, Transform{strut.position, Quat{}}, half, Vec3{-2.2f, 2.8f, 1.8f}, Vec3{-5.0f, 6.0f, 4.0f},
+               0, 0, 0, 12, 2, 0, 0);
+    emit(CombatEventKind::StrutShattered, breaker_entity_id, 0, strut.position, 0, 1.0f, {});
+
+    const Vec3 top = strut.body_position;
+    const Vec3 h = strut.deck_half_extents;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.active != 1 || s.state.phase == CombatPhase::Shattered) continue;
+        const Vec3 p = s.state.pos;
+        if (std::fabs(p.x - top.x) > h.x + kStrutStandMarginM || std::fabs(p.z - top.z) > h.z + kStrutStandMarginM ||
+            p.y < top.y - kStrutStandBelowM)
+            continue;
+        const uint8_t ph = static_cast<uint8_t>(s.state.phase);
+        if (ph == 22 || ph == 17) {
+            // Interim: the channel interruption belongs to the martial drivers; the
+            // faller is flinched here.
+            s.state.phase = CombatPhase::Flinched;
+            s.state.phase_timer = 0.0f;
+            s.state.phase_duration = 0.35f;
+        }
+        s.state.flags = static_cast<uint8_t>(s.state.flags & ~1u);
+        s.was_grounded = 0;
+        s.fall_peak_y = p.y + 0.8f;
+        s.state.vel.y = std::min(s.state.vel.y, -2.5f);
+        // Credit the breaker only against those it may engage.
+        if (breaker >= 0 && breaker != i &&
+            can_combatants_engage(slots[static_cast<size_t>(breaker)].state, s.state)) {
+            s.last_attacker_slot = breaker;
+            s.last_attacker_age_s = 0.0f;
+            slots[static_cast<size_t>(breaker)].since_striking_s = 0.0f;
+        }
+    }
+    return true;
+}
+
+uint64_t ArenaSim::interim_spawn_breach_foe(LoadoutId loadout, const Vec3& pos, const char* name) {
+    const int i = alloc_slot();
+    if (i < 0) return 0;
+    CombatantSlot& slot = slots[static_cast<size_t>(i)];
+    slot = CombatantSlot{};
+    slot.active = 1;
+    slot.state.entity_id = next_id++;
+    apply_preset_to_state(slot.state, loadout, true);
+    slot.state.body_kind = 0;
+    slot.state.flags = 0x81;   // NPC, grounded
+    slot.disposition = 2;
+    if (name != nullptr) {
+        std::strncpy(slot.state.name, name, sizeof(slot.state.name) - 1);
+        slot.state.name[sizeof(slot.state.name) - 1] = '\0';
+    }
+    save_slot_base_build(i);
+    create_bone_bodies(i);
+    reset_combatant(i, pos);
+    return slot.state.entity_id;
+}
+
+}  // namespace tw

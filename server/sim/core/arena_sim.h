@@ -1,0 +1,1540 @@
+#pragma once
+// The authoritative simulation of one region (hub, arena, island, sea or
+// dungeon): its physics world, 97 combatant slots, ships, props, traps and
+// sub-simulations, its fixed-order 60 Hz step and the queues through which it
+// hands its results to the region hub.
+//
+// One large plain record; the hub owns it through a unique pointer and never
+// copies or moves it. Everything here runs on the owning thread unless a
+// comment says otherwise.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "server/interim/sim/interim_agents.h"
+#include "server/interim/sim/interim_islands.h"
+#include "server/interim/sim/interim_mesh.h"
+#include "server/interim/sim/interim_naval.h"
+#include "server/interim/sim/interim_slot_tick.h"
+#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/loadout/loadout_builds.h"
+#include "server/sim/loadout/worn_items.h"
+#include "server/sim/core/worker_pool.h"
+#include "server/sim/movement/character_mover.h"
+#include "server/physics/physics.h"
+#include "shared/character/landing.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/collision/procgen_layout.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/lineage_traits.h"
+#include "shared/protocol/loot_trade_messages.h"
+#include "shared/protocol/records.h"
+#include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_extensions.h"
+#include "shared/protocol/snapshot_pets_viewer.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/protocol/snapshot_ropes_crew.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/protocol/structure_records.h"
+#include "shared/protocol/world_snapshot.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/base/ids.h"
+#include "shared/world/island_content.h"
+#include "shared/scene/kelp_forest.h"
+#include "shared/base/math.h"
+#include "shared/scene/ladders_doors.h"
+#include "shared/scene/marine_fauna.h"
+#include "shared/scene/water_column.h"
+#include "shared/world/terraform.h"
+
+namespace tw {
+
+// The one time step of every sub-step and per-slot timer: 1/60 s as a float.
+inline constexpr float kRegionDt = 0.016666668f;
+inline constexpr int kRegionPhysicsSubSteps = 4;
+inline constexpr Vec3 kRegionGravity{0.0f, -15.0f, 0.0f};
+
+// Slots 0..95 hold combatants; 96 is the pod mesh's scratch attacker, seen
+// only by the lookups that scan all 97.
+inline constexpr int kRegionSlotCount = 97;
+inline constexpr int kCombatantSlotCount = 96;
+inline constexpr int kScratchSlot = 96;
+
+inline constexpr uint64_t kHubWorldSeed = 0x86B4AA00D00D0001ull;
+inline constexpr uint64_t kFirstEntityId = 1;
+
+// Collision categories and masks of the region's bodies and queries.
+inline constexpr uint64_t kCategoryStatic = 1;
+inline constexpr uint64_t kCategoryBone = 2;
+inline constexpr uint64_t kCategoryProp = 4;
+inline constexpr uint64_t kCategoryQuery = 8;
+inline constexpr uint64_t kMaskStatic = 13;   // props, queries, static
+inline constexpr uint64_t kMaskBone = 12;     // props, queries
+inline constexpr uint64_t kMaskProp = 7;      // static, bones, props
+inline constexpr uint64_t kMaskQuery = 1;     // static only
+
+// Disposition of a non-player combatant (slot field `disposition`).
+enum class NpcDisposition : uint8_t { Friendly = 0, Neutral = 1, Hostile = 2 };
+
+// Archetype of a dungeon mob or raid boss (state field mob_archetype); any
+// value above 9 is treated as 0.
+enum class MobArchetype : uint8_t {
+    DeaditeGuardian = 0,
+    BasaltGolem = 1,
+    GaleWraith = 2,
+    CinderKnight = 3,
+    VoidArchon = 4,
+    Talos = 5,
+    BoneHydra = 6,
+    LichEmperor = 7,
+    BroodSpiderling = 8,
+    Broodmother = 9,
+};
+
+// Raid boss kinds; any other value is treated as Talos.
+enum class RaidBossKind : uint8_t { Talos = 0, BoneHydra = 1, LichEmperor = 2 };
+
+// Loose props kept at once; the oldest goes first.
+inline constexpr size_t kMaxLooseProps = 72;
+// Kind of a loose prop (severed bone, weapon, skull, brand...), 0-40.
+using PropKind = uint8_t;
+inline constexpr PropKind kPropBurningBrand = 1;
+inline constexpr uint8_t kNoBone = 12;
+
+// Lifetimes of a loose prop, seconds.
+inline constexpr float kPropLifetimeBurning_s = 45.0f;
+inline constexpr float kPropLifetimePinned_s = 35.0f;
+inline constexpr float kPropLifetime_s = 25.0f;
+
+// A ghost of a neighbouring pod lives while its last-seen tick + 18 >= tick.
+inline constexpr uint32_t kGhostLifetimeTicks = 18;
+
+// The interaction handlers of other subsystems that the interact press is
+// offered to, in the order the step offers it. The first that accepts it
+// consumes it; a press nobody takes is cleared by the fallback.
+enum class InteractHandler : uint8_t {
+    MountOrDismount,
+    HingedDoor,
+    WarRoomAssume,
+    TurnInResources,
+    SealedTomb,
+    GreetOrFeedPet,
+    MausoleumLift,
+    GraftLimb,
+    PickupBoneClub,
+    ReleaseRopeSwing,
+    GrabBossClimb,
+    GrabRopeSwing,
+    SalvageWreck,
+    RangedContextual,
+    GroundLoot,
+    // The fallback's chain, also the bucket requests' handlers.
+    RefillBucket,
+    HarvestTimberOrRepair,
+    HarvestFloraOrCharcoal,
+    SlingStoneScoop,
+    DouseBucket,
+};
+
+class ArenaSim {
+public:
+    // ---- records ----
+
+    // User data of every static shape.
+    struct StaticShapeMeta {
+        uint8_t kind = 0;    // 1 = low obstacle a mover may step onto
+        uint8_t flags = 0;   // bit 0: movers pass through
+        float top_y = 0.0f;  // height of the top face, metres
+    };
+
+    struct CombatantSlot {
+        uint8_t active = 0;
+        CombatantState state{};
+        CombatantState base_build{};
+        uint8_t authoritative_build_applied = 0;
+        uint8_t build_modified = 0;
+        uint8_t wears_owned_gear = 0;
+        uint8_t has_pre_merchant_build = 0;
+        uint8_t pre_merchant_flag = 0;
+        CombatantState pre_merchant_build{};
+        uint8_t tomb_eligible = 0;
+        ClientInputMsg last_input{};
+        uint32_t last_input_seq = 0;
+        uint8_t pending_attack = 0;
+        uint8_t queued_attack = 0;
+        uint8_t parry_request = 0;
+        uint8_t feint_request = 0;
+        uint8_t kick_request = 0;
+        uint8_t war_cry_request = 0;
+        uint8_t interact_pressed = 0;   // 1 = an unconsumed interact press this tick
+        uint8_t anchor_request = 0;
+        int8_t sail_step_request = 0;
+        uint8_t special_action = 0;     // 1 cast, 2 ward or mend, 3 sidearm, 4 special, 6 skull oil
+        uint8_t bucket_action = 0;      // 1 douse, 2 refill or harvest
+        uint8_t rune_stroke = 0;
+        uint8_t hearth_request = 0;
+        float hearth_cooldown_s = 0.0f;
+        float jaw_clack_s = 0.0f;
+        float board_timer_s = 0.0f;
+        std::array<InventoryItem, 12> backpack{};
+        std::array<InventoryItem, 10> intake{};
+        std::array<InventoryItem, 9> hotbar{};
+        uint8_t hotbar_ready = 0;
+        uint8_t hotbar_custom = 0;
+        uint8_t hotbar_request = 255;   // 0..8, 255 none
+        uint8_t equip_pending = 0;
+        EquipActionMsg pending_equip{};
+        float plating_age_s = 0.0f;
+        float summon_lifetime_s = 0.0f;
+        uint8_t reclaim_when_dead = 0;
+        uint64_t decoy_owner_id = 0;
+        float graft_cooldown_s = 0.0f;
+        float riposte_window_s = 0.0f;
+        // Bone ward: bit 0 while a ward is up, the charges left above it.
+        uint8_t bone_ward = 0;
+        // Integrity of the shield in guard (an axe's hooking blows wear it down).
+        uint8_t shield_integrity = 100;
+        // Seconds before the guard may turn another projectile.
+        float guard_cooldown_s = 0.0f;
+        // Burn byte 0-100: how far fire has taken hold of the combatant.
+        uint8_t burn = 0;
+        // A wandering monster given this slot, and whether its death was told to the manager.
+        uint8_t alife_monster = 0;
+        uint8_t alife_notified = 0;
+        // The Ferryman's trial: seconds left of the player's current stage,
+        // and the Ferryman's own rest between two speeches.
+        float trial_timer_s = 0.0f;
+        float speech_cooldown_s = 0.0f;
+        float shatter_delay_s = 0.0f;
+        float war_cry_s = 0.0f;
+        float respawn_timer_s = 0.0f;
+        int32_t last_attacker_slot = -1;
+        float last_attacker_age_s = 0.0f;
+        float since_combat_s = 0.0f;
+        float spawn_protection_s = 0.0f;
+        uint8_t was_grounded = 0;
+        float fall_peak_y = 0.0f;
+        uint8_t hit_counter = 0;
+        // What the current swing has struck: bits 0-95 slots, 120-127 world
+        // things (127 the fortress gate), ghosts the other pods' combatants.
+        struct SlotHitMask {
+            uint64_t bits[2] = {0, 0};
+            std::vector<uint64_t> ghosts;
+            bool empty() const { return bits[0] == 0 && bits[1] == 0 && ghosts.empty(); }
+            // Only slot values below 128 have a bit; others read as clear.
+            bool test(int slot) const {
+                return slot >= 0 && slot < 128 && (bits[slot / 64] >> (slot % 64) & 1u) != 0;
+            }
+            void set(int slot) {
+                if (slot >= 0 && slot < 128) bits[slot / 64] |= uint64_t{1} << (slot % 64);
+            }
+            void set_ghost(uint64_t id);
+            bool has_ghost(uint64_t id) const;
+            void clear() { bits[0] = bits[1] = 0; ghosts.clear(); }
+        };
+        SlotHitMask swing_hit_mask{};
+        std::array<Vec3, kBladePointCount> prev_blade{};  // blade samples at the end of the last traced tick
+        uint8_t prev_blade_valid = 0;
+        float cleave_budget = 0.0f;       // what is left of the swing's power to pass through bodies
+        // Interim home of the latch (no record member names it yet): the
+        // combatant this one clings to and where (4 head, 5 shin).
+        uint64_t latched_target_id = 0;
+        uint8_t latch_spot = 0;
+        float since_striking_s = 999.0f;  // seconds since this combatant last struck another, <= 999
+        float headless_s = 0.0f;          // seconds left before a headless skeleton falls
+        uint8_t ferryman_hits = 0;        // blows the Risen Ferryman took, saturating at 250
+        uint8_t force_shatter = 0;        // the next shatter ignores the downed rule
+        uint8_t no_down = 0;              // this combatant never goes down, it shatters
+        uint8_t quest_exempt = 0;
+        uint8_t credit_tracking = 0;      // 1: blows record the attacker for kill credit
+        std::vector<uint64_t> kill_credit;
+        float kill_credit_s = 0.0f;
+        float kill_credit_full_s = 30.0f;
+        uint64_t skull_prop_id = 0;       // the downed skeleton's skull, 0 none
+        Vec3 reassembly_point{};
+        std::vector<uint64_t> strike_ids;
+        uint32_t weapon_row_value = 0;
+        float emote_bark_cooldown_s = 0.0f;
+        float callout_cooldown_s = 0.0f;
+        std::array<phys::BodyId, kBoneCount> bone_bodies{};
+        float strafe_sign = 1.0f;       // +1 or -1: the side a bot circles to
+        float strafe_timer_s = 0.0f;    // seconds until the strafe side may flip
+        uint8_t planned_feint = 0;      // 1 = feint the current windup once 55 % has passed
+        uint8_t fixed_respawn = 0;
+        Vec3 fixed_respawn_pos{};
+        float leash_radius = 0.0f;
+        float max_hp = 0.0f;            // 0 = the region default (first anatomy value)
+        uint8_t armor_override = 0;
+        uint16_t armor_override_mask = 0;
+        uint8_t swing_is_riposte = 0;
+        float regrow_timer_s = 0.0f;
+        float talos_stagger_budget = 0.0f;
+        float brood_stagger_budget = 0.0f;
+        float stagger_s = 0.0f;
+        float hydra_head_hp[7] = {};
+        // Interim: the hydra's head count and burned-stump mask, kept here
+        // until the combatant record carries them.
+        uint8_t hydra_heads = 0;
+        uint8_t hydra_burned_mask = 0;
+        float hydra_regrow_s = 0.0f;
+        float mob_volley_s = 0.0f;
+        uint32_t lich_volleys = 0;
+        uint8_t climb_low_flag = 0;
+        float swing_fling_s = 0.0f;
+        float slip_cooldown_s = 0.0f;
+        float rattle_emote_cooldown_s = 0.0f;
+        float shanty_cooldown_s = 0.0f;
+        float voice_speaking_s = 0.0f;
+        uint64_t escort_id = 0;
+        float escort_busy_s = 0.0f;
+        uint8_t ferryman_provoked = 0;
+        uint8_t ring_duelist = 0;
+        uint8_t duel_ring = 0;
+        uint8_t grapple_toggle_request = 0;
+        float grapple_beam_floor_y = 0.0f;  // standing surface under the beam the hook last caught
+        uint8_t drop_request = 0;
+        uint8_t sheathe_request = 0;
+        uint8_t whistle_request = 0;
+        uint16_t ignored_buttons = 0;     // held bits the request gating masks for this tick
+        uint8_t melee_suppressed = 0;     // the grapple gating holds melee off this tick
+        martial::VerletGrappleRuntime verlet_grapple{};
+        martial::ConduitRuntimeState conduit_runtime{};
+        martial::BowRuntimeState bow_runtime{};
+        martial::SlingRuntimeState sling_runtime{};
+        martial::JoustingLanceRuntime lance_runtime{};
+        martial::VrReinTracker rein_tracker{};
+        uint8_t rein_sprint_prev = 0;
+        martial::RangedFamilyInventory ranged_inventory{};
+        martial::RangedFamilyInventory pre_merchant_ranged_inventory{};
+        // Definitions and seeds of the worn pieces (and of the build kept
+        // aside while test gear is worn).
+        WornItemIds worn_ids{};
+        WornItemIds pre_merchant_worn_ids{};
+        float kick_stagger_s = 0.0f;
+        float brace_impale_cooldown_s = 0.0f;
+        float blazing_skull_s = 0.0f;
+        float last_yaw = 0.0f;
+        float yaw_rate = 0.0f;
+        uint8_t is_necro_thrall = 0;
+        uint64_t thrall_owner_id = 0;
+        float thrall_lifetime_s = 0.0f;
+        uint64_t revive_target_id = 0;
+        uint8_t tourney_rack_index = 0;  // next entry of the tourney rack, 0..2
+        float marrow_pulse_s = 0.0f;
+        float breath_s = 0.0f;
+        uint64_t bone_pile_prop_id = 0;
+        float revive_progress_s = 0.0f;
+        uint64_t reviver_id = 0;
+        uint8_t revive_progress_u8 = 0;  // share of the running revive, 0..255
+        uint8_t revive_kind = 0;         // 0 none, 1 a perched companion, 2 a crewmate
+        uint8_t fell_out_of_world = 0;
+        uint8_t reclaim_any = 0;
+        uint8_t disposition = 2;         // NpcDisposition; hostile until set (players get 0 at admission)
+        float provocation_window_s = 12.0f;  // how long a provoked neutral stays hostile; never changed
+        float swing_hit_timer = 0.0f;    // seconds before swing_hits is cleared
+        std::unordered_set<uint64_t> swing_hits;
+        std::unique_ptr<agent::AgentReflexBrain> reflex_brain;
+        // Mercenary block.
+        float merc_planner_s = 0.0f;
+        agent::AgentIntent merc_intent{};
+        uint8_t merc_hold = 0;
+        Vec3 merc_hold_pos{};
+        uint64_t merc_focus_id = 0;
+        uint64_t mend_target_id = 0;
+        uint8_t relic_tier = 0;
+        int32_t veteran_value = 0;
+        std::string contract_id;
+        uint64_t hire_serial = 0;
+        std::vector<CustomClassConfig> custom_classes;
+        uint8_t field_sack_slots[3] = {};
+        uint8_t active_class_index = 0;
+        uint8_t broken_armor_slots = 0;
+        uint8_t class_shift_aborted = 0;
+        float class_shift_cooldown_s = 0.0f;
+        uint8_t pending_class_index = 0;
+        CustomClassConfig pending_class{};
+        ClassShiftSchedule class_shift_schedule{};
+        uint8_t class_shift_bare_window = 0;
+        uint8_t sack_class_eligible = 0;
+        uint8_t custom_class_active = 0;
+        // Carried resources gathered at nodes: kind 7 (16-bit), kind 12, kind 1 (ore); each at most 99.
+        uint16_t resource_timber = 0;
+        uint8_t resource_stone = 0;
+        uint8_t resource_ore = 0;
+        uint8_t colosseum_crew = 0;      // 1 red, 2 blue, 0 none
+        // Interim: the combatant's outlaw state (non-zero = an outlaw at sea),
+        // kept here until the combatant record carries it.
+        uint8_t outlaw_state = 0;
+        uint32_t outlaw_bounty = 0;      // interim, as outlaw_state: gold on the outlaw's head
+        uint8_t carried_cargo = 0;
+
+        CombatantSlot() = default;
+        CombatantSlot(const CombatantSlot&) = delete;
+        CombatantSlot& operator=(const CombatantSlot&) = delete;
+        // Copies the plain fields and moves the owned ones (texts, lists, the
+        // hit set, the brain); the moved-from texts and lists are left empty.
+        CombatantSlot& operator=(CombatantSlot&& o) noexcept = default;
+    };
+
+    // A physical loose prop; begins with its snapshot image.
+    struct LooseProp {
+        LoosePropNet net{};
+        phys::BodyId body{};
+        float radius = 0.1f;             // metres, for the floor push
+        uint8_t pinned = 0;
+        float age_s = 0.0f;
+        float burn_s = 0.0f;             // burn time left of a burning brand
+        uint64_t owner_id = 0;
+        uint64_t source_id = 0;
+        LoadoutId loadout = 0;
+        WeaponKind weapon = 0;
+        uint8_t offhand = 0;
+        uint8_t bone = kNoBone;
+        uint8_t armor_kind = 0;
+        uint16_t item_def_id = 0;
+        uint16_t item_seed = 0;
+        uint64_t brand_player_id = 0;
+        float brand_value = 0.0f;
+        uint8_t ordnance_kind = 0;
+        uint8_t ordnance_count = 0;
+    };
+
+    // A projectile; begins with its snapshot image, whose `size` is the
+    // radius (metres, widens every proximity test) and whose `tier` is the
+    // deflection count (saturating at 250). Kinds and flag bits: projectiles.h.
+    struct ProjectileSlot {
+        ProjectileNet net{};
+        uint16_t aux16 = 0;              // launcher's value, carried unchanged
+        float life = 0.0f;               // seconds left; ends when no longer above 0
+        float damage = 0.0f;             // damage of a hit; health restored by a mending bolt
+        int32_t owner_slot = -1;         // slot of the owner at launch; >= 96 or stale: gone
+        uint8_t aux8 = 0;                // carried unchanged into hand-offs
+        uint8_t hook_spent = 0;          // grappling hook: bounced once, never latches
+        float curve = 0.0f;              // horizontal turn rate, rad/s
+        float gravity = 0.0f;            // downward acceleration, m/s^2
+        float wind_factor = 0.0f;        // martial kinds: pull toward the wind, per second
+        uint8_t chains = 0;              // 1: a combatant hit sends a chain bolt on
+        uint8_t crushing = 0;            // 1: damages buildings, x1.35 on brittle ribcage armour
+        uint8_t carries_limb = 0;        // 1 while it carries a limb it severed
+        uint8_t limb_prop_kind = 0;
+        uint8_t limb_bone = kNoBone;
+        Vec3 limb_half_extents{};
+        uint64_t ignore_id = 0;          // combatant it may not strike, 0 none
+        uint64_t launch_ship_id = 0;     // cannon shot: the ship that fired it
+        uint64_t home_target_id = 0;     // returning limb: whom it flies back to
+        uint8_t home_limb_bone = kNoBone;
+        uint8_t home_head_part = 0;      // returning limb: 1 skull, 2 jaw, 0 limb
+        CombatantState owner_state{};    // the owner at launch or at its last deflection
+    };
+
+    // A temporary barrier; begins with its snapshot image.
+    struct TempBarrierSlot {
+        TempBarrierNet net{};
+        uint8_t removed = 0;
+        float ttl_s = 0.0f;              // seconds left
+        phys::BodyId body{};
+        uint64_t owner_id = 0;           // entity that raised it, for the per-owner cap; 0 none
+    };
+
+    // A ship; begins with its snapshot image.
+    struct ShipSlot {
+        ShipState net{};
+        uint8_t state_flags = 0;         // bit 0 safe zone
+        uint8_t sink_level = 0;          // ramps to 255 while sinking
+        uint8_t team = 0;
+        float warp_value = 0.0f;
+        phys::BodyId body{};
+        Vec3 prev_pos{};
+        float prev_heading = 0.0f;
+        Vec3 deck_spawn_local{};         // ship-local
+        uint8_t cannon_loaded[6] = {};   // broadside brig cannons: 1 loaded
+        uint8_t cannon_fuse[6] = {};     // ticks of fuse left; 0 not burning
+        uint8_t lifted_crates = 0;       // crates taken from the hold by hand, at most 2
+        uint8_t fire_level = 0;          // deck fire 0..100
+        uint8_t leak_count = 0;          // shot holes below the waterline, at most 8
+        uint32_t crew_id = 0;            // the crew sailing it, 0 none; that crew's cannon spares it
+        uint8_t rigging = 0;             // 1 once chain shot has torn the rigging
+        float yaw_kick = 0.0f;           // radians the ship step turns the hull by, once
+    };
+
+    // A floating crate; begins with its snapshot image.
+    struct FlotsamSlot {
+        FlotsamCrateNet net{};
+        uint8_t source_kind = 0;
+        uint8_t source_flag = 0;
+        uint32_t value = 0;
+    };
+
+    struct PlayerChartPin {
+        uint8_t active = 0;
+        uint8_t kind = 0;
+        float x = 0.0f;
+        float z = 0.0f;
+    };
+
+    // One mercenary as it leaves a region, to be hired again in another.
+    struct MercenarySpec {
+        uint8_t merc_class = 0;
+        LoadoutId loadout = 0;
+        std::string name;
+        std::string contract_id;
+        uint8_t relic_tier = 0;
+        int32_t veteran_value = 0;
+        float hp = 0.0f;                 // <= 0 on import: keep the fresh value
+        int32_t mend_charges = -1;       // < 0 on import: keep
+        uint16_t missing_bones = 0;
+        uint8_t has_condition = 0;       // 1 = bone_condition is valid
+        std::array<uint8_t, 12> bone_condition{};
+        uint8_t callout = 0;
+        uint8_t hold = 0;
+        Vec3 hold_pos{};
+        uint8_t fallen = 0;              // 1 = dead when exported
+    };
+
+    // A write of the island worker override to shared state, held back while
+    // island jobs run and applied after the parallel pass in slot order.
+    struct WorkerOverrideWrites {
+        uint8_t set_task = 0;            // 1 = rts_workers[worker_index].task = task
+        uint32_t worker_index = 0;
+        uint8_t task = 0;
+        uint8_t set_anchor = 0;          // 1 = fixed_respawn_pos and leash_radius below
+        Vec3 anchor{};
+        float leash_radius_m = 0.0f;
+        uint8_t draw_weapon = 0;         // 1 = the slot's weapons are unsheathed
+    };
+
+    // ---- output queue records ----
+    struct ResourceHarvestEvent {
+        uint64_t player_id = 0;
+        uint8_t resource_kind = 0;
+        FloraDisturbance flora{};
+        int32_t amount = 0;
+        Vec3 position{};                 // world metres of the struck node, tree, plant or mine face
+    };
+    struct DockDisembarkRequest { uint64_t player_id = 0; uint64_t ship_id = 0; };
+    struct CompletedEquip { uint64_t player_id = 0; EquipActionMsg action{}; };
+    struct CompletedHearth { uint64_t player_id = 0; };
+    struct CompletedClassShift { uint64_t player_id = 0; uint8_t class_index = 0; };
+    struct RelicTombClaimEvent { uint64_t player_id = 0; std::string a, b, c; };
+    struct FortressPlunderEvent {
+        uint64_t player_id = 0;
+        uint32_t guild_id = 0;
+        uint32_t defending_guild_id = 0;
+        uint32_t crates = 0;
+    };
+    struct StarterMineBreachEvent {
+        uint64_t combatant_id = 0;
+        uint64_t player_id = 0;        // the breaching player
+        std::string landmass_id;       // copies of the region's identity
+        std::string island_id;
+        std::string owner_warrior_key;
+        Vec3 position{};               // the mine face
+    };
+    struct PersonalIslandCrimeEvent {
+        uint64_t player_id = 0;        // the offender
+        uint64_t owner_id = 0;         // the island owner
+        uint8_t kind = 0;              // 0 attack, 1 theft, 2 arson
+        Vec3 position{};
+    };
+    struct OutlawDeathEvent {
+        uint64_t victim_player_id = 0;   // the dead outlaw
+        uint64_t other_player_id = 0;    // its killer's player, or the island owner on an island
+        bool on_personal_island = false;
+        uint64_t island_owner_id = 0;    // 0 off an island
+        uint32_t gear_value_gold = 0;    // of the gear it lost
+        std::string island_name;         // empty off an island
+        bool gear_bloodied = false;      // its gear fell into a bloodied cache
+    };
+    struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
+    struct SupersededPlayer { uint64_t player_id = 0; };
+    // Interim form of the pod mesh's projectile hand-off: a projectile that
+    // left this pod's cell, continued by the pod that owns the cell it entered.
+    struct ProjectileHandoff {
+        uint64_t lead = 0;
+        uint16_t source_pod = 0;
+        uint16_t target_pod = 0;
+        int32_t crossing_mm10[3] = {0, 0, 0};  // crossing point, metres x 10000
+        ProjectileNet net{};
+        float life = 0.0f;
+        float damage = 0.0f;
+        uint8_t aux8 = 0;
+        float curve = 0.0f;
+        float gravity = 0.0f;
+        float wind_factor = 0.0f;
+        uint8_t chains = 0;
+        uint8_t crushing = 0;
+        uint8_t carries_limb = 0;
+        uint8_t limb_prop_kind = 0;
+        uint8_t limb_bone = kNoBone;
+        Vec3 limb_half_extents{};
+        uint64_t ignore_id = 0;
+        CombatantState owner_state{};
+    };
+    // Interim form of the pod mesh's cross-cell hit claim: a blow that this
+    // region's combatant landed on a ghost another pod owns, or the reverse.
+    struct HitClaim {
+        uint64_t attacker_id = 0;
+        uint64_t victim_id = 0;
+        uint32_t source_pod = 0;
+        uint32_t dest_pod = 0;
+        uint32_t tick = 0;
+        uint64_t attacker_player_id = 0;
+        CombatantState attacker{};
+        uint8_t bone = 1;
+        int32_t point_mm10[3] = {0, 0, 0};  // metres x 10000
+        Vec3 dir{};
+        float power = 1.0f;
+        Vec3 impulse{};
+        uint8_t kick = 0;                   // 1: a kick's claim; a blade's leaves it 0
+    };
+
+    using TrapSlot = TrapSlotRecord;
+    using GhostCombatantProxy = tw::GhostCombatantProxy;
+    using GhostShipProxy = tw::GhostShipProxy;
+
+    // ---- construction ----
+    ArenaSim();
+    ~ArenaSim();
+    ArenaSim(const ArenaSim&) = delete;
+    ArenaSim& operator=(const ArenaSim&) = delete;
+    ArenaSim(ArenaSim&&) = delete;
+    ArenaSim& operator=(ArenaSim&&) = delete;
+
+    // ---- members, in declaration order ----
+    phys::WorldId world{};
+    uint32_t tick = 0;
+    uint64_t next_id = kFirstEntityId;
+    uint64_t next_hire_serial = 1;
+    ReraTuning tuning{};
+    ArenaId arena = ArenaId::GraveyardHub;
+    uint8_t arena_aux = 0;
+    AnatomyProfile anatomy{};
+    ProcgenDesc procgen_desc{};
+    uint8_t layout_active = 0;
+    uint8_t procgen_flag = 0;
+    ProcgenLayout layout{};
+    uint8_t bots_aggressive = 1;
+    uint8_t respawn_ai = 1;
+    uint8_t local_sandbox = 0;
+    float summon_plate_cooldowns_s[2] = {0.0f, 0.0f};
+    uint32_t duel_summon_count = 0;
+    int32_t max_mercs_per_human = 3;
+    double last_physics_ms = 0.0;
+    std::vector<phys::BodyId> static_bodies;
+    std::vector<StaticShapeMeta> static_shape_metas;
+    std::array<CombatantSlot, kRegionSlotCount> slots{};
+    std::array<SkeletonPose, kRegionSlotCount> poses{};
+    std::vector<LooseProp> loose_props;
+    std::vector<ProjectileSlot> projectiles;
+    std::vector<TempBarrierSlot> barriers;
+    std::vector<ShipSlot> ships;
+    std::vector<FlotsamSlot> flotsam;
+    static constexpr size_t kMaxFlotsam = 64;  // floating crates a region holds
+    std::vector<std::pair<uint64_t, PlayerChartPin>> chart_pins;
+    std::vector<CombatEventMsg> events;
+    std::vector<ResourceNodeNet> island_nodes;
+    // An ore seam a crushing blade may strike: a vertical cylinder of radius
+    // and height about its position.
+    struct OreVein {
+        Vec3 position{};
+        float radius = 0.0f;             // metres
+        float height = 0.0f;             // metres
+        uint8_t active = 0;
+    };
+    std::vector<OreVein> ore_veins;
+    std::vector<float> ore_vein_cooldowns_s;  // per vein index; set_ore_veins sizes it
+    void set_ore_veins(std::vector<OreVein> veins);
+    std::vector<ResourceHarvestEvent> harvests;
+    std::vector<DockDisembarkRequest> dock_disembarks;
+    std::vector<CompletedEquip> completed_equips;
+    std::vector<CompletedHearth> completed_hearths;
+    std::vector<CompletedClassShift> completed_class_shifts;
+    std::vector<std::pair<uint64_t, HearthBindKind>> chest_bind_interactions;
+    std::string sealed_tomb_a;
+    std::string sealed_tomb_b;
+    std::string sealed_tomb_c;
+    uint8_t sealed_tomb_claimed = 0;
+    std::vector<RelicTombClaimEvent> tomb_claims;
+    float fortress_gate_hp_value = 0.0f;
+    float fortress_gate_max_hp_value = 0.0f;
+    GuildFortressState fortress{};
+    std::vector<FortressPlunderEvent> fortress_plunders;
+    std::vector<IslandObstacle> island_obstacles;
+    FireGridSim fire{};
+    LivingFloraSim flora{};
+    int32_t flora_clock_offset = 0;
+    WildlifeState wildlife{};
+    std::vector<phys::BodyId> flora_trunk_bodies;
+    StaticShapeMeta flora_trunk_meta{};
+    phys::BodyId starter_mine_seal_body{};
+    StaticShapeMeta starter_mine_seal_meta{};
+    PersonalIslandState personal_island{};
+    std::vector<StarterMineBreachEvent> starter_mine_breaches;
+    std::unordered_map<uint64_t, float> island_crime_timers;
+    std::unordered_map<uint64_t, uint32_t> island_config_map;
+    procgen::TerraformStack terraform{};
+    std::vector<TrapSlot> traps;
+    std::vector<TrapNet> trap_nets;
+    std::vector<PersonalIslandCrimeEvent> island_crimes;
+    std::vector<OutlawDeathEvent> outlaw_deaths;
+    std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;
+    std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
+    std::vector<ActionRopeNet> action_ropes;
+    std::unordered_map<uint16_t, ActionRopeRuntime> action_rope_runtime;
+    std::vector<SurfaceSlickNet> surface_slicks;
+    std::vector<WeakStrutNet> weak_struts;
+    float alarm_level = 0.0f;           // combat alarm 0..1
+    std::vector<HingedDoorRuntime> hinged_doors;
+    uint8_t pure_tourney_law = 0;       // 1 = the mid-hill ring fights under tourney rules
+    std::unordered_map<uint64_t, GhostCombatantProxy> ghost_combatants;
+    std::unordered_map<uint64_t, GhostShipProxy> ghost_ships;
+    std::unordered_map<uint64_t, uint32_t> authority_epochs;
+    std::vector<SupersededPlayer> superseded_players;
+    std::vector<ProjectileHandoff> outbound_projectile_handoffs;
+    std::vector<HitClaim> outbound_hit_claims;
+    MonsterALifeManager alife{};
+    FlowFieldClusterCache flow_clusters{};
+    KestrelvaneMeleeRing melee_ring{};
+    SpatialIslandWorkerPool island_pool{};
+    // Writes of island jobs to state other islands read, applied after the
+    // AI pass in slot order (see IslandDeferredWrites).
+    IslandDeferredWrites island_deferred_writes{};
+    // Set by the hub while a raid sanctum pits raiders against each other;
+    // cleared by every arena change.
+    uint8_t raid_rivalry = 0;
+    uint64_t last_island_count = 0;
+    RoamingKrakenSim kraken{};
+    ElderWhaleOceanSim elder_whale{};
+    WhaleBellyDelveSim whale_belly{};
+    // Per striker: bits 0-7 the arms struck this swing, bit 8 the maw.
+    std::unordered_map<uint64_t, uint16_t> kraken_swing_hits;
+    int64_t pet_epoch_override = 0;
+    std::unordered_map<uint64_t, PlayerPetMenagerieState> menageries;
+    uint8_t pet_perch_any_species = 0;  // 1: species 3-5 may perch at any time
+    std::vector<AdventureEpisode> adventure_episodes;  // pet memories recorded by emit
+    std::vector<GroundPetRoamerNet> pet_roamers;
+    std::unordered_map<uint16_t, float> salvaged_wrecks;
+    std::vector<SkeletalMountNet> mounts;
+    std::unordered_map<uint64_t, MountTransitState> mount_transits;
+    uint64_t next_mount_id = 900001;
+    ColosseumState colosseum{};
+    procgen::CuttableKelpField cut_kelp{};
+    goals::TriggerCircuit trigger_circuit{};
+    std::string quest_texts[2];
+    std::vector<BoundOssuaryEntry> bound_ossuary;
+    std::vector<DestructibleBuildingSlot> buildings;
+    std::vector<DestructibleBuildingNet> building_nets;
+    std::deque<StaticShapeMeta> building_shape_metas;
+    std::vector<RtsWorkerSnapshotNet> rts_workers;
+    std::unordered_map<uint16_t, RtsWorkerRuntime> rts_worker_runtime;
+    std::vector<RtsFlowFieldCacheEntry> rts_flow_fields;
+    std::unordered_map<uint64_t, uint8_t> rts_authorised;
+    std::unordered_map<uint64_t, uint32_t> wallet_gold;
+    std::vector<std::pair<uint64_t, LootNoticeMsg>> loot_notices;
+    std::unordered_map<uint64_t, float> tracer_cooldowns;
+
+    // ---- struck world objects (struck_ropes_struts.cpp, struck_structures.cpp) ----
+    // Region identity the mine breach reports, the hub's damage switch and the breach foes.
+    std::string landmass_id;
+    std::string island_id;
+    std::string owner_warrior_key;
+    uint8_t hub_building_damage = 0;     // 1: the hub's buildings take damage
+    uint8_t breach_mob = 0;              // 1: a mine breach lets two foes out
+    std::vector<CaveBatRoostNet> cave_bat_roosts;
+    // Payload blocks of settled ropes, by rope id.
+    std::unordered_map<uint16_t, phys::BodyId> rope_payload_bodies;
+    // The weak struts' bodies, in the order of weak_struts (none = invalid id).
+    std::vector<phys::BodyId> weak_strut_bodies;
+    QuestCocoonState quest_cocoon{};
+    // Interim form of the quest interaction queue (replaced with the quests).
+    struct QuestInteractionEvent {
+        uint64_t player_id = 0;
+        uint64_t entity_id = 0;
+        uint8_t kind = 0;
+        uint32_t value = 0;
+    };
+    std::vector<QuestInteractionEvent> quest_interactions;
+
+    struct RopeTieoff {
+        bool valid = false;
+        Vec3 foot{};     // the post's foot on the floor
+        Vec3 knot{};     // 0.88 m above the foot
+        Vec3 upper{};    // the line's upper end, at the anchor's height
+    };
+    Vec3 action_rope_anchor_world(const ActionRopeNet& rope) const;
+    Vec3 action_rope_payload_world(const ActionRopeNet& rope) const;
+    RopeTieoff action_rope_tieoff_world(const ActionRopeNet& rope) const;
+    bool sever_action_rope(uint16_t rope_id, uint64_t cutter_entity_id);
+    bool shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id);
+    void cut_quest_cocoon(uint64_t player_id, uint64_t cutter_entity_id);
+    // The world-object pass of a swinging slot's blade sample: cur this tick,
+    // mid halfway from the previous one. Runs before the sweep against bones.
+    void strike_world_objects_for_sample(int slot, const Vec3& cur, const Vec3& mid);
+    // An axe's sample bursts the first hinged door in reach open, away from
+    // the striker, once per swing; true when it did.
+    bool strike_hinged_door_for_sample(int slot, const Vec3& cur);
+    // A hub gate stays shut to a blade or kick of a striker in recent combat.
+    bool hinged_door_spares_striker(int slot, const HingedDoorRuntime& door) const;
+    // A player's crushing or chopping sample takes one resource: a ready node
+    // of a kind the weapon takes, else (chopping) the nearest grown tree.
+    // True when it took one; the swing then takes no more.
+    bool strike_resources_for_sample(int slot, const Vec3& cur);
+    // The nearest grown tree in a chopping blade's reach, unless its grove is
+    // still regrowing; true when felled.
+    bool fell_tree_for_sample(int slot, const Vec3& cur);
+    // The first active ore vein off cooldown in a crushing blade's reach.
+    bool strike_ore_vein_for_sample(int slot, const Vec3& cur);
+    // A burning striker's blade lights the first touch-hole in reach.
+    bool strike_ship_touchholes(int slot, const Vec3& cur);
+    // A sweep hit on the world near the starter mine's face takes one hit from it.
+    bool strike_starter_mine(int slot, const Vec3& hit_point);
+    uint16_t starter_mine_yield = 0;     // ore taken by blows, saturating
+    float quintain_spins[2] = {0.0f, 0.0f};  // the hub's two quintains, radians per second
+    // Floor under a point for struck objects: the procedural layout when the
+    // region has one (and `layout_ok`), else the arena floor query.
+    float struck_floor_y(float x, float y, float z, bool layout_ok) const;
+    // Interim form of spawn_dungeon_mob for the mine breach's foes (archetype 0).
+    uint64_t interim_spawn_breach_foe(LoadoutId loadout, const Vec3& pos, const char* name);
+    bool damage_building_at_point(const Vec3& point, float damage, bool crushing, bool breaker, bool explosive,
+                                  bool incendiary, uint64_t attacker_entity_id, uint64_t attacker_player_id);
+    bool try_ignite_ship_cannon_touchhole(ShipSlot& ship, const Vec3& point, uint64_t igniter_entity_id);
+    void record_personal_island_crime(uint64_t offender_id, uint64_t owner_id, uint8_t kind, const Vec3& pos);
+    // Building part damage, removal and the island's buildings (destructible_buildings.cpp).
+    bool remove_destructible_building_by_id(uint16_t id, bool debris, uint64_t attacker_entity_id);
+    bool damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
+                                    uint64_t attacker_player_id);
+    void sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& record);
+    // False, with nothing changed, at 48 buildings or for a record with a non-finite place.
+    bool add_island_building(const IslandBuildingNet& building);
+    void configure_personal_island(uint64_t owner_id, const std::string& name, uint32_t vault_gold,
+                                   uint16_t dock_skull_trophies);
+
+    // ---- slots, roster and snapshot ----
+    // The region's first-rise onboarding.
+    uint8_t first_rise_onboarding = 0;
+    // The quest island's arrival point, used when both flags are 1.
+    uint8_t quest_arrival_flags[2] = {0, 0};
+    Vec3 quest_arrival_point{};
+    // The quest island's combat circle: no sanctuary within 11.5 m of its
+    // centre, and safe ground there, while both flags are 1. The quest
+    // island's configuration owns it; until that is built nothing sets it.
+    uint8_t quest_circle_active[2] = {0, 0};
+    Vec3 quest_circle_centre{};
+    // Revision of the living flora; 0 = none to send.
+    uint32_t flora_revision = 0;
+    struct FloraClientSync {
+        uint32_t revision = 0;     // last revision sent
+        uint32_t sends = 0;        // sends of that revision
+        uint32_t last_tick = 0;    // tick of the last send
+    };
+    // Per viewer; changed by the const snapshot build (logically const).
+    mutable std::unordered_map<uint64_t, FloraClientSync> flora_sync;
+    mutable std::vector<uint8_t> flora_blob_cache;
+    mutable uint32_t flora_blob_revision = 0;
+    mutable uint32_t flora_blob_time = 0;
+
+    // Test hook: when set, the handlers whose subsystems are not built yet ask
+    // it whether they accept the press (they decline without it).
+    bool (*interact_hook_for_test)(ArenaSim& sim, int slot, InteractHandler handler) = nullptr;
+
+    // ---- the tick ----
+    void step();
+
+    // Sub-steps, in the order step() runs them.
+    void expire_ghosts();
+    void age_cut_kelp();
+    void step_hub_colosseum_and_forest_trap(float dt);
+    void step_quest_contraption_and_interactions(float dt);
+    void step_ocean_ships();
+    void step_ocean_megafauna();
+    void step_whale_belly_hazards();
+    void step_monster_alife_and_flow_fields();
+    void partition_combat_islands();
+    void step_ai_bots_pass();
+    void step_ai_bot(int slot);
+    // The island worker override; its shared writes are held in the slot's
+    // ai_deferred_writes entry and queued on island_deferred_writes.
+    bool step_rts_worker_bot_override(int slot, ClientInputMsg& out);
+    // Applies one slot's held-back override writes and clears them.
+    void apply_worker_override_writes(int slot);
+    bool is_direct_line_obstructed_by_flow_walls(const Vec3& from, const Vec3& to) const;
+    void step_mover_and_combat(int slot);
+    void step_riderless_mounts();
+    void separate_and_pose_pass();
+    void sync_bone_bodies(int slot, const SkeletonPose& pose);
+    void step_blade_clashes();
+    void step_spear_brace_impales();
+    void step_jousting_lance_impacts();
+    void step_blade_tracers(int slot, const SkeletonPose& pose);
+    void check_blade_against_kraken_and_whale(int slot, const SkeletonPose& pose);
+    // A cut arm: its piece, rescue, crates, events and the maw's share.
+    void handle_kraken_sever_result(const KrakenSeverResult& r, uint64_t attacker, const ShipState* ship,
+                                    uint64_t player_id, uint64_t ship_id);
+    void handle_kraken_maw_damage(float damage, uint64_t attacker, uint64_t player_id, uint64_t ship_id);
+    void step_kick_check(int slot, const SkeletonPose& pose);
+    void step_projectiles_and_barriers();
+    void step_physics();
+    void floor_loose_props();
+    void sync_ocean_ships_post_step();
+    void press_mount_and_doors();
+    void step_hinged_doors();
+    void step_pet_menagerie(bool forced);
+    // Interim forms of the naval operations the scenes use (interim_naval_staging.cpp).
+    // Puts a combatant on a ship's deck at a deck-local point; false when either is missing.
+    bool set_combatant_ship_attachment(uint64_t combatant_id, uint64_t ship_id, const Vec3& local_pos,
+                                       const Vec3& local_vel, float yaw, float, bool);
+    // A floating crate; the oldest goes when the region holds kMaxFlotsam.
+    uint64_t spawn_megafauna_flotsam_crate(const Vec3& pos, uint8_t kind, uint16_t count);
+    void press_tourney_rack_and_banner();
+    void press_colosseum_controls();
+    void press_war_room_and_seats();
+    void count_down_tracer_cooldowns();
+    void press_resource_turn_in();
+    void press_resource_nodes();
+    void press_sealed_tomb();
+    void press_guild_fortress();
+    void handle_bucket_requests();
+    void press_help_and_pets();
+    void press_graft_and_bone_club();
+    void press_hub_teleports_and_ropes();
+    void press_ship_and_vault();
+    void press_salvage_and_ranged();
+    void press_ground_loot();
+    void press_fallback();
+    void step_fire_and_regrowth();
+    void step_wildlife();
+    void step_personal_island(float dt);
+    void step_rts_workers(float dt);
+    void step_traps(float dt);
+    void step_action_physics(float dt);
+    void step_first_rise_onboarding(float dt);
+    void step_summon_plates(float dt);
+    void settle_alarm();
+    void step_loose_props();
+    void drift_flotsam();
+    void step_swing_hit_timers();
+    void sync_slot_hud_state(int slot);
+
+    // ---- blade hits (blade_ray.cpp, bone_hits.cpp, severing.cpp,
+    // shattering.cpp, barriers.cpp, blade_tracers.cpp) ----
+    // One landed, glancing, parried or refused blow of a melee weapon on a bone.
+    void resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone, const Vec3& point, const Vec3& dir,
+                          float power, const Vec3& blade_velocity, bool& glanced);
+    void sever_bones(int slot, uint16_t mask, const Vec3& dir, float force, const SkeletonPose& pose);
+    void shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, float force);
+    // ---- water (swimming.cpp) ----
+    // Crushing pressure at depth metres under the surface, then breath; each
+    // true when the body was shattered (the tick ends). open_ocean: the
+    // ocean's safe zones spare the body.
+    bool apply_marrow_pressure(int slot, float depth, bool open_ocean);
+    bool apply_breath(int slot, const AquaticEnvSample& env, bool open_ocean);
+    // The open ocean's climb out of the water onto a sea-floor step; true
+    // when it took the body up (position and velocity set).
+    bool try_sea_floor_mantle(int slot, float move_x, float move_z, float surface_y);
+    // ---- the fallen (downed.cpp) ----
+    // One tick of a downed or reviving combatant, in place of every other stage.
+    void step_downed(int slot);
+    void step_temp_barriers();
+    // A claim of another pod on a combatant of this region: checked for
+    // plausibility and bounded, then resolved through the scratch slot.
+    // False (and nothing applied) when refused.
+    bool apply_inbound_hit_claim(const HitClaim& claim, std::string* reason);
+    // The swing has just begun: empties its record of what it struck.
+    void begin_swing(int slot);
+    // The swing ends in recovery lasting `fraction` of the weapon's recovery time.
+    void end_swing_with_recovery(int slot, float fraction);
+    // Region values the hit rules read.
+    uint64_t pod_id = 0;               // this region's pod; 0 alone
+    // Spin rates of the hub's two spinning training targets, rad/s (a struck one spins).
+    float training_target_spin[2] = {0.0f, 0.0f};
+    const ElasticQuadtreeMesh* pod_mesh = nullptr;  // the world's pod mesh; none on one pod
+    // Scratch of the projectile pass, reserved once (chain bolts wait here
+    // until the walk is over).
+    std::vector<ProjectileSlot> chain_bolt_queue;
+    uint32_t outlaw_death_counter = 0;
+    std::vector<CrowMurderNet> crow_flocks;
+
+    // ---- interaction handlers of other subsystems (true = acted) ----
+    bool try_mount_or_dismount_interact(int slot);
+    // Takes every action rope with this id out of the region, with its runtime and payload body.
+    void remove_action_rope(uint16_t id);
+    bool try_toggle_hinged_door_interact(int slot);
+    bool assume_war_room_command(uint64_t player_id, uint8_t field, bool forced);
+    void release_war_room_command(uint64_t player_id);
+    bool try_turn_in_carried_resources(uint64_t player_id);
+    bool claim_sealed_tomb(uint64_t player_id);
+    bool harvest_timber_or_repair(uint64_t player_id);
+    bool try_greet_or_feed_nearby_pet(int slot);
+    bool trigger_mausoleum_kinematic_lift_interact(int slot);
+    bool graft_nearest_limb_for_slot(int slot);
+    bool try_pickup_loose_bone_club(int slot);
+    bool release_rope_swing(uint64_t player_id);
+    bool grab_boss_climb(uint64_t player_id);
+    bool grab_rope_swing(uint64_t player_id, uint16_t rope_id);
+    bool try_ranged_contextual_interact(int slot);
+    bool try_sling_fallback_stone_scoop(int slot);
+    bool douse_with_bucket(uint64_t player_id);
+    bool refill_bucket_at_barrel_or_water(uint64_t player_id);
+    bool harvest_living_flora_or_charcoal(uint64_t player_id);
+    bool try_salvage_sunken_wreck(int slot);
+    bool toggle_ship_helm(uint64_t player_id);
+    bool try_pickup_ground_loot_for_slot(int slot, bool* grapple_reset);
+    void reset_colosseum_match_vessels();
+    // True when the gate took the damage (interim_fortress_gate.cpp).
+    bool damage_fortress_gate(uint64_t player_id, float damage);
+    void trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id);
+    // Lights tar, the fire grid or the whale belly's powder at a point; true when something caught.
+    bool ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id, bool flag = false);
+    // Sets a ship's deck alight at a ship-local point; refused in heavy rain and on protected ships.
+    bool ignite_ship_fire(uint64_t ship_id, const Vec3& local_point, uint64_t igniter, uint64_t player);
+    // Sets off the first armed trap the struck point reaches.
+    bool try_trigger_trap_at_point(const Vec3& point, uint64_t striker_id);
+    void save_slot_base_build(int slot);
+    bool relocate_player(uint64_t player_id, const Vec3& pos, float yaw);
+    // The floor that supports (x, y, z); ceiling, when given, is only lowered.
+    float eval_support_floor_y(float x, float y, float z, float* ceiling = nullptr) const;
+    void record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
+                                         uint32_t time_s);
+    void record_inter_player_pet_affinity(uint64_t player_id, uint64_t other_player_id, int32_t delta, bool flag);
+
+    // ---- combatant slots and bone bodies (combatant_slots.cpp) ----
+    int alloc_slot();
+    // A woken wandering monster takes a slot: the slot index, -1 when refused
+    // (no slot, or the graveyard hub's plaza).
+    int materialize_tier1_monster(const Tier1PromotionEvent& event);
+    // A carried limb falls along the flight (or straight down at rest) when
+    // its projectile ends; where the projectile sticks it is nailed as a
+    // pinned prop (the oldest loose, unpinned prop other than a cache makes room).
+    void drop_carried_limb_from_projectile(ProjectileSlot& p);
+    void pin_severed_limb_at(const ProjectileSlot& p, const Vec3& point, const Vec3& normal);
+    int free_slot_count() const;
+    void create_bone_bodies(int slot);
+    void destroy_bone_bodies(int slot);
+    Vec3 pick_spawn_point(int index, bool alternate) const;
+    void reset_combatant(int slot, const Vec3& pos);
+    uint8_t effective_slot_disposition(int slot) const;
+    // Bone bodies destroyed and the slot freed (active 0).
+    void free_slot(int slot);
+
+    // ---- engagement and alliance (engagement.cpp) ----
+    // Are a and b on one side? Pure; reads the region state only.
+    bool is_allied_combatant(const CombatantState& a, const CombatantState& b) const;
+    // May attacker a strike target b here and now? Pure.
+    bool can_combatants_engage(const CombatantState& a, const CombatantState& b) const;
+
+    // Interim: whether an island worker with that id is sheltering (none is
+    // until the island workers are simulated).
+    bool is_worker_sheltered(uint64_t id) const;
+    // Interim: the hub's town NPCs (the quest givers).
+    void spawn_hub_town_npcs();
+
+    // ---- bots, neutral NPCs, dungeon mobs and raid bosses (bots_npcs.cpp) ----
+    // Each returns the new combatant's id, 0 when no slot could be taken.
+    uint64_t spawn_bot(LoadoutId loadout);
+    uint64_t spawn_tethered_bot(LoadoutId loadout, const Vec3& anchor, float leash, const char* name,
+                                float max_health);
+    uint64_t spawn_neutral_bot(LoadoutId loadout, const Vec3& anchor, float leash, const char* name,
+                               float max_health);
+    void spawn_gloaming_barrows_bots();
+    // ring 1 graveyard pit, 2 pirate cove; 0 at the ring's cap or without a free slot.
+    uint64_t summon_argonaut_ring_duelist(int ring);
+    uint64_t spawn_dungeon_mob(MobArchetype archetype, LoadoutId loadout, const Vec3& pos, const char* name);
+    uint64_t spawn_raid_boss(RaidBossKind kind, const Vec3& pos, const char* name);
+    bool set_combatant_disposition(uint64_t id, NpcDisposition disposition);
+    uint8_t combatant_disposition(uint64_t id) const;
+    // Attacker slot struck victim slot: a living neutral bot remembers it.
+    void record_slot_provocation(int victim_slot, int attacker_slot);
+    // A fresh hostile AI slot with the loadout's preset; -1 when none is free.
+    int take_npc_slot(LoadoutId loadout, uint8_t mob_archetype);
+
+    // ---- player roster and input intake (player_roster.cpp) ----
+    const CombatantState* add_player(uint64_t player_id, LoadoutId loadout, const char* name, bool rising);
+    const CombatantState* add_player_at(uint64_t player_id, LoadoutId loadout, const char* name, const Vec3& pos,
+                                        float yaw, bool rising);
+    const CombatantState* add_player_internal(uint64_t player_id, LoadoutId loadout, const char* name,
+                                              bool at_position, const Vec3& pos, float yaw, bool rising);
+    void set_player_identity(uint64_t player_id, std::string_view name, LoadoutId loadout);
+    bool set_player_race(uint64_t player_id, uint8_t race);
+    void set_player_stats(uint64_t player_id, uint16_t kills, uint16_t deaths);
+    void set_player_ping(uint64_t player_id, uint16_t ms);
+    void remove_player(uint64_t player_id);
+    const CombatantState* find_player_combatant(uint64_t player_id) const;
+    int player_count() const;
+    int living_bot_count() const;
+    void apply_player_input(uint64_t player_id, const ClientInputMsg& msg);
+
+    // ---- mercenaries and tactical callouts (mercenaries.cpp) ----
+    // The new combatant's id; 0 = refused (nothing changed).
+    uint64_t hire_mercenary(uint64_t owner, uint8_t merc_class, LoadoutId loadout, const char* name,
+                            int32_t veteran_value, uint8_t relic_tier, std::string contract_id,
+                            const MercenarySpec* spec);
+    int count_player_mercenaries(uint64_t owner) const;
+    bool dismiss_mercenaries(uint64_t owner, bool all, std::vector<std::string>* contracts_out);
+    std::vector<MercenarySpec> export_player_mercenaries(uint64_t owner, bool include_fallen) const;
+    bool issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
+    // Callouts the input intake handed on (accepted or not).
+    uint32_t tactical_callouts_issued = 0;
+
+    // ---- loadout defaults (loadout_defaults.cpp) ----
+    void init_default_backpack(int slot);
+    void init_default_hotbar(int slot);
+    bool activate_hotbar_slot(int slot, uint8_t cell);
+    bool activate_player_hotbar_slot(uint64_t player_id, uint8_t cell);
+    // Takes weapon w up from hotbar cell `cell` with off-hand o (the hotbar's weapon change).
+    void take_up_weapon(int slot, uint8_t cell, uint8_t w, uint8_t o);
+    // The Grappling Hook's rope laid between the two hands, ready to whirl.
+    void lay_grapple_rope_in_hands(int slot);
+
+    // ---- builds, equipment, ground loot, class shifts, intake and wallet
+    // (loadout_builds.cpp, equipment_actions.cpp, ground_loot.cpp,
+    // class_shifts.cpp, intake_wallet.cpp). Every per-player operation finds
+    // the live human slot of the player id and refuses (false, 0, nothing)
+    // when there is none. ----
+    bool apply_authoritative_build(uint64_t player_id, LoadoutId loadout, const SavedBuildConfig* build);
+    bool can_defer_authoritative_build(uint64_t player_id) const;
+    bool player_has_modified_build(uint64_t player_id) const;
+    bool apply_player_saved_build(uint64_t player_id, const SavedBuildConfig& build, bool keep_condition);
+    // Keeps the build worn before the first piece of merchant test gear.
+    void take_pre_merchant_copy(int slot);
+    void restore_slot_from_pre_merchant(int slot);
+    bool restore_player_from_pre_merchant(uint64_t player_id);
+    bool player_has_merchant_test_gear(uint64_t player_id) const;
+    bool player_gear_value_eligible(uint64_t player_id) const;
+    // The own grapple rope back in its stowed state, its whirl and own rope ids cleared.
+    void stow_own_grapple(int slot);
+    // Carried ship ordnance falls from the hands as a loose prop with that
+    // velocity (world m/s); nothing without ordnance.
+    void drop_carried_ordnance(int slot, const Vec3& velocity);
+    // The one-shot requests before the machines (request_stage.cpp): loot,
+    // drop, whistle, sheathe and the special and grapple gating.
+    void step_slot_requests(int slot);
+    // Cycles carried ordnance on a brig's deck (weapon special); true when
+    // the special was the ordnance's.
+    bool cycle_carried_ordnance(int slot);
+    // A hit or a fall breaks the slot's channels off: ordnance dropped, an
+    // equip action lost, the hearth sack dropped with its cooldown, a class
+    // shift aborted half dressed, the war table left; the cast kind cleared.
+    // The hit reaction itself is the caller's.
+    void interrupt_active_channels(int slot, uint64_t attacker_id, const Vec3& hit_point);
+    // Limbs, health and stamina restored, the build marked changed and not owned, saved and re-posed.
+    void finish_fresh_rig(int slot);
+    // The slot's maximum health (the anatomy's first value when unset).
+    float slot_max_health(int slot) const;
+
+    bool apply_equip_action(uint64_t player_id, const EquipActionMsg& msg);
+    void finish_equip_channel(int slot);
+    // `item` in: the vault item; out: the piece it displaced (or empty).
+    bool apply_vault_item_swap(uint64_t player_id, InventoryItem& item, EquipSlotTarget target, uint8_t place,
+                               std::vector<InventoryItem>& displaced);
+    bool unequip_slot_to_vault(uint64_t player_id, EquipSlotTarget target, uint8_t place, InventoryItem& out);
+    void set_player_hearth_bind(uint64_t player_id, HearthBindKind kind);
+    void set_player_vanity(uint64_t player_id, const VanityLoadout& vanity);
+    void trigger_jaw_clack(uint64_t entity_id, float seconds);
+    // At a friendly vault chest or stand, in the personal crypt, or idle on safe ground.
+    bool slot_at_vault(int slot) const;
+    // Pieces of the equip actions.
+    InventoryItem* free_cell_for_offhand(CombatantSlot& s, uint8_t source_index);
+    void apply_class_preset_at_once(int slot, uint8_t preset);
+    bool unequip_to_backpack(int slot, const EquipActionMsg& msg);
+    bool merchant_try_on(int slot, const EquipActionMsg& msg);
+    bool start_skull_oil(int slot, const EquipActionMsg& msg);
+    // The cell a container index names (0..11 backpack, 100..109 intake), or null.
+    static InventoryItem* container_cell(CombatantSlot& s, uint8_t index);
+    // Pet actions 17-19 and 21 (pet_actions.cpp).
+    bool perch_pet(int slot, const EquipActionMsg& msg);
+    bool unperch_pet(int slot, const EquipActionMsg& msg);
+    bool feed_pet(int slot, uint8_t container_index);
+    bool grant_starter_familiar_at_spot(int slot);
+    // A player's pets (interim_pet_menagerie.cpp).
+    bool clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies& species);
+    // Refused when a pet already sits there (it would be lost).
+    bool set_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies species, bool from_hand);
+    void feed_player_prime_spirit(uint64_t player_id, int64_t seconds, int64_t now);
+    void sync_slot_pet_perches(CombatantSlot& slot);
+    // Once per player unless `repeat_allowed` (a game master's grant).
+    bool grant_player_starter_familiar(uint64_t player_id, PetSpecies species, bool repeat_allowed);
+    // The custom class's action slot for a hotbar cell; `handled` false when
+    // the plain cell applies.
+    bool run_class_action(int slot, uint8_t cell, bool& handled);
+    // Feeds the pet from the first stack of `reagent_kind` (intake, then
+    // backpack); with none, from the prime spirit's stock when `stock_fallback`.
+    bool feed_pet_from_cells(int slot, uint8_t reagent_kind, bool stock_fallback);
+    // A class action's command code 0..19.
+    bool run_class_command(int slot, uint8_t code);
+
+    bool start_player_class_shift(uint64_t player_id, uint8_t class_index, bool force);
+    void complete_class_shift_channel(int slot);
+    void abort_class_shift_half_dressed(int slot, bool drop_pouch);
+    void sync_player_custom_classes(uint64_t player_id, const std::vector<CustomClassConfig>& classes,
+                                    const std::array<uint8_t, 3>& field_sack, uint8_t active_index, bool keep_mode);
+    void export_player_class_runtime(uint64_t player_id, uint8_t& active_index, uint8_t& broken_slots, bool& aborted,
+                                     float& cooldown_s, bool* class_active) const;
+    void import_player_class_runtime(uint64_t player_id, uint8_t broken_slots, bool aborted, float cooldown_s,
+                                     bool class_active);
+
+    bool push_player_intake_item(uint64_t player_id, const InventoryItem& item);
+    std::vector<InventoryItem> flush_player_intake(uint64_t player_id);
+    void restore_player_intake(uint64_t player_id, const std::array<InventoryItem, 10>& items);
+    // Items that neither find a cell nor can lie on the ground (pets, unknown
+    // categories, a prop that could not be made) are appended to `kept` for
+    // the caller's custody; with no `kept` they stay in the list's tail.
+    void restore_player_intake_overflow(uint64_t player_id, const std::vector<InventoryItem>& items,
+                                        std::vector<InventoryItem>* kept);
+    void drop_player_intake_items(uint64_t player_id, std::vector<InventoryItem>* kept);
+    uint32_t player_wallet_gold(uint64_t player_id) const;
+    void set_player_wallet_gold(uint64_t player_id, uint32_t gold);
+    // Saturates at the largest u32 instead of wrapping.
+    void credit_player_gold(uint64_t player_id, uint32_t amount);
+    bool is_player_on_safe_auto_bank_ground(uint64_t player_id) const;
+    void restore_player_build(uint64_t player_id, const PlayerBuildHandoff& handoff);
+    bool export_player_ranged_inventory(uint64_t player_id, martial::RangedFamilyInventory& out,
+                                        martial::RangedFamilyInventory* pre_merchant_out) const;
+    // How an item flies when it is dropped, per category: half extents,
+    // velocity and spin (a reagent uses only velocity and spin).
+    struct ItemDropMotion {
+        Vec3 half[3]{};     // weapon, off-hand, armour piece
+        Vec3 vel[4]{};      // weapon, off-hand, armour piece, reagent
+        Vec3 spin[4]{};
+    };
+    // Drops an item of the slot's combatant as a loose prop at `at`; the prop
+    // id, or 0 when the item cannot lie on the ground (pets, unknown
+    // categories) or no prop could be made, and the caller keeps it.
+    uint64_t drop_item_as_prop(int slot, const InventoryItem& item, const Vec3& at, const ItemDropMotion& motion);
+    // Interim: a reagent stack as a Reagent Pouch prop (kind 27) that carries
+    // the reagent kind and count.
+    // Gold worth of the gear an outlaw loses when it dies (whole gold).
+    int estimate_bloodied_gear_value_gold(const CombatantState& state) const;
+    uint64_t drop_reagent_item_prop(uint64_t player_id, const InventoryItem& item, const Vec3& at, const Vec3& vel,
+                                    const Vec3& spin);
+
+    // ---- viewer snapshot (viewer_snapshot.cpp) ----
+    WorldSnapshotMsg build_snapshot(uint64_t viewer, size_t max_combatants) const;
+    // The same into a reused message (its lists keep their capacity).
+    void build_snapshot_into(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& out) const;
+    // build_snapshot_into, then tw::encode_snapshot into a reused buffer; the message length.
+    size_t build_and_encode_snapshot(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& scratch,
+                                     std::vector<uint8_t>& buffer) const;
+    uint8_t compute_boss_combat_intensity() const;
+
+    // ---- events and queues ----
+    void emit(CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& pos, uint8_t code, float value,
+              std::string_view text);
+    std::vector<CombatEventMsg> drain_events();
+    std::vector<ResourceHarvestEvent> drain_harvests();
+    std::vector<std::pair<uint64_t, LootNoticeMsg>> drain_loot_notices();
+    std::vector<DockDisembarkRequest> drain_dock_disembarks();
+    std::vector<CompletedHearth> drain_completed_hearths();
+    std::vector<std::pair<uint64_t, HearthBindKind>> drain_chest_bind_interactions();
+    std::vector<CompletedEquip> drain_completed_equips();
+    std::vector<CompletedClassShift> drain_completed_class_shifts();
+    std::vector<RelicTombClaimEvent> drain_tomb_claims();
+    std::vector<FortressPlunderEvent> drain_fortress_plunders();
+    std::vector<StarterMineBreachEvent> drain_starter_mine_breaches();
+    std::vector<PersonalIslandCrimeEvent> drain_island_crimes();
+    std::vector<OutlawDeathEvent> drain_outlaw_deaths();
+    std::vector<PersonalIslandTrapTriggerEvent> drain_trap_triggers();
+    std::vector<SupersededPlayer> drain_superseded_players();
+    std::vector<ProjectileHandoff> drain_outbound_projectile_handoffs();
+    std::vector<HitClaim> drain_outbound_hit_claims();
+
+    // ---- props and ships ----
+    // Appends a loose prop with a dynamic box body; returns its id (0 when the
+    // world is gone or the input is not finite).
+    uint64_t spawn_prop(PropKind kind, const Transform& xf, const Vec3& half_extents, const Vec3& velocity,
+                        const Vec3& spin, LoadoutId loadout, WeaponKind weapon, uint8_t offhand, uint8_t bone,
+                        uint8_t armor_kind, uint16_t item_def_id, uint16_t item_seed);
+    // Removes the prop at index with its body.
+    void remove_prop_at(size_t index);
+    // Creates a ship with its body; returns its id from next_id.
+    uint64_t spawn_ship_of_class(uint64_t owner, const Vec3& pos, float heading, ShipHullClass hull_class,
+                                 const char* name);
+    // Erases the ship with that id and destroys its body; false when absent.
+    bool erase_ship(uint64_t ship_id);
+
+    // ---- the character mover (character_mover.cpp, mover_decks.cpp) ----
+    // The world path of a combatant not on a deck (every arena but the open ocean).
+    void step_world_mover(int slot);
+    // The deck path; false when the combatant is not (or no longer) aboard and
+    // the world path runs instead in the same tick.
+    bool step_deck_mover(int slot);
+    // The combatant id credited for a fall or the kill plane, 0 none.
+    uint64_t credited_attacker(int slot) const;
+    // Boarding a ship's deck from below (sea arenas): true when it boarded.
+    bool try_board_from_below(int slot);
+
+    // ---- arena switching (arena_switch.cpp) ----
+    void set_arena(ArenaId new_arena);
+    void set_arena_procgen(ArenaId new_arena, const ProcgenDesc& desc);
+    void set_shortcut_unlocked(bool unlocked);
+    Vec3 exit_portal_pos() const;
+    bool is_at_exit_portal(const Vec3& p) const;
+    void respawn_all();
+    void remove_all_bots();
+    void clear_traps();
+
+    // ---- static world (construction and arena switches) ----
+    void rebuild_static_world();
+    void reset_fire_and_wildlife();
+    void clear_flora_trunk_bodies();
+    void init_action_physics_for_arena();
+    void sync_flora_trunk_bodies();
+    void sync_starter_mine_seal_body();
+    void init_skeletal_mounts_for_arena();
+    void init_colosseum_skiffs_for_arena();
+    IslandBiome active_island_biome() const;
+    uint64_t world_seed() const;
+
+    // ---- lookups and ship frames (region_lookups.cpp) ----
+    CombatantState* find_combatant(uint64_t id);
+    const CombatantState* find_combatant(uint64_t id) const;
+    CombatantState* find_player_combatant_mut(uint64_t player_id);
+    const std::array<InventoryItem, 9>* find_player_hotbar(uint64_t player_id) const;
+    const std::array<InventoryItem, 10>* find_player_intake(uint64_t player_id) const;
+    std::array<InventoryItem, 10>* find_player_intake_mut(uint64_t player_id);
+    const std::array<InventoryItem, 12>* find_player_backpack(uint64_t player_id) const;
+    std::array<InventoryItem, 12>* find_player_backpack_mut(uint64_t player_id);
+    const CombatantState* find_player_base_build(uint64_t player_id) const;
+    const CombatantState* find_player_pre_merchant_build(uint64_t player_id, bool* flag) const;
+    const martial::VerletGrappleRuntime* find_player_verlet_grapple(uint64_t player_id) const;
+    ShipSlot* find_ship(uint64_t id);
+    const ShipSlot* find_ship(uint64_t id) const;
+    ShipSlot* find_player_ship(uint64_t player_id);
+    const ShipSlot* find_player_ship(uint64_t player_id) const;
+    const SkeletalMountNet* find_mount(uint64_t id) const;
+    SkeletalMountNet* find_mount_mut(uint64_t id);
+    Vec3 combatant_world_pos(const CombatantState& s) const;
+    Vec3 combatant_world_dir(const CombatantState& s, const Vec3& v) const;
+    Vec3 world_to_combatant_dir(const CombatantState& s, const Vec3& v) const;
+    float door_angle(size_t index) const;
+    uint32_t flora_now_sec() const;
+    int64_t current_pet_epoch_s() const;
+    void remove_player_ship(uint64_t player_id);
+    void detach_from_ship_to_world(CombatantState& state, const ShipSlot& ship);
+
+    // ---- admin tuning, game-master actions and test scenes (admin_actions.cpp, admin_scenes.cpp) ----
+    // Acts only for a privileged sender or in local sandbox mode; refusals are silent.
+    void apply_admin(const AdminTuningMsg& msg, uint64_t player_id, bool privileged);
+    // First active human slot 0-95, of that player when the id is not 0; -1 none.
+    int admin_target_slot(uint64_t player_id) const;
+    // Non-finite targets are refused; the point is kept inside the region's bounds.
+    bool admin_teleport(uint64_t player_id, const Vec3& target, float yaw);
+    void toggle_pure_tourney_law();
+    void run_admin_scene(uint8_t action, uint8_t variant, uint64_t player_id);
+
+    // ---- network prefixes ----
+    std::vector<ShipState> ships_net() const;
+
+    // Ranged and caster drivers of the per-slot tick and their releases.
+    void step_ranged_drivers(int slot, uint8_t driver);
+    void emit_bow_arrow(int slot, const martial::BowShotDischarge& d);
+    void emit_sling_projectile(int slot, const martial::SlingThrowDischarge& d);
+    void emit_mage_discharge(int slot, const martial::MageCastDischarge& d);
+    bool is_near_diegetic_fire_source(const CombatantState& shooter, const Vec3& tip) const;
+    bool carry_from_deck(uint64_t ship_id, Vec3& point, Vec3* dir, Vec3& deck_vel) const;
+    bool inside_ward_barrier(const Vec3& world_pos) const;
+    // A standable stone pillar: a static box of the world's category. Spawns
+    // the barrier (the body goes with it when the spawn is refused).
+    void raise_pillar_barrier(TempBarrierSlot& b);
+    // Spells, wards and mending released from their channels.
+    bool can_cast_sanctuary_safe(const CombatantState& state) const;
+    // Whether the slot may re-attune its element here: in the crypt, at a
+    // home-isle merchant, or with no foe near and no fight of the last 4 s.
+    bool element_cycle_allowed(int slot) const;
+    void release_spell_or_ward(int slot);
+    void finish_mend_channel(int slot);
+    // Mob and boss abilities, and a player's climb up a boss (true: the tick
+    // ends for the climber).
+    void step_mob_abilities(int slot);
+    void step_lich_emperor(int slot);
+    bool step_boss_climb(int slot);
+    // The nearest target a mob may attack with a squared distance in
+    // [min_sq, max_sq); -1 when none.
+    int nearest_mob_target(int mob, float min_sq, float max_sq) const;
+    // Necro miracles (1 ribbon, 3 ward sigil, 4 rattle back to life, 5 thralls);
+    // true when the miracle happened.
+    bool execute_necro_rune_miracle(int slot, uint8_t miracle);
+    bool raise_or_reinforce_thrall(int slot, float cost_factor, float power, const Vec3& summon);
+    // Miracle 2: the nearest floor bone an ally in reach misses flies back to it.
+    bool regraft_floor_bone(int slot, float cost_factor);
+
+    // Mounts (mounts.cpp). The mounted step is true when the slot rode this
+    // tick; the whistle consumes the request of the request stage; the
+    // dismount also serves the mount interaction and lance unhorsing.
+    bool step_mounted_combatant(int slot, const ClientInputMsg& input);
+    void handle_summon_mount_whistle(int slot);
+    void dismount_combatant(int slot, bool place_beside);
+
+private:
+    // The slot conditions of the interaction steps.
+    bool slot_is_player(int i) const;
+    bool slot_is_able(int i) const;
+    bool slot_is_interacting(int i) const;
+    // Asks the test hook, else declines.
+    bool interim_accepts(int slot, InteractHandler handler);
+    void destroy_body(phys::BodyId& id);
+    int slot_of_player(uint64_t player_id) const;
+    // Tourney and lance racks: the test weapon in hand, limbs restored.
+    void wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t offhand, uint8_t driver);
+    void repose_slot(int slot);
+    // Admin test scenes (admin_scenes.cpp).
+    void scene_duel(int slot, uint8_t variant);
+    void scene_grapple_hang(int slot);
+    void scene_harbour_ships(int slot);
+    void scene_galley_at_sea(int slot);
+    void scene_sub_graveyard_tunnel(int slot);
+    // Only inside the whale belly; false when nothing was staged.
+    bool scene_whale_belly(uint64_t player_id);
+    void scene_seabed_duel(int slot);
+    void scene_swim_with_giants(int slot);
+    void scene_menagerie(int slot, uint8_t variant);
+    void scene_kraken_attack(uint64_t player_id);
+    // The sea floor under (x, z) probed from probe_y, in this region's arena.
+    float scene_sea_floor(float x, float z, float probe_y) const;
+    // The active slot 0-95 of a combatant id; -1 none.
+    int admin_slot_of_id(uint64_t id) const;
+    // Bots removed, the helm released, the player reset to full health; its slot or -1.
+    int scene_prelude_with_helm(uint64_t player_id);
+    // A scene bot placed as listed; its slot, -1 when none could be spawned.
+    int place_scene_bot(LoadoutId loadout, WeaponKind weapon, uint8_t offhand, const Vec3& pos, float yaw,
+                        const Vec3& vel);
+    void spawn_scene_bone_prop(uint8_t kind, uint8_t bone, const Vec3& pos, const Quat& rot, LoadoutId loadout,
+                               WeaponKind weapon);
+    void set_scene_ship(ShipSlot& ship, const Vec3& pos, float heading, uint8_t sail, uint8_t sail_next,
+                        uint8_t flags, float roll = 0.0f);
+    // Per-slot tick stages (slot_tick.cpp).
+    void step_dead_slot(int slot);
+    void shatter_and_free(int slot, const Vec3& at, float strength, bool free);
+    void step_phase_machine(int slot, uint8_t driver);
+    // The timed channels (channel_stage.cpp): true when a channel held the
+    // slot this tick (requests dropped, martial drivers skipped).
+    bool step_channel_phases(int slot);
+    // Water on the head or over it puts out skull oil here.
+    bool skull_quenched(int slot) const;
+    void drop_slot_requests(int slot);
+    // Carries out the queued equip action once a machine reports the equip
+    // channel's end, and queues the sidearm draw when the channel begins.
+    void finish_equip_channel_after_machine(int slot);
+    void queue_sidearm_draw(int slot);
+    // The Verlet grapple (grapple_stage.cpp); true when a swing ends the slot's tick.
+    bool step_grapple_stage(int slot, bool requested);
+    // Mount helpers (mounts.cpp).
+    float mount_ground_at(float x, float z, float y) const;
+    float steed_ground_at(const Vec3& p, bool open_ocean_floor) const;
+    void take_rider_off(int slot);
+    void move_steed_against_world(SkeletalMountNet& m, const Vec3& before);
+    void place_summoned_steed(SkeletalMountNet& m, const Vec3& start, const Vec3& front, bool run_in,
+                              float player_yaw);
+    // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
+    void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
+    // Scratch of the snapshot's candidate sort (one per occupied slot).
+    struct SnapCandidate {
+        int32_t slot = 0;
+        int32_t klass = 0;
+        float dist2 = 0.0f;
+    };
+    mutable std::array<SnapCandidate, kCombatantSlotCount> snap_candidates_{};
+    struct ExtraSnapCand {
+        const CombatantState* state = nullptr;
+        int32_t klass = 0;
+        float dist2 = 0.0f;
+        uint64_t id = 0;
+    };
+    mutable std::vector<ExtraSnapCand> snap_extras_;   // grows with the ghosts, then reused
+    mutable std::vector<uint64_t> snap_ghost_ship_ids_;
+
+    std::vector<std::pair<int32_t, Vec3>> island_inputs_;
+    std::vector<ShipState> ship_states_;   // scratch for the ship and vault press
+    // The mover's scratch, reused every tick.
+    std::vector<ShipState> mover_ships_;
+    std::vector<LadderDef> mover_ladders_;
+    std::vector<procgen::GreatWhaleInstance> mover_whales_;
+    MoverPlaneContext mover_planes_{};
+    // The grapple stage's scratch, reused every tick.
+    std::vector<ShipState> grapple_ships_;
+    std::vector<GrappleBeamSeg> grapple_beams_;
+    std::vector<martial::GrappleBeamCylinder> grapple_cylinders_;
+
+    void fill_mover_ships();
+    // open_ocean: only the snaring barriers (variant 2) reach the sea.
+    void apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean = false);
+    // Water (swimming.cpp).
+    void step_open_ocean(int slot);
+    bool try_board_from_water(int slot);
+    // The fallen (downed.cpp).
+    float downed_floor_y(float x, float y, float z) const;
+    bool downed_companion_threatened(int slot) const;
+    void repose_downed(int slot);
+    void end_of_fall(int slot);
+    void gather_scattered_bones(const CombatantSlot& s);
+    void take_back_scattered_props(const CombatantSlot& s, bool scatters);
+    void finish_reassembly(int slot, uint8_t kind, const LineageTraits& row, bool scatters);
+    void collide_with_great_whales(int slot, ArenaId whale_arena, IslandBiome biome, uint64_t whale_seed);
+    void apply_chase_slipstream(int slot, uint16_t buttons, float move_z);
+    void drop_cargo_in_water(CombatantSlot& s, const AquaticEnvSample& env);
+    // Zeroes the plane context and collects the planes at origin; returns their count.
+    int mover_collide(const phys::Capsule& cap, const Vec3& origin, float foot_y, uint8_t skip_low);
+    bool try_land_mantle(int slot, const phys::Capsule& cap, const AquaticEnvSample& env, float move_x, float move_z);
+    // Lifts a grounded walker onto what stopped the plain cast (free fraction f of d); false when not taken.
+    bool try_step_up(CombatantState& st, const phys::Capsule& cap, const Vec3& d, float f);
+    bool ground_branch(int slot, float floor, float ceiling, bool deep, bool grounded_after_velocity, float move_x,
+                       float move_z, uint16_t buttons);
+    bool land(int slot, float drop, float move_x, float move_z, uint16_t buttons);
+    bool in_contested_ring(int slot) const;
+    void apply_home_leash(int slot);
+    void emit_landing_cue(const CombatantState& st, LandingParkourOutcome r, float drop, const Vec3& world_pos);
+    bool basin_forbids_boarding(const ShipState& ship, const Vec3& world_pos) const;
+    void hand_over_cargo(CombatantSlot& s, ShipSlot& ship);
+    void step_onto_deck(int slot, const ShipSlot& ship, float deck_y);
+    void step_onto_deck_from_ladder(int slot, const ShipSlot& ship);
+    bool try_physical_board(int slot, float move_x, float move_z, uint16_t buttons);
+    void free_reclaimable_slots();
+    void reset_arena_bound_state();
+    void clear_rts_workers();
+    std::vector<SpatialCombatIsland> islands_;
+public:
+    // Per slot; each island job writes only its own slots' entries.
+    std::array<WorkerOverrideWrites, kCombatantSlotCount> ai_deferred_writes{};
+private:
+    // The AI step's behaviours (ai_step.cpp).
+    void ai_friendly_idle(int slot, ClientInputMsg& in);
+    void ai_tethered_wander(int slot, ClientInputMsg& in) const;
+    void ai_mercenary_step(int slot);
+    void ai_combat_step(int slot);
+    bool worker_override_decide(int slot, ClientInputMsg& out);
+    size_t island_count_ = 0;              // live islands at the front of islands_
+};
+
+// Face of the starter mine: the fortress's in arena 13, the personal island's elsewhere.
+Vec3 starter_mine_face(ArenaId arena);
+// User value of bone body `bone` of `slot`: 0x8000 | (slot & 0xFF) << 4 | bone.
+uint64_t bone_body_user_data(int slot, int bone);
+// Writes the class preset of a loadout into a state.
+void apply_preset_to_state(CombatantState& state, LoadoutId loadout, bool reset_armour);
+// The last defined tactical callout code; codes above it are refused.
+inline constexpr uint8_t kLastTacticalCallout = 4;
+
+// Free zone and landmark queries (region_zones.cpp).
+// The home island's ground height; the same function as sample_starter_island_height.
+float terrain_height_at(float x, float z);
+Vec3 sample_island_normal(uint64_t seed, IslandBiome biome, float x, float z);
+bool is_in_pirates_cove_torch_ring(const Vec3& p);
+bool is_in_graveyard_wake_sanctuary(ArenaId arena, const Vec3& p, float margin);
+
+namespace procgen {
+bool project_onto_sub_graveyard_tunnel(const Vec3& p, float& s, float& lateral, float& floor);
+Vec3 sub_graveyard_trip_stone_world_pos(float* heading);
+}  // namespace procgen
+
+}  // namespace tw

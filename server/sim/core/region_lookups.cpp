@@ -1,0 +1,196 @@
+// The region's lookups (combatants, players' slots, ships, mounts) and the
+// conversions between a combatant's deck frame and the world.
+//
+// Every lookup is a plain linear scan. The combatant and player lookups look
+// at all 97 slots, so the scratch attacker in slot 96 is found by id like
+// any other combatant; loops that act on combatants stop at slot 95.
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <utility>
+
+#include "server/sim/core/arena_sim.h"
+#include "shared/scene/sea_islands.h"
+
+namespace tw {
+
+namespace {
+
+// The first element of range that pred accepts, or null.
+template <class Range, class Pred>
+auto* first_match(Range& range, Pred pred) {
+    decltype(&*std::begin(range)) found = nullptr;
+    for (auto& x : range) {
+        if (pred(x)) {
+            found = &x;
+            break;
+        }
+    }
+    return found;
+}
+
+// Slot i of the array, or null for a negative index.
+template <class Slots>
+auto* slot_at(Slots& slots, int i) {
+    return i >= 0 ? &slots[static_cast<size_t>(i)] : nullptr;
+}
+
+}  // namespace
+
+// ---- combatants and players' slots ----
+// The player lookups find the slot with slot_of_player: the first live slot
+// of all 97 with that player id whose combatant is not AI-controlled.
+// Player id 0 means "no player" and names nobody's slot or ship.
+
+const CombatantState* ArenaSim::find_combatant(uint64_t id) const {
+    const CombatantSlot* s =
+        first_match(slots, [id](const CombatantSlot& c) { return c.active == 1 && c.state.entity_id == id; });
+    return s != nullptr ? &s->state : nullptr;
+}
+CombatantState* ArenaSim::find_combatant(uint64_t id) {
+    return const_cast<CombatantState*>(std::as_const(*this).find_combatant(id));
+}
+
+CombatantState* ArenaSim::find_player_combatant_mut(uint64_t player_id) {
+    CombatantSlot* s = slot_at(slots, slot_of_player(player_id));
+    return s != nullptr ? &s->state : nullptr;
+}
+
+const std::array<InventoryItem, 9>* ArenaSim::find_player_hotbar(uint64_t player_id) const {
+    const CombatantSlot* s = slot_at(slots, slot_of_player(player_id));
+    return s != nullptr ? &s->hotbar : nullptr;
+}
+
+const std::array<InventoryItem, 10>* ArenaSim::find_player_intake(uint64_t player_id) const {
+    const CombatantSlot* s = slot_at(slots, slot_of_player(player_id));
+    return s != nullptr ? &s->intake : nullptr;
+}
+
+std::array<InventoryItem, 10>* ArenaSim::find_player_intake_mut(uint64_t player_id) {
+    return const_cast<std::array<InventoryItem, 10>*>(std::as_const(*this).find_player_intake(player_id));
+}
+
+const std::array<InventoryItem, 12>* ArenaSim::find_player_backpack(uint64_t player_id) const {
+    const CombatantSlot* s = slot_at(slots, slot_of_player(player_id));
+    return s != nullptr ? &s->backpack : nullptr;
+}
+
+std::array<InventoryItem, 12>* ArenaSim::find_player_backpack_mut(uint64_t player_id) {
+    return const_cast<std::array<InventoryItem, 12>*>(std::as_const(*this).find_player_backpack(player_id));
+}
+
+const CombatantState* ArenaSim::find_player_base_build(uint64_t player_id) const {
+    const CombatantSlot* s = slot_at(slots, slot_of_player(player_id));
+    return s != nullptr ? &s->base_build : nullptr;
+}
+
+const CombatantState* ArenaSim::find_player_pre_merchant_build(uint64_t player_id, bool* flag) const {
+    const CombatantSlot* s = slot_at(slots, slot_of_player(player_id));
+    if (s == nullptr || s->has_pre_merchant_build != 1) return nullptr;  // flag left untouched
+    if (flag != nullptr) *flag = s->pre_merchant_flag != 0;
+    return &s->pre_merchant_build;
+}
+
+const martial::VerletGrappleRuntime* ArenaSim::find_player_verlet_grapple(uint64_t player_id) const {
+    const CombatantSlot* s = slot_at(slots, slot_of_player(player_id));
+    return s != nullptr ? &s->verlet_grapple : nullptr;
+}
+
+// ---- ships and mounts ----
+
+const ArenaSim::ShipSlot* ArenaSim::find_ship(uint64_t id) const {
+    return first_match(ships, [id](const ShipSlot& s) { return s.net.ship_id == id; });
+}
+ArenaSim::ShipSlot* ArenaSim::find_ship(uint64_t id) {
+    return const_cast<ShipSlot*>(std::as_const(*this).find_ship(id));
+}
+
+const ArenaSim::ShipSlot* ArenaSim::find_player_ship(uint64_t player_id) const {
+    if (player_id == 0) return nullptr;  // the unowned ships (the colosseum brigs) are nobody's
+    return first_match(ships, [player_id](const ShipSlot& s) { return s.net.owner_id == player_id; });
+}
+ArenaSim::ShipSlot* ArenaSim::find_player_ship(uint64_t player_id) {
+    return const_cast<ShipSlot*>(std::as_const(*this).find_player_ship(player_id));
+}
+
+// Mount id 0 names no mount, even when a record carries it.
+const SkeletalMountNet* ArenaSim::find_mount(uint64_t id) const {
+    if (id == 0) return nullptr;
+    return first_match(mounts, [id](const SkeletalMountNet& m) { return m.mount_id == id; });
+}
+SkeletalMountNet* ArenaSim::find_mount_mut(uint64_t id) {
+    return const_cast<SkeletalMountNet*>(std::as_const(*this).find_mount(id));
+}
+
+// ---- deck frames ----
+// A ship's frame is ship_world_transform: q = q_yaw x q_pitch x q_roll from
+// the half angles, then the ship's position. A combatant whose ship is gone
+// is taken at its stored values, unrotated.
+
+Vec3 ArenaSim::combatant_world_pos(const CombatantState& s) const {
+    if (s.parent_ship_id == 0) return s.pos;
+    const ShipSlot* ship = find_ship(s.parent_ship_id);
+    return ship != nullptr ? ship_world_transform(ship->net).transform_point(s.pos) : s.pos;
+}
+
+Vec3 ArenaSim::combatant_world_dir(const CombatantState& s, const Vec3& v) const {
+    if (s.parent_ship_id == 0) return v;
+    const ShipSlot* ship = find_ship(s.parent_ship_id);
+    return ship != nullptr ? ship_world_transform(ship->net).rot.rotate(v) : v;
+}
+
+Vec3 ArenaSim::world_to_combatant_dir(const CombatantState& s, const Vec3& v) const {
+    if (s.parent_ship_id == 0) return v;
+    const ShipSlot* ship = find_ship(s.parent_ship_id);
+    return ship != nullptr ? ship_world_transform(ship->net).rot.conjugate().rotate(v) : v;
+}
+
+// ---- small readers ----
+
+float ArenaSim::door_angle(size_t index) const {
+    return index < hinged_doors.size() ? hinged_doors[index].door_angle : 0.0f;
+}
+
+uint32_t ArenaSim::flora_now_sec() const {
+    // Unsigned throughout: a negative offset wraps exactly as the sum would.
+    return static_cast<uint32_t>(flora_clock_offset) + tick / 60u + 100000u;
+}
+
+int64_t ArenaSim::current_pet_epoch_s() const {
+    if (pet_epoch_override > 0) return pet_epoch_override;
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// ---- leaving a ship ----
+
+void ArenaSim::detach_from_ship_to_world(CombatantState& state, const ShipSlot& ship) {
+    const Transform t = ship_world_transform(ship.net);
+    state.pos = t.transform_point(state.pos);
+    // The deck's own motion carries over into the world velocity.
+    state.vel = t.rot.rotate(state.vel) + ship.net.vel;
+    state.yaw = wrap_angle(state.yaw + ship.net.yaw);  // 0 when not finite
+    state.parent_ship_id = 0;
+}
+
+void ArenaSim::remove_player_ship(uint64_t player_id) {
+    if (player_id == 0) return;  // unowned ships belong to the region, not to a player
+    for (size_t i = 0; i < ships.size();) {
+        if (ships[i].net.owner_id != player_id) {
+            ++i;
+            continue;
+        }
+        const uint64_t ship_id = ships[i].net.ship_id;
+        // Everyone aboard steps off into the world where they stand.
+        for (int k = 0; k < kCombatantSlotCount; ++k) {
+            CombatantSlot& slot = slots[static_cast<size_t>(k)];
+            if (slot.active == 1 && slot.state.parent_ship_id == ship_id) detach_from_ship_to_world(slot.state, ships[i]);
+        }
+        std::erase_if(action_ropes, [ship_id](const ActionRopeNet& r) { return r.carrier_id == ship_id; });
+        std::erase_if(surface_slicks, [ship_id](const SurfaceSlickNet& s) { return s.carrier_id == ship_id; });
+        destroy_body(ships[i].body);
+        ships.erase(ships.begin() + static_cast<std::ptrdiff_t>(i));  // the next ship now sits at i
+    }
+}
+
+}  // namespace tw

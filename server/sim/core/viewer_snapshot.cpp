@@ -1,0 +1,288 @@
+// The viewer snapshot: the world one player sees of the region
+// this tick. The viewer first, then the others by priority class, squared
+// distance and slot, within the cap; props, ships, flotsam and the other
+// lists; the flora blob by its per-viewer resend cadence. Built into a reused
+// message and encoded with the snapshot codec into a reused buffer, so a warm
+// build and encode allocate nothing (but the flora blob's rebuild, at most
+// once per flora second, and a new viewer's first flora entry).
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
+
+namespace tw {
+
+namespace {
+
+float dist2(const Vec3& a, const Vec3& b) {
+    const Vec3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+uint8_t fraction_byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+uint8_t ArenaSim::compute_boss_combat_intensity() const {
+    float x = alarm_level * 0.72f;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.active != 1) continue;
+        const uint8_t a = sf::mob_archetype(s.state);
+        if (a < 4 || a > 7 || sf::phase(s.state) == sf::kPhaseDead) continue;
+        const uint8_t ph = sf::phase(s.state);
+        if (ph == 1 || ph == 2 || s.state.boss_phase != 0) {
+            x = 1.0f;
+        } else {
+            x = std::max(x, 0.78f);
+        }
+    }
+    if (arena == ArenaId::GuildFortress && fortress.siege_active != 0) x = std::max(x, 0.65f);
+    return fraction_byte(x);
+}
+
+WorldSnapshotMsg ArenaSim::build_snapshot(uint64_t viewer, size_t max_combatants) const {
+    WorldSnapshotMsg out;
+    build_snapshot_into(viewer, max_combatants, out);
+    return out;
+}
+
+size_t ArenaSim::build_and_encode_snapshot(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& scratch,
+                                           std::vector<uint8_t>& buffer) const {
+    build_snapshot_into(viewer, max_combatants, scratch);
+    return encode_snapshot(scratch, buffer);
+}
+
+// `out` is default-constructed or was filled by this function before: the
+// lists are cleared (keeping their capacity) and every field written here is
+// rewritten; fields not written here stay at their defaults.
+void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& out) const {
+    // 2. Header.
+    out.tick = tick;
+    out.region_flags = static_cast<uint8_t>((pure_tourney_law == 1 ? 2 : 0) + procgen_flag);
+    out.chart_pin_active = 0;
+    out.chart_pin_kind = 0;
+    out.chart_pin_x = 0;
+    out.chart_pin_z = 0;
+    for (const auto& [pid, pin] : chart_pins) {
+        if (pid != viewer || pin.active != 1) continue;
+        out.chart_pin_active = 1;
+        out.chart_pin_kind = pin.kind;
+        out.chart_pin_x = static_cast<int32_t>(pin.x);
+        out.chart_pin_z = static_cast<int32_t>(pin.z);
+        break;
+    }
+    const float t = static_cast<float>(tick) / 60.0f;
+    const float a = std::sin(0.011f * t) * 0.24f - 0.68f;
+    out.wind_dir_x = std::cos(a);
+    out.wind_dir_z = std::sin(a);
+    out.wind_speed = std::sin(0.019f * t + 1.1f) * 2.5f + 11.5f;
+    out.fortress_gate_hp = static_cast<uint16_t>(std::max(0.0f, std::round(fortress_gate_hp_value)));
+    out.fortress_gate_max_hp = static_cast<uint16_t>(std::max(1.0f, std::round(fortress_gate_max_hp_value)));
+    out.procgen = procgen_desc;
+
+    // 3. Viewer.
+    int viewer_slot = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.active == 1 && s.state.player_id == viewer && !sf::is_ai(s.state)) {
+            viewer_slot = i;
+            break;
+        }
+    }
+    Vec3 vpos{};
+    out.ack_input_seq = 0;
+    if (viewer_slot >= 0) {
+        const CombatantSlot& v = slots[static_cast<size_t>(viewer_slot)];
+        out.equipped_items = v.backpack;
+        out.intake = v.intake;
+        out.hotbar = v.hotbar;
+        out.ack_input_seq = v.last_input_seq;
+        vpos = combatant_world_pos(v.state);
+    } else {
+        out.equipped_items = {};
+        out.intake = {};
+        out.hotbar = {};
+    }
+
+    // 4. Combatants.
+    out.combatants.clear();
+    size_t cap = std::clamp<size_t>(max_combatants, 1, kMaxSnapshotCombatants);
+    if (viewer_slot >= 0) out.combatants.push_back(slots[static_cast<size_t>(viewer_slot)].state);
+    size_t n = 0;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.active != 1 || i == viewer_slot) continue;
+        SnapCandidate& c = snap_candidates_[n++];
+        c.slot = i;
+        const uint8_t ph = sf::phase(s.state);
+        if (viewer_slot < 0) {
+            c.klass = ph == sf::kPhaseDead ? 2 : 1;
+            c.dist2 = 0.0f;
+            continue;
+        }
+        const CombatantSlot& v = slots[static_cast<size_t>(viewer_slot)];
+        if (ph == sf::kPhaseDead) {
+            c.klass = 2;
+        } else {
+            const bool swinging = ph == 1 || ph == 2 || ph == 7 || ph == 8 || ph == 13;
+            const bool allied = is_allied_combatant(v.state, s.state);
+            const bool struck_viewer = v.last_attacker_slot == i && v.last_attacker_age_s < 8.0f;
+            const bool struck_by_viewer = s.last_attacker_slot == viewer_slot && s.last_attacker_age_s < 8.0f;
+            const bool blazing = sf::blazing_skull(s.state) != 0 && ph != sf::kPhaseDowned &&
+                                 ph != sf::kPhaseReviving &&
+                                 (sf::lineage(s.state) == 1 || (s.state.missing_bones & (1u << 2)) == 0);
+            c.klass = swinging || allied || struck_viewer || struck_by_viewer || blazing ? 0 : 1;
+        }
+        c.dist2 = dist2(combatant_world_pos(s.state), vpos);
+    }
+    const size_t room = cap > out.combatants.size() ? cap - out.combatants.size() : 0;
+    if (n > room) {
+        std::sort(snap_candidates_.begin(), snap_candidates_.begin() + static_cast<std::ptrdiff_t>(n),
+                  [](const SnapCandidate& x, const SnapCandidate& y) {
+                      if (x.klass != y.klass) return x.klass < y.klass;
+                      if (x.dist2 != y.dist2) return x.dist2 < y.dist2;
+                      return x.slot < y.slot;
+                  });
+    }
+    for (size_t k = 0; k < n && out.combatants.size() < cap; ++k) {
+        out.combatants.push_back(slots[static_cast<size_t>(snap_candidates_[k].slot)].state);
+    }
+    // 5. Ghosts of neighbouring pods whose ids are not local combatants. The
+    // materialised wandering monsters are not built yet.
+    if (out.combatants.size() < cap && !ghost_combatants.empty()) {
+        snap_extras_.clear();
+        for (const auto& [id, g] : ghost_combatants) {
+            bool local = false;
+            for (int i = 0; i < kCombatantSlotCount && !local; ++i) {
+                const CombatantSlot& s = slots[static_cast<size_t>(i)];
+                local = s.active == 1 && s.state.entity_id == g.state.entity_id;
+            }
+            if (local) continue;
+            ExtraSnapCand e;
+            e.state = &g.state;
+            e.klass = sf::phase(g.state) == sf::kPhaseDead ? 2 : 1;
+            e.dist2 = viewer_slot >= 0 ? dist2(g.state.pos, vpos) : 0.0f;
+            e.id = g.state.entity_id;
+            snap_extras_.push_back(e);
+        }
+        std::sort(snap_extras_.begin(), snap_extras_.end(), [](const ExtraSnapCand& x, const ExtraSnapCand& y) {
+            if (x.klass != y.klass) return x.klass < y.klass;
+            if (x.dist2 != y.dist2) return x.dist2 < y.dist2;
+            return x.id < y.id;
+        });
+        for (const ExtraSnapCand& e : snap_extras_) {
+            if (out.combatants.size() >= cap) break;
+            out.combatants.push_back(*e.state);
+        }
+    }
+
+    // 6. Loose props.
+    out.loose_props.clear();
+    for (const LooseProp& p : loose_props) {
+        if (out.loose_props.size() >= kMaxSnapshotLooseProps) break;
+        if (!p.body || !phys::body_is_valid(p.body)) continue;
+        LoosePropNet net = p.net;
+        const Transform xf = phys::body_get_transform(p.body);
+        net.pos = xf.pos;
+        net.rot = xf.rot;
+        if (net.kind == kPropBurningBrand && p.burn_s > 0.0f) {
+            net.flags = 1;
+        } else if (net.kind == 40) {
+            net.flags = static_cast<uint8_t>((p.net.flags & 3u) * 2u);
+        } else {
+            net.flags = 0;
+        }
+        out.loose_props.push_back(net);
+    }
+    // 7-10. Ships, flotsam, resource nodes, projectiles and barriers.
+    out.ships.clear();
+    for (const ShipSlot& s : ships) out.ships.push_back(s.net);
+    if (!ghost_ships.empty()) {
+        snap_ghost_ship_ids_.clear();
+        for (const auto& [id, g] : ghost_ships) {
+            if (find_ship(g.ship.ship_id) == nullptr) snap_ghost_ship_ids_.push_back(id);
+        }
+        std::sort(snap_ghost_ship_ids_.begin(), snap_ghost_ship_ids_.end());
+        for (uint64_t id : snap_ghost_ship_ids_) {
+            if (out.ships.size() >= kMaxSnapshotShips) break;
+            out.ships.push_back(ghost_ships.at(id).ship);
+        }
+    }
+    out.flotsam.clear();
+    for (const FlotsamSlot& f : flotsam) {
+        if (out.flotsam.size() >= kMaxSnapshotFlotsam) break;
+        out.flotsam.push_back(f.net);
+    }
+    out.resource_nodes.assign(island_nodes.begin(), island_nodes.end());
+    out.projectiles.clear();
+    for (const ProjectileSlot& p : projectiles) out.projectiles.push_back(p.net);
+    out.barriers.clear();
+    for (const TempBarrierSlot& b : barriers) out.barriers.push_back(b.net);
+
+    // 12. Living flora.
+    out.flora_revision = 0;
+    out.flora_blob.clear();
+    if (flora_revision != 0) {
+        out.flora_revision = flora_revision;
+        FloraClientSync& sync = flora_sync[viewer];
+        const uint32_t since = tick - sync.last_tick;
+        bool send = false;
+        if (sync.revision != flora_revision) {
+            send = true;
+            sync.revision = flora_revision;
+            sync.sends = 0;
+        } else if ((since >= 21 && sync.sends <= 2) || since >= 300) {
+            send = true;
+        }
+        if (send) {
+            const uint32_t ftime = static_cast<uint32_t>(flora_clock_offset + static_cast<int32_t>(tick / 60) + 100000);
+            if (flora_blob_cache.empty() || flora_blob_revision != flora_revision || flora_blob_time != ftime) {
+                flora_blob_cache = flora.serialize_binary(ftime);
+                flora_blob_revision = flora_revision;
+                flora_blob_time = ftime;
+            }
+            out.flora_blob.assign(flora_blob_cache.begin(), flora_blob_cache.end());
+            sync.sends += 1;
+            sync.last_tick = tick;
+        }
+    }
+    // 17. Grapple ropes that are out, in slot order, as many as the message carries.
+    out.grapples.clear();
+    for (const CombatantSlot& s : slots) {
+        const martial::VerletGrappleRuntime& g = s.verlet_grapple;
+        if (s.active != 1 || g.phase == 0 || out.grapples.size() >= kMaxVerletGrapples) continue;
+        martial::VerletGrappleNet& n = out.grapples.emplace_back();
+        n.owner_id = s.state.entity_id;
+        n.phase = g.phase;
+        n.attached_id = g.hook_ship_id;
+        const float values[kGrappleValueCount] = {g.rope_length, g.whirl_angle,  clamp01(g.whirl_time_s / 0.95f),
+                                                  g.spin_rate,   g.line_brake,   g.reeled_total,
+                                                  g.hook_world.x, g.hook_world.y, g.hook_world.z};
+        std::copy(std::begin(values), std::end(values), std::begin(n.grapple_values));
+        std::copy(std::begin(g.node_pos), std::end(g.node_pos), std::begin(n.nodes));
+    }
+    // The kraken's view: a staged kraken shows at any range.
+    out.optional_blocks = static_cast<uint8_t>(out.optional_blocks & ~kOptKraken);
+    out.kraken = RoamingKrakenNet{};
+    if (kraken.active != 0) {
+        out.optional_blocks = static_cast<uint8_t>(out.optional_blocks | kOptKraken);
+        out.kraken = kraken.build_net_for_viewer(vpos, static_cast<float>(tick) / 60.0f, out.ships, kraken.staged != 0);
+    }
+    // 18-20. Mounts, music intensity and hinged doors.
+    out.mounts.assign(mounts.begin(), mounts.end());
+    out.intensity = compute_boss_combat_intensity();
+    for (size_t k = 0; k < kSnapshotDoorCount; ++k) {
+        const float ang = k < hinged_doors.size() ? door_angle(k) : 0.0f;
+        out.door_angles[k] = std::clamp(ang, -kPi, kPi);
+    }
+    // The groves that axes felled travel so clients draw their stumps.
+    out.felled_groves.assign(fire.felled_groves.begin(), fire.felled_groves.end());
+    fire.export_cells(out.ships, out.fire_cells);
+    // Left to their subsystems (not built): crows and bats, traps,
+    // the personal island, ropes, slicks and struts, pet roamers,
+    // sea monsters, wallet and carried resources, buildings and RTS workers.
+}
+
+}  // namespace tw

@@ -1,0 +1,331 @@
+// The per-slot tick: one occupied combatant slot advanced by one
+// fixed tick, its stages in the Part's order, with the death, shatter and
+// respawn rules, the slot timers and the stamina economy. The martial
+// machines of shared/martial are called, not copied. Stages whose subsystem
+// comes later call the interim forms of interim_slot_stages.cpp; the timed
+// channels are channel_stage.cpp's.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/movement/ropes_seats.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/base/float_math.h"
+#include "shared/character/equipment.h"
+#include "shared/character/locomotion.h"
+#include "shared/martial/aim.h"
+#include "shared/martial/martial_driver.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kDt = kRegionDt;
+
+void count_down(float& t) {
+    if (t > 0.0f) t = std::max(0.0f, t - kDt);
+}
+
+uint8_t mirror_u8(float t, float scale) {
+    const float v = std::ceil(t * scale);
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+
+bool is_ferryman(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
+
+}  // namespace
+
+void ArenaSim::shatter_and_free(int slot, const Vec3& at, float strength, bool free) {
+    interim_shatter_skeleton(slot, at, Vec3{0.0f, 1.0f, 0.0f}, strength);
+    if (free) free_slot(slot);
+}
+
+void ArenaSim::step_dead_slot(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    if (s.reclaim_when_dead == 1 || s.is_necro_thrall == 1) {
+        free_slot(slot);
+        return;
+    }
+    auto respawn = [&](bool alternate) {
+        s.respawn_timer_s -= kDt;
+        if (s.respawn_timer_s <= 0.0f) {
+            const Vec3 p = s.fixed_respawn == 1 ? s.fixed_respawn_pos : pick_spawn_point(slot, alternate);
+            reset_combatant(slot, p);
+        }
+    };
+    if (!sf::is_ai(st)) {
+        respawn(false);
+        return;
+    }
+    if ((s.ring_duelist & 1u) != 0 || is_ferryman(st)) {
+        const float cap = (s.ring_duelist & 1u) != 0 ? 2.4f : 1.5f;
+        s.respawn_timer_s = std::min(s.respawn_timer_s, cap) - kDt;
+        if (s.respawn_timer_s <= 0.0f) free_slot(slot);
+        return;
+    }
+    if (respawn_ai != 0) respawn(true);
+}
+
+void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const ClientInputMsg& in = s.last_input;
+    // Rising is the character rules' own step; a summoned ring duelist does
+    // not lie on the sand for longer than 1.85 s.
+    if (sf::phase(st) == sf::kPhaseRising) {
+        const bool any_request = s.pending_attack != 0 || s.parry_request != 0 || s.kick_request != 0 ||
+                                 s.feint_request != 0;
+        step_rising_phase(st, in.move_right, in.move_forward, in.buttons, any_request, kDt);
+        if ((s.ring_duelist & 1u) != 0 && sf::phase(st) == sf::kPhaseRising && st.phase_timer >= 1.85f) {
+            cf::clear_to_ready(st);
+        }
+        drop_slot_requests(slot);
+        return;
+    }
+    if (step_channel_phases(slot)) return;
+    // The hearth belongs to the channel stage above; the machines never see it.
+    s.hearth_request = 0;
+    const bool climbing = sf::climbed_boss_id(st) != 0;
+    const bool sprint = (in.buttons & 1u) != 0;
+    // The request gating may have masked the guard and draw keys this tick.
+    const uint16_t buttons = static_cast<uint16_t>(in.buttons & ~s.ignored_buttons);
+    const float carried = compute_carried_weight_kg(st, &s.backpack);
+    if (driver == martial::kDriverTourneyClassic) {
+        const uint8_t phase_before = sf::phase(st);
+        const uint64_t bits = martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
+                                            (buttons & (1u << 3)) != 0, s.feint_request != 0,
+                                            s.kick_request != 0, s.special_action, false, true, kDt,
+                                            tuning.cftp_enabled);
+        s.parry_request = 0;
+        s.feint_request = 0;
+        s.kick_request = 0;
+        s.special_action = 0;
+        if (phase_before != sf::kPhaseWindup && sf::phase(st) == sf::kPhaseWindup) begin_swing(slot);
+        if (phase_before != sf::kPhaseEquipChannel && sf::phase(st) == sf::kPhaseEquipChannel) queue_sidearm_draw(slot);
+        if ((bits & martial::kTourneyEquipEnded) != 0) finish_equip_channel_after_machine(slot);
+        if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
+            const float w = std::clamp(1.18f - 0.013f * carried, 0.65f, 1.18f);
+            st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kDt);
+        }
+        return;
+    }
+    // The weapon special of hands full of ordnance is the ordnance's.
+    cycle_carried_ordnance(slot);
+    step_ranged_drivers(slot, driver);
+    martial::PhaseRequests req;
+    req.attack = s.pending_attack;
+    req.queued_attack = s.queued_attack;
+    req.parry = s.parry_request != 0;
+    req.feint = s.feint_request != 0;
+    req.kick = s.kick_request != 0;
+    req.action = s.special_action;
+    req.rune_stroke = s.rune_stroke;
+    req.hearth = false;
+    req.buttons = buttons;
+    martial::PhaseContext ctx = martial::phase_context_from_tuning(tuning);
+    ctx.whiff_rule = true;
+    ctx.grapple_suppresses_melee = s.melee_suppressed != 0;
+    if (req.action == 4) ctx.element_cycle_allowed = element_cycle_allowed(slot);
+    ctx.mob_archetype = sf::mob_archetype(st);
+    ctx.carried_kg = carried;
+    // Sprinting or climbing a boss: no regeneration this tick.
+    if (sprint || climbing) ctx.stamina_regen_per_s = 0.0f;
+    const float before = st.stamina;
+    const uint8_t cast_kind = cf::channel_kind(st);
+    const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kDt);
+    if ((r.bits & martial::kDirWindupBegan) != 0) {
+        begin_swing(slot);
+        s.swing_is_riposte = r.swing_is_riposte ? 1 : 0;
+    }
+    if ((r.bits & martial::kDirReleaseBegan) != 0 &&
+        (driver == martial::kDriverSwingCastFencer || driver == martial::kDriverBattleStaff)) {
+        const martial::MageCastDischarge cast =
+            martial::evaluate_swing_cast_discharge(st, driver, st.attack_kind, s.yaw_rate);
+        if (st.stamina >= cast.stamina_cost) {
+            st.stamina = std::max(st.stamina - cast.stamina_cost, 0.0f);
+            emit_mage_discharge(slot, cast);
+        }
+    }
+    if ((r.bits & martial::kDirSidearmDrawQueued) != 0) queue_sidearm_draw(slot);
+    if ((r.bits & martial::kDirEquipFinished) != 0) finish_equip_channel_after_machine(slot);
+    if ((r.bits & martial::kDirMiracleSpelled) != 0 && r.miracle != 0) execute_necro_rune_miracle(slot, r.miracle);
+    // The machine ends the channel before it reports it: the release reads
+    // the kind the channel had.
+    if ((r.bits & (martial::kDirCastReleased | martial::kDirMendFinished)) != 0) {
+        cf::channel_kind(st) = cast_kind;
+        if ((r.bits & martial::kDirCastReleased) != 0) release_spell_or_ward(slot);
+        else finish_mend_channel(slot);
+        cf::channel_kind(st) = 0;
+    }
+    if ((sprint || climbing) && st.stamina > before) st.stamina = before;
+    st.stamina = std::clamp(st.stamina, 0.0f, 100.0f);
+    s.pending_attack = req.attack;
+    s.queued_attack = req.queued_attack;
+    s.parry_request = req.parry ? 1 : 0;
+    s.feint_request = req.feint ? 1 : 0;
+    s.kick_request = req.kick ? 1 : 0;
+    s.special_action = req.action;
+    s.rune_stroke = req.rune_stroke;
+}
+
+void ArenaSim::step_mover_and_combat(int slot) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    if (s.active != 1) return;
+    CombatantState& st = s.state;
+
+    // 1. Entry timers.
+    count_down(s.graft_cooldown_s);
+    count_down(s.emote_bark_cooldown_s);
+    count_down(s.callout_cooldown_s);
+    count_down(s.brace_impale_cooldown_s);
+    count_down(s.kick_stagger_s);
+    if (s.kick_stagger_s <= 0.0f) cf::stance_flags(st) &= static_cast<uint16_t>(~(1u << 2));
+
+    // 2. Dead.
+    const uint8_t ph0 = sf::phase(st);
+    if (ph0 == sf::kPhaseDead) {
+        step_dead_slot(slot);
+        return;
+    }
+    // 3. Downed or Reviving.
+    if (ph0 == sf::kPhaseDowned || ph0 == sf::kPhaseReviving) {
+        step_downed(slot);
+        return;
+    }
+    // 4. Pending shatter.
+    if ((cf::status_flags(st) & (1u << 5)) != 0) {
+        s.shatter_delay_s -= kDt;
+        if (s.shatter_delay_s <= 0.0f) {
+            shatter_and_free(slot, st.pos + Vec3{0.0f, 1.0f, 0.0f}, 3.5f, s.reclaim_when_dead == 1);
+            return;
+        }
+    }
+    // 5. Mob abilities.
+    if (sf::mob_archetype(st) != 0) step_mob_abilities(slot);
+    // 6. Summon and thrall lifetimes.
+    if ((s.reclaim_when_dead == 1 && s.summon_lifetime_s > 0.0f) ||
+        (s.is_necro_thrall == 1 && s.thrall_lifetime_s > 0.0f)) {
+        float& life = s.reclaim_when_dead == 1 && s.summon_lifetime_s > 0.0f ? s.summon_lifetime_s
+                                                                             : s.thrall_lifetime_s;
+        life -= kDt;
+        if (life <= 0.0f) {
+            shatter_and_free(slot, st.pos + Vec3{0.0f, 0.8f, 0.0f}, 2.5f, true);
+            return;
+        }
+    }
+    // 7. Status timers.
+    float& plating = sf::bone_plating(st);
+    if (plating > 0.0f) {
+        s.plating_age_s += kDt;
+        if (s.plating_age_s >= 8.0f) plating = std::max(0.0f, plating - 0.1f);
+    }
+    if (plating <= 0.0f) s.plating_age_s = 0.0f;
+    s.riposte_window_s -= kDt;
+    if (s.riposte_window_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~(1u << 2));
+    s.war_cry_s -= kDt;
+    if (s.war_cry_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~(1u << 6));
+    count_down(s.hearth_cooldown_s);
+    sf::hearth_cd_u8(st) = mirror_u8(s.hearth_cooldown_s, 10.0f);
+    count_down(s.class_shift_cooldown_s);
+    count_down(s.guard_cooldown_s);
+    count_down(s.speech_cooldown_s);
+    if ((s.broken_armor_slots != 0 || s.class_shift_aborted == 1) && sf::phase(st) == sf::kPhaseIdle &&
+        st.player_id != 0 && !sf::is_ai(st)) {
+        // The safe auto-bank ground outside the crypt is later work's (interim: only the crypt).
+        if (arena == ArenaId::PersonalCrypt) s.broken_armor_slots = 0;
+    }
+    count_down(s.jaw_clack_s);
+    sf::jaw_clack_u8(st) = mirror_u8(s.jaw_clack_s, 12.0f);
+
+    // 8. Hotbar activation: the request is consumed before the cell runs, so
+    // a cell that fails is not retried next tick.
+    if (s.hotbar_request <= 8) {
+        const uint8_t cell = s.hotbar_request;
+        s.hotbar_request = 255;
+        // Using a cell puts down the ordnance in the hands.
+        if (activate_hotbar_slot(slot, cell) && cf::carried_ordnance(st) != 0) {
+            const Vec3 f = combatant_world_dir(st, Vec3{-sin_f(st.yaw), 0.0f, -cos_f(st.yaw)});
+            drop_carried_ordnance(slot, f * 1.4f + Vec3{0.0f, 1.4f, 0.0f});
+        }
+    }
+    // 9. Rider reset.
+    if (st.mount_id == 0 && (cf::stance_flags(st) & cf::kStanceCouchedLance) != 0) {
+        cf::stance_flags(st) &= static_cast<uint16_t>(~cf::kStanceCouchedLance);
+        s.lance_runtime = martial::JoustingLanceRuntime{};
+    }
+    // 10. Input snapshot, driver and aim.
+    const ClientInputMsg& in = s.last_input;
+    const uint8_t driver =
+        martial::resolve_martial_driver(st, pure_tourney_law, martial::in_tourney_ground(arena, st.pos));
+    if (driver == martial::kDriverTourneyClassic) {
+        martial::apply_tourney_classic_aim_delta(st, in.yaw, in.pitch, kDt);
+    } else {
+        apply_rera_aim_delta(st, in.yaw, in.pitch, kDt, tuning, 0);
+    }
+    // 11. Yaw rate.
+    float d = wrap_angle(st.yaw - s.last_yaw);
+    if (!std::isfinite(d)) d = 0.0f;
+    s.yaw_rate = 0.65f * s.yaw_rate + 0.35f * d / kDt;
+    s.last_yaw = st.yaw;
+    // 12. Ward sigil flag: the draw gauge of drivers 4, 6, 7 and 8 keeps its
+    // value; the ossuary ward sigils are not built: 0 (interim).
+    if (driver != 4 && driver != 6 && driver != 7 && driver != 8) sf::in_ward_sigil(st) = 0;
+    // 13. War cry.
+    if (s.war_cry_request != 0) {
+        s.war_cry_request = 0;
+        if ((st.missing_bones & (1u << 2)) == 0) {
+            cf::status_flags(st) |= 1u << 6;
+            s.war_cry_s = 1.15f;
+            emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 1.6f, 0.0f}, 0, 0.0f, {});
+        }
+    }
+    // 14. Loot pickup, drop, whistle, sheathe and the gating of fighting.
+    step_slot_requests(slot);
+    // 15. The phase machine and stamina regeneration.
+    step_phase_machine(slot, driver);
+    // 16. Late timers.
+    count_down(s.swing_fling_s);
+    s.since_striking_s = std::min(999.0f, s.since_striking_s + kDt);
+    count_down(s.slip_cooldown_s);
+    count_down(s.rattle_emote_cooldown_s);
+    count_down(s.shanty_cooldown_s);
+    s.since_combat_s = std::min(999.0f, s.since_combat_s + kDt);
+    count_down(s.spawn_protection_s);
+    if (s.voice_speaking_s > 0.0f) {
+        count_down(s.voice_speaking_s);
+        if (s.voice_speaking_s <= 0.0f) sf::voice_speaking(st) = 0;
+    }
+    float& marker_s = sf::timed_marker_s(st);
+    if (marker_s > 0.0f) {
+        count_down(marker_s);
+        if (marker_s <= 0.0f) sf::timed_marker(st) = 0;
+    }
+    // 17. Mounted.
+    if (st.mount_id != 0 && step_mounted_combatant(slot, in)) return;
+    // 18. Boss climb.
+    if (sf::climbed_boss_id(st) != 0 && step_boss_climb(slot)) return;
+    // 19. Verlet grapple.
+    const bool grapple_req = s.grapple_toggle_request != 0;
+    s.grapple_toggle_request = 0;
+    if (s.verlet_grapple.phase != 0 || grapple_req || (in.buttons & (1u << 8)) != 0 ||
+        (cf::custom_loadout(st) != 0 && cf::weapon(st) == 22 && cf::weapons_sheathed(st) == 0)) {
+        if (step_grapple_stage(slot, grapple_req)) return;
+    }
+    // 20-21. Action rope swing and tavern seat.
+    if (step_action_rope_swing(*this, slot) || step_tavern_seat(*this, slot)) return;
+    // 22. Ship id check.
+    if (st.parent_ship_id != 0 && find_ship(st.parent_ship_id) == nullptr) st.parent_ship_id = 0;
+    // 23. Deck path; a sinking ship hands over to the world path.
+    if (st.parent_ship_id != 0 && step_deck_mover(slot)) return;
+    // 24. World path; the open ocean has its own step.
+    if (arena == ArenaId::OpenOcean) {
+        step_open_ocean(slot);
+        return;
+    }
+    step_world_mover(slot);
+}
+
+}  // namespace tw

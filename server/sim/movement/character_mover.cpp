@@ -1,0 +1,791 @@
+// The character mover's world path: velocity from the shared rules, a capsule
+// swept through the region's static world and slid along its contact planes,
+// landmark walls and ship hulls, floors, lifts, the land mantle, ladders,
+// swimming or the ground branch with landing and graded fall damage, the home
+// leash and the kill plane. Also the region's support-floor query.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "server/sim/core/arena_sim.h"
+#include "shared/martial/melee_contacts.h"
+#include "server/sim/movement/character_mover.h"
+#include "server/interim/sim/interim_mover_deps.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/character/landing.h"
+#include "shared/character/ladders_mounts.h"
+#include "shared/character/locomotion.h"
+#include "shared/character/pose_state_fields.h"
+#include "shared/scene/ship_decks.h"
+#include "shared/scene/support_floor.h"
+#include "shared/character/swimming.h"
+#include "shared/collision/colosseum.h"
+#include "shared/collision/hub_landmarks.h"
+#include "shared/collision/ship_structural.h"
+#include "shared/collision/whale_belly_mesh.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/ground_queries.h"
+#include "shared/scene/kelp_forest.h"
+#include "shared/scene/ladders_doors.h"
+#include "shared/scene/marine_fauna.h"
+#include "shared/scene/water_column.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kDt = kRegionDt;
+
+// Capsule of an unscaled body, metres.
+constexpr float kCapsuleFoot_m = 0.36f;
+constexpr float kCapsuleRadius_m = 0.34f;
+constexpr float kCapsuleTopStanding_m = 1.52f;
+constexpr float kCapsuleTopCrouched_m = 1.15f;
+constexpr float kCapsuleTopCrawling_m = 0.5f;
+constexpr float kScaleMin = 0.8f;
+constexpr float kScaleMax = 2.8f;
+
+// Low obstacles up to this height over the feet are stepped over.
+constexpr float kLowShapeStep_m = 0.55f;
+
+// Step-up: raise, and take it only when the raised cast frees this much more
+// of the stride.
+constexpr float kStepUp_m = 0.42f;
+constexpr float kStepDown_m = 0.46f;
+constexpr float kStepUpGain = 0.15f;
+// The raised capsule reaches at least this share of its radius forward: from
+// against a step's face that puts the foot's contact with the step's edge
+// steep enough to stand on, even after the grounded probe's drop.
+constexpr float kStepStride = 0.4f;
+
+// The grounded probe: the capsule this far below the feet, and a contact
+// whose normal rises more steeply than this counts as ground.
+constexpr float kGroundProbe_m = 0.05f;
+constexpr float kGroundNormalY = 0.65f;
+
+// Landmark walls and ship hulls always use the unscaled body.
+constexpr float kWallRadius_m = 0.34f;
+constexpr float kWallHeight_m = 1.75f;
+constexpr float kWallSkin_m = 0.44f;
+constexpr int kWallPasses = 2;
+constexpr float kWallNormalLimit = 0.52f;
+constexpr float kHullSkin_m = 0.38f;
+
+// Floors at or below this are "nothing there" and never snapped to.
+constexpr float kNoSnapFloor_y = -24.0f;
+constexpr float kHeadRoom_m = 1.72f;
+
+// The land mantle's probe distances, metres.
+constexpr float kMantleProbes[5] = {0.65f, 0.95f, 1.25f, 1.55f, 1.85f};
+
+// Credit for a fall or the kill plane lasts this long after a blow, seconds.
+constexpr float kAttackerCredit_s = 3.5f;
+
+
+bool is_grounded(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusGrounded) != 0; }
+void set_grounded(CombatantState& s, bool on) {
+    uint8_t& f = cf::status_flags(s);
+    f = on ? static_cast<uint8_t>(f | cf::kStatusGrounded) : static_cast<uint8_t>(f & ~cf::kStatusGrounded);
+}
+uint8_t phase_of(const CombatantState& s) { return cf::phase_u8(s); }
+
+// The same float bits in every component (a sample at one is a sample at the other).
+bool same_bits(const Vec3& a, const Vec3& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// Stick values from the wire: finite and within -1..1, else 0.
+float stick(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+
+bool is_sea_arena_for_mover(ArenaId a) {
+    return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland || a == ArenaId::GuildFortress ||
+           a == ArenaId::PersonalIsland;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- capsule
+
+float mover_scale(const CombatantState& state) {
+    float s = pose_fields::body_scale(state);
+    if (!(s > 0.1f)) s = 1.0f;  // also catches NaN
+    return std::clamp(s, kScaleMin, kScaleMax);
+}
+
+phys::Capsule mover_capsule(const CombatantState& state) {
+    const float s = mover_scale(state);
+    const uint8_t f = cf::status_flags(state);
+    float h = kCapsuleTopStanding_m;
+    if ((f & cf::kStatusCrawling) != 0) h = kCapsuleTopCrawling_m;
+    else if ((f & cf::kStatusCrouched) != 0) h = kCapsuleTopCrouched_m;
+    phys::Capsule c;
+    c.center1 = Vec3{0.0f, kCapsuleFoot_m * s, 0.0f};
+    c.center2 = Vec3{0.0f, h * s, 0.0f};
+    c.radius = kCapsuleRadius_m * s;
+    return c;
+}
+
+phys::QueryFilter mover_query_filter() {
+    phys::QueryFilter f = phys::default_query_filter();
+    f.category = kCategoryQuery;
+    f.mask = kMaskQuery;
+    return f;
+}
+
+// ---------------------------------------------------------------- callbacks
+
+bool mover_passes_low_shape(const void* meta_ptr, float foot_y) {
+    if (meta_ptr == nullptr) return false;
+    const auto* meta = static_cast<const ArenaSim::StaticShapeMeta*>(meta_ptr);
+    if ((meta->flags & 1u) != 0) return true;
+    return meta->kind == 1 && meta->top_y <= foot_y + kLowShapeStep_m;
+}
+
+bool mover_cast_filter(phys::ShapeId shape, void* context) {
+    if ((phys::shape_get_filter(shape).category & kCategoryStatic) == 0) return false;
+    const auto* ctx = static_cast<const MoverCastContext*>(context);
+    if (ctx != nullptr && ctx->skip_low == 1 && mover_passes_low_shape(phys::shape_get_user_data(shape), ctx->foot_y))
+        return false;
+    return true;
+}
+
+bool mover_plane_cb(phys::ShapeId shape, const phys::PlaneResult* planes, int count, void* context) {
+    auto* ctx = static_cast<MoverPlaneContext*>(context);
+    if (ctx == nullptr) return true;
+    if (ctx->skip_low == 1 && mover_passes_low_shape(phys::shape_get_user_data(shape), ctx->foot_y)) return true;
+    for (int i = 0; i < count && ctx->count < kMoverMaxPlanes; ++i) {
+        phys::CollisionPlane& p = ctx->planes[ctx->count];
+        p.plane = planes[i].plane;
+        p.push_limit = 1000000.0f;
+        p.push = 0.0f;
+        p.clip_velocity = true;
+        ctx->point_y[ctx->count] = planes[i].point.y;
+        ++ctx->count;
+    }
+    return true;
+}
+
+FallGrade grade_fall(float drop_m, bool graded) {
+    FallGrade g;
+    if (!graded) {
+        g.impact = g.severity = drop_m;
+    } else if (drop_m <= 14.0f) {
+        g.impact = 0.0f;
+        g.severity = std::min(drop_m, 5.5f);
+    } else if (drop_m < 33.0f) {
+        g.impact = g.severity = (drop_m - 14.0f) / 19.0f * 5.15f + 2.55f;
+    } else {
+        g.impact = g.severity = (drop_m - 33.0f) * 0.3f + 8.5f;
+    }
+    return g;
+}
+
+// ---------------------------------------------------------------- support floor
+
+float ArenaSim::eval_support_floor_y(float x, float y, float z, float* ceiling) const {
+    const std::vector<DestructibleBuildingNet>* buildings = building_nets.empty() ? nullptr : &building_nets;
+    if (layout_active == 1) return layout.support_floor_y(x, y, z, buildings);
+    // The shared floor starts its ceiling at 1000; ours only ever lowers the caller's.
+    float c = 1000.0f;
+    float floor = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, x, y, z,
+                                                ceiling != nullptr ? &c : nullptr, colosseum.lift_level, buildings,
+                                                colosseum.hypogeum_door, colosseum.flood_level);
+    if (!ships.empty()) {
+        thread_local std::vector<ShipState> list;
+        list.clear();
+        for (const ShipSlot& s : ships) list.push_back(s.net);
+        float deck = -100000.0f;
+        if (sample_ships_world_floor_and_ceiling(list, x, y, z, 0.72f, deck, ceiling != nullptr ? &c : nullptr,
+                                                 nullptr) &&
+            deck > floor)
+            floor = deck;
+    }
+    if (ceiling != nullptr && c < *ceiling) *ceiling = c;
+    return floor;
+}
+
+// ---------------------------------------------------------------- helpers of the path
+
+void ArenaSim::fill_mover_ships() {
+    mover_ships_.clear();
+    for (const ShipSlot& s : ships) mover_ships_.push_back(s.net);
+}
+
+uint64_t ArenaSim::credited_attacker(int slot) const {
+    const CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    const int a = s.last_attacker_slot;
+    if (a < 0 || a >= kRegionSlotCount || a == slot) return 0;
+    if (!(s.last_attacker_age_s <= kAttackerCredit_s)) return 0;
+    const CombatantSlot& o = slots[static_cast<size_t>(a)];
+    return o.active != 0 ? o.state.entity_id : 0;
+}
+
+void ArenaSim::apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean) {
+    if (interim::is_in_ossuary_ward_sigil(*this, st)) return;
+    for (const TempBarrierSlot& b : barriers) {
+        const uint8_t v = b.net.variant;
+        if (v != 2 && (open_ocean || v != 3)) continue;
+        if (std::fabs(world_pos.x - b.net.pos.x) <= b.net.half_extents.x &&
+            std::fabs(world_pos.z - b.net.pos.z) <= b.net.half_extents.z &&
+            std::fabs(world_pos.y - b.net.pos.y) <= 1.25f) {
+            const float k = v == 3 ? 0.48f : 0.62f;
+            st.vel.x = st.vel.x * k;
+            st.vel.z = st.vel.z * k;
+            return;
+        }
+    }
+}
+
+void ArenaSim::apply_chase_slipstream(int slot, uint16_t buttons, float move_z) {
+    CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    const Vec3 own = combatant_world_pos(st);
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        if (i == slot) continue;
+        const CombatantSlot& o = slots[static_cast<size_t>(i)];
+        if (o.active == 0) continue;
+        if (!can_combatants_engage(st, o.state) || is_allied_combatant(st, o.state)) continue;
+        const float k = martial::compute_chase_slipstream_scale(st, own, buttons, move_z, o.state,
+                                                                combatant_world_pos(o.state));
+        if (k > 1.01f) {
+            const float m = (k - 1.0f) * 0.3f + 1.0f;
+            st.vel.x = st.vel.x * m;
+            st.vel.z = st.vel.z * m;
+            return;
+        }
+    }
+}
+
+void ArenaSim::drop_cargo_in_water(CombatantSlot& s, const AquaticEnvSample& env) {
+    if (env.mode < 2 || s.carried_cargo == 0) return;
+    const uint16_t crates = s.carried_cargo;
+    s.carried_cargo = 0;
+    if (flotsam.size() >= kMaxFlotsam) return;  // the cargo is lost
+    FlotsamSlot f;
+    f.net.id = next_id++;
+    f.net.pos = Vec3{s.state.pos.x, env.surface_y, s.state.pos.z};
+    f.net.yaw = s.state.yaw;
+    f.net.crates = crates;
+    f.net.variant = 4;
+    f.net.flags = 0;
+    f.value = 0;
+    flotsam.push_back(f);
+}
+
+int ArenaSim::mover_collide(const phys::Capsule& cap, const Vec3& origin, float foot_y, uint8_t skip_low) {
+    mover_planes_ = MoverPlaneContext{};
+    mover_planes_.foot_y = foot_y;
+    mover_planes_.skip_low = skip_low;
+    phys::world_collide_mover(world, cap, mover_query_filter(), mover_plane_cb, &mover_planes_, origin);
+    return mover_planes_.count;
+}
+
+// ---------------------------------------------------------------- land mantle
+
+bool ArenaSim::try_land_mantle(int slot, const phys::Capsule& cap, const AquaticEnvSample& env, float move_x,
+                               float move_z) {
+    CombatantSlot& S = slots[static_cast<size_t>(slot)];
+    CombatantState& st = S.state;
+    const float sn = std::sin(st.yaw);
+    const float cs = std::cos(st.yaw);
+    const float ix = cs * move_x - sn * move_z;
+    const float iz = -sn * move_x - cs * move_z;
+    const float il = std::sqrt(ix * ix + iz * iz);
+    const float fx = -sn;
+    const float fz = -cs;
+    const float dirs[2][2] = {{il > 0.12f ? ix / il : fx, il > 0.12f ? iz / il : fz}, {fx, fz}};
+    const IslandBiome biome = active_island_biome();
+    const ProcgenLayout* lay = layout_active == 1 ? &layout : nullptr;
+    for (const auto& u : dirs) {
+        for (const float d : kMantleProbes) {
+            const float px = st.pos.x + u[0] * d;
+            const float pz = st.pos.z + u[1] * d;
+            float ceil = 1000.0f;
+            const float L = eval_support_floor_y(px, env.surface_y + 1.8f, pz, &ceil);
+            const float lip = L - env.surface_y;
+            if (!(lip >= 0.18f && lip <= 1.65f && L - st.pos.y >= 0.32f && ceil - L >= 1.75f)) continue;
+            CombatantState probe;
+            probe.pos = Vec3{px, L + 0.06f, pz};
+            const AquaticEnvSample at =
+                evaluate_aquatic_environment(arena, biome, procgen_desc.seed, probe, lay, colosseum.flood_level);
+            if (at.submerged != 0 && at.immersion >= 0.15f) continue;
+            float pushx = 0.0f;
+            float pushz = 0.0f;
+            if (mover_collide(cap, probe.pos, L + 0.06f, 1) > 0) {
+                const phys::PlaneSolverResult r =
+                    phys::solve_planes(Vec3{}, mover_planes_.planes, mover_planes_.count);
+                pushx = r.translation.x;
+                pushz = r.translation.z;
+                if (std::hypot(pushx, pushz) > 0.36f) continue;
+            }
+            st.pos = Vec3{px + pushx, L + 0.02f, pz + pushz};
+            st.vel = Vec3{u[0] * 2.95f, 1.2f, u[1] * 2.95f};
+            cf::stance_flags(st) = static_cast<uint16_t>(cf::stance_flags(st) & ~uint16_t{0xF0});
+            S.fall_peak_y = L + 0.1f;
+            S.was_grounded = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- step-up
+
+// The raised capsule is cast along a stride, not along the move the velocity
+// makes this tick. A face that stopped the walker last tick has clipped that
+// velocity to a few millimetres a tick, and a share of so short a move is won
+// by the raised capsule's rounded foot against any face, a wall's top edge
+// included; nor would so short a move carry the foot past the step's edge. A
+// step is taken only where the walker would then stand (the grounded probe's
+// test) on something no higher than the step: anything else leaves the
+// capsule hung on an edge, and the rounded foot would rest on edges higher
+// than the step.
+bool ArenaSim::try_step_up(CombatantState& st, const phys::Capsule& cap, const Vec3& d, float f) {
+    const phys::QueryFilter filter = mover_query_filter();
+    const float moved = std::sqrt(d.x * d.x + d.z * d.z);
+    const float stride = kStepStride * cap.radius;
+    const bool short_move = moved < stride;
+    const float reach = short_move ? stride : moved;
+    const Vec3 m = short_move ? Vec3{d.x / moved * reach, 0.0f, d.z / moved * reach} : Vec3{d.x, 0.0f, d.z};
+    // The plain cast's free share of the stride.
+    const float f_plain = short_move ? f * moved / reach : f;
+
+    const float y0 = st.pos.y;
+    const Vec3 raised{st.pos.x, y0 + kStepUp_m, st.pos.z};
+    MoverCastContext up{y0 + kStepUp_m, 1};
+    const float f2 = phys::world_cast_mover(world, cap, filter, mover_cast_filter, &up, raised, m);
+    if (!(f2 > f_plain + kStepUpGain)) return false;
+    Vec3 p{raised.x + f2 * m.x, raised.y, raised.z + f2 * m.z};
+    const float f3 =
+        phys::world_cast_mover(world, cap, filter, mover_cast_filter, &up, p, Vec3{0.0f, -kStepDown_m, 0.0f});
+    p.y = y0 + kStepUp_m - kStepDown_m * f3;
+    if (f3 < 1.0f) {
+        bool ground = false;
+        const int n = mover_collide(cap, Vec3{p.x, p.y - kGroundProbe_m, p.z}, p.y, 1);
+        for (int i = 0; i < n && !ground; ++i)
+            ground = mover_planes_.planes[i].plane.normal.y > kGroundNormalY && mover_planes_.point_y[i] <= y0 + kStepUp_m;
+        if (!ground) return false;
+    }
+    st.pos = p;
+    return true;
+}
+
+// ---------------------------------------------------------------- the world path
+
+void ArenaSim::step_world_mover(int slot) {
+    CombatantSlot& S = slots[static_cast<size_t>(slot)];
+    CombatantState& st = S.state;
+    const float mx = stick(S.last_input.move_right);
+    const float mz = stick(S.last_input.move_forward);
+    const uint16_t buttons = S.last_input.buttons;
+    const IslandBiome biome = active_island_biome();
+    const uint64_t seed = procgen_desc.seed;
+    const ProcgenLayout* lay = layout_active == 1 ? &layout : nullptr;
+    const uint8_t flood = colosseum.flood_level;
+
+    // 1. Ship list.
+    fill_mover_ships();
+    const std::vector<ShipState>* ship_list = mover_ships_.empty() ? nullptr : &mover_ships_;
+
+    // 2. Environment and velocity.
+    // The water column at the start position is sampled once and handed to
+    // every later query there whose arguments give the same column.
+    const uint16_t stance_before = cf::stance_flags(st);
+    const Vec3 water_pos = st.pos;
+    const IslandWaterColumn water = sample_island_water_column(arena, biome, seed, water_pos, flood);
+    const AquaticEnvSample env = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood, water);
+    bool climbable = false;
+    if (ship_list != nullptr) {
+        CombatantState probe;
+        probe.pos = st.pos;
+        climbable = is_near_ship_anchor_or_ladder_climb(probe, mover_ships_, 0.25f);
+    }
+    if (!climbable) {
+        const IslandBiome kb = procgen::kelp_water_biome(arena);
+        climbable = water_column_arguments_agree(arena, biome, seed, flood, kb, 0, 0)
+                        ? procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr, water)
+                        : procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr);
+    }
+    const uint8_t slide_before = cf::slide_level(st);
+    const bool swam = integrate_aquatic_velocity(st, env, mx, mz, buttons, climbable, kDt, tuning, &S.backpack,
+                                                 pure_tourney_law);
+    if (!swam) {
+        integrate_character_velocity(st, mx, mz, buttons, kDt, tuning, &S.backpack, pure_tourney_law);
+        if (slide_before == 0 && cf::slide_level(st) != 0)
+            emit(CombatEventKind::MoverCueC, st.entity_id, 0, st.pos, 0, std::hypot(st.vel.x, st.vel.z), "");
+    }
+    const bool grounded_after_velocity = is_grounded(st);
+
+    // 3. Cargo in water.
+    drop_cargo_in_water(S, env);
+
+    // 4. Chase slipstream.
+    if ((buttons & kButtonSprint) != 0 && !swam && mz > 0.4f && st.stamina > 5.0f)
+        apply_chase_slipstream(slot, buttons, mz);
+
+    // 5. Slowing barriers.
+    apply_slowing_barriers(st, st.pos);
+
+    // 6. Capsule and filter.
+    const phys::Capsule cap = mover_capsule(st);
+    const phys::QueryFilter filter = mover_query_filter();
+
+    // 7. Land mantle.
+    bool mantled = false;
+    const bool free_body = st.parent_ship_id == 0 && st.mount_id == 0 && st.attached_rope_id == 0 &&
+                           cf::riding_object_id(st) == 0;
+    if ((buttons & kButtonJump) != 0 && env.submerged != 0 && env.immersion >= 0.25f && env.immersion <= 1.85f &&
+        free_body && (cf::status_flags(st) & cf::kStatusCrawling) == 0 && phase_of(st) != 11 && phase_of(st) != 12)
+        mantled = try_land_mantle(slot, cap, env, mx, mz);
+
+    // 8. Ladders.
+    if (free_body) {
+        collect_arena_ladders(arena, biome, ship_list, mover_ladders_);
+        if (!mover_ladders_.empty()) {
+            // The input record carries no hand velocities, so the hand-over-hand pull is 0.
+            const float pull = 0.0f;
+            Vec3 np{};
+            Vec3 nv{};
+            uint64_t ship_out = 0;
+            if (step_ladder_climb(st, st.pos, st.yaw, mz, static_cast<uint8_t>(buttons & 0xFF), mover_ladders_, kDt,
+                                  np, nv, &ship_out, pull, (stance_before & cf::kStanceClimbing) != 0)) {
+                st.pos = np;
+                st.vel = nv;
+                S.fall_peak_y = st.pos.y;
+                S.was_grounded = is_grounded(st) ? 1 : 0;
+                if (ship_out != 0) {
+                    if (ShipSlot* ship = find_ship(ship_out)) step_onto_deck_from_ladder(slot, *ship);
+                }
+                return;
+            }
+        }
+    }
+
+    // 9. Water current.
+    Vec3 d = st.vel * kDt;
+    if ((arena == ArenaId::BiomeIsland || arena == ArenaId::GraveyardHub) && st.parent_ship_id == 0) {
+        uint64_t cseed = kHubWorldSeed;
+        if (arena == ArenaId::BiomeIsland && seed != 0) cseed = seed;
+        const bool same_column = same_bits(st.pos, water_pos) &&
+                                 water_column_arguments_agree(arena, biome, seed, flood, biome, cseed, flood);
+        const Vec3 c = same_column ? sample_unified_island_water_current(arena, biome, cseed, st.pos, water)
+                                   : sample_unified_island_water_current(arena, biome, cseed, st.pos, flood);
+        d = st.vel * kDt + c * kDt;
+    }
+
+    // 10. Sweep.
+    if (!mantled) {
+        MoverCastContext cc{st.pos.y, 1};
+        const float f = phys::world_cast_mover(world, cap, filter, mover_cast_filter, &cc, st.pos, d);
+        const bool stepped =
+            grounded_after_velocity && f < 0.95f && d.x * d.x + d.z * d.z > 1e-6f && try_step_up(st, cap, d, f);
+        if (!stepped) st.pos = st.pos + d * f;
+    }
+
+    // 11. Collide and slide.
+    if (mover_collide(cap, st.pos, st.pos.y, 1) >= 1) {
+        const phys::PlaneSolverResult r = phys::solve_planes(Vec3{}, mover_planes_.planes, mover_planes_.count);
+        st.pos = st.pos + r.translation;
+        st.vel = phys::clip_vector(st.vel, mover_planes_.planes, mover_planes_.count);
+    }
+
+    // 12. Landmark walls (always the unscaled body).
+    if (st.parent_ship_id == 0) {
+        auto walls = [&](const procgen::TriColliderGrid& g) {
+            g.resolve_capsule_walls(st.pos, kWallRadius_m, kWallHeight_m, kWallSkin_m, kWallPasses,
+                                    kWallNormalLimit);
+        };
+        if (arena == ArenaId::GraveyardHub) {
+            walls(procgen::hub_surface_landmarks().grid);
+            if (st.pos.y < 23.0f && st.pos.x < -38.0f && st.pos.z > 15.0f) walls(procgen::hub_cove_landmarks().grid);
+            const float ex = (st.pos.x - 68.0f) / 39.0f;
+            const float ez = (st.pos.z - 24.0f) / 27.2f;
+            if (st.pos.y >= -3.1f && ex * ex + ez * ez <= 1.0f) walls(procgen::colosseum_tri_collider());
+        } else if (arena == ArenaId::BiomeIsland) {
+            walls(procgen::biome_island_dock_landmarks(biome).grid);
+        } else if (arena == ArenaId::WhaleBelly) {
+            if (const procgen::TriColliderGrid* g = whale_belly_tri_collider()) walls(*g);
+        }
+    }
+
+    // 13. Ship hulls.
+    if (is_sea_arena_for_mover(arena) && st.parent_ship_id == 0) {
+        for (const ShipState& sh : mover_ships_)
+            resolve_capsule_vs_ship_hull(st.pos, sh, kWallRadius_m, kWallHeight_m, kHullSkin_m);
+    }
+
+    // 14. Floor and barrier platforms.
+    float ceiling = 1000.0f;
+    float floor = eval_support_floor_y(st.pos.x, st.pos.y, st.pos.z, &ceiling);
+    float platform = -100000.0f;
+    for (const TempBarrierSlot& b : barriers) {
+        if (b.net.variant != 0) continue;
+        if (std::fabs(st.pos.x - b.net.pos.x) <= 0.28f + b.net.half_extents.x &&
+            std::fabs(st.pos.z - b.net.pos.z) <= 0.28f + b.net.half_extents.z) {
+            const float top = b.net.pos.y + b.net.half_extents.y;
+            if (top > platform && st.pos.y >= top - 0.55f) platform = top;
+        }
+    }
+    floor = std::max(floor, platform);
+
+    // 15. Lifts.
+    const uint8_t lift = colosseum.lift_level;
+    const uint8_t lift_prev = colosseum.lift_level_prev;
+    if ((lift != 0 || lift_prev != 0) && st.parent_ship_id == 0 && st.mount_id == 0) {
+        bool in_shaft = false;
+        float L = 0.0f;
+        float Lp = 0.0f;
+        if (arena == ArenaId::PersonalCrypt && std::fabs(st.pos.x) <= 1.75f && std::fabs(st.pos.z - 2.0f) <= 1.75f &&
+            st.pos.y >= -0.6f && st.pos.y <= 5.0f) {
+            in_shaft = true;
+            L = static_cast<float>(lift) / 255.0f * 3.2f;
+            Lp = static_cast<float>(lift_prev) / 255.0f * 3.2f;
+        } else if (arena == ArenaId::GraveyardHub && std::fabs(st.pos.x + 72.0f) <= 1.58f &&
+                   std::fabs(st.pos.z + 9.5f) <= 1.58f) {
+            in_shaft = true;
+            L = 34.0f - static_cast<float>(lift) / 255.0f * 3.2f;
+            Lp = 34.0f - static_cast<float>(lift_prev) / 255.0f * 3.2f;
+        }
+        if (in_shaft) {
+            floor = L;
+            const bool rides = (is_grounded(st) && std::fabs(st.pos.y - Lp) <= 0.55f && st.vel.y <= 1.2f) ||
+                               (st.pos.y >= L - 0.55f && st.pos.y <= L + 0.18f && st.vel.y <= 1.2f);
+            if (rides) {
+                st.pos.y = L;
+                st.vel.y = std::max(st.vel.y, 0.0f);
+                set_grounded(st, true);
+                S.fall_peak_y = L;
+            }
+        }
+    }
+
+    // 16. Water again.
+    AquaticEnvSample env2 = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood);
+    if (is_sea_arena_for_mover(arena) && st.parent_ship_id == 0 && env2.submerged != 0) {
+        const float ex = (st.pos.x - 68.0f) / 24.0f;
+        const float ez = (st.pos.z - 24.0f) / 14.0f;
+        if (ex * ex + ez * ez > 1.0f) {
+            const uint64_t wseed = arena == ArenaId::BiomeIsland ? seed : kHubWorldSeed;
+            procgen::evaluate_great_whales(arena, biome, wseed, static_cast<float>(tick / 60u), st.pos,
+                                           static_cast<GraphicsTier>(3), false, mover_whales_, nullptr, ship_list,
+                                           false);
+            if (!mover_whales_.empty())
+                procgen::collide_sphere_against_great_whales(st.pos, 0.45f, mover_whales_, &st.vel);
+        }
+    }
+    const bool deep = env2.submerged != 0 && env2.immersion >= 0.3f;
+    if (!swam && deep && st.pos.y <= env2.surface_y - 0.3f) {
+        st.vel.x = st.vel.x * 0.95f;
+        st.vel.z = st.vel.z * 0.95f;
+    }
+
+    // 17. Boarding from below, then physical boarding.
+    if (try_board_from_below(slot)) return;
+    if (try_physical_board(slot, mx, mz, buttons)) return;
+
+    // 18. Swimming or ground.
+    const bool standing_out = mantled || (st.pos.y >= floor - 0.85f && floor > env2.surface_y + 0.12f);
+    const bool swimming = !standing_out && (swam || (env2.submerged != 0 && env2.depth >= 1.18f));
+    if (swimming) {
+        if (platform > env2.floor_y && st.pos.y >= platform - 0.55f) env2.floor_y = platform;
+        resolve_aquatic_vertical_bounds(st, env2, buttons);
+        const float drop = S.fall_peak_y - st.pos.y;
+        if (S.was_grounded == 0 && drop > 2.5f)
+            emit(CombatEventKind::WaterSplash, 0, st.entity_id, Vec3{st.pos.x, env2.surface_y, st.pos.z}, 0, drop,
+                 "");
+        S.fall_peak_y = st.pos.y;
+        S.was_grounded = is_grounded(st) ? 1 : 0;
+        if (apply_marrow_pressure(slot, env2.surface_y - st.pos.y, false)) return;
+    } else {
+        if (!ground_branch(slot, floor, ceiling, deep, grounded_after_velocity, mx, mz, buttons)) return;
+    }
+
+    // 19. Breath.
+    if (apply_breath(slot, env2, false)) return;
+
+    // 20. Home leash.
+    apply_home_leash(slot);
+
+    // 21. Kill plane.
+    float kill_y = layout_active == 1 ? layout.void_floor_y : -9.0f;
+    if (env2.submerged != 0) kill_y = std::min(env2.floor_y - 8.0f, -65.0f);
+    if (st.pos.y < kill_y) {
+        emit(CombatEventKind::VoidFall, credited_attacker(slot), st.entity_id, st.pos, 0, 0.0f, "");
+        S.fell_out_of_world = 1;
+        interim_shatter_skeleton(slot, st.pos, Vec3{0.0f, -1.0f, 0.0f}, 2.0f);
+    }
+}
+
+// The ground branch; false when the tick ended (a shatter).
+bool ArenaSim::ground_branch(int slot, float floor, float ceiling, bool deep, bool grounded_after_velocity, float mx,
+                             float mz, uint16_t buttons) {
+    CombatantSlot& S = slots[static_cast<size_t>(slot)];
+    CombatantState& st = S.state;
+    const IslandBiome biome = active_island_biome();
+
+    // 1. Leaving the water.
+    cf::stance_flags(st) = static_cast<uint16_t>(cf::stance_flags(st) & ~cf::kStanceMarrowCrush);
+    S.marrow_pulse_s = 0.0f;
+
+    // 2. Terrain snap.
+    bool snapped = false;
+    if (layout_active == 0 && floor > kNoSnapFloor_y &&
+        is_continuous_heightmap_terrain(arena, biome, st.pos.x, st.pos.y, st.pos.z)) {
+        const float low = floor >= -8.0f ? -7.8f : floor - 2.5f;
+        if (low < st.pos.y && st.pos.y <= floor && (st.vel.y <= 0.0f || st.pos.y < floor - 0.05f)) {
+            st.pos.y = floor;
+            st.vel.y = std::max(st.vel.y, 0.0f);
+            snapped = true;
+        }
+    }
+    // 3. Floor snap.
+    if (!snapped && floor > kNoSnapFloor_y && st.vel.y <= 0.0f) {
+        const bool below = floor - 0.65f <= st.pos.y && st.pos.y <= floor;
+        const bool step_down = grounded_after_velocity && floor < st.pos.y && st.pos.y <= floor + 0.26f;
+        if (below || step_down) {
+            st.pos.y = floor;
+            st.vel.y = 0.0f;
+            snapped = true;
+        }
+    }
+    // 4. Ceiling.
+    if (layout_active == 0 && ceiling < 500.0f) {
+        const float head = kHeadRoom_m * mover_scale(st);
+        if (ceiling < st.pos.y + head) {
+            st.pos.y = std::max(floor, ceiling - head);
+            st.vel.y = std::min(st.vel.y, 0.0f);
+        }
+    }
+    // 5. Attacker age.
+    if (S.last_attacker_slot >= 0) {
+        S.last_attacker_age_s += kRegionDt;
+        if (S.last_attacker_age_s > kAttackerCredit_s && S.was_grounded == 1) S.last_attacker_slot = -1;
+    }
+    // 6. Grounded probe: every shape counts, low ones too.
+    const phys::Capsule cap = mover_capsule(st);
+    bool floor_plane = false;
+    const int n = mover_collide(cap, Vec3{st.pos.x, st.pos.y - kGroundProbe_m, st.pos.z}, st.pos.y, 0);
+    for (int i = 0; i < n; ++i) {
+        if (mover_planes_.planes[i].plane.normal.y > kGroundNormalY) {
+            floor_plane = true;
+            break;
+        }
+    }
+    const bool grounded = (snapped || floor_plane) && st.vel.y <= 0.5f;
+    set_grounded(st, grounded);
+
+    if (grounded) {
+        const float drop = S.fall_peak_y - st.pos.y;
+        if (S.was_grounded == 0 && deep && drop > 2.5f)
+            emit(CombatEventKind::WaterSplash, 0, st.entity_id, st.pos, 0, drop, "");
+        if (S.was_grounded == 0 && !deep && phase_of(st) != 11 && phase_of(st) != 12) {
+            if (!land(slot, drop, mx, mz, buttons)) return false;
+        }
+        S.fall_peak_y = st.pos.y;
+    } else {
+        S.fall_peak_y = std::max(S.fall_peak_y, st.pos.y);
+    }
+    S.was_grounded = grounded ? 1 : 0;
+    return true;
+}
+
+bool ArenaSim::in_contested_ring(int slot) const {
+    const CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    for (int i = 0; i < kRegionSlotCount; ++i) {
+        if (i == slot) continue;
+        const CombatantSlot& o = slots[static_cast<size_t>(i)];
+        if (o.active == 0) continue;
+        const uint8_t p = phase_of(o.state);
+        if (p == 11 || p == 12 || p == 20 || p == 21) continue;
+        if (is_allied_combatant(st, o.state)) continue;
+        if (is_in_midhill_dueling_ring(combatant_world_pos(o.state))) return true;
+    }
+    return false;
+}
+
+// A landing from drop metres; false when the fall shattered the skeleton.
+bool ArenaSim::land(int slot, float drop, float mx, float mz, uint16_t buttons) {
+    CombatantSlot& S = slots[static_cast<size_t>(slot)];
+    CombatantState& st = S.state;
+    const bool hub_world = arena == ArenaId::GraveyardHub && st.parent_ship_id == 0;
+    const bool in_ring = hub_world && is_in_midhill_dueling_ring(st.pos);
+    const bool ring = pure_tourney_law == 1 && in_ring;
+    const uint64_t attacker = credited_attacker(slot);
+    bool graded = attacker == 0 && !ring && arena != ArenaId::ForestVoid;
+    if (in_ring && in_contested_ring(slot)) graded = false;
+    const float M = S.max_hp > 0.0f ? S.max_hp : anatomy.anatomy_scalar_a;
+    const FallGrade g = grade_fall(drop, graded);
+
+    const float hp_before = st.hp;
+    const LandingParkourOutcome r = resolve_landing_parkour_kinematics(st, mx, mz, buttons, g.severity, ring);
+    emit_landing_cue(st, r, drop, st.pos);
+    FallImpactResult o = evaluate_fall_impact(g.impact, st, anatomy, M, tick, r);
+
+    // Medium falls never kill or cripple a healthy combatant. One whose
+    // health the fall took to 0 is still dead: nobody lives on at 0 health.
+    if (graded && drop > 14.0f && drop < 33.0f && o.impacted != 0) {
+        o.legs_broken = 0;
+        o.sever_mask = 0;
+        if (hp_before >= 0.65f * M && st.hp < 18.0f) st.hp = 18.0f;
+        if (st.hp > 0.0f) o.lethal = 0;
+    }
+    if (o.impacted == 0) return true;
+    const uint8_t b = o.bone < kBoneCount ? o.bone : 0;
+    if (o.armor_knocked_off != 0) {
+        const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+        spawn_prop(9, pose.bones[b], Vec3{0.12f, 0.08f, 0.1f}, Vec3{0.0f, 3.2f, 0.0f}, Vec3{5.0f, -6.0f, 4.0f}, 0, 0,
+                   0, kNoBone, 2, 0, 0);
+        emit(CombatEventKind::ArmorKnockedOff, attacker, st.entity_id, st.pos, b, o.damage, "");
+    }
+    if (o.legs_broken != 0 && o.sever_mask != 0) {
+        const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
+        interim::sever_bones(*this, slot, o.sever_mask, Vec3{0.0f, 1.0f, 0.0f}, pose, 4.5f);
+    }
+    if (o.flinch != 0 && o.lethal == 0) {
+        interrupt_active_channels(slot, attacker, st.pos);
+        cf::enter_phase(st, 9, o.stun_seconds);
+        cf::set_attack(st, 0);
+    }
+    emit(CombatEventKind::HardLanding, attacker, st.entity_id, st.pos, b, drop, "");
+    if (o.lethal != 0) {
+        interim_shatter_skeleton(slot, st.pos, Vec3{0.0f, -1.0f, 0.0f}, 6.5f);
+        return false;
+    }
+    return true;
+}
+
+void ArenaSim::apply_home_leash(int slot) {
+    CombatantSlot& S = slots[static_cast<size_t>(slot)];
+    if (S.fixed_respawn != 1) return;
+    CombatantState& st = S.state;
+    bool moved = false;
+    const float dx = st.pos.x - S.fixed_respawn_pos.x;
+    const float dz = st.pos.z - S.fixed_respawn_pos.z;
+    const float dist = std::hypot(dx, dz);
+    if (dist > 1e-5f && dist > S.leash_radius) {
+        st.pos.x = S.fixed_respawn_pos.x + S.leash_radius * dx / dist;
+        st.pos.z = S.fixed_respawn_pos.z + S.leash_radius * dz / dist;
+        moved = true;
+    }
+    if (arena == ArenaId::GraveyardHub && (cf::status_flags(st) & cf::kStatusBot) != 0 && st.owner_id == 0 &&
+        S.fixed_respawn_pos.z < -22.0f && st.pos.z > -20.5f) {
+        st.pos.z = -20.5f;
+        if (st.vel.z > 0.0f) st.vel.z = 0.0f;
+        moved = true;
+    }
+    if (moved && layout_active == 0 &&
+        is_continuous_heightmap_terrain(arena, active_island_biome(), st.pos.x, st.pos.y, st.pos.z)) {
+        const float g = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, st.pos.x,
+                                                      st.pos.y, st.pos.z, nullptr, 0, nullptr, 0, 0);
+        if (g > kNoSnapFloor_y) {
+            const float low = g >= -8.0f ? -7.8f : g - 2.5f;
+            if (low < st.pos.y && st.pos.y < g) {
+                st.pos.y = g;
+                st.vel.y = std::max(st.vel.y, 0.0f);
+            }
+        }
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,316 @@
+// The region's destructible buildings: part damage with the load-bearing
+// collapse and what a fallen part does, removal, and the personal island's
+// building list the live records stand for.
+#include "server/sim/world/destructible_buildings.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/world/building_damage.h"
+#include "shared/collision/building_layout.h"
+#include "shared/collision/building_wings.h"
+
+namespace tw {
+
+namespace {
+
+constexpr CombatEventKind kBuildingPartHitEvent = CombatEventKind::WorldImpact;
+constexpr CombatEventKind kBuildingPartDestroyedEvent = static_cast<CombatEventKind>(54);
+constexpr PropKind kTimberDebrisProp = 0;
+constexpr PropKind kStoneDebrisProp = 9;
+constexpr uint8_t kDebrisArmourKind = 2;
+constexpr uint8_t kFoundationRepairProgress = 40;
+constexpr float kDoorRemovalReach_m = 2.35f;
+constexpr uint32_t kUpperPartsMask = 0x0FE0u;   // parts 5-11
+// Those standing on a building whose upper parts fall.
+constexpr float kFallerMargin_m = 0.65f;
+constexpr float kFallerAbove_m = 1.45f;
+constexpr float kFallerLift_m = 0.6f;
+constexpr float kFallerSpeed_mps = -2.2f;
+constexpr float kFallerFlinch_s = 0.35f;
+// A removed building's four timbers fly out at 20, 110, 200 and 290 degrees.
+constexpr float kRemovalTimberDir[4][2] = {
+    {0.9396926f, 0.3420201f}, {-0.3420201f, 0.9396926f}, {-0.9396926f, -0.3420201f}, {0.3420201f, -0.9396926f}};
+constexpr float kRemovalTimberOut_m = 0.65f;
+constexpr float kRemovalTimberSpeed_mps = 3.6f;
+
+const Quat kUpright{0.0f, 0.0f, 0.0f, 1.0f};
+
+int building_index_by_id(const ArenaSim& sim, uint16_t id) {
+    for (size_t i = 0; i < sim.building_nets.size(); ++i)
+        if (sim.building_nets[i].id == id) return static_cast<int>(i);
+    return -1;
+}
+
+int slot_of_entity(const ArenaSim& sim, uint64_t entity_id) {
+    if (entity_id == 0) return -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(i)];
+        if (s.active == 1 && s.state.entity_id == entity_id) return i;
+    }
+    return -1;
+}
+
+void throw_part_debris(ArenaSim& sim, const DestructibleBuildingNet& b, int part, const Vec3& centre) {
+    float ox = centre.x - b.position.x;
+    float oz = centre.z - b.position.z;
+    const float len = std::sqrt(ox * ox + oz * oz);
+    if (len < 0.01f) {
+        ox = 0.0f;
+        oz = -1.0f;
+    } else {
+        ox /= len;
+        oz /= len;
+    }
+    const bool timber = b.material != 1 || part == 4 || part == 10 || part == 11 || part == 14;
+    const PropKind kind = timber ? kTimberDebrisProp : kStoneDebrisProp;
+    const Vec3 half_a = timber ? Vec3{0.14f, 0.52f, 0.14f} : Vec3{0.24f, 0.2f, 0.24f};
+    const Vec3 half_b = timber ? Vec3{0.18f, 0.38f, 0.12f} : Vec3{0.2f, 0.18f, 0.22f};
+    sim.spawn_prop(kind, Transform{centre + Vec3{0.0f, 0.18f, 0.0f}, kUpright}, half_a,
+                   Vec3{3.8f * ox - 1.1f * oz, 3.4f, 1.1f * ox + 3.8f * oz}, Vec3{6.2f, 4.1f, -5.0f}, 0, 0, 0, kNoBone,
+                   kDebrisArmourKind, 0, 0);
+    sim.spawn_prop(kind, Transform{centre + Vec3{-0.32f * oz, 0.28f, 0.32f * ox}, kUpright}, half_b,
+                   Vec3{3.2f * ox + 1.3f * oz, 2.9f, 3.2f * oz - 1.3f * ox}, Vec3{-5.4f, 5.8f, 4.3f}, 0, 0, 0, kNoBone,
+                   kDebrisArmourKind, 0, 0);
+}
+
+// A fallen ground wall or doorway takes its hung doors with it; the
+// free-swinging gates stand on their own posts.
+void remove_doors_near(ArenaSim& sim, const Vec3& centre) {
+    auto& doors = sim.hinged_doors;
+    doors.erase(std::remove_if(doors.begin(), doors.end(),
+                               [&](const HingedDoorRuntime& d) {
+                                   if ((d.flags & kDoorFlagGate) != 0) return false;
+                                   const float dx = d.def.hinge.x - centre.x, dz = d.def.hinge.z - centre.z;
+                                   return dx * dx + dz * dz <= kDoorRemovalReach_m * kDoorRemovalReach_m;
+                               }),
+                doors.end());
+}
+
+// Those standing on top of a building whose upper storey fell drop with it.
+// The box is the building's as it stood when struck, upper storey included.
+void drop_those_on_top(ArenaSim& sim, const DestructibleBuildingNet& b, const procgen::BuildingSpec& plan,
+                       int source_slot) {
+    const procgen::GeneratedBuildingLayout layout = procgen::solve_building_layout(plan);
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(i)];
+        if (s.active != 1 || s.state.phase == CombatPhase::Shattered || s.state.parent_ship_id != 0) continue;
+        const Vec3 p = s.state.pos;
+        if (p.x < layout.bounds_min.x - kFallerMargin_m || p.x > layout.bounds_max.x + kFallerMargin_m ||
+            p.z < layout.bounds_min.z - kFallerMargin_m || p.z > layout.bounds_max.z + kFallerMargin_m ||
+            !(p.y >= b.position.y + kFallerAbove_m))
+            continue;
+        const CombatPhase ph = s.state.phase;
+        if (ph == CombatPhase::EnteringWormholeSack || ph == CombatPhase::SackShift) {
+            const uint64_t breaker =
+                source_slot >= 0 ? sim.slots[static_cast<size_t>(source_slot)].state.entity_id : 0;
+            sim.interrupt_active_channels(i, breaker, p);
+            s.state.phase = CombatPhase::Flinched;
+            s.state.phase_timer = 0.0f;
+            s.state.phase_duration = kFallerFlinch_s;
+        }
+        s.state.flags = static_cast<uint8_t>(s.state.flags & ~1u);
+        s.was_grounded = 0;
+        s.fall_peak_y = std::max(s.fall_peak_y, p.y + kFallerLift_m);
+        s.state.vel.y = std::min(s.state.vel.y, kFallerSpeed_mps);
+        // Credit the breaker only against those it may engage.
+        if (source_slot >= 0 && source_slot != i &&
+            sim.can_combatants_engage(sim.slots[static_cast<size_t>(source_slot)].state, s.state)) {
+            s.last_attacker_slot = source_slot;
+            s.last_attacker_age_s = 0.0f;
+            sim.slots[static_cast<size_t>(source_slot)].since_striking_s = 0.0f;
+        }
+    }
+}
+
+void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::BuildingSpec& plan, uint32_t mask,
+                                  uint64_t source_id) {
+    if (mask == 0) return;
+    const int source_slot = slot_of_entity(sim, source_id);
+    const DestructibleBuildingNet b = sim.building_nets[index];
+    for (int n = 0; n < 16; ++n) {
+        if ((mask & (1u << n)) == 0) continue;
+        const Vec3 centre = procgen::building_part_world_center(plan, static_cast<uint8_t>(n), b.position, b.yaw);
+        throw_part_debris(sim, b, n, centre);
+        sim.emit(kBuildingPartDestroyedEvent, source_id, b.id, centre, static_cast<uint8_t>(n), 1.0f, {});
+        if (n <= 4) remove_doors_near(sim, centre);
+    }
+    if ((mask & kUpperPartsMask) != 0) drop_those_on_top(sim, b, plan, source_slot);
+}
+
+FlammableStructure* flammable_structure_by_id(ArenaSim& sim, uint16_t id) {
+    for (FlammableStructure& f : sim.fire.flammable_structures)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
+
+}  // namespace
+
+procgen::BuildingSpec region_building_spec(const ArenaSim& sim, const DestructibleBuildingNet& b) {
+    const bool hub = sim.arena == ArenaId::GraveyardHub;
+    const IslandBiome biome = sim.arena == ArenaId::BiomeIsland
+                                  ? static_cast<IslandBiome>(static_cast<uint8_t>(sim.active_island_biome()) % 5)
+                                  : static_cast<IslandBiome>(0);
+    return make_destructible_building_spec(b, sim.arena, biome, hub ? kHubBuildingSeed : sim.world_seed(), 0.0f);
+}
+
+bool building_damage_allowed(const ArenaSim& sim, uint64_t attacker_player_id) {
+    if (sim.arena == ArenaId::GraveyardHub) return sim.hub_building_damage == 1;
+    if (sim.arena != ArenaId::GuildFortress) return true;
+    if (sim.fortress.siege_active != 1) return false;
+    if (attacker_player_id == 0 || sim.fortress.guild_id == 0) return true;
+    for (const ArenaSim::CombatantSlot& s : sim.slots) {
+        if (s.active == 0 || (s.state.flags & 0x80u) != 0 || s.state.player_id != attacker_player_id) continue;
+        return s.state.guild_id != sim.fortress.guild_id;
+    }
+    return true;
+}
+
+DestructibleBuildingNet destructible_record_of_island_building(const IslandBuildingNet& b) {
+    const bool foundation = b.construction_stage == kIslandStageFoundation;
+    const procgen::BuildingSpec plan = procgen::make_personal_island_building_spec(
+        b.kind, b.material == 1, foundation, b.position, b.half_extents, 0.0f, 0.0f, b.id, b.yaw);
+    DestructibleBuildingNet r;
+    r.id = b.id;
+    r.spec_kind = plan.style;
+    r.kind = b.kind;
+    r.material = b.kind == kUndergroundBunkerKind ? kUndergroundMaterial : b.material;
+    r.flags = b.status_flags;
+    if (foundation) r.flags = static_cast<uint8_t>(r.flags | kBuildingFlagUnfinished);
+    if (b.construction_stage == kIslandStageRuined) r.flags = static_cast<uint8_t>(r.flags | kBuildingFlagRuined);
+    r.position = b.position;
+    r.half_extents = b.half_extents;
+    r.yaw = b.yaw;
+    r.destructible_value = b.destructible_value;
+    r.destructible_word = b.hit_points;   // the island record keeps the integrity as its hit points
+    r.destructible_byte = foundation && b.destructible_byte == 255 ? kFoundationRepairProgress : b.destructible_byte;
+    r.layout_fraction = b.layout_fraction;
+    r.hit_points = kBuildingMaxHp;
+    return r;
+}
+
+bool ArenaSim::remove_destructible_building_by_id(uint16_t id, bool debris, uint64_t attacker_entity_id) {
+    const int index = building_index_by_id(*this, id);
+    if (index < 0) return false;
+    const DestructibleBuildingNet b = building_nets[static_cast<size_t>(index)];
+    if (debris) {
+        for (const auto& d : kRemovalTimberDir) {
+            const Vec3 at{b.position.x + kRemovalTimberOut_m * d[0], b.position.y + 0.35f,
+                          b.position.z + kRemovalTimberOut_m * d[1]};
+            spawn_prop(kTimberDebrisProp, Transform{at, kUpright}, Vec3{0.12f, 0.48f, 0.12f},
+                       Vec3{kRemovalTimberSpeed_mps * d[0], 3.2f, kRemovalTimberSpeed_mps * d[1]},
+                       Vec3{5.4f, 4.2f, -4.8f}, 0, 0, 0, kNoBone, kDebrisArmourKind, 0, 0);
+        }
+        emit(kBuildingPartDestroyedEvent, attacker_entity_id, b.id, b.position, 0, 1.0f, {});
+    }
+    building_nets.erase(building_nets.begin() + index);
+    if (arena == ArenaId::PersonalIsland) {
+        auto& list = personal_island.buildings;
+        list.erase(std::remove_if(list.begin(), list.end(), [id](const IslandBuildingNet& ib) { return ib.id == id; }),
+                   list.end());
+    }
+    auto& fl = fire.flammable_structures;
+    fl.erase(std::remove_if(fl.begin(), fl.end(), [id](const FlammableStructure& f) { return f.id == id; }), fl.end());
+    return true;
+}
+
+bool ArenaSim::damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
+                                          uint64_t attacker_player_id) {
+    if (slot > 15 || levels == 0) return false;
+    const int index = building_index_by_id(*this, id);
+    if (index < 0) return false;
+    DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
+    if (b.material == kUndergroundMaterial || !building_damage_allowed(*this, attacker_player_id)) return false;
+    const procgen::BuildingSpec plan = region_building_spec(*this, b);
+    uint32_t parts = plan.damage.part_levels;
+    if (building_part_level_of(parts, slot) == 0) return false;
+
+    const uint32_t destroyed = damage_building_part(parts, slot, levels);
+    b.destructible_value = parts;
+    b.destructible_word = struck_building_integrity_hp(parts);
+    b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagDamaged);
+    if (building_destroyed_part_count(parts) >= kBuildingRuinedPartCount)
+        b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagRuined);
+
+    if (arena == ArenaId::PersonalIsland && personal_island.active != 0 && attacker_player_id != 0 &&
+        attacker_player_id != personal_island.owner_id)
+        record_personal_island_crime(attacker_player_id, personal_island.owner_id, 0, b.position);
+    if (FlammableStructure* f = flammable_structure_by_id(*this, id)) {
+        f->integrity = std::clamp(static_cast<float>(b.destructible_word) / 1000.0f, 0.1f, 1.0f);
+        f->scorched = 1;
+    }
+    sync_personal_island_from_destructible_slot(b);
+
+    if (destroyed != 0) {
+        apply_destroyed_part_effects(*this, static_cast<size_t>(index), plan, destroyed, attacker_entity_id);
+    } else {
+        const Vec3 c = procgen::building_part_world_center(plan, slot, b.position, b.yaw);
+        emit(kBuildingPartHitEvent, attacker_entity_id, id, c, 1, 1.5f, {});
+    }
+    return true;
+}
+
+void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& r) {
+    if (arena != ArenaId::PersonalIsland && arena != ArenaId::GuildFortress) return;
+    for (IslandBuildingNet& ib : personal_island.buildings) {
+        if (ib.id != r.id) continue;
+        ib.material = r.material;
+        ib.status_flags = r.flags;
+        ib.destructible_value = r.destructible_value;
+        ib.destructible_byte = r.destructible_byte;
+        ib.layout_fraction = r.layout_fraction;
+        ib.hit_points = r.destructible_word;
+        ib.integrity_pct = island_building_integrity_pct(r.destructible_word);
+        if ((r.flags & kBuildingFlagRuined) != 0) {
+            ib.construction_stage = kIslandStageRuined;
+        } else if ((r.flags & kBuildingFlagUnfinished) == 0 && ib.construction_stage == kIslandStageRuined) {
+            ib.construction_stage = kIslandStageConstructed;
+        }
+        return;
+    }
+}
+
+bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
+    if (personal_island.buildings.size() >= kMaxIslandBuildings) return false;
+    // Records come from the backend: a building nobody can place is refused whole.
+    if (!finite3(building.position) || !finite3(building.half_extents) || !std::isfinite(building.yaw)) return false;
+    IslandBuildingNet b = building;
+    if (b.id == 0) b.id = static_cast<uint16_t>(personal_island.buildings.size() + 1);
+    personal_island.buildings.push_back(b);
+    const DestructibleBuildingNet live = destructible_record_of_island_building(b);
+    if (b.kind != kUndergroundBunkerKind && fire.flammable_structures.size() < kMaxIslandFlammableStructures) {
+        const procgen::GeneratedBuildingLayout layout =
+            procgen::solve_building_layout(region_building_spec(*this, live));
+        const Vec3 lay_half = (layout.bounds_max - layout.bounds_min) * 0.5f;
+        FlammableStructure f;
+        f.id = b.id;
+        f.center = b.position;
+        f.half_extents = Vec3{std::max(lay_half.x, b.half_extents.x), std::max(lay_half.y, b.half_extents.y),
+                              std::max(lay_half.z, b.half_extents.z)};
+        f.material = b.material;
+        f.owner_id = personal_island.owner_id;
+        f.integrity = static_cast<float>(std::clamp<int>(b.integrity_pct, 10, 100)) / 100.0f;
+        f.burning = (b.status_flags & kBuildingFlagOnFire) != 0 ? 1 : 0;
+        f.scorched = (b.status_flags & kBuildingFlagDamaged) != 0 ? 1 : 0;
+        fire.flammable_structures.push_back(f);
+    }
+    building_nets.push_back(live);
+    return true;
+}
+
+void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& name, uint32_t vault_gold,
+                                         uint16_t dock_skull_trophies) {
+    fire.flammable_structures.clear();
+    building_nets.clear();
+    personal_island = PersonalIslandState{};
+    personal_island.active = 1;
+    personal_island.owner_id = owner_id;
+    personal_island.vault_gold = vault_gold;
+    personal_island.dock_skull_trophies = dock_skull_trophies;
+    personal_island.name = name.substr(0, static_cast<size_t>(kIslandNameCapacity - 1));
+    island_crime_timers.clear();
+}
+
+}  // namespace tw

@@ -1,0 +1,117 @@
+// Lighting fires: a flame held to tar, grass or the whale belly's powder,
+// and a gust that fans what already burns.
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/world/fire_lighting.h"
+
+namespace tw {
+
+namespace {
+
+// Tar catches from a flame this far beyond its rim (horizontally) and this high.
+constexpr float kTarCatchReach_m = 1.4f;
+constexpr float kTarCatchHeight_m = 2.4f;
+// A lit slick burns on no longer than this.
+constexpr float kLitTarLife_s = 8.0f;
+// The whale belly's powder barrels catch from a flame within this reach.
+constexpr float kBellyPowderReach_m = 3.6f;
+constexpr float kBellyBurn_s = 15.0f;
+// A gust fans flames this far around where it leaves the caster.
+constexpr float kGustFanRadius_m = 8.0f;
+
+bool barrier_covers(const void* ctx, float x, float z, float margin) {
+    const auto& barriers = *static_cast<const std::vector<ArenaSim::TempBarrierSlot>*>(ctx);
+    for (const ArenaSim::TempBarrierSlot& b : barriers) {
+        if (b.removed != 0 || b.net.kind != 0) continue;
+        if (std::fabs(x - b.net.pos.x) <= b.net.half_extents.x + margin &&
+            std::fabs(z - b.net.pos.z) <= b.net.half_extents.z + margin)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+FireContext fire_context(const ArenaSim& sim, uint64_t player_id) {
+    FireContext c;
+    c.biome = sim.active_island_biome();
+    c.seed = sim.world_seed();
+    if (sim.arena == ArenaId::GuildFortress) {
+        // The fortress burns only under siege, and never by its own guild's hand.
+        c.allowed = sim.fortress.siege_active != 0;
+        if (c.allowed && player_id != 0 && sim.fortress.guild_id != 0) {
+            for (const ArenaSim::CombatantSlot& s : sim.slots)
+                if (s.active == 1 && s.state.player_id == player_id) {
+                    if (s.state.guild_id == sim.fortress.guild_id) c.allowed = false;
+                    break;
+                }
+        }
+    }
+    return c;
+}
+
+FireBarrierTest fire_barriers(const ArenaSim& sim) { return FireBarrierTest{&sim.barriers, &barrier_covers}; }
+
+bool light_tar_slick(ArenaSim& sim, SurfaceSlickNet& slick, uint64_t igniter, uint64_t player) {
+    slick.ignited = 1;
+    slick.lifetime_s = std::min(slick.lifetime_s, kLitTarLife_s);
+    const FireContext c = fire_context(sim, player);
+    if (!sim.fire.ignite_tar_patch(sim.arena, c.biome, c.seed, slick.center, slick.radius, sim.tick,
+                                   sim.fire.weather, igniter, player))
+        return false;
+    sim.emit(CombatEventKind(37), igniter, 0, slick.center, 1, slick.radius, "");
+    return true;
+}
+
+bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t player, bool) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
+    const FireContext c = fire_context(*this, player);
+    if (arena == ArenaId::WhaleBelly && whale_belly.active != 0) {
+        if (length(point - kWhaleBellyPowderBarrelLPos) <= kBellyPowderReach_m ||
+            length(point - kWhaleBellyPowderBarrelRPos) <= kBellyPowderReach_m) {
+            whale_belly.powder_ignited = 1;
+            if (!(whale_belly.burn_s > 0.0f) && whale_belly.burn_spent == 0) {
+                whale_belly.burn_s = kBellyBurn_s;
+                emit(CombatEventKind(101), igniter, 0, point, 1, kBellyBurn_s, "");
+            }
+            emit(CombatEventKind(37), igniter, 0, point, 0, 1.0f, "");
+            return true;
+        }
+    }
+    bool lit = false;
+    for (SurfaceSlickNet& s : surface_slicks) {
+        if (s.kind != 2 || s.ignited != 0) continue;
+        const float h = std::hypot(s.center.x - point.x, s.center.z - point.z);
+        if (h > s.radius + kTarCatchReach_m || std::fabs(s.center.y - point.y) > kTarCatchHeight_m) continue;
+        light_tar_slick(*this, s, igniter, player);
+        lit = true;
+    }
+    // Destructible building parts do not burn yet; the grid under the point
+    // does where the arena lets this player set fires.
+    if (c.allowed && fire.ignite_world_point(arena, c.biome, c.seed, point, fire_barriers(*this), tick, fire.weather, igniter,
+                                player, false)) {
+        emit(CombatEventKind(37), igniter, 0, point, 0, 1.0f, "");
+        return true;
+    }
+    return lit;
+}
+
+int fan_flames_from_gust(ArenaSim& sim, uint64_t caster_id, uint64_t player, const Vec3& origin, const Vec3& dir) {
+    const FireContext c = fire_context(sim, player);
+    if (!c.allowed) return 0;
+    const int n = sim.fire.fan_flames_with_wind(sim.arena, c.biome, c.seed, origin, dir, kGustFanRadius_m,
+                                                fire_barriers(sim), sim.tick, sim.fire.weather, caster_id, player);
+    if (n >= 1) sim.emit(CombatEventKind(37), caster_id, 0, origin + dir * 3.0f, 0, static_cast<float>(n), "");
+    return n;
+}
+
+bool quench_ship_fire(ArenaSim& sim, ArenaSim::ShipSlot& ship, uint64_t actor, const Vec3& at) {
+    if (ship.fire_level == 0) return false;
+    ship.fire_level = ship.fire_level < kShipFireQuench + 1 ? 0 : static_cast<uint8_t>(ship.fire_level - kShipFireQuench);
+    sim.emit(CombatEventKind(38), actor, ship.net.ship_id, at, 1, 1.0f, "");
+    return true;
+}
+
+}  // namespace tw

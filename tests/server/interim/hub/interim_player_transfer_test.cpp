@@ -1,0 +1,278 @@
+#include "server/interim/hub/interim_player_transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "server/sim/core/slot_fields.h"
+
+namespace tw {
+namespace {
+
+constexpr uint64_t kPlayer = 77;
+constexpr uint64_t kCrypt = 100500;
+
+// A hub with one player, "Tester", in the hub region.
+struct TransferFixture {
+    RegionManager hub{0};
+    TransferFixture() {
+        hub.set_local_sandbox_mode(true);
+        hub.add_player(kPlayer, 1, "Tester", false);
+    }
+    RegionManager::PlayerSession& session() { return *hub.find_session(kPlayer); }
+    interim::TransferOutcome move(uint64_t target, ArenaId arena, bool with_ship = false) {
+        return interim::transfer_player(hub, kPlayer, target, arena, "", false, Vec3{}, 0.0f, with_ship);
+    }
+};
+
+// Takes every free slot of the region with bots; the region then admits nobody.
+void fill_region(ArenaSim& sim) {
+    for (int guard = 0; guard < 2 * kCombatantSlotCount && sim.spawn_bot(0) != 0; ++guard) {}
+    ASSERT_EQ(sim.free_slot_count(), 0);
+}
+
+// A move takes the combatant out of the old region and admits it into the new
+// one with its build, backpack and intake; the session and the Welcome record follow.
+TEST(InterimPlayerTransfer, MovesTheCombatantWithItsCarriedState) {
+    TransferFixture f;
+    ArenaSim& home = *f.hub.region_sim(1);
+    CombatantState& st = *home.find_player_combatant_mut(kPlayer);
+    st.loadout = 3;
+    st.offhand = 2;
+    st.bone_armor[1] = 4;
+    const InventoryItem pack_item{4, 9, 0, 5, 0xF036, 0};
+    const InventoryItem intake_item{4, 8, 0, 2, 0xF035, 0};
+    (*home.find_player_backpack_mut(kPlayer))[4] = pack_item;
+    (*home.find_player_intake_mut(kPlayer))[2] = intake_item;
+    home.set_player_stats(kPlayer, 5, 2);
+    const uint32_t seq = f.session().move_seq;
+
+    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+
+    EXPECT_EQ(home.find_player_combatant(kPlayer), nullptr) << "gone from the old region";
+    const ArenaSim* crypt = f.hub.region_sim(kCrypt);
+    ASSERT_NE(crypt, nullptr) << "the target was made on demand";
+    const CombatantState* there = crypt->find_player_combatant(kPlayer);
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(there->loadout, 3);
+    EXPECT_EQ(there->offhand, 2);
+    EXPECT_EQ(there->bone_armor[1], 4);
+    EXPECT_EQ((*crypt->find_player_backpack(kPlayer))[4], pack_item);
+    EXPECT_EQ((*crypt->find_player_intake(kPlayer))[2], intake_item);
+    EXPECT_NEAR(there->pos.z, 0.75f, 0.5f) << "an empty crypt cell's own spawn point";
+
+    const RegionManager::PlayerSession& s = f.session();
+    EXPECT_EQ(s.region_id, kCrypt);
+    EXPECT_EQ(s.move_seq, seq + 1);
+    EXPECT_EQ(s.entity_id, there->entity_id);
+    EXPECT_EQ(s.kills, 5);
+    EXPECT_EQ(s.deaths, 2);
+    const std::vector<RegionTransfer> t = f.hub.drain_transfers();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].player_id, kPlayer);
+    EXPECT_EQ(t[0].from_region, 1u);
+    EXPECT_EQ(t[0].to_region, kCrypt);
+    EXPECT_EQ(t[0].move_seq, seq + 1);
+    EXPECT_EQ(t[0].entity_id, there->entity_id);
+    EXPECT_EQ(t[0].procgen.kind, crypt->procgen_desc.kind);
+
+    // And back: the same state returns to the hub, at the point asked for.
+    ASSERT_EQ(interim::transfer_player(f.hub, kPlayer, 1, ArenaId::GraveyardHub, "", true, {-58.0f, 1.0f, 15.2f},
+                                       3.14159265f, false),
+              interim::TransferOutcome::Moved);
+    EXPECT_EQ(f.hub.region_sim(kCrypt)->find_player_combatant(kPlayer), nullptr);
+    const CombatantState* back = home.find_player_combatant(kPlayer);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->loadout, 3);
+    EXPECT_EQ((*home.find_player_backpack(kPlayer))[4], pack_item);
+    EXPECT_NEAR(back->pos.x, -58.0f, 0.01f);
+    EXPECT_EQ(f.session().move_seq, seq + 2);
+}
+
+// A refused move changes nothing: session, both regions, the region list and the transfer queue.
+TEST(InterimPlayerTransfer, RefusalsLeaveThePlayerWhereItWas) {
+    struct Case {
+        const char* name;
+        uint64_t player;
+        uint64_t target;
+        bool full_target;
+        interim::TransferOutcome outcome;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no session", 99, kCrypt, false, interim::TransferOutcome::NoSession},
+             {"already there", kPlayer, 1, false, interim::TransferOutcome::AlreadyThere},
+             {"region id 0", kPlayer, 0, false, interim::TransferOutcome::NoTarget},
+             {"a full region", kPlayer, kCrypt, true, interim::TransferOutcome::TargetFull},
+         }) {
+        TransferFixture f;
+        if (c.full_target) fill_region(f.hub.ensure_crypt_region(kCrypt, ArenaId::EmptyCryptCell, "", nullptr));
+        f.session().pending_extra_crates = 4;
+        const size_t regions = f.hub.regions.size();
+        const uint64_t entity = f.session().entity_id;
+        EXPECT_EQ(interim::transfer_player(f.hub, c.player, c.target, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f,
+                                           false),
+                  c.outcome)
+            << c.name;
+        EXPECT_EQ(f.session().region_id, 1u) << c.name;
+        EXPECT_EQ(f.session().move_seq, 1u) << c.name;
+        EXPECT_EQ(f.session().entity_id, entity) << c.name;
+        EXPECT_NE(f.hub.region_sim(1)->find_player_combatant(kPlayer), nullptr) << c.name;
+        EXPECT_EQ(f.hub.regions.size(), regions) << c.name;
+        EXPECT_TRUE(f.hub.drain_transfers().empty()) << c.name;
+        if (c.full_target) {
+            EXPECT_EQ(f.hub.region_sim(kCrypt)->find_player_combatant(kPlayer), nullptr) << c.name;
+        }
+    }
+}
+
+// A region made for a move that did not happen goes again, bots and all; one
+// in which a player stands, the hub and the ocean stay.
+TEST(InterimPlayerTransfer, UnusedRegionIsDropped) {
+    TransferFixture f;
+    const size_t regions = f.hub.regions.size();
+    ArenaSim& made = f.hub.ensure_crypt_region(kCrypt, ArenaId::EmptyCryptCell, "", nullptr);
+    ASSERT_NE(made.spawn_bot(0), 0u);
+    interim::drop_unused_region(f.hub, kCrypt);
+    EXPECT_EQ(f.hub.region_sim(kCrypt), nullptr);
+    EXPECT_EQ(f.hub.regions.size(), regions);
+
+    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+    interim::drop_unused_region(f.hub, kCrypt);
+    EXPECT_NE(f.hub.region_sim(kCrypt), nullptr) << "a player stands in it";
+    f.hub.ensure_ocean_region();
+    interim::drop_unused_region(f.hub, kOceanRegionId);
+    interim::drop_unused_region(f.hub, 1);
+    EXPECT_NE(f.hub.region_sim(kOceanRegionId), nullptr);
+    EXPECT_NE(f.hub.region_sim(1), nullptr) << "the hub always stays";
+}
+
+// Going to sea without a ship there gives one named after the player, placed
+// by the count of ships afloat, and puts the player on its deck.
+TEST(InterimPlayerTransfer, EmbarkingGivesAShipNamedAfterThePlayer) {
+    struct Case { int afloat; float x; };
+    for (const Case& c : std::initializer_list<Case>{{0, -14.25f}, {1, -4.75f}, {3, 14.25f}, {4, -14.25f}}) {
+        TransferFixture f;
+        ArenaSim& ocean = f.hub.ensure_ocean_region();
+        while (static_cast<int>(ocean.ships.size()) < c.afloat) {
+            ASSERT_NE(ocean.spawn_ship_of_class(0, {0.0f, 0.0f, -300.0f - 30.0f * static_cast<float>(ocean.ships.size())},
+                                                0.0f, ShipHullClass::ClassicCutter, "Other"),
+                      0u);
+        }
+        f.session().stored_crates = 3;
+        ASSERT_TRUE(interim::embark_to_ocean(f.hub, kPlayer)) << c.afloat;
+        const ArenaSim::ShipSlot* ship = ocean.find_player_ship(kPlayer);
+        ASSERT_NE(ship, nullptr) << c.afloat;
+        EXPECT_STREQ(ship->net.name, "Tester's Argo");
+        EXPECT_NEAR(ship->net.pos.x, c.x, 1e-3f) << c.afloat;
+        EXPECT_NEAR(ship->net.pos.z, 88.5f, 1e-3f);
+        EXPECT_EQ(ship->net.cargo_crates, 3) << "the cargo kept from the last visit";
+        EXPECT_EQ(f.session().stored_crates, 0);
+        const CombatantState* st = ocean.find_player_combatant(kPlayer);
+        ASSERT_NE(st, nullptr);
+        EXPECT_EQ(st->parent_ship_id, ship->net.ship_id) << "aboard";
+        EXPECT_EQ(f.hub.player_region(kPlayer), kOceanRegionId);
+    }
+}
+
+// Leaving the ocean keeps the ship's cargo on the session; returning when the
+// ship is gone brings a new one loaded with it.
+TEST(InterimPlayerTransfer, ShipCargoWaitsOnTheSessionAwayFromTheSea) {
+    TransferFixture f;
+    f.session().display_name.clear();
+    ASSERT_TRUE(interim::embark_to_ocean(f.hub, kPlayer));
+    ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+    ArenaSim::ShipSlot* ship = ocean.find_player_ship(kPlayer);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_STREQ(ship->net.name, "Argo") << "an empty display name";
+    ship->net.cargo_crates = 6;
+    ASSERT_EQ(f.move(1, ArenaId::GraveyardHub), interim::TransferOutcome::Moved);
+    EXPECT_EQ(f.session().stored_crates, 6);
+    const CombatantState* st = f.hub.region_sim(1)->find_player_combatant(kPlayer);
+    ASSERT_NE(st, nullptr);
+    EXPECT_NEAR(st->pos.z, 62.0f, 1.0f) << "landed at the harbour";
+    ASSERT_TRUE(ocean.erase_ship(ocean.find_player_ship(kPlayer)->net.ship_id));
+    ASSERT_TRUE(interim::embark_to_ocean(f.hub, kPlayer));
+    ASSERT_NE(ocean.find_player_ship(kPlayer), nullptr);
+    EXPECT_EQ(ocean.find_player_ship(kPlayer)->net.cargo_crates, 6);
+}
+
+// Living mercenaries follow their employer into the new region.
+TEST(InterimPlayerTransfer, MercenariesFollowTheirEmployer) {
+    TransferFixture f;
+    ArenaSim& home = *f.hub.region_sim(1);
+    ASSERT_NE(home.hire_mercenary(kPlayer, 1, 1, "Brannoc", 0, 0, "c-1", nullptr), 0u);
+    ASSERT_EQ(home.count_player_mercenaries(kPlayer), 1);
+    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+    EXPECT_EQ(home.count_player_mercenaries(kPlayer), 0);
+    EXPECT_EQ(f.hub.region_sim(kCrypt)->count_player_mercenaries(kPlayer), 1);
+}
+
+// The menagerie moves with its player, and the perched pet shows on the new combatant.
+TEST(InterimPlayerTransfer, PerchedPetsTravelAlong) {
+    TransferFixture f;
+    ASSERT_TRUE(f.hub.region_sim(1)->set_player_pet_perch(kPlayer, 2, 4, false));
+    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+    const ArenaSim& crypt = *f.hub.region_sim(kCrypt);
+    ASSERT_EQ(crypt.menageries.count(kPlayer), 1u);
+    EXPECT_EQ(crypt.menageries.at(kPlayer).perches[4], 4);
+    EXPECT_EQ(crypt.find_player_combatant(kPlayer)->companion_bytes[4], 4);
+}
+
+// A pinned sea chart is shown again whenever the player reaches the ocean.
+TEST(InterimPlayerTransfer, SeaChartPinAppliesOnArrivalAtSea) {
+    for (bool pinned : {false, true}) {
+        TransferFixture f;
+        f.session().sea_chart_pin.active = pinned ? 1 : 0;
+        f.session().sea_chart_pin.tier = 2;
+        f.session().sea_chart_pin.island_q = 5;
+        f.session().sea_chart_pin.island_r = -3;
+        ASSERT_EQ(f.move(kOceanRegionId, ArenaId::OpenOcean), interim::TransferOutcome::Moved);
+        const ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+        EXPECT_EQ(ocean.find_player_ship(kPlayer), nullptr) << "no ship asked for";
+        const ArenaSim::PlayerChartPin* pin = nullptr;
+        for (const auto& [pid, p] : ocean.chart_pins) {
+            if (pid == kPlayer) pin = &p;
+        }
+        ASSERT_EQ(pin != nullptr, pinned);
+        if (pin != nullptr) {
+            EXPECT_EQ(pin->active, 1);
+            EXPECT_EQ(pin->kind, 2);
+            EXPECT_FLOAT_EQ(pin->x, 5.0f);
+            EXPECT_FLOAT_EQ(pin->z, -3.0f);
+        }
+    }
+}
+
+// A fallen mercenary is not hired again; with the backend on and the warrior
+// verified its contract is paid back, otherwise nothing is asked of the backend.
+TEST(InterimPlayerTransfer, FallenMercenaryIsRefundedNotRehired) {
+    for (bool backed : {false, true}) {
+        TransferFixture f;
+        f.hub.vesk_sync_enabled = true;
+        f.session().vesk_backed = backed;
+        f.session().warrior_key = backed ? "w-1" : "";
+        ArenaSim& home = *f.hub.region_sim(1);
+        const uint64_t merc = home.hire_mercenary(kPlayer, 1, 1, "Brannoc", 0, 0, "c-7", nullptr);
+        ASSERT_NE(merc, 0u);
+        home.find_combatant(merc)->phase = static_cast<CombatPhase>(sf::kPhaseDead);
+        ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+        EXPECT_EQ(f.hub.region_sim(kCrypt)->count_player_mercenaries(kPlayer), 0) << backed;
+        const std::vector<RegionManager::MercLifecycleRequest> r = f.hub.drain_merc_lifecycle_requests();
+        ASSERT_EQ(r.size(), backed ? 1u : 0u);
+        if (backed) {
+            EXPECT_EQ(r[0].kind, hub::MercLifecycleKind::Refund);
+            EXPECT_EQ(r[0].employer_warrior_key, "w-1");
+            EXPECT_EQ(r[0].contract_id, "c-7");
+        }
+    }
+}
+
+// A refused move's outcome reads as a reason.
+TEST(InterimPlayerTransfer, OutcomeTexts) {
+    EXPECT_STREQ(interim::transfer_outcome_text(interim::TransferOutcome::TargetFull), "the target region is full");
+    EXPECT_STREQ(interim::transfer_outcome_text(interim::TransferOutcome::Moved), "moved");
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,65 @@
+#include "server/interim/main/interim_bridge_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "server/main/backend_bridge.h"
+#include "server/interim/main/interim_bridge_hub.h"
+#include "tools/backend_stand_in/stand_in.h"
+
+namespace tw {
+namespace {
+
+constexpr const char* kSecret = "face-secret";
+
+template <typename Fn>
+bool eventually(Fn&& done) {
+    for (int i = 0; i < 5000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+// The face hands the bridge the real worker's answers and durable requests.
+TEST(InterimSyncWorkerFace, FetchesAndPlunderReachTheBackend) {
+    stand_in::StandIn backend;
+    ASSERT_TRUE(backend.start(0, kSecret));
+    backend.set_answer("/api/internal/player-state-read", 200,
+                       R"({"crypt":{"equippedLoadout":3,"buildConfig":{"mainWeapon":5,"offhand":0,"spellElement":1},)"
+                       R"("vault":[{"category":1,"subtype":2}]}})");
+    VeskSyncWorker worker;
+    interim::BridgeWorker face{worker};
+    EXPECT_NE(worker.class_action_defaults, nullptr) << "classes read from the backend get the region's defaults";
+    ASSERT_TRUE(worker.start("http://127.0.0.1:" + std::to_string(backend.port), kSecret, ""));
+
+    ASSERT_TRUE(face.enqueue_crypt_fetch(5, "w5"));
+    std::vector<interim::SyncWorkerFace::CryptFetchResult> got;
+    ASSERT_TRUE(eventually([&] {
+        for (auto& r : face.drain_crypt_fetches()) got.push_back(std::move(r));
+        return !got.empty();
+    }));
+    EXPECT_EQ(got[0].player_id, 5u);
+    EXPECT_EQ(got[0].success, 1);
+    EXPECT_EQ(got[0].loadout, 3);
+    EXPECT_TRUE(got[0].has_saved_build);
+    EXPECT_EQ(got[0].saved_build.mainWeapon, 5);
+    EXPECT_EQ(got[0].vault.size(), 1u);
+
+    // Through the bridge: the hub's request names the key first, the warrior second.
+    RegionManager hub(0);
+    interim::BridgeHub bh{hub, {}};
+    hub.plunder_deliver_requests.push_back({"key8", "warrior8"});
+    hub.plunder_sink_requests.push_back({"key9", "warrior9"});
+    pump_backend_after_step(bh, face);
+    ASSERT_TRUE(eventually([&] { return backend.snapshot().size() == 2; }));
+    auto applied = backend.snapshot();
+    EXPECT_EQ(applied["/api/internal/guilds/plunder-deliver key8"].body, R"({"warriorId":"warrior8","idempotencyKey":"key8"})");
+    EXPECT_EQ(applied["/api/internal/guilds/plunder-sink key9"].body, R"({"warriorId":"warrior9","idempotencyKey":"key9"})");
+    worker.stop();
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,938 @@
+// Blade hits: the ray query and hit mask, bone hit resolution with armour,
+// severing, shattering and crows, barriers, tracers and pod claims, and a
+// scripted duel in a real region.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/combat/blade_ray.h"
+#include "server/sim/combat/bone_hits.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/character/weapons.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+// ---- small pure rules ----
+
+TEST(BladeGlance, SlashAndStabQualityEdges) {
+    struct Case { const char* name; bool stab; float speed; bool lands; float q; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"slash 2.19 glances", false, 2.19f, false, 0.0f},
+             {"slash 2.2 lands at 0.48", false, 2.2f, true, 0.48f},
+             {"slash 5.1 reaches 0.74", false, 5.1f, true, 0.74f},
+             {"slash 10.45 caps at 1.22", false, 10.45f, true, 1.22f},
+             {"slash 30 stays capped", false, 30.0f, true, 1.22f},
+             {"stab 1.34 glances", true, 1.34f, false, 0.0f},
+             {"stab 1.35 lands at 0.58", true, 1.35f, true, 0.58f},
+             {"stab 6.06 caps at 1.24", true, 6.06f, true, 1.24f},
+             {"not a number glances", false, NAN, false, 0.0f},
+         }) {
+        SCOPED_TRACE(c.name);
+        float q = 0.0f;
+        const bool lands = c.stab ? stab_quality(c.speed, q) : slash_quality(c.speed, q);
+        EXPECT_EQ(lands, c.lands);
+        if (c.lands) EXPECT_NEAR(q, c.q, 1e-3f);
+    }
+}
+
+TEST(BladeArmour, MultipliersAndEffectiveKinds) {
+    struct Case { uint8_t kind; float crushing; float otherwise; };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, 1.0f, 1.0f}, {1, 0.92f, 0.92f}, {2, 1.15f, 0.65f}, {3, 1.08f, 0.76f}, {4, 1.18f, 0.54f}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_FLOAT_EQ(armor_damage_multiplier(c.kind, true), c.crushing);
+        EXPECT_FLOAT_EQ(armor_damage_multiplier(c.kind, false), c.otherwise);
+    }
+    CombatantState s;
+    s.loadout = 0;
+    s.worn_armor = 1u << 1;
+    EXPECT_EQ(effective_bone_armor(s, 1), 2) << "a worn bone with no kind wears iron plate";
+    EXPECT_EQ(effective_bone_armor(s, 2), 0) << "a bone not worn is bare";
+    s.loadout = 3;
+    EXPECT_EQ(effective_bone_armor(s, 1), 1) << "classes 3 and 4 wear linen";
+    s.custom_class = 1;
+    s.bone_armor[2] = 4;
+    EXPECT_EQ(effective_bone_armor(s, 2), 4) << "a custom build reads the byte whatever the worn bit";
+    EXPECT_EQ(effective_bone_armor(s, 12), 0);
+    EXPECT_EQ(primary_bone_for_armor_slot(5), 11);
+    EXPECT_EQ(primary_bone_for_armor_slot(9), 1);
+    EXPECT_EQ(prop_kind_for_weapon(0), 4);
+    EXPECT_EQ(prop_kind_for_weapon(21), 0);
+    EXPECT_EQ(prop_kind_for_weapon(23), 39);
+    EXPECT_EQ(prop_kind_for_weapon(200), 4);
+}
+
+TEST(BladeArmour, IntegrityRoundsHalvesAwayFromZero) {
+    EXPECT_EQ(round_half_away(34.5f), 35);
+    EXPECT_EQ(round_half_away(-2.5f), -3);
+    EXPECT_EQ(round_half_away(36.8f), 37);
+}
+
+TEST(BladeRay, HitMaskBitsAndGhosts) {
+    ArenaSim::CombatantSlot::SlotHitMask m;
+    m.set(3);
+    m.set(95);
+    m.set(127);
+    m.set(128);
+    m.set(-1);
+    EXPECT_TRUE(m.test(3));
+    EXPECT_TRUE(m.test(95));
+    EXPECT_EQ(m.bits[1], (uint64_t{1} << 31) | (uint64_t{1} << 63));
+    EXPECT_FALSE(m.test(128));
+    m.set_ghost(77);
+    m.set_ghost(77);
+    EXPECT_EQ(m.ghosts.size(), 1u);
+    EXPECT_FALSE(m.empty());
+    m.clear();
+    EXPECT_TRUE(m.empty());
+}
+
+TEST(BladeRay, BoneUserDataIdentity) {
+    struct Case { uint64_t data; bool bone; };
+    for (const Case& c : std::initializer_list<Case>{
+             {bone_body_user_data(5, 2), true},
+             {bone_body_user_data(95, 11), true},
+             {0x8000u | (96u << 4) | 1u, false},
+             {0x8000u | (5u << 4) | 12u, false},
+             {(5u << 4) | 2u, false}}) {
+        int slot = -1, bone = -1;
+        EXPECT_EQ(decode_bone_user_data(c.data, slot, bone), c.bone) << c.data;
+    }
+}
+
+// One contact of a cast, fed straight to the callback: the shape's body names a
+// bone or world geometry, and its filter says whether it is solid.
+TEST(BladeRay, ContactsTheCallbackAcceptsOrPasses) {
+    enum class Body { FoeBone, OwnBone, Wall, SoftWall, BoneTwelve };
+    struct Case {
+        const char* name;
+        Body body;
+        float above_floor_m;  // the contact's height over the floor under it
+        float normal_y;
+        float fraction;
+        float owner_floor_below_m;  // how far the striker's floor lies below that floor
+        bool earlier_world_hit;     // a farther world contact is already recorded at 0.6
+        float ret;                  // what the callback returns; -1 passes the shape by
+        bool hit, hit_static;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a foe's bone", Body::FoeBone, 1.2f, 0.0f, 0.4f, 0.0f, false, 0.4f, true, false},
+             {"the striker's own bone", Body::OwnBone, 1.2f, 0.0f, 0.4f, 0.0f, false, -1.0f, false, false},
+             {"a nearer bone clears the world flag", Body::FoeBone, 1.2f, 0.0f, 0.4f, 0.0f, true, 0.4f, true, false},
+             {"a bone not nearer keeps its own fraction", Body::FoeBone, 1.2f, 0.0f, 0.7f, 0.0f, true, 0.7f, true, true},
+             {"a bone low on the floor still counts", Body::FoeBone, 0.1f, 0.9f, 0.4f, 0.0f, false, 0.4f, true, false},
+             {"a wall", Body::Wall, 1.2f, 0.0f, 0.4f, 0.0f, false, 0.4f, true, true},
+             {"a wall not nearer keeps its own fraction", Body::Wall, 1.2f, 0.0f, 0.7f, 0.0f, true, 0.7f, true, true},
+             {"normal y 0.6 is still a wall", Body::Wall, 1.2f, 0.6f, 0.4f, 0.0f, false, 0.4f, true, true},
+             {"normal y 0.61 is a slope", Body::Wall, 1.2f, 0.61f, 0.4f, 0.0f, false, -1.0f, false, false},
+             {"0.66 m above the floor", Body::Wall, 0.66f, 0.0f, 0.4f, 0.0f, false, 0.4f, true, true},
+             {"0.64 m above the floor", Body::Wall, 0.64f, 0.0f, 0.4f, 0.0f, false, -1.0f, false, false},
+             {"the striker's lower floor counts", Body::Wall, 0.3f, 0.0f, 0.4f, 0.4f, false, 0.4f, true, true},
+             {"not solid", Body::SoftWall, 1.2f, 0.0f, 0.4f, 0.0f, false, -1.0f, false, false},
+             {"a bone id above 11 is world geometry", Body::BoneTwelve, 1.2f, 0.0f, 0.4f, 0.0f, false, 0.4f, true, true},
+             {"and then the floor margin holds", Body::BoneTwelve, 0.5f, 0.0f, 0.4f, 0.0f, false, -1.0f, false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        BladeRayCtx ctx;
+        ctx.self_slot = 4;
+        ctx.arena = ArenaId::TempleCourtyard;
+        const float floor = blade_floor_y(ctx, 1.0f, 0.0f, -2.0f);
+        ctx.query_y = floor;
+        ctx.owner_floor_y = floor - c.owner_floor_below_m;
+        if (c.earlier_world_hit) {
+            ctx.hit = true;
+            ctx.hit_static = true;
+            ctx.fraction = 0.6f;
+        }
+        phys::BodyDef bd = phys::default_body_def();
+        bd.position = Vec3{1.0f, floor + c.above_floor_m, -2.0f};
+        const phys::BodyId body = phys::create_body(sim->world, bd);
+        phys::ShapeDef sd = phys::default_shape_def();
+        sd.filter.category = c.body == Body::SoftWall ? 2u : 1u;
+        uint64_t data = 0;
+        if (c.body == Body::FoeBone) data = bone_body_user_data(7, 9);
+        if (c.body == Body::OwnBone) data = bone_body_user_data(4, 9);
+        if (c.body == Body::BoneTwelve) data = 0x8000u | (7u << 4) | 12u;
+        phys::body_set_user_data(body, data);
+        const phys::ShapeId shape = phys::create_hull_shape(body, sd, phys::make_box_hull(0.1f, 0.1f, 0.1f));
+        const Vec3 point = bd.position;
+        const float nz = std::sqrt(std::max(0.0f, 1.0f - c.normal_y * c.normal_y));
+        EXPECT_FLOAT_EQ(blade_ray_cb(shape, point, Vec3{0.0f, c.normal_y, nz}, c.fraction, &ctx), c.ret);
+        EXPECT_EQ(ctx.hit, c.hit);
+        EXPECT_EQ(ctx.hit_static, c.hit_static);
+        const bool took = c.ret >= 0.0f && c.hit && (!c.earlier_world_hit || c.fraction < 0.6f);
+        EXPECT_FLOAT_EQ(ctx.fraction, took ? c.fraction : c.earlier_world_hit ? 0.6f : 1.0f);
+        if (took && !c.hit_static) {
+            EXPECT_EQ(ctx.hit_slot, 7);
+            EXPECT_EQ(ctx.hit_bone, 9);
+        }
+        if (took) EXPECT_FLOAT_EQ(ctx.point.y, point.y);
+    }
+}
+
+// ---- a region with two combatants and real bone bodies ----
+
+struct Duelists {
+    std::unique_ptr<ArenaSim> sim = make_region();
+    ArenaSim::CombatantSlot* a = nullptr;
+    ArenaSim::CombatantSlot* v = nullptr;
+    Duelists(WeaponKind weapon = 0) {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        a = &place_player(*sim, 0, Vec3{0.0f, 0.0f, 0.0f});
+        v = &place_player(*sim, 1, Vec3{0.0f, 0.0f, -1.5f});
+        a->state.custom_class = 1;
+        a->state.main_weapon = weapon;
+        a->state.offhand = 0;
+        a->state.yaw = 0.0f;
+        v->state.yaw = 3.14159265f;
+        v->state.custom_class = 1;
+        v->state.offhand = 0;
+        v->state.worn_armor = 0;
+        for (uint8_t& k : v->state.bone_armor) k = 0;
+        cf::enter_phase(a->state, sf::kPhaseRelease, 0.3f);
+        cf::set_attack(a->state, 1);
+        a->state.phase_timer = 0.1f;
+        for (int i = 0; i < 2; ++i) {
+            sim->create_bone_bodies(i);
+            repose(i);
+        }
+    }
+    void repose(int i) {
+        sim->poses[static_cast<size_t>(i)] = evaluate_skeleton_pose(sim->slots[static_cast<size_t>(i)].state, sim->tuning);
+        sim->sync_bone_bodies(i, sim->poses[static_cast<size_t>(i)]);
+    }
+    // A blow at the victim's bone with the blade moving at `speed` along -z.
+    bool strike(uint8_t bone, float speed) {
+        bool glanced = false;
+        const Vec3 point = sim->poses[1].bones[bone].pos;
+        sim->resolve_bone_hit(0, 1, static_cast<BoneId>(bone), point, Vec3{0, 0, -1}, 1.0f, Vec3{0, 0, -speed}, glanced);
+        return glanced;
+    }
+    int count_events(uint8_t kind) const {
+        int n = 0;
+        for (const CombatEventMsg& e : sim->events) n += static_cast<uint8_t>(e.kind) == kind ? 1 : 0;
+        return n;
+    }
+};
+
+// Speed at which a slash lands with q = 1.
+constexpr float kFullSpeed = 2.2f + 0.52f / 0.0896552f;
+
+TEST(BoneHit, GlanceAtTheSpeedEdge) {
+    for (float speed : {2.19f, 2.2f}) {
+        Duelists d;
+        const bool glanced = d.strike(1, speed);
+        EXPECT_EQ(glanced, speed < 2.2f) << speed;
+        EXPECT_EQ(d.count_events(27), speed < 2.2f ? 1 : 0);
+        if (speed < 2.2f) EXPECT_EQ(d.v->state.hp, 100.0f);
+        else EXPECT_NEAR(d.v->state.hp, 100.0f - 32.0f * 0.48f, 1e-3f);
+    }
+}
+
+TEST(BoneHit, BehindTheChestGlancesHoweverFast) {
+    Duelists d;
+    bool glanced = false;
+    d.sim->resolve_bone_hit(0, 1, BoneId::Spine, d.sim->poses[0].chest_point + Vec3{0, 0, 0.3f}, Vec3{0, 0, -1}, 1.0f,
+                            Vec3{0, 0, -20.0f}, glanced);
+    EXPECT_TRUE(glanced);
+}
+
+TEST(BoneHit, DamageByBoneAndPlate) {
+    struct Case { const char* name; WeaponKind weapon; uint8_t bone; uint8_t armour; float damage; bool plate_off; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"sword on a bare ribcage", 0, 1, 0, 32.0f, false},
+             {"sword on a bare skull", 0, 2, 0, 46.4f, false},
+             {"sword on iron plate", 0, 1, 2, 32.0f * 0.65f, false},
+             {"maul on iron plate", 2, 1, 2, 54.0f * 1.15f, true},
+             {"sword on gothic plate", 0, 1, 4, 32.0f * 0.54f, false},
+             {"maul on gothic plate", 2, 1, 4, 54.0f * 1.18f, true},
+             {"sword on bronze", 0, 1, 3, 32.0f * 0.76f, false},
+             {"sword on linen", 0, 1, 1, 32.0f * 0.92f, false},
+             {"zweihander on iron plate breaks it (46 >= 38)", 1, 1, 2, 46.0f * 0.65f, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d(c.weapon);
+        d.v->state.bone_armor[c.bone] = c.armour;
+        d.v->state.hp = 500.0f;
+        d.v->max_hp = 500.0f;
+        d.a->cleave_budget = 1.35f;
+        ASSERT_FALSE(d.strike(c.bone, kFullSpeed));
+        EXPECT_NEAR(500.0f - d.v->state.hp, c.damage, 1e-2f);
+        EXPECT_EQ(d.v->state.bone_armor[c.bone] == 0 && c.armour != 0, c.plate_off);
+        EXPECT_EQ(d.count_events(12), c.plate_off ? 1 : 0);
+        // A plate hit stops the cleave; a bare one costs 0.85.
+        EXPECT_NEAR(d.a->cleave_budget, (c.armour == 2 || c.armour == 4) ? 0.0f : 0.5f, 1e-5f);
+        EXPECT_EQ(sf::phase(d.v->state), 9) << "the victim flinches";
+    }
+}
+
+TEST(BoneHit, IntegrityAndPushFollowTheDamage) {
+    Duelists d;
+    ASSERT_FALSE(d.strike(1, kFullSpeed));
+    EXPECT_EQ(d.v->state.armor_condition[1], 100 - 37);  // round(32 x 1.15)
+    EXPECT_NEAR(d.v->state.vel.z, -4.2f, 1e-4f);
+    EXPECT_NEAR(d.v->state.vel.y, 1.4f, 1e-4f);
+    EXPECT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 1);
+    EXPECT_EQ(d.v->last_attacker_slot, 0);
+}
+
+TEST(BoneHit, ArmingSwordCleaveBudgetAndRecovery) {
+    Duelists d;
+    d.a->cleave_budget = weapon_row(0).cleave;
+    EXPECT_FLOAT_EQ(d.a->cleave_budget, 1.35f);
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    d.strike(1, kFullSpeed);
+    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f);
+    cf::clear_to_ready(d.v->state);
+    d.strike(1, kFullSpeed);
+    EXPECT_EQ(d.a->cleave_budget, 0.0f);
+    d.sim->end_swing_with_recovery(0, 0.85f);
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRecovery);
+    EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.85f * weapon_row(0).recovery_s);
+}
+
+TEST(BoneHit, HeadlessOrShatteredByTheKillingBlow) {
+    struct Case { const char* name; WeaponKind weapon; bool bot; uint8_t lineage; uint8_t phase; bool headless; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"sword on the head: headless", 0, false, 0, 9, true},
+             {"maul on the head: a player goes down", 2, false, 0, 20, false},
+             {"maul on the head: a bot shatters", 2, true, 0, 11, false},
+             {"a human is never cut: it goes down", 0, false, 1, 20, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d(c.weapon);
+        d.v->state.hp = 10.0f;
+        if (c.bot) d.v->state.flags |= cf::kStatusBot;
+        sf::lineage(d.v->state) = c.lineage;
+        ASSERT_FALSE(d.strike(2, kFullSpeed));
+        EXPECT_EQ(sf::phase(d.v->state), c.phase);
+        EXPECT_EQ((d.v->state.flags & (1u << 5)) != 0, c.headless);
+        if (c.headless) {
+            EXPECT_EQ(d.v->state.hp, 18.0f);
+            EXPECT_FLOAT_EQ(d.v->headless_s, 2.5f);
+            EXPECT_EQ(d.v->state.missing_bones & 0x000Cu, 0x000Cu);
+            EXPECT_EQ(d.count_events(8), 2) << "skull and jaw fly off";
+        } else {
+            EXPECT_FLOAT_EQ(d.v->respawn_timer_s, c.phase == 20 ? 18.0f : 3.0f);
+            EXPECT_EQ(d.count_events(9), 1);
+        }
+    }
+}
+
+TEST(BoneHit, JawAndLimbsAreSevered) {
+    Duelists d;
+    d.strike(2, kFullSpeed);  // 46.4 on a bare skull: the jaw goes
+    EXPECT_EQ(d.v->state.missing_bones, 1u << 3);
+    EXPECT_EQ(d.v->state.hp, 100.0f - 46.4f);
+    Duelists e;
+    e.v->state.hp = 60.0f;  // 60 - 24.96 is at most 55% of 100
+    e.strike(4, kFullSpeed);
+    EXPECT_EQ(e.v->state.missing_bones & 0x30u, 0x30u);
+    Duelists f;
+    f.v->state.hp = 60.0f;
+    f.strike(9, kFullSpeed);  // at most 42%: the left leg goes and it crawls
+    EXPECT_EQ(f.v->state.missing_bones & 0x0F00u, 0x0300u);
+    EXPECT_NE(f.v->state.flags & cf::kStatusCrawling, 0);
+}
+
+TEST(BoneHit, LooseBoneClubBreaksOnItsThirdHit) {
+    Duelists d(kWeaponLooseBoneClub);
+    d.a->state.bone_club = 3 | (2u << 3);
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    const uint8_t reserve = d.a->state.bone_reserve;
+    for (int hit = 1; hit <= 3; ++hit) {
+        cf::clear_to_ready(d.v->state);
+        d.v->state.vel = Vec3{};  // the push of the last blow would slow this one
+        ASSERT_FALSE(d.strike(1, kFullSpeed)) << hit;
+        const bool broken = hit == 3;
+        EXPECT_EQ((d.a->state.flags & cf::kStatusEmptyHanded) != 0, broken) << hit;
+        EXPECT_EQ(d.count_events(89), broken ? 1 : 0) << hit;
+        if (!broken) EXPECT_EQ(d.a->state.bone_club, (3 - hit) | (2u << 3)) << "bits 3-4 stay";
+    }
+    EXPECT_EQ(d.a->state.bone_club, 0);
+    EXPECT_EQ(d.a->state.bone_reserve, reserve + 1);
+}
+
+TEST(BoneHit, RefusedVictimsAreLeftUntouched) {
+    for (uint8_t ph : {11, 12, 20, 21}) {
+        Duelists d;
+        cf::set_phase(d.v->state, ph);
+        const CombatantState before = d.v->state;
+        d.strike(1, kFullSpeed);
+        EXPECT_EQ(d.v->state, before);
+        EXPECT_TRUE(d.sim->events.empty());
+    }
+}
+
+TEST(BoneHit, ParryHoldsAndStunsTheAttacker) {
+    Duelists d(kWeaponZweihander);
+    d.a->state.martial_flags = 0;
+    cf::enter_phase(d.v->state, 4, 0.4f);
+    d.strike(1, kFullSpeed);
+    EXPECT_NEAR(d.v->state.stamina, 100.0f - 26.0f * 0.65f, 1e-4f);
+    EXPECT_EQ(sf::phase(d.v->state), 0);
+    EXPECT_EQ(sf::phase(d.a->state), 10);
+    EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.48f);
+    EXPECT_EQ(d.count_events(3), 1);
+}
+
+// ---- severing ----
+
+TEST(Severing, OnlyNewBonesFlyOff) {
+    Duelists d;
+    d.sim->sever_bones(1, 0x0008, Vec3{0, 0, -1}, 5.5f, d.sim->poses[1]);
+    EXPECT_EQ(d.count_events(8), 1);
+    d.sim->sever_bones(1, 0x0008, Vec3{0, 0, -1}, 5.5f, d.sim->poses[1]);
+    EXPECT_EQ(d.count_events(8), 1) << "already severed: nothing";
+    d.sim->sever_bones(1, 0x000C, Vec3{0, 0, -1}, 8.5f, d.sim->poses[1]);
+    EXPECT_EQ(d.count_events(8), 2) << "only the skull";
+    EXPECT_EQ(d.v->state.armor_condition[2], 0);
+}
+
+TEST(Severing, ShieldArmDropsTheOffhandAndPlateFollows) {
+    Duelists d;
+    d.v->state.main_weapon = 0;  // one-handed, so the lantern is held
+    d.v->state.offhand = 4;
+    d.v->state.worn_armor = 1u << 9;
+    d.v->state.bone_armor[9] = 2;
+    d.repose(1);
+    const size_t before = d.sim->loose_props.size();
+    d.sim->sever_bones(1, 0x0030, Vec3{0, 0, -1}, 6.5f, d.sim->poses[1]);
+    EXPECT_EQ(d.v->state.offhand, 0);
+    EXPECT_EQ(d.v->state.custom_class, 1);
+    bool lantern = false;
+    for (size_t i = before; i < d.sim->loose_props.size(); ++i) lantern |= d.sim->loose_props[i].net.kind == 15;
+    EXPECT_TRUE(lantern);
+    d.sim->sever_bones(1, 0x0300, Vec3{0, 0, -1}, 6.0f, d.sim->poses[1]);
+    EXPECT_EQ(d.v->state.worn_armor & (1u << 9), 0u);
+    EXPECT_EQ(d.v->state.bone_armor[9], 0);
+    EXPECT_EQ(d.sim->loose_props.back().net.kind, 9) << "the shin's plate follows it";
+}
+
+// ---- shattering ----
+
+TEST(Shattering, CrowFlocksAtMostTwelveEightMetresApart) {
+    Duelists d;
+    d.v->state.flags |= cf::kStatusBot;
+    auto kill_at = [&](const Vec3& p) {
+        cf::clear_to_ready(d.v->state);
+        d.v->state.hp = 1.0f;
+        d.sim->shatter_skeleton(1, p, Vec3{0, 0, -1}, 7.5f);
+    };
+    kill_at(Vec3{0, 0, 0});
+    kill_at(Vec3{7.9f, 0, 0});
+    EXPECT_EQ(d.sim->crow_flocks.size(), 1u) << "within 8 m of a flock";
+    for (int i = 1; i < 14; ++i) kill_at(Vec3{10.0f * static_cast<float>(i), 0, 0});
+    EXPECT_EQ(d.sim->crow_flocks.size(), 12u);
+    EXPECT_EQ(d.sim->crow_flocks[11].id, 12);
+    EXPECT_EQ(d.sim->crow_flocks[0].state, 3);
+    EXPECT_LE(d.sim->loose_props.size(), kMaxLooseProps) << "drops keep the prop cap";
+}
+
+TEST(Shattering, DownedThenForcedAndCrypts) {
+    Duelists d;
+    d.sim->shatter_skeleton(1, Vec3{0, 1, -1.5f}, Vec3{0, 0, -1}, 7.5f);
+    EXPECT_EQ(sf::phase(d.v->state), 20);
+    EXPECT_EQ(d.count_events(107), 1);
+    EXPECT_NE(d.v->skull_prop_id, 0u);
+    d.sim->shatter_skeleton(1, Vec3{0, 1, -1.5f}, Vec3{0, 0, -1}, 7.5f);
+    EXPECT_EQ(d.count_events(9), 1) << "a downed one needs the force byte";
+    d.v->force_shatter = 1;
+    d.sim->shatter_skeleton(1, Vec3{0, 1, -1.5f}, Vec3{0, 0, -1}, 7.5f);
+    EXPECT_EQ(sf::phase(d.v->state), 11);
+    EXPECT_FLOAT_EQ(d.v->respawn_timer_s, 3.0f);
+    EXPECT_EQ(d.v->force_shatter, 0);
+}
+
+TEST(Shattering, KillCreditOnlyForAFreshHit) {
+    for (float age : {3.5f, 3.6f}) {
+        Duelists d;
+        d.v->last_attacker_slot = 0;
+        d.v->last_attacker_age_s = age;
+        d.sim->shatter_skeleton(1, Vec3{0, 1, -1.5f}, Vec3{0, 0, -1}, 7.5f);
+        EXPECT_EQ(sf::kills(d.a->state), age <= 3.5f ? 1 : 0) << age;
+        EXPECT_EQ(sf::deaths(d.v->state), 1);
+    }
+}
+
+// ---- barriers ----
+
+TEST(Barriers, ExpiryAndWardCharge) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& in = place_player(*sim, 0, Vec3{0, 0, 0});
+    ArenaSim::CombatantSlot& high = place_player(*sim, 1, Vec3{0, 2.3f, 0});
+    ArenaSim::CombatantSlot& dead = place_player(*sim, 2, Vec3{0.5f, 0, 0});
+    cf::set_phase(dead.state, 11);
+    ArenaSim::TempBarrierSlot ward;
+    ward.net.kind = 1;
+    ward.net.half_extents = Vec3{3, 1, 3};
+    ward.ttl_s = 10.0f;
+    sim->barriers.push_back(ward);
+    sim->barriers.push_back(ward);  // two overlapping wards
+    ArenaSim::TempBarrierSlot pillar;
+    pillar.ttl_s = 1.0f / 60.0f;
+    phys::BodyDef bd = phys::default_body_def();
+    pillar.body = phys::create_body(sim->world, bd);
+    sim->barriers.push_back(pillar);
+    const phys::BodyId body = pillar.body;
+    sim->step_temp_barriers();
+    EXPECT_EQ(sim->barriers.size(), 2u) << "a barrier at 1/60 s goes in its first step";
+    EXPECT_FALSE(phys::body_is_valid(body));
+    EXPECT_NEAR(in.state.ward_points, 2 * 0.13333334f, 1e-6f);
+    EXPECT_EQ(high.state.ward_points, 0.0f);
+    EXPECT_EQ(dead.state.ward_points, 0.0f);
+    for (int i = 0; i < 400; ++i) sim->step_temp_barriers();
+    EXPECT_FLOAT_EQ(in.state.ward_points, 38.0f);
+}
+
+// ---- tracers ----
+
+// A blade lying along x at height 1.5, swept along -z by `step` metres per
+// tick, and a wall in front of sample `n` only.
+struct TracerRig : Duelists {
+    SkeletonPose pose{};
+    TracerRig(int n, float step, float normal_y, uint8_t attack) : Duelists(0) {
+        sim->destroy_bone_bodies(1);
+        v->active = 0;
+        cf::set_attack(a->state, attack);
+        pose.weapon_attached = true;
+        for (int k = 0; k < kBladePointCount; ++k) {
+            pose.blade_points[k] = Vec3{0.3f + 0.2f * static_cast<float>(k), 1.5f, -0.5f};
+            a->prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] + Vec3{0, 0, step};
+        }
+        a->prev_blade_valid = 1;
+        a->cleave_budget = 1.35f;
+        phys::BodyDef bd = phys::default_body_def();
+        bd.position = Vec3{pose.blade_points[n].x, 1.5f, -0.52f};
+        const float tilt = std::asin(normal_y);
+        bd.rotation = Quat::from_axis_angle(Vec3{1, 0, 0}, -tilt);
+        const phys::BodyId wall = phys::create_body(sim->world, bd);
+        phys::ShapeDef sd = phys::default_shape_def();
+        sd.filter.category = kCategoryStatic;
+        sd.filter.mask = kMaskStatic;
+        phys::create_hull_shape(wall, sd, phys::make_box_hull(0.05f, 0.3f, 0.03f));
+    }
+};
+
+TEST(BladeTracer, ReboundOnlyForTheNamedSamplesAndNormals) {
+    struct Case { const char* name; int n; float step; float normal_y; uint8_t attack; bool rebound; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"tip into a wall", 5, 0.1f, 0.0f, 1, true},
+             {"sample 3 into a wall", 3, 0.1f, 0.0f, 1, true},
+             {"sample 2 does not rebound", 2, 0.1f, 0.0f, 1, false},
+             {"sample 1 does not rebound", 1, 0.1f, 0.0f, 1, false},
+             {"a stab does not rebound", 5, 0.1f, 0.0f, 5, false},
+             {"1.8 m/s is too slow", 5, 0.03f, 0.0f, 1, false},
+             {"normal y 0.5 is a wall", 5, 0.1f, 0.5f, 1, true},
+             {"normal y 0.58 is no wall", 5, 0.1f, 0.58f, 1, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        TracerRig r(c.n, c.step, c.normal_y, c.attack);
+        r.sim->step_blade_tracers(0, r.pose);
+        EXPECT_EQ(sf::phase(r.a->state), c.rebound ? 10 : sf::kPhaseRelease);
+        EXPECT_EQ(r.count_events(static_cast<uint8_t>(CombatEventKind::WorldImpact)), c.rebound ? 1 : 0);
+        if (c.rebound) {
+            EXPECT_FLOAT_EQ(r.a->state.phase_duration, 0.36f);
+            EXPECT_EQ(r.a->prev_blade_valid, 0);
+        } else {
+            EXPECT_EQ(r.a->prev_blade_valid, 1);
+            EXPECT_EQ(r.a->prev_blade[5].z, r.pose.blade_points[5].z) << "the samples trail by one tick";
+        }
+    }
+}
+
+TEST(BladeTracer, CastersTraceNothing) {
+    for (uint8_t driver : {2, 4, 0}) {
+        TracerRig r(5, 0.1f, 0.0f, 1);
+        r.a->state.martial_driver = driver;
+        r.sim->step_blade_tracers(0, r.pose);
+        const bool traced = driver == 0;
+        EXPECT_EQ(sf::phase(r.a->state), traced ? 10 : sf::kPhaseRelease) << int(driver);
+        EXPECT_EQ(r.a->prev_blade_valid, 0) << int(driver);
+    }
+}
+
+TEST(BladeTracer, WindupKeepsTheSamplesOtherPhasesClearThem) {
+    TracerRig r(5, 0.1f, 0.0f, 1);
+    cf::set_phase(r.a->state, sf::kPhaseWindup);
+    r.a->prev_blade_valid = 0;
+    r.sim->step_blade_tracers(0, r.pose);
+    EXPECT_EQ(r.a->prev_blade_valid, 1);
+    EXPECT_EQ(r.a->prev_blade[5].z, r.pose.blade_points[5].z);
+    cf::set_phase(r.a->state, sf::kPhaseRecovery);
+    r.sim->step_blade_tracers(0, r.pose);
+    EXPECT_EQ(r.a->prev_blade_valid, 0);
+}
+
+// A blade lying past the foe's chest, swept 0.8 m sideways through it this tick.
+SkeletonPose blade_through_foe(Duelists& d) {
+    d.a->state.phase_timer = 0.15f;  // past the early release that glances side cuts
+    SkeletonPose pose = d.sim->poses[0];
+    pose.weapon_attached = true;
+    const Vec3 chest = d.sim->poses[1].chest_point;
+    for (int k = 0; k < kBladePointCount; ++k) {
+        pose.blade_points[k] = Vec3{chest.x + 0.4f, chest.y, chest.z + 0.9f - 0.2f * static_cast<float>(k)};
+        d.a->prev_blade[static_cast<size_t>(k)] = pose.blade_points[k] + Vec3{-0.8f, 0.0f, 0.0f};
+    }
+    d.a->prev_blade_valid = 1;
+    return pose;
+}
+
+// The world objects come first: a rope hanging in the blade's path and the foe
+// behind it are both struck in one tick, the rope's cut before the blow.
+TEST(BladeTracer, WorldObjectsAreStruckBeforeTheSweep) {
+    Duelists d;
+    const SkeletonPose pose = blade_through_foe(d);
+    const Vec3 tip = pose.blade_points[5];
+    ActionRopeNet rope;
+    rope.id = 1;
+    rope.kind = 1;
+    rope.anchor = tip + Vec3{0.0f, 5.0f, 0.0f};
+    rope.payload = tip + Vec3{0.0f, -3.0f, 0.0f};
+    d.sim->action_ropes.push_back(rope);
+    d.sim->step_blade_tracers(0, pose);
+    int cut_at = -1;
+    int hit_at = -1;
+    for (size_t i = 0; i < d.sim->events.size(); ++i) {
+        const CombatEventMsg& e = d.sim->events[i];
+        if (e.kind == CombatEventKind::RopeCut && cut_at < 0) cut_at = static_cast<int>(i);
+        if (e.kind == CombatEventKind::Hit && e.target_id == d.v->state.entity_id && hit_at < 0) hit_at = static_cast<int>(i);
+    }
+    ASSERT_GE(cut_at, 0) << "the rope was not cut";
+    ASSERT_GE(hit_at, 0) << "the foe was not struck";
+    EXPECT_LT(cut_at, hit_at);
+}
+
+// Through the tracer itself: a fresh release takes the Arming Sword's 1.35,
+// the first body costs 0.85 and the swing sweeps on; the next body spends the
+// rest and the swing ends in a recovery of 0.85 of the weapon's.
+TEST(BladeTracer, ArmingSwordCleavesOneBodyThenRecovers) {
+    Duelists d;
+    d.v->state.hp = 1000.0f;
+    d.v->max_hp = 1000.0f;
+    d.a->cleave_budget = 0.0f;
+    SkeletonPose pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    ASSERT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 1);
+    EXPECT_NEAR(d.a->cleave_budget, 0.5f, 1e-6f);
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRelease) << "one body does not stop the sword";
+    // The next tick, a fresh body in the same place.
+    d.a->swing_hit_mask.clear();
+    cf::clear_to_ready(d.v->state);
+    d.v->state.vel = Vec3{};
+    pose = blade_through_foe(d);
+    d.sim->step_blade_tracers(0, pose);
+    ASSERT_EQ(d.count_events(static_cast<uint8_t>(CombatEventKind::Hit)), 2);
+    EXPECT_EQ(d.a->cleave_budget, 0.0f);
+    EXPECT_EQ(sf::phase(d.a->state), sf::kPhaseRecovery);
+    EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.85f * weapon_row(0).recovery_s);
+}
+
+// ---- claims of other pods ----
+
+TEST(HitClaims, PlausibilityAndBounds) {
+    struct Case { const char* name; void (*edit)(ArenaSim::HitClaim&, ArenaSim&); bool ok; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a plausible claim", [](ArenaSim::HitClaim&, ArenaSim&) {}, true},
+             {"weapon byte 24", [](ArenaSim::HitClaim& h, ArenaSim&) { h.attacker.main_weapon = 24; }, false},
+             {"not in release", [](ArenaSim::HitClaim& h, ArenaSim&) { cf::set_phase(h.attacker, 3); }, false},
+             {"not a ghost of our halo", [](ArenaSim::HitClaim&, ArenaSim& s) { s.ghost_combatants.clear(); }, false},
+             {"beyond blade reach",
+              [](ArenaSim::HitClaim& h, ArenaSim&) { h.point_mm10[2] = -400000; }, false},
+             {"not finite", [](ArenaSim::HitClaim& h, ArenaSim&) { h.impulse.x = NAN; }, false},
+             {"bone 12", [](ArenaSim::HitClaim& h, ArenaSim&) { h.bone = 12; }, false},
+             {"a huge impulse is bounded", [](ArenaSim::HitClaim& h, ArenaSim&) { h.impulse = Vec3{0, 0, -1e9f}; h.power = 50.0f; }, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        d.a->active = 0;
+        d.sim->destroy_bone_bodies(0);
+        GhostCombatantProxy g;
+        g.state = d.a->state;
+        g.state.entity_id = 9999;
+        g.owner_pod = 2;
+        d.sim->ghost_combatants[9999] = g;
+        ArenaSim::HitClaim h;
+        h.attacker_id = 9999;
+        h.victim_id = d.v->state.entity_id;
+        h.attacker = g.state;
+        h.bone = 1;
+        const Vec3 p = d.sim->poses[1].bones[1].pos;
+        h.point_mm10[0] = static_cast<int32_t>(std::lround(p.x * 10000.0f));
+        h.point_mm10[1] = static_cast<int32_t>(std::lround(p.y * 10000.0f));
+        h.point_mm10[2] = static_cast<int32_t>(std::lround(p.z * 10000.0f));
+        h.dir = Vec3{0, 0, -1};
+        h.power = 1.0f;
+        h.impulse = Vec3{0, 0, -kFullSpeed};
+        c.edit(h, *d.sim);
+        std::string why;
+        EXPECT_EQ(d.sim->apply_inbound_hit_claim(h, &why), c.ok) << why;
+        if (c.ok) {
+            EXPECT_LT(d.v->state.hp, 100.0f);
+            EXPECT_GE(d.v->state.hp, 100.0f - 32.0f * 1.22f - 1e-3f) << "the damage stays bounded";
+            EXPECT_EQ(d.sim->slots[kScratchSlot].active, 0);
+        } else {
+            EXPECT_EQ(d.v->state.hp, 100.0f);
+            EXPECT_FALSE(why.empty());
+        }
+    }
+}
+
+// ---- a scripted duel through the real step ----
+
+// Player 1 faces player 2 and starts a swing on the first tick of each round,
+// slash and overhead in turn; player 2 stands idle facing back.
+void duel_inputs(ArenaSim& sim, uint32_t& seq, int swing, int t) {
+    ClientInputMsg in;
+    in.seq = seq++;
+    in.yaw = 0.0f;
+    if (t == 0) in.attack = static_cast<uint8_t>(1 + swing % 2);
+    sim.apply_player_input(1, in);
+    ClientInputMsg idle;
+    idle.seq = seq;
+    idle.yaw = 3.14159265f;
+    sim.apply_player_input(2, idle);
+}
+
+TEST(BladeDuel, SwingLandsOnTheDefendersBonesAndShowsInItsSnapshot) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    ASSERT_NE(sim->add_player_at(1, 0, "Attacker", Vec3{0, 0, 0}, 0.0f, false), nullptr);
+    ASSERT_NE(sim->add_player_at(2, 0, "Defender", Vec3{0, 0, -1.2f}, 3.14159265f, false), nullptr);
+    CombatantState* att = sim->find_player_combatant_mut(1);
+    CombatantState* def = sim->find_player_combatant_mut(2);
+    ASSERT_NE(att, nullptr);
+    ASSERT_NE(def, nullptr);
+    def->hp = 30.0f;
+    bool hit = false;
+    uint32_t seq = 1;
+    for (int swing = 0; swing < 6 && sf::phase(*def) != 20 && sf::phase(*def) != 11; ++swing) {
+        for (int t = 0; t < 90; ++t) {
+            duel_inputs(*sim, seq, swing, t);
+            sim->step();
+            for (const CombatEventMsg& e : sim->events)
+                if (e.kind == CombatEventKind::Hit && e.target_id == def->entity_id) hit = true;
+        }
+    }
+    ASSERT_TRUE(hit) << "the swing never reached the defender's bones";
+    const WorldSnapshotMsg snap = sim->build_snapshot(2, 64);
+    const CombatantState* seen = nullptr;
+    for (const CombatantState& c : snap.combatants)
+        if (c.entity_id == def->entity_id) seen = &c;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_LT(seen->hp, 30.0f);
+    const uint8_t ph = sf::phase(*seen);
+    EXPECT_TRUE(ph == 20 || ph == 11 || (seen->flags & (1u << 5)) != 0 || seen->missing_bones != 0)
+        << "phase " << int(ph) << " hp " << seen->hp;
+}
+
+// A defender that never goes down: the duel ends in a shattering. Every blow's
+// damage and every bone it loses show in the defender's snapshot the tick they
+// happen, and the last blow leaves it shattered there.
+TEST(BladeDuel, DamageSeveringAndTheShatteringReachTheDefendersSnapshot) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    ASSERT_NE(sim->add_player_at(1, 0, "Attacker", Vec3{0, 0, 0}, 0.0f, false), nullptr);
+    ASSERT_NE(sim->add_player_at(2, 0, "Defender", Vec3{0, 0, -1.2f}, 3.14159265f, false), nullptr);
+    CombatantState* def = sim->find_player_combatant_mut(2);
+    ASSERT_NE(def, nullptr);
+    int def_slot = -1;
+    for (int i = 0; i < kCombatantSlotCount; ++i)
+        if (sim->slots[static_cast<size_t>(i)].state.entity_id == def->entity_id) def_slot = i;
+    ASSERT_GE(def_slot, 0);
+    sim->slots[static_cast<size_t>(def_slot)].no_down = 1;
+    def->hp = 60.0f;
+    auto seen_in_snapshot = [&]() {
+        const WorldSnapshotMsg snap = sim->build_snapshot(2, 64);
+        for (const CombatantState& c : snap.combatants)
+            if (c.entity_id == def->entity_id) return c;
+        ADD_FAILURE() << "the defender is missing from its own snapshot";
+        return CombatantState{};
+    };
+    int hits = 0;
+    int severed = 0;
+    bool shattered = false;
+    uint32_t seq = 1;
+    for (int swing = 0; swing < 12 && !shattered; ++swing) {
+        for (int t = 0; t < 90 && !shattered; ++t) {
+            duel_inputs(*sim, seq, swing, t);
+            const float hp_before = def->hp;
+            sim->step();
+            // The hub takes the region's events every tick.
+            const std::vector<CombatEventMsg> events = sim->drain_events();
+            float dealt = 0.0f;
+            uint16_t lost = 0;
+            bool hit_now = false;
+            for (const CombatEventMsg& e : events) {
+                if (e.target_id != def->entity_id && e.actor_id != def->entity_id) continue;
+                if (e.kind == CombatEventKind::Hit && e.target_id == def->entity_id) {
+                    ASSERT_LT(e.detail, 12) << "a blow names the bone it struck";
+                    ++hits;
+                    hit_now = true;
+                    dealt += e.value;
+                }
+                if (e.kind == CombatEventKind::Severed) {
+                    ASSERT_LT(e.detail, 12);
+                    ++severed;
+                    lost = static_cast<uint16_t>(lost | (1u << e.detail));
+                }
+                if (e.kind == CombatEventKind::Shattered) shattered = true;
+            }
+            if (!hit_now && lost == 0 && !shattered) continue;
+            SCOPED_TRACE(testing::Message() << "swing " << swing << " tick " << t);
+            const CombatantState seen = seen_in_snapshot();
+            EXPECT_NEAR(seen.hp, std::max(0.0f, hp_before - dealt), 1e-3f) << "the blow's damage";
+            EXPECT_EQ(seen.missing_bones & lost, lost) << "the severed bones are gone";
+            if (shattered) {
+                EXPECT_EQ(sf::phase(seen), 11) << "shattered";
+                EXPECT_EQ(seen.hp, 0.0f);
+            } else {
+                EXPECT_NE(sf::phase(seen), 11);
+            }
+        }
+    }
+    EXPECT_TRUE(shattered) << "the duel never ended";
+    EXPECT_GE(hits, 2) << "one blow to sever, one to shatter";
+    EXPECT_GE(severed, 1) << "no bone was severed on the way";
+}
+
+// ---- the hydra's heads ----
+
+// Blows on the head bones wear the last head's armour down; the blow that
+// breaks it throws the head off, and fire sears the stump.
+TEST(BoneHit, HydraHeadsFallOneByOneAndTheLastBlowKills) {
+    struct Case { const char* name; uint8_t bone; uint8_t heads; float head_hp; ElementKind element; int heads_after; bool seared; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a strong head holds", 2, 7, 1000.0f, 0, 7, false},
+             {"a worn head breaks", 2, 7, 1.0f, 0, 6, false},
+             {"fire sears the stump", 2, 3, 1.0f, 2, 2, true},
+             {"aether sears it too", 1, 3, 1.0f, 3, 2, true},
+             {"a shin is not a head", 9, 3, 1.0f, 2, 3, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Duelists d;
+        sf::mob_archetype(d.v->state) = 6;
+        cf::status_flags(d.v->state) |= cf::kStatusBot;
+        d.v->hydra_heads = c.heads;
+        for (float& hp : d.v->hydra_head_hp) hp = 1000.0f;
+        d.v->hydra_head_hp[c.heads - 1] = c.head_hp;
+        d.a->state.spell_element = c.element;
+        const size_t props = d.sim->loose_props.size();
+        d.strike(c.bone, kFullSpeed);
+        EXPECT_EQ(d.v->hydra_heads, c.heads_after);
+        const bool broke = c.heads_after < c.heads;
+        EXPECT_EQ(d.count_events(31), broke ? 1 : 0);
+        EXPECT_EQ(d.count_events(32), c.seared ? 1 : 0);
+        EXPECT_EQ((d.v->hydra_burned_mask >> (c.heads - 1)) & 1u, c.seared ? 1u : 0u);
+        if (broke) {
+            EXPECT_EQ(d.v->hydra_head_hp[c.heads - 1], 0.0f);
+            EXPECT_GT(d.sim->loose_props.size(), props) << "the head flies off";
+        }
+        EXPECT_GT(d.v->state.hp, 0.0f) << "heads are left: it cannot die";
+    }
+}
+
+TEST(BoneHit, AHydraWithHeadsLeftIsHeldAtOneHealth) {
+    for (uint8_t heads : {uint8_t{1}, uint8_t{0}}) {
+        Duelists d;
+        sf::mob_archetype(d.v->state) = 6;
+        cf::status_flags(d.v->state) |= cf::kStatusBot;
+        d.v->hydra_heads = heads;
+        for (float& hp : d.v->hydra_head_hp) hp = 1000.0f;
+        d.v->state.hp = 2.0f;
+        d.strike(9, kFullSpeed);
+        EXPECT_EQ(d.count_events(9), heads == 0 ? 1 : 0) << int(heads) << " heads: shattered only without heads";
+        if (heads != 0) EXPECT_EQ(d.v->state.hp, 1.0f);
+    }
+}
+
+TEST(BoneHit, AHeldShieldProvokesANeutralIntoFighting) {
+    Duelists d;
+    cf::enter_phase(d.v->state, 6, 1.0f);
+    d.v->state.stamina = 100.0f;
+    cf::status_flags(d.v->state) |= cf::kStatusBot;
+    d.v->disposition = 1;
+    d.strike(1, kFullSpeed);
+    ASSERT_EQ(d.count_events(4), 1) << "the shield held";
+    EXPECT_EQ(d.v->last_attacker_slot, 0);
+    EXPECT_EQ(d.v->swing_hits.count(d.a->state.entity_id), 1u) << "the striker is remembered";
+    EXPECT_EQ(d.v->swing_hit_timer, d.v->provocation_window_s);
+}
+
+TEST(BoneHit, ABoneWardSoaksEighteenAChargeAndKeepsAtMostThree) {
+    struct Case { uint8_t ward; float lost; uint8_t after; int soaked_events; };
+    for (const Case& c : std::initializer_list<Case>{
+             {7, 32.0f - 18.0f, 5, 1},   // three charges: one spent
+             {9, 32.0f - 18.0f, 7, 1},   // four charges: at most three remain
+             {3, 32.0f - 18.0f, 1, 1},   // the last charge: the ward stays up, empty
+             {1, 32.0f, 1, 0},           // up, no charges
+             {6, 32.0f, 6, 0},           // charges but not up
+         }) {
+        SCOPED_TRACE(int(c.ward));
+        Duelists d;
+        d.v->state.hp = 500.0f;
+        d.v->max_hp = 500.0f;
+        d.v->bone_ward = c.ward;
+        ASSERT_FALSE(d.strike(1, kFullSpeed));
+        EXPECT_NEAR(500.0f - d.v->state.hp, c.lost, 1e-3f);
+        EXPECT_EQ(d.v->bone_ward, c.after);
+        EXPECT_EQ(d.count_events(12), c.soaked_events);
+    }
+}
+
+TEST(BoneHit, AnAxeHookWearsAHeldShieldDownToTen) {
+    for (const auto& [before, after] : {std::pair{100, 82}, std::pair{29, 11}, std::pair{28, 10}, std::pair{10, 10}}) {
+        SCOPED_TRACE(before);
+        Duelists d;
+        sf::driver_override(d.a->state) = martial::kDriverRiggingBreaker;
+        cf::enter_phase(d.v->state, 6, 1.0f);
+        d.v->state.stamina = 100.0f;
+        d.v->shield_integrity = static_cast<uint8_t>(before);
+        d.strike(1, kFullSpeed);
+        ASSERT_EQ(d.count_events(4), 1) << "the shield held";
+        EXPECT_EQ(d.v->shield_integrity, after);
+    }
+    Duelists plain;
+    cf::enter_phase(plain.v->state, 6, 1.0f);
+    plain.v->state.stamina = 100.0f;
+    plain.strike(1, kFullSpeed);
+    EXPECT_EQ(plain.v->shield_integrity, 100) << "only the axe's hook wears it";
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// Blows on the island owner go through the crime throttle like any other
+// crime: a visitor who strikes the owner twice and breaks the owner's wall
+// within 12 s is recorded once, where the first blow landed.
+TEST(BoneHit, BlowsOnTheIslandOwnerAreOneCrimePerTwelveSeconds) {
+    Duelists d;
+    d.sim->arena = ArenaId::PersonalIsland;
+    d.sim->personal_island.active = 1;
+    d.sim->personal_island.owner_id = d.v->state.player_id;
+    const Vec3 first = d.sim->poses[1].bones[1].pos;
+    d.strike(1, 8.0f);
+    d.strike(2, 8.0f);
+    d.sim->record_personal_island_crime(d.a->state.player_id, d.v->state.player_id, 0, Vec3{9, 9, 9});
+    ASSERT_EQ(d.sim->island_crimes.size(), 1u);
+    EXPECT_EQ(d.sim->island_crimes[0].player_id, d.a->state.player_id);
+    EXPECT_EQ(d.sim->island_crimes[0].owner_id, d.v->state.player_id);
+    EXPECT_EQ(d.sim->island_crimes[0].position, first);
+}
+
+}  // namespace
+}  // namespace tw

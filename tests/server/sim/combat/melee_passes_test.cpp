@@ -1,0 +1,602 @@
+// The melee passes over all slots and the kick: blade clashes, braced-spear
+// impales, and what a kick meets first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/combat/melee_passes.h"
+#include "server/sim/combat/projectiles.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/martial/melee_contacts.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+int count_events(const ArenaSim& sim, uint8_t kind) {
+    int n = 0;
+    for (const CombatEventMsg& e : sim.events) n += static_cast<uint8_t>(e.kind) == kind ? 1 : 0;
+    return n;
+}
+
+// ---- clashes ----
+
+TEST(BladeClash, RecoilFollowsTheHeavierBlow) {
+    struct Case { const char* name; float ma, mb, ra, rb; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"maul 46 against dagger 6.5", 46.0f, 6.5f, 0.154f, 0.3142857f},
+             {"dagger against maul", 6.5f, 46.0f, 0.3124f, 0.1549296f},
+             {"equal blows", 13.0f, 13.0f, 0.22f, 0.22f},
+             {"momentum below 1 counts as 1", 0.2f, 1.1f, 0.242f, 0.2f},
+             {"the same blows in the other slot order are not mirrored", 1.1f, 0.2f, 0.154f, 0.3142857f},
+         }) {
+        SCOPED_TRACE(c.name);
+        float ra = 0.0f;
+        float rb = 0.0f;
+        blade_clash_recoils(c.ma, c.mb, ra, rb);
+        EXPECT_NEAR(ra, c.ra, 1e-4f);
+        EXPECT_NEAR(rb, c.rb, 1e-4f);
+    }
+}
+
+TEST(BladeClash, ClosestPointsOfSegments) {
+    Vec3 c1;
+    Vec3 c2;
+    EXPECT_NEAR(segment_closest_points({-1, 0, 0}, {1, 0, 0}, {0, 1, -1}, {0, 1, 1}, c1, c2), 1.0f, 1e-6f);
+    EXPECT_NEAR(c1.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(segment_closest_points({0, 0, 0}, {1, 0, 0}, {0, 2, 0}, {1, 2, 0}, c1, c2), 4.0f, 1e-6f)
+        << "parallel: parameter 0 on the first";
+    EXPECT_NEAR(c1.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(segment_closest_points({0, 0, 0}, {0, 0, 0}, {3, 0, -1}, {3, 0, 1}, c1, c2), 9.0f, 1e-6f);
+}
+
+// Three swordsmen whose blades all sweep through one point this tick.
+struct Clash {
+    std::unique_ptr<ArenaSim> sim = make_region();
+    Clash() { sim->set_arena(ArenaId::TempleCourtyard); }
+    // A blade along `along` through (0, 1, 0), moving from -sweep to +sweep.
+    void swing(int slot, const Vec3& at, const Vec3& along, const Vec3& sweep) {
+        ArenaSim::CombatantSlot& s = place_player(*sim, slot, at);
+        cf::enter_phase(s.state, sf::kPhaseRelease, 0.3f);
+        SkeletonPose& p = sim->poses[static_cast<size_t>(slot)];
+        p.weapon_attached = true;
+        const Vec3 c{0, 1, 0};
+        p.blade_points[1] = c - along + sweep;
+        p.blade_points[5] = c + along + sweep;
+        s.prev_blade[1] = c - along - sweep;
+        s.prev_blade[5] = c + along - sweep;
+        s.prev_blade_valid = 1;
+    }
+};
+
+TEST(BladeClash, LowerPairClashesFirstAndNotAgain) {
+    Clash c;
+    c.swing(0, {0, 0, 1.0f}, {0.5f, 0, 0}, {0, 0, 0.2f});
+    c.swing(1, {1.0f, 0, 0}, {0, 0, 0.5f}, {0.2f, 0, 0});
+    c.swing(2, {-1.0f, 0, 0}, {0, 0, 0.5f}, {-0.2f, 0, 0});
+    c.sim->step_blade_clashes();
+    EXPECT_EQ(sf::phase(c.sim->slots[0].state), 16);
+    EXPECT_EQ(sf::phase(c.sim->slots[1].state), 16);
+    EXPECT_EQ(sf::phase(c.sim->slots[2].state), sf::kPhaseRelease) << "slot 0 clashed once, with slot 1";
+    EXPECT_TRUE(c.sim->slots[0].swing_hit_mask.test(1));
+    EXPECT_TRUE(c.sim->slots[1].swing_hit_mask.test(0));
+    EXPECT_FALSE(c.sim->slots[0].swing_hit_mask.test(2));
+    EXPECT_FLOAT_EQ(c.sim->slots[0].state.stamina, 92.0f);
+    EXPECT_EQ(c.sim->slots[0].prev_blade_valid, 0);
+    ASSERT_EQ(count_events(*c.sim, 26), 1);
+    EXPECT_EQ(c.sim->events[0].actor_id, c.sim->slots[0].state.entity_id);
+    EXPECT_GT(c.sim->slots[1].state.vel.x, 0.0f) << "shoved away from the clash point";
+}
+
+TEST(BladeClash, CrossingOnlyAtTheStartOfTheTickIsMissed) {
+    Clash c;
+    // The blades meet at h = 0 and part by 0.25.
+    c.swing(0, {0, 0, 1.0f}, {0.5f, 0, 0}, {0, 0, 0.0f});
+    c.sim->poses[0].blade_points[1] = c.sim->slots[0].prev_blade[1] + Vec3{0, 2.0f, 0};
+    c.sim->poses[0].blade_points[5] = c.sim->slots[0].prev_blade[5] + Vec3{0, 2.0f, 0};
+    c.swing(1, {1.0f, 0, 0}, {0, 0, 0.5f}, {0, 0, 0});
+    c.sim->step_blade_clashes();
+    EXPECT_EQ(count_events(*c.sim, 26), 0);
+}
+
+// ---- braced-spear impales ----
+
+struct Brace {
+    std::unique_ptr<ArenaSim> sim = make_region();
+    ArenaSim::CombatantSlot* bracer = nullptr;
+    ArenaSim::CombatantSlot* runner = nullptr;
+    explicit Brace(float stamina) {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        bracer = &place_player(*sim, 0, {0, 0, 0});
+        bracer->state.custom_class = 1;
+        bracer->state.main_weapon = 16;  // War Spear
+        bracer->state.martial_flags = cf::kStanceSpearBrace;
+        bracer->state.stamina = stamina;
+        runner = &place_player(*sim, 1, {0, 0, -1.5f});
+        runner->state.vel = Vec3{0, 0, 6.0f};  // running onto the point
+        runner->state.worn_armor = 0;
+    }
+};
+
+TEST(SpearBrace, StaminaPaysForEachImpaleAndTheBraceDropsWhenSpent) {
+    struct Case { float stamina; float left; bool braced; };
+    for (const Case& c : std::initializer_list<Case>{{30.0f, 12.0f, true}, {10.0f, 0.0f, false}, {18.5f, 0.5f, false}}) {
+        SCOPED_TRACE(c.stamina);
+        Brace b(c.stamina);
+        b.sim->step_spear_brace_impales();
+        EXPECT_LT(b.runner->state.hp, 100.0f) << "impaled";
+        EXPECT_EQ(sf::phase(b.runner->state), 9);
+        EXPECT_FLOAT_EQ(b.runner->brace_impale_cooldown_s, 0.48f);
+        EXPECT_FLOAT_EQ(b.bracer->state.stamina, c.left);
+        EXPECT_EQ((b.bracer->state.martial_flags & cf::kStanceSpearBrace) != 0, c.braced);
+        EXPECT_EQ(count_events(*b.sim, 81), 1);
+        EXPECT_FLOAT_EQ(b.runner->state.vel.z, -6.4f) << "thrown on along the spear, away from the bracer";
+    }
+}
+
+TEST(SpearBrace, DoorsCooldownAndTheFerrymansFloor) {
+    {
+        Brace b(100.0f);
+        HingedDoorRuntime door;
+        door.def.hinge = Vec3{-1.0f, 0.0f, -0.75f};
+        door.def.width = 2.0f;
+        door.def.height = 2.4f;
+        door.def.thickness = 0.1f;
+        b.sim->hinged_doors.push_back(door);
+        b.sim->step_spear_brace_impales();
+        EXPECT_FLOAT_EQ(b.runner->state.hp, 100.0f) << "a closed door between them blocks it";
+        b.sim->hinged_doors[0].door_angle = 1.5707964f;  // swung out of the line
+        b.sim->step_spear_brace_impales();
+        EXPECT_LT(b.runner->state.hp, 100.0f);
+    }
+    {
+        Brace b(100.0f);
+        b.runner->brace_impale_cooldown_s = 0.1f;
+        b.sim->step_spear_brace_impales();
+        EXPECT_FLOAT_EQ(b.runner->state.hp, 100.0f) << "a running cooldown spares it";
+    }
+    {
+        Brace b(100.0f);
+        std::snprintf(b.runner->state.name, sizeof b.runner->state.name, "Risen Ferryman");
+        b.runner->state.flags |= 1u << 7;
+        b.runner->state.hp = 30.0f;
+        b.sim->step_spear_brace_impales();
+        EXPECT_FLOAT_EQ(b.runner->state.hp, 25.0f);
+        EXPECT_GE(b.runner->state.armor_condition[1], 25);
+    }
+}
+
+TEST(SpearBrace, AnImpaleTakesTheVictimOffItsRopeAndStopsItsSwing) {
+    struct Case { const char* name; uint16_t rope; float swing; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"swinging on a rope", 7, 0.4f},
+             {"swinging back", 7, -0.3f},
+             {"a swing value alone", 0, 0.4f},
+         }) {
+        SCOPED_TRACE(c.name);
+        Brace b(100.0f);
+        b.runner->state.attached_rope_id = c.rope;
+        cf::rope_swing_angle(b.runner->state) = c.swing;
+        b.sim->step_spear_brace_impales();
+        ASSERT_EQ(count_events(*b.sim, 81), 1);
+        EXPECT_EQ(b.runner->state.attached_rope_id, 0);
+        EXPECT_EQ(cf::rope_swing_angle(b.runner->state), 0.0f);
+    }
+}
+
+TEST(SpearBrace, EvaluatorReachAndClosing) {
+    struct Case { const char* name; Vec3 victim_pos; Vec3 victim_vel; bool hit; };
+    CombatantState bracer;
+    bracer.custom_class = 1;
+    bracer.main_weapon = 16;
+    bracer.martial_flags = cf::kStanceSpearBrace;
+    for (const Case& c : std::initializer_list<Case>{
+             {"running in at 6", {0, 0, -1.5f}, {0, 0, 6.0f}, true},
+             {"too close", {0, 0, -0.8f}, {0, 0, 6.0f}, false},
+             {"walking in at 2", {0, 0, -1.5f}, {0, 0, 2.0f}, false},
+             {"off to the side", {1.2f, 0, -1.5f}, {0, 0, 6.0f}, false},
+             {"far above", {0, 3.0f, -1.5f}, {0, 0, 6.0f}, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        CombatantState victim;
+        const SpearBraceImpale r =
+            evaluate_spear_brace_impale(bracer, {0, 0, 0}, {0, 0, -1}, {}, victim, c.victim_pos, c.victim_vel, false);
+        EXPECT_EQ(r.hit, c.hit);
+        if (c.hit) EXPECT_NEAR(r.speed, 6.0f, 1e-5f);
+    }
+}
+
+// ---- kicks ----
+
+struct Kick {
+    std::unique_ptr<ArenaSim> sim = make_region();
+    ArenaSim::CombatantSlot* kicker = nullptr;
+    ArenaSim::CombatantSlot* foe = nullptr;
+    Kick() {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        kicker = &place_player(*sim, 0, {0, 0, 0});
+        cf::enter_phase(kicker->state, sf::kPhaseKickRelease, 0.3f);
+        foe = &place_player(*sim, 1, {0, 0, -0.7f});
+        for (int i = 0; i < 2; ++i)
+            sim->poses[static_cast<size_t>(i)] = evaluate_skeleton_pose(sim->slots[static_cast<size_t>(i)].state, sim->tuning);
+    }
+    void kick() { sim->step_kick_check(0, sim->poses[0]); }
+};
+
+TEST(KickCheck, GuardingFoesLoseMoreAndStayLonger) {
+    struct Case { const char* name; uint8_t phase; float stamina; float stun_s; uint8_t byte; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"idle", 0, 88.0f, 0.42f, 0},
+             {"shield guard", 6, 72.0f, 0.72f, 1},
+             {"parry", 4, 72.0f, 0.72f, 1},
+         }) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        cf::set_phase(k.foe->state, c.phase);
+        k.kick();
+        EXPECT_TRUE(k.kicker->swing_hit_mask.test(1));
+        EXPECT_FLOAT_EQ(k.foe->state.stamina, c.stamina);
+        EXPECT_EQ(sf::phase(k.foe->state), 9);
+        EXPECT_FLOAT_EQ(k.foe->state.phase_duration, c.stun_s);
+        EXPECT_LT(k.foe->state.vel.z, -7.0f) << "pushed along the kicker's forward";
+        ASSERT_EQ(count_events(*k.sim, 6), 1);
+        EXPECT_EQ(k.sim->events.back().detail, c.byte);
+        k.kick();
+        EXPECT_EQ(count_events(*k.sim, 6), 1) << "one kick strikes one thing";
+    }
+}
+
+TEST(KickCheck, ADoorTakesTheKickAndNothingElse) {
+    Kick k;
+    const Vec3 K = k.sim->poses[0].bones[11].pos;
+    HingedDoorRuntime door;
+    door.def.hinge = Vec3{K.x + 0.4f, 0.0f, K.z - 1.0f};
+    door.def.width = 1.2f;
+    door.def.height = 2.2f;
+    door.def.thickness = 0.1f;
+    k.sim->hinged_doors.push_back(door);
+    k.kick();
+    EXPECT_TRUE(k.kicker->swing_hit_mask.test(125));
+    EXPECT_FALSE(k.kicker->swing_hit_mask.test(1)) << "the foe is not kicked";
+    EXPECT_NE(k.foe->state.stamina, 88.0f);
+    EXPECT_NE(k.sim->hinged_doors[0].door_angle, 0.0f) << "the door burst open";
+    EXPECT_EQ(count_events(*k.sim, 5), 1);
+}
+
+TEST(KickCheck, BeardHookTakesGuardingFoesOnly) {
+    struct Case { const char* name; uint8_t foe_phase; bool hooked; };
+    for (const Case& c : std::initializer_list<Case>{{"guarding foe", 6, true}, {"idle foe", 0, false}}) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        k.kicker->state.custom_class = 1;
+        k.kicker->state.main_weapon = 18;  // Boarding Axe, the rigging breaker
+        cf::set_phase(k.foe->state, c.foe_phase);
+        k.kick();
+        EXPECT_EQ(count_events(*k.sim, 83), c.hooked ? 1 : 0);
+        if (c.hooked) {
+            EXPECT_FLOAT_EQ(k.foe->state.phase_duration, 0.38f);
+            EXPECT_NE(k.foe->state.martial_flags & (1u << 2), 0) << "guard open";
+            EXPECT_EQ(sf::phase(k.kicker->state), 0);
+            EXPECT_GT(k.foe->state.vel.z, 0.0f) << "pulled toward the kicker";
+        } else {
+            EXPECT_TRUE(k.kicker->swing_hit_mask.test(1)) << "kicked at chest height instead";
+        }
+    }
+}
+
+TEST(KickCheck, OnlyInTheKickReleaseWithAnEmptyMask) {
+    Kick k;
+    cf::set_phase(k.kicker->state, 7);
+    k.kick();
+    EXPECT_FLOAT_EQ(k.foe->state.stamina, 100.0f);
+    cf::set_phase(k.kicker->state, 8);
+    k.kicker->swing_hit_mask.set(40);
+    k.kick();
+    EXPECT_FLOAT_EQ(k.foe->state.stamina, 100.0f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A rider in slot `slot` on a mount running down -z at `speed`, its couched
+// lance gripped at `grip` and aimed along -z.
+ArenaSim::CombatantSlot& couch_lance(ArenaSim& sim, int slot, const Vec3& at, float speed, const Vec3& grip) {
+    ArenaSim::CombatantSlot& rider = region_test::place_player(sim, slot, at);
+    rider.state.custom_class = 1;
+    rider.state.main_weapon = 23;
+    rider.state.martial_flags = cf::kStanceCouchedLance;
+    rider.state.mount_id = 990001;
+    rider.lance_runtime.aim_dir = Vec3{0, 0, -1};
+    SkeletalMountNet m;
+    m.mount_id = 990001;
+    m.rider_id = rider.state.entity_id;
+    m.mount_value = 180.0f;
+    m.velocity = Vec3{0, 0, -speed};
+    // grip = seat + (0.28, 0.4, -0.08), the seat 0.78 m over the mount.
+    m.position = grip - Vec3{0.28f, 0.78f + 0.4f, -0.08f};
+    sim.mounts.push_back(m);
+    return rider;
+}
+
+// A couched lance whose tip sits on the hub's first quintain.
+struct Joust {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* rider = nullptr;
+    Joust(float speed) {
+        const Vec3 quintain{48.5f, 8.4f, 57.7f};
+        rider = &couch_lance(*sim, 0, Vec3{48.5f, 8.0f, 62.0f}, speed, quintain + Vec3{0, 0, 3.4f});
+    }
+};
+
+TEST(LanceImpact, AQuintainSpinsFrom3MetresPerSecond) {
+    struct Case { float speed; bool spins; float spin; int splinters; };
+    for (const Case& c : std::initializer_list<Case>{{2.9f, false, 0.0f, 0}, {3.0f, true, 6.5f, 0},
+                                                     {10.0f, true, 17.5f, 2}, {20.0f, true, 24.0f, 2}}) {
+        SCOPED_TRACE(c.speed);
+        Joust j(c.speed);
+        const size_t props = j.sim->loose_props.size();
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], c.spin);
+        EXPECT_FLOAT_EQ(j.rider->lance_runtime.cooldown_s, c.spins ? 0.85f : 0.0f);
+        EXPECT_EQ(j.sim->loose_props.size(), props + static_cast<size_t>(c.splinters));
+        EXPECT_EQ(count_events(*j.sim, 4), c.spins ? 1 : 0);
+        j.sim->training_target_spin[0] = 0.0f;
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], 0.0f) << "the lance rests after a hit or never struck";
+    }
+}
+
+TEST(LanceImpact, BodyHitDamageAndUnhorsing) {
+    struct Case { const char* name; float speed; bool mounted; bool unhorse; };
+    CombatantState target;
+    SkeletonPose pose = evaluate_skeleton_pose(target, ReraTuning{});
+    const Vec3 chest = pose.chest_point;
+    for (const Case& c : std::initializer_list<Case>{
+             {"too slow", 4.1f, false, false},
+             {"on foot at 10", 10.0f, false, false},
+             {"mounted at 10 on the chest", 10.0f, true, true},
+             {"mounted at 9", 9.0f, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        const Vec3 grip = chest + Vec3{0, 0, 3.3f};
+        const martial::LanceImpactResult r = martial::evaluate_jousting_lance_impact(
+            Vec3{0, 0, -c.speed}, Vec3{}, grip, Vec3{0, 0, -1}, grip + Vec3{0, 0, -2.55f}, target, pose, c.mounted);
+        EXPECT_EQ(r.hit != 0, c.speed >= 4.2f);
+        if (r.hit == 0) continue;
+        EXPECT_FLOAT_EQ(r.damage, std::clamp(5.8f * c.speed + 28.0f, 35.0f, 125.0f));
+        EXPECT_EQ(r.unhorse != 0, c.unhorse);
+        if (c.unhorse) {
+            EXPECT_FLOAT_EQ(r.knock_velocity.y, 5.6f);
+        }
+    }
+}
+
+// A rider charging down -z at a foe on foot who faces it with a raised shield.
+struct ShieldJoust {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* rider = nullptr;
+    ArenaSim::CombatantSlot* foe = nullptr;
+    ShieldJoust(float speed, uint8_t foe_phase) {
+        sim->set_arena(ArenaId::TempleCourtyard);
+        foe = &region_test::place_player(*sim, 3, Vec3{0, 0, 0});
+        foe->state.team = 2;
+        foe->state.yaw = 3.14159265f;   // facing +z, toward the rider
+        foe->state.hp = 100.0f;
+        foe->state.stamina = 100.0f;
+        cf::set_phase(foe->state, foe_phase);
+        sim->poses[3] = evaluate_skeleton_pose(foe->state, sim->tuning);
+        SkeletonPose& pose = sim->poses[3];
+        pose.offhand_is_shield = true;
+        pose.offhand_attached = true;
+        pose.offhand_frame = Transform{};
+        pose.offhand_frame.pos = Vec3{0.0f, 1.25f, 0.45f};
+        rider = &couch_lance(*sim, 0, Vec3{0, 0, 10.0f}, speed, Vec3{0.0f, 1.25f, 0.40f + 3.4f});
+        rider->state.team = 1;
+        // The lance's far end rests just inside the shield's face.
+    }
+};
+
+// A lance that lands on a non-player which tracks its attackers credits the
+// lancer once, as a blade or an impale would; one that does not track stays empty.
+TEST(LanceImpact, ATrackingNonPlayerCreditsTheLancer) {
+    for (uint8_t tracking : {uint8_t{1}, uint8_t{0}}) {
+        SCOPED_TRACE(static_cast<int>(tracking));
+        ShieldJoust j(6.0f, 6);
+        j.foe->state.flags |= 1u << 7;
+        j.foe->credit_tracking = tracking;
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_EQ(j.foe->last_attacker_slot, static_cast<int>(j.rider - j.sim->slots.data()));
+        ASSERT_EQ(j.foe->kill_credit.size(), tracking == 1 ? 1u : 0u);
+        if (tracking == 1) EXPECT_EQ(j.foe->kill_credit[0], j.rider->state.entity_id);
+    }
+}
+
+TEST(LanceImpact, ARaisedShieldHoldsBelow8AndBreaksFrom8) {
+    struct Case { const char* name; float speed; uint8_t phase; float stamina; float hp; uint8_t after; int splinters; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"6 m/s only drains 33 stamina", 6.0f, 6, 67.0f, 100.0f, 6, 0},
+             {"7.9 m/s still holds", 7.9f, 6, 100.0f - (2.5f * 7.9f + 18.0f), 100.0f, 6, 0},
+             {"10 m/s breaks the guard and the lance", 10.0f, 6, 0.0f, 100.0f - (2.4f * 10.0f + 22.0f), 10, 3},
+         }) {
+        SCOPED_TRACE(c.name);
+        ShieldJoust j(c.speed, c.phase);
+        const size_t props = j.sim->loose_props.size();
+        j.sim->step_jousting_lance_impacts();
+        EXPECT_NEAR(j.foe->state.stamina, c.stamina, 1e-3f);
+        EXPECT_NEAR(j.foe->state.hp, c.hp, 1e-3f);
+        EXPECT_EQ(sf::phase(j.foe->state), c.after);
+        EXPECT_EQ(j.sim->loose_props.size(), props + static_cast<size_t>(c.splinters));
+        EXPECT_FLOAT_EQ(j.rider->lance_runtime.cooldown_s, 0.85f);
+        EXPECT_EQ(count_events(*j.sim, 4), 1);
+        EXPECT_EQ(count_events(*j.sim, 6), c.splinters > 0 ? 1 : 0);
+        EXPECT_EQ(count_events(*j.sim, 2), 0) << "a shield meeting is not a body hit";
+        if (c.after == 10) {
+            EXPECT_FLOAT_EQ(j.foe->state.phase_duration, 0.95f);
+        }
+    }
+}
+
+TEST(LanceImpact, Phase23IsStruckInTheBodyBehindItsShield) {
+    ShieldJoust j(10.0f, 23);
+    j.sim->step_jousting_lance_impacts();
+    EXPECT_EQ(sf::phase(j.foe->state), 9);
+    EXPECT_EQ(count_events(*j.sim, 2), 1);
+    EXPECT_EQ(count_events(*j.sim, 6), 0);
+    EXPECT_FLOAT_EQ(j.foe->state.stamina, 100.0f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A swordsman in the whale belly whose blade lies on a given segment.
+struct Belly {
+    std::unique_ptr<ArenaSim> sim = region_test::make_region();
+    ArenaSim::CombatantSlot* s = nullptr;
+    SkeletonPose pose{};
+    Belly() {
+        sim->arena = ArenaId::WhaleBelly;  // the throat rules read only the arena and the delve
+        sim->whale_belly.active = 1;
+        s = &region_test::place_player(*sim, 0, Vec3{0, 10.4f, -22.0f});
+        s->state.custom_class = 1;
+        s->state.main_weapon = 1;
+        cf::enter_phase(s->state, sf::kPhaseRelease, 0.3f);
+        cf::set_attack(s->state, 1);
+    }
+    void blade(const Vec3& a, const Vec3& b) {
+        for (int k = 0; k < kBladePointCount; ++k) pose.blade_points[k] = a + (b - a) * (0.2f * float(k));
+        sim->check_blade_against_kraken_and_whale(0, pose);
+    }
+};
+
+TEST(WhaleBellyBlade, UvulaBeforeBarrelsAndTheFuseOnce) {
+    {
+        Belly b;  // touching the uvula and the left barrel: only the uvula
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.blade(Vec3{-1.95f, 10.9f, -24.2f}, Vec3{0.0f, 12.0f, -24.2f});
+        EXPECT_LT(b.sim->whale_belly.uvula_health, hp);
+        EXPECT_EQ(b.sim->whale_belly.fuse_lit, 0);
+        EXPECT_EQ(count_events(*b.sim, 101), 1);
+    }
+    {
+        Belly b;  // a barrel alone lights the fuse, once
+        b.blade(Vec3{1.0f, 10.8f, -24.2f}, Vec3{1.9f, 10.8f, -24.2f});
+        EXPECT_EQ(b.sim->whale_belly.fuse_lit, 1);
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.fuse_s, 15.0f);
+        b.blade(Vec3{1.0f, 10.8f, -24.2f}, Vec3{1.9f, 10.8f, -24.2f});
+        EXPECT_EQ(count_events(*b.sim, 101), 1) << "a lit fuse stops every further test";
+    }
+    {
+        Belly b;  // a weapon byte past the table strikes nothing
+        b.s->state.main_weapon = 200;
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.blade(Vec3{0.0f, 11.0f, -24.2f}, Vec3{0.0f, 13.0f, -24.2f});
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_health, hp);
+    }
+}
+
+TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
+    struct Case { const char* name; Vec3 from; Vec3 vel; bool tonsil; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"uvula", {0.0f, 13.0f, -20.0f}, {0, 0, -240.0f}, false},
+             {"tonsil", {-1.95f, 10.4f, -22.0f}, {0, 0, -120.0f}, true},
+         }) {
+        SCOPED_TRACE(c.name);
+        Belly b;
+        b.sim->whale_belly.gag = 0;
+        ArenaSim::ProjectileSlot p;
+        p.net.kind = 1;
+        p.net.pos = c.from;
+        p.net.vel = c.vel;
+        p.life = 1.0f;
+        p.damage = 10.0f;
+        ASSERT_TRUE(launch_projectile(*b.sim, p));
+        const float hp = b.sim->whale_belly.uvula_health;
+        b.sim->step_projectiles_and_barriers();
+        EXPECT_TRUE(b.sim->projectiles.empty());
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_health, c.tonsil ? hp : hp - 30.0f) << "at least 30";
+        EXPECT_EQ(b.sim->whale_belly.tonsil_struck, c.tonsil ? 1 : 0);
+        EXPECT_EQ(b.sim->whale_belly.gag, 1);
+        ASSERT_TRUE(launch_projectile(*b.sim, p));
+        b.sim->step_projectiles_and_barriers();
+        EXPECT_EQ(count_events(*b.sim, 101), 1) << "a running gag is not raised again";
+    }
+}
+
+TEST(KickCheck, KickingTheFerrymanInTheTrialMakesHimSpeakWhenRested) {
+    struct Case { const char* name; uint8_t stage; float rest; bool advances; bool speaks; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"stage 3, rested", 3, 0.0f, true, true},
+             {"stage 3, still resting", 3, 0.5f, true, false},
+             {"stage 2", 2, 0.0f, false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        std::snprintf(k.foe->state.name, sizeof k.foe->state.name, "Risen Ferryman");
+        k.foe->state.flags |= 1u << 7;
+        k.foe->speech_cooldown_s = c.rest;
+        sf::first_rise_stage(k.kicker->state) = c.stage;
+        k.kick();
+        ASSERT_TRUE(k.kicker->swing_hit_mask.test(1)) << "the kick landed";
+        EXPECT_EQ(sf::first_rise_stage(k.kicker->state), c.advances ? 4 : c.stage);
+        EXPECT_FLOAT_EQ(k.kicker->trial_timer_s, c.advances ? 12.0f : 0.0f);
+        EXPECT_EQ(count_events(*k.sim, 61), c.advances ? 1 : 0);
+        EXPECT_EQ(count_events(*k.sim, 10), c.speaks ? 1 : 0);
+        EXPECT_FLOAT_EQ(k.foe->speech_cooldown_s, c.speaks ? 1.15f : c.rest);
+        if (!c.speaks) continue;
+        const CombatEventMsg* said = nullptr;
+        for (const CombatEventMsg& e : k.sim->events)
+            if (static_cast<uint8_t>(e.kind) == 10) said = &e;
+        ASSERT_NE(said, nullptr);
+        EXPECT_EQ(said->text, "Well struck, warrior - step into the Ring!");
+        EXPECT_EQ(said->actor_id, k.foe->state.entity_id);
+        EXPECT_EQ(said->target_id, k.kicker->state.entity_id);
+        EXPECT_NEAR(said->pos.y, 1.85f, 1e-4f);
+        EXPECT_EQ(static_cast<uint8_t>(k.sim->events.back().kind), 61) << "the stage follows the speech";
+    }
+}
+
+// The kicked door holds open 4 s toward its target; a hub gate stays shut to
+// an outlaw's kick, and the kick then goes on to the foe.
+TEST(KickCheck, AKickedDoorHoldsOpenButAHubGateSparesAnOutlaw) {
+    struct Case { const char* name; bool gate_in_hub; bool opened; };
+    for (const Case& c : std::initializer_list<Case>{{"door", false, true}, {"hub gate, outlaw", true, false}}) {
+        SCOPED_TRACE(c.name);
+        Kick k;
+        const Vec3 K = k.sim->poses[0].bones[11].pos;
+        HingedDoorRuntime door;
+        door.def.hinge = Vec3{K.x + 0.4f, 0.0f, K.z - 1.0f};
+        door.def.width = 1.2f;
+        door.def.height = 2.2f;
+        door.def.swing = 1.0f;
+        if (c.gate_in_hub) {
+            k.sim->arena = ArenaId::GraveyardHub;
+            door.flags = kDoorFlagGate;
+            k.kicker->outlaw_state = 1;
+        }
+        k.sim->hinged_doors.push_back(door);
+        k.kick();
+        const HingedDoorRuntime& d = k.sim->hinged_doors[0];
+        EXPECT_EQ(k.kicker->swing_hit_mask.test(125), c.opened);
+        if (!c.opened) {
+            EXPECT_EQ(d.door_angle, 0.0f);
+            continue;
+        }
+        EXPECT_EQ(d.open, 1);
+        EXPECT_EQ(d.hold_s, 4.0f);
+        EXPECT_EQ(std::fabs(d.target_angle), 1.5707964f);
+        EXPECT_EQ(std::fabs(d.door_angle), 1.82f);
+    }
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,153 @@
+// Arena switching and the static world: body counts after rebuilds, the
+// no-op switch to the current arena, the forced rebuild of a level switch,
+// the brigs, the mounts and the exit portal.
+#include <gtest/gtest.h>
+
+#include "server/sim/region_test_support.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+struct Counts {
+    size_t boxes = 0, metas = 0, trunks = 0, ships = 0, mounts = 0;
+    bool seal = false;
+    int bodies = 0;
+};
+Counts counts(const ArenaSim& sim) {
+    Counts c;
+    c.boxes = sim.static_bodies.size();
+    c.metas = sim.static_shape_metas.size();
+    c.trunks = sim.flora_trunk_bodies.size();
+    c.ships = sim.ships.size();
+    c.mounts = sim.mounts.size();
+    c.seal = phys::body_is_valid(sim.starter_mine_seal_body);
+    c.bodies = phys::world_body_count(sim.world);
+    return c;
+}
+
+TEST(StaticWorld, RebuildingTwiceLeavesOneBodyOfEach) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        bool island_active;
+        bool trunks, seal, brigs;
+    };
+    const Case cases[] = {
+        {"hub", ArenaId::GraveyardHub, false, true, false, true},
+        {"personal island", ArenaId::PersonalIsland, true, false, true, false},
+        {"courtyard", ArenaId::TempleCourtyard, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        if (c.arena != ArenaId::GraveyardHub) sim->set_arena(c.arena);
+        sim->personal_island.active = c.island_active ? 1 : 0;
+        sim->rebuild_static_world();
+        const Counts once = counts(*sim);
+        sim->rebuild_static_world();
+        const Counts twice = counts(*sim);
+        EXPECT_GT(once.boxes, 0u);
+        EXPECT_EQ(once.boxes, once.metas);
+        EXPECT_EQ(twice.boxes, once.boxes);
+        EXPECT_EQ(twice.trunks, once.trunks);
+        EXPECT_EQ(twice.ships, once.ships);
+        EXPECT_EQ(twice.mounts, once.mounts);
+        EXPECT_EQ(twice.seal, c.seal);
+        EXPECT_EQ(twice.trunks > 0, c.trunks);
+        EXPECT_EQ(twice.ships, c.brigs ? 2u : 0u);
+        // Every body of the world is one of these (ships have one body each).
+        EXPECT_EQ(twice.bodies, static_cast<int>(twice.boxes + twice.trunks + twice.ships + (twice.seal ? 1 : 0)));
+        EXPECT_EQ(twice.bodies, once.bodies);
+    }
+}
+
+TEST(StaticWorld, MetasCarryTheBoxAttributes) {
+    auto sim = make_region();
+    ASSERT_EQ(sim->static_bodies.size(), sim->static_shape_metas.size());
+    for (size_t i = 0; i < sim->static_bodies.size(); ++i) {
+        const phys::ShapeId shape{sim->static_bodies[i].index1, sim->static_bodies[i].world1,
+                                  sim->static_bodies[i].generation};
+        EXPECT_EQ(phys::shape_get_user_data(shape), &sim->static_shape_metas[i]);
+        EXPECT_EQ(phys::shape_get_filter(shape).category, kCategoryStatic);
+        EXPECT_EQ(phys::shape_get_filter(shape).mask, kMaskStatic);
+    }
+}
+
+TEST(StaticWorld, OpenOceanHasNoBoxesSetPiecesOrMounts) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::OpenOcean);
+    EXPECT_TRUE(sim->static_bodies.empty());
+    EXPECT_TRUE(sim->mounts.empty());
+    EXPECT_TRUE(sim->flora_trunk_bodies.empty());
+    EXPECT_TRUE(sim->ships.empty());  // the colosseum brigs belong to the hub
+}
+
+TEST(ArenaSwitch, SameArenaIsANoOpAndALevelSwitchAlwaysRebuilds) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::TempleCourtyard);
+    const std::vector<phys::BodyId> before = sim->static_bodies;
+    sim->set_arena(ArenaId::TempleCourtyard);
+    EXPECT_EQ(sim->static_bodies, before);  // the very same bodies
+    sim->set_arena_procgen(ArenaId::TempleCourtyard, sim->procgen_desc);
+    ASSERT_EQ(sim->static_bodies.size(), before.size());
+    EXPECT_NE(sim->static_bodies, before);  // built afresh
+    for (const phys::BodyId b : before) EXPECT_FALSE(phys::body_is_valid(b));
+}
+
+TEST(ArenaSwitch, HubToItselfKeepsSlotsAndLeavingFreesReclaimables) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& kept = place_player(*sim, 0, region_test::kQuietHubSpot);
+    ArenaSim::CombatantSlot& summon = place_player(*sim, 1, region_test::kQuietHubSpot);
+    summon.reclaim_any = 1;
+    sim->set_arena(ArenaId::GraveyardHub);
+    EXPECT_EQ(kept.active, 1);
+    EXPECT_EQ(summon.active, 1);
+    sim->set_arena(ArenaId::TempleCourtyard);
+    EXPECT_EQ(kept.active, 1);
+    EXPECT_EQ(summon.active, 0);
+    EXPECT_EQ(kept.was_grounded, 1);  // respawned on a spawn point
+}
+
+TEST(ArenaSwitch, LeavingTheHubErasesItsBrigs) {
+    auto sim = make_region();
+    ASSERT_EQ(sim->ships.size(), 2u);
+    ProcgenDesc island;
+    island.kind = 3;
+    island.seed = 77;
+    sim->set_arena_procgen(ArenaId::BiomeIsland, island);
+    EXPECT_TRUE(sim->ships.empty());
+    EXPECT_EQ(sim->colosseum.red_brig_id, 0u);
+}
+
+TEST(ArenaSwitch, ExitPortal) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        uint8_t palette;
+        Vec3 p;
+        bool at;
+    };
+    const float t = island_biome_config(IslandBiome::Wind).trail_end_z;
+    const Case cases[] = {
+        {"biome 0 has none", ArenaId::BiomeIsland, 0, Vec3{0.0f, 0.05f, -37.0f}, false},
+        {"wind island portal", ArenaId::BiomeIsland, 2, Vec3{0.0f, 0.65f, t + 3.5f}, true},
+        {"wind island short of it", ArenaId::BiomeIsland, 2, Vec3{0.0f, 0.65f, t + 3.1f}, false},
+        {"courtyard never", ArenaId::TempleCourtyard, 0, Vec3{0.0f, 0.0f, -8.35f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ProcgenDesc d;
+        d.kind = 3;
+        d.palette = c.palette;
+        if (c.arena == ArenaId::BiomeIsland) sim->set_arena_procgen(c.arena, d);
+        else sim->set_arena(c.arena);
+        EXPECT_EQ(sim->is_at_exit_portal(c.p), c.at);
+    }
+}
+
+}  // namespace
+}  // namespace tw

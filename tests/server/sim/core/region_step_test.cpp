@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "server/sim/region_test_support.h"
+
+namespace tw {
+namespace {
+
+using region_test::kQuietHubSpot;
+using region_test::make_region;
+using region_test::place_player;
+
+void run(ArenaSim& sim, int ticks) {
+    for (int i = 0; i < ticks; ++i) sim.step();
+}
+
+TEST(RegionTick, EmptyStepAdvancesOneTickAndOnePhysicsStep) {
+    auto sim = make_region();
+    sim->step();
+    EXPECT_EQ(sim->tick, 1u);
+    EXPECT_EQ(phys::world_step_count(sim->world), 1u);
+    EXPECT_EQ(sim->last_island_count, 0u);
+    EXPECT_TRUE(sim->events.empty());
+    EXPECT_GE(sim->last_physics_ms, 0.0);
+    run(*sim, 9);
+    EXPECT_EQ(sim->tick, 10u);
+    EXPECT_EQ(phys::world_step_count(sim->world), 10u);
+}
+
+TEST(RegionTick, GhostsLiveEighteenTicksPastTheirLastSighting) {
+    struct Case {
+        const char* name;
+        uint32_t last_seen;
+        bool survives;
+    };
+    // The step below runs tick 100.
+    const Case cases[] = {
+        {"seen 18 ticks ago", 82, true},
+        {"seen 19 ticks ago", 81, false},
+        {"seen this tick", 100, true},
+        {"seen near the top of the counter", 0xFFFFFFF0u, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->tick = 99;
+        sim->ghost_combatants[7].last_seen_tick = c.last_seen;
+        sim->ghost_ships[8].last_seen_tick = c.last_seen;
+        sim->step();
+        EXPECT_EQ(sim->ghost_combatants.count(7), c.survives ? 1u : 0u);
+        EXPECT_EQ(sim->ghost_ships.count(8), c.survives ? 1u : 0u);
+    }
+}
+
+TEST(RegionTick, LoosePropLifetimes) {
+    struct Case {
+        const char* name;
+        PropKind kind;
+        float burn_s;
+        uint8_t pinned;
+        float lifetime_s;
+    };
+    const Case cases[] = {
+        {"plain", 5, 0.0f, 0, 25.0f},
+        {"pinned", 5, 0.0f, 1, 35.0f},
+        {"burning brand", kPropBurningBrand, 1000.0f, 0, 45.0f},
+        {"burning and pinned", kPropBurningBrand, 1000.0f, 1, 45.0f},
+        {"brand burnt out", kPropBurningBrand, 0.0f, 0, 25.0f},
+    };
+    // All in one region, held still high above the hub so only age removes them.
+    auto sim = make_region();
+    std::vector<uint64_t> ids;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Vec3 at{kQuietHubSpot.x + 3.0f * static_cast<float>(k), 120.0f, kQuietHubSpot.z};
+        ids.push_back(sim->spawn_prop(cases[k].kind, Transform{at, Quat{}}, Vec3{0.1f, 0.1f, 0.1f}, Vec3{}, Vec3{}, 0, 0,
+                                      0, kNoBone, 0, 0, 0));
+        ArenaSim::LooseProp& p = sim->loose_props.back();
+        p.burn_s = cases[k].burn_s;
+        p.pinned = cases[k].pinned;
+        phys::body_disable(p.body);
+    }
+    auto alive = [&](uint64_t id) {
+        for (const ArenaSim::LooseProp& p : sim->loose_props) {
+            if (p.net.id == id) return true;
+        }
+        return false;
+    };
+    for (float check_s : {24.9f, 25.1f, 34.9f, 35.1f, 44.9f, 45.1f}) {
+        run(*sim, static_cast<int>(check_s * 60.0f) - static_cast<int>(sim->tick));
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            SCOPED_TRACE(cases[k].name);
+            EXPECT_EQ(alive(ids[k]), check_s < cases[k].lifetime_s) << "at " << check_s << " s";
+        }
+    }
+}
+
+TEST(RegionTick, KillPlaneOfLooseProps) {
+    struct Case {
+        const char* name;
+        uint8_t layout_active;
+        float y;
+        bool survives;
+    };
+    const Case cases[] = {
+        {"above -12", 0, -11.9f, true},
+        {"below -12", 0, -12.1f, false},
+        {"level: above its floor - 3", 1, -14.4f, true},
+        {"level: below its floor - 3", 1, -14.6f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        sim->arena = ArenaId::EmptyCryptCell;  // no floors pushed under props here
+        sim->layout_active = c.layout_active;
+        sim->spawn_prop(5, Transform{Vec3{0.0f, c.y, 0.0f}, Quat{}}, Vec3{0.1f, 0.1f, 0.1f}, Vec3{}, Vec3{}, 0, 0, 0,
+                        kNoBone, 0, 0, 0);
+        const phys::BodyId body = sim->loose_props.back().body;
+        phys::body_disable(body);
+        sim->step();
+        EXPECT_EQ(sim->loose_props.size(), c.survives ? 1u : 0u);
+        EXPECT_EQ(phys::body_is_valid(body), c.survives);
+    }
+}
+
+TEST(RegionTick, TimersCountDownAndExpire) {
+    auto sim = make_region();
+    sim->alarm_level = 0.5f;
+    sim->tracer_cooldowns[1] = 0.02f;
+    sim->tracer_cooldowns[2] = kRegionDt;
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kQuietHubSpot);
+    s.swing_hit_timer = 0.02f;
+    s.swing_hits = {42};
+    ArenaSim::CombatantSlot& dead = place_player(*sim, 1, kQuietHubSpot + Vec3{5.0f, 0.0f, 0.0f});
+    dead.state.phase = CombatPhase::Shattered;
+    dead.swing_hit_timer = 5.0f;
+    dead.swing_hits = {43};
+    sim->salvaged_wrecks[3] = 0.02f;
+
+    sim->step();
+    EXPECT_FLOAT_EQ(sim->alarm_level, 0.5f - 0.0013333333f);
+    EXPECT_EQ(sim->tracer_cooldowns.count(1), 1u);
+    EXPECT_EQ(sim->tracer_cooldowns.count(2), 0u);
+    EXPECT_EQ(s.swing_hits.size(), 1u);
+    EXPECT_TRUE(dead.swing_hits.empty());
+    EXPECT_EQ(dead.swing_hit_timer, 0.0f);
+    EXPECT_EQ(sim->salvaged_wrecks.count(3), 1u);
+
+    sim->step();
+    EXPECT_EQ(sim->tracer_cooldowns.count(1), 0u);
+    EXPECT_TRUE(s.swing_hits.empty());
+    EXPECT_EQ(sim->salvaged_wrecks.count(3), 0u);
+
+    sim->alarm_level = 0.001f;
+    sim->step();
+    EXPECT_EQ(sim->alarm_level, 0.0f);
+}
+
+TEST(RegionTick, SeveredKelpRisesAgesAndGoes) {
+    auto sim = make_region();
+    procgen::KelpCutRecord old_piece;
+    old_piece.stalk_id = 1;
+    old_piece.age = 89.99f;
+    procgen::KelpCutRecord deep;
+    deep.stalk_id = 2;
+    deep.base = Vec3{0.0f, -20.0f, 0.0f};  // far under water: room to rise
+    deep.cut_height = 1.0f;
+    deep.severed_length = 2.0f;
+    deep.drift = 0.05f;
+    procgen::KelpCutRecord shallow = deep;
+    shallow.stalk_id = 3;
+    shallow.base.y = 1.0f;  // its cap is 0: it does not rise
+    sim->cut_kelp.push(old_piece);
+    sim->cut_kelp.push(deep);
+    sim->cut_kelp.push(shallow);
+    sim->step();
+    ASSERT_EQ(sim->cut_kelp.size(), 2u);
+    EXPECT_EQ(sim->cut_kelp.records[0].stalk_id, 2);
+    EXPECT_EQ(sim->cut_kelp.records[1].stalk_id, 3);
+    EXPECT_FLOAT_EQ(sim->cut_kelp.records[0].drift, 0.05f + 0.024166668f);
+    EXPECT_EQ(sim->cut_kelp.records[1].drift, 0.05f);
+    EXPECT_FLOAT_EQ(sim->cut_kelp.records[0].age, kRegionDt);
+}
+
+TEST(RegionTick, CombatIslandsJoinWithinThirtyTwoMetresInPlan) {
+    struct Case {
+        const char* name;
+        Vec3 offset;
+        uint64_t islands;
+    };
+    const Case cases[] = {
+        {"32 m apart, 100 m above", {32.0f, 100.0f, 0.0f}, 1},
+        {"just past 32 m", {32.01f, 0.0f, 0.0f}, 2},
+        {"diagonal inside", {20.0f, 0.0f, 20.0f}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        place_player(*sim, 0, kQuietHubSpot);
+        place_player(*sim, 5, kQuietHubSpot + c.offset);
+        sim->step();
+        EXPECT_EQ(sim->last_island_count, c.islands);
+    }
+}
+
+TEST(RegionTick, OverlappingCombatantsArePushedApart) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& a = place_player(*sim, 0, kQuietHubSpot);
+    ArenaSim::CombatantSlot& b = place_player(*sim, 1, kQuietHubSpot + Vec3{0.5f, 0.0f, 0.0f});
+    ArenaSim::CombatantSlot& c = place_player(*sim, 2, kQuietHubSpot + Vec3{0.0f, 0.0f, 10.0f});
+    ArenaSim::CombatantSlot& d = place_player(*sim, 3, kQuietHubSpot + Vec3{1.0f, 0.0f, 10.0f});
+    sim->step();
+    EXPECT_NEAR(a.state.pos.x, kQuietHubSpot.x - 0.11f, 1e-4f);
+    EXPECT_NEAR(b.state.pos.x, kQuietHubSpot.x + 0.5f + 0.11f, 1e-4f);
+    EXPECT_EQ(c.state.pos.x, kQuietHubSpot.x);  // 1.0 m apart: no contact (0.72 m)
+    EXPECT_EQ(d.state.pos.x, kQuietHubSpot.x + 1.0f);
+}
+
+}  // namespace
+}  // namespace tw

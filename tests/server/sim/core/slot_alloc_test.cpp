@@ -1,0 +1,76 @@
+// A warm region of 96 occupied slots steps, takes every player's input and
+// builds and encodes snapshots without touching the heap. Counts every
+// operator new of this test program.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "server/sim/region_test_support.h"
+
+namespace {
+std::atomic<uint64_t> g_news{0};
+// TW_TRAP_ALLOC=1: trap on the first counted allocation (for a debugger).
+std::atomic<bool> g_trap{false};
+}
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    if (g_trap.load(std::memory_order_relaxed)) __builtin_trap();
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace tw {
+namespace {
+
+// Scripted input of player p at tick t: walking circles, swings and parries.
+ClientInputMsg scripted_input(uint64_t p, uint32_t t) {
+    ClientInputMsg m;
+    m.seq = t + 1;
+    const float a = static_cast<float>(t) * 0.02f + static_cast<float>(p);
+    m.move_forward = std::cos(a);
+    m.move_right = std::sin(a) * 0.5f;
+    m.yaw = wrap_angle(a);
+    m.pitch = 0.1f;
+    if ((t + p) % 90 == 0) m.attack = static_cast<uint8_t>(1 + (p + t) % 5);
+    if ((t + p) % 150 == 7) m.parry = 1;
+    if ((t + p) % 200 == 11) m.buttons = 4;  // jump
+    return m;
+}
+
+TEST(SlotAllocations, WarmRegionOfNinetySixSlotsAllocatesNothingPerTick) {
+    auto sim = std::make_unique<ArenaSim>();
+    for (uint64_t p = 1; p <= 96; ++p) ASSERT_NE(sim->add_player(p, static_cast<LoadoutId>(p % 5), "P", false), nullptr);
+    WorldSnapshotMsg scratch;
+    std::vector<uint8_t> buffer;
+    auto tick = [&](uint32_t t) {
+        for (uint64_t p = 1; p <= 96; ++p) sim->apply_player_input(p, scripted_input(p, t));
+        sim->step();
+        sim->events.clear();  // the hub takes the event queue every tick; its capacity stays
+        for (uint64_t v = 1; v <= 96; v += 19) sim->build_and_encode_snapshot(v, 64, scratch, buffer);
+    };
+    uint32_t t = 0;
+    for (; t < 600; ++t) tick(t);  // warm: every list at its working size
+    const uint64_t before = g_news.load();
+    if (std::getenv("TW_TRAP_ALLOC") != nullptr) g_trap = true;
+    for (; t < 900; ++t) tick(t);
+    const uint64_t after = g_news.load();
+    g_trap = false;
+    EXPECT_EQ(after - before, 0u) << (after - before) << " allocations in 300 warm ticks";
+    EXPECT_EQ(sim->player_count(), 96);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,197 @@
+// The viewer snapshot: ordering, caps and the flora cadence.
+#include <gtest/gtest.h>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/core/slot_fields.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+constexpr Vec3 kOrigin{0.0f, 0.0f, 0.0f};
+
+TEST(ViewerSnapshot, ViewerFirstThenEngagedBeforeNearThenSlotOrder) {
+    auto sim = make_region();
+    // Viewer in slot 50; 95 others.
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        ArenaSim::CombatantSlot& s = place_player(*sim, i, Vec3{200.0f + static_cast<float>(i), 0.0f, 0.0f});
+        s.state.team = 0;
+    }
+    ArenaSim::CombatantSlot& viewer = sim->slots[50];
+    viewer.state.pos = kOrigin;
+    viewer.state.team = 3;
+    // An ally 80 m away and an unengaged enemy 2 m away.
+    sim->slots[10].state.pos = Vec3{80.0f, 0.0f, 0.0f};
+    sim->slots[10].state.team = 3;
+    sim->slots[20].state.pos = Vec3{2.0f, 0.0f, 0.0f};
+    // Two enemies at equal distance: slot order.
+    sim->slots[30].state.pos = Vec3{0.0f, 0.0f, 5.0f};
+    sim->slots[31].state.pos = Vec3{0.0f, 0.0f, -5.0f};
+    // A dead one close by comes last.
+    sim->slots[40].state.pos = Vec3{1.0f, 0.0f, 0.0f};
+    cf::enter_phase(sim->slots[40].state, sf::kPhaseDead, 0.0f);
+
+    const WorldSnapshotMsg m = sim->build_snapshot(viewer.state.player_id, 64);
+    ASSERT_EQ(m.combatants.size(), 64u);
+    EXPECT_EQ(m.combatants[0].entity_id, viewer.state.entity_id);
+    EXPECT_EQ(m.combatants[1].entity_id, sim->slots[10].state.entity_id) << "the ally at 80 m comes first";
+    EXPECT_EQ(m.combatants[2].entity_id, sim->slots[20].state.entity_id);
+    EXPECT_EQ(m.combatants[3].entity_id, sim->slots[30].state.entity_id);
+    EXPECT_EQ(m.combatants[4].entity_id, sim->slots[31].state.entity_id);
+    for (const CombatantState& c : m.combatants) EXPECT_NE(c.entity_id, sim->slots[40].state.entity_id);
+
+    // A swing in progress, or a blow within 8 s, engages.
+    cf::set_phase(sim->slots[95].state, sf::kPhaseWindup);
+    sim->slots[94].last_attacker_slot = 50;
+    sim->slots[94].last_attacker_age_s = 7.9f;
+    viewer.last_attacker_slot = 93;
+    viewer.last_attacker_age_s = 2.0f;
+    const WorldSnapshotMsg e = sim->build_snapshot(viewer.state.player_id, 6);
+    ASSERT_EQ(e.combatants.size(), 6u);
+    EXPECT_EQ(e.combatants[1].entity_id, sim->slots[10].state.entity_id);
+    EXPECT_EQ(e.combatants[2].entity_id, sim->slots[93].state.entity_id);
+    EXPECT_EQ(e.combatants[3].entity_id, sim->slots[94].state.entity_id);
+    EXPECT_EQ(e.combatants[4].entity_id, sim->slots[95].state.entity_id);
+    EXPECT_EQ(e.combatants[5].entity_id, sim->slots[20].state.entity_id);
+}
+
+TEST(ViewerSnapshot, CapsOfCombatantsPropsAndFlotsam) {
+    auto sim = make_region();
+    for (int i = 0; i < 10; ++i) place_player(*sim, i, Vec3{static_cast<float>(i), 0.0f, 0.0f});
+    // Cap 0 counts as 1: exactly the viewer.
+    const WorldSnapshotMsg a = sim->build_snapshot(sim->slots[3].state.player_id, 0);
+    ASSERT_EQ(a.combatants.size(), 1u);
+    EXPECT_EQ(a.combatants[0].entity_id, sim->slots[3].state.entity_id);
+    // A viewer who is not in the region: the first candidate, slot order.
+    const WorldSnapshotMsg b = sim->build_snapshot(999999, 0);
+    ASSERT_EQ(b.combatants.size(), 1u);
+    EXPECT_EQ(b.combatants[0].entity_id, sim->slots[0].state.entity_id);
+    const WorldSnapshotMsg c = sim->build_snapshot(999999, 500);
+    EXPECT_EQ(c.combatants.size(), 10u);
+
+    // 200 loose props: 128 sent; 100 flotsam crates: 64 sent.
+    for (int i = 0; i < 200; ++i) {
+        Transform xf;
+        xf.pos = Vec3{static_cast<float>(i % 20), 40.0f + static_cast<float>(i / 20), 0.0f};
+        sim->loose_props.push_back(ArenaSim::LooseProp{});
+        ArenaSim::LooseProp& p = sim->loose_props.back();
+        phys::BodyDef bd = phys::default_body_def();
+        bd.type = phys::BodyType::Kinematic;
+        bd.position = xf.pos;
+        p.body = phys::create_body(sim->world, bd);
+        p.net.id = 10000u + static_cast<uint64_t>(i);
+    }
+    sim->flotsam.resize(100);
+    const WorldSnapshotMsg d = sim->build_snapshot(sim->slots[0].state.player_id, 64);
+    EXPECT_EQ(d.loose_props.size(), 128u);
+    EXPECT_EQ(d.loose_props[0].id, 10000u);
+    EXPECT_EQ(d.flotsam.size(), 64u);
+}
+
+TEST(ViewerSnapshot, FloraResentAtMostTwicePerTwentyOneTicksThenNotBeforeThreeHundred) {
+    auto sim = make_region();
+    place_player(*sim, 0, kOrigin);
+    const uint64_t viewer = sim->slots[0].state.player_id;
+    sim->flora_revision = 7;
+    std::vector<uint32_t> sent;
+    for (uint32_t t = 1000; t < 1800; ++t) {
+        sim->tick = t;
+        const WorldSnapshotMsg m = sim->build_snapshot(viewer, 64);
+        EXPECT_EQ(m.flora_revision, 7u);
+        if (!m.flora_blob.empty()) sent.push_back(t);
+    }
+    ASSERT_GE(sent.size(), 4u);
+    EXPECT_EQ(sent[0], 1000u);
+    EXPECT_EQ(sent[1], 1021u);
+    EXPECT_EQ(sent[2], 1042u);
+    EXPECT_EQ(sent[3], 1342u);
+    // A new revision goes out at once.
+    sim->flora_revision = 8;
+    sim->tick = 1343;
+    EXPECT_FALSE(sim->build_snapshot(viewer, 64).flora_blob.empty());
+    sim->tick = 1344;
+    EXPECT_TRUE(sim->build_snapshot(viewer, 64).flora_blob.empty());
+    // Without a revision: nothing.
+    sim->flora_revision = 0;
+    EXPECT_EQ(sim->build_snapshot(viewer, 64).flora_revision, 0u);
+}
+
+TEST(ViewerSnapshot, GhostsFillTheRoomLeftByClassDistanceAndId) {
+    auto sim = make_region();
+    place_player(*sim, 0, kOrigin);
+    place_player(*sim, 1, Vec3{1.0f, 0.0f, 0.0f});
+    auto ghost = [&](uint64_t key, uint64_t id, float x, bool dead) {
+        GhostCombatantProxy& g = sim->ghost_combatants[key];
+        g.state.entity_id = id;
+        g.state.pos = Vec3{x, 0.0f, 0.0f};
+        if (dead) cf::enter_phase(g.state, sf::kPhaseDead, 0.0f);
+    };
+    ghost(1, 9001, 30.0f, false);
+    ghost(2, 9002, 10.0f, true);
+    ghost(3, 9003, 20.0f, false);
+    ghost(4, sim->slots[1].state.entity_id, 5.0f, false);  // a local id: not sent twice
+    const WorldSnapshotMsg m = sim->build_snapshot(sim->slots[0].state.player_id, 4);
+    ASSERT_EQ(m.combatants.size(), 4u);
+    EXPECT_EQ(m.combatants[2].entity_id, 9003u);
+    EXPECT_EQ(m.combatants[3].entity_id, 9001u);
+}
+
+TEST(ViewerSnapshot, EncodesIntoAReusedBufferAndDecodes) {
+    auto sim = make_region();
+    for (int i = 0; i < 12; ++i) place_player(*sim, i, Vec3{static_cast<float>(i), 0.0f, 0.0f});
+    WorldSnapshotMsg scratch;
+    std::vector<uint8_t> buffer;
+    const size_t n = sim->build_and_encode_snapshot(sim->slots[0].state.player_id, 64, scratch, buffer);
+    ASSERT_GT(n, 0u);
+    WorldSnapshotMsg back;
+    ASSERT_TRUE(deserialize_snapshot(buffer.data(), n, back));
+    EXPECT_EQ(back.combatants.size(), 12u);
+    EXPECT_EQ(back.combatants[0].entity_id, sim->slots[0].state.entity_id);
+}
+
+TEST(ViewerSnapshot, TheViewersKitAndAcknowledgedInput) {
+    auto sim = make_region();
+    ASSERT_NE(sim->add_player(7, 1, "V", false), nullptr);
+    ClientInputMsg m;
+    m.seq = 41;
+    sim->apply_player_input(7, m);
+    const WorldSnapshotMsg s = sim->build_snapshot(7, 64);
+    EXPECT_EQ(s.ack_input_seq, 41u);
+    EXPECT_EQ(s.hotbar, sim->slots[0].hotbar);
+    EXPECT_EQ(s.equipped_items, sim->slots[0].backpack);
+    EXPECT_EQ(s.intake, sim->slots[0].intake);
+    EXPECT_EQ(s.tick, sim->tick);
+}
+
+TEST(ViewerSnapshot, GrapplesThatAreOutAtMostSixteen) {
+    auto sim = make_region();
+    for (int i = 0; i < 20; ++i) {
+        ArenaSim::CombatantSlot& s = place_player(*sim, i, Vec3{static_cast<float>(i), 0.0f, 0.0f});
+        if (i == 1) continue;  // stowed: not sent
+        martial::VerletGrappleRuntime& g = s.verlet_grapple;
+        g.phase = 5;
+        g.hook_ship_id = 40 + static_cast<uint64_t>(i);
+        g.rope_length = 3.0f;
+        g.whirl_time_s = 1.9f;
+        g.reeled_total = 0.25f;
+        g.hook_world = Vec3{1, 2, 3};
+        g.node_pos[27] = Vec3{4, 5, 6};
+    }
+    WorldSnapshotMsg out;
+    sim->build_snapshot_into(sim->slots[0].state.player_id, 64, out);
+    ASSERT_EQ(out.grapples.size(), 16u);
+    const martial::VerletGrappleNet& n = out.grapples[1];
+    EXPECT_EQ(n.owner_id, sim->slots[2].state.entity_id) << "slot 1's stowed grapple is skipped";
+    EXPECT_EQ(n.phase, 5);
+    EXPECT_EQ(n.attached_id, 42u);
+    EXPECT_EQ(n.grapple_values[0], 3.0f);
+    EXPECT_EQ(n.grapple_values[2], 1.0f) << "the whirl charge is clamped";
+    EXPECT_EQ(n.grapple_values[5], 0.25f);
+    EXPECT_EQ(n.grapple_values[8], 3.0f);
+    EXPECT_EQ(n.nodes[27], (Vec3{4, 5, 6}));
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,290 @@
+// The ranged and caster drivers inside the region's tick: what they launch,
+// what a backfire does, and that the client's prediction, fed the same
+// recorded inputs, reaches the same driver state bit for bit.
+#include <bit>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/character/weapons.h"
+#include "shared/martial/combat_prediction.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+ArenaSim::CombatantSlot& armed(ArenaSim& sim, WeaponKind w) {
+    Vec3 at = region_test::kQuietHubSpot;
+    at.y = sim.eval_support_floor_y(at.x, at.y + 40.0f, at.z);
+    ArenaSim::CombatantSlot& s = place_player(sim, 0, at);
+    s.fall_peak_y = at.y;
+    s.was_grounded = 1;
+    s.state.custom_class = 1;
+    s.state.main_weapon = w;
+    s.state.offhand = 0;
+    s.state.belt_sidearm = kNoWeapon;
+    s.state.ranged_quiver_count = 16;
+    s.state.ranged_spare_bundles = w == kWeaponBalearicBoneSling ? 3 : 40;
+    for (InventoryItem& it : s.backpack) it = InventoryItem{};
+    return s;
+}
+
+// One recorded input: what the player held and pressed on a tick.
+ClientInputMsg recorded_input(uint32_t seq, uint32_t r, WeaponKind w) {
+    ClientInputMsg m;
+    m.seq = seq;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    m.hand_aux = -1.0f;
+    // Long holds of the attack button with presses at their edges.
+    const uint32_t phase = (seq / (20 + (r >> 28))) % 4;
+    if (phase != 0) m.buttons |= 1u << 9;
+    if ((r & 0x3F) == 1) m.attack = static_cast<uint8_t>(1 + (r >> 8) % 5);
+    if ((r & 0xFF) == 7) m.feint = 1;
+    if ((r & 0x1FF) == 9) m.parry = 1;
+    if (((r >> 12) & 0x3F) == 3) m.buttons |= 1u << 3;
+    if (w == kWeaponBalearicBoneSling && ((r >> 20) & 7) == 0) m.buttons |= 1u << 10;
+    return m;
+}
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+bool same(const Vec3& a, const Vec3& b) { return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z); }
+
+bool same(const martial::BowRuntimeState& a, const martial::BowRuntimeState& b) {
+    return bits(a.draw_time) == bits(b.draw_time) && bits(a.draw_fraction) == bits(b.draw_fraction) &&
+           bits(a.peak_fraction) == bits(b.peak_fraction) && same(a.aim_dir, b.aim_dir) &&
+           same(a.bow_hand_pos, b.bow_hand_pos) && same(a.string_hand_pos, b.string_hand_pos) &&
+           a.drawing == b.drawing && a.sweet_latch == b.sweet_latch && a.prev_hold == b.prev_hold &&
+           a.letting_down == b.letting_down;
+}
+
+bool same(const martial::SlingRuntimeState& a, const martial::SlingRuntimeState& b) {
+    return bits(a.whirl_time) == bits(b.whirl_time) && bits(a.whirl_angle) == bits(b.whirl_angle) &&
+           a.revolutions == b.revolutions && a.whirling == b.whirling && a.releasing == b.releasing &&
+           bits(a.release_time) == bits(b.release_time) && bits(a.release_delay) == bits(b.release_delay) &&
+           a.release_on_beat == b.release_on_beat && a.release_edge == b.release_edge &&
+           a.curve_sense == b.curve_sense && bits(a.plane_hold_s) == bits(b.plane_hold_s) &&
+           same(a.stone_pos, b.stone_pos) && same(a.stone_vel, b.stone_vel) &&
+           same(a.prev_hand_pos, b.prev_hand_pos) && same(a.prev_hand_vel, b.prev_hand_vel) &&
+           bits(a.cord_rate) == bits(b.cord_rate) && a.hand_whirling == b.hand_whirling;
+}
+
+bool same(const martial::ConduitRuntimeState& a, const martial::ConduitRuntimeState& b) {
+    return bits(a.since_cast_s) == bits(b.since_cast_s) && bits(a.overcharge_s) == bits(b.overcharge_s) &&
+           a.overcharging == b.overcharging && a.prev_hold == b.prev_hold;
+}
+
+}  // namespace
+
+TEST(RangedRelease, PredictionMatchesTheRegionBitForBit) {
+    for (WeaponKind w : {kWeaponHeavyYewWarbow, kWeaponSkirmishShortbow, kWeaponBalearicBoneSling, kWeaponConduitRod}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = armed(*sim, w);
+        CombatantState client = s.state;
+        uint8_t client_queued = 0;
+        PredictedDriverState drivers;
+        uint32_t r = 0x2545F491u;
+        size_t launched = 0;
+        for (uint32_t i = 1; i <= 1800; ++i) {
+            r = r * 1664525u + 1013904223u;
+            const ClientInputMsg m = recorded_input(i, r, w);
+            sim->apply_player_input(s.state.player_id, m);
+            sim->step_mover_and_combat(0);
+            predict_combat_phase_step(client, client_queued, drivers, combat_input_from_message(m), kRegionDt,
+                                      sim->tuning, &s.backpack, sim->pure_tourney_law);
+            const CombatantState& a = s.state;
+            ASSERT_EQ(client.phase, a.phase) << int(w) << " tick " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(client.stamina), std::bit_cast<uint32_t>(a.stamina)) << int(w) << " tick " << i;
+            ASSERT_EQ(client.ranged_state_flags, a.ranged_state_flags) << int(w) << " tick " << i;
+            ASSERT_EQ(client.draw_level, a.draw_level) << int(w) << " tick " << i;
+            ASSERT_EQ(client.sling_state, a.sling_state) << int(w) << " tick " << i;
+            ASSERT_EQ(client.conduit_charge, a.conduit_charge) << int(w) << " tick " << i;
+            ASSERT_EQ(client.ranged_quiver_count, a.ranged_quiver_count) << int(w) << " tick " << i;
+            ASSERT_EQ(client.ranged_spare_bundles, a.ranged_spare_bundles) << int(w) << " tick " << i;
+            ASSERT_EQ(client.sling_plane, a.sling_plane) << int(w) << " tick " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(client.hp), std::bit_cast<uint32_t>(a.hp)) << int(w) << " tick " << i;
+            ASSERT_TRUE(same(drivers.bow, s.bow_runtime)) << int(w) << " tick " << i;
+            ASSERT_TRUE(same(drivers.sling, s.sling_runtime)) << int(w) << " tick " << i;
+            ASSERT_TRUE(same(drivers.conduit, s.conduit_runtime)) << int(w) << " tick " << i;
+            launched = sim->projectiles.size();
+        }
+        EXPECT_GT(launched, 3u) << int(w);  // the stream did shoot
+    }
+}
+
+TEST(RangedRelease, ArrowLeavesTheBowWithItsFlagsAndEvents) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = armed(*sim, kWeaponHeavyYewWarbow);
+    s.state.ranged_ammo_kind = 0;
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    uint32_t seq = 1;
+    bool sweet_event = false;
+    for (int i = 0; i < 40; ++i) {
+        m.seq = seq++;
+        m.buttons = 1u << 9;
+        sim->apply_player_input(s.state.player_id, m);
+        sim->step_mover_and_combat(0);
+        for (const CombatEventMsg& e : sim->events) sweet_event = sweet_event || static_cast<int>(e.kind) == 71;
+    }
+    EXPECT_TRUE(sweet_event);
+    const uint64_t id_before = sim->next_id;
+    m.seq = seq++;
+    m.buttons = 0;
+    sim->apply_player_input(s.state.player_id, m);
+    sim->step_mover_and_combat(0);
+    ASSERT_EQ(sim->projectiles.size(), 1u);
+    const ProjectileNet& p = sim->projectiles[0].net;
+    EXPECT_EQ(p.id, id_before);
+    EXPECT_EQ(sim->next_id, id_before + 1);
+    EXPECT_EQ(p.kind, 12);
+    EXPECT_EQ(p.flags, 8);
+    EXPECT_EQ(p.owner_id, s.state.entity_id);
+    EXPECT_NEAR(length(p.vel), 36.8f, 1e-3f);
+    bool launch_event = false;
+    for (const CombatEventMsg& e : sim->events) launch_event = launch_event || static_cast<int>(e.kind) == 72;
+    EXPECT_TRUE(launch_event);
+    EXPECT_EQ(s.state.ranged_quiver_count, 15);
+    EXPECT_EQ(s.pending_attack, 0);
+}
+
+TEST(RangedRelease, RodBackfireBurnsTheWandArm) {
+    struct Case { const char* name; float hp; uint8_t forearm; float want_hp; uint8_t want_forearm; bool severed; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"full health", 100.0f, 100, 78.0f, 42, false},
+             {"low health keeps 1", 10.0f, 100, 1.0f, 42, false},
+             {"forearm at 58 breaks and falls", 100.0f, 58, 78.0f, 0, true},
+             {"forearm at 59 holds with 1", 100.0f, 59, 78.0f, 1, false},
+         }) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = armed(*sim, kWeaponConduitRod);
+        s.state.hp = c.hp;
+        s.state.armor_condition[7] = c.forearm;
+        ClientInputMsg m;
+        m.hotbar_slot = 255;
+        m.loadout_switch = 255;
+        bool backfire_event = false;
+        for (uint32_t i = 1; i <= 72; ++i) {
+            m.seq = i;
+            m.buttons = 1u << 9;
+            sim->apply_player_input(s.state.player_id, m);
+            sim->step_mover_and_combat(0);
+            for (const CombatEventMsg& e : sim->events) {
+                if (static_cast<int>(e.kind) == 66) {
+                    backfire_event = true;
+                    EXPECT_EQ(e.detail, 7) << c.name;
+                    EXPECT_FLOAT_EQ(e.value, 22.0f) << c.name;
+                }
+            }
+            if (backfire_event) break;
+        }
+        ASSERT_TRUE(backfire_event) << c.name;
+        EXPECT_EQ(s.state.phase, static_cast<CombatPhase>(9)) << c.name;
+        EXPECT_FLOAT_EQ(s.state.phase_duration, 0.45f) << c.name;
+        EXPECT_FLOAT_EQ(s.state.hp, c.want_hp) << c.name;
+        EXPECT_EQ((s.state.missing_bones & (1u << 7)) != 0, c.severed) << c.name;
+        if (!c.severed) {
+            EXPECT_EQ(s.state.armor_condition[7], c.want_forearm) << c.name;
+        }
+        EXPECT_TRUE(sim->projectiles.empty()) << c.name;
+    }
+}
+
+TEST(RangedRelease, RodCadenceLaunchesBolts) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = armed(*sim, kWeaponConduitRod);
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    uint32_t seq = 1;
+    for (int beat = 0; beat < 3; ++beat) {
+        m.seq = seq++;
+        m.attack = 1;
+        sim->apply_player_input(s.state.player_id, m);
+        sim->step_mover_and_combat(0);
+        m.attack = 0;
+        for (int i = 0; i < 17; ++i) {
+            m.seq = seq++;
+            sim->apply_player_input(s.state.player_id, m);
+            sim->step_mover_and_combat(0);
+        }
+    }
+    ASSERT_EQ(sim->projectiles.size(), 3u);
+    EXPECT_EQ(sim->projectiles[0].net.kind, 9);
+    EXPECT_NEAR(length(sim->projectiles[0].net.vel), 28.0f, 1e-3f);
+    EXPECT_NEAR(length(sim->projectiles[1].net.vel), 34.0f, 1e-3f);
+    EXPECT_NEAR(length(sim->projectiles[2].net.vel), 40.0f, 1e-3f);
+    EXPECT_EQ(sim->projectiles[2].net.tier, 1);  // empowered third beat
+    EXPECT_EQ(s.state.conduit_charge, 0);
+}
+
+TEST(RangedRelease, SlingShotOnTheBeat) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = armed(*sim, kWeaponBalearicBoneSling);
+    ClientInputMsg m;
+    m.hotbar_slot = 255;
+    m.loadout_switch = 255;
+    for (uint32_t i = 1; i <= 27; ++i) {
+        m.seq = i;
+        m.buttons = 1u << 9;
+        sim->apply_player_input(s.state.player_id, m);
+        sim->step_mover_and_combat(0);
+    }
+    m.seq = 28;
+    m.buttons = 0;
+    sim->apply_player_input(s.state.player_id, m);
+    sim->step_mover_and_combat(0);
+    ASSERT_EQ(sim->projectiles.size(), 1u);
+    EXPECT_EQ(sim->projectiles[0].net.kind, 15);
+    EXPECT_EQ(sim->projectiles[0].net.flags & 1u, 1u);
+    bool beat_event = false;
+    for (const CombatEventMsg& e : sim->events) beat_event = beat_event || static_cast<int>(e.kind) == 77;
+    EXPECT_TRUE(beat_event);
+    EXPECT_EQ(s.state.ranged_quiver_count, 15);
+}
+
+}  // namespace tw
+
+namespace tw {
+
+TEST(RangedRelease, PitchArrowLightsAtABrazierOnce) {
+    for (bool near : {true, false}) {
+        auto sim = make_region();
+        sim->arena = ArenaId::PersonalCrypt;
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, near ? Vec3{4.9f, 0.0f, 3.2f} : Vec3{20.0f, 0.0f, 20.0f});
+        s.state.custom_class = 1;
+        s.state.main_weapon = kWeaponHeavyYewWarbow;
+        s.state.ranged_quiver_count = 16;
+        s.state.ranged_ammo_kind = 2;
+        const CombatantState shooter = s.state;
+        EXPECT_EQ(sim->is_near_diegetic_fire_source(shooter, shooter.pos), near);
+        ClientInputMsg m;
+        m.hotbar_slot = 255;
+        m.loadout_switch = 255;
+        int lit_events = 0;
+        for (uint32_t i = 1; i <= 40; ++i) {
+            m.seq = i;
+            m.buttons = 1u << 9;
+            sim->apply_player_input(s.state.player_id, m);
+            sim->step_mover_and_combat(0);
+            for (const CombatEventMsg& e : sim->events) lit_events += static_cast<int>(e.kind) == 76 ? 1 : 0;
+            sim->events.clear();
+        }
+        EXPECT_EQ(lit_events, near ? 1 : 0);
+        m.seq = 41;
+        m.buttons = 0;
+        sim->apply_player_input(s.state.player_id, m);
+        sim->step_mover_and_combat(0);
+        ASSERT_EQ(sim->projectiles.size(), 1u);
+        EXPECT_EQ(sim->projectiles[0].net.kind, 14);
+        EXPECT_EQ(sim->projectiles[0].net.flags, near ? 10 : 8);
+        EXPECT_EQ(sim->projectiles[0].net.element, near ? 2 : 0);
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,400 @@
+// Spells, wards, mending and necro miracles released on a real region.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/character/weapons.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+ArenaSim::CombatantSlot& caster(ArenaSim& sim, int slot, WeaponKind w, const Vec3& at) {
+    ArenaSim::CombatantSlot& s = place_player(sim, slot, at);
+    s.state.custom_class = 1;
+    s.state.main_weapon = w;
+    s.state.offhand = 0;
+    s.state.team = 3;
+    return s;
+}
+
+int count_kind(const ArenaSim& sim, int kind) {
+    int n = 0;
+    for (const CombatEventMsg& e : sim.events) n += static_cast<int>(e.kind) == kind ? 1 : 0;
+    return n;
+}
+
+// A loose prop of `kind` lying at p; bone 12 and weapon 0 unless given.
+uint64_t floor_prop(ArenaSim& sim, uint8_t kind, const Vec3& p, uint8_t bone = 12, WeaponKind weapon = 0,
+                    uint8_t offhand = 0) {
+    return sim.spawn_prop(kind, Transform{p, Quat{}}, Vec3{0.05f, 0.2f, 0.05f}, Vec3{}, Vec3{}, 0, weapon, offhand,
+                          bone, 0, 0, 0);
+}
+
+bool prop_left(const ArenaSim& sim, uint64_t id) {
+    for (const ArenaSim::LooseProp& p : sim.loose_props)
+        if (p.net.id == id) return true;
+    return false;
+}
+
+// The caster's thralls in slot order.
+std::vector<int> thralls_of(const ArenaSim& sim, uint64_t owner) {
+    std::vector<int> out;
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& t = sim.slots[static_cast<size_t>(i)];
+        if (t.active == 1 && t.is_necro_thrall == 1 && t.thrall_owner_id == owner) out.push_back(i);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SpellRelease, CenserPulsesInsteadOfABolt) {
+    auto sim = make_region();
+    const Vec3 at = region_test::kQuietHubSpot;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponSoulCenser, at);
+    ArenaSim::CombatantSlot& ally = caster(*sim, 1, kWeaponArmingSword, at + Vec3{2.0f, 0.0f, 0.0f});
+    ArenaSim::CombatantSlot& far = caster(*sim, 2, kWeaponArmingSword, at + Vec3{9.0f, 0.0f, 0.0f});
+    ally.state.stamina = 50.0f;
+    cf::channel_kind(c.state) = 1;
+    for (int i = 0; i < 3; ++i) {
+        c.state.stamina = 100.0f;
+        sim->release_spell_or_ward(0);
+    }
+    EXPECT_TRUE(sim->projectiles.empty());
+    EXPECT_EQ(count_kind(*sim, 21), 3);
+    EXPECT_FLOAT_EQ(sf::bone_plating(ally.state), 38.0f);  // capped however many pulses
+    EXPECT_GT(ally.state.stamina, 50.0f);
+    EXPECT_FLOAT_EQ(sf::bone_plating(far.state), 0.0f);
+    EXPECT_FLOAT_EQ(c.state.stamina, 100.0f);  // paid 16, and the pulse gives the caster its share back
+    // Too little stamina: nothing happens.
+    c.state.stamina = 15.0f;
+    sim->events.clear();
+    sim->release_spell_or_ward(0);
+    EXPECT_EQ(count_kind(*sim, 21), 0);
+    EXPECT_FLOAT_EQ(c.state.stamina, 15.0f);
+}
+
+TEST(SpellRelease, ElementalBoltsByElement) {
+    struct Case { uint8_t element; uint8_t kind; float speed; };
+    for (const Case& k : {Case{0, 0, 24.0f}, Case{2, 2, 28.0f}, Case{3, 3, 32.0f}}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponElementalGreatStaff, region_test::kQuietHubSpot);
+        c.state.spell_element = k.element;
+        cf::channel_kind(c.state) = 1;
+        sim->release_spell_or_ward(0);
+        ASSERT_EQ(sim->projectiles.size(), 1u);
+        const ProjectileNet& p = sim->projectiles[0].net;
+        EXPECT_EQ(p.kind, k.kind);
+        EXPECT_EQ(p.element, k.element);
+        const Vec3 flat{p.vel.x, p.vel.y - (k.element == 0 ? 1.5f : 0.0f), p.vel.z};
+        EXPECT_NEAR(length(flat), k.speed, 1e-3f);
+        EXPECT_EQ(count_kind(*sim, 19), 1);
+        // The record's resting limb box (0.08, 0.16, 0.08), as a chain bolt's.
+        const Vec3 limb = sim->projectiles[0].limb_half_extents;
+        EXPECT_EQ(limb.x, 0.08f);
+        EXPECT_EQ(limb.y, 0.16f);
+        EXPECT_EQ(limb.z, 0.08f);
+        EXPECT_EQ(sim->projectiles[0].carries_limb, 0);
+    }
+}
+
+TEST(SpellRelease, NoSanctuaryInsideAnActiveQuestCircle) {
+    struct Case {
+        const char* name;
+        uint8_t flag_a, flag_b;
+        Vec3 offset;          // caster from the circle's centre
+        bool arrival_here;    // the quest arrival point set at the caster
+        bool safe;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no circle", 0, 0, {0.0f, 0.0f, 0.0f}, false, true},
+             {"one switch only", 1, 0, {0.0f, 0.0f, 0.0f}, false, true},
+             {"other switch only", 0, 1, {0.0f, 0.0f, 0.0f}, false, true},
+             {"at the centre", 1, 1, {0.0f, 0.0f, 0.0f}, false, false},
+             {"at 11.5 m", 1, 1, {11.5f, 0.0f, 0.0f}, false, false},
+             {"at 11.6 m", 1, 1, {0.0f, 0.0f, 11.6f}, false, true},
+             {"far above counts: horizontal only", 1, 1, {6.0f, 40.0f, 6.0f}, false, false},
+             {"the arrival point is not the circle", 0, 0, {0.0f, 0.0f, 0.0f}, true, true},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        const Vec3 centre{30.0f, 2.0f, -40.0f};
+        ArenaSim::CombatantSlot& s = caster(*sim, 0, kWeaponElementalGreatStaff, centre + c.offset);
+        sim->quest_circle_active[0] = c.flag_a;
+        sim->quest_circle_active[1] = c.flag_b;
+        sim->quest_circle_centre = centre;
+        if (c.arrival_here) {
+            sim->quest_arrival_flags[0] = sim->quest_arrival_flags[1] = 1;
+            sim->quest_arrival_point = s.state.pos;
+        }
+        EXPECT_EQ(sim->can_cast_sanctuary_safe(s.state), c.safe) << c.name;
+    }
+}
+
+TEST(SpellRelease, SanctuaryIsRefusedInTheCryptCell) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponElementalGreatStaff, region_test::kQuietHubSpot);
+    sim->arena = ArenaId::EmptyCryptCell;
+    EXPECT_FALSE(sim->can_cast_sanctuary_safe(c.state));
+    sim->arena = ArenaId::TempleCourtyard;
+    EXPECT_TRUE(sim->can_cast_sanctuary_safe(c.state));
+    // An earth ward where it is refused fizzles after the cost, with no pillar.
+    sim->arena = ArenaId::EmptyCryptCell;
+    c.state.spell_element = 0;
+    cf::channel_kind(c.state) = 2;
+    sim->release_spell_or_ward(0);
+    EXPECT_TRUE(sim->barriers.empty());
+    ASSERT_EQ(count_kind(*sim, 19), 1);
+    EXPECT_EQ(sim->events.back().value, 0.0f);
+    EXPECT_LT(c.state.stamina, 100.0f);
+}
+
+TEST(MendChannel, AHealerAloneHealsItself) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponSoulCenser, region_test::kQuietHubSpot);
+    c.state.hp = 40.0f;
+    cf::mend_charges(c.state) = 1;
+    c.state.armor_condition[5] = 30;
+    sim->finish_mend_channel(0);
+    EXPECT_FLOAT_EQ(c.state.hp, 40.0f + 36.0f);
+    EXPECT_EQ(c.state.armor_condition[5], 75);
+    EXPECT_EQ(cf::mend_charges(c.state), 0);
+    EXPECT_EQ(count_kind(*sim, 22), 1);
+    // No charge: nothing.
+    sim->finish_mend_channel(0);
+    EXPECT_FLOAT_EQ(c.state.hp, 76.0f);
+}
+
+TEST(NecroMiracles, AtMostTwoThrallsThenReinforcement) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, region_test::kQuietHubSpot);
+    cf::mend_charges(c.state) = 6;
+    auto thralls = [&] {
+        int n = 0;
+        for (const ArenaSim::CombatantSlot& t : sim->slots) {
+            if (t.active == 1 && t.is_necro_thrall == 1 && t.thrall_owner_id == c.state.entity_id) {
+                ++n;
+                EXPECT_FLOAT_EQ(t.thrall_lifetime_s, 35.0f);
+                EXPECT_EQ(std::string(t.state.name), "Hydra-Tooth Thrall");
+            }
+        }
+        return n;
+    };
+    for (int i = 0; i < 2; ++i) {
+        c.state.stamina = 100.0f;
+        ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+        EXPECT_EQ(thralls(), i + 1);
+    }
+    c.state.stamina = 100.0f;
+    sim->events.clear();
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    EXPECT_EQ(thralls(), 2);
+    ASSERT_EQ(count_kind(*sim, 65), 1);
+    EXPECT_EQ(sim->events.back().text, "Ablative Bone-Plating Grafted");
+    EXPECT_EQ(cf::mend_charges(c.state), 3);
+    // No mend charge: nothing happens and no stamina is taken.
+    cf::mend_charges(c.state) = 0;
+    c.state.stamina = 100.0f;
+    EXPECT_FALSE(sim->execute_necro_rune_miracle(0, 5));
+    EXPECT_FLOAT_EQ(c.state.stamina, 100.0f);
+}
+
+TEST(NecroMiracles, ARegraftFliesTheNearestMissingBoneBackToAnAlly) {
+    auto sim = make_region();
+    const Vec3 at = region_test::kQuietHubSpot;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    ArenaSim::CombatantSlot& ally = caster(*sim, 1, kWeaponArmingSword, at + Vec3{3.0f, 0.0f, 0.0f});
+    cf::mend_charges(c.state) = 2;
+    c.state.stamina = 100.0f;
+    auto bone_prop = [&](uint8_t kind, uint8_t bone, const Vec3& p) {
+        return sim->spawn_prop(kind, Transform{p, Quat{}}, Vec3{0.05f, 0.2f, 0.05f}, Vec3{}, Vec3{}, 0, 0, 0, bone, 0,
+                               0, 0);
+    };
+    // Nobody misses a bone: nothing is spent.
+    const uint64_t leg = bone_prop(0, 8, at + Vec3{1.0f, 0.2f, 0.0f});
+    const uint64_t skull = bone_prop(1, 2, at + Vec3{0.5f, 0.2f, 0.0f});
+    bone_prop(0, 9, at + Vec3{11.0f, 0.2f, 0.0f});  // beyond reach
+    EXPECT_FALSE(sim->execute_necro_rune_miracle(0, 2));
+    EXPECT_EQ(cf::mend_charges(c.state), 2);
+    EXPECT_FLOAT_EQ(c.state.stamina, 100.0f);
+
+    // The ally lost a leg: the nearer skull matches nobody, the leg flies.
+    ally.state.missing_bones = (1u << 8) | (1u << 9);
+    sim->events.clear();
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 2));
+    EXPECT_EQ(cf::mend_charges(c.state), 1);
+    EXPECT_LT(c.state.stamina, 100.0f);
+    bool leg_left = false, skull_left = false;
+    for (const ArenaSim::LooseProp& p : sim->loose_props) {
+        leg_left |= p.net.id == leg;
+        skull_left |= p.net.id == skull;
+    }
+    EXPECT_FALSE(leg_left);
+    EXPECT_TRUE(skull_left);
+    ASSERT_EQ(sim->projectiles.size(), 1u);
+    EXPECT_EQ(sim->projectiles[0].net.kind, 10);
+    EXPECT_EQ(sim->projectiles[0].home_target_id, ally.state.entity_id);
+    EXPECT_EQ(sim->projectiles[0].home_limb_bone, 8);
+    ASSERT_EQ(count_kind(*sim, 64), 1);
+    EXPECT_EQ(sim->events.back().text, "Magnetic Limb Re-Graft");
+    for (int i = 0; i < 90 && !sim->projectiles.empty(); ++i) sim->step_projectiles_and_barriers();
+    EXPECT_TRUE(sim->projectiles.empty());
+    EXPECT_EQ(ally.state.missing_bones & ((1u << 8) | (1u << 9)), 0u) << "the leg is back";
+}
+
+TEST(NecroMiracles, RibbonSigilAndRattle) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, region_test::kQuietHubSpot);
+    c.state.hp = 50.0f;
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 1));
+    EXPECT_GT(c.state.hp, 50.0f);
+    ASSERT_EQ(sim->projectiles.size(), 1u);
+    EXPECT_EQ(sim->projectiles[0].net.kind, 11);
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 3));
+    ASSERT_EQ(sim->barriers.size(), 1u);
+    EXPECT_EQ(sim->barriers[0].net.variant, 1);
+    EXPECT_FLOAT_EQ(sim->barriers[0].net.half_extents.x, 2.6f);
+    EXPECT_TRUE(sim->inside_ward_barrier(sim->barriers[0].net.pos));
+    // The rattle needs a mend charge (not spent) and a fallen ally near.
+    cf::mend_charges(c.state) = 1;
+    c.state.stamina = 100.0f;
+    EXPECT_FALSE(sim->execute_necro_rune_miracle(0, 4));
+    ArenaSim::CombatantSlot& fallen = caster(*sim, 1, kWeaponArmingSword, c.state.pos + Vec3{3.0f, 0.0f, 0.0f});
+    cf::enter_phase(fallen.state, sf::kPhaseDead, 0.0f);
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 4));
+    EXPECT_EQ(c.revive_target_id, fallen.state.entity_id);
+    EXPECT_EQ(sf::phase(c.state), 14);
+    EXPECT_EQ(cf::mend_charges(c.state), 1);
+}
+
+TEST(NecroMiracles, AThrallRisesFromTheBonesOnTheFloor) {
+    auto sim = make_region();
+    const Vec3 at = region_test::kQuietHubSpot;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    c.state.yaw = 0.0f;  // the summon point lies 2.2 m along -z
+    cf::mend_charges(c.state) = 0;
+    const Vec3 summon = at + Vec3{0.0f, 0.0f, -2.2f};
+    std::vector<uint64_t> used;
+    for (uint8_t b : {4, 6, 8, 10}) used.push_back(floor_prop(*sim, 0, summon + Vec3{0.3f * b - 2.0f, 0.1f, 0.0f}, b));
+    used.push_back(floor_prop(*sim, 1, summon + Vec3{0.0f, 0.1f, 0.5f}, 2));
+    used.push_back(floor_prop(*sim, 2, at + Vec3{1.0f, 0.1f, 1.0f}, 3));          // near the caster
+    used.push_back(floor_prop(*sim, 4, at + Vec3{-7.0f, 0.1f, 3.0f}, 12, kWeaponArmingSword));
+    used.push_back(floor_prop(*sim, 3, at + Vec3{6.0f, 0.1f, 0.0f}, 12, kWeaponArmingSword, 2));
+    const uint64_t beyond = floor_prop(*sim, 4, at + Vec3{0.0f, 0.1f, 11.0f}, 12, kWeaponCryptMaul);
+    const uint64_t second_skull = floor_prop(*sim, 1, summon + Vec3{0.0f, 0.1f, 1.0f}, 2);
+    c.state.stamina = 100.0f;
+    sim->events.clear();
+
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    const std::vector<int> t = thralls_of(*sim, c.state.entity_id);
+    ASSERT_EQ(t.size(), 1u);
+    const ArenaSim::CombatantSlot& th = sim->slots[static_cast<size_t>(t[0])];
+    EXPECT_EQ(std::string(th.state.name), "Risen Bone-Thrall");
+    EXPECT_EQ(th.state.missing_bones, 0u);
+    EXPECT_FLOAT_EQ(th.state.hp, 88.0f);
+    EXPECT_FLOAT_EQ(th.max_hp, 88.0f);
+    EXPECT_EQ(th.state.main_weapon, kWeaponArmingSword);
+    EXPECT_EQ(th.state.offhand, 2);
+    EXPECT_EQ(th.state.custom_class, 1);
+    EXPECT_EQ(sf::thrall_plating(th.state), 1);
+    EXPECT_EQ(sf::phase(th.state), sf::kPhaseRising);
+    EXPECT_FLOAT_EQ(th.state.phase_timer, 1.6f);
+    EXPECT_FLOAT_EQ(th.state.phase_duration, 2.6f);
+    EXPECT_EQ(th.state.boss_phase & 0x80u, 0u) << "only a conjured thrall is marked";
+    EXPECT_FLOAT_EQ(th.thrall_lifetime_s, 35.0f);
+    EXPECT_EQ(cf::mend_charges(c.state), 0) << "the bones paid, not a charge";
+    EXPECT_LT(c.state.stamina, 100.0f);
+    for (uint64_t id : used) EXPECT_FALSE(prop_left(*sim, id)) << id;
+    EXPECT_TRUE(prop_left(*sim, beyond));
+    EXPECT_TRUE(prop_left(*sim, second_skull));
+    ASSERT_EQ(count_kind(*sim, 65), 1);
+    EXPECT_EQ(sim->events.back().detail, 1);
+    EXPECT_FLOAT_EQ(sim->events.back().value, 88.0f);
+    EXPECT_EQ(sim->events.back().text, "Risen Bone-Thrall");
+}
+
+TEST(NecroMiracles, AThrallFromASkullAloneLacksItsShieldArmAndJaw) {
+    auto sim = make_region();
+    const Vec3 at = region_test::kQuietHubSpot;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    cf::mend_charges(c.state) = 0;
+    floor_prop(*sim, 1, at + Vec3{0.5f, 0.1f, 0.0f}, 2);
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    const std::vector<int> t = thralls_of(*sim, c.state.entity_id);
+    ASSERT_EQ(t.size(), 1u);
+    const ArenaSim::CombatantSlot& th = sim->slots[static_cast<size_t>(t[0])];
+    EXPECT_EQ(th.state.missing_bones, 0x38u);
+    EXPECT_FLOAT_EQ(th.state.hp, 76.0f);
+    EXPECT_EQ(th.state.main_weapon, kWeaponOssuaryDagger);
+    EXPECT_EQ(th.state.offhand, 0);
+    EXPECT_EQ(cf::status_flags(th.state) & cf::kStatusCrawling, 0) << "both legs stand";
+}
+
+TEST(NecroMiracles, ReinforcingThePlatingOfTheWeakestThrall) {
+    auto sim = make_region();
+    const Vec3 at = region_test::kQuietHubSpot;
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, at);
+    cf::mend_charges(c.state) = 2;
+    for (int i = 0; i < 2; ++i) {
+        c.state.stamina = 100.0f;
+        ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    }
+    const std::vector<int> t = thralls_of(*sim, c.state.entity_id);
+    ASSERT_EQ(t.size(), 2u);
+    ArenaSim::CombatantSlot& a = sim->slots[static_cast<size_t>(t[0])];
+    ArenaSim::CombatantSlot& b = sim->slots[static_cast<size_t>(t[1])];
+    EXPECT_FLOAT_EQ(a.state.hp, 85.0f) << "a conjured thrall has 85";
+    ASSERT_EQ(cf::mend_charges(c.state), 0);
+
+    // Each cast takes a skull from the floor; the plating level counts 30 in
+    // the score, so the two thralls take turns (the lower slot on a tie).
+    struct Step { const char* name; float a_hp; int want; uint8_t a_plating, b_plating; };
+    for (const Step& st : std::initializer_list<Step>{
+             {"tie: the lower slot", 85.0f, 0, 3, 1},
+             {"a's plating now outweighs", 85.0f, 1, 3, 3},
+             {"tie again", 85.0f, 0, 5, 3},
+             {"a badly hurt thrall at level 2 still goes first", 20.0f, 0, 7, 3},
+             {"level 3 stays 3", 20.0f, 0, 7, 3},
+         }) {
+        a.state.hp = st.a_hp;
+        const uint64_t skull = floor_prop(*sim, 1, at + Vec3{0.5f, 0.1f, 0.0f}, 2);
+        c.state.stamina = 100.0f;
+        sim->events.clear();
+        ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5)) << st.name;
+        EXPECT_EQ(thralls_of(*sim, c.state.entity_id).size(), 2u) << st.name;
+        EXPECT_FALSE(prop_left(*sim, skull)) << st.name;
+        EXPECT_EQ(sf::thrall_plating(a.state), st.a_plating) << st.name;
+        EXPECT_EQ(sf::thrall_plating(b.state), st.b_plating) << st.name;
+        ASSERT_EQ(count_kind(*sim, 65), 1) << st.name;
+        const CombatEventMsg& e = sim->events.back();
+        EXPECT_EQ(e.target_id, sim->slots[static_cast<size_t>(t[static_cast<size_t>(st.want)])].state.entity_id)
+            << st.name;
+        EXPECT_EQ(e.detail, (st.want == 0 ? st.a_plating : st.b_plating) >> 1) << st.name;
+        EXPECT_EQ(e.text, "Ablative Bone-Plating Grafted") << st.name;
+    }
+    EXPECT_EQ(cf::mend_charges(c.state), 0);
+}
+
+TEST(NecroMiracles, AThrallFallsApartAfter35Seconds) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& c = caster(*sim, 0, kWeaponNecromancerStaff, region_test::kQuietHubSpot);
+    cf::mend_charges(c.state) = 1;
+    ASSERT_TRUE(sim->execute_necro_rune_miracle(0, 5));
+    const std::vector<int> t = thralls_of(*sim, c.state.entity_id);
+    ASSERT_EQ(t.size(), 1u);
+    const ArenaSim::CombatantSlot& th = sim->slots[static_cast<size_t>(t[0])];
+    const uint64_t id = th.state.entity_id;
+    auto standing = [&] { return th.active == 1 && th.state.entity_id == id && th.is_necro_thrall == 1; };
+    for (int i = 0; i < 2094; ++i) sim->step_mover_and_combat(t[0]);  // 34.9 s
+    EXPECT_TRUE(standing());
+    for (int i = 0; i < 12 && standing(); ++i) sim->step_mover_and_combat(t[0]);
+    EXPECT_FALSE(standing()) << "gone by 35.1 s";
+}
+
+}  // namespace tw

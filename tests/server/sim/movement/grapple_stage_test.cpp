@@ -1,0 +1,138 @@
+#include "server/sim/movement/grapple_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "server/sim/region_test_support.h"
+
+namespace tw {
+namespace {
+
+using martial::VerletGrapplePhase;
+using region_test::make_region;
+using region_test::place_player;
+
+constexpr uint16_t kBlock = 1u << 3;
+constexpr uint16_t kJump = 1u << 2;
+
+uint8_t ph(VerletGrapplePhase p) { return static_cast<uint8_t>(p); }
+
+std::vector<CombatEventKind> kinds_of(const ArenaSim& sim) {
+    std::vector<CombatEventKind> out;
+    for (const CombatEventMsg& e : sim.events) out.push_back(e.kind);
+    return out;
+}
+
+TEST(GrappleStage, WinchedRopeIsMadeFastWithTwoEventsAndTethers) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 3, region_test::kQuietHubSpot);
+    martial::VerletGrappleRuntime& g = s.verlet_grapple;
+    Vec3 L, R;
+    martial::compute_grapple_hand_anchors(s.state.pos, s.state.yaw, L, R);
+    g.phase = ph(VerletGrapplePhase::Caught);
+    g.hook_world = L + Vec3{0, 5, -5};
+    g.beam_radius = 0.26f;
+    g.beam_floor_y = s.state.pos.y;
+    g.rope_length = 9.0f;
+    g.reset_rope_to_hands(L, g.hook_world);
+    g.rope_length = 9.0f;
+    s.last_input.buttons = kBlock;
+    int ticks = 0;
+    while (g.phase == ph(VerletGrapplePhase::Caught) && ticks < 120) {
+        sim->events.clear();
+        sim->step_mover_and_combat(3);
+        ++ticks;
+        if (g.phase == ph(VerletGrapplePhase::Caught)) {
+            EXPECT_EQ(s.state.tethered_rope_id, 9003);
+        }
+    }
+    ASSERT_EQ(g.phase, ph(VerletGrapplePhase::Anchored));
+    ASSERT_EQ(kinds_of(*sim), (std::vector<CombatEventKind>{CombatEventKind::GrappleCueC, CombatEventKind::RopeSwingGrab}));
+    EXPECT_EQ(sim->events[1].detail, 0);
+    EXPECT_EQ(sim->events[0].actor_id, s.state.entity_id);
+    EXPECT_EQ(sim->events[0].pos, g.hook_world);
+    EXPECT_EQ(s.state.tethered_rope_id, 9003);
+}
+
+TEST(GrappleStage, SwingReplacesTheMoverAndAJumpLetsGo) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 2, region_test::kQuietHubSpot);
+    cf::status_flags(s.state) = 0;
+    martial::VerletGrappleRuntime& g = s.verlet_grapple;
+    g.phase = ph(VerletGrapplePhase::Swinging);
+    g.hook_world = s.state.pos + Vec3{0, 8, 0};
+    g.rope_length = 5.0f;
+    g.swing_angle = 0.4f;
+    sim->step_mover_and_combat(2);
+    ASSERT_EQ(g.phase, ph(VerletGrapplePhase::Swinging));
+    EXPECT_EQ(s.state.attached_rope_id, 9002);
+    EXPECT_EQ(s.state.tethered_rope_id, 0);
+    // Only the pendulum placed the body: the hand point hangs rope_length under the hook.
+    const Vec3 hand = s.state.pos + Vec3{0, 1.16f, 0};
+    EXPECT_NEAR(length(hand - g.hook_world), 5.0f, 1e-4f);
+    EXPECT_TRUE(sim->events.empty());
+
+    sim->events.clear();
+    s.last_input.buttons = kJump;
+    sim->step_mover_and_combat(2);
+    EXPECT_EQ(g.phase, ph(VerletGrapplePhase::Stowed));
+    EXPECT_EQ(s.state.attached_rope_id, 0);
+    bool released = false;
+    for (const CombatEventMsg& e : sim->events) {
+        if (e.kind != CombatEventKind::RopeSwingRelease) continue;
+        released = true;
+        EXPECT_GT(e.value, 0.0f);
+    }
+    EXPECT_TRUE(released);
+    EXPECT_GT(s.swing_fling_s, 1.5f);
+}
+
+// Tracked hands drag the body up the rope; a hand sent from far away is held
+// within arm's reach, so it cannot carry the body off.
+TEST(GrappleStage, FarOffTrackedHandsCannotDragTheBody) {
+    for (float far : {0.0f, 1e6f}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 1, region_test::kQuietHubSpot);
+        const Vec3 start = s.state.pos;
+        martial::VerletGrappleRuntime& g = s.verlet_grapple;
+        g.phase = ph(VerletGrapplePhase::Anchored);
+        g.hook_world = start + Vec3{0, 6, 0};
+        g.beam_floor_y = start.y - 30.0f;
+        g.rope_length = 6.0f;
+        ClientInputMsg& in = s.last_input;
+        in.hands_present = 1;
+        in.hand1_grip = 1.0f;  // one hand pulls; the body stands, so nothing hangs
+        in.hand2_grip = 0.0f;
+        in.hand1_pos = start + Vec3{-0.3f, 1.2f, 0};
+        in.hand2_pos = start + Vec3{0.3f, 1.2f, 0};
+        sim->step_mover_and_combat(1);  // the hand takes hold
+        in.hand1_pos = in.hand1_pos + Vec3{0, -far, far};
+        in.hand2_pos = in.hand2_pos + Vec3{0, -far, far};
+        sim->step_mover_and_combat(1);
+        EXPECT_LT(length(s.state.pos - start), 8.0f) << far;
+        EXPECT_TRUE(std::isfinite(s.state.pos.x)) << far;
+    }
+}
+
+TEST(GrappleStage, BeamsOfTheHubBecomeCylinders) {
+    std::vector<GrappleBeamSeg> segs;
+    std::vector<martial::GrappleBeamCylinder> cyl;
+    collect_verlet_grapple_cylinders(ArenaId::GraveyardHub, {}, segs, cyl);
+    ASSERT_EQ(cyl.size(), 9u);
+    EXPECT_TRUE(segs.empty());
+    for (const auto& c : cyl) {
+        EXPECT_FLOAT_EQ(c.radius, 0.26f);
+        EXPECT_EQ(c.owner_ship_id, 0u);
+    }
+    EXPECT_EQ(cyl[6].end_a, (Vec3{-84.35f, 1.26f, 49.0f}));
+    collect_verlet_grapple_cylinders(ArenaId::WhaleBelly, {}, segs, cyl);
+    EXPECT_EQ(cyl.size(), 4u);
+    EXPECT_FLOAT_EQ(cyl[3].beam_floor_y, 10.4f);
+    collect_verlet_grapple_cylinders(ArenaId::TempleCourtyard, {}, segs, cyl);
+    EXPECT_TRUE(cyl.empty());
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,262 @@
+// The island's buildings as live records, and what part damage and removal
+// do to the record, the island, doors and those standing on top.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/world/building_damage.h"
+#include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_layout.h"
+#include "shared/collision/building_wings.h"
+
+namespace tw {
+namespace {
+
+using region_test::count_events;
+using region_test::make_region;
+using region_test::place_player;
+
+constexpr uint64_t kOwner = 777;
+
+IslandBuildingNet smithy(uint16_t id = 0) {
+    IslandBuildingNet b;
+    b.id = id;
+    b.kind = 12;
+    b.construction_stage = 1;
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_byte = 255;
+    b.position = Vec3{0.0f, 0.0f, 0.0f};
+    b.half_extents = Vec3{2.8f, 2.0f, 2.4f};
+    return b;
+}
+
+std::unique_ptr<ArenaSim> island() {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    sim->configure_personal_island(kOwner, "Cay", 0, 0);
+    return sim;
+}
+
+TEST(IslandBuildings, EachBuildingStandsAsALiveRecordOfTheSameId) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        uint8_t material;
+        uint8_t stage;
+        uint8_t live_material;
+        uint8_t live_flags;
+        uint8_t live_progress;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a finished timber smithy", 12, 0, 1, 0, 0x00, 255},
+             {"a stone keep", 16, 1, 1, 1, 0x00, 255},
+             {"a fresh foundation starts its rebuild at 40", 12, 0, 0, 0, 0x08, 40},
+             {"a ruin", 12, 0, 2, 0, 0x10, 255},
+             {"the bunker lies underground", 7, 1, 1, 2, 0x00, 255},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = island();
+        IslandBuildingNet b = smithy(9);
+        b.kind = c.kind;
+        b.material = c.material;
+        b.construction_stage = c.stage;
+        b.hit_points = 870;
+        b.yaw = 0.5f;
+        ASSERT_TRUE(sim->add_island_building(b));
+        ASSERT_EQ(sim->building_nets.size(), 1u);
+        const DestructibleBuildingNet& r = sim->building_nets[0];
+        EXPECT_EQ(r.id, 9);
+        EXPECT_EQ(r.kind, c.kind);
+        EXPECT_EQ(r.material, c.live_material);
+        EXPECT_EQ(r.flags, c.live_flags);
+        EXPECT_EQ(r.destructible_byte, c.live_progress);
+        EXPECT_EQ(r.destructible_word, 870) << "the island's integrity";
+        EXPECT_EQ(r.destructible_value, 0xFFFFFFFFu);
+        EXPECT_EQ(r.yaw, 0.5f);
+        EXPECT_EQ(r.spec_kind,
+                  procgen::make_personal_island_building_spec(c.kind, c.material == 1, c.stage == 0, b.position,
+                                                              b.half_extents, 0, 0, 9, 0.5f)
+                      .style);
+        EXPECT_EQ(sim->personal_island.buildings.size(), 1u);
+        // The bunker never burns; the others register as flammable structures.
+        EXPECT_EQ(sim->fire.flammable_structures.size(), c.kind == 7 ? 0u : 1u);
+    }
+}
+
+TEST(IslandBuildings, TheIslandHoldsAtMost48AndNoneWithoutAPlace) {
+    auto sim = island();
+    for (int i = 0; i < 48; ++i) ASSERT_TRUE(sim->add_island_building(smithy()));
+    EXPECT_EQ(sim->personal_island.buildings.back().id, 48) << "an id of 0 becomes the count + 1";
+    EXPECT_FALSE(sim->add_island_building(smithy()));
+    EXPECT_EQ(sim->personal_island.buildings.size(), 48u);
+    EXPECT_EQ(sim->building_nets.size(), 48u);
+    EXPECT_EQ(sim->fire.flammable_structures.size(), kMaxIslandFlammableStructures);
+
+    auto fresh = island();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int field = 0; field < 3; ++field) {
+        IslandBuildingNet b = smithy();
+        if (field == 0) b.position.x = nan;
+        if (field == 1) b.half_extents.z = std::numeric_limits<float>::infinity();
+        if (field == 2) b.yaw = nan;
+        EXPECT_FALSE(fresh->add_island_building(b)) << field;
+    }
+    EXPECT_TRUE(fresh->personal_island.buildings.empty());
+    EXPECT_TRUE(fresh->building_nets.empty());
+}
+
+TEST(IslandBuildings, ConfiguringTheIslandStartsItAfresh) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy()));
+    sim->island_crime_timers[5] = 4.0f;
+    sim->configure_personal_island(778, "Twenty-Five Letter Island", 300, 2);
+    EXPECT_EQ(sim->personal_island.active, 1);
+    EXPECT_EQ(sim->personal_island.owner_id, 778u);
+    EXPECT_EQ(sim->personal_island.name, "Twenty-Five Letter ");
+    EXPECT_EQ(sim->personal_island.vault_gold, 300u);
+    EXPECT_EQ(sim->personal_island.dock_skull_trophies, 2);
+    EXPECT_EQ(sim->personal_island.starter_mine_charges, 25);
+    EXPECT_TRUE(sim->personal_island.buildings.empty());
+    EXPECT_TRUE(sim->building_nets.empty());
+    EXPECT_TRUE(sim->fire.flammable_structures.empty());
+    EXPECT_TRUE(sim->island_crime_timers.empty());
+}
+
+TEST(BuildingPartDamage, AHitThatFellsNothingRaisesOneImpactAndTellsTheIsland) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    ASSERT_TRUE(sim->damage_building_part_by_id(4, 0, 1, 42, 0));
+    const DestructibleBuildingNet& r = sim->building_nets[0];
+    EXPECT_EQ(building_part_level_of(r.destructible_value, 0), 2);
+    EXPECT_EQ(r.destructible_word, 981);
+    EXPECT_EQ(r.flags, kBuildingFlagDamaged);
+    ASSERT_EQ(sim->events.size(), 1u);
+    EXPECT_EQ(static_cast<int>(sim->events[0].kind), 5);
+    EXPECT_EQ(sim->events[0].actor_id, 42u);
+    EXPECT_EQ(sim->events[0].target_id, 4u);
+    EXPECT_EQ(sim->events[0].detail, 1);
+    EXPECT_EQ(sim->events[0].value, 1.5f);
+    const IslandBuildingNet& ib = sim->personal_island.buildings[0];
+    EXPECT_EQ(ib.destructible_value, r.destructible_value);
+    EXPECT_EQ(ib.hit_points, 981);
+    EXPECT_EQ(ib.integrity_pct, 98);
+    EXPECT_EQ(ib.status_flags, kBuildingFlagDamaged);
+    EXPECT_EQ(ib.construction_stage, 1);
+    EXPECT_LT(sim->fire.flammable_structures[0].integrity, 1.0f);
+    EXPECT_EQ(sim->fire.flammable_structures[0].scorched, 1);
+    EXPECT_TRUE(sim->island_crimes.empty()) << "no player named";
+}
+
+TEST(BuildingPartDamage, FallenPartsThrowDebrisAndTheSixthRuinsTheBuilding) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    const uint8_t parts[6] = {4, 12, 13, 14, 15, 0};
+    for (int i = 0; i < 6; ++i) {
+        sim->events.clear();
+        const size_t props = sim->loose_props.size();
+        ASSERT_TRUE(sim->damage_building_part_by_id(4, parts[i], 3, 42, 0));
+        EXPECT_EQ(count_events(*sim, 54), 1) << "one event per fallen part";
+        EXPECT_EQ(count_events(*sim, 5), 0) << "and no impact";
+        EXPECT_EQ(sim->loose_props.size(), props + 2) << "two pieces of debris";
+        const bool ruined = (sim->building_nets[0].flags & kBuildingFlagRuined) != 0;
+        EXPECT_EQ(ruined, i == 5) << i;
+        EXPECT_EQ(sim->personal_island.buildings[0].construction_stage, i == 5 ? 2 : 1) << i;
+    }
+    EXPECT_FALSE(sim->damage_building_part_by_id(4, 0, 3, 42, 0)) << "a fallen part cannot fall again";
+}
+
+TEST(BuildingPartDamage, RefusedHitsChangeNothing) {
+    struct Case { const char* name; uint16_t id; uint8_t part; uint8_t levels; uint8_t kind; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"no such building", 5, 0, 1, 12},
+             {"part 16", 4, 16, 1, 12},
+             {"no levels", 4, 0, 0, 12},
+             {"the bunker underground", 4, 0, 3, 7},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = island();
+        IslandBuildingNet b = smithy(4);
+        b.kind = c.kind;
+        ASSERT_TRUE(sim->add_island_building(b));
+        EXPECT_FALSE(sim->damage_building_part_by_id(c.id, c.part, c.levels, 42, 9));
+        EXPECT_EQ(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
+        EXPECT_EQ(sim->building_nets[0].flags, 0);
+        EXPECT_TRUE(sim->events.empty());
+        EXPECT_TRUE(sim->island_crimes.empty());
+    }
+}
+
+TEST(BuildingPartDamage, AVisitorDamagingTheOwnersBuildingCommitsACrime) {
+    struct Case { const char* name; uint64_t player; size_t crimes; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"a visitor", 9, 1}, {"the owner", kOwner, 0}, {"no player", 0, 0}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = island();
+        ASSERT_TRUE(sim->add_island_building(smithy(4)));
+        ASSERT_TRUE(sim->damage_building_part_by_id(4, 0, 1, 42, c.player));
+        ASSERT_EQ(sim->island_crimes.size(), c.crimes);
+        if (c.crimes == 1) {
+            EXPECT_EQ(sim->island_crimes[0].player_id, 9u);
+            EXPECT_EQ(sim->island_crimes[0].owner_id, kOwner);
+            EXPECT_EQ(sim->island_crimes[0].kind, 0);
+        }
+    }
+}
+
+TEST(BuildingPartDamage, AFallenGroundWallTakesItsDoorsButNotTheGates) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    const procgen::BuildingSpec plan = region_building_spec(*sim, sim->building_nets[0]);
+    const Vec3 wall = procgen::building_part_world_center(plan, 0, Vec3{}, 0.0f);
+    HingedDoorRuntime near_door, gate, far_door;
+    near_door.def.hinge = wall + Vec3{2.3f, 0.0f, 0.0f};
+    gate.def.hinge = wall;
+    gate.flags = kDoorFlagGate;
+    far_door.def.hinge = wall + Vec3{2.4f, 0.0f, 0.0f};
+    sim->hinged_doors = {near_door, gate, far_door};
+    ASSERT_TRUE(sim->damage_building_part_by_id(4, 0, 3, 42, 0));
+    ASSERT_EQ(sim->hinged_doors.size(), 2u);
+    EXPECT_EQ(sim->hinged_doors[0].flags, kDoorFlagGate);
+    EXPECT_EQ(sim->hinged_doors[1].def.hinge.x, far_door.def.hinge.x);
+}
+
+TEST(BuildingPartDamage, WhenTheUpperStoreyFallsThoseOnTopFallWithIt) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    ArenaSim::CombatantSlot& roof = place_player(*sim, 1, Vec3{0.0f, 1.5f, 0.0f});
+    ArenaSim::CombatantSlot& floor = place_player(*sim, 2, Vec3{0.0f, 1.4f, 0.0f});
+    ASSERT_TRUE(sim->damage_building_part_by_id(4, 0, 3, 0, 0));
+    ASSERT_TRUE(sim->damage_building_part_by_id(4, 1, 3, 0, 0));
+    EXPECT_EQ(roof.state.vel.y, 0.0f) << "two walls down: the storey holds";
+    ASSERT_TRUE(sim->damage_building_part_by_id(4, 2, 3, 0, 0));
+    EXPECT_EQ(roof.state.vel.y, -2.2f);
+    EXPECT_EQ(roof.state.flags & 1u, 0u) << "no longer grounded";
+    EXPECT_FLOAT_EQ(roof.fall_peak_y, 2.1f);
+    EXPECT_EQ(floor.state.vel.y, 0.0f) << "below 1.45 m nobody falls";
+}
+
+TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(4)));
+    ASSERT_TRUE(sim->add_island_building(smithy(5)));
+    ASSERT_TRUE(sim->remove_destructible_building_by_id(4, true, 42));
+    EXPECT_EQ(sim->loose_props.size(), 4u);
+    EXPECT_EQ(count_events(*sim, 54), 1);
+    ASSERT_EQ(sim->building_nets.size(), 1u);
+    EXPECT_EQ(sim->building_nets[0].id, 5);
+    ASSERT_EQ(sim->personal_island.buildings.size(), 1u);
+    EXPECT_EQ(sim->personal_island.buildings[0].id, 5);
+    ASSERT_EQ(sim->fire.flammable_structures.size(), 1u);
+    EXPECT_EQ(sim->fire.flammable_structures[0].id, 5);
+    // Without debris nothing flies; an unknown id is refused.
+    EXPECT_TRUE(sim->remove_destructible_building_by_id(5, false, 42));
+    EXPECT_EQ(sim->loose_props.size(), 4u);
+    EXPECT_FALSE(sim->remove_destructible_building_by_id(5, true, 42));
+    EXPECT_TRUE(sim->personal_island.buildings.empty());
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,417 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <optional>
+#include <vector>
+
+#include "server/sim/region_test_support.h"
+#include "shared/character/weapons.h"
+#include "shared/scene/arena_stations.h"
+
+namespace tw {
+namespace {
+
+using region_test::kQuietHubSpot;
+using region_test::make_region;
+using region_test::place_player;
+using H = InteractHandler;
+
+// Records every offer of a press and accepts the one handler it is told to.
+struct HookLog {
+    std::vector<std::pair<int, H>> calls;
+    std::optional<H> accept;
+};
+HookLog g_hook;
+
+bool hook(ArenaSim&, int slot, H h) {
+    g_hook.calls.emplace_back(slot, h);
+    return g_hook.accept.has_value() && *g_hook.accept == h;
+}
+
+std::unique_ptr<ArenaSim> hooked_region() {
+    g_hook = HookLog{};
+    auto sim = make_region();
+    sim->interact_hook_for_test = &hook;
+    return sim;
+}
+
+std::vector<H> calls_of(int slot) {
+    std::vector<H> out;
+    for (const auto& [s, h] : g_hook.calls) {
+        if (s == slot) out.push_back(h);
+    }
+    return out;
+}
+
+ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
+    ArenaSim::CombatantSlot& s = place_player(sim, slot, at);
+    s.interact_pressed = 1;
+    return s;
+}
+
+// The order a plain player's press is offered in, away from every station
+// (the mount handler comes first, but it is real and finds no steed here).
+const std::vector<H> kPlainOrder = {
+    H::HingedDoor,      H::GreetOrFeedPet,        H::MausoleumLift,  H::GraftLimb,
+    H::GrabBossClimb,   H::GrabRopeSwing,   H::SalvageWreck,          H::RangedContextual,
+    H::RefillBucket,    H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
+};
+
+TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {
+    auto sim = hooked_region();
+    ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
+    sim->step();
+    EXPECT_EQ(calls_of(0), kPlainOrder);
+    EXPECT_EQ(s.interact_pressed, 0);
+}
+
+TEST(InteractPress, TheFirstAcceptingHandlerWins) {
+    for (size_t k = 0; k < kPlainOrder.size(); ++k) {
+        SCOPED_TRACE(static_cast<int>(kPlainOrder[k]));
+        auto sim = hooked_region();
+        g_hook.accept = kPlainOrder[k];
+        ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
+        sim->step();
+        const std::vector<H> want(kPlainOrder.begin(), kPlainOrder.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+        EXPECT_EQ(calls_of(0), want);
+        EXPECT_EQ(s.interact_pressed, 0);
+    }
+}
+
+TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
+    auto sim = hooked_region();
+    ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
+    s.resource_timber = 3;                               // turn-in is offered
+    cf::status_flags(s.state) |= cf::kStatusEmptyHanded; // the loose bone club too
+    s.state.attached_rope_id = 4;                        // and letting go of the rope
+    sim->action_ropes.push_back(ActionRopeNet{});        // (the rope exists, or the tick lets it go)
+    sim->action_ropes.back().id = 4;
+    sim->action_ropes.back().kind = 4;                   // a swing rope: any other kind is let go
+    sim->personal_island.active = 1;                     // and the war room
+    sim->step();
+    const std::vector<H> want = {
+        H::HingedDoor,      H::WarRoomAssume,  H::TurnInResources,  H::GreetOrFeedPet,
+        H::MausoleumLift,   H::GraftLimb,     H::PickupBoneClub, H::ReleaseRopeSwing, H::GrabBossClimb,
+        H::GrabRopeSwing,   H::SalvageWreck,  H::RangedContextual, H::RefillBucket,
+        H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
+    };
+    EXPECT_EQ(calls_of(0), want);
+}
+
+TEST(InteractPress, BotsAndTheFallenAreClearedWithoutAnOffer) {
+    struct Case {
+        const char* name;
+        uint8_t flags;
+        CombatPhase phase;
+    };
+    for (const Case& c : {Case{"bot", 0x81, CombatPhase::Ready}, Case{"dead", 1, CombatPhase::Shattered},
+                          Case{"rising", 1, CombatPhase::RisingFromGrave}, Case{"downed", 1, CombatPhase::Downed},
+                          Case{"reviving", 1, CombatPhase::Reassembling}}) {
+        SCOPED_TRACE(c.name);
+        auto sim = hooked_region();
+        ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
+        cf::status_flags(s.state) = c.flags;
+        s.state.phase = c.phase;
+        sim->step();
+        EXPECT_TRUE(g_hook.calls.empty());
+        EXPECT_EQ(s.interact_pressed, 0);
+    }
+}
+
+TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
+    auto sim = hooked_region();
+    const Vec3 winch{68.0f, 6.4f, 40.2f};
+    ArenaSim::CombatantSlot& s = press(*sim, 0, winch);
+    sim->step();
+    EXPECT_TRUE(calls_of(0).empty());
+    EXPECT_EQ(s.interact_pressed, 0);
+    ASSERT_EQ(sim->events.size(), 1u);
+    EXPECT_EQ(sim->events[0].kind, CombatEventKind::WorldImpact);
+    EXPECT_EQ(sim->events[0].detail, 0xF0);
+    EXPECT_EQ(sim->events[0].text, "Sluice Opened - Draining Colosseum!");
+
+    // Closing it with the colosseum dry sounds the war-horn for a 2 s fill.
+    sim->drain_events();
+    s.interact_pressed = 1;
+    sim->step();
+    ASSERT_EQ(sim->events.size(), 2u);
+    EXPECT_EQ(sim->events[0].kind, CombatEventKind::SluiceWinch);
+    EXPECT_EQ(sim->events[0].value, 2.0f);
+    EXPECT_EQ(sim->events[1].detail, 0xF1);
+    EXPECT_EQ(sim->colosseum.fill_timer_s, 2.0f);
+    EXPECT_EQ(sim->colosseum.fill_rate, 255);
+
+    // A rider at the same spot offers the press to the mount first: it gets off.
+    sim->drain_events();
+    g_hook = HookLog{};
+    // A real rider: the steed names it back, so the mounted step keeps it on.
+    SkeletalMountNet* steed = sim->find_mount_mut(900001);
+    ASSERT_NE(steed, nullptr);
+    steed->rider_id = s.state.entity_id;
+    s.state.mount_id = 900001;
+    s.interact_pressed = 1;
+    sim->step();
+    EXPECT_TRUE(calls_of(0).empty());
+    EXPECT_EQ(s.interact_pressed, 0);
+    EXPECT_EQ(s.state.mount_id, 0u);
+    EXPECT_EQ(steed->rider_id, 0u);
+    ASSERT_EQ(sim->events.size(), 1u);
+    EXPECT_EQ(sim->events[0].kind, CombatEventKind::MountToggle);
+    EXPECT_EQ(sim->events[0].detail, 0);
+}
+
+TEST(InteractPress, TourneyRackCyclesItsThreeWeapons) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kMidHillTourneyRackPos);
+    s.state.hp = 40.0f;
+    s.state.missing_bones = 0x30;
+    for (WeaponKind want : {10, 11, 12, 10}) {
+        s.interact_pressed = 1;
+        sim->step();
+        EXPECT_EQ(s.state.main_weapon, want);
+        EXPECT_EQ(s.state.offhand, want == 10 ? 1 : 0);
+        ASSERT_EQ(sim->events.size(), 1u);
+        EXPECT_EQ(sim->events[0].kind, CombatEventKind::EquipDone);
+        EXPECT_EQ(sim->events[0].detail, want);
+        EXPECT_EQ(sim->events[0].text, weapon_row(want).name);
+        sim->drain_events();
+    }
+    EXPECT_EQ(s.state.martial_driver, 1);
+    EXPECT_EQ(s.state.custom_class, 1);
+    EXPECT_EQ(s.state.hp, 100.0f);
+    EXPECT_EQ(s.state.missing_bones, 0);
+    EXPECT_EQ(s.has_pre_merchant_build, 1);
+    EXPECT_EQ(s.wears_owned_gear, 0);
+}
+
+TEST(InteractPress, TourneyBannerFlipsTheRingLaw) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kMidHillTourneyBannerPos);
+    for (uint8_t want : {1, 0}) {
+        s.interact_pressed = 1;
+        sim->step();
+        EXPECT_EQ(sim->pure_tourney_law, want);
+        ASSERT_EQ(sim->events.size(), 1u);
+        EXPECT_EQ(sim->events[0].kind, CombatEventKind::RingLawToggled);
+        EXPECT_EQ(sim->events[0].detail, want);
+        EXPECT_EQ(sim->events[0].text,
+                  want == 1 ? "Pure Tourney Rera (Melee Only)" : "Open Crossroads (All Martial Arts)");
+        sim->drain_events();
+    }
+}
+
+TEST(InteractPress, AnIslandInnServesAsABench) {
+    struct Case {
+        const char* name;
+        float dx;         // from the inn's centre
+        bool active;
+        bool seated;
+    };
+    const Case cases[] = {
+        {"beside the inn", 3.0f, true, true},
+        {"at the reach", 3.75f, true, true},
+        {"out of reach", 3.85f, true, false},
+        {"island not active", 1.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = hooked_region();
+        sim->arena = ArenaId::PersonalIsland;
+        sim->personal_island.active = c.active ? 1 : 0;
+        IslandBuildingNet inn;
+        inn.id = 130;  // bench seat 120 + 130 % 64 = 122
+        inn.kind = static_cast<uint8_t>(IslandBuildingKind::TavernInn);
+        inn.construction_stage = 1;
+        inn.position = Vec3{40.0f, 2.0f, 40.0f};
+        sim->personal_island.buildings.push_back(inn);
+        const Vec3 at = inn.position + Vec3{c.dx, 0.0f, 0.0f};
+        ArenaSim::CombatantSlot& a = press(*sim, 0, at);
+        ArenaSim::CombatantSlot& b = press(*sim, 1, at);  // the bench has room for both
+        a.state.vel = Vec3{0.0f, -1.0f, 0.0f};
+        sim->press_war_room_and_seats();
+        for (ArenaSim::CombatantSlot* s : {&a, &b}) {
+            EXPECT_EQ(s->state.appearance_a, c.seated ? 122 : 0);
+            EXPECT_EQ(s->interact_pressed, c.seated ? 0 : 1);
+            EXPECT_EQ(s->state.pos, at) << "a bench does not move its sitter";
+        }
+        if (c.seated) EXPECT_EQ(a.state.vel, Vec3{});
+        if (!c.seated) continue;
+
+        // The next press stands the sitter up in front of where it sat.
+        a.interact_pressed = 1;
+        sim->press_war_room_and_seats();
+        EXPECT_EQ(a.state.appearance_a, 0);
+        EXPECT_EQ(a.interact_pressed, 0);
+        EXPECT_NEAR(a.state.pos.x, at.x - 0.34f * std::sin(inn.yaw), 1e-5f);
+        EXPECT_NEAR(a.state.pos.z, at.z - 0.34f * std::cos(inn.yaw), 1e-5f);
+    }
+}
+
+TEST(InteractPress, TavernSeats) {
+    const WorldTavernSeatDef& seat1 = kWorldTavernSeats[0];
+    const WorldTavernSeatDef& seat2 = kWorldTavernSeats[1];
+    {
+        SCOPED_TRACE("a seated player stands up against the seat's facing");
+        auto sim = hooked_region();
+        ArenaSim::CombatantSlot& s = press(*sim, 0, seat2.position);
+        s.state.appearance_a = seat2.seat_id;
+        sim->step();
+        EXPECT_EQ(s.state.appearance_a, 0);
+        EXPECT_EQ(s.interact_pressed, 0);
+        EXPECT_NEAR(s.state.pos.x, seat2.position.x - 0.34f * std::sin(seat2.yaw), 1e-5f);
+        EXPECT_NEAR(s.state.pos.z, seat2.position.z - 0.34f * std::cos(seat2.yaw), 1e-5f);
+        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::HingedDoor}));
+    }
+    {
+        SCOPED_TRACE("a seat that no longer exists: cleared, not moved");
+        auto sim = hooked_region();
+        ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
+        s.state.appearance_a = 121;  // an island bench
+        sim->step();
+        EXPECT_EQ(s.state.appearance_a, 0);
+        EXPECT_EQ(s.interact_pressed, 0);
+        EXPECT_EQ(s.state.pos.x, kQuietHubSpot.x);
+    }
+    {
+        SCOPED_TRACE("an idle player near a free seat sits");
+        auto sim = hooked_region();
+        ArenaSim::CombatantSlot& s = press(*sim, 0, seat1.position + Vec3{0.5f, 0.0f, 0.0f});
+        s.state.vel = Vec3{1.0f, 0.0f, 0.0f};
+        sim->step();
+        EXPECT_EQ(s.state.appearance_a, seat1.seat_id);
+        EXPECT_EQ(s.state.pos, seat1.position);
+        EXPECT_EQ(s.state.yaw, seat1.yaw);
+        EXPECT_EQ(s.state.vel, Vec3{});
+    }
+    {
+        SCOPED_TRACE("a seat someone holds is not free: the press goes on");
+        auto sim = hooked_region();
+        ArenaSim::CombatantSlot& sitter = place_player(*sim, 1, seat1.position);
+        sitter.state.appearance_a = seat1.seat_id;
+        ArenaSim::CombatantSlot& s = press(*sim, 0, seat1.position + Vec3{0.3f, 0.0f, -0.3f});
+        sim->step();
+        EXPECT_EQ(s.state.appearance_a, 0);
+        ASSERT_FALSE(calls_of(0).empty());
+        EXPECT_EQ(calls_of(0).back(), H::SlingStoneScoop);  // reached the fallback
+    }
+}
+
+TEST(InteractPress, ResourceNodeReachAndCooldown) {
+    struct Case {
+        const char* name;
+        Vec3 offset;  // player minus node
+        float remaining_s;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"on the node", {0.0f, 0.0f, 0.0f}, 0.0f, true},
+        {"3 m away in plan", {3.0f, 0.0f, 0.0f}, 0.0f, true},
+        {"just past 3 m", {2.2f, 0.0f, 2.1f}, 0.0f, false},
+        {"2.4 m above", {0.0f, 2.4f, 0.0f}, 0.0f, true},
+        {"2.5 m below", {0.0f, -2.5f, 0.0f}, 0.0f, false},
+        {"cooling down", {0.0f, 0.0f, 0.0f}, 1.0f, false},
+        {"cooldown ends this tick", {0.0f, 0.0f, 0.0f}, kRegionDt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = hooked_region();
+        // The player stands on the floor (or above it: the tick's mover keeps
+        // nobody below it); the node lies at the player minus the offset.
+        const float floor = sim->eval_support_floor_y(kQuietHubSpot.x, 80.0f, kQuietHubSpot.z);
+        const Vec3 player_pos{kQuietHubSpot.x, floor + std::max(c.offset.y, 0.0f), kQuietHubSpot.z};
+        const Vec3 node_pos = player_pos - c.offset;
+        sim->island_nodes = {ResourceNodeNet{40, kNodeKindTimberGrove, node_pos, c.remaining_s}};
+        ArenaSim::CombatantSlot& s = press(*sim, 0, player_pos);
+        sim->step();
+        EXPECT_EQ(s.resource_timber, c.taken ? 3 : 0);
+        EXPECT_EQ(sim->harvests.size(), c.taken ? 1u : 0u);
+        if (!c.taken) continue;
+        EXPECT_EQ(sim->island_nodes[0].remaining, 45.0f);
+        EXPECT_EQ(sim->harvests[0].amount, 3);
+        EXPECT_EQ(sim->harvests[0].player_id, s.state.player_id);
+        ASSERT_EQ(sim->events.size(), 1u);
+        EXPECT_EQ(sim->events[0].kind, CombatEventKind::Harvest);
+        EXPECT_EQ(sim->events[0].detail, kNodeKindTimberGrove);
+        EXPECT_EQ(sim->events[0].value, 3.0f);
+        EXPECT_EQ(sim->events[0].pos, node_pos);
+        // The press went to the node: nothing after it was offered.
+        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::HingedDoor}));
+    }
+}
+
+TEST(InteractPress, NearestNodeWinsTheLaterOnATie) {
+    auto sim = make_region();
+    const Vec3 p = kQuietHubSpot;
+    sim->island_nodes = {
+        ResourceNodeNet{1, kNodeKindTimberGrove, p + Vec3{1.0f, 0.0f, 0.0f}, 0.0f},
+        ResourceNodeNet{2, kNodeKindCutStone, p + Vec3{-1.0f, 0.0f, 0.0f}, 0.0f},
+        ResourceNodeNet{3, kNodeKindTimberGrove, p + Vec3{2.0f, 0.0f, 0.0f}, 0.0f},
+    };
+    ArenaSim::CombatantSlot& s = press(*sim, 0, p);
+    sim->step();
+    EXPECT_EQ(s.resource_stone, 3);
+    EXPECT_EQ(s.resource_timber, 0);
+    EXPECT_EQ(sim->island_nodes[1].remaining, 45.0f);
+    EXPECT_EQ(sim->island_nodes[0].remaining, 0.0f);
+}
+
+TEST(InteractPress, CarriedResourcesStopAtNinetyNine) {
+    auto sim = make_region();
+    sim->island_nodes = {ResourceNodeNet{1, kNodeKindIronVein, kQuietHubSpot, 0.0f}};
+    ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
+    s.resource_ore = 98;
+    sim->step();
+    EXPECT_EQ(s.resource_ore, 99);
+    EXPECT_EQ(sim->harvests.at(0).amount, 2);
+}
+
+TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
+    auto sim = hooked_region();
+    g_hook.accept = H::SealedTomb;
+    sim->sealed_tomb_a = "tomb";
+    // The tomb of a fixed arena other than the biome islands lies on the
+    // floor at (0, 0, -8.35); the players stand on the floor there.
+    sim->arena = ArenaId::EmptyCryptCell;
+    const Vec3 tomb{0.0f, sim->eval_support_floor_y(0.0f, 1.0f, -8.35f), -8.35f};
+    ASSERT_LE(std::fabs(tomb.y), 2.0f);
+    ArenaSim::CombatantSlot& first = press(*sim, 2, tomb);
+    ArenaSim::CombatantSlot& second = press(*sim, 5, tomb + Vec3{1.0f, 0.0f, 0.0f});
+    first.tomb_eligible = 1;
+    second.tomb_eligible = 1;
+    sim->step();
+    int claims = 0;
+    for (const auto& [slot, h] : g_hook.calls) claims += h == H::SealedTomb ? 1 : 0;
+    EXPECT_EQ(claims, 1);
+    ASSERT_FALSE(calls_of(2).empty());
+    EXPECT_EQ(calls_of(2).back(), H::SealedTomb);
+    ASSERT_FALSE(calls_of(5).empty());
+    EXPECT_EQ(calls_of(5).back(), H::SlingStoneScoop);
+}
+
+TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
+    auto sim = hooked_region();
+    // On the ground: a downed body settles onto the floor under it.
+    const Vec3 spot{kQuietHubSpot.x, sim->eval_support_floor_y(kQuietHubSpot.x, kQuietHubSpot.y, kQuietHubSpot.z),
+                    kQuietHubSpot.z};
+    ArenaSim::CombatantSlot& helper = press(*sim, 0, spot);
+    helper.state.team = 3;
+    ArenaSim::CombatantSlot& ally = place_player(*sim, 1, spot + Vec3{2.0f, 0.0f, 0.0f});
+    ally.state.team = 3;
+    ally.state.phase = CombatPhase::Downed;
+    ArenaSim::CombatantSlot& foe = place_player(*sim, 2, spot + Vec3{0.5f, 0.0f, 0.0f});
+    foe.state.team = 4;
+    foe.state.phase = CombatPhase::Downed;
+    foe.state.player_id = 0;  // a hostile bot: on the south graveyard ground it may be fought
+    cf::status_flags(foe.state) = static_cast<uint8_t>(cf::status_flags(foe.state) | cf::kStatusBot);
+    sim->step();
+    EXPECT_EQ(ally.reviver_id, helper.state.entity_id);
+    EXPECT_EQ(foe.reviver_id, 0u);
+    EXPECT_EQ(helper.interact_pressed, 0);
+    ASSERT_FALSE(calls_of(0).empty());
+    EXPECT_EQ(calls_of(0).back(), H::HingedDoor);
+}
+
+}  // namespace
+}  // namespace tw
