@@ -10,7 +10,7 @@
 namespace tw {
 
 uint8_t trap_kind_for_slug(std::string_view slug) {
-    for (uint8_t i = 1; i < kTrapKindCount; ++i) {
+    for (uint8_t i = 1; i < kTrapKindSlugCount; ++i) {
         if (slug == kTrapKindSlugs[i]) return i;
     }
     return 0;

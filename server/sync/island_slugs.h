@@ -4,17 +4,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/protocol/snapshot_wildlife_traps.h"
+
 namespace tw {
 
-constexpr uint8_t kTrapKindCount = 6;
-constexpr const char* kTrapKindSlugs[kTrapKindCount] = {
+// The backend knows every trap kind but the last, the hub's spiral tunnel
+// boulder, which no player places; kinds are written modulo this count.
+constexpr uint8_t kTrapKindSlugCount = kTrapKindCount - 1;
+constexpr const char* kTrapKindSlugs[kTrapKindSlugCount] = {
     "rolling_boulder", "hinged_trapdoor", "pendulum_scythe", "wall_bumper", "drop_portcullis", "boiling_tar_grate",
 };
 constexpr const char* kWorkerRoleSlugs[6] = {
     "blacksmith", "loom_weaver", "alchemist", "dockhand", "rampart_guard", "skeleton_peon",
 };
 
-inline const char* trap_kind_slug(uint8_t kind) { return kTrapKindSlugs[kind % kTrapKindCount]; }
+inline const char* trap_kind_slug(uint8_t kind) { return kTrapKindSlugs[kind % kTrapKindSlugCount]; }
 // Unknown text (and "rolling_boulder") is kind 0.
 uint8_t trap_kind_for_slug(std::string_view slug);
 // Unknown text is kind 0, "harbor_dock".

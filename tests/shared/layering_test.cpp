@@ -1,125 +1,45 @@
 // The areas of the shared core depend in one direction: a file of an area
 // (and the tests of that area) includes headers of its own area and of the
 // areas below it only, and nothing in shared/ includes server/ or client/.
-// The area order is the one the build declares (TW_AREA_ORDER, lowest first).
+// The areas and what each builds on are the build's (TW_AREA_GRAPH, lowest
+// first); tests/support/layering.h holds the check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/layering.h"
 
 namespace fs = std::filesystem;
 
 // Defined by the unit the build generates from every header of shared/.
-int tw_all_shared_headers_count();
+int tw_all_headers_count();
 
 namespace tw {
 namespace {
 
-std::vector<std::string> split_csv(const std::string& s) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= s.size()) {
-        const size_t comma = s.find(',', start);
-        const size_t end = comma == std::string::npos ? s.size() : comma;
-        if (end > start) out.push_back(s.substr(start, end - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out;
-}
+using layering::Area;
 
-// Rank of an area in the order; -1 for a name the order does not hold.
-int rank_of(const std::vector<std::string>& order, const std::string& area) {
-    const auto it = std::find(order.begin(), order.end(), area);
-    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
-}
-
-// The path named by an #include line ("..." or <...>), or empty when the
-// line is no include directive.
-std::string included_path(const std::string& line) {
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line[i] != '#') return {};
-    i = line.find_first_not_of(" \t", i + 1);
-    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
-    i = line.find_first_not_of(" \t", i + 7);
-    if (i == std::string::npos || (line[i] != '"' && line[i] != '<')) return {};
-    const char close = line[i] == '"' ? '"' : '>';
-    const size_t end = line.find(close, i + 1);
-    if (end == std::string::npos) return {};
-    return line.substr(i + 1, end - i - 1);
-}
-
-// The area folder of a path "shared/<area>/..." relative to a root, or empty.
-// An area's interim forms in "shared/interim/<area>/..." belong to that area.
-std::string area_of(const std::string& rel, const std::string& prefix) {
-    if (rel.compare(0, prefix.size(), prefix) != 0) return {};
-    const size_t slash = rel.find('/', prefix.size());
-    if (slash == std::string::npos) return {};
-    const std::string area = rel.substr(prefix.size(), slash - prefix.size());
-    if (area == "interim") return area_of(rel, prefix + "interim/");
-    return area;
-}
-
-// Every include that breaks the direction, as "file: reason" lines. Scans
-// shared/<area>/ and tests/shared/<area>/ under root.
-std::vector<std::string> layering_violations(const fs::path& root, const std::vector<std::string>& order) {
-    std::vector<std::string> out;
-    for (const char* top : {"shared", "tests/shared"}) {
-        const fs::path dir = root / top;
-        if (!fs::is_directory(dir)) continue;
-        const bool in_shared = std::string(top) == "shared";
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
-            if (!e.is_regular_file()) continue;
-            const std::string ext = e.path().extension().string();
-            if (ext != ".h" && ext != ".cpp" && ext != ".inc") continue;
-            const std::string rel = fs::relative(e.path(), root).generic_string();
-            const std::string area = area_of(rel, std::string(top) + "/");
-            if (area.empty()) continue;  // files beside the area folders (this check)
-            const int own = rank_of(order, area);
-            if (own < 0) {
-                out.push_back(rel + ": folder of no declared area");
-                continue;
-            }
-            std::ifstream in(e.path());
-            std::string line;
-            while (std::getline(in, line)) {
-                const std::string inc = included_path(line);
-                if (inc.empty()) continue;
-                if (in_shared && (inc.rfind("server/", 0) == 0 || inc.rfind("client/", 0) == 0)) {
-                    out.push_back(rel + ": includes " + inc + " (shared/ includes no program code)");
-                    continue;
-                }
-                const std::string target = area_of(inc, "shared/");
-                if (target.empty()) continue;
-                const int r = rank_of(order, target);
-                if (r < 0) {
-                    out.push_back(rel + ": includes " + inc + " of no declared area");
-                } else if (r > own) {
-                    out.push_back(rel + ": " + area + " includes " + inc + " of the higher area " + target);
-                }
-            }
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+std::vector<std::string> layering_violations(const fs::path& root, const std::vector<Area>& areas) {
+    return layering::violations(root, areas, {"shared"});
 }
 
 TEST(Layering, TheAreaOrderIsDeclared) {
-    const std::vector<std::string> order = split_csv(TW_AREA_ORDER);
-    ASSERT_GE(order.size(), 2u);
-    EXPECT_EQ(order.front(), "base");
-    for (const std::string& a : order) EXPECT_TRUE(fs::is_directory(fs::path(TW_SOURCE_DIR) / "shared" / a)) << a;
+    const std::vector<Area> areas = layering::parse_areas(TW_AREA_GRAPH);
+    ASSERT_GE(areas.size(), 2u);
+    EXPECT_EQ(areas.front().name, "base");
+    EXPECT_TRUE(areas.front().deps.empty());
+    for (const Area& a : areas) EXPECT_TRUE(fs::is_directory(fs::path(TW_SOURCE_DIR) / a.dir)) << a.dir;
 }
 
 TEST(Layering, NoAreaIncludesAHigherOne) {
-    const std::vector<std::string> order = split_csv(TW_AREA_ORDER);
     ASSERT_TRUE(fs::is_directory(fs::path(TW_SOURCE_DIR) / "shared"));
-    const std::vector<std::string> bad = layering_violations(TW_SOURCE_DIR, order);
+    const std::vector<std::string> bad = layering_violations(TW_SOURCE_DIR, layering::parse_areas(TW_AREA_GRAPH));
     std::string all;
     for (const std::string& b : bad) all += b + "\n";
     EXPECT_TRUE(bad.empty()) << all;
@@ -128,12 +48,9 @@ TEST(Layering, NoAreaIncludesAHigherOne) {
 // Every header of shared/ compiles together with all the others (the build
 // fails otherwise); this checks that the generated unit holds all of them.
 TEST(AllHeaders, OneUnitHoldsEveryHeader) {
-    int n = 0;
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::path(TW_SOURCE_DIR) / "shared")) {
-        if (e.is_regular_file() && e.path().extension() == ".h") ++n;
-    }
+    const int n = layering::header_count(TW_SOURCE_DIR, {"shared"});
     EXPECT_GT(n, 0);
-    EXPECT_EQ(tw_all_shared_headers_count(), n);
+    EXPECT_EQ(tw_all_headers_count(), n);
 }
 
 // The check itself, over a small tree written to a scratch folder.
@@ -141,28 +58,18 @@ class LayeringCheck : public ::testing::Test {
 protected:
     void SetUp() override {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() / (std::string("tw_layering_") + info->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        tree_ = std::make_unique<layering::ScratchTree>(std::string("tw_layering_") + info->name());
+        root_ = tree_->root;
     }
-    void TearDown() override { fs::remove_all(root_); }
-    void write(const std::string& rel, const std::string& text) {
-        const fs::path p = root_ / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-    }
-    std::vector<std::string> check() { return layering_violations(root_, {"base", "low", "high"}); }
+    void TearDown() override { tree_.reset(); }
+    void write(const std::string& rel, const std::string& text) { tree_->write(rel, text); }
+    std::vector<std::string> check() { return layering_violations(root_, layering::chain("shared", {"base", "low", "high"})); }
+    std::unique_ptr<layering::ScratchTree> tree_;
     fs::path root_;
 };
 
 TEST_F(LayeringCheck, CasesOneFileEach) {
-    struct Case {
-        const char* name;
-        const char* file;
-        const char* text;
-        bool flagged;
-    };
-    for (const Case& c : std::initializer_list<Case>{
+    for (const layering::Case& c : std::initializer_list<layering::Case>{
              {"same area", "shared/low/a.h", "#include \"shared/low/b.h\"\n", false},
              {"area below", "shared/high/a.cpp", "#include \"shared/base/m.h\"\n", false},
              {"area above", "shared/low/a.cpp", "#include \"shared/high/x.h\"\n", true},
@@ -178,10 +85,13 @@ TEST_F(LayeringCheck, CasesOneFileEach) {
              {"test above its area", "tests/shared/low/a_test.cpp", "#include \"shared/high/x.h\"\n", true},
              {"test below its area", "tests/shared/high/a_test.cpp", "#include \"shared/low/x.h\"\n", false},
              {"golden table above", "tests/shared/low/g.inc", "#include \"shared/high/x.h\"\n", true},
+             {"interim form of an area", "shared/interim/low/interim_a.h", "#include \"shared/base/x.h\"\n", false},
+             {"interim form above its area", "shared/interim/low/interim_a.h", "#include \"shared/high/x.h\"\n", true},
+             {"interim form included below", "shared/base/a.h", "#include \"shared/interim/low/interim_x.h\"\n", true},
+             {"interim form named outside", "shared/low/interim_a.h", "#include <vector>\n", true},
          }) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        tree_->reset();
         write(c.file, c.text);
         EXPECT_EQ(check().size(), c.flagged ? 1u : 0u);
     }

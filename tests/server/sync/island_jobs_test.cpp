@@ -26,6 +26,7 @@ TEST(IslandSlugs, Tables) {
     EXPECT_EQ(trap_kind_for_slug("rolling_boulder"), 0);
     EXPECT_EQ(trap_kind_for_slug("nonsense"), 0);
     EXPECT_STREQ(trap_kind_slug(7), "hinged_trapdoor");
+    EXPECT_STREQ(trap_kind_slug(6), "rolling_boulder") << "the spiral tunnel boulder has no slug of its own";
     EXPECT_EQ(building_kind_for_slug("war_standard_sanctum"), 25);
     EXPECT_EQ(building_kind_for_slug("Smithy"), 0) << "letter case counts";
     uint8_t role = 9;
