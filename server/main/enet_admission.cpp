@@ -192,7 +192,11 @@ bool EnetAdmission::admit_datagram(uint32_t addr_be, uint16_t port, const uint8_
         ++open_count;
         if (!oldest || slots_[i].since_ms < slots_[static_cast<size_t>(oldest - host_->peers)].since_ms) oldest = &p;
     }
-    if (oldest && (open_count >= policy_.half_open_max || free_slots == 0)) {
+    // A peer younger than the grace may still be a real client's handshake
+    // under way (a burst of players joining at once): it is never pushed out.
+    const bool aged = oldest && now_ms - slots_[static_cast<size_t>(oldest - host_->peers)].since_ms >=
+                                    policy_.evict_grace_ms;
+    if (aged && (open_count >= policy_.half_open_max || free_slots == 0)) {
         note(Refusal::EnetHalfOpenEvicted, oldest->address.host, now_ms);
         slots_[static_cast<size_t>(oldest - host_->peers)].stamped = false;
         enet_peer_reset(oldest);

@@ -14,8 +14,9 @@
 // - peers per address (127.0.0.1 exempt in sandbox mode, for the load run);
 // - a handshake deadline: a peer still half-open after it is reset;
 // - a budget of half-open peers: a new connect past it, or into a full table,
-//   pushes out the oldest half-open peer, so a real client (which answers
-//   within one round trip) always finds a slot.
+//   pushes out the oldest half-open peer that has had a fair time to answer,
+//   so a real client (which answers within one round trip) finds a slot and
+//   a burst of real clients joining at once is not pushed out by itself.
 // Every refusal is counted and logged through the RefusalTally.
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,9 @@ struct EnetAdmissionPolicy {
     size_t peers_per_address = 16;
     size_t half_open_max = 32;
     int64_t handshake_deadline_ms = 2000;
+    // A half-open peer is pushed out for a newcomer only once it is this old
+    // (a real handshake takes one round trip).
+    int64_t evict_grace_ms = 250;
     bool exempt_loopback_address = false;  // 127.0.0.1: no per-address rate or peer cap
 };
 

@@ -111,12 +111,17 @@ TEST(EnetAdmission, HalfOpenBudgetMakesRoomForARealClient) {
     EnetAdmissionPolicy p;
     p.half_open_max = 8;
     Host h(p);
-    for (int a = 0; a < 12; ++a) {
-        for (uint32_t i = 0; i < 3; ++i) h.forge_from("127.0.0." + std::to_string(10 + a), 5000 + 10 * a + i);
-    }
+    // A first wave fills the budget; once it has had its grace, each newcomer
+    // of a second wave pushes out one of it, and the young ones are kept.
+    for (uint32_t i = 0; i < 8; ++i) h.forge_from("127.0.0." + std::to_string(10 + i), 5000 + i);
     h.service();
+    h.admission.expire_half_open(steady_ms());  // the server notes new peers before each service
     EXPECT_EQ(h.admission.half_open_count(), p.half_open_max);
-    EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 36u - p.half_open_max);
+    usleep(static_cast<useconds_t>(p.evict_grace_ms + 50) * 1000);
+    for (uint32_t i = 0; i < 12; ++i) h.forge_from("127.0.0." + std::to_string(30 + i), 6000 + i);
+    h.service();
+    EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), p.half_open_max);
+    EXPECT_EQ(h.admission.half_open_count(), 12u);
     // A real client still gets in, and its slot is no longer half-open.
     testclient::EnetClient c;
     ASSERT_TRUE(c.open("127.0.0.1", h.port));
@@ -133,13 +138,14 @@ TEST(EnetAdmission, LoopbackExemptionForTheLoadRun) {
     EnetAdmissionPolicy p;
     p.exempt_loopback_address = true;
     Host h(p);
-    // Forty sockets of 127.0.0.1, as a load run opens them: all admitted
-    // (up to the half-open budget, which a real handshake leaves at once).
+    // Forty sockets of 127.0.0.1 at once, as a load run opens them: all
+    // admitted, none pushed out by the others.
     for (uint32_t i = 0; i < 40; ++i) h.forge_from("127.0.0.1", 9000 + i);
     h.service();
     EXPECT_EQ(h.tally.count(Refusal::EnetConnectRate), 0u);
     EXPECT_EQ(h.tally.count(Refusal::EnetAddressCap), 0u);
-    EXPECT_EQ(h.admission.half_open_count(), p.half_open_max);
+    EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 0u);
+    EXPECT_EQ(h.admission.half_open_count(), 40u);
     // Another loopback address is not exempt.
     for (uint32_t i = 0; i < 30; ++i) h.forge_from("127.0.0.3", 9500 + i);
     h.service();
