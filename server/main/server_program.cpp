@@ -17,7 +17,9 @@
 #include "server/interim/main/interim_bridge_worker.h"
 #include "server/interim/main/interim_hub_services.h"
 #include "server/interim/main/interim_sync_worker.h"
+#include "server/main/enet_admission.h"
 #include "server/main/log_text.h"
+#include "server/main/refusal_tally.h"
 #include "server/main/rtc_server.h"
 #include "server/main/server_telemetry.h"
 #include "server/main/telemetry_endpoints.h"
@@ -49,7 +51,7 @@ constexpr uint8_t kChannelSnapshots = 0;   // snapshots and voice, unreliable
 constexpr uint8_t kChannelReliable = 1;
 constexpr size_t kMaxSnapshotCombatants = 64;
 constexpr double kExitWhenEmptyGrace_s = 10.0;
-constexpr uint16_t kWsCloseTryAgainLater = 1013;
+constexpr int kEnetShutdownFlush_ms = 250;  // how long disconnects may wait for their acknowledgements
 constexpr size_t kEnetMaxPacketBytes = 262144;   // also bounds our own snapshots (about 20 KB at 64 combatants)
 constexpr size_t kEnetMaxWaitingBytes = 262144;  // per peer, of messages not yet taken
 constexpr uint32_t kTelemetryLogEvery_ticks = 3600;   // one "[net-telemetry]" line a minute
@@ -65,6 +67,8 @@ struct Server {
 
     const ServerConfig& cfg;
     ENetHost* host = nullptr;
+    RefusalTally refusals;
+    EnetAdmission admission;
     WsServer ws;
     bool ws_started = false;
     RtcServer rtc;
@@ -336,6 +340,7 @@ void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_
 // ---- network service between ticks ----
 
 void Server::service_network() {
+    admission.expire_half_open(now_ns() / 1'000'000);
     ENetEvent ev;
     while (enet_host_service(host, &ev, 0) > 0) {
         switch (ev.type) {
@@ -378,6 +383,7 @@ void Server::service_network() {
                 telemetry.record_rx(e.payload.size());
                 MsgType kind{};
                 if (!peek_msg_type(e.payload.data(), e.payload.size(), kind)) continue;
+                if (kind == MsgType::ClientHello) ws.mark_greeted(e.conn_id);
                 if (kind == MsgType::Ping) {
                     PingPongMsg ping{};
                     if (!deserialize_ping_pong(MsgType::Ping, e.payload.data(), e.payload.size(), ping)) continue;
@@ -515,6 +521,7 @@ telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {
     s.input_starvation_ticks = hub.starved_session_ticks;
     s.late_or_dup_inputs = hub.stale_inputs;
     telemetry::fill_from_tracker(telemetry, s);
+    s.refusals = refusals.counts();
     return s;
 }
 
@@ -529,7 +536,24 @@ void Server::log_telemetry_when_due() {
 void Server::shut_down_transports() {
     sync.stop();
     if (rtc_started) rtc.stop();
-    if (ws_started) ws.stop();
+    // Clients are told the server is going: WebSocket players get close 1001
+    // and ENet peers a disconnect, each flushed for a short while.
+    if (ws_started) ws.close_all(kWsCloseGoingAway, "server shutting down", kWsShutdownFlush_ms);
+    admission.detach();
+    size_t leaving = 0;
+    for (const auto& [peer, id] : enet_players) {
+        enet_peer_disconnect(peer, 0);
+        ++leaving;
+    }
+    enet_host_flush(host);
+    const int64_t end = now_ns() + int64_t{kEnetShutdownFlush_ms} * 1'000'000;
+    ENetEvent ev;
+    while (leaving > 0 && now_ns() < end) {
+        if (enet_host_service(host, &ev, 5) <= 0) continue;
+        if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        if (ev.type == ENET_EVENT_TYPE_DISCONNECT && enet_players.erase(ev.peer) > 0) --leaving;
+    }
+    enet_players.clear();
     enet_host_destroy(host);
     host = nullptr;
     enet_deinitialize();
@@ -611,8 +635,13 @@ int run_server(const ServerConfig& cfg) {
 
     Server s(cfg);
     s.host = host;
+    EnetAdmissionPolicy admission;
+    admission.exempt_loopback_address = cfg.local_sandbox;
+    s.admission.attach(host, admission, &s.refusals);
     if (cfg.ws_port != 0) {
         WsServerOptions o;
+        o.refusals = &s.refusals;
+        o.exempt_loopback_address = cfg.local_sandbox;
         o.loopback_only = cfg.local_sandbox;
         o.check_origin = !cfg.local_sandbox;
         o.allowed_origins = cfg.allowed_origins;

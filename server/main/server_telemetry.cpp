@@ -291,6 +291,15 @@ std::string format_prometheus_metrics(const ServerTelemetrySnapshot& s, uint16_t
            {{"", num(s.vesk_queue_depth)}});
     family(o, "tarnwick_server_vesk_backpressured", "gauge", "1 when VESK sync pipeline is backpressured, else 0.",
            {{"", s.vesk_backpressured ? "1" : "0"}});
+    o += "# HELP tarnwick_server_refusals_total Connections, requests and frames refused, by reason.\n"
+         "# TYPE tarnwick_server_refusals_total counter\n";
+    for (size_t i = 0; i < kRefusalReasonCount; ++i) {
+        o += "tarnwick_server_refusals_total{reason=\"";
+        o += refusal_label(static_cast<Refusal>(i));
+        o += "\"} ";
+        o += num(s.refusals[i]);
+        o += '\n';
+    }
     return o;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "server/main/refusal_tally.h"
 #include "shared/base/rolling_window.h"
 
 namespace tw::telemetry {
@@ -83,6 +84,7 @@ struct ServerTelemetrySnapshot {
     uint64_t vesk_flushed_total = 0, vesk_dead_lettered_total = 0;
     uint16_t last_tick_us = 0;
     uint8_t health_flags = 0;
+    std::array<uint64_t, kRefusalReasonCount> refusals{};  // by Refusal
 };
 
 // One round-trip sample of a peer: ENet gives all three; a WebSocket client

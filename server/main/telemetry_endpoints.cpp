@@ -1,5 +1,8 @@
 #include "server/main/telemetry_endpoints.h"
 
+#include "server/main/ws_reader.h"
+#include "shared/base/sha256.h"
+
 namespace tw {
 
 namespace {
@@ -18,15 +21,16 @@ WsHttpResponse respond(int status, const char* reason, std::string content_type,
 }  // namespace
 
 bool metrics_bearer_matches(std::string_view authorization, std::string_view token) {
-    constexpr std::string_view kBearer = "Bearer ";
-    if (token.empty() || authorization.size() != token.size() + kBearer.size()) return false;
-    if (authorization.substr(0, kBearer.size()) != kBearer) return false;
-    // Every byte is compared, so the time taken does not say how much matched.
-    unsigned diff = 0;
-    for (size_t i = 0; i < token.size(); ++i) {
-        diff |= static_cast<unsigned char>(authorization[kBearer.size() + i]) ^ static_cast<unsigned char>(token[i]);
-    }
-    return diff == 0;
+    if (token.empty()) return false;
+    // The scheme is case-insensitive (RFC 9110); one or more spaces follow it.
+    constexpr std::string_view kBearer = "bearer";
+    const size_t space = authorization.find(' ');
+    if (space == std::string_view::npos || !ascii_iequals(authorization.substr(0, space), kBearer)) return false;
+    std::string_view presented = authorization.substr(space);
+    while (!presented.empty() && presented.front() == ' ') presented.remove_prefix(1);
+    // Digests of both sides are compared whole: neither the bytes nor the
+    // length of the token show in the time taken.
+    return constant_time_equal(sha256(presented), sha256(token));
 }
 
 WsHttpResponse metrics_http_handler(std::string_view method, std::string_view path, std::string_view authorization,

@@ -25,7 +25,7 @@ WsHttpResponse metrics_http_handler(std::string_view method, std::string_view pa
                                     bool direct_loopback, const MetricsAccess& access,
                                     const TelemetrySnapshotSource& snapshot, uint16_t protocol_version);
 
-// "Bearer " + token exactly; the token part is compared over its whole length.
+// "Bearer" (any letter case), spaces, then the token; compared through digests in constant time.
 bool metrics_bearer_matches(std::string_view authorization, std::string_view token);
 
 }  // namespace tw

@@ -29,28 +29,39 @@ bool set_nonblocking(int fd) {
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 const char* status_reason(int status) {
     switch (status) {
         case 400: return "Bad Request";
         case 403: return "Forbidden";
+        case 408: return "Request Timeout";
+        case 431: return "Request Header Fields Too Large";
+        case 503: return "Service Unavailable";
         default: return "OK";
     }
+}
+
+Refusal refusal_of_status(int status) {
+    switch (status) {
+        case 403: return Refusal::HttpForbidden;
+        case 408: return Refusal::HeaderDeadline;
+        case 431: return Refusal::HeaderTooLarge;
+        case 503: return Refusal::WsPlayerCap;
+        default: return Refusal::HttpBadRequest;
+    }
+}
+
+std::string refusal_text(int status) {
+    return "HTTP/1.1 " + std::to_string(status) + " " + status_reason(status) +
+           "\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+std::vector<uint8_t> close_frame(uint16_t code, std::string_view reason) {
+    std::vector<uint8_t> body;
+    body.push_back(static_cast<uint8_t>(code >> 8));
+    body.push_back(static_cast<uint8_t>(code));
+    const size_t n = std::min(reason.size(), kWsMaxControlPayload - 2);  // control payloads stay within 125 bytes
+    body.insert(body.end(), reason.begin(), reason.begin() + static_cast<std::ptrdiff_t>(n));
+    return build_ws_frame(kWsOpClose, body.data(), body.size());
 }
 
 }  // namespace
@@ -71,36 +82,6 @@ std::vector<uint8_t> build_ws_frame(uint8_t opcode, const uint8_t* data, size_t 
     }
     if (data && len) f.insert(f.end(), data, data + len);
     return f;
-}
-
-size_t scan_http_header(std::string_view headers, std::string_view name, std::string* first_value) {
-    size_t pos = headers.find("\r\n");
-    if (pos == std::string_view::npos) return 0;
-    pos += 2;
-    size_t count = 0;
-    while (pos < headers.size()) {
-        size_t end = headers.find("\r\n", pos);
-        if (end == std::string_view::npos) end = headers.size();
-        const std::string_view line = headers.substr(pos, end - pos);
-        const size_t colon = line.find(':');
-        if (colon != std::string_view::npos && iequals(trim(line.substr(0, colon)), name)) {
-            if (count == 0 && first_value) *first_value = std::string(trim(line.substr(colon + 1)));
-            ++count;
-        }
-        pos = end + 2;
-    }
-    return count;
-}
-
-bool http_header_has_token(std::string_view value, std::string_view token) {
-    size_t start = 0;
-    while (start <= value.size()) {
-        size_t end = value.find(',', start);
-        if (end == std::string_view::npos) end = value.size();
-        if (iequals(trim(value.substr(start, end - start)), token)) return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 WsServer::~WsServer() { stop(); }
@@ -152,20 +133,11 @@ void WsServer::poll(std::vector<WsEvent>& events, int64_t now_ms) {
         receive(c);
         if (c.recv_buf.size() != before) c.last_rx_ms = now_ms;
         if (!c.closed && !c.upgraded && !c.close_after_flush) {
-            if (request_step(c, events)) continue;
-            // Slow or silent requests cannot hold a slot: the headers have a deadline.
-            if (!c.upgraded && !c.close_after_flush && now_ms - c.accepted_ms > options_.header_deadline_ms) {
-                c.closed = true;
-            }
+            if (request_step(c, events, now_ms)) continue;
         } else if (!c.closed && c.upgraded && !c.close_after_flush) {
-            frame_step(c, events);
-            if (now_ms - c.last_rx_ms > options_.idle_timeout_ms) c.closed = true;
+            frame_step(c, events, now_ms);
         }
-        if (c.close_after_flush && now_ms - c.last_rx_ms > options_.header_deadline_ms &&
-            now_ms - c.accepted_ms > options_.header_deadline_ms && !c.send_queue.empty()) {
-            // A peer that never reads its answer is not waited for.
-            c.closed = true;
-        }
+        if (!c.closed) check_deadlines(c, now_ms);
         if (!c.closed) flush(c);
     }
     size_t keep = 0;
@@ -182,6 +154,33 @@ void WsServer::poll(std::vector<WsEvent>& events, int64_t now_ms) {
     clients_.resize(keep);
 }
 
+void WsServer::check_deadlines(ClientConn& c, int64_t now_ms) {
+    if (!c.upgraded && !c.close_after_flush && now_ms - c.accepted_ms > options_.header_deadline_ms) {
+        // Slow or silent requests cannot hold a slot: the headers have a deadline.
+        note(Refusal::HeaderDeadline, c, now_ms);
+        answer_refusal(c, 408);
+        return;
+    }
+    if (c.upgraded && !c.close_after_flush) {
+        if (!c.greeted && options_.hello_deadline_ms > 0 && now_ms - c.upgraded_ms > options_.hello_deadline_ms) {
+            note(Refusal::WsNoHello, c, now_ms);
+            refuse_ws(c, kWsClosePolicy, "no hello");
+        } else if (now_ms - c.last_rx_ms > options_.idle_timeout_ms) {
+            note(Refusal::WsIdle, c, now_ms);
+            refuse_ws(c, kWsClosePolicy, "idle");
+        }
+        return;
+    }
+    if (c.close_after_flush && !c.send_queue.empty() && now_ms - c.last_rx_ms > options_.header_deadline_ms &&
+        now_ms - c.accepted_ms > options_.header_deadline_ms) {
+        c.closed = true;  // a peer that never reads its answer is not waited for
+    }
+}
+
+void WsServer::note(Refusal r, const ClientConn& c, int64_t now_ms) {
+    if (options_.refusals) options_.refusals->note(r, c.peer_addr, now_ms);
+}
+
 void WsServer::accept_new(int64_t now_ms) {
     for (;;) {
         sockaddr_in peer{};
@@ -196,24 +195,58 @@ void WsServer::accept_new(int64_t now_ms) {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         const int sndbuf = kWsKernelSendBufBytes;
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof(sndbuf));
-        if (clients_.size() >= kWsMaxConnections) { close(fd); continue; }
-        ClientConn c;
-        c.id = next_conn_id_++;
-        c.fd = fd;
-        c.peer_loopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
-        c.accepted_ms = now_ms;
-        c.last_rx_ms = now_ms;
-        clients_.push_back(std::move(c));
+        if (!admit_socket(fd, ntohl(peer.sin_addr.s_addr), now_ms)) close(fd);
     }
+}
+
+bool WsServer::admit_socket(int fd, uint32_t peer_addr, int64_t now_ms) {
+    size_t from_address = 0, pending = 0;
+    ClientConn* oldest_pending = nullptr;
+    for (ClientConn& c : clients_) {
+        if (c.closed) continue;
+        from_address += c.peer_addr == peer_addr ? 1 : 0;
+        if (c.upgraded) continue;
+        ++pending;
+        if (!oldest_pending || c.accepted_ms < oldest_pending->accepted_ms) oldest_pending = &c;
+    }
+    ClientConn probe;
+    probe.peer_addr = peer_addr;
+    const bool exempt = options_.exempt_loopback_address && peer_addr == kIpv4Loopback;
+    if (!exempt && from_address >= options_.per_address_cap) {
+        note(Refusal::WsAddressCap, probe, now_ms);
+        const std::string text = refusal_text(503);
+        (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);  // best effort
+        return false;
+    }
+    if (pending >= kWsMaxPendingConnections && oldest_pending) {
+        note(Refusal::WsPendingEvicted, *oldest_pending, now_ms);
+        oldest_pending->closed = true;
+    }
+    ClientConn c;
+    c.id = next_conn_id_++;
+    c.fd = fd;
+    c.peer_addr = peer_addr;
+    c.peer_loopback = (peer_addr >> 24) == 127;
+    c.accepted_ms = now_ms;
+    c.last_rx_ms = now_ms;
+    clients_.push_back(std::move(c));
+    return true;
 }
 
 void WsServer::receive(ClientConn& c) {
     uint8_t chunk[kWsRecvChunkBytes];
-    for (;;) {
-        const ssize_t n = recv(c.fd, chunk, sizeof(chunk), 0);
+    // At most one buffer's worth per poll; a full buffer waits (the sender is
+    // held back by TCP) until the frames in it have been read.
+    size_t budget = kWsRecvBufMaxBytes;
+    while (budget > 0) {
+        const size_t room = c.close_after_flush ? budget : std::min(budget, kWsRecvBufMaxBytes - c.recv_buf.size());
+        if (room == 0) return;
+        const ssize_t n = recv(c.fd, chunk, std::min(room, sizeof(chunk)), 0);
         if (n > 0) {
-            if (c.recv_buf.size() + static_cast<size_t>(n) > kWsRecvBufMaxBytes) { c.closed = true; return; }
-            c.recv_buf.insert(c.recv_buf.end(), chunk, chunk + n);
+            budget -= static_cast<size_t>(n);
+            // A closing connection's input is read and dropped, so that closing
+            // the socket does not reset it before our last bytes arrive.
+            if (!c.close_after_flush) c.recv_buf.insert(c.recv_buf.end(), chunk, chunk + n);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -223,135 +256,95 @@ void WsServer::receive(ClientConn& c) {
     }
 }
 
-void WsServer::answer_refusal(ClientConn& c, int status, const char* reason) {
-    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                       "\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+void WsServer::answer_refusal(ClientConn& c, int status) {
+    const std::string text = refusal_text(status);
     c.send_queue.insert(c.send_queue.end(), text.begin(), text.end());
     c.recv_buf.clear();
     c.close_after_flush = true;
 }
 
-bool WsServer::request_step(ClientConn& c, std::vector<WsEvent>& events) {
-    static const uint8_t kEnd[4] = {'\r', '\n', '\r', '\n'};
-    auto it = std::search(c.recv_buf.begin(), c.recv_buf.end(), kEnd, kEnd + 4);
-    if (it == c.recv_buf.end()) {
-        if (c.recv_buf.size() > kWsHeaderMaxBytes) c.closed = true;
+void WsServer::refuse_ws(ClientConn& c, uint16_t code, std::string_view reason) {
+    const std::vector<uint8_t> frame = close_frame(code, reason);
+    if (c.send_queue.size() + frame.size() > kWsSendQueueMaxBytes) {
+        c.closed = true;
+        return;
+    }
+    c.send_queue.insert(c.send_queue.end(), frame.begin(), frame.end());
+    c.recv_buf.clear();
+    c.close_after_flush = true;
+}
+
+bool WsServer::request_step(ClientConn& c, std::vector<WsEvent>& events, int64_t now_ms) {
+    size_t block_len = 0;
+    const HttpHeadScan scan = find_http_head(c.recv_buf.data(), c.recv_buf.size(), kWsHeaderMaxBytes, block_len);
+    if (scan == HttpHeadScan::NeedMore) return false;
+    if (scan == HttpHeadScan::TooLarge) {
+        note(Refusal::HeaderTooLarge, c, now_ms);
+        answer_refusal(c, 431);
         return false;
     }
-    const size_t block_len = static_cast<size_t>(it - c.recv_buf.begin()) + 2;
-    if (block_len > kWsHeaderMaxBytes) { c.closed = true; return false; }
     const std::string block(reinterpret_cast<const char*>(c.recv_buf.data()), block_len);
-    const std::string_view headers(block);
-    const size_t line_end = headers.find("\r\n");
-    const std::string_view request_line = headers.substr(0, line_end);
-
-    std::string key;
-    if (scan_http_header(headers, "sec-websocket-key", &key) == 1 && !key.empty()) {
-        // A handshake: the RFC's required request shape, checked before answering.
-        std::string upgrade, connection, version, host, origin, raw;
-        const bool shape_ok =
-            request_line.substr(0, 4) == "GET " && request_line.size() >= 9 &&
-            request_line.substr(request_line.size() - 9) == " HTTP/1.1" &&
-            scan_http_header(headers, "upgrade", &upgrade) == 1 && http_header_has_token(upgrade, "websocket") &&
-            scan_http_header(headers, "connection", &connection) >= 1 &&
-            http_header_has_token(connection, "upgrade") &&
-            scan_http_header(headers, "sec-websocket-version", &version) == 1 && version == "13" &&
-            scan_http_header(headers, "host", &host) == 1 && !host.empty() && base64_decode(key, raw) &&
-            raw.size() == 16;
-        if (!shape_ok) { answer_refusal(c, 400, status_reason(400)); return false; }
-        const size_t origins = scan_http_header(headers, "origin", &origin);
-        if (options_.check_origin && origins > 0) {
-            bool allowed = origins == 1 && (origin == "http://" + host || origin == "https://" + host);
-            for (const std::string& a : options_.allowed_origins) allowed = allowed || (origins == 1 && origin == a);
-            if (!allowed) { answer_refusal(c, 403, status_reason(403)); return false; }
+    WsRequest req = classify_ws_request(block, options_.check_origin, options_.allowed_origins);
+    if (req.kind == WsRequest::Kind::Refuse) {
+        note(refusal_of_status(req.refuse_status), c, now_ms);
+        answer_refusal(c, req.refuse_status);
+        return false;
+    }
+    if (req.kind == WsRequest::Kind::Upgrade) {
+        if (player_connection_count() >= kWsMaxPlayerConnections) {
+            note(Refusal::WsPlayerCap, c, now_ms);
+            answer_refusal(c, 503);
+            return false;
         }
         const std::string reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                  "Sec-WebSocket-Accept: " + ws_accept_value(key) + "\r\n\r\n";
+                                  "Sec-WebSocket-Accept: " + ws_accept_value(req.key) + "\r\n\r\n";
         c.send_queue.insert(c.send_queue.end(), reply.begin(), reply.end());
         c.recv_buf.erase(c.recv_buf.begin(), c.recv_buf.begin() + static_cast<std::ptrdiff_t>(block_len + 2));
         c.upgraded = true;
+        c.upgraded_ms = now_ms;
         events.push_back(WsEvent{1, c.id, {}});
-        frame_step(c, events);  // frames pipelined behind the request
+        frame_step(c, events, now_ms);  // frames pipelined behind the request
         return false;
     }
 
-    // Plain HTTP.
+    // Plain HTTP: answered here, in the request phase, so health checks and
+    // scrapers never take a player's slot.
     WsHttpResponse resp;
-    std::string_view method = "GET", path = "/";
-    if (http_handler_) {
-        const size_t sp = request_line.find(' ');
-        if (sp != std::string_view::npos) {
-            method = request_line.substr(0, sp);
-            size_t t = sp;
-            while (t < request_line.size() && request_line[t] == ' ') ++t;
-            size_t te = request_line.find(' ', t);
-            if (te == std::string_view::npos) te = request_line.size();
-            std::string_view target = request_line.substr(t, te - t);
-            target = target.substr(0, target.find('?'));
-            if (!target.empty()) path = target;
-        }
-        std::string auth;
-        if (scan_http_header(headers, "authorization", &auth) != 1) auth.clear();
-        bool proxied = false;
-        for (const char* h : {"x-forwarded-for", "forwarded", "x-real-ip", "cf-connecting-ip", "x-client-ip", "via"}) {
-            proxied = proxied || scan_http_header(headers, h, nullptr) > 0;
-        }
-        resp = http_handler_(method, path, auth, c.peer_loopback && !proxied);
-    } else {
-        const size_t sp = request_line.find(' ');
-        if (sp != std::string_view::npos) method = request_line.substr(0, sp);
-    }
+    if (http_handler_) resp = http_handler_(req.method, req.path, req.authorization, c.peer_loopback && !req.proxied);
+    if (resp.status == 401) note(Refusal::HttpUnauthorized, c, now_ms);
     std::string text = "HTTP/1.1 " + std::to_string(resp.status) + " " + (resp.reason ? resp.reason : "OK") +
                        "\r\nContent-Type: " + resp.content_type +
                        "\r\nCache-Control: no-store\r\nContent-Length: " + std::to_string(resp.body.size()) +
                        "\r\nConnection: close\r\n\r\n";
-    if (method != "HEAD") text += resp.body;
+    if (req.method != "HEAD") text += resp.body;
     c.send_queue.insert(c.send_queue.end(), text.begin(), text.end());
     c.recv_buf.clear();
+    c.close_after_flush = true;
     flush(c);
-    if (c.send_queue.empty()) c.closed = true;
-    else c.close_after_flush = true;
     return true;
 }
 
-void WsServer::frame_step(ClientConn& c, std::vector<WsEvent>& events) {
-    while (!c.closed && !c.close_after_flush) {
-        const std::vector<uint8_t>& b = c.recv_buf;
-        if (b.size() < 2) return;
-        const uint8_t b0 = b[0], b1 = b[1];
-        uint64_t len = b1 & 0x7F;
-        size_t header = 2;
-        if (len == 126) {
-            if (b.size() < 4) return;
-            len = (uint64_t(b[2]) << 8) | b[3];
-            header = 4;
-        } else if (len == 127) {
-            if (b.size() < 10) return;
-            len = 0;
-            for (int i = 0; i < 8; ++i) len = (len << 8) | b[2 + i];
-            header = 10;
+void WsServer::frame_step(ClientConn& c, std::vector<WsEvent>& events, int64_t now_ms) {
+    inbound_.clear();
+    const WsReadOutcome o = read_ws_frames(c.reader, c.recv_buf.data(), c.recv_buf.size(), kWsMaxFramesPerPoll,
+                                           kWsMaxFramePayload, inbound_);
+    // One erase per poll, however many frames were read.
+    c.recv_buf.erase(c.recv_buf.begin(), c.recv_buf.begin() + static_cast<std::ptrdiff_t>(o.consumed));
+    for (WsInbound& in : inbound_) {
+        if (in.opcode == kWsOpPing) {
+            queue_reliable(c, build_ws_frame(kWsOpPong, in.payload.data(), in.payload.size()));
+        } else if (in.opcode == kWsOpClose) {
+            // Answer the client's close with its own code; its close event follows.
+            refuse_ws(c, ws_close_reply_code(in.payload), "");
+            return;
+        } else {
+            events.push_back(WsEvent{2, c.id, std::move(in.payload)});
         }
-        if (len > kWsMaxFramePayload) { c.closed = true; return; }
-        const bool masked = (b1 & 0x80) != 0;
-        const size_t total = header + (masked ? 4 : 0) + static_cast<size_t>(len);
-        if (b.size() < total) return;
-        std::vector<uint8_t> payload(b.begin() + static_cast<std::ptrdiff_t>(header + (masked ? 4 : 0)),
-                                     b.begin() + static_cast<std::ptrdiff_t>(total));
-        if (masked) {
-            const uint8_t* key = b.data() + header;
-            for (size_t i = 0; i < payload.size(); ++i) payload[i] ^= key[i & 3];
-        }
-        c.recv_buf.erase(c.recv_buf.begin(), c.recv_buf.begin() + static_cast<std::ptrdiff_t>(total));
-        const uint8_t opcode = b0 & 0x0F;
-        if (opcode == 9) {
-            if (payload.size() > 125) { c.closed = true; return; }  // control frames are short
-            const std::vector<uint8_t> pong = build_ws_frame(10, payload.data(), payload.size());
-            queue_reliable(c, pong);
-        } else if (opcode == 8) {
-            c.closed = true;
-        } else if (opcode == 1 || opcode == 2) {
-            events.push_back(WsEvent{2, c.id, std::move(payload)});
-        }
+        if (c.closed) return;
+    }
+    if (o.close_code != 0) {
+        note(o.refusal, c, now_ms);
+        refuse_ws(c, o.close_code, o.close_code == kWsCloseTooBig ? "message too big" : "protocol error");
     }
 }
 
@@ -430,13 +423,39 @@ void WsServer::broadcast_binary(const uint8_t* data, size_t len) {
 void WsServer::close_with_reason(uint32_t conn_id, uint16_t code, std::string_view reason) {
     ClientConn* c = find_open(conn_id);
     if (!c) return;
-    std::vector<uint8_t> body;
-    body.push_back(static_cast<uint8_t>(code >> 8));
-    body.push_back(static_cast<uint8_t>(code));
-    const size_t n = reason.size() < 123 ? reason.size() : 123;  // control payloads stay within 125 bytes
-    body.insert(body.end(), reason.begin(), reason.begin() + static_cast<std::ptrdiff_t>(n));
-    queue_reliable(*c, build_ws_frame(8, body.data(), body.size()));
+    queue_reliable(*c, close_frame(code, reason));
     c->close_after_flush = true;
+}
+
+void WsServer::mark_greeted(uint32_t conn_id) {
+    for (ClientConn& c : clients_) {
+        if (c.id == conn_id) c.greeted = true;
+    }
+}
+
+size_t WsServer::player_connection_count() const {
+    size_t n = 0;
+    for (const ClientConn& c : clients_) n += (c.upgraded && !c.closed) ? 1 : 0;
+    return n;
+}
+
+void WsServer::close_all(uint16_t code, std::string_view reason, int wait_ms) {
+    if (listen_fd_ < 0) return;
+    for (ClientConn& c : clients_) {
+        if (c.upgraded && !c.closed && !c.close_after_flush) refuse_ws(c, code, reason);
+    }
+    const int64_t end = steady_now_ms() + wait_ms;
+    for (;;) {
+        bool pending = false;
+        for (ClientConn& c : clients_) {
+            if (c.closed || c.send_queue.empty()) continue;
+            flush(c);
+            pending = pending || (!c.closed && !c.send_queue.empty());
+        }
+        if (!pending || steady_now_ms() >= end) break;
+        usleep(1000);
+    }
+    stop();
 }
 
 }  // namespace tw

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "server/main/refusal_tally.h"
+#include "server/main/ws_reader.h"
+
 namespace tw {
 
 struct WsEvent {
@@ -29,19 +32,38 @@ struct WsHttpResponse {
 using WsHttpHandler =
     std::function<WsHttpResponse(std::string_view, std::string_view, std::string_view, bool)>;
 
-constexpr size_t kWsMaxConnections = 32;
-constexpr int kWsListenBacklog = 32;
+// Upgraded sockets (players) and sockets still in their request (health
+// checks, scrapers, handshakes under way) have separate budgets, so that
+// neither kind can crowd out the other. A new socket past the request budget
+// pushes out the oldest unfinished one.
+constexpr size_t kWsMaxPlayerConnections = 32;
+constexpr size_t kWsMaxPendingConnections = 32;
+// Open sockets one address may hold at once (127.0.0.1 in sandbox mode is
+// exempt, so that a load run from this machine is never refused).
+constexpr size_t kWsPerAddressCap = 8;
+constexpr int kWsListenBacklog = 64;
 constexpr size_t kWsRecvChunkBytes = 8192;
 constexpr size_t kWsRecvBufMaxBytes = 131072;
 constexpr size_t kWsHeaderMaxBytes = 8192;
 constexpr size_t kWsMaxFramePayload = 65536;
 constexpr size_t kWsSendQueueMaxBytes = 262144;
 constexpr int kWsKernelSendBufBytes = 131072;
+// Frames read from one connection in one poll: a client cannot make a poll
+// (and so a tick) wait on its backlog; the rest waits for the next poll.
+constexpr size_t kWsMaxFramesPerPoll = 64;
+constexpr int64_t kWsHelloDeadline_ms = 3000;
+constexpr int kWsShutdownFlush_ms = 250;
+constexpr uint32_t kIpv4Loopback = 0x7F000001u;  // 127.0.0.1, host byte order
 
 struct WsServerOptions {
     bool loopback_only = false;
     int64_t header_deadline_ms = 5000;   // the request must be complete this long after accept
     int64_t idle_timeout_ms = 60000;     // an open socket that sends nothing this long is closed
+    // An upgraded socket that mark_greeted has not named within this time is closed (1008).
+    int64_t hello_deadline_ms = kWsHelloDeadline_ms;
+    size_t per_address_cap = kWsPerAddressCap;
+    bool exempt_loopback_address = false;  // no per-address cap for 127.0.0.1
+    RefusalTally* refusals = nullptr;      // counts and logs every refusal when set
     // Outside sandbox mode a browser Origin must be the server's own host or
     // one of allowed_origins; requests without Origin (native clients) pass.
     bool check_origin = true;
@@ -57,8 +79,12 @@ public:
         bool close_after_flush = false;
         bool peer_loopback = false;
         bool closed = false;
+        bool greeted = false;
+        uint32_t peer_addr = 0;          // IPv4, host byte order
         int64_t accepted_ms = 0;
+        int64_t upgraded_ms = 0;
         int64_t last_rx_ms = 0;
+        WsFrameReader reader;
         std::vector<uint8_t> recv_buf;
         std::vector<uint8_t> send_queue;
     };
@@ -81,22 +107,33 @@ public:
     // connection once the frame has left; its close event follows.
     void close_with_reason(uint32_t conn_id, uint16_t code, std::string_view reason);
     void set_http_handler(WsHttpHandler handler) { http_handler_ = std::move(handler); }
+    // The connection has said hello: the hello deadline no longer applies.
+    void mark_greeted(uint32_t conn_id);
+    // Shut-down: every upgraded connection gets a close frame with this code,
+    // the queues are flushed for at most wait_ms, then everything is closed.
+    void close_all(uint16_t code, std::string_view reason, int wait_ms);
 
     bool listening() const { return listen_fd_ >= 0; }
     uint16_t port() const { return port_; }
     size_t connection_count() const { return clients_.size(); }
+    size_t player_connection_count() const;
 
 private:
     void accept_new(int64_t now_ms);
+    bool admit_socket(int fd, uint32_t peer_addr, int64_t now_ms);
     void receive(ClientConn& c);
     // True when the connection was answered as plain HTTP.
-    bool request_step(ClientConn& c, std::vector<WsEvent>& events);
-    void frame_step(ClientConn& c, std::vector<WsEvent>& events);
+    bool request_step(ClientConn& c, std::vector<WsEvent>& events, int64_t now_ms);
+    void frame_step(ClientConn& c, std::vector<WsEvent>& events, int64_t now_ms);
+    void check_deadlines(ClientConn& c, int64_t now_ms);
+    void note(Refusal r, const ClientConn& c, int64_t now_ms);
+    // Sends a close frame, reads no more frames and closes once it has left.
+    void refuse_ws(ClientConn& c, uint16_t code, std::string_view reason);
     void flush(ClientConn& c);
     void queue_reliable(ClientConn& c, const std::vector<uint8_t>& frame);
     size_t send_now(ClientConn& c, const std::vector<uint8_t>& frame);
     ClientConn* find_open(uint32_t conn_id);
-    void answer_refusal(ClientConn& c, int status, const char* reason);
+    void answer_refusal(ClientConn& c, int status);
 
     int listen_fd_ = -1;
     uint16_t port_ = 0;
@@ -104,15 +141,10 @@ private:
     std::vector<ClientConn> clients_;
     WsHttpHandler http_handler_;
     WsServerOptions options_{};
-    std::vector<uint8_t> frame_scratch_;
+    std::vector<WsInbound> inbound_;  // reused between polls
 };
 
 // Frame bytes as the server sends them: FIN set, never masked.
 std::vector<uint8_t> build_ws_frame(uint8_t opcode, const uint8_t* data, size_t len);
-// Header lines of a request block named `name` (ASCII case-insensitive): the
-// count, and the first one's value trimmed of spaces and tabs.
-size_t scan_http_header(std::string_view headers, std::string_view name, std::string* first_value);
-// True when a comma-separated header value holds the token (case-insensitive).
-bool http_header_has_token(std::string_view value, std::string_view token);
 
 }  // namespace tw

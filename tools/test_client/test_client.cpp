@@ -225,6 +225,28 @@ bool wait_for_peer_close(int fd, int timeout_ms) {
     return false;
 }
 
+std::vector<uint8_t> forged_enet_connect(uint32_t connect_id) {
+    ENetProtocolHeader h{};
+    h.peerID = htons(static_cast<uint16_t>(int{ENET_PROTOCOL_MAXIMUM_PEER_ID} | int{ENET_PROTOCOL_HEADER_FLAG_SENT_TIME}));
+    h.sentTime = htons(1);
+    ENetProtocolConnect c{};
+    c.header.command = static_cast<uint8_t>(int{ENET_PROTOCOL_COMMAND_CONNECT} | int{ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE});
+    c.header.channelID = 0xFF;
+    c.header.reliableSequenceNumber = htons(1);
+    c.incomingSessionID = c.outgoingSessionID = 0xFF;
+    c.mtu = htonl(1400);
+    c.windowSize = htonl(32768);
+    c.channelCount = htonl(2);
+    c.packetThrottleInterval = htonl(5000);
+    c.packetThrottleAcceleration = htonl(2);
+    c.packetThrottleDeceleration = htonl(2);
+    c.connectID = connect_id;
+    std::vector<uint8_t> d(sizeof(h) + sizeof(c));
+    std::memcpy(d.data(), &h, sizeof(h));
+    std::memcpy(d.data() + sizeof(h), &c, sizeof(c));
+    return d;
+}
+
 WsClient::~WsClient() { close(); }
 
 bool WsClient::connect(const std::string& host, uint16_t port, int timeout_ms, const std::string& extra_headers) {

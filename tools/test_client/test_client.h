@@ -109,5 +109,8 @@ std::string http_exchange(int fd, const std::string& request, int timeout_ms);
 std::vector<uint8_t> ws_client_frame(uint8_t opcode, const uint8_t* data, size_t len, bool masked);
 // True when the peer closed the socket (read returned 0 or reset) within timeout_ms.
 bool wait_for_peer_close(int fd, int timeout_ms);
+// One ENet CONNECT datagram as a client sends it, for tests that forge them
+// (nobody will answer the server's VERIFY_CONNECT).
+std::vector<uint8_t> forged_enet_connect(uint32_t connect_id);
 
 }  // namespace tw::testclient

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <enet/enet.h>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -11,13 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/hub/session_tickets.h"
@@ -368,7 +373,7 @@ TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
     std::map<std::string, testing::PromFamily> fams;
     std::string why;
     ASSERT_TRUE(testing::parse_prometheus(metrics.body, order, fams, why)) << why << "\n" << metrics.body;
-    EXPECT_EQ(order.size(), 28u);
+    EXPECT_EQ(order.size(), 29u);
     EXPECT_GT(fams["tarnwick_server_ticks_total"].samples.at(0).second, 0.0);
     EXPECT_EQ(fams["tarnwick_server_clients"].samples.at(0).second, 1.0);
     EXPECT_GT(fams["tarnwick_server_tx_bytes_total"].samples.at(0).second, 0.0) << "welcome and snapshots counted";
@@ -524,6 +529,246 @@ TEST(ServerEndToEnd, HostileBytesOverBothTransportsNeitherCrashNorStall) {
     ASSERT_TRUE(srv.wait_exit(10000));
     EXPECT_EQ(srv.status, 0);
     EXPECT_EQ(srv.err(), "");
+}
+
+// ---- hostile traffic at the doors ----
+
+int socket_from(int type, const std::string& source) {
+    const int fd = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, source.c_str(), &a.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+sockaddr_in loopback_to(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// Sends forged connects from each socket at `per_second` until stopped.
+struct ConnectFlood {
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> sent{0};
+    std::thread thread;
+    ConnectFlood(std::vector<int> fds, uint16_t port, int per_second) {
+        thread = std::thread([this, fds, port, per_second] {
+            const sockaddr_in to = loopback_to(port);
+            uint32_t id = 0x1000;
+            const int64_t step_us = 1'000'000 / per_second;
+            while (!stop.load()) {
+                for (int fd : fds) {
+                    const std::vector<uint8_t> d = forged_enet_connect(++id);
+                    sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+                    ++sent;
+                }
+                usleep(static_cast<useconds_t>(step_us));
+            }
+        });
+    }
+    ~ConnectFlood() {
+        stop.store(true);
+        thread.join();
+    }
+};
+
+// Milliseconds from opening an ENet connection to its welcome; -1 when none came in 5 s.
+int64_t enet_join_ms(uint16_t port) {
+    const int64_t t0 = now_ms();
+    EnetClient c;
+    if (!c.open("127.0.0.1", port)) return -1;
+    while (c.report.welcomes == 0 && now_ms() - t0 < 5000) c.service(5);
+    return c.report.welcomes > 0 ? now_ms() - t0 : -1;
+}
+
+std::map<std::string, double> refusal_counts(uint16_t http) {
+    std::map<std::string, double> out;
+    const HttpAnswer m = curl_get(http, "/metrics");
+    std::vector<std::string> order;
+    std::map<std::string, testing::PromFamily> fams;
+    std::string why;
+    if (!testing::parse_prometheus(m.body, order, fams, why)) return out;
+    for (const auto& [label, value] : fams["tarnwick_server_refusals_total"].samples) {
+        out[label.substr(9, label.size() - 11)] = value;  // {reason="..."}
+    }
+    return out;
+}
+
+TEST(ServerEndToEnd, RealPlayersJoinDuringForgedConnectFloods) {
+    const uint16_t port = find_free_port_pair();
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    {
+        // One socket on the real client's own address, as fast as it can go
+        // (the address a load run uses, so only the per-socket limit applies).
+        const int fd = socket_from(SOCK_DGRAM, "127.0.0.1");
+        ASSERT_GE(fd, 0);
+        ConnectFlood flood({fd}, port, 5000);
+        // Past the peer table's 128 slots many times over before the real client comes.
+        for (int i = 0; i < 5000 && flood.sent.load() < 640; ++i) usleep(1000);
+        ASSERT_GE(flood.sent.load(), 640u);
+        const int64_t ms = enet_join_ms(port);
+        EXPECT_GE(ms, 0);
+        EXPECT_LT(ms, 2000);
+        flood.stop.store(true);
+        flood.thread.join();
+        flood.thread = std::thread([] {});
+        close(fd);
+    }
+    {
+        // A slower flood from sixteen addresses.
+        std::vector<int> fds;
+        for (int i = 0; i < 16; ++i) {
+            fds.push_back(socket_from(SOCK_DGRAM, "127.0.0." + std::to_string(2 + i)));
+            ASSERT_GE(fds.back(), 0);
+        }
+        ConnectFlood flood(fds, port, 100);
+        for (int i = 0; i < 5000 && flood.sent.load() < 1600; ++i) usleep(1000);  // a second or more of it
+        ASSERT_GE(flood.sent.load(), 1600u);
+        for (int round = 0; round < 2; ++round) {
+            const int64_t ms = enet_join_ms(port);
+            EXPECT_GE(ms, 0) << round;
+            EXPECT_LT(ms, 2000) << round;
+        }
+        flood.stop.store(true);
+        flood.thread.join();
+        flood.thread = std::thread([] {});
+        for (int fd : fds) close(fd);
+    }
+    const std::map<std::string, double> refused = refusal_counts(static_cast<uint16_t>(port + 1));
+    EXPECT_GT(refused.at("enet_connect_rate"), 0.0);
+    EXPECT_GT(refused.at("enet_address_cap") + refused.at("enet_half_open_evicted") +
+                  refused.at("enet_handshake_timeout"), 0.0);
+    EXPECT_NE(srv.out().find("[server] refused enet_connect_rate from 127.0.0.1 ("), std::string::npos);
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+    EXPECT_EQ(srv.status, 0);
+}
+
+TEST(ServerEndToEnd, IdleSocketsNeitherStarveHealthChecksNorPlayers) {
+    const uint16_t port = find_free_port_pair();
+    const uint16_t http = static_cast<uint16_t>(port + 1);
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    // 64 idle sockets from this address and 16 from another.
+    std::vector<int> idle;
+    for (int i = 0; i < 80; ++i) {
+        const int fd = socket_from(SOCK_STREAM, i < 64 ? "127.0.0.1" : "127.0.0.2");
+        ASSERT_GE(fd, 0);
+        const sockaddr_in to = loopback_to(http);
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 0);
+        idle.push_back(fd);
+    }
+    usleep(100000);
+    const HttpAnswer health = curl_get(http, "/healthz");
+    EXPECT_EQ(health.status, 200);
+    WsClient player, silent;
+    ASSERT_TRUE(player.connect("127.0.0.1", http, 3000));
+    player.send(make_hello("Steady"));
+    for (int i = 0; i < 300 && player.report.welcomes == 0; ++i) player.service(10);
+    EXPECT_EQ(player.report.welcomes, 1u);
+    // Upgraded but never says hello: closed with a reason after a few seconds.
+    ASSERT_TRUE(silent.connect("127.0.0.1", http, 3000));
+    const int64_t t0 = now_ms();
+    while (!silent.report.closed && now_ms() - t0 < 8000) {
+        silent.service(10);
+        player.service(0);
+        if ((now_ms() - t0) % 500 < 10) player.send(make_hello("Steady"));
+    }
+    EXPECT_TRUE(silent.report.closed);
+    EXPECT_EQ(silent.report.close_code, 1008);
+    EXPECT_EQ(silent.report.close_reason, "no hello");
+    EXPECT_FALSE(player.report.closed);
+    const std::map<std::string, double> refused = refusal_counts(http);
+    EXPECT_GT(refused.at("ws_pending_evicted"), 0.0);
+    EXPECT_GE(refused.at("ws_address_cap"), 8.0) << "16 sockets from one address, 8 allowed";
+    EXPECT_EQ(refused.at("ws_no_hello"), 1.0);
+    for (int fd : idle) close(fd);
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+}
+
+TEST(ServerEndToEnd, FramingFaultsCloseWithTheirCodes) {
+    const uint16_t port = find_free_port_pair();
+    const uint16_t http = static_cast<uint16_t>(port + 1);
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    auto closed_with = [&](const std::vector<uint8_t>& bytes, bool hello_first) -> uint16_t {
+        WsClient c;
+        if (!c.connect("127.0.0.1", http, 3000)) return 0;
+        if (hello_first) c.send(make_hello("Frag"));
+        c.send_raw(bytes.data(), bytes.size());
+        for (int i = 0; i < 300 && !c.report.closed; ++i) c.service(10);
+        return c.report.close_code;
+    };
+    const std::vector<uint8_t> hello = make_hello("Frag");
+    EXPECT_EQ(closed_with(ws_client_frame(2, hello.data(), hello.size(), false), false), 1002) << "unmasked";
+    const std::vector<uint8_t> huge_len = {0x82, 0xFF, 0, 0, 0, 0, 0, 0x10, 0, 0, 1, 2, 3, 4};
+    EXPECT_EQ(closed_with(huge_len, false), 1009) << "1 MiB announced";
+    // A fragmented message past the cap.
+    std::vector<uint8_t> big(40000, 0x11);
+    std::vector<uint8_t> frags = ws_client_frame(2, big.data(), big.size(), true);
+    frags[0] &= 0x7F;
+    const std::vector<uint8_t> more = ws_client_frame(0, big.data(), big.size(), true);
+    frags.insert(frags.end(), more.begin(), more.end());
+    EXPECT_EQ(closed_with(frags, true), 1009) << "fragments past 64 KiB";
+    // A hello in two fragments is one message.
+    WsClient f;
+    ASSERT_TRUE(f.connect("127.0.0.1", http, 3000));
+    const size_t half = hello.size() / 2;
+    std::vector<uint8_t> two = ws_client_frame(2, hello.data(), half, true);
+    two[0] &= 0x7F;
+    const std::vector<uint8_t> rest = ws_client_frame(0, hello.data() + half, hello.size() - half, true);
+    two.insert(two.end(), rest.begin(), rest.end());
+    f.send_raw(two.data(), two.size());
+    EXPECT_TRUE(srv.wait_for_output("identified as 'Frag' (reg=0, caps=0x00, client vtest-client)\n", 3000))
+        << srv.out();
+    for (int i = 0; i < 20; ++i) f.service(10);
+    EXPECT_FALSE(f.report.closed);
+    const std::map<std::string, double> refused = refusal_counts(http);
+    EXPECT_EQ(refused.at("ws_unmasked_frame"), 1.0);
+    EXPECT_EQ(refused.at("ws_oversized"), 2.0);
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+}
+
+TEST(ServerEndToEnd, SigtermTellsEveryClient) {
+    const uint16_t port = find_free_port_pair();
+    ServerProcess srv;
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    EnetClient e;
+    WsClient w;
+    ASSERT_TRUE(e.connect("127.0.0.1", port, 3000));
+    ASSERT_TRUE(w.connect("127.0.0.1", static_cast<uint16_t>(port + 1), 3000));
+    w.send(make_hello("Leaving"));
+    for (int i = 0; i < 300 && (e.report.welcomes == 0 || w.report.welcomes == 0); ++i) {
+        e.service(5);
+        w.service(5);
+    }
+    ASSERT_EQ(e.report.welcomes, 1u);
+    ASSERT_EQ(w.report.welcomes, 1u);
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    for (int i = 0; i < 400 && !(e.report.closed && w.report.closed); ++i) {
+        e.service(5);
+        w.service(5);
+    }
+    EXPECT_TRUE(e.report.closed) << "an ENet disconnect, not a time-out";
+    EXPECT_TRUE(w.report.closed);
+    EXPECT_EQ(w.report.close_code, 1001);
+    EXPECT_EQ(w.report.close_reason, "server shutting down");
+    ASSERT_TRUE(srv.wait_exit(10000));
+    EXPECT_EQ(srv.status, 0);
 }
 
 }  // namespace

@@ -49,8 +49,12 @@ TEST(MetricsHandler, RoutesAndAccessAsATable) {
                   "application/json; charset=utf-8", "{\"ok\":true,\"protocol_version\":33,"},
              Case{"no space", "GET", "/metrics", "Bearers3cret-token", true, &with_token, 401,
                   "application/json; charset=utf-8", "{\"ok\":false,\"error\":\"unauthorized\"}"},
-             Case{"two spaces", "GET", "/metrics", "Bearer  s3cret-token", true, &with_token, 401, "", ""},
-             Case{"lower-case bearer", "GET", "/metrics", "bearer s3cret-token", true, &with_token, 401, "", ""},
+             Case{"two spaces", "GET", "/metrics", "Bearer  s3cret-token", true, &with_token, 200, "", ""},
+             Case{"lower-case bearer", "GET", "/metrics", "bearer s3cret-token", true, &with_token, 200, "", ""},
+             Case{"upper-case bearer", "GET", "/metrics", "BEARER s3cret-token", true, &with_token, 200, "", ""},
+             Case{"another scheme", "GET", "/metrics", "Basic s3cret-token", true, &with_token, 401, "", ""},
+             Case{"bearer of a prefix", "GET", "/metrics", "Bearer s3cret-toke", true, &with_token, 401, "", ""},
+             Case{"bearer of nothing", "GET", "/metrics", "Bearer ", true, &with_token, 401, "", ""},
              Case{"longer value", "GET", "/metrics", "Bearer s3cret-tokenX", true, &with_token, 401, "", ""},
              Case{"last byte differs", "GET", "/api/telemetry", "Bearer s3cret-tokeX", true, &with_token, 401, "", ""},
              Case{"loopback gives nothing when a token is set", "GET", "/metrics", "", true, &with_token, 401, "", ""},
@@ -117,6 +121,7 @@ TEST(MetricsDocuments, PrometheusTextParsesWithEveryFamily) {
     s.avg_packet_loss_pct = 2.5f;
     s.rx_bytes_per_s = std::numeric_limits<double>::infinity();
     s.vesk_backpressured = true;
+    s.refusals[static_cast<size_t>(Refusal::HttpUnauthorized)] = 7;
     const std::string text = telemetry::format_prometheus_metrics(s, 33);
     EXPECT_EQ(text.find("nan"), std::string::npos);
     EXPECT_EQ(text.find("inf"), std::string::npos);
@@ -124,10 +129,16 @@ TEST(MetricsDocuments, PrometheusTextParsesWithEveryFamily) {
     std::map<std::string, PromFamily> fams;
     std::string why;
     ASSERT_TRUE(parse_prometheus(text, order, fams, why)) << why;
-    EXPECT_EQ(order.size(), 28u);
+    EXPECT_EQ(order.size(), 29u);
     for (const std::string& f : order) EXPECT_EQ(f.rfind("tarnwick_server_", 0), 0u) << f;
     EXPECT_EQ(order.front(), "tarnwick_server_protocol_version");
-    EXPECT_EQ(order.back(), "tarnwick_server_vesk_backpressured");
+    EXPECT_EQ(order.back(), "tarnwick_server_refusals_total");
+    // One labelled sample per refusal reason, each counted from the snapshot.
+    const auto& refused = fams["tarnwick_server_refusals_total"];
+    EXPECT_EQ(refused.type, "counter");
+    ASSERT_EQ(refused.samples.size(), kRefusalReasonCount);
+    EXPECT_EQ(refused.samples[1].first, "{reason=\"http_401\"}");
+    EXPECT_EQ(refused.samples[1].second, 7.0);
     EXPECT_EQ(fams["tarnwick_server_ticks_total"].type, "counter");
     EXPECT_EQ(fams["tarnwick_server_ticks_total"].samples[0].second, 1234.0);
     const auto& q = fams["tarnwick_server_tick_duration_ms"].samples;

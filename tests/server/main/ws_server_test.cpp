@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,6 +58,37 @@ struct Harness {
             while (resp.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, MSG_DONTWAIT) == 1) resp.push_back(c);
         }
         return resp;
+    }
+    // Pumps the server while reading what it sends on fd; the code of the
+    // first close frame, or 0 when none came in time.
+    uint16_t read_close_code(int fd, int rounds = 200) {
+        std::vector<uint8_t> in;
+        for (int i = 0; i < rounds; ++i) {
+            pump(1);
+            uint8_t buf[4096];
+            ssize_t n;
+            while ((n = ::recv(fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0) in.insert(in.end(), buf, buf + n);
+            // Skip the handshake answer, then walk the server's (unmasked) frames.
+            size_t at = 0;
+            const std::string text(in.begin(), in.end());
+            const size_t head = text.find("\r\n\r\n");
+            if (text.rfind("HTTP/", 0) == 0) {
+                if (head == std::string::npos) continue;
+                at = head + 4;
+            }
+            while (at + 2 <= in.size()) {
+                size_t len = in[at + 1] & 0x7F, hdr = 2;
+                if (len == 126) {
+                    if (at + 4 > in.size()) break;
+                    len = (in[at + 2] << 8) | in[at + 3];
+                    hdr = 4;
+                }
+                if (at + hdr + len > in.size()) break;
+                if ((in[at] & 0x0F) == 8) return len >= 2 ? static_cast<uint16_t>((in[at + hdr] << 8) | in[at + hdr + 1]) : 1005;
+                at += hdr + len;
+            }
+        }
+        return 0;
     }
     size_t count(uint8_t kind) const {
         size_t n = 0;
@@ -132,11 +164,15 @@ TEST(WsServer, OriginRules) {
     }
 }
 
-TEST(WsServer, FrameSizeCap) {
-    struct Case { size_t len; bool masked; bool kept; };
-    for (const Case& c : {Case{65535, true, true}, Case{65536, true, true}, Case{65537, true, false},
-                          Case{100, false, true}}) {
-        Harness h;
+TEST(WsServer, FrameSizeCapAndMasking) {
+    struct Case { size_t len; bool masked; bool kept; uint16_t close_code; };
+    for (const Case& c : {Case{65535, true, true, 0}, Case{65536, true, true, 0}, Case{65537, true, false, 1009},
+                          Case{100, false, false, 1002}}) {
+        RefusalTally tally;
+        tally.set_log(nullptr);
+        WsServerOptions o;
+        o.refusals = &tally;
+        Harness h(o);
         const int fd = tcp_connect_loopback(h.ws.port(), 2000);
         ASSERT_EQ(h.exchange(fd, upgrade_request()).rfind("HTTP/1.1 101", 0), 0u);
         std::vector<uint8_t> payload(c.len, 0x5a);
@@ -145,49 +181,172 @@ TEST(WsServer, FrameSizeCap) {
         for (int i = 0; i < 2000 && sent < f.size(); ++i) {
             const ssize_t n = ::send(fd, f.data() + sent, f.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) sent += static_cast<size_t>(n);
+            if (n < 0 && errno != EAGAIN) break;  // refused and closed on the header
             h.pump(1);
         }
-        h.pump(10);
+        EXPECT_EQ(h.read_close_code(fd, c.kept ? 10 : 200), c.close_code) << c.len;
         size_t got = 0;
         for (const WsEvent& e : h.all) {
             if (e.kind == 2) { got = e.payload.size(); EXPECT_EQ(e.payload, payload); }
         }
         EXPECT_EQ(got, c.kept ? c.len : 0u) << c.len;
         EXPECT_EQ(h.count(3), c.kept ? 0u : 1u) << c.len;
+        EXPECT_EQ(tally.count(Refusal::WsOversized), c.close_code == 1009 ? 1u : 0u);
+        EXPECT_EQ(tally.count(Refusal::WsUnmasked), c.close_code == 1002 ? 1u : 0u);
         close(fd);
     }
 }
 
-TEST(WsServer, ThirtyThirdSocketIsClosedWithoutAnId) {
+TEST(WsServer, FragmentsReassembledAndClientCloseAnswered) {
     Harness h;
-    std::vector<int> fds;
-    for (size_t i = 0; i < kWsMaxConnections; ++i) {
-        fds.push_back(tcp_connect_loopback(h.ws.port(), 2000));
+    const int fd = tcp_connect_loopback(h.ws.port(), 2000);
+    ASSERT_EQ(h.exchange(fd, upgrade_request()).rfind("HTTP/1.1 101", 0), 0u);
+    const uint8_t a[2] = {7, 8}, b[1] = {9};
+    std::vector<uint8_t> bytes = ws_client_frame(2, a, 2, true);
+    bytes[0] &= 0x7F;
+    const auto tail = ws_client_frame(0, b, 1, true);
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    const uint8_t going[2] = {0x03, 0xE9};
+    const auto bye = ws_client_frame(8, going, 2, true);
+    bytes.insert(bytes.end(), bye.begin(), bye.end());
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    EXPECT_EQ(h.read_close_code(fd), 1001) << "the client's own code comes back";
+    ASSERT_EQ(h.count(2), 1u);
+    for (const WsEvent& e : h.all) {
+        if (e.kind == 2) {
+            EXPECT_EQ(e.payload, (std::vector<uint8_t>{7, 8, 9}));
+        }
+    }
+    EXPECT_EQ(h.count(3), 1u);
+    close(fd);
+}
+
+TEST(WsServer, AtMostSixtyFourFramesPerConnectionPerPoll) {
+    Harness h;
+    const int fd = tcp_connect_loopback(h.ws.port(), 2000);
+    ASSERT_EQ(h.exchange(fd, upgrade_request()).rfind("HTTP/1.1 101", 0), 0u);
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 200; ++i) {
+        const uint8_t one = static_cast<uint8_t>(i);
+        const auto f = ws_client_frame(2, &one, 1, true);
+        bytes.insert(bytes.end(), f.begin(), f.end());
+    }
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    usleep(20000);
+    std::vector<WsEvent> ev;
+    h.ws.poll(ev);
+    EXPECT_EQ(ev.size(), kWsMaxFramesPerPoll);
+    h.pump(5);
+    ASSERT_EQ(h.count(2), 200u - kWsMaxFramesPerPoll);
+    EXPECT_EQ(h.all.back().payload, std::vector<uint8_t>{199}) << "in order, none lost";
+    close(fd);
+}
+
+TEST(WsServer, RequestAndPlayerBudgetsAreSeparate) {
+    RefusalTally tally;
+    tally.set_log(nullptr);
+    WsServerOptions o;
+    o.refusals = &tally;
+    o.exempt_loopback_address = true;
+    Harness h(o);
+    // Idle sockets fill the request budget; each newer one pushes out the oldest.
+    std::vector<int> idle;
+    for (size_t i = 0; i < kWsMaxPendingConnections + 4; ++i) {
+        idle.push_back(tcp_connect_loopback(h.ws.port(), 2000));
         h.pump(1);
     }
-    EXPECT_EQ(h.ws.connection_count(), kWsMaxConnections);
-    const int extra = tcp_connect_loopback(h.ws.port(), 2000);
-    h.pump(3);
-    EXPECT_TRUE(wait_for_peer_close(extra, 1000));
-    EXPECT_EQ(h.ws.connection_count(), kWsMaxConnections);
-    close(extra);
-    // Free one slot; the next kept connection gets id 33, not 34.
-    close(fds.back());
-    fds.pop_back();
-    h.pump(3);
-    const int next = tcp_connect_loopback(h.ws.port(), 2000);
-    ASSERT_EQ(h.exchange(next, upgrade_request()).rfind("HTTP/1.1 101", 0), 0u);
-    ASSERT_EQ(h.count(1), 1u);
-    for (const WsEvent& e : h.all) {
-        if (e.kind == 1) EXPECT_EQ(e.conn_id, 33u);
+    EXPECT_EQ(h.ws.connection_count(), kWsMaxPendingConnections);
+    EXPECT_TRUE(wait_for_peer_close(idle[0], 1000));
+    EXPECT_EQ(tally.count(Refusal::WsPendingEvicted), 4u);
+    // A health check still gets its answer.
+    int fd = tcp_connect_loopback(h.ws.port(), 2000);
+    EXPECT_EQ(h.exchange(fd, "GET /healthz HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    close(fd);
+    // Players fill their own slots; the next handshake is told to come back later.
+    std::vector<int> players;
+    for (size_t i = 0; i < kWsMaxPlayerConnections; ++i) {
+        players.push_back(tcp_connect_loopback(h.ws.port(), 2000));
+        ASSERT_EQ(h.exchange(players.back(), upgrade_request()).rfind("HTTP/1.1 101", 0), 0u) << i;
     }
-    close(next);
-    for (int fd : fds) close(fd);
+    fd = tcp_connect_loopback(h.ws.port(), 2000);
+    EXPECT_EQ(h.exchange(fd, upgrade_request()).rfind("HTTP/1.1 503", 0), 0u);
+    close(fd);
+    EXPECT_EQ(tally.count(Refusal::WsPlayerCap), 1u);
+    fd = tcp_connect_loopback(h.ws.port(), 2000);
+    EXPECT_EQ(h.exchange(fd, "GET /healthz HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u)
+        << "health checks never wait on player slots";
+    close(fd);
+    for (int p : players) close(p);
+    for (int i : idle) close(i);
+}
+
+TEST(WsServer, PerAddressCapUnlessExempt) {
+    for (bool exempt : {false, true}) {
+        RefusalTally tally;
+        tally.set_log(nullptr);
+        WsServerOptions o;
+        o.refusals = &tally;
+        o.per_address_cap = 2;
+        o.exempt_loopback_address = exempt;
+        Harness h(o);
+        std::vector<int> fds;
+        for (int i = 0; i < 3; ++i) {
+            fds.push_back(tcp_connect_loopback(h.ws.port(), 2000));
+            h.pump(1);
+        }
+        h.pump(2);
+        EXPECT_EQ(h.ws.connection_count(), exempt ? 3u : 2u);
+        EXPECT_EQ(tally.count(Refusal::WsAddressCap), exempt ? 0u : 1u);
+        if (!exempt) {
+            EXPECT_TRUE(wait_for_peer_close(fds[2], 1000));
+        }
+        for (int fd : fds) close(fd);
+    }
+}
+
+TEST(WsServer, UpgradedWithoutHelloIsClosedAtTheDeadline) {
+    WsServerOptions o;
+    o.loopback_only = true;
+    WsServer ws;
+    ASSERT_TRUE(ws.start(0, o));
+    std::vector<WsEvent> ev;
+    const int quiet = tcp_connect_loopback(ws.port(), 2000);
+    const int greeted = tcp_connect_loopback(ws.port(), 2000);
+    const std::string req = upgrade_request();
+    ::send(quiet, req.data(), req.size(), MSG_NOSIGNAL);
+    ::send(greeted, req.data(), req.size(), MSG_NOSIGNAL);
+    usleep(20000);
+    ws.poll(ev, 100);
+    ASSERT_EQ(ev.size(), 2u);
+    ws.mark_greeted(ev[1].conn_id);
+    ws.poll(ev, 100 + kWsHelloDeadline_ms);
+    EXPECT_EQ(ws.connection_count(), 2u);
+    ws.poll(ev, 200 + kWsHelloDeadline_ms);
+    std::vector<WsEvent> all = ev;
+    ws.poll(ev, 300 + kWsHelloDeadline_ms);
+    all.insert(all.end(), ev.begin(), ev.end());
+    EXPECT_EQ(ws.connection_count(), 1u);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].kind, 3);
+    std::string text;
+    for (int i = 0; i < 100; ++i) {
+        char buf[256];
+        const ssize_t n = ::recv(quiet, buf, sizeof(buf), MSG_DONTWAIT);
+        if (n > 0) text.append(buf, static_cast<size_t>(n));
+        if (n == 0) break;
+        usleep(1000);
+    }
+    const size_t at = text.find("\r\n\r\n") + 4;
+    ASSERT_GE(text.size(), at + 4);
+    EXPECT_EQ((static_cast<uint8_t>(text[at + 2]) << 8) | static_cast<uint8_t>(text[at + 3]), 1008);
+    close(quiet);
+    close(greeted);
 }
 
 TEST(WsServer, HeaderDeadlineAndIdleTimeout) {
     WsServerOptions o;
     o.loopback_only = true;
+    o.hello_deadline_ms = 0;  // off here; it has its own test
     WsServer ws;
     ASSERT_TRUE(ws.start(0, o));
     std::vector<WsEvent> ev;
