@@ -11,6 +11,7 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -151,13 +152,18 @@ void init_cb() {
 
 void cleanup_cb() {
     ClientApp& a = g_app;
+    const auto start = std::chrono::steady_clock::now();
     // Worker threads first: each is told to stop, then joined.
     a.asset_sync_stop.store(true, std::memory_order_release);
+    a.updater.request_stop();
     if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
     a.telemetry_stop.store(true, std::memory_order_release);
     if (a.telemetry_thread.joinable()) a.telemetry_thread.join();
     a.updater.join();
     a.updater.busy.store(false, std::memory_order_release);
+    std::printf("[app] worker threads joined in %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::fflush(stdout);
     // Then the components, roughly in the reverse of their start.
     a.sfx.shutdown();
     a.qa_server.stop();

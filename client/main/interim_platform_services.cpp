@@ -25,7 +25,7 @@ void AutoUpdater::check_for_updates_async(bool) {
     const int timeout = config_.check_timeout_ms;
     try {
         worker_ = std::thread([this, url, timeout] {
-            const tw::interim_http::Reply r = tw::interim_http::get(url, timeout, nullptr);
+            const tw::interim_http::Reply r = tw::interim_http::get(url, timeout, &stop_);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 snapshot.state = r.ok && r.status == 200 ? kUpdaterUpToDate : kUpdaterFailed;

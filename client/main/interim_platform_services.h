@@ -49,6 +49,10 @@ public:
     // Re-executes the updated program when an update is installed; never
     // the case in this build.
     void relaunch_if_ready();
+    // Asks a running check to give up at its next poll; the client's
+    // shut-down does so before it joins, so closing the window never waits
+    // for a check's or a download's time-out.
+    void request_stop() { stop_.store(true, std::memory_order_release); }
     void join();
     bool joinable() const { return worker_.joinable(); }
 
@@ -59,6 +63,7 @@ public:
 private:
     AutoUpdaterConfig config_;
     bool configured_ = false;
+    std::atomic<bool> stop_{false};
     std::thread worker_;
 };
 

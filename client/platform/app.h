@@ -166,6 +166,9 @@ void lock_mouse(bool lock);
 bool mouse_locked();
 void set_swap_interval(int interval);
 void request_quit();
+// Presents the frame drawn so far. The loop does this after every frame
+// callback; a benchmark that drives frames itself calls it.
+void present();
 bool quit_requested();
 
 // Translation from SDL's key symbol, exposed for tests (0 when unknown).

@@ -219,6 +219,9 @@ double frame_duration() { return g_state.frame_duration_s; }
 uint64_t frame_count() { return g_state.frame_count; }
 bool mouse_locked() { return g_state.mouse_locked; }
 void request_quit() { g_state.quit = true; }
+void present() {
+    if (g_state.window != nullptr) SDL_GL_SwapWindow(g_state.window);
+}
 bool quit_requested() { return g_state.quit; }
 
 void lock_mouse(bool lock) {
@@ -310,7 +313,7 @@ int run(const Desc& desc) {
         if (g_state.frame_count > 0) g_state.frame_duration_s = std::chrono::duration<double>(now - last).count();
         last = now;
         if (desc.frame_cb) desc.frame_cb();
-        SDL_GL_SwapWindow(g_state.window);
+        present();
         ++g_state.frame_count;
     }
     if (desc.cleanup_cb) desc.cleanup_cb();

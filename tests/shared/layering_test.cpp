@@ -2,6 +2,8 @@
 // (and the tests of that area) includes headers of its own area and of the
 // areas below it only, and nothing in shared/ includes server/ or client/.
 // The area order is the one the build declares (TW_AREA_ORDER, lowest first).
+// The client (client/ and tests/client/) includes shared/ and client/ only,
+// never server/.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +104,23 @@ std::vector<std::string> layering_violations(const fs::path& root, const std::ve
             }
         }
     }
+    for (const char* top : {"client", "tests/client"}) {
+        const fs::path dir = root / top;
+        if (!fs::is_directory(dir)) continue;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+            if (!e.is_regular_file()) continue;
+            const std::string ext = e.path().extension().string();
+            if (ext != ".h" && ext != ".cpp" && ext != ".inc") continue;
+            const std::string rel = fs::relative(e.path(), root).generic_string();
+            std::ifstream in(e.path());
+            std::string line;
+            while (std::getline(in, line)) {
+                const std::string inc = included_path(line);
+                if (inc.rfind("server/", 0) == 0)
+                    out.push_back(rel + ": includes " + inc + " (the client includes no server code)");
+            }
+        }
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -175,6 +194,10 @@ TEST_F(LayeringCheck, CasesOneFileEach) {
              {"test above its area", "tests/shared/low/a_test.cpp", "#include \"shared/high/x.h\"\n", true},
              {"test below its area", "tests/shared/high/a_test.cpp", "#include \"shared/low/x.h\"\n", false},
              {"golden table above", "tests/shared/low/g.inc", "#include \"shared/high/x.h\"\n", true},
+             {"client includes server", "client/main/a.cpp", "#include \"server/hub/hub.h\"\n", true},
+             {"client test includes server", "tests/client/main/a_test.cpp", "#include <server/sim/r.h>\n", true},
+             {"client includes shared and client", "client/render/a.h",
+              "#include \"shared/base/math.h\"\n#include \"client/platform/gfx.h\"\n", false},
          }) {
         SCOPED_TRACE(c.name);
         fs::remove_all(root_);

@@ -1,0 +1,86 @@
+#include "client/main/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace tw {
+namespace {
+
+TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
+    EXPECT_DOUBLE_EQ(clamp_frame_step(2.0), 0.1);
+    EXPECT_DOUBLE_EQ(clamp_frame_step(0.0), 0.0005);
+    EXPECT_DOUBLE_EQ(clamp_frame_step(0.016), 0.016);
+    EXPECT_DOUBLE_EQ(clamp_frame_step(std::numeric_limits<double>::quiet_NaN()), 0.1);
+    ClientApp a;
+    a.updater_check_started = true;  // no background work in this test
+    a.next_asset_sync_time = 1e9;
+    run_frame_head(a, 1'000'000'000, 2.0);
+    EXPECT_DOUBLE_EQ(a.client_clock, 0.1);
+    EXPECT_EQ(a.profiler.frames, 0u);  // no previous frame to close
+    run_frame_head(a, 3'000'000'000, 2.0);
+    EXPECT_DOUBLE_EQ(a.client_clock, 0.2);
+    EXPECT_EQ(a.profiler.frames, 1u);
+    EXPECT_EQ(a.profiler.hitches, 1u);
+}
+
+TEST(FrameHead, TierProfileRows) {
+    EXPECT_STREQ(tier_profile_for(0).name, "Low");
+    EXPECT_FLOAT_EQ(tier_profile_for(0).render_scale, 0.7f);
+    EXPECT_EQ(tier_profile_for(1).shadow_map_px, 1024);
+    EXPECT_EQ(tier_profile_for(1).filter_taps, 4);
+    EXPECT_EQ(tier_profile_for(2).msaa_samples, 4);
+    EXPECT_TRUE(tier_profile_for(2).high_and_above);
+    EXPECT_FALSE(tier_profile_for(2).ultra_features[0]);
+    EXPECT_STREQ(tier_profile_for(3).name, "Ultra");
+    EXPECT_EQ(tier_profile_for(3).filter_taps, 9);
+    EXPECT_STREQ(tier_profile_for(7).name, "Ultra");
+    EXPECT_STREQ(tier_profile_for(-1).name, "Ultra");
+}
+
+TEST(FrameHead, SafeAreaLimits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { float l, t, r, b, w, h; bool touch; SafeAreaInsets want; };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, 0, 0, 0, 1000, 800, true, {32, 0, 32, 12}},
+             {0, 0, 0, 0, 100, 800, true, {14, 0, 14, 12}},
+             {0, 0, 0, 0, 1000, 800, false, {0, 0, 0, 0}},
+             {-5, inf, std::nanf(""), 500, 1000, 800, false, {0, 0, 0, 96}},
+             {50, 10, 50, 10, 0, 0, false, {0, 0, 0, 0}},
+         }) {
+        const SafeAreaInsets s = limit_safe_area(c.l, c.t, c.r, c.b, c.w, c.h, c.touch);
+        EXPECT_FLOAT_EQ(s.left, c.want.left);
+        EXPECT_FLOAT_EQ(s.top, c.want.top);
+        EXPECT_FLOAT_EQ(s.right, c.want.right);
+        EXPECT_FLOAT_EQ(s.bottom, c.want.bottom);
+    }
+}
+
+TEST(FrameHead, AtMostThreeInputTicksAndTheBacklogIsDropped) {
+    ClientApp a;
+    EXPECT_EQ(take_input_ticks(a, 0.3), 3);
+    EXPECT_EQ(take_input_ticks(a, 0.0), 0);
+    EXPECT_EQ(take_input_ticks(a, 1.0 / 60.0), 1);
+    EXPECT_EQ(take_input_ticks(a, 0.01), 0);
+    EXPECT_EQ(take_input_ticks(a, 0.01), 1);
+}
+
+TEST(Governor, ChosenTierWithoutTheSwitchAndStepsWithIt) {
+    AutoFpsGovernor g;
+    GraphicsSettings s;
+    s.gfx_tier = 3;
+    EXPECT_EQ(g.update(0.05f, s).tier, 3);
+    s.gfx_autofps = true;
+    GovernorResult r;
+    for (int i = 0; i < 200; ++i) r = g.update(0.05f, s);  // 10 s of 50 ms frames
+    EXPECT_LT(r.tier, 3);
+    EXPECT_FLOAT_EQ(r.render_scale, 0.7f);
+    for (int i = 0; i < 3000; ++i) r = g.update(0.010f, s);  // 30 s of fast frames: one step back per 10 s
+    EXPECT_EQ(r.tier, 3);
+    EXPECT_FLOAT_EQ(r.render_scale, 1.0f);
+}
+
+}  // namespace
+}  // namespace tw
