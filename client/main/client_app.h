@@ -48,6 +48,8 @@ constexpr int kMaxFeedLines = 3;
 constexpr float kFeedLineLife_s = 4.0f;
 constexpr int kMouseSwallowFrames = 3;
 constexpr int kPredictionHistory = 128;
+// Session capability bit (of the Welcome) that allows the QA render views.
+constexpr uint8_t kCapGmObserve = 0x4;
 
 // One player-facing notice line.
 struct FeedEntry {
@@ -240,6 +242,8 @@ struct ClientApp {
     bool qa_hud = false;
     bool qa_inspector_open = false;
     bool qa_inspector_passthrough = false;
+    render_diag::RenderDebugConfig render_debug;
+    bool geometry_inspection_override = false;
 
     // Frame head state.
     int64_t prev_frame_ns = 0;

@@ -1,4 +1,5 @@
 // Start-up and shut-down of the client.
+#include "client/main/asset_cache.h"
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
@@ -6,6 +7,7 @@
 #include "client/main/feed.h"
 #include "client/main/prefs.h"
 #include "client/main/theme.h"
+#include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
 
@@ -96,6 +98,28 @@ void configure_updater(ClientApp& a) {
     a.updater.configure(cfg);
 }
 
+// Step 10: the verified kit overrides and the cached song's digest.
+void read_asset_cache(ClientApp& a) {
+    const std::filesystem::path dir =
+        a.asset_cache_dir.empty() ? WorldKitAssetLibrary::default_asset_cache_dir() : std::filesystem::path(a.asset_cache_dir);
+    std::string text;
+    if (platform_io::read_file_bounded(dir / "manifest_overrides.txt", kMaxCacheIndexBytes, text, nullptr)) {
+        const size_t loaded = WorldKitAssetLibrary::load_cached_world_assets_from_dir(dir, parse_manifest_overrides(text));
+        if (loaded > 0)
+            std::printf("[assets] Loaded %zu sha256-verified cached world asset(s) from %s\n", loaded, dir.c_str());
+    }
+    std::string digest_text, song;
+    if (platform_io::read_file_bounded(dir / "active_score.sha256", kMaxCacheIndexBytes, digest_text, nullptr) &&
+        platform_io::read_file_bounded(dir / "active_score.music.json", kMaxCacheIndexBytes + 1, song, nullptr)) {
+        const std::string digest = cached_song_digest(digest_text);
+        if (!song.empty() && !digest.empty() && a.sfx.apply_hotloaded_music_json(song, digest)) {
+            std::lock_guard<std::mutex> lock(a.asset_sync_mutex);
+            a.active_score_sha256 = digest;
+            std::printf("[audio] Loaded sha256-verified cached SongSpec from %s\n", dir.c_str());
+        }
+    }
+}
+
 void start_network(ClientApp& a) {
     if (enet_initialize() != 0) {
         std::fprintf(stderr, "[warn] the network layer could not start; the client runs without a connection\n");
@@ -136,8 +160,10 @@ void init_cb() {
     a.sfx.set_voice_volume(a.voice_volume);
     seed_governor(a);
     a.sfx.init();
-    // 9-11. Asset libraries and the cache come with their subsystems; the
-    // render pipeline.
+    // 9-10. The asset libraries come with their subsystem; the cache's index
+    // files are read here (their loaders are stand-ins that apply nothing).
+    read_asset_cache(a);
+    // 11. The render pipeline.
     a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
     // 12. The pairing pad starts filled in.
     std::snprintf(a.pairing_code, sizeof a.pairing_code, "%06u", kDefaultPairingCode);

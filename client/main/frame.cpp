@@ -2,6 +2,7 @@
 #include "client/main/frame.h"
 
 #include "client/main/callbacks.h"
+#include "client/main/connection.h"
 #include "client/main/feed.h"
 #include "client/main/interim_hud.h"
 #include "client/platform/atomic_file.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -106,6 +108,12 @@ SafeAreaInsets limit_safe_area(float left, float top, float right, float bottom,
                           limit_inset(in.bottom, tb)};
 }
 
+bool geometry_inspection_allowed(const ClientApp& a) {
+    if (a.pocket_mode || a.geometry_inspection_override) return true;
+    if (a.solo && is_solo_loopback_host(a.server_host) && (!a.welcomed || a.server_local_sandbox)) return true;
+    return a.welcomed && (a.session_caps & kCapGmObserve) != 0;
+}
+
 double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     // 1. Close the previous frame in the profiler.
     if (a.prev_frame_valid) {
@@ -119,6 +127,8 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     const double step = clamp_frame_step(duration_s);
     a.client_clock += step;
     a.profiler.begin_frame_counters();
+    // 3. The render debug guard.
+    if (!geometry_inspection_allowed(a)) a.render_debug = render_diag::RenderDebugConfig{};
     // 4. The QA polls.
     qa_poll_remote_server_telemetry(false);
     qa_poll_http_server();
@@ -162,8 +172,15 @@ int take_input_ticks(ClientApp& a, double step_s) {
     return ticks;
 }
 
-void frame_cb() {
-    ClientApp& a = g_app;
+namespace {
+
+// Where the frame stands, so that a frame left by an exception can be closed.
+struct FrameProgress {
+    bool ui_open = false;
+    bool pass_open = false;
+};
+
+void run_frame(ClientApp& a, FrameProgress& fp) {
     const auto frame_start = std::chrono::steady_clock::now();
     const int64_t now_ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(frame_start.time_since_epoch()).count();
@@ -183,21 +200,41 @@ void frame_cb() {
     // 15. Render submission: the interface composed, then the window pass.
     const int w = app::width(), h = app::height();
     imgui_glue::new_frame(w, h, step, app::dpi_scale());
+    fp.ui_open = true;
     draw_ui_overlays();
     gfx::PassAction pass;
     std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
     gfx::begin_default_pass(pass, w, h);
+    fp.pass_open = true;
     imgui_glue::render();
+    fp.ui_open = false;
     // 16. The capture reply, before the pass's frame is presented.
     ++a.frames_run;
     const bool last = a.exit_after_frames > 0 && a.frames_run >= a.exit_after_frames;
     if (last && !a.screenshot_path.empty() && !a.screenshot_written) write_screenshot(a);
     gfx::end_pass();
+    fp.pass_open = false;
     gfx::commit();
     a.frame_cpu_ms = static_cast<float>(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count());
     if (last) app::request_quit();
     sleep_for_frame_cap(a, frame_start);
+}
+
+}  // namespace
+
+void frame_cb() {
+    FrameProgress fp;
+    try {
+        run_frame(g_app, fp);
+    } catch (const std::exception& e) {
+        // Nothing leaves the frame: the frame is closed as it stands and the
+        // next one runs. Only the standard library throws here (allocation).
+        if (fp.ui_open) imgui_glue::end_frame_unrendered();
+        if (fp.pass_open) gfx::end_pass();
+        gfx::commit();
+        std::fprintf(stderr, "[warn] a frame was cut short: %s\n", e.what());
+    }
 }
 
 }  // namespace tw

@@ -28,6 +28,12 @@ double clamp_frame_step(double duration_s);
 SafeAreaInsets limit_safe_area(float left, float top, float right, float bottom, float width_pt, float height_pt,
                                bool touch_ui);
 
+// Whether the QA render views may stay as chosen: in pocket crypt mode; in a
+// solo session on "127.0.0.1" or "localhost" before the welcome or on a
+// local-sandbox server; with the override flag; or welcomed with the
+// observe capability. Otherwise the frame head resets them every frame.
+bool geometry_inspection_allowed(const ClientApp& a);
+
 // Phase 1 of the frame, on `a`; now_ns is the steady clock's reading and
 // duration_s the platform's frame duration. Returns the frame step.
 double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s);

@@ -18,6 +18,11 @@ std::filesystem::path WorldKitAssetLibrary::default_asset_cache_dir() {
     return std::filesystem::current_path(ec) / ".tarnwick-asset-cache";
 }
 
+size_t WorldKitAssetLibrary::load_cached_world_assets_from_dir(const std::filesystem::path&,
+                                                               const std::vector<std::pair<uint32_t, std::string>>&) {
+    return 0;
+}
+
 bool world_id_is_path_safe(const std::string& id) {
     if (id.empty() || id.size() > 64 || id == "." || id == "..") return false;
     for (char c : id) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tw {
 
@@ -14,6 +17,9 @@ struct WorldKitAssetLibrary {
     // $HOME/.cache/TarnWick/assets; else ".tarnwick-asset-cache" in the
     // working folder.
     static std::filesystem::path default_asset_cache_dir();
+    // Interim: no kit library yet, so nothing is replaced (returns 0).
+    static size_t load_cached_world_assets_from_dir(const std::filesystem::path& folder,
+                                                    const std::vector<std::pair<uint32_t, std::string>>& pairs);
 };
 
 constexpr int kAssetListingTimeout_ms = 2000;

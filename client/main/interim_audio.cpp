@@ -16,6 +16,7 @@ bool SfxEngine::init() {
     initialized = true;
     return true;
 }
+bool SfxEngine::apply_hotloaded_music_json(const std::string&, const std::string&) { return false; }
 void SfxEngine::shutdown() { initialized = false; }
 
 }  // namespace tw

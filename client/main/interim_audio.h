@@ -2,6 +2,8 @@
 // subsystem exists. No device is opened.
 #pragma once
 
+#include <string>
+
 namespace tw {
 
 struct SfxEngine {
@@ -12,6 +14,8 @@ struct SfxEngine {
     void set_music_volume(float v);
     void set_voice_volume(float v);
     bool init();
+    // Interim: no song player yet; a cached song is never applied (false).
+    bool apply_hotloaded_music_json(const std::string& bytes, const std::string& sha256_hex);
     void shutdown();
 };
 

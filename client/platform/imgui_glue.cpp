@@ -216,6 +216,10 @@ bool handle_event(const app::Event& e) {
     }
 }
 
+void end_frame_unrendered() {
+    if (ImGui::GetCurrentContext() != nullptr) ImGui::EndFrame();
+}
+
 void render() {
     ImGui::Render();
     const ImDrawData* dd = ImGui::GetDrawData();

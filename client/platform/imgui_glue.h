@@ -39,4 +39,7 @@ bool handle_event(const app::Event& e);
 // Ends the ImGui frame and draws it into the current pass.
 void render();
 
+// Ends an ImGui frame that will not be drawn (a frame cut short).
+void end_frame_unrendered();
+
 }  // namespace tw::imgui_glue

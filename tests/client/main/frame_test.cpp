@@ -84,3 +84,42 @@ TEST(Governor, ChosenTierWithoutTheSwitchAndStepsWithIt) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FrameHead, RenderDebugGuard) {
+    struct Case { const char* name; bool pocket, solo, welcomed, sandbox, override_flag; const char* host; uint8_t caps; bool allowed; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"lobby", false, false, false, false, false, "127.0.0.1", 0, false},
+             {"pocket mode", true, false, false, false, false, "example.org", 0, true},
+             {"solo on localhost before the welcome", false, true, false, false, false, "localhost", 0, true},
+             {"solo on 127.0.0.2", false, true, false, false, false, "127.0.0.2", 0, false},
+             {"solo welcomed by a sandbox", false, true, true, true, false, "127.0.0.1", 0, true},
+             {"solo welcomed by a real server", false, true, true, false, false, "127.0.0.1", 0, false},
+             {"override", false, false, true, false, true, "example.org", 0, true},
+             {"observe capability", false, false, true, false, false, "example.org", 0x4, true},
+             {"other capabilities", false, false, true, false, false, "example.org", 0x3, false},
+         }) {
+        ClientApp a;
+        a.pocket_mode = c.pocket;
+        a.solo = c.solo;
+        a.welcomed = c.welcomed;
+        a.server_local_sandbox = c.sandbox;
+        a.geometry_inspection_override = c.override_flag;
+        a.server_host = c.host;
+        a.session_caps = c.caps;
+        EXPECT_EQ(geometry_inspection_allowed(a), c.allowed) << c.name;
+        // The frame head resets the views only when they are not allowed.
+        a.render_debug.debug_view = 3;
+        a.render_debug.layer_mask = 0x10;
+        a.updater_check_started = true;
+        a.next_asset_sync_time = 1e9;
+        run_frame_head(a, 1, 0.016);
+        EXPECT_EQ(a.render_debug.debug_view, c.allowed ? 3 : 0) << c.name;
+        EXPECT_EQ(a.render_debug.layer_mask, c.allowed ? 0x10u : 0x7FFFu) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tw
