@@ -187,6 +187,11 @@ struct ClientApp {
     int32_t tome_tab = 0;
     bool chat_focused = false;
     char chat_line[kChatLineBytes] = {};
+    std::vector<std::string> chat_history;
+    int chat_history_cursor = -1;  // -1 = none
+    bool slash_pending = false;
+    bool sprint_held = false;
+    bool alt_held = false;
     double last_chat_activity = 0.0;
     bool speech_bubbles = true;
     bool report_window_open = false;

@@ -1,7 +1,9 @@
 // Interim input services (see interim_input.h).
 #include "client/main/interim_input.h"
 
+#include "client/main/chat_line.h"
 #include "client/main/client_app.h"
+#include "client/main/command_line.h"
 #include "client/main/feed.h"
 #include "client/platform/app.h"
 
@@ -48,6 +50,29 @@ void open_command_tome(int tab) {
     set_mouse_lock(false);
     a.mouse_swallow_frames = kMouseSwallowFrames;
     a.mouse_swallow_until_release = a.mouse_buttons_down != 0;
+}
+
+void set_chat_focus(bool focus, const char* prefill) {
+    ClientApp& a = g_app;
+    a.chat_focused = focus;
+    a.last_chat_activity = a.client_clock;
+    if (focus) {
+        a.sprint_held = false;
+        a.alt_held = false;
+        copy_cut(a.chat_line, sizeof a.chat_line, prefill != nullptr ? prefill : "");
+    } else {
+        a.chat_history_cursor = -1;
+    }
+}
+
+void submit_chat_input() {
+    ClientApp& a = g_app;
+    if (a.chat_line[0] != '\0') {
+        a.chat_history.emplace_back(a.chat_line);
+        if (a.chat_history.size() > kChatHistoryCap) a.chat_history.erase(a.chat_history.begin());
+    }
+    a.chat_line[0] = '\0';
+    a.chat_history_cursor = -1;
 }
 
 void close_command_tome(bool relock) {

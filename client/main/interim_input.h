@@ -30,6 +30,12 @@ namespace tw {
 void set_mouse_lock(bool lock);
 // Opens the command tome on a tab (clamped to 0..4) and frees the mouse.
 void open_command_tome(int tab);
+// Gives the chat line focus (clearing held input, writing the prefill) or
+// takes it away (clearing the history cursor); stamps the chat activity.
+void set_chat_focus(bool focus, const char* prefill);
+// Interim: the line joins the history and is cleared; sending it is the
+// session's.
+void submit_chat_input();
 // Closes the tome; with relock, while welcomed and no other modal is open,
 // the mouse is locked again.
 void close_command_tome(bool relock);
