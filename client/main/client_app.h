@@ -7,6 +7,7 @@
 #include "client/main/interim_assets.h"
 #include "client/main/interim_audio.h"
 #include "client/main/interim_input.h"
+#include "client/main/interim_pocket.h"
 #include "client/main/interim_platform_services.h"
 #include "client/main/interim_qa.h"
 #include "client/main/interim_render.h"
@@ -225,6 +226,15 @@ struct ClientApp {
     bool pocket_zero_enet_cpu = false;
     std::string vesk_url;
     std::string pocket_auth_ticket;  // never logged
+    std::vector<PlacedPocketToy> pocket_toys;
+    std::vector<PocketToyMotionState> pocket_toy_motion;
+    std::vector<PocketToyWobble> pocket_wobbles;
+    std::vector<PocketCompanionEntry> pocket_companions;
+    std::vector<std::string> pocket_chat_lines;
+    float pocket_anim_progress = -1.0f;  // -1 idle, else 0..1
+    double pocket_next_chat_poll = 0.0;
+    double pocket_next_snapshot_poll = 0.0;
+    std::string pocket_status;
 
     // 9. The feed.
     std::deque<FeedEntry> feed;

@@ -70,6 +70,13 @@ void start_pocket_mode(ClientApp& a) {
     if (a.vesk_url.empty() && url != nullptr && url[0] != '\0') a.vesk_url = url;
     if (a.pocket_auth_ticket.empty() && a.auth_ticket[0] != '\0' && std::string(a.auth_ticket) != "ember-wharf")
         a.pocket_auth_ticket = a.auth_ticket;
+    a.pocket_toys = starting_pocket_toys();
+    a.pocket_toy_motion = starting_pocket_motion_states(a.pocket_toys);
+    a.pocket_wobbles.assign(a.pocket_toys.size(), PocketToyWobble{});
+    a.pocket_companions = starting_pocket_companions();
+    a.pocket_chat_lines = starting_pocket_chat_lines();
+    // The backend sync and chat polls come with the companion mode's panels;
+    // until then companion mode stays offline with its starting content.
 }
 
 // Step 16: the update check's base URL; none in a solo session or with the

@@ -23,6 +23,7 @@ namespace {
 
 constexpr float kSafeAreaSideShare = 0.14f;
 constexpr float kSafeAreaTopBottomShare = 0.12f;
+constexpr double kPocketAnimation_s = 3.2;
 constexpr SafeAreaInsets kTouchDefaultInsets{32.0f, 0.0f, 32.0f, 12.0f};
 
 constexpr TierProfile kTierRows[4] = {
@@ -159,7 +160,17 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     platform_get_safe_area_insets(l, t, rt, b);
     a.safe_area = limit_safe_area(l, t, rt, b, app::widthf() / scale, app::heightf() / scale, a.touch_preview[0]);
     a.touch_ui_for_renderer = a.touch_preview[0];
+    // 9. The pocket crypt tick (the input and network phases are skipped).
+    if (a.pocket_mode) run_pocket_tick(a, step);
     return step;
+}
+
+void run_pocket_tick(ClientApp& a, double step_s) {
+    step_pocket_wobbles(a.pocket_toys, a.pocket_wobbles, step_s);
+    if (a.pocket_anim_progress >= 0.0f) {
+        a.pocket_anim_progress += static_cast<float>(step_s / kPocketAnimation_s);
+        if (a.pocket_anim_progress >= 1.0f) a.pocket_anim_progress = -1.0f;
+    }
 }
 
 int take_input_ticks(ClientApp& a, double step_s) {

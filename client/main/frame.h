@@ -38,6 +38,9 @@ bool geometry_inspection_allowed(const ClientApp& a);
 // duration_s the platform's frame duration. Returns the frame step.
 double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s);
 
+// The pocket crypt tick: toy swings and the pocket animation's progress.
+void run_pocket_tick(ClientApp& a, double step_s);
+
 // The input ticks a frame step allows: the accumulator gains the step, runs
 // at most three ticks, and drops the rest of the backlog.
 int take_input_ticks(ClientApp& a, double step_s);
