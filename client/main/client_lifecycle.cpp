@@ -30,17 +30,6 @@ constexpr size_t kEnetChannels = 2;
 const ImVec4 kFeedError{0.95f, 0.35f, 0.3f, 1.0f};
 constexpr const char* kClientVersion = "0.2.0-dev";
 
-// Step 5: the graphics options given on the command line win over the files.
-void apply_options_over_preferences(ClientApp& a) {
-    if (a.touch_preview[1]) a.graphics = GraphicsSettings{1, true, false, false};
-    if (a.cli_gfx_tier >= 0) a.graphics.gfx_tier = a.cli_gfx_tier;
-    if (a.cli_auto_fps) a.graphics.gfx_autofps = true;
-    if (a.vr_stereo_preview || a.openxr_requested) {
-        a.third_person = false;
-        a.graphics.vr = true;
-    }
-}
-
 void seed_governor(ClientApp& a) {
     const int t = a.graphics.gfx_tier;
     a.fps_governor = AutoFpsGovernor{};
@@ -159,8 +148,7 @@ void init_cb() {
     ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
     // 3-5. Key map, preference files, then the options that win over them.
     input::load_keymap_from_file(a.keymap, input::default_keybindings_path());
-    load_player_prefs(a);
-    apply_options_over_preferences(a);
+    load_preferences_then_options(a);
     // 6-8. Sound volumes, the governor, the sound engine.
     a.sfx.set_sfx_volume(a.sfx_volume);
     a.sfx.set_music_volume(a.music_volume);

@@ -216,6 +216,17 @@ void load_player_prefs(ClientApp& a) {
 
 void load_player_prefs() { load_player_prefs(g_app); }
 
+void load_preferences_then_options(ClientApp& a) {
+    load_player_prefs(a);
+    if (a.touch_preview[1]) a.graphics = GraphicsSettings{1, true, false, false};
+    if (a.cli_gfx_tier >= 0) a.graphics.gfx_tier = a.cli_gfx_tier;
+    if (a.cli_auto_fps) a.graphics.gfx_autofps = true;
+    if (a.vr_stereo_preview || a.openxr_requested) {
+        a.third_person = false;
+        a.graphics.vr = true;
+    }
+}
+
 void save_player_prefs(ClientApp& a) {
     std::string error;
     const std::string player = format_prefs(a, true);

@@ -32,6 +32,12 @@ std::string format_prefs(const ClientApp& a, bool with_header);
 void load_player_prefs(ClientApp& a);
 void load_player_prefs();
 
+// Start-up's reading: both files, then the graphics options of the command
+// line again (the tier, the automatic governor, the touch preview's and
+// VR's settings), which therefore win over the files; every other option
+// the files override.
+void load_preferences_then_options(ClientApp& a);
+
 // Writes both files, each replaced atomically; a file that cannot be written
 // is named in one "[warn]" line and the other is still written.
 void save_player_prefs(ClientApp& a);

@@ -1,6 +1,7 @@
 #include "client/main/prefs.h"
 
 #include "client/main/client_app.h"
+#include "client/main/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,29 @@ TEST_F(PrefsFiles, SaveThenLoadRoundTripsAndTheSettingsFileWins) {
     EXPECT_STREQ(b.player_name, "Marrow");
     EXPECT_FLOAT_EQ(b.music_volume, 0.1f);
     EXPECT_EQ(b.voice_mode, 2);
+}
+
+// The files override the command line except the graphics tier (and the
+// frame-rate cap, which no file holds).
+TEST_F(PrefsFiles, FilesWinOverOptionsExceptTheGraphicsTier) {
+    std::ofstream(home_ / ".tarnwick_player.cfg") << "FileName\nfile.example.org\ngfx_tier=0\nsfx_vol=0.2\n";
+    ClientApp a;
+    const char* argv[] = {"tarnwick_client", "--name", "CliName", "--gfx-tier=2", "--host", "cli.example.org",
+                          "--target-fps", "30"};
+    apply_command_line(a, 8, argv);
+    load_preferences_then_options(a);
+    EXPECT_STREQ(a.player_name, "FileName");
+    EXPECT_STREQ(a.host_input, "file.example.org");
+    EXPECT_EQ(a.server_host, "cli.example.org");
+    EXPECT_EQ(a.graphics.gfx_tier, 2);
+    EXPECT_EQ(a.target_fps, 30);
+    EXPECT_FLOAT_EQ(a.sfx_volume, 0.2f);
+    // Without the option, the file's tier stands; a tier of 3 is kept.
+    fs::create_directories(settings_cfg_path().parent_path());
+    std::ofstream(settings_cfg_path()) << "gfx_tier=3\n";
+    ClientApp b;
+    load_preferences_then_options(b);
+    EXPECT_EQ(b.graphics.gfx_tier, 3);
 }
 
 TEST_F(PrefsFiles, MissingFilesLeaveTheDefaults) {

@@ -48,7 +48,10 @@ RunResult run_client(const std::vector<std::string>& args, const std::vector<std
     std::vector<std::string> argv;
     const bool have_display = std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != '\0';
     if (::access("/usr/bin/xvfb-run", X_OK) == 0) {
-        argv = {"/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1920x1080x24"};
+        // Parallel tests start their servers from different numbers, so two
+        // never race for one display.
+        argv = {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(100 + ::getpid() % 30000), "-s",
+                "-screen 0 1920x1080x24"};
     } else if (!have_display) {
         ADD_FAILURE() << "neither xvfb-run nor a display: run scripts/install_deps.sh";
         return {};
