@@ -1,0 +1,13 @@
+// The client's four window callbacks.
+#pragma once
+
+#include "client/platform/app.h"
+
+namespace tw {
+
+void init_cb();                          // start-up, once, with the window open
+void frame_cb();                         // once per displayed frame
+void event_cb(const app::Event* event);  // once per window event, between frames
+void cleanup_cb();                       // shut-down, once, before the window closes
+
+}  // namespace tw

@@ -1,0 +1,290 @@
+// The client's one application object: every piece of client state, built
+// with its starting values by static initialisation before the entry runs,
+// reached by name (g_app) from every client function, and destroyed at exit
+// after the shut-down callback has joined its threads.
+#pragma once
+
+#include "client/main/interim_assets.h"
+#include "client/main/interim_audio.h"
+#include "client/main/interim_input.h"
+#include "client/main/interim_pocket.h"
+#include "client/main/interim_platform_services.h"
+#include "client/main/interim_qa.h"
+#include "client/main/interim_render.h"
+#include "client/main/interim_session.h"
+#include "client/platform/imgui_compat.h"
+#include "shared/protocol/loot_trade_messages.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace tw {
+
+constexpr uint16_t kDefaultGamePort = 19720;
+constexpr uint64_t kHubRegionId = 1;
+constexpr const char* kLoopbackHost = "127.0.0.1";
+constexpr const char* kLocalHostName = "localhost";
+// The public game host the connect panel offers, and the name it had before.
+constexpr const char* kPublicGameHost = "play.tarnwick.net";
+constexpr const char* kPreviousPublicGameHost = "game.tarnwick-online.com";  // 22 characters
+constexpr const char* kPublicGameDomain = "tarnwick.net";
+constexpr const char* kPublicSiteBaseUrl = "https://tarnwick.net";
+constexpr const char* kLocalBackendBaseUrl = "http://127.0.0.1:8787";
+
+constexpr size_t kPlayerNameBytes = 20;  // 19 characters and the terminator
+constexpr size_t kHostInputBytes = 96;
+constexpr size_t kCrewCodeBytes = 16;
+constexpr size_t kAuthTicketBytes = 1024;
+constexpr size_t kChatLineBytes = 240;
+constexpr int kMaxFeedLines = 3;
+constexpr float kFeedLineLife_s = 4.0f;
+constexpr int kMouseSwallowFrames = 3;
+constexpr int kPredictionHistory = 128;
+// Session capability bit (of the Welcome) that allows the QA render views.
+constexpr uint8_t kCapGmObserve = 0x4;
+
+// One player-facing notice line.
+struct FeedEntry {
+    std::string text;
+    ImVec4 colour;
+    float life = kFeedLineLife_s;  // seconds left on screen
+};
+
+struct MinimapSettings {
+    uint8_t minimap_shape = 0;      // 0..2
+    float minimap_radius = 68.0f;   // 44..116 px
+    float minimap_alpha = 0.72f;    // 0.15..1
+    float minimap_zoom = 1.0f;      // 0.5..2.2
+    bool minimap_north_up = false;
+};
+
+struct PredictionHistoryEntry {
+    double time_s = -1.0;
+    float error_m = 99.0f;
+    uint8_t phase = 0xFF;
+};
+
+// The local prediction's state the region reset restores.
+struct PredictionState {
+    float correction_m = 99.0f;
+    float dir_x = 0.0f, dir_z = -1.0f;
+    bool valid = false;
+    float value = 0.0f;
+    uint32_t tick = 1;
+    std::vector<uint32_t> pending_inputs;
+    std::vector<uint32_t> predicted_projectiles;
+};
+
+// The per-frame tier profile the frame head picks.
+struct TierProfile {
+    int tier = 2;
+    const char* name = "";
+    const char* description = "";
+    float render_scale = 1.0f;
+    int shadow_map_px = 0;
+    bool shadow_flag = false;
+    int filter_taps = 0;
+    int msaa_samples = 1;
+    bool bloom = false;
+    int bloom_kind = 0;
+    std::array<bool, 4> high_features{};
+    std::array<bool, 3> ultra_features{};
+    bool high_and_above = false;
+};
+
+struct SafeAreaInsets {
+    float left = 0, top = 0, right = 0, bottom = 0;  // points
+};
+
+struct ClientApp {
+    // 1. Identity and connection target.
+    char player_name[kPlayerNameBytes] = "Argonaut";
+    int32_t loadout_id = 1;
+    int32_t race = 0;
+    int32_t preferred_arena = 2;  // GraveyardHub
+    char host_input[kHostInputBytes] = "play.tarnwick.net";  // kPublicGameHost
+    std::string server_host = kLoopbackHost;
+    uint16_t server_port = kDefaultGamePort;
+    std::string window_title = "TarnWick";
+    bool auto_server = true;
+    bool local_server_spawned = false;
+    bool tome_open = true;  // the lobby while no session is welcomed
+    bool connecting = false;
+    double reconnect_timer = 0.0;
+    bool version_mismatch = false;
+    uint16_t server_protocol_version = 0;
+    std::string server_build;
+    std::string asset_cache_dir;
+    std::string world_id = "world-1";
+    std::string exe_path;
+    uint16_t mcp_port = 0;
+    bool solo = false;
+    bool server_local_sandbox = false;
+    uint8_t session_caps = 0;
+    int32_t target_fps = 0;      // 0 = no cap, else 5..240
+    int32_t cli_gfx_tier = -1;   // -1 = not given
+    bool cli_auto_fps = false;
+
+    // Run control for automated runs: leave after this many frames (0 =
+    // run until the window closes) and write a screenshot of the last one.
+    uint64_t exit_after_frames = 0;
+    std::string screenshot_path;
+    bool screenshot_written = false;
+
+    // 2-3. Agent and diagnostics.
+    bool qa_act_drive = false;
+    qa::QaHttpServer qa_server;
+    float frame_cpu_ms = 0.0f;
+
+    // 4. Panels and modals.
+    bool merchant_open = false;
+    bool stratum_lift_open = false;
+    bool sea_registrar_open = false;
+    bool auction_house_open = false;
+
+    // 5. Connection and region state.
+    PredictionState prediction;
+    float bow_sight_blend = 0.0f;
+    _ENetHost* enet_host = nullptr;
+    _ENetPeer* server_peer = nullptr;
+    bool enet_initialized = false;
+    bool connected = false;
+    bool welcomed = false;
+    uint64_t welcome_region_id = kHubRegionId;
+    int32_t welcome_region_aux = 1;
+    std::array<uint64_t, 2> self_ids{};
+    std::array<uint8_t, 4> region_flags{0, 0, 1, 0};
+    std::deque<TimedSnapshot> snapshot_buffer;
+    std::array<PredictionHistoryEntry, kPredictionHistory> prediction_history{};
+
+    // 6. Input and interface state.
+    uint8_t mouse_buttons_down = 0;
+    int mouse_swallow_frames = 0;
+    bool mouse_swallow_until_release = false;
+    float mouse_x_pt = 0, mouse_y_pt = 0;
+    bool resize_pending = false;
+    float aim_yaw = 0, aim_pitch = 0;
+    float mouse_sensitivity = 0.0026f;  // radians per point
+    uint8_t voice_mode = 0;
+    bool voice_crew_only = false;
+    char crew_code[kCrewCodeBytes] = {};
+    bool crew_code_given = false;
+    float sfx_volume = 0.7f;
+    float music_volume = 0.52f;
+    float voice_volume = 0.85f;
+    bool mouse_locked = false;
+    bool tuner_open = false;
+    bool world_map_open = false;
+    MinimapSettings minimap;
+    int32_t tome_tab = 0;
+    bool chat_focused = false;
+    char chat_line[kChatLineBytes] = {};
+    std::vector<std::string> chat_history;
+    int chat_history_cursor = -1;  // -1 = none
+    bool slash_pending = false;
+    bool sprint_held = false;
+    bool alt_held = false;
+    double last_chat_activity = 0.0;
+    bool speech_bubbles = true;
+    bool report_window_open = false;
+    bool third_person = false;
+    bool account_auth_open = false;
+    bool auth_ticket_given = false;
+    char auth_ticket[kAuthTicketBytes] = {};  // never logged
+    double client_clock = 0.0;
+    bool quest_log_open = false;
+    bool quest_dialog_open = false;
+    bool auto_loot = false;
+    bool loot_roll_open = false;
+    LootRollSyncMsg loot_roll;
+    bool trade_open = false;
+    TradeSyncMsg trade;
+    GraphicsSettings graphics;
+    AutoFpsGovernor fps_governor;
+    uint8_t applied_gfx_tier = 2;
+    float render_scale = 1.0f;
+    float frame_ms = 16.67f;
+
+    // 7. Render and sound.
+    RenderPipeline render;
+    SfxEngine sfx;
+    uint8_t radial_sound = 1;  // 0..2
+
+    // 8. Pocket crypt companion mode.
+    bool pocket_mode = false;
+    int32_t pocket_fps = 60;
+    int32_t pocket_swap_interval = 1;
+    bool pocket_zero_enet_cpu = false;
+    std::string vesk_url;
+    std::string pocket_auth_ticket;  // never logged
+    std::vector<PlacedPocketToy> pocket_toys;
+    std::vector<PocketToyMotionState> pocket_toy_motion;
+    std::vector<PocketToyWobble> pocket_wobbles;
+    std::vector<PocketCompanionEntry> pocket_companions;
+    std::vector<std::string> pocket_chat_lines;
+    float pocket_anim_progress = -1.0f;  // -1 idle, else 0..1
+    double pocket_next_chat_poll = 0.0;
+    double pocket_next_snapshot_poll = 0.0;
+    std::string pocket_status;
+
+    // 9. The feed.
+    std::deque<FeedEntry> feed;
+
+    // 10. Touch, gyro and haptics.
+    std::array<bool, 2> touch_preview{};
+    uint8_t gyro_mode = 1;
+    float gyro_sensitivity = 1.15f;
+    int32_t haptics = 1;
+
+    // 11. VR, keys and diagnostics.
+    bool vr_stereo_preview = false;
+    bool openxr_requested = false;
+    char pairing_code[7] = "000000";
+    input::Keymap keymap;
+    bool combat_manual_open = false;
+    uint8_t combat_manual_subtab = 0;
+    bool support_modal_open = false;
+    bool support_second_window_open = false;
+    bool qa_hud = false;
+    bool qa_inspector_open = false;
+    bool qa_inspector_passthrough = false;
+    render_diag::RenderDebugConfig render_debug;
+    bool geometry_inspection_override = false;
+
+    // Frame head state.
+    int64_t prev_frame_ns = 0;
+    bool prev_frame_valid = false;
+    FrameRenderProfiler profiler;
+    TierProfile tier_profile;
+    SafeAreaInsets safe_area;
+    bool touch_ui_for_renderer = false;
+    double input_accumulator_s = 0.0;
+    uint64_t frames_run = 0;
+
+    // 12. Worker threads and hand-off.
+    std::thread telemetry_thread;
+    std::atomic<bool> telemetry_busy{false};
+    std::atomic<bool> telemetry_stop{false};
+    platform::AutoUpdater updater;
+    bool updater_check_started = false;
+    std::vector<std::string> args;
+    std::thread asset_sync_thread;
+    std::atomic<bool> asset_sync_busy{false};
+    std::atomic<bool> asset_sync_stop{false};
+    double next_asset_sync_time = 2.5;
+    std::string active_score_sha256;  // guarded by asset_sync_mutex
+    std::mutex asset_sync_mutex;
+};
+
+extern ClientApp g_app;
+
+}  // namespace tw

@@ -1,0 +1,208 @@
+// Start-up and shut-down of the client.
+#include "client/main/asset_cache.h"
+#include "client/main/callbacks.h"
+#include "client/main/client_app.h"
+#include "client/main/connection.h"
+#include "client/main/embedded_font.h"
+#include "client/main/feed.h"
+#include "client/main/prefs.h"
+#include "client/main/theme.h"
+#include "client/platform/atomic_file.h"
+#include "client/platform/gfx.h"
+#include "client/platform/imgui_glue.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tw {
+namespace {
+
+// The glyph ranges of the interface font, pairs ended by 0.
+constexpr ImWchar kDedidGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x2190, 0x2193, 0};
+constexpr unsigned kDefaultPairingCode = 517263;
+constexpr int kDynamicVertexCapacity = 1572864;
+constexpr int kRenderFurtherCapacity = 32768;
+constexpr size_t kEnetPeers = 1;
+constexpr size_t kEnetChannels = 2;
+const ImVec4 kFeedError{0.95f, 0.35f, 0.3f, 1.0f};
+constexpr const char* kClientVersion = "0.2.0-dev";
+
+void seed_governor(ClientApp& a) {
+    const int t = a.graphics.gfx_tier;
+    a.fps_governor = AutoFpsGovernor{};
+    a.fps_governor.tier = t;
+    a.applied_gfx_tier = static_cast<uint8_t>(t);
+    a.render_scale = render_scale_for_tier(t);
+}
+
+// Step 13: this build has no OpenXR host; the client runs flat.
+void start_vr(ClientApp& a) {
+    if (!a.vr_stereo_preview && !a.openxr_requested) return;
+    const char* reason = "no OpenXR host in this build";
+    std::fprintf(stderr, "[openxr] Initialization failed: %s\n", reason);
+    push_feed(a, std::string("OpenXR init failed: ") + reason, kFeedError);
+    a.vr_stereo_preview = false;
+    a.openxr_requested = false;
+    a.graphics.vr = false;
+}
+
+void start_pocket_mode(ClientApp& a) {
+    if (!a.pocket_mode) return;
+    a.pocket_fps = 30;
+    a.pocket_swap_interval = 2;
+    a.pocket_zero_enet_cpu = true;
+    app::set_swap_interval(a.pocket_swap_interval);
+    const char* url = std::getenv("TW_VESK_URL");
+    if (a.vesk_url.empty() && url != nullptr && url[0] != '\0') a.vesk_url = url;
+    if (a.pocket_auth_ticket.empty() && a.auth_ticket[0] != '\0' && std::string(a.auth_ticket) != "ember-wharf")
+        a.pocket_auth_ticket = a.auth_ticket;
+    a.pocket_toys = starting_pocket_toys();
+    a.pocket_toy_motion = starting_pocket_motion_states(a.pocket_toys);
+    a.pocket_wobbles.assign(a.pocket_toys.size(), PocketToyWobble{});
+    a.pocket_companions = starting_pocket_companions();
+    a.pocket_chat_lines = starting_pocket_chat_lines();
+    // The backend sync and chat polls come with the companion mode's panels;
+    // until then companion mode stays offline with its starting content.
+}
+
+// Step 16: the update check's base URL; none in a solo session or with the
+// agent endpoint, and never one that is neither https nor loopback.
+void configure_updater(ClientApp& a) {
+    std::string base;
+    const char* env = std::getenv("TW_UPDATE_BASE_URL");
+    if (env != nullptr) {
+        base = env;
+    } else if (!a.solo && a.mcp_port == 0) {
+        base = kPublicSiteBaseUrl;
+    }
+    if (base.empty()) return;
+    if (!backend_url_allowed(base)) {
+        std::fprintf(stderr, "[warn] TW_UPDATE_BASE_URL is not used: it must be https unless it is loopback\n");
+        return;
+    }
+    platform::AutoUpdaterConfig cfg;
+    cfg.product_name = "TarnWick";
+    cfg.component = "tarnwick_client";
+    cfg.companion_executables = {"tarnwick_server"};
+    cfg.current_version = kClientVersion;
+    cfg.base_url = base;
+    cfg.manifest_path = "/downloads/version.json";
+    cfg.relaunch_args = a.args;
+    a.updater.configure(cfg);
+}
+
+// Step 10: the verified kit overrides and the cached song's digest.
+void read_asset_cache(ClientApp& a) {
+    const std::filesystem::path dir =
+        a.asset_cache_dir.empty() ? WorldKitAssetLibrary::default_asset_cache_dir() : std::filesystem::path(a.asset_cache_dir);
+    std::string text;
+    if (platform_io::read_file_bounded(dir / "manifest_overrides.txt", kMaxCacheIndexBytes, text, nullptr)) {
+        const size_t loaded = WorldKitAssetLibrary::load_cached_world_assets_from_dir(dir, parse_manifest_overrides(text));
+        if (loaded > 0)
+            std::printf("[assets] Loaded %zu sha256-verified cached world asset(s) from %s\n", loaded, dir.c_str());
+    }
+    std::string digest_text, song;
+    if (platform_io::read_file_bounded(dir / "active_score.sha256", kMaxCacheIndexBytes, digest_text, nullptr) &&
+        platform_io::read_file_bounded(dir / "active_score.music.json", kMaxCacheIndexBytes + 1, song, nullptr)) {
+        const std::string digest = cached_song_digest(digest_text);
+        if (!song.empty() && !digest.empty() && a.sfx.apply_hotloaded_music_json(song, digest)) {
+            std::lock_guard<std::mutex> lock(a.asset_sync_mutex);
+            a.active_score_sha256 = digest;
+            std::printf("[audio] Loaded sha256-verified cached SongSpec from %s\n", dir.c_str());
+        }
+    }
+}
+
+void start_network(ClientApp& a) {
+    if (enet_initialize() != 0) {
+        std::fprintf(stderr, "[warn] the network layer could not start; the client runs without a connection\n");
+        return;
+    }
+    a.enet_initialized = true;
+    a.enet_host = enet_host_create(nullptr, kEnetPeers, kEnetChannels, 0, 0);
+    if (a.tome_open || a.pocket_mode) return;  // the lobby waits for the player's choice
+    start_connection_to(a.server_host, a.server_port, a.auto_server);
+}
+
+}  // namespace
+
+void init_cb() {
+    ClientApp& a = g_app;
+    // 1-2. Graphics, then the interface with its font and theme.
+    if (!gfx::setup(gfx::Desc{})) {
+        std::fprintf(stderr, "[app] the graphics layer could not start\n");
+        std::exit(1);
+    }
+    imgui_glue::FontDesc font;
+    font.ttf = kDedidGothicFontTTF;
+    font.ttf_size = kDedidGothicFontTTFSize;
+    font.size_px = 15.5f;
+    font.glyph_ranges = kDedidGlyphRanges;
+    if (!imgui_glue::setup(&font)) {
+        std::fprintf(stderr, "[app] the interface layer could not start\n");
+        std::exit(1);
+    }
+    ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
+    // 3-5. Key map, preference files, then the options that win over them.
+    input::load_keymap_from_file(a.keymap, input::default_keybindings_path());
+    load_preferences_then_options(a);
+    // 6-8. Sound volumes, the governor, the sound engine.
+    a.sfx.set_sfx_volume(a.sfx_volume);
+    a.sfx.set_music_volume(a.music_volume);
+    a.sfx.set_voice_volume(a.voice_volume);
+    seed_governor(a);
+    a.sfx.init();
+    // 9-10. The asset libraries come with their subsystem; the cache's index
+    // files are read here (their loaders are stand-ins that apply nothing).
+    read_asset_cache(a);
+    // 11. The render pipeline.
+    a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
+    // 12. The pairing pad starts filled in.
+    std::snprintf(a.pairing_code, sizeof a.pairing_code, "%06u", kDefaultPairingCode);
+    // 13-16. VR, the agent endpoint, companion mode, the updater.
+    start_vr(a);
+    if (a.mcp_port != 0) a.qa_server.start(a.mcp_port);
+    start_pocket_mode(a);
+    configure_updater(a);
+    // 17-18. The network host and the first connection.
+    start_network(a);
+}
+
+void cleanup_cb() {
+    ClientApp& a = g_app;
+    const auto start = std::chrono::steady_clock::now();
+    // Worker threads first: each is told to stop, then joined.
+    a.asset_sync_stop.store(true, std::memory_order_release);
+    a.updater.request_stop();
+    if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
+    a.telemetry_stop.store(true, std::memory_order_release);
+    if (a.telemetry_thread.joinable()) a.telemetry_thread.join();
+    a.updater.join();
+    a.updater.busy.store(false, std::memory_order_release);
+    std::printf("[app] worker threads joined in %.0f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    std::fflush(stdout);
+    // Then the components, roughly in the reverse of their start.
+    a.sfx.shutdown();
+    a.qa_server.stop();
+    if (a.server_peer != nullptr) {
+        enet_peer_disconnect_now(a.server_peer, 0);
+        a.server_peer = nullptr;
+    }
+    if (a.enet_host != nullptr) {
+        enet_host_destroy(a.enet_host);
+        a.enet_host = nullptr;
+    }
+    if (a.enet_initialized) {
+        enet_deinitialize();
+        a.enet_initialized = false;
+    }
+    a.render.shutdown();
+    imgui_glue::shutdown();
+    gfx::shutdown();
+}
+
+}  // namespace tw

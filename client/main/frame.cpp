@@ -1,0 +1,251 @@
+// The frame head and the frame pipeline.
+#include "client/main/frame.h"
+
+#include "client/main/callbacks.h"
+#include "client/main/connection.h"
+#include "client/main/feed.h"
+#include "client/main/interim_hud.h"
+#include "client/platform/atomic_file.h"
+#include "client/platform/gfx.h"
+#include "client/platform/imgui_glue.h"
+#include "client/platform/png_encode.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace tw {
+namespace {
+
+constexpr float kSafeAreaSideShare = 0.14f;
+constexpr float kSafeAreaTopBottomShare = 0.12f;
+constexpr double kPocketAnimation_s = 3.2;
+constexpr SafeAreaInsets kTouchDefaultInsets{32.0f, 0.0f, 32.0f, 12.0f};
+
+constexpr TierProfile kTierRows[4] = {
+    {0, "Low", "0.70x scale, single-pass forward, blob contact shadows, MSAA off", 0.7f, 0, false, 0, 1, false, 0,
+     {false, false, false, false}, {false, false, false}, false},
+    {1, "Balanced", "1.0x scale, 1024px directional PCF shadows, bone wrap & lightweight HDR bloom", 1.0f, 1024, false,
+     4, 1, true, 1, {false, false, false, false}, {false, false, false}, false},
+    {2, "High",
+     "4x MSAA, 2048px Moon+Torch shadows, dFdx/dFdy stone/wood/steel, AO, dual-Kawase bloom, embers & Verlet shrouds",
+     1.0f, 2048, true, 5, 4, true, 2, {true, true, true, true}, {false, false, false}, true},
+    {3, "Ultra",
+     "Cinema Ultra: soft 9-tap PCSS shadows, wet Fresnel reflections, volumetric shafts, halation & Cinema Technicolor",
+     1.0f, 2048, true, 9, 4, true, 2, {true, true, true, true}, {true, true, true}, true},
+};
+
+float limit_inset(float v, float max) {
+    if (!std::isfinite(v) || v < 0.0f) return 0.0f;
+    return std::min(v, max > 0.0f ? max : 0.0f);
+}
+
+// Step 6 of the head: start the world-asset sync when it is due.
+void start_asset_sync_if_due(ClientApp& a) {
+    if (a.client_clock < a.next_asset_sync_time || a.asset_sync_busy.load(std::memory_order_acquire) ||
+        a.asset_sync_stop.load(std::memory_order_acquire))
+        return;
+    a.next_asset_sync_time = a.client_clock + kAssetSyncInterval_s;
+    if (a.asset_sync_thread.joinable()) a.asset_sync_thread.join();
+    const std::string base = resolve_support_api_base_url(a);
+    const std::string world = a.world_id.empty() ? std::string("world-1") : a.world_id;
+    const std::string cache = a.asset_cache_dir.empty() ? WorldKitAssetLibrary::default_asset_cache_dir().string()
+                                                        : a.asset_cache_dir;
+    if (base.empty()) return;
+    a.asset_sync_busy.store(true, std::memory_order_release);
+    try {
+        a.asset_sync_thread = std::thread(run_asset_sync_worker, base, world, cache);
+    } catch (const std::system_error& e) {
+        // Reported, and the client goes on without this sync.
+        a.asset_sync_busy.store(false, std::memory_order_release);
+        std::fprintf(stderr, "[warn] the asset sync could not start a thread (%s); retrying in %.0f s\n", e.what(),
+                     kAssetSyncInterval_s);
+    }
+}
+
+// The capture phase: the window's pixels as a PNG, written once.
+void write_screenshot(ClientApp& a) {
+    std::vector<uint8_t> pixels, png;
+    const int w = app::width(), h = app::height();
+    std::string error;
+    if (!gfx::read_pixels_rgba8(w, h, pixels) || !qa::encode_rgba8_png_bytes(pixels.data(), w, h, png) ||
+        !platform_io::write_file_atomic(a.screenshot_path, png.data(), png.size(), platform_io::kPlainFileMode,
+                                        &error)) {
+        std::fprintf(stderr, "[warn] the screenshot could not be written%s%s\n", error.empty() ? "" : ": ",
+                     error.c_str());
+        return;
+    }
+    a.screenshot_written = true;
+    std::printf("[app] screenshot %dx%d written\n", w, h);
+}
+
+void sleep_for_frame_cap(const ClientApp& a, std::chrono::steady_clock::time_point frame_start) {
+    if (a.target_fps <= 0) return;
+    const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / a.target_fps));
+    std::this_thread::sleep_until(frame_start + budget);
+}
+
+}  // namespace
+
+TierProfile tier_profile_for(int tier) { return kTierRows[tier >= 0 && tier <= 2 ? tier : 3]; }
+
+double clamp_frame_step(double duration_s) {
+    if (!std::isfinite(duration_s)) return kMaxFrameStep_s;
+    return std::clamp(duration_s, kMinFrameStep_s, kMaxFrameStep_s);
+}
+
+SafeAreaInsets limit_safe_area(float left, float top, float right, float bottom, float width_pt, float height_pt,
+                               bool touch_ui) {
+    SafeAreaInsets in{left, top, right, bottom};
+    if (touch_ui && !(left >= 1.0f) && !(right >= 1.0f)) in = kTouchDefaultInsets;
+    const float side = width_pt * kSafeAreaSideShare;
+    const float tb = height_pt * kSafeAreaTopBottomShare;
+    return SafeAreaInsets{limit_inset(in.left, side), limit_inset(in.top, tb), limit_inset(in.right, side),
+                          limit_inset(in.bottom, tb)};
+}
+
+bool geometry_inspection_allowed(const ClientApp& a) {
+    if (a.pocket_mode || a.geometry_inspection_override) return true;
+    if (a.solo && is_solo_loopback_host(a.server_host) && (!a.welcomed || a.server_local_sandbox)) return true;
+    return a.welcomed && (a.session_caps & kCapGmObserve) != 0;
+}
+
+double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
+    // 1. Close the previous frame in the profiler.
+    if (a.prev_frame_valid) {
+        const double measured = std::clamp(static_cast<double>(now_ns - a.prev_frame_ns) / 1e9, kMinProfiledFrame_s,
+                                           kMaxProfiledFrame_s);
+        a.profiler.end_frame(static_cast<float>(measured), a.client_clock, kHitchThreshold_ms);
+    }
+    a.prev_frame_ns = now_ns;
+    a.prev_frame_valid = true;
+    // 2. The frame step and the client clock.
+    const double step = clamp_frame_step(duration_s);
+    a.client_clock += step;
+    a.profiler.begin_frame_counters();
+    // 3. The render debug guard.
+    if (!geometry_inspection_allowed(a)) a.render_debug = render_diag::RenderDebugConfig{};
+    // 4. The QA polls.
+    qa_poll_remote_server_telemetry(false);
+    qa_poll_http_server();
+    // 5. The updater: one check at 1.5 s; relaunch once an update is ready.
+    if (!a.updater_check_started && a.client_clock >= kUpdaterCheckAt_s) {
+        a.updater_check_started = true;
+        a.updater.check_for_updates_async(false);
+    }
+    int updater_state = platform::kUpdaterIdle;
+    {
+        std::lock_guard<std::mutex> lock(a.updater.mutex);
+        updater_state = a.updater.snapshot.state;
+    }
+    if (updater_state == platform::kUpdaterReady) a.updater.relaunch_if_ready();
+    // 6. The world-asset sync.
+    start_asset_sync_if_due(a);
+    // 7. The governor and the tier profile.
+    GraphicsSettings settings = a.graphics;
+    if (a.touch_preview[0] && settings.gfx_autofps && settings.gfx_tier >= 2) settings.gfx_tier = 1;
+    const GovernorResult r = a.fps_governor.update(static_cast<float>(step), settings);
+    a.applied_gfx_tier = static_cast<uint8_t>(r.tier);
+    a.render_scale = r.render_scale;
+    a.frame_ms = r.frame_ms;
+    a.tier_profile = tier_profile_for(r.tier);
+    // 8. The safe area.
+    const float scale = std::max(app::dpi_scale(), 1.0f);
+    float l = 0, t = 0, rt = 0, b = 0;
+    platform_get_safe_area_insets(l, t, rt, b);
+    a.safe_area = limit_safe_area(l, t, rt, b, app::widthf() / scale, app::heightf() / scale, a.touch_preview[0]);
+    a.touch_ui_for_renderer = a.touch_preview[0];
+    // 9. The pocket crypt tick (the input and network phases are skipped).
+    if (a.pocket_mode) run_pocket_tick(a, step);
+    return step;
+}
+
+void run_pocket_tick(ClientApp& a, double step_s) {
+    step_pocket_wobbles(a.pocket_toys, a.pocket_wobbles, step_s);
+    if (a.pocket_anim_progress >= 0.0f) {
+        a.pocket_anim_progress += static_cast<float>(step_s / kPocketAnimation_s);
+        if (a.pocket_anim_progress >= 1.0f) a.pocket_anim_progress = -1.0f;
+    }
+}
+
+int take_input_ticks(ClientApp& a, double step_s) {
+    a.input_accumulator_s = std::min(a.input_accumulator_s + step_s, kMaxInputTicksPerFrame * kInputTick_s);
+    int ticks = 0;
+    while (ticks < kMaxInputTicksPerFrame && a.input_accumulator_s + 1e-9 >= kInputTick_s) {
+        a.input_accumulator_s -= kInputTick_s;
+        ++ticks;
+    }
+    return ticks;
+}
+
+namespace {
+
+// Where the frame stands, so that a frame left by an exception can be closed.
+struct FrameProgress {
+    bool ui_open = false;
+    bool pass_open = false;
+};
+
+void run_frame(ClientApp& a, FrameProgress& fp) {
+    const auto frame_start = std::chrono::steady_clock::now();
+    const int64_t now_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(frame_start.time_since_epoch()).count();
+    // 1. The frame head.
+    const double step = run_frame_head(a, now_ns, app::frame_duration());
+    // 2-3. Touch, gyro and gamepad input come with the input subsystem; the
+    // network poll takes in the server's messages.
+    if (!a.pocket_mode) poll_network(step);
+    // 4. The input ticks (the session sends their input messages).
+    if (!a.pocket_mode) take_input_ticks(a, step);
+    // 5. Notices: the feed ages; the mouse swallow counts down.
+    age_feed(a, static_cast<float>(step));
+    if (a.mouse_swallow_frames > 0) --a.mouse_swallow_frames;
+    // 6-14. Voice, particles, snapshot playout, the world build, combatants,
+    // records, effects, ambient life and instance streaming come with their
+    // subsystems.
+    // 15. Render submission: the interface composed, then the window pass.
+    const int w = app::width(), h = app::height();
+    imgui_glue::new_frame(w, h, step, app::dpi_scale());
+    fp.ui_open = true;
+    draw_ui_overlays();
+    gfx::PassAction pass;
+    std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
+    gfx::begin_default_pass(pass, w, h);
+    fp.pass_open = true;
+    imgui_glue::render();
+    fp.ui_open = false;
+    // 16. The capture reply, before the pass's frame is presented.
+    ++a.frames_run;
+    const bool last = a.exit_after_frames > 0 && a.frames_run >= a.exit_after_frames;
+    if (last && !a.screenshot_path.empty() && !a.screenshot_written) write_screenshot(a);
+    gfx::end_pass();
+    fp.pass_open = false;
+    gfx::commit();
+    a.frame_cpu_ms = static_cast<float>(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frame_start).count());
+    if (last) app::request_quit();
+    sleep_for_frame_cap(a, frame_start);
+}
+
+}  // namespace
+
+void frame_cb() {
+    FrameProgress fp;
+    try {
+        run_frame(g_app, fp);
+    } catch (const std::exception& e) {
+        // Nothing leaves the frame: the frame is closed as it stands and the
+        // next one runs. Only the standard library throws here (allocation).
+        if (fp.ui_open) imgui_glue::end_frame_unrendered();
+        if (fp.pass_open) gfx::end_pass();
+        gfx::commit();
+        std::fprintf(stderr, "[warn] a frame was cut short: %s\n", e.what());
+    }
+}
+
+}  // namespace tw

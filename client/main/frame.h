@@ -1,0 +1,48 @@
+// The frame: its head (timing, background polls, the updater, the governor
+// and the tier profile) and the fixed order of its phases.
+#pragma once
+
+#include "client/main/client_app.h"
+
+#include <cstdint>
+
+namespace tw {
+
+constexpr double kMinFrameStep_s = 0.0005;
+constexpr double kMaxFrameStep_s = 0.1;
+constexpr double kMinProfiledFrame_s = 0.0001;
+constexpr double kMaxProfiledFrame_s = 5.0;
+constexpr float kHitchThreshold_ms = 25.0f;
+constexpr double kUpdaterCheckAt_s = 1.5;
+constexpr double kAssetSyncInterval_s = 45.0;
+constexpr double kInputTick_s = 1.0 / 60.0;
+constexpr int kMaxInputTicksPerFrame = 3;
+
+// The tier profile row of a tier; any tier other than 0, 1 and 2 is Ultra.
+TierProfile tier_profile_for(int tier);
+
+// The frame step: the platform's frame duration clamped to 0.0005..0.1 s.
+double clamp_frame_step(double duration_s);
+
+// The safe-area insets after their limits (see the frame head).
+SafeAreaInsets limit_safe_area(float left, float top, float right, float bottom, float width_pt, float height_pt,
+                               bool touch_ui);
+
+// Whether the QA render views may stay as chosen: in pocket crypt mode; in a
+// solo session on "127.0.0.1" or "localhost" before the welcome or on a
+// local-sandbox server; with the override flag; or welcomed with the
+// observe capability. Otherwise the frame head resets them every frame.
+bool geometry_inspection_allowed(const ClientApp& a);
+
+// Phase 1 of the frame, on `a`; now_ns is the steady clock's reading and
+// duration_s the platform's frame duration. Returns the frame step.
+double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s);
+
+// The pocket crypt tick: toy swings and the pocket animation's progress.
+void run_pocket_tick(ClientApp& a, double step_s);
+
+// The input ticks a frame step allows: the accumulator gains the step, runs
+// at most three ticks, and drops the rest of the backlog.
+int take_input_ticks(ClientApp& a, double step_s);
+
+}  // namespace tw

@@ -1,0 +1,56 @@
+// Interim HUD (see interim_hud.h).
+#include "client/main/interim_hud.h"
+
+#include "client/main/client_app.h"
+#include "client/main/connection.h"
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+void draw_lobby(ClientApp& a) {
+    ImGui::SetNextWindowPos(ImVec2(kLobbyX_pt, kLobbyY_pt), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(kLobbyWidth_pt, kLobbyHeight_pt), ImGuiCond_Always);
+    if (ImGui::Begin("TarnWick", nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                              ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+        ImGui::SeparatorText("Connect");
+        ImGui::InputText("Name", a.player_name, sizeof a.player_name);
+        ImGui::InputText("Host", a.host_input, sizeof a.host_input);
+        if (ImGui::Button("Connect")) {
+            a.tome_open = false;
+            start_connection_to(a.host_input, a.server_port, a.auto_server);
+        }
+        ImGui::SameLine();
+        if (ImGui::Button("Play solo")) {
+            a.tome_open = false;
+            a.solo = true;
+            start_connection_to(kLoopbackHost, a.server_port, true);
+        }
+        ImGui::TextDisabled("%s", a.connecting ? "Connecting..." : a.connected ? "Connected" : "Not connected");
+    }
+    ImGui::End();
+}
+
+void draw_feed(const ClientApp& a) {
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    float y = ImGui::GetIO().DisplaySize.y * 0.5f;
+    for (const FeedEntry& e : a.feed) {
+        const float alpha = std::clamp(e.life / kFeedFade_s, 0.0f, 1.0f);
+        dl->AddText(ImVec2(kFeedMarginX_pt + 1, y + 1), ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), e.text.c_str());
+        dl->AddText(ImVec2(kFeedMarginX_pt, y),
+                    ImGui::GetColorU32(ImVec4(e.colour.x, e.colour.y, e.colour.z, alpha)), e.text.c_str());
+        y += line;
+    }
+}
+
+}  // namespace
+
+void draw_ui_overlays() {
+    ClientApp& a = g_app;
+    if (a.tome_open) draw_lobby(a);
+    draw_feed(a);
+}
+
+}  // namespace tw

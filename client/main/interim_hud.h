@@ -1,0 +1,19 @@
+// Interim: the HUD's frame composition until the HUD exists: the command
+// tome as the lobby window (while it is open) and the feed lines.
+#pragma once
+
+namespace tw {
+
+// Where the lobby window sits, in points from the window's top-left corner.
+constexpr float kLobbyX_pt = 40.0f;
+constexpr float kLobbyY_pt = 40.0f;
+constexpr float kLobbyWidth_pt = 420.0f;
+constexpr float kLobbyHeight_pt = 260.0f;
+constexpr float kFeedMarginX_pt = 18.0f;
+constexpr float kFeedFade_s = 1.1f;
+
+// Composes the interface for the frame, between the ImGui frame's start and
+// its render.
+void draw_ui_overlays();
+
+}  // namespace tw

@@ -1,0 +1,251 @@
+// The preference files (see prefs.h).
+#include "client/main/prefs.h"
+
+#include "client/main/client_app.h"
+#include "client/main/command_line.h"
+#include "client/platform/atomic_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+
+namespace tw {
+namespace {
+
+constexpr size_t kMaxLineBytes = 4096;
+constexpr size_t kQuotedValueBytes = 24;
+
+// How a setting's text becomes its value.
+enum class Read : uint8_t {
+    Bool,       // integer, not 0 means true
+    Tier4,      // n < 1 gives 0, 1 gives 1, 2 gives 2, larger gives 3
+    Level3,     // n < 1 gives 0, 1 gives 1, larger gives 2
+    IntClamp,   // integer clamped to lo..hi
+    FloatClamp, // float clamped to lo..hi
+};
+
+struct Setting {
+    const char* key;  // ends in "="
+    Read read;
+    float lo, hi;
+    bool is_float;
+    double (*get)(const ClientApp&);
+    void (*set)(ClientApp&, double);
+};
+
+#define TW_FIELD(expr, type) \
+    [](const ClientApp& a) { return static_cast<double>(a.expr); }, \
+    [](ClientApp& a, double v) { a.expr = static_cast<type>(v); }
+
+const Setting kSettings[kSettingCount] = {
+    {"gfx_tier=", Read::Tier4, 0, 3, false, TW_FIELD(graphics.gfx_tier, int32_t)},
+    {"gfx_autofps=", Read::Bool, 0, 1, false, TW_FIELD(graphics.gfx_autofps, bool)},
+    {"gfx_technicolor=", Read::Bool, 0, 1, false, TW_FIELD(graphics.technicolor, bool)},
+    {"radial_sound=", Read::Level3, 0, 2, false, TW_FIELD(radial_sound, uint8_t)},
+    {"sfx_vol=", Read::FloatClamp, 0, 1, true, TW_FIELD(sfx_volume, float)},
+    {"music_vol=", Read::FloatClamp, 0, 1, true, TW_FIELD(music_volume, float)},
+    {"voice_vol=", Read::FloatClamp, 0, 1, true, TW_FIELD(voice_volume, float)},
+    {"voice_mode=", Read::IntClamp, 0, 2, false, TW_FIELD(voice_mode, uint8_t)},
+    {"voice_crew_only=", Read::Bool, 0, 1, false, TW_FIELD(voice_crew_only, bool)},
+    {"speech_bubbles=", Read::Bool, 0, 1, false, TW_FIELD(speech_bubbles, bool)},
+    {"auto_loot=", Read::Bool, 0, 1, false, TW_FIELD(auto_loot, bool)},
+    {"gyro_mode=", Read::Level3, 0, 2, false, TW_FIELD(gyro_mode, uint8_t)},
+    {"gyro_sens=", Read::FloatClamp, 0.2f, 3.0f, true, TW_FIELD(gyro_sensitivity, float)},
+    {"haptics=", Read::Bool, 0, 1, false, TW_FIELD(haptics, int32_t)},
+    {"mm_shape=", Read::Level3, 0, 2, false, TW_FIELD(minimap.minimap_shape, uint8_t)},
+    {"mm_radius=", Read::FloatClamp, 44.0f, 116.0f, true, TW_FIELD(minimap.minimap_radius, float)},
+    {"mm_alpha=", Read::FloatClamp, 0.15f, 1.0f, true, TW_FIELD(minimap.minimap_alpha, float)},
+    {"mm_zoom=", Read::FloatClamp, 0.5f, 2.2f, true, TW_FIELD(minimap.minimap_zoom, float)},
+    {"mm_north=", Read::Bool, 0, 1, false, TW_FIELD(minimap.minimap_north_up, bool)},
+};
+
+#undef TW_FIELD
+
+// The value text as a log line may show it: short, printable.
+std::string quoted(const std::string& v) {
+    std::string out;
+    for (char c : v.substr(0, kQuotedValueBytes)) out += (c >= 0x20 && c < 0x7F && c != '"') ? c : '?';
+    if (v.size() > kQuotedValueBytes) out += "...";
+    return "\"" + out + "\"";
+}
+
+std::string format_value(double v, bool is_float) {
+    std::ostringstream os;
+    os.imbue(std::locale::classic());
+    if (is_float) os << static_cast<float>(v);
+    else os << static_cast<long long>(v);
+    return os.str();
+}
+
+// The value of a setting's text, or false when the text holds no number or
+// a float that is not finite.
+bool parse_setting(const Setting& s, const std::string& text, double& out, std::string& why) {
+    if (s.read == Read::FloatClamp) {
+        const char* begin = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const float f = std::strtof(begin, &end);
+        if (end == begin) {
+            why = "holds no number";
+            return false;
+        }
+        if (!std::isfinite(f)) {
+            why = "is not a finite number";
+            return false;
+        }
+        out = std::clamp(f, s.lo, s.hi);
+        return true;
+    }
+    bool digits = false;
+    const int32_t n = parse_int_prefix(text.c_str(), &digits);
+    if (!digits) {
+        why = "holds no number";
+        return false;
+    }
+    switch (s.read) {
+        case Read::Bool: out = n != 0 ? 1 : 0; break;
+        case Read::Tier4: out = n < 1 ? 0 : n == 1 ? 1 : n == 2 ? 2 : 3; break;
+        case Read::Level3: out = n < 1 ? 0 : n == 1 ? 1 : 2; break;
+        case Read::IntClamp: out = std::clamp<double>(n, s.lo, s.hi); break;
+        case Read::FloatClamp: break;
+    }
+    return true;
+}
+
+void warn(std::vector<std::string>* warnings, const std::string& line) {
+    if (warnings != nullptr) warnings->push_back(line);
+}
+
+void print_warnings(const std::vector<std::string>& warnings) {
+    for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+}
+
+bool read_file(const std::filesystem::path& path, const std::string& label, std::string& text,
+               std::vector<std::string>& warnings) {
+    bool truncated = false;
+    if (!platform_io::read_file_bounded(path, kMaxPrefsFileBytes, text, &truncated)) return false;
+    if (truncated) {
+        warnings.push_back("[warn] " + label + ": only its first " + std::to_string(kMaxPrefsFileBytes) +
+                           " bytes are read");
+        text.erase(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path prefs_file_path() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr) {
+        std::error_code ec;
+        return std::filesystem::current_path(ec) / ".tarnwick_player.cfg";
+    }
+    return std::filesystem::path(home) / ".tarnwick_player.cfg";
+}
+
+std::filesystem::path settings_cfg_path() { return input::tarnwick_user_dir() / "settings.cfg"; }
+
+void read_prefs_text(ClientApp& a, const std::string& text, bool with_header, const std::string& file_label,
+                     std::vector<std::string>* warnings) {
+    size_t at = 0;
+    int line_no = 0;
+    const auto next_line = [&](std::string& line) {
+        if (at >= text.size()) return false;
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        line = text.substr(at, std::min(end - at, kMaxLineBytes));
+        at = end + 1;
+        ++line_no;
+        return true;
+    };
+    std::string line;
+    if (with_header) {
+        if (next_line(line) && !line.empty()) copy_cut(a.player_name, sizeof a.player_name, line);
+        if (next_line(line) && !line.empty()) {
+            if (line == kPreviousPublicGameHost) line = kPublicGameHost;
+            copy_cut(a.host_input, sizeof a.host_input, line);
+        }
+    }
+    while (next_line(line)) {
+        for (const Setting& s : kSettings) {
+            const std::string key = s.key;
+            if (line.compare(0, key.size(), key) != 0) continue;
+            const std::string value = line.substr(key.size());
+            double v = 0;
+            std::string why;
+            if (parse_setting(s, value, v, why)) {
+                s.set(a, v);
+            } else {
+                warn(warnings, "[warn] " + file_label + " line " + std::to_string(line_no) + ": '" + key + "' " + why +
+                                   " (" + quoted(value) + "); it stays " + format_value(s.get(a), s.is_float));
+            }
+            break;
+        }
+    }
+}
+
+std::string format_prefs(const ClientApp& a, bool with_header) {
+    std::string out;
+    if (with_header) {
+        out += a.player_name;
+        out += "\n";
+        out += a.host_input;
+        out += "\n";
+    }
+    for (const Setting& s : kSettings) {
+        out += s.key;
+        out += format_value(s.get(a), s.is_float);
+        out += "\n";
+    }
+    return out;
+}
+
+void load_player_prefs(ClientApp& a) {
+    std::vector<std::string> warnings;
+    std::string text;
+    if (read_file(prefs_file_path(), ".tarnwick_player.cfg", text, warnings))
+        read_prefs_text(a, text, true, ".tarnwick_player.cfg", &warnings);
+    if (read_file(settings_cfg_path(), "settings.cfg", text, warnings))
+        read_prefs_text(a, text, false, "settings.cfg", &warnings);
+    print_warnings(warnings);
+}
+
+void load_player_prefs() { load_player_prefs(g_app); }
+
+void load_preferences_then_options(ClientApp& a) {
+    load_player_prefs(a);
+    if (a.touch_preview[1]) a.graphics = GraphicsSettings{1, true, false, false};
+    if (a.cli_gfx_tier >= 0) a.graphics.gfx_tier = a.cli_gfx_tier;
+    if (a.cli_auto_fps) a.graphics.gfx_autofps = true;
+    if (a.vr_stereo_preview || a.openxr_requested) {
+        a.third_person = false;
+        a.graphics.vr = true;
+    }
+}
+
+void save_player_prefs(ClientApp& a) {
+    std::string error;
+    const std::string player = format_prefs(a, true);
+    if (!platform_io::write_file_atomic(prefs_file_path(), player.data(), player.size(), platform_io::kPlainFileMode,
+                                        &error)) {
+        std::fprintf(stderr, "[warn] the player file could not be saved: %s\n", error.c_str());
+    }
+    const std::filesystem::path settings = settings_cfg_path();
+    if (settings.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(settings.parent_path(), ec);
+        if (!ec) std::filesystem::permissions(settings.parent_path(), std::filesystem::perms::owner_all, ec);
+    }
+    const std::string body = format_prefs(a, false);
+    if (!platform_io::write_file_atomic(settings, body.data(), body.size(), platform_io::kPlainFileMode, &error)) {
+        std::fprintf(stderr, "[warn] settings.cfg could not be saved: %s\n", error.c_str());
+    }
+}
+
+void save_player_prefs() { save_player_prefs(g_app); }
+
+}  // namespace tw

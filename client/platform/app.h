@@ -1,0 +1,177 @@
+// The client's window layer: one window with a GL 4.3 core context, an event
+// loop that hands window events to the client between frames, and the few
+// queries the frame needs (size, high-DPI scale, frame duration, mouse lock).
+// It runs on SDL2; key codes, modifier bits and event kinds are our own
+// (the values the client's input tables use), translated from SDL here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tw::app {
+
+enum class EventType : uint8_t {
+    Invalid = 0,
+    KeyDown,
+    KeyUp,
+    Char,
+    MouseDown,
+    MouseUp,
+    MouseScroll,
+    MouseMove,
+    MouseEnter,
+    MouseLeave,
+    TouchesBegan,
+    TouchesMoved,
+    TouchesEnded,
+    TouchesCancelled,
+    Resized,
+    Iconified,
+    Restored,
+    Focused,
+    Unfocused,
+    QuitRequested,
+};
+
+// Key codes (0 = none). Printable keys use their ASCII upper-case value.
+enum KeyCode : int32_t {
+    kKeyInvalid = 0,
+    kKeySpace = 32,
+    kKeyApostrophe = 39,
+    kKeyComma = 44,
+    kKeyMinus = 45,
+    kKeyPeriod = 46,
+    kKeySlash = 47,
+    kKey0 = 48,
+    kKey1 = 49,
+    kKey9 = 57,
+    kKeySemicolon = 59,
+    kKeyEqual = 61,
+    kKeyA = 65,
+    kKeyZ = 90,
+    kKeyLeftBracket = 91,
+    kKeyBackslash = 92,
+    kKeyRightBracket = 93,
+    kKeyGraveAccent = 96,
+    kKeyEscape = 256,
+    kKeyEnter = 257,
+    kKeyTab = 258,
+    kKeyBackspace = 259,
+    kKeyInsert = 260,
+    kKeyDelete = 261,
+    kKeyRight = 262,
+    kKeyLeft = 263,
+    kKeyDown = 264,
+    kKeyUp = 265,
+    kKeyPageUp = 266,
+    kKeyPageDown = 267,
+    kKeyHome = 268,
+    kKeyEnd = 269,
+    kKeyCapsLock = 280,
+    kKeyScrollLock = 281,
+    kKeyNumLock = 282,
+    kKeyPrintScreen = 283,
+    kKeyPause = 284,
+    kKeyF1 = 290,
+    kKeyF2 = 291,
+    kKeyF5 = 294,
+    kKeyF12 = 301,
+    kKeyKp0 = 320,
+    kKeyKp9 = 329,
+    kKeyKpDecimal = 330,
+    kKeyKpDivide = 331,
+    kKeyKpMultiply = 332,
+    kKeyKpSubtract = 333,
+    kKeyKpAdd = 334,
+    kKeyKpEnter = 335,
+    kKeyKpEqual = 336,
+    kKeyLeftShift = 340,
+    kKeyLeftControl = 341,
+    kKeyLeftAlt = 342,
+    kKeyLeftSuper = 343,
+    kKeyRightShift = 344,
+    kKeyRightControl = 345,
+    kKeyRightAlt = 346,
+    kKeyRightSuper = 347,
+    kKeyMenu = 348,
+    kKeyCodeCount = 349,  // every code is below this
+};
+
+// Modifier bits of an event.
+enum ModifierBits : uint32_t {
+    kModShift = 1u << 0,
+    kModCtrl = 1u << 1,
+    kModAlt = 1u << 2,
+    kModSuper = 1u << 3,
+    kModLeftButton = 1u << 8,
+    kModRightButton = 1u << 9,
+    kModMiddleButton = 1u << 10,
+};
+
+enum MouseButton : int32_t { kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2, kMouseInvalid = 0x100 };
+
+constexpr int kMaxTouchPoints = 8;
+
+struct TouchPoint {
+    uint64_t identifier = 0;
+    float pos_x = 0, pos_y = 0;  // framebuffer pixels
+    bool changed = false;
+};
+
+struct Event {
+    EventType type = EventType::Invalid;
+    uint64_t frame_count = 0;
+    int32_t key_code = kKeyInvalid;
+    uint32_t char_code = 0;  // Unicode code point of a Char event
+    bool key_repeat = false;
+    uint32_t modifiers = 0;  // ModifierBits
+    int32_t mouse_button = kMouseInvalid;
+    float mouse_x = 0, mouse_y = 0;  // framebuffer pixels, top-left origin
+    float mouse_dx = 0, mouse_dy = 0;
+    float scroll_x = 0, scroll_y = 0;
+    int num_touches = 0;
+    TouchPoint touches[kMaxTouchPoints];
+    int window_width = 0, window_height = 0;              // points
+    int framebuffer_width = 0, framebuffer_height = 0;    // pixels
+};
+
+// What the client asks for: the window and its four callbacks.
+struct Desc {
+    void (*init_cb)() = nullptr;
+    void (*frame_cb)() = nullptr;
+    void (*cleanup_cb)() = nullptr;
+    void (*event_cb)(const Event*) = nullptr;
+    int width = 0;   // points
+    int height = 0;  // points
+    int sample_count = 1;
+    int swap_interval = 1;
+    bool high_dpi = false;
+    std::string window_title;
+};
+
+// Opens the window, runs init, the event and frame loop until quit, then
+// cleanup. Returns the process exit status: 0, or 1 when the window or its
+// GL context cannot be created (one "[app]" line on stderr says why).
+int run(const Desc& desc);
+
+// Queries and requests, valid between init and cleanup on the main thread.
+int width();            // framebuffer pixels
+int height();
+float widthf();
+float heightf();
+float dpi_scale();      // framebuffer pixels per point (1 without high-DPI)
+double frame_duration();  // seconds the last frame took, measured on the steady clock
+uint64_t frame_count();
+void lock_mouse(bool lock);
+bool mouse_locked();
+void set_swap_interval(int interval);
+void request_quit();
+// Presents the frame drawn so far. The loop does this after every frame
+// callback; a benchmark that drives frames itself calls it.
+void present();
+bool quit_requested();
+
+// Translation from SDL's key symbol, exposed for tests (0 when unknown).
+int32_t key_code_from_sdl(int32_t sdl_keycode);
+
+}  // namespace tw::app

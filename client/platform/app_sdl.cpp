@@ -1,0 +1,328 @@
+// The window layer over SDL2 (see app.h).
+#include "client/platform/app.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:_dri.so\nleak:libgallium\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\n";
+}
+#endif
+
+namespace tw::app {
+namespace {
+
+struct AppState {
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    int fb_width = 0, fb_height = 0;
+    int win_width = 0, win_height = 0;
+    double frame_duration_s = 1.0 / 60.0;
+    uint64_t frame_count = 0;
+    bool mouse_locked = false;
+    bool quit = false;
+};
+
+AppState g_state;
+
+struct KeyPair {
+    int32_t sdl;
+    int32_t ours;
+};
+
+// SDL key symbols without a printable ASCII value.
+constexpr KeyPair kSpecialKeys[] = {
+    {SDLK_ESCAPE, kKeyEscape},       {SDLK_RETURN, kKeyEnter},        {SDLK_TAB, kKeyTab},
+    {SDLK_BACKSPACE, kKeyBackspace}, {SDLK_INSERT, kKeyInsert},       {SDLK_DELETE, kKeyDelete},
+    {SDLK_RIGHT, kKeyRight},         {SDLK_LEFT, kKeyLeft},           {SDLK_DOWN, kKeyDown},
+    {SDLK_UP, kKeyUp},               {SDLK_PAGEUP, kKeyPageUp},       {SDLK_PAGEDOWN, kKeyPageDown},
+    {SDLK_HOME, kKeyHome},           {SDLK_END, kKeyEnd},             {SDLK_CAPSLOCK, kKeyCapsLock},
+    {SDLK_SCROLLLOCK, kKeyScrollLock}, {SDLK_NUMLOCKCLEAR, kKeyNumLock}, {SDLK_PRINTSCREEN, kKeyPrintScreen},
+    {SDLK_PAUSE, kKeyPause},         {SDLK_KP_0, kKeyKp0},            {SDLK_KP_1, kKeyKp0 + 1},
+    {SDLK_KP_2, kKeyKp0 + 2},        {SDLK_KP_3, kKeyKp0 + 3},        {SDLK_KP_4, kKeyKp0 + 4},
+    {SDLK_KP_5, kKeyKp0 + 5},        {SDLK_KP_6, kKeyKp0 + 6},        {SDLK_KP_7, kKeyKp0 + 7},
+    {SDLK_KP_8, kKeyKp0 + 8},        {SDLK_KP_9, kKeyKp9},            {SDLK_KP_PERIOD, kKeyKpDecimal},
+    {SDLK_KP_DIVIDE, kKeyKpDivide},  {SDLK_KP_MULTIPLY, kKeyKpMultiply}, {SDLK_KP_MINUS, kKeyKpSubtract},
+    {SDLK_KP_PLUS, kKeyKpAdd},       {SDLK_KP_ENTER, kKeyKpEnter},    {SDLK_KP_EQUALS, kKeyKpEqual},
+    {SDLK_LSHIFT, kKeyLeftShift},    {SDLK_LCTRL, kKeyLeftControl},   {SDLK_LALT, kKeyLeftAlt},
+    {SDLK_LGUI, kKeyLeftSuper},      {SDLK_RSHIFT, kKeyRightShift},   {SDLK_RCTRL, kKeyRightControl},
+    {SDLK_RALT, kKeyRightAlt},       {SDLK_RGUI, kKeyRightSuper},     {SDLK_APPLICATION, kKeyMenu},
+};
+
+uint32_t modifiers_now() {
+    const SDL_Keymod km = SDL_GetModState();
+    uint32_t m = 0;
+    if (km & KMOD_SHIFT) m |= kModShift;
+    if (km & KMOD_CTRL) m |= kModCtrl;
+    if (km & KMOD_ALT) m |= kModAlt;
+    if (km & KMOD_GUI) m |= kModSuper;
+    const uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    if (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) m |= kModLeftButton;
+    if (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) m |= kModRightButton;
+    if (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) m |= kModMiddleButton;
+    return m;
+}
+
+int32_t mouse_button_from_sdl(uint8_t b) {
+    switch (b) {
+        case SDL_BUTTON_LEFT: return kMouseLeft;
+        case SDL_BUTTON_RIGHT: return kMouseRight;
+        case SDL_BUTTON_MIDDLE: return kMouseMiddle;
+        default: return kMouseInvalid;
+    }
+}
+
+void refresh_sizes() {
+    SDL_GetWindowSize(g_state.window, &g_state.win_width, &g_state.win_height);
+    SDL_GL_GetDrawableSize(g_state.window, &g_state.fb_width, &g_state.fb_height);
+}
+
+Event base_event(EventType type) {
+    Event e;
+    e.type = type;
+    e.frame_count = g_state.frame_count;
+    e.modifiers = modifiers_now();
+    e.window_width = g_state.win_width;
+    e.window_height = g_state.win_height;
+    e.framebuffer_width = g_state.fb_width;
+    e.framebuffer_height = g_state.fb_height;
+    return e;
+}
+
+// Appends the code points of a UTF-8 text as Char events.
+void emit_text(const Desc& desc, const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (s[i] != 0) {
+        uint32_t cp = 0;
+        int extra = 0;
+        if (s[i] < 0x80) { cp = s[i]; }
+        else if ((s[i] & 0xE0) == 0xC0) { cp = s[i] & 0x1F; extra = 1; }
+        else if ((s[i] & 0xF0) == 0xE0) { cp = s[i] & 0x0F; extra = 2; }
+        else if ((s[i] & 0xF8) == 0xF0) { cp = s[i] & 0x07; extra = 3; }
+        else { ++i; continue; }  // stray continuation byte
+        ++i;
+        bool ok = true;
+        for (int k = 0; k < extra; ++k, ++i) {
+            if ((s[i] & 0xC0) != 0x80) { ok = false; break; }
+            cp = (cp << 6) | (s[i] & 0x3F);
+        }
+        if (!ok) continue;
+        Event e = base_event(EventType::Char);
+        e.char_code = cp;
+        desc.event_cb(&e);
+    }
+}
+
+void dispatch(const Desc& desc, const SDL_Event& se) {
+    const float scale = dpi_scale();
+    switch (se.type) {
+        case SDL_QUIT: {
+            Event e = base_event(EventType::QuitRequested);
+            desc.event_cb(&e);
+            g_state.quit = true;
+            break;
+        }
+        case SDL_WINDOWEVENT: {
+            EventType t = EventType::Invalid;
+            switch (se.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED: refresh_sizes(); t = EventType::Resized; break;
+                case SDL_WINDOWEVENT_MINIMIZED: t = EventType::Iconified; break;
+                case SDL_WINDOWEVENT_RESTORED: t = EventType::Restored; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED: t = EventType::Focused; break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: t = EventType::Unfocused; break;
+                case SDL_WINDOWEVENT_ENTER: t = EventType::MouseEnter; break;
+                case SDL_WINDOWEVENT_LEAVE: t = EventType::MouseLeave; break;
+                case SDL_WINDOWEVENT_CLOSE: t = EventType::QuitRequested; g_state.quit = true; break;
+                default: break;
+            }
+            if (t != EventType::Invalid) {
+                Event e = base_event(t);
+                desc.event_cb(&e);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            Event e = base_event(se.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp);
+            e.key_code = key_code_from_sdl(se.key.keysym.sym);
+            e.key_repeat = se.key.repeat != 0;
+            desc.event_cb(&e);
+            break;
+        }
+        case SDL_TEXTINPUT: emit_text(desc, se.text.text); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            Event e = base_event(se.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp);
+            e.mouse_button = mouse_button_from_sdl(se.button.button);
+            e.mouse_x = static_cast<float>(se.button.x) * scale;
+            e.mouse_y = static_cast<float>(se.button.y) * scale;
+            desc.event_cb(&e);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            Event e = base_event(EventType::MouseMove);
+            e.mouse_x = static_cast<float>(se.motion.x) * scale;
+            e.mouse_y = static_cast<float>(se.motion.y) * scale;
+            e.mouse_dx = static_cast<float>(se.motion.xrel) * scale;
+            e.mouse_dy = static_cast<float>(se.motion.yrel) * scale;
+            desc.event_cb(&e);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            Event e = base_event(EventType::MouseScroll);
+            e.scroll_x = se.wheel.preciseX;
+            e.scroll_y = se.wheel.preciseY;
+            desc.event_cb(&e);
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+int32_t key_code_from_sdl(int32_t sym) {
+    if (sym >= 'a' && sym <= 'z') return sym - 'a' + kKeyA;
+    if (sym >= '0' && sym <= '9') return sym - '0' + kKey0;
+    switch (sym) {
+        case ' ': case '\'': case ',': case '-': case '.': case '/': case ';': case '=':
+        case '[': case '\\': case ']': case '`':
+            return sym;
+        default: break;
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) return kKeyF1 + (sym - SDLK_F1);
+    for (const KeyPair& p : kSpecialKeys) {
+        if (p.sdl == sym) return p.ours;
+    }
+    return kKeyInvalid;
+}
+
+int width() { return g_state.fb_width; }
+int height() { return g_state.fb_height; }
+float widthf() { return static_cast<float>(g_state.fb_width); }
+float heightf() { return static_cast<float>(g_state.fb_height); }
+float dpi_scale() {
+    if (g_state.win_width <= 0 || g_state.fb_width <= 0) return 1.0f;
+    return static_cast<float>(g_state.fb_width) / static_cast<float>(g_state.win_width);
+}
+double frame_duration() { return g_state.frame_duration_s; }
+uint64_t frame_count() { return g_state.frame_count; }
+bool mouse_locked() { return g_state.mouse_locked; }
+void request_quit() { g_state.quit = true; }
+void present() {
+    if (g_state.window != nullptr) SDL_GL_SwapWindow(g_state.window);
+}
+bool quit_requested() { return g_state.quit; }
+
+void lock_mouse(bool lock) {
+    g_state.mouse_locked = lock;
+    if (g_state.window != nullptr) SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
+}
+
+void set_swap_interval(int interval) {
+    if (g_state.gl != nullptr) SDL_GL_SetSwapInterval(interval);
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// The windowing system's libraries (the session bus, the GL driver) keep
+// allocations for the life of the process; some are freed after the leak
+// check, some belong to a driver unloaded before it. The driver's modules
+// are pinned (never unloaded) so that its allocations carry its module's
+// name, and the leak check leaves exactly those modules out.
+int pin_driver_module(dl_phdr_info* info, size_t, void*) {
+    const char* name = info->dlpi_name;
+    if (name == nullptr || name[0] == '\0') return 0;
+    static constexpr const char* kDriverModules[] = {"_dri.so", "libgallium", "libGLX_mesa", "libLLVM", "libglapi"};
+    for (const char* m : kDriverModules) {
+        if (std::strstr(name, m) != nullptr) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    return 0;
+}
+#endif
+
+void pin_driver_modules() {
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(pin_driver_module, nullptr);
+#endif
+}
+
+}  // namespace
+
+int run(const Desc& desc) {
+    g_state = AppState{};
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "[app] cannot open the video system: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    if (desc.sample_count > 1) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, desc.sample_count);
+    }
+    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+    if (desc.high_dpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    g_state.window = SDL_CreateWindow(desc.window_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      std::max(desc.width, 1), std::max(desc.height, 1), flags);
+    if (g_state.window == nullptr) {
+        std::fprintf(stderr, "[app] cannot open the window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    g_state.gl = SDL_GL_CreateContext(g_state.window);
+    if (g_state.gl == nullptr) {
+        std::fprintf(stderr, "[app] cannot create a GL 4.3 core context: %s\n", SDL_GetError());
+        SDL_DestroyWindow(g_state.window);
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GL_MakeCurrent(g_state.window, g_state.gl);
+    SDL_GL_SetSwapInterval(desc.swap_interval);
+    refresh_sizes();
+    SDL_StartTextInput();
+
+    pin_driver_modules();
+
+    if (desc.init_cb) desc.init_cb();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    while (!g_state.quit) {
+        SDL_Event se;
+        while (SDL_PollEvent(&se)) {
+            if (desc.event_cb) dispatch(desc, se);
+        }
+        if (g_state.quit) break;
+        const Clock::time_point now = Clock::now();
+        if (g_state.frame_count > 0) g_state.frame_duration_s = std::chrono::duration<double>(now - last).count();
+        last = now;
+        if (desc.frame_cb) desc.frame_cb();
+        present();
+        ++g_state.frame_count;
+    }
+    if (desc.cleanup_cb) desc.cleanup_cb();
+    SDL_GL_DeleteContext(g_state.gl);
+    SDL_DestroyWindow(g_state.window);
+    g_state.gl = nullptr;
+    g_state.window = nullptr;
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace tw::app

@@ -1,0 +1,437 @@
+// The graphics layer over OpenGL 4.3 core (see gfx.h).
+#include "client/platform/gfx.h"
+
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace tw::gfx {
+namespace {
+
+struct BufferObj {
+    GLuint gl = 0;
+    GLenum target = GL_ARRAY_BUFFER;
+    Usage usage = Usage::Immutable;
+    size_t size = 0;
+};
+struct ImageObj {
+    GLuint gl = 0;
+    int width = 0, height = 0;
+};
+struct SamplerObj {
+    GLuint gl = 0;
+};
+struct ShaderObj {
+    GLuint program = 0;
+    bool ok = false;
+};
+struct PipelineObj {
+    PipelineDesc desc;
+};
+
+// A fixed pool: slot i holds an object and the generation of its current
+// occupant. A handle matches only while its generation is the slot's.
+template <typename T>
+struct Pool {
+    struct Slot {
+        uint16_t generation = 0;
+        bool alive = false;
+        T obj{};
+    };
+    std::vector<Slot> slots;
+
+    uint32_t alloc(const T& obj) {
+        if (slots.empty()) slots.resize(kMaxPoolSlots);
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (!slots[i].alive) {
+                slots[i].alive = true;
+                slots[i].generation = static_cast<uint16_t>(slots[i].generation + 1);
+                if (slots[i].generation == 0) slots[i].generation = 1;
+                slots[i].obj = obj;
+                return make_id_for_test(static_cast<int>(i), slots[i].generation);
+            }
+        }
+        return 0;
+    }
+    T* get(uint32_t id) {
+        const uint32_t index = id & 0xFFFFu;
+        if (index == 0 || index > slots.size()) return nullptr;
+        Slot& s = slots[index - 1];
+        if (!s.alive || s.generation != (id >> 16)) return nullptr;
+        return &s.obj;
+    }
+    void release(uint32_t id) {
+        if (get(id) != nullptr) slots[(id & 0xFFFFu) - 1].alive = false;
+    }
+};
+
+struct GfxState {
+    bool valid = false;
+    Pool<BufferObj> buffers;
+    Pool<ImageObj> images;
+    Pool<SamplerObj> samplers;
+    Pool<ShaderObj> shaders;
+    Pool<PipelineObj> pipelines;
+    GLuint vao = 0;
+    std::array<GLuint, kMaxUniformSlots> ubos{};
+    std::array<size_t, kMaxUniformSlots> ubo_sizes{};
+    PipelineObj* pipeline = nullptr;
+    GLenum index_gl_type = 0;
+    uint32_t index_offset = 0;
+    uint32_t index_size = 0;
+    int pass_height = 0;  // the framebuffer height, for origin conversion
+    FrameStats stats;
+};
+
+GfxState g;
+
+GLenum gl_usage(Usage u) {
+    switch (u) {
+        case Usage::Immutable: return GL_STATIC_DRAW;
+        case Usage::Dynamic: return GL_DYNAMIC_DRAW;
+        case Usage::Stream: return GL_STREAM_DRAW;
+    }
+    return GL_STATIC_DRAW;
+}
+
+void label(GLenum kind, GLuint name, const char* text) {
+    if (text != nullptr && epoxy_gl_version() >= 43) glObjectLabel(kind, name, -1, text);
+}
+
+GLuint compile(GLenum stage, const char* src, const char* name) {
+    const GLuint s = glCreateShader(stage);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        std::fprintf(stderr, "[gfx] shader '%s' failed to compile: %s\n", name ? name : "?", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+uint32_t make_id_for_test(int slot, uint16_t generation) {
+    return (static_cast<uint32_t>(generation) << 16) | static_cast<uint32_t>(slot + 1);
+}
+
+bool setup(const Desc&) {
+    g = GfxState{};
+    if (epoxy_gl_version() < 43) {
+        std::fprintf(stderr, "[gfx] OpenGL 4.3 is required; the context offers %d.%d\n", epoxy_gl_version() / 10,
+                     epoxy_gl_version() % 10);
+        return false;
+    }
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(kMaxUniformSlots, g.ubos.data());
+    g.valid = true;
+    return true;
+}
+
+bool is_valid() { return g.valid; }
+
+void shutdown() {
+    if (!g.valid) return;
+    for (auto& s : g.buffers.slots) if (s.alive) glDeleteBuffers(1, &s.obj.gl);
+    for (auto& s : g.images.slots) if (s.alive) glDeleteTextures(1, &s.obj.gl);
+    for (auto& s : g.samplers.slots) if (s.alive) glDeleteSamplers(1, &s.obj.gl);
+    for (auto& s : g.shaders.slots) if (s.alive && s.obj.program) glDeleteProgram(s.obj.program);
+    glDeleteBuffers(kMaxUniformSlots, g.ubos.data());
+    glDeleteVertexArrays(1, &g.vao);
+    g = GfxState{};
+}
+
+Buffer make_buffer(const BufferDesc& d) {
+    const size_t size = d.size != 0 ? d.size : d.data.size;
+    if (!g.valid || size == 0 || (d.usage == Usage::Immutable && d.data.ptr == nullptr)) return {};
+    BufferObj b;
+    b.target = d.type == BufferType::Index ? GL_ELEMENT_ARRAY_BUFFER : GL_ARRAY_BUFFER;
+    b.usage = d.usage;
+    b.size = size;
+    glGenBuffers(1, &b.gl);
+    glBindBuffer(GL_ARRAY_BUFFER, b.gl);  // the VAO's element binding stays untouched
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size), d.data.ptr, gl_usage(d.usage));
+    label(GL_BUFFER, b.gl, d.label);
+    const uint32_t id = g.buffers.alloc(b);
+    if (id == 0) glDeleteBuffers(1, &b.gl);
+    return Buffer{id};
+}
+
+Image make_image(const ImageDesc& d) {
+    if (!g.valid || d.width <= 0 || d.height <= 0 || d.width > 16384 || d.height > 16384) return {};
+    if (d.data.ptr != nullptr && d.data.size < static_cast<size_t>(d.width) * d.height * 4) return {};
+    ImageObj im;
+    im.width = d.width;
+    im.height = d.height;
+    glGenTextures(1, &im.gl);
+    glBindTexture(GL_TEXTURE_2D, im.gl);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, d.width, d.height);
+    // Our rows run top first; texture row 0 is then the image's top row, and
+    // texture coordinates run with v = 0 at the top, as every UV we make does.
+    if (d.data.ptr != nullptr)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE, d.data.ptr);
+    label(GL_TEXTURE, im.gl, d.label);
+    const uint32_t id = g.images.alloc(im);
+    if (id == 0) glDeleteTextures(1, &im.gl);
+    return Image{id};
+}
+
+Sampler make_sampler(const SamplerDesc& d) {
+    if (!g.valid) return {};
+    SamplerObj s;
+    glGenSamplers(1, &s.gl);
+    const auto filt = [](Filter f) { return f == Filter::Nearest ? GL_NEAREST : GL_LINEAR; };
+    const auto wrap = [](Wrap w) { return w == Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE; };
+    glSamplerParameteri(s.gl, GL_TEXTURE_MIN_FILTER, filt(d.min_filter));
+    glSamplerParameteri(s.gl, GL_TEXTURE_MAG_FILTER, filt(d.mag_filter));
+    glSamplerParameteri(s.gl, GL_TEXTURE_WRAP_S, wrap(d.wrap_u));
+    glSamplerParameteri(s.gl, GL_TEXTURE_WRAP_T, wrap(d.wrap_v));
+    const uint32_t id = g.samplers.alloc(s);
+    if (id == 0) glDeleteSamplers(1, &s.gl);
+    return Sampler{id};
+}
+
+Shader make_shader(const ShaderDesc& d) {
+    if (!g.valid || d.vs_source == nullptr || d.fs_source == nullptr) return {};
+    ShaderObj sh;
+    const GLuint vs = compile(GL_VERTEX_SHADER, d.vs_source, d.label);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, d.fs_source, d.label);
+    if (vs != 0 && fs != 0) {
+        sh.program = glCreateProgram();
+        glAttachShader(sh.program, vs);
+        glAttachShader(sh.program, fs);
+        glLinkProgram(sh.program);
+        GLint ok = 0;
+        glGetProgramiv(sh.program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[1024] = {};
+            glGetProgramInfoLog(sh.program, sizeof log, nullptr, log);
+            std::fprintf(stderr, "[gfx] shader '%s' failed to link: %s\n", d.label ? d.label : "?", log);
+            glDeleteProgram(sh.program);
+            sh.program = 0;
+        } else {
+            sh.ok = true;
+            label(GL_PROGRAM, sh.program, d.label);
+        }
+    }
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return Shader{g.shaders.alloc(sh)};
+}
+
+Pipeline make_pipeline(const PipelineDesc& d) {
+    if (!g.valid || query_shader_state(d.shader) != ResourceState::Alive || d.vertex_stride == 0) return {};
+    PipelineObj p;
+    p.desc = d;
+    return Pipeline{g.pipelines.alloc(p)};
+}
+
+void destroy_buffer(Buffer b) {
+    if (BufferObj* o = g.buffers.get(b.id)) glDeleteBuffers(1, &o->gl);
+    g.buffers.release(b.id);
+}
+void destroy_image(Image i) {
+    if (ImageObj* o = g.images.get(i.id)) glDeleteTextures(1, &o->gl);
+    g.images.release(i.id);
+}
+void destroy_sampler(Sampler s) {
+    if (SamplerObj* o = g.samplers.get(s.id)) glDeleteSamplers(1, &o->gl);
+    g.samplers.release(s.id);
+}
+void destroy_shader(Shader s) {
+    if (ShaderObj* o = g.shaders.get(s.id); o && o->program) glDeleteProgram(o->program);
+    g.shaders.release(s.id);
+}
+void destroy_pipeline(Pipeline p) {
+    if (g.pipeline == g.pipelines.get(p.id)) g.pipeline = nullptr;
+    g.pipelines.release(p.id);
+}
+
+ResourceState query_buffer_state(Buffer b) { return g.buffers.get(b.id) ? ResourceState::Alive : ResourceState::Invalid; }
+ResourceState query_image_state(Image i) { return g.images.get(i.id) ? ResourceState::Alive : ResourceState::Invalid; }
+ResourceState query_shader_state(Shader s) {
+    const ShaderObj* o = g.shaders.get(s.id);
+    return o && o->ok ? ResourceState::Alive : ResourceState::Invalid;
+}
+ResourceState query_pipeline_state(Pipeline p) { return g.pipelines.get(p.id) ? ResourceState::Alive : ResourceState::Invalid; }
+size_t query_buffer_size(Buffer b) {
+    const BufferObj* o = g.buffers.get(b.id);
+    return o ? o->size : 0;
+}
+
+bool update_buffer(Buffer b, const Range& data) {
+    BufferObj* o = g.buffers.get(b.id);
+    if (o == nullptr || o->usage == Usage::Immutable || data.size > o->size) return false;
+    glBindBuffer(GL_ARRAY_BUFFER, o->gl);
+    // Orphan the old store so a draw still reading it never stalls us.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o->size), nullptr, gl_usage(o->usage));
+    if (data.size > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.size), data.ptr);
+    return true;
+}
+
+void begin_default_pass(const PassAction& a, int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g.pass_height = height;
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    GLbitfield mask = 0;
+    if (a.clear_color) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(a.color[0], a.color[1], a.color[2], a.color[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (a.clear_depth) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(a.depth);  // 0..1 in both conventions: the depth buffer range is the same
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (mask) glClear(mask);
+}
+
+// The one place where our top-left origin becomes GL's bottom-left one.
+void apply_viewport(int x, int y, int w, int h) { glViewport(x, g.pass_height - (y + h), w, h); }
+void apply_scissor_rect(int x, int y, int w, int h) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, g.pass_height - (y + h), w < 0 ? 0 : w, h < 0 ? 0 : h);
+}
+
+void apply_pipeline(Pipeline p) {
+    PipelineObj* o = g.pipelines.get(p.id);
+    g.pipeline = o;
+    if (o == nullptr) return;
+    const ShaderObj* sh = g.shaders.get(o->desc.shader.id);
+    if (sh == nullptr || !sh->ok) {
+        g.pipeline = nullptr;
+        return;
+    }
+    glUseProgram(sh->program);
+    if (o->desc.alpha_blend) {
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (o->desc.depth_test) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    glDepthMask(o->desc.depth_write ? GL_TRUE : GL_FALSE);
+    if (o->desc.cull_back) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    ++g.stats.pipelines;
+}
+
+void apply_bindings(const Bindings& b) {
+    if (g.pipeline == nullptr) return;
+    const PipelineDesc& pd = g.pipeline->desc;
+    glBindVertexArray(g.vao);
+    BufferObj* vb = g.buffers.get(b.vertex_buffer.id);
+    if (vb != nullptr) {
+        glBindBuffer(GL_ARRAY_BUFFER, vb->gl);
+        for (int i = 0; i < kMaxVertexAttrs; ++i) {
+            const VertexAttr& a = pd.attrs[i];
+            if (!a.used) {
+                glDisableVertexAttribArray(i);
+                continue;
+            }
+            glEnableVertexAttribArray(i);
+            const void* off = reinterpret_cast<const void*>(static_cast<uintptr_t>(b.vertex_buffer_offset + a.offset));
+            switch (a.format) {
+                case VertexFormat::Float2: glVertexAttribPointer(i, 2, GL_FLOAT, GL_FALSE, pd.vertex_stride, off); break;
+                case VertexFormat::Float3: glVertexAttribPointer(i, 3, GL_FLOAT, GL_FALSE, pd.vertex_stride, off); break;
+                case VertexFormat::Float4: glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, pd.vertex_stride, off); break;
+                case VertexFormat::UByte4N:
+                    glVertexAttribPointer(i, 4, GL_UNSIGNED_BYTE, GL_TRUE, pd.vertex_stride, off);
+                    break;
+            }
+        }
+    }
+    g.index_gl_type = 0;
+    if (pd.index_type != IndexType::None) {
+        if (BufferObj* ib = g.buffers.get(b.index_buffer.id)) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib->gl);
+            g.index_gl_type = pd.index_type == IndexType::UInt16 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+            g.index_size = pd.index_type == IndexType::UInt16 ? 2 : 4;
+            g.index_offset = b.index_buffer_offset;
+        }
+    }
+    for (int i = 0; i < kMaxImageSlots; ++i) {
+        const ImageObj* im = g.images.get(b.images[i].id);
+        const SamplerObj* sm = g.samplers.get(b.samplers[i].id);
+        if (im == nullptr) continue;
+        glActiveTexture(GL_TEXTURE0 + i);
+        glBindTexture(GL_TEXTURE_2D, im->gl);
+        glBindSampler(i, sm ? sm->gl : 0);
+    }
+    ++g.stats.bindings;
+}
+
+void apply_uniforms(int slot, const Range& data) {
+    if (slot < 0 || slot >= kMaxUniformSlots || data.ptr == nullptr || data.size == 0) return;
+    glBindBuffer(GL_UNIFORM_BUFFER, g.ubos[slot]);
+    if (g.ubo_sizes[slot] < data.size) {
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(data.size), data.ptr, GL_STREAM_DRAW);
+        g.ubo_sizes[slot] = data.size;
+    } else {
+        glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(data.size), data.ptr);
+    }
+    glBindBufferBase(GL_UNIFORM_BUFFER, slot, g.ubos[slot]);
+    ++g.stats.uniform_updates;
+}
+
+void draw(int base_element, int num_elements, int num_instances) {
+    if (g.pipeline == nullptr || num_elements <= 0 || num_instances <= 0) return;
+    if (g.index_gl_type != 0) {
+        const void* off = reinterpret_cast<const void*>(
+            static_cast<uintptr_t>(g.index_offset + static_cast<uint32_t>(base_element) * g.index_size));
+        glDrawElementsInstanced(GL_TRIANGLES, num_elements, g.index_gl_type, off, num_instances);
+    } else {
+        glDrawArraysInstanced(GL_TRIANGLES, base_element, num_elements, num_instances);
+    }
+    ++g.stats.draws;
+}
+
+void end_pass() {
+    glDisable(GL_SCISSOR_TEST);
+    g.pipeline = nullptr;
+}
+
+void commit() { g.stats = FrameStats{}; }
+
+FrameStats frame_stats() { return g.stats; }
+
+bool read_pixels_rgba8(int width, int height, std::vector<uint8_t>& out) {
+    if (!g.valid || width <= 0 || height <= 0) return false;
+    const size_t row = static_cast<size_t>(width) * 4;
+    out.resize(row * static_cast<size_t>(height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL returns the bottom row first: flip to top first.
+    std::vector<uint8_t> tmp(row);
+    for (int y = 0; y < height / 2; ++y) {
+        uint8_t* a = out.data() + row * static_cast<size_t>(y);
+        uint8_t* b = out.data() + row * static_cast<size_t>(height - 1 - y);
+        std::memcpy(tmp.data(), a, row);
+        std::memcpy(a, b, row);
+        std::memcpy(b, tmp.data(), row);
+    }
+    return true;
+}
+
+std::array<float, 16> gl_clip_from_zero_to_one(const std::array<float, 16>& m) {
+    // z_gl = 2 z - w: row 2 of the matrix becomes 2 * row2 - row3.
+    std::array<float, 16> r = m;
+    for (int c = 0; c < 4; ++c) r[c * 4 + 2] = 2.0f * m[c * 4 + 2] - m[c * 4 + 3];
+    return r;
+}
+
+}  // namespace tw::gfx

@@ -1,0 +1,100 @@
+// PNG encoding (see png_encode.h).
+#include "client/platform/png_encode.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace tw::qa {
+namespace {
+
+constexpr int kMaxSide = 16384;
+constexpr size_t kMaxStoredBlock = 65535;  // deflate's stored-block limit
+
+constexpr std::array<uint32_t, 256> make_crc_table() {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[n] = c;
+    }
+    return t;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = make_crc_table();
+
+void put_u32be(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 24));
+    out.push_back(static_cast<uint8_t>(v >> 16));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+void put_chunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data, size_t size) {
+    put_u32be(out, static_cast<uint32_t>(size));
+    const size_t type_at = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size > 0) out.insert(out.end(), data, data + size);
+    put_u32be(out, png_crc32(out.data() + type_at, 4 + size));
+}
+
+}  // namespace
+
+uint32_t png_crc32(const uint8_t* data, size_t size, uint32_t crc) {
+    uint32_t c = crc ^ 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+uint32_t zlib_adler32(const uint8_t* data, size_t size, uint32_t adler) {
+    uint32_t a = adler & 0xFFFFu, b = adler >> 16;
+    for (size_t i = 0; i < size; ++i) {
+        a = (a + data[i]) % 65521u;
+        b = (b + a) % 65521u;
+    }
+    return (b << 16) | a;
+}
+
+bool encode_rgba8_png_bytes(const uint8_t* pixels, int width, int height, std::vector<uint8_t>& out) {
+    out.clear();
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return false;
+    const size_t row = static_cast<size_t>(width) * 4;
+    // The raw scanlines: each row behind a filter byte 0 (none).
+    std::vector<uint8_t> raw;
+    raw.reserve((row + 1) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0);
+        const uint8_t* r = pixels + row * static_cast<size_t>(y);
+        raw.insert(raw.end(), r, r + row);
+    }
+    // The zlib stream: header, stored blocks, Adler-32 of the raw data.
+    std::vector<uint8_t> z;
+    z.reserve(raw.size() + raw.size() / kMaxStoredBlock * 5 + 16);
+    z.push_back(0x78);
+    z.push_back(0x01);
+    size_t at = 0;
+    do {
+        const size_t n = std::min(kMaxStoredBlock, raw.size() - at);
+        const bool last = at + n == raw.size();
+        z.push_back(last ? 1 : 0);
+        z.push_back(static_cast<uint8_t>(n));
+        z.push_back(static_cast<uint8_t>(n >> 8));
+        z.push_back(static_cast<uint8_t>(~n));
+        z.push_back(static_cast<uint8_t>(~n >> 8));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < raw.size());
+    put_u32be(z, zlib_adler32(raw.data(), raw.size()));
+
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    out.insert(out.end(), kSignature, kSignature + 8);
+    std::vector<uint8_t> ihdr;
+    put_u32be(ihdr, static_cast<uint32_t>(width));
+    put_u32be(ihdr, static_cast<uint32_t>(height));
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, filter set 0, no interlace
+    put_chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    put_chunk(out, "IDAT", z.data(), z.size());
+    put_chunk(out, "IEND", nullptr, 0);
+    return true;
+}
+
+}  // namespace tw::qa

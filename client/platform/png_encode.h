@@ -1,0 +1,21 @@
+// PNG encoding of RGBA8 images: the client's screenshots. The image data is
+// stored uncompressed (deflate stored blocks), which needs no compression
+// library and writes a 1360x820 frame in a few milliseconds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tw::qa {
+
+// Encodes width x height RGBA8 pixels (rows top first) as PNG bytes into
+// `out`. False (and `out` empty) for an empty or oversized image (either side
+// above 16384) or a null buffer.
+bool encode_rgba8_png_bytes(const uint8_t* pixels, int width, int height, std::vector<uint8_t>& out);
+
+// CRC-32 (PNG chunks) and Adler-32 (zlib stream), exposed for tests.
+uint32_t png_crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
+uint32_t zlib_adler32(const uint8_t* data, size_t size, uint32_t adler = 1);
+
+}  // namespace tw::qa

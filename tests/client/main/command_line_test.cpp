@@ -1,0 +1,152 @@
+#include "client/main/command_line.h"
+
+#include "client/main/client_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tw {
+namespace {
+
+std::unique_ptr<ClientApp> parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "tarnwick_client");
+    std::vector<const char*> argv;
+    for (const std::string& s : args) argv.push_back(s.c_str());
+    auto a = std::make_unique<ClientApp>();
+    apply_command_line(*a, static_cast<int>(argv.size()), argv.data());
+    return a;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::unsetenv("TW_AUTH_TICKET");
+        ::unsetenv("TW_AUTH_TICKET_FILE");
+    }
+};
+
+TEST_F(CommandLine, StartingValuesWithoutOptions) {
+    const auto a = parse({});
+    EXPECT_TRUE(a->tome_open);
+    EXPECT_STREQ(a->player_name, "Argonaut");
+    EXPECT_EQ(a->server_host, "127.0.0.1");
+    EXPECT_EQ(a->server_port, 19720);
+    EXPECT_TRUE(a->auto_server);
+    EXPECT_EQ(a->graphics.gfx_tier, 2);
+    EXPECT_FLOAT_EQ(a->render_scale, 1.0f);
+    EXPECT_EQ(a->target_fps, 0);
+    EXPECT_FLOAT_EQ(a->sfx_volume, 0.7f);
+    EXPECT_FLOAT_EQ(a->music_volume, 0.52f);
+    EXPECT_FLOAT_EQ(a->voice_volume, 0.85f);
+    const app::Desc d = make_app_desc(*a);
+    EXPECT_EQ(d.width, 1360);
+    EXPECT_EQ(d.height, 820);
+    EXPECT_EQ(d.swap_interval, 1);
+    EXPECT_TRUE(d.high_dpi);
+    EXPECT_EQ(d.window_title, "TarnWick");
+}
+
+TEST_F(CommandLine, ClampsAsATable) {
+    struct Case {
+        std::vector<std::string> args;
+        int fps, tier, cli_tier;
+        float scale;
+        const char* name;
+        const char* crew;
+    };
+    const std::string name30(30, 'n'), crew20(20, 'c');
+    for (const Case& c : std::initializer_list<Case>{
+             {{"--target-fps", "0"}, 5, 2, -1, 1.0f, "Argonaut", ""},
+             {{"--target-fps", "3"}, 5, 2, -1, 1.0f, "Argonaut", ""},
+             {{"--target-fps=5"}, 5, 2, -1, 1.0f, "Argonaut", ""},
+             {{"--target-fps", "1000"}, 240, 2, -1, 1.0f, "Argonaut", ""},
+             {{"--target-fps=abc"}, 5, 2, -1, 1.0f, "Argonaut", ""},
+             {{"--target-fps=99999999999999"}, 240, 2, -1, 1.0f, "Argonaut", ""},
+             {{"--gfx-tier", "7"}, 0, 2, 2, 1.0f, "Argonaut", ""},
+             {{"--gfx-tier=-3"}, 0, 0, 0, 0.7f, "Argonaut", ""},
+             {{"--gfx-tier=1"}, 0, 1, 1, 1.0f, "Argonaut", ""},
+             {{"--name", name30}, 0, 2, -1, 1.0f, "nnnnnnnnnnnnnnnnnnn", ""},
+             {{"--crew", crew20}, 0, 2, -1, 1.0f, "Argonaut", "ccccccccccccccc"},
+             {{"--name", "--solo"}, 0, 2, -1, 1.0f, "--solo", ""},
+         }) {
+        const auto a = parse(c.args);
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(a->target_fps, c.fps);
+        EXPECT_EQ(a->graphics.gfx_tier, c.tier);
+        EXPECT_EQ(a->cli_gfx_tier, c.cli_tier);
+        EXPECT_EQ(a->applied_gfx_tier, c.tier);
+        EXPECT_FLOAT_EQ(a->render_scale, c.scale);
+        EXPECT_STREQ(a->player_name, c.name);
+        EXPECT_STREQ(a->crew_code, c.crew);
+    }
+    EXPECT_FALSE(parse({"--name", "--solo"})->solo);
+}
+
+TEST_F(CommandLine, OrderAndLastArgumentRules) {
+    auto a = parse({"--host"});
+    EXPECT_EQ(a->server_host, "127.0.0.1");
+    EXPECT_TRUE(a->tome_open);
+    a = parse({"--host", "example.org", "--solo"});
+    EXPECT_EQ(a->server_host, "127.0.0.1");
+    EXPECT_STREQ(a->host_input, "example.org");
+    EXPECT_TRUE(a->solo);
+    EXPECT_FALSE(a->tome_open);
+    a = parse({"--openxr", "--3p"});
+    EXPECT_FALSE(a->third_person);
+    EXPECT_TRUE(a->graphics.vr);
+    a = parse({"--openxr", "--no-openxr"});
+    EXPECT_FALSE(a->openxr_requested);
+    EXPECT_FALSE(a->graphics.vr);
+    EXPECT_FALSE(a->third_person);
+    a = parse({"--pocket-crypt"});
+    EXPECT_EQ(make_app_desc(*a).swap_interval, 2);
+    EXPECT_FALSE(a->auto_server);
+    a = parse({"--port", "20000", "--no-autoserver", "--title", "T", "--qa-mcp=4100", "--exit-after-frames=120"});
+    EXPECT_EQ(a->server_port, 20000);
+    EXPECT_FALSE(a->auto_server);
+    EXPECT_EQ(make_app_desc(*a).window_title, "T");
+    EXPECT_EQ(a->mcp_port, 4100);
+    EXPECT_EQ(a->exit_after_frames, 120u);
+    EXPECT_EQ(a->args.size(), 8u);
+}
+
+// The ticket comes from the environment or a file, never the command line.
+TEST_F(CommandLine, TheTicketNeverComesFromTheCommandLine) {
+    auto a = parse({"--auth-ticket", "tw1.secret", "--solo"});
+    EXPECT_FALSE(a->auth_ticket_given);
+    EXPECT_STREQ(a->auth_ticket, "");
+    EXPECT_TRUE(a->solo);  // the refused option's value is skipped, the rest still reads
+    ::setenv("TW_AUTH_TICKET", "tw1.fromenv", 1);
+    a = parse({"--auth-ticket="});
+    EXPECT_STREQ(a->auth_ticket, "tw1.fromenv");
+    EXPECT_EQ(a->pocket_auth_ticket, "tw1.fromenv");
+    ::unsetenv("TW_AUTH_TICKET");
+    const std::string file = ::testing::TempDir() + "tw_ticket_test.txt";
+    FILE* f = std::fopen(file.c_str(), "w");
+    std::fputs("tw1.fromfile\nsecond line\n", f);
+    std::fclose(f);
+    ::setenv("TW_AUTH_TICKET_FILE", file.c_str(), 1);
+    a = parse({});
+    EXPECT_STREQ(a->auth_ticket, "tw1.fromfile");
+    EXPECT_TRUE(a->auth_ticket_given);
+    std::remove(file.c_str());
+}
+
+TEST(ParseIntPrefix, ReadsLikeAtoiWithoutOverflow) {
+    bool digits = false;
+    EXPECT_EQ(parse_int_prefix("  42abc", &digits), 42);
+    EXPECT_TRUE(digits);
+    EXPECT_EQ(parse_int_prefix("-7"), -7);
+    EXPECT_EQ(parse_int_prefix("x", &digits), 0);
+    EXPECT_FALSE(digits);
+    EXPECT_EQ(parse_int_prefix("99999999999999999999"), 2147483647);
+    EXPECT_EQ(parse_int_prefix("-99999999999999999999"), -2147483647 - 1);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,93 @@
+#include "client/main/feed.h"
+
+#include "client/main/client_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace tw {
+namespace {
+
+const ImVec4 kWhite{1, 1, 1, 1};
+
+TEST(Feed, KeepsTheThreeNewestAndAgesFromTheBack) {
+    ClientApp a;
+    for (const char* t : {"one", "two", "three", "four"}) push_feed(a, t, kWhite);
+    ASSERT_EQ(a.feed.size(), 3u);
+    EXPECT_EQ(a.feed.front().text, "four");
+    EXPECT_EQ(a.feed.back().text, "two");
+    age_feed(a, 3.0f);
+    push_feed(a, "five", kWhite);  // pushes "two" out at once, not at the end of its life
+    EXPECT_EQ(a.feed.back().text, "three");
+    age_feed(a, 1.0f);  // the three older lines reach 0 and go; "five" has 3 s left
+    ASSERT_EQ(a.feed.size(), 1u);
+    EXPECT_EQ(a.feed.front().text, "five");
+    EXPECT_FLOAT_EQ(a.feed.front().life, 3.0f);
+}
+
+TEST(Feed, ModalTestCountsTheInspectorOnlyWithoutPassThrough) {
+    ClientApp a;
+    EXPECT_TRUE(any_gameplay_modal_open(a));  // the tome is the lobby
+    a.tome_open = false;
+    EXPECT_FALSE(any_gameplay_modal_open(a));
+    a.qa_inspector_open = true;
+    a.qa_inspector_passthrough = true;
+    EXPECT_FALSE(any_gameplay_modal_open(a));
+    a.qa_inspector_passthrough = false;
+    EXPECT_TRUE(any_gameplay_modal_open(a));
+    a.qa_inspector_open = false;
+    a.loot_roll_open = true;  // no roll shown
+    EXPECT_FALSE(any_gameplay_modal_open(a));
+    a.loot_roll.window_open = true;
+    EXPECT_TRUE(any_gameplay_modal_open(a));
+    a.loot_roll_open = false;
+    a.trade_open = true;
+    EXPECT_FALSE(any_gameplay_modal_open(a));
+    a.trade.trade_open = true;
+    EXPECT_TRUE(any_gameplay_modal_open(a));
+}
+
+TEST(BackendUrl, HttpsUnlessLoopback) {
+    struct Case { const char* url; bool ok; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"https://vesk.example.org", true},
+             {"https://vesk.example.org:8443/api", true},
+             {"http://127.0.0.1:8787", true},
+             {"http://localhost:8787/x", true},
+             {"http://[::1]:8787", true},
+             {"http://vesk.example.org", false},
+             {"http://127.0.0.1.evil.example", false},
+             {"http://localhost@evil.example", false},
+             {"https://user:pw@vesk.example.org", false},
+             {"http://[::1].evil", false},
+             {"ftp://127.0.0.1", false},
+             {"https://", false},
+             {"https://vesk.example.org/a b", false},
+             {"", false},
+         }) {
+        EXPECT_EQ(backend_url_allowed(c.url), c.ok) << c.url;
+    }
+}
+
+TEST(BackendUrl, FirstAllowedSourceWins) {
+    ClientApp a;
+    ::unsetenv("TW_VESK_URL");
+    ::unsetenv("TW_API_URL");
+    EXPECT_EQ(resolve_support_api_base_url(a), "http://127.0.0.1:8787");
+    a.server_host = "eu1.tarnwick.net";
+    EXPECT_EQ(resolve_support_api_base_url(a), "https://tarnwick.net");
+    ::setenv("TW_VESK_URL", "", 1);
+    ::setenv("TW_API_URL", "https://api.example.org", 1);
+    EXPECT_EQ(resolve_support_api_base_url(a), "https://api.example.org");
+    ::setenv("TW_VESK_URL", "http://vesk.example.org", 1);  // refused: plain http off this machine
+    EXPECT_EQ(resolve_support_api_base_url(a), "https://api.example.org");
+    a.vesk_url = "https://vesk.example.org";
+    EXPECT_EQ(resolve_support_api_base_url(a), "https://vesk.example.org");
+    ::unsetenv("TW_VESK_URL");
+    ::unsetenv("TW_API_URL");
+}
+
+}  // namespace
+}  // namespace tw

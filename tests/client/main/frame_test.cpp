@@ -1,0 +1,166 @@
+#include "client/main/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+
+namespace tw {
+namespace {
+
+TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
+    EXPECT_DOUBLE_EQ(clamp_frame_step(2.0), 0.1);
+    EXPECT_DOUBLE_EQ(clamp_frame_step(0.0), 0.0005);
+    EXPECT_DOUBLE_EQ(clamp_frame_step(0.016), 0.016);
+    EXPECT_DOUBLE_EQ(clamp_frame_step(std::numeric_limits<double>::quiet_NaN()), 0.1);
+    ClientApp a;
+    a.updater_check_started = true;  // no background work in this test
+    a.next_asset_sync_time = 1e9;
+    run_frame_head(a, 1'000'000'000, 2.0);
+    EXPECT_DOUBLE_EQ(a.client_clock, 0.1);
+    EXPECT_EQ(a.profiler.frames, 0u);  // no previous frame to close
+    run_frame_head(a, 3'000'000'000, 2.0);
+    EXPECT_DOUBLE_EQ(a.client_clock, 0.2);
+    EXPECT_EQ(a.profiler.frames, 1u);
+    EXPECT_EQ(a.profiler.hitches, 1u);
+}
+
+TEST(FrameHead, TierProfileRows) {
+    EXPECT_STREQ(tier_profile_for(0).name, "Low");
+    EXPECT_FLOAT_EQ(tier_profile_for(0).render_scale, 0.7f);
+    EXPECT_EQ(tier_profile_for(1).shadow_map_px, 1024);
+    EXPECT_EQ(tier_profile_for(1).filter_taps, 4);
+    EXPECT_EQ(tier_profile_for(2).msaa_samples, 4);
+    EXPECT_TRUE(tier_profile_for(2).high_and_above);
+    EXPECT_FALSE(tier_profile_for(2).ultra_features[0]);
+    EXPECT_STREQ(tier_profile_for(3).name, "Ultra");
+    EXPECT_EQ(tier_profile_for(3).filter_taps, 9);
+    EXPECT_STREQ(tier_profile_for(7).name, "Ultra");
+    EXPECT_STREQ(tier_profile_for(-1).name, "Ultra");
+}
+
+TEST(FrameHead, SafeAreaLimits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { float l, t, r, b, w, h; bool touch; SafeAreaInsets want; };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, 0, 0, 0, 1000, 800, true, {32, 0, 32, 12}},
+             {0, 0, 0, 0, 100, 800, true, {14, 0, 14, 12}},
+             {0, 0, 0, 0, 1000, 800, false, {0, 0, 0, 0}},
+             {-5, inf, std::nanf(""), 500, 1000, 800, false, {0, 0, 0, 96}},
+             {50, 10, 50, 10, 0, 0, false, {0, 0, 0, 0}},
+         }) {
+        const SafeAreaInsets s = limit_safe_area(c.l, c.t, c.r, c.b, c.w, c.h, c.touch);
+        EXPECT_FLOAT_EQ(s.left, c.want.left);
+        EXPECT_FLOAT_EQ(s.top, c.want.top);
+        EXPECT_FLOAT_EQ(s.right, c.want.right);
+        EXPECT_FLOAT_EQ(s.bottom, c.want.bottom);
+    }
+}
+
+TEST(FrameHead, AtMostThreeInputTicksAndTheBacklogIsDropped) {
+    ClientApp a;
+    EXPECT_EQ(take_input_ticks(a, 0.3), 3);
+    EXPECT_EQ(take_input_ticks(a, 0.0), 0);
+    EXPECT_EQ(take_input_ticks(a, 1.0 / 60.0), 1);
+    EXPECT_EQ(take_input_ticks(a, 0.01), 0);
+    EXPECT_EQ(take_input_ticks(a, 0.01), 1);
+}
+
+TEST(Governor, ChosenTierWithoutTheSwitchAndStepsWithIt) {
+    AutoFpsGovernor g;
+    GraphicsSettings s;
+    s.gfx_tier = 3;
+    EXPECT_EQ(g.update(0.05f, s).tier, 3);
+    s.gfx_autofps = true;
+    GovernorResult r;
+    for (int i = 0; i < 200; ++i) r = g.update(0.05f, s);  // 10 s of 50 ms frames
+    EXPECT_LT(r.tier, 3);
+    EXPECT_FLOAT_EQ(r.render_scale, 0.7f);
+    for (int i = 0; i < 3000; ++i) r = g.update(0.010f, s);  // 30 s of fast frames: one step back per 10 s
+    EXPECT_EQ(r.tier, 3);
+    EXPECT_FLOAT_EQ(r.render_scale, 1.0f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FrameHead, RenderDebugGuard) {
+    struct Case { const char* name; bool pocket, solo, welcomed, sandbox, override_flag; const char* host; uint8_t caps; bool allowed; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"lobby", false, false, false, false, false, "127.0.0.1", 0, false},
+             {"pocket mode", true, false, false, false, false, "example.org", 0, true},
+             {"solo on localhost before the welcome", false, true, false, false, false, "localhost", 0, true},
+             {"solo on 127.0.0.2", false, true, false, false, false, "127.0.0.2", 0, false},
+             {"solo welcomed by a sandbox", false, true, true, true, false, "127.0.0.1", 0, true},
+             {"solo welcomed by a real server", false, true, true, false, false, "127.0.0.1", 0, false},
+             {"override", false, false, true, false, true, "example.org", 0, true},
+             {"observe capability", false, false, true, false, false, "example.org", 0x4, true},
+             {"other capabilities", false, false, true, false, false, "example.org", 0x3, false},
+         }) {
+        ClientApp a;
+        a.pocket_mode = c.pocket;
+        a.solo = c.solo;
+        a.welcomed = c.welcomed;
+        a.server_local_sandbox = c.sandbox;
+        a.geometry_inspection_override = c.override_flag;
+        a.server_host = c.host;
+        a.session_caps = c.caps;
+        EXPECT_EQ(geometry_inspection_allowed(a), c.allowed) << c.name;
+        // The frame head resets the views only when they are not allowed.
+        a.render_debug.debug_view = 3;
+        a.render_debug.layer_mask = 0x10;
+        a.updater_check_started = true;
+        a.next_asset_sync_time = 1e9;
+        run_frame_head(a, 1, 0.016);
+        EXPECT_EQ(a.render_debug.debug_view, c.allowed ? 3 : 0) << c.name;
+        EXPECT_EQ(a.render_debug.layer_mask, c.allowed ? 0x10u : 0x7FFFu) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(PocketTick, AWobbleSwingsBackAndComesToRestAtZero) {
+    const std::vector<PlacedPocketToy> toys = starting_pocket_toys();
+    std::vector<PocketToyWobble> w(toys.size());
+    w[2].angle = 0.88f;  // the hanging skull
+    w[2].cooldown_s = 0.05f;
+    step_pocket_wobbles(toys, w, 1.0 / 60.0);
+    EXPECT_LT(w[2].angle, 0.88f);
+    EXPECT_LT(w[2].angular_velocity, 0.0f);
+    EXPECT_FLOAT_EQ(w[2].cooldown_s, 0.05f - 1.0f / 60.0f);
+    for (int i = 0; i < 60 * 60 && (w[2].angle != 0.0f || w[2].angular_velocity != 0.0f); ++i)
+        step_pocket_wobbles(toys, w, 1.0 / 60.0);
+    EXPECT_EQ(w[2].angle, 0.0f);
+    EXPECT_EQ(w[2].angular_velocity, 0.0f);
+    EXPECT_EQ(w[2].cooldown_s, 0.0f);
+    EXPECT_EQ(w[0].angle, 0.0f);  // untouched toys stay at rest
+}
+
+TEST(PocketTick, StartingContentAndTheAnimation) {
+    const auto toys = starting_pocket_toys();
+    ASSERT_EQ(toys.size(), 8u);
+    const auto motion = starting_pocket_motion_states(toys);
+    EXPECT_FLOAT_EQ(motion[2].values[3], 4.5f);
+    EXPECT_FLOAT_EQ(motion[1].values[0], 0.0f);
+    EXPECT_EQ(starting_pocket_companions()[0].name, "Marrow");
+    EXPECT_EQ(starting_pocket_chat_lines().size(), 3u);
+    EXPECT_FLOAT_EQ(pocket_toy_wobble_length(2), 1.72f);
+    EXPECT_FLOAT_EQ(pocket_toy_wobble_length(9), 1.45f);
+    ClientApp a;
+    a.pocket_anim_progress = 0.0f;
+    run_pocket_tick(a, 0.1);
+    EXPECT_NEAR(a.pocket_anim_progress, 0.1f / 3.2f, 1e-6f);
+    for (int i = 0; i < 40; ++i) run_pocket_tick(a, 0.1);
+    EXPECT_FLOAT_EQ(a.pocket_anim_progress, -1.0f);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,182 @@
+#include "client/main/prefs.h"
+
+#include "client/main/client_app.h"
+#include "client/main/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<ClientApp> read(const std::string& text, bool header, std::vector<std::string>* warnings = nullptr) {
+    auto a = std::make_unique<ClientApp>();
+    read_prefs_text(*a, text, header, "settings.cfg", warnings);
+    return a;
+}
+
+TEST(PrefsRead, ValuesAreMappedAndClamped) {
+    struct Case { const char* line; float (*get)(const ClientApp&); float want; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"gfx_tier=9", [](const ClientApp& a) { return float(a.graphics.gfx_tier); }, 3},
+             {"gfx_tier=-1", [](const ClientApp& a) { return float(a.graphics.gfx_tier); }, 0},
+             {"gfx_tier=1", [](const ClientApp& a) { return float(a.graphics.gfx_tier); }, 1},
+             {"sfx_vol=1.5", [](const ClientApp& a) { return a.sfx_volume; }, 1.0f},
+             {"gyro_sens=0.05", [](const ClientApp& a) { return a.gyro_sensitivity; }, 0.2f},
+             {"mm_radius=200", [](const ClientApp& a) { return a.minimap.minimap_radius; }, 116.0f},
+             {"mm_alpha= 0.5", [](const ClientApp& a) { return a.minimap.minimap_alpha; }, 0.5f},
+             {" mm_alpha=0.5", [](const ClientApp& a) { return a.minimap.minimap_alpha; }, 0.72f},
+             {"voice_mode=7", [](const ClientApp& a) { return float(a.voice_mode); }, 2},
+             {"radial_sound=5", [](const ClientApp& a) { return float(a.radial_sound); }, 2},
+             {"speech_bubbles=0", [](const ClientApp& a) { return float(a.speech_bubbles); }, 0},
+             {"haptics=3", [](const ClientApp& a) { return float(a.haptics); }, 1},
+         }) {
+        EXPECT_FLOAT_EQ(c.get(*read(std::string(c.line) + "\n", false)), c.want) << c.line;
+    }
+}
+
+TEST(PrefsRead, HeaderLinesAndOverrides) {
+    auto a = read("\n\nsfx_vol=0.3\n", true);
+    EXPECT_STREQ(a->player_name, "Argonaut");
+    EXPECT_STREQ(a->host_input, "play.tarnwick.net");
+    a = read(std::string(25, 'k') + "\ngame.tarnwick-online.com\n", true);
+    EXPECT_STREQ(a->player_name, std::string(19, 'k').c_str());
+    EXPECT_STREQ(a->host_input, kPublicGameHost);
+    a = read("voice_mode=1\nvoice_mode=2\n", false);
+    EXPECT_EQ(a->voice_mode, 2);
+}
+
+// A value that holds no number, or a float that is not finite, leaves that
+// field alone with a clear line; every other field still reads.
+TEST(PrefsRead, MalformedFieldsFallBackOneByOne) {
+    std::vector<std::string> w;
+    const auto a = read("sfx_vol=loud\nmusic_vol=0.25\nmm_radius=x\nvoice_vol=nan\ngyro_sens=inf\ngfx_tier=\nmm_zoom=2\n",
+                        false, &w);
+    EXPECT_FLOAT_EQ(a->sfx_volume, 0.7f);
+    EXPECT_FLOAT_EQ(a->music_volume, 0.25f);
+    EXPECT_FLOAT_EQ(a->minimap.minimap_radius, 68.0f);
+    EXPECT_FLOAT_EQ(a->voice_volume, 0.85f);
+    EXPECT_FLOAT_EQ(a->gyro_sensitivity, 1.15f);
+    EXPECT_EQ(a->graphics.gfx_tier, 2);
+    EXPECT_FLOAT_EQ(a->minimap.minimap_zoom, 2.0f);
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[0], "[warn] settings.cfg line 1: 'sfx_vol=' holds no number (\"loud\"); it stays 0.7");
+    EXPECT_NE(w[2].find("'voice_vol=' is not a finite number"), std::string::npos);
+}
+
+// A file cut short in the middle of a line keeps every complete line.
+TEST(PrefsRead, APartlyWrittenFileKeepsWhatIsWhole) {
+    auto full = std::make_unique<ClientApp>();
+    full->sfx_volume = 0.4f;
+    full->minimap.minimap_radius = 100.0f;
+    const std::string text = format_prefs(*full, true);
+    const size_t cut = text.find("mm_radius=") + 4;  // "mm_r"
+    const auto a = read(text.substr(0, cut), true);
+    EXPECT_FLOAT_EQ(a->sfx_volume, 0.4f);
+    EXPECT_FLOAT_EQ(a->minimap.minimap_radius, 68.0f);
+}
+
+TEST(PrefsFormat, NineteenLinesInOrderAndARoundTrip) {
+    ClientApp a;
+    a.graphics.gfx_tier = 3;
+    a.graphics.technicolor = true;
+    a.sfx_volume = 0.52f;
+    a.voice_crew_only = true;
+    a.gyro_mode = 2;
+    a.minimap.minimap_zoom = 1.15f;
+    a.minimap.minimap_north_up = true;
+    std::strcpy(a.player_name, "Bone Lord");
+    const std::string text = format_prefs(a, true);
+    EXPECT_EQ(text.rfind("Bone Lord\nplay.tarnwick.net\ngfx_tier=3\ngfx_autofps=0\ngfx_technicolor=1\n", 0), 0u);
+    EXPECT_NE(text.find("\nsfx_vol=0.52\nmusic_vol=0.52\n"), std::string::npos);
+    EXPECT_NE(text.find("\nmm_radius=68\nmm_alpha=0.72\nmm_zoom=1.15\nmm_north=1\n"), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 21);
+    const auto b = read(text, true);
+    EXPECT_EQ(format_prefs(*b, true), text);
+    EXPECT_EQ(format_prefs(a, false), text.substr(text.find("gfx_tier=")));
+}
+
+class PrefsFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home_ = fs::temp_directory_path() / ("tw_prefs_home_" + std::to_string(::getpid()));
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+        const char* old = std::getenv("HOME");
+        old_home_ = old ? old : "";
+        ::setenv("HOME", home_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("HOME", old_home_.c_str(), 1);
+        fs::remove_all(home_);
+    }
+    fs::path home_;
+    std::string old_home_;
+};
+
+TEST_F(PrefsFiles, SaveThenLoadRoundTripsAndTheSettingsFileWins) {
+    ClientApp a;
+    std::strcpy(a.player_name, "Marrow");
+    a.music_volume = 0.1f;
+    a.voice_mode = 1;
+    save_player_prefs(a);
+    EXPECT_EQ(prefs_file_path(), home_ / ".tarnwick_player.cfg");
+    EXPECT_EQ(settings_cfg_path(), home_ / ".tarnwick" / "settings.cfg");
+    struct stat st{};
+    ASSERT_EQ(::stat((home_ / ".tarnwick").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // No temporary file is left beside either file.
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(home_ / ".tarnwick")) n += e.is_regular_file();
+    EXPECT_EQ(n, 1u);
+    // The settings file says voice_mode=2; it is read second and wins.
+    std::ofstream(settings_cfg_path()) << "voice_mode=2\n";
+    ClientApp b;
+    load_player_prefs(b);
+    EXPECT_STREQ(b.player_name, "Marrow");
+    EXPECT_FLOAT_EQ(b.music_volume, 0.1f);
+    EXPECT_EQ(b.voice_mode, 2);
+}
+
+// The files override the command line except the graphics tier (and the
+// frame-rate cap, which no file holds).
+TEST_F(PrefsFiles, FilesWinOverOptionsExceptTheGraphicsTier) {
+    std::ofstream(home_ / ".tarnwick_player.cfg") << "FileName\nfile.example.org\ngfx_tier=0\nsfx_vol=0.2\n";
+    ClientApp a;
+    const char* argv[] = {"tarnwick_client", "--name", "CliName", "--gfx-tier=2", "--host", "cli.example.org",
+                          "--target-fps", "30"};
+    apply_command_line(a, 8, argv);
+    load_preferences_then_options(a);
+    EXPECT_STREQ(a.player_name, "FileName");
+    EXPECT_STREQ(a.host_input, "file.example.org");
+    EXPECT_EQ(a.server_host, "cli.example.org");
+    EXPECT_EQ(a.graphics.gfx_tier, 2);
+    EXPECT_EQ(a.target_fps, 30);
+    EXPECT_FLOAT_EQ(a.sfx_volume, 0.2f);
+    // Without the option, the file's tier stands; a tier of 3 is kept.
+    fs::create_directories(settings_cfg_path().parent_path());
+    std::ofstream(settings_cfg_path()) << "gfx_tier=3\n";
+    ClientApp b;
+    load_preferences_then_options(b);
+    EXPECT_EQ(b.graphics.gfx_tier, 3);
+}
+
+TEST_F(PrefsFiles, MissingFilesLeaveTheDefaults) {
+    ClientApp a;
+    load_player_prefs(a);
+    EXPECT_EQ(format_prefs(a, true), format_prefs(ClientApp{}, true));
+}
+
+}  // namespace
+}  // namespace tw

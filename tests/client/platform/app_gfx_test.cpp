@@ -1,0 +1,54 @@
+// The window layer's key table and the graphics layer's handle arithmetic
+// (the parts that need no window; the window tests cover the rest).
+#include "client/platform/app.h"
+#include "client/platform/gfx.h"
+
+#include <SDL2/SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace tw {
+namespace {
+
+TEST(AppKeys, SdlSymbolsMapToOurCodes) {
+    struct Case { int32_t sdl; int32_t ours; };
+    for (const Case& c : std::initializer_list<Case>{
+             {SDLK_a, app::kKeyA}, {SDLK_z, app::kKeyZ}, {SDLK_1, app::kKey1}, {SDLK_SPACE, app::kKeySpace},
+             {SDLK_SLASH, app::kKeySlash}, {SDLK_ESCAPE, app::kKeyEscape}, {SDLK_RETURN, app::kKeyEnter},
+             {SDLK_KP_ENTER, app::kKeyKpEnter}, {SDLK_BACKSPACE, app::kKeyBackspace}, {SDLK_F2, app::kKeyF2},
+             {SDLK_F5, app::kKeyF5}, {SDLK_LSHIFT, app::kKeyLeftShift}, {SDLK_RALT, app::kKeyRightAlt},
+             {SDLK_UP, app::kKeyUp}, {SDLK_RIGHT, app::kKeyRight}, {SDLK_VOLUMEUP, app::kKeyInvalid}}) {
+        EXPECT_EQ(app::key_code_from_sdl(c.sdl), c.ours) << c.sdl;
+    }
+}
+
+TEST(GfxHandles, GenerationRidesInTheHighBits) {
+    EXPECT_EQ(gfx::make_id_for_test(0, 1), 0x00010001u);
+    EXPECT_EQ(gfx::make_id_for_test(5, 2), 0x00020006u);
+    EXPECT_NE(gfx::make_id_for_test(5, 2), gfx::make_id_for_test(5, 3));
+    // Without a context nothing is created and nothing is alive.
+    EXPECT_EQ(gfx::make_buffer(gfx::BufferDesc{}).id, 0u);
+    EXPECT_EQ(gfx::query_buffer_state(gfx::Buffer{0x00010001u}), gfx::ResourceState::Invalid);
+}
+
+TEST(GfxConventions, ZeroToOneDepthBecomesGlClip) {
+    // A projection whose clip z is 0 at the near plane (z_view = -1, w = 1)
+    // and w at the far plane; after the conversion near maps to -w, far to +w.
+    const float n = 1.0f, f = 10.0f;
+    std::array<float, 16> m{};  // column-major
+    m[0] = 1; m[5] = 1;
+    m[10] = f / (n - f); m[11] = -1;
+    m[14] = n * f / (n - f);
+    const std::array<float, 16> g = gfx::gl_clip_from_zero_to_one(m);
+    const auto clip = [&](float z) {
+        const float cz = g[10] * z + g[14];
+        const float cw = g[11] * z + g[15];
+        return cz / cw;
+    };
+    EXPECT_NEAR(clip(-n), -1.0f, 1e-5f);
+    EXPECT_NEAR(clip(-f), 1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace tw
