@@ -102,6 +102,29 @@ TEST(SessionIntake, WelcomeThenTheSnapshotGate) {
     EXPECT_FALSE(s.current.held);
 }
 
+TEST(SessionIntake, ReconciliationSeesThePreviousSnapshotBeforeBuffering) {
+    // The warrior steps off a ship that moves on: its old deck position must be
+    // taken out of the ship as the previous snapshot placed it.
+    ClientSession s;
+    feed_bytes(s, welcome_bytes(1, test::kOwnEntity));
+    ShipState ship;
+    ship.ship_id = 5;
+    CombatantState aboard = own_at(Vec3{1.0f, 0.0f, 0.0f});
+    aboard.parent_ship_id = 5;
+    WorldSnapshotMsg a = snapshot_with(aboard, 20, 0);
+    a.ships.push_back(ship);
+    feed_bytes(s, serialize_snapshot(a));
+    ASSERT_TRUE(s.pred.valid);
+    WorldSnapshotMsg b = snapshot_with(own_at(Vec3{1.5f, 0.0f, 0.0f}), 21, 0);
+    ship.pos = Vec3{10.0f, 0.0f, 0.0f};
+    b.ships.push_back(ship);
+    feed_bytes(s, serialize_snapshot(b));
+    EXPECT_EQ(cf::ship_id(s.pred.state), 0u);
+    // 0.5 m from where the old ship held it: smoothed, not snapped.
+    EXPECT_NEAR(s.pred.state.pos.x, 1.0f + 0.5f * 0.28f, 1e-5f);
+    EXPECT_EQ(s.current.snapshot.tick, 21u);
+}
+
 TEST(SessionIntake, AnotherProtocolVersionIsNotHandled) {
     ClientSession s;
     uint16_t seen = 0;
