@@ -60,7 +60,7 @@ void choose_playout_pair(JitterBuffer& jb, PlayoutState& st, double now, double 
     st.extrapolating = x > kExtrapolationStartS;
 }
 
-void interpolate_ships(const PlayoutFrame& f, std::vector<ShipState>& out) {
+void interpolate_ships(const PlayoutFrame& f, std::vector<ShipState>& out, ArenaId arena, uint64_t own_player_id) {
     out.clear();
     if (f.drawn == nullptr) return;
     const std::vector<ShipState>* older =
@@ -74,6 +74,11 @@ void interpolate_ships(const PlayoutFrame& f, std::vector<ShipState>& out) {
             r.pitch = o->pitch + (s.pitch - o->pitch) * a;
             r.roll = o->roll + (s.roll - o->roll) * a;
             r.yaw = lerp_angle(o->yaw, s.yaw, a);
+        }
+        if (arena == ArenaId::OpenOcean) {
+            const WorldSnapshotMsg& d = f.drawn->snapshot;
+            const bool own = d.chart_pin_active != 0 && own_player_id != 0 && r.owner_id == own_player_id;
+            collide_ship_with_islands(r, own, d.chart_pin_x, d.chart_pin_z);
         }
         out.push_back(r);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/session/jitter_buffer.h"
+#include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
@@ -54,7 +55,10 @@ double playout_target_delay(double jitter_s);
 void choose_playout_pair(JitterBuffer& jb, PlayoutState& st, double now, double frame_dt, PlayoutFrame& out);
 
 // Ships of the drawn snapshot, blended with the previous snapshot's by id.
-void interpolate_ships(const PlayoutFrame& f, std::vector<ShipState>& out);
+// In the open ocean each is then kept clear of the home island and the
+// charted isles (the player's own ship also of the pinned chart cell's isle).
+void interpolate_ships(const PlayoutFrame& f, std::vector<ShipState>& out, ArenaId arena = ArenaId::GraveyardHub,
+                       uint64_t own_player_id = 0);
 
 // The world time of the frame: blended ticks, or the drawn tick plus the
 // extrapolation, or the client clock without a snapshot.

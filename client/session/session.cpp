@@ -32,7 +32,7 @@ void feed(ClientSession& s, const std::string& text, const FeedColour& c) {
 
 // The snapshot gate: region, level, passage flag, tick order, then
 // reconciliation before buffering.
-void intake_snapshot(ClientSession& s, WorldSnapshotMsg&& snap) {
+void intake_snapshot(ClientSession& s, WorldSnapshotMsg& snap) {
     if (snap.region_id != s.region_id) return;
     sync_procgen_layout(s.level, snap.procgen,
                         !s.pocket_mode && s.welcomed && session_current_arena(s) == ArenaId::OpenOcean);
@@ -213,10 +213,13 @@ void handle_server_packet(ClientSession& s, const uint8_t* data, size_t size) {
             break;
         }
         case MsgType::WorldSnapshot: {
+            // A fresh record each time: the decoder leaves the lists of blocks a
+            // snapshot leaves out as they were, so a reused record could carry
+            // an older snapshot's mounts or pets.
             WorldSnapshotMsg snap;
             if (!deserialize_snapshot(data, size, snap)) break;
             s.telemetry.on_snapshot_wire(size);
-            intake_snapshot(s, std::move(snap));
+            intake_snapshot(s, snap);
             break;
         }
         case MsgType::CombatEvent: {
@@ -245,7 +248,7 @@ void playout_snapshots(ClientSession& s, double frame_dt, PlayoutFrame& out) {
     s.telemetry.jitter_buffer_underruns = s.playout.extrapolation_starts;
     s.telemetry.extrapolating = s.playout.extrapolating;
     if (!s.studio_active) {
-        interpolate_ships(out, out.ships);
+        interpolate_ships(out, out.ships, session_current_arena(s), s.player_id);
     } else {
         out.ships.clear();
     }

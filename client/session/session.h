@@ -141,7 +141,6 @@ struct ClientSession {
 
     SessionShellHooks hooks;
     double clock = 0.0;             // application clock, seconds; the caller sets it each frame
-    std::vector<uint8_t> packet_scratch;
 };
 
 // Creates the ENet host (1 peer, 2 channels). False when ENet is unusable.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "shared/scene/sea_islands.h"
+
 namespace tw {
 namespace {
 
@@ -143,6 +145,38 @@ TEST(Playout, ShipsWorldTimeAndWind) {
     const Vec3 r = local_render_position(true, Vec3{0.0f, 0.0f, 0.0f}, 5, f.ships);
     EXPECT_NEAR(r.x, 1.0f, 1e-4f);
     EXPECT_EQ(local_render_position(false, Vec3{3.0f, 3.0f, 3.0f}, 0, f.ships), (Vec3{}));
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Playout, OpenOceanShipsStayClearOfThePinnedIsle) {
+    JitterBuffer jb;
+    add(jb, 10, 0.0);
+    WorldSnapshotMsg& s = jb.entries[0].snapshot;
+    s.chart_pin_active = 1;
+    s.chart_pin_x = 3;
+    s.chart_pin_z = -2;
+    const Vec3 isle = seachart_island_pos(3, -2);
+    ShipState own;
+    own.ship_id = 4;
+    own.owner_id = 77;
+    own.pos = Vec3{isle.x + 1.0f, 0.0f, isle.z};
+    s.ships = {own};
+    PlayoutState st;
+    PlayoutFrame f;
+    choose_playout_pair(jb, st, 1.0, 0.016, f);
+    interpolate_ships(f, f.ships, ArenaId::OpenOcean, 77);
+    ASSERT_EQ(f.ships.size(), 1u);
+    EXPECT_GE(std::hypot(f.ships[0].pos.x - isle.x, f.ships[0].pos.z - isle.z), 13.0f);
+    // Someone else's ship is not held off the viewer's pinned isle; nor is any ship outside the ocean.
+    interpolate_ships(f, f.ships, ArenaId::OpenOcean, 78);
+    EXPECT_EQ(f.ships[0].pos.x, own.pos.x);
+    interpolate_ships(f, f.ships, ArenaId::GraveyardHub, 77);
+    EXPECT_EQ(f.ships[0].pos.x, own.pos.x);
 }
 
 }  // namespace
