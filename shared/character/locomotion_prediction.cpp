@@ -5,7 +5,7 @@
 
 #include "shared/character/arena_collision.h"
 #include "shared/protocol/combatant_fields.h"
-#include "shared/interim/character/interim_client_session.h"
+#include "shared/character/ship_frames.h"
 #include "shared/interim/character/interim_locomotion_deps.h"
 #include "shared/interim/character/interim_mount_reins.h"
 #include "shared/scene/kelp_forest.h"
@@ -403,7 +403,7 @@ void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionS
         predict_ship_deck_collision(s, kPredictDt, ship->hull_class, R);
         stabilize_ship_deck_support(s, ship->hull_class, grounded_on_entry);
         if (is_overboard_from_ship(s.pos, ship->hull_class))
-            interim::convert_combatant_ship_frame(s, cf::ship_id(s), 0, ctx.snapshot_ships, ctx.snapshot_ships);
+            convert_combatant_ship_frame(s, cf::ship_id(s), 0, ctx.snapshot_ships, ctx.snapshot_ships);
         return;
     } else if (ctx.layout != nullptr) {
         // 3. A generated level; its gate bars stand unless the region's passage flag is set.

@@ -1,0 +1,49 @@
+#pragma once
+// Local prediction and input sending: the frame's time is turned into fixed
+// 1/60 s input ticks, at most three per frame (the time of a longer hitch is
+// not made up); each tick builds one ClientInputMsg from the held controls,
+// predicts the own warrior one step with the shared simulation, records the
+// input with the state it started from for the reconciliation's replay, and
+// sends it unreliably on channel 0.
+#include <cstdint>
+
+#include "client/session/session.h"
+
+namespace tw {
+
+// Exactly three tick lengths: a capped accumulator yields three ticks and ends at 0.
+inline constexpr double kInputAccumulatorCapS = 3.0 * kTickS;
+inline constexpr int kMaxInputTicksPerFrame = 3;
+inline constexpr double kFrameDtMinS = 0.0005;
+inline constexpr double kFrameDtMaxS = 0.1;
+
+// Extra button bits of the message.
+inline constexpr uint16_t kButtonInteractHeld = 0x80;
+inline constexpr uint16_t kButtonGrappleHold = 0x100;
+inline constexpr uint16_t kButtonPrimaryHeld = 0x200;
+inline constexpr uint16_t kButtonAltModifier = 0x400;
+inline constexpr uint16_t kButtonTyping = 0x2000;
+
+// What the input layer holds this frame, and its one-shot requests.
+struct HeldControls {
+    bool forward = false, back = false, left = false, right = false;
+    bool sprint = false, crouch = false, jump = false, parry = false;
+    bool interact_held = false, attack_held = false, alt_attack = false;
+    float stick_x = 0.0f, stick_y = 0.0f;  // touch or gamepad stick, right and forward, -1..1
+    bool input_blocked = false;            // a modal, the chat line or an overhead view has the input
+    bool typing = false;                   // the chat line has the keyboard focus
+    // One-shot requests, consumed by the next built message.
+    uint8_t attack_request = 0;            // 0 none, 1-5 the attack kinds
+    uint8_t parry_press = 0, feint = 0, kick = 0, interact_press = 0;
+};
+
+// Moves the accumulator by the clamped frame step and runs the due ticks (at
+// most three); a tick runs only while connected, welcomed and with a peer,
+// otherwise it is dropped. Returns the number of messages built. One-shot
+// requests are cleared once a message carried them.
+int run_input_ticks(ClientSession& s, HeldControls& held, double frame_dt);
+
+// One input tick: builds, predicts, records and sends.
+void run_one_input_tick(ClientSession& s, HeldControls& held);
+
+}  // namespace tw

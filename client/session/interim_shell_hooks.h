@@ -1,0 +1,31 @@
+#pragma once
+// Interim seam to the application shell, the HUD and the pointer lock, which
+// the session calls but does not own: the on-screen feed, the preference
+// save, the protocol-mismatch notice and the per-message presentation of the
+// kinds whose handlers belong to the presentation layers. The shell sets the
+// callbacks it has; an unset one does nothing. Replaced by direct calls when
+// the shell and the HUD are merged.
+#include <functional>
+#include <string>
+
+#include "shared/protocol/combat_admin_messages.h"
+
+namespace tw {
+
+struct FeedColour {
+    float r = 1.0f, g = 1.0f, b = 1.0f, a = 1.0f;
+};
+
+struct SessionShellHooks {
+    // push_feed(text, colour): the on-screen feed line.
+    std::function<void(const std::string&, const FeedColour&)> push_feed;
+    // save_player_prefs(): called at every connection attempt.
+    std::function<void()> save_player_prefs;
+    // A packet of another protocol version: the shell opens the command tome
+    // with its notice, clears its mouse-locked flag and frees the pointer.
+    std::function<void(uint16_t server_version)> on_protocol_mismatch;
+    // A decoded combat event, for the presentation layers.
+    std::function<void(const CombatEventMsg&)> on_combat_event;
+};
+
+}  // namespace tw

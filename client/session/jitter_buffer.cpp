@@ -1,0 +1,82 @@
+#include "client/session/jitter_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tw {
+
+namespace {
+
+constexpr double kJitterRiseRate = 0.18;
+constexpr double kJitterFallRate = 0.035;
+constexpr double kOffsetEarlyRate = 0.12;  // packets earlier than expected pull the offset fast
+constexpr double kOffsetLateRate = 0.035;
+
+// The server leaves out the slow sections that did not change; they carry
+// over from the current snapshot.
+void complete_delta(WorldSnapshotMsg& s, const CurrentSnapshot& current) {
+    if (!current.held) return;
+    const WorldSnapshotMsg& c = current.snapshot;
+    if (s.vault_included == 0) s.vault = c.vault;
+    if (s.classes_included == 0) {
+        s.active_class_actions = c.active_class_actions;
+        s.custom_classes = c.custom_classes;
+    }
+}
+
+void update_clock(JitterBuffer& jb, double raw) {
+    if (!jb.seeded) {
+        jb.offset_s = raw;
+        jb.jitter_s = kJitterSeedS;
+        jb.delay_s = kDelayMinS;
+        jb.seeded = true;
+        return;
+    }
+    const double e = std::fabs(raw - jb.offset_s);
+    if (!(e <= kOffsetRebaseS)) {
+        jb.offset_s = raw;  // a jump in the clock: re-base, keep the jitter
+        return;
+    }
+    const double k = e > jb.jitter_s ? kJitterRiseRate : kJitterFallRate;
+    jb.jitter_s += (std::min(e, kJitterSampleCapS) - jb.jitter_s) * k;
+    const double m = raw < jb.offset_s ? kOffsetEarlyRate : kOffsetLateRate;
+    jb.offset_s += (raw - jb.offset_s) * m;
+}
+
+}  // namespace
+
+PushOutcome push_snapshot_to_jitter_buffer(JitterBuffer& jb, CurrentSnapshot& current, WorldSnapshotMsg&& snapshot,
+                                           double now) {
+    complete_delta(snapshot, current);
+
+    const bool changed = snapshot.region_id != jb.region_id || !jb.seeded;
+    const uint32_t newest_tick = jb.entries.empty() ? 0 : jb.entries.back().snapshot.tick;
+    const bool rewound =
+        !jb.entries.empty() && static_cast<uint64_t>(snapshot.tick) + kRewindTicks < uint64_t{newest_tick};
+    if (!changed && !rewound && !jb.entries.empty() && snapshot.tick <= newest_tick) return PushOutcome::DroppedStale;
+    if (changed || rewound) {
+        jb.entries.clear();
+        jb.seeded = false;
+        jb.region_id = snapshot.region_id;
+    }
+
+    const bool adopt = !current.held || changed || rewound || snapshot.tick >= current.snapshot.tick;
+    current.snapshot = snapshot;
+    current.held = true;
+
+    const double t = static_cast<double>(snapshot.tick) * kTickS;
+    update_clock(jb, now - t);
+    double stamp = t + jb.offset_s;
+    if (!jb.entries.empty()) {
+        const TimedSnapshot& newest = jb.entries.back();
+        const uint32_t gap = snapshot.tick > newest.snapshot.tick ? snapshot.tick - newest.snapshot.tick : 0;
+        const double g = gap <= 1 ? 1.0 : static_cast<double>(gap);
+        stamp = std::max(stamp, newest.stamp_s + g * kTickS * kStampSpacing);
+    }
+    jb.entries.push_back(TimedSnapshot{now, stamp, std::move(snapshot)});
+    while (jb.entries.size() > kJitterBufferMax) jb.entries.pop_front();
+    return adopt ? PushOutcome::BufferedAdopt : PushOutcome::Buffered;
+}
+
+}  // namespace tw

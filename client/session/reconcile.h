@@ -1,0 +1,34 @@
+#pragma once
+// Reconciliation of the client's predicted warrior with each accepted
+// snapshot: the server's own warrior, every input it has not acknowledged
+// replayed through the shared prediction steps, small corrections smoothed
+// and large ones snapped, the ship frame kept straight and the error reported
+// to the telemetry.
+#include <cstdint>
+
+#include "client/session/session.h"
+
+namespace tw {
+
+inline constexpr float kSnapDistanceM = 1.4f;   // an error this large snaps to the replayed position
+inline constexpr float kSmoothFactor = 0.28f;   // otherwise the prediction moves this part of the way
+inline constexpr float kMountSeatDropM = 0.78f; // the rider's position below the saddle anchor
+inline constexpr uint16_t kButtonBoardShip = kButtonJump;  // the want-to-board bit of the buttons
+inline constexpr uint16_t kBoardClearedStance = 0x00F0;    // stance bits 4-7 cleared on boarding
+
+// What the shared prediction reads of the session, its snapshot and modes.
+ClientLocomotionContext build_locomotion_context(const ClientSession& s);
+
+// True in the arenas where ships can be boarded (hub, ocean, biome island,
+// guild fortress, personal island).
+bool arena_has_ships(ArenaId a);
+
+// The replay's tuning: the client's copy with the biome byte of the current island.
+ReraTuning replay_tuning(const ClientSession& s);
+
+void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snapshot);
+
+bool is_self_helmsman(const ClientSession& s);
+const ShipState* find_curr_self_ship(const ClientSession& s);
+
+}  // namespace tw

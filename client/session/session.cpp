@@ -1,0 +1,287 @@
+#include "client/session/session.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "client/session/interim_welcome.h"
+#include "client/session/local_server.h"
+#include "client/session/reconcile.h"
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/wire.h"
+#include "shared/protocol/world_snapshot.h"
+
+namespace tw {
+
+namespace {
+
+constexpr FeedColour kConnectingColour{0.85f, 0.85f, 0.95f, 1.0f};
+constexpr FeedColour kResolveFailColour{1.0f, 0.4f, 0.35f, 1.0f};
+constexpr FeedColour kConnectedColour{0.55f, 0.95f, 0.65f, 1.0f};
+constexpr FeedColour kDisconnectedColour{1.0f, 0.5f, 0.3f, 1.0f};
+constexpr FeedColour kServerMissingColour{1.0f, 0.55f, 0.3f, 1.0f};
+constexpr FeedColour kServerStartedColour{0.5f, 0.95f, 0.6f, 1.0f};
+constexpr size_t kChannelCount = 2;
+constexpr double kEnetLossScale = 65536.0;  // ENet's fixed-point packet loss: 65536 = 100 %
+
+void feed(ClientSession& s, const std::string& text, const FeedColour& c) {
+    if (s.hooks.push_feed) s.hooks.push_feed(text, c);
+}
+
+// The snapshot gate: region, level, passage flag, tick order, then
+// reconciliation before buffering.
+void intake_snapshot(ClientSession& s, WorldSnapshotMsg& snap) {
+    if (snap.region_id != s.region_id) return;
+    sync_procgen_layout(s.level, snap.procgen,
+                        !s.pocket_mode && s.welcomed && session_current_arena(s) == ArenaId::OpenOcean);
+    s.layout_gates_open = (snap.region_flags & 1u) != 0;
+    if (s.current.held && snap.tick <= s.current.snapshot.tick) return;
+    reconcile_prediction(s, snap);
+    const PushOutcome out = push_snapshot_to_jitter_buffer(s.jitter, s.current, std::move(snap), s.clock);
+    if (out == PushOutcome::BufferedAdopt) {
+        sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio_active, &s.current.snapshot);
+        s.buildings = s.current.snapshot.destructible_buildings;
+    }
+}
+
+void connection_retry(ClientSession& s, double dt) {
+    if (!s.connection_wanted || s.connected) return;
+    s.retry_timer += dt;
+    const bool loopback = is_loopback_host(s.server_host);
+    // A solo session keeps its right to (re)start its own server while the
+    // last one it started is gone; other connections start at most one.
+    const bool may_start = s.auto_server && !s.local_server_started && loopback && !s.local_server_failed &&
+                           !local_server_alive(s.local_server_pid);
+    if (may_start && s.retry_timer > kLocalServerRetryS) {
+        s.local_server_started = true;
+        const LaunchResult r = spawn_local_server_process(s.server_port, s.launch_path, s.server_override);
+        if (r.started) {
+            s.local_server_pid = r.pid;
+            feed(s, r.message, kServerStartedColour);
+        } else {
+            s.local_server_failed = true;  // reported once; no silent respawn loop
+            feed(s, r.message, kServerMissingColour);
+        }
+        start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+        return;
+    }
+    if (s.retry_timer > kReconnectS) start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+}
+
+}  // namespace
+
+bool is_loopback_host(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
+
+ArenaId session_current_arena(const ClientSession& s) {
+    return client_current_arena(s.pocket_mode, s.welcomed, static_cast<uint8_t>(s.tuning.arena), s.preferred_arena);
+}
+
+telemetry::ClientTransportKind session_transport(const ClientSession& s) {
+    return s.peer != nullptr ? telemetry::ClientTransportKind::ENetUDP : telemetry::ClientTransportKind::LocalSim;
+}
+
+void peer_figures(const ClientSession& s, float& rtt_ms, float& rtt_var_ms, float& loss_pct) {
+    rtt_ms = rtt_var_ms = loss_pct = 0.0f;
+    if (s.peer == nullptr) return;
+    rtt_ms = static_cast<float>(s.peer->roundTripTime);
+    rtt_var_ms = static_cast<float>(s.peer->roundTripTimeVariance);
+    loss_pct = static_cast<float>(static_cast<double>(s.peer->packetLoss) / kEnetLossScale * 100.0);
+}
+
+bool init_session_host(ClientSession& s) {
+    static const bool enet_ready = enet_initialize() == 0;
+    if (!enet_ready) return false;
+    if (s.host == nullptr) s.host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    return s.host != nullptr;
+}
+
+void shutdown_session(ClientSession& s) {
+    if (s.peer != nullptr) {
+        enet_peer_disconnect_now(s.peer, 0);
+        s.peer = nullptr;
+    }
+    if (s.host != nullptr) {
+        enet_host_flush(s.host);
+        enet_host_destroy(s.host);
+        s.host = nullptr;
+    }
+    s.connected = s.welcomed = false;
+}
+
+void reset_region_client_state(ClientSession& s) {
+    s.jitter.entries.clear();
+    s.current.held = false;
+    s.pred.valid = false;
+    s.pred.aim_initialised = false;
+    s.pred.queued_attack = 0;
+    s.pred.drivers = PredictedDriverState{};
+    s.pred.mounted = false;
+    s.pred.anchor_valid = false;
+    s.history.fill(InputHistoryEntry{});
+    s.flora.sim.reset_empty();
+    s.flora.island_arena = kNoIslandArena;
+    s.flora.island_biome = kNoIslandBiome;
+    s.flora.island_seed = 0;
+    s.flora.revision = 0;
+    s.flora.changed = true;
+}
+
+void start_connection_to(ClientSession& s, const std::string& host, uint16_t port, bool auto_server) {
+    if (s.host == nullptr) return;
+    if (s.hooks.save_player_prefs) s.hooks.save_player_prefs();
+    if (s.peer != nullptr) {
+        enet_peer_disconnect_now(s.peer, 0);
+        s.peer = nullptr;
+    }
+    if (&host != &s.server_host) s.server_host = host;
+    s.server_port = port;
+    s.auto_server = auto_server;
+    if (!is_loopback_host(s.server_host)) s.solo = false;
+    s.local_server_started = false;
+    s.connected = s.welcomed = false;
+    s.protocol_mismatch = false;
+    s.server_version = 0;
+    s.region_id = 1;
+    s.arrival_count = 1;
+    s.connection_wanted = true;
+    s.retry_timer = 0.0;
+    reset_region_client_state(s);
+    ENetAddress addr{};
+    if (enet_address_set_host(&addr, s.server_host.c_str()) != 0) {
+        feed(s, "Could not resolve host: " + s.server_host, kResolveFailColour);
+        s.connection_wanted = false;
+        return;
+    }
+    addr.port = port;
+    s.peer = enet_host_connect(s.host, &addr, kChannelCount, 0);
+    feed(s, "Connecting to " + s.server_host + ":" + std::to_string(port) + " ...", kConnectingColour);
+}
+
+bool send_message(ClientSession& s, const std::vector<uint8_t>& bytes, bool reliable) {
+    if (bytes.empty() || !s.connected || s.peer == nullptr) return false;
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (p == nullptr) return false;
+    if (enet_peer_send(s.peer, reliable ? kChannelReliable : kChannelUnreliable, p) != 0) {
+        enet_packet_destroy(p);
+        return false;
+    }
+    return true;
+}
+
+void flush_session_host(ClientSession& s) {
+    if (s.host != nullptr) enet_host_flush(s.host);
+}
+
+void send_hello(ClientSession& s) {
+    ClientHelloMsg h;
+    h.name = s.player_name.substr(0, kHelloNameMax);
+    h.loadout = static_cast<LoadoutId>(std::clamp(s.loadout, 0, 4));
+    h.registered = !s.session_ticket.empty();
+    h.session_ticket = s.session_ticket.substr(0, kSessionTicketKeep);
+    h.race = s.race > 0 ? 1 : 0;
+    send_message(s, serialize_hello(h), true);
+}
+
+void send_crew_action(ClientSession& s, CrewActionKind kind, const char* code) {
+    if (kind == CrewActionKind::Leave) {
+        s.crew.active_code.clear();
+        s.crew.entry.clear();
+    }
+    CrewActionMsg m;
+    m.action = kind;
+    if (code != nullptr) m.code = code;
+    send_message(s, serialize_crew_action(m), true);
+}
+
+void handle_server_packet(ClientSession& s, const uint8_t* data, size_t size) {
+    s.telemetry.on_packet_received(s.clock, size);
+    MsgType kind{};
+    uint16_t version = 0;
+    if (!peek_msg_header(data, size, kind, version)) return;
+    s.server_version = version;
+    if (version != kProtocolVersion) {
+        s.protocol_mismatch = true;
+        if (s.hooks.on_protocol_mismatch) s.hooks.on_protocol_mismatch(version);
+        return;
+    }
+    switch (kind) {
+        case MsgType::Welcome: {
+            WelcomeMsg w;
+            if (deserialize_welcome(data, size, w)) handle_welcome(s, w);
+            break;
+        }
+        case MsgType::WorldSnapshot: {
+            // A fresh record each time: the decoder leaves the lists of blocks a
+            // snapshot leaves out as they were, so a reused record could carry
+            // an older snapshot's mounts or pets.
+            WorldSnapshotMsg snap;
+            if (!deserialize_snapshot(data, size, snap)) break;
+            s.telemetry.on_snapshot_wire(size);
+            intake_snapshot(s, snap);
+            break;
+        }
+        case MsgType::CombatEvent: {
+            CombatEventMsg e;
+            if (deserialize_event(data, size, e) && s.hooks.on_combat_event) s.hooks.on_combat_event(e);
+            break;
+        }
+        case MsgType::AdminTuning: {
+            AdminTuningMsg a;
+            if (deserialize_admin(data, size, a)) {
+                const ArenaId arena = s.tuning.arena;
+                s.tuning = a.tuning;
+                s.tuning.arena = arena;  // the region's arena comes with its Welcome
+                s.anatomy = a.anatomy;
+            }
+            break;
+        }
+        default:
+            break;  // kinds whose handlers are not part of the session yet, and client-bound kinds
+    }
+}
+
+void playout_snapshots(ClientSession& s, double frame_dt, PlayoutFrame& out) {
+    choose_playout_pair(s.jitter, s.playout, s.clock, frame_dt, out);
+    s.telemetry.jitter_buffer_ms = s.playout.buffer_lead_ms;
+    s.telemetry.jitter_buffer_underruns = s.playout.extrapolation_starts;
+    s.telemetry.extrapolating = s.playout.extrapolating;
+    if (!s.studio_active) {
+        interpolate_ships(out, out.ships, session_current_arena(s), s.player_id);
+    } else {
+        out.ships.clear();
+    }
+    out.local_render_pos = local_render_position(s.pred.valid, s.pred.state.pos, cf::ship_id(s.pred.state), out.ships);
+    out.world_time_s = playout_world_time(out, s.clock);
+    out.wind = playout_wind(out);
+    sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio_active, nullptr);
+}
+
+void poll_network(ClientSession& s, double dt) {
+    if (s.host == nullptr) return;
+    ENetEvent ev;
+    while (enet_host_service(s.host, &ev, 0) > 0) {
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                s.connected = true;
+                send_hello(s);
+                feed(s, "Connected to " + s.server_host + ":" + std::to_string(s.server_port), kConnectedColour);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                s.connected = false;
+                s.welcomed = false;
+                feed(s, "Disconnected from server", kDisconnectedColour);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                handle_server_packet(s, ev.packet->data, ev.packet->dataLength);
+                enet_packet_destroy(ev.packet);
+                break;
+            default:
+                break;
+        }
+    }
+    connection_retry(s, dt);
+}
+
+}  // namespace tw

@@ -1,0 +1,182 @@
+#pragma once
+// The client's session with one game server over ENet UDP: the connection
+// and its retry (starting a local server for solo play), the intake of every
+// server message with the snapshot gate, the senders, and the region state
+// that a new region or connection forgets. Everything lives in one
+// ClientSession that the application object owns and drives from its frame,
+// on the main thread:
+//
+//   init_session_host(s)                        once at start-up (1 peer, 2 channels)
+//   start_connection_to(s, host, port, auto)    the first connection, a server pick
+//   s.clock = now; poll_network(s, dt)          frame step 3: network poll and snapshot intake
+//   run_input_ticks(s, held, dt)                frame step 5: prediction and input (input_ticks.h)
+//   playout_snapshots(s, dt)                    frame step 7: interpolation (playout.h)
+//   reset_region_client_state(s)                on a new region (called by the session itself)
+//   shutdown_session(s)                         at clean-up
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/session/interim_shell_hooks.h"
+#include "client/session/jitter_buffer.h"
+#include "client/session/level_sync.h"
+#include "client/session/net_telemetry.h"
+#include "client/session/playout.h"
+#include "shared/character/locomotion_prediction.h"
+#include "shared/martial/combat_prediction.h"
+#include "shared/protocol/records.h"
+#include "shared/protocol/session_messages.h"
+#include "shared/protocol/social_messages.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace tw {
+
+inline constexpr uint16_t kDefaultGamePort = 19720;
+inline constexpr double kLocalServerRetryS = 0.3;   // loopback attempt that starts the local server
+inline constexpr double kReconnectS = 3.5;
+inline constexpr uint8_t kChannelUnreliable = 0;
+inline constexpr uint8_t kChannelReliable = 1;
+inline constexpr size_t kInputHistorySize = 128;
+inline constexpr size_t kSessionTicketKeep = 1023;
+inline constexpr int kCrewJoinAttempts = 4;
+inline constexpr double kCrewRetryS = 1.5;
+
+// One sent input, with what its prediction started from.
+struct InputHistoryEntry {
+    uint32_t seq = 0;
+    ClientInputMsg input;
+    PredictedDriverState drivers;  // before the tick's combat step
+    uint8_t queued_attack = 0;     // the pending attack press before the step
+    float raw_yaw = 0.0f;          // world-frame aim yaw of the tick
+};
+
+struct PredictionState {
+    CombatantState state;          // the predicted own warrior (deck frame when aboard)
+    uint8_t queued_attack = 0;     // the predicted attack press still pending
+    bool valid = false;
+    PredictedDriverState drivers;  // the client's current weapon-driver states
+    ClientLocomotionState memory;  // what the locomotion prediction keeps between ticks
+    float aim_yaw = 0.0f;          // raw aim, radians, world frame
+    float aim_pitch = 0.0f;
+    bool aim_initialised = false;
+    SkeletalMountNet mount;        // the mount ridden at the last snapshot
+    bool mounted = false;
+    SkeletalMountNet anchor;       // the mount as first seen
+    bool anchor_valid = false;
+};
+
+// The "--crew" option: a crew code joined once the player stands up.
+struct CrewInvite {
+    bool pending = false;
+    std::string code;
+    int attempts = 0;
+    double next_attempt_s = 0.0;   // region time of the next attempt
+    std::string active_code;
+    std::string entry;
+};
+
+struct ClientSession {
+    // Player and options.
+    std::string player_name = "Argonaut";
+    int loadout = 1;
+    int race = 0;
+    std::string session_ticket;    // never logged
+    uint8_t preferred_arena = 2;
+    bool pocket_mode = false;
+    bool studio_active = false;
+    std::string launch_path;       // argv[0] as given
+    std::string server_override;   // explicit local server program, empty for the one beside us
+
+    // Connection.
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    std::string server_host = "127.0.0.1";
+    uint16_t server_port = kDefaultGamePort;
+    bool auto_server = false;
+    bool local_server_started = false;  // by this connection attempt
+    pid_t local_server_pid = -1;        // the child we started, while it runs
+    bool local_server_failed = false;   // a start failed: no further automatic starts
+    bool connection_wanted = false;
+    double retry_timer = 0.0;
+    bool connected = false;
+    bool welcomed = false;
+    bool solo = false;
+    bool protocol_mismatch = false;
+    uint16_t server_version = 0;
+
+    // Identity of the welcomed session.
+    uint64_t region_id = 1;
+    uint32_t arrival_count = 1;
+    uint64_t player_id = 0;
+    uint64_t entity_id = 0;
+    std::string server_build;
+    bool sandbox = false;
+    uint8_t session_caps = 0;
+    ReraTuning tuning{};
+    AnatomyProfile anatomy{};
+
+    // Region state.
+    CurrentSnapshot current;
+    JitterBuffer jitter;
+    std::vector<DestructibleBuildingNet> buildings;
+    bool layout_gates_open = false;
+    LevelState level;
+    FloraState flora;
+    PredictionState pred;
+    std::array<InputHistoryEntry, kInputHistorySize> history{};
+    uint32_t next_input_seq = 1;
+    double input_accumulator_s = 0.0;
+    CrewInvite crew;
+    PlayoutState playout;
+
+    // Telemetry.
+    telemetry::ClientNetTelemetryTracker telemetry;
+    telemetry::DualNetCorrelator correlator;
+    float frame_ms = 0.0f;          // the client's frame time, for the classification
+
+    SessionShellHooks hooks;
+    double clock = 0.0;             // application clock, seconds; the caller sets it each frame
+};
+
+// Creates the ENet host (1 peer, 2 channels). False when ENet is unusable.
+bool init_session_host(ClientSession& s);
+void shutdown_session(ClientSession& s);
+
+// Drops any old peer at once and starts a connection attempt (see the header
+// comment); does nothing without an ENet host.
+void start_connection_to(ClientSession& s, const std::string& host, uint16_t port, bool auto_server);
+// Forgets everything held about the current region.
+void reset_region_client_state(ClientSession& s);
+
+// Services the host, handles every message, reports connects and
+// disconnects, and retries a connection that did not come up.
+void poll_network(ClientSession& s, double dt);
+// One received packet, as the poll hands it on (header check, mismatch,
+// dispatch, snapshot gate). Exposed for tests that feed bytes directly.
+void handle_server_packet(ClientSession& s, const uint8_t* data, size_t size);
+
+void send_hello(ClientSession& s);
+void send_crew_action(ClientSession& s, CrewActionKind kind, const char* code);
+// Sending convention: reliable actions on channel 1, per-tick input on 0;
+// dropped silently when the bytes are empty or no connected peer exists.
+bool send_message(ClientSession& s, const std::vector<uint8_t>& bytes, bool reliable);
+// Sends what ENet has queued at once (the input sender's flush).
+void flush_session_host(ClientSession& s);
+
+// Frame step 7: picks the playout pair and fills the frame's ships, world
+// time, local render position and wind; writes the jitter-buffer figures of
+// the telemetry and keeps the flora keyed to the arena.
+void playout_snapshots(ClientSession& s, double frame_dt, PlayoutFrame& out);
+
+bool is_loopback_host(const std::string& host);  // exactly "127.0.0.1" or "localhost"
+ArenaId session_current_arena(const ClientSession& s);
+telemetry::ClientTransportKind session_transport(const ClientSession& s);
+// Round-trip time, its variance (ms) and loss (percent) of the peer; zeros without one.
+void peer_figures(const ClientSession& s, float& rtt_ms, float& rtt_var_ms, float& loss_pct);
+
+}  // namespace tw

@@ -1,0 +1,99 @@
+#include "client/session/local_server.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        path = fs::path(::testing::TempDir()) / ("tw_launcher_" + std::to_string(getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string file(const std::string& name, const std::string& body, fs::perms mode) const {
+        const fs::path p = path / name;
+        std::ofstream(p) << body;
+        fs::permissions(p, mode);
+        return p.string();
+    }
+};
+
+TEST(LocalServer, OnlyASafeRegularExecutableIsChosen) {
+    TempDir d;
+    const std::string ok = d.file("tarnwick_server", "#!/bin/sh\n", fs::perms(0755));
+    const std::string group_w = d.file("group_writable", "#!/bin/sh\n", fs::perms(0775));
+    const std::string world_w = d.file("world_writable", "#!/bin/sh\n", fs::perms(0757));
+    const std::string no_x = d.file("not_executable", "#!/bin/sh\n", fs::perms(0644));
+    fs::create_directories(d.path / "dir");
+    struct Case {
+        const char* name;
+        std::string exe_dir, override_path;
+        bool chosen;
+        const char* reason;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"beside the executable", d.path.string(), "", true, ""},
+             {"explicit override", "/nonexistent", ok, true, ""},
+             {"group writable", "", group_w, false, "writable by group or others"},
+             {"world writable", "", world_w, false, "writable by group or others"},
+             {"not executable", "", no_x, false, "not executable"},
+             {"a directory", "", (d.path / "dir").string(), false, "not a regular file"},
+             {"missing", "/nonexistent", "", false, "not found"},
+             {"no executable path", "", "", false, "own executable path unknown"},
+         }) {
+        std::string reason;
+        const std::string got = choose_server_program(c.exe_dir, c.override_path, reason);
+        EXPECT_EQ(!got.empty(), c.chosen) << c.name;
+        if (!c.chosen) EXPECT_EQ(reason, c.reason) << c.name;
+    }
+    // Nothing from the working directory or a build tree is ever considered.
+    std::string reason;
+    EXPECT_EQ(choose_server_program(d.path.string() + "/dir", "", reason), "");
+}
+
+TEST(LocalServer, SpawnsWithTheLocalArgumentsAndReportsFailures) {
+    TempDir d;
+    const std::string log = (d.path / "args.txt").string();
+    const std::string prog =
+        d.file("fake_server", "#!/bin/sh\necho \"$0|$@\" > '" + log + "'\n", fs::perms(0755));
+    LaunchResult r = spawn_local_server_process(19720, "", prog);
+    ASSERT_TRUE(r.started) << r.message;
+    EXPECT_EQ(r.message, "Started local Arena Server on UDP 19720");
+    int st = 0;
+    ASSERT_EQ(waitpid(r.pid, &st, 0), r.pid);
+    std::string line;
+    std::getline(std::ifstream(log), line);
+    EXPECT_EQ(line, prog + "|--port 19720 --bots 0 --exit-when-empty --local-sandbox");
+    EXPECT_FALSE(local_server_alive(r.pid));
+
+    // A file that is executable but no program: the spawn fails and says so.
+    const std::string bad = d.file("bad_server", std::string("\x7f" "ELF garbage"), fs::perms(0755));
+    r = spawn_local_server_process(19720, "", bad);
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.message.rfind("Could not start local server: ", 0), 0u) << r.message;
+
+    r = spawn_local_server_process(19720, "", (d.path / "missing").string());
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.message, "Local tarnwick_server binary not bundled - connect to play.tarnwick.net!");
+}
+
+TEST(LocalServer, OwnExecutableFolder) {
+    // The running test program is found through the operating system.
+    EXPECT_FALSE(own_executable_dir("").empty());
+    EXPECT_FALSE(local_server_alive(-1));
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,144 @@
+#include "client/session/reconcile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/session/input_ticks.h"
+#include "session_fixture.h"
+#include "shared/character/ship_frames.h"
+#include "shared/scene/sea_islands.h"
+
+namespace tw {
+namespace {
+
+using test::own_at;
+using test::snapshot_with;
+
+float dist(const Vec3& a, const Vec3& b) {
+    const Vec3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+TEST(Reconcile, FirstSnapshotAdoptsTheServerState) {
+    ClientSession s;
+    test::welcome_offline(s);
+    CombatantState own = own_at(Vec3{3.0f, 0.0f, -4.0f});
+    own.yaw = 1.25f;
+    own.pitch = -0.2f;
+    reconcile_prediction(s, snapshot_with(own, 100, 0));
+    EXPECT_TRUE(s.pred.valid);
+    EXPECT_EQ(s.pred.state.pos, own.pos);
+    EXPECT_TRUE(s.pred.aim_initialised);
+    EXPECT_EQ(s.pred.aim_yaw, 1.25f);
+    EXPECT_EQ(s.pred.aim_pitch, -0.2f);
+    EXPECT_EQ(s.telemetry.snapshots_received, 1u);
+    EXPECT_EQ(s.telemetry.pred_err_mm.count, 0u);  // the first prediction is no error sample
+    // A snapshot without the own warrior changes nothing.
+    WorldSnapshotMsg other;
+    other.tick = 101;
+    reconcile_prediction(s, other);
+    EXPECT_EQ(s.pred.state.pos, own.pos);
+}
+
+TEST(Reconcile, BelowTheSnapDistanceMovesPartOfTheWayAboveSnaps) {
+    struct Case {
+        float error_m;
+        bool snaps;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0.2f, false}, {1.39f, false}, {1.4f, true}, {3.0f, true}}) {
+        ClientSession s;
+        test::welcome_offline(s);
+        const Vec3 old{0.0f, 0.0f, 10.0f};
+        reconcile_prediction(s, snapshot_with(own_at(old), 100, 0));
+        ASSERT_TRUE(s.pred.valid);
+        const Vec3 server{c.error_m, 0.0f, 10.0f};
+        CombatantState own = own_at(server);
+        own.vel = Vec3{0.5f, 0.0f, 0.0f};
+        own.yaw = 0.7f;
+        reconcile_prediction(s, snapshot_with(own, 101, 0));  // nothing unacknowledged: no replay
+        if (c.snaps) {
+            EXPECT_EQ(s.pred.state.pos, server) << c.error_m;
+            EXPECT_EQ(s.telemetry.hard_snaps, 1u) << c.error_m;
+        } else {
+            EXPECT_NEAR(s.pred.state.pos.x, c.error_m * 0.28f, 1e-6f) << c.error_m;
+            EXPECT_EQ(s.telemetry.hard_snaps, 0u) << c.error_m;
+        }
+        EXPECT_EQ(s.pred.state.vel, own.vel);  // everything else is the server's
+        EXPECT_EQ(s.pred.state.yaw, 0.7f);
+        EXPECT_EQ(s.telemetry.pred_err_mm.count, 1u);
+    }
+}
+
+struct ReplayRun {
+    ClientSession s;
+    CombatantState at_ack;  // the prediction after the acknowledged input
+    uint32_t ack = 0;
+    Vec3 predicted{};
+};
+
+// Predicts 25 ticks of walking and turning from a server state; the server has
+// acknowledged the first 8.
+void run_walk(ReplayRun& r) {
+    ClientSession& s = r.s;
+    test::welcome_offline(s);
+    reconcile_prediction(s, snapshot_with(own_at(Vec3{2.0f, 0.0f, 6.0f}), 50, 0));
+    HeldControls held;
+    for (int i = 0; i < 25; ++i) {
+        held.forward = true;
+        held.right = i > 12;
+        held.sprint = i > 4;
+        s.pred.aim_yaw = 0.05f * static_cast<float>(i);
+        run_one_input_tick(s, held);
+        if (i == 7) {
+            r.at_ack = s.pred.state;
+            r.ack = s.next_input_seq - 1;
+        }
+    }
+    r.predicted = s.pred.state.pos;
+}
+
+TEST(Reconcile, ReplayOfUnacknowledgedInputsReproducesThePrediction) {
+    ReplayRun r;
+    run_walk(r);
+    ASSERT_GT(dist(r.predicted, r.at_ack.pos), 0.5f);  // the warrior did walk
+    reconcile_prediction(r.s, snapshot_with(r.at_ack, 58, r.ack));
+    EXPECT_LT(dist(r.s.pred.state.pos, r.predicted), 1e-4f);
+    EXPECT_LT(r.s.telemetry.pred_err_mm.last, 0.1f);
+    EXPECT_EQ(r.s.telemetry.cmd_lead_ticks, 18u);  // 25 sent, 8 acknowledged
+}
+
+TEST(Reconcile, ARingSlotOfAnotherSequenceIsSkipped) {
+    ReplayRun r;
+    run_walk(r);
+    // The slot of one unacknowledged input now holds another sequence (as after
+    // more than 128 unacknowledged inputs): that input is not replayed.
+    InputHistoryEntry& e = r.s.history[(r.ack + 3) % kInputHistorySize];
+    e.seq += kInputHistorySize;
+    reconcile_prediction(r.s, snapshot_with(r.at_ack, 58, r.ack));
+    EXPECT_GT(r.s.telemetry.pred_err_mm.last, 1.0f);  // one step fewer than predicted
+}
+
+TEST(Reconcile, ShipBoardingIsMeasuredInTheShipsFrame) {
+    ClientSession s;
+    test::welcome_offline(s, ArenaId::OpenOcean);
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.pos = Vec3{100.0f, 0.0f, 50.0f};
+    ship.yaw = 1.1f;
+    const Vec3 deck{0.5f, 1.2f, -1.0f};
+    const Vec3 world = ship_world_transform(ship).transform_point(deck);
+    reconcile_prediction(s, snapshot_with(own_at(world), 10, 0));  // in the water beside it
+    CombatantState aboard = own_at(deck);
+    aboard.parent_ship_id = 5;
+    WorldSnapshotMsg snap = snapshot_with(aboard, 11, 0);
+    snap.ships.push_back(ship);
+    reconcile_prediction(s, snap);
+    EXPECT_EQ(cf::ship_id(s.pred.state), 5u);
+    EXPECT_LT(dist(s.pred.state.pos, deck), 1e-3f);  // no error: the old prediction was converted
+    EXPECT_EQ(s.telemetry.pred_err_mm.count, 0u);    // a frame change is no error sample
+    EXPECT_FALSE(is_self_helmsman(s));               // no current snapshot held in this test
+}
+
+}  // namespace
+}  // namespace tw

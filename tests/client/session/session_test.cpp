@@ -1,0 +1,374 @@
+#include "client/session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "client/session/input_ticks.h"
+#include "session_fixture.h"
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/wire.h"
+#include "shared/protocol/world_snapshot.h"
+
+namespace tw {
+namespace {
+
+using test::own_at;
+using test::snapshot_with;
+
+struct FeedLog {
+    std::vector<std::string> lines;
+    void attach(ClientSession& s) {
+        s.hooks.push_feed = [this](const std::string& t, const FeedColour&) { lines.push_back(t); };
+    }
+};
+
+std::vector<uint8_t> welcome_bytes(uint64_t region, uint64_t entity, uint32_t arrival = 1) {
+    WelcomeMsg w;
+    w.region_id = region;
+    w.skeleton_id = entity;
+    w.player_id = 1;
+    w.arrival_count = arrival;
+    w.tuning.arena = ArenaId::TempleCourtyard;
+    return serialize_welcome(w);
+}
+
+void feed_bytes(ClientSession& s, const std::vector<uint8_t>& b) { handle_server_packet(s, b.data(), b.size()); }
+
+TEST(SessionIntake, WelcomeThenTheSnapshotGate) {
+    ClientSession s;
+    feed_bytes(s, welcome_bytes(1, test::kOwnEntity));
+    ASSERT_TRUE(s.welcomed);
+    EXPECT_EQ(s.entity_id, test::kOwnEntity);
+
+    WorldSnapshotMsg a = snapshot_with(own_at(Vec3{1.0f, 0.0f, 1.0f}), 10, 0);
+    feed_bytes(s, serialize_snapshot(a));
+    EXPECT_EQ(s.jitter.entries.size(), 1u);
+    EXPECT_TRUE(s.pred.valid);
+    EXPECT_EQ(s.telemetry.wire_bytes.count, 1u);
+
+    // The same tick again, with a crypt descriptor: the layout follows it, but
+    // there is no reconciliation and no buffering; only its size is counted.
+    WorldSnapshotMsg same = a;
+    same.procgen.kind = 1;
+    same.procgen.seed = 77;
+    same.combatants[0].pos = Vec3{5.0f, 0.0f, 5.0f};
+    feed_bytes(s, serialize_snapshot(same));
+    EXPECT_TRUE(s.level.layout_present);
+    EXPECT_EQ(s.jitter.entries.size(), 1u);
+    EXPECT_EQ(s.pred.state.pos.x, 1.0f);
+    EXPECT_EQ(s.telemetry.wire_bytes.count, 2u);
+    EXPECT_EQ(s.telemetry.snapshots_received, 1u);
+
+    // An older tick never reaches the buffer (its rewind path is the buffer's
+    // own), but its level descriptor was applied before the tick check.
+    WorldSnapshotMsg older = snapshot_with(own_at(Vec3{}), 9, 0);
+    older.procgen.kind = 1;
+    older.procgen.seed = 78;
+    feed_bytes(s, serialize_snapshot(older));
+    EXPECT_EQ(s.jitter.entries.size(), 1u);
+    EXPECT_EQ(s.level.desc.seed, 78u);
+    older.procgen.seed = 77;
+    feed_bytes(s, serialize_snapshot(older));
+
+    // A snapshot of another region is dropped before the layout check.
+    WorldSnapshotMsg foreign = snapshot_with(own_at(Vec3{}), 50, 0);
+    foreign.region_id = 3;
+    feed_bytes(s, serialize_snapshot(foreign));
+    EXPECT_EQ(s.level.desc.seed, 77u);
+    EXPECT_EQ(s.jitter.entries.size(), 1u);
+
+    // The passage flag follows bit 0 of the region flags.
+    WorldSnapshotMsg next = snapshot_with(own_at(Vec3{1.0f, 0.0f, 1.0f}), 11, 0);
+    next.procgen = same.procgen;
+    next.region_flags = 1;
+    feed_bytes(s, serialize_snapshot(next));
+    EXPECT_TRUE(s.layout_gates_open);
+    EXPECT_EQ(s.jitter.entries.size(), 2u);
+
+    // A Welcome for a new region forgets the old one; a late snapshot of the old region is dropped.
+    feed_bytes(s, welcome_bytes(8, 77, 2));
+    EXPECT_TRUE(s.jitter.entries.empty());
+    EXPECT_FALSE(s.pred.valid);
+    EXPECT_EQ(s.region_id, 8u);
+    feed_bytes(s, serialize_snapshot(snapshot_with(own_at(Vec3{}), 12, 0)));
+    EXPECT_TRUE(s.jitter.entries.empty());
+    EXPECT_FALSE(s.current.held);
+}
+
+TEST(SessionIntake, ReconciliationSeesThePreviousSnapshotBeforeBuffering) {
+    // The warrior steps off a ship that moves on: its old deck position must be
+    // taken out of the ship as the previous snapshot placed it.
+    ClientSession s;
+    feed_bytes(s, welcome_bytes(1, test::kOwnEntity));
+    ShipState ship;
+    ship.ship_id = 5;
+    CombatantState aboard = own_at(Vec3{1.0f, 0.0f, 0.0f});
+    aboard.parent_ship_id = 5;
+    WorldSnapshotMsg a = snapshot_with(aboard, 20, 0);
+    a.ships.push_back(ship);
+    feed_bytes(s, serialize_snapshot(a));
+    ASSERT_TRUE(s.pred.valid);
+    WorldSnapshotMsg b = snapshot_with(own_at(Vec3{1.5f, 0.0f, 0.0f}), 21, 0);
+    ship.pos = Vec3{10.0f, 0.0f, 0.0f};
+    b.ships.push_back(ship);
+    feed_bytes(s, serialize_snapshot(b));
+    EXPECT_EQ(cf::ship_id(s.pred.state), 0u);
+    // 0.5 m from where the old ship held it: smoothed, not snapped.
+    EXPECT_NEAR(s.pred.state.pos.x, 1.0f + 0.5f * 0.28f, 1e-5f);
+    EXPECT_EQ(s.current.snapshot.tick, 21u);
+}
+
+TEST(SessionIntake, AnotherProtocolVersionIsNotHandled) {
+    ClientSession s;
+    uint16_t seen = 0;
+    s.hooks.on_protocol_mismatch = [&](uint16_t v) { seen = v; };
+    std::vector<uint8_t> w = welcome_bytes(1, test::kOwnEntity);
+    w[4] = 32;  // the version's low byte
+    feed_bytes(s, w);
+    EXPECT_TRUE(s.protocol_mismatch);
+    EXPECT_EQ(seen, 32);
+    EXPECT_EQ(s.server_version, 32);
+    EXPECT_FALSE(s.welcomed);
+    // Each packet is judged by its own header.
+    feed_bytes(s, welcome_bytes(1, test::kOwnEntity));
+    EXPECT_TRUE(s.welcomed);
+    EXPECT_TRUE(s.protocol_mismatch);  // until the next attempt
+    // Short and foreign packets are dropped; every packet counts as received bytes.
+    const uint8_t junk[5] = {1, 2, 3, 4, 5};
+    handle_server_packet(s, junk, sizeof(junk));
+    CombatEventMsg e;
+    int events = 0;
+    s.hooks.on_combat_event = [&](const CombatEventMsg&) { ++events; };
+    feed_bytes(s, serialize_event(e));
+    EXPECT_EQ(events, 1);
+}
+
+struct NetSession {
+    ClientSession s;
+    FeedLog feed;
+    NetSession() {
+        feed.attach(s);
+        EXPECT_TRUE(init_session_host(s));
+    }
+    ~NetSession() { shutdown_session(s); }
+};
+
+TEST(SessionConnection, StartAndFeedLines) {
+    NetSession n;
+    ClientSession& s = n.s;
+    int saves = 0;
+    s.hooks.save_player_prefs = [&] { ++saves; };
+    s.solo = true;
+    start_connection_to(s, "127.0.0.1", 19720, true);
+    ASSERT_FALSE(n.feed.lines.empty());
+    EXPECT_EQ(n.feed.lines.back(), "Connecting to 127.0.0.1:19720 ...");
+    EXPECT_TRUE(s.connection_wanted);
+    EXPECT_NE(s.peer, nullptr);
+    EXPECT_TRUE(s.solo);
+    start_connection_to(s, "localhost", 19720, false);
+    EXPECT_TRUE(s.solo);
+    start_connection_to(s, "127.0.0.2", 19721, false);
+    EXPECT_FALSE(s.solo);
+    EXPECT_EQ(saves, 3);
+    start_connection_to(s, "no-such-host.invalid", 4000, false);
+    EXPECT_EQ(n.feed.lines.back(), "Could not resolve host: no-such-host.invalid");
+    EXPECT_FALSE(s.connection_wanted);
+    EXPECT_EQ(s.server_host, "no-such-host.invalid");
+    EXPECT_EQ(s.server_port, 4000);
+    const size_t lines = n.feed.lines.size();
+    poll_network(s, 5.0);  // no retry follows a failed lookup
+    EXPECT_EQ(n.feed.lines.size(), lines);
+}
+
+TEST(SessionConnection, RegionResetTwiceIsResetOnce) {
+    ClientSession s;
+    test::welcome_offline(s);
+    s.history[5].seq = 5;
+    reset_region_client_state(s);
+    const bool flag = s.pred.valid;
+    reset_region_client_state(s);
+    EXPECT_EQ(s.pred.valid, flag);
+    EXPECT_EQ(s.history[5].seq, 0u);
+    EXPECT_TRUE(s.jitter.entries.empty());
+}
+
+// A fake server program: records each start's arguments in a file and exits.
+struct FakeServer {
+    std::string dir, program, log;
+    explicit FakeServer(const std::string& name) {
+        dir = ::testing::TempDir() + "tw_session_" + name + "_" + std::to_string(getpid());
+        std::filesystem::create_directories(dir);
+        program = dir + "/tarnwick_server";
+        log = dir + "/starts.txt";
+        std::ofstream f(program);
+        f << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+        f.close();
+        std::filesystem::permissions(program, std::filesystem::perms(0755));
+    }
+    ~FakeServer() { std::filesystem::remove_all(dir); }
+    std::vector<std::string> starts() const {
+        std::vector<std::string> out;
+        std::ifstream f(log);
+        for (std::string line; std::getline(f, line);) out.push_back(line);
+        return out;
+    }
+};
+
+// Advances the session's retry by dt seconds of frames, waiting real time so
+// a spawned child can run.
+void frames(ClientSession& s, double seconds, double dt = 0.05) {
+    for (double t = 0.0; t < seconds; t += dt) {
+        s.clock += dt;
+        poll_network(s, dt);
+        usleep(2000);
+    }
+}
+
+TEST(SessionConnection, LoopbackStartsOneLocalServerAfterAThirdOfASecond) {
+    FakeServer fake("once");
+    NetSession n;
+    ClientSession& s = n.s;
+    s.server_override = fake.program;
+    start_connection_to(s, "localhost", 1, true);  // nothing listens on port 1
+    frames(s, 0.25);
+    EXPECT_TRUE(fake.starts().empty());
+    frames(s, 0.1);
+    usleep(200000);
+    ASSERT_EQ(fake.starts().size(), 1u);
+    EXPECT_EQ(fake.starts()[0], "--port 1 --bots 0 --exit-when-empty --local-sandbox");
+    EXPECT_FALSE(s.auto_server);  // the reconnect has auto-server off
+    EXPECT_EQ(n.feed.lines[n.feed.lines.size() - 2], "Started local Arena Server on UDP 1");
+    frames(s, 8.0, 0.1);  // two more attempts at 3.5 s, no further server
+    EXPECT_EQ(fake.starts().size(), 1u);
+    EXPECT_EQ(n.feed.lines.back(), "Connecting to localhost:1 ...");
+}
+
+TEST(SessionConnection, ASoloSessionRestartsItsLostServerAndAHostWithABlankNever) {
+    FakeServer fake("solo");
+    {
+        NetSession n;
+        n.s.server_override = fake.program;
+        n.s.solo = true;
+        start_connection_to(n.s, "127.0.0.1", 1, true);
+        frames(n.s, 0.35);
+        usleep(300000);  // the fake server has ended
+        frames(n.s, 0.4);
+        usleep(200000);
+        EXPECT_EQ(fake.starts().size(), 2u);
+    }
+    FakeServer other("blank");
+    NetSession n;
+    n.s.server_override = other.program;
+    start_connection_to(n.s, "127.0.0.1 ", 1, true);
+    frames(n.s, 1.0);
+    EXPECT_TRUE(other.starts().empty());
+}
+
+TEST(SessionConnection, AServerThatCannotBeStartedIsReportedOnce) {
+    NetSession n;
+    n.s.server_override = "/nonexistent/tarnwick_server";
+    n.s.solo = true;
+    start_connection_to(n.s, "127.0.0.1", 1, true);
+    frames(n.s, 4.5, 0.1);
+    size_t reports = 0;
+    for (const std::string& l : n.feed.lines) reports += l.rfind("Local tarnwick_server binary not bundled", 0) == 0;
+    EXPECT_EQ(reports, 1u);
+}
+
+struct InputSession : NetSession {
+    InputSession() {
+        start_connection_to(s, "127.0.0.1", 1, false);  // a peer that never connects: sends are dropped
+        test::welcome_offline(s);
+    }
+};
+
+TEST(InputTicks, AHitchSendsThreeInputsNotTwelve) {
+    InputSession n;
+    HeldControls held;
+    EXPECT_EQ(run_input_ticks(n.s, held, 0.2), 3);
+    EXPECT_EQ(n.s.input_accumulator_s, 0.0);
+    EXPECT_EQ(n.s.next_input_seq, 4u);
+    EXPECT_EQ(run_input_ticks(n.s, held, 1.0 / 60.0), 0);  // the double 1/60 is short of the float tick
+    EXPECT_EQ(run_input_ticks(n.s, held, 1.0 / 60.0), 1);
+}
+
+TEST(InputTicks, SteadyFrameRates) {
+    struct Case {
+        double fps;
+        int frames;
+        int min_per_frame, max_per_frame;
+        int total_lo, total_hi;
+    };
+    for (const Case& c : std::initializer_list<Case>{{30.0, 60, 2, 2, 117, 119},
+                                                      {60.0, 120, 0, 2, 118, 120},
+                                                      {144.0, 288, 0, 1, 119, 120}}) {
+        InputSession n;
+        HeldControls held;
+        int total = 0, lo = 99, hi = 0;
+        for (int f = 0; f < c.frames; ++f) {
+            const int k = run_input_ticks(n.s, held, 1.0 / c.fps);
+            total += k;
+            if (f > 0) {
+                lo = std::min(lo, k);
+                hi = std::max(hi, k);
+            }
+        }
+        EXPECT_GE(lo, c.min_per_frame) << c.fps;
+        EXPECT_LE(hi, c.max_per_frame) << c.fps;
+        EXPECT_GE(total, c.total_lo) << c.fps;
+        EXPECT_LE(total, c.total_hi) << c.fps;
+    }
+}
+
+TEST(InputTicks, NoWelcomeConsumesTicksWithoutInputs) {
+    InputSession n;
+    n.s.welcomed = false;
+    HeldControls held;
+    held.attack_request = 3;
+    EXPECT_EQ(run_input_ticks(n.s, held, 0.05), 0);
+    EXPECT_LT(n.s.input_accumulator_s, kTickS);
+    EXPECT_EQ(n.s.next_input_seq, 1u);
+    EXPECT_EQ(held.attack_request, 3);  // still waiting for a message
+    n.s.welcomed = true;
+    EXPECT_EQ(run_input_ticks(n.s, held, 0.05), 3);
+    EXPECT_EQ(held.attack_request, 0);
+    EXPECT_EQ(n.s.history[1].input.attack, 3);
+    EXPECT_EQ(n.s.history[2].input.attack, 0);
+    EXPECT_EQ(n.s.history[3].seq, 3u);
+}
+
+TEST(InputTicks, MessageFromHeldControlsAndTheRecordedAim) {
+    InputSession n;
+    n.s.pred.aim_yaw = 0.6f;
+    n.s.pred.aim_pitch = -0.1f;
+    HeldControls held;
+    held.forward = true;
+    held.left = true;
+    held.jump = true;
+    held.sprint = true;
+    held.stick_x = 0.5f;
+    held.typing = true;
+    run_one_input_tick(n.s, held);
+    const ClientInputMsg& m = n.s.history[1].input;
+    EXPECT_EQ(m.seq, 1u);
+    EXPECT_EQ(m.move_forward, 1.0f);
+    EXPECT_EQ(m.move_right, -0.5f);
+    EXPECT_EQ(m.buttons, kButtonSprint | kButtonJump | kButtonTyping);
+    EXPECT_EQ(m.yaw, 0.6f);
+    EXPECT_EQ(m.pitch, -0.1f);
+    EXPECT_EQ(n.s.history[1].raw_yaw, 0.6f);
+    held.input_blocked = true;
+    run_one_input_tick(n.s, held);
+    EXPECT_EQ(n.s.history[2].input.move_forward, 0.0f);
+    EXPECT_EQ(n.s.history[2].input.buttons, kButtonTyping);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,178 @@
+// Headless session driver: runs the client session exactly as the client's
+// frame does (network poll and snapshot intake, local prediction with input
+// in fixed 1/60 s ticks, snapshot playout, telemetry), with scripted controls
+// instead of a window, and prints what it saw.
+//
+//   tw_session_driver --host 127.0.0.1 --port 19720 --seconds 10
+//   tw_session_driver --solo [--port P] [--server-bin PATH] --seconds 10
+//
+// Options: --fps N (frame rate, default 60), --script walk|idle (default walk:
+// forward, turning, strafing and a stop in the last second), --name NAME.
+// Exit status 0 when the session was welcomed and reached its end.
+#include <time.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "client/session/input_ticks.h"
+#include "client/session/reconcile.h"
+#include "client/session/session.h"
+
+namespace {
+
+double mono_s() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void sleep_s(double s) {
+    if (s <= 0.0) return;
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(s);
+    ts.tv_nsec = static_cast<long>((s - static_cast<double>(ts.tv_sec)) * 1e9);
+    nanosleep(&ts, nullptr);
+}
+
+bool parse_u16(const char* text, uint16_t& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 1 || v > 65535) return false;
+    out = static_cast<uint16_t>(v);
+    return true;
+}
+
+// The scripted controls at time t of a run of length T: walk forward, turn,
+// strafe, sprint, and stand still for the last second.
+void script_walk(double t, double T, tw::HeldControls& h, float& yaw) {
+    h = tw::HeldControls{};
+    if (t >= T - 1.0) return;
+    const double phase = std::fmod(t, 4.0);
+    h.forward = phase < 2.5;
+    h.right = phase >= 2.5;
+    h.sprint = phase >= 1.0 && phase < 2.0;
+    yaw = static_cast<float>(std::sin(t * 0.35) * 1.2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tw::ClientSession s;
+    s.launch_path = argc > 0 ? argv[0] : "";
+    std::string host = "127.0.0.1";
+    uint16_t port = tw::kDefaultGamePort;
+    double seconds = 10.0;
+    double fps = 60.0;
+    std::string script = "walk";
+    bool solo = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--solo") {
+            solo = true;
+        } else if (a == "--host" && has_value) {
+            host = argv[++i];
+        } else if (a == "--port" && has_value) {
+            if (!parse_u16(argv[++i], port)) {
+                std::fprintf(stderr, "[driver] bad --port\n");
+                return 2;
+            }
+        } else if (a == "--seconds" && has_value) {
+            seconds = std::atof(argv[++i]);
+        } else if (a == "--fps" && has_value) {
+            fps = std::atof(argv[++i]);
+        } else if (a == "--script" && has_value) {
+            script = argv[++i];
+        } else if (a == "--server-bin" && has_value) {
+            s.server_override = argv[++i];
+        } else if (a == "--name" && has_value) {
+            s.player_name = argv[++i];
+        } else {
+            std::fprintf(stderr, "[driver] unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (!(seconds > 0.0 && seconds < 3600.0) || !(fps >= 1.0 && fps <= 1000.0)) {
+        std::fprintf(stderr, "[driver] --seconds and --fps out of range\n");
+        return 2;
+    }
+    if (solo) {
+        host = "127.0.0.1";
+        s.solo = true;
+    }
+    s.hooks.push_feed = [](const std::string& text, const tw::FeedColour&) {
+        std::printf("[feed] %s\n", text.c_str());
+        std::fflush(stdout);
+    };
+    if (!tw::init_session_host(s)) {
+        std::fprintf(stderr, "[driver] ENet host could not be created\n");
+        return 1;
+    }
+    tw::start_connection_to(s, host, port, solo);
+
+    tw::HeldControls held;
+    tw::PlayoutFrame frame;
+    const double start = mono_s();
+    double last = start;
+    double welcomed_at = -1.0;
+    uint64_t inputs_sent = 0;
+    int max_ticks_in_frame = 0;
+    const double frame_s = 1.0 / fps;
+    const double wait_limit_s = 30.0;  // for the welcome
+    while (true) {
+        const double now = mono_s();
+        const double dt = now - last;
+        last = now;
+        s.clock = now - start;
+        s.frame_ms = static_cast<float>(dt * 1000.0);
+        tw::poll_network(s, dt);
+        if (s.welcomed && welcomed_at < 0.0) welcomed_at = now;
+        if (welcomed_at < 0.0 && now - start > wait_limit_s) break;
+        const double t = welcomed_at < 0.0 ? 0.0 : now - welcomed_at;
+        if (welcomed_at >= 0.0 && t >= seconds) break;
+        float yaw = s.pred.aim_yaw;
+        if (script == "walk") script_walk(t, seconds, held, yaw);
+        if (s.pred.aim_initialised) s.pred.aim_yaw = yaw;
+        const int built = tw::run_input_ticks(s, held, dt);
+        inputs_sent += static_cast<uint64_t>(built);
+        if (built > max_ticks_in_frame) max_ticks_in_frame = built;
+        tw::playout_snapshots(s, dt, frame);
+        sleep_s(frame_s - (mono_s() - now));
+    }
+
+    const tw::CombatantState* server_own = nullptr;
+    if (s.current.held) {
+        for (const tw::CombatantState& c : s.current.snapshot.combatants) {
+            if (c.entity_id == s.entity_id) server_own = &c;
+        }
+    }
+    float rtt = 0, var = 0, loss = 0;
+    tw::peer_figures(s, rtt, var, loss);
+    const tw::telemetry::ClientNetTelemetrySnapshot ts = s.telemetry.snapshot(tw::session_transport(s), rtt, var, loss);
+    const tw::Vec3 p = s.pred.state.pos;
+    const tw::Vec3 q = server_own != nullptr ? server_own->pos : tw::Vec3{};
+    const float err = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+    std::printf("[driver] welcomed=%d player=%llu entity=%llu region=%llu\n", welcomed_at >= 0.0 ? 1 : 0,
+                static_cast<unsigned long long>(s.player_id), static_cast<unsigned long long>(s.entity_id),
+                static_cast<unsigned long long>(s.region_id));
+    std::printf("[driver] local_server_pid=%d\n", static_cast<int>(s.local_server_pid));
+    std::printf("[driver] inputs_sent=%llu max_inputs_per_frame=%d snapshots=%llu drops=%llu buffered=%zu\n",
+                static_cast<unsigned long long>(inputs_sent), max_ticks_in_frame,
+                static_cast<unsigned long long>(ts.snapshots_received),
+                static_cast<unsigned long long>(ts.snap_seq_drops), s.jitter.entries.size());
+    std::printf("[driver] predicted=%.3f,%.3f,%.3f server=%.3f,%.3f,%.3f error_m=%.4f have_server=%d\n", p.x, p.y,
+                p.z, q.x, q.y, q.z, err, server_own != nullptr ? 1 : 0);
+    std::printf("[driver] hard_snaps=%llu pred_err_p95_mm=%.1f pred_err_max_mm=%.1f cmd_lead=%u\n",
+                static_cast<unsigned long long>(ts.hard_snap_count), ts.pred_err_p95_mm, ts.pred_err_max_mm,
+                ts.cmd_lead_ticks);
+    std::printf("[driver] loss_pct=%.2f snap_drop_pct=%.2f jitter_p95_ms=%.2f rtt_ms=%.1f delay_ms=%.1f "
+                "extrapolation_starts=%llu rx_kbps=%.1f tx_kbps=%.1f\n",
+                ts.packet_loss_pct, ts.snap_drop_pct, ts.snap_jitter_p95_ms, ts.rtt_ms, s.jitter.delay_s * 1000.0,
+                static_cast<unsigned long long>(s.playout.extrapolation_starts), ts.rx_kbps, ts.tx_kbps);
+    std::fflush(stdout);
+    tw::shutdown_session(s);
+    return welcomed_at >= 0.0 ? 0 : 1;
+}
