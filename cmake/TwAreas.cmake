@@ -91,7 +91,7 @@ endfunction()
 # client/), and every header under the tops compiles together with all the
 # others in one translation unit.
 function(tw_add_layering_checks name)
-  cmake_parse_arguments(A "" "" "TOPS" ${ARGN})
+  cmake_parse_arguments(A "NO_HEADER_UNIT" "" "TOPS" ${ARGN})
   set(graph "")
   set(globs "")
   foreach(top ${A_TOPS})
@@ -121,8 +121,14 @@ function(tw_add_layering_checks name)
   file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/tw_all_${name}_headers.cpp CONTENT "${body}")
 
   set(t tw_${name}_tests)
-  add_executable(${t} ${PROJECT_SOURCE_DIR}/tests/${name}/layering_test.cpp
-                      ${CMAKE_CURRENT_BINARY_DIR}/tw_all_${name}_headers.cpp)
+  if(A_NO_HEADER_UNIT)
+    # Headers that need a platform library's include folders (the client's
+    # window and graphics layers) are checked for direction only.
+    add_executable(${t} ${PROJECT_SOURCE_DIR}/tests/${name}/layering_test.cpp)
+  else()
+    add_executable(${t} ${PROJECT_SOURCE_DIR}/tests/${name}/layering_test.cpp
+                        ${CMAKE_CURRENT_BINARY_DIR}/tw_all_${name}_headers.cpp)
+  endif()
   target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${t} PRIVATE tw_compile_options GTest::gtest GTest::gtest_main)
   target_compile_definitions(${t} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" "TW_AREA_GRAPH=\"${graph}\"")

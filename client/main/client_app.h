@@ -4,14 +4,14 @@
 // after the shut-down callback has joined its threads.
 #pragma once
 
-#include "client/main/interim_assets.h"
-#include "client/main/interim_audio.h"
-#include "client/main/interim_input.h"
-#include "client/main/interim_pocket.h"
-#include "client/main/interim_platform_services.h"
-#include "client/main/interim_qa.h"
-#include "client/main/interim_render.h"
-#include "client/main/interim_session.h"
+#include "client/interim/main/interim_assets.h"
+#include "client/interim/main/interim_audio.h"
+#include "client/interim/main/interim_input.h"
+#include "client/interim/main/interim_pocket.h"
+#include "client/interim/main/interim_platform_services.h"
+#include "client/interim/main/interim_qa.h"
+#include "client/interim/main/interim_render.h"
+#include "client/interim/main/interim_session.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/protocol/loot_trade_messages.h"
 

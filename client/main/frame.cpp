@@ -4,7 +4,7 @@
 #include "client/main/callbacks.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"
-#include "client/main/interim_hud.h"
+#include "client/interim/main/interim_hud.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shared/character/interim_locomotion_deps.h"
+#include "shared/interim/character/interim_locomotion_deps.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/ship_frames.h"
 #include "shared/martial/aim.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "client/session/interim_welcome.h"
+#include "client/interim/session/interim_welcome.h"
 #include "client/session/local_server.h"
 #include "client/session/reconcile.h"
 #include "shared/protocol/combat_admin_messages.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "client/session/interim_shell_hooks.h"
+#include "client/interim/session/interim_shell_hooks.h"
 #include "client/session/jitter_buffer.h"
 #include "client/session/level_sync.h"
 #include "client/session/net_telemetry.h"

@@ -1,5 +1,5 @@
 // Interim companion mode content (see interim_pocket.h).
-#include "client/main/interim_pocket.h"
+#include "client/interim/main/interim_pocket.h"
 
 #include <algorithm>
 #include <cmath>

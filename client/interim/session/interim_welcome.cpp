@@ -1,4 +1,4 @@
-#include "client/session/interim_welcome.h"
+#include "client/interim/session/interim_welcome.h"
 
 namespace tw {
 

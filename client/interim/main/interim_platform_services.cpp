@@ -1,7 +1,7 @@
 // Interim updater and safe area (see interim_platform_services.h).
-#include "client/main/interim_platform_services.h"
+#include "client/interim/main/interim_platform_services.h"
 
-#include "client/platform/interim_http.h"
+#include "client/interim/platform/interim_http.h"
 
 #include <cstdio>
 #include <system_error>

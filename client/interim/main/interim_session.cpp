@@ -1,5 +1,5 @@
 // Interim network poll (see interim_session.h).
-#include "client/main/interim_session.h"
+#include "client/interim/main/interim_session.h"
 
 #include "client/main/client_app.h"
 

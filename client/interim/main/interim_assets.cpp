@@ -1,8 +1,8 @@
 // Interim asset services (see interim_assets.h).
-#include "client/main/interim_assets.h"
+#include "client/interim/main/interim_assets.h"
 
 #include "client/main/client_app.h"
-#include "client/platform/interim_http.h"
+#include "client/interim/platform/interim_http.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Loopback-only HTTP GET (see interim_http.h).
-#include "client/platform/interim_http.h"
+#include "client/interim/platform/interim_http.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

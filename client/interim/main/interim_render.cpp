@@ -1,5 +1,5 @@
 // Interim render services (see interim_render.h).
-#include "client/main/interim_render.h"
+#include "client/interim/main/interim_render.h"
 
 #include <algorithm>
 

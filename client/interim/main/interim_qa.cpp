@@ -1,5 +1,5 @@
 // Interim QA services (see interim_qa.h).
-#include "client/main/interim_qa.h"
+#include "client/interim/main/interim_qa.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Interim HUD (see interim_hud.h).
-#include "client/main/interim_hud.h"
+#include "client/interim/main/interim_hud.h"
 
 #include "client/main/client_app.h"
 #include "client/main/connection.h"

@@ -1,4 +1,4 @@
-#include "client/platform/interim_http.h"
+#include "client/interim/platform/interim_http.h"
 
 #include "support/loopback_listener.h"
 

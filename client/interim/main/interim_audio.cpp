@@ -1,5 +1,5 @@
 // Interim sound engine (see interim_audio.h).
-#include "client/main/interim_audio.h"
+#include "client/interim/main/interim_audio.h"
 
 #include <algorithm>
 #include <cmath>

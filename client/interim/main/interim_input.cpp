@@ -1,5 +1,5 @@
 // Interim input services (see interim_input.h).
-#include "client/main/interim_input.h"
+#include "client/interim/main/interim_input.h"
 
 #include "client/main/chat_line.h"
 #include "client/main/client_app.h"

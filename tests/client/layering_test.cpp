@@ -1,0 +1,64 @@
+// The client's areas depend in one direction, as the server's do: a file of an
+// area (and its tests) includes headers of its own area, of the areas its
+// library builds on and of the shared core, and never anything of server/.
+// Interim forms sit in client/interim/<area>/ and nowhere else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/layering.h"
+
+namespace fs = std::filesystem;
+
+namespace tw {
+namespace {
+
+using layering::Area;
+
+TEST(ClientLayering, TheClientAreasAreDeclared) {
+    const std::vector<Area> areas = layering::parse_areas(TW_AREA_GRAPH);
+    int client = 0;
+    for (const Area& a : areas) {
+        EXPECT_TRUE(fs::is_directory(fs::path(TW_SOURCE_DIR) / a.dir)) << a.dir;
+        if (a.dir.rfind("client/", 0) == 0) ++client;
+    }
+    EXPECT_GE(client, 3);
+}
+
+TEST(ClientLayering, NoAreaIncludesAgainstTheDirection) {
+    const std::vector<std::string> bad =
+        layering::violations(TW_SOURCE_DIR, layering::parse_areas(TW_AREA_GRAPH), {"shared", "client"});
+    std::string all;
+    for (const std::string& b : bad) all += b + "\n";
+    EXPECT_TRUE(bad.empty()) << all;
+}
+
+// The check over a small client tree: platform builds on the shared core;
+// session on the shared core; main on platform.
+TEST(ClientLayeringCheck, CasesOneFileEach) {
+    layering::ScratchTree tree("tw_client_layering_cases");
+    const std::vector<Area> areas = layering::parse_areas(
+        "base:shared/base:,martial:shared/martial:base,client_session:client/session:martial,"
+        "client_platform:client/platform:martial,client_main:client/main:client_platform");
+    for (const layering::Case& c : std::initializer_list<layering::Case>{
+             {"main uses platform", "client/main/a.cpp", "#include \"client/platform/gfx.h\"\n", false},
+             {"platform uses the shared core", "client/platform/a.h", "#include \"shared/base/math.h\"\n", false},
+             {"platform includes main", "client/platform/a.cpp", "#include \"client/main/a.h\"\n", true},
+             {"client includes server", "client/main/a.cpp", "#include \"server/hub/hub.h\"\n", true},
+             {"client test includes server", "tests/client/main/a_test.cpp", "#include <server/sim/r.h>\n", true},
+             {"interim form of main", "client/interim/main/interim_a.cpp", "#include \"client/main/a.h\"\n", false},
+             {"interim form named outside", "client/main/interim_a.cpp", "#include <vector>\n", true},
+         }) {
+        SCOPED_TRACE(c.name);
+        tree.reset();
+        tree.write(c.file, c.text);
+        EXPECT_EQ(layering::violations(tree.root, areas, {"shared", "client"}).size(), c.flagged ? 1u : 0u);
+    }
+}
+
+}  // namespace
+}  // namespace tw
