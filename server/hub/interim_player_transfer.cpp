@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/interim_player_services.h"
+#include "server/hub/interim_economy_services.h"
 #include "server/hub/interim_region_services.h"
 #include "server/sim/slot_fields.h"
 #include "shared/world/terrain_noise.h"
@@ -279,7 +279,7 @@ TransferOutcome transfer_player(RegionManager& hub, uint64_t player_id, uint64_t
         s->pending_build_sync = VeskSyncEvent{};
         s->build_sync_pending = false;
     } else {
-        flush_session_build_sync(hub, *s);
+        hub.flush_session_build_sync(*s);
     }
 
     ArenaSim* src = hub.region_sim(source_id);
