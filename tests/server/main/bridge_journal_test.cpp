@@ -63,6 +63,8 @@ TEST(BridgeJournal, AWarriorSwitchGivesBackBothConnectionsMercenariesThroughTheS
     worker.stop();
     journal = slurp(spool);
     EXPECT_NE(journal.find("merc-dismiss:" + first_session), std::string::npos) << journal;
+    EXPECT_NE(journal.find("merc-dismiss:except:" + second_session), std::string::npos)
+        << "a release of every other connection has a key of its own: " << journal;
     EXPECT_NE(journal.find(old_release), std::string::npos) << journal;
     EXPECT_NE(journal.find(new_release), std::string::npos) << journal;
     std::error_code ec;
