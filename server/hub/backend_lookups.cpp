@@ -52,15 +52,6 @@ std::vector<RegionManager::VoiceMuteRefreshRequest> RegionManager::drain_voice_m
     return std::exchange(voice_mute_initial, {});
 }
 
-std::string RegionManager::next_sync_key(std::string_view prefix, std::string_view subject) {
-    ++sync_key_counter;
-    std::string key;
-    key.reserve(prefix.size() + subject.size() + server_instance_id.size() + 24);
-    key.append(prefix).append(":").append(subject).append(":").append(server_instance_id).append(":");
-    key.append(std::to_string(sync_key_counter));
-    return key;
-}
-
 bool RegionManager::warrior_has_pending_trade_settle(const std::string& warrior_key) const {
     if (warrior_key.empty()) return false;
     return std::any_of(trade_sessions.begin(), trade_sessions.end(), [&](const TradeSession& t) {

@@ -13,6 +13,6 @@ std::vector<RegionManager::PlayerPrivateEvent> RegionManager::drain_private_even
 }
 std::vector<RegionManager::PlayerChatRelay> RegionManager::drain_chat_relays() { return std::exchange(chat_relays, {}); }
 std::vector<RegionManager::PlayerQuestSync> RegionManager::drain_quest_syncs() { return std::exchange(quest_syncs, {}); }
-std::vector<VeskSyncEvent> RegionManager::drain_sync_events() { return std::exchange(sync_events, {}); }
+std::vector<RegionManager::PlayerLootNotice> RegionManager::drain_loot_notices() { return std::exchange(loot_notices, {}); }
 
 }  // namespace tw

@@ -10,6 +10,7 @@
 
 #include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_region_services.h"
+#include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -103,7 +104,7 @@ void RegionManager::step_session_upkeep() {
         // 2. Build-sync cool-down.
         if (s.build_sync_cooldown > 0.0f) {
             s.build_sync_cooldown = count_down(s.build_sync_cooldown);
-            if (s.build_sync_cooldown == 0.0f) interim::flush_session_build_sync(*this, s);
+            if (s.build_sync_cooldown == 0.0f) flush_session_build_sync(s);
         }
         // 3. Crypt fetch time-out, in hub time.
         if (s.crypt_fetch_in_flight) {
@@ -247,7 +248,7 @@ void RegionManager::step_intake_sweep() {
     for (auto& [player_id, s] : sessions) {
         const bool offline_waiting = !offline_warrior_intake.empty() && s.vesk_backed && !s.warrior_key.empty() &&
                                      offline_warrior_intake.count(s.warrior_key) != 0;
-        if (!s.delivery_queue.empty() || offline_waiting) interim::deliver_pending_warrior_intake(*this, s);
+        if (!s.delivery_queue.empty() || offline_waiting) deliver_pending_warrior_intake(s);
     }
 }
 

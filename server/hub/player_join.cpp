@@ -9,6 +9,7 @@
 
 #include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_region_services.h"
+#include "server/interim/hub/interim_loadout_rules.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"
 
@@ -173,7 +174,7 @@ WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, cons
         hub_region->sync_player_custom_classes(player_id, s.custom_classes, s.class_slots, s.active_class, true);
     }
     sessions.insert_or_assign(player_id, std::move(s));
-    interim::enqueue_quest_sync_for_player(*this, player_id, false);
+    enqueue_quest_sync_for_player(player_id, false);
     return build_player_welcome(player_id);
 }
 
@@ -285,6 +286,9 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         s->crypt_fetch_wait = 0.0f;
         s->crypt_refetch_countdown = 0.0f;
         s->hydrated = false;
+        s->vault_loaded = false;
+        s->build_applied = false;
+        s->deferred_build_pending = false;
         const bool sandbox_wardrobe = !s->vesk_backed && local_sandbox;
         s->owned_cosmetics = sandbox_wardrobe ? 0x10F : 0;
         s->owned_bling_mask = sandbox_wardrobe ? 0x7FFF : 0;
@@ -319,7 +323,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
 
     if (!s->vesk_backed || s->warrior_key.empty()) return;
     if (warrior_has_pending_trade_settle(s->warrior_key)) return;
-    interim::deliver_pending_warrior_intake(*this, *s);
+    deliver_pending_warrior_intake(*s);
     if (!s->build_applied && !s->crypt_fetch_in_flight && !s->crypt_fetch_started) {
         s->crypt_fetch_in_flight = true;
         s->crypt_fetch_started = true;

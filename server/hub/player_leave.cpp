@@ -7,6 +7,7 @@
 
 #include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_region_services.h"
+#include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/ocean_docks.h"
 #include "server/hub/region_manager.h"
 
@@ -58,7 +59,7 @@ void RegionManager::remove_player(uint64_t player_id) {
         if (region != nullptr) {
             // The vault may change unless a settlement is rewriting it.
             if (!interim::is_player_in_recent_combat(*region, player_id, kRecentCombatS) && !settling) {
-                interim::flush_intake_into_session_vault(*this, s, *region);
+                flush_intake_into_session_vault(player_id, s, *region, false);
             }
             // What cannot lie on the ground (pets) waits in the delivery queue.
             region->drop_player_intake_items(player_id, &s.delivery_queue);
@@ -70,7 +71,7 @@ void RegionManager::remove_player(uint64_t player_id) {
             s.pending_build_sync = VeskSyncEvent{};
             s.build_sync_pending = false;
         } else {
-            interim::flush_session_build_sync(*this, s);
+            flush_session_build_sync(s);
         }
 
         const bool backed = s.vesk_backed && !s.warrior_key.empty();
@@ -114,7 +115,10 @@ void RegionManager::remove_player(uint64_t player_id) {
         }
     }
 
-    interim::leave_crew(*this, player_id);
+    leave_crew(player_id);
+    crew_join_rates.erase(player_id);
+    crew_resolved_codes.erase(player_id);
+    crew_lookups_pending.erase(player_id);
     sanctioned_players.erase(player_id);
     voice_check_at_s.erase(player_id);
     voice_check_backoff_s.erase(player_id);

@@ -17,10 +17,18 @@
 
 namespace tw::hub {
 
-inline constexpr size_t kSessionVaultCap = 64;
+inline constexpr size_t kSessionVaultCap = 256;
 inline constexpr size_t kSessionChatLogCap = 16;
 inline constexpr size_t kCustodyStoreCount = 5;
 inline constexpr uint8_t kEmptyClassSlot = 255;
+// Hub-side caps on what waits for the backend or for an absent warrior; what a
+// cap refuses is counted and logged, never dropped silently.
+inline constexpr size_t kDeferredSyncCap = 4096;           // merged entries and unmerged events each
+inline constexpr size_t kOfflineDeliveryPerWarriorCap = 256;
+inline constexpr size_t kOfflineDeliveryWarriorCap = 4096;
+inline constexpr float kBuildSyncCooldownS = 1.0f;
+inline constexpr uint32_t kPendingMercHiresCap = 12;     // contract hires waiting for the backend, per player
+inline constexpr float kBuildSyncTickS = 1.0f / 60.0f;
 
 struct PlayerSession {
     // One line of the player's chat, kept as the server-verified transcript.
@@ -43,6 +51,10 @@ struct PlayerSession {
     bool has_saved_build = false;
     bool hello_received = false;
     bool build_applied = false;
+    bool vault_loaded = false;            // the backend's stores have arrived; until then the vault is frozen
+    uint8_t current_loadout = 1;          // the loadout the last build sync named
+    bool custom_build = false;            // the combatant wears an explicit build, not its preset
+    uint32_t class_revision = 0;          // raised whenever the class list is replaced
     bool crypt_fetch_in_flight = false;
     bool crypt_fetch_started = false;
     uint8_t crypt_fetch_attempts = 0;

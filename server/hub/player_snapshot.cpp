@@ -185,7 +185,7 @@ void RegionManager::overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t 
             out.vault_included = 1;
             s->vault_resend = false;
             out.armory_stands = s->armory_stands;
-            const size_t n = std::min(s->vault.size(), hub::kSessionVaultCap);
+            const size_t n = std::min(s->vault.size(), kMaxVaultItems);
             out.vault.assign(s->vault.begin(), s->vault.begin() + static_cast<std::ptrdiff_t>(n));
         } else {
             out.vault_included = 0;

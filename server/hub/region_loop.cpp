@@ -95,7 +95,9 @@ void RegionManager::step_region_loop(long long now) {
         // emptied here so that they do not grow while nobody reads them.
         trace_step(108);
         region.drain_harvests();
-        region.drain_loot_notices();
+        for (auto& [player, notice] : region.drain_loot_notices()) {
+            if (find_session(player) != nullptr) loot_notices.push_back(PlayerLootNotice{player, std::move(notice)});
+        }
         region.drain_tomb_claims();
         trace_step(109);
         region.drain_trap_triggers();
@@ -164,7 +166,7 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                 notice(kQuestNpcMorrowPos, 1, "Morrow: Take this chart! Dockmaster Briggs at the pier has a skiff.");
                 s->quest_speaker_id = q.npc_id;
                 s->quest_speaker_name = "Cartographer Morrow";
-                interim::enqueue_quest_sync_for_player(*this, q.player_id, true);
+                enqueue_quest_sync_for_player(q.player_id, true);
                 break;
             }
             case 1002: {
@@ -176,7 +178,7 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                        "Briggs: Your OarSkiff is moored beside the West Pier\xE2\x80\x94sail SSE (3,-4)!");
                 s->quest_speaker_id = q.npc_id;
                 s->quest_speaker_name = "Dockmaster Briggs";
-                interim::enqueue_quest_sync_for_player(*this, q.player_id, true);
+                enqueue_quest_sync_for_player(q.player_id, true);
                 break;
             }
             case 1006: {
@@ -189,8 +191,8 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                     g.ink_mask |= 2;
                     break;
                 }
-                interim::enqueue_quest_sync_for_player(*this, q.player_id, false);
-                interim::emit_quest_state_vesk_sync(*this, *s);
+                enqueue_quest_sync_for_player(q.player_id, false);
+                emit_quest_state_vesk_sync(*s);
                 notice(Vec3{}, 3, "Scout Pelleas marked secret fire-notes onto your Weaver's Crag Map!");
                 break;
             }
@@ -199,13 +201,13 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
             case 1011:
                 s->quest_speaker_id = q.npc_id;
                 s->quest_speaker_name = quest_speaker(q.code);
-                interim::enqueue_quest_sync_for_player(*this, q.player_id, true);
+                enqueue_quest_sync_for_player(q.player_id, true);
                 break;
             default:
                 break;
         }
         if (transitions) {
-            interim::emit_quest_state_vesk_sync(*this, *s);
+            emit_quest_state_vesk_sync(*s);
         }
     }
 }
@@ -218,7 +220,7 @@ void RegionManager::drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& 
         const CombatantState* state = build_state(region, e.player_id);
         if (state == nullptr) continue;
         s->loadout = state->loadout;
-        interim::emit_vault_and_armory_sync(*this, *s);
+        emit_vault_and_armory_sync(*s, state, true, state->custom_class == 0);
     }
     for (const ArenaSim::CompletedClassShift& c : region.drain_completed_class_shifts()) {
         PlayerSession* s = find_session(c.player_id);
@@ -230,7 +232,7 @@ void RegionManager::drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& 
         const CombatantState* state = build_state(region, c.player_id);
         if (state == nullptr) continue;
         s->loadout = state->loadout;
-        interim::emit_vault_and_armory_sync(*this, *s);
+        emit_vault_and_armory_sync(*s, state, true, state->custom_class == 0);
     }
 }
 
@@ -238,9 +240,9 @@ void RegionManager::drain_chest_binds(uint64_t region_id, ArenaSim& region) {
     for (const auto& [player_id, kind] : region.drain_chest_bind_interactions()) {
         PlayerSession* s = find_session(player_id);
         if (s == nullptr || s->region_id != region_id) continue;
-        interim::flush_intake_into_session_vault(*this, *s, region);
+        flush_intake_into_session_vault(player_id, *s, region, true);
         if (player_has_pending_trade_settle(player_id) || warrior_has_pending_trade_settle(s->warrior_key)) continue;
-        if (s->vesk_backed && !s->warrior_key.empty() && !local_sandbox && !s->hydrated) continue;
+        if (s->vesk_backed && !s->warrior_key.empty() && !local_sandbox && !s->vault_loaded) continue;
         s->hearth_bind = kind;
         s->vault_resend = true;
         region.set_player_hearth_bind(player_id, kind);
@@ -249,7 +251,7 @@ void RegionManager::drain_chest_binds(uint64_t region_id, ArenaSim& region) {
         line.relay.channel = ChatChannel::System;
         line.relay.text = std::string("Bound [H] Exit Chest to ") + hearth_chest_name(kind) + ".";
         chat_relays.push_back(std::move(line));
-        interim::emit_vault_and_armory_sync(*this, *s);
+        emit_vault_and_armory_sync(*s, nullptr, false, false);
     }
 }
 

@@ -443,23 +443,13 @@ ArenaSim& RegionManager::ensure_quest_island_region(uint32_t quest_id) {
     return sim;
 }
 
-namespace {
-
-Vec3 hex_cell_center(int32_t q, int32_t r) {
-    const double x = 1000.0 * (static_cast<double>(q) + static_cast<double>(r) / 2.0);
-    const double z = 1000.0 * static_cast<double>(r) * 0.8660254037844386;
-    return Vec3{static_cast<float>(x), 0.0f, static_cast<float>(z)};
-}
-
-}  // namespace
-
 ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
     if (ArenaSim* existing = region_sim(id)) return *existing;
     auto deed_it = std::find_if(deeded_landmasses.begin(), deeded_landmasses.end(),
                                 [id](const DeededLandmassEntry& d) { return d.region_id == id; });
     if (deed_it == deeded_landmasses.end()) return ensure_crypt_region(id, ArenaId::PersonalIsland, "", nullptr);
     const DeededLandmassEntry& deed = *deed_it;
-    coastal_ocean_centers[id] = hex_cell_center(deed.q, deed.r);
+    coastal_ocean_centers[id] = hub::parcel_center(deed.q, deed.r);
     const std::string homestead_name = deed.island_name.empty() ? "Outer Homestead" : deed.island_name;
     ArenaSim* region = nullptr;
     uint64_t region_id = id;
@@ -542,7 +532,7 @@ bool RegionManager::lookup_coastal_region_ocean_center(uint64_t id, Vec3& out) c
     }
     for (const DeededLandmassEntry& deed : deeded_landmasses) {
         if (deed.region_id == id) {
-            out = hex_cell_center(deed.q, deed.r);
+            out = hub::parcel_center(deed.q, deed.r);
             return true;
         }
     }

@@ -5,6 +5,7 @@
 // other region is made the first time something needs it. Only the server's
 // main thread touches the hub.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "server/hub/backend_lookups.h"
+#include "server/hub/crews.h"
+#include "server/hub/deeded_landmass.h"
 #include "server/hub/bridge_queues.h"
 #include "server/hub/dungeon_records.h"
 #include "server/hub/guild_fortress.h"
@@ -24,6 +27,12 @@
 #include "server/hub/player_session.h"
 #include "server/hub/region_ids.h"
 #include "server/sim/core/arena_sim.h"
+#include "server/sync/sync_jobs.h"
+#include "shared/protocol/loot_trade_messages.h"
+#include "shared/protocol/island_command_messages.h"
+#include "shared/protocol/sea_registrar_messages.h"
+#include "shared/protocol/snapshot_island.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -160,7 +169,6 @@ public:
     std::vector<PlayerPrivateEvent> drain_private_events();
     std::vector<PlayerChatRelay> drain_chat_relays();
     std::vector<PlayerQuestSync> drain_quest_syncs();
-    std::vector<VeskSyncEvent> drain_sync_events();
 
     // ---- backend lookups (backend_lookups.cpp) ----
     std::vector<CryptFetchRequest> drain_crypt_fetch_requests();
@@ -171,10 +179,6 @@ public:
     std::vector<VoiceMuteRefreshRequest> drain_voice_mute_initial_requests();
     // A crypt fetch failed or timed out; a stale warrior key changes nothing.
     void note_crypt_fetch_failed(uint64_t player_id, const std::string& warrior_key);
-    // A successful crypt fetch: the backend's build for the warrior.
-    void apply_authoritative_vesk_build(uint64_t player_id, const std::string& warrior_key, LoadoutId loadout,
-                                        const SavedBuildConfig* saved_build,
-                                        const std::vector<InventoryItem>* vault);
     bool register_sealed_tomb_for_island(int32_t q, int32_t r, uint8_t ring, uint8_t tier, const std::string& seed_text,
                                          const std::string& tomb_id, const std::string& design_name,
                                          const std::string& built_in_element);
@@ -183,15 +187,194 @@ public:
                                   const std::string& design_name, const std::string& built_in_element);
     // Starts a tomb lookup for an island ruins region a player landed on.
     void request_tomb_lookup(uint64_t region_id, int32_t q, int32_t r, const std::string& seed_text);
+    // ---- admin tuning and travel (admin_actions.cpp) ----
+    // Performs an admin message the sender may send; `region_out` names the
+    // region whose tuning the caller rebroadcasts. True for the actions whose
+    // tuning is rebroadcast.
+    bool apply_admin(uint64_t player_id, const AdminTuningMsg& msg, uint64_t& region_out);
+    // The hub region's tick counter; 0 while that region does not exist.
+    uint32_t hub_tick() const;
+
+    // ---- the backend bridge's requests and answers (bridge_answers.cpp) ----
+    // Each drain hands its whole queue over in order. Answers are applied in
+    // the order the worker returns them.
+    std::vector<hub::VoiceMuteRefreshRequest> drain_voice_mute_refresh_requests();
+    void note_voice_mute_enqueue_failed(uint64_t player_id);
+    void apply_voice_mute_check(uint64_t player_id, const std::string& warrior_key, bool ok, bool muted);
+    std::vector<hub::PersonalIslandHydrateRequest> drain_personal_island_hydrate_requests();
+    std::vector<hub::LandmassDungeonUnsealSyncRequest> drain_landmass_dungeon_unseals();
+    std::vector<hub::PersonalIslandArrivalReceiptRequest> drain_personal_island_arrival_receipt_requests();
+    std::vector<hub::SeaRegistrarVeskRequest> drain_sea_registrar_vesk_requests();
+    std::vector<hub::PersonalIslandTrapRequest> drain_personal_island_trap_requests();
+    std::vector<hub::FortressLookupRequest> drain_fortress_lookup_requests();
+    std::vector<hub::FortressRepairRequest> drain_fortress_repair_requests();
+    std::vector<hub::MercHireRequest> drain_merc_hire_requests();
+    std::vector<hub::TradeSettleSyncRequest> drain_trade_settle_requests();
+    std::vector<hub::SiegePlunderRequest> drain_siege_plunder_requests();
+    std::vector<hub::PersonalIslandTrapTriggerSyncRequest> drain_personal_island_trap_triggers();
+    std::vector<hub::OutlawSyncRequest> drain_outlaw_sync_requests();
+    std::vector<hub::CrossInstanceChatOut> drain_cross_instance_chats();
+    std::vector<hub::ModerationReportRequest> drain_moderation_reports();
+    void apply_vesk_personal_island_hydrate(uint64_t player_id, uint64_t owner_player_id, const std::string& owner_key,
+                                            const std::string& island_id, const std::string& name, bool ok,
+                                            bool found, uint32_t vault_gold, uint16_t trophies, bool bunker_sealed,
+                                            std::vector<IslandBuildingNet> buildings,
+                                            std::vector<std::pair<uint8_t, std::string>> worker_roles,
+                                            std::vector<TrapNet> traps, std::vector<std::string> trap_ids,
+                                            const std::string& landmass_id, uint64_t dungeon_seed,
+                                            uint16_t starter_mine_iron, bool starter_mine_known,
+                                            uint8_t cleared_stratum);
+    void apply_vesk_arrival_receipt(uint64_t player_id, const std::string& island_id, const std::string& token,
+                                    bool ok);
+    void apply_vesk_sea_registrar_result(uint64_t player_id, const SeaRegistrarStateMsg& state,
+                                         std::vector<DeededLandmassEntry> deeds, bool has_wallet);
+    void apply_vesk_trap_action(uint64_t region_id, uint64_t player_id, bool ok, bool rearm, uint8_t trap_kind,
+                                const Vec3& pos, float yaw, uint16_t trap_slot, const std::string& trap_id);
+    void apply_vesk_outlaw_settle(const OutlawSettleResult& r);
+    void apply_vesk_fortress_lookup(const FortressLookupResult& r);
+    void apply_vesk_fortress_repair(uint64_t player_id, bool ok);
+    void apply_vesk_merc_hire(const MercHireResult& r);
+    void apply_vesk_trade_settle(uint32_t trade_id, uint32_t revision, bool ok, const std::string& error);
+    void ingest_cross_instance_chat(uint8_t channel, const std::string& sender_warrior_id,
+                                    const std::string& sender_name, const std::string& target_name,
+                                    const std::string& crew_code, const std::string& guild_id,
+                                    const std::string& text);
+    // Registrar window states for one player each (sent by the program).
+    struct PlayerRegistrarState {
+        uint64_t player_id = 0;
+        SeaRegistrarStateMsg state{};
+    };
+    std::vector<PlayerRegistrarState> drain_registrar_states();
+    struct PlayerArrivalReceipt {
+        uint64_t player_id = 0;
+        PersonalIslandArrivalReceiptMsg receipt{};
+    };
+    std::vector<PlayerArrivalReceipt> drain_arrival_receipts();
+
+    // ---- deeded landmasses and the Sea Registrar (sea_registrar.cpp) ----
+    using SandboxArchivedDeedRecord = hub::SandboxArchivedDeedRecord;
+    // The region id of the registered landmass, or 0 when its parcel may hold no deed.
+    uint64_t register_deeded_landmass(const DeededLandmassEntry& e);
+    bool unregister_deeded_landmass(int32_t q, int32_t r);
+    void seed_sandbox_archived_deed(uint64_t player_id, const SeaRegistrarArchivedDeedNet& deed, uint64_t seed,
+                                    uint16_t mine_iron, uint8_t cleared_stratum);
+    // A desk request: passed to the backend, or decided here in local mode.
+    bool handle_sea_registrar_action(uint64_t player_id, const SeaRegistrarActionMsg& msg);
+
+    // ---- equipment actions (equip_actions.cpp) ----
+    // Guards and applies one equipment action; true when it was applied.
+    bool apply_equip_action(uint64_t player_id, const EquipActionMsg& msg);
+    static bool is_slot_locked(const PlayerSession& s, uint8_t store, uint16_t slot);
+    static void set_slot_locked(PlayerSession& s, uint8_t store, uint16_t slot, bool locked);
+    // Removes a vault entry; the locks of the entries behind it move down with them.
+    void remove_vault_entry(PlayerSession& s, size_t index);
+
+    // ---- mercenaries (mercenaries.cpp) ----
+    void set_max_mercs_per_human(int32_t limit);
+    // Hire (companion at once, contract through the backend) or dismiss one or all.
+    bool handle_hire_mercenary(uint64_t player_id, const HireMercenaryMsg& msg);
+
+    // ---- quest actions and the quest sync (interim_quest_actions.cpp) ----
+    bool handle_quest_action(uint64_t player_id, const QuestActionMsg& msg, int64_t now_s);
+    // The player's quest state as the client shows it.
+    QuestSyncMsg build_quest_sync(uint64_t player_id) const;
+
+    // ---- crews (crews.cpp) ----
+    // Create, join by code or leave; true with the reply code in `reply`.
+    bool handle_crew_action(uint64_t player_id, const CrewActionMsg& msg, std::string& reply);
+    // The backend's answer to a crew code lookup; true when the player joined.
+    bool apply_resolved_crew_invite(uint64_t player_id, const std::string& code, bool answered, bool active,
+                                    const std::string& leader_warrior_id, uint8_t max_members);
+    // Takes the player out of its crew; a leaving leader disbands it. False without a crew.
+    bool leave_crew(uint64_t player_id);
+    uint32_t player_crew_id(uint64_t player_id) const;
+    std::string player_crew_code(uint64_t player_id) const;
+    std::vector<hub::CrewResolveRequest> drain_crew_resolve_requests();
+
     // prefix ":" subject ":" instance id ":" a hub-wide counter.
     std::string next_sync_key(std::string_view prefix, std::string_view subject);
     // Whether a trade settlement waits for the backend with this warrior as a party.
     bool warrior_has_pending_trade_settle(const std::string& warrior_key) const;
     bool player_has_pending_trade_settle(uint64_t player_id) const;
-    // Appends to the session's vault while it holds fewer than 64 items; an
-    // item for a full vault takes the intake overflow path instead (a free
-    // intake place, else the delivery queue). False when the vault was full.
+    // ---- build, vault and quest sync (build_sync.cpp) ----
+    // The next loadout sequence: the clock in microseconds, or one past the last when the clock went back.
+    uint64_t next_loadout_seq();
+    // No counters, no bloodied mark, no bling, chart, cursed drop or relic tomb.
+    static bool is_pure_build_sync_event(const VeskSyncEvent& e);
+    // Appends the event, or merges a pure one into the newest queued pure event of its warrior.
+    void enqueue_coalesced_build_sync(VeskSyncEvent e);
+    // Sends now when the session's one-second cool-down is over, else holds (merged) until it is.
+    void queue_session_build_sync(PlayerSession& s, VeskSyncEvent e);
+    // Sends the held event, if any, and restarts the cool-down.
+    void flush_session_build_sync(PlayerSession& s);
+    // The "equip" or "loadout" event of a backed session: its stores once loaded, its quest
+    // state, and with `include_build` the build `state` wears.
+    void emit_vault_and_armory_sync(PlayerSession& s, const CombatantState* state, bool include_build,
+                                    bool loadout_kind);
+    // The vault may change: no settlement rewrites it and the backend's copy has arrived.
+    bool can_mutate_player_vault(const PlayerSession& s) const;
+    // Banks the intake into the vault; true when every intake item was banked.
+    bool flush_intake_into_session_vault(uint64_t player_id, PlayerSession& s, ArenaSim& region, bool announce);
+    std::string serialize_session_quest_state_json(const PlayerSession& s) const;
+    void emit_quest_state_vesk_sync(PlayerSession& s);
+    // Replaces the session's goals with a stored quest-state document; false changes nothing.
+    bool apply_hydrated_quest_state_json(PlayerSession& s, std::string_view text);
+    void enqueue_quest_sync_for_player(uint64_t player_id, bool force);
+    // A system-channel chat line for one player.
+    void queue_system_line(uint64_t player_id, std::string text);
+
+    // ---- sync ledger (sync_ledger.cpp) ----
+    // Deferred events first when asked (merged, then unmerged), then this tick's events.
+    std::vector<VeskSyncEvent> drain_sync_events(bool include_deferred);
+    // Keeps an event the worker could not take now, merged per warrior and market where it may be.
+    void defer_sync_event(VeskSyncEvent e);
+    uint64_t deferred_sync_count() const;
+    void bind_sync_ticket(const std::string& key, uint64_t ticket);
+    void reject_failed_tickets(const std::vector<uint64_t>& tickets);
+    void reject_failed_key(const std::string& key);
+    void confirm_persisted_tickets(const std::vector<uint64_t>& tickets);
+    void advance_persisted_sync(uint64_t watermark);
+
+    // ---- the backend's player state (player_state.cpp) ----
+    // Applies a successful player-state read; true when the build was applied or set aside.
+    bool apply_authoritative_vesk_build(const CryptBuildFetchResult& a);
+    // Hands the session the items queued for it and for its warrior while it was away.
+    void deliver_pending_warrior_intake(PlayerSession& s);
+    // Queues an item for a warrior who is not here; false (and reported) when its queue is full.
+    bool queue_offline_delivery(const std::string& warrior_key, const InventoryItem& item);
+    void set_player_guild_context(uint64_t player_id, const std::string& guild_key, uint32_t guild_id,
+                                  const std::string& guild_name, uint8_t rank);
+    void set_player_outlaw(uint64_t player_id, bool branded, uint32_t unpaid_fine_gold, uint64_t expires_in_ms,
+                           bool announce);
+
+    // Appends to the session's vault while it has room and may change, and queues
+    // the vault's sync; otherwise the item takes the intake overflow path (a free
+    // intake place, else the delivery queue). False when it did not reach the vault.
     bool append_to_session_vault(PlayerSession& s, ArenaSim* region, const InventoryItem& item);
+
+    // A dungeon extraction waiting for its sync event to be journaled by the worker.
+    struct PendingExtraction {
+        uint64_t player_id = 0;
+        std::string extraction_key;
+        uint64_t extraction_ticket = 0;   // 0 until bound
+        uint16_t wait_ticks = 0;          // ledger passes seen
+        bool moved_out = false;           // the player was already sent back
+        LootNoticeMsg success_notice{};
+        uint64_t return_region_id = 0;
+        uint8_t return_arena = 0;         // ArenaId
+        std::string return_label;
+        bool return_flag = false;
+        Vec3 return_position{};
+        float return_yaw = 0.0f;
+        std::string employer_warrior_key;
+        std::vector<std::string> merc_contract_ids;
+    };
+    // A loot notice for one player.
+    struct PlayerLootNotice {
+        uint64_t player_id = 0;
+        LootNoticeMsg notice{};
+    };
+    std::vector<PlayerLootNotice> drain_loot_notices();
 
     // ---- members, in declared order ----
     std::unordered_map<std::string, std::vector<InventoryItem>> offline_warrior_intake;
@@ -233,6 +416,7 @@ public:
     std::unordered_map<uint64_t, Vec3> coastal_swimmer_positions;
     std::unordered_map<uint64_t, Vec3> coastal_ocean_centers;
     std::vector<DeededLandmassEntry> deeded_landmasses;
+    std::unordered_map<uint64_t, std::vector<SandboxArchivedDeedRecord>> sandbox_archives;
     std::unordered_map<uint64_t, uint64_t> island_dungeons;  // (island region << 8) | depth -> region
     std::unordered_map<uint8_t, uint64_t> depth_regions;     // megadungeon depth -> shared region
     std::unordered_map<uint64_t, uint64_t> descent_regions;  // region -> region of the next depth
@@ -253,6 +437,16 @@ public:
     std::vector<PlayerChatRelay> chat_relays;
     std::vector<PlayerQuestSync> quest_syncs;
     std::vector<VeskSyncEvent> sync_events;
+    std::vector<PlayerLootNotice> loot_notices;
+    std::vector<PlayerRegistrarState> registrar_states;
+    std::vector<PlayerArrivalReceipt> arrival_receipts;
+    // The sync ledger: deferred events (merged under subject 0x1F market, or kept
+    // whole), the extractions that wait for the worker, and what the caps refused.
+    std::map<std::string, VeskSyncEvent> deferred_sync_merged;
+    std::vector<VeskSyncEvent> deferred_sync_unmerged;
+    std::vector<PendingExtraction> pending_extractions;
+    uint64_t refused_deferred_syncs = 0;
+    uint64_t refused_offline_deliveries = 0;
     // Backend queues and lookup state.
     std::vector<CryptFetchRequest> crypt_fetch_requests;
     std::vector<TombLookupRequest> tomb_lookup_requests;
@@ -286,6 +480,10 @@ public:
     std::vector<TradeSession> trade_sessions;
     std::unordered_map<uint32_t, CrewGroup> crews;
     std::unordered_map<uint64_t, uint32_t> player_crews;     // player id -> crew id
+    std::unordered_map<std::string, uint32_t> crew_codes;    // code -> crew id
+    std::unordered_map<uint64_t, hub::CrewJoinRateState> crew_join_rates;
+    std::unordered_map<uint64_t, std::string> crew_resolved_codes;  // codes the backend just confirmed
+    std::unordered_set<uint64_t> crew_lookups_pending;
     std::vector<OutlawPingNet> outlaw_roster;                // at most 24
     double voice_refresh_clock = 0.0;                        // seconds; the voice drain resets it at 0.5
     uint32_t step_calls = 0;
@@ -341,5 +539,8 @@ private:
 // Makes a server instance id: 64 random bits from the system random device,
 // the steady clock and a process-wide counter, as 16 lower-case hex digits.
 std::string make_server_instance_id();
+
+// The guild id of a guild key: FNV-1a 32-bit of its bytes, 0 and 1 both 1; 0 for an empty key.
+uint32_t guild_id_of_key(std::string_view key);
 
 }  // namespace tw

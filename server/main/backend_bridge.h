@@ -352,14 +352,9 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
         }
     }
     for (auto& a : worker.drain_crypt_fetches()) {
-        if (a.success == 1) {
-            // An answer without a vault says nothing about it: the player's vault stays as it is.
-            hub.apply_authoritative_vesk_build(a.player_id, a.warrior_key, a.loadout,
-                                               a.has_saved_build ? &a.saved_build : nullptr,
-                                               a.has_vault ? &a.vault : nullptr);
-        } else {
-            hub.note_crypt_fetch_failed(a.player_id, a.warrior_key);
-        }
+        // Every part the answer carries is applied; a part it lacks leaves the session's own.
+        if (a.ok) hub.apply_authoritative_vesk_build(a);
+        else hub.note_crypt_fetch_failed(a.player_id, a.warrior_key);
     }
 
     b.item_catalog_timer_s += kBridgeTick_s;
@@ -494,9 +489,6 @@ void pump_sync_events(Hub& hub, Worker& worker) {
     const bool running = worker_running(worker);
     const bool pressed = worker.backpressured.load(std::memory_order_acquire);
     for (auto& ev : hub.drain_sync_events(!pressed)) {
-        // The worker never takes an event that names no warrior: kept, it
-        // would be offered again every tick.
-        if (ev.warrior_id.empty() && ev.warrior_name.empty()) continue;
         if (running && pressed) {
             hub.defer_sync_event(std::move(ev));
             continue;

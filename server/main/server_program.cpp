@@ -18,6 +18,7 @@
 #include "server/interim/main/interim_hub_services.h"
 #include "server/interim/main/interim_sync_worker.h"
 #include "server/main/enet_admission.h"
+#include "server/main/client_dispatch.h"
 #include "server/main/log_text.h"
 #include "server/main/refusal_tally.h"
 #include "server/main/rtc_server.h"
@@ -63,7 +64,7 @@ int64_t now_ns() {
 }
 
 struct Server {
-    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots), bridge_hub{hub, {}} {}
+    explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots) {}
 
     const ServerConfig& cfg;
     ENetHost* host = nullptr;
@@ -77,7 +78,6 @@ struct Server {
     VeskSyncWorker sync;
     interim::BridgeWorker sync_face{sync};
     BackendBridge bridge;
-    interim::BridgeHub bridge_hub;
     std::unordered_map<ENetPeer*, uint64_t> enet_players;
     std::unordered_map<uint32_t, uint64_t> ws_players;
     std::unordered_map<uint32_t, uint16_t> ws_rtt;
@@ -100,6 +100,7 @@ struct Server {
     void apply_exit_when_empty();
     void service_network();
     void dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms);
+    void send_voice(uint64_t listener, const VoiceFrameMsg& frame);
     void run_tick(int64_t t_tick);
     void send_snapshots();
     void deliver_hub_output();
@@ -201,139 +202,36 @@ void Server::apply_exit_when_empty() {
 
 // ---- dispatch ----
 
-// Decodes one message of a kind into its record (defaults first) and acts on it.
-template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
-void decode_and_act(Server& s, uint64_t player, const uint8_t* data, size_t len) {
-    Msg m{};
-    if (!Decode(data, len, m)) return;
-    interim::act_on(s.hub, player, m);
-}
-
-using DispatchFn = void (*)(Server&, uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms);
-
-void on_input(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms) {
-    ClientInputMsg m{};
-    if (!deserialize_input(data, len, m)) return;
-    s.hub.apply_player_input(player, m);
-    s.hub.set_player_ping(player, rtt_ms);
-}
-
-void on_admin(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
-    AdminTuningMsg m{};
-    if (!deserialize_admin(data, len, m)) return;
-    uint64_t region = 1;
-    if (!interim::apply_admin(s.hub, player, m, region)) return;
-    if (m.command == 5 || m.command == 6 || m.command == 7) return;
-    const ArenaSim* sim = s.hub.region_sim(region);
-    if (!sim) return;
-    m.command = 0;
-    m.tuning = sim->tuning;
-    m.anatomy = sim->anatomy;
-    s.broadcast_to_region(region, serialize_admin(m));
-}
-
-void on_hello(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
-    ClientHelloMsg m{};
-    if (!deserialize_hello(data, len, m)) return;
-    const uint8_t before = s.hub.player_session_caps(player);
-    s.hub.update_player_identity(player, m);
-    const uint8_t after = s.hub.player_session_caps(player);
-    if (after != before) s.send_to_player(player, serialize_welcome(s.hub.build_player_welcome(player)));
-    // Name and build come from the client: escaped. The session ticket is never logged.
-    std::printf("[server] player %llu identified as '%s' (reg=%d, caps=0x%02x, client v%s)\n",
-                static_cast<unsigned long long>(player), escape_log_text(m.name).c_str(), m.registered ? 1 : 0,
-                after, escape_log_text(m.client_build).c_str());
-    std::fflush(stdout);
-}
-
-void on_voice(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
-    VoiceFrameMsg m{};
-    if (!deserialize_voice_frame(data, len, m)) return;
+void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms) {
+    DispatchReplies out;
     const uint64_t now_ms = static_cast<uint64_t>(now_ns() / 1'000'000);
-    for (const auto& [listener, frame] : interim::route_voice_frame(s.hub, player, m, now_ms)) {
-        const std::vector<uint8_t> bytes = serialize_voice_frame(frame);
-        bool sent = false;
-        s.telemetry.record_tx(bytes.size());
-        for (const auto& [peer, id] : s.enet_players) {
-            if (id == listener) {
-                enet_send(peer, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
-                sent = true;
-                break;
-            }
-        }
-        if (sent || !s.ws_started) continue;
-        for (const auto& [conn, id] : s.ws_players) {
-            if (id != listener) continue;
-            if (s.rtc_started && s.rtc.is_unreliable_verified(conn) && s.rtc.send_unreliable(conn, bytes.data(), bytes.size())) break;
-            s.ws.send_unreliable_binary(conn, bytes.data(), bytes.size());
-            break;
-        }
+    tw::dispatch_client_message(hub, player, data, len, rtt_ms, now_ms, out);
+    for (const auto& [to, bytes] : out.to_player) send_to_player(to, bytes);
+    for (const DispatchReplies::RegionBroadcast& b : out.to_region) broadcast_to_region(b.region_id, b.bytes);
+    for (const auto& [listener, frame] : out.voice) send_voice(listener, frame);
+    if (!out.log_line.empty()) {
+        std::printf("%s\n", out.log_line.c_str());
+        std::fflush(stdout);
     }
 }
 
-void on_crew(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
-    CrewActionMsg m{};
-    if (!deserialize_crew_action(data, len, m)) return;
-    std::string reply;
-    if (!interim::handle_crew_action(s.hub, player, m, reply)) return;
-    CrewActionMsg r{};
-    r.action = static_cast<CrewActionKind>(4);
-    r.code = reply;
-    r.crew_id = interim::player_crew_id(s.hub, player);
-    r.region_id = s.hub.player_region(player);
-    s.send_to_player(player, serialize_crew_action(r));
-}
-
-// The hub checks the chart ticket against the player's verified warrior; the
-// system clock gives the time.
-void on_pin_sea_chart(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
-    PinSeaChartMsg m{};
-    if (!deserialize_pin_sea_chart(data, len, m)) return;
-    interim::pin_sea_chart(s.hub, player, m, 0);
-}
-
-template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
-void on_plain(Server& s, uint64_t player, const uint8_t* data, size_t len, uint16_t) {
-    decode_and_act<Msg, Decode>(s, player, data, len);
-}
-
-struct DispatchEntry {
-    MsgType kind;
-    DispatchFn fn;
-};
-
-// The client message kinds the server acts on; every other kind is dropped.
-const DispatchEntry kDispatch[] = {
-    {MsgType::ClientInput, on_input},
-    {MsgType::AdminTuning, on_admin},
-    {MsgType::ClientHello, on_hello},
-    {MsgType::PinSeaChart, on_pin_sea_chart},
-    {MsgType::EquipAction, on_plain<EquipActionMsg, deserialize_equip_action>},
-    {MsgType::EmoteBark, on_plain<EmoteBarkMsg, deserialize_emote_bark>},
-    {MsgType::HireMercenary, on_plain<HireMercenaryMsg, deserialize_hire_mercenary>},
-    {MsgType::RaidFortressAction, on_plain<RaidFortressActionMsg, deserialize_raid_fortress_action>},
-    {MsgType::PersonalIslandAction, on_plain<PersonalIslandActionMsg, deserialize_personal_island_action>},
-    {MsgType::VoiceFrame, on_voice},
-    {MsgType::EmoteWheel, on_plain<EmoteWheelMsg, deserialize_emote_wheel>},
-    {MsgType::CrewAction, on_crew},
-    {MsgType::ShantyAction, on_plain<ShantyActionMsg, deserialize_shanty_action>},
-    {MsgType::ChatSend, on_plain<ChatSendMsg, deserialize_chat_send>},
-    {MsgType::PlayerReport, on_plain<PlayerReportMsg, deserialize_player_report>},
-    {MsgType::IslandRtsCommand, on_plain<IslandRtsCommandMsg, deserialize_island_rts_command>},
-    {MsgType::QuestAction, on_plain<QuestActionMsg, deserialize_quest_action>},
-    {MsgType::LootAction, on_plain<LootActionMsg, deserialize_loot_action>},
-    {MsgType::TradeAction, on_plain<TradeActionMsg, deserialize_trade_action>},
-    {MsgType::SeaRegistrarAction, on_plain<SeaRegistrarActionMsg, deserialize_sea_registrar_action>},
-};
-
-void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms) {
-    MsgType kind{};
-    if (!peek_msg_type(data, len, kind)) return;
-    for (const DispatchEntry& e : kDispatch) {
-        if (e.kind == kind) {
-            e.fn(*this, player, data, len, rtt_ms);
+// A voice frame goes unreliably: over ENet unsequenced on channel 0, else
+// over WebRTC's unreliable channel when verified, else the WebSocket.
+void Server::send_voice(uint64_t listener, const VoiceFrameMsg& frame) {
+    const std::vector<uint8_t> bytes = serialize_voice_frame(frame);
+    telemetry.record_tx(bytes.size());
+    for (const auto& [peer, id] : enet_players) {
+        if (id == listener) {
+            enet_send(peer, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
             return;
         }
+    }
+    if (!ws_started) return;
+    for (const auto& [conn, id] : ws_players) {
+        if (id != listener) continue;
+        if (rtc_started && rtc.is_unreliable_verified(conn) && rtc.send_unreliable(conn, bytes.data(), bytes.size())) return;
+        ws.send_unreliable_binary(conn, bytes.data(), bytes.size());
+        return;
     }
 }
 
@@ -430,7 +328,7 @@ void Server::send_snapshots() {
     enet_host_flush(host);
     if (!ws_started) return;
     // WebSocket clients get every second tick (30 Hz); a backed-up socket skips it.
-    if (interim::hub_tick(hub) % 2 != 0) return;
+    if (hub.hub_tick() % 2 != 0) return;
     for (const auto& [conn, player] : ws_players) {
         const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
         telemetry.record_tx(n);
@@ -466,19 +364,29 @@ void Server::deliver_hub_output() {
     for (const RegionManager::PlayerChatRelay& c : hub.drain_chat_relays()) {
         send_to_player(c.player_id, serialize_chat_relay(c.relay));
     }
-    pump_backend_late(bridge, bridge_hub, sync_face);
-    // Quest syncs need the quest subsystem's message builder; until it exists they are dropped.
-    hub.drain_quest_syncs();
+    for (const RegionManager::PlayerLootNotice& n : hub.drain_loot_notices()) {
+        send_to_player(n.player_id, serialize_loot_notice(n.notice));
+    }
+    for (const RegionManager::PlayerRegistrarState& r : hub.drain_registrar_states()) {
+        send_to_player(r.player_id, serialize_sea_registrar_state(r.state));
+    }
+    for (const RegionManager::PlayerArrivalReceipt& r : hub.drain_arrival_receipts()) {
+        send_to_player(r.player_id, serialize_personal_island_arrival_receipt(r.receipt));
+    }
+    for (const RegionManager::PlayerQuestSync& q : hub.drain_quest_syncs()) {
+        if (hub.find_session(q.player_id) != nullptr) send_to_player(q.player_id, serialize_quest_sync(hub.build_quest_sync(q.player_id)));
+    }
+    pump_backend_late(bridge, hub, sync_face);
 }
 
 void Server::run_tick(int64_t t_tick) {
     // Without a running worker every backend request is refused at once, so
     // the hub never waits on an answer that cannot come and no queue grows.
-    if (!sync.running.load(std::memory_order_acquire)) refuse_backend_requests<interim::BridgeWorker>(bridge_hub);
-    pump_backend_before_step(bridge, bridge_hub, sync_face);
+    if (!sync.running.load(std::memory_order_acquire)) refuse_backend_requests<interim::BridgeWorker>(hub);
+    pump_backend_before_step(bridge, hub, sync_face);
     hub.step(0);
-    pump_backend_after_step(bridge_hub, sync_face);
-    pump_sync_events(bridge_hub, sync_face);
+    pump_backend_after_step(hub, sync_face);
+    pump_sync_events(hub, sync_face);
     deliver_hub_output();
     const int64_t t_snapshots = now_ns();
     send_snapshots();
@@ -512,10 +420,10 @@ telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {
     }
     s.vesk_backpressured = sync.intake_paused.load(std::memory_order_acquire);
     s.vesk_enabled = sync.running.load(std::memory_order_acquire);
-    s.vesk_queue_depth = sync.queue_depth.load(std::memory_order_acquire) + bridge_hub.deferred_sync_count();
+    s.vesk_queue_depth = sync.queue_depth.load(std::memory_order_acquire) + hub.deferred_sync_count();
     s.vesk_flushed_total = sync.flushed_total.load(std::memory_order_acquire);
     s.vesk_dead_lettered_total = sync.dead_lettered_total.load(std::memory_order_acquire);
-    s.hub_tick = interim::hub_tick(hub);
+    s.hub_tick = hub.hub_tick();
     s.active_regions = static_cast<uint32_t>(hub.regions.size());
     s.inputs_processed_total = hub.accepted_inputs;
     s.input_starvation_ticks = hub.starved_session_ticks;
@@ -730,7 +638,7 @@ int run_server(const ServerConfig& cfg) {
         s.run_tick(t);
     }
 
-    std::printf("[server] shutting down at tick %u (peak Box3D step: %.3f ms)\n", interim::hub_tick(s.hub),
+    std::printf("[server] shutting down at tick %u (peak Box3D step: %.3f ms)\n", s.hub.hub_tick(),
                 m.peak_physics_step_ms);
     std::printf("[server] tick time p50 %.3f ms, p99 %.3f ms, max %.3f ms over %llu tick(s) (budget 16.667 ms); "
                 "%llu overrun(s), %llu catch-up clamp(s)\n",

@@ -48,7 +48,11 @@ void VeskSyncWorker::enqueue_merc_lifecycle(MercLifecycleKind kind, const std::s
             b.opt("contractId", contract);
             b.opt("sessionKey", session_key);
             b.opt("excludeSessionKey", exclude_session_key);
-            key = "merc-dismiss:" + (contract.empty() ? session_key : contract);
+            // A release of every contract but one connection's names that connection,
+            // so releases of different warriors never share one key.
+            key = "merc-dismiss:" + (!contract.empty()      ? contract
+                                     : !session_key.empty() ? session_key
+                                                            : "except:" + exclude_session_key);
             break;
         case MercLifecycleKind::Refund:
             if (employer.empty() || (contract.empty() && idem.empty())) return;

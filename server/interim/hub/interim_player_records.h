@@ -1,6 +1,7 @@
 #pragma once
 // Records of the player services and the goal system
 // that a player session holds by value. Only the shape the session needs.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ struct GoalState {
     uint8_t step_count = 0;
     uint8_t ink_mask = 1;
     uint8_t count = 0;
+    std::array<uint16_t, 8> progress{};  // per step, the first step_count in use
     std::vector<uint64_t> subject_keys;  // at most 8
 };
 
@@ -36,6 +38,8 @@ struct GoalTracker {
 bool activate_or_stage_goal(GoalTracker& t, uint32_t goal_id);
 // pin_goal: false for 0 or with five pinned; true when pinned (already or now).
 bool pin_goal(GoalTracker& t, uint32_t goal_id);
+// Interim: restore_goal_state puts a stored goal back, replacing one of the same id.
+void restore_goal_state(GoalTracker& t, const GoalState& g);
 
 }  // namespace goals
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/interim/hub/interim_economy_services.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw::interim {
@@ -279,7 +280,7 @@ TransferOutcome transfer_player(RegionManager& hub, uint64_t player_id, uint64_t
         s->pending_build_sync = VeskSyncEvent{};
         s->build_sync_pending = false;
     } else {
-        flush_session_build_sync(hub, *s);
+        hub.flush_session_build_sync(*s);
     }
 
     ArenaSim* src = hub.region_sim(source_id);

@@ -54,10 +54,5 @@ struct TradeSession {
     uint8_t settlement_pending = 0;
 };
 
-struct CrewGroup {
-    uint32_t id = 0;
-    uint64_t leader = 0;
-    std::vector<uint64_t> members;          // in join order
-};
 
 }  // namespace tw::hub

@@ -1,8 +1,7 @@
 #pragma once
 // Interim: the face of the backend sync worker that the backend bridge pumps,
 // until the bridge names the worker's own operations and records. Every
-// call goes to the real worker; the face only narrows a stored-state answer
-// to the parts the region applies today and fills the region's default
+// call goes to the real worker; the face only fills the region's default
 // class actions into answers read from the backend.
 #include <atomic>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "server/interim/hub/interim_player_services.h"
+#include "server/interim/hub/interim_loadout_rules.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/records.h"
@@ -24,16 +24,7 @@ struct SyncWorkerFace {
     }
 
     // Answer records the backend bridge carries.
-    struct CryptFetchResult {
-        uint64_t player_id = 0;
-        std::string warrior_key;
-        uint8_t success = 0;               // 1 when the backend answered with a build
-        LoadoutId loadout = 1;
-        bool has_saved_build = false;
-        SavedBuildConfig saved_build{};
-        bool has_vault = false;            // the answer named a vault; otherwise the hub keeps its own
-        std::vector<InventoryItem> vault;
-    };
+    using CryptFetchResult = tw::CryptBuildFetchResult;
     using ItemCatalogEntry = tw::CatalogItemDefNet;
     using CrossChatEvent = tw::CrossChatEvent;
     using TombLookupResult = tw::TombLookupResult;
@@ -47,22 +38,7 @@ struct SyncWorkerFace {
     std::atomic<bool>& backpressured;
 
     bool enqueue_crypt_fetch(uint64_t player, const std::string& key) { return w.enqueue_crypt_fetch(player, key); }
-    std::vector<CryptFetchResult> drain_crypt_fetches() {
-        std::vector<CryptFetchResult> out;
-        for (tw::CryptBuildFetchResult& a : w.drain_crypt_fetches()) {
-            CryptFetchResult r;
-            r.player_id = a.player_id;
-            r.warrior_key = std::move(a.warrior_key);
-            r.success = a.ok ? 1 : 0;
-            r.loadout = a.equipped_loadout;
-            r.has_saved_build = a.build.has_build != 0;
-            r.saved_build = a.build;
-            r.has_vault = a.has_vault;
-            r.vault = std::move(a.vault_items);
-            out.push_back(std::move(r));
-        }
-        return out;
-    }
+    std::vector<CryptFetchResult> drain_crypt_fetches() { return w.drain_crypt_fetches(); }
     bool enqueue_item_catalog_fetch(const std::string& world) { return w.enqueue_item_catalog_fetch(world); }
     std::vector<ItemCatalogEntry> drain_item_catalog(bool& fresh) { return w.drain_item_catalog(&fresh); }
     bool enqueue_cross_chat_poll(const std::string& world, const std::string& instance, uint64_t after) {

@@ -253,12 +253,12 @@ TEST(RegionLoop, QuestItemGivenOnceAndAFullVaultNeverGrowsPastItsCap) {
     auto* intake = home.find_player_intake_mut(2);
     ASSERT_NE(intake, nullptr);
     intake->fill(InventoryItem{4, 2, 0, 1, 0xF02F, 0});  // a full intake
-    s.vault.assign(64, InventoryItem{1, 0, 0, 1, 0xF001, 0});
+    s.vault.assign(hub::kSessionVaultCap, InventoryItem{1, 0, 0, 1, 0xF001, 0});
     for (int i = 0; i < 2; ++i) {
         hub.interim_extras[1].quest_interactions.push_back(interim::QuestInteractionEvent{2, 77, 1, 1001});
         hub.step(1);
     }
-    EXPECT_EQ(s.vault.size(), 64u);
+    EXPECT_EQ(s.vault.size(), hub::kSessionVaultCap);
     size_t parchments = 0;
     for (const InventoryItem& it : s.delivery_queue) parchments += it.itemDefId == 61528;
     EXPECT_EQ(parchments, 1u) << "the parchment waits for the intake instead of overfilling the vault";

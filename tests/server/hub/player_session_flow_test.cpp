@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/interim/hub/interim_player_services.h"
+#include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/ocean_docks.h"
 #include "shared/scene/sea_islands.h"
 #include "server/hub/player_join.h"
@@ -243,14 +244,21 @@ TEST(PlayerIdentity, ForgedFetchAnswerForAnotherWarriorIsIgnoredAndHostileVaultI
     hub.ticket_secret = "s";
     hub.add_player(1, 1, nullptr, true);
     hub.update_player_identity(1, hello(good("w-1", "s")));
-    const std::vector<InventoryItem> huge(500, InventoryItem{1, 0, 0, 1, 0xF001, 0});
-    hub.apply_authoritative_vesk_build(1, "w-other", 2, nullptr, &huge);
+    CryptBuildFetchResult answer;
+    answer.player_id = 1;
+    answer.warrior_key = "w-other";
+    answer.ok = true;
+    answer.equipped_loadout = 2;
+    answer.has_vault = true;
+    answer.vault_items.assign(500, InventoryItem{1, 0, 0, 1, 0xF001, 0});
+    hub.apply_authoritative_vesk_build(answer);
     RegionManager::PlayerSession& s = hub.sessions.at(1);
     EXPECT_EQ(s.vault.size(), 26u);
-    EXPECT_FALSE(s.hydrated);
-    hub.apply_authoritative_vesk_build(1, "w-1", 2, nullptr, &huge);
-    EXPECT_EQ(s.vault.size(), 64u);
-    EXPECT_TRUE(s.hydrated);
+    EXPECT_FALSE(s.vault_loaded);
+    answer.warrior_key = "w-1";
+    hub.apply_authoritative_vesk_build(answer);
+    EXPECT_EQ(s.vault.size(), hub::kSessionVaultCap);
+    EXPECT_TRUE(s.vault_loaded);
     EXPECT_TRUE(s.build_applied || s.deferred_build_pending) << "applied now or when the combatant is idle";
 }
 
@@ -260,7 +268,7 @@ TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {
     hub.add_player(1, 1, nullptr, true);
     hub.update_player_identity(1, hello(good("w-1", "s")));
     RegionManager::PlayerSession& s = hub.sessions.at(1);
-    hub.crews[7] = RegionManager::CrewGroup{7, 1, {1}};
+    hub.crews[7] = RegionManager::CrewGroup{7, "", 1, {1}};
     hub.player_crews[1] = 7;
     hub.whale_maw_returns[1] = Vec3{};
     hub.loot_containers.push_back(RegionManager::CorpseLootContainer{});
@@ -282,13 +290,14 @@ TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {
     }
     ASSERT_GT(per_player_entries(hub, 1), 0u);
     s.delivery_queue.push_back(InventoryItem{4, 2, 0, 1, 0xF02F, 0});
-    hub.drain_sync_events();
+    s.vault_loaded = true;  // the backend's stores arrived: the vault may take the intake
+    hub.drain_sync_events(true);
     hub.remove_player(1);
     EXPECT_EQ(per_player_entries(hub, 1), 0u);
     EXPECT_TRUE(hub.crews.empty());
     ASSERT_EQ(hub.offline_warrior_intake.count("w-1"), 1u) << "waiting deliveries are kept for the warrior";
     EXPECT_EQ(hub.offline_warrior_intake.at("w-1").size(), 1u);
-    EXPECT_EQ(hub.drain_sync_events().size(), 1u) << "the banked intake reaches the backend as a vault sync";
+    EXPECT_EQ(hub.drain_sync_events(true).size(), 1u) << "the banked intake reaches the backend as a vault sync";
 }
 
 TEST(PlayerLeave, TwoHundredJoinsAndLeavesKeepMemoryFlat) {

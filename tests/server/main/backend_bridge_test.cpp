@@ -6,6 +6,7 @@
 
 #include "server/hub/bridge_queues.h"
 #include "server/interim/hub/interim_hub_records.h"
+#include "server/hub/deeded_landmass.h"
 #include "server/main/backend_bridge.h"
 #include "server/interim/main/interim_bridge_worker.h"
 
@@ -37,11 +38,11 @@ struct FakeHub {
     std::vector<Plunder> drain_plunder_deliver_requests() { return std::move(delivers); }
     std::vector<Plunder> drain_plunder_sink_requests() { return std::move(sinks); }
     void note_crypt_fetch_failed(uint64_t p, const std::string& k) { log.push_back("crypt-failed " + std::to_string(p) + " " + k); }
-    void apply_authoritative_vesk_build(uint64_t p, const std::string& k, int loadout, const int* build,
-                                        const std::vector<int>* vault) {
-        log.push_back("build " + std::to_string(p) + " " + k + " " + std::to_string(loadout) + " " +
-                      (build ? std::to_string(*build) : "none") + " " +
-                      (vault ? std::to_string(vault->size()) : "no-vault"));
+    template <typename Answer>
+    void apply_authoritative_vesk_build(const Answer& a) {
+        log.push_back("build " + std::to_string(a.player_id) + " " + a.warrior_key + " " + std::to_string(a.loadout) +
+                      " " + (a.has_saved_build ? std::to_string(a.saved_build) : "none") + " " +
+                      (a.has_vault ? std::to_string(a.vault.size()) : "no-vault"));
     }
     using RegisteredItemDef = hub::RegisteredItemDef;
     std::vector<RegisteredItemDef> catalog;
@@ -184,7 +185,7 @@ struct FakeWorker {
     struct CryptAnswer {
         uint64_t player_id = 0;
         std::string warrior_key;
-        uint8_t success = 0;
+        bool ok = false;
         int loadout = 0;
         bool has_saved_build = false;
         int saved_build = 0;
@@ -422,7 +423,7 @@ TEST(BackendBridge, RefusedRequestsAreAnsweredAtOnceAndAnswersApplied) {
     FakeWorker::CryptAnswer ok;
     ok.player_id = 2;
     ok.warrior_key = "w-2";
-    ok.success = 1;
+    ok.ok = true;
     ok.loadout = 3;
     ok.has_vault = true;
     ok.vault = {1, 2};
@@ -450,7 +451,7 @@ TEST(BackendBridge, TheVaultIsHandedOnOnlyWhenTheAnswerNamedOne) {
     FakeWorker::CryptAnswer without;
     without.player_id = 4;
     without.warrior_key = "w-4";
-    without.success = 1;
+    without.ok = true;
     without.loadout = 1;
     FakeWorker::CryptAnswer empty_vault = without;
     empty_vault.player_id = 5;
@@ -526,7 +527,7 @@ TEST(BackendBridge, RefusedSyncEventsAreDeferredWhileRunningAndDroppedWithoutAWo
     Event nameless{"n", 1, "", ""};
     hub.fresh_events = {nameless};
     pump_sync_events(hub, w);
-    EXPECT_EQ(hub.deferred.size(), 1u) << "an event naming no warrior is never kept to be offered again";
+    EXPECT_EQ(hub.deferred.size(), 2u) << "the hub's ledger, not the bridge, decides about an event naming no warrior";
     w.running = false;
     hub.fresh_events = {{"b", 1}};
     pump_sync_events(hub, w);

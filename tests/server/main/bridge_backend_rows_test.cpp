@@ -20,9 +20,10 @@ namespace {
 
 constexpr const char* kSecret = "rows-secret-value";
 
-// The server's hub side, with the answers of services the hub does not run
-// yet written down instead of dropped.
-struct RecordingHub : interim::BridgeHub {
+// The server's hub, with the answers of the services under test written down
+// instead of applied (the bridge calls the hub's operations by name).
+struct RecordingHub : RegionManager {
+    RecordingHub() : RegionManager(0) {}
     using W = interim::BridgeWorker;
     std::vector<std::string> log;
 
@@ -93,8 +94,8 @@ struct BridgeRows : ::testing::Test {
     stand_in::StandIn backend;
     VeskSyncWorker worker;
     interim::BridgeWorker face{worker};
-    RegionManager region{0};
-    RecordingHub hub{{region, {}}};
+    RecordingHub hub;
+    RegionManager& region = hub;
     BackendBridge bridge;
 
     void SetUp() override {

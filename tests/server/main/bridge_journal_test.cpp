@@ -43,11 +43,10 @@ TEST(BridgeJournal, AWarriorSwitchGivesBackBothConnectionsMercenariesThroughTheS
     testing::admit_backed_player(hub, 1, "w-2");
     const std::string second_session = hub.sessions.at(1).session_key;
 
-    interim::BridgeHub bridge_hub{hub, {}};
     interim::BridgeWorker face{worker};
     BackendBridge bridge;
     ::testing::internal::CaptureStderr();
-    pump_backend_before_step(bridge, bridge_hub, face);
+    pump_backend_before_step(bridge, hub, face);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("[voice] failed to enqueue"), std::string::npos) << "the running worker takes the first check";
     EXPECT_EQ(hub.sanctioned_players.count(1), 1u) << "muted until the check answers";
@@ -65,6 +64,8 @@ TEST(BridgeJournal, AWarriorSwitchGivesBackBothConnectionsMercenariesThroughTheS
     worker.stop();
     journal = slurp(spool);
     EXPECT_NE(journal.find("merc-dismiss:" + first_session), std::string::npos) << journal;
+    EXPECT_NE(journal.find("merc-dismiss:except:" + second_session), std::string::npos)
+        << "a release of every other connection has a key of its own: " << journal;
     EXPECT_NE(journal.find(old_release), std::string::npos) << journal;
     EXPECT_NE(journal.find(new_release), std::string::npos) << journal;
     std::error_code ec;

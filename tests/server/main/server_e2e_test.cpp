@@ -26,6 +26,9 @@
 #include <vector>
 
 #include "server/hub/session_tickets.h"
+#include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/quest_messages.h"
+#include "tools/backend_stand_in/stand_in.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"
@@ -775,6 +778,129 @@ TEST(ServerEndToEnd, SigtermTellsEveryClient) {
 
 // The backend worker: a dead-letter replay into the spool, a start against a
 // loopback backend, and refusals that never print the secret.
+// The JSON value after "key": (an object, array, string or plain value), as it stands; empty when absent.
+std::string json_value(const std::string& body, const std::string& key) {
+    const size_t at = body.find("\"" + key + "\":");
+    if (at == std::string::npos) return std::string();
+    size_t i = at + key.size() + 3;
+    const size_t start = i;
+    int depth = 0;
+    bool in_string = false;
+    for (; i < body.size(); ++i) {
+        const char c = body[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+            if (depth == 0 && !in_string) return body.substr(start, i + 1 - start);
+            continue;
+        }
+        if (c == '"') in_string = true;
+        else if (c == '{' || c == '[') ++depth;
+        else if (c == '}' || c == ']') {
+            if (depth == 0) return body.substr(start, i - start);
+            if (--depth == 0) return body.substr(start, i + 1 - start);
+        } else if (c == ',' && depth == 0) {
+            return body.substr(start, i - start);
+        }
+    }
+    return body.substr(start);
+}
+
+// The bodies of the player-state syncs the stand-in received, oldest first.
+std::vector<std::string> sync_bodies(stand_in::StandIn& backend) {
+    std::vector<std::string> out;
+    for (const std::string& raw : backend.take_raw_requests()) {
+        if (raw.find("/api/internal/player-state-sync") == std::string::npos) continue;
+        const size_t head = raw.find("\r\n\r\n");
+        if (head != std::string::npos) out.push_back(raw.substr(head + 4));
+    }
+    return out;
+}
+
+std::vector<uint8_t> equip_msg(EquipActionKind k, uint16_t index, uint8_t choice, const std::string& name) {
+    EquipActionMsg m{};
+    m.action = static_cast<uint8_t>(k);
+    m.index = index;
+    m.choice = choice;
+    m.name = name;
+    return serialize_equip_action(m);
+}
+
+TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
+    stand_in::StandIn backend;
+    const std::string internal = "s3cr3t-value-xyz";
+    ASSERT_TRUE(backend.start(0, internal));
+    const std::string vault = R"([{"category":1,"subtype":2,"targetBone":0,"count":1,"itemDefId":61443,"itemSeed":0},)"
+                              R"({"category":4,"subtype":3,"targetBone":0,"count":12,"itemDefId":61488,"itemSeed":5}])";
+    backend.set_answer("/api/internal/player-state-read", 200,
+                       R"({"crypt":{"equippedLoadout":2,"vault":)" + vault +
+                           R"(,"questStateJson":"{\"v\":1,\"pinned\":[],\"goals\":[{\"id\":1,\"status\":2,\"step\":0,\"stepCount\":1,\"inkMask\":1,\"progress\":[0]}]}"},)"
+                           R"("inventory":{"gold":900}})");
+    char tmpl[] = "/tmp/tw_e2e_progress_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string secret = "tkt-0123456789abcdef0123456789abcdef";
+    const std::vector<std::string> env = {"TW_VESK_API_URL=http://127.0.0.1:" + std::to_string(backend.port),
+                                          "TW_INTERNAL_SECRET=" + internal, "TW_TICKET_SECRET=" + secret,
+                                          "TW_VESK_SPOOL_PATH=" + dir + "/spool.jsonl"};
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::string ticket = sign_tw1_ticket("w-e2e", "Rook", 20001, now - 5, now + 600, secret, 0);
+    QuestActionMsg pin{};
+    pin.action = static_cast<uint8_t>(QuestAction::Pin);
+    pin.quest_id = 1;
+
+    // A session on a server: join with the ticket, wait for the stored state, act, leave.
+    auto play = [&](const std::vector<std::vector<uint8_t>>& acts) {
+        const uint16_t port = find_free_port_pair();
+        ServerProcess srv;
+        if (!srv.start({"--port", std::to_string(port)}, env)) return std::string("no start");
+        if (!srv.wait_for_output(banner(port), 20000)) return srv.out() + srv.err();
+        EnetClient c;
+        if (!c.connect("127.0.0.1", port, 3000)) return std::string("no connect");
+        for (int i = 0; i < 200 && c.report.welcomes == 0; ++i) c.service(10);
+        c.send(hello_with_ticket(ticket), true);
+        const int64_t until = now_ms() + 5000;  // the stored state arrives; the warrior has risen
+        while (now_ms() < until) c.service(10);
+        for (const auto& a : acts) c.send(a, true);
+        const int64_t settle = now_ms() + 500;
+        while (now_ms() < settle) c.service(10);
+        c.disconnect(1000);
+        const int64_t drain = now_ms() + 2500;  // leave flushes; the worker posts
+        while (now_ms() < drain) usleep(20000);
+        kill(srv.pid, SIGTERM);
+        srv.wait_exit(10000);
+        return std::string();
+    };
+
+    ASSERT_EQ(play({equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand"),
+                    equip_msg(EquipActionKind::SetCustomClassCrest, 0, 7, ""), serialize_quest_action(pin)}),
+              "");
+    const std::vector<std::string> first = sync_bodies(backend);
+    ASSERT_FALSE(first.empty()) << "the leaving player's state reached the backend";
+    const std::string last = first.back();
+    EXPECT_NE(last.find("\"warriorId\":\"w-e2e\""), std::string::npos) << last;
+    EXPECT_EQ(json_value(last, "vault"), vault) << "the stored vault, byte for byte";
+    EXPECT_NE(json_value(last, "armoryStands").find("\"standName\":\"E2E Stand\""), std::string::npos) << last;
+    EXPECT_EQ(json_value(last, "customClasses").rfind("[{\"crest\":7,", 0), 0u) << last;
+    EXPECT_NE(json_value(last, "questStateJson").find("\\\"pinned\\\":[1]"), std::string::npos) << last;
+
+    // The backend now holds what was synced; a restarted server gives it back.
+    backend.set_answer("/api/internal/player-state-read", 200,
+                       "{\"crypt\":" + last + ",\"inventory\":{\"gold\":900}}");
+    // Renaming a stand to its own name changes nothing and sends the whole stores back.
+    ASSERT_EQ(play({serialize_quest_action(pin), equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand")}), "");
+    const std::vector<std::string> second = sync_bodies(backend);
+    ASSERT_FALSE(second.empty()) << "the returning player's state was synced";
+    const std::string again = second.back();
+    for (const char* key : {"vault", "armoryStands", "customClasses", "fieldSackSlots", "hearthBind", "questStateJson",
+                            "equippedLoadout"}) {
+        EXPECT_FALSE(json_value(again, key).empty()) << key << ": " << again;
+        EXPECT_EQ(json_value(again, key), json_value(last, key)) << key;
+    }
+    backend.stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
 TEST(ServerEndToEnd, BackendWorkerReplayStartAndRefusals) {
     char tmpl[] = "/tmp/tw_e2e_sync_XXXXXX";
     const std::string dir = mkdtemp(tmpl);

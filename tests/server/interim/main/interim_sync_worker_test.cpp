@@ -1,4 +1,5 @@
 #include "server/interim/main/interim_bridge_worker.h"
+#include "server/hub/region_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -42,18 +43,17 @@ TEST(InterimSyncWorkerFace, FetchesAndPlunderReachTheBackend) {
         return !got.empty();
     }));
     EXPECT_EQ(got[0].player_id, 5u);
-    EXPECT_EQ(got[0].success, 1);
-    EXPECT_EQ(got[0].loadout, 3);
-    EXPECT_TRUE(got[0].has_saved_build);
-    EXPECT_EQ(got[0].saved_build.mainWeapon, 5);
-    EXPECT_EQ(got[0].vault.size(), 1u);
+    EXPECT_TRUE(got[0].ok);
+    EXPECT_EQ(got[0].equipped_loadout, 3);
+    EXPECT_NE(got[0].build.has_build, 0);
+    EXPECT_EQ(got[0].build.mainWeapon, 5);
+    EXPECT_EQ(got[0].vault_items.size(), 1u);
 
     // Through the bridge: the hub's request names the key first, the warrior second.
     RegionManager hub(0);
-    interim::BridgeHub bh{hub, {}};
     hub.plunder_deliver_requests.push_back({"key8", "warrior8"});
     hub.plunder_sink_requests.push_back({"key9", "warrior9"});
-    pump_backend_after_step(bh, face);
+    pump_backend_after_step(hub, face);
     ASSERT_TRUE(eventually([&] { return backend.snapshot().size() == 2; }));
     auto applied = backend.snapshot();
     EXPECT_EQ(applied["/api/internal/guilds/plunder-deliver key8"].body, R"({"warriorId":"warrior8","idempotencyKey":"key8"})");

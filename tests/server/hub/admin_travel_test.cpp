@@ -2,8 +2,13 @@
 
 #include <initializer_list>
 
+<<<<<<<< HEAD:tests/server/interim/main/interim_lift_descent_test.cpp
 #include "server/interim/hub/interim_player_transfer.h"
 #include "server/interim/main/interim_hub_services.h"
+========
+#include "server/interim/hub/interim_player_transfer.h"
+#include "server/hub/region_manager.h"
+>>>>>>>> w45-services:tests/server/hub/admin_travel_test.cpp
 #include "shared/collision/whale_belly_layout.h"
 
 namespace tw {
@@ -27,7 +32,7 @@ struct LiftFixture {
         m.command = 6;
         m.param = choice;
         uint64_t region = 0;
-        const bool ok = interim::apply_admin(hub, p, m, region);
+        const bool ok = hub.apply_admin(p, m, region);
         if (region_out != nullptr) *region_out = region;
         return ok;
     }
@@ -200,7 +205,7 @@ TEST(LiftDescent, SeaScenesTakeThePlayerToTheirRegion) {
         m.command = 11;
         m.param = c.choice;
         uint64_t out = 0;
-        EXPECT_EQ(interim::apply_admin(f.hub, 77, m, out), c.ok) << c.name;
+        EXPECT_EQ(f.hub.apply_admin(77, m, out), c.ok) << c.name;
         EXPECT_EQ(f.hub.player_region(77), c.region) << c.name;
         if (c.ok) {
             EXPECT_EQ(out, c.region) << c.name;
@@ -217,11 +222,11 @@ TEST(LiftDescent, SeaScenesPlayOnArrival) {
     m.command = 11;
     m.param = 1;
     uint64_t out = 0;
-    ASSERT_TRUE(interim::apply_admin(f.hub, 77, m, out));
+    ASSERT_TRUE(f.hub.apply_admin(77, m, out));
     const ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
     EXPECT_EQ(ocean.kraken.staged, 1) << "the kraken scene ran at sea";
     m.param = 2;
-    ASSERT_TRUE(interim::apply_admin(f.hub, 77, m, out));
+    ASSERT_TRUE(f.hub.apply_admin(77, m, out));
     const ArenaSim& belly = *f.hub.region_sim(kWhaleBellyRegionId);
     EXPECT_EQ(belly.arena, ArenaId::WhaleBelly);
     EXPECT_EQ(ocean.find_player_combatant(77), nullptr);
@@ -241,7 +246,7 @@ TEST(LiftDescent, AdminMessageThroughTheHubChangesThePlayersRegion) {
     AdminTuningMsg got;
     ASSERT_TRUE(deserialize_admin(wire.data(), wire.size(), got));
     uint64_t region = 0;
-    ASSERT_TRUE(interim::apply_admin(f.hub, 77, got, region));
+    ASSERT_TRUE(f.hub.apply_admin(77, got, region));
     f.hub.step(1'800'000'000);
 
     const uint64_t now = f.hub.player_region(77);

@@ -1,4 +1,8 @@
+<<<<<<<< HEAD:tests/server/interim/main/interim_hub_services_test.cpp
 #include "server/interim/main/interim_hub_services.h"
+========
+#include "server/hub/region_manager.h"
+>>>>>>>> w45-services:tests/server/hub/admin_actions_test.cpp
 
 #include <gtest/gtest.h>
 
@@ -35,7 +39,7 @@ TEST(HubAdminRouting, SandboxOrGameMasterCapability) {
         ASSERT_NE(sim, nullptr) << c.name;
         const uint8_t before = sim->bots_aggressive;
         uint64_t region = 0;
-        EXPECT_EQ(interim::apply_admin(hub, 77, action(c.command), region), c.applied) << c.name;
+        EXPECT_EQ(hub.apply_admin(77, action(c.command), region), c.applied) << c.name;
         EXPECT_EQ(sim->bots_aggressive != before, c.applied && c.command == 3) << c.name;
         if (c.applied) EXPECT_EQ(region, home) << c.name;
     }
@@ -63,10 +67,10 @@ TEST(HubAdminRouting, BloodLeverFlipsForThoseWhoMayPullIt) {
         st->pos = c.at;
         if (c.dead) st->phase = CombatPhase::Shattered;
         uint64_t region = 0;
-        EXPECT_EQ(interim::apply_admin(hub, 77, action(7), region), c.flips) << c.name;
+        EXPECT_EQ(hub.apply_admin(77, action(7), region), c.flips) << c.name;
         EXPECT_EQ(hub.find_session(77)->blood_lever, c.flips ? 1 : 0) << c.name;
         if (c.flips) {
-            interim::apply_admin(hub, 77, action(7), region);
+            hub.apply_admin(77, action(7), region);
             EXPECT_EQ(hub.find_session(77)->blood_lever, 0) << "twice is back";
         }
     }
@@ -98,7 +102,7 @@ TEST(HubAdminRouting, LiftChoosesTheDepthAndDescendsFromTheLift) {
         AdminTuningMsg m = action(6);
         m.param = c.choice;
         uint64_t region = 0;
-        EXPECT_EQ(interim::apply_admin(hub, 77, m, region), c.ok) << c.name;
+        EXPECT_EQ(hub.apply_admin(77, m, region), c.ok) << c.name;
         EXPECT_EQ(hub.find_session(77)->megadungeon_depth, c.depth) << c.name;
         EXPECT_EQ(hub.player_region(77) != 1u, c.descends) << c.name;
         EXPECT_EQ(hub.find_session(77)->satchel.active, c.descends ? 1 : 0) << c.name;
@@ -123,7 +127,7 @@ TEST(HubAdminRouting, PermissionAndAnswerPerAction) {
         m.tuning = hub.region_sim(1)->tuning;
         m.tuning.arena = hub.region_sim(1)->arena;
         uint64_t region = 0;
-        EXPECT_EQ(interim::apply_admin(hub, 77, m, region), c.answer)
+        EXPECT_EQ(hub.apply_admin(77, m, region), c.answer)
             << int(c.command) << " caps " << int(c.caps) << " sandbox " << c.sandbox;
     }
 }
@@ -140,7 +144,7 @@ TEST(HubAdminRouting, ArenaKeptAndDungeonGuard) {
         m.tuning = sim->tuning;
         m.tuning.arena = static_cast<ArenaId>(wanted);
         uint64_t region = 0;
-        EXPECT_TRUE(interim::apply_admin(hub, 77, m, region));
+        EXPECT_TRUE(hub.apply_admin(77, m, region));
         EXPECT_EQ(static_cast<uint8_t>(sim->arena), wanted == 14 ? 14 : 2) << int(wanted);
     }
     RegionManager hub(0);
@@ -151,13 +155,13 @@ TEST(HubAdminRouting, ArenaKeptAndDungeonGuard) {
     int bots = 0;
     for (const auto& s : sim->slots) bots += s.active == 1 && (cf::status_flags(s.state) & cf::kStatusBot) != 0;
     uint64_t region = 0;
-    interim::apply_admin(hub, 77, action(1), region);
+    hub.apply_admin(77, action(1), region);
     int after = 0;
     for (const auto& s : sim->slots) after += s.active == 1 && (cf::status_flags(s.state) & cf::kStatusBot) != 0;
     EXPECT_EQ(after, bots) << "no bot spawned in a dungeon";
     AdminTuningMsg m = action(5);
     m.teleport_pos = Vec3{3, 4, 5};
-    EXPECT_TRUE(interim::apply_admin(hub, 77, m, region));
+    EXPECT_TRUE(hub.apply_admin(77, m, region));
     EXPECT_EQ(sim->find_player_combatant(77)->pos, (Vec3{3, 4, 5}));
 }
 
@@ -171,7 +175,7 @@ TEST(HubAdminRouting, MenagerieSceneGiftsTheVaultInTheSandbox) {
         AdminTuningMsg m = action(12);
         m.param = 2;
         uint64_t region = 0;
-        interim::apply_admin(hub, 77, m, region);
+        hub.apply_admin(77, m, region);
         const auto& vault = hub.find_session(77)->vault;
         ASSERT_EQ(vault.size(), before + (sandbox ? 8u : 0u)) << sandbox;
         if (sandbox) {
@@ -189,7 +193,7 @@ TEST(HubAdminRouting, TeleportNeedsTheTeleportCapability) {
         AdminTuningMsg m = action(5);
         m.teleport_pos = Vec3{3, 4, 5};
         uint64_t region = 0;
-        interim::apply_admin(hub, 77, m, region);
+        hub.apply_admin(77, m, region);
         const ArenaSim* sim = hub.region_sim(hub.player_region(77));
         const auto* g = sim->find_player_verlet_grapple(77);
         ASSERT_NE(g, nullptr);

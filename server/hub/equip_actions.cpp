@@ -1,0 +1,468 @@
+// Equipment actions on the hub side: the admission guards every request
+// passes, slot locks and stack splits, the kinds that change the session's
+// own stores (vault swaps, banking, armory stands, classes, field sack,
+// vanity and the gold wardrobe), and the hand-over of everything else to the
+// region. Each change queues the sync that carries it to the backend.
+#include <algorithm>
+#include <cstring>
+
+#include "server/interim/hub/interim_loadout_rules.h"
+#include "server/hub/player_join.h"
+#include "server/hub/region_manager.h"
+#include "server/hub/sync_json.h"
+#include "server/interim/sim/interim_item_rules.h"
+#include "shared/scene/sea_islands.h"
+
+namespace tw {
+
+namespace {
+
+using K = EquipActionKind;
+constexpr size_t kLockableVaultSlots = 64;
+constexpr uint16_t kIntakeLastSlot = 9, kPackLastSlot = 11;
+constexpr uint8_t kIntakeSourceBase = kEquipIntakeSlotBase;
+constexpr uint8_t kStackBits = 0x7F, kStackTopBit = 0x80;
+constexpr uint8_t kCategoryStackable = 4;
+constexpr size_t kVaultSplitMaxItems = 63;
+constexpr uint8_t kCrownCount = 5, kMantleCount = 2;
+constexpr uint16_t kSandboxCrowns = 0x10F;
+constexpr uint32_t kSandboxBling = 0x7FFF;
+constexpr uint16_t kMantleBit = 0x100;
+constexpr uint8_t kPrintableLow = 32, kPrintableHigh = 126;
+constexpr const char* kDefaultStandNames[kArmoryStandCount] = {"I. Skirmisher", "II. Vanguard", "III. Executioner",
+                                                               "IV. Battlemage", "V. Bone-Mender"};
+
+struct WardrobePiece {
+    const char* key;
+    uint16_t price;
+};
+constexpr WardrobePiece kBlingCatalog[15] = {
+    {"neck_gold_cuban_chain", 120},      {"neck_ruby_ossuary_medallion", 280}, {"neck_emerald_serpent_torc", 360},
+    {"neck_pirate_doubloon_collar", 200}, {"neck_aether_rib_pendant", 450},    {"brace_gold_wrist_bangles", 100},
+    {"brace_silver_runed_cuffs", 220},   {"brace_jade_serpent_coils", 340},    {"brace_obsidian_ruby_bands", 420},
+    {"gem_gold_diamond_grillz", 500},    {"gem_crimson_eye_rubies", 400},      {"gem_aether_eye_sapphires", 400},
+    {"gem_brow_third_eye", 320},         {"gem_knuckle_rings", 260},           {"gem_sternum_heartstone", 380},
+};
+
+bool refused_phase(CombatPhase p) {
+    return p == CombatPhase::Shattered || p == CombatPhase::RisingFromGrave || p == CombatPhase::Downed ||
+           p == CombatPhase::Reassembling;
+}
+
+bool refused_in_trade(K k) {
+    switch (k) {
+        case K::EquipFromSlot: case K::UnequipToPack: case K::DropFromSlot: case K::SwapVaultIntoPlace:
+        case K::MoveEquippedToVault: case K::BankIntake: case K::SetPetPerch: case K::ClearPetPerch:
+        case K::BuyWardrobePiece: case K::SplitStack:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Bytes 32..126 of the text, spaces at both ends trimmed when asked.
+std::string printable(const std::string& text, bool trim) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= kPrintableLow && u <= kPrintableHigh) out += c;
+    }
+    if (trim) {
+        const size_t a = out.find_first_not_of(' ');
+        if (a == std::string::npos) return std::string();
+        out = out.substr(a, out.find_last_not_of(' ') - a + 1);
+    }
+    return out;
+}
+
+void set_name(char (&dst)[kStandNameCapacity], const std::string& name) {
+    std::memset(dst, 0, sizeof dst);
+    std::memcpy(dst, name.data(), std::min(name.size(), sizeof dst - 1));
+}
+
+bool ready(const CombatantState& c) { return c.phase == CombatPhase::Ready; }
+
+}  // namespace
+
+bool RegionManager::is_slot_locked(const PlayerSession& s, uint8_t store, uint16_t slot) {
+    if (store == kEquipStoreVault && slot < kLockableVaultSlots) return (s.vault_lock_mask >> slot & 1u) != 0;
+    if (store == kEquipStoreIntake && slot <= kIntakeLastSlot) return (s.intake_lock_mask >> slot & 1u) != 0;
+    if (store == kEquipStorePack && slot <= kPackLastSlot) return (s.backpack_lock_mask >> slot & 1u) != 0;
+    return false;
+}
+
+void RegionManager::set_slot_locked(PlayerSession& s, uint8_t store, uint16_t slot, bool locked) {
+    auto apply = [&](auto& mask) {
+        using M = std::remove_reference_t<decltype(mask)>;
+        const M bit = static_cast<M>(M{1} << slot);
+        mask = locked ? static_cast<M>(mask | bit) : static_cast<M>(mask & ~bit);
+    };
+    if (store == kEquipStoreVault && slot < kLockableVaultSlots) apply(s.vault_lock_mask);
+    else if (store == kEquipStoreIntake && slot <= kIntakeLastSlot) apply(s.intake_lock_mask);
+    else if (store == kEquipStorePack && slot <= kPackLastSlot) apply(s.backpack_lock_mask);
+}
+
+// Removes vault entry i; a lock below 64 stays with the items that move down.
+void RegionManager::remove_vault_entry(PlayerSession& s, size_t i) {
+    if (i >= s.vault.size()) return;
+    s.vault.erase(s.vault.begin() + static_cast<std::ptrdiff_t>(i));
+    if (i >= kLockableVaultSlots) return;
+    const uint64_t below = i == 0 ? 0 : (s.vault_lock_mask & ((uint64_t{1} << i) - 1));
+    const uint64_t above = i >= 63 ? 0 : (s.vault_lock_mask >> (i + 1)) << i;
+    s.vault_lock_mask = below | above;
+}
+
+namespace {
+
+struct EquipContext {
+    RegionManager& hub;
+    RegionManager::PlayerSession& s;
+    ArenaSim& region;
+    const CombatantState& combatant;
+    uint64_t player;
+    bool near_vault = false;
+
+    bool vault_mutable() const { return hub.can_mutate_player_vault(s); }
+    bool merchant_gear() const { return region.player_has_merchant_test_gear(player); }
+    const CombatantState* base() const { return region.find_player_base_build(player); }
+    // The build a stand or class saves: the pre-merchant build, else the base build, else the combatant.
+    const CombatantState& source() const {
+        if (merchant_gear()) {
+            bool flag = false;
+            if (const CombatantState* pre = region.find_player_pre_merchant_build(player, &flag)) return *pre;
+        }
+        const CombatantState* b = base();
+        return b != nullptr ? *b : combatant;
+    }
+    void bookkeeping() {
+        ++s.class_revision;
+        s.class_resend_countdown = 3;
+    }
+    void class_sync(bool keep_runtime) {
+        region.sync_player_custom_classes(player, s.custom_classes, s.class_slots, s.active_class, keep_runtime);
+    }
+    void sync_worn() {
+        if (const CombatantState* c = region.find_player_combatant(player)) hub.emit_vault_and_armory_sync(s, c, true, false);
+    }
+    void sync_base() {
+        const CombatantState* b = merchant_gear() ? nullptr : base();
+        hub.emit_vault_and_armory_sync(s, b, b != nullptr, false);
+    }
+    // After a swap the active class wears what the combatant now wears.
+    void adopt_class(bool main_hand_fix) {
+        if (s.active_class >= s.custom_classes.size()) return;
+        CustomClassConfig& c = s.custom_classes[s.active_class];
+        const uint8_t old_main = c.build.mainWeapon;
+        const CombatantState* now = region.find_player_combatant(player);
+        if (now == nullptr) return;
+        c.build = export_saved_build_from_state(*now, c.build.standName);
+        if (main_hand_fix && c.build.mainWeapon != old_main && c.actions[0].kind == 1 && c.actions[0].paramA == 0) {
+            c.actions[0].itemDefId = c.build.slotItemDefIds[0];
+        }
+        bookkeeping();
+        class_sync(false);
+    }
+};
+
+bool toggle_lock(EquipContext& x, const EquipActionMsg& m) {
+    for (const RegionManager::TradeSession& t : x.hub.trade_sessions) {
+        if (t.id == x.s.trade_id && t.settlement_pending != 0) return false;
+    }
+    const InventoryItem* item = nullptr;
+    if (m.store == kEquipStorePack) {
+        const auto* pack = x.region.find_player_backpack(x.player);
+        if (pack == nullptr || m.index > kPackLastSlot) return false;
+        item = &(*pack)[m.index];
+    } else if (m.store == kEquipStoreIntake) {
+        const auto* intake = x.region.find_player_intake_mut(x.player);
+        if (intake == nullptr || m.index > kIntakeLastSlot) return false;
+        item = &(*intake)[m.index];
+    } else if (m.store == kEquipStoreVault) {
+        if (m.index >= kLockableVaultSlots || m.index >= x.s.vault.size()) return false;
+        item = &x.s.vault[m.index];
+    } else {
+        return false;
+    }
+    if (item->category == 0) return false;
+    RegionManager::set_slot_locked(x.s, m.store, m.index, !RegionManager::is_slot_locked(x.s, m.store, m.index));
+    return true;
+}
+
+bool split_stack(EquipContext& x, const EquipActionMsg& m) {
+    if (m.store > kEquipStorePack || RegionManager::is_slot_locked(x.s, m.store, m.index)) return false;
+    const uint8_t n = m.amount != 0 ? m.amount : m.choice;
+    auto splittable = [&](const InventoryItem& it) {
+        const uint8_t stack = it.count & kStackBits;
+        return it.category == kCategoryStackable && stack >= 2 && n >= 1 && n < stack;
+    };
+    if (m.store == kEquipStoreVault) {
+        if (!x.vault_mutable() || m.index >= x.s.vault.size() || x.s.vault.size() > kVaultSplitMaxItems) return false;
+        InventoryItem& src = x.s.vault[m.index];
+        if (!splittable(src)) return false;
+        src.count = static_cast<uint8_t>((src.count & kStackTopBit) | ((src.count & kStackBits) - n));
+        InventoryItem part = src;
+        part.count = n;
+        if (part.itemDefId == 0) part.itemDefId = resolve_intrinsic_item_def_id(part);
+        x.s.vault.push_back(part);
+        x.s.vault_resend = true;
+        x.hub.emit_vault_and_armory_sync(x.s, nullptr, false, false);
+        return true;
+    }
+    InventoryItem* places = nullptr;
+    size_t count = 0;
+    if (m.store == kEquipStoreIntake) {
+        auto* intake = x.region.find_player_intake_mut(x.player);
+        if (intake != nullptr) places = intake->data(), count = intake->size();
+    } else {
+        auto* pack = x.region.find_player_backpack_mut(x.player);
+        if (pack != nullptr) places = pack->data(), count = pack->size();
+    }
+    if (places == nullptr || m.index >= count || !splittable(places[m.index])) return false;
+    for (size_t i = 0; i < count; ++i) {
+        if (places[i].category != 0) continue;
+        InventoryItem& src = places[m.index];
+        places[i] = src;
+        places[i].count = static_cast<uint8_t>((src.count & kStackTopBit) | n);
+        src.count = static_cast<uint8_t>((src.count & kStackTopBit) | ((src.count & kStackBits) - n));
+        return true;
+    }
+    return false;
+}
+
+bool vault_to_equipment(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || m.index >= x.s.vault.size()) return false;
+    InventoryItem item = x.s.vault[m.index];
+    const bool pushes_offhand = item.category == 1 && m.target_kind != 3 && x.combatant.offhand != 0 &&
+                                (weapon_is_two_handed(item.subtype % 24) || (item.subtype == 15 && x.combatant.offhand == 2));
+    if (pushes_offhand && x.s.vault.size() > 255) return false;
+    std::vector<InventoryItem> displaced;
+    if (!x.region.apply_vault_item_swap(x.player, item, m.target_kind, m.target_slot, displaced)) return false;
+    if (item.category != 0) x.s.vault[m.index] = item;
+    else x.hub.remove_vault_entry(x.s, m.index);
+    for (const InventoryItem& d : displaced) {
+        if (d.category == 0) continue;
+        if (x.s.vault.size() < hub::kSessionVaultCap) x.s.vault.push_back(d);
+        else x.region.restore_player_intake_overflow(x.player, {d}, &x.s.delivery_queue);
+    }
+    x.s.vault_resend = true;
+    x.adopt_class(true);
+    x.sync_worn();
+    return true;
+}
+
+bool equipment_to_vault(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || x.s.vault.size() > 255) return false;
+    InventoryItem out{};
+    if (!x.region.unequip_slot_to_vault(x.player, m.target_kind, m.target_slot, out)) return false;
+    if (out.category != 0) x.s.vault.push_back(out);
+    x.s.vault_resend = true;
+    x.adopt_class(false);
+    x.sync_worn();
+    return true;
+}
+
+bool save_or_rename_stand(EquipContext& x, const EquipActionMsg& m, bool save) {
+    if (save && !x.near_vault) return false;
+    if (!x.vault_mutable()) return false;
+    const size_t stand = m.index % kArmoryStandCount;
+    SavedBuildConfig& b = x.s.armory_stands[stand];
+    std::string name = printable(m.name.empty() && save ? std::string(b.standName) : m.name, !save);
+    if (name.empty()) name = kDefaultStandNames[stand];
+    if (save) b = export_saved_build_from_state(x.source(), name.c_str());
+    else set_name(b.standName, name);
+    if (stand < x.s.custom_classes.size()) {
+        CustomClassConfig& c = x.s.custom_classes[stand];
+        if (save) {
+            c.enabled = 1;
+            c.build = b;
+            c.crest = default_crest_for_weapon(b.mainWeapon);
+            c.actions = interim::build_default_actions_for_weapon(b.mainWeapon, b.beltSidearm);
+        } else {
+            set_name(c.build.standName, name);
+        }
+        x.bookkeeping();
+        x.class_sync(true);
+    }
+    x.s.vault_resend = true;
+    if (save) {
+        const bool merchant = x.merchant_gear();
+        x.hub.emit_vault_and_armory_sync(x.s, merchant ? nullptr : &x.source(), !merchant, false);
+    } else {
+        x.sync_base();
+    }
+    return true;
+}
+
+bool set_vanity(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.vault_mutable()) return false;
+    const bool free_wardrobe = !x.s.vesk_backed && x.hub.local_sandbox;
+    const uint16_t crowns = free_wardrobe ? kSandboxCrowns : x.s.owned_cosmetics;
+    const uint32_t bling_owned = free_wardrobe ? kSandboxBling : x.s.owned_bling_mask;
+    VanityLoadout v{};
+    v.crownWireId = m.choice < kCrownCount ? m.choice : 0;
+    v.mantleWireId = m.source_slot < kMantleCount ? m.source_slot : 0;
+    v.blingMask = m.index & kSandboxBling;
+    v.hideHelmWhenSafe = m.store & 1u;
+    if (v.crownWireId != 0 && (crowns >> (v.crownWireId - 1) & 1u) == 0) return false;
+    if (v.mantleWireId != 0 && (crowns & kMantleBit) == 0) return false;
+    if ((v.blingMask & ~bling_owned) != 0) return false;
+    x.s.vanity = v;
+    x.region.set_player_vanity(x.player, v);
+    if (x.s.vesk_backed && !x.s.warrior_key.empty()) {
+        VeskSyncEvent e{};
+        e.idempotency_key = x.hub.next_sync_key("vanity", x.s.warrior_key);
+        e.warrior_id = x.s.warrior_key;
+        e.warrior_name = x.s.display_name;
+        e.has_vanity_loadout = true;
+        e.vanity_crown_wire_id = v.crownWireId;
+        e.vanity_mantle_wire_id = v.mantleWireId;
+        e.vanity_bling_mask = v.blingMask;
+        e.vanity_hide_helm_when_safe = v.hideHelmWhenSafe != 0;
+        x.hub.enqueue_coalesced_build_sync(std::move(e));
+    }
+    return true;
+}
+
+bool buy_wardrobe_piece(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.vault_mutable() || m.choice >= std::size(kBlingCatalog)) return false;
+    const WardrobePiece& piece = kBlingCatalog[m.choice];
+    const uint32_t bit = uint32_t{1} << m.choice;
+    const bool free_wardrobe = !x.s.vesk_backed && x.hub.local_sandbox;
+    if (!free_wardrobe && (x.s.owned_bling_mask & bit) == 0) {
+        if (x.s.wallet_gold < piece.price) return false;
+        x.s.wallet_gold -= piece.price;
+    }
+    x.s.owned_bling_mask = (x.s.owned_bling_mask | bit) & kSandboxBling;
+    x.s.vanity.blingMask = (x.s.vanity.blingMask | bit) & kSandboxBling;
+    x.region.set_player_vanity(x.player, x.s.vanity);
+    if (x.s.vesk_backed && !x.s.warrior_key.empty()) {
+        VeskSyncEvent e{};
+        e.idempotency_key = "gold_wardrobe:" + x.s.warrior_key + ":" + piece.key;
+        e.warrior_id = x.s.warrior_key;
+        e.warrior_name = x.s.display_name;
+        e.unlock_bling_slug = piece.key;
+        e.has_vanity_loadout = true;
+        e.vanity_crown_wire_id = x.s.vanity.crownWireId;
+        e.vanity_mantle_wire_id = x.s.vanity.mantleWireId;
+        e.vanity_bling_mask = x.s.vanity.blingMask;
+        e.vanity_hide_helm_when_safe = x.s.vanity.hideHelmWhenSafe != 0;
+        x.hub.sync_events.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool shift_class(EquipContext& x, uint8_t index, bool force, bool others_too) {
+    if (index >= x.s.custom_classes.size()) return false;
+    x.class_sync(true);
+    if (!x.region.start_player_class_shift(x.player, index, force)) return false;
+    for (const ArenaSim::CompletedClassShift& c : x.region.drain_completed_class_shifts()) {
+        if (c.player_id == x.player) {
+            x.s.active_class = c.class_index;
+        } else if (others_too) {
+            if (RegionManager::PlayerSession* o = x.hub.find_session(c.player_id)) {
+                o->active_class = c.class_index;
+                ++o->class_revision;
+                o->class_resend_countdown = 3;
+            }
+        }
+    }
+    x.bookkeeping();
+    if (!force && x.near_vault) x.sync_worn();
+    return true;
+}
+
+bool set_crest(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.vault_mutable() || m.index >= x.s.custom_classes.size()) return false;
+    x.s.custom_classes[m.index].crest = m.choice < kClassCrestCount ? m.choice : 0;
+    x.bookkeeping();
+    x.s.vault_resend = true;
+    x.class_sync(true);
+    x.sync_base();
+    return true;
+}
+
+bool set_field_sack_slot(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.near_vault || !x.vault_mutable()) return false;
+    const uint8_t c = m.choice < x.s.custom_classes.size() ? m.choice : hub::kEmptyClassSlot;
+    const size_t k = m.target_slot % x.s.class_slots.size();
+    if (c != hub::kEmptyClassSlot) {
+        for (size_t i = 0; i < x.s.class_slots.size(); ++i) {
+            if (i != k && x.s.class_slots[i] == c) x.s.class_slots[i] = x.s.class_slots[k];
+        }
+    }
+    x.s.class_slots[k] = c;
+    sanitize_session_field_sack(x.s.class_slots, x.s.custom_classes.size());
+    x.bookkeeping();
+    x.s.vault_resend = true;
+    x.class_sync(true);
+    x.sync_base();
+    return true;
+}
+
+// Kinds the region owns: worn equipment, backpack, intake and hotbar.
+bool forward_to_region(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.region.apply_equip_action(x.player, m)) return false;
+    const CombatantState* now = x.region.find_player_combatant(x.player);
+    if (now == nullptr) return true;
+    const CombatantState* b = x.base();
+    const CombatantState& state = b != nullptr ? *b : *now;
+    x.s.loadout = state.loadout;
+    if (static_cast<K>(m.action) == K::DropFromSlot || now->phase == CombatPhase::Reequipping) return true;
+    if (x.s.vesk_backed && !x.s.warrior_key.empty() && x.near_vault && !x.merchant_gear()) {
+        const K k = static_cast<K>(m.action);
+        const bool loadout_kind = k == K::ApplyLoadoutPreset || k == K::ApplyCryptRackPreset || state.custom_class == 0;
+        x.hub.emit_vault_and_armory_sync(x.s, &state, true, loadout_kind);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RegionManager::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
+    // Admission.
+    PlayerSession* s = find_session(player_id);
+    ArenaSim* region = s != nullptr ? region_sim(s->region_id) : nullptr;
+    const CombatantState* c = region != nullptr ? region->find_player_combatant(player_id) : nullptr;
+    if (c == nullptr || refused_phase(c->phase)) return false;
+    if (player_has_pending_trade_settle(player_id) || warrior_has_pending_trade_settle(s->warrior_key)) return false;
+    EquipContext x{*this, *s, *region, *c, player_id};
+    const K kind = static_cast<K>(m.action % kEquipActionCount);
+    if (kind == K::ToggleTradeLock) return toggle_lock(x, m);
+    if (s->trade_id != 0 && refused_in_trade(kind)) return false;
+    if (kind == K::DropFromSlot) {
+        const bool intake = m.source_slot >= kIntakeSourceBase;
+        const uint16_t slot = intake ? static_cast<uint16_t>(m.source_slot - kIntakeSourceBase) : m.source_slot;
+        if (is_slot_locked(*s, intake ? kEquipStoreIntake : kEquipStorePack, slot)) return false;
+    }
+    if (kind == K::SplitStack) return split_stack(x, m);
+    x.near_vault = is_near_any_friendly_vault_or_stand(region->arena, region->combatant_world_pos(*c),
+                                                       s->outlaw_level != 0, nullptr, player_id) ||
+                   region->is_player_on_safe_auto_bank_ground(player_id);
+    switch (kind) {
+        case K::SwapVaultIntoPlace: return vault_to_equipment(x, m);
+        case K::MoveEquippedToVault: return equipment_to_vault(x, m);
+        case K::BankIntake: return x.near_vault && flush_intake_into_session_vault(player_id, *s, *region, true);
+        case K::SaveBuild: return save_or_rename_stand(x, m, true);
+        case K::RenameBuild: return save_or_rename_stand(x, m, false);
+        case K::SetVanity: return set_vanity(x, m);
+        case K::BuyWardrobePiece: return buy_wardrobe_piece(x, m);
+        case K::ShiftToCustomClass: return shift_class(x, static_cast<uint8_t>(std::min<uint16_t>(m.index, 255)), false, true);
+        case K::ReshiftCurrentClass: return shift_class(x, s->active_class, true, false);
+        case K::SetCustomClassCrest: return set_crest(x, m);
+        case K::SetFieldSackSlot: return set_field_sack_slot(x, m);
+        case K::SetPetPerch:
+            return m.source_slot != 250 && forward_to_region(x, m);
+        case K::ClearPetPerch:
+            return !(x.near_vault && x.vault_mutable()) && forward_to_region(x, m);
+        // Kinds whose session side is not built here: loading a stand, the hearth bind, class
+        // saving, deletion and action edits, and the ossuary and custody moves.
+        case K::LoadBuild: case K::BindHearthExitChest: case K::SaveCustomClass: case K::DeleteCustomClass:
+        case K::EditActionSlot: case K::BindToOssuary: case K::SwapOssuaryIntoPlace: case K::CleanseBoundMythic:
+        case K::MoveUnboundItem:
+            return false;
+        default:
+            return forward_to_region(x, m);
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,207 @@
+#include "server/main/client_dispatch.h"
+
+#include <cstdio>
+
+#include "server/interim/hub/interim_sea_chart_pin.h"
+#include "server/interim/main/interim_hub_services.h"
+#include "server/main/log_text.h"
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/equipment_messages.h"
+#include "shared/protocol/island_command_messages.h"
+#include "shared/protocol/loot_trade_messages.h"
+#include "shared/protocol/quest_messages.h"
+#include "shared/protocol/sea_registrar_messages.h"
+#include "shared/protocol/session_messages.h"
+
+namespace tw {
+
+namespace {
+
+// Admin actions whose tuning is never rebroadcast: teleport, lift, blood lever.
+constexpr uint8_t kAdminTeleport = 5, kAdminLift = 6, kAdminBloodLever = 7;
+constexpr uint64_t kNoRegion = 1;
+
+using Handler = DispatchRefusal (*)(RegionManager&, uint64_t, const uint8_t*, size_t, uint16_t, uint64_t,
+                                    DispatchReplies&);
+
+// Decodes the kind's record from its defaults; Undecodable when the decoder refuses.
+template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&), typename Act>
+DispatchRefusal decode_then(const uint8_t* data, size_t len, Act&& act) {
+    Msg m{};
+    if (!Decode(data, len, m)) return DispatchRefusal::Undecodable;
+    act(m);
+    return DispatchRefusal::None;
+}
+
+DispatchRefusal on_input(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t rtt, uint64_t,
+                         DispatchReplies&) {
+    return decode_then<ClientInputMsg, deserialize_input>(d, n, [&](const ClientInputMsg& m) {
+        hub.apply_player_input(player, m);
+        hub.set_player_ping(player, rtt);
+    });
+}
+
+DispatchRefusal on_admin(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                         DispatchReplies& out) {
+    return decode_then<AdminTuningMsg, deserialize_admin>(d, n, [&](AdminTuningMsg m) {
+        uint64_t region = kNoRegion;
+        if (!hub.apply_admin(player, m, region)) return;
+        if (m.command == kAdminTeleport || m.command == kAdminLift || m.command == kAdminBloodLever) return;
+        const ArenaSim* sim = hub.region_sim(region);
+        if (sim == nullptr) return;
+        m.command = 0;
+        m.tuning = sim->tuning;
+        m.anatomy = sim->anatomy;
+        out.to_region.push_back({region, serialize_admin(m)});
+    });
+}
+
+DispatchRefusal on_hello(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                         DispatchReplies& out) {
+    return decode_then<ClientHelloMsg, deserialize_hello>(d, n, [&](const ClientHelloMsg& m) {
+        const uint8_t before = hub.player_session_caps(player);
+        hub.update_player_identity(player, m);
+        const uint8_t after = hub.player_session_caps(player);
+        if (after != before) out.to_player.emplace_back(player, serialize_welcome(hub.build_player_welcome(player)));
+        // Name and build come from the client: escaped. The session ticket is never logged.
+        char line[512];
+        std::snprintf(line, sizeof line, "[server] player %llu identified as '%s' (reg=%d, caps=0x%02x, client v%s)",
+                      static_cast<unsigned long long>(player), escape_log_text(m.name).c_str(), m.registered ? 1 : 0,
+                      after, escape_log_text(m.client_build).c_str());
+        out.log_line = line;
+    });
+}
+
+DispatchRefusal on_pin_sea_chart(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                                 DispatchReplies&) {
+    // The hub checks the chart ticket against the player's verified warrior; the system clock gives the time.
+    return decode_then<PinSeaChartMsg, deserialize_pin_sea_chart>(
+        d, n, [&](const PinSeaChartMsg& m) { interim::pin_sea_chart(hub, player, m, 0); });
+}
+
+DispatchRefusal on_voice(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t now_ms,
+                         DispatchReplies& out) {
+    return decode_then<VoiceFrameMsg, deserialize_voice_frame>(d, n, [&](const VoiceFrameMsg& m) {
+        out.voice = interim::route_voice_frame(hub, player, m, now_ms);
+    });
+}
+
+DispatchRefusal on_crew(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                        DispatchReplies& out) {
+    return decode_then<CrewActionMsg, deserialize_crew_action>(d, n, [&](const CrewActionMsg& m) {
+        std::string reply;
+        if (!hub.handle_crew_action(player, m, reply)) return;
+        CrewActionMsg r{};
+        r.action = CrewActionKind::Answer;
+        r.code = reply;
+        r.crew_id = hub.player_crew_id(player);
+        r.region_id = hub.player_region(player);
+        out.to_player.emplace_back(player, serialize_crew_action(r));
+    });
+}
+
+DispatchRefusal on_equip(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                         DispatchReplies&) {
+    return decode_then<EquipActionMsg, deserialize_equip_action>(
+        d, n, [&](const EquipActionMsg& m) { hub.apply_equip_action(player, m); });
+}
+
+DispatchRefusal on_hire_mercenary(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t,
+                                  uint64_t, DispatchReplies&) {
+    return decode_then<HireMercenaryMsg, deserialize_hire_mercenary>(
+        d, n, [&](const HireMercenaryMsg& m) { hub.handle_hire_mercenary(player, m); });
+}
+
+DispatchRefusal on_quest_action(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                                DispatchReplies&) {
+    return decode_then<QuestActionMsg, deserialize_quest_action>(
+        d, n, [&](const QuestActionMsg& m) { hub.handle_quest_action(player, m, 0); });
+}
+
+DispatchRefusal on_sea_registrar(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                                 DispatchReplies&) {
+    return decode_then<SeaRegistrarActionMsg, deserialize_sea_registrar_action>(
+        d, n, [&](const SeaRegistrarActionMsg& m) { hub.handle_sea_registrar_action(player, m); });
+}
+
+DispatchRefusal refuse_server_kind(RegionManager&, uint64_t, const uint8_t*, size_t, uint16_t, uint64_t,
+                                   DispatchReplies&) {
+    return DispatchRefusal::ServerToClient;
+}
+DispatchRefusal refuse_transport_kind(RegionManager&, uint64_t, const uint8_t*, size_t, uint16_t, uint64_t,
+                                      DispatchReplies&) {
+    return DispatchRefusal::TransportOnly;
+}
+// Decoded first, so a malformed message is told apart from one nobody acts on yet.
+template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
+DispatchRefusal refuse_not_built(RegionManager&, uint64_t, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                                 DispatchReplies&) {
+    Msg m{};
+    return Decode(d, n, m) ? DispatchRefusal::NotBuilt : DispatchRefusal::Undecodable;
+}
+
+constexpr size_t kKindCount = static_cast<size_t>(MsgType::SeaRegistrarState) + 1;
+
+struct HandlerTable {
+    Handler by_kind[kKindCount] = {};
+    constexpr HandlerTable() {
+        for (Handler& h : by_kind) h = refuse_server_kind;
+        auto set = [&](MsgType k, Handler h) { by_kind[static_cast<size_t>(k)] = h; };
+        set(MsgType::ClientInput, on_input);
+        set(MsgType::AdminTuning, on_admin);
+        set(MsgType::ClientHello, on_hello);
+        set(MsgType::Ping, refuse_transport_kind);
+        set(MsgType::Pong, refuse_transport_kind);
+        set(MsgType::RtcSignal, refuse_transport_kind);
+        set(MsgType::PinSeaChart, on_pin_sea_chart);
+        set(MsgType::EquipAction, on_equip);
+        set(MsgType::EmoteBark, refuse_not_built<EmoteBarkMsg, deserialize_emote_bark>);
+        set(MsgType::HireMercenary, on_hire_mercenary);
+        set(MsgType::RaidFortressAction, refuse_not_built<RaidFortressActionMsg, deserialize_raid_fortress_action>);
+        set(MsgType::PersonalIslandAction,
+            refuse_not_built<PersonalIslandActionMsg, deserialize_personal_island_action>);
+        set(MsgType::VoiceFrame, on_voice);
+        set(MsgType::EmoteWheel, refuse_not_built<EmoteWheelMsg, deserialize_emote_wheel>);
+        set(MsgType::CrewAction, on_crew);
+        set(MsgType::ShantyAction, refuse_not_built<ShantyActionMsg, deserialize_shanty_action>);
+        set(MsgType::ChatSend, refuse_not_built<ChatSendMsg, deserialize_chat_send>);
+        set(MsgType::PlayerReport, refuse_not_built<PlayerReportMsg, deserialize_player_report>);
+        set(MsgType::IslandRtsCommand, refuse_not_built<IslandRtsCommandMsg, deserialize_island_rts_command>);
+        set(MsgType::QuestAction, on_quest_action);
+        set(MsgType::LootAction, refuse_not_built<LootActionMsg, deserialize_loot_action>);
+        set(MsgType::TradeAction, refuse_not_built<TradeActionMsg, deserialize_trade_action>);
+        set(MsgType::SeaRegistrarAction, on_sea_registrar);
+    }
+};
+
+const HandlerTable kHandlers{};
+
+}  // namespace
+
+const char* dispatch_refusal_text(DispatchRefusal r) {
+    switch (r) {
+        case DispatchRefusal::None: return "handled";
+        case DispatchRefusal::BadHeader: return "bad header";
+        case DispatchRefusal::Undecodable: return "does not decode";
+        case DispatchRefusal::ServerToClient: return "server-to-client kind";
+        case DispatchRefusal::TransportOnly: return "answered by the transport";
+        case DispatchRefusal::NotBuilt: return "service not built";
+        case DispatchRefusal::UnknownKind: return "unknown kind";
+    }
+    return "unknown";
+}
+
+DispatchResult dispatch_client_message(RegionManager& hub, uint64_t player_id, const uint8_t* data, size_t len,
+                                       uint16_t rtt_ms, uint64_t now_ms, DispatchReplies& out) {
+    DispatchResult r{};
+    if (!peek_msg_type(data, len, r.kind)) {
+        r.refusal = DispatchRefusal::BadHeader;
+        return r;
+    }
+    const size_t k = static_cast<size_t>(r.kind);
+    r.refusal = (k == 0 || k >= kKindCount) ? DispatchRefusal::UnknownKind
+                                            : kHandlers.by_kind[k](hub, player_id, data, len, rtt_ms, now_ms, out);
+    return r;
+}
+
+}  // namespace tw

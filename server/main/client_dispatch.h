@@ -1,0 +1,52 @@
+#pragma once
+// Every message a client sends, decoded and handed to the hub operation of
+// its kind, or refused with a named reason. What the program must send back
+// (a new welcome, a crew reply, a tuning broadcast, voice relays) is returned
+// for the transports to deliver; nothing here touches a socket.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/hub/region_manager.h"
+#include "shared/protocol/social_messages.h"
+#include "shared/protocol/wire.h"
+
+namespace tw {
+
+enum class DispatchRefusal : uint8_t {
+    None = 0,          // handled
+    BadHeader,         // no magic, short, or another protocol version
+    Undecodable,       // the kind's decoder refused the bytes
+    ServerToClient,    // a kind only the server sends
+    TransportOnly,     // ping, pong and signalling: the transports answer them
+    NotBuilt,          // the service that acts on the kind is not part of this server yet
+    UnknownKind,       // no message kind has this number
+};
+
+const char* dispatch_refusal_text(DispatchRefusal r);
+
+struct DispatchResult {
+    MsgType kind{};
+    DispatchRefusal refusal = DispatchRefusal::None;
+    bool handled() const { return refusal == DispatchRefusal::None; }
+};
+
+// What one dispatched message asks the program to send.
+struct DispatchReplies {
+    struct RegionBroadcast {
+        uint64_t region_id = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<std::pair<uint64_t, std::vector<uint8_t>>> to_player;   // reliable, to one player
+    std::vector<RegionBroadcast> to_region;                            // reliable, to a region's players
+    std::vector<std::pair<uint64_t, VoiceFrameMsg>> voice;              // unreliable relays
+    std::string log_line;                                               // printed and flushed when not empty
+};
+
+// Decodes one message from an admitted client and performs it.
+DispatchResult dispatch_client_message(RegionManager& hub, uint64_t player_id, const uint8_t* data, size_t len,
+                                       uint16_t rtt_ms, uint64_t now_ms, DispatchReplies& out);
+
+}  // namespace tw

@@ -1,0 +1,323 @@
+// Equipment admission and slot locks, mercenaries, crews and the Sea Registrar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "server/hub/region_manager.h"
+#include "support/backed_player.h"
+
+namespace tw {
+namespace {
+
+CombatantState* combatant(RegionManager& hub, uint64_t player) {
+    for (auto& slot : hub.region_sim(1)->slots) {
+        if (slot.active && slot.state.player_id == player) return &slot.state;
+    }
+    return nullptr;
+}
+
+EquipActionMsg equip(EquipActionKind k) {
+    EquipActionMsg m{};
+    m.action = static_cast<uint8_t>(k);
+    return m;
+}
+
+TEST(EquipActions, AdmissionRefusesBrokenWarriorsAndTradesAndLocksFollowTheirItems) {
+    RegionManager hub(0);
+    hub.add_player(1, 1, nullptr, true);
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    CombatantState* c = combatant(hub, 1);
+    ASSERT_NE(c, nullptr);
+    EquipActionMsg lock = equip(EquipActionKind::ToggleTradeLock);
+    lock.store = kEquipStoreVault;
+    for (CombatPhase p : {CombatPhase::Shattered, CombatPhase::RisingFromGrave, CombatPhase::Downed,
+                          CombatPhase::Reassembling}) {
+        c->phase = p;
+        EXPECT_FALSE(hub.apply_equip_action(1, lock)) << int(p);
+    }
+    c->phase = CombatPhase::Ready;
+    s.vault.resize(70, InventoryItem{1, 0, 0, 1, 0, 0});
+    lock.index = 64;
+    EXPECT_FALSE(hub.apply_equip_action(1, lock)) << "vault entries from 64 on cannot be locked";
+    lock.store = kEquipStoreIntake;
+    lock.index = 10;
+    EXPECT_FALSE(hub.apply_equip_action(1, lock));
+    lock.index = 0;
+    EXPECT_FALSE(hub.apply_equip_action(1, lock)) << "an empty place";
+    lock.store = kEquipStoreVault;
+    for (uint16_t i : {3, 5}) {
+        lock.index = i;
+        EXPECT_TRUE(hub.apply_equip_action(1, lock));
+    }
+    hub.remove_vault_entry(s, 3);
+    EXPECT_EQ(s.vault_lock_mask, uint64_t{1} << 4) << "the old entry 5 is now entry 4 and keeps its lock";
+
+    s.trade_id = 9;
+    EquipActionMsg split = equip(EquipActionKind::SplitStack);
+    EXPECT_FALSE(hub.apply_equip_action(1, split)) << "no splits while trading";
+    lock.index = 7;
+    EXPECT_TRUE(hub.apply_equip_action(1, lock)) << "locks can still be toggled in a trade";
+}
+
+TEST(EquipActions, SplitsAndWardrobe) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(1, 1, nullptr, true);
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    combatant(hub, 1)->phase = CombatPhase::Ready;
+    s.vault = {InventoryItem{4, 3, 0, 0x80 | 10, 0, 0}};
+    EquipActionMsg split = equip(EquipActionKind::SplitStack);
+    split.store = kEquipStoreVault;
+    EXPECT_FALSE(hub.apply_equip_action(1, split)) << "count and choice both 0";
+    split.amount = 10;
+    EXPECT_FALSE(hub.apply_equip_action(1, split)) << "the whole stack";
+    split.amount = 4;
+    ASSERT_TRUE(hub.apply_equip_action(1, split));
+    ASSERT_EQ(s.vault.size(), 2u);
+    EXPECT_EQ(s.vault[0].count, 0x80 | 6);
+    EXPECT_EQ(s.vault[1].count, 4) << "the new stack's top bit is clear";
+    EXPECT_NE(s.vault[1].itemDefId, 0);
+    s.vault.resize(64, InventoryItem{4, 3, 0, 10, 0, 0});
+    EXPECT_FALSE(hub.apply_equip_action(1, split)) << "a vault of 64 takes no split";
+
+    EquipActionMsg buy = equip(EquipActionKind::BuyWardrobePiece);
+    buy.choice = 9;
+    EXPECT_TRUE(hub.apply_equip_action(1, buy)) << "free for a guest in the sandbox";
+    EXPECT_NE(s.owned_bling_mask & (1u << 9), 0u);
+    EquipActionMsg vanity = equip(EquipActionKind::SetVanity);
+    vanity.choice = 4;
+    vanity.source_slot = 1;
+    vanity.index = 0x7FFF;
+    EXPECT_TRUE(hub.apply_equip_action(1, vanity)) << "the sandbox wardrobe owns everything";
+}
+
+TEST(EquipActions, BackedWardrobeCostsGoldOnceAndSendsItsUnlock) {
+    RegionManager hub(0);
+    hub.ticket_secret = "equip-secret";
+    testing::admit_backed_player(hub, 1, "w-1");
+    RegionManager::PlayerSession& s = hub.sessions.at(1);
+    combatant(hub, 1)->phase = CombatPhase::Ready;
+    s.vault_loaded = true;
+    s.wallet_gold = 450;
+    EquipActionMsg buy = equip(EquipActionKind::BuyWardrobePiece);
+    buy.choice = 9;  // 500 gold
+    EXPECT_FALSE(hub.apply_equip_action(1, buy));
+    s.wallet_gold = 600;
+    ASSERT_TRUE(hub.apply_equip_action(1, buy));
+    EXPECT_EQ(s.wallet_gold, 100u);
+    ASSERT_TRUE(hub.apply_equip_action(1, buy));
+    EXPECT_EQ(s.wallet_gold, 100u) << "an owned piece charges nothing";
+    std::vector<VeskSyncEvent> ev = hub.drain_sync_events(true);
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[0].idempotency_key, "gold_wardrobe:w-1:gem_gold_diamond_grillz");
+    EXPECT_EQ(ev[0].unlock_bling_slug, "gem_gold_diamond_grillz");
+    EquipActionMsg vanity = equip(EquipActionKind::SetVanity);
+    vanity.choice = 2;
+    EXPECT_FALSE(hub.apply_equip_action(1, vanity)) << "a crown not owned";
+}
+
+struct Mercs : ::testing::Test {
+    RegionManager hub{0};
+    void SetUp() override {
+        hub.ticket_secret = "merc-secret";
+        hub.vesk_sync_enabled = true;
+        testing::admit_backed_player(hub, 1, "w-1");
+        hub.merc_lifecycle_requests.clear();
+    }
+    HireMercenaryMsg hire(MercenaryClass c, const char* name = "") {
+        HireMercenaryMsg m{};
+        m.merc_class = c;
+        m.loadout = 1;
+        m.name = name;
+        return m;
+    }
+};
+
+TEST_F(Mercs, LimitsCompanionsAndDismissals) {
+    EXPECT_FALSE(hub.handle_hire_mercenary(1, hire(MercenaryClass::Companion, "Named")));
+    HireMercenaryMsg all{};
+    all.request = kMercRequestDismissAll;
+    EXPECT_TRUE(hub.handle_hire_mercenary(1, all)) << "dismissing none of none is fine";
+    HireMercenaryMsg one{};
+    one.request = kMercRequestDismissOne;
+    EXPECT_FALSE(hub.handle_hire_mercenary(1, one));
+    EXPECT_TRUE(hub.merc_lifecycle_requests.empty());
+    ASSERT_TRUE(hub.handle_hire_mercenary(1, hire(MercenaryClass::Companion)));
+    ASSERT_TRUE(hub.handle_hire_mercenary(1, hire(MercenaryClass::Companion)));
+    ASSERT_TRUE(hub.handle_hire_mercenary(1, hire(MercenaryClass::NamedHire, "Vet")));
+    EXPECT_EQ(hub.sessions.at(1).pending_merc_hires, 1u);
+    EXPECT_FALSE(hub.handle_hire_mercenary(1, hire(MercenaryClass::Companion))) << "two hired and one pending: full";
+}
+
+TEST_F(Mercs, AnswersThatCannotBeHonouredAreRefunded) {
+    ASSERT_TRUE(hub.handle_hire_mercenary(1, hire(MercenaryClass::NamedHire, "Vet")));
+    const hub::MercHireRequest req = hub.drain_merc_hire_requests().at(0);
+    HireMercenaryMsg all{};
+    all.request = kMercRequestDismissAll;
+    hub.handle_hire_mercenary(1, all);  // makes the waiting hire stale
+    MercHireResult a{};
+    a.player_id = 1;
+    a.employer_warrior_key = "w-1";
+    a.hired = true;
+    a.contract_id = "c-1";
+    a.idempotency_key = req.idempotency_key;
+    a.caller_a = req.caller_a;
+    a.caller_b = req.caller_b;
+    hub.apply_vesk_merc_hire(a);
+    ASSERT_EQ(hub.merc_lifecycle_requests.size(), 1u);
+    EXPECT_EQ(hub.merc_lifecycle_requests[0].kind, hub::MercLifecycleKind::Refund);
+    EXPECT_EQ(hub.sessions.at(1).pending_merc_hires, 0u);
+    a.caller_b = hub.sessions.at(1).merc_generation;
+    a.contract_id.clear();
+    hub.merc_lifecycle_requests.clear();
+    hub.apply_vesk_merc_hire(a);
+    EXPECT_TRUE(hub.merc_lifecycle_requests.empty()) << "spawned without a contract id: nothing delivered";
+    a.player_id = 99;
+    a.contract_id = "c-2";
+    hub.apply_vesk_merc_hire(a);
+    ASSERT_EQ(hub.merc_lifecycle_requests.size(), 1u) << "a player who left gets the charge back";
+    EXPECT_EQ(hub.merc_lifecycle_requests[0].kind, hub::MercLifecycleKind::Refund);
+}
+
+TEST(Crews, CreateJoinLeave) {
+    RegionManager hub(0);
+    for (uint64_t p = 1; p <= 6; ++p) hub.add_player(p, 1, nullptr, true);
+    std::string code;
+    CrewActionMsg create{};
+    create.action = CrewActionKind::CreateInvite;
+    ASSERT_TRUE(hub.handle_crew_action(1, create, code));
+    EXPECT_EQ(code.size(), 6u);
+    std::string again;
+    EXPECT_FALSE(hub.handle_crew_action(1, create, again)) << "a second crew within two seconds";
+    EXPECT_EQ(hub.player_crew_code(1), code);
+    EXPECT_EQ(hub::normalize_crew_code("ab-c d12"), "ABCD12");
+
+    CrewActionMsg join{};
+    join.action = CrewActionKind::JoinByCode;
+    join.code = code.substr(0, 3) + "-" + code.substr(3);
+    for (auto& slot : hub.region_sim(1)->slots) {
+        slot.since_combat_s = 100.0f;
+        if (slot.active) slot.state.phase = CombatPhase::Ready;
+    }
+    for (uint64_t p = 2; p <= 4; ++p) {
+        std::string reply;
+        ASSERT_TRUE(hub.handle_crew_action(p, join, reply)) << p;
+        EXPECT_EQ(reply, code);
+    }
+    std::string reply;
+    EXPECT_FALSE(hub.handle_crew_action(5, join, reply)) << "four at most";
+    EXPECT_EQ(hub.crews.at(hub.player_crew_id(1)).members.size(), 4u);
+    CrewActionMsg leave{};
+    leave.action = CrewActionKind::Leave;
+    EXPECT_TRUE(hub.handle_crew_action(3, leave, reply));
+    EXPECT_EQ(hub.crews.at(hub.player_crew_id(1)).members.size(), 3u) << "a member leaving keeps the crew";
+    EXPECT_TRUE(hub.handle_crew_action(1, leave, reply));
+    EXPECT_TRUE(hub.crews.empty()) << "the leader leaving disbands it";
+    EXPECT_EQ(hub.player_crew_id(2), 0u);
+    EXPECT_TRUE(hub.crew_codes.empty());
+}
+
+struct Registrar : ::testing::Test {
+    RegionManager hub{0};
+    void SetUp() override {
+        hub.set_local_sandbox_mode(true);
+        hub.add_player(1, 1, "Rook", true);
+        stand_at(13.25f, 57.85f);
+    }
+    void stand_at(float x, float z) {
+        CombatantState* c = combatant(hub, 1);
+        ASSERT_NE(c, nullptr);
+        c->pos = Vec3{x, 0.8f, z};
+        c->phase = CombatPhase::Ready;
+    }
+    SeaRegistrarStateMsg act(uint8_t action, int16_t q, int16_t r, bool guild = false, std::string deed = "") {
+        hub.registrar_states.clear();
+        SeaRegistrarActionMsg m{};
+        m.action = action;
+        m.q = q;
+        m.r = r;
+        m.guild_deed = guild;
+        m.archived_deed_id = deed;
+        hub.handle_sea_registrar_action(1, m);
+        return hub.registrar_states.empty() ? SeaRegistrarStateMsg{} : hub.registrar_states.back().state;
+    }
+};
+
+TEST_F(Registrar, ZonesPricesAndDeeds) {
+    struct Zone { int16_t q, r; const char* name; };
+    for (const Zone& z : {Zone{1, 0, "hub_sanctuary"}, Zone{0, 5, "shipping_lane"}, Zone{4, 2, "shipping_lane"},
+                          Zone{3, 0, "landmark_biome"}, Zone{11, 1, "continent_reserve"}}) {
+        EXPECT_EQ(act(1, z.q, z.r).status_text, std::string("Parcel lies in reserved '") + z.name + "' waters.");
+    }
+    hub.sessions.at(1).wallet_gold = 4599;
+    SeaRegistrarStateMsg st = act(1, 3, 1);
+    EXPECT_EQ(st.status_text, "Insufficient Gold in wallet for this ring's deed.");
+    EXPECT_EQ(hub.sessions.at(1).wallet_gold, 4599u);
+    hub.sessions.at(1).wallet_gold = 4600;
+    st = act(1, 3, 1);
+    EXPECT_EQ(st.status_text, "Deed sealed for Rook's Cay at (+3, +1)!");
+    EXPECT_EQ(st.wallet_gold, 0u);
+    EXPECT_TRUE(st.has_parcel);
+    ASSERT_EQ(st.parcels.size(), 1u);
+    EXPECT_NE(st.parcels[0].parcel_flags & kParcelOwnedByViewer, 0);
+    EXPECT_EQ(hub.deeded_landmasses[0].landmass_id, "sandbox-lm-1-3_1");
+    hub.sessions.at(1).wallet_gold = 10000;
+    EXPECT_EQ(act(1, -2, 5).status_text, "You already hold an active Personal Island Deed.");
+    EXPECT_EQ(act(1, 3, 1, true).status_text, "Selected hex parcel is already claimed.");
+    EXPECT_EQ(act(1, -2, 5, true).status_text, "Deed sealed for Rook's Cay at (-2, +5)!");
+    hub.deeded_landmasses.erase(hub.deeded_landmasses.begin());  // the personal deed is gone
+    EXPECT_EQ(act(2, 5, -1, false, "nope").status_text, "Archived deed not found.");
+    SeaRegistrarArchivedDeedNet d{};
+    d.id = "old-1";
+    hub.seed_sandbox_archived_deed(1, d, 0, 25, 0);
+    st = act(2, 4, 1, false, "old-1");
+    EXPECT_EQ(st.status_text, "Unpacked Restored Homestead onto (+4, +1) for 0 Gold!");
+    EXPECT_TRUE(st.archived_deeds.empty());
+    stand_at(16.0f, 57.85f);
+    EXPECT_EQ(act(0, 0, 0).status_text, "") << "three metres from the desk: no answer at all";
+}
+
+TEST(DeedRegistry, ParcelRulesAndInheritedProgress) {
+    RegionManager hub(0);
+    for (auto [q, r] : {std::pair{2, 1}, {-5, 3}}) {
+        RegionManager::DeededLandmassEntry e{};
+        e.q = static_cast<int16_t>(q);
+        e.r = static_cast<int16_t>(r);
+        EXPECT_NE(hub.register_deeded_landmass(e), 0u) << q << "," << r;
+    }
+    for (auto [q, r] : {std::pair{0, 4}, {3, 0}, {-2, 2}, {4, 2}, {11, -1}}) {
+        RegionManager::DeededLandmassEntry e{};
+        e.q = static_cast<int16_t>(q);
+        e.r = static_cast<int16_t>(r);
+        EXPECT_EQ(hub.register_deeded_landmass(e), 0u) << q << "," << r;
+    }
+    EXPECT_EQ(hub::derived_parcel_seed(1, 1), hub::derived_parcel_seed(1, 1));
+    RegionManager::DeededLandmassEntry e{};
+    e.q = 3;
+    e.r = 1;
+    e.landmass_id = "lm-a";
+    e.dungeon_seed = 77;
+    e.starter_mine_iron_remaining = 20;
+    e.dungeon_cleared_stratum = 2;
+    e.progress_known = 1;
+    hub.register_deeded_landmass(e);
+    e.dungeon_seed = 0;
+    e.starter_mine_iron_remaining = 25;
+    e.dungeon_cleared_stratum = 1;
+    hub.register_deeded_landmass(e);
+    const RegionManager::DeededLandmassEntry& got = hub.deeded_landmasses[2];
+    EXPECT_EQ(got.dungeon_seed, 77u) << "the same landmass keeps its seed";
+    EXPECT_EQ(got.starter_mine_iron_remaining, 20) << "and the smaller mine";
+    EXPECT_EQ(got.dungeon_cleared_stratum, 2) << "and the deeper stratum";
+    RegionManager::DeededLandmassEntry fort{};
+    fort.q = -5;
+    fort.r = 3;
+    fort.fortress = 1;
+    fort.guild_id = "guild-x";
+    hub.register_deeded_landmass(fort);
+    EXPECT_EQ(hub.deeded_landmasses[1].guild_hash, guild_id_of_key("guild-x"));
+    EXPECT_EQ(hub.deeded_landmasses.size(), 3u) << "a parcel holds one deed";
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "server/hub/region_manager.h"
+#include "support/backed_player.h"
+
+namespace tw {
+namespace {
+
+struct PlayerState : ::testing::Test {
+    RegionManager hub{0};
+    CryptBuildFetchResult answer;
+    void SetUp() override {
+        hub.ticket_secret = "player-state-secret";
+        testing::admit_backed_player(hub, 1, "w-1");
+        answer.player_id = 1;
+        answer.warrior_key = "w-1";
+        answer.ok = true;
+        answer.equipped_loadout = 2;
+    }
+    RegionManager::PlayerSession& s() { return hub.sessions.at(1); }
+};
+
+TEST_F(PlayerState, GuildWalletAndOutlawStanding) {
+    answer.guild_id = "";
+    answer.guild_rank = 0;
+    answer.inventory_gold = 4242;
+    answer.outlaw_branded = true;
+    answer.unpaid_blood_fine_gold = 50;
+    hub.apply_authoritative_vesk_build(answer);
+    EXPECT_EQ(s().guild_id_hash, 0u);
+    EXPECT_EQ(s().guild_rank, 2) << "no guild: rank 2 whatever was read";
+    EXPECT_EQ(s().wallet_gold, 4242u);
+    EXPECT_EQ(s().outlaw_level, 1);
+    EXPECT_EQ(s().outlaw_bounty, 50u);
+    EXPECT_NEAR(s().outlaw_expiry, hub.hub_clock + 1800.0, 1e-6) << "no expiry given: thirty minutes";
+    EXPECT_TRUE(s().vault_loaded);
+    EXPECT_EQ(guild_id_of_key(""), 0u);
+    EXPECT_NE(guild_id_of_key("guild-a"), 0u);
+}
+
+TEST_F(PlayerState, CosmeticsOnlyAsOwned) {
+    struct Case { uint16_t owned; uint8_t crown, mantle; uint8_t want_crown, want_mantle; };
+    for (const Case& c : {Case{0x0002, 1, 0, 0, 0}, Case{0x0002, 2, 0, 2, 0}, Case{0x0002, 0, 1, 0, 0},
+                          Case{0x0100, 0, 1, 0, 1}}) {
+        answer.has_vanity = true;
+        answer.owned_vanity_bits = c.owned;
+        answer.vanity_loadout.crownWireId = c.crown;
+        answer.vanity_loadout.mantleWireId = c.mantle;
+        hub.apply_authoritative_vesk_build(answer);
+        EXPECT_EQ(s().vanity.crownWireId, c.want_crown) << c.owned << " crown " << int(c.crown);
+        EXPECT_EQ(s().vanity.mantleWireId, c.want_mantle) << c.owned << " mantle " << int(c.mantle);
+    }
+}
+
+TEST_F(PlayerState, ClassesStandsAndFieldSack) {
+    const uint32_t revision = s().class_revision;
+    answer.has_armory_stands = true;
+    std::strcpy(answer.armory_stands[0].standName, "");
+    answer.armory_stands[0].has_build = 0;  // unnamed, not in use: the session's stand stays
+    answer.armory_stands[1].has_build = 1;
+    answer.armory_stands[1].mainWeapon = 6;
+    answer.has_custom_classes = true;  // an empty list: rebuilt from the merged stands
+    hub.apply_authoritative_vesk_build(answer);
+    EXPECT_STREQ(s().armory_stands[0].standName, "I. Skirmisher");
+    EXPECT_EQ(s().armory_stands[1].mainWeapon, 6);
+    EXPECT_EQ(s().class_revision, revision + 1);
+    EXPECT_FALSE(s().custom_classes.empty());
+
+    CustomClassConfig c{};
+    c.enabled = 1;
+    c.build.has_build = 1;
+    answer.custom_classes.assign(20, c);
+    answer.has_field_sack_slots = true;
+    answer.field_sack_slots = {3, 3, 9};
+    hub.apply_authoritative_vesk_build(answer);
+    EXPECT_EQ(s().custom_classes.size(), 16u);
+    EXPECT_EQ(s().class_slots, (std::array<uint8_t, 3>{3, 255, 9}));
+
+    answer.custom_classes.assign(2, c);
+    answer.field_sack_slots = {7, 8, 9};
+    hub.apply_authoritative_vesk_build(answer);
+    EXPECT_EQ(s().class_slots, (std::array<uint8_t, 3>{0, 1, 255}));
+}
+
+TEST_F(PlayerState, TheBuildIsAppliedOnceAndLaterAnswersOnlyRefreshTheStores) {
+    answer.has_vault = true;
+    answer.vault_items = {InventoryItem{1, 2, 0, 1, 0, 0}};
+    answer.has_quest_state = true;
+    answer.quest_state_json = R"({"v":1,"pinned":[1],"goals":[{"id":1,"status":2}]})";
+    EXPECT_TRUE(hub.apply_authoritative_vesk_build(answer));
+    EXPECT_TRUE(s().build_applied || s().deferred_build_pending);
+    EXPECT_EQ(s().vault.size(), 1u);
+    ASSERT_EQ(s().goal_tracker.goals.size(), 1u);
+    EXPECT_EQ(s().goal_tracker.pinned_goal_ids, (std::vector<uint32_t>{1}));
+    s().build_applied = true;
+    s().deferred_build_pending = false;
+    answer.vault_items.push_back(InventoryItem{1, 3, 0, 1, 0, 0});
+    answer.equipped_loadout = 4;
+    EXPECT_FALSE(hub.apply_authoritative_vesk_build(answer));
+    EXPECT_EQ(s().vault.size(), 2u);
+    EXPECT_NE(s().loadout, 4) << "the build is never re-applied";
+}
+
+TEST_F(PlayerState, AnAnswerForAnotherWarriorOrAnUnbackedSessionChangesNothing) {
+    answer.warrior_key = "w-2";
+    answer.inventory_gold = 9;
+    EXPECT_FALSE(hub.apply_authoritative_vesk_build(answer));
+    EXPECT_EQ(s().wallet_gold, 0u);
+    EXPECT_FALSE(s().vault_loaded);
+}
+
+TEST_F(PlayerState, ItemsQueuedForAnAbsentWarriorAreCappedAndDeliveredOnReturn) {
+    for (size_t i = 0; i < hub::kOfflineDeliveryPerWarriorCap; ++i) {
+        ASSERT_TRUE(hub.queue_offline_delivery("w-9", InventoryItem{4, 1, 0, 1, 0, 0}));
+    }
+    EXPECT_FALSE(hub.queue_offline_delivery("w-9", InventoryItem{4, 1, 0, 1, 0, 0}));
+    EXPECT_EQ(hub.refused_offline_deliveries, 1u) << "a refusal is counted, never silent";
+    hub.offline_warrior_intake["w-1"] = {InventoryItem{4, 2, 0, 1, 0, 0}};
+    hub.deliver_pending_warrior_intake(s());
+    EXPECT_EQ(hub.offline_warrior_intake.count("w-1"), 0u);
+}
+
+}  // namespace
+}  // namespace tw
