@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/region_manager.h"

@@ -5,7 +5,6 @@
 // are current.
 #include <algorithm>
 
-#include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/ocean_docks.h"

@@ -13,7 +13,6 @@
 #include "server/interim/hub/interim_sea_chart_pin.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
-#include "server/interim/main/interim_bridge_hub.h"
 #include "server/interim/main/interim_bridge_worker.h"
 #include "server/interim/main/interim_hub_services.h"
 #include "server/interim/main/interim_sync_worker.h"

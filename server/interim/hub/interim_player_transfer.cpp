@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/interim/hub/interim_economy_services.h"

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_loadout_rules.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/combat_kinds.h"

@@ -1,8 +1,4 @@
-<<<<<<<< HEAD:tests/server/interim/main/interim_hub_services_test.cpp
-#include "server/interim/main/interim_hub_services.h"
-========
 #include "server/hub/region_manager.h"
->>>>>>>> w45-services:tests/server/hub/admin_actions_test.cpp
 
 #include <gtest/gtest.h>
 

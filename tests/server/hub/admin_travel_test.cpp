@@ -2,13 +2,8 @@
 
 #include <initializer_list>
 
-<<<<<<<< HEAD:tests/server/interim/main/interim_lift_descent_test.cpp
-#include "server/interim/hub/interim_player_transfer.h"
-#include "server/interim/main/interim_hub_services.h"
-========
 #include "server/interim/hub/interim_player_transfer.h"
 #include "server/hub/region_manager.h"
->>>>>>>> w45-services:tests/server/hub/admin_travel_test.cpp
 #include "shared/collision/whale_belly_layout.h"
 
 namespace tw {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "server/interim/hub/interim_player_services.h"
 #include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/ocean_docks.h"
 #include "shared/scene/sea_islands.h"

@@ -9,7 +9,6 @@
 
 #include "server/hub/region_manager.h"
 #include "server/main/backend_bridge.h"
-#include "server/interim/main/interim_bridge_hub.h"
 #include "server/interim/main/interim_bridge_worker.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "support/backed_player.h"

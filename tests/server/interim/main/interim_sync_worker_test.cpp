@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "server/main/backend_bridge.h"
-#include "server/interim/main/interim_bridge_hub.h"
 #include "tools/backend_stand_in/stand_in.h"
 
 namespace tw {
