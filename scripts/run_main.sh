@@ -12,6 +12,14 @@ port=${TW_PORT:-19720}
 case "$port" in ''|*[!0-9]*) echo "[run] TW_PORT must be a number" >&2; exit 1 ;; esac
 bots=${TW_BOTS:-4}
 case "$bots" in ''|*[!0-9]*) echo "[run] TW_BOTS must be a number" >&2; exit 1 ;; esac
+# The sandbox binds loopback only; the server refuses it when a secret or a
+# backend is set, so say so here before claiming anything about the bind.
+for var in TW_TICKET_SECRET TW_VESK_API_URL TW_INTERNAL_SECRET; do
+  if [ -n "${!var:-}" ]; then
+    echo "[run] $var is set: the local sandbox runs without secrets or a backend; unset it first" >&2
+    exit 1
+  fi
+done
 echo "[run] tarnwick_server, local sandbox (loopback only), $bots bot(s)"
 echo "[run] connect over ENet UDP 127.0.0.1:$port or WebSocket ws://127.0.0.1:$((port + 1))/"
 echo "[run] try: $dir/tw_test_client --port $port --clients 2 --seconds 5   (add --transport ws for WebSocket)"

@@ -3,7 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <set>
+#include <utility>
 
+#include "server/main/log_text.h"
+#include "server/sim/admin_actions.h"
 #include "shared/base/sha256.h"
 
 namespace tw {
@@ -18,6 +22,7 @@ const char* const kServerEnvNames[] = {
     "TW_METRICS_ALLOW_LOOPBACK", "TW_WS_ALLOWED_ORIGINS", "TW_TICKET_MAX_LIFETIME_S",
 };
 const size_t kServerEnvNameCount = sizeof(kServerEnvNames) / sizeof(kServerEnvNames[0]);
+const int kServerMaxBots = kRegionBotCap;
 
 std::string mesh_key_from_internal_secret(const std::string& internal_secret) {
     const Sha256Digest k = hmac_sha256(internal_secret, "tarnwick halo mesh key v1");
@@ -80,6 +85,32 @@ void env_clamped(const EnvMap& env, const char* name, int64_t lo, int64_t hi, T&
     out = static_cast<T>(n);
 }
 
+// A whole decimal number and nothing else (a sign allowed); false for "",
+// "12abc" or "nine". Saturates like parse_leading_int.
+bool whole_int(const std::string& s, int64_t& out) {
+    size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    if (i >= s.size()) return false;
+    for (size_t k = i; k < s.size(); ++k)
+        if (s[k] < '0' || s[k] > '9') return false;
+    out = parse_leading_int(s);
+    return true;
+}
+
+// The first refusal wins: it names what the operator typed first.
+void refuse(ServerConfig& c, std::string why) {
+    if (c.refusal.empty()) c.refusal = std::move(why);
+}
+
+// An option's value as shown in a refusal: escaped and cut short.
+std::string shown(const std::string& v) { return "'" + escape_log_text(v, 64) + "'"; }
+
+// A port option's value: a whole number lo..65535.
+bool port_value(ServerConfig& c, const std::string& opt, const std::string& v, int64_t lo, int64_t& out) {
+    if (whole_int(v, out) && out >= lo && out <= 65535) return true;
+    refuse(c, opt + " must be a port number " + std::to_string(lo) + "..65535, not " + shown(v));
+    return false;
+}
+
 void set_game_port(ServerConfig& c, int64_t n) {
     c.game_port = low16(n);
     if (!c.ws_port_explicit) c.ws_port = low16(n + 1);
@@ -100,6 +131,16 @@ std::vector<std::string> split_commas(const std::string& s) {
     }
     return out;
 }
+
+}  // namespace
+
+namespace {
+
+// The options that take a value; "--exit-when-empty" and "--local-sandbox" take none.
+const std::set<std::string> kValueOptions = {
+    "--port", "--ws-port", "--rtc-port", "--public-ip", "--bots", "--duration", "--replay-deadletter",
+    "--mesh-pod-id", "--halo-port", "--halo-host", "--mesh-peer", "--mesh-ctl-file", "--island-workers",
+};
 
 }  // namespace
 
@@ -133,11 +174,15 @@ ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::strin
         if (has_value) {
             const std::string& v = args[i + 1];
             bool used = true;
-            if (a == "--port") set_game_port(c, as_int(v));
-            else if (a == "--ws-port") { c.ws_port = low16(as_int(v)); c.ws_port_explicit = true; }
-            else if (a == "--rtc-port") { c.rtc_port = low16(as_int(v)); c.rtc_port_explicit = true; }
+            int64_t num = 0;
+            if (a == "--port") { if (port_value(c, a, v, 1, num)) set_game_port(c, num); }
+            else if (a == "--ws-port") { if (port_value(c, a, v, 0, num)) { c.ws_port = low16(num); c.ws_port_explicit = true; } }
+            else if (a == "--rtc-port") { if (port_value(c, a, v, 0, num)) { c.rtc_port = low16(num); c.rtc_port_explicit = true; } }
             else if (a == "--public-ip") c.public_ip = v;
-            else if (a == "--bots") c.bots = as_int(v);
+            else if (a == "--bots") {
+                if (whole_int(v, num) && num >= 0 && num <= kServerMaxBots) c.bots = static_cast<int32_t>(num);
+                else refuse(c, "--bots must be 0.." + std::to_string(kServerMaxBots) + " (the rest of the region is for players), not " + shown(v));
+            }
             else if (a == "--duration") c.duration_s = parse_leading_double(v);
             else if (a == "--replay-deadletter") c.replay_path = v;
             else if (a == "--mesh-pod-id") c.pod_id = low16(std::max(0, as_int(v)));
@@ -149,9 +194,21 @@ ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::strin
             else used = false;
             if (used) { ++i; continue; }
         }
-        if (!a.empty() && a[0] == '-') continue;
-        const int32_t bare = as_int(a);
-        if (bare >= 1 && bare <= 65532) set_game_port(c, bare);
+        if (!a.empty() && a[0] == '-') {
+            refuse(c, kValueOptions.count(a) != 0 ? "option " + shown(a) + " needs a value"
+                                                 : "unknown option " + shown(a));
+            continue;
+        }
+        // A bare number is the game port.
+        int64_t bare = 0;
+        if (whole_int(a, bare) && bare >= 1 && bare <= 65532) set_game_port(c, bare);
+        else refuse(c, "unexpected argument " + shown(a) + " (a bare argument is the game port, 1..65532)");
+    }
+    if (c.game_port == 65535 && !c.ws_port_explicit) {
+        refuse(c, "game port 65535 leaves no room for the WebSocket port (the next one): use a lower port or set --ws-port");
+    }
+    if (c.bots > kServerMaxBots) {
+        refuse(c, "TW_BOTS must be 0.." + std::to_string(kServerMaxBots) + " (the rest of the region is for players)");
     }
 
     if (const std::string* v = find(env, "TW_VESK_SPOOL_PATH")) c.spool_path = *v;
@@ -160,6 +217,21 @@ ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::strin
     if (const std::string* v = find(env, "TW_INTERNAL_SECRET")) c.internal_secret = *v;
     c.local_sandbox = c.sandbox_asked && c.vesk_api_url.empty() && c.internal_secret.empty() &&
                       c.ticket_secret.empty();
+    // Sandbox mode binds loopback only and opens the tuning tools to anyone;
+    // with a secret or a backend set it is neither quietly dropped (which
+    // would bind every interface) nor mixed with real player state.
+    if (c.sandbox_asked && !c.local_sandbox) {
+        std::string set;
+        for (const auto& [name, value] : {std::pair<const char*, const std::string*>{"TW_TICKET_SECRET", &c.ticket_secret},
+                                          {"TW_VESK_API_URL", &c.vesk_api_url},
+                                          {"TW_INTERNAL_SECRET", &c.internal_secret}}) {
+            if (value->empty()) continue;
+            if (!set.empty()) set += ", ";
+            set += name;
+        }
+        refuse(c, "--local-sandbox cannot run with " + set + " set: unset " + (set.find(',') != std::string::npos ? "them" : "it") +
+                      " for a loopback-only sandbox, or drop --local-sandbox for a public server");
+    }
 
     // Hub tuning.
     if (const std::string* v = find(env, "TW_MAX_MERCS_PER_HUMAN")) {

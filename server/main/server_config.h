@@ -60,7 +60,15 @@ struct ServerConfig {
     // the server's own host ("TW_WS_ALLOWED_ORIGINS", comma separated).
     std::vector<std::string> allowed_origins;
     bool local_sandbox = false;          // effective: asked for and no secret or backend set
+    // Why start-up is refused (an unknown option, a port or bot count out of
+    // range, sandbox mode asked for with a secret or backend set); empty when
+    // the configuration is usable. Start-up prints it as its one fatal line.
+    std::string refusal;
 };
+
+// The bots a region may hold ("--bots", TW_BOTS and spawn commands alike):
+// the rest of its combatant slots stay free for players.
+extern const int kServerMaxBots;
 
 // Environment first, then the arguments (argv without the program name).
 ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::string>& args);

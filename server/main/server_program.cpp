@@ -85,6 +85,7 @@ struct Server {
     std::vector<WsEvent> ws_events;
     std::vector<RtcEvent> rtc_events;
     std::vector<uint8_t> snapshot_buf;  // reused encode buffer
+    int64_t snapshot_encode_ns = 0;     // this tick's building and encoding of snapshots, not their sending
     TickSchedule schedule;
     TickTimeHistogram tick_times;
     TickTimeHistogram snapshot_times;  // the snapshot part of each tick
@@ -317,9 +318,18 @@ void Server::service_network() {
 
 // ---- the tick ----
 
+// One viewer's snapshot into snapshot_buf; the time it takes counts as encoding.
+size_t encode_snapshot(Server& s, uint64_t player) {
+    const int64_t t0 = now_ns();
+    const size_t n = s.hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, s.snapshot_buf);
+    s.snapshot_encode_ns += now_ns() - t0;
+    return n;
+}
+
 void Server::send_snapshots() {
+    snapshot_encode_ns = 0;
     for (const auto& [peer, player] : enet_players) {
-        const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
+        const size_t n = encode_snapshot(*this, player);
         telemetry.record_tx(n);
         telemetry.record_snapshot_size(n);
         enet_send(peer, kChannelSnapshots, snapshot_buf.data(), n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
@@ -329,7 +339,7 @@ void Server::send_snapshots() {
     // WebSocket clients get every second tick (30 Hz); a backed-up socket skips it.
     if (hub.hub_tick() % 2 != 0) return;
     for (const auto& [conn, player] : ws_players) {
-        const size_t n = hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, snapshot_buf);
+        const size_t n = encode_snapshot(*this, player);
         telemetry.record_tx(n);
         telemetry.record_snapshot_size(n);
         ws.send_unreliable_binary(conn, snapshot_buf.data(), n);
@@ -395,7 +405,7 @@ void Server::run_tick(int64_t t_tick) {
     if (finish_tick(schedule, t_tick, t_end)) telemetry.note_spiral_clamp();
     telemetry.observe_input_counters(hub.starved_session_ticks, hub.stale_inputs);
     telemetry.on_tick_complete(static_cast<double>(t_end - t_tick) / 1000.0,
-                               hub.tick_physics_us, static_cast<double>(t_end - t_snapshots) / 1000.0,
+                               hub.tick_physics_us, static_cast<double>(snapshot_encode_ns) / 1000.0,
                                sync.intake_paused.load(std::memory_order_acquire));
     log_telemetry_when_due();
 }
@@ -466,6 +476,16 @@ void Server::shut_down_transports() {
     enet_deinitialize();
 }
 
+// The banner's second line: the address each listener is bound to, so that
+// nobody has to guess whether a server is reachable from other machines.
+std::string listener_binding_line(const ServerConfig& cfg, uint16_t ws_port) {
+    const std::string addr = cfg.local_sandbox ? "127.0.0.1" : "0.0.0.0";
+    const std::string scope = cfg.local_sandbox ? " (loopback only)" : " (all interfaces)";
+    std::string line = "[server] bound ENet UDP " + addr + ":" + std::to_string(cfg.game_port) + scope;
+    line += ws_port != 0 ? ", WebSocket TCP " + addr + ":" + std::to_string(ws_port) + scope : ", WebSocket off";
+    return line;
+}
+
 // The configured spool, else one in the user's state folder (never a fixed
 // name in a shared folder such as /tmp).
 std::string effective_spool_path(const ServerConfig& c) {
@@ -503,6 +523,10 @@ bool start_sync_worker(Server& s) {
 }  // namespace
 
 int run_server(const ServerConfig& cfg) {
+    if (!cfg.refusal.empty()) {
+        std::fprintf(stderr, "[server] FATAL: %s\n", cfg.refusal.c_str());
+        return 1;
+    }
     if (!cfg.replay_path.empty()) {
         const std::string spool = effective_spool_path(cfg);
         const int n = VeskSyncWorker::requeue_dead_letter_file(cfg.replay_path, spool);
@@ -606,6 +630,7 @@ int run_server(const ServerConfig& cfg) {
     const std::string rtc_part = s.rtc_started ? " + WebRTC UDP " + std::to_string(cfg.rtc_port) : "";
     std::printf("[server] TarnWick Arena listening on ENet UDP %u%s%s (60 Hz, %d Deadite bot(s))\n",
                 static_cast<unsigned>(cfg.game_port), ws_part.c_str(), rtc_part.c_str(), cfg.bots);
+    std::printf("%s\n", listener_binding_line(cfg, s.ws_started ? s.ws.port() : 0).c_str());
     std::fflush(stdout);
 
     s.metrics.token = cfg.metrics_token;

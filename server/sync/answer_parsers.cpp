@@ -154,8 +154,8 @@ bool parse_cross_chat_poll_json(std::string_view s, uint64_t after_seq, const st
     const size_t open = s.find('[', v);
     if (open == scan::npos) return false;
     const size_t arr_end = scan::extent_end(s, open);
-    // A key's first occurrence must lie in the range; the scanners search on
-    // to the end of the text, so "before" cannot reach into the array.
+    // A key's first occurrence from the range's start must lie in the range,
+    // so "before" cannot reach into the array.
     before_else_after([&](size_t b, size_t e) { return scan::str(s, "epoch", b, e, epoch); }, open, arr_end, n);
     const std::string_view head = s.substr(0, open), tail = s.substr(arr_end);
     for (const std::string_view part : {head, tail}) {

@@ -16,6 +16,15 @@ bool starts_at(std::string_view s, size_t at, std::string_view word) {
     return at <= s.size() && s.substr(at).starts_with(word);
 }
 
+size_t find_before(std::string_view s, std::string_view needle, size_t from, size_t end) {
+    end = std::min(end, s.size());
+    if (from >= end || needle.empty()) return npos;
+    // Occurrences that begin before `end` lie wholly within this window.
+    const size_t window = std::min(s.size(), end + needle.size() - 1);
+    const size_t at = s.substr(0, window).find(needle, from);
+    return at < end ? at : npos;
+}
+
 size_t value_at(std::string_view s, std::string_view key, size_t from, size_t end) {
     if (from >= s.size()) return npos;
     std::string needle;
@@ -23,9 +32,9 @@ size_t value_at(std::string_view s, std::string_view key, size_t from, size_t en
     needle += '"';
     needle += key;
     needle += "\":";
-    const size_t at = s.find(needle, from);
+    const size_t at = find_before(s, needle, from, end);
     end = std::min(end, s.size());
-    if (at == npos || at >= end) return npos;
+    if (at == npos) return npos;
     const size_t v = skip_ws(s, at + needle.size(), end);
     return v >= end ? npos : v;
 }

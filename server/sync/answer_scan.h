@@ -14,9 +14,15 @@ namespace tw::scan {
 
 constexpr size_t npos = std::string_view::npos;
 
+// First place at or after `from` where `needle` begins, when that is before
+// `end` (the needle itself may run past `end`); npos otherwise. The search
+// never looks at text from `end` + the needle's length on, so reading many
+// small ranges of one long answer stays linear in the answer.
+size_t find_before(std::string_view s, std::string_view needle, size_t from, size_t end);
+
 // Position of the value of `key` (after the colon and any spaces and tabs),
-// searching from `from` through the whole text; npos when the key is absent,
-// starts at or past `end`, or the value would start at or past `end`.
+// searching from `from`; npos when the key's first occurrence from `from` is
+// absent or starts at or past `end`, or the value would start at or past `end`.
 size_t value_at(std::string_view s, std::string_view key, size_t from, size_t end);
 
 // String value: up to the next unescaped quote; a backslash takes the next
@@ -55,8 +61,8 @@ template <typename Fn>
 void for_each_object(std::string_view s, size_t open, size_t array_end, Fn&& fn) {
     size_t at = open + 1;
     while (at < array_end) {
-        const size_t b = s.find('{', at);
-        if (b == npos || b >= array_end) return;
+        const size_t b = find_before(s, "{", at, array_end);
+        if (b == npos) return;
         const size_t e = extent_end(s, b);
         fn(b, e);
         at = e;

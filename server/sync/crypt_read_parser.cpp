@@ -31,8 +31,8 @@ int64_t int_or(std::string_view s, std::string_view key, size_t b, size_t e, int
 template <typename Store>
 void digit_list(std::string_view s, std::string_view key, size_t b, size_t e, size_t max, Store&& store) {
     const std::string needle = "\"" + std::string(key) + "\":[";
-    const size_t at = s.find(needle, b);
-    if (at == npos || at >= e) return;
+    const size_t at = scan::find_before(s, needle, b, e);
+    if (at == npos) return;
     size_t i = at + needle.size();
     for (size_t n = 0; n < max && i < e && s[i] != ']';) {
         uint64_t v = 0;

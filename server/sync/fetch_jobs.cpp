@@ -439,7 +439,10 @@ void VeskSyncWorker::run_merc_hire(const MercHireJob& job) {
         }
         int64_t v = 0;
         if (number_after(s, "wipesSurvived", v)) r.wipes_survived = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-        if (number_after(s, "relicTier", v)) r.relic_tier = v < 2 ? 1 : static_cast<uint8_t>(v);
+        if (number_after(s, "relicTier", v)) {
+            // The tier is a byte: a larger answer is the highest tier, never a wrapped one.
+            r.relic_tier = v < 2 ? 1 : static_cast<uint8_t>(std::min<int64_t>(v, UINT8_MAX));
+        }
         r.hired = whole && !r.contract_id.empty() && named && contract_status == "active";
     }
     // A hire the backend may have charged without confirming is refunded;

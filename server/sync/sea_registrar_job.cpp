@@ -16,8 +16,8 @@ namespace {
 // from b must begin before e.
 size_t key_end(std::string_view s, std::string_view key, size_t b, size_t e) {
     const std::string needle = "\"" + std::string(key) + "\":";
-    const size_t at = s.find(needle, b);
-    return (at == scan::npos || at >= e) ? scan::npos : at + needle.size();
+    const size_t at = scan::find_before(s, needle, b, e);
+    return at == scan::npos ? scan::npos : at + needle.size();
 }
 
 bool int_key(std::string_view s, std::string_view key, size_t b, size_t e, int64_t& out) {

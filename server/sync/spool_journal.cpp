@@ -74,13 +74,14 @@ bool read_bounded_line(std::FILE* f, std::string& line, bool& too_long) {
     return any;
 }
 
-bool parse_u64(std::string_view s, uint64_t& out) {
+// A journal sequence number: decimal digits only, below kSpoolSeqLimit.
+bool parse_seq(std::string_view s, uint64_t& out) {
     if (s.empty() || s.size() > 20) return false;
     uint64_t v = 0;
     for (const char c : s) {
         if (c < '0' || c > '9') return false;
         const uint64_t d = static_cast<uint64_t>(c - '0');
-        if (v > (UINT64_MAX - d) / 10) return false;
+        if (v > (kSpoolSeqLimit - 1 - d) / 10) return false;
         v = v * 10 + d;
     }
     out = v;
@@ -198,7 +199,7 @@ void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec
     std::string line;
     bool too_long = false;
     const auto raise = [&](uint64_t seq) {
-        if (seq != UINT64_MAX && next_seq < seq + 1) next_seq = seq + 1;
+        if (next_seq < seq + 1) next_seq = seq + 1;  // seq < kSpoolSeqLimit: no wrap
     };
     while (read_bounded_line(f, line, too_long)) {
         if (too_long) continue;
@@ -211,7 +212,7 @@ void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec
             const size_t t2 = v.find('\t', t1 + 1);
             if (t2 == std::string_view::npos) continue;
             uint64_t seq = 0;
-            if (!parse_u64(v.substr(4, t1 - 4), seq)) continue;
+            if (!parse_seq(v.substr(4, t1 - 4), seq)) continue;
             SpoolFileRec rec;
             rec.idempotency_key = std::string(v.substr(t1 + 1, t2 - t1 - 1));
             const std::string_view rest = v.substr(t2 + 1);
@@ -230,7 +231,7 @@ void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec
             const size_t from = v[0] == 'A' ? 4 : 5;
             const size_t t = v.find('\t', from);
             uint64_t seq = 0;
-            if (!parse_u64(v.substr(from, t == std::string_view::npos ? std::string_view::npos : t - from), seq)) {
+            if (!parse_seq(v.substr(from, t == std::string_view::npos ? std::string_view::npos : t - from), seq)) {
                 continue;
             }
             out.erase(seq);
@@ -353,9 +354,24 @@ bool parse_dead_letter_line(std::string_view line, std::string& key, std::string
     key.clear();
     constexpr std::string_view kKey = "\"idempotencyKey\":\"";
     if (const size_t at = line.find(kKey); at != std::string_view::npos) {
-        const size_t begin = at + kKey.size();
-        const size_t end = line.find('"', begin);
-        if (end != std::string_view::npos) key = sanitize_journal_field(line.substr(begin, end - begin));
+        // The key was written JSON-escaped: read it whole up to its unescaped
+        // closing quote, undoing the escapes the writer makes.
+        std::string raw;
+        bool closed = false;
+        for (size_t i = at + kKey.size(); i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '"') {
+                closed = true;
+                break;
+            }
+            if (c != '\\' || i + 1 >= line.size()) {
+                raw += c;
+                continue;
+            }
+            const char e = line[++i];
+            raw += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+        }
+        if (closed) key = sanitize_journal_field(raw);
     }
     constexpr std::string_view kPayload = "\"payload\":";
     const size_t at = line.find(kPayload);

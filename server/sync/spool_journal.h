@@ -14,6 +14,12 @@ namespace tw {
 // A line longer than this is not ours (bodies are a few KB); it is skipped.
 constexpr size_t kSpoolMaxLineBytes = 1u << 20;
 
+// Journal sequence numbers lie below this. A line with a larger number is not
+// ours (the counter starts at 1 and would need centuries to get here): it is
+// skipped on read, and no record is ever written at or above it, so the counter
+// can never wrap to 0 (which means "held only in memory").
+constexpr uint64_t kSpoolSeqLimit = uint64_t{1} << 63;
+
 // One live journal record as read back.
 struct SpoolFileRec {
     std::string idempotency_key;
@@ -50,7 +56,8 @@ void release_spool_lock(int& fd);
 bool truncate_torn_tail(const std::string& path);
 
 // Reads live records (SEQ lines without a later ACK or DEAD) and raises
-// next_seq above every number seen. A missing or unreadable file reads empty.
+// next_seq above every number seen (at most to kSpoolSeqLimit). A missing or
+// unreadable file reads empty; a number at or above the limit skips its line.
 void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec>& out, uint64_t& next_seq);
 
 std::string format_seq_line(uint64_t seq, std::string_view key, std::string_view warrior_key,

@@ -75,7 +75,12 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         lock_fd = take_spool_lock(spool, locked);
         if (lock_fd < 0) {
             if (locked) {
-                std::fprintf(stderr, "[vesk-sync] spool '%s' is locked by another process\n", log_safe(spool).c_str());
+                // Start-up retries while another process holds the lock: said once.
+                if (lock_held_logged_for != spool) {
+                    std::fprintf(stderr, "[vesk-sync] spool '%s' is locked by another process\n",
+                                 log_safe(spool).c_str());
+                    lock_held_logged_for = spool;
+                }
             } else {
                 std::fprintf(stderr, "[vesk-sync] failed opening spool lock '%s'\n",
                              log_safe(spool_lock_path(spool)).c_str());
@@ -263,6 +268,12 @@ void VeskSyncWorker::log_spool_error(const char* fmt, const std::string& arg) {
 
 bool VeskSyncWorker::append_spool_line(const std::string& line) {
     if (line.starts_with("SEQ\t")) {
+        // Every SEQ line is written at next_spool_seq. Past the limit a record
+        // could not be read back: it stays in memory, as after a failed write.
+        if (next_spool_seq >= kSpoolSeqLimit) {
+            log_spool_error("[vesk-sync] spool '%s' has no sequence numbers left\n", spool_path);
+            return false;
+        }
         int32_t n = injected_spool_failures.load();
         while (n > 0 && !injected_spool_failures.compare_exchange_weak(n, n - 1)) {
         }
@@ -392,6 +403,12 @@ int32_t VeskSyncWorker::requeue_dead_letter_file(const std::string& dead_letter_
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string key, payload;
         if (!line.empty() && line.size() <= kSpoolMaxLineBytes && parse_dead_letter_line(line, key, payload)) {
+            if (next_seq >= kSpoolSeqLimit) {
+                std::fprintf(stderr, "[vesk-sync] spool '%s' has no sequence numbers left; compact it first\n",
+                             log_safe(spool).c_str());
+                ok = false;
+                break;
+            }
             const std::string wk = extract_warrior_key_from_json(payload);
             if (!out.append(format_seq_line(next_seq, key, wk, payload))) {
                 ok = false;

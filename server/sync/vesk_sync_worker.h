@@ -212,6 +212,7 @@ public:
     // ---- connection settings, written by start before the threads run ----
     BackendEndpoint endpoint;
     std::string spool_path;
+    std::string lock_held_logged_for;  // the spool whose held lock start has reported
 
     // ---- flags and counters ----
     std::atomic<bool> running{false};

@@ -105,9 +105,10 @@ int main(int argc, char** argv) {
         rtt_n += r.rtt_samples;
         if (r.rtt_max_ms > rtt_max) rtt_max = r.rtt_max_ms;
     }
+    // The rate is per welcomed client: a refused client never gets a snapshot.
     std::printf("[test-client] %llu/%d welcomed, %.1f snapshots/s per client (%.0f bytes each), rtt avg %.1f ms max %.1f ms\n",
                 static_cast<unsigned long long>(welcomed), clients,
-                static_cast<double>(snaps) / secs / clients, snaps ? static_cast<double>(snap_bytes) / static_cast<double>(snaps) : 0.0, rtt_n ? rtt_sum / static_cast<double>(rtt_n) : 0.0, rtt_max);
+                welcomed ? static_cast<double>(snaps) / secs / static_cast<double>(welcomed) : 0.0, snaps ? static_cast<double>(snap_bytes) / static_cast<double>(snaps) : 0.0, rtt_n ? rtt_sum / static_cast<double>(rtt_n) : 0.0, rtt_max);
     for (auto& c : enet) c->disconnect(200);
     for (auto& c : wsc) c->close();
     return welcomed == static_cast<uint64_t>(clients) ? 0 : 1;

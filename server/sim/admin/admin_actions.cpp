@@ -37,6 +37,43 @@ bool finite_anatomy(const AnatomyProfile& a) {
     return true;
 }
 
+// The ranges the game plays with. The developer panel's sliders set the
+// first four; the rest are bounded by what they mean (a cosine, a share of
+// health, a stamina bar of 100) with room around their defaults. A finite
+// but absurd value from a tuning message is brought into range before the
+// region keeps it or tells its clients.
+template <typename Record>
+struct FieldRange {
+    float Record::*field;
+    float lo, hi;
+};
+
+constexpr FieldRange<ReraTuning> kTuningRanges[] = {
+    {&ReraTuning::cadence_fps, 0.0f, 30.0f},
+    {&ReraTuning::turn_cap_deg_s, 90.0f, 320.0f},
+    {&ReraTuning::spine_pitch, 0.3f, 1.05f},
+    {&ReraTuning::parry_window_s, 0.2f, 0.65f},
+    {&ReraTuning::tuning_scalar_a, 0.0f, 2.0f},        // a further combat time (0.42 s)
+    {&ReraTuning::defence_cone_cos, -1.0f, 1.0f},      // a cosine
+    {&ReraTuning::feint_stamina_cost, 0.0f, 100.0f},   // stamina amounts: the bar holds 100
+    {&ReraTuning::jump_stamina_cost, 0.0f, 100.0f},
+    {&ReraTuning::tuning_scalar_b, 0.0f, 100.0f},
+    {&ReraTuning::stamina_regen_per_s, 0.0f, 100.0f},
+};
+
+constexpr FieldRange<AnatomyProfile> kAnatomyRanges[] = {
+    {&AnatomyProfile::anatomy_scalar_a, 1.0f, 1000.0f},   // default maximum health (100)
+    {&AnatomyProfile::anatomy_scalar_b, 0.0f, 1000.0f},   // damage that severs (22)
+    {&AnatomyProfile::anatomy_scalar_c, 0.0f, 1.0f},      // a share of health
+    {&AnatomyProfile::fall_break_fraction, 0.0f, 1.0f},
+    {&AnatomyProfile::anatomy_scalar_d, 0.0f, 60.0f},     // seconds (2.5)
+};
+
+template <typename Record, size_t N>
+void clamp_fields(Record& r, const FieldRange<Record> (&ranges)[N]) {
+    for (const FieldRange<Record>& f : ranges) r.*f.field = clampf(r.*f.field, f.lo, f.hi);
+}
+
 }  // namespace
 
 void release_ropes_and_climb(ArenaSim::CombatantSlot& s) {
@@ -111,9 +148,11 @@ void ArenaSim::apply_admin(const AdminTuningMsg& msg, uint64_t player_id, bool p
             if (!finite_tuning(msg.tuning) || !finite_anatomy(msg.anatomy)) return;
             const ArenaId before = arena;
             tuning = msg.tuning;
+            clamp_fields(tuning, kTuningRanges);
             arena = msg.tuning.arena;
             arena_aux = static_cast<uint8_t>(msg.tuning.biome);
             anatomy = msg.anatomy;
+            clamp_fields(anatomy, kAnatomyRanges);
             bots_aggressive = msg.bots_aggressive ? 1 : 0;
             if (arena != before) {
                 rebuild_static_world();
@@ -126,6 +165,7 @@ void ArenaSim::apply_admin(const AdminTuningMsg& msg, uint64_t player_id, bool p
             int bots = 0;
             for (const CombatantSlot& s : slots)
                 if (s.active == 1 && sf::is_ai(s.state)) ++bots;
+            if (bots >= kRegionBotCap) return;  // the rest of the region is for players
             spawn_bot(static_cast<LoadoutId>(bots % 5));
             return;
         }

@@ -4,6 +4,10 @@
 
 namespace tw {
 
+// Bots (AI combatants) a region spawns at most on request: at least a third
+// of its combatant slots stay free for players.
+inline constexpr int kRegionBotCap = 64;
+
 // Lets go of every rope and climb: rope ids, the grapple stowed with its
 // pending toggle, the climbed boss and zone.
 void release_ropes_and_climb(ArenaSim::CombatantSlot& s);

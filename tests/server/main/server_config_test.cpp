@@ -18,22 +18,18 @@ TEST(ServerConfig, PortsFromEnvironmentAndArguments) {
     for (const PortCase& c : std::initializer_list<PortCase>{
              {"defaults", {}, {}, 19720, 19721, 19722},
              {"bare number", {}, {"20000"}, 20000, 20001, 20002},
-             {"bare number out of range ignored", {}, {"65533"}, 19720, 19721, 19722},
-             {"bare text ignored", {}, {"abc"}, 19720, 19721, 19722},
              {"explicit ws port kept by a later port", {}, {"--ws-port", "30000", "--port", "20000"}, 20000, 30000, 20002},
              {"TW_PORT above range ignored", {{"TW_PORT", "70000"}}, {}, 19720, 19721, 19722},
-             {"--port takes the low 16 bits", {}, {"--port", "70000"}, 4464, 4465, 4466},
-             {"--port 65535 wraps the ws port to 0", {}, {"--port", "65535"}, 65535, 0, 1},
              {"TW_PORT moves all three", {{"TW_PORT", "21000"}}, {}, 21000, 21001, 21002},
              {"TW_WS_PORT 0 turns ws off", {{"TW_WS_PORT", "0"}}, {}, 19720, 0, 19722},
              {"TW_WS_PORT negative rejected", {{"TW_WS_PORT", "-5"}}, {}, 19720, 19721, 19722},
              {"options override the environment", {{"TW_PORT", "21000"}}, {"--port", "22000"}, 22000, 22001, 22002},
              {"TW_WS_PORT stays against --port", {{"TW_WS_PORT", "25000"}}, {"--port", "22000"}, 22000, 25000, 22002},
-             {"option as last argument falls through", {}, {"--port"}, 19720, 19721, 19722},
-             {"junk number is 0", {}, {"--port", "x"}, 0, 1, 2},
-             {"huge number saturates, no overflow", {}, {"--port", "99999999999999999999"}, 65535, 0, 1},
+             {"--port 65535 with its own ws port", {}, {"--ws-port", "30000", "--port", "65535"}, 65535, 30000, 1},
+             {"--port 65534", {}, {"--port", "65534"}, 65534, 65535, 0},
          }) {
         const ServerConfig cfg = parse_server_config(c.env, c.args);
+        EXPECT_EQ(cfg.refusal, "") << c.name;
         EXPECT_EQ(cfg.game_port, c.game) << c.name;
         EXPECT_EQ(cfg.ws_port, c.ws) << c.name;
         EXPECT_EQ(cfg.rtc_port, c.rtc) << c.name;
@@ -51,7 +47,7 @@ TEST(ServerConfig, ClampsAndFlags) {
              {"island workers clamp high", {}, {"--island-workers", "40"}, [](const ServerConfig& s) { return s.island_workers == 16; }},
              {"island workers clamp low", {}, {"--island-workers", "0"}, [](const ServerConfig& s) { return s.island_workers == 1; }},
              {"TW_BOTS negative becomes 0", {{"TW_BOTS", "-3"}}, {}, [](const ServerConfig& s) { return s.bots == 0; }},
-             {"--bots passes unchanged", {}, {"--bots", "-3"}, [](const ServerConfig& s) { return s.bots == -3; }},
+             {"--bots 64 is the most", {}, {"--bots", "64"}, [](const ServerConfig& s) { return s.bots == 64 && s.refusal.empty(); }},
              {"siege attackers 0 -> 1", {{"TW_SIEGE_MAX_ATTACKERS", "0"}}, {}, [](const ServerConfig& s) { return s.siege_max_attackers == 1; }},
              {"siege attackers 99 -> 20", {{"TW_SIEGE_MAX_ATTACKERS", "99"}}, {}, [](const ServerConfig& s) { return s.siege_max_attackers == 20; }},
              {"siege attackers text keeps 20", {{"TW_SIEGE_MAX_ATTACKERS", "many"}}, {}, [](const ServerConfig& s) { return s.siege_max_attackers == 20; }},
@@ -65,8 +61,10 @@ TEST(ServerConfig, ClampsAndFlags) {
              {"sky beacon inf refused", {{"TW_SKY_BEACON_INTERVAL_S", "inf"}}, {}, [](const ServerConfig& s) { return s.sky_beacon_interval_s == 0.0; }},
              {"sky beacon 600", {{"TW_SKY_BEACON_INTERVAL_S", "600"}}, {}, [](const ServerConfig& s) { return s.sky_beacon_interval_s == 600.0; }},
              {"sandbox effective", {}, {"--local-sandbox"}, [](const ServerConfig& s) { return s.local_sandbox && s.metrics_allow_loopback; }},
-             {"sandbox refused with a ticket secret", {{"TW_TICKET_SECRET", "k"}}, {"--local-sandbox"}, [](const ServerConfig& s) { return s.sandbox_asked && !s.local_sandbox; }},
-             {"sandbox refused with a backend url", {{"TW_VESK_API_URL", "http://x"}}, {"--local-sandbox"}, [](const ServerConfig& s) { return !s.local_sandbox; }},
+             {"sandbox with a ticket secret is no sandbox", {{"TW_TICKET_SECRET", "k"}}, {"--local-sandbox"},
+              [](const ServerConfig& s) { return s.sandbox_asked && !s.local_sandbox && !s.refusal.empty(); }},
+             {"empty secrets do not count", {{"TW_TICKET_SECRET", ""}, {"TW_VESK_API_URL", ""}}, {"--local-sandbox"},
+              [](const ServerConfig& s) { return s.local_sandbox && s.refusal.empty(); }},
              {"allow loopback overrides", {{"TW_METRICS_ALLOW_LOOPBACK", "no"}}, {"--local-sandbox"}, [](const ServerConfig& s) { return !s.metrics_allow_loopback; }},
              {"world chat empty turns on", {{"TW_WORLD_CHAT_ENABLED", ""}}, {}, [](const ServerConfig& s) { return s.world_chat == 1; }},
              {"world chat off", {{"TW_WORLD_CHAT_ENABLED", "off"}}, {}, [](const ServerConfig& s) { return s.world_chat == 0; }},
@@ -102,6 +100,49 @@ TEST(ServerConfig, ClampsAndFlags) {
          }) {
         EXPECT_TRUE(c.check(parse_server_config(c.env, c.args))) << c.name;
     }
+}
+
+// Every configuration start-up must refuse, with the one reason it prints.
+TEST(ServerConfig, RefusedConfigurations) {
+    struct Case {
+        const char* name;
+        EnvMap env;
+        std::vector<std::string> args;
+        std::string refusal;
+    };
+    const std::string sandbox_tail = " for a loopback-only sandbox, or drop --local-sandbox for a public server";
+    for (const Case& c : std::initializer_list<Case>{
+             {"misspelt option", {}, {"--prot", "29790"}, "unknown option '--prot'"},
+             {"unknown flag after good ones", {}, {"--port", "20000", "-v"}, "unknown option '-v'"},
+             {"first refusal wins", {}, {"--nope", "--bots", "-1"}, "unknown option '--nope'"},
+             {"escaped in the refusal", {}, {"--x\n[server] forged"}, "unknown option '--x\\x0a[server] forged'"},
+             {"option without its value", {}, {"--port"}, "option '--port' needs a value"},
+             {"bare text", {}, {"abc"}, "unexpected argument 'abc' (a bare argument is the game port, 1..65532)"},
+             {"bare number out of range", {}, {"65533"}, "unexpected argument '65533' (a bare argument is the game port, 1..65532)"},
+             {"port 0", {}, {"--port", "0"}, "--port must be a port number 1..65535, not '0'"},
+             {"port text", {}, {"--port", "nine"}, "--port must be a port number 1..65535, not 'nine'"},
+             {"port with junk", {}, {"--port", "20000x"}, "--port must be a port number 1..65535, not '20000x'"},
+             {"port above 16 bits", {}, {"--port", "70000"}, "--port must be a port number 1..65535, not '70000'"},
+             {"huge port", {}, {"--port", "99999999999999999999"}, "--port must be a port number 1..65535, not '99999999999999999999'"},
+             {"ws port negative", {}, {"--ws-port", "-1"}, "--ws-port must be a port number 0..65535, not '-1'"},
+             {"rtc port above 16 bits", {}, {"--rtc-port", "65536"}, "--rtc-port must be a port number 0..65535, not '65536'"},
+             {"no room for the ws port", {}, {"--port", "65535"},
+              "game port 65535 leaves no room for the WebSocket port (the next one): use a lower port or set --ws-port"},
+             {"negative bots", {}, {"--bots", "-5"}, "--bots must be 0..64 (the rest of the region is for players), not '-5'"},
+             {"too many bots", {}, {"--bots", "65"}, "--bots must be 0..64 (the rest of the region is for players), not '65'"},
+             {"bots text", {}, {"--bots", "many"}, "--bots must be 0..64 (the rest of the region is for players), not 'many'"},
+             {"too many bots from the environment", {{"TW_BOTS", "500"}}, {},
+              "TW_BOTS must be 0..64 (the rest of the region is for players)"},
+             {"sandbox with a ticket secret", {{"TW_TICKET_SECRET", "k"}}, {"--local-sandbox"},
+              "--local-sandbox cannot run with TW_TICKET_SECRET set: unset it" + sandbox_tail},
+             {"sandbox with the backend", {{"TW_VESK_API_URL", "http://x"}, {"TW_INTERNAL_SECRET", "s"}}, {"--local-sandbox"},
+              "--local-sandbox cannot run with TW_VESK_API_URL, TW_INTERNAL_SECRET set: unset them" + sandbox_tail},
+         }) {
+        const ServerConfig cfg = parse_server_config(c.env, c.args);
+        EXPECT_EQ(cfg.refusal, c.refusal) << c.name;
+        EXPECT_FALSE(cfg.local_sandbox) << c.name;
+    }
+    EXPECT_EQ(parse_server_config({{"TW_BOTS", "500"}}, {"--bots", "3"}).refusal, "") << "--bots overrides TW_BOTS";
 }
 
 TEST(ServerConfig, LeadingNumbers) {

@@ -29,6 +29,7 @@
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/quest_messages.h"
 #include "tools/backend_stand_in/stand_in.h"
+#include "server/sim/core/arena_sim.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"
@@ -236,20 +237,59 @@ TEST(ServerEndToEnd, SigtermExitsZeroWithTheShutdownLine) {
     EXPECT_EQ(srv.err(), "");
 }
 
+TEST(ServerEndToEnd, BannerSaysWhereEachListenerIsBound) {
+    const uint16_t port = find_free_port_pair();
+    ASSERT_NE(port, 0);
+    const std::string p = std::to_string(port), w = std::to_string(port + 1);
+    {
+        ServerProcess srv;
+        ASSERT_TRUE(srv.start({"--port", p, "--local-sandbox", "--duration", "30"}));
+        ASSERT_TRUE(srv.wait_for_output(banner(port) + "[server] bound ENet UDP 127.0.0.1:" + p +
+                                            " (loopback only), WebSocket TCP 127.0.0.1:" + w + " (loopback only)\n",
+                                        20000))
+            << srv.out() << srv.err();
+        ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+        ASSERT_TRUE(srv.wait_exit(5000));
+    }
+    {
+        ServerProcess srv;
+        ASSERT_TRUE(srv.start({"--port", p, "--ws-port", "0", "--duration", "30"}));
+        ASSERT_TRUE(srv.wait_for_output("[server] bound ENet UDP 0.0.0.0:" + p + " (all interfaces), WebSocket off\n",
+                                        20000))
+            << srv.out() << srv.err();
+        EXPECT_EQ(srv.out().find("sandbox"), std::string::npos) << srv.out();
+        ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+        ASSERT_TRUE(srv.wait_exit(5000));
+    }
+}
+
 TEST(ServerEndToEnd, FullRegionRefusesWithReasons) {
-    // More bots than the hub region has slots: every newcomer is refused.
+    // The most bots a region takes leave room for players, who fill the rest;
+    // then every newcomer is refused.
     const uint16_t port = find_free_port_pair();
     ServerProcess srv;
-    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--bots", "120"}));
-    ASSERT_TRUE(srv.wait_for_output(banner(port, 120), 30000)) << srv.out() << srv.err();
-    EnetClient e;
-    ASSERT_TRUE(e.connect("127.0.0.1", port, 5000));
-    for (int i = 0; i < 300 && !e.report.closed; ++i) e.service(10);
-    EXPECT_TRUE(e.report.closed);
-    EXPECT_EQ(e.report.welcomes, 0u);
+    ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--bots", "64"}));
+    ASSERT_TRUE(srv.wait_for_output(banner(port, 64), 30000)) << srv.out() << srv.err();
+    std::vector<std::unique_ptr<EnetClient>> players;
+    bool refused = false;
+    while (!refused && players.size() < static_cast<size_t>(kCombatantSlotCount)) {
+        players.push_back(std::make_unique<EnetClient>());
+        EnetClient& e = *players.back();
+        ASSERT_TRUE(e.connect("127.0.0.1", port, 5000));
+        for (int i = 0; i < 300 && !e.report.closed && e.report.welcomes == 0; ++i) {
+            for (auto& other : players) other->service(0);
+            e.service(10);
+        }
+        refused = e.report.closed && e.report.welcomes == 0;
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_GE(players.size(), 20u) << "at least a fifth of the region stays for players beside 64 bots";
     WsClient w;
     ASSERT_TRUE(w.connect("127.0.0.1", static_cast<uint16_t>(port + 1), 5000));
-    for (int i = 0; i < 300 && !w.report.closed; ++i) w.service(10);
+    for (int i = 0; i < 300 && !w.report.closed; ++i) {
+        for (auto& p : players) p->service(0);  // the players stay, so the region stays full
+        w.service(10);
+    }
     // Not silence: a close frame that says why.
     EXPECT_TRUE(w.report.closed);
     EXPECT_EQ(w.report.close_code, 1013);
@@ -291,8 +331,20 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
         std::string err;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"bad port", {"--port", "0"}, {}, "[server] failed to bind ENet UDP port 0\n"},
-             {"bad port text", {"--port", "nine"}, {}, "[server] failed to bind ENet UDP port 0\n"},
+             {"bad port", {"--port", "0"}, {}, "[server] FATAL: --port must be a port number 1..65535, not '0'\n"},
+             {"bad port text", {"--port", "nine"}, {}, "[server] FATAL: --port must be a port number 1..65535, not 'nine'\n"},
+             {"unknown option", {"--prot", "29790"}, {}, "[server] FATAL: unknown option '--prot'\n"},
+             {"no room for the WebSocket port", {"--port", "65535"}, {},
+              "[server] FATAL: game port 65535 leaves no room for the WebSocket port (the next one): use a lower port or "
+              "set --ws-port\n"},
+             {"negative bots", {"--port", std::to_string(port), "--bots", "-5"}, {},
+              "[server] FATAL: --bots must be 0..64 (the rest of the region is for players), not '-5'\n"},
+             {"over-capacity bots", {"--port", std::to_string(port), "--bots", "500"}, {},
+              "[server] FATAL: --bots must be 0..64 (the rest of the region is for players), not '500'\n"},
+             {"sandbox with a backend", {"--port", std::to_string(port), "--local-sandbox"},
+              {"TW_VESK_API_URL=http://127.0.0.1:9", "TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
+              "[server] FATAL: --local-sandbox cannot run with TW_VESK_API_URL, TW_INTERNAL_SECRET set: unset them for a "
+              "loopback-only sandbox, or drop --local-sandbox for a public server\n"},
              {"port in use", {"--port", std::to_string(busy)}, {},
               "[server] failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
              {"missing mesh secret", {"--port", std::to_string(port), "--mesh-pod-id", "2"}, {},
@@ -305,8 +357,10 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
               "[server] FATAL: both TW_VESK_API_URL and TW_INTERNAL_SECRET must be set\n"},
              {"short ticket secret", {"--port", std::to_string(port)}, {"TW_TICKET_SECRET=s3cr3t-of-31-bytes-0123456789ab"},
               "[server] FATAL: TW_TICKET_SECRET must be at least 32 bytes\n"},
-             {"short ticket secret with sandbox asked", {"--port", std::to_string(port), "--local-sandbox"},
-              {"TW_TICKET_SECRET=s3cr3t"}, "[server] FATAL: TW_TICKET_SECRET must be at least 32 bytes\n"},
+             {"sandbox with a ticket secret", {"--port", std::to_string(port), "--local-sandbox"},
+              {"TW_TICKET_SECRET=s3cr3t-0123456789abcdef0123456789abcdef"},
+              "[server] FATAL: --local-sandbox cannot run with TW_TICKET_SECRET set: unset it for a loopback-only "
+              "sandbox, or drop --local-sandbox for a public server\n"},
          }) {
         ServerProcess srv;
         ASSERT_TRUE(srv.start(c.args, c.env)) << c.name;

@@ -194,8 +194,10 @@ TEST(SpoolJournalFiles, DeadLetterLineRoundTrip) {
               "\"poisonAttempts\":16,\"outageAttempts\":2,\"payload\":{\"warriorId\":\"w\"}}");
     std::string key, payload;
     ASSERT_TRUE(parse_dead_letter_line(line, key, payload));
-    EXPECT_EQ(key, "k\\") << "taken literally up to the next quote";
+    EXPECT_EQ(key, "k\"q") << "an escaped quote does not end the key";
     EXPECT_EQ(payload, "{\"warriorId\":\"w\"}");
+    ASSERT_TRUE(parse_dead_letter_line(format_dead_letter_line(1, "a\\\"b\tc", "w", 400, 0, 0, "{}"), key, payload));
+    EXPECT_EQ(key, "a\\\"b_c") << "backslash and quote come back; a tab is made safe for the journal";
     EXPECT_FALSE(parse_dead_letter_line("{\"seq\":1,\"payload\":\"x\"}", key, payload));
     EXPECT_FALSE(parse_dead_letter_line("{\"seq\":1}", key, payload));
 }
@@ -219,6 +221,47 @@ TEST(SpoolDeadLetterReplay, TwiceQueuesTwiceUnderNewNumbers) {
     EXPECT_EQ(live.at(9).warrior_key, "");
     EXPECT_EQ(live.at(10).idempotency_key, "key-a");
     EXPECT_EQ(live.at(11).idempotency_key, "key-b");
+}
+
+TEST(SpoolDeadLetterReplay, SequenceNumbersAtOrAboveTwoToThe63AreNotOurs) {
+    ScratchDir d;
+    const std::string spool = d.file("s.jsonl");
+    const std::string dl = d.file("dl.jsonl");
+    // An edited journal: two records near 2^64 and one at 2^63, and their ACKs.
+    write_text(spool,
+               "SEQ\t5\tk5\tw\t{}\n"
+               "SEQ\t18446744073709551614\tkx\tw\t{}\n"
+               "SEQ\t18446744073709551615\tky\tw\t{}\n"
+               "SEQ\t9223372036854775808\tkz\tw\t{}\n"
+               "ACK\t18446744073709551615\n"
+               "DEAD\t9223372036854775808\t400\n");
+    write_text(dl, format_dead_letter_line(3, "dead-1", "w", 400, 0, 0, "{\"warriorId\":\"w\"}") + "\n");
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(spool, live, next);
+    ASSERT_EQ(live.size(), 1u) << "lines numbered at or above 2^63 are skipped";
+    EXPECT_EQ(live.begin()->first, 5u);
+    EXPECT_EQ(next, 6u);
+
+    ASSERT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 1);
+    live.clear();
+    next = 1;
+    read_spool_journal(spool, live, next);
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_EQ(live.at(5).idempotency_key, "k5") << "the replay never lands on a live record";
+    EXPECT_EQ(live.at(6).idempotency_key, "dead-1");
+
+    // The last number we may use is 2^63 - 1: after it a replay is refused
+    // and the journal left as it was, never wrapped round to 0.
+    const std::string last = "SEQ\t9223372036854775807\tklast\tw\t{}\n";
+    write_text(spool, last);
+    live.clear();
+    next = 1;
+    read_spool_journal(spool, live, next);
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(next, kSpoolSeqLimit);
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), -1);
+    EXPECT_EQ(read_text(spool), last);
 }
 
 TEST(SpoolDeadLetterReplay, RefusedWhileLockedOrWithoutSpool) {

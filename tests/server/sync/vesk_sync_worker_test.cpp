@@ -66,7 +66,10 @@ TEST_F(WorkerFixture, StartRefusals) {
     EXPECT_FALSE(w.start(url, "bad\r\nX: y", spool)) << "a secret that would break the header";
     ASSERT_TRUE(w.start(url, kSecret, spool));
     VeskSyncWorker second;
-    EXPECT_FALSE(second.start(url, kSecret, spool)) << "the spool lock is held";
+    ::testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(second.start(url, kSecret, spool)) << "the spool lock is held";
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[vesk-sync] spool '" + spool + "' is locked by another process\n")
+        << "start-up retries say it once";
     EXPECT_EQ(w.enqueue(VeskSyncEvent{}), 0u) << "neither warrior id nor name";
     EXPECT_EQ(w.enqueue(event("k", "w")), 1u);
     w.stop();
@@ -277,6 +280,25 @@ TEST_F(WorkerFixture, FailedJournalWritesHoldTicketsBack) {
     read_spool_journal(spool, live, next);
     ASSERT_EQ(live.size(), 2u);
     EXPECT_EQ(live.begin()->second.idempotency_key, "a") << "parked items are journaled in arrival order";
+}
+
+TEST_F(WorkerFixture, JournalAtTheLastSequenceNumberKeepsNewEventsInMemory) {
+    std::string reason;
+    ASSERT_TRUE(prepare_spool_dir(spool, reason)) << reason;
+    test::write_text(spool, "SEQ\t9223372036854775807\told\tw0\t{\"warriorId\":\"w0\"}\n"
+                            "SEQ\t18446744073709551615\tforged\tw1\t{\"warriorId\":\"w1\"}\n");
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecret, spool));
+    w.enqueue(event("new", "w2"));
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; }));
+    const auto got = backend.snapshot();
+    EXPECT_EQ(got.count("/api/internal/player-state-sync old"), 1u);
+    EXPECT_EQ(got.count("/api/internal/player-state-sync new"), 1u) << "delivered from memory";
+    EXPECT_EQ(got.count("/api/internal/player-state-sync forged"), 0u);
+    w.stop();
+    const std::string journal = read_text(spool);
+    EXPECT_EQ(journal.find("SEQ\t9223372036854775808"), std::string::npos) << journal;
+    EXPECT_EQ(journal.find("SEQ\t0\t"), std::string::npos) << journal;
 }
 
 TEST_F(WorkerFixture, DeadLetterRetrySaturationPausesIntake) {

@@ -7,6 +7,7 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/admin/admin_actions.h"
 
 namespace tw {
 namespace {
@@ -62,6 +63,19 @@ TEST(AdminActions, SpawnBotCyclesLoadoutsCountingEveryBot) {
     }
     sim->apply_admin(admin_msg(2), 0, false);
     EXPECT_EQ(bot_ids(*sim), std::set<uint64_t>{999999}) << "the scratch slot is not a bot of the region";
+}
+
+TEST(AdminActions, SpawnCommandsStopAtTheRegionBotCap) {
+    auto sim = make_region();
+    sim->local_sandbox = 1;
+    for (int i = 0; i < 300; ++i) sim->apply_admin(admin_msg(1), 0, false);
+    EXPECT_EQ(bot_ids(*sim).size(), static_cast<size_t>(kRegionBotCap));
+    int free_slots = 0;
+    for (int i = 0; i < kCombatantSlotCount; ++i) free_slots += sim->slots[static_cast<size_t>(i)].active != 1;
+    EXPECT_EQ(free_slots, kCombatantSlotCount - kRegionBotCap) << "the rest of the region stays for players";
+    sim->apply_admin(admin_msg(2), 0, false);
+    sim->apply_admin(admin_msg(1), 0, false);
+    EXPECT_EQ(bot_ids(*sim).size(), 1u) << "clearing the bots makes room again";
 }
 
 TEST(AdminActions, TourneyLawTwiceGivesOppositeEventsAndOnlyInSandbox) {
@@ -170,6 +184,51 @@ TEST(AdminActions, TeleportWithoutSenderOrPlayerDoesNothing) {
     EXPECT_EQ(s.state.pos, (Vec3{1, 2, 3}));
     sim->apply_admin(m, 0, false);  // 0: the first player
     EXPECT_EQ(s.state.pos, (Vec3{5, 6, 7}));
+}
+
+// Finite but absurd values are brought into the ranges the game plays with
+// before the region keeps (and broadcasts) them; values in range stay exact.
+TEST(AdminActions, TuningValuesAreClampedToTheGamesRanges) {
+    struct Case {
+        const char* name;
+        void (*set)(AdminTuningMsg&);
+        bool (*check)(const ArenaSim&);
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"turn cap far below", [](AdminTuningMsg& m) { m.tuning.turn_cap_deg_s = -1.5e20f; },
+              [](const ArenaSim& s) { return s.tuning.turn_cap_deg_s == 90.0f; }},
+             {"turn cap far above", [](AdminTuningMsg& m) { m.tuning.turn_cap_deg_s = 3e38f; },
+              [](const ArenaSim& s) { return s.tuning.turn_cap_deg_s == 320.0f; }},
+             {"cadence", [](AdminTuningMsg& m) { m.tuning.cadence_fps = 1e6f; },
+              [](const ArenaSim& s) { return s.tuning.cadence_fps == 30.0f; }},
+             {"spine pitch", [](AdminTuningMsg& m) { m.tuning.spine_pitch = -4.0f; },
+              [](const ArenaSim& s) { return s.tuning.spine_pitch == 0.3f; }},
+             {"parry window", [](AdminTuningMsg& m) { m.tuning.parry_window_s = 99.0f; },
+              [](const ArenaSim& s) { return s.tuning.parry_window_s == 0.65f; }},
+             {"cone is a cosine", [](AdminTuningMsg& m) { m.tuning.defence_cone_cos = 7.0f; },
+              [](const ArenaSim& s) { return s.tuning.defence_cone_cos == 1.0f; }},
+             {"stamina costs", [](AdminTuningMsg& m) { m.tuning.feint_stamina_cost = -3.0f; m.tuning.jump_stamina_cost = 1e9f; },
+              [](const ArenaSim& s) { return s.tuning.feint_stamina_cost == 0.0f && s.tuning.jump_stamina_cost == 100.0f; }},
+             {"regeneration", [](AdminTuningMsg& m) { m.tuning.stamina_regen_per_s = 1e30f; },
+              [](const ArenaSim& s) { return s.tuning.stamina_regen_per_s == 100.0f; }},
+             {"default health", [](AdminTuningMsg& m) { m.anatomy.anatomy_scalar_a = 0.0f; },
+              [](const ArenaSim& s) { return s.anatomy.anatomy_scalar_a == 1.0f; }},
+             {"fall fraction", [](AdminTuningMsg& m) { m.anatomy.fall_break_fraction = 3.0f; },
+              [](const ArenaSim& s) { return s.anatomy.fall_break_fraction == 1.0f; }},
+             {"in range stays exact", [](AdminTuningMsg& m) { m.tuning.turn_cap_deg_s = 250.5f; m.tuning.cadence_fps = 12.0f; },
+              [](const ArenaSim& s) {
+                  return s.tuning.turn_cap_deg_s == 250.5f && s.tuning.cadence_fps == 12.0f &&
+                         s.tuning.spine_pitch == ReraTuning{}.spine_pitch &&
+                         s.anatomy.anatomy_scalar_d == AnatomyProfile{}.anatomy_scalar_d;
+              }},
+         }) {
+        auto sim = make_region();
+        sim->local_sandbox = 1;
+        AdminTuningMsg m = admin_msg(0);
+        c.set(m);
+        sim->apply_admin(m, 0, false);
+        EXPECT_TRUE(c.check(*sim)) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+# The fuzz targets: every tests/fuzz/fuzz_<name>.cpp defines
+# LLVMFuzzerTestOneInput and has its seed corpus in tests/fuzz/corpus/<name>/.
+#  - With TW_FUZZ (clang only) each becomes the libFuzzer program
+#    tw_fuzz_<name>, linked against the whole server library (tw_main) and
+#    built, like everything else in that build folder, under ASan and UBSan
+#    with the fuzzer's coverage instrumentation; scripts/run_fuzz.sh builds
+#    and runs them.
+#  - Otherwise, with the tests, each becomes tw_fuzz_replay_<name>, which
+#    feeds every seed file to the same entry function once, as a CTest test.
+file(GLOB tw_fuzz_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
+if(NOT TARGET tw_main)
+  return()
+endif()
+
+if(NOT TW_FUZZ)
+  if(TW_BUILD_TESTS)
+    foreach(src ${tw_fuzz_srcs})
+      get_filename_component(stem ${src} NAME_WE)
+      string(REGEX REPLACE "^fuzz_" "" name ${stem})
+      set(t tw_fuzz_replay_${name})
+      add_executable(${t} ${src} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus_replay.cpp)
+      target_link_libraries(${t} PRIVATE tw_main)
+      add_test(NAME FuzzCorpus.${name} COMMAND ${t} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
+    endforeach()
+  endif()
+  return()
+endif()
+
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "TW_FUZZ needs clang (libFuzzer): configure with -DCMAKE_CXX_COMPILER=clang++")
+endif()
+
+# Every library of the tree is instrumented, so the fuzzer sees coverage in
+# the readers it drives; a sanitizer report stops the run.
+set(TW_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g)
+target_compile_options(tw_compile_options INTERFACE ${TW_FUZZ_FLAGS})
+target_link_options(tw_compile_options INTERFACE -fsanitize=address,undefined)
+
+set(TW_FUZZ_TARGETS "")
+foreach(src ${tw_fuzz_srcs})
+  get_filename_component(stem ${src} NAME_WE)
+  set(t tw_${stem})
+  add_executable(${t} ${src})
+  target_link_libraries(${t} PRIVATE tw_main)
+  target_link_options(${t} PRIVATE -fsanitize=fuzzer)
+  list(APPEND TW_FUZZ_TARGETS ${t})
+endforeach()
+add_custom_target(tw_fuzz_all DEPENDS ${TW_FUZZ_TARGETS})
