@@ -3,8 +3,10 @@
 # Safe to run again: on a machine that has them it changes nothing.
 set -euo pipefail
 
-# libbullet-dev: the server's physics layer; libenet-dev: its UDP transport.
-packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev)
+# libbullet-dev: the server's physics layer; libenet-dev: its UDP transport;
+# python3: the source checks under tools/ that the tests run.
+packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev
+          python3)
 optional=(ccache)
 
 missing=()
