@@ -194,13 +194,13 @@ SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTunin
     const PoseRoot root = make_root(position_override ? *position_override : pose_fields::position(state),
                                     yaw_override ? *yaw_override : pose_fields::yaw(state));
     switch (phase) {
-        case 12: evaluate_rising_pose(state, tuning, root, pose); return pose;
-        case 17: evaluate_wormhole_climb_pose(state, tuning, root, pose); return pose;
-        case 18: evaluate_exit_chest_pose(state, tuning, root, pose); return pose;
-        case 19: evaluate_skull_oiling_pose(state, tuning, root, pose); return pose;
-        case 20:
-        case 21: evaluate_downed_pose(state, root, pose); return pose;
-        case 22: evaluate_sack_shift_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kRisingFromGrave: evaluate_rising_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kEnteringWormholeSack: evaluate_wormhole_climb_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kBurstingFromExitChest: evaluate_exit_chest_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kOilingBlazingSkull: evaluate_skull_oiling_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kDowned:
+        case combat_phase::kReassembling: evaluate_downed_pose(state, root, pose); return pose;
+        case combat_phase::kSackShift: evaluate_sack_shift_pose(state, tuning, root, pose); return pose;
         default: break;
     }
 

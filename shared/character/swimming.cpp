@@ -42,10 +42,10 @@ float driver_move_factor(const CombatantState& s) {
 // Water resistance of a phase; phases not listed move freely.
 float water_phase_factor(uint8_t phase) {
     switch (phase) {
-        case 4: case 6: return 0.74f;
-        case 7: case 8: return 0.45f;
-        case 9: case 10: return 0.38f;
-        case 13: case 14: return 0.54f;
+        case combat_phase::kParryActive: case combat_phase::kShieldGuard: return 0.74f;
+        case combat_phase::kKick: case combat_phase::kKickAlt: return 0.45f;
+        case combat_phase::kFlinched: case combat_phase::kParryStunned: return 0.38f;
+        case combat_phase::kChannellingAether: case combat_phase::kRibWiring: return 0.54f;
         default: return 1.0f;
     }
 }

@@ -118,7 +118,7 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
         }
     } else {
         switch (p0) {
-            case 17: case 18:
+            case combat_phase::kEnteringWormholeSack: case combat_phase::kBurstingFromExitChest:
                 s.phase_timer += dt;
                 if (s.phase_timer >= s.phase_duration) {
                     if (p0 == combat_phase::kEnteringWormholeSack) cf::enter_phase(s,
@@ -127,7 +127,7 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
                 }
                 queued_attack = 0;
                 return;
-            case 19:
+            case combat_phase::kOilingBlazingSkull:
                 s.phase_timer += dt;
                 if (s.phase_timer >= s.phase_duration) {
                     clear_to_ready(s);
@@ -135,7 +135,7 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
                 }
                 queued_attack = 0;
                 return;
-            case 22:
+            case combat_phase::kSackShift:
                 s.phase_timer += dt;
                 if (in.feint_request || (in.buttons & kBtnJump) != 0 || s.phase_timer >= s.phase_duration) clear_to_ready(s);
                 queued_attack = 0;

@@ -184,11 +184,11 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
     if (next == Next::Timeout) {
         next = Next::End;
         switch (cf::phase_u8(s)) {
-            case 1:
+            case combat_phase::kWindup:
                 cf::enter_phase(s, combat_phase::kRelease, tourney_spec_for(s).release_s);
                 out |= kTourneyReleaseBegan;
                 break;
-            case 2: {
+            case combat_phase::kRelease: {
                 if (whiff_rule && !hit_this_swing) {
                     pay(s, 9.0f);
                     out |= kTourneyWhiffPaid;
@@ -203,14 +203,14 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
                 }
                 break;
             }
-            case 4: cf::enter_phase(s, combat_phase::kParryWhiff, 0.42f); break;
-            case 7: cf::enter_phase(s, combat_phase::kKickAlt, 0.22f); break;
-            case 15:
+            case combat_phase::kParryActive: cf::enter_phase(s, combat_phase::kParryWhiff, 0.42f); break;
+            case combat_phase::kKick: cf::enter_phase(s, combat_phase::kKickAlt, 0.22f); break;
+            case combat_phase::kReequipping:
                 clear_to_ready(s);
                 out |= kTourneyEquipEnded;
                 next = Next::Idle;
                 break;
-            case 16:
+            case combat_phase::kBladeClash:
                 clear_to_ready(s);
                 s.flags |= cf::kStatusClashCombo;
                 next = Next::Idle;
