@@ -3,13 +3,14 @@
 # Safe to run again: on a machine that has them it changes nothing.
 set -euo pipefail
 
-# libbullet-dev: the server's physics layer; libenet-dev: its UDP transport.
+# libbullet-dev: the server's physics layer; libenet-dev: its UDP transport;
+# python3: the source checks under tools/ that the tests run.
 # The client: libsdl2-dev (window and input), libepoxy-dev (OpenGL),
 # libimgui-dev (interface), fonts-karla (interface font); its window tests
 # run on Mesa's software renderer under a virtual X server (xvfb, xauth,
 # libgl1-mesa-dri).
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev
-          libsdl2-dev libepoxy-dev libimgui-dev fonts-karla xvfb xauth libgl1-mesa-dri)
+          python3 libsdl2-dev libepoxy-dev libimgui-dev fonts-karla xvfb xauth libgl1-mesa-dri)
 optional=(ccache)
 
 missing=()

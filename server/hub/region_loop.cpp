@@ -15,7 +15,7 @@ namespace tw {
 namespace {
 
 constexpr uint16_t kQuestItemDef = 61528;  // the expedition parchment that marks the Weaver's Crag
-constexpr CombatEventKind kQuestNoticeKind = static_cast<CombatEventKind>(115);
+constexpr CombatEventKind kQuestNoticeKind = CombatEventKind::TextNotice;
 constexpr Vec3 kQuestNpcMorrowPos{-56.2f, 34.0f, -23.2f};
 constexpr Vec3 kQuestNpcBriggsPos{2.8f, 0.8f, 66.5f};
 

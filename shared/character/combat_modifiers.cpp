@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/equipment.h"
 
@@ -25,7 +26,8 @@ UnderwaterMeleeModifiers evaluate_underwater_melee_modifiers(bool in_water, uint
     if (!in_water) return m;
     m.applies = 1;
     const bool dagger_or_spear = weapon == kWeaponOssuaryDagger || weapon == kWeaponWarSpear;
-    const bool stab_weapon = weapon == 0 || weapon == 1 || weapon == 7 || weapon == 17;
+    const bool stab_weapon = weapon == kWeaponArmingSword || weapon == kWeaponZweihander ||
+                             weapon == kWeaponDuelistWand || weapon == kWeaponHalberd;
     if (dagger_or_spear && kind >= 3 && kind <= 5) {
         m.thrust = 1; m.thrust_bonus = 1;
         m.windup = 1.0f; m.release = 1.0f; m.recovery = 1.02f; m.effect = 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/locomotion.h"
 #include "shared/scene/ground_queries.h"
@@ -12,8 +13,6 @@ namespace tw {
 namespace {
 
 constexpr uint16_t kLadderStanceBits = cf::kStanceSwimming | cf::kStanceSeaFloor | cf::kStanceClimbing;
-
-bool ladder_locked_phase(uint8_t phase) { return phase == 11 || phase == 12 || phase == 20 || phase == 21; }
 
 // The steed's own ground query answers in the arenas whose terrain it knows.
 bool mount_samples_ground(ArenaId arena) {
@@ -31,7 +30,7 @@ bool step_ladder_climb(CombatantState& s, const Vec3& p, float yaw, float forwar
                        Vec3& out_velocity, uint64_t* out_ship_id, float climb_input, bool was_climbing) {
     if (out_ship_id != nullptr) *out_ship_id = 0;
     // 1. Bodies that cannot hold on, and riders.
-    if (ladder_locked_phase(cf::phase_u8(s)) || s.mount_id != 0) return false;
+    if (is_out_of_fight_phase(cf::phase_u8(s)) || s.mount_id != 0) return false;
 
     // 2. Going down needs an explicit request.
     const bool jump = (buttons & kBtnJump) != 0;
@@ -93,6 +92,66 @@ bool step_ladder_climb(CombatantState& s, const Vec3& p, float yaw, float forwar
     return true;
 }
 
+namespace {
+
+// Step 5: a steed swims at the surface, paddling toward its heading, and climbs out
+// where the water gets shallow; returns its gait rate.
+float swim_mount(SkeletalMountNet& m, float D, bool gallop_intent, bool leap_held, const Vec3& f, float dt,
+                 ArenaId arena, IslandBiome biome, float ground_y, float surface_y, uint64_t seed) {
+    using namespace mount_fields;
+    uint8_t& fl = flags(m);
+    uint8_t& coil = leap_coil(m);
+    float& tl = tilt(m);
+    fl = static_cast<uint8_t>((fl & ~(kGrounded | kGalloping)) | kSwimming);
+    coil = 0;
+    const float speed = D * (D < 0.0f ? 1.55f : (gallop_intent ? 3.95f : 3.1f));
+    const float k = std::min(4.8f * dt, 1.0f);
+    m.velocity.x += k * (speed * f.x - m.velocity.x);
+    m.velocity.z += k * (speed * f.z - m.velocity.z);
+    const float below = surface_y - m.position.y;
+    if (leap_held && below < 1.32f && surface_y - ground_y < 1.85f) {
+        m.velocity.y = 4.4f;
+    } else {
+        m.velocity.y = std::clamp((surface_y - 1.16f - m.position.y) * 5.0f, -2.2f, 3.2f);
+    }
+    m.position = m.position + m.velocity * dt;
+    const float g = mount_ground(arena, biome, seed, m.position.x, m.position.y + 0.9f, m.position.z, ground_y);
+    if (m.position.y <= g) {
+        m.position.y = g;
+        if (surface_y - g < 1.12f) {
+            m.velocity.y = 0.0f;
+            fl = static_cast<uint8_t>((fl & ~kSwimming) | kGrounded);
+        }
+    }
+    tl += std::min(5.0f * dt, 1.0f) * (0.12f - tl);
+    const float H2 = std::sqrt(m.velocity.x * m.velocity.x + m.velocity.z * m.velocity.z);
+    return 1.25f * H2 + 2.2f;
+}
+
+// Step 6, tilt: a grounded steed leans along the slope under it, an airborne one with its
+// vertical speed.
+float mount_tilt_target(const SkeletalMountNet& m, const Vec3& f, ArenaId arena, IslandBiome biome, uint64_t seed) {
+    const uint8_t fl = m.mount_flags;  // the steed's flags byte
+    using mount_fields::kGrounded;
+    float tilt_target = 0.0f;
+    if ((fl & kGrounded) != 0) {
+        if (mount_samples_ground(arena)) {
+            const float py = m.position.y + 0.9f;
+            const float ahead = sample_mount_ground_y(arena, biome, seed, m.position.x + f.x * 0.65f,
+                                                               py, m.position.z + f.z * 0.65f);
+            const float behind = sample_mount_ground_y(arena, biome, seed, m.position.x - f.x * 0.65f,
+                                                                py, m.position.z - f.z * 0.65f);
+            const float d = ahead - behind;
+            if (std::fabs(d) <= 1.25f) tilt_target = std::clamp(atan2_f(d, 1.3f), -0.44f, 0.44f);
+        }
+    } else {
+        tilt_target = std::clamp(0.042f * m.velocity.y, -0.38f, 0.38f);
+    }
+    return tilt_target;
+}
+
+}  // namespace
+
 void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float target_yaw, float turn, float throttle,
                                     uint16_t buttons, float dt, ArenaId arena, IslandBiome biome, float ground_y,
                                     bool in_water, float surface_y, uint64_t seed) {
@@ -140,30 +199,7 @@ void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float targ
                       surface_y - m.position.y >= (was_swimming ? 0.55f : 0.96f);
     if (swim) {
         // 5. Swimming.
-        fl = static_cast<uint8_t>((fl & ~(kGrounded | kGalloping)) | kSwimming);
-        coil = 0;
-        const float speed = D * (D < 0.0f ? 1.55f : (gallop_intent ? 3.95f : 3.1f));
-        const float k = std::min(4.8f * dt, 1.0f);
-        m.velocity.x += k * (speed * f.x - m.velocity.x);
-        m.velocity.z += k * (speed * f.z - m.velocity.z);
-        const float below = surface_y - m.position.y;
-        if (leap_held && below < 1.32f && surface_y - ground_y < 1.85f) {
-            m.velocity.y = 4.4f;
-        } else {
-            m.velocity.y = std::clamp((surface_y - 1.16f - m.position.y) * 5.0f, -2.2f, 3.2f);
-        }
-        m.position = m.position + m.velocity * dt;
-        const float g = mount_ground(arena, biome, seed, m.position.x, m.position.y + 0.9f, m.position.z, ground_y);
-        if (m.position.y <= g) {
-            m.position.y = g;
-            if (surface_y - g < 1.12f) {
-                m.velocity.y = 0.0f;
-                fl = static_cast<uint8_t>((fl & ~kSwimming) | kGrounded);
-            }
-        }
-        tl += std::min(5.0f * dt, 1.0f) * (0.12f - tl);
-        const float H2 = std::sqrt(m.velocity.x * m.velocity.x + m.velocity.z * m.velocity.z);
-        rate = 1.25f * H2 + 2.2f;
+        rate = swim_mount(m, D, gallop_intent, leap_held, f, dt, arena, biome, ground_y, surface_y, seed);
     } else {
         // 6. On land.
         fl &= static_cast<uint8_t>(~kSwimming);
@@ -245,20 +281,7 @@ void step_skeletal_mount_kinematics(SkeletalMountNet& m, bool ridden, float targ
         }
 
         // Body tilt along the slope, or with the vertical speed in the air.
-        float tilt_target = 0.0f;
-        if ((fl & kGrounded) != 0) {
-            if (mount_samples_ground(arena)) {
-                const float py = m.position.y + 0.9f;
-                const float ahead = sample_mount_ground_y(arena, biome, seed, m.position.x + f.x * 0.65f,
-                                                                   py, m.position.z + f.z * 0.65f);
-                const float behind = sample_mount_ground_y(arena, biome, seed, m.position.x - f.x * 0.65f,
-                                                                    py, m.position.z - f.z * 0.65f);
-                const float d = ahead - behind;
-                if (std::fabs(d) <= 1.25f) tilt_target = std::clamp(atan2_f(d, 1.3f), -0.44f, 0.44f);
-            }
-        } else {
-            tilt_target = std::clamp(0.042f * m.velocity.y, -0.38f, 0.38f);
-        }
+        const float tilt_target = mount_tilt_target(m, f, arena, biome, seed);
         tl += std::min(10.0f * dt, 1.0f) * (tilt_target - tl);
 
         const float H2 = std::sqrt(m.velocity.x * m.velocity.x + m.velocity.z * m.velocity.z);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/session_messages.h"
 
 namespace tw {
 
@@ -22,8 +23,8 @@ LandingParkourOutcome resolve_landing_parkour_kinematics(CombatantState& s, floa
         cf::roll_timer(s) = 0;
         return LandingParkourOutcome::None;
     }
-    const bool sprint = (buttons & 0x1) != 0;
-    const bool crouch_no_guard = (buttons & 0x2) != 0 && (buttons & 0x8) == 0;
+    const bool sprint = (buttons & kButtonSprint) != 0;
+    const bool crouch_no_guard = (buttons & kButtonCrouch) != 0 && (buttons & kButtonGuard) == 0;
     const bool roll_intent = t != 0 || (sprint && crouch_no_guard);
     const float H = std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z);
     float cy, sy;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -31,6 +32,111 @@ bool in_dueling_ring(const CombatantState& s, const ReraTuning& t, const Locomot
     return t.arena == ArenaId::GraveyardHub && s.parent_ship_id == 0 && world.is_in_midhill_dueling_ring(s.pos);
 }
 
+namespace {
+
+// Step 5: how much the fighting style slows its bearer while it works: a cast, a drawn
+// gauge, a rune, a drawn bow, a spun sling, a braced spear; 1 when it does not.
+float driver_speed_factor(const CombatantState& s, uint8_t driver, uint8_t phase, bool braced) {
+    const uint8_t kSpinning = cf::kDriverSlingSpinA | cf::kDriverSlingSpinB;
+    float driver_factor = 1.0f;
+    switch (driver) {
+        case 3:
+            if (phase == combat_phase::kWindup || phase == combat_phase::kRelease ||
+                phase == combat_phase::kChannellingAether)
+                driver_factor = 0.56f;
+            break;
+        case 4: if (s.draw_level > 48) driver_factor = 0.68f; break;
+        case 5: if (phase == combat_phase::kParryActive && s.rune_stroke_count != 0) driver_factor = 0.78f; break;
+        case 6: if ((s.ranged_state_flags & cf::kDriverDrawnOrLoaded) != 0) driver_factor = 0.86f; break;
+        case 7: if ((s.ranged_state_flags & cf::kDriverDrawnOrLoaded) != 0) driver_factor = 0.54f; break;
+        case 8: if ((s.ranged_state_flags & kSpinning) != 0) driver_factor = 0.70f; break;
+        case 9: if (braced) driver_factor = 0.24f; break;
+        default: break;
+    }
+    return driver_factor;
+}
+
+// Step 12, by phase: kicks, guards, staggers, casts and re-equipping slow the walk.
+void apply_phase_speed(float& speed, uint8_t phase, float phase_duration) {
+    switch (phase) {
+        case combat_phase::kKick: case combat_phase::kKickAlt: speed = speed * 0.3f; break;
+        case combat_phase::kParryActive: case combat_phase::kShieldGuard: speed = speed * 0.72f; break;
+        case combat_phase::kFlinched: case combat_phase::kParryStunned: speed = speed * 0.35f; break;
+        case combat_phase::kChannellingAether: speed = speed * 0.52f; break;
+        case combat_phase::kRibWiring: speed = speed * 0.45f; break;
+        case combat_phase::kReequipping: speed = speed * (phase_duration < 1.2f ? 0.88f : 0.58f); break;
+        default: break;
+    }
+}
+
+// Step 15: gravity in the air; on the ground the jump coils while held and springs on
+// release, higher the longer it was held.
+void integrate_vertical_velocity(CombatantState& s, uint16_t buttons, float dt, const ReraTuning& t, bool grounded,
+                                 bool held_still, bool ring_play, float jf, float r, const Vec3& wish) {
+    uint8_t& slide = cf::slide_level(s);
+    uint8_t& coil = cf::jump_coil(s);
+    const uint8_t phase = cf::phase_u8(s);
+    const float cost = t.jump_stamina_cost;
+    if (!grounded) {
+        coil = 0;
+        s.vel.y -= 18.5f * dt;
+    } else if (held_still || phase == combat_phase::kFlinched || phase == combat_phase::kParryStunned) {
+        coil = 0;
+        s.vel.y = std::max(s.vel.y, 0.0f);
+    } else if ((buttons & kBtnJump) != 0) {
+        if (s.stamina >= cost || coil > 0) {
+            const float held = std::min(static_cast<float>(coil) / 255.0f * 0.4f + dt, 0.4f);
+            coil = static_cast<uint8_t>(std::max(1.0f, std::round(held / 0.4f * 255.0f)));
+        }
+        s.vel.y = std::max(s.vel.y, 0.0f);
+    } else if (coil > 0) {
+        const float P = (coil < 13 ||
+                        ring_play) ? 0.0f : std::clamp((static_cast<float>(coil) - 12.0f) / 243.0f, 0.0f, 1.0f);
+        coil = 0;
+        slide = 0;
+        if (s.stamina < cost) {
+            s.vel.y = std::max(s.vel.y, 0.0f);
+        } else {
+            const float base = jf < 0.8f ? 4.96f : 6.2f * std::min(jf, 1.06f);
+            s.vel.y = base * (1.0f + 0.45f * P);
+            if (r > 0.1f && P > 0.0f) {
+                s.vel.x += wish.x * (2.25f * P);
+                s.vel.z += wish.z * (2.25f * P);
+            }
+            s.flags &= static_cast<uint8_t>(~cf::kStatusGrounded);
+            s.stamina = std::max(s.stamina - (1.0f + 0.3f * P) * cost, 0.0f);
+        }
+    } else {
+        s.vel.y = std::max(s.vel.y, 0.0f);
+    }
+}
+
+// Step 14, sliding: the slide steers a little toward the wish, speeds up downhill and
+// slows with the ground's friction; its level follows the speed.
+void slide_velocity(CombatantState& s, float H, const Vec3& facing, const Vec3& wish, float r, float dt,
+                    const ReraTuning& t, const LocomotionWorld& world) {
+    uint8_t& slide = cf::slide_level(s);
+    Vec3 d = H > 1e-4f ? Vec3{s.vel.x / H, 0.0f, s.vel.z / H} : facing;
+    if (r > 0.1f && H > 0.45f) d = normalize_or_zero(d + wish * (1.8f * dt));
+    float a = 0.0f;
+    if (s.parent_ship_id == 0 && world.is_continuous_heightmap_terrain(t.arena, t.biome, s.pos.x, s.pos.y, s.pos.z)) {
+        const float f0 = world.support_floor_y(t.arena, t.biome, s.pos.x, s.pos.y, s.pos.z);
+        const float f1 =
+            world.support_floor_y(t.arena, t.biome, s.pos.x + 0.6f * d.x, s.pos.y, s.pos.z + 0.6f * d.z);
+        const float g = (f1 - f0) / 0.6f;
+        a = g < -0.8f ? 8.2404f : -9.81f * 1.05f * std::min(g, 0.8f);
+    }
+    const float fr = compute_terrain_slide_friction_mps2(t.arena, t.biome, s.pos, s.parent_ship_id,
+                                                         cf::slick_kind(s), world);
+    float v = std::clamp(H + (a - fr) * dt, 0.0f, 10.8f);
+    if (a <= fr && v <= 0.08f) v = 0.0f;
+    s.vel.x = v * d.x;
+    s.vel.z = v * d.z;
+    slide = static_cast<uint8_t>(1.0f + std::round(254.0f * std::clamp(v / 2.8f, 0.0f, 1.0f)));
+}
+
+}  // namespace
+
 void integrate_character_velocity(CombatantState& s, float strafe, float forward, uint16_t buttons, float dt,
                                   const ReraTuning& t, const CombatantBag* bag, uint8_t ring_law,
                                   const LocomotionWorld& world) {
@@ -41,7 +147,8 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
 
     // 2. Wish direction.
     const uint8_t phase = cf::phase_u8(s);
-    const bool locked = phase == 12 || phase == 18 || phase == 22;
+    const bool locked = phase == combat_phase::kRisingFromGrave || phase == combat_phase::kBurstingFromExitChest ||
+                        phase == combat_phase::kSackShift;
     const float sx = locked ? 0.0f : strafe;
     const float fz = locked ? 0.0f : forward;
     float cy, sy;
@@ -69,17 +176,7 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
 
     // 5. Driver factor.
     const uint8_t driver = ring_play ? 1 : movement_martial_driver(s);
-    float driver_factor = 1.0f;
-    switch (driver) {
-        case 3: if (phase == 1 || phase == 2 || phase == 13) driver_factor = 0.56f; break;
-        case 4: if (s.draw_level > 48) driver_factor = 0.68f; break;
-        case 5: if (phase == 4 && s.rune_stroke_count != 0) driver_factor = 0.78f; break;
-        case 6: if ((s.ranged_state_flags & cf::kDriverDrawnOrLoaded) != 0) driver_factor = 0.86f; break;
-        case 7: if ((s.ranged_state_flags & cf::kDriverDrawnOrLoaded) != 0) driver_factor = 0.54f; break;
-        case 8: if ((s.ranged_state_flags & (cf::kDriverSlingSpinA | cf::kDriverSlingSpinB)) != 0) driver_factor = 0.70f; break;
-        case 9: if (braced) driver_factor = 0.24f; break;
-        default: break;
-    }
+    const float driver_factor = driver_speed_factor(s, driver, phase, braced);
     const bool driver_slowed = driver_factor != 1.0f;
     if (driver_slowed) speed = speed * driver_factor;
 
@@ -117,7 +214,9 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
         s.vel.z = s.vel.z / H0 * v;
     }
     // 11. Slide end.
-    if (!crouch || phase == 9 || phase == 10 || !grounded || roll != 0 || crawling || braced) slide = 0;
+    if (!crouch || phase == combat_phase::kFlinched || phase == combat_phase::kParryStunned || !grounded ||
+        roll != 0 || crawling || braced)
+        slide = 0;
     const bool sliding = slide != 0;
 
     // 12. Speed modifiers.
@@ -143,15 +242,7 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
         const bool pair_b = (s.missing_bones & 0xC00) != 0;
         if (pair_a != pair_b) speed = speed * 0.52f;
     }
-    switch (phase) {
-        case 7: case 8: speed = speed * 0.3f; break;
-        case 4: case 6: speed = speed * 0.72f; break;
-        case 9: case 10: speed = speed * 0.35f; break;
-        case 13: speed = speed * 0.52f; break;
-        case 14: speed = speed * 0.45f; break;
-        case 15: speed = speed * (s.phase_duration < 1.2f ? 0.88f : 0.58f); break;
-        default: break;
-    }
+    apply_phase_speed(speed, phase, s.phase_duration);
 
     // 13. Crouched bit.
     if (!crawling && (crouch || sliding)) s.flags |= cf::kStatusCrouched;
@@ -161,24 +252,7 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
     const float H = std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z);
     const Vec3 facing{-sy, 0.0f, -cy};
     if (sliding) {
-        Vec3 d = H > 1e-4f ? Vec3{s.vel.x / H, 0.0f, s.vel.z / H} : facing;
-        if (r > 0.1f && H > 0.45f) d = normalize_or_zero(d + wish * (1.8f * dt));
-        float a = 0.0f;
-        if (s.parent_ship_id == 0 &&
-            world.is_continuous_heightmap_terrain(t.arena, t.biome, s.pos.x, s.pos.y, s.pos.z)) {
-            const float f0 = world.support_floor_y(t.arena, t.biome, s.pos.x, s.pos.y, s.pos.z);
-            const float f1 =
-                world.support_floor_y(t.arena, t.biome, s.pos.x + 0.6f * d.x, s.pos.y, s.pos.z + 0.6f * d.z);
-            const float g = (f1 - f0) / 0.6f;
-            a = g < -0.8f ? 8.2404f : -9.81f * 1.05f * std::min(g, 0.8f);
-        }
-        const float fr = compute_terrain_slide_friction_mps2(t.arena, t.biome, s.pos, s.parent_ship_id,
-                                                             cf::slick_kind(s), world);
-        float v = std::clamp(H + (a - fr) * dt, 0.0f, 10.8f);
-        if (a <= fr && v <= 0.08f) v = 0.0f;
-        s.vel.x = v * d.x;
-        s.vel.z = v * d.z;
-        slide = static_cast<uint8_t>(1.0f + std::round(254.0f * std::clamp(v / 2.8f, 0.0f, 1.0f)));
+        slide_velocity(s, H, facing, wish, r, dt, t, world);
     } else if (roll != 0 && grounded) {
         const float v = std::max(H * exp_f(-1.1f * dt), 4.6f);
         const Vec3 d = H > 0.25f ? normalize_or_zero(Vec3{s.vel.x, 0.0f, s.vel.z}) : facing;
@@ -202,38 +276,7 @@ void integrate_character_velocity(CombatantState& s, float strafe, float forward
     }
 
     // 15. Vertical velocity.
-    const float cost = t.jump_stamina_cost;
-    if (!grounded) {
-        coil = 0;
-        s.vel.y -= 18.5f * dt;
-    } else if (locked || crawling || braced || phase == 9 || phase == 10) {
-        coil = 0;
-        s.vel.y = std::max(s.vel.y, 0.0f);
-    } else if ((buttons & kBtnJump) != 0) {
-        if (s.stamina >= cost || coil > 0) {
-            const float held = std::min(static_cast<float>(coil) / 255.0f * 0.4f + dt, 0.4f);
-            coil = static_cast<uint8_t>(std::max(1.0f, std::round(held / 0.4f * 255.0f)));
-        }
-        s.vel.y = std::max(s.vel.y, 0.0f);
-    } else if (coil > 0) {
-        const float P = (coil < 13 || ring_play) ? 0.0f : std::clamp((static_cast<float>(coil) - 12.0f) / 243.0f, 0.0f, 1.0f);
-        coil = 0;
-        slide = 0;
-        if (s.stamina < cost) {
-            s.vel.y = std::max(s.vel.y, 0.0f);
-        } else {
-            const float base = jf < 0.8f ? 4.96f : 6.2f * std::min(jf, 1.06f);
-            s.vel.y = base * (1.0f + 0.45f * P);
-            if (r > 0.1f && P > 0.0f) {
-                s.vel.x += wish.x * (2.25f * P);
-                s.vel.z += wish.z * (2.25f * P);
-            }
-            s.flags &= static_cast<uint8_t>(~cf::kStatusGrounded);
-            s.stamina = std::max(s.stamina - (1.0f + 0.3f * P) * cost, 0.0f);
-        }
-    } else {
-        s.vel.y = std::max(s.vel.y, 0.0f);
-    }
+    integrate_vertical_velocity(s, buttons, dt, t, grounded, locked || crawling || braced, ring_play, jf, r, wish);
 
     // 16. Gait phase.
     const float sp = std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z);

@@ -18,10 +18,10 @@ constexpr uint16_t kBtnSprint = kButtonSprint;
 constexpr uint16_t kBtnCrouch = kButtonCrouch;
 constexpr uint16_t kBtnJump = kButtonJump;
 constexpr uint16_t kBtnGuard = kButtonGuard;
-constexpr uint16_t kBtnPrimary = 1u << 9;
-constexpr uint16_t kBtnSecondary = 1u << 10;
-constexpr uint16_t kBtnTwoHanded = 1u << 11;
-constexpr uint16_t kBtnAirSteer = 1u << 12;
+constexpr uint16_t kBtnPrimary = kButtonPrimary;
+constexpr uint16_t kBtnSecondary = kButtonSecondary;
+constexpr uint16_t kBtnTwoHanded = kButtonTwoHanded;
+constexpr uint16_t kBtnAirSteer = kButtonAirSteer;
 
 // A countdown byte that decays over t_s: loses round(dt / t_s x 255), at least 1, stopping at 0.
 uint8_t decay_countdown(uint8_t value, float dt, float t_s);

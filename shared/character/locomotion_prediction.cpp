@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "shared/character/arena_collision.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/ship_frames.h"
 #include "shared/interim/character/interim_locomotion_deps.h"
@@ -137,7 +138,7 @@ bool step_seat(const PredictionArena& pa, CombatantState& s, float strafe, float
     const WorldTavernSeatDef& row = kWorldTavernSeats[seat - 1];
     const float psi = row.yaw;
     const bool stays = (buttons & kBtnJump) == 0 && cf::ship_id(s) == 0 && s.mount_id == 0 &&
-                       cf::swing_rope(s) == 0 && cf::phase_u8(s) == 0 &&
+                       cf::swing_rope(s) == 0 && cf::phase_u8(s) == combat_phase::kReady &&
                        std::sqrt(forward * forward + strafe * strafe) <= 0.22f;
     if (stays) {
         s.pos = row.position;
@@ -211,8 +212,7 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, ClientLocomotionS
     const uint8_t phase = cf::phase_u8(s);
     if ((buttons & kBtnJump) == 0 || S.mode < 1 || !(S.immersion >= 0.25f && S.immersion <= 1.85f) ||
         s.mount_id != 0 || cf::swing_rope(s) != 0 || cf::riding_object_id(s) != 0 ||
-        (cf::status_flags(s) & cf::kStatusCrawling) != 0 || phase == 11 || phase == 12 || phase == 20 ||
-        phase == 21)
+        (cf::status_flags(s) & cf::kStatusCrawling) != 0 || is_out_of_fight_phase(phase))
         return false;
 
     const auto* L = live_buildings(ctx);

@@ -60,24 +60,29 @@ void place_held_shield(SkeletonPose& pose, const Transform& H, const Vec3& left_
 
 }  // namespace
 
-void evaluate_rising_pose(const CombatantState& state, const ReraTuning& tuning, const PoseRoot& root,
-                          SkeletonPose& pose) {
-    const Vec3& R = root.R;
-    const Vec3& f = root.f;
-    const Vec3& r = root.r;
-    const float psi = root.yaw;
-    const float t = clampf(pose_fields::phase_time(state), 0.0f, 3.0f);
-    const bool L = (pose_fields::rise_flags(state) & 0x80) != 0;
-    const float aim_pitch = pose_fields::pitch(state);
-    const float k = clampf(tuning.spine_pitch * aim_pitch - deg(3.5f), -1.2566371f, 1.2566371f);
+namespace {
 
-    enum { kA, kA2, kB, kC } seg;
-    if (L && t < 0.85f) seg = kA;
-    else if (!L && t < 0.9f) seg = kA2;
-    else if (t < 2.0f) seg = kB;
-    else seg = kC;
+// The four stretches of a rise: (A) a long rise's first 0.85 s, (A2) a short one's
+// first 0.9 s, (B) up to 2 s, (C) settling.
+enum RiseSegment { kA, kA2, kB, kC };
 
+// Body heights and angles of the rise at time t (s the stretch's progress).
+struct RiseCurves {
     float s = 0.0f, h, yaw_off, pp, roll, twist, sp, skp, skr, jaw;
+};
+
+RiseCurves rise_curves(RiseSegment seg, float t, bool L, float k, float aim_pitch) {
+    RiseCurves c;
+    float& s = c.s;
+    float& h = c.h;
+    float& yaw_off = c.yaw_off;
+    float& pp = c.pp;
+    float& roll = c.roll;
+    float& twist = c.twist;
+    float& sp = c.sp;
+    float& skp = c.skp;
+    float& skr = c.skr;
+    float& jaw = c.jaw;
     switch (seg) {
         case kA:
             s = smoothstep(t / 0.85f);
@@ -121,6 +126,32 @@ void evaluate_rising_pose(const CombatantState& state, const ReraTuning& tuning,
             jaw = deg(14.0f) - deg(8.5f) * s;
             break;
     }
+    return c;
+}
+
+}  // namespace
+
+void evaluate_rising_pose(const CombatantState& state, const ReraTuning& tuning, const PoseRoot& root,
+                          SkeletonPose& pose) {
+    const Vec3& R = root.R;
+    const Vec3& f = root.f;
+    const Vec3& r = root.r;
+    const float psi = root.yaw;
+    const float t = clampf(pose_fields::phase_time(state), 0.0f, 3.0f);
+    const bool L = (pose_fields::rise_flags(state) & 0x80) != 0;
+    const float aim_pitch = pose_fields::pitch(state);
+    const float k = clampf(tuning.spine_pitch * aim_pitch - deg(3.5f), -1.2566371f, 1.2566371f);
+
+    RiseSegment seg;
+    if (L && t < 0.85f) seg = kA;
+    else if (!L && t < 0.9f) seg = kA2;
+    else if (t < 2.0f) seg = kB;
+    else seg = kC;
+
+    const RiseCurves c = rise_curves(seg, t, L, k, aim_pitch);
+    const float s = c.s, h = c.h, yaw_off = c.yaw_off, pp = c.pp, roll = c.roll, twist = c.twist, sp = c.sp, skp = c.skp,
+                skr = c.skr;
+    float jaw = c.jaw;
     if ((pose_fields::status_flags(state) & 0x40) != 0) {
         jaw = deg(30.0f) + deg(10.0f) * sin_f(42.0f * t);
     } else if (pose_fields::jaw_rattle(state) != 0) {

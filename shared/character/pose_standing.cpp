@@ -2,6 +2,8 @@
 // then the weapon grip by phase and swing, the hands, the arms and the
 // off-hand item.
 #include "shared/character/pose_stages.h"
+#include "shared/character/weapons.h"
+#include "shared/protocol/combat_kinds.h"
 
 #include <bit>
 
@@ -56,7 +58,7 @@ Gait make_gait(const CombatantState& state, const PoseRoot& root) {
     G.slide = !G.crawl && slide_level != 0;
     G.slide_amount = (G.crawl || slide_level == 0) ? 0.0f : static_cast<float>(slide_level - 1) / 254.0f;
     G.coil = (G.crawl || coil == 0) ? 0.0f : static_cast<float>(coil) / 255.0f;
-    G.sheath_stance = !G.crawl && G.phase == 0 && pose_fields::weapons_sheathed(state);
+    G.sheath_stance = !G.crawl && G.phase == combat_phase::kReady && pose_fields::weapons_sheathed(state);
     const float dur = pose_fields::phase_duration(state);
     G.progress = dur > 0.0001f ? clampf(pose_fields::phase_time(state) / dur, 0.0f, 1.0f) : 0.0f;
     const Vec3 v = pose_fields::velocity(state);
@@ -76,7 +78,7 @@ Gait make_gait(const CombatantState& state, const PoseRoot& root) {
     G.a = G.direction * G.gp;
     sincos_f(G.a, G.sin_a, G.cos_a);
     G.move_dir = G.speed > 0.15f ? Vec3{v.x / G.speed * G.direction, 0.0f, v.z / G.speed * G.direction} : root.f;
-    G.g = (G.phase != 0 || G.crawl) ? 0.0f : G.gait;
+    G.g = (G.phase != combat_phase::kReady || G.crawl) ? 0.0f : G.gait;
     G.strafe = G.speed > 0.2f ? clampf(G.lateral_speed / G.speed, -1.0f, 1.0f) : 0.0f;
     G.crouched = (stance & 0x01) != 0 || (status & 0x02) != 0 || G.slide;
     return G;
@@ -153,10 +155,11 @@ LegGoal leg_goal(const CombatantState& state, const Gait& G, const PoseRoot& roo
         const float k = sin_f(c + 2.2f * G.gp);
         foot = hip - f * (0.22f - 0.1f * k) + r * (0.22f * side) + Vec3{0.0f, 0.12f * k - 0.58f, 0.0f};
         pole = r * (0.55f * side) + f * 0.75f + Vec3{0.0f, 0.25f, 0.0f};
-    } else if (right && (G.phase == 7 || G.phase == 8) && G.weapon != 18 && G.weapon != 19) {
+    } else if (right && (G.phase == combat_phase::kKick || G.phase == combat_phase::kKickAlt) &&
+        G.weapon != kWeaponBoardingAxe && G.weapon != kWeaponDaneAxe) {
         const float t = G.progress;
         float S;
-        if (G.phase == 7) {
+        if (G.phase == combat_phase::kKick) {
             S = smoothstep(t) * 0.25f;
         } else if (t < 0.55f) {
             S = 0.25f + smoothstep(clampf(t / 0.55f, 0.0f, 1.0f)) * 0.75f;
@@ -175,10 +178,10 @@ void swing_grip(uint8_t phase, uint8_t kind, bool half_sword_zwei, float t, Vec3
     if (kind == 1 || kind == 2) {
         const float k = kind == 1 ? 1.0f : -1.0f;
         float yaw_deg;
-        if (phase == 1) {
+        if (phase == combat_phase::kWindup) {
             yaw_deg = -25.0f * k - 100.0f * k * s;
             o = {0.26f * k + 0.16f * k * s, 0.1f * s - 0.04f, 0.5f * s - 0.34f};
-        } else if (phase == 2) {
+        } else if (phase == combat_phase::kRelease) {
             const float tp = pow_f(t, 0.82f);
             yaw_deg = -125.0f * k + 237.0f * k * tp;
             const float yaw = deg(yaw_deg);
@@ -193,10 +196,10 @@ void swing_grip(uint8_t phase, uint8_t kind, bool half_sword_zwei, float t, Vec3
     } else if (kind == 3 || kind == 4) {
         const float k = kind == 3 ? 1.0f : -1.0f;
         float pitch_deg;
-        if (phase == 1) {
+        if (phase == combat_phase::kWindup) {
             pitch_deg = 196.0f * s - 34.0f;
             o = {0.2f * k - 0.16f * k * s, 0.22f * s - 0.04f, 0.7f * s - 0.34f};
-        } else if (phase == 2) {
+        } else if (phase == combat_phase::kRelease) {
             const float tp = pow_f(t, 0.82f);
             pitch_deg = 162.0f - 314.0f * tp;
             const float pitch = deg(pitch_deg);
@@ -210,12 +213,13 @@ void swing_grip(uint8_t phase, uint8_t kind, bool half_sword_zwei, float t, Vec3
     } else if (kind == 5) {
         const Quat thrust{-0.70710677f, 0.0f, 0.0f, 0.70710677f};
         float m = 0.0f;
-        if (phase == 2) m = t < 0.62f ? pow_f(t / 0.62f, 0.82f) : 1.0f - 0.35f * smoothstep((t - 0.62f) / 0.38f);
+        if (phase == combat_phase::kRelease) m = t < 0.62f ? pow_f(t / 0.62f,
+            0.82f) : 1.0f - 0.35f * smoothstep((t - 0.62f) / 0.38f);
         if (!half_sword_zwei) {
-            if (phase == 1) {
+            if (phase == combat_phase::kWindup) {
                 o = {0.26f + 0.02f * s, -0.06f - 0.04f * s, -0.36f + 0.56f * s};
                 r = ypr(deg(4.0f), -0.5934119f - 0.9424778f * s, 0.0f);
-            } else if (phase == 2) {
+            } else if (phase == combat_phase::kRelease) {
                 o = {0.28f - 0.18f * m, 0.12f * m - 0.08f, 0.18f - m};
                 r = thrust;
             } else {
@@ -223,10 +227,10 @@ void swing_grip(uint8_t phase, uint8_t kind, bool half_sword_zwei, float t, Vec3
                 r = ypr(deg(14.0f) * s, -1.5358897f + 0.9424778f * s, 0.0f);
             }
         } else {
-            if (phase == 1) {
+            if (phase == combat_phase::kWindup) {
                 o = {0.22f - 0.14f * s, -0.1f + 0.04f * s, 0.12f + 0.32f * s};
                 r = ypr(deg(2.0f), -0.94247776f - 0.593412f * s, 0.0f);
-            } else if (phase == 2) {
+            } else if (phase == combat_phase::kRelease) {
                 o = {0.08f - 0.06f * m, 0.07f * m - 0.05f, 0.42f - m};
                 r = thrust;
             } else {
@@ -321,33 +325,35 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     } else {
         w = w - 0.19198622f * G.coil;
     }
-    if (G.phase == 9 || G.phase == 10) w = w + sin_f(G.progress * kPi) * deg(16.0f);
-    if (G.phase == 23) w = -0.4886922f;
-    if (G.phase == 8) w = w + ((G.weapon == 18 || G.weapon == 19) ? deg(-16.0f) : deg(18.0f));
+    if (G.phase == combat_phase::kFlinched || G.phase == combat_phase::kParryStunned)
+        w = w + sin_f(G.progress * kPi) * deg(16.0f);
+    if (G.phase == combat_phase::kCommandingWarTable) w = -0.4886922f;
+    if (G.phase == combat_phase::kKickAlt)
+        w = w + ((G.weapon == kWeaponBoardingAxe || G.weapon == kWeaponDaneAxe) ? deg(-16.0f) : deg(18.0f));
 
     const uint8_t dflags = pose_fields::driver_flags(state);
     const uint8_t akind = pose_fields::attack_kind(state);
     float twist;
-    if ((G.weapon == 13 || G.weapon == 14) && (dflags & 0x01) != 0) {
+    if ((G.weapon == kWeaponSkirmishShortbow || G.weapon == kWeaponHeavyYewWarbow) && (dflags & 0x01) != 0) {
         const float k = static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * 2.2f /
-                        (G.weapon == 14 ? 0.85f : 0.38f);
-        twist = (G.weapon == 14 ? deg(34.0f) : deg(22.0f)) * std::min(k, 1.0f);
-    } else if (G.weapon == 15 && (dflags & 0x30) != 0) {
+                        (G.weapon == kWeaponHeavyYewWarbow ? 0.85f : 0.38f);
+        twist = (G.weapon == kWeaponHeavyYewWarbow ? deg(34.0f) : deg(22.0f)) * std::min(k, 1.0f);
+    } else if (G.weapon == kWeaponBalearicBoneSling && (dflags & 0x30) != 0) {
         twist = 0.4537856f;
     } else {
         twist = (G.sheath_stance ? 0.0f : G.idle * deg(6.0f)) + G.gait * sin_a * deg(5.5f + 7.5f * G.blend);
         const float t = G.progress;
-        if (G.phase == 1) {
+        if (G.phase == combat_phase::kWindup) {
             const float s = smoothstep(t);
             if (akind == 1) twist = -0.4886922f * s;
             else if (akind == 2) twist = 0.4886922f * s;
             else if (akind == 5) twist = -0.38397244f * s;
-        } else if (G.phase == 2) {
+        } else if (G.phase == combat_phase::kRelease) {
             const float s = pow_f(t, 0.82f);
             if (akind == 1) twist = 0.9424778f * s - 0.4886922f;
             else if (akind == 2) twist = -0.9424778f * s + 0.4886922f;
             else if (akind == 5) twist = 0.6632251f * s - 0.38397244f;
-        } else if (G.phase == 3) {
+        } else if (G.phase == combat_phase::kRecovery) {
             const float s = 1.0f - smoothstep(t);
             if (akind == 1) twist = 0.4537856f * s;
             else if (akind == 2) twist = -0.4537856f * s;
@@ -390,14 +396,14 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
             const float v = (rattle & 1u) ? static_cast<float>((7 * rattle) % 5) * 0.35f * 0.25f + 0.65f : 0.12f;
             j = std::max(m, deg(23.0f * v + 5.0f));
         } else {
-            j = G.phase == 2 ? deg(22.0f) : m;
+            j = G.phase == combat_phase::kRelease ? deg(22.0f) : m;
         }
     }
     place_jaw(pose, j);
 
     // ---- Attachments.
     set_attachments(state, pose, true);
-    const bool half_sword_zwei = (stance & 0x02) != 0 && G.weapon == 1;
+    const bool half_sword_zwei = (stance & 0x02) != 0 && G.weapon == kWeaponZweihander;
     const bool spear_brace = (stance & 0x01) != 0;
 
     // ---- Shoulder frame.
@@ -408,14 +414,14 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     Vec3 o{0.26f, -0.06f, -0.36f};
     Quat gr{-0.27114844f, 0.15579702f, 0.16738424f, 0.9349804f};
     const float gp = G.gp;
-    if ((status & 0x20) != 0 && G.phase == 0) {
+    if ((status & 0x20) != 0 && G.phase == combat_phase::kReady) {
         const float wv = sin_f(2.5f * gp);
         o = {0.22f * wv, 0.25f, -0.3f};
         gr = ypr(1.1f * wv, -0.9599311f, 0.5f * wv);
     }
     const float t = clampf(G.progress, 0.0f, 1.0f);
     const float s = smoothstep(t);
-    const bool axe = G.weapon == 18 || G.weapon == 19;
+    const bool axe = G.weapon == kWeaponBoardingAxe || G.weapon == kWeaponDaneAxe;
     const float ptime = pose_fields::phase_time(state);
     switch (G.phase) {
         case 0:
@@ -491,7 +497,8 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     pose.weapon_grip = H * frame(o, gr);
 
     // ---- Stowing.
-    const bool stowed = G.phase == 23 || (pose_fields::grapple_whirl(state) == 0 && G.sheath_stance);
+    const bool stowed = G.phase == combat_phase::kCommandingWarTable || (pose_fields::grapple_whirl(state) == 0 &&
+                        G.sheath_stance);
     const bool two_handed = effective_weapon_stats(state).two_handed;
     if (stowed && pose.weapon_attached) {
         if (two_handed) {
@@ -506,12 +513,13 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     // ---- Bow and sling rigs (their own hand targets and poles).
     bool rig_right = false, rig_left = false, rig_right_pole = false, rig_left_pole = false;
     Vec3 right_target, left_target, right_pole, left_pole;
-    if (G.phase == 0 && pose.weapon_attached) {
-        if ((G.weapon == 13 || G.weapon == 14) && bone_shown(pose, BoneId::UpperArmL) &&
+    if (G.phase == combat_phase::kReady && pose.weapon_attached) {
+        if ((G.weapon == kWeaponSkirmishShortbow || G.weapon == kWeaponHeavyYewWarbow) &&
+            bone_shown(pose, BoneId::UpperArmL) &&
             bone_shown(pose, BoneId::LowerArmL)) {
             if ((dflags & 0x01) != 0) {
                 const BowSightFrame sight = interim_bow_sight_frame(
-                    R, psi, aim_pitch, 1.0f, G.weapon == 14,
+                    R, psi, aim_pitch, 1.0f, G.weapon == kWeaponHeavyYewWarbow,
                     static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * 2.2f, (dflags & 0x04) != 0, gp);
                 const Quat& q = sight.aim_rotation;
                 pose.weapon_grip = frame(sight.grip, q);
@@ -527,7 +535,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                 right_target = H.transform_point({0.14f, -0.06f, -0.28f});
             }
             rig_right = rig_left = true;
-        } else if (G.weapon == 15 && (dflags & 0x21) != 0) {
+        } else if (G.weapon == kWeaponBalearicBoneSling && (dflags & 0x21) != 0) {
             if ((dflags & 0x30) != 0) {
                 const float phi = static_cast<float>(pose_fields::sling_whirl(state)) / 255.0f * kTwoPi;
                 float sp, cp;
@@ -601,7 +609,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     Vec3 rt;
     if (rig_right) {
         rt = right_target;
-    } else if (stowed && G.phase == 23) {
+    } else if (stowed && G.phase == combat_phase::kCommandingWarTable) {
         rt = spine.transform_point({0.26f, -0.22f, -0.44f});
     } else if (stowed && G.slide) {
         rt = spine.transform_point({0.3f, -0.18f, 0.1f});
@@ -622,7 +630,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     } else if (G.crawl) {
         lt = R - r * 0.24f + f * (0.38f - 0.24f * sin_f(gp)) + Vec3{0.0f, 0.05f, 0.0f};
     } else if (stowed) {
-        if (G.phase == 23) lt = spine.transform_point({-0.26f, -0.22f, -0.44f});
+        if (G.phase == combat_phase::kCommandingWarTable) lt = spine.transform_point({-0.26f, -0.22f, -0.44f});
         else if (G.slide) lt = spine.transform_point({-0.3f, -0.22f, -0.08f});
         else lt = free_left_stowed();
     } else if (pose.offhand_is_shield) {
@@ -630,14 +638,14 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
             lt = H.transform_point({-0.38f, -0.32f, -0.24f});
         } else if (spear_brace) {
             lt = H.transform_point({-0.14f, -0.02f, -0.44f});
-        } else if (G.phase == 4 || G.phase == 6) {
+        } else if (G.phase == combat_phase::kParryActive || G.phase == combat_phase::kShieldGuard) {
             lt = H.transform_point({-0.06f, 0.04f, -0.46f});
         } else {
             const float d = G.gait * n_sw * (0.028f + 0.040000003f * G.blend);
             lt = H.transform_point({-0.32f, 0.35f * std::fabs(d) - 0.04f, d - 0.28f});
         }
     } else if (pose.offhand_attached) {
-        if (G.phase == 13 || G.phase == 14) {
+        if (G.phase == combat_phase::kChannellingAether || G.phase == combat_phase::kRibWiring) {
             lt = H.transform_point({-0.22f, 0.16f, -0.44f});
         } else {
             const float d = G.gait * n_sw * (0.024f + 0.031f * G.blend);
@@ -673,7 +681,8 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
         } else if (shield_kind) {
             Quat q{-0.0783351f, 0.436703f, 0.0382066f, 0.8953739f};
             if ((stance & 0x04) != 0) q = {-0.400689f, 0.3775512f, 0.0001779f, 0.8348074f};
-            else if (G.phase == 4 || G.phase == 6 || spear_brace) q = {0.0f, 0.0697565f, 0.0f, 0.9975641f};
+            else if (G.phase == combat_phase::kParryActive || G.phase == combat_phase::kShieldGuard || spear_brace)
+                q = {0.0f, 0.0697565f, 0.0f, 0.9975641f};
             const Quat rot = H.rot * q;
             pose.offhand_frame = frame(left_hand + rot.rotate({0.0f, 0.0f, -0.06f}), rot);
         } else {

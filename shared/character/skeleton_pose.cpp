@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "shared/character/pose_stages.h"
+#include "shared/character/weapons.h"
+#include "shared/protocol/combat_kinds.h"
 
 namespace tw {
 
@@ -38,7 +40,7 @@ float read_body_scale(const CombatantState& state) {
 }
 
 bool is_half_sword_overhead_strike(const CombatantState& state) {
-    const bool zweihander = cf::custom_loadout(state) != 0 ? cf::weapon(state) == 1
+    const bool zweihander = cf::custom_loadout(state) != 0 ? cf::weapon(state) == kWeaponZweihander
                                                           : (state.loadout == 1 || state.loadout > 4);
     const uint8_t kind = pose_fields::attack_kind(state);
     return (pose_fields::stance_flags(state) & 0x02) != 0 && zweihander && (kind == 3 || kind == 4);
@@ -57,7 +59,8 @@ void set_attachments(const CombatantState& state, SkeletonPose& pose, bool half_
     }
     if (pose.offhand_kind != 0 && bone_shown(pose, BoneId::UpperArmL) && bone_shown(pose, BoneId::LowerArmL)) {
         pose.offhand_attached = !empty_handed;
-        pose.offhand_is_shield = !empty_handed && pose.offhand_kind <= 2 && pose_fields::phase(state) != 23;
+        pose.offhand_is_shield = !empty_handed && pose.offhand_kind <= 2 &&
+                                 pose_fields::phase(state) != combat_phase::kCommandingWarTable;
     } else {
         pose.offhand_attached = false;
         pose.offhand_is_shield = false;
@@ -178,8 +181,8 @@ SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTunin
                                     const Vec3* position_override, const float* yaw_override) {
     SkeletonPose pose;
     const uint8_t phase = pose_fields::phase(state);
-    if (phase == 11) return pose;  // shattered: every bone hidden
-    if (phase == 20 || phase == 21) {
+    if (phase == combat_phase::kShattered) return pose;  // shattered: every bone hidden
+    if (phase == combat_phase::kDowned || phase == combat_phase::kReassembling) {
         const uint8_t race = pose_fields::race(state);
         if (!kLineageTraitsTable[race < 2 ? race : 0].keeps_body) return pose;
     }
@@ -191,13 +194,13 @@ SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTunin
     const PoseRoot root = make_root(position_override ? *position_override : pose_fields::position(state),
                                     yaw_override ? *yaw_override : pose_fields::yaw(state));
     switch (phase) {
-        case 12: evaluate_rising_pose(state, tuning, root, pose); return pose;
-        case 17: evaluate_wormhole_climb_pose(state, tuning, root, pose); return pose;
-        case 18: evaluate_exit_chest_pose(state, tuning, root, pose); return pose;
-        case 19: evaluate_skull_oiling_pose(state, tuning, root, pose); return pose;
-        case 20:
-        case 21: evaluate_downed_pose(state, root, pose); return pose;
-        case 22: evaluate_sack_shift_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kRisingFromGrave: evaluate_rising_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kEnteringWormholeSack: evaluate_wormhole_climb_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kBurstingFromExitChest: evaluate_exit_chest_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kOilingBlazingSkull: evaluate_skull_oiling_pose(state, tuning, root, pose); return pose;
+        case combat_phase::kDowned:
+        case combat_phase::kReassembling: evaluate_downed_pose(state, root, pose); return pose;
+        case combat_phase::kSackShift: evaluate_sack_shift_pose(state, tuning, root, pose); return pose;
         default: break;
     }
 
@@ -206,14 +209,15 @@ SkeletonPose evaluate_skeleton_pose(const CombatantState& state, const ReraTunin
         evaluate_parkour_roll_pose(state, root.R, root.yaw, pose);
         return pose;
     }
-    if (phase == 0 && pose_fields::seat(state) != 0 && pose_fields::mount_id(state) == 0 && !crawling) {
+    if (phase == combat_phase::kReady && pose_fields::seat(state) != 0 && pose_fields::mount_id(state) == 0 &&
+        !crawling) {
         evaluate_seated_pose(state, root, pose);
         return pose;
     }
     const uint16_t stance = pose_fields::stance_flags(state);
     const Vec3 v = pose_fields::velocity(state);
     const float speed_sq = v.x * v.x + v.y * v.y + v.z * v.z;
-    if ((stance & 0x10) != 0 && ((stance & 0x40) != 0 || speed_sq >= 0.25f) && phase == 0 &&
+    if ((stance & 0x10) != 0 && ((stance & 0x40) != 0 || speed_sq >= 0.25f) && phase == combat_phase::kReady &&
         (pose_fields::driver_flags(state) & 0x31) == 0 && !crawling && pose_fields::grapple_whirl(state) == 0) {
         evaluate_aquatic_swim_idle_pose(state, tuning, root.R, root.yaw, pose);
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/locomotion.h"
@@ -26,9 +27,10 @@ float walk_factor(float kg) { return std::clamp(1.12f - 0.01f * kg, 0.72f, 1.12f
 float driver_move_factor(const CombatantState& s) {
     const uint8_t phase = cf::phase_u8(s);
     switch (movement_martial_driver(s)) {
-        case 3: return (phase == 1 || phase == 2 || phase == 13) ? 0.56f : 1.0f;
+        case 3: return (phase == combat_phase::kWindup || phase == combat_phase::kRelease ||
+            phase == combat_phase::kChannellingAether) ? 0.56f : 1.0f;
         case 4: return cf::driver_charge(s) > 48 ? 0.68f : 1.0f;
-        case 5: return (phase == 4 && s.rune_stroke_count != 0) ? 0.78f : 1.0f;
+        case 5: return (phase == combat_phase::kParryActive && s.rune_stroke_count != 0) ? 0.78f : 1.0f;
         case 6: return (cf::driver_flags(s) & cf::kDriverDrawnOrLoaded) != 0 ? 0.86f : 1.0f;
         case 7: return (cf::driver_flags(s) & cf::kDriverDrawnOrLoaded) != 0 ? 0.54f : 1.0f;
         case 8: return (cf::driver_flags(s) & (cf::kDriverSlingSpinA | cf::kDriverSlingSpinB)) != 0 ? 0.70f : 1.0f;
@@ -40,16 +42,18 @@ float driver_move_factor(const CombatantState& s) {
 // Water resistance of a phase; phases not listed move freely.
 float water_phase_factor(uint8_t phase) {
     switch (phase) {
-        case 4: case 6: return 0.74f;
-        case 7: case 8: return 0.45f;
-        case 9: case 10: return 0.38f;
-        case 13: case 14: return 0.54f;
+        case combat_phase::kParryActive: case combat_phase::kShieldGuard: return 0.74f;
+        case combat_phase::kKick: case combat_phase::kKickAlt: return 0.45f;
+        case combat_phase::kFlinched: case combat_phase::kParryStunned: return 0.38f;
+        case combat_phase::kChannellingAether: case combat_phase::kRibWiring: return 0.54f;
         default: return 1.0f;
     }
 }
 
 bool water_locked_phase(uint8_t phase) {
-    return phase == 12 || phase == 17 || phase == 18 || phase == 20 || phase == 21;
+    return phase == combat_phase::kRisingFromGrave || phase == combat_phase::kEnteringWormholeSack ||
+           phase == combat_phase::kBurstingFromExitChest || phase == combat_phase::kDowned ||
+           phase == combat_phase::kReassembling;
 }
 
 void set_water_bits(CombatantState& s, uint16_t bits) {
@@ -251,7 +255,9 @@ void resolve_aquatic_vertical_bounds(CombatantState& s, const AquaticEnvSample& 
 
 MarrowPressure evaluate_hydrostatic_marrow_pressure(ArenaId arena, const CombatantState& s, const CombatantBag* bag) {
     const uint8_t phase = cf::phase_u8(s);
-    if (cf::ship_id(s) != 0 || phase == 11 || phase == 20 || phase == 21) return MarrowPressure{};
+    if (cf::ship_id(s) != 0 || phase == combat_phase::kShattered || phase == combat_phase::kDowned ||
+        phase == combat_phase::kReassembling)
+        return MarrowPressure{};
     const IslandBiome biome = arena == ArenaId::BiomeIsland ? IslandBiome::Earth : IslandBiome::HomeFjord;
     const IslandWaterColumn col = sample_island_water_column(arena, biome, 0, s.pos, 0);
     if (!col.in_water) return MarrowPressure{};
@@ -262,7 +268,9 @@ MarrowPressure evaluate_hydrostatic_marrow_pressure(const CombatantState& s, flo
                                                     const VaultPressureItems* vault) {
     MarrowPressure out;
     const uint8_t phase = cf::phase_u8(s);
-    if (cf::ship_id(s) != 0 || phase == 11 || phase == 20 || phase == 21) return out;
+    if (cf::ship_id(s) != 0 || phase == combat_phase::kShattered || phase == combat_phase::kDowned ||
+        phase == combat_phase::kReassembling)
+        return out;
     // A non-finite depth reads as the surface: no pressure from a bad sample.
     out.depth = std::isfinite(depth) ? std::max(depth, 0.0f) : 0.0f;
     out.depth_copy = out.depth;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/locomotion.h"
 #include "shared/martial/martial_driver.h"
@@ -62,7 +63,7 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
     }
     const uint8_t p0 = cf::phase_u8(s);
     // 1. Frozen phases.
-    if (p0 == 11 || p0 == 20 || p0 == 21) return;
+    if (p0 == combat_phase::kShattered || p0 == combat_phase::kDowned || p0 == combat_phase::kReassembling) return;
     // 2. Emote and gesture.
     if (in.attack_request || in.parry_request || in.feint_request || in.kick_request || in.action_code ||
         in.rune_stroke || (in.buttons & (kBtnGuard | kBtnPrimary)) != 0) {
@@ -70,7 +71,7 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
     }
     if (in.gesture_request != 0 && (s.missing_bones & (1u << 2)) == 0) s.flags |= cf::kStatusGestureRaise;
     // 3. Rising.
-    if (p0 == 12) {
+    if (p0 == combat_phase::kRisingFromGrave) {
         const bool other = in.attack_request || in.parry_request || in.feint_request || in.kick_request;
         step_rising_phase(s, in.strafe, in.forward, in.buttons, other, dt);
         queued_attack = 0;
@@ -113,19 +114,20 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
             s.flags &= static_cast<uint8_t>(~(cf::kStatusEmptyHanded | cf::kStatusCrawling));
             go_ready_rules = true;
         } else {
-            cf::enter_phase(s, 15, 2.5f);
+            cf::enter_phase(s, combat_phase::kReequipping, 2.5f);
         }
     } else {
         switch (p0) {
-            case 17: case 18:
+            case combat_phase::kEnteringWormholeSack: case combat_phase::kBurstingFromExitChest:
                 s.phase_timer += dt;
                 if (s.phase_timer >= s.phase_duration) {
-                    if (p0 == 17) cf::enter_phase(s, 18, 1.15f);
+                    if (p0 == combat_phase::kEnteringWormholeSack) cf::enter_phase(s,
+                        combat_phase::kBurstingFromExitChest, 1.15f);
                     else clear_to_ready(s);
                 }
                 queued_attack = 0;
                 return;
-            case 19:
+            case combat_phase::kOilingBlazingSkull:
                 s.phase_timer += dt;
                 if (s.phase_timer >= s.phase_duration) {
                     clear_to_ready(s);
@@ -133,12 +135,12 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
                 }
                 queued_attack = 0;
                 return;
-            case 22:
+            case combat_phase::kSackShift:
                 s.phase_timer += dt;
                 if (in.feint_request || (in.buttons & kBtnJump) != 0 || s.phase_timer >= s.phase_duration) clear_to_ready(s);
                 queued_attack = 0;
                 return;
-            default: go_ready_rules = p0 == 0; break;
+            default: go_ready_rules = p0 == combat_phase::kReady; break;
         }
     }
 
@@ -149,7 +151,7 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
         s.grapple_whirl_u8 = 0;
         s.rune_strokes = 0;
         s.rune_stroke_count = 0;
-        cf::enter_phase(s, 17, 4.5f);
+        cf::enter_phase(s, combat_phase::kEnteringWormholeSack, 4.5f);
         queued_attack = 0;
         return;
     }
@@ -161,7 +163,7 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
         s.grapple_whirl_u8 = 0;
         s.rune_strokes = 0;
         s.rune_stroke_count = 0;
-        cf::enter_phase(s, 19, 1.1f);
+        cf::enter_phase(s, combat_phase::kOilingBlazingSkull, 1.1f);
         queued_attack = 0;
         return;
     }
@@ -182,7 +184,7 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
                 queued_attack = 0;
                 s.phase_timer += dt;
                 if (s.phase_timer >= s.phase_duration) {
-                    if (p == 7) cf::enter_phase(s, 8, 0.22f);
+                    if (p == 7) cf::enter_phase(s, combat_phase::kKickAlt, 0.22f);
                     else clear_to_ready(s);
                 }
                 return;

@@ -5,6 +5,8 @@
 
 #include "shared/character/combat_modifiers.h"
 #include "shared/character/equipment.h"  // kShieldArmBones
+#include "shared/character/weapons.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"  // the input button bits
 #include "shared/base/math.h"
@@ -14,7 +16,6 @@ namespace {
 
 constexpr float kPitchLimit = 1.3089969f;  // 75 degrees
 constexpr uint16_t kSwordArmBones = 0xC0;
-constexpr uint16_t kButtonTwoHanded = 1u << 11;
 
 bool disarmed(const CombatantState& s) { return (s.flags & cf::kStatusEmptyHanded) != 0; }
 bool crawling(const CombatantState& s) { return (s.flags & cf::kStatusCrawling) != 0; }
@@ -40,7 +41,7 @@ void start_tourney_attack(CombatantState& s, uint8_t kind, bool riposte, bool ch
     float d = spec.windup_s * (riposte ? spec.riposte_windup_factor : 1.0f);
     d = d * (chained ? 0.88f : 1.0f);
     if (spec.two_handed != 0 && (s.missing_bones & kShieldArmBones) != 0) d = d * 1.35f;
-    cf::enter_phase(s, 1, d);
+    cf::enter_phase(s, combat_phase::kWindup, d);
     cf::set_attack(s, kind);
     cf::combo_count(s) = chained ? static_cast<uint8_t>(cf::combo_count(s) + 1) : 0;
     pending = 0;
@@ -50,11 +51,11 @@ void start_tourney_attack(CombatantState& s, uint8_t kind, bool riposte, bool ch
 bool start_parry(CombatantState& s, MartialDriverId driver, const PhaseContext& ctx) {
     if (kick_staggered(s)) return false;
     if (is_shield_ready(s)) {
-        cf::enter_phase(s, 6, 10.0f);
+        cf::enter_phase(s, combat_phase::kShieldGuard, 10.0f);
         return true;
     }
     if (disarmed(s)) return false;
-    cf::enter_phase(s, 4, driver == kDriverSwingCastFencer ? 0.24f : ctx.parry_active_s);
+    cf::enter_phase(s, combat_phase::kParryActive, driver == kDriverSwingCastFencer ? 0.24f : ctx.parry_active_s);
     return true;
 }
 
@@ -136,7 +137,7 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
                                     bool block_held, bool feint, bool kick, uint8_t special, bool hit_this_swing,
                                     bool whiff_rule, float dt, bool cftp) {
     const uint8_t p0 = cf::phase_u8(s);
-    if (p0 == 11 || p0 == 12) return 0;
+    if (p0 == combat_phase::kShattered || p0 == combat_phase::kRisingFromGrave) return 0;
     uint64_t out = 0;
     if (special != 0 && special != 3) out |= kTourneyOtherSpecial;
     s.rune_strokes = 0;
@@ -156,8 +157,8 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
         from_windup_checked = true;
         if (parry && cftp && s.stamina >= 14.0f) {
             pay(s, 14.0f);
-            if (shield_ready) cf::enter_phase(s, 6, 10.0f);
-            else if (!disarmed(s)) cf::enter_phase(s, 4, 0.45f);
+            if (shield_ready) cf::enter_phase(s, combat_phase::kShieldGuard, 10.0f);
+            else if (!disarmed(s)) cf::enter_phase(s, combat_phase::kParryActive, 0.45f);
             out |= kTourneyGuardFromWindup;
             from_windup_checked = false;  // the new phase goes through step 7
         } else if (feint && s.stamina >= 14.0f) {
@@ -183,11 +184,11 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
     if (next == Next::Timeout) {
         next = Next::End;
         switch (cf::phase_u8(s)) {
-            case 1:
-                cf::enter_phase(s, 2, tourney_spec_for(s).release_s);
+            case combat_phase::kWindup:
+                cf::enter_phase(s, combat_phase::kRelease, tourney_spec_for(s).release_s);
                 out |= kTourneyReleaseBegan;
                 break;
-            case 2: {
+            case combat_phase::kRelease: {
                 if (whiff_rule && !hit_this_swing) {
                     pay(s, 9.0f);
                     out |= kTourneyWhiffPaid;
@@ -198,18 +199,18 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
                     queued = 0;
                     start_tourney_attack(s, k, false, true, pending);
                 } else {
-                    cf::enter_phase(s, 3, tourney_spec_for(s).recovery_s);
+                    cf::enter_phase(s, combat_phase::kRecovery, tourney_spec_for(s).recovery_s);
                 }
                 break;
             }
-            case 4: cf::enter_phase(s, 5, 0.42f); break;
-            case 7: cf::enter_phase(s, 8, 0.22f); break;
-            case 15:
+            case combat_phase::kParryActive: cf::enter_phase(s, combat_phase::kParryWhiff, 0.42f); break;
+            case combat_phase::kKick: cf::enter_phase(s, combat_phase::kKickAlt, 0.22f); break;
+            case combat_phase::kReequipping:
                 clear_to_ready(s);
                 out |= kTourneyEquipEnded;
                 next = Next::Idle;
                 break;
-            case 16:
+            case combat_phase::kBladeClash:
                 clear_to_ready(s);
                 s.flags |= cf::kStatusClashCombo;
                 next = Next::Idle;
@@ -223,18 +224,18 @@ uint64_t step_tourney_classic_phase(CombatantState& s, uint8_t& pending, uint8_t
     if (next == Next::Idle) {
         if (!(parry || (shield_ready && block_held))) {
             if (kick && !crawling(s)) {
-                cf::enter_phase(s, 7, 0.16f);
+                cf::enter_phase(s, combat_phase::kKick, 0.16f);
             } else if (special == 3 && s.belt_sidearm < kNoWeapon) {
-                cf::enter_phase(s, 15, 0.8f);
+                cf::enter_phase(s, combat_phase::kReequipping, 0.8f);
             } else if (pending != 0) {
                 const bool riposte = (s.flags & cf::kStatusClashCombo) != 0;
                 s.flags &= static_cast<uint8_t>(~cf::kStatusClashCombo);
                 start_tourney_attack(s, pending, riposte, false, pending);
             }
         } else if (shield_ready) {
-            cf::enter_phase(s, 6, 10.0f);
+            cf::enter_phase(s, combat_phase::kShieldGuard, 10.0f);
         } else if (!disarmed(s)) {
-            cf::enter_phase(s, 4, 0.45f);
+            cf::enter_phase(s, combat_phase::kParryActive, 0.45f);
         }
     }
     return out;
@@ -367,19 +368,17 @@ void start_attack(CombatantState& s, MartialDriverId driver, uint8_t kind, bool 
     else if (mob_archetype == 2) e = e * 0.88f;
     else if (mob_archetype == 4) e = e * 1.18f;
     const float u = evaluate_underwater_melee_modifiers(melee_in_water(s), w, kind, false).windup;
-    cf::enter_phase(s, 1, e * u * row.windup_s);
+    cf::enter_phase(s, combat_phase::kWindup, e * u * row.windup_s);
     cf::set_attack(s, kind);
     cf::combo_count(s) = chained ? static_cast<uint8_t>(cf::combo_count(s) + 1) : 0;
     queued_attack = 0;
 }
 
-DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driver, PhaseRequests& req,
-                                         const PhaseContext& ctx, float dt) {
-    DirectionalResult r;
-    if (frozen_phase(cf::phase_u8(s))) return r;
-    const bool guard_held = (req.buttons & kButtonGuard) != 0;
+namespace {
 
-    // 1. Rune strokes (driver 5 only) and the ranged-flag cut.
+// Step 1: the rune weaver's strokes: a feint wipes them, a stroke adds one, an attack
+// spells the miracle they make; other drivers keep none.
+void step_rune_strokes(CombatantState& s, MartialDriverId driver, PhaseRequests& req, DirectionalResult& r) {
     if (driver == kDriverNecroRuneWeaver && !disarmed(s)) {
         if (req.feint && s.rune_stroke_count != 0) {
             s.rune_strokes = 0;
@@ -394,19 +393,21 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
         }
         req.rune_stroke = 0;
         const uint8_t p = cf::phase_u8(s);
-        if (req.attack != 0 && s.rune_stroke_count >= 2 && (p == 0 || p == 4 || p == 5)) {
+        if (req.attack != 0 && s.rune_stroke_count >= 2 &&
+            (p == combat_phase::kReady || p == combat_phase::kParryActive || p == combat_phase::kParryWhiff)) {
             r.miracle = match_necro_rune_miracle(s.rune_strokes, s.rune_stroke_count);
             r.bits |= kDirMiracleSpelled;
             s.rune_strokes = 0;
             s.rune_stroke_count = 0;
             req.attack = 0;
             req.queued_attack = 0;
-            if (r.miracle != 0 && (p == 4 || p == 5)) clear_to_ready(s);
+            if (r.miracle != 0 && (p == combat_phase::kParryActive || p == combat_phase::kParryWhiff))
+                clear_to_ready(s);
             if (r.miracle == 4 && s.bone_reserve != 0) {
                 const float cost = 24.0f * compute_aether_cost_scale(s);
                 if (s.stamina >= cost) {
                     pay(s, cost);
-                    cf::enter_phase(s, 14, 1.35f);
+                    cf::enter_phase(s, combat_phase::kRibWiring, 1.35f);
                     cf::channel_kind(s) = 4;
                 }
             }
@@ -418,6 +419,112 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
             s.rune_stroke_count = 0;
         }
     }
+}
+
+// Step 8, a cast from Ready: rib wiring with a light focus, else the aether of a spell
+// focus or a light ward, when the stamina allows.
+void begin_cast(CombatantState& s, const PhaseRequests& req, DirectionalResult& r) {
+    if (!disarmed(s)) {
+        const WeaponStats& row = effective_weapon_stats(s);
+        const OffhandKind o = effective_offhand(s);
+        const bool cast2 = req.action == 2;
+        const bool caster = row.spell_focus != 0 || (!cast2 && o == 3);
+        const bool light = o == 4 || row.ward_focus != 0;
+        if (cast2 && light && s.bone_reserve != 0) {
+            cf::enter_phase(s, combat_phase::kRibWiring, 2.5f);
+            cf::channel_kind(s) = 2;
+            r.bits |= kDirCastBegan;
+        } else if (caster && s.stamina >= (cast2 ? 22.0f : 18.0f) * compute_aether_cost_scale(s)) {
+            cf::enter_phase(s, combat_phase::kChannellingAether, 0.56f * compute_aether_cast_windup_scale(s));
+            cf::channel_kind(s) = req.action;
+            r.bits |= kDirCastBegan;
+        } else if (!cast2 && light && s.stamina >= 16.0f) {
+            cf::enter_phase(s, combat_phase::kChannellingAether, 0.36f * compute_aether_cast_windup_scale(s));
+            cf::channel_kind(s) = 1;
+            r.bits |= kDirCastBegan;
+        }
+    }
+}
+
+// Steps 5-6: a phase that has run its time hands over to the next: parry to whiff, kick
+// to its release, windup to release, release to recovery or the queued swing, a cast,
+// a mend or an equip to Ready.
+void end_timed_phase(CombatantState& s, MartialDriverId driver, PhaseRequests& req, const PhaseContext& ctx,
+                     bool in_water, DirectionalResult& r) {
+    switch (cf::phase_u8(s)) {
+        case combat_phase::kParryActive: cf::enter_phase(s, combat_phase::kParryWhiff,
+            driver == kDriverSwingCastFencer ? 0.24f : ctx.parry_recovery_s); break;
+        case combat_phase::kKick:
+            cf::enter_phase(s, combat_phase::kKickAlt, 0.22f);
+            r.bits |= kDirKickReleaseBegan;
+            break;
+        case combat_phase::kKickAlt:
+            if (driver == kDriverRiggingBreaker && !ctx.swing_hit) pay(s, 16.0f);
+            clear_to_ready(s);
+            break;
+        case combat_phase::kWindup: {
+            const auto m = evaluate_underwater_melee_modifiers(in_water, effective_weapon(s), cf::attack_u8(s), false);
+            const uint8_t kind = cf::attack_u8(s);
+            cf::enter_phase(s, combat_phase::kRelease, effective_weapon_stats(s).release_s * m.release);
+            cf::set_attack(s, kind);
+            r.bits |= kDirReleaseBegan;
+            break;
+        }
+        case combat_phase::kRelease: {
+            if (ctx.whiff_rule && !ctx.swing_hit && driver != kDriverSwingCastFencer && driver != kDriverBattleStaff) {
+                pay(s, ctx.whiff_stamina_cost);
+                r.bits |= kDirWhiffPaid;
+            }
+            if (req.queued_attack != 0 && s.stamina > 8.0f) {
+                uint8_t k = req.queued_attack;
+                if (k == 1) k = s.attack_kind == AttackKind::Slash ? 2 : 1;
+                start_attack(s, driver, k, false, true, req.buttons, ctx.mob_archetype, req.queued_attack);
+                r.bits |= kDirWindupBegan;
+            } else {
+                const auto m = evaluate_underwater_melee_modifiers(in_water, effective_weapon(s), cf::attack_u8(s),
+                               false);
+                const uint8_t kind = cf::attack_u8(s);
+                cf::enter_phase(s, combat_phase::kRecovery, effective_weapon_stats(s).recovery_s * m.recovery);
+                cf::set_attack(s, kind);
+            }
+            break;
+        }
+        case combat_phase::kChannellingAether:
+            r.bits |= kDirCastReleased;
+            clear_to_ready(s);
+            cf::channel_kind(s) = 0;
+            break;
+        case combat_phase::kRibWiring:
+            r.bits |= kDirMendFinished;
+            clear_to_ready(s);
+            cf::channel_kind(s) = 0;
+            break;
+        case combat_phase::kReequipping:
+            r.bits |= kDirEquipFinished;
+            clear_to_ready(s);
+            break;
+        case combat_phase::kBladeClash:
+            clear_to_ready(s);
+            s.flags |= cf::kStatusClashCombo;
+            break;
+        case combat_phase::kSackShift:
+            r.bits |= kDirClassShiftFinished;
+            clear_to_ready(s);
+            break;
+        default: clear_to_ready(s); break;
+    }
+}
+
+}  // namespace
+
+DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driver, PhaseRequests& req,
+                                         const PhaseContext& ctx, float dt) {
+    DirectionalResult r;
+    if (frozen_phase(cf::phase_u8(s))) return r;
+    const bool guard_held = (req.buttons & kButtonGuard) != 0;
+
+    // 1. Rune strokes (driver 5 only) and the ranged-flag cut.
+    step_rune_strokes(s, driver, req, r);
     if (driver != kDriverShortbow && driver != kDriverWarbow && driver != kDriverSling &&
         (s.ranged_state_flags & (cf::kDriverDrawnOrLoaded | cf::kDriverSlingSpinA | cf::kDriverSlingSpinB)) != 0) {
         s.ranged_state_flags &= cf::kDriverTwoHandedSwing;
@@ -436,7 +543,7 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
 
     // 4. Feint and combo-feint-to-parry.
     const uint8_t pf = cf::phase_u8(s);
-    if ((pf == 1 && driver != kDriverFlail) || pf == 13) {
+    if ((pf == combat_phase::kWindup && driver != kDriverFlail) || pf == combat_phase::kChannellingAether) {
         const float cost = (driver == kDriverSwingCastFencer || driver == kDriverBattleStaff)
                                ? 12.0f * compute_aether_cost_scale(s)
                                : ctx.feint_stamina_cost;
@@ -460,66 +567,7 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
     if (s.phase == CombatPhase::ShieldGuard) {
         if (!guard_held) clear_to_ready(s);
     } else if (!was_ready && s.phase_timer >= s.phase_duration) {
-        switch (cf::phase_u8(s)) {
-            case 4: cf::enter_phase(s, 5, driver == kDriverSwingCastFencer ? 0.24f : ctx.parry_recovery_s); break;
-            case 7:
-                cf::enter_phase(s, 8, 0.22f);
-                r.bits |= kDirKickReleaseBegan;
-                break;
-            case 8:
-                if (driver == kDriverRiggingBreaker && !ctx.swing_hit) pay(s, 16.0f);
-                clear_to_ready(s);
-                break;
-            case 1: {
-                const auto m = evaluate_underwater_melee_modifiers(in_water, effective_weapon(s), cf::attack_u8(s), false);
-                const uint8_t kind = cf::attack_u8(s);
-                cf::enter_phase(s, 2, effective_weapon_stats(s).release_s * m.release);
-                cf::set_attack(s, kind);
-                r.bits |= kDirReleaseBegan;
-                break;
-            }
-            case 2: {
-                if (ctx.whiff_rule && !ctx.swing_hit && driver != kDriverSwingCastFencer && driver != kDriverBattleStaff) {
-                    pay(s, ctx.whiff_stamina_cost);
-                    r.bits |= kDirWhiffPaid;
-                }
-                if (req.queued_attack != 0 && s.stamina > 8.0f) {
-                    uint8_t k = req.queued_attack;
-                    if (k == 1) k = s.attack_kind == AttackKind::Slash ? 2 : 1;
-                    start_attack(s, driver, k, false, true, req.buttons, ctx.mob_archetype, req.queued_attack);
-                    r.bits |= kDirWindupBegan;
-                } else {
-                    const auto m = evaluate_underwater_melee_modifiers(in_water, effective_weapon(s), cf::attack_u8(s), false);
-                    const uint8_t kind = cf::attack_u8(s);
-                    cf::enter_phase(s, 3, effective_weapon_stats(s).recovery_s * m.recovery);
-                    cf::set_attack(s, kind);
-                }
-                break;
-            }
-            case 13:
-                r.bits |= kDirCastReleased;
-                clear_to_ready(s);
-                cf::channel_kind(s) = 0;
-                break;
-            case 14:
-                r.bits |= kDirMendFinished;
-                clear_to_ready(s);
-                cf::channel_kind(s) = 0;
-                break;
-            case 15:
-                r.bits |= kDirEquipFinished;
-                clear_to_ready(s);
-                break;
-            case 16:
-                clear_to_ready(s);
-                s.flags |= cf::kStatusClashCombo;
-                break;
-            case 22:
-                r.bits |= kDirClassShiftFinished;
-                clear_to_ready(s);
-                break;
-            default: clear_to_ready(s); break;
-        }
+        end_timed_phase(s, driver, req, ctx, in_water, r);
     }
 
     // 7. Weapon special.
@@ -545,38 +593,19 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
         const bool wants_guard = req.parry || (is_shield_ready(s) && guard_held);
         if (req.hearth && cf::hearth_cooldown(s) == 0 && grounded && !crawling(s)) {
             cf::emote_kind(s) = 0;
-            cf::enter_phase(s, 17, 4.5f);
+            cf::enter_phase(s, combat_phase::kEnteringWormholeSack, 4.5f);
             r.bits |= kDirHearthBegan;
         } else if (wants_guard && !r.braced && !ctx.grapple_suppresses_melee && !kick_staggered(s)) {
             req.parry = false;
             if (start_parry(s, driver, ctx)) r.bits |= kDirGuardBegan;
         } else if (req.kick && !crawling(s)) {
-            cf::enter_phase(s, 7, 0.16f);
+            cf::enter_phase(s, combat_phase::kKick, 0.16f);
         } else if (req.action == 3 && s.belt_sidearm < kNoWeapon) {
             const bool fast = s.belt_sidearm == kWeaponOssuaryDagger && driver != kDriverTourneyClassic;
-            cf::enter_phase(s, 15, fast ? 0.35f : 0.8f);
+            cf::enter_phase(s, combat_phase::kReequipping, fast ? 0.35f : 0.8f);
             r.bits |= kDirSidearmDrawQueued;
         } else if (req.action == 1 || req.action == 2) {
-            if (!disarmed(s)) {
-                const WeaponStats& row = effective_weapon_stats(s);
-                const OffhandKind o = effective_offhand(s);
-                const bool cast2 = req.action == 2;
-                const bool caster = row.spell_focus != 0 || (!cast2 && o == 3);
-                const bool light = o == 4 || row.ward_focus != 0;
-                if (cast2 && light && s.bone_reserve != 0) {
-                    cf::enter_phase(s, 14, 2.5f);
-                    cf::channel_kind(s) = 2;
-                    r.bits |= kDirCastBegan;
-                } else if (caster && s.stamina >= (cast2 ? 22.0f : 18.0f) * compute_aether_cost_scale(s)) {
-                    cf::enter_phase(s, 13, 0.56f * compute_aether_cast_windup_scale(s));
-                    cf::channel_kind(s) = req.action;
-                    r.bits |= kDirCastBegan;
-                } else if (!cast2 && light && s.stamina >= 16.0f) {
-                    cf::enter_phase(s, 13, 0.36f * compute_aether_cast_windup_scale(s));
-                    cf::channel_kind(s) = 1;
-                    r.bits |= kDirCastBegan;
-                }
-            }
+            begin_cast(s, req, r);
         } else if (req.attack != 0 && driver != kDriverCadenceConduit) {
             const bool riposte = (s.flags & cf::kStatusClashCombo) != 0;
             s.flags &= static_cast<uint8_t>(~cf::kStatusClashCombo);

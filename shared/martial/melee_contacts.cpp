@@ -8,7 +8,9 @@
 #include "shared/character/weapons.h"
 #include "shared/interim/martial/interim_segment_obb.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/session_messages.h"
 
 namespace tw::martial {
 namespace {
@@ -19,7 +21,7 @@ float scale_of(const CombatantState& s) {
 }
 
 bool dead_or_rising(const CombatantState& s) {
-    return s.phase == CombatPhase::Shattered || cf::phase_u8(s) == 12;
+    return s.phase == CombatPhase::Shattered || cf::phase_u8(s) == combat_phase::kRisingFromGrave;
 }
 
 }  // namespace
@@ -177,7 +179,7 @@ bool consume_bone_club_hit(CombatantState& s) {
 
 float compute_chase_slipstream_scale(const CombatantState& chaser, const Vec3& chaser_pos, uint16_t buttons,
                                      float forward_input, const CombatantState& target, const Vec3& target_pos) {
-    if ((buttons & 1u) == 0 || !(forward_input > 0.4f) || !(chaser.stamina > 5.0f)) return 1.0f;
+    if ((buttons & kButtonSprint) == 0 || !(forward_input > 0.4f) || !(chaser.stamina > 5.0f)) return 1.0f;
     if (dead_or_rising(chaser) || dead_or_rising(target)) return 1.0f;
     const MartialDriverId driver = resolve_martial_driver(target, 0, false);
     if (driver < kDriverSwingCastFencer || driver > kDriverSling) return 1.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::martial {
@@ -22,7 +23,7 @@ void apply_backfire(CombatantState& s, RangedStepResult& r) {
     s.hp = std::max(s.hp - kBackfireDamage, std::min(s.hp, 1.0f));
     uint8_t& forearm = s.armor_condition[kForearmBone];
     forearm = forearm < kBackfireForearmLoss + 1 ? 0 : static_cast<uint8_t>(forearm - kBackfireForearmLoss);
-    cf::enter_phase(s, 9, kBackfireFlinchS);
+    cf::enter_phase(s, combat_phase::kFlinched, kBackfireFlinchS);
     s.attack_kind = AttackKind::None;
     r.forearm_broke = forearm == 0 && (s.missing_bones & 0xC0u) == 0 ? 1 : 0;
 }

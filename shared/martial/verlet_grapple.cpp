@@ -5,7 +5,10 @@
 
 #include "shared/base/float_math.h"
 #include "shared/interim/martial/interim_lob_velocity.h"
+#include "shared/character/weapons.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/session_messages.h"  // the input button bits
 
 namespace tw::martial {
 
@@ -13,10 +16,10 @@ namespace {
 
 using Phase = VerletGrapplePhase;
 
-constexpr uint16_t kBtnJump = 1u << 2;
-constexpr uint16_t kBtnBlock = 1u << 3;
-constexpr uint16_t kBtnGrapple = 1u << 8;
-constexpr uint16_t kBtnDraw = 1u << 9;
+constexpr uint16_t kBtnJump = kButtonJump;
+constexpr uint16_t kBtnBlock = kButtonGuard;
+constexpr uint16_t kBtnGrapple = kButtonGrapple;
+constexpr uint16_t kBtnDraw = kButtonPrimary;
 
 constexpr float kInvSegments = 1.0f / 27.0f;
 constexpr float kWhirlChargeFull_s = 0.95f;
@@ -742,8 +745,8 @@ void step_verlet_grapple(VerletGrappleRuntime& g, CombatantState& st, const Grap
     g.line_brake = 0.0f;
     const uint8_t cphase = cf::phase_u8(st);
     // A combatant that is down or dead lets go of everything.
-    if (cphase == 11 || cphase == 12 || cphase == 20 || cphase == 21) {
-        if (g.phase != 0) {
+    if (is_out_of_fight_phase(cphase)) {
+        if (g.phase != kGrappleStowed) {
             g.reset_to_stowed();
             st.grapple_whirl_u8 = 0;
         }
@@ -768,13 +771,13 @@ void step_verlet_grapple(VerletGrappleRuntime& g, CombatantState& st, const Grap
         g.beam_floor_y = cyl.beam_floor_y;
     }
     h.free = grapple_free_phase(cphase);
-    const bool hook_wielded = cf::custom_loadout(st) != 0 && cf::weapon(st) == 22;
+    const bool hook_wielded = cf::custom_loadout(st) != 0 && cf::weapon(st) == kWeaponGrapplingHook;
     const bool sheathed = cf::weapons_sheathed(st) != 0;
     // Auto-ready while the hook is the weapon in hand.
-    if (g.phase == 0 && hook_wielded && !sheathed && h.free) ready(g, Phase::Held, h.L, h.R);
+    if (g.phase == kGrappleStowed && hook_wielded && !sheathed && h.free) ready(g, Phase::Held, h.L, h.R);
     bool toggled = false;
     if (in.toggle_request) {
-        if (g.phase != 0) {
+        if (g.phase != kGrappleStowed) {
             if (!hook_wielded) {
                 g.reset_to_stowed();
                 st.grapple_whirl_u8 = 0;
@@ -789,12 +792,12 @@ void step_verlet_grapple(VerletGrappleRuntime& g, CombatantState& st, const Grap
             toggled = true;
         }
     }
-    if (!toggled && (in.buttons & kBtnGrapple) != 0 && g.phase == 0 && h.free) {
+    if (!toggled && (in.buttons & kBtnGrapple) != 0 && g.phase == kGrappleStowed && h.free) {
         ready(g, Phase::Whirling, h.L, h.R);
         g.shortcut_draw = 1;
         g.whirl_time_s = 0.0f;
     }
-    if (g.phase == 0) {
+    if (g.phase == kGrappleStowed) {
         g.spin_rate = 0.0f;
         abandon_to_stowed_grips(g, st, in.buttons);
         return;
@@ -806,7 +809,7 @@ void step_verlet_grapple(VerletGrappleRuntime& g, CombatantState& st, const Grap
         g.whirl_time_s = 0.0f;
         g.whirl_tracked = 0;
         g.reset_rope_to_hands(h.L, h.R);
-        if (g.phase == 0) {
+        if (g.phase == kGrappleStowed) {
             abandon_to_stowed_grips(g, st, in.buttons);
             return;
         }

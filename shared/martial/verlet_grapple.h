@@ -28,6 +28,9 @@ enum class VerletGrapplePhase : uint8_t {
     Swinging = 7,  // swinging as a pendulum under the beam
 };
 
+// The phase byte of a runtime with no rope out.
+constexpr uint8_t kGrappleStowed = static_cast<uint8_t>(VerletGrapplePhase::Stowed);
+
 // The hands of one tick, from the input's hand-tracking block.
 struct GrappleHandInput {
     uint8_t valid = 0;        // hand tracking present

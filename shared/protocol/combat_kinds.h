@@ -59,4 +59,39 @@ enum class CombatPhase : uint8_t {
 };
 constexpr uint8_t kCombatPhaseCount = 24;
 
+// The same phases as the byte the combatant record stores, for code that
+// compares the byte.
+namespace combat_phase {
+constexpr uint8_t kReady = static_cast<uint8_t>(CombatPhase::Ready);
+constexpr uint8_t kWindup = static_cast<uint8_t>(CombatPhase::Windup);
+constexpr uint8_t kRelease = static_cast<uint8_t>(CombatPhase::Release);
+constexpr uint8_t kRecovery = static_cast<uint8_t>(CombatPhase::Recovery);
+constexpr uint8_t kParryActive = static_cast<uint8_t>(CombatPhase::ParryActive);
+constexpr uint8_t kParryWhiff = static_cast<uint8_t>(CombatPhase::ParryWhiff);
+constexpr uint8_t kShieldGuard = static_cast<uint8_t>(CombatPhase::ShieldGuard);
+constexpr uint8_t kKick = static_cast<uint8_t>(CombatPhase::Kick);
+constexpr uint8_t kKickAlt = static_cast<uint8_t>(CombatPhase::KickAlt);
+constexpr uint8_t kFlinched = static_cast<uint8_t>(CombatPhase::Flinched);
+constexpr uint8_t kParryStunned = static_cast<uint8_t>(CombatPhase::ParryStunned);
+constexpr uint8_t kShattered = static_cast<uint8_t>(CombatPhase::Shattered);
+constexpr uint8_t kRisingFromGrave = static_cast<uint8_t>(CombatPhase::RisingFromGrave);
+constexpr uint8_t kChannellingAether = static_cast<uint8_t>(CombatPhase::ChannellingAether);
+constexpr uint8_t kRibWiring = static_cast<uint8_t>(CombatPhase::RibWiring);
+constexpr uint8_t kReequipping = static_cast<uint8_t>(CombatPhase::Reequipping);
+constexpr uint8_t kBladeClash = static_cast<uint8_t>(CombatPhase::BladeClash);
+constexpr uint8_t kEnteringWormholeSack = static_cast<uint8_t>(CombatPhase::EnteringWormholeSack);
+constexpr uint8_t kBurstingFromExitChest = static_cast<uint8_t>(CombatPhase::BurstingFromExitChest);
+constexpr uint8_t kOilingBlazingSkull = static_cast<uint8_t>(CombatPhase::OilingBlazingSkull);
+constexpr uint8_t kDowned = static_cast<uint8_t>(CombatPhase::Downed);
+constexpr uint8_t kReassembling = static_cast<uint8_t>(CombatPhase::Reassembling);
+constexpr uint8_t kSackShift = static_cast<uint8_t>(CombatPhase::SackShift);
+constexpr uint8_t kCommandingWarTable = static_cast<uint8_t>(CombatPhase::CommandingWarTable);
+}  // namespace combat_phase
+
+// Shattered, rising from the grave, downed or reassembling: out of the fight.
+constexpr bool is_out_of_fight_phase(uint8_t phase) {
+    return phase == combat_phase::kShattered || phase == combat_phase::kRisingFromGrave ||
+           phase == combat_phase::kDowned || phase == combat_phase::kReassembling;
+}
+
 }  // namespace tw

@@ -53,7 +53,14 @@ constexpr size_t kWelcomeMinBytes = 7 + 40 + 1 + kTuningWireBytes + kAnatomyWire
 constexpr uint16_t kButtonSprint = 0x1;
 constexpr uint16_t kButtonCrouch = 0x2;
 constexpr uint16_t kButtonJump = 0x4;
-constexpr uint16_t kButtonGuard = 0x8;
+constexpr uint16_t kButtonGuard = 0x8;       // guard, block; couches a lance, lets a bow string down
+constexpr uint16_t kButtonLoot = 0x80;       // pick up loot
+constexpr uint16_t kButtonGrapple = 0x100;   // draw and hold the grapple
+constexpr uint16_t kButtonPrimary = 0x200;   // primary attack held; draws a bow, the grapple's right grip
+constexpr uint16_t kButtonSecondary = 0x400; // alternate attack held; curves a sling shot
+constexpr uint16_t kButtonTwoHanded = 0x800;
+constexpr uint16_t kButtonAirSteer = 0x1000;
+constexpr uint16_t kButtonChatTyping = 0x2000;  // the chat line has the keyboard focus
 
 // One fixed 1/60 s input tick of the player's warrior.
 struct ClientInputMsg {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ocean_floor.h"
@@ -20,9 +21,6 @@ constexpr float kHullStepHeight = 0.38f;
 constexpr int kWallPasses = 2;
 
 // Phases in which nobody boards or is pushed by deck walls.
-constexpr uint8_t kPhaseFlinched = 9;
-constexpr uint8_t kPhaseShattered = 11;
-constexpr uint8_t kPhaseRising = 12;
 
 const procgen::TriColliderGrid& hull_grid(uint8_t hull_class) {
     return procgen::ship_structural_asset(hull_class).grid;
@@ -41,7 +39,6 @@ void set_grounded(CombatantState& s, bool on) {
     fl = on ? static_cast<uint8_t>(fl | cf::kStatusGrounded) : static_cast<uint8_t>(fl & ~cf::kStatusGrounded);
 }
 
-
 // Upper deck overhead: a rising head stops 1.8 m under the deck's underside.
 void upper_deck_overhead(CombatantState& s, const ShipDeckSpec& spec, float c) {
     if (spec.has_upper_deck && c < 100.0f && c < s.pos.y + 1.8f && s.vel.y > 0.0f) {
@@ -56,7 +53,7 @@ bool deck_walls(CombatantState& s, const ShipDeckSpec& spec, const procgen::TriC
                 float f) {
     const bool lower_deck = spec.has_upper_deck && s.pos.y < spec.deck_y_m - 0.85f;
     const bool near_floor =
-        has_floor && cf::phase_u8(s) != kPhaseFlinched && s.pos.y - f < 0.36f && s.vel.y <= 1.4f;
+        has_floor && cf::phase_u8(s) != combat_phase::kFlinched && s.pos.y - f < 0.36f && s.vel.y <= 1.4f;
     if (!lower_deck && !near_floor) return false;
     g.resolve_capsule_walls(s.pos, kBodyRadius, kBodyHeight, kHullStepHeight, kWallPasses, kFloorMinNormalY);
     return true;
@@ -82,7 +79,7 @@ bool try_physical_ship_board(CombatantState& state, const ShipState& ship, bool 
     if (cf::ship_id(state) != 0 || cf::swing_rope(state) != 0) return false;
     if ((ship.flags & kShipFlagSinking) != 0 || is_ship_in_harbour_basin(ship)) return false;
     const uint8_t phase = cf::phase_u8(state);
-    if (phase == kPhaseFlinched || phase == kPhaseShattered || phase == kPhaseRising) return false;
+    if (phase == combat_phase::kFlinched || phase == combat_phase::kShattered || phase == combat_phase::kRisingFromGrave) return false;
 
     const ShipDeckSpec& spec = ship_deck_spec(ship.hull_class);
     const procgen::TriColliderGrid& g = hull_grid(ship.hull_class);

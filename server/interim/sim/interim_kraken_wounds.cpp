@@ -86,7 +86,7 @@ void ArenaSim::handle_kraken_maw_damage(float damage, uint64_t attacker, uint64_
     const Vec3 at = kraken.pos;
     KrakenStepEvents ev;
     if (!kraken.damage_maw_body(damage, ship_id, player_id, &ev)) {
-        emit(CombatEventKind(2), attacker, 0, at + Vec3{0.0f, kMawRaise_m, 0.0f}, 0, damage, "");
+        emit(CombatEventKind::Hit, attacker, 0, at + Vec3{0.0f, kMawRaise_m, 0.0f}, 0, damage, "");
         return;
     }
     for (uint8_t k = 0; k < ev.drop_count; ++k) spawn_megafauna_flotsam_crate(ev.drops[k].pos, ev.drops[k].crate_kind, 1);

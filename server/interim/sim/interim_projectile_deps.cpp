@@ -33,7 +33,7 @@ bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t at
     if (ship == nullptr || (ship->net.flags & kShipSunk) != 0 || ship->sink_level != 0) return false;
     if (!std::isfinite(damage) || damage <= 0.0f) return false;
     ship->net.hull_hp = std::max(0.0f, ship->net.hull_hp - damage);
-    sim.emit(CombatEventKind(14), attacker_ship, ship_id, ship->net.pos, 0, damage, "");
+    sim.emit(CombatEventKind::RamImpact, attacker_ship, ship_id, ship->net.pos, 0, damage, "");
     if (ship->net.hull_hp <= 0.0f) ship->net.flags |= kShipSunk;
     return true;
 }

@@ -34,7 +34,8 @@ bool ArenaSim::ignite_ship_fire(uint64_t ship_id, const Vec3& local, uint64_t ig
                                  igniter, player))
         return false;
     ship->fire_level = std::min(std::max(ship->fire_level, kShipFireStart), kShipFireMax);
-    emit(CombatEventKind(37), igniter, ship_id, ship_world_transform(ship->net).transform_point(local), 2, 1.0f, "");
+    emit(CombatEventKind::FireIgnited, igniter, ship_id, ship_world_transform(ship->net).transform_point(local), 2,
+         1.0f, "");
     return true;
 }
 

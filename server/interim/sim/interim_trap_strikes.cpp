@@ -76,12 +76,12 @@ bool ArenaSim::try_trigger_trap_at_point(const Vec3& p, uint64_t striker_id) {
             const FireContext c = fire_context(*this, striker_player);
             if (fire.ignite_tar_patch(arena, c.biome, c.seed, t.pos, kStruckTarRadius_m, tick, fire.weather,
                                       striker_id, striker_player))
-                emit(CombatEventKind(37), striker_id, 0, t.pos, 1, kStruckTarRadius_m, "");
+                emit(CombatEventKind::FireIgnited, striker_id, 0, t.pos, 1, kStruckTarRadius_m, "");
         }
         if (i < trap_nets.size()) trap_nets[i] = t;
         if (!traps[i].backend_id.empty())
             trap_triggers.push_back(PersonalIslandTrapTriggerEvent{striker_player, t.id});
-        emit(CombatEventKind(48), striker_id, 0, t.pos, t.kind, 1.0f, "");
+        emit(CombatEventKind::TrapSprung, striker_id, 0, t.pos, t.kind, 1.0f, "");
         return true;
     }
     if (arena != ArenaId::GraveyardHub) return false;

@@ -14,8 +14,11 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
+#include "shared/character/weapons.h"
 #include "shared/collision/arena_box.h"
 #include "shared/martial/blazing_skull.h"
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/session_messages.h"  // the input button bits
 
 namespace tw {
 
@@ -31,17 +34,7 @@ constexpr float kPitchPatrol_rad = 0.27925268f;
 constexpr float kPitchCrawler_rad = -0.733038f;
 constexpr float kPitchCombat_rad = -0.10472f;
 
-constexpr uint16_t kSprint = 1u << 0;
-constexpr uint16_t kCrouch = 1u << 1;
-constexpr uint16_t kJump = 1u << 2;
-constexpr uint16_t kBlock = 1u << 3;
-constexpr uint16_t kLootPickup = 1u << 7;
-
 bool named(const CombatantState& s, const char* name) { return std::strncmp(s.name, name, sizeof s.name) == 0; }
-
-bool out_of_play(uint8_t ph) {
-    return ph == sf::kPhaseDead || ph == sf::kPhaseRising || ph == sf::kPhaseDowned || ph == sf::kPhaseReviving;
-}
 
 float planar_dist(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -133,7 +126,7 @@ void ArenaSim::ai_friendly_idle(int slot, ClientInputMsg& in) {
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         if (i == slot) continue;
         const CombatantSlot& o = slots[static_cast<size_t>(i)];
-        if (o.active != 1 || sf::is_ai(o.state) || out_of_play(sf::phase(o.state))) continue;
+        if (o.active != 1 || sf::is_ai(o.state) || is_out_of_fight_phase(sf::phase(o.state))) continue;
         const float d = dist3sq(o.state.pos, st.pos);
         if (d < best_d) {
             best_d = d;
@@ -283,37 +276,66 @@ void ArenaSim::step_ai_bot(int slot) {
     ai_combat_step(slot);
 }
 
-void ArenaSim::ai_combat_step(int slot) {
-    CombatantSlot& s = slots[static_cast<size_t>(slot)];
-    const CombatantState& st = s.state;
-    const uint8_t ph = sf::phase(st);
-    const float S = static_cast<float>(slot);
-    const uint32_t Su = static_cast<uint32_t>(slot);
-    const float tk = static_cast<float>(tick);
-    const bool hub = arena == ArenaId::GraveyardHub;
-    const bool ferryman = named(st, "Risen Ferryman");
-    const bool tethered = s.fixed_respawn == 1;
-    const bool neutral = s.disposition == 1;
-    const Vec3 anchor = s.fixed_respawn_pos;
+namespace {
 
-    // 1. Death throes.
-    if ((cf::status_flags(st) & (1u << 5)) != 0) {
-        s.last_input.yaw = wrap_angle(st.yaw + 0.14f);
-        s.last_input.pitch = 0.35f * std::sin(0.2f * tk);
-        s.last_input.move_right = 0.0f;
-        s.last_input.move_forward = 0.8f;
-        if (ph == sf::kPhaseIdle) s.pending_attack = (tick & 1u) != 0 ? 2 : 1;
-        return;
+// The free fraction of a capsule of this body swept along a planar translation.
+struct ApproachProbe {
+    const ArenaSim& sim;
+    const CombatantState& st;
+    float a;        // body scale
+    float probe_r;  // capsule radius
+    bool on_ship;
+    float operator()(float dx, float dz) const {
+        if (on_ship) return 1.0f;
+        phys::Capsule cap{};
+        cap.center1 = Vec3{0.0f, 0.52f * a, 0.0f};
+        cap.center2 = Vec3{0.0f, 1.5f * a, 0.0f};
+        cap.radius = probe_r;
+        phys::QueryFilter f{};
+        f.category = kCategoryQuery;
+        f.mask = kMaskQuery;
+        // Low obstacles a walker steps over do not stop the probe either.
+        MoverCastContext low{st.pos.y, 1};
+        return phys::world_cast_mover(sim.world, cap, f, mover_cast_filter, &low, st.pos, Vec3{dx, 0.0f, dz});
     }
-    // 2. Target choice.
+};
+
+// One AI combatant's tick as its behaviours see it.
+struct AiView {
+    ArenaSim& sim;
+    int slot;
+    ArenaSim::CombatantSlot& s;
+    uint8_t ph;       // its phase
+    float S;          // slot as a float, to offset its timing
+    uint32_t Su;      // slot, for the tick arithmetic
+    float tk;         // tick as a float
+    bool hub;         // the graveyard hub
+    bool ferryman;    // it is the Risen Ferryman
+    bool tethered;    // it keeps to a fixed post
+    bool neutral;     // it fights only what struck it
+    Vec3 anchor;      // its post
+    const CombatantState& st;
+
+    // The behaviours, in the order of the tick's steps.
+    int choose_ai_target() const;
+    void ai_patrol_without_target(ClientInputMsg& in, const Vec3& C0, float R0, float dC, float dA) const;
+    bool ai_approach(ClientInputMsg& in, const CombatantState& T, float D, float cs, bool hug, bool corridor,
+                     const ApproachProbe& probe) const;
+    void ai_obstacle_fan(ClientInputMsg& in, bool steered, const ApproachProbe& probe) const;
+    void ai_weapon_rules(ClientInputMsg& in, const CombatantState& T, float D, float cs, uint8_t arche) const;
+    void ai_look_for_weapon(ClientInputMsg& in) const;
+};
+
+// Step 2: the nearest foe this combatant may fight (players count double); -1 when none.
+int AiView::choose_ai_target() const {
     int target = -1;
     float best = 1e9f;
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         if (i == slot) continue;
-        const CombatantSlot& c = slots[static_cast<size_t>(i)];
-        if (c.active != 1 || out_of_play(sf::phase(c.state))) continue;
+        const ArenaSim::CombatantSlot& c = sim.slots[static_cast<size_t>(i)];
+        if (c.active != 1 || is_out_of_fight_phase(sf::phase(c.state))) continue;
         const CombatantState& cs = c.state;
-        if (is_allied_combatant(st, cs)) continue;
+        if (sim.is_allied_combatant(st, cs)) continue;
         if (neutral && s.swing_hits.count(cs.entity_id) == 0) continue;
         const bool c_ai = sf::is_ai(cs);
         const bool struck_me = s.last_attacker_slot == i && s.last_attacker_age_s <= 8.0f;
@@ -345,6 +367,279 @@ void ArenaSim::ai_combat_step(int slot) {
             target = i;
         }
     }
+    return target;
+}
+
+// No foe in reach: back to the tether, or the hub's patrol ring and its drills.
+void AiView::ai_patrol_without_target(ClientInputMsg& in, const Vec3& C0, float R0, float dC, float dA) const {
+    if (tethered && dA > 0.35f) {
+        in.yaw = face(st.pos, anchor);
+        in.move_forward = 0.85f;
+    } else if (hub && !tethered) {
+        int k = -1;
+        float kbest = 1e30f;
+        for (int i = 0; i < kCombatantSlotCount; ++i) {
+            if (i == slot) continue;
+            const ArenaSim::CombatantSlot& c = sim.slots[static_cast<size_t>(i)];
+            if (c.active != 1 || c.fixed_respawn == 1 || is_out_of_fight_phase(sf::phase(c.state))) continue;
+            if (planar_dist(c.state.pos, C0) >= 12.2f) continue;
+            const float sc = (sf::is_ai(c.state) ? 1.0f : 0.5f) * dist3sq(c.state.pos, st.pos);
+            if (sc < kbest) {
+                kbest = sc;
+                k = i;
+            }
+        }
+        if (dC > R0 - 1.2f) {
+            in.yaw = face(st.pos, C0);
+            in.move_forward = 1.0f;
+        } else if (k < 0) {
+            const float th = tk * 0.012f + S * 2.0943952f;
+            const Vec3 p = C0 + Vec3{4.2f * std::cos(th), 0.0f, 4.2f * std::sin(th)};
+            const float d = planar_dist(p, st.pos);
+            if (d > 0.15f) {
+                in.yaw = turn_towards(st.yaw, face(st.pos, p), kTurnCircle_rad);
+                const float m = std::min(d * 0.4f + 0.3f, 0.65f);
+                local_move(in, (p.x - st.pos.x) / d * m, (p.z - st.pos.z) / d * m, in.yaw);
+            }
+            if (ph == sf::kPhaseIdle && (sim.tick + 71u * Su) % 360u == 60u) s.war_cry_request = 1;
+        } else {
+            const Vec3& K = sim.slots[static_cast<size_t>(k)].state.pos;
+            in.yaw = turn_towards(st.yaw, face(st.pos, K), kTurnPatrol_rad);
+            const float phi = std::atan2(K.z - C0.z, K.x - C0.x);
+            const float sg = std::sin(tk * 0.024f + S * 1.7f);
+            const float rho = 5.2f + 0.35f * std::cos(tk * 0.019f + S);
+            const Vec3 p = C0 + Vec3{rho * std::cos(phi + 0.36f * sg), 0.0f, rho * std::sin(phi + 0.36f * sg)};
+            const float d = planar_dist(p, st.pos);
+            if (d > 0.15f) {
+                const float m = std::min(d * 0.45f + 0.35f, 0.75f);
+                local_move(in, (p.x - st.pos.x) / d * m, (p.z - st.pos.z) / d * m, in.yaw);
+            }
+            in.pitch = kPitchPatrol_rad;
+            if (ph == sf::kPhaseIdle) {
+                if (((sim.tick / 90u) + Su) % 4u == 1u) in.buttons = kButtonGuard;
+                if ((sim.tick + 53u * Su) % 240u == 30u) {
+                    s.war_cry_request = 1;
+                } else if ((sim.tick + 37u * Su) % 240u == 140u) {
+                    s.pending_attack = 1;
+                    s.planned_feint = 1;
+                }
+            }
+        }
+    }
+}
+
+// Step 5: the approach: the level's waypoints, the flow field's steering or straight
+// in, with strafing; true when a path steers the combatant.
+bool AiView::ai_approach(ClientInputMsg& in, const CombatantState& T, float D, float cs, bool hug,
+                 bool corridor,
+                 const ApproachProbe& probe) const {
+    const float px = st.pos.x;
+    const float pz = st.pos.z;
+    bool steered = false;
+    bool moved = false;
+    if (sim.layout_active == 1) {
+        Vec3 wp{};
+        bool drop = false;
+        const bool have = sim.layout.find_next_nav_waypoint(st.pos, T.pos, sim.procgen_flag != 0, wp, drop);
+        const float dy = std::fabs(T.pos.y - st.pos.y);
+        bool blocked = false;
+        if (D > 0.65f && D <= 3.2f && dy <= 1.3f) {
+            const float len = std::max(D - 0.45f, 0.45f);
+            blocked = probe((T.pos.x - px) / D * len, (T.pos.z - pz) / D * len) < 0.88f;
+        }
+        if (have && (blocked || D > 3.2f || dy > 1.3f)) {
+            steered = moved = true;
+            const float w = planar_dist(wp, st.pos);
+            if (w > 0.12f) {
+                in.yaw = turn_towards(st.yaw, face(st.pos, wp), kTurnCombat_rad);
+                local_move(in, (wp.x - px) / w, (wp.z - pz) / w, in.yaw);
+                if (w > 2.5f) in.buttons |= kButtonSprint;
+                if (w < 1.9f && drop && (cf::status_flags(st) & cf::kStatusGrounded) != 0) in.buttons |= kButtonJump;
+            }
+        }
+    } else if (D > 2.0f && sim.is_direct_line_obstructed_by_flow_walls(st.pos, T.pos)) {
+        Vec3 sv{};
+        if (sim.flow_clusters.sample_steering_for_pos(st.pos, sv)) {
+            steered = moved = true;
+            in.yaw = turn_towards(st.yaw, std::atan2(-sv.x, -sv.z), kTurnCombat_rad);
+            local_move(in, sv.x, sv.z, in.yaw);
+            if (D > 3.5f) in.buttons |= kButtonSprint;
+        }
+    }
+    if (!moved) {
+        if (D > cs + 0.55f) {
+            in.move_forward = 1.0f;
+            if (D > 4.5f) in.buttons |= kButtonSprint;
+        } else if (D < cs - 0.55f && !hug) {
+            in.move_forward = -0.65f;
+        }
+        if (corridor) {
+            local_move(in, px > 0.0f ? -1.0f : (px < 0.0f ? 1.0f : 0.0f), 0.0f, in.yaw);
+        } else if (hug) {
+            in.move_right = px < 0.0f ? -0.9f : 0.9f;
+        } else {
+            in.move_right = 0.55f * s.strafe_sign;
+        }
+        if (sim.layout_active == 1) {
+            const float sn = std::sin(in.yaw), c = std::cos(in.yaw);
+            // World direction of the local move, 1.15 m ahead.
+            const float wx = -sn * in.move_forward + c * in.move_right;
+            const float wz = -c * in.move_forward - sn * in.move_right;
+            const float wl = std::sqrt(wx * wx + wz * wz);
+            if (wl > 1e-6f &&
+                !sim.layout.is_point_over_walkable(px + wx / wl * 1.15f, st.pos.y, pz + wz / wl * 1.15f, 0.1f)) {
+                in.move_right = 0.0f;
+                in.move_forward = std::max(in.move_forward, 0.0f);
+            }
+        }
+    }
+    return steered;
+}
+
+// Step 9: the obstacle fan: a move that runs into something turns to the freest of four
+// directions.
+void AiView::ai_obstacle_fan(ClientInputMsg& in, bool steered, const ApproachProbe& probe) const {
+    const float px = st.pos.x;
+    const float pz = st.pos.z;
+    if (sim.arena != ArenaId::OpenOcean && !probe.on_ship) {
+        const float sn = std::sin(in.yaw), c = std::cos(in.yaw);
+        float ux = -sn * in.move_forward + c * in.move_right;
+        float uz = -c * in.move_forward - sn * in.move_right;
+        const float ul = std::sqrt(ux * ux + uz * uz);
+        if (ul > 0.18f) {
+            const float L = std::min(probe.a, 1.5f) * 1.15f;
+            const float f0 = probe(ux / ul * L, uz / ul * L);
+            if (f0 < 0.82f) {
+                struct Turn { float c, s; bool wide; float sign; };
+                constexpr Turn kTurns[4] = {{0.7518057f, 0.65938467f, false, -1.0f},
+                                            {0.7518057f, -0.65938467f, false, 1.0f},
+                                            {0.1502255f, 0.98865175f, true, -1.0f},
+                                            {0.1502255f, -0.98865175f, true, 1.0f}};
+                float bestf = f0;
+                int taken = -1;
+                float tx = 0.0f, tz = 0.0f;
+                for (int k = 0; k < 4; ++k) {
+                    const Turn& tr = kTurns[k];
+                    const float dx = (ux * tr.c - uz * tr.s) / ul;
+                    const float dz = (ux * tr.s + uz * tr.c) / ul;
+                    if (sim.layout_active == 1 &&
+                        !sim.layout.is_point_over_walkable(px + dx * 1.05f, st.pos.y, pz + dz * 1.05f, 0.12f))
+                        continue;
+                    const float f = probe(dx * 1.18f * L, dz * 1.18f * L);
+                    if (!tr.wide && f + 0.06f > bestf + 0.08f) {
+                        bestf = f + 0.06f;
+                        taken = k;
+                        tx = dx;
+                        tz = dz;
+                    } else if (tr.wide && f > bestf + 0.08f) {
+                        bestf = f;
+                        taken = k;
+                        tx = dx;
+                        tz = dz;
+                    }
+                }
+                if (taken >= 0) {
+                    s.strafe_sign = kTurns[taken].sign;
+                    const float len = std::min(ul, 1.0f);
+                    if (steered) in.yaw = turn_towards(in.yaw, std::atan2(-tx, -tz), kTurnCombat_rad);
+                    local_move(in, tx * len, tz * len, in.yaw);
+                }
+            }
+        }
+    }
+}
+
+// Step 6: the weapon's rules: brace a polearm, parry, kick a guard, or pick the next blow.
+void AiView::ai_weapon_rules(ClientInputMsg& in, const CombatantState& T, float D, float cs, uint8_t arche) const {
+    const uint8_t E = static_cast<uint8_t>(effective_weapon(st));
+    const uint8_t tph = sf::phase(T);
+    bool bracing = false;
+    if (E == kWeaponWarSpear || E == kWeaponHalberd) {
+        if (D < 1.25f) in.move_forward = -0.95f;
+        const float tv = std::sqrt(T.vel.x * T.vel.x + T.vel.z * T.vel.z);
+        if (ph == sf::kPhaseIdle && tv > 4.2f && D >= 1.6f && D <= 4.8f && st.stamina > 25.0f) {
+            in.buttons |= kButtonCrouch | kButtonGuard;
+            bracing = true;
+        }
+    }
+    if (D < 2.6f && tph == sf::kPhaseRelease && ph == sf::kPhaseIdle && !bracing && (sim.tick + 7u * Su) % 9u <= 4u) {
+        s.parry_request = 1;
+        in.buttons |= kButtonGuard;
+    }
+    bool acted = false;
+    if (D <= cs + 0.45f && ph == sf::kPhaseIdle && !bracing) {
+        const bool axe = E == kWeaponBoardingAxe || E == kWeaponDaneAxe;
+        if ((tph == combat_phase::kShieldGuard || (axe && tph == combat_phase::kParryActive)) &&
+            D < (axe ? 1.85f : 1.65f)) {
+            s.kick_request = 1;
+        } else {
+            const uint32_t j = (13u * Su + 31u * sim.tick) % 10u;
+            bool feint = false;
+            if (arche == 2) {
+                s.pending_attack = j <= 4 ? 1 : j <= 7 ? 2 : 5;
+                feint = (sim.tick + Su) % 3u == 0u;
+            } else if (arche >= 4 && arche <= 7) {
+                s.pending_attack = j <= 2 ? 3 : j <= 5 ? 1 : j <= 7 ? 4 : 5;
+            } else {
+                s.pending_attack = j <= 3 ? 1 : j <= 5 ? 2 : j <= 7 ? 3 : 5;
+                feint = (sim.tick + Su) % 6u == 0u;
+            }
+            s.planned_feint = feint && E != kWeaponMorningStarFlail ? 1 : 0;
+        }
+        acted = true;
+    } else if (arche == 3 && ph == sf::kPhaseRelease && s.queued_attack == 0 && D <= cs + 0.7f &&
+               ((sim.tick + Su) & 1u) == 0u) {
+        s.queued_attack = cf::attack_u8(st) == 1 ? 3 : 1;
+        acted = true;
+    }
+    if (!acted && D > 5.0f && (sim.tick + 23u * Su) % 240u == 0u) s.war_cry_request = 1;
+}
+
+// Step 7: disarmed, it looks for a weapon on the ground unless a foe is near.
+void AiView::ai_look_for_weapon(ClientInputMsg& in) const {
+    if ((cf::status_flags(st) & cf::kStatusEmptyHanded) != 0) {
+        in.buttons |= kButtonLoot;
+        bool hold_back = false;
+        if (st.missing_bones == 0) {
+            for (int i = 0; i < kCombatantSlotCount && !hold_back; ++i) {
+                if (i == slot) continue;
+                const ArenaSim::CombatantSlot& o = sim.slots[static_cast<size_t>(i)];
+                if (o.active != 1 || sf::phase(o.state) == sf::kPhaseDead || o.state.missing_bones == 0) continue;
+                if (sim.can_combatants_engage(st, o.state)) continue;
+                hold_back = dist3sq(o.state.pos, st.pos) <= 3.2f * 3.2f;
+            }
+        }
+        if (!hold_back) s.interact_pressed = 1;
+    }
+}
+
+}  // namespace
+
+void ArenaSim::ai_combat_step(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    const CombatantState& st = s.state;
+    const uint8_t ph = sf::phase(st);
+    const float S = static_cast<float>(slot);
+    const uint32_t Su = static_cast<uint32_t>(slot);
+    const float tk = static_cast<float>(tick);
+    const bool hub = arena == ArenaId::GraveyardHub;
+    const bool ferryman = named(st, "Risen Ferryman");
+    const bool tethered = s.fixed_respawn == 1;
+    const bool neutral = s.disposition == 1;
+    const Vec3 anchor = s.fixed_respawn_pos;
+
+    // 1. Death throes.
+    if ((cf::status_flags(st) & (1u << 5)) != 0) {
+        s.last_input.yaw = wrap_angle(st.yaw + 0.14f);
+        s.last_input.pitch = 0.35f * std::sin(0.2f * tk);
+        s.last_input.move_right = 0.0f;
+        s.last_input.move_forward = 0.8f;
+        if (ph == sf::kPhaseIdle) s.pending_attack = (tick & 1u) != 0 ? 2 : 1;
+        return;
+    }
+    // 2. Target choice.
+    const AiView v{*this, slot, s, ph, S, Su, tk, hub, ferryman, tethered, neutral, anchor, st};
+    const int target = v.choose_ai_target();
     ClientInputMsg in = standard_input(st.yaw);
     // 3. Peaceful regions: bots stand facing their yaw.
     if ((bots_aggressive & 1u) == 0) {
@@ -364,60 +659,7 @@ void ArenaSim::ai_combat_step(int slot) {
     }
 
     if (target < 0) {
-        if (tethered && dA > 0.35f) {
-            in.yaw = face(st.pos, anchor);
-            in.move_forward = 0.85f;
-        } else if (hub && !tethered) {
-            int k = -1;
-            float kbest = 1e30f;
-            for (int i = 0; i < kCombatantSlotCount; ++i) {
-                if (i == slot) continue;
-                const CombatantSlot& c = slots[static_cast<size_t>(i)];
-                if (c.active != 1 || c.fixed_respawn == 1 || out_of_play(sf::phase(c.state))) continue;
-                if (planar_dist(c.state.pos, C0) >= 12.2f) continue;
-                const float sc = (sf::is_ai(c.state) ? 1.0f : 0.5f) * dist3sq(c.state.pos, st.pos);
-                if (sc < kbest) {
-                    kbest = sc;
-                    k = i;
-                }
-            }
-            if (dC > R0 - 1.2f) {
-                in.yaw = face(st.pos, C0);
-                in.move_forward = 1.0f;
-            } else if (k < 0) {
-                const float th = tk * 0.012f + S * 2.0943952f;
-                const Vec3 p = C0 + Vec3{4.2f * std::cos(th), 0.0f, 4.2f * std::sin(th)};
-                const float d = planar_dist(p, st.pos);
-                if (d > 0.15f) {
-                    in.yaw = turn_towards(st.yaw, face(st.pos, p), kTurnCircle_rad);
-                    const float m = std::min(d * 0.4f + 0.3f, 0.65f);
-                    local_move(in, (p.x - st.pos.x) / d * m, (p.z - st.pos.z) / d * m, in.yaw);
-                }
-                if (ph == sf::kPhaseIdle && (tick + 71u * Su) % 360u == 60u) s.war_cry_request = 1;
-            } else {
-                const Vec3& K = slots[static_cast<size_t>(k)].state.pos;
-                in.yaw = turn_towards(st.yaw, face(st.pos, K), kTurnPatrol_rad);
-                const float phi = std::atan2(K.z - C0.z, K.x - C0.x);
-                const float sg = std::sin(tk * 0.024f + S * 1.7f);
-                const float rho = 5.2f + 0.35f * std::cos(tk * 0.019f + S);
-                const Vec3 p = C0 + Vec3{rho * std::cos(phi + 0.36f * sg), 0.0f, rho * std::sin(phi + 0.36f * sg)};
-                const float d = planar_dist(p, st.pos);
-                if (d > 0.15f) {
-                    const float m = std::min(d * 0.45f + 0.35f, 0.75f);
-                    local_move(in, (p.x - st.pos.x) / d * m, (p.z - st.pos.z) / d * m, in.yaw);
-                }
-                in.pitch = kPitchPatrol_rad;
-                if (ph == sf::kPhaseIdle) {
-                    if (((tick / 90u) + Su) % 4u == 1u) in.buttons = kBlock;
-                    if ((tick + 53u * Su) % 240u == 30u) {
-                        s.war_cry_request = 1;
-                    } else if ((tick + 37u * Su) % 240u == 140u) {
-                        s.pending_attack = 1;
-                        s.planned_feint = 1;
-                    }
-                }
-            }
-        }
+        v.ai_patrol_without_target(in, C0, R0, dC, dA);
         s.last_input = in;
         return;
     }
@@ -427,7 +669,7 @@ void ArenaSim::ai_combat_step(int slot) {
     const float D = planar_dist(T.pos, st.pos);
     const bool struck_by_t = s.last_attacker_slot == target && s.last_attacker_age_s <= 8.0f;
     const uint8_t t_rise = sf::first_rise_stage(T);
-    // Part 3, step 1: the ferryman escorts a rising human.
+    // Step 1: the ferryman escorts a rising human.
     if (tethered && ferryman && !sf::is_ai(T) && t_rise >= 1 && t_rise <= 3) {
         in.yaw = turn_towards(st.yaw, face(st.pos, T.pos), kTurnEscort_rad);
         if ((s.ferryman_provoked != 0 || struck_by_t) && D > 1.25f && D <= 3.6f) {
@@ -470,125 +712,10 @@ void ArenaSim::ai_combat_step(int slot) {
     const bool corridor = arena == ArenaId::DungeonWind && layout_active == 0 && std::fabs(pz) <= 5.1f &&
                           std::fabs(px) > 1.7f;
     const bool on_ship = st.parent_ship_id != 0;
-    // The free fraction of a capsule swept along a planar translation.
-    auto probe = [&](float dx, float dz) -> float {
-        if (on_ship) return 1.0f;
-        phys::Capsule cap{};
-        cap.center1 = Vec3{0.0f, 0.52f * a, 0.0f};
-        cap.center2 = Vec3{0.0f, 1.5f * a, 0.0f};
-        cap.radius = probe_r;
-        phys::QueryFilter f{};
-        f.category = kCategoryQuery;
-        f.mask = kMaskQuery;
-        // Low obstacles a walker steps over do not stop the probe either.
-        MoverCastContext low{st.pos.y, 1};
-        return phys::world_cast_mover(world, cap, f, mover_cast_filter, &low, st.pos, Vec3{dx, 0.0f, dz});
-    };
-    bool steered = false;
-    bool moved = false;
-    if (layout_active == 1) {
-        Vec3 wp{};
-        bool drop = false;
-        const bool have = layout.find_next_nav_waypoint(st.pos, T.pos, procgen_flag != 0, wp, drop);
-        const float dy = std::fabs(T.pos.y - st.pos.y);
-        bool blocked = false;
-        if (D > 0.65f && D <= 3.2f && dy <= 1.3f) {
-            const float len = std::max(D - 0.45f, 0.45f);
-            blocked = probe((T.pos.x - px) / D * len, (T.pos.z - pz) / D * len) < 0.88f;
-        }
-        if (have && (blocked || D > 3.2f || dy > 1.3f)) {
-            steered = moved = true;
-            const float w = planar_dist(wp, st.pos);
-            if (w > 0.12f) {
-                in.yaw = turn_towards(st.yaw, face(st.pos, wp), kTurnCombat_rad);
-                local_move(in, (wp.x - px) / w, (wp.z - pz) / w, in.yaw);
-                if (w > 2.5f) in.buttons |= kSprint;
-                if (w < 1.9f && drop && (cf::status_flags(st) & cf::kStatusGrounded) != 0) in.buttons |= kJump;
-            }
-        }
-    } else if (D > 2.0f && is_direct_line_obstructed_by_flow_walls(st.pos, T.pos)) {
-        Vec3 sv{};
-        if (flow_clusters.sample_steering_for_pos(st.pos, sv)) {
-            steered = moved = true;
-            in.yaw = turn_towards(st.yaw, std::atan2(-sv.x, -sv.z), kTurnCombat_rad);
-            local_move(in, sv.x, sv.z, in.yaw);
-            if (D > 3.5f) in.buttons |= kSprint;
-        }
-    }
-    if (!moved) {
-        if (D > cs + 0.55f) {
-            in.move_forward = 1.0f;
-            if (D > 4.5f) in.buttons |= kSprint;
-        } else if (D < cs - 0.55f && !hug) {
-            in.move_forward = -0.65f;
-        }
-        if (corridor) {
-            local_move(in, px > 0.0f ? -1.0f : (px < 0.0f ? 1.0f : 0.0f), 0.0f, in.yaw);
-        } else if (hug) {
-            in.move_right = px < 0.0f ? -0.9f : 0.9f;
-        } else {
-            in.move_right = 0.55f * s.strafe_sign;
-        }
-        if (layout_active == 1) {
-            const float sn = std::sin(in.yaw), c = std::cos(in.yaw);
-            // World direction of the local move, 1.15 m ahead.
-            const float wx = -sn * in.move_forward + c * in.move_right;
-            const float wz = -c * in.move_forward - sn * in.move_right;
-            const float wl = std::sqrt(wx * wx + wz * wz);
-            if (wl > 1e-6f &&
-                !layout.is_point_over_walkable(px + wx / wl * 1.15f, st.pos.y, pz + wz / wl * 1.15f, 0.1f)) {
-                in.move_right = 0.0f;
-                in.move_forward = std::max(in.move_forward, 0.0f);
-            }
-        }
-    }
+    const ApproachProbe probe{*this, st, a, probe_r, on_ship};
+    const bool steered = v.ai_approach(in, T, D, cs, hug, corridor, probe);
     // Step 9: the obstacle fan.
-    if (arena != ArenaId::OpenOcean && !on_ship) {
-        const float sn = std::sin(in.yaw), c = std::cos(in.yaw);
-        float ux = -sn * in.move_forward + c * in.move_right;
-        float uz = -c * in.move_forward - sn * in.move_right;
-        const float ul = std::sqrt(ux * ux + uz * uz);
-        if (ul > 0.18f) {
-            const float L = std::min(a, 1.5f) * 1.15f;
-            const float f0 = probe(ux / ul * L, uz / ul * L);
-            if (f0 < 0.82f) {
-                struct Turn { float c, s; bool wide; float sign; };
-                constexpr Turn kTurns[4] = {{0.7518057f, 0.65938467f, false, -1.0f},
-                                            {0.7518057f, -0.65938467f, false, 1.0f},
-                                            {0.1502255f, 0.98865175f, true, -1.0f},
-                                            {0.1502255f, -0.98865175f, true, 1.0f}};
-                float bestf = f0;
-                int taken = -1;
-                float tx = 0.0f, tz = 0.0f;
-                for (int k = 0; k < 4; ++k) {
-                    const Turn& tr = kTurns[k];
-                    const float dx = (ux * tr.c - uz * tr.s) / ul;
-                    const float dz = (ux * tr.s + uz * tr.c) / ul;
-                    if (layout_active == 1 &&
-                        !layout.is_point_over_walkable(px + dx * 1.05f, st.pos.y, pz + dz * 1.05f, 0.12f))
-                        continue;
-                    const float f = probe(dx * 1.18f * L, dz * 1.18f * L);
-                    if (!tr.wide && f + 0.06f > bestf + 0.08f) {
-                        bestf = f + 0.06f;
-                        taken = k;
-                        tx = dx;
-                        tz = dz;
-                    } else if (tr.wide && f > bestf + 0.08f) {
-                        bestf = f;
-                        taken = k;
-                        tx = dx;
-                        tz = dz;
-                    }
-                }
-                if (taken >= 0) {
-                    s.strafe_sign = kTurns[taken].sign;
-                    const float len = std::min(ul, 1.0f);
-                    if (steered) in.yaw = turn_towards(in.yaw, std::atan2(-tx, -tz), kTurnCombat_rad);
-                    local_move(in, tx * len, tz * len, in.yaw);
-                }
-            }
-        }
-    }
+    v.ai_obstacle_fan(in, steered, probe);
     // Step 10: pull-back to the patrol ring or the tether.
     if (hub && !tethered && dC > R0 - 1.2f && arena != ArenaId::OpenOcean) {
         const float d = planar_dist(C0, st.pos);
@@ -598,63 +725,10 @@ void ArenaSim::ai_combat_step(int slot) {
     }
 
     // 6. Weapon rules.
-    const uint8_t E = static_cast<uint8_t>(effective_weapon(st));
-    const uint8_t tph = sf::phase(T);
-    bool bracing = false;
-    if (E == 16 || E == 17) {
-        if (D < 1.25f) in.move_forward = -0.95f;
-        const float tv = std::sqrt(T.vel.x * T.vel.x + T.vel.z * T.vel.z);
-        if (ph == sf::kPhaseIdle && tv > 4.2f && D >= 1.6f && D <= 4.8f && st.stamina > 25.0f) {
-            in.buttons |= kCrouch | kBlock;
-            bracing = true;
-        }
-    }
-    if (D < 2.6f && tph == sf::kPhaseRelease && ph == sf::kPhaseIdle && !bracing && (tick + 7u * Su) % 9u <= 4u) {
-        s.parry_request = 1;
-        in.buttons |= kBlock;
-    }
-    bool acted = false;
-    if (D <= cs + 0.45f && ph == sf::kPhaseIdle && !bracing) {
-        const bool axe = E == 18 || E == 19;
-        if ((tph == 6 || (axe && tph == 4)) && D < (axe ? 1.85f : 1.65f)) {
-            s.kick_request = 1;
-        } else {
-            const uint32_t j = (13u * Su + 31u * tick) % 10u;
-            bool feint = false;
-            if (arche == 2) {
-                s.pending_attack = j <= 4 ? 1 : j <= 7 ? 2 : 5;
-                feint = (tick + Su) % 3u == 0u;
-            } else if (arche >= 4 && arche <= 7) {
-                s.pending_attack = j <= 2 ? 3 : j <= 5 ? 1 : j <= 7 ? 4 : 5;
-            } else {
-                s.pending_attack = j <= 3 ? 1 : j <= 5 ? 2 : j <= 7 ? 3 : 5;
-                feint = (tick + Su) % 6u == 0u;
-            }
-            s.planned_feint = feint && E != 20 ? 1 : 0;
-        }
-        acted = true;
-    } else if (arche == 3 && ph == sf::kPhaseRelease && s.queued_attack == 0 && D <= cs + 0.7f &&
-               ((tick + Su) & 1u) == 0u) {
-        s.queued_attack = cf::attack_u8(st) == 1 ? 3 : 1;
-        acted = true;
-    }
-    if (!acted && D > 5.0f && (tick + 23u * Su) % 240u == 0u) s.war_cry_request = 1;
+    v.ai_weapon_rules(in, T, D, cs, arche);
 
     // 7. Disarmed: look for a weapon on the ground.
-    if ((cf::status_flags(st) & (1u << 3)) != 0) {
-        in.buttons |= kLootPickup;
-        bool hold_back = false;
-        if (st.missing_bones == 0) {
-            for (int i = 0; i < kCombatantSlotCount && !hold_back; ++i) {
-                if (i == slot) continue;
-                const CombatantSlot& o = slots[static_cast<size_t>(i)];
-                if (o.active != 1 || sf::phase(o.state) == sf::kPhaseDead || o.state.missing_bones == 0) continue;
-                if (can_combatants_engage(st, o.state)) continue;
-                hold_back = dist3sq(o.state.pos, st.pos) <= 3.2f * 3.2f;
-            }
-        }
-        if (!hold_back) s.interact_pressed = 1;
-    }
+    v.ai_look_for_weapon(in);
     // 8. Store.
     s.last_input = in;
 }

@@ -5,6 +5,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/protocol/combat_kinds.h"
 
 namespace tw {
 
@@ -28,7 +29,7 @@ void ArenaSim::step_temp_barriers() {
                 CombatantSlot& c = slots[static_cast<size_t>(s)];
                 if (c.active != 1) continue;
                 const uint8_t ph = sf::phase(c.state);
-                if (ph == 11 || ph == 12) continue;
+                if (ph == combat_phase::kShattered || ph == combat_phase::kRisingFromGrave) continue;
                 const Vec3 p = combatant_world_pos(c.state);
                 if (std::hypot(p.x - b.net.pos.x, p.z - b.net.pos.z) > b.net.half_extents.x) continue;
                 if (std::fabs(p.y - b.net.pos.y) > kWardReach_m) continue;

@@ -12,6 +12,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/protocol/combat_kinds.h"
 
 namespace tw {
 
@@ -35,7 +36,7 @@ int32_t to_mm10(float m) {
 
 bool is_half_sword_zweihander(const CombatantState& st, uint8_t driver) {
     if (driver != martial::kDriverHalfSword || (st.martial_flags & cf::kStanceHalfSword) == 0) return false;
-    return cf::custom_loadout(st) != 0 ? st.main_weapon == 1 : (st.loadout == 1 || st.loadout > 4);
+    return cf::custom_loadout(st) != 0 ? st.main_weapon == kWeaponZweihander : (st.loadout == 1 || st.loadout > 4);
 }
 
 }  // namespace
@@ -53,6 +54,64 @@ void ArenaSim::end_swing_with_recovery(int slot, float fraction) {
     s.state.phase_duration = fraction * effective_weapon_stats(s.state).recovery_s;
     s.prev_blade_valid = 0;
 }
+
+namespace {
+
+// The ghost (a combatant another pod owns) the blade sample n meets first before limit,
+// with the hit; nullptr when none.
+const GhostCombatantProxy* first_ghost_on_blade(const ArenaSim& sim, const ArenaSim::CombatantSlot& S,
+                                                const SkeletonPose& pose, int n, const Vec3& origin, float limit,
+                                                martial::ProjectileSkeletonHit& best_hit) {
+    const CombatantState& st = S.state;
+    const Vec3 cur = pose.blade_points[n];
+    const Vec3 edge = cur - pose.blade_points[n - 1];
+    const GhostCombatantProxy* best = nullptr;
+    for (const auto& [gid, g] : sim.ghost_combatants) {
+        const uint8_t gph = sf::phase(g.state);
+        if (gid == st.entity_id || S.swing_hit_mask.has_ghost(gid) || gph == combat_phase::kShattered ||
+            gph == combat_phase::kRisingFromGrave)
+            continue;
+        if (!sim.can_combatants_engage(st, g.state)) continue;
+        const SkeletonPose gpose = evaluate_skeleton_pose(g.state, sim.tuning, nullptr, nullptr);
+        if (length_sq(gpose.chest_point - cur) > kGhostReachSq) continue;
+        martial::ProjectileSkeletonHit h = martial::evaluate_projectile_skeleton_hit(
+            g.state, gpose, origin, cur, kGhostBladeRadius_m, false, false);
+        if (h.hit == 0 && length_sq(edge) > kEdgeEpsSq)
+            h = martial::evaluate_projectile_skeleton_hit(g.state, gpose, pose.blade_points[n - 1], cur,
+                                                          kGhostBladeRadius_m, false, false);
+        if (h.hit != 0 && h.t < limit) {
+            limit = h.t;
+            best = &g;
+            best_hit = h;
+        }
+    }
+    return best;
+}
+
+// A blade strike on a ghost goes to its pod as a hit claim.
+void claim_ghost_hit(ArenaSim& sim, ArenaSim::CombatantSlot& S, const GhostCombatantProxy& ghost,
+                     const martial::ProjectileSkeletonHit& hit, const Vec3& udir, float power, const Vec3& velocity) {
+    const CombatantState& st = S.state;
+    S.swing_hit_mask.set_ghost(ghost.state.entity_id);
+    ArenaSim::HitClaim c;
+    c.source_pod = static_cast<uint32_t>(sim.pod_id);
+    c.dest_pod = ghost.owner_pod;
+    c.tick = sim.tick;
+    c.attacker_id = st.entity_id;
+    c.attacker_player_id = st.player_id;
+    c.victim_id = ghost.state.entity_id;
+    c.attacker = st;
+    c.bone = hit.shield_hit != 0 ? 5 : hit.bone;
+    c.point_mm10[0] = to_mm10(hit.point.x);
+    c.point_mm10[1] = to_mm10(hit.point.y);
+    c.point_mm10[2] = to_mm10(hit.point.z);
+    c.dir = udir;
+    c.power = power;
+    c.impulse = length_sq(velocity) >= 9.0f ? velocity : udir * 6.5f;
+    sim.outbound_hit_claims.push_back(c);
+}
+
+}  // namespace
 
 void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
     CombatantSlot& S = slots[static_cast<size_t>(slot)];
@@ -93,8 +152,8 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
             if (!S.swing_hit_mask.test(v)) {
                 S.swing_hit_mask.set(v);
                 const Vec3 fwd = combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)});
-                const BoneId bone = S.latch_spot == 4 ? BoneId::Skull
-                                    : S.latch_spot == 5 ? static_cast<BoneId>(11)
+                const BoneId bone = S.latch_spot == sf::kLatchSpotHead ? BoneId::Skull
+                                    : S.latch_spot == sf::kLatchSpotShin ? static_cast<BoneId>(11)
                                                         : BoneId::Spine;
                 bool glanced = false;
                 resolve_bone_hit(slot, v, bone, pose.chest_point + fwd * 0.55f, fwd, 0.88f,
@@ -149,44 +208,11 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
         const Vec3 udir = delta.normalized();
         // Ghost strikes: combatants another pod owns, claimed rather than resolved.
         if (!ghost_combatants.empty() && (!ctx.hit || ctx.hit_static)) {
-            const GhostCombatantProxy* best = nullptr;
             martial::ProjectileSkeletonHit best_hit;
-            float limit = ctx.hit ? ctx.fraction : 1.0001f;
-            for (const auto& [gid, g] : ghost_combatants) {
-                const uint8_t gph = sf::phase(g.state);
-                if (gid == st.entity_id || S.swing_hit_mask.has_ghost(gid) || gph == 11 || gph == 12) continue;
-                if (!can_combatants_engage(st, g.state)) continue;
-                const SkeletonPose gpose = evaluate_skeleton_pose(g.state, tuning, nullptr, nullptr);
-                if (length_sq(gpose.chest_point - cur) > kGhostReachSq) continue;
-                martial::ProjectileSkeletonHit h = martial::evaluate_projectile_skeleton_hit(
-                    g.state, gpose, origin, cur, kGhostBladeRadius_m, false, false);
-                if (h.hit == 0 && length_sq(edge) > kEdgeEpsSq)
-                    h = martial::evaluate_projectile_skeleton_hit(g.state, gpose, pose.blade_points[n - 1], cur,
-                                                                  kGhostBladeRadius_m, false, false);
-                if (h.hit != 0 && h.t < limit) {
-                    limit = h.t;
-                    best = &g;
-                    best_hit = h;
-                }
-            }
+            const GhostCombatantProxy* best =
+                first_ghost_on_blade(*this, S, pose, n, origin, ctx.hit ? ctx.fraction : 1.0001f, best_hit);
             if (best != nullptr && best->owner_pod != 0) {
-                S.swing_hit_mask.set_ghost(best->state.entity_id);
-                HitClaim c;
-                c.source_pod = static_cast<uint32_t>(pod_id);
-                c.dest_pod = best->owner_pod;
-                c.tick = tick;
-                c.attacker_id = st.entity_id;
-                c.attacker_player_id = st.player_id;
-                c.victim_id = best->state.entity_id;
-                c.attacker = st;
-                c.bone = best_hit.shield_hit != 0 ? 5 : best_hit.bone;
-                c.point_mm10[0] = to_mm10(best_hit.point.x);
-                c.point_mm10[1] = to_mm10(best_hit.point.y);
-                c.point_mm10[2] = to_mm10(best_hit.point.z);
-                c.dir = udir;
-                c.power = power;
-                c.impulse = length_sq(velocity) >= 9.0f ? velocity : udir * 6.5f;
-                outbound_hit_claims.push_back(c);
+                claim_ghost_hit(*this, S, *best, best_hit, udir, power, velocity);
                 S.cleave_budget = std::max(0.0f, S.cleave_budget - kCleaveCost);
                 if (!cleaves || S.cleave_budget <= kCleaveFloor) {
                     end_swing_with_recovery(slot, kRecoveryFraction);
@@ -201,7 +227,7 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
                                  length_sq(velocity) > 4.0f;
             if (rebound) {
                 emit(CombatEventKind::WorldImpact, st.entity_id, 0, ctx.point, 0, 0.0f, "");
-                cf::enter_phase(st, 10, kReboundStun_s);
+                cf::enter_phase(st, combat_phase::kParryStunned, kReboundStun_s);
                 S.prev_blade_valid = 0;
                 return;
             }

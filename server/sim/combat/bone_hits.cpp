@@ -15,6 +15,7 @@
 #include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/protocol/combat_kinds.h"
 
 namespace tw {
 
@@ -51,13 +52,14 @@ uint8_t primary_bone_for_armor_slot(ArmorSlotId slot) {
 }
 
 uint8_t prop_kind_for_weapon(WeaponKind weapon) {
-    if (weapon == 0 || weapon > 23) return 4;
+    if (weapon == kWeaponArmingSword || weapon >= kWeaponKindCount) return 4;
     return kPropKindForWeapon[weapon - 1];
 }
 
 Vec3 weapon_prop_half_extents(WeaponKind w) {
-    if (w == 1 || w == 6 || w == 16 || w == 17) return {0.06f, 0.72f, 0.06f};
-    if (w == 2 || w == 19) return {0.14f, 0.58f, 0.1f};
+    if (w == kWeaponZweihander || w == kWeaponElementalGreatStaff || w == kWeaponWarSpear || w == kWeaponHalberd)
+        return {0.06f, 0.72f, 0.06f};
+    if (w == kWeaponCryptMaul || w == kWeaponDaneAxe) return {0.14f, 0.58f, 0.1f};
     return {0.05f, 0.45f, 0.05f};
 }
 
@@ -92,36 +94,58 @@ WeaponKind class_weapon(uint8_t loadout) {
     return loadout < 5 ? kClass[loadout] : 1;
 }
 
-void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_id, const Vec3& point,
-                                const Vec3& dir, float power, const Vec3& blade_velocity, bool& glanced) {
-    glanced = false;
-    if (attacker_slot < 0 || attacker_slot >= kRegionSlotCount || victim_slot < 0 ||
-        victim_slot >= kRegionSlotCount)
-        return;
-    CombatantSlot& AS = slots[static_cast<size_t>(attacker_slot)];
-    CombatantSlot& VS = slots[static_cast<size_t>(victim_slot)];
-    CombatantState& A = AS.state;
-    CombatantState& V = VS.state;
-    const uint8_t bone = static_cast<uint8_t>(bone_id);
-    const uint8_t vphase = sf::phase(V);
-    // 1. Entry.
-    if (vphase == 11 || vphase == 12 || vphase == 20 || vphase == 21) return;
-    if (!can_combatants_engage(A, V)) return;
-    if (arena == ArenaId::PersonalIsland && A.player_id != 0 && A.player_id != personal_island.owner_id &&
-        (V.player_id == personal_island.owner_id || V.owner_id == personal_island.owner_id)) {
-        record_personal_island_crime(A.player_id, personal_island.owner_id, 0, point);
-    }
-    auto ev = [&](CombatEventKind k, uint8_t byte, float value) { emit(k, A.entity_id, V.entity_id, point, byte, value, ""); };
-    auto evn = [&](uint8_t k, uint8_t byte, float value) { ev(static_cast<CombatEventKind>(k), byte, value); };
+namespace {
 
-    // 2. Weapon row, facing and relative speed.
-    const WeaponKind wrow_kind = cf::custom_loadout(A) != 0 ? static_cast<WeaponKind>(A.main_weapon % 24)
-                                                            : class_weapon(A.loadout);
-    const WeaponStats& W = weapon_row(wrow_kind);
-    const Vec3 facing = combatant_world_dir(A, local_forward(A.yaw)).normalized();
+// What the later stages need to know of a landed blow.
+struct BlowTraits {
+    bool inner;             // a haft or close polearm hit
+    bool critical;          // a dagger's critical
+    bool marked;            // on the spot a latched climber holds
+    bool blunt_like;        // a blunt weapon or a mordhau
+    bool hs_stab;           // a half-sword stab
+    bool protected_blow;    // the Risen Ferryman's rules soften it
+    bool strikes_ferryman;  // the victim is the Risen Ferryman
+    bool mordhau;           // a half-sword overhead with the hilt
+};
+
+// One blow of a blade on a bone, as the stages of its resolution share it.
+struct BoneHit {
+    ArenaSim& sim;
+    int attacker_slot;
+    int victim_slot;
+    ArenaSim::CombatantSlot& AS;
+    ArenaSim::CombatantSlot& VS;
+    CombatantState& A;
+    CombatantState& V;
+    uint8_t bone;
+    const Vec3& point;
+    const Vec3& dir;
+    // An event of this blow: attacker, victim, the hit point.
+    void ev(CombatEventKind k, uint8_t byte, float value) const {
+        sim.emit(k, A.entity_id, V.entity_id, point, byte, value, "");
+    }
+
+    // The stages, in the order the blow runs through them.
+    bool glancing_blow(const Vec3& blade_velocity, bool stab, float& q, bool& leap);
+    bool parried_or_blocked(const WeaponStats& W, uint8_t driver, uint8_t vph, float& push_lift, float& damage_scale);
+    void record_landed_blow(uint8_t vph);
+    float base_damage(const WeaponStats& W, uint8_t driver, bool stab, bool overhead, uint8_t ak, float q,
+                      float damage_scale, bool leap, bool& critical);
+    void risen_ferryman_blow(float& damage, bool& protected_blow, bool& strikes_ferryman);
+    void boss_armour(float& damage, uint8_t vkind, bool marked, bool inner);
+    BoneArmorKind armour_on_bone(float& damage, const BlowTraits& t, uint8_t vkind, float pre_armor, float max_hp);
+    void soak_blow(float& damage, const BlowTraits& t, float max_hp, uint8_t vkind);
+    void sever_or_shatter(float damage, const BlowTraits& t, BoneArmorKind akind, float max_hp);
+    void wear_loose_bone_club();
+};
+
+// Steps 2 and 3: the blow's quality from its speed against the victim (a stab
+// along the blade, a cut across it); true when it glances off.
+bool BoneHit::glancing_blow(const Vec3& blade_velocity, bool stab, float& q, bool& leap) {
+    const Vec3 facing = sim.combatant_world_dir(A, local_forward(A.yaw)).normalized();
     auto deck_velocity = [&](const CombatantState& s) {
         if (s.parent_ship_id == 0) return Vec3{};
-        const ShipSlot* ship = find_ship(s.parent_ship_id);
+        const ArenaSim::ShipSlot* ship = sim.find_ship(s.parent_ship_id);
         if (ship == nullptr) return Vec3{};
         const float w = (ship->net.yaw - ship->prev_heading) * 60.0f;  // yaw rate, rad/s
         const float dx = point.x - ship->net.pos.x;
@@ -131,19 +155,15 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
         v.z -= w * dx;
         return v;
     };
-    const Vec3 rel = blade_velocity - combatant_world_dir(V, V.vel) - deck_velocity(V);
-    const SkeletonPose& apose = poses[static_cast<size_t>(attacker_slot)];
+    const Vec3 rel = blade_velocity - sim.combatant_world_dir(V, V.vel) - deck_velocity(V);
+    const SkeletonPose& apose = sim.poses[static_cast<size_t>(attacker_slot)];
 
-    // 3. Glancing blows.
-    float q = 0.0f;
-    const bool stab = A.attack_kind == AttackKind::Stab;
     if (stab) {
         const Vec3 axis = (apose.blade_points[5] - apose.blade_points[0]).normalized();
         const float m = dot(rel, axis);
         if (!stab_quality(m, q)) {
-            glanced = true;
-            ev(CombatEventKind(27), bone, m);
-            return;
+            ev(CombatEventKind::ProjectileStrike, bone, m);
+            return true;
         }
     } else {
         const Vec3 own = blade_velocity - deck_velocity(A);
@@ -154,42 +174,33 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
             glance = true;
         if (!glance && !slash_quality(speed, q)) glance = true;
         if (glance) {
-            glanced = true;
-            ev(CombatEventKind(27), bone, speed);
-            return;
+            ev(CombatEventKind::ProjectileStrike, bone, speed);
+            return true;
         }
     }
-    bool leap = false;
     if ((A.flags & cf::kStatusGrounded) == 0 && AS.swing_fling_s > 0.0f) {
-        q = std::clamp(q + 0.085f * length(combatant_world_dir(A, A.vel)), 0.9f, 1.95f);
+        q = std::clamp(q + 0.085f * length(sim.combatant_world_dir(A, A.vel)), 0.9f, 1.95f);
         leap = true;
     }
+    return false;
+}
 
-    // 4. Martial driver and the haft.
-    const uint8_t driver =
-        martial::resolve_martial_driver(A, pure_tourney_law, martial::in_tourney_ground(arena, A.pos));
-    const bool haft = power < W.haft_fraction;
-    const bool close = haft || horiz_dist(A.pos, V.pos) < 1.1f;
-    const bool inner = driver == martial::kDriverPolearm ? close : haft;
-    const float inner_mult = driver == martial::kDriverPolearm && close ? 0.3f : 1.0f;
-    const bool spear_close = driver == martial::kDriverPolearm && close;
-
-    // 5. Parry and shield guard.
-    float push_lift = 1.4f;
-    float damage_scale = 1.0f;
-    const uint8_t vph = sf::phase(V);
-    if ((vph == 4 || vph == 6) && (V.martial_flags & cf::kStanceShieldBash) == 0) {
+// Step 5: a parry or a raised shield in the blow's way; true when it stops the blow.
+bool BoneHit::parried_or_blocked(const WeaponStats& W, uint8_t driver, uint8_t vph, float& push_lift,
+                        float& damage_scale) {
+    if ((vph == combat_phase::kParryActive || vph == combat_phase::kShieldGuard) &&
+        (V.martial_flags & cf::kStanceShieldBash) == 0) {
         const Quat vrot = Quat::from_axis_angle(Vec3{0, 1, 0}, V.yaw) * Quat::from_axis_angle(Vec3{1, 0, 0}, V.pitch);
-        const Vec3 vf = combatant_world_dir(V, vrot.rotate(Vec3{0.0f, 0.0f, -1.0f}));
-        const SkeletonPose& vpose = poses[static_cast<size_t>(victim_slot)];
+        const Vec3 vf = sim.combatant_world_dir(V, vrot.rotate(Vec3{0.0f, 0.0f, -1.0f}));
+        const SkeletonPose& vpose = sim.poses[static_cast<size_t>(victim_slot)];
         const float a = dot(vf, (point - vpose.chest_point).normalized());
         const float b = dot(vf, (Vec3{A.pos.x, A.pos.y + 1.25f, A.pos.z} - vpose.chest_point).normalized()) - 0.12f;
-        const bool shield = vph == 6;
-        const float threshold = tuning.defence_cone_cos - (shield ? 0.14f : 0.0f);
+        const bool shield = vph == combat_phase::kShieldGuard;
+        const float threshold = sim.tuning.defence_cone_cos - (shield ? 0.14f : 0.0f);
         if (std::max(a, b) >= threshold) {
             if (driver == martial::kDriverFlail && V.phase_timer >= 0.18f) {
                 V.stamina = std::max(0.0f, V.stamina - 14.0f);
-                evn(86, bone, 0.55f);
+                ev(CombatEventKind::FlailWrap, bone, 0.55f);
                 damage_scale = 0.55f;
                 push_lift = 0.85f;
             } else {
@@ -199,77 +210,80 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
                 if (driver == martial::kDriverRiggingBreaker && shield)
                     VS.shield_integrity = static_cast<uint8_t>(std::max<int>(VS.shield_integrity, 28) - 18);
                 const WeaponKind vw = effective_weapon(V);
-                if (!shield && (vw == 13 || vw == 14)) cost = std::max(cost, 80.0f);
+                const bool bow = vw == kWeaponSkirmishShortbow || vw == kWeaponHeavyYewWarbow;
+                if (!shield && bow) cost = std::max(cost, 80.0f);
                 V.stamina -= cost;
-                cf::enter_phase(A, 10, 0.48f);
+                cf::enter_phase(A, combat_phase::kParryStunned, 0.48f);
                 AS.prev_blade_valid = 0;
                 AS.cleave_budget = 0.0f;
                 AS.regrow_timer_s = 0.0f;
-                if (effective_weapon(A) == 21 && martial::consume_bone_club_hit(A)) evn(89, 0, 0.0f);
+                if (effective_weapon(A) == kWeaponLooseBoneClub && martial::consume_bone_club_hit(A))
+                    ev(CombatEventKind::BoneClubShattered, 0, 0.0f);
                 bool holds = V.stamina > 0.0f;
                 if (!shield) {
-                    if (effective_weapon(V) == 21 && martial::consume_bone_club_hit(V))
-                        emit(CombatEventKind(89), V.entity_id, A.entity_id, point, 0, 0.0f, "");
+                    if (effective_weapon(V) == kWeaponLooseBoneClub && martial::consume_bone_club_hit(V))
+                        sim.emit(CombatEventKind::BoneClubShattered, V.entity_id, A.entity_id, point, 0, 0.0f, "");
                     if (holds) cf::clear_to_ready(V);
                 }
                 if (holds) {
                     V.flags |= kFlagRiposte;
                     VS.riposte_window_s = 0.5f;
-                    V.vel = V.vel + world_to_combatant_dir(V, dir * 2.2f);
+                    V.vel = V.vel + sim.world_to_combatant_dir(V, dir * 2.2f);
                     if (shield) {
                         VS.last_attacker_slot = attacker_slot;
                         VS.last_attacker_age_s = 0.0f;
                         AS.since_striking_s = 0.0f;
-                        record_slot_provocation(victim_slot, attacker_slot);
+                        sim.record_slot_provocation(victim_slot, attacker_slot);
                     }
                     ev(shield && driver != martial::kDriverFlail ? CombatEventKind::ShieldBlocked
-                                                                   : CombatEventKind::Parried,
-                       bone, 0.0f);
+                                                                     : CombatEventKind::Parried,
+                         bone, 0.0f);
                     if ((V.flags & kFlagNonPlayer) == 0 && sf::first_rise_stage(V) == 1 && is_ferryman(A)) {
                         sf::first_rise_stage(V) = 2;
-                        emit(CombatEventKind(61), V.entity_id, A.entity_id, point, 2, 1.0f, "");
+                        sim.emit(CombatEventKind::Knockback, V.entity_id, A.entity_id, point, 2, 1.0f, "");
                     }
-                    return;
+                    return true;
                 }
                 V.stamina = 30.0f;
                 V.flags |= kFlagDisarmed;
-                cf::enter_phase(V, 9, 0.6f);
-                if (vw == 21) {
+                cf::enter_phase(V, combat_phase::kFlinched, 0.6f);
+                if (vw == kWeaponLooseBoneClub) {
                     V.bone_club = 0;
-                    evn(89, 0, 0.0f);
+                    ev(CombatEventKind::BoneClubShattered, 0, 0.0f);
                 } else if (VS.has_pre_merchant_build == 0) {
-                    const SkeletonPose& vp = poses[static_cast<size_t>(victim_slot)];
+                    const SkeletonPose& vp = sim.poses[static_cast<size_t>(victim_slot)];
                     uint16_t def = 0, seed = 0;
                     take_item_id(VS.worn_ids, kWornMainWeapon, 1, vw, def, seed);
-                    spawn_prop(prop_kind_for_weapon(vw), vp.weapon_grip, weapon_prop_half_extents(vw),
-                               dir * 5.5f + Vec3{0, 4.2f, 0}, Vec3{6, 9, 3}, V.loadout, vw, 0, 12, 2, def, seed);
+                    sim.spawn_prop(prop_kind_for_weapon(vw), vp.weapon_grip, weapon_prop_half_extents(vw),
+                                   dir * 5.5f + Vec3{0, 4.2f, 0}, Vec3{6, 9, 3}, V.loadout, vw, 0, 12, 2, def, seed);
                 }
-                ev(CombatEventKind(7), bone, 0.0f);
-                return;
+                ev(CombatEventKind::Disarmed, bone, 0.0f);
+                return true;
             }
         }
     }
+    return false;
+}
 
-    // 6. Bookkeeping of a landed blow.
+// Step 6: who struck the victim last, and the kill credit of a creature.
+void BoneHit::record_landed_blow(uint8_t vph) {
     VS.last_attacker_slot = attacker_slot;
     VS.last_attacker_age_s = 0.0f;
     if (attacker_slot != victim_slot && attacker_slot < 96 && victim_slot < 96 && AS.active == 1 &&
-        VS.active == 1 && (V.flags & kFlagNonPlayer) != 0 && VS.credit_tracking == 1 && vph != 11) {
+        VS.active == 1 && (V.flags & kFlagNonPlayer) != 0 && VS.credit_tracking == 1 &&
+            vph != combat_phase::kShattered) {
         if (std::find(VS.kill_credit.begin(), VS.kill_credit.end(), A.entity_id) == VS.kill_credit.end())
             VS.kill_credit.push_back(A.entity_id);
         VS.kill_credit_s = VS.kill_credit_full_s;
-        sync_slot_hud_state(victim_slot);
+        sim.sync_slot_hud_state(victim_slot);
     }
     if ((A.flags & kFlagNonPlayer) == 0 && !((V.flags & kFlagNonPlayer) != 0 && is_ferryman(V)))
         AS.since_striking_s = 0.0f;
-    const bool zwei = cf::custom_loadout(A) != 0 ? A.main_weapon == 1 : (A.loadout == 1 || A.loadout > 4);
-    const bool half_sword = driver == martial::kDriverHalfSword && (A.martial_flags & cf::kStanceHalfSword) != 0 && zwei;
-    const uint8_t ak = cf::attack_u8(A);
-    const bool overhead = ak == 3 || ak == 4;
-    const bool mordhau = half_sword && overhead;
-    const bool hs_stab = half_sword && stab;
+}
 
-    // 7. Base damage.
+// Step 7: the damage of the weapon's row (or the tourney column) on this bone.
+float BoneHit::base_damage(const WeaponStats& W, uint8_t driver, bool stab, bool overhead, uint8_t ak, float q,
+                  float damage_scale, bool leap, bool& critical) {
     float crit = 0.0f;
     if (driver == martial::kDriverDagger) {
         const Vec3 vf = local_forward(V.yaw);
@@ -291,8 +305,10 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
         const martial::TourneySpec* spec = &martial::kTourneyLongswordSpec;
         if (cf::custom_loadout(A) != 0) {
             const WeaponKind k = A.main_weapon;
-            if (k == 1 || k == 6 || k == 9 || k == 11) spec = &martial::kTourneyZweihanderSpec;
-            else if (k == 2 || k == 12) spec = &martial::kTourneyMaulSpec;
+            if (k == kWeaponZweihander || k == kWeaponElementalGreatStaff || k == kWeaponNecromancerStaff ||
+                k == kWeaponTourneyZweihander)
+                spec = &martial::kTourneyZweihanderSpec;
+            else if (k == kWeaponCryptMaul || k == kWeaponTourneyMaul) spec = &martial::kTourneyMaulSpec;
         } else if (A.loadout == 1 || A.loadout == 3 || A.loadout > 4) {
             spec = &martial::kTourneyZweihanderSpec;
         } else if (A.loadout == 2) {
@@ -305,13 +321,14 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
     float damage = column * bone_damage_multiplier(bone) * q * damage_scale;
     if (driver != martial::kDriverTourneyClassic && (A.martial_flags & (cf::kStanceSwimming | cf::kStanceSeaFloor)) != 0)
         damage *= evaluate_underwater_melee_modifiers(true, effective_weapon(A), ak, false).effect;
-    const bool critical = crit > 0.0f;
+    critical = crit > 0.0f;
     if (critical) damage *= crit;
     if (q >= 1.35f && leap) damage *= 1.25f;
+    return damage;
+}
 
-    // 8. The Risen Ferryman.
-    bool protected_blow = false;
-    bool strikes_ferryman = false;
+// Step 8: the Risen Ferryman neither deals nor, early in a rise, takes full blows.
+void BoneHit::risen_ferryman_blow(float& damage, bool& protected_blow, bool& strikes_ferryman) {
     if (is_ferryman(A)) {
         damage = std::min(damage, 4.0f);
         protected_blow = true;
@@ -325,46 +342,20 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
                 protected_blow = true;
                 if (stage == 2) {
                     stage = 3;
-                    evn(61, 3, 1.0f);
+                    ev(CombatEventKind::Knockback, 3, 1.0f);
                 }
             } else if (stage == 4 || (stage >= 1 && stage <= 3)) {
                 stage = 5;
-                emit(CombatEventKind(61), A.entity_id, 0, A.pos, 5, 0.0f, "");
+                sim.emit(CombatEventKind::Knockback, A.entity_id, 0, A.pos, 5, 0.0f, "");
             }
         }
     }
+}
 
-    // 9. Inner hits.
-    if (inner) {
-        if (driver == martial::kDriverPolearm) {
-            damage *= inner_mult;
-            evn(82, bone, damage);
-        } else {
-            damage *= 0.34f;
-        }
-    }
-
-    // 10. Creature kinds.
-    const bool blunt_like = W.blunt != 0 || mordhau;
-    const bool riposte = AS.swing_is_riposte != 0;
-    const uint8_t vkind = sf::mob_archetype(V);
-    if (sf::mob_archetype(A) == 4) damage *= 1.25f;
-    if (vkind == 1 && (blunt_like || overhead)) damage *= 1.35f;
-    if (vkind == 2 && (riposte || ak == 1 || ak == 2)) damage *= 1.4f;
-    if (vkind == 3 && (overhead || stab)) damage *= 1.25f;
-    if (vkind == 4 && riposte) damage *= 1.45f;
-    const float pre_armor = damage;
-    const float max_hp = VS.max_hp > 0.0f ? VS.max_hp : anatomy.anatomy_scalar_a;
-    bool marked = false;
-    if ((vkind == 5 || vkind == 6 || vkind == 7) && AS.latched_target_id == V.entity_id &&
-        (AS.latch_spot == 5 || (AS.latch_spot == 4 && !(vkind == 5 && V.boss_phase == 0)))) {
-        marked = true;
-        damage *= 2.75f;
-    }
-
-    // 11. Boss and broodmother armour.
+// Step 11: the Talos's plugs, the broodmother's chitin and the hydra's heads.
+void BoneHit::boss_armour(float& damage, uint8_t vkind, bool marked, bool inner) {
     auto boss_stun = [&](float d) {
-        cf::enter_phase(V, 10, d);
+        cf::enter_phase(V, combat_phase::kParryStunned, d);
         V.attack_kind = AttackKind::None;
         V.boss_phase = 1;
         VS.stagger_s = d;
@@ -375,11 +366,11 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
             if (VS.talos_stagger_budget <= 0.0f) {
                 VS.talos_stagger_budget = 0.0f;
                 boss_stun(5.0f);
-                evn(30, bone, damage);
+                ev(CombatEventKind::TalosPlugRuptured, bone, damage);
             }
         };
         if (marked) {
-            if (AS.latch_spot == 5 && V.boss_phase == 0) drain();
+            if (AS.latch_spot == sf::kLatchSpotShin && V.boss_phase == 0) drain();
         } else if (V.boss_phase == 0) {
             if ((bone == 9 || bone == 11) && !inner) {
                 damage *= 1.5f;
@@ -398,7 +389,8 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
                 if (VS.brood_stagger_budget <= 0.0f) {
                     VS.brood_stagger_budget = 0.0f;
                     boss_stun(3.5f);
-                    emit(CombatEventKind(30), A.entity_id, V.entity_id, point, bone, damage, "Hssss—my chitin cracks!");
+                    sim.emit(CombatEventKind::TalosPlugRuptured, A.entity_id, V.entity_id, point, bone, damage,
+                             "Hssss—my chitin cracks!");
                 }
             }
         } else if (bone >= 1 && bone <= 3) {
@@ -412,18 +404,27 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
             VS.hydra_head_hp[head] = 0.0f;
             VS.hydra_heads = head;
             VS.hydra_regrow_s = 0.0f;
-            spawn_prop(1, poses[static_cast<size_t>(victim_slot)].bones[2], Vec3{0.18f, 0.18f, 0.18f},
-                       dir * 6.0f + Vec3{0, 4.5f, 0}, Vec3{5, 7, -4}, 0, 0, 0, 12, 2, 0, 0);
-            evn(31, head, damage);
+            sim.spawn_prop(1, sim.poses[static_cast<size_t>(victim_slot)].bones[2], Vec3{0.18f, 0.18f, 0.18f},
+                           dir * 6.0f + Vec3{0, 4.5f, 0}, Vec3{5, 7, -4}, 0, 0, 0, 12, 2, 0, 0);
+            ev(CombatEventKind::HydraHeadSevered, head, damage);
             // Fire and aether sear the stump shut.
             if (A.spell_element == 2 || A.spell_element == 3) {
                 VS.hydra_burned_mask = static_cast<uint8_t>(VS.hydra_burned_mask | (1u << head));
-                evn(32, head, damage);
+                ev(CombatEventKind::HydraStumpCauterized, head, damage);
             }
         }
     }
+}
 
-    // 12. Armour.
+// Step 12: the armour on the bone; it may be knocked off. Returns its kind.
+BoneArmorKind BoneHit::armour_on_bone(float& damage, const BlowTraits& t, uint8_t vkind, float pre_armor,
+                             float max_hp) {
+    const bool inner = t.inner;
+    const bool critical = t.critical;
+    const bool marked = t.marked;
+    const bool blunt_like = t.blunt_like;
+    const bool hs_stab = t.hs_stab;
+    const bool protected_blow = t.protected_blow;
     const BoneArmorKind skull_kind = effective_bone_armor(V, 2);
     uint8_t armor_bone = bone;
     if (bone == 3 && (skull_kind == 4 || V.loadout == 2 || vkind != 0)) armor_bone = 2;
@@ -439,24 +440,31 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
             V.worn_armor = static_cast<uint16_t>(V.worn_armor & ~(1u << armor_bone));
             V.bone_armor[armor_bone] = 0;
             VS.broken_armor_slots = static_cast<uint8_t>(VS.broken_armor_slots | (1u << armor_slot_for_bone(armor_bone)));
-            const SkeletonPose& vp = poses[static_cast<size_t>(victim_slot)];
+            const SkeletonPose& vp = sim.poses[static_cast<size_t>(victim_slot)];
             const bool skull = armor_bone == 2;
-            spawn_prop(skull ? 8 : 9, vp.bones[armor_bone], skull ? Vec3{0.14f, 0.14f, 0.14f} : Vec3{0.12f, 0.08f, 0.1f},
-                       dir * 5.2f + Vec3{0, 3.8f, 0}, Vec3{7, -8, 5}, V.loadout, effective_weapon(V), 0, armor_bone,
-                       akind, 0, 0);
-            evn(12, armor_bone, damage);
+            sim.spawn_prop(skull ? 8 : 9, vp.bones[armor_bone], skull ? Vec3{0.14f, 0.14f, 0.14f} : Vec3{0.12f, 0.08f,
+                           0.1f},
+                           dir * 5.2f + Vec3{0, 3.8f, 0}, Vec3{7, -8, 5}, V.loadout, effective_weapon(V), 0, armor_bone,
+                           akind, 0, 0);
+            ev(CombatEventKind::ArmorKnockedOff, armor_bone, damage);
         }
     }
     if (inner || akind == 2 || akind == 4) AS.cleave_budget = 0.0f;
     else AS.cleave_budget = std::max(0.0f, AS.cleave_budget - 0.85f);
     if (in_ward) damage *= blunt_like ? 0.65f : 0.8f;
+    return akind;
+}
 
-    // 13. Soaking and health.
+// Step 13: the bone ward and ward points soak the blow; the rest is health lost.
+void BoneHit::soak_blow(float& damage, const BlowTraits& t, float max_hp, uint8_t vkind) {
+    const bool critical = t.critical;
+    const bool protected_blow = t.protected_blow;
+    const bool strikes_ferryman = t.strikes_ferryman;
     const float soak_floor = std::max(max_hp * 0.25f, 25.0f);
     if (bone_ward_soaks(VS.bone_ward)) {
         const float soak = std::min(damage, kBoneWardSoak);
         VS.bone_ward = spend_bone_ward_charge(VS.bone_ward);
-        ev(CombatEventKind(12), bone, soak);
+        ev(CombatEventKind::ArmorKnockedOff, bone, soak);
         damage -= soak;
     }
     if (V.ward_points > 0.0f) {
@@ -476,36 +484,32 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
         const int floor_i = protected_blow ? 25 : 0;
         if (bone < 12) V.armor_condition[bone] = static_cast<uint8_t>(std::clamp(std::max(V.armor_condition[bone] - loss, floor_i), 0, 255));
     }
+}
 
-    // 14. Push, flinch and events.
-    const float push = strikes_ferryman ? 1.6f : inner ? (spear_close ? 6.0f : 5.4f) : 4.2f;
-    const float lift = strikes_ferryman ? 0.35f : push_lift;
-    V.vel = V.vel + world_to_combatant_dir(V, Vec3{dir.x * push, lift, dir.z * push});
-    if (sf::phase(V) != 2 && (V.flags & kFlagHeadless) == 0) {
-        cf::enter_phase(V, 9, inner ? 0.22f : 0.34f);
-        V.attack_kind = AttackKind::None;
-    }
-    if (critical) evn(87, bone, damage);
-    ev(CombatEventKind::Hit, bone, damage);
-    alarm_level = std::min(1.0f, alarm_level + 0.35f);
-
-    // 15. Severing and death.
+// Step 15: a bone cut off, a head lost, or the skeleton shattered.
+void BoneHit::sever_or_shatter(float damage, const BlowTraits& t, BoneArmorKind akind, float max_hp) {
+    const bool inner = t.inner;
+    const bool critical = t.critical;
+    const bool blunt_like = t.blunt_like;
+    const bool protected_blow = t.protected_blow;
+    const bool strikes_ferryman = t.strikes_ferryman;
+    const bool mordhau = t.mordhau;
     const bool cuttable = lineage_can_be_cut(V);
-    const SkeletonPose& vpose = poses[static_cast<size_t>(victim_slot)];
+    const SkeletonPose& vpose = sim.poses[static_cast<size_t>(victim_slot)];
     auto severed = [&](uint8_t b) { return (V.missing_bones >> b & 1u) != 0; };
     const bool shatter_done = [&] {
         if (inner || protected_blow) {
-            if (V.hp <= 0.0f && !protected_blow) shatter_skeleton(victim_slot, point, dir, 6.0f);
+            if (V.hp <= 0.0f && !protected_blow) sim.shatter_skeleton(victim_slot, point, dir, 6.0f);
             return true;
         }
         return false;
     }();
     if (!shatter_done) {
-        if ((bone == 2 || bone == 3) && cuttable && akind == 0 && damage >= anatomy.anatomy_scalar_b && !severed(3) &&
-            V.hp > 0.0f)
-            sever_bones(victim_slot, 0x0008, dir, 5.5f, vpose);
-        float arm_frac = anatomy.anatomy_scalar_c;
-        float leg_frac = anatomy.fall_break_fraction;
+        if ((bone == 2 || bone == 3) && cuttable && akind == 0 && damage >= sim.anatomy.anatomy_scalar_b &&
+            !severed(3) && V.hp > 0.0f)
+            sim.sever_bones(victim_slot, 0x0008, dir, 5.5f, vpose);
+        float arm_frac = sim.anatomy.anatomy_scalar_c;
+        float leg_frac = sim.anatomy.fall_break_fraction;
         bool ready = false;
         if (critical) {
             arm_frac = std::max(arm_frac, 0.84f);
@@ -515,50 +519,179 @@ void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_
         if ((bone == 4 || bone == 5) && V.hp > 0.0f && (V.hp <= max_hp * arm_frac || ready) && !severed(4) &&
             !severed(5)) {
             if (!cuttable) V.hp = 0.0f;
-            else sever_bones(victim_slot, 0x0030, dir, 6.5f, vpose);
+            else sim.sever_bones(victim_slot, 0x0030, dir, 6.5f, vpose);
         }
         if ((bone == 0 || (bone >= 8 && bone <= 11)) && V.hp > 0.0f && (V.hp <= max_hp * leg_frac || ready)) {
             const uint16_t mask = bone == 0 ? 0x0F00 : (bone <= 9 ? 0x0300 : 0x0C00);
             if ((V.missing_bones & mask) != mask) {
-                if (!cuttable || anatomy.body_kind == 2) {
+                if (!cuttable || sim.anatomy.body_kind == 2) {
                     V.hp = 0.0f;
                 } else {
-                    sever_bones(victim_slot, mask, dir, 6.0f, vpose);
+                    sim.sever_bones(victim_slot, mask, dir, 6.0f, vpose);
                     const bool both = (V.missing_bones & 0x0300) != 0 && (V.missing_bones & 0x0C00) != 0;
-                    if (anatomy.body_kind == 0 || both) V.flags |= kFlagCrawling;
+                    if (sim.anatomy.body_kind == 0 || both) V.flags |= kFlagCrawling;
                 }
             }
         }
         if (V.hp <= 0.0f) {
             const bool head = bone == 2 || bone == 3;
             if (mordhau && head && cuttable) {
-                evn(85, bone, damage);
-                shatter_skeleton(victim_slot, point, dir, 12.5f);
-            } else if (head && cuttable && !blunt_like && !strikes_ferryman && anatomy.anatomy_flag &&
+                ev(CombatEventKind::MordhauCrush, bone, damage);
+                sim.shatter_skeleton(victim_slot, point, dir, 12.5f);
+            } else if (head && cuttable && !blunt_like && !strikes_ferryman && sim.anatomy.anatomy_flag &&
                        (V.flags & kFlagHeadless) == 0 && !severed(2)) {
-                sever_bones(victim_slot, 0x000C, dir + Vec3{0, 0.6f, 0}, 8.5f, vpose);
+                sim.sever_bones(victim_slot, 0x000C, dir + Vec3{0, 0.6f, 0}, 8.5f, vpose);
                 V.hp = 18.0f;
                 V.flags |= kFlagHeadless;
-                VS.headless_s = anatomy.anatomy_scalar_d;
+                VS.headless_s = sim.anatomy.anatomy_scalar_d;
             } else {
-                shatter_skeleton(victim_slot, point, dir, blunt_like ? 11.5f : 7.5f);
+                sim.shatter_skeleton(victim_slot, point, dir, blunt_like ? 11.5f : 7.5f);
             }
         }
     }
+}
 
-    // 16. The loose-bone club.
-    if (cf::custom_loadout(A) != 0 && A.main_weapon == 21) {
+// Step 16: each landed blow wears the loose-bone club down to nothing.
+void BoneHit::wear_loose_bone_club() {
+    if (cf::custom_loadout(A) != 0 && A.main_weapon == kWeaponLooseBoneClub) {
         uint8_t left = A.bone_club & 7u;
         if ((A.bone_club & 6u) == 0) left = 1;
         if (left == 1) {
             A.bone_club = 0;
             A.flags |= kFlagDisarmed;
             A.bone_reserve = static_cast<uint8_t>(std::min(12, A.bone_reserve + 1));
-            evn(89, 0, 0.0f);
+            ev(CombatEventKind::BoneClubShattered, 0, 0.0f);
         } else {
             A.bone_club = static_cast<uint8_t>((A.bone_club & 0x18u) | std::min<uint8_t>(left - 1, 3));
         }
     }
+}
+}  // namespace
+
+void ArenaSim::resolve_bone_hit(int attacker_slot, int victim_slot, BoneId bone_id, const Vec3& point,
+                                const Vec3& dir, float power, const Vec3& blade_velocity, bool& glanced) {
+    glanced = false;
+    if (attacker_slot < 0 || attacker_slot >= kRegionSlotCount || victim_slot < 0 ||
+        victim_slot >= kRegionSlotCount)
+        return;
+    CombatantSlot& AS = slots[static_cast<size_t>(attacker_slot)];
+    CombatantSlot& VS = slots[static_cast<size_t>(victim_slot)];
+    CombatantState& A = AS.state;
+    CombatantState& V = VS.state;
+    const uint8_t bone = static_cast<uint8_t>(bone_id);
+    const uint8_t vphase = sf::phase(V);
+    // 1. Entry.
+    if (is_out_of_fight_phase(vphase)) return;
+    if (!can_combatants_engage(A, V)) return;
+    if (arena == ArenaId::PersonalIsland && A.player_id != 0 && A.player_id != personal_island.owner_id &&
+        (V.player_id == personal_island.owner_id || V.owner_id == personal_island.owner_id)) {
+        record_personal_island_crime(A.player_id, personal_island.owner_id, 0, point);
+    }
+    BoneHit h{*this, attacker_slot, victim_slot, AS, VS, A, V, bone, point, dir};
+
+    // 2. Weapon row; 3. glancing blows.
+    const WeaponKind wrow_kind = cf::custom_loadout(A) != 0 ? static_cast<WeaponKind>(A.main_weapon % 24)
+                                                            : class_weapon(A.loadout);
+    const WeaponStats& W = weapon_row(wrow_kind);
+    const bool stab = A.attack_kind == AttackKind::Stab;
+    float q = 0.0f;
+    bool leap = false;
+    if (h.glancing_blow(blade_velocity, stab, q, leap)) {
+        glanced = true;
+        return;
+    }
+
+    // 4. Martial driver and the haft.
+    const uint8_t driver =
+        martial::resolve_martial_driver(A, pure_tourney_law, martial::in_tourney_ground(arena, A.pos));
+    const bool haft = power < W.haft_fraction;
+    const bool close = haft || horiz_dist(A.pos, V.pos) < 1.1f;
+    const bool inner = driver == martial::kDriverPolearm ? close : haft;
+    const float inner_mult = driver == martial::kDriverPolearm && close ? 0.3f : 1.0f;
+    const bool spear_close = driver == martial::kDriverPolearm && close;
+
+    // 5. Parry and shield guard.
+    float push_lift = 1.4f;
+    float damage_scale = 1.0f;
+    const uint8_t vph = sf::phase(V);
+    if (h.parried_or_blocked(W, driver, vph, push_lift, damage_scale)) return;
+
+    // 6. Bookkeeping of a landed blow.
+    h.record_landed_blow(vph);
+    const bool zwei = cf::custom_loadout(A) != 0 ? A.main_weapon == kWeaponZweihander
+                                                 : (A.loadout == 1 || A.loadout > 4);
+    const bool half_sword =
+        driver == martial::kDriverHalfSword && (A.martial_flags & cf::kStanceHalfSword) != 0 && zwei;
+    const uint8_t ak = cf::attack_u8(A);
+    const bool overhead = A.attack_kind == AttackKind::Overhead || A.attack_kind == AttackKind::AltOverhead;
+    const bool mordhau = half_sword && overhead;
+    const bool hs_stab = half_sword && stab;
+
+    // 7. Base damage.
+    bool critical = false;
+    float damage = h.base_damage(W, driver, stab, overhead, ak, q, damage_scale, leap, critical);
+
+    // 8. The Risen Ferryman.
+    bool protected_blow = false;
+    bool strikes_ferryman = false;
+    h.risen_ferryman_blow(damage, protected_blow, strikes_ferryman);
+
+    // 9. Inner hits.
+    if (inner) {
+        if (driver == martial::kDriverPolearm) {
+            damage *= inner_mult;
+            h.ev(CombatEventKind::SourSpotShove, bone, damage);
+        } else {
+            damage *= 0.34f;
+        }
+    }
+
+    // 10. Creature kinds.
+    const bool blunt_like = W.blunt != 0 || mordhau;
+    const bool riposte = AS.swing_is_riposte != 0;
+    const uint8_t vkind = sf::mob_archetype(V);
+    if (sf::mob_archetype(A) == 4) damage *= 1.25f;
+    if (vkind == 1 && (blunt_like || overhead)) damage *= 1.35f;
+    if (vkind == 2 && (riposte || ak == 1 || ak == 2)) damage *= 1.4f;
+    if (vkind == 3 && (overhead || stab)) damage *= 1.25f;
+    if (vkind == 4 && riposte) damage *= 1.45f;
+    const float pre_armor = damage;
+    const float max_hp = VS.max_hp > 0.0f ? VS.max_hp : anatomy.anatomy_scalar_a;
+    bool marked = false;
+    if ((vkind == 5 || vkind == 6 || vkind == 7) && AS.latched_target_id == V.entity_id &&
+        (AS.latch_spot == sf::kLatchSpotShin ||
+         (AS.latch_spot == sf::kLatchSpotHead && !(vkind == 5 && V.boss_phase == 0)))) {
+        marked = true;
+        damage *= 2.75f;
+    }
+
+    // 11. Boss and broodmother armour.
+    h.boss_armour(damage, vkind, marked, inner);
+
+    const BlowTraits t{inner, critical, marked, blunt_like, hs_stab, protected_blow, strikes_ferryman, mordhau};
+    // 12. Armour.
+    const BoneArmorKind akind = h.armour_on_bone(damage, t, vkind, pre_armor, max_hp);
+
+    // 13. Soaking and health.
+    h.soak_blow(damage, t, max_hp, vkind);
+
+    // 14. Push, flinch and events.
+    const float push = strikes_ferryman ? 1.6f : inner ? (spear_close ? 6.0f : 5.4f) : 4.2f;
+    const float lift = strikes_ferryman ? 0.35f : push_lift;
+    V.vel = V.vel + world_to_combatant_dir(V, Vec3{dir.x * push, lift, dir.z * push});
+    if (sf::phase(V) != combat_phase::kRelease && (V.flags & kFlagHeadless) == 0) {
+        cf::enter_phase(V, combat_phase::kFlinched, inner ? 0.22f : 0.34f);
+        V.attack_kind = AttackKind::None;
+    }
+    if (critical) h.ev(CombatEventKind::JointGapBypass, bone, damage);
+    h.ev(CombatEventKind::Hit, bone, damage);
+    alarm_level = std::min(1.0f, alarm_level + 0.35f);
+
+    // 15. Severing and death.
+    h.sever_or_shatter(damage, t, akind, max_hp);
+
+    // 16. The loose-bone club.
+    h.wear_loose_bone_club();
 }
 
 }  // namespace tw

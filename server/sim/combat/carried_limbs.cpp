@@ -72,7 +72,7 @@ void ArenaSim::pin_severed_limb_at(const ProjectileSlot& p, const Vec3& point, c
     bd.user_data = lp.net.id;
     lp.body = phys::create_body(world, bd);
     loose_props.push_back(lp);
-    emit(CombatEventKind(74), p.net.owner_id, lp.net.id, lp.net.pos, p.limb_bone, 1.0f, "");
+    emit(CombatEventKind::LimbPinned, p.net.owner_id, lp.net.id, lp.net.pos, p.limb_bone, 1.0f, "");
 }
 
 }  // namespace tw

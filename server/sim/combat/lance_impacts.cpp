@@ -12,6 +12,7 @@
 #include "server/sim/combat/projectiles.h"
 #include "shared/martial/melee_contacts.h"
 #include "shared/interim/character/interim_locomotion_deps.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -27,7 +28,6 @@ constexpr float kQuintainReachSq = 0.7744f;  // 0.88 m
 constexpr float kSplinterSpeed_mps = 8.0f;
 constexpr Vec3 kQuintains[2] = {{48.5f, 8.4f, 57.7f}, {87.5f, 8.4f, 53.3f}};
 constexpr uint8_t kNonPlayerFlag = 1u << 7;
-constexpr uint8_t kPhaseGuardIgnored = 23;   // its guard does not stop a lance
 constexpr float kShieldBrokenStun_s = 0.95f;
 constexpr float kShieldDrainPerMps = 2.5f;
 constexpr float kShieldDrainBase = 18.0f;
@@ -78,7 +78,7 @@ void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, c
         ts.vel = r.knock_velocity;
         ts.vel.y = std::max(ts.vel.y, 5.8f);
         ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
-        sim.emit(CombatEventKind(110), lancer, ts.entity_id, r.point, r.bone, r.closing_speed, "");
+        sim.emit(CombatEventKind::LanceImpact, lancer, ts.entity_id, r.point, r.bone, r.closing_speed, "");
     } else if (!rides) {
         ts.vel = ts.vel + sim.world_to_combatant_dir(ts, r.knock_velocity);
         ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
@@ -89,9 +89,9 @@ void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, c
     if (r.bone < kBoneSlotCount)
         ts.armor_condition[r.bone] = static_cast<uint8_t>(
             std::max(ferry ? 25 : 0, static_cast<int>(ts.armor_condition[r.bone]) - round_half_away(1.15f * d)));
-    cf::enter_phase(ts, 9, unhorsed ? 0.85f : 0.56f);
+    cf::enter_phase(ts, combat_phase::kFlinched, unhorsed ? 0.85f : 0.56f);
     cf::set_attack(ts, 0);
-    sim.emit(CombatEventKind(2), lancer, ts.entity_id, r.point, r.bone, d, "");
+    sim.emit(CombatEventKind::Hit, lancer, ts.entity_id, r.point, r.bone, d, "");
     if (ts.hp <= 0.0f) sim.shatter_skeleton(t, r.point, dir, 11.5f);
 }
 
@@ -100,7 +100,7 @@ void lance_breaks_shield(ArenaSim& sim, int t, const martial::LanceImpactResult&
                          uint64_t lancer, SkeletalMountNet* tmount) {
     CombatantState& ts = sim.slots[static_cast<size_t>(t)].state;
     ts.stamina = 0.0f;
-    cf::enter_phase(ts, 10, kShieldBrokenStun_s);
+    cf::enter_phase(ts, combat_phase::kParryStunned, kShieldBrokenStun_s);
     cf::set_attack(ts, 0);
     if (tmount == nullptr) {
         ts.vel = ts.vel + sim.world_to_combatant_dir(ts, r.knock_velocity);
@@ -113,8 +113,8 @@ void lance_breaks_shield(ArenaSim& sim, int t, const martial::LanceImpactResult&
     const Vec3 v[3] = {dir * 5.5f + Vec3{-1.8f, 3.2f, 0}, dir * 6.9f + Vec3{0, 3.8f, 0},
                        dir * 8.3f + Vec3{1.8f, 4.4f, 0}};
     splinters(sim, r.point, v, 3);
-    sim.emit(CombatEventKind(4), lancer, ts.entity_id, r.point, 1, r.closing_speed, "");
-    sim.emit(CombatEventKind(6), lancer, ts.entity_id, r.point, 1, r.closing_speed, "");
+    sim.emit(CombatEventKind::ShieldBlocked, lancer, ts.entity_id, r.point, 1, r.closing_speed, "");
+    sim.emit(CombatEventKind::GuardBroken, lancer, ts.entity_id, r.point, 1, r.closing_speed, "");
     if (ts.hp <= 0.0f) sim.shatter_skeleton(t, r.point, dir, 9.5f);
 }
 
@@ -160,8 +160,9 @@ void ArenaSim::step_jousting_lance_impacts() {
                     const Vec3 v[2] = {dir * 4.8f + Vec3{-1.4f, 2.8f, 0}, dir * 6.2f + Vec3{1.4f, 2.8f, 0}};
                     splinters(*this, kQuintains[q], v, 2);
                 }
-                emit(CombatEventKind(4), ls.entity_id, 0, kQuintains[q], l >= kSplinterSpeed_mps ? 1 : 0, l, "");
-                emit(CombatEventKind(2), ls.entity_id, 0, kQuintains[q], 1, 4.5f * l, "");
+                emit(CombatEventKind::ShieldBlocked, ls.entity_id, 0, kQuintains[q], l >= kSplinterSpeed_mps ? 1 : 0,
+                     l, "");
+                emit(CombatEventKind::Hit, ls.entity_id, 0, kQuintains[q], 1, 4.5f * l, "");
             }
         }
         for (int t = 0; t < kCombatantSlotCount && !struck; ++t) {
@@ -182,7 +183,7 @@ void ArenaSim::step_jousting_lance_impacts() {
             if (!is_ferryman(ts)) L.since_striking_s = 0.0f;
             // The phase the lance found decides the shield rule; the interrupt
             // below may end that phase's channel.
-            const bool guard_ignored = static_cast<uint8_t>(ts.phase) == kPhaseGuardIgnored;
+            const bool guard_ignored = static_cast<uint8_t>(ts.phase) == combat_phase::kCommandingWarTable;
             interrupt_active_channels(t, ls.entity_id, r.point);
             if (r.shield_hit == 0 || guard_ignored) {
                 lance_body_hit(*this, t, r, dir, ls.entity_id, tmount);
@@ -190,7 +191,7 @@ void ArenaSim::step_jousting_lance_impacts() {
                 lance_breaks_shield(*this, t, r, dir, ls.entity_id, tmount);
             } else {
                 ts.stamina = std::max(0.0f, ts.stamina - (kShieldDrainPerMps * r.closing_speed + kShieldDrainBase));
-                emit(CombatEventKind(4), ls.entity_id, ts.entity_id, r.point, 0, r.closing_speed, "");
+                emit(CombatEventKind::ShieldBlocked, ls.entity_id, ts.entity_id, r.point, 0, r.closing_speed, "");
             }
         }
         lr.prev_tip = tip;

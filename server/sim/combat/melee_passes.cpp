@@ -16,6 +16,7 @@
 #include "shared/character/pose_stages.h"
 #include "shared/collision/static_tri_colliders.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/arena_stations.h"
 
 namespace tw {
@@ -39,14 +40,13 @@ constexpr int kStrutBit = 65;
 
 bool is_ferryman(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
 uint8_t ph(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
-bool out_of_play(uint8_t p) { return p == 11 || p == 12 || p == 20 || p == 21; }
 Vec3 local_forward(float yaw) { return Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 float hdist(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 float size_of(const CombatantState& s) { return std::max(pose_fields::body_scale(s), 0.8f); }
 
 
-void ev(ArenaSim& sim, int kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
-    sim.emit(CombatEventKind(kind), a, b, p, code, value, "");
+void ev(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
+    sim.emit(kind, a, b, p, code, value, "");
 }
 
 Vec3 world_velocity(const ArenaSim& sim, const CombatantState& s) {
@@ -241,7 +241,7 @@ void ArenaSim::step_blade_clashes() {
         }
         st.vel = st.vel + world_to_combatant_dir(st, shove * kClashShove_mps);
         st.stamina = std::max(st.stamina - kClashStamina, 0.0f);
-        cf::enter_phase(st, 16, duration);
+        cf::enter_phase(st, combat_phase::kBladeClash, duration);
         S.queued_attack = 0;
         S.prev_blade_valid = 0;
         S.swing_hit_mask.set(other);
@@ -287,7 +287,7 @@ void ArenaSim::step_blade_clashes() {
             blade_clash_recoils(ma, mb, ra, rb);
             recoil(a, point, b, ra);
             recoil(b, point, a, rb);
-            ev(*this, 26, A.state.entity_id, B.state.entity_id, point, 0, std::max(ma, mb));
+            ev(*this, CombatEventKind::BladeClash, A.state.entity_id, B.state.entity_id, point, 0, std::max(ma, mb));
             break;
         }
     }
@@ -347,16 +347,88 @@ void ArenaSim::step_spear_brace_impales() {
             V.armor_condition[1] =
                 static_cast<uint8_t>(std::max(floor, static_cast<int>(V.armor_condition[1]) - round_half_away(1.15f * d)));
             interrupt_active_channels(j, I.state.entity_id, r.point);
-            cf::enter_phase(V, 9, 0.56f);
+            cf::enter_phase(V, combat_phase::kFlinched, 0.56f);
             I.state.stamina = std::max(I.state.stamina - kImpaleBracerStamina, 0.0f);
             if (I.state.stamina <= kBraceDropStamina)
                 I.state.martial_flags = static_cast<uint16_t>(I.state.martial_flags & ~cf::kStanceSpearBrace);
-            ev(*this, 81, I.state.entity_id, V.entity_id, r.point, 1, d);
-            ev(*this, 2, I.state.entity_id, V.entity_id, r.point, 1, d);
+            ev(*this, CombatEventKind::SpearImpale, I.state.entity_id, V.entity_id, r.point, 1, d);
+            ev(*this, CombatEventKind::Hit, I.state.entity_id, V.entity_id, r.point, 1, d);
             if (V.hp <= 0.0f) shatter_skeleton(j, r.point, r.dir, 9.5f);
         }
     }
 }
+
+namespace {
+
+// Step 1: a kick near a door bursts it open and throws whoever stands at its edge; true
+// when a door took the kick.
+bool burst_door_open(ArenaSim& sim, int slot, const Vec3& K, const Vec3& me, const Vec3& fwd) {
+    ArenaSim::CombatantSlot& S = sim.slots[static_cast<size_t>(slot)];
+    const uint64_t id = S.state.entity_id;
+    for (HingedDoorRuntime& door : sim.hinged_doors) {
+        const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
+        if (hdist(K, tp) > 1.95f || std::fabs(K.y - tp.y) > 1.85f) continue;
+        if (sim.hinged_door_spares_striker(slot, door)) continue;
+        S.swing_hit_mask.set(kDoorBit);
+        const float sign = door.def.swing >= 0.0f ? 1.0f : -1.0f;
+        const float k = door.def.hinge.z >= me.z ? sign : -sign;
+        door.target_angle = k * 1.5707964f;
+        door.door_angle = k * 1.82f;
+        door.swing_rate = k * 11.5f;
+        door.hold_s = 4.0f;
+        door.open = 1;
+        ev(sim, CombatEventKind::WorldImpact, id, 0, tp, 0, 0.0f);
+        const float a = door.def.yaw - door.door_angle;
+        const Vec3 edge = door.def.hinge + Vec3{0.5f * door.def.width * std::cos(a), 0.5f * door.def.height,
+                                                -0.5f * door.def.width * std::sin(a)};
+        for (int t = 0; t < kCombatantSlotCount; ++t) {
+            if (t == slot) continue;
+            ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(t)];
+            if (T.active != 1 || is_out_of_fight_phase(ph(T.state))) continue;
+            const Vec3 tpos = sim.combatant_world_pos(T.state);
+            if (hdist(tpos, edge) > 1.75f || std::fabs(tpos.y - edge.y) > 1.8f) continue;
+            T.state.vel = T.state.vel + sim.world_to_combatant_dir(T.state, fwd * 6.8f + Vec3{0, 1.8f, 0});
+            sim.interrupt_active_channels(t, id, tpos);
+            cf::enter_phase(T.state, combat_phase::kFlinched, 0.72f);
+            T.state.stamina = std::max(T.state.stamina - 22.0f, 0.0f);
+            ev(sim, CombatEventKind::GuardBroken, id, T.state.entity_id, tpos, 1, 0.0f);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Step 3: the nearest guarding foe in front of the kicker that the axe's beard hook can
+// reach; -1 when none.
+int beard_hook_target(ArenaSim& sim, int slot, const Vec3& me, const Vec3& fwd, float fh, float kicker_size) {
+    const CombatantState& st = sim.slots[static_cast<size_t>(slot)].state;
+    int best = -1;
+    float best_d = 0.0f;
+    for (int t = 0; t < kCombatantSlotCount; ++t) {
+        if (t == slot) continue;
+        const ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(t)];
+        const uint8_t tp = ph(T.state);
+        if (T.active != 1 || is_out_of_fight_phase(tp) ||
+            (tp != combat_phase::kParryActive && tp != combat_phase::kShieldGuard))
+            continue;
+        if (!sim.can_combatants_engage(st, T.state)) continue;
+        const Vec3 tpos = sim.combatant_world_pos(T.state);
+        if (std::fabs(tpos.y - me.y) > std::max(pose_fields::body_scale(T.state), 1.0f) * 1.85f) continue;
+        const float d = hdist(tpos, me);
+        if (d < 1e-4f || d > std::max(0.85f * kicker_size, 1.0f) * 1.85f) continue;
+        const float cosang = ((tpos.x - me.x) * fwd.x + (tpos.z - me.z) * fwd.z) / (d * fh);
+        if (cosang < 0.48f) continue;
+        if (best >= 0 && !(d < best_d)) continue;
+        if (world_blocks(sim, slot, me + Vec3{0, 1.15f, 0}, tpos + Vec3{0, 1.15f, 0}, true) ||
+            doors_block(sim, me + Vec3{0, 1.15f, 0}, tpos + Vec3{0, 1.15f, 0}))
+            continue;
+        best = t;
+        best_d = d;
+    }
+    return best;
+}
+
+}  // namespace
 
 void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
     CombatantSlot& S = slots[static_cast<size_t>(slot)];
@@ -368,36 +440,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
     const uint64_t id = st.entity_id;
 
     // 1. Doors burst open; the kick does nothing else.
-    for (HingedDoorRuntime& door : hinged_doors) {
-        const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
-        if (hdist(K, tp) > 1.95f || std::fabs(K.y - tp.y) > 1.85f) continue;
-        if (hinged_door_spares_striker(slot, door)) continue;
-        S.swing_hit_mask.set(kDoorBit);
-        const float sign = door.def.swing >= 0.0f ? 1.0f : -1.0f;
-        const float k = door.def.hinge.z >= me.z ? sign : -sign;
-        door.target_angle = k * 1.5707964f;
-        door.door_angle = k * 1.82f;
-        door.swing_rate = k * 11.5f;
-        door.hold_s = 4.0f;
-        door.open = 1;
-        ev(*this, 5, id, 0, tp, 0, 0.0f);
-        const float a = door.def.yaw - door.door_angle;
-        const Vec3 edge = door.def.hinge + Vec3{0.5f * door.def.width * std::cos(a), 0.5f * door.def.height,
-                                                -0.5f * door.def.width * std::sin(a)};
-        for (int t = 0; t < kCombatantSlotCount; ++t) {
-            if (t == slot) continue;
-            CombatantSlot& T = slots[static_cast<size_t>(t)];
-            if (T.active != 1 || out_of_play(ph(T.state))) continue;
-            const Vec3 tpos = combatant_world_pos(T.state);
-            if (hdist(tpos, edge) > 1.75f || std::fabs(tpos.y - edge.y) > 1.8f) continue;
-            T.state.vel = T.state.vel + world_to_combatant_dir(T.state, fwd * 6.8f + Vec3{0, 1.8f, 0});
-            interrupt_active_channels(t, id, tpos);
-            cf::enter_phase(T.state, 9, 0.72f);
-            T.state.stamina = std::max(T.state.stamina - 22.0f, 0.0f);
-            ev(*this, 6, id, T.state.entity_id, tpos, 1, 0.0f);
-        }
-        return;
-    }
+    if (burst_door_open(*this, slot, K, me, fwd)) return;
     // 2. Weak struts snap.
     for (const WeakStrutNet& strut : weak_struts) {
         if (strut.shattered != 0) continue;
@@ -412,27 +455,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
     const float fh = std::hypot(fwd.x, fwd.z);
     if (driver == martial::kDriverRiggingBreaker && !ring_law && fh > 1e-4f) {
         const float kicker_size = pose_fields::body_scale(st);
-        int best = -1;
-        float best_d = 0.0f;
-        for (int t = 0; t < kCombatantSlotCount; ++t) {
-            if (t == slot) continue;
-            const CombatantSlot& T = slots[static_cast<size_t>(t)];
-            const uint8_t tp = ph(T.state);
-            if (T.active != 1 || out_of_play(tp) || (tp != 4 && tp != 6)) continue;
-            if (!can_combatants_engage(st, T.state)) continue;
-            const Vec3 tpos = combatant_world_pos(T.state);
-            if (std::fabs(tpos.y - me.y) > std::max(pose_fields::body_scale(T.state), 1.0f) * 1.85f) continue;
-            const float d = hdist(tpos, me);
-            if (d < 1e-4f || d > std::max(0.85f * kicker_size, 1.0f) * 1.85f) continue;
-            const float cosang = ((tpos.x - me.x) * fwd.x + (tpos.z - me.z) * fwd.z) / (d * fh);
-            if (cosang < 0.48f) continue;
-            if (best >= 0 && !(d < best_d)) continue;
-            if (world_blocks(*this, slot, me + Vec3{0, 1.15f, 0}, tpos + Vec3{0, 1.15f, 0}, true) ||
-                doors_block(*this, me + Vec3{0, 1.15f, 0}, tpos + Vec3{0, 1.15f, 0}))
-                continue;
-            best = t;
-            best_d = d;
-        }
+        const int best = beard_hook_target(*this, slot, me, fwd, fh, kicker_size);
         if (best >= 0) {
             CombatantSlot& H = slots[static_cast<size_t>(best)];
             const Vec3 P = combatant_world_pos(H.state) + Vec3{0, 1.22f, 0};
@@ -440,15 +463,15 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             note_struck(*this, slot, best);
             if (!is_ferryman(H.state)) S.since_striking_s = 0.0f;
             interrupt_active_channels(best, id, P);
-            cf::enter_phase(H.state, 9, 0.38f);
+            cf::enter_phase(H.state, combat_phase::kFlinched, 0.38f);
             H.state.martial_flags = static_cast<uint16_t>(H.state.martial_flags | kGuardOpen);
             H.state.stamina = std::max(H.state.stamina - 22.0f, 0.0f);
             H.state.vel = H.state.vel + world_to_combatant_dir(H.state, fwd * -2.4f);
             cf::clear_to_ready(st);
             st.flags |= kRiposteFlag;
             S.riposte_window_s = std::max(S.riposte_window_s, 0.42f);
-            ev(*this, 83, id, H.state.entity_id, P, 1, 0.38f);
-            ev(*this, 6, id, H.state.entity_id, P, 1, 0.0f);
+            ev(*this, CombatEventKind::BeardHookYank, id, H.state.entity_id, P, 1, 0.38f);
+            ev(*this, CombatEventKind::GuardBroken, id, H.state.entity_id, P, 1, 0.0f);
             return;
         }
         K = me + fwd * 0.85f + Vec3{0.0f, std::max(pose_fields::body_scale(st), 0.85f) * 0.72f, 0.0f};
@@ -462,7 +485,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
     for (int t = 0; t < kCombatantSlotCount; ++t) {
         if (t == slot) continue;
         CombatantSlot& T = slots[static_cast<size_t>(t)];
-        if (T.active != 1 || out_of_play(ph(T.state)) || !can_combatants_engage(st, T.state)) continue;
+        if (T.active != 1 || is_out_of_fight_phase(ph(T.state)) || !can_combatants_engage(st, T.state)) continue;
         Vec3 raised;
         if (!reach_point(T.state, raised)) continue;
         const Vec3 tpos = combatant_world_pos(T.state);
@@ -478,26 +501,27 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         V.vel = V.vel + world_to_combatant_dir(V, fwd * 7.8f + Vec3{0, V.parent_ship_id != 0 ? 2.9f : 2.2f, 0});
         interrupt_active_channels(t, id, raised);
         const bool golem = sf::mob_archetype(V) == 1;
-        cf::enter_phase(V, 9, golem ? 0.68f : guarding ? 0.72f : 0.42f);
+        cf::enter_phase(V, combat_phase::kFlinched, golem ? 0.68f : guarding ? 0.72f : 0.42f);
         V.stamina = std::max(V.stamina - (guarding ? 28.0f : 12.0f), 0.0f);
         if (golem) {
             V.hp = std::max(V.hp - 16.0f, 1.0f);
             if ((V.worn_armor & (1u << 1)) != 0) {
                 V.worn_armor = static_cast<uint16_t>(V.worn_armor & ~(1u << 1));
                 V.bone_armor[1] = 0;
-                ev(*this, 12, id, V.entity_id, raised, 1, 16.0f);
+                ev(*this, CombatEventKind::ArmorKnockedOff, id, V.entity_id, raised, 1, 16.0f);
             }
         }
-        ev(*this, 6, id, V.entity_id, raised, guarding ? 1 : 0, 0.0f);
+        ev(*this, CombatEventKind::GuardBroken, id, V.entity_id, raised, guarding ? 1 : 0, 0.0f);
         if ((st.flags & kNonPlayerFlag) == 0 && sf::first_rise_stage(st) == 3 && is_ferryman(V)) {
             sf::first_rise_stage(st) = 4;
             S.trial_timer_s = kTrialKickStage_s;
             if (T.speech_cooldown_s <= 0.0f) {
                 T.speech_cooldown_s = kFerrymanSpeechRest_s;
-                emit(CombatEventKind(10), V.entity_id, id, combatant_world_pos(V) + Vec3{0.0f, 1.85f, 0.0f}, 0, 1.0f,
+                emit(CombatEventKind::SpokenLine, V.entity_id, id, combatant_world_pos(V) + Vec3{0.0f, 1.85f, 0.0f}, 0,
+                     1.0f,
                      "Well struck, warrior - step into the Ring!");
             }
-            ev(*this, 61, id, V.entity_id, raised, 4, 1.0f);
+            ev(*this, CombatEventKind::Knockback, id, V.entity_id, raised, 4, 1.0f);
         }
         return;
     }

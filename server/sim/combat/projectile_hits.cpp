@@ -15,6 +15,7 @@
 #include "shared/collision/arena_box.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/martial/ranged_impact.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 
@@ -35,12 +36,11 @@ constexpr float kLimbCarry_s = 0.45f;
 // Stuck-arrow flag of an arrow lodged in a shield.
 constexpr uint8_t kStuckInShield = 0x04;
 
-void ev(ArenaSim& sim, int kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
-    sim.emit(CombatEventKind(kind), a, b, p, code, value, "");
+void ev(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
+    sim.emit(kind, a, b, p, code, value, "");
 }
 
 uint8_t phase_of(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
-bool out_of_play(uint8_t ph) { return ph == 11 || ph == 12 || ph == 20 || ph == 21; }
 
 float max_health(const ArenaSim& sim, const ArenaSim::CombatantSlot& s) {
     return s.max_hp > 0.0f ? s.max_hp : sim.anatomy.anatomy_scalar_a;
@@ -58,7 +58,7 @@ Vec3 facing_of(const ArenaSim& sim, const CombatantState& s) {
 void stagger(ArenaSim& sim, int slot, uint64_t attacker, const Vec3& point, float duration) {
     CombatantState& st = sim.slots[static_cast<size_t>(slot)].state;
     sim.interrupt_active_channels(slot, attacker, point);
-    cf::enter_phase(st, 9, duration);
+    cf::enter_phase(st, combat_phase::kFlinched, duration);
     cf::set_attack(st, 0);
 }
 
@@ -105,7 +105,8 @@ void deflect(ArenaSim& sim, ArenaSim::ProjectileSlot& p, int slot, float lo, flo
     T.riposte_window_s = std::max(T.riposte_window_s, 0.65f);
     T.guard_cooldown_s = 0.65f;
     cf::clear_to_ready(T.state);
-    ev(sim, 20, previous, T.state.entity_id, at, p.net.element, static_cast<float>(p.net.tier));
+    ev(sim, CombatEventKind::SpellRedirected, previous, T.state.entity_id, at, p.net.element,
+       static_cast<float>(p.net.tier));
 }
 
 bool brittle_ribcage(const CombatantState& st) {
@@ -133,7 +134,9 @@ void queue_chain_bolt(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int stru
         if (i == struck) continue;
         const ArenaSim::CombatantSlot& c = sim.slots[static_cast<size_t>(i)];
         const uint8_t ph = phase_of(c.state);
-        if (c.active != 1 || ph == 11 || ph == 12 || c.state.entity_id == p.net.owner_id) continue;
+        if (c.active != 1 || ph == combat_phase::kShattered || ph == combat_phase::kRisingFromGrave ||
+            c.state.entity_id == p.net.owner_id)
+            continue;
         const float d = length(sim.poses[static_cast<size_t>(i)].chest_point - from);
         if (d < 0.01f || d > 4.8f) continue;
         if (best >= 0 && !(d < best_d)) continue;
@@ -191,16 +194,17 @@ float colossus_takes(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim:
         T.talos_stagger_budget = 0.0f;
         V.boss_phase = 1;
         T.stagger_s = kColossusFall_s;
-        cf::enter_phase(V, 10, kColossusFall_s);
+        cf::enter_phase(V, combat_phase::kParryStunned, kColossusFall_s);
         cf::set_attack(V, 0);
-        ev(sim, 30, p.net.owner_id, V.entity_id, p.net.pos, kColossusFallEventCode, d);
+        ev(sim, CombatEventKind::TalosPlugRuptured, p.net.owner_id, V.entity_id, p.net.pos, kColossusFallEventCode, d);
     }
     return d;
 }
 
 void cauterise(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::CombatantSlot& T, int head, float d) {
     T.hydra_burned_mask = static_cast<uint8_t>(T.hydra_burned_mask | (1u << head));
-    ev(sim, 32, p.net.owner_id, T.state.entity_id, p.net.pos, static_cast<uint8_t>(head), d);
+    ev(sim, CombatEventKind::HydraStumpCauterized, p.net.owner_id, T.state.entity_id, p.net.pos,
+       static_cast<uint8_t>(head), d);
 }
 
 // Fire and frost sear the stumps so they cannot regrow; the newest head takes the hit.
@@ -218,7 +222,7 @@ void hydra_takes(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::Com
     if (T.hydra_head_hp[head] > 0.0f) return;
     T.hydra_head_hp[head] = 0.0f;
     T.hydra_heads = static_cast<uint8_t>(head);
-    ev(sim, 31, p.net.owner_id, T.state.entity_id, p.net.pos, T.hydra_heads, d);
+    ev(sim, CombatEventKind::HydraHeadSevered, p.net.owner_id, T.state.entity_id, p.net.pos, T.hydra_heads, d);
     if (sears) cauterise(sim, p, T, head, d);
 }
 
@@ -229,7 +233,7 @@ bool cannon_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const St
     const CombatantState& owner = projectile_owner_state(sim, p);
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
-        if (T.active != 1 || out_of_play(phase_of(T.state)) || T.state.entity_id == p.net.owner_id) continue;
+        if (T.active != 1 || is_out_of_fight_phase(phase_of(T.state)) || T.state.entity_id == p.net.owner_id) continue;
         // The reach first: the engagement rules walk every slot.
         const Vec3 chest = sim.poses[static_cast<size_t>(i)].chest_point;
         const float reach = p.net.size + 0.48f * std::max(pose_detail::read_body_scale(T.state), 0.8f);
@@ -246,7 +250,7 @@ bool cannon_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const St
             sim.ignite_fire_at(chest, p.net.owner_id, owner.player_id);
         }
         if (T.state.hp > 0.0f && (T.state.flags & kHeadlessFlag) == 0) stagger(sim, i, p.net.owner_id, chest, 0.5f);
-        ev(sim, 2, p.net.owner_id, T.state.entity_id, chest, 1, damage);
+        ev(sim, CombatEventKind::Hit, p.net.owner_id, T.state.entity_id, chest, 1, damage);
         if (T.state.hp <= 0.0f) sim.shatter_skeleton(i, chest, dir, 12.0f);
         return true;
     }
@@ -259,7 +263,8 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
         const uint64_t tid = T.state.entity_id;
-        if (T.active != 1 || out_of_play(phase_of(T.state)) || tid == p.net.owner_id || tid == p.ignore_id) continue;
+        if (T.active != 1 || is_out_of_fight_phase(phase_of(T.state)) || tid == p.net.owner_id || tid == p.ignore_id)
+            continue;
         const SkeletonPose& pose = sim.poses[static_cast<size_t>(i)];
         const float scale = pose_detail::read_body_scale(T.state);
         const float reach = p.net.size + 0.42f * std::max(scale, 0.8f);
@@ -272,12 +277,12 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         const float head_on = -dot(facing_of(sim, V), dir);
         const float cone = sim.tuning.defence_cone_cos;
         const uint8_t ph = phase_of(V);
-        if (ph == 6 && head_on >= cone - 0.14f) {
+        if (ph == combat_phase::kShieldGuard && head_on >= cone - 0.14f) {
             V.stamina = std::max(V.stamina - 14.0f, 0.0f);
-            ev(sim, 4, p.net.owner_id, tid, p.net.pos, 0, 0.0f);
+            ev(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, tid, p.net.pos, 0, 0.0f);
             return HitOutcome::Ended;
         }
-        if (ph == 4) {
+        if (ph == combat_phase::kParryActive) {
             const bool fencer = driver_of(V) == 2 && !in_tourney_ring(sim, sim.combatant_world_pos(V));
             const bool sends = fencer ? head_on >= cone - 0.1f && V.phase_timer <= 0.165f : head_on >= cone;
             if (sends) {
@@ -316,7 +321,7 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         if (!(fallen_colossus(V) && phase_of(V) == 10)) stagger(sim, i, p.net.owner_id, p.net.pos, 0.36f);
         knockback(sim, V, dir * 4.5f + Vec3{0, 1.5f, 0});
         provoke(sim, i, owner_slot);
-        ev(sim, 2, p.net.owner_id, tid, p.net.pos, 1, d);
+        ev(sim, CombatEventKind::Hit, p.net.owner_id, tid, p.net.pos, 1, d);
         if (p.net.element == 2) {
             raise_burn(T.burn, 25, 75);
             sim.ignite_fire_at(p.net.pos, p.net.owner_id, owner.player_id);
@@ -376,7 +381,7 @@ void martial_whistle(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s) 
         if (T.active != 1 || T.state.entity_id == p.net.owner_id || phase_of(T.state) == 11) continue;
         const float d2 = segment_reach_sq(sim.poses[static_cast<size_t>(i)].bones[2].pos, s);
         if (!(d2 > 0.28f * 0.28f && d2 <= 2.6f * 2.6f)) continue;
-        ev(sim, 80, p.net.owner_id, T.state.entity_id, p.net.pos, 0, length(p.net.vel));
+        ev(sim, CombatEventKind::ProjectileImpact, p.net.owner_id, T.state.entity_id, p.net.pos, 0, length(p.net.vel));
         p.net.flags |= kProjWhistled;
         return;
     }
@@ -394,7 +399,8 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
     for (int i = 0; i < kCombatantSlotCount && hit_slot < 0; ++i) {
         const ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
         const uint64_t tid = T.state.entity_id;
-        if (T.active != 1 || out_of_play(phase_of(T.state)) || tid == p.net.owner_id || tid == p.ignore_id) continue;
+        if (T.active != 1 || is_out_of_fight_phase(phase_of(T.state)) || tid == p.net.owner_id || tid == p.ignore_id)
+            continue;
         const float broad = 2.2f * std::max(pose_detail::read_body_scale(T.state), 1.0f);
         if (segment_reach_sq(sim.poses[static_cast<size_t>(i)].chest_point, s) > broad * broad) continue;
         const Vec3 tpos = sim.combatant_world_pos(T.state);
@@ -427,7 +433,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
     const uint8_t ph = phase_of(V);
     const bool heavy = (p.net.flags & kProjHeavy) != 0;
 
-    if (!allied && !hit.shield_hit && ph == 4) {
+    if (!allied && !hit.shield_hit && ph == combat_phase::kParryActive) {
         const bool fencer = driver_of(V) == 2 && !in_tourney_ring(sim, sim.combatant_world_pos(V));
         if (fencer) {
             if (head_on >= cone - 0.1f && V.phase_timer <= 0.165f) {
@@ -441,29 +447,30 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
                 T.riposte_window_s = std::max(T.riposte_window_s, 0.55f);
                 T.guard_cooldown_s = 0.55f;
                 cf::clear_to_ready(V);
-                ev(sim, 3, p.net.owner_id, tid, hit.point, 0, 0.0f);
+                ev(sim, CombatEventKind::Parried, p.net.owner_id, tid, hit.point, 0, 0.0f);
                 return HitOutcome::Ended;
             }
         }
     }
     const bool low = (p.net.flags & kProjSkipped) != 0 && p.net.pos.y - sim.combatant_world_pos(V).y <= 0.68f;
-    if (ph != 23 && (hit.shield_hit || (ph == 6 && !low && head_on >= cone - 0.14f))) {
+    if (ph != combat_phase::kCommandingWarTable &&
+        (hit.shield_hit || (ph == combat_phase::kShieldGuard && !low && head_on >= cone - 0.14f))) {
         V.stamina -= heavy ? 36.0f : 12.0f;
         if (heavy) {
             knockback(sim, V, dir * 5.2f + Vec3{0, 1.2f, 0});
             if (V.stamina <= 0.0f) {
                 V.stamina = 25.0f;
-                cf::enter_phase(V, 10, 0.65f);
-                ev(sim, 6, p.net.owner_id, tid, hit.point, 0, 0.0f);
+                cf::enter_phase(V, combat_phase::kParryStunned, 0.65f);
+                ev(sim, CombatEventKind::GuardBroken, p.net.owner_id, tid, hit.point, 0, 0.0f);
             } else {
-                cf::enter_phase(V, 10, 0.36f);
+                cf::enter_phase(V, combat_phase::kParryStunned, 0.36f);
             }
         }
         if ((kind == 12 || kind == 14) && V.stuck_arrow_count < kMaxStuckArrows) {
             V.stuck_arrow_count += 1;
             sf::stuck_arrow_flags(V) = static_cast<uint8_t>(sf::stuck_arrow_flags(V) | kStuckInShield);
         }
-        ev(sim, 4, p.net.owner_id, tid, hit.point, 0, 0.0f);
+        ev(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, tid, hit.point, 0, 0.0f);
         return HitOutcome::Ended;
     }
 
@@ -473,9 +480,10 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         bone_damage_multiplier(hit.bone), p.gravity, dir, facing_of(sim, V), hit);
     const float d = imp.damage;
     const bool ribs = hit.rib_gap != 0;
-    if (!ribs && imp.deflected != 0) ev(sim, 27, p.net.owner_id, tid, hit.point, hit.bone, d);
+    if (!ribs && imp.deflected != 0)
+        ev(sim, CombatEventKind::ProjectileStrike, p.net.owner_id, tid, hit.point, hit.bone, d);
     if (ribs) rib_pass_shaft(sim, V, dir, hit.point);
-    if (ribs) ev(sim, 73, p.net.owner_id, tid, hit.point, 1, d);
+    if (ribs) ev(sim, CombatEventKind::RibGraze, p.net.owner_id, tid, hit.point, 1, d);
     const float soak = std::min(d, std::max(V.ward_points, 0.0f));
     V.ward_points -= soak;
     V.hp -= d - soak;
@@ -484,8 +492,9 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         V.armor_condition[hit.bone] = static_cast<uint8_t>(std::max(0, V.armor_condition[hit.bone] - lost));
     }
     if (!allied) provoke(sim, hit_slot, owner_slot);
-    const bool armor_held = imp.deflected != 0 && ph != 23;
-    const bool staggers = (V.flags & kHeadlessFlag) == 0 && !allied && (ribs ? ph == 23 : !armor_held);
+    const bool armor_held = imp.deflected != 0 && ph != combat_phase::kCommandingWarTable;
+    const bool staggers = (V.flags & kHeadlessFlag) == 0 && !allied &&
+                          (ribs ? ph == combat_phase::kCommandingWarTable : !armor_held);
     if (staggers && V.hp > 0.0f) {
         stagger(sim, hit_slot, p.net.owner_id, hit.point, heavy || kind == 18 ? 0.42f : 0.28f);
         knockback(sim, V, dir * (kind == 18 ? 6.2f : 3.6f) + Vec3{0, 1.2f, 0});
@@ -502,7 +511,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         interim::spawn_surface_slick(sim, 2, Vec3{hit.point.x, sim.combatant_world_pos(V).y, hit.point.z}, 2.2f,
                                      Vec3{0, 0, 1}, 0.55f);
     }
-    ev(sim, 2, p.net.owner_id, tid, hit.point, hit.bone, d);
+    ev(sim, CombatEventKind::Hit, p.net.owner_id, tid, hit.point, hit.bone, d);
     if (imp.sever_mask != 0) {
         // The limb's shape is read before the severing re-poses the skeleton.
         const uint8_t limb_kind = imp.decapitate != 0 ? 1 : 0;
@@ -534,7 +543,9 @@ bool mend_allies(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         ArenaSim::CombatantSlot& T = sim.slots[static_cast<size_t>(i)];
         const uint8_t ph = phase_of(T.state);
-        if (T.active != 1 || T.state.entity_id == p.net.owner_id || ph == 11 || ph == 12) continue;
+        if (T.active != 1 || T.state.entity_id == p.net.owner_id || ph == combat_phase::kShattered ||
+            ph == combat_phase::kRisingFromGrave)
+            continue;
         if (!sim.is_allied_combatant(owner, T.state)) continue;
         const Vec3 chest = sim.combatant_world_pos(T.state) + Vec3{0, 1.1f, 0};
         if (segment_reach_sq(chest, s) > 1.2f * 1.2f) continue;
@@ -545,7 +556,7 @@ bool mend_allies(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s
             V.armor_condition[b] = V.armor_condition[b] < 60 ? static_cast<uint8_t>(V.armor_condition[b] + 40) : 100;
         }
         if (T.is_necro_thrall == 1) T.thrall_lifetime_s = std::min(T.thrall_lifetime_s + 12.0f, 35.0f);
-        ev(sim, 22, p.net.owner_id, V.entity_id, chest, 0, p.damage);
+        ev(sim, CombatEventKind::RibsMended, p.net.owner_id, V.entity_id, chest, 0, p.damage);
         healed = true;
     }
     return healed;
@@ -584,7 +595,7 @@ void reattach_returning_limb(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, i
     V.hp = std::min(V.hp + 22.0f, max_health(sim, T));
     sim.poses[static_cast<size_t>(target_slot)] = evaluate_skeleton_pose(V, sim.tuning, nullptr, nullptr);
     sim.sync_bone_bodies(target_slot, sim.poses[static_cast<size_t>(target_slot)]);
-    ev(sim, 23, p.net.owner_id, V.entity_id, aim, code, 1.0f);
+    ev(sim, CombatEventKind::LimbGrafted, p.net.owner_id, V.entity_id, aim, code, 1.0f);
 }
 
 }  // namespace tw::projectile_pass

@@ -106,7 +106,8 @@ void blade_against_kraken(ArenaSim& sim, const CombatantState& st, const Vec3& a
         if (res.severed != 0)
             sim.handle_kraken_sever_result(res, st.entity_id, ship, st.player_id, st.parent_ship_id);
         else
-            sim.emit(CombatEventKind(2), st.entity_id, 0, joints[static_cast<size_t>(struck)], static_cast<uint8_t>(struck), d,
+            sim.emit(CombatEventKind::Hit, st.entity_id, 0, joints[static_cast<size_t>(struck)],
+                     static_cast<uint8_t>(struck), d,
                      "");
     }
     if (kr.accepts_blows() && (mask & kMawBit) == 0 && maw_in_reach(sim) && maw_dist_sq(sim, a, b) <= kMawBladeReachSq) {
@@ -134,7 +135,7 @@ void ArenaSim::check_blade_against_kraken_and_whale(int slot, const SkeletonPose
     if (arena != ArenaId::WhaleBelly || whale_belly.active == 0 || whale_belly.fuse_lit != 0) return;
     if (seg_dist_sq(a, b, kUvulaBladeLow, kUvulaTop) <= kUvulaBladeReachSq) {
         if (whale_belly.strike_uvula(std::max(d, 30.0f)))
-            emit(CombatEventKind(101), st.entity_id, 0, kWhaleBellyUvulaPos, 0, 15.0f, "");
+            emit(CombatEventKind::FireBurst, st.entity_id, 0, kWhaleBellyUvulaPos, 0, 15.0f, "");
         return;
     }
     const Vec3 barrel_top_l{-1.95f, 11.3f, -24.2f};
@@ -146,7 +147,7 @@ void ArenaSim::check_blade_against_kraken_and_whale(int slot, const SkeletonPose
     if (whale_belly.fuse_lit != 0 || whale_belly.barrel_lock != 0) return;
     whale_belly.fuse_lit = 1;
     whale_belly.fuse_s = kFuse_s;
-    emit(CombatEventKind(101), st.entity_id, 0, kWhaleBellyBlowholeDeckCenter, 1, 15.0f, "");
+    emit(CombatEventKind::FireBurst, st.entity_id, 0, kWhaleBellyBlowholeDeckCenter, 1, 15.0f, "");
 }
 
 namespace projectile_pass {
@@ -184,7 +185,8 @@ bool hits_kraken(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& f
                     return true;
                 }
             }
-            sim.emit(CombatEventKind(2), p.net.owner_id, 0, joints[static_cast<size_t>(j)], static_cast<uint8_t>(j), p.damage,
+            sim.emit(CombatEventKind::Hit, p.net.owner_id, 0, joints[static_cast<size_t>(j)], static_cast<uint8_t>(j),
+                     p.damage,
                      "");
             return true;
         }
@@ -211,7 +213,7 @@ bool hits_whale_throat(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const V
     if (wb.gag == 0 && wb.gag_suppressed == 0) {
         wb.gag = 1;
         wb.gag_s = kGag_s;
-        sim.emit(CombatEventKind(101), p.net.owner_id, 0, kWhaleBellyUvulaPos, tonsil ? 1 : 0, kGag_s, "");
+        sim.emit(CombatEventKind::FireBurst, p.net.owner_id, 0, kWhaleBellyUvulaPos, tonsil ? 1 : 0, kGag_s, "");
     }
     return true;
 }

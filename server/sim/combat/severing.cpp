@@ -40,7 +40,7 @@ void ArenaSim::sever_bones(int slot, uint16_t mask, const Vec3& dir, float force
                 p.brand_player_id = st.player_id;
             }
         }
-        emit(CombatEventKind(8), 0, st.entity_id, pose.bones[n].pos, n, force, "");
+        emit(CombatEventKind::Severed, 0, st.entity_id, pose.bones[n].pos, n, force, "");
     }
     if ((fresh & 0x0030u) != 0 && pose.offhand_attached && pose.offhand_kind != 0) {
         const uint8_t ok = pose.offhand_kind;

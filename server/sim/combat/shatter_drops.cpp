@@ -42,7 +42,8 @@ int ArenaSim::estimate_bloodied_gear_value_gold(const CombatantState& st) const 
     int gold = 0;
     if ((st.flags & cf::kStatusEmptyHanded) == 0) {
         const WeaponKind w = static_cast<WeaponKind>(st.main_weapon % 24);
-        if (w != 3 && w != class_weapon(st.loadout)) gold += round_half_away(weapon_row(w).weight_kg * kGoldPerWeaponKg);
+        if (w != kWeaponOssuaryDagger && w != class_weapon(st.loadout))
+            gold += round_half_away(weapon_row(w).weight_kg * kGoldPerWeaponKg);
         if (weapon_row(w).two_handed == 0 && st.offhand >= 1 && st.offhand <= 4 && st.offhand != class_offhand(st.loadout))
             gold += kOffhandGold[st.offhand];
     }
@@ -79,7 +80,7 @@ void drop_shattered_weapon(ArenaSim& sim, int slot, const SkeletonPose& pose, We
     take_item_id(S.worn_ids, kWornMainWeapon, 1, weapon, def, seed);
     sim.spawn_prop(prop_kind_for_weapon(weapon), pose.weapon_grip, weapon_prop_half_extents(weapon),
                    dir * 4.5f + Vec3{0, 3.5f, 0}, Vec3{5, 4, -6}, st.loadout, weapon, 0, kNoBone, 2, def, seed);
-    if (weapon != 13 && weapon != 14) return;
+    if (weapon != kWeaponSkirmishShortbow && weapon != kWeaponHeavyYewWarbow) return;
     const int arrows = S.ranged_inventory.bow_quiver + S.ranged_inventory.bow_spare;
     if (arrows <= 0) return;
     const uint64_t id = sim.spawn_prop(kPropArrowBundle, Transform{pose.chest_point + Vec3{0.18f, 0.12f, 0.14f}, Quat{}},

@@ -9,6 +9,7 @@
 #include "server/sim/loadout/worn_items.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/interim/character/interim_pose_deps.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -27,6 +28,106 @@ constexpr float kReassemblyLift_m = 0.35f;
 constexpr uint8_t kQuestKillKind = 6;
 constexpr uint32_t kQuestKillValue = 1012;
 constexpr PropKind kPropBloodiedCache = 19;
+
+// Step 4: the bones fly apart from the struck point (a downed human keeps its body); the
+// skull is the reassembly point, and an oiled skull keeps burning.
+void scatter_bones(ArenaSim& sim, ArenaSim::CombatantSlot& S, const SkeletonPose& pose, const Vec3& point,
+                   const Vec3& u, float force, uint8_t ph, bool downed, bool human) {
+    const CombatantState& st = S.state;
+    S.skull_prop_id = 0;
+    if (downed && human) {
+        S.reassembly_point = sim.combatant_world_pos(st) + Vec3{0, 0.55f, 0};
+    } else {
+        for (uint8_t n = 0; n < 12; ++n) {
+            if (pose.bone_visible[n] == 0) continue;
+            const uint8_t kind = n == 1 ? 7 : n == 2 ? 1 : n == 3 ? 2 : 0;
+            const Vec3 to = pose.bones[n].pos - point;
+            const Vec3 radial = length(to) <= 0.05f ? Vec3{0, 0.5f, 0} : to.normalized() * 0.55f;
+            const Vec3 vel = (radial + u * 0.75f) * (force * (n == 2 ? 1.35f : 1.0f)) + Vec3{0, 2.8f, 0};
+            const float fn = static_cast<float>(n);
+            const uint64_t id = sim.spawn_prop(kind, pose.bones[n], pose.bone_half_extents[n], vel,
+                                               Vec3{9.0f * std::sin(2.1f * fn), 9.0f * std::cos(1.7f * fn), 5.0f}, 0, 0,
+                                               0, 12, 2, 0, 0);
+            if (n == 2 && id != 0) {
+                S.skull_prop_id = id;
+                S.reassembly_point = pose.bones[2].pos;
+                const bool oiled = sf::blazing_skull(st) != 0 && ph != combat_phase::kDowned &&
+                                   ph != combat_phase::kReassembling;
+                if (!human && (oiled || S.blazing_skull_s > 0.0f)) {
+                    ArenaSim::LooseProp& p = sim.loose_props.back();
+                    p.burn_s = blazing_skull_burn_s(sf::blazing_skull(st), S.blazing_skull_s);
+                    p.owner_id = st.entity_id;
+                    p.brand_player_id = st.player_id;
+                }
+            }
+        }
+        if (downed && S.skull_prop_id == 0) {
+            const Vec3 at = sim.combatant_world_pos(st);
+            float best = 7.0f * 7.0f;
+            for (const ArenaSim::LooseProp& p : sim.loose_props) {
+                if (p.net.kind != 1 || !phys::body_is_valid(p.body)) continue;
+                const float d2 = length_sq(p.net.pos - at);
+                if (d2 <= best) {
+                    best = d2;
+                    S.skull_prop_id = p.net.id;
+                    S.reassembly_point = p.net.pos;
+                }
+            }
+            if (S.skull_prop_id == 0) {
+                S.skull_prop_id = sim.spawn_prop(1, Transform{pose.chest_point, Quat{}}, Vec3{0.15f, 0.15f, 0.15f},
+                                                 Vec3{0, 1.4f, 0}, Vec3{2, 3, -2}, 0, 0, 0, 12, 2, 0, 0);
+                S.reassembly_point = pose.chest_point;
+            }
+        }
+    }
+}
+
+// Step 7, an outlaw's death: the bounty claimed on a personal island, else a bloodied
+// cache holding the worth of the gear at risk.
+void report_outlaw_death(ArenaSim& sim, const ArenaSim::CombatantSlot& S, const Vec3& point, uint64_t killer_id,
+                         uint64_t attacker_player, int gear_value, bool bloodied) {
+    const CombatantState& st = S.state;
+    ArenaSim::OutlawDeathEvent ev;
+    ev.victim_player_id = st.player_id;
+    ev.gear_value_gold = static_cast<uint32_t>(gear_value);
+    ev.gear_bloodied = bloodied;
+    if (sim.arena == ArenaId::PersonalIsland && sim.personal_island.active != 0) {
+        ev.other_player_id = sim.personal_island.owner_id;
+        ev.on_personal_island = true;
+        ev.island_owner_id = sim.personal_island.owner_id;
+        ev.island_name = sim.personal_island.name;
+        sim.outlaw_deaths.push_back(std::move(ev));
+        sim.outlaw_death_counter = std::min<uint32_t>(sim.outlaw_death_counter + 1, 65535);
+        sim.emit(CombatEventKind::BountyClaimed, killer_id, st.entity_id, point, 1,
+                 static_cast<float>(S.outlaw_bounty), "");
+    } else {
+        ev.other_player_id = attacker_player;
+        sim.outlaw_deaths.push_back(std::move(ev));
+        const uint64_t cache = sim.spawn_prop(kPropBloodiedCache, Transform{point + Vec3{0, 0.55f, 0}, Quat{}},
+                                              Vec3{0.16f, 0.16f, 0.18f}, Vec3{0, 2.2f, 0}, Vec3{1.5f, 4, 0.8f}, 0, 0,
+                                              0, 12, 2, 0, 0);
+        // The cache is claimed like a branded skull: its owner and its gold.
+        if (cache != 0) {
+            sim.loose_props.back().brand_player_id = st.player_id;
+            sim.loose_props.back().brand_value = static_cast<float>(gear_value);
+        }
+    }
+}
+
+// Step 7, crows: a murder of crows gathers at a death unless one is near already.
+void gather_crows(ArenaSim& sim, const Vec3& point) {
+    bool clear = sim.crow_flocks.size() < kMaxCrowFlocks;
+    for (const CrowMurderNet& c : sim.crow_flocks)
+        if (length_sq(c.pos - point) < kCrowClearance_m * kCrowClearance_m) clear = false;
+    if (clear) {
+        CrowMurderNet c{};
+        c.id = static_cast<uint16_t>(sim.crow_flocks.size() + 1);
+        c.pos = point + Vec3{0.85f, 0.05f, -0.65f};
+        c.state = 3;
+        sim.crow_flocks.push_back(c);
+    }
+}
+
 }  // namespace
 
 void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, float force) {
@@ -37,7 +138,9 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     const bool forced = S.force_shatter != 0;
     S.force_shatter = 0;
     const uint8_t ph = sf::phase(st);
-    if (ph == 11 || (!forced && (ph == 20 || ph == 21))) return;
+    if (ph == combat_phase::kShattered ||
+        (!forced && (ph == combat_phase::kDowned || ph == combat_phase::kReassembling)))
+        return;
     const bool thrall = S.is_necro_thrall != 0;
     const bool visitor = arena == ArenaId::PersonalIsland && personal_island.active != 0 && st.player_id != 0 &&
                          st.player_id != personal_island.owner_id;
@@ -50,62 +153,20 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
 
     // 2. Dismount: the steed runs on riderless.
     if (st.mount_id != 0) {
-        if (SkeletalMountNet* m = find_mount_mut(st.mount_id); m != nullptr && m->rider_id == st.entity_id) m->rider_id = 0;
+        if (SkeletalMountNet* m = find_mount_mut(st.mount_id); m != nullptr && m->rider_id == st.entity_id)
+            m->rider_id = 0;
         take_rider_off(slot);
     }
 
     // 3. The pose, in the world even on a deck.
     SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
     if (st.parent_ship_id != 0)
-        if (const ShipSlot* ship = find_ship(st.parent_ship_id)) place_pose_in_frame(pose, ship_world_transform(ship->net));
+        if (const ShipSlot* ship = find_ship(st.parent_ship_id)) place_pose_in_frame(pose,
+                                                                                     ship_world_transform(ship->net));
     const Vec3 u = dir.normalized();
 
     // 4. Bones and the skull.
-    S.skull_prop_id = 0;
-    if (downed && human) {
-        S.reassembly_point = combatant_world_pos(st) + Vec3{0, 0.55f, 0};
-    } else {
-        for (uint8_t n = 0; n < 12; ++n) {
-            if (pose.bone_visible[n] == 0) continue;
-            const uint8_t kind = n == 1 ? 7 : n == 2 ? 1 : n == 3 ? 2 : 0;
-            const Vec3 to = pose.bones[n].pos - point;
-            const Vec3 radial = length(to) <= 0.05f ? Vec3{0, 0.5f, 0} : to.normalized() * 0.55f;
-            const Vec3 vel = (radial + u * 0.75f) * (force * (n == 2 ? 1.35f : 1.0f)) + Vec3{0, 2.8f, 0};
-            const float fn = static_cast<float>(n);
-            const uint64_t id = spawn_prop(kind, pose.bones[n], pose.bone_half_extents[n], vel,
-                                           Vec3{9.0f * std::sin(2.1f * fn), 9.0f * std::cos(1.7f * fn), 5.0f}, 0, 0,
-                                           0, 12, 2, 0, 0);
-            if (n == 2 && id != 0) {
-                S.skull_prop_id = id;
-                S.reassembly_point = pose.bones[2].pos;
-                const bool oiled = sf::blazing_skull(st) != 0 && ph != 20 && ph != 21;
-                if (!human && (oiled || S.blazing_skull_s > 0.0f)) {
-                    LooseProp& p = loose_props.back();
-                    p.burn_s = blazing_skull_burn_s(sf::blazing_skull(st), S.blazing_skull_s);
-                    p.owner_id = st.entity_id;
-                    p.brand_player_id = st.player_id;
-                }
-            }
-        }
-        if (downed && S.skull_prop_id == 0) {
-            const Vec3 at = combatant_world_pos(st);
-            float best = 7.0f * 7.0f;
-            for (const LooseProp& p : loose_props) {
-                if (p.net.kind != 1 || !phys::body_is_valid(p.body)) continue;
-                const float d2 = length_sq(p.net.pos - at);
-                if (d2 <= best) {
-                    best = d2;
-                    S.skull_prop_id = p.net.id;
-                    S.reassembly_point = p.net.pos;
-                }
-            }
-            if (S.skull_prop_id == 0) {
-                S.skull_prop_id = spawn_prop(1, Transform{pose.chest_point, Quat{}}, Vec3{0.15f, 0.15f, 0.15f},
-                                             Vec3{0, 1.4f, 0}, Vec3{2, 3, -2}, 0, 0, 0, 12, 2, 0, 0);
-                S.reassembly_point = pose.chest_point;
-            }
-        }
-    }
+    scatter_bones(*this, S, pose, point, u, force, ph, downed, human);
     S.blazing_skull_s = 0.0f;
     sf::blazing_skull(st) = 0;
 
@@ -175,8 +236,8 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
 
     // 7. Events.
     const uint64_t killer_id = killer >= 0 ? slots[static_cast<size_t>(killer)].state.entity_id : 0;
-    emit(CombatEventKind(9), killer_id, st.entity_id, point, 0, force, "");
-    if (downed) emit(CombatEventKind(107), killer_id, st.entity_id, S.reassembly_point, lin, 18.0f, "");
+    emit(CombatEventKind::Shattered, killer_id, st.entity_id, point, 0, force, "");
+    if (downed) emit(CombatEventKind::Downed, killer_id, st.entity_id, S.reassembly_point, lin, 18.0f, "");
     // The last attacker's player (its owner's for a mercenary), credited or not.
     uint64_t attacker_player = 0;
     const int by = S.last_attacker_slot;
@@ -186,45 +247,9 @@ void ArenaSim::shatter_skeleton(int slot, const Vec3& point, const Vec3& dir, fl
     }
     if (!downed && !thrall && non_player && S.quest_exempt == 0 && attacker_player != 0)
         quest_interactions.push_back(QuestInteractionEvent{attacker_player, st.entity_id, kQuestKillKind, kQuestKillValue});
-    if (losing_outlaw) {
-        OutlawDeathEvent ev;
-        ev.victim_player_id = st.player_id;
-        ev.gear_value_gold = static_cast<uint32_t>(gear_value);
-        ev.gear_bloodied = bloodied;
-        if (arena == ArenaId::PersonalIsland && personal_island.active != 0) {
-            ev.other_player_id = personal_island.owner_id;
-            ev.on_personal_island = true;
-            ev.island_owner_id = personal_island.owner_id;
-            ev.island_name = personal_island.name;
-            outlaw_deaths.push_back(std::move(ev));
-            outlaw_death_counter = std::min<uint32_t>(outlaw_death_counter + 1, 65535);
-            emit(CombatEventKind(46), killer_id, st.entity_id, point, 1, static_cast<float>(S.outlaw_bounty), "");
-        } else {
-            ev.other_player_id = attacker_player;
-            outlaw_deaths.push_back(std::move(ev));
-            const uint64_t cache = spawn_prop(kPropBloodiedCache, Transform{point + Vec3{0, 0.55f, 0}, Quat{}},
-                                              Vec3{0.16f, 0.16f, 0.18f}, Vec3{0, 2.2f, 0}, Vec3{1.5f, 4, 0.8f}, 0, 0,
-                                              0, 12, 2, 0, 0);
-            // The cache is claimed like a branded skull: its owner and its gold.
-            if (cache != 0) {
-                loose_props.back().brand_player_id = st.player_id;
-                loose_props.back().brand_value = static_cast<float>(gear_value);
-            }
-        }
-    }
+    if (losing_outlaw) report_outlaw_death(*this, S, point, killer_id, attacker_player, gear_value, bloodied);
     const uint8_t a = static_cast<uint8_t>(arena);
-    if (!thrall && !(a >= 3 && a <= 9)) {
-        bool clear = crow_flocks.size() < kMaxCrowFlocks;
-        for (const CrowMurderNet& c : crow_flocks)
-            if (length_sq(c.pos - point) < kCrowClearance_m * kCrowClearance_m) clear = false;
-        if (clear) {
-            CrowMurderNet c{};
-            c.id = static_cast<uint16_t>(crow_flocks.size() + 1);
-            c.pos = point + Vec3{0.85f, 0.05f, -0.65f};
-            c.state = 3;
-            crow_flocks.push_back(c);
-        }
-    }
+    if (!thrall && !(a >= 3 && a <= 9)) gather_crows(*this, point);
 }
 
 }  // namespace tw

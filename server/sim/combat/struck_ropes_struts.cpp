@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/support_floor.h"
 
 namespace tw {
@@ -213,7 +214,7 @@ bool ArenaSim::shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id)
             p.y < top.y - kStrutStandBelowM)
             continue;
         const uint8_t ph = static_cast<uint8_t>(s.state.phase);
-        if (ph == 22 || ph == 17) {
+        if (ph == combat_phase::kSackShift || ph == combat_phase::kEnteringWormholeSack) {
             // Interim: the channel interruption belongs to the martial drivers; the
             // faller is flinched here.
             s.state.phase = CombatPhase::Flinched;

@@ -76,13 +76,14 @@ void set_mask_bit(ArenaSim::CombatantSlot::SlotHitMask& m, int bit) { m.set(bit)
 bool is_crushing(const CombatantState& st) {
     const WeaponKind w = effective_weapon(st);
     if (weapon_row(w).blunt != 0) return true;
-    if (w == 1 && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
-    return w == 2 || w == 4 || w == 12 || w == 17 || w == 20 || w == 21;
+    if (w == kWeaponZweihander && (st.martial_flags & 0x2u) != 0) return true;   // half-sword Zweihander
+    return w == kWeaponCryptMaul || w == kWeaponFlangedMace || w == kWeaponTourneyMaul || w == kWeaponHalberd ||
+           w == kWeaponMorningStarFlail || w == kWeaponLooseBoneClub;
 }
 
 bool is_chopping(const CombatantState& st, uint8_t driver) {
     const WeaponKind w = effective_weapon(st);
-    return w == 17 || w == 18 || w == 19 || driver == kBreakerDriver;
+    return w == kWeaponHalberd || w == kWeaponBoardingAxe || w == kWeaponDaneAxe || driver == kBreakerDriver;
 }
 
 
@@ -91,7 +92,7 @@ int add_capped(int have, int amount) { return have + amount >= kCarryCap ? kCarr
 
 // One use of the Loose-Bone Club; the last shatters it.
 void wear_bone_club(ArenaSim& sim, CombatantState& st, const Vec3& cur) {
-    if (effective_weapon(st) != 21) return;
+    if (effective_weapon(st) != kWeaponLooseBoneClub) return;
     uint8_t uses = static_cast<uint8_t>(st.bone_club & 0x7u);
     if ((uses & 0x6u) == 0) uses = 1;
     uses = static_cast<uint8_t>(uses - 1);

@@ -9,6 +9,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/base/math.h"
+#include "shared/protocol/session_messages.h"
 
 namespace tw {
 
@@ -181,6 +182,87 @@ void apply_preset_to_state(CombatantState& s, LoadoutId loadout, bool reset_armo
     if (loadout == 4 && cf::mend_charges(s) <= 5) cf::mend_charges(s) = 6;
 }
 
+namespace {
+
+// Steps 1-3: the facing of a fresh spawn on the ground: the level's spawn yaw, the
+// arena's centre, or in the hub the gate (players) or the bots' ring.
+float spawn_yaw(const ArenaSim& sim, const Vec3& pos, bool bot) {
+    if (sim.layout_active == 1 && bot) {
+        return face_point(pos, sim.layout.spawn_pos.x, sim.layout.spawn_pos.z);
+    } else if (sim.layout_active == 1) {
+        return sim.layout.spawn_yaw;
+    } else if (is_dungeon(sim.arena)) {
+        return bot ? face_point(pos, 0.0f, 7.2f) : 0.0f;
+    } else if (sim.arena != ArenaId::GraveyardHub) {
+        return face_point(pos, 0.0f, -1.0f);
+    } else {
+        float tx = -72.0f, tz = -24.0f;
+        if (bot) {
+            if (is_in_pirates_cove_torch_ring(pos)) {
+                tx = -59.0f;
+                tz = 31.5f;
+            } else {
+                tx = 16.0f;
+                tz = 4.0f;
+            }
+        }
+        return std::hypot(tx - pos.x, tz - pos.z) < 0.2f ? -kPi / 2.0f : face_point(pos, tx, tz);
+    }
+}
+
+// Step 10: the state of one life: requests, timers, drivers' runtimes, climbs, ropes,
+// carried things and the revive.
+void clear_per_life_state(ArenaSim::CombatantSlot& s) {
+    CombatantState& st = s.state;
+    s.pending_attack = 0;
+    s.queued_attack = 0;
+    s.interact_pressed = 0;
+    s.special_action = 0;
+    s.equip_pending = 0;
+    s.grapple_toggle_request = 0;
+    s.drop_request = 0;
+    s.sheathe_request = 0;
+    s.whistle_request = 0;
+    s.hotbar_request = 255;
+    s.graft_cooldown_s = 0.0f;
+    s.riposte_window_s = 0.0f;
+    s.shatter_delay_s = 0.0f;
+    s.war_cry_s = 0.0f;
+    s.respawn_timer_s = 0.0f;
+    s.plating_age_s = 0.0f;
+    s.swing_fling_s = 0.0f;
+    s.regrow_timer_s = 0.0f;
+    s.verlet_grapple = martial::VerletGrappleRuntime{};
+    s.conduit_runtime = martial::ConduitRuntimeState{};
+    s.bow_runtime = martial::BowRuntimeState{};
+    s.sling_runtime = martial::SlingRuntimeState{};
+    s.lance_runtime = martial::JoustingLanceRuntime{};
+    sf::climbed_boss_id(st) = 0;
+    sf::climb_zone(st) = 0;
+    sf::climb_progress(st) = 0.0f;
+    st.attached_rope_id = 0;
+    st.tethered_rope_id = 0;
+    st.grapple_whirl_u8 = 0;
+    cf::carried_ordnance(st) = 0;
+    sf::blazing_skull(st) = 0;
+    s.blazing_skull_s = 0.0f;
+    cf::stance_flags(st) = 0;
+    s.broken_armor_slots = 0;
+    s.class_shift_aborted = 0;
+    s.class_shift_cooldown_s = 0.0f;
+    s.class_shift_bare_window = 0;
+    s.escort_id = 0;
+    s.kick_stagger_s = 0.0f;
+    s.stagger_s = 0.0f;
+    s.revive_progress_s = 0.0f;
+    s.reviver_id = 0;
+    s.revive_progress_u8 = 0;
+    s.revive_kind = 0;
+    s.fell_out_of_world = 0;
+}
+
+}  // namespace
+
 void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     if (slot < 0 || slot >= kCombatantSlotCount) return;
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
@@ -200,29 +282,7 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
             st.parent_ship_id = 0;
         }
     }
-    if (!aboard) {
-        if (layout_active == 1 && bot) {
-            st.yaw = face_point(pos, layout.spawn_pos.x, layout.spawn_pos.z);
-        } else if (layout_active == 1) {
-            st.yaw = layout.spawn_yaw;
-        } else if (is_dungeon(arena)) {
-            st.yaw = bot ? face_point(pos, 0.0f, 7.2f) : 0.0f;
-        } else if (arena != ArenaId::GraveyardHub) {
-            st.yaw = face_point(pos, 0.0f, -1.0f);
-        } else {
-            float tx = -72.0f, tz = -24.0f;
-            if (bot) {
-                if (is_in_pirates_cove_torch_ring(pos)) {
-                    tx = -59.0f;
-                    tz = 31.5f;
-                } else {
-                    tx = 16.0f;
-                    tz = 4.0f;
-                }
-            }
-            st.yaw = std::hypot(tx - pos.x, tz - pos.z) < 0.2f ? -kPi / 2.0f : face_point(pos, tx, tz);
-        }
-    }
+    if (!aboard) st.yaw = spawn_yaw(*this, pos, bot);
 
     // 4: vitals.
     st.pitch = 0.0f;
@@ -284,51 +344,7 @@ void ArenaSim::reset_combatant(int slot, const Vec3& pos) {
     s.fall_peak_y = pos.y;
     s.was_grounded = 1;
     // 10: per-life slot state.
-    s.pending_attack = 0;
-    s.queued_attack = 0;
-    s.interact_pressed = 0;
-    s.special_action = 0;
-    s.equip_pending = 0;
-    s.grapple_toggle_request = 0;
-    s.drop_request = 0;
-    s.sheathe_request = 0;
-    s.whistle_request = 0;
-    s.hotbar_request = 255;
-    s.graft_cooldown_s = 0.0f;
-    s.riposte_window_s = 0.0f;
-    s.shatter_delay_s = 0.0f;
-    s.war_cry_s = 0.0f;
-    s.respawn_timer_s = 0.0f;
-    s.plating_age_s = 0.0f;
-    s.swing_fling_s = 0.0f;
-    s.regrow_timer_s = 0.0f;
-    s.verlet_grapple = martial::VerletGrappleRuntime{};
-    s.conduit_runtime = martial::ConduitRuntimeState{};
-    s.bow_runtime = martial::BowRuntimeState{};
-    s.sling_runtime = martial::SlingRuntimeState{};
-    s.lance_runtime = martial::JoustingLanceRuntime{};
-    sf::climbed_boss_id(st) = 0;
-    sf::climb_zone(st) = 0;
-    sf::climb_progress(st) = 0.0f;
-    st.attached_rope_id = 0;
-    st.tethered_rope_id = 0;
-    st.grapple_whirl_u8 = 0;
-    cf::carried_ordnance(st) = 0;
-    sf::blazing_skull(st) = 0;
-    s.blazing_skull_s = 0.0f;
-    cf::stance_flags(st) = 0;
-    s.broken_armor_slots = 0;
-    s.class_shift_aborted = 0;
-    s.class_shift_cooldown_s = 0.0f;
-    s.class_shift_bare_window = 0;
-    s.escort_id = 0;
-    s.kick_stagger_s = 0.0f;
-    s.stagger_s = 0.0f;
-    s.revive_progress_s = 0.0f;
-    s.reviver_id = 0;
-    s.revive_progress_u8 = 0;
-    s.revive_kind = 0;
-    s.fell_out_of_world = 0;
+    clear_per_life_state(s);
     // 11: lineage, vanity, breath.
     sf::lineage(st) = sf::lineage(b) < 2 ? sf::lineage(b) : 0;
     st.appearance_b = b.appearance_b;
@@ -400,7 +416,7 @@ void ArenaSim::sync_slot_hud_state(int slot) {
     const uint8_t marker = static_cast<uint8_t>((hud >> 2) & 7u);
     uint8_t v = effective_slot_disposition(slot);
     if (marker < 5) v |= static_cast<uint8_t>(marker << 2);
-    if (!sf::is_ai(s.state) && (s.last_input.buttons & 0x2000u) != 0) v |= 0x20;
+    if (!sf::is_ai(s.state) && (s.last_input.buttons & kButtonChatTyping) != 0) v |= 0x20;
     hud = v;
 }
 

@@ -11,6 +11,9 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/interim/character/interim_pose_deps.h"
+#include "shared/character/weapons.h"
+#include "shared/martial/verlet_grapple.h"
+#include "shared/protocol/session_messages.h"
 
 namespace tw {
 
@@ -322,7 +325,7 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
             if (m.attack != 0 || m.parry != 0 || m.feint != 0 || m.kick != 0 || m.weapon_action != 0 ||
                 m.rune_stroke != 0 || (m.buttons & ((1u << 3) | (1u << 9))) != 0) {
                 shanty = 0;
-                emit(static_cast<CombatEventKind>(62), st.entity_id, 0, combatant_world_pos(st), 0, 0.0f, {});
+                emit(CombatEventKind::ShantyPlayed, st.entity_id, 0, combatant_world_pos(st), 0, 0.0f, {});
             } else {
                 attack = kick = special = rune = 0;
             }
@@ -337,8 +340,8 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
         if (f.summon_mount != 0) s.whistle_request = 1;
         if (hotbar) s.hotbar_request = m.hotbar_slot;
         // 5. Attack gate.
-        const bool grapple_out = s.verlet_grapple.phase != 0 ||
-                                 (cf::weapon(st) == 22 && cf::custom_loadout(st) != 0);
+        const bool grapple_out = s.verlet_grapple.phase != martial::kGrappleStowed ||
+                                 (cf::weapon(st) == kWeaponGrapplingHook && cf::custom_loadout(st) != 0);
         const bool gated_grapple = grapple_out && f.grapple_toggle == 0 && f.drop == 0 && !hotbar;
         const bool gated_sheathed = cf::weapons_sheathed(st) != 0 && f.sheathe_toggle == 0 && f.drop == 0 &&
                                     !hotbar && special != 3;
@@ -351,7 +354,8 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
                     s.pending_attack = attack;
                 }
             }
-            if (m.parry != 0 && !(st.mount_id != 0 && effective_weapon(st) == 23)) s.parry_request = 1;
+            if (m.parry != 0 && !(st.mount_id != 0 && effective_weapon(st) == kWeaponJoustingLance))
+                s.parry_request = 1;
         }
         // 6. Further requests.
         if (m.feint != 0) s.feint_request = 1;
@@ -374,7 +378,7 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
         }
         // 8. Open ocean wind warp: the disengage is later work's (interim: the
         // sail state drops back to 3).
-        if (arena == ArenaId::OpenOcean && (m.buttons & 4u) != 0 && (prev_buttons & 4u) == 0 &&
+        if (arena == ArenaId::OpenOcean && (m.buttons & kButtonJump) != 0 && (prev_buttons & kButtonJump) == 0 &&
             st.parent_ship_id != 0) {
             if (ShipSlot* ship = find_ship(st.parent_ship_id)) {
                 if (ship->net.helmsman_id == st.entity_id && ship->net.sail_state == 4) ship->net.sail_state = 3;

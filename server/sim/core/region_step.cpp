@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/scene/support_floor.h"
@@ -194,7 +195,7 @@ void ArenaSim::separate_and_pose_pass() {
         auto separable = [this](int32_t i) {
             const CombatantSlot& s = slots[static_cast<size_t>(i)];
             const uint8_t ph = cf::phase_u8(s.state);
-            return s.active == 1 && ph != 11 && ph != 12 && ph != 20 && ph != 21;
+            return s.active == 1 && !is_out_of_fight_phase(ph);
         };
         auto scale = [](float s) { return s <= 0.1f ? 1.0f : std::clamp(s, 0.8f, 2.8f); };
         for (size_t ai = 0; ai < isl.size(); ++ai) {

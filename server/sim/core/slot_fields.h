@@ -18,6 +18,7 @@
 // thrall_plating martial_fx_flags.
 #include <cstdint>
 
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/lineage_traits.h"
@@ -66,19 +67,23 @@ TW_SF_FIELD(stuck_arrow_flags, aux_byte_t)  // the byte after the stuck-arrow co
 inline bool is_ai(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusBot) != 0; }
 inline uint8_t phase(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
 
-// Phase numbers the region rules test.
-constexpr uint8_t kPhaseIdle = 0;
-constexpr uint8_t kPhaseWindup = 1;
-constexpr uint8_t kPhaseRelease = 2;
-constexpr uint8_t kPhaseRecovery = 3;
-constexpr uint8_t kPhaseKickWindup = 7;
-constexpr uint8_t kPhaseKickRelease = 8;
-constexpr uint8_t kPhaseDead = 11;
-constexpr uint8_t kPhaseRising = 12;
-constexpr uint8_t kPhaseCastWindup = 13;
-constexpr uint8_t kPhaseEquipChannel = 15;
-constexpr uint8_t kPhaseDowned = 20;
-constexpr uint8_t kPhaseReviving = 21;
+// Phase numbers the region rules test, by the names the region code uses.
+constexpr uint8_t kPhaseIdle = combat_phase::kReady;
+constexpr uint8_t kPhaseWindup = combat_phase::kWindup;
+constexpr uint8_t kPhaseRelease = combat_phase::kRelease;
+constexpr uint8_t kPhaseRecovery = combat_phase::kRecovery;
+constexpr uint8_t kPhaseKickWindup = combat_phase::kKick;
+constexpr uint8_t kPhaseKickRelease = combat_phase::kKickAlt;
+constexpr uint8_t kPhaseDead = combat_phase::kShattered;
+constexpr uint8_t kPhaseRising = combat_phase::kRisingFromGrave;
+constexpr uint8_t kPhaseCastWindup = combat_phase::kChannellingAether;
+constexpr uint8_t kPhaseEquipChannel = combat_phase::kReequipping;
+constexpr uint8_t kPhaseDowned = combat_phase::kDowned;
+constexpr uint8_t kPhaseReviving = combat_phase::kReassembling;
+
+// Where a latched combatant clings to the one it latched onto.
+constexpr uint8_t kLatchSpotHead = 4;
+constexpr uint8_t kLatchSpotShin = 5;
 
 // Breath seconds of a lineage (0 Skeleton, 1 Human).
 inline float lineage_breath_s(uint8_t lineage) { return lineage_traits(lineage).breath_s; }

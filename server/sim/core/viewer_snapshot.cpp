@@ -32,7 +32,7 @@ uint8_t ArenaSim::compute_boss_combat_intensity() const {
         const uint8_t a = sf::mob_archetype(s.state);
         if (a < 4 || a > 7 || sf::phase(s.state) == sf::kPhaseDead) continue;
         const uint8_t ph = sf::phase(s.state);
-        if (ph == 1 || ph == 2 || s.state.boss_phase != 0) {
+        if (ph == combat_phase::kWindup || ph == combat_phase::kRelease || s.state.boss_phase != 0) {
             x = 1.0f;
         } else {
             x = std::max(x, 0.78f);

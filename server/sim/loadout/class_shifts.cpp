@@ -11,6 +11,8 @@
 #include "server/interim/sim/interim_item_rules.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/movement/swimming.h"
+#include "shared/martial/verlet_grapple.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -20,7 +22,6 @@ namespace {
 constexpr float kPouchCooldown_s = 12.0f;
 constexpr float kDeepWater_m = 0.85f;
 constexpr float kBareWindowTail_s = 0.1f;
-constexpr uint8_t kPhaseClassShift = 22;
 constexpr uint8_t kPropReagentPouch = 27;
 
 const char* class_name(const CustomClassConfig& c) { return c.build.standName; }
@@ -117,7 +118,7 @@ bool ArenaSim::start_player_class_shift(uint64_t player_id, uint8_t a, bool forc
         sf::active_hotbar_index(st) = 0;
         install_class_hotbar(s, klass);
         completed_class_shifts.push_back({player_id, a});
-        emit(static_cast<CombatEventKind>(112), st.entity_id, 0, p, a, 0.0f, class_name_view(klass));
+        emit(CombatEventKind::ClassShiftDone, st.entity_id, 0, p, a, 0.0f, class_name_view(klass));
         return true;
     }
     const bool in_sack = std::find(std::begin(s.field_sack_slots), std::end(s.field_sack_slots), a) !=
@@ -140,7 +141,7 @@ bool ArenaSim::start_player_class_shift(uint64_t player_id, uint8_t a, bool forc
         st.rune_strokes = 0;
         st.rune_stroke_count = 0;
     }
-    if (s.verlet_grapple.phase != 0) stow_own_grapple(i);
+    if (s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(i);
     if (st.parent_ship_id != 0) {
         if (ShipSlot* ship = find_ship(st.parent_ship_id)) {
             if (ship->net.helmsman_id == st.entity_id) ship->net.helmsman_id = 0;
@@ -161,9 +162,9 @@ bool ArenaSim::start_player_class_shift(uint64_t player_id, uint8_t a, bool forc
     s.class_shift_schedule =
         compute_class_shift_schedule_from_live(st.bone_armor, nullptr, klass.build, s.broken_armor_slots);
     s.class_shift_bare_window = 0;
-    cf::enter_phase(st, kPhaseClassShift, s.class_shift_schedule.total_s);
+    cf::enter_phase(st, combat_phase::kSackShift, s.class_shift_schedule.total_s);
     st.attack_kind = AttackKind::None;
-    emit(static_cast<CombatEventKind>(111), st.entity_id, 0, p, a, s.class_shift_schedule.total_s,
+    emit(CombatEventKind::ClassShiftStarted, st.entity_id, 0, p, a, s.class_shift_schedule.total_s,
          class_name_view(klass));
     return true;
 }
@@ -185,7 +186,7 @@ void ArenaSim::complete_class_shift_channel(int slot) {
     install_class_hotbar(s, klass);
     repose_slot(slot);
     if (st.player_id != 0 && !sf::is_ai(st)) completed_class_shifts.push_back({st.player_id, s.pending_class_index});
-    emit(static_cast<CombatEventKind>(112), st.entity_id, 0, combatant_world_pos(st), s.pending_class_index, 0.0f,
+    emit(CombatEventKind::ClassShiftDone, st.entity_id, 0, combatant_world_pos(st), s.pending_class_index, 0.0f,
          class_name_view(klass));
 }
 

@@ -11,6 +11,8 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/martial/verlet_grapple.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -76,7 +78,9 @@ void make_custom(CombatantState& st) {
     cf::custom_loadout(st) = 1;
 }
 
-bool needs_both_hands(uint8_t w, uint8_t offhand) { return weapon_is_two_handed(w) || (w == 15 && offhand == 2); }
+bool needs_both_hands(uint8_t w, uint8_t offhand) {
+    return weapon_is_two_handed(w) || (w == kWeaponBalearicBoneSling && offhand == 2);
+}
 
 // Armour goes on and comes off by whole armour slots. A piece named by a bone
 // covers that bone's slot: were it to cover one bone, a slot could hold two
@@ -106,6 +110,36 @@ InventoryItem* ArenaSim::container_cell(CombatantSlot& s, uint8_t index) {
     return nullptr;
 }
 
+namespace {
+
+// Sets one cell of the hotbar (a rune, a weapon or nothing); a weapon in the active
+// cell is drawn at once when the body is free.
+bool set_hotbar_cell(ArenaSim& sim, int i, const EquipActionMsg& m, uint8_t ph) {
+    ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(i)];
+    const CombatantState& st = s.state;
+    if ((s.hotbar_ready & 1u) == 0) sim.init_default_hotbar(i);
+    const uint8_t cell = eq::target(m) % 9;
+    switch (eq::value(m)) {
+        case 4: {
+            const uint8_t r = eq::item_index(m) & 15u;
+            s.hotbar[cell] = InventoryItem{4, r, 0, 1, static_cast<uint16_t>(0xF02D + r), 0};
+            break;
+        }
+        case 1: {
+            s.hotbar[cell] = weapon_item(static_cast<uint8_t>(eq::item_index(m) % 24), 1);
+            s.hotbar_custom = 1;
+            if (cell == sf::active_hotbar_index(st) && ph == sf::kPhaseIdle) sim.activate_hotbar_slot(i, cell);
+            return true;
+        }
+        case 0: s.hotbar[cell] = InventoryItem{}; break;
+        default: return false;
+    }
+    s.hotbar_custom = 1;
+    return true;
+}
+
+}  // namespace
+
 bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
     const int i = slot_of_player(player_id);
     if (i < 0 || i >= kCombatantSlotCount) return false;
@@ -119,8 +153,8 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
         cf::enter_phase(st, sf::kPhaseEquipChannel, duration);
         return true;
     };
-    switch (m.action) {
-        case 4: {
+    switch (static_cast<EquipActionKind>(m.action)) {
+        case EquipActionKind::SetWarriorMode: {
             const uint8_t e = eq::choice(m) & 3u;
             make_custom(st);
             make_custom(s.base_build);
@@ -129,7 +163,7 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             s.build_modified = 1;
             return true;
         }
-        case 6: {
+        case EquipActionKind::DropFromSlot: {
             InventoryItem* cell = container_cell(s, eq::item_index(m));
             if (cell == nullptr || cell->category == 0) return false;
             const float sn = std::sin(st.yaw);
@@ -147,7 +181,7 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             *cell = InventoryItem{};
             return true;
         }
-        case 7: {
+        case EquipActionKind::TestingArmory: {
             if (ph != sf::kPhaseIdle) return false;
             if (nearest_home_isle_merchant(arena, combatant_world_pos(st), s.outlaw_state != 0, kMerchantReach_m) ==
                 nullptr) {
@@ -158,8 +192,8 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             }
             return merchant_try_on(i, m);
         }
-        case 16: return start_skull_oil(i, m);
-        case 20: {
+        case EquipActionKind::ConsumeItem: return start_skull_oil(i, m);
+        case EquipActionKind::SetRace: {
             if (ph != sf::kPhaseIdle) return false;
             // A lineage change is no heal: severed bones, bone condition and a
             // pending shatter stay as they are and follow reassembly.
@@ -174,42 +208,24 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             repose_slot(i);
             return ok;
         }
-        case 22: {
-            if ((s.hotbar_ready & 1u) == 0) init_default_hotbar(i);
-            const uint8_t cell = eq::target(m) % 9;
-            switch (eq::value(m)) {
-                case 4: {
-                    const uint8_t r = eq::item_index(m) & 15u;
-                    s.hotbar[cell] = InventoryItem{4, r, 0, 1, static_cast<uint16_t>(0xF02D + r), 0};
-                    break;
-                }
-                case 1: {
-                    s.hotbar[cell] = weapon_item(static_cast<uint8_t>(eq::item_index(m) % 24), 1);
-                    s.hotbar_custom = 1;
-                    if (cell == sf::active_hotbar_index(st) && ph == sf::kPhaseIdle) activate_hotbar_slot(i, cell);
-                    return true;
-                }
-                case 0: s.hotbar[cell] = InventoryItem{}; break;
-                default: return false;
-            }
-            s.hotbar_custom = 1;
-            return true;
-        }
-        case 0:
-        case 5: {
+        case EquipActionKind::SetHotbarSlot: return set_hotbar_cell(*this, i, m, ph);
+        case EquipActionKind::ApplyLoadoutPreset:
+        case EquipActionKind::ApplyCryptRackPreset: {
             if (eq::value(m) > 4) return false;
             if (slot_at_vault(i)) {
                 apply_class_preset_at_once(i, eq::value(m));
                 return true;
             }
-            if (m.action == 0 && ph == sf::kPhaseIdle) return start_channel(kEquipChannel_s);
+            if (m.action == static_cast<uint8_t>(EquipActionKind::ApplyLoadoutPreset) && ph == sf::kPhaseIdle)
+                return start_channel(kEquipChannel_s);
             return false;
         }
-        case 1: {
+        case EquipActionKind::EquipFromSlot: {
             InventoryItem* cell = container_cell(s, eq::item_index(m));
             if (cell == nullptr || cell->category == 0) return false;
             const CombatantState& judged = s.has_pre_merchant_build == 1 ? s.pre_merchant_build : st;
-            if (cell->category == 2 && cell->subtype % 5 == 2 && effective_weapon(judged) == 15) return false;
+            if (cell->category == 2 && cell->subtype % 5 == 2 && effective_weapon(judged) == kWeaponBalearicBoneSling)
+                return false;
             if (cell->category == 1) {
                 const bool disarmed = (cf::status_flags(st) & cf::kStatusEmptyHanded) != 0;
                 const bool puts_back = s.has_pre_merchant_build == 1 ||
@@ -229,15 +245,16 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             if (ph == sf::kPhaseIdle) return start_channel(kEquipChannel_s);
             return false;
         }
-        case 2: return unequip_to_backpack(i, m);
-        case 3: {
+        case EquipActionKind::UnequipToPack: return unequip_to_backpack(i, m);
+        case EquipActionKind::SwapCarriedWeapons: {
             if (s.has_pre_merchant_build == 1 || ph != sf::kPhaseIdle || cf::secondary_weapon(st) > 23) return false;
             const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law,
                                                                    martial::in_tourney_ground(arena, st.pos));
-            const bool quick = cf::secondary_weapon(st) == 3 && driver != martial::kDriverTourneyClassic;
+            const bool quick = cf::secondary_weapon(st) == kWeaponOssuaryDagger &&
+                               driver != martial::kDriverTourneyClassic;
             return start_channel(quick ? kQuickDaggerDraw_s : kSidearmDraw_s);
         }
-        case 15: {
+        case EquipActionKind::SetArmourKind: {
             if (!slot_at_vault(i)) return false;
             if (s.has_pre_merchant_build == 1) restore_slot_from_pre_merchant(i);
             const uint8_t slot = static_cast<uint8_t>(eq::slot_id(m) % 6);
@@ -256,10 +273,10 @@ bool ArenaSim::apply_equip_action(uint64_t player_id, const EquipActionMsg& m) {
             repose_slot(i);
             return true;
         }
-        case 17: return ph == sf::kPhaseIdle && perch_pet(i, m);
-        case 18: return ph == sf::kPhaseIdle && unperch_pet(i, m);
-        case 19: return ph == sf::kPhaseIdle && feed_pet(i, eq::item_index(m));
-        case 21: return grant_starter_familiar_at_spot(i);
+        case EquipActionKind::SetPetPerch: return ph == sf::kPhaseIdle && perch_pet(i, m);
+        case EquipActionKind::ClearPetPerch: return ph == sf::kPhaseIdle && unperch_pet(i, m);
+        case EquipActionKind::FeedPrimeSpirit: return ph == sf::kPhaseIdle && feed_pet(i, eq::item_index(m));
+        case EquipActionKind::GrantStarterFamiliar: return grant_starter_familiar_at_spot(i);
         default: return false;
     }
 }
@@ -378,17 +395,17 @@ bool ArenaSim::merchant_try_on(int slot, const EquipActionMsg& m) {
         cf::weapon(st) = w;
         s.has_pre_merchant_build = 1;
         if (weapon_is_two_handed(w)) st.offhand = 0;
-        if (w == 15 && st.offhand == 2) st.offhand = 1;
+        if (w == kWeaponBalearicBoneSling && st.offhand == 2) st.offhand = 1;
         st.ranged_state_flags &= 0x80;
         st.ranged_ammo_kind = 0;
         st.sling_plane = 0;
         sf::whirl_phase(st) = 0;
-        const bool bow = w == 13 || w == 14;
-        st.ranged_quiver_count = bow ? 16 : (w == 15 ? 24 : 0);
-        st.ranged_spare_bundles = bow ? 16 : (w == 15 ? 3 : 0);
+        const bool bow = w == kWeaponSkirmishShortbow || w == kWeaponHeavyYewWarbow;
+        st.ranged_quiver_count = bow ? 16 : (w == kWeaponBalearicBoneSling ? 24 : 0);
+        st.ranged_spare_bundles = bow ? 16 : (w == kWeaponBalearicBoneSling ? 3 : 0);
     } else if (eq::mode(m) == 1) {
         const uint8_t o = v % 5;
-        if (o == 2 && effective_weapon(st) == 15) return false;
+        if (o == 2 && effective_weapon(st) == kWeaponBalearicBoneSling) return false;
         make_custom(st);
         if (weapon_is_two_handed(effective_weapon(st))) {
             cf::weapon(st) = 0;
@@ -437,11 +454,37 @@ bool ArenaSim::start_skull_oil(int slot, const EquipActionMsg& m) {
         st.rune_strokes = 0;
         st.rune_stroke_count = 0;
     }
-    if (s.verlet_grapple.phase != 0) stow_own_grapple(slot);
-    cf::enter_phase(st, 19, kSkullOil_s);
+    if (s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(slot);
+    cf::enter_phase(st, combat_phase::kOilingBlazingSkull, kSkullOil_s);
     st.attack_kind = AttackKind::None;
     return true;
 }
+
+namespace {
+
+// Puts weapon w in the main hand, for the body and its saved build, with the old
+// weapon's driver state cleared.
+void take_weapon(ArenaSim::CombatantSlot& s, uint8_t w) {
+    CombatantState& st = s.state;
+    const uint8_t e0 = effective_weapon(st);
+    cf::weapon(st) = w;
+    clear_weapon_scratch(st);
+    s.bow_runtime = martial::BowRuntimeState{};
+    s.sling_runtime = martial::SlingRuntimeState{};
+    s.conduit_runtime = martial::ConduitRuntimeState{};
+    martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, e0, w);
+    cf::custom_loadout(st) = 1;
+    if ((st.missing_bones & kSwordArmBones) == 0) {
+        cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusEmptyHanded);
+    }
+    make_custom(s.base_build);
+    cf::weapon(s.base_build) = w;
+    sf::driver_override(s.base_build) = 255;
+    s.build_modified = 1;
+    s.wears_owned_gear = 1;
+}
+
+}  // namespace
 
 void ArenaSim::finish_equip_channel(int slot) {
     if (slot < 0 || slot >= kCombatantSlotCount) return;
@@ -454,26 +497,8 @@ void ArenaSim::finish_equip_channel(int slot) {
     auto push_completed = [&]() {
         if (ran_to_end && st.player_id != 0 && !sf::is_ai(st)) completed_equips.push_back({st.player_id, m});
     };
-    auto take_weapon = [&](uint8_t w) {
-        const uint8_t e0 = effective_weapon(st);
-        cf::weapon(st) = w;
-        clear_weapon_scratch(st);
-        s.bow_runtime = martial::BowRuntimeState{};
-        s.sling_runtime = martial::SlingRuntimeState{};
-        s.conduit_runtime = martial::ConduitRuntimeState{};
-        martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, e0, w);
-        cf::custom_loadout(st) = 1;
-        if ((st.missing_bones & kSwordArmBones) == 0) {
-            cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusEmptyHanded);
-        }
-        make_custom(s.base_build);
-        cf::weapon(s.base_build) = w;
-        sf::driver_override(s.base_build) = 255;
-        s.build_modified = 1;
-        s.wears_owned_gear = 1;
-    };
-    switch (m.action) {
-        case 3: {
+    switch (static_cast<EquipActionKind>(m.action)) {
+        case EquipActionKind::SwapCarriedWeapons: {
             if (s.has_pre_merchant_build == 1 || cf::secondary_weapon(st) > 23) return;
             // A drawn sidearm needs the hands: carried shot falls ahead.
             drop_carried_ordnance(slot, combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)}));
@@ -484,14 +509,14 @@ void ArenaSim::finish_equip_channel(int slot) {
             cf::secondary_weapon(st) = (disarmed || old == kLooseBoneClub) ? kNoSidearm : old;
             swap_item_ids(s.worn_ids, kWornMainWeapon, kWornSidearm);
             if (cf::secondary_weapon(st) == kNoSidearm) s.worn_ids[kWornSidearm] = WornItemId{};
-            take_weapon(side);
+            take_weapon(s, side);
             cf::secondary_weapon(s.base_build) = cf::secondary_weapon(st);
-            emit(static_cast<CombatEventKind>(25), st.entity_id, 0, combatant_world_pos(st) + Vec3{0.0f, 1.1f, 0.0f},
+            emit(CombatEventKind::EquipDone, st.entity_id, 0, combatant_world_pos(st) + Vec3{0.0f, 1.1f, 0.0f},
                  side, 0.0f, {});
             push_completed();
             return;
         }
-        case 1: {
+        case EquipActionKind::EquipFromSlot: {
             const uint8_t idx = eq::item_index(m);
             InventoryItem* cell = container_cell(s, idx);
             if (cell == nullptr) return;
@@ -522,7 +547,7 @@ void ArenaSim::finish_equip_channel(int slot) {
             if (item.category == 2) {
                 if (weapon_is_two_handed(effective_weapon(st)) || (st.missing_bones & kShieldArmBones) != 0) return;
                 const uint8_t o = item.subtype % 5;
-                if (o == 2 && effective_weapon(st) == 15) return;
+                if (o == 2 && effective_weapon(st) == kWeaponBalearicBoneSling) return;
                 const uint8_t old = effective_offhand(st);
                 for (CombatantState* b : {&st, &s.base_build}) {
                     make_custom(*b);
@@ -550,7 +575,7 @@ void ArenaSim::finish_equip_channel(int slot) {
                     if (free_cell == nullptr) return;
                 }
                 make_custom(st);
-                take_weapon(w);
+                take_weapon(s, w);
                 make_custom(s.base_build);
                 if (displaces) {
                     st.offhand = 0;
@@ -571,7 +596,7 @@ void ArenaSim::finish_equip_channel(int slot) {
             }
             return;
         }
-        case 0: {
+        case EquipActionKind::ApplyLoadoutPreset: {
             const uint8_t v = eq::value(m);
             if (v > 4) return;
             drop_carried_ordnance(slot, combatant_world_dir(st, Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)}));
@@ -629,7 +654,8 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
         }
         case 2: {
             const uint8_t o = v.subtype % 5;
-            if (o == 0 || (st.missing_bones & kShieldArmBones) != 0 || (o == 2 && effective_weapon(st) == 15)) {
+            if (o == 0 || (st.missing_bones & kShieldArmBones) != 0 ||
+                (o == 2 && effective_weapon(st) == kWeaponBalearicBoneSling)) {
                 return false;
             }
             make_custom(st);

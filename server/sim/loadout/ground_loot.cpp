@@ -47,6 +47,31 @@ InventoryItem* first_empty(InventoryItem* cells, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Intake first, then the backpack; a weapon also lands in the first free
+// hotbar cell. Full bags refuse, so the prop (and its definition and
+// seed) stays on the ground.
+bool store_picked_item(ArenaSim& sim, int slot, bool player, InventoryItem it, bool also_to_hotbar) {
+    ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(slot)];
+    if (!player) return false;
+    it.itemDefId = resolve_intrinsic_item_def_id(it);
+    InventoryItem* cell = first_empty(s.intake.data(), s.intake.size());
+    if (cell == nullptr) cell = first_empty(s.backpack.data(), s.backpack.size());
+    if (cell == nullptr) return false;
+    *cell = it;
+    if (also_to_hotbar && it.category == 1) {
+        if ((s.hotbar_ready & 1u) == 0) sim.init_default_hotbar(slot);
+        if (InventoryItem* h = first_empty(s.hotbar.data(), s.hotbar.size())) {
+            *h = it;
+            s.hotbar_custom = 1;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
     if (took_weapon != nullptr) *took_weapon = false;
     if (slot < 0 || slot >= kCombatantSlotCount) return false;
@@ -59,25 +84,6 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
         const Vec3 d = phys::body_get_position(p.body) - P;
         return length_sq(d) < reach2;
     };
-    // Intake first, then the backpack; a weapon also lands in the first free
-    // hotbar cell. Full bags refuse, so the prop (and its definition and
-    // seed) stays on the ground.
-    auto store = [&](InventoryItem it, bool also_to_hotbar) {
-        if (!player) return false;
-        it.itemDefId = resolve_intrinsic_item_def_id(it);
-        InventoryItem* cell = first_empty(s.intake.data(), s.intake.size());
-        if (cell == nullptr) cell = first_empty(s.backpack.data(), s.backpack.size());
-        if (cell == nullptr) return false;
-        *cell = it;
-        if (also_to_hotbar && it.category == 1) {
-            if ((s.hotbar_ready & 1u) == 0) init_default_hotbar(slot);
-            if (InventoryItem* h = first_empty(s.hotbar.data(), s.hotbar.size())) {
-                *h = it;
-                s.hotbar_custom = 1;
-            }
-        }
-        return true;
-    };
 
     // First pass: ordnance and branded skulls.
     for (size_t k = 0; k < loose_props.size(); ++k) {
@@ -86,7 +92,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
             const uint8_t kind = p.ordnance_kind == 0 ? 1 : std::min<uint8_t>(p.ordnance_kind, 3);
             cf::carried_ordnance(st) = kind;
             remove_prop_at(k);
-            emit(static_cast<CombatEventKind>(25), st.entity_id, 0, P, kind, 1.0f, kOrdnanceNames[kind]);
+            emit(CombatEventKind::EquipDone, st.entity_id, 0, P, kind, 1.0f, kOrdnanceNames[kind]);
             return true;
         }
         if (p.net.kind == kPropBrandedSkull && p.brand_player_id != 0 && player && near(p, kReachFirst2)) {
@@ -144,7 +150,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
                     shield.count = 1;
                     shield.itemDefId = 0xF00B;
                     take_item_id(s.worn_ids, kWornOffhand, shield);
-                    if (!store(shield, false) && s.has_pre_merchant_build == 0) {
+                    if (!store_picked_item(*this, slot, player, shield, false) && s.has_pre_merchant_build == 0) {
                         spawn_prop(3, Transform{P + Vec3{0.0f, 1.0f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
                                    Vec3{0.26f, 0.44f, 0.06f},
                                    Vec3{-2.0f * std::sin(st.yaw), 1.4f, -2.0f * std::cos(st.yaw)},
@@ -159,9 +165,9 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
                 if (took_weapon != nullptr) *took_weapon = true;
                 return true;
             }
-            if (store(prop_item(1, w, 0, 1, p), true)) {
+            if (store_picked_item(*this, slot, player, prop_item(1, w, 0, 1, p), true)) {
                 remove_prop_at(k);
-                emit(static_cast<CombatEventKind>(25), st.entity_id, 0, P + Vec3{0.0f, 1.05f, 0.0f}, w, 1.0f,
+                emit(CombatEventKind::EquipDone, st.entity_id, 0, P + Vec3{0.0f, 1.05f, 0.0f}, w, 1.0f,
                      weapon_row(w).name);
                 return true;
             }
@@ -179,7 +185,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
                 remove_prop_at(k);
                 return true;
             }
-            if (store(prop_item(2, o, 0, 1, p), false)) {
+            if (store_picked_item(*this, slot, player, prop_item(2, o, 0, 1, p), false)) {
                 remove_prop_at(k);
                 return true;
             }
@@ -188,14 +194,14 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
         if (is_armor_prop(kind)) {
             const uint8_t a = kind == 16 ? 1 : (p.armor_kind == 0 ? 2 : static_cast<uint8_t>(p.armor_kind % 5));
             const uint8_t bone = p.bone < 12 ? p.bone : (kind == 8 ? 2 : 1);
-            if (store(prop_item(3, a, bone, 1, p), false)) {
+            if (store_picked_item(*this, slot, player, prop_item(3, a, bone, 1, p), false)) {
                 remove_prop_at(k);
                 return true;
             }
             continue;
         }
         const uint8_t count = static_cast<uint8_t>(std::max(1, p.ordnance_count & 0x7F));
-        if (store(prop_item(4, p.ordnance_kind, 0, count, p), false)) {
+        if (store_picked_item(*this, slot, player, prop_item(4, p.ordnance_kind, 0, count, p), false)) {
             remove_prop_at(k);
             return true;
         }

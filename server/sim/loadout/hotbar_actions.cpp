@@ -6,13 +6,13 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/scene/arena_stations.h"
 
 namespace tw {
 
 namespace {
-constexpr uint8_t kEventGripChange = 84;
 constexpr float kGripCueHeight_m = 1.32f;
 constexpr uint8_t kReagentCryptCrumbs = 14;
 constexpr uint8_t kReagentSardineTin = 15;
@@ -137,8 +137,9 @@ bool ArenaSim::run_class_command(int slot, uint8_t code) {
             const bool ring = arena == ArenaId::GraveyardHub && is_in_midhill_dueling_ring(p);
             const uint8_t driver = martial::resolve_martial_driver(st, pure_tourney_law, ring);
             if (!martial::toggle_halfsword_grip(st, driver)) return false;
-            const bool half = (cf::stance_flags(st) & cf::kStanceHalfSword) != 0 && effective_weapon(st) == 1;
-            emit(static_cast<CombatEventKind>(kEventGripChange), st.entity_id, 0,
+            const bool half = (cf::stance_flags(st) & cf::kStanceHalfSword) != 0 &&
+                              effective_weapon(st) == kWeaponZweihander;
+            emit(CombatEventKind::GripToggled, st.entity_id, 0,
                  p + Vec3{0.0f, kGripCueHeight_m, 0.0f}, half ? 1 : 0, 0.0f,
                  half ? "Half-Sword / Mordhau Grip (1.35m)" : "Standard Cleave Grip (1.52m)");
             return true;
@@ -146,7 +147,7 @@ bool ArenaSim::run_class_command(int slot, uint8_t code) {
         case 13: {
             const uint8_t w = effective_weapon(st);
             if (sf::phase(st) != sf::kPhaseIdle || (cf::status_flags(st) & cf::kStatusGrounded) == 0 ||
-                (w != 16 && w != 17)) {
+                (w != kWeaponWarSpear && w != kWeaponHalberd)) {
                 return false;
             }
             cf::stance_flags(st) ^= cf::kStanceSpearBrace;

@@ -25,9 +25,9 @@ constexpr BuiltinWeaponAlias kBuiltinWeaponAliases[] = {
 };
 
 void set_bow_or_sling_counts(CombatantState& st, uint8_t weapon) {
-    const bool bow = weapon == 13 || weapon == 14;
-    st.ranged_quiver_count = bow ? 16 : (weapon == 15 ? 24 : 0);
-    st.ranged_spare_bundles = bow ? 16 : (weapon == 15 ? 3 : 0);
+    const bool bow = weapon == kWeaponSkirmishShortbow || weapon == kWeaponHeavyYewWarbow;
+    st.ranged_quiver_count = bow ? 16 : (weapon == kWeaponBalearicBoneSling ? 24 : 0);
+    st.ranged_spare_bundles = bow ? 16 : (weapon == kWeaponBalearicBoneSling ? 3 : 0);
 }
 
 // The armour slots of `broken` lose their bones' armour.
@@ -132,7 +132,7 @@ void apply_saved_build_to_state(CombatantState& st, LoadoutId loadout, const Sav
             if (d >= 0xF00A && d <= 0xF00D) o = static_cast<uint8_t>(d - 0xF009);
             if (d == 0xF064) o = 1;
         }
-        if (w == 15 && o == 2) o = 0;
+        if (w == kWeaponBalearicBoneSling && o == 2) o = 0;
         st.offhand = o;
     }
     cf::element(st) = b.spellElement < 4 ? b.spellElement : 2;

@@ -7,6 +7,9 @@
 #include "server/interim/sim/interim_item_rules.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
+#include "shared/martial/verlet_grapple.h"
+#include "shared/protocol/combat_kinds.h"
 
 namespace tw {
 
@@ -38,7 +41,7 @@ void ArenaSim::save_slot_base_build(int slot) {
     const CombatantState& st = s.state;
     CombatantState& b = s.base_build;
     b.loadout = st.loadout;
-    if (cf::weapon(st) != 21) cf::weapon(b) = cf::weapon(st);
+    if (cf::weapon(st) != kWeaponLooseBoneClub) cf::weapon(b) = cf::weapon(st);
     b.offhand = st.offhand;
     cf::element(b) = cf::element(st);
     cf::secondary_weapon(b) = cf::secondary_weapon(st);
@@ -101,8 +104,10 @@ bool ArenaSim::activate_hotbar_slot(int slot, uint8_t cell) {
         return false;
     }
     if ((s.hotbar_ready & 1u) == 0) init_default_hotbar(slot);
-    const bool grapple_out = s.verlet_grapple.phase != 0;
-    if (!(ph == 0 || ph == 1 || ph == 4 || ph == 6 || grapple_out)) return false;
+    const bool grapple_out = s.verlet_grapple.phase != martial::kGrappleStowed;
+    if (!(ph == combat_phase::kReady || ph == combat_phase::kWindup || ph == combat_phase::kParryActive ||
+          ph == combat_phase::kShieldGuard || grapple_out))
+        return false;
     if (s.custom_class_active == 1 && (s.hotbar_custom & 1u) == 0 && s.active_class_index < s.custom_classes.size() &&
         s.custom_classes[s.active_class_index].enabled != 0) {
         bool handled = false;
@@ -132,9 +137,10 @@ void ArenaSim::take_up_weapon(int slot, uint8_t cell, uint8_t w, uint8_t o) {
     CombatantState& st = s.state;
     const uint8_t ph = sf::phase(st);
     const uint8_t e0 = effective_weapon(st);
-    if (w != 22 && s.verlet_grapple.phase != 0) stow_own_grapple(slot);
+    if (w != kWeaponGrapplingHook && s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(slot);
     cf::weapons_sheathed(st) = 0;
-    if (ph == 1 || ph == 4 || ph == 6) cf::clear_to_ready(st);
+    if (ph == combat_phase::kWindup || ph == combat_phase::kParryActive || ph == combat_phase::kShieldGuard)
+        cf::clear_to_ready(st);
     s.pending_attack = 0;
     s.queued_attack = 0;
     s.parry_request = 0;
@@ -148,7 +154,7 @@ void ArenaSim::take_up_weapon(int slot, uint8_t cell, uint8_t w, uint8_t o) {
     if ((st.missing_bones & 0x30u) != 0 || two_handed) {
         st.offhand = 0;
     } else {
-        st.offhand = (o == 2 && w == 15) ? 1 : o;
+        st.offhand = (o == 2 && w == kWeaponBalearicBoneSling) ? 1 : o;
     }
     cf::custom_loadout(st) = 1;
     sf::driver_override(st) = 255;
@@ -157,11 +163,12 @@ void ArenaSim::take_up_weapon(int slot, uint8_t cell, uint8_t w, uint8_t o) {
     sf::cadence_beat(st) = 0;
     cf::weapon(st) = w;
     sf::active_hotbar_index(st) = cell;
-    sf::club_hits_left(st) = w == 21 ? 3 : 0;
+    sf::club_hits_left(st) = w == kWeaponLooseBoneClub ? 3 : 0;
     if ((st.missing_bones & 0xC0u) == 0) cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusEmptyHanded);
     martial::sync_ranged_family_on_weapon_change(st, s.ranged_inventory, e0, w);
     const uint8_t now = sf::phase(st);
-    if (w == 22 && s.verlet_grapple.phase == 0 && (now == 0 || now == 1 || now == 4 || now == 6)) {
+    if (w == kWeaponGrapplingHook && s.verlet_grapple.phase == martial::kGrappleStowed &&
+        (now == 0 || now == 1 || now == 4 || now == 6)) {
         lay_grapple_rope_in_hands(slot);
     }
 }

@@ -12,6 +12,9 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/base/float_math.h"
 #include "shared/martial/blazing_skull.h"
+#include "shared/martial/verlet_grapple.h"
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/scene/arena_stations.h"
 
 namespace tw {
@@ -19,10 +22,6 @@ namespace tw {
 namespace {
 
 constexpr float kDt = kRegionDt;
-constexpr uint8_t kPhaseSackHearth = 17;
-constexpr uint8_t kPhaseChestPopExit = 18;
-constexpr uint8_t kPhaseSkullOil = 19;
-constexpr uint8_t kPhaseClassShift = 22;
 constexpr float kSackHearth_s = 4.5f;
 constexpr float kChestPopExit_s = 1.15f;
 constexpr float kSkullOil_s = 1.1f;
@@ -32,7 +31,6 @@ constexpr float kCargoBehind_m = 0.85f;
 constexpr uint8_t kCargoFlotsamVariant = 4;
 constexpr uint16_t kSkullBone = 1u << 2;
 constexpr uint16_t kArmBones = 0xF0;
-constexpr uint8_t kPhaseCommandingTable = 23;
 constexpr float kTableReach_m = 4.2f;
 constexpr float kTableStick = 0.22f;           // move-axis length that still counts as standing
 constexpr uint8_t kWarTableKind = 24;
@@ -124,20 +122,20 @@ bool ArenaSim::step_channel_phases(int slot) {
                     if (ship->net.helmsman_id == st.entity_id) ship->net.helmsman_id = 0;
                 }
             }
-            if (s.verlet_grapple.phase != 0) stow_own_grapple(slot);
-            cf::enter_phase(st, kPhaseSackHearth, kSackHearth_s);
+            if (s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(slot);
+            cf::enter_phase(st, combat_phase::kEnteringWormholeSack, kSackHearth_s);
             st.attack_kind = AttackKind::None;
             return true;
         }
     }
 
     switch (ph) {
-        case kPhaseSackHearth:
-        case kPhaseChestPopExit: {
+        case combat_phase::kEnteringWormholeSack:
+        case combat_phase::kBurstingFromExitChest: {
             st.phase_timer += kDt;
             if (st.phase_timer >= st.phase_duration) {
-                if (ph == kPhaseSackHearth) {
-                    cf::enter_phase(st, kPhaseChestPopExit, kChestPopExit_s);
+                if (ph == combat_phase::kEnteringWormholeSack) {
+                    cf::enter_phase(st, combat_phase::kBurstingFromExitChest, kChestPopExit_s);
                     if (st.player_id != 0 && !sf::is_ai(st)) completed_hearths.push_back({st.player_id});
                 } else {
                     cf::clear_to_ready(st);
@@ -146,22 +144,22 @@ bool ArenaSim::step_channel_phases(int slot) {
             drop_slot_requests(slot);
             return true;
         }
-        case kPhaseSkullOil: {
+        case combat_phase::kOilingBlazingSkull: {
             if (skull_quenched(slot)) {
                 cf::clear_to_ready(st);
-                emit(static_cast<CombatEventKind>(94), st.entity_id, 0,
+                emit(CombatEventKind::BlazingSkullQuenched, st.entity_id, 0,
                      combatant_world_pos(st) + Vec3{0.0f, 1.56f, 0.0f}, 0, 1.0f, {});
             } else if ((st.phase_timer += kDt) >= st.phase_duration) {
                 cf::clear_to_ready(st);
                 s.blazing_skull_s = kSkullLit_s;
                 sf::blazing_skull(st) = kSkullLitLevel;
-                emit(static_cast<CombatEventKind>(93), st.entity_id, 0,
+                emit(CombatEventKind::BlazingSkullIgnited, st.entity_id, 0,
                      combatant_world_pos(st) + Vec3{0.0f, 1.62f, 0.0f}, 0, kSkullLit_s, {});
             }
             drop_slot_requests(slot);
             return true;
         }
-        case kPhaseClassShift: {
+        case combat_phase::kSackShift: {
             st.phase_timer += kDt;
             bool bare = false;
             evaluate_class_shift_armor_at_time(s.class_shift_schedule, st.phase_timer, st.bone_armor, st.worn_armor,
@@ -181,7 +179,7 @@ bool ArenaSim::step_channel_phases(int slot) {
             drop_slot_requests(slot);
             return true;
         }
-        case kPhaseCommandingTable: {
+        case combat_phase::kCommandingWarTable: {
             // The commander stands at the table with weapons down; leaving
             // it in any way ends the command.
             s.bow_runtime = martial::BowRuntimeState{};
@@ -211,8 +209,8 @@ bool ArenaSim::step_channel_phases(int slot) {
         drop_slot_requests(slot);
         st.rune_strokes = 0;
         st.rune_stroke_count = 0;
-        if (s.verlet_grapple.phase != 0) stow_own_grapple(slot);
-        cf::enter_phase(st, kPhaseSkullOil, kSkullOil_s);
+        if (s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(slot);
+        cf::enter_phase(st, combat_phase::kOilingBlazingSkull, kSkullOil_s);
         st.attack_kind = AttackKind::None;
         return true;
     }

@@ -11,6 +11,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combat_kinds.h"
 
 namespace tw {
 
@@ -31,7 +32,6 @@ constexpr float kBroodWebMaxSq = 324.0f;    // 18 m
 constexpr size_t kWebBarrierCap = 24;        // no web once the region holds this many barriers
 constexpr float kBroodStaggerBudget = 95.0f;
 constexpr float kTalosStaggerBudget = 160.0f;
-constexpr uint8_t kPhaseParryStun = 10;
 constexpr uint8_t kJumpBit = 1u << 2;
 constexpr uint8_t kBlockBit = 1u << 3;
 
@@ -66,13 +66,13 @@ void ArenaSim::step_mob_abilities(int slot) {
     switch (archetype) {
         case 4: {
             if ((cf::status_flags(st) & (1u << 5)) != 0) return;  // a shatter is pending
-            if (ph != kPhaseParryStun && (st.missing_bones & ~0x000Cu) != 0) {
+            if (ph != combat_phase::kParryStunned && (st.missing_bones & ~0x000Cu) != 0) {
                 s.regrow_timer_s += kDt;
                 if (s.regrow_timer_s >= kArchonRegrowS && ph == sf::kPhaseIdle) {
                     s.regrow_timer_s = 0.0f;
                     st.missing_bones &= 0x000Cu;
                     cf::status_flags(st) &= static_cast<uint8_t>(~0x38u);
-                    emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 2.2f, 0.0f}, 1, 0.0f,
+                    emit(CombatEventKind::SpokenLine, st.entity_id, 0, st.pos + Vec3{0.0f, 2.2f, 0.0f}, 1, 0.0f,
                          {});
                     sync_bone_bodies(slot, evaluate_skeleton_pose(st, tuning, nullptr, nullptr));
                 }
@@ -103,7 +103,7 @@ void ArenaSim::step_mob_abilities(int slot) {
                 ++regrown;
             }
             if (regrown > 0) {
-                emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 2.5f, 0.0f}, 2, 0.0f, {});
+                emit(CombatEventKind::SpokenLine, st.entity_id, 0, st.pos + Vec3{0.0f, 2.5f, 0.0f}, 2, 0.0f, {});
             }
             return;
         }
@@ -116,8 +116,8 @@ void ArenaSim::step_mob_abilities(int slot) {
                     st.boss_phase = 0;
                     s.brood_stagger_budget = kBroodStaggerBudget;
                     s.stagger_s = 0.0f;
-                    if (sf::phase(st) == kPhaseParryStun) cf::clear_to_ready(st);
-                    emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 1.5f, 0.0f}, 1, 0.0f,
+                    if (sf::phase(st) == combat_phase::kParryStunned) cf::clear_to_ready(st);
+                    emit(CombatEventKind::SpokenLine, st.entity_id, 0, st.pos + Vec3{0.0f, 1.5f, 0.0f}, 1, 0.0f,
                          {});
                 }
                 return;
@@ -137,7 +137,7 @@ void ArenaSim::step_mob_abilities(int slot) {
             web.ttl_s = 9.0f;
             web.owner_id = st.entity_id;
             if (spawn_temp_barrier(*this, web)) {
-                emit(static_cast<CombatEventKind>(116), st.entity_id, t.entity_id, web.net.pos, 0, 1.85f,
+                emit(CombatEventKind::WebSnare, st.entity_id, t.entity_id, web.net.pos, 0, 1.85f,
                      "Sticky Brood-Silk Web!");
             }
             return;
@@ -149,8 +149,8 @@ void ArenaSim::step_mob_abilities(int slot) {
             st.boss_phase = 0;
             s.stagger_s = 0.0f;
             s.talos_stagger_budget = kTalosStaggerBudget;
-            if (sf::phase(st) == kPhaseParryStun) cf::clear_to_ready(st);
-            emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 3.0f, 0.0f}, 1, 0.0f, {});
+            if (sf::phase(st) == combat_phase::kParryStunned) cf::clear_to_ready(st);
+            emit(CombatEventKind::SpokenLine, st.entity_id, 0, st.pos + Vec3{0.0f, 3.0f, 0.0f}, 1, 0.0f, {});
             return;
         }
         default: return;
@@ -165,7 +165,7 @@ void ArenaSim::step_lich_emperor(int slot) {
     const bool wounded = st.hp <= 0.5f * max_hp;
     if (wounded && st.boss_phase != 1) {
         st.boss_phase = 1;
-        emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 2.5f, 0.0f}, 3, 0.0f, {});
+        emit(CombatEventKind::SpokenLine, st.entity_id, 0, st.pos + Vec3{0.0f, 2.5f, 0.0f}, 3, 0.0f, {});
     }
     s.mob_volley_s += kDt;
     if (s.mob_volley_s < (wounded ? kLichEnragedVolleyS : kLichVolleyS)) return;
@@ -191,7 +191,7 @@ void ArenaSim::step_lich_emperor(int slot) {
         p.owner_slot = slot;
         p.owner_state = st;
         launch_projectile(*this, p);
-        emit(static_cast<CombatEventKind>(19), st.entity_id, 0, L, 3, 0.0f, {});
+        emit(CombatEventKind::SpellDischarge, st.entity_id, 0, L, 3, 0.0f, {});
     }
     if (s.lich_volleys % 2 == 0) {
         int guards = 0;
@@ -271,7 +271,7 @@ bool ArenaSim::step_boss_climb(int slot) {
         } else {
             st.vel = out * 7.2f + Vec3{0.0f, 5.8f, 0.0f};
             s.fall_peak_y = std::max(s.fall_peak_y, st.pos.y + 4.2f);
-            emit(static_cast<CombatEventKind>(56), b.entity_id, st.entity_id, st.pos, 1, st.pos.y, {});
+            emit(CombatEventKind::BossClimbFlung, b.entity_id, st.entity_id, st.pos, 1, st.pos.y, {});
         }
     }
     return true;

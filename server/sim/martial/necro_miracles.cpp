@@ -15,6 +15,7 @@
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/conduit_rod.h"
 #include "shared/interim/martial/interim_thrall_assembly.h"
+#include "shared/protocol/combat_kinds.h"
 
 namespace tw {
 
@@ -86,7 +87,7 @@ bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
             p.owner_slot = slot;
             p.owner_state = st;
             launch_projectile(*this, p);
-            emit(static_cast<CombatEventKind>(64), st.entity_id, 0, p.net.pos, 1, 32.0f * m, "Bone-Knit Ribbon");
+            emit(CombatEventKind::NecroMiracle, st.entity_id, 0, p.net.pos, 1, 32.0f * m, "Bone-Knit Ribbon");
             return true;
         }
         case 2: return regraft_floor_bone(slot, c);
@@ -105,14 +106,14 @@ bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
             b.owner_id = st.entity_id;
             const Vec3 at = b.net.pos;
             spawn_temp_barrier(*this, b);
-            emit(static_cast<CombatEventKind>(64), st.entity_id, 0, at, 3, 2.6f, "Ossuary Ward Sigil");
+            emit(CombatEventKind::NecroMiracle, st.entity_id, 0, at, 3, 2.6f, "Ossuary Ward Sigil");
             return true;
         }
         case 4: {
             // The shared phase machine may already have opened the channel
             // and paid for it (so the client predicts it); then only the
             // target is this step's.
-            const bool opened = sf::phase(st) == 14 && cf::channel_kind(st) == 4;
+            const bool opened = sf::phase(st) == combat_phase::kRibWiring && cf::channel_kind(st) == 4;
             const float cost = 24.0f * c;
             if (!opened && (cf::mend_charges(st) == 0 || st.stamina < cost)) return false;
             int target = -1;
@@ -135,9 +136,9 @@ bool ArenaSim::execute_necro_rune_miracle(int slot, uint8_t miracle) {
             if (!opened) st.stamina -= cost;
             const uint64_t target_id = slots[static_cast<size_t>(target)].state.entity_id;
             s.revive_target_id = target_id;
-            cf::enter_phase(st, 14, 1.35f);
+            cf::enter_phase(st, combat_phase::kRibWiring, 1.35f);
             cf::channel_kind(st) = 4;
-            emit(static_cast<CombatEventKind>(64), st.entity_id, target_id, st.pos + Vec3{0.0f, 1.2f, 0.0f}, 4, 1.0f,
+            emit(CombatEventKind::NecroMiracle, st.entity_id, target_id, st.pos + Vec3{0.0f, 1.2f, 0.0f}, 4, 1.0f,
                  "Rattle Back to Life");
             return true;
         }
@@ -210,7 +211,7 @@ bool ArenaSim::regraft_floor_bone(int slot, float cost_factor) {
     p.owner_slot = slot;
     p.owner_state = st;
     launch_projectile(*this, p);
-    emit(static_cast<CombatEventKind>(64), st.entity_id, target.entity_id, from, 2, 1.0f, "Magnetic Limb Re-Graft");
+    emit(CombatEventKind::NecroMiracle, st.entity_id, target.entity_id, from, 2, 1.0f, "Magnetic Limb Re-Graft");
     return true;
 }
 
@@ -288,7 +289,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         t.plating_age_s = 0.0f;
         const uint8_t level = static_cast<uint8_t>(std::min<uint8_t>(thrall_plating_level(t.state), 2) + 1);
         sf::thrall_plating(t.state) = static_cast<uint8_t>(level * 2 + 1);
-        emit(static_cast<CombatEventKind>(65), st.entity_id, t.state.entity_id, t.state.pos, level, t.state.hp,
+        emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, t.state.pos, level, t.state.hp,
              "Ablative Bone-Plating Grafted");
         return true;
     }
@@ -345,7 +346,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     t.state.yaw = st.yaw;
     save_slot_base_build(ti);
     sync_bone_bodies(ti, evaluate_skeleton_pose(t.state, tuning, nullptr, nullptr));
-    emit(static_cast<CombatEventKind>(65), st.entity_id, t.state.entity_id, spot, assembled ? 1 : 2, rec.hp, name);
+    emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, spot, assembled ? 1 : 2, rec.hp, name);
     return true;
 }
 

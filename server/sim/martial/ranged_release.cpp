@@ -13,9 +13,11 @@
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/character/weapons.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/martial/blazing_skull.h"
 #include "shared/martial/ranged_step.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/sky_exposure.h"
 
@@ -128,13 +130,13 @@ void ArenaSim::step_ranged_drivers(int slot, uint8_t driver) {
             const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
             sever_bones(slot, 1u << martial::kForearmBone, right, 4.0f, pose);
         }
-        emit(static_cast<CombatEventKind>(66), st.entity_id, st.entity_id,
+        emit(CombatEventKind::ConduitBackfire, st.entity_id, st.entity_id,
              combatant_world_pos(st) + right * 0.35f + Vec3{0.0f, 1.25f, 0.0f}, martial::kForearmBone,
              martial::kBackfireDamage, {});
     }
     if (r.bow_ran != 0) {
         if (r.bow.sweet_spot_entered != 0) {
-            emit(static_cast<CombatEventKind>(71), st.entity_id, 0, st.pos + Vec3{0.0f, 1.48f, 0.0f},
+            emit(CombatEventKind::WeaponCue, st.entity_id, 0, st.pos + Vec3{0.0f, 1.48f, 0.0f},
                  effective_weapon(st), s.bow_runtime.draw_time, {});
         }
         if (s.bow_runtime.drawing != 0 && st.ranged_ammo_kind == 2 && (st.ranged_state_flags & 2u) == 0) {
@@ -147,7 +149,7 @@ void ArenaSim::step_ranged_drivers(int slot, uint8_t driver) {
             carry_from_deck(st.parent_ship_id, tip, nullptr, unused);
             if (is_near_diegetic_fire_source(st, tip)) {
                 st.ranged_state_flags |= 2u;
-                emit(static_cast<CombatEventKind>(76), st.entity_id, 0, tip, 0, 1.0f, {});
+                emit(CombatEventKind::FireArrowLit, st.entity_id, 0, tip, 0, 1.0f, {});
             }
         }
         if (r.bow.fired != 0) emit_bow_arrow(slot, r.bow);
@@ -157,7 +159,7 @@ void ArenaSim::step_ranged_drivers(int slot, uint8_t driver) {
 
 void ArenaSim::emit_bow_arrow(int slot, const martial::BowShotDischarge& d) {
     const CombatantState& st = slots[static_cast<size_t>(slot)].state;
-    const bool warbow = st.custom_class != 0 && st.main_weapon == 14;
+    const bool warbow = st.custom_class != 0 && st.main_weapon == kWeaponHeavyYewWarbow;
     Vec3 dir{};
     Vec3 origin{};
     if (d.hand_aimed != 0) {
@@ -176,7 +178,7 @@ void ArenaSim::emit_bow_arrow(int slot, const martial::BowShotDischarge& d) {
     launch_projectile(*this, projectile(id, slot, st, static_cast<uint8_t>(d.arrow_flags & 2u), d.projectile_kind,
                                         d.arrow_flags, origin, inherited + dir * d.speed, d.radius, 0,
                                         Flight{d.damage, d.lifetime_s, d.gravity, d.drag, 0.0f}));
-    emit(static_cast<CombatEventKind>(72), st.entity_id, 0, origin, d.projectile_kind, d.speed, {});
+    emit(CombatEventKind::ArrowLoosed, st.entity_id, 0, origin, d.projectile_kind, d.speed, {});
 }
 
 void ArenaSim::emit_sling_projectile(int slot, const martial::SlingThrowDischarge& d) {
@@ -202,7 +204,8 @@ void ArenaSim::emit_sling_projectile(int slot, const martial::SlingThrowDischarg
     launch_projectile(*this, projectile(id, slot, st, d.projectile_kind == 17 ? 2 : 0, d.projectile_kind, d.shot_flags,
                                         origin, vel, d.radius, 0,
                                         Flight{d.damage, d.lifetime_s, d.gravity, d.drag, d.curve_accel}));
-    emit(static_cast<CombatEventKind>(d.on_beat != 0 ? 77 : 78), st.entity_id, 0, origin, d.projectile_kind, d.speed,
+    emit(d.on_beat != 0 ? CombatEventKind::SonicCrack : CombatEventKind::BoneDust, st.entity_id, 0, origin,
+         d.projectile_kind, d.speed,
          {});
 }
 
@@ -242,7 +245,7 @@ void ArenaSim::emit_mage_discharge(int slot, const martial::MageCastDischarge& d
             CombatantSlot& t = slots[static_cast<size_t>(i)];
             if (i == slot || t.active != 1) continue;
             const uint8_t ph = sf::phase(t.state);
-            if (ph == 11 || ph == 12 || ph == 20 || ph == 21) continue;
+            if (is_out_of_fight_phase(ph)) continue;
             if (!can_combatants_engage(st, t.state)) continue;
             const Vec3 tp = combatant_world_pos(t.state);
             const Vec3 to = tp + Vec3{0.0f, 1.0f, 0.0f} - cast;
@@ -250,7 +253,8 @@ void ArenaSim::emit_mage_discharge(int slot, const martial::MageCastDischarge& d
             if (!(dist > 0.05f) || dist > d.gale_range) continue;
             const Vec3 u = to / dist;
             if (dot(u, F) < 0.42f) continue;
-            const bool soft = ph == 4 || ph == 6 || (cf::status_flags(t.state) & cf::kStatusCrouched) != 0 ||
+            const bool soft = ph == combat_phase::kParryActive || ph == combat_phase::kShieldGuard ||
+                              (cf::status_flags(t.state) & cf::kStatusCrouched) != 0 ||
                               inside_ward_barrier(tp);
             const Vec3 push = soft ? u * (0.35f * d.gale_speed) + Vec3{0.0f, 1.0f, 0.0f}
                                    : u * d.gale_speed + Vec3{0.0f, 3.2f, 0.0f};
@@ -281,7 +285,7 @@ void ArenaSim::emit_mage_discharge(int slot, const martial::MageCastDischarge& d
                 CombatantSlot& t = slots[static_cast<size_t>(i)];
                 if (t.active != 1) continue;
                 const uint8_t ph = sf::phase(t.state);
-                if (ph == 11 || ph == 12) continue;
+                if (ph == combat_phase::kShattered || ph == combat_phase::kRisingFromGrave) continue;
                 const Vec3 tp = combatant_world_pos(t.state);
                 if (std::fabs(tp.x - floor_point.x) > h.x + 0.55f || std::fabs(tp.z - floor_point.z) > h.z + 0.55f ||
                     std::fabs(tp.y - floor) > 1.5f) {
@@ -308,7 +312,7 @@ void ArenaSim::emit_mage_discharge(int slot, const martial::MageCastDischarge& d
         const Vec3 at = b.net.pos;
         if (d.barrier_variant == 0) raise_pillar_barrier(b);
         else spawn_temp_barrier(*this, b);
-        emit(static_cast<CombatEventKind>(19), st.entity_id, 0, at, d.element, d.damage, {});
+        emit(CombatEventKind::SpellDischarge, st.entity_id, 0, at, d.element, d.damage, {});
     }
 
     if (d.fired != 0) {
@@ -343,7 +347,7 @@ void ArenaSim::emit_mage_discharge(int slot, const martial::MageCastDischarge& d
         launch_projectile(*this, projectile(id, slot, st, d.element, kind, static_cast<uint8_t>(d.earthen != 0 ? 1u : 0u),
                                             start, vel, d.radius, d.empowered,
                                             Flight{damage, d.lifetime_s, d.gravity, 0.0f, d.curve_accel}));
-        emit(static_cast<CombatEventKind>(19), st.entity_id, 0, start, d.element, damage, {});
+        emit(CombatEventKind::SpellDischarge, st.entity_id, 0, start, d.element, damage, {});
     }
 }
 
@@ -375,7 +379,7 @@ bool ArenaSim::is_near_diegetic_fire_source(const CombatantState& shooter, const
         if (c.active != 1) continue;
         const CombatantState& o = c.state;
         const uint8_t ph = sf::phase(o);
-        if (ph == 11 || ph == 12) continue;
+        if (ph == combat_phase::kShattered || ph == combat_phase::kRisingFromGrave) continue;
         const Vec3 p = combatant_world_pos(o);
         const bool lantern = effective_offhand(o) == 4 && (o.missing_bones & 0x30u) == 0 &&
                              (cf::status_flags(o) & cf::kStatusEmptyHanded) == 0;

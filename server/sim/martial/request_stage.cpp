@@ -8,6 +8,9 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/base/float_math.h"
+#include "shared/martial/verlet_grapple.h"
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/session_messages.h"  // the input button bits
 
 namespace tw {
 
@@ -26,24 +29,15 @@ constexpr uint8_t kBroadsideBrig = 3;
 constexpr float kSheatheEventUp_m = 1.15f;
 constexpr float kHearthHitCooldown_s = 15.0f;
 constexpr float kTableFlinch_s = 0.36f;
-constexpr uint8_t kPhaseParryActive = 4;
-constexpr uint8_t kPhaseShieldBlock = 6;
-constexpr uint8_t kPhaseFlinch = 9;
-constexpr uint8_t kPhaseSackHearth = 17;
-constexpr uint8_t kPhaseClassShift = 22;
-constexpr uint8_t kPhaseCommandingTable = 23;
-constexpr uint16_t kButtonBlock = 1u << 3;
-constexpr uint16_t kButtonLoot = 1u << 7;
-constexpr uint16_t kButtonDraw = 1u << 9;
 constexpr uint8_t kGrapplingHook = 22;
 constexpr uint8_t kSpecialSidearmDraw = 3;
 constexpr uint8_t kTwoHandedBit = cf::kDriverTwoHandedSwing;
 constexpr const char* kOrdnanceNames[4] = {"None", "Iron Cannonball", "Chain-Shot", "Pitch Fire-Pot"};
 
-constexpr CombatEventKind kEventOrdnance = static_cast<CombatEventKind>(25);
-constexpr CombatEventKind kEventEquipLost = static_cast<CombatEventKind>(24);
-constexpr CombatEventKind kEventHearthBroken = static_cast<CombatEventKind>(68);
-constexpr CombatEventKind kEventSheathe = static_cast<CombatEventKind>(102);
+constexpr CombatEventKind kEventOrdnance = CombatEventKind::EquipDone;
+constexpr CombatEventKind kEventEquipLost = CombatEventKind::ChannelInterrupted;
+constexpr CombatEventKind kEventHearthBroken = CombatEventKind::HearthInterrupted;
+constexpr CombatEventKind kEventSheathe = CombatEventKind::MoverCueB;
 
 // The world direction the combatant faces.
 Vec3 facing(const ArenaSim& sim, const CombatantState& st) {
@@ -95,7 +89,7 @@ bool ArenaSim::cycle_carried_ordnance(int slot) {
     s.pending_attack = 0;
     s.parry_request = 0;
     s.kick_request = 0;
-    s.ignored_buttons |= kButtonBlock | kButtonDraw;
+    s.ignored_buttons |= kButtonGuard | kButtonPrimary;
     return true;
 }
 
@@ -114,14 +108,14 @@ void ArenaSim::step_slot_requests(int slot) {
         bool picked_grapple = false;
         if (try_pickup_ground_loot_for_slot(slot, &picked_grapple)) {
             s.grapple_toggle_request = 0;
-            if (picked_grapple && s.verlet_grapple.phase != 0) stow_own_grapple(slot);
+            if (picked_grapple && s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(slot);
         }
     }
     // 2. Drop: what is in the hands goes, and the weapons come out.
     if (s.drop_request != 0) {
         s.drop_request = 0;
         drop_carried_ordnance(slot, hand_drop_velocity());
-        if (s.verlet_grapple.phase != 0) stow_own_grapple(slot);
+        if (s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(slot);
         if (cf::weapons_sheathed(st) != 0) {
             cf::weapons_sheathed(st) = 0;
             emit(kEventSheathe, st.entity_id, 0, event_pos(), 0, 1.0f, {});
@@ -138,7 +132,8 @@ void ArenaSim::step_slot_requests(int slot) {
         if (cf::carried_ordnance(st) != 0) {
             drop_carried_ordnance(slot, hand_drop_velocity());
         } else if (sf::phase(st) == sf::kPhaseIdle && (cf::status_flags(st) & cf::kStatusEmptyHanded) == 0 &&
-                   sf::climbed_boss_id(st) == 0 && st.attached_rope_id == 0 && s.verlet_grapple.phase == 0) {
+                   sf::climbed_boss_id(st) == 0 && st.attached_rope_id == 0 &&
+                       s.verlet_grapple.phase == martial::kGrappleStowed) {
             const uint8_t now = cf::weapons_sheathed(st) != 0 ? 0 : 1;
             cf::weapons_sheathed(st) = now;
             if (now != 0) {
@@ -164,18 +159,18 @@ void ArenaSim::step_slot_requests(int slot) {
         } else {
             drop_fighting_requests(s, false);
             s.rune_stroke = 0;
-            s.ignored_buttons |= kButtonBlock | kButtonDraw;
+            s.ignored_buttons |= kButtonGuard | kButtonPrimary;
             melee_allowed = false;
             if (s.special_action == 1 || s.special_action == 2 || s.special_action == 4) s.special_action = 0;
         }
     }
     if (cf::carried_ordnance(st) != 0) {
         drop_fighting_requests(s, true);
-        s.ignored_buttons |= kButtonBlock | kButtonDraw;
+        s.ignored_buttons |= kButtonGuard | kButtonPrimary;
         if (s.special_action >= 1 && s.special_action <= 3) s.special_action = 0;
     }
     // 6. The grapple in hand, out, or being called for holds melee off.
-    const bool active_grapple = s.verlet_grapple.phase != 0;
+    const bool active_grapple = s.verlet_grapple.phase != martial::kGrappleStowed;
     const bool toggle = s.grapple_toggle_request != 0;
     const bool hook_weapon = cf::custom_loadout(st) != 0 && cf::weapon(st) == kGrapplingHook;
     if ((hook_weapon && melee_allowed) || (active_grapple && !toggle) || (toggle && !active_grapple)) {
@@ -186,7 +181,7 @@ void ArenaSim::step_slot_requests(int slot) {
         s.sling_runtime = martial::SlingRuntimeState{};
         ranged_flags_to_grip();
         const uint8_t ph = sf::phase(st);
-        if (ph == sf::kPhaseWindup || ph == kPhaseParryActive || ph == kPhaseShieldBlock) cf::clear_to_ready(st);
+        if (ph == sf::kPhaseWindup || ph == combat_phase::kParryActive || ph == combat_phase::kShieldGuard) cf::clear_to_ready(st);
     }
 }
 
@@ -202,7 +197,7 @@ void ArenaSim::interrupt_active_channels(int slot, uint64_t attacker_id, const V
                 emit(kEventEquipLost, attacker_id, st.entity_id, hit_point, 0, 0.0f, {});
             }
             break;
-        case kPhaseSackHearth: {
+        case combat_phase::kEnteringWormholeSack: {
             s.hearth_cooldown_s = kHearthHitCooldown_s;
             sf::hearth_cd_u8(st) = 150;
             const Vec3 at = combatant_world_pos(st) + Vec3{0.0f, 0.35f, 0.0f};
@@ -211,11 +206,11 @@ void ArenaSim::interrupt_active_channels(int slot, uint64_t attacker_id, const V
             emit(kEventHearthBroken, attacker_id, st.entity_id, hit_point, 0, kHearthHitCooldown_s, {});
             break;
         }
-        case kPhaseClassShift:
+        case combat_phase::kSackShift:
             abort_class_shift_half_dressed(slot, true);
             emit(kEventEquipLost, attacker_id, st.entity_id, hit_point, 0, 12.0f, {});
             break;
-        case kPhaseCommandingTable: cf::enter_phase(st, kPhaseFlinch, kTableFlinch_s); break;
+        case combat_phase::kCommandingWarTable: cf::enter_phase(st, combat_phase::kFlinched, kTableFlinch_s); break;
         default: break;
     }
     cf::channel_kind(st) = 0;

@@ -14,8 +14,11 @@
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
+#include "shared/character/weapons.h"
 #include "shared/martial/aim.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/martial/verlet_grapple.h"
+#include "shared/protocol/session_messages.h"
 
 namespace tw {
 
@@ -88,14 +91,14 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     // The hearth belongs to the channel stage above; the machines never see it.
     s.hearth_request = 0;
     const bool climbing = sf::climbed_boss_id(st) != 0;
-    const bool sprint = (in.buttons & 1u) != 0;
+    const bool sprint = (in.buttons & kButtonSprint) != 0;
     // The request gating may have masked the guard and draw keys this tick.
     const uint16_t buttons = static_cast<uint16_t>(in.buttons & ~s.ignored_buttons);
     const float carried = compute_carried_weight_kg(st, &s.backpack);
     if (driver == martial::kDriverTourneyClassic) {
         const uint8_t phase_before = sf::phase(st);
         const uint64_t bits = martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
-                                            (buttons & (1u << 3)) != 0, s.feint_request != 0,
+                                            (buttons & kButtonGuard) != 0, s.feint_request != 0,
                                             s.kick_request != 0, s.special_action, false, true, kDt,
                                             tuning.cftp_enabled);
         s.parry_request = 0;
@@ -170,6 +173,59 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     s.rune_stroke = req.rune_stroke;
 }
 
+namespace {
+
+// Step 7: the plating wears off, the riposte window and war cry run out, and the
+// cooldowns count down.
+void count_down_status_timers(ArenaSim::CombatantSlot& s, ArenaId arena) {
+    CombatantState& st = s.state;
+    float& plating = sf::bone_plating(st);
+    if (plating > 0.0f) {
+        s.plating_age_s += kDt;
+        if (s.plating_age_s >= 8.0f) plating = std::max(0.0f, plating - 0.1f);
+    }
+    if (plating <= 0.0f) s.plating_age_s = 0.0f;
+    s.riposte_window_s -= kDt;
+    if (s.riposte_window_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusClashCombo);
+    s.war_cry_s -= kDt;
+    if (s.war_cry_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusGestureRaise);
+    count_down(s.hearth_cooldown_s);
+    sf::hearth_cd_u8(st) = mirror_u8(s.hearth_cooldown_s, 10.0f);
+    count_down(s.class_shift_cooldown_s);
+    count_down(s.guard_cooldown_s);
+    count_down(s.speech_cooldown_s);
+    if ((s.broken_armor_slots != 0 || s.class_shift_aborted == 1) && sf::phase(st) == sf::kPhaseIdle &&
+        st.player_id != 0 && !sf::is_ai(st)) {
+        // The safe auto-bank ground outside the crypt is later work's (interim: only the crypt).
+        if (arena == ArenaId::PersonalCrypt) s.broken_armor_slots = 0;
+    }
+    count_down(s.jaw_clack_s);
+    sf::jaw_clack_u8(st) = mirror_u8(s.jaw_clack_s, 12.0f);
+}
+
+// Step 16: the timers that run after the phase machine.
+void count_down_late_timers(ArenaSim::CombatantSlot& s) {
+    CombatantState& st = s.state;
+    count_down(s.swing_fling_s);
+    s.since_striking_s = std::min(999.0f, s.since_striking_s + kDt);
+    count_down(s.slip_cooldown_s);
+    count_down(s.rattle_emote_cooldown_s);
+    count_down(s.shanty_cooldown_s);
+    s.since_combat_s = std::min(999.0f, s.since_combat_s + kDt);
+    count_down(s.spawn_protection_s);
+    if (s.voice_speaking_s > 0.0f) {
+        count_down(s.voice_speaking_s);
+        if (s.voice_speaking_s <= 0.0f) sf::voice_speaking(st) = 0;
+    }
+    float& marker_s = sf::timed_marker_s(st);
+    if (marker_s > 0.0f) {
+        count_down(marker_s);
+        if (marker_s <= 0.0f) sf::timed_marker(st) = 0;
+    }
+}
+
+}  // namespace
+
 void ArenaSim::step_mover_and_combat(int slot) {
     if (slot < 0 || slot >= kCombatantSlotCount) return;
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
@@ -182,7 +238,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     count_down(s.callout_cooldown_s);
     count_down(s.brace_impale_cooldown_s);
     count_down(s.kick_stagger_s);
-    if (s.kick_stagger_s <= 0.0f) cf::stance_flags(st) &= static_cast<uint16_t>(~(1u << 2));
+    if (s.kick_stagger_s <= 0.0f) cf::stance_flags(st) &= static_cast<uint16_t>(~cf::kStanceShieldBash);
 
     // 2. Dead.
     const uint8_t ph0 = sf::phase(st);
@@ -217,28 +273,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
         }
     }
     // 7. Status timers.
-    float& plating = sf::bone_plating(st);
-    if (plating > 0.0f) {
-        s.plating_age_s += kDt;
-        if (s.plating_age_s >= 8.0f) plating = std::max(0.0f, plating - 0.1f);
-    }
-    if (plating <= 0.0f) s.plating_age_s = 0.0f;
-    s.riposte_window_s -= kDt;
-    if (s.riposte_window_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~(1u << 2));
-    s.war_cry_s -= kDt;
-    if (s.war_cry_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~(1u << 6));
-    count_down(s.hearth_cooldown_s);
-    sf::hearth_cd_u8(st) = mirror_u8(s.hearth_cooldown_s, 10.0f);
-    count_down(s.class_shift_cooldown_s);
-    count_down(s.guard_cooldown_s);
-    count_down(s.speech_cooldown_s);
-    if ((s.broken_armor_slots != 0 || s.class_shift_aborted == 1) && sf::phase(st) == sf::kPhaseIdle &&
-        st.player_id != 0 && !sf::is_ai(st)) {
-        // The safe auto-bank ground outside the crypt is later work's (interim: only the crypt).
-        if (arena == ArenaId::PersonalCrypt) s.broken_armor_slots = 0;
-    }
-    count_down(s.jaw_clack_s);
-    sf::jaw_clack_u8(st) = mirror_u8(s.jaw_clack_s, 12.0f);
+    count_down_status_timers(s, arena);
 
     // 8. Hotbar activation: the request is consumed before the cell runs, so
     // a cell that fails is not retried next tick.
@@ -272,14 +307,17 @@ void ArenaSim::step_mover_and_combat(int slot) {
     s.last_yaw = st.yaw;
     // 12. Ward sigil flag: the draw gauge of drivers 4, 6, 7 and 8 keeps its
     // value; the ossuary ward sigils are not built: 0 (interim).
-    if (driver != 4 && driver != 6 && driver != 7 && driver != 8) sf::in_ward_sigil(st) = 0;
+    if (driver != martial::kDriverCadenceConduit && driver != martial::kDriverShortbow &&
+        driver != martial::kDriverWarbow &&
+        driver != martial::kDriverSling)
+        sf::in_ward_sigil(st) = 0;
     // 13. War cry.
     if (s.war_cry_request != 0) {
         s.war_cry_request = 0;
         if ((st.missing_bones & (1u << 2)) == 0) {
-            cf::status_flags(st) |= 1u << 6;
+            cf::status_flags(st) |= cf::kStatusGestureRaise;
             s.war_cry_s = 1.15f;
-            emit(static_cast<CombatEventKind>(10), st.entity_id, 0, st.pos + Vec3{0.0f, 1.6f, 0.0f}, 0, 0.0f, {});
+            emit(CombatEventKind::SpokenLine, st.entity_id, 0, st.pos + Vec3{0.0f, 1.6f, 0.0f}, 0, 0.0f, {});
         }
     }
     // 14. Loot pickup, drop, whistle, sheathe and the gating of fighting.
@@ -287,22 +325,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     // 15. The phase machine and stamina regeneration.
     step_phase_machine(slot, driver);
     // 16. Late timers.
-    count_down(s.swing_fling_s);
-    s.since_striking_s = std::min(999.0f, s.since_striking_s + kDt);
-    count_down(s.slip_cooldown_s);
-    count_down(s.rattle_emote_cooldown_s);
-    count_down(s.shanty_cooldown_s);
-    s.since_combat_s = std::min(999.0f, s.since_combat_s + kDt);
-    count_down(s.spawn_protection_s);
-    if (s.voice_speaking_s > 0.0f) {
-        count_down(s.voice_speaking_s);
-        if (s.voice_speaking_s <= 0.0f) sf::voice_speaking(st) = 0;
-    }
-    float& marker_s = sf::timed_marker_s(st);
-    if (marker_s > 0.0f) {
-        count_down(marker_s);
-        if (marker_s <= 0.0f) sf::timed_marker(st) = 0;
-    }
+    count_down_late_timers(s);
     // 17. Mounted.
     if (st.mount_id != 0 && step_mounted_combatant(slot, in)) return;
     // 18. Boss climb.
@@ -310,8 +333,8 @@ void ArenaSim::step_mover_and_combat(int slot) {
     // 19. Verlet grapple.
     const bool grapple_req = s.grapple_toggle_request != 0;
     s.grapple_toggle_request = 0;
-    if (s.verlet_grapple.phase != 0 || grapple_req || (in.buttons & (1u << 8)) != 0 ||
-        (cf::custom_loadout(st) != 0 && cf::weapon(st) == 22 && cf::weapons_sheathed(st) == 0)) {
+    if (s.verlet_grapple.phase != martial::kGrappleStowed || grapple_req || (in.buttons & kButtonGrapple) != 0 ||
+        (cf::custom_loadout(st) != 0 && cf::weapon(st) == kWeaponGrapplingHook && cf::weapons_sheathed(st) == 0)) {
         if (step_grapple_stage(slot, grapple_req)) return;
     }
     // 20-21. Action rope swing and tavern seat.

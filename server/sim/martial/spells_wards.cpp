@@ -15,6 +15,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/martial_driver.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 
@@ -134,7 +135,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
             sf::bone_plating(t.state) = std::min(sf::bone_plating(t.state) + 25.0f * p, kPlatingCap);
             t.plating_age_s = 0.0f;
         }
-        emit(static_cast<CombatEventKind>(21), st.entity_id, 0, centre, 0, 25.0f * p, {});
+        emit(CombatEventKind::BoneWardRaised, st.entity_id, 0, centre, 0, 25.0f * p, {});
         return;
     }
     // 2. The cost; a windup that finds too little stamina is lost.
@@ -151,7 +152,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
     // 4. Earth ward: a pillar behind the caster.
     if (cast_kind == 2 && element == 0) {
         if (!can_cast_sanctuary_safe(st)) {
-            emit(static_cast<CombatEventKind>(19), st.entity_id, 0, O, 0, 0.0f, {});
+            emit(CombatEventKind::SpellDischarge, st.entity_id, 0, O, 0, 0.0f, {});
             return;
         }
         const Vec3 half{0.65f, 1.35f, 0.65f};
@@ -164,13 +165,13 @@ void ArenaSim::release_spell_or_ward(int slot) {
         b.ttl_s = 5.0f;
         const Vec3 at = b.net.pos;
         raise_pillar_barrier(b);
-        emit(static_cast<CombatEventKind>(19), st.entity_id, 0, at, 0, 1.0f, {});
+        emit(CombatEventKind::SpellDischarge, st.entity_id, 0, at, 0, 1.0f, {});
         return;
     }
     // 5. Aether ward: one bone decoy per caster.
     if (cast_kind == 2 && element == 3) {
         if (!can_cast_sanctuary_safe(st)) {
-            emit(static_cast<CombatEventKind>(19), st.entity_id, 0, O, 3, 0.0f, {});
+            emit(CombatEventKind::SpellDischarge, st.entity_id, 0, O, 3, 0.0f, {});
             return;
         }
         for (int i = 0; i < kCombatantSlotCount; ++i) {
@@ -199,7 +200,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
             shown_id = t.state.entity_id;
             break;
         }
-        emit(static_cast<CombatEventKind>(19), st.entity_id, shown_id, spot, 3, 1.0f, {});
+        emit(CombatEventKind::SpellDischarge, st.entity_id, shown_id, spot, 3, 1.0f, {});
         return;
     }
     // 6. Wind: a gust in front that also fans fires and beats down the deck fire underfoot.
@@ -208,17 +209,19 @@ void ArenaSim::release_spell_or_ward(int slot) {
             CombatantSlot& t = slots[static_cast<size_t>(i)];
             if (i == slot || t.active != 1) continue;
             const uint8_t ph = sf::phase(t.state);
-            if (ph == 11 || ph == 12 || ph == 20 || ph == 21) continue;
+            if (is_out_of_fight_phase(ph)) continue;
             if (!can_combatants_engage(st, t.state)) continue;
             const Vec3 tp = combatant_world_pos(t.state);
             const Vec3 to = tp + Vec3{0.0f, 1.0f, 0.0f} - O;
             const float dist = length(to);
             if (!(dist > 0.05f) || dist > kGustReach_m || dot(to / dist, d) < 0.55f) continue;
-            const bool soft = ph == 4 || ph == 6 || (cf::status_flags(t.state) & cf::kStatusCrouched) != 0;
+            const bool soft = ph == combat_phase::kParryActive || ph == combat_phase::kShieldGuard ||
+                              (cf::status_flags(t.state) & cf::kStatusCrouched) != 0;
             Vec3 push = d * 4.0f + Vec3{0.0f, 1.0f, 0.0f};
             if (!soft) {
                 interrupt_active_channels(i, st.entity_id, t.state.pos);
-                if (ph == 22 || ph == 17) cf::enter_phase(t.state, 9, 0.36f);
+                if (ph == combat_phase::kSackShift || ph == combat_phase::kEnteringWormholeSack)
+                    cf::enter_phase(t.state, combat_phase::kFlinched, 0.36f);
                 push = d * 11.5f + Vec3{0.0f, 3.2f, 0.0f};
             }
             t.state.vel = t.state.vel + world_to_combatant_dir(t.state, push);
@@ -250,7 +253,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
     p.limb_half_extents = kBoltLimbHalfExtents_m;
     p.owner_state = st;
     launch_projectile(*this, p);
-    emit(static_cast<CombatEventKind>(19), st.entity_id, 0, O, element, e.damage, {});
+    emit(CombatEventKind::SpellDischarge, st.entity_id, 0, O, element, e.damage, {});
 }
 
 void ArenaSim::finish_mend_channel(int slot) {
@@ -280,7 +283,7 @@ void ArenaSim::finish_mend_channel(int slot) {
             for (uint8_t& c : t.state.armor_condition) c = 80;
             const SkeletonPose pose = evaluate_skeleton_pose(t.state, tuning, nullptr, nullptr);
             sync_bone_bodies(i, pose);
-            emit(static_cast<CombatEventKind>(64), st.entity_id, target,
+            emit(CombatEventKind::NecroMiracle, st.entity_id, target,
                  combatant_world_pos(t.state) + Vec3{0.0f, 1.1f, 0.0f}, 4, t.state.hp, {});
             break;
         }
@@ -316,7 +319,7 @@ void ArenaSim::finish_mend_channel(int slot) {
         if ((t.state.missing_bones >> b & 1u) != 0) continue;
         t.state.armor_condition[b] = static_cast<uint8_t>(std::min(t.state.armor_condition[b] + 45, 100));
     }
-    emit(static_cast<CombatEventKind>(22), st.entity_id, t.state.entity_id,
+    emit(CombatEventKind::RibsMended, st.entity_id, t.state.entity_id,
          combatant_world_pos(t.state) + Vec3{0.0f, 1.1f, 0.0f}, 0, heal, {});
 }
 

@@ -11,6 +11,7 @@
 #include "shared/martial/melee_contacts.h"
 #include "server/sim/movement/character_mover.h"
 #include "server/interim/sim/interim_mover_deps.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/landing.h"
 #include "shared/character/ladders_mounts.h"
@@ -102,6 +103,163 @@ float stick(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.
 bool is_sea_arena_for_mover(ArenaId a) {
     return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland || a == ArenaId::GuildFortress ||
            a == ArenaId::PersonalIsland;
+}
+
+// Near something to climb out of the water on: a ship's anchor chain or ladder, or a kelp
+// stalk (whose query reuses the water column sampled at the start position).
+bool near_climbable(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t flood, const CombatantState& st,
+                    const std::vector<ShipState>* ship_list, const IslandWaterColumn& water) {
+    bool climbable = false;
+    if (ship_list != nullptr) {
+        CombatantState probe;
+        probe.pos = st.pos;
+        climbable = is_near_ship_anchor_or_ladder_climb(probe, *ship_list, 0.25f);
+    }
+    if (!climbable) {
+        const IslandBiome kb = procgen::kelp_water_biome(arena);
+        climbable = water_column_arguments_agree(arena, biome, seed, flood, kb, 0, 0)
+                        ? procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr, water)
+                        : procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr);
+    }
+    return climbable;
+}
+
+// Step 8: a free body facing a ladder climbs it; true when it did, with the ship whose
+// deck it stepped onto in ship_out (0 none).
+bool climb_ladders(ArenaSim::CombatantSlot& S, float mz, uint16_t buttons, uint16_t stance_before,
+                   const std::vector<LadderDef>& ladders, uint64_t& ship_out) {
+    CombatantState& st = S.state;
+    if (ladders.empty()) return false;
+    // The input record carries no hand velocities, so the hand-over-hand pull is 0.
+    const float pull = 0.0f;
+    Vec3 np{};
+    Vec3 nv{};
+    if (!step_ladder_climb(st, st.pos, st.yaw, mz, static_cast<uint8_t>(buttons & 0xFF), ladders, kDt, np, nv,
+                           &ship_out, pull, (stance_before & cf::kStanceClimbing) != 0))
+        return false;
+    st.pos = np;
+    st.vel = nv;
+    S.fall_peak_y = st.pos.y;
+    S.was_grounded = is_grounded(st) ? 1 : 0;
+    return true;
+}
+
+// Step 18, swimming: the water's surface and floor bound the body; a long fall into the
+// water splashes.
+void keep_swimmer_in_water(ArenaSim& sim, ArenaSim::CombatantSlot& S, AquaticEnvSample& env2, float platform,
+                           uint16_t buttons) {
+    CombatantState& st = S.state;
+    if (platform > env2.floor_y && st.pos.y >= platform - 0.55f) env2.floor_y = platform;
+    resolve_aquatic_vertical_bounds(st, env2, buttons);
+    const float drop = S.fall_peak_y - st.pos.y;
+    if (S.was_grounded == 0 && drop > 2.5f)
+        sim.emit(CombatEventKind::WaterSplash, 0, st.entity_id, Vec3{st.pos.x, env2.surface_y, st.pos.z}, 0, drop, "");
+    S.fall_peak_y = st.pos.y;
+    S.was_grounded = is_grounded(st) ? 1 : 0;
+}
+
+// Step 9: the island's water current carries a body that is not on a ship.
+Vec3 mover_translation(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t flood, const CombatantState& st,
+                       const Vec3& water_pos, const IslandWaterColumn& water) {
+    Vec3 d = st.vel * kDt;
+    if ((arena == ArenaId::BiomeIsland || arena == ArenaId::GraveyardHub) && st.parent_ship_id == 0) {
+        uint64_t cseed = kHubWorldSeed;
+        if (arena == ArenaId::BiomeIsland && seed != 0) cseed = seed;
+        const bool same_column = same_bits(st.pos, water_pos) &&
+                                 water_column_arguments_agree(arena, biome, seed, flood, biome, cseed, flood);
+        const Vec3 c = same_column ? sample_unified_island_water_current(arena, biome, cseed, st.pos, water)
+                                   : sample_unified_island_water_current(arena, biome, cseed, st.pos, flood);
+        d = st.vel * kDt + c * kDt;
+    }
+    return d;
+}
+
+// Step 12: the landmark walls of the arena (always the unscaled body).
+void resolve_landmark_walls(ArenaId arena, IslandBiome biome, CombatantState& st) {
+    if (st.parent_ship_id == 0) {
+        auto walls = [&](const procgen::TriColliderGrid& g) {
+            g.resolve_capsule_walls(st.pos, kWallRadius_m, kWallHeight_m, kWallSkin_m, kWallPasses,
+                                    kWallNormalLimit);
+        };
+        if (arena == ArenaId::GraveyardHub) {
+            walls(procgen::hub_surface_landmarks().grid);
+            if (st.pos.y < 23.0f && st.pos.x < -38.0f && st.pos.z > 15.0f) walls(procgen::hub_cove_landmarks().grid);
+            const float ex = (st.pos.x - 68.0f) / 39.0f;
+            const float ez = (st.pos.z - 24.0f) / 27.2f;
+            if (st.pos.y >= -3.1f && ex * ex + ez * ez <= 1.0f) walls(procgen::colosseum_tri_collider());
+        } else if (arena == ArenaId::BiomeIsland) {
+            walls(procgen::biome_island_dock_landmarks(biome).grid);
+        } else if (arena == ArenaId::WhaleBelly) {
+            if (const procgen::TriColliderGrid* g = whale_belly_tri_collider()) walls(*g);
+        }
+    }
+}
+
+// Step 14: the highest top of a flat barrier under the body, or -100000 when none.
+float barrier_platform_y(const std::vector<ArenaSim::TempBarrierSlot>& barriers, const Vec3& pos) {
+    float platform = -100000.0f;
+    for (const ArenaSim::TempBarrierSlot& b : barriers) {
+        if (b.net.variant != 0) continue;
+        if (std::fabs(pos.x - b.net.pos.x) <= 0.28f + b.net.half_extents.x &&
+            std::fabs(pos.z - b.net.pos.z) <= 0.28f + b.net.half_extents.z) {
+            const float top = b.net.pos.y + b.net.half_extents.y;
+            if (top > platform && pos.y >= top - 0.55f) platform = top;
+        }
+    }
+    return platform;
+}
+
+// Step 15: a body in a lift shaft stands on (and rides) the lift's floor.
+void ride_lifts(const ArenaSim& sim, ArenaSim::CombatantSlot& S, float& floor) {
+    CombatantState& st = S.state;
+    const uint8_t lift = sim.colosseum.lift_level;
+    const uint8_t lift_prev = sim.colosseum.lift_level_prev;
+    if ((lift != 0 || lift_prev != 0) && st.parent_ship_id == 0 && st.mount_id == 0) {
+        bool in_shaft = false;
+        float L = 0.0f;
+        float Lp = 0.0f;
+        if (sim.arena == ArenaId::PersonalCrypt && std::fabs(st.pos.x) <= 1.75f &&
+            std::fabs(st.pos.z - 2.0f) <= 1.75f &&
+            st.pos.y >= -0.6f && st.pos.y <= 5.0f) {
+            in_shaft = true;
+            L = static_cast<float>(lift) / 255.0f * 3.2f;
+            Lp = static_cast<float>(lift_prev) / 255.0f * 3.2f;
+        } else if (sim.arena == ArenaId::GraveyardHub && std::fabs(st.pos.x + 72.0f) <= 1.58f &&
+            std::fabs(st.pos.z + 9.5f) <= 1.58f) {
+            in_shaft = true;
+            L = 34.0f - static_cast<float>(lift) / 255.0f * 3.2f;
+            Lp = 34.0f - static_cast<float>(lift_prev) / 255.0f * 3.2f;
+        }
+        if (in_shaft) {
+            floor = L;
+            const bool rides = (is_grounded(st) && std::fabs(st.pos.y - Lp) <= 0.55f && st.vel.y <= 1.2f) ||
+                               (st.pos.y >= L - 0.55f && st.pos.y <= L + 0.18f && st.vel.y <= 1.2f);
+            if (rides) {
+                st.pos.y = L;
+                st.vel.y = std::max(st.vel.y, 0.0f);
+                set_grounded(st, true);
+                S.fall_peak_y = L;
+            }
+        }
+    }
+}
+
+// Step 16: the great whales push a body under the sea out of their way.
+void collide_with_whales(ArenaId arena, IslandBiome biome, uint64_t seed, uint32_t tick, const AquaticEnvSample& env2,
+                         const std::vector<ShipState>* ship_list, std::vector<procgen::GreatWhaleInstance>& whales,
+                         CombatantState& st) {
+    if (is_sea_arena_for_mover(arena) && st.parent_ship_id == 0 && env2.submerged != 0) {
+        const float ex = (st.pos.x - 68.0f) / 24.0f;
+        const float ez = (st.pos.z - 24.0f) / 14.0f;
+        if (ex * ex + ez * ez > 1.0f) {
+            const uint64_t wseed = arena == ArenaId::BiomeIsland ? seed : kHubWorldSeed;
+            procgen::evaluate_great_whales(arena, biome, wseed, static_cast<float>(tick / 60u), st.pos,
+                                           static_cast<GraphicsTier>(3), false, whales, nullptr, ship_list,
+                                           false);
+            if (!whales.empty())
+                procgen::collide_sphere_against_great_whales(st.pos, 0.45f, whales, &st.vel);
+        }
+    }
 }
 
 }  // namespace
@@ -224,7 +382,7 @@ uint64_t ArenaSim::credited_attacker(int slot) const {
 
 void ArenaSim::apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean) {
     if (interim::is_in_ossuary_ward_sigil(*this, st)) return;
-    for (const TempBarrierSlot& b : barriers) {
+    for (const ArenaSim::TempBarrierSlot& b : barriers) {
         const uint8_t v = b.net.variant;
         if (v != 2 && (open_ocean || v != 3)) continue;
         if (std::fabs(world_pos.x - b.net.pos.x) <= b.net.half_extents.x &&
@@ -395,18 +553,7 @@ void ArenaSim::step_world_mover(int slot) {
     const Vec3 water_pos = st.pos;
     const IslandWaterColumn water = sample_island_water_column(arena, biome, seed, water_pos, flood);
     const AquaticEnvSample env = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood, water);
-    bool climbable = false;
-    if (ship_list != nullptr) {
-        CombatantState probe;
-        probe.pos = st.pos;
-        climbable = is_near_ship_anchor_or_ladder_climb(probe, mover_ships_, 0.25f);
-    }
-    if (!climbable) {
-        const IslandBiome kb = procgen::kelp_water_biome(arena);
-        climbable = water_column_arguments_agree(arena, biome, seed, flood, kb, 0, 0)
-                        ? procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr, water)
-                        : procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr);
-    }
+    const bool climbable = near_climbable(arena, biome, seed, flood, st, ship_list, water);
     const uint8_t slide_before = cf::slide_level(st);
     const bool swam = integrate_aquatic_velocity(st, env, mx, mz, buttons, climbable, kDt, tuning, &S.backpack,
                                                  pure_tourney_law);
@@ -436,43 +583,24 @@ void ArenaSim::step_world_mover(int slot) {
     const bool free_body = st.parent_ship_id == 0 && st.mount_id == 0 && st.attached_rope_id == 0 &&
                            cf::riding_object_id(st) == 0;
     if ((buttons & kButtonJump) != 0 && env.submerged != 0 && env.immersion >= 0.25f && env.immersion <= 1.85f &&
-        free_body && (cf::status_flags(st) & cf::kStatusCrawling) == 0 && phase_of(st) != 11 && phase_of(st) != 12)
+        free_body && (cf::status_flags(st) & cf::kStatusCrawling) == 0 && phase_of(st) != combat_phase::kShattered &&
+        phase_of(st) != combat_phase::kRisingFromGrave)
         mantled = try_land_mantle(slot, cap, env, mx, mz);
 
     // 8. Ladders.
     if (free_body) {
         collect_arena_ladders(arena, biome, ship_list, mover_ladders_);
-        if (!mover_ladders_.empty()) {
-            // The input record carries no hand velocities, so the hand-over-hand pull is 0.
-            const float pull = 0.0f;
-            Vec3 np{};
-            Vec3 nv{};
-            uint64_t ship_out = 0;
-            if (step_ladder_climb(st, st.pos, st.yaw, mz, static_cast<uint8_t>(buttons & 0xFF), mover_ladders_, kDt,
-                                  np, nv, &ship_out, pull, (stance_before & cf::kStanceClimbing) != 0)) {
-                st.pos = np;
-                st.vel = nv;
-                S.fall_peak_y = st.pos.y;
-                S.was_grounded = is_grounded(st) ? 1 : 0;
-                if (ship_out != 0) {
-                    if (ShipSlot* ship = find_ship(ship_out)) step_onto_deck_from_ladder(slot, *ship);
-                }
-                return;
+        uint64_t ship_out = 0;
+        if (climb_ladders(S, mz, buttons, stance_before, mover_ladders_, ship_out)) {
+            if (ship_out != 0) {
+                if (ShipSlot* ship = find_ship(ship_out)) step_onto_deck_from_ladder(slot, *ship);
             }
+            return;
         }
     }
 
     // 9. Water current.
-    Vec3 d = st.vel * kDt;
-    if ((arena == ArenaId::BiomeIsland || arena == ArenaId::GraveyardHub) && st.parent_ship_id == 0) {
-        uint64_t cseed = kHubWorldSeed;
-        if (arena == ArenaId::BiomeIsland && seed != 0) cseed = seed;
-        const bool same_column = same_bits(st.pos, water_pos) &&
-                                 water_column_arguments_agree(arena, biome, seed, flood, biome, cseed, flood);
-        const Vec3 c = same_column ? sample_unified_island_water_current(arena, biome, cseed, st.pos, water)
-                                   : sample_unified_island_water_current(arena, biome, cseed, st.pos, flood);
-        d = st.vel * kDt + c * kDt;
-    }
+    const Vec3 d = mover_translation(arena, biome, seed, flood, st, water_pos, water);
 
     // 10. Sweep.
     if (!mantled) {
@@ -491,23 +619,7 @@ void ArenaSim::step_world_mover(int slot) {
     }
 
     // 12. Landmark walls (always the unscaled body).
-    if (st.parent_ship_id == 0) {
-        auto walls = [&](const procgen::TriColliderGrid& g) {
-            g.resolve_capsule_walls(st.pos, kWallRadius_m, kWallHeight_m, kWallSkin_m, kWallPasses,
-                                    kWallNormalLimit);
-        };
-        if (arena == ArenaId::GraveyardHub) {
-            walls(procgen::hub_surface_landmarks().grid);
-            if (st.pos.y < 23.0f && st.pos.x < -38.0f && st.pos.z > 15.0f) walls(procgen::hub_cove_landmarks().grid);
-            const float ex = (st.pos.x - 68.0f) / 39.0f;
-            const float ez = (st.pos.z - 24.0f) / 27.2f;
-            if (st.pos.y >= -3.1f && ex * ex + ez * ez <= 1.0f) walls(procgen::colosseum_tri_collider());
-        } else if (arena == ArenaId::BiomeIsland) {
-            walls(procgen::biome_island_dock_landmarks(biome).grid);
-        } else if (arena == ArenaId::WhaleBelly) {
-            if (const procgen::TriColliderGrid* g = whale_belly_tri_collider()) walls(*g);
-        }
-    }
+    resolve_landmark_walls(arena, biome, st);
 
     // 13. Ship hulls.
     if (is_sea_arena_for_mover(arena) && st.parent_ship_id == 0) {
@@ -518,62 +630,15 @@ void ArenaSim::step_world_mover(int slot) {
     // 14. Floor and barrier platforms.
     float ceiling = 1000.0f;
     float floor = eval_support_floor_y(st.pos.x, st.pos.y, st.pos.z, &ceiling);
-    float platform = -100000.0f;
-    for (const TempBarrierSlot& b : barriers) {
-        if (b.net.variant != 0) continue;
-        if (std::fabs(st.pos.x - b.net.pos.x) <= 0.28f + b.net.half_extents.x &&
-            std::fabs(st.pos.z - b.net.pos.z) <= 0.28f + b.net.half_extents.z) {
-            const float top = b.net.pos.y + b.net.half_extents.y;
-            if (top > platform && st.pos.y >= top - 0.55f) platform = top;
-        }
-    }
+    const float platform = barrier_platform_y(barriers, st.pos);
     floor = std::max(floor, platform);
 
     // 15. Lifts.
-    const uint8_t lift = colosseum.lift_level;
-    const uint8_t lift_prev = colosseum.lift_level_prev;
-    if ((lift != 0 || lift_prev != 0) && st.parent_ship_id == 0 && st.mount_id == 0) {
-        bool in_shaft = false;
-        float L = 0.0f;
-        float Lp = 0.0f;
-        if (arena == ArenaId::PersonalCrypt && std::fabs(st.pos.x) <= 1.75f && std::fabs(st.pos.z - 2.0f) <= 1.75f &&
-            st.pos.y >= -0.6f && st.pos.y <= 5.0f) {
-            in_shaft = true;
-            L = static_cast<float>(lift) / 255.0f * 3.2f;
-            Lp = static_cast<float>(lift_prev) / 255.0f * 3.2f;
-        } else if (arena == ArenaId::GraveyardHub && std::fabs(st.pos.x + 72.0f) <= 1.58f &&
-                   std::fabs(st.pos.z + 9.5f) <= 1.58f) {
-            in_shaft = true;
-            L = 34.0f - static_cast<float>(lift) / 255.0f * 3.2f;
-            Lp = 34.0f - static_cast<float>(lift_prev) / 255.0f * 3.2f;
-        }
-        if (in_shaft) {
-            floor = L;
-            const bool rides = (is_grounded(st) && std::fabs(st.pos.y - Lp) <= 0.55f && st.vel.y <= 1.2f) ||
-                               (st.pos.y >= L - 0.55f && st.pos.y <= L + 0.18f && st.vel.y <= 1.2f);
-            if (rides) {
-                st.pos.y = L;
-                st.vel.y = std::max(st.vel.y, 0.0f);
-                set_grounded(st, true);
-                S.fall_peak_y = L;
-            }
-        }
-    }
+    ride_lifts(*this, S, floor);
 
     // 16. Water again.
     AquaticEnvSample env2 = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood);
-    if (is_sea_arena_for_mover(arena) && st.parent_ship_id == 0 && env2.submerged != 0) {
-        const float ex = (st.pos.x - 68.0f) / 24.0f;
-        const float ez = (st.pos.z - 24.0f) / 14.0f;
-        if (ex * ex + ez * ez > 1.0f) {
-            const uint64_t wseed = arena == ArenaId::BiomeIsland ? seed : kHubWorldSeed;
-            procgen::evaluate_great_whales(arena, biome, wseed, static_cast<float>(tick / 60u), st.pos,
-                                           static_cast<GraphicsTier>(3), false, mover_whales_, nullptr, ship_list,
-                                           false);
-            if (!mover_whales_.empty())
-                procgen::collide_sphere_against_great_whales(st.pos, 0.45f, mover_whales_, &st.vel);
-        }
-    }
+    collide_with_whales(arena, biome, seed, tick, env2, ship_list, mover_whales_, st);
     const bool deep = env2.submerged != 0 && env2.immersion >= 0.3f;
     if (!swam && deep && st.pos.y <= env2.surface_y - 0.3f) {
         st.vel.x = st.vel.x * 0.95f;
@@ -588,14 +653,7 @@ void ArenaSim::step_world_mover(int slot) {
     const bool standing_out = mantled || (st.pos.y >= floor - 0.85f && floor > env2.surface_y + 0.12f);
     const bool swimming = !standing_out && (swam || (env2.submerged != 0 && env2.depth >= 1.18f));
     if (swimming) {
-        if (platform > env2.floor_y && st.pos.y >= platform - 0.55f) env2.floor_y = platform;
-        resolve_aquatic_vertical_bounds(st, env2, buttons);
-        const float drop = S.fall_peak_y - st.pos.y;
-        if (S.was_grounded == 0 && drop > 2.5f)
-            emit(CombatEventKind::WaterSplash, 0, st.entity_id, Vec3{st.pos.x, env2.surface_y, st.pos.z}, 0, drop,
-                 "");
-        S.fall_peak_y = st.pos.y;
-        S.was_grounded = is_grounded(st) ? 1 : 0;
+        keep_swimmer_in_water(*this, S, env2, platform, buttons);
         if (apply_marrow_pressure(slot, env2.surface_y - st.pos.y, false)) return;
     } else {
         if (!ground_branch(slot, floor, ceiling, deep, grounded_after_velocity, mx, mz, buttons)) return;
@@ -744,7 +802,7 @@ bool ArenaSim::land(int slot, float drop, float mx, float mz, uint16_t buttons) 
     }
     if (o.flinch != 0 && o.lethal == 0) {
         interrupt_active_channels(slot, attacker, st.pos);
-        cf::enter_phase(st, 9, o.stun_seconds);
+        cf::enter_phase(st, combat_phase::kFlinched, o.stun_seconds);
         cf::set_attack(st, 0);
     }
     emit(CombatEventKind::HardLanding, attacker, st.entity_id, st.pos, b, drop, "");

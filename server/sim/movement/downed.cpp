@@ -8,8 +8,10 @@
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/movement/swimming.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/support_floor.h"
@@ -35,15 +37,19 @@ constexpr float kRevivedMinStamina = 65.0f;
 constexpr uint8_t kReviveCompanion = 1;
 constexpr uint8_t kReviveAssisted = 2;
 
-bool out_of_action(uint8_t ph) { return ph == 11 || ph == 12 || ph == 20 || ph == 21; }
-
 // Attacking, staggered, dead, down or rising: no hands free to help.
 bool busy_for_revive(uint8_t ph) {
-    return ph == 1 || ph == 2 || ph == 9 || ph == 10 || ph == 11 || ph == 12 || ph == 13 || ph == 20 || ph == 21;
+    return ph == combat_phase::kWindup || ph == combat_phase::kRelease || ph == combat_phase::kFlinched ||
+           ph == combat_phase::kParryStunned || ph == combat_phase::kShattered ||
+           ph == combat_phase::kRisingFromGrave || ph == combat_phase::kChannellingAether ||
+           ph == combat_phase::kDowned || ph == combat_phase::kReassembling;
 }
 
 // Winding up or releasing a blow, a kick or a cast.
-bool armed_phase(uint8_t ph) { return ph == 1 || ph == 2 || ph == 7 || ph == 8 || ph == 13; }
+bool armed_phase(uint8_t ph) {
+    return ph == combat_phase::kWindup || ph == combat_phase::kRelease || ph == combat_phase::kKick ||
+           ph == combat_phase::kKickAlt || ph == combat_phase::kChannellingAether;
+}
 
 bool holds_companion(const CombatantState& st) {
     for (int i = 0; i < 4; ++i) {
@@ -92,7 +98,7 @@ bool ArenaSim::downed_companion_threatened(int slot) const {
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         if (i == slot) continue;
         const CombatantSlot& o = slots[static_cast<size_t>(i)];
-        if (o.active != 1 || sf::is_ai(o.state) || out_of_action(sf::phase(o.state))) continue;
+        if (o.active != 1 || sf::is_ai(o.state) || is_out_of_fight_phase(sf::phase(o.state))) continue;
         if (is_allied_combatant(st, o.state)) continue;
         const Vec3 op = combatant_world_pos(o.state);
         if (ring && is_in_midhill_dueling_ring(op)) return true;
@@ -234,7 +240,7 @@ void ArenaSim::step_downed(int slot) {
     st.vel = Vec3{};
     // 5. Input: a player may give up and rise at once.
     const bool gives_up =
-        !sf::is_ai(st) && ((S.last_input.buttons & (1u << 2)) != 0 || S.special_action == 4);
+        !sf::is_ai(st) && ((S.last_input.buttons & kButtonJump) != 0 || S.special_action == 4);
     S.pending_attack = 0;
     S.queued_attack = 0;
     S.parry_request = 0;

@@ -19,6 +19,7 @@
 #include "shared/character/weapons.h"
 #include "shared/interim/martial/interim_mount_lance.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/support_floor.h"
@@ -50,7 +51,7 @@ constexpr uint16_t kMoveWaterAndClimb = 0x00F0;
 constexpr uint16_t kMoveSubmerged = 0x0030;
 
 // Rider buttons the mounted step reads.
-constexpr uint16_t kButtonCouch = 1u << 3;
+constexpr uint16_t kButtonCouch = kButtonGuard;  // the guard button couches the lance
 
 phys::Capsule steed_capsule() {
     return phys::Capsule{Vec3{0.0f, kSteedCapsuleLow_m, 0.0f}, Vec3{0.0f, kSteedCapsuleHigh_m, 0.0f},

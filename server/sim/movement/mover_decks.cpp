@@ -10,6 +10,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/landing.h"
 #include "shared/character/locomotion.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/scene/ship_decks.h"
 #include "shared/scene/support_floor.h"
 #include "shared/collision/ship_structural.h"
@@ -190,7 +191,7 @@ bool ArenaSim::step_deck_mover(int slot) {
         // 3. Walk.
         integrate_character_velocity(st, mx, mz, buttons, kDt, tuning, &S.backpack, pure_tourney_law);
         // 4. Chase slipstream and slowing barriers, with world positions.
-        if ((buttons & 1u) != 0 && mz > 0.4f && st.stamina > 5.0f) apply_chase_slipstream(slot, buttons, mz);
+        if ((buttons & kButtonSprint) != 0 && mz > 0.4f && st.stamina > 5.0f) apply_chase_slipstream(slot, buttons, mz);
         apply_slowing_barriers(st, combatant_world_pos(st));
         // 5. The ground under the hull.
         const Transform t = ship_world_transform(ship->net);

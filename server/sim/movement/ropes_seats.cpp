@@ -6,7 +6,9 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "shared/character/pose_state_fields.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -180,7 +182,7 @@ bool step_action_rope_swing(ArenaSim& sim, int slot) {
     cf::status_flags(st) = static_cast<uint8_t>(cf::status_flags(st) & ~cf::kStatusGrounded);
     S.was_grounded = 0;
     S.fall_peak_y = std::max(S.fall_peak_y, st.pos.y);
-    if ((S.last_input.buttons & (1u << 2)) != 0) {
+    if ((S.last_input.buttons & kButtonJump) != 0) {
         st.attached_rope_id = 0;
         st.vel = v + Vec3{-std::sin(st.yaw), 0.0f, -std::cos(st.yaw)} * kSwingJumpForward + Vec3{0.0f, kSwingJumpUp, 0.0f};
         S.swing_fling_s = kSwingFling_s;
@@ -206,8 +208,8 @@ bool step_tavern_seat(ArenaSim& sim, int slot) {
     const float mx = std::isfinite(in.move_right) ? in.move_right : 1.0f;
     const float mz = std::isfinite(in.move_forward) ? in.move_forward : 1.0f;
     const bool idle = st.parent_ship_id == 0 && st.mount_id == 0 && st.attached_rope_id == 0 &&
-                      cf::phase_u8(st) == 0;
-    if (idle && (in.buttons & (1u << 2)) == 0 && std::hypot(mz, mx) <= kSeatStickDeadZone) {
+                      cf::phase_u8(st) == combat_phase::kReady;
+    if (idle && (in.buttons & kButtonJump) == 0 && std::hypot(mz, mx) <= kSeatStickDeadZone) {
         st.pos = at;
         st.vel = Vec3{};
         const float off = std::clamp(wrap_angle(st.yaw - seat.yaw), -kSeatHeadTurn, kSeatHeadTurn);

@@ -9,8 +9,10 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/locomotion.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/lineage_traits.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
@@ -99,7 +101,7 @@ bool ArenaSim::apply_marrow_pressure(int slot, float depth, bool open_ocean) {
     S.marrow_pulse_s -= kDt;
     if (S.marrow_pulse_s <= 0.0f) {
         S.marrow_pulse_s = kPressurePulseBase_s - kPressurePulseSpan_s * mp.crush_level;
-        emit(CombatEventKind(13), 0, st.entity_id, st.pos + Vec3{0.0f, 1.0f, 0.0f}, 1, mp.depth, "");
+        emit(CombatEventKind::HardLanding, 0, st.entity_id, st.pos + Vec3{0.0f, 1.0f, 0.0f}, 1, mp.depth, "");
     }
     st.hp -= mp.crush_damage_rate * kDt;
     if (st.hp > 0.0f) return false;
@@ -207,7 +209,8 @@ void ArenaSim::step_open_ocean(int slot) {
 
     // 3-5. Cargo, slipstream, slowing barriers (only the snaring kind reaches the sea).
     drop_cargo_in_water(S, env);
-    if ((buttons & 1u) != 0 && !swam && mz > 0.4f && st.stamina > 5.0f) apply_chase_slipstream(slot, buttons, mz);
+    if ((buttons & kButtonSprint) != 0 && !swam && mz > 0.4f && st.stamina > 5.0f)
+        apply_chase_slipstream(slot, buttons, mz);
     apply_slowing_barriers(st, st.pos, true);
 
     // 6-7. Move freely, then out of the hulls.
@@ -229,9 +232,9 @@ void ArenaSim::step_open_ocean(int slot) {
     // 10. Sea-floor mantle.
     bool on_floor = false;
     const uint8_t ph = sf::phase(st);
-    if ((buttons & (1u << 2)) != 0 && env.immersion >= 0.25f && (swam || env.submerged != 0) &&
-        env.immersion <= 1.85f && (cf::status_flags(st) & cf::kStatusCrawling) == 0 && ph != 11 && ph != 12 &&
-        ph != 20 && ph != 21 && try_sea_floor_mantle(slot, mx, mz, env.surface_y)) {
+    if ((buttons & kButtonJump) != 0 && env.immersion >= 0.25f && (swam || env.submerged != 0) &&
+        env.immersion <= 1.85f && (cf::status_flags(st) & cf::kStatusCrawling) == 0 && !is_out_of_fight_phase(ph) &&
+            try_sea_floor_mantle(slot, mx, mz, env.surface_y)) {
         env = evaluate_aquatic_environment(arena, biome, seed, lay, st.pos, now, lineage, colosseum.flood_level);
         on_floor = true;
     }

@@ -16,7 +16,7 @@ namespace tw {
 namespace {
 
 constexpr CombatEventKind kBuildingPartHitEvent = CombatEventKind::WorldImpact;
-constexpr CombatEventKind kBuildingPartDestroyedEvent = static_cast<CombatEventKind>(54);
+constexpr CombatEventKind kBuildingPartDestroyedEvent = CombatEventKind::StrutShattered;
 constexpr PropKind kTimberDebrisProp = 0;
 constexpr PropKind kStoneDebrisProp = 9;
 constexpr uint8_t kDebrisArmourKind = 2;

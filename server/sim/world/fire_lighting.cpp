@@ -61,7 +61,7 @@ bool light_tar_slick(ArenaSim& sim, SurfaceSlickNet& slick, uint64_t igniter, ui
     if (!sim.fire.ignite_tar_patch(sim.arena, c.biome, c.seed, slick.center, slick.radius, sim.tick,
                                    sim.fire.weather, igniter, player))
         return false;
-    sim.emit(CombatEventKind(37), igniter, 0, slick.center, 1, slick.radius, "");
+    sim.emit(CombatEventKind::FireIgnited, igniter, 0, slick.center, 1, slick.radius, "");
     return true;
 }
 
@@ -74,9 +74,9 @@ bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t play
             whale_belly.powder_ignited = 1;
             if (!(whale_belly.burn_s > 0.0f) && whale_belly.burn_spent == 0) {
                 whale_belly.burn_s = kBellyBurn_s;
-                emit(CombatEventKind(101), igniter, 0, point, 1, kBellyBurn_s, "");
+                emit(CombatEventKind::FireBurst, igniter, 0, point, 1, kBellyBurn_s, "");
             }
-            emit(CombatEventKind(37), igniter, 0, point, 0, 1.0f, "");
+            emit(CombatEventKind::FireIgnited, igniter, 0, point, 0, 1.0f, "");
             return true;
         }
     }
@@ -92,7 +92,7 @@ bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t play
     // does where the arena lets this player set fires.
     if (c.allowed && fire.ignite_world_point(arena, c.biome, c.seed, point, fire_barriers(*this), tick, fire.weather, igniter,
                                 player, false)) {
-        emit(CombatEventKind(37), igniter, 0, point, 0, 1.0f, "");
+        emit(CombatEventKind::FireIgnited, igniter, 0, point, 0, 1.0f, "");
         return true;
     }
     return lit;
@@ -103,14 +103,14 @@ int fan_flames_from_gust(ArenaSim& sim, uint64_t caster_id, uint64_t player, con
     if (!c.allowed) return 0;
     const int n = sim.fire.fan_flames_with_wind(sim.arena, c.biome, c.seed, origin, dir, kGustFanRadius_m,
                                                 fire_barriers(sim), sim.tick, sim.fire.weather, caster_id, player);
-    if (n >= 1) sim.emit(CombatEventKind(37), caster_id, 0, origin + dir * 3.0f, 0, static_cast<float>(n), "");
+    if (n >= 1) sim.emit(CombatEventKind::FireIgnited, caster_id, 0, origin + dir * 3.0f, 0, static_cast<float>(n), "");
     return n;
 }
 
 bool quench_ship_fire(ArenaSim& sim, ArenaSim::ShipSlot& ship, uint64_t actor, const Vec3& at) {
     if (ship.fire_level == 0) return false;
     ship.fire_level = ship.fire_level < kShipFireQuench + 1 ? 0 : static_cast<uint8_t>(ship.fire_level - kShipFireQuench);
-    sim.emit(CombatEventKind(38), actor, ship.net.ship_id, at, 1, 1.0f, "");
+    sim.emit(CombatEventKind::FireDoused, actor, ship.net.ship_id, at, 1, 1.0f, "");
     return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/movement/ropes_seats.h"
+#include "shared/martial/verlet_grapple.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
@@ -67,7 +69,7 @@ bool ArenaSim::slot_is_player(int i) const {
 
 bool ArenaSim::slot_is_able(int i) const {
     const uint8_t ph = cf::phase_u8(slots[static_cast<size_t>(i)].state);
-    return ph != 11 && ph != 12 && ph != 20 && ph != 21;
+    return !is_out_of_fight_phase(ph);
 }
 
 bool ArenaSim::slot_is_interacting(int i) const {
@@ -144,7 +146,7 @@ void ArenaSim::press_tourney_rack_and_banner() {
         }
         const WeaponKind w = kTourneyRackWeps[s.tourney_rack_index % 3];
         s.tourney_rack_index = static_cast<uint8_t>((s.tourney_rack_index + 1) % 3);
-        wear_test_weapon(s, w, w == 10 ? 1 : 0, martial::kDriverTourneyClassic);
+        wear_test_weapon(s, w, w == kWeaponTourneyLongsword ? 1 : 0, martial::kDriverTourneyClassic);
         st.ranged_ammo_kind = 0;
         st.ranged_quiver_count = 0;
         st.ranged_spare_bundles = 0;
@@ -484,7 +486,7 @@ void ArenaSim::press_guild_fortress() {
                                                                          : martial::default_driver_for_weapon(row);
         if (driver == martial::kDriverRiggingBreaker) damage *= 2.0f;
         damage_fortress_gate(st.player_id, damage);
-        if (cf::custom_loadout(st) != 0 && cf::weapon(st) == 21) {
+        if (cf::custom_loadout(st) != 0 && cf::weapon(st) == kWeaponLooseBoneClub) {
             const uint8_t club = st.bone_club;
             const int hits = (club & 0x6) != 0 ? (club & 0x7) : 1;
             if (hits <= 1) {
@@ -527,7 +529,7 @@ void ArenaSim::press_help_and_pets() {
             const CombatantSlot& o = slots[static_cast<size_t>(j)];
             if (j == i || o.active != 1) continue;
             const uint8_t ph = cf::phase_u8(o.state);
-            if (ph != 20 && ph != 21) continue;
+            if (ph != combat_phase::kDowned && ph != combat_phase::kReassembling) continue;
             if (!is_allied_combatant(s.state, o.state) && can_combatants_engage(s.state, o.state)) continue;
             const float d_pos = length(combatant_world_pos(o.state) - wp);
             const float d_body = length(poses[static_cast<size_t>(j)].bones[0].pos - wp);
@@ -638,7 +640,8 @@ void ArenaSim::press_ground_loot() {
         bool grapple_reset = false;
         if (!try_pickup_ground_loot_for_slot(i, &grapple_reset)) continue;
         s.interact_pressed = 0;
-        if (grapple_reset && s.verlet_grapple.phase != 0) s.verlet_grapple = martial::VerletGrappleRuntime{};
+        if (grapple_reset && s.verlet_grapple.phase != martial::kGrappleStowed)
+            s.verlet_grapple = martial::VerletGrappleRuntime{};
     }
 }
 
