@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "server/interim/hub/interim_quest_catalog.h"
@@ -113,6 +114,34 @@ uint8_t quest_marker_for(const goals::GoalTracker& t, std::string_view name) {
 
 bool contains(const std::vector<uint64_t>& v, uint64_t id) { return std::find(v.begin(), v.end(), id) != v.end(); }
 
+// A reused message back at the defaults of every field the session part
+// writes, for a player without a session (as a fresh message has them).
+void clear_session_fields(WorldSnapshotMsg& out) {
+    static const WorldSnapshotMsg kFresh{};
+    out.unlocked_stratum = kFresh.unlocked_stratum;
+    out.lift_stratum = kFresh.lift_stratum;
+    out.blood_unsealed = kFresh.blood_unsealed;
+    out.viewer_mask = kFresh.viewer_mask;
+    out.viewer_flags = kFresh.viewer_flags;
+    out.viewer_value = kFresh.viewer_value;
+    out.goal_id = kFresh.goal_id;
+    out.goal_step = kFresh.goal_step;
+    out.goal_step_count = kFresh.goal_step_count;
+    out.goal_status = kFresh.goal_status;
+    out.goal_ink_mask = kFresh.goal_ink_mask;
+    out.vault_included = kFresh.vault_included;
+    out.vault.clear();
+    out.armory_stands = kFresh.armory_stands;
+    out.active_class = kFresh.active_class;
+    out.class_runtime_bits = kFresh.class_runtime_bits;
+    out.class_runtime_tenths = kFresh.class_runtime_tenths;
+    out.class_value = kFresh.class_value;
+    std::copy(std::begin(kFresh.class_slots), std::end(kFresh.class_slots), std::begin(out.class_slots));
+    out.classes_included = kFresh.classes_included;
+    out.custom_classes.clear();
+    out.active_class_actions = kFresh.active_class_actions;
+}
+
 }  // namespace
 
 const WorldSnapshotMsg* RegionManager::proxied_snapshot(uint64_t player_id) const {
@@ -128,139 +157,188 @@ WorldSnapshotMsg RegionManager::build_snapshot(uint64_t player_id, uint64_t cap)
     const uint64_t region_id = player_region(player_id);
     const ArenaSim* region = region_sim(region_id);
     if (region == nullptr) return WorldSnapshotMsg{};
-    WorldSnapshotMsg out = region->build_snapshot(player_id, static_cast<size_t>(cap));
-    overlay_snapshot(player_id, cap, region_id, *region, out);
-    return out;
+    overlay_snapshot(plan_snapshot(player_id, cap), region_id, *region, snapshot_scratch);
+    return snapshot_scratch.msg;
 }
 
 size_t RegionManager::build_and_encode_snapshot(uint64_t player_id, uint64_t cap, std::vector<uint8_t>& buffer) {
-    if (const WorldSnapshotMsg* proxied = proxied_snapshot(player_id)) return encode_snapshot(*proxied, buffer);
-    const uint64_t region_id = player_region(player_id);
-    const ArenaSim* region = region_sim(region_id);
-    if (region == nullptr) return encode_snapshot(WorldSnapshotMsg{}, buffer);
-    region->build_snapshot_into(player_id, static_cast<size_t>(cap), snapshot_scratch);
-    overlay_snapshot(player_id, cap, region_id, *region, snapshot_scratch);
-    return encode_snapshot(snapshot_scratch, buffer);
+    return build_planned_snapshot(plan_snapshot(player_id, cap), snapshot_scratch, buffer);
 }
 
-void RegionManager::overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
-                                     WorldSnapshotMsg& out) {
+RegionManager::SnapshotPlan RegionManager::plan_snapshot(uint64_t player_id, uint64_t cap) {
+    SnapshotPlan plan;
+    plan.player_id = player_id;
+    plan.cap = cap;
+    if (proxied_snapshot(player_id) != nullptr) return plan;
+    const ArenaSim* region = region_sim(player_region(player_id));
+    if (region == nullptr) return plan;
+    plan.flora_blob = region->advance_flora_sync(player_id);
+    PlayerSession* s = find_session(player_id);
+    if (s == nullptr) return plan;
+    // The snapshot's tick is the region's. Vault block: every 6th tick, or
+    // once after a change. Custom-class block: every 30th tick, and while the
+    // resend countdown runs (the cadence tick uses up a resend too).
+    plan.vault_block = region->tick % kVaultCadenceTicks == 0 || s->vault_resend;
+    if (plan.vault_block) s->vault_resend = false;
+    plan.class_block = region->tick % kClassCadenceTicks == 0 || s->class_resend_countdown > 0;
+    if (s->class_resend_countdown > 0) --s->class_resend_countdown;
+    return plan;
+}
+
+size_t RegionManager::build_planned_snapshot(const SnapshotPlan& plan, SnapshotWorkspace& ws,
+                                             std::vector<uint8_t>& buffer) const {
+    if (const WorldSnapshotMsg* proxied = proxied_snapshot(plan.player_id)) return encode_snapshot(*proxied, buffer);
+    const uint64_t region_id = player_region(plan.player_id);
+    const ArenaSim* region = region_sim(region_id);
+    if (region == nullptr) {
+        static const WorldSnapshotMsg kEmpty{};
+        return encode_snapshot(kEmpty, buffer);
+    }
+    overlay_snapshot(plan, region_id, *region, ws);
+    return encode_snapshot(ws.msg, buffer);
+}
+
+void RegionManager::build_and_encode_snapshots(std::vector<SnapshotRequest>& requests) {
+    for (SnapshotRequest& r : requests) r.plan = plan_snapshot(r.player_id, r.cap);
+    ArenaSim* hub_region = region_sim(kHubRegionId);
+    const size_t lanes = hub_region != nullptr ? hub_region->island_pool.lane_count() : 1;
+    if (snapshot_lanes_.size() < lanes) snapshot_lanes_.resize(lanes);
+    const auto build = [this, &requests](size_t i, size_t lane) {
+        SnapshotRequest& r = requests[i];
+        r.size = build_planned_snapshot(r.plan, snapshot_lanes_[lane], *r.buffer);
+    };
+    if (hub_region != nullptr) {
+        hub_region->island_pool.parallel_for_lanes(requests.size(), build);
+    } else {
+        for (size_t i = 0; i < requests.size(); ++i) build(i, 0);
+    }
+}
+
+// The region's world part, then what only the hub knows.
+void RegionManager::overlay_snapshot(const SnapshotPlan& plan, uint64_t region_id, const ArenaSim& region,
+                                     SnapshotWorkspace& ws) const {
+    WorldSnapshotMsg& out = ws.msg;
+    region.build_viewer_snapshot(plan.player_id, static_cast<size_t>(plan.cap), plan.flora_blob, ws.region, out);
     out.region_id = region_id;
     out.hub_value = 0;
     out.status_bits = 0;
     out.outlaw_pings = outlaw_roster;
+    if (const PlayerSession* s = find_session(plan.player_id)) {
+        overlay_session(plan, *s, region, out);
+    } else {
+        clear_session_fields(out);
+    }
+    overlay_crew(plan.player_id, region_id, out);
+    overlay_corpses(plan.player_id, plan.cap, region_id, region, ws);
+}
 
-    PlayerSession* s = find_session(player_id);
-    if (s != nullptr) {
-        if (s->starved_hint != 0) out.status_bits |= kLinkFlagInputGap;
-        if (s->stale_hint != 0) out.status_bits |= kLinkFlagStaleInput;
-        out.unlocked_stratum = s->megadungeon_max_depth;
-        out.lift_stratum = s->megadungeon_depth;
-        out.blood_unsealed = s->blood_lever;
-        const bool sandbox_wardrobe = !s->vesk_backed && local_sandbox;
-        out.viewer_mask = sandbox_wardrobe ? kSandboxCosmetics : s->owned_cosmetics;
-        out.viewer_flags = sandbox_wardrobe ? kSandboxBling : s->owned_bling_mask;
-        out.viewer_value = s->wallet_gold;
+void RegionManager::overlay_session(const SnapshotPlan& plan, const PlayerSession& s, const ArenaSim& region,
+                                    WorldSnapshotMsg& out) const {
+    if (s.starved_hint != 0) out.status_bits |= kLinkFlagInputGap;
+    if (s.stale_hint != 0) out.status_bits |= kLinkFlagStaleInput;
+    out.unlocked_stratum = s.megadungeon_max_depth;
+    out.lift_stratum = s.megadungeon_depth;
+    out.blood_unsealed = s.blood_lever;
+    const bool sandbox_wardrobe = !s.vesk_backed && local_sandbox;
+    out.viewer_mask = sandbox_wardrobe ? kSandboxCosmetics : s.owned_cosmetics;
+    out.viewer_flags = sandbox_wardrobe ? kSandboxBling : s.owned_bling_mask;
+    out.viewer_value = s.wallet_gold;
 
-        // Tracked goal.
-        const goals::GoalState* g = tracked_goal(s->goal_tracker);
-        out.goal_id = g ? g->goal_id : 0;
-        out.goal_step = g ? (g->status == 3 ? g->step_count : g->step) : 0;
-        out.goal_step_count = g ? g->step_count : 0;
-        out.goal_status = g ? g->status : 0;
-        out.goal_ink_mask = g ? g->ink_mask : 1;
+    // Tracked goal.
+    const goals::GoalState* g = tracked_goal(s.goal_tracker);
+    out.goal_id = g ? g->goal_id : 0;
+    out.goal_step = g ? (g->status == 3 ? g->step_count : g->step) : 0;
+    out.goal_step_count = g ? g->step_count : 0;
+    out.goal_status = g ? g->status : 0;
+    out.goal_ink_mask = g ? g->ink_mask : 1;
 
-        // Quest markers over the NPCs in view; bit 5 of the byte belongs to
-        // another user and keeps its value.
-        for (CombatantState& c : out.combatants) {
-            if (!sf::is_ai(c) || sf::phase(c) == sf::kPhaseDead) continue;
-            uint8_t& marker = sf::timed_marker(c);
-            if ((marker & 0x03) != 0) continue;
-            const std::string_view name(c.name, strnlen(c.name, sizeof c.name));
-            marker = static_cast<uint8_t>((marker & 0x20) | quest_marker_for(s->goal_tracker, name));
-        }
-
-        // Vault block: every 6th tick, or once after a change.
-        if (out.tick % kVaultCadenceTicks == 0 || s->vault_resend) {
-            out.vault_included = 1;
-            s->vault_resend = false;
-            out.armory_stands = s->armory_stands;
-            const size_t n = std::min(s->vault.size(), kMaxVaultItems);
-            out.vault.assign(s->vault.begin(), s->vault.begin() + static_cast<std::ptrdiff_t>(n));
-        } else {
-            out.vault_included = 0;
-            out.vault.clear();
-            out.armory_stands = {};
-        }
-
-        // Class runtime.
-        uint8_t klass = 0, mask = 0;
-        bool aborted = false, flag = false;
-        float timer_s = 0.0f;
-        region.export_player_class_runtime(player_id, klass, mask, aborted, timer_s, &flag);
-        const size_t n_classes = s->custom_classes.size();
-        out.active_class = n_classes > klass
-                               ? klass
-                               : static_cast<uint8_t>(s->active_class % std::max<size_t>(n_classes, 1));
-        out.class_runtime_bits = static_cast<uint8_t>((flag ? 1 : 0) | ((mask & 0x3F) << 1));
-        const float tenths = std::ceil(timer_s * 10.0f);
-        out.class_runtime_tenths = std::isnan(tenths) ? 0 : static_cast<uint8_t>(std::clamp(tenths, 0.0f, 255.0f));
-        out.class_value = s->class_shift_count;
-        for (size_t i = 0; i < 3; ++i) out.class_slots[i] = s->class_slots[i];
-
-        // Custom-class block: every 30th tick, and while the resend countdown runs.
-        bool include_classes = false;
-        if (out.tick % kClassCadenceTicks == 0) {
-            include_classes = true;
-        } else {
-            include_classes = s->class_resend_countdown > 0;
-        }
-        if (s->class_resend_countdown > 0) --s->class_resend_countdown;
-        out.classes_included = include_classes ? 1 : 0;
-        if (include_classes) {
-            out.custom_classes = s->custom_classes;
-            out.active_class_actions = out.active_class < n_classes ? s->custom_classes[out.active_class].actions
-                                                                    : std::array<ActionSlotSpec, kClassActionCount>{};
-        } else {
-            out.custom_classes.clear();
-            out.active_class_actions = {};
-        }
+    // Quest markers over the NPCs in view; bit 5 of the byte belongs to
+    // another user and keeps its value.
+    for (CombatantState& c : out.combatants) {
+        if (!sf::is_ai(c) || sf::phase(c) == sf::kPhaseDead) continue;
+        uint8_t& marker = sf::timed_marker(c);
+        if ((marker & 0x03) != 0) continue;
+        const std::string_view name(c.name, strnlen(c.name, sizeof c.name));
+        marker = static_cast<uint8_t>((marker & 0x20) | quest_marker_for(s.goal_tracker, name));
     }
 
-    // Crew roster, built even without a session of the viewer.
+    // Vault block (planned: every 6th tick, or once after a change).
+    if (plan.vault_block) {
+        out.vault_included = 1;
+        out.armory_stands = s.armory_stands;
+        const size_t n = std::min(s.vault.size(), kMaxVaultItems);
+        out.vault.assign(s.vault.begin(), s.vault.begin() + static_cast<std::ptrdiff_t>(n));
+    } else {
+        out.vault_included = 0;
+        out.vault.clear();
+        out.armory_stands = {};
+    }
+
+    // Class runtime.
+    uint8_t klass = 0, mask = 0;
+    bool aborted = false, flag = false;
+    float timer_s = 0.0f;
+    region.export_player_class_runtime(plan.player_id, klass, mask, aborted, timer_s, &flag);
+    const size_t n_classes = s.custom_classes.size();
+    out.active_class = n_classes > klass
+                           ? klass
+                           : static_cast<uint8_t>(s.active_class % std::max<size_t>(n_classes, 1));
+    out.class_runtime_bits = static_cast<uint8_t>((flag ? 1 : 0) | ((mask & 0x3F) << 1));
+    const float tenths = std::ceil(timer_s * 10.0f);
+    out.class_runtime_tenths = std::isnan(tenths) ? 0 : static_cast<uint8_t>(std::clamp(tenths, 0.0f, 255.0f));
+    out.class_value = s.class_shift_count;
+    for (size_t i = 0; i < 3; ++i) out.class_slots[i] = s.class_slots[i];
+
+    // Custom-class block (planned: every 30th tick, and while the resend countdown runs).
+    out.classes_included = plan.class_block ? 1 : 0;
+    if (plan.class_block) {
+        out.custom_classes = s.custom_classes;
+        out.active_class_actions = out.active_class < n_classes ? s.custom_classes[out.active_class].actions
+                                                                : std::array<ActionSlotSpec, kClassActionCount>{};
+    } else {
+        out.custom_classes.clear();
+        out.active_class_actions = {};
+    }
+}
+
+// Crew roster, built even without a session of the viewer.
+void RegionManager::overlay_crew(uint64_t player_id, uint64_t region_id, WorldSnapshotMsg& out) const {
     out.crew.clear();
     auto pc = player_crews.find(player_id);
     auto crew = pc == player_crews.end() ? crews.end() : crews.find(pc->second);
-    if (crew != crews.end()) {
-        for (uint64_t member : crew->second.members) {
-            if (out.crew.size() >= kMaxCrewEntries) break;
-            const PlayerSession* ms = find_session(member);
-            if (ms == nullptr) continue;
-            CrewMemberHudNet e{};
-            e.player_id = member;
-            e.region_id = ms->region_id;
-            e.in_viewer_region = ms->region_id == region_id ? 1 : 0;
-            e.is_leader = member == crew->second.leader ? 1 : 0;
-            std::snprintf(e.name, sizeof e.name, "%s", ms->display_name.c_str());
-            if (const ArenaSim* mr = region_sim(ms->region_id)) {
-                if (const CombatantState* c = mr->find_player_combatant(member)) {
-                    const float hp = std::isfinite(c->hp) ? std::round(c->hp) : 0.0f;
-                    e.health_pct = static_cast<uint8_t>(std::clamp(hp, 0.0f, 100.0f));
-                    e.combatant_code = c->missing_bones & 0x0FFF;
-                    e.position = mr->combatant_world_pos(*c);
-                    e.combatant_byte = sf::voice_speaking(*c);
-                }
+    if (crew == crews.end()) return;
+    for (uint64_t member : crew->second.members) {
+        if (out.crew.size() >= kMaxCrewEntries) break;
+        const PlayerSession* ms = find_session(member);
+        if (ms == nullptr) continue;
+        CrewMemberHudNet e{};
+        e.player_id = member;
+        e.region_id = ms->region_id;
+        e.in_viewer_region = ms->region_id == region_id ? 1 : 0;
+        e.is_leader = member == crew->second.leader ? 1 : 0;
+        std::snprintf(e.name, sizeof e.name, "%s", ms->display_name.c_str());
+        if (const ArenaSim* mr = region_sim(ms->region_id)) {
+            if (const CombatantState* c = mr->find_player_combatant(member)) {
+                const float hp = std::isfinite(c->hp) ? std::round(c->hp) : 0.0f;
+                e.health_pct = static_cast<uint8_t>(std::clamp(hp, 0.0f, 100.0f));
+                e.combatant_code = c->missing_bones & 0x0FFF;
+                e.position = mr->combatant_world_pos(*c);
+                e.combatant_byte = sf::voice_speaking(*c);
             }
-            out.crew.push_back(e);
         }
+        out.crew.push_back(e);
     }
+}
 
-    // Corpse markers: full snapshots only, nearest first, at most 8.
+// Corpse markers: full snapshots only, nearest first, at most 8.
+void RegionManager::overlay_corpses(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
+                                    SnapshotWorkspace& ws) const {
+    WorldSnapshotMsg& out = ws.msg;
     out.loot_corpses.clear();
     if (cap < kCorpseMinCap || loot_containers.empty()) return;
     Vec3 viewer{};
     if (const CombatantState* c = region.find_player_combatant(player_id)) viewer = region.combatant_world_pos(*c);
-    corpse_scratch_.clear();
+    ws.corpses.clear();
     for (const CorpseLootContainer& c : loot_containers) {
         if (c.region_id != region_id || !(c.lifetime_s > 0.0f) || !contains(c.viewers, player_id)) continue;
         uint8_t open = 0, tier = 0, per_player_bit = 0;
@@ -287,15 +365,15 @@ void RegionManager::overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t 
         d.marker.gold = c.gold;
         d.marker.claimable_slots = open;
         d.marker.loot_flags = static_cast<uint8_t>(1 | (per_player_bit << 1) | (tier << 2));
-        corpse_scratch_.push_back(d);
+        ws.corpses.push_back(d);
     }
-    std::sort(corpse_scratch_.begin(), corpse_scratch_.end(), [](const CorpseDist& a, const CorpseDist& b) {
+    std::sort(ws.corpses.begin(), ws.corpses.end(), [](const CorpseDist& a, const CorpseDist& b) {
         if (a.dist2 != b.dist2) return a.dist2 < b.dist2;
         return a.marker.container_id < b.marker.container_id;
     });
-    const size_t n = std::min(corpse_scratch_.size(), kMaxLootCorpses);
+    const size_t n = std::min(ws.corpses.size(), kMaxLootCorpses);
     out.loot_corpses.reserve(n);
-    for (size_t i = 0; i < n; ++i) out.loot_corpses.push_back(corpse_scratch_[i].marker);
+    for (size_t i = 0; i < n; ++i) out.loot_corpses.push_back(ws.corpses[i].marker);
 }
 
 }  // namespace tw

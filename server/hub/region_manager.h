@@ -33,6 +33,7 @@
 #include "shared/protocol/sea_registrar_messages.h"
 #include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
+#include "server/sim/core/viewer_snapshot_scratch.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -162,6 +163,42 @@ public:
     WorldSnapshotMsg build_snapshot(uint64_t player_id, uint64_t cap);
     // build_snapshot encoded into the caller's reused buffer; the message length.
     size_t build_and_encode_snapshot(uint64_t player_id, uint64_t cap, std::vector<uint8_t>& buffer);
+
+    // Many players' snapshots at once. A build's only writes (the flora
+    // resend, the vault resend flag, the class resend countdown) are made
+    // first, one player after another, by plan_snapshot; build_planned_snapshot
+    // then only reads the hub and its regions, so builds with their own
+    // workspace run on the hub region's worker pool side by side, each
+    // giving exactly the bytes the one-by-one build gives.
+    struct SnapshotPlan {
+        uint64_t player_id = 0;
+        uint64_t cap = 0;
+        bool flora_blob = false;    // the region's flora blob goes out
+        bool vault_block = false;
+        bool class_block = false;
+    };
+    struct CorpseDist {
+        float dist2 = 0.0f;
+        LootCorpseSummaryNet marker{};
+    };
+    // One thread's scratch, reused for every player it builds.
+    struct SnapshotWorkspace {
+        WorldSnapshotMsg msg;
+        ViewerSnapshotScratch region;
+        std::vector<CorpseDist> corpses;
+    };
+    struct SnapshotRequest {
+        uint64_t player_id = 0;
+        uint64_t cap = 0;
+        std::vector<uint8_t>* buffer = nullptr;   // the encoded message goes here, grown as needed
+        size_t size = 0;                           // out: the message length
+        SnapshotPlan plan;
+    };
+    SnapshotPlan plan_snapshot(uint64_t player_id, uint64_t cap);
+    size_t build_planned_snapshot(const SnapshotPlan& plan, SnapshotWorkspace& ws, std::vector<uint8_t>& buffer) const;
+    // Plans every request in order, then builds and encodes them all on the
+    // hub region's worker pool (inline without one).
+    void build_and_encode_snapshots(std::vector<SnapshotRequest>& requests);
 
     // ---- output queues (hub_outputs.cpp): each hands the whole list over ----
     std::vector<RegionEvent> drain_events();
@@ -487,8 +524,10 @@ public:
     std::vector<OutlawPingNet> outlaw_roster;                // at most 24
     double voice_refresh_clock = 0.0;                        // seconds; the voice drain resets it at 0.5
     uint32_t step_calls = 0;
-    // Per-player snapshot scratch, reused across players and ticks.
-    WorldSnapshotMsg snapshot_scratch;
+    // Per-player snapshot scratch, reused across players and ticks: one for
+    // the one-by-one build, one per worker-pool lane for the parallel one.
+    SnapshotWorkspace snapshot_scratch;
+    std::vector<SnapshotWorkspace> snapshot_lanes_;
     // Interim: what the interim region operations set, per region id.
     std::unordered_map<uint64_t, interim::RegionExtras> interim_extras;
 
@@ -511,9 +550,15 @@ private:
     void forward_region_events(uint64_t region_id, ArenaSim& region);
     void step_hearth_recalls();
     void rebuild_outlaw_roster();
-    // The snapshot overlay on a region-built snapshot (player_snapshot.cpp).
-    void overlay_snapshot(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
-                          WorldSnapshotMsg& out);
+    // The snapshot overlay on a region-built snapshot (player_snapshot.cpp);
+    // the plan carries the session writes, made before.
+    void overlay_snapshot(const SnapshotPlan& plan, uint64_t region_id, const ArenaSim& region,
+                          SnapshotWorkspace& ws) const;
+    void overlay_session(const SnapshotPlan& plan, const PlayerSession& s, const ArenaSim& region,
+                         WorldSnapshotMsg& out) const;
+    void overlay_crew(uint64_t player_id, uint64_t region_id, WorldSnapshotMsg& out) const;
+    void overlay_corpses(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
+                         SnapshotWorkspace& ws) const;
     // The stored snapshot of a proxied player without a session here, once one has arrived.
     const WorldSnapshotMsg* proxied_snapshot(uint64_t player_id) const;
     void forward_proxied_input(uint64_t player_id, const ClientInputMsg& input);
@@ -521,11 +566,6 @@ private:
     // Scratch of one call of step() and of the snapshot overlay, kept warm.
     std::vector<uint64_t> hearth_recalls_;
     std::vector<uint64_t> closed_loot_viewers_;
-    struct CorpseDist {
-        float dist2 = 0.0f;
-        LootCorpseSummaryNet marker{};
-    };
-    std::vector<CorpseDist> corpse_scratch_;
 
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.
     uint64_t take_dungeon_region_id();

@@ -22,6 +22,7 @@
 #include "server/main/refusal_tally.h"
 #include "server/main/rtc_server.h"
 #include "server/main/server_telemetry.h"
+#include "server/main/snapshot_packets.h"
 #include "server/main/telemetry_endpoints.h"
 #include "server/main/tick_loop.h"
 #include "server/main/ws_server.h"
@@ -84,11 +85,20 @@ struct Server {
     bool had_player = false;
     std::vector<WsEvent> ws_events;
     std::vector<RtcEvent> rtc_events;
-    std::vector<uint8_t> snapshot_buf;  // reused encode buffer
-    int64_t snapshot_encode_ns = 0;     // this tick's building and encoding of snapshots, not their sending
+    // Snapshot sending, reused every tick: the hub builds every client's
+    // snapshot at once; ENet's go out from pooled buffers without a copy.
+    SnapshotPacketPool snapshot_packets;
+    std::vector<RegionManager::SnapshotRequest> snapshot_requests;
+    std::vector<SnapshotPacketPool::Buffer*> snapshot_enet_buffers;
+    std::vector<ENetPeer*> snapshot_enet_peers;
+    std::vector<uint32_t> snapshot_ws_conns;
+    std::vector<std::vector<uint8_t>> snapshot_ws_buffers;
+    int64_t snapshot_encode_ns = 0;  // this tick's building and encoding of snapshots, not their sending
     TickSchedule schedule;
     TickTimeHistogram tick_times;
     TickTimeHistogram snapshot_times;  // the snapshot part of each tick
+    TickTimeHistogram snapshot_build_times;  // of it: building and encoding
+    TickTimeHistogram snapshot_send_times;   // of it: handing to the transports and the flush
     telemetry::ServerTelemetryTracker telemetry;
     uint32_t telemetry_log_ticks = 0;
     MetricsAccess metrics;
@@ -318,32 +328,53 @@ void Server::service_network() {
 
 // ---- the tick ----
 
-// One viewer's snapshot into snapshot_buf; the time it takes counts as encoding.
-size_t encode_snapshot(Server& s, uint64_t player) {
-    const int64_t t0 = now_ns();
-    const size_t n = s.hub.build_and_encode_snapshot(player, kMaxSnapshotCombatants, s.snapshot_buf);
-    s.snapshot_encode_ns += now_ns() - t0;
-    return n;
-}
-
+// Every client's snapshot is built and encoded first, all at once on the hub
+// region's worker pool; then the ENet ones go out (each packet references its
+// pooled buffer) with one flush, then the WebSocket ones.
 void Server::send_snapshots() {
-    snapshot_encode_ns = 0;
+    snapshot_requests.clear();
+    snapshot_enet_buffers.clear();
+    snapshot_enet_peers.clear();
+    snapshot_ws_conns.clear();
     for (const auto& [peer, player] : enet_players) {
-        const size_t n = encode_snapshot(*this, player);
-        telemetry.record_tx(n);
-        telemetry.record_snapshot_size(n);
-        enet_send(peer, kChannelSnapshots, snapshot_buf.data(), n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+        SnapshotPacketPool::Buffer* b = snapshot_packets.acquire();
+        snapshot_enet_buffers.push_back(b);
+        snapshot_enet_peers.push_back(peer);
+        snapshot_requests.push_back({player, kMaxSnapshotCombatants, &b->bytes, 0, {}});
     }
-    enet_host_flush(host);
-    if (!ws_started) return;
     // WebSocket clients get every second tick (30 Hz); a backed-up socket skips it.
-    if (hub.hub_tick() % 2 != 0) return;
-    for (const auto& [conn, player] : ws_players) {
-        const size_t n = encode_snapshot(*this, player);
+    if (ws_started && hub.hub_tick() % 2 == 0) {
+        if (snapshot_ws_buffers.size() < ws_players.size()) snapshot_ws_buffers.resize(ws_players.size());
+        size_t k = 0;
+        for (const auto& [conn, player] : ws_players) {
+            snapshot_ws_conns.push_back(conn);
+            snapshot_requests.push_back({player, kMaxSnapshotCombatants, &snapshot_ws_buffers[k++], 0, {}});
+        }
+    }
+    snapshot_encode_ns = 0;
+    if (snapshot_requests.empty()) return;
+    const int64_t t_build = now_ns();
+    hub.build_and_encode_snapshots(snapshot_requests);
+    const int64_t t_send = now_ns();
+    snapshot_encode_ns = t_send - t_build;
+    record_tick_time(snapshot_build_times, (t_send - t_build) / 1000);
+    const size_t n_enet = snapshot_enet_peers.size();
+    for (size_t i = 0; i < n_enet; ++i) {
+        const size_t n = snapshot_requests[i].size;
         telemetry.record_tx(n);
         telemetry.record_snapshot_size(n);
-        ws.send_unreliable_binary(conn, snapshot_buf.data(), n);
+        ENetPacket* p =
+            snapshot_packets.make_packet(snapshot_enet_buffers[i], n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
+        if (p != nullptr && enet_peer_send(snapshot_enet_peers[i], kChannelSnapshots, p) != 0) enet_packet_destroy(p);
     }
+    if (n_enet > 0) enet_host_flush(host);
+    for (size_t i = 0; i < snapshot_ws_conns.size(); ++i) {
+        const RegionManager::SnapshotRequest& r = snapshot_requests[n_enet + i];
+        telemetry.record_tx(r.size);
+        telemetry.record_snapshot_size(r.size);
+        ws.send_unreliable_binary(snapshot_ws_conns[i], r.buffer->data(), r.size);
+    }
+    record_tick_time(snapshot_send_times, (now_ns() - t_send) / 1000);
 }
 
 void Server::deliver_hub_output() {
@@ -673,6 +704,11 @@ int run_server(const ServerConfig& cfg) {
     std::printf("[server] snapshot time p50 %.3f ms, p99 %.3f ms per tick\n",
                 static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.50)) / 1000.0,
                 static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.99)) / 1000.0);
+    std::printf("[server] snapshot build p50 %.3f ms, p99 %.3f ms; send p50 %.3f ms, p99 %.3f ms per tick\n",
+                static_cast<double>(tick_time_quantile_us(s.snapshot_build_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_build_times, 0.99)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_send_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_send_times, 0.99)) / 1000.0);
     std::fflush(stdout);
     s.shut_down_transports();
     return 0;

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "server/main/ws_crypto.h"
@@ -66,20 +67,61 @@ std::vector<uint8_t> close_frame(uint16_t code, std::string_view reason) {
 
 }  // namespace
 
-std::vector<uint8_t> build_ws_frame(uint8_t opcode, const uint8_t* data, size_t len) {
-    std::vector<uint8_t> f;
-    f.reserve(len + 10);
-    f.push_back(static_cast<uint8_t>(0x80 | (opcode & 0x0F)));
+namespace {
+
+constexpr size_t kWsFrameHeadMax = 10;
+
+// A server frame's head (FIN, opcode, unmasked length); its size.
+size_t ws_frame_head(uint8_t opcode, size_t len, uint8_t* head) {
+    size_t n = 0;
+    head[n++] = static_cast<uint8_t>(0x80 | (opcode & 0x0F));
     if (len <= 125) {
-        f.push_back(static_cast<uint8_t>(len));
+        head[n++] = static_cast<uint8_t>(len);
     } else if (len <= 65535) {
-        f.push_back(126);
-        f.push_back(static_cast<uint8_t>(len >> 8));
-        f.push_back(static_cast<uint8_t>(len));
+        head[n++] = 126;
+        head[n++] = static_cast<uint8_t>(len >> 8);
+        head[n++] = static_cast<uint8_t>(len);
     } else {
-        f.push_back(127);
-        for (int i = 7; i >= 0; --i) f.push_back(static_cast<uint8_t>(static_cast<uint64_t>(len) >> (8 * i)));
+        head[n++] = 127;
+        for (int i = 7; i >= 0; --i) head[n++] = static_cast<uint8_t>(static_cast<uint64_t>(len) >> (8 * i));
     }
+    return n;
+}
+
+// Sends a frame's head and payload in one system call, straight from the
+// caller's bytes: what the socket takes at once. An error other than
+// would-block sets `failed`.
+size_t send_head_and_payload(int fd, const uint8_t* head, size_t head_len, const uint8_t* data, size_t len,
+                             bool& failed) {
+    const size_t total = head_len + len;
+    size_t sent = 0;
+    while (sent < total) {
+        iovec iov[2];
+        int n_iov = 0;
+        if (sent < head_len) iov[n_iov++] = {const_cast<uint8_t*>(head) + sent, head_len - sent};
+        const size_t data_off = sent > head_len ? sent - head_len : 0;
+        if (len > data_off) iov[n_iov++] = {const_cast<uint8_t*>(data) + data_off, len - data_off};
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = static_cast<size_t>(n_iov);
+        const ssize_t n = sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (n > 0) { sent += static_cast<size_t>(n); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        failed = true;
+        break;
+    }
+    return sent;
+}
+
+}  // namespace
+
+std::vector<uint8_t> build_ws_frame(uint8_t opcode, const uint8_t* data, size_t len) {
+    uint8_t head[kWsFrameHeadMax];
+    const size_t head_len = ws_frame_head(opcode, len, head);
+    std::vector<uint8_t> f;
+    f.reserve(len + head_len);
+    f.insert(f.end(), head, head + head_len);
     if (data && len) f.insert(f.end(), data, data + len);
     return f;
 }
@@ -406,11 +448,20 @@ void WsServer::send_binary(uint32_t conn_id, const uint8_t* data, size_t len) {
 void WsServer::send_unreliable_binary(uint32_t conn_id, const uint8_t* data, size_t len) {
     ClientConn* c = find_open(conn_id);
     if (!c || !c->send_queue.empty()) return;  // backed up: this message is skipped
-    const std::vector<uint8_t> frame = build_ws_frame(2, data, len);
-    const size_t sent = send_now(*c, frame);
-    if (c->closed) return;
+    // No frame is built: the head and the caller's bytes leave in one call.
+    uint8_t head[kWsFrameHeadMax];
+    const size_t head_len = ws_frame_head(2, len, head);
+    bool failed = false;
+    const size_t sent = send_head_and_payload(c->fd, head, head_len, data, len, failed);
+    if (failed) {
+        c->closed = true;
+        return;
+    }
     // Nothing sent: dropped. Part of it sent: the rest must follow, or the stream breaks.
-    if (sent > 0) c->send_queue.insert(c->send_queue.end(), frame.begin() + static_cast<std::ptrdiff_t>(sent), frame.end());
+    if (sent == 0) return;
+    if (sent < head_len) c->send_queue.insert(c->send_queue.end(), head + sent, head + head_len);
+    const size_t data_off = sent > head_len ? sent - head_len : 0;
+    c->send_queue.insert(c->send_queue.end(), data + data_off, data + len);
 }
 
 void WsServer::broadcast_binary(const uint8_t* data, size_t len) {

@@ -147,6 +147,12 @@ void EnetClient::disconnect(int timeout_ms) {
     peer_ = nullptr;
 }
 
+void EnetClient::disconnect_now() {
+    if (!peer_) return;
+    enet_peer_disconnect_now(peer_, 0);
+    peer_ = nullptr;
+}
+
 // ---- WebSocket ----
 
 int tcp_connect_loopback(uint16_t port, int timeout_ms) {

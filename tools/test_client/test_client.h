@@ -65,6 +65,8 @@ public:
     // Handles everything pending (waits at most timeout_ms for the first event).
     void service(int timeout_ms);
     void disconnect(int timeout_ms);
+    // Tells the server at once (one unacknowledged datagram) and drops the peer.
+    void disconnect_now();
 
     ClientReport report;
 

@@ -70,13 +70,19 @@ void ArenaSim::record_inter_player_pet_affinity(uint64_t, uint64_t, int32_t, boo
 bool ArenaSim::is_worker_sheltered(uint64_t) const { return false; }
 
 // Interim: the hub's five quest NPCs, friendly and tethered at the origin
-// until the quest content places them.
+// until the quest content places them. Each carries the town-NPC flag, so a
+// player who finds no free slot takes one of theirs (alloc_slot): the hub
+// keeps all 96 slots for players.
 void ArenaSim::spawn_hub_town_npcs() {
     static const char* const kQuestNpcs[] = {"Rizezir Bones", "Cartographer Morrow", "Dockmaster Briggs",
                                              "Harbor Master Vance", "Risen Ferryman"};
     for (const char* name : kQuestNpcs) {
         const uint64_t id = spawn_tethered_bot(0, Vec3{}, 0.0f, name, 0.0f);
-        if (id != 0) set_combatant_disposition(id, NpcDisposition::Friendly);
+        if (id == 0) continue;
+        set_combatant_disposition(id, NpcDisposition::Friendly);
+        for (CombatantSlot& s : slots) {
+            if (s.active == 1 && s.state.entity_id == id) s.reclaim_any = 1;
+        }
     }
 }
 

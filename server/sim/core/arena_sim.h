@@ -30,6 +30,7 @@
 #include "server/sim/core/worker_pool.h"
 #include "server/sim/movement/character_mover.h"
 #include "server/physics/physics.h"
+#include "server/sim/core/viewer_snapshot_scratch.h"
 #include "shared/character/landing.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/collision/procgen_layout.h"
@@ -1223,6 +1224,15 @@ public:
     WorldSnapshotMsg build_snapshot(uint64_t viewer, size_t max_combatants) const;
     // The same into a reused message (its lists keep their capacity).
     void build_snapshot_into(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& out) const;
+    // The two halves of build_snapshot_into, for building many viewers at
+    // once: advance_flora_sync makes the build's only writes (the viewer's
+    // flora resend entry and the shared flora blob) and says whether this
+    // snapshot carries the blob; call it for each viewer on one thread.
+    // build_viewer_snapshot then only reads the region, so builds with their
+    // own scratch and message may run on many threads at once.
+    bool advance_flora_sync(uint64_t viewer) const;
+    void build_viewer_snapshot(uint64_t viewer, size_t max_combatants, bool flora_blob, ViewerSnapshotScratch& scratch,
+                               WorldSnapshotMsg& out) const;
     // build_snapshot_into, then tw::encode_snapshot into a reused buffer; the message length.
     size_t build_and_encode_snapshot(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& scratch,
                                      std::vector<uint8_t>& buffer) const;
@@ -1438,21 +1448,19 @@ private:
                               float player_yaw);
     // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
     void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
-    // Scratch of the snapshot's candidate sort (one per occupied slot).
-    struct SnapCandidate {
-        int32_t slot = 0;
-        int32_t klass = 0;
-        float dist2 = 0.0f;
-    };
-    mutable std::array<SnapCandidate, kCombatantSlotCount> snap_candidates_{};
-    struct ExtraSnapCand {
-        const CombatantState* state = nullptr;
-        int32_t klass = 0;
-        float dist2 = 0.0f;
-        uint64_t id = 0;
-    };
-    mutable std::vector<ExtraSnapCand> snap_extras_;   // grows with the ghosts, then reused
-    mutable std::vector<uint64_t> snap_ghost_ship_ids_;
+    // The viewer snapshot's scratch for build_snapshot_into (main thread).
+    mutable ViewerSnapshotScratch snapshot_scratch_;
+    // Steps of build_viewer_snapshot, in order; none writes the region.
+    void snap_header(uint64_t viewer, WorldSnapshotMsg& out) const;
+    int snap_viewer(uint64_t viewer, WorldSnapshotMsg& out, Vec3& viewer_pos) const;
+    void snap_combatants(int viewer_slot, const Vec3& viewer_pos, size_t cap, ViewerSnapshotScratch& scratch,
+                         WorldSnapshotMsg& out) const;
+    void snap_ghost_combatants(int viewer_slot, const Vec3& viewer_pos, size_t cap, ViewerSnapshotScratch& scratch,
+                               WorldSnapshotMsg& out) const;
+    void snap_props_ships_and_shots(ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out) const;
+    void snap_flora(bool flora_blob, WorldSnapshotMsg& out) const;
+    void snap_grapples(WorldSnapshotMsg& out) const;
+    void snap_sea_mounts_doors_fire(const Vec3& viewer_pos, WorldSnapshotMsg& out) const;
 
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press

@@ -5,6 +5,11 @@
 // message and encoded with the snapshot codec into a reused buffer, so a warm
 // build and encode allocate nothing (but the flora blob's rebuild, at most
 // once per flora second, and a new viewer's first flora entry).
+//
+// The flora resend entry and the blob cache are the build's only writes, and
+// they are made in advance_flora_sync; everything after reads the region
+// alone (the physics reads are lookups), so the server builds all its
+// viewers' snapshots at once on the region's worker pool.
 #include <algorithm>
 #include <cmath>
 
@@ -42,6 +47,8 @@ uint8_t ArenaSim::compute_boss_combat_intensity() const {
     return fraction_byte(x);
 }
 
+static_assert(kCombatantSlotCount <= kMaxSnapshotCombatants, "one candidate per slot");
+
 WorldSnapshotMsg ArenaSim::build_snapshot(uint64_t viewer, size_t max_combatants) const {
     WorldSnapshotMsg out;
     build_snapshot_into(viewer, max_combatants, out);
@@ -58,7 +65,29 @@ size_t ArenaSim::build_and_encode_snapshot(uint64_t viewer, size_t max_combatant
 // lists are cleared (keeping their capacity) and every field written here is
 // rewritten; fields not written here stay at their defaults.
 void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& out) const {
-    // 2. Header.
+    build_viewer_snapshot(viewer, max_combatants, advance_flora_sync(viewer), snapshot_scratch_, out);
+}
+
+void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, bool flora_blob,
+                                     ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out) const {
+    snap_header(viewer, out);
+    Vec3 vpos{};
+    const int viewer_slot = snap_viewer(viewer, out, vpos);
+    const size_t cap = std::clamp<size_t>(max_combatants, 1, kMaxSnapshotCombatants);
+    snap_combatants(viewer_slot, vpos, cap, scratch, out);
+    snap_ghost_combatants(viewer_slot, vpos, cap, scratch, out);
+    snap_props_ships_and_shots(scratch, out);
+    snap_flora(flora_blob, out);
+    snap_grapples(out);
+    snap_sea_mounts_doors_fire(vpos, out);
+    // Left to their subsystems (not built): crows and bats, traps,
+    // the personal island, ropes, slicks and struts, pet roamers,
+    // the elder whale and the belly, wallet and carried resources,
+    // buildings and RTS workers.
+}
+
+// 2. Header.
+void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.tick = tick;
     out.region_flags = static_cast<uint8_t>((pure_tourney_law == 1 ? 2 : 0) + procgen_flag);
     out.chart_pin_active = 0;
@@ -81,8 +110,10 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
     out.fortress_gate_hp = static_cast<uint16_t>(std::max(0.0f, std::round(fortress_gate_hp_value)));
     out.fortress_gate_max_hp = static_cast<uint16_t>(std::max(1.0f, std::round(fortress_gate_max_hp_value)));
     out.procgen = procgen_desc;
+}
 
-    // 3. Viewer.
+// 3. Viewer: its stores and position; the viewer slot, or -1 without one.
+int ArenaSim::snap_viewer(uint64_t viewer, WorldSnapshotMsg& out, Vec3& viewer_pos) const {
     int viewer_slot = -1;
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         const CombatantSlot& s = slots[static_cast<size_t>(i)];
@@ -91,7 +122,7 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
             break;
         }
     }
-    Vec3 vpos{};
+    viewer_pos = Vec3{};
     out.ack_input_seq = 0;
     if (viewer_slot >= 0) {
         const CombatantSlot& v = slots[static_cast<size_t>(viewer_slot)];
@@ -99,22 +130,25 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
         out.intake = v.intake;
         out.hotbar = v.hotbar;
         out.ack_input_seq = v.last_input_seq;
-        vpos = combatant_world_pos(v.state);
+        viewer_pos = combatant_world_pos(v.state);
     } else {
         out.equipped_items = {};
         out.intake = {};
         out.hotbar = {};
     }
+    return viewer_slot;
+}
 
-    // 4. Combatants.
+// 4. Combatants: the viewer, then the others by class, distance and slot.
+void ArenaSim::snap_combatants(int viewer_slot, const Vec3& vpos, size_t cap, ViewerSnapshotScratch& scratch,
+                               WorldSnapshotMsg& out) const {
     out.combatants.clear();
-    size_t cap = std::clamp<size_t>(max_combatants, 1, kMaxSnapshotCombatants);
     if (viewer_slot >= 0) out.combatants.push_back(slots[static_cast<size_t>(viewer_slot)].state);
     size_t n = 0;
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         const CombatantSlot& s = slots[static_cast<size_t>(i)];
         if (s.active != 1 || i == viewer_slot) continue;
-        SnapCandidate& c = snap_candidates_[n++];
+        ViewerSnapshotScratch::Candidate& c = scratch.candidates[n++];
         c.slot = i;
         const uint8_t ph = sf::phase(s.state);
         if (viewer_slot < 0) {
@@ -138,47 +172,54 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
         c.dist2 = dist2(combatant_world_pos(s.state), vpos);
     }
     const size_t room = cap > out.combatants.size() ? cap - out.combatants.size() : 0;
+    auto* const first = scratch.candidates.data();
     if (n > room) {
-        std::sort(snap_candidates_.begin(), snap_candidates_.begin() + static_cast<std::ptrdiff_t>(n),
-                  [](const SnapCandidate& x, const SnapCandidate& y) {
-                      if (x.klass != y.klass) return x.klass < y.klass;
-                      if (x.dist2 != y.dist2) return x.dist2 < y.dist2;
-                      return x.slot < y.slot;
-                  });
-    }
-    for (size_t k = 0; k < n && out.combatants.size() < cap; ++k) {
-        out.combatants.push_back(slots[static_cast<size_t>(snap_candidates_[k].slot)].state);
-    }
-    // 5. Ghosts of neighbouring pods whose ids are not local combatants. The
-    // materialised wandering monsters are not built yet.
-    if (out.combatants.size() < cap && !ghost_combatants.empty()) {
-        snap_extras_.clear();
-        for (const auto& [id, g] : ghost_combatants) {
-            bool local = false;
-            for (int i = 0; i < kCombatantSlotCount && !local; ++i) {
-                const CombatantSlot& s = slots[static_cast<size_t>(i)];
-                local = s.active == 1 && s.state.entity_id == g.state.entity_id;
-            }
-            if (local) continue;
-            ExtraSnapCand e;
-            e.state = &g.state;
-            e.klass = sf::phase(g.state) == sf::kPhaseDead ? 2 : 1;
-            e.dist2 = viewer_slot >= 0 ? dist2(g.state.pos, vpos) : 0.0f;
-            e.id = g.state.entity_id;
-            snap_extras_.push_back(e);
-        }
-        std::sort(snap_extras_.begin(), snap_extras_.end(), [](const ExtraSnapCand& x, const ExtraSnapCand& y) {
+        std::sort(first, first + n, [](const ViewerSnapshotScratch::Candidate& x,
+                                       const ViewerSnapshotScratch::Candidate& y) {
             if (x.klass != y.klass) return x.klass < y.klass;
             if (x.dist2 != y.dist2) return x.dist2 < y.dist2;
-            return x.id < y.id;
+            return x.slot < y.slot;
         });
-        for (const ExtraSnapCand& e : snap_extras_) {
-            if (out.combatants.size() >= cap) break;
-            out.combatants.push_back(*e.state);
-        }
     }
+    for (size_t k = 0; k < n && out.combatants.size() < cap; ++k) {
+        out.combatants.push_back(slots[static_cast<size_t>(first[k].slot)].state);
+    }
+}
 
-    // 6. Loose props.
+// 5. Ghosts of neighbouring pods whose ids are not local combatants. The
+// materialised wandering monsters are not built yet.
+void ArenaSim::snap_ghost_combatants(int viewer_slot, const Vec3& vpos, size_t cap, ViewerSnapshotScratch& scratch,
+                                     WorldSnapshotMsg& out) const {
+    if (out.combatants.size() >= cap || ghost_combatants.empty()) return;
+    scratch.extras.clear();
+    for (const auto& [id, g] : ghost_combatants) {
+        bool local = false;
+        for (int i = 0; i < kCombatantSlotCount && !local; ++i) {
+            const CombatantSlot& s = slots[static_cast<size_t>(i)];
+            local = s.active == 1 && s.state.entity_id == g.state.entity_id;
+        }
+        if (local) continue;
+        ViewerSnapshotScratch::Extra e;
+        e.state = &g.state;
+        e.klass = sf::phase(g.state) == sf::kPhaseDead ? 2 : 1;
+        e.dist2 = viewer_slot >= 0 ? dist2(g.state.pos, vpos) : 0.0f;
+        e.id = g.state.entity_id;
+        scratch.extras.push_back(e);
+    }
+    std::sort(scratch.extras.begin(), scratch.extras.end(),
+              [](const ViewerSnapshotScratch::Extra& x, const ViewerSnapshotScratch::Extra& y) {
+                  if (x.klass != y.klass) return x.klass < y.klass;
+                  if (x.dist2 != y.dist2) return x.dist2 < y.dist2;
+                  return x.id < y.id;
+              });
+    for (const ViewerSnapshotScratch::Extra& e : scratch.extras) {
+        if (out.combatants.size() >= cap) break;
+        out.combatants.push_back(*e.state);
+    }
+}
+
+// 6-10. Loose props, ships, flotsam, resource nodes, projectiles and barriers.
+void ArenaSim::snap_props_ships_and_shots(ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out) const {
     out.loose_props.clear();
     for (const LooseProp& p : loose_props) {
         if (out.loose_props.size() >= kMaxSnapshotLooseProps) break;
@@ -196,16 +237,15 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
         }
         out.loose_props.push_back(net);
     }
-    // 7-10. Ships, flotsam, resource nodes, projectiles and barriers.
     out.ships.clear();
     for (const ShipSlot& s : ships) out.ships.push_back(s.net);
     if (!ghost_ships.empty()) {
-        snap_ghost_ship_ids_.clear();
+        scratch.ghost_ship_ids.clear();
         for (const auto& [id, g] : ghost_ships) {
-            if (find_ship(g.ship.ship_id) == nullptr) snap_ghost_ship_ids_.push_back(id);
+            if (find_ship(g.ship.ship_id) == nullptr) scratch.ghost_ship_ids.push_back(id);
         }
-        std::sort(snap_ghost_ship_ids_.begin(), snap_ghost_ship_ids_.end());
-        for (uint64_t id : snap_ghost_ship_ids_) {
+        std::sort(scratch.ghost_ship_ids.begin(), scratch.ghost_ship_ids.end());
+        for (uint64_t id : scratch.ghost_ship_ids) {
             if (out.ships.size() >= kMaxSnapshotShips) break;
             out.ships.push_back(ghost_ships.at(id).ship);
         }
@@ -220,35 +260,45 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
     for (const ProjectileSlot& p : projectiles) out.projectiles.push_back(p.net);
     out.barriers.clear();
     for (const TempBarrierSlot& b : barriers) out.barriers.push_back(b.net);
+}
 
-    // 12. Living flora.
-    out.flora_revision = 0;
-    out.flora_blob.clear();
-    if (flora_revision != 0) {
-        out.flora_revision = flora_revision;
-        FloraClientSync& sync = flora_sync[viewer];
-        const uint32_t since = tick - sync.last_tick;
-        bool send = false;
-        if (sync.revision != flora_revision) {
-            send = true;
-            sync.revision = flora_revision;
-            sync.sends = 0;
-        } else if ((since >= 21 && sync.sends <= 2) || since >= 300) {
-            send = true;
-        }
-        if (send) {
-            const uint32_t ftime = static_cast<uint32_t>(flora_clock_offset + static_cast<int32_t>(tick / 60) + 100000);
-            if (flora_blob_cache.empty() || flora_blob_revision != flora_revision || flora_blob_time != ftime) {
-                flora_blob_cache = flora.serialize_binary(ftime);
-                flora_blob_revision = flora_revision;
-                flora_blob_time = ftime;
-            }
-            out.flora_blob.assign(flora_blob_cache.begin(), flora_blob_cache.end());
-            sync.sends += 1;
-            sync.last_tick = tick;
-        }
+// 12. Living flora, first half: the viewer's resend rule. A new revision is
+// always sent; the same one again after 21 ticks while sent at most twice,
+// else after 300. The blob is rebuilt only when its revision or flora time
+// changed.
+bool ArenaSim::advance_flora_sync(uint64_t viewer) const {
+    if (flora_revision == 0) return false;
+    FloraClientSync& sync = flora_sync[viewer];
+    const uint32_t since = tick - sync.last_tick;
+    bool send = false;
+    if (sync.revision != flora_revision) {
+        send = true;
+        sync.revision = flora_revision;
+        sync.sends = 0;
+    } else if ((since >= 21 && sync.sends <= 2) || since >= 300) {
+        send = true;
     }
-    // 17. Grapple ropes that are out, in slot order, as many as the message carries.
+    if (!send) return false;
+    const uint32_t ftime = static_cast<uint32_t>(flora_clock_offset + static_cast<int32_t>(tick / 60) + 100000);
+    if (flora_blob_cache.empty() || flora_blob_revision != flora_revision || flora_blob_time != ftime) {
+        flora_blob_cache = flora.serialize_binary(ftime);
+        flora_blob_revision = flora_revision;
+        flora_blob_time = ftime;
+    }
+    sync.sends += 1;
+    sync.last_tick = tick;
+    return true;
+}
+
+// 12. Living flora, second half: the revision, and the blob when due.
+void ArenaSim::snap_flora(bool flora_blob, WorldSnapshotMsg& out) const {
+    out.flora_revision = flora_revision;
+    out.flora_blob.clear();
+    if (flora_revision != 0 && flora_blob) out.flora_blob.assign(flora_blob_cache.begin(), flora_blob_cache.end());
+}
+
+// 17. Grapple ropes that are out, in slot order, as many as the message carries.
+void ArenaSim::snap_grapples(WorldSnapshotMsg& out) const {
     out.grapples.clear();
     for (const CombatantSlot& s : slots) {
         const martial::VerletGrappleRuntime& g = s.verlet_grapple;
@@ -263,14 +313,17 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
         std::copy(std::begin(values), std::end(values), std::begin(n.grapple_values));
         std::copy(std::begin(g.node_pos), std::end(g.node_pos), std::begin(n.nodes));
     }
-    // The kraken's view: a staged kraken shows at any range.
+}
+
+// 18-21. The kraken's view (a staged kraken shows at any range), mounts,
+// music intensity, hinged doors, and the fire grid with its felled groves.
+void ArenaSim::snap_sea_mounts_doors_fire(const Vec3& vpos, WorldSnapshotMsg& out) const {
     out.optional_blocks = static_cast<uint8_t>(out.optional_blocks & ~kOptKraken);
     out.kraken = RoamingKrakenNet{};
     if (kraken.active != 0) {
         out.optional_blocks = static_cast<uint8_t>(out.optional_blocks | kOptKraken);
         out.kraken = kraken.build_net_for_viewer(vpos, static_cast<float>(tick) / 60.0f, out.ships, kraken.staged != 0);
     }
-    // 18-20. Mounts, music intensity and hinged doors.
     out.mounts.assign(mounts.begin(), mounts.end());
     out.intensity = compute_boss_combat_intensity();
     for (size_t k = 0; k < kSnapshotDoorCount; ++k) {
@@ -280,9 +333,6 @@ void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, World
     // The groves that axes felled travel so clients draw their stumps.
     out.felled_groves.assign(fire.felled_groves.begin(), fire.felled_groves.end());
     fire.export_cells(out.ships, out.fire_cells);
-    // Left to their subsystems (not built): crows and bats, traps,
-    // the personal island, ropes, slicks and struts, pet roamers,
-    // sea monsters, wallet and carried resources, buildings and RTS workers.
 }
 
 }  // namespace tw

@@ -103,26 +103,31 @@ void SpatialIslandWorkerPool::shutdown() {
     workers.clear();
 }
 
-void SpatialIslandWorkerPool::run_claimed_jobs() {
+void SpatialIslandWorkerPool::run_claimed_jobs(size_t lane) {
     for (;;) {
         size_t index = 0;
-        const std::function<void(size_t)>* fn = nullptr;
+        const std::function<void(size_t, size_t)>* fn = nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (next_job >= job_count) return;
             index = static_cast<size_t>(next_job++);
             fn = job;
         }
-        (*fn)(index);
+        (*fn)(index, lane);
         std::lock_guard<std::mutex> lock(mutex);
         if (++done_count == job_count) done_cv.notify_all();
     }
 }
 
 void SpatialIslandWorkerPool::parallel_for_islands(size_t count, const std::function<void(size_t)>& fn) {
+    // One reference: held inside the function object, no allocation.
+    parallel_for_lanes(count, [&fn](size_t index, size_t) { fn(index); });
+}
+
+void SpatialIslandWorkerPool::parallel_for_lanes(size_t count, const std::function<void(size_t, size_t)>& fn) {
     if (count == 0) return;
     if (count == 1 || workers.empty()) {
-        for (size_t i = 0; i < count; ++i) fn(i);
+        for (size_t i = 0; i < count; ++i) fn(i, 0);
         return;
     }
     {
@@ -134,17 +139,18 @@ void SpatialIslandWorkerPool::parallel_for_islands(size_t count, const std::func
         ++generation;
     }
     work_cv.notify_all();
-    run_claimed_jobs();
+    run_claimed_jobs(0);
     std::unique_lock<std::mutex> lock(mutex);
     done_cv.wait(lock, [this] { return done_count >= job_count; });
     job = nullptr;
 }
 
-void SpatialIslandWorkerPool::worker_loop(size_t) {
+void SpatialIslandWorkerPool::worker_loop(size_t worker) {
+    const size_t lane = worker + 1;
     uint64_t seen = 0;
     for (;;) {
         size_t index = 0;
-        const std::function<void(size_t)>* fn = nullptr;
+        const std::function<void(size_t, size_t)>* fn = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex);
             work_cv.wait(lock, [&] { return stop || (generation != seen && next_job < job_count); });
@@ -153,7 +159,7 @@ void SpatialIslandWorkerPool::worker_loop(size_t) {
             if (next_job >= job_count) seen = generation;
             fn = job;
         }
-        (*fn)(index);
+        (*fn)(index, lane);
         std::lock_guard<std::mutex> lock(mutex);
         if (++done_count == job_count) done_cv.notify_all();
     }

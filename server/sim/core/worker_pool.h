@@ -56,12 +56,18 @@ public:
     // job(0) .. job(count - 1), all finished on return. Inline (in order)
     // when count is 1 or the pool has no threads.
     void parallel_for_islands(size_t count, const std::function<void(size_t)>& job);
+    // The same, also telling each job its lane: 0 on the posting thread,
+    // 1 + i on worker thread i. Jobs on one lane never overlap, so a lane may
+    // own scratch that its jobs reuse without a lock.
+    void parallel_for_lanes(size_t count, const std::function<void(size_t job, size_t lane)>& job);
     size_t worker_count() const { return workers.size(); }
+    // Lanes a batch may use: the workers and the posting thread.
+    size_t lane_count() const { return workers.size() + 1; }
 
 private:
     void worker_loop(size_t index);
     // Claims and runs jobs of the current batch until none is left to claim.
-    void run_claimed_jobs();
+    void run_claimed_jobs(size_t lane);
 
     std::mutex mutex;
     std::condition_variable work_cv;
@@ -71,7 +77,7 @@ private:
     uint64_t job_count = 0;
     uint64_t next_job = 0;
     uint64_t done_count = 0;
-    const std::function<void(size_t)>* job = nullptr;
+    const std::function<void(size_t, size_t)>* job = nullptr;
     std::vector<std::thread> workers;
 };
 

@@ -158,5 +158,34 @@ TEST(WorkerPool, OneWorkerAndFourWorkersGiveBitIdenticalRegions) {
     EXPECT_EQ(one->events.size(), four->events.size());
 }
 
+TEST(IslandWorkerPool, LanesNeverRunTwoJobsAtOnce) {
+    SpatialIslandWorkerPool pool;
+    pool.set_worker_count(3);
+    ASSERT_EQ(pool.lane_count(), 4u);
+    std::atomic<int> busy[4] = {};
+    std::atomic<int> overlaps{0}, out_of_range{0};
+    std::vector<std::atomic<int>> runs(200);
+    for (int batch = 0; batch < 20; ++batch) {
+        pool.parallel_for_lanes(runs.size(), [&](size_t job, size_t lane) {
+            if (lane >= 4) {
+                out_of_range.fetch_add(1);
+                return;
+            }
+            if (busy[lane].fetch_add(1) != 0) overlaps.fetch_add(1);
+            runs[job].fetch_add(1);
+            std::this_thread::yield();
+            busy[lane].fetch_sub(1);
+        });
+    }
+    EXPECT_EQ(out_of_range.load(), 0);
+    EXPECT_EQ(overlaps.load(), 0);
+    for (const std::atomic<int>& r : runs) EXPECT_EQ(r.load(), 20);
+    pool.set_worker_count(0);
+    EXPECT_EQ(pool.lane_count(), 1u);
+    size_t lane_seen = 9;
+    pool.parallel_for_lanes(3, [&](size_t, size_t lane) { lane_seen = lane; });
+    EXPECT_EQ(lane_seen, 0u) << "inline: the posting thread's lane";
+}
+
 }  // namespace
 }  // namespace tw

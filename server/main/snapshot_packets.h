@@ -1,0 +1,48 @@
+#pragma once
+// Snapshots handed to ENet without a copy. Each snapshot is encoded into a
+// pooled buffer; the ENet packet only references those bytes (no-allocate
+// packet) and gives the buffer back to the pool when ENet frees the packet,
+// after its last fragment left or when its peer went away. Buffers keep their
+// capacity, so once the pool has grown to the buffers in flight (about one
+// per client) a tick allocates no snapshot bytes.
+//
+// The pool must outlive every packet made from it: destroy the ENet host
+// (which frees its queued packets) before the pool.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+typedef struct _ENetPacket ENetPacket;
+
+namespace tw {
+
+class SnapshotPacketPool {
+public:
+    struct Buffer {
+        std::vector<uint8_t> bytes;
+        SnapshotPacketPool* pool = nullptr;
+    };
+
+    SnapshotPacketPool() = default;
+    SnapshotPacketPool(const SnapshotPacketPool&) = delete;
+    SnapshotPacketPool& operator=(const SnapshotPacketPool&) = delete;
+
+    // A free buffer (its contents are scratch), or a new one.
+    Buffer* acquire();
+    // Back to the pool without sending.
+    void release(Buffer* b);
+    // A packet over the first n bytes of b that returns b to the pool when
+    // ENet frees it; null when ENet could not make one (b is then released).
+    ENetPacket* make_packet(Buffer* b, size_t n, uint32_t flags);
+
+    size_t buffers_total() const { return all_.size(); }
+    size_t buffers_free() const { return free_.size(); }
+
+private:
+    static void on_packet_freed(ENetPacket* packet);
+    std::vector<std::unique_ptr<Buffer>> all_;
+    std::vector<Buffer*> free_;
+};
+
+}  // namespace tw
