@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "server/main/log_text.h"
-#include "server/sim/admin_actions.h"
+#include "server/sim/admin/admin_actions.h"
 #include "shared/base/sha256.h"
 
 namespace tw {
