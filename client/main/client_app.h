@@ -11,8 +11,10 @@
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
 #include "client/interim/main/interim_render.h"
-#include "client/interim/main/interim_session.h"
 #include "client/platform/imgui_compat.h"
+#include "client/session/input_ticks.h"
+#include "client/session/local_server.h"
+#include "client/session/session.h"
 #include "shared/protocol/loot_trade_messages.h"
 
 #include <array>
@@ -24,17 +26,12 @@
 #include <thread>
 #include <vector>
 
-struct _ENetHost;
-struct _ENetPeer;
-
 namespace tw {
 
-constexpr uint16_t kDefaultGamePort = 19720;
 constexpr uint64_t kHubRegionId = 1;
 constexpr const char* kLoopbackHost = "127.0.0.1";
 constexpr const char* kLocalHostName = "localhost";
-// The public game host the connect panel offers, and the name it had before.
-constexpr const char* kPublicGameHost = "play.tarnwick.net";
+// The public game host the connect panel offers is kPublicGameHost; the name it had before:
 constexpr const char* kPreviousPublicGameHost = "game.tarnwick-online.com";  // 22 characters
 constexpr const char* kPublicGameDomain = "tarnwick.net";
 constexpr const char* kPublicSiteBaseUrl = "https://tarnwick.net";
@@ -48,9 +45,10 @@ constexpr size_t kChatLineBytes = 240;
 constexpr int kMaxFeedLines = 3;
 constexpr float kFeedLineLife_s = 4.0f;
 constexpr int kMouseSwallowFrames = 3;
-constexpr int kPredictionHistory = 128;
-// Session capability bit (of the Welcome) that allows the QA render views.
-constexpr uint8_t kCapGmObserve = 0x4;
+// The aim's pitch limit, radians (75 degrees either way).
+constexpr float kPitchLimit_rad = 1.3089969f;
+// The mouse button that attacks while the pointer is captured.
+constexpr uint8_t kMouseButtonPrimaryBit = 0x1;
 
 // One player-facing notice line.
 struct FeedEntry {
@@ -65,23 +63,6 @@ struct MinimapSettings {
     float minimap_alpha = 0.72f;    // 0.15..1
     float minimap_zoom = 1.0f;      // 0.5..2.2
     bool minimap_north_up = false;
-};
-
-struct PredictionHistoryEntry {
-    double time_s = -1.0;
-    float error_m = 99.0f;
-    uint8_t phase = 0xFF;
-};
-
-// The local prediction's state the region reset restores.
-struct PredictionState {
-    float correction_m = 99.0f;
-    float dir_x = 0.0f, dir_z = -1.0f;
-    bool valid = false;
-    float value = 0.0f;
-    uint32_t tick = 1;
-    std::vector<uint32_t> pending_inputs;
-    std::vector<uint32_t> predicted_projectiles;
 };
 
 // The per-frame tier profile the frame head picks.
@@ -116,20 +97,12 @@ struct ClientApp {
     uint16_t server_port = kDefaultGamePort;
     std::string window_title = "TarnWick";
     bool auto_server = true;
-    bool local_server_spawned = false;
     bool tome_open = true;  // the lobby while no session is welcomed
-    bool connecting = false;
-    double reconnect_timer = 0.0;
-    bool version_mismatch = false;
-    uint16_t server_protocol_version = 0;
-    std::string server_build;
     std::string asset_cache_dir;
     std::string world_id = "world-1";
     std::string exe_path;
     uint16_t mcp_port = 0;
     bool solo = false;
-    bool server_local_sandbox = false;
-    uint8_t session_caps = 0;
     int32_t target_fps = 0;      // 0 = no cap, else 5..240
     int32_t cli_gfx_tier = -1;   // -1 = not given
     bool cli_auto_fps = false;
@@ -151,20 +124,17 @@ struct ClientApp {
     bool sea_registrar_open = false;
     bool auction_house_open = false;
 
-    // 5. Connection and region state.
-    PredictionState prediction;
+    // 5. Connection and region state: the session with the game server (its
+    // connection, snapshots, prediction and playout), the controls its input
+    // ticks read and the playout of the frame. The fields above are the
+    // player's choices (command line, preferences, connect panel); the
+    // session keeps what it was started with.
+    ClientSession session;
+    HeldControls held;
+    PlayoutFrame playout;
+    uint64_t inputs_sent = 0;        // input messages built this run
+    double welcomed_at_s = -1.0;     // client clock of the first welcome, -1 before it
     float bow_sight_blend = 0.0f;
-    _ENetHost* enet_host = nullptr;
-    _ENetPeer* server_peer = nullptr;
-    bool enet_initialized = false;
-    bool connected = false;
-    bool welcomed = false;
-    uint64_t welcome_region_id = kHubRegionId;
-    int32_t welcome_region_aux = 1;
-    std::array<uint64_t, 2> self_ids{};
-    std::array<uint8_t, 4> region_flags{0, 0, 1, 0};
-    std::deque<TimedSnapshot> snapshot_buffer;
-    std::array<PredictionHistoryEntry, kPredictionHistory> prediction_history{};
 
     // 6. Input and interface state.
     uint8_t mouse_buttons_down = 0;
@@ -172,7 +142,8 @@ struct ClientApp {
     bool mouse_swallow_until_release = false;
     float mouse_x_pt = 0, mouse_y_pt = 0;
     bool resize_pending = false;
-    float aim_yaw = 0, aim_pitch = 0;
+    float aim_yaw = 0, aim_pitch = 0;              // the mouse look's aim
+    float aim_applied_yaw = 0, aim_applied_pitch = 0;  // the aim already handed to the session
     float mouse_sensitivity = 0.0026f;  // radians per point
     uint8_t voice_mode = 0;
     bool voice_crew_only = false;
@@ -267,7 +238,6 @@ struct ClientApp {
     TierProfile tier_profile;
     SafeAreaInsets safe_area;
     bool touch_ui_for_renderer = false;
-    double input_accumulator_s = 0.0;
     uint64_t frames_run = 0;
 
     // 12. Worker threads and hand-off.

@@ -11,11 +11,12 @@
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
 
-#include <enet/enet.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace tw {
 namespace {
@@ -25,8 +26,8 @@ constexpr ImWchar kDedidGlyphRanges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x2190,
 constexpr unsigned kDefaultPairingCode = 517263;
 constexpr int kDynamicVertexCapacity = 1572864;
 constexpr int kRenderFurtherCapacity = 32768;
-constexpr size_t kEnetPeers = 1;
-constexpr size_t kEnetChannels = 2;
+constexpr std::chrono::milliseconds kLocalServerGrace{2000};
+constexpr std::chrono::milliseconds kLocalServerPoll{20};
 const ImVec4 kFeedError{0.95f, 0.35f, 0.3f, 1.0f};
 constexpr const char* kClientVersion = "0.2.0-dev";
 
@@ -117,14 +118,27 @@ void read_asset_cache(ClientApp& a) {
 }
 
 void start_network(ClientApp& a) {
-    if (enet_initialize() != 0) {
+    if (!start_session_host(a)) {
         std::fprintf(stderr, "[warn] the network layer could not start; the client runs without a connection\n");
         return;
     }
-    a.enet_initialized = true;
-    a.enet_host = enet_host_create(nullptr, kEnetPeers, kEnetChannels, 0, 0);
     if (a.tome_open || a.pocket_mode) return;  // the lobby waits for the player's choice
     start_connection_to(a.server_host, a.server_port, a.auto_server);
+}
+
+// The local server this client started leaves by itself once its last
+// client is gone; one that is still running after a grace period is told to
+// stop, by its process id.
+void stop_local_server(ClientSession& s) {
+    if (s.local_server_pid <= 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + kLocalServerGrace;
+    while (local_server_alive(s.local_server_pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kLocalServerPoll);
+    if (local_server_alive(s.local_server_pid)) {
+        std::printf("[app] stopping the local server (pid %d)\n", static_cast<int>(s.local_server_pid));
+        kill(s.local_server_pid, SIGTERM);
+    }
+    s.local_server_pid = -1;
 }
 
 }  // namespace
@@ -188,18 +202,14 @@ void cleanup_cb() {
     // Then the components, roughly in the reverse of their start.
     a.sfx.shutdown();
     a.qa_server.stop();
-    if (a.server_peer != nullptr) {
-        enet_peer_disconnect_now(a.server_peer, 0);
-        a.server_peer = nullptr;
-    }
-    if (a.enet_host != nullptr) {
-        enet_host_destroy(a.enet_host);
-        a.enet_host = nullptr;
-    }
-    if (a.enet_initialized) {
-        enet_deinitialize();
-        a.enet_initialized = false;
-    }
+    // What the session did, for operators and the end-to-end tests.
+    const double played_s = a.welcomed_at_s < 0.0 ? 0.0 : a.client_clock - a.welcomed_at_s;
+    std::printf("[session] welcomed=%d inputs_sent=%llu welcomed_s=%.3f local_server_pid=%d\n",
+                a.welcomed_at_s >= 0.0 ? 1 : 0, static_cast<unsigned long long>(a.inputs_sent), played_s,
+                static_cast<int>(a.session.local_server_pid));
+    std::fflush(stdout);
+    shutdown_session(a.session);
+    stop_local_server(a.session);
     a.render.shutdown();
     imgui_glue::shutdown();
     gfx::shutdown();

@@ -1,5 +1,7 @@
 // Starting a connection to a game server, and forgetting the region the
-// client was in.
+// client was in. Both go through the application's session; the shell adds
+// what it keeps of the region itself (the bow sight, the loot roll and trade
+// windows).
 #pragma once
 
 #include <cstdint>
@@ -9,16 +11,24 @@ namespace tw {
 
 struct ClientApp;
 
-// Drops any current connection and starts an ENet connection to host:port.
-// Does nothing without an ENet host. Saves the preferences first. A host that
-// does not resolve leaves the client idle with one red feed line.
+// Connects the session's hooks to the shell (feed, preference save) and
+// creates its ENet host. False when the network layer cannot start; the
+// client then runs without a connection.
+bool start_session_host(ClientApp& a);
+
+// Drops any current connection and starts an ENet connection to host:port
+// through the session. Does nothing without an ENet host. Saves the
+// preferences first. A host that does not resolve leaves the client idle with
+// one red feed line.
 void start_connection_to(const std::string& host, uint16_t port, bool auto_server);
 
-// Clears everything the client holds about its current region. Idempotent.
+// Clears everything the client holds about its current region: the session's
+// region state and the shell's own. Idempotent.
 void reset_region_client_state(ClientApp& a);
 void reset_region_client_state();
 
-// "127.0.0.1" or "localhost" exactly: the hosts that keep a solo session.
-bool is_solo_loopback_host(const std::string& host);
+// The shell's part of the region reset; the session calls it on every reset
+// it makes itself (a new connection, a Welcome of a new region).
+void reset_shell_region_state(ClientApp& a);
 
 }  // namespace tw

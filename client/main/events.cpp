@@ -15,7 +15,6 @@
 namespace tw {
 namespace {
 
-constexpr float kPitchLimit_rad = 1.3089969f;
 constexpr int kMaxMouseButtonBit = 7;
 
 // Step 1: the button mask, the pointer position; touches and resizes end here.
@@ -61,7 +60,7 @@ void enter_chat(ClientApp& a) {
 void leave_chat(ClientApp& a) {
     set_chat_focus(false, nullptr);
     restart_swallow(a);
-    if (!any_gameplay_modal_open(a) && a.welcomed && !a.touch_preview[0]) set_mouse_lock(true);
+    if (!any_gameplay_modal_open(a) && a.session.welcomed && !a.touch_preview[0]) set_mouse_lock(true);
 }
 
 bool swallowing(const ClientApp& a) { return a.mouse_swallow_frames > 0 || a.mouse_swallow_until_release; }
@@ -89,7 +88,7 @@ void chat_routing(ClientApp& a, const app::Event& e) {
     }
     if (key && is_alt(e.key_code)) {
         a.alt_held = down;
-        if (!a.tome_open && a.welcomed) app::lock_mouse(!down);
+        if (!a.tome_open && a.session.welcomed) app::lock_mouse(!down);
         return;
     }
     if (down) {
@@ -136,11 +135,35 @@ bool open_chat_key(ClientApp& a, const app::Event& e) {
     return false;
 }
 
+// The movement keys of the input ticks (the key map comes with the input
+// subsystem): W, A, S, D, Space to jump and Control to crouch. True when the
+// key is one of them.
+bool movement_key(HeldControls& h, int32_t key, bool down) {
+    switch (key) {
+        case app::kKeyA + ('W' - 'A'): h.forward = down; return true;
+        case app::kKeyA + ('S' - 'A'): h.back = down; return true;
+        case app::kKeyA: h.left = down; return true;
+        case app::kKeyA + ('D' - 'A'): h.right = down; return true;
+        case app::kKeySpace: h.jump = down; return true;
+        case app::kKeyLeftControl: h.crouch = down; return true;
+        default: return false;
+    }
+}
+
 // Step 5: gameplay with the pointer captured (or free with no window over it).
 void gameplay(ClientApp& a, const app::Event& e) {
+    if (e.type == app::EventType::KeyUp) {
+        if (is_shift(e.key_code)) a.sprint_held = false;
+        movement_key(a.held, e.key_code, false);
+        return;
+    }
+    if (e.type == app::EventType::KeyDown && !e.key_repeat && !a.tome_open) {
+        if (is_shift(e.key_code)) a.sprint_held = true;
+        if (movement_key(a.held, e.key_code, true)) return;
+    }
     switch (e.type) {
         case app::EventType::MouseDown:
-            if (!a.mouse_locked && a.welcomed && !any_gameplay_modal_open(a) && !a.touch_preview[0]) {
+            if (!a.mouse_locked && a.session.welcomed && !any_gameplay_modal_open(a) && !a.touch_preview[0]) {
                 set_mouse_lock(true);  // the click only captures the pointer
             }
             break;
@@ -174,7 +197,7 @@ void event_cb(const app::Event* ev) {
         if (!text_input && (a.tome_open || ui_wants) && open_chat_key(a, e)) return;
         if (any_gameplay_modal_open(a)) {
             if (e.type == app::EventType::KeyDown && !e.key_repeat && e.key_code == app::kKeyEscape && a.tome_open &&
-                a.welcomed)
+                a.session.welcomed)
                 close_command_tome(true);
             return;
         }

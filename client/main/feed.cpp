@@ -53,7 +53,7 @@ bool any_gameplay_modal_open() { return any_gameplay_modal_open(g_app); }
 
 void toggle_command_tome_tab(int tab) {
     ClientApp& a = g_app;
-    if (a.tome_open && a.tome_tab == tab && a.welcomed) {
+    if (a.tome_open && a.tome_tab == tab && a.session.welcomed) {
         close_command_tome(true);
     } else {
         open_command_tome(tab);

@@ -9,6 +9,7 @@
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
 #include "client/platform/png_encode.h"
+#include "shared/base/math.h"
 
 #include <algorithm>
 #include <chrono>
@@ -111,8 +112,9 @@ SafeAreaInsets limit_safe_area(float left, float top, float right, float bottom,
 
 bool geometry_inspection_allowed(const ClientApp& a) {
     if (a.pocket_mode || a.geometry_inspection_override) return true;
-    if (a.solo && is_solo_loopback_host(a.server_host) && (!a.welcomed || a.server_local_sandbox)) return true;
-    return a.welcomed && (a.session_caps & kCapGmObserve) != 0;
+    const ClientSession& s = a.session;
+    if (s.solo && is_loopback_host(s.server_host) && (!s.welcomed || s.sandbox)) return true;
+    return s.welcomed && (s.session_caps & kCapGmObserve) != 0;
 }
 
 double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
@@ -173,14 +175,33 @@ void run_pocket_tick(ClientApp& a, double step_s) {
     }
 }
 
-int take_input_ticks(ClientApp& a, double step_s) {
-    a.input_accumulator_s = std::min(a.input_accumulator_s + step_s, kMaxInputTicksPerFrame * kInputTick_s);
-    int ticks = 0;
-    while (ticks < kMaxInputTicksPerFrame && a.input_accumulator_s + 1e-9 >= kInputTick_s) {
-        a.input_accumulator_s -= kInputTick_s;
-        ++ticks;
+void sync_held_controls(ClientApp& a) {
+    HeldControls& h = a.held;
+    const bool blocked = any_gameplay_modal_open(a) || a.chat_focused;
+    h.input_blocked = blocked;
+    h.typing = a.chat_focused;
+    h.sprint = a.sprint_held;
+    h.attack_held = a.mouse_locked && (a.mouse_buttons_down & kMouseButtonPrimaryBit) != 0;
+    if (blocked) {
+        // A key released while the input was elsewhere never reaches the
+        // gameplay routing: the movement keys start over once it returns.
+        h.forward = h.back = h.left = h.right = h.jump = h.crouch = false;
     }
-    return ticks;
+    // The mouse look turns the session's aim by what it moved since the last
+    // frame; the session keeps its own changes (the server's first pose, a
+    // boarded ship's turn).
+    PredictionState& p = a.session.pred;
+    if (p.aim_initialised) {
+        p.aim_yaw = wrap_angle(p.aim_yaw + wrap_angle(a.aim_yaw - a.aim_applied_yaw));
+        p.aim_pitch = std::clamp(p.aim_pitch + (a.aim_pitch - a.aim_applied_pitch), -kPitchLimit_rad, kPitchLimit_rad);
+    }
+    a.aim_applied_yaw = a.aim_yaw;
+    a.aim_applied_pitch = a.aim_pitch;
+}
+
+int run_input_phase(ClientApp& a, double step_s) {
+    sync_held_controls(a);
+    return run_input_ticks(a.session, a.held, step_s);
 }
 
 namespace {
@@ -199,15 +220,24 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     const double step = run_frame_head(a, now_ns, app::frame_duration());
     // 2-3. Touch, gyro and gamepad input come with the input subsystem; the
     // network poll takes in the server's messages.
-    if (!a.pocket_mode) poll_network(step);
-    // 4. The input ticks (the session sends their input messages).
-    if (!a.pocket_mode) take_input_ticks(a, step);
+    if (!a.pocket_mode) {
+        a.session.clock = a.client_clock;
+        a.session.frame_ms = a.frame_ms;
+        poll_network(a.session, step);
+    }
+    // 4. The input ticks: prediction and the input messages to the server.
+    if (!a.pocket_mode) {
+        if (a.session.welcomed && a.welcomed_at_s < 0.0) a.welcomed_at_s = a.client_clock;
+        a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
+    }
     // 5. Notices: the feed ages; the mouse swallow counts down.
     age_feed(a, static_cast<float>(step));
     if (a.mouse_swallow_frames > 0) --a.mouse_swallow_frames;
-    // 6-14. Voice, particles, snapshot playout, the world build, combatants,
-    // records, effects, ambient life and instance streaming come with their
-    // subsystems.
+    // 6-7. Voice and particles come with their subsystems.
+    // 8. Snapshot playout: the pair to draw, ships, wind and flora.
+    if (!a.pocket_mode) playout_snapshots(a.session, step, a.playout);
+    // 9-14. The world build, combatants, records, effects, ambient life and
+    // instance streaming come with their subsystems.
     // 15. Render submission: the interface composed, then the window pass.
     const int w = app::width(), h = app::height();
     imgui_glue::new_frame(w, h, step, app::dpi_scale());

@@ -15,8 +15,6 @@ constexpr double kMaxProfiledFrame_s = 5.0;
 constexpr float kHitchThreshold_ms = 25.0f;
 constexpr double kUpdaterCheckAt_s = 1.5;
 constexpr double kAssetSyncInterval_s = 45.0;
-constexpr double kInputTick_s = 1.0 / 60.0;
-constexpr int kMaxInputTicksPerFrame = 3;
 
 // The tier profile row of a tier; any tier other than 0, 1 and 2 is Ultra.
 TierProfile tier_profile_for(int tier);
@@ -41,8 +39,15 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s);
 // The pocket crypt tick: toy swings and the pocket animation's progress.
 void run_pocket_tick(ClientApp& a, double step_s);
 
-// The input ticks a frame step allows: the accumulator gains the step, runs
-// at most three ticks, and drops the rest of the backlog.
-int take_input_ticks(ClientApp& a, double step_s);
+// The held controls of the input ticks from the event routing's state: the
+// input is blocked while a gameplay modal or the chat line has it (and the
+// movement keys are then let go); the mouse look's turn since the last frame
+// is added to the session's aim.
+void sync_held_controls(ClientApp& a);
+
+// Frame step 4: the held controls, then the session's input ticks (at most
+// three per frame; dropped while not connected and welcomed). Returns the
+// input messages built.
+int run_input_phase(ClientApp& a, double step_s);
 
 }  // namespace tw

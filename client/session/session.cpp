@@ -126,6 +126,7 @@ void reset_region_client_state(ClientSession& s) {
     s.flora.island_seed = 0;
     s.flora.revision = 0;
     s.flora.changed = true;
+    if (s.hooks.on_region_reset) s.hooks.on_region_reset();
 }
 
 void start_connection_to(ClientSession& s, const std::string& host, uint16_t port, bool auto_server) {

@@ -27,7 +27,10 @@ void draw_lobby(ClientApp& a) {
             a.solo = true;
             start_connection_to(kLoopbackHost, a.server_port, true);
         }
-        ImGui::TextDisabled("%s", a.connecting ? "Connecting..." : a.connected ? "Connected" : "Not connected");
+        const ClientSession& s = a.session;
+        ImGui::TextDisabled("%s", s.connected            ? "Connected"
+                                  : s.connection_wanted ? "Connecting..."
+                                                        : "Not connected");
     }
     ImGui::End();
 }

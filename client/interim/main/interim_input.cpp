@@ -80,7 +80,7 @@ void close_command_tome(bool relock) {
     a.tome_open = false;
     a.mouse_swallow_frames = kMouseSwallowFrames;
     a.mouse_swallow_until_release = a.mouse_buttons_down != 0;
-    if (relock && a.welcomed && !any_gameplay_modal_open(a) && !a.touch_preview[1]) set_mouse_lock(true);
+    if (relock && a.session.welcomed && !any_gameplay_modal_open(a) && !a.touch_preview[1]) set_mouse_lock(true);
 }
 
 }  // namespace tw

@@ -26,6 +26,8 @@ struct SessionShellHooks {
     std::function<void(uint16_t server_version)> on_protocol_mismatch;
     // A decoded combat event, for the presentation layers.
     std::function<void(const CombatEventMsg&)> on_combat_event;
+    // Every region reset: the shell forgets what it keeps of the region.
+    std::function<void()> on_region_reset;
 };
 
 }  // namespace tw

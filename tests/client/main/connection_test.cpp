@@ -2,11 +2,11 @@
 
 #include "client/main/client_app.h"
 
-#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -25,17 +25,12 @@ protected:
         const char* old = std::getenv("HOME");
         old_home_ = old ? old : "";
         ::setenv("HOME", home_.c_str(), 1);
-        ASSERT_EQ(enet_initialize(), 0);
-        g_app.enet_host = enet_host_create(nullptr, 1, 2, 0, 0);
-        ASSERT_NE(g_app.enet_host, nullptr);
+        ASSERT_TRUE(start_session_host(g_app));
         g_app.feed.clear();
     }
     void TearDown() override {
-        if (g_app.server_peer) enet_peer_reset(g_app.server_peer);
-        g_app.server_peer = nullptr;
-        enet_host_destroy(g_app.enet_host);
-        g_app.enet_host = nullptr;
-        enet_deinitialize();
+        shutdown_session(g_app.session);
+        g_app.session.hooks = SessionShellHooks{};
         ::setenv("HOME", old_home_.c_str(), 1);
         fs::remove_all(home_);
     }
@@ -44,19 +39,25 @@ protected:
 };
 
 TEST_F(Connection, StartsConnectingAndSavesThePreferences) {
-    g_app.welcomed = true;
-    g_app.snapshot_buffer.emplace_back();
+    ClientSession& s = g_app.session;
+    s.welcomed = true;
+    s.jitter.entries.emplace_back();
+    g_app.trade_open = true;
+    std::snprintf(g_app.player_name, sizeof g_app.player_name, "%s", "Wren");
     start_connection_to("127.0.0.1", 19720, true);
-    EXPECT_TRUE(g_app.connecting);
-    EXPECT_FALSE(g_app.welcomed);
-    EXPECT_NE(g_app.server_peer, nullptr);
-    EXPECT_TRUE(g_app.snapshot_buffer.empty());
+    EXPECT_TRUE(s.connection_wanted);
+    EXPECT_FALSE(s.welcomed);
+    EXPECT_NE(s.peer, nullptr);
+    EXPECT_TRUE(s.jitter.entries.empty());
+    EXPECT_FALSE(g_app.trade_open);  // the session's reset reaches the shell's part
+    EXPECT_EQ(s.player_name, "Wren");  // the Hello carries the player's name
     ASSERT_FALSE(g_app.feed.empty());
     EXPECT_EQ(g_app.feed.front().text, "Connecting to 127.0.0.1:19720 ...");
     EXPECT_TRUE(fs::exists(home_ / ".tarnwick_player.cfg"));
     // A second start drops the first peer at once; the host's one peer is reused.
     start_connection_to("127.0.0.1", 19721, true);
-    EXPECT_NE(g_app.server_peer, nullptr);
+    EXPECT_NE(s.peer, nullptr);
+    EXPECT_EQ(s.server_port, 19721);
     EXPECT_EQ(g_app.server_port, 19721);
 }
 
@@ -64,13 +65,15 @@ TEST_F(Connection, SoloSurvivesOnlyTheTwoLoopbackNames) {
     g_app.solo = true;
     start_connection_to("localhost", 19720, true);
     EXPECT_TRUE(g_app.solo);
+    EXPECT_TRUE(g_app.session.solo);
     start_connection_to("127.0.0.2", 19720, true);
     EXPECT_FALSE(g_app.solo);
+    EXPECT_FALSE(g_app.session.solo);
 }
 
 TEST_F(Connection, AnUnresolvedHostLeavesOneRedLineAndNoRetry) {
     start_connection_to("no-such-host.invalid", 4000, false);
-    EXPECT_FALSE(g_app.connecting);
+    EXPECT_FALSE(g_app.session.connection_wanted);
     EXPECT_EQ(g_app.server_host, "no-such-host.invalid");
     EXPECT_EQ(g_app.server_port, 4000);
     ASSERT_EQ(g_app.feed.size(), 1u);
@@ -79,31 +82,31 @@ TEST_F(Connection, AnUnresolvedHostLeavesOneRedLineAndNoRetry) {
 }
 
 TEST(ConnectionNoHost, DoesNothingWithoutANetworkHost) {
-    ASSERT_EQ(g_app.enet_host, nullptr);
-    g_app.connecting = false;
+    ASSERT_EQ(g_app.session.host, nullptr);
+    g_app.session.connection_wanted = false;
     g_app.server_host = "127.0.0.1";
     start_connection_to("example.org", 1, false);
-    EXPECT_FALSE(g_app.connecting);
+    EXPECT_FALSE(g_app.session.connection_wanted);
     EXPECT_EQ(g_app.server_host, "127.0.0.1");
 }
 
 TEST(RegionReset, TwiceIsOnce) {
     ClientApp a;
-    a.snapshot_buffer.emplace_back();
-    a.region_flags[3] = 1;
-    a.prediction.valid = true;
-    a.prediction_history[5].phase = 3;
+    a.session.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
+    a.session.jitter.entries.emplace_back();
+    a.session.current.held = true;
+    a.session.pred.valid = true;
+    a.session.history[5].seq = 3;
     a.trade_open = true;
+    a.bow_sight_blend = 0.5f;
     reset_region_client_state(a);
-    const auto flags = a.region_flags;
     reset_region_client_state(a);
-    EXPECT_EQ(flags, a.region_flags);
-    EXPECT_TRUE(a.snapshot_buffer.empty());
-    EXPECT_EQ(a.region_flags[3], 0);
-    EXPECT_EQ(a.region_flags[2], 1);
-    EXPECT_FALSE(a.prediction.valid);
-    EXPECT_EQ(a.prediction_history[5].phase, 0xFF);
+    EXPECT_TRUE(a.session.jitter.entries.empty());
+    EXPECT_FALSE(a.session.current.held);
+    EXPECT_FALSE(a.session.pred.valid);
+    EXPECT_EQ(a.session.history[5].seq, 0u);
     EXPECT_FALSE(a.trade_open);
+    EXPECT_EQ(a.bow_sight_blend, 0.0f);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class Events : public ::testing::Test {
 protected:
     void SetUp() override {
         g_app.tome_open = false;
-        g_app.welcomed = false;
+        g_app.session.welcomed = false;
         g_app.chat_focused = false;
         g_app.chat_line[0] = '\0';
         g_app.chat_history.clear();

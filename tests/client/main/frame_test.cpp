@@ -58,13 +58,36 @@ TEST(FrameHead, SafeAreaLimits) {
     }
 }
 
-TEST(FrameHead, AtMostThreeInputTicksAndTheBacklogIsDropped) {
+TEST(InputPhase, NoMessageWithoutASessionAndTheBacklogIsDropped) {
     ClientApp a;
-    EXPECT_EQ(take_input_ticks(a, 0.3), 3);
-    EXPECT_EQ(take_input_ticks(a, 0.0), 0);
-    EXPECT_EQ(take_input_ticks(a, 1.0 / 60.0), 1);
-    EXPECT_EQ(take_input_ticks(a, 0.01), 0);
-    EXPECT_EQ(take_input_ticks(a, 0.01), 1);
+    EXPECT_EQ(run_input_phase(a, 0.3), 0);  // not welcomed: the ticks are dropped
+    EXPECT_EQ(a.session.input_accumulator_s, 0.0);
+    EXPECT_EQ(a.session.next_input_seq, 1u);
+}
+
+TEST(InputPhase, HeldControlsFollowTheRoutingAndTheMouseTurnsTheAim) {
+    ClientApp a;
+    a.tome_open = false;  // the lobby holds the input until a session starts
+    a.held.forward = a.held.left = true;
+    a.sprint_held = true;
+    a.session.pred.aim_initialised = true;
+    a.session.pred.aim_yaw = 1.0f;
+    a.session.pred.aim_pitch = 0.0f;
+    a.aim_yaw = 0.25f;  // the mouse turned by 0.25 and 2.0 since the start
+    a.aim_pitch = 2.0f;
+    sync_held_controls(a);
+    EXPECT_TRUE(a.held.forward);
+    EXPECT_TRUE(a.held.sprint);
+    EXPECT_FLOAT_EQ(a.session.pred.aim_yaw, 1.25f);
+    EXPECT_FLOAT_EQ(a.session.pred.aim_pitch, kPitchLimit_rad);
+    sync_held_controls(a);  // no further mouse movement: no further turn
+    EXPECT_FLOAT_EQ(a.session.pred.aim_yaw, 1.25f);
+    a.chat_focused = true;  // the chat line takes the input: the movement keys are let go
+    sync_held_controls(a);
+    EXPECT_TRUE(a.held.input_blocked);
+    EXPECT_TRUE(a.held.typing);
+    EXPECT_FALSE(a.held.forward);
+    EXPECT_FALSE(a.held.left);
 }
 
 TEST(Governor, ChosenTierWithoutTheSwitchAndStepsWithIt) {
@@ -103,12 +126,12 @@ TEST(FrameHead, RenderDebugGuard) {
          }) {
         ClientApp a;
         a.pocket_mode = c.pocket;
-        a.solo = c.solo;
-        a.welcomed = c.welcomed;
-        a.server_local_sandbox = c.sandbox;
+        a.session.solo = c.solo;
+        a.session.welcomed = c.welcomed;
+        a.session.sandbox = c.sandbox;
         a.geometry_inspection_override = c.override_flag;
-        a.server_host = c.host;
-        a.session_caps = c.caps;
+        a.session.server_host = c.host;
+        a.session.session_caps = c.caps;
         EXPECT_EQ(geometry_inspection_allowed(a), c.allowed) << c.name;
         // The frame head resets the views only when they are not allowed.
         a.render_debug.debug_view = 3;

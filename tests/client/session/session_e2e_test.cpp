@@ -3,6 +3,8 @@
 // pids. One run goes through a small UDP proxy that drops and delays packets.
 #include <gtest/gtest.h>
 
+#include "support/server_child.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -35,164 +37,29 @@
 namespace tw {
 namespace {
 
+using test::banner;
+using test::Child;
+using test::free_port_pair;
+using test::inputs_processed;
+using test::now_ms;
+using test::RunningServer;
+using test::slurp;
+
 #define TW_NEED_PROGRAMS()                                                           \
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build"
 
-int64_t now_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-bool port_free(int type, uint16_t port) {
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-    close(fd);
-    return ok;
-}
-
-// A UDP port the OS picks whose next port is free for TCP too (the server's HTTP port).
-uint16_t free_port_pair() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t len = sizeof(a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
-        const uint16_t p = ntohs(a.sin_port);
-        if (p > 1024 && p < 65000 && port_free(SOCK_DGRAM, p) && port_free(SOCK_STREAM, static_cast<uint16_t>(p + 1))) {
-            return p;
-        }
-    }
-    return 0;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-// A child program with its output in files, stopped by its pid.
-struct Child {
-    pid_t pid = -1;
-    std::string out_path;
-    int status = -1;
-    bool start(const std::string& program, const std::vector<std::string>& args) {
-        static int counter = 0;
-        out_path = ::testing::TempDir() + "tw_session_e2e_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        return true;
-    }
-    std::string out() const { return slurp(out_path); }
-    bool wait_for(const std::string& text, int timeout_ms) const {
-        const int64_t end = now_ms() + timeout_ms;
-        while (now_ms() < end) {
-            if (out().find(text) != std::string::npos) return true;
-            usleep(20000);
-        }
-        return false;
-    }
-    bool wait_exit(int timeout_ms) {
-        const int64_t end = now_ms() + timeout_ms;
-        while (now_ms() < end) {
-            int st = 0;
-            if (waitpid(pid, &st, WNOHANG) == pid) {
-                status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-                pid = -1;
-                return true;
-            }
-            usleep(10000);
-        }
-        return false;
-    }
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!out_path.empty()) std::remove(out_path.c_str());
-    }
-};
-
-std::string banner(uint16_t port) {
-    return "[server] TarnWick Arena listening on ENet UDP " + std::to_string(port) + " + WebSocket TCP " +
-           std::to_string(port + 1);
-}
-
 // key=value pairs of the driver's "[driver]" lines.
-std::map<std::string, std::string> driver_figures(const std::string& out) {
-    std::map<std::string, std::string> m;
-    std::istringstream lines(out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("[driver] ", 0) != 0) continue;
-        std::istringstream words(line.substr(9));
-        for (std::string w; words >> w;) {
-            const size_t eq = w.find('=');
-            if (eq != std::string::npos) m[w.substr(0, eq)] = w.substr(eq + 1);
-        }
-    }
-    return m;
-}
+std::map<std::string, std::string> driver_figures(const std::string& out) { return test::line_figures(out, "[driver] "); }
 
 double num(const std::map<std::string, std::string>& m, const std::string& k) {
     const auto it = m.find(k);
     return it == m.end() ? -1.0 : std::atof(it->second.c_str());
 }
 
-double inputs_processed(uint16_t http_port) {
-    const std::string cmd = "curl -s --max-time 5 http://127.0.0.1:" + std::to_string(http_port) + "/metrics";
-    FILE* f = popen(cmd.c_str(), "r");
-    if (f == nullptr) return -1.0;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-    pclose(f);
-    const std::string key = "\ntarnwick_server_inputs_processed_total ";
-    const size_t at = text.find(key);
-    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + key.size());
-}
-
-struct RunningServer {
-    Child child;
-    uint16_t port = 0;
-    bool start() {
-        port = free_port_pair();
-        return port != 0 && child.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"}) &&
-               child.wait_for(banner(port), 30000);
-    }
-    ~RunningServer() {
-        if (child.pid > 0) {
-            kill(child.pid, SIGTERM);
-            child.wait_exit(5000);
-        }
-    }
-};
-
 TEST(SessionEndToEnd, DriverJoinsPredictsAndSendsSixtyInputsASecond) {
     TW_NEED_PROGRAMS();
     RunningServer srv;
-    ASSERT_TRUE(srv.start()) << srv.child.out();
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const double before = inputs_processed(static_cast<uint16_t>(srv.port + 1));
     ASSERT_GE(before, 0.0);
     Child driver;
@@ -367,7 +234,7 @@ private:
 TEST(SessionEndToEnd, LossAndDelayNeitherStallNorRubberBand) {
     TW_NEED_PROGRAMS();
     RunningServer srv;
-    ASSERT_TRUE(srv.start()) << srv.child.out();
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     LossyProxy proxy(srv.port, 0.05, 80, 20);
     Child driver;
     ASSERT_TRUE(driver.start(TW_SESSION_DRIVER_BIN,

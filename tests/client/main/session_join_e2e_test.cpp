@@ -1,0 +1,116 @@
+// End-to-end: the real tarnwick_client joins a real tarnwick_server, one the
+// test starts on ports the OS picks (--host) and one it starts itself beside
+// its own executable (--solo); the server counts about 60 inputs a second for
+// the client's time in the game.
+#include "client_run.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+
+#ifndef TW_SERVER_BIN
+#define TW_SERVER_BIN ""
+#endif
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kJoinFrames = "480";  // 8 s at the 60 frames a second cap
+
+// key=value figures of the client's "[session]" line at exit.
+std::map<std::string, double> session_figures(const std::string& out) {
+    std::map<std::string, double> m;
+    for (const auto& [k, v] : test::line_figures(out, "[session] ")) m[k] = std::atof(v.c_str());
+    return m;
+}
+
+// True while a process with this pid runs (a zombie left for init counts as gone).
+bool process_running(pid_t pid) {
+    if (::kill(pid, 0) != 0) return errno != ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+class ClientJoin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+        home_ = fs::temp_directory_path() / ("tw_client_join_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(home_);
+        fs::create_directories(home_);
+    }
+    void TearDown() override {
+        if (!home_.empty()) fs::remove_all(home_);
+    }
+    // The client sent about 60 inputs a second of its time in the game.
+    static void expect_sixty_a_second(const std::map<std::string, double>& f, const std::string& out) {
+        ASSERT_EQ(f.count("inputs_sent"), 1u) << out;
+        EXPECT_EQ(f.at("welcomed"), 1.0) << out;
+        const double seconds = f.at("welcomed_s");
+        EXPECT_GT(seconds, 3.0) << out;
+        // At most three ticks a frame: a frame later than that loses the rest.
+        EXPECT_GE(f.at("inputs_sent"), seconds * 60.0 * 0.9) << out;
+        EXPECT_LE(f.at("inputs_sent"), seconds * 60.0 + 4.0) << out;
+    }
+    fs::path home_;
+};
+
+TEST_F(ClientJoin, HostAndPortJoinTheServerAndItTakesSixtyInputsASecond) {
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const uint16_t http = static_cast<uint16_t>(srv.port + 1);
+    const double before = test::inputs_processed(http);
+    ASSERT_GE(before, 0.0);
+    const test::RunResult r = test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port),
+                                                "--exit-after-frames", kJoinFrames, "--target-fps", "60"},
+                                               {}, home_);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("[feed] Connected to 127.0.0.1:" + std::to_string(srv.port)), std::string::npos) << r.out;
+    const auto f = session_figures(r.out);
+    expect_sixty_a_second(f, r.out);
+    // The server took what the client sent (a few may still be in flight at the exit).
+    const double taken = test::inputs_processed(http) - before;
+    EXPECT_GE(taken, f.at("inputs_sent") * 0.97) << r.out;
+    EXPECT_LE(taken, f.at("inputs_sent")) << r.out;
+    // The client left: the server saw it go.
+    EXPECT_TRUE(srv.child.wait_for("disconnected", 10000)) << srv.child.out();
+}
+
+TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndStopsItAtExit) {
+    const fs::path beside = fs::path(TW_CLIENT_BIN).parent_path() / "tarnwick_server";
+    ASSERT_TRUE(fs::exists(beside)) << beside;
+    // --solo plays on the default port unless --port picks another: a free one here.
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
+    const test::RunResult r = test::run_client(
+        {"--solo", "--port", std::to_string(port), "--exit-after-frames", kJoinFrames, "--target-fps", "60"}, {},
+        home_);
+    ASSERT_FALSE(r.timed_out);
+    const auto f = session_figures(r.out);
+    const pid_t server_pid = f.count("local_server_pid") ? static_cast<pid_t>(f.at("local_server_pid")) : -1;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("[feed] Started local Arena Server on UDP " + std::to_string(port)), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(test::banner(port)), std::string::npos) << r.out;
+    ASSERT_GT(server_pid, 0) << r.out;
+    expect_sixty_a_second(f, r.out);
+    // The server the client started is gone once the client has exited.
+    const int64_t end = test::now_ms() + 10000;
+    while (process_running(server_pid) && test::now_ms() < end) ::usleep(20000);
+    const bool still_running = process_running(server_pid);
+    if (still_running) ::kill(server_pid, SIGKILL);
+    EXPECT_FALSE(still_running) << r.out;
+}
+
+}  // namespace
+}  // namespace tw
