@@ -551,6 +551,43 @@ bool start_sync_worker(Server& s) {
     return true;
 }
 
+// The hub's tuning from the configuration, and the hub region's worker pool.
+void configure_hub(Server& s, const ServerConfig& cfg) {
+    RegionManager& m = s.hub;
+    if (cfg.max_mercs_per_human != 0) m.max_mercs_per_human = static_cast<uint32_t>(cfg.max_mercs_per_human);
+    m.siege_settings.window_mode = cfg.siege_window_mode;
+    m.siege_settings.max_attackers = cfg.siege_max_attackers;
+    m.siege_settings.max_defenders = cfg.siege_max_defenders;
+    m.siege_settings.vault_plunder_pct = cfg.siege_vault_plunder_pct;
+    m.siege_settings.window_start_hour = cfg.siege_window_start_hour;
+    m.siege_settings.window_duration_min = cfg.siege_window_duration_min;
+
+    if (ArenaSim* hub_region = m.region_sim(1); hub_region && cfg.island_workers >= 2) {
+        hub_region->island_pool.set_worker_count(static_cast<size_t>(cfg.island_workers));
+    }
+}
+
+// The shut-down lines: the last tick, tick times, overruns and snapshot times.
+void print_shutdown_report(Server& s) {
+    RegionManager& m = s.hub;
+    std::printf("[server] shutting down at tick %u (peak Box3D step: %.3f ms)\n", s.hub.hub_tick(),
+                m.peak_physics_step_ms);
+    std::printf("[server] tick time p50 %.3f ms, p99 %.3f ms, max %.3f ms over %llu tick(s) (budget 16.667 ms); "
+                "%llu overrun(s), %llu catch-up clamp(s)\n",
+                static_cast<double>(tick_time_quantile_us(s.tick_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.tick_times, 0.99)) / 1000.0,
+                static_cast<double>(s.tick_times.max_us) / 1000.0, static_cast<unsigned long long>(s.schedule.ticks),
+                static_cast<unsigned long long>(s.schedule.overruns), static_cast<unsigned long long>(s.schedule.clamps));
+    std::printf("[server] snapshot time p50 %.3f ms, p99 %.3f ms per tick\n",
+                static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.99)) / 1000.0);
+    std::printf("[server] snapshot build p50 %.3f ms, p99 %.3f ms; send p50 %.3f ms, p99 %.3f ms per tick\n",
+                static_cast<double>(tick_time_quantile_us(s.snapshot_build_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_build_times, 0.99)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_send_times, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(s.snapshot_send_times, 0.99)) / 1000.0);
+}
+
 }  // namespace
 
 int run_server(const ServerConfig& cfg) {
@@ -611,18 +648,8 @@ int run_server(const ServerConfig& cfg) {
     }
     if (!cfg.local_sandbox && s.ws_started && cfg.rtc_port != 0) s.rtc_started = s.rtc.start(cfg.rtc_port, cfg.public_ip);
 
+    configure_hub(s, cfg);
     RegionManager& m = s.hub;
-    if (cfg.max_mercs_per_human != 0) m.max_mercs_per_human = static_cast<uint32_t>(cfg.max_mercs_per_human);
-    m.siege_settings.window_mode = cfg.siege_window_mode;
-    m.siege_settings.max_attackers = cfg.siege_max_attackers;
-    m.siege_settings.max_defenders = cfg.siege_max_defenders;
-    m.siege_settings.vault_plunder_pct = cfg.siege_vault_plunder_pct;
-    m.siege_settings.window_start_hour = cfg.siege_window_start_hour;
-    m.siege_settings.window_duration_min = cfg.siege_window_duration_min;
-
-    if (ArenaSim* hub_region = m.region_sim(1); hub_region && cfg.island_workers >= 2) {
-        hub_region->island_pool.set_worker_count(static_cast<size_t>(cfg.island_workers));
-    }
 
     if (cfg.pod_id != 0 && !cfg.local_sandbox && cfg.mesh_secret.size() < 16) {
         std::fprintf(stderr,
@@ -693,22 +720,7 @@ int run_server(const ServerConfig& cfg) {
         s.run_tick(t);
     }
 
-    std::printf("[server] shutting down at tick %u (peak Box3D step: %.3f ms)\n", s.hub.hub_tick(),
-                m.peak_physics_step_ms);
-    std::printf("[server] tick time p50 %.3f ms, p99 %.3f ms, max %.3f ms over %llu tick(s) (budget 16.667 ms); "
-                "%llu overrun(s), %llu catch-up clamp(s)\n",
-                static_cast<double>(tick_time_quantile_us(s.tick_times, 0.50)) / 1000.0,
-                static_cast<double>(tick_time_quantile_us(s.tick_times, 0.99)) / 1000.0,
-                static_cast<double>(s.tick_times.max_us) / 1000.0, static_cast<unsigned long long>(s.schedule.ticks),
-                static_cast<unsigned long long>(s.schedule.overruns), static_cast<unsigned long long>(s.schedule.clamps));
-    std::printf("[server] snapshot time p50 %.3f ms, p99 %.3f ms per tick\n",
-                static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.50)) / 1000.0,
-                static_cast<double>(tick_time_quantile_us(s.snapshot_times, 0.99)) / 1000.0);
-    std::printf("[server] snapshot build p50 %.3f ms, p99 %.3f ms; send p50 %.3f ms, p99 %.3f ms per tick\n",
-                static_cast<double>(tick_time_quantile_us(s.snapshot_build_times, 0.50)) / 1000.0,
-                static_cast<double>(tick_time_quantile_us(s.snapshot_build_times, 0.99)) / 1000.0,
-                static_cast<double>(tick_time_quantile_us(s.snapshot_send_times, 0.50)) / 1000.0,
-                static_cast<double>(tick_time_quantile_us(s.snapshot_send_times, 0.99)) / 1000.0);
+    print_shutdown_report(s);
     std::fflush(stdout);
     s.shut_down_transports();
     return 0;
