@@ -36,42 +36,13 @@
 #include "shared/protocol/world_snapshot.h"
 #include "support/fuzz.h"
 #include "support/prometheus_text.h"
+#include "support/server_child.h"
 #include "tools/test_client/test_client.h"
 
 namespace tw {
 namespace {
 
 using namespace testclient;
-
-bool port_free(int type, uint16_t port) {
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
-    close(fd);
-    return ok;
-}
-
-// A UDP port the OS picks, whose next port is free for TCP as well.
-uint16_t find_free_port_pair() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t len = sizeof(a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
-        const uint16_t p = ntohs(a.sin_port);
-        if (p > 1024 && p < 65000 && port_free(SOCK_DGRAM, p) && port_free(SOCK_STREAM, static_cast<uint16_t>(p + 1))) {
-            return p;
-        }
-    }
-    return 0;
-}
 
 struct ServerProcess {
     pid_t pid = -1;
@@ -104,14 +75,8 @@ struct ServerProcess {
         }
         return true;
     }
-    static std::string slurp(const std::string& path) {
-        std::ifstream f(path);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::string out() const { return slurp(out_path); }
-    std::string err() const { return slurp(err_path); }
+    std::string out() const { return test::slurp(out_path); }
+    std::string err() const { return test::slurp(err_path); }
     bool wait_for_output(const std::string& text, int timeout_ms) const {
         const int64_t end = now_ms() + timeout_ms;
         while (now_ms() < end) {
@@ -150,7 +115,7 @@ std::string banner(uint16_t port, int bots = 0) {
 float planar_distance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 TEST(ServerEndToEnd, ThreeClientsWelcomedSnapshotsAndWalking) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--exit-when-empty"}));
@@ -223,7 +188,7 @@ TEST(ServerEndToEnd, ThreeClientsWelcomedSnapshotsAndWalking) {
 }
 
 TEST(ServerEndToEnd, SigtermExitsZeroWithTheShutdownLine) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ServerProcess srv;
     ASSERT_TRUE(srv.start({std::to_string(port), "--local-sandbox", "--bots", "2"}));
     ASSERT_TRUE(srv.wait_for_output(banner(port, 2), 20000)) << srv.out() << srv.err();
@@ -238,7 +203,7 @@ TEST(ServerEndToEnd, SigtermExitsZeroWithTheShutdownLine) {
 }
 
 TEST(ServerEndToEnd, BannerSaysWhereEachListenerIsBound) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
     const std::string p = std::to_string(port), w = std::to_string(port + 1);
     {
@@ -266,7 +231,7 @@ TEST(ServerEndToEnd, BannerSaysWhereEachListenerIsBound) {
 TEST(ServerEndToEnd, FullRegionRefusesWithReasons) {
     // The most bots a region takes leave room for players, who fill the rest;
     // then every newcomer is refused.
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--bots", "64"}));
     ASSERT_TRUE(srv.wait_for_output(banner(port, 64), 30000)) << srv.out() << srv.err();
@@ -304,7 +269,7 @@ TEST(ServerEndToEnd, FullRegionRefusesWithReasons) {
 }
 
 TEST(ServerEndToEnd, ExitWhenEmptyWithoutAnyClientAfterTenSeconds) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox", "--exit-when-empty"}));
     ASSERT_TRUE(srv.wait_for_output(banner(port), 20000));
@@ -315,7 +280,7 @@ TEST(ServerEndToEnd, ExitWhenEmptyWithoutAnyClientAfterTenSeconds) {
 }
 
 TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
-    const uint16_t busy = find_free_port_pair();
+    const uint16_t busy = test::free_port_pair();
     // Hold the UDP port the way another server would.
     const int holder = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
@@ -323,7 +288,7 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
     a.sin_port = htons(busy);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -403,7 +368,7 @@ HttpAnswer curl_get(uint16_t port, const std::string& path, const std::string& h
 }
 
 TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
@@ -450,7 +415,7 @@ TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
 }
 
 TEST(ServerEndToEnd, PublicServerMetricsNeedTheTokenEvenFromLoopback) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
     const std::string secret = "tkt-0123456789abcdef0123456789abcdef";
     const std::string token = "mtok-abcdef123456";
@@ -483,7 +448,7 @@ std::vector<uint8_t> hello_with_ticket(const std::string& ticket) {
 }
 
 TEST(ServerEndToEnd, SignedSessionTicketGrantsItsRightsAndAForgedOneNothing) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
     const std::string secret = "tkt-0123456789abcdef0123456789abcdef";
     ServerProcess srv;
@@ -540,7 +505,7 @@ std::vector<std::vector<uint8_t>> fuzz_seeds() {
 }
 
 TEST(ServerEndToEnd, HostileBytesOverBothTransportsNeitherCrashNorStall) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
     ASSERT_TRUE(srv.wait_for_output(banner(port), 20000));
@@ -659,7 +624,7 @@ std::map<std::string, double> refusal_counts(uint16_t http) {
 }
 
 TEST(ServerEndToEnd, RealPlayersJoinDuringForgedConnectFloods) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
     ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
@@ -711,7 +676,7 @@ TEST(ServerEndToEnd, RealPlayersJoinDuringForgedConnectFloods) {
 }
 
 TEST(ServerEndToEnd, IdleSocketsNeitherStarveHealthChecksNorPlayers) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     const uint16_t http = static_cast<uint16_t>(port + 1);
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
@@ -755,7 +720,7 @@ TEST(ServerEndToEnd, IdleSocketsNeitherStarveHealthChecksNorPlayers) {
 }
 
 TEST(ServerEndToEnd, FramingFaultsCloseWithTheirCodes) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     const uint16_t http = static_cast<uint16_t>(port + 1);
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
@@ -800,7 +765,7 @@ TEST(ServerEndToEnd, FramingFaultsCloseWithTheirCodes) {
 }
 
 TEST(ServerEndToEnd, SigtermTellsEveryClient) {
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
     ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
@@ -904,7 +869,7 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
 
     // A session on a server: join with the ticket, wait for the stored state, act, leave.
     auto play = [&](const std::vector<std::vector<uint8_t>>& acts) {
-        const uint16_t port = find_free_port_pair();
+        const uint16_t port = test::free_port_pair();
         ServerProcess srv;
         if (!srv.start({"--port", std::to_string(port)}, env)) return std::string("no start");
         if (!srv.wait_for_output(banner(port), 20000)) return srv.out() + srv.err();
@@ -971,9 +936,9 @@ TEST(ServerEndToEnd, BackendWorkerReplayStartAndRefusals) {
         ASSERT_TRUE(srv.wait_exit(20000));
         EXPECT_EQ(srv.status, 0);
         EXPECT_EQ(srv.out(), "[vesk-sync] re-queued 1 dead-letter event(s) into '" + spool + "'\n");
-        EXPECT_EQ(ServerProcess::slurp(spool), "SEQ\t1\tk1\tw\t{\"warriorId\":\"w\"}\n");
+        EXPECT_EQ(test::slurp(spool), "SEQ\t1\tk1\tw\t{\"warriorId\":\"w\"}\n");
     }
-    const uint16_t port = find_free_port_pair();
+    const uint16_t port = test::free_port_pair();
     {
         ServerProcess srv;
         ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--duration", "1"},
