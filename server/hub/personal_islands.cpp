@@ -18,7 +18,7 @@ namespace {
 using A = PersonalIslandAction;
 
 constexpr uint64_t kIslandSeedSalt = 0x7E810000ull;
-constexpr uint8_t kIslandLevelKind = 6, kIslandLevelDepth = 2;
+constexpr uint8_t kIslandLevelDepth = 2;
 // The hub's harbour landing: within 3.4 m horizontally of (4.4, 78.4), height within 1.5 m of 0.02.
 constexpr float kLandingX = 4.4f, kLandingZ = 78.4f, kLandingY = 0.02f;
 constexpr float kLandingReachM = 3.4f, kLandingBandM = 1.5f;
@@ -53,7 +53,7 @@ ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner, const std
     }
     const uint64_t seed = deed != nullptr && deed->dungeon_seed != 0 ? deed->dungeon_seed : (owner ^ kIslandSeedSalt);
     ProcgenDesc desc{};
-    desc.kind = kIslandLevelKind;
+    desc.kind = static_cast<uint8_t>(ProcgenKind::PersonalIsland);
     desc.depth = kIslandLevelDepth;
     desc.seed = seed;
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);

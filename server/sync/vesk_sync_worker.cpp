@@ -179,6 +179,7 @@ void VeskSyncWorker::stop() {
         }
         inbox_cv.notify_all();
         if (spool_thread.joinable()) spool_thread.join();
+        if (owed_items_retry_pending) write_owed_items(std::exchange(owed_items_retry, {}));
         while (!dead_letter_retry.empty()) {
             if (!persist_dead_letter(dead_letter_retry.front(), dead_letter_retry.front().last_status)) break;
             dead_letter_retry.pop_front();

@@ -869,6 +869,7 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
 
     // A session on a server: join with the ticket, wait for the stored state, act, leave.
     uint32_t wallet_seen = 0;  // the wallet the player's last snapshot showed
+    std::string server_out;    // what the last server printed
     auto play = [&](const std::vector<std::vector<uint8_t>>& acts) {
         const uint16_t port = test::free_port_pair();
         ServerProcess srv;
@@ -889,6 +890,7 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
         while (now_ms() < drain) usleep(20000);
         kill(srv.pid, SIGTERM);
         srv.wait_exit(10000);
+        server_out = srv.out();
         return std::string();
     };
 
@@ -925,6 +927,24 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
         EXPECT_FALSE(json_value(again, key).empty()) << key << ": " << again;
         EXPECT_EQ(json_value(again, key), json_value(last, key)) << key;
     }
+
+    // Three bone-dust owed to the warrior when a server stopped wait for it on the next one,
+    // reach its intake on arrival, are banked when it leaves, and are owed no more.
+    const std::string owed = dir + "/spool.jsonl.owed";
+    {
+        std::ofstream f(owed);
+        f << "772d653265 4 1 0 3 0 0\n";  // "w-e2e" in hex, then the item
+    }
+    backend.set_answer("/api/internal/player-state-read", 200,
+                       "{\"crypt\":" + again + ",\"inventory\":{\"gold\":900}}");
+    ASSERT_EQ(play({}), "");
+    EXPECT_NE(server_out.find("[server] 1 owed items restored for their warriors\n"), std::string::npos) << server_out;
+    const std::vector<std::string> third = sync_bodies(backend);
+    ASSERT_FALSE(third.empty());
+    EXPECT_NE(json_value(third.back(), "vault").find(R"({"category":4,"subtype":1,"targetBone":0,"count":3,)"),
+              std::string::npos)
+        << third.back();
+    EXPECT_EQ(test::slurp(owed), "") << "delivered, so owed no more";
     backend.stop();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
