@@ -85,6 +85,14 @@ bool RegionManager::disembark_to_personal_island(uint64_t player_id, uint64_t ow
     } else if (from->arena != ArenaId::OpenOcean) {
         return false;
     }
+    // An island id is claimed only for an owner the hub knows (a session, a
+    // deed, or an island made before): a client naming owner after owner must
+    // not use up the island ids or make an island for each.
+    const bool known_owner =
+        find_session(owner) != nullptr || place_keys.id_of_key.count(personal_island_key(owner)) != 0 ||
+        std::any_of(deeded_landmasses.begin(), deeded_landmasses.end(),
+                    [owner](const DeededLandmassEntry& d) { return (d.fortress & 1u) == 0 && d.owner_key == owner; });
+    if (!known_owner) return false;
     // 3-5. A hydrated island is entered at once; otherwise the backend is asked
     // for it (in sandbox mode it is made here).
     const uint64_t island = personal_island_region_id(owner);

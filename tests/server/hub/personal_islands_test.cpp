@@ -80,6 +80,10 @@ TEST(PersonalIslands, RefusalsOfGoingAshore) {
     EXPECT_FALSE(hub.disembark_to_personal_island(2, 1));
     hub_combatant(hub, 2)->phase = CombatPhase::Ready;
     EXPECT_TRUE(hub.disembark_to_personal_island(2, 1)) << "sandbox islands are made at once";
+    admit_at_landing(hub, 3);
+    const size_t held = hub.place_keys.id_of_key.size();
+    EXPECT_FALSE(hub.disembark_to_personal_island(3, 987654)) << "an owner the hub does not know";
+    EXPECT_EQ(hub.place_keys.id_of_key.size(), held) << "no island id is claimed for it";
 }
 
 TEST(PersonalIslands, TheOwnerCountsAsNoVisitorAndFourVisitorsFillTheIsland) {
