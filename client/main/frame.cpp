@@ -201,6 +201,12 @@ void sync_held_controls(ClientApp& a) {
 
 int run_input_phase(ClientApp& a, double step_s) {
     sync_held_controls(a);
+    if (a.control_script != ControlScript::None && a.welcomed_at_s >= 0.0) {
+        PredictionState& p = a.session.pred;
+        float yaw = p.aim_yaw;
+        scripted_controls(a.control_script, a.client_clock - a.welcomed_at_s, a.script_seconds, a.held, yaw);
+        if (p.aim_initialised) p.aim_yaw = yaw;
+    }
     return run_input_ticks(a.session, a.held, step_s);
 }
 

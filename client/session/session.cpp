@@ -41,7 +41,7 @@ void intake_snapshot(ClientSession& s, WorldSnapshotMsg& snap) {
     reconcile_prediction(s, snap);
     const PushOutcome out = push_snapshot_to_jitter_buffer(s.jitter, s.current, std::move(snap), s.clock);
     if (out == PushOutcome::BufferedAdopt) {
-        sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio_active, &s.current.snapshot);
+        sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio.active, &s.current.snapshot);
         s.buildings = s.current.snapshot.destructible_buildings;
     }
 }
@@ -248,15 +248,15 @@ void playout_snapshots(ClientSession& s, double frame_dt, PlayoutFrame& out) {
     s.telemetry.jitter_buffer_ms = s.playout.buffer_lead_ms;
     s.telemetry.jitter_buffer_underruns = s.playout.extrapolation_starts;
     s.telemetry.extrapolating = s.playout.extrapolating;
-    if (!s.studio_active) {
+    if (!s.studio.active) {
         interpolate_ships(out, out.ships, session_current_arena(s), s.player_id);
     } else {
         out.ships.clear();
     }
     out.local_render_pos = local_render_position(s.pred.valid, s.pred.state.pos, cf::ship_id(s.pred.state), out.ships);
     out.world_time_s = playout_world_time(out, s.clock);
-    out.wind = playout_wind(out);
-    sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio_active, nullptr);
+    out.wind = playout_wind(out, s.agent_wind_override);
+    sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio.active, nullptr);
 }
 
 void poll_network(ClientSession& s, double dt) {

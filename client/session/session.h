@@ -30,6 +30,7 @@
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"
+#include "shared/scene/ground_queries.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -88,7 +89,8 @@ struct ClientSession {
     std::string session_ticket;    // never logged
     uint8_t preferred_arena = 2;
     bool pocket_mode = false;
-    bool studio_active = false;
+    StudioIslandPreviewState studio;   // the island studio's preview island, while it is open
+    bool studio_place_request = false; // put the warrior on the preview island at the next snapshot
     std::string launch_path;       // argv[0] as given
     std::string server_override;   // explicit local server program, empty for the one beside us
 
@@ -133,6 +135,7 @@ struct ClientSession {
     double input_accumulator_s = 0.0;
     CrewInvite crew;
     PlayoutState playout;
+    float agent_wind_override = kNoWindOverride;  // written by the agent tools, 0..1
 
     // Telemetry.
     telemetry::ClientNetTelemetryTracker telemetry;
