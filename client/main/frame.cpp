@@ -236,6 +236,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         if (a.session.welcomed && a.welcomed_at_s < 0.0) a.welcomed_at_s = a.client_clock;
         a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
     }
+    // The own warrior's sounds of the ticks go to the sound engine, which
+    // plays no positioned sounds yet: the queue is emptied each frame.
+    SoundCue cues[kSoundCueQueue];
+    drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
     // 5. Notices: the feed ages; the mouse swallow counts down.
     age_feed(a, static_cast<float>(step));
     if (a.mouse_swallow_frames > 0) --a.mouse_swallow_frames;

@@ -120,6 +120,9 @@ void reset_region_client_state(ClientSession& s) {
     s.pred.mounted = false;
     s.pred.anchor_valid = false;
     s.history.fill(InputHistoryEntry{});
+    s.predicted_projectiles.clear();
+    s.known_own_projectiles.clear();
+    s.cue_timers = LocalCueTimers{};
     s.flora.sim.reset_empty();
     s.flora.island_arena = kNoIslandArena;
     s.flora.island_biome = kNoIslandBiome;

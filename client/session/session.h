@@ -23,6 +23,7 @@
 #include "client/interim/session/interim_shell_hooks.h"
 #include "client/session/jitter_buffer.h"
 #include "client/session/level_sync.h"
+#include "client/session/local_effects.h"
 #include "client/session/net_telemetry.h"
 #include "client/session/playout.h"
 #include "shared/character/locomotion_prediction.h"
@@ -135,6 +136,13 @@ struct ClientSession {
     double input_accumulator_s = 0.0;
     CrewInvite crew;
     PlayoutState playout;
+    // What the input ticks leave besides the messages (local_effects.h).
+    std::vector<ClientPredictedProjectile> predicted_projectiles;
+    std::vector<uint64_t> known_own_projectiles;
+    SoundCueQueue sound_cues;        // drained by the audio code each frame
+    HapticTelemetryRecorder haptics;
+    LocalCueTimers cue_timers;
+    QaInputRing qa_inputs;
     float agent_wind_override = kNoWindOverride;  // written by the agent tools, 0..1
 
     // Telemetry.

@@ -28,6 +28,10 @@ struct SessionShellHooks {
     std::function<void(const CombatEventMsg&)> on_combat_event;
     // Every region reset: the shell forgets what it keeps of the region.
     std::function<void()> on_region_reset;
+    // trigger_haptic(profile, code, a, b): the platform's haptic pulse of the
+    // own warrior's controls (a blade clash: profile 6, code 22). The desktop
+    // platform has none, so the shell leaves it unset there.
+    std::function<void(int, int, float, float)> trigger_haptic;
 };
 
 }  // namespace tw
