@@ -201,13 +201,16 @@ void sync_held_controls(ClientApp& a) {
 
 int run_input_phase(ClientApp& a, double step_s) {
     sync_held_controls(a);
+    a.session.agent.act_drive = a.qa_act_drive;  // a real click or touch may have cleared it
     if (a.control_script != ControlScript::None && a.welcomed_at_s >= 0.0) {
         PredictionState& p = a.session.pred;
         float yaw = p.aim_yaw;
         scripted_controls(a.control_script, a.client_clock - a.welcomed_at_s, a.script_seconds, a.held, yaw);
         if (p.aim_initialised) p.aim_yaw = yaw;
     }
-    return run_input_ticks(a.session, a.held, step_s);
+    const int built = run_input_ticks(a.session, a.held, step_s);
+    a.qa_act_drive = a.session.agent.act_drive;
+    return built;
 }
 
 namespace {

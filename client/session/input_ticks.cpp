@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/session/agent_input.h"
 #include "client/session/reconcile.h"
 #include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
@@ -215,6 +216,8 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
     ClientInputMsg m;
     build_message(s, held, m);
     ++s.next_input_seq;
+    apply_agent_autopilot(s, m);
+    apply_agent_timers(s, m);
     note_sheathed_attempt(s, m);
     step_local_sounds(s.cue_timers, s.sound_cues, s.pred.valid,
                       s.pred.valid && (cf::driver_flags(s.pred.state) & cf::kDriverSlingSpinA) != 0,

@@ -144,6 +144,8 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
     s.auto_server = auto_server;
     if (!is_loopback_host(s.server_host)) s.solo = false;
     s.local_server_started = false;
+    s.agent.synthetic = AgentSyntheticInput{};  // an agent's held controls end with the connection
+    s.agent.act_drive = false;
     s.connected = s.welcomed = false;
     s.protocol_mismatch = false;
     s.server_version = 0;

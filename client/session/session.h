@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "client/interim/session/interim_shell_hooks.h"
+#include "client/session/agent_input.h"
 #include "client/session/jitter_buffer.h"
 #include "client/session/level_sync.h"
 #include "client/session/local_effects.h"
@@ -143,6 +144,7 @@ struct ClientSession {
     HapticTelemetryRecorder haptics;
     LocalCueTimers cue_timers;
     QaInputRing qa_inputs;
+    AgentControls agent;             // the agent tools' autopilot and synthetic controls
     float agent_wind_override = kNoWindOverride;  // written by the agent tools, 0..1
 
     // Telemetry.
