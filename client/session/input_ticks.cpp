@@ -219,9 +219,13 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
     apply_agent_autopilot(s, m);
     apply_agent_timers(s, m);
     note_sheathed_attempt(s, m);
-    step_local_sounds(s.cue_timers, s.sound_cues, s.pred.valid,
-                      s.pred.valid && (cf::driver_flags(s.pred.state) & cf::kDriverSlingSpinA) != 0,
-                      own_grapple_line(s));
+    const GrappleLineFigures line = own_grapple_line(s);
+    const bool hissed = step_local_sounds(s.cue_timers, s.sound_cues, s.pred.valid,
+                                          s.pred.valid && (cf::driver_flags(s.pred.state) & cf::kDriverSlingSpinA) != 0,
+                                          line);
+    if (hissed && s.hooks.trigger_headset_haptic) {
+        s.hooks.trigger_headset_haptic(kHeadsetBothHands, kHapticGrappleFriction, line.friction);
+    }
     clear_one_shots(held);
     InputHistoryEntry& e = s.history[m.seq % kInputHistorySize];
     e.drivers = s.pred.drivers;

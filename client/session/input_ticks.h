@@ -36,6 +36,11 @@ inline constexpr uint8_t kHapticClashCode = 22;
 inline constexpr float kHapticClashA = 0.78f;
 inline constexpr float kHapticClashB = 0.95f;
 inline constexpr float kSheathedHintS = 2.0f;
+// The grapple friction pulse of a headset's controllers: both hands, event 6.
+// The tracked-hand block of the message stays empty: without an OpenXR
+// runtime there are no hand poses to send.
+inline constexpr int kHeadsetBothHands = 2;
+inline constexpr int kHapticGrappleFriction = 6;
 // The snapshot's grapple values: [4] is the line brake, 0..1.
 inline constexpr int kGrappleLineBrakeValue = 4;
 inline constexpr uint8_t kItemCategoryWeapon = 1;

@@ -32,6 +32,10 @@ struct SessionShellHooks {
     // own warrior's controls (a blade clash: profile 6, code 22). The desktop
     // platform has none, so the shell leaves it unset there.
     std::function<void(int, int, float, float)> trigger_haptic;
+    // trigger_headset_haptic(hand, event, strength): a headset controller's
+    // pulse (hand 2 both, event 6 the grapple line's friction). No OpenXR
+    // runtime is part of this client, so nothing sets it yet.
+    std::function<void(int, int, float)> trigger_headset_haptic;
 };
 
 }  // namespace tw

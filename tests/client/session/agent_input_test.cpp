@@ -79,7 +79,9 @@ TEST(AgentInput, ActingNeedsTheCapabilityOrALoopbackSoloSandbox) {
         EXPECT_EQ((m.buttons & kButtonJump) != 0, c.allowed) << c.name;
         EXPECT_EQ(a.s.agent.autopilot.enabled, c.allowed) << c.name;  // refused: switched off
         EXPECT_EQ(a.s.agent.act_drive, c.allowed) << c.name;
-        if (!c.allowed) EXPECT_EQ(a.s.agent.synthetic.move_s, 0.0f) << c.name;
+        if (!c.allowed) {
+            EXPECT_EQ(a.s.agent.synthetic.move_s, 0.0f) << c.name;
+        }
     }
 }
 

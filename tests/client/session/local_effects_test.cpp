@@ -238,6 +238,30 @@ TEST(InputTickEffects, ASlashSoundsItsReleaseOnce) {
     EXPECT_EQ(p.s.qa_inputs.oldest(0).snapshot_tick, 100u);
 }
 
+TEST(InputTickEffects, TheOwnGrappleLineHissesAndPulsesAHeadset) {
+    PredictingSession p(1);
+    martial::VerletGrappleNet other, own;
+    other.owner_id = 99;
+    other.grapple_values[kGrappleLineBrakeValue] = 0.9f;
+    own.owner_id = test::kOwnEntity;
+    own.phase = 4;
+    own.grapple_values[kGrappleLineBrakeValue] = 0.5f;
+    p.s.current.snapshot.grapples = {other, own};
+    int pulses = 0;
+    float strength = 0.0f;
+    p.s.hooks.trigger_headset_haptic = [&](int hand, int event, float f) {
+        EXPECT_EQ(hand, kHeadsetBothHands);
+        EXPECT_EQ(event, kHapticGrappleFriction);
+        strength = f;
+        ++pulses;
+    };
+    HeldControls held;
+    for (int i = 0; i < 8; ++i) run_one_input_tick(p.s, held);
+    EXPECT_EQ(pulses, 2);  // ticks 1 and 8: every 0.11 s
+    EXPECT_EQ(strength, 0.5f);
+    EXPECT_EQ(count_kind(p.s.sound_cues, SoundCueKind::RopeFrictionHiss), 2);
+}
+
 // Draws the shortbow for a second and lets go; the ticks until the shot left.
 int loose_one_arrow(PredictingSession& p) {
     p.s.pred.state.custom_class = 1;
