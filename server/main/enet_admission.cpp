@@ -24,7 +24,8 @@ bool half_open(const ENetPeer& p) {
     return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING;
 }
 
-// The hosts being watched; one per server, a few in tests. Main thread only.
+// The hosts being watched; one per server, a few in tests. Only the thread
+// that services the hosts (the server's network thread) touches them.
 struct Hooked {
     ENetHost* host;
     EnetAdmission* admission;
