@@ -15,7 +15,10 @@
 #
 # Environment: TW_LOAD_WORKERS, the server's --island-workers (default 4; the
 # snapshot phase runs on that pool); TW_LOAD_CPUS, a CPU list to pin the
-# server to with taskset (default: none); TW_LOAD_CLIENT_PROCS, client
+# server to with taskset (default: none); TW_LOAD_NICE, a nice value for the
+# server (e.g. -10, as root: on a machine busy with other work, to tell the
+# server's own cost from its waits for a core; default: none);
+# TW_LOAD_CLIENT_PROCS, client
 # processes to share the clients (default one per 32 clients); TW_LOAD_CLIENT,
 # the test client program (default: the build dir's, e.g. to drive an older
 # server with this client).
@@ -45,6 +48,7 @@ start_server() {
   server_log=$(mktemp /tmp/tw-load-server.XXXXXX)
   local pin=()
   [ -n "${TW_LOAD_CPUS:-}" ] && pin=(taskset -c "$TW_LOAD_CPUS")
+  [ -n "${TW_LOAD_NICE:-}" ] && pin=(nice -n "$TW_LOAD_NICE" "${pin[@]}")
   "${pin[@]}" "$dir/tarnwick_server" --port "$port" --ws-port "$ws_port" --local-sandbox --bots 0 \
     --island-workers "$workers" >"$server_log" 2>&1 &
   server_pid=$!
@@ -90,7 +94,7 @@ one_run() {  # transport clients seconds waves
   local port ws_port
   port=$(free_port SOCK_DGRAM); ws_port=$(free_port SOCK_STREAM)
   start_server "$port" "$ws_port"
-  echo "[load] $transport, $clients clients, $secs s, island workers $workers${TW_LOAD_CPUS:+, server on CPUs $TW_LOAD_CPUS}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "[load] $transport, $clients clients, $secs s, island workers $workers${TW_LOAD_CPUS:+, server on CPUs $TW_LOAD_CPUS}${TW_LOAD_NICE:+, server at nice $TW_LOAD_NICE}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
   local rss0 cpu0 t0 rss1 cpu1 t1 sampler=""
   rss0=$(rss_kb); cpu0=$(cpu_ticks); t0=$(date +%s.%N)
   if [ "$waves" != 0 ]; then

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace tw {
 
@@ -16,6 +17,12 @@ constexpr size_t kCommandsReserve = 1024;
 constexpr size_t kSnapshotsReserve = 256;
 constexpr int kShutdownServiceWait_ms = 5;
 constexpr int kInboundFullWait_ms = 1;
+
+int64_t thread_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
 
 int64_t steady_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -162,12 +169,16 @@ void EnetThread::run() {
             flush_ms = stop_flush_ms_;
         }
         const int64_t t0 = steady_ns();
+        const int64_t cpu0 = thread_cpu_ns();
         const bool batch = !net_snapshots_.empty();
         const bool any = batch || !net_commands_.empty();
         apply(net_commands_);
         apply(net_snapshots_);
         if (any) enet_host_flush(host_);
-        if (batch) record_tick_time(batch_send_times_, (steady_ns() - t0) / 1000);
+        if (batch) {
+            record_tick_time(batch_send_times_, (steady_ns() - t0) / 1000);
+            record_tick_time(batch_send_cpu_times_, (thread_cpu_ns() - cpu0) / 1000);
+        }
         if (stop) {
             disconnect_all(flush_ms);
             break;

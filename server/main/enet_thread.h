@@ -88,8 +88,10 @@ public:
 
     // Snapshot batches dropped because the previous one had not gone yet.
     uint64_t batches_dropped() const { return batches_dropped_.load(std::memory_order_relaxed); }
-    // Time the thread took to hand each batch to the socket (read after shut_down).
+    // Time the thread took to hand each batch to the socket, wall and its own
+    // CPU time (the difference is time it waited for a core); read after shut_down.
     const TickTimeHistogram& batch_send_times() const { return batch_send_times_; }
+    const TickTimeHistogram& batch_send_cpu_times() const { return batch_send_cpu_times_; }
 
 private:
     struct Command {
@@ -131,6 +133,7 @@ private:
     uint32_t next_conn_ = 1;
     std::atomic<uint64_t> batches_dropped_{0};
     TickTimeHistogram batch_send_times_;
+    TickTimeHistogram batch_send_cpu_times_;
 };
 
 }  // namespace tw

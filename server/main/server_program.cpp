@@ -598,10 +598,13 @@ void print_shutdown_report(Server& s) {
 // snapshot batch to the socket, and the batches it had no time for.
 void print_network_report(const Server& s) {
     const TickTimeHistogram& h = s.net.batch_send_times();
-    std::printf("[server] network thread: snapshot batch send p50 %.3f ms, p99 %.3f ms, max %.3f ms over %llu "
-                "batch(es); %llu batch(es) dropped as stale\n",
+    const TickTimeHistogram& cpu = s.net.batch_send_cpu_times();
+    std::printf("[server] network thread: snapshot batch send p50 %.3f ms, p99 %.3f ms, max %.3f ms (its CPU time "
+                "p50 %.3f ms, p99 %.3f ms) over %llu batch(es); %llu batch(es) dropped as stale\n",
                 static_cast<double>(tick_time_quantile_us(h, 0.50)) / 1000.0,
                 static_cast<double>(tick_time_quantile_us(h, 0.99)) / 1000.0, static_cast<double>(h.max_us) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(cpu, 0.50)) / 1000.0,
+                static_cast<double>(tick_time_quantile_us(cpu, 0.99)) / 1000.0,
                 static_cast<unsigned long long>(h.total), static_cast<unsigned long long>(s.net.batches_dropped()));
     std::fflush(stdout);
 }
