@@ -255,11 +255,13 @@ bool EnetThread::service_socket() {
     return read;
 }
 
-// Sleeps until the tick publishes, a datagram arrives or ENet's timers are
-// due; with the inbound queue full, only for the tick (briefly).
+// Sleeps until the tick publishes or the next read is due: with nobody
+// connected, until a datagram arrives or ENet's timers are due; with peers,
+// for the read period; with the inbound queue full, briefly.
 void EnetThread::wait_for_work(bool read_socket) {
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {host_->socket, POLLIN, 0}};
-    poll(fds, read_socket ? 2 : 1, read_socket ? kEnetIdleWait_ms : kInboundFullWait_ms);
+    const bool idle = read_socket && peers_.empty();
+    poll(fds, idle ? 2 : 1, idle ? kEnetIdleWait_ms : read_socket ? kEnetReadEvery_ms : kInboundFullWait_ms);
     if ((fds[0].revents & POLLIN) != 0) {
         uint64_t count = 0;
         [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);

@@ -36,9 +36,13 @@ namespace tw {
 
 // Events waiting for the tick past which the thread stops reading the socket.
 constexpr size_t kEnetInboundMax = 16384;
-// How long the thread sleeps at most when nothing happens (ENet's timers:
-// retransmissions, pings, timeouts).
+// How long the thread sleeps at most when nobody is connected (ENet's timers:
+// retransmissions, pings, timeouts); a datagram wakes it at once.
 constexpr int kEnetIdleWait_ms = 5;
+// With peers connected the thread reads the socket on this period (and after
+// each batch) instead of waking for every datagram: the tick takes what came
+// between ticks anyway, and one pass reads all that waits.
+constexpr int kEnetReadEvery_ms = 1;
 
 // A peer's link as ENet measures it, taken when its message arrived.
 struct EnetLinkSample {
