@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -52,10 +53,38 @@ void hand_over(std::vector<T>& from, std::vector<T>& to) {
 
 }  // namespace
 
+std::vector<ENetHost*> create_port_hosts(const ENetAddress& addr, size_t n, size_t peer_limit, size_t channels) {
+    std::vector<ENetHost*> hosts;
+    if (n <= 1) {
+        if (ENetHost* h = enet_host_create(&addr, peer_limit, channels, 0, 0)) hosts.push_back(h);
+        return hosts;
+    }
+    ENetHost* probe = enet_host_create(&addr, 1, channels, 0, 0);
+    if (probe == nullptr) return hosts;
+    enet_host_destroy(probe);
+    for (size_t k = 0; k < n; ++k) {
+        ENetHost* h = enet_host_create(nullptr, peer_limit, channels, 0, 0);
+        const int one = 1;
+        if (h == nullptr || setsockopt(h->socket, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0 ||
+            enet_socket_bind(h->socket, &addr) != 0) {
+            if (h != nullptr) enet_host_destroy(h);
+            for (ENetHost* x : hosts) enet_host_destroy(x);
+            hosts.clear();
+            return hosts;
+        }
+        h->address = addr;
+        hosts.push_back(h);
+    }
+    return hosts;
+}
+
 EnetThread::~EnetThread() { shut_down(0); }
 
-bool EnetThread::start(ENetHost* host, const EnetAdmissionPolicy& policy, RefusalTally* refusals) {
-    if (running() || host == nullptr) return false;
+bool EnetThread::start(ENetHost* host, const EnetAdmissionPolicy& policy, RefusalTally* refusals,
+                       uint32_t first_conn, uint32_t conn_stride) {
+    if (running() || host == nullptr || first_conn == 0 || conn_stride == 0) return false;
+    first_conn_ = next_conn_ = first_conn;
+    conn_stride_ = conn_stride;
     wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake_fd_ < 0) return false;
     host_ = host;
@@ -219,8 +248,9 @@ bool EnetThread::service_socket() {
         while (waiting + net_inbound_.size() < kEnetInboundMax && enet_host_service(host_, &ev, 0) > 0) {
             switch (ev.type) {
                 case ENET_EVENT_TYPE_CONNECT: {
-                    const uint32_t conn = next_conn_++;
-                    if (next_conn_ == 0) next_conn_ = 1;
+                    const uint32_t conn = next_conn_;
+                    next_conn_ += conn_stride_;
+                    if (next_conn_ < conn_stride_) next_conn_ = first_conn_;  // wrapped: never 0
                     ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(conn));
                     peers_[conn] = ev.peer;
                     net_inbound_.push_back({EnetInbound::Kind::Connect, conn, nullptr, link_of(ev.peer)});

@@ -31,8 +31,16 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
+typedef struct _ENetAddress ENetAddress;
 
 namespace tw {
+
+// n ENet hosts on one address: one bound as usual, or n sharing the port
+// (SO_REUSEPORT: the kernel hands each client's datagrams to one of them by
+// the client's address and port, so a client stays with its host). The port
+// is first bound alone, so one already taken is refused rather than shared.
+// Empty on failure.
+std::vector<ENetHost*> create_port_hosts(const ENetAddress& addr, size_t n, size_t peer_limit, size_t channels);
 
 // Events waiting for the tick past which the thread stops reading the socket.
 constexpr size_t kEnetInboundMax = 16384;
@@ -68,8 +76,10 @@ public:
 
     // Takes the host over (from now on only the thread touches it) and
     // attaches the admission hook there. False when the thread did not start
-    // (the host then stays the caller's).
-    bool start(ENetHost* host, const EnetAdmissionPolicy& policy, RefusalTally* refusals);
+    // (the host then stays the caller's). Connection ids are first_conn,
+    // first_conn + conn_stride, ...: threads sharing a port take 1..n and n.
+    bool start(ENetHost* host, const EnetAdmissionPolicy& policy, RefusalTally* refusals, uint32_t first_conn = 1,
+               uint32_t conn_stride = 1);
     bool running() const { return thread_.joinable(); }
 
     // ---- tick thread ----
@@ -134,7 +144,7 @@ private:
     std::vector<Command> net_commands_, net_snapshots_;
     std::vector<EnetInbound> net_inbound_;
     std::unordered_map<uint32_t, ENetPeer*> peers_;
-    uint32_t next_conn_ = 1;
+    uint32_t first_conn_ = 1, conn_stride_ = 1, next_conn_ = 1;
     std::atomic<uint64_t> batches_dropped_{0};
     TickTimeHistogram batch_send_times_;
     TickTimeHistogram batch_send_cpu_times_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -78,7 +79,8 @@ struct Server {
     // Declared before the network thread, which returns its buffers while it
     // shuts down (members are destroyed in reverse order).
     SnapshotPacketPool snapshot_packets;
-    EnetThread net;  // owns the ENet host
+    // Each owns one ENet host on the game port; connection ids say which.
+    std::vector<std::unique_ptr<EnetThread>> nets;
     std::vector<EnetInbound> enet_inbound;
     WsServer ws;
     bool ws_started = false;
@@ -115,8 +117,13 @@ struct Server {
 
     void send_to_player(uint64_t player, const std::vector<uint8_t>& msg);
     void broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg);
+    EnetThread& net_of(uint32_t conn) { return *nets[(conn - 1) % nets.size()]; }
+    void publish_all() {
+        for (auto& n : nets) n->publish();
+    }
     void admit_enet(uint32_t conn);
     void service_enet();
+    void handle_enet_events();
     void service_ws();
     void admit_ws(uint32_t conn);
     void apply_exit_when_empty();
@@ -137,7 +144,7 @@ void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
     for (const auto& [conn, p] : enet_players) {
         if (p.player == player) {
             telemetry.record_tx(msg.size());
-            net.send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
+            net_of(conn).send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
             return;
         }
     }
@@ -155,7 +162,7 @@ void Server::broadcast_to_region(uint64_t region, const std::vector<uint8_t>& ms
     for (const auto& [conn, p] : enet_players) {
         if (hub.player_region(p.player) == region) {
             telemetry.record_tx(msg.size());
-            net.send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
+            net_of(conn).send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
         }
     }
     if (!ws_started) return;
@@ -174,7 +181,7 @@ void Server::admit_enet(uint32_t conn) {
     const WelcomeMsg w = hub.add_player(player, 1, nullptr, true);
     if (w.skeleton_id == 0) {
         hub.remove_player(player);
-        net.disconnect(conn);
+        net_of(conn).disconnect(conn);
         std::printf("[server] UDP peer rejected (region full)\n");
         std::fflush(stdout);
         return;
@@ -182,7 +189,7 @@ void Server::admit_enet(uint32_t conn) {
     enet_players[conn] = EnetPlayer{player, {}};
     const std::vector<uint8_t> bytes = serialize_welcome(w);
     telemetry.record_tx(bytes.size());
-    net.send_copy(conn, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    net_of(conn).send_copy(conn, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     std::printf("[server] UDP player %llu joined region %llu -> skeleton %llu\n",
                 static_cast<unsigned long long>(player), static_cast<unsigned long long>(w.region_id),
                 static_cast<unsigned long long>(w.skeleton_id));
@@ -239,7 +246,7 @@ void Server::send_voice(uint64_t listener, const VoiceFrameMsg& frame) {
     telemetry.record_tx(bytes.size());
     for (const auto& [conn, p] : enet_players) {
         if (p.player == listener) {
-            net.send_copy(conn, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+            net_of(conn).send_copy(conn, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
             return;
         }
     }
@@ -261,12 +268,18 @@ void Server::service_network() {
         rtc.poll(rtc_events);  // the placeholder never starts, so this never runs
         rtc.expire_stale_peers(4500);
     }
-    net.publish();  // the replies and refusals go out at once, not with the next tick
+    publish_all();  // the replies and refusals go out at once, not with the next tick
 }
 
 // What the network thread received since the last pass, in its order.
 void Server::service_enet() {
-    net.take_inbound(enet_inbound);
+    for (auto& n : nets) {
+        n->take_inbound(enet_inbound);
+        handle_enet_events();
+    }
+}
+
+void Server::handle_enet_events() {
     for (EnetInbound& e : enet_inbound) {
         switch (e.kind) {
             case EnetInbound::Kind::Connect:
@@ -372,7 +385,7 @@ void Server::send_snapshots() {
     }
     snapshot_encode_ns = 0;
     if (snapshot_requests.empty()) {
-        net.publish();
+        publish_all();
         return;
     }
     const int64_t t_build = now_ns();
@@ -385,10 +398,10 @@ void Server::send_snapshots() {
         const size_t n = snapshot_requests[i].size;
         telemetry.record_tx(n);
         telemetry.record_snapshot_size(n);
-        net.add_snapshot(snapshot_enet_conns[i], kChannelSnapshots,
+        net_of(snapshot_enet_conns[i]).add_snapshot(snapshot_enet_conns[i], kChannelSnapshots,
                          snapshot_packets.make_packet(snapshot_enet_buffers[i], n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT));
     }
-    net.publish();
+    publish_all();
     for (size_t i = 0; i < snapshot_ws_conns.size(); ++i) {
         const RegionManager::SnapshotRequest& r = snapshot_requests[n_enet + i];
         telemetry.record_tx(r.size);
@@ -508,7 +521,7 @@ void Server::shut_down_transports() {
     // Clients are told the server is going: WebSocket players get close 1001
     // and ENet peers a disconnect, each flushed for a short while.
     if (ws_started) ws.close_all(kWsCloseGoingAway, "server shutting down", kWsShutdownFlush_ms);
-    net.shut_down(kEnetShutdownFlush_ms);
+    for (auto& n : nets) n->shut_down(kEnetShutdownFlush_ms);
     enet_players.clear();
     enet_deinitialize();
 }
@@ -597,16 +610,33 @@ void print_shutdown_report(Server& s) {
 // After the network thread has stopped: how long it took to hand each
 // snapshot batch to the socket, and the batches it had no time for.
 void print_network_report(const Server& s) {
-    const TickTimeHistogram& h = s.net.batch_send_times();
-    const TickTimeHistogram& cpu = s.net.batch_send_cpu_times();
-    std::printf("[server] network thread: snapshot batch send p50 %.3f ms, p99 %.3f ms, max %.3f ms (its CPU time "
-                "p50 %.3f ms, p99 %.3f ms) over %llu batch(es); %llu batch(es) dropped as stale\n",
-                static_cast<double>(tick_time_quantile_us(h, 0.50)) / 1000.0,
-                static_cast<double>(tick_time_quantile_us(h, 0.99)) / 1000.0, static_cast<double>(h.max_us) / 1000.0,
-                static_cast<double>(tick_time_quantile_us(cpu, 0.50)) / 1000.0,
-                static_cast<double>(tick_time_quantile_us(cpu, 0.99)) / 1000.0,
-                static_cast<unsigned long long>(h.total), static_cast<unsigned long long>(s.net.batches_dropped()));
+    for (const auto& net : s.nets) {
+        const TickTimeHistogram& h = net->batch_send_times();
+        const TickTimeHistogram& cpu = net->batch_send_cpu_times();
+        std::printf("[server] network thread: snapshot batch send p50 %.3f ms, p99 %.3f ms, max %.3f ms (its CPU "
+                    "time p50 %.3f ms, p99 %.3f ms) over %llu batch(es); %llu batch(es) dropped as stale\n",
+                    static_cast<double>(tick_time_quantile_us(h, 0.50)) / 1000.0,
+                    static_cast<double>(tick_time_quantile_us(h, 0.99)) / 1000.0,
+                    static_cast<double>(h.max_us) / 1000.0,
+                    static_cast<double>(tick_time_quantile_us(cpu, 0.50)) / 1000.0,
+                    static_cast<double>(tick_time_quantile_us(cpu, 0.99)) / 1000.0,
+                    static_cast<unsigned long long>(h.total), static_cast<unsigned long long>(net->batches_dropped()));
+    }
     std::fflush(stdout);
+}
+
+// ENet would accept 32 MiB messages from a peer; nothing a client sends
+// comes near the caps below, and they bound what one peer can make us hold.
+void cap_enet_host(ENetHost* host) {
+    host->maximumPacketSize = kEnetMaxPacketBytes;
+    host->maximumWaitingData = kEnetMaxWaitingBytes;
+}
+
+// The game port's ENet hosts, each capped.
+std::vector<ENetHost*> create_enet_hosts(const ENetAddress& addr, size_t n) {
+    std::vector<ENetHost*> hosts = create_port_hosts(addr, n, kPeerLimit, kChannelCount);
+    for (ENetHost* h : hosts) cap_enet_host(h);
+    return hosts;
 }
 
 }  // namespace
@@ -641,26 +671,28 @@ int run_server(const ServerConfig& cfg) {
     if (cfg.local_sandbox) enet_address_set_host(&addr, "127.0.0.1");
     addr.port = cfg.game_port;
     // Port 0 would bind a port nobody knows; it is refused like a failed bind.
-    ENetHost* host = cfg.game_port == 0 ? nullptr : enet_host_create(&addr, kPeerLimit, kChannelCount, 0, 0);
-    if (!host) {
+    std::vector<ENetHost*> hosts;
+    if (cfg.game_port != 0) hosts = create_enet_hosts(addr, static_cast<size_t>(std::max(1, cfg.net_threads)));
+    if (hosts.empty()) {
         std::fprintf(stderr, "[server] failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
         enet_deinitialize();
         return 1;
     }
 
-    // ENet would accept 32 MiB messages from a peer; nothing a client sends
-    // comes near the caps below, and they bound what one peer can make us hold.
-    host->maximumPacketSize = kEnetMaxPacketBytes;
-    host->maximumWaitingData = kEnetMaxWaitingBytes;
-
     Server s(cfg);
     EnetAdmissionPolicy admission;
     admission.exempt_loopback_address = cfg.local_sandbox;
-    if (!s.net.start(host, admission, &s.refusals)) {
-        std::fprintf(stderr, "[server] failed to start the network thread\n");
-        enet_host_destroy(host);
-        enet_deinitialize();
-        return 1;
+    for (size_t k = 0; k < hosts.size(); ++k) {
+        s.nets.push_back(std::make_unique<EnetThread>());
+        if (!s.nets.back()->start(hosts[k], admission, &s.refusals, static_cast<uint32_t>(k + 1),
+                                  static_cast<uint32_t>(hosts.size()))) {
+            std::fprintf(stderr, "[server] failed to start the network thread\n");
+            s.nets.pop_back();
+            for (size_t j = k; j < hosts.size(); ++j) enet_host_destroy(hosts[j]);
+            for (auto& n : s.nets) n->shut_down(0);
+            enet_deinitialize();
+            return 1;
+        }
     }
     if (cfg.ws_port != 0) {
         WsServerOptions o;

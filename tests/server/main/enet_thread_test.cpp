@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -155,6 +156,46 @@ TEST_F(EnetThreadTest, ShutDownDisconnectsEveryPeer) {
     EXPECT_TRUE(a.disconnected);
     EXPECT_TRUE(b.disconnected);
     EXPECT_FALSE(t.running());
+}
+
+// Two hosts sharing one port, each on its thread: every client connects to
+// one of them (ids of thread k are k, k + 2, ...), and a port that another
+// socket holds is refused rather than shared.
+TEST_F(EnetThreadTest, HostsSharingAPortEachTakeTheirClients) {
+    enet_host_destroy(host);  // the fixture's; its port is free again
+    ENetAddress a{};
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = port;
+    std::vector<ENetHost*> hosts = create_port_hosts(a, 2, 8, 2);
+    ASSERT_EQ(hosts.size(), 2u);
+    EXPECT_TRUE(create_port_hosts(a, 2, 8, 2).empty()) << "the port is taken";
+    EnetThread t1, t2;
+    ASSERT_TRUE(t1.start(hosts[0], policy, &tally, 1, 2));
+    ASSERT_TRUE(t2.start(hosts[1], policy, &tally, 2, 2));
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 6; ++i) clients.push_back(std::make_unique<Client>(port));
+    std::vector<EnetInbound> batch;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWait_ms);
+    size_t connected = 0;
+    while ((connected < clients.size() || events.size() < clients.size()) && std::chrono::steady_clock::now() < end) {
+        connected = 0;
+        for (auto& c : clients) {
+            c->service();
+            connected += c->connected ? 1 : 0;
+        }
+        for (EnetThread* t : {&t1, &t2}) {
+            t->take_inbound(batch);
+            for (const EnetInbound& e : batch) {
+                EXPECT_EQ(e.kind, EnetInbound::Kind::Connect);
+                EXPECT_EQ((e.conn - 1) % 2, t == &t1 ? 0u : 1u) << "thread " << (t == &t1 ? 1 : 2) << " id " << e.conn;
+            }
+            events.insert(events.end(), batch.begin(), batch.end());
+        }
+    }
+    EXPECT_EQ(connected, clients.size());
+    EXPECT_EQ(events.size(), clients.size());
+    t1.shut_down(0);
+    t2.shut_down(0);
 }
 
 }  // namespace
