@@ -14,8 +14,12 @@
 #       clients, 600 s, waves of 20 s), resident memory sampled every 30 s
 #
 # Environment: TW_LOAD_WORKERS, the server's --island-workers (default 4; the
-# snapshot phase runs on that pool); TW_LOAD_CPUS, a CPU list to pin the
-# server to with taskset (default: none); TW_LOAD_CLIENT_PROCS, client
+# snapshot phase runs on that pool); TW_LOAD_NET_THREADS, its --net-threads
+# (default 1); TW_LOAD_CPUS, a CPU list to pin the
+# server to with taskset (default: none); TW_LOAD_NICE, a nice value for the
+# server (e.g. -10, as root: on a machine busy with other work, to tell the
+# server's own cost from its waits for a core; default: none);
+# TW_LOAD_CLIENT_PROCS, client
 # processes to share the clients (default one per 32 clients); TW_LOAD_CLIENT,
 # the test client program (default: the build dir's, e.g. to drive an older
 # server with this client).
@@ -32,6 +36,7 @@ for exe in "$dir/tarnwick_server" "$client"; do
   [ -x "$exe" ] || { echo "[load] $exe is missing: build first (make build)" >&2; exit 1; }
 done
 workers=${TW_LOAD_WORKERS:-4}
+net_threads=${TW_LOAD_NET_THREADS:-1}
 tck=$(getconf CLK_TCK)
 
 free_port() {  # $1: SOCK_DGRAM or SOCK_STREAM
@@ -45,8 +50,9 @@ start_server() {
   server_log=$(mktemp /tmp/tw-load-server.XXXXXX)
   local pin=()
   [ -n "${TW_LOAD_CPUS:-}" ] && pin=(taskset -c "$TW_LOAD_CPUS")
+  [ -n "${TW_LOAD_NICE:-}" ] && pin=(nice -n "$TW_LOAD_NICE" "${pin[@]}")
   "${pin[@]}" "$dir/tarnwick_server" --port "$port" --ws-port "$ws_port" --local-sandbox --bots 0 \
-    --island-workers "$workers" >"$server_log" 2>&1 &
+    --island-workers "$workers" --net-threads "$net_threads" >"$server_log" 2>&1 &
   server_pid=$!
   for _ in $(seq 100); do grep -q "listening on" "$server_log" && return 0; sleep 0.1; done
   cat "$server_log"; return 1
@@ -90,7 +96,7 @@ one_run() {  # transport clients seconds waves
   local port ws_port
   port=$(free_port SOCK_DGRAM); ws_port=$(free_port SOCK_STREAM)
   start_server "$port" "$ws_port"
-  echo "[load] $transport, $clients clients, $secs s, island workers $workers${TW_LOAD_CPUS:+, server on CPUs $TW_LOAD_CPUS}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "[load] $transport, $clients clients, $secs s, island workers $workers, network threads $net_threads${TW_LOAD_CPUS:+, server on CPUs $TW_LOAD_CPUS}${TW_LOAD_NICE:+, server at nice $TW_LOAD_NICE}; load average $(cut -d' ' -f1-3 /proc/loadavg)"
   local rss0 cpu0 t0 rss1 cpu1 t1 sampler=""
   rss0=$(rss_kb); cpu0=$(cpu_ticks); t0=$(date +%s.%N)
   if [ "$waves" != 0 ]; then
@@ -104,7 +110,7 @@ one_run() {  # transport clients seconds waves
   rss1=$(rss_kb); cpu1=$(cpu_ticks); t1=$(date +%s.%N)
   [ -n "$sampler" ] && { kill "$sampler" 2>/dev/null || true; wait "$sampler" 2>/dev/null || true; }
   stop_server
-  grep -E "tick time|snapshot time|snapshot build" "$server_log" | sed 's/^\[server\]/[load] server:/'
+  grep -E "tick time|snapshot time|snapshot build|network thread" "$server_log" | sed 's/^\[server\]/[load] server:/'
   { grep -c "rejected" "$server_log" || true; } | awk '{ if ($1 > 0) printf "[load] %d admission(s) refused (region full)\n", $1 }'
   awk -v c0="$cpu0" -v c1="$cpu1" -v t0="$t0" -v t1="$t1" -v tck="$tck" -v r0="$rss0" -v r1="$rss1" 'BEGIN {
     printf "[load] server CPU %.1f%% of one core over %.1f s; RSS %.1f MiB at start, %.1f MiB at end\n",

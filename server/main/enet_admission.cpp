@@ -24,13 +24,15 @@ bool half_open(const ENetPeer& p) {
     return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING;
 }
 
-// The hosts being watched; one per server, a few in tests. Main thread only.
+// The hosts being watched by the calling thread: ENet runs the hook on the
+// thread that services the host, which also attaches and detaches it (one
+// host per network thread in the server, a few on one thread in tests).
 struct Hooked {
     ENetHost* host;
     EnetAdmission* admission;
 };
 std::vector<Hooked>& hooked() {
-    static std::vector<Hooked> h;
+    thread_local std::vector<Hooked> h;
     return h;
 }
 

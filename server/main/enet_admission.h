@@ -55,6 +55,7 @@ public:
     EnetAdmission& operator=(const EnetAdmission&) = delete;
 
     // Hooks the host's raw datagrams. The host must outlive detach (or this).
+    // Attach, detach and the host's servicing happen on one thread.
     void attach(ENetHost* host, const EnetAdmissionPolicy& policy, RefusalTally* refusals);
     void detach();
     // Resets half-open peers past the handshake deadline; call before each service.

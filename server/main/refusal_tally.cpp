@@ -29,6 +29,7 @@ const char* refusal_label(Refusal r) {
 void RefusalTally::note(Refusal r, uint32_t peer_ipv4, int64_t now_ms) {
     const size_t i = static_cast<size_t>(r);
     if (i >= kRefusalReasonCount) return;
+    std::lock_guard<std::mutex> lock(mutex_);
     ++counts_[i];
     if (logged_once_[i] && now_ms - last_line_ms_[i] < kRefusalLogInterval_ms) {
         ++unlogged_[i];

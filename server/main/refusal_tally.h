@@ -1,10 +1,12 @@
 #pragma once
 // Everything the server turns away at its doors, counted by reason for
 // /metrics and logged at most once a second per reason, so that a flood
-// leaves a trace in the log without filling it.
+// leaves a trace in the log without filling it. Both the network thread
+// (ENet admission) and the tick thread (WebSocket) note refusals here.
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 
 namespace tw {
 
@@ -41,12 +43,19 @@ public:
     // first refusal of a reason in each second prints one line; the others
     // are counted, and the next line says how many it stands for.
     void note(Refusal r, uint32_t peer_ipv4, int64_t now_ms);
-    uint64_t count(Refusal r) const { return counts_[static_cast<size_t>(r)]; }
-    const std::array<uint64_t, kRefusalReasonCount>& counts() const { return counts_; }
+    uint64_t count(Refusal r) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return counts_[static_cast<size_t>(r)];
+    }
+    std::array<uint64_t, kRefusalReasonCount> counts() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return counts_;
+    }
     // Where the lines go; null keeps quiet (unit tests).
     void set_log(FILE* f) { log_ = f; }
 
 private:
+    mutable std::mutex mutex_;
     std::array<uint64_t, kRefusalReasonCount> counts_{};
     std::array<uint64_t, kRefusalReasonCount> unlogged_{};
     std::array<int64_t, kRefusalReasonCount> last_line_ms_{};

@@ -140,6 +140,7 @@ namespace {
 const std::set<std::string> kValueOptions = {
     "--port", "--ws-port", "--rtc-port", "--public-ip", "--bots", "--duration", "--replay-deadletter",
     "--mesh-pod-id", "--halo-port", "--halo-host", "--mesh-peer", "--mesh-ctl-file", "--island-workers",
+    "--net-threads",
 };
 
 }  // namespace
@@ -191,6 +192,7 @@ ServerConfig parse_server_config(const EnvMap& env, const std::vector<std::strin
             else if (a == "--mesh-peer") { if (c.mesh_peers.size() < 64) c.mesh_peers.push_back(v); }
             else if (a == "--mesh-ctl-file") c.mesh_ctl_file = v;
             else if (a == "--island-workers") c.island_workers = std::min(16, std::max(1, as_int(v)));
+            else if (a == "--net-threads") c.net_threads = std::min(kMaxNetThreads, std::max(1, as_int(v)));
             else used = false;
             if (used) { ++i; continue; }
         }

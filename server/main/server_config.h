@@ -16,6 +16,8 @@ using EnvMap = std::unordered_map<std::string, std::string>;
 extern const char* const kServerEnvNames[];
 extern const size_t kServerEnvNameCount;
 
+constexpr int kMaxNetThreads = 4;
+
 struct ServerConfig {
     uint16_t game_port = 19720;          // ENet UDP
     uint16_t ws_port = 19721;            // WebSocket and HTTP over TCP; 0 turns it off
@@ -34,6 +36,10 @@ struct ServerConfig {
     std::vector<std::string> mesh_peers; // "id:host:port"
     std::string mesh_ctl_file;
     int island_workers = 1;              // 1..16
+    // ENet hosts sharing the game port (SO_REUSEPORT), each on a network
+    // thread of its own; the kernel spreads clients over them by address.
+    // 1..4; past 1 the ENet admission limits hold per host.
+    int net_threads = 1;
     std::string spool_path;              // empty: the user's state folder
     std::string ticket_secret;           // secret: never logged
     int64_t ticket_max_lifetime_s = 24 * 3600;  // longest exp - iat a ticket may claim

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "server/interim/main/interim_hub_services.h"
 #include "server/interim/main/interim_sync_worker.h"
 #include "server/main/enet_admission.h"
+#include "server/main/enet_thread.h"
 #include "server/main/client_dispatch.h"
 #include "server/main/log_text.h"
 #include "server/main/refusal_tally.h"
@@ -66,10 +68,20 @@ int64_t now_ns() {
 struct Server {
     explicit Server(const ServerConfig& c) : cfg(c), hub(c.bots) {}
 
+    // An admitted ENet player and its link as last measured.
+    struct EnetPlayer {
+        uint64_t player = 0;
+        EnetLinkSample link{};
+    };
+
     const ServerConfig& cfg;
-    ENetHost* host = nullptr;
     RefusalTally refusals;
-    EnetAdmission admission;
+    // Declared before the network thread, which returns its buffers while it
+    // shuts down (members are destroyed in reverse order).
+    SnapshotPacketPool snapshot_packets;
+    // Each owns one ENet host on the game port; connection ids say which.
+    std::vector<std::unique_ptr<EnetThread>> nets;
+    std::vector<EnetInbound> enet_inbound;
     WsServer ws;
     bool ws_started = false;
     RtcServer rtc;
@@ -78,7 +90,7 @@ struct Server {
     VeskSyncWorker sync;
     interim::BridgeWorker sync_face{sync};
     BackendBridge bridge;
-    std::unordered_map<ENetPeer*, uint64_t> enet_players;
+    std::unordered_map<uint32_t, EnetPlayer> enet_players;  // by connection id
     std::unordered_map<uint32_t, uint64_t> ws_players;
     std::unordered_map<uint32_t, uint16_t> ws_rtt;
     uint64_t next_player_id = 1;
@@ -86,11 +98,11 @@ struct Server {
     std::vector<WsEvent> ws_events;
     std::vector<RtcEvent> rtc_events;
     // Snapshot sending, reused every tick: the hub builds every client's
-    // snapshot at once; ENet's go out from pooled buffers without a copy.
-    SnapshotPacketPool snapshot_packets;
+    // snapshot at once; ENet's go to the network thread as packets over
+    // pooled buffers, without a copy.
     std::vector<RegionManager::SnapshotRequest> snapshot_requests;
     std::vector<SnapshotPacketPool::Buffer*> snapshot_enet_buffers;
-    std::vector<ENetPeer*> snapshot_enet_peers;
+    std::vector<uint32_t> snapshot_enet_conns;
     std::vector<uint32_t> snapshot_ws_conns;
     std::vector<std::vector<uint8_t>> snapshot_ws_buffers;
     int64_t snapshot_encode_ns = 0;  // this tick's building and encoding of snapshots, not their sending
@@ -98,14 +110,21 @@ struct Server {
     TickTimeHistogram tick_times;
     TickTimeHistogram snapshot_times;  // the snapshot part of each tick
     TickTimeHistogram snapshot_build_times;  // of it: building and encoding
-    TickTimeHistogram snapshot_send_times;   // of it: handing to the transports and the flush
+    TickTimeHistogram snapshot_send_times;   // of it: handing to the network thread and the WebSocket
     telemetry::ServerTelemetryTracker telemetry;
     uint32_t telemetry_log_ticks = 0;
     MetricsAccess metrics;
 
     void send_to_player(uint64_t player, const std::vector<uint8_t>& msg);
     void broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg);
-    void admit_enet(ENetPeer* peer);
+    EnetThread& net_of(uint32_t conn) { return *nets[(conn - 1) % nets.size()]; }
+    void publish_all() {
+        for (auto& n : nets) n->publish();
+    }
+    void admit_enet(uint32_t conn);
+    void service_enet();
+    void handle_enet_events();
+    void service_ws();
     void admit_ws(uint32_t conn);
     void apply_exit_when_empty();
     void service_network();
@@ -121,16 +140,11 @@ struct Server {
 
 // ---- delivery ----
 
-void enet_send(ENetPeer* peer, uint8_t channel, const uint8_t* data, size_t len, uint32_t flags) {
-    ENetPacket* p = enet_packet_create(data, len, flags);
-    if (p && enet_peer_send(peer, channel, p) != 0) enet_packet_destroy(p);
-}
-
 void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
-    for (const auto& [peer, id] : enet_players) {
-        if (id == player) {
+    for (const auto& [conn, p] : enet_players) {
+        if (p.player == player) {
             telemetry.record_tx(msg.size());
-            enet_send(peer, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
+            net_of(conn).send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
             return;
         }
     }
@@ -145,10 +159,10 @@ void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
 }
 
 void Server::broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg) {
-    for (const auto& [peer, id] : enet_players) {
-        if (hub.player_region(id) == region) {
+    for (const auto& [conn, p] : enet_players) {
+        if (hub.player_region(p.player) == region) {
             telemetry.record_tx(msg.size());
-            enet_send(peer, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
+            net_of(conn).send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
         }
     }
     if (!ws_started) return;
@@ -162,20 +176,20 @@ void Server::broadcast_to_region(uint64_t region, const std::vector<uint8_t>& ms
 
 // ---- admission ----
 
-void Server::admit_enet(ENetPeer* peer) {
+void Server::admit_enet(uint32_t conn) {
     const uint64_t player = next_player_id++;
     const WelcomeMsg w = hub.add_player(player, 1, nullptr, true);
     if (w.skeleton_id == 0) {
         hub.remove_player(player);
-        enet_peer_disconnect(peer, 0);
+        net_of(conn).disconnect(conn);
         std::printf("[server] UDP peer rejected (region full)\n");
         std::fflush(stdout);
         return;
     }
-    enet_players[peer] = player;
+    enet_players[conn] = EnetPlayer{player, {}};
     const std::vector<uint8_t> bytes = serialize_welcome(w);
     telemetry.record_tx(bytes.size());
-    enet_send(peer, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    net_of(conn).send_copy(conn, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     std::printf("[server] UDP player %llu joined region %llu -> skeleton %llu\n",
                 static_cast<unsigned long long>(player), static_cast<unsigned long long>(w.region_id),
                 static_cast<unsigned long long>(w.skeleton_id));
@@ -230,9 +244,9 @@ void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_
 void Server::send_voice(uint64_t listener, const VoiceFrameMsg& frame) {
     const std::vector<uint8_t> bytes = serialize_voice_frame(frame);
     telemetry.record_tx(bytes.size());
-    for (const auto& [peer, id] : enet_players) {
-        if (id == listener) {
-            enet_send(peer, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+    for (const auto& [conn, p] : enet_players) {
+        if (p.player == listener) {
+            net_of(conn).send_copy(conn, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
             return;
         }
     }
@@ -248,39 +262,60 @@ void Server::send_voice(uint64_t listener, const VoiceFrameMsg& frame) {
 // ---- network service between ticks ----
 
 void Server::service_network() {
-    admission.expire_half_open(now_ns() / 1'000'000);
-    ENetEvent ev;
-    while (enet_host_service(host, &ev, 0) > 0) {
-        switch (ev.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                admit_enet(ev.peer);
+    service_enet();
+    if (ws_started) service_ws();
+    if (rtc_started) {
+        rtc.poll(rtc_events);  // the placeholder never starts, so this never runs
+        rtc.expire_stale_peers(4500);
+    }
+    publish_all();  // the replies and refusals go out at once, not with the next tick
+}
+
+// What the network thread received since the last pass, in its order.
+void Server::service_enet() {
+    for (auto& n : nets) {
+        n->take_inbound(enet_inbound);
+        handle_enet_events();
+    }
+}
+
+void Server::handle_enet_events() {
+    for (EnetInbound& e : enet_inbound) {
+        switch (e.kind) {
+            case EnetInbound::Kind::Connect:
+                admit_enet(e.conn);
                 break;
-            case ENET_EVENT_TYPE_RECEIVE: {
-                auto it = enet_players.find(ev.peer);
+            case EnetInbound::Kind::Receive: {
+                auto it = enet_players.find(e.conn);
                 if (it != enet_players.end()) {
-                    telemetry.record_rx(ev.packet->dataLength);
-                    const uint16_t rtt = static_cast<uint16_t>(std::min<uint32_t>(ev.peer->roundTripTime, 9999));
-                    dispatch_client_message(it->second, ev.packet->data, ev.packet->dataLength, rtt);
+                    it->second.link = e.link;
+                    telemetry.record_rx(e.packet->dataLength);
+                    const uint16_t rtt = static_cast<uint16_t>(std::min<uint32_t>(e.link.rtt_ms, 9999));
+                    dispatch_client_message(it->second.player, e.packet->data, e.packet->dataLength, rtt);
                 }
-                enet_packet_destroy(ev.packet);
+                enet_packet_destroy(e.packet);
+                e.packet = nullptr;
                 break;
             }
-            case ENET_EVENT_TYPE_DISCONNECT: {
-                auto it = enet_players.find(ev.peer);
+            case EnetInbound::Kind::Disconnect: {
+                auto it = enet_players.find(e.conn);
                 if (it != enet_players.end()) {
-                    std::printf("[server] UDP player %llu disconnected\n", static_cast<unsigned long long>(it->second));
+                    std::printf("[server] UDP player %llu disconnected\n",
+                                static_cast<unsigned long long>(it->second.player));
                     std::fflush(stdout);
-                    hub.remove_player(it->second);
+                    hub.remove_player(it->second.player);
                     enet_players.erase(it);
                 }
                 apply_exit_when_empty();
                 break;
             }
-            default:
-                break;
         }
     }
-    if (ws_started) {
+    enet_inbound.clear();
+}
+
+void Server::service_ws() {
+    {
         ws.poll(ws_events);
         for (WsEvent& e : ws_events) {
             if (e.kind == 1) {
@@ -320,27 +355,24 @@ void Server::service_network() {
             }
         }
     }
-    if (rtc_started) {
-        rtc.poll(rtc_events);  // the placeholder never starts, so this never runs
-        rtc.expire_stale_peers(4500);
-    }
 }
 
 // ---- the tick ----
 
 // Every client's snapshot is built and encoded first, all at once on the hub
-// region's worker pool; then the ENet ones go out (each packet references its
-// pooled buffer) with one flush, then the WebSocket ones.
+// region's worker pool; then the ENet ones go to the network thread as one
+// batch (each packet references its pooled buffer), then the WebSocket ones
+// out.
 void Server::send_snapshots() {
     snapshot_requests.clear();
     snapshot_enet_buffers.clear();
-    snapshot_enet_peers.clear();
+    snapshot_enet_conns.clear();
     snapshot_ws_conns.clear();
-    for (const auto& [peer, player] : enet_players) {
+    for (const auto& [conn, p] : enet_players) {
         SnapshotPacketPool::Buffer* b = snapshot_packets.acquire();
         snapshot_enet_buffers.push_back(b);
-        snapshot_enet_peers.push_back(peer);
-        snapshot_requests.push_back({player, kMaxSnapshotCombatants, &b->bytes, 0, {}});
+        snapshot_enet_conns.push_back(conn);
+        snapshot_requests.push_back({p.player, kMaxSnapshotCombatants, &b->bytes, 0, {}});
     }
     // WebSocket clients get every second tick (30 Hz); a backed-up socket skips it.
     if (ws_started && hub.hub_tick() % 2 == 0) {
@@ -352,22 +384,24 @@ void Server::send_snapshots() {
         }
     }
     snapshot_encode_ns = 0;
-    if (snapshot_requests.empty()) return;
+    if (snapshot_requests.empty()) {
+        publish_all();
+        return;
+    }
     const int64_t t_build = now_ns();
     hub.build_and_encode_snapshots(snapshot_requests);
     const int64_t t_send = now_ns();
     snapshot_encode_ns = t_send - t_build;
     record_tick_time(snapshot_build_times, (t_send - t_build) / 1000);
-    const size_t n_enet = snapshot_enet_peers.size();
+    const size_t n_enet = snapshot_enet_conns.size();
     for (size_t i = 0; i < n_enet; ++i) {
         const size_t n = snapshot_requests[i].size;
         telemetry.record_tx(n);
         telemetry.record_snapshot_size(n);
-        ENetPacket* p =
-            snapshot_packets.make_packet(snapshot_enet_buffers[i], n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
-        if (p != nullptr && enet_peer_send(snapshot_enet_peers[i], kChannelSnapshots, p) != 0) enet_packet_destroy(p);
+        net_of(snapshot_enet_conns[i]).add_snapshot(snapshot_enet_conns[i], kChannelSnapshots,
+                         snapshot_packets.make_packet(snapshot_enet_buffers[i], n, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT));
     }
-    if (n_enet > 0) enet_host_flush(host);
+    publish_all();
     for (size_t i = 0; i < snapshot_ws_conns.size(); ++i) {
         const RegionManager::SnapshotRequest& r = snapshot_requests[n_enet + i];
         telemetry.record_tx(r.size);
@@ -446,9 +480,9 @@ telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {
     telemetry::ServerTelemetrySnapshot s;
     std::vector<telemetry::LinkSample> links;
     links.reserve(enet_players.size() + ws_rtt.size());
-    for (const auto& [peer, id] : enet_players) {
-        links.push_back({static_cast<float>(peer->roundTripTime), static_cast<float>(peer->roundTripTimeVariance),
-                         static_cast<float>(peer->packetLoss) / 65536.0f * 100.0f});
+    for (const auto& [conn, p] : enet_players) {
+        links.push_back({static_cast<float>(p.link.rtt_ms), static_cast<float>(p.link.rtt_variance_ms),
+                         static_cast<float>(p.link.packet_loss) / 65536.0f * 100.0f});
     }
     for (const auto& [conn, rtt] : ws_rtt) {
         if (rtt != 0) links.push_back({static_cast<float>(rtt), 0.0f, 0.0f});
@@ -489,23 +523,8 @@ void Server::shut_down_transports() {
     // Clients are told the server is going: WebSocket players get close 1001
     // and ENet peers a disconnect, each flushed for a short while.
     if (ws_started) ws.close_all(kWsCloseGoingAway, "server shutting down", kWsShutdownFlush_ms);
-    admission.detach();
-    size_t leaving = 0;
-    for (const auto& [peer, id] : enet_players) {
-        enet_peer_disconnect(peer, 0);
-        ++leaving;
-    }
-    enet_host_flush(host);
-    const int64_t end = now_ns() + int64_t{kEnetShutdownFlush_ms} * 1'000'000;
-    ENetEvent ev;
-    while (leaving > 0 && now_ns() < end) {
-        if (enet_host_service(host, &ev, 5) <= 0) continue;
-        if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
-        if (ev.type == ENET_EVENT_TYPE_DISCONNECT && enet_players.erase(ev.peer) > 0) --leaving;
-    }
+    for (auto& n : nets) n->shut_down(kEnetShutdownFlush_ms);
     enet_players.clear();
-    enet_host_destroy(host);
-    host = nullptr;
     enet_deinitialize();
 }
 
@@ -590,6 +609,38 @@ void print_shutdown_report(Server& s) {
                 static_cast<double>(tick_time_quantile_us(s.snapshot_send_times, 0.99)) / 1000.0);
 }
 
+// After the network thread has stopped: how long it took to hand each
+// snapshot batch to the socket, and the batches it had no time for.
+void print_network_report(const Server& s) {
+    for (const auto& net : s.nets) {
+        const TickTimeHistogram& h = net->batch_send_times();
+        const TickTimeHistogram& cpu = net->batch_send_cpu_times();
+        std::printf("[server] network thread: snapshot batch send p50 %.3f ms, p99 %.3f ms, max %.3f ms (its CPU "
+                    "time p50 %.3f ms, p99 %.3f ms) over %llu batch(es); %llu batch(es) dropped as stale\n",
+                    static_cast<double>(tick_time_quantile_us(h, 0.50)) / 1000.0,
+                    static_cast<double>(tick_time_quantile_us(h, 0.99)) / 1000.0,
+                    static_cast<double>(h.max_us) / 1000.0,
+                    static_cast<double>(tick_time_quantile_us(cpu, 0.50)) / 1000.0,
+                    static_cast<double>(tick_time_quantile_us(cpu, 0.99)) / 1000.0,
+                    static_cast<unsigned long long>(h.total), static_cast<unsigned long long>(net->batches_dropped()));
+    }
+    std::fflush(stdout);
+}
+
+// ENet would accept 32 MiB messages from a peer; nothing a client sends
+// comes near the caps below, and they bound what one peer can make us hold.
+void cap_enet_host(ENetHost* host) {
+    host->maximumPacketSize = kEnetMaxPacketBytes;
+    host->maximumWaitingData = kEnetMaxWaitingBytes;
+}
+
+// The game port's ENet hosts, each capped.
+std::vector<ENetHost*> create_enet_hosts(const ENetAddress& addr, size_t n) {
+    std::vector<ENetHost*> hosts = create_port_hosts(addr, n, kPeerLimit, kChannelCount);
+    for (ENetHost* h : hosts) cap_enet_host(h);
+    return hosts;
+}
+
 }  // namespace
 
 int run_server(const ServerConfig& cfg) {
@@ -622,23 +673,29 @@ int run_server(const ServerConfig& cfg) {
     if (cfg.local_sandbox) enet_address_set_host(&addr, "127.0.0.1");
     addr.port = cfg.game_port;
     // Port 0 would bind a port nobody knows; it is refused like a failed bind.
-    ENetHost* host = cfg.game_port == 0 ? nullptr : enet_host_create(&addr, kPeerLimit, kChannelCount, 0, 0);
-    if (!host) {
+    std::vector<ENetHost*> hosts;
+    if (cfg.game_port != 0) hosts = create_enet_hosts(addr, static_cast<size_t>(std::max(1, cfg.net_threads)));
+    if (hosts.empty()) {
         std::fprintf(stderr, "[server] failed to bind ENet UDP port %u\n", static_cast<unsigned>(cfg.game_port));
         enet_deinitialize();
         return 1;
     }
 
-    // ENet would accept 32 MiB messages from a peer; nothing a client sends
-    // comes near the caps below, and they bound what one peer can make us hold.
-    host->maximumPacketSize = kEnetMaxPacketBytes;
-    host->maximumWaitingData = kEnetMaxWaitingBytes;
-
     Server s(cfg);
-    s.host = host;
     EnetAdmissionPolicy admission;
     admission.exempt_loopback_address = cfg.local_sandbox;
-    s.admission.attach(host, admission, &s.refusals);
+    for (size_t k = 0; k < hosts.size(); ++k) {
+        s.nets.push_back(std::make_unique<EnetThread>());
+        if (!s.nets.back()->start(hosts[k], admission, &s.refusals, static_cast<uint32_t>(k + 1),
+                                  static_cast<uint32_t>(hosts.size()))) {
+            std::fprintf(stderr, "[server] failed to start the network thread\n");
+            s.nets.pop_back();
+            for (size_t j = k; j < hosts.size(); ++j) enet_host_destroy(hosts[j]);
+            for (auto& n : s.nets) n->shut_down(0);
+            enet_deinitialize();
+            return 1;
+        }
+    }
     if (cfg.ws_port != 0) {
         WsServerOptions o;
         o.refusals = &s.refusals;
@@ -730,6 +787,7 @@ int run_server(const ServerConfig& cfg) {
     print_shutdown_report(s);
     std::fflush(stdout);
     s.shut_down_transports();
+    print_network_report(s);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 namespace tw {
 
 SnapshotPacketPool::Buffer* SnapshotPacketPool::acquire() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!free_.empty()) {
         Buffer* b = free_.back();
         free_.pop_back();
@@ -18,7 +19,9 @@ SnapshotPacketPool::Buffer* SnapshotPacketPool::acquire() {
 }
 
 void SnapshotPacketPool::release(Buffer* b) {
-    if (b != nullptr) free_.push_back(b);
+    if (b == nullptr) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.push_back(b);
 }
 
 ENetPacket* SnapshotPacketPool::make_packet(Buffer* b, size_t n, uint32_t flags) {

@@ -6,11 +6,15 @@
 // capacity, so once the pool has grown to the buffers in flight (about one
 // per client) a tick allocates no snapshot bytes.
 //
+// Buffers are taken on the tick thread and come back on whichever thread
+// frees the packet (the network thread once sent), so the free list is locked.
+//
 // The pool must outlive every packet made from it: destroy the ENet host
 // (which frees its queued packets) before the pool.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 typedef struct _ENetPacket ENetPacket;
@@ -36,11 +40,18 @@ public:
     // ENet frees it; null when ENet could not make one (b is then released).
     ENetPacket* make_packet(Buffer* b, size_t n, uint32_t flags);
 
-    size_t buffers_total() const { return all_.size(); }
-    size_t buffers_free() const { return free_.size(); }
+    size_t buffers_total() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return all_.size();
+    }
+    size_t buffers_free() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return free_.size();
+    }
 
 private:
     static void on_packet_freed(ENetPacket* packet);
+    mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Buffer>> all_;
     std::vector<Buffer*> free_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "server/sim/core/ally_check.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/region_zones.h"
 #include "server/sim/core/slot_fields.h"
@@ -63,13 +64,27 @@ void last_slots_of(const std::array<ArenaSim::CombatantSlot, kRegionSlotCount>& 
 
 }  // namespace
 
+bool any_colosseum_crew(const ArenaSim& sim) {
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(i)];
+        if (s.active == 1 && s.colosseum_crew != 0) return true;
+    }
+    return false;
+}
+
 bool ArenaSim::is_allied_combatant(const CombatantState& a, const CombatantState& b) const {
+    return allied_combatants(*this, a, b, true);
+}
+
+bool allied_combatants(const ArenaSim& sim, const CombatantState& a, const CombatantState& b, bool colosseum_crews) {
+    const std::array<ArenaSim::CombatantSlot, kRegionSlotCount>& slots = sim.slots;
+    const ArenaId arena = sim.arena;
     if (a.entity_id == b.entity_id) return true;
     const uint64_t owner_a = sf::owner_player_id(a);
     const uint64_t owner_b = sf::owner_player_id(b);
     if (owner_a != 0 && (owner_a == b.player_id || owner_a == owner_b)) return true;
     if (owner_b != 0 && (owner_b == owner_a || owner_b == a.player_id)) return true;
-    if (arena == ArenaId::GraveyardHub) {
+    if (arena == ArenaId::GraveyardHub && colosseum_crews) {
         // The colosseum crews are kept in the slots.
         int sa = -1;
         int sb = -1;
@@ -81,7 +96,7 @@ bool ArenaSim::is_allied_combatant(const CombatantState& a, const CombatantState
     if (a.team != 0 && a.team == b.team) return true;
     if (a.crew_id != 0 && a.crew_id == b.crew_id) return true;     // allegiance
     if (a.guild_id != 0 && a.guild_id == b.guild_id) return true;  // guild
-    if (is_dungeon(arena) || (arena == ArenaId::RaidSanctum && raid_rivalry == 0))
+    if (is_dungeon(arena) || (arena == ArenaId::RaidSanctum && sim.raid_rivalry == 0))
         return !is_ownerless_ai(a) && !is_ownerless_ai(b);
     return false;
 }

@@ -20,6 +20,30 @@ namespace tw {
 namespace {
 
 constexpr size_t kNameMax = 19;
+constexpr const char* kGuideName = "Risen Ferryman";
+
+// A guide that a player may displace: the hub's Risen Ferryman bots (spawned
+// to meet newcomers), one guiding nobody through the first rise before one
+// that is. -1 when there is none.
+int guide_slot_to_free(const ArenaSim& sim) {
+    if (sim.arena != ArenaId::GraveyardHub) return -1;
+    int guiding_one = -1;
+    for (int k = 0; k < kCombatantSlotCount; ++k) {
+        const ArenaSim::CombatantSlot& g = sim.slots[static_cast<size_t>(k)];
+        if (g.active != 1 || !sf::is_ai(g.state) || g.reclaim_any == 1 || sf::owner_player_id(g.state) != 0) continue;
+        if (std::strcmp(g.state.name, kGuideName) != 0) continue;
+        bool guiding = false;
+        for (int j = 0; j < kCombatantSlotCount && !guiding; ++j) {
+            const ArenaSim::CombatantSlot& p = sim.slots[static_cast<size_t>(j)];
+            const uint8_t stage = sf::first_rise_stage(p.state);
+            guiding = p.active == 1 && !sf::is_ai(p.state) && p.escort_id == g.state.entity_id && stage >= 1 &&
+                      stage <= 4;
+        }
+        if (!guiding) return k;
+        if (guiding_one < 0) guiding_one = k;
+    }
+    return guiding_one;
+}
 
 // Writes a display name as data: copied byte for byte, cut to 19 characters.
 void write_name(CombatantState& s, std::string_view name) {
@@ -87,8 +111,13 @@ const CombatantState* ArenaSim::add_player_at(uint64_t player_id, LoadoutId load
 
 const CombatantState* ArenaSim::add_player_internal(uint64_t player_id, LoadoutId loadout, const char* name,
                                                     bool at_position, const Vec3& pos, float yaw, bool rising) {
-    const int i = alloc_slot();
-    if (i < 0) return nullptr;
+    int i = alloc_slot();
+    if (i < 0) {
+        // Guides are spawned for newcomers; they never keep the next one out.
+        i = guide_slot_to_free(*this);
+        if (i < 0) return nullptr;
+        free_slot(i);
+    }
     CombatantSlot& s = slots[static_cast<size_t>(i)];
     s = CombatantSlot{};
     s.active = 1;
@@ -122,7 +151,7 @@ const CombatantState* ArenaSim::add_player_internal(uint64_t player_id, LoadoutI
             for (int k = 0; k < kRegionSlotCount; ++k) {
                 const CombatantSlot& g = slots[static_cast<size_t>(k)];
                 if (g.active != 1 || !sf::is_ai(g.state) || g.reclaim_any == 1) continue;
-                if (std::strcmp(g.state.name, "Risen Ferryman") != 0) continue;
+                if (std::strcmp(g.state.name, kGuideName) != 0) continue;
                 if (sf::phase(g.state) == sf::kPhaseDead || g.escort_busy_s > 0.0f) continue;
                 const Vec3 d = g.state.pos - st.pos;
                 if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) > 8.5f) continue;
@@ -141,7 +170,7 @@ const CombatantState* ArenaSim::add_player_internal(uint64_t player_id, LoadoutI
                 }
                 Vec3 gp{st.pos.x + dx * 4.1f, 0.0f, st.pos.z + dz * 4.1f};
                 gp.y = terrain_height_at(gp.x, gp.z);
-                const uint64_t guide = spawn_tethered_bot(0, gp, 4.2f, "Risen Ferryman", 120.0f);
+                const uint64_t guide = spawn_tethered_bot(0, gp, 4.2f, kGuideName, 120.0f);
                 for (int g = 0; guide != 0 && g < kCombatantSlotCount; ++g) {
                     CombatantSlot& gs = slots[static_cast<size_t>(g)];
                     if (gs.active != 1 || gs.state.entity_id != guide) continue;
@@ -278,6 +307,7 @@ void ArenaSim::remove_player(uint64_t player_id) {
     }
     std::erase_if(chart_pins, [&](const auto& p) { return p.first == player_id; });
     rts_authorised.erase(player_id);
+    flora_sync.erase(player_id);  // a returning player starts its flora resends afresh
 }
 
 const CombatantState* ArenaSim::find_player_combatant(uint64_t player_id) const {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "server/sim/core/ally_check.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 
@@ -144,6 +145,7 @@ void ArenaSim::snap_combatants(int viewer_slot, const Vec3& vpos, size_t cap, Vi
                                WorldSnapshotMsg& out) const {
     out.combatants.clear();
     if (viewer_slot >= 0) out.combatants.push_back(slots[static_cast<size_t>(viewer_slot)].state);
+    const bool crews = any_colosseum_crew(*this);  // once per viewer, not once per pair
     size_t n = 0;
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         const CombatantSlot& s = slots[static_cast<size_t>(i)];
@@ -161,7 +163,7 @@ void ArenaSim::snap_combatants(int viewer_slot, const Vec3& vpos, size_t cap, Vi
             c.klass = 2;
         } else {
             const bool swinging = ph == 1 || ph == 2 || ph == 7 || ph == 8 || ph == 13;
-            const bool allied = is_allied_combatant(v.state, s.state);
+            const bool allied = allied_combatants(*this, v.state, s.state, crews);
             const bool struck_viewer = v.last_attacker_slot == i && v.last_attacker_age_s < 8.0f;
             const bool struck_by_viewer = s.last_attacker_slot == viewer_slot && s.last_attacker_age_s < 8.0f;
             const bool blazing = sf::blazing_skull(s.state) != 0 && ph != sf::kPhaseDowned &&

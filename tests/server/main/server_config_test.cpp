@@ -46,6 +46,9 @@ TEST(ServerConfig, ClampsAndFlags) {
     for (const Case& c : std::initializer_list<Case>{
              {"island workers clamp high", {}, {"--island-workers", "40"}, [](const ServerConfig& s) { return s.island_workers == 16; }},
              {"island workers clamp low", {}, {"--island-workers", "0"}, [](const ServerConfig& s) { return s.island_workers == 1; }},
+             {"net threads default", {}, {}, [](const ServerConfig& s) { return s.net_threads == 1; }},
+             {"net threads clamp high", {}, {"--net-threads", "9"}, [](const ServerConfig& s) { return s.net_threads == 4; }},
+             {"net threads clamp low", {}, {"--net-threads", "-2"}, [](const ServerConfig& s) { return s.net_threads == 1; }},
              {"TW_BOTS negative becomes 0", {{"TW_BOTS", "-3"}}, {}, [](const ServerConfig& s) { return s.bots == 0; }},
              {"--bots 64 is the most", {}, {"--bots", "64"}, [](const ServerConfig& s) { return s.bots == 64 && s.refusal.empty(); }},
              {"siege attackers 0 -> 1", {{"TW_SIEGE_MAX_ATTACKERS", "0"}}, {}, [](const ServerConfig& s) { return s.siege_max_attackers == 1; }},

@@ -477,6 +477,27 @@ TEST(Roster, RemovalFreesOwnedCombatantsAndRelocationNeedsASlot) {
     EXPECT_EQ(sf::kills(*sim->find_player_combatant(3)), 4);
 }
 
+// Leaving forgets the player's flora resend entry (the map does not grow with
+// every visitor), and one who comes back gets the flora blob at once.
+TEST(Roster, RemovalForgetsThePlayersFloraResends) {
+    auto sim = make_region();
+    sim->flora_revision = 1;
+    ASSERT_NE(sim->add_player(1, 1, "Leaves", false), nullptr);
+    ASSERT_NE(sim->add_player(2, 1, "Stays", false), nullptr);
+    for (int t = 0; t < 4; ++t) {
+        sim->tick += 30;
+        sim->advance_flora_sync(1);
+        sim->advance_flora_sync(2);
+    }
+    sim->tick += 30;
+    ASSERT_FALSE(sim->advance_flora_sync(1)) << "three sends made: the next waits 300 ticks";
+    sim->remove_player(1);
+    EXPECT_EQ(sim->flora_sync.count(1), 0u);
+    EXPECT_EQ(sim->flora_sync.count(2), 1u);
+    ASSERT_NE(sim->add_player(1, 1, "Back", false), nullptr);
+    EXPECT_TRUE(sim->advance_flora_sync(1)) << "a returning player is sent the flora at once";
+}
+
 TEST(Roster, IdentityAfterAKillRenamesButKeepsTheLoadoutAndASecondAdmissionTakesASecondSlot) {
     auto sim = make_region();
     ASSERT_NE(sim->add_player(1, 1, "First", false), nullptr);
@@ -517,6 +538,48 @@ TEST(Roster, ARisingHubPlayerGetsAFerrymanEscortWhenOnboardingRuns) {
     ASSERT_GE(slot2, 0);
     EXPECT_NE(sim->slots[static_cast<size_t>(slot2)].escort_id, 0u);
     EXPECT_GE(sim->living_bot_count(), 1);
+}
+
+// Rising newcomers spawn Ferryman guides while slots are free; once the hub
+// is full a newcomer takes a guide's slot (one guiding nobody first), so all
+// 96 players get in and only the 97th is refused.
+TEST(Roster, GuidesNeverKeepPlayersOutOfAFullHub) {
+    auto sim = make_region();
+    sim->first_rise_onboarding = 1;
+    auto guides = [&] {
+        int n = 0;
+        for (int i = 0; i < kCombatantSlotCount; ++i) {
+            const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(i)];
+            n += s.active == 1 && sf::is_ai(s.state) && std::strcmp(s.state.name, "Risen Ferryman") == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    for (uint64_t p = 1; p <= 96; ++p) {
+        const CombatantState* c = sim->add_player(p, 1, "Riser", true);
+        ASSERT_NE(c, nullptr) << "player " << p << " refused with " << guides() << " guide(s) holding slots";
+    }
+    EXPECT_EQ(sim->player_count(), 96);
+    EXPECT_EQ(guides(), 0);
+    EXPECT_EQ(sim->add_player(97, 1, "Late", true), nullptr) << "players are never displaced";
+    EXPECT_EQ(sim->player_count(), 96);
+}
+
+// A newcomer into a full hub displaces a guide guiding nobody before one
+// that is guiding a player through the first rise.
+TEST(Roster, AFullHubDisplacesAnIdleGuideFirst) {
+    auto sim = make_region();
+    sim->first_rise_onboarding = 1;
+    ASSERT_NE(sim->add_player(1, 1, "Pupil", true), nullptr);
+    const uint64_t busy = sim->slots[0].escort_id;
+    ASSERT_NE(busy, 0u);
+    const uint64_t idle = sim->spawn_tethered_bot(0, Vec3{40.0f, 0.0f, 40.0f}, 4.2f, "Risen Ferryman", 120.0f);
+    ASSERT_NE(idle, 0u);
+    for (uint64_t p = 2; sim->free_slot_count() > 0; ++p) ASSERT_NE(sim->add_player(p, 1, "P", false), nullptr);
+    ASSERT_NE(sim->add_player(500, 1, "Newcomer", false), nullptr);
+    EXPECT_EQ(sim->find_combatant(idle), nullptr) << "the idle guide made room";
+    EXPECT_NE(sim->find_combatant(busy), nullptr) << "the guiding one stays";
+    ASSERT_NE(sim->add_player(501, 1, "Next", false), nullptr);
+    EXPECT_EQ(sim->find_combatant(busy), nullptr) << "then the guiding one";
 }
 
 TEST(CombatantSlots, HudBitsShowDispositionMarkerAndButtonThirteen) {

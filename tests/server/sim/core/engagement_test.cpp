@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/sim/region_test_support.h"
+#include "server/sim/core/ally_check.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
@@ -384,7 +385,61 @@ TEST(Engagement, CaseTable) {
         const CombatantState& a = sim->slots[0].state;
         const CombatantState& b = sim->slots[1].state;
         EXPECT_EQ(sim->is_allied_combatant(a, b), c.allied) << c.label;
+        EXPECT_EQ(allied_combatants(*sim, a, b, any_colosseum_crew(*sim)), c.allied) << c.label << " (with the hint)";
         EXPECT_EQ(sim->can_combatants_engage(a, b), c.engage) << c.label;
+    }
+}
+
+// The ally check with the crew hint (the snapshot's per-viewer form) gives
+// the plain check's answer for every pair of a busy hub: without crews, with
+// crews on some slots, on an inactive slot only, and with an id held by two
+// slots (the last one's crew counts).
+TEST(Engagement, CrewHintGivesTheSameAnswerForEveryPair) {
+    struct Setup {
+        const char* label;
+        std::function<void(ArenaSim&)> crews;
+    };
+    const Setup setups[] = {
+        {"no crews", [](ArenaSim&) {}},
+        {"some crews",
+         [](ArenaSim& s) {
+             for (int i = 0; i < kCombatantSlotCount; i += 3) s.slots[static_cast<size_t>(i)].colosseum_crew = 1 + (i / 3) % 2;
+         }},
+        {"a crew on an inactive slot only",
+         [](ArenaSim& s) {
+             s.slots[7].active = 0;
+             s.slots[7].colosseum_crew = 2;
+         }},
+        {"an id in two slots",
+         [](ArenaSim& s) {
+             s.slots[40].state.entity_id = s.slots[4].state.entity_id;
+             s.slots[4].colosseum_crew = 1;
+             s.slots[40].colosseum_crew = 2;
+             s.slots[9].colosseum_crew = 2;
+         }},
+    };
+    for (const Setup& su : setups) {
+        auto sim = make_region();
+        sim->arena = ArenaId::GraveyardHub;
+        for (int i = 0; i < kCombatantSlotCount; ++i) {
+            auto& s = put(*sim, i, kFar, i % 5 == 0, i % 11 == 0 ? 500u + static_cast<uint64_t>(i + 1) : 0);
+            s.state.team = static_cast<uint8_t>(i % 4);
+            s.state.guild_id = i % 7 == 0 ? 9u : 0u;
+        }
+        su.crews(*sim);
+        const bool hint = any_colosseum_crew(*sim);
+        int differing = 0, allied = 0;
+        for (int i = 0; i < kCombatantSlotCount; ++i) {
+            for (int j = 0; j < kCombatantSlotCount; ++j) {
+                const CombatantState& a = sim->slots[static_cast<size_t>(i)].state;
+                const CombatantState& b = sim->slots[static_cast<size_t>(j)].state;
+                const bool plain = sim->is_allied_combatant(a, b);
+                differing += plain != allied_combatants(*sim, a, b, hint) ? 1 : 0;
+                allied += plain ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << su.label;
+        EXPECT_GT(allied, kCombatantSlotCount) << su.label << ": the table has allies beyond each one itself";
     }
 }
 
