@@ -8,6 +8,8 @@
 #include "client/platform/imgui_glue.h"
 #include "shared/base/math.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/arena_stations.h"
+#include "client/input/touch_interact.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,8 +127,9 @@ void set_account_auth_open(ClientApp& a, bool open) {
         a.tuner_open = false;
         if (!a.qa_act_drive) app::lock_mouse(false);
     } else if (a.session.welcomed) {
-        // A new name or ticket takes effect with the next Hello (the session sends it).
+        // A new name or ticket takes effect with a new Hello.
         save_player_prefs(a);
+        send_hello(a.session);
     }
 }
 
@@ -503,6 +506,75 @@ namespace {
 
 constexpr float kPadMoveEpsilon = 0.0001f;
 
+constexpr float kPortStallReach_m = 3.25f;
+constexpr float kMerchantReach_m = 3.6f;
+// Combat phases in which the warrior cannot interact.
+constexpr uint8_t kNoInteractPhases[] = {11, 12, 20, 21};
+
+bool warrior_may_interact(const ClientSession& s) {
+    if (!s.pred.valid) return false;
+    const uint8_t p = cf::phase_u8(s.pred.state);
+    return std::find(std::begin(kNoInteractPhases), std::end(kNoInteractPhases), p) == std::end(kNoInteractPhases);
+}
+
+// The places a tap can use that this client can tell on its own; the
+// interaction finders of the world (allies, familiars, doors, quest givers,
+// corpses, ships, vaults, war tables) come with the world interaction.
+input::TouchInteractPlace touch_interact_place(const ClientApp& a) {
+    input::TouchInteractPlace p;
+    const ClientSession& s = a.session;
+    p.account_panel_open = a.account_auth_open;
+    p.station_panel_open = station_open(a);
+    p.may_interact = warrior_may_interact(s);
+    if (!p.may_interact) return p;
+    const ArenaId arena = a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
+    const Vec3 pos = s.pred.state.pos;
+    p.at_war_table = cf::phase_u8(s.pred.state) == input::kMoveStateWarTable;
+    p.port_stall = is_near_port_exchange_stall(arena, pos, kPortStallReach_m);
+    p.sea_registrar = is_near_sea_registrar_table(arena, pos);
+    p.merchant = nearest_home_isle_merchant(arena, pos, false, kMerchantReach_m) != nullptr;
+    p.lift = is_near_megadungeon_lift(arena, pos);
+    p.blood_lever = is_near_megadungeon_blood_lever(arena, pos);
+    p.account_altar = is_near_account_altar(arena, pos);
+    LoadoutId rack{};
+    p.loadout_rack = nearest_crypt_loadout_rack(arena, pos, rack);
+    return p;
+}
+
+// Opens one station window (closing the other three) and frees the pointer.
+void open_station(ClientApp& a, bool ClientApp::*window) {
+    close_station_panels(a);
+    a.*window = true;
+    release_all_input(a);
+    set_mouse_lock(false);
+}
+
+void run_touch_interact(ClientApp& a) {
+    using input::TouchInteract;
+    switch (input::resolve_touch_interact(touch_interact_place(a))) {
+        case TouchInteract::CloseAccountPanel: set_account_auth_open(a, false); break;
+        case TouchInteract::CloseStations:
+            close_station_panels(a);
+            release_all_input(a);
+            if (a.session.welcomed && !touch_mode(a) && !a.rts_view && !a.steward_view && !a.world_map_open) {
+                set_mouse_lock(true);
+            } else {
+                set_mouse_lock(false);
+            }
+            break;
+        case TouchInteract::PortExchange:
+        case TouchInteract::IslandAuctionHouse: open_station(a, &ClientApp::auction_house_open); break;
+        case TouchInteract::SeaRegistrar: open_station(a, &ClientApp::sea_registrar_open); break;
+        case TouchInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
+        case TouchInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;
+        case TouchInteract::AccountAltar: set_account_auth_open(a, true); break;
+        case TouchInteract::InteractInput:
+        case TouchInteract::QuestNpc:
+        case TouchInteract::LootCorpse: a.held.interact_press = 1; break;
+        default: break;  // the requests of these places come with the world interaction
+    }
+}
+
 // The touch controller's outputs become this frame's requests and held controls.
 void touch_phase(ClientApp& a, float step) {
     MobileTouchController& t = a.touch;
@@ -519,7 +591,7 @@ void touch_phase(ClientApp& a, float step) {
     if (t.press_parry) h.parry_press = 1;
     if (t.press_feint) h.feint = 1;
     if (t.press_kick) h.kick = 1;
-    if (t.press_interact) h.interact_press = 1;  // the world interaction chain comes with its subsystem
+    if (t.press_interact) run_touch_interact(a);
     if (t.press_grapple && a.session.welcomed && !a.tome_open) a.requests.grapple = true;
     if (t.press_tome) {
         if (a.tome_open && a.tome_tab == kTomeTabControls && a.session.welcomed) close_command_tome(true);
@@ -583,7 +655,10 @@ void gamepad_phase(ClientApp& a, float step) {
 
 void run_device_input_phase(ClientApp& a, double step_s) {
     const float step = static_cast<float>(step_s);
-    if (a.held_input.count_wheel_down()) sync_held_controls_from_keymap(a);
+    // Re-derived every frame: a notch that ran out, and the touch controls
+    // that are added on top below, start from the keys and buttons again.
+    a.held_input.count_wheel_down();
+    sync_held_controls_from_keymap(a);
     a.input_guard.tick();
     a.held.stick_x = a.held.stick_y = 0.0f;
     if (a.pocket_mode) return;
