@@ -610,6 +610,32 @@ void touch_phase(ClientApp& a, float step) {
     }
 }
 
+// Combat phases in which the gyroscope aims without a held control.
+constexpr uint8_t kGyroAimPhases[] = {1, 2, 4, 6, 13, 16};
+constexpr uint8_t kGyroOffPhases[] = {11, 12};
+
+template <size_t N>
+bool phase_in(uint8_t p, const uint8_t (&list)[N]) {
+    return std::find(std::begin(list), std::end(list), p) != std::end(list);
+}
+
+bool gyro_aiming(const ClientApp& a) {
+    const uint8_t p = a.session.pred.valid ? cf::phase_u8(a.session.pred.state) : 0;
+    if (phase_in(p, kGyroOffPhases)) return false;
+    if (a.touch.parry_held || a.held.parry || a.touch.attack_held || a.held_flags.slash) return true;
+    return phase_in(p, kGyroAimPhases);
+}
+
+// The controller's gyroscope turns the aim when its mode is on; desktop
+// controllers without one leave the aim alone.
+void gyro_phase(ClientApp& a, float step) {
+    app::set_gamepad_gyro_enabled(a.gyro.mode != 0);
+    float x = 0, y = 0, z = 0;
+    if (a.gyro.mode == 0 || !app::poll_gamepad_gyro(x, y, z)) return;
+    const GyroDelta d = a.gyro.step(x, y, z, step, gyro_aiming(a));
+    if (d.valid) apply_look(a, d.yaw, d.pitch);
+}
+
 void gamepad_phase(ClientApp& a, float step) {
     app::GamepadPoll poll;
     GamepadRawState raw;
@@ -665,7 +691,7 @@ void run_device_input_phase(ClientApp& a, double step_s) {
     touch_phase(a, step);
     a.gyro.mode = a.gyro_mode;
     a.gyro.sensitivity = a.gyro_sensitivity;
-    // The desktop build has no gyroscope: the filter gets no samples.
+    if (!any_gameplay_modal_open(a) && !a.trade_open && !a.chat_focused) gyro_phase(a, step);
     gamepad_phase(a, step);
     a.held.attack_held = a.held_flags.slash || (a.touch.touch_seen && a.touch.attack_held);
 }

@@ -191,6 +191,11 @@ enum GamepadButtonBit : uint32_t {
 // False when no game controller is attached (the first one found is opened
 // on demand and closed when it goes away).
 bool poll_gamepad(GamepadPoll& out);
+// The controller's gyroscope, where it has one: switched on and off by the
+// caller; the rates are radians per second about x (pitch), y (yaw) and z
+// (roll). False without a controller, a gyroscope or while switched off.
+void set_gamepad_gyro_enabled(bool on);
+bool poll_gamepad_gyro(float& rate_x, float& rate_y, float& rate_z);
 
 // Test hooks: queue a window event the way the system would deliver it
 // (a key by our key code, a mouse button, a wheel notch); the loop hands it

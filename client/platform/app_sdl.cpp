@@ -32,6 +32,7 @@ struct AppState {
     bool quit = false;
     SDL_GameController* pad = nullptr;
     bool pad_system = false;
+    bool pad_gyro_on = false;
 };
 
 AppState g_state;
@@ -202,6 +203,7 @@ void dispatch(const Desc& desc, const SDL_Event& se) {
                 SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_state.pad)) == se.cdevice.which) {
                 SDL_GameControllerClose(g_state.pad);
                 g_state.pad = nullptr;
+                g_state.pad_gyro_on = false;
             }
             break;
         case SDL_MOUSEWHEEL: {
@@ -278,6 +280,24 @@ bool poll_gamepad(GamepadPoll& out) {
     for (size_t i = 0; i < sizeof kOrder / sizeof kOrder[0]; ++i) {
         if (SDL_GameControllerGetButton(g_state.pad, kOrder[i])) out.buttons |= 1u << i;
     }
+    return true;
+}
+
+void set_gamepad_gyro_enabled(bool on) {
+    if (g_state.pad == nullptr || !SDL_GameControllerHasSensor(g_state.pad, SDL_SENSOR_GYRO)) return;
+    if (on == g_state.pad_gyro_on) return;
+    if (SDL_GameControllerSetSensorEnabled(g_state.pad, SDL_SENSOR_GYRO, on ? SDL_TRUE : SDL_FALSE) == 0) {
+        g_state.pad_gyro_on = on;
+    }
+}
+
+bool poll_gamepad_gyro(float& rate_x, float& rate_y, float& rate_z) {
+    if (g_state.pad == nullptr || !g_state.pad_gyro_on) return false;
+    float data[3] = {0, 0, 0};
+    if (SDL_GameControllerGetSensorData(g_state.pad, SDL_SENSOR_GYRO, data, 3) != 0) return false;
+    rate_x = data[0];
+    rate_y = data[1];
+    rate_z = data[2];
     return true;
 }
 
