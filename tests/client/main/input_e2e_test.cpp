@@ -73,6 +73,10 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     // A click with the pointer captured is a slash, carried by an input message.
     EXPECT_EQ(at(3, "attack_request"), "1") << r.out;
     EXPECT_GE(std::atoi(at(14, "attacks_sent").c_str()), 1) << r.out;
+    // The server started the swing: its snapshot shows the warrior out of
+    // the ready phase (0) a third of a second later, and ready before the click.
+    EXPECT_EQ(at(3, "phase"), "0") << r.out;
+    EXPECT_NE(at(4, "phase"), "0") << r.out;
     // F1 opens the tome on the controls, I switches to the character page,
     // F1 goes back to the controls, F1 again closes it.
     struct Want {
