@@ -149,6 +149,14 @@ void world_actions(const Keymap& k, InputChord c, uint32_t mods, const GameplayC
 
 }  // namespace
 
+StewardToggle resolve_steward_toggle(const StewardToggleContext& x) {
+    const bool island_arena = x.arena == kArenaGuildFortress || x.arena == kArenaPersonalIsland;
+    if (x.pocket_mode || !island_arena || !x.island_active) return StewardToggle::Refused;
+    if (x.view_on) return StewardToggle::TurnOff;
+    if (x.arena == kArenaGuildFortress && x.besieged && !x.at_war_table) return StewardToggle::Besieged;
+    return StewardToggle::TurnOn;
+}
+
 GameplayChordEffects resolve_gameplay_chord(const Keymap& k, InputChord c, uint32_t mods, const GameplayChordContext& x,
                                             bool& alternation) {
     GameplayChordEffects e;

@@ -83,6 +83,23 @@ struct GameplayChordEffects {
     uint8_t equip_element = 0;
 };
 
+// The overhead steward view's toggle.
+struct StewardToggleContext {
+    bool pocket_mode = false;
+    int arena = 0;
+    bool island_active = false;  // a world snapshot is held and carries the island
+    bool view_on = false;
+    bool besieged = false;       // the snapshot's fortress flags show a siege
+    bool at_war_table = false;   // the own warrior is in command at the war-room table
+};
+enum class StewardToggle : uint8_t { Refused, Besieged, TurnOn, TurnOff };
+inline constexpr const char* kStewardRefusal = "Overhead Steward View requires standing on an active Island";
+inline constexpr const char* kStewardSiege = "Under Siege! Free-roam [O] RTS blocked \xE2\x80\x94 assume [E] War-Room Command Table";
+// Fortress flag bits of the snapshot.
+inline constexpr uint8_t kFortressSiegeCleared = 1u << 1, kFortressSiege = 1u << 2;
+
+StewardToggle resolve_steward_toggle(const StewardToggleContext& x);
+
 // `slash_alternation` is the gamepad's slash bit, kept by the caller for the run.
 GameplayChordEffects resolve_gameplay_chord(const Keymap& k, InputChord c, uint32_t modifiers,
                                             const GameplayChordContext& ctx, bool& slash_alternation);

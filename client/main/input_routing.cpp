@@ -422,6 +422,35 @@ void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.whisper_prefill) set_chat_focus(true, "/w ");
 }
 
+const ImVec4 kFeedSiege{1.0f, 0.34f, 0.28f, 1.0f};
+
+void toggle_steward_view(ClientApp& a) {
+    const ClientSession& s = a.session;
+    input::StewardToggleContext x;
+    x.pocket_mode = a.pocket_mode;
+    x.arena = static_cast<int>(session_current_arena(s));
+    x.island_active = s.current.held && s.current.snapshot.has_personal_island != 0;
+    x.view_on = a.steward_view;
+    const uint8_t f = s.current.snapshot.fortress_flags;
+    x.besieged = (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
+    x.at_war_table = s.pred.valid && cf::phase_u8(s.pred.state) == input::kMoveStateWarTable;
+    switch (input::resolve_steward_toggle(x)) {
+        case input::StewardToggle::Refused: push_feed(a, input::kStewardRefusal, kFeedRefusal); break;
+        case input::StewardToggle::Besieged: push_feed(a, input::kStewardSiege, kFeedSiege); break;
+        case input::StewardToggle::TurnOff:
+            a.steward_view = false;
+            set_mouse_lock(true);
+            break;
+        case input::StewardToggle::TurnOn:
+            a.steward_view = true;
+            a.held_input.clear();
+            sync_held_controls_from_keymap(a);
+            a.mouse_locked = false;
+            if (!a.qa_act_drive) app::lock_mouse(false);
+            break;
+    }
+}
+
 }  // namespace
 
 bool handle_gameplay_chord_pressed(ClientApp& a, InputChord c, uint32_t mods) {
@@ -430,13 +459,7 @@ bool handle_gameplay_chord_pressed(ClientApp& a, InputChord c, uint32_t mods) {
         input::resolve_gameplay_chord(a.keymap, c, mods, gameplay_context(a), a.slash_alternation);
     apply_window_effects(a, e);
     apply_requests(a, e);
-    if (e.toggle_steward_view) {
-        // The overhead steward view needs an active island of its own arena.
-        const int arena = static_cast<int>(session_current_arena(a.session));
-        if (a.pocket_mode || (arena != input::kArenaGuildFortress && arena != input::kArenaPersonalIsland)) {
-            push_feed(a, "Overhead Steward View requires standing on an active Island", kFeedRefusal);
-        }
-    }
+    if (e.toggle_steward_view) toggle_steward_view(a);
     return e.handled;
 }
 

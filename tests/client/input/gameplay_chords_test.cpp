@@ -115,5 +115,28 @@ TEST(GameplayChords, HotbarModesAndItems) {
     EXPECT_EQ(e.equip_element, 0);
 }
 
+TEST(StewardToggle, IslandSiegeAndPocketRules) {
+    StewardToggleContext x;
+    x.arena = kArenaPersonalIsland;
+    x.island_active = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::TurnOn);
+    x.view_on = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::TurnOff);
+    x.view_on = false;
+    x.arena = kArenaGuildFortress;
+    x.besieged = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Besieged) << "the view stays off";
+    x.at_war_table = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::TurnOn);
+    x.island_active = false;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Refused);
+    x.island_active = true;
+    x.pocket_mode = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Refused);
+    x.pocket_mode = false;
+    x.arena = kArenaGraveyardHub;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Refused);
+}
+
 }  // namespace
 }  // namespace tw::input
