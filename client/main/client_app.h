@@ -15,6 +15,7 @@
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
 #include "client/platform/imgui_compat.h"
+#include "client/session/control_script.h"
 #include "client/session/input_ticks.h"
 #include "client/session/local_server.h"
 #include "client/session/session.h"
@@ -45,6 +46,8 @@ constexpr size_t kHostInputBytes = 96;
 constexpr size_t kCrewCodeBytes = 16;
 constexpr size_t kAuthTicketBytes = 1024;
 constexpr size_t kChatLineBytes = 240;
+constexpr int32_t kMinScriptSeconds = 1;
+constexpr int32_t kMaxScriptSeconds = 3600;
 constexpr int kMaxFeedLines = 3;
 constexpr float kFeedLineLife_s = 4.0f;
 // The aim's pitch limit, radians (75 degrees either way).
@@ -108,6 +111,10 @@ struct ClientApp {
     uint64_t exit_after_frames = 0;
     std::string screenshot_path;
     bool screenshot_written = false;
+    // Scripted controls in place of the player's from the welcome on, for a
+    // run of this many seconds (the last one standing still).
+    ControlScript control_script = ControlScript::None;
+    int32_t script_seconds = 10;
 
     // 2-3. Agent and diagnostics.
     bool qa_act_drive = false;

@@ -200,13 +200,21 @@ void sync_held_controls(ClientApp& a) {
 
 int run_input_phase(ClientApp& a, double step_s) {
     sync_held_controls(a);
+    a.session.agent.act_drive = a.qa_act_drive;  // a real click or touch may have cleared it
+    if (a.control_script != ControlScript::None && a.welcomed_at_s >= 0.0) {
+        PredictionState& p = a.session.pred;
+        float yaw = p.aim_yaw;
+        scripted_controls(a.control_script, a.client_clock - a.welcomed_at_s, a.script_seconds, a.held, yaw);
+        if (p.aim_initialised) p.aim_yaw = yaw;
+    }
     const bool attack = a.held.attack_request != 0;
     const bool forward = a.held.forward && !a.held.input_blocked;
     const uint32_t first_seq = a.session.next_input_seq;
-    const int sent = run_input_ticks(a.session, a.held, step_s);
-    if (sent > 0 && attack) ++a.attack_inputs_sent;
-    if (sent > 0 && forward && a.forward_first_seq == 0) a.forward_first_seq = first_seq;
-    return sent;
+    const int built = run_input_ticks(a.session, a.held, step_s);
+    a.qa_act_drive = a.session.agent.act_drive;
+    if (built > 0 && attack) ++a.attack_inputs_sent;
+    if (built > 0 && forward && a.forward_first_seq == 0) a.forward_first_seq = first_seq;
+    return built;
 }
 
 namespace {
@@ -237,6 +245,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         if (a.session.welcomed && a.welcomed_at_s < 0.0) a.welcomed_at_s = a.client_clock;
         a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
     }
+    // The own warrior's sounds of the ticks go to the sound engine, which
+    // plays no positioned sounds yet: the queue is emptied each frame.
+    SoundCue cues[kSoundCueQueue];
+    drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
     // 5. Notices: the feed ages.
     age_feed(a, static_cast<float>(step));
     // 6-7. Voice and particles come with their subsystems.
