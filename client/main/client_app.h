@@ -11,6 +11,9 @@
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
 #include "client/interim/main/interim_render.h"
+#include "client/input/pairing_pad.h"
+#include "client/input/touch_controls.h"
+#include "client/main/input_routing.h"
 #include "client/platform/imgui_compat.h"
 #include "client/session/control_script.h"
 #include "client/session/input_ticks.h"
@@ -47,11 +50,8 @@ constexpr int32_t kMinScriptSeconds = 1;
 constexpr int32_t kMaxScriptSeconds = 3600;
 constexpr int kMaxFeedLines = 3;
 constexpr float kFeedLineLife_s = 4.0f;
-constexpr int kMouseSwallowFrames = 3;
 // The aim's pitch limit, radians (75 degrees either way).
 constexpr float kPitchLimit_rad = 1.3089969f;
-// The mouse button that attacks while the pointer is captured.
-constexpr uint8_t kMouseButtonPrimaryBit = 0x1;
 
 // One player-facing notice line.
 struct FeedEntry {
@@ -83,10 +83,6 @@ struct TierProfile {
     std::array<bool, 4> high_features{};
     std::array<bool, 3> ultra_features{};
     bool high_and_above = false;
-};
-
-struct SafeAreaInsets {
-    float left = 0, top = 0, right = 0, bottom = 0;  // points
 };
 
 struct ClientApp {
@@ -145,8 +141,7 @@ struct ClientApp {
 
     // 6. Input and interface state.
     uint8_t mouse_buttons_down = 0;
-    int mouse_swallow_frames = 0;
-    bool mouse_swallow_until_release = false;
+    input::InputGuard input_guard;  // mouse input is interface input while active
     float mouse_x_pt = 0, mouse_y_pt = 0;
     bool resize_pending = false;
     float aim_yaw = 0, aim_pitch = 0;              // the mouse look's aim
@@ -228,6 +223,38 @@ struct ClientApp {
     bool openxr_requested = false;
     char pairing_code[7] = "000000";
     input::Keymap keymap;
+    // Input devices and the chords' state (client/main/input_routing.h).
+    input::HeldInputState held_input;
+    input::HeldControlFlags held_flags;
+    PendingInputRequests requests;
+    bool slash_alternation = false;  // the gamepad's slash alternates 1, 2, 1, ...
+    bool key_capture = false;        // keyboard and mouse rebind capture
+    input::GameActionId key_capture_action = input::GameActionId::MoveForward;
+    input::BindSlot key_capture_slot = input::BindSlot::Primary;
+    GamepadKeymapBridge pad_bridge;
+    bool pad_capture = false;
+    input::GameActionId pad_capture_action = input::GameActionId::MoveForward;
+    input::BindSlot pad_capture_slot = input::BindSlot::Primary;
+    bool pad_back_held = false;
+    GamepadMapper pad_mapper;
+    GamepadMapperFrame pad_frame;
+    GyroProcessor gyro;
+    MobileTouchController touch;
+    AccountPairingPad pairing_pad;
+    bool world_map_in_ocean = false;
+    bool physics_debug = false;
+    bool vr_map = false;
+    bool steward_view = false;
+    bool rts_view = false;
+    bool rattle_mode = false;
+    bool callout_mode = false;
+    uint64_t qa_markers_dropped = 0;
+    // The input test hook (TW_INPUT_SCRIPT) and what it reports.
+    std::vector<InputScriptStep> input_script;
+    size_t input_script_next = 0, input_script_reported = 0;
+    uint64_t input_script_frame = 0;
+    uint64_t attack_inputs_sent = 0;   // input messages that carried an attack request
+    uint32_t forward_first_seq = 0;    // the first input message that carried forward, 0 none
     bool combat_manual_open = false;
     uint8_t combat_manual_subtab = 0;
     bool support_modal_open = false;

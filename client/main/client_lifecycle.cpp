@@ -164,6 +164,9 @@ void init_cb() {
     ui::apply_tarnwick_imgui_theme(ImGui::GetStyle());
     // 3-5. Key map, preference files, then the options that win over them.
     input::load_keymap_from_file(a.keymap, input::default_keybindings_path());
+    if (const char* script = std::getenv("TW_INPUT_SCRIPT"); script != nullptr) {
+        a.input_script = parse_input_script(script);
+    }
     load_preferences_then_options(a);
     // 6-8. Sound volumes, the governor, the sound engine.
     a.sfx.set_sfx_volume(a.sfx_volume);
@@ -178,6 +181,8 @@ void init_cb() {
     a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
     // 12. The pairing pad starts filled in.
     std::snprintf(a.pairing_code, sizeof a.pairing_code, "%06u", kDefaultPairingCode);
+    a.pairing_pad.clear();
+    for (const char c : a.pairing_code) a.pairing_pad.append_digit(c);
     // 13-16. VR, the agent endpoint, companion mode, the updater.
     start_vr(a);
     if (a.mcp_port != 0) a.qa_server.start(a.mcp_port);
@@ -212,6 +217,10 @@ void cleanup_cb() {
     std::printf("[session] %s\n", format_session_figures(a.session).c_str());
     std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
     std::printf("[incidents] %s\n", telemetry::write_incident_json(a.session.correlator).c_str());
+    if (!a.input_script.empty()) {
+        std::printf("[input-script] done steps=%zu forward_first_seq=%u attacks_sent=%llu\n", a.input_script_next,
+                    a.forward_first_seq, static_cast<unsigned long long>(a.attack_inputs_sent));
+    }
     std::fflush(stdout);
     shutdown_session(a.session);
     stop_local_server(a.session);

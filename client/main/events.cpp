@@ -1,7 +1,7 @@
-// Window event routing: which consumer sees each event. The key-rebind
-// capture, the overhead views, touches and the gameplay chords come with the
-// input subsystem; this routes the pointer, the chat line, ImGui and the
-// mouse look.
+// Window event routing: which consumer sees each event: touches, the rebind
+// capture, the chat line, ImGui, the modal router and the gameplay chords
+// (client/main/input_routing.h), and the mouse look. The overhead views come
+// with their subsystems.
 #include "client/main/callbacks.h"
 #include "client/main/chat_line.h"
 #include "client/main/client_app.h"
@@ -16,6 +16,7 @@ namespace tw {
 namespace {
 
 constexpr int kMaxMouseButtonBit = 7;
+constexpr float kWheelNotchMin = 0.05f;
 
 // Step 1: the button mask, the pointer position; touches and resizes end here.
 bool pre_pass(ClientApp& a, const app::Event& e) {
@@ -25,7 +26,7 @@ bool pre_pass(ClientApp& a, const app::Event& e) {
         const uint8_t bit = static_cast<uint8_t>(1u << e.mouse_button);
         if (down) a.mouse_buttons_down |= bit;
         else a.mouse_buttons_down &= static_cast<uint8_t>(~bit);
-        if (up && a.mouse_buttons_down == 0) a.mouse_swallow_until_release = false;
+        if (up) a.input_guard.on_release(a.mouse_buttons_down);
     }
     if (down || up || e.type == app::EventType::MouseMove) {
         const float scale = std::max(app::dpi_scale(), 1.0f);
@@ -40,10 +41,7 @@ bool pre_pass(ClientApp& a, const app::Event& e) {
     return false;
 }
 
-void restart_swallow(ClientApp& a) {
-    a.mouse_swallow_frames = kMouseSwallowFrames;
-    a.mouse_swallow_until_release = a.mouse_buttons_down != 0;
-}
+void restart_swallow(ClientApp& a) { a.input_guard.arm(a.mouse_buttons_down); }
 
 bool is_enter(int32_t key) { return key == app::kKeyEnter || key == app::kKeyKpEnter; }
 bool is_shift(int32_t key) { return key == app::kKeyLeftShift || key == app::kKeyRightShift; }
@@ -63,7 +61,7 @@ void leave_chat(ClientApp& a) {
     if (!any_gameplay_modal_open(a) && a.session.welcomed && !a.touch_preview[0]) set_mouse_lock(true);
 }
 
-bool swallowing(const ClientApp& a) { return a.mouse_swallow_frames > 0 || a.mouse_swallow_until_release; }
+bool swallowing(const ClientApp& a) { return a.input_guard.active(); }
 
 void mouse_look(ClientApp& a, const app::Event& e) {
     const float scale = std::max(app::dpi_scale(), 1.0f);
@@ -135,45 +133,66 @@ bool open_chat_key(ClientApp& a, const app::Event& e) {
     return false;
 }
 
-// The movement keys of the input ticks (the key map comes with the input
-// subsystem): W, A, S, D, Space to jump and Control to crouch. True when the
-// key is one of them.
-bool movement_key(HeldControls& h, int32_t key, bool down) {
-    switch (key) {
-        case app::kKeyA + ('W' - 'A'): h.forward = down; return true;
-        case app::kKeyA + ('S' - 'A'): h.back = down; return true;
-        case app::kKeyA: h.left = down; return true;
-        case app::kKeyA + ('D' - 'A'): h.right = down; return true;
-        case app::kKeySpace: h.jump = down; return true;
-        case app::kKeyLeftControl: h.crouch = down; return true;
-        default: return false;
+// The chord of a key, mouse button or wheel notch event (unbound for others).
+input::InputChord chord_of(const app::Event& e) {
+    switch (e.type) {
+        case app::EventType::KeyDown:
+        case app::EventType::KeyUp: {
+            const uint16_t code = input::keycode_from_app(e.key_code);
+            return code != 0 ? input::key_chord(code) : input::InputChord{};
+        }
+        case app::EventType::MouseDown:
+        case app::EventType::MouseUp:
+            if (e.mouse_button >= 0 && e.mouse_button < input::kMouseButtonCount) {
+                return input::mouse_chord(static_cast<uint16_t>(e.mouse_button));
+            }
+            return {};
+        case app::EventType::MouseScroll:
+            if (std::fabs(e.scroll_y) <= kWheelNotchMin) return {};
+            return input::wheel_chord(e.scroll_y > 0 ? input::kWheelUp : input::kWheelDown);
+        default: return {};
     }
+}
+
+// A pressed chord: the modal router first, then gameplay.
+void route_pressed_chord(ClientApp& a, input::InputChord c, uint32_t mods, bool ui_capture) {
+    if (!c.bound()) return;
+    if (dispatch_modal_chord(a, c, mods, build_modal_routing_context(a, ui_capture))) return;
+    handle_gameplay_chord_pressed(a, c, mods);
 }
 
 // Step 5: gameplay with the pointer captured (or free with no window over it).
 void gameplay(ClientApp& a, const app::Event& e) {
-    if (e.type == app::EventType::KeyUp) {
-        if (is_shift(e.key_code)) a.sprint_held = false;
-        movement_key(a.held, e.key_code, false);
-        return;
-    }
-    if (e.type == app::EventType::KeyDown && !e.key_repeat && !a.tome_open) {
-        if (is_shift(e.key_code)) a.sprint_held = true;
-        if (movement_key(a.held, e.key_code, true)) return;
-    }
+    const input::InputChord c = chord_of(e);
+    if (e.type == app::EventType::KeyDown && is_alt(e.key_code)) a.alt_held = true;
+    if (e.type == app::EventType::KeyUp && is_alt(e.key_code)) a.alt_held = false;
     switch (e.type) {
+        case app::EventType::KeyDown:
+            if (e.key_repeat) break;
+            if (e.key_code == app::kKeyEscape && escape_close_step(a)) break;
+            if (!a.tome_open && open_chat_key(a, e)) break;
+            record_chord(a, c, true);
+            if (e.key_code == app::kKeyEscape && !a.tome_open) {
+                toggle_command_tome_tab(0);  // Escape with nothing to close opens the tome
+                break;
+            }
+            route_pressed_chord(a, c, e.modifiers, any_gameplay_modal_open(a));
+            break;
         case app::EventType::MouseDown:
             if (!a.mouse_locked && a.session.welcomed && !any_gameplay_modal_open(a) && !a.touch_preview[0]) {
                 set_mouse_lock(true);  // the click only captures the pointer
+                break;
             }
+            record_chord(a, c, true);
+            route_pressed_chord(a, c, e.modifiers,
+                                any_gameplay_modal_open(a) || e.mouse_button != app::kMouseLeft);
+            break;
+        case app::EventType::MouseScroll:
+            record_chord(a, c, true);
+            route_pressed_chord(a, c, e.modifiers, true);
             break;
         case app::EventType::MouseMove:
             if (a.mouse_locked && !a.qa_act_drive) mouse_look(a, e);
-            break;
-        case app::EventType::KeyDown:
-            if (e.key_repeat) break;
-            if (e.key_code == app::kKeyEscape) toggle_command_tome_tab(0);
-            else if (!a.tome_open) open_chat_key(a, e);
             break;
         default: break;
     }
@@ -186,6 +205,13 @@ void event_cb(const app::Event* ev) {
     ClientApp& a = g_app;
     const app::Event& e = *ev;
     if (pre_pass(a, e)) return;
+    if (e.type >= app::EventType::TouchesBegan && e.type <= app::EventType::TouchesCancelled) {
+        handle_touch_event(a, e);
+        return;
+    }
+    if (rebind_capture_event(a, e)) return;
+    // A release always reaches the held-input state, wherever the press went.
+    if (e.type == app::EventType::KeyUp || e.type == app::EventType::MouseUp) record_chord(a, chord_of(e), false);
     if (a.chat_focused) {
         chat_routing(a, e);
         return;
@@ -196,9 +222,9 @@ void event_cb(const app::Event* ev) {
         const bool text_input = ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().WantTextInput;
         if (!text_input && (a.tome_open || ui_wants) && open_chat_key(a, e)) return;
         if (any_gameplay_modal_open(a)) {
-            if (e.type == app::EventType::KeyDown && !e.key_repeat && e.key_code == app::kKeyEscape && a.tome_open &&
-                a.session.welcomed)
-                close_command_tome(true);
+            // Keys still reach the modal router (F1, I, Tab, M close or switch
+            // the windows); the pointer stays the interface's.
+            if (e.type == app::EventType::KeyDown && !e.key_repeat && !text_input) gameplay(a, e);
             return;
         }
         if (ui_wants) return;

@@ -181,7 +181,6 @@ void sync_held_controls(ClientApp& a) {
     h.input_blocked = blocked;
     h.typing = a.chat_focused;
     h.sprint = a.sprint_held;
-    h.attack_held = a.mouse_locked && (a.mouse_buttons_down & kMouseButtonPrimaryBit) != 0;
     if (blocked) {
         // A key released while the input was elsewhere never reaches the
         // gameplay routing: the movement keys start over once it returns.
@@ -208,8 +207,13 @@ int run_input_phase(ClientApp& a, double step_s) {
         scripted_controls(a.control_script, a.client_clock - a.welcomed_at_s, a.script_seconds, a.held, yaw);
         if (p.aim_initialised) p.aim_yaw = yaw;
     }
+    const bool attack = a.held.attack_request != 0;
+    const bool forward = a.held.forward && !a.held.input_blocked;
+    const uint32_t first_seq = a.session.next_input_seq;
     const int built = run_input_ticks(a.session, a.held, step_s);
     a.qa_act_drive = a.session.agent.act_drive;
+    if (built > 0 && attack) ++a.attack_inputs_sent;
+    if (built > 0 && forward && a.forward_first_seq == 0) a.forward_first_seq = first_seq;
     return built;
 }
 
@@ -227,8 +231,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(frame_start.time_since_epoch()).count();
     // 1. The frame head.
     const double step = run_frame_head(a, now_ns, app::frame_duration());
-    // 2-3. Touch, gyro and gamepad input come with the input subsystem; the
-    // network poll takes in the server's messages.
+    // 2. Touch, gyro and gamepad input; 3. the network poll takes in the
+    // server's messages.
+    run_input_script_for_test(a);
+    run_device_input_phase(a, step);
     if (!a.pocket_mode) {
         a.session.clock = a.client_clock;
         a.session.frame_ms = a.frame_ms;
@@ -243,9 +249,8 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // plays no positioned sounds yet: the queue is emptied each frame.
     SoundCue cues[kSoundCueQueue];
     drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
-    // 5. Notices: the feed ages; the mouse swallow counts down.
+    // 5. Notices: the feed ages.
     age_feed(a, static_cast<float>(step));
-    if (a.mouse_swallow_frames > 0) --a.mouse_swallow_frames;
     // 6-7. Voice and particles come with their subsystems.
     // 8. Snapshot playout: the pair to draw, ships, wind and flora.
     if (!a.pocket_mode) playout_snapshots(a.session, step, a.playout);

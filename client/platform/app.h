@@ -108,7 +108,8 @@ enum ModifierBits : uint32_t {
     kModMiddleButton = 1u << 10,
 };
 
-enum MouseButton : int32_t { kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2, kMouseInvalid = 0x100 };
+enum MouseButton : int32_t { kMouseLeft = 0, kMouseRight = 1, kMouseMiddle = 2, kMouseFourth = 3, kMouseFifth = 4,
+                             kMouseInvalid = 0x100 };
 
 constexpr int kMaxTouchPoints = 8;
 
@@ -173,5 +174,34 @@ bool quit_requested();
 
 // Translation from SDL's key symbol, exposed for tests (0 when unknown).
 int32_t key_code_from_sdl(int32_t sdl_keycode);
+
+// One poll of the first game controller: sticks -1..1 with up positive,
+// triggers 0..1, and the buttons as GamepadButtonBit.
+struct GamepadPoll {
+    float left_x = 0, left_y = 0, right_x = 0, right_y = 0;
+    float left_trigger = 0, right_trigger = 0;
+    uint32_t buttons = 0;
+};
+enum GamepadButtonBit : uint32_t {
+    kPadBitSouth = 1u << 0, kPadBitEast = 1u << 1, kPadBitWest = 1u << 2, kPadBitNorth = 1u << 3,
+    kPadBitLeftShoulder = 1u << 4, kPadBitRightShoulder = 1u << 5, kPadBitLeftStick = 1u << 6,
+    kPadBitRightStick = 1u << 7, kPadBitDPadUp = 1u << 8, kPadBitDPadDown = 1u << 9, kPadBitDPadLeft = 1u << 10,
+    kPadBitDPadRight = 1u << 11, kPadBitMenu = 1u << 12, kPadBitOptions = 1u << 13,
+};
+// False when no game controller is attached (the first one found is opened
+// on demand and closed when it goes away).
+bool poll_gamepad(GamepadPoll& out);
+// The controller's gyroscope, where it has one: switched on and off by the
+// caller; the rates are radians per second about x (pitch), y (yaw) and z
+// (roll). False without a controller, a gyroscope or while switched off.
+void set_gamepad_gyro_enabled(bool on);
+bool poll_gamepad_gyro(float& rate_x, float& rate_y, float& rate_z);
+
+// Test hooks: queue a window event the way the system would deliver it
+// (a key by our key code, a mouse button, a wheel notch); the loop hands it
+// to the event callback before the next frame.
+bool push_key_for_test(int32_t key_code, bool down);
+bool push_mouse_button_for_test(int32_t button, bool down);
+bool push_wheel_for_test(float dy);
 
 }  // namespace tw::app

@@ -30,6 +30,9 @@ struct AppState {
     uint64_t frame_count = 0;
     bool mouse_locked = false;
     bool quit = false;
+    SDL_GameController* pad = nullptr;
+    bool pad_system = false;
+    bool pad_gyro_on = false;
 };
 
 AppState g_state;
@@ -77,6 +80,8 @@ int32_t mouse_button_from_sdl(uint8_t b) {
         case SDL_BUTTON_LEFT: return kMouseLeft;
         case SDL_BUTTON_RIGHT: return kMouseRight;
         case SDL_BUTTON_MIDDLE: return kMouseMiddle;
+        case SDL_BUTTON_X1: return kMouseFourth;
+        case SDL_BUTTON_X2: return kMouseFifth;
         default: return kMouseInvalid;
     }
 }
@@ -178,6 +183,29 @@ void dispatch(const Desc& desc, const SDL_Event& se) {
             desc.event_cb(&e);
             break;
         }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const EventType t = se.type == SDL_FINGERDOWN ? EventType::TouchesBegan
+                                : se.type == SDL_FINGERUP ? EventType::TouchesEnded
+                                                          : EventType::TouchesMoved;
+            Event e = base_event(t);
+            e.num_touches = 1;
+            e.touches[0].identifier = static_cast<uint64_t>(se.tfinger.fingerId);
+            e.touches[0].pos_x = se.tfinger.x * static_cast<float>(g_state.fb_width);
+            e.touches[0].pos_y = se.tfinger.y * static_cast<float>(g_state.fb_height);
+            e.touches[0].changed = true;
+            desc.event_cb(&e);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (g_state.pad != nullptr &&
+                SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(g_state.pad)) == se.cdevice.which) {
+                SDL_GameControllerClose(g_state.pad);
+                g_state.pad = nullptr;
+                g_state.pad_gyro_on = false;
+            }
+            break;
         case SDL_MOUSEWHEEL: {
             Event e = base_event(EventType::MouseScroll);
             e.scroll_x = se.wheel.preciseX;
@@ -205,6 +233,104 @@ int32_t key_code_from_sdl(int32_t sym) {
         if (p.sdl == sym) return p.ours;
     }
     return kKeyInvalid;
+}
+
+namespace {
+
+float pad_axis(SDL_GameControllerAxis a) {
+    return static_cast<float>(SDL_GameControllerGetAxis(g_state.pad, a)) / 32767.0f;
+}
+
+int32_t sdl_key_from_ours(int32_t key) {
+    if (key >= kKeyA && key <= kKeyZ) return 'a' + (key - kKeyA);
+    if (key >= kKey0 && key <= kKey9) return '0' + (key - kKey0);
+    if (key >= kKeyF1 && key <= kKeyF12) return SDLK_F1 + (key - kKeyF1);
+    for (const KeyPair& p : kSpecialKeys) {
+        if (p.ours == key) return p.sdl;
+    }
+    if (key > 0 && key < 128) return key;
+    return SDLK_UNKNOWN;
+}
+
+}  // namespace
+
+bool poll_gamepad(GamepadPoll& out) {
+    out = GamepadPoll{};
+    if (!g_state.pad_system) return false;
+    if (g_state.pad == nullptr) {
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (SDL_IsGameController(i) && (g_state.pad = SDL_GameControllerOpen(i)) != nullptr) break;
+        }
+        if (g_state.pad == nullptr) return false;
+    }
+    if (!SDL_GameControllerGetAttached(g_state.pad)) return false;
+    out.left_x = pad_axis(SDL_CONTROLLER_AXIS_LEFTX);
+    out.left_y = -pad_axis(SDL_CONTROLLER_AXIS_LEFTY);  // SDL's y grows downward
+    out.right_x = pad_axis(SDL_CONTROLLER_AXIS_RIGHTX);
+    out.right_y = -pad_axis(SDL_CONTROLLER_AXIS_RIGHTY);
+    out.left_trigger = pad_axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+    out.right_trigger = pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    static constexpr SDL_GameControllerButton kOrder[] = {
+        SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,         SDL_CONTROLLER_BUTTON_X,
+        SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+        SDL_CONTROLLER_BUTTON_LEFTSTICK,  SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_DPAD_UP,
+        SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+        SDL_CONTROLLER_BUTTON_START,      SDL_CONTROLLER_BUTTON_BACK,
+    };
+    for (size_t i = 0; i < sizeof kOrder / sizeof kOrder[0]; ++i) {
+        if (SDL_GameControllerGetButton(g_state.pad, kOrder[i])) out.buttons |= 1u << i;
+    }
+    return true;
+}
+
+void set_gamepad_gyro_enabled(bool on) {
+    if (g_state.pad == nullptr || !SDL_GameControllerHasSensor(g_state.pad, SDL_SENSOR_GYRO)) return;
+    if (on == g_state.pad_gyro_on) return;
+    if (SDL_GameControllerSetSensorEnabled(g_state.pad, SDL_SENSOR_GYRO, on ? SDL_TRUE : SDL_FALSE) == 0) {
+        g_state.pad_gyro_on = on;
+    }
+}
+
+bool poll_gamepad_gyro(float& rate_x, float& rate_y, float& rate_z) {
+    if (g_state.pad == nullptr || !g_state.pad_gyro_on) return false;
+    float data[3] = {0, 0, 0};
+    if (SDL_GameControllerGetSensorData(g_state.pad, SDL_SENSOR_GYRO, data, 3) != 0) return false;
+    rate_x = data[0];
+    rate_y = data[1];
+    rate_z = data[2];
+    return true;
+}
+
+bool push_key_for_test(int32_t key_code, bool down) {
+    SDL_Event se{};
+    se.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    se.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    se.key.keysym.sym = sdl_key_from_ours(key_code);
+    if (se.key.keysym.sym == SDLK_UNKNOWN) return false;
+    se.key.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
+    return SDL_PushEvent(&se) == 1;
+}
+
+bool push_mouse_button_for_test(int32_t button, bool down) {
+    static constexpr uint8_t kSdlButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
+                                              SDL_BUTTON_X2};
+    if (button < 0 || button > kMouseFifth) return false;
+    SDL_Event se{};
+    se.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    se.button.button = kSdlButtons[button];
+    se.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    se.button.clicks = 1;
+    se.button.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
+    return SDL_PushEvent(&se) == 1;
+}
+
+bool push_wheel_for_test(float dy) {
+    SDL_Event se{};
+    se.type = SDL_MOUSEWHEEL;
+    se.wheel.y = dy > 0 ? 1 : -1;
+    se.wheel.preciseY = dy;
+    se.wheel.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
+    return SDL_PushEvent(&se) == 1;
 }
 
 int width() { return g_state.fb_width; }
@@ -297,6 +423,8 @@ int run(const Desc& desc) {
     SDL_GL_SetSwapInterval(desc.swap_interval);
     refresh_sizes();
     SDL_StartTextInput();
+    // A machine without controller support still runs: the gamepad reads as absent.
+    g_state.pad_system = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 
     pin_driver_modules();
 
@@ -317,6 +445,8 @@ int run(const Desc& desc) {
         ++g_state.frame_count;
     }
     if (desc.cleanup_cb) desc.cleanup_cb();
+    if (g_state.pad != nullptr) SDL_GameControllerClose(g_state.pad);
+    g_state.pad = nullptr;
     SDL_GL_DeleteContext(g_state.gl);
     SDL_DestroyWindow(g_state.window);
     g_state.gl = nullptr;

@@ -32,8 +32,11 @@ protected:
         g_app.chat_history.clear();
         g_app.mouse_locked = false;
         g_app.mouse_buttons_down = 0;
-        g_app.mouse_swallow_frames = 0;
-        g_app.mouse_swallow_until_release = false;
+        g_app.input_guard = input::InputGuard{};
+        g_app.held_input.clear();
+        sync_held_controls_from_keymap(g_app);
+        g_app.held.attack_request = 0;
+        g_app.world_map_open = false;
     }
     void TearDown() override { g_app.tome_open = true; }
     static void send(const app::Event& e) { event_cb(&e); }
@@ -55,7 +58,7 @@ TEST_F(Events, SlashOpensTheChatAndIsNotTypedTwice) {
     EXPECT_FALSE(g_app.chat_focused);
     ASSERT_EQ(g_app.chat_history.size(), 1u);
     EXPECT_EQ(g_app.chat_history[0], "/ra h");
-    EXPECT_EQ(g_app.mouse_swallow_frames, kMouseSwallowFrames);
+    EXPECT_EQ(g_app.input_guard.frames, input::kInputGuardFrames);
 }
 
 TEST_F(Events, EnterOpensAnEmptyChatAndEscapeLeavesIt) {
@@ -78,12 +81,12 @@ TEST_F(Events, MouseButtonsAreTrackedAndTheSwallowWaitsForRelease) {
     down.mouse_button = app::kMouseRight;
     send(down);
     EXPECT_EQ(g_app.mouse_buttons_down, 0b10);
-    g_app.mouse_swallow_until_release = true;
+    g_app.input_guard.wait_release = true;
     app::Event up = down;
     up.type = app::EventType::MouseUp;
     send(up);
     EXPECT_EQ(g_app.mouse_buttons_down, 0);
-    EXPECT_FALSE(g_app.mouse_swallow_until_release);
+    EXPECT_FALSE(g_app.input_guard.wait_release);
 }
 
 TEST_F(Events, EscapeInGameplayOpensTheTomeAndAResizeIsNoted) {
@@ -95,6 +98,66 @@ TEST_F(Events, EscapeInGameplayOpensTheTomeAndAResizeIsNoted) {
     g_app.resize_pending = false;
     send(r);
     EXPECT_TRUE(g_app.resize_pending);
+}
+
+TEST_F(Events, KeysHoldControlsThroughTheKeymapAndReleasesAlwaysCount) {
+    g_app.session.welcomed = true;
+    g_app.mouse_locked = true;
+    send(key(app::EventType::KeyDown, app::kKeyA + ('W' - 'A')));
+    EXPECT_TRUE(g_app.held.forward);
+    send(key(app::EventType::KeyDown, app::kKeyLeftShift));
+    EXPECT_TRUE(g_app.sprint_held);
+    // Rebinding forward to the up arrow moves it.
+    g_app.keymap.set_binding(input::GameActionId::MoveForward, input::BindSlot::Primary, input::key_chord(60));
+    send(key(app::EventType::KeyUp, app::kKeyA + ('W' - 'A')));
+    send(key(app::EventType::KeyDown, app::kKeyUp));
+    EXPECT_TRUE(g_app.held.forward);
+    g_app.chat_focused = true;  // the release arrives while the chat has the keys
+    send(key(app::EventType::KeyUp, app::kKeyUp));
+    EXPECT_FALSE(g_app.held.forward);
+    g_app.chat_focused = false;
+    g_app.keymap = input::Keymap{};
+    g_app.session.welcomed = false;
+    g_app.mouse_locked = false;
+}
+
+TEST_F(Events, ClickAttacksAfterTheGuardAndWindowsToggle) {
+    g_app.session.welcomed = true;
+    app::Event click;
+    click.type = app::EventType::MouseDown;
+    click.mouse_button = app::kMouseLeft;
+    app::Event release = click;
+    release.type = app::EventType::MouseUp;
+    send(click);  // captures the pointer only
+    send(release);
+    EXPECT_TRUE(g_app.mouse_locked);
+    EXPECT_EQ(g_app.held.attack_request, 0);
+    for (int frame = 0; frame < input::kInputGuardFrames; ++frame) {
+        send(click);
+        send(release);
+        EXPECT_EQ(g_app.held.attack_request, 0) << "guard frame " << frame;
+        g_app.input_guard.tick();
+    }
+    send(click);
+    send(release);
+    EXPECT_EQ(g_app.held.attack_request, input::kAttackSlash);
+    send(key(app::EventType::KeyDown, app::kKeyF1));
+    EXPECT_TRUE(g_app.tome_open);
+    EXPECT_EQ(g_app.tome_tab, 0);
+    EXPECT_FALSE(g_app.mouse_locked);
+    EXPECT_EQ(g_app.held.attack_request, 0) << "opening a window drops the pending attack";
+    send(key(app::EventType::KeyDown, app::kKeyA + ('I' - 'A')));
+    EXPECT_TRUE(g_app.tome_open);
+    EXPECT_EQ(g_app.tome_tab, 1);
+    send(key(app::EventType::KeyDown, app::kKeyEscape));
+    EXPECT_FALSE(g_app.tome_open);
+    EXPECT_TRUE(g_app.mouse_locked);
+    send(key(app::EventType::KeyDown, app::kKeyA + ('M' - 'A')));
+    EXPECT_TRUE(g_app.world_map_open);
+    send(key(app::EventType::KeyDown, app::kKeyEscape));
+    EXPECT_FALSE(g_app.world_map_open);
+    g_app.session.welcomed = false;
+    g_app.mouse_locked = false;
 }
 
 }  // namespace

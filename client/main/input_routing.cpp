@@ -1,0 +1,806 @@
+#include "client/main/input_routing.h"
+
+#include "client/main/chat_line.h"
+#include "client/main/client_app.h"
+#include "client/main/command_line.h"
+#include "client/main/feed.h"
+#include "client/main/prefs.h"
+#include "client/platform/imgui_glue.h"
+#include "shared/base/math.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/scene/arena_stations.h"
+#include "client/input/touch_interact.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tw {
+
+using input::GameActionId;
+using input::InputChord;
+
+namespace {
+
+const ImVec4 kFeedRefusal{0.95f, 0.72f, 0.36f, 1.0f};
+const ImVec4 kFeedCommandView{0.96f, 0.76f, 0.38f, 1.0f};
+constexpr const char* kCommandViewRefusal = "Command View [O / Shift+M] requires Personal Island or Guild Fortress";
+constexpr float kLookEpsilon = 1e-6f;
+constexpr float kWheelNotchMin = 0.05f;
+constexpr int kTomeTabControls = 0, kTomeTabCharacter = 1, kTomeTabRoster = 2;
+
+bool touch_mode(const ClientApp& a) { return a.touch_preview[0]; }
+
+void apply_look(ClientApp& a, float dyaw, float dpitch) {
+    if (a.qa_act_drive) return;
+    a.aim_yaw = wrap_angle(a.aim_yaw + dyaw);
+    float p = a.aim_pitch + dpitch;
+    if (!std::isfinite(p)) p = 0.0f;
+    a.aim_pitch = std::clamp(p, -kPitchLimit_rad, kPitchLimit_rad);
+}
+
+void close_station_panels(ClientApp& a) {
+    a.merchant_open = a.stratum_lift_open = a.sea_registrar_open = a.auction_house_open = false;
+}
+
+bool station_open(const ClientApp& a) {
+    return a.merchant_open || a.stratum_lift_open || a.sea_registrar_open || a.auction_house_open;
+}
+
+// Locks the pointer when the client is welcomed, nothing modal is open and
+// the touch interface is off.
+void lock_if_free(ClientApp& a) {
+    if (a.session.welcomed && !any_gameplay_modal_open(a) && !touch_mode(a)) set_mouse_lock(true);
+}
+
+void close_account_panel(ClientApp& a) {
+    if (!a.account_auth_open) return;
+    set_account_auth_open(a, false);
+}
+
+}  // namespace
+
+void sync_held_controls_from_keymap(ClientApp& a) {
+    const input::HeldControlFlags f = input::held_controls_from_keymap(a.held_input, a.keymap, a.steward_view);
+    a.held_flags = f;
+    HeldControls& h = a.held;
+    h.forward = f.forward;
+    h.left = f.left;
+    h.back = f.back;
+    h.right = f.right;
+    h.crouch = f.crouch;
+    h.jump = f.jump;
+    h.interact_held = f.grapple;
+    h.parry = f.parry;
+    a.sprint_held = f.sprint;
+}
+
+void release_all_input(ClientApp& a) {
+    a.held_input.clear();
+    a.pad_bridge.crouch_latch = false;
+    a.pad_back_held = false;
+    sync_held_controls_from_keymap(a);
+    a.held.attack_request = 0;
+    a.held.parry_press = 0;
+    a.held.attack_held = false;
+    a.input_guard.arm(a.mouse_buttons_down);
+}
+
+bool save_keymap_prefs(ClientApp& a) { return input::save_keymap_to_file(a.keymap, input::default_keybindings_path()); }
+
+void record_chord(ClientApp& a, InputChord c, bool down) {
+    a.held_input.set_chord(c, down);
+    sync_held_controls_from_keymap(a);
+}
+
+// ---- Mouse lock and the modal windows ----
+
+void set_mouse_lock(bool lock) {
+    ClientApp& a = g_app;
+    if (lock && (a.rts_view || a.steward_view || a.world_map_open || a.account_auth_open)) lock = false;
+    if (lock && !a.mouse_locked) {
+        a.input_guard.arm(a.mouse_buttons_down);
+        a.held.parry_press = 0;
+        a.held.parry = false;
+    }
+    a.mouse_locked = lock;
+    if (!a.qa_act_drive) app::lock_mouse(lock);
+}
+
+void relock_after_modal(ClientApp& a) {
+    if (!a.session.welcomed || any_gameplay_modal_open(a) || a.rts_view || touch_mode(a)) return;
+    if (!a.steward_view && !a.mouse_locked) {
+        a.input_guard.arm(a.mouse_buttons_down);
+        a.held.parry_press = 0;
+    }
+    a.mouse_locked = !a.steward_view;
+    if (!a.qa_act_drive) app::lock_mouse(a.mouse_locked);
+}
+
+void set_account_auth_open(ClientApp& a, bool open) {
+    if (a.account_auth_open == open) return;
+    a.account_auth_open = open;
+    if (open) {
+        release_all_input(a);
+        a.mouse_locked = false;
+        a.tuner_open = false;
+        if (!a.qa_act_drive) app::lock_mouse(false);
+    } else if (a.session.welcomed) {
+        // A new name or ticket takes effect with a new Hello.
+        save_player_prefs(a);
+        send_hello(a.session);
+    }
+}
+
+void open_command_tome(int tab) {
+    ClientApp& a = g_app;
+    close_account_panel(a);
+    a.tome_open = true;
+    a.tome_tab = std::clamp(tab, 0, 4);
+    a.key_capture = false;
+    a.combat_manual_open = false;
+    a.world_map_open = false;
+    a.support_modal_open = a.support_second_window_open = false;
+    close_station_panels(a);
+    a.tuner_open = false;
+    a.chat_focused = false;
+    release_all_input(a);
+    a.mouse_locked = false;
+    if (!a.qa_act_drive) app::lock_mouse(false);
+}
+
+void close_command_tome(bool relock) {
+    ClientApp& a = g_app;
+    a.key_capture = false;
+    release_all_input(a);
+    a.tome_open = false;
+    if (relock) relock_after_modal(a);
+}
+
+void toggle_world_map_modal(ClientApp& a) {
+    if (a.world_map_open) {
+        a.world_map_open = false;
+        release_all_input(a);
+        relock_after_modal(a);
+        return;
+    }
+    close_account_panel(a);
+    a.world_map_in_ocean = a.pocket_mode ? false : static_cast<int>(session_current_arena(a.session)) == input::kArenaOpenOcean;
+    a.tome_open = false;
+    a.combat_manual_open = false;
+    a.key_capture = false;
+    a.support_modal_open = a.support_second_window_open = false;
+    a.merchant_open = a.stratum_lift_open = false;
+    a.tuner_open = false;
+    a.quest_log_open = a.quest_dialog_open = false;
+    a.chat_focused = false;
+    a.world_map_open = true;
+    release_all_input(a);
+    a.mouse_locked = false;
+    if (!a.qa_act_drive) app::lock_mouse(false);
+}
+
+void toggle_combat_manual_overlay(ClientApp& a) {
+    if (a.tome_open && a.tome_tab == kTomeTabControls && a.session.welcomed) close_command_tome(true);
+    else open_command_tome(kTomeTabControls);
+}
+
+void toggle_support_modal(ClientApp& a) {
+    if (a.support_modal_open || a.support_second_window_open) {
+        a.support_modal_open = a.support_second_window_open = false;
+        release_all_input(a);
+        relock_after_modal(a);
+        return;
+    }
+    a.support_modal_open = true;
+}
+
+namespace {
+
+// The close order that Escape and the pad's menu button share: the account
+// panel, the world map, the combat manual overlay, the support desk. False
+// when none of them is open.
+bool close_front_window(ClientApp& a) {
+    if (a.account_auth_open) {
+        close_account_panel(a);
+        lock_if_free(a);
+    } else if (a.world_map_open) {
+        toggle_world_map_modal(a);
+    } else if (a.combat_manual_open) {
+        a.combat_manual_open = false;
+        release_all_input(a);
+        relock_after_modal(a);
+    } else if (a.support_modal_open || a.support_second_window_open) {
+        toggle_support_modal(a);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool escape_close_step(ClientApp& a) {
+    if (close_front_window(a)) return true;
+    if (station_open(a) || a.tuner_open || a.quest_log_open || a.quest_dialog_open || a.loot_roll_open || a.trade_open) {
+        close_station_panels(a);
+        a.tuner_open = a.quest_log_open = a.quest_dialog_open = a.loot_roll_open = a.trade_open = false;
+        release_all_input(a);
+        lock_if_free(a);
+        return true;
+    }
+    if (a.tome_open && a.session.welcomed) {
+        close_command_tome(true);
+        return true;
+    }
+    return false;
+}
+
+void pad_menu_action(ClientApp& a) {
+    if (close_front_window(a)) return;
+    if (!station_open(a) && !a.tuner_open) {
+        toggle_command_tome_tab(kTomeTabControls);
+        return;
+    }
+    close_station_panels(a);
+    a.tuner_open = false;
+    a.pad_back_held = false;
+    release_all_input(a);
+    lock_if_free(a);
+}
+
+// ---- Routing a pressed chord ----
+
+input::ModalRoutingContext build_modal_routing_context(const ClientApp& a, bool ui_capture) {
+    input::ModalRoutingContext c;
+    const bool imgui = ImGui::GetCurrentContext() != nullptr;
+    c.chat_focused = a.chat_focused;
+    c.rebind_capture = a.key_capture || a.pad_capture;
+    c.ui_wants_keyboard = imgui && ImGui::GetIO().WantTextInput;
+    c.ui_item_hot = imgui && (ImGui::IsAnyItemHovered() || ImGui::IsAnyItemActive());
+    c.account_panel = a.account_auth_open;
+    c.combat_manual = a.combat_manual_open;
+    c.support_desk = a.support_modal_open || a.support_second_window_open;
+    c.tome_or_map = a.tome_open || a.world_map_open;
+    c.station_panel = station_open(a);
+    c.ui_capture = ui_capture || a.tuner_open || a.report_window_open ||
+                   (imgui && (ImGui::GetIO().WantCaptureMouse || ImGui::GetIO().WantCaptureKeyboard));
+    return c;
+}
+
+namespace {
+
+void toggle_physics_debug(ClientApp& a, bool allowed) {
+    if (allowed) a.physics_debug = !a.physics_debug;
+    else push_feed(a, input::kPhysicsDebugRefusal, kFeedRefusal);
+}
+
+bool physics_debug_allowed(const ClientApp& a) {
+    const bool local_host = is_loopback_host(a.session.server_host);
+    return a.pocket_mode || (a.session.solo && local_host && (!a.session.connected || a.session.sandbox));
+}
+
+void toggle_tuner(ClientApp& a) {
+    a.tuner_open = !a.tuner_open;
+    release_all_input(a);
+    if (a.session.connected && !touch_mode(a) && !any_gameplay_modal_open(a)) set_mouse_lock(true);
+    else set_mouse_lock(false);
+}
+
+// The RTS command view comes with its own subsystem; until then it cannot be entered.
+bool rts_allowed(const ClientApp&) { return false; }
+
+}  // namespace
+
+bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input::ModalRoutingContext& ctx) {
+    using input::ModalChordAction;
+    const bool shift = (mods & app::kModShift) != 0;
+    switch (input::resolve_modal_chord(a.keymap, c, ctx)) {
+        case ModalChordAction::None: return false;
+        case ModalChordAction::CloseStation:
+            close_account_panel(a);
+            close_station_panels(a);
+            release_all_input(a);
+            if (a.session.connected && !any_gameplay_modal_open(a) && !touch_mode(a)) set_mouse_lock(true);
+            break;
+        case ModalChordAction::Inventory: toggle_command_tome_tab(kTomeTabCharacter); break;
+        case ModalChordAction::Roster: toggle_command_tome_tab(kTomeTabRoster); break;
+        case ModalChordAction::Controls: toggle_command_tome_tab(kTomeTabControls); break;
+        case ModalChordAction::Map:
+            if (!shift || a.tome_open) {
+                if ((a.vr_stereo_preview || a.openxr_requested) && !a.tome_open && !a.world_map_open) a.vr_map = !a.vr_map;
+                else toggle_world_map_modal(a);
+            } else {
+                if (a.world_map_open) toggle_world_map_modal(a);
+                if (a.rts_view) a.rts_view = false;
+                else if (rts_allowed(a)) a.rts_view = true;
+                else push_feed(a, kCommandViewRefusal, kFeedCommandView);
+            }
+            break;
+        case ModalChordAction::StewardView:
+            if (a.rts_view) {
+                a.rts_view = false;
+                release_all_input(a);
+                relock_after_modal(a);
+            } else if (rts_allowed(a)) {
+                a.rts_view = true;
+            }
+            break;
+        case ModalChordAction::Support: toggle_support_modal(a); break;
+        case ModalChordAction::QaHud:
+            if (!shift || a.tome_open) a.qa_hud = !a.qa_hud;
+            else toggle_tuner(a);
+            break;
+        case ModalChordAction::PhysicsDebug: toggle_physics_debug(a, physics_debug_allowed(a)); break;
+        case ModalChordAction::QaInspector: a.qa_inspector_open = !a.qa_inspector_open; break;
+        case ModalChordAction::QaMarker: ++a.qa_markers_dropped; break;
+    }
+    return true;
+}
+
+namespace {
+
+input::GameplayChordContext gameplay_context(const ClientApp& a) {
+    input::GameplayChordContext x;
+    const ClientSession& s = a.session;
+    x.connected = s.connected;
+    x.pocket_mode = a.pocket_mode;
+    x.solo = s.solo;
+    x.local_sandbox = s.sandbox;
+    x.host = s.server_host;
+    x.tome_open = a.tome_open;
+    x.tome_tab = a.tome_tab;
+    x.vr_mode = a.vr_stereo_preview || a.openxr_requested;
+    x.rts_allowed = rts_allowed(a);
+    x.rts_active = a.rts_view;
+    x.rattle_mode = a.rattle_mode;
+    x.callout_mode = a.callout_mode;
+    x.alt_flag = a.alt_held;
+    x.pad_back_held = a.pad_back_held;
+    x.arena = static_cast<int>(session_current_arena(s));
+    x.parry_held = a.held.parry;
+    if (s.pred.valid) {
+        const CombatantState& w = s.pred.state;
+        x.warrior = true;
+        x.move_state = cf::phase_u8(w);
+        x.weapon_kind = static_cast<uint8_t>(w.main_weapon);
+        x.effective_weapon = static_cast<uint8_t>(w.main_weapon);
+        x.element = static_cast<uint8_t>(w.spell_element);
+        x.rune = w.rune_stroke_count;
+        x.weapon_is_caster = x.weapon_kind >= input::kWeaponElementalStaff && x.weapon_kind <= input::kWeaponConduitRod;
+    }
+    return x;
+}
+
+void apply_window_effects(ClientApp& a, const input::GameplayChordEffects& e) {
+    if (e.toggle_tome_tab >= 0) toggle_command_tome_tab(e.toggle_tome_tab);
+    if (e.toggle_support) toggle_support_modal(a);
+    if (e.toggle_qa_hud) a.qa_hud = !a.qa_hud;
+    if (e.toggle_tuner) toggle_tuner(a);
+    if (e.toggle_physics_debug || e.physics_debug_refused) toggle_physics_debug(a, e.toggle_physics_debug);
+    if (e.toggle_qa_inspector) a.qa_inspector_open = !a.qa_inspector_open;
+    if (e.drop_qa_marker) ++a.qa_markers_dropped;
+    if (e.toggle_vr_map) a.vr_map = !a.vr_map;
+    if (e.toggle_world_map) toggle_world_map_modal(a);
+    if (e.toggle_rts_view) a.rts_view = !a.rts_view;
+    if (e.toggle_quest_log) {
+        a.quest_log_open = !a.quest_log_open;
+        release_all_input(a);
+        if (!touch_mode(a) && !any_gameplay_modal_open(a)) set_mouse_lock(true);
+        else set_mouse_lock(false);
+    }
+    if (e.toggle_camera) a.third_person = !a.third_person;
+}
+
+void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
+    HeldControls& h = a.held;
+    if (e.attack != 0) h.attack_request = e.attack;
+    if (e.parry) h.parry_press = 1;
+    if (e.feint) h.feint = 1;
+    if (e.kick) h.kick = 1;
+    if (e.interact) h.interact_press = 1;
+    PendingInputRequests& r = a.requests;
+    if (e.rune != 0) r.rune = e.rune;
+    if (e.special != 0) r.special = e.special;
+    r.helm_anchor |= e.helm_anchor;
+    r.sheathe |= e.sheathe;
+    r.summon_mount |= e.summon_mount;
+    r.grapple |= e.grapple;
+    r.sack_hearth |= e.sack_hearth;
+    if (e.hotbar_use) {
+        r.hotbar_use = true;
+        if (e.hotbar_slot >= 0) r.hotbar_slot = e.hotbar_slot;
+    }
+    if (e.rattle_emote != 0) r.rattle_emote = e.rattle_emote;
+    if (e.callout != 0) r.callout = e.callout;
+    if (e.equip_kind != 0) {
+        r.equip_kind = e.equip_kind;
+        r.equip_element = e.equip_element;
+    }
+    if (e.close_tome_relock) close_command_tome(true);
+    if (e.whisper_prefill) set_chat_focus(true, "/w ");
+}
+
+const ImVec4 kFeedSiege{1.0f, 0.34f, 0.28f, 1.0f};
+
+void toggle_steward_view(ClientApp& a) {
+    const ClientSession& s = a.session;
+    input::StewardToggleContext x;
+    x.pocket_mode = a.pocket_mode;
+    x.arena = static_cast<int>(session_current_arena(s));
+    x.island_active = s.current.held && s.current.snapshot.has_personal_island != 0;
+    x.view_on = a.steward_view;
+    const uint8_t f = s.current.snapshot.fortress_flags;
+    x.besieged = (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
+    x.at_war_table = s.pred.valid && cf::phase_u8(s.pred.state) == input::kMoveStateWarTable;
+    switch (input::resolve_steward_toggle(x)) {
+        case input::StewardToggle::Refused: push_feed(a, input::kStewardRefusal, kFeedRefusal); break;
+        case input::StewardToggle::Besieged: push_feed(a, input::kStewardSiege, kFeedSiege); break;
+        case input::StewardToggle::TurnOff:
+            a.steward_view = false;
+            set_mouse_lock(true);
+            break;
+        case input::StewardToggle::TurnOn:
+            a.steward_view = true;
+            a.held_input.clear();
+            sync_held_controls_from_keymap(a);
+            a.mouse_locked = false;
+            if (!a.qa_act_drive) app::lock_mouse(false);
+            break;
+    }
+}
+
+}  // namespace
+
+bool handle_gameplay_chord_pressed(ClientApp& a, InputChord c, uint32_t mods) {
+    if (!c.bound()) return false;
+    const input::GameplayChordEffects e =
+        input::resolve_gameplay_chord(a.keymap, c, mods, gameplay_context(a), a.slash_alternation);
+    apply_window_effects(a, e);
+    apply_requests(a, e);
+    if (e.toggle_steward_view) toggle_steward_view(a);
+    return e.handled;
+}
+
+// ---- Window events of the input subsystem ----
+
+bool rebind_capture_event(ClientApp& a, const app::Event& e) {
+    if (!a.key_capture) return false;
+    InputChord c;
+    if (e.type == app::EventType::KeyDown && !e.key_repeat) {
+        const uint16_t code = input::keycode_from_app(e.key_code);
+        if (code == input::kKeyCodeEscape) {
+            a.key_capture = false;
+            return true;
+        }
+        if (code == input::kKeyCodeBackspace || code == input::kKeyCodeDelete) {
+            c = InputChord{};
+        } else if (code != 0) {
+            c = input::key_chord(code);
+        } else {
+            return true;
+        }
+    } else if (e.type == app::EventType::MouseDown && e.mouse_button >= 0 && e.mouse_button < input::kMouseButtonCount) {
+        c = input::mouse_chord(static_cast<uint16_t>(e.mouse_button));
+    } else if (e.type == app::EventType::MouseScroll && std::fabs(e.scroll_y) > kWheelNotchMin) {
+        c = input::wheel_chord(e.scroll_y > 0 ? input::kWheelUp : input::kWheelDown);
+    } else {
+        return e.type == app::EventType::KeyDown || e.type == app::EventType::Char;
+    }
+    a.keymap.set_binding(a.key_capture_action, a.key_capture_slot, c);
+    a.key_capture = false;
+    save_keymap_prefs(a);
+    return true;
+}
+
+void handle_touch_event(ClientApp& a, const app::Event& e) {
+    static constexpr TouchEventPhase kPhases[] = {TouchEventPhase::Began, TouchEventPhase::Moved, TouchEventPhase::Ended,
+                                                  TouchEventPhase::Cancelled};
+    const int kind = static_cast<int>(e.type) - static_cast<int>(app::EventType::TouchesBegan);
+    if (kind < 0 || kind > 3) return;
+    const float scale = std::max(app::dpi_scale(), 1.0f);
+    TouchPointSample samples[app::kMaxTouchPoints];
+    const int n = std::clamp(e.num_touches, 0, app::kMaxTouchPoints);
+    for (int i = 0; i < n; ++i) {
+        samples[i] = {e.touches[i].identifier, e.touches[i].pos_x / scale, e.touches[i].pos_y / scale,
+                      e.touches[i].changed};
+    }
+    const MobileHudLayout layout = compute_mobile_hud_layout(app::widthf() / scale, app::heightf() / scale, a.safe_area);
+    const bool gate = a.session.pred.valid && (a.session.pred.state.flags & 0x4u) != 0;
+    a.touch.handle_touch_event(kPhases[kind], samples, n, layout, 0.0f, gate);
+}
+
+bool submit_account_pairing(ClientApp& a) {
+    std::string ticket;
+    if (!a.pairing_pad.submit_local_pairing(ticket)) return false;
+    copy_cut(a.auth_ticket, sizeof a.auth_ticket, ticket);
+    a.auth_ticket_given = true;
+    a.session.session_ticket = ticket;
+    std::fill(ticket.begin(), ticket.end(), '\0');
+    save_player_prefs(a);
+    if (a.session.connected) send_hello(a.session);
+    return true;
+}
+
+// ---- The frame's device phase ----
+
+namespace {
+
+constexpr float kPadMoveEpsilon = 0.0001f;
+
+constexpr float kPortStallReach_m = 3.25f;
+constexpr float kMerchantReach_m = 3.6f;
+// Combat phases in which the warrior cannot interact.
+constexpr uint8_t kNoInteractPhases[] = {11, 12, 20, 21};
+
+bool warrior_may_interact(const ClientSession& s) {
+    if (!s.pred.valid) return false;
+    const uint8_t p = cf::phase_u8(s.pred.state);
+    return std::find(std::begin(kNoInteractPhases), std::end(kNoInteractPhases), p) == std::end(kNoInteractPhases);
+}
+
+// The places a tap can use that this client can tell on its own; the
+// interaction finders of the world (allies, familiars, doors, quest givers,
+// corpses, ships, vaults, war tables) come with the world interaction.
+input::TouchInteractPlace touch_interact_place(const ClientApp& a) {
+    input::TouchInteractPlace p;
+    const ClientSession& s = a.session;
+    p.account_panel_open = a.account_auth_open;
+    p.station_panel_open = station_open(a);
+    p.may_interact = warrior_may_interact(s);
+    if (!p.may_interact) return p;
+    const ArenaId arena = a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
+    const Vec3 pos = s.pred.state.pos;
+    p.at_war_table = cf::phase_u8(s.pred.state) == input::kMoveStateWarTable;
+    p.port_stall = is_near_port_exchange_stall(arena, pos, kPortStallReach_m);
+    p.sea_registrar = is_near_sea_registrar_table(arena, pos);
+    p.merchant = nearest_home_isle_merchant(arena, pos, false, kMerchantReach_m) != nullptr;
+    p.lift = is_near_megadungeon_lift(arena, pos);
+    p.blood_lever = is_near_megadungeon_blood_lever(arena, pos);
+    p.account_altar = is_near_account_altar(arena, pos);
+    LoadoutId rack{};
+    p.loadout_rack = nearest_crypt_loadout_rack(arena, pos, rack);
+    return p;
+}
+
+// Opens one station window (closing the other three) and frees the pointer.
+void open_station(ClientApp& a, bool ClientApp::*window) {
+    close_station_panels(a);
+    a.*window = true;
+    release_all_input(a);
+    set_mouse_lock(false);
+}
+
+void run_touch_interact(ClientApp& a) {
+    using input::TouchInteract;
+    switch (input::resolve_touch_interact(touch_interact_place(a))) {
+        case TouchInteract::CloseAccountPanel: set_account_auth_open(a, false); break;
+        case TouchInteract::CloseStations:
+            close_station_panels(a);
+            release_all_input(a);
+            if (a.session.welcomed && !touch_mode(a) && !a.rts_view && !a.steward_view && !a.world_map_open) {
+                set_mouse_lock(true);
+            } else {
+                set_mouse_lock(false);
+            }
+            break;
+        case TouchInteract::PortExchange:
+        case TouchInteract::IslandAuctionHouse: open_station(a, &ClientApp::auction_house_open); break;
+        case TouchInteract::SeaRegistrar: open_station(a, &ClientApp::sea_registrar_open); break;
+        case TouchInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
+        case TouchInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;
+        case TouchInteract::AccountAltar: set_account_auth_open(a, true); break;
+        case TouchInteract::InteractInput:
+        case TouchInteract::QuestNpc:
+        case TouchInteract::LootCorpse: a.held.interact_press = 1; break;
+        default: break;  // the requests of these places come with the world interaction
+    }
+}
+
+// The touch controller's outputs become this frame's requests and held controls.
+void touch_phase(ClientApp& a, float step) {
+    MobileTouchController& t = a.touch;
+    if (any_gameplay_modal_open(a) || a.trade_open || a.chat_focused) {
+        t.reset();
+        return;
+    }
+    const bool gate = a.session.pred.valid && (a.session.pred.state.flags & 0x4u) != 0;
+    t.age(step, gate);
+    if (std::fabs(t.look_dx) > kLookEpsilon || std::fabs(t.look_dy) > kLookEpsilon) apply_look(a, t.look_dx, t.look_dy);
+    t.look_dx = t.look_dy = 0;
+    HeldControls& h = a.held;
+    if (t.press_attack != 0) h.attack_request = t.press_attack;
+    if (t.press_parry) h.parry_press = 1;
+    if (t.press_feint) h.feint = 1;
+    if (t.press_kick) h.kick = 1;
+    if (t.press_interact) run_touch_interact(a);
+    if (t.press_grapple && a.session.welcomed && !a.tome_open) a.requests.grapple = true;
+    if (t.press_tome) {
+        if (a.tome_open && a.tome_tab == kTomeTabControls && a.session.welcomed) close_command_tome(true);
+        else open_command_tome(kTomeTabControls);
+    }
+    if (t.press_camera) a.third_person = !a.third_person;
+    t.press_attack = 0;
+    t.press_parry = t.press_feint = t.press_kick = t.press_interact = t.press_grapple = t.press_tome = t.press_camera = false;
+    if (t.touch_seen) {
+        h.stick_x = t.stick_x;
+        h.stick_y = t.stick_y;
+        if (t.sprint) a.sprint_held = true;
+        h.crouch = h.crouch || t.crouch;
+        h.jump = h.jump || t.jump_id >= 0;
+        h.parry = h.parry || t.parry_held;
+    }
+}
+
+// Combat phases in which the gyroscope aims without a held control.
+constexpr uint8_t kGyroAimPhases[] = {1, 2, 4, 6, 13, 16};
+constexpr uint8_t kGyroOffPhases[] = {11, 12};
+
+template <size_t N>
+bool phase_in(uint8_t p, const uint8_t (&list)[N]) {
+    return std::find(std::begin(list), std::end(list), p) != std::end(list);
+}
+
+bool gyro_aiming(const ClientApp& a) {
+    const uint8_t p = a.session.pred.valid ? cf::phase_u8(a.session.pred.state) : 0;
+    if (phase_in(p, kGyroOffPhases)) return false;
+    if (a.touch.parry_held || a.held.parry || a.touch.attack_held || a.held_flags.slash) return true;
+    return phase_in(p, kGyroAimPhases);
+}
+
+// The controller's gyroscope turns the aim when its mode is on; desktop
+// controllers without one leave the aim alone.
+void gyro_phase(ClientApp& a, float step) {
+    app::set_gamepad_gyro_enabled(a.gyro.mode != 0);
+    float x = 0, y = 0, z = 0;
+    if (a.gyro.mode == 0 || !app::poll_gamepad_gyro(x, y, z)) return;
+    const GyroDelta d = a.gyro.step(x, y, z, step, gyro_aiming(a));
+    if (d.valid) apply_look(a, d.yaw, d.pitch);
+}
+
+void gamepad_phase(ClientApp& a, float step) {
+    app::GamepadPoll poll;
+    GamepadRawState raw;
+    if (app::poll_gamepad(poll)) {
+        raw = {true, poll.left_x, poll.left_y, poll.right_x, poll.right_y, poll.left_trigger, poll.right_trigger,
+               poll.buttons};
+    }
+    const bool modal = a.pocket_mode || any_gameplay_modal_open(a) || a.chat_focused;
+    const GamepadBridgeResult r = a.pad_bridge.step(raw, a.held_input, a.keymap, a.pad_capture, a.pad_capture_action,
+                                                    a.pad_capture_slot, modal);
+    a.pad_back_held = r.back_held;
+    if (r.keymap_changed) save_keymap_prefs(a);
+    if (r.held_changed) sync_held_controls_from_keymap(a);
+    if (!r.connected) {
+        a.pad_frame = GamepadMapperFrame{};
+        return;
+    }
+    if (modal) {
+        a.pad_frame = GamepadMapperFrame{};
+        if (!r.menu_pressed) {
+            for (int i = 0; i < r.chord_count; ++i) dispatch_modal_chord(a, r.chords[i], 0, build_modal_routing_context(a, false));
+        }
+    } else {
+        a.pad_frame = a.pad_mapper.step(raw, step);
+        if (!r.menu_pressed) {
+            if (std::fabs(a.pad_frame.look_yaw) > kLookEpsilon || std::fabs(a.pad_frame.look_pitch) > kLookEpsilon) {
+                apply_look(a, a.pad_frame.look_yaw, a.pad_frame.look_pitch);
+            }
+            if (r.dpad_up_pressed) a.requests.dpad_up = true;
+            for (int i = 0; i < r.chord_count; ++i) {
+                handle_gameplay_chord_pressed(a, r.chords[i], r.back_held ? input::kModifierAlt : 0u);
+            }
+        }
+    }
+    if (r.menu_pressed) pad_menu_action(a);
+    if (std::fabs(a.pad_frame.move_x) > kPadMoveEpsilon || std::fabs(a.pad_frame.move_y) > kPadMoveEpsilon) {
+        a.held.stick_x = std::clamp(a.held.stick_x + a.pad_frame.move_x, -1.0f, 1.0f);
+        a.held.stick_y = std::clamp(a.held.stick_y + a.pad_frame.move_y, -1.0f, 1.0f);
+    }
+}
+
+}  // namespace
+
+void run_device_input_phase(ClientApp& a, double step_s) {
+    const float step = static_cast<float>(step_s);
+    // Re-derived every frame: a notch that ran out, and the touch controls
+    // that are added on top below, start from the keys and buttons again.
+    a.held_input.count_wheel_down();
+    sync_held_controls_from_keymap(a);
+    a.input_guard.tick();
+    a.held.stick_x = a.held.stick_y = 0.0f;
+    if (a.pocket_mode) return;
+    touch_phase(a, step);
+    a.gyro.mode = a.gyro_mode;
+    a.gyro.sensitivity = a.gyro_sensitivity;
+    if (!any_gameplay_modal_open(a) && !a.trade_open && !a.chat_focused) gyro_phase(a, step);
+    gamepad_phase(a, step);
+    a.held.attack_held = a.held_flags.slash || (a.touch.touch_seen && a.touch.attack_held);
+}
+
+// ---- The test hook ----
+
+std::vector<InputScriptStep> parse_input_script(const std::string& text) {
+    std::vector<InputScriptStep> steps;
+    size_t p = 0;
+    while (p < text.size() && steps.size() < 64) {
+        size_t end = text.find(';', p);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(p, end - p);
+        p = end + 1;
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0) continue;
+        char* stop = nullptr;
+        const unsigned long long f = std::strtoull(item.c_str(), &stop, 10);
+        if (stop != item.c_str() + colon) continue;
+        steps.push_back({f, item.substr(colon + 1)});
+    }
+    return steps;
+}
+
+namespace {
+
+int32_t app_key_from_name(const std::string& name) {
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return app::kKeyA + (name[0] - 'A');
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return app::kKey0 + (name[0] - '0');
+    if (name == "Escape") return app::kKeyEscape;
+    if (name == "Tab") return app::kKeyTab;
+    if (name == "Space") return app::kKeySpace;
+    if (name.size() >= 2 && name[0] == 'F') {
+        const int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12) return app::kKeyF1 + (n - 1);
+    }
+    return app::kKeyInvalid;
+}
+
+void run_step(const std::string& action) {
+    const size_t colon = action.find(':');
+    const std::string verb = action.substr(0, colon);
+    const int32_t key = colon == std::string::npos ? 0 : app_key_from_name(action.substr(colon + 1));
+    if (verb == "key_down") app::push_key_for_test(key, true);
+    else if (verb == "key_up") app::push_key_for_test(key, false);
+    else if (verb == "key") {
+        app::push_key_for_test(key, true);
+        app::push_key_for_test(key, false);
+    } else if (verb == "click") {
+        app::push_mouse_button_for_test(app::kMouseLeft, true);
+        app::push_mouse_button_for_test(app::kMouseLeft, false);
+    } else if (verb == "wheel_down") app::push_wheel_for_test(-1.0f);
+    else if (verb == "wheel_up") app::push_wheel_for_test(1.0f);
+}
+
+void report_state(const ClientApp& a, const std::string& after) {
+    float px = 0, pz = 0;
+    int phase = -1;
+    for (const CombatantState& c : a.session.current.snapshot.combatants) {
+        if (c.entity_id == a.session.entity_id && a.session.current.held) {
+            px = c.pos.x;
+            pz = c.pos.z;
+            phase = cf::phase_u8(c);
+        }
+    }
+    std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
+                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d\n",
+                after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
+                static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
+                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void run_input_script_for_test(ClientApp& a) {
+    if (a.input_script.empty() || a.welcomed_at_s < 0.0) return;
+    const uint64_t frame = a.input_script_frame++;
+    if (a.input_script_reported < a.input_script_next) {
+        report_state(a, a.input_script[a.input_script_reported].action);
+        a.input_script_reported = a.input_script_next;
+    }
+    while (a.input_script_next < a.input_script.size() && a.input_script[a.input_script_next].frame <= frame) {
+        run_step(a.input_script[a.input_script_next].action);
+        ++a.input_script_next;
+    }
+}
+
+}  // namespace tw

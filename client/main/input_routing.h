@@ -1,0 +1,88 @@
+// The client's input glue: device events and polls become held chords and
+// pressed chords; a pressed chord goes to the modal router first and then to
+// the gameplay chord handler; the modal windows open and close through the
+// operations here, each of which releases all held input.
+#pragma once
+
+#include "client/input/gameplay_chords.h"
+#include "client/input/held_input.h"
+#include "client/input/modal_routing.h"
+#include "client/platform/app.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+struct ClientApp;
+
+// One-shot requests the chords raise beside those of the input ticks
+// (attack, parry, feint, kick, interact); the input composer consumes them.
+struct PendingInputRequests {
+    uint8_t rune = 0, special = 0;
+    bool helm_anchor = false, sheathe = false, summon_mount = false, grapple = false, sack_hearth = false;
+    bool hotbar_use = false;
+    int hotbar_slot = -1;
+    bool dpad_up = false;
+    uint8_t rattle_emote = 0, callout = 0, equip_kind = 0, equip_element = 0;
+};
+
+// The held-control flags from the held-input state and the key map.
+void sync_held_controls_from_keymap(ClientApp& a);
+// Clears every held input and the pending attack and parry, and arms the input guard.
+void release_all_input(ClientApp& a);
+bool save_keymap_prefs(ClientApp& a);
+
+input::ModalRoutingContext build_modal_routing_context(const ClientApp& a, bool ui_capture);
+bool dispatch_modal_chord(ClientApp& a, input::InputChord c, uint32_t modifiers, const input::ModalRoutingContext& ctx);
+bool handle_gameplay_chord_pressed(ClientApp& a, input::InputChord c, uint32_t modifiers);
+
+// The modal operations. A lock request is refused while the command view,
+// the steward view, the world map or the account panel is open; a granted
+// lock arms the input guard and drops a pending parry.
+void set_mouse_lock(bool lock);
+// Opens the tome on a tab (clamped to 0..4), closing the other large windows.
+void open_command_tome(int tab);
+// Closes the tome; with relock, the pointer is captured again when the game may have it.
+void close_command_tome(bool relock);
+void set_account_auth_open(ClientApp& a, bool open);
+void toggle_world_map_modal(ClientApp& a);
+void toggle_combat_manual_overlay(ClientApp& a);
+void toggle_support_modal(ClientApp& a);
+// After a closing: the pointer is captured again when the game may have it.
+void relock_after_modal(ClientApp& a);
+// One step of the Escape key's close order; false when nothing was closed.
+bool escape_close_step(ClientApp& a);
+// The gamepad's menu button: one step of its close order.
+void pad_menu_action(ClientApp& a);
+
+// The pad's "PAIR CODE": a complete code becomes the account ticket, saved
+// with the preferences and presented in one new Hello when connected. The
+// ticket is never logged. True when a ticket was formed.
+bool submit_account_pairing(ClientApp& a);
+
+// The frame's device phase, before the network poll: the wheel and the
+// input guard count down, the touch controller and the gamepad are read.
+void run_device_input_phase(ClientApp& a, double step_s);
+
+// Event routing's share: records a chord (held or released) and re-derives
+// the held controls.
+void record_chord(ClientApp& a, input::InputChord c, bool down);
+// The keyboard and mouse rebind capture; true when the event was taken.
+bool rebind_capture_event(ClientApp& a, const app::Event& e);
+void handle_touch_event(ClientApp& a, const app::Event& e);
+
+// Test hook: the steps of TW_INPUT_SCRIPT ("frame:action;..." with frames
+// counted from the first welcome; actions key_down:K, key_up:K, key:K,
+// click, wheel_down, wheel_up) are queued as window events at their frame,
+// and the client's input state is printed as one "[input-script]" line the
+// frame after each step.
+struct InputScriptStep {
+    uint64_t frame = 0;
+    std::string action;
+};
+std::vector<InputScriptStep> parse_input_script(const std::string& text);
+void run_input_script_for_test(ClientApp& a);
+
+}  // namespace tw

@@ -1,0 +1,142 @@
+#include "client/input/gameplay_chords.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::input {
+namespace {
+
+struct Fixture {
+    Keymap k;
+    GameplayChordContext x;
+    bool alternation = false;
+    Fixture() { x.connected = true; }
+    GameplayChordEffects press(InputChord c, uint32_t mods = 0) { return resolve_gameplay_chord(k, c, mods, x, alternation); }
+};
+
+TEST(GameplayChords, ClickSlashesAndWindowKeysToggle) {
+    Fixture f;
+    EXPECT_EQ(f.press(mouse_chord(kMouseLeft)).attack, kAttackSlash);
+    EXPECT_EQ(f.press(mouse_chord(kMouseLeft), kModifierAlt).attack, kAttackAltSlash);
+    EXPECT_EQ(f.press(key_chord(70)).toggle_tome_tab, 0);  // F1
+    EXPECT_EQ(f.press(key_chord(9)).toggle_tome_tab, 1);   // I
+    EXPECT_EQ(f.press(key_chord(38)).toggle_tome_tab, 2);  // Tab
+    EXPECT_TRUE(f.press(key_chord(13)).toggle_world_map);
+    f.x.rts_allowed = true;
+    EXPECT_TRUE(f.press(key_chord(13), kModifierShift).toggle_rts_view);
+    EXPECT_FALSE(f.press(InputChord{InputDevice::None, 13}).handled);
+    EXPECT_TRUE(f.press(key_chord(16)).toggle_camera);  // P
+    EXPECT_TRUE(f.press(key_chord(15)).toggle_steward_view);  // O
+}
+
+TEST(GameplayChords, OneChordOnTwoActionsRaisesBoth) {
+    Fixture f;
+    f.k.set_binding(GameActionId::Kick, BindSlot::Primary, mouse_chord(kMouseLeft));
+    const GameplayChordEffects e = f.press(mouse_chord(kMouseLeft));
+    EXPECT_EQ(e.attack, kAttackSlash);
+    EXPECT_TRUE(e.kick);
+}
+
+TEST(GameplayChords, UnboundEIsOverhead) {
+    Fixture f;
+    EXPECT_EQ(f.press(key_chord(kKeyCodeE)).attack, kAttackOverhead);
+    EXPECT_EQ(f.press(key_chord(kKeyCodeE), kModifierAlt).attack, kAttackAltOverhead);
+    f.x.alt_flag = true;
+    EXPECT_EQ(f.press(wheel_chord(kWheelDown)).attack, kAttackAltOverhead);
+}
+
+TEST(GameplayChords, GamepadSlashAlternatesUnlessBackHeld) {
+    Fixture f;
+    uint8_t got[4];
+    for (uint8_t& g : got) g = f.press(pad_chord(kPadRightTrigger)).attack;
+    EXPECT_EQ(got[0], 1);
+    EXPECT_EQ(got[1], 2);
+    EXPECT_EQ(got[2], 1);
+    EXPECT_EQ(got[3], 2);
+    f.x.pad_back_held = true;
+    EXPECT_EQ(f.press(pad_chord(kPadRightTrigger)).attack, 2);
+    EXPECT_EQ(f.press(pad_chord(kPadRightTrigger)).attack, 2);
+}
+
+TEST(GameplayChords, RWhispersWhenIdleAndStabsWhileParrying) {
+    Fixture f;
+    f.x.warrior = true;
+    f.x.whisper_known = true;
+    GameplayChordEffects e = f.press(key_chord(kKeyCodeR));
+    EXPECT_TRUE(e.whisper_prefill);
+    EXPECT_EQ(e.attack, 0);
+    f.x.parry_held = true;
+    e = f.press(key_chord(kKeyCodeR));
+    EXPECT_FALSE(e.whisper_prefill);
+    EXPECT_EQ(e.attack, kAttackStab);
+    f.x.weapon_kind = kWeaponElementalStaff;
+    EXPECT_EQ(f.press(key_chord(kKeyCodeR)).special, kSpecialWeapon);
+    // Feint with a rune weapon while parrying with a rune stored.
+    f.x.weapon_kind = kWeaponSoulCenser;
+    f.x.rune = 2;
+    e = f.press(key_chord(17));  // Q
+    EXPECT_EQ(e.rune, kRuneFromFeint);
+    EXPECT_FALSE(e.feint);
+}
+
+TEST(GameplayChords, PhysicsDebugNeedsTheSoloSandbox) {
+    Fixture f;
+    f.x.host = "10.0.0.3";
+    f.x.solo = true;
+    EXPECT_TRUE(f.press(key_chord(73)).physics_debug_refused);  // F4
+    f.x.host = "127.0.0.1";
+    EXPECT_TRUE(f.press(key_chord(73)).physics_debug_refused) << "connected without the sandbox";
+    f.x.local_sandbox = true;
+    EXPECT_TRUE(f.press(key_chord(73)).toggle_physics_debug);
+}
+
+TEST(GameplayChords, HotbarModesAndItems) {
+    Fixture f;
+    GameplayChordEffects e = f.press(key_chord(kKeyCodeDigit0 + 2));
+    EXPECT_TRUE(e.hotbar_use);
+    EXPECT_EQ(e.hotbar_slot, 1);
+    f.x.rattle_mode = true;
+    EXPECT_EQ(f.press(key_chord(kKeyCodeDigit0 + 2)).rattle_emote, 2);
+    EXPECT_TRUE(f.press(key_chord(kKeyCodeDigit0 + 7)).hotbar_use) << "slot 7 has no rattle";
+    f.x.rattle_mode = false;
+    f.x.callout_mode = true;
+    EXPECT_EQ(f.press(key_chord(kKeyCodeDigit0 + 4)).callout, 4);
+    f.x.tome_open = true;
+    f.x.callout_mode = false;
+    EXPECT_FALSE(f.press(key_chord(kKeyCodeDigit0 + 4)).hotbar_use);
+    EXPECT_TRUE(f.press(key_chord(kKeyCodeN)).close_tome_relock);
+    f.x.tome_open = false;
+    f.k.set_binding(GameActionId::BlazingSkullOil, BindSlot::Primary, key_chord(kKeyCodeA + 10));
+    EXPECT_EQ(f.press(key_chord(kKeyCodeA + 10)).special, kSpecialSkullOil);
+    f.x.warrior = true;
+    f.x.weapon_is_caster = true;
+    f.x.element = 3;
+    e = f.press(key_chord(kKeyCodeA + 10));
+    EXPECT_EQ(e.equip_kind, kEquipNextElement);
+    EXPECT_EQ(e.equip_element, 0);
+}
+
+TEST(StewardToggle, IslandSiegeAndPocketRules) {
+    StewardToggleContext x;
+    x.arena = kArenaPersonalIsland;
+    x.island_active = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::TurnOn);
+    x.view_on = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::TurnOff);
+    x.view_on = false;
+    x.arena = kArenaGuildFortress;
+    x.besieged = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Besieged) << "the view stays off";
+    x.at_war_table = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::TurnOn);
+    x.island_active = false;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Refused);
+    x.island_active = true;
+    x.pocket_mode = true;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Refused);
+    x.pocket_mode = false;
+    x.arena = kArenaGraveyardHub;
+    EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Refused);
+}
+
+}  // namespace
+}  // namespace tw::input

@@ -1,0 +1,101 @@
+// End-to-end: the real tarnwick_client under a virtual X server joins a real
+// tarnwick_server; window events queued through SDL's event queue (the
+// TW_INPUT_SCRIPT hook) hold forward, attack with a click and open and close
+// the windows with F1, I, M and Escape. The server's own snapshots show the
+// warrior walking while forward is held.
+#include "client_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#ifndef TW_SERVER_BIN
+#define TW_SERVER_BIN ""
+#endif
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The "[input-script] after=..." lines in order, each as key=value figures.
+std::vector<std::map<std::string, std::string>> script_reports(const std::string& out) {
+    std::vector<std::map<std::string, std::string>> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("[input-script] ", 0) != 0) continue;
+        std::map<std::string, std::string> m;
+        std::istringstream words(line.substr(15));
+        std::string w;
+        while (words >> w) {
+            const size_t eq = w.find('=');
+            if (eq != std::string::npos) m[w.substr(0, eq)] = w.substr(eq + 1);
+        }
+        lines.push_back(m);
+    }
+    return lines;
+}
+
+TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = fs::temp_directory_path() / ("tw_client_input_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string script =
+        "30:click;40:key_down:W;160:key_up:W;180:click;200:key:F1;215:key:I;230:key:F1;245:key:F1;260:key:I;"
+        "275:key:Escape;290:key:M;305:key:Escape;320:key:Escape;335:key:Escape";
+    const test::RunResult r =
+        test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "600",
+                          "--target-fps", "60"},
+                         {{"TW_INPUT_SCRIPT", script}}, home);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto reports = script_reports(r.out);
+    ASSERT_EQ(reports.size(), 15u) << r.out;  // one per step and the closing line
+    auto at = [&](size_t i, const char* key) { return reports[i].count(key) ? reports[i].at(key) : std::string("?"); };
+    // The click captures the pointer; W then holds forward.
+    EXPECT_EQ(at(0, "locked"), "1") << r.out;
+    EXPECT_EQ(at(1, "after"), "key_down:W");
+    EXPECT_EQ(at(1, "forward"), "1") << r.out;
+    // The input message sent right after the press carried forward ...
+    EXPECT_EQ(at(14, "forward_first_seq"), at(1, "next_seq")) << r.out;
+    // ... and the server walked the warrior for the two seconds it was held.
+    const double dx = std::atof(at(2, "pos_x").c_str()) - std::atof(at(1, "pos_x").c_str());
+    const double dz = std::atof(at(2, "pos_z").c_str()) - std::atof(at(1, "pos_z").c_str());
+    EXPECT_GT(std::hypot(dx, dz), 1.0) << r.out;
+    EXPECT_EQ(at(2, "forward"), "0");
+    // A click with the pointer captured is a slash, carried by an input message.
+    EXPECT_EQ(at(3, "attack_request"), "1") << r.out;
+    EXPECT_GE(std::atoi(at(14, "attacks_sent").c_str()), 1) << r.out;
+    // The server started the swing: its snapshot shows the warrior out of
+    // the ready phase (0) a third of a second later, and ready before the click.
+    EXPECT_EQ(at(3, "phase"), "0") << r.out;
+    EXPECT_NE(at(4, "phase"), "0") << r.out;
+    // F1 opens the tome on the controls, I switches to the character page,
+    // F1 goes back to the controls, F1 again closes it.
+    struct Want {
+        size_t step;
+        const char* tome;
+        const char* tab;
+        const char* map;
+    };
+    for (const Want& w : {Want{4, "1", "0", "0"}, Want{5, "1", "1", "0"}, Want{6, "1", "0", "0"}, Want{7, "0", "0", "0"},
+                          Want{8, "1", "1", "0"}, Want{9, "0", "1", "0"}, Want{10, "0", "1", "1"}, Want{11, "0", "1", "0"},
+                          Want{12, "1", "0", "0"}, Want{13, "0", "0", "0"}}) {
+        EXPECT_EQ(at(w.step, "tome"), w.tome) << "step " << w.step << " " << at(w.step, "after") << "\n" << r.out;
+        if (std::string(w.tome) == "1") EXPECT_EQ(at(w.step, "tab"), w.tab) << "step " << w.step;
+        EXPECT_EQ(at(w.step, "map"), w.map) << "step " << w.step;
+    }
+    // Closing a window hands the pointer back to the game.
+    EXPECT_EQ(at(7, "locked"), "1") << r.out;
+    EXPECT_EQ(at(4, "locked"), "0") << r.out;
+}
+
+}  // namespace
+}  // namespace tw

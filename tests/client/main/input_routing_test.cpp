@@ -1,0 +1,144 @@
+#include "client/main/input_routing.h"
+
+#include "client/main/client_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InputRouting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_home_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+        home_ = fs::temp_directory_path() / ("tw_input_routing_" + std::to_string(::getpid()));
+        fs::create_directories(home_);
+        ::setenv("HOME", home_.c_str(), 1);
+        ClientApp& a = g_app;
+        a.tome_open = a.world_map_open = a.account_auth_open = a.combat_manual_open = false;
+        a.support_modal_open = a.support_second_window_open = a.merchant_open = false;
+        a.chat_focused = false;
+        a.mouse_locked = false;
+        a.session.welcomed = true;
+        a.held_input.clear();
+        a.held = HeldControls{};
+        a.touch = MobileTouchController{};
+        a.input_guard = input::InputGuard{};
+        a.qa_act_drive = true;  // no window: the pointer calls stay off
+    }
+    void TearDown() override {
+        g_app.session.welcomed = false;
+        g_app.tome_open = true;
+        g_app.qa_act_drive = false;
+        ::setenv("HOME", saved_home_.c_str(), 1);
+        fs::remove_all(home_);
+    }
+    std::string saved_home_;
+    fs::path home_;
+};
+
+TEST_F(InputRouting, OpeningAWindowReleasesHeldInputAndArmsTheGuard) {
+    ClientApp& a = g_app;
+    record_chord(a, input::key_chord(23), true);
+    a.held.attack_request = input::kAttackSlash;
+    ASSERT_TRUE(a.held.forward);
+    toggle_world_map_modal(a);
+    EXPECT_TRUE(a.world_map_open);
+    EXPECT_FALSE(a.held.forward);
+    EXPECT_EQ(a.held.attack_request, 0);
+    EXPECT_TRUE(a.input_guard.active());
+    set_mouse_lock(true);
+    EXPECT_FALSE(a.mouse_locked) << "no lock while the map is open";
+    toggle_world_map_modal(a);
+    EXPECT_TRUE(a.mouse_locked) << "closing relocks";
+}
+
+TEST_F(InputRouting, EscapeAndThePadMenuCloseOneWindowAtATime) {
+    ClientApp& a = g_app;
+    a.world_map_open = true;
+    a.tome_open = true;
+    pad_menu_action(a);
+    EXPECT_FALSE(a.world_map_open);
+    EXPECT_TRUE(a.tome_open) << "the menu closes only the map";
+    a.tome_open = false;
+    a.merchant_open = true;
+    pad_menu_action(a);
+    EXPECT_FALSE(a.merchant_open);
+    EXPECT_FALSE(a.tome_open) << "closing the merchant does not open the tome";
+    pad_menu_action(a);
+    EXPECT_TRUE(a.tome_open);
+    EXPECT_TRUE(escape_close_step(a));
+    EXPECT_FALSE(a.tome_open);
+    EXPECT_FALSE(escape_close_step(a));
+}
+
+TEST_F(InputRouting, TouchButtonsBecomeRequestsOnTheNextFrame) {
+    ClientApp& a = g_app;
+    const MobileHudLayout L = compute_mobile_hud_layout(0, 0, a.safe_area);  // no window: the smallest layout
+    app::Event e;
+    e.type = app::EventType::TouchesBegan;
+    e.num_touches = 1;
+    e.touches[0] = {7, L.parry.c.x, L.parry.c.y, true};
+    handle_touch_event(a, e);
+    run_device_input_phase(a, 0.016);
+    EXPECT_EQ(a.held.parry_press, 1);
+    EXPECT_TRUE(a.held.parry) << "the pad is held";
+    e.type = app::EventType::TouchesEnded;
+    handle_touch_event(a, e);
+    run_device_input_phase(a, 0.016);
+    EXPECT_FALSE(a.held.parry);
+    e.type = app::EventType::TouchesBegan;
+    e.touches[0] = {8, L.tome.x0 + 1, L.tome.y0 + 1, true};
+    handle_touch_event(a, e);
+    run_device_input_phase(a, 0.016);
+    EXPECT_TRUE(a.tome_open);
+}
+
+TEST_F(InputRouting, PairingStoresTheTicketAndNeverPrintsIt) {
+    ClientApp& a = g_app;
+    a.pairing_pad.clear();
+    for (char c : std::string("90817")) a.pairing_pad.append_digit(c);
+    EXPECT_FALSE(submit_account_pairing(a));
+    a.pairing_pad.append_digit('6');
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(submit_account_pairing(a));
+    const std::string out = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(a.auth_ticket, "tw1p.908176");
+    EXPECT_EQ(a.session.session_ticket, "tw1p.908176");
+    EXPECT_TRUE(a.auth_ticket_given);
+    EXPECT_EQ(out.find("908176"), std::string::npos) << out;
+    EXPECT_EQ(out.find("908"), std::string::npos) << out;
+    a.auth_ticket[0] = '\0';
+    a.session.session_ticket.clear();
+    a.auth_ticket_given = false;
+}
+
+TEST_F(InputRouting, KeyRebindCaptureStoresAndSaves) {
+    ClientApp& a = g_app;
+    a.key_capture = true;
+    a.key_capture_action = input::GameActionId::Jump;
+    a.key_capture_slot = input::BindSlot::Primary;
+    app::Event e;
+    e.type = app::EventType::KeyDown;
+    e.key_code = app::kKeyA + ('K' - 'A');
+    EXPECT_TRUE(rebind_capture_event(a, e));
+    EXPECT_FALSE(a.key_capture);
+    EXPECT_EQ(a.keymap.of(input::GameActionId::Jump).primary.value(), input::key_chord(11).value());
+    input::Keymap back;
+    ASSERT_TRUE(input::load_keymap_from_file(back, input::default_keybindings_path()));
+    EXPECT_EQ(back.of(input::GameActionId::Jump).primary.value(), input::key_chord(11).value());
+    a.key_capture = true;
+    e.key_code = app::kKeyBackspace;
+    rebind_capture_event(a, e);
+    EXPECT_FALSE(a.keymap.of(input::GameActionId::Jump).primary.bound());
+    a.keymap = input::Keymap{};
+}
+
+}  // namespace
+}  // namespace tw
