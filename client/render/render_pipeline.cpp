@@ -84,6 +84,20 @@ void fullscreen_layout(gfx::PipelineDesc& p) {
 
 }  // namespace
 
+bool is_msaa_variant(PipelineId id) {
+    switch (id) {
+        case PipelineId::SkyDomeMsaa: case PipelineId::SceneLitMsaa: case PipelineId::SceneLitMsaaCullBack:
+        case PipelineId::SceneLitMsaaCullFront: case PipelineId::WaterLitMsaa: case PipelineId::InstSceneLitMsaa:
+        case PipelineId::InstSceneLitMsaaCullBack: case PipelineId::InstSceneLitMsaaCullFront: case PipelineId::GrassMsaa:
+        case PipelineId::FxMsaa: case PipelineId::RainMsaa:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool pipeline_created_at(PipelineId id, int sample_count) { return sample_count > 1 || !is_msaa_variant(id); }
+
 int dynamic_vertex_start_capacity(int request) {
     const int cap = (request < 1 || request == kDynamicVertexRequest) ? kDynamicVertexDefault : request;
     return cap - cap % 3;
@@ -201,10 +215,10 @@ void RenderPipeline::make_pipelines() {
         if (gfx::query_shader_state(programs_[static_cast<size_t>(i)]) != gfx::ResourceState::Alive) ++failed_programs;
     }
     const auto make = [&](PipelineId id, gfx::PipelineDesc d, const char* label) {
+        if (!pipeline_created_at(id, sample_count)) return;
         d.label = label;
         pipelines_[static_cast<size_t>(id)] = gfx::make_pipeline(d);
     };
-    const bool msaa = sample_count > 1;
     // Shadow depth pipelines.
     {
         gfx::PipelineDesc d;
@@ -235,10 +249,8 @@ void RenderPipeline::make_pipelines() {
         d.depth_test = true;
         d.depth_compare = gfx::CompareFunc::LessEqual;
         make(PipelineId::SkyDome1x, d, "sky-dome-1x");
-        if (msaa) {
-            d.sample_count = sample_count;
-            make(PipelineId::SkyDomeMsaa, d, "sky-dome-msaa");
-        }
+        d.sample_count = sample_count;
+        make(PipelineId::SkyDomeMsaa, d, "sky-dome-msaa");
     }
     // Lit scene: no culling, back, front, water; then the instanced three.
     const auto lit = [&](ProgramId prog, bool instanced, gfx::CullMode cull, bool water, PipelineId one, PipelineId ms,
@@ -252,10 +264,8 @@ void RenderPipeline::make_pipelines() {
         d.blend = water ? gfx::BlendMode::Water : gfx::BlendMode::None;
         d.cull = cull;
         make(one, d, l1);
-        if (msaa) {
-            d.sample_count = sample_count;
-            make(ms, d, lm);
-        }
+        d.sample_count = sample_count;
+        make(ms, d, lm);
     };
     using C = gfx::CullMode;
     lit(ProgramId::ArenaLit, false, C::None, false, PipelineId::SceneLit1x, PipelineId::SceneLitMsaa, "scene-lit-1x", "scene-lit-msaa");

@@ -74,6 +74,11 @@ enum class PipelineId : uint8_t {
 constexpr int kPipelineCount = static_cast<int>(PipelineId::Count);
 static_assert(kPipelineCount == 31);
 
+// The multisampled variants, created only when the sample count is above 1
+// (their handles stay 0 otherwise).
+bool is_msaa_variant(PipelineId id);
+bool pipeline_created_at(PipelineId id, int sample_count);
+
 enum class SamplerId : uint8_t { ShadowCmp = 0, PostLinear, DepthNearest, RepeatTrilinearMip, IblTrilinearClamp, BlueNoise, Count };
 constexpr int kSamplerCount = static_cast<int>(SamplerId::Count);
 
