@@ -37,6 +37,8 @@ constexpr int kQualityCapTier = 1;
 
 // The render scale of a tier at a governor step (0 full, 1 reduced).
 float governor_render_scale(int tier, int step);
+// The render scale of a tier before the governor reduces it.
+inline float render_scale_for_tier(int tier) { return governor_render_scale(tier, 0); }
 
 struct AutoFpsGovernor {
     uint8_t tier = 2;

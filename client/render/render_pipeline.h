@@ -140,6 +140,8 @@ public:
     gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise;
 
     RenderTargets targets;
+    // The window's clear colour.
+    std::array<float, 4> clear_colour{0.020f, 0.020f, 0.031f, 1.0f};
     // Off-screen passes may not be run with a missing program: the count of
     // programs that failed to build (or to match their uniform records).
     int failed_programs = 0;
