@@ -24,6 +24,7 @@ tw::render_diag::FrameRenderProfiler g_profiler;
 tw::PassErrorLog g_log;
 std::vector<tw::GpuVertex> g_verts;
 std::vector<tw::ShadowDrawRange> g_ranges;
+std::vector<tw::FxVertex> g_fx;
 bool g_ran = false;
 
 void frame(int tier) {
@@ -35,6 +36,8 @@ void frame(int tier) {
     in.window_w = tw::app::width();
     in.window_h = tw::app::height();
     in.scene.static_ranges = &g_ranges;
+    tw::gfx::update_buffer(g_rp.fx_verts, {g_fx.data(), g_fx.size() * sizeof(tw::FxVertex)});
+    in.fx_vertex_count = static_cast<int>(g_fx.size());
     tw::record_frame(g_rp, in, g_profiler, g_log);
     tw::gfx::end_pass();
 }
@@ -71,6 +74,7 @@ void init() {
     g_rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     tw::test_scene::build_mesh(g_verts, g_ranges);
     g_rp.upload_world_static_mesh(g_verts);
+    tw::test_scene::build_fx(g_fx);
 }
 
 void run_once() {

@@ -24,6 +24,10 @@ constexpr float kGtaoIntensityUltra = 1.35f;
 constexpr float kGtaoIntensity = 1.1f;
 constexpr float kGtaoClear[4] = {1, 1, 0, 1};
 constexpr int kFullscreenVertices = 3;
+constexpr float kMinRainAmount = 0.02f;
+constexpr float kRainClock_s = 200.0f;
+constexpr int kRainQuadVertices = 6;
+
 
 void put(float* dst, float x, float y, float z, float w) {
     dst[0] = x;
@@ -293,8 +297,60 @@ struct Recorder {
             draw_list(stat_w, rp.static_arena.buffer, RenderPassId::SceneWater);
             draw_list(dyn_w, rp.dynamic_verts, RenderPassId::SceneWater);
         }
+        fx_and_rain();
         gfx::end_pass();
         log.check(p.label);
+    }
+
+    void fx_and_rain() {
+        if (!layer(layers::kLayerFx)) return;
+        const RenderTargets& t = rp.targets;
+        const float time = in.fs.u_eye_time[3];
+        if (in.fx_vertex_count > 0 && rp.fx_verts.id != 0) {
+            const int n = std::min<int>(in.fx_vertex_count,
+                                        static_cast<int>(gfx::query_buffer_size(rp.fx_verts) / sizeof(FxVertex)));
+            FxVsParams v{};
+            std::memcpy(v.u_mvp, in.view_proj.m.data(), sizeof v.u_mvp);
+            FxFsParams f{};
+            put(f.u_fx_time_hdr, time, in.fs.u_fx_flags[3], in.origin_top_left ? 1.0f : 0.0f,
+                in.clip_depth_zero_to_one ? 1.0f : 0.0f);
+            put(f.u_fx_proj_flags, in.near_plane, in.far_plane, t.half_depth.id != 0 ? 1.0f : 0.0f, 0.0f);
+            gfx::apply_pipeline(variant(PipelineId::Fx1x, PipelineId::FxMsaa));
+            gfx::Bindings b;
+            b.vertex_buffer = rp.fx_verts;
+            b.images[0] = or_dummy(t.half_depth, rp.dummy_depth);
+            b.samplers[0] = rp.sampler(SamplerId::DepthNearest);
+            gfx::apply_bindings(b);
+            gfx::apply_uniforms(kVertexBlockSlot, {&v, sizeof v});
+            gfx::apply_uniforms(kFragmentBlockSlot, {&f, sizeof f});
+            gfx::draw(0, n, 1);
+            prof.count_draw(RenderPassId::SceneFxRain, n, 1);
+        }
+        const float rain = in.fs.u_weather[1], storm = in.fs.u_weather[0];
+        const int streaks = rain_streaks_for_tier(in.tier.tier);
+        if (rain > kMinRainAmount && streaks > 0) {
+            RainVsParams v{};
+            std::memcpy(v.u_mvp, in.view_proj.m.data(), sizeof v.u_mvp);
+            std::memcpy(v.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof v.u_sky_occ_vp);
+            put(v.u_rain_cam_time, in.eye.x, in.eye.y, in.eye.z, std::fmod(time, kRainClock_s));
+            put(v.u_rain_wind, in.scene.wind[0], in.scene.wind[1], in.scene.wind[2], rain);
+            put(v.u_rain_drift, in.rain_drift[0], in.rain_drift[1], 0, 0);
+            RainFsParams f{};
+            put(f.u_rain_col_flags, 0.56f + 0.4f * storm, 0.66f + 0.34f * storm, 0.84f + 0.16f * storm,
+                in.origin_top_left ? 1.0f : 0.0f);
+            put(f.u_rain_z_flags, in.clip_depth_zero_to_one ? 1.0f : 0.0f, t.sky_occlusion.id != 0 ? 1.0f : 0.0f, 0, 0);
+            gfx::apply_pipeline(variant(PipelineId::Rain1x, PipelineId::RainMsaa));
+            gfx::Bindings b;
+            b.vertex_buffer = rp.rain_quad;
+            b.instance_buffer = rp.rain_instances;
+            b.images[0] = or_dummy(t.sky_occlusion, rp.dummy_depth);
+            b.samplers[0] = rp.sampler(SamplerId::ShadowCmp);
+            gfx::apply_bindings(b);
+            gfx::apply_uniforms(kVertexBlockSlot, {&v, sizeof v});
+            gfx::apply_uniforms(kFragmentBlockSlot, {&f, sizeof f});
+            gfx::draw(0, kRainQuadVertices, streaks);
+            prof.count_draw(RenderPassId::SceneFxRain, kRainQuadVertices, streaks);
+        }
     }
 
     void bloom_chain() {
@@ -372,6 +428,11 @@ struct Recorder {
 };
 
 }  // namespace
+
+int rain_streaks_for_tier(int tier) {
+    static constexpr int kCounts[4] = {0, 750, 1800, 3072};
+    return kCounts[std::clamp(tier, 0, 3)];
+}
 
 PassTier pass_tier_for(int tier) {
     static constexpr PassTier kRows[4] = {

@@ -29,6 +29,8 @@ struct PassTier {
     bool sky_occlusion = false;
 };
 PassTier pass_tier_for(int tier);
+// Rain streaks drawn at a tier (none at tier 0).
+int rain_streaks_for_tier(int tier);
 
 struct FrameInputs {
     PassTier tier;
@@ -51,6 +53,8 @@ struct FrameInputs {
     FsParams fs{};
     SkyFsParams sky{};  // the caller's palette, weather and moon; the passes write the eye, time and info
     int sky_variant = 0;
+    int fx_vertex_count = 0;          // effect vertices already in "fx-billboard-verts"
+    float rain_drift[2] = {0, 0};
     float clear_colour[4] = {0.02f, 0.02f, 0.031f, 1.0f};
     int window_w = 1, window_h = 1;
     const std::vector<ShadowAtlasSlot>* point_slots = nullptr;

@@ -50,6 +50,16 @@ const BlockLayout kBloomUpParams{"bloom_up_params", sizeof(BloomUpParams), {TW_M
 const BlockLayout kCompositeParams{"composite_params", sizeof(CompositeParams),
                                    {TW_MEMBER(CompositeParams, u_comp_flags), TW_MEMBER(CompositeParams, u_comp_res)}};
 
+const BlockLayout kFxVsParams{"fx_vs_params", sizeof(FxVsParams), {TW_MEMBER(FxVsParams, u_mvp)}};
+const BlockLayout kFxFsParams{"fx_fs_params", sizeof(FxFsParams),
+                              {TW_MEMBER(FxFsParams, u_fx_time_hdr), TW_MEMBER(FxFsParams, u_fx_proj_flags)}};
+const BlockLayout kRainVsParams{"rain_vs_params", sizeof(RainVsParams),
+                                {TW_MEMBER(RainVsParams, u_mvp), TW_MEMBER(RainVsParams, u_sky_occ_vp),
+                                 TW_MEMBER(RainVsParams, u_rain_cam_time), TW_MEMBER(RainVsParams, u_rain_wind),
+                                 TW_MEMBER(RainVsParams, u_rain_drift)}};
+const BlockLayout kRainFsParams{"rain_fs_params", sizeof(RainFsParams),
+                                {TW_MEMBER(RainFsParams, u_rain_col_flags), TW_MEMBER(RainFsParams, u_rain_z_flags)}};
+
 #undef TW_MEMBER
 #undef TW_ARRAY
 
@@ -89,6 +99,10 @@ std::array<ProgramSource, kProgramCount> make_catalogue() {
                                      {&kPostVsParams, &kBloomUpParams}};
     c[size_t(ProgramId::Composite)] = {"composite_shader", common({kPostVs}), common({kCompositeFs}),
                                        {&kPostVsParams, &kCompositeParams}};
+    c[size_t(ProgramId::FxBillboard)] = {"fx_billboard_shader", common({kFxVs}), common({kFxFs}),
+                                         {&kFxVsParams, &kFxFsParams}};
+    c[size_t(ProgramId::RainStreak)] = {"rain_streak_shader", common({kRainVs}), common({kRainFs}),
+                                        {&kRainVsParams, &kRainFsParams}};
     return c;
 }
 

@@ -27,12 +27,14 @@ enum class ProgramId : uint8_t {
     BloomBlur,
     BloomUp,
     Composite,
+    FxBillboard,
+    RainStreak,
     Count,
 };
 constexpr int kProgramCount = static_cast<int>(ProgramId::Count);
 
-// The catalogue's programs not built yet (grass, effect billboards and rain).
-constexpr const char* kProgramsNotBuilt[] = {"grass_blade_shader", "fx_billboard_shader", "rain_streak_shader"};
+// The catalogue's program not built yet.
+constexpr const char* kProgramsNotBuilt[] = {"grass_blade_shader"};
 
 struct BlockMember {
     const char* name;  // as the linked program names it ("u_blob_pos[0]" for an array)

@@ -280,7 +280,34 @@ void RenderPipeline::make_pipelines() {
         "inst-scene-lit-1x-cull-back", "inst-scene-lit-msaa-cull-back");
     lit(ProgramId::InstancedLit, true, C::Front, false, PipelineId::InstSceneLit1xCullFront,
         PipelineId::InstSceneLitMsaaCullFront, "inst-scene-lit-1x-cull-front", "inst-scene-lit-msaa-cull-front");
-    // Grass, effect and rain pipelines wait for their programs.
+    // Effect quads and rain: blended over the scene, depth tested, not written.
+    {
+        gfx::PipelineDesc d;
+        d.shader = program(ProgramId::FxBillboard);
+        d.vertex_stride = sizeof(FxVertex);
+        d.attrs[0] = {true, gfx::VertexFormat::Float3, 0, 0};
+        d.attrs[1] = {true, gfx::VertexFormat::Float2, 12, 0};
+        d.attrs[2] = {true, gfx::VertexFormat::Float4, 20, 0};
+        d.depth_test = true;
+        d.depth_compare = gfx::CompareFunc::LessEqual;
+        d.blend = gfx::BlendMode::Premultiplied;
+        make(PipelineId::Fx1x, d, "fx-billboard-1x");
+        d.sample_count = sample_count;
+        make(PipelineId::FxMsaa, d, "fx-billboard-msaa");
+        gfx::PipelineDesc r;
+        r.shader = program(ProgramId::RainStreak);
+        r.vertex_stride = 8;
+        r.attrs[0] = {true, gfx::VertexFormat::Float2, 0, 0};
+        r.instance_stride = 16;
+        r.attrs[1] = {true, gfx::VertexFormat::Float4, 0, 1};
+        r.depth_test = true;
+        r.depth_compare = gfx::CompareFunc::LessEqual;
+        r.blend = gfx::BlendMode::Premultiplied;
+        make(PipelineId::Rain1x, r, "rain-streak-1x");
+        r.sample_count = sample_count;
+        make(PipelineId::RainMsaa, r, "rain-streak-msaa");
+    }
+    // The grass pipelines wait for the grass program.
     // Post chain.
     const auto post = [&](ProgramId prog, PipelineId id, const char* label) {
         gfx::PipelineDesc d;

@@ -95,6 +95,17 @@ void build_mesh(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
     range_of(r, glow_first, 36, kEmissiveCentre, kEmissiveHalf * 1.7321f);
 }
 
+void build_fx(std::vector<FxVertex>& v) {
+    v.clear();
+    const Vec3 b = kFirePlumeBase;
+    constexpr float kW = 0.6f, kH = 1.6f, kU0 = 2.0f, kU1 = 3.0f;
+    const FxVertex c[4] = {{{b.x - kW, b.y, b.z}, {kU0, 0}, {0.3f, 0.0f, 0.0f, 1.0f}},
+                           {{b.x + kW, b.y, b.z}, {kU1, 0}, {0.3f, 0.0f, 0.0f, 1.0f}},
+                           {{b.x + kW, b.y + kH, b.z}, {kU1, 1}, {0.3f, 0.0f, 0.0f, 1.0f}},
+                           {{b.x - kW, b.y + kH, b.z}, {kU0, 1}, {0.3f, 0.0f, 0.0f, 1.0f}}};
+    for (int i : {0, 1, 2, 0, 2, 3}) v.push_back(c[i]);
+}
+
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s) {
     FrameInputs in;
     in.tier = pass_tier_for(tier);
@@ -115,6 +126,9 @@ FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s) {
     in.window_h = kHeight;
     in.scene.time_s = time_s;
     in.scene.layer_mask = layer_mask;
+    in.scene.wind[0] = 0.7071f;
+    in.scene.wind[1] = -0.7071f;
+    in.scene.wind[2] = 0.4f;
     VsParams& vs = in.vs;
     const Mat4 id = Mat4::identity();
     std::memcpy(vs.u_model, id.m.data(), sizeof vs.u_model);
@@ -129,6 +143,7 @@ FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s) {
     put(fs.u_fx_flags, csm ? 1.0f : 0.0f, 0.0f, static_cast<float>(in.tier.shadow_taps), 1.0f);
     put(fs.u_shadow_texel, 0.0f, 0.0f, kShadowBiasUnit, 0.0f);
     put(fs.u_wind_info, 0.7071f, -0.7071f, 0.0f, 1.8f);
+    put(fs.u_weather, 0.0f, kRainAmount, 0.0f, in.tier.sky_occlusion ? 1.0f : 0.0f);
     put(fs.u_pal_accent, 0, 0, 0, kNear);
     put(fs.u_biome_params, 0, 0, 0, kFar);
     put(fs.u_cave_mouth_pos, 0, 0, 0, -1000.0f);

@@ -43,6 +43,11 @@ Mat4 camera_proj();
 // The scene's vertices (triangle lists) and their draw ranges.
 void build_mesh(std::vector<GpuVertex>& verts, std::vector<ShadowDrawRange>& ranges);
 
+constexpr float kRainAmount = 0.25f;
+constexpr Vec3 kFirePlumeBase{-6.0f, 0.0f, -1.0f};
+// One fire plume quad (two triangles) facing the camera.
+void build_fx(std::vector<FxVertex>& verts);
+
 // The frame's inputs for a tier (the caller sets the scene's range lists).
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s);
 

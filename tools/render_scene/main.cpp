@@ -21,7 +21,7 @@ namespace {
 struct SceneRun {
     int tier = 2;
     uint32_t layer_mask = tw::render_diag::kAllRenderLayers;
-    int frames = 3;
+    int frames = 2;
     std::string out;
     int frame = 0;
     bool failed = false;
@@ -30,6 +30,7 @@ struct SceneRun {
     tw::PassErrorLog log;
     std::vector<tw::GpuVertex> verts;
     std::vector<tw::ShadowDrawRange> ranges;
+    std::vector<tw::FxVertex> fx;
 };
 SceneRun g_run;
 
@@ -54,6 +55,7 @@ void init() {
     }
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
     g_run.rp.upload_world_static_mesh(g_run.verts);
+    tw::test_scene::build_fx(g_run.fx);
     g_run.log.enabled = true;
 }
 
@@ -67,6 +69,8 @@ void frame() {
     in.window_w = tw::app::width();
     in.window_h = tw::app::height();
     in.scene.static_ranges = &r.ranges;
+    tw::gfx::update_buffer(r.rp.fx_verts, {r.fx.data(), r.fx.size() * sizeof(tw::FxVertex)});
+    in.fx_vertex_count = static_cast<int>(r.fx.size());
     tw::record_frame(r.rp, in, r.profiler, r.log);
     ++r.frame;
     if (r.frame >= r.frames) {

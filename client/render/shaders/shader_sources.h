@@ -27,6 +27,11 @@ extern const char* const kArenaLitVs;
 extern const char* const kInstancedLitVs;
 extern const char* const kLitFs;
 
+extern const char* const kFxVs;
+extern const char* const kFxFs;
+extern const char* const kRainVs;
+extern const char* const kRainFs;
+
 extern const char* const kPostVs;
 extern const char* const kGtaoFs;
 extern const char* const kGtaoBlurFs;

@@ -1,6 +1,7 @@
 // The renderer's math without a window: look_at, the cascade depth
 // constants, texel snapping, the frustum margin, target sizes, the
 // multisampled pipeline set, the dynamic buffer ladder and linear depth.
+#include "client/render/frame_passes.h"
 #include "client/render/render_math.h"
 #include "client/render/render_pipeline.h"
 #include "client/render/shadow_casters.h"
@@ -167,6 +168,19 @@ TEST(RenderPipelineTable, MultisampledPipelinesOnlyAboveOneSample) {
         EXPECT_TRUE(pipeline_created_at(id, 4)) << i;
     }
     EXPECT_EQ(msaa, 11);
+}
+
+TEST(RenderPipelineTable, TierSwitchesAndRainStreaks) {
+    EXPECT_EQ(rain_streaks_for_tier(0), 0);
+    EXPECT_EQ(rain_streaks_for_tier(1), 750);
+    EXPECT_EQ(rain_streaks_for_tier(2), 1800);
+    EXPECT_EQ(rain_streaks_for_tier(3), 3072);
+    EXPECT_EQ(pass_tier_for(0).csm_tile, 0);
+    EXPECT_FALSE(pass_tier_for(0).sky_occlusion);
+    EXPECT_FALSE(pass_tier_for(1).gtao);
+    EXPECT_TRUE(pass_tier_for(1).bloom);
+    EXPECT_TRUE(pass_tier_for(2).point_shadows);
+    EXPECT_EQ(pass_tier_for(3).shadow_taps, 9);
 }
 
 TEST(RenderPipelineTable, DynamicBufferLadder) {
