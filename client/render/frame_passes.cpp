@@ -225,6 +225,44 @@ struct Recorder {
         }
     }
 
+    void grass_step(const Vec3& forward) {
+        const int arena = static_cast<int>(in.fs.u_arena_info[0] + 0.5f);
+        const bool grass_arena = arena == static_cast<int>(ArenaId::BiomeIsland) || arena == static_cast<int>(ArenaId::GraveyardHub);
+        if (!layer(layers::kLayerGrass) || in.grass_suppressed || in.grass_blade_count <= 0 || !grass_arena) return;
+        const RenderTargets& t = rp.targets;
+        GrassVsParams g{};
+        std::memcpy(g.u_mvp, in.view_proj.m.data(), sizeof g.u_mvp);
+        std::memcpy(g.u_sun_near_vp, in.csm.near_vp.m.data(), sizeof g.u_sun_near_vp);
+        std::memcpy(g.u_sun_far_vp, in.csm.far_vp.m.data(), sizeof g.u_sun_far_vp);
+        std::memcpy(g.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof g.u_sky_occ_vp);
+        put(g.u_wind_time, in.scene.wind[0], in.scene.wind[1], in.scene.wind[2], in.fs.u_eye_time[3]);
+        const int boots = std::clamp(in.trample_count, 0, 8);
+        put(g.u_boot_count, static_cast<float>(boots), 0, 0, 0);
+        for (int i = 0; i < boots; ++i) std::copy(in.trample[i], in.trample[i] + 4, g.u_boot_pos[i]);
+        const Vec3 c = in.grass_ring_centre;
+        put(g.u_grass_ring_info, c.x, c.y, c.z, grass_ring_radius_for_tier(in.tier.tier));
+        put(g.u_grass_cam_eye, in.eye.x, in.eye.y, in.eye.z, 0);
+        put(g.u_grass_cam_fwd, forward.x, forward.y, forward.z, grass_view_cone_cos(in.fov_y, in.aspect));
+        const int blades = std::min(in.grass_blade_count, kGrassInstanceCapacity);
+        gfx::apply_pipeline(variant(PipelineId::Grass1x, PipelineId::GrassMsaa));
+        gfx::Bindings b;
+        b.vertex_buffer = rp.grass_verts;
+        b.instance_buffer = rp.grass_instances;
+        b.index_buffer = rp.grass_indices;
+        b.images[0] = or_dummy(t.csm_atlas, rp.dummy_depth);
+        b.images[1] = or_dummy(t.sky_occlusion, rp.dummy_depth);
+        b.images[2] = or_dummy(rp.light_data, rp.dummy_rgba32f);
+        b.images[9] = or_dummy(rp.blue_noise, rp.dummy_white);
+        b.samplers[0] = b.samplers[1] = rp.sampler(SamplerId::ShadowCmp);
+        b.samplers[2] = rp.sampler(SamplerId::DepthNearest);
+        b.samplers[9] = rp.sampler(SamplerId::BlueNoise);
+        gfx::apply_bindings(b);
+        gfx::apply_uniforms(kVertexBlockSlot, {&g, sizeof g});
+        gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
+        gfx::draw(0, kGrassBladeIndices, blades);
+        prof.count_draw(RenderPassId::SceneGrass, kGrassBladeIndices, blades);
+    }
+
     void sky_step(const Vec3& forward) {
         Vec3 right{-forward.z, 0.0f, forward.x};
         right = length_sq(right) < 1e-4f ? Vec3{1, 0, 0} : right / length(right);
@@ -289,6 +327,7 @@ struct Recorder {
             draw_list(dyn, rp.dynamic_verts, RenderPassId::SceneOpaque);
             if (cave) draw_list({{0, rp.cave.count}}, rp.cave.buffer, RenderPassId::SceneOpaque);
         }
+        grass_step(forward);
         sky_step(forward);
         if (!stat_w.empty() || !dyn_w.empty()) {
             gfx::apply_pipeline(variant(PipelineId::WaterLit1x, PipelineId::WaterLitMsaa));
@@ -428,6 +467,17 @@ struct Recorder {
 };
 
 }  // namespace
+
+float grass_ring_radius_for_tier(int tier) {
+    static constexpr float kRadius[4] = {0.0f, 45.0f, 55.0f, 55.0f};
+    return kRadius[std::clamp(tier, 0, 3)];
+}
+
+float grass_view_cone_cos(float fov_y, float aspect) {
+    constexpr float kConeSlack = 0.22f, kMaxCone = 2.8902655f;
+    const float t = std::tan(fov_y * 0.5f);
+    return std::cos(std::min(std::atan(t * std::hypot(1.0f, aspect)) + kConeSlack, kMaxCone));
+}
 
 int rain_streaks_for_tier(int tier) {
     static constexpr int kCounts[4] = {0, 750, 1800, 3072};

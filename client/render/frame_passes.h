@@ -29,6 +29,10 @@ struct PassTier {
     bool sky_occlusion = false;
 };
 PassTier pass_tier_for(int tier);
+// The grass ring's radius at a tier (none at tier 0).
+float grass_ring_radius_for_tier(int tier);
+// The cosine of the grass view cone for a vertical field of view and aspect.
+float grass_view_cone_cos(float fov_y, float aspect);
 // Rain streaks drawn at a tier (none at tier 0).
 int rain_streaks_for_tier(int tier);
 
@@ -53,6 +57,13 @@ struct FrameInputs {
     FsParams fs{};
     SkyFsParams sky{};  // the caller's palette, weather and moon; the passes write the eye, time and info
     int sky_variant = 0;
+    // Grass: blades already in "grass-tuft-instances", the ring centre (the
+    // local warrior) and up to 8 trample spheres (xyz, radius).
+    int grass_blade_count = 0;
+    bool grass_suppressed = false;
+    Vec3 grass_ring_centre;
+    int trample_count = 0;
+    float trample[8][4] = {};
     int fx_vertex_count = 0;          // effect vertices already in "fx-billboard-verts"
     float rain_drift[2] = {0, 0};
     float clear_colour[4] = {0.02f, 0.02f, 0.031f, 1.0f};

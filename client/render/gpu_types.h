@@ -46,6 +46,22 @@ struct FxVertex {
 };
 static_assert(sizeof(FxVertex) == 36);
 
+// The grass blade's vertex (24 bytes): position (unused by the shader), then
+// side, height fraction and 0.002.
+struct GrassBladeVertex {
+    float pos[3];
+    float side_height[3];
+};
+static_assert(sizeof(GrassBladeVertex) == 24);
+
+// One grass blade instance (32 bytes): root position and yaw; height scale,
+// width, a random value and the wind phase.
+struct GrassInstance {
+    float pos_yaw[4];
+    float props[4];
+};
+static_assert(sizeof(GrassInstance) == 32);
+
 // A contiguous run of a mesh's vertices with its bounding sphere.
 struct ShadowDrawRange {
     int32_t first = 0;

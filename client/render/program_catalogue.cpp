@@ -50,6 +50,12 @@ const BlockLayout kBloomUpParams{"bloom_up_params", sizeof(BloomUpParams), {TW_M
 const BlockLayout kCompositeParams{"composite_params", sizeof(CompositeParams),
                                    {TW_MEMBER(CompositeParams, u_comp_flags), TW_MEMBER(CompositeParams, u_comp_res)}};
 
+const BlockLayout kGrassVsParams{
+    "grass_vs_params", sizeof(GrassVsParams),
+    {TW_MEMBER(GrassVsParams, u_mvp), TW_MEMBER(GrassVsParams, u_sun_near_vp), TW_MEMBER(GrassVsParams, u_sun_far_vp),
+     TW_MEMBER(GrassVsParams, u_sky_occ_vp), TW_MEMBER(GrassVsParams, u_wind_time), TW_MEMBER(GrassVsParams, u_boot_count),
+     TW_ARRAY(GrassVsParams, u_boot_pos), TW_MEMBER(GrassVsParams, u_grass_ring_info),
+     TW_MEMBER(GrassVsParams, u_grass_cam_eye), TW_MEMBER(GrassVsParams, u_grass_cam_fwd)}};
 const BlockLayout kFxVsParams{"fx_vs_params", sizeof(FxVsParams), {TW_MEMBER(FxVsParams, u_mvp)}};
 const BlockLayout kFxFsParams{"fx_fs_params", sizeof(FxFsParams),
                               {TW_MEMBER(FxFsParams, u_fx_time_hdr), TW_MEMBER(FxFsParams, u_fx_proj_flags)}};
@@ -103,6 +109,8 @@ std::array<ProgramSource, kProgramCount> make_catalogue() {
                                          {&kFxVsParams, &kFxFsParams}};
     c[size_t(ProgramId::RainStreak)] = {"rain_streak_shader", common({kRainVs}), common({kRainFs}),
                                         {&kRainVsParams, &kRainFsParams}};
+    c[size_t(ProgramId::GrassBlade)] = {"grass_blade_shader", common({kGrassVs}), common({kLitFsBlock, kGrassFs}),
+                                        {&kGrassVsParams, &kFsParams}};
     return c;
 }
 

@@ -29,12 +29,11 @@ enum class ProgramId : uint8_t {
     Composite,
     FxBillboard,
     RainStreak,
+    GrassBlade,
     Count,
 };
 constexpr int kProgramCount = static_cast<int>(ProgramId::Count);
 
-// The catalogue's program not built yet.
-constexpr const char* kProgramsNotBuilt[] = {"grass_blade_shader"};
 
 struct BlockMember {
     const char* name;  // as the linked program names it ("u_blob_pos[0]" for an array)

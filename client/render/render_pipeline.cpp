@@ -135,6 +135,23 @@ void RenderPipeline::make_buffers(int dynamic_request, int effect_capacity) {
     proxy_verts = stream_buffer(static_cast<size_t>(kPointShadowProxyVertices) * sizeof(GpuVertex), "point-shadow-proxy-verts");
     kit_instances = stream_buffer(kit_instance_capacity * sizeof(GpuInstanceData), "world-kit-instances");
     bone_instances = stream_buffer(kBoneInstanceCapacity * sizeof(GpuBoneInstance), "skeleton-rigid-bone-instances");
+    // The grass blade: four pairs of vertices up a curve and a tip.
+    static constexpr GrassBladeVertex kBlade[9] = {
+        {{-0.018f, 0, 0}, {0, 0, 0.002f}},          {{0.018f, 0, 0}, {1, 0, 0.002f}},
+        {{-0.01548f, 0.2878f, 0.06922f}, {0, 0.28f, 0.002f}}, {{0.01548f, 0.2878f, 0.06922f}, {1, 0.28f, 0.002f}},
+        {{-0.01188f, 0.5569f, 0.1761f}, {0, 0.56f, 0.002f}},  {{0.01188f, 0.5569f, 0.1761f}, {1, 0.56f, 0.002f}},
+        {{-0.00684f, 0.7821f, 0.309f}, {0, 0.82f, 0.002f}},   {{0.00684f, 0.7821f, 0.309f}, {1, 0.82f, 0.002f}},
+        {{0, 0.92f, 0.42f}, {0.5f, 1, 0.002f}}};
+    static constexpr uint16_t kBladeIdx[kGrassBladeIndices] = {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4, 4, 5, 7, 4, 7, 6, 6, 7, 8};
+    grass_verts = immutable_buffer(kBlade, sizeof kBlade, "grass-tuft-verts");
+    {
+        gfx::BufferDesc d;
+        d.type = gfx::BufferType::Index;
+        d.data = {kBladeIdx, sizeof kBladeIdx};
+        d.label = "grass-tuft-indices";
+        grass_indices = gfx::make_buffer(d);
+    }
+    grass_instances = stream_buffer(static_cast<size_t>(kGrassInstanceCapacity) * sizeof(GrassInstance), "grass-tuft-instances");
     static constexpr float kRainQuad[12] = {-0.5f, 0, 0.5f, 0, 0.5f, 1, -0.5f, 0, 0.5f, 1, -0.5f, 1};
     rain_quad = immutable_buffer(kRainQuad, sizeof kRainQuad, "rain-streak-quad");
     std::vector<float> drops(static_cast<size_t>(kRainInstances) * 4);
@@ -307,7 +324,23 @@ void RenderPipeline::make_pipelines() {
         r.sample_count = sample_count;
         make(PipelineId::RainMsaa, r, "rain-streak-msaa");
     }
-    // The grass pipelines wait for the grass program.
+    // Grass blades: per-vertex side and height, per-instance root and props.
+    {
+        gfx::PipelineDesc d;
+        d.shader = program(ProgramId::GrassBlade);
+        d.vertex_stride = sizeof(GrassBladeVertex);
+        d.attrs[0] = {true, gfx::VertexFormat::Float3, 0, 0};
+        d.attrs[1] = {true, gfx::VertexFormat::Float3, 12, 0};
+        d.instance_stride = sizeof(GrassInstance);
+        d.attrs[2] = {true, gfx::VertexFormat::Float4, 0, 1};
+        d.attrs[3] = {true, gfx::VertexFormat::Float4, 16, 1};
+        d.index_type = gfx::IndexType::UInt16;
+        d.depth_test = d.depth_write = true;
+        d.depth_compare = gfx::CompareFunc::LessEqual;
+        make(PipelineId::Grass1x, d, "grass-blade-1x");
+        d.sample_count = sample_count;
+        make(PipelineId::GrassMsaa, d, "grass-blade-msaa");
+    }
     // Post chain.
     const auto post = [&](ProgramId prog, PipelineId id, const char* label) {
         gfx::PipelineDesc d;
@@ -503,7 +536,8 @@ void RenderPipeline::shutdown() {
     }
     for (gfx::Buffer* b : {&dynamic_verts, &proxy_verts, &fx_verts, &fullscreen_tri, &kit_verts, &kit_indices,
                            &kit_instances, &skeleton_verts, &skeleton_indices, &bone_instances, &cave.buffer,
-                           &static_arena.buffer, &buildings.buffer, &rain_quad, &rain_instances}) {
+                           &static_arena.buffer, &buildings.buffer, &grass_verts, &grass_indices, &grass_instances,
+                           &rain_quad, &rain_instances}) {
         gfx::destroy_buffer(*b);
         *b = {};
     }

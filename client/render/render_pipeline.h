@@ -28,6 +28,8 @@ constexpr int kStaticArenaMinVertices = 65536;
 constexpr int kBuildingMinVertices = 32768;
 constexpr int kCaveMinVertices = 4096;
 constexpr int kRainInstances = 3072;
+constexpr int kGrassInstanceCapacity = 56320;
+constexpr int kGrassBladeIndices = 21;
 constexpr int kLightDataWidth = 160;
 constexpr int kLightDataHeight = 16;
 
@@ -130,6 +132,7 @@ public:
     // Buffers.
     gfx::Buffer dynamic_verts;
     int dynamic_capacity = 0;
+    gfx::Buffer grass_verts, grass_indices, grass_instances;
     gfx::Buffer proxy_verts, fx_verts, kit_instances, bone_instances, fullscreen_tri, rain_quad, rain_instances;
     size_t kit_instance_capacity = kDefaultKitInstanceCapacity;
     gfx::Buffer kit_verts, kit_indices, skeleton_verts, skeleton_indices;  // absent until the libraries upload

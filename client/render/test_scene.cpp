@@ -106,7 +106,26 @@ void build_fx(std::vector<FxVertex>& v) {
     for (int i : {0, 1, 2, 0, 2, 3}) v.push_back(c[i]);
 }
 
-FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s) {
+void build_grass(std::vector<GrassInstance>& blades) {
+    blades.clear();
+    constexpr float kSpacing = 0.1f;
+    for (int j = 0; j < kGrassPatchSide; ++j)
+        for (int i = 0; i < kGrassPatchSide; ++i) {
+            const float jitter = 0.37f * static_cast<float>((i * 7 + j * 13) % 11) / 11.0f;
+            GrassInstance g{};
+            g.pos_yaw[0] = kGrassPatchCentre.x + (static_cast<float>(i) - kGrassPatchSide / 2) * kSpacing + 0.05f * jitter;
+            g.pos_yaw[1] = 0.0f;
+            g.pos_yaw[2] = kGrassPatchCentre.z + (static_cast<float>(j) - kGrassPatchSide / 2) * kSpacing;
+            g.pos_yaw[3] = 6.2831853f * jitter;
+            g.props[0] = 0.32f;
+            g.props[1] = 0.018f;
+            g.props[2] = jitter;
+            g.props[3] = 3.0f * jitter;
+            blades.push_back(g);
+        }
+}
+
+FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena) {
     FrameInputs in;
     in.tier = pass_tier_for(tier);
     in.debug.layer_mask = layer_mask;
@@ -120,7 +139,7 @@ FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s) {
     in.far_plane = kFar;
     in.clip_depth_zero_to_one = false;  // GL clip depth runs -1..1
     in.origin_top_left = false;
-    in.csm = compute_csm_shadows(ArenaId::TempleCourtyard, kCasterCentre, std::max(in.tier.csm_tile, 512), false);
+    in.csm = compute_csm_shadows(arena, kCasterCentre, std::max(in.tier.csm_tile, 512), false);
     in.sky_occ_vp = compute_sky_occlusion_vp(kCasterCentre, false);
     in.window_w = kWidth;
     in.window_h = kHeight;
@@ -138,7 +157,8 @@ FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s) {
     put(vs.u_wind_time, 0.7071f, -0.7071f, 0.0f, time_s);
     FsParams& fs = in.fs;
     put(fs.u_eye_time, kEye.x, kEye.y, kEye.z, time_s);
-    put(fs.u_arena_info, static_cast<float>(ArenaId::TempleCourtyard), static_cast<float>(tier), 0.0f, 0.0f);
+    put(fs.u_arena_info, static_cast<float>(arena), static_cast<float>(tier), 0.0f, 0.0f);
+    in.grass_ring_centre = kGrassPatchCentre;
     const bool csm = in.tier.csm_tile > 0 && (layer_mask & render_diag::kLayerSunCsm) != 0;
     put(fs.u_fx_flags, csm ? 1.0f : 0.0f, 0.0f, static_cast<float>(in.tier.shadow_taps), 1.0f);
     put(fs.u_shadow_texel, 0.0f, 0.0f, kShadowBiasUnit, 0.0f);

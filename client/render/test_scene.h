@@ -48,7 +48,13 @@ constexpr Vec3 kFirePlumeBase{-6.0f, 0.0f, -1.0f};
 // One fire plume quad (two triangles) facing the camera.
 void build_fx(std::vector<FxVertex>& verts);
 
+// A patch of grass blades in front of the camera (drawn on islands and in
+// the hub only).
+constexpr Vec3 kGrassPatchCentre{-3.0f, 0.0f, 8.0f};
+constexpr int kGrassPatchSide = 40;  // blades per side of the square patch
+void build_grass(std::vector<GrassInstance>& blades);
+
 // The frame's inputs for a tier (the caller sets the scene's range lists).
-FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s);
+FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena = ArenaId::TempleCourtyard);
 
 }  // namespace tw::test_scene

@@ -2,7 +2,7 @@
 // static boxes through the real frame passes at one graphics tier, checks
 // for GL errors after every pass, writes the last frame as a PNG and exits
 // (0 when every pass ran clean, 1 otherwise).
-//   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N]
+//   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -31,6 +31,8 @@ struct SceneRun {
     std::vector<tw::GpuVertex> verts;
     std::vector<tw::ShadowDrawRange> ranges;
     std::vector<tw::FxVertex> fx;
+    std::vector<tw::GrassInstance> grass;
+    tw::ArenaId arena = tw::ArenaId::TempleCourtyard;
 };
 SceneRun g_run;
 
@@ -56,6 +58,7 @@ void init() {
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
     g_run.rp.upload_world_static_mesh(g_run.verts);
     tw::test_scene::build_fx(g_run.fx);
+    tw::test_scene::build_grass(g_run.grass);
     g_run.log.enabled = true;
 }
 
@@ -65,12 +68,15 @@ void frame() {
     r.profiler.begin_frame_counters();
     r.rp.ensure_targets(tw::app::width(), tw::app::height(), r.tier == 0 ? 0.7f : 1.0f, tier.csm_tile,
                         tier.point_shadows, r.tier >= 2 ? 4 : 1, tier.bloom, tier.gtao, tier.sky_occlusion);
-    tw::FrameInputs in = tw::test_scene::make_inputs(r.tier, r.layer_mask, 1.0f + 0.016f * static_cast<float>(r.frame));
+    tw::FrameInputs in =
+        tw::test_scene::make_inputs(r.tier, r.layer_mask, 1.0f + 0.016f * static_cast<float>(r.frame), r.arena);
     in.window_w = tw::app::width();
     in.window_h = tw::app::height();
     in.scene.static_ranges = &r.ranges;
     tw::gfx::update_buffer(r.rp.fx_verts, {r.fx.data(), r.fx.size() * sizeof(tw::FxVertex)});
     in.fx_vertex_count = static_cast<int>(r.fx.size());
+    tw::gfx::update_buffer(r.rp.grass_instances, {r.grass.data(), r.grass.size() * sizeof(tw::GrassInstance)});
+    in.grass_blade_count = static_cast<int>(r.grass.size());
     tw::record_frame(r.rp, in, r.profiler, r.log);
     ++r.frame;
     if (r.frame >= r.frames) {
@@ -103,14 +109,16 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--layer-mask") == 0 && parse_int(argv[i + 1], 0, 0x7FFF, v))
             g_run.layer_mask = static_cast<uint32_t>(v);
         else if (std::strcmp(argv[i], "--frames") == 0 && parse_int(argv[i + 1], 1, 1000, v)) g_run.frames = static_cast<int>(v);
+        else if (std::strcmp(argv[i], "--arena") == 0 && parse_int(argv[i + 1], 0, 15, v))
+            g_run.arena = static_cast<tw::ArenaId>(v);
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N]\n");
+            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A]\n");
             return 2;
         }
     }
     if (g_run.out.empty()) {
-        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N]\n");
+        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A]\n");
         return 2;
     }
     tw::app::Desc d;

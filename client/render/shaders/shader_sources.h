@@ -27,6 +27,8 @@ extern const char* const kArenaLitVs;
 extern const char* const kInstancedLitVs;
 extern const char* const kLitFs;
 
+extern const char* const kGrassVs;
+extern const char* const kGrassFs;
 extern const char* const kFxVs;
 extern const char* const kFxFs;
 extern const char* const kRainVs;

@@ -181,6 +181,12 @@ TEST(RenderPipelineTable, TierSwitchesAndRainStreaks) {
     EXPECT_TRUE(pass_tier_for(1).bloom);
     EXPECT_TRUE(pass_tier_for(2).point_shadows);
     EXPECT_EQ(pass_tier_for(3).shadow_taps, 9);
+    EXPECT_FLOAT_EQ(grass_ring_radius_for_tier(0), 0.0f);
+    EXPECT_FLOAT_EQ(grass_ring_radius_for_tier(1), 45.0f);
+    EXPECT_FLOAT_EQ(grass_ring_radius_for_tier(3), 55.0f);
+    // The cone is the half-diagonal angle plus 0.22, at most 2.89 radians.
+    const float t = std::tan(0.5f);
+    EXPECT_NEAR(grass_view_cone_cos(1.0f, 16.0f / 9.0f), std::cos(std::atan(t * std::hypot(1.0f, 16.0f / 9.0f)) + 0.22f), 1e-6f);
 }
 
 TEST(RenderPipelineTable, DynamicBufferLadder) {

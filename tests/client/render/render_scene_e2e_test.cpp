@@ -36,7 +36,7 @@ struct Shot {
 };
 
 // Runs the program in its own process group and reads its screenshot.
-Shot render(int tier, uint32_t layer_mask, const std::string& name) {
+Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId arena = ArenaId::TempleCourtyard) {
     fs::create_directories(TW_RENDER_SHOTS_DIR);
     const std::string out = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".png";
     const std::string log = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".log";
@@ -45,7 +45,8 @@ Shot render(int tier, uint32_t layer_mask, const std::string& name) {
         argv = {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(200 + (::getpid() + tier * 7) % 30000), "-s",
                 "-screen 0 1280x720x24"};
     argv.insert(argv.end(), {TW_RENDER_SCENE_BIN, "--tier", std::to_string(tier), "--layer-mask",
-                             std::to_string(layer_mask), "--out", out});
+                             std::to_string(layer_mask), "--arena", std::to_string(static_cast<int>(arena)), "--out",
+                             out});
     Shot s;
     fs::remove(out);
     const pid_t pid = ::fork();
@@ -139,6 +140,17 @@ TEST(RenderSceneBloom, SpreadsFromTheEmissiveBox) {
     // Far from the glow the two frames agree.
     const float a = luma_at(on.img, test_scene::fog_ground_point(0)), b = luma_at(off.img, test_scene::fog_ground_point(0));
     EXPECT_NEAR(a, b, 4.0f);
+}
+
+// Grass is drawn on islands (and in the hub): the patch in front of the
+// camera darkens the bright ground under it.
+TEST(RenderSceneGrass, DrawsOnAnIslandWithoutErrors) {
+    const Shot s = render(2, render_diag::kAllRenderLayers, "grass_island", ArenaId::BiomeIsland);
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    const Vec3 c = test_scene::kGrassPatchCentre;
+    const float patch = luma_at(s.img, c);
+    const float bare = luma_at(s.img, {-c.x, c.y, c.z});  // the same distance, no grass
+    EXPECT_LT(patch, bare - 6.0f) << patch << " " << bare;
 }
 
 }  // namespace
