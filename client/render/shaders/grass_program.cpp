@@ -24,14 +24,6 @@ layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 i_pos_yaw;
 layout(location = 3) in vec4 i_props;
-layout(location = 0) out vec3 v_world_pos;
-layout(location = 1) out vec3 v_normal;
-layout(location = 2) out vec4 v_col;
-layout(location = 3) out vec3 v_local_pos;
-layout(location = 4) out vec4 v_sun_near_pos;
-layout(location = 5) out vec4 v_sun_far_pos;
-layout(location = 6) out vec4 v_sky_occ_pos;
-layout(location = 7) out vec4 v_clip_pos;
 
 void collapse() {
     v_world_pos = vec3(0.0); v_normal = vec3(0.0, 1.0, 0.0); v_col = vec4(0.0); v_local_pos = vec3(0.0);
@@ -159,14 +151,6 @@ const char* const kGrassFs = R"GLSL(
 layout(binding = 0) uniform sampler2DShadow u_grass_sun_tex_u_grass_shadow_smp;
 layout(binding = 1) uniform sampler2DShadow u_grass_sky_occ_tex_u_grass_shadow_smp;
 layout(binding = 2) uniform sampler2D u_grass_light_tex_u_grass_data_smp;
-layout(location = 0) in vec3 v_world_pos;
-layout(location = 1) in vec3 v_normal;
-layout(location = 2) in vec4 v_col;
-layout(location = 3) in vec3 v_local_pos;
-layout(location = 4) in vec4 v_sun_near_pos;
-layout(location = 5) in vec4 v_sun_far_pos;
-layout(location = 6) in vec4 v_sky_occ_pos;
-layout(location = 7) in vec4 v_clip_pos;
 layout(location = 0) out vec4 frag_color;
 
 void biome_grass(int biome, out vec3 low, out vec3 high, out vec3 tip) {

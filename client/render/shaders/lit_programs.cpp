@@ -45,7 +45,9 @@ layout(std140, binding = 1) uniform fs_params {
 };
 )GLSL";
 
-const char* const kLitVaryingsOut = R"GLSL(
+// The surface varyings of the lit and grass programs (locations 0-7); the
+// lit programs add the barycentric marker at 8.
+const char* const kSurfaceVaryingsOut = R"GLSL(
 layout(location = 0) out vec3 v_world_pos;
 layout(location = 1) out vec3 v_normal;
 layout(location = 2) out vec4 v_col;
@@ -54,10 +56,20 @@ layout(location = 4) out vec4 v_sun_near_pos;
 layout(location = 5) out vec4 v_sun_far_pos;
 layout(location = 6) out vec4 v_sky_occ_pos;
 layout(location = 7) out vec4 v_clip_pos;
-layout(location = 8) out vec4 v_bary;
+)GLSL";
+const char* const kSurfaceVaryingsIn = R"GLSL(
+layout(location = 0) in vec3 v_world_pos;
+layout(location = 1) in vec3 v_normal;
+layout(location = 2) in vec4 v_col;
+layout(location = 3) in vec3 v_local_pos;
+layout(location = 4) in vec4 v_sun_near_pos;
+layout(location = 5) in vec4 v_sun_far_pos;
+layout(location = 6) in vec4 v_sky_occ_pos;
+layout(location = 7) in vec4 v_clip_pos;
 )GLSL";
 
 const char* const kLitVsMain = R"GLSL(
+layout(location = 8) out vec4 v_bary;
 layout(location = 0) in vec3 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec4 a_col;
@@ -167,14 +179,6 @@ void main() {
 )GLSL";
 
 const char* const kLitFs = R"GLSL(
-layout(location = 0) in vec3 v_world_pos;
-layout(location = 1) in vec3 v_normal;
-layout(location = 2) in vec4 v_col;
-layout(location = 3) in vec3 v_local_pos;
-layout(location = 4) in vec4 v_sun_near_pos;
-layout(location = 5) in vec4 v_sun_far_pos;
-layout(location = 6) in vec4 v_sky_occ_pos;
-layout(location = 7) in vec4 v_clip_pos;
 layout(location = 8) in vec4 v_bary;
 layout(location = 0) out vec4 frag_color;
 

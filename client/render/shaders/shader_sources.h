@@ -21,7 +21,8 @@ extern const char* const kSkyFs;
 
 extern const char* const kLitVsBlock;
 extern const char* const kLitFsBlock;
-extern const char* const kLitVaryingsOut;
+extern const char* const kSurfaceVaryingsOut;
+extern const char* const kSurfaceVaryingsIn;
 extern const char* const kLitVsMain;
 extern const char* const kArenaLitVs;
 extern const char* const kInstancedLitVs;
