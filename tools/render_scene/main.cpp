@@ -44,6 +44,22 @@ bool parse_int(const char* s, long lo, long hi, long& out) {
     return true;
 }
 
+// The start-up layout check must catch a record that differs from the
+// program: the composite program against a record with a wrong size and a
+// wrong member offset.
+void check_layout_mismatch_is_caught() {
+    static const tw::BlockLayout kWrong{"composite_params", 48, {{"u_comp_flags", 0}, {"u_comp_res", 20}}};
+    tw::ProgramSource wrong = tw::program_source(tw::ProgramId::Composite);
+    wrong.blocks = {&kWrong};
+    std::vector<std::string> problems;
+    if (tw::check_uniform_layouts(g_run.rp.program(tw::ProgramId::Composite), wrong, problems) || problems.size() != 2) {
+        std::fprintf(stderr, "[scene] a uniform layout mismatch went unnoticed\n");
+        g_run.failed = true;
+        return;
+    }
+    std::printf("[scene] a uniform layout mismatch is caught: %s\n", problems[0].c_str());
+}
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -55,6 +71,7 @@ void init() {
         std::fprintf(stderr, "[scene] %d programs failed\n", g_run.rp.failed_programs);
         g_run.failed = true;
     }
+    check_layout_mismatch_is_caught();
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
     g_run.rp.upload_world_static_mesh(g_run.verts);
     tw::test_scene::build_fx(g_run.fx);

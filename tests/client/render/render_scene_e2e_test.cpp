@@ -31,6 +31,7 @@ constexpr int kTimeout_s = 90;
 
 struct Shot {
     int exit_code = -1;
+    std::string log;
     test::PngImage img;
     std::string why;
 };
@@ -74,9 +75,10 @@ Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId aren
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     s.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::vector<uint8_t> text = test::read_whole_file(log);
+    s.log.assign(text.begin(), text.end());
     if (s.exit_code != 0) {
-        const std::vector<uint8_t> text = test::read_whole_file(log);
-        s.why = "exit " + std::to_string(s.exit_code) + ": " + std::string(text.begin(), text.end());
+        s.why = "exit " + std::to_string(s.exit_code) + ": " + s.log;
         return s;
     }
     if (!test::read_stored_png(test::read_whole_file(out), s.img, s.why)) s.why = "png: " + s.why;
@@ -116,6 +118,10 @@ TEST_P(RenderScene, DrawsEveryPassCleanWithShadowAndFog) {
     ASSERT_EQ(s.exit_code, 0) << s.why;
     ASSERT_TRUE(s.why.empty()) << s.why;
     EXPECT_EQ(s.img.width, test_scene::kWidth);
+    // Every program built and matched its records; a tampered record is caught.
+    EXPECT_EQ(s.log.find("[render]"), std::string::npos) << s.log;
+    EXPECT_NE(s.log.find("a uniform layout mismatch is caught: composite_shader: block composite_params is 32 bytes"),
+              std::string::npos) << s.log;
     expect_fog_grows(s.img);
     const float shadowed = luma_at(s.img, test_scene::shadowed_ground_point());
     const float lit = luma_at(s.img, test_scene::lit_ground_point());
