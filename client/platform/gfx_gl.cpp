@@ -107,6 +107,7 @@ struct GfxState {
     std::vector<FramebufferObj> framebuffers;
     uint32_t pass_resolve_src = 0, pass_resolve_dst = 0;  // image ids resolved at the end of the pass
     int pass_width = 0;
+    bool pass_drawable = true;  // false inside an off-screen pass whose target is absent
     FrameStats stats;
 };
 
@@ -435,6 +436,7 @@ void clear_for_pass(const PassAction& a, int width, int height) {
 
 void begin_default_pass(const PassAction& a, int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g.pass_drawable = true;
     g.pass_resolve_src = g.pass_resolve_dst = 0;
     clear_for_pass(a, width, height);
 }
@@ -446,12 +448,15 @@ void begin_pass(const OffscreenPass& p) {
     g.pass_resolve_src = g.pass_resolve_dst = 0;
     const GLuint fb = framebuffer_for(c != nullptr ? p.color.id : 0, d != nullptr ? p.depth.id : 0);
     if (size_from == nullptr || fb == 0) {
-        // Nothing to draw into: the pass draws nowhere (no pipeline applies).
+        // Nothing to draw into: the pass draws nowhere (no pipeline applies
+        // until it ends).
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         g.pass_height = 0;
         g.pipeline = nullptr;
+        g.pass_drawable = false;
         return;
     }
+    g.pass_drawable = true;
     glBindFramebuffer(GL_FRAMEBUFFER, fb);
     if (p.label != nullptr && epoxy_gl_version() >= 43) glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, p.label);
     if (g.images.get(p.resolve.id) != nullptr && c != nullptr) {
@@ -474,8 +479,8 @@ void apply_scissor_rect(int x, int y, int w, int h) {
 
 void apply_pipeline(Pipeline p) {
     PipelineObj* o = g.pipelines.get(p.id);
-    g.pipeline = o;
-    if (o == nullptr) return;
+    g.pipeline = g.pass_drawable ? o : nullptr;
+    if (g.pipeline == nullptr) return;
     const ShaderObj* sh = g.shaders.get(o->desc.shader.id);
     if (sh == nullptr || !sh->ok) {
         g.pipeline = nullptr;
@@ -596,6 +601,7 @@ void draw(int base_element, int num_elements, int num_instances) {
 void end_pass() {
     glDisable(GL_SCISSOR_TEST);
     g.pipeline = nullptr;
+    g.pass_drawable = true;
     if (g.pass_resolve_src != 0) {
         const ImageObj* src = g.images.get(g.pass_resolve_src);
         const GLuint from = framebuffer_for(g.pass_resolve_src, 0);

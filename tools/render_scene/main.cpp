@@ -60,6 +60,20 @@ void check_layout_mismatch_is_caught() {
     std::printf("[scene] a uniform layout mismatch is caught: %s\n", problems[0].c_str());
 }
 
+// A pass whose target is absent draws nowhere (and never into the window).
+void check_absent_target_draws_nothing() {
+    const uint32_t before = tw::gfx::frame_stats().draws;
+    tw::gfx::begin_pass(tw::gfx::OffscreenPass{});
+    tw::gfx::apply_pipeline(g_run.rp.pipeline(tw::PipelineId::Composite));
+    tw::gfx::draw(0, 3, 1);
+    tw::gfx::end_pass();
+    if (tw::gfx::frame_stats().draws != before) {
+        std::fprintf(stderr, "[scene] a pass without a target drew\n");
+        g_run.failed = true;
+    }
+    tw::gfx::commit();
+}
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -72,6 +86,7 @@ void init() {
         g_run.failed = true;
     }
     check_layout_mismatch_is_caught();
+    check_absent_target_draws_nothing();
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
     g_run.rp.upload_world_static_mesh(g_run.verts);
     tw::test_scene::build_fx(g_run.fx);
