@@ -183,6 +183,7 @@ layout(location = 8) in vec4 v_bary;
 layout(location = 0) out vec4 frag_color;
 
 layout(binding = 0) uniform sampler2DShadow u_sun_shadow_tex_u_shadow_smp;
+layout(binding = 1) uniform sampler2DShadow u_torch_shadow_tex_u_shadow_smp;
 layout(binding = 2) uniform sampler2DShadow u_sky_occ_tex_u_shadow_smp;
 layout(binding = 3) uniform sampler2D u_light_data_tex_u_data_smp;
 layout(binding = 8) uniform sampler2D u_blue_noise_tex_u_bn_smp;
@@ -276,11 +277,44 @@ float blob_shadow(vec3 n, int kind) {
     return s;
 }
 
-// The tile lists of dynamic lights (without point shadows).
-void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, inout vec3 diffuse, inout vec3 back,
-                    inout vec3 spec) {
+// The point shadow of a light in slot 0-3 of the atlas (1 = lit).
+float point_shadow(vec3 light_pos, float radius, float slot, float weight, vec3 n) {
+    vec3 dir = v_world_pos - light_pos;
+    float dist = length(dir);
+    if (dist >= 0.98 * max(radius, 1.5) || dist < 0.28) return 1.0;
+    dir /= dist;
+    vec3 a = abs(dir);
+    int face = a.x >= a.y && a.x >= a.z ? (dir.x >= 0.0 ? 0 : 1) : a.y >= a.z ? (dir.y >= 0.0 ? 2 : 3) : (dir.z >= 0.0 ? 4 : 5);
+    int s = int(slot + 0.5);
+    int col = 64 + 4 * (s * 6 + face);
+    mat4 m = mat4(texelFetch(u_light_data_tex_u_data_smp, ivec2(col, 15), 0),
+                  texelFetch(u_light_data_tex_u_data_smp, ivec2(col + 1, 15), 0),
+                  texelFetch(u_light_data_tex_u_data_smp, ivec2(col + 2, 15), 0),
+                  texelFetch(u_light_data_tex_u_data_smp, ivec2(col + 3, 15), 0));
+    float k = 1.0 - clamp(dot(n, -dir), 0.0, 1.0);
+    vec3 p = v_world_pos + n * (0.03 + 0.07 * k) - dir * (0.05 + 0.14 * k + 0.0038 * dist);
+    vec3 tc = clip_to_tex(m * vec4(p, 1.0), flip_v(), clip01());
+    if (tc.z < 0.0 || tc.z > 1.0) return 1.0;
+    float fw = u_shadow_texel.y, rh = u_shadow_texel.w;
+    vec2 texel = vec2(fw / 340.0, rh / 512.0);
+    vec2 lo = vec2(float(face) * fw, float(s) * rh) + 1.5 * texel;
+    vec2 hi = vec2(float(face + 1) * fw, float(s + 1) * rh) - 1.5 * texel;
+    vec2 uv = vec2(float(face) * fw, float(s) * rh) + tc.xy * vec2(fw, rh);
+    float sh = 0.4 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv, lo, hi), tc.z));
+    sh += 0.15 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv + texel, lo, hi), tc.z));
+    sh += 0.15 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv - texel, lo, hi), tc.z));
+    sh += 0.15 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv + vec2(texel.x, -texel.y), lo, hi), tc.z));
+    sh += 0.15 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv + vec2(-texel.x, texel.y), lo, hi), tc.z));
+    sh = mix(1.0, sh, smoothstep(0.45, 1.05, length(v_world_pos.xz - light_pos.xz)));
+    return mix(1.0, sh, clamp(weight, 0.0, 1.0));
+}
+
+// The tile lists of dynamic lights.
+void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, float wet, inout vec3 diffuse,
+                    inout vec3 back, inout vec3 spec, inout vec3 wet_refl, inout int walked) {
     int count = int(u_blob_count.y + 0.5);
     if (count <= 0) return;
+    vec3 r = reflect(-v, n);
     vec2 ndc = v_clip_pos.xy / v_clip_pos.w;
     ivec2 tile = clamp(ivec2(floor((ndc * 0.5 + 0.5) * vec2(16.0, 9.0))), ivec2(0), ivec2(15, 8));
     int tile_index = tile.y * 16 + tile.x;
@@ -304,6 +338,10 @@ void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, in
         float w = clamp(1.0 - pow(d / pr.w, 4.0), 0.0, 1.0);
         w *= w;
         vec3 rad = cs.rgb * w / (d2 + cs.w * cs.w) * slab;
+        ++walked;
+        float shadow_slot = floor(yr.z + 0.5);
+        if (yr.z >= -0.25 && shadow_slot <= 3.0 && u_fx_flags.y > 0.5 && yr.w > 0.005)
+            rad *= point_shadow(pr.xyz, pr.w, shadow_slot, yr.w, n);
         vec3 l = dl / max(d, 1e-4);
         float ndl = dot(n, l);
         float term = kind == KIND_BONE ? max(0.0, (ndl + 0.22) / 1.22)
@@ -312,6 +350,7 @@ void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, in
         diffuse += rad * term;
         back += rad * pow(1.0 - dot(n, v), 4.0) * max(0.0, -dot(l, v)) * 0.55;
         if (spec_str > 0.001 && term > 0.0) spec += rad * pow(max(dot(n, normalize(l + v)), 0.0), spec_pow) * spec_str;
+        if (wet > 0.01) wet_refl += rad * pow(max(dot(r, l), 0.0), 12.0) * 0.65;
     }
 }
 
@@ -424,9 +463,62 @@ void main() {
         spec_str = 0.2;
         wet = 1.0;
     }
+    float exposure = sky_exposure(arena);
+    float grazing = smoothstep(0.05, 0.34, abs(dot(n, v)));
+    // Rain: darker, wetter, glossier; puddle rings on upward faces.
+    if (kind != KIND_WATER) {
+        float rain = u_weather.w > 0.5 ? clamp(u_weather.y * exposure, 0.0, 1.0) : 0.0;
+        if (kind == KIND_BONE) rain *= 0.22;
+        if (rain > 0.01) {
+            float grey = dot(base, vec3(0.2126, 0.7152, 0.0722));
+            base = mix(vec3(grey), base, 1.0 + 0.24 * rain) * mix(1.0, 0.64, rain);
+            float fade = grazing;
+            wet = max(wet, (kind == KIND_BONE ? 0.03 : 0.28) * rain * fade);
+            spec_pow = min(spec_pow, 12.0);
+            spec_str = max(spec_str, (kind == KIND_BONE ? 0.0 : 0.052) * rain * fade);
+            bool puddles = n.y > 0.92 && kind != KIND_BONE && kind != KIND_CLOTH && kind != KIND_CLOTH2 && kind != KIND_LEAFY;
+            if (puddles && u_weather.x > 0.05) {
+                float puddle = smoothstep(0.54, 0.78, fbm4(v_world_pos.xz * 0.36)) * rain;
+                vec2 g = v_world_pos.xz * 1.45, cell = floor(g);
+                vec2 h = hash22(cell);
+                vec2 centre = cell + 0.24 + 0.52 * h;
+                float phase = fract(1.05 * t + 3.7 * h.x + 2.1 * h.y);
+                float rr = length(g - centre) / 1.45, R = 0.44 * phase;
+                float kick = sin(19.0 * (rr - R)) * exp(-14.0 * abs(rr - R)) * (1.0 - phase) * 0.035 * puddle;
+                n = normalize(n + vec3((g - centre).x, 0.0, (g - centre).y) * kick);
+                base *= mix(1.0, 0.84, 0.35 * puddle);
+                wet = max(wet, 0.36 * puddle);
+            }
+        }
+    }
+    // Burning: charring and embers near fire zones.
+    vec3 embers = vec3(0.0);
+    if (kind != KIND_WATER && kind != KIND_BONE) {
+        float burn = 0.0;
+        bool burning_now = false;
+        for (int i = 0; i < 32; ++i) {
+            vec4 z = u_fire_zones[i];
+            float dz = length(v_world_pos - z.xyz);
+            if (abs(z.w) < 1e-4 || dz > 2.65) continue;
+            float w = abs(z.w) * (1.0 - smoothstep(0.85, 2.65, dz));
+            burn = max(burn, w);
+            if (z.w > 0.02 && w > 0.15) burning_now = true;
+        }
+        if (burn > 0.0) {
+            float noise = fbm4(v_local_pos.xz * 2.4 + vec2(1.7, -1.3) * v_local_pos.y);
+            float c = clamp(1.25 * burn - (noise - 0.5) * 0.45, 0.0, 1.0);
+            float chr = smoothstep(0.12, 0.72, c);
+            base = mix(base, vec3(0.036, 0.032, 0.03), chr);
+            spec_str *= 1.0 - 0.85 * chr;
+            spec_pow = min(spec_pow, 10.0);
+            float sc = sin(3.14159265 * c);
+            if (burning_now)
+                embers = vec3(2.85, 0.82, 0.14) * sc * sc * (0.45 + 0.65 * smoothstep(0.38, 0.78, noise)) *
+                         (0.74 + 0.26 * sin(11.5 * t + 2.7 * v_world_pos.x + 3.1 * v_world_pos.z)) * max(1.0, u_fx_flags.w);
+        }
+    }
     // Light.
     vec3 l = normalize(u_moon_dir.xyz);
-    float exposure = sky_exposure(arena);
     bool occ_valid = u_weather.w > 0.5;
     float open = crypt_like(arena) ? (occ_valid ? min(0.85 * exposure, 0.85) : 0.0) : 1.0;
     float sky_factor = occ_valid ? mix(0.24, 1.0, exposure) : 1.0;
@@ -451,8 +543,9 @@ void main() {
     vec3 hemi = mix(ground, sky, 0.5 * n.y + 0.5);
     vec3 anchor = u_moon_dir.w > 0.5 ? u_cam_focus.xyz : eye;
     vec3 near_fill = vec3(0.013, 0.016, 0.024) * exp(-0.4 * length(anchor - v_world_pos)) * (1.0 - 0.85 * open);
-    vec3 diffuse = vec3(0.0), back = vec3(0.0), spec = vec3(0.0);
-    dynamic_lights(n, v, kind, spec_pow, spec_str, diffuse, back, spec);
+    vec3 diffuse = vec3(0.0), back = vec3(0.0), spec = vec3(0.0), wet_refl = vec3(0.0);
+    int walked = 0;
+    dynamic_lights(n, v, kind, spec_pow, spec_str, wet, diffuse, back, spec, wet_refl, walked);
     vec3 key_back = key * vis * pow(1.0 - max(dot(n, v), 0.0), 4.0) * max(0.0, -dot(v, l)) * 0.52;
     float ndl = dot(n, l);
     vec3 h = normalize(l + v);
@@ -477,12 +570,46 @@ void main() {
         lit += spec;
         colour = base * lit + 0.42 * base * (key_back + back);
     }
+    colour += wet_refl * wet;
+    colour += embers;
     colour = apply_fog(colour, arena, L, open, diffuse);
     if (kind == KIND_CLOTH2) alpha = 0.3;
     int dbg = int(u_qa_debug.x + 0.5);
     float shade = 0.38 + 0.62 * abs(dot(n, vec3(0.361503, 0.863591, 0.351462)));
-    if (dbg == 3) colour = (gl_FrontFacing ? vec3(0.12, 0.86, 0.56) : vec3(0.98, 0.2, 0.18)) * shade;
-    else if (dbg == 2) colour = 0.5 * n + 0.5;
+    if (dbg == 1) {
+        float edge;
+        if (v_bary.w > 0.5) {
+            vec3 bw = fwidth(v_bary.xyz) * 1.35;
+            vec3 e3 = smoothstep(vec3(0.0), bw, v_bary.xyz);
+            edge = 1.0 - min(min(e3.x, e3.y), e3.z);
+        } else {
+            vec3 g = abs(fract(4.0 * v_bary.xyz) - 0.5);
+            vec3 gw = fwidth(4.0 * v_bary.xyz);
+            vec3 e3 = smoothstep(vec3(0.0), gw * 1.35, g);
+            edge = 0.65 * (1.0 - min(min(e3.x, e3.y), e3.z));
+        }
+        colour = mix(0.34 * colour, gl_FrontFacing ? vec3(0.16, 0.96, 1.0) : vec3(1.0, 0.22, 0.3),
+                     edge * clamp(u_qa_debug.y, 0.15, 1.0));
+    } else if (dbg == 2) {
+        float nv = dot(n, v);
+        bool inverted = gl_FrontFacing ? nv < -0.16 : nv > 0.16;
+        colour = inverted ? mix(vec3(0.95, 0.05, 0.78), vec3(1.0, 0.35, 0.12), 0.65 + 0.35 * sin(10.0 * t)) : 0.5 * n + 0.5;
+    } else if (dbg == 3) {
+        colour = (gl_FrontFacing ? vec3(0.12, 0.86, 0.56) : vec3(0.98, 0.2, 0.18)) * shade;
+    } else if (dbg == 4) {
+        float id = floor(abs(rest) + 0.05);
+        vec3 idc = vec3(0.25 + 0.7 * fract(sin(id * 12.9898 + 1.0) * 43758.546875),
+                        0.25 + 0.7 * fract(sin(id * 78.233 + 2.0) * 24634.6),
+                        0.25 + 0.7 * fract(sin(id * 39.425 + 3.0) * 19532.1));
+        colour = idc * clamp(dot(v_col.rgb, vec3(0.2126, 0.7152, 0.0722)), 0.15, 1.0) * shade;
+    } else if (dbg == 5) {
+        float hh = clamp(float(walked) / 32.0, 0.0, 1.0);
+        vec3 heat = hh < 0.33 ? mix(vec3(0.08, 0.22, 0.68), vec3(0.12, 0.82, 0.45), hh / 0.33)
+                  : hh < 0.75 ? mix(vec3(0.12, 0.82, 0.45), vec3(0.96, 0.76, 0.14), (hh - 0.33) / 0.42)
+                              : mix(vec3(0.96, 0.76, 0.14), vec3(1.0, 0.12, 0.16), (hh - 0.75) / 0.25);
+        colour = heat * shade;
+        if (fract(L) < 0.04) colour += 0.25;
+    }
     frag_color = vec4(colour, alpha);
 }
 )GLSL";
