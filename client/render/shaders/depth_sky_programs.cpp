@@ -146,6 +146,13 @@ void main() {
             sky = mix(sky, disc * 1.28 * B * (1.0 - 0.55 * c), 1.0 - smoothstep(0.0874, 0.095, rho));
         }
     }
+    if (aether && y > 0.03) {
+        float au = atan(r.z, r.x);
+        float af = fbm4(vec2(1.6 * au + 0.05 * t, 3.0 * y));
+        float ribbon = exp(-3.6 * abs(sin(2.2 * au + 0.28 * t + 4.2 * af)));
+        sky += mix(vec3(0.56, 0.22, 0.98), vec3(0.24, 0.88, 0.92), af) * ribbon *
+               smoothstep(0.03, 0.12, y) * (1.0 - smoothstep(0.6, 0.95, y)) * 0.62 * B;
+    }
     if (!forest && y > 0.005) {
         vec2 pc = r.xz / (max(y, 0.02) + 0.16);
         float cl = fbm4(pc * 0.52 - u_sky_wind.xy);
@@ -156,6 +163,10 @@ void main() {
         if (fire) rim = mix(rim, vec3(1.0, 0.38, 0.12), 0.72);
         rim += vec3(0.75, 0.86, 1.0) * 2.2 * f * B;
         sky = mix(sky, 0.5 * horizon + 0.12 * rim, cover);
+    }
+    if (fire) {
+        float sp = vnoise(vec2(atan(r.z, r.x) * 40.0, y * 30.0 - 1.5 * t));
+        sky += vec3(1.0, 0.42, 0.12) * 0.45 * B * smoothstep(0.84, 0.97, sp) * (1.0 - smoothstep(0.0, 0.25, abs(y)));
     }
     if (!fire && (arena == 9 || arena == 10 || arena == 11 || arena >= 13)) {
         float azm = atan(r.z, r.x);

@@ -403,6 +403,39 @@ vec3 apply_fog(vec3 colour, int arena, float L, float open, vec3 diffuse) {
     return mix(colour, fog, amount);
 }
 
+// Accumulated glow of a point P along the view ray (four jittered steps).
+float shaft_glow(vec3 P, vec3 scale, float radius, float k, float ray_len, vec3 dir) {
+    vec3 eye = u_eye_time.xyz;
+    float tc = clamp(dot(P - eye, dir), 0.0, ray_len);
+    if (length((eye + dir * tc - P) * scale) > radius) return 0.0;
+    float jitter = textureLod(u_blue_noise_tex_u_bn_smp, gl_FragCoord.xy / 64.0, 0.0).g;
+    float acc = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        vec3 q = eye + dir * ray_len * (float(i) + jitter) / 4.0;
+        acc += exp(-k * length((q - P) * scale));
+    }
+    return 0.25 * acc;
+}
+
+vec3 light_shafts(int arena, float open, float L, vec3 v) {
+    if (u_arena_info.y < 2.5 || u_fx_flags.w <= 0.0 || L <= 0.5) return vec3(0.0);
+    float ray = min(L, 68.0);
+    vec3 dir = -v;
+    vec3 add = vec3(0.0);
+    if ((arena == 2 || arena == 9) && open > 0.05) {
+        vec3 P = arena == 9 ? vec3(18.5, 22.25, 62.5) : vec3(18.5, 13.7, 62.5);
+        vec3 c = u_pal_key.w > 0.5 ? 0.52 * u_pal_accent.rgb : vec3(0.1, 0.52, 0.3);
+        add += c * shaft_glow(P, vec3(1.0), 22.0, 0.13, ray, dir) * clamp(0.028 * ray, 0.0, 1.0) * open * 0.38;
+    }
+    if (arena == 2 && open < 0.5)
+        add += vec3(0.18, 0.28, 0.44) * shaft_glow(vec3(-106.0, 9.5, 34.0), vec3(0.35, 0.55, 0.45), 11.0, 0.25, ray, dir) *
+               clamp(0.035 * ray, 0.0, 1.0) * 0.32;
+    if (crypt_like(arena) && u_torch_focus.w > 0.5)
+        add += vec3(0.85, 0.44, 0.14) * shaft_glow(u_torch_focus.xyz, vec3(1.0), 7.5, 0.48, ray, dir) *
+               clamp(0.075 * ray, 0.0, 1.0) * 0.22;
+    return add;
+}
+
 void main() {
     float t = u_eye_time.w;
     if (length(v_normal) < 0.1) {
@@ -572,6 +605,7 @@ void main() {
     }
     colour += wet_refl * wet;
     colour += embers;
+    colour += light_shafts(arena, open, L, v);
     colour = apply_fog(colour, arena, L, open, diffuse);
     if (kind == KIND_CLOTH2) alpha = 0.3;
     int dbg = int(u_qa_debug.x + 0.5);
