@@ -403,6 +403,46 @@ vec3 apply_fog(vec3 colour, int arena, float L, float open, vec3 diffuse) {
     return mix(colour, fog, amount);
 }
 
+float segment_distance(vec3 p, vec3 a, vec3 b) {
+    vec3 ab = b - a;
+    float h = clamp(dot(p - a, ab) / max(dot(ab, ab), 1e-6), 0.0, 1.0);
+    return length(p - a - ab * h);
+}
+
+// How much sky a place sees (1 in the open), lowered inside the fixed
+// interiors of the graveyard hub and inside an island's cave mouth.
+float openness(int arena, float exposure, bool occ_valid) {
+    vec3 p = v_world_pos;
+    if (crypt_like(arena)) return occ_valid ? min(0.85 * exposure, 0.85) : 0.0;
+    float open = 1.0;
+    if (arena == 2) {
+        if (p.x > -47.0 && p.x < -4.5 && p.z > 4.0 && p.z < 46.5 && p.y < 19.5) {
+            const vec3 path[12] = vec3[12](vec3(-6.0, 13.6, 38.0), vec3(-14.0, 12.55, 37.6), vec3(-22.5, 11.4, 34.0),
+                                           vec3(-29.0, 10.15, 26.5), vec3(-30.5, 8.9, 17.0), vec3(-25.5, 7.7, 9.5),
+                                           vec3(-17.0, 6.55, 9.0), vec3(-11.5, 5.45, 16.0), vec3(-13.0, 4.3, 26.0),
+                                           vec3(-20.5, 3.1, 35.5), vec3(-31.5, 1.85, 41.2), vec3(-43.5, 0.8, 41.8));
+            vec3 q = p - vec3(0.0, 1.85, 0.0);
+            float D = length(q - vec3(-15.65, 5.85, 26.35));
+            for (int i = 0; i < 11; ++i) D = min(D, segment_distance(q, path[i], path[i + 1]));
+            if (D < 4.5) {
+                float upper = p.y >= 10.5 ? 1.0 : 0.0;
+                open = min(open, 1.0 - 0.99 * (1.0 - smoothstep(2.9, 4.5, D)) * (1.0 - smoothstep(-11.5, -5.5, p.x) * upper));
+            }
+        }
+        if (p.x > -66.0 && p.x < -50.0 && p.z > -8.0 && p.z < 11.5 && p.y < 8.5) open = min(open, 0.015);
+        if (abs(p.x + 72.0) < 1.325 && abs(p.z + 9.5) < 1.325 && p.y > 33.4 && p.y < 38.65) open = min(open, 0.06);
+        const vec2 rooms[3] = vec2[3](vec2(-10.0, 58.0), vec2(-19.5, 58.0), vec2(-28.5, 56.5));
+        for (int i = 0; i < 3; ++i)
+            if (abs(p.x - rooms[i].x) < 1.325 && abs(p.z - rooms[i].y) < 1.325 && p.y > 0.1 && p.y < 3.98)
+                open = min(open, 0.06);
+    } else if (arena == 11) {
+        vec3 d = p - u_cave_mouth_pos.xyz;
+        if (abs(d.x) < 7.5 && d.z > -16.0 && d.z < 1.2 && d.y > -1.0 && d.y < 4.5)
+            open = min(open, 1.0 - 0.97 * (1.0 - smoothstep(-3.6, 1.2, d.z)));
+    }
+    return open;
+}
+
 // Accumulated glow of a point P along the view ray (four jittered steps).
 float shaft_glow(vec3 P, vec3 scale, float radius, float k, float ray_len, vec3 dir) {
     vec3 eye = u_eye_time.xyz;
@@ -553,7 +593,7 @@ void main() {
     // Light.
     vec3 l = normalize(u_moon_dir.xyz);
     bool occ_valid = u_weather.w > 0.5;
-    float open = crypt_like(arena) ? (occ_valid ? min(0.85 * exposure, 0.85) : 0.0) : 1.0;
+    float open = openness(arena, exposure, occ_valid);
     float sky_factor = occ_valid ? mix(0.24, 1.0, exposure) : 1.0;
     float vis = key_visibility(n, l) * blob_shadow(n, kind);
     vec3 sky, ground, key;
