@@ -13,6 +13,7 @@
 #include "client/platform/imgui_compat.h"
 #include "client/render/render_diag.h"
 #include "client/render/render_pipeline.h"
+#include "client/session/control_script.h"
 #include "client/session/input_ticks.h"
 #include "client/session/local_server.h"
 #include "client/session/session.h"
@@ -43,6 +44,8 @@ constexpr size_t kHostInputBytes = 96;
 constexpr size_t kCrewCodeBytes = 16;
 constexpr size_t kAuthTicketBytes = 1024;
 constexpr size_t kChatLineBytes = 240;
+constexpr int32_t kMinScriptSeconds = 1;
+constexpr int32_t kMaxScriptSeconds = 3600;
 constexpr int kMaxFeedLines = 3;
 constexpr float kFeedLineLife_s = 4.0f;
 constexpr int kMouseSwallowFrames = 3;
@@ -113,6 +116,10 @@ struct ClientApp {
     uint64_t exit_after_frames = 0;
     std::string screenshot_path;
     bool screenshot_written = false;
+    // Scripted controls in place of the player's from the welcome on, for a
+    // run of this many seconds (the last one standing still).
+    ControlScript control_script = ControlScript::None;
+    int32_t script_seconds = 10;
 
     // 2-3. Agent and diagnostics.
     bool qa_act_drive = false;

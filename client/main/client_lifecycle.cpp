@@ -10,6 +10,8 @@
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
+#include "client/session/net_telemetry_json.h"
+#include "client/session/session_report.h"
 
 #include <signal.h>
 
@@ -123,7 +125,7 @@ void start_network(ClientApp& a) {
         return;
     }
     if (a.tome_open || a.pocket_mode) return;  // the lobby waits for the player's choice
-    start_connection_to(a.server_host, a.server_port, a.auto_server);
+    start_connection_to(a.server_host, a.server_port, a.auto_server && a.solo);  // only solo play starts a server
 }
 
 // The local server this client started leaves by itself once its last
@@ -207,6 +209,9 @@ void cleanup_cb() {
     std::printf("[session] welcomed=%d inputs_sent=%llu welcomed_s=%.3f local_server_pid=%d\n",
                 a.welcomed_at_s >= 0.0 ? 1 : 0, static_cast<unsigned long long>(a.inputs_sent), played_s,
                 static_cast<int>(a.session.local_server_pid));
+    std::printf("[session] %s\n", format_session_figures(a.session).c_str());
+    std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
+    std::printf("[incidents] %s\n", telemetry::write_incident_json(a.session.correlator).c_str());
     std::fflush(stdout);
     shutdown_session(a.session);
     stop_local_server(a.session);

@@ -28,6 +28,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--gfx-tier", true},       {"--port", false},       {"--name", false},      {"--crew", false},
     {"--title", false},         {"--asset-cache-dir", false}, {"--world-id", false}, {"--vesk-url", true},
     {"--auth-ticket", true},    {"--exit-after-frames", true}, {"--screenshot", true},
+    {"--script", true},         {"--script-seconds", true},
 };
 
 void set_ticket(ClientApp& a, const std::string& ticket) {
@@ -74,6 +75,9 @@ void apply_value(ClientApp& a, const std::string& opt, const std::string& v) {
         a.server_host = v;
         copy_cut(a.host_input, sizeof a.host_input, v);
         a.tome_open = false;
+        // The server named is the one played on: a silent host is retried,
+        // never replaced by a local one. Only --solo (before or after) starts one.
+        if (!a.solo) a.auto_server = false;
     } else if (opt == "--agent-mcp" || opt == "--qa-mcp") {
         a.mcp_port = static_cast<uint16_t>(n);
     } else if (opt == "--target-fps") {
@@ -104,6 +108,11 @@ void apply_value(ClientApp& a, const std::string& opt, const std::string& v) {
         a.exit_after_frames = static_cast<uint64_t>(std::max(n, 0));
     } else if (opt == "--screenshot") {
         a.screenshot_path = v;
+    } else if (opt == "--script") {
+        if (!parse_control_script(v, a.control_script))
+            std::fprintf(stderr, "[warn] --script takes walk, idle or none; the player's controls stay\n");
+    } else if (opt == "--script-seconds") {
+        a.script_seconds = std::clamp(n, kMinScriptSeconds, kMaxScriptSeconds);
     }
 }
 

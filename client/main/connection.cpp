@@ -18,6 +18,10 @@ bool start_session_host(ClientApp& a) {
     };
     s.hooks.save_player_prefs = [&a] { save_player_prefs(a); };
     s.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
+    // The blade-clash pulse: the desktop platform has no haptics of its own
+    // (a gamepad's rumble belongs to the input layer), so no hook is set;
+    // the recorder still follows the player's setting.
+    s.haptics.enabled = a.haptics != 0;
     return init_session_host(s);
 }
 

@@ -201,7 +201,16 @@ void sync_held_controls(ClientApp& a) {
 
 int run_input_phase(ClientApp& a, double step_s) {
     sync_held_controls(a);
-    return run_input_ticks(a.session, a.held, step_s);
+    a.session.agent.act_drive = a.qa_act_drive;  // a real click or touch may have cleared it
+    if (a.control_script != ControlScript::None && a.welcomed_at_s >= 0.0) {
+        PredictionState& p = a.session.pred;
+        float yaw = p.aim_yaw;
+        scripted_controls(a.control_script, a.client_clock - a.welcomed_at_s, a.script_seconds, a.held, yaw);
+        if (p.aim_initialised) p.aim_yaw = yaw;
+    }
+    const int built = run_input_ticks(a.session, a.held, step_s);
+    a.qa_act_drive = a.session.agent.act_drive;
+    return built;
 }
 
 namespace {
@@ -230,6 +239,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         if (a.session.welcomed && a.welcomed_at_s < 0.0) a.welcomed_at_s = a.client_clock;
         a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
     }
+    // The own warrior's sounds of the ticks go to the sound engine, which
+    // plays no positioned sounds yet: the queue is emptied each frame.
+    SoundCue cues[kSoundCueQueue];
+    drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
     // 5. Notices: the feed ages; the mouse swallow counts down.
     age_feed(a, static_cast<float>(step));
     if (a.mouse_swallow_frames > 0) --a.mouse_swallow_frames;

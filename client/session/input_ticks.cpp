@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/session/agent_input.h"
 #include "client/session/reconcile.h"
+#include "shared/character/equipment.h"
 #include "shared/character/locomotion.h"
+#include "shared/character/pose_state_fields.h"
+#include "shared/character/weapons.h"
 #include "shared/martial/aim.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 
 namespace tw {
@@ -34,6 +39,8 @@ void build_message(const ClientSession& s, const HeldControls& h, ClientInputMsg
         m.feint = h.feint;
         m.kick = h.kick;
         m.interact = h.interact_press;
+        m.hotbar_slot = h.hotbar_slot < kHotbarSlotCount ? h.hotbar_slot : kNoHotbarSlot;
+        m.aux_flag_a = h.sheathe_toggle;  // the sheathe byte as the server reads it
         uint16_t b = 0;
         if (h.sprint) b |= kButtonSprint;
         if (h.crouch) b |= kButtonCrouch;
@@ -50,6 +57,8 @@ void build_message(const ClientSession& s, const HeldControls& h, ClientInputMsg
 void clear_one_shots(HeldControls& h) {
     h.attack_request = 0;
     h.parry_press = h.feint = h.kick = h.interact_press = 0;
+    h.hotbar_slot = kNoHotbarSlot;
+    h.sheathe_toggle = 0;
 }
 
 // The world-frame yaw of the tick: the aim plus the heading of the ship stood on.
@@ -62,41 +71,143 @@ float world_yaw(const ClientSession& s) {
     return s.pred.aim_yaw;
 }
 
+// Arenas whose air moves predicted shots: not the crypts, and of the
+// dungeons only the wind's.
+bool arena_has_wind(const ClientSession& s) {
+    if (s.pocket_mode) return false;
+    const ArenaId a = session_current_arena(s);
+    if (a == ArenaId::EmptyCryptCell || a == ArenaId::PersonalCrypt) return false;
+    return !(a == ArenaId::DungeonEarth || a == ArenaId::DungeonFire || a == ArenaId::DungeonAether);
+}
+
+Vec3 snapshot_wind(const ClientSession& s) {
+    if (!s.current.held) return Vec3{};
+    const WorldSnapshotMsg& w = s.current.snapshot;
+    const Vec3 v{w.wind_dir_x * w.wind_speed, 0.0f, w.wind_dir_z * w.wind_speed};
+    return finite3(v) ? v : Vec3{};
+}
+
+// The own warrior's grapple line in the latest snapshot. The wire carries the
+// line brake (its friction in the hand) but not the line's speed.
+GrappleLineFigures own_grapple_line(const ClientSession& s) {
+    GrappleLineFigures g;
+    if (!s.current.held || s.entity_id == 0) return g;
+    for (const martial::VerletGrappleNet& n : s.current.snapshot.grapples) {
+        if (n.owner_id != s.entity_id) continue;
+        g.present = true;
+        g.phase = n.phase;
+        g.friction = std::clamp(n.grapple_values[kGrappleLineBrakeValue], 0.0f, 1.0f);
+        break;
+    }
+    return g;
+}
+
+// Step 17: a hotbar slot holding a weapon takes it up at once, before the
+// server confirms.
+void take_up_hotbar_weapon(ClientSession& s, uint8_t slot) {
+    if (slot >= kHotbarSlotCount || !s.current.held) return;
+    const InventoryItem& item = s.current.snapshot.hotbar[slot];
+    if (item.category != kItemCategoryWeapon) return;
+    CombatantState& st = s.pred.state;
+    st.main_weapon = static_cast<WeaponKind>(item.subtype % kWeaponKindCount);
+    st.custom_class = 1;
+    cf::weapons_sheathed(st) = 0;
+    st.hotbar_slot = slot;
+}
+
+// Step 20: a shot that left the bow or the sling flies at once.
+void launch_predicted_shot(ClientSession& s, const ShotDischarge& d, uint32_t seq) {
+    const CombatantState& st = s.pred.state;
+    const bool warbow = effective_weapon(st) == kWeaponHeavyYewWarbow;
+    Vec3 start{}, dir{};
+    shot_launch_line(d, st.pos, st.yaw, st.pitch, pose_fields::body_scale(st), warbow, start, dir);
+    Vec3 inherited{};
+    if (const ShipState* ship = find_curr_self_ship(s)) {
+        const Transform t = ship_world_transform(*ship);
+        start = t.transform_point(start);
+        dir = t.transform_vector(dir);
+        inherited = ship->vel;  // the wire carries no yaw rate: the turn's share is missing
+    }
+    for (const ProjectileNet& p : s.current.snapshot.projectiles) {
+        if (p.owner_id == s.entity_id) remember_own_projectile(s.known_own_projectiles, p.id);
+    }
+    ClientPredictedProjectile p;
+    p.id = kPredictedProjectileIdBase | seq;
+    p.owner = s.entity_id;
+    p.kind = (d.flags & kShotFlagLit) != 0 ? kProjectileKindFireArrow : kProjectileKindArrow;
+    p.element = d.element;
+    p.pos = start;
+    p.vel = inherited + dir * d.speed;
+    p.spin = d.spin;
+    p.flags = d.flags;
+    p.wind_coupling = d.wind_coupling;
+    if (finite3(p.pos) && finite3(p.vel)) add_predicted_projectile(s.predicted_projectiles, p);
+}
+
+// Steps 16-25 on the predicted warrior.
 void predict_tick(ClientSession& s, ClientInputMsg& m) {
     PredictionState& p = s.pred;
     const CombatantBag* bag = s.current.held ? &s.current.snapshot.equipped_items : nullptr;
     const uint8_t law = s.current.held ? static_cast<uint8_t>((s.current.snapshot.region_flags >> 1) & 1u) : 0;
     const ReraTuning tuning = replay_tuning(s);
+    take_up_hotbar_weapon(s, m.hotbar_slot);
     apply_rera_aim_delta(p.state, p.aim_yaw, p.aim_pitch, kPredictDt, tuning, law);
     p.aim_yaw = p.state.yaw;
     p.aim_pitch = p.state.pitch;
+    const CombatPhase phase_before = p.state.phase;
+    const bool clash_before = (cf::status_flags(p.state) & cf::kStatusClashCombo) != 0;
+    martial::RangedStepResult ranged;
     predict_combat_phase_step(p.state, p.queued_attack, p.drivers, combat_input_from_message(m), kPredictDt, tuning,
-                              bag, law);
+                              bag, law, ranged);
+    const ShotDischarge shot = shot_from_ranged_step(ranged);
+    if (shot.fired && s.entity_id != 0 && s.current.held) launch_predicted_shot(s, shot, m.seq);
+    step_predicted_projectiles(s.predicted_projectiles, arena_has_wind(s), snapshot_wind(s));
     m.yaw = p.aim_yaw;
     const std::vector<ShipState>* ships = s.current.held ? &s.current.snapshot.ships : nullptr;
     const uint64_t ship_before = cf::ship_id(p.state);
     if (is_self_helmsman(s)) {
         integrate_character_velocity(p.state, 0.0f, 0.0f, 0, kPredictDt, tuning, bag, law);
-        return;
-    }
-    const ClientLocomotionContext ctx = build_locomotion_context(s);
-    const float time = s.current.held ? static_cast<float>(static_cast<double>(s.current.snapshot.tick + 1) / 60.0)
-                                      : static_cast<float>(s.clock);
-    predict_step_self_locomotion(ctx, p.memory, tuning, p.state, m.move_right, m.move_forward, m.buttons, time, ships,
-                                 bag, law, p.mounted ? &p.mount : nullptr);
-    if (!s.pocket_mode && s.current.held && arena_has_ships(session_current_arena(s)) && cf::ship_id(p.state) == 0) {
-        const float effort = std::hypot(m.move_right, m.move_forward);
-        for (const ShipState& ship : *ships) {
-            float fall = 0.0f;
-            if (try_physical_ship_board(p.state, ship, (m.buttons & kButtonBoardShip) != 0, effort, fall)) {
-                cf::stance_flags(p.state) = static_cast<uint16_t>(cf::stance_flags(p.state) & ~kBoardClearedStance);
-                break;
+    } else {
+        const ClientLocomotionContext ctx = build_locomotion_context(s);
+        const float time = s.current.held ? static_cast<float>(static_cast<double>(s.current.snapshot.tick + 1) / 60.0)
+                                          : static_cast<float>(s.clock);
+        predict_step_self_locomotion(ctx, p.memory, tuning, p.state, m.move_right, m.move_forward, m.buttons, time,
+                                     ships, bag, law, p.mounted ? &p.mount : nullptr);
+        if (!s.pocket_mode && s.current.held && arena_has_ships(session_current_arena(s)) &&
+            cf::ship_id(p.state) == 0) {
+            const float effort = std::hypot(m.move_right, m.move_forward);
+            for (const ShipState& ship : *ships) {
+                float fall = 0.0f;
+                if (try_physical_ship_board(p.state, ship, (m.buttons & kButtonBoardShip) != 0, effort, fall)) {
+                    cf::stance_flags(p.state) =
+                        static_cast<uint16_t>(cf::stance_flags(p.state) & ~kBoardClearedStance);
+                    break;
+                }
             }
         }
+        if (cf::ship_id(p.state) != ship_before) {
+            sync_raw_yaw_across_ship_change(p.aim_yaw, ship_before, cf::ship_id(p.state), ships, ships);
+        }
     }
-    if (cf::ship_id(p.state) != ship_before) {
-        sync_raw_yaw_across_ship_change(p.aim_yaw, ship_before, cf::ship_id(p.state), ships, ships);
+    // 24. The release whoosh; 25. the clash pulse.
+    if (p.state.phase == CombatPhase::Release && phase_before != CombatPhase::Release) {
+        s.sound_cues.push(SoundCue{SoundCueKind::ReleaseWhoosh, 1, 1.0f, 1.0f, kWhooshGain, kWhooshLowpassHz, 0.0f});
     }
+    const bool clash_now = (cf::status_flags(p.state) & cf::kStatusClashCombo) != 0;
+    if (clash_now && !clash_before &&
+        s.haptics.record(HapticEntry{kHapticClashKind, kHapticClashA, kHapticClashB, kHapticClashCode, s.clock}) &&
+        s.hooks.trigger_haptic) {
+        s.hooks.trigger_haptic(kHapticClashKind, kHapticClashCode, kHapticClashA, kHapticClashB);
+    }
+}
+
+// Step 6: an attack or a parry with the weapons sheathed shows the hint.
+void note_sheathed_attempt(ClientSession& s, const ClientInputMsg& m) {
+    LocalCueTimers& t = s.cue_timers;
+    t.sheathed_hint_s = std::max(t.sheathed_hint_s - kPredictDt, 0.0f);
+    if (!s.pred.valid || cf::weapons_sheathed(s.pred.state) == 0) return;
+    if (m.aux_flag_a != 0 || m.hotbar_slot < kHotbarSlotCount) return;
+    if (m.attack != 0 || m.parry != 0) t.sheathed_hint_s = kSheathedHintS;
 }
 
 }  // namespace
@@ -105,6 +216,16 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
     ClientInputMsg m;
     build_message(s, held, m);
     ++s.next_input_seq;
+    apply_agent_autopilot(s, m);
+    apply_agent_timers(s, m);
+    note_sheathed_attempt(s, m);
+    const GrappleLineFigures line = own_grapple_line(s);
+    const bool hissed = step_local_sounds(s.cue_timers, s.sound_cues, s.pred.valid,
+                                          s.pred.valid && (cf::driver_flags(s.pred.state) & cf::kDriverSlingSpinA) != 0,
+                                          line);
+    if (hissed && s.hooks.trigger_headset_haptic) {
+        s.hooks.trigger_headset_haptic(kHeadsetBothHands, kHapticGrappleFriction, line.friction);
+    }
     clear_one_shots(held);
     InputHistoryEntry& e = s.history[m.seq % kInputHistorySize];
     e.drivers = s.pred.drivers;
@@ -113,6 +234,7 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
     if (s.pred.valid) predict_tick(s, m);
     m.yaw = s.pred.aim_yaw;
     m.pitch = s.pred.aim_pitch;
+    s.qa_inputs.record(m, s.current.held ? s.current.snapshot.tick : 0);
     e.seq = m.seq;
     e.input = m;
     const std::vector<uint8_t> bytes = serialize_input(m);

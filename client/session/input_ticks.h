@@ -4,7 +4,9 @@
 // not made up); each tick builds one ClientInputMsg from the held controls,
 // predicts the own warrior one step with the shared simulation, records the
 // input with the state it started from for the reconciliation's replay, and
-// sends it unreliably on channel 0.
+// sends it unreliably on channel 0. The tick also takes up a hotbar weapon
+// at once, looses predicted shots, queues the own warrior's sounds, pulses
+// the blade-clash haptic and records the QA input ring (local_effects.h).
 #include <cstdint>
 
 #include "client/session/session.h"
@@ -24,6 +26,26 @@ inline constexpr uint16_t kButtonPrimaryHeld = 0x200;
 inline constexpr uint16_t kButtonAltModifier = 0x400;
 inline constexpr uint16_t kButtonTyping = 0x2000;
 
+// Cues of the tick: the release whoosh (centred, gain 0.85, low-pass 16 kHz),
+// the blade-clash pulse (profile 6, code 22, intensities 0.78 and 0.95) and the
+// "Weapons Sheathed" hint's 2 s.
+inline constexpr float kWhooshGain = 0.85f;
+inline constexpr float kWhooshLowpassHz = 16000.0f;
+inline constexpr uint8_t kHapticClashKind = 6;
+inline constexpr uint8_t kHapticClashCode = 22;
+inline constexpr float kHapticClashA = 0.78f;
+inline constexpr float kHapticClashB = 0.95f;
+inline constexpr float kSheathedHintS = 2.0f;
+// The grapple friction pulse of a headset's controllers: both hands, event 6.
+// The tracked-hand block of the message stays empty: without an OpenXR
+// runtime there are no hand poses to send.
+inline constexpr int kHeadsetBothHands = 2;
+inline constexpr int kHapticGrappleFriction = 6;
+// The snapshot's grapple values: [4] is the line brake, 0..1.
+inline constexpr int kGrappleLineBrakeValue = 4;
+inline constexpr uint8_t kItemCategoryWeapon = 1;
+inline constexpr uint8_t kNoHotbarSlot = 255;
+
 // What the input layer holds this frame, and its one-shot requests.
 struct HeldControls {
     bool forward = false, back = false, left = false, right = false;
@@ -35,6 +57,8 @@ struct HeldControls {
     // One-shot requests, consumed by the next built message.
     uint8_t attack_request = 0;            // 0 none, 1-5 the attack kinds
     uint8_t parry_press = 0, feint = 0, kick = 0, interact_press = 0;
+    uint8_t hotbar_slot = kNoHotbarSlot;   // 0-8: take up that hotbar entry
+    uint8_t sheathe_toggle = 0;
 };
 
 // Moves the accumulator by the clamped frame step and runs the due ticks (at

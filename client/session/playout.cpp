@@ -94,7 +94,7 @@ double playout_world_time(const PlayoutFrame& f, double clock) {
     return dt + static_cast<double>(f.extrapolation_s);
 }
 
-OceanWindState playout_wind(const PlayoutFrame& f) {
+OceanWindState playout_wind(const PlayoutFrame& f, float agent_override) {
     OceanWindState w;
     const float t = static_cast<float>(f.world_time_s);
     const float a = std::sin(0.011f * t) * 0.24f - 0.68f;
@@ -109,6 +109,10 @@ OceanWindState playout_wind(const PlayoutFrame& f) {
         }
     }
     w.strength = std::clamp(w.speed_mps / kWindRefSpeed, kWindStrengthMin, kWindStrengthMax);
+    if (std::isfinite(agent_override) && agent_override >= 0.0f) {
+        w.strength = kWindOverrideGain * std::min(agent_override, 1.0f) + kWindOverrideBase;
+        w.speed_mps = kWindRefSpeed * w.strength;
+    }
     return w;
 }
 

@@ -64,8 +64,16 @@ void interpolate_ships(const PlayoutFrame& f, std::vector<ShipState>& out, Arena
 // extrapolation, or the client clock without a snapshot.
 double playout_world_time(const PlayoutFrame& f, double clock);
 
-// The default wind of the world time, or the drawn snapshot's own wind.
-OceanWindState playout_wind(const PlayoutFrame& f);
+// The agent tools' wind override: a level w >= 0 sets the strength to
+// 1.45 w + 0.25 (and the speed to 11.5 m/s times it); a negative or
+// non-finite level leaves the wind alone. Levels above 1 count as 1.
+inline constexpr float kNoWindOverride = -1.0f;
+inline constexpr float kWindOverrideGain = 1.45f;
+inline constexpr float kWindOverrideBase = 0.25f;
+
+// The default wind of the world time, or the drawn snapshot's own wind, then
+// the agent override.
+OceanWindState playout_wind(const PlayoutFrame& f, float agent_override = kNoWindOverride);
 
 // The predicted position in the world: ship-relative positions are carried
 // by the interpolated ship; the origin when prediction is not active.

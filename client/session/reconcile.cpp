@@ -1,7 +1,9 @@
 #include "client/session/reconcile.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "client/session/session_report.h"
 #include "shared/interim/character/interim_locomotion_deps.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/ship_frames.h"
@@ -55,6 +57,23 @@ void pump_crew_invite(ClientSession& s, const WorldSnapshotMsg& snap) {
     send_crew_action(s, CrewActionKind::JoinByCode, c.code.c_str());
 }
 
+// Step 3: the own warrior stands on the preview island, a little way out
+// from its centre, at rest. A snapshot without the warrior leaves the
+// request for the next one.
+void place_on_studio_island(ClientSession& s, const WorldSnapshotMsg& snap) {
+    const CombatantState* own = find_own(snap, s.entity_id);
+    if (own == nullptr) return;
+    PredictionState& p = s.pred;
+    p.state = *own;
+    const float r = std::max(s.studio.half_extent, kStudioPlaceMinExtentM) * kStudioPlaceRadiusShare;
+    const float h = s.studio.sample_height(0.0f, r);
+    p.state.pos = Vec3{0.0f, std::isfinite(h) ? std::max(h, kStudioPlaceMinHeightM) : kStudioPlaceMinHeightM, r};
+    p.state.vel = Vec3{};
+    p.state.flags = static_cast<uint8_t>(p.state.flags | cf::kStatusGrounded);
+    p.valid = true;
+    s.studio_place_request = false;
+}
+
 // One replayed input on the working state.
 void replay_one(ClientSession& s, const WorldSnapshotMsg& snap, const InputHistoryEntry& e, uint32_t i,
                 CombatantState& st, uint8_t& queued, PredictedDriverState& drivers, bool helmsman,
@@ -93,9 +112,7 @@ void replay_one(ClientSession& s, const WorldSnapshotMsg& snap, const InputHisto
 void classify_reconciled(ClientSession& s, uint32_t tick, bool first, float error_mm, bool replayed,
                          bool state_changed) {
     const telemetry::ClientTransportKind kind = session_transport(s);
-    float rtt = 0.0f, rtt_var = 0.0f, loss = 0.0f;
-    peer_figures(s, rtt, rtt_var, loss);
-    const telemetry::ClientNetTelemetrySnapshot ts = s.telemetry.snapshot(kind, rtt, rtt_var, loss);
+    const telemetry::ClientNetTelemetrySnapshot ts = session_telemetry_snapshot(s);
     telemetry::IncidentInputs in;
     in.now = s.clock;
     in.tick = tick;
@@ -145,6 +162,8 @@ ClientLocomotionContext build_locomotion_context(const ClientSession& s) {
     c.buildings = &s.buildings;
     c.layout = s.level.layout_present ? &s.level.layout : nullptr;
     c.flora = &s.flora.sim;
+    c.studio = &s.studio;
+    c.studio_island_radius_m = s.studio.half_extent;
     return c;
 }
 
@@ -164,7 +183,13 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     // 2. The pending crew invite.
     pump_crew_invite(s, snap);
     // 3. The island studio preview runs its own placement and no reconciliation.
-    if (s.studio_active && s.pred.valid) return;
+    if (s.studio.active) {
+        if (s.studio_place_request) {
+            place_on_studio_island(s, snap);
+            return;
+        }
+        if (s.pred.valid) return;
+    }
     // 4.-5. The own warrior; the aim is seeded once per region.
     const CombatantState* own = find_own(snap, s.entity_id);
     if (own == nullptr) return;

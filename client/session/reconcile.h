@@ -15,6 +15,11 @@ inline constexpr float kSmoothFactor = 0.28f;   // otherwise the prediction move
 inline constexpr float kMountSeatDropM = 0.78f; // the rider's position below the saddle anchor
 inline constexpr uint16_t kButtonBoardShip = kButtonJump;  // the want-to-board bit of the buttons
 inline constexpr uint16_t kBoardClearedStance = 0x00F0;    // stance bits 4-7 cleared on boarding
+// Where the studio preview puts the warrior: this share of the preview's
+// half extent (at least 10 m) out along +z, no lower than 0.25 m.
+inline constexpr float kStudioPlaceMinExtentM = 10.0f;
+inline constexpr float kStudioPlaceRadiusShare = 0.62f;
+inline constexpr float kStudioPlaceMinHeightM = 0.25f;
 
 // What the shared prediction reads of the session, its snapshot and modes.
 ClientLocomotionContext build_locomotion_context(const ClientSession& s);

@@ -41,7 +41,7 @@ void intake_snapshot(ClientSession& s, WorldSnapshotMsg& snap) {
     reconcile_prediction(s, snap);
     const PushOutcome out = push_snapshot_to_jitter_buffer(s.jitter, s.current, std::move(snap), s.clock);
     if (out == PushOutcome::BufferedAdopt) {
-        sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio_active, &s.current.snapshot);
+        sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio.active, &s.current.snapshot);
         s.buildings = s.current.snapshot.destructible_buildings;
     }
 }
@@ -120,6 +120,9 @@ void reset_region_client_state(ClientSession& s) {
     s.pred.mounted = false;
     s.pred.anchor_valid = false;
     s.history.fill(InputHistoryEntry{});
+    s.predicted_projectiles.clear();
+    s.known_own_projectiles.clear();
+    s.cue_timers = LocalCueTimers{};
     s.flora.sim.reset_empty();
     s.flora.island_arena = kNoIslandArena;
     s.flora.island_biome = kNoIslandBiome;
@@ -141,6 +144,8 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
     s.auto_server = auto_server;
     if (!is_loopback_host(s.server_host)) s.solo = false;
     s.local_server_started = false;
+    s.agent.synthetic = AgentSyntheticInput{};  // an agent's held controls end with the connection
+    s.agent.act_drive = false;
     s.connected = s.welcomed = false;
     s.protocol_mismatch = false;
     s.server_version = 0;
@@ -248,15 +253,15 @@ void playout_snapshots(ClientSession& s, double frame_dt, PlayoutFrame& out) {
     s.telemetry.jitter_buffer_ms = s.playout.buffer_lead_ms;
     s.telemetry.jitter_buffer_underruns = s.playout.extrapolation_starts;
     s.telemetry.extrapolating = s.playout.extrapolating;
-    if (!s.studio_active) {
+    if (!s.studio.active) {
         interpolate_ships(out, out.ships, session_current_arena(s), s.player_id);
     } else {
         out.ships.clear();
     }
     out.local_render_pos = local_render_position(s.pred.valid, s.pred.state.pos, cf::ship_id(s.pred.state), out.ships);
     out.world_time_s = playout_world_time(out, s.clock);
-    out.wind = playout_wind(out);
-    sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio_active, nullptr);
+    out.wind = playout_wind(out, s.agent_wind_override);
+    sync_client_flora_state(s.flora, s.level, session_current_arena(s), s.studio.active, nullptr);
 }
 
 void poll_network(ClientSession& s, double dt) {

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "client/interim/session/interim_shell_hooks.h"
+#include "client/session/agent_input.h"
 #include "client/session/jitter_buffer.h"
 #include "client/session/level_sync.h"
+#include "client/session/local_effects.h"
 #include "client/session/net_telemetry.h"
 #include "client/session/playout.h"
 #include "shared/character/locomotion_prediction.h"
@@ -30,6 +32,7 @@
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"
+#include "shared/scene/ground_queries.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -88,7 +91,8 @@ struct ClientSession {
     std::string session_ticket;    // never logged
     uint8_t preferred_arena = 2;
     bool pocket_mode = false;
-    bool studio_active = false;
+    StudioIslandPreviewState studio;   // the island studio's preview island, while it is open
+    bool studio_place_request = false; // put the warrior on the preview island at the next snapshot
     std::string launch_path;       // argv[0] as given
     std::string server_override;   // explicit local server program, empty for the one beside us
 
@@ -133,6 +137,15 @@ struct ClientSession {
     double input_accumulator_s = 0.0;
     CrewInvite crew;
     PlayoutState playout;
+    // What the input ticks leave besides the messages (local_effects.h).
+    std::vector<ClientPredictedProjectile> predicted_projectiles;
+    std::vector<uint64_t> known_own_projectiles;
+    SoundCueQueue sound_cues;        // drained by the audio code each frame
+    HapticTelemetryRecorder haptics;
+    LocalCueTimers cue_timers;
+    QaInputRing qa_inputs;
+    AgentControls agent;             // the agent tools' autopilot and synthetic controls
+    float agent_wind_override = kNoWindOverride;  // written by the agent tools, 0..1
 
     // Telemetry.
     telemetry::ClientNetTelemetryTracker telemetry;

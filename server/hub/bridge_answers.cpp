@@ -1,12 +1,11 @@
 // The hub's face to the backend bridge: the request queues the program hands
 // to the sync worker, and the answers of the player services it applies
-// (island hydrates and arrival receipts, registrar results, outlaw
-// settlements). Per-player outputs (registrar states, arrival receipts) are
-// queued for the program to send.
+// (registrar results, outlaw settlements; the island answers are in
+// personal_islands.cpp). Per-player outputs (registrar states, arrival
+// receipts) are queued for the program to send.
 #include <algorithm>
 #include <chrono>
 
-#include "server/interim/hub/interim_island_hydrate.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -71,27 +70,6 @@ std::vector<RegionManager::PlayerRegistrarState> RegionManager::drain_registrar_
 }
 std::vector<RegionManager::PlayerArrivalReceipt> RegionManager::drain_arrival_receipts() {
     return std::exchange(arrival_receipts, {});
-}
-
-// The island side keeps its interim rebuild: the buildings of the backend's
-// record go into the owner's island region the first time it is hydrated.
-void RegionManager::apply_vesk_personal_island_hydrate(
-    uint64_t, uint64_t owner_player_id, const std::string& owner_key, const std::string& island_id,
-    const std::string& name, bool ok, bool found, uint32_t vault_gold, uint16_t trophies, bool,
-    std::vector<IslandBuildingNet> buildings, std::vector<std::pair<uint8_t, std::string>>, std::vector<TrapNet>,
-    std::vector<std::string>, const std::string&, uint64_t, uint16_t, bool, uint8_t) {
-    interim::rebuild_hydrated_personal_island(*this, owner_player_id, owner_key, island_id, name, ok, found,
-                                              vault_gold, trophies, buildings);
-}
-
-void RegionManager::apply_vesk_arrival_receipt(uint64_t player_id, const std::string& island_id,
-                                               const std::string& token, bool ok) {
-    if (!ok || find_session(player_id) == nullptr) return;
-    PlayerArrivalReceipt r{};
-    r.player_id = player_id;
-    r.receipt.island_id = island_id;
-    r.receipt.cargo_arrival_token = token;
-    arrival_receipts.push_back(std::move(r));
 }
 
 void RegionManager::apply_vesk_outlaw_settle(const OutlawSettleResult& r) {

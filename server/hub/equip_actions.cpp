@@ -29,6 +29,15 @@ constexpr uint16_t kSandboxCrowns = 0x10F;
 constexpr uint32_t kSandboxBling = 0x7FFF;
 constexpr uint16_t kMantleBit = 0x100;
 constexpr uint8_t kPrintableLow = 32, kPrintableHigh = 126;
+constexpr uint8_t kCategoryPet = 5;
+constexpr uint8_t kVaultSourceSlot = 250;        // kind 17: the pet comes from vault entry `index`
+constexpr uint8_t kSwapActionSlots = 250;        // kind 30: swap two action slots
+constexpr uint8_t kActionKindCount = 5;
+constexpr uint8_t kActionKindClassLink = 4;      // an action slot that names another class in parameter A
+constexpr uint8_t kFirstSpiritPetSpecies = 3;    // species 3-5 perch only while the prime spirit lives
+constexpr uint16_t kPetVaultDefBase = 0xF051;
+constexpr size_t kVaultDepositMaxItems = 255;    // a deposit of one item needs room below the cap
+constexpr float kHearthBindReachM = 2.85f;
 constexpr const char* kDefaultStandNames[kArmoryStandCount] = {"I. Skirmisher", "II. Vanguard", "III. Executioner",
                                                                "IV. Battlemage", "V. Bone-Mender"};
 
@@ -43,6 +52,27 @@ constexpr WardrobePiece kBlingCatalog[15] = {
     {"gem_gold_diamond_grillz", 500},    {"gem_crimson_eye_rubies", 400},      {"gem_aether_eye_sapphires", 400},
     {"gem_brow_third_eye", 320},         {"gem_knuckle_rings", 260},           {"gem_sternum_heartstone", 380},
 };
+
+// The exit chest a hearth bind names, by bind kind; any other kind is the personal crypt's.
+const char* exit_chest_name(HearthBindKind k) {
+    switch (k) {
+        case HearthBindKind::PortTavern: return "Fjord Port Inn Chest";
+        case HearthBindKind::SmugglerCove: return "Pirate's Cove Smuggler Chest";
+        case HearthBindKind::Homestead: return "Personal Island Bunker Chest";
+        case HearthBindKind::ShipCabin: return "Argonaut Galley Cabin Chest";
+        default: return "Personal Crypt Chest";
+    }
+}
+
+// A pet as the vault keeps it.
+InventoryItem pet_vault_item(PetSpecies species) {
+    InventoryItem it{};
+    it.category = kCategoryPet;
+    it.subtype = species;
+    it.count = 1;
+    it.itemDefId = static_cast<uint16_t>(kPetVaultDefBase + species % kPetSpeciesCount);
+    return it;
+}
 
 bool refused_phase(CombatPhase p) {
     return p == CombatPhase::Shattered || p == CombatPhase::RisingFromGrave || p == CombatPhase::Downed ||
@@ -399,6 +429,165 @@ bool set_field_sack_slot(EquipContext& x, const EquipActionMsg& m) {
     return true;
 }
 
+bool wear_stand(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable()) return false;
+    const size_t stand = m.index % kArmoryStandCount;
+    const SavedBuildConfig build = x.s.armory_stands[stand];
+    if (build.has_build == 0) return false;
+    x.region.restore_player_from_pre_merchant(x.player);
+    if (!x.region.apply_authoritative_build(x.player, static_cast<LoadoutId>(x.s.loadout), &build) &&
+        !x.region.apply_player_saved_build(x.player, build, false)) {
+        return false;
+    }
+    if (stand < x.s.custom_classes.size()) {
+        x.s.active_class = static_cast<uint8_t>(stand);
+        x.class_sync(false);
+        x.bookkeeping();
+    }
+    x.s.vault_resend = true;
+    x.sync_worn();
+    return true;
+}
+
+bool bind_hearth(EquipContext& x) {
+    if (!x.vault_mutable()) return false;
+    const std::vector<ShipState> ships = x.region.ships_net();
+    HearthBindKind kind{};
+    bool bindable = false;
+    if (!nearest_friendly_vault_chest(x.region.arena, x.region.combatant_world_pos(x.combatant), &ships, x.player,
+                                      kind, bindable, nullptr, nullptr, kHearthBindReachM) ||
+        !bindable) {
+        return false;
+    }
+    x.s.hearth_bind = kind;
+    x.s.vault_resend = true;
+    x.region.set_player_hearth_bind(x.player, kind);
+    x.hub.queue_system_line(x.player, std::string("Bound [H] Exit Chest to ") + exit_chest_name(kind) + ".");
+    x.sync_base();
+    return true;
+}
+
+bool perch_from_vault(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || m.index >= x.s.vault.size()) return false;
+    const InventoryItem entry = x.s.vault[m.index];
+    if (entry.category != kCategoryPet) return false;
+    const PetSpecies species = static_cast<PetSpecies>(entry.subtype % kPetSpeciesCount);
+    const PetPerchSocket socket = m.target_slot & 3u;
+    if (species >= kFirstSpiritPetSpecies && !x.hub.local_sandbox) {
+        const auto men = x.region.menageries.find(x.player);
+        if (men == x.region.menageries.end() || men->second.premium_perch_until_s <= x.region.current_pet_epoch_s())
+            return false;
+    }
+    PetSpecies displaced = 0;
+    const bool had_pet = x.region.clear_player_pet_perch(x.player, socket, displaced);
+    if (!x.region.set_player_pet_perch(x.player, socket, species, true)) {
+        if (had_pet) (void)x.region.set_player_pet_perch(x.player, socket, displaced, true);
+        return false;
+    }
+    if (had_pet) x.s.vault[m.index] = pet_vault_item(displaced);
+    else x.hub.remove_vault_entry(x.s, m.index);
+    x.s.vault_resend = true;
+    x.hub.emit_vault_and_armory_sync(x.s, nullptr, false, false);
+    return true;
+}
+
+bool perch_to_vault(EquipContext& x, const EquipActionMsg& m) {
+    if (!ready(x.combatant) || x.s.vault.size() > kVaultDepositMaxItems) return false;
+    PetSpecies species = 0;
+    if (!x.region.clear_player_pet_perch(x.player, m.target_slot & 3u, species)) return false;
+    x.s.vault.push_back(pet_vault_item(species));
+    x.s.vault_resend = true;
+    x.hub.emit_vault_and_armory_sync(x.s, nullptr, false, false);
+    return true;
+}
+
+bool save_class(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.near_vault || !x.vault_mutable()) return false;
+    std::vector<CustomClassConfig>& classes = x.s.custom_classes;
+    const bool edit = m.index < classes.size();
+    if (!edit && classes.size() >= kMaxCustomClasses) return false;
+    const size_t ci = edit ? m.index : classes.size();
+    const CombatantState& source = x.source();
+    CustomClassConfig c = edit ? classes[ci] : CustomClassConfig{};
+    std::string name = printable(m.name, true);
+    if (name.empty()) name = edit && c.build.standName[0] != 0 ? std::string(c.build.standName) : "Class " + std::to_string(ci + 1);
+    const WeaponKind old_main = c.build.mainWeapon;
+    c.enabled = 1;
+    c.build = export_saved_build_from_state(source, name.c_str());
+    const bool new_actions = !edit || c.build.mainWeapon != old_main;
+    if (m.choice < kClassCrestCount) c.crest = m.choice;
+    else if (!edit) c.crest = default_crest_for_weapon(c.build.mainWeapon);
+    if (new_actions) c.actions = interim::build_default_actions_for_weapon(c.build.mainWeapon, c.build.beltSidearm);
+    if (edit) {
+        classes[ci] = c;
+    } else {
+        classes.push_back(c);
+        for (uint8_t& slot : x.s.class_slots) {
+            if (slot != hub::kEmptyClassSlot) continue;
+            slot = static_cast<uint8_t>(ci);
+            break;
+        }
+    }
+    if (ci < kArmoryStandCount) x.s.armory_stands[ci] = c.build;
+    x.s.active_class = static_cast<uint8_t>(ci);
+    x.bookkeeping();
+    x.s.vault_resend = true;
+    const bool merchant = x.merchant_gear();
+    const CombatantState* synced = merchant ? nullptr : &source;
+    x.class_sync(false);
+    x.hub.emit_vault_and_armory_sync(x.s, synced, !merchant, false);
+    return true;
+}
+
+bool delete_class(EquipContext& x, const EquipActionMsg& m) {
+    std::vector<CustomClassConfig>& classes = x.s.custom_classes;
+    if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || classes.size() < 2 || m.index >= classes.size())
+        return false;
+    const uint8_t gone = static_cast<uint8_t>(m.index);
+    classes.erase(classes.begin() + gone);
+    // Field sack slots and class links follow the classes that move down.
+    for (uint8_t& slot : x.s.class_slots) {
+        if (slot == gone) slot = hub::kEmptyClassSlot;
+        else if (slot != hub::kEmptyClassSlot && slot > gone) --slot;
+    }
+    for (CustomClassConfig& c : classes) {
+        for (ActionSlotSpec& a : c.actions) {
+            if (a.kind != kActionKindClassLink) continue;
+            if (a.paramA == gone) a = ActionSlotSpec{};
+            else if (a.paramA > gone) --a.paramA;
+        }
+    }
+    sanitize_session_field_sack(x.s.class_slots, classes.size());
+    if (x.s.active_class >= classes.size()) x.s.active_class = static_cast<uint8_t>(classes.size() - 1);
+    else if (x.s.active_class > gone) --x.s.active_class;
+    (void)x.region.apply_player_saved_build(x.player, classes[x.s.active_class].build, false);
+    x.class_sync(false);
+    x.bookkeeping();
+    x.s.vault_resend = true;
+    x.sync_worn();
+    return true;
+}
+
+bool edit_action_slot(EquipContext& x, const EquipActionMsg& m) {
+    std::vector<CustomClassConfig>& classes = x.s.custom_classes;
+    if (!x.vault_mutable() || classes.empty()) return false;
+    const size_t ci = m.index < classes.size() ? m.index : x.s.active_class % classes.size();
+    auto& actions = classes[ci].actions;
+    const size_t slot = m.target_slot % kClassActionCount;
+    if (m.choice == kSwapActionSlots) {
+        std::swap(actions[slot], actions[m.source_slot % kClassActionCount]);
+    } else {
+        const uint8_t kind = m.choice % kActionKindCount;
+        if (kind == kActionKindClassLink && m.source_slot >= classes.size()) return false;
+        actions[slot] = ActionSlotSpec{kind, m.source_slot, m.store, 0, m.item_def_id};
+    }
+    x.bookkeeping();
+    x.s.vault_resend = true;
+    x.class_sync(false);
+    x.sync_base();
+    return true;
+}
+
 // Kinds the region owns: worn equipment, backpack, intake and hotbar.
 bool forward_to_region(EquipContext& x, const EquipActionMsg& m) {
     if (!x.region.apply_equip_action(x.player, m)) return false;
@@ -450,15 +639,17 @@ bool RegionManager::apply_equip_action(uint64_t player_id, const EquipActionMsg&
         case K::ReshiftCurrentClass: return shift_class(x, s->active_class, true, false);
         case K::SetCustomClassCrest: return set_crest(x, m);
         case K::SetFieldSackSlot: return set_field_sack_slot(x, m);
+        case K::LoadBuild: return wear_stand(x, m);
+        case K::BindHearthExitChest: return bind_hearth(x);
         case K::SetPetPerch:
-            return m.source_slot != 250 && forward_to_region(x, m);
+            return m.source_slot == kVaultSourceSlot ? perch_from_vault(x, m) : forward_to_region(x, m);
         case K::ClearPetPerch:
-            return !(x.near_vault && x.vault_mutable()) && forward_to_region(x, m);
-        // Kinds whose session side is not built here: loading a stand, the hearth bind, class
-        // saving, deletion and action edits, and the ossuary and custody moves.
-        case K::LoadBuild: case K::BindHearthExitChest: case K::SaveCustomClass: case K::DeleteCustomClass:
-        case K::EditActionSlot: case K::BindToOssuary: case K::SwapOssuaryIntoPlace: case K::CleanseBoundMythic:
-        case K::MoveUnboundItem:
+            return x.near_vault && x.vault_mutable() ? perch_to_vault(x, m) : forward_to_region(x, m);
+        case K::SaveCustomClass: return save_class(x, m);
+        case K::DeleteCustomClass: return delete_class(x, m);
+        case K::EditActionSlot: return edit_action_slot(x, m);
+        // The ossuary and the custody stores are kept by the custody service, not built here.
+        case K::BindToOssuary: case K::SwapOssuaryIntoPlace: case K::CleanseBoundMythic: case K::MoveUnboundItem:
             return false;
         default:
             return forward_to_region(x, m);

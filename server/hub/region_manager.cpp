@@ -511,15 +511,6 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
     return *region;
 }
 
-ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner_key, const std::string& name) {
-    const uint64_t id = personal_island_region_id(owner_key);
-    if (id == 0) return nullptr;
-    if (ArenaSim* existing = region_sim(id)) return existing;
-    ArenaSim& sim = ensure_crypt_region(id, ArenaId::PersonalIsland, "", nullptr);
-    interim::configure_personal_island(sim, interim_extras[id], owner_key, name);
-    return &sim;
-}
-
 bool RegionManager::lookup_coastal_region_ocean_center(uint64_t id, Vec3& out) const {
     if (id == kHubRegionId) {
         out = Vec3{0.0f, 0.0f, 0.0f};

@@ -118,7 +118,8 @@ public:
     ArenaSim& ensure_sea_ring_island_region(uint64_t ring);
     ArenaSim& ensure_quest_island_region(uint32_t quest_id);
     ArenaSim& ensure_deeded_landmass_region(uint64_t id);
-    // Interim: the personal island maker of the player services; null when no island id is free.
+    // The owner's island region (personal_islands.cpp): seeded from the owner's
+    // deed when one names it; null when no island id is free.
     ArenaSim* ensure_personal_island_region(uint64_t owner_key, const std::string& name);
     // The ocean-space centre of a coastal region; false (out untouched) when it has none.
     bool lookup_coastal_region_ocean_center(uint64_t id, Vec3& out) const;
@@ -265,7 +266,8 @@ public:
                                     bool ok);
     void apply_vesk_sea_registrar_result(uint64_t player_id, const SeaRegistrarStateMsg& state,
                                          std::vector<DeededLandmassEntry> deeds, bool has_wallet);
-    void apply_vesk_trap_action(uint64_t region_id, uint64_t player_id, bool ok, bool rearm, uint8_t trap_kind,
+    // The backend's answer to a trap request: an approved placement or re-arm is applied now.
+    bool apply_vesk_trap_action(uint64_t region_id, uint64_t player_id, bool ok, bool rearm, uint8_t trap_kind,
                                 const Vec3& pos, float yaw, uint16_t trap_slot, const std::string& trap_id);
     void apply_vesk_outlaw_settle(const OutlawSettleResult& r);
     void apply_vesk_fortress_lookup(const FortressLookupResult& r);
@@ -297,6 +299,12 @@ public:
                                     uint16_t mine_iron, uint8_t cleared_stratum);
     // A desk request: passed to the backend, or decided here in local mode.
     bool handle_sea_registrar_action(uint64_t player_id, const SeaRegistrarActionMsg& msg);
+
+    // ---- personal islands: visits, hydration, island actions (personal_islands.cpp) ----
+    // True when the player stands on the owner's island now; false when refused or waiting for its hydration.
+    bool disembark_to_personal_island(uint64_t player_id, uint64_t owner_player_id);
+    bool handle_personal_island_action(uint64_t player_id, const PersonalIslandActionMsg& msg);
+    bool handle_island_rts_command(uint64_t player_id, const IslandRtsCommandMsg& msg);
 
     // ---- equipment actions (equip_actions.cpp) ----
     // Guards and applies one equipment action; true when it was applied.
@@ -383,6 +391,14 @@ public:
                                   const std::string& guild_name, uint8_t rank);
     void set_player_outlaw(uint64_t player_id, bool branded, uint32_t unpaid_fine_gold, uint64_t expires_in_ms,
                            bool announce);
+
+    // ---- owed items kept across a restart (owed_items.cpp) ----
+    // Everything owed to backed warriors (their sessions' delivery queues and the
+    // offline deliveries) as text, one item a line, warriors in key order.
+    std::string export_owed_items() const;
+    // Queues the items of an exported text for their warriors as offline
+    // deliveries (within the caps); a malformed line is skipped. The count queued.
+    size_t restore_owed_items(std::string_view text);
 
     // Appends to the session's vault while it has room and may change, and queues
     // the vault's sync; otherwise the item takes the intake overflow path (a free
@@ -477,6 +493,9 @@ public:
     std::vector<PlayerLootNotice> loot_notices;
     std::vector<PlayerRegistrarState> registrar_states;
     std::vector<PlayerArrivalReceipt> arrival_receipts;
+    // Island owners whose hydration is asked of the backend, and who waits to go ashore on each.
+    std::unordered_set<uint64_t> island_hydrations_in_flight;
+    std::unordered_map<uint64_t, std::vector<uint64_t>> island_waiting_visitors;
     // The sync ledger: deferred events (merged under subject 0x1F market, or kept
     // whole), the extractions that wait for the worker, and what the caps refused.
     std::map<std::string, VeskSyncEvent> deferred_sync_merged;

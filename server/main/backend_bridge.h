@@ -37,7 +37,24 @@ struct BackendBridge {
     uint64_t cross_chat_cursor = 0;      // advanced by the worker's chat answers
     double item_catalog_timer_s = 60.0;  // at 60 the first bridge tick fetches at once
     double cross_chat_timer_s = 0.0;
+    uint32_t owed_items_ticks = 0;       // ticks since the owed items were last compared
+    std::string owed_items_sent;         // the owed-items text the worker last got
 };
+
+inline constexpr uint32_t kOwedItemsEvery_ticks = 60;
+
+// Once a second (and at once when asked) while the worker runs: the hub's
+// owed items, when they changed, go to the worker, which keeps them on disk.
+template <typename Hub, typename Worker>
+void pump_owed_items(BackendBridge& b, const Hub& hub, Worker& worker, bool now) {
+    if (!worker.running.load(std::memory_order_acquire)) return;
+    if (!now && ++b.owed_items_ticks < kOwedItemsEvery_ticks) return;
+    b.owed_items_ticks = 0;
+    std::string text = hub.export_owed_items();
+    if (text == b.owed_items_sent) return;
+    b.owed_items_sent = text;
+    worker.record_owed_items(std::move(text));
+}
 
 template <typename Worker>
 bool worker_running(const Worker& w) {
@@ -45,6 +62,7 @@ bool worker_running(const Worker& w) {
 }
 
 inline constexpr const char* kTradeSyncUnavailable = "VESK trade sync queue unavailable";
+inline constexpr const char* kTradeGoldOutOfRange = "trade gold amount out of range";
 inline constexpr uint8_t kCrewResolveUnavailable = 4;  // the failed invite's code when the worker refused
 inline constexpr uint16_t kRefusedHydrateStarterIron = 25;
 inline constexpr uint8_t kOutlawSyncBrand = 0;
@@ -319,6 +337,13 @@ void pump_merc_and_trade_rows(const BackendBridge& b, Hub& hub, Worker& worker) 
         hub.apply_vesk_trade_settle(a.trade_id, a.trade_revision, a.ok, a.error_message);
     }
     for (auto& r : hub.drain_trade_settle_requests()) {
+        // The backend reads signed 32-bit amounts: a larger one is refused, never wrapped negative.
+        const uint32_t gold_a = hub::low_half(r.gold), gold_b = hub::high_half(r.gold);
+        if (gold_a > static_cast<uint32_t>(INT32_MAX) || gold_b > static_cast<uint32_t>(INT32_MAX)) {
+            hub.apply_vesk_trade_settle(hub::low_half(r.trade_ids), hub::high_half(r.trade_ids), false,
+                                        kTradeGoldOutOfRange);
+            continue;
+        }
         typename Worker::TradeSettleRequest q{};
         q.trade_id = hub::low_half(r.trade_ids);
         q.trade_revision = hub::high_half(r.trade_ids);
@@ -326,8 +351,8 @@ void pump_merc_and_trade_rows(const BackendBridge& b, Hub& hub, Worker& worker) 
         q.world_id = b.world_id;
         q.warrior_a_id = r.warrior_a_id;
         q.warrior_b_id = r.warrior_b_id;
-        q.gold_from_a = static_cast<int32_t>(hub::low_half(r.gold));
-        q.gold_from_b = static_cast<int32_t>(hub::high_half(r.gold));
+        q.gold_from_a = static_cast<int32_t>(gold_a);
+        q.gold_from_b = static_cast<int32_t>(gold_b);
         q.vault_a = r.vault_a;
         q.vault_b = r.vault_b;
         if (!worker.enqueue_trade_settle(q)) refuse_trade_settle(hub, r);

@@ -124,6 +124,18 @@ DispatchRefusal on_sea_registrar(RegionManager& hub, uint64_t player, const uint
         d, n, [&](const SeaRegistrarActionMsg& m) { hub.handle_sea_registrar_action(player, m); });
 }
 
+DispatchRefusal on_personal_island_action(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t,
+                                          uint64_t, DispatchReplies&) {
+    return decode_then<PersonalIslandActionMsg, deserialize_personal_island_action>(
+        d, n, [&](const PersonalIslandActionMsg& m) { hub.handle_personal_island_action(player, m); });
+}
+
+DispatchRefusal on_island_rts_command(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t,
+                                      uint64_t, DispatchReplies&) {
+    return decode_then<IslandRtsCommandMsg, deserialize_island_rts_command>(
+        d, n, [&](const IslandRtsCommandMsg& m) { hub.handle_island_rts_command(player, m); });
+}
+
 DispatchRefusal refuse_server_kind(RegionManager&, uint64_t, const uint8_t*, size_t, uint16_t, uint64_t,
                                    DispatchReplies&) {
     return DispatchRefusal::ServerToClient;
@@ -158,15 +170,14 @@ struct HandlerTable {
         set(MsgType::EmoteBark, refuse_not_built<EmoteBarkMsg, deserialize_emote_bark>);
         set(MsgType::HireMercenary, on_hire_mercenary);
         set(MsgType::RaidFortressAction, refuse_not_built<RaidFortressActionMsg, deserialize_raid_fortress_action>);
-        set(MsgType::PersonalIslandAction,
-            refuse_not_built<PersonalIslandActionMsg, deserialize_personal_island_action>);
+        set(MsgType::PersonalIslandAction, on_personal_island_action);
         set(MsgType::VoiceFrame, on_voice);
         set(MsgType::EmoteWheel, refuse_not_built<EmoteWheelMsg, deserialize_emote_wheel>);
         set(MsgType::CrewAction, on_crew);
         set(MsgType::ShantyAction, refuse_not_built<ShantyActionMsg, deserialize_shanty_action>);
         set(MsgType::ChatSend, refuse_not_built<ChatSendMsg, deserialize_chat_send>);
         set(MsgType::PlayerReport, refuse_not_built<PlayerReportMsg, deserialize_player_report>);
-        set(MsgType::IslandRtsCommand, refuse_not_built<IslandRtsCommandMsg, deserialize_island_rts_command>);
+        set(MsgType::IslandRtsCommand, on_island_rts_command);
         set(MsgType::QuestAction, on_quest_action);
         set(MsgType::LootAction, refuse_not_built<LootActionMsg, deserialize_loot_action>);
         set(MsgType::TradeAction, refuse_not_built<TradeActionMsg, deserialize_trade_action>);

@@ -427,6 +427,7 @@ void Server::run_tick(int64_t t_tick) {
     hub.step(0);
     pump_backend_after_step(hub, sync_face);
     pump_sync_events(hub, sync_face);
+    pump_owed_items(bridge, hub, sync, false);
     deliver_hub_output();
     const int64_t t_snapshots = now_ns();
     send_snapshots();
@@ -482,6 +483,7 @@ void Server::log_telemetry_when_due() {
 }
 
 void Server::shut_down_transports() {
+    pump_owed_items(bridge, hub, sync, true);
     sync.stop();
     if (rtc_started) rtc.stop();
     // Clients are told the server is going: WebSocket players get close 1001
@@ -675,6 +677,11 @@ int run_server(const ServerConfig& cfg) {
     if (!start_sync_worker(s)) {
         s.shut_down_transports();
         return 1;
+    }
+    // What was owed to warriors when the server last stopped waits for them again.
+    s.bridge.owed_items_sent = s.sync.take_owed_items_at_start();
+    if (const size_t owed = m.restore_owed_items(s.bridge.owed_items_sent); owed != 0) {
+        std::printf("[server] %zu owed items restored for their warriors\n", owed);
     }
     if (cfg.local_sandbox) {
         m.set_local_sandbox_mode(true);

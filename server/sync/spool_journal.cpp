@@ -324,6 +324,47 @@ int write_compacted_journal(const std::string& path, const std::map<uint64_t, Sp
     return 0;
 }
 
+std::string spool_owed_items_path(const std::string& p) { return p + ".owed"; }
+
+bool write_owed_items_file(const std::string& spool_path, std::string_view text) {
+    if (text.size() > kSpoolOwedMaxBytes) return false;
+    const std::string path = spool_owed_items_path(spool_path);
+    const std::string tmp = path + ".tmp";
+    const int fd = open_spool_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, text.data(), text.size());
+    ok = ok && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    sync_dir(parent_dir(path));
+    return true;
+}
+
+bool read_owed_items_file(const std::string& spool_path, std::string& text) {
+    text.clear();
+    const int fd = open_spool_file(spool_owed_items_path(spool_path), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<uint64_t>(st.st_size) <= kSpoolOwedMaxBytes;
+    if (ok) {
+        text.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (ok && got < text.size()) {
+            const ssize_t r = ::read(fd, text.data() + got, text.size() - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            got += static_cast<size_t>(r);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
+
 std::string format_dead_letter_line(uint64_t seq, std::string_view key, std::string_view warrior_key,
                                     int32_t last_status, int32_t poison_attempts, int32_t outage_attempts,
                                     std::string_view payload) {

@@ -87,6 +87,16 @@ std::string format_dead_letter_line(uint64_t seq, std::string_view key, std::str
 // Appends one line to the dead-letter file, data-synced and closed.
 bool append_dead_letter_line(const std::string& path, std::string_view line);
 
+// P.owed: the items the hub owes its warriors, kept whole. A write goes to
+// P.owed.tmp, is data-synced and renamed over, so a crash leaves the old text
+// or the new one, never half of either.
+inline constexpr size_t kSpoolOwedMaxBytes = 64u << 20;
+std::string spool_owed_items_path(const std::string& spool_path);
+bool write_owed_items_file(const std::string& spool_path, std::string_view text);
+// The kept text; false (text empty) when the file is missing, unreadable or
+// larger than kSpoolOwedMaxBytes.
+bool read_owed_items_file(const std::string& spool_path, std::string& text);
+
 // Key and payload of a dead-letter line; false when the payload is not a
 // braced object.
 bool parse_dead_letter_line(std::string_view line, std::string& key, std::string& payload);

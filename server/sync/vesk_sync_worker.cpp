@@ -108,6 +108,8 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
     unsynced_tickets.clear();
     next_unspooled_retry_ns = next_dead_letter_retry_ns = last_spool_error_log_ns = 0;
     spool_error_logged = false;
+    owed_items_retry.clear();
+    owed_items_retry_pending = false;
     pending.clear();
     max_ticket_seen = 0;
     durable_watermark.store(0);
@@ -117,6 +119,8 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         std::lock_guard<std::mutex> lk(inbox_mutex);
         inbox.clear();
         http_results.clear();
+        owed_items_text.clear();
+        owed_items_dirty = false;
         persisted_tickets.clear();
         rejected_tickets.clear();
         next_ticket = 1;
@@ -130,6 +134,7 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         // glue the next record onto it.
         truncate_torn_tail(spool_path);
         load_and_compact_spool(true);
+        read_owed_items_file(spool_path, owed_items_at_start);
         // Owed items loaded from the journal count before the first pass runs.
         queue_depth.store(pending.size() + follower_count);
     }
@@ -174,6 +179,7 @@ void VeskSyncWorker::stop() {
         }
         inbox_cv.notify_all();
         if (spool_thread.joinable()) spool_thread.join();
+        if (owed_items_retry_pending) write_owed_items(std::exchange(owed_items_retry, {}));
         while (!dead_letter_retry.empty()) {
             if (!persist_dead_letter(dead_letter_retry.front(), dead_letter_retry.front().last_status)) break;
             dead_letter_retry.pop_front();
@@ -227,6 +233,28 @@ void VeskSyncWorker::enqueue_durable_raw(std::string key, std::string warrior_ke
         inbox.push_back(std::move(item));
     }
     inbox_cv.notify_one();
+}
+
+void VeskSyncWorker::record_owed_items(std::string text) {
+    {
+        std::lock_guard<std::mutex> lk(inbox_mutex);
+        owed_items_text = std::move(text);
+        owed_items_dirty = true;
+    }
+    inbox_cv.notify_one();
+}
+
+void VeskSyncWorker::write_owed_items(std::string text) {
+    if (spool_path.empty()) return;
+    if (write_owed_items_file(spool_path, text)) {
+        owed_items_retry_pending = false;
+        owed_items_retry.clear();
+        return;
+    }
+    log_spool_error("[vesk-sync] failed writing owed items '%s'; trying again\n", spool_owed_items_path(spool_path));
+    // The next pass tries again, unless a newer text has arrived by then.
+    owed_items_retry = std::move(text);
+    owed_items_retry_pending = true;
 }
 
 VeskSyncWorker::SyncAckBatch VeskSyncWorker::drain_acks() {
@@ -922,11 +950,17 @@ void VeskSyncWorker::spool_loop() {
     for (;;) {
         std::vector<InboxItem> batch;
         std::vector<HttpResult> results;
+        std::string owed;
+        bool owed_dirty = false;
         {
             std::lock_guard<std::mutex> lk(inbox_mutex);
             batch.swap(inbox);
             results.swap(http_results);
+            owed_dirty = std::exchange(owed_items_dirty, false);
+            if (owed_dirty) owed.swap(owed_items_text);
         }
+        if (owed_dirty) write_owed_items(std::move(owed));
+        else if (owed_items_retry_pending) write_owed_items(std::exchange(owed_items_retry, {}));
         if (!unspooled.empty()) retry_unspooled_items();
         if (rejournal_needed) rejournal_fallback_ram_items();
         if (!dead_letter_retry.empty()) retry_dead_letters();
@@ -941,7 +975,7 @@ void VeskSyncWorker::spool_loop() {
         const bool all_stop = stop_network.load() && stop_raw_intake.load() && stop_spool.load();
         if (all_stop) {
             std::lock_guard<std::mutex> lk(inbox_mutex);
-            if (inbox.empty() && http_results.empty()) break;
+            if (inbox.empty() && http_results.empty() && !owed_items_dirty) break;
             continue;
         }
         const bool retry_work = !unspooled.empty() || rejournal_needed || !unsynced_tickets.empty();
@@ -979,7 +1013,7 @@ void VeskSyncWorker::spool_loop() {
         }
         std::unique_lock<std::mutex> lk(inbox_mutex);
         const auto wake = [&] {
-            return !inbox.empty() || !http_results.empty() ||
+            return !inbox.empty() || !http_results.empty() || owed_items_dirty ||
                    (stop_network.load() && stop_raw_intake.load() && stop_spool.load());
         };
         if (wake()) continue;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "server/sync/backend_http.h"
@@ -81,6 +82,11 @@ public:
     uint64_t enqueue(VeskSyncEvent event);
     void enqueue_durable_raw(std::string key, std::string warrior_key, std::string body, bool allow_during_stop);
     SyncAckBatch drain_acks();
+    // The items the hub owes its warriors, as its own text: the spool thread
+    // keeps the newest text whole beside the journal (P.owed), and start reads
+    // the kept text back once for the hub to take.
+    void record_owed_items(std::string text);
+    std::string take_owed_items_at_start() { return std::exchange(owed_items_at_start, {}); }
     std::vector<uint64_t> drain_persisted_tickets();
     std::vector<uint64_t> drain_rejected_tickets();
     size_t in_mem_count() const { return pending.size() + follower_count; }
@@ -240,6 +246,8 @@ public:
     int32_t poison_limit = kSyncPoisonLimit;
     uint64_t ram_cap = kSyncRamCap;
     uint64_t dead_letter_cap = kSyncDeadLetterCap;
+    std::string owed_items_text;      // newest owed-items text not yet written
+    bool owed_items_dirty = false;
 
     // ---- HTTP slot (pending_mutex) ----
     std::mutex pending_mutex;
@@ -247,7 +255,11 @@ public:
     bool http_slot_full = false;
     PendingItem http_slot;
 
+    std::string owed_items_at_start;  // main thread: read by start, taken once
+
     // ---- spool-thread state ----
+    std::string owed_items_retry;     // a write that failed, tried again on the next pass
+    bool owed_items_retry_pending = false;
     std::deque<PendingItem> pending;  // heads, ascending seq
     std::map<std::string, std::deque<PendingItem>> followers;
     size_t follower_count = 0;
@@ -359,6 +371,8 @@ public:
     void spool_loop();
     void http_loop();
     void log_spool_error(const char* fmt, const std::string& arg);
+    // Writes P.owed; a failed write is kept for the next pass.
+    void write_owed_items(std::string text);
     void merc_gate_add(const std::string& warrior_key);
 };
 

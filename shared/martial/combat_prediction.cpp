@@ -55,8 +55,9 @@ namespace {
 
 void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverState* drivers,
                   const CombatInput& input_in, float dt, const ReraTuning& t, const CombatantBag* bag,
-                  uint8_t ring_law, const LocomotionWorld& world) {
+                  uint8_t ring_law, const LocomotionWorld& world, martial::RangedStepResult* ranged = nullptr) {
     CombatInput in = input_in;  // requests are consumed on this copy only
+    if (ranged != nullptr) *ranged = martial::RangedStepResult{};
     if (drivers != nullptr) {
         if (in.attack_request == 0) in.attack_request = drivers->pending_attack;
         drivers->pending_attack = 0;
@@ -287,7 +288,9 @@ void predict_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverStat
             rq.hands.draw_hand_vel = in.draw_hand_vel;
             rq.hands.draw_hand_grip = in.grip;
         }
-        martial::step_ranged_and_caster_drivers(s, drivers->conduit, drivers->bow, drivers->sling, driver, rq, dt);
+        const martial::RangedStepResult r =
+            martial::step_ranged_and_caster_drivers(s, drivers->conduit, drivers->bow, drivers->sling, driver, rq, dt);
+        if (ranged != nullptr) *ranged = r;
         in.attack_request = rq.pending_attack;
         queued_attack = rq.queued_attack;
         in.feint_request = rq.feint_request;
@@ -324,6 +327,12 @@ void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, Predic
                                const CombatInput& input, float dt, const ReraTuning& t, const CombatantBag* bag,
                                uint8_t ring_law, const LocomotionWorld& world) {
     predict_step(s, queued_attack, &drivers, input, dt, t, bag, ring_law, world);
+}
+
+void predict_combat_phase_step(CombatantState& s, uint8_t& queued_attack, PredictedDriverState& drivers,
+                               const CombatInput& input, float dt, const ReraTuning& t, const CombatantBag* bag,
+                               uint8_t ring_law, martial::RangedStepResult& ranged, const LocomotionWorld& world) {
+    predict_step(s, queued_attack, &drivers, input, dt, t, bag, ring_law, world, &ranged);
 }
 
 }  // namespace tw

@@ -68,4 +68,11 @@ void predict_combat_phase_step(CombatantState& state, uint8_t& queued_attack, Pr
                                const CombatInput& input, float dt, const ReraTuning& tuning, const CombatantBag* bag,
                                uint8_t ring_law, const LocomotionWorld& world = default_locomotion_world());
 
+// The same, handing out what the drivers discharged this step (a shot that
+// left the bow or the sling, a cast); all clear when no driver ran.
+void predict_combat_phase_step(CombatantState& state, uint8_t& queued_attack, PredictedDriverState& drivers,
+                               const CombatInput& input, float dt, const ReraTuning& tuning, const CombatantBag* bag,
+                               uint8_t ring_law, martial::RangedStepResult& ranged,
+                               const LocomotionWorld& world = default_locomotion_world());
+
 }  // namespace tw

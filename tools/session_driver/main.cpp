@@ -17,9 +17,10 @@
 #include <cstring>
 #include <string>
 
+#include "client/session/control_script.h"
 #include "client/session/input_ticks.h"
-#include "client/session/reconcile.h"
 #include "client/session/session.h"
+#include "client/session/session_report.h"
 
 namespace {
 
@@ -45,18 +46,6 @@ bool parse_u16(const char* text, uint16_t& out) {
     return true;
 }
 
-// The scripted controls at time t of a run of length T: walk forward, turn,
-// strafe, sprint, and stand still for the last second.
-void script_walk(double t, double T, tw::HeldControls& h, float& yaw) {
-    h = tw::HeldControls{};
-    if (t >= T - 1.0) return;
-    const double phase = std::fmod(t, 4.0);
-    h.forward = phase < 2.5;
-    h.right = phase >= 2.5;
-    h.sprint = phase >= 1.0 && phase < 2.0;
-    yaw = static_cast<float>(std::sin(t * 0.35) * 1.2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +55,7 @@ int main(int argc, char** argv) {
     uint16_t port = tw::kDefaultGamePort;
     double seconds = 10.0;
     double fps = 60.0;
-    std::string script = "walk";
+    tw::ControlScript script = tw::ControlScript::Walk;
     bool solo = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -85,7 +74,10 @@ int main(int argc, char** argv) {
         } else if (a == "--fps" && has_value) {
             fps = std::atof(argv[++i]);
         } else if (a == "--script" && has_value) {
-            script = argv[++i];
+            if (!tw::parse_control_script(argv[++i], script)) {
+                std::fprintf(stderr, "[driver] --script takes walk, idle or none\n");
+                return 2;
+            }
         } else if (a == "--server-bin" && has_value) {
             s.server_override = argv[++i];
         } else if (a == "--name" && has_value) {
@@ -134,7 +126,7 @@ int main(int argc, char** argv) {
         const double t = welcomed_at < 0.0 ? 0.0 : now - welcomed_at;
         if (welcomed_at >= 0.0 && t >= seconds) break;
         float yaw = s.pred.aim_yaw;
-        if (script == "walk") script_walk(t, seconds, held, yaw);
+        tw::scripted_controls(script, t, seconds, held, yaw);
         if (s.pred.aim_initialised) s.pred.aim_yaw = yaw;
         const int built = tw::run_input_ticks(s, held, dt);
         inputs_sent += static_cast<uint64_t>(built);
@@ -143,35 +135,13 @@ int main(int argc, char** argv) {
         sleep_s(frame_s - (mono_s() - now));
     }
 
-    const tw::CombatantState* server_own = nullptr;
-    if (s.current.held) {
-        for (const tw::CombatantState& c : s.current.snapshot.combatants) {
-            if (c.entity_id == s.entity_id) server_own = &c;
-        }
-    }
-    float rtt = 0, var = 0, loss = 0;
-    tw::peer_figures(s, rtt, var, loss);
-    const tw::telemetry::ClientNetTelemetrySnapshot ts = s.telemetry.snapshot(tw::session_transport(s), rtt, var, loss);
-    const tw::Vec3 p = s.pred.state.pos;
-    const tw::Vec3 q = server_own != nullptr ? server_own->pos : tw::Vec3{};
-    const float err = std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
     std::printf("[driver] welcomed=%d player=%llu entity=%llu region=%llu\n", welcomed_at >= 0.0 ? 1 : 0,
                 static_cast<unsigned long long>(s.player_id), static_cast<unsigned long long>(s.entity_id),
                 static_cast<unsigned long long>(s.region_id));
     std::printf("[driver] local_server_pid=%d\n", static_cast<int>(s.local_server_pid));
-    std::printf("[driver] inputs_sent=%llu max_inputs_per_frame=%d snapshots=%llu drops=%llu buffered=%zu\n",
-                static_cast<unsigned long long>(inputs_sent), max_ticks_in_frame,
-                static_cast<unsigned long long>(ts.snapshots_received),
-                static_cast<unsigned long long>(ts.snap_seq_drops), s.jitter.entries.size());
-    std::printf("[driver] predicted=%.3f,%.3f,%.3f server=%.3f,%.3f,%.3f error_m=%.4f have_server=%d\n", p.x, p.y,
-                p.z, q.x, q.y, q.z, err, server_own != nullptr ? 1 : 0);
-    std::printf("[driver] hard_snaps=%llu pred_err_p95_mm=%.1f pred_err_max_mm=%.1f cmd_lead=%u\n",
-                static_cast<unsigned long long>(ts.hard_snap_count), ts.pred_err_p95_mm, ts.pred_err_max_mm,
-                ts.cmd_lead_ticks);
-    std::printf("[driver] loss_pct=%.2f snap_drop_pct=%.2f jitter_p95_ms=%.2f rtt_ms=%.1f delay_ms=%.1f "
-                "extrapolation_starts=%llu rx_kbps=%.1f tx_kbps=%.1f\n",
-                ts.packet_loss_pct, ts.snap_drop_pct, ts.snap_jitter_p95_ms, ts.rtt_ms, s.jitter.delay_s * 1000.0,
-                static_cast<unsigned long long>(s.playout.extrapolation_starts), ts.rx_kbps, ts.tx_kbps);
+    std::printf("[driver] inputs_sent=%llu max_inputs_per_frame=%d\n", static_cast<unsigned long long>(inputs_sent),
+                max_ticks_in_frame);
+    std::printf("[driver] %s\n", tw::format_session_figures(s).c_str());
     std::fflush(stdout);
     tw::shutdown_session(s);
     return welcomed_at >= 0.0 ? 0 : 1;

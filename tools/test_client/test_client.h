@@ -33,6 +33,7 @@ struct ClientReport {
     bool have_pos = false;
     Vec3 first_pos{};                // own warrior in the first snapshot that held it
     Vec3 last_pos{};
+    uint32_t last_wallet_gold = 0;   // the viewer's wallet in the last snapshot
     uint64_t rtt_samples = 0;
     double rtt_sum_ms = 0.0;
     double rtt_max_ms = 0.0;

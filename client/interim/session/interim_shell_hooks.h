@@ -28,6 +28,14 @@ struct SessionShellHooks {
     std::function<void(const CombatEventMsg&)> on_combat_event;
     // Every region reset: the shell forgets what it keeps of the region.
     std::function<void()> on_region_reset;
+    // trigger_haptic(profile, code, a, b): the platform's haptic pulse of the
+    // own warrior's controls (a blade clash: profile 6, code 22). The desktop
+    // platform has none, so the shell leaves it unset there.
+    std::function<void(int, int, float, float)> trigger_haptic;
+    // trigger_headset_haptic(hand, event, strength): a headset controller's
+    // pulse (hand 2 both, event 6 the grapple line's friction). No OpenXR
+    // runtime is part of this client, so nothing sets it yet.
+    std::function<void(int, int, float)> trigger_headset_haptic;
 };
 
 }  // namespace tw

@@ -96,6 +96,11 @@ TEST_F(CommandLine, OrderAndLastArgumentRules) {
     EXPECT_STREQ(a->host_input, "example.org");
     EXPECT_TRUE(a->solo);
     EXPECT_FALSE(a->tome_open);
+    // An explicit host never starts a local server; --solo, before or after it, does.
+    EXPECT_FALSE(parse({"--host", "127.0.0.1", "--port", "20000"})->auto_server);
+    EXPECT_FALSE(parse({"--host", "localhost"})->auto_server);
+    EXPECT_TRUE(parse({"--host", "127.0.0.1", "--solo"})->auto_server);
+    EXPECT_TRUE(parse({"--solo", "--host", "127.0.0.1"})->auto_server);
     a = parse({"--openxr", "--3p"});
     EXPECT_FALSE(a->third_person);
     EXPECT_TRUE(a->graphics.vr);

@@ -1,8 +1,11 @@
 // End-to-end: the real tarnwick_client joins a real tarnwick_server, one the
 // test starts on ports the OS picks (--host) and one it starts itself beside
 // its own executable (--solo); the server counts about 60 inputs a second for
-// the client's time in the game.
+// the client's time in the game. With scripted movement the client's
+// prediction and the server agree, directly and through a lossy, delayed
+// link; an explicit host never gets a local server.
 #include "client_run.h"
+#include "../session/lossy_proxy.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,86 @@ TEST_F(ClientJoin, HostAndPortJoinTheServerAndItTakesSixtyInputsASecond) {
     EXPECT_LE(taken, f.at("inputs_sent")) << r.out;
     // The client left: the server saw it go.
     EXPECT_TRUE(srv.child.wait_for("disconnected", 10000)) << srv.child.out();
+}
+
+// 10 s of the walk script from the welcome, then standing still until the
+// exit (at least 2 s more at 60 frames a second).
+const std::vector<std::string> kWalkRun = {"--script", "walk", "--script-seconds", "10", "--exit-after-frames", "840",
+                                           "--target-fps", "60"};
+
+std::vector<std::string> join_args(uint16_t port, const std::vector<std::string>& more) {
+    std::vector<std::string> a = {"--host", "127.0.0.1", "--port", std::to_string(port)};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+TEST_F(ClientJoin, ScriptedWalkPredictionAgreesWithTheServer) {
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const test::RunResult r = test::run_client(join_args(srv.port, kWalkRun), {}, home_);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto f = session_figures(r.out);
+    ASSERT_EQ(f.count("have_server"), 1u) << r.out;
+    EXPECT_EQ(f.at("have_server"), 1.0) << r.out;
+    EXPECT_GT(f.at("welcomed_s"), 11.0) << r.out;  // the walk ran to its end
+    // Standing still at the end, prediction and server meet; during the walk
+    // corrections stay below the snap (a window starved of CPU for more than
+    // three ticks may cost a rare snap, never a run of them).
+    EXPECT_LT(f.at("error_m"), 0.05) << r.out;
+    EXPECT_LE(f.at("hard_snaps"), 2.0) << r.out;
+    EXPECT_LT(f.at("pred_err_p95_mm"), 1400.0) << r.out;
+    // The telemetry's JSON names the transport (ENet).
+    EXPECT_NE(r.out.find("[net] {\"transport\":1,"), std::string::npos) << r.out;
+}
+
+TEST_F(ClientJoin, LossAndDelayNeitherStallNorRubberBandInTheWindow) {
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    test::LossyProxy proxy(srv.port, 0.05, 80, 20);
+    const test::RunResult r = test::run_client(join_args(proxy.port(), kWalkRun), {}, home_);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto f = session_figures(r.out);
+    ASSERT_EQ(f.count("snapshots"), 1u) << r.out;
+    EXPECT_EQ(f.at("welcomed"), 1.0) << r.out;
+    // No stall: snapshots keep coming and the playout rarely runs dry.
+    EXPECT_GT(f.at("snapshots"), 0.75 * 60.0 * f.at("welcomed_s")) << r.out;
+    EXPECT_LT(f.at("extrapolation_starts"), 40.0) << r.out;
+    // No rubber-banding beyond the snap, and the two meet at the end.
+    EXPECT_LE(f.at("hard_snaps"), 2.0) << r.out;
+    EXPECT_LT(f.at("pred_err_p95_mm"), 1400.0) << r.out;
+    EXPECT_LT(f.at("error_m"), 0.1) << r.out;
+    // The reported loss matches what the proxy lost, counted per snapshot (a
+    // snapshot is lost when any of its datagrams is).
+    const double per_datagram = 100.0 * static_cast<double>(proxy.dropped_down()) /
+                                static_cast<double>(proxy.dropped_down() + proxy.passed_down());
+    const double per_snapshot =
+        100.0 * static_cast<double>(proxy.lost_bursts()) / static_cast<double>(proxy.snapshot_bursts());
+    std::printf("[proxy] dropped %.2f %% of datagrams, %.2f %% of snapshots; the window reports %.2f %%\n",
+                per_datagram, per_snapshot, f.at("loss_pct"));
+    EXPECT_NEAR(per_datagram, 5.0, 1.5);
+    EXPECT_NEAR(f.at("loss_pct"), per_snapshot, 2.5) << r.out;
+    EXPECT_GT(f.at("delay_ms"), 60.0) << r.out;  // the playout delay grew under the jitter
+}
+
+TEST_F(ClientJoin, AnExplicitLoopbackHostNeverStartsALocalServer) {
+    // Nothing listens on this port, and the server beside the client would be
+    // found: only --solo may start it.
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(port), "--exit-after-frames", "120", "--target-fps", "60"},
+        {}, home_);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("[feed] Connecting to 127.0.0.1:" + std::to_string(port)), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Started local Arena Server"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(test::banner(port)), std::string::npos) << r.out;
+    const auto f = session_figures(r.out);
+    ASSERT_EQ(f.count("local_server_pid"), 1u) << r.out;
+    EXPECT_EQ(f.at("local_server_pid"), -1.0) << r.out;
+    EXPECT_EQ(f.at("welcomed"), 0.0) << r.out;
 }
 
 TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndStopsItAtExit) {

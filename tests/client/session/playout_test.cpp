@@ -141,6 +141,18 @@ TEST(Playout, ShipsWorldTimeAndWind) {
     EXPECT_NEAR(w.dir.z, 1.0f, 1e-6f);
     EXPECT_EQ(w.speed_mps, 23.0f);
     EXPECT_EQ(w.strength, 1.45f);
+    // The agent override sets strength and speed; direction stays the snapshot's.
+    struct Case {
+        float level;
+        float strength;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0.0f, 0.25f}, {0.5f, 0.975f}, {1.0f, 1.7f}, {-0.5f, 1.45f},
+                                                     {NAN, 1.45f}, {1e30f, 1.7f}}) {
+        const OceanWindState o = playout_wind(f, c.level);
+        EXPECT_FLOAT_EQ(o.strength, c.strength) << c.level;
+        EXPECT_FLOAT_EQ(o.speed_mps, c.level >= 0.0f ? 11.5f * c.strength : 23.0f) << c.level;
+        EXPECT_NEAR(o.dir.z, 1.0f, 1e-6f);
+    }
     // The local warrior aboard ship 5 is drawn where the interpolated ship carries it.
     const Vec3 r = local_render_position(true, Vec3{0.0f, 0.0f, 0.0f}, 5, f.ships);
     EXPECT_NEAR(r.x, 1.0f, 1e-4f);

@@ -140,5 +140,44 @@ TEST(Reconcile, ShipBoardingIsMeasuredInTheShipsFrame) {
     EXPECT_FALSE(is_self_helmsman(s));               // no current snapshot held in this test
 }
 
+TEST(Reconcile, StudioPreviewPlacesTheWarriorAndThenKeepsItsOwnPrediction) {
+    ClientSession s;
+    test::welcome_offline(s);
+    s.studio.active = true;
+    s.studio.half_extent = 20.0f;
+    s.studio.resolution = 2;
+    s.studio.heights = {3.0f, 3.0f, 1.0f, 1.0f};  // z = -20 at 3 m, z = +20 at 1 m
+    s.studio_place_request = true;
+    CombatantState own = own_at(Vec3{50.0f, 7.0f, 50.0f});
+    own.vel = Vec3{1.0f, -2.0f, 3.0f};
+    own.flags = 0;
+    // A snapshot without the warrior keeps the request.
+    WorldSnapshotMsg empty;
+    empty.tick = 9;
+    reconcile_prediction(s, empty);
+    EXPECT_TRUE(s.studio_place_request);
+    reconcile_prediction(s, snapshot_with(own, 10, 0));
+    EXPECT_FALSE(s.studio_place_request);
+    ASSERT_TRUE(s.pred.valid);
+    const float r = 20.0f * 0.62f;  // 12.4 m out along +z
+    EXPECT_FLOAT_EQ(s.pred.state.pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(s.pred.state.pos.z, r);
+    EXPECT_FLOAT_EQ(s.pred.state.pos.y, s.studio.sample_height(0.0f, r));
+    EXPECT_EQ(s.pred.state.vel, Vec3{});
+    EXPECT_NE(s.pred.state.flags & cf::kStatusGrounded, 0);
+    // A small preview is placed as if 10 m across, never below 0.25 m.
+    s.studio.half_extent = 4.0f;
+    s.studio.heights = {-1.0f, -1.0f, -1.0f, -1.0f};
+    s.studio_place_request = true;
+    reconcile_prediction(s, snapshot_with(own, 11, 0));
+    EXPECT_FLOAT_EQ(s.pred.state.pos.z, 6.2f);
+    EXPECT_FLOAT_EQ(s.pred.state.pos.y, 0.25f);
+    // Without a request the preview keeps its own prediction: no reconciliation.
+    const Vec3 placed = s.pred.state.pos;
+    reconcile_prediction(s, snapshot_with(own, 12, 0));
+    EXPECT_EQ(s.pred.state.pos, placed);
+    EXPECT_EQ(s.telemetry.snapshots_received, 0u);
+}
+
 }  // namespace
 }  // namespace tw

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
 #include "support/backed_player.h"
 
@@ -114,6 +115,103 @@ TEST(EquipActions, BackedWardrobeCostsGoldOnceAndSendsItsUnlock) {
     EquipActionMsg vanity = equip(EquipActionKind::SetVanity);
     vanity.choice = 2;
     EXPECT_FALSE(hub.apply_equip_action(1, vanity)) << "a crown not owned";
+}
+
+// A sandbox guest standing at the hub's Port Tavern chest, ready to act.
+struct AtTheChest : ::testing::Test {
+    RegionManager hub{0};
+    RegionManager::PlayerSession* s = nullptr;
+    void SetUp() override {
+        hub.add_player(1, 1, nullptr, true);
+        s = &hub.sessions.at(1);
+        combatant(hub, 1)->phase = CombatPhase::Ready;
+        combatant(hub, 1)->pos = kPortTownInnChestPos;
+    }
+    EquipActionMsg cls(EquipActionKind k, uint16_t index, const char* name = "") {
+        EquipActionMsg m = equip(k);
+        m.index = index;
+        m.choice = 255;
+        m.name = name;
+        return m;
+    }
+};
+
+TEST_F(AtTheChest, HearthBindsOnlyAtABindableChest) {
+    ASSERT_TRUE(hub.apply_equip_action(1, equip(EquipActionKind::BindHearthExitChest)));
+    EXPECT_EQ(s->hearth_bind, HearthBindKind::PortTavern);
+    const auto lines = hub.drain_chat_relays();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].relay.text, "Bound [H] Exit Chest to Fjord Port Inn Chest.");
+    combatant(hub, 1)->pos = kPortTownInnChestPos + Vec3{2.9f, 0.0f, 0.0f};
+    EXPECT_FALSE(hub.apply_equip_action(1, equip(EquipActionKind::BindHearthExitChest))) << "2.9 m away";
+}
+
+TEST_F(AtTheChest, CustomClassesAreSavedCappedDeletedAndLinked) {
+    s->custom_classes.resize(3);
+    for (auto& c : s->custom_classes) c.enabled = 1;
+    s->class_slots = {0, 1, 2};
+    ASSERT_TRUE(hub.apply_equip_action(1, cls(EquipActionKind::SaveCustomClass, 3, "   ")));
+    ASSERT_EQ(s->custom_classes.size(), 4u);
+    EXPECT_STREQ(s->custom_classes[3].build.standName, "Class 4") << "a name of spaces becomes the default";
+    EXPECT_EQ(s->active_class, 3);
+    EXPECT_EQ(s->custom_classes[3].crest, default_crest_for_weapon(s->custom_classes[3].build.mainWeapon));
+    s->custom_classes.resize(kMaxCustomClasses);
+    EXPECT_FALSE(hub.apply_equip_action(1, cls(EquipActionKind::SaveCustomClass, 16))) << "a 17th class";
+    s->custom_classes.resize(3);
+    s->active_class = 2;
+
+    // Class 0 links class 2 and class 1 in two action slots; field sack slot 2 holds class 2.
+    EquipActionMsg link = cls(EquipActionKind::EditActionSlot, 0);
+    link.choice = 4;
+    link.source_slot = 3;
+    EXPECT_FALSE(hub.apply_equip_action(1, link)) << "a link to a class that does not exist";
+    link.source_slot = 2;
+    link.target_slot = 0;
+    ASSERT_TRUE(hub.apply_equip_action(1, link));
+    link.source_slot = 1;
+    link.target_slot = 1;
+    ASSERT_TRUE(hub.apply_equip_action(1, link));
+    EquipActionMsg swap = cls(EquipActionKind::EditActionSlot, 0);
+    swap.choice = 250;
+    swap.target_slot = 0;
+    swap.source_slot = 1;
+    ASSERT_TRUE(hub.apply_equip_action(1, swap));
+    EXPECT_EQ(s->custom_classes[0].actions[0].paramA, 1);
+    EXPECT_EQ(s->custom_classes[0].actions[1].paramA, 2);
+
+    ASSERT_TRUE(hub.apply_equip_action(1, cls(EquipActionKind::DeleteCustomClass, 1)));
+    ASSERT_EQ(s->custom_classes.size(), 2u);
+    EXPECT_EQ(s->class_slots[2], 1) << "the slot that held class 2 now holds it as class 1";
+    EXPECT_EQ(s->custom_classes[0].actions[0], ActionSlotSpec{}) << "the link to the deleted class is cleared";
+    EXPECT_EQ(s->custom_classes[0].actions[1].paramA, 1) << "the link to class 2 follows it down";
+    EXPECT_EQ(s->active_class, 1);
+    ASSERT_TRUE(hub.apply_equip_action(1, cls(EquipActionKind::DeleteCustomClass, 1)));
+    EXPECT_FALSE(hub.apply_equip_action(1, cls(EquipActionKind::DeleteCustomClass, 0))) << "the only class";
+}
+
+TEST_F(AtTheChest, StandsAndPetsMoveThroughTheVault) {
+    s->armory_stands[2] = SavedBuildConfig{};
+    EXPECT_FALSE(hub.apply_equip_action(1, cls(EquipActionKind::LoadBuild, 2))) << "an empty stand";
+    ASSERT_TRUE(hub.apply_equip_action(1, cls(EquipActionKind::SaveBuild, 2)));
+    s->active_class = 0;
+    ASSERT_TRUE(hub.apply_equip_action(1, cls(EquipActionKind::LoadBuild, 7))) << "stand 7 mod 5";
+    ASSERT_GT(s->custom_classes.size(), 2u);
+    EXPECT_EQ(s->active_class, 2) << "wearing stand 2 makes class 2 active";
+
+    EquipActionMsg perch = equip(EquipActionKind::SetPetPerch);
+    perch.source_slot = 250;
+    perch.target_slot = 1;
+    s->vault = {InventoryItem{5, 4, 0, 1, 0, 0}, InventoryItem{5, 1, 0, 1, 0, 0}};
+    hub.set_local_sandbox_mode(false);
+    EXPECT_FALSE(hub.apply_equip_action(1, perch)) << "a Pirate Parrot needs a living prime spirit";
+    perch.index = 1;
+    ASSERT_TRUE(hub.apply_equip_action(1, perch));
+    ASSERT_EQ(s->vault.size(), 1u) << "the perched pet left the vault";
+    EquipActionMsg down = equip(EquipActionKind::ClearPetPerch);
+    down.target_slot = 1;
+    ASSERT_TRUE(hub.apply_equip_action(1, down));
+    ASSERT_EQ(s->vault.size(), 2u);
+    EXPECT_EQ(s->vault[1], (InventoryItem{5, 1, 0, 1, 0xF052, 0})) << "the pet's vault item";
 }
 
 struct Mercs : ::testing::Test {

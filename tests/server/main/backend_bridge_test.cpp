@@ -578,6 +578,28 @@ const std::vector<std::string> kRefusalAnswers = {
     "merc 13 w-13 0 |k 2 Old Tam 0 0 300 4000",
 };
 
+TEST(BackendBridge, TradeGoldAboveTheSignedRangeIsRefusedNotWrapped) {
+    BackendBridge b;
+    FakeHub hub;
+    FakeWorker w;
+    for (const uint64_t gold : {hub::pack_halves(0x80000000u, 0), hub::pack_halves(0, 0xFFFFFFFFu),
+                                hub::pack_halves(0x7FFFFFFFu, 0x7FFFFFFFu)}) {
+        hub::TradeSettleSyncRequest trade;
+        trade.trade_ids = hub::pack_halves(7, 9);
+        trade.gold = gold;
+        hub.q.trade_settle_requests.push_back(trade);
+    }
+    pump_backend_before_step(b, hub, w);
+    EXPECT_EQ(hub.log, (std::vector<std::string>{"trade 7 9 0 trade gold amount out of range",
+                                                 "trade 7 9 0 trade gold amount out of range"}));
+    std::vector<std::string> trades;
+    for (const std::string& a : w.asked) {
+        if (a.rfind("trade ", 0) == 0) trades.push_back(a);
+    }
+    ASSERT_EQ(trades.size(), 1u);
+    EXPECT_NE(trades[0].find(" 2147483647/2147483647 "), std::string::npos) << trades[0];
+}
+
 TEST(BackendBridge, RefusedLookupsAreAnsweredAsFailuresInTheSameTick) {
     BackendBridge b;
     FakeHub hub;

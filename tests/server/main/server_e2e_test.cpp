@@ -849,7 +849,7 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     stand_in::StandIn backend;
     const std::string internal = "s3cr3t-value-xyz";
     ASSERT_TRUE(backend.start(0, internal));
-    const std::string vault = R"([{"category":1,"subtype":2,"targetBone":0,"count":1,"itemDefId":61443,"itemSeed":0},)"
+    const std::string vault = R"([{"category":1,"subtype":0,"targetBone":0,"count":1,"itemDefId":61441,"itemSeed":0},)"
                               R"({"category":4,"subtype":3,"targetBone":0,"count":12,"itemDefId":61488,"itemSeed":5}])";
     backend.set_answer("/api/internal/player-state-read", 200,
                        R"({"crypt":{"equippedLoadout":2,"vault":)" + vault +
@@ -868,6 +868,8 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     pin.quest_id = 1;
 
     // A session on a server: join with the ticket, wait for the stored state, act, leave.
+    uint32_t wallet_seen = 0;  // the wallet the player's last snapshot showed
+    std::string server_out;    // what the last server printed
     auto play = [&](const std::vector<std::vector<uint8_t>>& acts) {
         const uint16_t port = test::free_port_pair();
         ServerProcess srv;
@@ -882,22 +884,31 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
         for (const auto& a : acts) c.send(a, true);
         const int64_t settle = now_ms() + 500;
         while (now_ms() < settle) c.service(10);
+        wallet_seen = c.report.last_wallet_gold;
         c.disconnect(1000);
         const int64_t drain = now_ms() + 2500;  // leave flushes; the worker posts
         while (now_ms() < drain) usleep(20000);
         kill(srv.pid, SIGTERM);
         srv.wait_exit(10000);
+        server_out = srv.out();
         return std::string();
     };
 
-    ASSERT_EQ(play({equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand"),
+    // The stored weapon (vault entry 0) goes into the main hand; the loadout's weapon takes its place.
+    ASSERT_EQ(play({equip_msg(EquipActionKind::SwapVaultIntoPlace, 0, 0, ""),
+                    equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand"),
                     equip_msg(EquipActionKind::SetCustomClassCrest, 0, 7, ""), serialize_quest_action(pin)}),
               "");
+    EXPECT_EQ(wallet_seen, 900u) << "the backend's wallet";
     const std::vector<std::string> first = sync_bodies(backend);
     ASSERT_FALSE(first.empty()) << "the leaving player's state reached the backend";
     const std::string last = first.back();
     EXPECT_NE(last.find("\"warriorId\":\"w-e2e\""), std::string::npos) << last;
-    EXPECT_EQ(json_value(last, "vault"), vault) << "the stored vault, byte for byte";
+    const std::string synced_vault = json_value(last, "vault");
+    const std::string stack = R"({"category":4,"subtype":3,"targetBone":0,"count":12,"itemDefId":61488,"itemSeed":5})";
+    EXPECT_EQ(synced_vault.rfind(R"([{"category":1,"subtype":2,)", 0), 0u) << "the weapon that came off: " << synced_vault;
+    EXPECT_NE(synced_vault.find("}," + stack + "]"), std::string::npos) << "the stack, byte for byte: " << synced_vault;
+    EXPECT_NE(json_value(last, "buildConfig").find("\"mainWeapon\":0,"), std::string::npos) << last;
     EXPECT_NE(json_value(last, "armoryStands").find("\"standName\":\"E2E Stand\""), std::string::npos) << last;
     EXPECT_EQ(json_value(last, "customClasses").rfind("[{\"crest\":7,", 0), 0u) << last;
     EXPECT_NE(json_value(last, "questStateJson").find("\\\"pinned\\\":[1]"), std::string::npos) << last;
@@ -907,6 +918,7 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
                        "{\"crypt\":" + last + ",\"inventory\":{\"gold\":900}}");
     // Renaming a stand to its own name changes nothing and sends the whole stores back.
     ASSERT_EQ(play({serialize_quest_action(pin), equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand")}), "");
+    EXPECT_EQ(wallet_seen, 900u) << "the same wallet after the restart";
     const std::vector<std::string> second = sync_bodies(backend);
     ASSERT_FALSE(second.empty()) << "the returning player's state was synced";
     const std::string again = second.back();
@@ -915,6 +927,24 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
         EXPECT_FALSE(json_value(again, key).empty()) << key << ": " << again;
         EXPECT_EQ(json_value(again, key), json_value(last, key)) << key;
     }
+
+    // Three bone-dust owed to the warrior when a server stopped wait for it on the next one,
+    // reach its intake on arrival, are banked when it leaves, and are owed no more.
+    const std::string owed = dir + "/spool.jsonl.owed";
+    {
+        std::ofstream f(owed);
+        f << "772d653265 4 1 0 3 0 0\n";  // "w-e2e" in hex, then the item
+    }
+    backend.set_answer("/api/internal/player-state-read", 200,
+                       "{\"crypt\":" + again + ",\"inventory\":{\"gold\":900}}");
+    ASSERT_EQ(play({}), "");
+    EXPECT_NE(server_out.find("[server] 1 owed items restored for their warriors\n"), std::string::npos) << server_out;
+    const std::vector<std::string> third = sync_bodies(backend);
+    ASSERT_FALSE(third.empty());
+    EXPECT_NE(json_value(third.back(), "vault").find(R"({"category":4,"subtype":1,"targetBone":0,"count":3,)"),
+              std::string::npos)
+        << third.back();
+    EXPECT_EQ(test::slurp(owed), "") << "delivered, so owed no more";
     backend.stop();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

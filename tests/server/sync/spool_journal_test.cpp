@@ -123,6 +123,26 @@ TEST(SpoolJournalFiles, CompactionKeepsLiveRecordsInOrder) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(SpoolJournalFiles, OwedItemsFileIsWrittenWholeAndReadWithinItsCap) {
+    ScratchDir d;
+    const std::string p = d.file("s.jsonl");
+    std::string text = "stale";
+    EXPECT_FALSE(read_owed_items_file(p, text)) << "no file yet";
+    EXPECT_EQ(text, "");
+    ASSERT_TRUE(write_owed_items_file(p, "a 1 0 0 1 0 0\n"));
+    ASSERT_TRUE(read_owed_items_file(p, text));
+    EXPECT_EQ(text, "a 1 0 0 1 0 0\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(spool_owed_items_path(p).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(::access((spool_owed_items_path(p) + ".tmp").c_str(), F_OK), 0) << "renamed into place";
+    // A file past the cap is not ours: read as nothing rather than loaded whole.
+    ASSERT_EQ(::truncate(spool_owed_items_path(p).c_str(), static_cast<off_t>(kSpoolOwedMaxBytes) + 1), 0);
+    EXPECT_FALSE(read_owed_items_file(p, text));
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(write_owed_items_file(p, std::string(kSpoolOwedMaxBytes + 1, 'x')));
+}
+
 TEST(SpoolJournalFiles, TornTailIsCutOnOpen) {
     struct Case {
         const char* text;

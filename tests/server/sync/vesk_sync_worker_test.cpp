@@ -55,6 +55,25 @@ TEST(SyncWorkerBackoff, Table) {
     EXPECT_EQ(sync_backoff_delay_ns(-1, 250), 250'000'000);
 }
 
+TEST_F(WorkerFixture, OwedItemsAreKeptBesideTheJournalAcrossARestart) {
+    {
+        VeskSyncWorker w;
+        ASSERT_TRUE(w.start(url, kSecret, spool));
+        EXPECT_EQ(w.take_owed_items_at_start(), "") << "nothing kept yet";
+        w.record_owed_items("first\n");
+        w.record_owed_items("6b 4 3 0 1 0 0\n");
+        w.stop();  // the newest text is written before the spool thread ends
+    }
+    EXPECT_EQ(read_text(spool_owed_items_path(spool)), "6b 4 3 0 1 0 0\n");
+    VeskSyncWorker again;
+    ASSERT_TRUE(again.start(url, kSecret, spool));
+    EXPECT_EQ(again.take_owed_items_at_start(), "6b 4 3 0 1 0 0\n");
+    EXPECT_EQ(again.take_owed_items_at_start(), "") << "taken once";
+    again.record_owed_items("");
+    again.stop();
+    EXPECT_EQ(read_text(spool_owed_items_path(spool)), "") << "a paid debt is written as nothing owed";
+}
+
 TEST_F(WorkerFixture, StartRefusals) {
     VeskSyncWorker w;
     EXPECT_EQ(w.enqueue(event("k", "w")), 0u) << "never started";

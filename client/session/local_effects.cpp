@@ -1,0 +1,190 @@
+#include "client/session/local_effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shared/martial/bow_driver.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kTickF = 1.0f / 60.0f;
+
+// Sling whirl: a cue every 2.5/7 s while the sling spins.
+constexpr float kWhirlPeriodS = 2.5f / 7.0f;
+constexpr float kWhirlVolume = 0.38f, kWhirlPitch = 1.32f, kWhirlGain = 0.58f;
+// Grapple line: the creak from 1.8 m/s of line speed, fuller up to 18.5 m/s.
+constexpr float kCreakFromMps = 1.8f, kCreakSpanMps = 16.7f;
+constexpr float kCreakPeriodS = 0.44f, kCreakPeriodFallS = 0.29f;
+constexpr float kCreakVolume = 0.16f, kCreakVolumeRise = 0.48f;
+constexpr float kCreakPitch = 0.82f, kCreakPitchRise = 0.62f, kCreakGain = 0.65f;
+constexpr float kHissFromFriction = 0.05f, kHissPeriodS = 0.11f, kHissGain = 0.6f;
+constexpr float kLowpassHz = 14000.0f;
+
+float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+}  // namespace
+
+ShotDischarge shot_from_ranged_step(const martial::RangedStepResult& r) {
+    ShotDischarge d;
+    if (r.bow_ran != 0 && r.bow.fired != 0) {
+        const martial::BowShotDischarge& b = r.bow;
+        d.fired = true;
+        d.element = b.projectile_kind;
+        d.flags = b.arrow_flags;
+        d.speed = b.speed;
+        d.wind_coupling = b.drag;
+        d.spin = b.radius;
+        d.yaw_offset = b.sway_yaw;
+        d.pitch_offset = b.sway_pitch;
+        d.explicit_launch = b.hand_aimed != 0;
+        d.launch_dir = b.hand_dir;
+        d.launch_point = b.hand_origin;
+    } else if (r.sling_ran != 0 && r.sling.fired != 0) {
+        const martial::SlingThrowDischarge& s = r.sling;
+        d.fired = true;
+        d.element = s.projectile_kind;
+        d.flags = s.shot_flags;
+        d.speed = s.speed;
+        d.wind_coupling = s.drag;
+        d.spin = s.radius;
+        d.yaw_offset = s.yaw_offset;
+        d.pitch_offset = s.pitch_offset;
+        d.explicit_launch = s.hand_thrown != 0;
+        d.launch_dir = s.hand_velocity;
+        d.launch_point = s.hand_origin;
+    }
+    return d;
+}
+
+void shot_launch_line(const ShotDischarge& d, const Vec3& pos, float yaw, float pitch, float body_scale, bool warbow,
+                      Vec3& start, Vec3& dir) {
+    if (d.explicit_launch) {
+        dir = normalize_or_zero(d.launch_dir);
+        start = d.launch_point + dir * kHandShotStartM;
+        return;
+    }
+    const float full_draw_s = warbow ? martial::kWarbowFullDrawS : martial::kShortbowFullDrawS;
+    const martial::BowSightFrame f = martial::compute_bow_sight_frame(pos, yaw + d.yaw_offset, pitch + d.pitch_offset,
+                                                                      body_scale, warbow, full_draw_s, false, 0.0f);
+    const Vec3 line = f.tip - f.nock;
+    dir = length(line) < kDirectionEpsilonM ? Vec3{} : normalize_or_zero(line);
+    start = f.nock + dir * (kShotStartAlongArrow * f.arrow_length);
+}
+
+void add_predicted_projectile(std::vector<ClientPredictedProjectile>& list, const ClientPredictedProjectile& p) {
+    if (list.size() >= kMaxPredictedProjectiles) list.erase(list.begin());
+    list.push_back(p);
+}
+
+void remember_own_projectile(std::vector<uint64_t>& ids, uint64_t id) {
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+    if (ids.size() >= kMaxKnownOwnProjectiles) ids.erase(ids.begin());
+    ids.push_back(id);
+}
+
+void step_predicted_projectiles(std::vector<ClientPredictedProjectile>& list, bool arena_has_wind, const Vec3& wind) {
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        ClientPredictedProjectile p = list[i];
+        p.age_s += kTickF;
+        p.lifetime_s -= kTickF;
+        if (!(p.lifetime_s > 0.0f)) continue;
+        p.vel.y -= kShotGravityStep;
+        if (p.wind_coupling > 0.0f && arena_has_wind) {
+            p.vel.x += p.wind_coupling * (wind.x - p.vel.x) / 60.0f;
+            p.vel.z += p.wind_coupling * (wind.z - p.vel.z) / 60.0f;
+        }
+        p.pos = p.pos + p.vel / 60.0f;
+        list[kept++] = p;
+    }
+    list.resize(kept);
+}
+
+void SoundCueQueue::push(const SoundCue& c) {
+    if (count >= cues.size()) {
+        ++dropped;
+        return;
+    }
+    cues[count++] = c;
+}
+
+size_t drain_sound_cues(SoundCueQueue& q, SoundCue* out, size_t max) {
+    const size_t n = std::min(q.count, out == nullptr ? size_t{0} : max);
+    std::copy(q.cues.begin(), q.cues.begin() + static_cast<std::ptrdiff_t>(n), out);
+    q.count = 0;  // what the caller could not take is not kept for the next frame
+    return n;
+}
+
+bool HapticTelemetryRecorder::record(const HapticEntry& e) {
+    if (!enabled) return false;
+    if (last_pulse_s >= 0.0 && e.time_s - last_pulse_s < kHapticMinGapS) return false;
+    last_pulse_s = e.time_s;
+    ++pulses;
+    ring[write_index] = e;
+    write_index = (write_index + 1) % kHapticRing;
+    if (count < kHapticRing) ++count;
+    return true;
+}
+
+bool step_local_sounds(LocalCueTimers& t, SoundCueQueue& q, bool predicting, bool sling_spinning,
+                       const GrappleLineFigures& line) {
+    if (predicting && sling_spinning) {
+        t.sling_whirl_s -= kTickF;
+        if (t.sling_whirl_s <= 0.0f) {
+            t.sling_whirl_s = kWhirlPeriodS;
+            q.push(SoundCue{SoundCueKind::SlingWhirl, 1, kWhirlVolume, kWhirlPitch, kWhirlGain, kLowpassHz, 0.0f});
+        }
+    } else {
+        t.sling_whirl_s = 0.0f;
+    }
+    const float speed = line.present ? finite_or(line.speed_mps, 0.0f) : 0.0f;
+    const float friction = line.present ? finite_or(line.friction, 0.0f) : 0.0f;
+    if (predicting && speed >= kCreakFromMps) {
+        const float k = std::clamp((speed - kCreakFromMps) / kCreakSpanMps, 0.0f, 1.0f);
+        t.grapple_creak_s -= kTickF;
+        if (t.grapple_creak_s <= 0.0f) {
+            t.grapple_creak_s = kCreakPeriodS - kCreakPeriodFallS * k;
+            q.push(SoundCue{SoundCueKind::GrappleCreak, 1, kCreakVolume + kCreakVolumeRise * k,
+                            kCreakPitch + kCreakPitchRise * k, kCreakGain, kLowpassHz, 0.0f});
+        }
+    } else {
+        t.grapple_creak_s = 0.0f;
+    }
+    if (friction > kHissFromFriction) {
+        t.grapple_hiss_s -= kTickF;
+        if (t.grapple_hiss_s <= 0.0f) {
+            t.grapple_hiss_s = kHissPeriodS;
+            q.push(SoundCue{SoundCueKind::RopeFrictionHiss, 0, 1.0f, 1.0f, kHissGain, kLowpassHz, friction});
+            return true;
+        }
+    } else {
+        t.grapple_hiss_s = 0.0f;
+    }
+    return false;
+}
+
+void QaInputRing::record(const ClientInputMsg& m, uint32_t snapshot_tick) {
+    QaInputEntry& e = entries[write_index];
+    e.seq = m.seq;
+    e.snapshot_tick = snapshot_tick;
+    e.yaw = m.yaw;
+    e.pitch = m.pitch;
+    e.move_forward = m.move_forward;
+    e.move_right = m.move_right;
+    e.buttons = m.buttons;
+    e.attack = m.attack;
+    e.flags = static_cast<uint8_t>((m.parry != 0 ? kQaFlagParry : 0) | (m.feint != 0 ? kQaFlagFeint : 0) |
+                                   (m.kick != 0 ? kQaFlagKick : 0) | (m.interact != 0 ? kQaFlagInteract : 0) |
+                                   (m.aux_trigger_b != 0 ? kQaFlagHearth : 0));
+    write_index = (write_index + 1) % kQaInputRingSize;
+    if (count < kQaInputRingSize) ++count;
+}
+
+const QaInputEntry& QaInputRing::oldest(uint32_t i) const {
+    const uint32_t first = count < kQaInputRingSize ? 0 : write_index;
+    return entries[(first + i) % kQaInputRingSize];
+}
+
+}  // namespace tw

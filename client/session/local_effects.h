@@ -1,0 +1,194 @@
+#pragma once
+// What the input tick does besides the message: the shots the own warrior
+// looses (shown at once, before the server's projectile arrives), the
+// sounds and haptic pulses that belong to its own controls, and the record
+// of every built input for QA repro bundles.
+//
+// There is no sound engine in the client yet: sounds go into a small queue
+// of cues that the audio code drains each frame (drain_sound_cues); a cue
+// the queue cannot take is counted and dropped. Haptic pulses go to the
+// shell's hook (the desktop platform's pulse does nothing) and into the
+// haptics recorder.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "shared/base/math.h"
+#include "shared/martial/ranged_step.h"
+#include "shared/protocol/session_messages.h"
+
+namespace tw {
+
+// ---- Predicted projectiles ----
+
+inline constexpr uint64_t kPredictedProjectileIdBase = 0xF0000000ull;  // id = base | input sequence
+inline constexpr size_t kMaxPredictedProjectiles = 16;
+inline constexpr size_t kMaxKnownOwnProjectiles = 64;
+inline constexpr float kPredictedShotLifetimeS = 0.65f;
+inline constexpr float kShotGravityStep = 0.1635f;   // 9.81 m/s^2 over one 1/60 s tick
+inline constexpr float kShotStartAlongArrow = 0.65f; // start this share of the arrow ahead of the nock
+inline constexpr float kHandShotStartM = 0.28f;      // a hand-aimed shot starts this far along its line
+inline constexpr float kDirectionEpsilonM = 1e-6f;
+inline constexpr uint8_t kShotFlagLit = 0x02;        // a lit fire-arrow: projectile kind 2
+inline constexpr uint8_t kProjectileKindArrow = 0;
+inline constexpr uint8_t kProjectileKindFireArrow = 2;
+
+struct ClientPredictedProjectile {
+    uint64_t id = 0;             // kPredictedProjectileIdBase | sequence
+    uint64_t owner = 0;          // the local combatant id
+    uint8_t kind = 0;            // 2 a lit fire-arrow, else 0
+    uint8_t element = 0;         // the discharge's projectile kind
+    Vec3 pos{};                  // world metres
+    Vec3 vel{};                  // m/s
+    float spin = 0.0f;           // the discharge's spin value
+    uint8_t spare = 0;
+    uint8_t flags = 0;           // the discharge's flag byte
+    float lifetime_s = kPredictedShotLifetimeS;
+    float wind_coupling = 0.0f;  // per second toward the wind
+    float age_s = 0.0f;
+};
+
+// One discharged shot in the launch terms the prediction uses, from the bow's
+// or the sling's discharge.
+struct ShotDischarge {
+    bool fired = false;
+    uint8_t element = 12;
+    uint8_t flags = 0;
+    float speed = 34.0f;
+    float wind_coupling = 0.055f;
+    float spin = 0.09f;
+    float yaw_offset = 0.0f, pitch_offset = 0.0f;
+    bool explicit_launch = false;
+    Vec3 launch_dir{0.0f, 0.0f, -1.0f};
+    Vec3 launch_point{};
+};
+// The bow's shot when it fired, else the sling's; not fired when neither did.
+ShotDischarge shot_from_ranged_step(const martial::RangedStepResult& r);
+
+// The shot's start and direction in the warrior's frame: along the bow's
+// sight line (origin to aim point, starting 0.65 of the arrow ahead), or the
+// discharge's own launch line when it carries one.
+void shot_launch_line(const ShotDischarge& d, const Vec3& pos, float yaw, float pitch, float body_scale, bool warbow,
+                      Vec3& start, Vec3& dir);
+
+// Adds a shot; the oldest is dropped to make room.
+void add_predicted_projectile(std::vector<ClientPredictedProjectile>& list, const ClientPredictedProjectile& p);
+// Remembers a snapshot projectile id of the own warrior; the oldest is dropped to make room.
+void remember_own_projectile(std::vector<uint64_t>& ids, uint64_t id);
+
+// One 1/60 s step of every predicted shot: age, expiry at the end of its
+// lifetime, gravity, the pull of the wind (when coupled) and the move.
+void step_predicted_projectiles(std::vector<ClientPredictedProjectile>& list, bool arena_has_wind, const Vec3& wind);
+
+// ---- Sound cues ----
+
+enum class SoundCueKind : uint8_t {
+    SlingWhirl = 0,
+    GrappleCreak = 1,
+    RopeFrictionHiss = 2,
+    ReleaseWhoosh = 3,
+};
+
+// A centred sound of the own warrior: the positioned event sound (event kind
+// 1) at volume and pitch, or the rope hiss at `strength`; gain and low-pass
+// describe the centred spatial setting.
+struct SoundCue {
+    SoundCueKind kind = SoundCueKind::SlingWhirl;
+    uint8_t event_kind = 1;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    float gain = 1.0f;
+    float lowpass_hz = 14000.0f;
+    float strength = 0.0f;
+};
+
+inline constexpr size_t kSoundCueQueue = 32;
+
+struct SoundCueQueue {
+    std::array<SoundCue, kSoundCueQueue> cues{};
+    size_t count = 0;
+    uint64_t dropped = 0;  // cues that found the queue full
+    void push(const SoundCue& c);
+};
+
+// Moves the queued cues out (oldest first) and empties the queue; returns how many.
+size_t drain_sound_cues(SoundCueQueue& q, SoundCue* out, size_t max);
+
+// ---- Haptics ----
+
+inline constexpr size_t kHapticRing = 32;
+inline constexpr double kHapticMinGapS = 0.04;
+
+struct HapticEntry {
+    uint8_t kind = 0;
+    float intensity_a = 0.0f, intensity_b = 0.0f;
+    uint8_t code = 0;
+    double time_s = 0.0;
+};
+
+struct HapticTelemetryRecorder {
+    bool enabled = true;   // the player's "haptics" setting
+    std::array<HapticEntry, kHapticRing> ring{};
+    uint32_t write_index = 0;
+    uint32_t count = 0;    // at most kHapticRing
+    uint64_t pulses = 0;
+    double last_pulse_s = -1.0;
+    // Records a pulse unless haptics are off or the last one was under 0.04 s ago.
+    bool record(const HapticEntry& e);
+};
+
+// ---- Local sound and haptic timers ----
+
+struct LocalCueTimers {
+    float sling_whirl_s = 0.0f;
+    float grapple_creak_s = 0.0f;
+    float grapple_hiss_s = 0.0f;
+    float sheathed_hint_s = 0.0f;  // the HUD's "Weapons Sheathed" hint while above 0
+};
+
+// The grapple line of the own warrior as the snapshot shows it.
+struct GrappleLineFigures {
+    bool present = false;
+    uint8_t phase = 0;
+    float speed_mps = 0.0f;
+    float friction = 0.0f;  // 0..1
+};
+
+// Steps 10 and 12 of the tick: the sling whirl while the sling spins, the
+// grapple line's creak and friction hiss. `predicting` is whether local
+// prediction is active. Returns true when the hiss played this tick (the
+// caller pulses a headset's controllers then).
+bool step_local_sounds(LocalCueTimers& t, SoundCueQueue& q, bool predicting, bool sling_spinning,
+                       const GrappleLineFigures& line);
+
+// ---- QA input ring ----
+
+inline constexpr size_t kQaInputRingSize = 900;  // 15 s at 60 Hz
+
+inline constexpr uint8_t kQaFlagParry = 1u << 0;
+inline constexpr uint8_t kQaFlagFeint = 1u << 1;
+inline constexpr uint8_t kQaFlagKick = 1u << 2;
+inline constexpr uint8_t kQaFlagInteract = 1u << 3;
+inline constexpr uint8_t kQaFlagHearth = 1u << 4;
+
+struct QaInputEntry {
+    uint32_t seq = 0;
+    uint32_t snapshot_tick = 0;  // the latest snapshot's tick, 0 without one
+    float yaw = 0.0f, pitch = 0.0f;
+    float move_forward = 0.0f, move_right = 0.0f;
+    uint16_t buttons = 0;
+    uint8_t attack = 0;
+    uint8_t flags = 0;           // kQaFlag*
+};
+
+struct QaInputRing {
+    std::array<QaInputEntry, kQaInputRingSize> entries{};
+    uint32_t write_index = 0;
+    uint32_t count = 0;          // at most kQaInputRingSize
+    void record(const ClientInputMsg& m, uint32_t snapshot_tick);
+    // The i-th oldest entry still held (0 the oldest); i below count.
+    const QaInputEntry& oldest(uint32_t i) const;
+};
+
+}  // namespace tw

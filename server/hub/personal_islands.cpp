@@ -1,0 +1,318 @@
+// Personal islands on the hub side: making an owner's island region, going
+// ashore (from the open ocean or the harbour landing), asking the backend for
+// an island it keeps (the visitors wait for the answer), arrival receipts,
+// island actions and RTS commands with the player's guild standing, and trap
+// placements that a backed island sends to the backend for approval first.
+#include <algorithm>
+#include <cmath>
+
+#include "server/hub/region_manager.h"
+#include "server/interim/hub/interim_island_actions.h"
+#include "server/interim/hub/interim_player_transfer.h"
+#include "server/interim/hub/interim_region_services.h"
+
+namespace tw {
+
+namespace {
+
+using A = PersonalIslandAction;
+
+constexpr uint64_t kIslandSeedSalt = 0x7E810000ull;
+constexpr uint8_t kIslandLevelDepth = 2;
+// The hub's harbour landing: within 3.4 m horizontally of (4.4, 78.4), height within 1.5 m of 0.02.
+constexpr float kLandingX = 4.4f, kLandingZ = 78.4f, kLandingY = 0.02f;
+constexpr float kLandingReachM = 3.4f, kLandingBandM = 1.5f;
+constexpr size_t kIslandVisitorCap = 4;   // visitors besides the owner
+constexpr uint16_t kTechStageMin = 2, kTechStageMax = 4;
+constexpr uint8_t kBuildingAuctionHouse = 21, kBuildingLighthouse = 22;
+constexpr uint32_t kSandboxRtsWallet = 500;
+constexpr const char* kDefaultIslandName = "Homestead";
+
+bool is_command_region(const ArenaSim& sim) {
+    return sim.arena == ArenaId::GuildFortress || sim.arena == ArenaId::PersonalIsland;
+}
+
+bool at_harbour_landing(const Vec3& p) {
+    const float dx = p.x - kLandingX, dz = p.z - kLandingZ;
+    return dx * dx + dz * dz <= kLandingReachM * kLandingReachM && std::fabs(p.y - kLandingY) <= kLandingBandM;
+}
+
+}  // namespace
+
+ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner, const std::string& name) {
+    const uint64_t id = personal_island_region_id(owner);
+    if (id == 0) return nullptr;
+    if (ArenaSim* existing = region_sim(id)) return existing;
+    // 2. The owner's deed (not a fortress) gives the seed and the island's progress.
+    const DeededLandmassEntry* deed = nullptr;
+    for (const DeededLandmassEntry& d : deeded_landmasses) {
+        if ((d.fortress & 1u) == 0 && (d.region_id == id || d.owner_key == owner)) {
+            deed = &d;
+            break;
+        }
+    }
+    const uint64_t seed = deed != nullptr && deed->dungeon_seed != 0 ? deed->dungeon_seed : (owner ^ kIslandSeedSalt);
+    ProcgenDesc desc{};
+    desc.kind = static_cast<uint8_t>(ProcgenKind::PersonalIsland);
+    desc.depth = kIslandLevelDepth;
+    desc.seed = seed;
+    ArenaSim& sim = ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
+    interim::RegionExtras& x = interim_extras[id];
+    interim::configure_personal_island(sim, x, owner, name);
+    interim::seed_wild_castaway_island(x);
+    if (deed != nullptr) {
+        x.landmass_id = deed->landmass_id;
+        x.landmass_dungeon_seed = deed->dungeon_seed;
+        interim::set_starter_mine_iron_remaining(x, deed->starter_mine_iron_remaining);
+        x.cleared_stratum = deed->dungeon_cleared_stratum;
+    }
+    if (const PlayerSession* s = find_session(owner); s != nullptr && !s->warrior_key.empty()) {
+        interim::set_personal_island_identity(x, std::string(), s->warrior_key);
+    }
+    return &sim;
+}
+
+bool RegionManager::disembark_to_personal_island(uint64_t player_id, uint64_t owner) {
+    // 1-2. A session, an owner, and the open ocean or the hub's harbour landing out of combat.
+    PlayerSession* s = find_session(player_id);
+    if (s == nullptr || owner == 0) return false;
+    ArenaSim* from = region_sim(s->region_id);
+    if (from == nullptr) return false;
+    if (from->arena == ArenaId::GraveyardHub) {
+        const CombatantState* c = from->find_player_combatant(player_id);
+        if (c == nullptr || c->phase == CombatPhase::Shattered || c->phase == CombatPhase::RisingFromGrave) return false;
+        if (!at_harbour_landing(c->pos)) return false;
+    } else if (from->arena != ArenaId::OpenOcean) {
+        return false;
+    }
+    // An island id is claimed only for an owner the hub knows (a session, a
+    // deed, or an island made before): a client naming owner after owner must
+    // not use up the island ids or make an island for each.
+    const bool known_owner =
+        find_session(owner) != nullptr || place_keys.id_of_key.count(personal_island_key(owner)) != 0 ||
+        std::any_of(deeded_landmasses.begin(), deeded_landmasses.end(),
+                    [owner](const DeededLandmassEntry& d) { return (d.fortress & 1u) == 0 && d.owner_key == owner; });
+    if (!known_owner) return false;
+    // 3-5. A hydrated island is entered at once; otherwise the backend is asked
+    // for it (in sandbox mode it is made here).
+    const uint64_t island = personal_island_region_id(owner);
+    if (island == 0) return false;
+    const ArenaSim* existing = region_sim(island);
+    const auto x = interim_extras.find(island);
+    const bool hydrated = existing != nullptr && x != interim_extras.end() && x->second.hydrated != 0;
+    if (!hydrated) {
+        if (!local_sandbox) {
+            const PlayerSession* o = find_session(owner);
+            const std::string key = o != nullptr ? o->warrior_key : std::string();
+            if (key.empty()) return false;
+            std::vector<uint64_t>& waiting = island_waiting_visitors[owner];
+            if (std::find(waiting.begin(), waiting.end(), player_id) == waiting.end()) waiting.push_back(player_id);
+            if (island_hydrations_in_flight.insert(owner).second) {
+                bridge_queues.personal_island_hydrate_requests.push_back({player_id, owner, key});
+            }
+            return false;
+        }
+        const PlayerSession* o = find_session(owner);
+        if (ensure_personal_island_region(owner, o != nullptr ? o->display_name : kDefaultIslandName) == nullptr)
+            return false;
+    }
+    // 6. At most four visitors besides the owner.
+    if (player_id != owner) {
+        size_t visitors = 0;
+        for (const auto& [id, other] : sessions) visitors += other.region_id == island && id != owner ? 1 : 0;
+        if (visitors >= kIslandVisitorCap) return false;
+    }
+    // 7-8. Go ashore; a backed visitor asks for its arrival receipt.
+    interim::transfer_player(*this, player_id, island, ArenaId::PersonalIsland, "", false, Vec3{}, 0.0f, true);
+    if (s->region_id != island) return false;
+    const std::string& island_id = interim_extras[island].island_id;
+    if (!local_sandbox && s->vesk_backed && !s->warrior_key.empty() && !island_id.empty()) {
+        bridge_queues.personal_island_arrival_receipt_requests.push_back({player_id, s->warrior_key, island_id});
+    }
+    return true;
+}
+
+void RegionManager::apply_vesk_personal_island_hydrate(
+    uint64_t player_id, uint64_t owner, const std::string& owner_key, const std::string& island_id,
+    const std::string& name, bool ok, bool found, uint32_t vault_gold, uint16_t trophies, bool bunker_sealed,
+    std::vector<IslandBuildingNet> buildings, std::vector<std::pair<uint8_t, std::string>> workers,
+    std::vector<TrapNet> traps, std::vector<std::string> trap_ids, const std::string& landmass_id,
+    uint64_t dungeon_seed, uint16_t mine_iron, bool mine_known, uint8_t cleared_stratum) {
+    // 1-2. The owner's hydration is over; its waiting visitors (and the asker) are taken out.
+    island_hydrations_in_flight.erase(owner);
+    std::vector<uint64_t> waiting;
+    if (auto it = island_waiting_visitors.find(owner); it != island_waiting_visitors.end()) {
+        waiting = std::move(it->second);
+        island_waiting_visitors.erase(it);
+    }
+    if (player_id != 0 && std::find(waiting.begin(), waiting.end(), player_id) == waiting.end())
+        waiting.push_back(player_id);
+    // 4. A refusal or an unknown island drops the visitors; they may ask again.
+    if (!ok || !found || owner_key.empty() || owner == 0) return;
+    const uint64_t id = personal_island_region_id(owner);
+    ArenaSim* sim = region_sim(id);
+    interim::RegionExtras* x = sim != nullptr ? &interim_extras[id] : nullptr;
+    if (sim != nullptr && x->hydrated != 0) {
+        // 3a. Already hydrated: only the landmass progress moves on, never back.
+        if (!landmass_id.empty()) x->landmass_id = landmass_id;
+        if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
+        if (mine_known) interim::set_starter_mine_iron_remaining(*x, mine_iron);
+        x->cleared_stratum = std::max(x->cleared_stratum, cleared_stratum);
+    } else {
+        // 3b. Rebuild the island from the backend's record.
+        const std::string island_name = name.empty() ? kDefaultIslandName : name;
+        sim = ensure_personal_island_region(owner, island_name);
+        if (sim == nullptr) return;
+        x = &interim_extras[id];
+        sim->configure_personal_island(owner, island_name, vault_gold, trophies);
+        x->island_name = island_name;
+        interim::seed_wild_island_ecology(*x);
+        interim::set_personal_island_identity(*x, island_id, owner_key);
+        if (!landmass_id.empty()) x->landmass_id = landmass_id;
+        if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
+        if (mine_known) interim::set_starter_mine_iron_remaining(*x, mine_iron);
+        x->cleared_stratum = cleared_stratum;
+        sim->clear_traps();
+        // The island holds a bounded number of each; what does not fit is not placed.
+        for (const IslandBuildingNet& b : buildings) (void)sim->add_island_building(b);
+        for (const auto& [role, worker_name] : workers) (void)interim::hire_island_worker(*sim, role, worker_name);
+        for (size_t i = 0; i < traps.size(); ++i) {
+            const TrapNet& t = traps[i];
+            (void)interim::place_trap(*sim, t.kind, t.pos, t.yaw, nullptr, owner, t.state,
+                                      i < trap_ids.size() ? trap_ids[i] : std::string());
+        }
+        if (bunker_sealed) interim::seal_underground_bunker(*sim);
+        x->hydrated = 1;
+    }
+    for (const uint64_t visitor : waiting) (void)disembark_to_personal_island(visitor, owner);
+}
+
+void RegionManager::apply_vesk_arrival_receipt(uint64_t player_id, const std::string& island_id,
+                                               const std::string& token, bool ok) {
+    if (player_id == 0 || !ok || island_id.empty() || token.empty() || find_session(player_id) == nullptr) return;
+    PlayerArrivalReceipt r{};
+    r.player_id = player_id;
+    r.receipt.island_id = island_id;
+    r.receipt.cargo_arrival_token = token;
+    arrival_receipts.push_back(std::move(r));
+}
+
+namespace {
+
+// The session, its region and what the island actions read of them.
+struct IslandActor {
+    RegionManager::PlayerSession* s = nullptr;
+    ArenaSim* region = nullptr;
+    uint64_t region_id = 0;
+
+    bool command_region() const { return is_command_region(*region); }
+    bool personal_island() const { return region->arena == ArenaId::PersonalIsland; }
+    bool owns_island(uint64_t player) const { return personal_island() && region->personal_island.owner_id == player; }
+    bool may_command(uint64_t player) const {
+        return interim::can_issue_overhead_rts_command(*region, player, s->guild_id_hash, s->guild_officer, true);
+    }
+};
+
+}  // namespace
+
+bool RegionManager::handle_personal_island_action(uint64_t player_id, const PersonalIslandActionMsg& m) {
+    IslandActor a{find_session(player_id)};
+    if (a.s == nullptr) return false;
+    a.region_id = a.s->region_id;
+    a.region = region_sim(a.region_id);
+    if (a.region == nullptr) return false;
+    interim::RegionExtras& x = interim_extras[a.region_id];
+    // Trap requests of a backed player on a backed island wait for the backend's approval.
+    const bool via_backend = a.personal_island() && !local_sandbox && a.s->vesk_backed && !a.s->warrior_key.empty();
+    auto raise_deed_stage = [&] {
+        for (DeededLandmassEntry& d : deeded_landmasses) {
+            if (d.region_id == a.region_id) d.tier = std::max(d.tier, x.tech_stage);
+        }
+    };
+    const A action = static_cast<A>(m.action);
+    switch (action) {
+        case A::Disembark:
+            return disembark_to_personal_island(player_id, m.target_id);
+        case A::RingWarningBell:
+        case A::CollectBatches:
+            if (action == A::RingWarningBell ? !a.owns_island(player_id) : !a.personal_island()) return false;
+            return interim::apply_island_rule_not_built(*a.region, player_id, action, m.index);
+        case A::SealBunker:
+            if (!a.owns_island(player_id)) return false;
+            interim::seal_underground_bunker(*a.region);
+            return true;
+        case A::PlaceTrap: {
+            if (!a.command_region() || !a.may_command(player_id)) return false;
+            if (!via_backend) {
+                return interim::place_trap(*a.region, m.trap_kind, m.pos, m.yaw, nullptr, player_id,
+                                           interim::kTrapStatePlaced, std::string());
+            }
+            if (x.island_id.empty()) return false;
+            bridge_queues.personal_island_trap_requests.push_back(
+                {a.region_id, player_id, a.s->warrior_key, false, m.trap_kind, m.pos, m.yaw, 0, std::string()});
+            return true;
+        }
+        case A::RearmTrap: {
+            if (!a.command_region() || !a.may_command(player_id)) return false;
+            const TrapSlotRecord* t = interim::find_trap(*a.region, m.index);
+            if (t == nullptr || t->net.state == interim::kTrapStatePlaced) return false;
+            if (!via_backend) return interim::rearm_trap(*a.region, m.index);
+            if (x.island_id.empty()) return false;
+            bridge_queues.personal_island_trap_requests.push_back(
+                {a.region_id, player_id, a.s->warrior_key, true, t->net.kind, m.pos, m.yaw, m.index, t->backend_id});
+            return true;
+        }
+        case A::TurnInBrandedSkull:
+            if (a.region->arena != ArenaId::GraveyardHub) return false;
+            return interim::apply_island_rule_not_built(*a.region, player_id, action, m.index);
+        case A::PlaceBuilding: {
+            if (!a.command_region()) return false;
+            if (!interim::apply_island_rule_not_built(*a.region, player_id, action, m.index)) return false;
+            raise_deed_stage();
+            for (DeededLandmassEntry& d : deeded_landmasses) {
+                if (d.region_id != a.region_id) continue;
+                if (m.building_kind == kBuildingAuctionHouse) d.auction_house_built = 1;
+                if (m.building_kind == kBuildingLighthouse) d.lighthouse_built = 1;
+            }
+            return true;
+        }
+        case A::UpgradeTechStage: {
+            if (!a.command_region()) return false;
+            // The wanted stage is read as 2..4 whatever the client sends.
+            const uint16_t stage = std::clamp<uint16_t>(m.index, kTechStageMin, kTechStageMax);
+            if (!interim::apply_island_rule_not_built(*a.region, player_id, action, stage)) return false;
+            raise_deed_stage();
+            return true;
+        }
+        case A::DemolishBuilding: case A::PaveRoad: case A::OrderUnits: case A::TrainWorker:
+        case A::ToggleDuelingRing: case A::TakeWarRoom: case A::ReleaseWarRoom: case A::ToggleGatehouse:
+            return a.command_region() && interim::apply_island_rule_not_built(*a.region, player_id, action, m.index);
+    }
+    return false;
+}
+
+bool RegionManager::handle_island_rts_command(uint64_t player_id, const IslandRtsCommandMsg& m) {
+    PlayerSession* s = find_session(player_id);
+    ArenaSim* region = s != nullptr ? region_sim(s->region_id) : nullptr;
+    if (region == nullptr) return false;
+    if (s->guild_id_hash != 0) {
+        interim::set_player_guild(*region, player_id, s->guild_id_hash, s->guild_tag);
+        interim::set_player_guild_rank(interim_extras[s->region_id], player_id, s->guild_rank);
+    }
+    // The session's wallet is the purse: 500 for an empty one in sandbox mode;
+    // an unbacked player's empty wallet is no purse at all.
+    if (local_sandbox && s->wallet_gold == 0) s->wallet_gold = kSandboxRtsWallet;
+    const bool no_purse = !local_sandbox && s->wallet_gold == 0 && !s->vesk_backed;
+    return interim::handle_island_rts_command(*region, player_id, m, nullptr, no_purse ? nullptr : &s->wallet_gold);
+}
+
+bool RegionManager::apply_vesk_trap_action(uint64_t region_id, uint64_t player_id, bool ok, bool rearm,
+                                           uint8_t trap_kind, const Vec3& pos, float yaw, uint16_t trap_slot,
+                                           const std::string& trap_id) {
+    ArenaSim* sim = region_sim(region_id);
+    if (!ok || sim == nullptr || sim->arena != ArenaId::PersonalIsland) return false;
+    if (rearm) return interim::rearm_trap(*sim, trap_slot);
+    return interim::place_trap(*sim, trap_kind, pos, yaw, nullptr, player_id, interim::kTrapStatePlaced, trap_id);
+}
+
+}  // namespace tw

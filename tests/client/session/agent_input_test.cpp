@@ -1,0 +1,164 @@
+#include "client/session/agent_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "client/session/input_ticks.h"
+#include "client/session/reconcile.h"
+#include "session_fixture.h"
+
+namespace tw {
+namespace {
+
+using test::own_at;
+using test::snapshot_with;
+
+CombatantState named(uint64_t id, const char* name, const Vec3& pos, CombatPhase phase = CombatPhase::Ready) {
+    CombatantState c;
+    c.entity_id = id;
+    c.pos = pos;
+    c.phase = phase;
+    std::strncpy(c.name, name, sizeof c.name - 1);
+    return c;
+}
+
+// A welcomed solo sandbox on loopback, predicting at the origin, with an
+// agent allowed to act.
+struct AgentSession {
+    ClientSession s;
+    AgentSession() {
+        test::welcome_offline(s);
+        s.solo = true;
+        s.sandbox = true;
+        s.server_host = "127.0.0.1";
+        WorldSnapshotMsg snap = snapshot_with(own_at(Vec3{}), 100, 0);
+        reconcile_prediction(s, snap);
+        s.current.snapshot = snap;
+        s.current.held = true;
+    }
+    const ClientInputMsg& tick(HeldControls& held) {
+        run_one_input_tick(s, held);
+        return s.history[(s.next_input_seq - 1) % kInputHistorySize].input;
+    }
+};
+
+TEST(AgentInput, ActingNeedsTheCapabilityOrALoopbackSoloSandbox) {
+    struct Case {
+        const char* name;
+        uint8_t caps;
+        bool solo, sandbox;
+        const char* host;
+        bool allowed;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"capability", kCapAgentAct, false, false, "play.example.org", true},
+             {"solo sandbox on 127.0.0.1", 0, true, true, "127.0.0.1", true},
+             {"solo sandbox on localhost", 0, true, true, "localhost", true},
+             {"solo without the sandbox", 0, true, false, "127.0.0.1", false},
+             {"sandbox elsewhere", 0, true, true, "127.0.0.2", false},
+             {"other capabilities", kCapGmObserve, false, true, "127.0.0.1", false},
+         }) {
+        AgentSession a;
+        a.s.session_caps = c.caps;
+        a.s.solo = c.solo;
+        a.s.sandbox = c.sandbox;
+        a.s.server_host = c.host;
+        EXPECT_EQ(agent_acting_allowed(a.s), c.allowed) << c.name;
+        a.s.agent.autopilot.enabled = true;
+        a.s.agent.autopilot.mode = "move_to";
+        a.s.agent.autopilot.target_pos = Vec3{0.0f, 0.0f, -20.0f};
+        a.s.agent.autopilot.has_target_pos = true;
+        a.s.agent.synthetic.jump_s = 0.12f;
+        a.s.agent.synthetic.move_right = 1.0f;
+        a.s.agent.synthetic.move_s = 1.0f;
+        HeldControls held;
+        const ClientInputMsg& m = a.tick(held);
+        EXPECT_EQ(m.move_forward != 0.0f, c.allowed) << c.name;
+        EXPECT_EQ((m.buttons & kButtonJump) != 0, c.allowed) << c.name;
+        EXPECT_EQ(a.s.agent.autopilot.enabled, c.allowed) << c.name;  // refused: switched off
+        EXPECT_EQ(a.s.agent.act_drive, c.allowed) << c.name;
+        if (!c.allowed) {
+            EXPECT_EQ(a.s.agent.synthetic.move_s, 0.0f) << c.name;
+        }
+    }
+}
+
+TEST(AgentInput, MoveToStopsWithinTheRadiusAndThenLeavesThePlayersKeys) {
+    AgentSession a;
+    AgentAutopilotState& ap = a.s.agent.autopilot;
+    ap.enabled = true;
+    ap.mode = "move_to";
+    ap.has_target_pos = true;
+    ap.arrive_radius = 0.1f;  // below the floor of 0.35 m
+    HeldControls held;
+    held.right = true;
+    ap.target_pos = Vec3{0.3f, 0.0f, 0.0f};  // within 0.35 m: arrived
+    const ClientInputMsg& here = a.tick(held);
+    EXPECT_TRUE(ap.arrived);
+    EXPECT_EQ(here.move_right, 1.0f);  // the player's own key
+    ap.target_pos = Vec3{0.0f, 0.0f, -10.0f};
+    const ClientInputMsg& away = a.tick(held);
+    EXPECT_FALSE(ap.arrived);
+    EXPECT_EQ(away.move_forward, 1.0f);  // the brain's axes replace the keys
+    EXPECT_EQ(away.move_right, 0.0f);
+    EXPECT_NEAR(a.s.pred.aim_yaw, 0.0f, 1e-5f);  // facing the point (-z)
+}
+
+TEST(AgentInput, FollowMatchesAFragmentInAnyCaseSkippingTheShattered) {
+    struct Case {
+        const char* wanted;
+        float want_yaw;  // toward the followed combatant; NAN: no target, the brain stands
+    };
+    for (const Case& c : std::initializer_list<Case>{{"WREN", -1.5707964f}, {"ren", -1.5707964f}, {"nobody", NAN}}) {
+        AgentSession a;
+        a.s.current.snapshot.combatants.push_back(named(7, "Old Wren", Vec3{-30.0f, 0.0f, 0.0f},
+                                                        CombatPhase::Shattered));
+        a.s.current.snapshot.combatants.push_back(named(8, "Young Wren", Vec3{30.0f, 0.0f, 0.0f}));
+        a.s.current.snapshot.combatants.push_back(named(9, "wren too", Vec3{0.0f, 0.0f, 30.0f}));
+        AgentAutopilotState& ap = a.s.agent.autopilot;
+        ap.enabled = true;
+        ap.mode = "follow";
+        ap.follow_name = c.wanted;
+        HeldControls held;
+        held.forward = true;
+        const ClientInputMsg& m = a.tick(held);
+        EXPECT_TRUE(a.s.agent.act_drive) << c.wanted;
+        if (std::isnan(c.want_yaw)) {
+            EXPECT_EQ(m.move_forward, 0.0f) << c.wanted;  // stepped on the delve goal: stands
+        } else {
+            EXPECT_EQ(m.move_forward, 1.0f) << c.wanted;
+            EXPECT_NEAR(a.s.pred.aim_yaw, c.want_yaw, 1e-4f) << c.wanted;  // the first live match, +x
+        }
+    }
+}
+
+TEST(AgentInput, SyntheticHoldsLastTheirTimersAndRunesComeEveryFourthTick) {
+    AgentSession a;
+    AgentSyntheticInput& in = a.s.agent.synthetic;
+    in.jump_s = 0.12f;
+    in.parry_held = true;
+    in.parry_s = 0.05f;
+    queue_agent_rune_strokes(in, "udLr-cx");
+    HeldControls held;
+    int jumps = 0, parries = 0;
+    std::vector<std::pair<int, uint8_t>> strokes;
+    for (int t = 1; t <= 30; ++t) {
+        const ClientInputMsg& m = a.tick(held);
+        jumps += (m.buttons & kButtonJump) != 0;
+        parries += (m.buttons & kButtonGuard) != 0;
+        if (m.rune_stroke != 0) strokes.emplace_back(t, m.rune_stroke);
+    }
+    EXPECT_EQ(jumps, 8);    // the eighth tick sees 0.0033 s left
+    EXPECT_EQ(parries, 3);  // 0.05 s
+    EXPECT_FALSE(in.parry_held);
+    const std::vector<std::pair<int, uint8_t>> want{{1, 1}, {5, 2}, {9, 3}, {13, 4}, {17, 5}};
+    EXPECT_EQ(strokes, want);
+    // The queue holds at most 64 strokes.
+    queue_agent_rune_strokes(in, std::string(100, 'u'));
+    EXPECT_EQ(in.rune_count, kAgentRuneQueue);
+}
+
+}  // namespace
+}  // namespace tw

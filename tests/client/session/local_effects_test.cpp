@@ -1,0 +1,314 @@
+#include "client/session/local_effects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/session/input_ticks.h"
+#include "client/session/reconcile.h"
+#include "session_fixture.h"
+#include "shared/character/weapons.h"
+
+namespace tw {
+namespace {
+
+using test::own_at;
+using test::snapshot_with;
+
+ClientPredictedProjectile shot(uint64_t id, float coupling) {
+    ClientPredictedProjectile p;
+    p.id = id;
+    p.vel = Vec3{0.0f, 0.0f, -30.0f};
+    p.wind_coupling = coupling;
+    return p;
+}
+
+TEST(PredictedProjectiles, FlyFallDriftAndExpireAfterTheirLifetime) {
+    std::vector<ClientPredictedProjectile> list{shot(1, 0.055f), shot(2, 0.0f)};
+    const Vec3 wind{10.0f, 0.0f, 0.0f};
+    step_predicted_projectiles(list, true, wind);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_FLOAT_EQ(list[0].vel.y, -kShotGravityStep);
+    EXPECT_FLOAT_EQ(list[0].vel.x, 0.055f * 10.0f / 60.0f);  // pulled toward the wind
+    EXPECT_FLOAT_EQ(list[0].vel.z, -30.0f + 0.055f * 30.0f / 60.0f);
+    EXPECT_EQ(list[1].vel.x, 0.0f);                          // no coupling, no drift
+    EXPECT_FLOAT_EQ(list[0].pos.z, list[0].vel.z / 60.0f);
+    EXPECT_FLOAT_EQ(list[0].age_s, 1.0f / 60.0f);
+    // Without wind in the arena the coupled shot keeps its line.
+    std::vector<ClientPredictedProjectile> calm{shot(3, 0.055f)};
+    step_predicted_projectiles(calm, false, wind);
+    EXPECT_EQ(calm[0].vel.x, 0.0f);
+    // 0.65 s is 39 ticks: gone by then, whether or not the server's arrived.
+    int ticks = 1;
+    while (!list.empty() && ticks < 100) {
+        step_predicted_projectiles(list, true, wind);
+        ++ticks;
+    }
+    EXPECT_GE(ticks, 38);
+    EXPECT_LE(ticks, 40);
+}
+
+TEST(PredictedProjectiles, ListsAreCappedOldestFirst) {
+    std::vector<ClientPredictedProjectile> list;
+    for (uint64_t i = 1; i <= 18; ++i) add_predicted_projectile(list, shot(i, 0.0f));
+    ASSERT_EQ(list.size(), kMaxPredictedProjectiles);
+    EXPECT_EQ(list.front().id, 3u);
+    EXPECT_EQ(list.back().id, 18u);
+    std::vector<uint64_t> ids;
+    for (uint64_t i = 1; i <= 70; ++i) remember_own_projectile(ids, i);
+    remember_own_projectile(ids, 70);  // already known: no second entry
+    ASSERT_EQ(ids.size(), kMaxKnownOwnProjectiles);
+    EXPECT_EQ(ids.front(), 7u);
+    EXPECT_EQ(ids.back(), 70u);
+}
+
+TEST(PredictedProjectiles, LaunchLineFromTheSightFrameOrTheHands) {
+    ShotDischarge d;
+    d.fired = true;
+    Vec3 start{}, dir{};
+    shot_launch_line(d, Vec3{1.0f, 0.0f, 2.0f}, 0.0f, 0.0f, 1.0f, false, start, dir);
+    EXPECT_NEAR(length(dir), 1.0f, 1e-5f);
+    EXPECT_LT(dir.z, -0.9f);  // yaw 0 looks along -z
+    EXPECT_GT(start.y, 1.0f);  // from the bow at chest height, not the feet
+    d.explicit_launch = true;
+    d.launch_dir = Vec3{0.0f, 0.0f, 4.0f};
+    d.launch_point = Vec3{5.0f, 1.5f, 5.0f};
+    shot_launch_line(d, Vec3{}, 0.0f, 0.0f, 1.0f, false, start, dir);
+    EXPECT_EQ(dir, (Vec3{0.0f, 0.0f, 1.0f}));
+    EXPECT_FLOAT_EQ(start.z, 5.0f + kHandShotStartM);
+    // Which discharge counts: the bow's, else the sling's, else none.
+    martial::RangedStepResult r;
+    EXPECT_FALSE(shot_from_ranged_step(r).fired);
+    r.sling_ran = 1;
+    r.sling.fired = 1;
+    EXPECT_EQ(shot_from_ranged_step(r).element, 15);
+    r.bow_ran = 1;
+    r.bow.fired = 1;
+    r.bow.arrow_flags = kShotFlagLit;
+    EXPECT_EQ(shot_from_ranged_step(r).element, 12);
+    EXPECT_EQ(shot_from_ranged_step(r).flags, kShotFlagLit);
+}
+
+int count_kind(const SoundCueQueue& q, SoundCueKind k) {
+    int n = 0;
+    for (size_t i = 0; i < q.count; ++i) n += q.cues[i].kind == k;
+    return n;
+}
+
+TEST(LocalSounds, WhirlCreakAndHissOnTheirTimers) {
+    struct Case {
+        const char* name;
+        bool predicting, spinning;
+        GrappleLineFigures line;
+        int whirls, creaks, hisses;  // over one second of ticks
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"sling spinning", true, true, {}, 3, 0, 0},                       // every 2.5/7 s
+             {"spinning, no prediction", false, true, {}, 0, 0, 0},
+             {"slow line", true, false, {true, 3, 1.7f, 0.0f}, 0, 0, 0},        // below 1.8 m/s
+             {"fast line", true, false, {true, 3, 18.5f, 0.0f}, 0, 6, 0},       // every 0.15 s (10 ticks)
+             {"line at 1.8 m/s", true, false, {true, 3, 1.8f, 0.0f}, 0, 3, 0},  // every 0.44 s
+             {"rubbing line", false, false, {true, 3, 0.0f, 0.5f}, 0, 0, 9},    // every 0.11 s (7 ticks)
+             {"barely rubbing", true, false, {true, 3, 0.0f, 0.05f}, 0, 0, 0},
+         }) {
+        LocalCueTimers t;
+        SoundCueQueue q;
+        for (int i = 0; i < 60; ++i) step_local_sounds(t, q, c.predicting, c.spinning, c.line);
+        EXPECT_EQ(count_kind(q, SoundCueKind::SlingWhirl), c.whirls) << c.name;
+        EXPECT_EQ(count_kind(q, SoundCueKind::GrappleCreak), c.creaks) << c.name;
+        EXPECT_EQ(count_kind(q, SoundCueKind::RopeFrictionHiss), c.hisses) << c.name;
+    }
+    // The fullest creak is louder and higher than the faintest.
+    LocalCueTimers t;
+    SoundCueQueue q;
+    step_local_sounds(t, q, true, false, GrappleLineFigures{true, 3, 18.5f, 0.0f});
+    ASSERT_EQ(q.count, 1u);
+    EXPECT_FLOAT_EQ(q.cues[0].volume, 0.64f);
+    EXPECT_FLOAT_EQ(q.cues[0].pitch, 1.44f);
+    // A full queue drops and counts; draining empties it.
+    SoundCueQueue full;
+    for (size_t i = 0; i < kSoundCueQueue + 3; ++i) full.push(SoundCue{});
+    EXPECT_EQ(full.dropped, 3u);
+    SoundCue out[4];
+    EXPECT_EQ(drain_sound_cues(full, out, 4), 4u);
+    EXPECT_EQ(full.count, 0u);
+}
+
+TEST(Haptics, PulsesAreSpacedCappedAndOffWhenDisabled) {
+    HapticTelemetryRecorder h;
+    EXPECT_TRUE(h.record(HapticEntry{6, 0.78f, 0.95f, 22, 1.0}));
+    EXPECT_FALSE(h.record(HapticEntry{6, 0.78f, 0.95f, 22, 1.03}));  // under 0.04 s
+    EXPECT_TRUE(h.record(HapticEntry{6, 0.78f, 0.95f, 22, 1.05}));
+    for (int i = 0; i < 40; ++i) h.record(HapticEntry{6, 0.0f, 0.0f, static_cast<uint8_t>(i), 2.0 + i});
+    EXPECT_EQ(h.count, kHapticRing);
+    EXPECT_EQ(h.pulses, 42u);
+    EXPECT_EQ(h.ring[(h.write_index + kHapticRing - 1) % kHapticRing].code, 39);
+    HapticTelemetryRecorder off;
+    off.enabled = false;
+    EXPECT_FALSE(off.record(HapticEntry{6, 0.78f, 0.95f, 22, 1.0}));
+    EXPECT_EQ(off.count, 0u);
+}
+
+TEST(QaInputRing, KeepsTheNewest900Ticks) {
+    QaInputRing r;
+    ClientInputMsg m;
+    for (uint32_t i = 1; i <= 901; ++i) {
+        m.seq = i;
+        m.parry = i == 901 ? 1 : 0;
+        m.aux_trigger_b = i == 901 ? 1 : 0;
+        r.record(m, 1000 + i);
+    }
+    EXPECT_EQ(r.count, kQaInputRingSize);
+    EXPECT_EQ(r.oldest(0).seq, 2u);  // the 901st overwrote the first
+    EXPECT_EQ(r.oldest(899).seq, 901u);
+    EXPECT_EQ(r.oldest(899).snapshot_tick, 1901u);
+    EXPECT_EQ(r.oldest(899).flags, kQaFlagParry | kQaFlagHearth);
+    QaInputRing few;
+    few.record(m, 0);
+    EXPECT_EQ(few.count, 1u);
+    EXPECT_EQ(few.oldest(0).seq, 901u);
+}
+
+// A welcomed session without a network whose prediction stands at the origin.
+struct PredictingSession {
+    ClientSession s;
+    explicit PredictingSession(uint8_t loadout) {
+        test::welcome_offline(s);
+        CombatantState own = own_at(Vec3{0.0f, 0.0f, 0.0f});
+        own.loadout = loadout;
+        WorldSnapshotMsg snap = snapshot_with(own, 100, 0);
+        reconcile_prediction(s, snap);
+        s.current.snapshot = snap;
+        s.current.held = true;
+    }
+};
+
+TEST(InputTickEffects, AHotbarWeaponIsTakenUpBeforeTheServerConfirms) {
+    PredictingSession p(1);
+    p.s.current.snapshot.hotbar[2] = InventoryItem{kItemCategoryWeapon, kWeaponHeavyYewWarbow + 24, 0, 1, 0, 0};
+    p.s.current.snapshot.hotbar[3] = InventoryItem{4, 0, 0, 1, 0, 0};  // a consumable: no weapon change
+    cf::weapons_sheathed(p.s.pred.state) = 1;
+    HeldControls held;
+    held.hotbar_slot = 3;
+    run_one_input_tick(p.s, held);
+    EXPECT_EQ(p.s.pred.state.custom_class, 0);
+    EXPECT_EQ(held.hotbar_slot, kNoHotbarSlot);  // a one-shot
+    held.hotbar_slot = 2;
+    run_one_input_tick(p.s, held);
+    EXPECT_EQ(p.s.history[2].input.hotbar_slot, 2);
+    EXPECT_EQ(p.s.pred.state.custom_class, 1);
+    EXPECT_EQ(p.s.pred.state.main_weapon, kWeaponHeavyYewWarbow);  // kind mod 24
+    EXPECT_EQ(cf::weapons_sheathed(p.s.pred.state), 0);
+    EXPECT_EQ(p.s.pred.state.hotbar_slot, 2);
+}
+
+TEST(InputTickEffects, AnAttackWhileSheathedShowsTheHint) {
+    PredictingSession p(1);
+    cf::weapons_sheathed(p.s.pred.state) = 1;
+    HeldControls held;
+    run_one_input_tick(p.s, held);
+    EXPECT_EQ(p.s.cue_timers.sheathed_hint_s, 0.0f);
+    held.attack_request = 1;
+    run_one_input_tick(p.s, held);
+    EXPECT_EQ(p.s.cue_timers.sheathed_hint_s, kSheathedHintS);
+    held.attack_request = 1;
+    held.sheathe_toggle = 1;  // drawing steel with the attack: no hint needed
+    p.s.cue_timers.sheathed_hint_s = 0.0f;
+    run_one_input_tick(p.s, held);
+    EXPECT_EQ(p.s.cue_timers.sheathed_hint_s, 0.0f);
+}
+
+TEST(InputTickEffects, ASlashSoundsItsReleaseOnce) {
+    PredictingSession p(1);
+    HeldControls held;
+    held.attack_request = 1;
+    int whooshes = 0;
+    bool released = false;
+    for (int i = 0; i < 90; ++i) {
+        run_one_input_tick(p.s, held);
+        released = released || p.s.pred.state.phase == CombatPhase::Release;
+        SoundCue cues[kSoundCueQueue];
+        const size_t n = drain_sound_cues(p.s.sound_cues, cues, kSoundCueQueue);
+        for (size_t k = 0; k < n; ++k) whooshes += cues[k].kind == SoundCueKind::ReleaseWhoosh;
+    }
+    ASSERT_TRUE(released);
+    EXPECT_EQ(whooshes, 1);
+    EXPECT_EQ(p.s.qa_inputs.count, 90u);
+    EXPECT_EQ(p.s.qa_inputs.oldest(0).attack, 1);
+    EXPECT_EQ(p.s.qa_inputs.oldest(0).snapshot_tick, 100u);
+}
+
+TEST(InputTickEffects, TheOwnGrappleLineHissesAndPulsesAHeadset) {
+    PredictingSession p(1);
+    martial::VerletGrappleNet other, own;
+    other.owner_id = 99;
+    other.grapple_values[kGrappleLineBrakeValue] = 0.9f;
+    own.owner_id = test::kOwnEntity;
+    own.phase = 4;
+    own.grapple_values[kGrappleLineBrakeValue] = 0.5f;
+    p.s.current.snapshot.grapples = {other, own};
+    int pulses = 0;
+    float strength = 0.0f;
+    p.s.hooks.trigger_headset_haptic = [&](int hand, int event, float f) {
+        EXPECT_EQ(hand, kHeadsetBothHands);
+        EXPECT_EQ(event, kHapticGrappleFriction);
+        strength = f;
+        ++pulses;
+    };
+    HeldControls held;
+    for (int i = 0; i < 8; ++i) run_one_input_tick(p.s, held);
+    EXPECT_EQ(pulses, 2);  // ticks 1 and 8: every 0.11 s
+    EXPECT_EQ(strength, 0.5f);
+    EXPECT_EQ(count_kind(p.s.sound_cues, SoundCueKind::RopeFrictionHiss), 2);
+}
+
+// Draws the shortbow for a second and lets go; the ticks until the shot left.
+int loose_one_arrow(PredictingSession& p) {
+    p.s.pred.state.custom_class = 1;
+    p.s.pred.state.main_weapon = kWeaponSkirmishShortbow;
+    p.s.pred.state.ranged_quiver_count = 8;
+    HeldControls held;
+    held.attack_held = true;
+    held.attack_request = 1;
+    int tick = 0;
+    for (; tick < 120 && p.s.predicted_projectiles.empty(); ++tick) {
+        if (tick == 60) held.attack_held = false;
+        run_one_input_tick(p.s, held);
+    }
+    return tick;
+}
+
+TEST(InputTickEffects, ABowShotFliesAtOnceAndIsGoneAfterItsLifetime) {
+    PredictingSession p(1);
+    const int ticks = loose_one_arrow(p);
+    ASSERT_EQ(p.s.predicted_projectiles.size(), 1u) << "no shot after " << ticks << " ticks";
+    const ClientPredictedProjectile& a = p.s.predicted_projectiles[0];
+    EXPECT_EQ(a.id, kPredictedProjectileIdBase | (p.s.next_input_seq - 1));
+    EXPECT_EQ(a.owner, test::kOwnEntity);
+    EXPECT_GT(length(a.vel), 20.0f);
+    EXPECT_GT(a.pos.y, 0.5f);
+    HeldControls idle;
+    for (int i = 0; i < 40; ++i) run_one_input_tick(p.s, idle);
+    EXPECT_TRUE(p.s.predicted_projectiles.empty());
+}
+
+TEST(InputTickEffects, AShotFromAMovingShipStartsWithItsVelocity) {
+    PredictingSession p(1);
+    ShipState ship;
+    ship.ship_id = 5;
+    ship.pos = Vec3{100.0f, 0.0f, 50.0f};
+    ship.vel = Vec3{6.0f, 0.0f, 0.0f};
+    p.s.current.snapshot.ships.push_back(ship);
+    p.s.pred.state.parent_ship_id = 5;  // standing at the deck's origin
+    loose_one_arrow(p);
+    ASSERT_EQ(p.s.predicted_projectiles.size(), 1u);
+    const ClientPredictedProjectile& a = p.s.predicted_projectiles[0];
+    EXPECT_NEAR(a.pos.x, 100.0f, 2.0f);  // at the bow, carried into the world by the ship
+    EXPECT_NEAR(a.pos.z, 50.0f, 2.0f);
+    // The arrow flies along -z; across it, it keeps the ship's 6 m/s (less the
+    // wind's pull of one tick).
+    EXPECT_NEAR(a.vel.x, 6.0f, 0.1f);
+}
+
+}  // namespace
+}  // namespace tw
