@@ -10,11 +10,12 @@
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
-#include "client/interim/main/interim_render.h"
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
 #include "client/platform/imgui_compat.h"
+#include "client/render/render_diag.h"
+#include "client/render/render_pipeline.h"
 #include "client/session/control_script.h"
 #include "client/session/input_ticks.h"
 #include "client/session/local_server.h"
@@ -268,7 +269,7 @@ struct ClientApp {
     // Frame head state.
     int64_t prev_frame_ns = 0;
     bool prev_frame_valid = false;
-    FrameRenderProfiler profiler;
+    render_diag::FrameRenderProfiler profiler;
     TierProfile tier_profile;
     SafeAreaInsets safe_area;
     bool touch_ui_for_renderer = false;

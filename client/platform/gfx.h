@@ -24,8 +24,9 @@ struct Pipeline { uint32_t id = 0; };
 
 constexpr int kMaxPoolSlots = 1024;     // per resource kind
 constexpr int kMaxUniformSlots = 4;     // uniform blocks, bound at binding = slot
-constexpr int kMaxImageSlots = 8;       // texture units
+constexpr int kMaxImageSlots = 16;      // texture units
 constexpr int kMaxVertexAttrs = 8;
+constexpr int kMaxPassSamples = 4;      // the most samples an off-screen target asks for
 
 struct Range {
     const void* ptr = nullptr;
@@ -34,9 +35,20 @@ struct Range {
 
 enum class BufferType : uint8_t { Vertex, Index };
 enum class Usage : uint8_t { Immutable, Dynamic, Stream };
-enum class PixelFormat : uint8_t { RGBA8 };
+// Depth is a 32-bit float depth image (a render target, sampled as depth).
+enum class PixelFormat : uint8_t { RGBA8, RGBA16F, RGBA32F, Depth };
+enum class ImageType : uint8_t { Tex2D, Cube, Array };
 enum class Filter : uint8_t { Nearest, Linear };
+enum class MipFilter : uint8_t { None, Nearest, Linear };
 enum class Wrap : uint8_t { Repeat, ClampToEdge };
+enum class CompareFunc : uint8_t { Never, Less, LessEqual, Always };
+enum class BlendMode : uint8_t {
+    None,
+    Alpha,          // straight alpha over the target
+    Water,          // rgb = a*src + (1-a)*dst, the target's alpha kept
+    Premultiplied,  // rgb = src + (1-a)*dst, the target's alpha kept
+};
+enum class CullMode : uint8_t { None, Back, Front };
 enum class VertexFormat : uint8_t { Float2, Float3, Float4, UByte4N };
 enum class IndexType : uint8_t { None, UInt16, UInt32 };
 enum class ResourceState : uint8_t { Invalid, Alive };
@@ -50,18 +62,28 @@ struct BufferDesc {
 };
 
 struct ImageDesc {
+    ImageType type = ImageType::Tex2D;
     int width = 0;
     int height = 0;
+    int num_slices = 1;     // array layers (a cube has six faces, all given the same data)
+    int num_mipmaps = 1;    // level 0 comes from data; the rest are generated
     PixelFormat format = PixelFormat::RGBA8;
-    Range data;  // rows top first, tightly packed
+    bool render_target = false;
+    int sample_count = 1;   // above 1 only for a render target that is resolved, never sampled
+    Usage usage = Usage::Immutable;  // Stream: replaced whole by update_image
+    Range data;  // rows top first, tightly packed, slice after slice
     const char* label = nullptr;
 };
 
 struct SamplerDesc {
     Filter min_filter = Filter::Linear;
     Filter mag_filter = Filter::Linear;
+    MipFilter mip_filter = MipFilter::None;
     Wrap wrap_u = Wrap::ClampToEdge;
     Wrap wrap_v = Wrap::ClampToEdge;
+    Wrap wrap_w = Wrap::ClampToEdge;
+    CompareFunc compare = CompareFunc::Never;  // Never = no comparison; else a depth-comparison sampler
+    const char* label = nullptr;
 };
 
 // GLSL 430 core sources; uniform blocks and samplers carry explicit bindings.
@@ -75,17 +97,24 @@ struct VertexAttr {
     bool used = false;
     VertexFormat format = VertexFormat::Float2;
     uint32_t offset = 0;
+    uint8_t buffer_index = 0;  // 0: the vertex buffer; 1: the instance buffer (one step per instance)
 };
 
 struct PipelineDesc {
     Shader shader;
     uint32_t vertex_stride = 0;
     std::array<VertexAttr, kMaxVertexAttrs> attrs{};  // index = shader location
+    uint32_t instance_stride = 0;  // the instance buffer's stride (attributes with buffer_index 1)
     IndexType index_type = IndexType::None;
-    bool alpha_blend = false;  // straight alpha over the target
+    bool alpha_blend = false;  // straight alpha over the target (BlendMode::Alpha)
+    BlendMode blend = BlendMode::None;
     bool depth_test = false;
     bool depth_write = false;
-    bool cull_back = false;
+    CompareFunc depth_compare = CompareFunc::Less;
+    bool cull_back = false;    // CullMode::Back
+    CullMode cull = CullMode::None;
+    bool color_write = true;   // false for depth-only pipelines
+    int sample_count = 1;      // the sample count of the targets it draws into
     const char* label = nullptr;
 };
 
@@ -94,6 +123,8 @@ struct Bindings {
     uint32_t vertex_buffer_offset = 0;  // bytes
     Buffer index_buffer;
     uint32_t index_buffer_offset = 0;   // bytes
+    Buffer instance_buffer;
+    uint32_t instance_buffer_offset = 0;  // bytes
     std::array<Image, kMaxImageSlots> images{};
     std::array<Sampler, kMaxImageSlots> samplers{};
 };
@@ -105,8 +136,25 @@ struct PassAction {
     float depth = 1.0f;  // 0..1 convention
 };
 
+// An off-screen pass: a colour target (optionally resolved into a
+// single-sampled image at the end of the pass) and/or a depth target. A
+// colour or depth that is not cleared is loaded.
+struct OffscreenPass {
+    Image color;
+    Image resolve;
+    Image depth;
+    PassAction action;
+    const char* label = nullptr;
+};
+
 struct Desc {
     bool debug_labels = false;
+};
+
+// A uniform block as the linked program lays it out (std140).
+struct UniformBlockLayout {
+    bool found = false;
+    int size = 0;
 };
 
 bool setup(const Desc& desc);
@@ -134,6 +182,26 @@ size_t query_buffer_size(Buffer b);
 // Replaces the contents of a Dynamic or Stream buffer from its start; data
 // larger than the buffer is refused (false).
 bool update_buffer(Buffer b, const Range& data);
+// Replaces level 0 of a Stream image; data of another size is refused.
+bool update_image(Image i, const Range& data);
+
+// The block's size and a member's byte offset in a linked shader (-1 when
+// the program has no such block or member).
+UniformBlockLayout query_uniform_block(Shader s, const char* block);
+int query_uniform_offset(Shader s, const char* member);
+
+// Device limits and capabilities.
+int max_image_size();
+int max_samples(PixelFormat f);  // the most samples a render target of f may have
+bool format_filter_render_blend(PixelFormat f);
+
+// Reads and clears every pending GL error: true when there was one (its
+// name in `what` when given).
+bool drain_errors(const char** what = nullptr);
+
+// Off-screen passes (top-left origin for viewports inside them, as for the
+// window).
+void begin_pass(const OffscreenPass& pass);
 
 // Passes on the window's framebuffer (width and height in pixels).
 void begin_default_pass(const PassAction& action, int width, int height);
@@ -160,6 +228,7 @@ struct FrameStats {
     uint32_t pipelines = 0;
     uint32_t bindings = 0;
     uint32_t uniform_updates = 0;
+    uint32_t passes = 0;
 };
 FrameStats frame_stats();
 

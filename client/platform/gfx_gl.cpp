@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,8 +19,29 @@ struct BufferObj {
 };
 struct ImageObj {
     GLuint gl = 0;
+    GLenum target = GL_TEXTURE_2D;
     int width = 0, height = 0;
+    PixelFormat format = PixelFormat::RGBA8;
+    Usage usage = Usage::Immutable;
 };
+// A framebuffer object for one combination of attachments (by handle id).
+struct FramebufferObj {
+    uint32_t color = 0, depth = 0;
+    GLuint gl = 0;
+};
+struct FormatInfo {
+    GLenum internal, format, type;
+    size_t bytes_per_pixel;  // of the data given at creation or update
+};
+FormatInfo format_info(PixelFormat f) {
+    switch (f) {
+        case PixelFormat::RGBA8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+        case PixelFormat::RGBA16F: return {GL_RGBA16F, GL_RGBA, GL_FLOAT, 16};
+        case PixelFormat::RGBA32F: return {GL_RGBA32F, GL_RGBA, GL_FLOAT, 16};
+        case PixelFormat::Depth: return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, 4};
+    }
+    return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4};
+}
 struct SamplerObj {
     GLuint gl = 0;
 };
@@ -82,6 +104,10 @@ struct GfxState {
     uint32_t index_offset = 0;
     uint32_t index_size = 0;
     int pass_height = 0;  // the framebuffer height, for origin conversion
+    std::vector<FramebufferObj> framebuffers;
+    uint32_t pass_resolve_src = 0, pass_resolve_dst = 0;  // image ids resolved at the end of the pass
+    int pass_width = 0;
+    bool pass_drawable = true;  // false inside an off-screen pass whose target is absent
     FrameStats stats;
 };
 
@@ -94,6 +120,55 @@ GLenum gl_usage(Usage u) {
         case Usage::Stream: return GL_STREAM_DRAW;
     }
     return GL_STATIC_DRAW;
+}
+
+GLenum gl_compare(CompareFunc c) {
+    switch (c) {
+        case CompareFunc::Never: return GL_NEVER;
+        case CompareFunc::Less: return GL_LESS;
+        case CompareFunc::LessEqual: return GL_LEQUAL;
+        case CompareFunc::Always: return GL_ALWAYS;
+    }
+    return GL_LESS;
+}
+
+// Drops every framebuffer object that uses the image.
+void forget_framebuffers_of(uint32_t image_id) {
+    auto& fbs = g.framebuffers;
+    for (size_t i = 0; i < fbs.size();) {
+        if (fbs[i].color == image_id || fbs[i].depth == image_id) {
+            glDeleteFramebuffers(1, &fbs[i].gl);
+            fbs[i] = fbs.back();
+            fbs.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+// The framebuffer object of a colour and depth image pair, made on first use.
+GLuint framebuffer_for(uint32_t color_id, uint32_t depth_id) {
+    for (const FramebufferObj& f : g.framebuffers)
+        if (f.color == color_id && f.depth == depth_id) return f.gl;
+    const ImageObj* c = g.images.get(color_id);
+    const ImageObj* d = g.images.get(depth_id);
+    if (c == nullptr && d == nullptr) return 0;
+    FramebufferObj f{color_id, depth_id, 0};
+    glGenFramebuffers(1, &f.gl);
+    glBindFramebuffer(GL_FRAMEBUFFER, f.gl);
+    if (c != nullptr) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, c->target, c->gl, 0);
+    if (d != nullptr) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, d->target, d->gl, 0);
+    const GLenum buf = c != nullptr ? GL_COLOR_ATTACHMENT0 : GL_NONE;
+    glDrawBuffers(1, &buf);
+    glReadBuffer(buf);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        std::fprintf(stderr, "[gfx] an off-screen target is incomplete\n");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &f.gl);
+        return 0;
+    }
+    g.framebuffers.push_back(f);
+    return f.gl;
 }
 
 void label(GLenum kind, GLuint name, const char* text) {
@@ -144,6 +219,7 @@ void shutdown() {
     for (auto& s : g.images.slots) if (s.alive) glDeleteTextures(1, &s.obj.gl);
     for (auto& s : g.samplers.slots) if (s.alive) glDeleteSamplers(1, &s.obj.gl);
     for (auto& s : g.shaders.slots) if (s.alive && s.obj.program) glDeleteProgram(s.obj.program);
+    for (auto& f : g.framebuffers) glDeleteFramebuffers(1, &f.gl);
     glDeleteBuffers(kMaxUniformSlots, g.ubos.data());
     glDeleteVertexArrays(1, &g.vao);
     g = GfxState{};
@@ -167,22 +243,66 @@ Buffer make_buffer(const BufferDesc& d) {
 
 Image make_image(const ImageDesc& d) {
     if (!g.valid || d.width <= 0 || d.height <= 0 || d.width > 16384 || d.height > 16384) return {};
-    if (d.data.ptr != nullptr && d.data.size < static_cast<size_t>(d.width) * d.height * 4) return {};
+    const int slices = d.type == ImageType::Cube ? 6 : std::max(d.num_slices, 1);
+    const int mips = std::clamp(d.num_mipmaps, 1, 16);
+    const FormatInfo fi = format_info(d.format);
+    const size_t slice_bytes = static_cast<size_t>(d.width) * static_cast<size_t>(d.height) * fi.bytes_per_pixel;
+    const size_t given_slices = d.type == ImageType::Cube ? 1 : static_cast<size_t>(slices);
+    if (d.data.ptr != nullptr && d.data.size < slice_bytes * given_slices) return {};
+    if (d.type == ImageType::Cube && d.width != d.height) return {};
+    const bool msaa = d.render_target && d.sample_count > 1;
     ImageObj im;
     im.width = d.width;
     im.height = d.height;
+    im.format = d.format;
+    im.usage = d.usage;
+    im.target = msaa ? GL_TEXTURE_2D_MULTISAMPLE
+                     : d.type == ImageType::Cube ? GL_TEXTURE_CUBE_MAP
+                     : d.type == ImageType::Array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
     glGenTextures(1, &im.gl);
-    glBindTexture(GL_TEXTURE_2D, im.gl);
+    glBindTexture(im.target, im.gl);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, d.width, d.height);
     // Our rows run top first; texture row 0 is then the image's top row, and
     // texture coordinates run with v = 0 at the top, as every UV we make does.
-    if (d.data.ptr != nullptr)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE, d.data.ptr);
+    // (A render target's row 0 is the bottom one, GL's way.)
+    if (msaa) {
+        glTexStorage2DMultisample(im.target, std::min(d.sample_count, kMaxPassSamples), fi.internal, d.width, d.height,
+                                  GL_TRUE);
+    } else if (im.target == GL_TEXTURE_2D_ARRAY) {
+        glTexStorage3D(im.target, mips, fi.internal, d.width, d.height, slices);
+        if (d.data.ptr != nullptr)
+            glTexSubImage3D(im.target, 0, 0, 0, 0, d.width, d.height, slices, fi.format, fi.type, d.data.ptr);
+    } else {
+        glTexStorage2D(im.target, mips, fi.internal, d.width, d.height);
+        if (d.data.ptr != nullptr) {
+            if (im.target == GL_TEXTURE_CUBE_MAP) {
+                for (int f = 0; f < 6; ++f)
+                    glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, 0, 0, d.width, d.height, fi.format, fi.type,
+                                    d.data.ptr);
+            } else {
+                glTexSubImage2D(im.target, 0, 0, 0, d.width, d.height, fi.format, fi.type, d.data.ptr);
+            }
+        }
+    }
+    if (!msaa) {
+        glTexParameteri(im.target, GL_TEXTURE_MAX_LEVEL, mips - 1);
+        if (mips > 1 && d.data.ptr != nullptr) glGenerateMipmap(im.target);
+    }
     label(GL_TEXTURE, im.gl, d.label);
     const uint32_t id = g.images.alloc(im);
     if (id == 0) glDeleteTextures(1, &im.gl);
     return Image{id};
+}
+
+bool update_image(Image i, const Range& data) {
+    ImageObj* o = g.images.get(i.id);
+    if (o == nullptr || o->usage == Usage::Immutable || o->target != GL_TEXTURE_2D || data.ptr == nullptr) return false;
+    const FormatInfo fi = format_info(o->format);
+    if (data.size != static_cast<size_t>(o->width) * static_cast<size_t>(o->height) * fi.bytes_per_pixel) return false;
+    glBindTexture(GL_TEXTURE_2D, o->gl);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, o->width, o->height, fi.format, fi.type, data.ptr);
+    return true;
 }
 
 Sampler make_sampler(const SamplerDesc& d) {
@@ -191,10 +311,21 @@ Sampler make_sampler(const SamplerDesc& d) {
     glGenSamplers(1, &s.gl);
     const auto filt = [](Filter f) { return f == Filter::Nearest ? GL_NEAREST : GL_LINEAR; };
     const auto wrap = [](Wrap w) { return w == Wrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE; };
-    glSamplerParameteri(s.gl, GL_TEXTURE_MIN_FILTER, filt(d.min_filter));
+    GLenum min = filt(d.min_filter);
+    if (d.mip_filter == MipFilter::Nearest)
+        min = d.min_filter == Filter::Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST;
+    else if (d.mip_filter == MipFilter::Linear)
+        min = d.min_filter == Filter::Nearest ? GL_NEAREST_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_LINEAR;
+    glSamplerParameteri(s.gl, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(min));
     glSamplerParameteri(s.gl, GL_TEXTURE_MAG_FILTER, filt(d.mag_filter));
     glSamplerParameteri(s.gl, GL_TEXTURE_WRAP_S, wrap(d.wrap_u));
     glSamplerParameteri(s.gl, GL_TEXTURE_WRAP_T, wrap(d.wrap_v));
+    glSamplerParameteri(s.gl, GL_TEXTURE_WRAP_R, wrap(d.wrap_w));
+    if (d.compare != CompareFunc::Never) {
+        glSamplerParameteri(s.gl, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glSamplerParameteri(s.gl, GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(gl_compare(d.compare)));
+    }
+    label(GL_SAMPLER, s.gl, d.label);
     const uint32_t id = g.samplers.alloc(s);
     if (id == 0) glDeleteSamplers(1, &s.gl);
     return Sampler{id};
@@ -240,7 +371,10 @@ void destroy_buffer(Buffer b) {
     g.buffers.release(b.id);
 }
 void destroy_image(Image i) {
-    if (ImageObj* o = g.images.get(i.id)) glDeleteTextures(1, &o->gl);
+    if (ImageObj* o = g.images.get(i.id)) {
+        forget_framebuffers_of(i.id);
+        glDeleteTextures(1, &o->gl);
+    }
     g.images.release(i.id);
 }
 void destroy_sampler(Sampler s) {
@@ -278,9 +412,10 @@ bool update_buffer(Buffer b, const Range& data) {
     return true;
 }
 
-void begin_default_pass(const PassAction& a, int width, int height) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+namespace {
+void clear_for_pass(const PassAction& a, int width, int height) {
     g.pass_height = height;
+    g.pass_width = width;
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     GLbitfield mask = 0;
@@ -295,6 +430,44 @@ void begin_default_pass(const PassAction& a, int width, int height) {
         mask |= GL_DEPTH_BUFFER_BIT;
     }
     if (mask) glClear(mask);
+    ++g.stats.passes;
+}
+}  // namespace
+
+void begin_default_pass(const PassAction& a, int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g.pass_drawable = true;
+    g.pass_resolve_src = g.pass_resolve_dst = 0;
+    clear_for_pass(a, width, height);
+}
+
+void begin_pass(const OffscreenPass& p) {
+    const ImageObj* c = g.images.get(p.color.id);
+    const ImageObj* d = g.images.get(p.depth.id);
+    const ImageObj* size_from = c != nullptr ? c : d;
+    g.pass_resolve_src = g.pass_resolve_dst = 0;
+    const GLuint fb = framebuffer_for(c != nullptr ? p.color.id : 0, d != nullptr ? p.depth.id : 0);
+    if (size_from == nullptr || fb == 0) {
+        // Nothing to draw into: the pass draws nowhere (no pipeline applies
+        // until it ends).
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        g.pass_height = 0;
+        g.pipeline = nullptr;
+        g.pass_drawable = false;
+        return;
+    }
+    g.pass_drawable = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    if (p.label != nullptr && epoxy_gl_version() >= 43) glPushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, p.label);
+    if (g.images.get(p.resolve.id) != nullptr && c != nullptr) {
+        g.pass_resolve_src = p.color.id;
+        g.pass_resolve_dst = p.resolve.id;
+    }
+    PassAction a = p.action;
+    if (c == nullptr) a.clear_color = false;
+    if (d == nullptr) a.clear_depth = false;
+    clear_for_pass(a, size_from->width, size_from->height);
+    if (p.label != nullptr && epoxy_gl_version() >= 43) glPopDebugGroup();
 }
 
 // The one place where our top-left origin becomes GL's bottom-left one.
@@ -306,24 +479,49 @@ void apply_scissor_rect(int x, int y, int w, int h) {
 
 void apply_pipeline(Pipeline p) {
     PipelineObj* o = g.pipelines.get(p.id);
-    g.pipeline = o;
-    if (o == nullptr) return;
+    g.pipeline = g.pass_drawable ? o : nullptr;
+    if (g.pipeline == nullptr) return;
     const ShaderObj* sh = g.shaders.get(o->desc.shader.id);
     if (sh == nullptr || !sh->ok) {
         g.pipeline = nullptr;
         return;
     }
     glUseProgram(sh->program);
-    if (o->desc.alpha_blend) {
-        glEnable(GL_BLEND);
-        glBlendEquation(GL_FUNC_ADD);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glDisable(GL_BLEND);
+    const PipelineDesc& pd = o->desc;
+    const BlendMode blend = pd.alpha_blend ? BlendMode::Alpha : pd.blend;
+    glBlendEquation(GL_FUNC_ADD);
+    switch (blend) {
+        case BlendMode::None: glDisable(GL_BLEND); break;
+        case BlendMode::Alpha:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Water:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+            break;
+        case BlendMode::Premultiplied:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+            break;
     }
-    if (o->desc.depth_test) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
-    glDepthMask(o->desc.depth_write ? GL_TRUE : GL_FALSE);
-    if (o->desc.cull_back) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+    if (pd.depth_test) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(gl_compare(pd.depth_compare));
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    glDepthMask(pd.depth_write ? GL_TRUE : GL_FALSE);
+    const GLboolean cw = pd.color_write ? GL_TRUE : GL_FALSE;
+    glColorMask(cw, cw, cw, cw);
+    const CullMode cull = pd.cull_back ? CullMode::Back : pd.cull;
+    if (cull == CullMode::None) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull == CullMode::Back ? GL_BACK : GL_FRONT);
+        glFrontFace(GL_CCW);
+    }
     glDisable(GL_SCISSOR_TEST);
     ++g.stats.pipelines;
 }
@@ -333,24 +531,26 @@ void apply_bindings(const Bindings& b) {
     const PipelineDesc& pd = g.pipeline->desc;
     glBindVertexArray(g.vao);
     BufferObj* vb = g.buffers.get(b.vertex_buffer.id);
-    if (vb != nullptr) {
-        glBindBuffer(GL_ARRAY_BUFFER, vb->gl);
-        for (int i = 0; i < kMaxVertexAttrs; ++i) {
-            const VertexAttr& a = pd.attrs[i];
-            if (!a.used) {
-                glDisableVertexAttribArray(i);
-                continue;
-            }
-            glEnableVertexAttribArray(i);
-            const void* off = reinterpret_cast<const void*>(static_cast<uintptr_t>(b.vertex_buffer_offset + a.offset));
-            switch (a.format) {
-                case VertexFormat::Float2: glVertexAttribPointer(i, 2, GL_FLOAT, GL_FALSE, pd.vertex_stride, off); break;
-                case VertexFormat::Float3: glVertexAttribPointer(i, 3, GL_FLOAT, GL_FALSE, pd.vertex_stride, off); break;
-                case VertexFormat::Float4: glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, pd.vertex_stride, off); break;
-                case VertexFormat::UByte4N:
-                    glVertexAttribPointer(i, 4, GL_UNSIGNED_BYTE, GL_TRUE, pd.vertex_stride, off);
-                    break;
-            }
+    BufferObj* instb = g.buffers.get(b.instance_buffer.id);
+    for (int i = 0; i < kMaxVertexAttrs; ++i) {
+        const VertexAttr& a = pd.attrs[i];
+        BufferObj* src = a.buffer_index == 1 ? instb : vb;
+        if (!a.used || src == nullptr) {
+            glDisableVertexAttribArray(i);
+            continue;
+        }
+        const bool per_instance = a.buffer_index == 1;
+        const uint32_t base = per_instance ? b.instance_buffer_offset : b.vertex_buffer_offset;
+        const GLsizei stride = static_cast<GLsizei>(per_instance ? pd.instance_stride : pd.vertex_stride);
+        glBindBuffer(GL_ARRAY_BUFFER, src->gl);
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, per_instance ? 1 : 0);
+        const void* off = reinterpret_cast<const void*>(static_cast<uintptr_t>(base + a.offset));
+        switch (a.format) {
+            case VertexFormat::Float2: glVertexAttribPointer(i, 2, GL_FLOAT, GL_FALSE, stride, off); break;
+            case VertexFormat::Float3: glVertexAttribPointer(i, 3, GL_FLOAT, GL_FALSE, stride, off); break;
+            case VertexFormat::Float4: glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, stride, off); break;
+            case VertexFormat::UByte4N: glVertexAttribPointer(i, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, off); break;
         }
     }
     g.index_gl_type = 0;
@@ -367,7 +567,7 @@ void apply_bindings(const Bindings& b) {
         const SamplerObj* sm = g.samplers.get(b.samplers[i].id);
         if (im == nullptr) continue;
         glActiveTexture(GL_TEXTURE0 + i);
-        glBindTexture(GL_TEXTURE_2D, im->gl);
+        glBindTexture(im->target, im->gl);
         glBindSampler(i, sm ? sm->gl : 0);
     }
     ++g.stats.bindings;
@@ -401,6 +601,20 @@ void draw(int base_element, int num_elements, int num_instances) {
 void end_pass() {
     glDisable(GL_SCISSOR_TEST);
     g.pipeline = nullptr;
+    g.pass_drawable = true;
+    if (g.pass_resolve_src != 0) {
+        const ImageObj* src = g.images.get(g.pass_resolve_src);
+        const GLuint from = framebuffer_for(g.pass_resolve_src, 0);
+        const GLuint to = framebuffer_for(g.pass_resolve_dst, 0);
+        if (src != nullptr && from != 0 && to != 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+            glBlitFramebuffer(0, 0, src->width, src->height, 0, 0, src->width, src->height, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        }
+        g.pass_resolve_src = g.pass_resolve_dst = 0;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void commit() { g.stats = FrameStats{}; }
@@ -425,6 +639,71 @@ bool read_pixels_rgba8(int width, int height, std::vector<uint8_t>& out) {
         std::memcpy(b, tmp.data(), row);
     }
     return true;
+}
+
+UniformBlockLayout query_uniform_block(Shader s, const char* block) {
+    UniformBlockLayout out;
+    const ShaderObj* o = g.shaders.get(s.id);
+    if (o == nullptr || !o->ok || block == nullptr) return out;
+    const GLuint idx = glGetProgramResourceIndex(o->program, GL_UNIFORM_BLOCK, block);
+    if (idx == GL_INVALID_INDEX) return out;
+    const GLenum prop = GL_BUFFER_DATA_SIZE;
+    GLint size = 0;
+    glGetProgramResourceiv(o->program, GL_UNIFORM_BLOCK, idx, 1, &prop, 1, nullptr, &size);
+    out.found = true;
+    out.size = size;
+    return out;
+}
+
+int query_uniform_offset(Shader s, const char* member) {
+    const ShaderObj* o = g.shaders.get(s.id);
+    if (o == nullptr || !o->ok || member == nullptr) return -1;
+    const GLuint idx = glGetProgramResourceIndex(o->program, GL_UNIFORM, member);
+    if (idx == GL_INVALID_INDEX) return -1;
+    const GLenum prop = GL_OFFSET;
+    GLint off = -1;
+    glGetProgramResourceiv(o->program, GL_UNIFORM, idx, 1, &prop, 1, nullptr, &off);
+    return off;
+}
+
+int max_image_size() {
+    if (!g.valid) return 0;
+    GLint v = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
+    return v;
+}
+
+int max_samples(PixelFormat f) {
+    if (!g.valid) return 1;
+    GLint v = 1;
+    glGetIntegerv(f == PixelFormat::Depth ? GL_MAX_DEPTH_TEXTURE_SAMPLES : GL_MAX_COLOR_TEXTURE_SAMPLES, &v);
+    return std::max(v, 1);
+}
+
+bool format_filter_render_blend(PixelFormat f) {
+    // GL 4.3 core requires RGBA8 and RGBA16F to filter, render and blend;
+    // 32-bit float colour need not filter, and depth does not blend.
+    return g.valid && (f == PixelFormat::RGBA8 || f == PixelFormat::RGBA16F);
+}
+
+bool drain_errors(const char** what) {
+    bool any = false;
+    for (int i = 0; i < 32; ++i) {
+        const GLenum e = glGetError();
+        if (e == GL_NO_ERROR) break;
+        if (!any && what != nullptr) {
+            switch (e) {
+                case GL_INVALID_ENUM: *what = "GL_INVALID_ENUM"; break;
+                case GL_INVALID_VALUE: *what = "GL_INVALID_VALUE"; break;
+                case GL_INVALID_OPERATION: *what = "GL_INVALID_OPERATION"; break;
+                case GL_INVALID_FRAMEBUFFER_OPERATION: *what = "GL_INVALID_FRAMEBUFFER_OPERATION"; break;
+                case GL_OUT_OF_MEMORY: *what = "GL_OUT_OF_MEMORY"; break;
+                default: *what = "GL error"; break;
+            }
+        }
+        any = true;
+    }
+    return any;
 }
 
 std::array<float, 16> gl_clip_from_zero_to_one(const std::array<float, 16>& m) {

@@ -15,20 +15,6 @@ struct QaHttpServer {
 
 }  // namespace tw::qa
 
-namespace tw::render_diag {
-
-// The QA render view: a debug view, the layer mask (bits 10-14: sun
-// cascades, point shadows, sky occlusion, ambient occlusion, bloom) and an
-// override byte.
-constexpr uint32_t kAllRenderLayers = 0x7FFF;
-struct RenderDebugConfig {
-    uint16_t debug_view = 0;
-    uint32_t layer_mask = kAllRenderLayers;
-    uint8_t override_byte = 0;
-};
-
-}  // namespace tw::render_diag
-
 namespace tw {
 void qa_poll_remote_server_telemetry(bool force);
 void qa_poll_http_server();

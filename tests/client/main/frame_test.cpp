@@ -23,7 +23,7 @@ TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
     run_frame_head(a, 3'000'000'000, 2.0);
     EXPECT_DOUBLE_EQ(a.client_clock, 0.2);
     EXPECT_EQ(a.profiler.frames, 1u);
-    EXPECT_EQ(a.profiler.hitches, 1u);
+    EXPECT_EQ(a.profiler.hitches_25, 1u);
 }
 
 TEST(FrameHead, TierProfileRows) {
@@ -97,9 +97,9 @@ TEST(Governor, ChosenTierWithoutTheSwitchAndStepsWithIt) {
     EXPECT_EQ(g.update(0.05f, s).tier, 3);
     s.gfx_autofps = true;
     GovernorResult r;
-    for (int i = 0; i < 200; ++i) r = g.update(0.05f, s);  // 10 s of 50 ms frames
-    EXPECT_LT(r.tier, 3);
-    EXPECT_FLOAT_EQ(r.render_scale, 0.7f);
+    for (int i = 0; i < 200; ++i) r = g.update(0.05f, s);  // 10 s of 50 ms frames: scale, tier, scale, tier
+    EXPECT_EQ(r.tier, 1);
+    EXPECT_FLOAT_EQ(r.render_scale, 1.0f);
     for (int i = 0; i < 3000; ++i) r = g.update(0.010f, s);  // 30 s of fast frames: one step back per 10 s
     EXPECT_EQ(r.tier, 3);
     EXPECT_FLOAT_EQ(r.render_scale, 1.0f);

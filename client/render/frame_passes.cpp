@@ -1,0 +1,526 @@
+// The frame passes (see frame_passes.h).
+#include "client/render/frame_passes.h"
+
+#include "client/render/render_pipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tw {
+namespace {
+
+using render_diag::RenderPassId;
+namespace layers = render_diag;
+
+constexpr float kBloomThresholdHdr = 1.02f;
+constexpr float kBloomThresholdLdr = 0.78f;
+constexpr float kBloomKnee = 0.35f;
+constexpr float kBloomWeightUltra = 0.62f;
+constexpr float kBloomWeight = 0.45f;
+constexpr float kExposure = 1.18f;
+constexpr float kGtaoRadius_m = 1.15f;
+constexpr float kGtaoIntensityUltra = 1.35f;
+constexpr float kGtaoIntensity = 1.1f;
+constexpr float kGtaoClear[4] = {1, 1, 0, 1};
+constexpr int kFullscreenVertices = 3;
+constexpr float kMinRainAmount = 0.02f;
+constexpr float kRainClock_s = 200.0f;
+constexpr int kRainQuadVertices = 6;
+
+
+void put(float* dst, float x, float y, float z, float w) {
+    dst[0] = x;
+    dst[1] = y;
+    dst[2] = z;
+    dst[3] = w;
+}
+
+gfx::Image or_dummy(gfx::Image i, gfx::Image dummy) { return i.id != 0 ? i : dummy; }
+
+struct Recorder {
+    RenderPipeline& rp;
+    FrameInputs& in;
+    render_diag::FrameRenderProfiler& prof;
+    PassErrorLog& log;
+
+    bool layer(uint32_t bit) const { return (in.debug.layer_mask & bit) != 0; }
+    bool msaa() const { return rp.targets.sizes.scene_samples >= 2; }
+    gfx::Pipeline variant(PipelineId one, PipelineId ms) const {
+        const gfx::Pipeline m = rp.pipeline(ms);
+        return (msaa() && m.id != 0) ? m : rp.pipeline(one);
+    }
+
+    void post_uniforms() {
+        PostVsParams p{};
+        put(p.u_uv_params, in.origin_top_left ? 1.0f : 0.0f, 0, 0, 0);
+        gfx::apply_uniforms(kVertexBlockSlot, {&p, sizeof p});
+    }
+
+    // One full-screen post step into `target`.
+    template <typename Block>
+    void post_pass(const char* label, gfx::Image target, const float clear[4], PipelineId pip, gfx::Image src0,
+                   gfx::Image src1, const Block& block, RenderPassId counted, bool count) {
+        gfx::OffscreenPass p;
+        p.color = target;
+        p.action.clear_depth = false;
+        std::copy(clear, clear + 4, p.action.color);
+        p.label = label;
+        gfx::begin_pass(p);
+        gfx::apply_pipeline(rp.pipeline(pip));
+        gfx::Bindings b;
+        b.vertex_buffer = rp.fullscreen_tri;
+        b.images[0] = src0;
+        b.images[1] = src1;
+        b.samplers[0] = b.samplers[1] =
+            pip == PipelineId::Gtao ? rp.sampler(SamplerId::DepthNearest) : rp.sampler(SamplerId::PostLinear);
+        gfx::apply_bindings(b);
+        post_uniforms();
+        gfx::apply_uniforms(kFragmentBlockSlot, {&block, sizeof block});
+        gfx::draw(0, kFullscreenVertices, 1);
+        if (count) prof.count_draw(counted, kFullscreenVertices, 1);
+        gfx::end_pass();
+        log.check(label);
+    }
+
+    void csm_pass() {
+        const int T = rp.targets.sizes.csm_tile;
+        if (!layer(layers::kLayerSunCsm) || T < 1 || rp.targets.csm_atlas.id == 0) return;
+        gfx::OffscreenPass p;
+        p.depth = rp.targets.csm_atlas;
+        p.action.clear_color = false;
+        p.label = "shadow-csm-pass";
+        gfx::begin_pass(p);
+        CasterView v;
+        v.clip_depth_zero_to_one = in.clip_depth_zero_to_one;
+        gfx::apply_viewport(0, 0, T, T);
+        gfx::apply_scissor_rect(0, 0, T, T);
+        v.view_proj = in.csm.near_vp;
+        draw_shadow_casters(rp, in.scene, v, RenderPassId::SunCsm, prof);
+        gfx::apply_viewport(T, 0, T, T);
+        gfx::apply_scissor_rect(T, 0, T, T);
+        v.view_proj = in.csm.far_vp;
+        draw_shadow_casters(rp, in.scene, v, RenderPassId::SunCsm, prof);
+        gfx::end_pass();
+        log.check(p.label);
+    }
+
+    void point_pass() {
+        const TargetSizes& s = rp.targets.sizes;
+        if (!layer(layers::kLayerPointShadows) || !in.tier.point_shadows || rp.targets.point_atlas.id == 0 ||
+            in.point_slots == nullptr || in.point_slots->empty())
+            return;
+        const bool any_dirty = std::any_of(in.point_slots->begin(), in.point_slots->end(),
+                                           [](const ShadowAtlasSlot& sl) { return sl.light_index >= 0 && sl.dirty != 0; });
+        if (!any_dirty) return;
+        gfx::OffscreenPass p;
+        p.depth = rp.targets.point_atlas;
+        p.action.clear_color = false;
+        p.action.clear_depth = false;  // clean slots keep last frame's depth
+        p.label = "point-shadow-4slot-atlas-pass";
+        gfx::begin_pass(p);
+        for (size_t i = 0; i < in.point_slots->size() && i < static_cast<size_t>(kPointSlots); ++i) {
+            const ShadowAtlasSlot& sl = (*in.point_slots)[i];
+            if (sl.light_index < 0 || sl.dirty == 0) continue;
+            const int y = static_cast<int>(i) * s.point_row_height;
+            gfx::apply_viewport(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
+            gfx::apply_scissor_rect(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
+            gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowTileDepthClear));
+            gfx::Bindings b;
+            b.vertex_buffer = rp.fullscreen_tri;
+            gfx::apply_bindings(b);
+            gfx::draw(0, kFullscreenVertices, 1);
+            prof.count_draw(RenderPassId::PointShadow, kFullscreenVertices, 1);
+            for (int k = 0; k < kCubeFaces; ++k) {
+                gfx::apply_viewport(k * s.point_face_width, y, s.point_face_width, s.point_row_height);
+                gfx::apply_scissor_rect(k * s.point_face_width, y, s.point_face_width, s.point_row_height);
+                CasterView v;
+                v.view_proj = sl.faces.faces[static_cast<size_t>(k)];
+                v.slot = &sl;
+                v.face = k;
+                v.clip_depth_zero_to_one = in.clip_depth_zero_to_one;
+                draw_shadow_casters(rp, in.scene, v, RenderPassId::PointShadow, prof);
+            }
+        }
+        gfx::end_pass();
+        log.check(p.label);
+    }
+
+    void sky_occlusion_pass() {
+        if (!layer(layers::kLayerSkyOcclusion) || rp.targets.sky_occlusion.id == 0) return;
+        gfx::OffscreenPass p;
+        p.depth = rp.targets.sky_occlusion;
+        p.action.clear_color = false;
+        p.label = "sky-occlusion-depth-pass";
+        gfx::begin_pass(p);
+        CasterView v;
+        v.view_proj = in.sky_occ_vp;
+        v.sky_pass = true;
+        v.clip_depth_zero_to_one = in.clip_depth_zero_to_one;
+        draw_shadow_casters(rp, in.scene, v, RenderPassId::SkyOcclusion, prof);
+        gfx::end_pass();
+        log.check(p.label);
+    }
+
+    void prepass_and_gtao() {
+        const RenderTargets& t = rp.targets;
+        if (t.half_depth.id != 0) {
+            gfx::OffscreenPass p;
+            p.depth = t.half_depth;
+            p.action.clear_color = false;
+            p.label = "scene-half-depth-prepass";
+            gfx::begin_pass(p);
+            if (in.anything_to_draw) {
+                CasterView v;
+                v.view_proj = in.view_proj;
+                v.prepass = true;
+                v.clip_depth_zero_to_one = in.clip_depth_zero_to_one;
+                draw_shadow_casters(rp, in.scene, v, RenderPassId::DepthPrepass, prof);
+            }
+            gfx::end_pass();
+            log.check(p.label);
+        }
+        if (!layer(layers::kLayerGtao) || !in.tier.gtao || t.gtao_ping.id == 0 || t.half_depth.id == 0) return;
+        const float tw = 1.0f / static_cast<float>(std::max(t.sizes.gtao.w, 1));
+        const float th = 1.0f / static_cast<float>(std::max(t.sizes.gtao.h, 1));
+        GtaoParams g{};
+        put(g.u_gtao_proj, in.proj[0], in.proj[5], in.near_plane, in.far_plane);
+        put(g.u_gtao_info, tw, th, in.origin_top_left ? 1.0f : 0.0f, in.clip_depth_zero_to_one ? 1.0f : 0.0f);
+        put(g.u_gtao_tune, kGtaoRadius_m, in.tier.tier >= 3 ? kGtaoIntensityUltra : kGtaoIntensity, 0, 0);
+        post_pass("gtao-eval-pass", t.gtao_pong, kGtaoClear, PipelineId::Gtao, t.half_depth, {}, g, RenderPassId::Gtao, true);
+        GtaoBlurParams bx{};
+        put(bx.u_gtao_blur, tw, 0, 0, 0);
+        post_pass("gtao-blur-x", t.gtao_ping, kGtaoClear, PipelineId::GtaoBlur, t.gtao_pong, {}, bx, RenderPassId::Gtao, true);
+        GtaoBlurParams by{};
+        put(by.u_gtao_blur, 0, th, 0, 0);
+        post_pass("gtao-blur-y", t.gtao_pong, kGtaoClear, PipelineId::GtaoBlur, t.gtao_ping, {}, by, RenderPassId::Gtao, true);
+    }
+
+    gfx::Bindings lit_bindings(gfx::Buffer vb) const {
+        const RenderTargets& t = rp.targets;
+        gfx::Bindings b;
+        b.vertex_buffer = vb;
+        b.images[0] = or_dummy(t.csm_atlas, rp.dummy_depth);
+        b.images[1] = or_dummy(t.point_atlas, rp.dummy_depth);
+        b.images[2] = or_dummy(t.sky_occlusion, rp.dummy_depth);
+        b.images[3] = or_dummy(rp.light_data, rp.dummy_rgba32f);
+        b.images[4] = or_dummy(t.half_depth, rp.dummy_depth);
+        b.images[8] = or_dummy(rp.blue_noise, rp.dummy_white);
+        b.images[9] = b.images[10] = rp.dummy_array;
+        b.images[11] = b.images[12] = rp.dummy_white;
+        b.samplers[0] = b.samplers[1] = b.samplers[2] = rp.sampler(SamplerId::ShadowCmp);
+        b.samplers[3] = b.samplers[4] = rp.sampler(SamplerId::DepthNearest);
+        b.samplers[8] = rp.sampler(SamplerId::BlueNoise);
+        b.samplers[9] = b.samplers[10] = rp.sampler(SamplerId::RepeatTrilinearMip);
+        b.samplers[11] = b.samplers[12] = rp.sampler(SamplerId::IblTrilinearClamp);
+        return b;
+    }
+
+    void draw_list(const std::vector<DrawPair>& pairs, gfx::Buffer vb, RenderPassId pass) {
+        if (pairs.empty()) return;
+        gfx::apply_bindings(lit_bindings(vb));
+        for (const DrawPair& p : pairs) {
+            gfx::draw(p.first, p.count, 1);
+            prof.count_draw(pass, p.count, 1);
+        }
+    }
+
+    void grass_step(const Vec3& forward) {
+        const int arena = static_cast<int>(in.fs.u_arena_info[0] + 0.5f);
+        const bool grass_arena = arena == static_cast<int>(ArenaId::BiomeIsland) || arena == static_cast<int>(ArenaId::GraveyardHub);
+        if (!layer(layers::kLayerGrass) || in.grass_suppressed || in.grass_blade_count <= 0 || !grass_arena) return;
+        const RenderTargets& t = rp.targets;
+        GrassVsParams g{};
+        std::memcpy(g.u_mvp, in.view_proj.m.data(), sizeof g.u_mvp);
+        std::memcpy(g.u_sun_near_vp, in.csm.near_vp.m.data(), sizeof g.u_sun_near_vp);
+        std::memcpy(g.u_sun_far_vp, in.csm.far_vp.m.data(), sizeof g.u_sun_far_vp);
+        std::memcpy(g.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof g.u_sky_occ_vp);
+        put(g.u_wind_time, in.scene.wind[0], in.scene.wind[1], in.scene.wind[2], in.fs.u_eye_time[3]);
+        const int boots = std::clamp(in.trample_count, 0, 8);
+        put(g.u_boot_count, static_cast<float>(boots), 0, 0, 0);
+        for (int i = 0; i < boots; ++i) std::copy(in.trample[i], in.trample[i] + 4, g.u_boot_pos[i]);
+        const Vec3 c = in.grass_ring_centre;
+        put(g.u_grass_ring_info, c.x, c.y, c.z, grass_ring_radius_for_tier(in.tier.tier));
+        put(g.u_grass_cam_eye, in.eye.x, in.eye.y, in.eye.z, 0);
+        put(g.u_grass_cam_fwd, forward.x, forward.y, forward.z, grass_view_cone_cos(in.fov_y, in.aspect));
+        const int blades = std::min(in.grass_blade_count, kGrassInstanceCapacity);
+        gfx::apply_pipeline(variant(PipelineId::Grass1x, PipelineId::GrassMsaa));
+        gfx::Bindings b;
+        b.vertex_buffer = rp.grass_verts;
+        b.instance_buffer = rp.grass_instances;
+        b.index_buffer = rp.grass_indices;
+        b.images[0] = or_dummy(t.csm_atlas, rp.dummy_depth);
+        b.images[1] = or_dummy(t.sky_occlusion, rp.dummy_depth);
+        b.images[2] = or_dummy(rp.light_data, rp.dummy_rgba32f);
+        b.images[9] = or_dummy(rp.blue_noise, rp.dummy_white);
+        b.samplers[0] = b.samplers[1] = rp.sampler(SamplerId::ShadowCmp);
+        b.samplers[2] = rp.sampler(SamplerId::DepthNearest);
+        b.samplers[9] = rp.sampler(SamplerId::BlueNoise);
+        gfx::apply_bindings(b);
+        gfx::apply_uniforms(kVertexBlockSlot, {&g, sizeof g});
+        gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
+        gfx::draw(0, kGrassBladeIndices, blades);
+        prof.count_draw(RenderPassId::SceneGrass, kGrassBladeIndices, blades);
+    }
+
+    void sky_step(const Vec3& forward) {
+        Vec3 right{-forward.z, 0.0f, forward.x};
+        right = length_sq(right) < 1e-4f ? Vec3{1, 0, 0} : right / length(right);
+        const Vec3 up = normalize_or_zero(cross(right, forward));
+        const float vert = std::tan(in.fov_y * 0.5f), horiz = vert * in.aspect;
+        SkyVsParams sv{};
+        put(sv.u_sky_fwd, forward.x, forward.y, forward.z, 0);
+        put(sv.u_sky_right, right.x * horiz, right.y * horiz, right.z * horiz, 0);
+        put(sv.u_sky_up, up.x * vert, up.y * vert, up.z * vert, 0);
+        SkyFsParams sf = in.sky;
+        put(sf.u_sky_eye_time, in.eye.x, in.eye.y, in.eye.z, in.fs.u_eye_time[3]);
+        put(sf.u_sky_info, in.fs.u_arena_info[0], static_cast<float>(in.tier.tier), static_cast<float>(in.sky_variant),
+            in.fs.u_fx_flags[3]);
+        put(sf.u_sky_moon_dir, in.csm.sun_dir.x, in.csm.sun_dir.y, in.csm.sun_dir.z, 1);
+        gfx::apply_pipeline(variant(PipelineId::SkyDome1x, PipelineId::SkyDomeMsaa));
+        gfx::Bindings b;
+        b.vertex_buffer = rp.fullscreen_tri;
+        gfx::apply_bindings(b);
+        gfx::apply_uniforms(kVertexBlockSlot, {&sv, sizeof sv});
+        gfx::apply_uniforms(kFragmentBlockSlot, {&sf, sizeof sf});
+        gfx::draw(0, kFullscreenVertices, 1);
+        prof.count_draw(RenderPassId::SceneOpaque, kFullscreenVertices, 1);
+    }
+
+    void hdr_scene(const Vec3& forward) {
+        const RenderTargets& t = rp.targets;
+        gfx::OffscreenPass p;
+        p.color = t.scene_color;
+        p.resolve = t.scene_resolve;
+        p.depth = t.scene_depth;
+        std::copy(in.clear_colour, in.clear_colour + 4, p.action.color);
+        p.label = "hdr-scene-pass";
+        gfx::begin_pass(p);
+        std::vector<DrawPair> stat, stat_w, bld, bld_w, dyn, dyn_w;
+        static const std::vector<ShadowDrawRange> kNone;
+        const CasterScene& sc = in.scene;
+        if (rp.static_arena.count > 0 && rp.static_arena.buffer.id != 0)
+            cull_view_ranges(sc.static_ranges ? *sc.static_ranges : kNone, rp.static_arena.count, in.view_proj,
+                             in.clip_depth_zero_to_one, stat, stat_w);
+        if (rp.buildings.count > 0 && rp.buildings.buffer.id != 0)
+            cull_view_ranges(sc.building_ranges ? *sc.building_ranges : kNone, rp.buildings.count, in.view_proj,
+                             in.clip_depth_zero_to_one, bld, bld_w);
+        if (rp.dynamic_verts.id != 0)
+            cull_view_ranges(sc.dynamic_ranges ? *sc.dynamic_ranges : kNone,
+                             std::min(sc.dynamic_vertex_count, rp.dynamic_capacity), in.view_proj,
+                             in.clip_depth_zero_to_one, dyn, dyn_w);
+        if (!layer(layers::kLayerStaticWorld)) stat.clear(), bld.clear();
+        if (!layer(layers::kLayerDynamic)) dyn.clear();
+        if (!layer(layers::kLayerWater)) stat_w.clear(), bld_w.clear(), dyn_w.clear();
+        const bool cave = layer(layers::kLayerCaves) && rp.cave.count > 0 && rp.cave.buffer.id != 0;
+        if (!stat.empty() || !bld.empty() || !dyn.empty() || cave) {
+            static constexpr PipelineId kOne[3] = {PipelineId::SceneLit1x, PipelineId::SceneLit1xCullBack,
+                                                   PipelineId::SceneLit1xCullFront};
+            static constexpr PipelineId kMs[3] = {PipelineId::SceneLitMsaa, PipelineId::SceneLitMsaaCullBack,
+                                                  PipelineId::SceneLitMsaaCullFront};
+            const int c = std::min<int>(in.debug.cull_override, 2);
+            gfx::apply_pipeline(variant(kOne[c], kMs[c]));
+            gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});
+            gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
+            draw_list(stat, rp.static_arena.buffer, RenderPassId::SceneOpaque);
+            draw_list(bld, rp.buildings.buffer, RenderPassId::SceneOpaque);
+            draw_list(dyn, rp.dynamic_verts, RenderPassId::SceneOpaque);
+            if (cave) draw_list({{0, rp.cave.count}}, rp.cave.buffer, RenderPassId::SceneOpaque);
+        }
+        grass_step(forward);
+        sky_step(forward);
+        if (!stat_w.empty() || !dyn_w.empty()) {
+            gfx::apply_pipeline(variant(PipelineId::WaterLit1x, PipelineId::WaterLitMsaa));
+            gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});
+            gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
+            draw_list(stat_w, rp.static_arena.buffer, RenderPassId::SceneWater);
+            draw_list(dyn_w, rp.dynamic_verts, RenderPassId::SceneWater);
+        }
+        fx_and_rain();
+        gfx::end_pass();
+        log.check(p.label);
+    }
+
+    void fx_and_rain() {
+        if (!layer(layers::kLayerFx)) return;
+        const RenderTargets& t = rp.targets;
+        const float time = in.fs.u_eye_time[3];
+        if (in.fx_vertex_count > 0 && rp.fx_verts.id != 0) {
+            const int n = std::min<int>(in.fx_vertex_count,
+                                        static_cast<int>(gfx::query_buffer_size(rp.fx_verts) / sizeof(FxVertex)));
+            FxVsParams v{};
+            std::memcpy(v.u_mvp, in.view_proj.m.data(), sizeof v.u_mvp);
+            FxFsParams f{};
+            put(f.u_fx_time_hdr, time, in.fs.u_fx_flags[3], in.origin_top_left ? 1.0f : 0.0f,
+                in.clip_depth_zero_to_one ? 1.0f : 0.0f);
+            put(f.u_fx_proj_flags, in.near_plane, in.far_plane, t.half_depth.id != 0 ? 1.0f : 0.0f, 0.0f);
+            gfx::apply_pipeline(variant(PipelineId::Fx1x, PipelineId::FxMsaa));
+            gfx::Bindings b;
+            b.vertex_buffer = rp.fx_verts;
+            b.images[0] = or_dummy(t.half_depth, rp.dummy_depth);
+            b.samplers[0] = rp.sampler(SamplerId::DepthNearest);
+            gfx::apply_bindings(b);
+            gfx::apply_uniforms(kVertexBlockSlot, {&v, sizeof v});
+            gfx::apply_uniforms(kFragmentBlockSlot, {&f, sizeof f});
+            gfx::draw(0, n, 1);
+            prof.count_draw(RenderPassId::SceneFxRain, n, 1);
+        }
+        const float rain = in.fs.u_weather[1], storm = in.fs.u_weather[0];
+        const int streaks = rain_streaks_for_tier(in.tier.tier);
+        if (rain > kMinRainAmount && streaks > 0) {
+            RainVsParams v{};
+            std::memcpy(v.u_mvp, in.view_proj.m.data(), sizeof v.u_mvp);
+            std::memcpy(v.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof v.u_sky_occ_vp);
+            put(v.u_rain_cam_time, in.eye.x, in.eye.y, in.eye.z, std::fmod(time, kRainClock_s));
+            put(v.u_rain_wind, in.scene.wind[0], in.scene.wind[1], in.scene.wind[2], rain);
+            put(v.u_rain_drift, in.rain_drift[0], in.rain_drift[1], 0, 0);
+            RainFsParams f{};
+            put(f.u_rain_col_flags, 0.56f + 0.4f * storm, 0.66f + 0.34f * storm, 0.84f + 0.16f * storm,
+                in.origin_top_left ? 1.0f : 0.0f);
+            put(f.u_rain_z_flags, in.clip_depth_zero_to_one ? 1.0f : 0.0f, t.sky_occlusion.id != 0 ? 1.0f : 0.0f, 0, 0);
+            gfx::apply_pipeline(variant(PipelineId::Rain1x, PipelineId::RainMsaa));
+            gfx::Bindings b;
+            b.vertex_buffer = rp.rain_quad;
+            b.instance_buffer = rp.rain_instances;
+            b.images[0] = or_dummy(t.sky_occlusion, rp.dummy_depth);
+            b.samplers[0] = rp.sampler(SamplerId::ShadowCmp);
+            gfx::apply_bindings(b);
+            gfx::apply_uniforms(kVertexBlockSlot, {&v, sizeof v});
+            gfx::apply_uniforms(kFragmentBlockSlot, {&f, sizeof f});
+            gfx::draw(0, kRainQuadVertices, streaks);
+            prof.count_draw(RenderPassId::SceneFxRain, kRainQuadVertices, streaks);
+        }
+    }
+
+    void bloom_chain() {
+        const RenderTargets& t = rp.targets;
+        if (!layer(layers::kLayerBloom) || !in.tier.bloom || t.bloom_down[0].id == 0) return;
+        static constexpr float kBlack[4] = {0, 0, 0, 1};
+        const auto inv = [](int v) { return 1.0f / static_cast<float>(std::max(v, 1)); };
+        BloomExtractParams e{};
+        put(e.u_extract, rp.hdr16 ? kBloomThresholdHdr : kBloomThresholdLdr, kBloomKnee, inv(t.sizes.scene.w),
+            inv(t.sizes.scene.h));
+        post_pass("bloom-kawase-extract-m0", t.bloom_down[0], kBlack, PipelineId::BloomExtract, t.scene_texture(), {}, e,
+                  RenderPassId::BloomComposite, false);
+        for (size_t k = 1; k < kBloomLevels; ++k) {
+            BloomBlurParams bb{};
+            put(bb.u_blur_dir, inv(t.sizes.bloom[k - 1].w), inv(t.sizes.bloom[k - 1].h), 0, 0);
+            post_pass("bloom-kawase-down", t.bloom_down[k], kBlack, PipelineId::BloomDown, t.bloom_down[k - 1], {}, bb,
+                      RenderPassId::BloomComposite, false);
+        }
+        struct Up { gfx::Image target, low, high; Size2 low_size; float a, b; };
+        const Up ups[3] = {{t.bloom_up[2], t.bloom_down[3], t.bloom_down[2], t.sizes.bloom[3], 0.65f, 0.72f},
+                           {t.bloom_up[1], t.bloom_up[2], t.bloom_down[1], t.sizes.bloom[2], 0.65f, 0.68f},
+                           {t.bloom_up[0], t.bloom_up[1], t.bloom_down[0], t.sizes.bloom[1], 0.62f, 0.62f}};
+        for (const Up& u : ups) {
+            BloomUpParams bp{};
+            put(bp.u_up_info, 1.15f * inv(u.low_size.w), 1.15f * inv(u.low_size.h), u.a, u.b);
+            post_pass("bloom-kawase-tent-up", u.target, kBlack, PipelineId::BloomUp, u.low, u.high, bp,
+                      RenderPassId::BloomComposite, false);
+        }
+        // The chain counts as one draw per view.
+        render_diag::PassCounters& c = prof.pass[static_cast<size_t>(RenderPassId::BloomComposite)];
+        c.draws += 1;
+        c.triangles += 7;
+        c.instances += 1;
+    }
+
+    void view_passes() {
+        const Vec3 d = in.target - in.eye;
+        Vec3 forward = length_sq(d) < 1e-12f ? Vec3{} : d / length(d);
+        forward = length_sq(forward) > 1e-5f ? forward / length(forward) : Vec3{0, 0, -1};
+        std::memcpy(in.vs.u_mvp, in.view_proj.m.data(), sizeof in.vs.u_mvp);
+        in.fs.u_eye_time[0] = in.eye.x;
+        in.fs.u_eye_time[1] = in.eye.y;
+        in.fs.u_eye_time[2] = in.eye.z;
+        prepass_and_gtao();
+        hdr_scene(forward);
+        bloom_chain();
+    }
+
+    void composite() {
+        const RenderTargets& t = rp.targets;
+        gfx::PassAction a;
+        std::copy(in.clear_colour, in.clear_colour + 4, a.color);
+        gfx::begin_default_pass(a, in.window_w, in.window_h);
+        if (in.world_hidden) return;
+        const bool bloom_on = layer(layers::kLayerBloom) && in.tier.bloom && t.bloom_up[0].id != 0;
+        const bool gtao_on = layer(layers::kLayerGtao) && in.tier.gtao && t.gtao_pong.id != 0;
+        gfx::apply_pipeline(rp.pipeline(PipelineId::Composite));
+        gfx::Bindings b;
+        b.vertex_buffer = rp.fullscreen_tri;
+        b.images[0] = t.scene_texture();
+        b.images[1] = bloom_on ? t.bloom_up[0] : rp.dummy_black;
+        b.images[2] = gtao_on ? t.gtao_pong : rp.dummy_white;
+        b.samplers[0] = b.samplers[1] = b.samplers[2] = rp.sampler(SamplerId::PostLinear);
+        gfx::apply_bindings(b);
+        post_uniforms();
+        CompositeParams c{};
+        put(c.u_comp_flags, static_cast<float>(in.tier.tier), in.technicolor ? 1.0f : 0.0f,
+            in.tier.bloom ? (in.tier.tier >= 3 ? kBloomWeightUltra : kBloomWeight) : 0.0f, in.fs.u_eye_time[3]);
+        put(c.u_comp_res, static_cast<float>(in.window_w), static_cast<float>(in.window_h), rp.hdr16 ? 1.0f : 0.0f,
+            kExposure);
+        gfx::apply_uniforms(kFragmentBlockSlot, {&c, sizeof c});
+        gfx::draw(0, kFullscreenVertices, 1);
+        log.check("swapchain-composite-pass");
+    }
+};
+
+}  // namespace
+
+float grass_ring_radius_for_tier(int tier) {
+    static constexpr float kRadius[4] = {0.0f, 45.0f, 55.0f, 55.0f};
+    return kRadius[std::clamp(tier, 0, 3)];
+}
+
+float grass_view_cone_cos(float fov_y, float aspect) {
+    constexpr float kConeSlack = 0.22f, kMaxCone = 2.8902655f;
+    const float t = std::tan(fov_y * 0.5f);
+    return std::cos(std::min(std::atan(t * std::hypot(1.0f, aspect)) + kConeSlack, kMaxCone));
+}
+
+int rain_streaks_for_tier(int tier) {
+    static constexpr int kCounts[4] = {0, 750, 1800, 3072};
+    return kCounts[std::clamp(tier, 0, 3)];
+}
+
+PassTier pass_tier_for(int tier) {
+    static constexpr PassTier kRows[4] = {
+        {0, 0, false, 0, false, false, false},
+        {1, 1024, false, 4, true, false, true},
+        {2, 2048, true, 5, true, true, true},
+        {3, 2048, true, 9, true, true, true},
+    };
+    return kRows[std::clamp(tier, 0, 3)];
+}
+
+void PassErrorLog::check(const char* pass) {
+    if (!enabled) return;
+    const char* what = nullptr;
+    if (gfx::drain_errors(&what)) errors.push_back(std::string(pass) + ": " + (what ? what : "GL error"));
+}
+
+void record_frame(RenderPipeline& rp, FrameInputs& in, render_diag::FrameRenderProfiler& profiler, PassErrorLog& log) {
+    Recorder r{rp, in, profiler, log};
+    log.check("frame start");
+    // The shadow texel sizes the lit programs filter with.
+    const int T = rp.targets.sizes.csm_tile;
+    if (T > 0) {
+        in.fs.u_shadow_texel[0] = 1.0f / static_cast<float>(T);
+    }
+    if (rp.targets.sizes.point_atlas > 0 && rp.targets.sizes.point_face_width > 0) {
+        in.fs.u_shadow_texel[1] = static_cast<float>(rp.targets.sizes.point_face_width) /
+                                  static_cast<float>(rp.targets.sizes.point_atlas);
+        in.fs.u_shadow_texel[3] = static_cast<float>(rp.targets.sizes.point_row_height) /
+                                  static_cast<float>(rp.targets.sizes.point_atlas);
+    }
+    if (!in.world_hidden && in.anything_to_draw) {
+        r.csm_pass();
+        r.point_pass();
+        r.sky_occlusion_pass();
+    }
+    if (!in.world_hidden) r.view_passes();
+    r.composite();
+}
+
+}  // namespace tw

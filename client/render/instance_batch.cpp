@@ -1,0 +1,209 @@
+// Instance batches (see instance_batch.h).
+#include "client/render/instance_batch.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+// An axis-aligned box around translations.
+struct Box {
+    Vec3 lo{1e30f, 1e30f, 1e30f};
+    Vec3 hi{-1e30f, -1e30f, -1e30f};
+    void add(const Vec3& p) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    void add(const Box& b) {
+        add(b.lo);
+        add(b.hi);
+    }
+    void write(float centre[3], float& radius, float margin) const {
+        const Vec3 c = (lo + hi) * 0.5f;
+        centre[0] = c.x;
+        centre[1] = c.y;
+        centre[2] = c.z;
+        radius = length(hi - lo) * 0.5f + margin;
+    }
+};
+
+template <typename T>
+Vec3 translation(const T& r) {
+    return {r.m0[3], r.m1[3], r.m2[3]};
+}
+
+constexpr int kDistanceLevelKits[] = {0, 1, 2, 5, 34, 35, 36, 37, 38, 39, 42, 43, 44};
+
+}  // namespace
+
+bool kit_uses_distance_levels(int kit) {
+    return std::find(std::begin(kDistanceLevelKits), std::end(kDistanceLevelKits), kit) != std::end(kDistanceLevelKits);
+}
+
+uint8_t distance_level(float d2) {
+    if (d2 < kLevel1DistanceSq) return 0;
+    if (d2 < kLevel2DistanceSq) return 1;
+    return 2;
+}
+
+void pack_affine_rows(const Vec3& p, const Quat& q, const Vec3& s, float m0[4], float m1[4], float m2[4]) {
+    const Vec3 cx = q.rotate({1, 0, 0}) * s.x;
+    const Vec3 cy = q.rotate({0, 1, 0}) * s.y;
+    const Vec3 cz = q.rotate({0, 0, 1}) * s.z;
+    m0[0] = cx.x; m0[1] = cy.x; m0[2] = cz.x; m0[3] = p.x;
+    m1[0] = cx.y; m1[1] = cy.y; m1[2] = cz.y; m1[3] = p.y;
+    m2[0] = cx.z; m2[1] = cy.z; m2[2] = cz.z; m2[3] = p.z;
+}
+
+void InstanceBatch::clear() {
+    for (auto& l : per_kit) l.clear();
+    packed.clear();
+    run_ranges.clear();
+    cell_ranges.clear();
+}
+
+void InstanceBatch::add_instance(WorldKitId kit, const Vec3& position, const Quat& rotation, const Vec3& scale,
+                                 const Vec3& tint, float material) {
+    const size_t k = static_cast<size_t>(kit);
+    if (k >= per_kit.size()) return;
+    GpuInstanceData d{};
+    pack_affine_rows(position, rotation, scale, d.m0, d.m1, d.m2);
+    d.tint[0] = tint.x;
+    d.tint[1] = tint.y;
+    d.tint[2] = tint.z;
+    d.tint[3] = material;
+    per_kit[k].push_back(d);
+}
+
+void InstanceBatch::finalize(size_t capacity, const Vec3& camera, bool distance_levels) {
+    packed.clear();
+    run_ranges.clear();
+    cell_ranges.clear();
+    size_t total = 0;
+    for (const auto& l : per_kit) total += l.size();
+    packed.reserve(std::min(total, capacity));
+    for (int k = 0; k < kWorldKitCount; ++k) {
+        const std::vector<GpuInstanceData>& list = per_kit[static_cast<size_t>(k)];
+        if (list.empty()) continue;
+        const size_t room = capacity > packed.size() ? capacity - packed.size() : 0;
+        const size_t n = std::min(room, list.size());
+        if (n == 0) break;
+        const bool levels = distance_levels && kit_uses_distance_levels(k);
+        entries_.clear();
+        for (size_t i = 0; i < n; ++i) {
+            const Vec3 t = translation(list[i]);
+            const uint8_t level = levels ? distance_level(length_sq(t - camera)) : 0;
+            entries_.push_back({level, static_cast<int32_t>(std::floor(t.x / kInstanceCell_m)),
+                                static_cast<int32_t>(std::floor(t.z / kInstanceCell_m)), i});
+        }
+        std::sort(entries_.begin(), entries_.end(), [](const SpatialEntry& a, const SpatialEntry& b) {
+            if (a.level != b.level) return a.level < b.level;
+            if (a.cell_x != b.cell_x) return a.cell_x < b.cell_x;
+            if (a.cell_z != b.cell_z) return a.cell_z < b.cell_z;
+            return a.source < b.source;
+        });
+        size_t i = 0;
+        while (i < entries_.size()) {
+            const uint8_t level = entries_[i].level;
+            const uint32_t run_first = static_cast<uint32_t>(packed.size());
+            Box run_box;
+            while (i < entries_.size() && entries_[i].level == level) {
+                const int32_t cx = entries_[i].cell_x, cz = entries_[i].cell_z;
+                const uint32_t group_first = static_cast<uint32_t>(packed.size());
+                Box box;
+                while (i < entries_.size() && entries_[i].level == level && entries_[i].cell_x == cx &&
+                       entries_[i].cell_z == cz) {
+                    const GpuInstanceData& d = list[entries_[i].source];
+                    packed.push_back(d);
+                    box.add(translation(d));
+                    ++i;
+                }
+                InstanceDrawRange r;
+                r.kit = static_cast<uint8_t>(k);
+                r.first = group_first;
+                r.count = static_cast<uint32_t>(packed.size()) - group_first;
+                r.level = level;
+                box.write(r.centre, r.radius, kKitRangeMargin_m);
+                cell_ranges.push_back(r);
+                run_box.add(box);
+            }
+            InstanceDrawRange r;
+            r.kit = static_cast<uint8_t>(k);
+            r.first = run_first;
+            r.count = static_cast<uint32_t>(packed.size()) - run_first;
+            r.level = level;
+            run_box.write(r.centre, r.radius, kKitRangeMargin_m);
+            run_ranges.push_back(r);
+        }
+    }
+}
+
+void BoneInstanceBatch::seed_from_static(const StaticBoneSet& set) {
+    for (size_t b = 0; b < lists.size(); ++b)
+        for (size_t l = 0; l < lists[b].size(); ++l) lists[b][l] = set[b][l];
+    packed.clear();
+    level_ranges.clear();
+    bone_ranges.clear();
+}
+
+void BoneInstanceBatch::add_bone(BoneId bone, const Vec3& position, const Quat& rotation, const Vec3& scale,
+                                 const Vec3& tint, float glow, uint8_t level) {
+    const size_t b = static_cast<size_t>(bone);
+    if (b >= static_cast<size_t>(kBoneCount)) return;
+    GpuBoneInstance d{};
+    pack_affine_rows(position, rotation, scale, d.m0, d.m1, d.m2);
+    d.tint_glow[0] = tint.x;
+    d.tint_glow[1] = tint.y;
+    d.tint_glow[2] = tint.z;
+    d.tint_glow[3] = std::isnan(glow) ? 0.0f : std::clamp(glow, 0.0f, 1.0f);
+    lists[b][std::min<uint8_t>(level, kMaxLevel)].push_back(d);
+}
+
+size_t BoneInstanceBatch::total_instances() const {
+    size_t n = 0;
+    for (const auto& b : lists)
+        for (const auto& l : b) n += l.size();
+    return n;
+}
+
+void BoneInstanceBatch::finalize(size_t capacity) {
+    packed.clear();
+    level_ranges.clear();
+    bone_ranges.clear();
+    packed.reserve(std::min(total_instances(), capacity));
+    for (int b = 0; b < kBoneCount; ++b) {
+        const uint32_t s0 = static_cast<uint32_t>(packed.size());
+        Box bone_box;
+        for (int l = 0; l < kBoneLevels; ++l) {
+            const auto& list = lists[static_cast<size_t>(b)][static_cast<size_t>(l)];
+            if (list.empty() || packed.size() >= capacity) continue;
+            const size_t n = std::min(capacity - packed.size(), list.size());
+            const uint32_t first = static_cast<uint32_t>(packed.size());
+            Box box;
+            for (size_t i = 0; i < n; ++i) {
+                packed.push_back(list[i]);
+                box.add(translation(list[i]));
+            }
+            BoneDrawRange r;
+            r.bone = static_cast<uint8_t>(b);
+            r.level = static_cast<uint8_t>(l);
+            r.first = first;
+            r.count = static_cast<uint32_t>(n);
+            box.write(r.centre, r.radius, kBoneRangeMargin_m);
+            level_ranges.push_back(r);
+            bone_box.add(box);
+        }
+        if (packed.size() > s0) {
+            BoneDrawRange r;
+            r.bone = static_cast<uint8_t>(b);
+            r.level = kMaxLevel;  // a bone range is drawn with the level-2 mesh whatever it covers
+            r.first = s0;
+            r.count = static_cast<uint32_t>(packed.size()) - s0;
+            bone_box.write(r.centre, r.radius, kBoneRangeMargin_m);
+            bone_ranges.push_back(r);
+        }
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,549 @@
+// The render pipeline's resources (see render_pipeline.h).
+#include "client/render/render_pipeline.h"
+
+#include "client/interim/render/interim_boot_bakes.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tw {
+namespace {
+
+constexpr uint64_t kXxPrime1 = 0x9E3779B185EBCA87ull;
+constexpr uint64_t kXxPrime2 = 0xC2B2AE3D27D4EB4Full;
+constexpr int kDummySize = 4;
+
+uint64_t splitmix64_finalise(uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+gfx::Buffer stream_buffer(size_t bytes, const char* label) {
+    gfx::BufferDesc d;
+    d.usage = gfx::Usage::Stream;
+    d.size = bytes;
+    d.label = label;
+    return gfx::make_buffer(d);
+}
+
+gfx::Buffer immutable_buffer(const void* data, size_t bytes, const char* label) {
+    gfx::BufferDesc d;
+    d.data = {data, bytes};
+    d.label = label;
+    return gfx::make_buffer(d);
+}
+
+gfx::Image filled_image(gfx::PixelFormat f, gfx::ImageType type, const void* data, size_t bytes, const char* label) {
+    gfx::ImageDesc d;
+    d.type = type;
+    d.width = d.height = kDummySize;
+    d.format = f;
+    d.data = {data, bytes};
+    d.label = label;
+    return gfx::make_image(d);
+}
+
+gfx::Image render_target(gfx::PixelFormat f, Size2 size, int samples, const char* label) {
+    if (size.w <= 0 || size.h <= 0) return {};
+    gfx::ImageDesc d;
+    d.width = size.w;
+    d.height = size.h;
+    d.format = f;
+    d.render_target = true;
+    d.sample_count = samples;
+    d.label = label;
+    return gfx::make_image(d);
+}
+
+void destroy(gfx::Image& i) {
+    gfx::destroy_image(i);
+    i = {};
+}
+
+// The attribute layout of a GpuVertex in buffer 0 (locations 0-3) and, for
+// instanced programs, four float4 of the instance record (locations 4-7).
+void gpu_vertex_layout(gfx::PipelineDesc& p, bool instanced) {
+    p.vertex_stride = sizeof(GpuVertex);
+    p.attrs[0] = {true, gfx::VertexFormat::Float3, 0, 0};
+    p.attrs[1] = {true, gfx::VertexFormat::Float3, 12, 0};
+    p.attrs[2] = {true, gfx::VertexFormat::Float4, 24, 0};
+    p.attrs[3] = {true, gfx::VertexFormat::Float3, 40, 0};
+    if (instanced) {
+        p.instance_stride = sizeof(GpuInstanceData);
+        for (int i = 0; i < 4; ++i)
+            p.attrs[static_cast<size_t>(4 + i)] = {true, gfx::VertexFormat::Float4, static_cast<uint32_t>(16 * i), 1};
+        p.index_type = gfx::IndexType::UInt32;
+    }
+}
+
+void fullscreen_layout(gfx::PipelineDesc& p) {
+    p.vertex_stride = 8;
+    p.attrs[0] = {true, gfx::VertexFormat::Float2, 0, 0};
+}
+
+}  // namespace
+
+bool is_msaa_variant(PipelineId id) {
+    switch (id) {
+        case PipelineId::SkyDomeMsaa: case PipelineId::SceneLitMsaa: case PipelineId::SceneLitMsaaCullBack:
+        case PipelineId::SceneLitMsaaCullFront: case PipelineId::WaterLitMsaa: case PipelineId::InstSceneLitMsaa:
+        case PipelineId::InstSceneLitMsaaCullBack: case PipelineId::InstSceneLitMsaaCullFront: case PipelineId::GrassMsaa:
+        case PipelineId::FxMsaa: case PipelineId::RainMsaa:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool pipeline_created_at(PipelineId id, int sample_count) { return sample_count > 1 || !is_msaa_variant(id); }
+
+int dynamic_vertex_start_capacity(int request) {
+    const int cap = (request < 1 || request == kDynamicVertexRequest) ? kDynamicVertexDefault : request;
+    return cap - cap % 3;
+}
+
+int dynamic_vertex_next_capacity(int capacity) {
+    int next;
+    if (capacity > kDynamicVertexStep1) next = kDynamicVertexStep1;
+    else if (capacity > kDynamicVertexRequest) next = kDynamicVertexRequest;
+    else next = (capacity / 2) - (capacity / 2) % 3;
+    return next < kDynamicVertexMin ? 0 : next;
+}
+
+void RenderPipeline::choose_formats() {
+    hdr16 = gfx::format_filter_render_blend(gfx::PixelFormat::RGBA16F);
+    hdr_format = hdr16 ? gfx::PixelFormat::RGBA16F : gfx::PixelFormat::RGBA8;
+    const bool ms = gfx::max_samples(hdr_format) >= 4 && gfx::max_samples(gfx::PixelFormat::Depth) >= 4;
+    sample_count = ms ? 4 : 1;
+}
+
+void RenderPipeline::make_buffers(int dynamic_request, int effect_capacity) {
+    // The dynamic vertex buffer steps down its ladder until one is created.
+    dynamic_capacity = 0;
+    for (int cap = dynamic_vertex_start_capacity(dynamic_request); cap >= kDynamicVertexMin;
+         cap = dynamic_vertex_next_capacity(cap)) {
+        gfx::drain_errors();
+        gfx::Buffer b = stream_buffer(static_cast<size_t>(cap) * sizeof(GpuVertex), "arena-dynamic-verts");
+        if (!gfx::drain_errors() && gfx::query_buffer_state(b) == gfx::ResourceState::Alive) {
+            dynamic_verts = b;
+            dynamic_capacity = cap;
+            break;
+        }
+        gfx::destroy_buffer(b);
+    }
+    proxy_verts = stream_buffer(static_cast<size_t>(kPointShadowProxyVertices) * sizeof(GpuVertex), "point-shadow-proxy-verts");
+    kit_instances = stream_buffer(kit_instance_capacity * sizeof(GpuInstanceData), "world-kit-instances");
+    bone_instances = stream_buffer(kBoneInstanceCapacity * sizeof(GpuBoneInstance), "skeleton-rigid-bone-instances");
+    // The grass blade: four pairs of vertices up a curve and a tip.
+    static constexpr GrassBladeVertex kBlade[9] = {
+        {{-0.018f, 0, 0}, {0, 0, 0.002f}},          {{0.018f, 0, 0}, {1, 0, 0.002f}},
+        {{-0.01548f, 0.2878f, 0.06922f}, {0, 0.28f, 0.002f}}, {{0.01548f, 0.2878f, 0.06922f}, {1, 0.28f, 0.002f}},
+        {{-0.01188f, 0.5569f, 0.1761f}, {0, 0.56f, 0.002f}},  {{0.01188f, 0.5569f, 0.1761f}, {1, 0.56f, 0.002f}},
+        {{-0.00684f, 0.7821f, 0.309f}, {0, 0.82f, 0.002f}},   {{0.00684f, 0.7821f, 0.309f}, {1, 0.82f, 0.002f}},
+        {{0, 0.92f, 0.42f}, {0.5f, 1, 0.002f}}};
+    static constexpr uint16_t kBladeIdx[kGrassBladeIndices] = {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4, 4, 5, 7, 4, 7, 6, 6, 7, 8};
+    grass_verts = immutable_buffer(kBlade, sizeof kBlade, "grass-tuft-verts");
+    {
+        gfx::BufferDesc d;
+        d.type = gfx::BufferType::Index;
+        d.data = {kBladeIdx, sizeof kBladeIdx};
+        d.label = "grass-tuft-indices";
+        grass_indices = gfx::make_buffer(d);
+    }
+    grass_instances = stream_buffer(static_cast<size_t>(kGrassInstanceCapacity) * sizeof(GrassInstance), "grass-tuft-instances");
+    static constexpr float kRainQuad[12] = {-0.5f, 0, 0.5f, 0, 0.5f, 1, -0.5f, 0, 0.5f, 1, -0.5f, 1};
+    rain_quad = immutable_buffer(kRainQuad, sizeof kRainQuad, "rain-streak-quad");
+    std::vector<float> drops(static_cast<size_t>(kRainInstances) * 4);
+    for (uint64_t k = 0; k < static_cast<uint64_t>(kRainInstances); ++k) {
+        const uint64_t h1 = splitmix64_finalise(((29 * k + 3) * kXxPrime2) ^ ((13 * k + 7) * kXxPrime1) ^ 0x985A1400ull);
+        const uint64_t h2 = splitmix64_finalise(((19 * k + 5) * kXxPrime2) ^ ((37 * k + 11) * kXxPrime1) ^ 0x985A1411ull);
+        float* d = &drops[k * 4];
+        d[0] = static_cast<float>(h1 & 0xFFFF) / 65535.0f;
+        d[1] = static_cast<float>((h1 >> 16) & 0xFFFF) / 65535.0f;
+        d[2] = static_cast<float>(h2 & 0xFFFF) / 65535.0f;
+        d[3] = static_cast<float>((h2 >> 16) & 0xFFFF) / 65535.0f;
+    }
+    rain_instances = immutable_buffer(drops.data(), drops.size() * sizeof(float), "rain-streak-instances");
+    fx_verts = stream_buffer(static_cast<size_t>(std::max(effect_capacity, 1)) * sizeof(FxVertex), "fx-billboard-verts");
+    static constexpr float kQuadVerts[6] = {-1, -1, 3, -1, -1, 3};
+    fullscreen_tri = immutable_buffer(kQuadVerts, sizeof kQuadVerts, "fullscreen-tri");
+}
+
+void RenderPipeline::make_samplers_and_images() {
+    using gfx::Filter;
+    using gfx::Wrap;
+    const auto sampler = [](Filter f, gfx::MipFilter mip, Wrap w, gfx::CompareFunc cmp, const char* label) {
+        gfx::SamplerDesc d;
+        d.min_filter = d.mag_filter = f;
+        d.mip_filter = mip;
+        d.wrap_u = d.wrap_v = d.wrap_w = w;
+        d.compare = cmp;
+        d.label = label;
+        return gfx::make_sampler(d);
+    };
+    samplers_[size_t(SamplerId::ShadowCmp)] = sampler(Filter::Linear, gfx::MipFilter::None, Wrap::ClampToEdge,
+                                                      gfx::CompareFunc::LessEqual, "shadow-cmp-sampler");
+    samplers_[size_t(SamplerId::PostLinear)] = sampler(Filter::Linear, gfx::MipFilter::None, Wrap::ClampToEdge,
+                                                       gfx::CompareFunc::Never, "post-linear-sampler");
+    samplers_[size_t(SamplerId::DepthNearest)] = sampler(Filter::Nearest, gfx::MipFilter::None, Wrap::ClampToEdge,
+                                                         gfx::CompareFunc::Never, "depth-nearest-sampler");
+    samplers_[size_t(SamplerId::RepeatTrilinearMip)] = sampler(Filter::Linear, gfx::MipFilter::Linear, Wrap::Repeat,
+                                                               gfx::CompareFunc::Never, "repeat-trilinear-mip-sampler");
+    samplers_[size_t(SamplerId::IblTrilinearClamp)] = sampler(Filter::Linear, gfx::MipFilter::Linear, Wrap::ClampToEdge,
+                                                              gfx::CompareFunc::Never, "ibl-trilinear-clamp-sampler");
+    samplers_[size_t(SamplerId::BlueNoise)] = sampler(Filter::Nearest, gfx::MipFilter::None, Wrap::Repeat,
+                                                      gfx::CompareFunc::Never, "blue-noise-nearest-repeat-sampler");
+
+    // The dummy depth is cleared to 1.0 by one empty pass.
+    dummy_depth = render_target(gfx::PixelFormat::Depth, {kDummySize, kDummySize}, 1, "dummy-depth");
+    gfx::OffscreenPass clear;
+    clear.depth = dummy_depth;
+    clear.action.clear_color = false;
+    clear.action.depth = 1.0f;
+    gfx::begin_pass(clear);
+    gfx::end_pass();
+    const std::vector<uint8_t> black(kDummySize * kDummySize * 4, 0), white(kDummySize * kDummySize * 4, 255),
+        grey(kDummySize * kDummySize * 4, 128);
+    const std::vector<float> zeros(kDummySize * kDummySize * 4, 0.0f);
+    dummy_black = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Tex2D, black.data(), black.size(), "dummy-black");
+    dummy_white = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Tex2D, white.data(), white.size(), "dummy-white");
+    dummy_rgba32f = filled_image(gfx::PixelFormat::RGBA32F, gfx::ImageType::Tex2D, zeros.data(),
+                                 zeros.size() * sizeof(float), "dummy-rgba32f");
+    gfx::ImageDesc ld;
+    ld.width = kLightDataWidth;
+    ld.height = kLightDataHeight;
+    ld.format = gfx::PixelFormat::RGBA32F;
+    ld.usage = gfx::Usage::Stream;
+    ld.label = "light-manager-rgba32f";
+    light_data = gfx::make_image(ld);
+    const std::vector<uint8_t> noise = bake_boot_blue_noise_tile();
+    gfx::ImageDesc bn;
+    bn.width = bn.height = kBlueNoiseSize;
+    bn.data = {noise.data(), noise.size()};
+    bn.label = "boot-blue-noise-64";
+    blue_noise = gfx::make_image(bn);
+    dummy_array = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Array, grey.data(), grey.size(), "dummy-rgba8-array");
+}
+
+void RenderPipeline::make_pipelines() {
+    for (int i = 0; i < kProgramCount; ++i) {
+        programs_[static_cast<size_t>(i)] = build_program(static_cast<ProgramId>(i));
+        if (gfx::query_shader_state(programs_[static_cast<size_t>(i)]) != gfx::ResourceState::Alive) ++failed_programs;
+    }
+    const auto make = [&](PipelineId id, gfx::PipelineDesc d, const char* label) {
+        if (!pipeline_created_at(id, sample_count)) return;
+        d.label = label;
+        pipelines_[static_cast<size_t>(id)] = gfx::make_pipeline(d);
+    };
+    // Shadow depth pipelines.
+    {
+        gfx::PipelineDesc d;
+        d.shader = program(ProgramId::DepthClear);
+        fullscreen_layout(d);
+        d.depth_test = true;
+        d.depth_compare = gfx::CompareFunc::Always;
+        d.depth_write = true;
+        d.color_write = false;
+        make(PipelineId::ShadowTileDepthClear, d, "shadow-tile-depth-clear-pip");
+        gfx::PipelineDesc s;
+        s.shader = program(ProgramId::Shadow);
+        gpu_vertex_layout(s, false);
+        s.depth_test = s.depth_write = true;
+        s.depth_compare = gfx::CompareFunc::LessEqual;
+        s.color_write = false;
+        make(PipelineId::ShadowDepth, s, "shadow-depth-pip");
+        gfx::PipelineDesc is = s;
+        is.shader = program(ProgramId::InstancedShadow);
+        gpu_vertex_layout(is, true);
+        make(PipelineId::InstShadowDepth, is, "inst-shadow-depth-pip");
+    }
+    // Sky.
+    {
+        gfx::PipelineDesc d;
+        d.shader = program(ProgramId::SkyDome);
+        fullscreen_layout(d);
+        d.depth_test = true;
+        d.depth_compare = gfx::CompareFunc::LessEqual;
+        make(PipelineId::SkyDome1x, d, "sky-dome-1x");
+        d.sample_count = sample_count;
+        make(PipelineId::SkyDomeMsaa, d, "sky-dome-msaa");
+    }
+    // Lit scene: no culling, back, front, water; then the instanced three.
+    const auto lit = [&](ProgramId prog, bool instanced, gfx::CullMode cull, bool water, PipelineId one, PipelineId ms,
+                         const char* l1, const char* lm) {
+        gfx::PipelineDesc d;
+        d.shader = program(prog);
+        gpu_vertex_layout(d, instanced);
+        d.depth_test = true;
+        d.depth_compare = gfx::CompareFunc::LessEqual;
+        d.depth_write = !water;
+        d.blend = water ? gfx::BlendMode::Water : gfx::BlendMode::None;
+        d.cull = cull;
+        make(one, d, l1);
+        d.sample_count = sample_count;
+        make(ms, d, lm);
+    };
+    using C = gfx::CullMode;
+    lit(ProgramId::ArenaLit, false, C::None, false, PipelineId::SceneLit1x, PipelineId::SceneLitMsaa, "scene-lit-1x", "scene-lit-msaa");
+    lit(ProgramId::ArenaLit, false, C::Back, false, PipelineId::SceneLit1xCullBack, PipelineId::SceneLitMsaaCullBack,
+        "scene-lit-1x-cull-back", "scene-lit-msaa-cull-back");
+    lit(ProgramId::ArenaLit, false, C::Front, false, PipelineId::SceneLit1xCullFront, PipelineId::SceneLitMsaaCullFront,
+        "scene-lit-1x-cull-front", "scene-lit-msaa-cull-front");
+    lit(ProgramId::ArenaLit, false, C::None, true, PipelineId::WaterLit1x, PipelineId::WaterLitMsaa, "water-lit-1x", "water-lit-msaa");
+    lit(ProgramId::InstancedLit, true, C::None, false, PipelineId::InstSceneLit1x, PipelineId::InstSceneLitMsaa,
+        "inst-scene-lit-1x", "inst-scene-lit-msaa");
+    lit(ProgramId::InstancedLit, true, C::Back, false, PipelineId::InstSceneLit1xCullBack, PipelineId::InstSceneLitMsaaCullBack,
+        "inst-scene-lit-1x-cull-back", "inst-scene-lit-msaa-cull-back");
+    lit(ProgramId::InstancedLit, true, C::Front, false, PipelineId::InstSceneLit1xCullFront,
+        PipelineId::InstSceneLitMsaaCullFront, "inst-scene-lit-1x-cull-front", "inst-scene-lit-msaa-cull-front");
+    // Effect quads and rain: blended over the scene, depth tested, not written.
+    {
+        gfx::PipelineDesc d;
+        d.shader = program(ProgramId::FxBillboard);
+        d.vertex_stride = sizeof(FxVertex);
+        d.attrs[0] = {true, gfx::VertexFormat::Float3, 0, 0};
+        d.attrs[1] = {true, gfx::VertexFormat::Float2, 12, 0};
+        d.attrs[2] = {true, gfx::VertexFormat::Float4, 20, 0};
+        d.depth_test = true;
+        d.depth_compare = gfx::CompareFunc::LessEqual;
+        d.blend = gfx::BlendMode::Premultiplied;
+        make(PipelineId::Fx1x, d, "fx-billboard-1x");
+        d.sample_count = sample_count;
+        make(PipelineId::FxMsaa, d, "fx-billboard-msaa");
+        gfx::PipelineDesc r;
+        r.shader = program(ProgramId::RainStreak);
+        r.vertex_stride = 8;
+        r.attrs[0] = {true, gfx::VertexFormat::Float2, 0, 0};
+        r.instance_stride = 16;
+        r.attrs[1] = {true, gfx::VertexFormat::Float4, 0, 1};
+        r.depth_test = true;
+        r.depth_compare = gfx::CompareFunc::LessEqual;
+        r.blend = gfx::BlendMode::Premultiplied;
+        make(PipelineId::Rain1x, r, "rain-streak-1x");
+        r.sample_count = sample_count;
+        make(PipelineId::RainMsaa, r, "rain-streak-msaa");
+    }
+    // Grass blades: per-vertex side and height, per-instance root and props.
+    {
+        gfx::PipelineDesc d;
+        d.shader = program(ProgramId::GrassBlade);
+        d.vertex_stride = sizeof(GrassBladeVertex);
+        d.attrs[0] = {true, gfx::VertexFormat::Float3, 0, 0};
+        d.attrs[1] = {true, gfx::VertexFormat::Float3, 12, 0};
+        d.instance_stride = sizeof(GrassInstance);
+        d.attrs[2] = {true, gfx::VertexFormat::Float4, 0, 1};
+        d.attrs[3] = {true, gfx::VertexFormat::Float4, 16, 1};
+        d.index_type = gfx::IndexType::UInt16;
+        d.depth_test = d.depth_write = true;
+        d.depth_compare = gfx::CompareFunc::LessEqual;
+        make(PipelineId::Grass1x, d, "grass-blade-1x");
+        d.sample_count = sample_count;
+        make(PipelineId::GrassMsaa, d, "grass-blade-msaa");
+    }
+    // Post chain.
+    const auto post = [&](ProgramId prog, PipelineId id, const char* label) {
+        gfx::PipelineDesc d;
+        d.shader = program(prog);
+        fullscreen_layout(d);
+        make(id, d, label);
+    };
+    post(ProgramId::Gtao, PipelineId::Gtao, "gtao-pip");
+    post(ProgramId::GtaoBlur, PipelineId::GtaoBlur, "gtao-blur-pip");
+    post(ProgramId::BloomExtract, PipelineId::BloomExtract, "bloom-kawase-extract-pip");
+    post(ProgramId::BloomBlur, PipelineId::BloomDown, "bloom-kawase-down-pip");
+    post(ProgramId::BloomUp, PipelineId::BloomUp, "bloom-kawase-tent-up-pip");
+    post(ProgramId::Composite, PipelineId::Composite, "swapchain-composite-pip");
+}
+
+void RenderPipeline::init(int dynamic_vertex_request, int effect_vertex_capacity) {
+    if (initialized_ || !gfx::is_valid()) return;
+    choose_formats();
+    make_buffers(dynamic_vertex_request, effect_vertex_capacity);
+    make_samplers_and_images();
+    make_pipelines();
+    initialized_ = true;
+}
+
+bool RenderPipeline::upload_arena_mesh(ArenaMesh& mesh, const std::vector<GpuVertex>& verts, int min_capacity,
+                                       const char* label) {
+    const int n = static_cast<int>(std::min<size_t>(verts.size(), 0x7FFFFFF0u) / 3);
+    if (n < 1) {
+        mesh.count = 0;
+        return true;
+    }
+    const int count = 3 * n;
+    const gfx::Range data{verts.data(), static_cast<size_t>(count) * sizeof(GpuVertex)};
+    if (mesh.buffer.id != 0 && mesh.capacity >= count) {
+        gfx::update_buffer(mesh.buffer, data);
+        mesh.count = count;
+        return true;
+    }
+    gfx::destroy_buffer(mesh.buffer);
+    const int capacity = std::max(count, min_capacity);
+    gfx::drain_errors();
+    gfx::BufferDesc d;
+    d.usage = gfx::Usage::Dynamic;
+    d.size = static_cast<size_t>(capacity) * sizeof(GpuVertex);
+    d.label = label;
+    mesh.buffer = gfx::make_buffer(d);
+    if (gfx::drain_errors() || gfx::query_buffer_state(mesh.buffer) != gfx::ResourceState::Alive) {
+        gfx::destroy_buffer(mesh.buffer);
+        mesh = ArenaMesh{};
+        return false;
+    }
+    mesh.capacity = capacity;
+    gfx::update_buffer(mesh.buffer, data);
+    mesh.count = count;
+    return true;
+}
+
+bool RenderPipeline::upload_world_static_mesh(const std::vector<GpuVertex>& v) {
+    return upload_arena_mesh(static_arena, v, kStaticArenaMinVertices, "world-static-arena-verts");
+}
+
+bool RenderPipeline::upload_world_building_mesh(const std::vector<GpuVertex>& v) {
+    return upload_arena_mesh(buildings, v, kBuildingMinVertices, "world-building-vbo-verts");
+}
+
+void RenderPipeline::upload_cave_mesh(const std::vector<GpuVertex>& v) {
+    if (v.empty()) {
+        cave.count = 0;
+        std::fill(std::begin(cave_sphere), std::end(cave_sphere), 0.0f);
+        return;
+    }
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const GpuVertex& g : v) {
+        lo = {std::min(lo.x, g.pos[0]), std::min(lo.y, g.pos[1]), std::min(lo.z, g.pos[2])};
+        hi = {std::max(hi.x, g.pos[0]), std::max(hi.y, g.pos[1]), std::max(hi.z, g.pos[2])};
+    }
+    const Vec3 c = (lo + hi) * 0.5f;
+    cave_sphere[0] = c.x;
+    cave_sphere[1] = c.y;
+    cave_sphere[2] = c.z;
+    cave_sphere[3] = length(hi - lo) * 0.5f + 0.5f;
+    const int count = static_cast<int>(std::min<size_t>(v.size(), 0x7FFFFFF0u));
+    if (cave.buffer.id == 0 || cave.capacity < count) {
+        gfx::destroy_buffer(cave.buffer);
+        gfx::BufferDesc d;
+        d.usage = gfx::Usage::Dynamic;
+        cave.capacity = std::max(count, kCaveMinVertices);
+        d.size = static_cast<size_t>(cave.capacity) * sizeof(GpuVertex);
+        d.label = "marching-cubes-cave-verts";
+        cave.buffer = gfx::make_buffer(d);
+    }
+    gfx::update_buffer(cave.buffer, {v.data(), static_cast<size_t>(count) * sizeof(GpuVertex)});
+    cave.count = count;
+}
+
+void RenderPipeline::ensure_targets(int width, int height, float render_scale, int csm_tile_size, bool point_shadows,
+                                    int msaa_samples, bool bloom, bool gtao, bool sky_occlusion) {
+    TargetRequest r{width, height, render_scale, csm_tile_size, point_shadows, msaa_samples, bloom, gtao, sky_occlusion};
+    const TargetSizes want = compute_target_sizes(r, gfx::max_image_size(), sample_count);
+    TargetSizes& have = targets.sizes;
+    RenderTargets& t = targets;
+    t.point_atlas_recreated = false;
+    t.created_last_call = 0;
+    const auto made = [&](gfx::Image i) {
+        if (i.id != 0) ++t.created_last_call;
+        return i;
+    };
+    if (want.scene != have.scene || want.scene_samples != have.scene_samples || t.scene_color.id == 0) {
+        destroy(t.scene_color);
+        destroy(t.scene_resolve);
+        destroy(t.scene_depth);
+        t.scene_color = made(render_target(hdr_format, want.scene, want.scene_samples, "scene-color"));
+        if (want.scene_samples == 4) t.scene_resolve = made(render_target(hdr_format, want.scene, 1, "scene-resolve"));
+        t.scene_depth = made(render_target(gfx::PixelFormat::Depth, want.scene, want.scene_samples, "scene-depth"));
+        have.scene = want.scene;
+        have.scene_samples = want.scene_samples;
+    }
+    if (want.half_depth != have.half_depth) {
+        destroy(t.half_depth);
+        t.half_depth = made(render_target(gfx::PixelFormat::Depth, want.half_depth, 1, "scene-half-depth-prepass"));
+        have.half_depth = want.half_depth;
+    }
+    if (want.gtao != have.gtao) {
+        destroy(t.gtao_ping);
+        destroy(t.gtao_pong);
+        t.gtao_ping = made(render_target(gfx::PixelFormat::RGBA8, want.gtao, 1, "gtao-ping"));
+        t.gtao_pong = made(render_target(gfx::PixelFormat::RGBA8, want.gtao, 1, "gtao-pong"));
+        have.gtao = want.gtao;
+    }
+    if (want.bloom[0] != have.bloom[0]) {
+        for (auto& i : t.bloom_down) destroy(i);
+        for (auto& i : t.bloom_up) destroy(i);
+        static constexpr const char* kDown[kBloomLevels] = {"bloom-down-m0", "bloom-down-m1", "bloom-down-m2", "bloom-down-m3"};
+        static constexpr const char* kUp[kBloomLevels - 1] = {"bloom-up-m0", "bloom-up-m1", "bloom-up-m2"};
+        for (size_t k = 0; k < kBloomLevels; ++k) {
+            t.bloom_down[k] = made(render_target(hdr_format, want.bloom[k], 1, kDown[k]));
+            if (k + 1 < kBloomLevels) t.bloom_up[k] = made(render_target(hdr_format, want.bloom[k], 1, kUp[k]));
+        }
+        have.bloom = want.bloom;
+    }
+    if (want.csm_tile != have.csm_tile) {
+        destroy(t.csm_atlas);
+        t.csm_atlas = made(render_target(gfx::PixelFormat::Depth, {2 * want.csm_tile, want.csm_tile}, 1, "sun-csm-shadow-atlas"));
+        have.csm_tile = want.csm_tile;
+    }
+    if (want.point_atlas != have.point_atlas) {
+        destroy(t.point_atlas);
+        if (want.point_atlas != 0) {
+            t.point_atlas = made(render_target(gfx::PixelFormat::Depth, {want.point_atlas, want.point_atlas}, 1,
+                                               "point-shadow-4slot-atlas"));
+            t.point_atlas_recreated = true;
+            gfx::OffscreenPass p;
+            p.depth = t.point_atlas;
+            p.action.clear_color = false;
+            p.label = "point-shadow-init-clear";
+            gfx::begin_pass(p);
+            gfx::end_pass();
+        }
+        have.point_atlas = want.point_atlas;
+        have.point_face_width = want.point_face_width;
+        have.point_row_height = want.point_row_height;
+    }
+    if (want.sky_occlusion != have.sky_occlusion) {
+        destroy(t.sky_occlusion);
+        t.sky_occlusion = made(render_target(gfx::PixelFormat::Depth, {want.sky_occlusion, want.sky_occlusion}, 1,
+                                             "sky-occlusion-depth"));
+        have.sky_occlusion = want.sky_occlusion;
+    }
+}
+
+void RenderPipeline::destroy_targets() {
+    RenderTargets& t = targets;
+    for (gfx::Image* i : {&t.scene_color, &t.scene_resolve, &t.scene_depth, &t.half_depth, &t.gtao_ping, &t.gtao_pong,
+                          &t.csm_atlas, &t.point_atlas, &t.sky_occlusion})
+        destroy(*i);
+    for (auto& i : t.bloom_down) destroy(i);
+    for (auto& i : t.bloom_up) destroy(i);
+    t = RenderTargets{};
+}
+
+void RenderPipeline::shutdown() {
+    if (!initialized_) return;
+    destroy_targets();
+    for (gfx::Image* i : {&light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
+        destroy(*i);
+    for (auto& p : pipelines_) {
+        gfx::destroy_pipeline(p);
+        p = {};
+    }
+    for (auto& s : samplers_) {
+        gfx::destroy_sampler(s);
+        s = {};
+    }
+    for (gfx::Buffer* b : {&dynamic_verts, &proxy_verts, &fx_verts, &fullscreen_tri, &kit_verts, &kit_indices,
+                           &kit_instances, &skeleton_verts, &skeleton_indices, &bone_instances, &cave.buffer,
+                           &static_arena.buffer, &buildings.buffer, &grass_verts, &grass_indices, &grass_instances,
+                           &rain_quad, &rain_instances}) {
+        gfx::destroy_buffer(*b);
+        *b = {};
+    }
+    static_arena = buildings = cave = ArenaMesh{};
+    dynamic_capacity = 0;
+    initialized_ = false;
+}
+
+}  // namespace tw

@@ -1,0 +1,166 @@
+// The renderer's long-lived GPU objects: vertex, index and instance buffers,
+// samplers, placeholder textures, the shader programs and the pipelines the
+// frame passes apply, and the off-screen render targets (created on demand by
+// ensure_targets from the drawable size and the tier's switches).
+#pragma once
+
+#include "client/platform/gfx.h"
+#include "client/render/gpu_types.h"
+#include "client/render/instance_batch.h"
+#include "client/render/program_catalogue.h"
+#include "client/render/target_sizes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw {
+
+// The dynamic vertex buffer's capacity ladder (vertices).
+constexpr int kDynamicVertexRequest = 1572864;
+constexpr int kDynamicVertexDefault = 3145728;
+constexpr int kDynamicVertexStep1 = 2097152;
+constexpr int kDynamicVertexMin = 393216;
+constexpr int kEffectVertexCapacity = 32768;
+constexpr int kPointShadowProxyVertices = 8192;
+constexpr int kStaticArenaMinVertices = 65536;
+constexpr int kBuildingMinVertices = 32768;
+constexpr int kCaveMinVertices = 4096;
+constexpr int kRainInstances = 3072;
+constexpr int kGrassInstanceCapacity = 56320;
+constexpr int kGrassBladeIndices = 21;
+constexpr int kLightDataWidth = 160;
+constexpr int kLightDataHeight = 16;
+
+// The capacity the ladder starts from for a request (whole triangles).
+int dynamic_vertex_start_capacity(int request);
+// The next rung below a capacity that failed (0 when none is left).
+int dynamic_vertex_next_capacity(int capacity);
+
+// The pipelines, in member order.
+enum class PipelineId : uint8_t {
+    ShadowDepth = 0,
+    InstShadowDepth,
+    ShadowTileDepthClear,
+    SkyDome1x,
+    SkyDomeMsaa,
+    SceneLit1x,
+    SceneLitMsaa,
+    SceneLit1xCullBack,
+    SceneLitMsaaCullBack,
+    SceneLit1xCullFront,
+    SceneLitMsaaCullFront,
+    WaterLit1x,
+    WaterLitMsaa,
+    InstSceneLit1x,
+    InstSceneLitMsaa,
+    InstSceneLit1xCullBack,
+    InstSceneLitMsaaCullBack,
+    InstSceneLit1xCullFront,
+    InstSceneLitMsaaCullFront,
+    Grass1x,
+    GrassMsaa,
+    Fx1x,
+    FxMsaa,
+    Rain1x,
+    RainMsaa,
+    Gtao,
+    GtaoBlur,
+    BloomExtract,
+    BloomDown,
+    BloomUp,
+    Composite,
+    Count,
+};
+constexpr int kPipelineCount = static_cast<int>(PipelineId::Count);
+static_assert(kPipelineCount == 31);
+
+// The multisampled variants, created only when the sample count is above 1
+// (their handles stay 0 otherwise).
+bool is_msaa_variant(PipelineId id);
+bool pipeline_created_at(PipelineId id, int sample_count);
+
+enum class SamplerId : uint8_t { ShadowCmp = 0, PostLinear, DepthNearest, RepeatTrilinearMip, IblTrilinearClamp, BlueNoise, Count };
+constexpr int kSamplerCount = static_cast<int>(SamplerId::Count);
+
+// One arena mesh: a dynamic-update vertex buffer updated in place while it fits.
+struct ArenaMesh {
+    gfx::Buffer buffer;
+    int count = 0;
+    int capacity = 0;
+};
+
+struct RenderTargets {
+    TargetSizes sizes;
+    gfx::Image scene_color, scene_resolve, scene_depth;
+    gfx::Image half_depth;
+    gfx::Image gtao_ping, gtao_pong;
+    std::array<gfx::Image, kBloomLevels> bloom_down{};
+    std::array<gfx::Image, kBloomLevels - 1> bloom_up{};
+    gfx::Image csm_atlas, point_atlas, sky_occlusion;
+    bool point_atlas_recreated = false;
+    int created_last_call = 0;  // images made by the last ensure_targets call
+
+    // The sampled scene image: the resolve target when there is one.
+    gfx::Image scene_texture() const { return scene_resolve.id != 0 ? scene_resolve : scene_color; }
+};
+
+class RenderPipeline {
+public:
+    // Creates everything but the arena meshes and the render targets.
+    void init(int dynamic_vertex_request, int effect_vertex_capacity);
+    void shutdown();
+    bool initialized() const { return initialized_; }
+
+    bool upload_world_static_mesh(const std::vector<GpuVertex>& verts);
+    bool upload_world_building_mesh(const std::vector<GpuVertex>& verts);
+    void upload_cave_mesh(const std::vector<GpuVertex>& verts);
+
+    void ensure_targets(int width, int height, float render_scale, int csm_tile_size, bool point_shadows,
+                        int msaa_samples, bool bloom, bool gtao, bool sky_occlusion);
+
+    gfx::Pipeline pipeline(PipelineId id) const { return pipelines_[static_cast<size_t>(id)]; }
+    gfx::Sampler sampler(SamplerId id) const { return samplers_[static_cast<size_t>(id)]; }
+    gfx::Shader program(ProgramId id) const { return programs_[static_cast<size_t>(id)]; }
+
+    // Formats and multisampling chosen by init.
+    gfx::PixelFormat hdr_format = gfx::PixelFormat::RGBA8;
+    bool hdr16 = false;
+    int sample_count = 1;
+
+    // Buffers.
+    gfx::Buffer dynamic_verts;
+    int dynamic_capacity = 0;
+    gfx::Buffer grass_verts, grass_indices, grass_instances;
+    gfx::Buffer proxy_verts, fx_verts, kit_instances, bone_instances, fullscreen_tri, rain_quad, rain_instances;
+    size_t kit_instance_capacity = kDefaultKitInstanceCapacity;
+    gfx::Buffer kit_verts, kit_indices, skeleton_verts, skeleton_indices;  // absent until the libraries upload
+    ArenaMesh static_arena, buildings, cave;
+    float cave_sphere[4] = {0, 0, 0, 0};
+
+    // Placeholders and images.
+    gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise;
+
+    RenderTargets targets;
+    // The window's clear colour.
+    std::array<float, 4> clear_colour{0.020f, 0.020f, 0.031f, 1.0f};
+    // Off-screen passes may not be run with a missing program: the count of
+    // programs that failed to build (or to match their uniform records).
+    int failed_programs = 0;
+
+private:
+    void choose_formats();
+    void make_buffers(int dynamic_request, int effect_capacity);
+    void make_samplers_and_images();
+    void make_pipelines();
+    bool upload_arena_mesh(ArenaMesh& mesh, const std::vector<GpuVertex>& verts, int min_capacity, const char* label);
+    void destroy_targets();
+
+    bool initialized_ = false;
+    std::array<gfx::Pipeline, kPipelineCount> pipelines_{};
+    std::array<gfx::Sampler, kSamplerCount> samplers_{};
+    std::array<gfx::Shader, kProgramCount> programs_{};
+};
+
+}  // namespace tw

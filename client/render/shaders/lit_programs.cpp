@@ -1,0 +1,691 @@
+// "arena_lit_shader" and "instanced_lit_shader": every lit surface of the
+// world. The vertex stages animate (wildlife, wind, water) and pass the
+// shadow-map positions; the shared fragment stage decodes the surface kind,
+// then lights it (key light through the two sun cascades, blob shadows, the
+// tile lists of dynamic lights, hemisphere ambient) and fogs it.
+#include "client/render/shaders/shader_sources.h"
+
+namespace tw::shaders {
+
+const char* const kLitVsBlock = R"GLSL(
+layout(std140, binding = 0) uniform vs_params {
+    mat4 u_mvp;
+    mat4 u_model;
+    mat4 u_sun_near_vp;
+    mat4 u_sun_far_vp;
+    mat4 u_sky_occ_vp;
+    vec4 u_wind_time;
+};
+)GLSL";
+
+const char* const kLitFsBlock = R"GLSL(
+layout(std140, binding = 1) uniform fs_params {
+    vec4 u_eye_time;
+    vec4 u_arena_info;
+    vec4 u_fx_flags;
+    vec4 u_torch_focus;
+    vec4 u_shadow_texel;
+    vec4 u_blob_count;
+    vec4 u_blob_pos[8];
+    vec4 u_pal_key;
+    vec4 u_pal_fill;
+    vec4 u_pal_fog;
+    vec4 u_pal_accent;
+    vec4 u_biome_params;
+    vec4 u_weather;
+    vec4 u_wind_info;
+    vec4 u_ship_wake[4];
+    vec4 u_cave_mouth_pos;
+    vec4 u_ocean_shelves[8];
+    vec4 u_moon_dir;
+    vec4 u_fire_zones[32];
+    vec4 u_studio_preview;
+    vec4 u_cam_focus;
+    vec4 u_qa_debug;
+};
+)GLSL";
+
+// The surface varyings of the lit and grass programs (locations 0-7); the
+// lit programs add the barycentric marker at 8.
+const char* const kSurfaceVaryingsOut = R"GLSL(
+layout(location = 0) out vec3 v_world_pos;
+layout(location = 1) out vec3 v_normal;
+layout(location = 2) out vec4 v_col;
+layout(location = 3) out vec3 v_local_pos;
+layout(location = 4) out vec4 v_sun_near_pos;
+layout(location = 5) out vec4 v_sun_far_pos;
+layout(location = 6) out vec4 v_sky_occ_pos;
+layout(location = 7) out vec4 v_clip_pos;
+)GLSL";
+const char* const kSurfaceVaryingsIn = R"GLSL(
+layout(location = 0) in vec3 v_world_pos;
+layout(location = 1) in vec3 v_normal;
+layout(location = 2) in vec4 v_col;
+layout(location = 3) in vec3 v_local_pos;
+layout(location = 4) in vec4 v_sun_near_pos;
+layout(location = 5) in vec4 v_sun_far_pos;
+layout(location = 6) in vec4 v_sky_occ_pos;
+layout(location = 7) in vec4 v_clip_pos;
+)GLSL";
+
+const char* const kLitVsMain = R"GLSL(
+layout(location = 8) out vec4 v_bary;
+layout(location = 0) in vec3 a_pos;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_col;
+layout(location = 3) in vec3 a_local_pos;
+
+// Water motion by the material rest (open water: lp.y is the depth below).
+vec3 water_motion(vec3 wp, vec3 lp, float rest, vec3 n, float t, vec4 wt) {
+    if (rest < 5.6 || rest >= 7.6) return wp;
+    if (rest >= 6.57 && rest < 6.62) {
+        float h = clamp(lp.y, 0.0, 1.0), w = smoothstep(0.0, 0.14, h);
+        float c = cos(12.2 * t - 13.0 * h - 6.8 * lp.x + 1.4 * lp.z);
+        vec3 dir = length(n) > 0.05 ? normalize(n) : vec3(-1.0, 0.15, 0.0);
+        wp += dir * (0.11 * sin(8.6 * t - 8.5 * h + 4.2 * lp.x) + 0.07 * c) * w * (0.45 + 0.55 * h);
+        wp.z += 0.06 * c * w * (1.0 - 0.7 * abs(lp.x));
+        return wp;
+    }
+    if (rest >= 6.62 && rest < 6.66) {
+        float s = clamp(lp.x, 0.0, 1.0), k = 1.0 - smoothstep(0.58, 1.0, s);
+        wp.y += k * (0.24 * (0.5 * sin(7.5 * s - 6.2 * t + lp.z) + 0.5) +
+                     0.1 * cos(1.8 * wp.z + 1.6 * wp.x - 8.4 * t - 0.7 * lp.z));
+        wp.xz += 0.09 * k * vec2(cos(4.2 * t + lp.z), sin(3.9 * t - lp.z));
+        return wp;
+    }
+    if (abs(n.y) < 0.55) {
+        float w = clamp(3.1 * (0.35 - lp.z), 0.0, 1.0);
+        float c = cos(12.4 * t - 3.1 * wp.y - 2.25 * wp.z + 1.15 * wp.x);
+        wp.x += (0.14 * sin(8.8 * t - 1.95 * wp.y + 1.35 * wp.z + 0.85 * wp.x) + 0.08 * c) * w;
+        wp.z += 0.11 * c * w;
+        return wp;
+    }
+    if (abs(n.y) < 0.93 || lp.y > 0.45)
+        wp.y += (0.016 * sin(6.8 * t - 1.9 * wp.x - 1.7 * wp.z + 2.6 * wp.y) +
+                 0.01 * cos(9.4 * t + 2.4 * wp.x - 2.2 * wp.z - 2.1 * wp.y)) * smoothstep(0.05, 0.3, lp.y);
+    if (lp.y > 0.04) {
+        vec2 d = wind_dir(wt), p = vec2(-d.y, d.x);
+        float W = wt.z;
+        vec2 d1 = normalize(0.88 * d + 0.47 * p), d2 = normalize(0.64 * d - 0.76 * p), d3 = normalize(-0.35 * d + 0.93 * p);
+        float t1 = 0.44 * dot(wp.xz, d1) - 1.22 * t, t2 = 0.74 * dot(wp.xz, d2) - 1.54 * t + 1.1,
+              t3 = 1.16 * dot(wp.xz, d3) - 1.88 * t + 2.4;
+        float A = clamp(0.45 * lp.y, 0.0, 1.0) * clamp(0.58 + 0.34 * W, 0.48, 1.35) *
+                  (1.0 - smoothstep(0.2, 0.45, wp.y)) * smoothstep(0.93, 0.98, abs(n.y));
+        vec2 xz = wp.xz;
+        wp.xz += A * (0.046 * d1 * cos(t1) + 0.03 * d2 * cos(t2) + 0.016 * d3 * cos(t3));
+        wp.y += A * (0.072 * sin(t1) + 0.048 * sin(t2) + 0.026 * sin(t3) +
+                     0.014 * sin(1.72 * dot(xz, normalize(0.95 * d - 0.31 * p)) - 2.32 * t + 0.7));
+    }
+    return wp;
+}
+
+void pass_shadow_positions(vec3 wp) {
+    v_sun_near_pos = u_sun_near_vp * vec4(wp, 1.0);
+    v_sun_far_pos = u_sun_far_vp * vec4(wp, 1.0);
+    v_sky_occ_pos = u_sky_occ_vp * vec4(wp + vec3(0.0, 0.25, 0.0), 1.0);
+}
+)GLSL";
+
+const char* const kArenaLitVs = R"GLSL(
+void main() {
+    float t = u_wind_time.w;
+    float flex = material_flex(a_col.w), rest = material_rest(a_col.w);
+    vec3 p = wildlife_motion(a_pos, flex, 0.0, t);
+    vec3 wp = (u_model * vec4(p, 1.0)).xyz;
+    wp += world_wind(wp, a_local_pos, flex, 0.0, u_wind_time);
+    wp = water_motion(wp, a_local_pos, rest, a_normal, t, u_wind_time);
+    v_world_pos = wp;
+    v_normal = mat3(u_model) * a_normal;
+    v_col = vec4(a_col.rgb, rest);
+    v_local_pos = a_local_pos;
+    pass_shadow_positions(wp);
+    v_clip_pos = u_mvp * vec4(wp, 1.0);
+    gl_Position = v_clip_pos;
+    int k = gl_VertexID % 3;
+    v_bary = vec4(k == 0 ? 1.0 : 0.0, k == 1 ? 1.0 : 0.0, k == 2 ? 1.0 : 0.0, 1.0);
+}
+)GLSL";
+
+const char* const kInstancedLitVs = R"GLSL(
+layout(location = 4) in vec4 i_m0;
+layout(location = 5) in vec4 i_m1;
+layout(location = 6) in vec4 i_m2;
+layout(location = 7) in vec4 i_tint;
+void main() {
+    float t = u_wind_time.w;
+    float flex = material_flex(a_col.w), rest = material_rest(a_col.w);
+    // Wetness rides in the bone rest value for the fragment stage.
+    if (rest < 0.0 && i_tint.w > 0.03) {
+        float k = floor(15.0 * clamp(i_tint.w, 0.0, 1.0) + 0.5);
+        if (k >= 1.0 && rest > -1.5) rest = -(-rest + 2.0 * k);
+    }
+    float phase = i_tint.w;
+    vec3 p = wildlife_motion(a_pos, flex, phase, t);
+    vec3 wp = vec3(dot(i_m0.xyz, p) + i_m0.w, dot(i_m1.xyz, p) + i_m1.w, dot(i_m2.xyz, p) + i_m2.w);
+    wp += world_wind(wp, a_pos, flex, phase, u_wind_time);
+    vec3 c0 = vec3(i_m0.x, i_m1.x, i_m2.x), c1 = vec3(i_m0.y, i_m1.y, i_m2.y), c2 = vec3(i_m0.z, i_m1.z, i_m2.z);
+    vec3 nn = a_normal / vec3(max(dot(c0, c0), 1e-8), max(dot(c1, c1), 1e-8), max(dot(c2, c2), 1e-8));
+    vec3 n = vec3(dot(i_m0.xyz, nn), dot(i_m1.xyz, nn), dot(i_m2.xyz, nn));
+    v_world_pos = wp;
+    v_normal = length(a_normal) < 0.1 ? vec3(0.0) : normalize(n);
+    v_col = vec4(a_col.rgb * i_tint.rgb, rest);
+    v_local_pos = a_local_pos;
+    if (rest >= 35.6 && rest < 37.6) v_local_pos.z = i_tint.w;
+    pass_shadow_positions(wp);
+    v_clip_pos = u_mvp * vec4(wp, 1.0);
+    gl_Position = v_clip_pos;
+    v_bary = vec4(a_pos, 0.0);
+}
+)GLSL";
+
+const char* const kLitFs = R"GLSL(
+layout(location = 8) in vec4 v_bary;
+layout(location = 0) out vec4 frag_color;
+
+layout(binding = 0) uniform sampler2DShadow u_sun_shadow_tex_u_shadow_smp;
+layout(binding = 1) uniform sampler2DShadow u_torch_shadow_tex_u_shadow_smp;
+layout(binding = 2) uniform sampler2DShadow u_sky_occ_tex_u_shadow_smp;
+layout(binding = 3) uniform sampler2D u_light_data_tex_u_data_smp;
+layout(binding = 8) uniform sampler2D u_blue_noise_tex_u_bn_smp;
+
+bool flip_v() { return u_arena_info.z > 0.5; }
+bool clip01() { return u_arena_info.w > 0.5; }
+int arena_id() { return int(u_arena_info.x + 0.5); }
+bool crypt_like(int a) { return (a >= 3 && a <= 8) || a == 12; }
+bool dungeon(int a) { return (a >= 5 && a <= 8) || a == 12; }
+
+// Sky exposure from the sky-occlusion map (1 outside interiors when unknown).
+float sky_exposure(int arena) {
+    float def = crypt_like(arena) ? 0.0 : 1.0;
+    if (u_weather.w <= 0.5 || v_sky_occ_pos.w <= 0.0001) return def;
+    vec3 tc = clip_to_tex(v_sky_occ_pos, flip_v(), clip01());
+    if (tc.x < 0.005 || tc.x > 0.995 || tc.y < 0.005 || tc.y > 0.995 || tc.z < 0.0 || tc.z > 1.0) return def;
+    float z = clamp(tc.z - 0.0045, 0.0001, 0.9999);
+    const float o = 0.00341797;
+    float e = 0.4 * texture(u_sky_occ_tex_u_shadow_smp, vec3(tc.xy, z));
+    e += 0.15 * texture(u_sky_occ_tex_u_shadow_smp, vec3(clamp(tc.xy + vec2(o, o), 0.002, 0.998), z));
+    e += 0.15 * texture(u_sky_occ_tex_u_shadow_smp, vec3(clamp(tc.xy + vec2(-o, o), 0.002, 0.998), z));
+    e += 0.15 * texture(u_sky_occ_tex_u_shadow_smp, vec3(clamp(tc.xy + vec2(o, -o), 0.002, 0.998), z));
+    e += 0.15 * texture(u_sky_occ_tex_u_shadow_smp, vec3(clamp(tc.xy + vec2(-o, -o), 0.002, 0.998), z));
+    float edge = min(min(tc.x, 1.0 - tc.x), min(tc.y, 1.0 - tc.y));
+    return mix(def, e, smoothstep(0.005, 0.065, edge));
+}
+
+// One cascade lookup: tile offset 0 (near) or 0.5 (far), filtered by level.
+float cascade_sample(vec3 tc, float offset, float bias) {
+    float z = tc.z - bias;
+    // One texel of a tile: half as wide in u, since a cascade takes half the atlas.
+    vec2 texel = vec2(0.5 * u_shadow_texel.x, u_shadow_texel.x);
+    float lvl = u_fx_flags.z;
+    vec2 lo = vec2(offset + 0.0015, 0.0), hi = vec2(offset + 0.4985, 1.0);
+    vec2 base = vec2(offset + 0.5 * tc.x, tc.y);
+    if (lvl >= 9.0) {
+        const vec2 taps[8] = vec2[8](vec2(-0.71, -0.58), vec2(0.64, -0.62), vec2(-0.68, 0.65), vec2(0.72, 0.54),
+                                     vec2(0.0, -0.95), vec2(0.0, 0.95), vec2(-0.95, 0.0), vec2(0.95, 0.0));
+        float a = 6.2831853 * textureLod(u_blue_noise_tex_u_bn_smp, gl_FragCoord.xy / 64.0, 0.0).r;
+        mat2 rot = mat2(cos(a), sin(a), -sin(a), cos(a));
+        float s = texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base, lo, hi), z));
+        for (int i = 0; i < 8; ++i) {
+            vec2 off = rot * taps[i] * 2.05 * texel;
+            s += texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + off, lo, hi), z));
+        }
+        return s / 9.0;
+    }
+    if (lvl >= 5.0) {
+        float s = 0.36 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base, lo, hi), z));
+        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + vec2(0.5 * texel.x, 0.0), lo, hi), z));
+        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base - vec2(0.5 * texel.x, 0.0), lo, hi), z));
+        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + vec2(0.0, texel.y), lo, hi), z));
+        s += 0.16 * texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base - vec2(0.0, texel.y), lo, hi), z));
+        return s;
+    }
+    float s = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        vec2 off = vec2((i & 1) == 0 ? -0.25 : 0.25, (i & 2) == 0 ? -0.5 : 0.5) * texel;
+        s += texture(u_sun_shadow_tex_u_shadow_smp, vec3(clamp(base + off, lo, hi), z));
+    }
+    return 0.25 * s;
+}
+
+float key_visibility(vec3 n, vec3 l) {
+    if (u_fx_flags.x <= 0.5) return 1.0;
+    float slope = 1.0 + 1.5 * (1.0 - clamp(dot(n, l), 0.0, 1.0));
+    vec3 nt = clip_to_tex(v_sun_near_pos, flip_v(), clip01());
+    float near_res = 1.0, weight = 0.0;
+    if (all(greaterThan(nt.xy, vec2(0.01))) && all(lessThan(nt.xy, vec2(0.99))) && nt.z >= 0.0 && nt.z <= 1.0) {
+        weight = 1.0 - smoothstep(0.78, 0.98, 2.0 * max(abs(nt.x - 0.5), abs(nt.y - 0.5)));
+        near_res = cascade_sample(nt, 0.0, u_shadow_texel.z * 0.85 * slope);
+        if (weight >= 0.995) return near_res;
+    }
+    vec3 ft = clip_to_tex(v_sun_far_pos, flip_v(), clip01());
+    float far_res = 1.0;
+    if (all(greaterThan(ft.xy, vec2(0.005))) && all(lessThan(ft.xy, vec2(0.995))) && ft.z >= 0.0 && ft.z <= 1.0)
+        far_res = cascade_sample(ft, 0.5, u_shadow_texel.z * max(1.8, u_wind_info.w) * slope);
+    return mix(far_res, near_res, weight);
+}
+
+float blob_shadow(vec3 n, int kind) {
+    float s = 1.0;
+    if (u_blob_count.x <= 0.5 || kind == KIND_BONE || n.y <= 0.45) return s;
+    int count = min(int(u_blob_count.x + 0.5), 8);
+    for (int i = 0; i < count; ++i) {
+        vec4 b = u_blob_pos[i];
+        float dy = v_world_pos.y - b.y;
+        if (dy <= -0.45 || dy >= 0.25) continue;
+        s = min(s, mix(0.32, 1.0, smoothstep(0.25 * b.w, b.w, length(v_world_pos.xz - b.xz))));
+    }
+    return s;
+}
+
+// The point shadow of a light in slot 0-3 of the atlas (1 = lit).
+float point_shadow(vec3 light_pos, float radius, float slot, float weight, vec3 n) {
+    vec3 dir = v_world_pos - light_pos;
+    float dist = length(dir);
+    if (dist >= 0.98 * max(radius, 1.5) || dist < 0.28) return 1.0;
+    dir /= dist;
+    vec3 a = abs(dir);
+    int face = a.x >= a.y && a.x >= a.z ? (dir.x >= 0.0 ? 0 : 1) : a.y >= a.z ? (dir.y >= 0.0 ? 2 : 3) : (dir.z >= 0.0 ? 4 : 5);
+    int s = int(slot + 0.5);
+    int col = 64 + 4 * (s * 6 + face);
+    mat4 m = mat4(texelFetch(u_light_data_tex_u_data_smp, ivec2(col, 15), 0),
+                  texelFetch(u_light_data_tex_u_data_smp, ivec2(col + 1, 15), 0),
+                  texelFetch(u_light_data_tex_u_data_smp, ivec2(col + 2, 15), 0),
+                  texelFetch(u_light_data_tex_u_data_smp, ivec2(col + 3, 15), 0));
+    float k = 1.0 - clamp(dot(n, -dir), 0.0, 1.0);
+    vec3 p = v_world_pos + n * (0.03 + 0.07 * k) - dir * (0.05 + 0.14 * k + 0.0038 * dist);
+    vec3 tc = clip_to_tex(m * vec4(p, 1.0), flip_v(), clip01());
+    if (tc.z < 0.0 || tc.z > 1.0) return 1.0;
+    float fw = u_shadow_texel.y, rh = u_shadow_texel.w;
+    vec2 texel = vec2(fw / 340.0, rh / 512.0);
+    vec2 lo = vec2(float(face) * fw, float(s) * rh) + 1.5 * texel;
+    vec2 hi = vec2(float(face + 1) * fw, float(s + 1) * rh) - 1.5 * texel;
+    vec2 uv = vec2(float(face) * fw, float(s) * rh) + tc.xy * vec2(fw, rh);
+    float sh = 0.4 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv, lo, hi), tc.z));
+    sh += 0.15 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv + texel, lo, hi), tc.z));
+    sh += 0.15 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv - texel, lo, hi), tc.z));
+    sh += 0.15 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv + vec2(texel.x, -texel.y), lo, hi), tc.z));
+    sh += 0.15 * texture(u_torch_shadow_tex_u_shadow_smp, vec3(clamp(uv + vec2(-texel.x, texel.y), lo, hi), tc.z));
+    sh = mix(1.0, sh, smoothstep(0.45, 1.05, length(v_world_pos.xz - light_pos.xz)));
+    return mix(1.0, sh, clamp(weight, 0.0, 1.0));
+}
+
+// The tile lists of dynamic lights.
+void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, float wet, inout vec3 diffuse,
+                    inout vec3 back, inout vec3 spec, inout vec3 wet_refl, inout int walked) {
+    int count = int(u_blob_count.y + 0.5);
+    if (count <= 0) return;
+    vec3 r = reflect(-v, n);
+    vec2 ndc = v_clip_pos.xy / v_clip_pos.w;
+    ivec2 tile = clamp(ivec2(floor((ndc * 0.5 + 0.5) * vec2(16.0, 9.0))), ivec2(0), ivec2(15, 8));
+    int tile_index = tile.y * 16 + tile.x;
+    for (int slot = 0; slot < 48; ++slot) {
+        vec4 ids = texelFetch(u_light_data_tex_u_data_smp, ivec2(tile_index, 3 + slot / 4), 0);
+        float id = ids[slot % 4];
+        if (id < -0.5) break;
+        int li = int(id + 0.5);
+        if (li >= count) continue;
+        vec4 pr = texelFetch(u_light_data_tex_u_data_smp, ivec2(li, 0), 0);
+        vec4 cs = texelFetch(u_light_data_tex_u_data_smp, ivec2(li, 1), 0);
+        vec4 yr = texelFetch(u_light_data_tex_u_data_smp, ivec2(li, 2), 0);
+        vec3 dl = pr.xyz - v_world_pos;
+        float d2 = dot(dl, dl);
+        if (d2 >= pr.w * pr.w) continue;
+        float slab = 1.0;
+        if (yr.x > -90000.0) slab *= smoothstep(yr.x - 0.55, yr.x - 0.05, v_world_pos.y);
+        if (yr.y < 90000.0) slab *= 1.0 - smoothstep(yr.y + 0.05, yr.y + 0.55, v_world_pos.y);
+        if (slab <= 0.002) continue;
+        float d = sqrt(d2);
+        float w = clamp(1.0 - pow(d / pr.w, 4.0), 0.0, 1.0);
+        w *= w;
+        vec3 rad = cs.rgb * w / (d2 + cs.w * cs.w) * slab;
+        ++walked;
+        float shadow_slot = floor(yr.z + 0.5);
+        if (yr.z >= -0.25 && shadow_slot <= 3.0 && u_fx_flags.y > 0.5 && yr.w > 0.005)
+            rad *= point_shadow(pr.xyz, pr.w, shadow_slot, yr.w, n);
+        vec3 l = dl / max(d, 1e-4);
+        float ndl = dot(n, l);
+        float term = kind == KIND_BONE ? max(0.0, (ndl + 0.22) / 1.22)
+                     : (kind == KIND_CLOTH || kind == KIND_CLOTH2 || kind == KIND_LEAFY || kind == KIND_FOLIAGE)
+                         ? max(0.0, (ndl + 0.3) / 1.3) : max(0.0, ndl);
+        diffuse += rad * term;
+        back += rad * pow(1.0 - dot(n, v), 4.0) * max(0.0, -dot(l, v)) * 0.55;
+        if (spec_str > 0.001 && term > 0.0) spec += rad * pow(max(dot(n, normalize(l + v)), 0.0), spec_pow) * spec_str;
+        if (wet > 0.01) wet_refl += rad * pow(max(dot(r, l), 0.0), 12.0) * 0.65;
+    }
+}
+
+vec3 apply_fog(vec3 colour, int arena, float L, float open, vec3 diffuse) {
+    bool pal = u_pal_key.w > 0.5;
+    float fd = pal ? clamp(u_pal_fill.w, 0.15, 1.5) : 1.0;
+    float sf = 1.0 + 0.42 * u_weather.x;
+    float y = v_world_pos.y;
+    float gm = u_arena_info.y >= 1.5 ? 0.72 + 0.28 * fbm4(v_world_pos.xz * 0.16 + u_eye_time.w * vec2(0.018, -0.013)) : 1.0;
+    float nearf = smoothstep(1.2, 2.6, L);
+    float mist_on = u_arena_info.y >= 1.5 ? 1.0 : 0.0;
+    vec3 fog;
+    float amount;
+    if (dungeon(arena)) {
+        fog = vec3(0.004, 0.004, 0.006) + 0.03 * diffuse;
+        amount = clamp((L - 14.0) / 28.0, 0.0, 0.94) * fd;
+        if (arena == 6) amount = max(amount, 1.0 - smoothstep(-5.5, -1.2, y));
+        amount = max(amount, (1.0 - smoothstep(-0.2, 0.58, y - u_studio_preview.w)) * 0.16 * gm * nearf * mist_on);
+        amount = min(amount, 0.96);
+    } else if (arena == 3 || arena == 4) {
+        fog = vec3(0.004, 0.003, 0.004) + 0.03 * diffuse;
+        amount = max(clamp((L - 12.0) / 24.0, 0.0, 0.95), (1.0 - smoothstep(0.0, 0.58, y)) * 0.15 * gm * nearf * mist_on);
+        amount = min(amount, 0.96);
+    } else if (arena == 1) {
+        fog = vec3(0.012, 0.014, 0.022);
+        amount = max(max(0.92 * smoothstep(14.2, 20.2, length(v_world_pos.xz)), 1.0 - smoothstep(-3.5, -0.2, y)),
+                     max(clamp((L - 20.0) / 28.0, 0.0, 1.0), 0.14 * mist_on));
+        amount = min(amount, 1.0);
+    } else if (arena == 2) {
+        fog = mix(vec3(0.003, 0.003, 0.005), pal ? u_pal_fog.rgb : vec3(0.045, 0.055, 0.095), open);
+        amount = clamp((L - mix(18.0, 44.0, open)) * fd * sf / mix(36.0, 135.0, open), 0.0, 0.92);
+        if (length(v_world_pos.xz) < 62.0 && v_world_pos.z < 52.0) amount = max(amount, 1.0 - smoothstep(-9.5, -5.2, y));
+        amount = max(amount, (1.0 - smoothstep(-0.35, 0.58, y + 0.35)) * 0.16 * gm * nearf * open * mist_on);
+        amount = min(amount, 0.94);
+    } else if (arena == 11) {
+        fog = mix(vec3(0.004, 0.004, 0.006), pal ? u_pal_fog.rgb : vec3(0.045, 0.062, 0.072), open);
+        amount = max(clamp((L - 38.0) * fd * sf / 110.0, 0.0, 0.88),
+                     (1.0 - smoothstep(0.0, 0.62, y)) * 0.15 * fd * gm * nearf * open * mist_on);
+        amount = min(amount, 0.92);
+    } else if (arena == 9) {
+        fog = vec3(0.04, 0.068, 0.115);
+        amount = clamp((L - 480.0) * sf / 1450.0, 0.0, 0.86);
+    } else if (arena == 10 || arena == 13) {
+        fog = vec3(0.1, 0.16, 0.21) * open;
+        amount = clamp((L - 34.0) * sf / 64.0, 0.0, 0.88);
+    } else {
+        fog = vec3(0.08, 0.09, 0.13) * open;
+        amount = clamp((L - 18.0) / 36.0, 0.0, 0.88);
+    }
+    return mix(colour, fog, amount);
+}
+
+float segment_distance(vec3 p, vec3 a, vec3 b) {
+    vec3 ab = b - a;
+    float h = clamp(dot(p - a, ab) / max(dot(ab, ab), 1e-6), 0.0, 1.0);
+    return length(p - a - ab * h);
+}
+
+// How much sky a place sees (1 in the open), lowered inside the fixed
+// interiors of the graveyard hub and inside an island's cave mouth.
+float openness(int arena, float exposure, bool occ_valid) {
+    vec3 p = v_world_pos;
+    if (crypt_like(arena)) return occ_valid ? min(0.85 * exposure, 0.85) : 0.0;
+    float open = 1.0;
+    if (arena == 2) {
+        if (p.x > -47.0 && p.x < -4.5 && p.z > 4.0 && p.z < 46.5 && p.y < 19.5) {
+            const vec3 path[12] = vec3[12](vec3(-6.0, 13.6, 38.0), vec3(-14.0, 12.55, 37.6), vec3(-22.5, 11.4, 34.0),
+                                           vec3(-29.0, 10.15, 26.5), vec3(-30.5, 8.9, 17.0), vec3(-25.5, 7.7, 9.5),
+                                           vec3(-17.0, 6.55, 9.0), vec3(-11.5, 5.45, 16.0), vec3(-13.0, 4.3, 26.0),
+                                           vec3(-20.5, 3.1, 35.5), vec3(-31.5, 1.85, 41.2), vec3(-43.5, 0.8, 41.8));
+            vec3 q = p - vec3(0.0, 1.85, 0.0);
+            float D = length(q - vec3(-15.65, 5.85, 26.35));
+            for (int i = 0; i < 11; ++i) D = min(D, segment_distance(q, path[i], path[i + 1]));
+            if (D < 4.5) {
+                float upper = p.y >= 10.5 ? 1.0 : 0.0;
+                open = min(open, 1.0 - 0.99 * (1.0 - smoothstep(2.9, 4.5, D)) * (1.0 - smoothstep(-11.5, -5.5, p.x) * upper));
+            }
+        }
+        if (p.x > -66.0 && p.x < -50.0 && p.z > -8.0 && p.z < 11.5 && p.y < 8.5) open = min(open, 0.015);
+        if (abs(p.x + 72.0) < 1.325 && abs(p.z + 9.5) < 1.325 && p.y > 33.4 && p.y < 38.65) open = min(open, 0.06);
+        const vec2 rooms[3] = vec2[3](vec2(-10.0, 58.0), vec2(-19.5, 58.0), vec2(-28.5, 56.5));
+        for (int i = 0; i < 3; ++i)
+            if (abs(p.x - rooms[i].x) < 1.325 && abs(p.z - rooms[i].y) < 1.325 && p.y > 0.1 && p.y < 3.98)
+                open = min(open, 0.06);
+    } else if (arena == 11) {
+        vec3 d = p - u_cave_mouth_pos.xyz;
+        if (abs(d.x) < 7.5 && d.z > -16.0 && d.z < 1.2 && d.y > -1.0 && d.y < 4.5)
+            open = min(open, 1.0 - 0.97 * (1.0 - smoothstep(-3.6, 1.2, d.z)));
+    }
+    return open;
+}
+
+// Accumulated glow of a point P along the view ray (four jittered steps).
+float shaft_glow(vec3 P, vec3 scale, float radius, float k, float ray_len, vec3 dir) {
+    vec3 eye = u_eye_time.xyz;
+    float tc = clamp(dot(P - eye, dir), 0.0, ray_len);
+    if (length((eye + dir * tc - P) * scale) > radius) return 0.0;
+    float jitter = textureLod(u_blue_noise_tex_u_bn_smp, gl_FragCoord.xy / 64.0, 0.0).g;
+    float acc = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        vec3 q = eye + dir * ray_len * (float(i) + jitter) / 4.0;
+        acc += exp(-k * length((q - P) * scale));
+    }
+    return 0.25 * acc;
+}
+
+vec3 light_shafts(int arena, float open, float L, vec3 v) {
+    if (u_arena_info.y < 2.5 || u_fx_flags.w <= 0.0 || L <= 0.5) return vec3(0.0);
+    float ray = min(L, 68.0);
+    vec3 dir = -v;
+    vec3 add = vec3(0.0);
+    if ((arena == 2 || arena == 9) && open > 0.05) {
+        vec3 P = arena == 9 ? vec3(18.5, 22.25, 62.5) : vec3(18.5, 13.7, 62.5);
+        vec3 c = u_pal_key.w > 0.5 ? 0.52 * u_pal_accent.rgb : vec3(0.1, 0.52, 0.3);
+        add += c * shaft_glow(P, vec3(1.0), 22.0, 0.13, ray, dir) * clamp(0.028 * ray, 0.0, 1.0) * open * 0.38;
+    }
+    if (arena == 2 && open < 0.5)
+        add += vec3(0.18, 0.28, 0.44) * shaft_glow(vec3(-106.0, 9.5, 34.0), vec3(0.35, 0.55, 0.45), 11.0, 0.25, ray, dir) *
+               clamp(0.035 * ray, 0.0, 1.0) * 0.32;
+    if (crypt_like(arena) && u_torch_focus.w > 0.5)
+        add += vec3(0.85, 0.44, 0.14) * shaft_glow(u_torch_focus.xyz, vec3(1.0), 7.5, 0.48, ray, dir) *
+               clamp(0.075 * ray, 0.0, 1.0) * 0.22;
+    return add;
+}
+
+void main() {
+    float t = u_eye_time.w;
+    if (length(v_normal) < 0.1) {
+        // Unlit emissive: alpha 0 keeps ambient occlusion off it.
+        frag_color = vec4(v_col.rgb * max(1.0, u_fx_flags.w), 0.0);
+        return;
+    }
+    vec3 n = normalize(v_normal);
+    float rest = v_col.w;
+    int kind = material_kind(rest);
+    float ao = material_ao(rest, kind);
+    int arena = arena_id();
+    vec3 eye = u_eye_time.xyz;
+    float L = length(eye - v_world_pos);
+    vec3 v = (eye - v_world_pos) / max(L, 1e-4);
+    // Surface by kind (the inexpensive variants).
+    vec3 base = v_col.rgb;
+    float spec_pow = 10.0, spec_str = 0.0, wet = 0.0, alpha = 1.0, translucency = 0.22;
+    float nearw = 1.0 - smoothstep(14.0, 36.0, L);
+    float detail = (1.0 - smoothstep(28.0, 42.0, L)) * smoothstep(0.04, 0.3, abs(dot(n, v)));
+    if (kind == KIND_BONE) {
+        float w = bone_wetness(rest);
+        base *= 0.965 + 0.07 * vnoise(v_local_pos.xy * 7.5 + v_local_pos.zy * 6.0);
+        spec_pow = 11.5;
+        spec_str = 0.016 * detail + 0.055 * w;
+        wet = 0.12 * w;
+        base *= mix(1.0, 0.76, w);
+    } else if (kind == KIND_METAL) {
+        base *= 0.9 + 0.14 * vnoise(v_local_pos.xz * 22.0 + v_local_pos.xy * 16.0);
+        spec_pow = mix(12.5, 6.5, (0.42 - 0.35) / 0.55);
+        spec_str = 0.068 * (0.4 + 0.6 * detail);
+    } else if (kind == KIND_WOOD) {
+        base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), 1.0);
+        spec_pow = 8.0;
+        spec_str = 0.018 * nearw;
+    } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
+        base *= 0.92 + 0.08 * sin(75.0 * (v_local_pos.x + v_local_pos.y)) * cos(75.0 * v_local_pos.z);
+        spec_pow = 8.0;
+        translucency = 0.28;
+    } else if (kind == KIND_LEAFY) {
+        base *= 0.82 + 0.36 * fbm4(v_local_pos.xz * 6.5 + v_local_pos.y * 4.2);
+        spec_pow = 8.0;
+    } else if (kind == KIND_DARK_STONE) {
+        base = mix(vec3(0.032, 0.036, 0.048), 0.24 * base + vec3(0.02, 0.04, 0.05), 0.48) *
+               (0.78 + 0.34 * vnoise(v_world_pos.xz * 3.0));
+        spec_pow = 8.5;
+        spec_str = 0.055;
+        wet = 0.06;
+    } else if (kind == KIND_ROCK || kind == KIND_MOSSY) {
+        spec_pow = 9.0;
+        spec_str = 0.016 * nearw;
+    } else if (kind == KIND_TEXTURED || kind == KIND_MASONRY) {
+        spec_pow = 8.5;
+        spec_str = 0.015 * detail;
+    } else if (kind == KIND_WATER) {
+        alpha = 0.82;
+        spec_pow = 13.0;
+        spec_str = 0.2;
+        wet = 1.0;
+    }
+    float exposure = sky_exposure(arena);
+    float grazing = smoothstep(0.05, 0.34, abs(dot(n, v)));
+    // Rain: darker, wetter, glossier; puddle rings on upward faces.
+    if (kind != KIND_WATER) {
+        float rain = u_weather.w > 0.5 ? clamp(u_weather.y * exposure, 0.0, 1.0) : 0.0;
+        if (kind == KIND_BONE) rain *= 0.22;
+        if (rain > 0.01) {
+            float grey = dot(base, vec3(0.2126, 0.7152, 0.0722));
+            base = mix(vec3(grey), base, 1.0 + 0.24 * rain) * mix(1.0, 0.64, rain);
+            float fade = grazing;
+            wet = max(wet, (kind == KIND_BONE ? 0.03 : 0.28) * rain * fade);
+            spec_pow = min(spec_pow, 12.0);
+            spec_str = max(spec_str, (kind == KIND_BONE ? 0.0 : 0.052) * rain * fade);
+            bool puddles = n.y > 0.92 && kind != KIND_BONE && kind != KIND_CLOTH && kind != KIND_CLOTH2 && kind != KIND_LEAFY;
+            if (puddles && u_weather.x > 0.05) {
+                float puddle = smoothstep(0.54, 0.78, fbm4(v_world_pos.xz * 0.36)) * rain;
+                vec2 g = v_world_pos.xz * 1.45, cell = floor(g);
+                vec2 h = hash22(cell);
+                vec2 centre = cell + 0.24 + 0.52 * h;
+                float phase = fract(1.05 * t + 3.7 * h.x + 2.1 * h.y);
+                float rr = length(g - centre) / 1.45, R = 0.44 * phase;
+                float kick = sin(19.0 * (rr - R)) * exp(-14.0 * abs(rr - R)) * (1.0 - phase) * 0.035 * puddle;
+                n = normalize(n + vec3((g - centre).x, 0.0, (g - centre).y) * kick);
+                base *= mix(1.0, 0.84, 0.35 * puddle);
+                wet = max(wet, 0.36 * puddle);
+            }
+        }
+    }
+    // Burning: charring and embers near fire zones.
+    vec3 embers = vec3(0.0);
+    if (kind != KIND_WATER && kind != KIND_BONE) {
+        float burn = 0.0;
+        bool burning_now = false;
+        for (int i = 0; i < 32; ++i) {
+            vec4 z = u_fire_zones[i];
+            float dz = length(v_world_pos - z.xyz);
+            if (abs(z.w) < 1e-4 || dz > 2.65) continue;
+            float w = abs(z.w) * (1.0 - smoothstep(0.85, 2.65, dz));
+            burn = max(burn, w);
+            if (z.w > 0.02 && w > 0.15) burning_now = true;
+        }
+        if (burn > 0.0) {
+            float noise = fbm4(v_local_pos.xz * 2.4 + vec2(1.7, -1.3) * v_local_pos.y);
+            float c = clamp(1.25 * burn - (noise - 0.5) * 0.45, 0.0, 1.0);
+            float chr = smoothstep(0.12, 0.72, c);
+            base = mix(base, vec3(0.036, 0.032, 0.03), chr);
+            spec_str *= 1.0 - 0.85 * chr;
+            spec_pow = min(spec_pow, 10.0);
+            float sc = sin(3.14159265 * c);
+            if (burning_now)
+                embers = vec3(2.85, 0.82, 0.14) * sc * sc * (0.45 + 0.65 * smoothstep(0.38, 0.78, noise)) *
+                         (0.74 + 0.26 * sin(11.5 * t + 2.7 * v_world_pos.x + 3.1 * v_world_pos.z)) * max(1.0, u_fx_flags.w);
+        }
+    }
+    // Light.
+    vec3 l = normalize(u_moon_dir.xyz);
+    bool occ_valid = u_weather.w > 0.5;
+    float open = openness(arena, exposure, occ_valid);
+    float sky_factor = occ_valid ? mix(0.24, 1.0, exposure) : 1.0;
+    float vis = key_visibility(n, l) * blob_shadow(n, kind);
+    vec3 sky, ground, key;
+    if (crypt_like(arena)) { sky = vec3(0.0); ground = vec3(0.0); key = vec3(0.0); }
+    else if (arena == 1) { sky = vec3(0.08, 0.11, 0.19); ground = vec3(0.07, 0.05, 0.04); key = vec3(0.18, 0.22, 0.34); }
+    else if (arena == 2) { sky = vec3(0.14, 0.18, 0.28); ground = vec3(0.08, 0.07, 0.09); key = vec3(0.42, 0.48, 0.68); }
+    else { sky = vec3(0.36, 0.4, 0.5); ground = vec3(0.22, 0.17, 0.14); key = vec3(0.78, 0.74, 0.67); }
+    if (u_pal_key.w > 0.5) {
+        if (dungeon(arena)) { sky = 0.35 * u_pal_fill.rgb; ground = 0.22 * u_pal_fill.rgb; key = vec3(0.0); }
+        else if (arena == 2 || arena == 11) {
+            key = u_pal_key.rgb; sky = mix(u_pal_fill.rgb, key, 0.26); ground = 0.72 * u_pal_fill.rgb;
+        }
+    }
+    key *= open;
+    sky *= (0.015 + 0.985 * open) * sky_factor;
+    ground *= (0.012 + 0.988 * open) * mix(0.5, 1.0, sky_factor);
+    vec3 flash = vec3(0.62, 0.74, 0.98) * u_weather.z * open * max(0.25, 0.5 * n.y + 0.5);
+    key += 0.85 * flash;
+    sky += 0.42 * flash;
+    vec3 hemi = mix(ground, sky, 0.5 * n.y + 0.5);
+    vec3 anchor = u_moon_dir.w > 0.5 ? u_cam_focus.xyz : eye;
+    vec3 near_fill = vec3(0.013, 0.016, 0.024) * exp(-0.4 * length(anchor - v_world_pos)) * (1.0 - 0.85 * open);
+    vec3 diffuse = vec3(0.0), back = vec3(0.0), spec = vec3(0.0), wet_refl = vec3(0.0);
+    int walked = 0;
+    dynamic_lights(n, v, kind, spec_pow, spec_str, wet, diffuse, back, spec, wet_refl, walked);
+    vec3 key_back = key * vis * pow(1.0 - max(dot(n, v), 0.0), 4.0) * max(0.0, -dot(v, l)) * 0.52;
+    float ndl = dot(n, l);
+    vec3 h = normalize(l + v);
+    vec3 colour;
+    if (kind == KIND_BONE) {
+        vec3 lit = (hemi + near_fill) * (0.38 + 0.62 * ao) + key * max(0.0, (ndl + 0.28) * 0.78125) * vis * (0.48 + 0.52 * ao) +
+                   diffuse * (0.55 + 0.45 * ao);
+        colour = base * mix(vec3(0.2, 0.14, 0.09), vec3(1.0), ao) * lit + base * (key_back + back) * (0.45 + 0.55 * ao) + spec;
+    } else if (kind == KIND_METAL) {
+        colour = 0.66 * base * (hemi + near_fill + key * max(0.0, ndl) * vis + diffuse) * ao;
+        colour += mix(base, vec3(0.88, 0.85, 0.78), 0.32) *
+                  (key * pow(max(dot(n, h), 0.0), spec_pow) * (u_arena_info.y >= 0.5 ? 0.135 : 0.075) * vis + 1.45 * spec);
+        colour += 0.38 * base * (key_back + back);
+    } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2 || kind == KIND_LEAFY || kind == KIND_FOLIAGE) {
+        float wrap = max(0.0, (ndl + 0.32) * 0.757576);
+        vec3 lit = (hemi + near_fill + key * vis * (wrap + pow(max(0.0, dot(v, -l)), 2.0) * translucency) + 1.12 * diffuse +
+                    0.65 * back) * ao;
+        colour = base * lit;
+    } else {
+        vec3 lit = (hemi + near_fill + key * max(0.0, ndl) * vis + diffuse) * ao;
+        if (spec_str > 0.005 && ndl > 0.0) lit += key * pow(max(dot(n, h), 0.0), spec_pow) * spec_str * vis;
+        lit += spec;
+        colour = base * lit + 0.42 * base * (key_back + back);
+    }
+    colour += wet_refl * wet;
+    colour += embers;
+    colour += light_shafts(arena, open, L, v);
+    colour = apply_fog(colour, arena, L, open, diffuse);
+    if (kind == KIND_CLOTH2) alpha = 0.3;
+    int dbg = int(u_qa_debug.x + 0.5);
+    float shade = 0.38 + 0.62 * abs(dot(n, vec3(0.361503, 0.863591, 0.351462)));
+    if (dbg == 1) {
+        float edge;
+        if (v_bary.w > 0.5) {
+            vec3 bw = fwidth(v_bary.xyz) * 1.35;
+            vec3 e3 = smoothstep(vec3(0.0), bw, v_bary.xyz);
+            edge = 1.0 - min(min(e3.x, e3.y), e3.z);
+        } else {
+            vec3 g = abs(fract(4.0 * v_bary.xyz) - 0.5);
+            vec3 gw = fwidth(4.0 * v_bary.xyz);
+            vec3 e3 = smoothstep(vec3(0.0), gw * 1.35, g);
+            edge = 0.65 * (1.0 - min(min(e3.x, e3.y), e3.z));
+        }
+        colour = mix(0.34 * colour, gl_FrontFacing ? vec3(0.16, 0.96, 1.0) : vec3(1.0, 0.22, 0.3),
+                     edge * clamp(u_qa_debug.y, 0.15, 1.0));
+    } else if (dbg == 2) {
+        float nv = dot(n, v);
+        bool inverted = gl_FrontFacing ? nv < -0.16 : nv > 0.16;
+        colour = inverted ? mix(vec3(0.95, 0.05, 0.78), vec3(1.0, 0.35, 0.12), 0.65 + 0.35 * sin(10.0 * t)) : 0.5 * n + 0.5;
+    } else if (dbg == 3) {
+        colour = (gl_FrontFacing ? vec3(0.12, 0.86, 0.56) : vec3(0.98, 0.2, 0.18)) * shade;
+    } else if (dbg == 4) {
+        float id = floor(abs(rest) + 0.05);
+        vec3 idc = vec3(0.25 + 0.7 * fract(sin(id * 12.9898 + 1.0) * 43758.546875),
+                        0.25 + 0.7 * fract(sin(id * 78.233 + 2.0) * 24634.6),
+                        0.25 + 0.7 * fract(sin(id * 39.425 + 3.0) * 19532.1));
+        colour = idc * clamp(dot(v_col.rgb, vec3(0.2126, 0.7152, 0.0722)), 0.15, 1.0) * shade;
+    } else if (dbg == 5) {
+        float hh = clamp(float(walked) / 32.0, 0.0, 1.0);
+        vec3 heat = hh < 0.33 ? mix(vec3(0.08, 0.22, 0.68), vec3(0.12, 0.82, 0.45), hh / 0.33)
+                  : hh < 0.75 ? mix(vec3(0.12, 0.82, 0.45), vec3(0.96, 0.76, 0.14), (hh - 0.33) / 0.42)
+                              : mix(vec3(0.96, 0.76, 0.14), vec3(1.0, 0.12, 0.16), (hh - 0.75) / 0.25);
+        colour = heat * shade;
+        if (fract(L) < 0.04) colour += 0.25;
+    }
+    frag_color = vec4(colour, alpha);
+}
+)GLSL";
+
+}  // namespace tw::shaders

@@ -1,0 +1,151 @@
+// Caster drawing and range culling (see shadow_casters.h).
+#include "client/render/shadow_casters.h"
+
+#include "client/render/render_pipeline.h"
+#include "client/render/uniform_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tw {
+namespace {
+
+using render_diag::RenderPassId;
+namespace layers = render_diag;
+
+Vec3 centre_of(const ShadowDrawRange& r) { return {r.centre[0], r.centre[1], r.centre[2]}; }
+
+// Clamps a range to [0, total); false when nothing is left.
+bool clamp_range(int first, int count, int total, int& a, int& b) {
+    if (count < 1) return false;
+    const int64_t lo = std::max<int64_t>(first, 0);
+    const int64_t hi = std::min<int64_t>(static_cast<int64_t>(first) + count, total);
+    if (hi <= lo) return false;
+    a = static_cast<int>(lo);
+    b = static_cast<int>(hi - lo);
+    return true;
+}
+
+void draw_pairs(const std::vector<DrawPair>& pairs, gfx::Buffer vb, const gfx::Bindings& base, RenderPassId pass,
+                render_diag::FrameRenderProfiler& profiler) {
+    gfx::Bindings b = base;
+    b.vertex_buffer = vb;
+    gfx::apply_bindings(b);
+    for (const DrawPair& p : pairs) {
+        gfx::draw(p.first, p.count, 1);
+        profiler.count_draw(pass, p.count, 1);
+    }
+}
+
+}  // namespace
+
+void append_merged(std::vector<DrawPair>& out, int first, int count) {
+    if (!out.empty() && out.back().first + out.back().count == first) {
+        out.back().count += count;
+        return;
+    }
+    out.push_back({first, count});
+}
+
+bool point_face_accepts(const Vec3& c, float r, const ShadowAtlasSlot& slot, int face) {
+    const Vec3 d = c - slot.light_pos;
+    const float d2 = length_sq(d);
+    const float reach = r + slot.light_range;
+    if (d2 > reach * reach) return false;
+    float m = 0, o = 0, t = 0;
+    switch (face) {
+        case 0: m = d.x; o = d.y; t = d.z; break;
+        case 1: m = -d.x; o = d.y; t = d.z; break;
+        case 2: m = d.y; o = d.x; t = d.z; break;
+        case 3: m = -d.y; o = d.x; t = d.z; break;
+        case 4: m = d.z; o = d.x; t = d.y; break;
+        default: m = -d.z; o = d.x; t = d.y; break;
+    }
+    return m >= -r && std::fabs(o) - m <= r * kFaceConeSlack && std::fabs(t) - m <= r * kFaceConeSlack &&
+           d2 >= kMinCasterLightDistanceSq;
+}
+
+void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const CasterView& v,
+                        std::vector<DrawPair>& out) {
+    if (total < 1) return;
+    const bool point_face = v.slot != nullptr && v.face >= 0;
+    if (ranges.empty()) {
+        if (!point_face && !v.sky_pass) out.push_back({0, total});
+        return;
+    }
+    for (const ShadowDrawRange& r : ranges) {
+        if (r.water != 0) continue;
+        if ((point_face || v.sky_pass) && r.no_point_or_sky != 0) continue;
+        int first = 0, count = 0;
+        if (!clamp_range(r.first, r.count, total, first, count)) continue;
+        if (point_face) {
+            if (!point_face_accepts(centre_of(r), r.radius, *v.slot, v.face)) continue;
+        } else if (r.radius > 0.0f &&
+                   !sphere_intersects_frustum_mvp(centre_of(r), r.radius, v.view_proj, v.clip_depth_zero_to_one, v.prepass)) {
+            continue;
+        }
+        append_merged(out, first, count);
+    }
+}
+
+void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const Mat4& vp, bool zero_to_one,
+                      std::vector<DrawPair>& solid, std::vector<DrawPair>& water) {
+    if (total < 1) return;
+    if (ranges.empty()) {
+        solid.push_back({0, total});
+        return;
+    }
+    for (const ShadowDrawRange& r : ranges) {
+        int first = 0, count = 0;
+        if (!clamp_range(r.first, r.count, total, first, count)) continue;
+        if (r.radius > 0.0f && !sphere_intersects_frustum_mvp(centre_of(r), r.radius, vp, zero_to_one, true)) continue;
+        append_merged(r.water != 0 ? water : solid, first, count);
+    }
+}
+
+void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const CasterView& view, RenderPassId pass,
+                         render_diag::FrameRenderProfiler& profiler) {
+    ShadowVsParams u{};
+    std::memcpy(u.u_light_mvp, view.view_proj.m.data(), sizeof u.u_light_mvp);
+    if ((view.slot == nullptr && !view.sky_pass) || view.prepass) {
+        u.u_wind_time[0] = scene.wind[0];
+        u.u_wind_time[1] = scene.wind[1];
+        u.u_wind_time[2] = scene.wind[2];
+        u.u_wind_time[3] = scene.time_s;
+    }
+    const uint32_t mask = scene.layer_mask;
+    const bool point_face = view.slot != nullptr && view.face >= 0;
+    static const std::vector<ShadowDrawRange> kNone;
+    // Non-instanced families, culled first so the pipeline is applied only
+    // when one of them draws.
+    std::vector<DrawPair> stat, bld, dyn;
+    if ((mask & layers::kLayerStaticWorld) != 0) {
+        if (rp.static_arena.count > 0 && rp.static_arena.buffer.id != 0)
+            cull_shadow_ranges(scene.static_ranges ? *scene.static_ranges : kNone, rp.static_arena.count, view, stat);
+        if (rp.buildings.count > 0 && rp.buildings.buffer.id != 0)
+            cull_shadow_ranges(scene.building_ranges ? *scene.building_ranges : kNone, rp.buildings.count, view, bld);
+    }
+    if ((mask & layers::kLayerDynamic) != 0 && rp.dynamic_verts.id != 0)
+        cull_shadow_ranges(scene.dynamic_ranges ? *scene.dynamic_ranges : kNone,
+                           std::min(scene.dynamic_vertex_count, rp.dynamic_capacity), view, dyn);
+    bool cave = (mask & layers::kLayerCaves) != 0 && rp.cave.count > 0 && rp.cave.buffer.id != 0;
+    if (cave && point_face)
+        cave = point_face_accepts({rp.cave_sphere[0], rp.cave_sphere[1], rp.cave_sphere[2]}, rp.cave_sphere[3],
+                                  *view.slot, view.face);
+    gfx::Bindings base;
+    base.images[0] = rp.dummy_white;
+    base.samplers[0] = rp.sampler(SamplerId::IblTrilinearClamp);
+    if (!stat.empty() || !bld.empty() || !dyn.empty() || cave) {
+        gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowDepth));
+        gfx::apply_uniforms(kVertexBlockSlot, {&u, sizeof u});
+        if (!stat.empty()) draw_pairs(stat, rp.static_arena.buffer, base, pass, profiler);
+        if (!bld.empty()) draw_pairs(bld, rp.buildings.buffer, base, pass, profiler);
+        if (!dyn.empty()) draw_pairs(dyn, rp.dynamic_verts, base, pass, profiler);
+        if (cave) draw_pairs({{0, rp.cave.count}}, rp.cave.buffer, base, pass, profiler);
+    }
+    // The instanced families (kits, bones, pavers, underwater life) draw once
+    // their mesh libraries are uploaded; until then no instance mesh exists.
+}
+
+}  // namespace tw

@@ -1,0 +1,180 @@
+// The fixed test scene (see test_scene.h).
+#include "client/render/test_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace tw::test_scene {
+namespace {
+
+constexpr float kShadowProbeT = 1.0f / 0.28032255f;  // along -sun from the caster's centre down to the ground
+constexpr float kShadowBiasUnit = 0.0006f;
+
+void put(float* d, float x, float y, float z, float w) {
+    d[0] = x;
+    d[1] = y;
+    d[2] = z;
+    d[3] = w;
+}
+
+void quad(std::vector<GpuVertex>& v, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, Vec3 col, float material) {
+    const Vec3 pts[6] = {a, b, c, a, c, d};
+    for (const Vec3& p : pts) {
+        GpuVertex g{};
+        g.pos[0] = p.x; g.pos[1] = p.y; g.pos[2] = p.z;
+        g.normal[0] = n.x; g.normal[1] = n.y; g.normal[2] = n.z;
+        g.col[0] = col.x; g.col[1] = col.y; g.col[2] = col.z; g.col[3] = material;
+        g.local_pos[0] = p.x; g.local_pos[1] = p.y; g.local_pos[2] = p.z;
+        v.push_back(g);
+    }
+}
+
+// An axis-aligned box of counter-clockwise faces; emissive boxes have zero normals.
+void box(std::vector<GpuVertex>& v, Vec3 c, float h, Vec3 col, bool emissive) {
+    const float x0 = c.x - h, x1 = c.x + h, y0 = c.y - h, y1 = c.y + h, z0 = c.z - h, z1 = c.z + h;
+    const auto n = [&](Vec3 d) { return emissive ? Vec3{} : d; };
+    const float m = 1.0f;  // default kind, full occlusion term
+    quad(v, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, n({0, 0, 1}), col, m);
+    quad(v, {x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, n({0, 0, -1}), col, m);
+    quad(v, {x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, n({1, 0, 0}), col, m);
+    quad(v, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}, n({-1, 0, 0}), col, m);
+    quad(v, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y1, z0}, n({0, 1, 0}), col, m);
+    quad(v, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}, n({0, -1, 0}), col, m);
+}
+
+void range_of(std::vector<ShadowDrawRange>& r, int first, int count, Vec3 c, float radius) {
+    ShadowDrawRange d;
+    d.first = first;
+    d.count = count;
+    d.centre[0] = c.x;
+    d.centre[1] = c.y;
+    d.centre[2] = c.z;
+    d.radius = radius;
+    r.push_back(d);
+}
+
+}  // namespace
+
+Vec3 shadowed_ground_point() { return kCasterCentre - kSunDirection * kShadowProbeT; }
+Vec3 lit_ground_point() {
+    const Vec3 s = shadowed_ground_point();
+    return {-s.x, 0.0f, s.z};
+}
+Vec3 bloom_probe_point() { return kEmissiveCentre + Vec3{0.0f, kEmissiveHalf + 0.45f, 0.0f}; }
+Vec3 fog_ground_point(int i) {
+    static constexpr float kZ[3] = {7.0f, -16.0f, -34.0f};
+    return {0.0f, 0.0f, kZ[i < 0 ? 0 : (i > 2 ? 2 : i)]};
+}
+
+Mat4 camera_proj() {
+    return perspective(kFovY, static_cast<float>(kWidth) / static_cast<float>(kHeight), kNear, kFar, false);
+}
+Mat4 camera_view_proj() { return camera_proj() * Mat4::look_at(kEye, kTarget, {0, 1, 0}); }
+
+bool project_to_pixel(const Vec3& p, int& x, int& y) {
+    const std::array<float, 4> c = transform_point(camera_view_proj(), p);
+    if (c[3] <= 0.0f) return false;
+    const float nx = c[0] / c[3], ny = c[1] / c[3];
+    x = static_cast<int>(std::floor((nx * 0.5f + 0.5f) * kWidth));
+    y = static_cast<int>(std::floor((0.5f - ny * 0.5f) * kHeight));
+    return x >= 0 && y >= 0 && x < kWidth && y < kHeight;
+}
+
+void build_mesh(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
+    v.clear();
+    r.clear();
+    const float g = kGroundHalf;
+    quad(v, {-g, 0, g}, {g, 0, g}, {g, 0, -g}, {-g, 0, -g}, {0, 1, 0}, {kGroundShade, kGroundShade, kGroundShade}, 1.0f);
+    range_of(r, 0, 6, {0, 0, 0}, g * 1.4143f);
+    const int caster_first = static_cast<int>(v.size());
+    box(v, kCasterCentre, kCasterHalf, {0.7f, 0.6f, 0.5f}, false);
+    range_of(r, caster_first, 36, kCasterCentre, kCasterHalf * 1.7321f);
+    const int glow_first = static_cast<int>(v.size());
+    box(v, kEmissiveCentre, kEmissiveHalf, {kEmissiveGlow, kEmissiveGlow * 0.8f, kEmissiveGlow * 0.5f}, true);
+    range_of(r, glow_first, 36, kEmissiveCentre, kEmissiveHalf * 1.7321f);
+}
+
+void build_fx(std::vector<FxVertex>& v) {
+    v.clear();
+    const Vec3 b = kFirePlumeBase;
+    constexpr float kW = 0.6f, kH = 1.6f, kU0 = 2.0f, kU1 = 3.0f;
+    const FxVertex c[4] = {{{b.x - kW, b.y, b.z}, {kU0, 0}, {0.3f, 0.0f, 0.0f, 1.0f}},
+                           {{b.x + kW, b.y, b.z}, {kU1, 0}, {0.3f, 0.0f, 0.0f, 1.0f}},
+                           {{b.x + kW, b.y + kH, b.z}, {kU1, 1}, {0.3f, 0.0f, 0.0f, 1.0f}},
+                           {{b.x - kW, b.y + kH, b.z}, {kU0, 1}, {0.3f, 0.0f, 0.0f, 1.0f}}};
+    for (int i : {0, 1, 2, 0, 2, 3}) v.push_back(c[i]);
+}
+
+void build_grass(std::vector<GrassInstance>& blades) {
+    blades.clear();
+    constexpr float kSpacing = 0.1f;
+    for (int j = 0; j < kGrassPatchSide; ++j)
+        for (int i = 0; i < kGrassPatchSide; ++i) {
+            const float jitter = 0.37f * static_cast<float>((i * 7 + j * 13) % 11) / 11.0f;
+            GrassInstance g{};
+            g.pos_yaw[0] = kGrassPatchCentre.x + (static_cast<float>(i) - kGrassPatchSide / 2) * kSpacing + 0.05f * jitter;
+            g.pos_yaw[1] = 0.0f;
+            g.pos_yaw[2] = kGrassPatchCentre.z + (static_cast<float>(j) - kGrassPatchSide / 2) * kSpacing;
+            g.pos_yaw[3] = 6.2831853f * jitter;
+            g.props[0] = 0.32f;
+            g.props[1] = 0.018f;
+            g.props[2] = jitter;
+            g.props[3] = 3.0f * jitter;
+            blades.push_back(g);
+        }
+}
+
+FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena) {
+    FrameInputs in;
+    in.tier = pass_tier_for(tier);
+    in.debug.layer_mask = layer_mask;
+    in.eye = kEye;
+    in.target = kTarget;
+    in.proj = camera_proj();
+    in.view_proj = camera_view_proj();
+    in.fov_y = kFovY;
+    in.aspect = static_cast<float>(kWidth) / static_cast<float>(kHeight);
+    in.near_plane = kNear;
+    in.far_plane = kFar;
+    in.clip_depth_zero_to_one = false;  // GL clip depth runs -1..1
+    in.origin_top_left = false;
+    in.csm = compute_csm_shadows(arena, kCasterCentre, std::max(in.tier.csm_tile, 512), false);
+    in.sky_occ_vp = compute_sky_occlusion_vp(kCasterCentre, false);
+    in.window_w = kWidth;
+    in.window_h = kHeight;
+    in.scene.time_s = time_s;
+    in.scene.layer_mask = layer_mask;
+    in.scene.wind[0] = 0.7071f;
+    in.scene.wind[1] = -0.7071f;
+    in.scene.wind[2] = 0.4f;
+    VsParams& vs = in.vs;
+    const Mat4 id = Mat4::identity();
+    std::memcpy(vs.u_model, id.m.data(), sizeof vs.u_model);
+    std::memcpy(vs.u_sun_near_vp, in.csm.near_vp.m.data(), sizeof vs.u_sun_near_vp);
+    std::memcpy(vs.u_sun_far_vp, in.csm.far_vp.m.data(), sizeof vs.u_sun_far_vp);
+    std::memcpy(vs.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof vs.u_sky_occ_vp);
+    put(vs.u_wind_time, 0.7071f, -0.7071f, 0.0f, time_s);
+    FsParams& fs = in.fs;
+    put(fs.u_eye_time, kEye.x, kEye.y, kEye.z, time_s);
+    put(fs.u_arena_info, static_cast<float>(arena), static_cast<float>(tier), 0.0f, 0.0f);
+    in.grass_ring_centre = kGrassPatchCentre;
+    const bool csm = in.tier.csm_tile > 0 && (layer_mask & render_diag::kLayerSunCsm) != 0;
+    put(fs.u_fx_flags, csm ? 1.0f : 0.0f, 0.0f, static_cast<float>(in.tier.shadow_taps), 1.0f);
+    put(fs.u_shadow_texel, 0.0f, 0.0f, kShadowBiasUnit, 0.0f);
+    put(fs.u_wind_info, 0.7071f, -0.7071f, 0.0f, 1.8f);
+    put(fs.u_weather, 0.0f, kRainAmount, 0.0f, in.tier.sky_occlusion ? 1.0f : 0.0f);
+    put(fs.u_pal_accent, 0, 0, 0, kNear);
+    put(fs.u_biome_params, 0, 0, 0, kFar);
+    put(fs.u_cave_mouth_pos, 0, 0, 0, -1000.0f);
+    put(fs.u_moon_dir, kSunDirection.x, kSunDirection.y, kSunDirection.z, 0.0f);
+    SkyFsParams& sky = in.sky;
+    put(sky.u_sky_weather, 0.0f, 0.3f, 0.0f, 0.0f);
+    put(sky.u_sky_pal_key, 0.78f, 0.74f, 0.67f, 1.0f);
+    put(sky.u_sky_pal_fill, 0.36f, 0.4f, 0.5f, 1.0f);
+    put(sky.u_sky_pal_fog, 0.08f, 0.09f, 0.13f, 0.0f);
+    put(sky.u_sky_pal_accent, 0.1f, 0.52f, 0.3f, 0.0f);
+    return in;
+}
+
+}  // namespace tw::test_scene

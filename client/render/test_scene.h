@@ -1,0 +1,60 @@
+// A small fixed scene of static boxes on a ground plane, drawn through the
+// real frame passes by the render-scene program (its window tests and its
+// benchmark): a box that casts a shadow, an emissive box that blooms and a
+// ground that runs far enough away to fog. The camera and the points the
+// pixel checks look at are fixed here.
+#pragma once
+
+#include "client/render/frame_passes.h"
+#include "client/render/gpu_types.h"
+#include "client/render/render_math.h"
+
+#include <vector>
+
+namespace tw::test_scene {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+constexpr float kFovY = 1.0f;
+constexpr float kNear = 0.07f;
+constexpr float kFar = 400.0f;
+constexpr Vec3 kEye{0.0f, 6.0f, 14.0f};
+constexpr Vec3 kTarget{0.0f, 0.0f, -2.0f};
+constexpr Vec3 kCasterCentre{0.0f, 1.0f, 0.0f};   // 2 m box
+constexpr float kCasterHalf = 1.0f;
+constexpr Vec3 kEmissiveCentre{5.0f, 1.5f, 0.0f};  // 1 m glowing box
+constexpr float kEmissiveHalf = 0.5f;
+constexpr float kEmissiveGlow = 6.0f;             // HDR colour of the glowing box
+constexpr float kGroundHalf = 120.0f;
+constexpr float kGroundShade = 0.8f;
+
+// Ground points for the checks.
+Vec3 shadowed_ground_point();   // behind the caster, away from the sun
+Vec3 lit_ground_point();        // the same distance from the camera, in the light
+Vec3 bloom_probe_point();       // just above the glowing box, sky behind it
+Vec3 fog_ground_point(int i);   // i = 0, 1, 2: 8 m, 32 m and 50 m from the camera
+
+// Pixel (top-left origin) of a world point in the scene's camera.
+bool project_to_pixel(const Vec3& p, int& x, int& y);
+
+Mat4 camera_view_proj();
+Mat4 camera_proj();
+
+// The scene's vertices (triangle lists) and their draw ranges.
+void build_mesh(std::vector<GpuVertex>& verts, std::vector<ShadowDrawRange>& ranges);
+
+constexpr float kRainAmount = 0.25f;
+constexpr Vec3 kFirePlumeBase{-6.0f, 0.0f, -1.0f};
+// One fire plume quad (two triangles) facing the camera.
+void build_fx(std::vector<FxVertex>& verts);
+
+// A patch of grass blades in front of the camera (drawn on islands and in
+// the hub only).
+constexpr Vec3 kGrassPatchCentre{-3.0f, 0.0f, 8.0f};
+constexpr int kGrassPatchSide = 40;  // blades per side of the square patch
+void build_grass(std::vector<GrassInstance>& blades);
+
+// The frame's inputs for a tier (the caller sets the scene's range lists).
+FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena = ArenaId::TempleCourtyard);
+
+}  // namespace tw::test_scene

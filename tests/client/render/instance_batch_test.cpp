@@ -1,0 +1,82 @@
+// Instance batches: truncation at capacity, levels of detail by distance,
+// 24 m cells and the bone ranges.
+#include "client/render/instance_batch.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+void add(InstanceBatch& b, WorldKitId kit, Vec3 p) { b.add_instance(kit, p, Quat{}, {1, 1, 1}, {1, 1, 1}, 0.5f); }
+
+TEST(InstanceBatch, LevelsSwitchAtExactly30And80Metres) {
+    EXPECT_EQ(distance_level(29.99f * 29.99f), 0);
+    EXPECT_EQ(distance_level(30.0f * 30.0f), 1);
+    EXPECT_EQ(distance_level(79.99f * 79.99f), 1);
+    EXPECT_EQ(distance_level(80.0f * 80.0f), 2);
+    InstanceBatch b;
+    for (float d : {10.0f, 30.0f, 80.0f}) add(b, WorldKitId::TreeHighlandPine, {0, 0, d});
+    add(b, WorldKitId::FloraCutStump, {0, 0, 80.0f});  // no distance levels
+    b.finalize(100, {0, 0, 0}, true);
+    ASSERT_EQ(b.run_ranges.size(), 4u);
+    EXPECT_EQ(b.run_ranges[0].level, 0);
+    EXPECT_EQ(b.run_ranges[1].level, 1);
+    EXPECT_EQ(b.run_ranges[2].level, 2);
+    EXPECT_EQ(b.run_ranges[3].kit, static_cast<uint8_t>(WorldKitId::FloraCutStump));
+    EXPECT_EQ(b.run_ranges[3].level, 0);
+    // A single instance: radius 8.5 around it.
+    EXPECT_FLOAT_EQ(b.run_ranges[0].radius, 8.5f);
+    EXPECT_FLOAT_EQ(b.run_ranges[0].centre[2], 10.0f);
+    // With distance levels off, one level-0 run per kit.
+    b.finalize(100, {0, 0, 0}, false);
+    ASSERT_EQ(b.run_ranges.size(), 2u);
+    EXPECT_EQ(b.run_ranges[0].count, 3u);
+}
+
+TEST(InstanceBatch, TruncatesAtCapacityInInsertionOrder) {
+    InstanceBatch b;
+    for (int i = 0; i < 5; ++i) add(b, WorldKitId::RockMonolith, {static_cast<float>(i), 0, 0});
+    add(b, WorldKitId::RuinedArch, {0, 0, 0});
+    b.finalize(3, {0, 0, 0}, true);
+    ASSERT_EQ(b.packed.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(b.packed[static_cast<size_t>(i)].m0[3], static_cast<float>(i));
+    // A later kit gets nothing.
+    for (const InstanceDrawRange& r : b.run_ranges) EXPECT_EQ(r.kit, static_cast<uint8_t>(WorldKitId::RockMonolith));
+    b.finalize(0, {0, 0, 0}, true);
+    EXPECT_TRUE(b.packed.empty());
+    EXPECT_TRUE(b.run_ranges.empty());
+    EXPECT_TRUE(b.cell_ranges.empty());
+}
+
+TEST(InstanceBatch, CellsSplitAtZero) {
+    InstanceBatch b;
+    add(b, WorldKitId::RockMonolith, {-0.5f, 0, 0});
+    add(b, WorldKitId::RockMonolith, {0.5f, 0, 0});
+    b.finalize(10, {0, 0, 0}, true);
+    EXPECT_EQ(b.run_ranges.size(), 1u);
+    ASSERT_EQ(b.cell_ranges.size(), 2u);
+    EXPECT_FLOAT_EQ(b.cell_ranges[0].centre[0], -0.5f);
+    EXPECT_FLOAT_EQ(b.cell_ranges[1].centre[0], 0.5f);
+}
+
+TEST(BoneInstanceBatch, BoneRangesAreLevelTwoAndIdsAboveElevenAreIgnored) {
+    BoneInstanceBatch b;
+    for (int i = 0; i < 5; ++i) b.add_bone(BoneId::Skull, {0, static_cast<float>(i), 0}, Quat{}, {1, 1, 1}, {1, 1, 1}, 2.0f, 0);
+    for (int i = 0; i < 3; ++i) b.add_bone(BoneId::Skull, {0, 0, static_cast<float>(i)}, Quat{}, {1, 1, 1}, {1, 1, 1}, 0.3f, 9);
+    b.add_bone(static_cast<BoneId>(12), {0, 0, 0}, Quat{}, {1, 1, 1}, {1, 1, 1}, 0.3f, 0);
+    EXPECT_EQ(b.total_instances(), 8u);
+    b.finalize(kBoneInstanceCapacity);
+    ASSERT_EQ(b.level_ranges.size(), 2u);
+    EXPECT_EQ(b.level_ranges[0].level, 0);
+    EXPECT_EQ(b.level_ranges[1].level, 2);
+    ASSERT_EQ(b.bone_ranges.size(), 1u);
+    EXPECT_EQ(b.bone_ranges[0].count, 8u);
+    EXPECT_EQ(b.bone_ranges[0].level, 2);
+    EXPECT_FLOAT_EQ(b.packed[0].tint_glow[3], 1.0f);  // glow clamped
+    b.finalize(6);
+    EXPECT_EQ(b.packed.size(), 6u);
+    EXPECT_EQ(b.level_ranges[1].count, 1u);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,241 @@
+// The renderer's math without a window: look_at, the cascade depth
+// constants, texel snapping, the frustum margin, target sizes, the
+// multisampled pipeline set, the dynamic buffer ladder and linear depth.
+#include "client/render/frame_passes.h"
+#include "client/render/render_math.h"
+#include "client/render/render_pipeline.h"
+#include "client/render/shadow_casters.h"
+#include "client/render/target_sizes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+TEST(RenderMath, LookAtMapsTheTargetDownMinusZ) {
+    const Vec3 eye{1, 2, 3}, target{1, 2, -7};
+    const Mat4 v = Mat4::look_at(eye, target, {0, 1, 0});
+    const auto p = transform_point(v, target);
+    EXPECT_NEAR(p[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(p[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(p[2], -10.0f, 1e-5f);
+    const auto e = transform_point(v, eye);
+    EXPECT_NEAR(e[2], 0.0f, 1e-5f);
+    // Translation column: (-s.eye, -u.eye, f.eye) with s = +x, u = +y, f = -z.
+    EXPECT_FLOAT_EQ(v[12], -1.0f);
+    EXPECT_FLOAT_EQ(v[13], -2.0f);
+    EXPECT_FLOAT_EQ(v[14], -3.0f);
+    // Degenerate inputs leave zero rows, never NaN.
+    for (const Mat4& d : {Mat4::look_at(eye, eye, {0, 1, 0}), Mat4::look_at({0, 0, 0}, {0, 5, 0}, {0, 1, 0})})
+        for (float x : d.m) EXPECT_TRUE(std::isfinite(x));
+    const Mat4 same = Mat4::look_at(eye, eye, {0, 1, 0});
+    EXPECT_EQ(same[0], 0.0f);
+    EXPECT_EQ(same[2], 0.0f);
+}
+
+TEST(RenderMath, ProductIsThisTimesOther) {
+    Mat4 t = Mat4::identity();
+    t[12] = 5.0f;  // translate x by 5
+    Mat4 s = Mat4::identity();
+    s[0] = 2.0f;   // scale x by 2
+    // (t * s) scales first: x=1 -> 2 -> 7.
+    EXPECT_FLOAT_EQ(transform_point(t * s, {1, 0, 0})[0], 7.0f);
+    EXPECT_FLOAT_EQ(transform_point(s * t, {1, 0, 0})[0], 12.0f);
+}
+
+TEST(RenderMath, CascadeDepthConstants) {
+    struct Case { float n, f; bool z01; float e10, e14; };
+    for (const Case& c : {Case{1, 140, false, -0.0143885f, -1.01439f}, Case{1, 140, true, -0.00719424f, -0.00719424f},
+                          Case{1, 220, false, -0.00913242f, -1.00913f}, Case{1, 220, true, -0.00456621f, -0.00456621f},
+                          Case{1, 120, false, -2.0f / 119.0f, -121.0f / 119.0f}}) {
+        const Mat4 p = ortho_shadow_projection(5.5f, c.n, c.f, c.z01);
+        EXPECT_NEAR(p[10], c.e10, 1e-6f) << c.f << " " << c.z01;
+        EXPECT_NEAR(p[14], c.e14, 1e-5f) << c.f << " " << c.z01;
+        EXPECT_FLOAT_EQ(p[0], 1.0f / 5.5f);
+        EXPECT_FLOAT_EQ(p[15], 1.0f);
+    }
+    const CsmShadowSet hub = compute_csm_shadows(ArenaId::GraveyardHub, {}, 2048, false);
+    EXPECT_FLOAT_EQ(hub.near_half_extent, 5.5f);
+    EXPECT_FLOAT_EQ(hub.far_half_extent, 46.0f);
+    const CsmShadowSet sea = compute_csm_shadows(ArenaId::OpenOcean, {}, 2048, false);
+    EXPECT_FLOAT_EQ(sea.near_half_extent, 8.5f);
+    EXPECT_FLOAT_EQ(sea.far_half_extent, 68.0f);
+    EXPECT_FLOAT_EQ(compute_csm_shadows(ArenaId::ForestVoid, {}, 2048, false).far_half_extent, 26.0f);
+    // A point light's far plane is at least 2 m.
+    const TorchCubeVps cube = compute_torch_cube_vps({0, 0, 0}, 1.0f, true);
+    const auto on_far = transform_point(cube.faces[0], {2.0f, 0, 0});
+    EXPECT_NEAR(on_far[2] / on_far[3], 1.0f, 1e-5f);
+}
+
+TEST(RenderMath, SnappingHoldsUnderSubTexelMoves) {
+    const Vec3 L = kSunDirection;
+    const float half = 26.0f;
+    const int tile = 1024;
+    const float texel = 2.0f * half / tile;
+    const Vec3 r = normalize_or_zero(cross({0, 1, 0}, L));
+    const Vec3 v = normalize_or_zero(cross(L, r));
+    // A focus at the centre of a texel cell, moved by up to 0.4 texel along both cross axes.
+    const Vec3 base = r * (37.0f * texel) + v * (-12.0f * texel) + L * 3.0f;
+    const Vec3 snapped = snap_shadow_center(base, L, half, tile);
+    for (float a : {-0.4f, -0.2f, 0.1f, 0.4f})
+        for (float b : {-0.4f, 0.25f, 0.4f}) {
+            const Vec3 moved = base + r * (a * texel) + v * (b * texel);
+            const Vec3 s = snap_shadow_center(moved, L, half, tile);
+            EXPECT_NEAR(dot(s - snapped, r), 0.0f, 1e-4f);
+            EXPECT_NEAR(dot(s - snapped, v), 0.0f, 1e-4f);
+        }
+    // A move of a whole texel moves the centre by one texel.
+    const Vec3 one = snap_shadow_center(base + r * texel, L, half, tile);
+    EXPECT_NEAR(dot(one - snapped, r), texel, 1e-4f);
+    // Along the light the centre follows continuously.
+    const Vec3 deeper = snap_shadow_center(base + L * 0.013f, L, half, tile);
+    EXPECT_NEAR(dot(deeper - snapped, L), 0.013f, 1e-4f);
+}
+
+TEST(RenderMath, SphereFrustumKeepsATwoMetreMargin) {
+    const Mat4 vp = perspective(1.0f, 1.0f, 0.1f, 100.0f, false) * Mat4::look_at({0, 0, 0}, {0, 0, -1}, {0, 1, 0});
+    // The right plane at depth 20 is at x = 20 tan(0.5) (aspect 1). The distance
+    // from a point to that plane is its x overshoot times cos(0.5).
+    const float edge = 20.0f * std::tan(0.5f);
+    const float c = std::cos(0.5f);
+    EXPECT_TRUE(sphere_intersects_frustum_mvp({edge + 1.9f / c + 0.5f / c, 0, -20}, 0.5f, vp, false, true));
+    EXPECT_FALSE(sphere_intersects_frustum_mvp({edge + 2.1f / c + 0.5f / c, 0, -20}, 0.5f, vp, false, true));
+    // Radius 0 is always visible.
+    EXPECT_TRUE(sphere_intersects_frustum_mvp({500, 0, 20}, 0.0f, vp, false, true));
+    // Behind the eye: only the near test rejects it.
+    EXPECT_FALSE(sphere_intersects_frustum_mvp({0, 0, 3.0f}, 0.2f, vp, false, true));
+    EXPECT_TRUE(sphere_intersects_frustum_mvp({0, 0, 0.05f}, 0.01f, vp, false, false));
+}
+
+TEST(RenderMath, LinearDepth) {
+    EXPECT_FLOAT_EQ(linear_depth(0.9997f, 0.07f, 400.0f, true), 400.0f);
+    EXPECT_NEAR(linear_depth(0.0f, 0.5f, 100.0f, true), 0.5f, 1e-5f);
+    EXPECT_NEAR(linear_depth(0.0f, 0.5f, 100.0f, false), 0.5f, 1e-5f);
+    // Near below 0.02 and far below near + 1 are raised.
+    EXPECT_NEAR(linear_depth(0.0f, 0.001f, 0.01f, true), 0.02f, 1e-6f);
+    // A mid sample in both conventions lands between the planes.
+    const float d = linear_depth(0.5f, 1.0f, 100.0f, false);
+    EXPECT_GT(d, 1.0f);
+    EXPECT_LT(d, 100.0f);
+}
+
+TEST(RenderTargets, SizesForTheDocumentedWindows) {
+    TargetRequest full{1920, 1080, 0.7f, 2048, true, 4, true, true, true};
+    TargetSizes s = compute_target_sizes(full, 16384, 4);
+    EXPECT_EQ(s.scene, (Size2{1344, 756}));
+    EXPECT_EQ(s.scene_samples, 4);
+    EXPECT_EQ(s.half_depth, (Size2{672, 378}));
+    EXPECT_EQ(s.gtao, (Size2{672, 378}));
+    EXPECT_EQ(s.bloom[0], (Size2{672, 378}));
+    EXPECT_EQ(s.bloom[1], (Size2{336, 189}));
+    EXPECT_EQ(s.bloom[2], (Size2{168, 94}));
+    EXPECT_EQ(s.bloom[3], (Size2{84, 47}));
+    TargetRequest small{100, 50, 1.0f, 1024, false, 1, true, false, true};
+    s = compute_target_sizes(small, 16384, 4);
+    EXPECT_EQ(s.scene, (Size2{160, 90}));
+    EXPECT_EQ(s.half_depth, (Size2{80, 45}));
+    EXPECT_EQ(s.gtao, (Size2{0, 0}));
+    EXPECT_EQ(s.bloom[0], (Size2{80, 45}));
+    EXPECT_EQ(s.bloom[1], (Size2{40, 22}));
+    EXPECT_EQ(s.bloom[2], (Size2{20, 11}));
+    EXPECT_EQ(s.bloom[3], (Size2{16, 9}));
+    EXPECT_EQ(s.csm_tile, 1024);
+    EXPECT_EQ(s.point_atlas, 0);
+    // Four samples asked of a device that offers one: single-sampled.
+    EXPECT_EQ(compute_target_sizes(full, 16384, 1).scene_samples, 1);
+    // A device limit of 1024 caps the cascade tile and the point atlas.
+    s = compute_target_sizes(full, 1024, 4);
+    EXPECT_EQ(s.csm_tile, 512);
+    EXPECT_EQ(s.point_atlas, 1024);
+    EXPECT_EQ(s.point_face_width, 170);
+    EXPECT_EQ(s.point_row_height, 256);
+    // Tier 0: scene only.
+    s = compute_target_sizes(TargetRequest{1280, 720, 0.7f, 0, false, 1, false, false, false}, 16384, 4);
+    EXPECT_EQ(s.csm_tile, 0);
+    EXPECT_EQ(s.half_depth, (Size2{0, 0}));
+    EXPECT_EQ(s.bloom[0], (Size2{0, 0}));
+    EXPECT_EQ(s.sky_occlusion, 0);
+}
+
+TEST(RenderPipelineTable, MultisampledPipelinesOnlyAboveOneSample) {
+    int msaa = 0;
+    for (int i = 0; i < kPipelineCount; ++i) {
+        const auto id = static_cast<PipelineId>(i);
+        if (is_msaa_variant(id)) ++msaa;
+        EXPECT_EQ(pipeline_created_at(id, 1), !is_msaa_variant(id)) << i;
+        EXPECT_TRUE(pipeline_created_at(id, 4)) << i;
+    }
+    EXPECT_EQ(msaa, 11);
+}
+
+TEST(RenderPipelineTable, TierSwitchesAndRainStreaks) {
+    EXPECT_EQ(rain_streaks_for_tier(0), 0);
+    EXPECT_EQ(rain_streaks_for_tier(1), 750);
+    EXPECT_EQ(rain_streaks_for_tier(2), 1800);
+    EXPECT_EQ(rain_streaks_for_tier(3), 3072);
+    EXPECT_EQ(pass_tier_for(0).csm_tile, 0);
+    EXPECT_FALSE(pass_tier_for(0).sky_occlusion);
+    EXPECT_FALSE(pass_tier_for(1).gtao);
+    EXPECT_TRUE(pass_tier_for(1).bloom);
+    EXPECT_TRUE(pass_tier_for(2).point_shadows);
+    EXPECT_EQ(pass_tier_for(3).shadow_taps, 9);
+    EXPECT_FLOAT_EQ(grass_ring_radius_for_tier(0), 0.0f);
+    EXPECT_FLOAT_EQ(grass_ring_radius_for_tier(1), 45.0f);
+    EXPECT_FLOAT_EQ(grass_ring_radius_for_tier(3), 55.0f);
+    // The cone is the half-diagonal angle plus 0.22, at most 2.89 radians.
+    const float t = std::tan(0.5f);
+    EXPECT_NEAR(grass_view_cone_cos(1.0f, 16.0f / 9.0f), std::cos(std::atan(t * std::hypot(1.0f, 16.0f / 9.0f)) + 0.22f), 1e-6f);
+}
+
+TEST(RenderPipelineTable, DynamicBufferLadder) {
+    EXPECT_EQ(dynamic_vertex_start_capacity(0), 3145728);
+    EXPECT_EQ(dynamic_vertex_start_capacity(-5), 3145728);
+    EXPECT_EQ(dynamic_vertex_start_capacity(kDynamicVertexRequest), 3145728);
+    EXPECT_EQ(dynamic_vertex_start_capacity(500000), 499998);
+    EXPECT_EQ(dynamic_vertex_next_capacity(3145728), 2097152);
+    EXPECT_EQ(dynamic_vertex_next_capacity(2097152), 1572864);
+    EXPECT_EQ(dynamic_vertex_next_capacity(1572864), 786432);
+    EXPECT_EQ(dynamic_vertex_next_capacity(786432), 393216);
+    EXPECT_EQ(dynamic_vertex_next_capacity(393216), 0);
+}
+
+TEST(CasterCulling, MergesTouchingRangesAndClamps) {
+    CasterView cascade;
+    cascade.view_proj = Mat4::identity();
+    std::vector<ShadowDrawRange> ranges(2);
+    ranges[0].first = 0;
+    ranges[0].count = 300;
+    ranges[1].first = 300;
+    ranges[1].count = 300;
+    std::vector<DrawPair> out;
+    cull_shadow_ranges(ranges, 600, cascade, out);
+    EXPECT_EQ(out, (std::vector<DrawPair>{{0, 600}}));
+    // Clamped to the mesh, not dropped; a gap between them leaves two draws.
+    ranges[0].first = -10;
+    ranges[1].count = 1000;
+    out.clear();
+    cull_shadow_ranges(ranges, 500, cascade, out);
+    EXPECT_EQ(out, (std::vector<DrawPair>{{0, 290}, {300, 200}}));
+    // An empty list: the whole mesh for a cascade, nothing for the sky pass.
+    out.clear();
+    cull_shadow_ranges({}, 90, cascade, out);
+    EXPECT_EQ(out, (std::vector<DrawPair>{{0, 90}}));
+    CasterView sky = cascade;
+    sky.sky_pass = true;
+    out.clear();
+    cull_shadow_ranges({}, 90, sky, out);
+    EXPECT_TRUE(out.empty());
+    // A light inside a prop (centre within about 1.07 m) does not draw it.
+    ShadowAtlasSlot slot;
+    slot.light_index = 0;
+    slot.light_pos = {0, 0, 0};
+    slot.light_range = 8.0f;
+    EXPECT_FALSE(point_face_accepts({1.0f, 0, 0}, 0.5f, slot, 0));
+    EXPECT_TRUE(point_face_accepts({3.0f, 0, 0}, 0.5f, slot, 0));
+    EXPECT_FALSE(point_face_accepts({-3.0f, 0, 0}, 0.5f, slot, 0));
+}
+
+}  // namespace
+}  // namespace tw

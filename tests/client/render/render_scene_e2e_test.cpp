@@ -1,0 +1,163 @@
+// End-to-end: the render-scene program draws the test scene of static boxes
+// through the real frame passes at each graphics tier (under a virtual X
+// server on Mesa's software renderer when there is no display), with a GL
+// error check after every pass; its screenshots stay in the build folder.
+// The pixels show the shadow behind the box, the bloom around the glowing
+// box and the fog growing with distance.
+#include "client/render/render_diag.h"
+#include "client/render/test_scene.h"
+#include "support/png_read.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeout_s = 90;
+
+struct Shot {
+    int exit_code = -1;
+    std::string log;
+    test::PngImage img;
+    std::string why;
+};
+
+// Runs the program in its own process group and reads its screenshot.
+Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId arena = ArenaId::TempleCourtyard) {
+    fs::create_directories(TW_RENDER_SHOTS_DIR);
+    const std::string out = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".png";
+    const std::string log = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".log";
+    std::vector<std::string> argv;
+    if (::access("/usr/bin/xvfb-run", X_OK) == 0)
+        argv = {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(200 + (::getpid() + tier * 7) % 30000), "-s",
+                "-screen 0 1280x720x24"};
+    argv.insert(argv.end(), {TW_RENDER_SCENE_BIN, "--tier", std::to_string(tier), "--layer-mask",
+                             std::to_string(layer_mask), "--arena", std::to_string(static_cast<int>(arena)), "--out",
+                             out});
+    Shot s;
+    fs::remove(out);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        std::vector<char*> cargv;
+        for (std::string& a : argv) cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        ::execv(cargv[0], cargv.data());
+        ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeout_s);
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            s.why = "timed out";
+            return s;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    s.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::vector<uint8_t> text = test::read_whole_file(log);
+    s.log.assign(text.begin(), text.end());
+    if (s.exit_code != 0) {
+        s.why = "exit " + std::to_string(s.exit_code) + ": " + s.log;
+        return s;
+    }
+    if (!test::read_stored_png(test::read_whole_file(out), s.img, s.why)) s.why = "png: " + s.why;
+    return s;
+}
+
+float luma_at(const test::PngImage& img, const Vec3& p) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(test_scene::project_to_pixel(p, x, y));
+    // A 3x3 average against noise and edges.
+    float sum = 0.0f;
+    int n = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int px = std::clamp(x + dx, 0, img.width - 1), py = std::clamp(y + dy, 0, img.height - 1);
+            const uint8_t* c = img.at(px, py);
+            sum += 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+            ++n;
+        }
+    return sum / static_cast<float>(n);
+}
+
+void expect_fog_grows(const test::PngImage& img) {
+    const float near = luma_at(img, test_scene::fog_ground_point(0));
+    const float mid = luma_at(img, test_scene::fog_ground_point(1));
+    const float far = luma_at(img, test_scene::fog_ground_point(2));
+    // The bright ground fades towards the dark fog colour with distance.
+    EXPECT_GT(near, mid + 15.0f) << near << " " << mid;
+    EXPECT_GT(mid, far + 15.0f) << mid << " " << far;
+}
+
+class RenderScene : public ::testing::TestWithParam<int> {};
+
+TEST_P(RenderScene, DrawsEveryPassCleanWithShadowAndFog) {
+    const int tier = GetParam();
+    const Shot s = render(tier, render_diag::kAllRenderLayers, "tier" + std::to_string(tier));
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    EXPECT_EQ(s.img.width, test_scene::kWidth);
+    // Every program built and matched its records; a tampered record is caught.
+    EXPECT_EQ(s.log.find("[render]"), std::string::npos) << s.log;
+    EXPECT_NE(s.log.find("a uniform layout mismatch is caught: composite_shader: block composite_params is 32 bytes"),
+              std::string::npos) << s.log;
+    expect_fog_grows(s.img);
+    const float shadowed = luma_at(s.img, test_scene::shadowed_ground_point());
+    const float lit = luma_at(s.img, test_scene::lit_ground_point());
+    if (tier == 0) {
+        // No sun cascades at the lowest tier: the ground is evenly lit.
+        EXPECT_NEAR(shadowed, lit, 6.0f);
+    } else {
+        EXPECT_LT(shadowed, 0.8f * lit) << shadowed << " " << lit;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiers, RenderScene, ::testing::Values(0, 1, 2, 3));
+
+TEST(RenderSceneBloom, SpreadsFromTheEmissiveBox) {
+    const Shot on = render(1, render_diag::kAllRenderLayers, "bloom_on");
+    const Shot off = render(1, render_diag::kAllRenderLayers & ~render_diag::kLayerBloom, "bloom_off");
+    ASSERT_EQ(on.exit_code, 0) << on.why;
+    ASSERT_EQ(off.exit_code, 0) << off.why;
+    const Vec3 probe = test_scene::bloom_probe_point();
+    const float with = luma_at(on.img, probe), without = luma_at(off.img, probe);
+    EXPECT_GT(with, without + 8.0f) << with << " " << without;
+    // Far from the glow the two frames agree.
+    const float a = luma_at(on.img, test_scene::fog_ground_point(0)), b = luma_at(off.img, test_scene::fog_ground_point(0));
+    EXPECT_NEAR(a, b, 4.0f);
+}
+
+// Grass is drawn on islands (and in the hub): the patch in front of the
+// camera darkens the bright ground under it.
+TEST(RenderSceneGrass, DrawsOnAnIslandWithoutErrors) {
+    const Shot s = render(2, render_diag::kAllRenderLayers, "grass_island", ArenaId::BiomeIsland);
+    ASSERT_EQ(s.exit_code, 0) << s.why;
+    const Vec3 c = test_scene::kGrassPatchCentre;
+    const float patch = luma_at(s.img, c);
+    const float bare = luma_at(s.img, {-c.x, c.y, c.z});  // the same distance, no grass
+    EXPECT_LT(patch, bare - 6.0f) << patch << " " << bare;
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,171 @@
+// The render-scene program: opens a window, draws the fixed test scene of
+// static boxes through the real frame passes at one graphics tier, checks
+// for GL errors after every pass, writes the last frame as a PNG and exits
+// (0 when every pass ran clean, 1 otherwise).
+//   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A]
+#include "client/platform/app.h"
+#include "client/platform/atomic_file.h"
+#include "client/platform/gfx.h"
+#include "client/platform/png_encode.h"
+#include "client/render/frame_passes.h"
+#include "client/render/render_pipeline.h"
+#include "client/render/test_scene.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct SceneRun {
+    int tier = 2;
+    uint32_t layer_mask = tw::render_diag::kAllRenderLayers;
+    int frames = 2;
+    std::string out;
+    int frame = 0;
+    bool failed = false;
+    tw::RenderPipeline rp;
+    tw::render_diag::FrameRenderProfiler profiler;
+    tw::PassErrorLog log;
+    std::vector<tw::GpuVertex> verts;
+    std::vector<tw::ShadowDrawRange> ranges;
+    std::vector<tw::FxVertex> fx;
+    std::vector<tw::GrassInstance> grass;
+    tw::ArenaId arena = tw::ArenaId::TempleCourtyard;
+};
+SceneRun g_run;
+
+bool parse_int(const char* s, long lo, long hi, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (end == s || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+// The start-up layout check must catch a record that differs from the
+// program: the composite program against a record with a wrong size and a
+// wrong member offset.
+void check_layout_mismatch_is_caught() {
+    static const tw::BlockLayout kWrong{"composite_params", 48, {{"u_comp_flags", 0}, {"u_comp_res", 20}}};
+    tw::ProgramSource wrong = tw::program_source(tw::ProgramId::Composite);
+    wrong.blocks = {&kWrong};
+    std::vector<std::string> problems;
+    if (tw::check_uniform_layouts(g_run.rp.program(tw::ProgramId::Composite), wrong, problems) || problems.size() != 2) {
+        std::fprintf(stderr, "[scene] a uniform layout mismatch went unnoticed\n");
+        g_run.failed = true;
+        return;
+    }
+    std::printf("[scene] a uniform layout mismatch is caught: %s\n", problems[0].c_str());
+}
+
+// A pass whose target is absent draws nowhere (and never into the window).
+void check_absent_target_draws_nothing() {
+    const uint32_t before = tw::gfx::frame_stats().draws;
+    tw::gfx::begin_pass(tw::gfx::OffscreenPass{});
+    tw::gfx::apply_pipeline(g_run.rp.pipeline(tw::PipelineId::Composite));
+    tw::gfx::draw(0, 3, 1);
+    tw::gfx::end_pass();
+    if (tw::gfx::frame_stats().draws != before) {
+        std::fprintf(stderr, "[scene] a pass without a target drew\n");
+        g_run.failed = true;
+    }
+    tw::gfx::commit();
+}
+
+void init() {
+    if (!tw::gfx::setup(tw::gfx::Desc{})) {
+        g_run.failed = true;
+        tw::app::request_quit();
+        return;
+    }
+    g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
+    if (g_run.rp.failed_programs != 0) {
+        std::fprintf(stderr, "[scene] %d programs failed\n", g_run.rp.failed_programs);
+        g_run.failed = true;
+    }
+    check_layout_mismatch_is_caught();
+    check_absent_target_draws_nothing();
+    tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
+    g_run.rp.upload_world_static_mesh(g_run.verts);
+    tw::test_scene::build_fx(g_run.fx);
+    tw::test_scene::build_grass(g_run.grass);
+    g_run.log.enabled = true;
+}
+
+void frame() {
+    SceneRun& r = g_run;
+    const tw::PassTier tier = tw::pass_tier_for(r.tier);
+    r.profiler.begin_frame_counters();
+    r.rp.ensure_targets(tw::app::width(), tw::app::height(), r.tier == 0 ? 0.7f : 1.0f, tier.csm_tile,
+                        tier.point_shadows, r.tier >= 2 ? 4 : 1, tier.bloom, tier.gtao, tier.sky_occlusion);
+    tw::FrameInputs in =
+        tw::test_scene::make_inputs(r.tier, r.layer_mask, 1.0f + 0.016f * static_cast<float>(r.frame), r.arena);
+    in.window_w = tw::app::width();
+    in.window_h = tw::app::height();
+    in.scene.static_ranges = &r.ranges;
+    tw::gfx::update_buffer(r.rp.fx_verts, {r.fx.data(), r.fx.size() * sizeof(tw::FxVertex)});
+    in.fx_vertex_count = static_cast<int>(r.fx.size());
+    tw::gfx::update_buffer(r.rp.grass_instances, {r.grass.data(), r.grass.size() * sizeof(tw::GrassInstance)});
+    in.grass_blade_count = static_cast<int>(r.grass.size());
+    tw::record_frame(r.rp, in, r.profiler, r.log);
+    ++r.frame;
+    if (r.frame >= r.frames) {
+        std::vector<uint8_t> px, png;
+        const int w = tw::app::width(), h = tw::app::height();
+        std::string err;
+        if (!tw::gfx::read_pixels_rgba8(w, h, px) || !tw::qa::encode_rgba8_png_bytes(px.data(), w, h, png) ||
+            !tw::platform_io::write_file_atomic(r.out, png.data(), png.size(), tw::platform_io::kPlainFileMode, &err)) {
+            std::fprintf(stderr, "[scene] the screenshot could not be written %s\n", err.c_str());
+            r.failed = true;
+        }
+        tw::app::request_quit();
+    }
+    tw::gfx::end_pass();
+    tw::gfx::commit();
+    r.profiler.end_frame(0.016f, r.frame * 0.016, tw::render_diag::kHitch25_ms);
+}
+
+void cleanup() {
+    g_run.rp.shutdown();
+    tw::gfx::shutdown();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        long v = 0;
+        if (std::strcmp(argv[i], "--tier") == 0 && parse_int(argv[i + 1], 0, 3, v)) g_run.tier = static_cast<int>(v);
+        else if (std::strcmp(argv[i], "--layer-mask") == 0 && parse_int(argv[i + 1], 0, 0x7FFF, v))
+            g_run.layer_mask = static_cast<uint32_t>(v);
+        else if (std::strcmp(argv[i], "--frames") == 0 && parse_int(argv[i + 1], 1, 1000, v)) g_run.frames = static_cast<int>(v);
+        else if (std::strcmp(argv[i], "--arena") == 0 && parse_int(argv[i + 1], 0, 15, v))
+            g_run.arena = static_cast<tw::ArenaId>(v);
+        else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
+        else {
+            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A]\n");
+            return 2;
+        }
+    }
+    if (g_run.out.empty()) {
+        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A]\n");
+        return 2;
+    }
+    tw::app::Desc d;
+    d.init_cb = init;
+    d.frame_cb = frame;
+    d.cleanup_cb = cleanup;
+    d.width = tw::test_scene::kWidth;
+    d.height = tw::test_scene::kHeight;
+    d.swap_interval = 0;
+    d.window_title = "render scene";
+    const int rc = tw::app::run(d);
+    for (const std::string& e : g_run.log.errors) std::fprintf(stderr, "[scene] GL error after %s\n", e.c_str());
+    const auto& last = g_run.profiler.last_pass;
+    uint32_t draws = 0;
+    for (const auto& c : last) draws += c.draws;
+    std::printf("[scene] tier %d: %u draws, %zu GL errors\n", g_run.tier, draws, g_run.log.errors.size());
+    return (rc != 0 || g_run.failed || !g_run.log.errors.empty()) ? 1 : 0;
+}
