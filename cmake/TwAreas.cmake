@@ -6,6 +6,32 @@
 # (and test program), so that what is left to build shows at a glance.
 set(TW_AREAS "" CACHE INTERNAL "")
 
+# Unity build: each area library and test program compiles its sources in
+# batches of TW_UNITY_BATCH_SIZE, so that the large shared headers (the region
+# record, GoogleTest, the standard library) are parsed once per batch, not once
+# per file. It roughly halves the build's CPU time. Files of one area share a
+# batch, so names private to a file (anonymous namespace, static) must be
+# unique within its area; a clash fails the build, which keeps them unique.
+option(TW_UNITY_BUILD "Compile area libraries and test programs in batches (unity build)" ON)
+set(TW_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
+# Under the sanitizers a test program's own sources compile at -O0: they are
+# assertions and fixtures, not the simulation, and instrumented -O1 code
+# generation of their long test bodies costs about twice the time of -O0 for
+# the same checks. The libraries under test keep the build type's level.
+option(TW_SANITIZE_TESTS_O0 "With TW_SANITIZE, compile the test programs' own sources at -O0" ON)
+function(tw_test_optimisation target)
+  if(TW_SANITIZE AND TW_SANITIZE_TESTS_O0)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
+function(tw_unity target)
+  if(TW_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TW_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 function(tw_interim_dir out dir)
   get_filename_component(parent ${dir} DIRECTORY)
   get_filename_component(leaf ${dir} NAME)
@@ -24,6 +50,7 @@ function(tw_add_area name)
   set(target tw_${name})
   if(srcs)
     add_library(${target} STATIC ${srcs})
+    tw_unity(${target})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC tw_compile_options ${A_DEPS})
   else()
@@ -77,8 +104,10 @@ function(tw_add_area_tests)
     endif()
     set(t tw_${name}_tests)
     add_executable(${t} ${tsrcs})
+    tw_unity(${t})
     target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_link_libraries(${t} PRIVATE tw_${name} GTest::gtest GTest::gtest_main)
+    tw_test_optimisation(${t})
     target_compile_definitions(${t} PRIVATE TW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES TIMEOUT 600)
@@ -133,4 +162,21 @@ function(tw_add_layering_checks name)
   target_link_libraries(${t} PRIVATE tw_compile_options GTest::gtest GTest::gtest_main)
   target_compile_definitions(${t} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" "TW_AREA_GRAPH=\"${graph}\"")
   gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+endfunction()
+
+# The test unity_names: no name private to a file (anonymous namespace,
+# static) is defined by two files of one area library or one area test
+# program, whichever batches they fall in (tools/unity_names.py).
+function(tw_unity_names_test)
+  set(args "")
+  foreach(entry ${TW_AREAS})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 dir)
+    list(GET parts 2 excl)
+    string(REPLACE "," ":" excl "${excl}")
+    list(APPEND args --area "${name}=${dir}:${excl}")
+  endforeach()
+  add_test(NAME unity_names
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/unity_names.py ${PROJECT_SOURCE_DIR} ${args})
 endfunction()

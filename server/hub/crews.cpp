@@ -22,7 +22,7 @@ constexpr char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 constexpr int kCodeDraws = 16;
 constexpr uint8_t kLocalFailuresBeforeBlock = 4;
 constexpr uint8_t kBackendFailuresBeforeBlock = 5;
-constexpr float kPi = 3.14159265f;
+constexpr float kPiCrews = 3.14159265f;
 constexpr Vec3 kHubFollowPos{-58.0f, 0.0f, 15.2f};
 constexpr float kHubFollowLift = 0.08f;
 constexpr uint64_t kSiegeRegionLow = 200000, kSiegeRegionHigh = 299999;
@@ -69,7 +69,7 @@ struct FollowTarget {
 };
 
 FollowTarget hub_target(const RegionManager& hub) {
-    FollowTarget t{kHubRegionId, ArenaId::GraveyardHub, kHubFollowPos, kPi};
+    FollowTarget t{kHubRegionId, ArenaId::GraveyardHub, kHubFollowPos, kPiCrews};
     const ArenaSim* home = hub.region_sim(kHubRegionId);
     const float floor = home != nullptr ? home->eval_support_floor_y(kHubFollowPos.x, 2.0f, kHubFollowPos.z) : 0.0f;
     t.pos.y = floor + kHubFollowLift;

@@ -21,8 +21,8 @@ using K = EquipActionKind;
 constexpr size_t kLockableVaultSlots = 64;
 constexpr uint16_t kIntakeLastSlot = 9, kPackLastSlot = 11;
 constexpr uint8_t kIntakeSourceBase = kEquipIntakeSlotBase;
-constexpr uint8_t kStackBits = 0x7F, kStackTopBit = 0x80;
-constexpr uint8_t kCategoryStackable = 4;
+constexpr uint8_t kStackBitsEquipActions = 0x7F, kStackTopBit = 0x80;
+constexpr uint8_t kCategoryStackableEquipActions = 4;
 constexpr size_t kVaultSplitMaxItems = 63;
 constexpr uint8_t kCrownCount = 5, kMantleCount = 2;
 constexpr uint16_t kSandboxCrowns = 0x10F;
@@ -222,14 +222,14 @@ bool split_stack(EquipContext& x, const EquipActionMsg& m) {
     if (m.store > kEquipStorePack || RegionManager::is_slot_locked(x.s, m.store, m.index)) return false;
     const uint8_t n = m.amount != 0 ? m.amount : m.choice;
     auto splittable = [&](const InventoryItem& it) {
-        const uint8_t stack = it.count & kStackBits;
-        return it.category == kCategoryStackable && stack >= 2 && n >= 1 && n < stack;
+        const uint8_t stack = it.count & kStackBitsEquipActions;
+        return it.category == kCategoryStackableEquipActions && stack >= 2 && n >= 1 && n < stack;
     };
     if (m.store == kEquipStoreVault) {
         if (!x.vault_mutable() || m.index >= x.s.vault.size() || x.s.vault.size() > kVaultSplitMaxItems) return false;
         InventoryItem& src = x.s.vault[m.index];
         if (!splittable(src)) return false;
-        src.count = static_cast<uint8_t>((src.count & kStackTopBit) | ((src.count & kStackBits) - n));
+        src.count = static_cast<uint8_t>((src.count & kStackTopBit) | ((src.count & kStackBitsEquipActions) - n));
         InventoryItem part = src;
         part.count = n;
         if (part.itemDefId == 0) part.itemDefId = resolve_intrinsic_item_def_id(part);
@@ -253,7 +253,7 @@ bool split_stack(EquipContext& x, const EquipActionMsg& m) {
         InventoryItem& src = places[m.index];
         places[i] = src;
         places[i].count = static_cast<uint8_t>((src.count & kStackTopBit) | n);
-        src.count = static_cast<uint8_t>((src.count & kStackTopBit) | ((src.count & kStackBits) - n));
+        src.count = static_cast<uint8_t>((src.count & kStackTopBit) | ((src.count & kStackBitsEquipActions) - n));
         return true;
     }
     return false;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kRecentCombatS = 6.0f;
 constexpr uint8_t kStaleCountMax = 250;
-constexpr uint8_t kHintTicks = 15;
+constexpr uint8_t kHintTicksPlayerLeave = 15;
 constexpr uint8_t kShipActionLiftCrate = 2;
 constexpr uint8_t kShipActionCashIn = 3;
 constexpr uint8_t kMaxLiftedCrates = 2;
@@ -152,7 +152,7 @@ void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg&
         ++stale_inputs;
         const uint8_t before = s->stale_count;
         if (s->stale_count < kStaleCountMax) ++s->stale_count;
-        if (before >= 2) s->stale_hint = kHintTicks;
+        if (before >= 2) s->stale_hint = kHintTicksPlayerLeave;
     }
     if (input.interact != 0) s->interact_latch = true;
     region->apply_player_input(player_id, input);

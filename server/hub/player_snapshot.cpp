@@ -21,7 +21,7 @@ namespace {
 constexpr uint8_t kLinkFlagInputGap = 0x08;
 constexpr uint8_t kLinkFlagStaleInput = 0x10;
 constexpr uint16_t kSandboxCosmetics = 0x010F;
-constexpr uint32_t kSandboxBling = 0x7FFF;
+constexpr uint32_t kSandboxBlingPlayerSnapshot = 0x7FFF;
 constexpr uint32_t kVaultCadenceTicks = 6;
 constexpr uint32_t kClassCadenceTicks = 30;
 constexpr uint64_t kCorpseMinCap = 17;
@@ -241,7 +241,7 @@ void RegionManager::overlay_session(const SnapshotPlan& plan, const PlayerSessio
     out.blood_unsealed = s.blood_lever;
     const bool sandbox_wardrobe = !s.vesk_backed && local_sandbox;
     out.viewer_mask = sandbox_wardrobe ? kSandboxCosmetics : s.owned_cosmetics;
-    out.viewer_flags = sandbox_wardrobe ? kSandboxBling : s.owned_bling_mask;
+    out.viewer_flags = sandbox_wardrobe ? kSandboxBlingPlayerSnapshot : s.owned_bling_mask;
     out.viewer_value = s.wallet_gold;
 
     // Tracked goal.

@@ -14,19 +14,19 @@ namespace tw {
 namespace {
 
 constexpr uint8_t kGuildRankMember = 2;
-constexpr uint64_t kDefaultBrandMs = 1'800'000;
+constexpr uint64_t kDefaultBrandMsPlayerState = 1'800'000;
 constexpr uint32_t kOutlawRefreshNow = 360;
 constexpr uint16_t kOwnedCrownsMask = 0x10F;
 constexpr uint32_t kOwnedBlingMask = 0x7FFF;
 constexpr uint16_t kMantleOwnedBit = 0x100;
-constexpr uint8_t kCrownCount = 4;
+constexpr uint8_t kCrownCountPlayerState = 4;
 constexpr uint8_t kHearthBindKindCount = 5;
 
 bool stand_given(const SavedBuildConfig& b) { return b.has_build != 0 || b.standName[0] != '\0'; }
 
 VanityLoadout owned_vanity(const VanityLoadout& v, uint16_t crowns, uint32_t bling) {
     VanityLoadout out{};
-    if (v.crownWireId >= 1 && v.crownWireId <= kCrownCount && (crowns >> (v.crownWireId - 1) & 1u) != 0)
+    if (v.crownWireId >= 1 && v.crownWireId <= kCrownCountPlayerState && (crowns >> (v.crownWireId - 1) & 1u) != 0)
         out.crownWireId = v.crownWireId;
     if (v.mantleWireId == 1 && (crowns & kMantleOwnedBit) != 0) out.mantleWireId = 1;
     out.blingMask = v.blingMask & bling & kOwnedBlingMask;
@@ -55,7 +55,7 @@ void RegionManager::set_player_outlaw(uint64_t player_id, bool branded, uint32_t
     if (branded) {
         s->outlaw_cleared_at = -1.0;
         if (!keep_expiry || s->outlaw_expiry <= 0.0) {
-            const uint64_t ms = expiry_ms == 0 ? kDefaultBrandMs : expiry_ms;
+            const uint64_t ms = expiry_ms == 0 ? kDefaultBrandMsPlayerState : expiry_ms;
             s->outlaw_expiry = hub_clock + static_cast<double>(ms) / 1000.0;
         }
     } else {

@@ -20,7 +20,7 @@ constexpr char kMercOutcomeBoss[] = "Void Archon";
 constexpr char kMercOutcomeNote[] = "Extracted dungeon spoils cleanly";
 constexpr uint8_t kLootNoticeKindExtraction = 4;
 
-bool not_negative(uint32_t v) { return static_cast<int32_t>(v) >= 0; }
+bool not_negative_sync_ledger(uint32_t v) { return static_cast<int32_t>(v) >= 0; }
 
 std::string subject_of(const VeskSyncEvent& e) { return e.warrior_id.empty() ? e.warrior_name : e.warrior_id; }
 
@@ -55,7 +55,7 @@ void merge_deferred(VeskSyncEvent& into, const VeskSyncEvent& e) {
         if (it == into.retrieve_from_regions.end()) into.retrieve_from_regions.push_back(p);
         else it->before_ms = std::max(it->before_ms, p.before_ms);
     }
-    if (not_negative(e.equipped_loadout) && e.loadout_seq >= into.loadout_seq) {
+    if (not_negative_sync_ledger(e.equipped_loadout) && e.loadout_seq >= into.loadout_seq) {
         into.equipped_loadout = e.equipped_loadout;
         into.loadout_seq = e.loadout_seq;
         if (!e.build_config_json.empty()) into.build_config_json = e.build_config_json;
@@ -66,7 +66,7 @@ void merge_deferred(VeskSyncEvent& into, const VeskSyncEvent& e) {
                            &VeskSyncEvent::quest_state_json}) {
             if (!(e.*field).empty()) into.*field = e.*field;
         }
-        if (not_negative(e.hearth_bind)) into.hearth_bind = e.hearth_bind;
+        if (not_negative_sync_ledger(e.hearth_bind)) into.hearth_bind = e.hearth_bind;
         into.loadout_seq = std::max(into.loadout_seq, e.loadout_seq);
     }
 }

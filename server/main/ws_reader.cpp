@@ -28,7 +28,7 @@ std::string_view trim(std::string_view s) {
 
 bool is_control(uint8_t opcode) { return (opcode & 0x08) != 0; }
 
-WsReadOutcome refuse(WsReadOutcome o, uint16_t code, Refusal why) {
+WsReadOutcome refuse_ws_reader(WsReadOutcome o, uint16_t code, Refusal why) {
     o.close_code = code;
     o.refusal = why;
     return o;
@@ -149,11 +149,11 @@ WsReadOutcome read_ws_frames(WsFrameReader& reader, const uint8_t* data, size_t 
         const uint8_t opcode = b0 & kOpcodeMask;
         const bool fin = (b0 & kFinBit) != 0;
         // The header alone decides most faults: refuse before waiting for a payload.
-        if ((b1 & kMaskBit) == 0) return refuse(o, kWsCloseProtocolError, Refusal::WsUnmasked);
-        if ((b0 & kRsvBits) != 0) return refuse(o, kWsCloseProtocolError, Refusal::WsProtocol);
+        if ((b1 & kMaskBit) == 0) return refuse_ws_reader(o, kWsCloseProtocolError, Refusal::WsUnmasked);
+        if ((b0 & kRsvBits) != 0) return refuse_ws_reader(o, kWsCloseProtocolError, Refusal::WsProtocol);
         const bool known = opcode == kWsOpContinuation || opcode == kWsOpText || opcode == kWsOpBinary ||
                            opcode == kWsOpClose || opcode == kWsOpPing || opcode == kWsOpPong;
-        if (!known) return refuse(o, kWsCloseProtocolError, Refusal::WsProtocol);
+        if (!known) return refuse_ws_reader(o, kWsCloseProtocolError, Refusal::WsProtocol);
         uint64_t payload_len = b1 & kLengthMask;
         size_t header = 2;
         if (payload_len == kLength16) {
@@ -167,17 +167,17 @@ WsReadOutcome read_ws_frames(WsFrameReader& reader, const uint8_t* data, size_t 
             header = 10;
         }
         if (is_control(opcode) && (!fin || payload_len > kWsMaxControlPayload)) {
-            return refuse(o, kWsCloseProtocolError, Refusal::WsProtocol);
+            return refuse_ws_reader(o, kWsCloseProtocolError, Refusal::WsProtocol);
         }
-        if (payload_len > max_message) return refuse(o, kWsCloseTooBig, Refusal::WsOversized);
+        if (payload_len > max_message) return refuse_ws_reader(o, kWsCloseTooBig, Refusal::WsOversized);
         if (opcode == kWsOpContinuation && !reader.in_message) {
-            return refuse(o, kWsCloseProtocolError, Refusal::WsProtocol);
+            return refuse_ws_reader(o, kWsCloseProtocolError, Refusal::WsProtocol);
         }
         if ((opcode == kWsOpText || opcode == kWsOpBinary) && reader.in_message) {
-            return refuse(o, kWsCloseProtocolError, Refusal::WsProtocol);
+            return refuse_ws_reader(o, kWsCloseProtocolError, Refusal::WsProtocol);
         }
         if (opcode == kWsOpContinuation && reader.message.size() + payload_len > max_message) {
-            return refuse(o, kWsCloseTooBig, Refusal::WsOversized);
+            return refuse_ws_reader(o, kWsCloseTooBig, Refusal::WsOversized);
         }
         const size_t total = header + kMaskKeyBytes + static_cast<size_t>(payload_len);
         if (avail < total) return o;

@@ -35,7 +35,7 @@ bool parse_island_worker_role_slug(std::string_view slug, uint8_t& role) {
 
 namespace {
 
-int64_t int_or(std::string_view s, std::string_view key, size_t b, size_t e, int64_t dflt) {
+int64_t int_or_island_hydrate_parser(std::string_view s, std::string_view key, size_t b, size_t e, int64_t dflt) {
     int64_t v = dflt;
     scan::i64(s, key, b, e, v);
     return v;
@@ -58,7 +58,7 @@ void each_listed(std::string_view s, std::string_view key, Fn&& fn) {
 
 uint8_t material_sum(std::string_view s, size_t b, size_t e, const char* const (&keys)[4]) {
     int64_t sum = 0;
-    for (const char* k : keys) sum += std::clamp<int64_t>(int_or(s, k, b, e, 0), -1'000'000, 1'000'000);
+    for (const char* k : keys) sum += std::clamp<int64_t>(int_or_island_hydrate_parser(s, k, b, e, 0), -1'000'000, 1'000'000);
     return static_cast<uint8_t>(std::clamp<int64_t>(sum, 0, 255));
 }
 
@@ -121,9 +121,9 @@ bool parse_personal_island_hydrate_json(std::string_view s, PersonalIslandHydrat
         scan::f32(s, "posZ", b, e, rec.pos_z);
         scan::boolean(s, "onFire", b, e, rec.on_fire);
         scan::boolean(s, "productionHalted", b, e, rec.production_halted);
-        rec.integrity_pct = static_cast<uint8_t>(std::clamp<int64_t>(int_or(s, "integrityPct", b, e, 100), 10, 100));
-        rec.uncollected_batch_gold = static_cast<uint32_t>(std::clamp<int64_t>(int_or(s, "uncollectedBatchGold", b, e, 0), 0, UINT32_MAX));
-        rec.uncollected_batch_units = static_cast<uint32_t>(std::clamp<int64_t>(int_or(s, "uncollectedBatchUnits", b, e, 0), 0, UINT32_MAX));
+        rec.integrity_pct = static_cast<uint8_t>(std::clamp<int64_t>(int_or_island_hydrate_parser(s, "integrityPct", b, e, 100), 10, 100));
+        rec.uncollected_batch_gold = static_cast<uint32_t>(std::clamp<int64_t>(int_or_island_hydrate_parser(s, "uncollectedBatchGold", b, e, 0), 0, UINT32_MAX));
+        rec.uncollected_batch_units = static_cast<uint32_t>(std::clamp<int64_t>(int_or_island_hydrate_parser(s, "uncollectedBatchUnits", b, e, 0), 0, UINT32_MAX));
         r.buildings.push_back(std::move(rec));
     });
     each_listed(s, "workers", [&](size_t b, size_t e) {

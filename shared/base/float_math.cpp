@@ -31,7 +31,7 @@ constexpr float kInfF = std::numeric_limits<float>::infinity();
 
 constexpr double kPio2 = 0x1.921fb54442d18p+0;
 constexpr double kPio4 = 0x1.921fb54442d18p-1;
-constexpr double kPi = 0x1.921fb54442d18p+1;
+constexpr double kPiDouble = 0x1.921fb54442d18p+1;
 constexpr double k3Pio4 = 0x1.2d97c7f3321d2p+1;
 // The binary digits of 2/pi after the point, 32 to a word, behind one zero
 // word so that a window may start up to 31 bits before the point.
@@ -101,7 +101,7 @@ inline double atan_unit(double t) {
     return kAtanTable[j] + (u + u * z * p);
 }
 
-constexpr double kAtan2Offset[4] = {0.0, kPio2, kPi, kPio2};
+constexpr double kAtan2Offset[4] = {0.0, kPio2, kPiDouble, kPio2};
 constexpr double kAtan2Sign[4] = {1.0, -1.0, -1.0, 1.0};
 
 // atan2 over doubles that came from floats (so no quotient over- or
@@ -109,7 +109,7 @@ constexpr double kAtan2Sign[4] = {1.0, -1.0, -1.0, 1.0};
 double atan2_d(double y, double x) {
     if (std::isnan(x) || std::isnan(y)) return x + y;
     const bool x_neg = std::signbit(x);
-    if (y == 0.0) return x_neg ? std::copysign(kPi, y) : y;
+    if (y == 0.0) return x_neg ? std::copysign(kPiDouble, y) : y;
     const double ax = std::fabs(x);
     const double ay = std::fabs(y);
     if (std::isinf(ax) && std::isinf(ay)) return std::copysign(x_neg ? k3Pio4 : kPio4, y);

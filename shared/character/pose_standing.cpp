@@ -250,20 +250,38 @@ float compute_locomotion_run_blend(const CombatantState& state, float speed) {
 
 namespace pose_detail {
 
-void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tuning, const PoseRoot& root,
-                            SkeletonPose& pose) {
-    const Gait G = make_gait(state, root);
+namespace {
+
+// Part of the standing pose the arm stages build on: the pelvis and spine
+// bones and the half angles of the shoulder frame.
+struct StandingTorso {
+    const Transform& pelvis;
+    const Transform& spine;
+    HalfAngle skull_yaw;
+    HalfAngle spine_pitch;
+};
+
+// A bow's or sling's own hand targets and arm poles.
+struct HandRig {
+    bool rig_right = false;
+    bool rig_left = false;
+    bool rig_right_pole = false;
+    bool rig_left_pole = false;
+    Vec3 right_target;
+    Vec3 left_target;
+    Vec3 right_pole;
+    Vec3 left_pole;
+};
+
+// Pelvis: height, sway, yaw offset, roll and pitch p (the spine reads p and the roll).
+Transform& place_standing_pelvis(const CombatantState& state, const PoseRoot& root, const Gait& G, SkeletonPose& pose,
+                                 float& p, float& pelvis_roll) {
     const Vec3& R = root.R;
-    const Vec3& f = root.f;
     const Vec3& r = root.r;
     const float psi = root.yaw;
-    const uint8_t status = pose_fields::status_flags(state);
     const uint16_t stance = pose_fields::stance_flags(state);
-    const float aim_pitch = pose_fields::pitch(state);
     const float sin_a = G.sin_a;
     const float cos_a = G.cos_a;
-
-    // ---- Pelvis.
     float h;
     if (G.crawl) {
         h = 0.24f + G.gait * std::fabs(sin_a) * 0.025f;
@@ -286,8 +304,7 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     const float yaw_off = (G.sheath_stance ? 0.0f : G.idle * deg(-10.0f)) +
                           G.moving * G.direction * G.strafe * deg(-20.0f) -
                           deg(4.5f + 8.0f * G.blend) * sin_a * G.g;
-    const float pelvis_roll = deg(3.5f + 2.7f * G.blend) * sin_a * G.g + G.moving * G.strafe * deg(4.0f);
-    float p;
+    pelvis_roll = deg(3.5f + 2.7f * G.blend) * sin_a * G.g + G.moving * G.strafe * deg(4.0f);
     if (G.slide) {
         p = G.slide_amount * deg(12.0f) + deg(10.0f);
     } else {
@@ -299,17 +316,12 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     p = p + G.coil * deg(-8.0f);
     Transform& pelvis = bone(pose, BoneId::Pelvis);
     pelvis = frame(R + r * sway + Vec3{0.0f, h, 0.0f}, ypr(psi + yaw_off, G.crawl ? -1.1868238f : p, pelvis_roll));
+    return pelvis;
+}
 
-    // ---- Legs, left first: both goals, then both solves, so that the two
-    // solvers' chains of square roots and divisions run side by side.
-    const Vec3 hip_l = pelvis.transform_point({-0.122f, -0.052f, 0.0f});
-    const Vec3 hip_r = pelvis.transform_point({0.122f, -0.052f, 0.0f});
-    const LegGoal leg_l = leg_goal(state, G, root, false, hip_l);
-    const LegGoal leg_r = leg_goal(state, G, root, true, hip_r);
-    solve_limb(pose, BoneId::UpperLegL, BoneId::LowerLegL, leg_l.hip, leg_l.foot, leg_l.pole, 0.43f, 0.43f, root.f);
-    solve_limb(pose, BoneId::UpperLegR, BoneId::LowerLegR, leg_r.hip, leg_r.foot, leg_r.pole, 0.43f, 0.43f, root.f);
-
-    // ---- Spine.
+// Spine pitch w.
+float standing_spine_pitch(const CombatantState& state, const ReraTuning& tuning, const Gait& G, float p) {
+    const float aim_pitch = pose_fields::pitch(state);
     float w;
     if (G.slide) {
         w = clampf(aim_pitch * 0.35f + G.slide_amount * deg(12.0f) + deg(10.0f), -0.31415927f, 0.7679449f);
@@ -330,7 +342,12 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     if (G.phase == combat_phase::kCommandingWarTable) w = -0.4886922f;
     if (G.phase == combat_phase::kKickAlt)
         w = w + ((G.weapon == kWeaponBoardingAxe || G.weapon == kWeaponDaneAxe) ? deg(-16.0f) : deg(18.0f));
+    return w;
+}
 
+// Spine twist: the bow draw, the sling whirl, else the gait and the swing.
+float standing_spine_twist(const CombatantState& state, const Gait& G) {
+    const float sin_a = G.sin_a;
     const uint8_t dflags = pose_fields::driver_flags(state);
     const uint8_t akind = pose_fields::attack_kind(state);
     float twist;
@@ -359,19 +376,14 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
             else if (akind == 2) twist = -0.4537856f * s;
         }
     }
-    const float spine_roll = G.g * cos_a * deg(1.6f + 2.6f * G.blend) - 0.75f * pelvis_roll -
-                             G.strafe * 0.09599311f * G.moving;
-    // The shoulder frame below turns by the skull's yaw and the spine's pitch:
-    // their half angles are kept for it.
-    HalfAngle spine_yaw;
-    HalfAngle spine_pitch;
-    half_angle_pair(psi + twist, w, spine_yaw, spine_pitch);
-    const Quat spine_rot = Quat::from_half_angles(spine_yaw, spine_pitch, half_angle(spine_roll));
-    Transform& spine = bone(pose, BoneId::Spine);
-    spine = frame(pelvis.transform_point({0.0f, 0.1f, 0.0f}) + spine_rot.rotate({0.0f, 0.25f, 0.0f}), spine_rot);
-    pose.chest_point = spine.pos;
+    return twist;
+}
 
-    // ---- Skull and head point.
+// Skull and head point; the skull yaw half angle is kept for the shoulder frame.
+HalfAngle place_standing_skull(const CombatantState& state, const PoseRoot& root, const Gait& G, float w,
+                               const Transform& spine, SkeletonPose& pose) {
+    const float psi = root.yaw;
+    const float aim_pitch = pose_fields::pitch(state);
     const float n = clampf(aim_pitch - w + G.g * cos_f(2.0f * G.a - 0.65f) * deg(1.4f + 2.1f * G.blend),
                            -0.55850536f, 0.6632251f);
     const float skull_roll = G.g * cos_f(G.a - 0.35f) * deg(1.2f + 1.8f * G.blend) +
@@ -383,8 +395,12 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     Transform& skull = bone(pose, BoneId::Skull);
     skull = frame(spine.transform_point({0.0f, 0.26f, 0.0f}) + skull_rot.rotate({0.0f, 0.14f, 0.0f}), skull_rot);
     pose.head_point = skull.pos + skull_rot.rotate({0.0f, 0.03f, -0.1f});
+    return skull_yaw;
+}
 
-    // ---- Jaw.
+// Jaw.
+void place_standing_jaw(const CombatantState& state, const Gait& G, SkeletonPose& pose) {
+    const uint8_t status = pose_fields::status_flags(state);
     float j;
     if ((status & 0x40) != 0) {
         j = sin_f(3.0f * G.gp + 42.0f * pose_fields::phase_time(state)) * deg(10.0f) + deg(30.0f);
@@ -400,20 +416,56 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
         }
     }
     place_jaw(pose, j);
+}
 
-    // ---- Attachments.
-    set_attachments(state, pose, true);
-    const bool half_sword_zwei = (stance & 0x02) != 0 && G.weapon == kWeaponZweihander;
-    const bool spear_brace = (stance & 0x01) != 0;
+// The locomotion half: pelvis, legs, spine, skull and jaw, with the head and chest points.
+StandingTorso place_standing_torso(const CombatantState& state, const ReraTuning& tuning, const PoseRoot& root,
+                                   const Gait& G, SkeletonPose& pose) {
+    const float psi = root.yaw;
+    const float cos_a = G.cos_a;
+    float p = 0.0f;
+    float pelvis_roll = 0.0f;
+    Transform& pelvis = place_standing_pelvis(state, root, G, pose, p, pelvis_roll);
 
-    // ---- Shoulder frame.
-    const Transform H = frame(spine.transform_point({0.0f, 0.16f, 0.0f}),
-                              Quat::from_half_angles(skull_yaw, spine_pitch, HalfAngle{}));
+    // ---- Legs, left first: both goals, then both solves, so that the two
+    // solvers' chains of square roots and divisions run side by side.
+    const Vec3 hip_l = pelvis.transform_point({-0.122f, -0.052f, 0.0f});
+    const Vec3 hip_r = pelvis.transform_point({0.122f, -0.052f, 0.0f});
+    const LegGoal leg_l = leg_goal(state, G, root, false, hip_l);
+    const LegGoal leg_r = leg_goal(state, G, root, true, hip_r);
+    solve_limb(pose, BoneId::UpperLegL, BoneId::LowerLegL, leg_l.hip, leg_l.foot, leg_l.pole, 0.43f, 0.43f, root.f);
+    solve_limb(pose, BoneId::UpperLegR, BoneId::LowerLegR, leg_r.hip, leg_r.foot, leg_r.pole, 0.43f, 0.43f, root.f);
 
-    // ---- Main-hand grip by phase.
+    // ---- Spine.
+    const float w = standing_spine_pitch(state, tuning, G, p);
+    const float twist = standing_spine_twist(state, G);
+    const float spine_roll = G.g * cos_a * deg(1.6f + 2.6f * G.blend) - 0.75f * pelvis_roll -
+                             G.strafe * 0.09599311f * G.moving;
+    // The shoulder frame below turns by the skull's yaw and the spine's pitch:
+    // their half angles are kept for it.
+    HalfAngle spine_yaw;
+    HalfAngle spine_pitch;
+    half_angle_pair(psi + twist, w, spine_yaw, spine_pitch);
+    const Quat spine_rot = Quat::from_half_angles(spine_yaw, spine_pitch, half_angle(spine_roll));
+    Transform& spine = bone(pose, BoneId::Spine);
+    spine = frame(pelvis.transform_point({0.0f, 0.1f, 0.0f}) + spine_rot.rotate({0.0f, 0.25f, 0.0f}), spine_rot);
+    pose.chest_point = spine.pos;
+
+    // ---- Skull and head point.
+    const HalfAngle skull_yaw = place_standing_skull(state, root, G, w, spine, pose);
+    // ---- Jaw.
+    place_standing_jaw(state, G, pose);
+    return StandingTorso{pelvis, spine, skull_yaw, spine_pitch};
+}
+
+// Main-hand grip by phase: an offset and rotation in the shoulder frame H.
+void place_main_hand_grip(const CombatantState& state, const Gait& G, const Transform& H, bool half_sword_zwei,
+                          bool spear_brace, SkeletonPose& pose) {
+    const uint8_t status = pose_fields::status_flags(state);
+    const uint8_t akind = pose_fields::attack_kind(state);
+    const float gp = G.gp;
     Vec3 o{0.26f, -0.06f, -0.36f};
     Quat gr{-0.27114844f, 0.15579702f, 0.16738424f, 0.9349804f};
-    const float gp = G.gp;
     if ((status & 0x20) != 0 && G.phase == combat_phase::kReady) {
         const float wv = sin_f(2.5f * gp);
         o = {0.22f * wv, 0.25f, -0.3f};
@@ -495,11 +547,16 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
         default: break;  // 11, 12, 17 and above keep the defaults
     }
     pose.weapon_grip = H * frame(o, gr);
+}
 
-    // ---- Stowing.
+// Stowing: a stowed weapon rides on the back (two-handed) or at the hip.
+bool place_stowed_weapon(const CombatantState& state, const Gait& G, const StandingTorso& torso, SkeletonPose& pose) {
+    const Transform& pelvis = torso.pelvis;
+    const Transform& spine = torso.spine;
+    const float sin_a = G.sin_a;
+    const bool two_handed = effective_weapon_stats(state).two_handed;
     const bool stowed = G.phase == combat_phase::kCommandingWarTable || (pose_fields::grapple_whirl(state) == 0 &&
                         G.sheath_stance);
-    const bool two_handed = effective_weapon_stats(state).two_handed;
     if (stowed && pose.weapon_attached) {
         if (two_handed) {
             pose.weapon_grip = frame(spine.transform_point({0.14f, 0.26f, 0.16f}),
@@ -509,10 +566,18 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                                      pelvis.rot * ypr(deg(8.0f), G.g * sin_a * deg(6.0f) + 2.1642082f, deg(-12.0f)));
         }
     }
+    return stowed;
+}
 
-    // ---- Bow and sling rigs (their own hand targets and poles).
-    bool rig_right = false, rig_left = false, rig_right_pole = false, rig_left_pole = false;
-    Vec3 right_target, left_target, right_pole, left_pole;
+// Bow and sling rigs (their own hand targets and poles).
+HandRig place_bow_and_sling_rig(const CombatantState& state, const PoseRoot& root, const Gait& G, const Transform& H,
+                                SkeletonPose& pose) {
+    const Vec3& R = root.R;
+    const float psi = root.yaw;
+    const float aim_pitch = pose_fields::pitch(state);
+    const uint8_t dflags = pose_fields::driver_flags(state);
+    const float gp = G.gp;
+    HandRig rig;
     if (G.phase == combat_phase::kReady && pose.weapon_attached) {
         if ((G.weapon == kWeaponSkirmishShortbow || G.weapon == kWeaponHeavyYewWarbow) &&
             bone_shown(pose, BoneId::UpperArmL) &&
@@ -523,25 +588,25 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                     static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * 2.2f, (dflags & 0x04) != 0, gp);
                 const Quat& q = sight.aim_rotation;
                 pose.weapon_grip = frame(sight.grip, q);
-                left_target = pose.weapon_grip.pos;
-                right_target = sight.anchor + q.rotate({0.056f, -0.028f, 0.036f});
-                right_pole = q.rotate({0.88f, 0.32f, 0.58f});
-                left_pole = q.rotate({-0.88f, -0.24f, 0.36f});
-                rig_right_pole = rig_left_pole = true;
+                rig.left_target = pose.weapon_grip.pos;
+                rig.right_target = sight.anchor + q.rotate({0.056f, -0.028f, 0.036f});
+                rig.right_pole = q.rotate({0.88f, 0.32f, 0.58f});
+                rig.left_pole = q.rotate({-0.88f, -0.24f, 0.36f});
+                rig.rig_right_pole = rig.rig_left_pole = true;
             } else {
                 pose.weapon_grip = frame(H.transform_point({-0.18f, -0.02f, -0.44f}),
                                          H.rot * Quat{-0.0986056f, -0.0516247f, 0.1836519f, 0.9766698f});
-                left_target = pose.weapon_grip.pos;
-                right_target = H.transform_point({0.14f, -0.06f, -0.28f});
+                rig.left_target = pose.weapon_grip.pos;
+                rig.right_target = H.transform_point({0.14f, -0.06f, -0.28f});
             }
-            rig_right = rig_left = true;
+            rig.rig_right = rig.rig_left = true;
         } else if (G.weapon == kWeaponBalearicBoneSling && (dflags & 0x21) != 0) {
             if ((dflags & 0x30) != 0) {
                 const float phi = static_cast<float>(pose_fields::sling_whirl(state)) / 255.0f * kTwoPi;
                 float sp, cp;
                 sincos_f(phi, sp, cp);
-                left_target = H.transform_point({-0.08f, 0.08f, -0.62f});
-                left_pole = H.rot.rotate({-0.65f, -0.45f, 0.2f});
+                rig.left_target = H.transform_point({-0.08f, 0.08f, -0.62f});
+                rig.left_pole = H.rot.rotate({-0.65f, -0.45f, 0.2f});
                 switch (pose_fields::sling_plane(state) % 3) {
                     case 0:
                         pose.weapon_grip = frame(
@@ -561,31 +626,30 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                                 rot_z(phi));
                         break;
                 }
-                right_pole = H.rot.rotate({0.85f, 0.25f, 0.35f});
-                rig_right_pole = rig_left_pole = true;
+                rig.right_pole = H.rot.rotate({0.85f, 0.25f, 0.35f});
+                rig.rig_right_pole = rig.rig_left_pole = true;
             } else {
                 const float c = std::min(static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * 1.6f / 0.495f, 1.0f);
-                left_target = H.transform_point({-0.06f - 0.1f * c, 0.12f - 0.04f * c, -0.52f - 0.06f * c});
+                rig.left_target = H.transform_point({-0.06f - 0.1f * c, 0.12f - 0.04f * c, -0.52f - 0.06f * c});
                 pose.weapon_grip = frame(H.transform_point({0.18f + 0.18f * c, 0.08f + 0.16f * c, -0.32f + 0.42f * c}),
                                          H.rot * ypr(0.43633232f - c * kPi / 2.0f, -0.4886922f, -0.55850536f));
             }
-            right_target = pose.weapon_grip.pos;
-            rig_right = rig_left = true;
+            rig.right_target = pose.weapon_grip.pos;
+            rig.rig_right = rig.rig_left = true;
         }
     }
+    return rig;
+}
 
-    // ---- Blade points (whatever weapon_attached says).
-    place_blade_points(pose);
-
-    // ---- Shoulders.
-    const float sc = (0.35f + 0.65f * G.blend) * G.g * sin_f(G.a - 0.2f);
-    const Vec3 shoulder_r = spine.transform_point({0.23f, 0.19f + 0.022f * sc, -0.028f * sc});
-    const Vec3 shoulder_l = spine.transform_point({-0.23f, 0.19f - 0.022f * sc, 0.028f * sc});
-
-    // ---- Free-swing hand points.
+// Right hand target, with its free swing.
+Vec3 standing_right_hand_target(const PoseRoot& root, const Gait& G, const StandingTorso& torso, const Transform& H,
+                                 const HandRig& rig, bool stowed, const SkeletonPose& pose) {
+    const Vec3& R = root.R;
+    const Vec3& f = root.f;
+    const Vec3& r = root.r;
+    const float gp = G.gp;
+    const Transform& spine = torso.spine;
     const bool still = G.g <= 0.01f;
-    const float n_sw = sin_f(G.a - 0.45f);
-    const float c2 = cos_f(2.0f * (G.a - 0.45f));
     auto free_right = [&]() {
         if (still) return spine.transform_point({0.25f, -0.32f, -0.06f});
         const float np = sin_f(G.a + kPi - 0.45f);
@@ -593,22 +657,10 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
                                       -0.3f + 0.16f * G.blend + G.g * (0.028f + 0.107f * G.blend) * std::max(-np, 0.0f),
                                       -0.08f - 0.1f * G.blend + G.g * np * (0.115f + 0.12f * G.blend)});
     };
-    auto free_left_stowed = [&]() {
-        if (still) return spine.transform_point({-0.25f, -0.32f, -0.06f});
-        const float e = G.g * (0.028f + 0.107f * G.blend) * std::max(-n_sw, 0.0f) - G.g * c2 * (0.01f + 0.014f * G.blend);
-        return spine.transform_point({-0.25f + 0.04f * G.blend, -0.3f + 0.16f * G.blend + e,
-                                      -0.08f - 0.1f * G.blend + G.g * n_sw * (0.115f + 0.12f * G.blend)});
-    };
-    auto free_left = [&]() {
-        if (still) return H.transform_point({-0.28f, -0.08f, -0.3f});
-        const float e = G.g * (0.018f + 0.037f * G.blend) * std::max(-n_sw, 0.0f) - G.g * c2 * (0.01f + 0.014f * G.blend);
-        return H.transform_point({-0.27f, e - 0.08f, G.g * n_sw * (0.075f + 0.09f * G.blend) - 0.3f});
-    };
 
-    // ---- Right hand target.
     Vec3 rt;
-    if (rig_right) {
-        rt = right_target;
+    if (rig.rig_right) {
+        rt = rig.right_target;
     } else if (stowed && G.phase == combat_phase::kCommandingWarTable) {
         rt = spine.transform_point({0.26f, -0.22f, -0.44f});
     } else if (stowed && G.slide) {
@@ -621,12 +673,38 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
             rt = R + r * 0.24f + f * (0.35f + 0.22f * sin_f(gp)) + Vec3{0.0f, 0.06f, 0.0f};
         }
     }
-    const Vec3 rp = rig_right_pole ? right_pole : spine.rot.rotate({0.8f, -0.5f, 0.6f});
+    return rt;
+}
 
-    // ---- Left hand target.
+// Left hand target, with its free swing.
+Vec3 standing_left_hand_target(const CombatantState& state, const PoseRoot& root, const Gait& G,
+                                const StandingTorso& torso, const Transform& H, const HandRig& rig, bool stowed,
+                                bool half_sword_zwei, bool spear_brace, const SkeletonPose& pose) {
+    const Vec3& R = root.R;
+    const Vec3& f = root.f;
+    const Vec3& r = root.r;
+    const uint16_t stance = pose_fields::stance_flags(state);
+    const bool two_handed = effective_weapon_stats(state).two_handed;
+    const float gp = G.gp;
+    const Transform& spine = torso.spine;
+    const bool still = G.g <= 0.01f;
+    const float n_sw = sin_f(G.a - 0.45f);
+    const float c2 = cos_f(2.0f * (G.a - 0.45f));
+    auto free_left_stowed = [&]() {
+        if (still) return spine.transform_point({-0.25f, -0.32f, -0.06f});
+        const float e = G.g * (0.028f + 0.107f * G.blend) * std::max(-n_sw, 0.0f) - G.g * c2 * (0.01f + 0.014f * G.blend);
+        return spine.transform_point({-0.25f + 0.04f * G.blend, -0.3f + 0.16f * G.blend + e,
+                                      -0.08f - 0.1f * G.blend + G.g * n_sw * (0.115f + 0.12f * G.blend)});
+    };
+    auto free_left = [&]() {
+        if (still) return H.transform_point({-0.28f, -0.08f, -0.3f});
+        const float e = G.g * (0.018f + 0.037f * G.blend) * std::max(-n_sw, 0.0f) - G.g * c2 * (0.01f + 0.014f * G.blend);
+        return H.transform_point({-0.27f, e - 0.08f, G.g * n_sw * (0.075f + 0.09f * G.blend) - 0.3f});
+    };
+
     Vec3 lt;
-    if (rig_left) {
-        lt = left_target;
+    if (rig.rig_left) {
+        lt = rig.left_target;
     } else if (G.crawl) {
         lt = R - r * 0.24f + f * (0.38f - 0.24f * sin_f(gp)) + Vec3{0.0f, 0.05f, 0.0f};
     } else if (stowed) {
@@ -660,14 +738,15 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
     } else {
         lt = free_left();
     }
-    const Vec3 lp = rig_left_pole ? left_pole : spine.rot.rotate({-0.8f, -0.5f, 0.6f});
+    return lt;
+}
 
-    // ---- Arms.
-    const Vec3 arm_hint = spine.rot.rotate({0.0f, 0.0f, -1.0f});
-    solve_limb(pose, BoneId::UpperArmR, BoneId::LowerArmR, shoulder_r, rt, rp, 0.33f, 0.31f, arm_hint);
-    const Vec3 left_hand = solve_limb(pose, BoneId::UpperArmL, BoneId::LowerArmL, shoulder_l, lt, lp, 0.33f, 0.31f, arm_hint);
-
-    // ---- Off-hand item.
+// Off-hand item.
+void place_offhand_item(const Gait& G, const StandingTorso& torso, const Transform& H, bool stowed, bool spear_brace,
+                        const Vec3& left_hand, const CombatantState& state, SkeletonPose& pose) {
+    const uint16_t stance = pose_fields::stance_flags(state);
+    const Transform& pelvis = torso.pelvis;
+    const Transform& spine = torso.spine;
     if (pose.offhand_attached) {
         const bool shield_kind = pose.offhand_kind == 1 || pose.offhand_kind == 2;
         if (stowed) {
@@ -690,6 +769,59 @@ void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tunin
             pose.offhand_frame = frame(left_hand + rot.rotate({0.0f, 0.02f, -0.04f}), rot);
         }
     }
+}
+
+// The arm half: attachments, the shoulder frame, the weapon grip, the hands, the arms and the off-hand item.
+void place_standing_arms(const CombatantState& state, const PoseRoot& root, const Gait& G, const StandingTorso& torso,
+                         SkeletonPose& pose) {
+    const Transform& spine = torso.spine;
+    const uint16_t stance = pose_fields::stance_flags(state);
+    // ---- Attachments.
+    set_attachments(state, pose, true);
+    const bool half_sword_zwei = (stance & 0x02) != 0 && G.weapon == kWeaponZweihander;
+    const bool spear_brace = (stance & 0x01) != 0;
+
+    // ---- Shoulder frame.
+    const Transform H = frame(spine.transform_point({0.0f, 0.16f, 0.0f}),
+                              Quat::from_half_angles(torso.skull_yaw, torso.spine_pitch, HalfAngle{}));
+
+    // ---- Main-hand grip by phase.
+    place_main_hand_grip(state, G, H, half_sword_zwei, spear_brace, pose);
+    // ---- Stowing.
+    const bool stowed = place_stowed_weapon(state, G, torso, pose);
+    // ---- Bow and sling rigs.
+    const HandRig rig = place_bow_and_sling_rig(state, root, G, H, pose);
+
+    // ---- Blade points (whatever weapon_attached says).
+    place_blade_points(pose);
+
+    // ---- Shoulders.
+    const float sc = (0.35f + 0.65f * G.blend) * G.g * sin_f(G.a - 0.2f);
+    const Vec3 shoulder_r = spine.transform_point({0.23f, 0.19f + 0.022f * sc, -0.028f * sc});
+    const Vec3 shoulder_l = spine.transform_point({-0.23f, 0.19f - 0.022f * sc, 0.028f * sc});
+
+    // ---- Right and left hand targets.
+    const Vec3 rt = standing_right_hand_target(root, G, torso, H, rig, stowed, pose);
+    const Vec3 rp = rig.rig_right_pole ? rig.right_pole : spine.rot.rotate({0.8f, -0.5f, 0.6f});
+    const Vec3 lt = standing_left_hand_target(state, root, G, torso, H, rig, stowed, half_sword_zwei, spear_brace, pose);
+    const Vec3 lp = rig.rig_left_pole ? rig.left_pole : spine.rot.rotate({-0.8f, -0.5f, 0.6f});
+
+    // ---- Arms.
+    const Vec3 arm_hint = spine.rot.rotate({0.0f, 0.0f, -1.0f});
+    solve_limb(pose, BoneId::UpperArmR, BoneId::LowerArmR, shoulder_r, rt, rp, 0.33f, 0.31f, arm_hint);
+    const Vec3 left_hand = solve_limb(pose, BoneId::UpperArmL, BoneId::LowerArmL, shoulder_l, lt, lp, 0.33f, 0.31f, arm_hint);
+
+    // ---- Off-hand item.
+    place_offhand_item(G, torso, H, stowed, spear_brace, left_hand, state, pose);
+}
+
+}  // namespace
+
+void evaluate_standing_pose(const CombatantState& state, const ReraTuning& tuning, const PoseRoot& root,
+                            SkeletonPose& pose) {
+    const Gait G = make_gait(state, root);
+    const StandingTorso torso = place_standing_torso(state, tuning, root, G, pose);
+    place_standing_arms(state, root, G, torso, pose);
 }
 
 }  // namespace pose_detail

@@ -12,7 +12,7 @@
 namespace tw {
 namespace {
 
-constexpr uint16_t kWaterStanceBits =
+constexpr uint16_t kWaterStanceBitsSwimming =
     cf::kStanceSwimming | cf::kStanceSeaFloor | cf::kStanceClimbing | cf::kStanceMarrowCrush;
 constexpr uint16_t kSpineBit = 1u << 1;       // BoneId::Spine, the ribcage
 
@@ -21,7 +21,7 @@ bool race_swims(const CombatantState& s) {
     return kLineageTraitsTable[race > 1 ? 0 : race].swims != 0;
 }
 
-float walk_factor(float kg) { return std::clamp(1.12f - 0.01f * kg, 0.72f, 1.12f); }
+float walk_factor_swimming(float kg) { return std::clamp(1.12f - 0.01f * kg, 0.72f, 1.12f); }
 
 // The land rule's driver slow-down, read by the water rule as it stands.
 float driver_move_factor(const CombatantState& s) {
@@ -58,7 +58,7 @@ bool water_locked_phase(uint8_t phase) {
 
 void set_water_bits(CombatantState& s, uint16_t bits) {
     uint16_t& st = cf::stance_flags(s);
-    st = static_cast<uint16_t>((st & ~kWaterStanceBits) | bits);
+    st = static_cast<uint16_t>((st & ~kWaterStanceBitsSwimming) | bits);
 }
 
 float hypot2(float a, float b) { return std::sqrt(a * a + b * b); }
@@ -79,7 +79,7 @@ bool integrate_aquatic_velocity(CombatantState& s, const AquaticEnvSample& sampl
         cf::driver_flags(s) &= static_cast<uint8_t>(~cf::kDriverDoused);
     }
     // 3. Weight and metal.
-    const float wf = walk_factor(compute_carried_weight_kg(s, bag));
+    const float wf = walk_factor_swimming(compute_carried_weight_kg(s, bag));
     float metal = 0.0f;
     float cloth = 0.0f;
     count_armor_materials_weighted(s, metal, cloth);
@@ -234,7 +234,7 @@ void resolve_aquatic_vertical_bounds(CombatantState& s, const AquaticEnvSample& 
                                                cf::kStanceSeaFloor);
             } else if (column < 0.92f) {
                 status |= cf::kStatusGrounded;
-                stance = static_cast<uint16_t>(stance & ~kWaterStanceBits);
+                stance = static_cast<uint16_t>(stance & ~kWaterStanceBitsSwimming);
             } else {
                 status &= static_cast<uint8_t>(~cf::kStatusGrounded);
             }

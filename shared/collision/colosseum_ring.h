@@ -79,8 +79,29 @@ void emit_ramp_quarter(Emit& emit, int v, float ths, float the, int first_bay, f
     }
 }
 
-template <class Emit>
-void emit_colosseum_ring_bay(Emit& emit, int v) {
+// One bay: its angles, its kind and its frame (local x along the chord, z
+// towards the arena).
+struct RingBay {
+    int v = 0;
+    float ths = 0.0f;
+    float the = 0.0f;
+    float t0 = 0.0f;
+    float t1 = 0.0f;
+    bool gate = false;
+    bool open_side = false;
+    bool vom = false;
+    bool after_vom = false;
+    bool before_vom = false;
+    bool sc = false;
+    bool ec = false;
+    float G = 0.0f;
+    Quat q_bay{};
+    float mid = 0.0f;
+};
+
+inline RingBay make_ring_bay(int v) {
+    RingBay b;
+    b.v = v;
     const float ths = (static_cast<float>(v) - 0.5f) * kBayStep;
     const float the = (static_cast<float>(v) + 0.5f) * kBayStep;
     float t0 = ths;
@@ -89,29 +110,41 @@ void emit_colosseum_ring_bay(Emit& emit, int v) {
     if (v == 26) t0 = 3.4060102f;
     if (v == 22) t1 = 2.8771753f;
     if (v == 46) t1 = 6.0187683f;
-    const bool gate = is_gate_bay(v);
-    const bool open_side = is_open_side_bay(v);
-    const bool vom = is_vomitorium_bay(v);
-    const bool after_vom = is_after_vomitorium(v);
-    const bool before_vom = is_before_vomitorium(v);
-    const bool sc = ring_start_cap(v);
-    const bool ec = ring_end_cap(v);
+    b.ths = ths;
+    b.the = the;
+    b.t0 = t0;
+    b.t1 = t1;
+    b.gate = is_gate_bay(v);
+    b.open_side = is_open_side_bay(v);
+    b.vom = is_vomitorium_bay(v);
+    b.after_vom = is_after_vomitorium(v);
+    b.before_vom = is_before_vomitorium(v);
+    b.sc = ring_start_cap(v);
+    b.ec = ring_end_cap(v);
 
-    // Bay frame: local x along the chord, z towards the arena.
     const Vec3 pa = ellipse_point(36.0f, 24.2f, ths, 0.0f);
     const Vec3 pb = ellipse_point(36.0f, 24.2f, the, 0.0f);
     const float dx = pb.x - pa.x;
     const float dz = pb.z - pa.z;
     const float G = std::max(std::sqrt(dx * dx + dz * dz), 0.5f);
     const float psi = atan2_f(-dz / G, dx / G);
-    const Quat q_bay{0.0f, sin_f(psi / 2.0f), 0.0f, cos_f(psi / 2.0f)};
-    const float mid = (ths + the) / 2.0f;
-    auto M = [&](float rx, float rz, float y) { return ellipse_point(rx, rz, mid, y); };
-    auto bay_box = [&](const Vec3& c, const Vec3& half, const Vec3& color, float mat, bool collide) {
-        emit_box(emit, Transform{c, q_bay}, half, color, mat, collide);
-    };
+    b.G = G;
+    b.q_bay = Quat{0.0f, sin_f(psi / 2.0f), 0.0f, cos_f(psi / 2.0f)};
+    b.mid = (ths + the) / 2.0f;
+    return b;
+}
 
-    // 1. Ground level.
+// 1. Ground level.
+template <class Emit>
+void emit_ring_bay_ground(Emit& emit, const RingBay& b) {
+    const int v = b.v;
+    const float t0 = b.t0;
+    const float t1 = b.t1;
+    const bool gate = b.gate;
+    const bool open_side = b.open_side;
+    const bool vom = b.vom;
+    const bool sc = b.sc;
+    const bool ec = b.ec;
     if (!gate && !open_side) {
         if (!vom) {
             emit_ring_sector(emit, 32.6f, 20.8f, 36.0f, 24.2f, t0, t1, 4.0f, 6.4f, kDarkStone, kMatDark, true,
@@ -120,7 +153,21 @@ void emit_colosseum_ring_bay(Emit& emit, int v) {
         emit_ring_sector(emit, 36.01f, 24.210001f, 36.56f, 24.76f, t0, t1, 4.0f, 6.26f, tint(kStone, 0.92f),
                          kMatStone, true, SectorFlags{sc || v == 16, ec || v == 8, false, true});
     }
-    // 2. Podium, walkway and seating.
+}
+
+// 2. Podium, walkway and seating (an open-side bay stops after the walkway).
+template <class Emit>
+void emit_ring_bay_seating(Emit& emit, const RingBay& b) {
+    const int v = b.v;
+    const float t0 = b.t0;
+    const float t1 = b.t1;
+    const bool gate = b.gate;
+    const bool open_side = b.open_side;
+    const bool vom = b.vom;
+    const bool after_vom = b.after_vom;
+    const bool before_vom = b.before_vom;
+    const bool sc = b.sc;
+    const bool ec = b.ec;
     if (!gate) {
         emit_ring_sector(emit, 24.0f, 14.0f, 24.85f, 14.85f, t0, t1, 2.35f, 5.79f, kDarkStone, kMatDark, true,
                          SectorFlags{sc, ec, false, true});
@@ -162,8 +209,23 @@ void emit_colosseum_ring_bay(Emit& emit, int v) {
         }
     }
     if (open_side) return;
+}
 
-    // 3. Storeys.
+// 3. Storeys.
+template <class Emit>
+void emit_ring_bay_storeys(Emit& emit, const RingBay& b) {
+    const int v = b.v;
+    const float ths = b.ths;
+    const float the = b.the;
+    const bool gate = b.gate;
+    const bool vom = b.vom;
+    const bool after_vom = b.after_vom;
+    const float G = b.G;
+    const Quat q_bay = b.q_bay;
+    auto M = [&](float rx, float rz, float y) { return ellipse_point(rx, rz, b.mid, y); };
+    auto bay_box = [&](const Vec3& c, const Vec3& half, const Vec3& color, float mat, bool collide) {
+        emit_box(emit, Transform{c, q_bay}, half, color, mat, collide);
+    };
     const int n_storeys = storeys_of(v);
     for (int j = 0; j < n_storeys; ++j) {
         const float P = 6.4f + 5.2f * static_cast<float>(j);
@@ -236,12 +298,28 @@ void emit_colosseum_ring_bay(Emit& emit, int v) {
             emit_tri(emit, O(the, P), I(the, R), I(the, P), kTerracotta, kMatDark, true);
         }
     }
+}
 
-    // 4. Ramps.
+// 4. Ramps.
+template <class Emit>
+void emit_ring_bay_ramps(Emit& emit, const RingBay& b) {
+    const int v = b.v;
+    const float ths = b.ths;
+    const float the = b.the;
     emit_ramp_quarter(emit, v, ths, the, 30, 6.44f, 11.6f, true);
     emit_ramp_quarter(emit, v, ths, the, 33, 11.64f, 16.8f, true);
     emit_ramp_quarter(emit, v, ths, the, 41, 6.44f, 11.6f, false);
     emit_ramp_quarter(emit, v, ths, the, 38, 11.64f, 16.8f, false);
+}
+
+template <class Emit>
+void emit_colosseum_ring_bay(Emit& emit, int v) {
+    const RingBay b = make_ring_bay(v);
+    emit_ring_bay_ground(emit, b);
+    emit_ring_bay_seating(emit, b);
+    if (b.open_side) return;
+    emit_ring_bay_storeys(emit, b);
+    emit_ring_bay_ramps(emit, b);
 }
 
 }  // namespace tw::procgen::colosseum_detail

@@ -9,10 +9,10 @@ namespace {
 
 using procgen::landmark_detail::LandmarkBatchCollector;
 
-constexpr Vec3 kFlesh{0.2f, 0.08f, 0.11f};
+constexpr Vec3 kFleshWhaleBellyMesh{0.2f, 0.08f, 0.11f};
 constexpr Vec3 kDarkFlesh{0.3f, 0.11f, 0.15f};
-constexpr Vec3 kBone{0.72f, 0.67f, 0.56f};
-constexpr Vec3 kWood{0.31f, 0.2f, 0.12f};
+constexpr Vec3 kBoneWhaleBellyMesh{0.72f, 0.67f, 0.56f};
+constexpr Vec3 kWoodWhaleBellyMesh{0.31f, 0.2f, 0.12f};
 constexpr float kMatFlesh = 10.85f;
 constexpr float kMatVault = 10.86f;
 constexpr float kMatBone = 4.92f;
@@ -79,20 +79,20 @@ void add_beam(LandmarkBatchCollector& c, const Vec3& a, const Vec3& b, float w, 
 
 procgen::LandmarkMeshAsset build_whale_belly_asset() {
     LandmarkBatchCollector c;
-    add_slab(c, {0.0f, -2.4f, 0.0f}, 14.5f, 33.0f, 0.4f, kFlesh, kMatFlesh, false);
-    add_slab(c, {-2.2f, 0.45f, 16.8f}, 1.8f, 1.8f, 0.35f, kBone, kMatBone, false);
-    add_slab(c, {2.4f, 0.55f, 0.5f}, 1.9f, 2.0f, 0.35f, kBone, kMatBone, false);
-    add_slab(c, {-2.6f, 0.5f, -10.0f}, 1.9f, 1.9f, 0.35f, kBone, kMatBone, false);
+    add_slab(c, {0.0f, -2.4f, 0.0f}, 14.5f, 33.0f, 0.4f, kFleshWhaleBellyMesh, kMatFlesh, false);
+    add_slab(c, {-2.2f, 0.45f, 16.8f}, 1.8f, 1.8f, 0.35f, kBoneWhaleBellyMesh, kMatBone, false);
+    add_slab(c, {2.4f, 0.55f, 0.5f}, 1.9f, 2.0f, 0.35f, kBoneWhaleBellyMesh, kMatBone, false);
+    add_slab(c, {-2.6f, 0.5f, -10.0f}, 1.9f, 1.9f, 0.35f, kBoneWhaleBellyMesh, kMatBone, false);
 
-    add_slab(c, {0.0f, 2.4f, 24.5f}, 4.6f, 5.2f, 0.28f, kWood, kMatWood, false);
-    add_beam(c, {0.0f, 2.4f, 19.6f}, {-0.6f, 4.2f, 13.4f}, 1.75f, 0.16f, kWood, kMatWood);
-    add_slab(c, kWhaleBellyWreckADeckCenter, 4.8f, 5.8f, 0.28f, kWood, kMatWood, false);
-    add_beam(c, {2.8f, 4.2f, 2.4f}, {4.2f, 6.6f, -2.2f}, 1.55f, 0.16f, kBone, kMatBone);
-    add_slab(c, kWhaleBellyRibCatwalkCenter, 2.5f, 4.2f, 0.26f, kBone, kMatBone, false);
-    add_beam(c, {3.2f, 6.6f, -8.2f}, {0.6f, 8.4f, -11.0f}, 1.55f, 0.16f, kWood, kMatWood);
-    add_slab(c, kWhaleBellyCrowsNestCenter, 4.4f, 4.4f, 0.28f, kWood, kMatWood, false);
-    add_beam(c, {-0.4f, 8.4f, -16.2f}, {0.0f, 10.4f, -20.2f}, 1.65f, 0.16f, kBone, kMatBone);
-    add_slab(c, kWhaleBellyBlowholeDeckCenter, 5.2f, 4.2f, 0.28f, kBone, kMatBone, false);
+    add_slab(c, {0.0f, 2.4f, 24.5f}, 4.6f, 5.2f, 0.28f, kWoodWhaleBellyMesh, kMatWood, false);
+    add_beam(c, {0.0f, 2.4f, 19.6f}, {-0.6f, 4.2f, 13.4f}, 1.75f, 0.16f, kWoodWhaleBellyMesh, kMatWood);
+    add_slab(c, kWhaleBellyWreckADeckCenter, 4.8f, 5.8f, 0.28f, kWoodWhaleBellyMesh, kMatWood, false);
+    add_beam(c, {2.8f, 4.2f, 2.4f}, {4.2f, 6.6f, -2.2f}, 1.55f, 0.16f, kBoneWhaleBellyMesh, kMatBone);
+    add_slab(c, kWhaleBellyRibCatwalkCenter, 2.5f, 4.2f, 0.26f, kBoneWhaleBellyMesh, kMatBone, false);
+    add_beam(c, {3.2f, 6.6f, -8.2f}, {0.6f, 8.4f, -11.0f}, 1.55f, 0.16f, kWoodWhaleBellyMesh, kMatWood);
+    add_slab(c, kWhaleBellyCrowsNestCenter, 4.4f, 4.4f, 0.28f, kWoodWhaleBellyMesh, kMatWood, false);
+    add_beam(c, {-0.4f, 8.4f, -16.2f}, {0.0f, 10.4f, -20.2f}, 1.65f, 0.16f, kBoneWhaleBellyMesh, kMatBone);
+    add_slab(c, kWhaleBellyBlowholeDeckCenter, 5.2f, 4.2f, 0.28f, kBoneWhaleBellyMesh, kMatBone, false);
 
     // Vault: 12 segments along z by 12 steps around, narrowing to the ends.
     auto vault_point = [](float theta, float z) {
@@ -112,13 +112,13 @@ procgen::LandmarkMeshAsset build_whale_belly_asset() {
             const Vec3 p0 = vault_point(th0, z0), p1 = vault_point(th1, z0);
             const Vec3 p2 = vault_point(th1, z1), p3 = vault_point(th0, z1);
             const Vec3 n = normalize_or_zero(Vec3{-p0.x, 8.0f - p0.y, 0.0f});
-            const Vec3 color = ((i + b) % 2) == 1 ? kDarkFlesh : kFlesh;
+            const Vec3 color = ((i + b) % 2) == 1 ? kDarkFlesh : kFleshWhaleBellyMesh;
             tri(c, p0, p1, p2, n, color, kMatVault);
             tri(c, p0, p2, p3, n, color, kMatVault);
         }
     }
-    add_slab(c, {0.0f, 20.5f, 33.0f}, 14.4f, 0.45f, 12.0f, kFlesh, kMatFlesh, true);
-    add_slab(c, {0.0f, 20.5f, -33.0f}, 14.4f, 0.45f, 12.0f, kFlesh, kMatFlesh, true);
+    add_slab(c, {0.0f, 20.5f, 33.0f}, 14.4f, 0.45f, 12.0f, kFleshWhaleBellyMesh, kMatFlesh, true);
+    add_slab(c, {0.0f, 20.5f, -33.0f}, 14.4f, 0.45f, 12.0f, kFleshWhaleBellyMesh, kMatFlesh, true);
     return procgen::landmark_detail::finalize_landmark_asset(c, 2.0f);
 }
 

@@ -14,7 +14,7 @@ constexpr uint8_t kBitLit = 1u << 1;
 constexpr uint8_t kBitTremor = 1u << 2;
 constexpr uint8_t kBitSweet = 1u << 3;
 constexpr uint8_t kLowFour = kBitDrawing | kBitLit | kBitTremor | kBitSweet;
-constexpr float kDegToRad = 0.017453292f;
+constexpr float kDegToRadBowDriver = 0.017453292f;
 
 void drain(float& stamina, float amount) { stamina = std::max(stamina - amount, 0.0f); }
 
@@ -168,7 +168,7 @@ void release_keys(CombatantState& s, BowRuntimeState& rt, bool warbow, uint32_t 
     apply_arrow_kind(s, flags, d);
     if (tremor) {
         const float over = clampf(t - (warbow ? kWarbowSweetEndS : kShortbowTremorS), 0.0f, 1.5f);
-        const float amp = (1.6f + 1.8f * over) * kDegToRad;
+        const float amp = (1.6f + 1.8f * over) * kDegToRadBowDriver;
         d.sway_yaw = sin_f(static_cast<float>(seed & 0xFFu) * 0.37f + t * 19.0f) * amp;
         d.sway_pitch = 0.8f * cos_f(static_cast<float>((seed >> 8) & 0xFFu) * 0.29f + t * 23.0f) * amp;
     }

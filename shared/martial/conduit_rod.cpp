@@ -9,7 +9,7 @@
 namespace tw::martial {
 namespace {
 
-void drain(float& stamina, float amount) { stamina = std::max(stamina - amount, 0.0f); }
+void drain_conduit_rod(float& stamina, float amount) { stamina = std::max(stamina - amount, 0.0f); }
 
 // The overcharge gauge and the cadence beat are cleared together.
 void clear_charge(CombatantState& s) {
@@ -63,7 +63,7 @@ MageCastDischarge step_conduit_rod_driver(CombatantState& s, ConduitRuntimeState
     rt.since_cast_s = std::min(rt.since_cast_s + dt, 99.0f);
     if (s.conduit_charge != 0 && rt.since_cast_s > kConduitCadenceMaxS) s.conduit_charge = 0;
     if (feint && rt.overcharging != 0) {
-        drain(s.stamina, 8.0f * c);
+        drain_conduit_rod(s.stamina, 8.0f * c);
         end_overcharge(s, rt);
         return d;
     }
@@ -83,7 +83,7 @@ MageCastDischarge step_conduit_rod_driver(CombatantState& s, ConduitRuntimeState
         const bool sweet = held_s >= 0.5f && held_s <= 1.05f;
         const float cost = c * (sweet ? 14.0f : 18.0f);
         if (s.stamina >= cost) {
-            drain(s.stamina, cost);
+            drain_conduit_rod(s.stamina, cost);
             bolt(d, sweet ? 44.0f : 26.0f, sweet ? 0.26f : 0.18f, sweet ? 48.0f : 22.0f, 1.85f, cost);
             d.empowered = sweet ? 1 : 0;
         }
@@ -100,7 +100,7 @@ MageCastDischarge step_conduit_rod_driver(CombatantState& s, ConduitRuntimeState
     if (beat != 0 && t < kConduitCadenceMinS) {
         beat = 0;
         rt.since_cast_s = 99.0f;
-        drain(s.stamina, 10.0f * c);
+        drain_conduit_rod(s.stamina, 10.0f * c);
         d.cadence_broken = 1;
     } else if (beat == 1) {
         beat = 2;
@@ -114,7 +114,7 @@ MageCastDischarge step_conduit_rod_driver(CombatantState& s, ConduitRuntimeState
     } else {
         const float cost = 6.0f * c;
         if (s.stamina < cost) return d;
-        drain(s.stamina, cost);
+        drain_conduit_rod(s.stamina, cost);
         beat = 1;
         rt.since_cast_s = 0.0f;
         bolt(d, 28.0f, 0.17f, 20.0f, 1.6f, cost);

@@ -32,7 +32,7 @@ bool wields_zweihander(const CombatantState& s) {
 
 float weight_factor(float carried_kg) { return std::clamp(1.18f - 0.013f * carried_kg, 0.65f, 1.18f); }
 
-void regen(CombatantState& s, float per_s, float dt) { s.stamina = std::min(s.stamina + per_s * dt, 100.0f); }
+void regen_martial_driver(CombatantState& s, float per_s, float dt) { s.stamina = std::min(s.stamina + per_s * dt, 100.0f); }
 
 // Tourney attack start (the tourney spec's timings).
 void start_tourney_attack(CombatantState& s, uint8_t kind, bool riposte, bool chained, uint8_t& pending) {
@@ -617,7 +617,7 @@ DirectionalResult step_directional_phase(CombatantState& s, MartialDriverId driv
             }
         }
         if ((req.buttons & kButtonSprint) == 0 && !r.braced) {
-            regen(s, ctx.stamina_regen_per_s * compute_aether_stamina_regen_scale(s, driver) *
+            regen_martial_driver(s, ctx.stamina_regen_per_s * compute_aether_stamina_regen_scale(s, driver) *
                          weight_factor(ctx.carried_kg),
                   dt);
         }

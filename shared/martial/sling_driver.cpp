@@ -32,7 +32,7 @@ void stop_whirl(CombatantState& s, SlingRuntimeState& rt) {
     cf::sling_whirl(s) = 0;
 }
 
-void full_reset(CombatantState& s, SlingRuntimeState& rt) {
+void full_reset_sling_driver(CombatantState& s, SlingRuntimeState& rt) {
     rt.hand_whirling = 0;
     rt.cord_rate = 0.0f;
     stop_whirl(s, rt);
@@ -86,7 +86,7 @@ SlingThrowDischarge step_hand(CombatantState& s, SlingRuntimeState& rt, const Sl
         const Vec3 vel = in.hand_vel + rel - cord * dot(cord, rel);
         const float rate = rt.cord_rate;
         const Vec3 origin = rt.stone_pos;
-        full_reset(s, rt);
+        full_reset_sling_driver(s, rt);
         const float speed = length(vel);
         if (speed < 1.8f) return d;
         const bool strong = speed >= 11.5f || rate >= 15.0f;
@@ -167,22 +167,22 @@ SlingThrowDischarge step_balearic_sling_driver(CombatantState& s, SlingRuntimeSt
     // A bulwark shield on the sling arm leaves no hand free.
     if (s.custom_class != 0 && s.offhand == 2 && (s.missing_bones & 0x30u) == 0) {
         if (attack_held || pressed != 0 || (tracked && hand->grip >= 0.8f)) d.hands_busy = 1;
-        full_reset(s, rt);
+        full_reset_sling_driver(s, rt);
         return d;
     }
     const uint8_t p = cf::phase_u8(s);
     if (p == 9 || p == 10 || p == 11 || p == 12 || p == 15 || p == 20 || p == 21 || (s.missing_bones & 0xC0u) != 0 ||
         (s.flags & cf::kStatusEmptyHanded) != 0) {
-        full_reset(s, rt);
+        full_reset_sling_driver(s, rt);
         return d;
     }
     if (parry || (block_held && combatant_has_live_shield(s)) || p == 4 || p == 6) {
         if (busy(rt) || rt.revolutions != 0) d.interrupted = 1;
-        full_reset(s, rt);
+        full_reset_sling_driver(s, rt);
         return d;
     }
     if (feint && busy(rt)) {
-        full_reset(s, rt);
+        full_reset_sling_driver(s, rt);
         d.cancelled = 1;
         return d;
     }

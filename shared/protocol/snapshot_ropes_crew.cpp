@@ -11,7 +11,7 @@ constexpr size_t kStrutBytes = 51;
 constexpr size_t kCrewFixedBytes = 34;
 constexpr size_t kCrewMaxBytes = kCrewFixedBytes + kCrewNameCapacity;
 // The door section that follows opens with this many bytes.
-constexpr size_t kDoorBytes = 5;
+constexpr size_t kDoorBytesSnapshotRopesCrew = 5;
 
 void put_rope(RawPut& w, const ActionRopeNet& a) {
     w.u16(a.id);
@@ -151,7 +151,7 @@ SectionRead read_ropes_crew_section(ByteReader& r, WorldSnapshotMsg& m) {
         return SectionRead::Refuse;
     // The door section opens with five bytes; a tail that stops short of
     // them is a cut message, not a gate.
-    if (r.remaining() < kDoorBytes) return SectionRead::Refuse;
+    if (r.remaining() < kDoorBytesSnapshotRopesCrew) return SectionRead::Refuse;
     return SectionRead::Continue;
 }
 

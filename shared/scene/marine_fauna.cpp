@@ -81,7 +81,7 @@ bool has_megafauna(ArenaId a) {
     }
 }
 
-bool is_harbour_sea(ArenaId a) { return a == ArenaId::OpenOcean || a == ArenaId::GraveyardHub; }
+bool is_harbour_sea_marine_fauna(ArenaId a) { return a == ArenaId::OpenOcean || a == ArenaId::GraveyardHub; }
 
 // Surface and sea floor at (x, z) as the creatures read them.
 struct WaterSpan {
@@ -250,7 +250,7 @@ void evaluate_great_whales(ArenaId arena, IslandBiome biome, uint64_t seed, floa
     for (int k = 0; k < count; ++k) {
         const float kf = static_cast<float>(k);
         float cx, cy, cz, ax, az;
-        if (is_harbour_sea(arena)) {
+        if (is_harbour_sea_marine_fauna(arena)) {
             if (k == 0) {
                 cx = 18.0f; cy = -6.8f; cz = 147.0f; ax = 13.0f; az = 9.0f;
             } else {
@@ -356,7 +356,7 @@ void evaluate_giant_manta_rays(ArenaId arena, IslandBiome biome, uint64_t seed, 
     for (int i = 0; i < count; ++i) {
         const float fi = static_cast<float>(i);
         float cx, cy, cz, ax, az;
-        if (is_harbour_sea(arena)) {
+        if (is_harbour_sea_marine_fauna(arena)) {
             if (i == 0) {
                 cx = 6.0f; cy = -5.2f; cz = 128.0f; ax = 20.0f; az = 15.0f;
             } else if (i == 1) {

@@ -19,7 +19,7 @@ namespace tw {
 
 namespace {
 
-constexpr float kMinNormalY = 0.52f;
+constexpr float kMinNormalYSupportFloor = 0.52f;
 
 // One grid sample with the caller's ceiling handled as the floor rules want:
 // a local copy starting at the caller's value, lowered into the caller's
@@ -28,7 +28,7 @@ bool sample_grid(const procgen::TriColliderGrid& grid, float x, float y, float z
                  float* ceiling, bool lower_on_miss = true) {
     float local = ceiling != nullptr ? *ceiling : kOpenCeiling;
     const bool hit = grid.sample_floor_and_ceiling(x, y, z, reach, floor, ceiling != nullptr ? &local : nullptr,
-                                                   kMinNormalY);
+                                                   kMinNormalYSupportFloor);
     if (ceiling != nullptr && (hit || lower_on_miss)) *ceiling = std::min(*ceiling, local);
     return hit;
 }
@@ -51,7 +51,7 @@ const FixedHubBuildings& fixed_hub_buildings() {
     return b;
 }
 
-float hub_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, float* ceiling, uint8_t lift,
+float hub_floor_support_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, float* ceiling, uint8_t lift,
                 const std::vector<DestructibleBuildingNet>* buildings, uint8_t pit, uint8_t flood) {
     if (y >= 29.3f && std::fabs(x + 72.0f) <= 1.58f && std::fabs(z + 9.5f) <= 1.58f) {
         return 34.0f - 3.2f * static_cast<float>(lift) / 255.0f;
@@ -125,7 +125,7 @@ float hub_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, flo
     float cove = -20.0f;
     float local = ceiling != nullptr ? *ceiling : kOpenCeiling;
     if (procgen::hub_cove_landmarks().grid.sample_floor_and_ceiling(x, y, z, 0.9f, cove,
-                                                                    ceiling != nullptr ? &local : nullptr, kMinNormalY) &&
+                                                                    ceiling != nullptr ? &local : nullptr, kMinNormalYSupportFloor) &&
         cove > b && cove <= y + 0.95f) {
         if (ceiling != nullptr) *ceiling = std::min(std::min(*ceiling, local), 22.5f);
         return cove;
@@ -133,7 +133,7 @@ float hub_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, flo
     return b;
 }
 
-float biome_island_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, float* ceiling,
+float biome_island_floor_support_floor(IslandBiome biome, uint64_t seed, float x, float y, float z, float* ceiling,
                          const std::vector<DestructibleBuildingNet>* buildings) {
     const IslandBiomeConfig& cfg = island_biome_config(biome);
     const float R = cfg.radius;
@@ -225,9 +225,9 @@ float arena_support_floor_y_raw_ext(ArenaId arena, IslandBiome biome, uint64_t s
     if (ceiling != nullptr) *ceiling = kOpenCeiling;
     switch (arena) {
         case ArenaId::BiomeIsland:
-            return biome_island_floor(biome, seed, x, y, z, ceiling, buildings);
+            return biome_island_floor_support_floor(biome, seed, x, y, z, ceiling, buildings);
         case ArenaId::GraveyardHub:
-            return hub_floor(biome, seed, x, y, z, ceiling, mausoleum_lift, buildings, colosseum_pit, colosseum_flood);
+            return hub_floor_support_floor(biome, seed, x, y, z, ceiling, mausoleum_lift, buildings, colosseum_pit, colosseum_flood);
         case ArenaId::EmptyCryptCell:
             if (ceiling != nullptr) *ceiling = 4.0f;
             break;

@@ -17,7 +17,7 @@ namespace tw {
 namespace {
 
 // v^2 (3 - 2v) for v already in [0, 1].
-inline float smooth01(float v) { return v * v * (3.0f - 2.0f * v); }
+inline float smooth01_water_column(float v) { return v * v * (3.0f - 2.0f * v); }
 inline float maxf(float a, float b) { return a > b ? a : b; }
 inline float minf(float a, float b) { return a < b ? a : b; }
 
@@ -69,7 +69,7 @@ Vec3 valley_river_flow(float x, float z, float level) {
         const float el = a.y + (b.y - a.y) * t;
         if (h <= 3.2f && std::fabs(el - level) <= 1.8f) {
             const float len = std::sqrt(len2);
-            const float speed = 2.6f * smooth01(clamp01((3.2f - h) * 0.5f));
+            const float speed = 2.6f * smooth01_water_column(clamp01((3.2f - h) * 0.5f));
             return Vec3{ex / len * speed, 0.0f, ez / len * speed};
         }
     }
@@ -83,7 +83,7 @@ IslandWaterColumn hub_column(float x, float y, float z, uint8_t flood_level) {
         const float d = hypot_f(x + 76.5f, z - 13.5f);
         if (d <= 4.85f) {
             const float i = clamp01(d / 4.4f);
-            const float s = smooth01(clamp01((i - 0.25f) / 0.7f));
+            const float s = smooth01_water_column(clamp01((i - 0.25f) / 0.7f));
             const float k = 0.45f + 0.35f * i;
             const float floor = 2.28f * i * i - 1.45f;
             IslandWaterColumn c = inland(0.95f, floor, 0.95f - floor, 0.38f * (1.0f - s),
@@ -107,7 +107,7 @@ IslandWaterColumn hub_column(float x, float y, float z, uint8_t flood_level) {
     // 3. The highland tarn.
     if (y > 30.8f && hypot_f(x + 78.0f, z - 16.0f) <= 11.35f) {
         const float n = clamp01((hypot_f(x + 81.5f, z - 11.5f) - 1.2f) / 3.2f);
-        const float l = 1.0f - smooth01(n);
+        const float l = 1.0f - smooth01_water_column(n);
         const float t = starter_lattice_height(x, z);
         const float floor = minf(t, 34.8f);
         IslandWaterColumn c = inland(35.0f, floor, maxf(35.0f - floor, 0.0f), 0.34f * l,
@@ -250,7 +250,7 @@ bool waterfall_spec_impulse(const WaterfallBallisticSpec& spec, const Vec3& p, V
                         (spec.thickness_top + (spec.thickness_bottom - spec.thickness_top) * f * f) * 0.5f;
         const float m = t + 1.35f;
         if (l <= m) {
-            const float w = smooth01(clamp01((l - m) / (t + 0.15f - m)));
+            const float w = smooth01_water_column(clamp01((l - m) / (t + 0.15f - m)));
             const float v = 2.2f + f * 2.0f * spec.drop / maxf(spec.fall_time, 0.5f);
             impulse = Vec3{-0.85f * w * (1.0f - 0.25f * f) * h / maxf(spec.fall_time, 0.6f),
                            w * maxf(-0.52f * v, -9.5f), 0.0f};
@@ -263,7 +263,7 @@ bool waterfall_spec_impulse(const WaterfallBallisticSpec& spec, const Vec3& p, V
     const float e = p.x - (spec.lip_x - 1.08f * spec.throw_distance);
     const float g = hypot_f(e, 0.55f * b);
     if (!(g <= 5.6f)) return false;
-    const float w = smooth01(clamp01((g - 5.6f) / (1.2f - 5.6f)));
+    const float w = smooth01_water_column(clamp01((g - 5.6f) / (1.2f - 5.6f)));
     float dx = -1.0f;
     float dz = 0.0f;
     if (std::fabs(e) > 0.25f) {
@@ -319,7 +319,7 @@ Vec3 sample_highland_stream_current(const Vec3& p) {
         const float d = hypot_f(p.x - (g.ax + g.dx * t), p.z - (g.az + g.dz * t));
         if (d <= 3.4f) {
             const float len = std::sqrt(g.len2);
-            const float speed = smooth01(clamp01((3.4f - d) * 0.5f)) * (3.4f + 2.4f * (t + static_cast<float>(i)) / 2.0f);
+            const float speed = smooth01_water_column(clamp01((3.4f - d) * 0.5f)) * (3.4f + 2.4f * (t + static_cast<float>(i)) / 2.0f);
             return Vec3{g.dx / len * speed, 0.0f, g.dz / len * speed};
         }
     }
@@ -356,7 +356,7 @@ Vec3 current_from_column(const IslandWaterColumn& c, const Vec3& p) {
     const float h = c.surface_y - p.y;
     if (!(h >= -0.25f)) return Vec3{};
     const float plan_speed = hypot_f(c.flow.x, c.flow.z);
-    const float k = 0.38f + 0.62f * maxf(clamp01((h + 0.2f) / 0.72f), smooth01(clamp01((plan_speed - 2.8f) / 1.8f)));
+    const float k = 0.38f + 0.62f * maxf(clamp01((h + 0.2f) / 0.72f), smooth01_water_column(clamp01((plan_speed - 2.8f) / 1.8f)));
     return Vec3{c.flow.x * k, h > 0.55f ? c.flow.y * 0.45f : 0.0f, c.flow.z * k};
 }
 

@@ -13,10 +13,10 @@ namespace tw {
 namespace {
 
 using detail::fbm4_det;
-inline float SS(float a, float b, float v) { return smoothstep(a, b, v); }
+using detail::SS;
 
 inline bool is_wind(IslandBiome biome) { return static_cast<uint8_t>(biome) == 2; }
-inline bool is_home(IslandBiome biome) { return static_cast<uint8_t>(biome) == 0; }
+inline bool is_home_biome(IslandBiome biome) { return static_cast<uint8_t>(biome) == 0; }
 
 // Bend offset of the course from bit 2 (value 4) of a seed.
 inline float bend_of_seed(uint64_t seed) { return (seed & 4u) != 0 ? -2.4f : 2.4f; }
@@ -113,13 +113,13 @@ bool spring_and_river_at(const SpringCourse& c, float R, const CourseReach* reac
 bool evaluate_biome_spring_and_river(uint64_t seed, IslandBiome biome, float x, float z, float& surface_y,
                                      float& depth, Vec3& flow, float& turbulence, bool* in_pool) {
     if (in_pool != nullptr) *in_pool = false;
-    if (is_home(biome)) return false;
+    if (is_home_biome(biome)) return false;
     return spring_and_river_at(biome_spring_course(biome, bend_of_seed(seed)), island_biome_config(biome).radius,
                                nullptr, x, z, surface_y, depth, flow, turbulence, in_pool);
 }
 
 float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
-    if (is_home(biome)) return sample_starter_vertex_height(x, z);
+    if (is_home_biome(biome)) return sample_starter_vertex_height(x, z);
     const uint64_t e = island_effective_seed(seed, biome);
     const IslandBiomeConfig& row = island_biome_config(biome);
     const float R = row.radius;
@@ -261,7 +261,7 @@ float sample_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
 }
 
 bool is_in_waterfall_cavern_footprint(IslandBiome biome, float x, float z, float m) {
-    if (is_home(biome)) return false;
+    if (is_home_biome(biome)) return false;
     const float R = island_biome_config(biome).radius;
     const float G = -0.6f * R;
     if (x >= -1.18f * R - m && x <= G + m && std::fabs(z - 18.0f) <= m + 6.5f) return true;
@@ -276,7 +276,7 @@ bool is_in_waterfall_cavern_footprint(IslandBiome biome, float x, float z, float
 }
 
 float island_trail_path_weight(IslandBiome biome, float x, float z) {
-    if (is_home(biome)) return starter_island_road_or_plaza_weight(x, z);
+    if (is_home_biome(biome)) return starter_island_road_or_plaza_weight(x, z);
     const IslandBiomeConfig& row = island_biome_config(biome);
     const float zs = row.trail_start_z;
     const float ze = row.trail_end_z;
@@ -300,19 +300,19 @@ bool is_in_highland_tarn_or_stream(float x, float z, float m) {
 }
 
 float sample_meshed_island_height(uint64_t seed, IslandBiome biome, float x, float z) {
-    const uint64_t e = is_home(biome) ? seed : island_effective_seed(seed, biome);
+    const uint64_t e = is_home_biome(biome) ? seed : island_effective_seed(seed, biome);
     return sample_lattice_2m([&](float vx, float vz) { return island_vertex_height_cached(e, biome, vx, vz); }, x, z);
 }
 
 namespace flora_detail {
 
 float sample_flora_terrain_height(IslandBiome biome, uint64_t seed, float x, float z) {
-    if (is_home(biome)) return sample_starter_island_height(x, z);
+    if (is_home_biome(biome)) return sample_starter_island_height(x, z);
     return sample_meshed_island_height(seed, biome, x, z);
 }
 
 Vec3 sample_flora_terrain_normal(IslandBiome biome, uint64_t seed, float x, float z) {
-    if (is_home(biome)) return sample_starter_island_normal(x, z);
+    if (is_home_biome(biome)) return sample_starter_island_normal(x, z);
     const uint64_t e = island_effective_seed(seed, biome);
     constexpr float kE = 0.85f;
     const float dx = sample_island_height(e, biome, x - kE, z) - sample_island_height(e, biome, x + kE, z);

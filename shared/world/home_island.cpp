@@ -12,7 +12,7 @@ namespace tw {
 namespace {
 
 using detail::fbm4_det;
-inline float SS(float a, float b, float v) { return smoothstep(a, b, v); }
+using detail::SS;
 
 // Plan bounding boxes over runs of 16 chords of a spline. Every chord lies in
 // one box, and every point a road query can answer with lies on a chord, so
@@ -85,9 +85,20 @@ const procgen::CatmullRomSpline3D& starter_forest_cave_spur_spline() {
     return spline;
 }
 
-float sample_starter_vertex_height(float x, float z) {
+namespace {
+
+// The noise and the land mask of one point that the later steps read.
+struct StarterNoise {
+    float nb = 0.0f;
+    float f = 0.0f;
+    float land = 0.0f;
+    float ridge = 0.0f;
+};
+
+// Steps 1-6: the outline, the noise, the masks, the sea floor, the base height and the terraces.
+float starter_base_height(float x, float z, StarterNoise& n) {
     // 1. Outline.
-    float theta = atan2_f(z + 14.0f, x + 6.0f);
+    const float theta = atan2_f(z + 14.0f, x + 6.0f);
     const float wob = sin_f(3.0f * theta + 0.7f);
     const float nc = fbm4_det(2.1f * cos_f(theta), 2.1f * sin_f(theta), kStarterOutlineSeed);
     const float q = hypot_f((x + 6.0f) / 156.0f, (z + 14.0f) / 184.0f) /
@@ -114,6 +125,16 @@ float sample_starter_vertex_height(float x, float z) {
         const float r = w - std::floor(w);
         h += land * t * 0.48f * (r - 0.5f - 0.3f * sin_f(kTwoPi * r) / kTwoPi);
     }
+    n = StarterNoise{nb, f, land, ridge};
+    return h;
+}
+
+// Steps 7-11: the barrow highland, the peak, the far highlands, the upland and the highland bowl.
+float apply_starter_highlands(float x, float z, const StarterNoise& n, float h) {
+    const float nb = n.nb;
+    const float f = n.f;
+    const float land = n.land;
+    const float ridge = n.ridge;
     // 7. Barrow highland.
     if (x > -42.0f && z < -36.0f) {
         const float nd = fbm4_det(0.02f * x, 0.02f * z, kStarterBarrowSeed);
@@ -134,7 +155,7 @@ float sample_starter_vertex_height(float x, float z) {
         const float e = hypot_f((x + 48.0f) / 72.0f, (z + 2.0f) / 56.0f);
         float m = 0.0f;
         if (land > 0.0f && e < within_wobble(1.18f, 0.1f)) {
-            theta = atan2_f(z - 4.0f, x + 52.0f);
+            const float theta = atan2_f(z - 4.0f, x + 52.0f);
             const float v = e / (1.0f + 0.06f * sin_f(3.0f * theta) + 0.04f * cos_f(5.0f * theta));
             m = land * SS(1.18f, 0.35f, v);
         }
@@ -146,7 +167,7 @@ float sample_starter_vertex_height(float x, float z) {
         const float e = hypot_f((x + 62.0f) / rx, (z - 32.0f) / 40.5f);
         float m = 0.0f;
         if (land > 0.0f && e < within_wobble(1.14f, 0.105f)) {
-            theta = atan2_f(z - 32.0f, x + 62.0f);
+            const float theta = atan2_f(z - 32.0f, x + 62.0f);
             const float v = e / (1.0f + 0.065f * sin_f(3.0f * theta + 0.4f) +
                                  0.04f * cos_f(5.0f * theta - 0.6f));
             m = land * SS(1.14f, 0.72f, v);
@@ -155,6 +176,12 @@ float sample_starter_vertex_height(float x, float z) {
             h = std::max(h, h + ((35.6f - 0.75f * 12.799999f * SS(-44.0f, -7.0f, x) + 0.95f * nb + 0.5f * f) - h) * m);
         }
     }
+    return h;
+}
+
+// Steps 12-18: the tunnel apron and mouth, the tarn upland, the highland tarn, its outflow and gorge, the sea cliff.
+float apply_starter_tunnel_and_tarn(float x, float z, const StarterNoise& n, float h) {
+    const float nb = n.nb;
     // 12. Tunnel apron.
     {
         const float v = hypot_f((x + 7.5f) / 9.5f, (z - 38.0f) / 8.5f);
@@ -172,7 +199,7 @@ float sample_starter_vertex_height(float x, float z) {
         const float e = hypot_f((x + 71.5f) / 26.5f, (z + 20.5f) / 27.5f);
         float w = 0.0f;
         if (e < within_wobble(1.28f, 0.09f)) {
-            theta = atan2_f(z + 20.5f, x + 71.5f);
+            const float theta = atan2_f(z + 20.5f, x + 71.5f);
             const float v = e / (1.0f + 0.055f * sin_f(3.0f * theta - 0.3f) +
                                  0.035f * cos_f(4.0f * theta + 0.8f));
             w = SS(1.28f, 0.86f, v);
@@ -184,7 +211,7 @@ float sample_starter_vertex_height(float x, float z) {
         const float e = hypot_f(x + 78.0f, z - 16.0f);
         float v = INFINITY;
         if (e < within_wobble(19.0f, 0.06f)) {
-            theta = atan2_f(z - 16.0f, x + 78.0f);
+            const float theta = atan2_f(z - 16.0f, x + 78.0f);
             v = e / (1.0f + 0.06f * sin_f(3.0f * theta + 0.5f));
         }
         if (v <= 19.0f) {
@@ -212,6 +239,11 @@ float sample_starter_vertex_height(float x, float z) {
             h += SS(cx, cx - 2.2f, x) * SS(-54.0f, -44.0f, z) * SS(14.0f, 4.0f, z) * (-12.8f - h);
         }
     }
+    return h;
+}
+
+// Steps 19-22: the central valley river, the colosseum forecourt and bowl, the roads and the mid-hill terrace.
+float apply_starter_valley_and_colosseum(float x, float z, float h) {
     // 19. Central valley river, not inside the colosseum ellipse. The river's
     // points span x -68..68 and z -23..69.5; a point more than 6.2 m outside
     // that box (a metre beyond the 5.2 m reach, far above rounding) is farther
@@ -268,12 +300,19 @@ float sample_starter_vertex_height(float x, float z) {
             const float e = hypot_f((x - 12.0f) / 21.0f, (z - 7.5f) / 19.5f);
             float w = 0.0f;
             if (e < within_wobble(1.38f, 0.045f)) {
-                theta = atan2_f(z - 7.5f, x - 12.0f);
+                const float theta = atan2_f(z - 7.5f, x - 12.0f);
                 w = SS(1.38f, 0.96f, e / (1.0f + 0.045f * sin_f(3.0f * theta + 0.9f)));
             }
             h += (9.5f - h) * w;
         }
     }
+    return h;
+}
+
+// Steps 23-25: the port town shore, the inner tunnel mouth and the fjord channel.
+float apply_starter_shore_and_fjord(float x, float z, const StarterNoise& n, float h) {
+    const float nb = n.nb;
+    const float f = n.f;
     // 23. Port town shore.
     const float cw = cos_f(0.055f * (x + 2.0f));
     h += (0.8f - h) * SS(1.48f, 0.94f, hypot_f((x + 3.0f) / 31.5f, (z - (55.5f + 1.4f * cw)) / 11.8f));
@@ -299,6 +338,17 @@ float sample_starter_vertex_height(float x, float z) {
         }
     }
     return h;
+}
+
+}  // namespace
+
+float sample_starter_vertex_height(float x, float z) {
+    StarterNoise n;
+    float h = starter_base_height(x, z, n);
+    h = apply_starter_highlands(x, z, n, h);
+    h = apply_starter_tunnel_and_tarn(x, z, n, h);
+    h = apply_starter_valley_and_colosseum(x, z, h);
+    return apply_starter_shore_and_fjord(x, z, n, h);
 }
 
 float sample_starter_island_height(float x, float z) {

@@ -11,7 +11,7 @@ namespace island_detail {
 
 namespace {
 // Unit direction of the landing path's second leg is (kLegBx, -kLegBzMag).
-constexpr float kLegBx = 0.58103514f;
+constexpr float kLegBxIslandContent = 0.58103514f;
 constexpr float kLegBzMag = 0.8138785f;
 
 }  // namespace
@@ -29,13 +29,13 @@ bool in_landing_corridor(float x, float z, float x0, float z0, float half_width)
     const float qa = dx * dx + az * az;
     // Leg B: on from (0, -6) along the bent direction; t9 keeps the overshoot
     // to 9 so the 8.8 end bound can be told apart from the leg's 8 m end.
-    const float t9 = clampf(dx * kLegBx - (dz + 6.0f) * kLegBzMag, 0.0f, 9.0f);
+    const float t9 = clampf(dx * kLegBxIslandContent - (dz + 6.0f) * kLegBzMag, 0.0f, 9.0f);
     const float t8 = std::min(t9, 8.0f);
-    const float ox = dx - t8 * kLegBx;
+    const float ox = dx - t8 * kLegBxIslandContent;
     const float oz = dz - (-6.0f - t8 * kLegBzMag);
     const float qb = ox * ox + oz * oz;
     if (qa <= qb) return dz <= 0.6f && std::fabs(dx) <= half_width;
-    return t9 <= 8.8f && std::fabs(ox * kLegBzMag + oz * kLegBx) <= half_width;
+    return t9 <= 8.8f && std::fabs(ox * kLegBzMag + oz * kLegBxIslandContent) <= half_width;
 }
 
 float vertex_height(uint64_t s, IslandBiome biome, float x, float z) {

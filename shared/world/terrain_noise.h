@@ -78,6 +78,9 @@ constexpr float lattice_corner_value(uint32_t i, uint32_t j, uint64_t seed) {
 // (a non-finite or out-of-range coordinate reads the saturated cell's corner).
 float fbm4_det(float x, float z, uint64_t seed);
 
+// The terrain rules' short name for smoothstep.
+inline float SS(float a, float b, float v) { return smoothstep(a, b, v); }
+
 // x of the island trail's centre line at z. Biome 0 (raw value) uses the home
 // island's curve; other values the row's trail span. 0 outside the span.
 float trail_center_x(IslandBiome biome, float z);

@@ -19,6 +19,9 @@
 
 namespace tw::testing {
 
+// The bit pattern of a float, for goldens and bit-exact comparisons.
+inline uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
 inline bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 inline bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 template <class T>

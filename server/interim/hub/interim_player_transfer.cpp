@@ -18,11 +18,11 @@ constexpr uint64_t kBiomeIslandFirstId = 300000;
 constexpr uint64_t kSeaRingFirstId = 300016;
 constexpr Vec3 kHubFromOceanSpawn{4.4f, 0.8f, 62.0f};
 constexpr Vec3 kFallbackSpawn{-72.0f, 34.0f, -11.95f};
-constexpr uint8_t kShipFlagCargoWarpLock = 0x02;
+constexpr uint8_t kShipFlagCargoWarpLockPlayerTransfer = 0x02;
 constexpr uint8_t kShipFlagPlunder = 0x20;
 constexpr float kShipRowSpacingM = 9.5f;
 constexpr float kShipRowZ = 88.5f;
-constexpr float kPi = 3.14159265f;
+constexpr float kPiPlayerTransfer = 3.14159265f;
 
 // Finds the target by the first maker that fits its id and arena; null when it
 // cannot exist (id 0, or the hub, which is never made here).
@@ -181,7 +181,7 @@ void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSe
     if (ship == nullptr) {
         const float x = (static_cast<float>(ocean.ships.size() % 4) - 1.5f) * kShipRowSpacingM;
         const std::string name = s.display_name.empty() ? std::string("Argo") : s.display_name + "'s Argo";
-        const uint64_t id = ocean.spawn_ship_of_class(s.player_id, {x, 0.0f, kShipRowZ}, kPi,
+        const uint64_t id = ocean.spawn_ship_of_class(s.player_id, {x, 0.0f, kShipRowZ}, kPiPlayerTransfer,
                                                       ShipHullClass::ClassicCutter, name.c_str());
         ship = id != 0 ? ocean.find_ship(id) : nullptr;
         if (ship == nullptr) return;
@@ -193,12 +193,12 @@ void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSe
     ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.pending_extra_crates);
     s.pending_extra_crates = 0;
     if (s.stored_ship_flag) {
-        ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
+        ship->net.flags |= kShipFlagCargoWarpLockPlayerTransfer | kShipFlagPlunder;
         s.stored_ship_flag = false;
     }
     if (s.carried_plunder_crates != 0) {
         ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.carried_plunder_crates);
-        ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
+        ship->net.flags |= kShipFlagCargoWarpLockPlayerTransfer | kShipFlagPlunder;
         s.carried_plunder_crates = 0;
     }
     ocean.set_combatant_ship_attachment(entity_id, ship->net.ship_id, kShipDeckSpawnPos, Vec3{}, 0.0f, 0.0f, false);

@@ -11,7 +11,6 @@
 namespace tw {
 
 namespace {
-constexpr float kDt = kRegionDt;
 }  // namespace
 
 void ArenaSim::interim_shatter_skeleton(int slot, const Vec3&, const Vec3&, float) {

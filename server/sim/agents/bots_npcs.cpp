@@ -69,7 +69,7 @@ constexpr float kDuelistHealth = 100.0f;
 constexpr float kDuelistRise_s = 3.0f;
 constexpr float kPlateCooldown_s = 4.0f;
 constexpr float kPlateHeightBand_m = 1.6f;
-constexpr float kPlateReach_m = 1.15f;
+constexpr float kPlateReachBotsNpcs_m = 1.15f;
 
 constexpr float kThrallLeash_m = 18.0f;
 constexpr float kThrallHealth = 75.0f;
@@ -215,7 +215,7 @@ void ArenaSim::step_summon_plates(float dt) {
             const Vec3& plate = kDuelRings[ring - 1].plate;
             const Vec3& p = s.state.pos;
             if (std::fabs(p.y - plate.y) > kPlateHeightBand_m) continue;
-            if (std::hypot(p.x - plate.x, p.z - plate.z) > kPlateReach_m) continue;
+            if (std::hypot(p.x - plate.x, p.z - plate.z) > kPlateReachBotsNpcs_m) continue;
             if (summon_argonaut_ring_duelist(ring) != 0) {
                 cooldown = kPlateCooldown_s;
                 s.spawn_protection_s = 0.0f;

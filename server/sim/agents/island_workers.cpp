@@ -26,7 +26,7 @@ float planar2(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
     return dx * dx + dz * dz;
 }
-float dist3sq(const Vec3& a, const Vec3& b) {
+float dist3sq_island_workers(const Vec3& a, const Vec3& b) {
     const Vec3 d = a - b;
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
@@ -94,7 +94,7 @@ bool ArenaSim::worker_override_decide(int slot, ClientInputMsg& out) {
             const uint8_t ph = sf::phase(o.state);
             if (ph == sf::kPhaseDead || ph == sf::kPhaseDowned || ph == sf::kPhaseReviving) continue;
             if (!can_combatants_engage(st, o.state)) continue;
-            if (dist3sq(o.state.pos, st.pos) <= kGuardAlert_m * kGuardAlert_m) return false;
+            if (dist3sq_island_workers(o.state.pos, st.pos) <= kGuardAlert_m * kGuardAlert_m) return false;
         }
     }
     // 6. The standard AI input, facing the way it faces.
@@ -124,7 +124,7 @@ bool ArenaSim::worker_override_decide(int slot, ClientInputMsg& out) {
         for (int i = 0; i < kCombatantSlotCount; ++i) {
             const CombatantSlot& o = slots[static_cast<size_t>(i)];
             if (o.active != 1 || o.state.entity_id != target_id) continue;
-            if (dist3sq(o.state.pos, st.pos) <= kAttackHandOver_m * kAttackHandOver_m) return false;
+            if (dist3sq_island_workers(o.state.pos, st.pos) <= kAttackHandOver_m * kAttackHandOver_m) return false;
             G = F = o.state.pos;
             break;
         }

@@ -33,7 +33,7 @@ constexpr float kShieldDrainPerMps = 2.5f;
 constexpr float kShieldDrainBase = 18.0f;
 constexpr float kFerrymanFloorHp = 25.0f;
 
-bool is_ferryman(const CombatantState& s) {
+bool is_ferryman_lance_impacts(const CombatantState& s) {
     return (s.flags & kNonPlayerFlag) != 0 && std::strcmp(s.name, "Risen Ferryman") == 0;
 }
 bool out_of_play(const CombatantState& s) {
@@ -84,7 +84,7 @@ void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, c
         ts.flags = static_cast<uint8_t>(ts.flags & ~1u);
     }
     ts.hp -= d;
-    const bool ferry = is_ferryman(ts);
+    const bool ferry = is_ferryman_lance_impacts(ts);
     if (ferry) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
     if (r.bone < kBoneSlotCount)
         ts.armor_condition[r.bone] = static_cast<uint8_t>(
@@ -109,7 +109,7 @@ void lance_breaks_shield(ArenaSim& sim, int t, const martial::LanceImpactResult&
         tmount->velocity.z += 0.45f * r.knock_velocity.z;
     }
     ts.hp -= r.damage;
-    if (is_ferryman(ts)) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
+    if (is_ferryman_lance_impacts(ts)) ts.hp = std::max(ts.hp, kFerrymanFloorHp);
     const Vec3 v[3] = {dir * 5.5f + Vec3{-1.8f, 3.2f, 0}, dir * 6.9f + Vec3{0, 3.8f, 0},
                        dir * 8.3f + Vec3{1.8f, 4.4f, 0}};
     splinters(sim, r.point, v, 3);
@@ -180,7 +180,7 @@ void ArenaSim::step_jousting_lance_impacts() {
             struck = true;
             lr.cooldown_s = kLanceCooldown_s;
             note_struck(*this, i, t);
-            if (!is_ferryman(ts)) L.since_striking_s = 0.0f;
+            if (!is_ferryman_lance_impacts(ts)) L.since_striking_s = 0.0f;
             // The phase the lance found decides the shield rule; the interrupt
             // below may end that phase's channel.
             const bool guard_ignored = static_cast<uint8_t>(ts.phase) == combat_phase::kCommandingWarTable;

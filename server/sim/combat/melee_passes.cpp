@@ -32,15 +32,15 @@ constexpr float kTrialKickStage_s = 12.0f;
 constexpr float kFerrymanSpeechRest_s = 1.15f;
 constexpr float kImpaleBracerStamina = 18.0f;
 constexpr float kBraceDropStamina = 0.5f;
-constexpr uint8_t kNonPlayerFlag = 1u << 7;
+constexpr uint8_t kNonPlayerFlagMeleePasses = 1u << 7;
 constexpr uint8_t kRiposteFlag = 1u << 2;
 constexpr uint16_t kGuardOpen = 1u << 2;
 constexpr int kDoorBit = 125;
 constexpr int kStrutBit = 65;
 
-bool is_ferryman(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
+bool is_ferryman_melee_passes(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
 uint8_t ph(const CombatantState& s) { return static_cast<uint8_t>(s.phase); }
-Vec3 local_forward(float yaw) { return Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
+Vec3 local_forward_melee_passes(float yaw) { return Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)}; }
 float hdist(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 float size_of(const CombatantState& s) { return std::max(pose_fields::body_scale(s), 0.8f); }
 
@@ -106,7 +106,7 @@ void note_struck(ArenaSim& sim, int attacker, int victim) {
     ArenaSim::CombatantSlot& A = sim.slots[static_cast<size_t>(attacker)];
     V.last_attacker_slot = attacker;
     V.last_attacker_age_s = 0.0f;
-    if ((V.state.flags & kNonPlayerFlag) != 0 && V.credit_tracking == 1 && ph(V.state) != 11 && A.active == 1) {
+    if ((V.state.flags & kNonPlayerFlagMeleePasses) != 0 && V.credit_tracking == 1 && ph(V.state) != 11 && A.active == 1) {
         if (std::find(V.kill_credit.begin(), V.kill_credit.end(), A.state.entity_id) == V.kill_credit.end())
             V.kill_credit.push_back(A.state.entity_id);
         V.kill_credit_s = V.kill_credit_full_s;
@@ -235,7 +235,7 @@ void ArenaSim::step_blade_clashes() {
         Vec3 shove{wp.x - P.x, 0.0f, wp.z - P.z};
         const float h = std::hypot(shove.x, shove.z);
         if (h < std::sqrt(1e-5f)) {
-            shove = combatant_world_dir(st, local_forward(st.yaw)) * -1.0f;
+            shove = combatant_world_dir(st, local_forward_melee_passes(st.yaw)) * -1.0f;
         } else {
             shove = h < 1e-6f ? Vec3{} : shove * (1.0f / h);
         }
@@ -254,7 +254,7 @@ void ArenaSim::step_blade_clashes() {
             CombatantSlot& B = slots[static_cast<size_t>(b)];
             if (A.swing_hit_mask.test(b) || B.swing_hit_mask.test(a)) continue;
             if (!can_combatants_engage(A.state, B.state) || is_allied_combatant(A.state, B.state)) continue;
-            if ((A.state.flags & kNonPlayerFlag) != 0 && (B.state.flags & kNonPlayerFlag) != 0 &&
+            if ((A.state.flags & kNonPlayerFlagMeleePasses) != 0 && (B.state.flags & kNonPlayerFlagMeleePasses) != 0 &&
                 sf::owner_player_id(A.state) == 0 && sf::owner_player_id(B.state) == 0 && A.state.team == B.state.team)
                 continue;
             const SkeletonPose& pa = poses[static_cast<size_t>(a)];
@@ -299,7 +299,7 @@ void ArenaSim::step_spear_brace_impales() {
         if (I.active != 1 || ph(I.state) == 11 || ph(I.state) == 12) continue;
         if ((I.state.martial_flags & cf::kStanceSpearBrace) == 0) continue;
         const Vec3 ipos = combatant_world_pos(I.state);
-        const Vec3 ifacing = combatant_world_dir(I.state, local_forward(I.state.yaw));
+        const Vec3 ifacing = combatant_world_dir(I.state, local_forward_melee_passes(I.state.yaw));
         const Vec3 ivel = world_velocity(*this, I.state);
         for (int j = 0; j < kCombatantSlotCount; ++j) {
             if (j == i) continue;
@@ -340,7 +340,7 @@ void ArenaSim::step_spear_brace_impales() {
                 V.ward_points -= soak;
                 d -= soak;
             }
-            const bool ferryman = (V.flags & kNonPlayerFlag) != 0 && is_ferryman(V);
+            const bool ferryman = (V.flags & kNonPlayerFlagMeleePasses) != 0 && is_ferryman_melee_passes(V);
             V.hp -= d;
             if (ferryman) V.hp = std::max(V.hp, 25.0f);
             const int floor = ferryman ? 25 : 0;
@@ -435,7 +435,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
     CombatantState& st = S.state;
     if (ph(st) != sf::kPhaseKickRelease || !S.swing_hit_mask.empty()) return;
     const Vec3 me = combatant_world_pos(st);
-    const Vec3 fwd = combatant_world_dir(st, local_forward(st.yaw));
+    const Vec3 fwd = combatant_world_dir(st, local_forward_melee_passes(st.yaw));
     Vec3 K = pose.bones[11].pos + fwd * 0.35f;
     const uint64_t id = st.entity_id;
 
@@ -461,7 +461,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             const Vec3 P = combatant_world_pos(H.state) + Vec3{0, 1.22f, 0};
             S.swing_hit_mask.set(best);
             note_struck(*this, slot, best);
-            if (!is_ferryman(H.state)) S.since_striking_s = 0.0f;
+            if (!is_ferryman_melee_passes(H.state)) S.since_striking_s = 0.0f;
             interrupt_active_channels(best, id, P);
             cf::enter_phase(H.state, combat_phase::kFlinched, 0.38f);
             H.state.martial_flags = static_cast<uint16_t>(H.state.martial_flags | kGuardOpen);
@@ -497,7 +497,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
         const bool guarding = vp == 4 || vp == 6;
         S.swing_hit_mask.set(t);
         note_struck(*this, slot, t);
-        if (!is_ferryman(V)) S.since_striking_s = 0.0f;
+        if (!is_ferryman_melee_passes(V)) S.since_striking_s = 0.0f;
         V.vel = V.vel + world_to_combatant_dir(V, fwd * 7.8f + Vec3{0, V.parent_ship_id != 0 ? 2.9f : 2.2f, 0});
         interrupt_active_channels(t, id, raised);
         const bool golem = sf::mob_archetype(V) == 1;
@@ -512,7 +512,7 @@ void ArenaSim::step_kick_check(int slot, const SkeletonPose& pose) {
             }
         }
         ev(*this, CombatEventKind::GuardBroken, id, V.entity_id, raised, guarding ? 1 : 0, 0.0f);
-        if ((st.flags & kNonPlayerFlag) == 0 && sf::first_rise_stage(st) == 3 && is_ferryman(V)) {
+        if ((st.flags & kNonPlayerFlagMeleePasses) == 0 && sf::first_rise_stage(st) == 3 && is_ferryman_melee_passes(V)) {
             sf::first_rise_stage(st) = 4;
             S.trial_timer_s = kTrialKickStage_s;
             if (T.speech_cooldown_s <= 0.0f) {

@@ -37,7 +37,7 @@ constexpr float kLimbReturnSpeed_mps = 32.0f;
 constexpr float kLimbReach_m = 0.8833333f;
 constexpr float kElementLandingMargin_m = 0.45f;
 
-void ev(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
+void ev_projectile_flight(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
     sim.emit(kind, a, b, p, code, value, "");
 }
 
@@ -164,7 +164,7 @@ void latch_hook(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int owner, con
     if (id == 0) return;
     sim.slots[static_cast<size_t>(owner)].state.attached_rope_id = id;
     sim.slots[static_cast<size_t>(owner)].grapple_beam_floor_y = b.floor_y;
-    ev(sim, CombatEventKind::RopeSwingGrab, p.net.owner_id, 0, b.contact, static_cast<uint8_t>(id % 256), 1.0f);
+    ev_projectile_flight(sim, CombatEventKind::RopeSwingGrab, p.net.owner_id, 0, b.contact, static_cast<uint8_t>(id % 256), 1.0f);
 }
 
 // Each family's tick; true ends the projectile.
@@ -176,7 +176,7 @@ bool fly_hook(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     if (owner < 0) return true;
     const Vec3 anchor = sim.combatant_world_pos(sim.slots[static_cast<size_t>(owner)].state) + Vec3{0, 1.25f, 0};
     if (length(p.net.pos - anchor) > kHookReach_m) {
-        ev(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, 0, p.net.pos, 0, 0.0f);
+        ev_projectile_flight(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, 0, p.net.pos, 0, 0.0f);
         return true;
     }
     if (p.hook_spent == 0) {
@@ -190,12 +190,12 @@ bool fly_hook(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
             p.hook_spent = 1;
             p.net.tier = 1;
             p.net.vel = Vec3{0.4f * p.net.vel.x, -0.45f * std::fabs(p.net.vel.y), 0.4f * p.net.vel.z};
-            ev(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, 0, b.contact, 0, 0.0f);
+            ev_projectile_flight(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, 0, b.contact, 0, 0.0f);
         }
     }
     const pp::WorldRay r = pp::world_ray(sim, start, p.net.vel * pp::kTick_s, false);
     if (r.hit) {
-        ev(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, r.point, 0, 0.0f);
+        ev_projectile_flight(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, r.point, 0, 0.0f);
         if (p.hook_spent != 0) return true;
         p.hook_spent = 1;
         p.net.tier = 1;
@@ -205,7 +205,7 @@ bool fly_hook(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     }
     const float f = pp::floor_height(sim, p.net.pos.x, p.net.pos.y, p.net.pos.z);
     if (p.net.pos.y <= std::max(f, -0.35f)) {
-        ev(sim, f < -0.1f ? CombatEventKind::WaterSplash : CombatEventKind::WorldImpact, p.net.owner_id, 0, p.net.pos,
+        ev_projectile_flight(sim, f < -0.1f ? CombatEventKind::WaterSplash : CombatEventKind::WorldImpact, p.net.owner_id, 0, p.net.pos,
            0, 0.0f);
         return true;
     }
@@ -250,11 +250,11 @@ bool fly_cannon(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         if ((kind == 19 || kind == 20) && may_skip(p) && shallow_descent(p.net.vel)) {
             skip_off_surface(p, w.surface);
             const float speed = length(p.net.vel);
-            ev(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, speed);
-            ev(sim, CombatEventKind::Sparks, p.net.owner_id, 0, splash, 0, speed);
+            ev_projectile_flight(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, speed);
+            ev_projectile_flight(sim, CombatEventKind::Sparks, p.net.owner_id, 0, splash, 0, speed);
         } else {
-            if (kind == 21) ev(sim, CombatEventKind::FireDoused, p.net.owner_id, 0, splash, 0, 1.0f);
-            ev(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, 0.0f);
+            if (kind == 21) ev_projectile_flight(sim, CombatEventKind::FireDoused, p.net.owner_id, 0, splash, 0, 1.0f);
+            ev_projectile_flight(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, 0.0f);
             return true;
         }
     }
@@ -290,8 +290,8 @@ bool fly_general(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         const Water w = water_at(sim, p.net.pos, false);
         if (w.in) {
             const Vec3 splash{p.net.pos.x, w.surface, p.net.pos.z};
-            ev(sim, CombatEventKind::FireDoused, p.net.owner_id, 0, splash, 0, 1.0f);
-            ev(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, 0.0f);
+            ev_projectile_flight(sim, CombatEventKind::FireDoused, p.net.owner_id, 0, splash, 0, 1.0f);
+            ev_projectile_flight(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, 0.0f);
             return true;
         }
     }
@@ -346,11 +346,11 @@ bool martial_wall_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const pp::
         p.net.vel = (v - n * (2.0f * dot(v, n))) * 0.84f;
         p.net.pos = r.point + n * 0.12f;
         p.net.flags |= kProjSkipped;
-        ev(sim, CombatEventKind::Sparks, p.net.owner_id, 0, r.point, 1, length(p.net.vel));
+        ev_projectile_flight(sim, CombatEventKind::Sparks, p.net.owner_id, 0, r.point, 1, length(p.net.vel));
         return false;
     }
     pp::martial_impact_effects(sim, p, r.point, n);
-    ev(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, r.point, 0, 0.0f);
+    ev_projectile_flight(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, r.point, 0, 0.0f);
     return true;
 }
 
@@ -362,7 +362,7 @@ int martial_ground_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     const Vec3 q{p.net.pos.x, g, p.net.pos.z};
     if (unclamped < -0.15f) {
         sim.drop_carried_limb_from_projectile(p);
-        ev(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, q, 0, 0.0f);
+        ev_projectile_flight(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, q, 0, 0.0f);
         return 1;
     }
     if (p.carries_limb != 0) {
@@ -373,11 +373,11 @@ int martial_ground_landing(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
     if (kind == 13 || kind == 15 || kind == 16) sim.try_trigger_trap_at_point(q, p.net.owner_id);
     if (may_skip(p) && shallow_descent(p.net.vel)) {
         skip_off_surface(p, g);
-        ev(sim, CombatEventKind::Sparks, p.net.owner_id, 0, q, 0, length(p.net.vel));
+        ev_projectile_flight(sim, CombatEventKind::Sparks, p.net.owner_id, 0, q, 0, length(p.net.vel));
         return 2;
     }
     pp::martial_impact_effects(sim, p, q, Vec3{0, 1, 0});
-    ev(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, q, 0, 0.0f);
+    ev_projectile_flight(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, q, 0, 0.0f);
     return 1;
 }
 
@@ -402,10 +402,10 @@ bool fly_martial(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
         const Vec3 splash{p.net.pos.x, w.surface, p.net.pos.z};
         if (p.net.kind == 14 && (p.net.flags & kProjBurning) != 0) {
             p.net.flags &= static_cast<uint8_t>(~kProjBurning);
-            ev(sim, CombatEventKind::FireDoused, p.net.owner_id, 0, splash, 0, 1.0f);
-            ev(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, 0.0f);
+            ev_projectile_flight(sim, CombatEventKind::FireDoused, p.net.owner_id, 0, splash, 0, 1.0f);
+            ev_projectile_flight(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, 0.0f);
         } else if (!(start.y < w.surface)) {
-            ev(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, 0.0f);
+            ev_projectile_flight(sim, CombatEventKind::WaterSplash, p.net.owner_id, 0, splash, 0, 0.0f);
         }
         p.net.vel = p.net.vel * kMartialWaterDrag;
     }

@@ -23,8 +23,8 @@ namespace tw::projectile_pass {
 
 namespace {
 
-constexpr uint64_t kOceanSeed = 0x7E5EA1420001ull;
-constexpr uint8_t kRiposteFlag = 1u << 2;
+constexpr uint64_t kOceanSeedProjectileHits = 0x7E5EA1420001ull;
+constexpr uint8_t kRiposteFlagProjectileHits = 1u << 2;
 constexpr uint8_t kDisarmedFlag = 1u << 3;
 constexpr uint8_t kCrawlingFlag = 1u << 4;
 constexpr uint8_t kHeadlessFlag = 1u << 5;
@@ -36,7 +36,7 @@ constexpr float kLimbCarry_s = 0.45f;
 // Stuck-arrow flag of an arrow lodged in a shield.
 constexpr uint8_t kStuckInShield = 0x04;
 
-void ev(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
+void ev_projectile_hits(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
     sim.emit(kind, a, b, p, code, value, "");
 }
 
@@ -101,11 +101,11 @@ void deflect(ArenaSim& sim, ArenaSim::ProjectileSlot& p, int slot, float lo, flo
     p.net.tier = static_cast<uint8_t>(std::min<int>(p.net.tier + 1, kMaxDeflections));
     p.life = life;
     T.state.stamina = std::min(kStaminaCap, T.state.stamina + 18.0f);
-    T.state.flags |= kRiposteFlag;
+    T.state.flags |= kRiposteFlagProjectileHits;
     T.riposte_window_s = std::max(T.riposte_window_s, 0.65f);
     T.guard_cooldown_s = 0.65f;
     cf::clear_to_ready(T.state);
-    ev(sim, CombatEventKind::SpellRedirected, previous, T.state.entity_id, at, p.net.element,
+    ev_projectile_hits(sim, CombatEventKind::SpellRedirected, previous, T.state.entity_id, at, p.net.element,
        static_cast<float>(p.net.tier));
 }
 
@@ -196,14 +196,14 @@ float colossus_takes(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim:
         T.stagger_s = kColossusFall_s;
         cf::enter_phase(V, combat_phase::kParryStunned, kColossusFall_s);
         cf::set_attack(V, 0);
-        ev(sim, CombatEventKind::TalosPlugRuptured, p.net.owner_id, V.entity_id, p.net.pos, kColossusFallEventCode, d);
+        ev_projectile_hits(sim, CombatEventKind::TalosPlugRuptured, p.net.owner_id, V.entity_id, p.net.pos, kColossusFallEventCode, d);
     }
     return d;
 }
 
 void cauterise(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::CombatantSlot& T, int head, float d) {
     T.hydra_burned_mask = static_cast<uint8_t>(T.hydra_burned_mask | (1u << head));
-    ev(sim, CombatEventKind::HydraStumpCauterized, p.net.owner_id, T.state.entity_id, p.net.pos,
+    ev_projectile_hits(sim, CombatEventKind::HydraStumpCauterized, p.net.owner_id, T.state.entity_id, p.net.pos,
        static_cast<uint8_t>(head), d);
 }
 
@@ -222,7 +222,7 @@ void hydra_takes(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, ArenaSim::Com
     if (T.hydra_head_hp[head] > 0.0f) return;
     T.hydra_head_hp[head] = 0.0f;
     T.hydra_heads = static_cast<uint8_t>(head);
-    ev(sim, CombatEventKind::HydraHeadSevered, p.net.owner_id, T.state.entity_id, p.net.pos, T.hydra_heads, d);
+    ev_projectile_hits(sim, CombatEventKind::HydraHeadSevered, p.net.owner_id, T.state.entity_id, p.net.pos, T.hydra_heads, d);
     if (sears) cauterise(sim, p, T, head, d);
 }
 
@@ -250,7 +250,7 @@ bool cannon_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const St
             sim.ignite_fire_at(chest, p.net.owner_id, owner.player_id);
         }
         if (T.state.hp > 0.0f && (T.state.flags & kHeadlessFlag) == 0) stagger(sim, i, p.net.owner_id, chest, 0.5f);
-        ev(sim, CombatEventKind::Hit, p.net.owner_id, T.state.entity_id, chest, 1, damage);
+        ev_projectile_hits(sim, CombatEventKind::Hit, p.net.owner_id, T.state.entity_id, chest, 1, damage);
         if (T.state.hp <= 0.0f) sim.shatter_skeleton(i, chest, dir, 12.0f);
         return true;
     }
@@ -279,7 +279,7 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         const uint8_t ph = phase_of(V);
         if (ph == combat_phase::kShieldGuard && head_on >= cone - 0.14f) {
             V.stamina = std::max(V.stamina - 14.0f, 0.0f);
-            ev(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, tid, p.net.pos, 0, 0.0f);
+            ev_projectile_hits(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, tid, p.net.pos, 0, 0.0f);
             return HitOutcome::Ended;
         }
         if (ph == combat_phase::kParryActive) {
@@ -321,7 +321,7 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         if (!(fallen_colossus(V) && phase_of(V) == 10)) stagger(sim, i, p.net.owner_id, p.net.pos, 0.36f);
         knockback(sim, V, dir * 4.5f + Vec3{0, 1.5f, 0});
         provoke(sim, i, owner_slot);
-        ev(sim, CombatEventKind::Hit, p.net.owner_id, tid, p.net.pos, 1, d);
+        ev_projectile_hits(sim, CombatEventKind::Hit, p.net.owner_id, tid, p.net.pos, 1, d);
         if (p.net.element == 2) {
             raise_burn(T.burn, 25, 75);
             sim.ignite_fire_at(p.net.pos, p.net.owner_id, owner.player_id);
@@ -381,7 +381,7 @@ void martial_whistle(ArenaSim& sim, ArenaSim::ProjectileSlot& p, const Step& s) 
         if (T.active != 1 || T.state.entity_id == p.net.owner_id || phase_of(T.state) == 11) continue;
         const float d2 = segment_reach_sq(sim.poses[static_cast<size_t>(i)].bones[2].pos, s);
         if (!(d2 > 0.28f * 0.28f && d2 <= 2.6f * 2.6f)) continue;
-        ev(sim, CombatEventKind::ProjectileImpact, p.net.owner_id, T.state.entity_id, p.net.pos, 0, length(p.net.vel));
+        ev_projectile_hits(sim, CombatEventKind::ProjectileImpact, p.net.owner_id, T.state.entity_id, p.net.pos, 0, length(p.net.vel));
         p.net.flags |= kProjWhistled;
         return;
     }
@@ -411,7 +411,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
             const uint8_t a = static_cast<uint8_t>(sim.arena);
             if (a == 3 || a == 4) continue;
             if (a == 2 && !(is_in_graveyard_pit(tpos) || (tpos.z < -42.0f && tpos.x > -36.0f))) continue;
-            if (a == 9 && is_in_ocean_safe_zone(tpos, kOceanSeed)) continue;
+            if (a == 9 && is_in_ocean_safe_zone(tpos, kOceanSeedProjectileHits)) continue;
         }
         const bool low = (p.net.flags & kProjSkipped) != 0 && p.net.pos.y - tpos.y <= 0.68f;
         const martial::ProjectileSkeletonHit h = martial::evaluate_projectile_skeleton_hit(
@@ -443,11 +443,11 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         } else if (head_on >= cone) {
             const WeaponKind w = effective_weapon(V);
             if (w != 13 && w != 14) {
-                V.flags |= kRiposteFlag;
+                V.flags |= kRiposteFlagProjectileHits;
                 T.riposte_window_s = std::max(T.riposte_window_s, 0.55f);
                 T.guard_cooldown_s = 0.55f;
                 cf::clear_to_ready(V);
-                ev(sim, CombatEventKind::Parried, p.net.owner_id, tid, hit.point, 0, 0.0f);
+                ev_projectile_hits(sim, CombatEventKind::Parried, p.net.owner_id, tid, hit.point, 0, 0.0f);
                 return HitOutcome::Ended;
             }
         }
@@ -461,7 +461,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
             if (V.stamina <= 0.0f) {
                 V.stamina = 25.0f;
                 cf::enter_phase(V, combat_phase::kParryStunned, 0.65f);
-                ev(sim, CombatEventKind::GuardBroken, p.net.owner_id, tid, hit.point, 0, 0.0f);
+                ev_projectile_hits(sim, CombatEventKind::GuardBroken, p.net.owner_id, tid, hit.point, 0, 0.0f);
             } else {
                 cf::enter_phase(V, combat_phase::kParryStunned, 0.36f);
             }
@@ -470,7 +470,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
             V.stuck_arrow_count += 1;
             sf::stuck_arrow_flags(V) = static_cast<uint8_t>(sf::stuck_arrow_flags(V) | kStuckInShield);
         }
-        ev(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, tid, hit.point, 0, 0.0f);
+        ev_projectile_hits(sim, CombatEventKind::ShieldBlocked, p.net.owner_id, tid, hit.point, 0, 0.0f);
         return HitOutcome::Ended;
     }
 
@@ -481,9 +481,9 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
     const float d = imp.damage;
     const bool ribs = hit.rib_gap != 0;
     if (!ribs && imp.deflected != 0)
-        ev(sim, CombatEventKind::ProjectileStrike, p.net.owner_id, tid, hit.point, hit.bone, d);
+        ev_projectile_hits(sim, CombatEventKind::ProjectileStrike, p.net.owner_id, tid, hit.point, hit.bone, d);
     if (ribs) rib_pass_shaft(sim, V, dir, hit.point);
-    if (ribs) ev(sim, CombatEventKind::RibGraze, p.net.owner_id, tid, hit.point, 1, d);
+    if (ribs) ev_projectile_hits(sim, CombatEventKind::RibGraze, p.net.owner_id, tid, hit.point, 1, d);
     const float soak = std::min(d, std::max(V.ward_points, 0.0f));
     V.ward_points -= soak;
     V.hp -= d - soak;
@@ -511,7 +511,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         interim::spawn_surface_slick(sim, 2, Vec3{hit.point.x, sim.combatant_world_pos(V).y, hit.point.z}, 2.2f,
                                      Vec3{0, 0, 1}, 0.55f);
     }
-    ev(sim, CombatEventKind::Hit, p.net.owner_id, tid, hit.point, hit.bone, d);
+    ev_projectile_hits(sim, CombatEventKind::Hit, p.net.owner_id, tid, hit.point, hit.bone, d);
     if (imp.sever_mask != 0) {
         // The limb's shape is read before the severing re-poses the skeleton.
         const uint8_t limb_kind = imp.decapitate != 0 ? 1 : 0;
@@ -556,7 +556,7 @@ bool mend_allies(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Step& s
             V.armor_condition[b] = V.armor_condition[b] < 60 ? static_cast<uint8_t>(V.armor_condition[b] + 40) : 100;
         }
         if (T.is_necro_thrall == 1) T.thrall_lifetime_s = std::min(T.thrall_lifetime_s + 12.0f, 35.0f);
-        ev(sim, CombatEventKind::RibsMended, p.net.owner_id, V.entity_id, chest, 0, p.damage);
+        ev_projectile_hits(sim, CombatEventKind::RibsMended, p.net.owner_id, V.entity_id, chest, 0, p.damage);
         healed = true;
     }
     return healed;
@@ -595,7 +595,7 @@ void reattach_returning_limb(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, i
     V.hp = std::min(V.hp + 22.0f, max_health(sim, T));
     sim.poses[static_cast<size_t>(target_slot)] = evaluate_skeleton_pose(V, sim.tuning, nullptr, nullptr);
     sim.sync_bone_bodies(target_slot, sim.poses[static_cast<size_t>(target_slot)]);
-    ev(sim, CombatEventKind::LimbGrafted, p.net.owner_id, V.entity_id, aim, code, 1.0f);
+    ev_projectile_hits(sim, CombatEventKind::LimbGrafted, p.net.owner_id, V.entity_id, aim, code, 1.0f);
 }
 
 }  // namespace tw::projectile_pass

@@ -15,7 +15,7 @@ namespace tw::projectile_pass {
 
 namespace {
 
-void ev(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
+void ev_projectile_world(ArenaSim& sim, CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& p, uint8_t code, float value) {
     sim.emit(kind, a, b, p, code, value, "");
 }
 
@@ -91,8 +91,8 @@ bool hits_training_target(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, cons
         if (point_segment_dist_sq(t.centre, s.start, s.end) > r * r) continue;
         if (t.spin == 0) sim.training_target_spin[0] = kTargetSpin_radps;
         if (t.spin == 1) sim.training_target_spin[1] = -kTargetSpin_radps;
-        ev(sim, CombatEventKind::Hit, p.net.owner_id, 0, t.centre, 1, p.damage);
-        ev(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, t.centre, 0, 1.2f);
+        ev_projectile_world(sim, CombatEventKind::Hit, p.net.owner_id, 0, t.centre, 1, p.damage);
+        ev_projectile_world(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, t.centre, 0, 1.2f);
         return true;
     }
     return false;
@@ -106,7 +106,7 @@ void general_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const V
         sim.damage_building_at_point(point, p.damage, true, false, false, false, p.net.owner_id, player);
     }
     if (p.net.element == 2) sim.ignite_fire_at(point, p.net.owner_id, player);
-    ev(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, point, 0, 0.0f);
+    ev_projectile_world(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, point, 0, 0.0f);
 }
 
 bool pins_limb_to_door(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
@@ -139,7 +139,7 @@ void cannon_world_hit(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Ve
     const bool incendiary = p.net.kind == 21;
     sim.damage_building_at_point(point, 1.8f * p.damage, true, false, incendiary, incendiary, p.net.owner_id, player);
     if (incendiary) sim.ignite_fire_at(point, p.net.owner_id, player);
-    ev(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, point, 0, p.damage);
+    ev_projectile_world(sim, CombatEventKind::WorldImpact, p.net.owner_id, 0, point, 0, p.damage);
 }
 
 bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
@@ -162,7 +162,7 @@ bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
             if (l.y > h.deck + kRiggingBand_m) {
                 if (interim::damage_ship_hull(sim, id, 0.45f * p.damage, attacker_ship)) {
                     ship.rigging = 1;
-                    ev(sim, CombatEventKind::RopeCut, p.net.owner_id, id, p.net.pos, 0, 1.0f);
+                    ev_projectile_world(sim, CombatEventKind::RopeCut, p.net.owner_id, id, p.net.pos, 0, 1.0f);
                 }
             } else {
                 interim::damage_ship_hull(sim, id, 0.65f * p.damage, attacker_ship);
@@ -176,7 +176,7 @@ bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
         } else if (interim::damage_ship_hull(sim, id, 0.35f * p.damage, attacker_ship)) {
             sim.ignite_ship_fire(id, l, p.net.owner_id, owner.player_id);
         }
-        ev(sim, CombatEventKind::WorldImpact, p.net.owner_id, id, p.net.pos, 0, p.damage);
+        ev_projectile_world(sim, CombatEventKind::WorldImpact, p.net.owner_id, id, p.net.pos, 0, p.damage);
         return true;
     }
     return false;

@@ -27,7 +27,7 @@ constexpr float kReassemblyBelowFloor_m = 1.5f;
 constexpr float kReassemblyLift_m = 0.35f;
 constexpr uint8_t kQuestKillKind = 6;
 constexpr uint32_t kQuestKillValue = 1012;
-constexpr PropKind kPropBloodiedCache = 19;
+constexpr PropKind kPropBloodiedCacheShattering = 19;
 
 // Step 4: the bones fly apart from the struck point (a downed human keeps its body); the
 // skull is the reassembly point, and an oiled skull keeps burning.
@@ -103,7 +103,7 @@ void report_outlaw_death(ArenaSim& sim, const ArenaSim::CombatantSlot& S, const 
     } else {
         ev.other_player_id = attacker_player;
         sim.outlaw_deaths.push_back(std::move(ev));
-        const uint64_t cache = sim.spawn_prop(kPropBloodiedCache, Transform{point + Vec3{0, 0.55f, 0}, Quat{}},
+        const uint64_t cache = sim.spawn_prop(kPropBloodiedCacheShattering, Transform{point + Vec3{0, 0.55f, 0}, Quat{}},
                                               Vec3{0.16f, 0.16f, 0.18f}, Vec3{0, 2.2f, 0}, Vec3{1.5f, 4, 0.8f}, 0, 0,
                                               0, 12, 2, 0, 0);
         // The cache is claimed like a branded skull: its owner and its gold.

@@ -25,13 +25,13 @@ constexpr float kWhippyRadiusM = 0.95f;
 constexpr float kQuintainSpin = 9.5f;
 
 // The fixed training targets, tried in this order; the first struck ends the list.
-struct TrainingTarget {
+struct TrainingTargetWorldObjectHits {
     ArenaId arena;
     Vec3 point;
     float radius_m;
     int quintain;  // -1 none
 };
-constexpr TrainingTarget kTrainingTargets[] = {
+constexpr TrainingTargetWorldObjectHits kTrainingTargetsWorldObjectHits[] = {
     {ArenaId::PersonalCrypt, {1.85f, 1.05f, -1.65f}, 0.62f, -1},
     {ArenaId::GraveyardHub, {56.0f, 7.45f, 49.5f}, 0.62f, -1},
     {ArenaId::GraveyardHub, {61.0f, 7.45f, 49.5f}, 0.62f, -1},
@@ -127,7 +127,7 @@ void blade_sample_world_tests(ArenaSim& sim, int slot, int n, const Vec3& origin
 
     // Training targets.
     if (!mask.test(kTrainingTargetBit)) {
-        for (const TrainingTarget& t : kTrainingTargets) {
+        for (const TrainingTargetWorldObjectHits& t : kTrainingTargetsWorldObjectHits) {
             if (t.arena != sim.arena) continue;
             if (dist2_point_segment(t.point, origin, end) > t.radius_m * t.radius_m) continue;
             mask.set(kTrainingTargetBit);

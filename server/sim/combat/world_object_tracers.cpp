@@ -30,7 +30,7 @@ constexpr float kStrutHeftKg = 2.8f;
 constexpr float kMineReachM = 2.85f;
 constexpr int kBuildingBit = 121;
 constexpr int kMineBit = 124;
-constexpr int kDoorBit = 124;
+constexpr int kDoorBitWorldObjectTracers = 124;
 constexpr int kResourceBit = 125;
 constexpr float kDoorReachM = 1.65f;
 constexpr float kDoorHeightM = 1.75f;
@@ -236,14 +236,14 @@ void ArenaSim::strike_world_objects_for_sample(int slot, const Vec3& cur, const 
 bool ArenaSim::strike_hinged_door_for_sample(int slot, const Vec3& cur) {
     CombatantSlot& me = slots[static_cast<size_t>(slot)];
     CombatantState& st = me.state;
-    if (movement_martial_driver(st) != kBreakerDriver || mask_bit(me.swing_hit_mask, kDoorBit)) return false;
+    if (movement_martial_driver(st) != kBreakerDriver || mask_bit(me.swing_hit_mask, kDoorBitWorldObjectTracers)) return false;
     const Vec3 at = combatant_world_pos(st);
     for (HingedDoorRuntime& door : hinged_doors) {
         const Vec3 tp = hinged_door_test_point(door.def, door.door_angle);
         const float dx = cur.x - tp.x, dz = cur.z - tp.z;
         if (dx * dx + dz * dz > kDoorReachM * kDoorReachM || std::fabs(cur.y - tp.y) >= kDoorHeightM) continue;
         if (hinged_door_spares_striker(slot, door)) continue;
-        set_mask_bit(me.swing_hit_mask, kDoorBit);
+        set_mask_bit(me.swing_hit_mask, kDoorBitWorldObjectTracers);
         // The door swings away from the striker.
         const float sign = door.def.swing >= 0.0f ? 1.0f : -1.0f;
         const float k = door.def.hinge.z >= at.z ? sign : -sign;

@@ -16,8 +16,8 @@ namespace tw {
 
 namespace {
 
-constexpr const char* kGuideName = "Risen Ferryman";
-constexpr uint64_t kOceanSafeZoneSeed = 0x7E5EA1420001ull;
+constexpr const char* kGuideNameEngagement = "Risen Ferryman";
+constexpr uint64_t kOceanSafeZoneSeedEngagement = 0x7E5EA1420001ull;
 
 constexpr float kQuestArrivalCalm_m = 11.5f;
 constexpr float kBunkerCeilingY = -1.5f;
@@ -38,15 +38,15 @@ bool is_ai(const CombatantState& s) { return sf::is_ai(s); }
 bool has_owner(const CombatantState& s) { return sf::owner_player_id(s) != 0; }
 bool is_player_side(const CombatantState& s) { return !is_ai(s) || has_owner(s); }
 bool is_ownerless_ai(const CombatantState& s) { return is_ai(s) && !has_owner(s); }
-bool is_guide(const CombatantState& s) { return is_ai(s) && std::strcmp(s.name, kGuideName) == 0; }
+bool is_guide(const CombatantState& s) { return is_ai(s) && std::strcmp(s.name, kGuideNameEngagement) == 0; }
 
-float planar_dist(const Vec3& a, const Vec3& b) {
+float planar_dist_engagement(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
     return std::sqrt(dx * dx + dz * dz);
 }
 
-bool is_dungeon(ArenaId a) {
+bool is_dungeon_engagement(ArenaId a) {
     return a == ArenaId::DungeonEarth || a == ArenaId::DungeonWind || a == ArenaId::DungeonFire ||
            a == ArenaId::DungeonAether;
 }
@@ -96,7 +96,7 @@ bool allied_combatants(const ArenaSim& sim, const CombatantState& a, const Comba
     if (a.team != 0 && a.team == b.team) return true;
     if (a.crew_id != 0 && a.crew_id == b.crew_id) return true;     // allegiance
     if (a.guild_id != 0 && a.guild_id == b.guild_id) return true;  // guild
-    if (is_dungeon(arena) || (arena == ArenaId::RaidSanctum && sim.raid_rivalry == 0))
+    if (is_dungeon_engagement(arena) || (arena == ArenaId::RaidSanctum && sim.raid_rivalry == 0))
         return !is_ownerless_ai(a) && !is_ownerless_ai(b);
     return false;
 }
@@ -129,8 +129,8 @@ bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantSta
     const Vec3 pa = combatant_world_pos(a);
     const Vec3 pb = combatant_world_pos(b);
     if (quest_arrival_flags[0] == 1 && quest_arrival_flags[1] == 1) {
-        if (planar_dist(pa, quest_arrival_point) <= kQuestArrivalCalm_m ||
-            planar_dist(pb, quest_arrival_point) <= kQuestArrivalCalm_m)
+        if (planar_dist_engagement(pa, quest_arrival_point) <= kQuestArrivalCalm_m ||
+            planar_dist_engagement(pb, quest_arrival_point) <= kQuestArrivalCalm_m)
             return false;
     }
 
@@ -180,7 +180,7 @@ bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantSta
             auto in_duel = [](const CombatantSlot* duelist, const Vec3& other) {
                 if (duelist == nullptr || duelist->ring_duelist == 0 || duelist->duel_ring == 0) return false;
                 const Vec3& c = duelist->fixed_respawn_pos;
-                return planar_dist(other, c) <= duelist->leash_radius + kDuelLeashMargin_m &&
+                return planar_dist_engagement(other, c) <= duelist->leash_radius + kDuelLeashMargin_m &&
                        std::fabs(other.y - c.y) <= kDuelHeightBand_m;
             };
             if (SA != nullptr && SA->ring_duelist != 0 && SA->duel_ring != 0) {
@@ -222,7 +222,7 @@ bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantSta
             return false;
         };
         if (!outlaw(ida) && !outlaw(idb) &&
-            (is_in_ocean_safe_zone(pa, kOceanSafeZoneSeed) || is_in_ocean_safe_zone(pb, kOceanSafeZoneSeed)))
+            (is_in_ocean_safe_zone(pa, kOceanSafeZoneSeedEngagement) || is_in_ocean_safe_zone(pb, kOceanSafeZoneSeedEngagement)))
             return false;
     }
 
@@ -230,7 +230,7 @@ bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantSta
         const IslandBiome biome = active_island_biome();
         if (static_cast<uint8_t>(biome) % 5 == 0) return false;
         const Vec3 calm{0.0f, 0.0f, island_biome_config(biome).trail_end_z};
-        if (planar_dist(pa, calm) <= kBiomeCalm_m || planar_dist(pb, calm) <= kBiomeCalm_m) return false;
+        if (planar_dist_engagement(pa, calm) <= kBiomeCalm_m || planar_dist_engagement(pb, calm) <= kBiomeCalm_m) return false;
         return true;
     }
     return true;

@@ -46,7 +46,7 @@ int guide_slot_to_free(const ArenaSim& sim) {
 }
 
 // Writes a display name as data: copied byte for byte, cut to 19 characters.
-void write_name(CombatantState& s, std::string_view name) {
+void write_name_player_roster(CombatantState& s, std::string_view name) {
     std::memset(s.name, 0, sizeof s.name);
     const size_t n = std::min(name.size(), kNameMax);
     if (n > 0) std::memcpy(s.name, name.data(), n);
@@ -130,11 +130,11 @@ const CombatantState* ArenaSim::add_player_internal(uint64_t player_id, LoadoutI
     save_slot_base_build(i);
     init_default_backpack(i);
     if (name != nullptr && name[0] != '\0') {
-        write_name(st, std::string_view(name));
+        write_name_player_roster(st, std::string_view(name));
     } else {
         char buf[32];
         std::snprintf(buf, sizeof buf, "Warrior %llu", static_cast<unsigned long long>(player_id));
-        write_name(st, std::string_view(buf));
+        write_name_player_roster(st, std::string_view(buf));
     }
     create_bone_bodies(i);
     if (at_position) {
@@ -193,7 +193,7 @@ void ArenaSim::set_player_identity(uint64_t player_id, std::string_view name, Lo
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         CombatantSlot& s = slots[static_cast<size_t>(i)];
         if (s.active != 1 || s.state.player_id != player_id) continue;
-        if (!name.empty()) write_name(s.state, name);
+        if (!name.empty()) write_name_player_roster(s.state, name);
         const uint8_t ph = sf::phase(s.state);
         if ((s.authoritative_build_applied & 1u) == 0 && (s.build_modified & 1u) == 0 &&
             (ph == sf::kPhaseIdle || ph == sf::kPhaseRising) && sf::kills(s.state) == 0 &&

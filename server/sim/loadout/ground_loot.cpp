@@ -17,7 +17,7 @@ constexpr float kReachFirst2 = 6.7599993f;   // (2.6 m)^2, ordnance and skulls
 constexpr float kReachSecond2 = 6.5024996f;  // (2.55 m)^2, everything else
 constexpr PropKind kPropOrdnance = 40;
 constexpr PropKind kPropBrandedSkull = 19;
-constexpr PropKind kPropReagentPouch = 27;
+constexpr PropKind kPropReagentPouchGroundLoot = 27;
 constexpr const char* kOrdnanceNames[4] = {"None", "Iron Cannonball", "Chain-Shot", "Pitch Fire-Pot"};
 
 bool is_weapon_prop(PropKind k) {
@@ -117,7 +117,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
         const LooseProp p = loose_props[k];
         const PropKind kind = p.net.kind;
         if (!(is_weapon_prop(kind) || is_offhand_prop(kind) || is_armor_prop(kind) ||
-              (kind == kPropReagentPouch && p.ordnance_count != 0))) {
+              (kind == kPropReagentPouchGroundLoot && p.ordnance_count != 0))) {
             continue;
         }
         if (!near(p, kReachSecond2)) continue;

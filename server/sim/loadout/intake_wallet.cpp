@@ -17,8 +17,8 @@ namespace {
 
 constexpr float kRecentHit_s = 3.5f;
 constexpr float kQuestCircleRadius_m = 11.5f;
-constexpr uint8_t kPropReagentPouch = 27;
-constexpr uint8_t kPropBloodiedCache = 19;
+constexpr uint8_t kPropReagentPouchIntakeWallet = 27;
+constexpr uint8_t kPropBloodiedCacheIntakeWallet = 19;
 constexpr uint8_t kReagentCategory = 4;
 constexpr uint8_t kBloodiedClaimReagent = 2;
 constexpr float kBlazingSkullFull_s = 180.0f;
@@ -66,7 +66,7 @@ uint64_t ArenaSim::drop_reagent_item_prop(uint64_t player_id, const InventoryIte
             found = true;
             break;
         }
-        const uint64_t id = spawn_prop(kPropBloodiedCache, xf, Vec3{0.11f, 0.11f, 0.12f}, vel, spin, 0, 0, 0, kNoBone,
+        const uint64_t id = spawn_prop(kPropBloodiedCacheIntakeWallet, xf, Vec3{0.11f, 0.11f, 0.12f}, vel, spin, 0, 0, 0, kNoBone,
                                        0, item.itemDefId, item.itemSeed);
         if (id != 0 && found) {
             loose_props.back().brand_player_id = claim.outlaw_id;
@@ -75,7 +75,7 @@ uint64_t ArenaSim::drop_reagent_item_prop(uint64_t player_id, const InventoryIte
         return id;
     }
     const uint16_t def_id = item.itemDefId != 0 ? item.itemDefId : resolve_intrinsic_item_def_id(item);
-    const uint64_t id = spawn_prop(kPropReagentPouch, xf, Vec3{0.18f, 0.15f, 0.18f}, vel, spin, 0, 0, 0, kNoBone, 0,
+    const uint64_t id = spawn_prop(kPropReagentPouchIntakeWallet, xf, Vec3{0.18f, 0.15f, 0.18f}, vel, spin, 0, 0, 0, kNoBone, 0,
                                    def_id, item.itemSeed);
     if (id == 0) return 0;
     LooseProp& p = loose_props.back();

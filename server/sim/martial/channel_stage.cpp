@@ -21,10 +21,9 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = kRegionDt;
 constexpr float kSackHearth_s = 4.5f;
 constexpr float kChestPopExit_s = 1.15f;
-constexpr float kSkullOil_s = 1.1f;
+constexpr float kSkullOilChannelStage_s = 1.1f;
 constexpr float kSkullLit_s = 180.0f;
 constexpr uint8_t kSkullLitLevel = 127;
 constexpr float kCargoBehind_m = 0.85f;
@@ -132,7 +131,7 @@ bool ArenaSim::step_channel_phases(int slot) {
     switch (ph) {
         case combat_phase::kEnteringWormholeSack:
         case combat_phase::kBurstingFromExitChest: {
-            st.phase_timer += kDt;
+            st.phase_timer += kRegionDt;
             if (st.phase_timer >= st.phase_duration) {
                 if (ph == combat_phase::kEnteringWormholeSack) {
                     cf::enter_phase(st, combat_phase::kBurstingFromExitChest, kChestPopExit_s);
@@ -149,7 +148,7 @@ bool ArenaSim::step_channel_phases(int slot) {
                 cf::clear_to_ready(st);
                 emit(CombatEventKind::BlazingSkullQuenched, st.entity_id, 0,
                      combatant_world_pos(st) + Vec3{0.0f, 1.56f, 0.0f}, 0, 1.0f, {});
-            } else if ((st.phase_timer += kDt) >= st.phase_duration) {
+            } else if ((st.phase_timer += kRegionDt) >= st.phase_duration) {
                 cf::clear_to_ready(st);
                 s.blazing_skull_s = kSkullLit_s;
                 sf::blazing_skull(st) = kSkullLitLevel;
@@ -160,7 +159,7 @@ bool ArenaSim::step_channel_phases(int slot) {
             return true;
         }
         case combat_phase::kSackShift: {
-            st.phase_timer += kDt;
+            st.phase_timer += kRegionDt;
             bool bare = false;
             evaluate_class_shift_armor_at_time(s.class_shift_schedule, st.phase_timer, st.bone_armor, st.worn_armor,
                                                bare);
@@ -187,7 +186,7 @@ bool ArenaSim::step_channel_phases(int slot) {
             st.ranged_state_flags &= cf::kDriverTwoHandedSwing;
             cf::stance_flags(st) = 0;
             if (stays_at_war_table(*this, slot)) {
-                st.phase_timer += kDt;
+                st.phase_timer += kRegionDt;
                 st.vel.x = 0.0f;
                 st.vel.z = 0.0f;
             } else {
@@ -210,7 +209,7 @@ bool ArenaSim::step_channel_phases(int slot) {
         st.rune_strokes = 0;
         st.rune_stroke_count = 0;
         if (s.verlet_grapple.phase != martial::kGrappleStowed) stow_own_grapple(slot);
-        cf::enter_phase(st, combat_phase::kOilingBlazingSkull, kSkullOil_s);
+        cf::enter_phase(st, combat_phase::kOilingBlazingSkull, kSkullOilChannelStage_s);
         st.attack_kind = AttackKind::None;
         return true;
     }

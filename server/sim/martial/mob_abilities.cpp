@@ -17,7 +17,6 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = kRegionDt;
 constexpr float kArchonRegrowS = 4.5f;
 constexpr float kHydraRegrowS = 6.0f;
 constexpr float kHydraHeadHp = 150.0f;
@@ -67,7 +66,7 @@ void ArenaSim::step_mob_abilities(int slot) {
         case 4: {
             if ((cf::status_flags(st) & (1u << 5)) != 0) return;  // a shatter is pending
             if (ph != combat_phase::kParryStunned && (st.missing_bones & ~0x000Cu) != 0) {
-                s.regrow_timer_s += kDt;
+                s.regrow_timer_s += kRegionDt;
                 if (s.regrow_timer_s >= kArchonRegrowS && ph == sf::kPhaseIdle) {
                     s.regrow_timer_s = 0.0f;
                     st.missing_bones &= 0x000Cu;
@@ -91,7 +90,7 @@ void ArenaSim::step_mob_abilities(int slot) {
                 s.hydra_regrow_s = 0.0f;
                 return;
             }
-            s.hydra_regrow_s += kDt;
+            s.hydra_regrow_s += kRegionDt;
             if (s.hydra_regrow_s < kHydraRegrowS) return;
             s.hydra_regrow_s = 0.0f;
             int regrown = 0;
@@ -111,7 +110,7 @@ void ArenaSim::step_mob_abilities(int slot) {
         case 9: {
             if (ph == sf::kPhaseDead) return;
             if (st.boss_phase == 1) {
-                s.stagger_s -= kDt;
+                s.stagger_s -= kRegionDt;
                 if (s.stagger_s <= 0.0f) {
                     st.boss_phase = 0;
                     s.brood_stagger_budget = kBroodStaggerBudget;
@@ -122,7 +121,7 @@ void ArenaSim::step_mob_abilities(int slot) {
                 }
                 return;
             }
-            s.mob_volley_s += kDt;
+            s.mob_volley_s += kRegionDt;
             if (s.mob_volley_s < kBroodWebS) return;
             s.mob_volley_s = 0.0f;
             const int target = nearest_mob_target(slot, kBroodWebMinSq, kBroodWebMaxSq);
@@ -144,7 +143,7 @@ void ArenaSim::step_mob_abilities(int slot) {
         }
         case 5: {
             if (st.boss_phase != 1) return;
-            s.stagger_s -= kDt;
+            s.stagger_s -= kRegionDt;
             if (s.stagger_s > 0.0f) return;
             st.boss_phase = 0;
             s.stagger_s = 0.0f;
@@ -167,7 +166,7 @@ void ArenaSim::step_lich_emperor(int slot) {
         st.boss_phase = 1;
         emit(CombatEventKind::SpokenLine, st.entity_id, 0, st.pos + Vec3{0.0f, 2.5f, 0.0f}, 3, 0.0f, {});
     }
-    s.mob_volley_s += kDt;
+    s.mob_volley_s += kRegionDt;
     if (s.mob_volley_s < (wounded ? kLichEnragedVolleyS : kLichVolleyS)) return;
     s.mob_volley_s = 0.0f;
     const int target = nearest_mob_target(slot, 0.0f, kLichReachSq);
@@ -238,7 +237,7 @@ bool ArenaSim::step_boss_climb(int slot) {
     const ClientInputMsg& in = s.last_input;
     const float move_z = std::isfinite(in.move_forward) ? std::clamp(in.move_forward, -1.0f, 1.0f) : 0.0f;
     float& progress = sf::climb_progress(st);
-    progress = std::clamp(progress + move_z * 0.44f * kDt, 0.0f, 1.0f);
+    progress = std::clamp(progress + move_z * 0.44f * kRegionDt, 0.0f, 1.0f);
     uint8_t zone = 4;
     if (progress < 0.22f && (s.climb_low_flag & 1u) != 0) zone = 5;
     else if (progress < 0.28f) zone = 1;
@@ -260,7 +259,7 @@ bool ArenaSim::step_boss_climb(int slot) {
     }
     // Interim: the climb grip rides in aux_flag_d, after the hotbar byte.
     if (in.aux_flag_d != 0 || (in.buttons & kBlockBit) != 0) drain *= 0.42f;
-    st.stamina = std::max(st.stamina - drain * kDt, 0.0f);
+    st.stamina = std::max(st.stamina - drain * kRegionDt, 0.0f);
     const bool jump = (in.buttons & kJumpBit) != 0;
     if (jump || st.stamina <= 0.0f) {
         sf::climbed_boss_id(st) = 0;

@@ -16,7 +16,7 @@ namespace tw {
 
 namespace {
 
-constexpr PropKind kPropOrdnance = 40;
+constexpr PropKind kPropOrdnanceRequestStage = 40;
 constexpr PropKind kPropHearthSack = 27;
 constexpr float kOrdnanceHalf_m = 0.13f;
 constexpr float kOrdnanceHeld_m = 0.95f;    // hands above the feet
@@ -32,7 +32,7 @@ constexpr float kTableFlinch_s = 0.36f;
 constexpr uint8_t kGrapplingHook = 22;
 constexpr uint8_t kSpecialSidearmDraw = 3;
 constexpr uint8_t kTwoHandedBit = cf::kDriverTwoHandedSwing;
-constexpr const char* kOrdnanceNames[4] = {"None", "Iron Cannonball", "Chain-Shot", "Pitch Fire-Pot"};
+constexpr const char* kOrdnanceNamesRequestStage[4] = {"None", "Iron Cannonball", "Chain-Shot", "Pitch Fire-Pot"};
 
 constexpr CombatEventKind kEventOrdnance = CombatEventKind::EquipDone;
 constexpr CombatEventKind kEventEquipLost = CombatEventKind::ChannelInterrupted;
@@ -67,7 +67,7 @@ void ArenaSim::drop_carried_ordnance(int slot, const Vec3& velocity) {
     cf::carried_ordnance(st) = 0;
     const Vec3 at = combatant_world_pos(st) + Vec3{0.0f, kOrdnanceHeld_m, 0.0f} + facing(*this, st) * kOrdnanceAhead_m;
     const Vec3 half{kOrdnanceHalf_m, kOrdnanceHalf_m, kOrdnanceHalf_m};
-    const uint64_t id = spawn_prop(kPropOrdnance, Transform{at, Quat{0.0f, 0.0f, 0.0f, 1.0f}}, half, velocity,
+    const uint64_t id = spawn_prop(kPropOrdnanceRequestStage, Transform{at, Quat{0.0f, 0.0f, 0.0f, 1.0f}}, half, velocity,
                                    Vec3{1.5f, 2.0f, -1.2f}, 0, 0, 0, kNoBone, 0, 0, 0);
     // The spawn appends; the shot keeps its kind for whoever picks it up.
     if (id != 0 && !loose_props.empty() && loose_props.back().net.id == id) loose_props.back().ordnance_kind = kind;
@@ -84,7 +84,7 @@ bool ArenaSim::cycle_carried_ordnance(int slot) {
     if (ship != nullptr && ship->net.hull_class == kBroadsideBrig && length(st.pos) <= kBrigCycleReach_m) {
         const uint8_t next = static_cast<uint8_t>(kind % 3 + 1);
         cf::carried_ordnance(st) = next;
-        emit(kEventOrdnance, st.entity_id, 0, combatant_world_pos(st), next, 1.0f, kOrdnanceNames[next]);
+        emit(kEventOrdnance, st.entity_id, 0, combatant_world_pos(st), next, 1.0f, kOrdnanceNamesRequestStage[next]);
     }
     s.pending_attack = 0;
     s.parry_request = 0;

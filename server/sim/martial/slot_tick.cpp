@@ -24,10 +24,9 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = kRegionDt;
 
 void count_down(float& t) {
-    if (t > 0.0f) t = std::max(0.0f, t - kDt);
+    if (t > 0.0f) t = std::max(0.0f, t - kRegionDt);
 }
 
 uint8_t mirror_u8(float t, float scale) {
@@ -35,7 +34,7 @@ uint8_t mirror_u8(float t, float scale) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
-bool is_ferryman(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
+bool is_ferryman_slot_tick(const CombatantState& s) { return std::strcmp(s.name, "Risen Ferryman") == 0; }
 
 }  // namespace
 
@@ -52,7 +51,7 @@ void ArenaSim::step_dead_slot(int slot) {
         return;
     }
     auto respawn = [&](bool alternate) {
-        s.respawn_timer_s -= kDt;
+        s.respawn_timer_s -= kRegionDt;
         if (s.respawn_timer_s <= 0.0f) {
             const Vec3 p = s.fixed_respawn == 1 ? s.fixed_respawn_pos : pick_spawn_point(slot, alternate);
             reset_combatant(slot, p);
@@ -62,9 +61,9 @@ void ArenaSim::step_dead_slot(int slot) {
         respawn(false);
         return;
     }
-    if ((s.ring_duelist & 1u) != 0 || is_ferryman(st)) {
+    if ((s.ring_duelist & 1u) != 0 || is_ferryman_slot_tick(st)) {
         const float cap = (s.ring_duelist & 1u) != 0 ? 2.4f : 1.5f;
-        s.respawn_timer_s = std::min(s.respawn_timer_s, cap) - kDt;
+        s.respawn_timer_s = std::min(s.respawn_timer_s, cap) - kRegionDt;
         if (s.respawn_timer_s <= 0.0f) free_slot(slot);
         return;
     }
@@ -80,7 +79,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     if (sf::phase(st) == sf::kPhaseRising) {
         const bool any_request = s.pending_attack != 0 || s.parry_request != 0 || s.kick_request != 0 ||
                                  s.feint_request != 0;
-        step_rising_phase(st, in.move_right, in.move_forward, in.buttons, any_request, kDt);
+        step_rising_phase(st, in.move_right, in.move_forward, in.buttons, any_request, kRegionDt);
         if ((s.ring_duelist & 1u) != 0 && sf::phase(st) == sf::kPhaseRising && st.phase_timer >= 1.85f) {
             cf::clear_to_ready(st);
         }
@@ -99,7 +98,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         const uint8_t phase_before = sf::phase(st);
         const uint64_t bits = martial::step_tourney_classic_phase(st, s.pending_attack, s.queued_attack, s.parry_request != 0,
                                             (buttons & kButtonGuard) != 0, s.feint_request != 0,
-                                            s.kick_request != 0, s.special_action, false, true, kDt,
+                                            s.kick_request != 0, s.special_action, false, true, kRegionDt,
                                             tuning.cftp_enabled);
         s.parry_request = 0;
         s.feint_request = 0;
@@ -110,7 +109,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
         if ((bits & martial::kTourneyEquipEnded) != 0) finish_equip_channel_after_machine(slot);
         if (!sprint && !climbing && sf::phase(st) == sf::kPhaseIdle) {
             const float w = std::clamp(1.18f - 0.013f * carried, 0.65f, 1.18f);
-            st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kDt);
+            st.stamina = std::min(100.0f, st.stamina + w * 16.0f * kRegionDt);
         }
         return;
     }
@@ -137,7 +136,7 @@ void ArenaSim::step_phase_machine(int slot, uint8_t driver) {
     if (sprint || climbing) ctx.stamina_regen_per_s = 0.0f;
     const float before = st.stamina;
     const uint8_t cast_kind = cf::channel_kind(st);
-    const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kDt);
+    const martial::DirectionalResult r = martial::step_directional_phase(st, driver, req, ctx, kRegionDt);
     if ((r.bits & martial::kDirWindupBegan) != 0) {
         begin_swing(slot);
         s.swing_is_riposte = r.swing_is_riposte ? 1 : 0;
@@ -181,13 +180,13 @@ void count_down_status_timers(ArenaSim::CombatantSlot& s, ArenaId arena) {
     CombatantState& st = s.state;
     float& plating = sf::bone_plating(st);
     if (plating > 0.0f) {
-        s.plating_age_s += kDt;
+        s.plating_age_s += kRegionDt;
         if (s.plating_age_s >= 8.0f) plating = std::max(0.0f, plating - 0.1f);
     }
     if (plating <= 0.0f) s.plating_age_s = 0.0f;
-    s.riposte_window_s -= kDt;
+    s.riposte_window_s -= kRegionDt;
     if (s.riposte_window_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusClashCombo);
-    s.war_cry_s -= kDt;
+    s.war_cry_s -= kRegionDt;
     if (s.war_cry_s <= 0.0f) cf::status_flags(st) &= static_cast<uint8_t>(~cf::kStatusGestureRaise);
     count_down(s.hearth_cooldown_s);
     sf::hearth_cd_u8(st) = mirror_u8(s.hearth_cooldown_s, 10.0f);
@@ -207,11 +206,11 @@ void count_down_status_timers(ArenaSim::CombatantSlot& s, ArenaId arena) {
 void count_down_late_timers(ArenaSim::CombatantSlot& s) {
     CombatantState& st = s.state;
     count_down(s.swing_fling_s);
-    s.since_striking_s = std::min(999.0f, s.since_striking_s + kDt);
+    s.since_striking_s = std::min(999.0f, s.since_striking_s + kRegionDt);
     count_down(s.slip_cooldown_s);
     count_down(s.rattle_emote_cooldown_s);
     count_down(s.shanty_cooldown_s);
-    s.since_combat_s = std::min(999.0f, s.since_combat_s + kDt);
+    s.since_combat_s = std::min(999.0f, s.since_combat_s + kRegionDt);
     count_down(s.spawn_protection_s);
     if (s.voice_speaking_s > 0.0f) {
         count_down(s.voice_speaking_s);
@@ -253,7 +252,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
     }
     // 4. Pending shatter.
     if ((cf::status_flags(st) & (1u << 5)) != 0) {
-        s.shatter_delay_s -= kDt;
+        s.shatter_delay_s -= kRegionDt;
         if (s.shatter_delay_s <= 0.0f) {
             shatter_and_free(slot, st.pos + Vec3{0.0f, 1.0f, 0.0f}, 3.5f, s.reclaim_when_dead == 1);
             return;
@@ -266,7 +265,7 @@ void ArenaSim::step_mover_and_combat(int slot) {
         (s.is_necro_thrall == 1 && s.thrall_lifetime_s > 0.0f)) {
         float& life = s.reclaim_when_dead == 1 && s.summon_lifetime_s > 0.0f ? s.summon_lifetime_s
                                                                              : s.thrall_lifetime_s;
-        life -= kDt;
+        life -= kRegionDt;
         if (life <= 0.0f) {
             shatter_and_free(slot, st.pos + Vec3{0.0f, 0.8f, 0.0f}, 2.5f, true);
             return;
@@ -296,14 +295,14 @@ void ArenaSim::step_mover_and_combat(int slot) {
     const uint8_t driver =
         martial::resolve_martial_driver(st, pure_tourney_law, martial::in_tourney_ground(arena, st.pos));
     if (driver == martial::kDriverTourneyClassic) {
-        martial::apply_tourney_classic_aim_delta(st, in.yaw, in.pitch, kDt);
+        martial::apply_tourney_classic_aim_delta(st, in.yaw, in.pitch, kRegionDt);
     } else {
-        apply_rera_aim_delta(st, in.yaw, in.pitch, kDt, tuning, 0);
+        apply_rera_aim_delta(st, in.yaw, in.pitch, kRegionDt, tuning, 0);
     }
     // 11. Yaw rate.
     float d = wrap_angle(st.yaw - s.last_yaw);
     if (!std::isfinite(d)) d = 0.0f;
-    s.yaw_rate = 0.65f * s.yaw_rate + 0.35f * d / kDt;
+    s.yaw_rate = 0.65f * s.yaw_rate + 0.35f * d / kRegionDt;
     s.last_yaw = st.yaw;
     // 12. Ward sigil flag: the draw gauge of drivers 4, 6, 7 and 8 keeps its
     // value; the ossuary ward sigils are not built: 0 (interim).

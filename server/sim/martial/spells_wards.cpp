@@ -26,7 +26,7 @@ namespace {
 constexpr uint64_t kOceanSafeSeed = 0x7E5EA1420001ull;
 constexpr float kQuestCircleRadiusM = 11.5f;
 constexpr float kPulseReach_m = 4.5f;
-constexpr float kPlatingCap = 38.0f;
+constexpr float kPlatingCapSpellsWards = 38.0f;
 constexpr float kMendReach_m = 3.2f;
 constexpr float kGustReach_m = 5.5f;
 constexpr Vec3 kBoltLimbHalfExtents_m{0.08f, 0.16f, 0.08f};
@@ -132,7 +132,7 @@ void ArenaSim::release_spell_or_ward(int slot) {
             if (i != slot && !is_allied_combatant(st, t.state)) continue;
             if (length(combatant_world_pos(t.state) + Vec3{0.0f, 1.15f, 0.0f} - centre) > kPulseReach_m) continue;
             t.state.stamina = std::min(t.state.stamina + 16.0f * p, 100.0f);
-            sf::bone_plating(t.state) = std::min(sf::bone_plating(t.state) + 25.0f * p, kPlatingCap);
+            sf::bone_plating(t.state) = std::min(sf::bone_plating(t.state) + 25.0f * p, kPlatingCapSpellsWards);
             t.plating_age_s = 0.0f;
         }
         emit(CombatEventKind::BoneWardRaised, st.entity_id, 0, centre, 0, 25.0f * p, {});

@@ -35,7 +35,6 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = kRegionDt;
 
 // Capsule of an unscaled body, metres.
 constexpr float kCapsuleFoot_m = 0.36f;
@@ -88,7 +87,7 @@ void set_grounded(CombatantState& s, bool on) {
     uint8_t& f = cf::status_flags(s);
     f = on ? static_cast<uint8_t>(f | cf::kStatusGrounded) : static_cast<uint8_t>(f & ~cf::kStatusGrounded);
 }
-uint8_t phase_of(const CombatantState& s) { return cf::phase_u8(s); }
+uint8_t phase_of_character_mover(const CombatantState& s) { return cf::phase_u8(s); }
 
 // The same float bits in every component (a sample at one is a sample at the other).
 bool same_bits(const Vec3& a, const Vec3& b) {
@@ -134,7 +133,7 @@ bool climb_ladders(ArenaSim::CombatantSlot& S, float mz, uint16_t buttons, uint1
     const float pull = 0.0f;
     Vec3 np{};
     Vec3 nv{};
-    if (!step_ladder_climb(st, st.pos, st.yaw, mz, static_cast<uint8_t>(buttons & 0xFF), ladders, kDt, np, nv,
+    if (!step_ladder_climb(st, st.pos, st.yaw, mz, static_cast<uint8_t>(buttons & 0xFF), ladders, kRegionDt, np, nv,
                            &ship_out, pull, (stance_before & cf::kStanceClimbing) != 0))
         return false;
     st.pos = np;
@@ -161,7 +160,7 @@ void keep_swimmer_in_water(ArenaSim& sim, ArenaSim::CombatantSlot& S, AquaticEnv
 // Step 9: the island's water current carries a body that is not on a ship.
 Vec3 mover_translation(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t flood, const CombatantState& st,
                        const Vec3& water_pos, const IslandWaterColumn& water) {
-    Vec3 d = st.vel * kDt;
+    Vec3 d = st.vel * kRegionDt;
     if ((arena == ArenaId::BiomeIsland || arena == ArenaId::GraveyardHub) && st.parent_ship_id == 0) {
         uint64_t cseed = kHubWorldSeed;
         if (arena == ArenaId::BiomeIsland && seed != 0) cseed = seed;
@@ -169,7 +168,7 @@ Vec3 mover_translation(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t 
                                  water_column_arguments_agree(arena, biome, seed, flood, biome, cseed, flood);
         const Vec3 c = same_column ? sample_unified_island_water_current(arena, biome, cseed, st.pos, water)
                                    : sample_unified_island_water_current(arena, biome, cseed, st.pos, flood);
-        d = st.vel * kDt + c * kDt;
+        d = st.vel * kRegionDt + c * kRegionDt;
     }
     return d;
 }
@@ -555,10 +554,10 @@ void ArenaSim::step_world_mover(int slot) {
     const AquaticEnvSample env = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood, water);
     const bool climbable = near_climbable(arena, biome, seed, flood, st, ship_list, water);
     const uint8_t slide_before = cf::slide_level(st);
-    const bool swam = integrate_aquatic_velocity(st, env, mx, mz, buttons, climbable, kDt, tuning, &S.backpack,
+    const bool swam = integrate_aquatic_velocity(st, env, mx, mz, buttons, climbable, kRegionDt, tuning, &S.backpack,
                                                  pure_tourney_law);
     if (!swam) {
-        integrate_character_velocity(st, mx, mz, buttons, kDt, tuning, &S.backpack, pure_tourney_law);
+        integrate_character_velocity(st, mx, mz, buttons, kRegionDt, tuning, &S.backpack, pure_tourney_law);
         if (slide_before == 0 && cf::slide_level(st) != 0)
             emit(CombatEventKind::MoverCueC, st.entity_id, 0, st.pos, 0, std::hypot(st.vel.x, st.vel.z), "");
     }
@@ -583,8 +582,8 @@ void ArenaSim::step_world_mover(int slot) {
     const bool free_body = st.parent_ship_id == 0 && st.mount_id == 0 && st.attached_rope_id == 0 &&
                            cf::riding_object_id(st) == 0;
     if ((buttons & kButtonJump) != 0 && env.submerged != 0 && env.immersion >= 0.25f && env.immersion <= 1.85f &&
-        free_body && (cf::status_flags(st) & cf::kStatusCrawling) == 0 && phase_of(st) != combat_phase::kShattered &&
-        phase_of(st) != combat_phase::kRisingFromGrave)
+        free_body && (cf::status_flags(st) & cf::kStatusCrawling) == 0 && phase_of_character_mover(st) != combat_phase::kShattered &&
+        phase_of_character_mover(st) != combat_phase::kRisingFromGrave)
         mantled = try_land_mantle(slot, cap, env, mx, mz);
 
     // 8. Ladders.
@@ -737,7 +736,7 @@ bool ArenaSim::ground_branch(int slot, float floor, float ceiling, bool deep, bo
         const float drop = S.fall_peak_y - st.pos.y;
         if (S.was_grounded == 0 && deep && drop > 2.5f)
             emit(CombatEventKind::WaterSplash, 0, st.entity_id, st.pos, 0, drop, "");
-        if (S.was_grounded == 0 && !deep && phase_of(st) != 11 && phase_of(st) != 12) {
+        if (S.was_grounded == 0 && !deep && phase_of_character_mover(st) != 11 && phase_of_character_mover(st) != 12) {
             if (!land(slot, drop, mx, mz, buttons)) return false;
         }
         S.fall_peak_y = st.pos.y;
@@ -754,7 +753,7 @@ bool ArenaSim::in_contested_ring(int slot) const {
         if (i == slot) continue;
         const CombatantSlot& o = slots[static_cast<size_t>(i)];
         if (o.active == 0) continue;
-        const uint8_t p = phase_of(o.state);
+        const uint8_t p = phase_of_character_mover(o.state);
         if (p == 11 || p == 12 || p == 20 || p == 21) continue;
         if (is_allied_combatant(st, o.state)) continue;
         if (is_in_midhill_dueling_ring(combatant_world_pos(o.state))) return true;

@@ -20,7 +20,6 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = kRegionDt;
 constexpr float kPileReach_m = 8.5f;         // the anchor follows a bone pile this close
 constexpr float kAnchorAbove_m = 2.45f;      // an anchor outside this band falls back under the body
 constexpr float kAnchorBelow_m = 1.5f;
@@ -59,7 +58,7 @@ bool holds_companion(const CombatantState& st) {
     return false;
 }
 
-bool is_weapon_prop(uint8_t k) {
+bool is_weapon_prop_downed(uint8_t k) {
     return (k >= 4 && k <= 6) || (k >= 10 && k <= 13) || (k >= 21 && k <= 26) || (k >= 28 && k <= 30) ||
            (k >= 32 && k <= 36) || k == 38 || k == 39;
 }
@@ -158,7 +157,7 @@ void ArenaSim::take_back_scattered_props(const CombatantSlot& S, bool scatters) 
                 take = true;
             } else if (scatters && near && (k == 0 || k == 1 || k == 2 || k == 7)) {
                 take = true;
-            } else if (!weapon_taken && near && is_weapon_prop(k) && p.weapon == weapon) {
+            } else if (!weapon_taken && near && is_weapon_prop_downed(k) && p.weapon == weapon) {
                 take = weapon_taken = true;
             } else if (!offhand_taken && near && k == offhand_kind) {
                 take = offhand_taken = true;
@@ -282,14 +281,14 @@ void ArenaSim::step_downed(int slot) {
         S.revive_kind = kind;
         cf::set_phase(st, sf::kPhaseReviving);
         const float need = kind == kReviveAssisted ? row.assisted_revive_s : row.companion_revive_s;
-        S.revive_progress_s += kDt;
+        S.revive_progress_s += kRegionDt;
         S.revive_progress_u8 =
             static_cast<uint8_t>(std::clamp(std::round(S.revive_progress_s / need * 255.0f), 0.0f, 255.0f));
         if (scatters) gather_scattered_bones(S);
         // Done when the shown share is full: summed ticks fall a hair short of
         // the time, and the byte must not read full on an unfinished revive.
         if (S.revive_progress_s < need && S.revive_progress_u8 < 255) {
-            st.phase_timer += kDt;
+            st.phase_timer += kRegionDt;
             repose_downed(slot);
             return;
         }
@@ -301,7 +300,7 @@ void ArenaSim::step_downed(int slot) {
     S.revive_progress_s = 0.0f;
     S.revive_progress_u8 = 0;
     S.revive_kind = 0;
-    st.phase_timer += kDt;
+    st.phase_timer += kRegionDt;
     if (st.phase_timer >= std::max(st.phase_duration, kMinBleed_s)) {
         forget_revive(S);
         end_of_fall(slot);

@@ -29,7 +29,6 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = kRegionDt;
 
 // Distances behind the player where a summoned steed may begin its run-in,
 // tried in this order (metres).
@@ -48,7 +47,7 @@ constexpr uint8_t kUnseatingPhases[] = {11, 17, 20, 21, 22};
 constexpr uint16_t kMoveRiding = cf::kStanceCouchedLance;
 // Move flags bits 4-7: swimming, sea floor, climbing and the marrow crush.
 constexpr uint16_t kMoveWaterAndClimb = 0x00F0;
-constexpr uint16_t kMoveSubmerged = 0x0030;
+constexpr uint16_t kMoveSubmergedMounts = 0x0030;
 
 // Rider buttons the mounted step reads.
 constexpr uint16_t kButtonCouch = kButtonGuard;  // the guard button couches the lance
@@ -62,7 +61,7 @@ bool whistle_arena(ArenaId a) {
     return std::find(std::begin(kWhistleArenas), std::end(kWhistleArenas), a) != std::end(kWhistleArenas);
 }
 
-float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+float finite_or_zero_mounts(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 }  // namespace
 
@@ -133,8 +132,8 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
 
     // The reins: from the tracked hands when the rider has them, else from
     // the sticks; they may rewrite the rider's controls for the steed.
-    const float move_x = std::clamp(finite_or_zero(input.move_right), -1.0f, 1.0f);
-    const float move_z = std::clamp(finite_or_zero(input.move_forward), -1.0f, 1.0f);
+    const float move_x = std::clamp(finite_or_zero_mounts(input.move_right), -1.0f, 1.0f);
+    const float move_z = std::clamp(finite_or_zero_mounts(input.move_forward), -1.0f, 1.0f);
     const uint16_t buttons = input.buttons;
     const bool hands = input.hands_present != 0;
     const Transform saddle_before =
@@ -142,7 +141,7 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
     MountReins reins;
     if (hands) {
         reins = martial::evaluate_vr_mount_reins(saddle_before, true, input.hand1_pos, input.hand2_pos,
-                                                 input.hand_aux, s.rein_tracker, kDt);
+                                                 input.hand_aux, s.rein_tracker, kRegionDt);
     } else {
         const bool sprint = (buttons & kButtonSprint) != 0;
         reins = martial::synthesize_non_vr_mount_reins(saddle_before, move_x, move_z, sprint, s.rein_sprint_prev != 0);
@@ -155,7 +154,7 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
                               steed_buttons);
 
     const Vec3 a = m->position;
-    step_skeletal_mount_kinematics(*m, true, st.yaw, steed_x, steed_z, steed_buttons, kDt, arena, biome, ground,
+    step_skeletal_mount_kinematics(*m, true, st.yaw, steed_x, steed_z, steed_buttons, kRegionDt, arena, biome, ground,
                                    in_water, surface, seed);
     move_steed_against_world(*m, a);
 
@@ -182,7 +181,7 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
         st.phase_timer = 0.0f;
         st.phase_duration = 0.0f;
     }
-    martial::step_jousting_lance_state(st, s.lance_runtime, true, m->yaw, couched, nullptr, kDt);
+    martial::step_jousting_lance_state(st, s.lance_runtime, true, m->yaw, couched, nullptr, kRegionDt);
     return true;
 }
 
@@ -256,7 +255,7 @@ bool ArenaSim::try_mount_or_dismount_interact(int slot) {
         return true;
     }
     if (st.player_id == 0 || st.parent_ship_id != 0 || sf::climbed_boss_id(st) != 0 || cf::swing_rope(st) != 0 ||
-        pose_fields::seat(st) != 0 || (cf::stance_flags(st) & kMoveSubmerged) != 0 ||
+        pose_fields::seat(st) != 0 || (cf::stance_flags(st) & kMoveSubmergedMounts) != 0 ||
         (cf::status_flags(st) & cf::kStatusCrawling) != 0 || st.phase != CombatPhase::Ready) {
         return false;
     }
@@ -325,7 +324,7 @@ void ArenaSim::handle_summon_mount_whistle(int slot) {
 
     // 2. Refusals without a message.
     if (!whistle_arena(arena) || st.parent_ship_id != 0 || sf::climbed_boss_id(st) != 0 || cf::swing_rope(st) != 0 ||
-        (cf::stance_flags(st) & kMoveSubmerged) != 0 || (cf::status_flags(st) & cf::kStatusCrawling) != 0 ||
+        (cf::stance_flags(st) & kMoveSubmergedMounts) != 0 || (cf::status_flags(st) & cf::kStatusCrawling) != 0 ||
         st.phase != CombatPhase::Ready) {
         return;
     }

@@ -22,19 +22,18 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = kRegionDt;
-constexpr uint64_t kOceanSeed = 0x7E5EA1420001ull;
+constexpr uint64_t kOceanSeedMoverDecks = 0x7E5EA1420001ull;
 constexpr float kNoDeckFloor_y = -20.0f;
 constexpr float kLowestBoardableDeck_y = -5.0f;
 // Seconds a blow stays credited while standing on a deck.
 constexpr float kDeckAttackerForget_s = 4.5f;
 
-bool is_grounded(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusGrounded) != 0; }
-void set_grounded(CombatantState& s) { cf::status_flags(s) = static_cast<uint8_t>(cf::status_flags(s) | cf::kStatusGrounded); }
+bool is_grounded_mover_decks(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusGrounded) != 0; }
+void set_grounded_mover_decks(CombatantState& s) { cf::status_flags(s) = static_cast<uint8_t>(cf::status_flags(s) | cf::kStatusGrounded); }
 void clear_submerged_bits(CombatantState& s) {
     cf::stance_flags(s) = static_cast<uint16_t>(cf::stance_flags(s) & ~uint16_t{0xF0});
 }
-float stick(float v) { return std::isfinite(v) ? (v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v)) : 0.0f; }
+float stick_mover_decks(float v) { return std::isfinite(v) ? (v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v)) : 0.0f; }
 
 // The flooded colosseum: a brig floating inside it is boarded only from inside.
 bool inside_ellipse(const Vec3& p, float rx, float rz) {
@@ -86,12 +85,12 @@ void ArenaSim::step_onto_deck(int slot, const ShipSlot& ship, float deck_y) {
     st.vel = t.rot.conjugate().rotate(st.vel - ship.net.vel);
     if (st.pos.y <= deck_y + 0.05f && st.vel.y < 0.0f) {
         st.vel.y = 0.0f;
-        set_grounded(st);
+        set_grounded_mover_decks(st);
     }
     st.yaw = wrap_angle(st.yaw - ship.net.yaw);
     clear_submerged_bits(st);
     S.board_timer_s = 0.0f;
-    S.was_grounded = is_grounded(st) ? 1 : 0;
+    S.was_grounded = is_grounded_mover_decks(st) ? 1 : 0;
     S.fall_peak_y = st.pos.y;
 }
 
@@ -105,7 +104,7 @@ void ArenaSim::step_onto_deck_from_ladder(int slot, const ShipSlot& ship) {
     st.pos = Vec3{l.x, (D > kLowestBoardableDeck_y && l.y < D) ? D : l.y, l.z};
     st.vel = Vec3{};
     st.yaw = wrap_angle(st.yaw - ship.net.yaw);
-    set_grounded(st);
+    set_grounded_mover_decks(st);
     S.board_timer_s = 0.0f;
     S.was_grounded = 1;
     S.fall_peak_y = st.pos.y;
@@ -143,7 +142,7 @@ bool ArenaSim::try_physical_board(int slot, float move_x, float move_z, uint16_t
         if (!try_physical_ship_board(st, ship.net, (buttons & kButtonJump) != 0, m, S.board_timer_s)) continue;
         hand_over_cargo(S, ship);
         clear_submerged_bits(st);
-        S.was_grounded = is_grounded(st) ? 1 : 0;
+        S.was_grounded = is_grounded_mover_decks(st) ? 1 : 0;
         S.fall_peak_y = st.pos.y;
         return true;
     }
@@ -163,8 +162,8 @@ bool ArenaSim::step_deck_mover(int slot) {
         detach_from_ship_to_world(st, *ship);
         if (st.parent_ship_id == 0) return false;
     }
-    const float mx = stick(S.last_input.move_right);
-    const float mz = stick(S.last_input.move_forward);
+    const float mx = stick_mover_decks(S.last_input.move_right);
+    const float mz = stick_mover_decks(S.last_input.move_forward);
     const uint16_t buttons = S.last_input.buttons;
     const uint8_t hull = ship->net.hull_class;
     const uint64_t ship_id = ship->net.ship_id;
@@ -179,25 +178,25 @@ bool ArenaSim::step_deck_mover(int slot) {
             }
             if (p == 10) walk = false;
         } else {
-            integrate_character_velocity(st, 0.0f, 0.0f, 0, kDt, tuning, &S.backpack, 0);
+            integrate_character_velocity(st, 0.0f, 0.0f, 0, kRegionDt, tuning, &S.backpack, 0);
             st.pos = ship_hull_spec(hull).helm_position + Vec3{0.0f, 0.0f, 0.35f};
             st.vel = Vec3{};
-            set_grounded(st);
+            set_grounded_mover_decks(st);
             walk = false;
         }
     }
 
     if (walk) {
         // 3. Walk.
-        integrate_character_velocity(st, mx, mz, buttons, kDt, tuning, &S.backpack, pure_tourney_law);
+        integrate_character_velocity(st, mx, mz, buttons, kRegionDt, tuning, &S.backpack, pure_tourney_law);
         // 4. Chase slipstream and slowing barriers, with world positions.
         if ((buttons & kButtonSprint) != 0 && mz > 0.4f && st.stamina > 5.0f) apply_chase_slipstream(slot, buttons, mz);
         apply_slowing_barriers(st, combatant_world_pos(st));
         // 5. The ground under the hull.
         const Transform t = ship_world_transform(ship->net);
-        const Vec3 n = t.transform_point(st.pos + st.vel * kDt);
+        const Vec3 n = t.transform_point(st.pos + st.vel * kRegionDt);
         float g;
-        if (arena == ArenaId::OpenOcean) g = ocean_floor_height(n.x, n.z, kOceanSeed);
+        if (arena == ArenaId::OpenOcean) g = ocean_floor_height(n.x, n.z, kOceanSeedMoverDecks);
         else if (layout_active == 1) g = layout.support_floor_y(n.x, n.y, n.z, nullptr);
         else
             g = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, n.x, n.y, n.z,
@@ -206,11 +205,11 @@ bool ArenaSim::step_deck_mover(int slot) {
                                               colosseum.hypogeum_door, colosseum.flood_level);
         const float G = g > -0.2f ? t.inverse().transform_point(Vec3{n.x, g, n.z}).y : -1000.0f;
         // 6. Deck, bulwarks and beached ground.
-        predict_ship_deck_collision(st, kDt, hull, G);
+        predict_ship_deck_collision(st, kRegionDt, hull, G);
         stabilize_ship_deck_support(st, hull, S.was_grounded != 0);
         // 7. Deck landing: parkour only, never fall damage.
         const uint8_t p = cf::phase_u8(st);
-        if (S.was_grounded == 0 && is_grounded(st) && p != 11 && p != 12) {
+        if (S.was_grounded == 0 && is_grounded_mover_decks(st) && p != 11 && p != 12) {
             const float drop = std::max(S.fall_peak_y - st.pos.y, 0.0f);
             const LandingParkourOutcome r = resolve_landing_parkour_kinematics(st, mx, mz, buttons, drop, false);
             emit_landing_cue(st, r, drop, combatant_world_pos(st));
@@ -219,11 +218,11 @@ bool ArenaSim::step_deck_mover(int slot) {
 
     // 8. Attacker age.
     if (S.last_attacker_slot >= 0) {
-        S.last_attacker_age_s += kDt;
-        if (is_grounded(st) && S.last_attacker_age_s > kDeckAttackerForget_s) S.last_attacker_slot = -1;
+        S.last_attacker_age_s += kRegionDt;
+        if (is_grounded_mover_decks(st) && S.last_attacker_age_s > kDeckAttackerForget_s) S.last_attacker_slot = -1;
     }
     // 9. Airborne bookkeeping, deck-local.
-    S.was_grounded = is_grounded(st) ? 1 : 0;
+    S.was_grounded = is_grounded_mover_decks(st) ? 1 : 0;
     S.fall_peak_y = st.pos.y;
     // 10. Breath refills on deck (a dry sample cannot drown anyone).
     apply_breath(slot, AquaticEnvSample{}, false);
@@ -232,7 +231,7 @@ bool ArenaSim::step_deck_mover(int slot) {
         detach_from_ship_to_world(st, *ship);
         S.board_timer_s = 0.0f;
         float f;
-        if (arena == ArenaId::OpenOcean) f = ocean_floor_height(st.pos.x, st.pos.z, kOceanSeed);
+        if (arena == ArenaId::OpenOcean) f = ocean_floor_height(st.pos.x, st.pos.z, kOceanSeedMoverDecks);
         else if (layout_active == 1) f = layout.support_floor_y(st.pos.x, st.pos.y, st.pos.z, nullptr);
         else
             f = arena_support_floor_y_raw_ext(arena, active_island_biome(), procgen_desc.seed, st.pos.x, st.pos.y,

@@ -22,7 +22,6 @@ constexpr uint16_t kFirstGrappleRopeId = 9000;
 constexpr uint16_t kFirstTemporaryRopeTag = 1000;
 
 // Seconds per tick of the region.
-constexpr float kDt = kRegionDt;
 
 struct ClimbHold {
     uint8_t bone;
@@ -165,7 +164,7 @@ bool step_action_rope_swing(ArenaSim& sim, int slot) {
         st.attached_rope_id = 0;  // cut, gone or not a swing: the tick goes on
         return false;
     }
-    step_pendulum_swing(*rope, S.last_input.move_forward, kDt);
+    step_pendulum_swing(*rope, S.last_input.move_forward, kRegionDt);
     Vec3 p;
     Vec3 v;
     evaluate_pendulum_bob_state(*rope, p, v);
@@ -215,7 +214,7 @@ bool step_tavern_seat(ArenaSim& sim, int slot) {
         const float off = std::clamp(wrap_angle(st.yaw - seat.yaw), -kSeatHeadTurn, kSeatHeadTurn);
         st.yaw = wrap_angle(seat.yaw + (std::isfinite(off) ? off : 0.0f));
         cf::status_flags(st) = static_cast<uint8_t>(cf::status_flags(st) | cf::kStatusGrounded);
-        st.stamina = std::min(st.stamina + sim.tuning.stamina_regen_per_s * kSeatStaminaFactor * kDt, 100.0f);
+        st.stamina = std::min(st.stamina + sim.tuning.stamina_regen_per_s * kSeatStaminaFactor * kRegionDt, 100.0f);
         S.was_grounded = 1;
         S.fall_peak_y = st.pos.y;
         return true;

@@ -21,7 +21,6 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = kRegionDt;
 constexpr uint16_t kWaterStanceBits = 0xF0;  // submerged level (bits 4-5), climbing, marrow warning
 
 // The sea-floor mantle's probe distances; the last is shorter than on land.
@@ -41,7 +40,7 @@ constexpr float kDrowningShatter = 2.5f;
 constexpr float kWaterAttackerForget_s = 6.0f;
 
 bool grounded(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusGrounded) != 0; }
-float stick(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+float stick_swimming(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
 bool frozen_phase(uint8_t p) { return p == 11 || p == 20 || p == 21; }
 
 }  // namespace
@@ -98,12 +97,12 @@ bool ArenaSim::apply_marrow_pressure(int slot, float depth, bool open_ocean) {
         return false;
     }
     stance = static_cast<uint16_t>(stance | cf::kStanceMarrowCrush);
-    S.marrow_pulse_s -= kDt;
+    S.marrow_pulse_s -= kRegionDt;
     if (S.marrow_pulse_s <= 0.0f) {
         S.marrow_pulse_s = kPressurePulseBase_s - kPressurePulseSpan_s * mp.crush_level;
         emit(CombatEventKind::HardLanding, 0, st.entity_id, st.pos + Vec3{0.0f, 1.0f, 0.0f}, 1, mp.depth, "");
     }
-    st.hp -= mp.crush_damage_rate * kDt;
+    st.hp -= mp.crush_damage_rate * kRegionDt;
     if (st.hp > 0.0f) return false;
     const int a = S.last_attacker_slot;
     // The deep finishes what the attacker began: keep its credit fresh.
@@ -116,10 +115,10 @@ bool ArenaSim::apply_marrow_pressure(int slot, float depth, bool open_ocean) {
 bool ArenaSim::apply_breath(int slot, const AquaticEnvSample& env, bool open_ocean) {
     CombatantSlot& S = slots[static_cast<size_t>(slot)];
     CombatantState& st = S.state;
-    const float d = step_aquatic_lineage_o2(st, env, S.breath_s, kDt);
+    const float d = step_aquatic_lineage_o2(st, env, S.breath_s, kRegionDt);
     if (!(d > 0.0f)) return false;
     if (open_ocean && is_in_ocean_safe_zone(st.pos, kOpenOceanSeed)) return false;
-    st.hp -= d * kDt;
+    st.hp -= d * kRegionDt;
     if (st.hp > 0.0f) return false;
     shatter_skeleton(slot, st.pos, Vec3{0.0f, -1.0f, 0.0f}, kDrowningShatter);
     return true;
@@ -184,8 +183,8 @@ bool ArenaSim::try_sea_floor_mantle(int slot, float move_x, float move_z, float 
 void ArenaSim::step_open_ocean(int slot) {
     CombatantSlot& S = slots[static_cast<size_t>(slot)];
     CombatantState& st = S.state;
-    const float mx = stick(S.last_input.move_right);
-    const float mz = stick(S.last_input.move_forward);
+    const float mx = stick_swimming(S.last_input.move_right);
+    const float mz = stick_swimming(S.last_input.move_forward);
     const uint16_t buttons = S.last_input.buttons;
     const IslandBiome biome = active_island_biome();
     const uint64_t seed = procgen_desc.seed;
@@ -204,8 +203,8 @@ void ArenaSim::step_open_ocean(int slot) {
     }
     if (!climbable) climbable = procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr);
     const bool swam =
-        integrate_aquatic_velocity(st, env, mx, mz, buttons, climbable, kDt, tuning, &S.backpack, pure_tourney_law);
-    if (!swam) integrate_character_velocity(st, mx, mz, buttons, kDt, tuning, &S.backpack, pure_tourney_law);
+        integrate_aquatic_velocity(st, env, mx, mz, buttons, climbable, kRegionDt, tuning, &S.backpack, pure_tourney_law);
+    if (!swam) integrate_character_velocity(st, mx, mz, buttons, kRegionDt, tuning, &S.backpack, pure_tourney_law);
 
     // 3-5. Cargo, slipstream, slowing barriers (only the snaring kind reaches the sea).
     drop_cargo_in_water(S, env);
@@ -214,7 +213,7 @@ void ArenaSim::step_open_ocean(int slot) {
     apply_slowing_barriers(st, st.pos, true);
 
     // 6-7. Move freely, then out of the hulls.
-    const Vec3 moved = st.pos + st.vel * kDt;
+    const Vec3 moved = st.pos + st.vel * kRegionDt;
     if (std::isfinite(moved.x) && std::isfinite(moved.y) && std::isfinite(moved.z)) {
         st.pos = moved;
     } else {
@@ -268,7 +267,7 @@ void ArenaSim::step_open_ocean(int slot) {
 
     // 15. Attacker age: a blow is forgotten out of the water after 6 s.
     if (S.last_attacker_slot >= 0) {
-        S.last_attacker_age_s += kDt;
+        S.last_attacker_age_s += kRegionDt;
         if (S.last_attacker_age_s > kWaterAttackerForget_s && env.submerged == 0) S.last_attacker_slot = -1;
     }
     // 16-17. Pressure and breath, both spared in the ocean's safe zones.

@@ -22,7 +22,7 @@ constexpr PropKind kStoneDebrisProp = 9;
 constexpr uint8_t kDebrisArmourKind = 2;
 constexpr uint8_t kFoundationRepairProgress = 40;
 constexpr float kDoorRemovalReach_m = 2.35f;
-constexpr uint32_t kUpperPartsMask = 0x0FE0u;   // parts 5-11
+constexpr uint32_t kUpperPartsMaskDestructibleBuildings = 0x0FE0u;   // parts 5-11
 // Those standing on a building whose upper parts fall.
 constexpr float kFallerMargin_m = 0.65f;
 constexpr float kFallerAbove_m = 1.45f;
@@ -136,7 +136,7 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
         sim.emit(kBuildingPartDestroyedEvent, source_id, b.id, centre, static_cast<uint8_t>(n), 1.0f, {});
         if (n <= 4) remove_doors_near(sim, centre);
     }
-    if ((mask & kUpperPartsMask) != 0) drop_those_on_top(sim, b, plan, source_slot);
+    if ((mask & kUpperPartsMaskDestructibleBuildings) != 0) drop_those_on_top(sim, b, plan, source_slot);
 }
 
 FlammableStructure* flammable_structure_by_id(ArenaSim& sim, uint16_t id) {

@@ -37,7 +37,7 @@ constexpr float kNodeReachY_m = 2.4f;
 constexpr float kNodeCooldown_s = 45.0f;
 constexpr float kNodeSpent_s = 86400.0f;
 constexpr float kNodeMineCharge_s = 0.25f;
-constexpr uint8_t kCarryCap = 99;
+constexpr uint8_t kCarryCapRegionInteractions = 99;
 constexpr float kReviveReach_m = 2.8f;
 constexpr float kTeleportReach_m = 2.45f;
 constexpr Vec3 kCoveTeleport{-47.5f, 0.8f, 45.5f};
@@ -370,7 +370,7 @@ void ArenaSim::press_resource_nodes() {
                 break;
             }
             case kNodeKindIronVein:
-                s.resource_ore = static_cast<uint8_t>(std::min<int>(s.resource_ore + 2, kCarryCap));
+                s.resource_ore = static_cast<uint8_t>(std::min<int>(s.resource_ore + 2, kCarryCapRegionInteractions));
                 if (personal_island.active != 0) {
                     if (personal_island.starter_mine_charges > 0) {
                         personal_island.starter_mine_charges -= 1;
@@ -387,11 +387,11 @@ void ArenaSim::press_resource_nodes() {
                 }
                 break;
             case kNodeKindTimberGrove:
-                s.resource_timber = static_cast<uint16_t>(std::min<int>(s.resource_timber + 3, kCarryCap));
+                s.resource_timber = static_cast<uint16_t>(std::min<int>(s.resource_timber + 3, kCarryCapRegionInteractions));
                 amount = 3;
                 break;
             case kNodeKindCutStone:
-                s.resource_stone = static_cast<uint8_t>(std::min<int>(s.resource_stone + 3, kCarryCap));
+                s.resource_stone = static_cast<uint8_t>(std::min<int>(s.resource_stone + 3, kCarryCapRegionInteractions));
                 if (personal_island.active != 0) personal_island.cut_stone += 3;
                 amount = 3;
                 break;

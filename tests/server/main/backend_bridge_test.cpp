@@ -606,9 +606,9 @@ TEST(BackendBridge, RefusedLookupsAreAnsweredAsFailuresInTheSameTick) {
     FakeWorker w;
     w.takes = false;
     queue_one_of_each_lookup(hub);
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     pump_backend_before_step(b, hub, w);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(hub.log, kRefusalAnswers);
     EXPECT_EQ(err,
               "[voice] failed to enqueue initial moderation check for player 11 (staying fail-closed muted)\n")
@@ -624,9 +624,9 @@ TEST(BackendBridge, WithoutAWorkerEveryLookupIsRefusedQuietlyAndDurableRequestsD
     hub.q.landmass_dungeon_unseals.push_back({});
     hub.q.personal_island_arrival_receipt_requests.push_back({});
     hub.q.sea_registrar_vesk_requests.push_back({});
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     refuse_backend_requests<FakeWorker>(hub);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     std::vector<std::string> expected = {"crypt-failed 1 w-1"};
     expected.insert(expected.end(), kRefusalAnswers.begin(), kRefusalAnswers.end() - 2);
     expected.push_back("tomb-failed 42");

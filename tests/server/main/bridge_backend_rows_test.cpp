@@ -17,7 +17,7 @@
 namespace tw {
 namespace {
 
-constexpr const char* kSecret = "rows-secret-value";
+constexpr const char* kSecretBridgeBackendRows = "rows-secret-value";
 
 // The server's hub, with the answers of the services under test written down
 // instead of applied (the bridge calls the hub's operations by name).
@@ -98,10 +98,10 @@ struct BridgeRows : ::testing::Test {
     BackendBridge bridge;
 
     void SetUp() override {
-        ASSERT_TRUE(backend.start(0, kSecret));
+        ASSERT_TRUE(backend.start(0, kSecretBridgeBackendRows));
         bridge.world_id = "w1";
         bridge.instance_id = "inst-a";
-        ASSERT_TRUE(worker.start("http://127.0.0.1:" + std::to_string(backend.port), kSecret, ""));
+        ASSERT_TRUE(worker.start("http://127.0.0.1:" + std::to_string(backend.port), kSecretBridgeBackendRows, ""));
     }
     void TearDown() override {
         worker.stop();

@@ -20,7 +20,7 @@ WorldId region_world(Vec3 gravity = {0, -15, 0}) {
     return create_world(def);
 }
 
-BodyId add_box(WorldId w, BodyType type, Vec3 pos, Vec3 half, uint64_t category, uint64_t mask, float density = 1.0f,
+BodyId add_box_rigid_dynamics(WorldId w, BodyType type, Vec3 pos, Vec3 half, uint64_t category, uint64_t mask, float density = 1.0f,
                float friction = 0.6f) {
     BodyDef bd = default_body_def();
     bd.type = type;
@@ -41,8 +41,8 @@ void run(WorldId w, int ticks) {
 
 TEST(RigidDynamics, DroppedPropComesToRestOnAStaticBox) {
     const WorldId w = region_world();
-    add_box(w, BodyType::Static, {0, -0.5f, 0}, {5, 0.5f, 5}, 1, 13);
-    const BodyId prop = add_box(w, BodyType::Dynamic, {0.3f, 3, -0.2f}, {0.25f, 0.25f, 0.25f}, 4, 7, 400.0f);
+    add_box_rigid_dynamics(w, BodyType::Static, {0, -0.5f, 0}, {5, 0.5f, 5}, 1, 13);
+    const BodyId prop = add_box_rigid_dynamics(w, BodyType::Dynamic, {0.3f, 3, -0.2f}, {0.25f, 0.25f, 0.25f}, 4, 7, 400.0f);
     run(w, 180);
     EXPECT_EQ(world_step_count(w), 180u);
     const Vec3 p = body_get_position(prop);
@@ -61,8 +61,8 @@ TEST(RigidDynamics, PairsFollowTheCategoryFilter) {
              {"floor mask without props", 8, false},
          }) {
         const WorldId w = region_world();
-        add_box(w, BodyType::Static, {0, -0.5f, 0}, {5, 0.5f, 5}, 1, c.floor_mask);
-        const BodyId prop = add_box(w, BodyType::Dynamic, {0, 1, 0}, {0.25f, 0.25f, 0.25f}, 4, 7);
+        add_box_rigid_dynamics(w, BodyType::Static, {0, -0.5f, 0}, {5, 0.5f, 5}, 1, c.floor_mask);
+        const BodyId prop = add_box_rigid_dynamics(w, BodyType::Dynamic, {0, 1, 0}, {0.25f, 0.25f, 0.25f}, 4, 7);
         run(w, 60);
         EXPECT_EQ(body_get_position(prop).y > 0.0f, c.rests) << c.name;
         destroy_world(w);
@@ -73,7 +73,7 @@ TEST(RigidDynamics, ForceActsOverEverySubStep) {
     // A force that cancels gravity holds the body still only if it acts in
     // all four sub-steps of the tick.
     const WorldId w = region_world();
-    const BodyId b = add_box(w, BodyType::Dynamic, {0, 10, 0}, {0.5f, 0.5f, 0.5f}, 4, 7, 2.0f);
+    const BodyId b = add_box_rigid_dynamics(w, BodyType::Dynamic, {0, 10, 0}, {0.5f, 0.5f, 0.5f}, 4, 7, 2.0f);
     const float m = body_get_mass_data(b).mass;
     EXPECT_NEAR(m, 2.0f, 1e-6f);
     for (int i = 0; i < 30; ++i) {
@@ -91,7 +91,7 @@ TEST(RigidDynamics, ForceActsOverEverySubStep) {
 
 TEST(RigidDynamics, EachStepTakesItsSubSteps) {
     const WorldId w = region_world();
-    const BodyId k = add_box(w, BodyType::Kinematic, {}, {0.2f, 0.2f, 0.2f}, 2, 12);
+    const BodyId k = add_box_rigid_dynamics(w, BodyType::Kinematic, {}, {0.2f, 0.2f, 0.2f}, 2, 12);
     body_set_linear_velocity(k, {6, 0, 0});
     const detail::World& rec = *detail::find_world(w);
     struct Case { int sub_steps; uint64_t engine_steps; };
@@ -123,7 +123,7 @@ TEST(RigidDynamics, DampingAndTorque) {
 
 TEST(RigidDynamics, MassDataWithOffsetCentre) {
     const WorldId w = region_world({0, 0, 0});
-    const BodyId b = add_box(w, BodyType::Dynamic, {1, 2, 3}, {2, 0.5f, 4}, 4, 7);
+    const BodyId b = add_box_rigid_dynamics(w, BodyType::Dynamic, {1, 2, 3}, {2, 0.5f, 4}, 4, 7);
     MassData md;
     md.mass = 1000.0f;
     md.center = {0, -0.25f, 0};
@@ -152,11 +152,11 @@ TEST(RigidDynamics, MassDataWithOffsetCentre) {
 
 TEST(RigidDynamics, KinematicMovesStaticStaysDisabledSleeps) {
     const WorldId w = region_world();
-    const BodyId k = add_box(w, BodyType::Kinematic, {0, 5, 0}, {0.2f, 0.2f, 0.2f}, 2, 12);
+    const BodyId k = add_box_rigid_dynamics(w, BodyType::Kinematic, {0, 5, 0}, {0.2f, 0.2f, 0.2f}, 2, 12);
     body_set_linear_velocity(k, {6, 0, 0});
-    const BodyId s = add_box(w, BodyType::Static, {3, 0, 0}, {1, 1, 1}, 1, 13);
+    const BodyId s = add_box_rigid_dynamics(w, BodyType::Static, {3, 0, 0}, {1, 1, 1}, 1, 13);
     body_set_linear_velocity(s, {6, 0, 0});  // ignored: static bodies never move
-    const BodyId off = add_box(w, BodyType::Dynamic, {9, 5, 0}, {0.2f, 0.2f, 0.2f}, 4, 7);
+    const BodyId off = add_box_rigid_dynamics(w, BodyType::Dynamic, {9, 5, 0}, {0.2f, 0.2f, 0.2f}, 4, 7);
     body_disable(off);
     run(w, 60);
     EXPECT_NEAR(body_get_position(k).x, 6.0f, 1e-3f);
@@ -170,9 +170,9 @@ TEST(RigidDynamics, KinematicMovesStaticStaysDisabledSleeps) {
 
 TEST(RigidDynamics, KinematicBodyPushesAProp) {
     const WorldId w = region_world();
-    add_box(w, BodyType::Static, {0, -0.5f, 0}, {20, 0.5f, 20}, 1, 13);
-    const BodyId prop = add_box(w, BodyType::Dynamic, {1, 0.25f, 0}, {0.25f, 0.25f, 0.25f}, 4, 7, 100.0f);
-    const BodyId bone = add_box(w, BodyType::Kinematic, {0, 0.3f, 0}, {0.2f, 0.3f, 0.5f}, 2, 12);
+    add_box_rigid_dynamics(w, BodyType::Static, {0, -0.5f, 0}, {20, 0.5f, 20}, 1, 13);
+    const BodyId prop = add_box_rigid_dynamics(w, BodyType::Dynamic, {1, 0.25f, 0}, {0.25f, 0.25f, 0.25f}, 4, 7, 100.0f);
+    const BodyId bone = add_box_rigid_dynamics(w, BodyType::Kinematic, {0, 0.3f, 0}, {0.2f, 0.3f, 0.5f}, 2, 12);
     body_set_linear_velocity(bone, {2, 0, 0});
     run(w, 60);
     EXPECT_GT(body_get_position(prop).x, 1.5f);
@@ -184,14 +184,14 @@ TEST(RigidDynamics, KinematicBodyPushesAProp) {
 // resting prop still shoves it.
 TEST(RigidDynamics, RestingBonesMeetPropsThatComeNear) {
     const WorldId w = region_world();
-    const BodyId bone = add_box(w, BodyType::Kinematic, {0, 0, 0}, {0.5f, 0.1f, 0.5f}, 2, 12);
-    const BodyId prop = add_box(w, BodyType::Dynamic, {0, 6, 0}, {0.2f, 0.2f, 0.2f}, 4, 7, 100.0f);
+    const BodyId bone = add_box_rigid_dynamics(w, BodyType::Kinematic, {0, 0, 0}, {0.5f, 0.1f, 0.5f}, 2, 12);
+    const BodyId prop = add_box_rigid_dynamics(w, BodyType::Dynamic, {0, 6, 0}, {0.2f, 0.2f, 0.2f}, 4, 7, 100.0f);
     run(w, 120);
     EXPECT_NEAR(body_get_position(prop).y, 0.3f, 0.02f);
 
-    add_box(w, BodyType::Static, {20, -0.5f, 0}, {3, 0.5f, 3}, 1, 13);
-    const BodyId resting = add_box(w, BodyType::Dynamic, {20, 0.2f, 0}, {0.2f, 0.2f, 0.2f}, 4, 7, 100.0f);
-    const BodyId far_bone = add_box(w, BodyType::Kinematic, {-20, 0, 0}, {0.3f, 0.15f, 0.3f}, 2, 12);
+    add_box_rigid_dynamics(w, BodyType::Static, {20, -0.5f, 0}, {3, 0.5f, 3}, 1, 13);
+    const BodyId resting = add_box_rigid_dynamics(w, BodyType::Dynamic, {20, 0.2f, 0}, {0.2f, 0.2f, 0.2f}, 4, 7, 100.0f);
+    const BodyId far_bone = add_box_rigid_dynamics(w, BodyType::Kinematic, {-20, 0, 0}, {0.3f, 0.15f, 0.3f}, 2, 12);
     run(w, 240);  // long enough for the prop to fall asleep
     const float rest_y = body_get_position(resting).y;
     body_set_transform(far_bone, {20, 0.15f, 0}, {});

@@ -12,7 +12,7 @@ namespace {
 
 using test::wait_until;
 
-constexpr const char* kSecret = "social-secret";
+constexpr const char* kSecretSettlementAndSocialJobs = "social-secret";
 
 TradeSettleRequest trade(uint32_t id = 1) {
     TradeSettleRequest q;
@@ -100,8 +100,8 @@ struct SocialFixture : ::testing::Test {
     stand_in::StandIn backend;
     VeskSyncWorker w;
     void SetUp() override {
-        ASSERT_TRUE(backend.start(0, kSecret));
-        ASSERT_TRUE(w.start("http://127.0.0.1:" + std::to_string(backend.port), kSecret, ""));
+        ASSERT_TRUE(backend.start(0, kSecretSettlementAndSocialJobs));
+        ASSERT_TRUE(w.start("http://127.0.0.1:" + std::to_string(backend.port), kSecretSettlementAndSocialJobs, ""));
     }
 };
 
@@ -121,7 +121,7 @@ TEST_F(SocialFixture, TradeSettlementRequestAndFinalRefusal) {
         R"("vaultA":[],"vaultB":[{"category":1}]})";
     EXPECT_EQ(sent[0], "POST /api/internal/trades/settle?worldId=world%201%2Fx HTTP/1.1\r\nHost: 127.0.0.1:" +
                            std::to_string(backend.port) + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\nX-TW-Internal-Secret: " + kSecret +
+                           std::to_string(body.size()) + "\r\nX-TW-Internal-Secret: " + kSecretSettlementAndSocialJobs +
                            "\r\nIdempotency-Key: trade:1:3\r\nConnection: close\r\n\r\n" + body);
 
     backend.set_answer("/api/internal/trades/settle", 409, R"({"error":"vault changed"})");
@@ -217,7 +217,7 @@ TEST_F(SocialFixture, VoiceCrewAndFortressAnswers) {
     // An unreachable backend: the voice check reports muted, not ok.
     VeskSyncWorker lone;
     backend.stop();
-    ASSERT_TRUE(lone.start("http://127.0.0.1:" + std::to_string(backend.port), kSecret, ""));
+    ASSERT_TRUE(lone.start("http://127.0.0.1:" + std::to_string(backend.port), kSecretSettlementAndSocialJobs, ""));
     ASSERT_TRUE(lone.enqueue_voice_mute_check(1, "w1", "", false));
     voice.clear();
     ASSERT_TRUE(wait_until([&] {

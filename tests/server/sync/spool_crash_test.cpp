@@ -27,13 +27,13 @@ extern char** environ;
 namespace tw {
 namespace {
 
-constexpr const char* kSecret = "crash-secret";
+constexpr const char* kSecretSpoolCrash = "crash-secret";
 
 pid_t spawn_child(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    std::string secret_env = std::string("TW_INTERNAL_SECRET=") + kSecret;
+    std::string secret_env = std::string("TW_INTERNAL_SECRET=") + kSecretSpoolCrash;
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e) {
         if (std::string_view(*e).starts_with("TW_INTERNAL_SECRET=")) continue;
@@ -55,7 +55,7 @@ int rounds_from_env() {
 TEST(SpoolCrash, EveryPersistedEventAppliedExactlyOnce) {
     test::ScratchDir dir;
     stand_in::StandIn backend;
-    ASSERT_TRUE(backend.start(0, kSecret));
+    ASSERT_TRUE(backend.start(0, kSecretSpoolCrash));
     const std::string spool = dir.file("state/spool.jsonl");
     const std::string log = dir.file("persisted.log");
     const std::string url = "http://127.0.0.1:" + std::to_string(backend.port);

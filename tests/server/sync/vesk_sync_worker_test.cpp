@@ -18,7 +18,7 @@ using test::read_text;
 using test::ScratchDir;
 using test::wait_until;
 
-constexpr const char* kSecret = "test-secret";
+constexpr const char* kSecretVeskSyncWorker = "test-secret";
 
 VeskSyncEvent event(const std::string& key, const std::string& warrior, int32_t gold = 1) {
     VeskSyncEvent e;
@@ -41,7 +41,7 @@ struct WorkerFixture : ::testing::Test {
     std::string url;
 
     void SetUp() override {
-        ASSERT_TRUE(backend.start(0, kSecret));
+        ASSERT_TRUE(backend.start(0, kSecretVeskSyncWorker));
         spool = dir.file("state/spool.jsonl");
         url = "http://127.0.0.1:" + std::to_string(backend.port);
     }
@@ -78,27 +78,27 @@ TEST_F(WorkerFixture, StartRefusals) {
     VeskSyncWorker w;
     EXPECT_EQ(w.enqueue(event("k", "w")), 0u) << "never started";
     w.stop();
-    EXPECT_FALSE(w.start("", kSecret, spool));
+    EXPECT_FALSE(w.start("", kSecretVeskSyncWorker, spool));
     EXPECT_FALSE(w.start(url, "", spool));
-    EXPECT_FALSE(w.start("ftp://127.0.0.1:1", kSecret, spool));
-    EXPECT_FALSE(w.start("http://backend.example.com", kSecret, spool)) << "plain http only to loopback";
+    EXPECT_FALSE(w.start("ftp://127.0.0.1:1", kSecretVeskSyncWorker, spool));
+    EXPECT_FALSE(w.start("http://backend.example.com", kSecretVeskSyncWorker, spool)) << "plain http only to loopback";
     EXPECT_FALSE(w.start(url, "bad\r\nX: y", spool)) << "a secret that would break the header";
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     VeskSyncWorker second;
     ::testing::internal::CaptureStderr();
-    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(second.start(url, kSecret, spool)) << "the spool lock is held";
+    for (int attempt = 0; attempt < 3; ++attempt) EXPECT_FALSE(second.start(url, kSecretVeskSyncWorker, spool)) << "the spool lock is held";
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[vesk-sync] spool '" + spool + "' is locked by another process\n")
         << "start-up retries say it once";
     EXPECT_EQ(w.enqueue(VeskSyncEvent{}), 0u) << "neither warrior id nor name";
     EXPECT_EQ(w.enqueue(event("k", "w")), 1u);
     w.stop();
-    ASSERT_TRUE(second.start(url, kSecret, spool)) << "the lock is released at stop";
+    ASSERT_TRUE(second.start(url, kSecretVeskSyncWorker, spool)) << "the lock is released at stop";
     EXPECT_EQ(second.enqueue(event("k2", "w")), 1u) << "tickets start at 1 on every start";
 }
 
 TEST_F(WorkerFixture, DeliversAndAcknowledges) {
     VeskSyncWorker w;
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(w.enqueue(event("build:w" + std::to_string(i), "w" + std::to_string(i))), static_cast<uint64_t>(i));
     ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 3; }));
     ASSERT_TRUE(wait_until([&] { return w.flushed_total.load() == 3; }));
@@ -118,7 +118,7 @@ TEST_F(WorkerFixture, LineBreaksInRawJsonCannotSplitTheJournalLine) {
     backend.push_fault({FaultMode::Status, 503, 0, -1});
     {
         VeskSyncWorker w;
-        ASSERT_TRUE(w.start(url, kSecret, spool));
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
         VeskSyncEvent e = event("k", "w");
         e.vault_json = "[1,\r\n2]";
         w.enqueue(std::move(e));
@@ -128,7 +128,7 @@ TEST_F(WorkerFixture, LineBreaksInRawJsonCannotSplitTheJournalLine) {
     }
     backend.clear_faults();
     VeskSyncWorker again;
-    ASSERT_TRUE(again.start(url, kSecret, spool));
+    ASSERT_TRUE(again.start(url, kSecretVeskSyncWorker, spool));
     ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; })) << "both records survive the restart";
     EXPECT_EQ(backend.snapshot().at("/api/internal/player-state-sync k").body,
               "{\"warriorId\":\"w\",\"gold\":1,\"vault\":[1,  2]}");
@@ -138,7 +138,7 @@ TEST_F(WorkerFixture, ReplaysTheJournalAfterRestart) {
     backend.push_fault({FaultMode::Status, 503, 0, -1});
     {
         VeskSyncWorker w;
-        ASSERT_TRUE(w.start(url, kSecret, spool));
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
         w.enqueue(event("a", "w1"));
         w.enqueue(event("b", "w2"));
         ASSERT_TRUE(wait_until([&] { return w.durable_watermark.load() == 2; }));
@@ -147,7 +147,7 @@ TEST_F(WorkerFixture, ReplaysTheJournalAfterRestart) {
     EXPECT_EQ(applied_count(backend), 0u);
     backend.clear_faults();
     VeskSyncWorker again;
-    ASSERT_TRUE(again.start(url, kSecret, spool));
+    ASSERT_TRUE(again.start(url, kSecretVeskSyncWorker, spool));
     ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; }));
     EXPECT_EQ(backend.snapshot().count("/api/internal/player-state-sync a"), 1u);
 }
@@ -156,7 +156,7 @@ TEST_F(WorkerFixture, RetriesWithBackoffThenAcknowledges) {
     VeskSyncWorker w;
     w.set_retry_policy_for_test(20, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Status, 503, 0, 4});
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue(event("k", "w"));
     ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 1; }));
     const auto log = backend.request_log();
@@ -175,7 +175,7 @@ TEST_F(WorkerFixture, SixteenServerErrorsDeadLetter) {
     w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Status, 500, 0, 15});
     backend.push_fault({FaultMode::Status, 500, 0, -1});
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue(event("poison", "w"));
     ASSERT_TRUE(wait_until([&] { return w.dead_lettered_total.load() == 1; }, 20000));
     EXPECT_EQ(backend.request_log().size(), 16u) << "dead-lettered at the sixteenth 500";
@@ -190,7 +190,7 @@ TEST_F(WorkerFixture, FifteenServerErrorsStillDeliver) {
     VeskSyncWorker w;
     w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Status, 500, 0, 15});
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue(event("k", "w"));
     ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 1; }, 20000));
     EXPECT_EQ(w.dead_lettered_total.load(), 0u);
@@ -217,7 +217,7 @@ TEST_F(WorkerFixture, StatusClasses) {
         w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
         backend.clear_faults();
         backend.push_fault(c.status == 0 ? Fault{FaultMode::Drop, 0, 0, 1} : Fault{FaultMode::Status, c.status, 0, 1});
-        ASSERT_TRUE(w.start(url, kSecret, d.file("s.jsonl")));
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, d.file("s.jsonl")));
         if (std::string(c.key).starts_with("siege") || std::string(c.key).starts_with("plunder")) {
             w.enqueue_durable_raw(c.key, "w", "{\"warriorId\":\"w\"}", false);
         } else {
@@ -233,7 +233,7 @@ TEST_F(WorkerFixture, OneWarriorOneAtATimeInOrder) {
     VeskSyncWorker w;
     w.set_retry_policy_for_test(5, kSyncPoisonLimit, kSyncRamCap, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Status, 503, 0, 3});
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue(event("first", "w"));
     w.enqueue(event("second", "w"));
     w.enqueue(event("other", ""));  // by name below
@@ -252,7 +252,7 @@ TEST_F(WorkerFixture, OneWarriorOneAtATimeInOrder) {
 
 TEST_F(WorkerFixture, CompactsAfter256Acknowledgements) {
     VeskSyncWorker w;
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     EXPECT_EQ(w.compactions_total.load(), 1u) << "the start load compacts";
     for (int i = 0; i < 255; ++i) w.enqueue(event("k" + std::to_string(i), "w" + std::to_string(i % 50)));
     ASSERT_TRUE(wait_until([&] { return w.flushed_total.load() == 255; }, 30000));
@@ -268,7 +268,7 @@ TEST_F(WorkerFixture, RamCapKeepsOverflowOnDiskAndLoadsItBack) {
     VeskSyncWorker w;
     w.set_retry_policy_for_test(kSyncBackoffBase_ms, kSyncPoisonLimit, 2, kSyncDeadLetterCap);
     backend.push_fault({FaultMode::Stall, 200, 150, 1});
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     for (int i = 0; i < 6; ++i) w.enqueue(event("k" + std::to_string(i), "w" + std::to_string(i % 3)));
     ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 6; }));
     const auto log = backend.request_log();
@@ -286,7 +286,7 @@ TEST_F(WorkerFixture, RamCapKeepsOverflowOnDiskAndLoadsItBack) {
 TEST_F(WorkerFixture, FailedJournalWritesHoldTicketsBack) {
     VeskSyncWorker w;
     backend.push_fault({FaultMode::Status, 503, 0, -1});
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.inject_spool_write_failures_for_test(2);
     w.enqueue(event("a", "w"));
     w.enqueue(event("b", "w"));
@@ -307,7 +307,7 @@ TEST_F(WorkerFixture, JournalAtTheLastSequenceNumberKeepsNewEventsInMemory) {
     test::write_text(spool, "SEQ\t9223372036854775807\told\tw0\t{\"warriorId\":\"w0\"}\n"
                             "SEQ\t18446744073709551615\tforged\tw1\t{\"warriorId\":\"w1\"}\n");
     VeskSyncWorker w;
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue(event("new", "w2"));
     ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; }));
     const auto got = backend.snapshot();
@@ -324,7 +324,7 @@ TEST_F(WorkerFixture, DeadLetterRetrySaturationPausesIntake) {
     VeskSyncWorker w;
     w.set_retry_policy_for_test(1, kSyncPoisonLimit, kSyncRamCap, 1);
     backend.push_fault({FaultMode::Status, 400, 0, -1});
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     // Journal fails twice: the item lives in RAM only, then its dead letter fails once.
     w.inject_spool_write_failures_for_test(1000);
     w.inject_deadletter_write_failures_for_test(1);
@@ -341,7 +341,7 @@ TEST_F(WorkerFixture, DeadLetterRetrySaturationPausesIntake) {
 
 TEST_F(WorkerFixture, BuildersJournalTheirEvents) {
     VeskSyncWorker w;
-    ASSERT_TRUE(w.start(url, kSecret, spool));
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
     w.enqueue_outlaw_brand("", "W1", "", 40, 12.5f, -3.0f);
     w.enqueue_merc_lifecycle(VeskSyncWorker::MercLifecycleKind::Refund, "E", "", "", "", "", false, false, "", "", "");
     w.enqueue_merc_lifecycle(VeskSyncWorker::MercLifecycleKind::Refund, "E", "C1", "", "", "", false, false, "", "",

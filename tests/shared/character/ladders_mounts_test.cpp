@@ -7,11 +7,12 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/locomotion.h"
 #include "shared/world/home_island.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 // A ladder on a wall facing +z at the origin, 3 m high.
 LadderDef wall_ladder(uint64_t ship = 0) {
@@ -25,7 +26,7 @@ LadderDef wall_ladder(uint64_t ship = 0) {
     return l;
 }
 
-float hspeed(const Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+using ::tw::testing::hspeed;
 
 TEST(LadderClimb, LatchSpeedsAndRefusals) {
     // Yaw 0 faces -z: it looks at a face whose normal is +z.

@@ -6,11 +6,12 @@
 #include <limits>
 
 #include <gtest/gtest.h>
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 void expect_near(const Vec3& a, const Vec3& b, float tol, const char* what) {
     EXPECT_NEAR(a.x, b.x, tol) << what;

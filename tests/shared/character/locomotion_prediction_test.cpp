@@ -17,11 +17,12 @@
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/water_column.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 CombatantState warrior(Vec3 p) {
     CombatantState s;
@@ -53,7 +54,7 @@ ReraTuning tuning_for(ArenaId a) {
     return t;
 }
 
-float hspeed(const Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+using ::tw::testing::hspeed;
 
 TEST(PredictionContext, ArenaBiomeAndIsland) {
     ClientLocomotionContext pocket = welcomed(ArenaId::BiomeIsland, 8);

@@ -7,11 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "shared/protocol/combatant_fields.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 constexpr uint32_t kGoldenLocomotionHash = 3722800706u;  // FNV-1a over 240 ticks of state bits
 
 CombatantState walker() {
@@ -30,7 +31,7 @@ ReraTuning open_arena() {
     return t;
 }
 
-float hspeed(const CombatantState& s) { return std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z); }
+float state_hspeed(const CombatantState& s) { return std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z); }
 
 TEST(Locomotion, DecayCountdown) {
     EXPECT_EQ(decay_countdown(255, kDt, 0.5f), 255 - 9);   // 8.5 rounds away from zero
@@ -143,7 +144,7 @@ TEST(Locomotion, SlideStopsAndHoldsLevelOne) {
     int ticks = 0;
     integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, t, nullptr, 0, flat);
     ASSERT_NE(cf::slide_level(s), 0);
-    while (hspeed(s) > 0.0f && ticks < 600) {
+    while (state_hspeed(s) > 0.0f && ticks < 600) {
         integrate_character_velocity(s, 0.0f, 0.0f, kBtnCrouch, kDt, t, nullptr, 0, flat);
         ++ticks;
     }

@@ -41,7 +41,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 constexpr float kDeg = 0.017453292f;
 
 // Every field bit for bit. The size check trips when a field is added without
@@ -67,7 +67,7 @@ static_assert(sizeof(SkeletonPose) == 668, "compare the new SkeletonPose field i
 }
 
 // A custom-loadout warrior at the origin, facing -z, standing still.
-CombatantState warrior(uint8_t weapon = 0, uint8_t offhand = 0) {
+CombatantState warrior_skeleton_pose(uint8_t weapon = 0, uint8_t offhand = 0) {
     CombatantState s;
     s.custom_class = 1;
     s.main_weapon = weapon;
@@ -125,7 +125,7 @@ TEST(SkeletonPose, HiddenSkeletons) {
         {"downed human", 20, 1, false},  {"reassembling human", 21, 1, false},
     };
     for (const Case& c : cases) {
-        CombatantState s = warrior();
+        CombatantState s = warrior_skeleton_pose();
         cf::set_phase(s, c.phase);
         s.skull_variant = c.race;
         s.pos = {3, 4, 5};
@@ -142,7 +142,7 @@ TEST(SkeletonPose, HiddenSkeletons) {
 }
 
 TEST(SkeletonPose, SeveredMaskVisibility) {
-    CombatantState s = warrior();
+    CombatantState s = warrior_skeleton_pose();
     cf::severed_mask(s) = 0x0FFF;
     const SkeletonPose all = pose_of(s);
     for (int i = 0; i < kBoneCount; ++i) EXPECT_EQ(all.bone_visible[i], 0);
@@ -158,7 +158,7 @@ TEST(SkeletonPose, SeveredMaskVisibility) {
 }
 
 TEST(SkeletonPose, OverridesReplaceStateValues) {
-    CombatantState s = warrior();
+    CombatantState s = warrior_skeleton_pose();
     s.vel = {1.2f, 0, -2.0f};
     cf::gait_phase(s) = 0.7f;
     CombatantState moved = s;
@@ -173,7 +173,7 @@ TEST(SkeletonPose, OverridesReplaceStateValues) {
 }
 
 TEST(SkeletonPose, FacesMinusZAtYawZero) {
-    const SkeletonPose p = pose_of(warrior());
+    const SkeletonPose p = pose_of(warrior_skeleton_pose());
     EXPECT_LT(p.head_point.z, B(p, BoneId::Skull).pos.z);
     EXPECT_EQ(bits(p.chest_point.x), bits(B(p, BoneId::Spine).pos.x));
 }
@@ -185,7 +185,7 @@ TEST(SkeletonPose, BodyScaleClamps) {
         {"0.2 clamps to 0.5", 0.2f, 0.5f}, {"within 0.001 of one", 1.0005f, 1.0f},
         {"NaN reads as one", std::numeric_limits<float>::quiet_NaN(), 1.0f},
     };
-    CombatantState s = warrior(0, 1);
+    CombatantState s = warrior_skeleton_pose(0, 1);
     s.pos = {2, 0.5f, -1};
     s.vel = {0.5f, 0, -1.5f};
     cf::gait_phase(s) = 1.1f;
@@ -205,7 +205,7 @@ TEST(SkeletonPose, BodyScaleClamps) {
 }
 
 TEST(StandingPose, IdleStanceAndFeet) {
-    CombatantState s = warrior();
+    CombatantState s = warrior_skeleton_pose();
     const SkeletonPose p = pose_of(s);
     EXPECT_NEAR(B(p, BoneId::Pelvis).pos.y, 0.855f, 1e-6f);
     // Idle yaw offset -10 degrees; sheathed weapons drop it.
@@ -224,7 +224,7 @@ TEST(StandingPose, IdleStanceAndFeet) {
 }
 
 TEST(StandingPose, RunBlendThresholds) {
-    CombatantState s = warrior(0);  // Arming Sword, nothing else carried: 1.3 kg
+    CombatantState s = warrior_skeleton_pose(0);  // Arming Sword, nothing else carried: 1.3 kg
     const float ref = 5.4f * (1.12f - 0.01f * 1.3f);
     struct Case { float speed; float want; };
     const Case cases[] = {{0.0f, 0.0f}, {1.03f * ref, 0.0f}, {1.04f * ref, 0.0f}, {1.13f * ref, 0.5f},
@@ -235,7 +235,7 @@ TEST(StandingPose, RunBlendThresholds) {
     EXPECT_NEAR(compute_locomotion_run_blend(s, 1.04f * ref * 1.18f), 0.0f, 1e-4f);
     // A crushing load bottoms the weight factor out at 0.72 (the 3 m/s floor
     // lies below every weapon's 0.72 x move speed).
-    CombatantState heavy = warrior(23);
+    CombatantState heavy = warrior_skeleton_pose(23);
     heavy.carry_kind = 1;
     for (auto& m : heavy.bone_armor) m = 4;
     const float heavy_ref = 4.92f * 0.72f;
@@ -260,7 +260,7 @@ TEST(StandingPose, AttachmentRules) {
         {"shield arm severed", 0, 1, 0, 1u << 5, 0, 0, true, false, false, 1, 0.92f},
     };
     for (const Case& c : cases) {
-        CombatantState s = warrior(c.weapon, c.offhand);
+        CombatantState s = warrior_skeleton_pose(c.weapon, c.offhand);
         cf::set_phase(s, c.phase);
         cf::severed_mask(s) = c.severed;
         cf::status_flags(s) = c.status;
@@ -276,7 +276,7 @@ TEST(StandingPose, AttachmentRules) {
 
 TEST(StandingPose, HandTargets) {
     // Sword arm severed: the right arm reaches for H.tp((0.26, -0.1, -0.3)) (within reach).
-    CombatantState s = warrior(0);
+    CombatantState s = warrior_skeleton_pose(0);
     cf::severed_mask(s) = 1u << 7;
     const SkeletonPose p = pose_of(s);
     const Transform& sp = B(p, BoneId::Spine);
@@ -288,7 +288,7 @@ TEST(StandingPose, HandTargets) {
     EXPECT_NEAR(hand.y, want.y, 1e-5f);
     EXPECT_NEAR(hand.z, want.z, 1e-5f);
     // Two-handed: the left hand aims 0.18 m below the grip and stops short.
-    const SkeletonPose z = pose_of(warrior(1));
+    const SkeletonPose z = pose_of(warrior_skeleton_pose(1));
     const Vec3 lt = z.weapon_grip.transform_point({0, -0.18f, 0});
     const Vec3 ls = B(z, BoneId::Spine).transform_point({-0.23f, 0.19f, 0});
     const Vec3 lh = limb_end(ls, B(z, BoneId::UpperArmL), B(z, BoneId::LowerArmL));
@@ -299,7 +299,7 @@ TEST(StandingPose, HandTargets) {
 TEST(StandingPose, SwingsAndKicks) {
     // Slash release sweeps the grip yaw from -125 to +112 degrees on a 0.46 m radius.
     for (const auto& [kind, from, to] : {std::tuple{1, -125.0f, 112.0f}, std::tuple{2, 125.0f, -112.0f}}) {
-        CombatantState s = warrior(0);
+        CombatantState s = warrior_skeleton_pose(0);
         cf::set_phase(s, 2);
         cf::set_attack(s, static_cast<uint8_t>(kind));
         s.phase_duration = 0.4f;
@@ -314,7 +314,7 @@ TEST(StandingPose, SwingsAndKicks) {
         }
     }
     // Kick with a sword lifts the right foot; with an axe the leg stays and the axe swings.
-    CombatantState k = warrior(0);
+    CombatantState k = warrior_skeleton_pose(0);
     cf::set_phase(k, 8);
     k.phase_duration = 0.5f;
     k.phase_timer = 0.275f;  // t = 0.55: S = 1
@@ -328,7 +328,7 @@ TEST(StandingPose, SwingsAndKicks) {
     const Vec3 ahip = B(ap, BoneId::Pelvis).transform_point({0.122f, -0.052f, 0});
     EXPECT_LT(limb_end(ahip, B(ap, BoneId::UpperLegR), B(ap, BoneId::LowerLegR)).y, 0.3f);
     // Sling plane 4 behaves as plane 1.
-    CombatantState sl = warrior(15);
+    CombatantState sl = warrior_skeleton_pose(15);
     cf::driver_flags(sl) = 0x21;
     cf::sling_whirl(sl) = 77;
     sl.sling_plane = 4;
@@ -338,7 +338,7 @@ TEST(StandingPose, SwingsAndKicks) {
 }
 
 TEST(StandingPose, CrawlAndJaw) {
-    CombatantState s = warrior(0);
+    CombatantState s = warrior_skeleton_pose(0);
     cf::status_flags(s) = 0x10;
     s.vel = {0, 0, -3};
     const SkeletonPose p = pose_of(s);
@@ -346,7 +346,7 @@ TEST(StandingPose, CrawlAndJaw) {
     EXPECT_NEAR(B(p, BoneId::Pelvis).rot.x, want.x, 1e-6f);
     // Jaw rattle: 1 opens about 24 degrees, 2 to 7.76 degrees.
     for (const auto& [rattle, deg_want] : {std::pair{1, 23.975f}, std::pair{2, 7.76f}}) {
-        CombatantState j = warrior(0);
+        CombatantState j = warrior_skeleton_pose(0);
         pose_fields::set_jaw_rattle(j, static_cast<uint8_t>(rattle));
         const SkeletonPose jp = pose_of(j);
         const Quat rel = B(jp, BoneId::Skull).rot.conjugate() * B(jp, BoneId::Jaw).rot;
@@ -362,7 +362,7 @@ TEST(SpecialPhases, RisingTimeline) {
         {"standing 2.65", false, 2.65f, 0.855f, true}, {"standing 3", true, 3.0f, 0.855f, true},
     };
     for (const Case& c : cases) {
-        CombatantState s = warrior(0);
+        CombatantState s = warrior_skeleton_pose(0);
         cf::set_phase(s, 12);
         cf::rise_flags(s) = c.long_rise ? 0x80 : 0;
         s.phase_timer = c.t;
@@ -371,7 +371,7 @@ TEST(SpecialPhases, RisingTimeline) {
         EXPECT_EQ(p.weapon_attached, c.weapon) << c.name;
     }
     // Long rise at 0.5 s: the weapon hand at (0.14 + 0.018 sin 7, 0.33, 0).
-    CombatantState s = warrior(0);
+    CombatantState s = warrior_skeleton_pose(0);
     cf::set_phase(s, 12);
     cf::rise_flags(s) = 0x80;
     s.phase_timer = 0.5f;
@@ -403,7 +403,7 @@ TEST(SpecialPhases, ClimbChestOilingSackAndDowned) {
         {"sack shift 0.45", 22, 0.45f, 1.0f, 0.56f},
     };
     for (const Case& c : cases) {
-        CombatantState s = warrior(0, 1);
+        CombatantState s = warrior_skeleton_pose(0, 1);
         cf::set_phase(s, c.phase);
         s.phase_timer = c.t;
         s.phase_duration = c.dur;
@@ -412,7 +412,7 @@ TEST(SpecialPhases, ClimbChestOilingSackAndDowned) {
         if (c.phase == 17) { EXPECT_FALSE(p.weapon_attached || p.offhand_attached) << c.name; }
     }
     // Oiling with no duration uses 1.1 s.
-    CombatantState o = warrior(0);
+    CombatantState o = warrior_skeleton_pose(0);
     cf::set_phase(o, 19);
     o.phase_timer = 0.9f;
     CombatantState o2 = o;
@@ -420,7 +420,7 @@ TEST(SpecialPhases, ClimbChestOilingSackAndDowned) {
     EXPECT_TRUE(same_pose(pose_of(o), pose_of(o2)));
     // Sack shift: weapon hidden mid-change, shown at the ends with zero blade points.
     for (const auto& [t, shown] : {std::pair{0.05f, true}, std::pair{0.5f, false}, std::pair{0.95f, true}}) {
-        CombatantState s = warrior(0, 1);
+        CombatantState s = warrior_skeleton_pose(0, 1);
         cf::set_phase(s, 22);
         s.phase_duration = 1.0f;
         s.phase_timer = t;
@@ -430,7 +430,7 @@ TEST(SpecialPhases, ClimbChestOilingSackAndDowned) {
         for (const Vec3& b : p.blade_points) EXPECT_EQ(b, Vec3{}) << t;
     }
     // Downed human facing -x at yaw pi/2; body scale scales positions only.
-    CombatantState d = warrior();
+    CombatantState d = warrior_skeleton_pose();
     cf::set_phase(d, 20);
     d.skull_variant = 1;
     d.yaw = kPi / 2.0f;
@@ -446,7 +446,7 @@ TEST(SpecialPhases, TimeQuantisation) {
     struct Case { float cadence; float posed_as; };
     const Case cases[] = {{12.0f, 14.0f / 12.0f}, {60.0f, 1.2f}, {0.0f, 1.2f}, {59.0f, 1.2f}, {0.5f, 1.2f}};
     for (const Case& c : cases) {
-        CombatantState s = warrior(0);
+        CombatantState s = warrior_skeleton_pose(0);
         cf::set_phase(s, 17);
         s.phase_timer = 1.2f;
         ReraTuning t;
@@ -458,7 +458,7 @@ TEST(SpecialPhases, TimeQuantisation) {
 }
 
 TEST(SeatedPose, PitchClampsAndMount) {
-    CombatantState s = warrior(0);
+    CombatantState s = warrior_skeleton_pose(0);
     pose_fields::set_seat(s, 3);
     s.pitch = -1.5f;
     const SkeletonPose p = pose_of(s);
@@ -475,7 +475,7 @@ TEST(SeatedPose, PitchClampsAndMount) {
 }
 
 TEST(ParkourRoll, ArcAndStageOrder) {
-    CombatantState s = warrior(0, 1);
+    CombatantState s = warrior_skeleton_pose(0, 1);
     cf::roll_timer(s) = 255;
     const SkeletonPose start = pose_of(s);
     EXPECT_NEAR(B(start, BoneId::Pelvis).rot.x, 0.0f, 1e-7f);
@@ -501,7 +501,7 @@ TEST(ParkourRoll, ArcAndStageOrder) {
 }
 
 TEST(SwimPose, CadenceAndSelection) {
-    CombatantState s = warrior(0);
+    CombatantState s = warrior_skeleton_pose(0);
     cf::stance_flags(s) = 0x10;
     s.vel = {0, 0, -1};
     const float step12 = kTwoPi / (0.85f * 12.0f);
@@ -542,7 +542,7 @@ TEST(SwimPose, CadenceAndSelection) {
 }
 
 TEST(SkeletonPose, NoAllocationPerEvaluation) {
-    CombatantState s = warrior(14, 0);
+    CombatantState s = warrior_skeleton_pose(14, 0);
     cf::driver_flags(s) = 0x01;
     s.vel = {2, 0, -3};
     const ReraTuning t;
@@ -645,7 +645,7 @@ TEST(SkeletonPoseGolden, FullPosesBitForBit) {
     const std::string path = std::string(TW_TEST_DATA_DIR) + "/skeleton_pose_golden.txt";
     std::ostringstream out;
     for (const GoldenCase& c : kGoldenCases) {
-        CombatantState s = warrior(0);
+        CombatantState s = warrior_skeleton_pose(0);
         ReraTuning t;
         c.setup(s, t);
         out << c.name;

@@ -8,11 +8,12 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/pose_state_fields.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 CombatantState swimmer(uint8_t race) {
     CombatantState s;
@@ -50,7 +51,7 @@ AquaticEnvSample column_at(const CombatantState& s, float floor_y, float ceiling
     return a;
 }
 
-float hspeed(const Vec3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
+using ::tw::testing::hspeed;
 float move_speed(const CombatantState& s) { return effective_weapon_stats(s).swing_speed; }
 float wf(const CombatantState& s) { return std::clamp(1.12f - 0.01f * compute_carried_weight_kg(s, nullptr), 0.72f, 1.12f); }
 

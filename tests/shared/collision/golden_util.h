@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "shared/base/math.h"
+#include "support/same_bits.h"  // bits()
 
 namespace tw::testing {
 
@@ -22,7 +23,5 @@ struct BitHash {
         add(v.z);
     }
 };
-
-inline uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 }  // namespace tw::testing

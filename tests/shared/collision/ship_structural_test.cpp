@@ -8,7 +8,7 @@
 namespace tw::procgen {
 namespace {
 
-uint64_t asset_hash(const ShipStructuralAsset& a) {
+uint64_t asset_hash_ship_structural(const ShipStructuralAsset& a) {
     testing::BitHash h;
     for (const ShipStructuralTri& t : a.tris) {
         h.add(t.p0);
@@ -33,7 +33,7 @@ TEST(ShipStructuralAsset, CountsAndGoldenBits) {
         const ShipStructuralAsset& a = ship_structural_asset(g.hull);
         EXPECT_EQ(a.tris.size(), g.tris) << g.hull;
         EXPECT_EQ(a.grid.tris.size(), g.grid_tris) << g.hull;
-        EXPECT_EQ(asset_hash(a), g.hash) << g.hull;
+        EXPECT_EQ(asset_hash_ship_structural(a), g.hash) << g.hull;
         EXPECT_EQ(a.grid.cell_size, 1.0f);
     }
 }

@@ -79,7 +79,7 @@ TEST(FloraPlantState, SmallPlantsByGrowth) {
     };
     for (const Case& c : kCases) {
         const FloraPlantState s = evaluate_flora_plant_state(plant(c.species), 1000 + c.age, true, 1.0f);
-        SCOPED_TRACE(testing::Message() << "species " << int(c.species) << " age " << c.age);
+        SCOPED_TRACE(::testing::Message() << "species " << int(c.species) << " age " << c.age);
         EXPECT_EQ(s.stage, c.stage);
         EXPECT_EQ(s.gatherable, c.gather);
         EXPECT_EQ(s.harvestable, c.harvest);
@@ -110,7 +110,7 @@ TEST(FloraPlantState, GoldenBits) {
         p.color_morph = g.morph;
         p.scale = g.scale;
         const FloraPlantState s = evaluate_flora_plant_state(p, 1000 + g.age, g.fast, 1.0f);
-        SCOPED_TRACE(testing::Message() << "species " << int(g.species));
+        SCOPED_TRACE(::testing::Message() << "species " << int(g.species));
         EXPECT_EQ(std::bit_cast<uint32_t>(s.height), g.height);
         EXPECT_EQ(std::bit_cast<uint32_t>(s.mesh_scale), g.mesh);
         EXPECT_EQ(std::bit_cast<uint32_t>(s.shape_ratio), g.shape);

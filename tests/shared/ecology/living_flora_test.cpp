@@ -17,7 +17,7 @@ using flora_test::personal_island_nodes;
 using flora_test::personal_island_obstacles;
 using flora_test::plants_digest;
 
-constexpr Vec3 kWind{0.8f, 0.0f, -0.6f};
+constexpr Vec3 kWindLivingFlora{0.8f, 0.0f, -0.6f};
 
 LivingFloraSim seeded_personal(IslandBiome biome, uint64_t seed) {
     LivingFloraSim sim;
@@ -137,7 +137,7 @@ TEST(FloraSeeding, GoldenPersonalIslands) {
                         probe[3], probe[4], probe[5]);
             continue;
         }
-        SCOPED_TRACE(testing::Message() << "biome " << int(g.biome) << " seed " << g.seed);
+        SCOPED_TRACE(::testing::Message() << "biome " << int(g.biome) << " seed " << g.seed);
         EXPECT_EQ(sim.plants.size(), g.count);
         EXPECT_EQ(plants_digest(sim.plants), g.digest);
         for (int k = 0; k < 6; ++k) EXPECT_EQ(probe[k], g.probe[k]) << k;
@@ -172,7 +172,7 @@ TEST(FloraSeeding, GoldenBiomeIslands) {
                         probe[3], probe[4], probe[5]);
             continue;
         }
-        SCOPED_TRACE(testing::Message() << "biome " << int(g.biome) << " seed " << g.seed);
+        SCOPED_TRACE(::testing::Message() << "biome " << int(g.biome) << " seed " << g.seed);
         EXPECT_EQ(sim.plants.size(), g.count);
         EXPECT_EQ(plants_digest(sim.plants), g.digest);
         for (int k = 0; k < 6; ++k) EXPECT_EQ(probe[k], g.probe[k]) << k;
@@ -287,7 +287,7 @@ TEST(FloraDisturb, NoFreePlaceKillsButStillRecords) {
     const FloraPlantSlot tree = sim.plants[0];
     // Boxes cover everything within 9 m except nothing else: no daughter fits.
     sim.exclusions.push_back({tree.position, {9.0f, 1.0f, 9.0f}, 0.0f});
-    const FloraDisturbance d = sim.disturb_slot(0, FloraDisturbanceCause::Burn, kGrown, kWind);
+    const FloraDisturbance d = sim.disturb_slot(0, FloraDisturbanceCause::Burn, kGrown, kWindLivingFlora);
     EXPECT_EQ(d.disturbed, 1);
     EXPECT_EQ(d.new_plant_count, 0u);
     EXPECT_EQ(d.timber, 4);
@@ -302,16 +302,16 @@ TEST(FloraDisturb, NoFreePlaceKillsButStillRecords) {
     EXPECT_EQ(cell.counts[0], 1);
     EXPECT_GE(cell.total, 1);
     // Dead and out-of-range ids do nothing.
-    EXPECT_EQ(sim.disturb_slot(0, FloraDisturbanceCause::Cut, kGrown, kWind).disturbed, 0);
-    EXPECT_EQ(sim.disturb_slot(500, FloraDisturbanceCause::Cut, kGrown, kWind).disturbed, 0);
-    EXPECT_EQ(sim.disturb_slot(0x8000, FloraDisturbanceCause::Cut, kGrown, kWind).disturbed, 0);
+    EXPECT_EQ(sim.disturb_slot(0, FloraDisturbanceCause::Cut, kGrown, kWindLivingFlora).disturbed, 0);
+    EXPECT_EQ(sim.disturb_slot(500, FloraDisturbanceCause::Cut, kGrown, kWindLivingFlora).disturbed, 0);
+    EXPECT_EQ(sim.disturb_slot(0x8000, FloraDisturbanceCause::Cut, kGrown, kWindLivingFlora).disturbed, 0);
     EXPECT_EQ(sim.change_counter, 1);
 }
 
 TEST(FloraDisturb, ReplacementDaughterFollowsTheRecipe) {
     LivingFloraSim sim = seeded_personal(IslandBiome::Wind, 11);
     const FloraPlantSlot p = sim.plants[12];
-    const FloraDisturbance d = sim.disturb_slot(12, FloraDisturbanceCause::Cut, kGrown, kWind);
+    const FloraDisturbance d = sim.disturb_slot(12, FloraDisturbanceCause::Cut, kGrown, kWindLivingFlora);
     ASSERT_EQ(d.disturbed, 1);
     const FloraPlantSlot& q = sim.plants[12];
     const FloraAppearance a = flora_plant_appearance(sim.seed, 12, 1);
@@ -344,7 +344,7 @@ TEST(FloraDisturb, BroadleafTreeLeavesUpToThreePlants) {
             if (species != 1 && species != 2) continue;
             const size_t before = cut.daughters.size();
             const FloraDisturbance d = cut.disturb_slot(static_cast<uint16_t>(i), FloraDisturbanceCause::FellTree,
-                                                        kGrown, kWind);
+                                                        kGrown, kWindLivingFlora);
             EXPECT_LE(d.new_plant_count, 3u);
             if (d.sprouted != 0) {
                 const FloraPlantSlot& s = cut.daughters.back();
@@ -357,7 +357,7 @@ TEST(FloraDisturb, BroadleafTreeLeavesUpToThreePlants) {
                 if (d.new_plant_count == 3) saw_three = true;
             }
             const FloraDisturbance b = burnt.disturb_slot(static_cast<uint16_t>(i), FloraDisturbanceCause::Burn,
-                                                          kGrown, kWind);
+                                                          kGrown, kWindLivingFlora);
             EXPECT_LE(b.new_plant_count, 2u);
             EXPECT_EQ(b.sprouted, 0u);
         }
@@ -368,19 +368,19 @@ TEST(FloraDisturb, BroadleafTreeLeavesUpToThreePlants) {
 TEST(FloraChoosers, BurnCrushHarvestAndSlash) {
     LivingFloraSim sim = seeded_personal(IslandBiome::Earth, 21);
     // Every seeded plant is a seedling at birth time 0 when the clock is 0.
-    EXPECT_EQ(sim.burn_plants_in_radius({0, 0, 0}, 100.0f, 0, kWind), 0u);
+    EXPECT_EQ(sim.burn_plants_in_radius({0, 0, 0}, 100.0f, 0, kWindLivingFlora), 0u);
     EXPECT_EQ(sim.change_counter, 0);
     const FloraPlantSlot tree = sim.plants[0];
     // Crush ignores plants more than 3 m above or below the point.
-    EXPECT_EQ(sim.crush_plants_in_radius(tree.position + Vec3{0, 3.5f, 0}, 0.5f, kGrown, kWind), 0u);
-    EXPECT_EQ(sim.crush_plants_in_radius(tree.position + Vec3{0, 2.9f, 0}, 0.5f, kGrown, kWind), 1u);
+    EXPECT_EQ(sim.crush_plants_in_radius(tree.position + Vec3{0, 3.5f, 0}, 0.5f, kGrown, kWindLivingFlora), 0u);
+    EXPECT_EQ(sim.crush_plants_in_radius(tree.position + Vec3{0, 2.9f, 0}, 0.5f, kGrown, kWindLivingFlora), 1u);
     EXPECT_EQ(sim.remnants.back().kind, 1);
     // Harvest: trees only with timber; the timber node tree is never taken without trees_only.
     const FloraPlantSlot node_tree = sim.plants[8];
-    EXPECT_EQ(sim.harvest_nearest_ready_plant(node_tree.position, 0.1f, false, false, kGrown, kWind).disturbed, 0);
+    EXPECT_EQ(sim.harvest_nearest_ready_plant(node_tree.position, 0.1f, false, false, kGrown, kWindLivingFlora).disturbed, 0);
     const FloraPlantSlot tree2 = sim.plants[1];
-    EXPECT_EQ(sim.harvest_nearest_ready_plant(tree2.position, 0.5f, false, true, kGrown, kWind).disturbed, 0);
-    const FloraDisturbance h = sim.harvest_nearest_ready_plant(tree2.position, 0.5f, true, false, kGrown, kWind);
+    EXPECT_EQ(sim.harvest_nearest_ready_plant(tree2.position, 0.5f, false, true, kGrown, kWindLivingFlora).disturbed, 0);
+    const FloraDisturbance h = sim.harvest_nearest_ready_plant(tree2.position, 0.5f, true, false, kGrown, kWindLivingFlora);
     EXPECT_EQ(h.disturbed, 1);
     EXPECT_EQ(h.timber, 4);
     EXPECT_EQ(flora_harvest_kind(h), 7);
@@ -388,18 +388,18 @@ TEST(FloraChoosers, BurnCrushHarvestAndSlash) {
     // Slash: a grown tree is not whippy; a grown shrub is.
     const FloraPlantSlot tree3 = sim.plants[2];
     EXPECT_EQ(sim.slash_whippy_plant_along_segment(tree3.position + Vec3{-1, 1, 0}, tree3.position + Vec3{1, 1, 0},
-                                                   0.3f, kGrown, kWind)
+                                                   0.3f, kGrown, kWindLivingFlora)
                   .disturbed,
               0);
     for (const FloraPlantSlot& p : sim.plants) {
         if (p.species < 5 || p.species > 7 || p.alive == 0) continue;
         // Too high above the plant: missed; at knee height: cut.
         EXPECT_EQ(sim.slash_whippy_plant_along_segment(p.position + Vec3{-1, 3, 0}, p.position + Vec3{1, 3, 0}, 0.3f,
-                                                       kGrown, kWind)
+                                                       kGrown, kWindLivingFlora)
                       .disturbed,
                   0);
         const FloraDisturbance s = sim.slash_whippy_plant_along_segment(p.position + Vec3{-1, 0.5f, 0},
-                                                                        p.position + Vec3{1, 0.5f, 0}, 0.3f, kGrown, kWind);
+                                                                        p.position + Vec3{1, 0.5f, 0}, 0.3f, kGrown, kWindLivingFlora);
         EXPECT_EQ(s.disturbed, 1);
         EXPECT_EQ(s.species, p.species);
         EXPECT_EQ(sim.remnants.back().kind, 3);
@@ -416,7 +416,7 @@ TEST(FloraCharcoal, StumpsGiveCharcoalOnceUntilTheyExpire) {
                 sim.fast_growth = c.fast ? 1 : 0;
                 sim.time_scale = c.scale;
                 const Vec3 at = sim.plants[0].position;
-                ASSERT_EQ(sim.disturb_slot(0, cause, kGrown, kWind).disturbed, 1);
+                ASSERT_EQ(sim.disturb_slot(0, cause, kGrown, kWindLivingFlora).disturbed, 1);
                 const int32_t counter = sim.change_counter;
                 const int32_t want = dt == c.last_ok ? (cause == FloraDisturbanceCause::Burn ? 3 : 1) : 0;
                 EXPECT_EQ(sim.claim_nearest_charcoal(at + Vec3{2.9f, 0, 0}, 3.0f, kGrown + dt), want);
@@ -465,7 +465,7 @@ TEST(FloraDrift, DistanceBoundsAndDefaults) {
     for (const Case& c : {Case{0, 0, 0}, Case{5, 0, 0}, Case{8, 0, 0}, Case{12, 1.55f, 3.6f}, Case{12, 0.5f, 0.2f}}) {
         for (uint32_t h = 1; h < 60; h += 2) {
             Vec3 out{};
-            if (!sim.try_find_drifted_daughter_position(origin, c.species, kWind, h, nullptr, out, c.dmin, c.dmax)) continue;
+            if (!sim.try_find_drifted_daughter_position(origin, c.species, kWindLivingFlora, h, nullptr, out, c.dmin, c.dmax)) continue;
             const float d = hypot_f(out.x - origin.x, out.z - origin.z);
             EXPECT_GE(d, 1.5f);
             EXPECT_LE(d, 8.0f);
@@ -475,9 +475,9 @@ TEST(FloraDrift, DistanceBoundsAndDefaults) {
     }
     // An avoided point keeps 1.15 m clear.
     Vec3 first{};
-    ASSERT_TRUE(sim.try_find_drifted_daughter_position(origin, 5, kWind, 77, nullptr, first, 0, 0));
+    ASSERT_TRUE(sim.try_find_drifted_daughter_position(origin, 5, kWindLivingFlora, 77, nullptr, first, 0, 0));
     Vec3 second{};
-    ASSERT_TRUE(sim.try_find_drifted_daughter_position(origin, 5, kWind, 77, &first, second, 0, 0));
+    ASSERT_TRUE(sim.try_find_drifted_daughter_position(origin, 5, kWindLivingFlora, 77, &first, second, 0, 0));
     EXPECT_GE(hypot_f(second.x - first.x, second.z - first.z), 1.15f);
 }
 

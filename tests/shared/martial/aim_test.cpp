@@ -6,11 +6,12 @@
 
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/weapons.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 TEST(Aim, ReleaseLimitsTurnByWeaponWeight) {
     CombatantState s;

@@ -8,11 +8,12 @@
 #include "shared/base/float_math.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"
+#include "support/test_values.h"
 
 namespace tw::martial {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 CombatantState archer(WeaponKind w = kWeaponHeavyYewWarbow) {
     CombatantState s;

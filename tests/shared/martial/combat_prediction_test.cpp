@@ -12,11 +12,12 @@
 #include "shared/character/locomotion.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 CombatantState sword() {
     CombatantState s;

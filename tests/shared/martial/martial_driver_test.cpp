@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "shared/protocol/combatant_fields.h"
+#include "support/test_values.h"
 
 namespace tw::martial {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 CombatantState custom(WeaponKind w, uint8_t offhand = 0) {
     CombatantState s;

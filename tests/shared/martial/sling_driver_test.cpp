@@ -8,11 +8,12 @@
 #include "shared/character/weapons.h"
 #include "shared/interim/martial/interim_sling_shot.h"
 #include "shared/protocol/combatant_fields.h"
+#include "support/test_values.h"
 
 namespace tw::martial {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 constexpr float kTwoPi = 6.28318531f;
 
 struct Sling {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "shared/protocol/combatant_fields.h"
+#include "support/test_values.h"
 
 namespace tw::martial {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 constexpr uint16_t kJump = 1u << 2;
 constexpr uint16_t kBlock = 1u << 3;
 constexpr uint16_t kGrappleBtn = 1u << 8;

@@ -42,7 +42,7 @@ QuestSyncMsg sync_with(size_t goals, size_t pinned, size_t completed, size_t off
     return m;
 }
 
-QuestSyncMsg full_sync() { return sync_with(16, 5, 16, 8, 8, kQuestNpcNameMax, kQuestShareFromMax); }
+QuestSyncMsg full_sync_quest_messages() { return sync_with(16, 5, 16, 8, 8, kQuestNpcNameMax, kQuestShareFromMax); }
 
 TEST(QuestAction, RoundTripLengthAndRefusal) {
     EXPECT_EQ(QuestActionMsg{}.action, 6);
@@ -66,7 +66,7 @@ TEST(QuestAction, RoundTripLengthAndRefusal) {
 }
 
 TEST(QuestSync, RoundTripEveryField) {
-    const QuestSyncMsg in = full_sync();
+    const QuestSyncMsg in = full_sync_quest_messages();
     const std::vector<uint8_t> b = serialize_quest_sync(in);
     EXPECT_EQ(b.size(), kQuestSyncEmptyBytes + 16 * kQuestGoalWireBytes + 4 * (5 + 16 + 8 + 8) +
                             kQuestNpcNameMax + kQuestShareFromMax);
@@ -78,7 +78,7 @@ TEST(QuestSync, RoundTripEveryField) {
 TEST(QuestSync, EmptyRecordIsTwentyBytes) {
     const std::vector<uint8_t> b = serialize_quest_sync(QuestSyncMsg{});
     EXPECT_EQ(b.size(), kMsgHeaderSize + 20);
-    QuestSyncMsg o = full_sync();  // a decode starts from an empty record
+    QuestSyncMsg o = full_sync_quest_messages();  // a decode starts from an empty record
     ASSERT_TRUE(deserialize_quest_sync(b.data(), b.size(), o));
     EXPECT_EQ(o, QuestSyncMsg{});
 }
@@ -169,7 +169,7 @@ TEST(QuestSync, CapsAndRefusals) {
 }
 
 TEST(QuestSync, TruncationKeepsWhatWasRead) {
-    const QuestSyncMsg in = full_sync();
+    const QuestSyncMsg in = full_sync_quest_messages();
     std::vector<uint8_t> b = serialize_quest_sync(in);
 
     // Cut inside share_from: false, every earlier field filled.
@@ -182,7 +182,7 @@ TEST(QuestSync, TruncationKeepsWhatWasRead) {
 
     // Cut inside the third goal entry: that entry is the last one read.
     cut.assign(b.begin(), b.begin() + kMsgHeaderSize + 1 + 2 * kQuestGoalWireBytes + 10);
-    o = full_sync();
+    o = full_sync_quest_messages();
     EXPECT_FALSE(deserialize_quest_sync(cut.data(), cut.size(), o));
     ASSERT_EQ(o.goals.size(), 3u);
     EXPECT_EQ(o.goals[1], in.goals[1]);
@@ -191,22 +191,22 @@ TEST(QuestSync, TruncationKeepsWhatWasRead) {
 
     // A wrong header leaves the record alone.
     b[6] = static_cast<uint8_t>(MsgType::QuestAction);
-    o = full_sync();
+    o = full_sync_quest_messages();
     EXPECT_FALSE(deserialize_quest_sync(b.data(), b.size(), o));
-    EXPECT_EQ(o, full_sync());
+    EXPECT_EQ(o, full_sync_quest_messages());
 }
 
 TEST(QuestSync, MoveLeavesSourceEmpty) {
-    QuestSyncMsg src = full_sync();
+    QuestSyncMsg src = full_sync_quest_messages();
     QuestSyncMsg dst;
     dst = std::move(src);
-    EXPECT_EQ(dst, full_sync());
+    EXPECT_EQ(dst, full_sync_quest_messages());
     EXPECT_TRUE(src.npc_name.empty());
     EXPECT_TRUE(src.share_from.empty());
     EXPECT_TRUE(src.goals.empty());
     QuestSyncMsg& self = dst;
     dst = std::move(self);
-    EXPECT_EQ(dst, full_sync());
+    EXPECT_EQ(dst, full_sync_quest_messages());
 }
 
 TEST(QuestMessages, HostileBytesNeverCrash) {
@@ -215,7 +215,7 @@ TEST(QuestMessages, HostileBytesNeverCrash) {
                           [&](const uint8_t* d, size_t n) { deserialize_quest_action(d, n, a); });
     QuestSyncMsg s;
     testing::fuzz_decoder(
-        {serialize_quest_sync(full_sync()), serialize_quest_sync(sync_with(2, 1, 3, 1, 1, 5, 4))},
+        {serialize_quest_sync(full_sync_quest_messages()), serialize_quest_sync(sync_with(2, 1, 3, 1, 1, 5, 4))},
         [&](const uint8_t* d, size_t n) { deserialize_quest_sync(d, n, s); });
 }
 

@@ -23,7 +23,7 @@ constexpr size_t kCalloutTargetEnd = kCalloutKindAt + 1 + 8;
 constexpr size_t kHotbarAt = kCalloutTargetEnd + 7;
 constexpr size_t kHandsAt = kHotbarAt + 1;
 
-void put_f32(std::vector<uint8_t>& b, size_t at, float v) {
+void put_f32_session_messages(std::vector<uint8_t>& b, size_t at, float v) {
     const uint32_t u = std::bit_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(u >> (8 * i));
 }
@@ -269,13 +269,13 @@ TEST(ClientInput, FoldsAndRefusals) {
     ClientInputMsg base = full_input(false);
     for (const Case& c : cases) {
         std::vector<uint8_t> b = serialize_input(base);
-        if (c.is_float) put_f32(b, c.at, c.f); else b[c.at] = c.byte;
+        if (c.is_float) put_f32_session_messages(b, c.at, c.f); else b[c.at] = c.byte;
         ClientInputMsg o;
         EXPECT_EQ(deserialize_input(b.data(), b.size(), o), c.ok) << c.name;
     }
     auto decode_with = [&](size_t at, float f) {
         std::vector<uint8_t> b = serialize_input(base);
-        put_f32(b, at, f);
+        put_f32_session_messages(b, at, f);
         ClientInputMsg o;
         EXPECT_TRUE(deserialize_input(b.data(), b.size(), o));
         return o;
@@ -318,18 +318,18 @@ TEST(ClientInput, OptionalTrailingAndHandBlock) {
     EXPECT_FALSE(deserialize_input(h.data(), kHandsAt + 1 + 40, o));
     // Grips clamp; a negative aux becomes -1.
     const size_t f0 = kHandsAt + 1;
-    put_f32(h, f0 + 6 * 4, 1.7f);
-    put_f32(h, f0 + 13 * 4, -0.5f);
-    put_f32(h, f0 + 14 * 4, -0.2f);
+    put_f32_session_messages(h, f0 + 6 * 4, 1.7f);
+    put_f32_session_messages(h, f0 + 13 * 4, -0.5f);
+    put_f32_session_messages(h, f0 + 14 * 4, -0.2f);
     ASSERT_TRUE(deserialize_input(h.data(), h.size(), o));
     EXPECT_EQ(o.hand1_grip, 1.0f);
     EXPECT_EQ(o.hand2_grip, 0.0f);
     EXPECT_EQ(o.hand_aux, -1.0f);
-    put_f32(h, f0 + 14 * 4, 3.0f);
+    put_f32_session_messages(h, f0 + 14 * 4, 3.0f);
     ASSERT_TRUE(deserialize_input(h.data(), h.size(), o));
     EXPECT_EQ(o.hand_aux, 1.0f);
     // A non-finite hand value is refused.
-    put_f32(h, f0 + 2 * 4, std::numeric_limits<float>::quiet_NaN());
+    put_f32_session_messages(h, f0 + 2 * 4, std::numeric_limits<float>::quiet_NaN());
     EXPECT_FALSE(deserialize_input(h.data(), h.size(), o));
 }
 

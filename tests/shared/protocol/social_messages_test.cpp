@@ -9,7 +9,7 @@ namespace tw {
 namespace {
 
 // Body offsets behind the seven-byte header.
-constexpr size_t kBody = kMsgHeaderSize;
+constexpr size_t kBodySocialMessages = kMsgHeaderSize;
 
 template <typename Msg, typename Dec>
 bool decodes(const std::vector<uint8_t>& b, Dec dec, Msg& out) {
@@ -30,7 +30,7 @@ TEST(PingPong, EchoAndKindCheck) {
     // The pong echoes the same six body bytes.
     const std::vector<uint8_t> pong = serialize_ping_pong(MsgType::Pong, got);
     EXPECT_EQ(pong[6], static_cast<uint8_t>(MsgType::Pong));
-    EXPECT_TRUE(std::equal(b.begin() + kBody, b.end(), pong.begin() + kBody));
+    EXPECT_TRUE(std::equal(b.begin() + kBodySocialMessages, b.end(), pong.begin() + kBodySocialMessages));
 
     PingPongMsg echoed{1, 2};
     ASSERT_TRUE(deserialize_ping_pong(MsgType::Pong, pong.data(), pong.size(), echoed));
@@ -66,7 +66,7 @@ TEST(RtcSignal, RoundTripFoldAndCaps) {
     EXPECT_EQ(out.label, "data");
     EXPECT_EQ(out.payload, m.payload);
 
-    b[kBody] = 5;  // folds to 2
+    b[kBodySocialMessages] = 5;  // folds to 2
     out = {};
     ASSERT_TRUE(deserialize_rtc_signal(b.data(), b.size(), out));
     EXPECT_EQ(out.signal_type, 2);
@@ -80,15 +80,15 @@ TEST(RtcSignal, RoundTripFoldAndCaps) {
     EXPECT_EQ(out.payload.size(), kRtcPayloadMax);
 
     // A payload length of 8193 fails even with every byte present.
-    const size_t len_at = kBody + 1 + 1 + kRtcLabelMax;
+    const size_t len_at = kBodySocialMessages + 1 + 1 + kRtcLabelMax;
     b[len_at] = 0x01;
     b[len_at + 1] = 0x20;
     b.push_back('q');
     EXPECT_FALSE(deserialize_rtc_signal(b.data(), b.size(), out));
     // A label length of 65 fails.
     b = serialize_rtc_signal(RtcSignalMsg{0, std::string(64, 'l'), ""});
-    b[kBody + 1] = 65;
-    b.insert(b.begin() + kBody + 2, 'l');
+    b[kBodySocialMessages + 1] = 65;
+    b.insert(b.begin() + kBodySocialMessages + 2, 'l');
     EXPECT_FALSE(deserialize_rtc_signal(b.data(), b.size(), out));
 }
 
@@ -97,7 +97,7 @@ TEST(EmoteBark, CapAndRefusal) {
     EmoteBarkMsg out;
     ASSERT_TRUE(deserialize_emote_bark(b.data(), b.size(), out));
     EXPECT_EQ(out.text, std::string(48, 'b'));
-    b[kBody] = 49;
+    b[kBodySocialMessages] = 49;
     b.push_back('b');
     EXPECT_FALSE(deserialize_emote_bark(b.data(), b.size(), out));
     const std::vector<uint8_t> empty = serialize_emote_bark(EmoteBarkMsg{});
@@ -112,7 +112,7 @@ TEST(VoiceFrame, RoundTripAndPayloadCap) {
     m.flags = kVoiceFlagCrew;
     for (int i = 0; i < 400; ++i) m.payload.push_back(static_cast<uint8_t>(i * 7));
     std::vector<uint8_t> b = serialize_voice_frame(m);
-    EXPECT_EQ(b.size(), kBody + 13 + kVoicePayloadMax);
+    EXPECT_EQ(b.size(), kBodySocialMessages + 13 + kVoicePayloadMax);
     VoiceFrameMsg out;
     ASSERT_TRUE(deserialize_voice_frame(b.data(), b.size(), out));
     EXPECT_EQ(out.speaker_id, m.speaker_id);
@@ -121,7 +121,7 @@ TEST(VoiceFrame, RoundTripAndPayloadCap) {
     EXPECT_EQ(out.payload, std::vector<uint8_t>(m.payload.begin(), m.payload.begin() + 320));
 
     // A length of 321 fails at once, even with the bytes present.
-    const size_t len_at = kBody + 11;
+    const size_t len_at = kBodySocialMessages + 11;
     b[len_at] = 0x41;
     b[len_at + 1] = 0x01;
     b.push_back(0);
@@ -156,7 +156,7 @@ TEST(EmoteWheelAndShanty, FixedSizesAndRefusals) {
     for (const Case& c : wheel) {
         std::vector<uint8_t> b = serialize_emote_wheel(EmoteWheelMsg{});
         ASSERT_EQ(b.size(), kEmoteWheelBytes);
-        b.resize(kBody);
+        b.resize(kBodySocialMessages);
         b.insert(b.end(), c.body.begin(), c.body.end());
         EmoteWheelMsg out;
         EXPECT_EQ(deserialize_emote_wheel(b.data(), b.size(), out), c.ok) << c.name;
@@ -174,7 +174,7 @@ TEST(EmoteWheelAndShanty, FixedSizesAndRefusals) {
     for (const Case& c : shanty) {
         std::vector<uint8_t> b = serialize_shanty_action(ShantyActionMsg{});
         ASSERT_EQ(b.size(), kShantyActionBytes);
-        b.resize(kBody);
+        b.resize(kBodySocialMessages);
         b.insert(b.end(), c.body.begin(), c.body.end());
         ShantyActionMsg out;
         EXPECT_EQ(deserialize_shanty_action(b.data(), b.size(), out), c.ok) << c.name;
@@ -220,10 +220,10 @@ TEST(ChatSend, RoundTripChannelsAndCaps) {
     EXPECT_EQ(out.target_name, m.target_name);
     EXPECT_EQ(out.text, m.text);
 
-    b[kBody] = 12;
+    b[kBodySocialMessages] = 12;
     EXPECT_TRUE(deserialize_chat_send(b.data(), b.size(), out));
     EXPECT_EQ(out.channel, ChatChannel::Styled);
-    b[kBody] = 13;
+    b[kBodySocialMessages] = 13;
     ChatSendMsg untouched;
     untouched.text = "keep";
     EXPECT_FALSE(deserialize_chat_send(b.data(), b.size(), untouched));
@@ -235,7 +235,7 @@ TEST(ChatSend, RoundTripChannelsAndCaps) {
     ASSERT_TRUE(deserialize_chat_send(b.data(), b.size(), out));
     EXPECT_EQ(out.target_name.size(), kChatNameMax);
     EXPECT_EQ(out.text, std::string(220, 'x'));
-    const size_t text_len_at = kBody + 3 + 1 + kChatNameMax;
+    const size_t text_len_at = kBodySocialMessages + 3 + 1 + kChatNameMax;
     b[text_len_at] = 221;
     b.push_back('x');
     EXPECT_FALSE(deserialize_chat_send(b.data(), b.size(), out));
@@ -273,16 +273,16 @@ TEST(ChatRelay, RoundTripAndTagCap) {
     b = serialize_chat_relay(m);
     ASSERT_TRUE(deserialize_chat_relay(b.data(), b.size(), out));
     EXPECT_EQ(out.sender_tag, "SEVENX");
-    const size_t tag_len_at = kBody + 30 + 1 + m.sender_name.size();
+    const size_t tag_len_at = kBodySocialMessages + 30 + 1 + m.sender_name.size();
     ASSERT_EQ(b[tag_len_at], 6);
     b[tag_len_at] = 7;
     b.insert(b.begin() + static_cast<std::ptrdiff_t>(tag_len_at) + 1, 'X');
     EXPECT_FALSE(deserialize_chat_relay(b.data(), b.size(), out));
 
     b = serialize_chat_relay(m);
-    b[kBody] = 13;
+    b[kBodySocialMessages] = 13;
     EXPECT_FALSE(deserialize_chat_relay(b.data(), b.size(), out));
-    b[kBody] = 11;
+    b[kBodySocialMessages] = 11;
     EXPECT_TRUE(deserialize_chat_relay(b.data(), b.size(), out));
     EXPECT_FALSE(deserialize_chat_relay(b.data(), b.size() - 1, out));
 }
@@ -306,15 +306,15 @@ TEST(CrewAction, RoundTripAndRefusals) {
     EXPECT_EQ(out.extra_id, 3u);
 
     EXPECT_FALSE(deserialize_crew_action(b.data(), b.size() - 1, out));  // extra_id cut short
-    b[kBody] = 5;
+    b[kBodySocialMessages] = 5;
     EXPECT_FALSE(deserialize_crew_action(b.data(), b.size(), out));
 
     m.code = std::string(20, 'C');
     b = serialize_crew_action(m);
     ASSERT_TRUE(deserialize_crew_action(b.data(), b.size(), out));
     EXPECT_EQ(out.code.size(), kCrewCodeMax);
-    b[kBody + 1] = 17;
-    b.insert(b.begin() + kBody + 2, 'C');
+    b[kBodySocialMessages + 1] = 17;
+    b.insert(b.begin() + kBodySocialMessages + 2, 'C');
     EXPECT_FALSE(deserialize_crew_action(b.data(), b.size(), out));
 
     const CrewActionMsg d;
@@ -333,7 +333,7 @@ TEST(PlayerReport, RoundTripAndCaps) {
     EXPECT_EQ(out.reported_player_id, m.reported_player_id);
     EXPECT_EQ(out.reported_name, std::string(32, 'n'));
     EXPECT_EQ(out.reason, std::string(160, 'r'));
-    const size_t reason_len_at = kBody + 8 + 1 + 32;
+    const size_t reason_len_at = kBodySocialMessages + 8 + 1 + 32;
     b[reason_len_at] = 161;
     b.push_back('r');
     EXPECT_FALSE(deserialize_player_report(b.data(), b.size(), out));

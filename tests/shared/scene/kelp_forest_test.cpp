@@ -12,13 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "shared/scene/water_column.h"
+#include "support/same_bits.h"
 
 namespace tw::procgen {
 namespace {
 
 using kelp_detail::lowbias32;
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 KelpStalkAnchor stalk(uint16_t id, float x, float y, float z, float height) {
     KelpStalkAnchor s;

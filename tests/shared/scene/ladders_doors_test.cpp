@@ -11,7 +11,7 @@
 namespace tw {
 namespace {
 
-ShipState ship_at(uint64_t id, uint8_t hull, const Vec3& pos, float yaw = 0.0f) {
+ShipState ship_at_ladders_doors(uint64_t id, uint8_t hull, const Vec3& pos, float yaw = 0.0f) {
     ShipState s;
     s.ship_id = id;
     s.hull_class = hull;
@@ -64,7 +64,7 @@ TEST(Ladders, BiomeIslandPiers) {
 }
 
 TEST(Ladders, ShipSideLaddersOfLevelCutter) {
-    std::vector<ShipState> ships{ship_at(31, 0, {0.0f, 0.0f, 0.0f})};
+    std::vector<ShipState> ships{ship_at_ladders_doors(31, 0, {0.0f, 0.0f, 0.0f})};
     std::vector<LadderDef> out;
     collect_arena_ladders(ArenaId::OpenOcean, IslandBiome::HomeFjord, &ships, out);
     ASSERT_EQ(out.size(), 2u);
@@ -84,7 +84,7 @@ TEST(Ladders, ShipSideLaddersOfLevelCutter) {
 
 TEST(Ladders, GalleyUpperLadderAndTurnedHull) {
     const float y = 3.0f;
-    std::vector<ShipState> ships{ship_at(40, 2, {100.0f, y, -50.0f}, kPi / 2.0f)};
+    std::vector<ShipState> ships{ship_at_ladders_doors(40, 2, {100.0f, y, -50.0f}, kPi / 2.0f)};
     std::vector<LadderDef> out;
     collect_arena_ladders(ArenaId::GraveyardHub, IslandBiome::HomeFjord, &ships, out);
     ASSERT_EQ(out.size(), 7u + 3u);
@@ -112,31 +112,31 @@ TEST(Ladders, SkippedShips) {
         ShipState ship;
         size_t ladders;
     };
-    ShipState dead = ship_at(1, 0, {0, 0, 0});
+    ShipState dead = ship_at_ladders_doors(1, 0, {0, 0, 0});
     dead.hull_hp = 0.0f;
-    ShipState sinking = ship_at(2, 0, {0, 0, 0});
+    ShipState sinking = ship_at_ladders_doors(2, 0, {0, 0, 0});
     sinking.flags = 0x04;
-    ShipState brig_hinged = ship_at(3, 3, {68.0f, 2.5f, 24.0f});
+    ShipState brig_hinged = ship_at_ladders_doors(3, 3, {68.0f, 2.5f, 24.0f});
     brig_hinged.rig_angle = 201;
     ShipState brig_200 = brig_hinged;
     brig_200.rig_angle = 200;
     for (const Case& c : {
              Case{"no hull points", dead, 0},
              Case{"sinking", sinking, 0},
-             Case{"drained basin", ship_at(4, 0, {68.0f, 1.5f, 24.0f}), 0},
-             Case{"flooded basin", ship_at(5, 0, {68.0f, 2.5f, 24.0f}), 2},
+             Case{"drained basin", ship_at_ladders_doors(4, 0, {68.0f, 1.5f, 24.0f}), 0},
+             Case{"flooded basin", ship_at_ladders_doors(5, 0, {68.0f, 2.5f, 24.0f}), 2},
              Case{"rig over 200 in basin", brig_hinged, 0},
              Case{"rig 200 in basin", brig_200, 2},
-             Case{"low outside basin", ship_at(6, 1, {68.0f + 27.6f, 0.0f, 24.0f}), 2},
-             Case{"skiff", ship_at(7, 1, {0, 0, 0}), 2},
-             Case{"unknown hull reads as cutter", ship_at(8, 9, {0, 0, 0}), 2},
+             Case{"low outside basin", ship_at_ladders_doors(6, 1, {68.0f + 27.6f, 0.0f, 24.0f}), 2},
+             Case{"skiff", ship_at_ladders_doors(7, 1, {0, 0, 0}), 2},
+             Case{"unknown hull reads as cutter", ship_at_ladders_doors(8, 9, {0, 0, 0}), 2},
          }) {
         std::vector<ShipState> ships{c.ship};
         std::vector<LadderDef> out;
         collect_arena_ladders(ArenaId::OpenOcean, IslandBiome::HomeFjord, &ships, out);
         EXPECT_EQ(out.size(), c.ladders) << c.name;
     }
-    ShipState skiff = ship_at(7, 1, {0, 1.0f, 0});
+    ShipState skiff = ship_at_ladders_doors(7, 1, {0, 1.0f, 0});
     std::vector<ShipState> ships{skiff};
     std::vector<LadderDef> out;
     collect_arena_ladders(ArenaId::OpenOcean, IslandBiome::HomeFjord, &ships, out);
@@ -145,7 +145,7 @@ TEST(Ladders, SkippedShips) {
 }
 
 TEST(Ladders, KeptListStopsAllocating) {
-    std::vector<ShipState> ships{ship_at(1, 2, {0, 0, 0}), ship_at(2, 0, {30, 0, 0})};
+    std::vector<ShipState> ships{ship_at_ladders_doors(1, 2, {0, 0, 0}), ship_at_ladders_doors(2, 0, {30, 0, 0})};
     std::vector<LadderDef> out;
     collect_arena_ladders(ArenaId::GraveyardHub, IslandBiome::HomeFjord, &ships, out);
     const LadderDef* data = out.data();

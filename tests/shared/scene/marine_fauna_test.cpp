@@ -12,11 +12,12 @@
 
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/water_column.h"
+#include "support/same_bits.h"
 
 namespace tw::procgen {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 // ---- Whale mood ------------------------------------------------------------
 

@@ -9,11 +9,12 @@
 #include "shared/scene/sea_deps.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 float island_lattice(const SeaIsland& s, float lx, float lz) {
     return sample_lattice_2m([&](float x, float z) { return sample_island_height(s.seed, s.biome, x, z); }, lx, lz);

@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "shared/world/terrain_noise.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 TEST(SeaIslands, ChartedPlacementDocksAndCells) {
     const float h = static_cast<float>(1000.0 * 0.8660254037844386);
@@ -148,7 +149,7 @@ TEST(SeaIslands, ChartedIslandsAgreeAcrossThreads) {
     for (int f : failures) EXPECT_EQ(f, 0);
 }
 
-ShipState ship_at(float x, float z, float yaw = 0.0f) {
+ShipState ship_at_sea_islands(float x, float z, float yaw = 0.0f) {
     ShipState s;
     s.pos = Vec3{x, 0.0f, z};
     s.yaw = yaw;
@@ -157,23 +158,23 @@ ShipState ship_at(float x, float z, float yaw = 0.0f) {
 
 TEST(ShipIslandCollision, ChartIsleDiscAndSinking) {
     const Vec3 c = seachart_island_pos(40, -40);
-    ShipState s = ship_at(c.x, c.z);
+    ShipState s = ship_at_sea_islands(c.x, c.z);
     s.vel = Vec3{0, 0, -3};
     collide_ship_with_islands(s, true, 40, -40);
     EXPECT_EQ(s.pos.x, c.x);
     EXPECT_EQ(s.pos.z, c.z + 13.1f);
     EXPECT_EQ(s.vel.z, 0.0f);  // inward velocity removed
     // Without the chart isle nothing moves there; a sinking ship never moves.
-    ShipState free = ship_at(c.x, c.z);
+    ShipState free = ship_at_sea_islands(c.x, c.z);
     collide_ship_with_islands(free, false, 40, -40);
     EXPECT_EQ(free.pos, (Vec3{c.x, 0, c.z}));
-    ShipState sinking = ship_at(c.x, c.z);
+    ShipState sinking = ship_at_sea_islands(c.x, c.z);
     sinking.flags = 0x04;
     float yaw_rate = 0.3f;
     collide_ship_with_islands(sinking, yaw_rate, true, 40, -40);
     EXPECT_EQ(sinking.pos, (Vec3{c.x, 0, c.z}));
     EXPECT_EQ(yaw_rate, 0.3f);
-    ShipState at_pier = ship_at(4.4f, 75.5f);
+    ShipState at_pier = ship_at_sea_islands(4.4f, 75.5f);
     at_pier.flags = 0x04;
     collide_ship_with_islands(at_pier, false, 0, 0);
     EXPECT_EQ(at_pier.pos, (Vec3{4.4f, 0, 75.5f}));
@@ -202,7 +203,7 @@ TEST(ShipIslandCollision, ShoreRingAndCoveChannel) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShipState s = ship_at(cx + c.lx, cz + c.lz);
+        ShipState s = ship_at_sea_islands(cx + c.lx, cz + c.lz);
         s.pos.y = c.y;
         s.vel = c.vel;
         float yaw_rate = 0.0f;
@@ -216,7 +217,7 @@ TEST(ShipIslandCollision, ShoreRingAndCoveChannel) {
 
 TEST(ShipIslandCollision, PierRectangleProbes) {
     // Harbour-pier shape at the origin: axis +z, half-width 2.6, half-length 10.5.
-    ShipState s = ship_at(4.0f, 0.0f);
+    ShipState s = ship_at_sea_islands(4.0f, 0.0f);
     s.vel = Vec3{-2, 0, 0.5f};
     float yaw_rate = 0.0f;
     sea_detail::push_ship_out_of_rect(s, yaw_rate, 0, 0, 0, 1, 2.6f, 10.5f, 2.65f);
@@ -229,11 +230,11 @@ TEST(ShipIslandCollision, PierRectangleProbes) {
     EXPECT_NE(s.yaw, 0.0f);
     EXPECT_LT(yaw_rate, 0.0f);
     // Inside the rectangle a probe leaves by the nearer side; sign(0) is +1.
-    ShipState mid = ship_at(0.0f, 0.0f, kPi * 0.5f);
+    ShipState mid = ship_at_sea_islands(0.0f, 0.0f, kPi * 0.5f);
     sea_detail::push_ship_out_of_rect(mid, yaw_rate, 0, 0, 0, 1, 2.6f, 10.5f, 2.65f);
     EXPECT_LE(mid.pos.x, -2.6f);
     // A zero axis reads (0, 1); the yaw rate stays within +-0.65.
-    ShipState hard = ship_at(0.0f, -1.0f);
+    ShipState hard = ship_at_sea_islands(0.0f, -1.0f);
     hard.vel = Vec3{0, 0, 50};
     float fast = 0.64f;
     sea_detail::push_ship_out_of_rect(hard, fast, 0, 0, 0, 0, 2.6f, 10.5f, 2.65f);
@@ -283,7 +284,7 @@ TEST(ShipIslandCollision, ArchClearance) {
 }
 
 TEST(ShipIslandCollision, WorldTransform) {
-    ShipState s = ship_at(1, 2);
+    ShipState s = ship_at_sea_islands(1, 2);
     s.pos.y = 3;
     s.yaw = kPi * 0.5f;
     const Transform t = ship_world_transform(s);

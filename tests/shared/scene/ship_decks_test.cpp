@@ -12,7 +12,7 @@
 namespace tw {
 namespace {
 
-ShipState make_ship(uint64_t id, uint8_t hull, Vec3 pos, float yaw) {
+ShipState make_ship_ship_decks(uint64_t id, uint8_t hull, Vec3 pos, float yaw) {
     ShipState s;
     s.ship_id = id;
     s.hull_class = hull;
@@ -33,7 +33,7 @@ CombatantState at_local(const ShipState& ship, Vec3 local, Vec3 world_vel) {
 bool grounded(const CombatantState& c) { return (cf::status_flags(c) & cf::kStatusGrounded) != 0; }
 
 TEST(ShipBoarding, StepOntoCutterDeckBySpeed) {
-    const ShipState ship = make_ship(77, 0, Vec3{150.0f, 0.0f, 150.0f}, 0.7f);
+    const ShipState ship = make_ship_ship_decks(77, 0, Vec3{150.0f, 0.0f, 150.0f}, 0.7f);
     struct Case { float vy; bool boards; };
     for (const Case& c : std::initializer_list<Case>{{-6.0f, true}, {-0.01f, true}, {0.0f, true},
                                                      {0.4f, true}, {0.45f, true}, {0.5f, false}}) {
@@ -61,7 +61,7 @@ TEST(ShipBoarding, StepOntoCutterDeckBySpeed) {
 }
 
 TEST(ShipBoarding, Refusals) {
-    const ShipState ship = make_ship(5, 0, Vec3{150.0f, 0.0f, 150.0f}, 0.0f);
+    const ShipState ship = make_ship_ship_decks(5, 0, Vec3{150.0f, 0.0f, 150.0f}, 0.0f);
     float fall = 1.0f;
     CombatantState s = at_local(ship, Vec3{0.0f, 0.1f, -4.0f}, Vec3{0.0f, -1.0f, 0.0f});
     CombatantState t = s;
@@ -82,7 +82,7 @@ TEST(ShipBoarding, Refusals) {
     EXPECT_EQ(t, s);
 
     // Resting in the harbour basin below 2.1: neither boarded nor stood on.
-    const ShipState moored = make_ship(6, 0, Vec3{70.0f, 0.0f, 26.0f}, 0.0f);
+    const ShipState moored = make_ship_ship_decks(6, 0, Vec3{70.0f, 0.0f, 26.0f}, 0.0f);
     t = at_local(moored, Vec3{0.0f, 0.1f, -4.0f}, Vec3{0.0f, -1.0f, 0.0f});
     EXPECT_FALSE(try_physical_ship_board(t, moored, true, 1.0f, fall));
     float floor = -7.0f;
@@ -97,7 +97,7 @@ TEST(ShipBoarding, Refusals) {
 }
 
 TEST(ShipBoarding, ClimbUpGalleySide) {
-    const ShipState galley = make_ship(40, 2, Vec3{300.0f, 0.0f, -280.0f}, -1.1f);
+    const ShipState galley = make_ship_ship_decks(40, 2, Vec3{300.0f, 0.0f, -280.0f}, -1.1f);
     const Transform rot_only{Vec3{}, ship_world_transform(galley).rot};
     struct Case { float z; bool force; float effort; bool boards; };
     for (const Case& c : std::initializer_list<Case>{
@@ -130,7 +130,7 @@ TEST(ShipBoarding, ClimbUpGalleySide) {
 }
 
 TEST(ShipBoarding, ClimbOntoCutterLandsOnItsDeck) {
-    const ShipState cutter = make_ship(3, 0, Vec3{-260.0f, 0.0f, 200.0f}, 0.0f);
+    const ShipState cutter = make_ship_ship_decks(3, 0, Vec3{-260.0f, 0.0f, 200.0f}, 0.0f);
     CombatantState s = at_local(cutter, Vec3{-3.0f, -0.8f, 6.5f}, Vec3{});
     float fall = 0.0f;
     ASSERT_TRUE(try_physical_ship_board(s, cutter, true, 0.0f, fall));
@@ -237,8 +237,8 @@ TEST(ShipDeck, Overboard) {
 }
 
 TEST(ShipFloors, HigherOfTwoShipsWins) {
-    ShipState low = make_ship(11, 0, Vec3{200.0f, 0.0f, 200.0f}, 0.0f);
-    ShipState high = make_ship(12, 3, Vec3{200.5f, 1.0f, 201.0f}, 0.3f);
+    ShipState low = make_ship_ship_decks(11, 0, Vec3{200.0f, 0.0f, 200.0f}, 0.0f);
+    ShipState high = make_ship_ship_decks(12, 3, Vec3{200.5f, 1.0f, 201.0f}, 0.3f);
     float floor = -100000.0f;
     uint64_t id = 0;
     float ceiling = 1000.0f;
@@ -260,7 +260,7 @@ TEST(ShipFloors, HigherOfTwoShipsWins) {
 }
 
 TEST(ShipHull, PushOutOfTheSideWall) {
-    const ShipState ship = make_ship(1, 0, Vec3{200.0f, 0.0f, 200.0f}, 0.5f);
+    const ShipState ship = make_ship_ship_decks(1, 0, Vec3{200.0f, 0.0f, 200.0f}, 0.5f);
     const Transform tw = ship_world_transform(ship);
     // Against the cabin wall: pushed out in ship space, then back to the world.
     const Vec3 local{1.3f, 0.0f, -4.0f};
@@ -285,7 +285,7 @@ TEST(ShipHull, PushOutOfTheSideWall) {
 }
 
 TEST(ShipClimbAid, SurfaceAnchorAndSide) {
-    ShipState ship = make_ship(1, 0, Vec3{200.0f, 0.0f, 200.0f}, 0.0f);
+    ShipState ship = make_ship_ship_decks(1, 0, Vec3{200.0f, 0.0f, 200.0f}, 0.0f);
     CombatantState s;
     s.pos = Vec3{200.0f + 3.0f, -0.1f, 200.0f};  // 0.1 under the surface at 0
     EXPECT_FALSE(is_near_ship_anchor_or_ladder_climb(s, {ship}, 0.0f));
@@ -303,7 +303,7 @@ TEST(ShipClimbAid, SurfaceAnchorAndSide) {
 }
 
 TEST(ShipFrames, RawYawAcrossShipChange) {
-    const std::vector<ShipState> ships{make_ship(4, 1, Vec3{10.0f, 0.5f, -30.0f}, 2.0f)};
+    const std::vector<ShipState> ships{make_ship_ship_decks(4, 1, Vec3{10.0f, 0.5f, -30.0f}, 2.0f)};
     float raw = 3.0f;
     sync_raw_yaw_across_ship_change(raw, 0, 4, nullptr, &ships);
     EXPECT_FLOAT_EQ(raw, wrap_angle(3.0f - 2.0f));

@@ -11,11 +11,12 @@
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 IslandWaterColumn col(ArenaId a, Vec3 p, uint8_t flood = 0, IslandBiome b = IslandBiome::HomeFjord,
                       uint64_t seed = 0) {

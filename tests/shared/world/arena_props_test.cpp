@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "shared/world/home_island.h"
+#include "shared/world/world_test_support.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
-int kit(WorldKitId k) { return static_cast<int>(k); }
+using ::tw::testing::bits;
+using ::tw::world_test::kit;
 
 struct PropBits {
     uint8_t kind, non_solid;

@@ -9,12 +9,14 @@
 
 #include "shared/world/home_island.h"
 #include "shared/world/terrain_noise.h"
+#include "shared/world/world_test_support.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
-IslandBiome biome(int v) { return static_cast<IslandBiome>(v); }
+using ::tw::testing::bits;
+using ::tw::world_test::biome;
 
 TEST(IslandHeight, SeedZeroAndHomeBiome) {
     for (int b = 1; b <= 7; ++b) {

@@ -8,11 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "shared/world/terrain_noise.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 TEST(StarterHeight, SetPiecesWinWhereTheyAreFull) {
     struct Case { const char* name; float x, z, want; };

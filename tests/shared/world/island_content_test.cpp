@@ -12,14 +12,16 @@
 #include "shared/world/great_isle.h"
 #include "shared/world/home_island.h"
 #include "shared/world/terrain_noise.h"
+#include "shared/world/world_test_support.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
 using island_detail::in_landing_corridor;
 
-IslandBiome biome(int v) { return static_cast<IslandBiome>(v); }
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::world_test::biome;
+using ::tw::testing::bits;
 uint64_t default_seed(int b) { return static_cast<uint64_t>(b) * 977u + 0x7E860001u; }
 
 constexpr uint64_t kSeeds[] = {0, 1, 42, 0x5EEDF00Dull, 0xFFFFFFFFFFFFFFFFull, 0x86B4AA00D00D0001ull};

@@ -13,13 +13,15 @@
 
 #include "shared/world/great_isle.h"
 #include "shared/world/terrain_noise.h"
+#include "support/same_bits.h"
+#include "shared/world/world_test_support.h"
 
 namespace tw {
 namespace {
 
-IslandBiome biome(int v) { return static_cast<IslandBiome>(v); }
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
-int kit(WorldKitId k) { return static_cast<int>(k); }
+using ::tw::world_test::biome;
+using ::tw::testing::bits;
+using ::tw::world_test::kit;
 
 std::vector<PlacedWorldProp> scatter(uint64_t seed, int b, int32_t level) {
     std::vector<PlacedWorldProp> out;
@@ -229,7 +231,7 @@ TEST(IslandScatter, IdenticalAcrossThreads) {
 // ---------------------------------------------------------------------------
 // Golden tables
 
-struct Fnv {
+struct FnvIslandProps {
     uint64_t h = 0xcbf29ce484222325ull;
     void byte(uint8_t b) { h = (h ^ b) * 0x100000001b3ull; }
     void u32(uint32_t v) { for (int i = 0; i < 4; ++i) byte(static_cast<uint8_t>(v >> (8 * i))); }
@@ -238,7 +240,7 @@ struct Fnv {
 };
 
 uint64_t props_hash(const std::vector<PlacedWorldProp>& props) {
-    Fnv h;
+    FnvIslandProps h;
     for (const PlacedWorldProp& p : props) {
         h.byte(static_cast<uint8_t>(p.kind));
         h.byte(p.non_solid);
@@ -251,23 +253,23 @@ uint64_t props_hash(const std::vector<PlacedWorldProp>& props) {
     return h.h;
 }
 
-struct GoldenRow {
+struct GoldenRowIslandProps {
     uint64_t seed;
     uint8_t biome;
     int32_t level;
     uint32_t count;
     uint64_t hash;
 };
-constexpr GoldenRow kGolden[] = {
+constexpr GoldenRowIslandProps kGoldenIslandProps[] = {
 #include "island_props_golden.inc"
 };
 
-std::vector<GoldenRow> golden_rows() {
-    std::vector<GoldenRow> rows;
+std::vector<GoldenRowIslandProps> golden_rows() {
+    std::vector<GoldenRowIslandProps> rows;
     for (uint64_t seed : {0ull, 1ull, 0x5EEDF00Dull, kHubSeed})
         for (int b = 0; b <= 5; ++b) rows.push_back({seed, static_cast<uint8_t>(b), -1, 0, 0});
     for (int b = 0; b <= 4; ++b) rows.push_back({0, static_cast<uint8_t>(b), 0, 0, 0});
-    for (GoldenRow& r : rows) {
+    for (GoldenRowIslandProps& r : rows) {
         const std::vector<PlacedWorldProp> props = scatter(r.seed, r.biome, r.level);
         r.count = static_cast<uint32_t>(props.size());
         r.hash = props_hash(props);
@@ -276,36 +278,36 @@ std::vector<GoldenRow> golden_rows() {
 }
 
 TEST(IslandScatterGolden, EverySeedAndBiomeBitForBit) {
-    const std::vector<GoldenRow> rows = golden_rows();
+    const std::vector<GoldenRowIslandProps> rows = golden_rows();
     if (std::getenv("TW_PRINT_GOLDEN")) {
-        for (const GoldenRow& r : rows)
+        for (const GoldenRowIslandProps& r : rows)
             std::printf("{0x%llxull, %u, %d, %u, 0x%016llxull},\n", static_cast<unsigned long long>(r.seed), r.biome,
                         r.level, r.count, static_cast<unsigned long long>(r.hash));
     }
-    ASSERT_EQ(rows.size(), std::size(kGolden));
+    ASSERT_EQ(rows.size(), std::size(kGoldenIslandProps));
     for (size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].seed, kGolden[i].seed) << i;
-        EXPECT_EQ(rows[i].biome, kGolden[i].biome) << i;
-        EXPECT_EQ(rows[i].level, kGolden[i].level) << i;
-        EXPECT_EQ(rows[i].count, kGolden[i].count) << i;
-        EXPECT_EQ(rows[i].hash, kGolden[i].hash) << i;
+        EXPECT_EQ(rows[i].seed, kGoldenIslandProps[i].seed) << i;
+        EXPECT_EQ(rows[i].biome, kGoldenIslandProps[i].biome) << i;
+        EXPECT_EQ(rows[i].level, kGoldenIslandProps[i].level) << i;
+        EXPECT_EQ(rows[i].count, kGoldenIslandProps[i].count) << i;
+        EXPECT_EQ(rows[i].hash, kGoldenIslandProps[i].hash) << i;
     }
 }
 
 // The first props of the hub island and of the Fire island, every bit spelled out:
 // kind, non_solid, pos, rot, scale, tint, variation.
-struct PropBits {
+struct PropBitsIslandProps {
     uint8_t kind, non_solid;
     uint32_t v[14];
 };
-constexpr PropBits kHubFirst[] = {
+constexpr PropBitsIslandProps kHubFirst[] = {
 #include "island_props_hub_golden.inc"
 };
-constexpr PropBits kFireFirst[] = {
+constexpr PropBitsIslandProps kFireFirst[] = {
 #include "island_props_fire_golden.inc"
 };
 
-void print_props(const std::vector<PlacedWorldProp>& props, size_t from, size_t n) {
+void print_props_island_props(const std::vector<PlacedWorldProp>& props, size_t from, size_t n) {
     std::printf("--\n");
     for (size_t i = from; i < from + n && i < props.size(); ++i) {
         const PlacedWorldProp& p = props[i];
@@ -317,7 +319,7 @@ void print_props(const std::vector<PlacedWorldProp>& props, size_t from, size_t 
     }
 }
 
-void check_props(const std::vector<PlacedWorldProp>& props, size_t from, const PropBits* want, size_t n) {
+void check_props_island_props(const std::vector<PlacedWorldProp>& props, size_t from, const PropBitsIslandProps* want, size_t n) {
     ASSERT_GE(props.size(), from + n);
     for (size_t i = 0; i < n; ++i) {
         const PlacedWorldProp& p = props[from + i];
@@ -336,11 +338,11 @@ TEST(IslandScatterGolden, SpelledOutProps) {
     const size_t hub_obs = generate_island_obstacles(kHubSeed, biome(0)).size();
     const size_t fire_solid = scatter(0, 3, -1).size();
     if (std::getenv("TW_PRINT_GOLDEN")) {
-        print_props(hub, hub_obs - 2, 6);
-        print_props(fire, fire_solid - 3, 6);
+        print_props_island_props(hub, hub_obs - 2, 6);
+        print_props_island_props(fire, fire_solid - 3, 6);
     }
-    check_props(hub, hub_obs - 2, kHubFirst, std::size(kHubFirst));
-    check_props(fire, fire_solid - 3, kFireFirst, std::size(kFireFirst));
+    check_props_island_props(hub, hub_obs - 2, kHubFirst, std::size(kHubFirst));
+    check_props_island_props(fire, fire_solid - 3, kFireFirst, std::size(kFireFirst));
 }
 
 }  // namespace

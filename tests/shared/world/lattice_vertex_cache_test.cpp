@@ -15,11 +15,12 @@
 #include "shared/world/great_isle.h"
 #include "shared/world/home_island.h"
 #include "shared/world/lattice_vertex_cache.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 // Coordinates worth asking along one axis: vertices near and at the window
 // edges (home +-320, cavern -160/0 and -32/96, isles +-224), odd and

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 bool print_golden() { return std::getenv("TW_PRINT_GOLDEN") != nullptr; }
 
 TEST(OceanWaves, FlatAtTheOriginAtTimeZero) {

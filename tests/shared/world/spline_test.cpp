@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
@@ -17,7 +18,7 @@ using procgen::CatmullRomSpline3D;
 using procgen::SplineFrame3D;
 using procgen::TunnelLayerHit;
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 void expect_same_frame(const SplineFrame3D& a, const SplineFrame3D& b) {
     const float* pa = &a.pos.x;

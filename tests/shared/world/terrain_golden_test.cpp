@@ -19,6 +19,7 @@
 #include "shared/world/spline.h"
 #include "shared/world/terraform.h"
 #include "shared/world/terrain_noise.h"
+#include "shared/world/world_test_support.h"
 
 namespace tw {
 namespace {
@@ -32,7 +33,7 @@ struct Sink {
     void u(uint32_t v) { t.push_back(v); }
 };
 
-IslandBiome biome(int v) { return static_cast<IslandBiome>(v); }
+using ::tw::world_test::biome;
 
 std::map<std::string, Table> compute_tables() {
     std::map<std::string, Table> out;

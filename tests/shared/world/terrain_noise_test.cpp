@@ -9,12 +9,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "shared/world/world_test_support.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
-IslandBiome biome(int v) { return static_cast<IslandBiome>(v); }
+using ::tw::testing::bits;
+using ::tw::world_test::biome;
 
 TEST(BiomeTable, RowsAndModuloLookup) {
     struct Row { int id; const char* name; float radius, relief, zs, ze; int node_kind; const char* guardian; };

@@ -12,9 +12,9 @@
 namespace tw {
 namespace {
 
-constexpr const char* kSecret = "chart-secret-chart-secret-chart-secret";
+constexpr const char* kSecretSeaChartPin = "chart-secret-chart-secret-chart-secret";
 
-int64_t unix_now() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t unix_now_sea_chart_pin() { return static_cast<int64_t>(std::time(nullptr)); }
 
 struct ChartTicket {
     std::string sub = "w-1";
@@ -24,13 +24,13 @@ struct ChartTicket {
     std::string seed = "isle-seed";
     int64_t iat_ago_s = 10;
     int64_t lifetime_s = 3600;
-    std::string secret = kSecret;
+    std::string secret = kSecretSeaChartPin;
     std::string kind = "delve";
     uint8_t max_players = 4;
     std::string boss;
     std::string guild = "g-1";
     std::string sign() const {
-        const int64_t iat = unix_now() - iat_ago_s;
+        const int64_t iat = unix_now_sea_chart_pin() - iat_ago_s;
         return sign_tw1c_chart_ticket(sub, chart_id, tier, q, r, seed, iat, iat + lifetime_s, secret, kind,
                                       max_players, boss, guild);
     }
@@ -40,7 +40,7 @@ struct ChartTicket {
 struct ChartPin : ::testing::Test {
     RegionManager hub{0};
     void SetUp() override {
-        hub.ticket_secret = kSecret;
+        hub.ticket_secret = kSecretSeaChartPin;
         testing::admit_backed_player(hub, 1, "w-1");
         ASSERT_TRUE(hub.sessions.at(1).vesk_backed);
         hub.ensure_ocean_region();
@@ -76,7 +76,7 @@ TEST_F(ChartPin, SignedTicketPinsItsClaimsAndShowsThemOnTheOcean) {
     EXPECT_EQ(p.unlock_seed, "isle-seed");
     EXPECT_EQ(p.chart_id, "chart-7");
     EXPECT_EQ(p.guild_id, "g-1");
-    EXPECT_GT(p.expires_at, unix_now());
+    EXPECT_GT(p.expires_at, unix_now_sea_chart_pin());
     EXPECT_EQ(p.raid, 1);
     EXPECT_EQ(p.max_players, 12);
     const ArenaSim::PlayerChartPin* o = ocean_pin();

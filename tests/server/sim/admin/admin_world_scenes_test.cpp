@@ -17,7 +17,7 @@ using region_test::admin_msg;
 using region_test::make_region;
 using region_test::place_player;
 
-size_t bot_count(const ArenaSim& sim) {
+size_t bot_count_admin_world_scenes(const ArenaSim& sim) {
     size_t n = 0;
     for (const auto& s : sim.slots)
         if (s.active == 1 && sf::is_ai(s.state)) ++n;
@@ -56,7 +56,7 @@ TEST(AdminWorldScenes, TunnelStandsThePlayerAndPrimesOnlyTripStones) {
     EXPECT_EQ(s.state.offhand, 4);
     EXPECT_EQ(s.was_grounded, 1);
     EXPECT_FLOAT_EQ(s.fall_peak_y, s.state.pos.y);
-    EXPECT_EQ(bot_count(*sim), 0u);
+    EXPECT_EQ(bot_count_admin_world_scenes(*sim), 0u);
     EXPECT_EQ(sf::first_rise_stage(s.state), 5);
 
     for (size_t k : {size_t{0}, size_t{2}}) {
@@ -90,7 +90,7 @@ TEST(AdminWorldScenes, WhaleBellyOnlyInsideTheWhale) {
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{1, 2, 3});
         sim->apply_admin(admin_msg(1), 0, false);
         sim->apply_admin(admin_msg(11, 2), 0, false);
-        EXPECT_EQ(bot_count(*sim), 1u) << "the belly keeps its bots";
+        EXPECT_EQ(bot_count_admin_world_scenes(*sim), 1u) << "the belly keeps its bots";
         if (a != ArenaId::WhaleBelly) {
             EXPECT_EQ(s.state.pos, (Vec3{1, 2, 3}));
             EXPECT_EQ(sim->bots_aggressive, 1);
@@ -113,7 +113,7 @@ TEST(AdminWorldScenes, SeaScenesOtherThanTheTwoDoNothing) {
     sim->apply_admin(admin_msg(1), 0, false);
     for (uint8_t v : {0, 3, 200}) sim->apply_admin(admin_msg(11, v), 0, false);
     EXPECT_EQ(s.state.pos, (Vec3{1, 2, 3}));
-    EXPECT_EQ(bot_count(*sim), 1u);
+    EXPECT_EQ(bot_count_admin_world_scenes(*sim), 1u);
     EXPECT_EQ(sim->bots_aggressive, 1);
 }
 
@@ -138,7 +138,7 @@ TEST(AdminWorldScenes, KrakenAttackWithNoShipsSpawnsBothAndBoardsTheSkiff) {
     EXPECT_EQ(s.state.main_weapon, 19);
     EXPECT_FLOAT_EQ(s.state.hp, 100.0f);
     // The old bot is gone; the crewmate rides the galley and is held.
-    ASSERT_EQ(bot_count(*sim), 1u);
+    ASSERT_EQ(bot_count_admin_world_scenes(*sim), 1u);
     uint64_t crew = 0;
     for (const auto& b : sim->slots)
         if (b.active == 1 && sf::is_ai(b.state)) {
@@ -223,7 +223,7 @@ TEST(AdminWorldScenes, SeabedDuelOnTheFloorWithTwoTetheredFoes) {
     EXPECT_EQ(s.state.vel, (Vec3{1.1f, 0, 1.55f}));
     EXPECT_EQ(cf::stance_flags(s.state), 32);
     EXPECT_FLOAT_EQ(s.fall_peak_y, floor);
-    ASSERT_EQ(bot_count(*sim), 2u) << "the old bot gone, two foes";
+    ASSERT_EQ(bot_count_admin_world_scenes(*sim), 2u) << "the old bot gone, two foes";
     int seen = 0;
     for (const auto& b : sim->slots) {
         if (b.active != 1 || !sf::is_ai(b.state)) continue;

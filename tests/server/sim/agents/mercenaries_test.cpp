@@ -21,7 +21,7 @@ std::unique_ptr<ArenaSim> region_with_employer() {
     return sim;
 }
 
-int slot_of(const ArenaSim& sim, uint64_t id) {
+int slot_of_mercenaries(const ArenaSim& sim, uint64_t id) {
     for (int i = 0; i < kRegionSlotCount; ++i)
         if (sim.slots[static_cast<size_t>(i)].active == 1 && sim.slots[static_cast<size_t>(i)].state.entity_id == id)
             return i;
@@ -35,7 +35,7 @@ TEST(Mercenaries, HiresStandOnARingAroundTheEmployer) {
     for (int n = 1; n <= 4; ++n) {
         const uint64_t id = sim->hire_mercenary(kBoss, 1, 0, nullptr, 0, 0, "", nullptr);
         ASSERT_NE(id, 0u) << n;
-        const CombatantState& m = sim->slots[static_cast<size_t>(slot_of(*sim, id))].state;
+        const CombatantState& m = sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, id))].state;
         const float ang = 1.4f * static_cast<float>(n);
         EXPECT_NEAR(m.pos.x, boss.pos.x + std::cos(ang) * 1.6f, 1e-4f) << n;
         EXPECT_NEAR(m.pos.z, boss.pos.z + std::sin(ang) * 1.6f, 1e-4f) << n;
@@ -68,7 +68,7 @@ TEST(Mercenaries, HireRefusals) {
 TEST(Mercenaries, VeteranOfTierZeroIsStoredAtTierOne) {
     auto sim = region_with_employer();
     const uint64_t id = sim->hire_mercenary(kBoss, 2, 4, nullptr, -5, 0, "contract-9", nullptr);
-    const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(slot_of(*sim, id))];
+    const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, id))];
     EXPECT_EQ(s.relic_tier, 1);
     EXPECT_EQ(s.veteran_value, 0);
     EXPECT_EQ(s.max_hp, sim->anatomy.anatomy_scalar_a + 8.0f);
@@ -84,7 +84,7 @@ TEST(Mercenaries, DismissOneTakesTheLatestHireAndExportSkipsTheFallen) {
     sim->max_mercs_per_human = 0;
     const uint64_t a = sim->hire_mercenary(kBoss, 2, 0, "A", 0, 1, "ca", nullptr);
     const uint64_t b = sim->hire_mercenary(kBoss, 2, 0, "B", 0, 1, "cb", nullptr);
-    cf::set_phase(sim->slots[static_cast<size_t>(slot_of(*sim, a))].state, sf::kPhaseDead);
+    cf::set_phase(sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, a))].state, sf::kPhaseDead);
     EXPECT_EQ(sim->export_player_mercenaries(kBoss, false).size(), 1u);
     const auto all = sim->export_player_mercenaries(kBoss, true);
     ASSERT_EQ(all.size(), 2u);
@@ -94,7 +94,7 @@ TEST(Mercenaries, DismissOneTakesTheLatestHireAndExportSkipsTheFallen) {
     EXPECT_TRUE(sim->dismiss_mercenaries(kBoss, false, &contracts));
     ASSERT_EQ(contracts.size(), 1u);
     EXPECT_EQ(contracts[0], "cb");
-    EXPECT_EQ(slot_of(*sim, b), -1);
+    EXPECT_EQ(slot_of_mercenaries(*sim, b), -1);
     EXPECT_TRUE(sim->dismiss_mercenaries(kBoss, true, &contracts));
     EXPECT_FALSE(sim->dismiss_mercenaries(kBoss, true, &contracts));
     EXPECT_EQ(sim->count_player_mercenaries(kBoss), 0);
@@ -109,7 +109,7 @@ TEST(Mercenaries, ImportedSeveredLegCrawlsAndKeepsItsHold) {
     spec.hold = 1;
     spec.hold_pos = Vec3{3.0f, 0.0f, 4.0f};
     const uint64_t id = sim->hire_mercenary(kBoss, 1, 1, nullptr, 0, 0, "", &spec);
-    const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(slot_of(*sim, id))];
+    const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, id))];
     EXPECT_NE(cf::status_flags(s.state) & cf::kStatusCrawling, 0);
     EXPECT_EQ(s.state.hp, 40.0f);
     EXPECT_EQ(s.merc_intent.kind, 6);
@@ -121,7 +121,7 @@ TEST(TacticalCallouts, CooldownCodesAndOrders) {
     auto sim = region_with_employer();
     EXPECT_FALSE(sim->issue_tactical_callout(kBoss, 1, 0));   // no mercenary yet
     const uint64_t id = sim->hire_mercenary(kBoss, 1, 1, nullptr, 0, 0, "", nullptr);
-    const ArenaSim::CombatantSlot& m = sim->slots[static_cast<size_t>(slot_of(*sim, id))];
+    const ArenaSim::CombatantSlot& m = sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, id))];
     sim->drain_events();
     for (uint8_t bad : {uint8_t{0}, uint8_t{5}, uint8_t{200}}) EXPECT_FALSE(sim->issue_tactical_callout(kBoss, bad, 0));
     EXPECT_TRUE(sim->drain_events().empty());
@@ -147,10 +147,10 @@ TEST(TacticalCallouts, CooldownCodesAndOrders) {
 TEST(TacticalCallouts, FocusWithoutEnemyWithin28mIsZero) {
     auto sim = region_with_employer();
     const uint64_t id = sim->hire_mercenary(kBoss, 1, 1, nullptr, 0, 0, "", nullptr);
-    const ArenaSim::CombatantSlot& m = sim->slots[static_cast<size_t>(slot_of(*sim, id))];
+    const ArenaSim::CombatantSlot& m = sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, id))];
     // The mercenary shares no team with its employer here, so give both one.
-    sim->slots[static_cast<size_t>(slot_of(*sim, sim->find_player_combatant(kBoss)->entity_id))].state.team = 4;
-    sim->slots[static_cast<size_t>(slot_of(*sim, id))].state.team = 4;
+    sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, sim->find_player_combatant(kBoss)->entity_id))].state.team = 4;
+    sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, id))].state.team = 4;
     EXPECT_TRUE(sim->issue_tactical_callout(kBoss, 3, 12345));   // no such combatant
     EXPECT_EQ(m.merc_focus_id, 0u);
     EXPECT_EQ(m.merc_intent.kind, 4);

@@ -790,7 +790,7 @@ TEST(BladeDuel, DamageSeveringAndTheShatteringReachTheDefendersSnapshot) {
                 if (e.kind == CombatEventKind::Shattered) shattered = true;
             }
             if (!hit_now && lost == 0 && !shattered) continue;
-            SCOPED_TRACE(testing::Message() << "swing " << swing << " tick " << t);
+            SCOPED_TRACE(::testing::Message() << "swing " << swing << " tick " << t);
             const CombatantState seen = seen_in_snapshot();
             EXPECT_NEAR(seen.hp, std::max(0.0f, hp_before - dealt), 1e-3f) << "the blow's damage";
             EXPECT_EQ(seen.missing_bones & lost, lost) << "the severed bones are gone";

@@ -16,12 +16,7 @@ namespace {
 
 using region_test::make_region;
 using region_test::place_player;
-
-int count_events(const ArenaSim& sim, uint8_t kind) {
-    int n = 0;
-    for (const CombatEventMsg& e : sim.events) n += static_cast<uint8_t>(e.kind) == kind ? 1 : 0;
-    return n;
-}
+using region_test::count_events;
 
 // ---- clashes ----
 

@@ -11,6 +11,7 @@
 #include "server/sim/combat/projectile_pass.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
@@ -18,8 +19,8 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::tw::testing::kInf;
+using ::tw::testing::kNaN;
 
 // A plain general-family projectile high above everything.
 ArenaSim::ProjectileSlot sky_bolt(uint64_t owner, float x) {
@@ -34,7 +35,7 @@ ArenaSim::ProjectileSlot sky_bolt(uint64_t owner, float x) {
     return p;
 }
 
-int count_events(const ArenaSim& sim, uint8_t kind) {
+int count_events_projectiles(const ArenaSim& sim, uint8_t kind) {
     int n = 0;
     for (const CombatEventMsg& e : sim.events) n += static_cast<uint8_t>(e.kind) == kind ? 1 : 0;
     return n;
@@ -224,7 +225,7 @@ TEST(ProjectilePass, GrapplingHookEndsWithoutItsOwnerOrBeyondItsReach) {
         ASSERT_TRUE(launch_projectile(*sim, p));
         sim->step_projectiles_and_barriers();
         EXPECT_EQ(sim->projectiles.size(), c.flies ? 1u : 0u);
-        EXPECT_EQ(count_events(*sim, 4), c.reach_events);
+        EXPECT_EQ(count_events_projectiles(*sim, 4), c.reach_events);
         if (c.flies) EXPECT_FLOAT_EQ(sim->projectiles[0].net.vel.y, 2.0f - 0.1635f);
     }
 }
@@ -274,8 +275,8 @@ TEST(ProjectilePass, SkippingStoneSkipsOnce) {
     EXPECT_FLOAT_EQ(sim->projectiles[0].net.vel.y, 1.6f) << "the bounce is at least 1.6 m/s";
     for (int t = 0; t < 120 && !sim->projectiles.empty(); ++t) sim->step_projectiles_and_barriers();
     EXPECT_TRUE(sim->projectiles.empty()) << "the second touch ends it";
-    EXPECT_EQ(count_events(*sim, 79), 1);
-    EXPECT_EQ(count_events(*sim, 5), 1);
+    EXPECT_EQ(count_events_projectiles(*sim, 79), 1);
+    EXPECT_EQ(count_events_projectiles(*sim, 5), 1);
 }
 
 TEST(ProjectilePass, SteepStoneDoesNotSkip) {
@@ -283,7 +284,7 @@ TEST(ProjectilePass, SteepStoneDoesNotSkip) {
     ASSERT_TRUE(launch_projectile(*sim, skipping_stone(*sim, -8.0f)));  // |vy| / speed 0.406 > 0.3746
     sim->step_projectiles_and_barriers();
     EXPECT_TRUE(sim->projectiles.empty());
-    EXPECT_EQ(count_events(*sim, 79), 0);
+    EXPECT_EQ(count_events_projectiles(*sim, 79), 0);
 }
 
 // ---- cannon shot and its own ship ----
@@ -482,7 +483,7 @@ TEST(ProjectileCombatants, ParryAtTheFaceSendsItBack) {
     EXPECT_GT(p.net.vel.z, 0.0f);
     EXPECT_FLOAT_EQ(p.damage, 24.0f);
     EXPECT_FLOAT_EQ(d.state.hp, 100.0f);
-    EXPECT_EQ(count_events(*l.sim, 20), 1);
+    EXPECT_EQ(count_events_projectiles(*l.sim, 20), 1);
 }
 
 TEST(ProjectileCombatants, MendingBoltHealsEveryAllyOnItsPathThenEnds) {

@@ -21,9 +21,9 @@ using region_test::make_region;
 using region_test::place_player;
 using Joints = std::array<Vec3, kKrakenMaxJoints>;
 
-constexpr Vec3 kHome{0.0f, 0.0f, 300.0f};
+constexpr Vec3 kHomeSeaMonsterHits{0.0f, 0.0f, 300.0f};
 
-const CombatEventMsg* last_event(const ArenaSim& sim, uint8_t kind) {
+const CombatEventMsg* last_event_sea_monster_hits(const ArenaSim& sim, uint8_t kind) {
     const CombatEventMsg* e = nullptr;
     for (const CombatEventMsg& m : sim.events)
         if (static_cast<uint8_t>(m.kind) == kind) e = &m;
@@ -60,9 +60,9 @@ struct KrakenFight {
     SkeletonPose pose{};
     explicit KrakenFight(WeaponKind weapon = kWeaponZweihander) {
         sim->arena = ArenaId::OpenOcean;
-        sim->kraken.reset_for_ocean(kHome);
+        sim->kraken.reset_for_ocean(kHomeSeaMonsterHits);
         sim->flotsam.clear();
-        s = &place_player(*sim, 0, kHome + Vec3{0, 0, 30.0f});
+        s = &place_player(*sim, 0, kHomeSeaMonsterHits + Vec3{0, 0, 30.0f});
         s->state.custom_class = 1;
         s->state.main_weapon = weapon;
         cf::enter_phase(s->state, sf::kPhaseRelease, 0.3f);
@@ -76,14 +76,14 @@ struct KrakenFight {
         const Crossing c = crossing(arm_joints(*sim, arm), k);
         blade(c.mid - c.across * 0.5f, c.mid + c.across * 0.5f);
     }
-    void blade_at_maw() { blade(kHome + Vec3{1.0f, 1.0f, 0.0f}, kHome + Vec3{1.0f, 2.2f, 0.0f}); }
+    void blade_at_maw() { blade(kHomeSeaMonsterHits + Vec3{1.0f, 1.0f, 0.0f}, kHomeSeaMonsterHits + Vec3{1.0f, 2.2f, 0.0f}); }
 };
 
 TEST(KrakenBlade, StrikesTheCrossedSegmentOncePerSwing) {
     KrakenFight f;
     const Joints j = arm_joints(*f.sim, 3);
     f.blade_across(3, 4);
-    const CombatEventMsg* e = last_event(*f.sim, 2);
+    const CombatEventMsg* e = last_event_sea_monster_hits(*f.sim, 2);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->pos, j[4]);
     EXPECT_EQ(e->detail, 4);
@@ -115,7 +115,7 @@ TEST(KrakenBlade, TheWeaponByteNamesTheRowAndTheAttackItsColumn) {
         cf::set_attack(f.s->state, c.attack);
         f.sim->kraken.tentacles[2].joint_hp[3] = 1000.0f;
         f.blade_across(2, 3);
-        const CombatEventMsg* e = last_event(*f.sim, 2);
+        const CombatEventMsg* e = last_event_sea_monster_hits(*f.sim, 2);
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_FLOAT_EQ(e->value, c.d) << c.name;
     }
@@ -178,7 +178,7 @@ Beside beside(const Joints& j, int k, float off) {
 // Between the roots of arms 0 and 1 (heading 0.65), clear of every arm.
 Vec3 beside_maw(float r, float y) {
     const float a = 1.38f;
-    return kHome + Vec3{r * std::cos(a), y, r * std::sin(a)};
+    return kHomeSeaMonsterHits + Vec3{r * std::cos(a), y, r * std::sin(a)};
 }
 
 TEST(KrakenBlade, ReachOfTheArmsAndTheMaw) {
@@ -241,7 +241,7 @@ TEST(KrakenShot, EveryShotOnAnArmEndsThereAndCostsTheJointAtLeast41) {
         f.sim->step_projectiles_and_barriers();
         EXPECT_TRUE(f.sim->projectiles.empty()) << c.damage;
         EXPECT_NEAR(f.sim->kraken.tentacles[2].joint_hp[5], 68.0f - c.loss, 1e-4f) << c.damage;
-        const CombatEventMsg* e = last_event(*f.sim, 2);
+        const CombatEventMsg* e = last_event_sea_monster_hits(*f.sim, 2);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->pos, j[5]);
         EXPECT_EQ(e->detail, 5);
@@ -280,9 +280,9 @@ TEST(KrakenShot, AShotThatEmptiesAJointCutsItWithoutAHitOnTheArm) {
     f.sim->step_projectiles_and_barriers();
     EXPECT_EQ(f.sim->kraken.tentacles[5].joints, 6);
     EXPECT_EQ(count_events(*f.sim, 95), 1);
-    const CombatEventMsg* e = last_event(*f.sim, 2);
+    const CombatEventMsg* e = last_event_sea_monster_hits(*f.sim, 2);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->pos, (kHome + Vec3{0, 1.8f, 0})) << "the only hit is the maw's share of the cut";
+    EXPECT_EQ(e->pos, (kHomeSeaMonsterHits + Vec3{0, 1.8f, 0})) << "the only hit is the maw's share of the cut";
     EXPECT_FLOAT_EQ(f.sim->kraken.maw_hp, 1200.0f - 110.0f);
 }
 
@@ -313,7 +313,7 @@ TEST(KrakenShot, TheMawTakesAtLeast45AndAStaleOwnerNamesNobody) {
              {"stale owner", 20.0f, true, 45.0f},
          }) {
         KrakenFight f;
-        ArenaSim::ProjectileSlot p = region_test::shot_from(*f.sim, 0, 1, kHome + Vec3{0, 12.0f, 0}, Vec3{0, -120.0f, 0});
+        ArenaSim::ProjectileSlot p = region_test::shot_from(*f.sim, 0, 1, kHomeSeaMonsterHits + Vec3{0, 12.0f, 0}, Vec3{0, -120.0f, 0});
         p.damage = c.damage;
         if (c.stale) p.net.owner_id = 999999;
         ASSERT_TRUE(launch_projectile(*f.sim, p));
@@ -323,7 +323,7 @@ TEST(KrakenShot, TheMawTakesAtLeast45AndAStaleOwnerNamesNobody) {
     }
     KrakenFight f;  // a deep kraken's maw is out of a shot's reach too
     f.sim->kraken.depth = -6.0f;
-    ASSERT_TRUE(launch_projectile(*f.sim, region_test::shot_from(*f.sim, 0, 1, kHome + Vec3{0, 12.0f, 0}, Vec3{0, -120.0f, 0})));
+    ASSERT_TRUE(launch_projectile(*f.sim, region_test::shot_from(*f.sim, 0, 1, kHomeSeaMonsterHits + Vec3{0, 12.0f, 0}, Vec3{0, -120.0f, 0})));
     for (int k = 0; k < 3 && !f.sim->projectiles.empty(); ++k) f.sim->step_projectiles_and_barriers();
     EXPECT_FLOAT_EQ(f.sim->kraken.maw_hp, 1200.0f);
 }
@@ -391,10 +391,10 @@ TEST(KrakenInRegion, TheSnapshotHidesAFarOrDeepKrakenUnlessStaged) {
          }) {
         auto sim = make_region();
         sim->arena = ArenaId::OpenOcean;
-        sim->kraken.reset_for_ocean(kHome);
+        sim->kraken.reset_for_ocean(kHomeSeaMonsterHits);
         sim->kraken.staged = c.staged;
         sim->kraken.depth = c.depth;
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kHome + Vec3{c.dist, 0, 0});
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kHomeSeaMonsterHits + Vec3{c.dist, 0, 0});
         const WorldSnapshotMsg m = sim->build_snapshot(s.state.player_id, 64);
         EXPECT_NE(m.optional_blocks & kOptKraken, 0) << c.name;
         EXPECT_EQ(m.kraken.visible, c.visible) << c.name;

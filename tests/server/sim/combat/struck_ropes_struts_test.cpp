@@ -20,7 +20,7 @@ ActionRopeNet rope(uint16_t id, uint8_t kind, const Vec3& anchor, const Vec3& pa
     return r;
 }
 
-int count_events(const ArenaSim& sim, CombatEventKind k) {
+int count_events_struck_ropes_struts(const ArenaSim& sim, CombatEventKind k) {
     int n = 0;
     for (const CombatEventMsg& e : sim.events) n += e.kind == k ? 1 : 0;
     return n;
@@ -34,7 +34,7 @@ TEST(StruckRopes, ACutRopeIsCutOnce) {
     EXPECT_EQ(sim->action_rope_runtime[4].cut, 1);
     EXPECT_EQ(sim->action_rope_runtime[4].cutter_player_id, 5002u);
     EXPECT_EQ(sim->action_rope_runtime[4].linger_s, 25.0f);
-    ASSERT_EQ(count_events(*sim, CombatEventKind::RopeCut), 1);
+    ASSERT_EQ(count_events_struck_ropes_struts(*sim, CombatEventKind::RopeCut), 1);
     EXPECT_EQ(sim->events[0].pos, (Vec3{0, 6, 0}));
     EXPECT_FALSE(sim->sever_action_rope(4, 1002));
     EXPECT_EQ(sim->events.size(), 1u);
@@ -68,7 +68,7 @@ TEST(StruckRopes, TriggerLineReleasesTheFirstBoulderTrap) {
         sim->action_ropes.push_back(rope(1, 3, Vec3{0, 10, 0}, Vec3{0, 6, 0}));
         sim->action_ropes[0].load_counter = c.key;
         ASSERT_TRUE(sim->sever_action_rope(1, 5)) << c.name;
-        EXPECT_EQ(count_events(*sim, CombatEventKind::TrapSprung), c.sprung ? 1 : 0) << c.name;
+        EXPECT_EQ(count_events_struck_ropes_struts(*sim, CombatEventKind::TrapSprung), c.sprung ? 1 : 0) << c.name;
         const size_t want = c.key == 0 ? 1u : 2u;
         if (c.sprung) {
             EXPECT_EQ(sim->traps[want].net.linked, 1) << c.name;
@@ -177,7 +177,7 @@ TEST(WeakStruts, StandersFallAndTheBreakerIsCreditedWhereItMayEngage) {
     EXPECT_EQ(sim->weak_struts[0].shattered, 1);
     EXPECT_EQ(sim->weak_struts[0].shatter_value, 22.0f);
     EXPECT_EQ(sim->loose_props.size(), 2u);
-    EXPECT_EQ(count_events(*sim, CombatEventKind::StrutShattered), 1);
+    EXPECT_EQ(count_events_struck_ropes_struts(*sim, CombatEventKind::StrutShattered), 1);
     EXPECT_FALSE(sim->shatter_weak_strut(3, breaker.state.entity_id)) << "already broken";
 }
 

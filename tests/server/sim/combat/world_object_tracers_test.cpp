@@ -212,7 +212,7 @@ TEST(WorldObjectPass, StarterMineTakesOneHitPerSwingAndBreachesOnTheLast) {
     EXPECT_EQ(sim->harvests.size(), 2u);
 }
 
-size_t count_events(ArenaSim& sim, CombatEventKind kind) {
+size_t count_events_world_object_tracers(ArenaSim& sim, CombatEventKind kind) {
     size_t n = 0;
     for (const CombatEventMsg& e : sim.events) n += e.kind == kind;
     return n;
@@ -236,20 +236,20 @@ TEST(WorldObjectSweep, TrainingTargetsOncePerSwingFromSamplesFiveToTwo) {
         sim->quintain_spins[0] = sim->quintain_spins[1] = 0.0f;
         s.swing_hit_mask.clear();
         blade_sample_world_tests(*sim, 0, c.n, c.a, c.b, pose);
-        EXPECT_EQ(count_events(*sim, CombatEventKind::Hit), c.struck ? 1u : 0u) << c.what;
-        EXPECT_EQ(count_events(*sim, CombatEventKind::WorldImpact), c.struck ? 1u : 0u) << c.what;
+        EXPECT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::Hit), c.struck ? 1u : 0u) << c.what;
+        EXPECT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::WorldImpact), c.struck ? 1u : 0u) << c.what;
         EXPECT_EQ(sim->quintain_spins[0], c.spin0) << c.what;
         EXPECT_EQ(sim->quintain_spins[1], c.spin1) << c.what;
         // The same swing strikes no second target.
         blade_sample_world_tests(*sim, 0, c.n, c.a, c.b, pose);
-        EXPECT_LE(count_events(*sim, CombatEventKind::Hit), 1u) << c.what;
+        EXPECT_LE(count_events_world_object_tracers(*sim, CombatEventKind::Hit), 1u) << c.what;
     }
     // The crypt's dummy stands only in a personal crypt.
     sim->events.clear();
     s.swing_hit_mask.clear();
     const Vec3 crypt{1.85f, 1.05f, -1.65f};
     blade_sample_world_tests(*sim, 0, 5, crypt + Vec3{-1, 0, 0}, crypt + Vec3{1, 0, 0}, pose);
-    EXPECT_EQ(count_events(*sim, CombatEventKind::Hit), 0u);
+    EXPECT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::Hit), 0u);
 }
 
 TEST(WorldObjectSweep, KelpIsCutOnlyBelowTheSurfaceAndOncePerSwing) {
@@ -270,13 +270,13 @@ TEST(WorldObjectSweep, KelpIsCutOnlyBelowTheSurfaceAndOncePerSwing) {
     SkeletonPose pose{};
     // Through the stalk but with both ends above the water: nothing.
     blade_sample_world_tests(*sim, 0, 5, Vec3{k.pos.x - 1, 0.06f, k.pos.z}, Vec3{k.pos.x + 1, 0.06f, k.pos.z}, pose);
-    EXPECT_EQ(count_events(*sim, CombatEventKind::Harvest), 0u);
+    EXPECT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::Harvest), 0u);
     blade_sample_world_tests(*sim, 0, 5, Vec3{k.pos.x - 1, y, k.pos.z}, Vec3{k.pos.x + 1, y, k.pos.z}, pose);
-    ASSERT_EQ(count_events(*sim, CombatEventKind::Harvest), 1u);
+    ASSERT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::Harvest), 1u);
     EXPECT_EQ(sim->events.back().detail, 9);
     EXPECT_GE(sim->events.back().value, 1.0f);
     blade_sample_world_tests(*sim, 0, 4, Vec3{k.pos.x - 1, y, k.pos.z}, Vec3{k.pos.x + 1, y, k.pos.z}, pose);
-    EXPECT_EQ(count_events(*sim, CombatEventKind::Harvest), 1u) << "once per swing";
+    EXPECT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::Harvest), 1u) << "once per swing";
 }
 
 TEST(WorldObjectSweep, WhippyPlantsYieldToPlayersNotToNpcsAndNeverToAStab) {
@@ -305,7 +305,7 @@ TEST(WorldObjectSweep, WhippyPlantsYieldToPlayersNotToNpcsAndNeverToAStab) {
         const martial::RangedFamilyInventory before = s.ranged_inventory;
         if (c.npc) cf::status_flags(s.state) |= cf::kStatusBot;
         blade_sample_world_tests(*region, 0, c.n, a, b, pose);
-        EXPECT_EQ(count_events(*region, CombatEventKind::Harvest), c.slashed ? 1u : 0u) << c.what;
+        EXPECT_EQ(count_events_world_object_tracers(*region, CombatEventKind::Harvest), c.slashed ? 1u : 0u) << c.what;
         EXPECT_EQ(s.swing_hit_mask.test(124), c.slashed) << c.what;
         const auto harvests = region->drain_harvests();
         EXPECT_EQ(harvests.size(), c.harvest ? 1u : 0u) << c.what;
@@ -357,7 +357,7 @@ TEST(WorldObjectPass, AxesBurstDoorsOpenAwayFromTheStrikerOncePerSwing) {
         sim->strike_world_objects_for_sample(0, c.cur, c.cur);
         const HingedDoorRuntime& d = sim->hinged_doors[0];
         EXPECT_EQ(me.swing_hit_mask.test(124), c.opened) << c.name;
-        EXPECT_EQ(count_events(*sim, CombatEventKind::WorldImpact), c.opened ? 1u : 0u) << c.name;
+        EXPECT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::WorldImpact), c.opened ? 1u : 0u) << c.name;
         if (!c.opened) {
             EXPECT_EQ(d.door_angle, 0.0f) << c.name;
             continue;
@@ -416,7 +416,7 @@ TEST(WorldObjectPass, NodesTakenByTheWeaponThatFitsTheirKind) {
         EXPECT_EQ(me.resource_ore, c.ore) << c.name;
         EXPECT_EQ(me.swing_hit_mask.test(125), taken) << c.name;
         EXPECT_EQ(sim->island_nodes[0].remaining, taken ? 45.0f : c.remaining) << c.name;
-        EXPECT_EQ(count_events(*sim, CombatEventKind::Harvest), taken ? 1u : 0u) << c.name;
+        EXPECT_EQ(count_events_world_object_tracers(*sim, CombatEventKind::Harvest), taken ? 1u : 0u) << c.name;
         const auto harvests = sim->drain_harvests();
         ASSERT_EQ(harvests.size(), taken ? 1u : 0u) << c.name;
         if (!taken) continue;

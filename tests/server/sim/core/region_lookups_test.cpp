@@ -11,11 +11,12 @@
 #include "server/physics/physics.h"
 #include "shared/protocol/combatant_fields.h"
 #include "server/sim/region_test_support.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using ::tw::testing::kNaN;
 
 using region_test::make_region;
 

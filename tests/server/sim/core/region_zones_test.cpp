@@ -11,14 +11,16 @@
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/spline.h"
+#include "support/same_bits.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+using ::tw::testing::kNaN;
+using ::tw::testing::kInf;
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 
 // ---- home island height ---------------------------------------------------
 

@@ -13,12 +13,12 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr Vec3 kSpot{0.0f, 1.0f, 0.0f};
+constexpr Vec3 kSpotGroundLoot{0.0f, 1.0f, 0.0f};
 constexpr PropKind kDaneAxeProp = 5;  // any weapon prop kind
 
-uint64_t drop_prop(ArenaSim& sim, PropKind kind, float dx, uint8_t weapon = 6, uint8_t offhand = 0,
+uint64_t drop_prop_ground_loot(ArenaSim& sim, PropKind kind, float dx, uint8_t weapon = 6, uint8_t offhand = 0,
                    uint16_t def = 0, uint16_t seed = 0) {
-    return sim.spawn_prop(kind, Transform{kSpot + Vec3{dx, 0.0f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
+    return sim.spawn_prop(kind, Transform{kSpotGroundLoot + Vec3{dx, 0.0f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
                           Vec3{0.1f, 0.1f, 0.1f}, Vec3{}, Vec3{}, 3, weapon, offhand, kNoBone, 0, def, seed);
 }
 
@@ -39,8 +39,8 @@ TEST(GroundLoot, TheFirstPassReachesFurtherThanTheSecond) {
                           Case{"weapon at 2.54", kDaneAxeProp, 2.54f, true}, Case{"ordnance at 2.61", 40, 2.61f, false}}) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        place_player(*sim, 0, kSpot);
-        drop_prop(*sim, c.kind, c.dx);
+        place_player(*sim, 0, kSpotGroundLoot);
+        drop_prop_ground_loot(*sim, c.kind, c.dx);
         bool took = true;
         EXPECT_EQ(sim->try_pickup_ground_loot_for_slot(0, &took), c.taken);
         EXPECT_FALSE(took);
@@ -50,14 +50,14 @@ TEST(GroundLoot, TheFirstPassReachesFurtherThanTheSecond) {
 
 TEST(GroundLoot, OrdnanceInHandsSkipsOrdnanceButNotOtherLoot) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
-    drop_prop(*sim, 40, 0.5f);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotGroundLoot);
+    drop_prop_ground_loot(*sim, 40, 0.5f);
     sim->loose_props.back().ordnance_kind = 9;
     ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
     EXPECT_EQ(cf::carried_ordnance(s.state), 3) << "kinds above 3 read as 3";
     ASSERT_EQ(sim->events.size(), 1u);
-    drop_prop(*sim, 40, 0.5f);
-    drop_prop(*sim, kDaneAxeProp, 0.6f, 6, 0, 0, 321);
+    drop_prop_ground_loot(*sim, 40, 0.5f);
+    drop_prop_ground_loot(*sim, kDaneAxeProp, 0.6f, 6, 0, 0, 321);
     ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
     ASSERT_EQ(sim->loose_props.size(), 1u);
     EXPECT_EQ(sim->loose_props[0].net.kind, 40);
@@ -68,9 +68,9 @@ TEST(GroundLoot, OrdnanceInHandsSkipsOrdnanceButNotOtherLoot) {
 
 TEST(GroundLoot, EmptyHandsTakeTheWeaponStraightWithoutAnEvent) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotGroundLoot);
     cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
-    drop_prop(*sim, kDaneAxeProp, 1.0f, 6);
+    drop_prop_ground_loot(*sim, kDaneAxeProp, 1.0f, 6);
     bool took = false;
     ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, &took));
     EXPECT_TRUE(took);
@@ -84,11 +84,11 @@ TEST(GroundLoot, EmptyHandsTakeTheWeaponStraightWithoutAnEvent) {
 
 TEST(GroundLoot, AClubHolderDropsTheClubForTheNewWeapon) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotGroundLoot);
     cf::custom_loadout(s.state) = 1;
     cf::weapon(s.state) = kLooseBoneClub;
     sf::club_hits_left(s.state) = 2 | (2u << 3);
-    drop_prop(*sim, kDaneAxeProp, 1.0f, 6);
+    drop_prop_ground_loot(*sim, kDaneAxeProp, 1.0f, 6);
     bool took = false;
     ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, &took));
     EXPECT_TRUE(took);
@@ -102,13 +102,13 @@ TEST(GroundLoot, ASlingTakenStraightMovesTheKiteShieldIntoTheBagsOrOntoTheGround
     for (const bool full : {false, true}) {
         SCOPED_TRACE(full);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotGroundLoot);
         cf::custom_loadout(s.state) = 1;
         cf::weapon(s.state) = 0;
         s.state.offhand = 2;
         cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
         if (full) fill_bags(s);
-        drop_prop(*sim, 25, 1.0f, 15);
+        drop_prop_ground_loot(*sim, 25, 1.0f, 15);
         ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
         EXPECT_EQ(s.state.offhand, 0);
         if (full) {
@@ -125,10 +125,10 @@ TEST(GroundLoot, ASlingTakenStraightMovesTheKiteShieldIntoTheBagsOrOntoTheGround
 
 TEST(GroundLoot, FullBagsLeaveTheWeaponOnTheGroundEvenWithAFreeHotbarCell) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotGroundLoot);
     sim->init_default_hotbar(0);
     fill_bags(s);
-    drop_prop(*sim, kDaneAxeProp, 1.0f, 6, 0, 0xF007, 4242);
+    drop_prop_ground_loot(*sim, kDaneAxeProp, 1.0f, 6, 0, 0xF007, 4242);
     const auto hotbar = s.hotbar;
     EXPECT_FALSE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
     ASSERT_EQ(sim->loose_props.size(), 1u);
@@ -145,22 +145,22 @@ TEST(GroundLoot, FullBagsLeaveTheWeaponOnTheGroundEvenWithAFreeHotbarCell) {
 
 TEST(GroundLoot, OffhandArmourAndPouches) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotGroundLoot);
     cf::custom_loadout(s.state) = 1;
     cf::weapon(s.state) = 0;
     s.state.offhand = 0;
-    drop_prop(*sim, 14, 1.0f, 0, 3);
+    drop_prop_ground_loot(*sim, 14, 1.0f, 0, 3);
     ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
     EXPECT_EQ(s.state.offhand, 3) << "a free hand takes it on";
-    drop_prop(*sim, 15, 1.0f, 0, 4);
+    drop_prop_ground_loot(*sim, 15, 1.0f, 0, 4);
     ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
     EXPECT_EQ(s.intake[0].category, 2) << "a held off-hand sends the next to the bags";
-    drop_prop(*sim, 8, 1.0f);
+    drop_prop_ground_loot(*sim, 8, 1.0f);
     ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
     EXPECT_EQ(s.intake[1].category, 3);
     EXPECT_EQ(s.intake[1].subtype, 2) << "armour kind 0 reads as iron";
     EXPECT_EQ(s.intake[1].targetBone, 2);
-    drop_prop(*sim, 27, 1.0f);
+    drop_prop_ground_loot(*sim, 27, 1.0f);
     EXPECT_FALSE(sim->try_pickup_ground_loot_for_slot(0, nullptr)) << "an empty pouch";
     sim->loose_props.back().ordnance_kind = 8;
     sim->loose_props.back().ordnance_count = 0x81;
@@ -171,9 +171,9 @@ TEST(GroundLoot, OffhandArmourAndPouches) {
 
 TEST(GroundLoot, AnAiCombatantNeverStores) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotGroundLoot);
     cf::status_flags(s.state) |= cf::kStatusBot;
-    drop_prop(*sim, kDaneAxeProp, 1.0f);
+    drop_prop_ground_loot(*sim, kDaneAxeProp, 1.0f);
     EXPECT_FALSE(sim->try_pickup_ground_loot_for_slot(0, nullptr));
     EXPECT_EQ(sim->loose_props.size(), 1u);
 }

@@ -11,7 +11,7 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr Vec3 kSpot{0.0f, 1.0f, 0.0f};
+constexpr Vec3 kSpotHotbarActions{0.0f, 1.0f, 0.0f};
 
 TEST(DefaultHotbar, CellsAvoidRepeatingTheMainWeapon) {
     struct Case {
@@ -31,7 +31,7 @@ TEST(DefaultHotbar, CellsAvoidRepeatingTheMainWeapon) {
                           Case{"own sidearm", 1, 5, 7, 2, 7}}) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotHotbarActions);
         cf::custom_loadout(s.state) = c.custom;
         cf::weapon(s.state) = c.main;
         cf::secondary_weapon(s.state) = c.side;
@@ -56,21 +56,21 @@ TEST(HotbarUse, PhasesAndTheGrapple) {
                           Case{"dead refuses", CombatPhase::Shattered, true, false}}) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotHotbarActions);
         s.state.phase = c.phase;
         s.verlet_grapple.phase = c.grapple_out ? 2 : 0;
         EXPECT_EQ(sim->activate_hotbar_slot(0, 6), c.ok);
         EXPECT_EQ(s.special_action, c.ok ? 6 : 0);
     }
     auto sim = make_region();
-    place_player(*sim, 0, kSpot);
+    place_player(*sim, 0, kSpotHotbarActions);
     EXPECT_FALSE(sim->activate_hotbar_slot(0, 9));
     EXPECT_FALSE(sim->activate_hotbar_slot(96, 0));
 }
 
 TEST(HotbarUse, OffhandRulesOfTheTakeUp) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotHotbarActions);
     s.base_build.offhand = 2;
     sim->init_default_hotbar(0);
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 5));  // the sling
@@ -86,22 +86,22 @@ TEST(HotbarUse, OffhandRulesOfTheTakeUp) {
 
 TEST(HotbarUse, TheHookLaysTheRopeIntoTheHands) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotHotbarActions);
     sim->init_default_hotbar(0);
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 3));
     EXPECT_EQ(cf::weapon(s.state), 22);
     EXPECT_EQ(s.verlet_grapple.phase, 1);
     EXPECT_EQ(s.state.grapple_whirl_u8, 1);
     EXPECT_GE(s.verlet_grapple.rope_length, 0.65f);
-    EXPECT_NEAR(s.verlet_grapple.node_pos[0].y, kSpot.y + 1.16f, 1e-5f);
-    EXPECT_NEAR(s.verlet_grapple.node_pos[27].y, kSpot.y + 1.24f, 1e-5f);
+    EXPECT_NEAR(s.verlet_grapple.node_pos[0].y, kSpotHotbarActions.y + 1.16f, 1e-5f);
+    EXPECT_NEAR(s.verlet_grapple.node_pos[27].y, kSpotHotbarActions.y + 1.24f, 1e-5f);
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 0));
     EXPECT_EQ(s.verlet_grapple.phase, 0) << "another weapon stows the rope";
 }
 
 TEST(ClassActions, KindZeroIsThePlainCellAndCommandsAct) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotHotbarActions);
     CustomClassConfig c;
     c.enabled = 1;
     c.build.has_build = 1;
@@ -136,7 +136,7 @@ TEST(ClassActions, KindZeroIsThePlainCellAndCommandsAct) {
 
 TEST(ClassActions, PlaneCommandCyclesThePlaneAndHoldsIt) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotHotbarActions);
     CustomClassConfig c;
     c.enabled = 1;
     c.actions[1].kind = 3;

@@ -16,7 +16,7 @@ using region_test::place_player;
 
 constexpr Vec3 kHubMiddle{0.0f, 1.0f, 0.0f};
 
-InventoryItem item(uint8_t category, uint8_t subtype, uint16_t seed = 0) {
+InventoryItem item_intake_wallet(uint8_t category, uint8_t subtype, uint16_t seed = 0) {
     InventoryItem it;
     it.category = category;
     it.subtype = subtype;
@@ -30,17 +30,17 @@ TEST(Intake, PushFlushAndRefusals) {
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kHubMiddle);
     const uint64_t pid = s.state.player_id;
     EXPECT_FALSE(sim->push_player_intake_item(pid, InventoryItem{})) << "category 0";
-    EXPECT_FALSE(sim->push_player_intake_item(pid, item(9, 1))) << "unknown category";
-    EXPECT_FALSE(sim->push_player_intake_item(pid + 1, item(1, 3))) << "absent player";
-    for (int k = 0; k < 10; ++k) ASSERT_TRUE(sim->push_player_intake_item(pid, item(1, static_cast<uint8_t>(k))));
+    EXPECT_FALSE(sim->push_player_intake_item(pid, item_intake_wallet(9, 1))) << "unknown category";
+    EXPECT_FALSE(sim->push_player_intake_item(pid + 1, item_intake_wallet(1, 3))) << "absent player";
+    for (int k = 0; k < 10; ++k) ASSERT_TRUE(sim->push_player_intake_item(pid, item_intake_wallet(1, static_cast<uint8_t>(k))));
     const auto before = s.intake;
-    EXPECT_FALSE(sim->push_player_intake_item(pid, item(1, 12)));
+    EXPECT_FALSE(sim->push_player_intake_item(pid, item_intake_wallet(1, 12)));
     EXPECT_EQ(s.intake, before) << "a full intake changes nothing";
     EXPECT_EQ(s.intake[3].itemDefId, 0xF001 + 3) << "definitions are resolved on the way in";
 
     s.intake.fill(InventoryItem{});
-    s.intake[2] = item(4, 8);
-    s.intake[7] = item(2, 3);
+    s.intake[2] = item_intake_wallet(4, 8);
+    s.intake[7] = item_intake_wallet(2, 3);
     const std::vector<InventoryItem> out = sim->flush_player_intake(pid);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].subtype, 8);
@@ -52,10 +52,10 @@ TEST(Intake, PushFlushAndRefusals) {
 TEST(Intake, OverflowFillsTheEmptyCellAndDropsTheRestAtOnePoint) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kHubMiddle);
-    for (size_t c = 0; c < 10; ++c) s.intake[c] = item(4, 1);
+    for (size_t c = 0; c < 10; ++c) s.intake[c] = item_intake_wallet(4, 1);
     s.intake[4] = InventoryItem{};
     std::vector<InventoryItem> kept;
-    sim->restore_player_intake_overflow(s.state.player_id, {item(1, 5, 77), item(1, 6, 78), item(5, 2)}, &kept);
+    sim->restore_player_intake_overflow(s.state.player_id, {item_intake_wallet(1, 5, 77), item_intake_wallet(1, 6, 78), item_intake_wallet(5, 2)}, &kept);
     EXPECT_EQ(s.intake[4].subtype, 5);
     EXPECT_EQ(s.intake[4].itemSeed, 77);
     ASSERT_EQ(sim->loose_props.size(), 1u) << "the pet cannot lie on the ground";
@@ -70,8 +70,8 @@ TEST(Intake, OverflowFillsTheEmptyCellAndDropsTheRestAtOnePoint) {
 TEST(Intake, LeavingDropsItemsOnACircleAndKeepsPets) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kHubMiddle);
-    for (uint8_t k = 0; k < 5; ++k) s.intake[k] = item(1, k);
-    s.intake[5] = item(5, 1);
+    for (uint8_t k = 0; k < 5; ++k) s.intake[k] = item_intake_wallet(1, k);
+    s.intake[5] = item_intake_wallet(5, 1);
     std::vector<InventoryItem> kept;
     sim->drop_player_intake_items(s.state.player_id, &kept);
     ASSERT_EQ(sim->loose_props.size(), 5u);
@@ -165,8 +165,8 @@ TEST(BuildHandoff, RestoredCustomBuildCountsAsModifiedAndRangesAreChecked) {
     sf::blazing_skull(g) = 255;
     sf::lineage(g) = 1;
     std::array<InventoryItem, 12> bag{};
-    bag[0] = item(1, 4, 99);
-    bag[1] = item(200, 1);
+    bag[0] = item_intake_wallet(1, 4, 99);
+    bag[1] = item_intake_wallet(200, 1);
     PlayerBuildHandoff h;
     h.state = &g;
     h.backpack = &bag;

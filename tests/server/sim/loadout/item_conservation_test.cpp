@@ -21,7 +21,7 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr Vec3 kSpot{0.0f, 1.0f, 0.0f};
+constexpr Vec3 kSpotItemConservation{0.0f, 1.0f, 0.0f};
 constexpr int kActions = 4000;
 constexpr int kActionKinds = 17;
 constexpr size_t kPropRoom = 60;  // the region keeps 72 loose props; the run stays below
@@ -147,7 +147,7 @@ struct World {
     }
 };
 
-InventoryItem item(uint8_t category, uint8_t subtype, uint8_t bone = 0, uint8_t count = 1) {
+InventoryItem item_item_conservation(uint8_t category, uint8_t subtype, uint8_t bone = 0, uint8_t count = 1) {
     InventoryItem it{category, subtype, bone, count, 0, 0};
     it.itemDefId = resolve_intrinsic_item_def_id(it);
     return it;
@@ -164,24 +164,24 @@ class ItemConservation : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
     World w;
-    ArenaSim::CombatantSlot& first = place_player(w.sim(), 0, kSpot);
+    ArenaSim::CombatantSlot& first = place_player(w.sim(), 0, kSpotItemConservation);
     w.sim().init_default_backpack(0);
     cf::custom_loadout(first.state) = 1;
     cf::weapon(first.state) = 0;
     first.state.offhand = 1;
     cf::secondary_weapon(first.state) = 3;
     w.sim().save_slot_base_build(0);
-    first.intake[0] = item(3, 4, 0x80 | 1);
-    first.intake[1] = item(1, 15);
-    first.intake[2] = item(2, 2);
-    first.intake[3] = item(4, 8, 0, 3);
-    first.intake[4] = item(5, 2);
+    first.intake[0] = item_item_conservation(3, 4, 0x80 | 1);
+    first.intake[1] = item_item_conservation(1, 15);
+    first.intake[2] = item_item_conservation(2, 2);
+    first.intake[3] = item_item_conservation(4, 8, 0, 3);
+    first.intake[4] = item_item_conservation(5, 2);
     first.intake[5] = seeded(1, 5, 0, 0x2105, 901);
     first.intake[6] = seeded(3, 3, 0x80 | 2, 0, 44);
     first.backpack[10] = seeded(1, 2, 0, 0, 555);
     first.backpack[11] = seeded(2, 3, 0, 0x2203, 7);
-    for (const InventoryItem& it : {item(1, 13), item(1, 17), item(2, 4), item(3, 2, 0x80 | 0), item(3, 3, 0x80 | 5),
-                                    item(3, 1, 9), item(1, 22), item(5, 1), seeded(1, 14, 0, 0x2300, 1234),
+    for (const InventoryItem& it : {item_item_conservation(1, 13), item_item_conservation(1, 17), item_item_conservation(2, 4), item_item_conservation(3, 2, 0x80 | 0), item_item_conservation(3, 3, 0x80 | 5),
+                                    item_item_conservation(3, 1, 9), item_item_conservation(1, 22), item_item_conservation(5, 1), seeded(1, 14, 0, 0x2300, 1234),
                                     seeded(2, 1, 0, 0, 31), seeded(3, 4, 0x80 | 1, 0x2410, 2), seeded(1, 3, 0, 0, 88)}) {
         w.vault.push_back(it);
     }
@@ -276,7 +276,7 @@ TEST_P(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
                 uint16_t def = 0;
                 uint16_t seed = 0;
                 take_item_id(s.worn_ids, kWornMainWeapon, 1, held, def, seed);
-                sim.spawn_prop(prop_kind_for_weapon(held), Transform{kSpot, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
+                sim.spawn_prop(prop_kind_for_weapon(held), Transform{kSpotItemConservation, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
                                Vec3{0.1f, 0.1f, 0.1f}, Vec3{}, Vec3{}, s.state.loadout, held, 0, kNoBone, 0, def,
                                seed);
                 cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
@@ -294,7 +294,7 @@ TEST_P(ItemConservation, RandomRunsOfRigBagGroundVaultAndHandOffActions) {
             case 13: {  // the player moves to the other region, build, bags, intake and gold
                 const int there = 1 - w.here;
                 ArenaSim& dst = *w.regions[there];
-                ArenaSim::CombatantSlot& d = place_player(dst, 0, kSpot);
+                ArenaSim::CombatantSlot& d = place_player(dst, 0, kSpotItemConservation);
                 PlayerBuildHandoff h;
                 h.state = &s.state;
                 h.backpack = &s.backpack;

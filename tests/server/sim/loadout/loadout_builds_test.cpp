@@ -15,7 +15,7 @@ using region_test::make_region;
 using region_test::place_player;
 
 // Neither a fighting ground nor a sanctuary of the hub: builds may go on here.
-constexpr Vec3 kHubMiddle{0.0f, 1.0f, 0.0f};
+constexpr Vec3 kHubMiddleLoadoutBuilds{0.0f, 1.0f, 0.0f};
 
 SavedBuildConfig build_with(uint8_t main, uint16_t main_def = 0) {
     SavedBuildConfig b;
@@ -115,7 +115,7 @@ struct AuthoritativeFixture : ::testing::Test {
     // A fresh region each time, so a table of cases can start over.
     void SetUp() override {
         sim = make_region();
-        s = &place_player(*sim, 3, kHubMiddle);
+        s = &place_player(*sim, 3, kHubMiddleLoadoutBuilds);
         pid = s->state.player_id;
         sim->save_slot_base_build(3);
     }
@@ -164,7 +164,7 @@ TEST_F(AuthoritativeFixture, PlaceAndPhaseDeferTheBuild) {
     EXPECT_FALSE(sim->apply_authoritative_build(pid, 2, nullptr));
     EXPECT_TRUE(sim->can_defer_authoritative_build(pid));
     s->state.armor_condition[4] = 99;
-    s->state.pos = kHubMiddle;
+    s->state.pos = kHubMiddleLoadoutBuilds;
     EXPECT_FALSE(sim->apply_authoritative_build(pid, 2, nullptr));
     s->state.armor_condition[4] = 100;
     SavedBuildConfig b = build_with(17);

@@ -12,7 +12,7 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr Vec3 kSpot{0.0f, 1.0f, 0.0f};
+constexpr Vec3 kSpotPetActions{0.0f, 1.0f, 0.0f};
 constexpr int64_t kNow = 1'900'000'000;  // pet clock of the tests (Unix seconds)
 
 EquipActionMsg pet_msg(uint8_t action, uint8_t item_index, uint8_t socket = 0) {
@@ -24,7 +24,7 @@ EquipActionMsg pet_msg(uint8_t action, uint8_t item_index, uint8_t socket = 0) {
 }
 
 InventoryItem pet(uint8_t species, uint8_t count = 1) { return InventoryItem{5, species, 0, count, 0, 0}; }
-InventoryItem reagent(uint8_t kind, uint8_t count) { return InventoryItem{4, kind, 0, count, 0, 0}; }
+InventoryItem reagent_pet_actions(uint8_t kind, uint8_t count) { return InventoryItem{4, kind, 0, count, 0, 0}; }
 
 struct PetFixture : ::testing::Test {
     std::unique_ptr<ArenaSim> sim = make_region();
@@ -32,7 +32,7 @@ struct PetFixture : ::testing::Test {
     uint64_t player = 0;
     void SetUp() override {
         sim->pet_epoch_override = kNow;
-        s = &place_player(*sim, 0, kSpot);
+        s = &place_player(*sim, 0, kSpotPetActions);
         player = s->state.player_id;
     }
     bool act(uint8_t action, uint8_t item_index, uint8_t socket = 0) {
@@ -56,7 +56,7 @@ TEST_F(PetFixture, PerchingFromACellPutsTheDisplacedPetIntoThatCell) {
     EXPECT_EQ(s->backpack[3].count, 1);
     EXPECT_EQ(s->backpack[3].itemDefId, 0xF052);
 
-    s->backpack[4] = reagent(14, 1);
+    s->backpack[4] = reagent_pet_actions(14, 1);
     EXPECT_FALSE(act(17, 4, 0)) << "not a pet";
     s->backpack[5] = pet(0, 0);
     EXPECT_FALSE(act(17, 5, 0)) << "an empty stack";
@@ -75,7 +75,7 @@ TEST_F(PetFixture, PremiumSpeciesPerchOnlyWithPremiumTimeOrTheRegionFlag) {
         {4, kNow + 1, 0, true},   {9, 0, 0, false},         {3, 0, 1, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "species " << int(c.species) << " until " << c.premium_until);
+        SCOPED_TRACE(::testing::Message() << "species " << int(c.species) << " until " << c.premium_until);
         sim->menageries.clear();
         men().premium_perch_until_s = c.premium_until;
         sim->pet_perch_any_species = c.region_flag;
@@ -104,8 +104,8 @@ TEST_F(PetFixture, PerchToPerchSwapsEntriesButNeverMovesAnEmptyOrFixedOne) {
 TEST_F(PetFixture, AStackOfPetsLosesOneAndTheDisplacedPetNeedsAFreeCell) {
     men().perches[0] = 2;
     s->backpack[0] = pet(0, 3);
-    for (InventoryItem& c : s->intake) c = reagent(8, 1);
-    for (size_t c = 1; c < s->backpack.size(); ++c) s->backpack[c] = reagent(8, 1);
+    for (InventoryItem& c : s->intake) c = reagent_pet_actions(8, 1);
+    for (size_t c = 1; c < s->backpack.size(); ++c) s->backpack[c] = reagent_pet_actions(8, 1);
     EXPECT_FALSE(act(17, 0, 0)) << "no cell for the pet that would come down";
     EXPECT_EQ(s->backpack[0].count, 3);
     EXPECT_EQ(men().perches[0], 2);
@@ -125,10 +125,10 @@ TEST_F(PetFixture, TakingAPetDownFillsIntakeThenBackpack) {
     EXPECT_EQ(s->intake[0].itemDefId, 0xF052);
     EXPECT_EQ(s->state.companion_bytes[0], kPerchEmpty);
     EXPECT_FALSE(act(18, 0, 2)) << "no pet on socket 2";
-    for (InventoryItem& c : s->intake) c = reagent(8, 1);
+    for (InventoryItem& c : s->intake) c = reagent_pet_actions(8, 1);
     ASSERT_TRUE(act(18, 0, 1));
     EXPECT_EQ(s->backpack[0].subtype, 3);
-    for (InventoryItem& c : s->backpack) c = reagent(8, 1);
+    for (InventoryItem& c : s->backpack) c = reagent_pet_actions(8, 1);
     EXPECT_FALSE(act(18, 0, 3)) << "nowhere to put it";
     EXPECT_EQ(men().perches[6], 5) << "the pet stays perched";
 }
@@ -136,7 +136,7 @@ TEST_F(PetFixture, TakingAPetDownFillsIntakeThenBackpack) {
 TEST_F(PetFixture, PetActionsWaitForIdle) {
     s->intake[0] = pet(0);
     men().perches[2] = 1;
-    s->intake[1] = reagent(14, 1);
+    s->intake[1] = reagent_pet_actions(14, 1);
     cf::enter_phase(s->state, sf::kPhaseWindup, 1.0f);
     EXPECT_FALSE(act(17, 100, 0));
     EXPECT_FALSE(act(18, 0, 1));
@@ -151,13 +151,13 @@ TEST_F(PetFixture, PrimeSpiritFromStockOrSardines) {
     ASSERT_TRUE(act(19, 251));
     EXPECT_EQ(men().prime_spirit_stock, 1);
     EXPECT_EQ(men().prime_spirit_expiry_s, kNow + 259200) << "a lapsed spirit counts from now";
-    s->backpack[2] = reagent(15, 0x82);
+    s->backpack[2] = reagent_pet_actions(15, 0x82);
     ASSERT_TRUE(act(19, 2));
     EXPECT_EQ(s->backpack[2].count, 0x81) << "one tin used, the mark kept";
     EXPECT_EQ(men().prime_spirit_expiry_s, kNow + 2 * 259200) << "a live spirit is extended";
     ASSERT_TRUE(act(19, 2));
     EXPECT_EQ(s->backpack[2].category, 0) << "the last tin empties the cell";
-    s->backpack[2] = reagent(8, 3);
+    s->backpack[2] = reagent_pet_actions(8, 3);
     EXPECT_FALSE(act(19, 2)) << "not food";
     EXPECT_FALSE(act(19, 110));
 }
@@ -166,7 +166,7 @@ TEST_F(PetFixture, CrumbsMakeCommonPerchedPetsCompanions) {
     men().perches = {0x31, 0x2F, 3, 0x07, kPerchEmpty, 0x03, 0x0A, 0x1D};
     men().feeding_day = 5;
     men().daily_feedings = 4;
-    s->intake[4] = reagent(14, 2);
+    s->intake[4] = reagent_pet_actions(14, 2);
     ASSERT_TRUE(act(19, 104));
     EXPECT_EQ(s->intake[4].count, 1);
     const std::array<uint8_t, 8> want{9, 0x28, 3, 0x07, kPerchEmpty, 0x03, 0x0A, 0x18};  // species 3 is not fed
@@ -198,7 +198,7 @@ TEST(StarterFamiliar, SpotsByArena) {
         {ArenaId::TempleCourtyard, {-75.65f, 34.38f, -12.75f}, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.arena) << " " << c.at.x << "," << c.at.y << "," << c.at.z);
+        SCOPED_TRACE(::testing::Message() << int(c.arena) << " " << c.at.x << "," << c.at.y << "," << c.at.z);
         auto sim = make_region();
         sim->arena = c.arena;
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, c.at);
@@ -232,7 +232,7 @@ TEST(StarterFamiliar, GivenOnceAndAnnounced) {
 TEST(PetHotbar, ClassReagentUsesFeedFromIntakeThenBackpackThenStock) {
     auto sim = make_region();
     sim->pet_epoch_override = kNow;
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotPetActions);
     CustomClassConfig c;
     c.enabled = 1;
     c.actions[0].kind = 2;
@@ -243,8 +243,8 @@ TEST(PetHotbar, ClassReagentUsesFeedFromIntakeThenBackpackThenStock) {
     s.custom_class_active = 1;
     sim->init_default_hotbar(0);
     EXPECT_FALSE(sim->activate_hotbar_slot(0, 0)) << "no crumbs anywhere";
-    s.backpack[1] = reagent(14, 1);
-    s.intake[6] = reagent(30, 2);  // kind 30 & 15 = 14
+    s.backpack[1] = reagent_pet_actions(14, 1);
+    s.intake[6] = reagent_pet_actions(30, 2);  // kind 30 & 15 = 14
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 0));
     EXPECT_EQ(s.intake[6].count, 1) << "the intake is searched first";
     EXPECT_EQ(s.backpack[1].count, 1);
@@ -252,7 +252,7 @@ TEST(PetHotbar, ClassReagentUsesFeedFromIntakeThenBackpackThenStock) {
     sim->menageries[s.state.player_id].prime_spirit_stock = 1;
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 1)) << "falls back to the stock";
     EXPECT_EQ(sim->menageries[s.state.player_id].prime_spirit_stock, 0);
-    s.backpack[11] = reagent(15, 1);
+    s.backpack[11] = reagent_pet_actions(15, 1);
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 1));
     EXPECT_EQ(s.backpack[11].category, 0);
 }

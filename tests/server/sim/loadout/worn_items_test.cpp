@@ -14,9 +14,9 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr Vec3 kSpot{0.0f, 1.0f, 0.0f};
+constexpr Vec3 kSpotWornItems{0.0f, 1.0f, 0.0f};
 
-EquipActionMsg msg(uint8_t action, uint8_t item_index = 0, uint8_t mode = 0, uint8_t target = 0) {
+EquipActionMsg msg_worn_items(uint8_t action, uint8_t item_index = 0, uint8_t mode = 0, uint8_t target = 0) {
     EquipActionMsg m;
     m.action = action;
     m.source_slot = item_index;
@@ -25,10 +25,10 @@ EquipActionMsg msg(uint8_t action, uint8_t item_index = 0, uint8_t mode = 0, uin
     return m;
 }
 
-bool equip(ArenaSim& sim, const EquipActionMsg& m) { return region_test::run_equip_action(sim, 0, m); }
+bool equip_worn_items(ArenaSim& sim, const EquipActionMsg& m) { return region_test::run_equip_action(sim, 0, m); }
 
 ArenaSim::CombatantSlot& player(ArenaSim& sim, uint8_t weapon, uint8_t offhand, uint8_t sidearm) {
-    ArenaSim::CombatantSlot& s = place_player(sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(sim, 0, kSpotWornItems);
     cf::custom_loadout(s.state) = 1;
     cf::weapon(s.state) = weapon;
     s.state.offhand = offhand;
@@ -50,18 +50,18 @@ TEST(WornItems, CellToRigAndBackKeepsDefinitionAndSeed) {
     s.backpack[0] = InventoryItem{1, 5, 0, 1, 0x2105, 901};     // a one-hander of its own
     s.backpack[1] = InventoryItem{3, 3, 0x80 | 2, 1, 0, 44};     // seeded shoulders, built-in definition
     s.backpack[2] = InventoryItem{2, 3, 0, 1, 0x2203, 7};
-    ASSERT_TRUE(equip(*sim, msg(1, 0)));
-    ASSERT_TRUE(equip(*sim, msg(1, 1)));
-    ASSERT_TRUE(equip(*sim, msg(1, 2)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 0)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 1)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 2)));
     expect_item(s.backpack[0], 1, 0, builtin_weapon_def(0), 0);  // the plain sword that was held
     expect_item(s.backpack[2], 2, 1, builtin_offhand_def(1), 0);
 
     s.backpack[3] = InventoryItem{1, 4, 0, 1, 0, 0};
-    ASSERT_TRUE(equip(*sim, msg(1, 3)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 3)));
     expect_item(s.backpack[3], 1, 5, 0x2105, 901);
-    ASSERT_TRUE(equip(*sim, msg(2, 0, 2, 0x80 | 2)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(2, 0, 2, 0x80 | 2)));
     expect_item(s.backpack[1], 3, 3, builtin_armor_def(3, 2), 44);
-    ASSERT_TRUE(equip(*sim, msg(2, 0, 1)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(2, 0, 1)));
     expect_item(s.backpack[4], 2, 3, 0x2203, 7);
     EXPECT_EQ(s.worn_ids[kWornOffhand].category, 0) << "the record leaves with the piece";
 }
@@ -70,9 +70,9 @@ TEST(WornItems, TwoHanderDisplacesTheSeededShieldWithItsSeed) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = player(*sim, 0, 0, 24);
     s.backpack[0] = InventoryItem{2, 2, 0, 1, 0, 61};
-    ASSERT_TRUE(equip(*sim, msg(1, 0)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 0)));
     s.backpack[0] = InventoryItem{1, 1, 0, 1, 0, 62};
-    ASSERT_TRUE(equip(*sim, msg(1, 0)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 0)));
     expect_item(s.backpack[1], 2, 2, builtin_offhand_def(2), 61);
     EXPECT_EQ(s.backpack[0].subtype, 0);
     EXPECT_EQ(s.worn_ids[kWornMainWeapon].seed, 62);
@@ -88,14 +88,14 @@ TEST(WornItems, SidearmDrawCarriesBothRecords) {
     InventoryItem hand{1, 6, 0, 1, 0x2006, 301};
     ASSERT_TRUE(sim->apply_vault_item_swap(s.state.player_id, hand, 0, 0, out));
     expect_item(hand, 1, 0, builtin_weapon_def(0), 0);
-    ASSERT_TRUE(equip(*sim, msg(3)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(3)));
     EXPECT_EQ(cf::weapon(s.state), 3);
     InventoryItem got;
     ASSERT_TRUE(sim->unequip_slot_to_vault(s.state.player_id, 3, 0, got));
     expect_item(got, 1, 6, 0x2006, 301);
     cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
     cf::secondary_weapon(s.state) = 7;
-    ASSERT_TRUE(equip(*sim, msg(3)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(3)));
     EXPECT_EQ(cf::secondary_weapon(s.state), 24) << "nothing was in the hand to belt";
     EXPECT_EQ(s.worn_ids[kWornSidearm].category, 0);
     EXPECT_EQ(s.worn_ids[kWornMainWeapon].category, 0) << "the knocked-away dagger's record goes with it";
@@ -132,7 +132,7 @@ TEST(WornItems, TestGearAndHandOffKeepTheRecords) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = player(*sim, 0, 0, 24);
     s.backpack[0] = InventoryItem{1, 2, 0, 1, 0x2102, 5};
-    ASSERT_TRUE(equip(*sim, msg(1, 0)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 0)));
     sim->take_pre_merchant_copy(0);
     cf::weapon(s.state) = 9;  // test gear in the hand
     s.worn_ids[kWornMainWeapon] = WornItemId{};
@@ -141,7 +141,7 @@ TEST(WornItems, TestGearAndHandOffKeepTheRecords) {
     EXPECT_EQ(s.worn_ids[kWornMainWeapon].seed, 5);
 
     auto other = make_region();
-    ArenaSim::CombatantSlot& d = place_player(*other, 0, kSpot);
+    ArenaSim::CombatantSlot& d = place_player(*other, 0, kSpotWornItems);
     WornItemIds hostile = s.worn_ids;
     hostile[kWornSidearm] = WornItemId{3, 2, 1, 1};   // armour on the belt: dropped
     hostile[kWornFirstArmour] = WornItemId{3, 9, 2, 2};  // kind read mod 5
@@ -159,7 +159,7 @@ TEST(WornItems, APickedUpWeaponInTheHandKeepsItsSeed) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = player(*sim, 0, 0, 24);
     cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
-    sim->spawn_prop(prop_kind_for_weapon(4), Transform{kSpot, Quat{0.0f, 0.0f, 0.0f, 1.0f}}, Vec3{0.1f, 0.1f, 0.1f},
+    sim->spawn_prop(prop_kind_for_weapon(4), Transform{kSpotWornItems, Quat{0.0f, 0.0f, 0.0f, 1.0f}}, Vec3{0.1f, 0.1f, 0.1f},
                     Vec3{}, Vec3{}, 0, 4, 0, kNoBone, 0, 0x2104, 77);
     bool took = false;
     ASSERT_TRUE(sim->try_pickup_ground_loot_for_slot(0, &took));
@@ -175,8 +175,8 @@ TEST(WornItems, AShatteredPlayerDropsItsSeededWeaponAndShieldAsThemselves) {
     ArenaSim::CombatantSlot& s = player(*sim, 0, 0, 24);
     s.backpack[0] = InventoryItem{1, 5, 0, 1, 0x2105, 901};
     s.backpack[1] = InventoryItem{2, 1, 0, 1, 0x2201, 33};
-    ASSERT_TRUE(equip(*sim, msg(1, 0)));
-    ASSERT_TRUE(equip(*sim, msg(1, 1)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 0)));
+    ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 1)));
     const size_t before = sim->loose_props.size();
     sim->shatter_skeleton(0, s.state.pos, Vec3{1, 0, 0}, 8.0f);
     bool weapon = false, shield = false;

@@ -15,10 +15,10 @@ using region_test::make_region;
 using region_test::place_player;
 
 // Inside the hub's colosseum bowl, on its bed, away from the trenches.
-constexpr Vec3 kBowl{68.0f, 5.4f, 24.0f};
+constexpr Vec3 kBowlChannelStage{68.0f, 5.4f, 24.0f};
 
 ArenaSim::CombatantSlot& idle_player(ArenaSim& sim, bool ai = false) {
-    ArenaSim::CombatantSlot& s = place_player(sim, 0, kBowl);
+    ArenaSim::CombatantSlot& s = place_player(sim, 0, kBowlChannelStage);
     cf::custom_loadout(s.state) = 1;
     cf::weapon(s.state) = 0;
     if (ai) cf::status_flags(s.state) |= cf::kStatusBot;

@@ -22,13 +22,13 @@ int mob_slot(ArenaSim& sim, uint8_t archetype, const Vec3& at) {
     return -1;
 }
 
-int count_events(const ArenaSim& sim, int kind) {
+int count_events_mob_abilities(const ArenaSim& sim, int kind) {
     int n = 0;
     for (const CombatEventMsg& e : sim.events) n += static_cast<int>(e.kind) == kind ? 1 : 0;
     return n;
 }
 
-void run(ArenaSim& sim, int slot, float seconds) {
+void run_mob_abilities(ArenaSim& sim, int slot, float seconds) {
     const int ticks = static_cast<int>(seconds * 60.0f + 0.5f);
     for (int i = 0; i < ticks; ++i) sim.step_mob_abilities(slot);
 }
@@ -51,11 +51,11 @@ TEST(MobAbilities, HydraRegrowsUnburnedHeads) {
         s.hydra_burned_mask = c.burned;
         for (int k = c.heads; k < 7; ++k) s.hydra_head_hp[k] = 0.0f;
         sim->events.clear();
-        run(*sim, h, 5.9f);
+        run_mob_abilities(*sim, h, 5.9f);
         EXPECT_EQ(s.hydra_heads, c.heads) << c.name;
-        run(*sim, h, 0.2f);
+        run_mob_abilities(*sim, h, 0.2f);
         EXPECT_EQ(s.hydra_heads, c.heads_after) << c.name;
-        EXPECT_EQ(count_events(*sim, 10), c.event ? 1 : 0) << c.name;
+        EXPECT_EQ(count_events_mob_abilities(*sim, 10), c.event ? 1 : 0) << c.name;
         if (!c.event) {
             EXPECT_EQ(s.hydra_regrow_s, 0.0f) << c.name;  // nothing can regrow: the timer stays 0
         }
@@ -77,10 +77,10 @@ TEST(MobAbilities, BroodmotherWebsUpTo23Barriers) {
         sim->barriers.resize(existing);
         for (ArenaSim::TempBarrierSlot& x : sim->barriers) x.ttl_s = 100.0f;
         sim->events.clear();
-        run(*sim, b, 4.7f);
+        run_mob_abilities(*sim, b, 4.7f);
         const bool webbed = existing < 24;
         EXPECT_EQ(sim->barriers.size(), existing + (webbed ? 1 : 0)) << existing;
-        EXPECT_EQ(count_events(*sim, 116), webbed ? 1 : 0) << existing;
+        EXPECT_EQ(count_events_mob_abilities(*sim, 116), webbed ? 1 : 0) << existing;
         if (webbed) {
             const TempBarrierNet& w = sim->barriers.back().net;
             EXPECT_EQ(w.variant, 3);
@@ -102,9 +102,9 @@ TEST(MobAbilities, StaggersEnd) {
         s.state.boss_phase = 1;
         s.stagger_s = 0.5f;
         cf::enter_phase(s.state, 10, 3.5f);
-        run(*sim, m, 0.45f);
+        run_mob_abilities(*sim, m, 0.45f);
         EXPECT_EQ(s.state.boss_phase, 1);
-        run(*sim, m, 0.1f);
+        run_mob_abilities(*sim, m, 0.1f);
         EXPECT_EQ(s.state.boss_phase, 0);
         EXPECT_EQ(s.state.phase, CombatPhase::Ready);
         EXPECT_FLOAT_EQ(c.archetype == 9 ? s.brood_stagger_budget : s.talos_stagger_budget, c.budget);
@@ -123,18 +123,18 @@ TEST(MobAbilities, LichCallsGuardsWithoutATarget) {
         }
         return n;
     };
-    run(*sim, l, 4.05f);
+    run_mob_abilities(*sim, l, 4.05f);
     EXPECT_EQ(s.lich_volleys, 1u);
     EXPECT_EQ(guards(), 2);
     EXPECT_TRUE(sim->projectiles.empty());
-    run(*sim, l, 4.0f);
+    run_mob_abilities(*sim, l, 4.0f);
     EXPECT_EQ(guards(), 2);  // odd volley: no guards
     // Enrage at half health shortens the volley period.
     s.state.hp = 0.5f * (s.max_hp > 0.0f ? s.max_hp : sim->anatomy.anatomy_scalar_a);
     sim->events.clear();
     sim->step_mob_abilities(l);
     EXPECT_EQ(s.state.boss_phase, 1);
-    EXPECT_EQ(count_events(*sim, 10), 1);
+    EXPECT_EQ(count_events_mob_abilities(*sim, 10), 1);
 }
 
 TEST(MobAbilities, LichVolleyAtTheNearestPlayer) {
@@ -142,7 +142,7 @@ TEST(MobAbilities, LichVolleyAtTheNearestPlayer) {
     const Vec3 at = region_test::kQuietHubSpot;
     const int l = mob_slot(*sim, 7, at);
     place_player(*sim, 90, at + Vec3{0.0f, 0.0f, 10.0f});
-    run(*sim, l, 4.05f);
+    run_mob_abilities(*sim, l, 4.05f);
     ASSERT_EQ(sim->projectiles.size(), 1u);
     const ProjectileNet& p = sim->projectiles[0].net;
     EXPECT_EQ(p.kind, 3);
@@ -179,7 +179,7 @@ TEST(BossClimb, ClimbsAndIsFlungOffWhenSpent) {
     EXPECT_EQ(c.state.vel, (out * 7.2f + Vec3{0.0f, 5.8f, 0.0f}));
     EXPECT_GE(c.fall_peak_y, c.state.pos.y + 4.2f - 1e-4f);
     EXPECT_GE(c.fall_peak_y, peak_before);
-    EXPECT_EQ(count_events(*sim, 56), 1);
+    EXPECT_EQ(count_events_mob_abilities(*sim, 56), 1);
     // A boss gone: the climb is dropped and the tick goes on.
     sf::climbed_boss_id(c.state) = 999999;
     EXPECT_FALSE(sim->step_boss_climb(90));
@@ -193,9 +193,9 @@ TEST(MobAbilities, VoidArchonRegrowsLimbs) {
     ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(a)];
     s.state.missing_bones = (1u << 7) | (1u << 2);
     cf::status_flags(s.state) |= 1u << 3;
-    run(*sim, a, 4.4f);
+    run_mob_abilities(*sim, a, 4.4f);
     EXPECT_NE(s.state.missing_bones & (1u << 7), 0);
-    run(*sim, a, 0.15f);
+    run_mob_abilities(*sim, a, 0.15f);
     EXPECT_EQ(s.state.missing_bones, 1u << 2);  // the skull stays lost
     EXPECT_EQ(cf::status_flags(s.state) & (1u << 3), 0);
     EXPECT_EQ(s.regrow_timer_s, 0.0f);

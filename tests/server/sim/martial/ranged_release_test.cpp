@@ -10,6 +10,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/combat_prediction.h"
+#include "support/same_bits.h"
 
 namespace tw {
 namespace {
@@ -51,7 +52,7 @@ ClientInputMsg recorded_input(uint32_t seq, uint32_t r, WeaponKind w) {
     return m;
 }
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+using ::tw::testing::bits;
 bool same(const Vec3& a, const Vec3& b) { return bits(a.x) == bits(b.x) && bits(a.y) == bits(b.y) && bits(a.z) == bits(b.z); }
 
 bool same(const martial::BowRuntimeState& a, const martial::BowRuntimeState& b) {

@@ -16,11 +16,11 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr Vec3 kBowl{68.0f, 5.4f, 24.0f};
+constexpr Vec3 kBowlRequestStage{68.0f, 5.4f, 24.0f};
 constexpr PropKind kOrdnanceProp = 40;
 
-ArenaSim::CombatantSlot& idle_player(ArenaSim& sim) {
-    ArenaSim::CombatantSlot& s = place_player(sim, 0, kBowl);
+ArenaSim::CombatantSlot& idle_player_request_stage(ArenaSim& sim) {
+    ArenaSim::CombatantSlot& s = place_player(sim, 0, kBowlRequestStage);
     cf::custom_loadout(s.state) = 1;
     cf::weapon(s.state) = 0;
     sim.save_slot_base_build(0);
@@ -41,7 +41,7 @@ size_t ordnance_props(const ArenaSim& sim) {
 
 TEST(RequestStage, DropPutsDownOrdnanceAndGrappleAndUnsheathes) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = idle_player(*sim);
+    ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
     cf::carried_ordnance(s.state) = 2;
     cf::weapons_sheathed(s.state) = 1;
     s.verlet_grapple.phase = 1;
@@ -58,12 +58,12 @@ TEST(RequestStage, DropPutsDownOrdnanceAndGrappleAndUnsheathes) {
     const CombatEventMsg* e = find_event(*sim, 102);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->detail, 0);
-    EXPECT_FLOAT_EQ(e->pos.y, kBowl.y + 1.15f);
+    EXPECT_FLOAT_EQ(e->pos.y, kBowlRequestStage.y + 1.15f);
 }
 
 TEST(RequestStage, DroppedOrdnanceCanBePickedUpAgainAsTheSameKind) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = idle_player(*sim);
+    ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
     cf::carried_ordnance(s.state) = 3;
     sim->drop_carried_ordnance(0, Vec3{});
     ASSERT_EQ(ordnance_props(*sim), 1u);
@@ -92,7 +92,7 @@ TEST(RequestStage, SheatheFlipsOnlyWhenTheHandsAreFree) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
         cf::set_phase(s.state, c.phase);
         s.state.phase_duration = 5.0f;
         if (c.disarmed) cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
@@ -138,7 +138,7 @@ TEST(RequestStage, SpecialsWhileSheathedOrCarrying) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
         cf::secondary_weapon(s.state) = 3;
         cf::weapons_sheathed(s.state) = c.sheathed ? 1 : 0;
         cf::carried_ordnance(s.state) = c.ordnance;
@@ -158,7 +158,7 @@ TEST(RequestStage, SheathedOrCarryingIgnoresTheGuardKey) {
     for (const bool carrying : {false, true}) {
         SCOPED_TRACE(carrying ? "carrying" : "sheathed, asking for a cast");
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
         s.state.offhand = 1;  // a shield would raise on the guard key
         sim->save_slot_base_build(0);
         if (carrying) {
@@ -172,7 +172,7 @@ TEST(RequestStage, SheathedOrCarryingIgnoresTheGuardKey) {
         EXPECT_EQ(sf::phase(s.state), 0) << "no shield block";
         // Control: the same guard key raises the shield of free hands.
         auto sim2 = make_region();
-        ArenaSim::CombatantSlot& s2 = idle_player(*sim2);
+        ArenaSim::CombatantSlot& s2 = idle_player_request_stage(*sim2);
         s2.state.offhand = 1;
         sim2->save_slot_base_build(0);
         s2.last_input.buttons = kButtonGuard;
@@ -197,7 +197,7 @@ TEST(RequestStage, TheGrappleHoldsMeleeOff) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
         cf::weapon(s.state) = c.weapon;
         cf::enter_phase(s.state, 4, 5.0f);  // parrying
         s.verlet_grapple.phase = c.grapple_phase;
@@ -233,7 +233,7 @@ TEST(RequestStage, OrdnanceCyclesOnlyAtABrigsGuns) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
         const uint64_t ship = sim->spawn_ship_of_class(0, Vec3{200.0f, 0.0f, 0.0f}, 0.0f, c.hull, nullptr);
         ASSERT_NE(ship, 0u);
         s.state.parent_ship_id = ship;
@@ -254,7 +254,7 @@ TEST(RequestStage, OrdnanceCyclesOnlyAtABrigsGuns) {
 
 TEST(RequestStage, UsingAHotbarCellDropsCarriedOrdnance) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = idle_player(*sim);
+    ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
     sim->step_mover_and_combat(0);
     s.hotbar_ready = 1;
     s.hotbar[4] = InventoryItem{4, 8, 0, 2, 0xF035, 0};  // skull-oil flask
@@ -267,8 +267,8 @@ TEST(RequestStage, UsingAHotbarCellDropsCarriedOrdnance) {
 
 TEST(RequestStage, TheLootKeyPicksUpWhileHeld) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = idle_player(*sim);
-    sim->spawn_prop(kOrdnanceProp, Transform{kBowl + Vec3{0.5f, 0.5f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
+    ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
+    sim->spawn_prop(kOrdnanceProp, Transform{kBowlRequestStage + Vec3{0.5f, 0.5f, 0.0f}, Quat{0.0f, 0.0f, 0.0f, 1.0f}},
                     Vec3{0.13f, 0.13f, 0.13f}, Vec3{}, Vec3{}, 0, 0, 0, kNoBone, 0, 0, 0);
     s.grapple_toggle_request = 1;
     sim->step_mover_and_combat(0);
@@ -298,7 +298,7 @@ TEST(InterruptChannels, EachChannelBreaksItsOwnWay) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
         cf::enter_phase(s.state, c.phase, 3.0f);
         cf::channel_kind(s.state) = 2;
         cf::carried_ordnance(s.state) = 1;
@@ -332,7 +332,7 @@ TEST(InterruptChannels, EachChannelBreaksItsOwnWay) {
 
 TEST(InterruptChannels, AHitDuringTheHearthStartsItsCooldownThroughTheTick) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = idle_player(*sim);
+    ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
     s.hearth_request = 1;
     sim->step_mover_and_combat(0);
     ASSERT_EQ(sf::phase(s.state), 17);
@@ -350,7 +350,7 @@ TEST(ChannelStage, HearthStartLetsGoOfTheHelm) {
     for (const bool helmsman : {true, false}) {
         SCOPED_TRACE(helmsman ? "at the helm" : "someone else at the helm");
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
         const uint64_t ship = sim->spawn_ship_of_class(0, Vec3{200.0f, 0.0f, 0.0f}, 0.0f, ShipHullClass::BroadsideBrig,
                                                        nullptr);
         ArenaSim::ShipSlot* sh = sim->find_ship(ship);
@@ -381,12 +381,12 @@ TEST(ElementCycling, AShieldBearerReattunesOnlyAwayFromAFight) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = idle_player(*sim);
+        ArenaSim::CombatantSlot& s = idle_player_request_stage(*sim);
         s.state.offhand = 1;  // a shield: the element turns only where allowed
         sim->save_slot_base_build(0);
         s.since_combat_s = c.since_combat_s;
         if (c.foe_at_m > 0.0f) {
-            ArenaSim::CombatantSlot& foe = place_player(*sim, 1, kBowl + Vec3{c.foe_at_m, 0.0f, 0.0f});
+            ArenaSim::CombatantSlot& foe = place_player(*sim, 1, kBowlRequestStage + Vec3{c.foe_at_m, 0.0f, 0.0f});
             ASSERT_TRUE(sim->can_combatants_engage(s.state, foe.state));
             ASSERT_FALSE(sim->is_allied_combatant(s.state, foe.state));
         }

@@ -58,7 +58,7 @@ SkeletalMountNet steed(uint64_t id, uint64_t owner, const Vec3& pos, uint8_t fla
     return m;
 }
 
-const CombatEventMsg* last_event(const ArenaSim& sim, CombatEventKind kind) {
+const CombatEventMsg* last_event_mounts(const ArenaSim& sim, CombatEventKind kind) {
     for (auto it = sim.events.rbegin(); it != sim.events.rend(); ++it) {
         if (it->kind == kind) return &*it;
     }
@@ -95,7 +95,7 @@ TEST(MountWhistle, NearOrArrivingOwnSteedIsSentAwayElseRecalled) {
         ASSERT_EQ(sim->mounts.size(), 1u) << "the own steed is reused, never a second one";
         EXPECT_EQ(sim->next_mount_id, next);
         const SkeletalMountNet& m = sim->mounts[0];
-        const CombatEventMsg* e = last_event(*sim, CombatEventKind::MountWhistle);
+        const CombatEventMsg* e = last_event_mounts(*sim, CombatEventKind::MountWhistle);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->actor_id, s.state.entity_id);
         EXPECT_EQ(e->target_id, 77u);
@@ -130,9 +130,9 @@ TEST(MountWhistle, SendAwayThenRecallWithByteOneThenSendAgain) {
     sim->mounts.push_back(steed(77, s.state.player_id, s.state.pos + Vec3{4.0f, 0.0f, 0.0f}));
     sim->handle_summon_mount_whistle(kSlot);
     EXPECT_EQ(sim->mounts[0].mount_flags, 0x43);
-    EXPECT_EQ(last_event(*sim, CombatEventKind::MountWhistle)->detail, 0);
+    EXPECT_EQ(last_event_mounts(*sim, CombatEventKind::MountWhistle)->detail, 0);
     sim->handle_summon_mount_whistle(kSlot);
-    EXPECT_EQ(last_event(*sim, CombatEventKind::MountWhistle)->detail, 1);
+    EXPECT_EQ(last_event_mounts(*sim, CombatEventKind::MountWhistle)->detail, 1);
     EXPECT_EQ(sim->mounts[0].mount_flags & kMountSentAway, 0);
     // Back beside (or running in to) the player: the next whistle sends it away again.
     sim->handle_summon_mount_whistle(kSlot);
@@ -164,7 +164,7 @@ TEST(MountWhistle, NewSteedIsPlacedForItsOwner) {
         EXPECT_EQ(m.motion_timer, 220);
         EXPECT_EQ(m.yaw, 1.1f);
     }
-    const CombatEventMsg* e = last_event(*sim, CombatEventKind::MountWhistle);
+    const CombatEventMsg* e = last_event_mounts(*sim, CombatEventKind::MountWhistle);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->detail, 1);
     EXPECT_EQ(e->target_id, m.mount_id);
@@ -215,11 +215,11 @@ TEST(MountWhistle, CapOfSixteenRecyclesTheFirstFreeSteedThatIsNotKept) {
             EXPECT_EQ(sim->mounts.back().mount_id, next) << "appended";
             EXPECT_EQ(mount_fields::owner_player_id(sim->mounts.back()), s.state.player_id);
             EXPECT_EQ(sim->mounts.size(), c.count == 16 ? 16u : static_cast<size_t>(c.count) + 1);
-            EXPECT_NE(last_event(*sim, CombatEventKind::MountWhistle), nullptr);
+            EXPECT_NE(last_event_mounts(*sim, CombatEventKind::MountWhistle), nullptr);
         } else {
             EXPECT_EQ(sim->next_mount_id, next);
             EXPECT_EQ(sim->mounts.size(), 16u);
-            EXPECT_EQ(last_event(*sim, CombatEventKind::MountWhistle), nullptr);
+            EXPECT_EQ(last_event_mounts(*sim, CombatEventKind::MountWhistle), nullptr);
         }
     }
 }
@@ -493,7 +493,7 @@ TEST(MountInteract, MountsTheNearestFreeSteedThatMayBeTaken) {
         sim->mount_transits[31] = MountTransitState{};
         EXPECT_EQ(sim->try_mount_or_dismount_interact(kSlot), c.mounts);
         const SkeletalMountNet& after = sim->mounts[0];
-        const CombatEventMsg* e = last_event(*sim, CombatEventKind::MountToggle);
+        const CombatEventMsg* e = last_event_mounts(*sim, CombatEventKind::MountToggle);
         if (c.mounts) {
             EXPECT_EQ(s.state.mount_id, 31u);
             EXPECT_EQ(after.rider_id, s.state.entity_id);
@@ -560,7 +560,7 @@ TEST(MountInteract, TheInteractKeyMountsAndThenDismountsInTheRegion) {
     EXPECT_EQ(s.interact_pressed, 0);
     EXPECT_EQ(s.state.mount_id, 0u);
     EXPECT_EQ(sim->mounts[0].rider_id, 0u);
-    const CombatEventMsg* e = last_event(*sim, CombatEventKind::MountToggle);
+    const CombatEventMsg* e = last_event_mounts(*sim, CombatEventKind::MountToggle);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->detail, 0);
 }
@@ -688,7 +688,7 @@ TEST(MountWhistle, ARiderWhistlesItselfOff) {
     EXPECT_EQ(s.state.mount_id, 0u);
     EXPECT_EQ(sim->mounts[0].rider_id, 0u);
     EXPECT_EQ(sim->mounts.size(), 1u);
-    const CombatEventMsg* e = last_event(*sim, CombatEventKind::MountToggle);
+    const CombatEventMsg* e = last_event_mounts(*sim, CombatEventKind::MountToggle);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->actor_id, s.state.entity_id);
     EXPECT_EQ(e->detail, 0);

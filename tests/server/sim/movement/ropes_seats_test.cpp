@@ -10,6 +10,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/protocol/combatant_fields.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 ActionRopeNet swing_rope(float length, float angle, float rate) {
     ActionRopeNet r;

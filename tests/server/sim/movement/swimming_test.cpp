@@ -13,6 +13,7 @@
 #include "shared/scene/ocean_floor.h"
 #include "shared/scene/water_column.h"
 #include "shared/scene/sea_islands.h"
+#include "support/test_values.h"
 
 namespace tw {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 // Swimmable water this far under its surface.
 AquaticEnvSample under_water(float immersion) {
@@ -39,7 +40,7 @@ void give_ward(ArenaSim::CombatantSlot& s) {
     s.backpack[4].itemDefId = kAbyssalWardDefId;
 }
 
-int count_events(const ArenaSim& sim, int kind) {
+int count_events_swimming(const ArenaSim& sim, int kind) {
     int n = 0;
     for (const CombatEventMsg& e : sim.events) n += static_cast<int>(e.kind) == kind ? 1 : 0;
     return n;
@@ -131,7 +132,7 @@ TEST(MarrowPressure, ThirtyMetresPulsesEveryOnePointThreeOneSeconds) {
     s.state.hp = 100.0f;
     // The first tick of an exposure pulses at once.
     EXPECT_FALSE(sim->apply_marrow_pressure(0, 30.0f, false));
-    EXPECT_EQ(count_events(*sim, 13), 1);
+    EXPECT_EQ(count_events_swimming(*sim, 13), 1);
     EXPECT_EQ(sim->events.back().detail, 1);
     EXPECT_EQ(sim->events.back().value, 30.0f);
     EXPECT_NEAR(s.marrow_pulse_s, 1.45f - 0.95f * (2.0f / 14.0f), 1e-5f);
@@ -140,7 +141,7 @@ TEST(MarrowPressure, ThirtyMetresPulsesEveryOnePointThreeOneSeconds) {
     for (int i = 1; i < 600; ++i) sim->apply_marrow_pressure(0, 30.0f, false);
     // Ten seconds: 8.99 health per second and a pulse every 1.31 s.
     EXPECT_NEAR(s.state.hp, 100.0f - 8.99f * 10.0f, 0.2f);
-    EXPECT_EQ(count_events(*sim, 13), 8);
+    EXPECT_EQ(count_events_swimming(*sim, 13), 8);
     // Back above the crush depth: the warning clears and the clock restarts.
     sim->apply_marrow_pressure(0, 20.0f, false);
     EXPECT_EQ(cf::stance_flags(s.state) & cf::kStanceMarrowCrush, 0);
@@ -162,7 +163,7 @@ TEST(MarrowPressure, ShieldHoldsToFiftyEightThenThreePointTwoFourAtSixtyThree) {
         for (int i = 0; i < 60; ++i) sim->apply_marrow_pressure(0, c.depth, false);
         EXPECT_NEAR(s.state.hp, c.hp_after_1s, 1e-3f);
         EXPECT_EQ((cf::stance_flags(s.state) & cf::kStanceMarrowCrush) != 0, c.warning);
-        EXPECT_EQ(count_events(*sim, 13) > 0, c.warning);
+        EXPECT_EQ(count_events_swimming(*sim, 13) > 0, c.warning);
     }
 }
 
@@ -254,9 +255,9 @@ TEST(Breath, DrowningShattersAHuman) {
 
 // ---------------------------------------------------------------- the open ocean
 
-struct Ocean {
+struct OceanSwimming {
     std::unique_ptr<ArenaSim> sim = make_region();
-    Ocean() { sim->set_arena(ArenaId::OpenOcean); }
+    OceanSwimming() { sim->set_arena(ArenaId::OpenOcean); }
     ArenaSim::CombatantSlot& body(const Vec3& p, uint8_t lineage) {
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, p);
         sf::lineage(s.state) = lineage;
@@ -279,7 +280,7 @@ TEST(OpenOcean, SafeZoneSparesPressureAndDrowning) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(is_in_ocean_safe_zone(c.at, kOpenOceanSeed), !c.hurt);
-        Ocean o;
+        OceanSwimming o;
         ArenaSim::CombatantSlot& s = o.body(c.at, 1);
         s.breath_s = 0.0f;
         const float hp0 = s.state.hp;
@@ -293,7 +294,7 @@ TEST(OpenOcean, SafeZoneSparesPressureAndDrowning) {
 TEST(OpenOcean, CargoBecomesFlotsamUntilSixtyFour) {
     for (const size_t before : {size_t{0}, size_t{63}, size_t{64}}) {
         SCOPED_TRACE(before);
-        Ocean o;
+        OceanSwimming o;
         o.sim->flotsam.resize(before);
         const Vec3 deep = find_deep_ocean_spot();
         ArenaSim::CombatantSlot& s = o.body(Vec3{deep.x, -3.0f, deep.z}, 0);
@@ -318,7 +319,7 @@ TEST(OpenOcean, BodiesStayInsideTwelveThousandMetres) {
     };
     for (const Case& c : {Case{{12010.0f, -3.0f, 0.0f}, 12000.0f, 0.0f},
                           Case{{-12500.0f, -3.0f, -12001.0f}, -12000.0f, -12000.0f}}) {
-        Ocean o;
+        OceanSwimming o;
         ArenaSim::CombatantSlot& s = o.body(c.at, 1);
         o.sim->step_mover_and_combat(0);
         EXPECT_EQ(s.state.pos.x, c.want_x);
@@ -351,7 +352,7 @@ TEST(OpenOcean, SeaFloorMantleFourthProbeIsOnePointFiveTwo) {
         }
     }
     ASSERT_TRUE(found);
-    Ocean o;
+    OceanSwimming o;
     ArenaSim::CombatantSlot& s = o.body(start, 1);
     s.state.yaw = yaw;
     ASSERT_TRUE(o.sim->try_sea_floor_mantle(0, 0.0f, 0.0f, 0.0f));
@@ -373,7 +374,7 @@ TEST(OpenOcean, HumanDrownsSkeletonWalksTheFloor) {
     };
     for (const Case& c : {Case{1, true}, Case{0, false}}) {
         SCOPED_TRACE(int(c.lineage));
-        Ocean o;
+        OceanSwimming o;
         const Vec3 deep = find_deep_ocean_spot();
         ASSERT_LT(deep.x, 1e8f);
         const float bed = ocean_bathymetry_height(deep.x, deep.z, kOpenOceanSeed);

@@ -7,11 +7,12 @@
 #include <cmath>
 
 #include "shared/interim/martial/interim_mount_lance.h"
+#include "support/test_values.h"
 
 namespace tw::martial {
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using ::tw::testing::kDt;
 
 TEST(MountReinsFromSticks, BackStickPullsSideStickTurnsFreshSprintSpurs) {
     struct Case {
