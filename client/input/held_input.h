@@ -13,6 +13,8 @@ namespace tw::input {
 
 // A wheel notch reads as held for this many frames.
 inline constexpr uint8_t kWheelHoldFrames = 2;
+// A scroll smaller than this is not a notch.
+inline constexpr float kWheelNotchMin = 0.05f;
 
 struct HeldInputState {
     std::array<bool, kKeyCodeCount> keys{};  // by key code; 0 is never set

@@ -16,7 +16,6 @@ namespace tw {
 namespace {
 
 constexpr int kMaxMouseButtonBit = 7;
-constexpr float kWheelNotchMin = 0.05f;
 
 // Step 1: the button mask, the pointer position; touches and resizes end here.
 bool pre_pass(ClientApp& a, const app::Event& e) {
@@ -148,7 +147,7 @@ input::InputChord chord_of(const app::Event& e) {
             }
             return {};
         case app::EventType::MouseScroll:
-            if (std::fabs(e.scroll_y) <= kWheelNotchMin) return {};
+            if (std::fabs(e.scroll_y) <= input::kWheelNotchMin) return {};
             return input::wheel_chord(e.scroll_y > 0 ? input::kWheelUp : input::kWheelDown);
         default: return {};
     }

@@ -27,7 +27,6 @@ const ImVec4 kFeedRefusal{0.95f, 0.72f, 0.36f, 1.0f};
 const ImVec4 kFeedCommandView{0.96f, 0.76f, 0.38f, 1.0f};
 constexpr const char* kCommandViewRefusal = "Command View [O / Shift+M] requires Personal Island or Guild Fortress";
 constexpr float kLookEpsilon = 1e-6f;
-constexpr float kWheelNotchMin = 0.05f;
 constexpr int kTomeTabControls = 0, kTomeTabCharacter = 1, kTomeTabRoster = 2;
 
 bool touch_mode(const ClientApp& a) { return a.touch_preview[0]; }
@@ -483,7 +482,7 @@ bool rebind_capture_event(ClientApp& a, const app::Event& e) {
         }
     } else if (e.type == app::EventType::MouseDown && e.mouse_button >= 0 && e.mouse_button < input::kMouseButtonCount) {
         c = input::mouse_chord(static_cast<uint16_t>(e.mouse_button));
-    } else if (e.type == app::EventType::MouseScroll && std::fabs(e.scroll_y) > kWheelNotchMin) {
+    } else if (e.type == app::EventType::MouseScroll && std::fabs(e.scroll_y) > input::kWheelNotchMin) {
         c = input::wheel_chord(e.scroll_y > 0 ? input::kWheelUp : input::kWheelDown);
     } else {
         return e.type == app::EventType::KeyDown || e.type == app::EventType::Char;

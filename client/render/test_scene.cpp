@@ -11,7 +11,7 @@ namespace {
 constexpr float kShadowProbeT = 1.0f / 0.28032255f;  // along -sun from the caster's centre down to the ground
 constexpr float kShadowBiasUnit = 0.0006f;
 
-void put(float* d, float x, float y, float z, float w) {
+void put_vec4(float* d, float x, float y, float z, float w) {
     d[0] = x;
     d[1] = y;
     d[2] = z;
@@ -154,26 +154,26 @@ FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId are
     std::memcpy(vs.u_sun_near_vp, in.csm.near_vp.m.data(), sizeof vs.u_sun_near_vp);
     std::memcpy(vs.u_sun_far_vp, in.csm.far_vp.m.data(), sizeof vs.u_sun_far_vp);
     std::memcpy(vs.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof vs.u_sky_occ_vp);
-    put(vs.u_wind_time, 0.7071f, -0.7071f, 0.0f, time_s);
+    put_vec4(vs.u_wind_time, 0.7071f, -0.7071f, 0.0f, time_s);
     FsParams& fs = in.fs;
-    put(fs.u_eye_time, kEye.x, kEye.y, kEye.z, time_s);
-    put(fs.u_arena_info, static_cast<float>(arena), static_cast<float>(tier), 0.0f, 0.0f);
+    put_vec4(fs.u_eye_time, kEye.x, kEye.y, kEye.z, time_s);
+    put_vec4(fs.u_arena_info, static_cast<float>(arena), static_cast<float>(tier), 0.0f, 0.0f);
     in.grass_ring_centre = kGrassPatchCentre;
     const bool csm = in.tier.csm_tile > 0 && (layer_mask & render_diag::kLayerSunCsm) != 0;
-    put(fs.u_fx_flags, csm ? 1.0f : 0.0f, 0.0f, static_cast<float>(in.tier.shadow_taps), 1.0f);
-    put(fs.u_shadow_texel, 0.0f, 0.0f, kShadowBiasUnit, 0.0f);
-    put(fs.u_wind_info, 0.7071f, -0.7071f, 0.0f, 1.8f);
-    put(fs.u_weather, 0.0f, kRainAmount, 0.0f, in.tier.sky_occlusion ? 1.0f : 0.0f);
-    put(fs.u_pal_accent, 0, 0, 0, kNear);
-    put(fs.u_biome_params, 0, 0, 0, kFar);
-    put(fs.u_cave_mouth_pos, 0, 0, 0, -1000.0f);
-    put(fs.u_moon_dir, kSunDirection.x, kSunDirection.y, kSunDirection.z, 0.0f);
+    put_vec4(fs.u_fx_flags, csm ? 1.0f : 0.0f, 0.0f, static_cast<float>(in.tier.shadow_taps), 1.0f);
+    put_vec4(fs.u_shadow_texel, 0.0f, 0.0f, kShadowBiasUnit, 0.0f);
+    put_vec4(fs.u_wind_info, 0.7071f, -0.7071f, 0.0f, 1.8f);
+    put_vec4(fs.u_weather, 0.0f, kRainAmount, 0.0f, in.tier.sky_occlusion ? 1.0f : 0.0f);
+    put_vec4(fs.u_pal_accent, 0, 0, 0, kNear);
+    put_vec4(fs.u_biome_params, 0, 0, 0, kFar);
+    put_vec4(fs.u_cave_mouth_pos, 0, 0, 0, -1000.0f);
+    put_vec4(fs.u_moon_dir, kSunDirection.x, kSunDirection.y, kSunDirection.z, 0.0f);
     SkyFsParams& sky = in.sky;
-    put(sky.u_sky_weather, 0.0f, 0.3f, 0.0f, 0.0f);
-    put(sky.u_sky_pal_key, 0.78f, 0.74f, 0.67f, 1.0f);
-    put(sky.u_sky_pal_fill, 0.36f, 0.4f, 0.5f, 1.0f);
-    put(sky.u_sky_pal_fog, 0.08f, 0.09f, 0.13f, 0.0f);
-    put(sky.u_sky_pal_accent, 0.1f, 0.52f, 0.3f, 0.0f);
+    put_vec4(sky.u_sky_weather, 0.0f, 0.3f, 0.0f, 0.0f);
+    put_vec4(sky.u_sky_pal_key, 0.78f, 0.74f, 0.67f, 1.0f);
+    put_vec4(sky.u_sky_pal_fill, 0.36f, 0.4f, 0.5f, 1.0f);
+    put_vec4(sky.u_sky_pal_fog, 0.08f, 0.09f, 0.13f, 0.0f);
+    put_vec4(sky.u_sky_pal_accent, 0.1f, 0.52f, 0.3f, 0.0f);
     return in;
 }
 

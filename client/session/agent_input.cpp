@@ -7,12 +7,12 @@
 
 #include "client/session/input_ticks.h"
 #include "client/session/session.h"
+#include "shared/character/locomotion_prediction.h"
 
 namespace tw {
 
 namespace {
 
-constexpr float kTickF = 1.0f / 60.0f;
 constexpr uint8_t kMaxAttackRequest = 5;  // stab, the last attack kind
 
 // The modes the autopilot steps the brain in.
@@ -104,7 +104,7 @@ void step_autopilot(ClientSession& s, ClientInputMsg& m) {
     if (!choose_intent(s, ap, intent)) return;
     const ProcgenLayout* layout = s.level.layout_present ? &s.level.layout : nullptr;
     const ClientInputMsg r =
-        ap.brain.step(s.current.snapshot, s.entity_id, intent, kTickF, layout, 0, session_current_arena(s));
+        ap.brain.step(s.current.snapshot, s.entity_id, intent, kPredictDt, layout, 0, session_current_arena(s));
     s.pred.aim_yaw = std::isfinite(r.yaw) ? wrap_angle(r.yaw) : 0.0f;
     s.pred.aim_pitch = std::clamp(std::isfinite(r.pitch) ? r.pitch : 0.0f, -kAgentPitchLimit, kAgentPitchLimit);
     a.act_drive = true;
@@ -118,7 +118,7 @@ void step_autopilot(ClientSession& s, ClientInputMsg& m) {
     if (m.weapon_action == 0) m.weapon_action = r.weapon_action;
 }
 
-float count_down(float t) { return std::max(t - kTickF, 0.0f); }
+float count_down(float t) { return std::max(t - kPredictDt, 0.0f); }
 
 }  // namespace
 

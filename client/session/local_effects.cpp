@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared/character/locomotion_prediction.h"
 #include "shared/martial/bow_driver.h"
 
 namespace tw {
 
 namespace {
 
-constexpr float kTickF = 1.0f / 60.0f;
 
 // Sling whirl: a cue every 2.5/7 s while the sling spins.
 constexpr float kWhirlPeriodS = 2.5f / 7.0f;
@@ -88,8 +88,8 @@ void step_predicted_projectiles(std::vector<ClientPredictedProjectile>& list, bo
     size_t kept = 0;
     for (size_t i = 0; i < list.size(); ++i) {
         ClientPredictedProjectile p = list[i];
-        p.age_s += kTickF;
-        p.lifetime_s -= kTickF;
+        p.age_s += kPredictDt;
+        p.lifetime_s -= kPredictDt;
         if (!(p.lifetime_s > 0.0f)) continue;
         p.vel.y -= kShotGravityStep;
         if (p.wind_coupling > 0.0f && arena_has_wind) {
@@ -131,7 +131,7 @@ bool HapticTelemetryRecorder::record(const HapticEntry& e) {
 bool step_local_sounds(LocalCueTimers& t, SoundCueQueue& q, bool predicting, bool sling_spinning,
                        const GrappleLineFigures& line) {
     if (predicting && sling_spinning) {
-        t.sling_whirl_s -= kTickF;
+        t.sling_whirl_s -= kPredictDt;
         if (t.sling_whirl_s <= 0.0f) {
             t.sling_whirl_s = kWhirlPeriodS;
             q.push(SoundCue{SoundCueKind::SlingWhirl, 1, kWhirlVolume, kWhirlPitch, kWhirlGain, kLowpassHz, 0.0f});
@@ -143,7 +143,7 @@ bool step_local_sounds(LocalCueTimers& t, SoundCueQueue& q, bool predicting, boo
     const float friction = line.present ? finite_or(line.friction, 0.0f) : 0.0f;
     if (predicting && speed >= kCreakFromMps) {
         const float k = std::clamp((speed - kCreakFromMps) / kCreakSpanMps, 0.0f, 1.0f);
-        t.grapple_creak_s -= kTickF;
+        t.grapple_creak_s -= kPredictDt;
         if (t.grapple_creak_s <= 0.0f) {
             t.grapple_creak_s = kCreakPeriodS - kCreakPeriodFallS * k;
             q.push(SoundCue{SoundCueKind::GrappleCreak, 1, kCreakVolume + kCreakVolumeRise * k,
@@ -153,7 +153,7 @@ bool step_local_sounds(LocalCueTimers& t, SoundCueQueue& q, bool predicting, boo
         t.grapple_creak_s = 0.0f;
     }
     if (friction > kHissFromFriction) {
-        t.grapple_hiss_s -= kTickF;
+        t.grapple_hiss_s -= kPredictDt;
         if (t.grapple_hiss_s <= 0.0f) {
             t.grapple_hiss_s = kHissPeriodS;
             q.push(SoundCue{SoundCueKind::RopeFrictionHiss, 0, 1.0f, 1.0f, kHissGain, kLowpassHz, friction});

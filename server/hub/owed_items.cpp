@@ -31,7 +31,7 @@ void append_owed_line(std::string& out, const std::string& key, const InventoryI
     out += '\n';
 }
 
-int hex_value(char c) {
+int lower_hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
@@ -43,7 +43,7 @@ bool parse_owed_line(std::string_view line, std::string& key, InventoryItem& ite
     if (space == std::string_view::npos || space == 0 || space % 2 != 0 || space / 2 > kMaxOwedKeyBytes) return false;
     key.clear();
     for (size_t i = 0; i < space; i += 2) {
-        const int hi = hex_value(line[i]), lo = hex_value(line[i + 1]);
+        const int hi = lower_hex_value(line[i]), lo = lower_hex_value(line[i + 1]);
         if (hi < 0 || lo < 0) return false;
         key += static_cast<char>(hi << 4 | lo);
     }

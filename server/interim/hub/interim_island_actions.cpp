@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kIslandWorkerCap = 32;
 constexpr uint8_t kWorkerRoleMax = 5;
 
-bool is_command_region(const ArenaSim& sim) {
+bool is_active_command_region(const ArenaSim& sim) {
     return sim.arena == ArenaId::GuildFortress || (sim.arena == ArenaId::PersonalIsland && sim.personal_island.active != 0);
 }
 
@@ -19,7 +19,7 @@ bool is_command_region(const ArenaSim& sim) {
 
 bool can_issue_overhead_rts_command(const ArenaSim& sim, uint64_t player_id, uint32_t guild_id, bool steward,
                                     bool guild_members_allowed) {
-    if (player_id == 0 || !is_command_region(sim)) return false;
+    if (player_id == 0 || !is_active_command_region(sim)) return false;
     if (guild_id == 0) {
         if (const CombatantState* c = sim.find_player_combatant(player_id)) guild_id = c->guild_id;
     }

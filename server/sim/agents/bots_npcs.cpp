@@ -19,7 +19,6 @@ namespace {
 constexpr uint8_t kAiGrounded = 0x81;
 constexpr const char* kBotNames[5] = {"Deadite Hoplite", "Deadite Vanguard", "Crypt Executioner",
                                       "Ossuary Warlock", "Crypt Bone-Mender"};
-constexpr const char* kGuideName = "Risen Ferryman";
 constexpr const char* kTetheredDefaultName = "Chained Deadite";
 constexpr const char* kNeutralDefaultName = "Wandering Skeleton";
 

@@ -75,6 +75,8 @@ inline constexpr int kScratchSlot = 96;
 
 inline constexpr uint64_t kHubWorldSeed = 0x86B4AA00D00D0001ull;
 inline constexpr uint64_t kFirstEntityId = 1;
+// The hub's guide for newcomers, known by this name.
+inline constexpr const char* kGuideName = "Risen Ferryman";
 
 // Collision categories and masks of the region's bodies and queries.
 inline constexpr uint64_t kCategoryStatic = 1;

@@ -16,7 +16,6 @@ namespace tw {
 
 namespace {
 
-constexpr const char* kGuideNameEngagement = "Risen Ferryman";
 constexpr uint64_t kOceanSafeZoneSeedEngagement = 0x7E5EA1420001ull;
 
 constexpr float kQuestArrivalCalm_m = 11.5f;
@@ -38,7 +37,7 @@ bool is_ai(const CombatantState& s) { return sf::is_ai(s); }
 bool has_owner(const CombatantState& s) { return sf::owner_player_id(s) != 0; }
 bool is_player_side(const CombatantState& s) { return !is_ai(s) || has_owner(s); }
 bool is_ownerless_ai(const CombatantState& s) { return is_ai(s) && !has_owner(s); }
-bool is_guide(const CombatantState& s) { return is_ai(s) && std::strcmp(s.name, kGuideNameEngagement) == 0; }
+bool is_guide(const CombatantState& s) { return is_ai(s) && std::strcmp(s.name, kGuideName) == 0; }
 
 float planar_dist_engagement(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x;

@@ -20,7 +20,6 @@ namespace tw {
 namespace {
 
 constexpr size_t kNameMax = 19;
-constexpr const char* kGuideName = "Risen Ferryman";
 
 // A guide that a player may displace: the hub's Risen Ferryman bots (spawned
 // to meet newcomers), one guiding nobody through the first rise before one

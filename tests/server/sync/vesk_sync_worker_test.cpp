@@ -58,7 +58,7 @@ TEST(SyncWorkerBackoff, Table) {
 TEST_F(WorkerFixture, OwedItemsAreKeptBesideTheJournalAcrossARestart) {
     {
         VeskSyncWorker w;
-        ASSERT_TRUE(w.start(url, kSecret, spool));
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
         EXPECT_EQ(w.take_owed_items_at_start(), "") << "nothing kept yet";
         w.record_owed_items("first\n");
         w.record_owed_items("6b 4 3 0 1 0 0\n");
@@ -66,7 +66,7 @@ TEST_F(WorkerFixture, OwedItemsAreKeptBesideTheJournalAcrossARestart) {
     }
     EXPECT_EQ(read_text(spool_owed_items_path(spool)), "6b 4 3 0 1 0 0\n");
     VeskSyncWorker again;
-    ASSERT_TRUE(again.start(url, kSecret, spool));
+    ASSERT_TRUE(again.start(url, kSecretVeskSyncWorker, spool));
     EXPECT_EQ(again.take_owed_items_at_start(), "6b 4 3 0 1 0 0\n");
     EXPECT_EQ(again.take_owed_items_at_start(), "") << "taken once";
     again.record_owed_items("");
