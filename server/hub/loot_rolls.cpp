@@ -94,6 +94,19 @@ bool RegionManager::try_deliver_or_queue_loot_reward(uint64_t player_id, const s
     return false;
 }
 
+bool RegionManager::return_roll_to_corpse(const PartyLootRoll& roll) {
+    auto c = std::find_if(loot_containers.begin(), loot_containers.end(),
+                          [&](const CorpseLootContainer& x) { return x.container_id == roll.container_id; });
+    if (c == loot_containers.end()) return false;
+    for (CorpseLootSlot& slot : c->slots) {
+        if (slot.roll_id != roll.roll_id) continue;
+        slot.taken = 0;
+        slot.roll_id = 0;
+    }
+    enqueue_loot_roll_sync_for_players(c->eligible);
+    return true;
+}
+
 void RegionManager::resolve_loot_roll(PartyLootRoll& roll, int64_t) {
     if (roll.resolved != 0) return;
     roll.resolved = 1;
@@ -143,7 +156,9 @@ void RegionManager::resolve_loot_roll(PartyLootRoll& roll, int64_t) {
         for (uint64_t p : roll.participants) queue_system_line(p, line);
     };
 
-    if (best->vote == LootVote::Salvage) {
+    // A salvage for a winner nobody can reach would destroy the gear and drop
+    // its dust: the gear goes back to the corpse instead, as for Need and Greed.
+    if (best->vote == LootVote::Salvage && !(winner == nullptr && key.empty())) {
         const uint8_t c = salvage_tier(roll.item);
         roll.salvage_dust = static_cast<uint16_t>(c + 2);
         roll.salvage_iron = static_cast<uint16_t>(c + 1);
@@ -180,18 +195,7 @@ void RegionManager::resolve_loot_roll(PartyLootRoll& roll, int64_t) {
 
     std::string ending = ".";
     if (winner == nullptr && key.empty()) {
-        // Nobody to hand it to: the gear goes back to the corpse for anyone eligible.
-        auto c = std::find_if(loot_containers.begin(), loot_containers.end(),
-                              [&](const CorpseLootContainer& x) { return x.container_id == roll.container_id; });
-        if (c != loot_containers.end()) {
-            for (CorpseLootSlot& slot : c->slots) {
-                if (slot.roll_id != roll.roll_id) continue;
-                slot.taken = 0;
-                slot.roll_id = 0;
-            }
-            enqueue_loot_roll_sync_for_players(c->eligible);
-            ending = " \xE2\x80\x94 winner disconnected; returned to corpse.";
-        }
+        ending = return_roll_to_corpse(roll) ? " \xE2\x80\x94 winner disconnected; returned to corpse." : ".";
     } else if (try_deliver_or_queue_loot_reward(roll.winner_id, key, roll.item)) {
         if (winner != nullptr) {
             LootNoticeMsg n{};
@@ -206,7 +210,8 @@ void RegionManager::resolve_loot_roll(PartyLootRoll& roll, int64_t) {
         }
         ending = " \xE2\x80\x94 queued for delivery.";
     }
-    tell_all(roll.winner_name + " won " + item_name + " (" + (best->vote == LootVote::Need ? "Need" : "Greed") + ": " +
+    const char* how = best->vote == LootVote::Need ? "Need" : best->vote == LootVote::Greed ? "Greed" : "Salvage";
+    tell_all(roll.winner_name + " won " + item_name + " (" + how + ": " +
              std::to_string(roll.winner_roll) + ")" + ending);
 }
 

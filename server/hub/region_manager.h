@@ -335,6 +335,8 @@ public:
                                   const InventoryItem& item) const;
     bool any_roll_participant_pending_trade(const PartyLootRoll& roll) const;
     void resolve_loot_roll(PartyLootRoll& roll, int64_t now_s);
+    // The roll's gear back in its corpse for anyone eligible; false when the corpse is gone.
+    bool return_roll_to_corpse(const PartyLootRoll& roll);
     // Hands a reward over at once (intake, else vault) or queues it for later; true when handed over.
     bool try_deliver_or_queue_loot_reward(uint64_t player_id, const std::string& warrior_key,
                                           const InventoryItem& item);
