@@ -54,6 +54,213 @@ bool is_trade_place(uint8_t arena, const Vec3& p) {
     return (p.y <= 8.0f && p.z >= 42.0f) || (p.x <= -42.0f && p.y <= 15.5f && p.z >= 18.0f);
 }
 
+namespace {
+
+// One accepted line on its way to its listeners.
+struct ChatLine {
+    RegionManager& hub;
+    uint64_t player_id;
+    const ChatSendMsg& msg;
+    RegionManager::PlayerSession& s;
+    ArenaSim& region;
+    const CombatantState& me;
+    std::string text;
+    uint16_t sides;
+    float speak_s;
+    Vec3 here{};
+    uint8_t arena = 0;
+    ChatRelayMsg record{};
+    uint32_t crew_id = 0;
+    const hub::CrewGroup* crew = nullptr;
+
+    void prepare() {
+        here = region.combatant_world_pos(me);
+        arena = static_cast<uint8_t>(region.arena);
+        record.channel = msg.channel;
+        record.sender_id = player_id;
+        record.sender_entity_id = me.entity_id;
+        record.sender_region_id = s.region_id;
+        record.sender_name = s.display_name;
+        record.sender_tag = s.guild_tag;
+        record.text = text;
+        crew_id = hub.player_crew_id(player_id);
+        if (crew_id != 0) {
+            auto it = hub.crews.find(crew_id);
+            if (it != hub.crews.end()) crew = &it->second;
+        }
+    }
+    void relay(uint64_t to, const ChatRelayMsg& m) { hub.chat_relays.push_back(RegionManager::PlayerChatRelay{to, m}); }
+    bool refuse(const std::string& notice) {
+        hub.queue_system_line(player_id, notice);
+        return false;
+    }
+    bool near_me(const RegionManager::PlayerSession& o, float range2) const {
+        if (o.region_id != s.region_id) return false;
+        const CombatantState* c = region.find_player_combatant(o.player_id);
+        return c != nullptr && dist2(region.combatant_world_pos(*c), here) <= range2;
+    }
+    void cross(ChatChannel channel, const std::string& target, const std::string& guild, const std::string& code) {
+        hub::CrossInstanceChatOut out;
+        out.channel = static_cast<uint8_t>(channel);
+        out.sender_warrior_id = s.warrior_key;
+        out.sender_name = s.display_name;
+        out.target_name = target;
+        out.guild_id = guild;
+        out.crew_code = code;
+        out.text = text;
+        hub.bridge_queues.cross_instance_chats.push_back(std::move(out));
+    }
+    void relay_once(std::vector<uint64_t> to) {
+        std::sort(to.begin(), to.end());
+        to.erase(std::unique(to.begin(), to.end()), to.end());
+        for (uint64_t id : to) relay(id, record);
+    }
+
+    bool nearby() {
+        if (me.phase == CombatPhase::Shattered) return refuse(kShattered);
+        region.trigger_jaw_clack(me.entity_id, speak_s);
+        record.flags = kChatRelayBubble;
+        const float range2 = msg.channel == ChatChannel::Say ? kSayRange2 : kYellRange2;
+        for (const auto& [id, o] : hub.sessions) {
+            if (near_me(o, range2)) relay(id, record);
+        }
+        return true;
+    }
+    bool crew_line() {
+        if (crew_id == 0) return refuse(kNoCrew);
+        if (crew == nullptr) return false;
+        for (uint64_t m : crew->members) {
+            const RegionManager::PlayerSession* o = hub.find_session(m);
+            ChatRelayMsg copy = record;
+            if (o != nullptr && near_me(*o, kCrewBubbleRange2)) copy.flags |= kChatRelayBubble;
+            relay(m, copy);
+        }
+        if (!crew->code.empty()) cross(ChatChannel::Crew, "", "", crew->code);
+        return true;
+    }
+    bool raid() {
+        const bool in_raid = arena == kArenaRaidSanctum || arena == kArenaFortress;
+        if (!in_raid && crew_id == 0) return refuse(kNoRaid);
+        std::vector<uint64_t> to;
+        if (in_raid) {
+            for (const auto& [id, o] : hub.sessions) {
+                if (o.region_id == s.region_id) to.push_back(id);
+            }
+        }
+        if (crew != nullptr) to.insert(to.end(), crew->members.begin(), crew->members.end());
+        relay_once(std::move(to));
+        return true;
+    }
+    bool guild() {
+        if (s.guild_id_hash == 0 && s.guild_id.empty()) return refuse(kNoGuild);
+        for (const auto& [id, o] : hub.sessions) {
+            if ((s.guild_id_hash != 0 && o.guild_id_hash == s.guild_id_hash) ||
+                (!s.guild_id.empty() && o.guild_id == s.guild_id)) {
+                relay(id, record);
+            }
+        }
+        if (!s.guild_id.empty()) cross(ChatChannel::Guild, "", s.guild_id, "");
+        return true;
+    }
+    bool isle() {
+        const uint8_t d = s.satchel.depth;
+        const bool by_band = is_dungeon(arena) && d != 0;
+        for (const auto& [id, o] : hub.sessions) {
+            if (!by_band) {
+                if (o.region_id == s.region_id) relay(id, record);
+                continue;
+            }
+            const ArenaSim* r = hub.region_sim(o.region_id);
+            if (r != nullptr && is_dungeon(static_cast<uint8_t>(r->arena)) && o.satchel.depth != 0 &&
+                depth_band(o.satchel.depth) == depth_band(d)) {
+                relay(id, record);
+            }
+        }
+        return true;
+    }
+    bool trade() {
+        if (!is_trade_place(arena, here)) return refuse(kNotTradePlace);
+        for (const auto& [id, o] : hub.sessions) {
+            const ArenaSim* r = hub.region_sim(o.region_id);
+            const CombatantState* c = r != nullptr ? r->find_player_combatant(id) : nullptr;
+            if (c != nullptr && is_trade_place(static_cast<uint8_t>(r->arena), r->combatant_world_pos(*c))) relay(id, record);
+        }
+        cross(ChatChannel::Trade, "", "", "");
+        return true;
+    }
+    bool world() {
+        if (!hub.world_chat_enabled) return refuse(kWorldOff);
+        for (const auto& [id, o] : hub.sessions) relay(id, record);
+        cross(ChatChannel::World, "", "", "");
+        return true;
+    }
+    bool whisper() {
+        const std::string target = sanitize_chat_text(msg.target_name, kChatNameClean);
+        if (target.empty()) return refuse(kWhisperUsage);
+        const RegionManager::PlayerSession* found = nullptr;
+        for (const auto& [id, o] : hub.sessions) {
+            if (equals_ignoring_ascii_case(o.display_name, target)) {
+                found = &o;
+                break;
+            }
+        }
+        ChatRelayMsg echo = record;
+        echo.flags = kChatRelayEcho;
+        if (found != nullptr) {
+            if (found->player_id == player_id) return refuse(kWhisperSelf);
+            relay(found->player_id, record);
+            echo.sender_name = found->display_name;
+            relay(player_id, echo);
+            return true;
+        }
+        if (hub.vesk_sync_enabled && !hub.local_sandbox) {
+            echo.sender_name = target;
+            relay(player_id, echo);
+            cross(ChatChannel::Whisper, target, "", "");
+            return true;
+        }
+        return refuse("No risen warrior named '" + target + "' is online.");
+    }
+    bool roll() {
+        if (me.phase != CombatPhase::Shattered) region.trigger_jaw_clack(me.entity_id, 0.65f);
+        std::random_device rd;
+        const uint64_t r1 = rd(), r2 = rd();
+        const uint64_t h = static_cast<uint32_t>(uint64_t{region.tick} * 2654435761ull);
+        const uint64_t value = (((r1 << 32) | r2) ^ (player_id * 97 + h)) % sides + 1;
+        record.roll_result = static_cast<uint16_t>(value);
+        record.roll_sides = sides;
+        record.text = s.display_name + " rolls " + std::to_string(value) + " (1-" + std::to_string(sides) + ")";
+        std::vector<uint64_t> to{player_id};
+        if (crew != nullptr) to.insert(to.end(), crew->members.begin(), crew->members.end());
+        for (const auto& [id, o] : hub.sessions) {
+            if (near_me(o, kSayRange2)) to.push_back(id);
+        }
+        relay_once(std::move(to));
+        return true;
+    }
+    bool route() {
+        switch (msg.channel) {
+            case ChatChannel::Say:
+            case ChatChannel::Yell: return nearby();
+            case ChatChannel::Crew: return crew_line();
+            case ChatChannel::Raid: return raid();
+            case ChatChannel::Guild: return guild();
+            case ChatChannel::Isle: return isle();
+            case ChatChannel::Trade: return trade();
+            case ChatChannel::World: return world();
+            case ChatChannel::Whisper: return whisper();
+            case ChatChannel::Roll: return roll();
+            case ChatChannel::Familiar:
+                if (me.phase != CombatPhase::Shattered) region.trigger_jaw_clack(me.entity_id, 0.55f);
+                relay(player_id, build_familiar_reply(hub, player_id, region, me, text));
+                return true;
+            default: return false;
+        }
+    }
+};
+
+}  // namespace
+
 bool RegionManager::handle_chat_send(uint64_t player_id, const ChatSendMsg& msg) {
     PlayerSession* s = find_session(player_id);
     if (s == nullptr) return false;
@@ -78,214 +285,19 @@ bool RegionManager::handle_chat_send(uint64_t player_id, const ChatSendMsg& msg)
     std::string text = sanitize_chat_text(msg.text, kChatTextMax);
     if (msg.channel != ChatChannel::Roll && text.empty()) return false;
     ++rate.count;
-    const Vec3 here = region->combatant_world_pos(*me);
-    const uint8_t arena = static_cast<uint8_t>(region->arena);
     uint16_t sides = 0;
     if (msg.channel == ChatChannel::Roll) {
         sides = msg.roll_sides == 0 ? kChatDefaultRollSides : std::clamp<uint16_t>(msg.roll_sides, 2, 10000);
         text = "/roll " + std::to_string(sides);
     }
-    // 9. The verified transcript: every counted line.
+    // 9. The verified transcript: every counted line, also one refused below.
     if (s->chat_log.size() >= hub::kSessionChatLogCap) s->chat_log.erase(s->chat_log.begin());
     s->chat_log.push_back({hub_clock, static_cast<uint8_t>(msg.channel), text});
     // 10. Speaking time of the jaw.
     const float speak_s = std::clamp(static_cast<float>(text.size()) * 0.042f + 0.42f, 0.45f, 3.8f);
-
-    ChatRelayMsg record{};
-    record.channel = msg.channel;
-    record.sender_id = player_id;
-    record.sender_entity_id = me->entity_id;
-    record.sender_region_id = s->region_id;
-    record.sender_name = s->display_name;
-    record.sender_tag = s->guild_tag;
-    record.text = text;
-    auto relay = [&](uint64_t to, const ChatRelayMsg& m) { chat_relays.push_back(PlayerChatRelay{to, m}); };
-    auto near_me = [&](const PlayerSession& o, float range2) {
-        if (o.region_id != s->region_id) return false;
-        const CombatantState* c = region->find_player_combatant(o.player_id);
-        return c != nullptr && dist2(region->combatant_world_pos(*c), here) <= range2;
-    };
-    auto cross = [&](uint8_t channel, const std::string& target, const std::string& guild, const std::string& crew) {
-        hub::CrossInstanceChatOut out;
-        out.channel = channel;
-        out.sender_warrior_id = s->warrior_key;
-        out.sender_name = s->display_name;
-        out.target_name = target;
-        out.guild_id = guild;
-        out.crew_code = crew;
-        out.text = text;
-        bridge_queues.cross_instance_chats.push_back(std::move(out));
-    };
-    const uint32_t crew_id = player_crew_id(player_id);
-    const hub::CrewGroup* crew = nullptr;
-    if (crew_id != 0) {
-        auto it = crews.find(crew_id);
-        if (it != crews.end()) crew = &it->second;
-    }
-
-    switch (msg.channel) {
-        case ChatChannel::Say:
-        case ChatChannel::Yell: {
-            if (me->phase == CombatPhase::Shattered) {
-                queue_system_line(player_id, kShattered);
-                return false;
-            }
-            region->trigger_jaw_clack(me->entity_id, speak_s);
-            record.flags = kChatRelayBubble;
-            const float range2 = msg.channel == ChatChannel::Say ? kSayRange2 : kYellRange2;
-            for (const auto& [id, o] : sessions) {
-                if (near_me(o, range2)) relay(id, record);
-            }
-            return true;
-        }
-        case ChatChannel::Crew: {
-            if (crew_id == 0) {
-                queue_system_line(player_id, kNoCrew);
-                return false;
-            }
-            if (crew == nullptr) return false;
-            for (uint64_t m : crew->members) {
-                const PlayerSession* o = find_session(m);
-                ChatRelayMsg copy = record;
-                if (o != nullptr && near_me(*o, kCrewBubbleRange2)) copy.flags |= kChatRelayBubble;
-                relay(m, copy);
-            }
-            if (!crew->code.empty()) cross(static_cast<uint8_t>(ChatChannel::Crew), "", "", crew->code);
-            return true;
-        }
-        case ChatChannel::Raid: {
-            const bool in_raid = arena == kArenaRaidSanctum || arena == kArenaFortress;
-            if (!in_raid && crew_id == 0) {
-                queue_system_line(player_id, kNoRaid);
-                return false;
-            }
-            std::vector<uint64_t> to;
-            if (in_raid) {
-                for (const auto& [id, o] : sessions) {
-                    if (o.region_id == s->region_id) to.push_back(id);
-                }
-            }
-            if (crew != nullptr) to.insert(to.end(), crew->members.begin(), crew->members.end());
-            std::sort(to.begin(), to.end());
-            to.erase(std::unique(to.begin(), to.end()), to.end());
-            for (uint64_t id : to) relay(id, record);
-            return true;
-        }
-        case ChatChannel::Guild: {
-            if (s->guild_id_hash == 0 && s->guild_id.empty()) {
-                queue_system_line(player_id, kNoGuild);
-                return false;
-            }
-            for (const auto& [id, o] : sessions) {
-                if ((s->guild_id_hash != 0 && o.guild_id_hash == s->guild_id_hash) ||
-                    (!s->guild_id.empty() && o.guild_id == s->guild_id)) {
-                    relay(id, record);
-                }
-            }
-            if (!s->guild_id.empty()) cross(static_cast<uint8_t>(ChatChannel::Guild), "", s->guild_id, "");
-            return true;
-        }
-        case ChatChannel::Isle: {
-            const uint8_t d = s->satchel.depth;
-            if (is_dungeon(arena) && d != 0) {
-                for (const auto& [id, o] : sessions) {
-                    const ArenaSim* r = region_sim(o.region_id);
-                    if (r != nullptr && is_dungeon(static_cast<uint8_t>(r->arena)) && o.satchel.depth != 0 &&
-                        depth_band(o.satchel.depth) == depth_band(d)) {
-                        relay(id, record);
-                    }
-                }
-            } else {
-                for (const auto& [id, o] : sessions) {
-                    if (o.region_id == s->region_id) relay(id, record);
-                }
-            }
-            return true;
-        }
-        case ChatChannel::Trade: {
-            if (!is_trade_place(arena, here)) {
-                queue_system_line(player_id, kNotTradePlace);
-                return false;
-            }
-            for (const auto& [id, o] : sessions) {
-                const ArenaSim* r = region_sim(o.region_id);
-                const CombatantState* c = r != nullptr ? r->find_player_combatant(id) : nullptr;
-                if (c != nullptr && is_trade_place(static_cast<uint8_t>(r->arena), r->combatant_world_pos(*c))) {
-                    relay(id, record);
-                }
-            }
-            cross(static_cast<uint8_t>(ChatChannel::Trade), "", "", "");
-            return true;
-        }
-        case ChatChannel::World: {
-            if (!world_chat_enabled) {
-                queue_system_line(player_id, kWorldOff);
-                return false;
-            }
-            for (const auto& [id, o] : sessions) relay(id, record);
-            cross(static_cast<uint8_t>(ChatChannel::World), "", "", "");
-            return true;
-        }
-        case ChatChannel::Whisper: {
-            const std::string target = sanitize_chat_text(msg.target_name, kChatNameClean);
-            if (target.empty()) {
-                queue_system_line(player_id, kWhisperUsage);
-                return false;
-            }
-            const PlayerSession* found = nullptr;
-            for (const auto& [id, o] : sessions) {
-                if (equals_ignoring_ascii_case(o.display_name, target)) {
-                    found = &o;
-                    break;
-                }
-            }
-            ChatRelayMsg echo = record;
-            echo.flags = kChatRelayEcho;
-            if (found != nullptr) {
-                if (found->player_id == player_id) {
-                    queue_system_line(player_id, kWhisperSelf);
-                    return false;
-                }
-                relay(found->player_id, record);
-                echo.sender_name = found->display_name;
-                relay(player_id, echo);
-                return true;
-            }
-            if (vesk_sync_enabled && !local_sandbox) {
-                echo.sender_name = target;
-                relay(player_id, echo);
-                cross(static_cast<uint8_t>(ChatChannel::Whisper), target, "", "");
-                return true;
-            }
-            queue_system_line(player_id, "No risen warrior named '" + target + "' is online.");
-            return false;
-        }
-        case ChatChannel::Roll: {
-            if (me->phase != CombatPhase::Shattered) region->trigger_jaw_clack(me->entity_id, 0.65f);
-            std::random_device rd;
-            const uint64_t r1 = rd(), r2 = rd();
-            const uint64_t h = static_cast<uint32_t>(uint64_t{region->tick} * 2654435761ull);
-            const uint64_t roll = (((r1 << 32) | r2) ^ (player_id * 97 + h)) % sides + 1;
-            record.roll_result = static_cast<uint16_t>(roll);
-            record.roll_sides = sides;
-            record.text = s->display_name + " rolls " + std::to_string(roll) + " (1-" + std::to_string(sides) + ")";
-            std::vector<uint64_t> to{player_id};
-            if (crew != nullptr) to.insert(to.end(), crew->members.begin(), crew->members.end());
-            for (const auto& [id, o] : sessions) {
-                if (near_me(o, kSayRange2)) to.push_back(id);
-            }
-            std::sort(to.begin(), to.end());
-            to.erase(std::unique(to.begin(), to.end()), to.end());
-            for (uint64_t id : to) relay(id, record);
-            return true;
-        }
-        case ChatChannel::Familiar: {
-            if (me->phase != CombatPhase::Shattered) region->trigger_jaw_clack(me->entity_id, 0.55f);
-            relay(player_id, build_familiar_reply(*this, player_id, *region, *me, text));
-            return true;
-        }
-        default: return false;
-    }
+    ChatLine line{*this, player_id, msg, *s, *region, *me, std::move(text), sides, speak_s};
+    line.prepare();
+    return line.route();
 }
 
 void RegionManager::ingest_cross_instance_chat(uint8_t channel, const std::string&, const std::string& sender_name,

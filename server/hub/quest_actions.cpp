@@ -20,6 +20,23 @@ constexpr const char* kBagFullLine = "Bag and Vault full \xE2\x80\x94 free a slo
 
 std::string_view combatant_name(const CombatantState& c) { return {c.name, strnlen(c.name, sizeof c.name)}; }
 
+// The NPC stands, unshattered and peaceful, within reach of the player and
+// under the required name (any name when empty); null otherwise.
+const CombatantState* quest_npc_at_hand(const ArenaSim& region, uint64_t player_id, uint64_t npc_id,
+                                        std::string_view required) {
+    const CombatantState* me = region.find_player_combatant(player_id);
+    if (npc_id == 0 || me == nullptr) return nullptr;
+    const CombatantState* npc = region.find_combatant(npc_id);
+    if (npc == nullptr || !sf::is_ai(*npc) || npc->phase == CombatPhase::Shattered ||
+        region.combatant_disposition(npc_id) != 0) {
+        return nullptr;
+    }
+    if (!required.empty() && combatant_name(*npc) != required) return nullptr;
+    const Vec3 a = region.combatant_world_pos(*me), b = region.combatant_world_pos(*npc);
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz <= kNpcReach2 ? npc : nullptr;
+}
+
 }  // namespace
 
 bool RegionManager::handle_quest_action(uint64_t player_id, const QuestActionMsg& msg, int64_t now_s) {
@@ -29,24 +46,11 @@ bool RegionManager::handle_quest_action(uint64_t player_id, const QuestActionMsg
     if (region == nullptr) return false;
     const uint64_t now = static_cast<uint64_t>(now_s > 0 ? now_s : static_cast<int64_t>(hub_clock));
     const uint64_t actor = quest_actor_key(s->warrior_key, player_id);
-    const CombatantState* me = region->find_player_combatant(player_id);
     goals::GoalTracker& t = s->goal_tracker;
     const goals::GoalCatalog& catalog = builtin_quest_goal_catalog();
     const bool with_npc = s->quest_speaker_id != 0;
 
-    // The NPC stands, unshattered and peaceful, within reach and under the required name.
-    auto npc_at_hand = [&](std::string_view required) -> const CombatantState* {
-        if (msg.npc_id == 0 || me == nullptr) return nullptr;
-        const CombatantState* npc = region->find_combatant(msg.npc_id);
-        if (npc == nullptr || !sf::is_ai(*npc) || npc->phase == CombatPhase::Shattered ||
-            region->combatant_disposition(msg.npc_id) != 0) {
-            return nullptr;
-        }
-        if (!required.empty() && combatant_name(*npc) != required) return nullptr;
-        const Vec3 a = region->combatant_world_pos(*me), b = region->combatant_world_pos(*npc);
-        const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-        return dx * dx + dy * dy + dz * dz <= kNpcReach2 ? npc : nullptr;
-    };
+    auto npc_at_hand = [&](std::string_view required) { return quest_npc_at_hand(*region, player_id, msg.npc_id, required); };
 
     switch (static_cast<QuestAction>(msg.action)) {
         case QuestAction::Accept: {
@@ -67,40 +71,7 @@ bool RegionManager::handle_quest_action(uint64_t player_id, const QuestActionMsg
             enqueue_quest_sync_for_player(player_id, false);
             return true;
         }
-        case QuestAction::TurnIn: {
-            if (player_has_pending_trade_settle(player_id) ||
-                (!s->warrior_key.empty() && warrior_has_pending_trade_settle(s->warrior_key))) {
-                queue_system_line(player_id, kSettlingLine);
-                return false;
-            }
-            const QuestDef* q = QuestCatalog::find(msg.quest_id);
-            const goals::ActiveGoalState* g = t.find(msg.quest_id);
-            if (q == nullptr || g == nullptr || g->status != goals::kStatusReadyToTurnIn) return false;
-            const char* at = q->turnin_name[0] != '\0' ? q->turnin_name : q->giver_name;
-            if (npc_at_hand(at) == nullptr) return false;
-            if (q->reward_count > 0) {
-                if (msg.reward_choice >= q->reward_count) return false;
-                const uint16_t d = q->rewards[msg.reward_choice].item_def_id;
-                if (d != 0) {
-                    InventoryItem probe{};
-                    if (!decode_builtin_item_def_id(d, probe)) return false;
-                    const auto* intake = region->find_player_intake(player_id);
-                    const bool intake_room =
-                        intake != nullptr && std::any_of(intake->begin(), intake->end(),
-                                                         [](const InventoryItem& i) { return i.category == 0; });
-                    if (!intake_room && !(can_mutate_player_vault(*s) && s->vault.size() < kVaultCap)) {
-                        queue_system_line(player_id, kBagFullLine);
-                        enqueue_quest_sync_for_player(player_id, with_npc);
-                        return false;
-                    }
-                }
-            }
-            goals::Transitions changes;
-            if (!t.complete_turn_in(msg.quest_id, &catalog, actor, now, &changes)) return false;
-            grant_quest_turnin_rewards(player_id, *s, *q, msg.reward_choice, region);
-            enqueue_quest_sync_for_player(player_id, with_npc);
-            return true;
-        }
+        case QuestAction::TurnIn: return turn_in_quest(player_id, *s, *region, msg, now);
         case QuestAction::Pin: {
             const goals::ActiveGoalState* g = t.find(msg.quest_id);
             if (g == nullptr || g->status == goals::kStatusCompleted || g->status == goals::kStatusExpired) return false;
@@ -178,6 +149,49 @@ bool RegionManager::handle_quest_action(uint64_t player_id, const QuestActionMsg
             return true;
     }
     return false;
+}
+
+bool RegionManager::turn_in_quest(uint64_t player_id, PlayerSession& session, ArenaSim& region_ref,
+                                  const QuestActionMsg& msg, uint64_t now) {
+    PlayerSession* s = &session;
+    ArenaSim* region = &region_ref;
+    goals::GoalTracker& t = s->goal_tracker;
+    const goals::GoalCatalog& catalog = builtin_quest_goal_catalog();
+    const uint64_t actor = quest_actor_key(s->warrior_key, player_id);
+    const bool with_npc = s->quest_speaker_id != 0;
+    auto npc_at_hand = [&](std::string_view required) { return quest_npc_at_hand(*region, player_id, msg.npc_id, required); };
+    if (player_has_pending_trade_settle(player_id) ||
+        (!s->warrior_key.empty() && warrior_has_pending_trade_settle(s->warrior_key))) {
+        queue_system_line(player_id, kSettlingLine);
+        return false;
+    }
+    const QuestDef* q = QuestCatalog::find(msg.quest_id);
+    const goals::ActiveGoalState* g = t.find(msg.quest_id);
+    if (q == nullptr || g == nullptr || g->status != goals::kStatusReadyToTurnIn) return false;
+    const char* at = q->turnin_name[0] != '\0' ? q->turnin_name : q->giver_name;
+    if (npc_at_hand(at) == nullptr) return false;
+    if (q->reward_count > 0) {
+        if (msg.reward_choice >= q->reward_count) return false;
+        const uint16_t d = q->rewards[msg.reward_choice].item_def_id;
+        if (d != 0) {
+            InventoryItem probe{};
+            if (!decode_builtin_item_def_id(d, probe)) return false;
+            const auto* intake = region->find_player_intake(player_id);
+            const bool intake_room =
+                intake != nullptr && std::any_of(intake->begin(), intake->end(),
+                                                 [](const InventoryItem& i) { return i.category == 0; });
+            if (!intake_room && !(can_mutate_player_vault(*s) && s->vault.size() < kVaultCap)) {
+                queue_system_line(player_id, kBagFullLine);
+                enqueue_quest_sync_for_player(player_id, with_npc);
+                return false;
+            }
+        }
+    }
+    goals::Transitions changes;
+    if (!t.complete_turn_in(msg.quest_id, &catalog, actor, now, &changes)) return false;
+    grant_quest_turnin_rewards(player_id, *s, *q, msg.reward_choice, region);
+    enqueue_quest_sync_for_player(player_id, with_npc);
+    return true;
 }
 
 bool RegionManager::grant_quest_turnin_rewards(uint64_t player_id, PlayerSession& s, const QuestDef& quest,

@@ -317,6 +317,7 @@ public:
     // ---- quest actions at NPCs and the quest sync (quest_actions.cpp) ----
     // `now_s` 0 or less takes the hub clock. True when the action took effect.
     bool handle_quest_action(uint64_t player_id, const QuestActionMsg& msg, int64_t now_s);
+    bool turn_in_quest(uint64_t player_id, PlayerSession& s, ArenaSim& region, const QuestActionMsg& msg, uint64_t now);
     bool grant_quest_turnin_rewards(uint64_t player_id, PlayerSession& s, const QuestDef& quest, uint8_t choice,
                                     ArenaSim* region);
 
@@ -348,6 +349,8 @@ public:
 
     // ---- trades and their settlement (trades.cpp, trade_commit.cpp) ----
     bool handle_trade_action(uint64_t player_id, const TradeActionMsg& msg);
+    // Offers, gold, showcase, locks and confirms on the player's open trade.
+    bool act_on_open_trade(uint64_t player_id, PlayerSession& s, TradeSession& t, const TradeActionMsg& msg);
     bool can_players_trade_range(uint64_t a, uint64_t b, float metres) const;
     void step_active_trades();
     // Closes a trade (the caller removes it): both sides get a view with the reason.

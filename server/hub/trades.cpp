@@ -293,8 +293,23 @@ bool RegionManager::handle_trade_action(uint64_t p, const TradeActionMsg& msg) {
 
     TradeSession* t = mine(s->trade_id);
     if (t == nullptr || t->invite_pending != 0 || t->settling != 0) return false;
+    return act_on_open_trade(p, *s, *t, msg);
+}
+
+bool RegionManager::act_on_open_trade(uint64_t p, PlayerSession& session, TradeSession& trade, const TradeActionMsg& msg) {
+    PlayerSession* s = &session;
+    TradeSession* t = &trade;
     ArenaSim* region = region_sim(s->region_id);
     if (region == nullptr) return false;
+    auto views = [&](const TradeSession& x) {
+        enqueue_trade_sync_for_player(x.side_a.player_id, &x, "");
+        enqueue_trade_sync_for_player(x.side_b.player_id, &x, "");
+    };
+    auto remove = [&](TradeSession& x, const std::string& reason) {
+        const uint32_t id = x.trade_id;
+        cancel_trade_session(x, reason);
+        std::erase_if(trade_sessions, [&](const TradeSession& y) { return y.trade_id == id; });
+    };
     TradeSideState& side = t->side_a.player_id == p ? t->side_a : t->side_b;
     TradeSideState& other = t->side_a.player_id == p ? t->side_b : t->side_a;
     auto offer_changed = [&]() {

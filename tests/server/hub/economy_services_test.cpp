@@ -62,7 +62,9 @@ TEST(CorpseLoot, RankGivesGoldDustAndGear) {
         EXPECT_EQ(box.slots[0].item, (InventoryItem{4, 0, 0, c.dust, kBoneDustDefId, 0})) << c.what;
         EXPECT_EQ(box.slots.size(), c.gear ? 2u : 1u) << c.what;
         EXPECT_EQ(e.hub.loot_rolls.size(), c.looters == 2 ? 1u : 0u) << c.what;
-        if (c.looters == 2) EXPECT_EQ(box.slots[1].roll_id, e.hub.loot_rolls[0].roll_id) << c.what;
+        if (c.looters == 2) {
+            EXPECT_EQ(box.slots[1].roll_id, e.hub.loot_rolls[0].roll_id) << c.what;
+        }
     }
 }
 
