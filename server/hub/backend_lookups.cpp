@@ -55,14 +55,14 @@ std::vector<RegionManager::VoiceMuteRefreshRequest> RegionManager::drain_voice_m
 bool RegionManager::warrior_has_pending_trade_settle(const std::string& warrior_key) const {
     if (warrior_key.empty()) return false;
     return std::any_of(trade_sessions.begin(), trade_sessions.end(), [&](const TradeSession& t) {
-        return t.settlement_pending != 0 && (t.warrior_key_a == warrior_key || t.warrior_key_b == warrior_key);
+        return t.settling != 0 && (t.warrior_a == warrior_key || t.warrior_b == warrior_key);
     });
 }
 
 bool RegionManager::player_has_pending_trade_settle(uint64_t player_id) const {
     if (player_id == 0) return false;
     return std::any_of(trade_sessions.begin(), trade_sessions.end(), [&](const TradeSession& t) {
-        return t.settlement_pending != 0 && (t.player_a == player_id || t.player_b == player_id);
+        return t.settling != 0 && (t.side_a.player_id == player_id || t.side_b.player_id == player_id);
     });
 }
 

@@ -31,16 +31,27 @@ std::vector<hub::VoiceMuteRefreshRequest> drain_voice_mute_refresh_requests(Regi
     std::vector<hub::VoiceMuteRefreshRequest> out;
     if (hub.voice_refresh_clock < hub::kVoiceRefreshPeriod_s) return out;
     hub.voice_refresh_clock = 0.0;
-    for (auto& [player_id, at_s] : hub.voice_check_at_s) {
+    struct Due {
+        double last_s;
+        uint64_t player_id;
+    };
+    std::vector<Due> due;
+    for (const auto& [player_id, at_s] : hub.voice_check_at_s) {
         const auto b = hub.voice_check_backoff_s.find(player_id);
         const double wait_s = b != hub.voice_check_backoff_s.end() ? b->second : hub::kVoiceRecheckInterval_s;
         if (hub.hub_clock < at_s + wait_s) continue;
         const RegionManager::PlayerSession* s = hub.find_session(player_id);
         if (s == nullptr || !s->vesk_backed || s->warrior_key.empty()) continue;
-        at_s = hub.hub_clock;
-        out.push_back({player_id, s->warrior_key});
+        due.push_back({at_s, player_id});
     }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.player_id < b.player_id; });
+    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
+        return a.last_s != b.last_s ? a.last_s < b.last_s : a.player_id < b.player_id;
+    });
+    if (due.size() > hub::kVoiceChecksPerPass) due.resize(hub::kVoiceChecksPerPass);
+    for (const Due& d : due) {
+        hub.voice_check_at_s[d.player_id] = hub.hub_clock;
+        out.push_back({d.player_id, hub.find_session(d.player_id)->warrior_key});
+    }
     return out;
 }
 

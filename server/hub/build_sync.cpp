@@ -274,8 +274,4 @@ bool RegionManager::apply_hydrated_quest_state_json(PlayerSession& s, std::strin
     return parse_quest_state_json(text, s.goal_tracker);
 }
 
-void RegionManager::enqueue_quest_sync_for_player(uint64_t player_id, bool force) {
-    quest_syncs.push_back(PlayerQuestSync{player_id, force});
-}
-
 }  // namespace tw

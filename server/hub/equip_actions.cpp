@@ -196,7 +196,7 @@ struct EquipContext {
 
 bool toggle_lock(EquipContext& x, const EquipActionMsg& m) {
     for (const RegionManager::TradeSession& t : x.hub.trade_sessions) {
-        if (t.id == x.s.trade_id && t.settlement_pending != 0) return false;
+        if (t.trade_id == x.s.trade_id && t.settling != 0) return false;
     }
     const InventoryItem* item = nullptr;
     if (m.store == kEquipStorePack) {

@@ -45,10 +45,10 @@ struct PlayerChatRelay {
     ChatRelayMsg relay{};
 };
 
-// A quest sync for one player; `force` asks for a send even when nothing changed.
+// A quest sync for one player, built when it was queued.
 struct PlayerQuestSync {
     uint64_t player_id = 0;
-    bool force = false;
+    QuestSyncMsg msg{};
 };
 
 }  // namespace hub

@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "server/interim/hub/interim_region_services.h"
-#include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -55,7 +54,7 @@ void RegionManager::step(long long now) {
     phase(P::LootRolls);
     step_loot_rolls();
     phase(P::ActiveTrades);
-    interim::step_active_trades(*this);
+    step_active_trades();
     phase(P::IntakeSweep);
     step_intake_sweep();
     phase(P::SkyBeacon);
@@ -193,44 +192,45 @@ void RegionManager::step_corpse_expiry() {
             continue;
         }
         for (auto& [player_id, s] : sessions) {
-            if (s.open_loot_container == c.id) {
+            if (s.open_loot_container == c.container_id) {
                 s.open_loot_container = 0;
                 closed_loot_viewers_.push_back(player_id);
             }
         }
     }
     loot_containers.resize(kept);
-    if (!closed_loot_viewers_.empty()) interim::enqueue_loot_roll_sync_for_players(*this, closed_loot_viewers_);
+    if (!closed_loot_viewers_.empty()) enqueue_loot_roll_sync_for_players(closed_loot_viewers_);
 }
 
 void RegionManager::step_loot_rolls() {
+    // Resolving can refresh views and return gear to a corpse, never add or
+    // remove rolls, so indices stay valid through the walk.
     size_t kept = 0;
     for (size_t i = 0; i < loot_rolls.size(); ++i) {
         PartyLootRoll& roll = loot_rolls[i];
         bool keep = true;
-        if ((roll.resolved & 1) != 0) {
+        if (roll.resolved != 0) {
             roll.linger_s -= kHubDt;
             keep = roll.linger_s > 0.0f;
         } else {
-            bool blocked = roll.winner != 0 && player_has_pending_trade_settle(roll.winner);
-            for (size_t k = 0; !blocked && k < roll.party.size(); ++k) blocked = player_has_pending_trade_settle(roll.party[k]);
-            roll.countdown_s -= kHubDt;
-            const bool all_voted = roll.voters.size() >= roll.party.size();
+            const bool blocked = any_roll_participant_pending_trade(roll);
+            roll.vote_timer_s -= kHubDt;
+            const bool all_voted = roll.votes.size() >= roll.participants.size();
             bool resolve = false;
-            if (roll.countdown_s <= 0.0f) {
+            if (roll.vote_timer_s <= 0.0f) {
                 if (blocked) {
-                    roll.countdown_s = 0.25f;
+                    roll.vote_timer_s = 0.25f;
                 } else {
-                    roll.countdown_s = 0.0f;
+                    roll.vote_timer_s = 0.0f;
                     resolve = true;
                 }
             } else if (all_voted) {
-                if (blocked) roll.countdown_s = std::max(roll.countdown_s, 0.25f);
+                if (blocked) roll.vote_timer_s = std::max(roll.vote_timer_s, 0.25f);
                 else resolve = true;
             }
             if (resolve) {
-                interim::resolve_loot_roll(*this, roll);
-                interim::enqueue_loot_roll_sync_for_players(*this, roll.party);
+                resolve_loot_roll(roll, 0);
+                enqueue_loot_roll_sync_for_players(roll.participants);
             }
         }
         if (keep) {

@@ -17,6 +17,7 @@ namespace tw {
 namespace {
 
 constexpr uint8_t kBronze = 3, kIron = 2, kLinen = 1, kGothic = 4;
+constexpr uint32_t kStarterQuestId = 1;  // the Weaver's Crag
 
 struct StandSpec {
     const char* name;
@@ -164,8 +165,8 @@ WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, cons
     s.owned_bling_mask = local_sandbox ? 0x7FFF : 0;
     s.starter_ship_granted = !quest_goals_enabled;
     if (quest_goals_enabled) {
-        goals::activate_or_stage_goal(s.goal_tracker, 1);
-        goals::pin_goal(s.goal_tracker, 1);
+        s.goal_tracker.activate_or_stage_goal(builtin_quest_goal_catalog(), kStarterQuestId, 0, nullptr);
+        s.goal_tracker.pin_goal(kStarterQuestId);
     }
     if (hub_region != nullptr && c != nullptr) {
         hub_region->set_player_hearth_bind(player_id, s.hearth_bind);

@@ -52,7 +52,8 @@ void RegionManager::remove_player(uint64_t player_id) {
     if (it != sessions.end()) {
         PlayerSession& s = it->second;
         const bool settling = player_has_pending_trade_settle(player_id) || warrior_has_pending_trade_settle(s.warrior_key);
-        interim::cancel_trade_for_player(*this, player_id);
+        note_trade_party_offline(player_id);
+        cancel_trade_for_player(player_id, "Partner disconnected");
 
         ArenaSim* region = region_sim(s.region_id);
         if (region != nullptr) {
@@ -124,7 +125,12 @@ void RegionManager::remove_player(uint64_t player_id) {
     std::erase_if(voice_mute_initial, [&](const VoiceMuteRefreshRequest& r) { return r.player_id == player_id; });
     whale_maw_returns.erase(player_id);
     whale_maw_ships.erase(player_id);
-    for (CorpseLootContainer& c : loot_containers) std::erase(c.viewers, player_id);
+    chat_rate.erase(player_id);
+    voice_rate.erase(player_id);
+    last_report_s.erase(player_id);
+    familiar_talk.erase(player_id);
+    std::erase_if(loot_roll_syncs, [&](const PlayerLootRollSync& v) { return v.player_id == player_id; });
+    std::erase_if(trade_syncs, [&](const PlayerTradeSync& v) { return v.player_id == player_id; });
     std::erase_if(crypt_fetch_requests, [&](const CryptFetchRequest& r) { return r.player_id == player_id; });
     std::erase_if(quest_syncs, [&](const PlayerQuestSync& q) { return q.player_id == player_id; });
     std::erase_if(chat_relays, [&](const PlayerChatRelay& c) { return c.player_id == player_id; });

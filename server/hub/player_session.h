@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "server/hub/dungeon_records.h"
-#include "server/interim/hub/interim_player_records.h"
+#include "server/hub/goal_tracker.h"
+#include "server/interim/sim/interim_islands.h"  // BoundOssuaryEntry
+#include "server/sim/loadout/loadout_builds.h"   // VanityLoadout
+#include "server/sync/sync_event.h"              // VeskSyncEvent
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_extensions.h"
@@ -17,7 +20,8 @@
 
 namespace tw::hub {
 
-inline constexpr size_t kSessionVaultCap = 256;
+// One vault cap everywhere: snapshots, locks, loot, trades and the backend all hold 64.
+inline constexpr size_t kSessionVaultCap = 64;
 inline constexpr size_t kSessionChatLogCap = 16;
 inline constexpr size_t kCustodyStoreCount = 5;
 inline constexpr uint8_t kEmptyClassSlot = 255;

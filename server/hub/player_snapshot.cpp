@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "server/interim/hub/interim_quest_catalog.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 #include "server/sim/core/slot_fields.h"
@@ -27,46 +26,34 @@ constexpr uint32_t kClassCadenceTicks = 30;
 constexpr uint64_t kCorpseMinCap = 17;
 constexpr size_t kMaxCrewEntries = 8;
 
-const goals::GoalState* tracked_goal(const goals::GoalTracker& t) {
-    auto first_with = [&](uint32_t id) -> const goals::GoalState* {
-        for (const goals::GoalState& g : t.goals) {
-            if (g.goal_id == id) return &g;
+const goals::ActiveGoalState* tracked_goal(const goals::GoalTracker& t) {
+    auto first_with = [&](uint32_t id) -> const goals::ActiveGoalState* {
+        for (const goals::ActiveGoalState& g : t.goals) {
+            if (g.id == id) return &g;
         }
         return nullptr;
     };
-    if (!t.goals.empty() && !t.pinned_goal_ids.empty()) {
-        for (uint32_t id : t.pinned_goal_ids) {
-            const goals::GoalState* g = first_with(id);
+    if (!t.goals.empty() && !t.pinned.empty()) {
+        for (uint32_t id : t.pinned) {
+            const goals::ActiveGoalState* g = first_with(id);
             if (g != nullptr && (g->status == 2 || g->status == 5)) return g;
         }
     }
-    for (const goals::GoalState& g : t.goals) {
+    for (const goals::ActiveGoalState& g : t.goals) {
         if (g.status == 2 || g.status == 5) return &g;
     }
-    const goals::GoalState* last_done = nullptr;
-    for (const goals::GoalState& g : t.goals) {
+    const goals::ActiveGoalState* last_done = nullptr;
+    for (const goals::ActiveGoalState& g : t.goals) {
         if (g.status == 3) last_done = &g;
     }
     return last_done;
 }
 
-const goals::GoalState* first_goal(const goals::GoalTracker& t, uint32_t id) {
-    for (const goals::GoalState& g : t.goals) {
-        if (g.goal_id == id) return &g;
+const goals::ActiveGoalState* first_goal(const goals::GoalTracker& t, uint32_t id) {
+    for (const goals::ActiveGoalState& g : t.goals) {
+        if (g.id == id) return &g;
     }
     return nullptr;
-}
-
-// The goal tag of the NPCs that talk steps name.
-uint32_t npc_goal_tag(std::string_view name) {
-    struct Row { const char* name; uint32_t tag; };
-    static constexpr Row kTags[] = {{"Cartographer Morrow", 1001}, {"Dockmaster Briggs", 1002},
-                                    {"Harbor Master Vance", 1009}, {"Rizezir Bones", 1010},
-                                    {"Risen Ferryman", 1011}};
-    for (const Row& r : kTags) {
-        if (name == r.name) return r.tag;
-    }
-    return 0;
 }
 
 constexpr uint8_t kMarkerTurnIn = 12;
@@ -81,7 +68,7 @@ constexpr uint8_t kGoalReady = 5;
 // sends it to talk to, or none.
 uint8_t quest_marker_for(const goals::GoalTracker& t, std::string_view name) {
     for (uint32_t id : quest_turnins_for_npc(name)) {
-        const goals::GoalState* g = first_goal(t, id);
+        const goals::ActiveGoalState* g = first_goal(t, id);
         if (g != nullptr && g->status == kGoalReady) return kMarkerTurnIn;
     }
     for (uint32_t id : quest_offers_for_npc(name)) {
@@ -89,23 +76,23 @@ uint8_t quest_marker_for(const goals::GoalTracker& t, std::string_view name) {
         const QuestDef* q = QuestCatalog::find(id);
         if (q == nullptr) continue;
         bool open = true;
-        const size_t n = std::min<size_t>(q->prerequisite_count, 6);
+        const size_t n = std::min<size_t>(q->goal.prerequisite_count, goals::kGoalPrerequisitesMax);
         for (size_t i = 0; i < n && open; ++i) {
-            const uint32_t pre = q->prerequisites[i];
+            const uint32_t pre = q->goal.prerequisites[i];
             if (pre == 0) continue;
-            const goals::GoalState* g = first_goal(t, pre);
+            const goals::ActiveGoalState* g = first_goal(t, pre);
             open = g != nullptr && g->status == kGoalDone;
         }
         if (open) return kMarkerOffer;
     }
-    const uint32_t tag = npc_goal_tag(name);
-    for (const goals::GoalState& g : t.goals) {
+    const uint32_t tag = npc_goal_tag_for_name(name);
+    for (const goals::ActiveGoalState& g : t.goals) {
         if (g.status != kGoalActive) continue;
-        const QuestDef* q = QuestCatalog::find(g.goal_id);
+        const QuestDef* q = QuestCatalog::find(g.id);
         if (q == nullptr) continue;
-        if (!q->turnin_npc.empty() && q->turnin_npc == name) return kMarkerSpeaker;
-        if (tag != 0 && g.step < q->step_count && g.step < q->steps.size() && q->steps[g.step].kind == 1 &&
-            q->steps[g.step].target_tag == tag) {
+        if (q->turnin_name[0] != '\0' && name == q->turnin_name) return kMarkerSpeaker;
+        if (tag != 0 && g.step < q->goal.step_count && g.step < goals::kGoalStepsMax &&
+            q->goal.steps[g.step].kind == goals::kEventTalk && q->goal.steps[g.step].target_a == tag) {
             return kMarkerSpeaker;
         }
     }
@@ -245,8 +232,8 @@ void RegionManager::overlay_session(const SnapshotPlan& plan, const PlayerSessio
     out.viewer_value = s.wallet_gold;
 
     // Tracked goal.
-    const goals::GoalState* g = tracked_goal(s.goal_tracker);
-    out.goal_id = g ? g->goal_id : 0;
+    const goals::ActiveGoalState* g = tracked_goal(s.goal_tracker);
+    out.goal_id = g ? g->id : 0;
     out.goal_step = g ? (g->status == 3 ? g->step_count : g->step) : 0;
     out.goal_step_count = g ? g->step_count : 0;
     out.goal_status = g ? g->status : 0;
@@ -340,17 +327,17 @@ void RegionManager::overlay_corpses(uint64_t player_id, uint64_t cap, uint64_t r
     if (const CombatantState* c = region.find_player_combatant(player_id)) viewer = region.combatant_world_pos(*c);
     ws.corpses.clear();
     for (const CorpseLootContainer& c : loot_containers) {
-        if (c.region_id != region_id || !(c.lifetime_s > 0.0f) || !contains(c.viewers, player_id)) continue;
+        if (c.region_id != region_id || !(c.lifetime_s > 0.0f) || !contains(c.eligible, player_id)) continue;
         uint8_t open = 0, tier = 0, per_player_bit = 0;
         for (const CorpseLootSlot& slot : c.slots) {
             if (slot.roll_id != 0) continue;
-            if (slot.per_player != 0) {
-                if (contains(slot.entitled, player_id) && !contains(slot.takers, player_id)) {
+            if (slot.personal != 0) {
+                if (contains(slot.visible_to, player_id) && !contains(slot.claimed_by, player_id)) {
                     ++open;
                     per_player_bit = 1;
                     tier = 3;
                 }
-            } else if ((slot.flags & 1) == 0) {
+            } else if (slot.taken == 0) {
                 ++open;
                 const uint8_t t = (slot.item.category >= 1 && slot.item.category <= 3) ? 2 : 1;
                 tier = std::max(tier, t);
@@ -360,7 +347,7 @@ void RegionManager::overlay_corpses(uint64_t player_id, uint64_t cap, uint64_t r
         CorpseDist d{};
         const Vec3 dp{c.position.x - viewer.x, c.position.y - viewer.y, c.position.z - viewer.z};
         d.dist2 = dp.x * dp.x + dp.y * dp.y + dp.z * dp.z;
-        d.marker.container_id = c.id;
+        d.marker.container_id = c.container_id;
         d.marker.position = c.position;
         d.marker.gold = c.gold;
         d.marker.claimable_slots = open;

@@ -112,7 +112,6 @@ void RegionManager::step_region_loop(long long now) {
 }
 
 void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& region, long long now) {
-    (void)now;
     auto extras = interim_extras.find(region_id);
     if (extras == interim_extras.end() || extras->second.quest_interactions.empty()) return;
     for (const interim::QuestInteractionEvent& q : interim::drain_quest_interactions(extras->second)) {
@@ -148,12 +147,21 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                 interim::set_player_chart_pin(*ocean, q.player_id, true, p.tier, p.island_q, p.island_r);
             }
         };
-        // Goal events are counted by the goal system when it is built; until
-        // then an ingest reports no transition.
-        const bool transitions = false;
+        const goals::GoalCatalog& catalog = builtin_quest_goal_catalog();
+        goals::Transitions changes;
+        auto ingest = [&]() {
+            goals::GoalEvent e{};
+            e.kind = q.kind;
+            e.target_a = q.code;
+            e.count = 1;
+            e.actor = subject;
+            s->goal_tracker.ingest_event(catalog, e, static_cast<uint64_t>(std::max<long long>(now, 0)), changes);
+        };
+        const uint64_t now_s = static_cast<uint64_t>(std::max<long long>(now, 0));
         switch (q.code) {
             case 1001: {
-                goals::activate_or_stage_goal(s->goal_tracker, 1);
+                s->goal_tracker.activate_or_stage_goal(catalog, 1, now_s, nullptr);
+                ingest();
                 if (!holds_quest_item(region, *s)) {
                     const InventoryItem parchment{4, 1, 0, 1, kQuestItemDef, 0};
                     if (!region.push_player_intake_item(q.player_id, parchment)) {
@@ -169,7 +177,8 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                 break;
             }
             case 1002: {
-                goals::activate_or_stage_goal(s->goal_tracker, 1);
+                s->goal_tracker.activate_or_stage_goal(catalog, 1, now_s, nullptr);
+                ingest();
                 s->starter_ship_granted = true;
                 if (s->sea_chart_pin.active == 0) set_quest_pin();
                 show_pin();
@@ -181,11 +190,12 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                 break;
             }
             case 1006: {
-                for (goals::GoalState& g : s->goal_tracker.goals) {
-                    if (g.goal_id != 1 || g.status != 2) continue;
-                    if (subject != 0 && g.subject_keys.size() < 8 &&
-                        std::find(g.subject_keys.begin(), g.subject_keys.end(), subject) == g.subject_keys.end()) {
-                        g.subject_keys.push_back(subject);
+                for (goals::ActiveGoalState& g : s->goal_tracker.goals) {
+                    if (g.id != 1 || g.status != goals::kStatusActive) continue;
+                    bool known = false;
+                    for (uint8_t i = 0; i < g.contributor_count; ++i) known |= g.contributors[i] == subject;
+                    if (subject != 0 && !known && g.contributor_count < goals::kContributorsMax) {
+                        g.contributors[g.contributor_count++] = subject;
                     }
                     g.ink_mask |= 2;
                     break;
@@ -198,13 +208,21 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
             case 1009:
             case 1010:
             case 1011:
+                ingest();
                 s->quest_speaker_id = q.npc_id;
                 s->quest_speaker_name = quest_speaker(q.code);
                 enqueue_quest_sync_for_player(q.player_id, true);
+                if (!changes.empty()) notice(Vec3{}, 4, "Quest Objective Updated!");
                 break;
             default:
+                ingest();
+                if (!changes.empty()) {
+                    enqueue_quest_sync_for_player(q.player_id, false);
+                    notice(Vec3{}, 4, "Quest Objective Updated!");
+                }
                 break;
         }
+        const bool transitions = !changes.empty();
         if (transitions) {
             emit_quest_state_vesk_sync(*s);
         }
@@ -256,7 +274,38 @@ void RegionManager::drain_chest_binds(uint64_t region_id, ArenaSim& region) {
 
 void RegionManager::forward_region_events(uint64_t region_id, ArenaSim& region) {
     std::vector<CombatEventMsg> drained = region.drain_events();
-    for (CombatEventMsg& e : drained) events.push_back(RegionEvent{region_id, std::move(e)});
+    for (CombatEventMsg& e : drained) {
+        if (e.kind == CombatEventKind::Shattered && e.actor_id != 0 && e.target_id != 0) reward_kill(region_id, region, e);
+        events.push_back(RegionEvent{region_id, std::move(e)});
+    }
+}
+
+// A monster slain by a player (or by a player's own combatant): a corpse
+// container in every region, and kill credit for a backed warrior in the hub.
+void RegionManager::reward_kill(uint64_t region_id, ArenaSim& region, const CombatEventMsg& e) {
+    const CombatantState* target = region.find_combatant(e.target_id);
+    if (target == nullptr || target->player_id != 0 || target->owner_id != 0) return;
+    if (region.combatant_disposition(e.target_id) == 0) return;
+    const CombatantState* killer = region.find_combatant(e.actor_id);
+    if (killer == nullptr) return;
+    const uint64_t credited = killer->player_id != 0 ? killer->player_id : killer->owner_id;
+    if (credited == 0) return;
+    if (region_id == kHubRegionId) {
+        const PlayerSession* s = find_session(credited);
+        if (s != nullptr && s->vesk_backed && !s->warrior_key.empty()) {
+            VeskSyncEvent k{};
+            k.idempotency_key = next_sync_key("kill", s->warrior_key);
+            k.warrior_id = s->warrior_key;
+            k.warrior_name = s->display_name;
+            k.kills = 1;
+            k.trophy_skulls = 1;
+            k.mark_equipped_bloodied = true;
+            sync_events.push_back(std::move(k));
+        }
+    }
+    const float len2 = e.pos.x * e.pos.x + e.pos.y * e.pos.y + e.pos.z * e.pos.z;
+    const Vec3 at = len2 > 1e-6f ? e.pos : region.combatant_world_pos(*target);
+    spawn_corpse_loot_container(region_id, region, *target, at, credited);
 }
 
 }  // namespace tw

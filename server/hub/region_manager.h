@@ -18,12 +18,13 @@
 #include "server/hub/deeded_landmass.h"
 #include "server/hub/bridge_queues.h"
 #include "server/hub/dungeon_records.h"
+#include "server/hub/economy_records.h"
 #include "server/hub/guild_fortress.h"
 #include "server/hub/hub_outputs.h"
+#include "server/interim/hub/interim_familiar_state.h"
 #include "server/interim/hub/interim_hub_records.h"
 #include "server/interim/hub/interim_mesh_bus.h"
 #include "server/interim/hub/interim_region_ops.h"
-#include "server/interim/hub/interim_social_records.h"
 #include "server/hub/player_session.h"
 #include "server/hub/region_ids.h"
 #include "server/sim/core/arena_sim.h"
@@ -61,6 +62,8 @@ public:
     using CorpseLootSlot = hub::CorpseLootSlot;
     using PartyLootRoll = hub::PartyLootRoll;
     using TradeSession = hub::TradeSession;
+    using TradeSideState = hub::TradeSideState;
+    using TradeOfferSlot = hub::TradeOfferSlot;
     using CrewGroup = hub::CrewGroup;
     using ProxiedPlayerRoute = interim::ProxiedPlayerRoute;
 
@@ -319,10 +322,66 @@ public:
     // Hire (companion at once, contract through the backend) or dismiss one or all.
     bool handle_hire_mercenary(uint64_t player_id, const HireMercenaryMsg& msg);
 
-    // ---- quest actions and the quest sync (interim_quest_actions.cpp) ----
+    // ---- quest actions at NPCs and the quest sync (quest_actions.cpp) ----
+    // `now_s` 0 or less takes the hub clock. True when the action took effect.
     bool handle_quest_action(uint64_t player_id, const QuestActionMsg& msg, int64_t now_s);
-    // The player's quest state as the client shows it.
-    QuestSyncMsg build_quest_sync(uint64_t player_id) const;
+    bool turn_in_quest(uint64_t player_id, PlayerSession& s, ArenaSim& region, const QuestActionMsg& msg, uint64_t now);
+    bool grant_quest_turnin_rewards(uint64_t player_id, PlayerSession& s, const QuestDef& quest, uint8_t choice,
+                                    ArenaSim* region);
+
+    // ---- corpse loot, party loot rolls and the loot view (corpse_loot.cpp, loot_rolls.cpp) ----
+    void spawn_corpse_loot_container(uint64_t region_id, ArenaSim& region, const CombatantState& slain,
+                                     const Vec3& position, uint64_t killer_id);
+    static bool is_player_eligible_for_corpse(const CorpseLootContainer& c, uint64_t player_id);
+    static bool is_slot_visible_and_unclaimed_for(const CorpseLootSlot& slot, uint64_t player_id);
+    static bool corpse_has_loot_for(const CorpseLootContainer& c, uint64_t player_id);
+    bool claim_corpse_gold(CorpseLootContainer& c, uint64_t player_id, ArenaSim* region);
+    bool claim_corpse_slot(CorpseLootContainer& c, size_t index, uint64_t player_id, PlayerSession& s,
+                           ArenaSim* region, int64_t now_s);
+    bool take_all_from_corpse(CorpseLootContainer& c, uint64_t player_id, PlayerSession& s, ArenaSim* region,
+                              int64_t now_s);
+    bool player_already_owns_item(uint64_t player_id, const PlayerSession& s, const ArenaSim* region,
+                                  const InventoryItem& item) const;
+    bool any_roll_participant_pending_trade(const PartyLootRoll& roll) const;
+    void resolve_loot_roll(PartyLootRoll& roll, int64_t now_s);
+    // The roll's gear back in its corpse for anyone eligible; false when the corpse is gone.
+    bool return_roll_to_corpse(const PartyLootRoll& roll);
+    // Hands a reward over at once (intake, else vault) or queues it for later; true when handed over.
+    bool try_deliver_or_queue_loot_reward(uint64_t player_id, const std::string& warrior_key,
+                                          const InventoryItem& item);
+    bool handle_loot_action(uint64_t player_id, const LootActionMsg& msg, int64_t now_s);
+    void enqueue_loot_roll_sync_for_player(uint64_t player_id);
+    void enqueue_loot_roll_sync_for_players(const std::vector<uint64_t>& players);
+    using PlayerLootRollSync = hub::PlayerLootRollSync;
+    std::vector<PlayerLootRollSync> drain_loot_roll_syncs();
+
+    // ---- trades and their settlement (trades.cpp, trade_commit.cpp) ----
+    bool handle_trade_action(uint64_t player_id, const TradeActionMsg& msg);
+    // Offers, gold, showcase, locks and confirms on the player's open trade.
+    bool act_on_open_trade(uint64_t player_id, PlayerSession& s, TradeSession& t, const TradeActionMsg& msg);
+    bool can_players_trade_range(uint64_t a, uint64_t b, float metres) const;
+    void step_active_trades();
+    // Closes a trade (the caller removes it): both sides get a view with the reason.
+    void cancel_trade_session(TradeSession& t, const std::string& reason);
+    // Cancels and removes every trade of the player that is not settling.
+    void cancel_trade_for_player(uint64_t player_id, const std::string& reason);
+    PlayerSession* resolve_session_for_trade_party(uint64_t player_id, const std::string& warrior_key);
+    void enqueue_trade_sync_for_player(uint64_t player_id, const TradeSession* t, const std::string& text);
+    using PlayerTradeSync = hub::PlayerTradeSync;
+    std::vector<PlayerTradeSync> drain_trade_syncs();
+    bool execute_trade_commit(TradeSession& t);
+    // A settling trade's party left: what it receives goes through the offline queues.
+    void note_trade_party_offline(uint64_t player_id);
+    TradeSession* find_trade(uint32_t trade_id);
+
+    // ---- chat, voice and reports (chat_channels.cpp, voice_relay.cpp, player_reports.cpp) ----
+    bool handle_chat_send(uint64_t player_id, const ChatSendMsg& msg);
+    struct VoiceRelayPacket {
+        uint64_t listener_id = 0;
+        VoiceFrameMsg frame{};
+    };
+    std::vector<VoiceRelayPacket> route_voice_frame(uint64_t speaker, const VoiceFrameMsg& frame, uint64_t now_ms);
+    bool handle_player_report(uint64_t reporter, const PlayerReportMsg& msg);
 
     // ---- crews (crews.cpp) ----
     // Create, join by code or leave; true with the reply code in `reply`.
@@ -364,7 +423,9 @@ public:
     void emit_quest_state_vesk_sync(PlayerSession& s);
     // Replaces the session's goals with a stored quest-state document; false changes nothing.
     bool apply_hydrated_quest_state_json(PlayerSession& s, std::string_view text);
-    void enqueue_quest_sync_for_player(uint64_t player_id, bool force);
+    // Queues the player's quest state; with `include_npc` the offers and
+    // turn-ins of the quest NPC it last spoke to.
+    void enqueue_quest_sync_for_player(uint64_t player_id, bool include_npc);
     // A system-channel chat line for one player.
     void queue_system_line(uint64_t player_id, std::string text);
 
@@ -531,6 +592,12 @@ public:
     std::unordered_map<uint64_t, ProxiedPlayerRoute> proxied_routes;
     std::unordered_map<uint64_t, TombLookupState> tomb_lookups;
     // Economy and social state the step and the snapshot read.
+    std::vector<PlayerLootRollSync> loot_roll_syncs;
+    std::vector<PlayerTradeSync> trade_syncs;
+    std::unordered_map<uint64_t, hub::ChatRateState> chat_rate;
+    std::unordered_map<uint64_t, hub::VoiceRateState> voice_rate;
+    std::unordered_map<uint64_t, double> last_report_s;   // hub clock of each player's last accepted report
+    std::unordered_map<uint64_t, interim::FamiliarTalkState> familiar_talk;
     std::vector<CorpseLootContainer> loot_containers;
     std::vector<PartyLootRoll> loot_rolls;
     std::vector<TradeSession> trade_sessions;
@@ -567,6 +634,7 @@ private:
     void drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& region);
     void drain_chest_binds(uint64_t region_id, ArenaSim& region);
     void forward_region_events(uint64_t region_id, ArenaSim& region);
+    void reward_kill(uint64_t region_id, ArenaSim& region, const CombatEventMsg& e);
     void step_hearth_recalls();
     void rebuild_outlaw_roster();
     // The snapshot overlay on a region-built snapshot (player_snapshot.cpp);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "server/interim/hub/interim_quest_catalog.h"
 #include "shared/protocol/quest_messages.h"
 #include "server/interim/sim/interim_item_rules.h"
 #include "server/sim/loadout/loadout_builds.h"
@@ -191,19 +190,19 @@ SavedBuildConfig export_saved_build_from_state(const CombatantState& st, const c
 
 std::string serialize_quest_state_json(const goals::GoalTracker& t) {
     std::string out = "{\"v\":1,\"pinned\":[";
-    const size_t pins = std::min(t.pinned_goal_ids.size(), kQuestDocPinnedMax);
+    const size_t pins = std::min(t.pinned.size(), kQuestDocPinnedMax);
     for (size_t i = 0; i < pins; ++i) {
         if (i != 0) out += ',';
-        out += std::to_string(t.pinned_goal_ids[i]);
+        out += std::to_string(t.pinned[i]);
     }
     out += "],\"goals\":[";
     const size_t n = std::min(t.goals.size(), kQuestDocGoalsMax);
     for (size_t i = 0; i < n; ++i) {
-        const goals::GoalState& g = t.goals[i];
+        const goals::ActiveGoalState& g = t.goals[i];
         if (i != 0) out += ',';
         out += '{';
         JsonObjectWriter w{out};
-        w.unum("id", g.goal_id);
+        w.unum("id", g.id);
         w.unum("status", g.status);
         w.unum("step", g.step);
         w.unum("stepCount", g.step_count);
@@ -310,10 +309,10 @@ bool parse_quest_state_json(std::string_view t, goals::GoalTracker& out) {
         read_number(t, obj, obj_end, "step", step);
         read_number(t, obj, obj_end, "inkMask", ink);
         if (def == nullptr || status > kGoalStatusMax) continue;
-        goals::GoalState g{};
-        g.goal_id = id;
+        goals::ActiveGoalState g{};
+        g.id = id;
         g.status = status;
-        g.step_count = def->step_count;
+        g.step_count = def->goal.step_count;
         g.step = std::min(step, g.step_count);
         g.ink_mask = ink;
         const size_t prog = find_array(t, "progress", obj);
@@ -325,16 +324,14 @@ bool parse_quest_state_json(std::string_view t, goals::GoalTracker& out) {
                 return k < g.progress.size();
             });
         }
-        goals::restore_goal_state(fresh, g);
+        fresh.restore_goal_state(g);
     }
     const size_t pinned = find_array(t, "pinned", 0);
     if (pinned != std::string_view::npos) {
         const size_t pinned_end = matching_close(t, pinned);
         for_each_digit_run(t, pinned + 1, pinned_end == std::string_view::npos ? t.size() : pinned_end,
                            [&](uint32_t id) {
-                               for (const goals::GoalState& g : fresh.goals) {
-                                   if (g.goal_id == id) goals::pin_goal(fresh, id);
-                               }
+                               if (fresh.tracks(id)) fresh.pin_goal(id);
                                return true;
                            });
     }

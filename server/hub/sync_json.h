@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "server/interim/hub/interim_player_records.h"
+#include "server/hub/goal_tracker.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"

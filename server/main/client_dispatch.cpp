@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "server/interim/hub/interim_sea_chart_pin.h"
-#include "server/interim/main/interim_hub_services.h"
 #include "server/main/log_text.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
@@ -82,7 +81,9 @@ DispatchRefusal on_pin_sea_chart(RegionManager& hub, uint64_t player, const uint
 DispatchRefusal on_voice(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t now_ms,
                          DispatchReplies& out) {
     return decode_then<VoiceFrameMsg, deserialize_voice_frame>(d, n, [&](const VoiceFrameMsg& m) {
-        out.voice = interim::route_voice_frame(hub, player, m, now_ms);
+        for (RegionManager::VoiceRelayPacket& p : hub.route_voice_frame(player, m, now_ms)) {
+            out.voice.emplace_back(p.listener_id, std::move(p.frame));
+        }
     });
 }
 
@@ -116,6 +117,30 @@ DispatchRefusal on_quest_action(RegionManager& hub, uint64_t player, const uint8
                                 DispatchReplies&) {
     return decode_then<QuestActionMsg, deserialize_quest_action>(
         d, n, [&](const QuestActionMsg& m) { hub.handle_quest_action(player, m, 0); });
+}
+
+DispatchRefusal on_chat(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                        DispatchReplies&) {
+    return decode_then<ChatSendMsg, deserialize_chat_send>(
+        d, n, [&](const ChatSendMsg& m) { hub.handle_chat_send(player, m); });
+}
+
+DispatchRefusal on_report(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                          DispatchReplies&) {
+    return decode_then<PlayerReportMsg, deserialize_player_report>(
+        d, n, [&](const PlayerReportMsg& m) { hub.handle_player_report(player, m); });
+}
+
+DispatchRefusal on_loot(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                        DispatchReplies&) {
+    return decode_then<LootActionMsg, deserialize_loot_action>(
+        d, n, [&](const LootActionMsg& m) { hub.handle_loot_action(player, m, 0); });
+}
+
+DispatchRefusal on_trade(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                         DispatchReplies&) {
+    return decode_then<TradeActionMsg, deserialize_trade_action>(
+        d, n, [&](const TradeActionMsg& m) { hub.handle_trade_action(player, m); });
 }
 
 DispatchRefusal on_sea_registrar(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
@@ -175,12 +200,12 @@ struct HandlerTable {
         set(MsgType::EmoteWheel, refuse_not_built<EmoteWheelMsg, deserialize_emote_wheel>);
         set(MsgType::CrewAction, on_crew);
         set(MsgType::ShantyAction, refuse_not_built<ShantyActionMsg, deserialize_shanty_action>);
-        set(MsgType::ChatSend, refuse_not_built<ChatSendMsg, deserialize_chat_send>);
-        set(MsgType::PlayerReport, refuse_not_built<PlayerReportMsg, deserialize_player_report>);
+        set(MsgType::ChatSend, on_chat);
+        set(MsgType::PlayerReport, on_report);
         set(MsgType::IslandRtsCommand, on_island_rts_command);
         set(MsgType::QuestAction, on_quest_action);
-        set(MsgType::LootAction, refuse_not_built<LootActionMsg, deserialize_loot_action>);
-        set(MsgType::TradeAction, refuse_not_built<TradeActionMsg, deserialize_trade_action>);
+        set(MsgType::LootAction, on_loot);
+        set(MsgType::TradeAction, on_trade);
         set(MsgType::SeaRegistrarAction, on_sea_registrar);
     }
 };

@@ -15,7 +15,6 @@
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/interim/main/interim_bridge_worker.h"
-#include "server/interim/main/interim_hub_services.h"
 #include "server/interim/main/interim_sync_worker.h"
 #include "server/main/enet_admission.h"
 #include "server/main/enet_thread.h"
@@ -441,6 +440,12 @@ void Server::deliver_hub_output() {
     for (const RegionManager::PlayerLootNotice& n : hub.drain_loot_notices()) {
         send_to_player(n.player_id, serialize_loot_notice(n.notice));
     }
+    for (const RegionManager::PlayerLootRollSync& v : hub.drain_loot_roll_syncs()) {
+        send_to_player(v.player_id, serialize_loot_roll_sync(v.msg));
+    }
+    for (const RegionManager::PlayerTradeSync& v : hub.drain_trade_syncs()) {
+        send_to_player(v.player_id, serialize_trade_sync(v.msg));
+    }
     for (const RegionManager::PlayerRegistrarState& r : hub.drain_registrar_states()) {
         send_to_player(r.player_id, serialize_sea_registrar_state(r.state));
     }
@@ -448,7 +453,7 @@ void Server::deliver_hub_output() {
         send_to_player(r.player_id, serialize_personal_island_arrival_receipt(r.receipt));
     }
     for (const RegionManager::PlayerQuestSync& q : hub.drain_quest_syncs()) {
-        if (hub.find_session(q.player_id) != nullptr) send_to_player(q.player_id, serialize_quest_sync(hub.build_quest_sync(q.player_id)));
+        send_to_player(q.player_id, serialize_quest_sync(q.msg));
     }
     pump_backend_late(bridge, hub, sync_face);
 }
@@ -745,6 +750,7 @@ int run_server(const ServerConfig& cfg) {
         std::printf("[server] local sandbox mode enabled (loopback-only bind; solo Hub tuning allowed; dungeons remain locked)\n");
     }
     if (cfg.world_chat >= 0) m.world_chat_enabled = cfg.world_chat == 1;
+    m.quest_goals_enabled = true;  // new players start on the starter quest
     s.bridge.world_id = cfg.world_id;
     s.bridge.instance_id = m.server_instance_id;
 

@@ -59,6 +59,7 @@ void note_server_message(ClientReport& r, WorldSnapshotMsg& scratch, const uint8
         if (rtt > r.rtt_max_ms) r.rtt_max_ms = rtt;
     } else {
         ++r.other_messages;
+        if (r.keep_other && r.kept.size() < 4096) r.kept.emplace_back(data, data + len);
     }
 }
 

@@ -38,6 +38,8 @@ struct ClientReport {
     double rtt_sum_ms = 0.0;
     double rtt_max_ms = 0.0;
     uint64_t other_messages = 0;
+    bool keep_other = false;                  // keep the other messages' bytes (at most 4096 of them)
+    std::vector<std::vector<uint8_t>> kept;
 };
 
 // Steady clock in milliseconds.

@@ -273,7 +273,7 @@ TransferOutcome transfer_player(RegionManager& hub, uint64_t player_id, uint64_t
 
     const bool settling =
         hub.player_has_pending_trade_settle(player_id) || hub.warrior_has_pending_trade_settle(s->warrior_key);
-    cancel_trade_for_player(hub, player_id);
+    hub.cancel_trade_for_player(player_id, kTradeStatusCancelled);
     if (settling) {
         // The settlement carries the vault; the held-back sync is vault only until quest state joins it.
         s->pending_build_sync = VeskSyncEvent{};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "server/interim/hub/interim_player_records.h"
+#include "server/hub/player_session.h"
 #include "server/interim/hub/interim_region_ops.h"
 #include "server/sim/core/arena_sim.h"
 

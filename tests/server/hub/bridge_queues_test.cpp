@@ -87,7 +87,7 @@ TEST_F(VoiceFixture, RefusedChecksBackOffAndStayMuted) {
         t += hub.voice_check_backoff_s.at(1);
         EXPECT_EQ(refresh_at(t), std::vector<uint64_t>{1});
     }
-    EXPECT_EQ(delays, (std::vector<double>{2.0, 4.0, 8.0, 16.0, 30.0, 30.0, 30.0}));
+    EXPECT_EQ(delays, (std::vector<double>{2.0, 4.0, 8.0, 16.0, 32.0, 60.0, 60.0}));
     apply_voice_mute_check(hub, 1, "w-1", true, false);
     EXPECT_EQ(hub.voice_check_backoff_s.count(1), 0u) << "an answer ends the back-off";
     EXPECT_EQ(hub.sanctioned_players.count(1), 0u);
@@ -98,6 +98,23 @@ TEST_F(VoiceFixture, UnknownPlayersAreIgnored) {
     apply_voice_mute_check(hub, 77, "w-77", true, true);
     EXPECT_EQ(hub.sanctioned_players.count(77), 0u);
     EXPECT_EQ(hub.voice_check_at_s.count(77), 0u);
+}
+
+TEST(VoiceRefresh, OnePassTakesTheEightCheckedLongestAgo) {
+    RegionManager hub(0);
+    hub.vesk_sync_enabled = true;
+    for (uint64_t p = 1; p <= 20; ++p) {
+        hub.add_player(p, 1, nullptr, false);
+        hub.sessions.at(p).vesk_backed = true;
+        hub.sessions.at(p).warrior_key = "w-" + std::to_string(p);
+        hub.voice_check_at_s[p] = p <= 10 ? 5.0 : 1.0;  // 11-20 checked longest ago
+    }
+    hub.voice_check_at_s[3] = 0.5;
+    hub.hub_clock = 100.0;
+    hub.voice_refresh_clock = hub::kVoiceRefreshPeriod_s;
+    std::vector<uint64_t> ids;
+    for (const auto& r : drain_voice_mute_refresh_requests(hub)) ids.push_back(r.player_id);
+    EXPECT_EQ(ids, (std::vector<uint64_t>{3, 11, 12, 13, 14, 15, 16, 17}));
 }
 
 TEST(BridgeQueues, TwoHalvesPackIntoOneField) {

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "server/interim/hub/interim_quest_catalog.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/sync_json.h"
 #include "support/backed_player.h"
@@ -159,33 +158,37 @@ TEST(SyncJson, QuestStateRoundTripAndTolerantReading) {
     goals::GoalTracker empty;
     EXPECT_EQ(serialize_quest_state_json(empty), R"({"v":1,"pinned":[],"goals":[]})");
     goals::GoalTracker many;
-    for (uint32_t i = 1; i <= 40; ++i) many.goals.push_back(goals::GoalState{i, 2, 0, 12});
-    many.pinned_goal_ids = {1, 2, 3, 4, 5, 6};
+    for (uint32_t i = 1; i <= 40; ++i) {
+        goals::ActiveGoalState g{};
+        g.id = i;
+        g.status = goals::kStatusActive;
+        g.step_count = 12;
+        many.goals.push_back(g);
+    }
+    many.pinned = {1, 2, 3, 4, 5, 6};
     const std::string doc = serialize_quest_state_json(many);
     EXPECT_NE(doc.find("\"pinned\":[1,2,3,4,5]"), std::string::npos);
     EXPECT_NE(doc.find("\"id\":32,"), std::string::npos);
     EXPECT_EQ(doc.find("\"id\":33,"), std::string::npos);
     EXPECT_NE(doc.find("\"progress\":[0,0,0,0,0,0,0,0]"), std::string::npos) << "eight values for twelve steps";
 
-    interim::set_quest_catalog_for_test({QuestDef{7, 3}, QuestDef{9, 1}});
-    goals::GoalTracker t;
+    goals::GoalTracker t;  // the built-in quests: 1 has six steps, 8 does not exist
     EXPECT_TRUE(parse_quest_state_json(
-        R"({"v":1,"pinned":[7,8],"goals":[{"id":7,"step":9,"progress":[70000,-5,3]},{"id":8,"status":1},)"
-        R"({"id":9,"status":6},{"id":0}]})",
+        R"({"v":1,"pinned":[1,8],"goals":[{"id":1,"step":9,"progress":[70000,-5,3]},{"id":8,"status":1},)"
+        R"({"id":2,"status":6},{"id":0}]})",
         t));
     ASSERT_EQ(t.goals.size(), 1u) << "unknown quest 8, status 6 and id 0 skipped";
-    EXPECT_EQ(t.goals[0].step, 3);
+    EXPECT_EQ(t.goals[0].step, 6);
     EXPECT_EQ(t.goals[0].status, 0);
     EXPECT_EQ(t.goals[0].ink_mask, 1);
     EXPECT_EQ(t.goals[0].progress[0], 65535);
     EXPECT_EQ(t.goals[0].progress[1], 5);
     EXPECT_EQ(t.goals[0].progress[2], 3);
-    EXPECT_EQ(t.pinned_goal_ids, (std::vector<uint32_t>{7})) << "a skipped goal is not pinned";
+    EXPECT_EQ(t.pinned, (std::vector<uint32_t>{1})) << "a skipped goal is not pinned";
     goals::GoalTracker keep = t;
     EXPECT_FALSE(parse_quest_state_json("{\"v\":1}\"x", keep));
     EXPECT_FALSE(parse_quest_state_json(R"({"v":1,"pinned":[]})", keep));
     EXPECT_EQ(keep.goals.size(), 1u);
-    interim::set_quest_catalog_for_test();
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ TEST(SessionUpkeep, RefetchDuringTradeSettlementIsReArmedAndSentAfterIt) {
     s.crypt_fetch_attempts = 1;
     s.crypt_refetch_countdown = 0.02f;
     RegionManager::TradeSession trade{};
-    trade.warrior_key_b = "w-9";
-    trade.settlement_pending = 1;
+    trade.warrior_b = "w-9";
+    trade.settling = 1;
     hub.trade_sessions.push_back(trade);
     hub.step(1);
     hub.step(1);
@@ -272,7 +272,7 @@ TEST(HubWidePhases, ExpiredContainersCloseTheirViewersWindows) {
     join(hub, 2);
     for (uint32_t id : {5u, 6u, 7u}) {
         RegionManager::CorpseLootContainer c{};
-        c.id = id;
+        c.container_id = id;
         c.lifetime_s = id == 7 ? 60.0f : 0.01f;
         hub.loot_containers.push_back(c);
     }
@@ -280,7 +280,7 @@ TEST(HubWidePhases, ExpiredContainersCloseTheirViewersWindows) {
     hub.sessions.at(2).open_loot_container = 6;
     hub.step(1);
     ASSERT_EQ(hub.loot_containers.size(), 1u);
-    EXPECT_EQ(hub.loot_containers[0].id, 7u);
+    EXPECT_EQ(hub.loot_containers[0].container_id, 7u);
     EXPECT_EQ(hub.sessions.at(1).open_loot_container, 0u);
     EXPECT_EQ(hub.sessions.at(2).open_loot_container, 0u);
 }
@@ -288,23 +288,25 @@ TEST(HubWidePhases, ExpiredContainersCloseTheirViewersWindows) {
 TEST(HubWidePhases, LootRollWaitsForASettlementAndResolvesWhenAllVoted) {
     RegionManager hub(0);
     RegionManager::PartyLootRoll roll{};
-    roll.countdown_s = 0.01f;
-    roll.party = {1, 2};
+    roll.vote_timer_s = 0.01f;
+    roll.participants = {1, 2};
     hub.loot_rolls.push_back(roll);
     RegionManager::TradeSession trade{};
-    trade.player_a = 2;
-    trade.settlement_pending = 1;
+    trade.side_a.player_id = 2;
+    trade.settling = 1;
     hub.trade_sessions.push_back(trade);
     hub.step(1);
     ASSERT_EQ(hub.loot_rolls.size(), 1u);
-    EXPECT_EQ(hub.loot_rolls[0].resolved & 1, 0);
-    EXPECT_FLOAT_EQ(hub.loot_rolls[0].countdown_s, 0.25f);
-    hub.loot_rolls[0].voters = {1, 2};
+    EXPECT_EQ(hub.loot_rolls[0].resolved, 0);
+    EXPECT_FLOAT_EQ(hub.loot_rolls[0].vote_timer_s, 0.25f);
+    hub.loot_rolls[0].votes.resize(2);
+    hub.loot_rolls[0].votes[0].player_id = 1;
+    hub.loot_rolls[0].votes[1].player_id = 2;
     hub.step(1);
-    EXPECT_EQ(hub.loot_rolls[0].resolved & 1, 0) << "everyone voted, but the settlement still blocks";
+    EXPECT_EQ(hub.loot_rolls[0].resolved, 0) << "everyone voted, but the settlement still blocks";
     hub.trade_sessions.clear();
     hub.step(1);
-    EXPECT_EQ(hub.loot_rolls[0].resolved & 1, 1) << "resolved on the same call once nothing blocks";
+    EXPECT_EQ(hub.loot_rolls[0].resolved, 1) << "resolved on the same call once nothing blocks";
 }
 
 TEST(HubWidePhases, DeliverySweepRunsOnEveryFifteenthCall) {

@@ -34,13 +34,13 @@ struct BusyHub {
         }
         for (uint32_t c = 1; c <= 12; ++c) {
             RegionManager::CorpseLootContainer box{};
-            box.id = c;
+            box.container_id = c;
             box.region_id = kHubRegionId;
             box.position = Vec3{static_cast<float>(c) * 3.0f - 18.0f, 0.0f, static_cast<float>(c % 4) * 5.0f};
             box.gold = static_cast<uint16_t>(c % 3 == 0 ? 0 : c);
             box.lifetime_s = 600.0f;
             for (uint64_t p : players)
-                if ((p + c) % 3 != 0) box.viewers.push_back(p);
+                if ((p + c) % 3 != 0) box.eligible.push_back(p);
             hub->loot_containers.push_back(box);
         }
     }

@@ -112,7 +112,7 @@ TEST(PlayerSession, Defaults) {
     EXPECT_EQ(s.deferred_saved_build, SavedBuildConfig{});
     for (const auto& stand : s.armory_stands) EXPECT_EQ(stand, SavedBuildConfig{});
     EXPECT_EQ(s.vanity.blingMask, 0u);
-    EXPECT_TRUE(s.goal_tracker.goals.empty() && s.goal_tracker.pinned_goal_ids.empty());
+    EXPECT_TRUE(s.goal_tracker.goals.empty() && s.goal_tracker.pinned.empty());
 }
 
 TEST(PlayerSession, MovedToSessionOutlivesTheMovedFrom) {

@@ -51,9 +51,9 @@ size_t per_player_entries(RegionManager& hub, uint64_t id) {
     for (const auto& q : hub.quest_syncs) n += q.player_id == id;
     for (const auto& c : hub.chat_relays) n += c.player_id == id;
     for (const auto& e : hub.private_events) n += e.player_id == id;
-    for (const auto& c : hub.loot_containers) {
-        for (uint64_t v : c.viewers) n += v == id;
-    }
+    for (const auto& v : hub.loot_roll_syncs) n += v.player_id == id;
+    for (const auto& v : hub.trade_syncs) n += v.player_id == id;
+    n += hub.chat_rate.count(id) + hub.voice_rate.count(id) + hub.last_report_s.count(id) + hub.familiar_talk.count(id);
     for (const auto& [pid, pin] : home.chart_pins) n += pid == id;
     n += home.find_player_combatant(id) != nullptr;
     return n;
@@ -77,7 +77,7 @@ TEST(PlayerJoin, StarterContentAndWelcome) {
     EXPECT_EQ(std::string(s.armory_stands[2].standName), "III. Gothic Knight");
     EXPECT_EQ(s.session_key, hub.server_instance_id + ":11:0");
     ASSERT_EQ(s.goal_tracker.goals.size(), 1u);
-    EXPECT_EQ(s.goal_tracker.pinned_goal_ids, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(s.goal_tracker.pinned, (std::vector<uint32_t>{1}));
     EXPECT_FALSE(s.starter_ship_granted);
 }
 
@@ -270,8 +270,9 @@ TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {
     hub.crews[7] = RegionManager::CrewGroup{7, "", 1, {1}};
     hub.player_crews[1] = 7;
     hub.whale_maw_returns[1] = Vec3{};
-    hub.loot_containers.push_back(RegionManager::CorpseLootContainer{});
-    hub.loot_containers.back().viewers = {1};
+    hub.chat_rate[1] = {};
+    hub.last_report_s[1] = 0.0;
+    hub.enqueue_loot_roll_sync_for_player(1);
     auto* intake = hub.region_sim(1)->find_player_intake_mut(1);
     ASSERT_NE(intake, nullptr);
     (*intake)[0] = InventoryItem{4, 3, 0, 1, 0xF030, 0};

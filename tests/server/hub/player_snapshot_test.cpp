@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "server/interim/hub/interim_quest_catalog.h"
 #include "server/hub/region_manager.h"
 #include "server/sim/core/slot_fields.h"
 
@@ -25,12 +24,12 @@ struct SnapshotFixture : ::testing::Test {
     Vec3 viewer_pos() { return home->combatant_world_pos(*home->find_player_combatant(1)); }
     void add_container(uint32_t id, float dx, uint16_t gold, uint64_t region = 1) {
         RegionManager::CorpseLootContainer c{};
-        c.id = id;
+        c.container_id = id;
         c.region_id = region;
         const Vec3 p = viewer_pos();
         c.position = Vec3{p.x + dx, p.y, p.z};
         c.gold = gold;
-        c.viewers = {1};
+        c.eligible = {1};
         hub.loot_containers.push_back(c);
     }
 };
@@ -95,8 +94,8 @@ TEST_F(SnapshotFixture, CorpseMarkersNeedCap17AndAreNearestFirstAtMostEight) {
 TEST_F(SnapshotFixture, CorpseSlotsOpenToTheViewerSetTierAndCount) {
     add_container(40, 1.0f, 0);
     RegionManager::CorpseLootSlot mine{};
-    mine.per_player = 1;
-    mine.entitled = {1, 2};
+    mine.personal = 1;
+    mine.visible_to = {1, 2};
     mine.item.category = 4;
     RegionManager::CorpseLootSlot shared_gear{};
     shared_gear.item.category = 1;
@@ -107,8 +106,8 @@ TEST_F(SnapshotFixture, CorpseSlotsOpenToTheViewerSetTierAndCount) {
     ASSERT_EQ(m.loot_corpses.size(), 1u);
     EXPECT_EQ(m.loot_corpses[0].claimable_slots, 2);
     EXPECT_EQ(m.loot_corpses[0].loot_flags, 1 | 2 | (3 << 2));
-    hub.loot_containers.back().slots[0].takers = {1};
-    hub.loot_containers.back().slots[1].flags = 1;
+    hub.loot_containers.back().slots[0].claimed_by = {1};
+    hub.loot_containers.back().slots[1].taken = 1;
     EXPECT_TRUE(at_tick(1).loot_corpses.empty()) << "gold 0 and nothing left for the viewer";
 }
 
@@ -122,7 +121,13 @@ TEST_F(SnapshotFixture, SandboxWardrobeLinkFlagsAndTrackedGoal) {
     EXPECT_EQ(m.region_id, 1u);
     EXPECT_EQ(m.goal_id, 0u);
     EXPECT_EQ(m.goal_ink_mask, 1);
-    s->goal_tracker.goals.push_back(goals::GoalState{4, 3, 1, 3, 2, 0, {}});
+    goals::ActiveGoalState done{};
+    done.id = 4;
+    done.status = goals::kStatusCompleted;
+    done.step = 1;
+    done.step_count = 3;
+    done.ink_mask = 2;
+    s->goal_tracker.goals.push_back(done);
     m = at_tick(1);
     EXPECT_EQ(m.goal_id, 4u);
     EXPECT_EQ(m.goal_step, 3) << "a completed goal shows its last step";
@@ -255,35 +260,31 @@ TEST_F(SnapshotFixture, QuestMarkersOnNpcsInView) {
     }
     ASSERT_NE(in_region, nullptr);
 
-    QuestDef offered;
-    offered.id = 7;
-    offered.step_count = 1;
-    offered.steps = {QuestStepDef{}};
-    offered.prerequisite_count = 2;
-    offered.prerequisites[0] = 3;  // the second is 0: met
-    offered.turnin_npc = npc;
-    QuestDef handed_in = offered;
-    handed_in.id = 8;
-    handed_in.prerequisite_count = 0;
-    handed_in.turnin_npc.clear();
-    interim::set_quest_catalog_for_test({offered, handed_in}, {interim::QuestNpcRow{npc, {7}, {8}}});
+    // The Risen Ferryman gives quests 4 and 7 and takes them back: the hub's
+    // own, or the NPC in view renamed.
+    npc = "Risen Ferryman";
+    CombatantState* ferryman = nullptr;
+    for (auto& slot : home->slots) {
+        if (slot.active && npc == slot.state.name) ferryman = &slot.state;
+    }
+    if (ferryman == nullptr) std::snprintf(in_region->name, sizeof in_region->name, "%s", npc.c_str());
+    else in_region = ferryman;
     struct Goal { uint32_t id; uint8_t status; };
     struct Case { const char* what; std::vector<Goal> goals; uint8_t byte_before; uint8_t want; };
     const std::vector<Case> cases = {
-        {"prerequisite not done", {}, 0, 0},
-        {"prerequisite done: offer", {{3, 3}}, 0, 4},
-        {"prerequisite only active", {{3, 2}}, 0, 0},
-        {"offer taken and active: talk to its turn-in NPC", {{3, 3}, {7, 2}}, 0, 8},
-        {"ready to hand in", {{8, 5}}, 0, 12},
-        {"hand-in wins over offer", {{3, 3}, {8, 5}}, 0, 12},
-        {"bit 5 is kept, other bits cleared", {{3, 3}}, 0x20 | 0x40 | 0x0C, 0x20 | 4},
-        {"low bits set: someone else's marker, untouched", {{3, 3}}, 0x01, 0x01},
+        {"nothing tracked: offer", {}, 0, 4},
+        {"both taken and active: talk to their turn-in NPC", {{4, 2}, {7, 2}}, 0, 8},
+        {"ready to hand in", {{4, 5}, {7, 2}}, 0, 12},
+        {"hand-in wins over offer", {{4, 5}}, 0, 12},
+        {"both completed: nothing", {{4, 3}, {7, 3}}, 0, 0},
+        {"bit 5 is kept, other bits cleared", {}, 0x20 | 0x40 | 0x0C, 0x20 | 4},
+        {"low bits set: someone else's marker, untouched", {}, 0x01, 0x01},
     };
     for (const Case& c : cases) {
         s->goal_tracker.goals.clear();
         for (const Goal& g : c.goals) {
-            goals::GoalState st;
-            st.goal_id = g.id;
+            goals::ActiveGoalState st;
+            st.id = g.id;
             st.status = g.status;
             s->goal_tracker.goals.push_back(st);
         }
@@ -297,7 +298,6 @@ TEST_F(SnapshotFixture, QuestMarkersOnNpcsInView) {
         }
         EXPECT_TRUE(seen) << c.what;
     }
-    interim::set_quest_catalog_for_test();
 }
 
 }  // namespace

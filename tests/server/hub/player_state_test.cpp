@@ -93,7 +93,7 @@ TEST_F(PlayerState, TheBuildIsAppliedOnceAndLaterAnswersOnlyRefreshTheStores) {
     EXPECT_TRUE(s().build_applied || s().deferred_build_pending);
     EXPECT_EQ(s().vault.size(), 1u);
     ASSERT_EQ(s().goal_tracker.goals.size(), 1u);
-    EXPECT_EQ(s().goal_tracker.pinned_goal_ids, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(s().goal_tracker.pinned, (std::vector<uint32_t>{1}));
     s().build_applied = true;
     s().deferred_build_pending = false;
     answer.vault_items.push_back(InventoryItem{1, 3, 0, 1, 0, 0});
