@@ -8,6 +8,7 @@
 
 #include "server/hub/region_manager.h"
 #include "server/hub/sync_json.h"
+#include "server/hub/economy_rules.h"
 #include "server/interim/sim/interim_item_rules.h"
 
 namespace tw {
@@ -16,8 +17,6 @@ namespace {
 
 constexpr char kVaultSyncingLine[] = "Devevivuzavi Vault still syncing - items kept safely in Intake Throat.";
 constexpr char kVaultFullLine[] = "Vault is full (256/256) - excess spoils remain unbanked.";
-constexpr uint8_t kCategoryStackable = 4;
-constexpr uint8_t kStackMax = 127;
 constexpr uint8_t kStackBits = 0x7F;
 
 bool not_negative(uint32_t v) { return static_cast<int32_t>(v) >= 0; }

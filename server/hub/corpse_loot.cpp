@@ -29,7 +29,6 @@ Rank rank_of(const CombatantState& s) {
     return Rank::Common;
 }
 
-bool contains(const std::vector<uint64_t>& v, uint64_t id) { return std::find(v.begin(), v.end(), id) != v.end(); }
 
 InventoryItem bone_dust(uint8_t n) {
     InventoryItem it{};
@@ -62,12 +61,12 @@ InventoryItem gear_for(Rank rank, uint32_t container_id, const CombatantState& s
 }  // namespace
 
 bool RegionManager::is_player_eligible_for_corpse(const CorpseLootContainer& c, uint64_t player_id) {
-    return contains(c.eligible, player_id);
+    return contains_id(c.eligible, player_id);
 }
 
 bool RegionManager::is_slot_visible_and_unclaimed_for(const CorpseLootSlot& slot, uint64_t player_id) {
     if (slot.roll_id != 0) return false;
-    if (slot.personal != 0) return contains(slot.visible_to, player_id) && !contains(slot.claimed_by, player_id);
+    if (slot.personal != 0) return contains_id(slot.visible_to, player_id) && !contains_id(slot.claimed_by, player_id);
     return slot.taken == 0;
 }
 
@@ -88,11 +87,11 @@ void RegionManager::spawn_corpse_loot_container(uint64_t region_id, ArenaSim& re
     if (const uint32_t crew = player_crew_id(killer_id); crew != 0) {
         if (auto it = crews.find(crew); it != crews.end()) {
             for (uint64_t m : it->second.members) {
-                if (in_region(m) && !contains(looters, m)) looters.push_back(m);
+                if (in_region(m) && !contains_id(looters, m)) looters.push_back(m);
             }
         }
     }
-    if (!contains(looters, killer_id) && in_region(killer_id)) looters.push_back(killer_id);
+    if (!contains_id(looters, killer_id) && in_region(killer_id)) looters.push_back(killer_id);
     if (looters.empty()) return;
     std::sort(looters.begin(), looters.end());
     if (looters.size() > kLootersMax) looters.resize(kLootersMax);
@@ -131,7 +130,7 @@ void RegionManager::spawn_corpse_loot_container(uint64_t region_id, ArenaSim& re
                     return sl.personal != 0 && sl.quest_item_id == st.target_a;
                 });
                 if (have != c.slots.end()) {
-                    if (!contains(have->visible_to, p)) have->visible_to.push_back(p);
+                    if (!contains_id(have->visible_to, p)) have->visible_to.push_back(p);
                     continue;
                 }
                 if (c.slots.size() >= kSlotsMax) continue;
@@ -190,7 +189,7 @@ bool RegionManager::claim_corpse_gold(CorpseLootContainer& c, uint64_t player_id
     for (uint64_t p : c.eligible) {
         if (in_region(p)) to.push_back(p);
     }
-    if (!contains(to, player_id) && in_region(player_id)) to.push_back(player_id);
+    if (!contains_id(to, player_id) && in_region(player_id)) to.push_back(player_id);
     if (to.empty()) return false;
     std::sort(to.begin(), to.end());
     const uint32_t gold = c.gold;

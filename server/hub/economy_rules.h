@@ -2,6 +2,7 @@
 // Item and text rules shared by the loot, trade, chat and quest services:
 // stack counts, intake deposits, item names and collection matches, chat text
 // cleaning and the quest actor key.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,21 @@ constexpr uint16_t kBarrowIronSigilDefId = 61542;
 constexpr size_t kIntakePlaces = 10;
 constexpr size_t kBackpackPlaces = 12;
 constexpr size_t kVaultCap = 64;
+// Vault places whose lock bits the session keeps.
+constexpr size_t kLockableVaultSlots = 64;
+// Partners further apart than this, or fresh from a fight, end their trade.
+constexpr float kTradeKeepRangeM = 5.5f;
+constexpr const char* kTradeOutOfRange = "Trade cancelled: out of range or entered combat";
+constexpr const char* kTradeSettlingLine = "Trade settlement in progress";
+
+// Quest keepsakes never change hands.
+inline bool is_trade_forbidden(const InventoryItem& it) {
+    return it.itemDefId == kWeaversCragMapDefId || it.itemDefId == kBarrowIronSigilDefId;
+}
+
+inline bool contains_id(const std::vector<uint64_t>& ids, uint64_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 // The low 7 bits of the count byte; 0 and 1 both mean one.
 inline uint8_t stack_count(const InventoryItem& item) {

@@ -10,6 +10,7 @@
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/sync_json.h"
+#include "server/hub/economy_rules.h"
 #include "server/interim/sim/interim_item_rules.h"
 #include "shared/scene/sea_islands.h"
 
@@ -18,7 +19,6 @@ namespace tw {
 namespace {
 
 using K = EquipActionKind;
-constexpr size_t kLockableVaultSlots = 64;
 constexpr uint16_t kIntakeLastSlot = 9, kPackLastSlot = 11;
 constexpr uint8_t kIntakeSourceBase = kEquipIntakeSlotBase;
 constexpr uint8_t kStackBitsEquipActions = 0x7F, kStackTopBit = 0x80;

@@ -16,7 +16,6 @@ constexpr uint64_t kC3 = 0x94D049BB133111EBull;
 constexpr float kSettleWaitS = 0.25f;
 constexpr float kContainerReach2 = 12.25f;  // 3.5 m
 constexpr size_t kViewMax = 8;
-constexpr const char* kSettlingLine = "Trade settlement in progress";
 
 uint8_t dice(uint64_t seed, uint8_t choice, uint64_t player, size_t votes_cast) {
     uint64_t m = seed ^ (uint64_t{choice} * kC3) ^ (player * kC1) ^ ((uint64_t{votes_cast} + 1) * kC2);
@@ -58,7 +57,6 @@ uint8_t salvage_tier(const InventoryItem& it) {
     }
 }
 
-bool contains(const std::vector<uint64_t>& v, uint64_t id) { return std::find(v.begin(), v.end(), id) != v.end(); }
 
 bool has_voted(const hub::PartyLootRoll& r, uint64_t player) {
     return std::any_of(r.votes.begin(), r.votes.end(), [&](const LootRollVoteNet& v) { return v.player_id == player; });
@@ -250,7 +248,7 @@ bool RegionManager::handle_loot_action(uint64_t player_id, const LootActionMsg& 
                 enqueue_loot_roll_sync_for_players(c->eligible);
                 return true;
             }
-            if (msg.take_all) queue_system_line(player_id, kSettlingLine);
+            if (msg.take_all) queue_system_line(player_id, kTradeSettlingLine);
             s->open_loot_container = c->container_id;
             enqueue_loot_roll_sync_for_player(player_id);
             return true;
@@ -258,7 +256,7 @@ bool RegionManager::handle_loot_action(uint64_t player_id, const LootActionMsg& 
         case LootActionKind::Claim:
         case LootActionKind::TakeAll: {
             if (blocked) {
-                queue_system_line(player_id, kSettlingLine);
+                queue_system_line(player_id, kTradeSettlingLine);
                 return false;
             }
             CorpseLootContainer* c = lookup();
@@ -274,7 +272,7 @@ bool RegionManager::handle_loot_action(uint64_t player_id, const LootActionMsg& 
         case LootActionKind::Vote: {
             auto it = std::find_if(loot_rolls.begin(), loot_rolls.end(),
                                    [&](const PartyLootRoll& r) { return r.roll_id == msg.roll_id; });
-            if (it == loot_rolls.end() || it->resolved != 0 || !contains(it->participants, player_id) ||
+            if (it == loot_rolls.end() || it->resolved != 0 || !contains_id(it->participants, player_id) ||
                 has_voted(*it, player_id) || static_cast<uint8_t>(msg.vote) > kLootVoteMax) {
                 return false;
             }
@@ -323,15 +321,15 @@ void RegionManager::enqueue_loot_roll_sync_for_player(uint64_t player_id) {
             for (size_t i = 0; i < c.slots.size() && m.slots.size() < kViewMax; ++i) {
                 const CorpseLootSlot& slot = c.slots[i];
                 if (slot.roll_id != 0) continue;
-                if (slot.personal != 0 && !contains(slot.visible_to, player_id)) continue;
+                if (slot.personal != 0 && !contains_id(slot.visible_to, player_id)) continue;
                 CorpseLootSlotNet e{};
                 e.item = slot.item;
                 e.slot_index = static_cast<uint8_t>(i);
                 e.per_crewmate = slot.personal != 0;
-                e.claimed = slot.personal != 0 ? contains(slot.claimed_by, player_id) : slot.taken != 0;
+                e.claimed = slot.personal != 0 ? contains_id(slot.claimed_by, player_id) : slot.taken != 0;
                 if (slot.personal != 0) {
                     for (size_t k = 0; k < n_eligible && k < 8; ++k) {
-                        if (contains(slot.visible_to, c.eligible[k])) e.crew_mask |= static_cast<uint8_t>(1u << k);
+                        if (contains_id(slot.visible_to, c.eligible[k])) e.crew_mask |= static_cast<uint8_t>(1u << k);
                     }
                 } else {
                     e.crew_mask = n_eligible >= 8 ? 0xFF : static_cast<uint8_t>((1u << n_eligible) - 1);
@@ -343,7 +341,7 @@ void RegionManager::enqueue_loot_roll_sync_for_player(uint64_t player_id) {
     }
     for (const PartyLootRoll& r : loot_rolls) {
         if (m.rolls.size() >= kViewMax) break;
-        if (!contains(r.participants, player_id)) continue;
+        if (!contains_id(r.participants, player_id)) continue;
         LootRollCardNet card{};
         card.roll_id = r.roll_id;
         card.item = r.item;
@@ -367,7 +365,7 @@ void RegionManager::enqueue_loot_roll_sync_for_player(uint64_t player_id) {
 void RegionManager::enqueue_loot_roll_sync_for_players(const std::vector<uint64_t>& players) {
     std::vector<uint64_t> seen;
     for (uint64_t p : players) {
-        if (contains(seen, p)) continue;
+        if (contains_id(seen, p)) continue;
         seen.push_back(p);
         enqueue_loot_roll_sync_for_player(p);
     }

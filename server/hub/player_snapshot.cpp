@@ -11,6 +11,7 @@
 
 #include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
+#include "server/hub/economy_rules.h"
 #include "server/sim/core/slot_fields.h"
 
 namespace tw {
@@ -99,7 +100,6 @@ uint8_t quest_marker_for(const goals::GoalTracker& t, std::string_view name) {
     return 0;
 }
 
-bool contains(const std::vector<uint64_t>& v, uint64_t id) { return std::find(v.begin(), v.end(), id) != v.end(); }
 
 // A reused message back at the defaults of every field the session part
 // writes, for a player without a session (as a fresh message has them).
@@ -327,12 +327,12 @@ void RegionManager::overlay_corpses(uint64_t player_id, uint64_t cap, uint64_t r
     if (const CombatantState* c = region.find_player_combatant(player_id)) viewer = region.combatant_world_pos(*c);
     ws.corpses.clear();
     for (const CorpseLootContainer& c : loot_containers) {
-        if (c.region_id != region_id || !(c.lifetime_s > 0.0f) || !contains(c.eligible, player_id)) continue;
+        if (c.region_id != region_id || !(c.lifetime_s > 0.0f) || !contains_id(c.eligible, player_id)) continue;
         uint8_t open = 0, tier = 0, per_player_bit = 0;
         for (const CorpseLootSlot& slot : c.slots) {
             if (slot.roll_id != 0) continue;
             if (slot.personal != 0) {
-                if (contains(slot.visible_to, player_id) && !contains(slot.claimed_by, player_id)) {
+                if (contains_id(slot.visible_to, player_id) && !contains_id(slot.claimed_by, player_id)) {
                     ++open;
                     per_player_bit = 1;
                     tier = 3;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr float kNpcReach2 = 42.25f;  // 6.5 m
 constexpr uint16_t kBuiltinItemFloor = 61440;
-constexpr const char* kSettlingLine = "Trade settlement in progress";
 constexpr const char* kBagFullLine = "Bag and Vault full \xE2\x80\x94 free a slot before turning in";
 
 std::string_view combatant_name(const CombatantState& c) { return {c.name, strnlen(c.name, sizeof c.name)}; }
@@ -162,7 +161,7 @@ bool RegionManager::turn_in_quest(uint64_t player_id, PlayerSession& session, Ar
     auto npc_at_hand = [&](std::string_view required) { return quest_npc_at_hand(*region, player_id, msg.npc_id, required); };
     if (player_has_pending_trade_settle(player_id) ||
         (!s->warrior_key.empty() && warrior_has_pending_trade_settle(s->warrior_key))) {
-        queue_system_line(player_id, kSettlingLine);
+        queue_system_line(player_id, kTradeSettlingLine);
         return false;
     }
     const QuestDef* q = QuestCatalog::find(msg.quest_id);

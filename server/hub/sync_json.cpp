@@ -1,4 +1,5 @@
 #include "server/hub/sync_json.h"
+#include "server/hub/economy_rules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,8 +16,6 @@ namespace {
 
 constexpr uint8_t kBackendWeaponCount = 24;
 constexpr uint8_t kFieldSackMaxIndex = 15;
-constexpr uint8_t kStackCountBits = 0x7F;
-constexpr uint8_t kCategoryEmpty = 0;
 // Kinds 13-23 reduced to the backend's weapon set.
 constexpr uint8_t kBackendWeaponOf[11] = {1, 1, 3, 0, 1, 0, 1, 4, 4, 1, 1};
 

@@ -17,8 +17,6 @@ namespace tw {
 
 namespace {
 
-constexpr float kKeepRangeM = 5.5f;
-constexpr const char* kOutOfRange = "Trade cancelled: out of range or entered combat";
 constexpr const char* kInsufficientGold = "Insufficient Gold";
 constexpr const char* kVaultSyncing = "Vault still syncing";
 constexpr const char* kOffersChanged = "Offered items changed or locked";
@@ -28,11 +26,6 @@ constexpr const char* kVaultOverLimit = "Vault exceeds 64-slot limit";
 constexpr const char* kSettling = "Settling trade...";
 constexpr const char* kComplete = "Trade complete!";
 constexpr const char* kSettleFailed = "VESK trade settlement failed";
-constexpr uint64_t kLockableVaultSlots = 64;
-
-bool forbidden(const InventoryItem& it) {
-    return it.itemDefId == kWeaversCragMapDefId || it.itemDefId == kBarrowIronSigilDefId;
-}
 
 // Removes a vault index of the copy; the lock bits above it move down.
 void remove_vault_index(hub::TradeCommitSide& c, size_t i) {
@@ -59,7 +52,7 @@ bool take_offers(const hub::TradeSideState& side, hub::TradeCommitSide& c, bool 
                    std::find(vault_removals.begin(), vault_removals.end(), o.store_slot) == vault_removals.end()) {
             place = &c.vault[o.store_slot];
         }
-        if (place == nullptr || place->category == kCategoryEmpty || forbidden(*place)) return false;
+        if (place == nullptr || place->category == kCategoryEmpty || is_trade_forbidden(*place)) return false;
         if (place->category != o.item.category || place->subtype != o.item.subtype ||
             resolve_intrinsic_item_def_id(*place) != resolve_intrinsic_item_def_id(o.item) ||
             place->itemSeed != o.item.itemSeed) {
@@ -107,8 +100,8 @@ bool RegionManager::execute_trade_commit(TradeSession& t) {
         return false;
     };
     // 1-4. Range, sessions, registration, region.
-    if (!can_players_trade_range(pa, pb, kKeepRangeM)) {
-        cancel_trade_session(t, kOutOfRange);
+    if (!can_players_trade_range(pa, pb, kTradeKeepRangeM)) {
+        cancel_trade_session(t, kTradeOutOfRange);
         return false;
     }
     PlayerSession* sa = find_session(pa);

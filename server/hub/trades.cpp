@@ -14,19 +14,13 @@ namespace tw {
 namespace {
 
 constexpr float kInviteRangeM = 4.0f;
-constexpr float kKeepRangeM = 5.5f;
-constexpr float kRecentCombatS = 4.0f;
+constexpr float kTradeRecentCombatS = 4.0f;
 constexpr uint16_t kCooldownTicks = 90;
 constexpr uint16_t kClearShowcase = 0xFFFF;
-constexpr const char* kOutOfRange = "Trade cancelled: out of range or entered combat";
 
 bool out_of_fight(CombatPhase p) {
     const uint8_t v = static_cast<uint8_t>(p);
     return v == 11 || v == 12 || v == 20 || v == 21;
-}
-
-bool forbidden(const InventoryItem& it) {
-    return it.itemDefId == kWeaversCragMapDefId || it.itemDefId == kBarrowIronSigilDefId;
 }
 
 }  // namespace
@@ -48,8 +42,8 @@ bool RegionManager::can_players_trade_range(uint64_t a, uint64_t b, float metres
     const CombatantState* ca = region->find_player_combatant(a);
     const CombatantState* cb = region->find_player_combatant(b);
     if (ca == nullptr || cb == nullptr || out_of_fight(ca->phase) || out_of_fight(cb->phase)) return false;
-    if (interim::is_player_in_recent_combat(*region, a, kRecentCombatS) ||
-        interim::is_player_in_recent_combat(*region, b, kRecentCombatS)) {
+    if (interim::is_player_in_recent_combat(*region, a, kTradeRecentCombatS) ||
+        interim::is_player_in_recent_combat(*region, b, kTradeRecentCombatS)) {
         return false;
     }
     const Vec3 pa = region->combatant_world_pos(*ca);
@@ -150,8 +144,8 @@ void RegionManager::step_active_trades() {
             ++i;
             continue;
         }
-        if (!can_players_trade_range(t.side_a.player_id, t.side_b.player_id, kKeepRangeM)) {
-            cancel_trade_session(t, kOutOfRange);
+        if (!can_players_trade_range(t.side_a.player_id, t.side_b.player_id, kTradeKeepRangeM)) {
+            cancel_trade_session(t, kTradeOutOfRange);
             trade_sessions.erase(trade_sessions.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
@@ -325,7 +319,7 @@ bool RegionManager::act_on_open_trade(uint64_t p, PlayerSession& session, TradeS
         case TradeActionKind::Offer: {
             if (is_slot_locked(*s, msg.store, msg.store_slot)) return false;
             const InventoryItem* place = offer_place(*this, *s, *region, msg.store, msg.store_slot);
-            if (place == nullptr || place->category == kCategoryEmpty || forbidden(*place)) return false;
+            if (place == nullptr || place->category == kCategoryEmpty || is_trade_forbidden(*place)) return false;
             for (size_t i = 0; i < kTradeOfferSlots; ++i) {
                 const TradeOfferSlot& o = side.offers[i];
                 if (i != slot && o.used != 0 && o.store == msg.store && o.store_slot == msg.store_slot) return false;

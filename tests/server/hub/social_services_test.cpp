@@ -11,7 +11,7 @@ namespace {
 
 using test::EconomyHub;
 
-constexpr Vec3 kHere{10.0f, 0.0f, 10.0f};
+constexpr Vec3 kHereSocial{10.0f, 0.0f, 10.0f};
 
 ChatSendMsg line(ChatChannel c, const std::string& text) {
     ChatSendMsg m{};
@@ -40,7 +40,7 @@ TEST(ChatText, CleaningRules) {
 
 TEST(Chat, TheSeventhLineWithinFourSecondsIsRefusedWithTheNotice) {
     EconomyHub e;
-    e.join(1, kHere);
+    e.join(1, kHereSocial);
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(e.hub.handle_chat_send(1, line(ChatChannel::Say, "hi")));
     EXPECT_FALSE(e.hub.handle_chat_send(1, line(ChatChannel::Say, "hi")));
     EXPECT_EQ(e.lines(1).back(), "Slow down \xE2\x80\x94 your mandible clacks too quickly.");
@@ -53,7 +53,7 @@ TEST(Chat, TheSeventhLineWithinFourSecondsIsRefusedWithTheNotice) {
 
 TEST(Chat, EmptyLinesAreNotCountedButRollsAre) {
     EconomyHub e;
-    e.join(1, kHere);
+    e.join(1, kHereSocial);
     EXPECT_FALSE(e.hub.handle_chat_send(1, line(ChatChannel::Say, " \t ")));
     EXPECT_EQ(e.hub.chat_rate[1].count, 0);
     ChatSendMsg roll = line(ChatChannel::Roll, "");
@@ -69,7 +69,7 @@ TEST(Chat, EmptyLinesAreNotCountedButRollsAre) {
 
 TEST(Chat, SanctionedPlayersAreRefusedBeforeCounting) {
     EconomyHub e;
-    e.join(1, kHere);
+    e.join(1, kHereSocial);
     e.hub.sanctioned_players.insert(1);
     for (ChatChannel c : {ChatChannel::Say, ChatChannel::Familiar}) EXPECT_FALSE(e.hub.handle_chat_send(1, line(c, "x")));
     EXPECT_EQ(e.lines(1).back(), "Your jaw is bound by an active Realm Sanction (muted).");
@@ -78,10 +78,10 @@ TEST(Chat, SanctionedPlayersAreRefusedBeforeCounting) {
 
 TEST(Chat, SayReachesTwentyFiveMetresAndCrewCarriesTheBubbleToTwentyEight) {
     EconomyHub e;
-    e.join(1, kHere, "Ann");
-    e.join(2, Vec3{kHere.x + 25.0f, kHere.y, kHere.z});
-    e.join(3, Vec3{kHere.x + 25.1f, kHere.y, kHere.z});
-    e.join(4, Vec3{kHere.x + 28.1f, kHere.y, kHere.z});
+    e.join(1, kHereSocial, "Ann");
+    e.join(2, Vec3{kHereSocial.x + 25.0f, kHereSocial.y, kHereSocial.z});
+    e.join(3, Vec3{kHereSocial.x + 25.1f, kHereSocial.y, kHereSocial.z});
+    e.join(4, Vec3{kHereSocial.x + 28.1f, kHereSocial.y, kHereSocial.z});
     ASSERT_TRUE(e.hub.handle_chat_send(1, line(ChatChannel::Say, "ahoy")));
     EXPECT_EQ(recipients(e.hub, ChatChannel::Say), (std::vector<uint64_t>{1, 2}));
     e.hub.chat_relays.clear();
@@ -102,8 +102,8 @@ TEST(Chat, SayReachesTwentyFiveMetresAndCrewCarriesTheBubbleToTwentyEight) {
 
 TEST(Chat, WhisperTradeAndWorldRules) {
     EconomyHub e;
-    e.join(1, kHere, "Ann");
-    e.join(2, kHere, "Bob");
+    e.join(1, kHereSocial, "Ann");
+    e.join(2, kHereSocial, "Bob");
     ChatSendMsg w = line(ChatChannel::Whisper, "psst");
     w.target_name = "bOB";
     ASSERT_TRUE(e.hub.handle_chat_send(1, w));
@@ -130,7 +130,7 @@ TEST(Chat, WhisperTradeAndWorldRules) {
 
 TEST(CrossInstanceChat, PolledLinesAreCleanedAndDelivered) {
     EconomyHub e;
-    e.join(1, kHere, "Ann");
+    e.join(1, kHereSocial, "Ann");
     e.hub.ingest_cross_instance_chat(7, "w-9", "Far\x1b[31mAway", "", "", "", "hello\x07 there");
     ASSERT_EQ(e.hub.chat_relays.size(), 1u);
     EXPECT_EQ(e.hub.chat_relays[0].relay.sender_name, "Far[31mAway") << "the escape byte is gone";
@@ -154,9 +154,9 @@ VoiceFrameMsg frame(size_t bytes, uint8_t flags = 0) {
 
 TEST(Voice, RangeCrewSizeAndRate) {
     EconomyHub e;
-    e.join(1, kHere);
-    e.join(2, Vec3{kHere.x + 28.0f, kHere.y, kHere.z});
-    e.join(3, Vec3{kHere.x + 28.5f, kHere.y, kHere.z});
+    e.join(1, kHereSocial);
+    e.join(2, Vec3{kHereSocial.x + 28.0f, kHereSocial.y, kHereSocial.z});
+    e.join(3, Vec3{kHereSocial.x + 28.5f, kHereSocial.y, kHereSocial.z});
     auto heard = e.hub.route_voice_frame(1, frame(320), 1000);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].listener_id, 2u);
@@ -166,8 +166,8 @@ TEST(Voice, RangeCrewSizeAndRate) {
     EXPECT_TRUE(e.hub.route_voice_frame(1, frame(40, kVoiceFlagCrew), 1000).empty()) << "no crew, nobody";
 
     EconomyHub r;
-    r.join(1, kHere);
-    r.join(2, kHere);
+    r.join(1, kHereSocial);
+    r.join(2, kHereSocial);
     size_t relayed = 0;
     for (int i = 0; i < 56; ++i) relayed += r.hub.route_voice_frame(1, frame(40), 5000 + static_cast<uint64_t>(i)).size();
     EXPECT_EQ(relayed, 55u) << "the 56th frame in the window is dropped";
@@ -179,8 +179,8 @@ TEST(Voice, RangeCrewSizeAndRate) {
 
 TEST(Reports, TranscriptIsTheTargetsOwnVerifiedLines) {
     EconomyHub e;
-    e.join(1, kHere, "Ann");
-    e.join(2, kHere, "Bob");
+    e.join(1, kHereSocial, "Ann");
+    e.join(2, kHereSocial, "Bob");
     e.hub.hub_clock = 12.5;
     ASSERT_TRUE(e.hub.handle_chat_send(2, line(ChatChannel::Say, "rude words")));
     ASSERT_TRUE(e.hub.handle_chat_send(1, line(ChatChannel::Say, "not me")));

@@ -27,7 +27,7 @@ using testclient::EnetClient;
 
 constexpr uint8_t kCapGmTeleportBit = 2;
 
-void pump(std::vector<EnetClient*> clients, int ms) {
+void pump_clients(std::vector<EnetClient*> clients, int ms) {
     const int64_t until = test::now_ms() + ms;
     while (test::now_ms() < until) {
         for (EnetClient* c : clients) c->service(2);
@@ -99,13 +99,13 @@ TEST(EconomyEndToEnd, TwoPlayersTalkReportAndTradeThroughTheBackend) {
                                            kCapGmTeleportBit);
         c.send(serialize_hello(h), true);
     }
-    pump(all, 4000);  // stored states, the first moderation checks, the warriors risen
+    pump_clients(all, 4000);  // stored states, the first moderation checks, the warriors risen
     ASSERT_TRUE(ann.report.have_pos);
     const Vec3 spot = ann.report.last_pos;
     ann.send(teleport(spot), true);
     bob.send(teleport(Vec3{spot.x + 1.5f, spot.y, spot.z}), true);
     far.send(teleport(Vec3{spot.x + 60.0f, spot.y, spot.z}), true);
-    pump(all, 600);
+    pump_clients(all, 600);
     for (EnetClient* c : all) c->report.kept.clear();
 
     // Say and voice reach Bob, not the far player.
@@ -116,7 +116,7 @@ TEST(EconomyEndToEnd, TwoPlayersTalkReportAndTradeThroughTheBackend) {
     VoiceFrameMsg voice{};
     voice.payload.assign(160, 0x55);
     ann.send(serialize_voice_frame(voice), false);
-    pump(all, 800);
+    pump_clients(all, 800);
     auto heard = [](const EnetClient& c) {
         for (const ChatRelayMsg& m : received<ChatRelayMsg, deserialize_chat_relay>(c, MsgType::ChatRelay)) {
             if (m.channel == ChatChannel::Say && m.text == "ahoy there") return true;
@@ -134,7 +134,7 @@ TEST(EconomyEndToEnd, TwoPlayersTalkReportAndTradeThroughTheBackend) {
     PlayerReportMsg report{};
     report.reported_name = "ann";
     bob.send(serialize_player_report(report), true);
-    pump(all, 1500);
+    pump_clients(all, 1500);
     bool transcript = false;
     for (const std::string& raw : backend.take_raw_requests()) {
         if (raw.find("/moderation/reports") != std::string::npos && raw.find("Ann: ahoy there") != std::string::npos) {
@@ -145,16 +145,16 @@ TEST(EconomyEndToEnd, TwoPlayersTalkReportAndTradeThroughTheBackend) {
 
     // A trade: Ann gives her sword, Bob pays 100 gold; the backend settles it once.
     bob.send(trade(TradeActionKind::Invite, ann.report.player_id), true);
-    pump(all, 300);
+    pump_clients(all, 300);
     ann.send(trade(TradeActionKind::Accept), true);
-    pump(all, 300);
+    pump_clients(all, 300);
     TradeActionMsg offer{};
     offer.action = TradeActionKind::Offer;
     offer.store = kEquipStoreVault;
     offer.store_slot = 0;
     ann.send(serialize_trade_action(offer), true);
     bob.send(trade(TradeActionKind::Gold, 0, 0, 100), true);
-    pump(all, 1800);  // the review cool-down after the last change
+    pump_clients(all, 1800);  // the review cool-down after the last change
     auto last_sync = [](const EnetClient& c) {
         const auto v = received<TradeSyncMsg, deserialize_trade_sync>(c, MsgType::TradeSync);
         return v.empty() ? TradeSyncMsg{} : v.back();
@@ -163,9 +163,9 @@ TEST(EconomyEndToEnd, TwoPlayersTalkReportAndTradeThroughTheBackend) {
     ASSERT_TRUE(last_sync(ann).trade_open);
     EXPECT_EQ(last_sync(ann).partner_gold, 100u);
     for (EnetClient* c : {&ann, &bob}) c->send(trade(TradeActionKind::Lock, 0, revision), true);
-    pump(all, 300);
+    pump_clients(all, 300);
     for (EnetClient* c : {&ann, &bob}) c->send(trade(TradeActionKind::Confirm, 0, revision), true);
-    pump(all, 2500);
+    pump_clients(all, 2500);
     EXPECT_EQ(last_sync(ann).status_text, "Trade complete!");
     EXPECT_EQ(last_sync(bob).status_text, "Trade complete!");
     size_t settles = 0;
