@@ -63,6 +63,8 @@ public:
     using TradeSession = hub::TradeSession;
     using CrewGroup = hub::CrewGroup;
     using ProxiedPlayerRoute = interim::ProxiedPlayerRoute;
+    using IslandEncounterState = hub::IslandEncounterState;
+    using RaidSanctumState = hub::RaidSanctumState;
 
     // The server's one sky-beacon raid event.
     struct SkyBeaconState {
@@ -231,6 +233,37 @@ public:
     bool apply_admin(uint64_t player_id, const AdminTuningMsg& msg, uint64_t& region_out);
     // The hub region's tick counter; 0 while that region does not exist.
     uint32_t hub_tick() const;
+
+    // ---- moves between regions and reclaiming (player_transfer.cpp, region_reclaim.cpp) ----
+    // Moves the player with its whole state into the target (made on demand):
+    // the target admits the player before anything leaves the source, so a
+    // refused move (no session, already there, a full target) leaves the
+    // player, its session and its belongings where they were and queues no
+    // record. True when the player now stands in the target.
+    bool transfer_player(uint64_t player_id, uint64_t target_region, ArenaId arena, std::string_view region_key,
+                         bool use_spawn, const Vec3& spawn_pos, float spawn_yaw, bool with_ship);
+    // Keeps the hub harbour's three unowned ships at their berths and, when the
+    // player is entitled (or `skiff`), moors a ship of its own beside the pier.
+    void ensure_starter_harbor_ship(uint64_t player_id, bool skiff);
+    // To the open ocean aboard the player's ship; true when the player is at sea.
+    bool embark_to_ocean(uint64_t player_id);
+    // Destroys every region nobody needs any more (no player, not the hub or
+    // the ocean, not the active beacon raid, not the return region of a run or
+    // of an unfinished extraction) with the hub's bookkeeping of it.
+    void reclaim_empty_crypts();
+    // A move the session walk of the step decided; carried out after the walk.
+    struct PendingMove {
+        uint64_t player_id = 0;
+        uint64_t target_region = 0;
+        ArenaId arena = ArenaId::GraveyardHub;
+        std::string region_key;
+        bool use_spawn = false;
+        Vec3 spawn_pos{};
+        float spawn_yaw = 0.0f;
+        bool keep_motion = false;
+        Vec3 velocity{};
+        float pitch = 0.0f;
+    };
 
     // ---- the backend bridge's requests and answers (bridge_answers.cpp) ----
     // Each drain hands its whole queue over in order. Answers are applied in
@@ -530,6 +563,9 @@ public:
     std::vector<SnapshotWorkspace> snapshot_lanes_;
     // Interim: what the interim region operations set, per region id.
     std::unordered_map<uint64_t, interim::RegionExtras> interim_extras;
+    // Instance bookkeeping of raids and island encounters, by region id.
+    std::unordered_map<uint64_t, IslandEncounterState> island_encounters;
+    std::unordered_map<uint64_t, RaidSanctumState> raid_sanctums;
 
 private:
     // Phases of the step (hub_step.cpp, region_loop.cpp).
@@ -565,6 +601,25 @@ private:
     void apply_ship_cargo_action(PlayerSession& s, ArenaSim& region, const ClientInputMsg& input);
     // Scratch of one call of step() and of the snapshot overlay, kept warm.
     std::vector<uint64_t> hearth_recalls_;
+    // The step's session walk (session_walk.cpp) and the tail of the tick
+    // (tick_tail.cpp); the move list and the cleared lists live for one call.
+    void step_docks_and_session_walk(long long now);
+    void walk_session(uint64_t player_id, PlayerSession& s, long long now);
+    bool walk_hub_checks(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st,
+                         bool interact);
+    bool walk_crypt_cell_checks(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st,
+                                bool interact);
+    void walk_element_dungeon(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void dungeon_death(uint64_t player_id, PlayerSession& s, ArenaSim& region);
+    void dungeon_guardians_slain(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    bool dungeon_throat_exit(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    bool dungeon_exit_portal(uint64_t player_id, PlayerSession& s, ArenaSim& region);
+    bool pirates_cove_cave_entry(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void step_crypt_lift();
+    void step_return_lifts();
+    void step_pending_moves();
+    std::vector<PendingMove> pending_moves_;
+    bool hearth_transfer_ = false;
     std::vector<uint64_t> closed_loot_viewers_;
 
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "server/interim/hub/interim_player_transfer.h"
 #include "shared/collision/whale_belly_layout.h"
 
 namespace tw::interim {
