@@ -68,9 +68,14 @@ void RegionManager::step(long long now) {
     hearth_recalls_.clear();
     step_region_loop(now);
 
-    phase(P::DocksAndSessionWalk);  // dock landings and per-player checks arrive with travel
-    phase(P::LiftsAndClears);       // crypt lifts and cleared marks arrive with the instances
-    phase(P::PendingMoves);         // queued moves arrive with player transfer
+    phase(P::DocksAndSessionWalk);
+    hearth_transfer_ = false;
+    step_docks_and_session_walk(now);
+    phase(P::LiftsAndClears);
+    step_crypt_lift();
+    step_return_lifts();
+    phase(P::PendingMoves);
+    step_pending_moves();
     phase(P::HearthRecalls);
     step_hearth_recalls();
     phase(P::MerchantBarks);
@@ -80,7 +85,8 @@ void RegionManager::step(long long now) {
         ++bark_counter;  // the barks themselves arrive with the social services
     }
     phase(P::CoastalHandoffs);      // arrive with the coastal hand-offs
-    phase(P::ReclaimCrypts);        // only after a move; moves arrive with player transfer
+    phase(P::ReclaimCrypts);        // only in a tick that moved somebody
+    if (!pending_moves_.empty() || hearth_transfer_) reclaim_empty_crypts();
     phase(P::OutlawRoster);
     if (++outlaw_roster_counter >= kOutlawRosterCalls) {
         outlaw_roster_counter = 0;
@@ -285,12 +291,6 @@ void RegionManager::step_input_watch() {
         s.inputs_this_tick = 0;
         ++s.tick_count;
     }
-}
-
-void RegionManager::step_hearth_recalls() {
-    // The recall moves themselves arrive with player transfer; the list is
-    // this call's and is emptied here.
-    hearth_recalls_.clear();
 }
 
 void RegionManager::rebuild_outlaw_roster() {

@@ -263,6 +263,10 @@ public:
         bool keep_motion = false;
         Vec3 velocity{};
         float pitch = 0.0f;
+        // What the move does to the player's run once it has happened (never before,
+        // so a refused move leaves the run as it was).
+        enum class Run : uint8_t { Keep = 0, End, Replace } run = Run::Keep;
+        DungeonSatchel satchel{};   // the run on arrival, for Run::Replace
     };
 
     // ---- the backend bridge's requests and answers (bridge_answers.cpp) ----

@@ -143,9 +143,11 @@ namespace {
 void send_home(RegionManager& hub, const RegionManager::PendingExtraction& p) {
     RegionManager::PlayerSession* s = hub.find_session(p.player_id);
     if (s == nullptr) return;
-    hub::restore_or_clear_satchel_on_return(s->satchel, s->saved_satchel, s->satchel_saved, p.return_region_id);
+    // The run ends once the player is home; a refused move keeps it.
     hub.transfer_player(p.player_id, p.return_region_id, static_cast<ArenaId>(p.return_arena), p.return_label,
                         p.return_flag, p.return_position, p.return_yaw, true);
+    if (hub.player_region(p.player_id) == p.return_region_id)
+        hub::restore_or_clear_satchel_on_return(s->satchel, s->saved_satchel, s->satchel_saved, p.return_region_id);
 }
 
 LootNoticeMsg extraction_notice(const RegionManager::PendingExtraction& p, bool lost) {
