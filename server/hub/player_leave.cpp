@@ -129,6 +129,9 @@ void RegionManager::remove_player(uint64_t player_id) {
     std::erase_if(quest_syncs, [&](const PlayerQuestSync& q) { return q.player_id == player_id; });
     std::erase_if(chat_relays, [&](const PlayerChatRelay& c) { return c.player_id == player_id; });
     std::erase_if(private_events, [&](const PlayerPrivateEvent& e) { return e.player_id == player_id; });
+    crypt_lift_riders.erase(player_id);
+    // The region the player left may be empty and unneeded now.
+    reclaim_empty_crypts();
 }
 
 void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg& input) {
