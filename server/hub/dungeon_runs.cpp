@@ -210,13 +210,7 @@ bool RegionManager::dungeon_exit_portal(uint64_t player_id, PlayerSession& s, Ar
         return true;
     }
     loot_notices.push_back(PlayerLootNotice{player_id, std::move(n)});
-    PendingMove m = run_move(player_id, sat.return_region, static_cast<ArenaId>(sat.return_arena));
-    m.region_key = sat.exit_key;
-    m.use_spawn = sat.has_return_pose != 0;
-    m.spawn_pos = sat.return_pos;
-    m.spawn_yaw = sat.return_yaw;
-    m.run = PendingMove::Run::End;
-    pending_moves_.push_back(std::move(m));
+    pending_moves_.push_back(end_run_move(player_id, sat));
     return true;
 }
 

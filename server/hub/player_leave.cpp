@@ -43,6 +43,7 @@ bool keeps_player_ships(ArenaId arena) {
 void RegionManager::remove_player(uint64_t player_id) {
     // Crypt lift: a leaving leader hands the lift to the first remaining rider.
     crypt_lift_riders.erase(player_id);
+    ally_calls_.erase(player_id);
     if (crypt_lift_caller == player_id) {
         crypt_lift_caller = crypt_lift_riders.empty() ? 0 : *crypt_lift_riders.begin();
         if (crypt_lift_riders.empty()) crypt_lift_active = false;

@@ -251,6 +251,19 @@ public:
     // the ocean, not the active beacon raid, not the return region of a run or
     // of an unfinished extraction) with the hub's bookkeeping of it.
     void reclaim_empty_crypts();
+    // ---- raids, the sky beacon and the raid-and-fortress actions (raids_fortress.cpp) ----
+    // Each is true when the player now stands in the raid (or, for the ally
+    // admission, when anyone was added). A refused entry changes nothing.
+    bool disembark_to_raid_sanctum(uint64_t player, uint8_t ring, uint8_t tier, int32_t q, int32_t r,
+                                   const std::string& seed_text, RaidBossKind boss, uint8_t max_players, bool sealed,
+                                   const std::string& owner_key, uint32_t guild_id, const std::string& chart_id);
+    // Admits a known player or a warrior key to the owner's sealed raids; capped and rate-limited.
+    bool authorize_raid_ally(uint64_t player, uint64_t ally_player, const std::string& ally_key);
+    bool join_sealed_raid(uint64_t player, uint64_t owner_filter, int32_t q, int32_t r);
+    // Starts the server-wide sky-beacon raid; its region id.
+    uint64_t trigger_sky_beacon_event(uint8_t slot, RaidBossKind boss, int32_t q, int32_t r, float duration_s);
+    bool disembark_to_sky_beacon(uint64_t player);
+    bool handle_raid_fortress_action(uint64_t player, const RaidFortressActionMsg& msg, int64_t now_s);
     // A move the session walk of the step decided; carried out after the walk.
     struct PendingMove {
         uint64_t player_id = 0;
@@ -268,6 +281,8 @@ public:
         enum class Run : uint8_t { Keep = 0, End, Replace } run = Run::Keep;
         DungeonSatchel satchel{};   // the run on arrival, for Run::Replace
     };
+    // The move that ends a run at its return point (region as stored), ending the run on arrival.
+    static PendingMove end_run_move(uint64_t player_id, const DungeonSatchel& sat);
 
     // ---- the backend bridge's requests and answers (bridge_answers.cpp) ----
     // Each drain hands its whole queue over in order. Answers are applied in
@@ -623,6 +638,9 @@ private:
     void step_return_lifts();
     void step_pending_moves();
     std::vector<PendingMove> pending_moves_;
+    std::unordered_map<uint64_t, double> ally_calls_;   // hub clock of each owner's last ally admission
+    bool enter_raid(uint64_t player, uint64_t id, bool notice);
+    void walk_raid_sanctum(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
     bool hearth_transfer_ = false;
     std::vector<uint64_t> closed_loot_viewers_;
 

@@ -84,15 +84,6 @@ RegionManager::PendingMove move_to(uint64_t player, uint64_t region, ArenaId are
     return m;
 }
 
-// The move that ends a run at its origin.
-RegionManager::PendingMove return_move(uint64_t player, const RegionManager::DungeonSatchel& sat) {
-    RegionManager::PendingMove m = move_to(player, sat.return_region, static_cast<ArenaId>(sat.return_arena));
-    m.region_key = sat.exit_key;
-    m.use_spawn = sat.has_return_pose != 0;
-    m.spawn_pos = sat.return_pos;
-    m.spawn_yaw = sat.return_yaw;
-    return m;
-}
 
 // Element reward of a guardian kill, by arena.
 struct ElementReward {
@@ -114,6 +105,16 @@ const ElementReward& element_reward(ArenaId a) {
 }
 
 }  // namespace
+
+RegionManager::PendingMove RegionManager::end_run_move(uint64_t player_id, const DungeonSatchel& sat) {
+    PendingMove m = move_to(player_id, sat.return_region, static_cast<ArenaId>(sat.return_arena));
+    m.region_key = sat.exit_key;
+    m.use_spawn = sat.has_return_pose != 0;
+    m.spawn_pos = sat.return_pos;
+    m.spawn_yaw = sat.return_yaw;
+    m.run = PendingMove::Run::End;
+    return m;
+}
 
 void RegionManager::step_docks_and_session_walk(long long now) {
     pending_moves_.clear();
@@ -164,6 +165,10 @@ void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long
                                                           [](const InventoryItem& it) { return it.category != 0; });
         if (any && can_mutate_player_vault(s) && region->is_player_on_safe_auto_bank_ground(player_id))
             flush_intake_into_session_vault(player_id, s, *region, true);
+    }
+    if (arena == ArenaId::RaidSanctum && s.satchel.active != 0 && s.satchel.raid != 0) {
+        walk_raid_sanctum(player_id, s, *region, st);
+        return;
     }
     if (element_dungeon(arena) && s.satchel.active != 0) {
         walk_element_dungeon(player_id, s, *region, st);
@@ -297,9 +302,7 @@ void RegionManager::dungeon_death(uint64_t player_id, PlayerSession& s, ArenaSim
             }
         }
     }
-    PendingMove m = return_move(player_id, s.satchel);
-    m.run = PendingMove::Run::End;
-    pending_moves_.push_back(std::move(m));
+    pending_moves_.push_back(end_run_move(player_id, s.satchel));
 }
 
 void RegionManager::dungeon_guardians_slain(uint64_t player_id, PlayerSession& s, ArenaSim& region,
@@ -379,14 +382,13 @@ bool RegionManager::dungeon_throat_exit(uint64_t player_id, PlayerSession& s, Ar
             sync_events.push_back(
                 hub::run_spoils_event(next_sync_key("isldun", s.warrior_key), s.warrior_key, s.display_name, sat));
     }
-    PendingMove m = return_move(player_id, sat);
+    PendingMove m = end_run_move(player_id, sat);
     m.use_spawn = true;
     m.spawn_pos = throat_spawn(mouth, along, offset);
     m.spawn_yaw = st.yaw;
     m.keep_motion = true;
     m.velocity = st.vel;
     m.pitch = st.pitch;
-    m.run = PendingMove::Run::End;
     pending_moves_.push_back(std::move(m));
     return true;
 }

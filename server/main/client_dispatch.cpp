@@ -79,6 +79,12 @@ DispatchRefusal on_pin_sea_chart(RegionManager& hub, uint64_t player, const uint
         d, n, [&](const PinSeaChartMsg& m) { interim::pin_sea_chart(hub, player, m, 0); });
 }
 
+DispatchRefusal on_raid_fortress(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t,
+                                 uint64_t, DispatchReplies&) {
+    return decode_then<RaidFortressActionMsg, deserialize_raid_fortress_action>(
+        d, n, [&](const RaidFortressActionMsg& m) { hub.handle_raid_fortress_action(player, m, 0); });
+}
+
 DispatchRefusal on_voice(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t now_ms,
                          DispatchReplies& out) {
     return decode_then<VoiceFrameMsg, deserialize_voice_frame>(d, n, [&](const VoiceFrameMsg& m) {
@@ -157,7 +163,7 @@ struct HandlerTable {
         set(MsgType::EquipAction, on_equip);
         set(MsgType::EmoteBark, refuse_not_built<EmoteBarkMsg, deserialize_emote_bark>);
         set(MsgType::HireMercenary, on_hire_mercenary);
-        set(MsgType::RaidFortressAction, refuse_not_built<RaidFortressActionMsg, deserialize_raid_fortress_action>);
+        set(MsgType::RaidFortressAction, on_raid_fortress);
         set(MsgType::PersonalIslandAction,
             refuse_not_built<PersonalIslandActionMsg, deserialize_personal_island_action>);
         set(MsgType::VoiceFrame, on_voice);
