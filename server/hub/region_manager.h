@@ -263,6 +263,9 @@ public:
     // Starts the server-wide sky-beacon raid; its region id.
     uint64_t trigger_sky_beacon_event(uint8_t slot, RaidBossKind boss, int32_t q, int32_t r, float duration_s);
     bool disembark_to_sky_beacon(uint64_t player);
+    // Lands on the island ruins of a chart cell with an island-encounter run (sea_travel.cpp).
+    bool disembark_to_island_ruins(uint64_t player, uint8_t ring, uint8_t tier, int32_t q, int32_t r,
+                                   const std::string& seed_text);
     bool handle_raid_fortress_action(uint64_t player, const RaidFortressActionMsg& msg, int64_t now_s);
     // A move the session walk of the step decided; carried out after the walk.
     struct PendingMove {
@@ -640,6 +643,7 @@ private:
     std::vector<PendingMove> pending_moves_;
     std::unordered_map<uint64_t, double> ally_calls_;   // hub clock of each owner's last ally admission
     bool enter_raid(uint64_t player, uint64_t id, bool notice);
+    bool walk_ocean_checks(uint64_t player_id, PlayerSession& s, ArenaSim& ocean, long long now);
     void walk_raid_sanctum(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
     bool hearth_transfer_ = false;
     std::vector<uint64_t> closed_loot_viewers_;

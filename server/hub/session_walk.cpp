@@ -151,7 +151,6 @@ void RegionManager::step_docks_and_session_walk(long long now) {
 }
 
 void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long now) {
-    (void)now;
     ArenaSim* region = region_sim(s.region_id);
     if (region == nullptr) return;
     const CombatantState* found = region->find_player_combatant(player_id);
@@ -181,6 +180,7 @@ void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long
     const bool interact = s.interact_latch;
     s.interact_latch = false;
     if (s.region_id == kHubRegionId && walk_hub_checks(player_id, s, *region, st, interact)) return;
+    if (s.region_id == kOceanRegionId && walk_ocean_checks(player_id, s, *region, now)) return;
     walk_crypt_cell_checks(player_id, s, *region, st, interact);
 }
 

@@ -7,6 +7,7 @@
 
 #include "server/hub/region_manager.h"
 #include "shared/protocol/island_command_messages.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -121,6 +122,42 @@ TEST(Raids, RaidFortressActionsByKind) {
     m.action = 9;
     EXPECT_FALSE(f.hub.handle_raid_fortress_action(kOwner, m, 0));
     EXPECT_FALSE(f.hub.handle_raid_fortress_action(4242, m, 0)) << "no session";
+}
+
+// A pinned chart starts its delve when the ship comes within 18 m of the
+// chart's island, not farther; the pin is spent either way once it fires.
+TEST(Raids, PinnedChartLandsOnTheRuinsWithinEighteenMetres) {
+    for (float away : {18.01f, 17.9f}) {
+        RaidFixture f;
+        f.hub.set_local_sandbox_mode(true);
+        ASSERT_TRUE(f.hub.embark_to_ocean(kOwner));
+        RegionManager::ActiveSeaChartPin& pin = f.s(kOwner).sea_chart_pin;
+        pin.active = 1;
+        pin.tier = 1;
+        pin.island_q = 2;
+        pin.island_r = -1;
+        pin.unlock_seed = "isle";
+        f.s(kOwner).held_charts.push_back(pin);
+        ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+        const Vec3 at = seachart_island_pos(2, -1);
+        for (int tick = 0; tick < 3 && f.s(kOwner).region_id == kOceanRegionId; ++tick) {
+            ArenaSim::ShipSlot* ship = ocean.find_player_ship(kOwner);
+            ASSERT_NE(ship, nullptr);
+            ship->net.pos = Vec3{at.x + away, 0.0f, at.z};
+            ship->net.sail_state = 1;
+            f.hub.step(0);
+        }
+        if (away > 18.0f) {
+            EXPECT_EQ(f.s(kOwner).region_id, kOceanRegionId) << away;
+            EXPECT_EQ(f.s(kOwner).sea_chart_pin.active, 1) << away;
+            continue;
+        }
+        ASSERT_NE(f.s(kOwner).region_id, kOceanRegionId) << away;
+        EXPECT_EQ(f.hub.region_sim(f.s(kOwner).region_id)->arena, ArenaId::BiomeIsland);
+        EXPECT_EQ(f.s(kOwner).satchel.island_ruins, 1);
+        EXPECT_EQ(f.s(kOwner).sea_chart_pin.active, 0);
+        EXPECT_TRUE(f.s(kOwner).held_charts.empty()) << "the chart was used";
+    }
 }
 
 }  // namespace
