@@ -28,6 +28,7 @@
 #include "server/hub/region_ids.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sync/sync_jobs.h"
+#include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/loot_trade_messages.h"
 #include "shared/protocol/island_command_messages.h"
 #include "shared/protocol/sea_registrar_messages.h"
@@ -263,6 +264,9 @@ public:
     // Starts the server-wide sky-beacon raid; its region id.
     uint64_t trigger_sky_beacon_event(uint8_t slot, RaidBossKind boss, int32_t q, int32_t r, float duration_s);
     bool disembark_to_sky_beacon(uint64_t player);
+    // Pins a sea chart: a signed ticket of the verified warrior, the message
+    // itself only in the local sandbox, else a held chart. False changes nothing.
+    bool pin_sea_chart(uint64_t player_id, const PinSeaChartMsg& msg, int64_t now_s);
     // Lands on the island ruins of a chart cell with an island-encounter run (sea_travel.cpp).
     bool disembark_to_island_ruins(uint64_t player, uint8_t ring, uint8_t tier, int32_t q, int32_t r,
                                    const std::string& seed_text);

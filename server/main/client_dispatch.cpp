@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "server/interim/hub/interim_sea_chart_pin.h"
 #include "server/interim/main/interim_hub_services.h"
 #include "server/main/log_text.h"
 #include "shared/protocol/combat_admin_messages.h"
@@ -76,7 +75,7 @@ DispatchRefusal on_pin_sea_chart(RegionManager& hub, uint64_t player, const uint
                                  DispatchReplies&) {
     // The hub checks the chart ticket against the player's verified warrior; the system clock gives the time.
     return decode_then<PinSeaChartMsg, deserialize_pin_sea_chart>(
-        d, n, [&](const PinSeaChartMsg& m) { interim::pin_sea_chart(hub, player, m, 0); });
+        d, n, [&](const PinSeaChartMsg& m) { hub.pin_sea_chart(player, m, 0); });
 }
 
 DispatchRefusal on_raid_fortress(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t,

@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/interim/hub/interim_sea_chart_pin.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/interim/main/interim_bridge_worker.h"
