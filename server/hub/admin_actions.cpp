@@ -3,16 +3,10 @@
 // sea scenes, and the hand-over of everything else to the player's region.
 #include <algorithm>
 
-#include "server/interim/hub/interim_player_transfer.h"
 #include "server/hub/region_manager.h"
 #include "shared/collision/whale_belly_layout.h"
 
 namespace tw {
-
-using interim::drop_unused_region;
-using interim::embark_to_ocean;
-using interim::transfer_player;
-using interim::TransferOutcome;
 
 namespace {
 constexpr uint64_t kHubRegion = 1;
@@ -125,10 +119,8 @@ bool use_lift(RegionManager& hub, uint64_t player, uint8_t caps, uint8_t choice)
     if (target == nullptr) return false;
     const Vec3 entry = target->layout_active != 0 ? target->layout.spawn_pos : kDepthEntryPos;
     const RegionManager::DungeonSatchel run = depth_run_satchel(hub, s, where, depth);
-    if (transfer_player(hub, player, where.id, where.arena, "", true, entry, 0.0f, false) != TransferOutcome::Moved) {
-        if (where.made) drop_unused_region(hub, where.id);
-        return false;
-    }
+    // A refused descent reclaims the depth region it made.
+    if (!hub.transfer_player(player, where.id, where.arena, "", true, entry, 0.0f, false)) return false;
     RegionManager::PlayerSession& moved = *hub.find_session(player);
     moved.megadungeon_depth = depth;
     moved.satchel = run;
@@ -142,19 +134,16 @@ bool use_lift(RegionManager& hub, uint64_t player, uint8_t caps, uint8_t choice)
 bool stage_sea_scene(RegionManager& hub, uint64_t player, const AdminTuningMsg& msg, uint8_t caps,
                      uint64_t& region_out) {
     if (msg.param == 1) {
-        if (hub.player_region(player) != kOceanRegionId && !embark_to_ocean(hub, player)) return false;
+        if (hub.player_region(player) != kOceanRegionId && !hub.embark_to_ocean(player)) return false;
         region_out = kOceanRegionId;
         hub.region_sim(kOceanRegionId)->apply_admin(msg, player, (caps & kCapGmTeleport) != 0);
         return true;
     }
-    const bool existed = hub.region_sim(kWhaleBellyRegionId) != nullptr;
     hub.ensure_whale_belly_region();
     if (hub.player_region(player) != kWhaleBellyRegionId &&
-        transfer_player(hub, player, kWhaleBellyRegionId, ArenaId::WhaleBelly, "whale_belly", true,
-                        kWhaleBellySpawnPos, 0.0f, false) != TransferOutcome::Moved) {
-        if (!existed) drop_unused_region(hub, kWhaleBellyRegionId);
+        !hub.transfer_player(player, kWhaleBellyRegionId, ArenaId::WhaleBelly, "whale_belly", true,
+                             kWhaleBellySpawnPos, 0.0f, false))
         return false;
-    }
     region_out = kWhaleBellyRegionId;
     hub.region_sim(kWhaleBellyRegionId)->apply_admin(msg, player, false);
     return true;

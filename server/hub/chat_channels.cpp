@@ -41,7 +41,7 @@ float dist2(const Vec3& a, const Vec3& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-uint8_t depth_band(uint8_t d) { return d <= 2 ? 1 : d <= 5 ? 2 : d <= 8 ? 3 : 4; }
+uint8_t chat_depth_band(uint8_t d) { return d <= 2 ? 1 : d <= 5 ? 2 : d <= 8 ? 3 : 4; }
 
 bool is_dungeon(uint8_t arena) { return arena >= kArenaDungeonFirst && arena <= kArenaDungeonLast; }
 
@@ -172,7 +172,7 @@ struct ChatLine {
             }
             const ArenaSim* r = hub.region_sim(o.region_id);
             if (r != nullptr && is_dungeon(static_cast<uint8_t>(r->arena)) && o.satchel.depth != 0 &&
-                depth_band(o.satchel.depth) == depth_band(d)) {
+                chat_depth_band(o.satchel.depth) == chat_depth_band(d)) {
                 relay(id, record);
             }
         }

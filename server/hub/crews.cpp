@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <random>
 
-#include "server/interim/hub/interim_player_transfer.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 #include "shared/collision/arena_box.h"
@@ -290,7 +289,7 @@ bool RegionManager::handle_crew_action(uint64_t player_id, const CrewActionMsg& 
     if (t.region == s->region_id) {
         own->relocate_player(player_id, t.pos, t.yaw);
     } else {
-        interim::transfer_player(*this, player_id, t.region, t.arena, "", true, t.pos, t.yaw, true);
+        transfer_player(player_id, t.region, t.arena, "", true, t.pos, t.yaw, true);
     }
     s = find_session(player_id);
     ArenaSim* there = s != nullptr ? region_sim(s->region_id) : nullptr;

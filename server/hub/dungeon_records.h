@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "shared/base/math.h"
 
@@ -61,6 +62,45 @@ struct DungeonSatchel {
     std::string relic_name;         // the relic won
     std::string relic_element;      // its element
     uint8_t relic_mythic = 0;       // 1 when the relic is mythic
+};
+
+// The end of a run: the saved satchel (a ruins run that went into a cave)
+// becomes the active one again when there is one and the player returns to a
+// region other than 0, the hub or the ocean; otherwise the run is over. The
+// saved copy is cleared either way.
+inline void restore_or_clear_satchel_on_return(DungeonSatchel& active, DungeonSatchel& saved, bool& saved_present,
+                                               uint64_t return_region) {
+    if (saved_present && return_region != 0 && return_region != 1 && return_region != 3) active = saved;
+    else active = DungeonSatchel{};
+    saved = DungeonSatchel{};
+    saved_present = false;
+}
+
+// The guarded ruins of an island: whether their guardian died, and the
+// participants ("w:" warrior key or "p:" player id) who took the exit reward.
+struct IslandEncounterState {
+    uint8_t cleared = 0;
+    std::unordered_set<std::string> claimed;
+};
+
+// One raid sanctum region: who may enter, its cap and what it is stocked with.
+struct RaidSanctumState {
+    uint8_t active = 0;
+    uint8_t sealed = 0;             // only admitted players may enter
+    uint8_t open = 0;               // anyone may enter; always !sealed
+    uint8_t cleared = 0;
+    uint8_t max_players = 0;        // 10..20 sealed, 64 open
+    uint8_t tier = 0;
+    uint8_t boss_kind = 0;          // RaidBossKind
+    int32_t q = 0;
+    int32_t r = 0;
+    uint64_t owner_player_id = 0;
+    std::string owner_key;
+    uint32_t guild_id = 0;          // 0 = no guild admitted
+    std::string chart_id;           // empty = no chart admitted
+    std::unordered_set<uint64_t> allowed_players;
+    std::unordered_set<std::string> allowed_keys;
+    std::unordered_set<std::string> entered_keys;   // participants who claimed the exit reward
 };
 
 }  // namespace tw::hub

@@ -16,12 +16,11 @@ namespace tw {
 namespace {
 
 // One tick of every hub timer: 1/60 s in single precision, widened.
-constexpr float kHubDt = 0.016666668f;
 constexpr uint32_t kOutlawRosterCalls = 360;
 constexpr uint16_t kSilentStreakMax = 60000;
 constexpr uint8_t kHintTicks = 15;
 
-float count_down(float v) { return std::max(v - kHubDt, 0.0f); }
+float count_down(float v) { return std::max(v - kRegionDt, 0.0f); }
 
 long long system_unix_seconds() {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
@@ -38,8 +37,8 @@ void RegionManager::step(long long now) {
     ++step_calls;
 
     phase(P::Clocks);
-    hub_clock += static_cast<double>(kHubDt);
-    voice_refresh_clock += static_cast<double>(kHubDt);
+    hub_clock += static_cast<double>(kRegionDt);
+    voice_refresh_clock += static_cast<double>(kRegionDt);
 
     phase(P::SessionUpkeep);
     step_session_upkeep();
@@ -67,19 +66,25 @@ void RegionManager::step(long long now) {
     hearth_recalls_.clear();
     step_region_loop(now);
 
-    phase(P::DocksAndSessionWalk);  // dock landings and per-player checks arrive with travel
-    phase(P::LiftsAndClears);       // crypt lifts and cleared marks arrive with the instances
-    phase(P::PendingMoves);         // queued moves arrive with player transfer
+    phase(P::DocksAndSessionWalk);
+    hearth_transfer_ = false;
+    step_docks_and_session_walk(now);
+    phase(P::LiftsAndClears);
+    step_crypt_lift();
+    step_return_lifts();
+    phase(P::PendingMoves);
+    step_pending_moves();
     phase(P::HearthRecalls);
     step_hearth_recalls();
     phase(P::MerchantBarks);
-    bark_timer += static_cast<double>(kHubDt);
+    bark_timer += static_cast<double>(kRegionDt);
     if (bark_timer >= 22.0) {
         bark_timer = 0.0;
         ++bark_counter;  // the barks themselves arrive with the social services
     }
     phase(P::CoastalHandoffs);      // arrive with the coastal hand-offs
-    phase(P::ReclaimCrypts);        // only after a move; moves arrive with player transfer
+    phase(P::ReclaimCrypts);        // only in a tick that moved somebody
+    if (!pending_moves_.empty() || hearth_transfer_) reclaim_empty_crypts();
     phase(P::OutlawRoster);
     if (++outlaw_roster_counter >= kOutlawRosterCalls) {
         outlaw_roster_counter = 0;
@@ -106,7 +111,7 @@ void RegionManager::step_session_upkeep() {
         }
         // 3. Crypt fetch time-out, in hub time.
         if (s.crypt_fetch_in_flight) {
-            s.crypt_fetch_wait += kHubDt;
+            s.crypt_fetch_wait += kRegionDt;
             if (s.crypt_fetch_wait >= hub::kBackendTimeoutS) note_crypt_fetch_failed(player_id, s.warrior_key);
         }
         // 4. Deferred authoritative build. It waits while the combatant is
@@ -165,7 +170,7 @@ void RegionManager::step_tomb_timers() {
             continue;
         }
         if (st.in_flight != 0) {
-            st.wait += kHubDt;
+            st.wait += kRegionDt;
             if (st.wait >= hub::kBackendTimeoutS) note_tomb_lookup_failed(region_id);
             continue;
         }
@@ -185,7 +190,7 @@ void RegionManager::step_corpse_expiry() {
     size_t kept = 0;
     for (size_t i = 0; i < loot_containers.size(); ++i) {
         CorpseLootContainer& c = loot_containers[i];
-        c.lifetime_s -= kHubDt;
+        c.lifetime_s -= kRegionDt;
         if (c.lifetime_s > 0.0f) {
             if (kept != i) loot_containers[kept] = std::move(c);
             ++kept;
@@ -210,11 +215,11 @@ void RegionManager::step_loot_rolls() {
         PartyLootRoll& roll = loot_rolls[i];
         bool keep = true;
         if (roll.resolved != 0) {
-            roll.linger_s -= kHubDt;
+            roll.linger_s -= kRegionDt;
             keep = roll.linger_s > 0.0f;
         } else {
             const bool blocked = any_roll_participant_pending_trade(roll);
-            roll.vote_timer_s -= kHubDt;
+            roll.vote_timer_s -= kRegionDt;
             const bool all_voted = roll.votes.size() >= roll.participants.size();
             bool resolve = false;
             if (roll.vote_timer_s <= 0.0f) {
@@ -253,7 +258,7 @@ void RegionManager::step_intake_sweep() {
 
 void RegionManager::step_sky_beacon() {
     if (sky_beacon.active != 1) return;
-    const float t = sky_beacon.duration_s - kHubDt;
+    const float t = sky_beacon.duration_s - kRegionDt;
     sky_beacon.duration_s = std::max(t, 0.0f);
     auto ocean = interim_extras.find(kOceanRegionId);
     if (region_sim(kOceanRegionId) != nullptr && ocean != interim_extras.end()) {
@@ -285,12 +290,6 @@ void RegionManager::step_input_watch() {
         s.inputs_this_tick = 0;
         ++s.tick_count;
     }
-}
-
-void RegionManager::step_hearth_recalls() {
-    // The recall moves themselves arrive with player transfer; the list is
-    // this call's and is emptied here.
-    hearth_recalls_.clear();
 }
 
 void RegionManager::rebuild_outlaw_roster() {

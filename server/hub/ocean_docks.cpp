@@ -26,4 +26,13 @@ int nearest_ocean_dock(const Vec3& pos, float radius, uint64_t ocean_seed) {
     return d0 <= r2 ? 0 : -1;
 }
 
+const char* ocean_dock_market_id(int dock, uint64_t ocean_seed) {
+    if (dock < 1 || dock > 6) return "graveyard";
+    return charted_sea_islands(ocean_seed)[static_cast<size_t>(dock - 1)].market_id;
+}
+
+Vec3 harbor_player_berth(int slot) {
+    return Vec3{-0.72f - 8.4f * static_cast<float>(slot % 4), 0.0f, 78.4f + 14.0f * static_cast<float>(slot / 4)};
+}
+
 }  // namespace tw

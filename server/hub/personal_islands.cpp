@@ -8,7 +8,6 @@
 
 #include "server/hub/region_manager.h"
 #include "server/interim/hub/interim_island_actions.h"
-#include "server/interim/hub/interim_player_transfer.h"
 #include "server/interim/hub/interim_region_services.h"
 
 namespace tw {
@@ -123,7 +122,7 @@ bool RegionManager::disembark_to_personal_island(uint64_t player_id, uint64_t ow
         if (visitors >= kIslandVisitorCap) return false;
     }
     // 7-8. Go ashore; a backed visitor asks for its arrival receipt.
-    interim::transfer_player(*this, player_id, island, ArenaId::PersonalIsland, "", false, Vec3{}, 0.0f, true);
+    transfer_player(player_id, island, ArenaId::PersonalIsland, "", false, Vec3{}, 0.0f, true);
     if (s->region_id != island) return false;
     const std::string& island_id = interim_extras[island].island_id;
     if (!local_sandbox && s->vesk_backed && !s->warrior_key.empty() && !island_id.empty()) {

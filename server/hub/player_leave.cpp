@@ -14,13 +14,11 @@ namespace tw {
 
 namespace {
 
-constexpr float kRecentCombatS = 6.0f;
 constexpr uint8_t kStaleCountMax = 250;
 constexpr uint8_t kHintTicksPlayerLeave = 15;
 constexpr uint8_t kShipActionLiftCrate = 2;
 constexpr uint8_t kShipActionCashIn = 3;
 constexpr uint8_t kMaxLiftedCrates = 2;
-constexpr uint8_t kShipFlagCargoWarpLock = 0x02;
 constexpr float kOceanDockRadiusM = 18.0f;
 constexpr float kIslandDockRadiusM = 24.0f;
 // The hub's two piers, in the x-z plane.
@@ -43,6 +41,7 @@ bool keeps_player_ships(ArenaId arena) {
 void RegionManager::remove_player(uint64_t player_id) {
     // Crypt lift: a leaving leader hands the lift to the first remaining rider.
     crypt_lift_riders.erase(player_id);
+    ally_calls_.erase(player_id);
     if (crypt_lift_caller == player_id) {
         crypt_lift_caller = crypt_lift_riders.empty() ? 0 : *crypt_lift_riders.begin();
         if (crypt_lift_riders.empty()) crypt_lift_active = false;
@@ -135,6 +134,9 @@ void RegionManager::remove_player(uint64_t player_id) {
     std::erase_if(quest_syncs, [&](const PlayerQuestSync& q) { return q.player_id == player_id; });
     std::erase_if(chat_relays, [&](const PlayerChatRelay& c) { return c.player_id == player_id; });
     std::erase_if(private_events, [&](const PlayerPrivateEvent& e) { return e.player_id == player_id; });
+    crypt_lift_riders.erase(player_id);
+    // The region the player left may be empty and unneeded now.
+    reclaim_empty_crypts();
 }
 
 void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg& input) {

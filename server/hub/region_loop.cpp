@@ -112,6 +112,14 @@ void RegionManager::step_region_loop(long long now) {
 }
 
 void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& region, long long now) {
+    (void)now;
+    // The region's own queue is taken whole every tick, so it never grows.
+    if (!region.quest_interactions.empty()) {
+        auto& queue = interim_extras[region_id].quest_interactions;
+        for (const ArenaSim::QuestInteractionEvent& e : region.quest_interactions)
+            queue.push_back(interim::QuestInteractionEvent{e.player_id, e.entity_id, e.kind, e.value});
+        region.quest_interactions.clear();
+    }
     auto extras = interim_extras.find(region_id);
     if (extras == interim_extras.end() || extras->second.quest_interactions.empty()) return;
     for (const interim::QuestInteractionEvent& q : interim::drain_quest_interactions(extras->second)) {

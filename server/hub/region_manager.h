@@ -29,6 +29,7 @@
 #include "server/hub/region_ids.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sync/sync_jobs.h"
+#include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/loot_trade_messages.h"
 #include "shared/protocol/island_command_messages.h"
 #include "shared/protocol/sea_registrar_messages.h"
@@ -39,6 +40,16 @@
 #include "shared/protocol/world_snapshot.h"
 
 namespace tw {
+
+// A player who fought this recently may not leave or move at once.
+inline constexpr float kRecentCombatS = 6.0f;
+// Ship flags the hub sets: cargo held back from warping, and plunder aboard.
+inline constexpr uint8_t kShipFlagCargoWarpLock = 0x02;
+inline constexpr uint8_t kShipFlagPlunder = 0x20;
+// The sail a wind-warped ship sets.
+inline constexpr uint8_t kWindWarpSail = 4;
+// The seed of the charted sea's islands.
+inline constexpr uint64_t kChartedSeaSeed = 0x7E5EA1420001ull;
 
 class RegionManager {
 public:
@@ -66,6 +77,8 @@ public:
     using TradeOfferSlot = hub::TradeOfferSlot;
     using CrewGroup = hub::CrewGroup;
     using ProxiedPlayerRoute = interim::ProxiedPlayerRoute;
+    using IslandEncounterState = hub::IslandEncounterState;
+    using RaidSanctumState = hub::RaidSanctumState;
 
     // The server's one sky-beacon raid event.
     struct SkyBeaconState {
@@ -235,6 +248,62 @@ public:
     bool apply_admin(uint64_t player_id, const AdminTuningMsg& msg, uint64_t& region_out);
     // The hub region's tick counter; 0 while that region does not exist.
     uint32_t hub_tick() const;
+
+    // ---- moves between regions and reclaiming (player_transfer.cpp, region_reclaim.cpp) ----
+    // Moves the player with its whole state into the target (made on demand):
+    // the target admits the player before anything leaves the source, so a
+    // refused move (no session, already there, a full target) leaves the
+    // player, its session and its belongings where they were and queues no
+    // record. True when the player now stands in the target.
+    bool transfer_player(uint64_t player_id, uint64_t target_region, ArenaId arena, std::string_view region_key,
+                         bool use_spawn, const Vec3& spawn_pos, float spawn_yaw, bool with_ship);
+    // Keeps the hub harbour's three unowned ships at their berths and, when the
+    // player is entitled (or `skiff`), moors a ship of its own beside the pier.
+    void ensure_starter_harbor_ship(uint64_t player_id, bool skiff);
+    // To the open ocean aboard the player's ship; true when the player is at sea.
+    bool embark_to_ocean(uint64_t player_id);
+    // Destroys every region nobody needs any more (no player, not the hub or
+    // the ocean, not the active beacon raid, not the return region of a run or
+    // of an unfinished extraction) with the hub's bookkeeping of it.
+    void reclaim_empty_crypts();
+    // ---- raids, the sky beacon and the raid-and-fortress actions (raids_fortress.cpp) ----
+    // Each is true when the player now stands in the raid (or, for the ally
+    // admission, when anyone was added). A refused entry changes nothing.
+    bool disembark_to_raid_sanctum(uint64_t player, uint8_t ring, uint8_t tier, int32_t q, int32_t r,
+                                   const std::string& seed_text, RaidBossKind boss, uint8_t max_players, bool sealed,
+                                   const std::string& owner_key, uint32_t guild_id, const std::string& chart_id);
+    // Admits a known player or a warrior key to the owner's sealed raids; capped and rate-limited.
+    bool authorize_raid_ally(uint64_t player, uint64_t ally_player, const std::string& ally_key);
+    bool join_sealed_raid(uint64_t player, uint64_t owner_filter, int32_t q, int32_t r);
+    // Starts the server-wide sky-beacon raid; its region id.
+    uint64_t trigger_sky_beacon_event(uint8_t slot, RaidBossKind boss, int32_t q, int32_t r, float duration_s);
+    bool disembark_to_sky_beacon(uint64_t player);
+    // Pins a sea chart: a signed ticket of the verified warrior, the message
+    // itself only in the local sandbox, else a held chart. False changes nothing.
+    bool pin_sea_chart(uint64_t player_id, const PinSeaChartMsg& msg, int64_t now_s);
+    // Lands on the island ruins of a chart cell with an island-encounter run (sea_travel.cpp).
+    bool disembark_to_island_ruins(uint64_t player, uint8_t ring, uint8_t tier, int32_t q, int32_t r,
+                                   const std::string& seed_text);
+    bool handle_raid_fortress_action(uint64_t player, const RaidFortressActionMsg& msg, int64_t now_s);
+    // A move the session walk of the step decided; carried out after the walk.
+    struct PendingMove {
+        uint64_t player_id = 0;
+        uint64_t target_region = 0;
+        ArenaId arena = ArenaId::GraveyardHub;
+        std::string region_key;
+        bool use_spawn = false;
+        Vec3 spawn_pos{};
+        float spawn_yaw = 0.0f;
+        bool keep_motion = false;
+        Vec3 velocity{};
+        float pitch = 0.0f;
+        // What the move does to the player's run once it has happened (never before,
+        // so a refused move leaves the run as it was).
+        enum class Run : uint8_t { Keep = 0, End, Replace } run = Run::Keep;
+        DungeonSatchel satchel{};   // the run on arrival, for Run::Replace
+    };
+    // The move that ends a run at its return point (region as stored), ending the run on arrival.
+    static PendingMove end_run_move(uint64_t player_id, const DungeonSatchel& sat);
 
     // ---- the backend bridge's requests and answers (bridge_answers.cpp) ----
     // Each drain hands its whole queue over in order. Answers are applied in
@@ -616,6 +685,9 @@ public:
     std::vector<SnapshotWorkspace> snapshot_lanes_;
     // Interim: what the interim region operations set, per region id.
     std::unordered_map<uint64_t, interim::RegionExtras> interim_extras;
+    // Instance bookkeeping of raids and island encounters, by region id.
+    std::unordered_map<uint64_t, IslandEncounterState> island_encounters;
+    std::unordered_map<uint64_t, RaidSanctumState> raid_sanctums;
 
 private:
     // Phases of the step (hub_step.cpp, region_loop.cpp).
@@ -652,6 +724,29 @@ private:
     void apply_ship_cargo_action(PlayerSession& s, ArenaSim& region, const ClientInputMsg& input);
     // Scratch of one call of step() and of the snapshot overlay, kept warm.
     std::vector<uint64_t> hearth_recalls_;
+    // The step's session walk (session_walk.cpp) and the tail of the tick
+    // (tick_tail.cpp); the move list and the cleared lists live for one call.
+    void step_docks_and_session_walk(long long now);
+    void walk_session(uint64_t player_id, PlayerSession& s, long long now);
+    bool walk_hub_checks(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st,
+                         bool interact);
+    bool walk_crypt_cell_checks(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st,
+                                bool interact);
+    void walk_element_dungeon(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void dungeon_death(uint64_t player_id, PlayerSession& s, ArenaSim& region);
+    void dungeon_guardians_slain(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    bool dungeon_throat_exit(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    bool dungeon_exit_portal(uint64_t player_id, PlayerSession& s, ArenaSim& region);
+    bool pirates_cove_cave_entry(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void step_crypt_lift();
+    void step_return_lifts();
+    void step_pending_moves();
+    std::vector<PendingMove> pending_moves_;
+    std::unordered_map<uint64_t, double> ally_calls_;   // hub clock of each owner's last ally admission
+    bool enter_raid(uint64_t player, uint64_t id, bool notice);
+    bool walk_ocean_checks(uint64_t player_id, PlayerSession& s, ArenaSim& ocean, long long now);
+    void walk_raid_sanctum(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    bool hearth_transfer_ = false;
     std::vector<uint64_t> closed_loot_viewers_;
 
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "server/interim/hub/interim_player_transfer.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -141,23 +140,14 @@ void RegionManager::bind_sync_ticket(const std::string& key, uint64_t ticket) {
 
 namespace {
 
-// The satchel the player carried in comes back when one was saved, else the run's satchel is cleared.
-void restore_or_clear_satchel(RegionManager::PlayerSession& s) {
-    if (s.satchel_saved) {
-        s.satchel = s.saved_satchel;
-        s.satchel_saved = false;
-        s.saved_satchel = {};
-    } else {
-        s.satchel = {};
-    }
-}
-
 void send_home(RegionManager& hub, const RegionManager::PendingExtraction& p) {
     RegionManager::PlayerSession* s = hub.find_session(p.player_id);
     if (s == nullptr) return;
-    restore_or_clear_satchel(*s);
-    interim::transfer_player(hub, p.player_id, p.return_region_id, static_cast<ArenaId>(p.return_arena),
-                             p.return_label, true, p.return_position, p.return_yaw, p.return_flag);
+    // The run ends once the player is home; a refused move keeps it.
+    hub.transfer_player(p.player_id, p.return_region_id, static_cast<ArenaId>(p.return_arena), p.return_label,
+                        p.return_flag, p.return_position, p.return_yaw, true);
+    if (hub.player_region(p.player_id) == p.return_region_id)
+        hub::restore_or_clear_satchel_on_return(s->satchel, s->saved_satchel, s->satchel_saved, p.return_region_id);
 }
 
 LootNoticeMsg extraction_notice(const RegionManager::PendingExtraction& p, bool lost) {
@@ -213,6 +203,8 @@ void settle_extractions(RegionManager& hub, Pick&& pick, Settle&& settle) {
         }
     }
     for (const RegionManager::PendingExtraction& p : picked) settle(hub, p);
+    // The run's regions may be empty and unneeded now.
+    if (!picked.empty()) hub.reclaim_empty_crypts();
 }
 
 bool listed(const std::vector<uint64_t>& tickets, uint64_t t) {
@@ -241,6 +233,7 @@ void RegionManager::confirm_persisted_tickets(const std::vector<uint64_t>& ticke
 
 void RegionManager::advance_persisted_sync(uint64_t watermark) {
     if (pending_extractions.empty()) return;
+    bool sent_home = false;
     for (PendingExtraction& p : pending_extractions) {
         if (p.wait_ticks < UINT16_MAX) ++p.wait_ticks;
         const bool settled = p.extraction_ticket >= 1 && p.extraction_ticket <= watermark;
@@ -252,7 +245,9 @@ void RegionManager::advance_persisted_sync(uint64_t watermark) {
             send_home(*this, p);
         }
         p.moved_out = true;
+        sent_home = true;
     }
+    if (sent_home) reclaim_empty_crypts();
     settle_extractions(
         *this, [&](const PendingExtraction& p) { return p.extraction_ticket >= 1 && p.extraction_ticket <= watermark; },
         complete_extraction);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "server/interim/hub/interim_sea_chart_pin.h"
 #include "server/main/log_text.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
@@ -75,7 +74,13 @@ DispatchRefusal on_pin_sea_chart(RegionManager& hub, uint64_t player, const uint
                                  DispatchReplies&) {
     // The hub checks the chart ticket against the player's verified warrior; the system clock gives the time.
     return decode_then<PinSeaChartMsg, deserialize_pin_sea_chart>(
-        d, n, [&](const PinSeaChartMsg& m) { interim::pin_sea_chart(hub, player, m, 0); });
+        d, n, [&](const PinSeaChartMsg& m) { hub.pin_sea_chart(player, m, 0); });
+}
+
+DispatchRefusal on_raid_fortress(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t,
+                                 uint64_t, DispatchReplies&) {
+    return decode_then<RaidFortressActionMsg, deserialize_raid_fortress_action>(
+        d, n, [&](const RaidFortressActionMsg& m) { hub.handle_raid_fortress_action(player, m, 0); });
 }
 
 DispatchRefusal on_voice(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t now_ms,
@@ -194,7 +199,7 @@ struct HandlerTable {
         set(MsgType::EquipAction, on_equip);
         set(MsgType::EmoteBark, refuse_not_built<EmoteBarkMsg, deserialize_emote_bark>);
         set(MsgType::HireMercenary, on_hire_mercenary);
-        set(MsgType::RaidFortressAction, refuse_not_built<RaidFortressActionMsg, deserialize_raid_fortress_action>);
+        set(MsgType::RaidFortressAction, on_raid_fortress);
         set(MsgType::PersonalIslandAction, on_personal_island_action);
         set(MsgType::VoiceFrame, on_voice);
         set(MsgType::EmoteWheel, refuse_not_built<EmoteWheelMsg, deserialize_emote_wheel>);

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/interim/hub/interim_sea_chart_pin.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/interim/main/interim_bridge_worker.h"
@@ -94,6 +93,8 @@ struct Server {
     std::unordered_map<uint32_t, uint16_t> ws_rtt;
     uint64_t next_player_id = 1;
     bool had_player = false;
+    double sky_beacon_timer = 0.0;       // seconds since the last timed sky beacon
+    uint64_t sky_beacon_counter = 0;
     std::vector<WsEvent> ws_events;
     std::vector<RtcEvent> rtc_events;
     // Snapshot sending, reused every tick: the hub builds every client's
@@ -130,6 +131,7 @@ struct Server {
     void dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms);
     void send_voice(uint64_t listener, const VoiceFrameMsg& frame);
     void run_tick(int64_t t_tick);
+    void run_sky_beacon_timer();
     void send_snapshots();
     void deliver_hub_output();
     void shut_down_transports();
@@ -458,11 +460,25 @@ void Server::deliver_hub_output() {
     pump_backend_late(bridge, hub, sync_face);
 }
 
+// The timed sky beacon: every interval without an active event, the next
+// slot, boss and place in turn.
+void Server::run_sky_beacon_timer() {
+    static constexpr int32_t kBeaconCoords[3][2] = {{18, -16}, {-20, 14}, {22, 18}};
+    if (cfg.sky_beacon_interval_s <= 0.0 || hub.sky_beacon.active != 0) return;
+    sky_beacon_timer += static_cast<double>(1.0f / 60.0f);
+    if (sky_beacon_timer < cfg.sky_beacon_interval_s) return;
+    const uint64_t n = sky_beacon_counter++;
+    hub.trigger_sky_beacon_event(static_cast<uint8_t>(n % 4), static_cast<RaidBossKind>(n % 3),
+                                 kBeaconCoords[n % 3][0], kBeaconCoords[n % 3][1], 1800.0f);
+    sky_beacon_timer = 0.0;
+}
+
 void Server::run_tick(int64_t t_tick) {
     // Without a running worker every backend request is refused at once, so
     // the hub never waits on an answer that cannot come and no queue grows.
     if (!sync.running.load(std::memory_order_acquire)) refuse_backend_requests<interim::BridgeWorker>(hub);
     pump_backend_before_step(bridge, hub, sync_face);
+    run_sky_beacon_timer();
     hub.step(0);
     pump_backend_after_step(hub, sync_face);
     pump_sync_events(hub, sync_face);

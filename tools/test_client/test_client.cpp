@@ -36,6 +36,7 @@ void note_server_message(ClientReport& r, WorldSnapshotMsg& scratch, const uint8
         r.skeleton_id = w.skeleton_id;
         r.region_id = w.region_id;
         r.arrival_count = w.arrival_count;
+        r.procgen = w.procgen;
     } else if (kind == MsgType::WorldSnapshot) {
         if (!deserialize_snapshot(data, len, scratch)) return;
         if (r.snapshots == 0) r.first_snapshot_tick = scratch.tick;

@@ -26,6 +26,7 @@ struct ClientReport {
     uint64_t skeleton_id = 0;
     uint64_t region_id = 0;
     uint32_t arrival_count = 0;
+    ProcgenDesc procgen{};           // the region's level description, from the last welcome
     uint64_t snapshots = 0;
     uint64_t snapshot_bytes = 0;     // sum of the encoded sizes
     uint32_t first_snapshot_tick = 0;

@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "server/interim/hub/interim_player_transfer.h"
 #include "server/hub/region_manager.h"
 #include "shared/collision/whale_belly_layout.h"
 
@@ -72,9 +71,8 @@ TEST(LiftDescent, SandboxDescentMovesToANewDepthRegionAndBack) {
     ASSERT_EQ(sat.has_return_pose, 1);
     EXPECT_FLOAT_EQ(sat.return_pos.x, -58.0f);
     EXPECT_FLOAT_EQ(sat.return_pos.z, 15.2f);
-    ASSERT_EQ(interim::transfer_player(f.hub, 77, sat.return_region, static_cast<ArenaId>(sat.return_arena), "", true,
-                                       sat.return_pos, sat.return_yaw, false),
-              interim::TransferOutcome::Moved);
+    ASSERT_TRUE(f.hub.transfer_player(77, sat.return_region, static_cast<ArenaId>(sat.return_arena), "", true,
+                                      sat.return_pos, sat.return_yaw, false));
     EXPECT_EQ(f.hub.player_region(77), 1u);
     EXPECT_EQ(depth->find_player_combatant(77), nullptr);
     const CombatantState* home = f.hub.region_sim(1)->find_player_combatant(77);
@@ -180,7 +178,10 @@ TEST(LiftDescent, RefusedDescentChangesNothing) {
     EXPECT_EQ(s.satchel.active, 0);
     EXPECT_EQ(s.satchel.return_region, 2u) << "still a fresh satchel";
     EXPECT_NE(f.hub.region_sim(1)->find_player_combatant(77), nullptr);
-    EXPECT_EQ(f.hub.regions.size(), regions);
+    // The refusal reclaims the depth region nobody stands in, with its depth entry.
+    EXPECT_EQ(f.hub.regions.size(), regions - 1);
+    EXPECT_EQ(f.hub.region_sim(full), nullptr);
+    EXPECT_EQ(f.hub.depth_regions.count(3), 0u);
     EXPECT_TRUE(f.hub.drain_transfers().empty());
 }
 

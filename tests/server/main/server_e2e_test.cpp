@@ -25,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "server/hub/region_ids.h"
 #include "server/hub/session_tickets.h"
+#include "shared/collision/crypt_dungeon.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/quest_messages.h"
 #include "tools/backend_stand_in/stand_in.h"
@@ -1006,4 +1008,198 @@ TEST(ServerEndToEnd, BackendWorkerReplayStartAndRefusals) {
     std::filesystem::remove_all(dir, ec);
 }
 
+}  // namespace tw
+
+
+namespace tw {
+namespace {
+
+using namespace testclient;
+
+// ---- travel, dungeon life and reclaim over the real server ----
+
+constexpr const char* kTravelMetricsToken = "mtok-travel-0123456789";
+
+uint64_t telemetry_regions(uint16_t http) {
+    const std::string body =
+        curl_get(http, "/api/telemetry", std::string("Authorization: Bearer ") + kTravelMetricsToken).body;
+    const std::string key = "\"active_regions\":";
+    const size_t at = body.find(key);
+    return at == std::string::npos ? 0 : std::stoull(body.substr(at + key.size()));
+}
+
+long resident_kib(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+void send_admin(EnetClient& c, uint8_t command, const Vec3& pos = {}, uint8_t param = 1) {
+    AdminTuningMsg m;
+    m.command = command;
+    m.teleport_pos = pos;
+    m.param = param;
+    c.send(serialize_admin(m), true);
+}
+
+// The exit portal of the client's current dungeon level, from its welcome.
+Vec3 exit_portal_of(const ClientReport& r) {
+    if (r.procgen.kind != 0 && r.procgen.kind != 3) return generate_procgen_layout(r.procgen).exit_portal_pos;
+    return Vec3{0.0f, 0.0f, -8.35f};
+}
+
+struct Party {
+    std::vector<EnetClient*> clients;
+    uint32_t seq = 0;
+    int64_t next_input = 0;
+    bool hearth = false;     // the last client channels its sack-hearth
+    // Services everyone and keeps their inputs flowing, for at most ms or until done().
+    template <typename Done>
+    bool pump(int ms, Done done) {
+        const int64_t end = now_ms() + ms;
+        while (now_ms() < end) {
+            for (EnetClient* c : clients) c->service(0);
+            if (done()) return true;
+            if (now_ms() >= next_input) {
+                next_input = now_ms() + 16;
+                ++seq;
+                for (size_t i = 0; i < clients.size(); ++i) {
+                    ClientInputMsg in;
+                    in.region_id = clients[i]->report.region_id;
+                    in.arrival_count = clients[i]->report.arrival_count;
+                    in.seq = seq;
+                    in.aux_trigger_b = hearth && i + 1 == clients.size() ? 1 : 0;
+                    clients[i]->send(serialize_input(in), false);
+                }
+            }
+            usleep(1000);
+        }
+        return done();
+    }
+};
+
+std::string moved(uint64_t player, uint64_t from, uint64_t to) {
+    return "[server] player " + std::to_string(player) + " moved region " + std::to_string(from) + " -> " +
+           std::to_string(to) + " (arena=";
+}
+
+// Starts the server and connects the clients, each welcomed into the hub.
+void start_and_join(ServerProcess& srv, uint16_t port, const std::vector<std::string>& args,
+                    const std::vector<std::string>& env, Party& party) {
+    std::vector<std::string> all{"--port", std::to_string(port)};
+    all.insert(all.end(), args.begin(), args.end());
+    ASSERT_TRUE(srv.start(all, env));
+    ASSERT_TRUE(srv.wait_for_output(banner(port), 20000)) << srv.out() << srv.err();
+    for (EnetClient* cl : party.clients) {
+        ASSERT_TRUE(cl->connect("127.0.0.1", port, 3000));
+        for (int i = 0; i < 200 && cl->report.welcomes == 0; ++i) cl->service(10);
+        ASSERT_EQ(cl->report.region_id, 1u);
+    }
+}
+
+// Everyone leaves; the region count falls to `expected` and the server stops cleanly.
+void leave_and_stop(ServerProcess& srv, uint16_t http, Party& party, uint64_t expected, long rss_start) {
+    for (EnetClient* cl : party.clients) cl->disconnect(1000);
+    const int64_t until = now_ms() + 3000;
+    while (now_ms() < until && telemetry_regions(http) != expected) usleep(50000);
+    EXPECT_EQ(telemetry_regions(http), expected);
+    const long rss_end = resident_kib(srv.pid);
+    EXPECT_LT(rss_end - rss_start, 256 * 1024) << "resident memory after the regions went, KiB";
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+    EXPECT_EQ(srv.status, 0) << srv.err();
+}
+
+// One player descends into the megadungeon and dies there; another clears
+// depth after depth and extracts. Every arrival is logged; once they leave,
+// the server holds the hub alone again.
+TEST(ServerEndToEnd, DungeonDeathAndExtractionThenEveryDepthIsReclaimed) {
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
+    const std::string secret = "tkt-0123456789abcdef0123456789abcdef";
+    ServerProcess srv;
+    EnetClient a, b;
+    Party party{{&a, &b}};
+    start_and_join(srv, port, {},
+                   {"TW_TICKET_SECRET=" + secret, std::string("TW_METRICS_TOKEN=") + kTravelMetricsToken}, party);
+    const uint16_t http = static_cast<uint16_t>(port + 1);
+    ASSERT_EQ(telemetry_regions(http), 1u) << "the hub alone";
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    // Game-master rights (teleport and world) for both runners.
+    a.send(hello_with_ticket(sign_tw1_ticket("w-a", "A", 20001, now - 5, now + 600, secret, 15)), true);
+    b.send(hello_with_ticket(sign_tw1_ticket("w-b", "B", 20002, now - 5, now + 600, secret, 15)), true);
+    ASSERT_TRUE(party.pump(5000, [&] { return a.report.welcomes >= 2 && b.report.welcomes >= 2; }));
+    const long rss_start = resident_kib(srv.pid);
+
+    // A: down the lift to depth 1, then into the void: back at the foot of the lift.
+    send_admin(a, 6, {}, 1);
+    ASSERT_TRUE(party.pump(5000, [&] { return a.report.region_id != 1; })) << srv.out();
+    const uint64_t a_depth = a.report.region_id;
+    send_admin(a, 5, Vec3{0.0f, -250.0f, 0.0f});
+    ASSERT_TRUE(party.pump(5000, [&] { return a.report.region_id == 1; })) << srv.out();
+    EXPECT_TRUE(srv.wait_for_output(moved(a.report.player_id, 1, a_depth), 2000)) << srv.out();
+    EXPECT_TRUE(srv.wait_for_output(moved(a.report.player_id, a_depth, 1), 2000)) << srv.out();
+
+    // B: depth 6 and on; each depth cleared and its portal taken, until the run's band ends and B extracts.
+    send_admin(b, 6, {}, 6);
+    ASSERT_TRUE(party.pump(5000, [&] { return b.report.region_id != 1; })) << srv.out();
+    std::vector<uint64_t> b_regions{b.report.region_id};
+    for (int depth = 0; depth < 4 && b.report.region_id != 1; ++depth) {
+        const uint32_t welcomes = b.report.welcomes;
+        send_admin(b, 2);
+        send_admin(b, 5, exit_portal_of(b.report));
+        ASSERT_TRUE(party.pump(5000, [&] { return b.report.welcomes > welcomes; })) << srv.out();
+        b_regions.push_back(b.report.region_id);
+    }
+    ASSERT_EQ(b.report.region_id, 1u) << "extracted home";
+    EXPECT_EQ(b_regions.size(), 4u) << "depths 6, 7 and 8, then home";
+    EXPECT_TRUE(srv.wait_for_output(moved(b.report.player_id, b_regions[b_regions.size() - 2], 1), 2000)) << srv.out();
+    party.pump(300, [] { return false; });
+    EXPECT_EQ(telemetry_regions(http), 1u) << "every depth reclaimed once its player left";
+    leave_and_stop(srv, http, party, 1, rss_start);
+}
+
+// In the sandbox one player goes to sea aboard a ship; another goes down the
+// lift and channels its sack-hearth to its personal crypt. Once they leave,
+// the crypt goes too; the ocean stays by rule.
+TEST(ServerEndToEnd, SeaAndHearthRecallThenTheCryptIsReclaimed) {
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
+    ServerProcess srv;
+    EnetClient c, d;
+    Party party{{&c, &d}};
+    start_and_join(srv, port, {"--local-sandbox"}, {}, party);
+    const uint16_t http = static_cast<uint16_t>(port + 1);
+    c.send(make_hello("Sailor"), true);
+    d.send(make_hello("Hearth"), true);
+    party.pump(300, [] { return false; });
+    const long rss_start = resident_kib(srv.pid);
+
+    // C: to sea aboard a ship.
+    send_admin(c, 11, {}, 1);
+    ASSERT_TRUE(party.pump(5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
+    EXPECT_TRUE(srv.wait_for_output(moved(c.report.player_id, 1, kOceanRegionId), 2000)) << srv.out();
+
+    // D: to the lift, down to depth 1, then the sack-hearth to the personal crypt.
+    send_admin(d, 5, Vec3{-52.2f, 2.0f, 12.2f});
+    party.pump(300, [] { return false; });
+    send_admin(d, 6, {}, 1);
+    ASSERT_TRUE(party.pump(5000, [&] { return d.report.region_id != 1; })) << srv.out();
+    const uint64_t d_depth = d.report.region_id;
+    party.pump(500, [] { return false; });
+    party.hearth = true;
+    ASSERT_TRUE(party.pump(10000, [&] { return d.report.region_id != d_depth; })) << srv.out();
+    party.hearth = false;
+    EXPECT_GE(d.report.region_id, 10000u) << "a personal crypt";
+    EXPECT_LT(d.report.region_id, 100000u);
+    EXPECT_TRUE(srv.wait_for_output(moved(d.report.player_id, d_depth, d.report.region_id), 2000)) << srv.out();
+    party.pump(300, [] { return false; });
+    EXPECT_EQ(telemetry_regions(http), 3u) << "the hub, the ocean and the crypt; the depth is gone";
+    leave_and_stop(srv, http, party, 2, rss_start);
+}
+
+}  // namespace
 }  // namespace tw

@@ -1,31 +1,38 @@
-// Interim: see interim_player_transfer.h.
-#include "server/interim/hub/interim_player_transfer.h"
-
+// Player transfer between regions and going to sea. A move finds or makes the
+// target and admits the player there before anything of it leaves the source:
+// a refused move (no session, already there, a full target) changes neither
+// the player, its session nor its belongings, and queues no record. Only then
+// are the build, inventories, mercenaries, pets, skulls, ship cargo, crew,
+// guild and outlaw standing carried over and the source left.
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "server/hub/ocean_docks.h"
+#include "server/hub/region_manager.h"
+#include "server/interim/hub/interim_economy_services.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/sim/core/slot_fields.h"
-#include "server/interim/hub/interim_economy_services.h"
 #include "shared/world/terrain_noise.h"
 
-namespace tw::interim {
+namespace tw {
 
 namespace {
 
 constexpr uint64_t kBiomeIslandFirstId = 300000;
 constexpr uint64_t kSeaRingFirstId = 300016;
+constexpr uint64_t kIslandRelicLastId = 799999;
 constexpr Vec3 kHubFromOceanSpawn{4.4f, 0.8f, 62.0f};
 constexpr Vec3 kFallbackSpawn{-72.0f, 34.0f, -11.95f};
-constexpr uint8_t kShipFlagCargoWarpLockPlayerTransfer = 0x02;
-constexpr uint8_t kShipFlagPlunder = 0x20;
+constexpr Vec3 kShipDeckSpawnPos{0.0f, 0.05f, -2.2f};
 constexpr float kShipRowSpacingM = 9.5f;
 constexpr float kShipRowZ = 88.5f;
-constexpr float kPiPlayerTransfer = 3.14159265f;
+constexpr uint8_t kClassResendSnapshots = 3;
 
-// Finds the target by the first maker that fits its id and arena; null when it
-// cannot exist (id 0, or the hub, which is never made here).
+// The target by the first maker that fits its id and arena; null for id 0
+// and for a missing hub, which is never made here.
 ArenaSim* find_or_make_target(RegionManager& hub, uint64_t target, ArenaId arena, std::string_view key) {
     if (target == 0) return nullptr;
     if (target == kHubRegionId) return hub.region_sim(kHubRegionId);
@@ -33,8 +40,7 @@ ArenaSim* find_or_make_target(RegionManager& hub, uint64_t target, ArenaId arena
     if (arena == ArenaId::BiomeIsland) {
         if (target >= kQuestIslandFirstId)
             return &hub.ensure_quest_island_region(static_cast<uint32_t>(target - kQuestIslandFirstId));
-        if (target >= kSeaRingFirstId)
-            return &hub.ensure_sea_ring_island_region(target - kSeaRingFirstId);
+        if (target >= kSeaRingFirstId) return &hub.ensure_sea_ring_island_region(target - kSeaRingFirstId);
         if (target >= kBiomeIslandFirstId)
             return &hub.ensure_biome_island_region(static_cast<IslandBiome>((target - kBiomeIslandFirstId) % 5));
     }
@@ -95,10 +101,27 @@ struct Carried {
     float cooldown_s = 0.0f;
     bool class_active = false;
     std::vector<ArenaSim::MercenarySpec> mercs;
+    std::vector<HeldBrandedSkull> skulls;
     bool has_menagerie = false;
     PlayerPetMenagerieState menagerie{};
 };
 
+// Takes the player's branded skulls out of a region.
+std::vector<HeldBrandedSkull> take_player_skulls(ArenaSim& sim, uint64_t player) {
+    std::vector<HeldBrandedSkull> out;
+    auto& held = sim.held_skulls;
+    for (auto it = held.begin(); it != held.end();) {
+        if (it->first == player) {
+            out.push_back(it->second);
+            it = held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
+}
+
+// Called only once the target has admitted the player.
 Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t target_id,
                     RegionManager::PlayerSession& s) {
     Carried c;
@@ -110,6 +133,7 @@ Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t
     }
     c.ranged_ok = src.export_player_ranged_inventory(player, c.ranged, &c.ranged_base);
     c.mercs = src.export_player_mercenaries(player, true);
+    c.skulls = take_player_skulls(src, player);
     if (const CombatantState* st = src.find_player_combatant(player)) {
         c.has_combatant = true;
         c.state = *st;
@@ -118,7 +142,7 @@ Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t
         s.deaths = static_cast<uint16_t>(sf::deaths(*st));
         s.ping_ms = static_cast<uint16_t>(sf::ping_ms(*st));
     }
-    if (const ArenaSim::CombatantSlot* slot = player_slot(src, player)) {
+    if (const ArenaSim::CombatantSlot* slot = interim::player_slot(src, player)) {
         c.worn_ids = slot->worn_ids;
         c.pre_merchant_worn_ids = slot->pre_merchant_worn_ids;
     }
@@ -162,15 +186,16 @@ void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionM
     if (c.has_menagerie) {
         // The perched pets ride along on the combatant's companion bytes.
         dst.menageries[player] = c.menagerie;
-        if (ArenaSim::CombatantSlot* slot = player_slot(dst, player)) dst.sync_slot_pet_perches(*slot);
+        if (ArenaSim::CombatantSlot* slot = interim::player_slot(dst, player)) dst.sync_slot_pet_perches(*slot);
     }
     dst.set_player_race(player, s.race);
     dst.set_player_hearth_bind(player, s.hearth_bind);
     dst.set_player_vanity(player, s.vanity);
     dst.sync_player_custom_classes(player, s.custom_classes, s.class_slots, s.active_class, true);
     dst.import_player_class_runtime(player, c.broken_slots, c.aborted, c.cooldown_s, c.class_active);
-    set_player_outlaw_state(dst, player, s.outlaw_level, s.outlaw_bounty);
-    if (ArenaSim::CombatantSlot* slot = player_slot(dst, player)) slot->state.crew_id = crew_id;
+    interim::set_player_outlaw_state(dst, player, s.outlaw_level, s.outlaw_bounty);
+    if (ArenaSim::CombatantSlot* slot = interim::player_slot(dst, player)) slot->state.crew_id = crew_id;
+    for (const HeldBrandedSkull& k : c.skulls) dst.held_skulls.emplace_back(player, k);
 }
 
 // At sea: the player's ship (a new one carrying the cargo kept from the last
@@ -181,7 +206,7 @@ void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSe
     if (ship == nullptr) {
         const float x = (static_cast<float>(ocean.ships.size() % 4) - 1.5f) * kShipRowSpacingM;
         const std::string name = s.display_name.empty() ? std::string("Argo") : s.display_name + "'s Argo";
-        const uint64_t id = ocean.spawn_ship_of_class(s.player_id, {x, 0.0f, kShipRowZ}, kPiPlayerTransfer,
+        const uint64_t id = ocean.spawn_ship_of_class(s.player_id, {x, 0.0f, kShipRowZ}, kPi,
                                                       ShipHullClass::ClassicCutter, name.c_str());
         ship = id != 0 ? ocean.find_ship(id) : nullptr;
         if (ship == nullptr) return;
@@ -193,12 +218,12 @@ void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSe
     ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.pending_extra_crates);
     s.pending_extra_crates = 0;
     if (s.stored_ship_flag) {
-        ship->net.flags |= kShipFlagCargoWarpLockPlayerTransfer | kShipFlagPlunder;
+        ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
         s.stored_ship_flag = false;
     }
     if (s.carried_plunder_crates != 0) {
         ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.carried_plunder_crates);
-        ship->net.flags |= kShipFlagCargoWarpLockPlayerTransfer | kShipFlagPlunder;
+        ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
         s.carried_plunder_crates = 0;
     }
     ocean.set_combatant_ship_attachment(entity_id, ship->net.ship_id, kShipDeckSpawnPos, Vec3{}, 0.0f, 0.0f, false);
@@ -226,68 +251,102 @@ void rehire_mercenaries(RegionManager& hub, ArenaSim& dst, const RegionManager::
     }
 }
 
+bool is_relic_island(uint64_t id) { return id >= kBiomeIslandFirstId && id <= kIslandRelicLastId; }
+
+int64_t unix_ms_now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Landing on a charted island notes its dock market; coming home from the sea
+// hands the noted markets to the backend once.
+void note_relic_pickups(RegionManager& hub, RegionManager::PlayerSession& s, uint64_t source, ArenaId source_arena,
+                        uint64_t target, ArenaId arena) {
+    if (!s.vesk_backed || s.warrior_key.empty()) return;
+    uint64_t island = 0;
+    if (arena == ArenaId::BiomeIsland && is_relic_island(target)) island = target;
+    if (target == kOceanRegionId && is_relic_island(source) && source_arena == ArenaId::BiomeIsland) island = source;
+    if (island != 0) {
+        const int dock = static_cast<int>((island - kBiomeIslandFirstId) % 5);
+        if (dock == 0) return;
+        const std::string market = ocean_dock_market_id(dock, kChartedSeaSeed);
+        const int64_t now = unix_ms_now();
+        for (VeskSyncEvent::RegionalRelicPickup& p : s.relic_pickups) {
+            if (p.region == market) {
+                p.before_ms = std::max(p.before_ms, now);
+                return;
+            }
+        }
+        s.relic_pickups.push_back({market, now});
+        return;
+    }
+    if (target == kHubRegionId && source == kOceanRegionId && !s.relic_pickups.empty()) {
+        VeskSyncEvent e;
+        e.idempotency_key = hub.next_sync_key("harbor-retrieve", s.warrior_key);
+        e.warrior_id = s.warrior_key;
+        e.warrior_name = s.display_name;
+        e.region_market_id = "graveyard";
+        e.retrieve_from_regions = std::move(s.relic_pickups);
+        s.relic_pickups.clear();
+        hub.sync_events.push_back(std::move(e));
+    }
+}
+
 }  // namespace
 
-const char* transfer_outcome_text(TransferOutcome o) {
-    switch (o) {
-        case TransferOutcome::Moved: return "moved";
-        case TransferOutcome::NoSession: return "no session";
-        case TransferOutcome::AlreadyThere: return "already in the target region";
-        case TransferOutcome::NoTarget: return "no such target region";
-        case TransferOutcome::TargetFull: return "the target region is full";
-    }
-    return "unknown";
-}
-
-void drop_unused_region(RegionManager& hub, uint64_t region_id) {
-    if (region_id == kHubRegionId || region_id == kOceanRegionId) return;
-    const ArenaSim* sim = hub.region_sim(region_id);
-    if (sim == nullptr || sim->player_count() != 0) return;
-    hub.regions.erase(region_id);
-    hub.interim_extras.erase(region_id);
-    hub.personal_crypt_owners.erase(region_id);
-    hub.release_place_region_id(region_id);
-}
-
-TransferOutcome transfer_player(RegionManager& hub, uint64_t player_id, uint64_t target_region, ArenaId arena,
-                                std::string_view region_key, bool use_spawn, const Vec3& spawn_pos, float spawn_yaw,
-                                bool with_ship) {
-    RegionManager::PlayerSession* s = hub.find_session(player_id);
-    if (s == nullptr) return TransferOutcome::NoSession;
-    if (s->region_id == target_region) return TransferOutcome::AlreadyThere;
+bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, ArenaId arena,
+                                    std::string_view region_key, bool use_spawn, const Vec3& spawn_pos,
+                                    float spawn_yaw, bool with_ship) {
+    PlayerSession* s = find_session(player_id);
+    if (s == nullptr || s->region_id == target_region) return false;
     const uint64_t source_id = s->region_id;
-    const bool existed = hub.region_sim(target_region) != nullptr;
-    ArenaSim* dst = find_or_make_target(hub, target_region, arena, region_key);
-    if (dst == nullptr) return TransferOutcome::NoTarget;
+    ArenaSim* dst = find_or_make_target(*this, target_region, arena, region_key);
+    if (dst == nullptr) return false;
+    ArenaSim* src = region_sim(source_id);
+    const ArenaId source_arena = src != nullptr ? src->arena : ArenaId::GraveyardHub;
 
-    // Admission first: a full target turns the move down before anything of
-    // the player has been touched.
+    // 1. Admission first: nothing of the player has been touched yet, so a
+    // full target turns the move down whole, and a region made for it goes again.
+    uint8_t loadout = s->loadout;
+    if (src != nullptr) {
+        if (const CombatantState* st = src->find_player_combatant(player_id)) loadout = st->loadout;
+    }
     const Spawn spawn = choose_spawn(*dst, source_id, target_region, use_spawn, spawn_pos, spawn_yaw);
-    const CombatantState* arrived =
-        dst->add_player_at(player_id, s->loadout, s->display_name.c_str(), spawn.pos, spawn.yaw, false);
+    const CombatantState* arrived = dst->add_player_at(player_id, static_cast<LoadoutId>(loadout),
+                                                       s->display_name.c_str(), spawn.pos, spawn.yaw, false);
     if (arrived == nullptr) {
-        if (!existed) drop_unused_region(hub, target_region);
-        return TransferOutcome::TargetFull;
+        reclaim_empty_crypts();
+        return false;
     }
     const uint64_t entity_id = arrived->entity_id;
 
+    // 2. Trades and the held build sync.
     const bool settling =
-        hub.player_has_pending_trade_settle(player_id) || hub.warrior_has_pending_trade_settle(s->warrior_key);
-    hub.cancel_trade_for_player(player_id, kTradeStatusCancelled);
+        player_has_pending_trade_settle(player_id) || warrior_has_pending_trade_settle(s->warrior_key);
+    cancel_trade_for_player(player_id, kTradeStatusCancelled);
     if (settling) {
-        // The settlement carries the vault; the held-back sync is vault only until quest state joins it.
-        s->pending_build_sync = VeskSyncEvent{};
-        s->build_sync_pending = false;
+        // The settlement rewrites the vault: only a quest-state part may still go out.
+        s->pending_build_sync.vault_json.clear();
+        if (s->build_sync_pending && !s->pending_build_sync.quest_state_json.empty()) {
+            flush_session_build_sync(*s);
+        } else {
+            s->pending_build_sync = VeskSyncEvent{};
+            s->build_sync_pending = false;
+        }
     } else {
-        hub.flush_session_build_sync(*s);
+        flush_session_build_sync(*s);
     }
 
-    ArenaSim* src = hub.region_sim(source_id);
+    // 3. Carry the player's state over.
     Carried carried;
     if (src != nullptr) carried = export_from(*src, player_id, source_id, target_region, *s);
-    auto crew = hub.player_crews.find(player_id);
-    import_into(*dst, player_id, carried, *s, crew == hub.player_crews.end() ? 0 : crew->second);
+    auto crew = player_crews.find(player_id);
+    import_into(*dst, player_id, carried, *s, crew == player_crews.end() ? 0 : crew->second);
+    s->class_resend_countdown = kClassResendSnapshots;
+    s->vault_resend = true;
 
+    // 4. Leave the source; the ocean keeps the ship's cargo for the next visit.
     if (src != nullptr) {
         if (source_id == kOceanRegionId) {
             if (const ArenaSim::ShipSlot* ship = src->find_player_ship(player_id)) {
@@ -297,21 +356,24 @@ TransferOutcome transfer_player(RegionManager& hub, uint64_t player_id, uint64_t
         }
         src->remove_player(player_id);
     }
-    if (target_region == kOceanRegionId) {
-        if (with_ship) board_own_ship(hub, *dst, *s, entity_id);
-        if (s->sea_chart_pin.active != 0) {
-            const RegionManager::ActiveSeaChartPin& pin = s->sea_chart_pin;
-            set_player_chart_pin(*dst, player_id, true, pin.tier, pin.island_q, pin.island_r);
-        }
-    }
-    rehire_mercenaries(hub, *dst, *s, carried.mercs);
 
+    // 5. The ship and the pinned chart.
+    if (target_region == kOceanRegionId) {
+        if (with_ship) board_own_ship(*this, *dst, *s, entity_id);
+        if (s->sea_chart_pin.active != 0) {
+            const ActiveSeaChartPin& pin = s->sea_chart_pin;
+            interim::set_player_chart_pin(*dst, player_id, true, pin.tier, pin.island_q, pin.island_r);
+        }
+    } else if (target_region == kHubRegionId && with_ship) {
+        ensure_starter_harbor_ship(player_id, false);
+    }
+    rehire_mercenaries(*this, *dst, *s, carried.mercs);
+
+    // 6. Standing in the target and the session.
     dst->set_player_stats(player_id, s->kills, s->deaths);
     dst->set_player_ping(player_id, s->ping_ms);
-    set_player_tomb_eligibility(*dst, player_id, s->vesk_backed && !s->warrior_key.empty());
-    set_player_guild(*dst, player_id, s->guild_id_hash, s->guild_tag);
-    s->class_resend_countdown = 3;
-    s->vault_resend = true;
+    interim::set_player_tomb_eligibility(*dst, player_id, s->vesk_backed && !s->warrior_key.empty());
+    interim::set_player_guild(*dst, player_id, s->guild_id_hash, s->guild_tag);
 
     s->region_id = target_region;
     ++s->move_seq;
@@ -323,6 +385,7 @@ TransferOutcome transfer_player(RegionManager& hub, uint64_t player_id, uint64_t
     s->starved_hint = 0;
     s->stale_count = 0;
     s->stale_hint = 0;
+    note_relic_pickups(*this, *s, source_id, source_arena, target_region, arena);
 
     RegionTransfer t;
     t.player_id = player_id;
@@ -333,14 +396,14 @@ TransferOutcome transfer_player(RegionManager& hub, uint64_t player_id, uint64_t
     t.tuning = dst->tuning;
     t.anatomy = dst->anatomy;
     t.procgen = dst->procgen_desc;
-    hub.transfers.push_back(t);
-    return TransferOutcome::Moved;
+    transfers.push_back(t);
+    return true;
 }
 
-bool embark_to_ocean(RegionManager& hub, uint64_t player_id) {
-    if (hub.find_session(player_id) == nullptr) return false;
-    transfer_player(hub, player_id, kOceanRegionId, ArenaId::OpenOcean, "", false, Vec3{}, 0.0f, true);
-    return hub.player_region(player_id) == kOceanRegionId;
+bool RegionManager::embark_to_ocean(uint64_t player_id) {
+    if (find_session(player_id) == nullptr) return false;
+    transfer_player(player_id, kOceanRegionId, ArenaId::OpenOcean, "", false, Vec3{}, 0.0f, true);
+    return player_region(player_id) == kOceanRegionId;
 }
 
-}  // namespace tw::interim
+}  // namespace tw

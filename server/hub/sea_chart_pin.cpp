@@ -1,5 +1,6 @@
-#include "server/interim/hub/interim_sea_chart_pin.h"
-
+// Pinning a sea chart: from a signed chart ticket of the player's verified
+// warrior, from the message itself only in the local sandbox, otherwise from
+// a chart the player holds. The new pin replaces the session's and is shown on the ocean.
 #include <algorithm>
 
 #include "server/interim/hub/interim_region_services.h"
@@ -7,7 +8,7 @@
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"
 
-namespace tw::interim {
+namespace tw {
 
 namespace {
 
@@ -50,7 +51,8 @@ bool pin_from_ticket(const RegionManager& hub, const RegionManager::PlayerSessio
 
 }  // namespace
 
-bool pin_sea_chart(RegionManager& hub, uint64_t player_id, const PinSeaChartMsg& msg, int64_t now_s) {
+bool RegionManager::pin_sea_chart(uint64_t player_id, const PinSeaChartMsg& msg, int64_t now_s) {
+    RegionManager& hub = *this;
     RegionManager::PlayerSession* s = hub.find_session(player_id);
     if (s == nullptr) return false;
     RegionManager::ActiveSeaChartPin pin{};
@@ -77,9 +79,9 @@ bool pin_sea_chart(RegionManager& hub, uint64_t player_id, const PinSeaChartMsg&
     s->sea_chart_pin = std::move(pin);
     const RegionManager::ActiveSeaChartPin& p = s->sea_chart_pin;
     if (ArenaSim* ocean = hub.region_sim(kOceanRegionId)) {
-        set_player_chart_pin(*ocean, player_id, true, p.tier, p.island_q, p.island_r);
+        interim::set_player_chart_pin(*ocean, player_id, true, p.tier, p.island_q, p.island_r);
     }
     return true;
 }
 
-}  // namespace tw::interim
+}  // namespace tw

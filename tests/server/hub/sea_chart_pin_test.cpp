@@ -3,7 +3,6 @@
 #include <ctime>
 #include <string>
 
-#include "server/interim/hub/interim_sea_chart_pin.h"
 #include "server/hub/region_ids.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"
@@ -52,7 +51,7 @@ struct ChartPin : ::testing::Test {
         m.chart_x = q;
         m.chart_y = r;
         m.label = seed;
-        return interim::pin_sea_chart(hub, 1, m, 0);
+        return hub.pin_sea_chart(1, m, 0);
     }
     const RegionManager::ActiveSeaChartPin& session_pin() { return hub.sessions.at(1).sea_chart_pin; }
     const ArenaSim::PlayerChartPin* ocean_pin() {
@@ -186,12 +185,12 @@ TEST_F(ChartPin, WithoutATicketOnlyAHeldChartOrTheSandboxPins) {
     m.raid = true;
     m.raid_boss = 5;
     m.raid_party_cap = 3;
-    ASSERT_TRUE(interim::pin_sea_chart(hub, 1, m, 0));
+    ASSERT_TRUE(hub.pin_sea_chart(1, m, 0));
     EXPECT_EQ(session_pin().tier, 3);
     EXPECT_EQ(session_pin().boss_kind, 2);
     EXPECT_EQ(session_pin().max_players, 10);
     EXPECT_TRUE(session_pin().chart_id.empty());
-    EXPECT_FALSE(interim::pin_sea_chart(hub, 99, m, 0)) << "no session";
+    EXPECT_FALSE(hub.pin_sea_chart(99, m, 0)) << "no session";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-#include "server/interim/hub/interim_player_transfer.h"
+#include "server/hub/ocean_docks.h"
+#include "server/hub/region_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ struct TransferFixture {
         hub.add_player(kPlayer, 1, "Tester", false);
     }
     RegionManager::PlayerSession& session() { return *hub.find_session(kPlayer); }
-    interim::TransferOutcome move(uint64_t target, ArenaId arena, bool with_ship = false) {
-        return interim::transfer_player(hub, kPlayer, target, arena, "", false, Vec3{}, 0.0f, with_ship);
+    bool move(uint64_t target, ArenaId arena, bool with_ship = false) {
+        return hub.transfer_player(kPlayer, target, arena, "", false, Vec3{}, 0.0f, with_ship);
     }
 };
 
@@ -34,7 +35,7 @@ void fill_region(ArenaSim& sim) {
 
 // A move takes the combatant out of the old region and admits it into the new
 // one with its build, backpack and intake; the session and the Welcome record follow.
-TEST(InterimPlayerTransfer, MovesTheCombatantWithItsCarriedState) {
+TEST(PlayerTransfer, MovesTheCombatantWithItsCarriedState) {
     TransferFixture f;
     ArenaSim& home = *f.hub.region_sim(1);
     CombatantState& st = *home.find_player_combatant_mut(kPlayer);
@@ -48,7 +49,7 @@ TEST(InterimPlayerTransfer, MovesTheCombatantWithItsCarriedState) {
     home.set_player_stats(kPlayer, 5, 2);
     const uint32_t seq = f.session().move_seq;
 
-    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+    ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
 
     EXPECT_EQ(home.find_player_combatant(kPlayer), nullptr) << "gone from the old region";
     const ArenaSim* crypt = f.hub.region_sim(kCrypt);
@@ -78,9 +79,8 @@ TEST(InterimPlayerTransfer, MovesTheCombatantWithItsCarriedState) {
     EXPECT_EQ(t[0].procgen.kind, crypt->procgen_desc.kind);
 
     // And back: the same state returns to the hub, at the point asked for.
-    ASSERT_EQ(interim::transfer_player(f.hub, kPlayer, 1, ArenaId::GraveyardHub, "", true, {-58.0f, 1.0f, 15.2f},
-                                       3.14159265f, false),
-              interim::TransferOutcome::Moved);
+    ASSERT_TRUE(f.hub.transfer_player(kPlayer, 1, ArenaId::GraveyardHub, "", true, {-58.0f, 1.0f, 15.2f}, 3.14159265f,
+                                      false));
     EXPECT_EQ(f.hub.region_sim(kCrypt)->find_player_combatant(kPlayer), nullptr);
     const CombatantState* back = home.find_player_combatant(kPlayer);
     ASSERT_NE(back, nullptr);
@@ -90,66 +90,48 @@ TEST(InterimPlayerTransfer, MovesTheCombatantWithItsCarriedState) {
     EXPECT_EQ(f.session().move_seq, seq + 2);
 }
 
-// A refused move changes nothing: session, both regions, the region list and the transfer queue.
-TEST(InterimPlayerTransfer, RefusalsLeaveThePlayerWhereItWas) {
+// A refused move changes nothing: the session, the player's belongings and
+// skulls, the transfer queue; only an empty region nobody needs is reclaimed.
+TEST(PlayerTransfer, RefusalsLeaveThePlayerWhereItWas) {
     struct Case {
         const char* name;
         uint64_t player;
         uint64_t target;
         bool full_target;
-        interim::TransferOutcome outcome;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"no session", 99, kCrypt, false, interim::TransferOutcome::NoSession},
-             {"already there", kPlayer, 1, false, interim::TransferOutcome::AlreadyThere},
-             {"region id 0", kPlayer, 0, false, interim::TransferOutcome::NoTarget},
-             {"a full region", kPlayer, kCrypt, true, interim::TransferOutcome::TargetFull},
+             {"no session", 99, kCrypt, false},
+             {"already there", kPlayer, 1, false},
+             {"region id 0", kPlayer, 0, false},
+             {"a full region", kPlayer, kCrypt, true},
          }) {
         TransferFixture f;
         if (c.full_target) fill_region(f.hub.ensure_crypt_region(kCrypt, ArenaId::EmptyCryptCell, "", nullptr));
         f.session().pending_extra_crates = 4;
+        ArenaSim& home = *f.hub.region_sim(1);
+        home.held_skulls.emplace_back(kPlayer, HeldBrandedSkull{555, 40.0f});
+        const InventoryItem pack_item{4, 9, 0, 5, 0xF036, 0};
+        (*home.find_player_backpack_mut(kPlayer))[4] = pack_item;
         const size_t regions = f.hub.regions.size();
         const uint64_t entity = f.session().entity_id;
-        EXPECT_EQ(interim::transfer_player(f.hub, c.player, c.target, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f,
-                                           false),
-                  c.outcome)
+        EXPECT_FALSE(f.hub.transfer_player(c.player, c.target, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f, false))
             << c.name;
+        EXPECT_EQ(home.held_skulls.size(), 1u) << c.name << ": the skull stays with its holder";
+        EXPECT_EQ((*home.find_player_backpack(kPlayer))[4], pack_item) << c.name;
+        EXPECT_EQ(f.session().pending_extra_crates, 4) << c.name;
         EXPECT_EQ(f.session().region_id, 1u) << c.name;
         EXPECT_EQ(f.session().move_seq, 1u) << c.name;
         EXPECT_EQ(f.session().entity_id, entity) << c.name;
         EXPECT_NE(f.hub.region_sim(1)->find_player_combatant(kPlayer), nullptr) << c.name;
-        EXPECT_EQ(f.hub.regions.size(), regions) << c.name;
+        EXPECT_EQ(f.hub.regions.size(), c.full_target ? regions - 1 : regions)
+            << c.name << ": a full empty region made on demand is reclaimed at once";
         EXPECT_TRUE(f.hub.drain_transfers().empty()) << c.name;
-        if (c.full_target) {
-            EXPECT_EQ(f.hub.region_sim(kCrypt)->find_player_combatant(kPlayer), nullptr) << c.name;
-        }
     }
-}
-
-// A region made for a move that did not happen goes again, bots and all; one
-// in which a player stands, the hub and the ocean stay.
-TEST(InterimPlayerTransfer, UnusedRegionIsDropped) {
-    TransferFixture f;
-    const size_t regions = f.hub.regions.size();
-    ArenaSim& made = f.hub.ensure_crypt_region(kCrypt, ArenaId::EmptyCryptCell, "", nullptr);
-    ASSERT_NE(made.spawn_bot(0), 0u);
-    interim::drop_unused_region(f.hub, kCrypt);
-    EXPECT_EQ(f.hub.region_sim(kCrypt), nullptr);
-    EXPECT_EQ(f.hub.regions.size(), regions);
-
-    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
-    interim::drop_unused_region(f.hub, kCrypt);
-    EXPECT_NE(f.hub.region_sim(kCrypt), nullptr) << "a player stands in it";
-    f.hub.ensure_ocean_region();
-    interim::drop_unused_region(f.hub, kOceanRegionId);
-    interim::drop_unused_region(f.hub, 1);
-    EXPECT_NE(f.hub.region_sim(kOceanRegionId), nullptr);
-    EXPECT_NE(f.hub.region_sim(1), nullptr) << "the hub always stays";
 }
 
 // Going to sea without a ship there gives one named after the player, placed
 // by the count of ships afloat, and puts the player on its deck.
-TEST(InterimPlayerTransfer, EmbarkingGivesAShipNamedAfterThePlayer) {
+TEST(PlayerTransfer, EmbarkingGivesAShipNamedAfterThePlayer) {
     struct Case { int afloat; float x; };
     for (const Case& c : std::initializer_list<Case>{{0, -14.25f}, {1, -4.75f}, {3, 14.25f}, {4, -14.25f}}) {
         TransferFixture f;
@@ -160,7 +142,7 @@ TEST(InterimPlayerTransfer, EmbarkingGivesAShipNamedAfterThePlayer) {
                       0u);
         }
         f.session().stored_crates = 3;
-        ASSERT_TRUE(interim::embark_to_ocean(f.hub, kPlayer)) << c.afloat;
+        ASSERT_TRUE(f.hub.embark_to_ocean(kPlayer)) << c.afloat;
         const ArenaSim::ShipSlot* ship = ocean.find_player_ship(kPlayer);
         ASSERT_NE(ship, nullptr) << c.afloat;
         EXPECT_STREQ(ship->net.name, "Tester's Argo");
@@ -177,42 +159,42 @@ TEST(InterimPlayerTransfer, EmbarkingGivesAShipNamedAfterThePlayer) {
 
 // Leaving the ocean keeps the ship's cargo on the session; returning when the
 // ship is gone brings a new one loaded with it.
-TEST(InterimPlayerTransfer, ShipCargoWaitsOnTheSessionAwayFromTheSea) {
+TEST(PlayerTransfer, ShipCargoWaitsOnTheSessionAwayFromTheSea) {
     TransferFixture f;
     f.session().display_name.clear();
-    ASSERT_TRUE(interim::embark_to_ocean(f.hub, kPlayer));
+    ASSERT_TRUE(f.hub.embark_to_ocean(kPlayer));
     ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
     ArenaSim::ShipSlot* ship = ocean.find_player_ship(kPlayer);
     ASSERT_NE(ship, nullptr);
     EXPECT_STREQ(ship->net.name, "Argo") << "an empty display name";
     ship->net.cargo_crates = 6;
-    ASSERT_EQ(f.move(1, ArenaId::GraveyardHub), interim::TransferOutcome::Moved);
+    ASSERT_TRUE(f.move(1, ArenaId::GraveyardHub));
     EXPECT_EQ(f.session().stored_crates, 6);
     const CombatantState* st = f.hub.region_sim(1)->find_player_combatant(kPlayer);
     ASSERT_NE(st, nullptr);
     EXPECT_NEAR(st->pos.z, 62.0f, 1.0f) << "landed at the harbour";
     ASSERT_TRUE(ocean.erase_ship(ocean.find_player_ship(kPlayer)->net.ship_id));
-    ASSERT_TRUE(interim::embark_to_ocean(f.hub, kPlayer));
+    ASSERT_TRUE(f.hub.embark_to_ocean(kPlayer));
     ASSERT_NE(ocean.find_player_ship(kPlayer), nullptr);
     EXPECT_EQ(ocean.find_player_ship(kPlayer)->net.cargo_crates, 6);
 }
 
 // Living mercenaries follow their employer into the new region.
-TEST(InterimPlayerTransfer, MercenariesFollowTheirEmployer) {
+TEST(PlayerTransfer, MercenariesFollowTheirEmployer) {
     TransferFixture f;
     ArenaSim& home = *f.hub.region_sim(1);
     ASSERT_NE(home.hire_mercenary(kPlayer, 1, 1, "Brannoc", 0, 0, "c-1", nullptr), 0u);
     ASSERT_EQ(home.count_player_mercenaries(kPlayer), 1);
-    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+    ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
     EXPECT_EQ(home.count_player_mercenaries(kPlayer), 0);
     EXPECT_EQ(f.hub.region_sim(kCrypt)->count_player_mercenaries(kPlayer), 1);
 }
 
 // The menagerie moves with its player, and the perched pet shows on the new combatant.
-TEST(InterimPlayerTransfer, PerchedPetsTravelAlong) {
+TEST(PlayerTransfer, PerchedPetsTravelAlong) {
     TransferFixture f;
     ASSERT_TRUE(f.hub.region_sim(1)->set_player_pet_perch(kPlayer, 2, 4, false));
-    ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+    ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
     const ArenaSim& crypt = *f.hub.region_sim(kCrypt);
     ASSERT_EQ(crypt.menageries.count(kPlayer), 1u);
     EXPECT_EQ(crypt.menageries.at(kPlayer).perches[4], 4);
@@ -220,14 +202,14 @@ TEST(InterimPlayerTransfer, PerchedPetsTravelAlong) {
 }
 
 // A pinned sea chart is shown again whenever the player reaches the ocean.
-TEST(InterimPlayerTransfer, SeaChartPinAppliesOnArrivalAtSea) {
+TEST(PlayerTransfer, SeaChartPinAppliesOnArrivalAtSea) {
     for (bool pinned : {false, true}) {
         TransferFixture f;
         f.session().sea_chart_pin.active = pinned ? 1 : 0;
         f.session().sea_chart_pin.tier = 2;
         f.session().sea_chart_pin.island_q = 5;
         f.session().sea_chart_pin.island_r = -3;
-        ASSERT_EQ(f.move(kOceanRegionId, ArenaId::OpenOcean), interim::TransferOutcome::Moved);
+        ASSERT_TRUE(f.move(kOceanRegionId, ArenaId::OpenOcean));
         const ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
         EXPECT_EQ(ocean.find_player_ship(kPlayer), nullptr) << "no ship asked for";
         const ArenaSim::PlayerChartPin* pin = nullptr;
@@ -246,7 +228,7 @@ TEST(InterimPlayerTransfer, SeaChartPinAppliesOnArrivalAtSea) {
 
 // A fallen mercenary is not hired again; with the backend on and the warrior
 // verified its contract is paid back, otherwise nothing is asked of the backend.
-TEST(InterimPlayerTransfer, FallenMercenaryIsRefundedNotRehired) {
+TEST(PlayerTransfer, FallenMercenaryIsRefundedNotRehired) {
     for (bool backed : {false, true}) {
         TransferFixture f;
         f.hub.vesk_sync_enabled = true;
@@ -256,7 +238,7 @@ TEST(InterimPlayerTransfer, FallenMercenaryIsRefundedNotRehired) {
         const uint64_t merc = home.hire_mercenary(kPlayer, 1, 1, "Brannoc", 0, 0, "c-7", nullptr);
         ASSERT_NE(merc, 0u);
         home.find_combatant(merc)->phase = static_cast<CombatPhase>(sf::kPhaseDead);
-        ASSERT_EQ(f.move(kCrypt, ArenaId::EmptyCryptCell), interim::TransferOutcome::Moved);
+        ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
         EXPECT_EQ(f.hub.region_sim(kCrypt)->count_player_mercenaries(kPlayer), 0) << backed;
         const std::vector<RegionManager::MercLifecycleRequest> r = f.hub.drain_merc_lifecycle_requests();
         ASSERT_EQ(r.size(), backed ? 1u : 0u);
@@ -268,10 +250,41 @@ TEST(InterimPlayerTransfer, FallenMercenaryIsRefundedNotRehired) {
     }
 }
 
-// A refused move's outcome reads as a reason.
-TEST(InterimPlayerTransfer, OutcomeTexts) {
-    EXPECT_STREQ(interim::transfer_outcome_text(interim::TransferOutcome::TargetFull), "the target region is full");
-    EXPECT_STREQ(interim::transfer_outcome_text(interim::TransferOutcome::Moved), "moved");
+// Branded skulls travel with their holder and leave the old region.
+TEST(PlayerTransfer, BrandedSkullsTravelWithTheirHolder) {
+    TransferFixture f;
+    ArenaSim& home = *f.hub.region_sim(1);
+    home.held_skulls.emplace_back(kPlayer, HeldBrandedSkull{555, 40.0f});
+    home.held_skulls.emplace_back(12345, HeldBrandedSkull{556, 10.0f});
+    ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
+    ASSERT_EQ(home.held_skulls.size(), 1u);
+    EXPECT_EQ(home.held_skulls[0].first, 12345u) << "another holder's skull stays";
+    const ArenaSim& crypt = *f.hub.region_sim(kCrypt);
+    ASSERT_EQ(crypt.held_skulls.size(), 1u);
+    EXPECT_EQ(crypt.held_skulls[0].first, kPlayer);
+    EXPECT_EQ(crypt.held_skulls[0].second.outlaw_id, 555u);
+}
+
+// Landing on a charted island notes its dock market (none for index 0); the
+// notes go to the backend once when a verified player comes home from the sea.
+TEST(PlayerTransfer, RelicPickupsAreNotedOnIslandsAndHandedInAtHome) {
+    TransferFixture f;
+    f.session().vesk_backed = true;
+    f.session().warrior_key = "w-9";
+    ASSERT_TRUE(f.hub.transfer_player(kPlayer, 300000, ArenaId::BiomeIsland, "", false, Vec3{}, 0.0f, false));
+    EXPECT_TRUE(f.session().relic_pickups.empty()) << "index 0 has no market";
+    ASSERT_TRUE(f.hub.transfer_player(kPlayer, 300002, ArenaId::BiomeIsland, "", false, Vec3{}, 0.0f, false));
+    ASSERT_EQ(f.session().relic_pickups.size(), 1u);
+    EXPECT_EQ(f.session().relic_pickups[0].region, ocean_dock_market_id(2, 0x7E5EA1420001ull));
+    ASSERT_TRUE(f.move(kOceanRegionId, ArenaId::OpenOcean));
+    EXPECT_EQ(f.session().relic_pickups.size(), 1u) << "the same market again, its time raised";
+    f.hub.sync_events.clear();
+    ASSERT_TRUE(f.move(1, ArenaId::GraveyardHub));
+    EXPECT_TRUE(f.session().relic_pickups.empty());
+    ASSERT_EQ(f.hub.sync_events.size(), 1u);
+    EXPECT_EQ(f.hub.sync_events[0].region_market_id, "graveyard");
+    EXPECT_EQ(f.hub.sync_events[0].warrior_id, "w-9");
+    ASSERT_EQ(f.hub.sync_events[0].retrieve_from_regions.size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,392 @@
+// The hub step's session walk: the ocean's dock landings, then one visit of
+// every session with the checks of the player's arena: the hub's crypt lift
+// and Pirate's Cove cave, the exits of crypt cells, and the runs of the element
+// dungeons and megadungeon depths (death, guardians slain, back up the entry
+// throat, the exit portal). A check that wants to move a player only queues a
+// PendingMove; the tail of the tick carries the moves out.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "server/hub/ocean_docks.h"
+#include "server/hub/dungeon_throat.h"
+#include "server/hub/region_manager.h"
+#include "server/hub/run_spoils.h"
+#include "server/interim/hub/interim_region_services.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/ground_queries.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/world/graveyard_cavern.h"
+#include "shared/world/terrain_noise.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kDockReachM = 30.0f;           // a ship this close to a dock lands its player there
+constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
+constexpr Vec3 kMausoleumLiftCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
+constexpr float kThroatEntryDepth = 8.5f;      // a cave or tunnel takes the player in from this depth on
+constexpr float kThroatExitDepth = 6.0f;       // a dungeon lets the player out up to this depth
+constexpr uint64_t kNoSeedFallback = 0x86B4AA00D00D0001ull;
+constexpr Vec3 kFortressTunnelMouth{11.5f, 4.2f, -11.0f};
+constexpr Vec3 kHomesteadTunnelMouth{-11.0f, 3.5f, -7.5f};
+
+bool dead(const CombatantState& st) { return st.phase == CombatPhase::Shattered; }
+bool walk_backed(const RegionManager::PlayerSession& s) { return s.vesk_backed && !s.warrior_key.empty(); }
+bool element_dungeon(ArenaId a) { return a >= ArenaId::DungeonEarth && a <= ArenaId::DungeonAether; }
+
+// The point of a dog-legged throat's centre line at depth d past its mouth (x and z).
+Vec3 throat_centre_offset(float d) {
+    const float l = std::clamp(d, 0.0f, 14.0f);
+    if (l <= 6.0f) return Vec3{0.0f, 0.0f, -l};
+    return Vec3{(l - 6.0f) * kLegBx, 0.0f, -6.0f + (l - 6.0f) * kLegBz};
+}
+
+// Where a player who entered a throat at depth d with that offset stands in the other throat.
+Vec3 throat_spawn_at(const Vec3& mouth, float d, const Vec3& offset) {
+    const Vec3 c = throat_centre_offset(d);
+    return Vec3{mouth.x + c.x + offset.x, mouth.y, mouth.z + c.z + offset.z};
+}
+
+LootNoticeMsg notice(uint64_t region, uint8_t chamber) {
+    LootNoticeMsg n{};
+    n.region_id = region;
+    n.chamber = chamber;
+    return n;
+}
+
+void add_loot(RegionManager::DungeonSatchel& sat, const LootNoticeMsg& n) {
+    const uint16_t amounts[8] = {n.gold, n.linen, n.bone_dust, n.iron, n.earth, n.wind, n.fire, n.aether};
+    for (size_t i = 0; i < 8; ++i) sat.loot[i] = static_cast<uint16_t>(std::min<uint32_t>(sat.loot[i] + amounts[i], 0xFFFF));
+}
+
+void shift_amounts(LootNoticeMsg& n, uint8_t by) {
+    if (by == 0) return;
+    for (uint16_t* v : {&n.gold, &n.linen, &n.bone_dust, &n.iron, &n.earth, &n.wind, &n.fire, &n.aether})
+        *v = static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint32_t>(*v) << by, 0xFFFF));
+}
+
+void raise_max_depth(RegionManager::PlayerSession& s, uint8_t depth) {
+    if (depth == 0) return;
+    s.megadungeon_max_depth = std::max<uint8_t>(s.megadungeon_max_depth, static_cast<uint8_t>(std::min<uint8_t>(depth, 11) + 1));
+}
+
+RegionManager::PendingMove move_to(uint64_t player, uint64_t region, ArenaId arena) {
+    RegionManager::PendingMove m;
+    m.player_id = player;
+    m.target_region = region;
+    m.arena = arena;
+    return m;
+}
+
+
+// Element reward of a guardian kill, by arena.
+struct ElementReward {
+    uint16_t gold, linen, bone_dust, iron, earth, wind, fire, aether;
+    const char* chart;
+    const char* relic;
+    const char* relic_element;
+    uint8_t mythic;
+    uint8_t kills;
+};
+const ElementReward& element_reward(ArenaId a) {
+    static constexpr ElementReward kRewards[4] = {
+        {18, 2, 2, 1, 2, 0, 0, 0, "", "", "", 0, 2},
+        {24, 2, 2, 0, 0, 2, 0, 0, "wind", "", "", 0, 2},
+        {32, 0, 3, 2, 0, 0, 2, 0, "", "Ashen Cinderblade", "fire", 0, 2},
+        {55, 3, 4, 0, 0, 0, 0, 2, "aether", "Void Archon's Edge", "fire", 1, 1},
+    };
+    return kRewards[static_cast<uint8_t>(a) - static_cast<uint8_t>(ArenaId::DungeonEarth)];
+}
+
+}  // namespace
+
+RegionManager::PendingMove RegionManager::end_run_move(uint64_t player_id, const DungeonSatchel& sat) {
+    PendingMove m = move_to(player_id, sat.return_region, static_cast<ArenaId>(sat.return_arena));
+    m.region_key = sat.exit_key;
+    m.use_spawn = sat.has_return_pose != 0;
+    m.spawn_pos = sat.return_pos;
+    m.spawn_yaw = sat.return_yaw;
+    m.run = PendingMove::Run::End;
+    return m;
+}
+
+void RegionManager::step_docks_and_session_walk(long long now) {
+    pending_moves_.clear();
+    // 1. Dock landings of the ocean: the hub's harbour or a sea-ring island.
+    if (ArenaSim* ocean = region_sim(kOceanRegionId)) {
+        for (const ArenaSim::DockDisembarkRequest& d : ocean->drain_dock_disembarks()) {
+            const ArenaSim::ShipSlot* ship = ocean->find_ship(d.ship_id);
+            const int dock = ship != nullptr ? nearest_ocean_dock(ship->net.pos, kDockReachM, kChartedSeaSeed) : -1;
+            if (dock < 0 || dock > 6) continue;
+            if (dock == 0) {
+                PendingMove m = move_to(d.player_id, kHubRegionId, ArenaId::GraveyardHub);
+                m.use_spawn = true;
+                m.spawn_pos = kHubDockLanding;
+                pending_moves_.push_back(std::move(m));
+                continue;
+            }
+            ArenaSim& island = ensure_sea_ring_island_region(static_cast<uint64_t>(dock - 1));
+            const uint8_t biome = static_cast<uint8_t>(island.active_island_biome()) % 5;
+            PendingMove m = move_to(d.player_id, dock <= 4 ? 300000u + static_cast<uint64_t>(dock)
+                                                           : 300015u + static_cast<uint64_t>(dock),
+                                    ArenaId::BiomeIsland);
+            m.use_spawn = true;
+            if (biome == 0) {
+                m.spawn_pos = Vec3{0.0f, 0.13f, -42.9f};
+            } else {
+                const IslandBiomeConfig& c = island_biome_config(static_cast<IslandBiome>(biome));
+                m.spawn_pos = Vec3{0.0f, 0.73f, std::max(c.trail_start_z, c.trail_end_z) - 2.4f};
+            }
+            pending_moves_.push_back(std::move(m));
+        }
+    }
+    // 2. The walk, in the session map's order.
+    for (auto& [player_id, s] : sessions) walk_session(player_id, s, now);
+}
+
+void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long now) {
+    ArenaSim* region = region_sim(s.region_id);
+    if (region == nullptr) return;
+    const CombatantState* found = region->find_player_combatant(player_id);
+    if (found == nullptr || found->phase == CombatPhase::RisingFromGrave) return;
+    const CombatantState st = *found;
+    const ArenaId arena = region->arena;
+    // Intake banking on safe ground.
+    if (!dead(st)) {
+        const auto* intake = region->find_player_intake(player_id);
+        const bool any = intake != nullptr && std::any_of(intake->begin(), intake->end(),
+                                                          [](const InventoryItem& it) { return it.category != 0; });
+        if (any && can_mutate_player_vault(s) && region->is_player_on_safe_auto_bank_ground(player_id))
+            flush_intake_into_session_vault(player_id, s, *region, true);
+    }
+    if (arena == ArenaId::RaidSanctum && s.satchel.active != 0 && s.satchel.raid != 0) {
+        walk_raid_sanctum(player_id, s, *region, st);
+        return;
+    }
+    if (element_dungeon(arena) && s.satchel.active != 0) {
+        walk_element_dungeon(player_id, s, *region, st);
+        return;
+    }
+    if (dead(st)) {
+        if (arena == ArenaId::OpenOcean) s.relic_pickups.clear();
+        return;
+    }
+    const bool interact = s.interact_latch;
+    s.interact_latch = false;
+    if (s.region_id == kHubRegionId && walk_hub_checks(player_id, s, *region, st, interact)) return;
+    if (s.region_id == kOceanRegionId && walk_ocean_checks(player_id, s, *region, now)) return;
+    walk_crypt_cell_checks(player_id, s, *region, st, interact);
+}
+
+bool RegionManager::walk_hub_checks(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st,
+                                    bool interact) {
+    const Vec3& p = st.pos;
+    // The lift platform: outlaws and fighters are pushed off it.
+    if (region.arena == ArenaId::GraveyardHub) {
+        const bool on_box = p.x >= -73.75f && p.x <= -70.25f && p.y >= 30.0f && p.y <= 35.8f && p.z >= -11.25f &&
+                            p.z <= -7.75f;
+        const bool on_strip = std::fabs(p.x + 72.0f) < 1.75f && p.z >= -9.55f && p.z <= -6.9f && p.y >= 30.0f &&
+                              p.y <= 35.8f;
+        if ((on_box || on_strip) &&
+            (s.outlaw_level != 0 || interim::is_player_in_recent_combat(region, player_id, kRecentCombatS))) {
+            if (CombatantState* c = region.find_player_combatant_mut(player_id)) {
+                c->pos.z = -11.95f;
+                if (c->vel.z > 0.0f) c->vel.z = 0.0f;
+            }
+            return true;
+        }
+    }
+    // The lift call: only the players who ask ride it.
+    if (interact && is_in_mausoleum_interact_zone(region.arena, p)) {
+        if (s.outlaw_level != 0 || interim::is_player_in_recent_combat(region, player_id, kRecentCombatS)) return true;
+        crypt_lift_riders.insert(player_id);
+        if (!crypt_lift_active) {
+            crypt_lift_active = true;
+            crypt_lift_caller = player_id;
+            crypt_lift_timer = 0.0f;
+            RegionEvent e{};
+            e.region_id = kHubRegionId;
+            e.event.kind = CombatEventKind::WorldImpact;  // with detail 250: a lift sets off
+            e.event.actor_id = st.entity_id;
+            e.event.pos = Vec3{kMausoleumLiftCenter.x, kMausoleumLiftCenter.y, -9.5f};
+            e.event.detail = 250;
+            e.event.value = 3.0f;
+            e.event.text = "Mausoleum Crypt Lift Descending...";
+            events.push_back(std::move(e));
+        }
+        return true;
+    }
+    return pirates_cove_cave_entry(player_id, s, region, st);
+}
+
+bool RegionManager::walk_crypt_cell_checks(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                           const CombatantState& st, bool interact) {
+    (void)s;
+    const Vec3& p = st.pos;
+    bool leave = false;
+    if (region.arena == ArenaId::EmptyCryptCell) {
+        leave = (std::fabs(p.x) < 1.15f && p.z >= 3.12f) || (interact && std::fabs(p.x) < 1.6f && p.z >= 1.9f);
+    } else if (region.arena == ArenaId::PersonalCrypt) {
+        leave = (std::fabs(p.x) < 1.35f && p.z >= 6.62f) || (interact && std::fabs(p.x) < 1.8f && p.z >= 5.2f);
+        const bool on_plate = std::fabs(p.x) <= 1.75f && std::fabs(p.z - 2.0f) <= 1.75f && p.y >= -0.6f && p.y <= 5.0f;
+        if (!leave && interact && on_plate && return_lifts.count(s.region_id) == 0) {
+            return_lifts[s.region_id] = 0.0f;
+            RegionEvent e{};
+            e.region_id = s.region_id;
+            e.event.kind = CombatEventKind::WorldImpact;  // with detail 250: a lift sets off
+            e.event.actor_id = st.entity_id;
+            e.event.pos = Vec3{0.0f, 0.0f, 2.0f};
+            e.event.detail = 250;
+            e.event.value = 3.0f;
+            e.event.text = "Return Crypt Lift Ascending...";
+            events.push_back(std::move(e));
+            return true;
+        }
+    }
+    if (!leave) return false;
+    PendingMove m = move_to(player_id, kHubRegionId, ArenaId::GraveyardHub);
+    m.use_spawn = true;
+    m.spawn_pos = Vec3{std::clamp(p.x, -1.1f, 1.1f) - 72.0f, 34.0f, -11.95f};
+    m.spawn_yaw = st.yaw;
+    m.keep_motion = true;
+    m.velocity = st.vel;
+    m.pitch = st.pitch;
+    pending_moves_.push_back(std::move(m));
+    return true;
+}
+
+// ---- element dungeons and megadungeon depths ----
+
+void RegionManager::walk_element_dungeon(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                         const CombatantState& st) {
+    if (dead(st)) {
+        dungeon_death(player_id, s, region);
+        return;
+    }
+    dungeon_guardians_slain(player_id, s, region, st);
+    if (dungeon_throat_exit(player_id, s, region, st)) return;
+    dungeon_exit_portal(player_id, s, region);
+}
+
+void RegionManager::dungeon_death(uint64_t player_id, PlayerSession& s, ArenaSim& region) {
+    LootNoticeMsg n = notice(s.region_id, s.satchel.chamber);
+    n.spoils_lost = true;
+    loot_notices.push_back(PlayerLootNotice{player_id, n});
+    if (walk_backed(s)) {
+        VeskSyncEvent e;
+        e.idempotency_key = next_sync_key("dunfail", s.warrior_key);
+        e.warrior_id = s.warrior_key;
+        e.warrior_name = s.display_name;
+        e.deaths = 1;
+        e.mark_equipped_bloodied = true;
+        sync_events.push_back(std::move(e));
+        if (vesk_sync_enabled) {
+            const std::string base = next_sync_key("mercwipe", s.warrior_key);
+            for (const ArenaSim::MercenarySpec& m : region.export_player_mercenaries(player_id, true)) {
+                if (m.contract_id.empty()) continue;
+                MercLifecycleRequest r;
+                r.kind = hub::MercLifecycleKind::Outcome;
+                r.employer_warrior_key = s.warrior_key;
+                r.contract_id = m.contract_id;
+                r.delve_completed = false;
+                r.boss_wiped = true;
+                r.boss_name = region.arena == ArenaId::DungeonAether ? "Void Archon" : "Crypt Sentinel";
+                r.outcome_key = base + ":" + m.contract_id;
+                merc_lifecycle_requests.push_back(std::move(r));
+            }
+        }
+    }
+    pending_moves_.push_back(end_run_move(player_id, s.satchel));
+}
+
+void RegionManager::dungeon_guardians_slain(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                            const CombatantState& st) {
+    (void)st;
+    DungeonSatchel& sat = s.satchel;
+    if (sat.cleared_again != 0 || region.living_bot_count() != 0) return;
+    sat.cleared_again = 1;
+    region.set_shortcut_unlocked(true);
+    LootNoticeMsg n = notice(s.region_id, sat.chamber);
+    n.exit_unlocked = true;
+    // The quest dungeon's reward belongs to the quest services; every other run takes the element reward.
+    const ElementReward& r = element_reward(region.arena);
+    n.gold = r.gold;
+    n.linen = r.linen;
+    n.bone_dust = r.bone_dust;
+    n.iron = r.iron;
+    n.earth = r.earth;
+    n.wind = r.wind;
+    n.fire = r.fire;
+    n.aether = r.aether;
+    n.chart_name = r.chart;
+    if (r.relic[0] != '\0') {
+        n.relic_name = r.relic;
+        sat.relic_name = r.relic;
+        sat.relic_element = r.relic_element;
+        sat.relic_mythic = r.mythic;
+    }
+    sat.run_kills = static_cast<uint16_t>(sat.run_kills + r.kills);
+    if (sat.mine_tunnel != 0 && sat.cleared == 0) {
+        n.gold = std::max<uint16_t>(n.gold, 28);
+        n.bone_dust = static_cast<uint16_t>(n.bone_dust + 4);
+        n.iron = static_cast<uint16_t>(n.iron + 4);
+    }
+    shift_amounts(n, sat.blood_lever);
+    raise_max_depth(s, sat.depth);
+    add_loot(sat, n);
+    if (!n.chart_name.empty()) sat.tier_text = n.chart_name;
+    loot_notices.push_back(PlayerLootNotice{player_id, std::move(n)});
+}
+
+bool RegionManager::dungeon_throat_exit(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                        const CombatantState& st) {
+    DungeonSatchel& sat = s.satchel;
+    const bool may = sat.chamber == 1 || sat.hillside_cave != 0 || sat.megadungeon != 0 || sat.mine_tunnel != 0;
+    if (!may || sat.extraction_pending != 0 || region.layout_active == 0) return false;
+    float along = 0.0f, across = 0.0f;
+    Vec3 offset{};
+    if (!project_dogleg_throat(kDungeonThroatMouth, st.pos, along, across, &offset, kThroatWidth) ||
+        along > kThroatExitDepth)
+        return false;
+    // The surface mouth the run came down through.
+    const ArenaId ret_arena = static_cast<ArenaId>(sat.return_arena);
+    Vec3 mouth;
+    if (sat.mine_tunnel != 0) {
+        mouth = ret_arena == ArenaId::GuildFortress ? kFortressTunnelMouth : kHomesteadTunnelMouth;
+    } else if (sat.megadungeon != 0) {
+        mouth = kPiratesCoveCaveMouthPos;
+    } else {
+        IslandBiome biome = IslandBiome::Earth;
+        uint64_t seed = kNoSeedFallback;
+        if (ret_arena == ArenaId::BiomeIsland) {
+            biome = static_cast<IslandBiome>(sat.tier % 5);
+            if (const ArenaSim* back = region_sim(sat.return_region)) seed = back->world_seed();
+        } else {
+            biome = static_cast<IslandBiome>(0);
+        }
+        mouth = hillside_cave_mouth_pos(seed, biome);
+    }
+    if (sat.mine_tunnel != 0 && (sat.loot[0] != 0 || sat.loot[2] != 0 || sat.loot[3] != 0)) {
+        LootNoticeMsg n = notice(s.region_id, sat.chamber);
+        n.exit_unlocked = sat.cleared_again != 0;
+        n.extracted = true;
+        hub::fill_notice_loot(n, sat);
+        loot_notices.push_back(PlayerLootNotice{player_id, std::move(n)});
+        if (walk_backed(s))
+            sync_events.push_back(
+                hub::run_spoils_event(next_sync_key("isldun", s.warrior_key), s.warrior_key, s.display_name, sat));
+    }
+    PendingMove m = end_run_move(player_id, sat);
+    m.use_spawn = true;
+    m.spawn_pos = throat_spawn_at(mouth, along, offset);
+    m.spawn_yaw = st.yaw;
+    m.keep_motion = true;
+    m.velocity = st.vel;
+    m.pitch = st.pitch;
+    pending_moves_.push_back(std::move(m));
+    return true;
+}
+
+}  // namespace tw

@@ -1,0 +1,291 @@
+// The tail of the hub tick: the mausoleum crypt lift and the return lifts of
+// personal crypts, the pending moves of the session walk in the order they
+// were queued, and the hearth recalls that finished this tick.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "server/hub/region_manager.h"
+#include "server/interim/hub/interim_region_services.h"
+#include "shared/scene/arena_stations.h"
+
+namespace tw {
+
+namespace {
+
+// A lift rides 1.6 s, 96 ticks counting the one that called it. Ninety-six
+// float additions of the tick stay a hair below 1.6, so arrival is judged
+// half a tick early.
+constexpr float kLiftRideS = 1.6f;
+constexpr float kLiftArrivesAtS = kLiftRideS - 0.5f * kRegionDt;
+constexpr float kChestPopS = 1.15f;
+constexpr float kChestPopRiseMps = 2.2f;
+constexpr uint8_t kSystemChannel = 11;
+constexpr Vec3 kCryptChestSpawn{2.55f, 0.0f, 4.2f};
+constexpr Vec3 kInnChestSpawn{-6.2f, 0.8f, 53.2f};
+constexpr Vec3 kCoveChestSpawn{-47.2f, 0.8f, 40.2f};
+constexpr Vec3 kBunkerChestSpawn{2.0f, 0.0f, 8.5f};
+
+bool on_lift_box(const Vec3& p) {
+    return std::fabs(p.x + 72.0f) <= 1.75f && std::fabs(p.z + 9.5f) <= 1.75f && p.y >= 30.0f && p.y <= 35.8f;
+}
+
+bool on_return_plate(const Vec3& p) {
+    return std::fabs(p.x) <= 1.75f && std::fabs(p.z - 2.0f) <= 1.75f && p.y >= -0.6f && p.y <= 5.0f;
+}
+
+const char* chest_name(HearthBindKind kind) {
+    switch (kind) {
+        case HearthBindKind::PortTavern: return "Fjord Port Inn Chest";
+        case HearthBindKind::SmugglerCove: return "Pirate's Cove Smuggler Chest";
+        case HearthBindKind::Homestead: return "Personal Island Bunker Chest";
+        case HearthBindKind::ShipCabin: return "Argonaut Galley Cabin Chest";
+        default: return "Personal Crypt Chest";
+    }
+}
+
+// The crypt key of a session: its warrior, else its name.
+std::string crypt_key(const RegionManager::PlayerSession& s) {
+    if (!s.warrior_key.empty()) return s.warrior_key;
+    return s.display_name + kCryptKeySeparator;
+}
+
+}  // namespace
+
+void RegionManager::step_crypt_lift() {
+    if (!crypt_lift_active) return;
+    ArenaSim* hub = region_sim(kHubRegionId);
+    if (hub == nullptr) {
+        crypt_lift_active = false;
+        crypt_lift_caller = 0;
+        crypt_lift_timer = 0.0f;
+        crypt_lift_riders.clear();
+        return;
+    }
+    crypt_lift_timer += kRegionDt;
+    if (crypt_lift_timer < kLiftArrivesAtS) return;
+    crypt_lift_active = false;
+    crypt_lift_timer = 0.0f;
+    uint64_t default_owner = crypt_lift_caller;
+    if (find_session(crypt_lift_caller) == nullptr && !crypt_lift_riders.empty())
+        default_owner = *std::min_element(crypt_lift_riders.begin(), crypt_lift_riders.end());
+    // Only the players who asked ride, in ascending id order; the box alone takes nobody down.
+    std::vector<uint64_t> riders(crypt_lift_riders.begin(), crypt_lift_riders.end());
+    std::sort(riders.begin(), riders.end());
+    for (uint64_t rider : riders) {
+        const PlayerSession* s = find_session(rider);
+        if (s == nullptr || s->region_id != kHubRegionId || s->outlaw_level != 0) continue;
+        if (interim::is_player_in_recent_combat(*hub, rider, kRecentCombatS)) continue;
+        const CombatantState* st = hub->find_player_combatant(rider);
+        if (st == nullptr || st->phase == CombatPhase::Shattered) continue;
+        if (!on_lift_box(st->pos) && !is_in_mausoleum_interact_zone(ArenaId::GraveyardHub, st->pos)) continue;
+        const uint64_t owner_id = riders.size() < 2 ? default_owner : rider;
+        const PlayerSession* owner = find_session(owner_id);
+        if (owner == nullptr) continue;
+        PendingMove m;
+        m.player_id = rider;
+        m.arena = ArenaId::PersonalCrypt;
+        // A crew mate rides into its leader's crypt while the leader is in it and it has room.
+        uint64_t leader_crypt = 0;
+        if (auto crew = player_crews.find(owner_id); crew != player_crews.end()) {
+            auto group = crews.find(crew->second);
+            const PlayerSession* leader =
+                group != crews.end() && group->second.leader != owner_id ? find_session(group->second.leader) : nullptr;
+            const ArenaSim* there = leader != nullptr && leader->region_id >= 10000 ? region_sim(leader->region_id) : nullptr;
+            auto key = leader != nullptr ? personal_crypt_owners.find(leader->region_id) : personal_crypt_owners.end();
+            if (there != nullptr && there->arena == ArenaId::PersonalCrypt && key != personal_crypt_owners.end() &&
+                there->free_slot_count() >= 1) {
+                leader_crypt = leader->region_id;
+                m.region_key = key->second;
+            }
+        }
+        if (leader_crypt != 0) {
+            m.target_region = leader_crypt;
+        } else if (owner->vesk_backed) {
+            m.region_key = crypt_key(*owner);
+            m.target_region = owner->personal_crypt_region >= 10000 ? owner->personal_crypt_region
+                                                                     : allocate_personal_crypt_region_id(m.region_key);
+        } else {
+            m.region_key = (local_sandbox ? "sandbox:" : "session_crypt:") + std::to_string(owner_id);
+            m.target_region = allocate_personal_crypt_region_id(m.region_key);
+        }
+        const float dx = std::clamp(st->pos.x + 72.0f, -1.15f, 1.15f);
+        m.use_spawn = true;
+        m.spawn_pos = Vec3{dx, 0.0f, std::clamp(st->pos.z + 9.5f, -0.85f, 0.85f) * 0.25f + 4.2f};
+        m.spawn_yaw = st->yaw;
+        m.keep_motion = true;
+        m.pitch = st->pitch;
+        pending_moves_.push_back(std::move(m));
+    }
+    crypt_lift_riders.clear();
+    crypt_lift_caller = 0;
+}
+
+void RegionManager::step_return_lifts() {
+    for (auto it = return_lifts.begin(); it != return_lifts.end();) {
+        const uint64_t crypt = it->first;
+        const ArenaSim* region = region_sim(crypt);
+        if (region == nullptr || region->arena != ArenaId::PersonalCrypt) {
+            it = return_lifts.erase(it);
+            continue;
+        }
+        it->second += kRegionDt;
+        if (it->second < kLiftArrivesAtS) {
+            ++it;
+            continue;
+        }
+        std::vector<uint64_t> riders;
+        for (const auto& [player, s] : sessions)
+            if (s.region_id == crypt) riders.push_back(player);
+        std::sort(riders.begin(), riders.end());
+        for (uint64_t rider : riders) {
+            const CombatantState* st = region->find_player_combatant(rider);
+            if (st == nullptr || st->phase == CombatPhase::Shattered || !on_return_plate(st->pos)) continue;
+            PendingMove m;
+            m.player_id = rider;
+            m.target_region = kHubRegionId;
+            m.arena = ArenaId::GraveyardHub;
+            m.use_spawn = true;
+            m.spawn_pos = Vec3{std::clamp(st->pos.x, -1.15f, 1.15f) - 72.0f, 34.0f, -11.95f};
+            m.spawn_yaw = st->yaw;
+            m.keep_motion = true;
+            m.pitch = st->pitch;
+            pending_moves_.push_back(std::move(m));
+        }
+        it = return_lifts.erase(it);
+    }
+}
+
+void RegionManager::step_pending_moves() {
+    for (PendingMove& m : pending_moves_) {
+        if (m.arena == ArenaId::PersonalCrypt) {
+            auto owner = personal_crypt_owners.find(m.target_region);
+            if (m.target_region < 10000 || (owner != personal_crypt_owners.end() && owner->second != m.region_key))
+                m.target_region = allocate_personal_crypt_region_id(m.region_key);
+        }
+        const bool with_ship = m.region_key != "whale_eruption";
+        transfer_player(m.player_id, m.target_region, m.arena, m.region_key, m.use_spawn, m.spawn_pos, m.spawn_yaw,
+                        with_ship);
+        if (player_region(m.player_id) != m.target_region) continue;
+        PlayerSession* s = find_session(m.player_id);
+        if (s != nullptr && m.run == PendingMove::Run::End) {
+            hub::restore_or_clear_satchel_on_return(s->satchel, s->saved_satchel, s->satchel_saved, m.target_region);
+        } else if (s != nullptr && m.run == PendingMove::Run::Replace) {
+            s->satchel = m.satchel;
+        }
+        if (m.keep_motion) {
+            ArenaSim* region = region_sim(m.target_region);
+            if (CombatantState* c = region != nullptr ? region->find_player_combatant_mut(m.player_id) : nullptr) {
+                c->vel = m.velocity;
+                c->pitch = m.pitch;
+            }
+        }
+    }
+}
+
+void RegionManager::step_hearth_recalls() {
+    for (uint64_t player : hearth_recalls_) {
+        PlayerSession* s = find_session(player);
+        ArenaSim* region = s != nullptr ? region_sim(s->region_id) : nullptr;
+        const CombatantState* st = region != nullptr ? region->find_player_combatant(player) : nullptr;
+        if (st == nullptr || st->phase == CombatPhase::Shattered) continue;
+        flush_intake_into_session_vault(player, *s, *region, true);
+        s->satchel = DungeonSatchel{};
+        s->saved_satchel = DungeonSatchel{};
+        s->satchel_saved = false;
+        // The destination by the bound chest.
+        uint64_t target = kHubRegionId;
+        ArenaId arena = ArenaId::GraveyardHub;
+        Vec3 pos = kInnChestSpawn;
+        float yaw = 0.0f;
+        std::string key;
+        uint64_t ship_id = 0;
+        const HearthBindKind kind = s->hearth_bind;
+        bool crypt = false;
+        if (kind == HearthBindKind::PortTavern) {
+        } else if (kind == HearthBindKind::SmugglerCove) {
+            pos = kCoveChestSpawn;
+            yaw = kPi;
+        } else if (kind == HearthBindKind::Homestead) {
+            if (ensure_personal_island_region(player, s->display_name) != nullptr) {
+                target = personal_island_region_id(player);
+                arena = ArenaId::PersonalIsland;
+                pos = kBunkerChestSpawn;
+                yaw = -kPi / 2.0f;
+            } else {
+                crypt = true;
+            }
+        } else if (kind == HearthBindKind::ShipCabin) {
+            uint64_t owner = player;
+            if (auto crew = player_crews.find(player); crew != player_crews.end()) {
+                if (auto g = crews.find(crew->second); g != crews.end()) owner = g->second.leader;
+            }
+            for (const auto& [rid, sim] : regions) {
+                for (const ArenaSim::ShipSlot& ship : sim->ships) {
+                    const ShipHullSpec& spec = ship_hull_spec(ship.net.hull_class);
+                    if ((ship.net.flags & 0x04) != 0 || !spec.has_cabin) continue;
+                    if (ship.net.owner_id != player && ship.net.owner_id != owner) continue;
+                    if (ship_id != 0 && ship.net.hull_class != static_cast<uint8_t>(ShipHullClass::ArgonautGalley)) continue;
+                    ship_id = ship.net.ship_id;
+                    target = rid;
+                    arena = sim->arena;
+                    pos = spec.cabin_chest_position;
+                    if (ship.net.hull_class == static_cast<uint8_t>(ShipHullClass::ArgonautGalley)) break;
+                }
+                if (ship_id != 0 && pos.y > 1.0f) break;
+            }
+            if (ship_id == 0) {
+                crypt = true;
+                PlayerChatRelay line{};
+                line.player_id = player;
+                line.relay.channel = static_cast<ChatChannel>(kSystemChannel);
+                line.relay.text = "Your bound Galley Cabin Chest is sunk or unberthed \xE2\x80\x94 popping out at Personal Crypt!";
+                chat_relays.push_back(std::move(line));
+            }
+        } else {
+            crypt = true;
+        }
+        if (crypt && (s->vesk_backed || local_sandbox)) {
+            key = s->vesk_backed ? crypt_key(*s) : "sandbox:" + std::to_string(player);
+            target = s->vesk_backed && s->personal_crypt_region >= 10000 ? s->personal_crypt_region
+                                                                          : allocate_personal_crypt_region_id(key);
+            arena = ArenaId::PersonalCrypt;
+            pos = kCryptChestSpawn;
+            yaw = -kPi / 2.0f;
+        } else if (crypt) {
+            target = kHubRegionId;
+            arena = ArenaId::GraveyardHub;
+            pos = kInnChestSpawn;
+            yaw = 0.0f;
+        }
+        if (target != s->region_id) {
+            if (transfer_player(player, target, arena, key, true, pos, yaw, false)) hearth_transfer_ = true;
+        } else if (ship_id == 0) {
+            region->relocate_player(player, pos, yaw);
+        }
+        // The chest pops the player out where it arrived.
+        ArenaSim* there = region_sim(s->region_id);
+        CombatantState* c = there != nullptr ? there->find_player_combatant_mut(player) : nullptr;
+        if (c == nullptr) continue;
+        if (ship_id != 0 && there->find_ship(ship_id) != nullptr)
+            there->set_combatant_ship_attachment(c->entity_id, ship_id, pos, Vec3{}, 0.0f, 0.0f, false);
+        c->phase = CombatPhase::BurstingFromExitChest;
+        c->phase_timer = 0.0f;
+        c->phase_duration = kChestPopS;
+        c->vel = Vec3{0.0f, kChestPopRiseMps, 0.0f};
+        RegionEvent e{};
+        e.region_id = s->region_id;
+        e.event.tick = there->tick;
+        e.event.kind = CombatEventKind::ExitChestPopped;
+        e.event.actor_id = c->entity_id;
+        e.event.target_id = c->entity_id;
+        e.event.pos = there->combatant_world_pos(*c);
+        e.event.detail = static_cast<uint8_t>(kind);
+        e.event.value = 1.0f;
+        e.event.text = chest_name(kind);
+        events.push_back(std::move(e));
+    }
+    hearth_recalls_.clear();
+}
+
+}  // namespace tw

@@ -1,0 +1,225 @@
+// The hub step's session walk and the tail of the tick: dungeon runs that end
+// by death, extraction or a deeper portal, the crypt lift and cell exits,
+// hearth recalls, and reclaiming the regions a tick's moves left empty.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "server/hub/region_manager.h"
+
+namespace tw {
+namespace {
+
+constexpr uint64_t kA = 11, kB = 12;
+
+struct WalkFixture {
+    RegionManager hub{0};
+    WalkFixture() {
+        hub.set_local_sandbox_mode(true);
+        hub.add_player(kA, 1, "Ash", false);
+        hub.add_player(kB, 1, "Birch", false);
+        hub.step(0);
+        hub.drain_transfers();
+    }
+    RegionManager::PlayerSession& s(uint64_t p) { return *hub.find_session(p); }
+    ArenaSim& region_of(uint64_t p) { return *hub.region_sim(s(p).region_id); }
+    CombatantState& combatant(uint64_t p) { return *region_of(p).find_player_combatant_mut(p); }
+    // Out of combat long enough for the lift.
+    void calm(uint64_t p) {
+        for (ArenaSim::CombatantSlot& slot : region_of(p).slots)
+            if (slot.active == 1 && slot.state.player_id == p) slot.since_combat_s = 100.0f;
+    }
+    // A megadungeon run at depth d in a new depth region, entered from the hub.
+    uint64_t start_depth_run(uint64_t p, uint8_t depth) {
+        ArenaId arena = ArenaId::DungeonEarth;
+        const uint64_t id = hub.allocate_megadungeon_depth_region(depth, arena, depth);
+        EXPECT_TRUE(hub.transfer_player(p, id, arena, "", false, Vec3{}, 0.0f, false));
+        RegionManager::DungeonSatchel sat{};
+        sat.active = 1;
+        sat.megadungeon = 1;
+        sat.depth = sat.entry_depth = depth;
+        sat.chamber = std::min<uint8_t>(depth, 4);
+        sat.return_region = kHubRegionId;
+        sat.return_arena = static_cast<uint8_t>(ArenaId::GraveyardHub);
+        sat.has_return_pose = 1;
+        sat.return_pos = Vec3{-58.0f, 2.0f, 15.2f};
+        s(p).satchel = sat;
+        hub.drain_transfers();
+        return id;
+    }
+};
+
+// Death in a depth ends the run: spoils lost, home to the run's return point,
+// the satchel reset only once the move happened, and the empty depth reclaimed.
+TEST(SessionWalk, DeathInADungeonReturnsHomeAndTheDepthIsReclaimed) {
+    WalkFixture f;
+    const size_t regions = f.hub.regions.size();
+    const uint64_t depth = f.start_depth_run(kA, 1);
+    f.s(kA).satchel.loot[0] = 40;
+    f.combatant(kA).pos.y = -200.0f;  // into the void below the depth
+    f.hub.step(0);
+    EXPECT_EQ(f.s(kA).region_id, kHubRegionId);
+    EXPECT_EQ(f.s(kA).satchel.active, 0);
+    EXPECT_EQ(f.s(kA).satchel.return_region, 2u) << "a fresh satchel";
+    const std::vector<RegionManager::PlayerLootNotice> n = f.hub.drain_loot_notices();
+    ASSERT_FALSE(n.empty());
+    EXPECT_TRUE(n.back().notice.spoils_lost);
+    EXPECT_EQ(n.back().notice.region_id, depth);
+    EXPECT_EQ(f.hub.region_sim(depth), nullptr) << "reclaimed in the tick of the move";
+    EXPECT_EQ(f.hub.regions.size(), regions);
+    const std::vector<RegionTransfer> t = f.hub.drain_transfers();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(t[0].to_region, kHubRegionId);
+}
+
+// A return that cannot happen (the return region is full) leaves the player
+// and its run as they were; the run ends only with the move.
+TEST(SessionWalk, RefusedReturnKeepsTheRun) {
+    WalkFixture f;
+    const uint64_t cell = 100999;
+    ArenaSim& full = f.hub.ensure_crypt_region(cell, ArenaId::EmptyCryptCell, "", nullptr);
+    for (int guard = 0; guard < 2 * kCombatantSlotCount && full.spawn_bot(0) != 0; ++guard) {}
+    const uint64_t depth = f.start_depth_run(kA, 1);
+    f.s(kA).satchel.return_region = cell;
+    f.s(kA).satchel.return_arena = static_cast<uint8_t>(ArenaId::EmptyCryptCell);
+    f.combatant(kA).pos.y = -200.0f;
+    f.hub.step(0);
+    EXPECT_EQ(f.s(kA).region_id, depth);
+    EXPECT_EQ(f.s(kA).satchel.active, 1);
+    EXPECT_EQ(f.s(kA).satchel.return_region, cell);
+    EXPECT_NE(f.hub.region_sim(cell), nullptr) << "the run's return region stays";
+    EXPECT_TRUE(f.hub.drain_transfers().empty());
+}
+
+// Guardians slain open the portal with the element reward; an element run in
+// the last chamber extracts at the portal with its spoils and a local chart.
+TEST(SessionWalk, ExtractionFromTheAetherChamberCarriesTheSpoilsHome) {
+    WalkFixture f;
+    const uint64_t id = f.hub.allocate_dungeon_region(ArenaId::DungeonAether, ProcgenKind::CryptDungeon);
+    ASSERT_TRUE(f.hub.transfer_player(kA, id, ArenaId::DungeonAether, "", false, Vec3{}, 0.0f, false));
+    RegionManager::DungeonSatchel sat{};
+    sat.active = 1;
+    sat.chamber = 4;
+    sat.return_region = kHubRegionId;
+    sat.return_arena = static_cast<uint8_t>(ArenaId::GraveyardHub);
+    f.s(kA).satchel = sat;
+    ArenaSim& d = *f.hub.region_sim(id);
+    d.remove_all_bots();
+    f.hub.step(0);  // guardians slain: the reward
+    EXPECT_EQ(f.s(kA).satchel.cleared_again, 1);
+    EXPECT_EQ(f.s(kA).satchel.loot[0], 55);
+    EXPECT_EQ(f.s(kA).satchel.tier_text, "aether");
+    EXPECT_EQ(f.s(kA).satchel.relic_name, "Void Archon's Edge");
+    EXPECT_EQ(f.s(kA).region_id, id) << "not at the portal yet";
+    f.hub.drain_loot_notices();
+
+    f.combatant(kA).pos = d.exit_portal_pos();
+    f.combatant(kA).vel = Vec3{};
+    f.hub.step(0);
+    ASSERT_EQ(f.s(kA).region_id, kHubRegionId);
+    const std::vector<RegionManager::PlayerLootNotice> n = f.hub.drain_loot_notices();
+    ASSERT_FALSE(n.empty());
+    EXPECT_TRUE(n.back().notice.extracted);
+    EXPECT_EQ(n.back().notice.gold, 55);
+    EXPECT_EQ(f.s(kA).sea_chart_pin.tier, 3);
+    EXPECT_EQ(f.s(kA).sea_chart_pin.island_q, 14);
+    EXPECT_EQ(f.s(kA).sea_chart_pin.island_r, -18);
+    EXPECT_EQ(f.s(kA).held_charts.size(), 1u);
+    EXPECT_EQ(f.s(kA).satchel.active, 0);
+    EXPECT_EQ(f.hub.region_sim(id), nullptr);
+}
+
+// A cleared depth's portal leads one depth deeper until the run's band ends:
+// a run begun at depth 1 goes on to 2 with its satchel, and the descent is kept.
+TEST(SessionWalk, PortalOfAClearedDepthLeadsDeeper) {
+    WalkFixture f;
+    const uint64_t first = f.start_depth_run(kA, 1);
+    ArenaSim& d = *f.hub.region_sim(first);
+    d.remove_all_bots();
+    f.hub.step(0);
+    ASSERT_EQ(f.s(kA).satchel.cleared_again, 1);
+    f.combatant(kA).pos = d.exit_portal_pos();
+    f.combatant(kA).vel = Vec3{};
+    f.hub.step(0);
+    ASSERT_NE(f.s(kA).region_id, first);
+    EXPECT_EQ(f.s(kA).satchel.depth, 2);
+    EXPECT_EQ(f.s(kA).satchel.chamber, 2);
+    EXPECT_EQ(f.s(kA).satchel.entry_depth, 1);
+    EXPECT_GE(f.s(kA).megadungeon_max_depth, 2);
+    EXPECT_EQ(f.hub.region_sim(first), nullptr) << "the left depth is reclaimed with its descent entry";
+    EXPECT_TRUE(f.hub.descent_regions.empty());
+}
+
+// Only the player who asked rides the crypt lift; one merely standing on its
+// box stays. The ride takes 96 ticks counting the one that called it.
+TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
+    WalkFixture f;
+    for (uint64_t p : {kA, kB}) {
+        f.combatant(p).pos = Vec3{-72.0f, 31.0f, -9.5f};
+        f.calm(p);
+    }
+    f.s(kA).interact_latch = true;
+    int ticks = 0;
+    while (f.s(kA).region_id == kHubRegionId && ticks < 200) {
+        for (uint64_t p : {kA, kB}) {
+            f.combatant(p).pos = Vec3{-72.0f, 31.0f, -9.5f};
+            f.combatant(p).vel = Vec3{};
+            f.calm(p);
+        }
+        f.hub.step(0);
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 96);
+    EXPECT_EQ(f.region_of(kA).arena, ArenaId::PersonalCrypt);
+    EXPECT_EQ(f.s(kB).region_id, kHubRegionId) << "standing on the box is not asking";
+    EXPECT_FALSE(f.hub.crypt_lift_active);
+    EXPECT_TRUE(f.hub.crypt_lift_riders.empty());
+}
+
+// Leaving an empty crypt cell by its door lands at the top of the lift shaft.
+TEST(SessionWalk, CryptCellExitLandsAtTheLiftTop) {
+    WalkFixture f;
+    ASSERT_TRUE(f.hub.transfer_player(kA, 100777, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f, false));
+    f.combatant(kA).pos = Vec3{0.5f, 0.0f, 3.5f};
+    f.hub.step(0);
+    ASSERT_EQ(f.s(kA).region_id, kHubRegionId);
+    EXPECT_EQ(f.hub.region_sim(100777), nullptr);
+}
+
+// A finished hearth channel takes the player to its bound chest, pops it out
+// there and announces the chest; the region it left is reclaimed.
+TEST(SessionWalk, HearthRecallTravelsToTheBoundChest) {
+    WalkFixture f;
+    const uint64_t id = f.start_depth_run(kA, 1);
+    f.s(kA).hearth_bind = HearthBindKind::PortTavern;
+    f.hub.drain_events();
+    f.region_of(kA).completed_hearths.push_back({kA});
+    f.hub.step(0);
+    ASSERT_EQ(f.s(kA).region_id, kHubRegionId);
+    EXPECT_EQ(f.s(kA).satchel.active, 0) << "a recall ends the run";
+    const CombatantState& c = f.combatant(kA);
+    EXPECT_EQ(c.phase, CombatPhase::BurstingFromExitChest);
+    EXPECT_NEAR(c.pos.x, -6.2f, 0.5f);
+    EXPECT_NEAR(c.pos.z, 53.2f, 0.5f);
+    bool announced = false;
+    for (const RegionEvent& e : f.hub.drain_events())
+        announced |= e.event.kind == CombatEventKind::ExitChestPopped && e.event.text == "Fjord Port Inn Chest";
+    EXPECT_TRUE(announced);
+    EXPECT_EQ(f.hub.region_sim(id), nullptr);
+}
+
+// Reclaiming runs only in a tick that moved somebody.
+TEST(SessionWalk, ReclaimOnlyInATickWithAMove) {
+    WalkFixture f;
+    f.hub.ensure_crypt_region(100555, ArenaId::EmptyCryptCell, "", nullptr);
+    f.hub.step(0);
+    EXPECT_NE(f.hub.region_sim(100555), nullptr) << "no move this tick";
+    ASSERT_TRUE(f.hub.transfer_player(kA, 100556, ArenaId::EmptyCryptCell, "", false, Vec3{}, 0.0f, false));
+    f.combatant(kA).pos = Vec3{0.0f, 0.0f, 3.5f};
+    f.hub.step(0);
+    EXPECT_EQ(f.hub.region_sim(100555), nullptr);
+    EXPECT_EQ(f.hub.region_sim(100556), nullptr);
+}
+
+}  // namespace
+}  // namespace tw
