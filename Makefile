@@ -32,9 +32,12 @@ define suite
 	@cd $(2) && ctest --output-on-failure -j $(JOBS) --timeout 600
 endef
 
+# Last, the shared core's goldens built with fused multiply-add offered to the
+# compiler: the same bits on a newer instruction set.
 test: deps
 	$(call suite,sanitizer,build/test,$(SUITE_SANITIZE))
 	$(call suite,release,build/test-release,$(SUITE_RELEASE))
+	@bash scripts/fma_goldens.sh build/test-fma $(JOBS)
 
 bench: build
 	@bash scripts/run_benchmarks.sh build/release

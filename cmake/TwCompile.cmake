@@ -16,6 +16,14 @@ endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   # SSE2 scalar math everywhere: no x87 extended precision.
   target_compile_options(tw_compile_options INTERFACE -msse2 -mfpmath=sse)
+  # No fused multiply-add instructions whatever instruction set the builder
+  # asks for (-march=native, -mfma, a distribution's x86-64-v3 baseline).
+  # -ffp-contract=off is not enough: GCC's vectorizer still merges products
+  # feeding alternating add/subtract lanes into one fused instruction, which
+  # rounds once where the scalar code rounds twice. FMA, FMA4 and AVX-512
+  # each bring such instructions; AVX2 and the rest stay available. These
+  # come after the builder's own flags, so they win.
+  target_compile_options(tw_compile_options INTERFACE -mno-fma -mno-fma4 -mno-avx512f)
 endif()
 
 if(TW_TSAN AND TW_SANITIZE)

@@ -45,7 +45,8 @@ Quat Quat::from_half_angles(const HalfAngle& yaw, const HalfAngle& pitch, const 
         // cosine 1, which leave the first product as it is.
         const Quat q{cy * sp, sy * cp, -(sy * sp), cy * cp};
         if (hr == 0.0f) return q;
-        return {q.x * cr + q.y * sr, q.y * cr - q.x * sr, q.w * sr + q.z * cr, q.w * cr - q.z * sr};
+        const auto m = kept_product;
+        return {m(q.x, cr) + m(q.y, sr), m(q.y, cr) - m(q.x, sr), m(q.w, sr) + m(q.z, cr), m(q.w, cr) - m(q.z, sr)};
     }
     const Quat ry{0.0f, sy, 0.0f, cy};
     const Quat rx{sp, 0.0f, 0.0f, cp};

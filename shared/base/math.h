@@ -3,6 +3,7 @@
 // sequence of single-precision operations with no fused multiply-add, so both
 // programs reach the same bits from the same inputs.
 #include <cmath>
+#include <type_traits>
 
 #include "shared/base/float_math.h"
 
@@ -109,12 +110,31 @@ struct Quat {
     constexpr Quat conjugate() const { return {-x, -y, -z, w}; }
 };
 
+// a * b rounded on its own, never fused into the add or subtract that takes
+// it. Sums whose lanes alternate between adding and subtracting products
+// (the quaternion products) invite a vectorizer to use one fused
+// add/subtract instruction, which GCC does even with contraction off; the
+// empty statement hands the rounded product over in a register the compiler
+// cannot see into. Scalar code is unchanged.
+constexpr float kept_product(float a, float b) {
+    float p = a * b;
+    if (!std::is_constant_evaluated()) {
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+        asm("" : "+x"(p));
+#elif defined(__GNUC__) && defined(__aarch64__)
+        asm("" : "+w"(p));
+#endif
+    }
+    return p;
+}
+
 // Hamilton product p * r (r applied first), not normalised.
 constexpr Quat quat_mul(const Quat& p, const Quat& r) {
-    return {p.w * r.x + p.x * r.w + p.y * r.z - p.z * r.y,
-            p.w * r.y - p.x * r.z + p.y * r.w + p.z * r.x,
-            p.w * r.z + p.x * r.y - p.y * r.x + p.z * r.w,
-            p.w * r.w - p.x * r.x - p.y * r.y - p.z * r.z};
+    const auto m = kept_product;
+    return {m(p.w, r.x) + m(p.x, r.w) + m(p.y, r.z) - m(p.z, r.y),
+            m(p.w, r.y) - m(p.x, r.z) + m(p.y, r.w) + m(p.z, r.x),
+            m(p.w, r.z) + m(p.x, r.y) - m(p.y, r.x) + m(p.z, r.w),
+            m(p.w, r.w) - m(p.x, r.x) - m(p.y, r.y) - m(p.z, r.z)};
 }
 
 constexpr Quat Quat::operator*(const Quat& o) const { return quat_mul(*this, o); }
