@@ -771,19 +771,21 @@ void run_step(const std::string& action) {
 
 void report_state(const ClientApp& a, const std::string& after) {
     float px = 0, pz = 0;
-    int phase = -1;
+    int phase = -1, sheathed = -1, weapon = -1;
     for (const CombatantState& c : a.session.current.snapshot.combatants) {
         if (c.entity_id == a.session.entity_id && a.session.current.held) {
             px = c.pos.x;
             pz = c.pos.z;
             phase = cf::phase_u8(c);
+            sheathed = cf::weapons_sheathed(c);
+            weapon = static_cast<int>(c.main_weapon);
         }
     }
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
-                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d\n",
+                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d\n",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
-                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase);
+                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon);
     std::fflush(stdout);
 }
 
