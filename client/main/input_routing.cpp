@@ -462,6 +462,57 @@ bool handle_gameplay_chord_pressed(ClientApp& a, InputChord c, uint32_t mods) {
     return e.handled;
 }
 
+// ---- The rune stroke input and the keys outside the key map ----
+
+namespace {
+
+bool rune_input_active(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    return input::rune_stroke_input_active(a.held.parry, s.pred.valid,
+                                           s.pred.valid ? static_cast<uint8_t>(s.pred.state.main_weapon) : 0);
+}
+
+}  // namespace
+
+void rune_flick_move(ClientApp& a, float dx_pt, float dy_pt) {
+    if (!rune_input_active(a) || a.held.rune_flick_cooldown_s > 0.0f) return;
+    const uint8_t stroke = input::rune_flick_stroke(dx_pt, dy_pt);
+    if (stroke == input::kRuneNone) return;
+    a.requests.rune = stroke;
+    a.held.rune_flick_cooldown_s = input::kRuneFlickCooldownS;
+}
+
+void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
+    if (rune_input_active(a)) {
+        uint8_t stroke = input::kRuneNone;
+        if (app_key == app::kKeyUp) stroke = input::kRuneUp;
+        else if (app_key == app::kKeyDown) stroke = input::kRuneDown;
+        else if (app_key == app::kKeyLeft) stroke = input::kRuneLeft;
+        else if (app_key == app::kKeyRight) stroke = input::kRuneRight;
+        if (stroke != input::kRuneNone) {
+            a.requests.rune = stroke;
+            return;
+        }
+    }
+    const input::FixedKeyEffects f = input::resolve_fixed_gameplay_key(input::keycode_from_app(app_key));
+    if (f.war_cry != 0) a.held.war_cry = f.war_cry;
+    if (f.weapon_special != 0) a.held.weapon_special = f.weapon_special;
+    if (f.tool_action != 0) a.held.tool_action = f.tool_action;
+}
+
+bool rune_wheel_notch(ClientApp& a, InputChord wheel) {
+    if (!rune_input_active(a) || wheel.device != input::InputDevice::Wheel) return false;
+    // A wheel bound only to the overhead or the stab still counts as free.
+    for (size_t i = 0; i < input::kActionCount; ++i) {
+        const auto id = static_cast<GameActionId>(i);
+        if (id != GameActionId::AttackOverhead && id != GameActionId::AttackStab && a.keymap.bound_to(id, wheel)) {
+            return false;
+        }
+    }
+    a.requests.rune = wheel.code == input::kWheelUp ? input::kRuneUp : input::kRuneDown;
+    return true;
+}
+
 // ---- Window events of the input subsystem ----
 
 bool rebind_capture_event(ClientApp& a, const app::Event& e) {
