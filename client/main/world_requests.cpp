@@ -1,5 +1,7 @@
 #include "client/main/world_requests.h"
 
+#include "client/input/touch_interact.h"
+
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "client/session/input_ticks.h"
@@ -40,6 +42,57 @@ bool send_rattle_emote(ClientApp& a, RattleEmoteKind kind) {
     a.rattle_mode = false;
     if (kind == RattleEmoteKind::None) return false;
     return send_reliable(a.session, serialize_emote_wheel(EmoteWheelMsg{kind}), true);
+}
+
+InteractMessages plan_touch_interact_messages(uint8_t outcome, const InteractFacts& f) {
+    using input::TouchInteract;
+    InteractMessages m;
+    auto equip = [&m](uint8_t action, uint8_t choice, uint16_t index) {
+        EquipActionMsg& e = m.equips[m.equip_count++];
+        e.action = action;
+        e.choice = choice;
+        e.index = index;
+    };
+    switch (static_cast<TouchInteract>(outcome)) {
+        case TouchInteract::ArmourStand: equip(kEquipActionOpenStorage, 0, 0); break;
+        case TouchInteract::VaultChest:
+            equip(kEquipActionOpenStorage, 0, 0);
+            // The warrior's current bind is not on the wire: a bindable chest
+            // always offers its bind, and the server keeps an equal one as it is.
+            if (f.vault_bindable) equip(kEquipActionBindHearth, 0, f.vault_bind_kind);
+            break;
+        case TouchInteract::ReleaseCommand:
+            m.island = true;
+            m.island_action.action = kIslandActionReleaseCommand;
+            break;
+        case TouchInteract::TakeCommand:
+            m.island = true;
+            m.island_action.action = kIslandActionTakeCommand;
+            break;
+        case TouchInteract::SeaRegistrar: m.registrar = true; break;
+        case TouchInteract::QuestNpc:
+            m.quest = true;
+            m.quest_action.action = static_cast<uint8_t>(QuestAction::TalkToNpc);
+            m.quest_action.npc_id = f.quest_npc_id;
+            break;
+        case TouchInteract::LootCorpse:
+            m.loot = true;
+            m.loot_action.action = LootActionKind::Open;
+            m.loot_action.container_id = f.corpse_id;
+            m.loot_action.take_all = f.take_all;
+            break;
+        case TouchInteract::LoadoutRack: equip(kEquipActionLoadoutRack, f.rack_loadout, 0); break;
+        default: break;
+    }
+    return m;
+}
+
+void send_interact_messages(ClientSession& s, const InteractMessages& m) {
+    for (int i = 0; i < m.equip_count; ++i) send_equip_action(s, m.equips[i]);
+    if (m.island) send_personal_island_action(s, m.island_action);
+    if (m.registrar) send_sea_registrar_action(s, m.registrar_action);
+    if (m.quest) send_quest_action(s, m.quest_action);
+    if (m.loot) send_loot_action(s, m.loot_action);
 }
 
 void move_requests_into_input(PendingInputRequests& r, HeldControls& h) {

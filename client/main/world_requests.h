@@ -41,6 +41,32 @@ bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m)
 // Closes the emote wheel always; sends a non-zero emote once welcomed.
 bool send_rattle_emote(ClientApp& a, RattleEmoteKind kind);
 
+// What one touch interact outcome sends to the server, given what the place
+// queries found; the caller sends them in order (equip actions first).
+struct InteractFacts {
+    bool vault_bindable = false;     // the chest offers a hearth bind
+    uint8_t vault_bind_kind = 0;     // HearthBindKind of the chest
+    uint64_t quest_npc_id = 0;
+    uint32_t corpse_id = 0;
+    bool take_all = false;           // the auto-loot preference differs from the modifier held
+    uint8_t rack_loadout = 0;
+};
+struct InteractMessages {
+    EquipActionMsg equips[2];
+    int equip_count = 0;
+    bool island = false;
+    PersonalIslandActionMsg island_action;
+    bool registrar = false;
+    SeaRegistrarActionMsg registrar_action;
+    bool quest = false;
+    QuestActionMsg quest_action;
+    bool loot = false;
+    LootActionMsg loot_action;
+};
+// `outcome` is an input::TouchInteract value.
+InteractMessages plan_touch_interact_messages(uint8_t outcome, const InteractFacts& f);
+void send_interact_messages(ClientSession& s, const InteractMessages& m);
+
 // The chords' requests as the next input message carries them: each one-shot
 // is copied into the held controls (which the next built message consumes),
 // the gamepad's d-pad-up press as the C/K flag; the rattle emote and the
