@@ -10,6 +10,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "client/input/touch_interact.h"
+#include "client/main/support_capture.h"
 #include "client/main/world_finders.h"
 #include "client/main/world_requests.h"
 
@@ -194,6 +195,13 @@ void toggle_support_modal(ClientApp& a) {
         relock_after_modal(a);
         return;
     }
+    // The desk opens on a snapshot of the moment the player asked for help.
+    support::SupportDeskState& desk = a.support_desk;
+    desk.diagnostics = capture_support_diagnostics(a);
+    desk.diagnostics_captured = true;
+    desk.capture_fresh = true;
+    desk.draft_timer_s = 0.0f;
+    ++desk.open_count;
     a.support_modal_open = true;
 }
 
@@ -444,6 +452,7 @@ void toggle_steward_view(ClientApp& a) {
             break;
         case input::StewardToggle::TurnOn:
             a.steward_view = true;
+            if (a.session.pred.valid) a.steward_focus = a.session.pred.state.pos;
             a.held_input.clear();
             sync_held_controls_from_keymap(a);
             a.mouse_locked = false;
@@ -684,6 +693,7 @@ void set_steward_view(ClientApp& a, bool on) {
         set_mouse_lock(true);
         return;
     }
+    a.steward_focus = interact_world_pos(interact_view(a));
     release_all_input(a);
     a.mouse_locked = false;
     if (!a.qa_act_drive) app::lock_mouse(false);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/collision/procgen_layout.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -66,5 +67,14 @@ const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const
 // A constructed, standing steward table building (kinds 16 and 8) whose door
 // point is within 3.2 m.
 bool near_island_command_point(const InteractView& v, const Vec3& pos);
+
+// The overhead steward view: the world point under a window position
+// (pixels), from the view's focus and zoom; its height is the generated
+// level's floor there when a level is loaded, else the focus height.
+inline constexpr float kStewardZoomDefault = 26.0f;
+inline constexpr float kStewardZoomMin = 13.0f, kStewardZoomMax = 54.0f;
+inline constexpr float kStewardPickAcross = 0.62f, kStewardPickDepth = 0.72f, kStewardFloorProbe_m = 2.0f;
+Vec3 steward_view_ground_point(float px, float py, int width_px, int height_px, const Vec3& focus, float zoom,
+                               const ProcgenLayout* layout);
 
 }  // namespace tw
