@@ -1,5 +1,7 @@
 #include "client/input/gameplay_chords.h"
 
+#include <cmath>
+
 namespace tw::input {
 
 namespace {
@@ -178,6 +180,25 @@ GameplayChordEffects resolve_gameplay_chord(const Keymap& k, InputChord c, uint3
     const bool alt = x.alt_flag || x.pad_back_held || (mods & kModifierAlt) != 0;
     attack_actions(k, c, alt, x, alternation, e);
     world_actions(k, c, mods, x, e);
+    return e;
+}
+
+bool rune_stroke_input_active(bool parry_held, bool warrior, uint8_t weapon_kind) {
+    return parry_held && warrior && (weapon_kind == kWeaponSoulCenser || weapon_kind == kWeaponNecroStaff);
+}
+
+uint8_t rune_flick_stroke(float dx, float dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || std::hypot(dx, dy) <= kRuneFlickMinPt) return kRuneNone;
+    if (std::fabs(dx) >= std::fabs(dy)) return dx < 0.0f ? kRuneLeft : kRuneRight;
+    return dy < 0.0f ? kRuneUp : kRuneDown;
+}
+
+FixedKeyEffects resolve_fixed_gameplay_key(uint16_t key_code) {
+    FixedKeyEffects e;
+    if (key_code == kKeyCodeC || key_code == kKeyCodeK) e.war_cry = 1;
+    else if (key_code == kKeyCodeT) e.weapon_special = 1;
+    else if (key_code == kKeyCodeY) e.weapon_special = 2;
+    else if (key_code == kKeyCodeU) e.tool_action = 1;
     return e;
 }
 

@@ -100,6 +100,24 @@ inline constexpr uint8_t kFortressSiegeCleared = 1u << 1, kFortressSiege = 1u <<
 
 StewardToggle resolve_steward_toggle(const StewardToggleContext& x);
 
+// The rune stroke input: while parry is held with a rune weapon in hand
+// (Soul-Censer, Necromancer's Staff), a mouse flick, an arrow key or a wheel
+// notch sets one stroke direction.
+enum RuneStroke : uint8_t { kRuneNone = 0, kRuneUp = 1, kRuneDown = 2, kRuneLeft = 3, kRuneRight = 4 };
+inline constexpr float kRuneFlickMinPt = 16.0f;    // a move longer than this is a flick
+inline constexpr float kRuneFlickCooldownS = 0.16f;
+bool rune_stroke_input_active(bool parry_held, bool warrior, uint8_t weapon_kind);
+// The stroke of a pointer move (points; y grows downwards): the dominant
+// axis, ties to the horizontal; none for a move of 16 points or less.
+uint8_t rune_flick_stroke(float dx, float dy);
+
+// The gameplay keys outside the key map (a key that is not bound): C and K
+// the C/K flag, T and Y the weapon-special codes 1 and 2, U the U flag.
+struct FixedKeyEffects {
+    uint8_t war_cry = 0, weapon_special = 0, tool_action = 0;
+};
+FixedKeyEffects resolve_fixed_gameplay_key(uint16_t key_code);
+
 // `slash_alternation` is the gamepad's slash bit, kept by the caller for the run.
 GameplayChordEffects resolve_gameplay_chord(const Keymap& k, InputChord c, uint32_t modifiers,
                                             const GameplayChordContext& ctx, bool& slash_alternation);

@@ -39,6 +39,11 @@ inline constexpr InputChord pad_chord(uint16_t b) { return {InputDevice::Gamepad
 
 // Key codes of the key-name table that the input rules name.
 inline constexpr uint16_t kKeyCodeA = 1;
+inline constexpr uint16_t kKeyCodeC = 3;
+inline constexpr uint16_t kKeyCodeK = 11;
+inline constexpr uint16_t kKeyCodeT = 20;
+inline constexpr uint16_t kKeyCodeU = 21;
+inline constexpr uint16_t kKeyCodeY = 25;
 inline constexpr uint16_t kKeyCodeE = 5;
 inline constexpr uint16_t kKeyCodeG = 7;
 inline constexpr uint16_t kKeyCodeM = 13;

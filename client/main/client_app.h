@@ -10,6 +10,8 @@
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
+#include "client/interim/main/interim_support.h"
+#include "client/main/agent_endpoint.h"
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
@@ -246,6 +248,8 @@ struct ClientApp {
     bool physics_debug = false;
     bool vr_map = false;
     bool steward_view = false;
+    Vec3 steward_focus{};            // the point the overhead steward view looks at
+    float steward_zoom = 26.0f;      // 13..54
     bool rts_view = false;
     bool rattle_mode = false;
     bool callout_mode = false;
@@ -260,6 +264,7 @@ struct ClientApp {
     uint8_t combat_manual_subtab = 0;
     bool support_modal_open = false;
     bool support_second_window_open = false;
+    support::SupportDeskState support_desk;  // what opening the desk captured
     bool qa_hud = false;
     bool qa_inspector_open = false;
     bool qa_inspector_passthrough = false;

@@ -176,6 +176,7 @@ void gameplay(ClientApp& a, const app::Event& e) {
                 break;
             }
             route_pressed_chord(a, c, e.modifiers, any_gameplay_modal_open(a));
+            if (!any_gameplay_modal_open(a) && !a.keymap.matches_any_action(c)) unbound_gameplay_key(a, e.key_code);
             break;
         case app::EventType::MouseDown:
             if (!a.mouse_locked && a.session.welcomed && !any_gameplay_modal_open(a) && !a.touch_preview[0]) {
@@ -187,11 +188,16 @@ void gameplay(ClientApp& a, const app::Event& e) {
                                 any_gameplay_modal_open(a) || e.mouse_button != app::kMouseLeft);
             break;
         case app::EventType::MouseScroll:
+            if (a.mouse_locked && rune_wheel_notch(a, c)) break;
             record_chord(a, c, true);
             route_pressed_chord(a, c, e.modifiers, true);
             break;
         case app::EventType::MouseMove:
-            if (a.mouse_locked && !a.qa_act_drive) mouse_look(a, e);
+            if (a.mouse_locked && !a.qa_act_drive) {
+                const float scale = std::max(app::dpi_scale(), 1.0f);
+                rune_flick_move(a, e.mouse_dx / scale, e.mouse_dy / scale);
+                mouse_look(a, e);
+            }
             break;
         default: break;
     }

@@ -4,6 +4,7 @@
 #include "client/main/callbacks.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"
+#include "client/main/world_requests.h"
 #include "client/interim/main/interim_hud.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -207,6 +208,7 @@ int run_input_phase(ClientApp& a, double step_s) {
         scripted_controls(a.control_script, a.client_clock - a.welcomed_at_s, a.script_seconds, a.held, yaw);
         if (p.aim_initialised) p.aim_yaw = yaw;
     }
+    hand_off_pending_requests(a);
     const bool attack = a.held.attack_request != 0;
     const bool forward = a.held.forward && !a.held.input_blocked;
     const uint32_t first_seq = a.session.next_input_seq;

@@ -10,6 +10,9 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "client/input/touch_interact.h"
+#include "client/main/support_capture.h"
+#include "client/main/world_finders.h"
+#include "client/main/world_requests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,6 +195,13 @@ void toggle_support_modal(ClientApp& a) {
         relock_after_modal(a);
         return;
     }
+    // The desk opens on a snapshot of the moment the player asked for help.
+    support::SupportDeskState& desk = a.support_desk;
+    desk.diagnostics = capture_support_diagnostics(a);
+    desk.diagnostics_captured = true;
+    desk.capture_fresh = true;
+    desk.draft_timer_s = 0.0f;
+    ++desk.open_count;
     a.support_modal_open = true;
 }
 
@@ -442,6 +452,7 @@ void toggle_steward_view(ClientApp& a) {
             break;
         case input::StewardToggle::TurnOn:
             a.steward_view = true;
+            if (a.session.pred.valid) a.steward_focus = a.session.pred.state.pos;
             a.held_input.clear();
             sync_held_controls_from_keymap(a);
             a.mouse_locked = false;
@@ -460,6 +471,57 @@ bool handle_gameplay_chord_pressed(ClientApp& a, InputChord c, uint32_t mods) {
     apply_requests(a, e);
     if (e.toggle_steward_view) toggle_steward_view(a);
     return e.handled;
+}
+
+// ---- The rune stroke input and the keys outside the key map ----
+
+namespace {
+
+bool rune_input_active(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    return input::rune_stroke_input_active(a.held.parry, s.pred.valid,
+                                           s.pred.valid ? static_cast<uint8_t>(s.pred.state.main_weapon) : 0);
+}
+
+}  // namespace
+
+void rune_flick_move(ClientApp& a, float dx_pt, float dy_pt) {
+    if (!rune_input_active(a) || a.held.rune_flick_cooldown_s > 0.0f) return;
+    const uint8_t stroke = input::rune_flick_stroke(dx_pt, dy_pt);
+    if (stroke == input::kRuneNone) return;
+    a.requests.rune = stroke;
+    a.held.rune_flick_cooldown_s = input::kRuneFlickCooldownS;
+}
+
+void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
+    if (rune_input_active(a)) {
+        uint8_t stroke = input::kRuneNone;
+        if (app_key == app::kKeyUp) stroke = input::kRuneUp;
+        else if (app_key == app::kKeyDown) stroke = input::kRuneDown;
+        else if (app_key == app::kKeyLeft) stroke = input::kRuneLeft;
+        else if (app_key == app::kKeyRight) stroke = input::kRuneRight;
+        if (stroke != input::kRuneNone) {
+            a.requests.rune = stroke;
+            return;
+        }
+    }
+    const input::FixedKeyEffects f = input::resolve_fixed_gameplay_key(input::keycode_from_app(app_key));
+    if (f.war_cry != 0) a.held.war_cry = f.war_cry;
+    if (f.weapon_special != 0) a.held.weapon_special = f.weapon_special;
+    if (f.tool_action != 0) a.held.tool_action = f.tool_action;
+}
+
+bool rune_wheel_notch(ClientApp& a, InputChord wheel) {
+    if (!rune_input_active(a) || wheel.device != input::InputDevice::Wheel) return false;
+    // A wheel bound only to the overhead or the stab still counts as free.
+    for (size_t i = 0; i < input::kActionCount; ++i) {
+        const auto id = static_cast<GameActionId>(i);
+        if (id != GameActionId::AttackOverhead && id != GameActionId::AttackStab && a.keymap.bound_to(id, wheel)) {
+            return false;
+        }
+    }
+    a.requests.rune = wheel.code == input::kWheelUp ? input::kRuneUp : input::kRuneDown;
+    return true;
 }
 
 // ---- Window events of the input subsystem ----
@@ -530,36 +592,87 @@ constexpr float kPadMoveEpsilon = 0.0001f;
 
 constexpr float kPortStallReach_m = 3.25f;
 constexpr float kMerchantReach_m = 3.6f;
-// Combat phases in which the warrior cannot interact.
-constexpr uint8_t kNoInteractPhases[] = {11, 12, 20, 21};
-
-bool warrior_may_interact(const ClientSession& s) {
-    if (!s.pred.valid) return false;
-    const uint8_t p = cf::phase_u8(s.pred.state);
-    return std::find(std::begin(kNoInteractPhases), std::end(kNoInteractPhases), p) == std::end(kNoInteractPhases);
+InteractView interact_view(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    InteractView v;
+    v.snapshot = s.current.held ? &s.current.snapshot : nullptr;
+    v.self = s.pred.valid ? &s.pred.state : nullptr;
+    v.arena = a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
+    v.pocket_mode = a.pocket_mode;
+    v.welcomed = s.welcomed;
+    v.player_id = s.player_id;
+    return v;
 }
 
-// The places a tap can use that this client can tell on its own; the
-// interaction finders of the world (allies, familiars, doors, quest givers,
-// corpses, ships, vaults, war tables) come with the world interaction.
-input::TouchInteractPlace touch_interact_place(const ClientApp& a) {
+constexpr float kFamiliarSpotReach_m = 2.9f;
+constexpr Vec3 kFamiliarSpots[] = {{-47.5f, 0.8f, 45.5f}, {3.5f, 9.5f, 17.5f}};
+constexpr float kIslandTableReach_m = 4.2f;
+
+bool near_familiar_spot(const InteractView& v, const Vec3& p) {
+    if (v.pocket_mode || v.arena != ArenaId::GraveyardHub) return false;
+    for (const Vec3& spot : kFamiliarSpots) {
+        const Vec3 d = p - spot;
+        if (d.x * d.x + d.y * d.y + d.z * d.z <= kFamiliarSpotReach_m * kFamiliarSpotReach_m) return true;
+    }
+    return false;
+}
+
+// What the touch interact chain may use from where the warrior stands, and
+// the facts its messages carry.
+input::TouchInteractPlace touch_interact_place(const ClientApp& a, InteractFacts& facts) {
     input::TouchInteractPlace p;
-    const ClientSession& s = a.session;
+    const InteractView v = interact_view(a);
     p.account_panel_open = a.account_auth_open;
     p.station_panel_open = station_open(a);
-    p.may_interact = warrior_may_interact(s);
+    p.may_interact = interaction_allowed(v);
     if (!p.may_interact) return p;
-    const ArenaId arena = a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
-    const Vec3 pos = s.pred.state.pos;
-    p.at_war_table = cf::phase_u8(s.pred.state) == input::kMoveStateWarTable;
-    p.port_stall = is_near_port_exchange_stall(arena, pos, kPortStallReach_m);
-    p.sea_registrar = is_near_sea_registrar_table(arena, pos);
-    p.merchant = nearest_home_isle_merchant(arena, pos, false, kMerchantReach_m) != nullptr;
-    p.lift = is_near_megadungeon_lift(arena, pos);
-    p.blood_lever = is_near_megadungeon_blood_lever(arena, pos);
-    p.account_altar = is_near_account_altar(arena, pos);
-    LoadoutId rack{};
-    p.loadout_rack = nearest_crypt_loadout_rack(arena, pos, rack);
+    const CombatantState& self = *v.self;
+    const Vec3 world = interact_world_pos(v);
+    const Vec3 pos = self.pos;  // the fixed stations take the stored position
+    p.downed_ally = find_nearby_downed_ally(v) != nullptr;
+    StarterFamiliarAnchor anchor;
+    bool door_open = false;
+    p.familiar_mount_or_door = find_nearby_starter_familiar(v, anchor, nullptr) || is_near_interactable_mount(v) ||
+                               find_nearby_action_door(v, door_open);
+    p.ship_or_familiar_spot = near_familiar_spot(v, world);
+    const ShipState* own_ship = v.snapshot != nullptr ? find_ship(&v.snapshot->ships, cf::ship_id(self)) : nullptr;
+    const bool own_ship_flag = own_ship != nullptr && own_ship->owner_id == a.session.player_id;
+    HearthBindKind bind{};
+    bool bindable = false;
+    const std::vector<ShipState> no_ships;
+    p.ship_or_vault = static_cast<uint8_t>(resolve_ship_or_vault_interact(
+        v.arena, self, world, v.snapshot != nullptr ? &v.snapshot->ships : &no_ships, a.session.player_id,
+        own_ship_flag, &bind, &bindable, nullptr));
+    facts.vault_bindable = bindable;
+    facts.vault_bind_kind = static_cast<uint8_t>(bind);
+    p.at_war_table = cf::phase_u8(self) == input::kMoveStateWarTable;
+    const bool island = v.snapshot != nullptr && v.snapshot->has_personal_island != 0;
+    const std::vector<IslandBuildingNet> none;
+    const std::vector<IslandBuildingNet>& buildings = island ? v.snapshot->personal_island.buildings : none;
+    p.near_war_table = island && is_near_constructed_war_room_table(v.arena, world, buildings, nullptr, kIslandTableReach_m);
+    p.command_point = !v.pocket_mode && v.welcomed &&
+                      (v.arena == ArenaId::GuildFortress || v.arena == ArenaId::PersonalIsland) &&
+                      near_island_command_point(v, world);
+    p.auction_house =
+        island && is_near_constructed_island_auction_house(v.arena, world, buildings, nullptr, kIslandTableReach_m);
+    p.port_stall = is_near_port_exchange_stall(v.arena, pos, kPortStallReach_m);
+    p.sea_registrar = is_near_sea_registrar_table(v.arena, pos);
+    if (const CombatantState* npc = find_nearby_quest_npc(v, world)) {
+        p.quest_npc = true;
+        facts.quest_npc_id = npc->entity_id;
+    }
+    if (const LootCorpseSummaryNet* corpse = find_nearby_loot_corpse(v, world)) {
+        p.loot_corpse = true;
+        facts.corpse_id = corpse->container_id;
+        facts.take_all = a.auto_loot != a.sprint_held;
+    }
+    p.merchant = nearest_home_isle_merchant(v.arena, pos, false, kMerchantReach_m) != nullptr;
+    p.lift = is_near_megadungeon_lift(v.arena, pos);
+    p.blood_lever = is_near_megadungeon_blood_lever(v.arena, pos);
+    p.account_altar = is_near_account_altar(v.arena, pos);
+    LoadoutId rack = 1;
+    p.loadout_rack = nearest_crypt_loadout_rack(v.arena, pos, rack);
+    facts.rack_loadout = static_cast<uint8_t>(rack);
     return p;
 }
 
@@ -571,9 +684,32 @@ void open_station(ClientApp& a, bool ClientApp::*window) {
     set_mouse_lock(false);
 }
 
+const ImVec4 kFeedIslandSiege{1.0f, 0.34f, 0.28f, 1.0f};
+constexpr const char* kIslandSiegeLine = "Under Siege! Reach the War-Room Command Table [E] to issue RTS orders";
+
+void set_steward_view(ClientApp& a, bool on) {
+    a.steward_view = on;
+    if (!on) {
+        set_mouse_lock(true);
+        return;
+    }
+    a.steward_focus = interact_world_pos(interact_view(a));
+    release_all_input(a);
+    a.mouse_locked = false;
+    if (!a.qa_act_drive) app::lock_mouse(false);
+}
+
+bool fortress_besieged(const ClientApp& a) {
+    const uint8_t f = a.session.current.snapshot.fortress_flags;
+    return (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
+}
+
 void run_touch_interact(ClientApp& a) {
     using input::TouchInteract;
-    switch (input::resolve_touch_interact(touch_interact_place(a))) {
+    InteractFacts facts;
+    const TouchInteract outcome = input::resolve_touch_interact(touch_interact_place(a, facts));
+    send_interact_messages(a.session, plan_touch_interact_messages(static_cast<uint8_t>(outcome), facts));
+    switch (outcome) {
         case TouchInteract::CloseAccountPanel: set_account_auth_open(a, false); break;
         case TouchInteract::CloseStations:
             close_station_panels(a);
@@ -584,16 +720,31 @@ void run_touch_interact(ClientApp& a) {
                 set_mouse_lock(false);
             }
             break;
+        case TouchInteract::ArmourStand:
+        case TouchInteract::VaultChest: open_command_tome(kTomeTabCharacter); break;
+        case TouchInteract::ReleaseCommand: set_steward_view(a, false); break;
+        case TouchInteract::TakeCommand: set_steward_view(a, true); break;
+        case TouchInteract::CommandPoint:
+            if (session_current_arena(a.session) == ArenaId::GuildFortress && fortress_besieged(a)) {
+                push_feed(a, kIslandSiegeLine, kFeedIslandSiege);
+            } else {
+                set_steward_view(a, !a.steward_view);
+            }
+            break;
         case TouchInteract::PortExchange:
         case TouchInteract::IslandAuctionHouse: open_station(a, &ClientApp::auction_house_open); break;
         case TouchInteract::SeaRegistrar: open_station(a, &ClientApp::sea_registrar_open); break;
         case TouchInteract::Merchant: open_station(a, &ClientApp::merchant_open); break;
         case TouchInteract::Lift: open_station(a, &ClientApp::stratum_lift_open); break;
         case TouchInteract::AccountAltar: set_account_auth_open(a, true); break;
+        case TouchInteract::LoadoutRack:
+            a.held.loadout_request = facts.rack_loadout;
+            a.loadout_id = facts.rack_loadout;
+            break;
         case TouchInteract::InteractInput:
         case TouchInteract::QuestNpc:
         case TouchInteract::LootCorpse: a.held.interact_press = 1; break;
-        default: break;  // the requests of these places come with the world interaction
+        default: break;  // the blood lever's tuning message is the admin subsystem's
     }
 }
 
@@ -771,19 +922,21 @@ void run_step(const std::string& action) {
 
 void report_state(const ClientApp& a, const std::string& after) {
     float px = 0, pz = 0;
-    int phase = -1;
+    int phase = -1, sheathed = -1, weapon = -1;
     for (const CombatantState& c : a.session.current.snapshot.combatants) {
         if (c.entity_id == a.session.entity_id && a.session.current.held) {
             px = c.pos.x;
             pz = c.pos.z;
             phase = cf::phase_u8(c);
+            sheathed = cf::weapons_sheathed(c);
+            weapon = static_cast<int>(c.main_weapon);
         }
     }
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
-                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d\n",
+                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d\n",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
-                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase);
+                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon);
     std::fflush(stdout);
 }
 

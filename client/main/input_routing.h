@@ -66,6 +66,15 @@ bool submit_account_pairing(ClientApp& a);
 // input guard count down, the touch controller and the gamepad are read.
 void run_device_input_phase(ClientApp& a, double step_s);
 
+// The rune stroke input and the keys outside the key map (gameplay routing):
+// a captured pointer's flick sets a stroke and starts the flick cooldown; an
+// unbound arrow key sets its stroke, an unbound C, K, T, Y or U its one-shot;
+// an unbound wheel notch sets stroke 1 (up) or 2 (down) and is then no chord
+// (true).
+void rune_flick_move(ClientApp& a, float dx_pt, float dy_pt);
+void unbound_gameplay_key(ClientApp& a, int32_t app_key);
+bool rune_wheel_notch(ClientApp& a, input::InputChord wheel);
+
 // Event routing's share: records a chord (held or released) and re-derives
 // the held controls.
 void record_chord(ClientApp& a, input::InputChord c, bool down);

@@ -22,6 +22,34 @@ constexpr float kStickDeadZone = 1e-4f;
 
 float axis(bool plus, bool minus) { return (plus ? 1.0f : 0.0f) - (minus ? 1.0f : 0.0f); }
 
+// Step 5: the one-shot requests in the message's field order; the chart
+// target travels with every message.
+void copy_one_shots(const ClientSession& s, const HeldControls& h, ClientInputMsg& m) {
+    m.attack = h.attack_request;
+    m.parry = h.parry_press;
+    m.feint = h.feint;
+    m.kick = h.kick;
+    m.*kInputWarCry = h.war_cry;
+    m.loadout_switch = h.loadout_request < kLoadoutCount ? h.loadout_request : kNoLoadoutRequest;
+    m.interact = h.interact_press;
+    m.*kInputChartTarget = h.chart_target;
+    m.anchor = h.anchor_toggle;
+    m.sail_step = h.sail_step;
+    m.weapon_action = h.weapon_special;
+    m.*kInputToolAction = h.tool_action;
+    m.callout_kind = h.callout;
+    m.callout_target = h.callout != 0 ? h.callout_target : 0;
+    m.*kInputOffhandGuard =
+        h.parry && s.pred.valid && effective_offhand(s.pred.state) != kNoOffhand ? 1 : 0;
+    m.rune_stroke = h.rune_stroke;
+    m.*kInputHearth = h.hearth;
+    m.*kInputGrappleToggle = h.grapple;
+    m.hotbar_slot = h.hotbar_slot < kHotbarSlotCount ? h.hotbar_slot : kNoHotbarSlot;
+    m.*kInputHotbarUse = h.hotbar_use != 0 || m.hotbar_slot != kNoHotbarSlot ? 1 : 0;
+    m.*kInputSheatheToggle = h.sheathe_toggle;
+    m.*kInputSummonMount = h.summon_mount;
+}
+
 void build_message(const ClientSession& s, const HeldControls& h, ClientInputMsg& m) {
     m = ClientInputMsg{};
     m.region_id = s.region_id;
@@ -34,13 +62,7 @@ void build_message(const ClientSession& s, const HeldControls& h, ClientInputMsg
             m.move_right = std::clamp(m.move_right + (std::isfinite(h.stick_x) ? h.stick_x : 0.0f), -1.0f, 1.0f);
             m.move_forward = std::clamp(m.move_forward + (std::isfinite(h.stick_y) ? h.stick_y : 0.0f), -1.0f, 1.0f);
         }
-        m.attack = h.attack_request;
-        m.parry = h.parry_press;
-        m.feint = h.feint;
-        m.kick = h.kick;
-        m.interact = h.interact_press;
-        m.hotbar_slot = h.hotbar_slot < kHotbarSlotCount ? h.hotbar_slot : kNoHotbarSlot;
-        m.aux_flag_a = h.sheathe_toggle;  // the sheathe byte as the server reads it
+        copy_one_shots(s, h, m);
         uint16_t b = 0;
         if (h.sprint) b |= kButtonSprint;
         if (h.crouch) b |= kButtonCrouch;
@@ -57,8 +79,13 @@ void build_message(const ClientSession& s, const HeldControls& h, ClientInputMsg
 void clear_one_shots(HeldControls& h) {
     h.attack_request = 0;
     h.parry_press = h.feint = h.kick = h.interact_press = 0;
+    h.war_cry = h.anchor_toggle = h.sail_step = h.weapon_special = h.tool_action = 0;
+    h.callout = 0;
+    h.callout_target = 0;
+    h.rune_stroke = h.hearth = h.grapple = h.hotbar_use = 0;
+    h.sheathe_toggle = h.summon_mount = 0;
+    h.loadout_request = kNoLoadoutRequest;
     h.hotbar_slot = kNoHotbarSlot;
-    h.sheathe_toggle = 0;
 }
 
 // The world-frame yaw of the tick: the aim plus the heading of the ship stood on.
@@ -206,7 +233,7 @@ void note_sheathed_attempt(ClientSession& s, const ClientInputMsg& m) {
     LocalCueTimers& t = s.cue_timers;
     t.sheathed_hint_s = std::max(t.sheathed_hint_s - kPredictDt, 0.0f);
     if (!s.pred.valid || cf::weapons_sheathed(s.pred.state) == 0) return;
-    if (m.aux_flag_a != 0 || m.hotbar_slot < kHotbarSlotCount) return;
+    if (m.*kInputSheatheToggle != 0 || m.*kInputHotbarUse != 0) return;
     if (m.attack != 0 || m.parry != 0) t.sheathed_hint_s = kSheathedHintS;
 }
 
@@ -216,6 +243,7 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
     ClientInputMsg m;
     build_message(s, held, m);
     ++s.next_input_seq;
+    held.rune_flick_cooldown_s = std::max(held.rune_flick_cooldown_s - kPredictDt, 0.0f);
     apply_agent_autopilot(s, m);
     apply_agent_timers(s, m);
     note_sheathed_attempt(s, m);

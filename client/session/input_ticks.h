@@ -45,6 +45,7 @@ inline constexpr int kHapticGrappleFriction = 6;
 inline constexpr int kGrappleLineBrakeValue = 4;
 inline constexpr uint8_t kItemCategoryWeapon = 1;
 inline constexpr uint8_t kNoHotbarSlot = 255;
+inline constexpr uint8_t kNoLoadoutRequest = 255;
 
 // What the input layer holds this frame, and its one-shot requests.
 struct HeldControls {
@@ -57,8 +58,25 @@ struct HeldControls {
     // One-shot requests, consumed by the next built message.
     uint8_t attack_request = 0;            // 0 none, 1-5 the attack kinds
     uint8_t parry_press = 0, feint = 0, kick = 0, interact_press = 0;
+    uint8_t war_cry = 0;                   // the C/K flag
+    uint8_t loadout_request = kNoLoadoutRequest;  // 0-4
+    uint8_t anchor_toggle = 0;
+    uint8_t sail_step = 0;                 // 1 raise, 255 lower
+    uint8_t weapon_special = 0;            // 1, 2 (T, Y), 4 weapon special, 6 skull oil
+    uint8_t tool_action = 0;               // the U flag
+    uint8_t callout = 0;                   // tactical callout 1-4
+    uint64_t callout_target = 0;           // the entity the callout names
+    uint8_t rune_stroke = 0;               // 1-4 a stroke, 5 clears the strokes
+    uint8_t hearth = 0, grapple = 0;
+    uint8_t hotbar_use = 0;                // also raised by a hotbar slot of 0-8
     uint8_t hotbar_slot = kNoHotbarSlot;   // 0-8: take up that hotbar entry
-    uint8_t sheathe_toggle = 0;
+    uint8_t sheathe_toggle = 0, summon_mount = 0;
+    // Kept across messages: the sea chart's destination (0 none, 1-7), sent
+    // until another is picked.
+    uint8_t chart_target = 0;
+    // Seconds before a mouse flick may set another rune stroke; the ticks
+    // count it down.
+    float rune_flick_cooldown_s = 0.0f;
 };
 
 // Moves the accumulator by the clamped frame step and runs the due ticks (at

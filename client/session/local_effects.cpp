@@ -177,7 +177,7 @@ void QaInputRing::record(const ClientInputMsg& m, uint32_t snapshot_tick) {
     e.attack = m.attack;
     e.flags = static_cast<uint8_t>((m.parry != 0 ? kQaFlagParry : 0) | (m.feint != 0 ? kQaFlagFeint : 0) |
                                    (m.kick != 0 ? kQaFlagKick : 0) | (m.interact != 0 ? kQaFlagInteract : 0) |
-                                   (m.aux_trigger_b != 0 ? kQaFlagHearth : 0));
+                                   (m.*kInputHearth != 0 ? kQaFlagHearth : 0));
     write_index = (write_index + 1) % kQaInputRingSize;
     if (count < kQaInputRingSize) ++count;
 }

@@ -13,6 +13,7 @@ namespace tw {
 // reduces or checks them first.
 // Off-hand: 0 none, 1 and 2 shields, 3 grimoire, 4 soul lantern.
 using OffhandKind = uint8_t;
+constexpr OffhandKind kNoOffhand = 0;
 
 constexpr WeaponKind kWeaponArmingSword = 0;
 constexpr WeaponKind kWeaponZweihander = 1;

@@ -33,14 +33,14 @@ CombatInput combat_input_from_message(const ClientInputMsg& m) {
     in.parry_request = m.parry;
     in.feint_request = m.feint;
     in.kick_request = m.kick;
-    in.gesture_request = m.aux_trigger_a;
+    in.gesture_request = m.*kInputWarCry;
     in.class_request = m.loadout_switch;
     in.action_code = m.weapon_action;
     in.rune_stroke = m.rune_stroke;
-    in.hearth_request = m.aux_trigger_b;
-    in.grapple_hold = m.aux_trigger_d;
+    in.hearth_request = m.*kInputHearth;
+    in.grapple_hold = m.*kInputGrappleToggle;
     in.hotbar_switch = m.hotbar_slot <= 8 ? 1 : 0;
-    in.sheathe_toggle = m.aux_flag_a;
+    in.sheathe_toggle = m.*kInputSheatheToggle;
     in.hands_tracked = m.hands_present != 0 ? 1 : 0;
     in.grip = in.hands_tracked != 0 ? finite_unit(m.hand2_grip) : 0.0f;
     if (in.hands_tracked != 0) {

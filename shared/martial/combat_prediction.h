@@ -51,9 +51,9 @@ struct PredictedDriverState {
 };
 
 // Which message field feeds which input: move_right/move_forward the stick,
-// attack (mod 6), parry, feint, kick; aux_trigger_a the gesture, loadout_switch
-// the class request, weapon_action the action code, rune_stroke, aux_trigger_b
-// the hearth key, aux_trigger_d the grapple key, aux_flag_a the sheathe toggle,
+// attack (mod 6), parry, feint, kick; the war-cry byte the gesture, loadout_switch
+// the class request, weapon_action the action code, rune_stroke, the hearth
+// byte, the grapple-toggle byte the grapple key, the sheathe-toggle byte,
 // a hotbar_slot of 0-8 a hotbar switch, the second hand's grip the tracked grip.
 CombatInput combat_input_from_message(const ClientInputMsg& msg);
 

@@ -105,6 +105,21 @@ struct ClientInputMsg {
     float hand_aux = -1.0f;       // 0..1, -1 unused
 };
 
+// What the message's general-purpose bytes carry, by wire position. The
+// client writes, and the server's intake and the shared combat prediction
+// read, each byte through these names only, so that the two sides cannot
+// drift apart. Use: `m.*kInputSheatheToggle`.
+using ClientInputByte = uint8_t ClientInputMsg::*;
+inline constexpr ClientInputByte kInputWarCry = &ClientInputMsg::aux_trigger_a;       // the C/K flag; the gesture
+inline constexpr ClientInputByte kInputChartTarget = &ClientInputMsg::aux_trigger_b;  // sea-chart destination 1-7, sent every tick
+inline constexpr ClientInputByte kInputToolAction = &ClientInputMsg::aux_trigger_d;   // the U flag: 1 douse, 2 refill or harvest
+inline constexpr ClientInputByte kInputOffhandGuard = &ClientInputMsg::aux_state_a;   // parry held with an off-hand
+inline constexpr ClientInputByte kInputHearth = &ClientInputMsg::aux_state_b;         // sack-hearth recall
+inline constexpr ClientInputByte kInputGrappleToggle = &ClientInputMsg::aux_flag_a;
+inline constexpr ClientInputByte kInputHotbarUse = &ClientInputMsg::aux_flag_b;       // use (or drop) the hotbar entry
+inline constexpr ClientInputByte kInputSheatheToggle = &ClientInputMsg::aux_flag_c;
+inline constexpr ClientInputByte kInputSummonMount = &ClientInputMsg::aux_flag_d;
+
 constexpr size_t kClientInputBytes = 72;          // without the hand block
 constexpr size_t kClientInputWithHandsBytes = 132;
 constexpr size_t kClientInputMinBytes = 63;       // header and fields up to callout_target

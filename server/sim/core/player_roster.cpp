@@ -55,17 +55,14 @@ float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
 float clamp_unit(float v) { return std::clamp(finite_or_zero(v), -1.0f, 1.0f); }
 Vec3 finite_vec(const Vec3& v) { return Vec3{finite_or_zero(v.x), finite_or_zero(v.y), finite_or_zero(v.z)}; }
 
-// The message's bytes under the intake's names. Interim mapping of the
-// fields the message has no named member for (after the order of the rule's
-// field list and of combat_input_from_message): war_cry aux_trigger_a, hearth
-// aux_trigger_b, grapple_toggle aux_trigger_d, tool_action aux_state_a,
-// sheathe_toggle aux_flag_a, drop aux_flag_b, summon_mount aux_flag_c.
+// The message's bytes under the intake's names (the wire positions are named
+// once, beside the message).
 struct IntakeFields {
     uint8_t war_cry, hearth, grapple_toggle, tool_action, sheathe_toggle, drop, summon_mount;
 };
 IntakeFields intake_fields(const ClientInputMsg& m) {
-    return IntakeFields{m.aux_trigger_a, m.aux_trigger_b, m.aux_trigger_d, m.aux_state_a,
-                        m.aux_flag_a,    m.aux_flag_b,    m.aux_flag_c};
+    return IntakeFields{m.*kInputWarCry,        m.*kInputHearth,  m.*kInputGrappleToggle, m.*kInputToolAction,
+                        m.*kInputSheatheToggle, m.*kInputHotbarUse, m.*kInputSummonMount};
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 #include "client/input/gameplay_chords.h"
+#include "client/input/held_input.h"
+#include "client/platform/app.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +140,48 @@ TEST(StewardToggle, IslandSiegeAndPocketRules) {
     x.pocket_mode = false;
     x.arena = kArenaGraveyardHub;
     EXPECT_EQ(resolve_steward_toggle(x), StewardToggle::Refused);
+}
+
+}  // namespace
+}  // namespace tw::input
+
+namespace tw::input {
+namespace {
+
+TEST(RuneStrokeInput, FlickDirectionsAndTheSixteenPointThreshold) {
+    struct Case {
+        float dx, dy;
+        uint8_t want;
+    };
+    for (const Case& c : std::initializer_list<Case>{{-20, 0, kRuneLeft},
+                                                      {20, 5, kRuneRight},
+                                                      {3, -20, kRuneUp},
+                                                      {-3, 20, kRuneDown},
+                                                      {15, 15, kRuneRight},  // a tie goes to the horizontal
+                                                      {-15, 15, kRuneLeft},
+                                                      {16, 0, kRuneNone},     // 16 points is no flick
+                                                      {0, -16.01f, kRuneUp},
+                                                      {11, 11, kRuneNone},
+                                                      {std::nanf(""), 40, kRuneNone}}) {
+        EXPECT_EQ(rune_flick_stroke(c.dx, c.dy), c.want) << c.dx << "," << c.dy;
+    }
+    EXPECT_TRUE(rune_stroke_input_active(true, true, kWeaponSoulCenser));
+    EXPECT_TRUE(rune_stroke_input_active(true, true, kWeaponNecroStaff));
+    EXPECT_FALSE(rune_stroke_input_active(false, true, kWeaponSoulCenser));
+    EXPECT_FALSE(rune_stroke_input_active(true, false, kWeaponSoulCenser));
+    EXPECT_FALSE(rune_stroke_input_active(true, true, kWeaponElementalStaff));
+}
+
+TEST(FixedGameplayKeys, CKTYAndU) {
+    EXPECT_EQ(resolve_fixed_gameplay_key(kKeyCodeC).war_cry, 1);
+    EXPECT_EQ(resolve_fixed_gameplay_key(kKeyCodeK).war_cry, 1);
+    EXPECT_EQ(resolve_fixed_gameplay_key(kKeyCodeT).weapon_special, 1);
+    EXPECT_EQ(resolve_fixed_gameplay_key(kKeyCodeY).weapon_special, 2);
+    EXPECT_EQ(resolve_fixed_gameplay_key(kKeyCodeU).tool_action, 1);
+    const FixedKeyEffects none = resolve_fixed_gameplay_key(kKeyCodeA);
+    EXPECT_EQ(none.war_cry + none.weapon_special + none.tool_action, 0);
+    EXPECT_EQ(keycode_from_app(app::kKeyA + 2), kKeyCodeC);  // the window's letters run from A
+    EXPECT_EQ(keycode_from_app(app::kKeyA + 24), kKeyCodeY);
 }
 
 }  // namespace

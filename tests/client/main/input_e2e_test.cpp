@@ -1,8 +1,9 @@
 // End-to-end: the real tarnwick_client under a virtual X server joins a real
 // tarnwick_server; window events queued through SDL's event queue (the
 // TW_INPUT_SCRIPT hook) hold forward, attack with a click and open and close
-// the windows with F1, I, M and Escape. The server's own snapshots show the
-// warrior walking while forward is held.
+// the windows with F1, I, M and Escape, sheathe with X and take up a hotbar
+// weapon with 5. The server's own snapshots show the warrior walking while
+// forward is held, the weapons sheathed and the hotbar weapon drawn.
 #include "client_run.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string script =
         "30:click;40:key_down:W;160:key_up:W;180:click;200:key:F1;215:key:I;230:key:F1;245:key:F1;260:key:I;"
-        "275:key:Escape;290:key:M;305:key:Escape;320:key:Escape;335:key:Escape";
+        "275:key:Escape;290:key:M;305:key:Escape;320:key:Escape;335:key:Escape;350:key:X;380:key:5;410:wait";
     const test::RunResult r =
         test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "600",
                           "--target-fps", "60"},
@@ -57,14 +58,14 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto reports = script_reports(r.out);
-    ASSERT_EQ(reports.size(), 15u) << r.out;  // one per step and the closing line
+    ASSERT_EQ(reports.size(), 18u) << r.out;  // one per step and the closing line
     auto at = [&](size_t i, const char* key) { return reports[i].count(key) ? reports[i].at(key) : std::string("?"); };
     // The click captures the pointer; W then holds forward.
     EXPECT_EQ(at(0, "locked"), "1") << r.out;
     EXPECT_EQ(at(1, "after"), "key_down:W");
     EXPECT_EQ(at(1, "forward"), "1") << r.out;
     // The input message sent right after the press carried forward ...
-    EXPECT_EQ(at(14, "forward_first_seq"), at(1, "next_seq")) << r.out;
+    EXPECT_EQ(at(17, "forward_first_seq"), at(1, "next_seq")) << r.out;
     // ... and the server walked the warrior for the two seconds it was held.
     const double dx = std::atof(at(2, "pos_x").c_str()) - std::atof(at(1, "pos_x").c_str());
     const double dz = std::atof(at(2, "pos_z").c_str()) - std::atof(at(1, "pos_z").c_str());
@@ -72,7 +73,7 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     EXPECT_EQ(at(2, "forward"), "0");
     // A click with the pointer captured is a slash, carried by an input message.
     EXPECT_EQ(at(3, "attack_request"), "1") << r.out;
-    EXPECT_GE(std::atoi(at(14, "attacks_sent").c_str()), 1) << r.out;
+    EXPECT_GE(std::atoi(at(17, "attacks_sent").c_str()), 1) << r.out;
     // The server started the swing: its snapshot shows the warrior out of
     // the ready phase (0) a third of a second later, and ready before the click.
     EXPECT_EQ(at(3, "phase"), "0") << r.out;
@@ -95,6 +96,17 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     // Closing a window hands the pointer back to the game.
     EXPECT_EQ(at(7, "locked"), "1") << r.out;
     EXPECT_EQ(at(4, "locked"), "0") << r.out;
+    // X (ToggleSheathe) reaches the server as the sheathe byte: the server's
+    // snapshot a half second later shows the drawn weapons sheathed.
+    EXPECT_EQ(at(13, "sheathed"), "0") << r.out;
+    EXPECT_EQ(at(14, "after"), "key:X");
+    EXPECT_EQ(at(15, "sheathed"), "1") << r.out;
+    // 5 uses hotbar entry 4 (the default hotbar's skirmish shortbow): the
+    // server takes it up and draws it.
+    EXPECT_EQ(at(15, "after"), "key:5");
+    EXPECT_NE(at(15, "weapon"), "13") << r.out;
+    EXPECT_EQ(at(16, "weapon"), "13") << r.out;
+    EXPECT_EQ(at(16, "sheathed"), "0") << r.out;
 }
 
 }  // namespace

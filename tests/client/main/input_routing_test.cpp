@@ -77,6 +77,35 @@ TEST_F(InputRouting, EscapeAndThePadMenuCloseOneWindowAtATime) {
     EXPECT_FALSE(escape_close_step(a));
 }
 
+TEST_F(InputRouting, RuneFlicksWaitForTheCooldownAndNeedTheRuneInput) {
+    ClientApp& a = g_app;
+    a.requests = PendingInputRequests{};
+    a.session.pred.valid = true;
+    a.session.pred.state.main_weapon = input::kWeaponSoulCenser;
+    rune_flick_move(a, -30.0f, 0.0f);
+    EXPECT_EQ(a.requests.rune, 0) << "parry is not held";
+    a.held.parry = true;
+    rune_flick_move(a, -30.0f, 0.0f);
+    EXPECT_EQ(a.requests.rune, input::kRuneLeft);
+    EXPECT_EQ(a.held.rune_flick_cooldown_s, input::kRuneFlickCooldownS);
+    rune_flick_move(a, 0.0f, 30.0f);
+    EXPECT_EQ(a.requests.rune, input::kRuneLeft) << "a flick inside the cooldown is ignored";
+    a.held.rune_flick_cooldown_s = 0.0f;
+    rune_flick_move(a, 0.0f, 30.0f);
+    EXPECT_EQ(a.requests.rune, input::kRuneDown);
+    // Unbound arrows set strokes too; unbound letters their one-shots.
+    unbound_gameplay_key(a, app::kKeyUp);
+    EXPECT_EQ(a.requests.rune, input::kRuneUp);
+    EXPECT_TRUE(rune_wheel_notch(a, input::wheel_chord(input::kWheelDown)));
+    EXPECT_EQ(a.requests.rune, input::kRuneDown);
+    a.held.parry = false;
+    EXPECT_FALSE(rune_wheel_notch(a, input::wheel_chord(input::kWheelDown)));
+    unbound_gameplay_key(a, app::kKeyA + 20);  // U
+    EXPECT_EQ(a.held.tool_action, 1);
+    a.session.pred.valid = false;
+    a.requests = PendingInputRequests{};
+}
+
 TEST_F(InputRouting, TouchButtonsBecomeRequestsOnTheNextFrame) {
     ClientApp& a = g_app;
     const MobileHudLayout L = compute_mobile_hud_layout(0, 0, a.safe_area);  // no window: the smallest layout

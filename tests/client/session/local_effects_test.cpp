@@ -155,7 +155,7 @@ TEST(QaInputRing, KeepsTheNewest900Ticks) {
     for (uint32_t i = 1; i <= 901; ++i) {
         m.seq = i;
         m.parry = i == 901 ? 1 : 0;
-        m.aux_trigger_b = i == 901 ? 1 : 0;
+        m.*kInputHearth = i == 901 ? 1 : 0;
         r.record(m, 1000 + i);
     }
     EXPECT_EQ(r.count, kQaInputRingSize);

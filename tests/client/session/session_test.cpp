@@ -370,5 +370,83 @@ TEST(InputTicks, MessageFromHeldControlsAndTheRecordedAim) {
     EXPECT_EQ(n.s.history[2].input.buttons, kButtonTyping);
 }
 
+// Each one-shot request is carried in its own wire byte by one message and
+// then cleared; the sea-chart target travels with every message.
+TEST(InputTicks, OneShotsReachTheirWireBytesOnce) {
+    struct Case {
+        const char* name;
+        uint8_t HeldControls::*held;
+        ClientInputByte field;
+    };
+    const Case cases[] = {
+        {"C/K flag", &HeldControls::war_cry, kInputWarCry},
+        {"U flag", &HeldControls::tool_action, kInputToolAction},
+        {"hearth", &HeldControls::hearth, kInputHearth},
+        {"grapple", &HeldControls::grapple, kInputGrappleToggle},
+        {"hotbar use", &HeldControls::hotbar_use, kInputHotbarUse},
+        {"sheathe", &HeldControls::sheathe_toggle, kInputSheatheToggle},
+        {"summon mount", &HeldControls::summon_mount, kInputSummonMount},
+        {"anchor", &HeldControls::anchor_toggle, &ClientInputMsg::anchor},
+        {"rune", &HeldControls::rune_stroke, &ClientInputMsg::rune_stroke},
+        {"special", &HeldControls::weapon_special, &ClientInputMsg::weapon_action},
+        {"sail step", &HeldControls::sail_step, &ClientInputMsg::sail_step},
+    };
+    const ClientInputByte all[] = {kInputWarCry,        kInputToolAction,   kInputHearth,
+                                   kInputGrappleToggle, kInputHotbarUse,    kInputSheatheToggle,
+                                   kInputSummonMount,   kInputOffhandGuard, &ClientInputMsg::anchor,
+                                   &ClientInputMsg::rune_stroke, &ClientInputMsg::weapon_action,
+                                   &ClientInputMsg::sail_step};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputSession n;
+        HeldControls held;
+        held.chart_target = 6;
+        held.*c.held = 4;
+        run_one_input_tick(n.s, held);
+        run_one_input_tick(n.s, held);
+        const ClientInputMsg& first = n.s.history[1].input;
+        const ClientInputMsg& second = n.s.history[2].input;
+        const uint8_t want = c.field == kInputHotbarUse ? 1 : 4;
+        for (ClientInputByte f : all) EXPECT_EQ(first.*f, f == c.field ? want : 0);
+        for (ClientInputByte f : all) EXPECT_EQ(second.*f, 0);
+        EXPECT_EQ(first.*kInputChartTarget, 6);
+        EXPECT_EQ(second.*kInputChartTarget, 6);
+        EXPECT_EQ(first.hotbar_slot, kNoHotbarSlot);
+    }
+    // A hotbar slot is a hotbar use; a callout carries its target once.
+    InputSession n;
+    HeldControls held;
+    held.hotbar_slot = 4;
+    held.callout = 2;
+    held.callout_target = 77;
+    held.loadout_request = 3;
+    run_one_input_tick(n.s, held);
+    run_one_input_tick(n.s, held);
+    const ClientInputMsg& m = n.s.history[1].input;
+    EXPECT_EQ(m.hotbar_slot, 4);
+    EXPECT_EQ(m.*kInputHotbarUse, 1);
+    EXPECT_EQ(m.callout_kind, 2);
+    EXPECT_EQ(m.callout_target, 77u);
+    EXPECT_EQ(m.loadout_switch, 3);
+    const ClientInputMsg& m2 = n.s.history[2].input;
+    EXPECT_EQ(m2.hotbar_slot, kNoHotbarSlot);
+    EXPECT_EQ(m2.*kInputHotbarUse, 0);
+    EXPECT_EQ(m2.callout_kind, 0);
+    EXPECT_EQ(m2.callout_target, 0u);
+    EXPECT_EQ(m2.loadout_switch, kNoLoadoutRequest);
+}
+
+TEST(InputTicks, TheRuneFlickCooldownRunsDownWithTheTicks) {
+    InputSession n;
+    HeldControls held;
+    held.rune_flick_cooldown_s = 0.16f;
+    for (int i = 0; i < 9; ++i) run_one_input_tick(n.s, held);
+    EXPECT_GT(held.rune_flick_cooldown_s, 0.0f);  // 9 ticks are 0.15 s
+    run_one_input_tick(n.s, held);
+    EXPECT_EQ(held.rune_flick_cooldown_s, 0.0f);  // floored at 0
+    run_one_input_tick(n.s, held);
+    EXPECT_EQ(held.rune_flick_cooldown_s, 0.0f);
+}
+
 }  // namespace
 }  // namespace tw

@@ -1071,7 +1071,7 @@ struct Party {
                     in.region_id = clients[i]->report.region_id;
                     in.arrival_count = clients[i]->report.arrival_count;
                     in.seq = seq;
-                    in.aux_trigger_b = hearth && i + 1 == clients.size() ? 1 : 0;
+                    in.*kInputHearth = hearth && i + 1 == clients.size() ? 1 : 0;
                     clients[i]->send(serialize_input(in), false);
                 }
             }

@@ -246,6 +246,44 @@ TEST(InputIntake, LatchingTable) {
     }
 }
 
+// Each one-shot byte at its wire position latches its own request and no
+// other; the sea-chart target and the off-hand guard (sent with every input
+// that has them) latch nothing.
+TEST(InputIntake, EachOneShotByteLatchesItsOwnRequest) {
+    struct Case {
+        const char* name;
+        ClientInputByte field;
+        uint8_t value;
+        uint8_t ArenaSim::CombatantSlot::*want;  // null: nothing latches
+        uint8_t want_value;
+    };
+    using Slot = ArenaSim::CombatantSlot;
+    const Case cases[] = {
+        {"war cry", kInputWarCry, 1, &Slot::war_cry_request, 1},
+        {"tool action", kInputToolAction, 2, &Slot::bucket_action, 2},
+        {"hearth", kInputHearth, 1, &Slot::hearth_request, 1},
+        {"grapple toggle", kInputGrappleToggle, 1, &Slot::grapple_toggle_request, 1},
+        {"hotbar use", kInputHotbarUse, 1, &Slot::drop_request, 1},
+        {"sheathe", kInputSheatheToggle, 1, &Slot::sheathe_request, 1},
+        {"summon mount", kInputSummonMount, 1, &Slot::whistle_request, 1},
+        {"chart target", kInputChartTarget, 3, nullptr, 0},
+        {"off-hand guard", kInputOffhandGuard, 1, nullptr, 0},
+    };
+    uint8_t Slot::*const requests[] = {&Slot::war_cry_request, &Slot::bucket_action, &Slot::hearth_request,
+                                       &Slot::grapple_toggle_request, &Slot::drop_request, &Slot::sheathe_request,
+                                       &Slot::whistle_request};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ASSERT_NE(sim->add_player(1, 1, "P", false), nullptr);
+        Slot& s = sim->slots[0];
+        ClientInputMsg m = input(1);
+        m.*c.field = c.value;
+        sim->apply_player_input(1, m);
+        for (uint8_t Slot::*r : requests) EXPECT_EQ(s.*r, r == c.want ? c.want_value : 0);
+    }
+}
+
 TEST(InputIntake, RequestsSurviveLaterInputsAndShantyRules) {
     auto sim = make_region();
     ASSERT_NE(sim->add_player(1, 1, "P", false), nullptr);

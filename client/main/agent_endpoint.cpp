@@ -1,0 +1,303 @@
+#include "client/main/agent_endpoint.h"
+
+#include "client/interim/main/interim_agent_state.h"
+#include "client/main/agent_json.h"
+#include "client/main/agent_tools.h"
+#include "client/main/client_app.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tw::qa {
+
+namespace {
+
+constexpr const char* kJson = "application/json";
+constexpr const char* kForbiddenBody = "{\"error\":\"Exact loopback Host/Origin required\"}";
+constexpr const char* kInitializeResult =
+    "{\"protocolVersion\":\"2025-03-26\",\"capabilities\":{\"tools\":{}},\"serverInfo\":{\"name\":\"tarnwick-agent-"
+    "mcp\",\"version\":\"1.1.0\"}}";
+constexpr const char* kNotBuilt = "{\"ok\":false,\"error\":\"not available in this build\"}";
+constexpr int kRpcMethodNotFound = -32601;
+constexpr int kRpcUnknownTool = -32602;
+
+std::string lower_trimmed(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    std::string out(s.substr(b, e - b));
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// A value equal to one of the names, alone or followed by ":" and the port.
+bool loopback_value(const std::string& v, const char* const (&names)[2], const std::string& port) {
+    for (const char* n : names) {
+        if (v == n || v == std::string(n) + ":" + port) return true;
+    }
+    return false;
+}
+
+bool set_nonblocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+bool QaHttpServer::start(uint16_t p) {
+    if (p == 0) return false;
+    stop();
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 || !set_nonblocking(fd)) {
+        ::close(fd);
+        return false;
+    }
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(p);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        std::fprintf(stderr, "[QA-MCP] Failed to bind 127.0.0.1:%u\n", static_cast<unsigned>(p));
+        ::close(fd);
+        listen_fd = -1;
+        return false;
+    }
+    if (::listen(fd, kEndpointBacklog) != 0) {
+        ::close(fd);
+        return false;
+    }
+    listen_fd = fd;
+    port = p;
+    std::printf("[QA-MCP] Listening on http://127.0.0.1:%u/mcp\n", static_cast<unsigned>(p));
+    std::fflush(stdout);
+    return true;
+}
+
+void QaHttpServer::stop() {
+    for (ClientConn& c : clients) {
+        if (c.fd != -1) ::close(c.fd);
+    }
+    clients.clear();
+    if (listen_fd >= 0) ::close(listen_fd);
+    listen_fd = -1;
+    port = 0;
+}
+
+void QaHttpServer::send_http_response(int fd, int status, const char* reason, std::string_view body,
+                                      const char* content_type) {
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + content_type +
+                      "\r\nContent-Length: " + std::to_string(body.size()) +
+                      "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    out.append(body);
+    size_t sent = 0;
+    while (sent < out.size()) {
+        const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+HttpParse parse_http_request(std::string_view buf, uint16_t port, HttpRequest& out) {
+    if (buf.size() < 4) return HttpParse::NeedMore;
+    const size_t blank = buf.find("\r\n\r\n");
+    if (blank == std::string_view::npos) return HttpParse::NeedMore;
+    const std::string_view head = buf.substr(0, blank);
+    const size_t line_end = head.find("\r\n");
+    if (line_end == std::string_view::npos) return HttpParse::Forbidden;  // no header at all
+    const std::string p = std::to_string(port);
+    static const char* const kHosts[2] = {"127.0.0.1", "localhost"};
+    static const char* const kOrigins[2] = {"http://127.0.0.1", "http://localhost"};
+    int hosts = 0, origins = 0;
+    bool failed = false;
+    size_t body_len = 0;
+    size_t at = line_end + 2;
+    while (at <= head.size()) {
+        size_t end = head.find("\r\n", at);
+        if (end == std::string_view::npos) end = head.size();
+        const std::string_view line = head.substr(at, end - at);
+        at = end + 2;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string name = lower_trimmed(line.substr(0, colon));
+        const std::string value = lower_trimmed(line.substr(colon + 1));
+        if (name == "host") {
+            ++hosts;
+            failed |= !loopback_value(value, kHosts, p);
+        } else if (name == "origin") {
+            ++origins;
+            failed |= !loopback_value(value, kOrigins, p);
+        } else if (name == "content-length") {
+            size_t n = 0, i = 0;
+            while (i < value.size() && std::isdigit(static_cast<unsigned char>(value[i])) && n <= kMaxRequestBytes) {
+                n = n * 10 + static_cast<size_t>(value[i++] - '0');
+            }
+            if (n > kMaxRequestBytes) failed = true;
+            else body_len = n;
+        }
+    }
+    if (failed || hosts != 1 || origins > 1) return HttpParse::Forbidden;
+    if (buf.size() < blank + 4 + body_len) return HttpParse::NeedMore;
+    out.options = buf.rfind("OPTIONS ", 0) == 0;
+    out.get = buf.rfind("GET ", 0) == 0;
+    out.body.assign(buf.substr(blank + 4, body_len));
+    return HttpParse::Ready;
+}
+
+namespace {
+
+bool tool_is(const std::string& name, const char* agent, const char* qa) { return name == agent || name == qa; }
+
+bool flagged(const std::string& text) { return text.find("\"ok\":false") != std::string::npos; }
+
+RpcOutcome call_tool(ClientApp& a, const std::string& id, const std::string& name, const std::string& args) {
+    RpcOutcome o;
+    if (tool_is(name, "tw_agent_get_state", "tw_qa_get_state")) {
+        o.body = make_rpc_tool_result(id, qa_build_state_json(a), false);
+    } else if (tool_is(name, "tw_agent_autopilot", "tw_qa_autopilot")) {
+        const std::string text = qa_apply_autopilot_json(a, args);
+        o.body = make_rpc_tool_result(id, text, flagged(text));
+    } else if (tool_is(name, "tw_agent_act", "tw_qa_act")) {
+        int steps = 0;
+        const std::string text = qa_apply_act_json(a, args, &steps);
+        if (steps >= 1) o.defer_frames = steps;
+        else o.body = make_rpc_tool_result(id, text, flagged(text));
+    } else if (tool_is(name, "tw_agent_get_diagnostics", "tw_qa_get_diagnostics") ||
+               tool_is(name, "tw_agent_audit_here", "tw_qa_audit_here") ||
+               tool_is(name, "tw_agent_get_repro_bundle", "tw_qa_get_repro_bundle")) {
+        o.body = make_rpc_tool_result(id, kNotBuilt, false);
+    } else if (tool_is(name, "tw_agent_capture_screenshot", "tw_qa_capture_screenshot")) {
+        o.body = make_rpc_tool_result(id, kNotBuilt, true);
+    } else {
+        o.body = make_rpc_error(id, kRpcUnknownTool, "Unknown QA tool: " + name);
+    }
+    return o;
+}
+
+}  // namespace
+
+RpcOutcome handle_rpc_call(ClientApp& a, std::string_view body) {
+    std::string method;
+    if (!extract_json_string(body, "method", method)) method.clear();
+    const std::string id = extract_json_raw_value(body, "id");
+    RpcOutcome o;
+    if (method == "notifications/initialized" || id.empty()) {
+        o.status = 202;
+        return o;
+    }
+    if (method == "initialize") {
+        o.body = make_rpc_raw_result(id, kInitializeResult);
+    } else if (method == "tools/list") {
+        o.body = make_rpc_raw_result(id, mcp_tools_list_result(agent_can_act(a), a.session.session_caps));
+    } else if (method == "tools/call") {
+        const std::string params = extract_json_raw_value(body, "params");
+        std::string name;
+        if (!extract_json_string(params, "name", name)) name.clear();
+        return call_tool(a, id, name, extract_json_raw_value(params, "arguments"));
+    } else {
+        o.body = make_rpc_error(id, kRpcMethodNotFound, "Method not found: " + method);
+    }
+    return o;
+}
+
+}  // namespace tw::qa
+
+namespace tw {
+
+namespace {
+
+using qa::QaHttpServer;
+
+void accept_new(QaHttpServer& srv) {
+    for (int i = 0; i < qa::kAcceptsPerPoll; ++i) {
+        sockaddr_in peer{};
+        socklen_t len = sizeof peer;
+        const int fd = ::accept(srv.listen_fd, reinterpret_cast<sockaddr*>(&peer), &len);
+        if (fd < 0) return;
+        if (peer.sin_family != AF_INET || peer.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
+            srv.clients.size() >= qa::kMaxConnections || !qa::set_nonblocking(fd)) {
+            ::close(fd);
+            continue;
+        }
+        QaHttpServer::ClientConn c;
+        c.fd = fd;
+        srv.clients.push_back(std::move(c));
+    }
+}
+
+// One connection's turn; true when it is finished (closed).
+bool serve(ClientApp& a, QaHttpServer& srv, QaHttpServer::ClientConn& c) {
+    if (c.capture_pending) return false;
+    if (c.reply_deferred) {
+        if (--c.frames_left > 0) return false;
+        const std::string text = "{\"ok\":true,\"state\":" + qa_build_state_json(a) + "}";
+        QaHttpServer::send_http_response(c.fd, 200, "OK", qa::make_rpc_tool_result(c.rpc_id, text, false), qa::kJson);
+        return true;
+    }
+    char chunk[qa::kReceiveChunk];
+    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+    bool gone = false;
+    if (n > 0) {
+        c.idle_polls = 0;
+        c.buffer.append(chunk, static_cast<size_t>(n));
+        if (c.buffer.size() > qa::kMaxRequestBytes) return true;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (c.idle_polls++ >= qa::kMaxIdlePolls) return true;
+    } else {
+        if (c.buffer.empty()) return true;
+        gone = true;
+    }
+    qa::HttpRequest req;
+    switch (qa::parse_http_request(c.buffer, srv.port, req)) {
+        case qa::HttpParse::NeedMore: return gone;
+        case qa::HttpParse::Forbidden:
+            QaHttpServer::send_http_response(c.fd, 403, "Forbidden", qa::kForbiddenBody, qa::kJson);
+            return true;
+        case qa::HttpParse::Ready: break;
+    }
+    if (req.options) {
+        QaHttpServer::send_http_response(c.fd, 204, "No Content", "", qa::kJson);
+    } else if (req.get) {
+        QaHttpServer::send_http_response(c.fd, 200, "OK", qa_build_state_json(a), qa::kJson);
+    } else {
+        const qa::RpcOutcome o = qa::handle_rpc_call(a, req.body);
+        if (o.defer_frames > 0) {
+            c.reply_deferred = true;
+            c.frames_left = o.defer_frames;
+            c.rpc_id = qa::extract_json_raw_value(req.body, "id");
+            return false;
+        }
+        QaHttpServer::send_http_response(c.fd, o.status, o.status == 202 ? "Accepted" : "OK", o.body, qa::kJson);
+    }
+    return true;
+}
+
+}  // namespace
+
+void qa_poll_http_server() {
+    ClientApp& a = g_app;
+    QaHttpServer& srv = a.qa_server;
+    if (srv.listen_fd < 0) return;
+    accept_new(srv);
+    for (size_t i = 0; i < srv.clients.size();) {
+        if (serve(a, srv, srv.clients[i])) {
+            ::close(srv.clients[i].fd);
+            srv.clients.erase(srv.clients.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace tw

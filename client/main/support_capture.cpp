@@ -1,0 +1,89 @@
+#include "client/main/support_capture.h"
+
+#include "client/main/client_app.h"
+#include "shared/base/math.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace tw {
+
+namespace {
+
+constexpr float kRadToDeg = 57.29578f;
+
+}  // namespace
+
+std::string utc_iso8601(int64_t unix_s) {
+    const std::time_t t = static_cast<std::time_t>(unix_s);
+    std::tm tm{};
+    if (gmtime_r(&t, &tm) == nullptr) return "1970-01-01T00:00:00Z";
+    char b[32];
+    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return b;
+}
+
+std::string session_timecode(double seconds) {
+    const long long s = std::isfinite(seconds) && seconds > 0.0 ? static_cast<long long>(seconds) : 0;
+    char b[32];
+    std::snprintf(b, sizeof b, "%02lld:%02lld:%02lld", s / 3600, (s / 60) % 60, s % 60);
+    return b;
+}
+
+float yaw_degrees_0_360(float yaw_rad) {
+    if (!std::isfinite(yaw_rad)) return 0.0f;
+    float d = std::fmod(yaw_rad * kRadToDeg, 360.0f);
+    if (d < 0.0f) d += 360.0f;
+    return d >= 360.0f ? 0.0f : d;
+}
+
+support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    support::SupportDiagnosticSnapshot d;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    d.captured_at = utc_iso8601(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+    d.session_timecode = session_timecode(a.client_clock);
+    d.platform = kSupportPlatform;
+    d.version = kSupportClientVersion;
+    d.world_id = a.world_id;
+    d.region_id = s.welcomed ? s.region_id : 0;
+    d.arena = a.pocket_mode ? ArenaId::PersonalCrypt : session_current_arena(s);
+    d.procgen_seed = s.level.desc.seed;
+    d.biome = s.level.desc.palette;
+    d.server_tick = s.current.held ? s.current.snapshot.tick : 0;
+    d.local_sim = !s.connected;
+    d.third_person = a.third_person;
+    d.vr_active = a.vr_stereo_preview || a.openxr_requested;
+    d.viewport_width = static_cast<uint32_t>(std::max(app::width(), 1));
+    d.viewport_height = static_cast<uint32_t>(std::max(app::height(), 1));
+    d.dpi_scale = std::max(app::dpi_scale(), 1.0f);
+    d.graphics_tier = a.applied_gfx_tier;
+    const double frame_s = std::max(std::isfinite(app::frame_duration()) ? app::frame_duration() : 0.0, kSupportMinFrameS);
+    d.fps = static_cast<float>(1.0 / frame_s);
+    d.frame_ms = static_cast<float>(frame_s * 1000.0);
+    d.player_id = s.player_id;
+    d.registered = std::strncmp(a.auth_ticket, kSessionTicketPrefix, std::strlen(kSessionTicketPrefix)) == 0;
+    if (s.pred.valid) {
+        d.player = s.pred.state;
+    } else if (s.current.held) {
+        for (const CombatantState& c : s.current.snapshot.combatants) {
+            if (c.player_id == s.player_id && s.player_id != 0) d.player = c;
+        }
+    }
+    d.pos = d.player.pos;
+    d.yaw_deg = yaw_degrees_0_360(s.pred.aim_yaw);
+    d.pitch_deg = std::isfinite(s.pred.aim_pitch) ? s.pred.aim_pitch * kRadToDeg : 0.0f;
+    float rtt = 0, var = 0, loss = 0;
+    peer_figures(s, rtt, var, loss);
+    d.network = s.telemetry.snapshot(session_transport(s), rtt, var, loss);
+    // The feed keeps its newest line first; the report lists the oldest first.
+    const size_t n = std::min(a.feed.size(), kSupportRecentEvents);
+    for (size_t i = n; i-- > 0;) d.recent_events.push_back(a.feed[i].text);
+    return d;
+}
+
+}  // namespace tw

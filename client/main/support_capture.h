@@ -1,0 +1,29 @@
+// The diagnostic snapshot that opening the support desk takes: where the
+// player is, what the client runs at and how the connection fares, so that
+// a report describes the moment the player asked for help.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "client/interim/main/interim_support.h"
+
+namespace tw {
+
+struct ClientApp;
+
+inline constexpr const char* kSupportPlatform = "macOS-Metal";
+inline constexpr const char* kSupportClientVersion = "0.2.0";
+inline constexpr const char* kSessionTicketPrefix = "tw1.";
+inline constexpr double kSupportMinFrameS = 0.0005;
+inline constexpr size_t kSupportRecentEvents = 20;
+
+// "YYYY-MM-DDTHH:MM:SSZ" of a Unix time; "HH:MM:SS" of a session clock.
+std::string utc_iso8601(int64_t unix_s);
+std::string session_timecode(double seconds);
+// Yaw in degrees within [0, 360).
+float yaw_degrees_0_360(float yaw_rad);
+
+support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a);
+
+}  // namespace tw

@@ -1,0 +1,259 @@
+#include "client/main/world_finders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "shared/base/float_math.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/ladders_doors.h"
+#include "shared/scene/sea_islands.h"
+
+namespace tw {
+
+namespace {
+
+constexpr CombatPhase kNoInteractPhases[] = {CombatPhase::Shattered, CombatPhase::RisingFromGrave, CombatPhase::Downed,
+                                             CombatPhase::Reassembling};
+constexpr const char* kFamiliarNames[] = {"Tomb Spider", "Crypt Mouse", "Wharf Rat",
+                                          "Ribcage Cat", "Pirate Parrot", "Graveyard Raven"};
+constexpr const char* kQuestGiverNames[] = {"Rizezir Bones", "Risen Ferryman", "Dockmaster Briggs",
+                                            "Cartographer Morrow", "Harbor Master Vance"};
+// Building kinds whose door is an island command point.
+constexpr uint8_t kStewardTableKinds[] = {16, 8};
+constexpr uint8_t kBuildingConstructed = 1;
+constexpr uint8_t kBuildingRuinedFlag = 1u << 4;
+constexpr float kCommandDoorLift_m = 0.44f, kCommandDoorOut_m = 0.55f;
+constexpr uint8_t kMountRiderlessFlag = 1u << 6;
+constexpr uint8_t kLootableFlag = 1u << 0;
+// Arenas with ridable mounts.
+constexpr ArenaId kMountArenas[] = {ArenaId::TempleCourtyard, ArenaId::ForestVoid,  ArenaId::GraveyardHub,
+                                    ArenaId::OpenOcean,       ArenaId::BiomeIsland,    ArenaId::GuildFortress,
+                                    ArenaId::PersonalIsland};
+
+// Arenas where any downed combatant may be revived: the crypts always, the
+// dungeons and the raid sanctum once welcomed.
+constexpr ArenaId kCryptArenas[] = {ArenaId::EmptyCryptCell, ArenaId::PersonalCrypt};
+constexpr ArenaId kPartyArenas[] = {ArenaId::DungeonEarth, ArenaId::DungeonWind, ArenaId::DungeonFire,
+                                    ArenaId::DungeonAether, ArenaId::RaidSanctum};
+
+struct FixedAnchor {
+    Vec3 pos;
+    float yaw;
+};
+struct ArenaAnchors {
+    ArenaId arena;
+    FixedAnchor spider, mouse;  // kinds 0 and 1
+};
+const ArenaAnchors kFixedAnchors[] = {
+    {ArenaId::GraveyardHub, {{-75.65f, 34.38f, -12.75f}, 0.45f}, {{-68.35f, 34.38f, -12.75f}, -0.45f}},
+    {ArenaId::EmptyCryptCell, {{-1.65f, 0.38f, -0.85f}, 0.95f}, {{1.25f, 0.86f, -0.35f}, -0.75f}},
+    {ArenaId::PersonalCrypt, {{1.85f, 0.42f, 3.55f}, -0.55f}, {{-1.85f, 0.42f, 3.55f}, 0.55f}},
+    {ArenaId::OpenOcean, {{-75.65f, 34.38f, -12.75f}, 0.45f}, {{-68.35f, 34.38f, -12.75f}, -0.45f}},
+};
+
+template <typename T, size_t N>
+bool contains(const T (&list)[N], T v) {
+    return std::find(std::begin(list), std::end(list), v) != std::end(list);
+}
+
+float dist_sq(const Vec3& a, const Vec3& b) {
+    const Vec3 d = a - b;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+float flat_dist_sq(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return dx * dx + dz * dz;
+}
+
+bool busy_phase(const CombatantState& c) { return contains(kNoInteractPhases, c.phase); }
+
+// A combatant's position in the world: through its ship when listed.
+Vec3 world_pos_of(const InteractView& v, const CombatantState& c) {
+    if (v.snapshot == nullptr || cf::ship_id(c) == 0) return c.pos;
+    const ShipState* ship = find_ship(&v.snapshot->ships, cf::ship_id(c));
+    return ship != nullptr ? ship_world_transform(*ship).transform_point(c.pos) : c.pos;
+}
+
+// Who a downed combatant may be revived by (see find_nearby_downed_ally).
+bool revivable_by(const InteractView& v, const CombatantState& self, const CombatantState& other) {
+    if ((self.team != 0 && self.team == other.team) || (self.crew_id != 0 && self.crew_id == other.crew_id) ||
+        (self.guild_id != 0 && self.guild_id == other.guild_id)) {
+        return true;
+    }
+    if (v.pocket_mode) return true;
+    if (v.arena == ArenaId::GraveyardHub) return !same_home_isle_pvp_ring(self.pos, other.pos);
+    if (contains(kCryptArenas, v.arena)) return true;
+    return v.welcomed && contains(kPartyArenas, v.arena);
+}
+
+}  // namespace
+
+Vec3 interact_world_pos(const InteractView& v) { return v.self != nullptr ? world_pos_of(v, *v.self) : Vec3{}; }
+
+bool interaction_allowed(const InteractView& v) { return v.self != nullptr && !busy_phase(*v.self); }
+
+const CombatantState* find_nearby_downed_ally(const InteractView& v) {
+    if (v.snapshot == nullptr || v.self == nullptr || busy_phase(*v.self)) return nullptr;
+    const CombatantState& self = *v.self;
+    const Vec3 me = interact_world_pos(v);
+    const CombatantState* best = nullptr;
+    float best_d = kDownedAllyReach_m * kDownedAllyReach_m;
+    for (const CombatantState& c : v.snapshot->combatants) {
+        if (c.entity_id == self.entity_id) continue;
+        if (c.phase != CombatPhase::Downed && c.phase != CombatPhase::Reassembling) continue;
+        if (!revivable_by(v, self, c)) continue;
+        const float d = dist_sq(me, world_pos_of(v, c));
+        if (d <= best_d) {
+            best_d = d;
+            best = &c;
+        }
+    }
+    return best;
+}
+
+const char* familiar_kind_name(uint8_t kind) {
+    return kind < std::size(kFamiliarNames) ? kFamiliarNames[kind] : "Crypt Familiar";
+}
+
+bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt) {
+    if (v.self == nullptr || busy_phase(*v.self) || cf::ship_id(*v.self) != 0) return false;
+    const Vec3 me = interact_world_pos(v);
+    bool found = false;
+    if (v.snapshot != nullptr) {
+        float best = kFamiliarReach_m * kFamiliarReach_m;
+        for (const GroundPetRoamerNet& p : v.snapshot->pet_roamers) {
+            if (p.owner_id != v.player_id || v.player_id == 0) continue;
+            const float d = dist_sq(me, p.position);
+            if (d <= best) {
+                best = d;
+                out = StarterFamiliarAnchor{p.species, p.position, p.heading};
+                found = true;
+            }
+        }
+    }
+    if (!found) {
+        for (const ArenaAnchors& a : kFixedAnchors) {
+            if (a.arena != v.arena) continue;
+            float reach = kFamiliarReach_m * kFamiliarReach_m;
+            if (std::fabs(a.spider.pos.y - me.y) <= kFamiliarAnchorBand_m && flat_dist_sq(me, a.spider.pos) <= reach) {
+                out = StarterFamiliarAnchor{0, a.spider.pos, a.spider.yaw};
+                reach = flat_dist_sq(me, a.spider.pos);
+                found = true;
+            }
+            if (std::fabs(a.mouse.pos.y - me.y) <= kFamiliarAnchorBand_m && flat_dist_sq(me, a.mouse.pos) <= reach) {
+                out = StarterFamiliarAnchor{1, a.mouse.pos, a.mouse.yaw};
+                found = true;
+            }
+        }
+    }
+    if (found && prompt != nullptr) *prompt = std::string("[E] Greet ") + familiar_kind_name(out.kind);
+    return found;
+}
+
+bool is_near_interactable_mount(const InteractView& v) {
+    if (v.self == nullptr) return false;
+    const CombatantState& self = *v.self;
+    if (self.mount_id != 0) return true;
+    if (v.snapshot == nullptr || v.pocket_mode || !contains(kMountArenas, v.arena)) return false;
+    if (cf::ship_id(self) != 0 || self.attached_rope_id != 0 || (cf::status_flags(self) & cf::kStatusCrawling) != 0) {
+        return false;
+    }
+    const Vec3 me = interact_world_pos(v);
+    for (const SkeletalMountNet& m : v.snapshot->mounts) {
+        if (m.rider_id != 0 || (m.mount_flags & kMountRiderlessFlag) != 0) continue;
+        if (dist_sq(me, m.position) <= kMountReach_m * kMountReach_m) return true;
+    }
+    return false;
+}
+
+bool find_nearby_action_door(const InteractView& v, bool& is_open) {
+    if (v.self == nullptr || cf::ship_id(*v.self) != 0 || v.self->mount_id != 0) return false;
+    const Vec3 me = interact_world_pos(v);
+    float best = kDoorReach_m * kDoorReach_m;
+    bool found = false;
+    const std::vector<HingedDoorDef> doors = arena_hinged_doors(v.arena);
+    for (size_t i = 0; i < doors.size(); ++i) {
+        const HingedDoorDef& d = doors[i];
+        if (d.auto_open || std::fabs(d.hinge.y - me.y) > d.height + kDoorHeightSlack_m) continue;
+        const float angle = v.snapshot != nullptr && i < kSnapshotDoorCount ? v.snapshot->door_angles[i] : 0.0f;
+        float s = 0.0f, c = 1.0f;
+        sincos_f(d.yaw - angle, s, c);
+        const float half = 0.5f * d.width;
+        const Vec3 leaf{d.hinge.x + c * half, d.hinge.y, d.hinge.z - s * half};
+        const Vec3 closed{d.hinge.x + half, d.hinge.y, d.hinge.z};
+        const float dist = std::min(flat_dist_sq(me, leaf), flat_dist_sq(me, closed));
+        if (dist <= best) {
+            best = dist;
+            is_open = std::fabs(angle) > kDoorOpenAngle_rad;
+            found = true;
+        }
+    }
+    return found;
+}
+
+const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& pos) {
+    if (v.snapshot == nullptr) return nullptr;
+    const CombatantState* best = nullptr;
+    float best_d = kQuestNpcReach_m * kQuestNpcReach_m;
+    for (const CombatantState& c : v.snapshot->combatants) {
+        if ((cf::status_flags(c) & cf::kStatusBot) == 0 || c.phase == CombatPhase::Shattered) continue;
+        bool giver = false;
+        for (const char* n : kQuestGiverNames) giver |= std::strncmp(c.name, n, sizeof c.name) == 0;
+        if (!giver) continue;
+        if (flat_dist_sq(pos, c.pos) > kQuestNpcReach_m * kQuestNpcReach_m || std::fabs(c.pos.y - pos.y) > kQuestNpcBand_m) {
+            continue;
+        }
+        const float d = dist_sq(pos, c.pos);
+        if (d < best_d) {
+            best_d = d;
+            best = &c;
+        }
+    }
+    return best;
+}
+
+const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos) {
+    if (v.snapshot == nullptr) return nullptr;
+    const LootCorpseSummaryNet* best = nullptr;
+    float best_d = kLootCorpseReach_m * kLootCorpseReach_m;
+    for (const LootCorpseSummaryNet& c : v.snapshot->loot_corpses) {
+        if ((c.loot_flags & kLootableFlag) == 0) continue;
+        const float d = dist_sq(pos, c.position);
+        if (d <= best_d) {
+            best_d = d;
+            best = &c;
+        }
+    }
+    return best;
+}
+
+bool near_island_command_point(const InteractView& v, const Vec3& pos) {
+    if (v.snapshot == nullptr || v.snapshot->has_personal_island == 0) return false;
+    for (const IslandBuildingNet& b : v.snapshot->personal_island.buildings) {
+        if (b.construction_stage != kBuildingConstructed || (b.status_flags & kBuildingRuinedFlag) != 0) continue;
+        if (!contains(kStewardTableKinds, b.kind)) continue;
+        float s = 0.0f, c = 1.0f;
+        sincos_f(b.yaw, s, c);
+        const float out = b.half_extents.z + kCommandDoorOut_m;
+        // The local offset (0, lift, out) turned about the vertical by the yaw.
+        const Vec3 door{b.position.x + s * out, b.position.y + kCommandDoorLift_m, b.position.z + c * out};
+        if (dist_sq(pos, door) <= kCommandPointReach_m * kCommandPointReach_m) return true;
+    }
+    return false;
+}
+
+Vec3 steward_view_ground_point(float px, float py, int width_px, int height_px, const Vec3& focus, float zoom,
+                               const ProcgenLayout* layout) {
+    const float w = static_cast<float>(std::max(width_px, 1)), h = static_cast<float>(std::max(height_px, 1));
+    const float z = std::clamp(std::isfinite(zoom) ? zoom : kStewardZoomDefault, kStewardZoomMin, kStewardZoomMax);
+    const float fx = std::isfinite(px) ? px : 0.0f, fy = std::isfinite(py) ? py : 0.0f;
+    Vec3 p{focus.x + (2.0f * fx / w - 1.0f) * z * (w / h) * kStewardPickAcross, focus.y,
+           focus.z - kStewardPickDepth * z * (1.0f - 2.0f * fy / h)};
+    if (layout != nullptr) p.y = layout->support_floor_y(p.x, focus.y + kStewardFloorProbe_m, p.z, nullptr);
+    return p;
+}
+
+}  // namespace tw

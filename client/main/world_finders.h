@@ -1,0 +1,80 @@
+// What the interact key and the touch pad's interact button can reach from
+// where the player stands: downed allies, familiars, mounts, hinged doors,
+// quest givers, loot corpses and island command points, read from the
+// latest snapshot (and the arena's fixed places). The HUD's prompts and the
+// interact chains ask the same questions in the same order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/collision/procgen_layout.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/world_snapshot.h"
+
+namespace tw {
+
+// What the finders read: the held snapshot (null when none), the own
+// warrior's predicted state (null when not valid) and the session's place.
+struct InteractView {
+    const WorldSnapshotMsg* snapshot = nullptr;
+    const CombatantState* self = nullptr;
+    ArenaId arena = ArenaId::GraveyardHub;
+    bool pocket_mode = false;
+    bool welcomed = false;
+    uint64_t player_id = 0;  // the local player
+};
+
+inline constexpr float kDownedAllyReach_m = 2.8f;
+inline constexpr float kFamiliarReach_m = 3.2f;
+inline constexpr float kFamiliarAnchorBand_m = 2.2f;
+inline constexpr float kMountReach_m = 3.5f;
+inline constexpr float kDoorReach_m = 2.65f;
+inline constexpr float kDoorHeightSlack_m = 0.55f;
+inline constexpr float kDoorOpenAngle_rad = 0.45f;
+inline constexpr float kQuestNpcReach_m = 4.0f;
+inline constexpr float kQuestNpcBand_m = 2.8f;
+inline constexpr float kLootCorpseReach_m = 3.5f;
+inline constexpr float kCommandPointReach_m = 3.2f;
+
+// The own position in the world: through the ship it stands on when the
+// snapshot lists that ship; (0, 0, 0) without a warrior.
+Vec3 interact_world_pos(const InteractView& v);
+// The warrior is present and not dead, rising, downed or reviving.
+bool interaction_allowed(const InteractView& v);
+
+// The nearest revivable ally within 2.8 m (a later one at equal distance wins).
+const CombatantState* find_nearby_downed_ally(const InteractView& v);
+
+struct StarterFamiliarAnchor {
+    uint8_t kind = 0;  // 0 Tomb Spider ... 5 Graveyard Raven
+    Vec3 pos{};
+    float yaw = 0.0f;
+};
+// The own familiar within 3.2 m, else the arena's fixed anchors; the prompt
+// ("[E] Greet " and the kind's name) when asked for.
+bool find_nearby_starter_familiar(const InteractView& v, StarterFamiliarAnchor& out, std::string* prompt);
+const char* familiar_kind_name(uint8_t kind);
+
+// Riding (the key dismounts), or a free mount within 3.5 m.
+bool is_near_interactable_mount(const InteractView& v);
+// The nearest hinged door within 2.65 m; is_open past 0.45 rad.
+bool find_nearby_action_door(const InteractView& v, bool& is_open);
+// The nearest quest giver within 4 m across and 2.8 m up or down.
+const CombatantState* find_nearby_quest_npc(const InteractView& v, const Vec3& pos);
+// The nearest lootable corpse container within 3.5 m.
+const LootCorpseSummaryNet* find_nearby_loot_corpse(const InteractView& v, const Vec3& pos);
+// A constructed, standing steward table building (kinds 16 and 8) whose door
+// point is within 3.2 m.
+bool near_island_command_point(const InteractView& v, const Vec3& pos);
+
+// The overhead steward view: the world point under a window position
+// (pixels), from the view's focus and zoom; its height is the generated
+// level's floor there when a level is loaded, else the focus height.
+inline constexpr float kStewardZoomDefault = 26.0f;
+inline constexpr float kStewardZoomMin = 13.0f, kStewardZoomMax = 54.0f;
+inline constexpr float kStewardPickAcross = 0.62f, kStewardPickDepth = 0.72f, kStewardFloorProbe_m = 2.0f;
+Vec3 steward_view_ground_point(float px, float py, int width_px, int height_px, const Vec3& focus, float zoom,
+                               const ProcgenLayout* layout);
+
+}  // namespace tw

@@ -1,0 +1,137 @@
+#include "client/main/world_requests.h"
+
+#include "client/input/touch_interact.h"
+
+#include "client/main/client_app.h"
+#include "client/main/input_routing.h"
+#include "client/session/input_ticks.h"
+#include "client/session/session.h"
+
+namespace tw {
+
+namespace {
+
+bool send_reliable(ClientSession& s, const std::vector<uint8_t>& bytes, bool needs_welcome) {
+    if (needs_welcome && !s.welcomed) return false;
+    return send_message(s, bytes, true);
+}
+
+}  // namespace
+
+bool send_equip_action(ClientSession& s, const EquipActionMsg& m) {
+    return send_reliable(s, serialize_equip_action(m), false);
+}
+
+bool send_personal_island_action(ClientSession& s, const PersonalIslandActionMsg& m) {
+    return send_reliable(s, serialize_personal_island_action(m), false);
+}
+
+bool send_quest_action(ClientSession& s, const QuestActionMsg& m) {
+    return send_reliable(s, serialize_quest_action(m), true);
+}
+
+bool send_loot_action(ClientSession& s, const LootActionMsg& m) {
+    return send_reliable(s, serialize_loot_action(m), true);
+}
+
+bool send_sea_registrar_action(ClientSession& s, const SeaRegistrarActionMsg& m) {
+    return send_reliable(s, serialize_sea_registrar_action(m), true);
+}
+
+bool send_rattle_emote(ClientApp& a, RattleEmoteKind kind) {
+    a.rattle_mode = false;
+    if (kind == RattleEmoteKind::None) return false;
+    return send_reliable(a.session, serialize_emote_wheel(EmoteWheelMsg{kind}), true);
+}
+
+InteractMessages plan_touch_interact_messages(uint8_t outcome, const InteractFacts& f) {
+    using input::TouchInteract;
+    InteractMessages m;
+    auto equip = [&m](uint8_t action, uint8_t choice, uint16_t index) {
+        EquipActionMsg& e = m.equips[m.equip_count++];
+        e.action = action;
+        e.choice = choice;
+        e.index = index;
+    };
+    switch (static_cast<TouchInteract>(outcome)) {
+        case TouchInteract::ArmourStand: equip(kEquipActionOpenStorage, 0, 0); break;
+        case TouchInteract::VaultChest:
+            equip(kEquipActionOpenStorage, 0, 0);
+            // The warrior's current bind is not on the wire: a bindable chest
+            // always offers its bind, and the server keeps an equal one as it is.
+            if (f.vault_bindable) equip(kEquipActionBindHearth, 0, f.vault_bind_kind);
+            break;
+        case TouchInteract::ReleaseCommand:
+            m.island = true;
+            m.island_action.action = kIslandActionReleaseCommand;
+            break;
+        case TouchInteract::TakeCommand:
+            m.island = true;
+            m.island_action.action = kIslandActionTakeCommand;
+            break;
+        case TouchInteract::SeaRegistrar: m.registrar = true; break;
+        case TouchInteract::QuestNpc:
+            m.quest = true;
+            m.quest_action.action = static_cast<uint8_t>(QuestAction::TalkToNpc);
+            m.quest_action.npc_id = f.quest_npc_id;
+            break;
+        case TouchInteract::LootCorpse:
+            m.loot = true;
+            m.loot_action.action = LootActionKind::Open;
+            m.loot_action.container_id = f.corpse_id;
+            m.loot_action.take_all = f.take_all;
+            break;
+        case TouchInteract::LoadoutRack: equip(kEquipActionLoadoutRack, f.rack_loadout, 0); break;
+        default: break;
+    }
+    return m;
+}
+
+void send_interact_messages(ClientSession& s, const InteractMessages& m) {
+    for (int i = 0; i < m.equip_count; ++i) send_equip_action(s, m.equips[i]);
+    if (m.island) send_personal_island_action(s, m.island_action);
+    if (m.registrar) send_sea_registrar_action(s, m.registrar_action);
+    if (m.quest) send_quest_action(s, m.quest_action);
+    if (m.loot) send_loot_action(s, m.loot_action);
+}
+
+void move_requests_into_input(PendingInputRequests& r, HeldControls& h) {
+    if (r.rune != 0) h.rune_stroke = r.rune;
+    if (r.special != 0) h.weapon_special = r.special;
+    if (r.helm_anchor) h.anchor_toggle = 1;
+    if (r.sheathe) h.sheathe_toggle = 1;
+    if (r.summon_mount) h.summon_mount = 1;
+    if (r.grapple) h.grapple = 1;
+    if (r.sack_hearth) h.hearth = 1;
+    if (r.dpad_up) h.war_cry = 1;
+    if (r.hotbar_use) {
+        h.hotbar_use = 1;
+        if (r.hotbar_slot >= 0 && r.hotbar_slot < kHotbarSlotCount) {
+            h.hotbar_slot = static_cast<uint8_t>(r.hotbar_slot);
+        }
+    }
+    if (r.callout != 0) {
+        h.callout = r.callout;
+        h.callout_target = 0;  // no entity is named
+    }
+    const uint8_t emote = r.rattle_emote, equip = r.equip_kind, element = r.equip_element;
+    r = PendingInputRequests{};
+    r.rattle_emote = emote;
+    r.equip_kind = equip;
+    r.equip_element = element;
+}
+
+void hand_off_pending_requests(ClientApp& a) {
+    PendingInputRequests& r = a.requests;
+    move_requests_into_input(r, a.held);
+    if (r.rattle_emote != 0) send_rattle_emote(a, static_cast<RattleEmoteKind>(r.rattle_emote));
+    if (r.equip_kind != 0) {
+        EquipActionMsg m;
+        m.action = r.equip_kind;
+        m.choice = r.equip_kind == kEquipActionNextElement ? r.equip_element : 0;
+        send_equip_action(a.session, m);
+    }
+    r.rattle_emote = r.equip_kind = r.equip_element = 0;
+}
+
+}  // namespace tw

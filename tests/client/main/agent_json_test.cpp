@@ -1,0 +1,62 @@
+#include "client/main/agent_json.h"
+
+#include <gtest/gtest.h>
+
+namespace tw::qa {
+namespace {
+
+TEST(AgentJson, ScannersReadRawValuesStringsFlagsAndNumbers) {
+    const std::string j =
+        R"({"params":{"name":"tw_agent_act","arguments":{"move_forward": 0.5,"s":"a\"b\\c\td","o":{"x":[1,{"y":"}"}]},"t":true,"one":1,"q":"true","inf":1e99}}})";
+    EXPECT_EQ(extract_json_raw_value(j, "move_forward"), "0.5");
+    EXPECT_EQ(extract_json_raw_value(j, "o"), R"({"x":[1,{"y":"}"}]})");
+    EXPECT_EQ(extract_json_raw_value(j, "missing"), "");
+    EXPECT_EQ(extract_json_raw_value(R"({"a":"open)", "a"), "");  // unterminated
+    std::string s = "kept";
+    EXPECT_TRUE(extract_json_string(j, "s", s));
+    EXPECT_EQ(s, "a\"b\\c\td");
+    s = "kept";
+    EXPECT_FALSE(extract_json_string(j, "one", s));
+    EXPECT_EQ(s, "kept");
+    bool b = false;
+    EXPECT_TRUE(extract_json_bool(j, "t", b) && b);
+    EXPECT_TRUE(extract_json_bool(j, "one", b) && b);
+    EXPECT_FALSE(extract_json_bool(j, "q", b));  // a quoted true is no flag
+    float f = 7.0f;
+    EXPECT_TRUE(extract_json_number(j, "move_forward", f));
+    EXPECT_EQ(f, 0.5f);
+    f = 7.0f;
+    EXPECT_FALSE(extract_json_number(j, "inf", f));  // not finite as a float
+    EXPECT_FALSE(extract_json_number(j, "s", f));
+    EXPECT_EQ(f, 7.0f);
+    // A key is the quoted name followed by a colon, wherever it stands.
+    EXPECT_EQ(find_json_key(R"({"a b":"x","x":2})", "x"), 15u);
+    EXPECT_EQ(find_json_key(R"({"k" :  3})", "k"), 8u);
+}
+
+TEST(AgentJson, EnvelopesEscapeAndCopyTheIdVerbatim) {
+    EXPECT_EQ(make_rpc_raw_result("7", "{}"), R"({"jsonrpc":"2.0","id":7,"result":{}})");
+    EXPECT_EQ(make_rpc_tool_result("\"a\"", std::string("q\"b\\t\t\x01"), false),
+              R"({"jsonrpc":"2.0","id":"a","result":{"content":[{"type":"text","text":"q\"b\\t\t"}]}})");
+    EXPECT_EQ(make_rpc_tool_result("1", "x", true),
+              R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"x"}],"isError":true}})");
+    EXPECT_EQ(make_rpc_error("", -32601, "Method not found: x"),
+              R"({"jsonrpc":"2.0","id":null,"error":{"code":-32601,"message":"Method not found: x"}})");
+}
+
+TEST(AgentJson, TheActingToolsAreListedOnlyWithTheRightToAct) {
+    auto count = [](const std::string& s) {
+        size_t n = 0;
+        for (size_t p = s.find("\"name\":"); p != std::string::npos; p = s.find("\"name\":", p + 1)) ++n;
+        return n;
+    };
+    const std::string without = mcp_tools_list_result(false, 0), with = mcp_tools_list_result(true, 0);
+    EXPECT_EQ(count(without), 9u);
+    EXPECT_EQ(count(with), 12u);
+    EXPECT_EQ(without.find("tw_agent_act"), std::string::npos);
+    EXPECT_NE(with.find(R"({"name":"tw_agent_autopilot","description":"Configure the 60 Hz)"), std::string::npos);
+    EXPECT_EQ(with.rfind("{\"tools\":[{\"name\":\"tw_agent_get_state\"", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tw::qa

@@ -1,0 +1,181 @@
+#include "client/main/agent_tools.h"
+
+#include "client/main/client_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+class AgentTools : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientApp& a = g_app;
+        a.pocket_mode = false;
+        a.session.solo = true;
+        a.session.server_host = "127.0.0.1";
+        a.session.welcomed = true;
+        a.session.sandbox = true;
+        a.session.session_caps = 0;
+        a.session.agent = AgentControls{};
+        a.held = HeldControls{};
+        a.qa_act_drive = true;  // no window: the pointer calls stay off
+        a.target_fps = 0;
+    }
+    void TearDown() override {
+        ClientApp& a = g_app;
+        a.session.solo = a.session.welcomed = a.session.sandbox = false;
+        a.session.server_host.clear();
+        a.session.agent = AgentControls{};
+        a.held = HeldControls{};
+        a.qa_act_drive = false;
+        a.target_fps = 0;
+    }
+    std::string act(const char* args, int* steps = nullptr) { return qa_apply_act_json(g_app, args, steps); }
+    AgentSyntheticInput& in() { return g_app.session.agent.synthetic; }
+    AgentAutopilotState& ap() { return g_app.session.agent.autopilot; }
+};
+
+TEST_F(AgentTools, TheActingRule) {
+    ClientApp& a = g_app;
+    struct Case {
+        const char* name;
+        bool pocket, solo, loopback, welcomed, sandbox;
+        uint8_t caps;
+        bool want;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"pocket", true, false, false, true, false, 0, true},
+             {"solo before the welcome", false, true, true, false, false, 0, true},
+             {"solo sandbox", false, true, true, true, true, 0, true},
+             {"solo, sandbox denied", false, true, true, true, false, kCapAgentAct, false},
+             {"remote with agent:act", false, false, false, true, false, kCapAgentAct, true},
+             {"remote without", false, false, false, true, false, kCapGmWorld, false},
+             {"remote not welcomed", false, false, false, false, false, kCapAgentAct, false}}) {
+        a.pocket_mode = c.pocket;
+        a.session.solo = c.solo;
+        a.session.server_host = c.loopback ? "localhost" : "play.example";
+        a.session.welcomed = c.welcomed;
+        a.session.sandbox = c.sandbox;
+        a.session.session_caps = c.caps;
+        EXPECT_EQ(agent_can_act(a), c.want) << c.name;
+    }
+    a.pocket_mode = false;
+}
+
+TEST_F(AgentTools, MovementAimAndAttacks) {
+    act(R"({"move_forward":2})");
+    EXPECT_EQ(in().move_forward, 1.0f);
+    EXPECT_EQ(in().move_right, 0.0f);
+    EXPECT_EQ(in().move_s, kAgentMoveDefaultS);
+    act(R"({"duration_s":3})");
+    EXPECT_EQ(in().move_s, kAgentMoveDefaultS) << "a duration alone changes nothing";
+    act(R"({"move_right":-0.5,"duration_s":20})");
+    EXPECT_EQ(in().move_right, -0.5f);
+    EXPECT_EQ(in().move_s, 15.0f);
+    act(R"({"set_yaw_pitch":{"yaw_deg":540,"pitch":2}})");
+    EXPECT_NEAR(std::fabs(g_app.session.pred.aim_yaw), 3.14159f, 1e-4f);
+    EXPECT_EQ(g_app.session.pred.aim_pitch, 1.35f);
+    act(R"({"attack":"stab","primary_hold_s":1})");
+    EXPECT_EQ(g_app.held.attack_request, 1);
+    EXPECT_EQ(in().primary_s, 1.0f);
+    g_app.held.attack_request = 0;
+    act(R"({"attack":9})");
+    EXPECT_EQ(g_app.held.attack_request, 7);
+    g_app.held.attack_request = 0;
+    act(R"({"attack":"spin"})");
+    EXPECT_EQ(g_app.held.attack_request, 0);
+    act(R"({"jump":true})");
+    EXPECT_EQ(in().jump_s, kAgentJumpS);
+    act(R"({"jump":false})");
+    EXPECT_EQ(in().jump_s, 0.0f);
+    act(R"({"grapple":true})");
+    EXPECT_EQ(in().grapple_s, kAgentGrappleS);
+    act(R"({"grapple_hold_s":2,"grapple":false})");
+    EXPECT_EQ(in().grapple_s, 2.0f);
+}
+
+TEST_F(AgentTools, ShipStrokesFrameCapAndSteps) {
+    struct Sail {
+        const char* args;
+        uint8_t want;
+    };
+    for (const Sail& s : {Sail{R"({"sail_step":-3})", 255}, Sail{R"({"sail_step":0.7})", 0}, Sail{R"({"sail_step":5})", 1}}) {
+        g_app.held.sail_step = 9;
+        act(s.args);
+        EXPECT_EQ(g_app.held.sail_step, s.want) << s.args;
+    }
+    act(R"({"rune_strokes":"UdLrc x"})");
+    ASSERT_EQ(in().rune_count, 5u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(in().runes[i], i + 1);
+    EXPECT_TRUE(in().parry_held);
+    EXPECT_GE(in().parry_s, kAgentRuneParryS);
+    act(R"({"target_fps":3})");
+    EXPECT_EQ(g_app.target_fps, 5);
+    act(R"({"target_fps":1000})");
+    EXPECT_EQ(g_app.target_fps, 240);
+    int steps = -1;
+    act(R"({"step_frames":1000})", &steps);
+    EXPECT_EQ(steps, 300);
+    act(R"({"step_frames":-2})", &steps);
+    EXPECT_EQ(steps, 0);
+    act(R"({"hearth":true,"anchor":true,"interact":true})");
+    EXPECT_EQ(g_app.held.hearth, 1);
+    EXPECT_EQ(g_app.held.anchor_toggle, 1);
+    EXPECT_EQ(g_app.held.interact_press, 1);
+    const bool hud = g_app.qa_hud;
+    act(R"({"toggle_qa_hud":false})");
+    EXPECT_EQ(g_app.qa_hud, hud);
+}
+
+TEST_F(AgentTools, ARefusedActStopsTheInjectedMovement) {
+    act(R"({"move_forward":1,"duration_s":5,"parry":true})");
+    ClientApp& a = g_app;
+    a.session.solo = false;  // a remote server whose welcome lacks agent:act
+    int steps = 7;
+    EXPECT_EQ(act(R"({"step_frames":3})", &steps), kActRefusal);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(in().move_s, 0.0f);
+    EXPECT_EQ(in().move_forward, 0.0f);
+    EXPECT_FALSE(in().parry_held);
+    EXPECT_FALSE(a.qa_act_drive);
+}
+
+TEST_F(AgentTools, Autopilot) {
+    ClientApp& a = g_app;
+    EXPECT_EQ(qa_apply_autopilot_json(a, R"({"mode":"IDLE","caution_weight":0.5})"), kAutopilotBadMode);
+    EXPECT_EQ(ap().caution_weight, 0.0f) << "nothing after a refused mode is read";
+    qa_apply_autopilot_json(a, R"({"mode":"move_to"})");
+    EXPECT_TRUE(ap().enabled);
+    EXPECT_FALSE(ap().has_target_pos);
+    qa_apply_autopilot_json(a, R"({"target_pos":{"x":5,"z":-3}})");
+    EXPECT_TRUE(ap().has_target_pos);
+    EXPECT_EQ(ap().target_pos.x, 5.0f);
+    EXPECT_EQ(ap().target_pos.y, 0.0f);
+    EXPECT_EQ(ap().target_pos.z, -3.0f);
+    EXPECT_EQ(ap().mode, "move_to");
+    qa_apply_autopilot_json(a, R"({"target_pos":{"x":1}})");
+    EXPECT_EQ(ap().target_pos.x, 5.0f) << "a target without z changes nothing";
+    qa_apply_autopilot_json(a, R"({"arrival_radius_m":0})");
+    EXPECT_EQ(ap().arrive_radius, kAgentArriveMinM);
+    qa_apply_autopilot_json(a, R"({"arrival_radius_m":100,"role":"Bone-Mender","follow_name":""})");
+    EXPECT_EQ(ap().arrive_radius, kAgentArriveMaxM);
+    EXPECT_EQ(ap().brain.config.role, 4);
+    const std::string ok = qa_apply_autopilot_json(a, R"({"mode":"stop"})");
+    EXPECT_EQ(ok.rfind("{\"ok\":true,\"state\":{", 0), 0u);
+    EXPECT_FALSE(ap().enabled);
+    EXPECT_EQ(ap().mode, "idle");
+    qa_apply_autopilot_json(a, R"({"enabled":true})");
+    EXPECT_TRUE(ap().enabled);
+    a.session.solo = false;
+    EXPECT_EQ(qa_apply_autopilot_json(a, R"({"mode":"delve"})"), kAutopilotRefusal);
+    EXPECT_FALSE(ap().enabled);
+    EXPECT_EQ(parse_agent_role("VAN"), 0);
+    EXPECT_EQ(parse_agent_role("battlemage"), 3);
+    EXPECT_EQ(parse_agent_role("bard"), -1);
+}
+
+}  // namespace
+}  // namespace tw

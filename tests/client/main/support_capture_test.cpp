@@ -1,0 +1,81 @@
+#include "client/main/support_capture.h"
+
+#include "client/main/client_app.h"
+#include "client/main/feed.h"
+#include "client/main/input_routing.h"
+#include "client/main/world_finders.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace tw {
+namespace {
+
+TEST(SupportCapture, TimeTextsAndYawDegrees) {
+    EXPECT_EQ(utc_iso8601(0), "1970-01-01T00:00:00Z");
+    EXPECT_EQ(utc_iso8601(1797256800), "2026-12-14T14:00:00Z");
+    EXPECT_EQ(session_timecode(3725.9), "01:02:05");
+    EXPECT_EQ(session_timecode(-4.0), "00:00:00");
+    EXPECT_FLOAT_EQ(yaw_degrees_0_360(-1.5707964f), 270.0f);
+    EXPECT_NEAR(yaw_degrees_0_360(7.0f), 41.0705f, 1e-3f);
+    EXPECT_EQ(yaw_degrees_0_360(std::nanf("")), 0.0f);
+}
+
+TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
+    ClientApp& a = g_app;
+    a.qa_act_drive = true;  // no window
+    a.support_modal_open = a.support_second_window_open = false;
+    a.support_desk = support::SupportDeskState{};
+    a.world_id = "world-7";
+    std::strncpy(a.auth_ticket, "tw1.abc", sizeof a.auth_ticket - 1);
+    a.session.player_id = 5;
+    a.session.pred.valid = true;
+    a.session.pred.state.pos = Vec3{1, 2, 3};
+    a.feed.clear();
+    push_feed(a, "older", ImVec4{});
+    push_feed(a, "newest", ImVec4{});
+    toggle_support_modal(a);
+    ASSERT_TRUE(a.support_modal_open);
+    const support::SupportDeskState& d = a.support_desk;
+    EXPECT_TRUE(d.diagnostics_captured);
+    EXPECT_TRUE(d.capture_fresh);
+    EXPECT_EQ(d.open_count, 1u);
+    EXPECT_EQ(d.diagnostics.world_id, "world-7");
+    EXPECT_EQ(d.diagnostics.platform, "macOS-Metal");
+    EXPECT_TRUE(d.diagnostics.registered);
+    EXPECT_EQ(d.diagnostics.pos.z, 3.0f);
+    EXPECT_GE(d.diagnostics.viewport_width, 1u);
+    EXPECT_GE(d.diagnostics.dpi_scale, 1.0f);
+    EXPECT_TRUE(d.diagnostics.local_sim);
+    ASSERT_EQ(d.diagnostics.recent_events.size(), 2u);
+    EXPECT_EQ(d.diagnostics.recent_events.front(), "older");
+    toggle_support_modal(a);  // closing takes no new capture
+    EXPECT_FALSE(a.support_modal_open);
+    EXPECT_EQ(a.support_desk.open_count, 1u);
+    a.session.pred.valid = false;
+    a.auth_ticket[0] = '\0';
+    a.feed.clear();
+    a.qa_act_drive = false;
+}
+
+TEST(StewardView, TheGroundPointUnderTheCursor) {
+    const Vec3 focus{10, 4, -20};
+    // The window's centre is the focus; its top edge lies 0.72 zoom towards -z.
+    Vec3 p = steward_view_ground_point(400, 300, 800, 600, focus, 26.0f, nullptr);
+    EXPECT_FLOAT_EQ(p.x, 10.0f);
+    EXPECT_FLOAT_EQ(p.z, -20.0f);
+    EXPECT_FLOAT_EQ(p.y, 4.0f);
+    p = steward_view_ground_point(800, 0, 800, 600, focus, 26.0f, nullptr);
+    EXPECT_FLOAT_EQ(p.x, 10.0f + 26.0f * (800.0f / 600.0f) * 0.62f);
+    EXPECT_FLOAT_EQ(p.z, -20.0f - 0.72f * 26.0f);
+    // A zoom out of range is clamped; a zero-sized window counts as 1 pixel.
+    p = steward_view_ground_point(0, 0, 1, 1, focus, 500.0f, nullptr);
+    EXPECT_FLOAT_EQ(p.z, -20.0f - 0.72f * 54.0f);
+    p = steward_view_ground_point(0, 0, 0, 0, focus, 26.0f, nullptr);
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
+}
+
+}  // namespace
+}  // namespace tw

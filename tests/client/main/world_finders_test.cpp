@@ -1,0 +1,231 @@
+#include "client/main/world_finders.h"
+
+#include "client/input/touch_interact.h"
+#include "client/main/world_requests.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/scene/ladders_doors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tw {
+namespace {
+
+CombatantState combatant(uint64_t id, const Vec3& pos, CombatPhase phase = CombatPhase::Ready) {
+    CombatantState c;
+    c.entity_id = id;
+    c.pos = pos;
+    c.phase = phase;
+    return c;
+}
+
+struct Scene {
+    WorldSnapshotMsg snap;
+    CombatantState self = combatant(1, Vec3{0, 0, 0});
+    InteractView view(ArenaId arena, bool welcomed = true) {
+        InteractView v;
+        v.snapshot = &snap;
+        v.self = &self;
+        v.arena = arena;
+        v.welcomed = welcomed;
+        v.player_id = 42;
+        return v;
+    }
+};
+
+TEST(WorldFinders, DownedAllies) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        bool welcomed;
+        uint8_t my_team, their_team;
+        float dist;
+        CombatPhase their_phase, my_phase;
+        bool want;
+    };
+    const Case cases[] = {
+        {"team mate in reach", ArenaId::GuildFortress, true, 3, 3, 2.7f, CombatPhase::Downed, CombatPhase::Ready, true},
+        {"reviving counts too", ArenaId::GuildFortress, true, 3, 3, 2.7f, CombatPhase::Reassembling, CombatPhase::Ready, true},
+        {"out of reach", ArenaId::GuildFortress, true, 3, 3, 2.9f, CombatPhase::Downed, CombatPhase::Ready, false},
+        {"a stranger in a fortress", ArenaId::GuildFortress, true, 3, 4, 1.0f, CombatPhase::Downed, CombatPhase::Ready, false},
+        {"standing, not downed", ArenaId::GuildFortress, true, 3, 3, 1.0f, CombatPhase::Ready, CombatPhase::Ready, false},
+        {"the searcher is downed", ArenaId::GuildFortress, true, 3, 3, 1.0f, CombatPhase::Downed, CombatPhase::Downed, false},
+        {"anyone in a crypt", ArenaId::EmptyCryptCell, false, 0, 0, 1.0f, CombatPhase::Downed, CombatPhase::Ready, true},
+        {"anyone in a dungeon once welcomed", ArenaId::DungeonFire, true, 0, 0, 1.0f, CombatPhase::Downed, CombatPhase::Ready, true},
+        {"a dungeon before the welcome", ArenaId::DungeonFire, false, 0, 0, 1.0f, CombatPhase::Downed, CombatPhase::Ready, false},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.self.team = c.my_team;
+        s.self.phase = c.my_phase;
+        s.snap.combatants.push_back(s.self);
+        CombatantState other = combatant(2, Vec3{c.dist, 0, 0}, c.their_phase);
+        other.team = c.their_team;
+        s.snap.combatants.push_back(other);
+        const CombatantState* got = find_nearby_downed_ally(s.view(c.arena, c.welcomed));
+        EXPECT_EQ(got != nullptr, c.want) << c.name;
+    }
+}
+
+TEST(WorldFinders, FamiliarAnchorsMountsAndCorpses) {
+    Scene s;
+    StarterFamiliarAnchor a;
+    std::string prompt;
+    // The fixed anchors: 3.2 m across and 2.2 m up or down; the mouse wins a tie.
+    s.self.pos = Vec3{-72.0f, 34.38f, -12.75f};  // 3.65 from each
+    EXPECT_FALSE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, &prompt));
+    s.self.pos = Vec3{-73.0f, 34.0f, -12.75f};
+    ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, &prompt));
+    EXPECT_EQ(a.kind, 0);
+    EXPECT_EQ(prompt, "[E] Greet Tomb Spider");
+    s.self.pos = Vec3{0.0f, 0.42f, 3.55f};  // equally far from the crypt's two
+    ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::PersonalCrypt), a, nullptr));
+    EXPECT_EQ(a.kind, 1);
+    s.self.pos = Vec3{-73.0f, 37.0f, -12.75f};  // 2.62 above: out of the band
+    EXPECT_FALSE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, nullptr));
+    // An owned familiar in the snapshot comes first.
+    s.self.pos = Vec3{10, 0, 10};
+    GroundPetRoamerNet pet;
+    pet.owner_id = 42;
+    pet.species = 4;
+    pet.position = Vec3{11, 0, 10};
+    s.snap.pet_roamers.push_back(pet);
+    ASSERT_TRUE(find_nearby_starter_familiar(s.view(ArenaId::GraveyardHub), a, &prompt));
+    EXPECT_EQ(prompt, "[E] Greet Pirate Parrot");
+    // Mounts: a free one within 3.5; riding always counts.
+    SkeletalMountNet m;
+    m.position = Vec3{13.4f, 0, 10};
+    s.snap.mounts.push_back(m);
+    EXPECT_TRUE(is_near_interactable_mount(s.view(ArenaId::GraveyardHub)));
+    EXPECT_FALSE(is_near_interactable_mount(s.view(ArenaId::DungeonFire)));
+    s.snap.mounts[0].rider_id = 9;
+    EXPECT_FALSE(is_near_interactable_mount(s.view(ArenaId::GraveyardHub)));
+    s.self.mount_id = 5;
+    EXPECT_TRUE(is_near_interactable_mount(s.view(ArenaId::DungeonFire)));
+    // Corpses: lootable ones within 3.5, the nearest.
+    LootCorpseSummaryNet c1, c2, c3;
+    c1.container_id = 1, c1.position = Vec3{13, 0, 10}, c1.loot_flags = 1;
+    c2.container_id = 2, c2.position = Vec3{11, 0, 10}, c2.loot_flags = 0;  // not lootable
+    c3.container_id = 3, c3.position = Vec3{14, 0, 10}, c3.loot_flags = 1;
+    s.snap.loot_corpses = {c1, c2, c3};
+    const LootCorpseSummaryNet* got = find_nearby_loot_corpse(s.view(ArenaId::GraveyardHub), s.self.pos);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->container_id, 1u);
+    EXPECT_EQ(find_nearby_loot_corpse(s.view(ArenaId::GraveyardHub), Vec3{20, 0, 10}), nullptr);
+}
+
+TEST(WorldFinders, DoorsQuestGiversAndCommandPoints) {
+    Scene s;
+    const std::vector<HingedDoorDef> doors = arena_hinged_doors(ArenaId::GraveyardHub);
+    size_t k = 0;
+    while (k < doors.size() && doors[k].auto_open) ++k;
+    ASSERT_LT(k, doors.size()) << "the hub has a door the key opens";
+    {
+        const HingedDoorDef& d = doors[k];
+        s.self.pos = Vec3{d.hinge.x + 0.5f * d.width, d.hinge.y, d.hinge.z + 1.0f};
+        bool open = true;
+        EXPECT_TRUE(find_nearby_action_door(s.view(ArenaId::GraveyardHub), open));
+        EXPECT_FALSE(open);
+        if (k < kSnapshotDoorCount) {
+            s.snap.door_angles[k] = 0.6f;
+            EXPECT_TRUE(find_nearby_action_door(s.view(ArenaId::GraveyardHub), open));
+            EXPECT_TRUE(open);
+        }
+        s.self.pos.y += d.height + 0.6f;
+        EXPECT_FALSE(find_nearby_action_door(s.view(ArenaId::GraveyardHub), open));
+    }
+    // Quest givers: a bot named as one, within 4 across and 2.8 up.
+    CombatantState giver = combatant(7, Vec3{3.9f, 0, 0});
+    cf::status_flags(giver) = cf::kStatusBot;
+    std::strncpy(giver.name, "Dockmaster Briggs", sizeof giver.name - 1);
+    CombatantState stranger = giver;
+    stranger.entity_id = 8;
+    std::strncpy(stranger.name, "Dockhand", sizeof stranger.name - 1);
+    stranger.pos = Vec3{1, 0, 0};
+    s.snap.combatants = {giver, stranger};
+    const CombatantState* npc = find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0});
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc->entity_id, 7u);
+    EXPECT_EQ(find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 2.9f, 0}), nullptr);
+    s.snap.combatants[0].phase = CombatPhase::Shattered;
+    EXPECT_EQ(find_nearby_quest_npc(s.view(ArenaId::GraveyardHub), Vec3{0, 0, 0}), nullptr);
+    // Command points: the door of a constructed steward building.
+    IslandBuildingNet b;
+    b.kind = 16;
+    b.construction_stage = 1;
+    b.position = Vec3{0, 0, 0};
+    b.half_extents = Vec3{2, 2, 2};
+    s.snap.has_personal_island = 1;
+    s.snap.personal_island.buildings = {b};
+    const InteractView v = s.view(ArenaId::PersonalIsland);
+    EXPECT_TRUE(near_island_command_point(v, Vec3{0, 0.44f, 2.55f + 3.1f}));
+    EXPECT_FALSE(near_island_command_point(v, Vec3{0, 0.44f, 2.55f + 3.3f}));
+    s.snap.personal_island.buildings[0].status_flags = 1u << 4;  // ruined
+    EXPECT_FALSE(near_island_command_point(v, Vec3{0, 0.44f, 2.55f}));
+    s.snap.personal_island.buildings[0].status_flags = 0;
+    s.snap.personal_island.buildings[0].yaw = 1.5707964f;  // the door turns to +x
+    EXPECT_TRUE(near_island_command_point(v, Vec3{2.55f, 0.44f, 0}));
+}
+
+// What each outcome of the touch chain sends.
+TEST(WorldFinders, WhatTheTouchChainSends) {
+    using input::TouchInteract;
+    InteractFacts f;
+    f.vault_bindable = true;
+    f.vault_bind_kind = 3;
+    f.quest_npc_id = 77;
+    f.corpse_id = 12;
+    f.take_all = true;
+    f.rack_loadout = 2;
+    struct Case {
+        TouchInteract outcome;
+        int equips;
+        uint8_t first_action, second_action;
+        bool island;
+        uint8_t island_action;
+        bool registrar, quest, loot;
+    };
+    const Case cases[] = {
+        {TouchInteract::ArmourStand, 1, 10, 0, false, 0, false, false, false},
+        {TouchInteract::VaultChest, 2, 10, 14, false, 0, false, false, false},
+        {TouchInteract::ReleaseCommand, 0, 0, 0, true, 15, false, false, false},
+        {TouchInteract::TakeCommand, 0, 0, 0, true, 14, false, false, false},
+        {TouchInteract::SeaRegistrar, 0, 0, 0, false, 0, true, false, false},
+        {TouchInteract::QuestNpc, 0, 0, 0, false, 0, false, true, false},
+        {TouchInteract::LootCorpse, 0, 0, 0, false, 0, false, false, true},
+        {TouchInteract::LoadoutRack, 1, 5, 0, false, 0, false, false, false},
+        {TouchInteract::InteractInput, 0, 0, 0, false, 0, false, false, false},
+        {TouchInteract::Merchant, 0, 0, 0, false, 0, false, false, false},
+        {TouchInteract::CommandPoint, 0, 0, 0, false, 0, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.outcome));
+        const InteractMessages m = plan_touch_interact_messages(static_cast<uint8_t>(c.outcome), f);
+        ASSERT_EQ(m.equip_count, c.equips);
+        if (c.equips > 0) EXPECT_EQ(m.equips[0].action, c.first_action);
+        if (c.equips > 1) {
+            EXPECT_EQ(m.equips[1].action, c.second_action);
+            EXPECT_EQ(m.equips[1].index, 3);
+        }
+        EXPECT_EQ(m.island, c.island);
+        if (c.island) EXPECT_EQ(m.island_action.action, c.island_action);
+        EXPECT_EQ(m.registrar, c.registrar);
+        EXPECT_EQ(m.quest, c.quest);
+        EXPECT_EQ(m.loot, c.loot);
+    }
+    const InteractMessages q = plan_touch_interact_messages(static_cast<uint8_t>(TouchInteract::QuestNpc), f);
+    EXPECT_EQ(q.quest_action.action, 6);
+    EXPECT_EQ(q.quest_action.npc_id, 77u);
+    const InteractMessages l = plan_touch_interact_messages(static_cast<uint8_t>(TouchInteract::LootCorpse), f);
+    EXPECT_EQ(l.loot_action.container_id, 12u);
+    EXPECT_TRUE(l.loot_action.take_all);
+    EXPECT_EQ(l.loot_action.action, LootActionKind::Open);
+    const InteractMessages r = plan_touch_interact_messages(static_cast<uint8_t>(TouchInteract::LoadoutRack), f);
+    EXPECT_EQ(r.equips[0].choice, 2);
+    f.vault_bindable = false;
+    EXPECT_EQ(plan_touch_interact_messages(static_cast<uint8_t>(TouchInteract::VaultChest), f).equip_count, 1);
+}
+
+}  // namespace
+}  // namespace tw
