@@ -4,7 +4,7 @@
 // Visible ranges that touch are merged into one draw.
 #pragma once
 
-#include "client/interim/render/interim_light_slots.h"
+#include "client/render/light_manager.h"
 #include "client/render/gpu_types.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_diag.h"
