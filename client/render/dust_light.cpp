@@ -13,7 +13,6 @@ constexpr float kMoteReachFraction = 0.62f;
 constexpr float kMoteReachMax_m = 9.5f;
 constexpr float kMoteHiddenWithin_m = 0.85f;
 constexpr float kSunMinSky = 0.12f;
-constexpr float kPi = 3.14159265f;
 
 // The light's windowed inverse-square falloff at distance d of reach r.
 float falloff(float d, float r, float intensity, float soft) {
