@@ -2,6 +2,7 @@
 // are rebuilt from constants every frame, so there is nothing to invalidate
 // when the arena changes.
 #include "client/interim/render/interim_world_tables.h"
+#include "client/render/ground_grid.h"
 #include "client/render/light_manager.h"
 
 #include "shared/collision/procgen_layout.h"
@@ -130,18 +131,9 @@ DynamicLight from_row(const HubRow& r) {
                 open ? kLightUnboundedLow : r.y_min, open ? kLightUnboundedHigh : r.y_max);
 }
 
-// The home island's ground on its 2 m vertex grid, split along the diagonal.
+// The home island's ground on its 2 m vertex grid.
 float starter_grid_ground(float x, float z) {
-    const float x0 = 2.0f * std::floor(x / 2.0f), z0 = 2.0f * std::floor(z / 2.0f);
-    const float fx = std::clamp((x - x0) / 2.0f, 0.0f, 1.0f), fz = std::clamp((z - z0) / 2.0f, 0.0f, 1.0f);
-    const float h00 = sample_starter_vertex_height(x0, z0);
-    const float h11 = sample_starter_vertex_height(x0 + 2.0f, z0 + 2.0f);
-    if (fx > fz) {
-        const float h10 = sample_starter_vertex_height(x0 + 2.0f, z0);
-        return h00 + fx * (h10 - h00) + fz * (h11 - h10);
-    }
-    const float h01 = sample_starter_vertex_height(x0, z0 + 2.0f);
-    return h00 + fz * (h01 - h00) + fx * (h11 - h01);
+    return split_grid_ground_height(x, z, [](float u, float v) { return sample_starter_vertex_height(u, v); });
 }
 
 }  // namespace
