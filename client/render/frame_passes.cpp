@@ -122,7 +122,10 @@ struct Recorder {
         for (size_t i = 0; i < in.point_slots->size() && i < static_cast<size_t>(kPointSlots); ++i) {
             const ShadowAtlasSlot& sl = (*in.point_slots)[i];
             if (sl.light_index < 0 || sl.dirty == 0) continue;
-            const int y = static_cast<int>(i) * s.point_row_height;
+            // The lit programs find slot i at rows i * height up from the
+            // image's origin: the bottom in the GL dialect, the top otherwise.
+            const int row = in.origin_top_left ? static_cast<int>(i) : kPointSlots - 1 - static_cast<int>(i);
+            const int y = row * s.point_row_height;
             gfx::apply_viewport(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
             gfx::apply_scissor_rect(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
             gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowTileDepthClear));

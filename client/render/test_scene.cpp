@@ -1,6 +1,8 @@
 // The fixed test scene (see test_scene.h).
 #include "client/render/test_scene.h"
 
+#include "client/render/grass_tiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -123,6 +125,47 @@ void build_grass(std::vector<GrassInstance>& blades) {
             g.props[3] = 3.0f * jitter;
             blades.push_back(g);
         }
+}
+
+Vec3 point_shadow_probe() { return {2.4f, 0.0f, -0.75f}; }
+Vec3 torch_lit_probe() { return {-3.2f, 0.0f, 3.4f}; }
+
+void build_lights(LightManager& lights, bool point_shadows, bool atlas_recreated, float time_s) {
+    lights.clear();
+    lights.add_light(point_light(kTorchPos, 18.5f, kTorchColour, kTorchIntensity, 0.48f, 0.0f, 0.0f, 1.25f));
+    lights.add_light(point_light(kSecondTorchPos, 12.0f, kTorchColour, 2.6f, 0.4f, 1.7f, 0.11f, 0.6f));
+    const Mat4 view = Mat4::look_at(kEye, kTarget, {0, 1, 0});
+    lights.finalize_and_cull(kCasterCentre, kEye, view, std::tan(0.5f * kFovY),
+                             static_cast<float>(kWidth) / static_cast<float>(kHeight), time_s, point_shadows, false);
+    if (point_shadows) {
+        const std::vector<ShadowOccluderStamp> stamps{{kCasterCentre, kCasterHalf * 1.7321f, 0x0B0Cu}};
+        lights.evaluate_slot_dirty_flags(ArenaId::BiomeIsland, stamps, atlas_recreated);
+    }
+}
+
+void build_particles(ParticlePools& pools, FxBatch& fx) {
+    pools.reset();
+    pools.rng = ParticleRandom{};
+    const Vec3 top = kCasterCentre + Vec3{0.0f, kCasterHalf, 0.0f};
+    pools.spawn_sparks(top, {3.0f, 1.6f, 0.5f}, 40, 2.5f, 0.02f);
+    pools.spawn_sea_spray({4.0f, 0.0f, 4.0f}, {0.3f, 0.0f, 0.0f}, 30, 1.2f);
+    pools.step(0.05f, nullptr, nullptr);
+    const Mat4 v = Mat4::look_at(kEye, kTarget, {0, 1, 0});
+    const Vec3 right{v[0], v[4], v[8]}, up{v[1], v[5], v[9]};
+    pools.emit_quads(fx, kEye, right, up);
+    fx.add_embers(kFirePlumeBase + Vec3{0.0f, 0.4f, 0.0f}, right, up, 1.0f, 3, 12, {1.0f, 0.5f, 0.15f}, 0.4f, 1.6f);
+    fx.add_smoke_column(kFirePlumeBase, right, up, 1.0f, {0.7f, 0.0f, -0.7f}, 5, 4.0f, 6);
+}
+
+void build_expanded_grass(std::vector<GrassInstance>& blades) {
+    std::vector<GrassInstance> anchors;
+    build_grass(anchors);
+    // Every fourth blade of the plain patch becomes an anchor of its own tuft.
+    std::vector<GrassInstance> sparse;
+    for (size_t i = 0; i < anchors.size(); i += 4) sparse.push_back(anchors[i]);
+    const Vec3 fwd = normalize_or_zero(kTarget - kEye);
+    expand_frustum_grass_blades(ArenaId::BiomeIsland, sparse, {}, kEye, fwd, std::cos(kFovY), kGrassPatchCentre,
+                                GraphicsTier::High, false, 1.0f, blades, nullptr, 0, -1);
 }
 
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena) {
