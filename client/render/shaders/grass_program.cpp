@@ -168,28 +168,16 @@ vec3 grass_dynamic_lights(vec3 nn) {
     vec3 sum = vec3(0.0);
     int count = int(u_blob_count.y + 0.5);
     if (count <= 0) return sum;
-    vec2 ndc = v_clip_pos.xy / v_clip_pos.w;
-    ivec2 tile = clamp(ivec2(floor((ndc * 0.5 + 0.5) * vec2(16.0, 9.0))), ivec2(0), ivec2(15, 8));
-    int tile_index = tile.y * 16 + tile.x;
+    int tile_index = light_tile_of(v_clip_pos);
     for (int slot = 0; slot < 48; ++slot) {
-        float id = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(tile_index, 3 + slot / 4), 0)[slot % 4];
-        if (id < -0.5) break;
-        int li = int(id + 0.5);
-        if (li >= count) continue;
-        vec4 pr = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 0), 0);
-        vec4 cs = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 1), 0);
-        vec4 yr = texelFetch(u_grass_light_tex_u_grass_data_smp, ivec2(li, 2), 0);
-        vec3 dl = pr.xyz - v_world_pos;
-        float d2 = dot(dl, dl);
-        if (d2 >= pr.w * pr.w) continue;
-        float slab = 1.0;
-        if (yr.x > -90000.0) slab *= smoothstep(yr.x - 0.55, yr.x - 0.05, v_world_pos.y);
-        if (yr.y < 90000.0) slab *= 1.0 - smoothstep(yr.y + 0.05, yr.y + 0.55, v_world_pos.y);
-        float d = sqrt(d2);
-        float w = clamp(1.0 - pow(d / pr.w, 4.0), 0.0, 1.0);
-        w *= w;
-        vec3 l = dl / max(d, 1e-4);
-        sum += cs.rgb * w / (d2 + cs.w * cs.w) * slab * max(0.0, (dot(nn, l) + 0.6) / 1.6);
+        vec4 pr, yr;
+        vec3 rad;
+        float d;
+        int hit = tile_light_at(u_grass_light_tex_u_grass_data_smp, tile_index, slot, count, v_world_pos, pr, yr, rad, d);
+        if (hit < 0) break;
+        if (hit == 0) continue;
+        vec3 l = (pr.xyz - v_world_pos) / max(d, 1e-4);
+        sum += rad * max(0.0, (dot(nn, l) + 0.6) / 1.6);
     }
     return sum;
 }
