@@ -119,10 +119,14 @@ void RoadPaverBatch::empty_lists() {
 }
 
 const RoadPaverBatch::CachedPaverCell& RoadPaverBatch::cell(int i, int j, ArenaId arena, uint64_t w, IslandBiome biome) {
-    const size_t index = (static_cast<uint32_t>(159 * i) ^ static_cast<uint16_t>(1117 * j)) & (kPaverCellCache - 1);
+    // A torus of rows and columns: every stone of the widest circle has a
+    // cell of its own, so a moving camera evaluates only the stones it uncovers.
+    const size_t index = (static_cast<size_t>(static_cast<uint32_t>(i) & (kPaverCacheSide - 1)) * kPaverCacheSide) |
+                         (static_cast<uint32_t>(j) & (kPaverCacheSide - 1));
     CachedPaverCell& c = cells_[index];
     if (c.valid != 0 && c.i == i && c.j == j) return c;
     c = CachedPaverCell{};
+    ++cell_evaluations_;
     c.i = i;
     c.j = j;
     c.valid = 1;

@@ -22,7 +22,10 @@ constexpr float kPaverRow_m = 0.52f;
 constexpr float kPaverColumn_m = 0.66f;
 constexpr float kPaverOddShift_m = 0.33f;
 constexpr int kPaverVariants = 8;
-constexpr int kPaverCellCache = 4096;
+// The cell cache: rows and columns modulo 128, enough for the 28 m circle
+// (112 rows by 89 columns).
+constexpr int kPaverCacheSide = 128;
+constexpr int kPaverCellCache = kPaverCacheSide * kPaverCacheSide;
 constexpr int kPaverInstanceCapacity = 1800;
 
 // Off site: (0, 0, 0.08, 0, 2.6, 0), the record's defaults.
@@ -64,6 +67,8 @@ public:
     const std::vector<GpuInstanceData>& packed() const { return packed_; }
     const std::vector<RoadPaverSlice>& slices() const { return slices_; }
     uint64_t rebuilds() const { return rebuilds_; }
+    // Cells evaluated (site, ground height and normal) since the start.
+    uint64_t cell_evaluations() const { return cell_evaluations_; }
     bool valid() const { return valid_; }
 
 private:
@@ -94,6 +99,7 @@ private:
     IslandBiome cells_biome_{};
     bool valid_ = false;
     uint64_t rebuilds_ = 0;
+    uint64_t cell_evaluations_ = 0;
     BuildKey last_;
     std::vector<Candidate> candidates_;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace tw {
@@ -233,6 +234,17 @@ TEST(RoadPavers, BatchRadiusCapsAndReuse) {
                           GraphicsTier::Balanced, false, -1.0f);
     EXPECT_EQ(b.rebuilds(), rebuilds);
     EXPECT_EQ(b.packed().size(), n);
+    // Stones 128 rows apart share a cache cell: after a visit there and back
+    // the lists are the same as before.
+    const std::vector<GpuInstanceData> first = b.packed();
+    const uint64_t evaluated = b.cell_evaluations();
+    b.build_around_camera(ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord, cam + Vec3{0, 0, 128 * kPaverRow_m}, {0, 0, -1},
+                          -1.0f, GraphicsTier::Balanced, false, -1.0f);
+    b.build_around_camera(ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord, cam, {0, 0, -1}, -1.0f, GraphicsTier::Balanced,
+                          false, -1.0f);
+    EXPECT_GT(b.cell_evaluations(), evaluated);
+    ASSERT_EQ(b.packed().size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(std::memcmp(&first[i], &b.packed()[i], sizeof first[i]), 0) << i;
     // Tier 2 lays stones beyond 20 m.
     b.build_around_camera(ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord, cam, {0, 0, -1}, -1.0f, GraphicsTier::High,
                           false, -1.0f);
