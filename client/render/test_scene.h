@@ -8,6 +8,7 @@
 #include "client/render/frame_passes.h"
 #include "client/render/fx_batch.h"
 #include "client/render/light_manager.h"
+#include "client/render/render_pipeline.h"
 #include "client/render/gpu_types.h"
 #include "client/render/render_math.h"
 
@@ -74,6 +75,26 @@ void build_lights(LightManager& lights, bool point_shadows, bool atlas_recreated
 void build_particles(ParticlePools& pools, FxBatch& fx);
 // Grass blades expanded from the patch's anchors by the real blade step.
 void build_expanded_grass(std::vector<GrassInstance>& blades);
+
+// Template meshes for the instanced step: eight stone slabs and a kelp
+// stalk and a fish, as indexed boxes; and their instances: a patch of dark
+// stones on the ground east of the camera's axis, a kelp stalk and a few
+// fish behind it.
+constexpr Vec3 kPaverPatchCorner{3.2f, 0.0f, 3.4f};
+constexpr Vec3 kKelpBase{7.0f, 0.0f, -3.0f};
+Vec3 paver_probe();
+struct TemplateMeshes {
+    std::vector<GpuVertex> paver_verts, underwater_verts;
+    std::vector<uint32_t> paver_indices, underwater_indices;
+    std::vector<TemplateRange> paver_ranges, underwater_ranges;
+};
+void build_template_meshes(TemplateMeshes& m);
+struct TemplateInstances {
+    std::vector<GpuInstanceData> pavers, underwater;
+    std::vector<RoadPaverSlice> slices;
+    uint32_t kelp_count = 0, fish_first = 0, fish_count = 0;
+};
+void build_template_instances(TemplateInstances& t);
 
 // The frame's inputs for a tier (the caller sets the scene's range lists).
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena = ArenaId::TempleCourtyard);

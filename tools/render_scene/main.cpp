@@ -3,7 +3,8 @@
 // for GL errors after every pass, writes the last frame as a PNG and exits
 // (0 when every pass ran clean, 1 otherwise).
 // With --lights 1 the scene also has two torches with a point shadow, sparks,
-// spray, embers and smoke, and grass blades from the real blade expansion.
+// spray, embers and smoke, grass blades from the real blade expansion, and a
+// patch of paving stones, a kelp stalk and fish drawn instanced.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
@@ -40,6 +41,7 @@ struct SceneRun {
     tw::LightManager light_manager;
     tw::ParticlePools particles;
     tw::FxBatch fx_batch;
+    tw::test_scene::TemplateInstances templates;
 };
 SceneRun g_run;
 
@@ -81,6 +83,22 @@ void check_absent_target_draws_nothing() {
     tw::gfx::commit();
 }
 
+// Template meshes whose ranges or indices run past their lists are refused.
+void check_bad_templates_are_refused(const tw::test_scene::TemplateMeshes& m) {
+    std::vector<tw::TemplateRange> past = m.paver_ranges;
+    past.back().index_count += 1;
+    std::vector<uint32_t> wild = m.underwater_indices;
+    wild[0] = static_cast<uint32_t>(m.underwater_verts.size());
+    tw::RenderPipeline& rp = g_run.rp;
+    if (rp.upload_paver_meshes(m.paver_verts, m.paver_indices, past) ||
+        rp.upload_underwater_meshes(m.underwater_verts, wild, m.underwater_ranges) ||
+        rp.upload_paver_meshes(m.paver_verts, m.paver_indices, m.underwater_ranges) || rp.pavers.ready() ||
+        rp.underwater.ready()) {
+        std::fprintf(stderr, "[scene] a broken template mesh was taken\n");
+        g_run.failed = true;
+    }
+}
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -102,6 +120,15 @@ void init() {
         tw::test_scene::build_particles(g_run.particles, g_run.fx_batch);
         g_run.fx.insert(g_run.fx.end(), g_run.fx_batch.verts.begin(), g_run.fx_batch.verts.end());
         tw::test_scene::build_expanded_grass(g_run.grass);
+        tw::test_scene::TemplateMeshes meshes;
+        tw::test_scene::build_template_meshes(meshes);
+        check_bad_templates_are_refused(meshes);
+        if (!g_run.rp.upload_paver_meshes(meshes.paver_verts, meshes.paver_indices, meshes.paver_ranges) ||
+            !g_run.rp.upload_underwater_meshes(meshes.underwater_verts, meshes.underwater_indices, meshes.underwater_ranges)) {
+            std::fprintf(stderr, "[scene] the template meshes were refused\n");
+            g_run.failed = true;
+        }
+        tw::test_scene::build_template_instances(g_run.templates);
         std::printf("[scene] lights: %zu effect quads, %zu grass blades\n", g_run.fx.size() / 6, g_run.grass.size());
     }
     g_run.log.enabled = true;
@@ -128,6 +155,14 @@ void frame() {
         tw::set_light_uniforms(in.fs, r.light_manager,
                                tw::select_focus_torch(r.arena, tw::test_scene::kCasterCentre, nullptr), shadows, 0);
         in.point_slots = &r.light_manager.slots();
+        const tw::test_scene::TemplateInstances& t = r.templates;
+        tw::gfx::update_buffer(r.rp.pavers.instances, {t.pavers.data(), t.pavers.size() * sizeof(tw::GpuInstanceData)});
+        tw::gfx::update_buffer(r.rp.underwater.instances,
+                               {t.underwater.data(), t.underwater.size() * sizeof(tw::GpuInstanceData)});
+        in.paver_slices = &t.slices;
+        in.kelp_count = t.kelp_count;
+        in.fish_first = t.fish_first;
+        in.fish_count = t.fish_count;
         if (r.frame == 0)
             std::printf("[scene] %zu lights, %d point-shadow slots\n", r.light_manager.lights().size(),
                         r.light_manager.active_slot_count());

@@ -237,5 +237,23 @@ TEST(CasterCulling, MergesTouchingRangesAndClamps) {
     EXPECT_FALSE(point_face_accepts({-3.0f, 0, 0}, 0.5f, slot, 0));
 }
 
+TEST(TemplateDraws, SlicesKelpAndFishClampedToTheirBuffers) {
+    FrameInputs in;
+    const std::vector<RoadPaverSlice> slices{{0, 0, 10}, {9, 10, 5}, {3, 1795, 20}, {7, 1800, 4}, {2, 30, 0}};
+    in.paver_slices = &slices;
+    in.kelp_count = 2000;
+    in.fish_first = 600;
+    in.fish_count = 900;
+    std::vector<TemplateDraw> d;
+    plan_template_draws(in, true, true, kPaverTemplates, kUnderwaterTemplates, d);
+    const std::vector<TemplateDraw> want{{0, 0, 0, 10}, {0, 3, 1795, 5}, {1, 0, 0, 1408}, {1, 1, 600, 808}};
+    EXPECT_EQ(d, want);
+    plan_template_draws(in, false, true, kPaverTemplates, 0, d);  // no underwater meshes
+    EXPECT_TRUE(d.empty());
+    in.paver_slices = nullptr;
+    plan_template_draws(in, true, false, kPaverTemplates, kUnderwaterTemplates, d);
+    EXPECT_TRUE(d.empty());
+}
+
 }  // namespace
 }  // namespace tw

@@ -160,7 +160,8 @@ TEST(RenderSceneGrass, DrawsOnAnIslandWithoutErrors) {
     EXPECT_LT(patch, bare - 6.0f) << patch << " " << bare;
 }
 
-// Torches, a point shadow, particles and grass through the real passes: the
+// Torches, a point shadow, particles, grass and instanced paving stones and
+// underwater life through the real passes: the
 // torch lights the ground around it, and the box darkens the ground behind
 // it from the torch (compared with the same frame without point shadows).
 TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
@@ -178,6 +179,9 @@ TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
     EXPECT_LT(shadowed, open - 5.0f) << shadowed << " " << open;
     // In the shadow the torch adds (almost) nothing.
     EXPECT_NEAR(shadowed, luma_at(dark.img, behind), 2.0f);
+    // The dark paving stones, drawn instanced, cover the bright ground.
+    const Vec3 stone = test_scene::paver_probe();
+    EXPECT_LT(luma_at(lit.img, stone), luma_at(dark.img, stone) - 30.0f);
 }
 
 }  // namespace
