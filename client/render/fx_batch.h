@@ -17,6 +17,10 @@
 namespace tw {
 
 class LightManager;
+struct CombatantState;
+struct SkeletonPose;
+struct LoosePropNet;
+struct LootCorpseSummaryNet;
 
 // u ranges of the effect shader's looks.
 constexpr float kFxSpriteU0 = 0.0f, kFxSpriteU1 = 1.0f;
@@ -44,8 +48,23 @@ public:
     void add_smoke_column(const Vec3& base, const Vec3& right, const Vec3& up, float time, const Vec3& wind, int seed,
                           float height, int count);
 
+    // The flaming skull of a combatant: 8 quads burning, 4 embers burnt
+    // out, 0 when nothing shows (the viewer's own skull in first person or
+    // behind the bow sight, a human, a severed or hidden skull, no fuel).
+    // The snapshot record carries no lineage or body scale: the frame passes
+    // them (skeleton and 1 by default).
+    int emit_blazing_skull_vfx(const CombatantState& c, const SkeletonPose& pose, bool is_viewer, bool third_person,
+                               bool bow_sight_raised, const Vec3& camera, const Vec3& right, const Vec3& up, float time,
+                               uint8_t lineage = 0, float body_scale = 1.0f);
+    // A burning skull lying loose: a plume and three embers.
+    void emit_severed_blazing_skull_vfx(const LoosePropNet& prop, const Vec3& right, const Vec3& up, float time);
+
     std::vector<FxVertex> verts;
 };
+
+// Embers and a glow over each corpse that still holds loot for the viewer.
+void emit_corpse_loot_beacons(FxBatch& fx, const std::vector<LootCorpseSummaryNet>& corpses, const Vec3& right,
+                              const Vec3& up, float time);
 
 // The client's one particle random generator: a 32-bit linear congruential
 // state; each draw is (state & 0xFFFF) / 32768 - 1, in [-1, 1).

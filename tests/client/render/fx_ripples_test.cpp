@@ -2,7 +2,11 @@
 #include "client/render/fx_batch.h"
 #include "client/render/water_ripples.h"
 
+#include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_extensions.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/protocol/snapshot_props_ships.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +202,89 @@ TEST(WaterRipples, PlungePoolLeavesRoomForGameplay) {
         m.update_waterfall_plunge_pool(ArenaId::OpenOcean, IslandBiome{}, 0.3f, drops);
         EXPECT_EQ(m.plunge_counter(), plunges) << crossing;
     }
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+SkeletonPose skull_pose() {
+    SkeletonPose p;
+    for (uint8_t& v : p.bone_visible) v = 1;
+    p.bones[static_cast<size_t>(BoneId::Skull)].pos = {0, 1.6f, 0};
+    p.bones[static_cast<size_t>(BoneId::Jaw)].pos = {0, 1.5f, -0.05f};
+    return p;
+}
+
+TEST(BlazingSkull, WhoBurnsAndHowMuch) {
+    const SkeletonPose pose = skull_pose();
+    CombatantState c;
+    c.entity_id = 3;
+    c.blazing_skull_s = 20;
+    struct Case {
+        bool viewer, third, bow;
+        uint8_t phase;
+        float timer;
+        uint8_t lineage;
+        uint16_t severed;
+        int quads;
+    };
+    const Case cases[] = {
+        {true, false, false, 0, 0, 0, 0, 0},      // the viewer in first person
+        {true, true, true, 0, 0, 0, 0, 0},        // behind the bow sight
+        {true, true, false, 0, 0, 0, 0, 8},       // the viewer in third person
+        {false, true, false, 0, 0, 1, 0, 0},      // a human
+        {false, true, false, 0, 0, 0, 0x04, 0},   // the skull severed
+        {false, true, false, 19, 0.71f, 0, 0, 8}, // oiling: still burning
+        {false, true, false, 19, 0.72f, 0, 0, 4}, // burnt out: embers
+        {false, true, false, 20, 0, 0, 0, 0},     // downed
+    };
+    for (const Case& k : cases) {
+        FxBatch fx;
+        c.phase = static_cast<CombatPhase>(k.phase);
+        c.phase_timer = k.timer;
+        c.missing_bones = k.severed;
+        const int n = fx.emit_blazing_skull_vfx(c, pose, k.viewer, k.third, k.bow, {0, 1.6f, 5}, {1, 0, 0}, {0, 1, 0}, 1.0f,
+                                                k.lineage);
+        EXPECT_EQ(n, k.quads) << int(k.phase) << " " << k.timer;
+        EXPECT_EQ(fx.quad_count(), static_cast<size_t>(k.quads));
+    }
+}
+
+TEST(BlazingSkull, FarFlamesGrowToTheCap) {
+    const SkeletonPose pose = skull_pose();
+    CombatantState c;
+    c.blazing_skull_s = 20;
+    const auto flame_width = [&](float dist) {
+        FxBatch fx;
+        fx.emit_blazing_skull_vfx(c, pose, false, true, false, {0, 1.685f, dist}, {1, 0, 0}, {0, 1, 0}, 0.0f);
+        return fx.verts[1].pos[0] - fx.verts[0].pos[0];  // the main flame's width
+    };
+    const float near = flame_width(10.0f);
+    EXPECT_NEAR(flame_width(55.0f) / near, 1.14f, 1e-3f);
+    EXPECT_NEAR(flame_width(400.0f) / near, 3.6f, 1e-3f);
+}
+
+TEST(LootBeacons, FlagsPickTheStyle) {
+    std::vector<LootCorpseSummaryNet> corpses(3);
+    corpses[0].loot_flags = 0x03;  // reserved for the viewer: green, six embers
+    corpses[1].loot_flags = 0x00;  // nothing to claim
+    corpses[2].loot_flags = 0x09;
+    FxBatch fx;
+    emit_corpse_loot_beacons(fx, corpses, {1, 0, 0}, {0, 1, 0}, 0.0f);
+    EXPECT_EQ(fx.quad_count(), 6u + 1u + 4u + 1u);
+    EXPECT_FLOAT_EQ(fx.verts.back().col[0], 1.0f);
+    EXPECT_FLOAT_EQ(fx.verts.back().col[3], 0.2f);
+    LoosePropNet skull;
+    skull.kind = 1;
+    fx.clear();
+    fx.emit_severed_blazing_skull_vfx(skull, {1, 0, 0}, {0, 1, 0}, 0.0f);
+    EXPECT_EQ(fx.quad_count(), 0u);
+    skull.flags = 1;
+    fx.emit_severed_blazing_skull_vfx(skull, {1, 0, 0}, {0, 1, 0}, 0.0f);
+    EXPECT_EQ(fx.quad_count(), 2u + 3u);
 }
 
 }  // namespace
