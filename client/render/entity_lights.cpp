@@ -38,7 +38,6 @@ DynamicLight light(Vec3 p, float radius, Vec3 colour, float intensity, float sof
     return point_light(p, radius, colour, intensity, soft, phase, flicker, shadow, kLightUnboundedLow,
                        kLightUnboundedHigh, flame);
 }
-constexpr auto id_phase = light_phase_from_id;
 
 }  // namespace
 
@@ -103,16 +102,16 @@ void LightManager::add_combatant_lights(const CombatantLightInputs& c, bool loca
     if ((c.torch_flags & kTorchFlagLit) != 0) {
         const Vec3 p = c.main_hand_present ? c.main_hand.transform_point({0, 0.02f, -0.52f})
                                            : c.chest_point + Vec3{-0.72f * sy, 0.22f, -0.72f * cy};
-        add_light(light(p, 12, {1.0f, 0.54f, 0.16f}, 3.2f, 0.36f, id_phase(id, 1.5f), 0.15f, local ? 1.55f : 1.15f));
+        add_light(light(p, 12, {1.0f, 0.54f, 0.16f}, 3.2f, 0.36f, light_phase_from_id(id, 1.5f), 0.15f, local ? 1.55f : 1.15f));
     }
     // 2. Off-hand glow.
     if (c.off_hand_present) {
         if (c.off_hand_kind == kOffhandLantern) {
             add_light(light(c.off_hand.transform_point({0, -0.22f, -0.06f}), 11.5f, {0.42f, 0.76f, 0.68f}, 1.28f, 0.62f,
-                            id_phase(id, 1.9f), 0.08f, local ? 1.85f : 1.35f));
+                            light_phase_from_id(id, 1.9f), 0.08f, local ? 1.85f : 1.35f));
         } else if (c.off_hand_kind == kOffhandGrimoire) {
             add_light(light(c.off_hand.transform_point({0, 0.06f, -0.08f}), 6.5f, element_light_colour(c.element), 1.25f,
-                            0.32f, id_phase(id, 2.3f), 0.06f, 0.0f));
+                            0.32f, light_phase_from_id(id, 2.3f), 0.06f, 0.0f));
         }
     }
     // 3. Held charges, 0.78 m ahead of the chest along the pitched facing.
@@ -122,51 +121,51 @@ void LightManager::add_combatant_lights(const CombatantLightInputs& c, bool loca
         const float p = 0.65f * c.pitch;
         const Vec3 fwd{-sy * std::cos(p), std::sin(p), -cy * std::cos(p)};
         add_light(light(c.chest_point + fwd * 0.78f + Vec3{0, 0.24f, 0}, 9.5f + 1.2f * m, {0.2f, 1.0f, 0.68f}, 2.6f * m,
-                        0.3f, id_phase(id, 3.7f), 0.07f, local ? 1.65f : 1.15f));
+                        0.3f, light_phase_from_id(id, 3.7f), 0.07f, local ? 1.65f : 1.15f));
     }
     // 4. Staff and rod.
     if (c.weapon_override && c.main_hand_present) {
         if (c.weapon == kWeaponNecromancerStaff) {
             add_light(light(c.main_hand.transform_point({0, 1.46f, -0.08f}), 7.5f, {0.2f, 0.98f, 0.66f}, 1.55f, 0.3f,
-                            id_phase(id, 4.1f), 0.06f, 0.0f));
+                            light_phase_from_id(id, 4.1f), 0.06f, 0.0f));
         } else if (c.weapon == kWeaponConduitRod && c.weapon_charge > kRodLitAbove) {
             const float g = static_cast<float>(c.weapon_charge) / 255.0f;
             add_light(light(c.main_hand.transform_point({0, 0.67f, 0}), 6.0f + 5.0f * g, element_light_colour(c.element),
-                            1.2f + 2.6f * g, 0.28f, id_phase(id, 4.9f), 0.12f, g > 0.65f ? 1.25f : 0.0f));
+                            1.2f + 2.6f * g, 0.28f, light_phase_from_id(id, 4.9f), 0.12f, g > 0.65f ? 1.25f : 0.0f));
         }
     }
     // 5. Rib glow.
     if ((c.martial_overlay & kOverlayRibGlow) != 0)
-        add_light(light(c.chest_point, 6, {0.2f, 0.96f, 0.64f}, 1.15f, 0.32f, id_phase(id, 5.3f), 0.06f, 0.0f));
+        add_light(light(c.chest_point, 6, {0.2f, 0.96f, 0.64f}, 1.15f, 0.32f, light_phase_from_id(id, 5.3f), 0.06f, 0.0f));
     // 6. Skull-oil flame.
     if (c.skull_oil_fuel > 0 && c.combat_phase != kPhaseDowned && c.combat_phase != kPhaseReassembling) {
         const float k = std::clamp(static_cast<float>(c.skull_oil_fuel) / 12.0f, 0.45f, 1.0f);
         if (lineage_traits(c.lineage).flame_outlives_skull) {  // no blazing skull: a hip flame
             const Vec3 p = c.pelvis_visible ? c.pelvis.transform_point({0.18f, -0.04f, -0.08f})
                                             : c.chest_point + Vec3{0.16f, -0.32f, -0.08f};
-            add_light(light(p, 14.72f, {1.0f, 0.68f, 0.26f}, 4.1f * k, 0.36f, id_phase(id, 2.7f), 0.05f,
+            add_light(light(p, 14.72f, {1.0f, 0.68f, 0.26f}, 4.1f * k, 0.36f, light_phase_from_id(id, 2.7f), 0.05f,
                             local ? 1.75f : 1.35f, 1));
         } else if ((c.severed_mask & kSeveredSkull) == 0) {
             const Vec3 p = c.skull_visible ? c.skull.transform_point({0, 0.22f, 0}) : c.skull_anchor + Vec3{0, 0.18f, 0};
-            add_light(light(p, 16, {1.0f, 0.56f, 0.18f}, 4.6f * k, 0.44f, id_phase(id, 3.1f), 0.11f,
+            add_light(light(p, 16, {1.0f, 0.56f, 0.18f}, 4.6f * k, 0.44f, light_phase_from_id(id, 3.1f), 0.11f,
                             local ? 1.92f : 1.48f, 1));
         }
     }
     // 7. Lit ordnance.
     if (c.carried_ordnance == kOrdnanceLit)
-        add_light(light(c.chest_point + Vec3{0, 0.15f, 0}, 7.5f, {1.0f, 0.48f, 0.14f}, 2.6f, 0.42f, id_phase(id, 3.9f),
+        add_light(light(c.chest_point + Vec3{0, 0.15f, 0}, 7.5f, {1.0f, 0.48f, 0.14f}, 2.6f, 0.42f, light_phase_from_id(id, 3.9f),
                         0.12f, 0.8f));
 }
 
 void LightManager::add_loose_prop_light(const LoosePropNet& p) {
     if (p.kind == kPropSoulLantern) {
-        add_light(light(p.pos + Vec3{0, 0.2f, 0}, 12.5f, {0.26f, 1.0f, 0.68f}, 2.9f, 0.34f, id_phase(p.id, 1.7f), 0.09f,
+        add_light(light(p.pos + Vec3{0, 0.2f, 0}, 12.5f, {0.26f, 1.0f, 0.68f}, 2.9f, 0.34f, light_phase_from_id(p.id, 1.7f), 0.09f,
                         1.1f));
     } else if (p.kind == kPropSkull && (p.flags & 0x01) != 0) {
-        add_light(light(p.pos + Vec3{0, 0.2f, 0}, 14.5f, {1.0f, 0.54f, 0.17f}, 3.8f, 0.38f, id_phase(p.id, 2.3f), 0.13f,
+        add_light(light(p.pos + Vec3{0, 0.2f, 0}, 14.5f, {1.0f, 0.54f, 0.17f}, 3.8f, 0.38f, light_phase_from_id(p.id, 2.3f), 0.13f,
                         1.25f, 1));
     } else if (p.kind == kPropOrdnance && (p.flags & 0x06) == 0x06) {
-        add_light(light(p.pos + Vec3{0, 0.15f, 0}, 7.5f, {1.0f, 0.48f, 0.14f}, 2.4f, 0.42f, id_phase(p.id, 2.1f), 0.12f,
+        add_light(light(p.pos + Vec3{0, 0.15f, 0}, 7.5f, {1.0f, 0.48f, 0.14f}, 2.4f, 0.42f, light_phase_from_id(p.id, 2.1f), 0.12f,
                         0.7f));
     }
 }
@@ -211,7 +210,7 @@ void LightManager::add_projectile_light(const ProjectileNet& pr) {
         intensity *= std::min(1.0f + 0.25f * static_cast<float>(c), 1.8f);
         shadow += 0.35f;
     }
-    add_light(light(pr.pos, radius, colour, intensity, 0.32f, id_phase(pr.id, 2.7f), flicker, shadow));
+    add_light(light(pr.pos, radius, colour, intensity, 0.32f, light_phase_from_id(pr.id, 2.7f), flicker, shadow));
 }
 
 void LightManager::add_barrier_light(const TempBarrierNet& b) {

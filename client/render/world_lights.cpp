@@ -22,7 +22,6 @@ namespace {
 constexpr float kOpen = 0.0f;  // marks an open slab in the tables below
 
 
-constexpr auto id_phase = light_phase_from_id;
 
 Vec3 element_torch_colour(ArenaId arena) {
     switch (arena) {
@@ -256,7 +255,7 @@ void LightManager::add_arena_set(ArenaId arena, const ProcgenLayout* layout, con
             add_light(point_light({21.5f, 22.25f, 62.5f}, 92, kBeacon, 46, 1.25f, 110, 0.08f, 2.6f));
             for (const FlotsamCrateNet& c : crates) {
                 if (lights_.size() > static_cast<size_t>(kCrateLightRoom)) break;
-                add_light(point_light({c.pos.x, 0.55f, c.pos.z}, 11, {1.0f, 0.8f, 0.28f}, 2.4f, 0.35f, id_phase(c.id, 1.0f),
+                add_light(point_light({c.pos.x, 0.55f, c.pos.z}, 11, {1.0f, 0.8f, 0.28f}, 2.4f, 0.35f, light_phase_from_id(c.id, 1.0f),
                                0.08f, 0.4f));
             }
             return;
@@ -306,24 +305,24 @@ void LightManager::add_ship_lanterns(const ShipState& ship) {
     static constexpr Vec3 kStern[4] = {{0, 1.25f, -7.16f}, {0, 1.37f, -6.91f}, {0, 6.35f, -18.16f}, {0, 1.61f, -11.16f}};
     static constexpr Vec3 kBow[4] = {{0, 2.17f, 5.65f}, {0, 1.61f, 5.4f}, {0, 6.8f, 16.65f}, {0, 2.13f, 9.65f}};
     // The snapshot's ship record carries no skull mark, so the stern lantern is the torch's.
-    add_light(point_light(at(kStern[cls]), 20, kTorchColour, 4.1f, 0.45f, id_phase(id, 3.1f), 0.07f, 1.05f));
+    add_light(point_light(at(kStern[cls]), 20, kTorchColour, 4.1f, 0.45f, light_phase_from_id(id, 3.1f), 0.07f, 1.05f));
     if ((ship.flags & kShipFlagBowLantern) != 0)
-        add_light(point_light(at(kBow[cls]), 19, kTorchColour, 3.8f, 0.44f, id_phase(id, 5.3f), 0.06f, 0.95f));
-    if (cls == 1) add_light(point_light(at({0, 1.55f, 0}), 18, kTorchColour, 3.8f, 0.44f, id_phase(id, 6.7f), 0.08f, 1.1f));
+        add_light(point_light(at(kBow[cls]), 19, kTorchColour, 3.8f, 0.44f, light_phase_from_id(id, 5.3f), 0.06f, 0.95f));
+    if (cls == 1) add_light(point_light(at({0, 1.55f, 0}), 18, kTorchColour, 3.8f, 0.44f, light_phase_from_id(id, 6.7f), 0.08f, 1.1f));
     if (cls != 2) return;
-    add_light(point_light(at({0, 3.3f, -5.2f}), 16.5f, kTorchColour, 3.4f, 0.4f, id_phase(id, 7.1f), 0.09f, 0.9f));
-    add_light(point_light(at({0, 3.3f, 4.4f}), 16.5f, kTorchColour, 3.4f, 0.4f, id_phase(id, 8.9f), 0.09f, 0.9f));
+    add_light(point_light(at({0, 3.3f, -5.2f}), 16.5f, kTorchColour, 3.4f, 0.4f, light_phase_from_id(id, 7.1f), 0.09f, 0.9f));
+    add_light(point_light(at({0, 3.3f, 4.4f}), 16.5f, kTorchColour, 3.4f, 0.4f, light_phase_from_id(id, 8.9f), 0.09f, 0.9f));
     // The rail lanterns append directly, each stopping once the list is full.
     for (float s : {-1.0f, 1.0f}) {
         for (int e = 0; e < 2; ++e) {
             if (lights_.size() >= static_cast<size_t>(kMaxLights)) break;
             const Vec3 v{6.05f * s, 4.95f, e == 0 ? -5.8f : 6.2f};
-            lights_.push_back(point_light(at(v), 24, kTorchColour, 4.6f, 0.5f, s + id_phase(id, e == 0 ? 9.7f : 10.3f), 0.08f,
+            lights_.push_back(point_light(at(v), 24, kTorchColour, 4.6f, 0.5f, s + light_phase_from_id(id, e == 0 ? 9.7f : 10.3f), 0.08f,
                                    1.15f));
         }
     }
-    add_light(point_light(at({0, 15.15f, -3.2f}), 26, kTorchColour, 5.2f, 0.52f, id_phase(id, 11.1f), 0.08f, 1.2f));
-    add_light(point_light(at({0, 19.85f, -3.6f}), 24, kTorchColour, 4.6f, 0.48f, id_phase(id, 11.7f), 0.08f, 1.15f));
+    add_light(point_light(at({0, 15.15f, -3.2f}), 26, kTorchColour, 5.2f, 0.52f, light_phase_from_id(id, 11.1f), 0.08f, 1.2f));
+    add_light(point_light(at({0, 19.85f, -3.6f}), 24, kTorchColour, 4.6f, 0.48f, light_phase_from_id(id, 11.7f), 0.08f, 1.15f));
 }
 
 void LightManager::add_world_lights(ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
