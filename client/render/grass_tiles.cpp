@@ -207,6 +207,7 @@ bool GrassTileCache::update_patch(ArenaId arena, uint64_t seed, IslandBiome biom
     anchors.clear();
     if (meta != nullptr) meta->clear();
     const GrassTierLimits lim = grass_tier_limits(tier, vr_mode);
+    if (!world_point_in_reach(camera)) return true;  // a camera off the world grows nothing this call
     if (lim.anchor_budget == 0 || (arena != ArenaId::GraveyardHub && arena != ArenaId::BiomeIsland)) {
         tiles_.clear();
         key_.arena = arena;
@@ -317,6 +318,7 @@ void expand_frustum_grass_blades(ArenaId arena, const std::vector<GpuGrassInstan
     int budget = budget_override;
     if (budget_override < 0) budget = vr_mode ? 0 : lim.blade_budget;
     if (budget <= 0 || anchors.empty() || (arena != ArenaId::GraveyardHub && arena != ArenaId::BiomeIsland)) return;
+    if (!world_point_in_reach(camera) || !world_point_in_reach(player)) return;
     const float Rb = lim.blade_radius;
     const float D = lim.disk_spread;
     const Vec3 fwd = length(forward_in) > 1e-6f ? forward_in / length(forward_in) : Vec3{0, 0, -1};

@@ -7,9 +7,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "shared/base/math.h"
+
 namespace tw {
 
 constexpr float kGroundGridStep_m = 2.0f;
+
+// The grids here index cells with 32-bit integers: a point farther out than
+// this (or not finite) lies off every world and places nothing.
+constexpr float kMaxWorldReach_m = 1.0e6f;
+inline bool world_point_in_reach(const Vec3& p) {
+    return std::fabs(p.x) < kMaxWorldReach_m && std::fabs(p.y) < kMaxWorldReach_m && std::fabs(p.z) < kMaxWorldReach_m;
+}
 
 // A grid coordinate as an unsigned 32-bit value times a 64-bit hashing prime:
 // the lattice term of the placement hashes.

@@ -101,6 +101,7 @@ bool road_stone_present(int i, int j, float wear, float lateral) {
 }
 
 bool is_point_covered_by_3d_road_stone(float x, float z, float w) {
+    if (!world_point_in_reach({x, 0.0f, z})) return false;
     const RoadPaverSite site = evaluate_starter_road_paver_site(x, z);
     if (site.on_paving == 0) return false;
     const float e = w >= 0.0f ? std::clamp(w, 0.0f, 1.0f) : site.wear;
@@ -146,7 +147,7 @@ void RoadPaverBatch::build_around_camera(ArenaId arena, uint64_t seed, IslandBio
                                          const Vec3& forward_in, float cone_cos, GraphicsTier tier, bool vr_mode,
                                          float wear_override) {
     // 1. Only the hub and the islands pave, from tier 1 and never in VR.
-    if (tier == GraphicsTier::Low || static_cast<int>(tier) > 3 || vr_mode ||
+    if (tier == GraphicsTier::Low || static_cast<int>(tier) > 3 || vr_mode || !world_point_in_reach(camera) ||
         (arena != ArenaId::GraveyardHub && arena != ArenaId::BiomeIsland)) {
         if (valid_ || !packed_.empty()) empty_lists();
         valid_ = false;

@@ -80,6 +80,22 @@ TEST(GrassTiles, PatchBuildsTwelveTilesPerCallNearestFirst) {
     EXPECT_EQ(cache.tiles_built(), built);
     cache.update_patch(ArenaId::GraveyardHub, 7, IslandBiome::HomeFjord, cam, GraphicsTier::Balanced, false, anchors, 0, &meta);
     EXPECT_EQ(cache.tiles_built(), 2 * built);
+    // A camera that is not finite, or off any world, places nothing.
+    for (const Vec3& bad : {Vec3{NAN, 0, 0}, Vec3{0, 0, 3e9f}, Vec3{-INFINITY, 1, 1}}) {
+        EXPECT_TRUE(cache.update_patch(ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord, bad, GraphicsTier::Balanced, false,
+                                       anchors, 12, &meta));
+        EXPECT_TRUE(anchors.empty());
+        std::vector<GpuGrassInstance> blades;
+        const std::vector<GpuGrassInstance> one{{{0, 0, 0, 0}, {0.5f, 0.05f, 0.5f, 1}}};
+        expand_frustum_grass_blades(ArenaId::GraveyardHub, one, {}, bad, {0, 0, -1}, 0.5f, bad, GraphicsTier::High, false,
+                                    1.0f, blades, nullptr, 0, -1);
+        EXPECT_TRUE(blades.empty());
+        RoadPaverBatch pb;
+        pb.build_around_camera(ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord, bad, {0, 0, -1}, 0.2f, GraphicsTier::Ultra,
+                               false, -1.0f);
+        EXPECT_TRUE(pb.packed().empty());
+        EXPECT_FALSE(is_point_covered_by_3d_road_stone(bad.x, bad.z, 0.5f));
+    }
     // Tier 0, VR and other arenas: nothing, and the cache is emptied.
     for (const auto& [arena, tier, vr] : {std::tuple{ArenaId::GraveyardHub, GraphicsTier::Low, false},
                                           std::tuple{ArenaId::GraveyardHub, GraphicsTier::High, true},
