@@ -231,24 +231,12 @@ struct Recorder {
     // Paving stones and underwater life: instanced templates.
     void template_step() {
         std::vector<TemplateDraw> draws;
-        plan_template_draws(in, layer(layers::kLayerPavers) && rp.pavers.ready(),
-                            layer(layers::kLayerUnderwater) && rp.underwater.ready(),
-                            static_cast<int>(rp.pavers.ranges.size()), static_cast<int>(rp.underwater.ranges.size()), draws);
+        plan_template_draws(in.scene, scene_template_parts(rp, in.debug.layer_mask), draws);
         if (draws.empty()) return;
         gfx::apply_pipeline(variant(PipelineId::InstSceneLit1x, PipelineId::InstSceneLitMsaa));
         gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});
         gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
-        for (const TemplateDraw& d : draws) {
-            const InstancedTemplates& set = d.set == 0 ? rp.pavers : rp.underwater;
-            const TemplateRange& r = set.ranges[static_cast<size_t>(d.templ)];
-            gfx::Bindings b = lit_bindings(set.verts);
-            b.index_buffer = set.indices;
-            b.instance_buffer = set.instances;
-            b.instance_buffer_offset = static_cast<uint32_t>(d.first * sizeof(GpuInstanceData));
-            gfx::apply_bindings(b);
-            gfx::draw(static_cast<int>(r.first_index), static_cast<int>(r.index_count), static_cast<int>(d.count));
-            prof.count_draw(RenderPassId::SceneInstanced, static_cast<int>(r.index_count), static_cast<int>(d.count));
-        }
+        draw_template_draws(rp, draws, lit_bindings({}), RenderPassId::SceneInstanced, prof);
     }
 
     void grass_step(const Vec3& forward) {
@@ -509,22 +497,6 @@ float grass_view_cone_cos(float fov_y, float aspect) {
 int rain_streaks_for_tier(int tier) {
     static constexpr int kCounts[4] = {0, 750, 1800, 3072};
     return kCounts[std::clamp(tier, 0, 3)];
-}
-
-void plan_template_draws(const FrameInputs& in, bool pavers_on, bool underwater_on, int paver_templates,
-                         int underwater_templates, std::vector<TemplateDraw>& out) {
-    out.clear();
-    const auto add = [&](int set, int templ, uint32_t first, uint32_t count, int templates, uint32_t capacity) {
-        if (templ < 0 || templ >= templates || first >= capacity || count == 0) return;
-        out.push_back({set, templ, first, std::min(count, capacity - first)});
-    };
-    if (pavers_on && in.paver_slices != nullptr)
-        for (const RoadPaverSlice& sl : *in.paver_slices)
-            add(0, sl.variant, sl.first, sl.count, paver_templates, kPaverGpuInstances);
-    if (underwater_on) {
-        add(1, 0, 0, in.kelp_count, underwater_templates, kUnderwaterGpuInstances);
-        add(1, 1, in.fish_first, in.fish_count, underwater_templates, kUnderwaterGpuInstances);
-    }
 }
 
 PassTier pass_tier_for(int tier) {

@@ -7,7 +7,6 @@
 
 #include "client/render/render_diag.h"
 #include "client/render/render_math.h"
-#include "client/render/road_pavers.h"
 #include "client/render/shadow_casters.h"
 #include "client/render/uniform_blocks.h"
 
@@ -70,27 +69,9 @@ struct FrameInputs {
     float clear_colour[4] = {0.02f, 0.02f, 0.031f, 1.0f};
     int window_w = 1, window_h = 1;
     const std::vector<ShadowAtlasSlot>* point_slots = nullptr;
-    // Paving stones and underwater life, already in their instance buffers:
-    // one draw per paver slice with its variant, then the kelp (instances
-    // 0 .. kelp_count) and the fish (fish_first onwards).
-    const std::vector<RoadPaverSlice>* paver_slices = nullptr;
-    uint32_t kelp_count = 0;
-    uint32_t fish_first = 0;
-    uint32_t fish_count = 0;
 };
 
-// Draw calls of the instanced template step, for tests: (template set 0
-// pavers / 1 underwater, template, first instance, count), clamped to the
-// instance buffer and skipping unknown templates.
-struct TemplateDraw {
-    int set = 0;
-    int templ = 0;
-    uint32_t first = 0;
-    uint32_t count = 0;
-    bool operator==(const TemplateDraw&) const = default;
-};
-void plan_template_draws(const FrameInputs& in, bool pavers_on, bool underwater_on, int paver_templates,
-                         int underwater_templates, std::vector<TemplateDraw>& out);
+
 
 // When set, every pass is followed by a GL error check; errors are kept here
 // as "<pass>: <error>" lines.

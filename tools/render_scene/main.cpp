@@ -159,10 +159,10 @@ void frame() {
         tw::gfx::update_buffer(r.rp.pavers.instances, {t.pavers.data(), t.pavers.size() * sizeof(tw::GpuInstanceData)});
         tw::gfx::update_buffer(r.rp.underwater.instances,
                                {t.underwater.data(), t.underwater.size() * sizeof(tw::GpuInstanceData)});
-        in.paver_slices = &t.slices;
-        in.kelp_count = t.kelp_count;
-        in.fish_first = t.fish_first;
-        in.fish_count = t.fish_count;
+        in.scene.paver_slices = &t.slices;
+        in.scene.kelp_count = t.kelp_count;
+        in.scene.fish_first = t.fish_first;
+        in.scene.fish_count = t.fish_count;
         if (r.frame == 0)
             std::printf("[scene] %zu lights, %d point-shadow slots\n", r.light_manager.lights().size(),
                         r.light_manager.active_slot_count());
