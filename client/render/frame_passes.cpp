@@ -122,7 +122,10 @@ struct Recorder {
         for (size_t i = 0; i < in.point_slots->size() && i < static_cast<size_t>(kPointSlots); ++i) {
             const ShadowAtlasSlot& sl = (*in.point_slots)[i];
             if (sl.light_index < 0 || sl.dirty == 0) continue;
-            const int y = static_cast<int>(i) * s.point_row_height;
+            // The lit programs find slot i at rows i * height up from the
+            // image's origin: the bottom in the GL dialect, the top otherwise.
+            const int row = in.origin_top_left ? static_cast<int>(i) : kPointSlots - 1 - static_cast<int>(i);
+            const int y = row * s.point_row_height;
             gfx::apply_viewport(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
             gfx::apply_scissor_rect(0, y, kCubeFaces * s.point_face_width, s.point_row_height);
             gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowTileDepthClear));
@@ -223,6 +226,17 @@ struct Recorder {
             gfx::draw(p.first, p.count, 1);
             prof.count_draw(pass, p.count, 1);
         }
+    }
+
+    // Paving stones and underwater life: instanced templates.
+    void template_step() {
+        std::vector<TemplateDraw> draws;
+        plan_template_draws(in.scene, scene_template_parts(rp, in.debug.layer_mask), draws);
+        if (draws.empty()) return;
+        gfx::apply_pipeline(variant(PipelineId::InstSceneLit1x, PipelineId::InstSceneLitMsaa));
+        gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});
+        gfx::apply_uniforms(kFragmentBlockSlot, {&in.fs, sizeof in.fs});
+        draw_template_draws(rp, draws, lit_bindings({}), RenderPassId::SceneInstanced, prof);
     }
 
     void grass_step(const Vec3& forward) {
@@ -327,6 +341,7 @@ struct Recorder {
             draw_list(dyn, rp.dynamic_verts, RenderPassId::SceneOpaque);
             if (cave) draw_list({{0, rp.cave.count}}, rp.cave.buffer, RenderPassId::SceneOpaque);
         }
+        template_step();
         grass_step(forward);
         sky_step(forward);
         if (!stat_w.empty() || !dyn_w.empty()) {

@@ -71,6 +71,8 @@ struct FrameInputs {
     const std::vector<ShadowAtlasSlot>* point_slots = nullptr;
 };
 
+
+
 // When set, every pass is followed by a GL error check; errors are kept here
 // as "<pass>: <error>" lines.
 struct PassErrorLog {

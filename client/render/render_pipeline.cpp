@@ -436,6 +436,43 @@ void RenderPipeline::upload_cave_mesh(const std::vector<GpuVertex>& v) {
     cave.count = count;
 }
 
+bool RenderPipeline::upload_templates(InstancedTemplates& set, const std::vector<GpuVertex>& verts,
+                                      const std::vector<uint32_t>& indices, const std::vector<TemplateRange>& ranges,
+                                      int template_count, int instance_capacity, const char* const labels[3]) {
+    if (verts.empty() || indices.empty() || ranges.size() != static_cast<size_t>(template_count)) return false;
+    for (const TemplateRange& r : ranges)
+        if (r.index_count == 0 || static_cast<uint64_t>(r.first_index) + r.index_count > indices.size()) return false;
+    for (uint32_t i : indices)
+        if (i >= verts.size()) return false;
+    for (gfx::Buffer* b : {&set.verts, &set.indices, &set.instances}) {
+        gfx::destroy_buffer(*b);
+        *b = {};
+    }
+    set.verts = immutable_buffer(verts.data(), verts.size() * sizeof(GpuVertex), labels[0]);
+    gfx::BufferDesc d;
+    d.type = gfx::BufferType::Index;
+    d.data = {indices.data(), indices.size() * sizeof(uint32_t)};
+    d.label = labels[1];
+    set.indices = gfx::make_buffer(d);
+    set.instances = stream_buffer(static_cast<size_t>(instance_capacity) * sizeof(GpuInstanceData), labels[2]);
+    set.ranges = ranges;
+    set.instance_capacity = instance_capacity;
+    return set.ready();
+}
+
+bool RenderPipeline::upload_paver_meshes(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& indices,
+                                         const std::vector<TemplateRange>& variants) {
+    static const char* const kLabels[3] = {"road-paver-8var-verts", "road-paver-8var-indices", "road-paver-instances"};
+    return upload_templates(pavers, verts, indices, variants, kPaverTemplates, kPaverGpuInstances, kLabels);
+}
+
+bool RenderPipeline::upload_underwater_meshes(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& indices,
+                                              const std::vector<TemplateRange>& templates) {
+    static const char* const kLabels[3] = {"underwater-kelp-fish-verts", "underwater-kelp-fish-indices",
+                                           "underwater-kelp-fish-instances"};
+    return upload_templates(underwater, verts, indices, templates, kUnderwaterTemplates, kUnderwaterGpuInstances, kLabels);
+}
+
 void RenderPipeline::ensure_targets(int width, int height, float render_scale, int csm_tile_size, bool point_shadows,
                                     int msaa_samples, bool bloom, bool gtao, bool sky_occlusion) {
     TargetRequest r{width, height, render_scale, csm_tile_size, point_shadows, msaa_samples, bloom, gtao, sky_occlusion};
@@ -534,6 +571,11 @@ void RenderPipeline::shutdown() {
         gfx::destroy_sampler(s);
         s = {};
     }
+    for (gfx::Buffer* b : {&pavers.verts, &pavers.indices, &pavers.instances, &underwater.verts, &underwater.indices,
+                           &underwater.instances})
+        gfx::destroy_buffer(*b);
+    pavers = {};
+    underwater = {};
     for (gfx::Buffer* b : {&dynamic_verts, &proxy_verts, &fx_verts, &fullscreen_tri, &kit_verts, &kit_indices,
                            &kit_instances, &skeleton_verts, &skeleton_indices, &bone_instances, &cave.buffer,
                            &static_arena.buffer, &buildings.buffer, &grass_verts, &grass_indices, &grass_instances,

@@ -30,6 +30,10 @@ constexpr int kCaveMinVertices = 4096;
 constexpr int kRainInstances = 3072;
 constexpr int kGrassInstanceCapacity = 56320;
 constexpr int kGrassBladeIndices = 21;
+constexpr int kPaverGpuInstances = 1800;
+constexpr int kUnderwaterGpuInstances = 1408;
+constexpr int kPaverTemplates = 8;      // the stone variants
+constexpr int kUnderwaterTemplates = 2; // the kelp stalk, then the reef fish
 constexpr int kLightDataWidth = 160;
 constexpr int kLightDataHeight = 16;
 
@@ -91,6 +95,20 @@ struct ArenaMesh {
     int capacity = 0;
 };
 
+// Template meshes drawn instanced: all templates in one vertex and one
+// 32-bit index buffer, each template an index range, and a stream buffer of
+// instances the frame refills.
+struct TemplateRange {
+    uint32_t first_index = 0;
+    uint32_t index_count = 0;
+};
+struct InstancedTemplates {
+    gfx::Buffer verts, indices, instances;
+    std::vector<TemplateRange> ranges;
+    int instance_capacity = 0;
+    bool ready() const { return instances.id != 0 && verts.id != 0 && indices.id != 0 && !ranges.empty(); }
+};
+
 struct RenderTargets {
     TargetSizes sizes;
     gfx::Image scene_color, scene_resolve, scene_depth;
@@ -116,6 +134,14 @@ public:
     bool upload_world_static_mesh(const std::vector<GpuVertex>& verts);
     bool upload_world_building_mesh(const std::vector<GpuVertex>& verts);
     void upload_cave_mesh(const std::vector<GpuVertex>& verts);
+    // The eight paving stone variants and the two underwater templates, once
+    // their mesh libraries have built them. Refused (false, nothing made)
+    // when the lists are empty, a range runs past the indices, an index past
+    // the vertices, or the template count is not the set's.
+    bool upload_paver_meshes(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& indices,
+                             const std::vector<TemplateRange>& variants);
+    bool upload_underwater_meshes(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& indices,
+                                  const std::vector<TemplateRange>& templates);
 
     void ensure_targets(int width, int height, float render_scale, int csm_tile_size, bool point_shadows,
                         int msaa_samples, bool bloom, bool gtao, bool sky_occlusion);
@@ -137,6 +163,7 @@ public:
     size_t kit_instance_capacity = kDefaultKitInstanceCapacity;
     gfx::Buffer kit_verts, kit_indices, skeleton_verts, skeleton_indices;  // absent until the libraries upload
     ArenaMesh static_arena, buildings, cave;
+    InstancedTemplates pavers, underwater;
     float cave_sphere[4] = {0, 0, 0, 0};
 
     // Placeholders and images.
@@ -156,6 +183,9 @@ private:
     void make_pipelines();
     bool upload_arena_mesh(ArenaMesh& mesh, const std::vector<GpuVertex>& verts, int min_capacity, const char* label);
     void destroy_targets();
+    bool upload_templates(InstancedTemplates& set, const std::vector<GpuVertex>& verts,
+                          const std::vector<uint32_t>& indices, const std::vector<TemplateRange>& ranges,
+                          int template_count, int instance_capacity, const char* const labels[3]);
 
     bool initialized_ = false;
     std::array<gfx::Pipeline, kPipelineCount> pipelines_{};

@@ -144,8 +144,62 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
         if (!dyn.empty()) draw_pairs(dyn, rp.dynamic_verts, base, pass, profiler);
         if (cave) draw_pairs({{0, rp.cave.count}}, rp.cave.buffer, base, pass, profiler);
     }
-    // The instanced families (kits, bones, pavers, underwater life) draw once
-    // their mesh libraries are uploaded; until then no instance mesh exists.
+    // The instanced families: kits and bones once their libraries upload
+    // meshes; paving stones and underwater life from their templates.
+    std::vector<TemplateDraw> draws;
+    plan_template_draws(scene, caster_template_parts(rp, mask, view), draws);
+    if (!draws.empty()) {
+        gfx::apply_pipeline(rp.pipeline(PipelineId::InstShadowDepth));
+        gfx::apply_uniforms(kVertexBlockSlot, {&u, sizeof u});
+        draw_template_draws(rp, draws, base, pass, profiler);
+    }
+}
+
+void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, std::vector<TemplateDraw>& out) {
+    out.clear();
+    const auto add = [&](int set, int templ, uint32_t first, uint32_t count, int templates, uint32_t capacity) {
+        if (templ < 0 || templ >= templates || first >= capacity || count == 0) return;
+        out.push_back({set, templ, first, std::min(count, capacity - first)});
+    };
+    if (parts.pavers && scene.paver_slices != nullptr)
+        for (const RoadPaverSlice& sl : *scene.paver_slices)
+            add(0, std::min<int>(sl.variant, kPaverTemplates - 1), sl.first, sl.count, parts.paver_templates,
+                kPaverGpuInstances);
+    if (parts.kelp) add(1, 0, 0, scene.kelp_count, parts.underwater_templates, kUnderwaterGpuInstances);
+    if (parts.fish) add(1, 1, scene.fish_first, scene.fish_count, parts.underwater_templates, kUnderwaterGpuInstances);
+}
+
+TemplateParts scene_template_parts(const RenderPipeline& rp, uint32_t mask) {
+    TemplateParts p;
+    p.pavers = (mask & layers::kLayerPavers) != 0 && rp.pavers.ready();
+    p.kelp = p.fish = (mask & layers::kLayerUnderwater) != 0 && rp.underwater.ready();
+    p.paver_templates = static_cast<int>(rp.pavers.ranges.size());
+    p.underwater_templates = static_cast<int>(rp.underwater.ranges.size());
+    return p;
+}
+
+TemplateParts caster_template_parts(const RenderPipeline& rp, uint32_t mask, const CasterView& view) {
+    TemplateParts p = scene_template_parts(rp, mask);
+    p.pavers = p.pavers && view.prepass;
+    p.kelp = p.kelp && view.slot == nullptr && !view.sky_pass;
+    p.fish = p.kelp && view.prepass;
+    return p;
+}
+
+void draw_template_draws(RenderPipeline& rp, const std::vector<TemplateDraw>& draws, const gfx::Bindings& base,
+                         render_diag::RenderPassId pass, render_diag::FrameRenderProfiler& profiler) {
+    for (const TemplateDraw& d : draws) {
+        const InstancedTemplates& set = d.set == 0 ? rp.pavers : rp.underwater;
+        const TemplateRange& r = set.ranges[static_cast<size_t>(d.templ)];
+        gfx::Bindings b = base;
+        b.vertex_buffer = set.verts;
+        b.index_buffer = set.indices;
+        b.instance_buffer = set.instances;
+        b.instance_buffer_offset = static_cast<uint32_t>(d.first * sizeof(GpuInstanceData));
+        gfx::apply_bindings(b);
+        gfx::draw(static_cast<int>(r.first_index), static_cast<int>(r.index_count), static_cast<int>(d.count));
+        profiler.count_draw(pass, static_cast<int>(r.index_count), static_cast<int>(d.count));
+    }
 }
 
 }  // namespace tw

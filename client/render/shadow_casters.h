@@ -4,11 +4,13 @@
 // Visible ranges that touch are merged into one draw.
 #pragma once
 
-#include "client/interim/render/interim_light_slots.h"
+#include "client/render/light_manager.h"
 #include "client/render/gpu_types.h"
 #include "client/render/instance_batch.h"
 #include "client/render/render_diag.h"
 #include "client/render/render_math.h"
+#include "client/render/road_pavers.h"
+#include "client/platform/gfx.h"
 
 #include <vector>
 
@@ -62,7 +64,40 @@ struct CasterScene {
     uint32_t layer_mask = render_diag::kAllRenderLayers;
     float wind[3] = {0, 0, 0};  // direction x, z, strength
     float time_s = 0.0f;
+    // Paving stones and underwater life, already in their instance buffers:
+    // one draw per paver slice with its variant, then the kelp (instances
+    // 0 .. kelp_count) and the fish (fish_first onwards).
+    const std::vector<RoadPaverSlice>* paver_slices = nullptr;
+    uint32_t kelp_count = 0;
+    uint32_t fish_first = 0;
+    uint32_t fish_count = 0;
 };
+
+// Draw calls of the instanced template families, for tests: (template set 0
+// pavers / 1 underwater, template, first instance, count), clamped to the
+// instance buffer and skipping unknown templates. Each switch lets a part
+// through: the pavers, the kelp, the fish.
+struct TemplateDraw {
+    int set = 0;
+    int templ = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;
+    bool operator==(const TemplateDraw&) const = default;
+};
+struct TemplateParts {
+    bool pavers = false, kelp = false, fish = false;
+    int paver_templates = 0, underwater_templates = 0;
+};
+void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, std::vector<TemplateDraw>& out);
+// The parts a view draws: everything in the camera's scene pass (with the
+// layers and the uploaded meshes); for casters the pavers only in the depth
+// prepass, the kelp in every view but point faces and the sky map, the fish
+// only in the prepass.
+TemplateParts scene_template_parts(const RenderPipeline& rp, uint32_t layer_mask);
+TemplateParts caster_template_parts(const RenderPipeline& rp, uint32_t layer_mask, const CasterView& view);
+// Draws the planned template draws with the pipeline already applied.
+void draw_template_draws(RenderPipeline& rp, const std::vector<TemplateDraw>& draws, const gfx::Bindings& base,
+                         render_diag::RenderPassId pass, render_diag::FrameRenderProfiler& profiler);
 
 // Records the caster draws of one depth view (the pass and viewport are
 // open). Counts every draw under `pass`.

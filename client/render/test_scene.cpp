@@ -1,6 +1,8 @@
 // The fixed test scene (see test_scene.h).
 #include "client/render/test_scene.h"
 
+#include "client/render/grass_tiles.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -123,6 +125,126 @@ void build_grass(std::vector<GrassInstance>& blades) {
             g.props[3] = 3.0f * jitter;
             blades.push_back(g);
         }
+}
+
+Vec3 point_shadow_probe() { return {2.4f, 0.0f, -0.75f}; }
+Vec3 torch_lit_probe() { return {-3.2f, 0.0f, 3.4f}; }
+
+void build_lights(LightManager& lights, bool point_shadows, bool atlas_recreated, float time_s) {
+    lights.clear();
+    lights.add_light(point_light(kTorchPos, 18.5f, kTorchColour, kTorchIntensity, 0.48f, 0.0f, 0.0f, 1.25f));
+    lights.add_light(point_light(kSecondTorchPos, 12.0f, kTorchColour, 2.6f, 0.4f, 1.7f, 0.11f, 0.6f));
+    const Mat4 view = Mat4::look_at(kEye, kTarget, {0, 1, 0});
+    lights.finalize_and_cull(kCasterCentre, kEye, view, std::tan(0.5f * kFovY),
+                             static_cast<float>(kWidth) / static_cast<float>(kHeight), time_s, point_shadows, false);
+    if (point_shadows) {
+        const std::vector<ShadowOccluderStamp> stamps{{kCasterCentre, kCasterHalf * 1.7321f, 0x0B0Cu}};
+        lights.evaluate_slot_dirty_flags(ArenaId::BiomeIsland, stamps, atlas_recreated);
+    }
+}
+
+void build_particles(ParticlePools& pools, FxBatch& fx) {
+    pools.reset();
+    pools.rng = ParticleRandom{};
+    const Vec3 top = kCasterCentre + Vec3{0.0f, kCasterHalf, 0.0f};
+    pools.spawn_sparks(top, {3.0f, 1.6f, 0.5f}, 40, 2.5f, 0.02f);
+    pools.spawn_sea_spray({4.0f, 0.0f, 4.0f}, {0.3f, 0.0f, 0.0f}, 30, 1.2f);
+    pools.step(0.05f, nullptr, nullptr);
+    const Mat4 v = Mat4::look_at(kEye, kTarget, {0, 1, 0});
+    const Vec3 right{v[0], v[4], v[8]}, up{v[1], v[5], v[9]};
+    pools.emit_quads(fx, kEye, right, up);
+    fx.add_embers(kFirePlumeBase + Vec3{0.0f, 0.4f, 0.0f}, right, up, 1.0f, 3, 12, {1.0f, 0.5f, 0.15f}, 0.4f, 1.6f);
+    fx.add_smoke_column(kFirePlumeBase, right, up, 1.0f, {0.7f, 0.0f, -0.7f}, 5, 4.0f, 6);
+}
+
+void build_expanded_grass(std::vector<GrassInstance>& blades) {
+    std::vector<GrassInstance> anchors;
+    build_grass(anchors);
+    // Every fourth blade of the plain patch becomes an anchor of its own tuft.
+    std::vector<GrassInstance> sparse;
+    for (size_t i = 0; i < anchors.size(); i += 4) sparse.push_back(anchors[i]);
+    const Vec3 fwd = normalize_or_zero(kTarget - kEye);
+    expand_frustum_grass_blades(ArenaId::BiomeIsland, sparse, {}, kEye, fwd, std::cos(kFovY), kGrassPatchCentre,
+                                GraphicsTier::High, false, 1.0f, blades, nullptr, 0, -1);
+}
+
+Vec3 paver_probe() { return kPaverPatchCorner + Vec3{0.66f, 0.13f, 1.04f}; }  // the top of a stone
+
+namespace {
+
+// An indexed box of four vertices per face, material value 1.
+void indexed_box(std::vector<GpuVertex>& v, std::vector<uint32_t>& idx, Vec3 half, Vec3 col) {
+    static constexpr float kN[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const auto& n : kN) {
+        const Vec3 N{n[0], n[1], n[2]};
+        const Vec3 U = std::fabs(N.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+        const Vec3 W = cross(N, U);
+        const uint32_t base = static_cast<uint32_t>(v.size());
+        for (int k = 0; k < 4; ++k) {
+            const float su = (k == 1 || k == 2) ? 1.0f : -1.0f, sw = k >= 2 ? 1.0f : -1.0f;
+            const Vec3 p{(N.x + su * U.x + sw * W.x) * half.x, (N.y + su * U.y + sw * W.y) * half.y,
+                         (N.z + su * U.z + sw * W.z) * half.z};
+            GpuVertex g{};
+            g.pos[0] = p.x, g.pos[1] = p.y, g.pos[2] = p.z;
+            g.normal[0] = N.x, g.normal[1] = N.y, g.normal[2] = N.z;
+            g.col[0] = col.x, g.col[1] = col.y, g.col[2] = col.z, g.col[3] = 1.0f;
+            g.local_pos[0] = p.x, g.local_pos[1] = p.y, g.local_pos[2] = p.z;
+            v.push_back(g);
+        }
+        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(base + i);
+        // Both windings, so the box shows whatever the face order.
+        for (uint32_t i : {0u, 2u, 1u, 0u, 3u, 2u}) idx.push_back(base + i);
+    }
+}
+
+GpuInstanceData placed(Vec3 p, float yaw, float scale, float tint) {
+    GpuInstanceData d{};
+    const float c = std::cos(yaw) * scale, s = std::sin(yaw) * scale;
+    d.m0[0] = c, d.m0[2] = s, d.m0[3] = p.x;
+    d.m1[1] = scale, d.m1[3] = p.y;
+    d.m2[0] = -s, d.m2[2] = c, d.m2[3] = p.z;
+    d.tint[0] = d.tint[1] = d.tint[2] = tint;
+    return d;
+}
+
+}  // namespace
+
+void build_template_meshes(TemplateMeshes& m) {
+    m = TemplateMeshes{};
+    for (int k = 0; k < kPaverTemplates; ++k) {
+        const uint32_t first = static_cast<uint32_t>(m.paver_indices.size());
+        const float g = 0.02f * static_cast<float>(k);
+        indexed_box(m.paver_verts, m.paver_indices, {0.3f - g, 0.07f, 0.23f - g}, {0.1f, 0.09f, 0.085f});
+        m.paver_ranges.push_back({first, static_cast<uint32_t>(m.paver_indices.size()) - first});
+    }
+    indexed_box(m.underwater_verts, m.underwater_indices, {0.08f, 1.5f, 0.08f}, {0.2f, 0.5f, 0.2f});
+    m.underwater_ranges.push_back({0, static_cast<uint32_t>(m.underwater_indices.size())});
+    const uint32_t fish = static_cast<uint32_t>(m.underwater_indices.size());
+    indexed_box(m.underwater_verts, m.underwater_indices, {0.06f, 0.1f, 0.2f}, {0.8f, 0.6f, 0.2f});
+    m.underwater_ranges.push_back({fish, static_cast<uint32_t>(m.underwater_indices.size()) - fish});
+}
+
+void build_template_instances(TemplateInstances& t) {
+    t = TemplateInstances{};
+    // Two variants in two slices, as the paver batch packs them.
+    for (int variant : {0, 3}) {
+        const uint32_t first = static_cast<uint32_t>(t.pavers.size());
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 3; ++col) {
+                if ((row + col) % 2 != (variant == 0 ? 0 : 1)) continue;
+                const Vec3 p = kPaverPatchCorner + Vec3{0.66f * static_cast<float>(col) + ((row & 1) ? 0.33f : 0.0f), 0.06f,
+                                                        0.52f * static_cast<float>(row)};
+                t.pavers.push_back(placed(p, 0.05f * static_cast<float>(row - col), 1.0f, 0.8f));
+            }
+        t.slices.push_back({static_cast<uint8_t>(variant), first, static_cast<uint32_t>(t.pavers.size()) - first});
+    }
+    t.underwater.push_back(placed(kKelpBase + Vec3{0, 1.5f, 0}, 0.3f, 1.0f, 1.0f));
+    t.kelp_count = 1;
+    t.fish_first = 1;
+    for (int i = 0; i < 5; ++i)
+        t.underwater.push_back(placed(kKelpBase + Vec3{0.6f * static_cast<float>(i) - 1.2f, 1.2f + 0.2f * static_cast<float>(i % 2), 0.8f},
+                                      0.6f * static_cast<float>(i), 1.0f, 1.0f));
+    t.fish_count = 5;
 }
 
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena) {

@@ -6,6 +6,9 @@
 #pragma once
 
 #include "client/render/frame_passes.h"
+#include "client/render/fx_batch.h"
+#include "client/render/light_manager.h"
+#include "client/render/render_pipeline.h"
 #include "client/render/gpu_types.h"
 #include "client/render/render_math.h"
 
@@ -53,6 +56,45 @@ void build_fx(std::vector<FxVertex>& verts);
 constexpr Vec3 kGrassPatchCentre{-3.0f, 0.0f, 8.0f};
 constexpr int kGrassPatchSide = 40;  // blades per side of the square patch
 void build_grass(std::vector<GrassInstance>& blades);
+
+// Torches beside the caster box: the first stands west of it and throws a
+// point shadow east, the second lights the fire plume. The probes are ground
+// points: one in the first torch's point shadow (sunlit, outside the sun's
+// shadow) and one lit by the torch in the open.
+constexpr Vec3 kTorchPos{-3.2f, 1.3f, 1.0f};
+constexpr Vec3 kSecondTorchPos{-6.0f, 1.6f, 0.2f};
+constexpr float kTorchIntensity = 14.0f;  // bright enough to show against the sunlit ground
+Vec3 point_shadow_probe();
+Vec3 torch_lit_probe();
+// The scene's lights: clear, the two torches, then the culling and the
+// dirty flags (the box is the one occluder stamp). point_shadows follows
+// the tier and the layer mask; atlas_recreated is the targets' flag.
+void build_lights(LightManager& lights, bool point_shadows, bool atlas_recreated, float time_s);
+// Sparks and spray over a few steps, embers and a smoke column by the
+// plume, as effect quads after the plume itself.
+void build_particles(ParticlePools& pools, FxBatch& fx);
+// Grass blades expanded from the patch's anchors by the real blade step.
+void build_expanded_grass(std::vector<GrassInstance>& blades);
+
+// Template meshes for the instanced step: eight stone slabs and a kelp
+// stalk and a fish, as indexed boxes; and their instances: a patch of dark
+// stones on the ground east of the camera's axis, a kelp stalk and a few
+// fish behind it.
+constexpr Vec3 kPaverPatchCorner{3.2f, 0.0f, 3.4f};
+constexpr Vec3 kKelpBase{7.0f, 0.0f, -3.0f};
+Vec3 paver_probe();
+struct TemplateMeshes {
+    std::vector<GpuVertex> paver_verts, underwater_verts;
+    std::vector<uint32_t> paver_indices, underwater_indices;
+    std::vector<TemplateRange> paver_ranges, underwater_ranges;
+};
+void build_template_meshes(TemplateMeshes& m);
+struct TemplateInstances {
+    std::vector<GpuInstanceData> pavers, underwater;
+    std::vector<RoadPaverSlice> slices;
+    uint32_t kelp_count = 0, fish_first = 0, fish_count = 0;
+};
+void build_template_instances(TemplateInstances& t);
 
 // The frame's inputs for a tier (the caller sets the scene's range lists).
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena = ArenaId::TempleCourtyard);

@@ -2,12 +2,16 @@
 // static boxes through the real frame passes at one graphics tier, checks
 // for GL errors after every pass, writes the last frame as a PNG and exits
 // (0 when every pass ran clean, 1 otherwise).
-//   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A]
+// With --lights 1 the scene also has two torches with a point shadow, sparks,
+// spray, embers and smoke, grass blades from the real blade expansion, and a
+// patch of paving stones, a kelp stalk and fish drawn instanced.
+//   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
 #include "client/render/frame_passes.h"
+#include "client/render/light_frame.h"
 #include "client/render/render_pipeline.h"
 #include "client/render/test_scene.h"
 
@@ -33,6 +37,11 @@ struct SceneRun {
     std::vector<tw::FxVertex> fx;
     std::vector<tw::GrassInstance> grass;
     tw::ArenaId arena = tw::ArenaId::TempleCourtyard;
+    bool lights = false;
+    tw::LightManager light_manager;
+    tw::ParticlePools particles;
+    tw::FxBatch fx_batch;
+    tw::test_scene::TemplateInstances templates;
 };
 SceneRun g_run;
 
@@ -74,6 +83,22 @@ void check_absent_target_draws_nothing() {
     tw::gfx::commit();
 }
 
+// Template meshes whose ranges or indices run past their lists are refused.
+void check_bad_templates_are_refused(const tw::test_scene::TemplateMeshes& m) {
+    std::vector<tw::TemplateRange> past = m.paver_ranges;
+    past.back().index_count += 1;
+    std::vector<uint32_t> wild = m.underwater_indices;
+    wild[0] = static_cast<uint32_t>(m.underwater_verts.size());
+    tw::RenderPipeline& rp = g_run.rp;
+    if (rp.upload_paver_meshes(m.paver_verts, m.paver_indices, past) ||
+        rp.upload_underwater_meshes(m.underwater_verts, wild, m.underwater_ranges) ||
+        rp.upload_paver_meshes(m.paver_verts, m.paver_indices, m.underwater_ranges) || rp.pavers.ready() ||
+        rp.underwater.ready()) {
+        std::fprintf(stderr, "[scene] a broken template mesh was taken\n");
+        g_run.failed = true;
+    }
+}
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -91,6 +116,21 @@ void init() {
     g_run.rp.upload_world_static_mesh(g_run.verts);
     tw::test_scene::build_fx(g_run.fx);
     tw::test_scene::build_grass(g_run.grass);
+    if (g_run.lights) {
+        tw::test_scene::build_particles(g_run.particles, g_run.fx_batch);
+        g_run.fx.insert(g_run.fx.end(), g_run.fx_batch.verts.begin(), g_run.fx_batch.verts.end());
+        tw::test_scene::build_expanded_grass(g_run.grass);
+        tw::test_scene::TemplateMeshes meshes;
+        tw::test_scene::build_template_meshes(meshes);
+        check_bad_templates_are_refused(meshes);
+        if (!g_run.rp.upload_paver_meshes(meshes.paver_verts, meshes.paver_indices, meshes.paver_ranges) ||
+            !g_run.rp.upload_underwater_meshes(meshes.underwater_verts, meshes.underwater_indices, meshes.underwater_ranges)) {
+            std::fprintf(stderr, "[scene] the template meshes were refused\n");
+            g_run.failed = true;
+        }
+        tw::test_scene::build_template_instances(g_run.templates);
+        std::printf("[scene] lights: %zu effect quads, %zu grass blades\n", g_run.fx.size() / 6, g_run.grass.size());
+    }
     g_run.log.enabled = true;
 }
 
@@ -105,6 +145,28 @@ void frame() {
     in.window_w = tw::app::width();
     in.window_h = tw::app::height();
     in.scene.static_ranges = &r.ranges;
+    if (r.lights) {
+        const bool shadows = tier.point_shadows && (r.layer_mask & tw::render_diag::kLayerPointShadows) != 0;
+        tw::test_scene::build_lights(r.light_manager, shadows, r.rp.targets.point_atlas_recreated, in.scene.time_s);
+        if (!tw::upload_light_data(r.rp, r.light_manager)) {
+            std::fprintf(stderr, "[scene] the light data image could not be updated\n");
+            r.failed = true;
+        }
+        tw::set_light_uniforms(in.fs, r.light_manager,
+                               tw::select_focus_torch(r.arena, tw::test_scene::kCasterCentre, nullptr), shadows, 0);
+        in.point_slots = &r.light_manager.slots();
+        const tw::test_scene::TemplateInstances& t = r.templates;
+        tw::gfx::update_buffer(r.rp.pavers.instances, {t.pavers.data(), t.pavers.size() * sizeof(tw::GpuInstanceData)});
+        tw::gfx::update_buffer(r.rp.underwater.instances,
+                               {t.underwater.data(), t.underwater.size() * sizeof(tw::GpuInstanceData)});
+        in.scene.paver_slices = &t.slices;
+        in.scene.kelp_count = t.kelp_count;
+        in.scene.fish_first = t.fish_first;
+        in.scene.fish_count = t.fish_count;
+        if (r.frame == 0)
+            std::printf("[scene] %zu lights, %d point-shadow slots\n", r.light_manager.lights().size(),
+                        r.light_manager.active_slot_count());
+    }
     tw::gfx::update_buffer(r.rp.fx_verts, {r.fx.data(), r.fx.size() * sizeof(tw::FxVertex)});
     in.fx_vertex_count = static_cast<int>(r.fx.size());
     tw::gfx::update_buffer(r.rp.grass_instances, {r.grass.data(), r.grass.size() * sizeof(tw::GrassInstance)});
@@ -143,14 +205,15 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--frames") == 0 && parse_int(argv[i + 1], 1, 1000, v)) g_run.frames = static_cast<int>(v);
         else if (std::strcmp(argv[i], "--arena") == 0 && parse_int(argv[i + 1], 0, 15, v))
             g_run.arena = static_cast<tw::ArenaId>(v);
+        else if (std::strcmp(argv[i], "--lights") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.lights = v != 0;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A]\n");
+            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n");
             return 2;
         }
     }
     if (g_run.out.empty()) {
-        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A]\n");
+        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n");
         return 2;
     }
     tw::app::Desc d;
@@ -167,5 +230,8 @@ int main(int argc, char** argv) {
     uint32_t draws = 0;
     for (const auto& c : last) draws += c.draws;
     std::printf("[scene] tier %d: %u draws, %zu GL errors\n", g_run.tier, draws, g_run.log.errors.size());
+    std::printf("[scene] per pass:");
+    for (const auto& c : last) std::printf(" %u", c.draws);
+    std::printf("\n");
     return (rc != 0 || g_run.failed || !g_run.log.errors.empty()) ? 1 : 0;
 }

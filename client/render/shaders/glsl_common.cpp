@@ -109,6 +109,42 @@ vec3 clip_to_tex(vec4 c, bool flip_v, bool zero_to_one) {
 }
 )GLSL";
 
+// The screen tiles' light lists in the light data image: the tile of a clip
+// position, and entry `slot` of a tile's list with that light's radiance at
+// a world point. Returns -1 past the end of the list, 0 when the light does
+// not reach the point (out of range, or outside its vertical slab) and 1 with
+// pr (position, radius), yr (slab, shadow slot, strength), rad and d.
+const char* const kTileLights = R"GLSL(
+int light_tile_of(vec4 clip_pos) {
+    vec2 ndc = clip_pos.xy / clip_pos.w;
+    ivec2 tile = clamp(ivec2(floor((ndc * 0.5 + 0.5) * vec2(16.0, 9.0))), ivec2(0), ivec2(15, 8));
+    return tile.y * 16 + tile.x;
+}
+int tile_light_at(sampler2D data, int tile_index, int slot, int count, vec3 wp, out vec4 pr, out vec4 yr,
+                  out vec3 rad, out float d) {
+    pr = vec4(0.0); yr = vec4(0.0); rad = vec3(0.0); d = 0.0;
+    float id = texelFetch(data, ivec2(tile_index, 3 + slot / 4), 0)[slot % 4];
+    if (id < -0.5) return -1;
+    int li = int(id + 0.5);
+    if (li >= count) return 0;
+    pr = texelFetch(data, ivec2(li, 0), 0);
+    vec4 cs = texelFetch(data, ivec2(li, 1), 0);
+    yr = texelFetch(data, ivec2(li, 2), 0);
+    vec3 dl = pr.xyz - wp;
+    float d2 = dot(dl, dl);
+    if (d2 >= pr.w * pr.w) return 0;
+    float slab = 1.0;
+    if (yr.x > -90000.0) slab *= smoothstep(yr.x - 0.55, yr.x - 0.05, wp.y);
+    if (yr.y < 90000.0) slab *= 1.0 - smoothstep(yr.y + 0.05, yr.y + 0.55, wp.y);
+    if (slab <= 0.002) return 0;
+    d = sqrt(d2);
+    float w = clamp(1.0 - pow(d / pr.w, 4.0), 0.0, 1.0);
+    w *= w;
+    rad = cs.rgb * w / (d2 + cs.w * cs.w) * slab;
+    return 1;
+}
+)GLSL";
+
 // World-space wind of the flex classes 1-3 and 6 (and the wind direction).
 const char* const kWind = R"GLSL(
 vec2 wind_dir(vec4 wt) {

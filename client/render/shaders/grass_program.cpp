@@ -1,7 +1,8 @@
 // "grass_blade_shader": one instance is one blade, rebuilt on a curve in
 // the vertex stage (clumps, wind, trampling, fading at the ring's edge) and
 // lit in the fragment stage with the island terrain colours, one sun-cascade
-// comparison, the sky and ground light and fog.
+// comparison, the sky and ground light, the dynamic lights of its screen tile
+// and fog.
 #include "client/render/shaders/shader_sources.h"
 
 namespace tw::shaders {
@@ -161,6 +162,26 @@ void biome_grass(int biome, out vec3 low, out vec3 high, out vec3 tip) {
     else { low = vec3(0.065, 0.135, 0.065); high = vec3(0.24, 0.38, 0.17); tip = vec3(0.35, 0.54, 0.24); }
 }
 
+// The frame's dynamic lights from this fragment's screen tile, wrapped
+// round the thin blades so torchlight shows through them from behind.
+vec3 grass_dynamic_lights(vec3 nn) {
+    vec3 sum = vec3(0.0);
+    int count = int(u_blob_count.y + 0.5);
+    if (count <= 0) return sum;
+    int tile_index = light_tile_of(v_clip_pos);
+    for (int slot = 0; slot < 48; ++slot) {
+        vec4 pr, yr;
+        vec3 rad;
+        float d;
+        int hit = tile_light_at(u_grass_light_tex_u_grass_data_smp, tile_index, slot, count, v_world_pos, pr, yr, rad, d);
+        if (hit < 0) break;
+        if (hit == 0) continue;
+        vec3 l = (pr.xyz - v_world_pos) / max(d, 1e-4);
+        sum += rad * max(0.0, (dot(nn, l) + 0.6) / 1.6);
+    }
+    return sum;
+}
+
 float sun_visibility() {
     bool flip = u_arena_info.z > 0.5, z01 = u_arena_info.w > 0.5;
     float texel = u_shadow_texel.x;
@@ -218,7 +239,7 @@ void main() {
                   key * (max(0.0, (ndl + 0.58) * 0.632911) * (0.28 + 0.72 * vis) +
                          (clamp(-ndl, 0.0, 1.0) * smoothstep(0.0, 0.6, 1.0 - dot(nn, v)) * pow(1.0 - f, 1.3) * 0.55 +
                           pow(max(0.0, dot(v, -l)), 2.0) * (0.18 + 0.42 * g)) * (0.35 + 0.65 * vis));
-    vec3 colour = base * lightc * ao;
+    vec3 colour = base * (lightc + grass_dynamic_lights(nn)) * ao;
     colour += mix(0.85 * tip, mix(sky, key, 0.55), 0.52) * streak * g *
               (0.24 + 0.32 * pow(max(0.0, dot(nn, normalize(vec3(0.0, 0.88, 0.47) + v))), 6.0)) * (1.0 - 0.75 * fade2) * ao;
     float rain = clamp(u_weather.y * exposure, 0.0, 1.0);

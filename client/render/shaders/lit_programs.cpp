@@ -315,29 +315,15 @@ void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, fl
     int count = int(u_blob_count.y + 0.5);
     if (count <= 0) return;
     vec3 r = reflect(-v, n);
-    vec2 ndc = v_clip_pos.xy / v_clip_pos.w;
-    ivec2 tile = clamp(ivec2(floor((ndc * 0.5 + 0.5) * vec2(16.0, 9.0))), ivec2(0), ivec2(15, 8));
-    int tile_index = tile.y * 16 + tile.x;
+    int tile_index = light_tile_of(v_clip_pos);
     for (int slot = 0; slot < 48; ++slot) {
-        vec4 ids = texelFetch(u_light_data_tex_u_data_smp, ivec2(tile_index, 3 + slot / 4), 0);
-        float id = ids[slot % 4];
-        if (id < -0.5) break;
-        int li = int(id + 0.5);
-        if (li >= count) continue;
-        vec4 pr = texelFetch(u_light_data_tex_u_data_smp, ivec2(li, 0), 0);
-        vec4 cs = texelFetch(u_light_data_tex_u_data_smp, ivec2(li, 1), 0);
-        vec4 yr = texelFetch(u_light_data_tex_u_data_smp, ivec2(li, 2), 0);
+        vec4 pr, yr;
+        vec3 rad;
+        float d;
+        int hit = tile_light_at(u_light_data_tex_u_data_smp, tile_index, slot, count, v_world_pos, pr, yr, rad, d);
+        if (hit < 0) break;
+        if (hit == 0) continue;
         vec3 dl = pr.xyz - v_world_pos;
-        float d2 = dot(dl, dl);
-        if (d2 >= pr.w * pr.w) continue;
-        float slab = 1.0;
-        if (yr.x > -90000.0) slab *= smoothstep(yr.x - 0.55, yr.x - 0.05, v_world_pos.y);
-        if (yr.y < 90000.0) slab *= 1.0 - smoothstep(yr.y + 0.05, yr.y + 0.55, v_world_pos.y);
-        if (slab <= 0.002) continue;
-        float d = sqrt(d2);
-        float w = clamp(1.0 - pow(d / pr.w, 4.0), 0.0, 1.0);
-        w *= w;
-        vec3 rad = cs.rgb * w / (d2 + cs.w * cs.w) * slab;
         ++walked;
         float shadow_slot = floor(yr.z + 0.5);
         if (yr.z >= -0.25 && shadow_slot <= 3.0 && u_fx_flags.y > 0.5 && yr.w > 0.005)

@@ -9,6 +9,7 @@ extern const char* const kNoise;
 extern const char* const kMaterial;
 extern const char* const kDepth;
 extern const char* const kWind;
+extern const char* const kTileLights;
 
 extern const char* const kDepthClearVs;
 extern const char* const kDepthOnlyFs;

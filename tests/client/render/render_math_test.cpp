@@ -237,5 +237,28 @@ TEST(CasterCulling, MergesTouchingRangesAndClamps) {
     EXPECT_FALSE(point_face_accepts({-3.0f, 0, 0}, 0.5f, slot, 0));
 }
 
+TEST(TemplateDraws, SlicesKelpAndFishClampedToTheirBuffers) {
+    CasterScene sc;
+    const std::vector<RoadPaverSlice> slices{{0, 0, 10}, {9, 10, 5}, {3, 1795, 20}, {7, 1800, 4}, {2, 30, 0}};
+    sc.paver_slices = &slices;
+    sc.kelp_count = 2000;
+    sc.fish_first = 600;
+    sc.fish_count = 900;
+    TemplateParts all{true, true, true, kPaverTemplates, kUnderwaterTemplates};
+    std::vector<TemplateDraw> d;
+    plan_template_draws(sc, all, d);
+    // Variant 9 draws with the last mesh; the buffers' ends clamp the counts.
+    const std::vector<TemplateDraw> want{{0, 0, 0, 10}, {0, 7, 10, 5}, {0, 3, 1795, 5}, {1, 0, 0, 1408}, {1, 1, 600, 808}};
+    EXPECT_EQ(d, want);
+    TemplateParts no_meshes = all;
+    no_meshes.paver_templates = 0;
+    no_meshes.underwater_templates = 0;
+    plan_template_draws(sc, no_meshes, d);
+    EXPECT_TRUE(d.empty());
+    TemplateParts kelp_only{false, true, false, kPaverTemplates, kUnderwaterTemplates};
+    plan_template_draws(sc, kelp_only, d);
+    EXPECT_EQ(d, (std::vector<TemplateDraw>{{1, 0, 0, 1408}}));
+}
+
 }  // namespace
 }  // namespace tw

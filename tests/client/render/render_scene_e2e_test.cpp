@@ -3,7 +3,7 @@
 // server on Mesa's software renderer when there is no display), with a GL
 // error check after every pass; its screenshots stay in the build folder.
 // The pixels show the shadow behind the box, the bloom around the glowing
-// box and the fog growing with distance.
+// box, the fog growing with distance, and a torch's light and point shadow.
 #include "client/render/render_diag.h"
 #include "client/render/test_scene.h"
 #include "support/png_read.h"
@@ -37,7 +37,8 @@ struct Shot {
 };
 
 // Runs the program in its own process group and reads its screenshot.
-Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId arena = ArenaId::TempleCourtyard) {
+Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId arena = ArenaId::TempleCourtyard,
+           bool lights = false) {
     fs::create_directories(TW_RENDER_SHOTS_DIR);
     const std::string out = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".png";
     const std::string log = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".log";
@@ -46,8 +47,8 @@ Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId aren
         argv = {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(200 + (::getpid() + tier * 7) % 30000), "-s",
                 "-screen 0 1280x720x24"};
     argv.insert(argv.end(), {TW_RENDER_SCENE_BIN, "--tier", std::to_string(tier), "--layer-mask",
-                             std::to_string(layer_mask), "--arena", std::to_string(static_cast<int>(arena)), "--out",
-                             out});
+                             std::to_string(layer_mask), "--arena", std::to_string(static_cast<int>(arena)), "--lights",
+                             lights ? "1" : "0", "--out", out});
     Shot s;
     fs::remove(out);
     const pid_t pid = ::fork();
@@ -157,6 +158,30 @@ TEST(RenderSceneGrass, DrawsOnAnIslandWithoutErrors) {
     const float patch = luma_at(s.img, c);
     const float bare = luma_at(s.img, {-c.x, c.y, c.z});  // the same distance, no grass
     EXPECT_LT(patch, bare - 6.0f) << patch << " " << bare;
+}
+
+// Torches, a point shadow, particles, grass and instanced paving stones and
+// underwater life through the real passes: the
+// torch lights the ground around it, and the box darkens the ground behind
+// it from the torch (compared with the same frame without point shadows).
+TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
+    const uint32_t all = render_diag::kAllRenderLayers;
+    const Shot lit = render(2, all, "lights", ArenaId::BiomeIsland, true);
+    const Shot unshadowed = render(2, all & ~render_diag::kLayerPointShadows, "lights_no_point_shadow", ArenaId::BiomeIsland, true);
+    const Shot dark = render(2, all, "lights_off", ArenaId::BiomeIsland, false);
+    for (const Shot* s : {&lit, &unshadowed, &dark}) ASSERT_EQ(s->exit_code, 0) << s->why;
+    EXPECT_NE(lit.log.find("[scene] 2 lights, 2 point-shadow slots"), std::string::npos) << lit.log;
+    EXPECT_EQ(lit.log.find("[scene] lights: 0 effect quads"), std::string::npos) << lit.log;
+    const Vec3 near = test_scene::torch_lit_probe();
+    EXPECT_GT(luma_at(lit.img, near), luma_at(dark.img, near) + 30.0f);
+    const Vec3 behind = test_scene::point_shadow_probe();
+    const float shadowed = luma_at(lit.img, behind), open = luma_at(unshadowed.img, behind);
+    EXPECT_LT(shadowed, open - 5.0f) << shadowed << " " << open;
+    // In the shadow the torch adds (almost) nothing.
+    EXPECT_NEAR(shadowed, luma_at(dark.img, behind), 2.0f);
+    // The dark paving stones, drawn instanced, cover the bright ground.
+    const Vec3 stone = test_scene::paver_probe();
+    EXPECT_LT(luma_at(lit.img, stone), luma_at(dark.img, stone) - 30.0f);
 }
 
 }  // namespace

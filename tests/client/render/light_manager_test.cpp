@@ -1,0 +1,345 @@
+// The light list, the world light sets, the point-shadow slots with their
+// fade and history, the occluder hash, the tile lists and the focus torch.
+#include "client/render/light_manager.h"
+
+#include "shared/collision/procgen_layout.h"
+#include "shared/protocol/snapshot_props_ships.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+DynamicLight lamp(Vec3 p, float radius = 10.0f, float intensity = 1.0f, float shadow = 0.0f) {
+    DynamicLight l;
+    l.position = p;
+    l.radius = radius;
+    l.color = {1, 1, 1};
+    l.intensity = intensity;
+    l.soft_radius = 0.3f;
+    l.shadow_weight = shadow;
+    return l;
+}
+
+const Mat4 kView = Mat4::look_at({0, 2, 10}, {0, 2, 0}, {0, 1, 0});
+constexpr Vec3 kFocus{0, 0, 0};
+constexpr Vec3 kEye{0, 2, 10};
+
+void cull(LightManager& m, bool shadows = true, float t = 0.0f) {
+    m.finalize_and_cull(kFocus, kEye, kView, 0.5f, 16.0f / 9.0f, t, shadows, false);
+}
+
+TEST(LightManager, AddLightRefusesWeakLightsAndThe129th) {
+    LightManager m;
+    struct Case {
+        float radius, intensity;
+        int expect;
+    };
+    for (const Case& c : {Case{0.05f, 1.0f, -1}, Case{0.0501f, 1.0f, 0}, Case{1.0f, 0.001f, -1},
+                          Case{1.0f, 0.0011f, 0}, Case{-1.0f, 1.0f, -1}, Case{NAN, 1.0f, -1}}) {
+        m.clear();
+        EXPECT_EQ(m.add_light(lamp({}, c.radius, c.intensity)), c.expect) << c.radius << " " << c.intensity;
+    }
+    m.clear();
+    for (int i = 0; i < 127; ++i) ASSERT_EQ(m.add_light(lamp({})), i);
+    EXPECT_EQ(m.add_light(lamp({})), 127);
+    EXPECT_EQ(m.add_light(lamp({})), -1);
+    EXPECT_EQ(m.lights().size(), 128u);
+}
+
+TEST(LightManager, ClearResetsSlotsAndKeepsCapacity) {
+    LightManager m;
+    EXPECT_GE(m.capacity(), 128u);
+    m.add_light(lamp(kFocus, 10, 1, 1));
+    cull(m);
+    EXPECT_EQ(m.active_slot_count(), 1);
+    m.evaluate_slot_dirty_flags(ArenaId::GraveyardHub, {}, false);
+    m.clear();
+    EXPECT_TRUE(m.lights().empty());
+    EXPECT_EQ(m.active_slot_count(), 0);
+    for (const ShadowAtlasSlot& s : m.slots()) {
+        EXPECT_EQ(s.light_index, -1);
+        EXPECT_EQ(s.light_range, 22.0f);
+        EXPECT_EQ(s.dirty, 1);
+        EXPECT_EQ(s.faces.faces[3], Mat4::identity());
+    }
+    // The history survives a clear.
+    EXPECT_EQ(m.slot_history()[0].valid, 1);
+}
+
+TEST(WorldLights, OceanCratesLeaveRoomForSixteen) {
+    LightManager m;
+    std::vector<FlotsamCrateNet> crates(200);
+    for (size_t i = 0; i < crates.size(); ++i) crates[i].id = i + 1;
+    m.add_world_lights(ArenaId::OpenOcean, nullptr, ProcgenDesc{}, {}, crates, false);
+    ASSERT_EQ(m.lights().size(), 112u);
+    EXPECT_EQ(m.lights()[0].radius, 92.0f);  // the lighthouse first
+    EXPECT_EQ(m.lights()[111].radius, 11.0f);
+    EXPECT_FLOAT_EQ(m.lights()[5].flicker_phase, 5.0f);  // crate id x 1
+}
+
+TEST(WorldLights, FixedSetsPerArena) {
+    struct Case {
+        ArenaId arena;
+        size_t count;
+        bool red;
+    };
+    // The hub: 86 rows, 85 without its red light.
+    for (const Case& c : {Case{ArenaId::EmptyCryptCell, 2, false}, Case{ArenaId::WhaleBelly, 11, false},
+                          Case{ArenaId::ForestVoid, 8, false}, Case{ArenaId::PersonalCrypt, 6, false},
+                          Case{ArenaId::BiomeIsland, 3, false}, Case{ArenaId::GraveyardHub, 86, true},
+                          Case{ArenaId::GraveyardHub, 85, false}}) {
+        LightManager m;
+        m.add_world_lights(c.arena, nullptr, ProcgenDesc{}, {}, {}, c.red);
+        EXPECT_EQ(m.lights().size(), c.count) << static_cast<int>(c.arena);
+    }
+    LightManager crypt;
+    crypt.add_world_lights(ArenaId::EmptyCryptCell, nullptr, ProcgenDesc{}, {}, {}, false);
+    EXPECT_EQ(crypt.lights()[0].y_min, -0.5f);
+    EXPECT_EQ(crypt.lights()[0].y_max, 4.4f);
+    // The hub's red light is its 39th.
+    LightManager hub;
+    hub.add_world_lights(ArenaId::GraveyardHub, nullptr, ProcgenDesc{}, {}, {}, true);
+    EXPECT_EQ(hub.lights()[38].flicker_phase, 249.0f);
+    EXPECT_EQ(hub.lights()[85].flicker_phase, 207.0f);
+}
+
+TEST(WorldLights, LayoutTorchesTakeTheirChambersSlab) {
+    ProcgenLayout layout;
+    ChamberNode c;
+    c.center = {0, 0, 0};
+    c.half_extents = {6, 2, 4};
+    c.floor_y = 0.0f;
+    c.ceiling_y = 4.0f;
+    layout.chambers.push_back(c);
+    layout.torch_points = {{1, 0, 1}, {40, 0, 0}};
+    LightManager m;
+    m.add_world_lights(ArenaId::DungeonFire, &layout, ProcgenDesc{}, {}, {}, false);
+    ASSERT_EQ(m.lights().size(), 2u);  // the default torches are left out beside layout torches
+    EXPECT_EQ(m.lights()[0].y_min, 0.0f);
+    EXPECT_EQ(m.lights()[0].y_max, 4.0f);
+    EXPECT_EQ(m.lights()[1].y_min, kLightUnboundedLow);
+    EXPECT_FLOAT_EQ(m.lights()[0].color.y, 0.46f);
+    EXPECT_FLOAT_EQ(m.lights()[1].position.y, 1.84f);
+}
+
+TEST(WorldLights, GalleyRailsStopAtTheLimit) {
+    ShipState galley;
+    galley.hull_class = 2;
+    galley.ship_id = 7;
+    LightManager g;
+    for (int i = 0; i < 124; ++i) g.add_light(lamp({}));
+    // Straight to the ship: stern 124, deck 125 and 126, first rail 127, nothing more.
+    std::vector<ShipState> ships{galley};
+    g.add_world_lights(ArenaId::OpenOcean, nullptr, ProcgenDesc{}, ships, {}, false);  // the lighthouse is 124
+    ASSERT_EQ(g.lights().size(), 128u);
+    EXPECT_FLOAT_EQ(g.lights()[127].radius, 16.5f);
+    LightManager h;
+    for (int i = 0; i < 123; ++i) h.add_light(lamp({}));
+    h.add_world_lights(ArenaId::OpenOcean, nullptr, ProcgenDesc{}, ships, {}, false);
+    ASSERT_EQ(h.lights().size(), 128u);
+    EXPECT_FLOAT_EQ(h.lights()[127].radius, 24.0f);  // the first rail lantern takes index 127
+    EXPECT_FLOAT_EQ(h.lights()[127].flicker_phase, -1.0f + 7.0f * 9.7f);
+}
+
+// Five lights at the focus with intensity 1 score exactly their shadow weight.
+TEST(PointShadowSlots, FiveCandidateFade) {
+    LightManager m;
+    for (float w : {1.0f, 0.9f, 0.8f, 0.7f, 0.6f}) m.add_light(lamp(kFocus, 10, 1, w));
+    cull(m);
+    ASSERT_EQ(m.active_slot_count(), 4);
+    EXPECT_NEAR(m.slots()[3].strength, (0.7f - 0.6f) / (0.3f * 0.7f), 1e-4f);
+    EXPECT_NEAR(m.slots()[3].strength, 0.476f, 1e-3f);
+    EXPECT_EQ(m.texel(4, kLightRowSlab)[2], -1.0f);  // the fifth has no slot
+    EXPECT_EQ(m.texel(3, kLightRowSlab)[2], 3.0f);
+    LightManager four;
+    for (float w : {0.1f, 0.09f, 0.08f, 0.07f}) four.add_light(lamp(kFocus, 10, 1, w));
+    cull(four);
+    EXPECT_NEAR(four.slots()[3].strength, 8.0f * 0.07f, 1e-5f);
+    EXPECT_NEAR(four.slots()[0].strength, 0.8f, 1e-5f);
+}
+
+TEST(PointShadowSlots, AtMostTwoCarriedFlames) {
+    LightManager m;
+    for (int i = 0; i < 3; ++i) {
+        DynamicLight l = lamp(kFocus, 10, 1, 2.0f - 0.1f * i);
+        l.carried_flame = 1;
+        m.add_light(l);
+    }
+    m.add_light(lamp(kFocus, 10, 1, 0.5f));
+    cull(m);
+    EXPECT_EQ(m.active_slot_count(), 3);
+    EXPECT_EQ(m.flame_slot_count(), 2);
+    EXPECT_EQ(m.slots()[2].light_index, 3);
+    EXPECT_EQ(m.texel(2, kLightRowSlab)[2], -1.0f);
+}
+
+TEST(PointShadowSlots, TiesGoToTheLowerIndexAndStillLightsKeepTheirSlot) {
+    LightManager m;
+    m.add_light(lamp(kFocus, 10, 1, 0.5000005f));
+    m.add_light(lamp(kFocus, 10, 1, 0.5f));
+    cull(m);
+    EXPECT_EQ(m.slots()[0].light_index, 0);
+    // Frame 1: A and B take slots 0 and 1.
+    LightManager k;
+    const DynamicLight a = lamp({1, 0, 0}, 10, 1, 0.5f), b = lamp({-1, 0, 0}, 10, 1, 0.4f);
+    k.add_light(a);
+    k.add_light(b);
+    cull(k);
+    EXPECT_EQ(k.slots()[0].light_index, 0);
+    EXPECT_EQ(k.slots()[1].light_index, 1);
+    // The history is remembered by the dirty-flag step.
+    k.evaluate_slot_dirty_flags(ArenaId::GraveyardHub, {}, false);
+    // Frame 2: a stronger light comes first in the list; A moved 5 mm.
+    k.clear();
+    k.add_light(lamp({0, 0, 1}, 10, 1, 2.0f));
+    DynamicLight a2 = a;
+    a2.position.x += 0.005f;
+    k.add_light(a2);
+    k.add_light(b);
+    cull(k);
+    EXPECT_EQ(k.slots()[0].light_index, 1);  // A kept slot 0
+    EXPECT_EQ(k.slots()[1].light_index, 2);  // B kept slot 1
+    EXPECT_EQ(k.slots()[2].light_index, 0);  // the newcomer took the free slot
+    // Point shadows off: no slots, no history.
+    cull(k, false);
+    EXPECT_EQ(k.active_slot_count(), 0);
+    for (const ShadowSlotHistory& h : k.slot_history()) EXPECT_EQ(h.valid, 0);
+}
+
+TEST(PointShadowSlots, OccluderHashDecidesDirtiness) {
+    LightManager m;
+    const auto frame = [&](ArenaId arena, const std::vector<ShadowOccluderStamp>& stamps) {
+        m.clear();
+        m.add_light(lamp(kFocus, 10, 1, 1));
+        cull(m);
+        return m.evaluate_slot_dirty_flags(arena, stamps, false);
+    };
+    std::vector<ShadowOccluderStamp> st{{{2, 0, 0}, 1, 0x1234567890ull}, {{0, 0, 3}, 1, 7}};
+    EXPECT_TRUE(frame(ArenaId::GraveyardHub, st));
+    EXPECT_FALSE(frame(ArenaId::GraveyardHub, st));  // still
+    struct Case {
+        Vec3 move;
+        bool dirty;
+    };
+    for (const Case& c : {Case{{0.02f, 0, 0}, true}, Case{{0, 0, -0.02f}, true}, Case{{0.004f, 0, 0}, false}}) {
+        std::vector<ShadowOccluderStamp> moved = st;
+        moved[0].position = st[0].position + c.move;
+        EXPECT_EQ(frame(ArenaId::GraveyardHub, moved), c.dirty) << c.move.x << " " << c.move.z;
+        frame(ArenaId::GraveyardHub, st);
+    }
+    // A stamp beyond the light's reach does not count.
+    std::vector<ShadowOccluderStamp> far = st;
+    far.push_back({{40, 0, 0}, 1, 99});
+    EXPECT_FALSE(frame(ArenaId::GraveyardHub, far));
+    // Order matters; a new arena redraws once.
+    std::vector<ShadowOccluderStamp> swapped{st[1], st[0]};
+    EXPECT_TRUE(frame(ArenaId::GraveyardHub, swapped));
+    EXPECT_TRUE(frame(ArenaId::OpenOcean, swapped));
+    EXPECT_FALSE(frame(ArenaId::OpenOcean, swapped));
+    // The force flag (a new atlas) redraws too.
+    m.clear();
+    m.add_light(lamp(kFocus, 10, 1, 1));
+    cull(m);
+    EXPECT_TRUE(m.evaluate_slot_dirty_flags(ArenaId::OpenOcean, swapped, true));
+}
+
+TEST(LightTexels, EmptyFrameAndPerLightRows) {
+    LightManager m;
+    cull(m);
+    for (int c = 0; c < kLightTexWidth; ++c)
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(m.texel(c, r)[i], 0.0f);
+    for (int t = 0; t < kTileCount; ++t)
+        for (int r = kLightRowTileFirst; r < kLightRowLast; ++r) ASSERT_EQ(m.texel(t, r)[0], -1.0f);
+    EXPECT_EQ(m.active_slot_count(), 0);
+    // A steady light: colour x intensity, soft at least 0.12; slab bounds as given.
+    DynamicLight l = lamp({0, 2, 0}, 12, 2.0f);
+    l.soft_radius = 0.05f;
+    l.y_min = -1;
+    l.y_max = 5;
+    m.add_light(l);
+    cull(m, true, 3.0f);
+    EXPECT_EQ(m.texel(0, kLightRowPosition)[3], 12.0f);
+    EXPECT_EQ(m.texel(0, kLightRowColour)[0], 2.0f);
+    EXPECT_EQ(m.texel(0, kLightRowColour)[3], 0.12f);
+    EXPECT_EQ(m.texel(0, kLightRowSlab)[0], -1.0f);
+    EXPECT_EQ(m.texel(0, kLightRowSlab)[2], -1.0f);
+}
+
+TEST(LightTexels, SlabBoundsAt90000AreUnbounded) {
+    DynamicLight l = lamp({});
+    l.y_min = -90000.0f;
+    l.y_max = 90000.0f;
+    EXPECT_EQ(light_slab_factor(l, -1e6f), 1.0f);
+    EXPECT_EQ(light_slab_factor(l, 1e6f), 1.0f);
+    l.y_min = -89999.0f;
+    EXPECT_EQ(light_slab_factor(l, -1e6f), 0.0f);
+    l.y_min = 0.0f;
+    l.y_max = 4.0f;
+    EXPECT_EQ(light_slab_factor(l, 2.0f), 1.0f);
+    EXPECT_EQ(light_slab_factor(l, 4.6f), 0.0f);
+    EXPECT_NEAR(light_slab_factor(l, -0.3f), 0.5f, 1e-5f);
+}
+
+TEST(LightTiles, SortedByPriorityWithTheIndexAsTieBreak) {
+    LightManager m;
+    m.add_light(lamp({0, 2, 0}, 6, 1));  // 0
+    m.add_light(lamp({0, 2, 0}, 6, 1));  // 1, the same: a tie
+    m.add_light(lamp({0, 2, 0}, 6, 3));  // 2, brighter
+    m.add_light(lamp({0, 2, 0}, 6, 0.5f, 1.0f));  // 3, dim but holds a shadow slot
+    cull(m);
+    const int centre = 4 * kTilesX + 8;  // the tile around the screen centre
+    const float* t = m.texel(centre, kLightRowTileFirst);
+    EXPECT_EQ(t[0], 3.0f);
+    EXPECT_EQ(t[1], 2.0f);
+    EXPECT_EQ(t[2], 0.0f);
+    EXPECT_EQ(t[3], 1.0f);
+    EXPECT_EQ(m.texel(centre, kLightRowTileFirst + 1)[0], -1.0f);
+    // A small light far left is only in the left tiles; row 0 is the screen bottom.
+    LightManager s;
+    s.add_light(lamp({-7.5f, -1.5f, 0}, 0.5f, 1));
+    cull(s);
+    EXPECT_EQ(s.texel(0, kLightRowTileFirst)[0], 0.0f);
+    EXPECT_EQ(s.texel(kTileCount - 1, kLightRowTileFirst)[0], -1.0f);
+    EXPECT_EQ(s.texel(8 * kTilesX, kLightRowTileFirst)[0], -1.0f);
+}
+
+TEST(LightTiles, BehindTheCameraButCloseReachesEveryTile) {
+    LightManager m;
+    m.add_light(lamp({0, 2, 12}, 3, 1));  // 2 m behind the eye, radius 3
+    m.add_light(lamp({0, 2, 30}, 3, 1));  // far behind: nowhere
+    cull(m);
+    for (int t = 0; t < kTileCount; ++t) {
+        ASSERT_EQ(m.texel(t, kLightRowTileFirst)[0], 0.0f) << t;
+        ASSERT_EQ(m.texel(t, kLightRowTileFirst)[1], -1.0f) << t;
+    }
+}
+
+TEST(LightTiles, OverflowKeepsTheShadowedLights) {
+    LightManager m;
+    for (int i = 0; i < 60; ++i) m.add_light(lamp({0, 2, 0}, 6, 1.0f + 0.01f * i));
+    m.add_light(lamp({0, 2, 0}, 6, 0.01f, 1.0f));  // 60, the weakest but shadowed
+    cull(m);
+    EXPECT_GT(m.tile_overflow_count(), 0);
+    const int centre = 4 * kTilesX + 8;
+    EXPECT_EQ(m.texel(centre, kLightRowTileFirst)[0], 60.0f);
+    EXPECT_EQ(m.texel(centre, kLightRowTileFirst)[1], 59.0f);
+    EXPECT_EQ(m.texel(centre, kLightRowLast - 1)[3], 13.0f);  // 48th entry: the 13th light dropped off the end
+}
+
+TEST(FocusTorch, NearestCandidateAndRangePerArena) {
+    const auto ocean = select_focus_torch(ArenaId::OpenOcean, {-500, 0, -500}, nullptr);
+    EXPECT_EQ(ocean, (std::array<float, 4>{21.5f, 22.275f, 62.5f, 84.0f}));
+    const auto cell = select_focus_torch(ArenaId::EmptyCryptCell, {2, 0, 0}, nullptr);
+    EXPECT_EQ(cell, (std::array<float, 4>{2.65f, 2.05f, -1.2f, 18.0f}));
+    const auto other = select_focus_torch(ArenaId::TempleCourtyard, {-9, 0, 9}, nullptr);
+    EXPECT_EQ(other, (std::array<float, 4>{-5.2f, 4.4f, 4.0f, 22.0f}));
+    EXPECT_EQ(select_focus_torch(ArenaId::GraveyardHub, {21, 13, 62}, nullptr)[3], 28.0f);
+    EXPECT_EQ(select_focus_torch(ArenaId::RaidSanctum, {0, 0, 0}, nullptr)[3], 26.0f);
+}
+
+}  // namespace
+}  // namespace tw
