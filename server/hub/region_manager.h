@@ -522,6 +522,11 @@ public:
     void set_player_outlaw(uint64_t player_id, bool branded, uint32_t unpaid_fine_gold, uint64_t expires_in_ms,
                            bool announce);
 
+    // ---- ship cargo cash-in at docks (ship_cargo_cash_in.cpp) ----
+    // Sells the player's cargo at dock 0 (the home pier) to 6, hands siege
+    // plunder over at the home pier; true when something was sold or handed over.
+    bool cash_in_ship_cargo_at_dock(uint64_t player_id, int dock);
+
     // ---- custody stores and deliveries (custody_stores.cpp) ----
     // With no session each returns none, 0 or false and changes nothing; a
     // refusal leaves every store as it was. A custody kind byte selects the
