@@ -200,6 +200,7 @@ void RegionManager::deliver_inventory_queue_for_session(PlayerSession& s, std::v
         }
         items[kept++] = it;
     }
+    owed_items_delivered += items.size() - kept;
     items.resize(kept);
     if (banked) {
         s.vault_resend = true;

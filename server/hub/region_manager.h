@@ -559,6 +559,16 @@ public:
     // Queues the items of an exported text for their warriors as offline
     // deliveries (within the caps); a malformed line is skipped. The count queued.
     size_t restore_owed_items(std::string_view text);
+    // Moves whenever an owed item is added or handed over: the items held in
+    // the delivery queues and offline lists, and the count delivered so far.
+    // Allocates nothing, so the program may compare it every tick.
+    struct OwedItemsMark {
+        size_t held = 0;
+        uint64_t delivered = 0;
+        bool operator==(const OwedItemsMark&) const = default;
+    };
+    OwedItemsMark owed_items_mark() const;
+    uint64_t owed_items_delivered = 0;
 
     // Appends to the session's vault while it has room and may change, and queues
     // the vault's sync; otherwise the item takes the intake overflow path (a free

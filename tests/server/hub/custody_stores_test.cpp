@@ -144,7 +144,9 @@ TEST_F(CustodyFixture, OwedItemsGoToTheIntakeThenTheVaultOnSafeGroundOnly) {
     // Away from safe ground: the stack tops up to 127, the rest stays owed in order.
     e.place(P, kUnsafe);
     ASSERT_FALSE(e.home().is_player_on_safe_auto_bank_ground(P));
+    const uint64_t delivered = hub().owed_items_mark().delivered;
     hub().deliver_inventory_queue_for_session(e.session(P), owed);
+    EXPECT_EQ(hub().owed_items_mark().delivered, delivered + 1) << "the mark the program writes the debt by moves";
     EXPECT_EQ(e.intake(P)[9].count, 120);
     ASSERT_EQ(owed.size(), 2u);
     EXPECT_EQ(owed[0], weapon(5));
