@@ -283,15 +283,17 @@ bool RegionManager::handle_crew_action(uint64_t player_id, const CrewActionMsg& 
     player_crews[player_id] = joined.id;
     rate.failures = 0;
     rate.last_join_at = hub_clock;
-    s->satchel = {};
-    s->satchel_saved = false;
-    s->saved_satchel = {};
-    if (t.region == s->region_id) {
-        own->relocate_player(player_id, t.pos, t.yaw);
-    } else {
-        transfer_player(player_id, t.region, t.arena, "", true, t.pos, t.yaw, true);
-    }
+    // The player's dungeon satchels end only once the player has followed: a
+    // refused transfer leaves them as they were.
+    const bool moved = t.region == s->region_id
+                           ? own->relocate_player(player_id, t.pos, t.yaw)
+                           : transfer_player(player_id, t.region, t.arena, "", true, t.pos, t.yaw, true);
     s = find_session(player_id);
+    if (moved && s != nullptr) {
+        s->satchel = {};
+        s->satchel_saved = false;
+        s->saved_satchel = {};
+    }
     ArenaSim* there = s != nullptr ? region_sim(s->region_id) : nullptr;
     const CombatantState* arrived = there != nullptr ? there->find_player_combatant(player_id) : nullptr;
     if (arrived != nullptr) {

@@ -280,6 +280,50 @@ bool vault_to_equipment(EquipContext& x, const EquipActionMsg& m) {
     return true;
 }
 
+// Kinds 34-37: the bound ossuary and the unbound custody stores.
+bool bind_to_ossuary(EquipContext& x, const EquipActionMsg& m) {
+    if (!ready(x.combatant) || !x.vault_mutable()) return false;
+    return x.hub.bind_player_unbound_item_to_ossuary(x.player, static_cast<uint8_t>(m.choice % hub::kCustodyStoreCount),
+                                                     m.index, m.store != 0);
+}
+
+// A bound piece worn: the entry keeps its mythic flag and takes the piece that
+// came off; anything else pushed off is bound as a new entry.
+bool ossuary_to_equipment(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || m.index >= x.s.bound_ossuary.size()) return false;
+    InventoryItem item = x.s.bound_ossuary[m.index].item;
+    std::vector<InventoryItem> displaced;
+    if (!x.region.apply_vault_item_swap(x.player, item, m.target_kind, m.target_slot, displaced)) return false;
+    auto entry = x.s.bound_ossuary.begin() + m.index;
+    if (item.category != kCategoryEmpty) {
+        entry->item = item;
+        entry->spare_flag = 0;
+    } else {
+        x.s.bound_ossuary.erase(entry);
+    }
+    for (const InventoryItem& d : displaced) {
+        if (d.category == kCategoryEmpty) continue;
+        InventoryItem bound = d;
+        bound.itemDefId = resolve_intrinsic_item_def_id(d);
+        x.s.bound_ossuary.push_back(BoundOssuaryEntry{bound, 0, 0, 0});
+    }
+    x.s.vault_resend = true;
+    x.sync_worn();
+    return true;
+}
+
+bool cleanse_mythic(EquipContext& x, const EquipActionMsg& m) {
+    if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable()) return false;
+    return x.hub.cleanse_player_bound_mythic(x.player, m.index, x.s.mythic_cleanse_counter);
+}
+
+bool move_unbound_item(EquipContext& x, const EquipActionMsg& m) {
+    if (!ready(x.combatant) || !x.vault_mutable()) return false;
+    return x.hub.transfer_player_unbound_custody(x.player, static_cast<uint8_t>(m.choice % hub::kCustodyStoreCount),
+                                                 m.index,
+                                                 static_cast<uint8_t>(m.source_slot % hub::kCustodyStoreCount));
+}
+
 bool equipment_to_vault(EquipContext& x, const EquipActionMsg& m) {
     if (!x.near_vault || !ready(x.combatant) || !x.vault_mutable() || x.s.vault.size() > 255) return false;
     InventoryItem out{};
@@ -648,9 +692,10 @@ bool RegionManager::apply_equip_action(uint64_t player_id, const EquipActionMsg&
         case K::SaveCustomClass: return save_class(x, m);
         case K::DeleteCustomClass: return delete_class(x, m);
         case K::EditActionSlot: return edit_action_slot(x, m);
-        // The ossuary and the custody stores are kept by the custody service, not built here.
-        case K::BindToOssuary: case K::SwapOssuaryIntoPlace: case K::CleanseBoundMythic: case K::MoveUnboundItem:
-            return false;
+        case K::BindToOssuary: return bind_to_ossuary(x, m);
+        case K::SwapOssuaryIntoPlace: return ossuary_to_equipment(x, m);
+        case K::CleanseBoundMythic: return cleanse_mythic(x, m);
+        case K::MoveUnboundItem: return move_unbound_item(x, m);
         default:
             return forward_to_region(x, m);
     }

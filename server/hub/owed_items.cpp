@@ -90,6 +90,14 @@ std::string RegionManager::export_owed_items() const {
     return out;
 }
 
+RegionManager::OwedItemsMark RegionManager::owed_items_mark() const {
+    OwedItemsMark m;
+    m.delivered = owed_items_delivered;
+    for (const auto& [key, items] : offline_warrior_intake) m.held += items.size();
+    for (const auto& [id, s] : sessions) m.held += s.delivery_queue.size();
+    return m;
+}
+
 size_t RegionManager::restore_owed_items(std::string_view text) {
     size_t queued = 0, skipped = 0;
     std::string key;

@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "server/interim/hub/interim_region_services.h"
-#include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/ocean_docks.h"
 #include "server/hub/region_manager.h"
 
@@ -185,7 +184,7 @@ void RegionManager::apply_ship_cargo_action(PlayerSession& s, ArenaSim& region, 
             const uint8_t biome = static_cast<uint8_t>(region.active_island_biome());
             if (biome < 5 && within_xz(p, 0.0f, kIslandDockZ[biome], kIslandDockRadiusM)) dock = biome;
         }
-        if (dock >= 0) interim::cash_in_ship_cargo_at_dock(*this, s.player_id, dock);
+        if (dock >= 0) cash_in_ship_cargo_at_dock(s.player_id, dock);
     } else if (input.cargo_action == kShipActionLiftCrate) {
         if (ship->net.cargo_crates > s.plunder_load && ship->lifted_crates < kMaxLiftedCrates) {
             --ship->net.cargo_crates;

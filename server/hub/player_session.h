@@ -10,9 +10,9 @@
 
 #include "server/hub/dungeon_records.h"
 #include "server/hub/goal_tracker.h"
-#include "server/interim/sim/interim_islands.h"  // BoundOssuaryEntry
 #include "server/sim/loadout/loadout_builds.h"   // VanityLoadout
 #include "server/sync/sync_event.h"              // VeskSyncEvent
+#include "shared/protocol/custody_records.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_extensions.h"
@@ -23,7 +23,7 @@ namespace tw::hub {
 // One vault cap everywhere: snapshots, locks, loot, trades and the backend all hold 64.
 inline constexpr size_t kSessionVaultCap = 64;
 inline constexpr size_t kSessionChatLogCap = 16;
-inline constexpr size_t kCustodyStoreCount = 5;
+inline constexpr size_t kCustodyStoreCount = kUnboundCustodyStoreCount;
 inline constexpr uint8_t kEmptyClassSlot = 255;
 // Hub-side caps on what waits for the backend or for an absent warrior; what a
 // cap refuses is counted and logged, never dropped silently.
@@ -112,6 +112,7 @@ struct PlayerSession {
     uint8_t blood_lever = 0;              // 0 or 1
     std::vector<InventoryItem> vault;     // at most kSessionVaultCap
     std::vector<BoundOssuaryEntry> bound_ossuary;
+    uint32_t mythic_cleanse_counter = 0;  // cleanses the warrior may still make
     std::array<std::vector<InventoryItem>, kCustodyStoreCount> unbound_custody{};
     std::array<SavedBuildConfig, kArmoryStandCount> armory_stands{};
     std::vector<CustomClassConfig> custom_classes;

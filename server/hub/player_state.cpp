@@ -92,20 +92,12 @@ bool RegionManager::queue_offline_delivery(const std::string& warrior_key, const
 }
 
 void RegionManager::deliver_pending_warrior_intake(PlayerSession& s) {
-    ArenaSim* region = region_sim(s.region_id);
-    if (region == nullptr) return;
-    auto deliver = [&](std::vector<InventoryItem>& queue) {
-        size_t kept = 0;
-        for (size_t i = 0; i < queue.size(); ++i) {
-            if (!region->push_player_intake_item(s.player_id, queue[i])) queue[kept++] = queue[i];
-        }
-        queue.resize(kept);
-    };
-    if (!s.delivery_queue.empty()) deliver(s.delivery_queue);
+    if (region_sim(s.region_id) == nullptr) return;
+    deliver_inventory_queue_for_session(s, s.delivery_queue);
     if (!s.vesk_backed || s.warrior_key.empty()) return;
     auto it = offline_warrior_intake.find(s.warrior_key);
-    if (it == offline_warrior_intake.end() || it->second.empty()) return;
-    deliver(it->second);
+    if (it == offline_warrior_intake.end()) return;
+    deliver_inventory_queue_for_session(s, it->second);
     if (it->second.empty()) offline_warrior_intake.erase(it);
 }
 

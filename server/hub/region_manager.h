@@ -522,6 +522,36 @@ public:
     void set_player_outlaw(uint64_t player_id, bool branded, uint32_t unpaid_fine_gold, uint64_t expires_in_ms,
                            bool announce);
 
+    // ---- ship cargo cash-in at docks (ship_cargo_cash_in.cpp) ----
+    // Sells the player's cargo at dock 0 (the home pier) to 6, hands siege
+    // plunder over at the home pier; true when something was sold or handed over.
+    bool cash_in_ship_cargo_at_dock(uint64_t player_id, int dock);
+
+    // ---- custody stores and deliveries (custody_stores.cpp) ----
+    // With no session each returns none, 0 or false and changes nothing; a
+    // refusal leaves every store as it was. A custody kind byte selects the
+    // store kind modulo 5; the limits come from the byte as given.
+    std::vector<InventoryItem>* find_player_vault(uint64_t player_id);
+    // Appends while the vault holds fewer than 64 items and may change; queues its sync.
+    bool push_player_vault_item(uint64_t player_id, const InventoryItem& item);
+    std::vector<BoundOssuaryEntry>* find_player_bound_ossuary(uint64_t player_id);
+    // The new entry count; 0 for an empty item.
+    size_t push_player_bound_ossuary_item(uint64_t player_id, const InventoryItem& item, uint8_t mythic,
+                                          uint64_t value);
+    std::vector<InventoryItem>* find_player_unbound_custody(uint64_t player_id, uint8_t kind);
+    float player_unbound_custody_weight_kg(uint64_t player_id, uint8_t kind) const;
+    // Kind 1 loads one cargo crate onto the player's ship for each item it takes.
+    bool push_player_unbound_custody_item(uint64_t player_id, uint8_t kind, const InventoryItem& item);
+    bool transfer_player_unbound_custody(uint64_t player_id, uint8_t from, uint16_t index, uint8_t to);
+    // Gear only, one piece; bound for good.
+    bool bind_player_unbound_item_to_ossuary(uint64_t player_id, uint8_t kind, uint16_t index, bool mythic);
+    // A bound mythic back into the unbound backpack, spending one of `counter`.
+    bool cleanse_player_bound_mythic(uint64_t player_id, size_t entry, uint32_t& counter);
+    // Each owed item into the intake, else (on safe ground) the vault; what fits
+    // nowhere stays in the list, in order. Nothing moves while a settlement of
+    // the player's is pending.
+    void deliver_inventory_queue_for_session(PlayerSession& s, std::vector<InventoryItem>& items);
+
     // ---- owed items kept across a restart (owed_items.cpp) ----
     // Everything owed to backed warriors (their sessions' delivery queues and the
     // offline deliveries) as text, one item a line, warriors in key order.
@@ -529,6 +559,16 @@ public:
     // Queues the items of an exported text for their warriors as offline
     // deliveries (within the caps); a malformed line is skipped. The count queued.
     size_t restore_owed_items(std::string_view text);
+    // Moves whenever an owed item is added or handed over: the items held in
+    // the delivery queues and offline lists, and the count delivered so far.
+    // Allocates nothing, so the program may compare it every tick.
+    struct OwedItemsMark {
+        size_t held = 0;
+        uint64_t delivered = 0;
+        bool operator==(const OwedItemsMark&) const = default;
+    };
+    OwedItemsMark owed_items_mark() const;
+    uint64_t owed_items_delivered = 0;
 
     // Appends to the session's vault while it has room and may change, and queues
     // the vault's sync; otherwise the item takes the intake overflow path (a free
@@ -722,6 +762,8 @@ private:
     const WorldSnapshotMsg* proxied_snapshot(uint64_t player_id) const;
     void forward_proxied_input(uint64_t player_id, const ClientInputMsg& input);
     void apply_ship_cargo_action(PlayerSession& s, ArenaSim& region, const ClientInputMsg& input);
+    // One crate onto (crates > 0) or off the player's ship for the hold store.
+    void move_hold_crate(const PlayerSession& s, int crates);
     // Scratch of one call of step() and of the snapshot overlay, kept warm.
     std::vector<uint64_t> hearth_recalls_;
     // The step's session walk (session_walk.cpp) and the tail of the tick

@@ -39,16 +39,27 @@ struct BackendBridge {
     double cross_chat_timer_s = 0.0;
     uint32_t owed_items_ticks = 0;       // ticks since the owed items were last compared
     std::string owed_items_sent;         // the owed-items text the worker last got
+    size_t owed_held_seen = 0;           // the hub's owed-items mark at the last comparison
+    uint64_t owed_delivered_seen = 0;
 };
 
 inline constexpr uint32_t kOwedItemsEvery_ticks = 60;
 
-// Once a second (and at once when asked) while the worker runs: the hub's
-// owed items, when they changed, go to the worker, which keeps them on disk.
+// While the worker runs: the hub's owed items, when they changed, go to the
+// worker, which keeps them on disk. They are compared in the tick an owed item
+// was added or handed over (the hub's mark moved), once a second besides, and
+// at once when asked. Called right after the hub's step, before anything of
+// the tick goes to the worker: the worker writes the owed items before it
+// journals the vault sync that carries a delivered item (both in one pass,
+// the owed items first), so a restart never hands that item over again.
 template <typename Hub, typename Worker>
 void pump_owed_items(BackendBridge& b, const Hub& hub, Worker& worker, bool now) {
     if (!worker.running.load(std::memory_order_acquire)) return;
-    if (!now && ++b.owed_items_ticks < kOwedItemsEvery_ticks) return;
+    const auto mark = hub.owed_items_mark();
+    const bool moved = mark.held != b.owed_held_seen || mark.delivered != b.owed_delivered_seen;
+    b.owed_held_seen = mark.held;
+    b.owed_delivered_seen = mark.delivered;
+    if (!now && !moved && ++b.owed_items_ticks < kOwedItemsEvery_ticks) return;
     b.owed_items_ticks = 0;
     std::string text = hub.export_owed_items();
     if (text == b.owed_items_sent) return;

@@ -44,6 +44,10 @@ void note_server_message(ClientReport& r, WorldSnapshotMsg& scratch, const uint8
         r.snapshot_bytes += len;
         r.last_snapshot_tick = scratch.tick;
         r.last_wallet_gold = scratch.viewer_value;
+        if (r.keep_world) {
+            r.last_combatants = scratch.combatants;
+            r.last_loot_corpses = scratch.loot_corpses;
+        }
         for (const CombatantState& c : scratch.combatants) {
             if (r.skeleton_id != 0 && c.entity_id == r.skeleton_id) {
                 if (!r.have_pos) r.first_pos = c.pos;

@@ -41,6 +41,9 @@ struct ClientReport {
     uint64_t other_messages = 0;
     bool keep_other = false;                  // keep the other messages' bytes (at most 4096 of them)
     std::vector<std::vector<uint8_t>> kept;
+    bool keep_world = false;                  // keep the last snapshot's combatants and corpse markers
+    std::vector<CombatantState> last_combatants;
+    std::vector<LootCorpseSummaryNet> last_loot_corpses;
 };
 
 // Steady clock in milliseconds.

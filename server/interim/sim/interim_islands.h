@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/protocol/custody_records.h"  // BoundOssuaryEntry
 #include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/scene/ladders_doors.h"
@@ -139,7 +140,6 @@ struct MountTransitState {
     Vec3 start{};
     float elapsed_s = 0.0f;
 };
-struct BoundOssuaryEntry {};
 
 // One remembered adventure of a player's pets.
 struct AdventureEpisode {

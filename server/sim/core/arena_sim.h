@@ -1333,6 +1333,15 @@ public:
     uint32_t flora_now_sec() const;
     int64_t current_pet_epoch_s() const;
     void remove_player_ship(uint64_t player_id);
+    // Cargo of a ship (ship_cargo.cpp): both kinds of crates added (special
+    // crates saturate at 2) or cargo crates taken off (not below 0), with the
+    // heavy-load rule applied; false when no ship has the id.
+    bool load_cargo_crates(uint64_t ship_id, uint16_t crates, uint16_t special);
+    bool unload_cargo_crates(uint64_t ship_id, uint16_t crates);
+    // Heavy load: crates aboard, carried cargo, an outlaw crew or a deck fire
+    // of 25 or more lock the wind warp (a warping ship drops to full sail);
+    // otherwise the heavy-load and carried-cargo flags are cleared.
+    static void sync_ship_cargo_warp_lock(ShipSlot& ship);
     void detach_from_ship_to_world(CombatantState& state, const ShipSlot& ship);
 
     // ---- admin tuning, game-master actions and test scenes (admin_actions.cpp, admin_scenes.cpp) ----

@@ -1,6 +1,8 @@
 // Conservation: over random sequences of looting, rolling, trading,
-// cancelling, settling and leaving by several players, every item and every
-// coin is held by exactly one of the players, the corpse containers, the
+// cancelling, settling, custody moves (stashing, moving between stores,
+// binding to the ossuary, cleansing, owed deliveries) and leaving by several
+// players, every item and every coin is held by exactly one of the players
+// (carried, vault, custody stores, ossuary, owed), the corpse containers, the
 // rolls, the trades waiting for the backend, the offline deliveries or the
 // players who left; only kills (sources) and salvage (gear into Bone-Dust)
 // change the totals.
@@ -39,6 +41,7 @@ struct EconomyRun {
     std::map<uint32_t, bool> salvage_booked;
     size_t completed = 0;   // trades that moved goods: committed here, or settled by the backend
     size_t salvaged = 0;
+    size_t custody_moves = 0;   // stashes, transfers, binds and cleanses that took effect
     CombatantState monster{};
 
     explicit EconomyRun(uint32_t seed) : rng(seed) {
@@ -63,6 +66,8 @@ struct EconomyRun {
         for (const auto& [id, s] : e.hub.sessions) {
             for (const auto& it : s.vault) b.add(it);
             for (const auto& it : s.delivery_queue) b.add(it);
+            for (const auto& store : s.unbound_custody) for (const auto& it : store) b.add(it);
+            for (const auto& entry : s.bound_ossuary) b.add(entry.item);
             if (const auto* in = e.home().find_player_intake(id)) for (const auto& it : *in) b.add(it);
             if (const auto* pk = e.home().find_player_backpack(id)) for (const auto& it : *pk) b.add(it);
             b.gold += s.wallet_gold;
@@ -228,6 +233,61 @@ struct EconomyRun {
         count_completions();
     }
 
+    // An intake or vault item put into a custody store (the item leaves its
+    // place only when the store takes it).
+    void stash() {
+        const uint64_t p = someone();
+        RegionManager::PlayerSession& s = e.session(p);
+        const uint8_t kind = static_cast<uint8_t>(pick(8));
+        if (pick(2) == 0) {
+            InventoryItem& place = e.intake(p)[pick(10)];
+            if (place.category == 0 || !e.hub.push_player_unbound_custody_item(p, kind, place)) return;
+            place = InventoryItem{};
+        } else {
+            if (s.vault.empty()) return;
+            const size_t i = pick(static_cast<uint32_t>(s.vault.size()));
+            if (!e.hub.push_player_unbound_custody_item(p, kind, s.vault[i])) return;
+            e.hub.remove_vault_entry(s, i);
+        }
+        ++custody_moves;
+    }
+
+    // Transfers, binds and cleanses, directly or as equipment actions.
+    void custody() {
+        const uint64_t p = someone();
+        RegionManager::PlayerSession& s = e.session(p);
+        const uint8_t a = static_cast<uint8_t>(pick(8)), b = static_cast<uint8_t>(pick(8));
+        const uint16_t index = static_cast<uint16_t>(pick(6));
+        if (pick(4) == 0) s.mythic_cleanse_counter = pick(3);
+        bool moved = false;
+        switch (pick(6)) {
+            case 0: moved = e.hub.transfer_player_unbound_custody(p, a, index, b); break;
+            case 1: moved = e.hub.bind_player_unbound_item_to_ossuary(p, a, index, pick(2) == 0); break;
+            case 2: moved = e.hub.cleanse_player_bound_mythic(p, index, s.mythic_cleanse_counter); break;
+            default: {
+                constexpr EquipActionKind kKinds[3] = {EquipActionKind::BindToOssuary, EquipActionKind::CleanseBoundMythic,
+                                                       EquipActionKind::MoveUnboundItem};
+                EquipActionMsg m{};
+                m.action = static_cast<uint8_t>(kKinds[pick(3)]);
+                m.choice = a;
+                m.source_slot = b;
+                m.store = static_cast<uint8_t>(pick(2));
+                m.index = index;
+                moved = e.hub.apply_equip_action(p, m);
+            }
+        }
+        custody_moves += moved ? 1 : 0;
+    }
+
+    // The owed items of a player (its queue and its warrior's offline list)
+    // handed over as the hub's delivery pass does.
+    void deliver() {
+        const uint64_t p = someone();
+        RegionManager::PlayerSession& s = e.session(p);
+        if (pick(3) == 0) s.delivery_queue.push_back(InventoryItem{});  // an empty entry is nothing owed
+        e.hub.deliver_pending_warrior_intake(s);
+    }
+
     void wander() {
         const uint64_t p = someone();
         e.place(p, Vec3{10.0f + static_cast<float>(pick(60)) * 0.1f, 0.0f, 10.0f});
@@ -238,6 +298,8 @@ struct EconomyRun {
         const uint64_t p = someone();
         const RegionManager::PlayerSession& s = e.session(p);
         for (const auto& it : s.vault) departed.add(it);
+        for (const auto& store : s.unbound_custody) for (const auto& it : store) departed.add(it);
+        for (const auto& entry : s.bound_ossuary) departed.add(entry.item);
         if (!(s.vesk_backed && !s.warrior_key.empty())) for (const auto& it : s.delivery_queue) departed.add(it);
         for (const auto& it : e.intake(p)) departed.add(it);
         for (const auto& it : e.pack(p)) departed.add(it);
@@ -249,7 +311,7 @@ struct EconomyRun {
 };
 
 TEST(EconomyConservation, NothingMintedNothingLost) {
-    size_t completed = 0, salvaged = 0;
+    size_t completed = 0, salvaged = 0, custody_moves = 0;
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         EconomyRun run(seed);
         for (int step = 0; step < 400; ++step) {
@@ -261,7 +323,10 @@ TEST(EconomyConservation, NothingMintedNothingLost) {
             else if (op < 68) run.trade();
             else if (op < 80) run.deal();
             else if (op < 88) run.answer_settlement();
-            else if (op < 92) run.e.hub.step_active_trades();
+            else if (op < 90) run.e.hub.step_active_trades();
+            else if (op < 93) run.stash();
+            else if (op < 96) run.custody();
+            else if (op < 97) run.deliver();
             else if (op < 99) run.wander();
             else run.leave();
             run.book_salvage();
@@ -281,10 +346,12 @@ TEST(EconomyConservation, NothingMintedNothingLost) {
         }
         completed += run.completed;
         salvaged += run.salvaged;
+        custody_moves += run.custody_moves;
     }
     // The sequences must reach the paths that move things, or they prove nothing.
     EXPECT_GT(completed, 20u);
     EXPECT_GT(salvaged, 5u);
+    EXPECT_GT(custody_moves, 100u);
 }
 
 }  // namespace

@@ -315,6 +315,50 @@ TEST(Crews, CreateJoinLeave) {
     EXPECT_TRUE(hub.crew_codes.empty());
 }
 
+// A follower whose move is refused keeps its dungeon satchels; one who
+// follows leaves them behind.
+TEST(Crews, AFollowerKeepsItsSatchelsWhenTheMoveIsRefused) {
+    RegionManager hub(0);
+    for (uint64_t p = 1; p <= 2; ++p) hub.add_player(p, 1, nullptr, true);
+    ArenaSim& isle = hub.ensure_biome_island_region(IslandBiome::Wind);
+    uint64_t isle_id = 0;
+    for (const auto& [id, r] : hub.regions) {
+        if (r.get() == &isle) isle_id = id;
+    }
+    ASSERT_TRUE(hub.transfer_player(1, isle_id, isle.arena, "", true, Vec3{0.0f, 1.0f, 0.0f}, 0.0f, false));
+    std::string code;
+    CrewActionMsg create{};
+    create.action = CrewActionKind::CreateInvite;
+    ASSERT_TRUE(hub.handle_crew_action(1, create, code));
+    for (ArenaSim* r : {hub.region_sim(1), &isle}) {
+        for (auto& slot : r->slots) {
+            slot.since_combat_s = 100.0f;
+            if (slot.active) slot.state.phase = CombatPhase::Ready;
+        }
+    }
+    RegionManager::PlayerSession& s = hub.sessions.at(2);
+    s.saved_satchel.run_kills = 7;
+    s.satchel_saved = true;
+    while (isle.spawn_bot(1) != 0) {
+    }
+    CrewActionMsg join{};
+    join.action = CrewActionKind::JoinByCode;
+    join.code = code;
+    std::string reply;
+    hub.handle_crew_action(2, join, reply);
+    EXPECT_EQ(hub.player_region(2), 1u) << "the island is full";
+    EXPECT_TRUE(s.satchel_saved);
+    EXPECT_EQ(s.saved_satchel.run_kills, 7);
+
+    hub.handle_crew_action(2, CrewActionMsg{CrewActionKind::Leave}, reply);
+    isle.remove_all_bots();
+    hub.crew_join_rates.clear();
+    ASSERT_TRUE(hub.handle_crew_action(2, join, reply));
+    EXPECT_EQ(hub.player_region(2), isle_id);
+    EXPECT_FALSE(hub.sessions.at(2).satchel_saved);
+    EXPECT_EQ(hub.sessions.at(2).saved_satchel.run_kills, 0);
+}
+
 struct Registrar : ::testing::Test {
     RegionManager hub{0};
     void SetUp() override {

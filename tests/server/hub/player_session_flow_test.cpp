@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "server/interim/hub/interim_economy_services.h"
 #include "server/hub/ocean_docks.h"
 #include "shared/scene/sea_islands.h"
 #include "server/hub/player_join.h"
@@ -326,35 +325,34 @@ TEST(PlayerLeave, TwoHundredJoinsAndLeavesKeepMemoryFlat) {
     EXPECT_EQ(hub.region_sim(1)->player_count(), 0);
 }
 
-std::vector<std::pair<uint64_t, int>> g_cash_ins;
-void record_cash_in(uint64_t player, int dock) { g_cash_ins.emplace_back(player, dock); }
-
 TEST(PlayerInput, ShipCargoActions) {
     RegionManager hub(0);
     hub.add_player(1, 1, nullptr, true);
     ArenaSim& home = *hub.region_sim(1);
-    interim::set_cargo_cash_in_hook_for_test(record_cash_in);
     ClientInputMsg in{};
     in.cargo_action = 3;
     hub.apply_player_input(1, in);
-    EXPECT_TRUE(g_cash_ins.empty()) << "no ship of one's own";
+    EXPECT_TRUE(hub.drain_loot_notices().empty()) << "no ship of one's own";
     const uint64_t id = home.spawn_ship_of_class(1, Vec3{0.0f, 0.0f, 78.4f}, 0.0f, ShipHullClass::OarSkiff, nullptr);
     ArenaSim::ShipSlot* ship = home.find_player_ship(1);
     ASSERT_TRUE(id != 0 && ship != nullptr);
-    struct Case { Vec3 pos; int want_dock; };
-    for (const Case& c : {Case{{0.0f, 0.0f, 78.4f}, 0}, Case{{30.0f, 0.0f, 30.0f}, -1},
-                          Case{{-71.5f, 0.0f, 29.5f + 23.9f}, 0}, Case{{-71.5f, 0.0f, 29.5f + 24.1f}, -1}}) {
-        g_cash_ins.clear();
+    // At a hub pier the crate is sold at the home pier's price.
+    struct Case { Vec3 pos; bool at_pier; };
+    for (const Case& c : {Case{{0.0f, 0.0f, 78.4f}, true}, Case{{30.0f, 0.0f, 30.0f}, false},
+                          Case{{-71.5f, 0.0f, 29.5f + 23.9f}, true}, Case{{-71.5f, 0.0f, 29.5f + 24.1f}, false}}) {
         ship->net.pos = c.pos;
+        ship->net.cargo_crates = 1;
         hub.apply_player_input(1, in);
-        if (c.want_dock < 0) {
-            EXPECT_TRUE(g_cash_ins.empty()) << c.pos.x << " " << c.pos.z;
+        const auto notices = hub.drain_loot_notices();
+        if (!c.at_pier) {
+            EXPECT_TRUE(notices.empty()) << c.pos.x << " " << c.pos.z;
+            EXPECT_EQ(ship->net.cargo_crates, 1);
         } else {
-            ASSERT_EQ(g_cash_ins.size(), 1u) << c.pos.x << " " << c.pos.z;
-            EXPECT_EQ(g_cash_ins[0], std::make_pair(uint64_t{1}, c.want_dock));
+            ASSERT_EQ(notices.size(), 1u) << c.pos.x << " " << c.pos.z;
+            EXPECT_EQ(notices[0].notice.gold, 16);
+            EXPECT_EQ(ship->net.cargo_crates, 0);
         }
     }
-    interim::set_cargo_cash_in_hook_for_test(nullptr);
 
     // Lifting by hand: at most two crates, never the plunder's share, and an
     // empty hold drops the cargo warp lock.

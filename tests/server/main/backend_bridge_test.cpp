@@ -901,3 +901,43 @@ TEST(BackendBridge, OwnChatLinesAndReportsGoOutLateInTheTick) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// The owed items reach the worker in the tick an item is added or handed over,
+// not a second later; an unchanged text is not written again.
+TEST(BackendBridge, OwedItemsGoToTheWorkerInTheTickTheyMove) {
+    struct Mark {
+        size_t held = 0;
+        uint64_t delivered = 0;
+    };
+    struct Hub {
+        Mark mark;
+        std::string text;
+        Mark owed_items_mark() const { return mark; }
+        std::string export_owed_items() const { return text; }
+    } hub;
+    struct Worker {
+        std::atomic<bool> running{true};
+        std::vector<std::string> written;
+        void record_owed_items(std::string t) { written.push_back(std::move(t)); }
+    } worker;
+    BackendBridge b;
+    pump_owed_items(b, hub, worker, false);
+    EXPECT_TRUE(worker.written.empty()) << "nothing owed, nothing moved";
+    hub.mark.held = 1;
+    hub.text = "w-1 a\n";
+    pump_owed_items(b, hub, worker, false);
+    ASSERT_EQ(worker.written.size(), 1u);
+    hub.mark = Mark{1, 1};  // one handed over, another owed in the same tick
+    hub.text = "w-1 b\n";
+    pump_owed_items(b, hub, worker, false);
+    ASSERT_EQ(worker.written.size(), 2u);
+    EXPECT_EQ(worker.written.back(), "w-1 b\n");
+    for (int i = 0; i < 59; ++i) pump_owed_items(b, hub, worker, false);
+    EXPECT_EQ(worker.written.size(), 2u) << "an unchanged text is not written again";
+}
+
+}  // namespace
+}  // namespace tw

@@ -16,6 +16,7 @@
 #include "shared/protocol/loot_trade_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"
+#include "server/main/e2e_clients.h"
 #include "support/server_child.h"
 #include "tools/backend_stand_in/stand_in.h"
 #include "tools/test_client/test_client.h"
@@ -24,26 +25,10 @@ namespace tw {
 namespace {
 
 using testclient::EnetClient;
+using test::pump_clients;
+using test::received;
 
 constexpr uint8_t kCapGmTeleportBit = 2;
-
-void pump_clients(std::vector<EnetClient*> clients, int ms) {
-    const int64_t until = test::now_ms() + ms;
-    while (test::now_ms() < until) {
-        for (EnetClient* c : clients) c->service(2);
-    }
-}
-
-template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
-std::vector<Msg> received(const EnetClient& c, MsgType kind) {
-    std::vector<Msg> out;
-    for (const auto& raw : c.report.kept) {
-        MsgType k{};
-        Msg m{};
-        if (peek_msg_type(raw.data(), raw.size(), k) && k == kind && Decode(raw.data(), raw.size(), m)) out.push_back(m);
-    }
-    return out;
-}
 
 std::vector<uint8_t> teleport(const Vec3& to) {
     AdminTuningMsg m{};
