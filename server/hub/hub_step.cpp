@@ -292,9 +292,4 @@ void RegionManager::step_input_watch() {
     }
 }
 
-void RegionManager::rebuild_outlaw_roster() {
-    // The roster's entries arrive with island law; until then it stays empty.
-    outlaw_roster.clear();
-}
-
 }  // namespace tw

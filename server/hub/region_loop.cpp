@@ -14,6 +14,7 @@ namespace tw {
 
 namespace {
 
+constexpr uint32_t kOutlawRosterCalls = 360;  // the roster is rebuilt at the end of the tick
 constexpr uint16_t kQuestItemDef = 61528;  // the expedition parchment that marks the Weaver's Crag
 constexpr CombatEventKind kQuestNoticeKind = CombatEventKind::TextNotice;
 constexpr Vec3 kQuestNpcMorrowPos{-56.2f, 34.0f, -23.2f};
@@ -89,25 +90,20 @@ void RegionManager::step_region_loop(long long now) {
         for (const ArenaSim::CompletedHearth& h : region.drain_completed_hearths()) hearth_recalls_.push_back(h.player_id);
         trace_step(106);
         forward_region_events(region_id, region);
-        trace_step(107);  // first rise arrives with the backend bridge
-        // The later drains belong to services not built yet. Their queues are
-        // emptied here so that they do not grow while nobody reads them.
+        trace_step(107);
+        drain_first_rise(region_id, region);
         trace_step(108);
-        region.drain_harvests();
-        for (auto& [player, notice] : region.drain_loot_notices()) {
-            if (find_session(player) != nullptr) loot_notices.push_back(PlayerLootNotice{player, std::move(notice)});
-        }
-        region.drain_tomb_claims();
+        drain_harvests_and_notices(region_id, region);
         trace_step(109);
-        region.drain_trap_triggers();
         trace_step(110);
-        region.drain_island_crimes();
-        region.drain_outlaw_deaths();
+        const bool roster = drain_island_law(region_id, region);
         trace_step(111);
-        region.drain_starter_mine_breaches();
+        drain_mine_breaches(region_id, region);
+        if (roster) outlaw_roster_counter = kOutlawRosterCalls;
         trace_step(112);
+        step_siege_window(region_id, region, now);
         trace_step(113);
-        region.drain_fortress_plunders();
+        drain_fortress_plunders(region_id, region, now);
     }
 }
 

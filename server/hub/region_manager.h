@@ -676,7 +676,8 @@ public:
     std::unordered_map<uint64_t, hub::CrewJoinRateState> crew_join_rates;
     std::unordered_map<uint64_t, std::string> crew_resolved_codes;  // codes the backend just confirmed
     std::unordered_set<uint64_t> crew_lookups_pending;
-    std::vector<OutlawPingNet> outlaw_roster;                // at most 24
+    std::vector<OutlawPingNet> outlaw_roster;                // at most kOutlawRosterMax
+    static constexpr size_t kOutlawRosterMax = 24;
     double voice_refresh_clock = 0.0;                        // seconds; the voice drain resets it at 0.5
     uint32_t step_calls = 0;
     // Per-player snapshot scratch, reused across players and ticks: one for
@@ -707,6 +708,27 @@ private:
     void drain_chest_binds(uint64_t region_id, ArenaSim& region);
     void forward_region_events(uint64_t region_id, ArenaSim& region);
     void reward_kill(uint64_t region_id, ArenaSim& region, const CombatEventMsg& e);
+    // The later drains of the region loop (region_drains.cpp).
+    struct OutlawSettlement {
+        uint64_t outlaw = 0;
+        uint64_t collector = 0;
+        uint32_t extra = 0;             // gold beyond the outlaw's wallet (gear destroyed, skull worth)
+        bool to_island = false;         // the share goes to the island owner's vault
+        uint64_t island_owner = 0;
+        std::string island_owner_key;
+        bool mark_bloodied = false;
+    };
+    void drain_first_rise(uint64_t region_id, const ArenaSim& region);
+    void drain_harvests_and_notices(uint64_t region_id, ArenaSim& region);
+    // True when a crime or a settlement asks for the wanted roster to be rebuilt.
+    bool drain_island_law(uint64_t region_id, ArenaSim& region);
+    bool settle_outlaw(const OutlawSettlement& o);
+    void drain_mine_breaches(uint64_t region_id, ArenaSim& region);
+    void step_siege_window(uint64_t region_id, ArenaSim& region, long long now);
+    void drain_fortress_plunders(uint64_t region_id, ArenaSim& region, long long now);
+    // The owner warrior key of an island region, or empty.
+    const std::string& region_owner_key(uint64_t region_id, const ArenaSim& region) const;
+    std::vector<uint64_t> outlaw_ids_;
     void step_hearth_recalls();
     void rebuild_outlaw_roster();
     // The snapshot overlay on a region-built snapshot (player_snapshot.cpp);
