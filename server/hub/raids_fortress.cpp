@@ -106,14 +106,7 @@ const char* raid_boss_key(uint8_t kind) {
 void RegionManager::walk_raid_sanctum(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                       const CombatantState& st) {
     DungeonSatchel& sat = s.satchel;
-    auto go_home = [&] {
-        PendingMove m = end_run_move(player_id, sat);
-        if (sat.return_region == 0) {
-            m.target_region = kOceanRegionId;
-            m.arena = ArenaId::OpenOcean;
-        }
-        pending_moves_.push_back(std::move(m));
-    };
+    auto go_home = [&] { pending_moves_.push_back(run_origin_move(player_id, sat)); };
     LootNoticeMsg n{};
     n.region_id = s.region_id;
     n.chamber = 1;
@@ -144,12 +137,10 @@ void RegionManager::walk_raid_sanctum(uint64_t player_id, PlayerSession& s, Aren
             sat.relic_element = r.element;
             sat.relic_mythic = 1;
             sat.tier_text = "aether";
-            for (uint16_t* v : {&g.gold, &g.linen, &g.bone_dust, &g.iron, &g.earth, &g.wind, &g.fire, &g.aether})
-                *v = static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint32_t>(*v) << sat.blood_lever, 0xFFFF));
+            hub::shift_notice_loot(g, sat.blood_lever);
             if (sat.depth != 0)
                 s.megadungeon_max_depth = std::max<uint8_t>(s.megadungeon_max_depth, std::min<uint8_t>(sat.depth, 11) + 1);
-            const uint16_t amounts[8] = {g.gold, g.linen, g.bone_dust, g.iron, g.earth, g.wind, g.fire, g.aether};
-            for (size_t i = 0; i < 8; ++i) sat.loot[i] = static_cast<uint16_t>(std::min<uint32_t>(sat.loot[i] + amounts[i], 0xFFFF));
+            hub::add_notice_loot(sat, g);
             sat.run_kills = static_cast<uint16_t>(sat.run_kills + 3);
             loot_notices.push_back(PlayerLootNotice{player_id, std::move(g)});
         }

@@ -301,6 +301,12 @@ public:
         // so a refused move leaves the run as it was).
         enum class Run : uint8_t { Keep = 0, End, Replace } run = Run::Keep;
         DungeonSatchel satchel{};   // the run on arrival, for Run::Replace
+        // More that happens only once the player has arrived: a ruins run kept
+        // as the saved copy while the cave run goes on, or the whale delve's spoils.
+        enum class Arrival : uint8_t { None = 0, SaveRuinsRun, WhaleDelve } arrival = Arrival::None;
+        bool captain_rescued = false;
+        bool arrival_notice = false;  // `notice` goes to the player on arrival
+        LootNoticeMsg notice{};
     };
     // The move that ends a run at its return point (region as stored), ending the run on arrival.
     static PendingMove end_run_move(uint64_t player_id, const DungeonSatchel& sat);
@@ -768,6 +774,19 @@ private:
     bool enter_raid(uint64_t player, uint64_t id, bool notice);
     bool walk_ocean_checks(uint64_t player_id, PlayerSession& s, ArenaSim& ocean, long long now);
     void walk_raid_sanctum(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    // Instance exits (instance_exits.cpp).
+    static PendingMove run_origin_move(uint64_t player_id, const DungeonSatchel& sat);
+    void walk_island_encounter(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void walk_landmass(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void walk_mine_tunnel(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void walk_whale_belly(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    bool walk_hillside_cave(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void finish_whale_delve(const PendingMove& m);
+    // The Weaver's Crag quest ends when its last step is reached back at the hub.
+    void check_weavers_crag_completion(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                       const CombatantState& st, long long now);
+    // Plunder carried at sea is lost once it is no longer aboard a ship afloat.
+    void check_plunder_lost_at_sea(uint64_t player_id, PlayerSession& s, ArenaSim& ocean, const CombatantState& st);
     bool hearth_transfer_ = false;
     std::vector<uint64_t> closed_loot_viewers_;
 

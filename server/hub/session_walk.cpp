@@ -23,6 +23,7 @@ namespace tw {
 
 namespace {
 
+constexpr uint8_t kShipFlagSunk = 0x04;
 constexpr float kDockReachM = 30.0f;           // a ship this close to a dock lands its player there
 constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
 constexpr Vec3 kMausoleumLiftCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
@@ -54,17 +55,6 @@ LootNoticeMsg notice(uint64_t region, uint8_t chamber) {
     n.region_id = region;
     n.chamber = chamber;
     return n;
-}
-
-void add_loot(RegionManager::DungeonSatchel& sat, const LootNoticeMsg& n) {
-    const uint16_t amounts[8] = {n.gold, n.linen, n.bone_dust, n.iron, n.earth, n.wind, n.fire, n.aether};
-    for (size_t i = 0; i < 8; ++i) sat.loot[i] = static_cast<uint16_t>(std::min<uint32_t>(sat.loot[i] + amounts[i], 0xFFFF));
-}
-
-void shift_amounts(LootNoticeMsg& n, uint8_t by) {
-    if (by == 0) return;
-    for (uint16_t* v : {&n.gold, &n.linen, &n.bone_dust, &n.iron, &n.earth, &n.wind, &n.fire, &n.aether})
-        *v = static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint32_t>(*v) << by, 0xFFFF));
 }
 
 void raise_max_depth(RegionManager::PlayerSession& s, uint8_t depth) {
@@ -101,6 +91,20 @@ const ElementReward& element_reward(ArenaId a) {
 }
 
 }  // namespace
+
+void RegionManager::check_plunder_lost_at_sea(uint64_t player_id, PlayerSession& s, ArenaSim& ocean,
+                                              const CombatantState& st) {
+    if (s.plunder_load == 0 && !s.stored_ship_flag) return;
+    ArenaSim::ShipSlot* ship = ocean.find_player_ship(player_id);
+    if (!dead(st) && ship != nullptr && (ship->net.flags & kShipFlagPlunder) != 0 &&
+        (ship->net.flags & kShipFlagSunk) == 0 && ship->net.cargo_crates != 0)
+        return;  // still aboard
+    if (ship != nullptr) ship->net.flags = static_cast<uint8_t>(ship->net.flags & ~kShipFlagPlunder);
+    s.plunder_load = 0;
+    s.stored_ship_flag = false;
+    if (walk_backed(s))
+        plunder_sink_requests.push_back(PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
+}
 
 RegionManager::PendingMove RegionManager::end_run_move(uint64_t player_id, const DungeonSatchel& sat) {
     PendingMove m = move_to(player_id, sat.return_region, static_cast<ArenaId>(sat.return_arena));
@@ -161,8 +165,21 @@ void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long
         if (any && can_mutate_player_vault(s) && region->is_player_on_safe_auto_bank_ground(player_id))
             flush_intake_into_session_vault(player_id, s, *region, true);
     }
+    if (s.region_id == kOceanRegionId) check_plunder_lost_at_sea(player_id, s, *region, st);
     if (arena == ArenaId::RaidSanctum && s.satchel.active != 0 && s.satchel.raid != 0) {
         walk_raid_sanctum(player_id, s, *region, st);
+        return;
+    }
+    if (arena == ArenaId::BiomeIsland && s.satchel.active != 0 && s.satchel.island_ruins != 0) {
+        walk_island_encounter(player_id, s, *region, st);
+        return;
+    }
+    if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) {
+        walk_landmass(player_id, s, *region, st);
+        return;
+    }
+    if (arena == ArenaId::WhaleBelly) {
+        walk_whale_belly(player_id, s, *region, st);
         return;
     }
     if (element_dungeon(arena) && s.satchel.active != 0) {
@@ -175,7 +192,9 @@ void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long
     }
     const bool interact = s.interact_latch;
     s.interact_latch = false;
+    if (s.region_id == kHubRegionId) check_weavers_crag_completion(player_id, s, *region, st, now);
     if (s.region_id == kHubRegionId && walk_hub_checks(player_id, s, *region, st, interact)) return;
+    if (arena == ArenaId::BiomeIsland && walk_hillside_cave(player_id, s, *region, st)) return;
     if (s.region_id == kOceanRegionId && walk_ocean_checks(player_id, s, *region, now)) return;
     walk_crypt_cell_checks(player_id, s, *region, st, interact);
 }
@@ -333,9 +352,9 @@ void RegionManager::dungeon_guardians_slain(uint64_t player_id, PlayerSession& s
         n.bone_dust = static_cast<uint16_t>(n.bone_dust + 4);
         n.iron = static_cast<uint16_t>(n.iron + 4);
     }
-    shift_amounts(n, sat.blood_lever);
+    hub::shift_notice_loot(n, sat.blood_lever);
     raise_max_depth(s, sat.depth);
-    add_loot(sat, n);
+    hub::add_notice_loot(sat, n);
     if (!n.chart_name.empty()) sat.tier_text = n.chart_name;
     loot_notices.push_back(PlayerLootNotice{player_id, std::move(n)});
 }

@@ -171,8 +171,15 @@ void RegionManager::step_pending_moves() {
         if (s != nullptr && m.run == PendingMove::Run::End) {
             hub::restore_or_clear_satchel_on_return(s->satchel, s->saved_satchel, s->satchel_saved, m.target_region);
         } else if (s != nullptr && m.run == PendingMove::Run::Replace) {
+            // A ruins run that goes down a cave resumes when the cave run ends.
+            const bool keep_ruins = m.arrival == PendingMove::Arrival::SaveRuinsRun && s->satchel.active != 0 &&
+                                    s->satchel.island_ruins != 0;
+            s->saved_satchel = keep_ruins ? s->satchel : DungeonSatchel{};
+            s->satchel_saved = keep_ruins;
             s->satchel = m.satchel;
         }
+        if (s != nullptr && m.arrival_notice) loot_notices.push_back(PlayerLootNotice{m.player_id, m.notice});
+        if (m.arrival == PendingMove::Arrival::WhaleDelve) finish_whale_delve(m);
         if (m.keep_motion) {
             ArenaSim* region = region_sim(m.target_region);
             if (CombatantState* c = region != nullptr ? region->find_player_combatant_mut(m.player_id) : nullptr) {

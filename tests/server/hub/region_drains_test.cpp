@@ -171,7 +171,9 @@ TEST(RegionDrains, OutlawSlainOnAnIslandPaysTheOwnersVault) {
         EXPECT_EQ(f.s(kDrainA).wallet_gold, c.wallet - std::min(c.wallet, 200u));
         EXPECT_EQ(f.s(kDrainA).outlaw_bounty, c.bounty_after);
         EXPECT_EQ(f.s(kDrainA).outlaw_level, c.level_after);
-        if (c.hosted) EXPECT_EQ(f.hub.region_sim(f.hub.personal_island_region_id(kIsleOwner))->personal_island.vault_gold, c.vault);
+        if (c.hosted) {
+            EXPECT_EQ(f.hub.region_sim(f.hub.personal_island_region_id(kIsleOwner))->personal_island.vault_gold, c.vault);
+        }
         EXPECT_EQ(f.s(kIsleOwner).wallet_gold, 0u) << "never the vault and the wallet both";
         const auto req = f.hub.drain_outlaw_sync_requests();
         ASSERT_EQ(req.size(), 1u);
@@ -226,6 +228,33 @@ TEST(RegionDrains, SiegeWindowResetsOnceAndPlunderAccumulates) {
     EXPECT_EQ(req[0].defender_guild_id, "g-def");
     EXPECT_TRUE(req[0].attacker_guild_id.empty());
     EXPECT_EQ(req[0].attacker_warrior_key, "w-a");
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// The chart-giver hands out the parchment only when the player holds none in
+// any store: one carried in the backpack is found.
+TEST(RegionDrains, ParchmentIsFoundInTheBackpack) {
+    DrainFixture f;
+    ArenaSim& r = f.home();
+    auto* pack = r.find_player_backpack_mut(kDrainA);
+    ASSERT_NE(pack, nullptr);
+    (*pack)[3] = InventoryItem{4, 1, 0, 1, 61528, 0};
+    r.quest_interactions.push_back(ArenaSim::QuestInteractionEvent{kDrainA, 0, 1, 1001});
+    r.quest_interactions.push_back(ArenaSim::QuestInteractionEvent{kDrainB, 0, 1, 1001});
+    f.hub.step(kDrainNow);
+    auto parchments = [&](uint64_t p) {
+        size_t n = 0;
+        for (const InventoryItem& it : *r.find_player_intake(p)) n += it.itemDefId == 61528;
+        for (const InventoryItem& it : f.s(p).vault) n += it.itemDefId == 61528;
+        return n;
+    };
+    EXPECT_EQ(parchments(kDrainA), 0u) << "the backpack's parchment counts";
+    EXPECT_EQ(parchments(kDrainB), 1u);
 }
 
 }  // namespace
