@@ -68,6 +68,7 @@ void RegionManager::step(long long now) {
 
     phase(P::DocksAndSessionWalk);
     hearth_transfer_ = false;
+    step_now_ = now;
     step_docks_and_session_walk(now);
     phase(P::LiftsAndClears);
     step_crypt_lift();

@@ -782,6 +782,16 @@ private:
     void walk_whale_belly(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
     bool walk_hillside_cave(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
     void finish_whale_delve(const PendingMove& m);
+    // The Weaver's Crag dungeon's reward, filled into the guardians' notice.
+    void claim_quest_dungeon_reward(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st,
+                                    LootNoticeMsg& n);
+    // A tunnel run cleared: the landmass's stratum is raised and the backend told once per new stratum.
+    void report_cleared_stratum(const PlayerSession& s);
+    long long step_now_ = 0;    // the step's unix seconds, for the walk's goal events
+    // A depth made for blood-lever runs: its players are rivals, not allies.
+    void mark_blood_lever_depth(uint64_t region_id) {
+        if (ArenaSim* r = region_sim(region_id)) r->raid_rivalry = 1;
+    }
     // The Weaver's Crag quest ends when its last step is reached back at the hub.
     void check_weavers_crag_completion(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                        const CombatantState& st, long long now);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "server/hub/economy_rules.h"
 #include "server/hub/ocean_docks.h"
 #include "server/hub/dungeon_throat.h"
 #include "server/hub/region_manager.h"
@@ -24,6 +25,9 @@ namespace tw {
 namespace {
 
 constexpr uint8_t kShipFlagSunk = 0x04;
+constexpr uint32_t kWeaversCragQuest = 1;
+constexpr uint8_t kGoalEventBossSlain = 6;
+constexpr uint32_t kSkitterMawTarget = 1007;
 constexpr float kDockReachM = 30.0f;           // a ship this close to a dock lands its player there
 constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
 constexpr Vec3 kMausoleumLiftCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
@@ -322,41 +326,118 @@ void RegionManager::dungeon_death(uint64_t player_id, PlayerSession& s, ArenaSim
 
 void RegionManager::dungeon_guardians_slain(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                             const CombatantState& st) {
-    (void)st;
     DungeonSatchel& sat = s.satchel;
     if (sat.cleared_again != 0 || region.living_bot_count() != 0) return;
     sat.cleared_again = 1;
     region.set_shortcut_unlocked(true);
     LootNoticeMsg n = notice(s.region_id, sat.chamber);
     n.exit_unlocked = true;
-    // The quest dungeon's reward belongs to the quest services; every other run takes the element reward.
-    const ElementReward& r = element_reward(region.arena);
-    n.gold = r.gold;
-    n.linen = r.linen;
-    n.bone_dust = r.bone_dust;
-    n.iron = r.iron;
-    n.earth = r.earth;
-    n.wind = r.wind;
-    n.fire = r.fire;
-    n.aether = r.aether;
-    n.chart_name = r.chart;
-    if (r.relic[0] != '\0') {
-        n.relic_name = r.relic;
-        sat.relic_name = r.relic;
-        sat.relic_element = r.relic_element;
-        sat.relic_mythic = r.mythic;
+    if (sat.quest_id == kWeaversCragQuest) {
+        claim_quest_dungeon_reward(player_id, s, region, st, n);
+    } else {
+        const ElementReward& r = element_reward(region.arena);
+        n.gold = r.gold;
+        n.linen = r.linen;
+        n.bone_dust = r.bone_dust;
+        n.iron = r.iron;
+        n.earth = r.earth;
+        n.wind = r.wind;
+        n.fire = r.fire;
+        n.aether = r.aether;
+        n.chart_name = r.chart;
+        if (r.relic[0] != '\0') {
+            n.relic_name = r.relic;
+            sat.relic_name = r.relic;
+            sat.relic_element = r.relic_element;
+            sat.relic_mythic = r.mythic;
+        }
+        sat.run_kills = static_cast<uint16_t>(sat.run_kills + r.kills);
     }
-    sat.run_kills = static_cast<uint16_t>(sat.run_kills + r.kills);
     if (sat.mine_tunnel != 0 && sat.cleared == 0) {
         n.gold = std::max<uint16_t>(n.gold, 28);
         n.bone_dust = static_cast<uint16_t>(n.bone_dust + 4);
         n.iron = static_cast<uint16_t>(n.iron + 4);
     }
     hub::shift_notice_loot(n, sat.blood_lever);
+    if (sat.mine_tunnel != 0) report_cleared_stratum(s);
     raise_max_depth(s, sat.depth);
     hub::add_notice_loot(sat, n);
     if (!n.chart_name.empty()) sat.tier_text = n.chart_name;
     loot_notices.push_back(PlayerLootNotice{player_id, std::move(n)});
+}
+
+void RegionManager::claim_quest_dungeon_reward(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                               const CombatantState& st, LootNoticeMsg& n) {
+    const QuestPackage& pkg = weavers_crag_quest_package();
+    n.gold = pkg.reward_gold;
+    n.bone_dust = pkg.reward_bone_dust;
+    n.relic_name = pkg.rewards[0].name;
+    s.wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{s.wallet_gold} + pkg.reward_gold, UINT32_MAX));
+    const QuestRewardItem& weapon = pkg.rewards[0];
+    const QuestRewardItem& hood = pkg.rewards[1];
+    const InventoryItem items[2] = {
+        InventoryItem{weapon.category, weapon.kind, 0, 1, weapon.item_def_id, 1},
+        InventoryItem{hood.category, hood.kind, static_cast<uint8_t>(pkg.hood_slot | 0x80), 1, hood.item_def_id, 1},
+    };
+    // The vault keeps its cap: what finds no room waits in the delivery queue.
+    for (const InventoryItem& item : items)
+        if (!region.push_player_intake_item(player_id, item)) append_to_session_vault(s, &region, item);
+    s.vault_resend = true;
+    goals::GoalEvent e{};
+    e.kind = kGoalEventBossSlain;
+    e.target_a = kSkitterMawTarget;
+    e.count = 1;
+    e.actor = quest_actor_key(s.warrior_key, player_id);
+    goals::Transitions changes;
+    s.goal_tracker.ingest_event(builtin_quest_goal_catalog(), e, static_cast<uint64_t>(std::max<long long>(step_now_, 0)),
+                                changes);
+    enqueue_quest_sync_for_player(player_id, false);
+    emit_quest_state_vesk_sync(s);
+    RegionEvent done{};
+    done.region_id = s.region_id;
+    done.event.tick = region.tick;
+    done.event.kind = CombatEventKind::TextNotice;
+    done.event.actor_id = st.entity_id;
+    done.event.pos = st.pos;
+    done.event.detail = 5;
+    done.event.value = 1.0f;
+    done.event.text = "Skitter-Maw Slain! Claimed Weaver's Fang-Sabre & Venom-Silk Hood!";
+    events.push_back(std::move(done));
+}
+
+void RegionManager::report_cleared_stratum(const PlayerSession& s) {
+    const DungeonSatchel& sat = s.satchel;
+    const uint8_t stratum = std::max<uint8_t>(sat.entry_depth, 1);
+    const uint64_t land = sat.return_region;
+    std::string landmass_id, island_id, owner_key;
+    uint8_t old = 0;
+    if (const ArenaSim* region = region_sim(land)) {
+        interim::RegionExtras& x = interim_extras[land];
+        landmass_id = !region->landmass_id.empty() ? region->landmass_id : x.landmass_id;
+        island_id = !region->island_id.empty() ? region->island_id : x.island_id;
+        owner_key = !region->owner_warrior_key.empty() ? region->owner_warrior_key : x.owner_warrior_key;
+        old = x.cleared_stratum;
+        x.cleared_stratum = std::max(x.cleared_stratum, stratum);
+    }
+    for (DeededLandmassEntry& d : deeded_landmasses) {
+        if (d.region_id != land) continue;
+        old = std::max(old, d.dungeon_cleared_stratum);
+        d.dungeon_cleared_stratum = std::max(d.dungeon_cleared_stratum, stratum);
+        if (landmass_id.empty()) landmass_id = d.landmass_id;
+        if (owner_key.empty()) owner_key = d.owner_warrior_key;
+        break;
+    }
+    if (stratum <= old) return;
+    const std::string& unseal = !landmass_id.empty() ? landmass_id : !island_id.empty() ? island_id : owner_key;
+    if (unseal.empty()) return;
+    hub::LandmassDungeonUnsealSyncRequest r{};
+    r.idempotency_key = "stratum-clear-v1:" + unseal + ":s" + std::to_string(stratum);
+    r.landmass_id = std::move(landmass_id);
+    r.island_id = std::move(island_id);
+    r.owner_warrior_id = std::move(owner_key);
+    r.actor_warrior_id = s.warrior_key;
+    r.cleared_stratum = stratum;
+    bridge_queues.landmass_dungeon_unseals.push_back(std::move(r));
 }
 
 bool RegionManager::dungeon_throat_exit(uint64_t player_id, PlayerSession& s, ArenaSim& region,

@@ -9,7 +9,11 @@ namespace tw {
 
 const QuestPackage& weavers_crag_quest_package() {
     // Interim placement, until the quest content defines the package.
-    static const QuestPackage package{QuestIslandSpec{6, -9, 0x7E5EA1420C2Aull, 2}};
+    static const QuestPackage package{QuestIslandSpec{6, -9, 0x7E5EA1420C2Aull, 2},
+                                      {{61530, 1, 0, "Weaver's Fang-Sabre"}, {61531, 3, 1, "Venom-Silk Hood"}},
+                                      1,
+                                      120,
+                                      6};
     return package;
 }
 

@@ -165,5 +165,76 @@ TEST(InstanceExits, PlunderIsLostWithTheShip) {
     EXPECT_EQ(f.hub.drain_plunder_sink_requests().size(), 1u);
 }
 
+// An empty element dungeon with the player on a run in it: its guardians
+// count as slain at the next step.
+uint64_t cleared_dungeon_run(ExitFixture& f, RegionManager::DungeonSatchel sat) {
+    const uint64_t id = 100777;
+    f.hub.ensure_crypt_region(id, ArenaId::DungeonEarth, "", nullptr);
+    EXPECT_EQ(f.hub.region_sim(id)->living_bot_count(), 0);
+    if (f.s(kExitA).region_id != id)
+        EXPECT_TRUE(f.hub.transfer_player(kExitA, id, ArenaId::DungeonEarth, "", true, Vec3{0, 0, -20}, 0.0f, false));
+    sat.active = 1;
+    sat.chamber = 1;
+    f.s(kExitA).satchel = sat;
+    f.hub.drain_loot_notices();
+    return id;
+}
+
+TEST(InstanceExits, QuestDungeonGuardianGivesThePackageReward) {
+    ExitFixture f;
+    RegionManager::DungeonSatchel sat{};
+    sat.quest_id = 1;
+    f.s(kExitA).wallet_gold = 5;
+    cleared_dungeon_run(f, sat);
+    f.hub.drain_events();
+    f.hub.step(0);
+    const auto n = f.hub.drain_loot_notices();
+    ASSERT_FALSE(n.empty());
+    EXPECT_EQ(n.back().notice.gold, 120);
+    EXPECT_EQ(n.back().notice.bone_dust, 6);
+    EXPECT_EQ(f.s(kExitA).wallet_gold, 125u);
+    EXPECT_EQ(f.s(kExitA).satchel.run_kills, 0) << "the quest reward leaves the kill tally";
+    size_t items = 0;
+    for (const InventoryItem& it : *f.region_of(kExitA).find_player_intake(kExitA))
+        items += it.itemDefId == 61530 || it.itemDefId == 61531;
+    for (const InventoryItem& it : f.s(kExitA).vault) items += it.itemDefId == 61530 || it.itemDefId == 61531;
+    EXPECT_EQ(items, 2u);
+    bool banner = false;
+    for (const RegionEvent& e : f.hub.drain_events()) banner |= e.event.text.rfind("Skitter-Maw Slain!", 0) == 0;
+    EXPECT_TRUE(banner);
+}
+
+// A cleared tunnel run raises its landmass's stratum and tells the backend
+// once; a second clear of the same stratum sends nothing.
+TEST(InstanceExits, TunnelRunReportsItsStratumOnce) {
+    ExitFixture f;
+    ASSERT_NE(f.hub.ensure_personal_island_region(kExitB, "Birch Isle"), nullptr);
+    const uint64_t land = f.hub.personal_island_region_id(kExitB);
+    f.hub.interim_extras[land].landmass_id = "lm-7";
+    f.s(kExitA).warrior_key = "w-ash";
+    RegionManager::DungeonSatchel sat{};
+    sat.mine_tunnel = 1;
+    sat.entry_depth = 1;
+    sat.return_region = land;
+    sat.return_arena = static_cast<uint8_t>(ArenaId::PersonalIsland);
+    for (int run = 0; run < 2; ++run) {
+        cleared_dungeon_run(f, sat);
+        f.hub.step(0);
+        const auto req = f.hub.drain_landmass_dungeon_unseals();
+        if (run == 0) {
+            ASSERT_EQ(req.size(), 1u);
+            EXPECT_EQ(req[0].idempotency_key, "stratum-clear-v1:lm-7:s1");
+            EXPECT_EQ(req[0].actor_warrior_id, "w-ash");
+            EXPECT_EQ(req[0].cleared_stratum, 1);
+        } else {
+            EXPECT_TRUE(req.empty());
+        }
+        EXPECT_EQ(f.hub.interim_extras[land].cleared_stratum, 1);
+        const auto n = f.hub.drain_loot_notices();
+        ASSERT_FALSE(n.empty());
+        EXPECT_GE(n.back().notice.gold, 28) << "a tunnel run's first clear pays at least 28";
+    }
+}
+
 }  // namespace
 }  // namespace tw

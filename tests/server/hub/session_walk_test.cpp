@@ -150,6 +150,25 @@ TEST(SessionWalk, PortalOfAClearedDepthLeadsDeeper) {
     EXPECT_TRUE(f.hub.descent_regions.empty());
 }
 
+// A blood-lever run's deeper depth is shared by such runs and its players are
+// rivals: the region's rivalry flag is set; an ordinary descent's is not.
+TEST(SessionWalk, BloodLeverDepthMakesRivals) {
+    for (uint8_t lever : {uint8_t{0}, uint8_t{1}}) {
+        WalkFixture f;
+        const uint64_t first = f.start_depth_run(kA, 1);
+        f.s(kA).satchel.blood_lever = lever;
+        ArenaSim& d = *f.hub.region_sim(first);
+        d.remove_all_bots();
+        f.hub.step(0);
+        f.combatant(kA).pos = d.exit_portal_pos();
+        f.combatant(kA).vel = Vec3{};
+        f.hub.step(0);
+        ASSERT_NE(f.s(kA).region_id, first);
+        EXPECT_EQ(f.region_of(kA).raid_rivalry, lever);
+        EXPECT_EQ(f.hub.depth_regions.count(2), lever);
+    }
+}
+
 // Only the player who asked rides the crypt lift; one merely standing on its
 // box stays. The ride takes 96 ticks counting the one that called it.
 TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
