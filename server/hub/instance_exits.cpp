@@ -314,6 +314,8 @@ void RegionManager::finish_whale_delve(const PendingMove& m) {
     }
     const float x = m.spawn_pos.x, z = m.spawn_pos.z;
     ocean->spawn_megafauna_flotsam_crate(Vec3{x + 2.8f, 0.0f, z - 2.2f}, kFlotsamCrateKind, 1);
+    whale_maw_returns.erase(m.player_id);
+    whale_maw_ships.erase(m.player_id);
     if (m.captain_rescued) {
         RegionEvent e{};
         e.region_id = kOceanRegionId;

@@ -262,6 +262,10 @@ public:
     void ensure_starter_harbor_ship(uint64_t player_id, bool skiff);
     // To the open ocean aboard the player's ship; true when the player is at sea.
     bool embark_to_ocean(uint64_t player_id);
+    // Ashore on charted island 0..5 (sea_travel.cpp); false for any other index or a refused move.
+    bool disembark_to_biome_island(uint64_t player_id, int island);
+    // Swallowed by the elder whale from the ocean into its belly; the way back is remembered.
+    bool enter_elder_whale_maw(uint64_t player_id);
     // Destroys every region nobody needs any more (no player, not the hub or
     // the ocean, not the active beacon raid, not the return region of a run or
     // of an unfinished extraction) with the hub's bookkeeping of it.
@@ -808,6 +812,9 @@ private:
     // Builds a charted or sea-ring island region under the id (the maker's steps 3 to 5).
     ArenaSim& build_island_region(uint64_t id, uint64_t seed, IslandBiome biome);
 };
+
+// Where a player landing on a biome island stands: by the landing end of its trail.
+Vec3 landing_spawn(const ArenaSim& island);
 
 // Makes a server instance id: 64 random bits from the system random device,
 // the steady clock and a process-wide counter, as 16 lower-case hex digits.

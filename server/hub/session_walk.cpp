@@ -135,18 +135,11 @@ void RegionManager::step_docks_and_session_walk(long long now) {
                 pending_moves_.push_back(std::move(m));
                 continue;
             }
-            ArenaSim& island = ensure_sea_ring_island_region(static_cast<uint64_t>(dock - 1));
-            const uint8_t biome = static_cast<uint8_t>(island.active_island_biome()) % 5;
-            PendingMove m = move_to(d.player_id, dock <= 4 ? 300000u + static_cast<uint64_t>(dock)
-                                                           : 300015u + static_cast<uint64_t>(dock),
-                                    ArenaId::BiomeIsland);
+            const uint64_t ring = static_cast<uint64_t>(dock - 1);
+            const Vec3 spawn = landing_spawn(ensure_sea_ring_island_region(ring));
+            PendingMove m = move_to(d.player_id, sea_ring_region_id(ring), ArenaId::BiomeIsland);
             m.use_spawn = true;
-            if (biome == 0) {
-                m.spawn_pos = Vec3{0.0f, 0.13f, -42.9f};
-            } else {
-                const IslandBiomeConfig& c = island_biome_config(static_cast<IslandBiome>(biome));
-                m.spawn_pos = Vec3{0.0f, 0.73f, std::max(c.trail_start_z, c.trail_end_z) - 2.4f};
-            }
+            m.spawn_pos = spawn;
             pending_moves_.push_back(std::move(m));
         }
     }

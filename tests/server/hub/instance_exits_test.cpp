@@ -236,5 +236,34 @@ TEST(InstanceExits, TunnelRunReportsItsStratumOnce) {
     }
 }
 
+TEST(InstanceExits, BiomeIslandLandingsByIndex) {
+    ExitFixture f;
+    EXPECT_FALSE(f.hub.disembark_to_biome_island(kExitA, 6));
+    EXPECT_FALSE(f.hub.disembark_to_biome_island(kExitA, -1));
+    EXPECT_EQ(f.s(kExitA).region_id, kHubRegionId);
+    ASSERT_TRUE(f.hub.disembark_to_biome_island(kExitA, 0));
+    EXPECT_EQ(f.s(kExitA).region_id, 300001u);
+    ASSERT_TRUE(f.hub.disembark_to_biome_island(kExitB, 4));
+    EXPECT_EQ(f.s(kExitB).region_id, 300020u);
+}
+
+// Only a player at sea enters the maw; inside, player ids are spread across
+// the belly by id modulo 5, and the way back is remembered.
+TEST(InstanceExits, ElderWhaleMawFromTheOceanOnly) {
+    ExitFixture f;
+    EXPECT_FALSE(f.hub.enter_elder_whale_maw(kExitA)) << "from the hub";
+    EXPECT_TRUE(f.hub.whale_maw_returns.empty());
+    ASSERT_TRUE(f.hub.embark_to_ocean(kExitA));
+    f.hub.drain_events();
+    ASSERT_TRUE(f.hub.enter_elder_whale_maw(kExitA));
+    EXPECT_EQ(f.s(kExitA).region_id, kWhaleBellyRegionId);
+    const ArenaSim& belly = *f.hub.region_sim(kWhaleBellyRegionId);
+    EXPECT_NEAR(belly.find_player_combatant(kExitA)->pos.x, (static_cast<float>(kExitA % 5) - 2.0f) * 1.15f, 0.05f);
+    EXPECT_EQ(f.hub.whale_maw_returns.count(kExitA), 1u);
+    bool swallowed = false;
+    for (const RegionEvent& e : f.hub.drain_events()) swallowed |= e.event.text == "SWALLOWED BY ELDER LEVIATHAN";
+    EXPECT_TRUE(swallowed);
+}
+
 }  // namespace
 }  // namespace tw
