@@ -222,13 +222,18 @@ bool RegionManager::settle_outlaw(const OutlawSettlement& o) {
         if (covered) s->outlaw_level = 0;
         if (at != nullptr) interim::set_player_outlaw_state(*at, o.outlaw, s->outlaw_level, s->outlaw_bounty);
         const uint64_t share = total * kSettlementSharePct / 100;
-        if (o.to_island && o.island_owner != 0) {
-            // An island that is not hosted now takes nothing: the share goes to nobody.
-            if (ArenaSim* island = region_sim(personal_island_region_id(o.island_owner))) {
-                interim::credit_personal_island_vault(*island, share);
-            }
-        } else if (PlayerSession* c = find_session(o.collector)) {
-            c->wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(c->wallet_gold + share, UINT32_MAX));
+        ArenaSim* island = o.to_island && o.island_owner != 0 ? region_sim(personal_island_region_id(o.island_owner))
+                                                              : nullptr;
+        // The share goes to the island's vault; when that island is not hosted
+        // now, to its owner's purse (else the collector's) rather than nowhere.
+        PlayerSession* payee = find_session(o.collector);
+        if (island == nullptr && o.to_island && o.island_owner != 0) {
+            if (PlayerSession* owner = find_session(o.island_owner)) payee = owner;
+        }
+        if (island != nullptr) {
+            interim::credit_personal_island_vault(*island, share);
+        } else if (payee != nullptr) {
+            payee->wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(payee->wallet_gold + share, UINT32_MAX));
         }
     }
     if (backed(*s)) {

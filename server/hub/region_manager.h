@@ -353,7 +353,13 @@ public:
                                 const Vec3& pos, float yaw, uint16_t trap_slot, const std::string& trap_id);
     void apply_vesk_outlaw_settle(const OutlawSettleResult& r);
     void apply_vesk_fortress_lookup(const FortressLookupResult& r);
-    void apply_vesk_fortress_repair(uint64_t player_id, bool ok);
+    // The gate repair's answer for the fortress region: the region may ask again, and the gate mends when ok.
+    void apply_vesk_fortress_repair(uint64_t region_id, bool ok);
+    // Into a guild fortress from the sea, within the siege caps (raids_fortress.cpp).
+    bool disembark_to_guild_fortress(uint64_t player, uint32_t guild_hash, const std::string& guild_id, int32_t q,
+                                     int32_t r, int64_t now_s, bool war_declared, uint16_t gate_hp,
+                                     uint16_t max_gate_hp, bool already_plundered, const std::string& war_declared_by,
+                                     int64_t war_window_start, int64_t war_window_end);
     void apply_vesk_merc_hire(const MercHireResult& r);
     void apply_vesk_trade_settle(uint32_t trade_id, uint32_t revision, bool ok, const std::string& error);
     void ingest_cross_instance_chat(uint8_t channel, const std::string& sender_warrior_id,
@@ -776,6 +782,7 @@ private:
     std::vector<PendingMove> pending_moves_;
     std::unordered_map<uint64_t, double> ally_calls_;   // hub clock of each owner's last ally admission
     bool enter_raid(uint64_t player, uint64_t id, bool notice);
+    bool request_gate_repair(uint64_t player, PlayerSession& s);
     bool walk_ocean_checks(uint64_t player_id, PlayerSession& s, ArenaSim& ocean, long long now);
     void walk_raid_sanctum(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
     // Instance exits (instance_exits.cpp).
@@ -809,6 +816,10 @@ private:
     // First and second tuning flag bytes of the region.
     static void set_dungeon_flags(ArenaSim& sim);
     static void set_island_flags(ArenaSim& sim);
+    // A guild fortress region with its record, gate, island settings and garrison.
+    ArenaSim& make_guild_fortress_region(uint64_t id, uint64_t seed, GuildFortressState fortress,
+                                         const std::string& name, uint16_t gate_hp, uint16_t max_gate_hp,
+                                         uint8_t tech_stage, int64_t now);
     // Builds a charted or sea-ring island region under the id (the maker's steps 3 to 5).
     ArenaSim& build_island_region(uint64_t id, uint64_t seed, IslandBiome biome);
 };

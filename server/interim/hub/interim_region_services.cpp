@@ -80,6 +80,13 @@ void reset_fortress_siege_capture(ArenaSim& sim) {
     sim.fortress_gate_hp_value = sim.fortress_gate_max_hp_value;
 }
 
+void set_fortress_already_plundered(ArenaSim& sim) { sim.fortress.vault_plundered = 1; }
+
+void repair_fortress_gate(ArenaSim& sim) {
+    sim.fortress.gate_fallen = 0;
+    sim.fortress_gate_hp_value = sim.fortress_gate_max_hp_value;
+}
+
 void set_fortress_siege_window_open(ArenaSim& sim, bool open) { sim.fortress.siege_active = open ? 1 : 0; }
 
 }  // namespace tw::interim

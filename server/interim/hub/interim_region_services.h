@@ -33,6 +33,10 @@ bool has_sealed_tomb(const ArenaSim& sim);
 void credit_personal_island_vault(ArenaSim& sim, uint64_t gold);
 // Interim: reset_fortress_siege_capture: gate standing, vault shut, standard in place.
 void reset_fortress_siege_capture(ArenaSim& sim);
+// Interim: the fortress's already-plundered flag.
+void set_fortress_already_plundered(ArenaSim& sim);
+// Interim: repair_fortress_gate: the gate stands again at full strength.
+void repair_fortress_gate(ArenaSim& sim);
 // Interim: set_fortress_siege_window_open.
 void set_fortress_siege_window_open(ArenaSim& sim, bool open);
 

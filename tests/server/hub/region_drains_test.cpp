@@ -147,10 +147,11 @@ TEST(RegionDrains, CrimesBrandOnceAndRaiseTheBounty) {
 }
 
 // Island settlements: the outlaw's wallet covers what it can, the owner's
-// vault takes 80 % of it, and an island not hosted takes nothing.
+// vault takes 80 % of it; when the island is not hosted the owner's purse
+// takes it, so no gold vanishes.
 TEST(RegionDrains, OutlawSlainOnAnIslandPaysTheOwnersVault) {
-    struct Case { uint32_t wallet; uint32_t bounty_after; uint8_t level_after; uint32_t vault; bool hosted; };
-    for (const Case c : {Case{500, 0, 0, 160, true}, Case{50, 150, 1, 40, true}, Case{500, 0, 0, 0, false}}) {
+    struct Case { uint32_t wallet; uint32_t bounty_after; uint8_t level_after; uint32_t share; bool hosted; };
+    for (const Case c : {Case{500, 0, 0, 160, true}, Case{50, 150, 1, 40, true}, Case{500, 0, 0, 160, false}}) {
         DrainFixture f;
         f.back(kDrainA, "w-a");
         f.back(kIsleOwner, "w-owner");
@@ -172,9 +173,9 @@ TEST(RegionDrains, OutlawSlainOnAnIslandPaysTheOwnersVault) {
         EXPECT_EQ(f.s(kDrainA).outlaw_bounty, c.bounty_after);
         EXPECT_EQ(f.s(kDrainA).outlaw_level, c.level_after);
         if (c.hosted) {
-            EXPECT_EQ(f.hub.region_sim(f.hub.personal_island_region_id(kIsleOwner))->personal_island.vault_gold, c.vault);
+            EXPECT_EQ(f.hub.region_sim(f.hub.personal_island_region_id(kIsleOwner))->personal_island.vault_gold, c.share);
         }
-        EXPECT_EQ(f.s(kIsleOwner).wallet_gold, 0u) << "never the vault and the wallet both";
+        EXPECT_EQ(f.s(kIsleOwner).wallet_gold, c.hosted ? 0u : c.share) << "the vault or the purse, never both";
         const auto req = f.hub.drain_outlaw_sync_requests();
         ASSERT_EQ(req.size(), 1u);
         EXPECT_EQ(req[0].collection_mode, "honeypot_island_vault");
