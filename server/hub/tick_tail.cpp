@@ -197,6 +197,11 @@ void RegionManager::step_hearth_recalls() {
         const CombatantState* st = region != nullptr ? region->find_player_combatant(player) : nullptr;
         if (st == nullptr || st->phase == CombatPhase::Shattered) continue;
         flush_intake_into_session_vault(player, *s, *region, true);
+        // The recall ends the run, but only once the player has gone: a refused
+        // move gives the run back.
+        const DungeonSatchel run = s->satchel;
+        const DungeonSatchel saved_run = s->saved_satchel;
+        const bool saved_present = s->satchel_saved;
         s->satchel = DungeonSatchel{};
         s->saved_satchel = DungeonSatchel{};
         s->satchel_saved = false;
@@ -266,7 +271,13 @@ void RegionManager::step_hearth_recalls() {
             yaw = 0.0f;
         }
         if (target != s->region_id) {
-            if (transfer_player(player, target, arena, key, true, pos, yaw, false)) hearth_transfer_ = true;
+            if (transfer_player(player, target, arena, key, true, pos, yaw, false)) {
+                hearth_transfer_ = true;
+            } else {
+                s->satchel = run;
+                s->saved_satchel = saved_run;
+                s->satchel_saved = saved_present;
+            }
         } else if (ship_id == 0) {
             region->relocate_player(player, pos, yaw);
         }

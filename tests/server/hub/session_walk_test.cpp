@@ -227,6 +227,20 @@ TEST(SessionWalk, HearthRecallTravelsToTheBoundChest) {
     EXPECT_EQ(f.hub.region_sim(id), nullptr);
 }
 
+// A recall whose chest's region cannot take the player leaves the run as it was.
+TEST(SessionWalk, RefusedHearthRecallKeepsTheRun) {
+    WalkFixture f;
+    const uint64_t id = f.start_depth_run(kA, 1);
+    f.s(kA).hearth_bind = HearthBindKind::PortTavern;
+    ArenaSim& home = *f.hub.region_sim(kHubRegionId);
+    for (int guard = 0; guard < 2 * kCombatantSlotCount && home.spawn_bot(0) != 0; ++guard) {}
+    f.region_of(kA).completed_hearths.push_back({kA});
+    f.hub.step(0);
+    EXPECT_EQ(f.s(kA).region_id, id);
+    EXPECT_EQ(f.s(kA).satchel.active, 1);
+    EXPECT_EQ(f.s(kA).satchel.megadungeon, 1);
+}
+
 // Reclaiming runs only in a tick that moved somebody.
 TEST(SessionWalk, ReclaimOnlyInATickWithAMove) {
     WalkFixture f;
