@@ -125,6 +125,7 @@ bool RegionManager::dungeon_exit_portal(uint64_t player_id, PlayerSession& s, Ar
             if (pick.id == 0) {
                 pick.id = allocate_megadungeon_depth_region(n, pick.arena, sat.entry_depth);
                 if (pick.id != 0) depth_regions[n] = pick.id;
+                mark_blood_lever_depth(pick.id);
             }
         } else {
             auto it = descent_regions.find(here);
@@ -240,6 +241,7 @@ bool RegionManager::pirates_cove_cave_entry(uint64_t player_id, PlayerSession& s
         if (pick.id == 0) {
             pick.id = allocate_megadungeon_depth_region(start, pick.arena, start);
             if (pick.id != 0) depth_regions[start] = pick.id;
+            mark_blood_lever_depth(pick.id);
         }
     } else {
         const uint64_t mate = crew_mate_region(*this, player_id, kHubRegionId, pending_moves_, run_from_hub, 0);

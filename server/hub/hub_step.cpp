@@ -68,6 +68,7 @@ void RegionManager::step(long long now) {
 
     phase(P::DocksAndSessionWalk);
     hearth_transfer_ = false;
+    step_now_ = now;
     step_docks_and_session_walk(now);
     phase(P::LiftsAndClears);
     step_crypt_lift();
@@ -290,11 +291,6 @@ void RegionManager::step_input_watch() {
         s.inputs_this_tick = 0;
         ++s.tick_count;
     }
-}
-
-void RegionManager::rebuild_outlaw_roster() {
-    // The roster's entries arrive with island law; until then it stays empty.
-    outlaw_roster.clear();
 }
 
 }  // namespace tw

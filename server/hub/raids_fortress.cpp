@@ -9,6 +9,7 @@
 #include "server/hub/region_manager.h"
 #include "server/hub/run_spoils.h"
 #include "server/interim/hub/interim_region_ops.h"
+#include "server/interim/hub/interim_region_services.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -21,6 +22,9 @@ constexpr Vec3 kBossFallback{0.0f, 0.05f, -19.0f};
 constexpr uint64_t kRaidSeedFallback = 0x7A105001ull;
 constexpr uint64_t kBeaconSeedFallback = 0x5B0C0001ull;
 constexpr uint64_t kFortSeedFallback = 0xF0270001ull;
+constexpr uint16_t kDefaultGateHp = 500;
+constexpr uint8_t kFortressTechStage = 4;
+constexpr uint16_t kFortressMineIron = 25;
 // Ally admissions: per raid at most this many named players and keys, and
 // per owner at most one call in this many hub seconds.
 constexpr size_t kRaidAllyCap = 64;
@@ -106,14 +110,7 @@ const char* raid_boss_key(uint8_t kind) {
 void RegionManager::walk_raid_sanctum(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                       const CombatantState& st) {
     DungeonSatchel& sat = s.satchel;
-    auto go_home = [&] {
-        PendingMove m = end_run_move(player_id, sat);
-        if (sat.return_region == 0) {
-            m.target_region = kOceanRegionId;
-            m.arena = ArenaId::OpenOcean;
-        }
-        pending_moves_.push_back(std::move(m));
-    };
+    auto go_home = [&] { pending_moves_.push_back(run_origin_move(player_id, sat)); };
     LootNoticeMsg n{};
     n.region_id = s.region_id;
     n.chamber = 1;
@@ -144,12 +141,10 @@ void RegionManager::walk_raid_sanctum(uint64_t player_id, PlayerSession& s, Aren
             sat.relic_element = r.element;
             sat.relic_mythic = 1;
             sat.tier_text = "aether";
-            for (uint16_t* v : {&g.gold, &g.linen, &g.bone_dust, &g.iron, &g.earth, &g.wind, &g.fire, &g.aether})
-                *v = static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint32_t>(*v) << sat.blood_lever, 0xFFFF));
+            hub::shift_notice_loot(g, sat.blood_lever);
             if (sat.depth != 0)
                 s.megadungeon_max_depth = std::max<uint8_t>(s.megadungeon_max_depth, std::min<uint8_t>(sat.depth, 11) + 1);
-            const uint16_t amounts[8] = {g.gold, g.linen, g.bone_dust, g.iron, g.earth, g.wind, g.fire, g.aether};
-            for (size_t i = 0; i < 8; ++i) sat.loot[i] = static_cast<uint16_t>(std::min<uint32_t>(sat.loot[i] + amounts[i], 0xFFFF));
+            hub::add_notice_loot(sat, g);
             sat.run_kills = static_cast<uint16_t>(sat.run_kills + 3);
             loot_notices.push_back(PlayerLootNotice{player_id, std::move(g)});
         }
@@ -376,10 +371,142 @@ bool RegionManager::handle_raid_fortress_action(uint64_t player, const RaidFortr
         }
         case RaidFortressAction::JoinSealedRaid:
             return join_sealed_raid(player, msg.target_id, msg.chart_x, msg.chart_y);
+        case RaidFortressAction::DisembarkFortress: {
+            const ArenaSim::ShipSlot* ship = landing_ship(*this, player);
+            const std::string guild = !msg.name.empty() ? msg.name : s->guild_id;
+            if (ship == nullptr || guild.empty()) return false;
+            if (vesk_sync_enabled) {
+                if (s->fortress_lookup_pending) return false;
+                s->fortress_lookup_pending = true;
+                bridge_queues.fortress_lookup_requests.push_back(hub::FortressLookupRequest{player, guild});
+                return true;
+            }
+            // Entering a fortress without the backend is a sandbox power only.
+            if (!local_sandbox || xz_distance(chart_point(msg.chart_x, msg.chart_y), ship->net.pos) > kReachM)
+                return false;
+            return disembark_to_guild_fortress(player, guild_id_hash32(guild), guild, msg.chart_x, msg.chart_y, now_s,
+                                               false, kDefaultGateHp, kDefaultGateHp, false, "", 0, 0);
+        }
+        case RaidFortressAction::RepairFortressGate:
+            return request_gate_repair(player, *s);
         default:
-            // Fortress visits and gate repairs wait for the fortress sieges.
             return false;
     }
+}
+
+bool RegionManager::request_gate_repair(uint64_t player, PlayerSession& s) {
+    ArenaSim* region = region_sim(s.region_id);
+    auto f = guild_fortresses.find(s.region_id);
+    if (region == nullptr || region->arena != ArenaId::GuildFortress || f == guild_fortresses.end()) return false;
+    if (f->second.guild_hash == 0 || f->second.guild_hash != s.guild_id_hash) return false;  // defenders only
+    if (region->fortress.gate_fallen == 0 && region->fortress_gate_hp_value >= region->fortress_gate_max_hp_value)
+        return false;
+    if (!vesk_sync_enabled) {
+        interim::repair_fortress_gate(*region);
+        return true;
+    }
+    if (!s.vesk_backed || s.warrior_key.empty() || pending_fortress_repairs.count(s.region_id) != 0) return false;
+    pending_fortress_repairs.insert(s.region_id);
+    hub::FortressRepairRequest r{};
+    r.player_id = player;
+    r.value = s.region_id;
+    r.guild_id = f->second.guild_id;
+    r.warrior_key = s.warrior_key;
+    r.idempotency_key = next_sync_key("fort-repair", s.warrior_key);
+    bridge_queues.fortress_repair_requests.push_back(std::move(r));
+    return true;
+}
+
+void RegionManager::apply_vesk_fortress_lookup(const FortressLookupResult& a) {
+    PlayerSession* s = find_session(a.player_id);
+    if (s == nullptr) return;
+    s->fortress_lookup_pending = false;
+    if (!a.ok || !a.found || a.guild_id.empty()) return;
+    // An answer for a player who sailed away, or lost the ship, is dropped.
+    const ArenaSim::ShipSlot* ship = landing_ship(*this, a.player_id);
+    if (ship == nullptr || xz_distance(chart_point(a.island_x, a.island_y), ship->net.pos) > kReachM) return;
+    disembark_to_guild_fortress(a.player_id, guild_id_hash32(a.guild_id), a.guild_id, a.island_x, a.island_y, 0,
+                                a.war_declared_active, a.gate_hp, a.max_gate_hp, a.already_plundered,
+                                a.declaring_guild_id, a.war_window_start_s, a.war_window_end_s);
+}
+
+void RegionManager::apply_vesk_fortress_repair(uint64_t region_id, bool ok) {
+    pending_fortress_repairs.erase(region_id);
+    ArenaSim* region = region_sim(region_id);
+    if (ok && region != nullptr && region->arena == ArenaId::GuildFortress) interim::repair_fortress_gate(*region);
+}
+
+bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_hash, const std::string& guild_id,
+                                                int32_t q, int32_t r, int64_t now_s, bool war_declared,
+                                                uint16_t gate_hp, uint16_t max_gate_hp, bool already_plundered,
+                                                const std::string& war_declared_by, int64_t war_window_start,
+                                                int64_t war_window_end) {
+    const PlayerSession* s = find_session(player);
+    if (s == nullptr) return false;
+    if (now_s <= 0) now_s = hub::unix_now_s();
+    const uint64_t id = guild_fortress_region_id(guild_hash, q, r);
+    if (id == 0) return false;
+    coastal_ocean_centers[id] = chart_point(q, r);
+    const bool defender = guild_hash != 0 && guild_hash == s->guild_id_hash;
+    GuildFortressState fresh;
+    fresh.guild_hash = guild_hash;
+    fresh.guild_id = guild_id;
+    fresh.q = q;
+    fresh.r = r;
+    fresh.war_declared = war_declared ? 1 : 0;
+    fresh.war_declared_by = war_declared_by;
+    fresh.war_window_start = war_window_start;
+    fresh.war_window_end = war_window_end;
+    fresh.war_window_id = war_window_start >= 1 ? war_window_start : fresh.war_declared;
+    if (ArenaSim* region = region_sim(id)) {
+        // The caps: the twenty-first attacker (by default) waits outside.
+        size_t attackers = 0, defenders = 0;
+        for (const auto& [pid, other] : sessions) {
+            if (other.region_id != id || pid == player) continue;
+            (guild_hash != 0 && other.guild_id_hash == guild_hash ? defenders : attackers) += 1;
+        }
+        if (defender ? defenders >= siege_settings.max_defenders : attackers >= siege_settings.max_attackers)
+            return false;
+        auto it = guild_fortresses.find(id);
+        if (it != guild_fortresses.end()) {
+            GuildFortressState& f = it->second;
+            f.war_declared = fresh.war_declared;
+            f.war_declared_by = fresh.war_declared_by;
+            f.war_window_start = war_window_start;
+            f.war_window_end = war_window_end;
+            f.war_window_id = fresh.war_window_id;
+            const bool open = hub::siege_window_open_at(siege_settings, f, now_s);
+            const int64_t window = hub::siege_window_id_at(siege_settings, f, now_s);
+            if (open && window != 0 && static_cast<uint64_t>(window) != f.last_window_id) {
+                f.last_window_id = static_cast<uint64_t>(window);
+                auto mark = siege_window_marks.find(id);
+                if (!already_plundered && (mark == siege_window_marks.end() || mark->second != f.last_window_id))
+                    interim::reset_fortress_siege_capture(*region);
+            }
+            interim::set_fortress_siege_window_open(*region, open);
+            if (already_plundered) interim::set_fortress_already_plundered(*region);
+        }
+    } else {
+        const std::string seed_text = "fort:" + std::to_string(guild_hash) + ":" + std::to_string(q) + "," +
+                                      std::to_string(r);
+        const uint64_t seed = fnv1a64(seed_text) != 0 ? fnv1a64(seed_text) : kFortSeedFallback;
+        ArenaSim& made = make_guild_fortress_region(id, seed, fresh, "Guild Bastion", gate_hp, max_gate_hp,
+                                                    kFortressTechStage, now_s);
+        interim::RegionExtras& x = interim_extras[id];
+        interim::set_starter_mine_iron_remaining(x, kFortressMineIron);
+        x.stock_timber = 200;
+        x.stock_cut_stone = 200;
+        x.stock_iron = 80;
+        x.worker_cap = 6;
+        const GuildFortressState& f = guild_fortresses.at(id);
+        const int64_t window = hub::siege_window_id_at(siege_settings, f, now_s);
+        auto mark = siege_window_marks.find(id);
+        const bool marked = siege_settings.window_mode != 2 && window != 0 && mark != siege_window_marks.end() &&
+                            mark->second == static_cast<uint64_t>(window);
+        if (already_plundered || marked) interim::set_fortress_already_plundered(made);
+    }
+    transfer_player(player, id, ArenaId::GuildFortress, "", false, Vec3{}, 0.0f, true);
+    return player_region(player) == id;
 }
 
 }  // namespace tw

@@ -3,17 +3,24 @@
 // interactions, equips, class shifts, chest binds, hearth recalls, events,
 // then the drains of the later hub services.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "server/interim/hub/interim_region_services.h"
+#include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
 
 namespace {
 
+constexpr uint32_t kOutlawRosterCalls = 360;  // the roster is rebuilt at the end of the tick
+constexpr uint32_t kWeaversCragGoal = 1;
+constexpr uint8_t kWeaversCragLastStep = 5;
+constexpr uint8_t kGoalEventReach = 2;          // a place reached
+constexpr uint32_t kWeaversCragHomeTarget = 1008;  // the harbour, back from the Crag
 constexpr uint16_t kQuestItemDef = 61528;  // the expedition parchment that marks the Weaver's Crag
 constexpr CombatEventKind kQuestNoticeKind = CombatEventKind::TextNotice;
 constexpr Vec3 kQuestNpcMorrowPos{-56.2f, 34.0f, -23.2f};
@@ -39,25 +46,17 @@ const char* hearth_chest_name(HearthBindKind kind) {
     }
 }
 
-uint64_t fnv1a64(const std::string& text) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
+// The parchment is looked for in every store the player has: the intake and
+// backpack of its combatant, the vault, the custody stores and the delivery
+// queue of what a full vault passed on.
 bool holds_quest_item(const ArenaSim& region, const RegionManager::PlayerSession& s) {
-    if (const auto* intake = region.find_player_intake(s.player_id)) {
-        for (const InventoryItem& it : *intake) {
-            if (it.category != 0 && it.itemDefId == kQuestItemDef) return true;
-        }
-    }
-    // The delivery queue holds what a full vault passed on; it is the player's too.
     auto is_parchment = [](const InventoryItem& it) { return it.category != 0 && it.itemDefId == kQuestItemDef; };
-    return std::any_of(s.vault.begin(), s.vault.end(), is_parchment) ||
-           std::any_of(s.delivery_queue.begin(), s.delivery_queue.end(), is_parchment);
+    auto any_in = [&](const auto& store) { return std::any_of(store.begin(), store.end(), is_parchment); };
+    if (const auto* intake = region.find_player_intake(s.player_id); intake != nullptr && any_in(*intake)) return true;
+    if (const auto* pack = region.find_player_backpack(s.player_id); pack != nullptr && any_in(*pack)) return true;
+    if (any_in(s.vault) || any_in(s.delivery_queue)) return true;
+    return std::any_of(s.unbound_custody.begin(), s.unbound_custody.end(),
+                       [&](const std::vector<InventoryItem>& store) { return any_in(store); });
 }
 
 // Base build state of the player, else its live combatant; null without either.
@@ -67,6 +66,44 @@ const CombatantState* build_state(const ArenaSim& region, uint64_t player_id) {
 }
 
 }  // namespace
+
+void RegionManager::check_weavers_crag_completion(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                                  const CombatantState& st, long long now) {
+    auto goal = [&s]() -> goals::ActiveGoalState* {
+        for (goals::ActiveGoalState& g : s.goal_tracker.goals)
+            if (g.id == kWeaversCragGoal) return &g;
+        return nullptr;
+    };
+    const goals::ActiveGoalState* g = goal();
+    if (g == nullptr || g->status != goals::kStatusActive || g->step != kWeaversCragLastStep) return;
+    const Vec3 at = region.combatant_world_pos(st);
+    if (at.z < 42.0f || std::fabs(at.x) > 95.0f) return;
+    goals::GoalEvent e{};
+    e.kind = kGoalEventReach;
+    e.target_a = kWeaversCragHomeTarget;
+    e.count = 1;
+    e.actor = quest_actor_key(s.warrior_key, player_id);
+    goals::Transitions changes;
+    s.goal_tracker.ingest_event(builtin_quest_goal_catalog(), e, static_cast<uint64_t>(std::max<long long>(now, 0)),
+                                changes);
+    g = goal();
+    if (g == nullptr || g->status != goals::kStatusCompleted) return;
+    s.sea_chart_pin = ActiveSeaChartPin{};
+    s.sea_chart_pin.max_players = 20;
+    interim::set_player_chart_pin(region, player_id, false, 0, 0, 0);
+    enqueue_quest_sync_for_player(player_id, false);
+    emit_quest_state_vesk_sync(s);
+    RegionEvent done{};
+    done.region_id = kHubRegionId;
+    done.event.tick = region.tick;
+    done.event.kind = kQuestNoticeKind;
+    done.event.actor_id = st.entity_id;
+    done.event.pos = at;
+    done.event.detail = 6;
+    done.event.value = 1.0f;
+    done.event.text = "Adventure Complete: The Weaver's Crag!";
+    events.push_back(std::move(done));
+}
 
 void RegionManager::step_region_loop(long long now) {
     tick_physics_us = 0.0;
@@ -89,25 +126,20 @@ void RegionManager::step_region_loop(long long now) {
         for (const ArenaSim::CompletedHearth& h : region.drain_completed_hearths()) hearth_recalls_.push_back(h.player_id);
         trace_step(106);
         forward_region_events(region_id, region);
-        trace_step(107);  // first rise arrives with the backend bridge
-        // The later drains belong to services not built yet. Their queues are
-        // emptied here so that they do not grow while nobody reads them.
+        trace_step(107);
+        drain_first_rise(region_id, region);
         trace_step(108);
-        region.drain_harvests();
-        for (auto& [player, notice] : region.drain_loot_notices()) {
-            if (find_session(player) != nullptr) loot_notices.push_back(PlayerLootNotice{player, std::move(notice)});
-        }
-        region.drain_tomb_claims();
+        drain_harvests_and_notices(region_id, region);
         trace_step(109);
-        region.drain_trap_triggers();
         trace_step(110);
-        region.drain_island_crimes();
-        region.drain_outlaw_deaths();
+        const bool roster = drain_island_law(region_id, region);
         trace_step(111);
-        region.drain_starter_mine_breaches();
+        drain_mine_breaches(region_id, region);
+        if (roster) outlaw_roster_counter = kOutlawRosterCalls;
         trace_step(112);
+        step_siege_window(region_id, region, now);
         trace_step(113);
-        region.drain_fortress_plunders();
+        drain_fortress_plunders(region_id, region, now);
     }
 }
 
@@ -125,7 +157,7 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
     for (const interim::QuestInteractionEvent& q : interim::drain_quest_interactions(extras->second)) {
         PlayerSession* s = find_session(q.player_id);
         if (s == nullptr) continue;
-        const uint64_t subject = s->warrior_key.empty() ? q.player_id : fnv1a64(s->warrior_key);
+        const uint64_t subject = quest_actor_key(s->warrior_key, q.player_id);
         auto notice = [&](const Vec3& pos, uint8_t value, const char* text) {
             RegionEvent e{};
             e.region_id = region_id;

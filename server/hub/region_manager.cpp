@@ -443,6 +443,31 @@ ArenaSim& RegionManager::ensure_quest_island_region(uint32_t quest_id) {
     return sim;
 }
 
+ArenaSim& RegionManager::make_guild_fortress_region(uint64_t id, uint64_t seed, GuildFortressState fortress,
+                                                     const std::string& name, uint16_t gate_hp, uint16_t max_gate_hp,
+                                                     uint8_t tech_stage, int64_t now) {
+    const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::GuildFortress), 4, 0, 0, seed);
+    ArenaSim& region = ensure_crypt_region(id, ArenaId::GuildFortress, "", &desc);
+    set_dungeon_flags(region);
+    interim::RegionExtras& x = interim_extras[id];
+    interim::configure_personal_island(region, x, 0, name);
+    interim::seed_wild_island_ecology(x);
+    fortress.last_window_id = 0;
+    const bool open = hub::siege_window_open_at(siege_settings, fortress, now);
+    const int64_t window = hub::siege_window_id_at(siege_settings, fortress, now);
+    if (open && window != 0) fortress.last_window_id = static_cast<uint64_t>(window);
+    interim::configure_guild_fortress(region, x, fortress.guild_hash, open, gate_hp, std::max<uint16_t>(max_gate_hp, 1));
+    x.tech_stage = tech_stage;
+    x.attacker_cap = std::clamp<uint8_t>(siege_settings.max_attackers, 1, 64);
+    for (size_t i = 0; i < layout_spawn_count(region); ++i) {
+        const uint64_t garrison = region.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0,
+                                                           region.layout.mob_spawn_points[i], "Fortress Garrison");
+        if (CombatantState* c = region.find_combatant(garrison)) c->guild_id = fortress.guild_hash;
+    }
+    guild_fortresses[id] = std::move(fortress);
+    return region;
+}
+
 ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
     if (ArenaSim* existing = region_sim(id)) return *existing;
     auto deed_it = std::find_if(deeded_landmasses.begin(), deeded_landmasses.end(),
@@ -455,40 +480,24 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
     uint64_t region_id = id;
     if (deed.fortress == 1) {
         const uint32_t guild_hash = deed.guild_hash != 0 ? deed.guild_hash : guild_id_hash32(deed.guild_id);
-        const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::GuildFortress), 4, 0, 0,
-                                           deed.dungeon_seed != 0 ? deed.dungeon_seed : 0xF0270001ull);
-        region = &ensure_crypt_region(id, ArenaId::GuildFortress, "", &desc);
-        set_dungeon_flags(*region);
-        interim::RegionExtras& x = interim_extras[id];
         const std::string name = !deed.island_name.empty() ? deed.island_name
                                  : !deed.guild_name.empty() ? deed.guild_name + " Bastion"
                                                             : std::string("Guild Bastion");
-        interim::configure_personal_island(*region, x, deed.owner_key, name);
-        interim::seed_wild_island_ecology(x);
         GuildFortressState fortress;
         fortress.guild_hash = guild_hash;
         fortress.guild_id = deed.guild_id;
         fortress.q = deed.q;
         fortress.r = deed.r;
-        const int64_t now = hub::unix_now_s();
-        const bool open = hub::siege_window_open_at(siege_settings, fortress, now);
-        const int64_t window = hub::siege_window_id_at(siege_settings, fortress, now);
-        if (open && window != 0) fortress.last_window_id = static_cast<uint64_t>(window);
-        interim::configure_guild_fortress(*region, x, guild_hash, open, 500, 500);
-        x.tech_stage = std::max<uint8_t>(deed.tier, 1);
-        x.attacker_cap = std::clamp<uint8_t>(siege_settings.max_attackers, 1, 64);
+        region = &make_guild_fortress_region(id, deed.dungeon_seed != 0 ? deed.dungeon_seed : 0xF0270001ull,
+                                             std::move(fortress), name, 500, 500, std::max<uint8_t>(deed.tier, 1),
+                                             hub::unix_now_s());
         if (deed.tier >= 4) {
+            interim::RegionExtras& x = interim_extras[id];
             x.stock_timber = std::max<uint16_t>(x.stock_timber, 200);
             x.stock_cut_stone = std::max<uint16_t>(x.stock_cut_stone, 200);
             x.stock_iron = std::max<uint16_t>(x.stock_iron, 80);
             x.worker_cap = std::max<uint8_t>(x.worker_cap, 6);
         }
-        for (size_t i = 0; i < layout_spawn_count(*region); ++i) {
-            const uint64_t garrison =
-                region->spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, region->layout.mob_spawn_points[i], "Fortress Garrison");
-            if (CombatantState* c = region->find_combatant(garrison)) c->guild_id = guild_hash;
-        }
-        guild_fortresses[id] = std::move(fortress);
     } else if (deed.owner_key != 0) {
         region = ensure_personal_island_region(deed.owner_key, homestead_name);
         if (region == nullptr) return ensure_crypt_region(id, ArenaId::PersonalIsland, "", nullptr);

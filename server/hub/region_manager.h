@@ -262,6 +262,10 @@ public:
     void ensure_starter_harbor_ship(uint64_t player_id, bool skiff);
     // To the open ocean aboard the player's ship; true when the player is at sea.
     bool embark_to_ocean(uint64_t player_id);
+    // Ashore on charted island 0..5 (sea_travel.cpp); false for any other index or a refused move.
+    bool disembark_to_biome_island(uint64_t player_id, int island);
+    // Swallowed by the elder whale from the ocean into its belly; the way back is remembered.
+    bool enter_elder_whale_maw(uint64_t player_id);
     // Destroys every region nobody needs any more (no player, not the hub or
     // the ocean, not the active beacon raid, not the return region of a run or
     // of an unfinished extraction) with the hub's bookkeeping of it.
@@ -301,6 +305,12 @@ public:
         // so a refused move leaves the run as it was).
         enum class Run : uint8_t { Keep = 0, End, Replace } run = Run::Keep;
         DungeonSatchel satchel{};   // the run on arrival, for Run::Replace
+        // More that happens only once the player has arrived: a ruins run kept
+        // as the saved copy while the cave run goes on, or the whale delve's spoils.
+        enum class Arrival : uint8_t { None = 0, SaveRuinsRun, WhaleDelve } arrival = Arrival::None;
+        bool captain_rescued = false;
+        bool arrival_notice = false;  // `notice` goes to the player on arrival
+        LootNoticeMsg notice{};
     };
     // The move that ends a run at its return point (region as stored), ending the run on arrival.
     static PendingMove end_run_move(uint64_t player_id, const DungeonSatchel& sat);
@@ -343,7 +353,13 @@ public:
                                 const Vec3& pos, float yaw, uint16_t trap_slot, const std::string& trap_id);
     void apply_vesk_outlaw_settle(const OutlawSettleResult& r);
     void apply_vesk_fortress_lookup(const FortressLookupResult& r);
-    void apply_vesk_fortress_repair(uint64_t player_id, bool ok);
+    // The gate repair's answer for the fortress region: the region may ask again, and the gate mends when ok.
+    void apply_vesk_fortress_repair(uint64_t region_id, bool ok);
+    // Into a guild fortress from the sea, within the siege caps (raids_fortress.cpp).
+    bool disembark_to_guild_fortress(uint64_t player, uint32_t guild_hash, const std::string& guild_id, int32_t q,
+                                     int32_t r, int64_t now_s, bool war_declared, uint16_t gate_hp,
+                                     uint16_t max_gate_hp, bool already_plundered, const std::string& war_declared_by,
+                                     int64_t war_window_start, int64_t war_window_end);
     void apply_vesk_merc_hire(const MercHireResult& r);
     void apply_vesk_trade_settle(uint32_t trade_id, uint32_t revision, bool ok, const std::string& error);
     void ingest_cross_instance_chat(uint8_t channel, const std::string& sender_warrior_id,
@@ -716,7 +732,8 @@ public:
     std::unordered_map<uint64_t, hub::CrewJoinRateState> crew_join_rates;
     std::unordered_map<uint64_t, std::string> crew_resolved_codes;  // codes the backend just confirmed
     std::unordered_set<uint64_t> crew_lookups_pending;
-    std::vector<OutlawPingNet> outlaw_roster;                // at most 24
+    std::vector<OutlawPingNet> outlaw_roster;                // at most kOutlawRosterMax
+    static constexpr size_t kOutlawRosterMax = 24;
     double voice_refresh_clock = 0.0;                        // seconds; the voice drain resets it at 0.5
     uint32_t step_calls = 0;
     // Per-player snapshot scratch, reused across players and ticks: one for
@@ -747,6 +764,27 @@ private:
     void drain_chest_binds(uint64_t region_id, ArenaSim& region);
     void forward_region_events(uint64_t region_id, ArenaSim& region);
     void reward_kill(uint64_t region_id, ArenaSim& region, const CombatEventMsg& e);
+    // The later drains of the region loop (region_drains.cpp).
+    struct OutlawSettlement {
+        uint64_t outlaw = 0;
+        uint64_t collector = 0;
+        uint32_t extra = 0;             // gold beyond the outlaw's wallet (gear destroyed, skull worth)
+        bool to_island = false;         // the share goes to the island owner's vault
+        uint64_t island_owner = 0;
+        std::string island_owner_key;
+        bool mark_bloodied = false;
+    };
+    void drain_first_rise(uint64_t region_id, const ArenaSim& region);
+    void drain_harvests_and_notices(uint64_t region_id, ArenaSim& region);
+    // True when a crime or a settlement asks for the wanted roster to be rebuilt.
+    bool drain_island_law(uint64_t region_id, ArenaSim& region);
+    bool settle_outlaw(const OutlawSettlement& o);
+    void drain_mine_breaches(uint64_t region_id, ArenaSim& region);
+    void step_siege_window(uint64_t region_id, ArenaSim& region, long long now);
+    void drain_fortress_plunders(uint64_t region_id, ArenaSim& region, long long now);
+    // The owner warrior key of an island region, or empty.
+    const std::string& region_owner_key(uint64_t region_id, const ArenaSim& region) const;
+    std::vector<uint64_t> outlaw_ids_;
     void step_hearth_recalls();
     void rebuild_outlaw_roster();
     // The snapshot overlay on a region-built snapshot (player_snapshot.cpp);
@@ -786,8 +824,32 @@ private:
     std::vector<PendingMove> pending_moves_;
     std::unordered_map<uint64_t, double> ally_calls_;   // hub clock of each owner's last ally admission
     bool enter_raid(uint64_t player, uint64_t id, bool notice);
+    bool request_gate_repair(uint64_t player, PlayerSession& s);
     bool walk_ocean_checks(uint64_t player_id, PlayerSession& s, ArenaSim& ocean, long long now);
     void walk_raid_sanctum(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    // Instance exits (instance_exits.cpp).
+    static PendingMove run_origin_move(uint64_t player_id, const DungeonSatchel& sat);
+    void walk_island_encounter(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void walk_landmass(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void walk_mine_tunnel(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void walk_whale_belly(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    bool walk_hillside_cave(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st);
+    void finish_whale_delve(const PendingMove& m);
+    // The Weaver's Crag dungeon's reward, filled into the guardians' notice.
+    void claim_quest_dungeon_reward(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st,
+                                    LootNoticeMsg& n);
+    // A tunnel run cleared: the landmass's stratum is raised and the backend told once per new stratum.
+    void report_cleared_stratum(const PlayerSession& s);
+    long long step_now_ = 0;    // the step's unix seconds, for the walk's goal events
+    // A depth made for blood-lever runs: its players are rivals, not allies.
+    void mark_blood_lever_depth(uint64_t region_id) {
+        if (ArenaSim* r = region_sim(region_id)) r->raid_rivalry = 1;
+    }
+    // The Weaver's Crag quest ends when its last step is reached back at the hub.
+    void check_weavers_crag_completion(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                       const CombatantState& st, long long now);
+    // Plunder carried at sea is lost once it is no longer aboard a ship afloat.
+    void check_plunder_lost_at_sea(uint64_t player_id, PlayerSession& s, ArenaSim& ocean, const CombatantState& st);
     bool hearth_transfer_ = false;
     std::vector<uint64_t> closed_loot_viewers_;
 
@@ -796,9 +858,16 @@ private:
     // First and second tuning flag bytes of the region.
     static void set_dungeon_flags(ArenaSim& sim);
     static void set_island_flags(ArenaSim& sim);
+    // A guild fortress region with its record, gate, island settings and garrison.
+    ArenaSim& make_guild_fortress_region(uint64_t id, uint64_t seed, GuildFortressState fortress,
+                                         const std::string& name, uint16_t gate_hp, uint16_t max_gate_hp,
+                                         uint8_t tech_stage, int64_t now);
     // Builds a charted or sea-ring island region under the id (the maker's steps 3 to 5).
     ArenaSim& build_island_region(uint64_t id, uint64_t seed, IslandBiome biome);
 };
+
+// Where a player landing on a biome island stands: by the landing end of its trail.
+Vec3 landing_spawn(const ArenaSim& island);
 
 // Makes a server instance id: 64 random bits from the system random device,
 // the steady clock and a process-wide counter, as 16 lower-case hex digits.

@@ -2,6 +2,8 @@
 // What a dungeon run's spoils become when the run ends: the loot notice's
 // amounts and the durable sync event of a backed warrior, filled from the
 // run's satchel in one place for every kind of run.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "server/hub/dungeon_records.h"
@@ -20,6 +22,19 @@ inline void fill_notice_loot(LootNoticeMsg& n, const DungeonSatchel& sat) {
     n.wind = sat.loot[5];
     n.fire = sat.loot[6];
     n.aether = sat.loot[7];
+}
+
+// Adds the notice's eight amounts to the satchel's loot, each counter stopping at 65535.
+inline void add_notice_loot(DungeonSatchel& sat, const LootNoticeMsg& n) {
+    const uint16_t amounts[8] = {n.gold, n.linen, n.bone_dust, n.iron, n.earth, n.wind, n.fire, n.aether};
+    for (size_t i = 0; i < 8; ++i) sat.loot[i] = static_cast<uint16_t>(std::min<uint32_t>(sat.loot[i] + amounts[i], 0xFFFF));
+}
+
+// The blood lever: every amount shifted left by `by`, stopping at 65535.
+inline void shift_notice_loot(LootNoticeMsg& n, uint8_t by) {
+    if (by == 0) return;
+    for (uint16_t* v : {&n.gold, &n.linen, &n.bone_dust, &n.iron, &n.earth, &n.wind, &n.fire, &n.aether})
+        *v = static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint32_t>(*v) << by, 0xFFFF));
 }
 
 // The run's sync event: the warrior, the eight deltas, kills and trophy skulls, the bloodied mark.

@@ -7,6 +7,7 @@
 
 #include "server/hub/region_manager.h"
 #include "server/interim/hub/interim_region_services.h"
+#include "shared/collision/whale_belly_layout.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
@@ -21,6 +22,12 @@ void clear_pin(RegionManager::ActiveSeaChartPin& pin) {
     pin.max_players = 20;
 }
 
+constexpr float kMawReach = 29.92f;     // the maw lies this far ahead of the whale
+constexpr float kMawReturnOffset = 28.0f;
+constexpr float kBellySpacing = 1.15f;
+
+}  // namespace
+
 Vec3 landing_spawn(const ArenaSim& island) {
     const uint8_t biome = static_cast<uint8_t>(island.active_island_biome()) % 5;
     if (biome == 0) return Vec3{0.0f, 0.13f, -42.9f};
@@ -28,7 +35,46 @@ Vec3 landing_spawn(const ArenaSim& island) {
     return Vec3{0.0f, 0.73f, std::max(c.trail_start_z, c.trail_end_z) - 2.4f};
 }
 
-}  // namespace
+bool RegionManager::disembark_to_biome_island(uint64_t player_id, int island) {
+    if (find_session(player_id) == nullptr || island < 0 || island >= 6) return false;
+    const uint64_t ring = static_cast<uint64_t>(island);
+    const Vec3 spawn = landing_spawn(ensure_sea_ring_island_region(ring));
+    const uint64_t target = sea_ring_region_id(ring);
+    transfer_player(player_id, target, ArenaId::BiomeIsland, "", true, spawn, 0.0f, true);
+    return player_region(player_id) == target;
+}
+
+bool RegionManager::enter_elder_whale_maw(uint64_t player_id) {
+    PlayerSession* s = find_session(player_id);
+    ArenaSim* ocean = region_sim(kOceanRegionId);
+    if (s == nullptr || ocean == nullptr || s->region_id != kOceanRegionId) return false;
+    const ElderWhaleOceanSim& w = ocean->elder_whale;
+    const Vec3 maw{w.pos.x - kMawReach * std::sin(w.yaw), w.mouth_height, w.pos.z - kMawReach * std::cos(w.yaw)};
+    Vec3 back{maw.x + kMawReturnOffset, 0.0f, maw.z + kMawReturnOffset};
+    uint64_t ship_id = 0;
+    if (const CombatantState* st = ocean->find_player_combatant(player_id)) {
+        const Vec3 at = ocean->combatant_world_pos(*st);
+        back = Vec3{at.x + kMawReturnOffset, 0.0f, at.z + kMawReturnOffset};
+        // Moving the ship clear of the maw belongs to the whale's own step; the ship stays where it is.
+        if (const ArenaSim::ShipSlot* ship = ocean->find_player_ship(player_id)) ship_id = ship->net.ship_id;
+    }
+    ensure_whale_belly_region();
+    const Vec3 spawn{(static_cast<float>(player_id % 5) - 2.0f) * kBellySpacing, kWhaleBellySpawnPos.y,
+                     kWhaleBellySpawnPos.z};
+    transfer_player(player_id, kWhaleBellyRegionId, ArenaId::WhaleBelly, "whale_belly", true, spawn, 0.0f, false);
+    if (player_region(player_id) != kWhaleBellyRegionId) return false;
+    // The way back is remembered only for a player who is in the belly.
+    whale_maw_returns[player_id] = back;
+    whale_maw_ships[player_id] = ship_id;
+    RegionEvent e{};
+    e.region_id = kWhaleBellyRegionId;
+    e.event.kind = CombatEventKind::LeviathanSwallow;
+    e.event.pos = kWhaleBellySpawnPos;
+    e.event.value = 1.0f;
+    e.event.text = "SWALLOWED BY ELDER LEVIATHAN";
+    events.push_back(std::move(e));
+    return true;
+}
 
 bool RegionManager::disembark_to_island_ruins(uint64_t player, uint8_t ring, uint8_t tier, int32_t q, int32_t r,
                                               const std::string& seed_text) {

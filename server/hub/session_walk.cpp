@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "server/hub/economy_rules.h"
 #include "server/hub/ocean_docks.h"
 #include "server/hub/dungeon_throat.h"
 #include "server/hub/region_manager.h"
@@ -23,6 +24,10 @@ namespace tw {
 
 namespace {
 
+constexpr uint8_t kShipFlagSunk = 0x04;
+constexpr uint32_t kWeaversCragQuest = 1;
+constexpr uint8_t kGoalEventBossSlain = 6;
+constexpr uint32_t kSkitterMawTarget = 1007;
 constexpr float kDockReachM = 30.0f;           // a ship this close to a dock lands its player there
 constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
 constexpr Vec3 kMausoleumLiftCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
@@ -54,17 +59,6 @@ LootNoticeMsg notice(uint64_t region, uint8_t chamber) {
     n.region_id = region;
     n.chamber = chamber;
     return n;
-}
-
-void add_loot(RegionManager::DungeonSatchel& sat, const LootNoticeMsg& n) {
-    const uint16_t amounts[8] = {n.gold, n.linen, n.bone_dust, n.iron, n.earth, n.wind, n.fire, n.aether};
-    for (size_t i = 0; i < 8; ++i) sat.loot[i] = static_cast<uint16_t>(std::min<uint32_t>(sat.loot[i] + amounts[i], 0xFFFF));
-}
-
-void shift_amounts(LootNoticeMsg& n, uint8_t by) {
-    if (by == 0) return;
-    for (uint16_t* v : {&n.gold, &n.linen, &n.bone_dust, &n.iron, &n.earth, &n.wind, &n.fire, &n.aether})
-        *v = static_cast<uint16_t>(std::min<uint32_t>(static_cast<uint32_t>(*v) << by, 0xFFFF));
 }
 
 void raise_max_depth(RegionManager::PlayerSession& s, uint8_t depth) {
@@ -102,6 +96,20 @@ const ElementReward& element_reward(ArenaId a) {
 
 }  // namespace
 
+void RegionManager::check_plunder_lost_at_sea(uint64_t player_id, PlayerSession& s, ArenaSim& ocean,
+                                              const CombatantState& st) {
+    if (s.plunder_load == 0 && !s.stored_ship_flag) return;
+    ArenaSim::ShipSlot* ship = ocean.find_player_ship(player_id);
+    if (!dead(st) && ship != nullptr && (ship->net.flags & kShipFlagPlunder) != 0 &&
+        (ship->net.flags & kShipFlagSunk) == 0 && ship->net.cargo_crates != 0)
+        return;  // still aboard
+    if (ship != nullptr) ship->net.flags = static_cast<uint8_t>(ship->net.flags & ~kShipFlagPlunder);
+    s.plunder_load = 0;
+    s.stored_ship_flag = false;
+    if (walk_backed(s))
+        plunder_sink_requests.push_back(PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
+}
+
 RegionManager::PendingMove RegionManager::end_run_move(uint64_t player_id, const DungeonSatchel& sat) {
     PendingMove m = move_to(player_id, sat.return_region, static_cast<ArenaId>(sat.return_arena));
     m.region_key = sat.exit_key;
@@ -127,18 +135,11 @@ void RegionManager::step_docks_and_session_walk(long long now) {
                 pending_moves_.push_back(std::move(m));
                 continue;
             }
-            ArenaSim& island = ensure_sea_ring_island_region(static_cast<uint64_t>(dock - 1));
-            const uint8_t biome = static_cast<uint8_t>(island.active_island_biome()) % 5;
-            PendingMove m = move_to(d.player_id, dock <= 4 ? 300000u + static_cast<uint64_t>(dock)
-                                                           : 300015u + static_cast<uint64_t>(dock),
-                                    ArenaId::BiomeIsland);
+            const uint64_t ring = static_cast<uint64_t>(dock - 1);
+            const Vec3 spawn = landing_spawn(ensure_sea_ring_island_region(ring));
+            PendingMove m = move_to(d.player_id, sea_ring_region_id(ring), ArenaId::BiomeIsland);
             m.use_spawn = true;
-            if (biome == 0) {
-                m.spawn_pos = Vec3{0.0f, 0.13f, -42.9f};
-            } else {
-                const IslandBiomeConfig& c = island_biome_config(static_cast<IslandBiome>(biome));
-                m.spawn_pos = Vec3{0.0f, 0.73f, std::max(c.trail_start_z, c.trail_end_z) - 2.4f};
-            }
+            m.spawn_pos = spawn;
             pending_moves_.push_back(std::move(m));
         }
     }
@@ -161,8 +162,21 @@ void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long
         if (any && can_mutate_player_vault(s) && region->is_player_on_safe_auto_bank_ground(player_id))
             flush_intake_into_session_vault(player_id, s, *region, true);
     }
+    if (s.region_id == kOceanRegionId) check_plunder_lost_at_sea(player_id, s, *region, st);
     if (arena == ArenaId::RaidSanctum && s.satchel.active != 0 && s.satchel.raid != 0) {
         walk_raid_sanctum(player_id, s, *region, st);
+        return;
+    }
+    if (arena == ArenaId::BiomeIsland && s.satchel.active != 0 && s.satchel.island_ruins != 0) {
+        walk_island_encounter(player_id, s, *region, st);
+        return;
+    }
+    if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) {
+        walk_landmass(player_id, s, *region, st);
+        return;
+    }
+    if (arena == ArenaId::WhaleBelly) {
+        walk_whale_belly(player_id, s, *region, st);
         return;
     }
     if (element_dungeon(arena) && s.satchel.active != 0) {
@@ -175,7 +189,9 @@ void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long
     }
     const bool interact = s.interact_latch;
     s.interact_latch = false;
+    if (s.region_id == kHubRegionId) check_weavers_crag_completion(player_id, s, *region, st, now);
     if (s.region_id == kHubRegionId && walk_hub_checks(player_id, s, *region, st, interact)) return;
+    if (arena == ArenaId::BiomeIsland && walk_hillside_cave(player_id, s, *region, st)) return;
     if (s.region_id == kOceanRegionId && walk_ocean_checks(player_id, s, *region, now)) return;
     walk_crypt_cell_checks(player_id, s, *region, st, interact);
 }
@@ -303,41 +319,118 @@ void RegionManager::dungeon_death(uint64_t player_id, PlayerSession& s, ArenaSim
 
 void RegionManager::dungeon_guardians_slain(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                             const CombatantState& st) {
-    (void)st;
     DungeonSatchel& sat = s.satchel;
     if (sat.cleared_again != 0 || region.living_bot_count() != 0) return;
     sat.cleared_again = 1;
     region.set_shortcut_unlocked(true);
     LootNoticeMsg n = notice(s.region_id, sat.chamber);
     n.exit_unlocked = true;
-    // The quest dungeon's reward belongs to the quest services; every other run takes the element reward.
-    const ElementReward& r = element_reward(region.arena);
-    n.gold = r.gold;
-    n.linen = r.linen;
-    n.bone_dust = r.bone_dust;
-    n.iron = r.iron;
-    n.earth = r.earth;
-    n.wind = r.wind;
-    n.fire = r.fire;
-    n.aether = r.aether;
-    n.chart_name = r.chart;
-    if (r.relic[0] != '\0') {
-        n.relic_name = r.relic;
-        sat.relic_name = r.relic;
-        sat.relic_element = r.relic_element;
-        sat.relic_mythic = r.mythic;
+    if (sat.quest_id == kWeaversCragQuest) {
+        claim_quest_dungeon_reward(player_id, s, region, st, n);
+    } else {
+        const ElementReward& r = element_reward(region.arena);
+        n.gold = r.gold;
+        n.linen = r.linen;
+        n.bone_dust = r.bone_dust;
+        n.iron = r.iron;
+        n.earth = r.earth;
+        n.wind = r.wind;
+        n.fire = r.fire;
+        n.aether = r.aether;
+        n.chart_name = r.chart;
+        if (r.relic[0] != '\0') {
+            n.relic_name = r.relic;
+            sat.relic_name = r.relic;
+            sat.relic_element = r.relic_element;
+            sat.relic_mythic = r.mythic;
+        }
+        sat.run_kills = static_cast<uint16_t>(sat.run_kills + r.kills);
     }
-    sat.run_kills = static_cast<uint16_t>(sat.run_kills + r.kills);
     if (sat.mine_tunnel != 0 && sat.cleared == 0) {
         n.gold = std::max<uint16_t>(n.gold, 28);
         n.bone_dust = static_cast<uint16_t>(n.bone_dust + 4);
         n.iron = static_cast<uint16_t>(n.iron + 4);
     }
-    shift_amounts(n, sat.blood_lever);
+    hub::shift_notice_loot(n, sat.blood_lever);
+    if (sat.mine_tunnel != 0) report_cleared_stratum(s);
     raise_max_depth(s, sat.depth);
-    add_loot(sat, n);
+    hub::add_notice_loot(sat, n);
     if (!n.chart_name.empty()) sat.tier_text = n.chart_name;
     loot_notices.push_back(PlayerLootNotice{player_id, std::move(n)});
+}
+
+void RegionManager::claim_quest_dungeon_reward(uint64_t player_id, PlayerSession& s, ArenaSim& region,
+                                               const CombatantState& st, LootNoticeMsg& n) {
+    const QuestPackage& pkg = weavers_crag_quest_package();
+    n.gold = pkg.reward_gold;
+    n.bone_dust = pkg.reward_bone_dust;
+    n.relic_name = pkg.rewards[0].name;
+    s.wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{s.wallet_gold} + pkg.reward_gold, UINT32_MAX));
+    const QuestRewardItem& weapon = pkg.rewards[0];
+    const QuestRewardItem& hood = pkg.rewards[1];
+    const InventoryItem items[2] = {
+        InventoryItem{weapon.category, weapon.kind, 0, 1, weapon.item_def_id, 1},
+        InventoryItem{hood.category, hood.kind, static_cast<uint8_t>(pkg.hood_slot | 0x80), 1, hood.item_def_id, 1},
+    };
+    // The vault keeps its cap: what finds no room waits in the delivery queue.
+    for (const InventoryItem& item : items)
+        if (!region.push_player_intake_item(player_id, item)) append_to_session_vault(s, &region, item);
+    s.vault_resend = true;
+    goals::GoalEvent e{};
+    e.kind = kGoalEventBossSlain;
+    e.target_a = kSkitterMawTarget;
+    e.count = 1;
+    e.actor = quest_actor_key(s.warrior_key, player_id);
+    goals::Transitions changes;
+    s.goal_tracker.ingest_event(builtin_quest_goal_catalog(), e, static_cast<uint64_t>(std::max<long long>(step_now_, 0)),
+                                changes);
+    enqueue_quest_sync_for_player(player_id, false);
+    emit_quest_state_vesk_sync(s);
+    RegionEvent done{};
+    done.region_id = s.region_id;
+    done.event.tick = region.tick;
+    done.event.kind = CombatEventKind::TextNotice;
+    done.event.actor_id = st.entity_id;
+    done.event.pos = st.pos;
+    done.event.detail = 5;
+    done.event.value = 1.0f;
+    done.event.text = "Skitter-Maw Slain! Claimed Weaver's Fang-Sabre & Venom-Silk Hood!";
+    events.push_back(std::move(done));
+}
+
+void RegionManager::report_cleared_stratum(const PlayerSession& s) {
+    const DungeonSatchel& sat = s.satchel;
+    const uint8_t stratum = std::max<uint8_t>(sat.entry_depth, 1);
+    const uint64_t land = sat.return_region;
+    std::string landmass_id, island_id, owner_key;
+    uint8_t old = 0;
+    if (const ArenaSim* region = region_sim(land)) {
+        interim::RegionExtras& x = interim_extras[land];
+        landmass_id = !region->landmass_id.empty() ? region->landmass_id : x.landmass_id;
+        island_id = !region->island_id.empty() ? region->island_id : x.island_id;
+        owner_key = !region->owner_warrior_key.empty() ? region->owner_warrior_key : x.owner_warrior_key;
+        old = x.cleared_stratum;
+        x.cleared_stratum = std::max(x.cleared_stratum, stratum);
+    }
+    for (DeededLandmassEntry& d : deeded_landmasses) {
+        if (d.region_id != land) continue;
+        old = std::max(old, d.dungeon_cleared_stratum);
+        d.dungeon_cleared_stratum = std::max(d.dungeon_cleared_stratum, stratum);
+        if (landmass_id.empty()) landmass_id = d.landmass_id;
+        if (owner_key.empty()) owner_key = d.owner_warrior_key;
+        break;
+    }
+    if (stratum <= old) return;
+    const std::string& unseal = !landmass_id.empty() ? landmass_id : !island_id.empty() ? island_id : owner_key;
+    if (unseal.empty()) return;
+    hub::LandmassDungeonUnsealSyncRequest r{};
+    r.idempotency_key = "stratum-clear-v1:" + unseal + ":s" + std::to_string(stratum);
+    r.landmass_id = std::move(landmass_id);
+    r.island_id = std::move(island_id);
+    r.owner_warrior_id = std::move(owner_key);
+    r.actor_warrior_id = s.warrior_key;
+    r.cleared_stratum = stratum;
+    bridge_queues.landmass_dungeon_unseals.push_back(std::move(r));
 }
 
 bool RegionManager::dungeon_throat_exit(uint64_t player_id, PlayerSession& s, ArenaSim& region,

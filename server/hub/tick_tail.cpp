@@ -171,8 +171,15 @@ void RegionManager::step_pending_moves() {
         if (s != nullptr && m.run == PendingMove::Run::End) {
             hub::restore_or_clear_satchel_on_return(s->satchel, s->saved_satchel, s->satchel_saved, m.target_region);
         } else if (s != nullptr && m.run == PendingMove::Run::Replace) {
+            // A ruins run that goes down a cave resumes when the cave run ends.
+            const bool keep_ruins = m.arrival == PendingMove::Arrival::SaveRuinsRun && s->satchel.active != 0 &&
+                                    s->satchel.island_ruins != 0;
+            s->saved_satchel = keep_ruins ? s->satchel : DungeonSatchel{};
+            s->satchel_saved = keep_ruins;
             s->satchel = m.satchel;
         }
+        if (s != nullptr && m.arrival_notice) loot_notices.push_back(PlayerLootNotice{m.player_id, m.notice});
+        if (m.arrival == PendingMove::Arrival::WhaleDelve) finish_whale_delve(m);
         if (m.keep_motion) {
             ArenaSim* region = region_sim(m.target_region);
             if (CombatantState* c = region != nullptr ? region->find_player_combatant_mut(m.player_id) : nullptr) {
@@ -190,6 +197,11 @@ void RegionManager::step_hearth_recalls() {
         const CombatantState* st = region != nullptr ? region->find_player_combatant(player) : nullptr;
         if (st == nullptr || st->phase == CombatPhase::Shattered) continue;
         flush_intake_into_session_vault(player, *s, *region, true);
+        // The recall ends the run, but only once the player has gone: a refused
+        // move gives the run back.
+        const DungeonSatchel run = s->satchel;
+        const DungeonSatchel saved_run = s->saved_satchel;
+        const bool saved_present = s->satchel_saved;
         s->satchel = DungeonSatchel{};
         s->saved_satchel = DungeonSatchel{};
         s->satchel_saved = false;
@@ -259,7 +271,13 @@ void RegionManager::step_hearth_recalls() {
             yaw = 0.0f;
         }
         if (target != s->region_id) {
-            if (transfer_player(player, target, arena, key, true, pos, yaw, false)) hearth_transfer_ = true;
+            if (transfer_player(player, target, arena, key, true, pos, yaw, false)) {
+                hearth_transfer_ = true;
+            } else {
+                s->satchel = run;
+                s->saved_satchel = saved_run;
+                s->satchel_saved = saved_present;
+            }
         } else if (ship_id == 0) {
             region->relocate_player(player, pos, yaw);
         }

@@ -327,10 +327,10 @@ void pump_outlaw_and_fortress_rows(Hub& hub, Worker& worker) {
 
     for (auto& r : hub.drain_fortress_repair_requests()) {
         if (!worker.enqueue_fortress_repair(r.player_id, r.value, r.guild_id, r.warrior_key, r.idempotency_key)) {
-            hub.apply_vesk_fortress_repair(r.player_id, false);
+            hub.apply_vesk_fortress_repair(r.value, false);  // the request's value is the fortress region
         }
     }
-    for (const auto& a : worker.drain_fortress_repairs()) hub.apply_vesk_fortress_repair(a.player_id, a.ok);
+    for (const auto& a : worker.drain_fortress_repairs()) hub.apply_vesk_fortress_repair(a.fortress_region_id, a.ok);
 }
 
 // Mercenary hires and lifecycle events, trade settlements (after the tomb lookups).
@@ -509,7 +509,7 @@ void refuse_backend_requests(Hub& hub) {
     hub.drain_sea_registrar_vesk_requests();
     for (auto& r : hub.drain_personal_island_trap_requests()) refuse_trap_action(hub, r);
     for (auto& r : hub.drain_fortress_lookup_requests()) refuse_fortress_lookup<Worker>(hub, r);
-    for (auto& r : hub.drain_fortress_repair_requests()) hub.apply_vesk_fortress_repair(r.player_id, false);
+    for (auto& r : hub.drain_fortress_repair_requests()) hub.apply_vesk_fortress_repair(r.value, false);
     for (auto& r : hub.drain_tomb_lookup_requests()) hub.note_tomb_lookup_failed(r.region_id);
     hub.drain_merc_lifecycle_requests();
     for (auto& r : hub.drain_trade_settle_requests()) refuse_trade_settle(hub, r);

@@ -111,6 +111,7 @@ enum class CombatEventKind : uint8_t {
     SeaMonsterCue = 96,
     KrakenRescue = 97,
     KrakenRetreats = 98,
+    LeviathanSwallow = 99,
     WhaleBellyHazard = 100,
     FireBurst = 101,
     MoverCueB = 102,

@@ -15,9 +15,21 @@ struct QuestIslandSpec {
     uint8_t biome = 0;
 };
 
+// Interim: one reward item of a quest package.
+struct QuestRewardItem {
+    uint16_t item_def_id = 0;
+    uint8_t category = 0;
+    uint8_t kind = 0;
+    std::string name;
+};
+
 // Interim: the built-in quest package, until the quest content defines it.
 struct QuestPackage {
     QuestIslandSpec island;
+    QuestRewardItem rewards[2];   // the weapon, then the hood
+    uint8_t hood_slot = 1;
+    uint16_t reward_gold = 0;
+    uint16_t reward_bone_dust = 0;
 };
 
 // Interim: the Weaver's Crag package, until the quest content defines it.

@@ -9,7 +9,11 @@ namespace tw {
 
 const QuestPackage& weavers_crag_quest_package() {
     // Interim placement, until the quest content defines the package.
-    static const QuestPackage package{QuestIslandSpec{6, -9, 0x7E5EA1420C2Aull, 2}};
+    static const QuestPackage package{QuestIslandSpec{6, -9, 0x7E5EA1420C2Aull, 2},
+                                      {{61530, 1, 0, "Weaver's Fang-Sabre"}, {61531, 3, 1, "Venom-Silk Hood"}},
+                                      1,
+                                      120,
+                                      6};
     return package;
 }
 
@@ -26,6 +30,8 @@ void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_has
     sim.fortress.siege_active = window_open ? 1 : 0;
     x.gate_max_hp = gate_max_hp < 1 ? 1 : gate_max_hp;
     x.gate_hp = gate_hp;
+    sim.fortress_gate_max_hp_value = static_cast<float>(x.gate_max_hp);
+    sim.fortress_gate_hp_value = static_cast<float>(gate_hp);
 }
 
 void seed_wild_island_ecology(RegionExtras& x) { x.wild_ecology_seeded = 1; }

@@ -42,6 +42,9 @@ struct RegionExtras {
     uint16_t gate_max_hp = 0;
     uint8_t quest_island_configured = 0;
     uint8_t delve_complete = 0;
+    uint8_t captain_rescued = 0;  // the whale belly's stranded captain was brought out
+    uint8_t quest_cave_shut = 0;  // the quest island keeps its hillside cave shut ...
+    uint8_t quest_cave_open = 0;  // ... until its quest opens it
     uint8_t sky_beacon_shown = 0;
     uint8_t procgen_loads = 0;   // how often the arena was loaded with a level
     std::vector<QuestInteractionEvent> quest_interactions;  // the region's quest interaction queue

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "server/sim/core/slot_fields.h"
@@ -65,5 +66,27 @@ std::vector<QuestInteractionEvent> drain_quest_interactions(RegionExtras& x) {
 }
 
 bool has_sealed_tomb(const ArenaSim& sim) { return !sim.sealed_tomb_a.empty(); }
+
+void credit_personal_island_vault(ArenaSim& sim, uint64_t gold) {
+    const uint64_t sum = uint64_t{sim.personal_island.vault_gold} + gold;
+    sim.personal_island.vault_gold = static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
+}
+
+void reset_fortress_siege_capture(ArenaSim& sim) {
+    sim.fortress.gate_fallen = 0;
+    sim.fortress.vault_open = 0;
+    sim.fortress.vault_plundered = 0;
+    sim.fortress.standard_captured = 0;
+    sim.fortress_gate_hp_value = sim.fortress_gate_max_hp_value;
+}
+
+void set_fortress_already_plundered(ArenaSim& sim) { sim.fortress.vault_plundered = 1; }
+
+void repair_fortress_gate(ArenaSim& sim) {
+    sim.fortress.gate_fallen = 0;
+    sim.fortress_gate_hp_value = sim.fortress_gate_max_hp_value;
+}
+
+void set_fortress_siege_window_open(ArenaSim& sim, bool open) { sim.fortress.siege_active = open ? 1 : 0; }
 
 }  // namespace tw::interim

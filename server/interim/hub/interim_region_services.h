@@ -29,5 +29,15 @@ void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, cons
 void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::string& design_name,
                      const std::string& built_in_element);
 bool has_sealed_tomb(const ArenaSim& sim);
+// Interim: credit_personal_island_vault (saturating at the vault's range).
+void credit_personal_island_vault(ArenaSim& sim, uint64_t gold);
+// Interim: reset_fortress_siege_capture: gate standing, vault shut, standard in place.
+void reset_fortress_siege_capture(ArenaSim& sim);
+// Interim: the fortress's already-plundered flag.
+void set_fortress_already_plundered(ArenaSim& sim);
+// Interim: repair_fortress_gate: the gate stands again at full strength.
+void repair_fortress_gate(ArenaSim& sim);
+// Interim: set_fortress_siege_window_open.
+void set_fortress_siege_window_open(ArenaSim& sim, bool open);
 
 }  // namespace tw::interim

@@ -56,6 +56,9 @@ struct FlowFieldClusterCache {
 struct KestrelvaneMeleeRing {};
 struct ElderWhaleOceanSim {
     uint8_t active = 0;
+    Vec3 pos{};                 // interim: where the whale is, and its heading and mouth height
+    float yaw = 0.0f;
+    float mouth_height = 0.0f;
 };
 // Fixed points of the whale belly, arena metres.
 inline constexpr Vec3 kWhaleBellyUvulaPos{0.0f, 12.25f, -24.2f};

@@ -150,6 +150,25 @@ TEST(SessionWalk, PortalOfAClearedDepthLeadsDeeper) {
     EXPECT_TRUE(f.hub.descent_regions.empty());
 }
 
+// A blood-lever run's deeper depth is shared by such runs and its players are
+// rivals: the region's rivalry flag is set; an ordinary descent's is not.
+TEST(SessionWalk, BloodLeverDepthMakesRivals) {
+    for (uint8_t lever : {uint8_t{0}, uint8_t{1}}) {
+        WalkFixture f;
+        const uint64_t first = f.start_depth_run(kA, 1);
+        f.s(kA).satchel.blood_lever = lever;
+        ArenaSim& d = *f.hub.region_sim(first);
+        d.remove_all_bots();
+        f.hub.step(0);
+        f.combatant(kA).pos = d.exit_portal_pos();
+        f.combatant(kA).vel = Vec3{};
+        f.hub.step(0);
+        ASSERT_NE(f.s(kA).region_id, first);
+        EXPECT_EQ(f.region_of(kA).raid_rivalry, lever);
+        EXPECT_EQ(f.hub.depth_regions.count(2), lever);
+    }
+}
+
 // Only the player who asked rides the crypt lift; one merely standing on its
 // box stays. The ride takes 96 ticks counting the one that called it.
 TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
@@ -206,6 +225,20 @@ TEST(SessionWalk, HearthRecallTravelsToTheBoundChest) {
         announced |= e.event.kind == CombatEventKind::ExitChestPopped && e.event.text == "Fjord Port Inn Chest";
     EXPECT_TRUE(announced);
     EXPECT_EQ(f.hub.region_sim(id), nullptr);
+}
+
+// A recall whose chest's region cannot take the player leaves the run as it was.
+TEST(SessionWalk, RefusedHearthRecallKeepsTheRun) {
+    WalkFixture f;
+    const uint64_t id = f.start_depth_run(kA, 1);
+    f.s(kA).hearth_bind = HearthBindKind::PortTavern;
+    ArenaSim& home = *f.hub.region_sim(kHubRegionId);
+    for (int guard = 0; guard < 2 * kCombatantSlotCount && home.spawn_bot(0) != 0; ++guard) {}
+    f.region_of(kA).completed_hearths.push_back({kA});
+    f.hub.step(0);
+    EXPECT_EQ(f.s(kA).region_id, id);
+    EXPECT_EQ(f.s(kA).satchel.active, 1);
+    EXPECT_EQ(f.s(kA).satchel.megadungeon, 1);
 }
 
 // Reclaiming runs only in a tick that moved somebody.

@@ -573,7 +573,7 @@ const std::vector<std::string> kRefusalAnswers = {
     "hydrate 6 66 || 00 0 0 0 0/0/0  0 25 0 0",
     "trap 8 88 01 2 9 []",
     "fortress 9 g-9 00 0 0",
-    "repair 10 0",
+    "repair 500 0",  // a refused repair frees its fortress region
     "trade 7 9 0 VESK trade sync queue unavailable",
     "merc 13 w-13 0 |k 2 Old Tam 0 0 300 4000",
 };
@@ -686,7 +686,7 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
     EXPECT_EQ(hub.log, (std::vector<std::string>{
                            "voice 11 w-11 10", "crew 5 CR3W 11 [w-lead] 3", "receipt 14 isl-14 tok-14 1",
                            "registrar 15 2 1", "trap 8 88 10 1 3 [ok]", "outlaw o h 50",
-                           "fortress 9 g-9 11 700 1000", "repair 10 1", "tomb 42 10 ", "merc 16  1 | 0  0 2 0 0",
+                           "fortress 9 g-9 11 700 1000", "repair 500 1", "tomb 42 10 ", "merc 16  1 | 0  0 2 0 0",
                            "trade 3 4 1 "}))
         << "mercenary and trade answers are of earlier ticks: applied before this tick's requests go out";
 }

@@ -197,7 +197,7 @@ TEST_F(BridgeRows, FortressLookupsAndRepairsCarryEachValueToItsField) {
     q().fortress_lookup_requests.push_back({9, "g-9"});
     q().fortress_repair_requests.push_back({10, 500, "g-10", "w-10", "k-10"});
     ASSERT_TRUE(logged(2));
-    EXPECT_EQ(hub.log, (std::vector<std::string>{"fortress 9 g-9 10", "repair 10 1"}));
+    EXPECT_EQ(hub.log, (std::vector<std::string>{"fortress 9 g-9 10", "repair 500 1"}));  // the answer names the region
     const auto lookups = requests_to("/api/internal/guilds/fortress-");
     ASSERT_EQ(lookups.size(), 2u);
     EXPECT_NE(lookups[0].find(R"({"guildId":"g-9"})"), std::string::npos) << lookups[0];
