@@ -26,12 +26,8 @@ void ArenaSim::step_action_physics(float) {}
 void ArenaSim::step_first_rise_onboarding(float) {}
 void ArenaSim::init_action_physics_for_arena() {}
 void ArenaSim::reset_colosseum_match_vessels() {}
-void ArenaSim::release_war_room_command(uint64_t) {}
 
 bool ArenaSim::try_toggle_hinged_door_interact(int slot) { return interim_accepts(slot, InteractHandler::HingedDoor); }
-bool ArenaSim::assume_war_room_command(uint64_t player_id, uint8_t, bool) {
-    return interim_accepts(slot_of_player(player_id), InteractHandler::WarRoomAssume);
-}
 bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
     return interim_accepts(slot_of_player(player_id), InteractHandler::TurnInResources);
 }
@@ -66,8 +62,6 @@ void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episo
 }
 void ArenaSim::record_inter_player_pet_affinity(uint64_t, uint64_t, int32_t, bool) {}
 
-// Interim: island workers are not simulated yet, so none is sheltering.
-bool ArenaSim::is_worker_sheltered(uint64_t) const { return false; }
 
 // Interim: the hub's five quest NPCs, friendly and tethered at the origin
 // until the quest content places them. Each carries the town-NPC flag, so a

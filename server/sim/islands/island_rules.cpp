@@ -10,7 +10,7 @@ namespace {
 
 using K = IslandBuildingKind;
 
-constexpr uint8_t k(K kind) { return static_cast<uint8_t>(kind); }
+constexpr uint8_t kind_byte(K kind) { return static_cast<uint8_t>(kind); }
 
 constexpr std::array<const char*, kIslandBuildingKindCount> kDisplayNames = {
     "Harbor Dock",      "Master Forge",      "Shroud-Loom",    "Stone Watchtower",
@@ -29,31 +29,31 @@ constexpr uint8_t kKeep = kAnyKeepPrerequisite;
 // Stage, material, half extents, cost, units, prerequisite, waterfront.
 const std::array<IslandBuildingRule, kIslandBuildingKindCount> kRules = {{
     {1, T, {3.0f, 2.0f, 2.8f}, {30, 10, 0, 0}, 4, kNone, true},
-    {2, S, {3.2f, 2.2f, 2.9f}, {50, 45, 20, 80}, 6, k(K::Smithy), false},
-    {2, T, {3.3f, 2.2f, 2.8f}, {55, 30, 10, 60}, 5, k(K::Storehouse), false},
-    {2, S, {3.45f, 3.2f, 3.3f}, {45, 70, 15, 75}, 6, k(K::QuarryShed), false},
+    {2, S, {3.2f, 2.2f, 2.9f}, {50, 45, 20, 80}, 6, kind_byte(K::Smithy), false},
+    {2, T, {3.3f, 2.2f, 2.8f}, {55, 30, 10, 60}, 5, kind_byte(K::Storehouse), false},
+    {2, S, {3.45f, 3.2f, 3.3f}, {45, 70, 15, 75}, 6, kind_byte(K::QuarryShed), false},
     {1, T, {2.3f, 2.6f, 2.3f}, {20, 15, 8, 0}, 3, kNone, false},
-    {2, S, {3.8f, 3.2f, 3.4f}, {50, 85, 20, 90}, 6, k(K::QuarryShed), false},
-    {2, S, {3.4f, 2.2f, 3.0f}, {60, 65, 20, 85}, 6, k(K::OssuaryPit), false},
+    {2, S, {3.8f, 3.2f, 3.4f}, {50, 85, 20, 90}, 6, kind_byte(K::QuarryShed), false},
+    {2, S, {3.4f, 2.2f, 3.0f}, {60, 65, 20, 85}, 6, kind_byte(K::OssuaryPit), false},
     {1, S, {2.9f, 2.1f, 2.7f}, {35, 50, 10, 0}, 5, kNone, false},
     {1, T, {2.8f, 2.0f, 2.6f}, {20, 0, 0, 0}, 3, kNone, false},
     {1, T, {2.7f, 2.0f, 2.5f}, {30, 15, 0, 0}, 4, kKeep, false},
     {1, T, {3.1f, 2.1f, 2.7f}, {35, 10, 0, 0}, 4, kKeep, false},
     {1, T, {2.9f, 2.0f, 2.6f}, {30, 15, 0, 0}, 4, kKeep, false},
-    {1, T, {3.1f, 2.1f, 2.8f}, {40, 25, 12, 0}, 5, k(K::LumberMill), false},
-    {1, T, {2.9f, 2.0f, 2.6f}, {40, 10, 0, 0}, 4, k(K::LumberMill), true},
+    {1, T, {3.1f, 2.1f, 2.8f}, {40, 25, 12, 0}, 5, kind_byte(K::LumberMill), false},
+    {1, T, {2.9f, 2.0f, 2.6f}, {40, 10, 0, 0}, 4, kind_byte(K::LumberMill), true},
     {1, T, {3.2f, 2.2f, 2.8f}, {40, 20, 0, 0}, 4, kKeep, false},
-    {1, T, {2.4f, 2.0f, 2.2f}, {14, 0, 0, 0}, 2, k(K::LumberMill), false},
-    {1, S, {3.8f, 3.3f, 3.5f}, {110, 120, 30, 200}, 8, k(K::QuarryShed), false},
-    {2, T, {3.6f, 2.4f, 3.2f}, {75, 55, 10, 120}, 6, k(K::StoneKeep), false},
-    {2, S, {3.5f, 2.0f, 3.5f}, {45, 75, 15, 100}, 5, k(K::StoneKeep), false},
-    {2, S, {3.8f, 2.4f, 3.3f}, {95, 80, 25, 180}, 7, k(K::StoneKeep), true},
-    {3, S, {3.6f, 2.6f, 3.3f}, {130, 160, 55, 650}, 9, k(K::StoneKeep), false},
-    {3, S, {3.8f, 2.6f, 3.4f}, {140, 170, 50, 800}, 9, k(K::IslandBank), false},
-    {3, S, {3.5f, 3.4f, 3.4f}, {110, 180, 45, 700}, 9, k(K::DeepWaterShipyard), true},
-    {4, S, {4.2f, 3.5f, 4.0f}, {240, 300, 110, 2000}, 12, k(K::StoneKeep), false},
-    {4, S, {3.4f, 2.3f, 3.1f}, {140, 160, 60, 1200}, 8, k(K::GuildBastion), false},
-    {4, S, {3.6f, 3.2f, 3.5f}, {160, 200, 80, 1500}, 10, k(K::GuildBastion), false},
+    {1, T, {2.4f, 2.0f, 2.2f}, {14, 0, 0, 0}, 2, kind_byte(K::LumberMill), false},
+    {1, S, {3.8f, 3.3f, 3.5f}, {110, 120, 30, 200}, 8, kind_byte(K::QuarryShed), false},
+    {2, T, {3.6f, 2.4f, 3.2f}, {75, 55, 10, 120}, 6, kind_byte(K::StoneKeep), false},
+    {2, S, {3.5f, 2.0f, 3.5f}, {45, 75, 15, 100}, 5, kind_byte(K::StoneKeep), false},
+    {2, S, {3.8f, 2.4f, 3.3f}, {95, 80, 25, 180}, 7, kind_byte(K::StoneKeep), true},
+    {3, S, {3.6f, 2.6f, 3.3f}, {130, 160, 55, 650}, 9, kind_byte(K::StoneKeep), false},
+    {3, S, {3.8f, 2.6f, 3.4f}, {140, 170, 50, 800}, 9, kind_byte(K::IslandBank), false},
+    {3, S, {3.5f, 3.4f, 3.4f}, {110, 180, 45, 700}, 9, kind_byte(K::DeepWaterShipyard), true},
+    {4, S, {4.2f, 3.5f, 4.0f}, {240, 300, 110, 2000}, 12, kind_byte(K::StoneKeep), false},
+    {4, S, {3.4f, 2.3f, 3.1f}, {140, 160, 60, 1200}, 8, kind_byte(K::GuildBastion), false},
+    {4, S, {3.6f, 3.2f, 3.5f}, {160, 200, 80, 1500}, 10, kind_byte(K::GuildBastion), false},
 }};
 
 const std::array<Vec3, kIslandBuildingKindCount - 1> kDefaultHalfExtents = {{
@@ -89,9 +89,9 @@ constexpr std::array<const char*, kIslandWorkerRoleCount> kRoleNames = {
     "IslandWorker", "IslandWorker", "IslandWorker", "IslandWorker", "RampartGuard", "SkeletonPeon"};
 // The kinds that house each role (26 = no second kind).
 constexpr uint8_t kRoleHomes[kIslandWorkerRoleCount][3] = {
-    {k(K::MasterForge), k(K::Smithy), kNone},       {k(K::ShroudLoom), kNone, kNone},
-    {k(K::MasterForge), kNone, kNone},              {k(K::HarborDock), k(K::SkiffJetty), kNone},
-    {k(K::StoneWatchtower), k(K::GuardBarracks), kNone}, {k(K::DriftwoodShack), k(K::StoneKeep), kNone},
+    {kind_byte(K::MasterForge), kind_byte(K::Smithy), kNone},       {kind_byte(K::ShroudLoom), kNone, kNone},
+    {kind_byte(K::MasterForge), kNone, kNone},              {kind_byte(K::HarborDock), kind_byte(K::SkiffJetty), kNone},
+    {kind_byte(K::StoneWatchtower), kind_byte(K::GuardBarracks), kNone}, {kind_byte(K::DriftwoodShack), kind_byte(K::StoneKeep), kNone},
 };
 
 }  // namespace
@@ -119,7 +119,7 @@ bool island_building_stands(const IslandBuildingNet& b) {
 }
 
 bool is_island_keep_kind(uint8_t kind) {
-    return kind == k(K::DriftwoodShack) || kind == k(K::StoneKeep) || kind == k(K::GuildBastion);
+    return kind == kind_byte(K::DriftwoodShack) || kind == kind_byte(K::StoneKeep) || kind == kind_byte(K::GuildBastion);
 }
 
 bool island_prerequisite_stands(uint8_t prerequisite, const std::vector<IslandBuildingNet>& buildings) {
@@ -136,8 +136,8 @@ uint8_t compute_island_worker_supply_cap(const std::vector<IslandBuildingNet>& b
     uint32_t cap = 1;
     for (const IslandBuildingNet& b : buildings) {
         if (!island_building_stands(b)) continue;
-        if (b.kind == k(K::OssuaryPit)) cap += 4;
-        else if (b.kind == k(K::StoneKeep) || b.kind == k(K::GuildBastion)) cap += 2;
+        if (b.kind == kind_byte(K::OssuaryPit)) cap += 4;
+        else if (b.kind == kind_byte(K::StoneKeep) || b.kind == kind_byte(K::GuildBastion)) cap += 2;
     }
     return static_cast<uint8_t>(std::min<uint32_t>(cap, kIslandMaxSupplyCap));
 }
@@ -147,9 +147,9 @@ uint8_t compute_island_effective_tech_stage(uint8_t stored_stage, const std::vec
     uint8_t stage = std::max<uint8_t>(stored_stage, 1);
     for (const IslandBuildingNet& b : buildings) {
         if (!island_building_stands(b)) continue;
-        if (b.kind == k(K::StoneKeep)) stage = std::max<uint8_t>(stage, 2);
-        else if (b.kind >= k(K::IslandBank) && b.kind <= k(K::SoulFireLighthouse)) stage = std::max<uint8_t>(stage, 3);
-        else if (b.kind == k(K::GuildBastion)) stage = std::max<uint8_t>(stage, 4);
+        if (b.kind == kind_byte(K::StoneKeep)) stage = std::max<uint8_t>(stage, 2);
+        else if (b.kind >= kind_byte(K::IslandBank) && b.kind <= kind_byte(K::SoulFireLighthouse)) stage = std::max<uint8_t>(stage, 3);
+        else if (b.kind == kind_byte(K::GuildBastion)) stage = std::max<uint8_t>(stage, 4);
     }
     return stage;
 }
