@@ -1,8 +1,6 @@
 // Interim form of the island, RTS, building, trap, quest and pet steppers and
 // handlers (replaced when those features are built): no-op steppers, handlers
 // that decline, and a pet memory that only keeps its episodes.
-#include <iterator>
-
 #include "server/sim/core/arena_sim.h"
 
 namespace tw {
@@ -10,16 +8,6 @@ namespace tw {
 void ArenaSim::step_hub_colosseum_and_forest_trap(float) {}
 void ArenaSim::step_quest_contraption_and_interactions(float) {}
 void ArenaSim::step_pet_menagerie(bool) {}
-// Of the island step only the crime throttle runs: each offender's entry
-// counts down and goes at 0, so a visitor who keeps at it is recorded again.
-void ArenaSim::step_personal_island(float dt) {
-    if (arena != ArenaId::PersonalIsland && arena != ArenaId::GuildFortress) return;
-    if (personal_island.active == 0) return;
-    for (auto it = island_crime_timers.begin(); it != island_crime_timers.end();) {
-        it->second -= dt;
-        it = it->second <= 0.0f ? island_crime_timers.erase(it) : std::next(it);
-    }
-}
 void ArenaSim::step_rts_workers(float) {}
 void ArenaSim::step_traps(float) {}
 void ArenaSim::step_action_physics(float) {}

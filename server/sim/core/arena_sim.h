@@ -691,6 +691,8 @@ public:
     std::unordered_map<uint16_t, IslandCost> paid_building_costs;  // paid from the RTS stockpile, by building id
     std::unordered_map<uint16_t, IslandCost> island_paid_costs;    // paid from the island's own stores
     std::unordered_map<uint16_t, float> worker_work_timers;        // island worker id -> seconds at its work spot
+    uint8_t bunker_sealed_by_alarm = 0;  // 1: the alarm sealed the bunker; the all-clear opens it
+    float island_all_clear_s = 0.0f;     // seconds a raised alarm has gone without intruders
     std::vector<StarterMineBreachEvent> starter_mine_breaches;
     std::unordered_map<uint64_t, float> island_crime_timers;
     std::unordered_map<uint64_t, uint32_t> island_config_map;
@@ -866,6 +868,13 @@ public:
     void remove_island_building_everywhere(uint16_t building_id);
     // Opens (1) or closes (0) the layout's doors and gates, rebuilding the static world on a change.
     void set_passage_open(uint8_t open);
+    // Parts of the island step (island_step.cpp).
+    void step_island_intruders(float dt);
+    void step_island_shelter(float dt);
+    void step_island_worker_job(size_t index, float dt);
+    // Walks a worker toward a spot; true once within arrive_m (horizontal).
+    bool move_island_worker(IslandWorkerNet& w, CombatantState& st, const Vec3& spot, float arrive_m, float speed_mps,
+                            float dt);
 
     // ---- slots, roster and snapshot ----
     // The region's first-rise onboarding.
