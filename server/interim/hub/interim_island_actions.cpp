@@ -59,9 +59,4 @@ void seed_wild_castaway_island(RegionExtras& x) { x.wild_ecology_seeded = 1; }
 
 bool turn_in_branded_skull(ArenaSim&, uint64_t) { return false; }
 
-bool handle_island_rts_command(ArenaSim&, uint64_t, const IslandRtsCommandMsg&, std::string* reason, uint32_t*) {
-    if (reason != nullptr) *reason = "RTS commands are not available on this server yet";
-    return false;
-}
-
 }  // namespace tw::interim

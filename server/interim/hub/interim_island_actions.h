@@ -10,7 +10,6 @@
 
 #include "server/interim/hub/interim_region_ops.h"
 #include "server/sim/core/arena_sim.h"
-#include "shared/protocol/island_command_messages.h"
 
 namespace tw::interim {
 
@@ -33,8 +32,5 @@ const TrapSlotRecord* find_trap(const ArenaSim& sim, uint16_t slot_id);
 void seed_wild_castaway_island(RegionExtras& x);
 // Refuses (false) and changes nothing.
 bool turn_in_branded_skull(ArenaSim& sim, uint64_t player_id);
-// The RTS command card: refuses with a text and changes nothing.
-bool handle_island_rts_command(ArenaSim& sim, uint64_t player_id, const IslandRtsCommandMsg& msg, std::string* reason,
-                               uint32_t* wallet);
 
 }  // namespace tw::interim

@@ -90,6 +90,9 @@ struct RtsWorkerRuntime {
     Vec3 home{};
     uint16_t target_id = 0;              // building (states 6, 7) or combatant (state 9)
     Vec3 target{};                       // the order's target point
+    uint8_t gather_task = 0;             // the gathering order it returns to (2-4), 0 none
+    float work_timer_s = 0.0f;
+    uint8_t auto_assigned = 0;
 };
 
 struct RtsFlowFieldCacheEntry {};

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@
 #include "shared/character/landing.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/protocol/island_command_messages.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_state.h"
@@ -868,6 +870,17 @@ public:
     void remove_island_building_everywhere(uint16_t building_id);
     // Opens (1) or closes (0) the layout's doors and gates, rebuilding the static world on a change.
     void set_passage_open(uint8_t open);
+    // The RTS command card (rts_commands.cpp). purse: the player's wallet gold, null when absent (counts as 0).
+    bool handle_island_rts_command(uint64_t player_id, const IslandRtsCommandMsg& msg, std::string* reason,
+                                   uint32_t* purse);
+    bool has_active_island_raiders_or_siege() const;
+    bool rts_build(const IslandRtsCommandMsg& msg, std::string* reason,
+                   const std::function<const char*(const IslandCost&)>& short_of,
+                   const std::function<void(const IslandCost&)>& pay);
+    bool rts_unit_order(const IslandRtsCommandMsg& msg, std::string* reason);
+    bool rts_train(uint64_t player_id, const IslandRtsCommandMsg& msg, std::string* reason,
+                   const std::function<const char*(const IslandCost&)>& short_of,
+                   const std::function<void(const IslandCost&)>& pay);
     // Parts of the island step (island_step.cpp).
     void step_island_intruders(float dt);
     void step_island_shelter(float dt);

@@ -38,7 +38,7 @@ uint16_t build(ArenaSim& sim, IslandBuildingKind kind, Vec3 pos, uint8_t stage =
     return sim.personal_island.buildings.back().id;
 }
 
-void run(ArenaSim& sim, float seconds) {
+void run_island(ArenaSim& sim, float seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 60.0f + 0.5f); ++i) sim.step_personal_island(kDt);
 }
 
@@ -56,29 +56,29 @@ TEST(IslandStep, IntrudersRingTheBellLandwardOfTheDock) {
     ArenaSim::CombatantSlot& guest = place_player(*sim, 4, Vec3{0, 0, 0});
     sim->fortress.guild_id = 9;
     guest.state.guild_id = 9;  // of the island's guild: never an intruder
-    run(*sim, kDt);
+    run_island(*sim, kDt);
     EXPECT_EQ(sim->personal_island.intruder_count, 1);
     EXPECT_EQ(sim->personal_island.alarm_raised, 0) << "z 29 is still the dock";
     raider.state.pos.z = 28.0f;
-    run(*sim, kDt);
+    run_island(*sim, kDt);
     EXPECT_EQ(sim->personal_island.alarm_raised, 1);
     EXPECT_EQ(sim->personal_island.bunker_sealed, 1) << "nobody to wait for: sealed in the same tick";
     EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::WarningBell)), 1);
-    run(*sim, 1.0f);
+    run_island(*sim, 1.0f);
     EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::WarningBell)), 1) << "rung once";
 
     // The all-clear: 10 s without intruders, and the seal the alarm set opens.
     raider.active = 0;
-    run(*sim, 9.9f);
+    run_island(*sim, 9.9f);
     EXPECT_EQ(sim->personal_island.alarm_raised, 1);
-    run(*sim, 0.2f);
+    run_island(*sim, 0.2f);
     EXPECT_EQ(sim->personal_island.alarm_raised, 0);
     EXPECT_EQ(sim->personal_island.bunker_sealed, 0);
 
     // An island without a guild counts every stranger; without a bell nothing rings.
     auto bare = stepped_island();
     place_player(*bare, 3, Vec3{0, 0, 10}).state.guild_id = 9;
-    run(*bare, kDt);
+    run_island(*bare, kDt);
     EXPECT_EQ(bare->personal_island.intruder_count, 1);
     EXPECT_EQ(bare->personal_island.alarm_raised, 0);
 }
@@ -90,21 +90,21 @@ TEST(IslandStep, WorkersRunForTheBunkerAndComeOutAfterTheAllClear) {
     peon.state.pos = Vec3{0, 0, 8.5f};
     ASSERT_TRUE(sim->ring_warning_bell(kStepOwner));
     EXPECT_EQ(sim->personal_island.workers[0].state, kWorkerFleeing);
-    run(*sim, 1.0f);
+    run_island(*sim, 1.0f);
     EXPECT_EQ(sim->personal_island.bunker_sealed, 0) << "waits for the runner";
     EXPECT_LT(peon.state.pos.z, 8.5f - 5.0f) << "runs at 5.4 m/s";
-    run(*sim, 5.6f);
+    run_island(*sim, 5.6f);
     EXPECT_EQ(sim->personal_island.bunker_sealed, 1) << "the 6.5 s have passed";
     EXPECT_EQ(sim->personal_island.workers[0].state, kWorkerSheltered);
     EXPECT_FLOAT_EQ(peon.state.pos.y, -4.45f);
     EXPECT_TRUE(sim->is_worker_sheltered(peon.state.entity_id));
-    run(*sim, 10.1f);
+    run_island(*sim, 10.1f);
     EXPECT_EQ(sim->personal_island.workers[0].state, kWorkerIdle) << "out again";
     EXPECT_GT(peon.state.pos.y, 0.0f);
 
     // A worker whose combatant is gone is lost and no longer counted.
     peon.active = 0;
-    run(*sim, kDt);
+    run_island(*sim, kDt);
     EXPECT_EQ(sim->personal_island.workers[0].state, kWorkerLost);
     EXPECT_EQ(sim->personal_island.worker_count, 0);
 }
@@ -122,20 +122,20 @@ TEST(IslandStep, WorkersQuarryMineAndBuild) {
     w.state = kWorkerQuarrying;
     w.order_target = Vec3{};
     peon.state.pos = Vec3{9, 0, 0};
-    run(*sim, 4.05f);
+    run_island(*sim, 4.05f);
     EXPECT_EQ(sim->personal_island.cut_stone, 6);
 
     // Mine: the last unit breaches the mine once; then the worker idles.
     w.state = kWorkerMining;
     sim->personal_island.starter_mine_charges = 2;
     peon.state.pos = Vec3{-9, 0, 0};
-    run(*sim, 4.5f);
+    run_island(*sim, 4.5f);
     EXPECT_EQ(sim->personal_island.iron, 4);
     EXPECT_EQ(sim->personal_island.starter_mine_charges, 0);
     EXPECT_EQ(w.state, kWorkerIdle);
     EXPECT_EQ(sim->starter_mine_breaches.size(), 1u);
     w.state = kWorkerMining;
-    run(*sim, 3.0f);
+    run_island(*sim, 3.0f);
     EXPECT_EQ(w.state, kWorkerIdle);
     EXPECT_EQ(sim->starter_mine_breaches.size(), 1u);
 
@@ -144,9 +144,9 @@ TEST(IslandStep, WorkersQuarryMineAndBuild) {
     ASSERT_TRUE(sim->issue_rts_unit_order(kStepOwner, 4, Vec3{0, 0, 20}, bell, {}, 0, false));
     EXPECT_EQ(w.state, kWorkerConstructing);
     // Round the middle of the island by its crossing: 46 m at 4.5 m/s, then 3 s of work.
-    run(*sim, 10.0f);
+    run_island(*sim, 10.0f);
     EXPECT_EQ(sim->personal_island.buildings.back().construction_stage, kIslandStageFoundation);
-    run(*sim, 6.0f);
+    run_island(*sim, 6.0f);
     const IslandBuildingNet& b = sim->personal_island.buildings.back();
     EXPECT_EQ(b.construction_stage, kIslandStageConstructed);
     EXPECT_EQ(b.building_byte_7, 3);
