@@ -167,20 +167,24 @@ void RegionManager::apply_vesk_personal_island_hydrate(
         x->island_name = island_name;
         interim::seed_wild_island_ecology(*x);
         interim::set_personal_island_identity(*x, island_id, owner_key);
+        sim->set_personal_island_identity(island_id, owner_key, true);
         if (!landmass_id.empty()) x->landmass_id = landmass_id;
         if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
-        if (mine_known) interim::set_starter_mine_iron_remaining(*x, mine_iron);
+        if (mine_known) {
+            interim::set_starter_mine_iron_remaining(*x, mine_iron);
+            sim->personal_island.starter_mine_charges = mine_iron;
+        }
         x->cleared_stratum = cleared_stratum;
         sim->clear_traps();
         // The island holds a bounded number of each; what does not fit is not placed.
         for (const IslandBuildingNet& b : buildings) (void)sim->add_island_building(b);
-        for (const auto& [role, worker_name] : workers) (void)interim::hire_island_worker(*sim, role, worker_name);
+        for (const auto& [role, worker_name] : workers) (void)sim->hire_island_worker(role, worker_name.c_str());
         for (size_t i = 0; i < traps.size(); ++i) {
             const TrapNet& t = traps[i];
             (void)interim::place_trap(*sim, t.kind, t.pos, t.yaw, nullptr, owner, t.state,
                                       i < trap_ids.size() ? trap_ids[i] : std::string());
         }
-        if (bunker_sealed) interim::seal_underground_bunker(*sim);
+        if (bunker_sealed) (void)sim->seal_underground_bunker();
         x->hydrated = 1;
     }
     for (const uint64_t visitor : waiting) (void)disembark_to_personal_island(visitor, owner);
@@ -208,7 +212,7 @@ struct IslandActor {
     bool personal_island() const { return region->arena == ArenaId::PersonalIsland; }
     bool owns_island(uint64_t player) const { return personal_island() && region->personal_island.owner_id == player; }
     bool may_command(uint64_t player) const {
-        return interim::can_issue_overhead_rts_command(*region, player, s->guild_id_hash, s->guild_officer, true);
+        return region->can_issue_overhead_rts_command(player, s->guild_id_hash, s->guild_officer, true);
     }
 };
 
@@ -228,18 +232,18 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
             if (d.region_id == a.region_id) d.tier = std::max(d.tier, x.tech_stage);
         }
     };
+    const uint32_t guild = a.s->guild_id_hash;
+    const bool steward = a.s->guild_officer;
     const A action = static_cast<A>(m.action);
     switch (action) {
         case A::Disembark:
             return disembark_to_personal_island(player_id, m.target_id);
         case A::RingWarningBell:
+            return a.owns_island(player_id) && a.region->ring_warning_bell(player_id);
         case A::CollectBatches:
-            if (action == A::RingWarningBell ? !a.owns_island(player_id) : !a.personal_island()) return false;
-            return interim::apply_island_rule_not_built(*a.region, player_id, action, m.index);
+            return a.personal_island() && a.region->collect_island_batches(player_id);
         case A::SealBunker:
-            if (!a.owns_island(player_id)) return false;
-            interim::seal_underground_bunker(*a.region);
-            return true;
+            return a.owns_island(player_id) && a.region->seal_underground_bunker();
         case A::PlaceTrap: {
             if (!a.command_region() || !a.may_command(player_id)) return false;
             if (!via_backend) {
@@ -263,10 +267,11 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
         }
         case A::TurnInBrandedSkull:
             if (a.region->arena != ArenaId::GraveyardHub) return false;
-            return interim::apply_island_rule_not_built(*a.region, player_id, action, m.index);
+            return interim::turn_in_branded_skull(*a.region, player_id);
         case A::PlaceBuilding: {
             if (!a.command_region()) return false;
-            if (!interim::apply_island_rule_not_built(*a.region, player_id, action, m.index)) return false;
+            if (!a.region->place_rts_building(player_id, m.building_kind, m.pos, m.yaw, nullptr, true, guild, steward))
+                return false;
             raise_deed_stage();
             for (DeededLandmassEntry& d : deeded_landmasses) {
                 if (d.region_id != a.region_id) continue;
@@ -279,13 +284,28 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
             if (!a.command_region()) return false;
             // The wanted stage is read as 2..4 whatever the client sends.
             const uint16_t stage = std::clamp<uint16_t>(m.index, kTechStageMin, kTechStageMax);
-            if (!interim::apply_island_rule_not_built(*a.region, player_id, action, stage)) return false;
+            if (!a.region->upgrade_island_tech_stage(player_id, static_cast<uint8_t>(stage), guild, steward))
+                return false;
             raise_deed_stage();
             return true;
         }
-        case A::DemolishBuilding: case A::PaveRoad: case A::OrderUnits: case A::TrainWorker:
-        case A::ToggleDuelingRing: case A::TakeWarRoom: case A::ReleaseWarRoom: case A::ToggleGatehouse:
-            return a.command_region() && interim::apply_island_rule_not_built(*a.region, player_id, action, m.index);
+        case A::DemolishBuilding:
+            return a.command_region() && a.region->demolish_rts_building(player_id, m.index, guild, steward);
+        case A::PaveRoad:
+            return a.command_region() && a.region->pave_island_slate_road(player_id, m.pos, m.end_pos, guild, steward);
+        case A::OrderUnits:
+            return a.command_region() &&
+                   a.region->issue_rts_unit_order(player_id, m.order_kind, m.pos, m.index, m.unit_ids, guild, steward);
+        case A::TrainWorker:
+            return a.command_region() && a.region->train_rts_worker(player_id, m.worker_role, guild, steward) != 0;
+        case A::ToggleDuelingRing:
+            return a.command_region() && a.region->toggle_island_dueling_ring(player_id, guild, steward);
+        case A::TakeWarRoom:
+            return a.command_region() && a.region->assume_war_room_command(player_id, guild, steward);
+        case A::ReleaseWarRoom:
+            return a.command_region() && a.region->release_war_room_command(player_id);
+        case A::ToggleGatehouse:
+            return a.command_region() && a.region->operate_rts_gatehouse(player_id, m.index, guild, steward);
     }
     return false;
 }
@@ -296,13 +316,13 @@ bool RegionManager::handle_island_rts_command(uint64_t player_id, const IslandRt
     if (region == nullptr) return false;
     if (s->guild_id_hash != 0) {
         interim::set_player_guild(*region, player_id, s->guild_id_hash, s->guild_tag);
-        interim::set_player_guild_rank(interim_extras[s->region_id], player_id, s->guild_rank);
+        region->guild_ranks[player_id] = s->guild_rank;
     }
     // The session's wallet is the purse: 500 for an empty one in sandbox mode;
     // an unbacked player's empty wallet is no purse at all.
     if (local_sandbox && s->wallet_gold == 0) s->wallet_gold = kSandboxRtsWallet;
     const bool no_purse = !local_sandbox && s->wallet_gold == 0 && !s->vesk_backed;
-    return interim::handle_island_rts_command(*region, player_id, m, nullptr, no_purse ? nullptr : &s->wallet_gold);
+    return region->handle_island_rts_command(player_id, m, nullptr, no_purse ? nullptr : &s->wallet_gold);
 }
 
 bool RegionManager::apply_vesk_trap_action(uint64_t region_id, uint64_t player_id, bool ok, bool rearm,

@@ -6,30 +6,6 @@
 
 namespace tw::interim {
 
-namespace {
-
-constexpr size_t kIslandWorkerCap = 32;
-constexpr uint8_t kWorkerRoleMax = 5;
-
-bool is_active_command_region(const ArenaSim& sim) {
-    return sim.arena == ArenaId::GuildFortress || (sim.arena == ArenaId::PersonalIsland && sim.personal_island.active != 0);
-}
-
-}  // namespace
-
-bool can_issue_overhead_rts_command(const ArenaSim& sim, uint64_t player_id, uint32_t guild_id, bool steward,
-                                    bool guild_members_allowed) {
-    if (player_id == 0 || !is_active_command_region(sim)) return false;
-    if (guild_id == 0) {
-        if (const CombatantState* c = sim.find_player_combatant(player_id)) guild_id = c->guild_id;
-    }
-    const uint32_t region_guild = sim.fortress.guild_id;
-    const bool same_guild = region_guild != 0 && guild_id == region_guild;
-    if (sim.arena == ArenaId::PersonalIsland && sim.personal_island.owner_id == player_id) return true;
-    if (same_guild && steward) return true;
-    return same_guild && guild_members_allowed;
-}
-
 bool place_trap(ArenaSim& sim, uint8_t kind, const Vec3& pos, float yaw, std::string* reason, uint64_t,
                 uint8_t state, const std::string& backend_id) {
     auto refuse = [&](const char* text) {
@@ -79,27 +55,8 @@ std::string trap_vesk_id(const ArenaSim& sim, uint16_t slot_id) {
     return t != nullptr ? t->backend_id : std::string();
 }
 
-void seal_underground_bunker(ArenaSim& sim) { sim.personal_island.bunker_sealed = 1; }
-
-bool hire_island_worker(ArenaSim& sim, uint8_t role, const std::string&) {
-    std::vector<IslandWorkerNet>& workers = sim.personal_island.workers;
-    if (role > kWorkerRoleMax || workers.size() >= kIslandWorkerCap) return false;
-    IslandWorkerNet w{};
-    w.id = static_cast<uint16_t>(workers.size() + 1);
-    w.role = role;
-    workers.push_back(w);
-    return true;
-}
-
-void set_player_guild_rank(RegionExtras& x, uint64_t player_id, uint8_t rank) { x.guild_ranks[player_id] = rank; }
-
 void seed_wild_castaway_island(RegionExtras& x) { x.wild_ecology_seeded = 1; }
 
-bool apply_island_rule_not_built(ArenaSim&, uint64_t, PersonalIslandAction, uint16_t) { return false; }
-
-bool handle_island_rts_command(ArenaSim&, uint64_t, const IslandRtsCommandMsg&, std::string* reason, uint32_t*) {
-    if (reason != nullptr) *reason = "RTS commands are not available on this server yet";
-    return false;
-}
+bool turn_in_branded_skull(ArenaSim&, uint64_t) { return false; }
 
 }  // namespace tw::interim

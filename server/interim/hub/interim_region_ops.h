@@ -50,7 +50,6 @@ struct RegionExtras {
     std::vector<QuestInteractionEvent> quest_interactions;  // the region's quest interaction queue
     uint8_t sky_beacon_seconds = 0;
     uint8_t hydrated = 0;        // 1 once the backend's island record was applied
-    std::unordered_map<uint64_t, uint8_t> guild_ranks;  // player id -> guild rank the session last gave
 };
 
 // Interim: configure_personal_island.

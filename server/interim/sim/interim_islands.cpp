@@ -1,8 +1,6 @@
 // Interim form of the island, RTS, building, trap, quest and pet steppers and
 // handlers (replaced when those features are built): no-op steppers, handlers
 // that decline, and a pet memory that only keeps its episodes.
-#include <iterator>
-
 #include "server/sim/core/arena_sim.h"
 
 namespace tw {
@@ -10,28 +8,14 @@ namespace tw {
 void ArenaSim::step_hub_colosseum_and_forest_trap(float) {}
 void ArenaSim::step_quest_contraption_and_interactions(float) {}
 void ArenaSim::step_pet_menagerie(bool) {}
-// Of the island step only the crime throttle runs: each offender's entry
-// counts down and goes at 0, so a visitor who keeps at it is recorded again.
-void ArenaSim::step_personal_island(float dt) {
-    if (arena != ArenaId::PersonalIsland && arena != ArenaId::GuildFortress) return;
-    if (personal_island.active == 0) return;
-    for (auto it = island_crime_timers.begin(); it != island_crime_timers.end();) {
-        it->second -= dt;
-        it = it->second <= 0.0f ? island_crime_timers.erase(it) : std::next(it);
-    }
-}
 void ArenaSim::step_rts_workers(float) {}
 void ArenaSim::step_traps(float) {}
 void ArenaSim::step_action_physics(float) {}
 void ArenaSim::step_first_rise_onboarding(float) {}
 void ArenaSim::init_action_physics_for_arena() {}
 void ArenaSim::reset_colosseum_match_vessels() {}
-void ArenaSim::release_war_room_command(uint64_t) {}
 
 bool ArenaSim::try_toggle_hinged_door_interact(int slot) { return interim_accepts(slot, InteractHandler::HingedDoor); }
-bool ArenaSim::assume_war_room_command(uint64_t player_id, uint8_t, bool) {
-    return interim_accepts(slot_of_player(player_id), InteractHandler::WarRoomAssume);
-}
 bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
     return interim_accepts(slot_of_player(player_id), InteractHandler::TurnInResources);
 }
@@ -66,8 +50,6 @@ void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episo
 }
 void ArenaSim::record_inter_player_pet_affinity(uint64_t, uint64_t, int32_t, bool) {}
 
-// Interim: island workers are not simulated yet, so none is sheltering.
-bool ArenaSim::is_worker_sheltered(uint64_t) const { return false; }
 
 // Interim: the hub's five quest NPCs, friendly and tethered at the origin
 // until the quest content places them. Each carries the town-NPC flag, so a

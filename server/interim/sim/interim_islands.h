@@ -13,6 +13,7 @@
 #include "shared/scene/ladders_doors.h"
 #include "shared/base/math.h"
 #include "server/interim/sim/interim_pet_menagerie.h"
+#include "server/sim/islands/personal_island.h"
 
 namespace tw::goals {
 
@@ -28,21 +29,6 @@ struct TrapSlotRecord {
     std::string backend_id;
     float pair[2] = {0.0f, 0.0f};
     float value = 0.0f;
-};
-
-// The personal island as the region core reads it.
-struct PersonalIslandState {
-    uint8_t active = 0;
-    uint8_t bunker_sealed = 0;
-    uint64_t owner_id = 0;
-    std::string name;                    // display name, at most 19 bytes
-    uint32_t vault_gold = 0;
-    uint16_t dock_skull_trophies = 0;
-    int32_t starter_mine_charges = 25;   // seal counter; 0 once the mine is breached
-    uint32_t mined_ore = 0;              // ore taken from the starter mine
-    uint32_t cut_stone = 0;              // island count of node kind 12
-    std::vector<IslandWorkerNet> workers;  // the island's worker records (state 2 sheltering)
-    std::vector<IslandBuildingNet> buildings;  // placed buildings (a finished inn serves as a bench)
 };
 
 // The guild fortress as the region core reads it.
@@ -105,6 +91,9 @@ struct RtsWorkerRuntime {
     Vec3 home{};
     uint16_t target_id = 0;              // building (states 6, 7) or combatant (state 9)
     Vec3 target{};                       // the order's target point
+    uint8_t gather_task = 0;             // the gathering order it returns to (2-4), 0 none
+    float work_timer_s = 0.0f;
+    uint8_t auto_assigned = 0;
 };
 
 struct RtsFlowFieldCacheEntry {};

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,7 @@
 #include "shared/character/landing.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/protocol/island_command_messages.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_state.h"
@@ -684,6 +686,15 @@ public:
     phys::BodyId starter_mine_seal_body{};
     StaticShapeMeta starter_mine_seal_meta{};
     PersonalIslandState personal_island{};
+    bool identity_known = false;
+    std::unordered_map<uint64_t, uint8_t> guild_ranks;     // player id -> guild rank (0 leader, 1 officer)
+    float bunker_seal_countdown = -1.0f;                    // seconds; -1 idle
+    rts::RtsResourceStockpile rts_stockpile{};
+    std::unordered_map<uint16_t, IslandCost> paid_building_costs;  // paid from the RTS stockpile, by building id
+    std::unordered_map<uint16_t, IslandCost> island_paid_costs;    // paid from the island's own stores
+    std::unordered_map<uint16_t, float> worker_work_timers;        // island worker id -> seconds at its work spot
+    uint8_t bunker_sealed_by_alarm = 0;  // 1: the alarm sealed the bunker; the all-clear opens it
+    float island_all_clear_s = 0.0f;     // seconds a raised alarm has gone without intruders
     std::vector<StarterMineBreachEvent> starter_mine_breaches;
     std::unordered_map<uint64_t, float> island_crime_timers;
     std::unordered_map<uint64_t, uint32_t> island_config_map;
@@ -823,6 +834,60 @@ public:
     bool add_island_building(const IslandBuildingNet& building);
     void configure_personal_island(uint64_t owner_id, const std::string& name, uint32_t vault_gold,
                                    uint16_t dock_skull_trophies);
+    // ---- the personal island (server/sim/islands) ----
+    void set_personal_island_identity(const std::string& island_id, const std::string& owner_warrior_id, bool known);
+    void credit_personal_island_vault(uint32_t amount, bool count_trophy);
+    void set_personal_island_vault_gold(uint32_t gold, uint16_t trophies, bool set_trophies);
+    bool is_island_steward_authorized(uint64_t player_id, uint32_t guild_id, bool steward) const;
+    bool is_player_authorized_for_island_rts(uint64_t player_id, std::string* reason) const;
+    bool is_island_under_active_attack() const;
+    bool can_issue_overhead_rts_command(uint64_t player_id, uint32_t guild_id, bool steward,
+                                        bool guild_members_allowed) const;
+    bool toggle_island_dueling_ring(uint64_t player_id, uint32_t guild_id, bool steward);
+    bool is_player_commanding_war_room_table(uint64_t player_id) const;
+    // Combatant id of the hired worker, 0 when none. name null: the role's default name.
+    uint64_t hire_island_worker(uint8_t role, const char* name);
+    void register_or_sync_rts_worker(uint16_t worker_id, uint64_t combatant_id, uint8_t role, const Vec3& pos);
+    bool place_rts_building(uint64_t player_id, uint8_t kind, const Vec3& pos, float yaw, std::string* reason,
+                            bool pay_cost, uint32_t guild_id, bool steward);
+    bool demolish_rts_building(uint64_t player_id, uint16_t building_id, uint32_t guild_id, bool steward);
+    bool pave_island_slate_road(uint64_t player_id, const Vec3& from, const Vec3& to, uint32_t guild_id,
+                                bool steward);
+    bool issue_rts_unit_order(uint64_t player_id, uint8_t order_kind, const Vec3& target, uint16_t value,
+                              const std::vector<uint16_t>& unit_ids, uint32_t guild_id, bool steward);
+    uint64_t train_rts_worker(uint64_t player_id, uint8_t role, uint32_t guild_id, bool steward);
+    bool upgrade_island_tech_stage(uint64_t player_id, uint8_t stage, uint32_t guild_id, bool steward);
+    bool operate_rts_gatehouse(uint64_t player_id, uint16_t gate_id, uint32_t guild_id, bool steward);
+    bool ring_warning_bell(uint64_t player_id);
+    bool seal_underground_bunker();
+    bool collect_island_batches(uint64_t player_id);
+    bool deliver_island_crate(uint16_t building_id, uint8_t units, bool completes_upgrade);
+    // The island floor under p probed from p.y + probe (with a layout; else p.y).
+    float island_floor_under(const Vec3& p, float probe) const;
+    // The pad and access road of a placed building; `before` the list before it was added.
+    void lay_island_building_terrain(const IslandBuildingNet& b, const std::vector<IslandBuildingNet>& before);
+    // The building out of the island, the fire list, the destructible slots and the paid books.
+    void remove_island_building_everywhere(uint16_t building_id);
+    // Opens (1) or closes (0) the layout's doors and gates, rebuilding the static world on a change.
+    void set_passage_open(uint8_t open);
+    // The RTS command card (rts_commands.cpp). purse: the player's wallet gold, null when absent (counts as 0).
+    bool handle_island_rts_command(uint64_t player_id, const IslandRtsCommandMsg& msg, std::string* reason,
+                                   uint32_t* purse);
+    bool has_active_island_raiders_or_siege() const;
+    bool rts_build(const IslandRtsCommandMsg& msg, std::string* reason,
+                   const std::function<const char*(const IslandCost&)>& short_of,
+                   const std::function<void(const IslandCost&)>& pay);
+    bool rts_unit_order(const IslandRtsCommandMsg& msg, std::string* reason);
+    bool rts_train(uint64_t player_id, const IslandRtsCommandMsg& msg, std::string* reason,
+                   const std::function<const char*(const IslandCost&)>& short_of,
+                   const std::function<void(const IslandCost&)>& pay);
+    // Parts of the island step (island_step.cpp).
+    void step_island_intruders(float dt);
+    void step_island_shelter(float dt);
+    void step_island_worker_job(size_t index, float dt);
+    // Walks a worker toward a spot; true once within arrive_m (horizontal).
+    bool move_island_worker(IslandWorkerNet& w, CombatantState& st, const Vec3& spot, float arrive_m, float speed_mps,
+                            float dt);
 
     // ---- slots, roster and snapshot ----
     // The region's first-rise onboarding.
@@ -974,8 +1039,8 @@ public:
     // Takes every action rope with this id out of the region, with its runtime and payload body.
     void remove_action_rope(uint16_t id);
     bool try_toggle_hinged_door_interact(int slot);
-    bool assume_war_room_command(uint64_t player_id, uint8_t field, bool forced);
-    void release_war_room_command(uint64_t player_id);
+    bool assume_war_room_command(uint64_t player_id, uint32_t guild_id, bool steward);
+    bool release_war_room_command(uint64_t player_id);
     bool try_turn_in_carried_resources(uint64_t player_id);
     bool claim_sealed_tomb(uint64_t player_id);
     bool harvest_timber_or_repair(uint64_t player_id);
@@ -1472,6 +1537,8 @@ private:
     void snap_flora(bool flora_blob, WorldSnapshotMsg& out) const;
     void snap_grapples(WorldSnapshotMsg& out) const;
     void snap_sea_mounts_doors_fire(const Vec3& viewer_pos, WorldSnapshotMsg& out) const;
+    // The personal island, the destructible buildings, the RTS workers and the traps (server/sim/islands).
+    void snap_island_and_buildings(WorldSnapshotMsg& out) const;
 
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press

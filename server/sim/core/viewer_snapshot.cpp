@@ -81,10 +81,10 @@ void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, boo
     snap_flora(flora_blob, out);
     snap_grapples(out);
     snap_sea_mounts_doors_fire(vpos, out);
-    // Left to their subsystems (not built): crows and bats, traps,
-    // the personal island, ropes, slicks and struts, pet roamers,
-    // the elder whale and the belly, wallet and carried resources,
-    // buildings and RTS workers.
+    snap_island_and_buildings(out);
+    // Left to their subsystems (not built): crows and bats,
+    // ropes, slicks and struts, pet roamers,
+    // the elder whale and the belly, wallet and carried resources.
 }
 
 // 2. Header.

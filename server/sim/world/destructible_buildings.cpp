@@ -213,6 +213,8 @@ bool ArenaSim::remove_destructible_building_by_id(uint16_t id, bool debris, uint
     }
     auto& fl = fire.flammable_structures;
     fl.erase(std::remove_if(fl.begin(), fl.end(), [id](const FlammableStructure& f) { return f.id == id; }), fl.end());
+    paid_building_costs.erase(id);
+    island_paid_costs.erase(id);
     return true;
 }
 
@@ -270,47 +272,6 @@ void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBui
         }
         return;
     }
-}
-
-bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
-    if (personal_island.buildings.size() >= kMaxIslandBuildings) return false;
-    // Records come from the backend: a building nobody can place is refused whole.
-    if (!finite3(building.position) || !finite3(building.half_extents) || !std::isfinite(building.yaw)) return false;
-    IslandBuildingNet b = building;
-    if (b.id == 0) b.id = static_cast<uint16_t>(personal_island.buildings.size() + 1);
-    personal_island.buildings.push_back(b);
-    const DestructibleBuildingNet live = destructible_record_of_island_building(b);
-    if (b.kind != kUndergroundBunkerKind && fire.flammable_structures.size() < kMaxIslandFlammableStructures) {
-        const procgen::GeneratedBuildingLayout layout =
-            procgen::solve_building_layout(region_building_spec(*this, live));
-        const Vec3 lay_half = (layout.bounds_max - layout.bounds_min) * 0.5f;
-        FlammableStructure f;
-        f.id = b.id;
-        f.center = b.position;
-        f.half_extents = Vec3{std::max(lay_half.x, b.half_extents.x), std::max(lay_half.y, b.half_extents.y),
-                              std::max(lay_half.z, b.half_extents.z)};
-        f.material = b.material;
-        f.owner_id = personal_island.owner_id;
-        f.integrity = static_cast<float>(std::clamp<int>(b.integrity_pct, 10, 100)) / 100.0f;
-        f.burning = (b.status_flags & kBuildingFlagOnFire) != 0 ? 1 : 0;
-        f.scorched = (b.status_flags & kBuildingFlagDamaged) != 0 ? 1 : 0;
-        fire.flammable_structures.push_back(f);
-    }
-    building_nets.push_back(live);
-    return true;
-}
-
-void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& name, uint32_t vault_gold,
-                                         uint16_t dock_skull_trophies) {
-    fire.flammable_structures.clear();
-    building_nets.clear();
-    personal_island = PersonalIslandState{};
-    personal_island.active = 1;
-    personal_island.owner_id = owner_id;
-    personal_island.vault_gold = vault_gold;
-    personal_island.dock_skull_trophies = dock_skull_trophies;
-    personal_island.name = name.substr(0, static_cast<size_t>(kIslandNameCapacity - 1));
-    island_crime_timers.clear();
 }
 
 }  // namespace tw

@@ -179,13 +179,13 @@ TEST(PersonalIslands, OverheadGateAndTheBunker) {
     hub.add_player(2, 1, nullptr, true);
     ArenaSim* island = hub.ensure_personal_island_region(1, "Cay");
     ASSERT_NE(island, nullptr);
-    EXPECT_TRUE(interim::can_issue_overhead_rts_command(*island, 1, 0, false, false)) << "the owner";
-    EXPECT_FALSE(interim::can_issue_overhead_rts_command(*island, 2, 0, true, true)) << "no guild on the island";
+    EXPECT_TRUE(island->can_issue_overhead_rts_command(1, 0, false, false)) << "the owner";
+    EXPECT_FALSE(island->can_issue_overhead_rts_command(2, 0, true, true)) << "no guild on the island";
     island->fortress.guild_id = 44;
-    EXPECT_TRUE(interim::can_issue_overhead_rts_command(*island, 2, 44, true, false)) << "a steward of its guild";
-    EXPECT_FALSE(interim::can_issue_overhead_rts_command(*island, 2, 44, false, false));
-    EXPECT_TRUE(interim::can_issue_overhead_rts_command(*island, 2, 44, false, true)) << "guild members allowed";
-    EXPECT_FALSE(interim::can_issue_overhead_rts_command(*island, 0, 44, true, true));
+    EXPECT_TRUE(island->can_issue_overhead_rts_command(2, 44, true, false)) << "a steward of its guild";
+    EXPECT_FALSE(island->can_issue_overhead_rts_command(2, 44, false, false));
+    EXPECT_TRUE(island->can_issue_overhead_rts_command(2, 44, false, true)) << "guild members allowed";
+    EXPECT_FALSE(island->can_issue_overhead_rts_command(0, 44, true, true));
 
     hub.sessions.at(2).region_id = hub.personal_island_region_id(1);
     EXPECT_FALSE(hub.handle_personal_island_action(2, island_action(PersonalIslandAction::SealBunker)))

@@ -89,10 +89,9 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     sim->action_ropes.push_back(ActionRopeNet{});        // (the rope exists, or the tick lets it go)
     sim->action_ropes.back().id = 4;
     sim->action_ropes.back().kind = 4;                   // a swing rope: any other kind is let go
-    sim->personal_island.active = 1;                     // and the war room
     sim->step();
     const std::vector<H> want = {
-        H::HingedDoor,      H::WarRoomAssume,  H::TurnInResources,  H::GreetOrFeedPet,
+        H::HingedDoor,      H::TurnInResources,  H::GreetOrFeedPet,
         H::MausoleumLift,   H::GraftLimb,     H::PickupBoneClub, H::ReleaseRopeSwing, H::GrabBossClimb,
         H::GrabRopeSwing,   H::SalvageWreck,  H::RangedContextual, H::RefillBucket,
         H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,

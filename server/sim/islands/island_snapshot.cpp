@@ -1,0 +1,27 @@
+// What a viewer's snapshot carries of the island: the island record whole,
+// the live buildings, the RTS workers and the traps, each list to its cap.
+#include <algorithm>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/islands/personal_island.h"
+
+namespace tw {
+
+namespace {
+
+template <class T>
+void copy_capped(const std::vector<T>& from, std::vector<T>& to, size_t cap) {
+    to.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(std::min(from.size(), cap)));
+}
+
+}  // namespace
+
+void ArenaSim::snap_island_and_buildings(WorldSnapshotMsg& out) const {
+    out.has_personal_island = personal_island.active != 0 ? 1 : 0;
+    if (out.has_personal_island != 0) fill_personal_island_net(personal_island, out.personal_island);
+    copy_capped(building_nets, out.destructible_buildings, kMaxSnapshotDestructibleBuildings);
+    copy_capped(rts_workers, out.rts_workers, kMaxIslandWorkers);
+    copy_capped(trap_nets, out.traps, kMaxSnapshotTraps);
+}
+
+}  // namespace tw

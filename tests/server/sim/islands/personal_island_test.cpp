@@ -1,0 +1,410 @@
+// The personal island: configuration, vault, who may command it, the war-room
+// table, and the island's own actions with their prices and refusals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "server/sim/islands/personal_island.h"
+#include "server/sim/region_test_support.h"
+#include "server/sim/world/destructible_buildings.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+constexpr uint64_t kIslandOwner = 777;
+constexpr uint32_t kIslandGuild = 0xABCDu;
+using IK = IslandBuildingKind;
+constexpr uint8_t kb(IK k) { return static_cast<uint8_t>(k); }
+
+std::unique_ptr<ArenaSim> owned_island(uint16_t stock = 0, uint32_t gold = 0) {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    sim->configure_personal_island(kIslandOwner, "Cay", gold, 0);
+    sim->personal_island.timber = stock;
+    sim->personal_island.cut_stone = stock;
+    sim->personal_island.iron = stock;
+    return sim;
+}
+
+// A finished building of the kind entered straight into the island.
+uint16_t stand(ArenaSim& sim, IK kind, Vec3 pos, uint8_t integrity_pct = 100) {
+    IslandBuildingNet b;
+    b.kind = kb(kind);
+    b.construction_stage = kIslandStageConstructed;
+    b.position = pos;
+    b.half_extents = island_rts_building_rule(kb(kind)).half_extents;
+    b.integrity_pct = integrity_pct;
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_byte = 255;
+    EXPECT_TRUE(sim.add_island_building(b));
+    return sim.personal_island.buildings.back().id;
+}
+
+TEST(PersonalIsland, ConfigurationResetsTheIslandForItsOwner) {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    sim->rts_stockpile = rts::RtsResourceStockpile{1, 2, 3};
+    sim->personal_island.tech_stage = 3;
+    sim->paid_building_costs[4] = IslandCost{1, 1, 1, 1};
+    sim->configure_personal_island(kIslandOwner, "Abcdefghijklmnopqrstuvwxy", 120, 7);
+    const PersonalIslandState& p = sim->personal_island;
+    EXPECT_EQ(p.active, 1);
+    EXPECT_EQ(p.owner_id, kIslandOwner);
+    EXPECT_EQ(p.name, "Abcdefghijklmnopqrs");
+    EXPECT_EQ(p.vault_gold, 120u);
+    EXPECT_EQ(p.dock_skull_trophies, 7);
+    EXPECT_EQ(p.tech_stage, 1);
+    EXPECT_EQ(p.worker_supply_cap, 1);
+    EXPECT_EQ(p.starter_mine_charges, 25);
+    EXPECT_EQ(p.status, 4);
+    EXPECT_EQ(p.dueling_ring_law, 1);
+    EXPECT_EQ(p.timber + p.cut_stone + p.iron, 0);
+    EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{60, 36, 20}));
+    EXPECT_TRUE(sim->paid_building_costs.empty());
+    EXPECT_TRUE(sim->identity_known);
+    EXPECT_EQ(sim->bunker_seal_countdown, -1.0f);
+    EXPECT_EQ(sim->procgen_flag, 1) << "the island's doors stand open";
+
+    // The snapshot carries the record whole, stores in the counters.
+    sim->personal_island.timber = 11;
+    WorldSnapshotMsg snap;
+    sim->build_snapshot_into(kIslandOwner, 8, snap);
+    EXPECT_EQ(snap.has_personal_island, 1);
+    EXPECT_STREQ(snap.personal_island.island_name, "Abcdefghijklmnopqrs");
+    EXPECT_EQ(snap.personal_island.island_counters[0], 25);
+    EXPECT_EQ(snap.personal_island.island_counters[1], 11);
+}
+
+TEST(PersonalIsland, VaultSettersSaturateAndNeedAnActiveIsland) {
+    auto sim = owned_island();
+    sim->personal_island.dock_skull_trophies = 65534;
+    sim->credit_personal_island_vault(10, true);
+    EXPECT_EQ(sim->personal_island.dock_skull_trophies, 65535);
+    sim->credit_personal_island_vault(10, true);
+    EXPECT_EQ(sim->personal_island.dock_skull_trophies, 65535);
+    EXPECT_EQ(sim->personal_island.vault_gold, 20u);
+    sim->credit_personal_island_vault(UINT32_MAX, false);
+    EXPECT_EQ(sim->personal_island.vault_gold, UINT32_MAX) << "the vault saturates";
+    sim->set_personal_island_vault_gold(5, 9, false);
+    EXPECT_EQ(sim->personal_island.vault_gold, 5u);
+    EXPECT_EQ(sim->personal_island.dock_skull_trophies, 65535);
+    sim->personal_island.active = 0;
+    sim->credit_personal_island_vault(10, false);
+    sim->set_personal_island_vault_gold(0, 0, true);
+    EXPECT_EQ(sim->personal_island.vault_gold, 5u);
+}
+
+TEST(PersonalIsland, WhoMayCommand) {
+    auto sim = owned_island();
+    sim->fortress.guild_id = kIslandGuild;
+    ArenaSim::CombatantSlot& member = place_player(*sim, 3, Vec3{5, 0, 5});
+    member.state.guild_id = kIslandGuild;
+    const uint64_t m = member.state.player_id;
+    EXPECT_TRUE(sim->can_issue_overhead_rts_command(kIslandOwner, 0, false, false));
+    EXPECT_FALSE(sim->can_issue_overhead_rts_command(0, 0, true, true));
+    EXPECT_FALSE(sim->can_issue_overhead_rts_command(m, 0, false, false)) << "no steward right";
+    EXPECT_TRUE(sim->can_issue_overhead_rts_command(m, 0, false, true)) << "unit orders and the gate allow members";
+    EXPECT_TRUE(sim->can_issue_overhead_rts_command(m, 0, true, false));
+    EXPECT_FALSE(sim->can_issue_overhead_rts_command(m, 0x1234, true, true)) << "another guild";
+    EXPECT_TRUE(sim->is_island_steward_authorized(m, 0, true));
+    EXPECT_FALSE(sim->is_island_steward_authorized(m, 0, false));
+
+    // Under attack only from the war-room table.
+    sim->personal_island.alarm_raised = 1;
+    EXPECT_TRUE(sim->is_island_under_active_attack());
+    EXPECT_FALSE(sim->can_issue_overhead_rts_command(kIslandOwner, 0, false, false));
+    // An island without a guild never asks for the table.
+    sim->fortress.guild_id = 0;
+    EXPECT_FALSE(sim->is_island_under_active_attack());
+    EXPECT_TRUE(sim->can_issue_overhead_rts_command(kIslandOwner, 0, false, false));
+
+    // No Dueling Ring: the law stays.
+    EXPECT_FALSE(sim->toggle_island_dueling_ring(kIslandOwner, 0, false));
+    EXPECT_EQ(sim->personal_island.dueling_ring_law, 1);
+    stand(*sim, IK::DuelingRing, Vec3{20, 0, 0});
+    EXPECT_TRUE(sim->toggle_island_dueling_ring(kIslandOwner, 0, false));
+    EXPECT_EQ(sim->personal_island.dueling_ring_law, 0);
+}
+
+TEST(PersonalIsland, RtsAuthorisationTexts) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        bool present;
+        uint32_t fortress_guild, player_guild;
+        int rank;  // -1: not in the rank map
+        bool sandbox;
+        const char* text;  // null: authorised
+    };
+    for (const Case& c : {
+             Case{"island, not the owner", ArenaId::PersonalIsland, true, 0, 0, -1, false,
+                  "Only the island owner may issue RTS commands"},
+             Case{"the hub", ArenaId::GraveyardHub, true, 0, 0, -1, false,
+                  "RTS commands require PersonalIsland or GuildFortress"},
+             Case{"the hub in sandbox", ArenaId::GraveyardHub, true, 0, 0, -1, true, nullptr},
+             Case{"fortress, absent", ArenaId::GuildFortress, false, kIslandGuild, kIslandGuild, 0, false,
+                  "Commander not present in fortress"},
+             Case{"fortress, no guild", ArenaId::GuildFortress, true, 0, kIslandGuild, 0, false,
+                  "Fortress guild ownership uninitialized"},
+             Case{"fortress, no guild, sandbox", ArenaId::GuildFortress, true, 0, kIslandGuild, 0, true, nullptr},
+             Case{"fortress, other guild", ArenaId::GuildFortress, true, kIslandGuild, 7, 0, false,
+                  "Only defending guild leaders & officers may command this fortress"},
+             Case{"fortress, member", ArenaId::GuildFortress, true, kIslandGuild, kIslandGuild, 2, false,
+                  "Guild Leader or Officer rank required for fortress RTS commands"},
+             Case{"fortress, member in sandbox", ArenaId::GuildFortress, true, kIslandGuild, kIslandGuild, 2, true,
+                  "Guild Leader or Officer rank required for fortress RTS commands"},
+             Case{"fortress, unranked", ArenaId::GuildFortress, true, kIslandGuild, kIslandGuild, -1, false,
+                  "Guild Leader or Officer rank required for fortress RTS commands"},
+             Case{"fortress, unranked in sandbox", ArenaId::GuildFortress, true, kIslandGuild, kIslandGuild, -1, true, nullptr},
+             Case{"fortress, officer", ArenaId::GuildFortress, true, kIslandGuild, kIslandGuild, 1, false, nullptr},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto sim = owned_island();
+        sim->arena = c.arena;
+        sim->local_sandbox = c.sandbox ? 1 : 0;
+        sim->fortress.guild_id = c.fortress_guild;
+        ArenaSim::CombatantSlot& p = place_player(*sim, 2, Vec3{});
+        p.state.guild_id = c.player_guild;
+        if (!c.present) p.active = 0;
+        if (c.rank >= 0) sim->guild_ranks[p.state.player_id] = static_cast<uint8_t>(c.rank);
+        std::string why;
+        EXPECT_EQ(sim->is_player_authorized_for_island_rts(p.state.player_id, &why), c.text == nullptr);
+        EXPECT_EQ(why, c.text == nullptr ? "" : c.text);
+    }
+    auto sim = owned_island();
+    std::string why;
+    EXPECT_FALSE(sim->is_player_authorized_for_island_rts(0, &why));
+    EXPECT_EQ(why, "Invalid player session");
+    EXPECT_TRUE(sim->is_player_authorized_for_island_rts(kIslandOwner, &why));
+}
+
+TEST(PersonalIsland, WarRoomTableIsTakenAndLeft) {
+    auto sim = owned_island();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 1, Vec3{10, 0, 2});
+    s.state.player_id = kIslandOwner;
+    EXPECT_FALSE(sim->release_war_room_command(kIslandOwner)) << "not at the table";
+    EXPECT_FALSE(sim->assume_war_room_command(kIslandOwner, 0, false)) << "no table";
+    stand(*sim, IK::WarRoomTable, Vec3{10, 0, 0});
+    ASSERT_TRUE(sim->assume_war_room_command(kIslandOwner, 0, false));
+    EXPECT_EQ(s.state.phase, CombatPhase::CommandingWarTable);
+    EXPECT_TRUE(sim->is_player_commanding_war_room_table(kIslandOwner));
+    // Under attack the table's commander still commands.
+    sim->fortress.guild_id = kIslandGuild;
+    sim->personal_island.alarm_raised = 1;
+    EXPECT_TRUE(sim->can_issue_overhead_rts_command(kIslandOwner, 0, false, false));
+    EXPECT_TRUE(sim->release_war_room_command(kIslandOwner));
+    EXPECT_EQ(s.state.phase, CombatPhase::Ready);
+    EXPECT_FALSE(sim->can_issue_overhead_rts_command(kIslandOwner, 0, false, false));
+}
+
+TEST(IslandActions, PlacingPaysTheRulePriceAndLaysPadAndRoad) {
+    auto sim = owned_island(200, 500);
+    const uint16_t mill = stand(*sim, IK::LumberMill, Vec3{15, 0, 0});
+    std::string why;
+    ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::Smithy), Vec3{15, 0, 12}, 0.3f, &why, true, 0, false)) << why;
+    const PersonalIslandState& p = sim->personal_island;
+    const IslandBuildingNet& b = p.buildings.back();
+    EXPECT_EQ(b.id, mill + 1);
+    EXPECT_EQ(b.construction_stage, kIslandStageFoundation);
+    EXPECT_EQ(b.building_level, 5) << "units to deliver";
+    EXPECT_EQ(b.material, 0);
+    EXPECT_EQ(p.timber, 160);
+    EXPECT_EQ(p.cut_stone, 175);
+    EXPECT_EQ(p.iron, 188);
+    EXPECT_EQ(p.vault_gold, 500u);
+    ASSERT_EQ(p.terraform_pads.size(), 1u);
+    EXPECT_FLOAT_EQ(p.terraform_pads[0].half_size_x, 3.1f + 0.75f);
+    EXPECT_FLOAT_EQ(p.terraform_pads[0].blend_depth, 1.8f);
+    ASSERT_EQ(p.slate_roads.size(), 1u);
+    EXPECT_FLOAT_EQ(p.slate_roads[0].width, 2.0f);
+    EXPECT_FLOAT_EQ(p.slate_roads[0].to.z, 0.0f) << "to the mill";
+    ASSERT_EQ(sim->building_nets.size(), 2u);
+    EXPECT_EQ(sim->building_nets.back().destructible_byte, 40) << "a foundation's rebuild starts at 40";
+    EXPECT_STREQ(sim->fire.flammable_structures.back().name, "Smithy");
+    EXPECT_EQ(sim->island_paid_costs.at(b.id), (IslandCost{40, 25, 12, 0}));
+
+    struct Refusal {
+        const char* name;
+        uint64_t player;
+        uint8_t kind;
+        Vec3 pos;
+        const char* text;
+    };
+    for (const Refusal& r : {
+             Refusal{"a stranger", 42, kb(IK::Smithy), Vec3{-15, 0, 12},
+                     "Unauthorized: only island steward or guild officer may place buildings"},
+             Refusal{"non-finite", kIslandOwner, kb(IK::Smithy), Vec3{NAN, 0, 0}, "Invalid non-finite building coordinates"},
+             Refusal{"the validator", kIslandOwner, kb(IK::Smithy), Vec3{15, 0, 12}, "Overlaps an existing building"},
+             Refusal{"stage 2", kIslandOwner, kb(IK::MasterForge), Vec3{-15, 0, 12}, "Requires higher Island Tech Stage"},
+             Refusal{"prerequisite", kIslandOwner, kb(IK::OssuaryPit), Vec3{-15, 0, 12}, "Missing prerequisite structure"},
+             Refusal{"price", kIslandOwner, kb(IK::StoneKeep), Vec3{-15, 0, 12}, nullptr},
+         }) {
+        SCOPED_TRACE(r.name);
+        const PersonalIslandState before = sim->personal_island;
+        if (r.text == nullptr) {
+            // With the keep's Quarry Shed standing, one gold short of its 200.
+            stand(*sim, IK::QuarryShed, Vec3{-25, 0, -25});
+            sim->personal_island.vault_gold = 199;
+        }
+        why.clear();
+        EXPECT_FALSE(sim->place_rts_building(r.player, r.kind, r.pos, 0.0f, &why, true, 0, false));
+        EXPECT_EQ(why, r.text != nullptr ? r.text : "Insufficient island Timber, Cut Stone, Iron, or Vault Gold");
+        EXPECT_EQ(sim->personal_island.timber, before.timber);
+        EXPECT_EQ(sim->personal_island.vault_gold, r.text != nullptr ? before.vault_gold : 199u);
+    }
+    // With stage 2 and no Smithy standing, the Forge lacks its prerequisite.
+    auto other = owned_island(500, 5000);
+    other->personal_island.tech_stage = 2;
+    EXPECT_FALSE(other->place_rts_building(kIslandOwner, kb(IK::MasterForge), Vec3{-15, 0, 12}, 0, &why, true, 0, false));
+    EXPECT_EQ(why, "Missing prerequisite structure");
+}
+
+TEST(IslandActions, DemolishRefundsHalfOfWhatWasPaid) {
+    auto sim = owned_island(500, 5000);
+    stand(*sim, IK::QuarryShed, Vec3{-25, 0, -25});
+    std::string why;
+    ASSERT_TRUE(sim->place_rts_building(kIslandOwner, kb(IK::StoneKeep), Vec3{20, 0, 0}, 0, &why, true, 0, false)) << why;
+    const uint16_t keep = sim->personal_island.buildings.back().id;
+    ASSERT_TRUE(sim->deliver_island_crate(keep, 8, false));
+    const PersonalIslandState paid = sim->personal_island;
+    EXPECT_FALSE(sim->demolish_rts_building(kIslandOwner, keep, 0, false)) << "the only standing keep";
+    stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, 10});
+    ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, keep, 0, false));
+    EXPECT_EQ(sim->personal_island.timber, paid.timber + 55);
+    EXPECT_EQ(sim->personal_island.cut_stone, paid.cut_stone + 60);
+    EXPECT_EQ(sim->personal_island.iron, paid.iron) << "iron is not refunded";
+    EXPECT_EQ(sim->personal_island.vault_gold, paid.vault_gold) << "nor gold";
+    EXPECT_EQ(sim->island_paid_costs.count(keep), 0u);
+    for (const DestructibleBuildingNet& d : sim->building_nets) EXPECT_NE(d.id, keep);
+    // A building the island never paid for refunds nothing.
+    const uint16_t shack2 = stand(*sim, IK::DriftwoodShack, Vec3{-20, 0, -8});
+    const PersonalIslandState now = sim->personal_island;
+    ASSERT_TRUE(sim->demolish_rts_building(kIslandOwner, shack2, 0, false));
+    EXPECT_EQ(sim->personal_island.timber, now.timber);
+    EXPECT_FALSE(sim->demolish_rts_building(kIslandOwner, 999, 0, false));
+}
+
+TEST(IslandActions, RoadsOrdersTrainingStagesAndGates) {
+    auto sim = owned_island(100, 5000);
+    // Roads: free, within 48 m, at least 0.5 m long.
+    EXPECT_FALSE(sim->pave_island_slate_road(kIslandOwner, Vec3{0, 0, 0}, Vec3{49, 0, 0}, 0, false));
+    EXPECT_FALSE(sim->pave_island_slate_road(kIslandOwner, Vec3{0, 0, 0}, Vec3{0.4f, 0, 0}, 0, false));
+    EXPECT_FALSE(sim->pave_island_slate_road(kIslandOwner, Vec3{0, 0, 0}, Vec3{INFINITY, 0, 0}, 0, false));
+    ASSERT_TRUE(sim->pave_island_slate_road(kIslandOwner, Vec3{0, 0, 0}, Vec3{10, 0, 0}, 0, false));
+    EXPECT_FLOAT_EQ(sim->personal_island.slate_roads.back().width, 2.2f);
+
+    // Training: the supply cap of 1, then more with an Ossuary Pit; Timber per head.
+    const uint64_t peon = sim->train_rts_worker(kIslandOwner, 5, 0, false);
+    ASSERT_NE(peon, 0u);
+    EXPECT_EQ(sim->personal_island.timber, 90);
+    EXPECT_EQ(sim->train_rts_worker(kIslandOwner, 5, 0, false), 0u) << "supply cap 1";
+    stand(*sim, IK::OssuaryPit, Vec3{20, 0, 0});
+    EXPECT_EQ(sim->train_rts_worker(kIslandOwner, 4, 0, false), 0u) << "a guard needs stage 2";
+    EXPECT_EQ(sim->train_rts_worker(kIslandOwner, 0, 0, false), 0u) << "only guards and peons";
+    sim->personal_island.tech_stage = 2;
+    ASSERT_NE(sim->train_rts_worker(kIslandOwner, 4, 0, false), 0u);
+    EXPECT_EQ(sim->personal_island.timber, 75);
+    EXPECT_EQ(sim->personal_island.worker_count, 2);
+    ASSERT_EQ(sim->rts_workers.size(), 2u);
+    // A hire that finds no slot gives the Timber back.
+    for (ArenaSim::CombatantSlot& s : sim->slots) s.active = 1;
+    EXPECT_EQ(sim->train_rts_worker(kIslandOwner, 5, 0, false), 0u);
+    EXPECT_EQ(sim->personal_island.timber, 75);
+    for (ArenaSim::CombatantSlot& s : sim->slots)
+        if (s.state.entity_id == 0) s.active = 0;
+
+    // Orders: kind 1 (chop) reaches peons only; kind 5 both; fleeing workers are skipped.
+    auto& w = sim->personal_island.workers;
+    ASSERT_TRUE(sim->issue_rts_unit_order(kIslandOwner, 1, Vec3{5, 0, 5}, 0, {}, 0, false));
+    EXPECT_EQ(w[0].state, kWorkerChopping);
+    EXPECT_EQ(w[1].state, kWorkerGuarding);
+    w[1].state = kWorkerFleeing;
+    ASSERT_TRUE(sim->issue_rts_unit_order(kIslandOwner, 5, Vec3{5, 0, 5}, 0, {}, 0, false));
+    EXPECT_EQ(w[0].state, kWorkerWalking);
+    EXPECT_EQ(w[1].state, kWorkerFleeing);
+    EXPECT_FALSE(sim->issue_rts_unit_order(kIslandOwner, 5, Vec3{65, 0, 0}, 0, {}, 0, false));
+    EXPECT_FALSE(sim->issue_rts_unit_order(kIslandOwner, 5, Vec3{5, 0, 5}, 0, {77}, 0, false));
+
+    // Tech stage 3 needs a shipyard and a keep, and the price.
+    auto up = owned_island(500, 600);
+    stand(*up, IK::StoneKeep, Vec3{20, 0, 0});
+    EXPECT_FALSE(up->upgrade_island_tech_stage(kIslandOwner, 3, 0, false));
+    stand(*up, IK::DeepWaterShipyard, Vec3{-20, 0, 10});
+    EXPECT_FALSE(up->upgrade_island_tech_stage(kIslandOwner, 2, 0, false)) << "already at 2";
+    ASSERT_TRUE(up->upgrade_island_tech_stage(kIslandOwner, 3, 0, false));
+    EXPECT_EQ(up->personal_island.tech_stage, 3);
+    EXPECT_EQ(up->personal_island.timber, 360);
+    EXPECT_EQ(up->personal_island.vault_gold, 100u);
+    EXPECT_FALSE(up->upgrade_island_tech_stage(kIslandOwner, 4, 0, false)) << "no guild, no stage 4";
+
+    // Gatehouse: at 25 % it does not move; at 26 % it opens and the passage follows.
+    const uint16_t gate = stand(*sim, IK::Gatehouse, Vec3{-20, 0, -5}, 25);
+    EXPECT_FALSE(sim->operate_rts_gatehouse(kIslandOwner, gate, 0, false));
+    sim->personal_island.buildings.back().integrity_pct = 26;
+    sim->personal_island.buildings.back().status_flags = kIslandFlagHalted;  // shut
+    sim->procgen_flag = 0;
+    ASSERT_TRUE(sim->operate_rts_gatehouse(kIslandOwner, gate, 0, false));
+    EXPECT_EQ(sim->procgen_flag, 1);
+    EXPECT_EQ(sim->personal_island.buildings.back().status_flags & kIslandFlagHalted, 0);
+    ASSERT_TRUE(sim->operate_rts_gatehouse(kIslandOwner, 0, 0, false));
+    EXPECT_EQ(sim->procgen_flag, 0);
+}
+
+TEST(IslandActions, BellBunkerBatchesAndCrates) {
+    auto sim = owned_island();
+    ASSERT_TRUE(sim->ring_warning_bell(kIslandOwner));
+    EXPECT_EQ(sim->personal_island.alarm_raised, 1);
+    EXPECT_FLOAT_EQ(sim->bunker_seal_countdown, 6.5f);
+    ASSERT_TRUE(sim->seal_underground_bunker());
+    EXPECT_EQ(sim->bunker_seal_countdown, -1.0f);
+    ASSERT_TRUE(sim->ring_warning_bell(kIslandOwner));
+    EXPECT_EQ(sim->bunker_seal_countdown, -1.0f) << "a sealed bunker starts no countdown";
+    EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::WarningBell)), 2);
+    EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::BunkerSealed)), 1);
+
+    // Batches: the owner banks them; a guest takes and spoils nothing and is reported.
+    const uint16_t forge = stand(*sim, IK::Smithy, Vec3{10, 0, 0});
+    sim->personal_island.buildings.back().building_word_10 = 30;
+    sim->personal_island.buildings.back().building_word_12 = 2;
+    ArenaSim::CombatantSlot& guest = place_player(*sim, 4, Vec3{12, 0, 0});
+    ASSERT_TRUE(sim->collect_island_batches(guest.state.player_id));
+    EXPECT_EQ(sim->personal_island.buildings.back().building_word_10, 30);
+    EXPECT_EQ(sim->personal_island.vault_gold, 0u);
+    ASSERT_EQ(sim->island_crimes.size(), 1u);
+    EXPECT_EQ(sim->island_crimes[0].kind, 1);
+    ArenaSim::CombatantSlot& owner = place_player(*sim, 5, Vec3{11, 0, 1});
+    owner.state.player_id = kIslandOwner;
+    ASSERT_TRUE(sim->collect_island_batches(kIslandOwner));
+    EXPECT_EQ(sim->personal_island.vault_gold, 30u);
+    EXPECT_EQ(sim->personal_island.buildings.back().building_word_12, 0);
+    EXPECT_FALSE(sim->collect_island_batches(kIslandOwner)) << "nothing left";
+    (void)forge;
+
+    // Crates: one unit of three shows 85 (the 0.15 floor is 38); the third finishes it.
+    IslandBuildingNet f;
+    f.kind = kb(IK::WarningBell);
+    f.construction_stage = kIslandStageFoundation;
+    f.building_level = 3;
+    f.status_flags = kIslandFlagScaffolding;
+    f.position = Vec3{-10, 0, 10};
+    f.half_extents = Vec3{2, 2, 2};
+    f.destructible_value = 0xFFFFFFFFu;
+    f.destructible_byte = 255;
+    ASSERT_TRUE(sim->add_island_building(f));
+    const uint16_t id = sim->personal_island.buildings.back().id;
+    ASSERT_TRUE(sim->deliver_island_crate(id, 1, false));
+    EXPECT_EQ(sim->personal_island.buildings.back().destructible_byte, 85);
+    EXPECT_EQ(sim->building_nets.back().destructible_byte, 85);
+    ASSERT_TRUE(sim->deliver_island_crate(id, 2, false));
+    EXPECT_EQ(sim->personal_island.buildings.back().construction_stage, kIslandStageConstructed);
+    EXPECT_EQ(sim->personal_island.buildings.back().destructible_byte, 255);
+    EXPECT_EQ(sim->personal_island.buildings.back().status_flags & kIslandFlagScaffolding, 0);
+    EXPECT_FALSE(sim->deliver_island_crate(999, 1, false));
+}
+
+}  // namespace
+}  // namespace tw

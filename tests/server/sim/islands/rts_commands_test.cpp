@@ -1,0 +1,203 @@
+// The RTS command card: blueprints and their prices, purse and vault, unit
+// orders, training, masonry upgrades and salvage, and the refusal texts.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "server/sim/islands/personal_island.h"
+#include "server/sim/islands/rts_placement.h"
+#include "server/sim/region_test_support.h"
+#include "shared/scene/ground_queries.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+constexpr uint64_t kCardOwner = 9090;
+
+std::unique_ptr<ArenaSim> card_island() {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    sim->configure_personal_island(kCardOwner, "Card", 0, 0);
+    return sim;
+}
+
+IslandRtsCommandMsg build_msg(uint8_t blueprint, Vec3 pos, uint8_t material = 0) {
+    IslandRtsCommandMsg m;
+    m.command = static_cast<uint8_t>(IslandRtsCommand::Build);
+    m.blueprint = blueprint;
+    m.material = material;
+    m.pos = pos;
+    return m;
+}
+
+// Spots the island's own ground accepts for a foundation of the blueprint.
+std::vector<Vec3> good_spots(const ArenaSim& sim, uint8_t blueprint, size_t want) {
+    std::vector<Vec3> out;
+    for (int x = -24; x <= 24 && out.size() < want; x += 8) {
+        for (int z = -20; z <= 28 && out.size() < want; z += 8) {
+            const Vec3 p{static_cast<float>(x), 0, static_cast<float>(z)};
+            const procgen::BuildingSpec spec = make_foundation_preview_spec(blueprint, 1, p, 0.0f, 255, 0.0f);
+            const auto v = rts::validate_building_placement_fn(
+                spec, rts::placement_rules_for(ArenaId::PersonalIsland), {}, {},
+                [](float px, float pz) { return sample_island_rts_terrain_height(nullptr, ArenaId::PersonalIsland, px, pz); });
+            if (v.accepted) out.push_back(p);
+        }
+    }
+    (void)sim;
+    return out;
+}
+
+TEST(RtsCommands, BlueprintsPricesPurseAndVault) {
+    auto sim = card_island();
+    const std::vector<Vec3> spots = good_spots(*sim, 3, 4);
+    ASSERT_GE(spots.size(), 4u) << "the island has buildable ground";
+    std::string why;
+    uint32_t purse = 100;
+    // Blueprint 10 is blueprint 3, the Stone Watchtower, always in cut stone.
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(10, spots[0]), &why, &purse)) << why;
+    const IslandBuildingNet& tower = sim->personal_island.buildings.back();
+    EXPECT_EQ(tower.kind, 3);
+    EXPECT_EQ(tower.material, 1);
+    EXPECT_EQ(tower.building_level, 3);
+    EXPECT_EQ(tower.hit_points, 350) << "calm: 35 %";
+    EXPECT_EQ(tower.integrity_pct, 35);
+    EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{52, 22, 16}));
+    EXPECT_EQ(purse, 40u);
+    EXPECT_EQ(sim->paid_building_costs.at(tower.id), (IslandCost{8, 14, 4, 60}));
+
+    // A Harbor Store in masonry costs 6 Cut Stone more; salvage gives half back, no gold.
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(0, spots[1], 1), &why, &purse)) << why;
+    const uint16_t store = sim->personal_island.buildings.back().id;
+    EXPECT_EQ(sim->paid_building_costs.at(store), (IslandCost{10, 8, 2, 25}));
+    EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{42, 14, 14}));
+    IslandRtsCommandMsg salvage;
+    salvage.command = static_cast<uint8_t>(IslandRtsCommand::Salvage);
+    salvage.building_id = store;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, salvage, &why, &purse)) << why;
+    EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{47, 18, 15}));
+    EXPECT_EQ(purse, 15u);
+    EXPECT_EQ(sim->paid_building_costs.count(store), 0u);
+
+    // Gold: the purse first, then the vault; short of both is refused.
+    purse = 25;
+    sim->personal_island.vault_gold = 20;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[2]), &why, &purse)) << why;
+    EXPECT_EQ(purse, 0u);
+    EXPECT_EQ(sim->personal_island.vault_gold, 5u);
+    purse = 25;
+    sim->personal_island.vault_gold = 10;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, &purse));
+    EXPECT_EQ(why, "Insufficient Gold for command");
+    // An absent purse holds nothing: an empty vault never builds for free.
+    sim->personal_island.vault_gold = 0;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, nullptr));
+    EXPECT_EQ(why, "Insufficient Gold for command");
+    // Short of stock.
+    sim->rts_stockpile = rts::RtsResourceStockpile{};
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, spots[3]), &why, &purse));
+    EXPECT_EQ(why, "Insufficient island stockpile (Timber / Cut Stone / Iron)");
+    // Off the grounds: the placement label.
+    sim->rts_stockpile = rts::RtsResourceStockpile{100, 100, 100};
+    purse = 1000;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, Vec3{150, 0, 0}), &why, &purse));
+    EXPECT_EQ(why, "Outside Buildable Island Grounds");
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(1, Vec3{NAN, 0, 0}), &why, &purse));
+    // A stranger is told who commands here.
+    EXPECT_FALSE(sim->handle_island_rts_command(31, build_msg(1, spots[3]), &why, &purse));
+    EXPECT_EQ(why, "Only the island owner may issue RTS commands");
+}
+
+TEST(RtsCommands, RaidedFoundationsUpgradesAndSalvageRefusals) {
+    auto sim = card_island();
+    const std::vector<Vec3> spots = good_spots(*sim, 3, 2);
+    ASSERT_GE(spots.size(), 2u);
+    std::string why;
+    uint32_t purse = 1000;
+    place_player(*sim, 6, Vec3{30, 0, 30});  // a stranger ashore (no guild on the island: not under attack)
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, build_msg(0, spots[0]), &why, &purse)) << why;
+    const uint16_t id = sim->personal_island.buildings.back().id;
+    EXPECT_EQ(sim->personal_island.buildings.back().hit_points, 40);
+    EXPECT_EQ(sim->personal_island.buildings.back().integrity_pct, 10) << "4 % shows as the floor of 10";
+    IslandRtsCommandMsg salvage;
+    salvage.command = static_cast<uint8_t>(IslandRtsCommand::Salvage);
+    salvage.building_id = id;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, salvage, &why, &purse));
+    EXPECT_EQ(why, "Salvage blocked while raiders or siege window are active");
+    sim->slots[6].active = 0;
+
+    IslandRtsCommandMsg up;
+    up.command = static_cast<uint8_t>(IslandRtsCommand::UpgradeToMasonry);
+    up.building_id = 999;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse));
+    EXPECT_EQ(why, "Target building not found");
+    up.building_id = id;
+    sim->building_nets.back().flags |= kIslandFlagOnFire;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse));
+    EXPECT_EQ(why, "Extinguish active fire before upgrading to Cut Stone");
+    sim->building_nets.back().flags &= static_cast<uint8_t>(~kIslandFlagOnFire);
+    const rts::RtsResourceStockpile before = sim->rts_stockpile;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse)) << why;
+    EXPECT_EQ(sim->personal_island.buildings.back().material, 1);
+    EXPECT_EQ(sim->rts_stockpile.cut_stone, before.cut_stone - 12);
+    EXPECT_EQ(sim->paid_building_costs.at(id).cut_stone, 2u + 12u);
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, up, &why, &purse));
+    EXPECT_EQ(why, "Building is already masonry stone");
+
+    // The bunker is never salvaged.
+    IslandBuildingNet bunker;
+    bunker.kind = 7;
+    bunker.construction_stage = 1;
+    bunker.position = Vec3{0, -4, -19};
+    bunker.half_extents = Vec3{3, 2, 3};
+    ASSERT_TRUE(sim->add_island_building(bunker));
+    salvage.building_id = sim->personal_island.buildings.back().id;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, salvage, &why, &purse));
+    EXPECT_EQ(why, "Structure cannot be salvaged");
+
+    // Under attack only from the table.
+    sim->fortress.guild_id = 5;
+    sim->personal_island.alarm_raised = 1;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, build_msg(0, spots[1]), &why, &purse));
+    EXPECT_EQ(why, "Under attack: reach the War-Room Command Table [E] to issue RTS orders");
+}
+
+TEST(RtsCommands, TrainingAndOrders) {
+    auto sim = card_island();
+    std::string why;
+    uint32_t purse = 1000;
+    IslandRtsCommandMsg train;
+    train.command = static_cast<uint8_t>(IslandRtsCommand::TrainWorker);
+    train.worker_role = 5;
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, train, &why, &purse)) << why;
+    EXPECT_EQ(purse, 975u);
+    EXPECT_EQ(sim->rts_stockpile.timber, 56u);
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, train, &why, &purse));
+    EXPECT_EQ(why, "Worker supply cap reached (construct or repair Ossuary Pit)");
+    train.worker_role = 4;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, train, &why, &purse));
+    // Registry full: the 33rd is refused before any supply check.
+    for (uint16_t i = 0; i < 31; ++i) sim->register_or_sync_rts_worker(0, 70000u + i, 5, Vec3{});
+    ASSERT_EQ(sim->rts_workers.size(), 32u);
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, train, &why, &purse));
+    EXPECT_EQ(why, "Island worker/guard cap reached");
+
+    IslandRtsCommandMsg order;
+    order.command = static_cast<uint8_t>(IslandRtsCommand::UnitOrder);
+    order.order_kind = 3;
+    order.pos = Vec3{4, 0, 4};
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, order, &why, &purse));
+    EXPECT_EQ(why, "No units specified for order");
+    order.unit_ids = {sim->rts_workers[0].id, 999};
+    ASSERT_TRUE(sim->handle_island_rts_command(kCardOwner, order, &why, &purse));
+    EXPECT_EQ(sim->rts_workers[0].task, 3);
+    EXPECT_EQ(sim->rts_worker_runtime[sim->rts_workers[0].id].gather_task, 3);
+    order.order_kind = 12;
+    EXPECT_FALSE(sim->handle_island_rts_command(kCardOwner, order, &why, &purse));
+}
+
+}  // namespace
+}  // namespace tw
