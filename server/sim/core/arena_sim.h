@@ -733,6 +733,7 @@ public:
     std::unordered_map<uint64_t, MountTransitState> mount_transits;
     uint64_t next_mount_id = 900001;
     ColosseumState colosseum{};
+    MausoleumLiftState mausoleum_lift{};
     procgen::CuttableKelpField cut_kelp{};
     goals::TriggerCircuit trigger_circuit{};
     std::string quest_texts[2];
@@ -893,6 +894,8 @@ public:
     void sync_ocean_ships_post_step();
     void press_mount_and_doors();
     void step_hinged_doors();
+    void step_toggle_door(HingedDoorRuntime& door);
+    void step_swing_gate(HingedDoorRuntime& door);
     void step_pet_menagerie(bool forced);
     // Interim forms of the naval operations the scenes use (interim_naval_staging.cpp).
     // Puts a combatant on a ship's deck at a deck-local point; false when either is missing.
@@ -985,6 +988,8 @@ public:
     bool try_pickup_loose_bone_club(int slot);
     bool release_rope_swing(uint64_t player_id);
     bool grab_boss_climb(uint64_t player_id);
+    bool release_boss_climb(uint64_t player_id, bool fling);
+    void step_mausoleum_kinematic_lift(float dt);
     bool grab_rope_swing(uint64_t player_id, uint16_t rope_id);
     bool try_ranged_contextual_interact(int slot);
     bool try_sling_fallback_stone_scoop(int slot);

@@ -54,8 +54,7 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
 // The order a plain player's press is offered in, away from every station
 // (the mount handler comes first, but it is real and finds no steed here).
 const std::vector<H> kPlainOrder = {
-    H::HingedDoor,      H::GreetOrFeedPet,        H::MausoleumLift,  H::GraftLimb,
-    H::GrabBossClimb,   H::GrabRopeSwing,   H::SalvageWreck,          H::RangedContextual,
+    H::GreetOrFeedPet,  H::GraftLimb,             H::SalvageWreck,          H::RangedContextual,
     H::RefillBucket,    H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
 };
 
@@ -91,11 +90,9 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     sim->action_ropes.back().kind = 4;                   // a swing rope: any other kind is let go
     sim->personal_island.active = 1;                     // and the war room
     sim->step();
+    // Letting go of the rope is real code now and takes the press.
     const std::vector<H> want = {
-        H::HingedDoor,      H::WarRoomAssume,  H::TurnInResources,  H::GreetOrFeedPet,
-        H::MausoleumLift,   H::GraftLimb,     H::PickupBoneClub, H::ReleaseRopeSwing, H::GrabBossClimb,
-        H::GrabRopeSwing,   H::SalvageWreck,  H::RangedContextual, H::RefillBucket,
-        H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
+        H::WarRoomAssume,  H::TurnInResources,  H::GreetOrFeedPet, H::GraftLimb, H::PickupBoneClub,
     };
     EXPECT_EQ(calls_of(0), want);
 }
@@ -262,7 +259,7 @@ TEST(InteractPress, TavernSeats) {
         EXPECT_EQ(s.interact_pressed, 0);
         EXPECT_NEAR(s.state.pos.x, seat2.position.x - 0.34f * std::sin(seat2.yaw), 1e-5f);
         EXPECT_NEAR(s.state.pos.z, seat2.position.z - 0.34f * std::cos(seat2.yaw), 1e-5f);
-        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::HingedDoor}));
+        EXPECT_TRUE(calls_of(0).empty());
     }
     {
         SCOPED_TRACE("a seat that no longer exists: cleared, not moved");
@@ -337,7 +334,7 @@ TEST(InteractPress, ResourceNodeReachAndCooldown) {
         EXPECT_EQ(sim->events[0].value, 3.0f);
         EXPECT_EQ(sim->events[0].pos, node_pos);
         // The press went to the node: nothing after it was offered.
-        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::HingedDoor}));
+        EXPECT_TRUE(calls_of(0).empty());
     }
 }
 
@@ -409,8 +406,7 @@ TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
     EXPECT_EQ(ally.reviver_id, helper.state.entity_id);
     EXPECT_EQ(foe.reviver_id, 0u);
     EXPECT_EQ(helper.interact_pressed, 0);
-    ASSERT_FALSE(calls_of(0).empty());
-    EXPECT_EQ(calls_of(0).back(), H::HingedDoor);
+    EXPECT_TRUE(calls_of(0).empty());  // the revive took the press before any hooked handler
 }
 
 }  // namespace
