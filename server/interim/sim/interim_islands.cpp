@@ -35,15 +35,6 @@ bool ArenaSim::assume_war_room_command(uint64_t player_id, uint8_t, bool) {
 bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
     return interim_accepts(slot_of_player(player_id), InteractHandler::TurnInResources);
 }
-bool ArenaSim::claim_sealed_tomb(uint64_t player_id) {
-    return interim_accepts(slot_of_player(player_id), InteractHandler::SealedTomb);
-}
-bool ArenaSim::harvest_timber_or_repair(uint64_t player_id) {
-    return interim_accepts(slot_of_player(player_id), InteractHandler::HarvestTimberOrRepair);
-}
-bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) { return interim_accepts(slot, InteractHandler::GreetOrFeedPet); }
-bool ArenaSim::graft_nearest_limb_for_slot(int slot) { return interim_accepts(slot, InteractHandler::GraftLimb); }
-bool ArenaSim::try_pickup_loose_bone_club(int slot) { return interim_accepts(slot, InteractHandler::PickupBoneClub); }
 
 void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
                                                uint32_t time_s) {

@@ -114,6 +114,11 @@ inline constexpr size_t kMaxLooseProps = 72;
 // Kind of a loose prop (severed bone, weapon, skull, brand...), 0-40.
 using PropKind = uint8_t;
 inline constexpr PropKind kPropBurningBrand = 1;
+// Severed bones (limb 0, skull 1, jaw 2) and a dropped bundle of arrows.
+inline constexpr PropKind kPropSeveredLimb = 0;
+inline constexpr PropKind kPropSeveredSkull = 1;
+inline constexpr PropKind kPropSeveredJaw = 2;
+inline constexpr PropKind kPropArrowBundle = 31;
 inline constexpr uint8_t kNoBone = 12;
 
 // Lifetimes of a loose prop, seconds.
@@ -985,6 +990,7 @@ public:
     bool try_greet_or_feed_nearby_pet(int slot);
     bool trigger_mausoleum_kinematic_lift_interact(int slot);
     bool graft_nearest_limb_for_slot(int slot);
+    bool graft_nearest_limb(uint64_t player_id);
     bool try_pickup_loose_bone_club(int slot);
     bool release_rope_swing(uint64_t player_id);
     bool grab_boss_climb(uint64_t player_id);
@@ -1165,6 +1171,8 @@ public:
     bool unperch_pet(int slot, const EquipActionMsg& msg);
     bool feed_pet(int slot, uint8_t container_index);
     bool grant_starter_familiar_at_spot(int slot);
+    // The starter familiar's spot at p (0 or 1, its position into spot), or -1.
+    int starter_familiar_spot(const Vec3& p, Vec3* spot) const;
     // A player's pets (interim_pet_menagerie.cpp).
     bool clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies& species);
     // Refused when a pet already sits there (it would be lost).

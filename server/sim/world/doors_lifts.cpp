@@ -275,10 +275,7 @@ void ArenaSim::step_mausoleum_kinematic_lift(float dt) {
         const CombatantSlot& s = slots[static_cast<size_t>(i)];
         if (s.active != 1) continue;
         const CombatantState& st = s.state;
-        const uint8_t ph = sf::phase(st);
-        if (sf::is_ai(st) || ph == combat_phase::kShattered || ph == combat_phase::kRisingFromGrave ||
-            ph == combat_phase::kDowned || ph == combat_phase::kReassembling || st.parent_ship_id != 0 ||
-            st.mount_id != 0) {
+        if (sf::is_ai(st) || is_out_of_fight_phase(sf::phase(st)) || st.parent_ship_id != 0 || st.mount_id != 0) {
             continue;
         }
         const float ax = std::fabs(st.pos.x - c.x);

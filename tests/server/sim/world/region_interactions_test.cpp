@@ -53,9 +53,9 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
 
 // The order a plain player's press is offered in, away from every station
 // (the mount handler comes first, but it is real and finds no steed here).
+// The timber interaction offers the turn-in first.
 const std::vector<H> kPlainOrder = {
-    H::GreetOrFeedPet,  H::GraftLimb,             H::SalvageWreck,          H::RangedContextual,
-    H::RefillBucket,    H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
+    H::SalvageWreck, H::RefillBucket, H::TurnInResources, H::HarvestFloraOrCharcoal,
 };
 
 TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {
@@ -91,9 +91,7 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     sim->personal_island.active = 1;                     // and the war room
     sim->step();
     // Letting go of the rope is real code now and takes the press.
-    const std::vector<H> want = {
-        H::WarRoomAssume,  H::TurnInResources,  H::GreetOrFeedPet, H::GraftLimb, H::PickupBoneClub,
-    };
+    const std::vector<H> want = {H::WarRoomAssume, H::TurnInResources};
     EXPECT_EQ(calls_of(0), want);
 }
 
@@ -291,7 +289,7 @@ TEST(InteractPress, TavernSeats) {
         sim->step();
         EXPECT_EQ(s.state.appearance_a, 0);
         ASSERT_FALSE(calls_of(0).empty());
-        EXPECT_EQ(calls_of(0).back(), H::SlingStoneScoop);  // reached the fallback
+        EXPECT_EQ(calls_of(0).back(), H::HarvestFloraOrCharcoal);  // reached the fallback
     }
 }
 
@@ -366,8 +364,8 @@ TEST(InteractPress, CarriedResourcesStopAtNinetyNine) {
 
 TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     auto sim = hooked_region();
-    g_hook.accept = H::SealedTomb;
     sim->sealed_tomb_a = "tomb";
+    sim->sealed_tomb_b = "relic";
     // The tomb of a fixed arena other than the biome islands lies on the
     // floor at (0, 0, -8.35); the players stand on the floor there.
     sim->arena = ArenaId::EmptyCryptCell;
@@ -378,13 +376,15 @@ TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     first.tomb_eligible = 1;
     second.tomb_eligible = 1;
     sim->step();
-    int claims = 0;
-    for (const auto& [slot, h] : g_hook.calls) claims += h == H::SealedTomb ? 1 : 0;
-    EXPECT_EQ(claims, 1);
-    ASSERT_FALSE(calls_of(2).empty());
-    EXPECT_EQ(calls_of(2).back(), H::SealedTomb);
+    EXPECT_EQ(sim->sealed_tomb_claimed, 1);
+    ASSERT_EQ(sim->tomb_claims.size(), 1u);
+    EXPECT_EQ(sim->tomb_claims[0].player_id, first.state.player_id);
+    EXPECT_EQ(sim->tomb_claims[0].b, "relic");
+    EXPECT_TRUE(calls_of(2).empty()) << "the claim took the first player's press";
     ASSERT_FALSE(calls_of(5).empty());
-    EXPECT_EQ(calls_of(5).back(), H::SlingStoneScoop);
+    EXPECT_EQ(calls_of(5).back(), H::HarvestFloraOrCharcoal) << "the second went on to the fallback";
+    // A second claim fails, even by another eligible player.
+    EXPECT_FALSE(sim->claim_sealed_tomb(second.state.player_id));
 }
 
 TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
