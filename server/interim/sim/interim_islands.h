@@ -13,12 +13,7 @@
 #include "shared/base/math.h"
 #include "server/interim/sim/interim_pet_menagerie.h"
 #include "server/sim/world/doors_lifts.h"
-
-namespace tw::goals {
-
-struct TriggerCircuit {};
-
-}  // namespace tw::goals
+#include "server/sim/quests/trigger_circuit.h"
 
 namespace tw {
 

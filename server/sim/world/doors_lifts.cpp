@@ -20,7 +20,7 @@ constexpr float kQuarterTurn = 0.5f * kPi;
 
 float door_sign(const HingedDoorDef& d) { return d.swing >= 0.0f ? 1.0f : -1.0f; }
 
-float plan_dist_sq(float ax, float az, float bx, float bz) {
+float door_plan_dist_sq(float ax, float az, float bx, float bz) {
     const float dx = ax - bx;
     const float dz = az - bz;
     return dx * dx + dz * dz;
@@ -72,8 +72,8 @@ bool ArenaSim::try_toggle_hinged_door_interact(int slot) {
         if ((d.flags & kDoorFlagGate) != 0) continue;
         if (std::fabs(d.def.hinge.y - wp.y) > d.def.height + kDoorToggleHeightSlack_m) continue;
         const Vec3 c = door_panel_centre(d);
-        const float d2 = std::min(plan_dist_sq(wp.x, wp.z, d.def.hinge.x + 0.5f * d.def.width, d.def.hinge.z),
-                                  plan_dist_sq(wp.x, wp.z, c.x, c.z));
+        const float d2 = std::min(door_plan_dist_sq(wp.x, wp.z, d.def.hinge.x + 0.5f * d.def.width, d.def.hinge.z),
+                                  door_plan_dist_sq(wp.x, wp.z, c.x, c.z));
         if (d2 <= best_d2) {  // at equal distance the later door wins
             best_d2 = d2;
             best = &d;
