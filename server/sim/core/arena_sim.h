@@ -42,6 +42,7 @@
 #include "shared/protocol/loot_trade_messages.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/social_messages.h"
 #include "shared/protocol/snapshot_extensions.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
@@ -303,6 +304,8 @@ public:
         float swing_fling_s = 0.0f;
         float slip_cooldown_s = 0.0f;
         float rattle_emote_cooldown_s = 0.0f;
+        uint8_t rattle_emote_kind = 0;   // the last rattle emote, shown while rattle_emote_s runs
+        float rattle_emote_s = 0.0f;
         float shanty_cooldown_s = 0.0f;
         float voice_speaking_s = 0.0f;
         uint64_t escort_id = 0;
@@ -996,6 +999,9 @@ public:
     bool grab_boss_climb(uint64_t player_id);
     bool release_boss_climb(uint64_t player_id, bool fling);
     void step_mausoleum_kinematic_lift(float dt);
+    // A player's rattle emote and shanty instrument (false: refused).
+    bool trigger_rattle_emote(uint64_t player_id, RattleEmoteKind kind);
+    bool handle_shanty_action(uint64_t player_id, const ShantyActionMsg& msg);
     bool grab_rope_swing(uint64_t player_id, uint16_t rope_id);
     bool try_ranged_contextual_interact(int slot);
     bool try_sling_fallback_stone_scoop(int slot);
