@@ -50,9 +50,7 @@ bool is_spirit(uint8_t species) { return species >= kPetRibcageCat && species <=
 }  // namespace
 
 const char* pet_species_name(uint8_t species) {
-    static constexpr const char* kNames[6] = {"Tomb Spider", "Crypt Mouse", "Wharf Rat",
-                                              "Ribcage Cat", "Pirate Parrot", "Graveyard Raven"};
-    return species < 6 ? kNames[species] : "Crypt Familiar";
+    return pet_species_display_name(species);
 }
 
 uint8_t pet_intel_tier(uint8_t species) {

@@ -387,6 +387,10 @@ public:
                                     uint16_t mine_iron, uint8_t cleared_stratum);
     // A desk request: passed to the backend, or decided here in local mode.
     bool handle_sea_registrar_action(uint64_t player_id, const SeaRegistrarActionMsg& msg);
+    // The player's rattle emote and shanty action, passed to the region the
+    // player is in; false when that region is gone or it refuses.
+    bool trigger_rattle_emote(uint64_t player_id, RattleEmoteKind kind);
+    bool handle_shanty_action(uint64_t player_id, const ShantyActionMsg& msg);
 
     // ---- personal islands: visits, hydration, island actions (personal_islands.cpp) ----
     // True when the player stands on the owner's island now; false when refused or waiting for its hydration.

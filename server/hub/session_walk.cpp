@@ -30,7 +30,7 @@ constexpr uint8_t kGoalEventBossSlain = 6;
 constexpr uint32_t kSkitterMawTarget = 1007;
 constexpr float kDockReachM = 30.0f;           // a ship this close to a dock lands its player there
 constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
-constexpr Vec3 kMausoleumLiftCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
+constexpr Vec3 kCryptLiftBoxCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
 constexpr float kThroatEntryDepth = 8.5f;      // a cave or tunnel takes the player in from this depth on
 constexpr float kThroatExitDepth = 6.0f;       // a dungeon lets the player out up to this depth
 constexpr uint64_t kNoSeedFallback = 0x86B4AA00D00D0001ull;
@@ -226,7 +226,7 @@ bool RegionManager::walk_hub_checks(uint64_t player_id, PlayerSession& s, ArenaS
             e.region_id = kHubRegionId;
             e.event.kind = CombatEventKind::WorldImpact;  // with detail 250: a lift sets off
             e.event.actor_id = st.entity_id;
-            e.event.pos = Vec3{kMausoleumLiftCenter.x, kMausoleumLiftCenter.y, -9.5f};
+            e.event.pos = Vec3{kCryptLiftBoxCenter.x, kCryptLiftBoxCenter.y, -9.5f};
             e.event.detail = 250;
             e.event.value = 3.0f;
             e.event.text = "Mausoleum Crypt Lift Descending...";

@@ -166,6 +166,18 @@ DispatchRefusal on_island_rts_command(RegionManager& hub, uint64_t player, const
         d, n, [&](const IslandRtsCommandMsg& m) { hub.handle_island_rts_command(player, m); });
 }
 
+DispatchRefusal on_emote_wheel(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                               DispatchReplies&) {
+    return decode_then<EmoteWheelMsg, deserialize_emote_wheel>(
+        d, n, [&](const EmoteWheelMsg& m) { hub.trigger_rattle_emote(player, m.emote); });
+}
+
+DispatchRefusal on_shanty_action(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t,
+                                 uint64_t, DispatchReplies&) {
+    return decode_then<ShantyActionMsg, deserialize_shanty_action>(
+        d, n, [&](const ShantyActionMsg& m) { hub.handle_shanty_action(player, m); });
+}
+
 DispatchRefusal refuse_server_kind(RegionManager&, uint64_t, const uint8_t*, size_t, uint16_t, uint64_t,
                                    DispatchReplies&) {
     return DispatchRefusal::ServerToClient;
@@ -202,9 +214,9 @@ struct HandlerTable {
         set(MsgType::RaidFortressAction, on_raid_fortress);
         set(MsgType::PersonalIslandAction, on_personal_island_action);
         set(MsgType::VoiceFrame, on_voice);
-        set(MsgType::EmoteWheel, refuse_not_built<EmoteWheelMsg, deserialize_emote_wheel>);
+        set(MsgType::EmoteWheel, on_emote_wheel);
         set(MsgType::CrewAction, on_crew);
-        set(MsgType::ShantyAction, refuse_not_built<ShantyActionMsg, deserialize_shanty_action>);
+        set(MsgType::ShantyAction, on_shanty_action);
         set(MsgType::ChatSend, on_chat);
         set(MsgType::PlayerReport, on_report);
         set(MsgType::IslandRtsCommand, on_island_rts_command);

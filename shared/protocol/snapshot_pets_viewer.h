@@ -18,6 +18,13 @@ constexpr int kHotbarSlotCount = 9;
 constexpr size_t kMaxGroundPetRoamers = 48;
 constexpr size_t kMaxSkeletalMounts = 16;
 constexpr uint8_t kPetSpeciesCount = 6;
+
+// "Tomb Spider" ... "Graveyard Raven"; "Crypt Familiar" for any other value.
+inline const char* pet_species_display_name(uint8_t species) {
+    constexpr const char* kNames[kPetSpeciesCount] = {"Tomb Spider", "Crypt Mouse",   "Wharf Rat",
+                                                      "Ribcage Cat", "Pirate Parrot", "Graveyard Raven"};
+    return species < kPetSpeciesCount ? kNames[species] : "Crypt Familiar";
+}
 constexpr uint8_t kPetStateCount = 9;
 constexpr uint8_t kPetModeCount = 7;
 constexpr uint16_t kViewerMaskBits = 0x10F;

@@ -14,12 +14,8 @@
 #include "shared/base/math.h"
 #include "server/interim/sim/interim_pet_menagerie.h"
 #include "server/sim/islands/personal_island.h"
-
-namespace tw::goals {
-
-struct TriggerCircuit {};
-
-}  // namespace tw::goals
+#include "server/sim/world/doors_lifts.h"
+#include "server/sim/quests/trigger_circuit.h"
 
 namespace tw {
 
@@ -57,28 +53,6 @@ struct ColosseumState {
     uint64_t red_brig_id = 0;
     uint64_t blue_brig_id = 0;
 };
-
-// Door flag bit 0: a free-swinging gate the region moves itself; in the hub
-// it is combat-locked (fighters may not force it, by blade or kick).
-inline constexpr uint8_t kDoorFlagGate = 1u << 0;
-
-struct HingedDoorRuntime {
-    HingedDoorDef def{};
-    uint8_t flags = 0;                   // kDoorFlag* bits
-    float door_angle = 0.0f;             // radians, 0 closed
-    float swing_rate = 0.0f;             // radians per second
-    float target_angle = 0.0f;           // radians the panel springs toward while open
-    float hold_s = 0.0f;                 // seconds a forced opening stays open
-    uint8_t open = 0;                    // 1 while the door is held open
-};
-
-// Centre of the door panel at swing angle `angle`: half its width out from the
-// hinge, turned by the door's yaw minus the angle, and half its height up.
-inline Vec3 hinged_door_test_point(const HingedDoorDef& d, float angle) {
-    const float a = d.yaw - angle;
-    const float hw = 0.5f * d.width;
-    return d.hinge + Vec3{hw * std::cos(a), 0.5f * d.height, -hw * std::sin(a)};
-}
 
 struct DestructibleBuildingSlot {
     uint16_t id = 0;

@@ -14,7 +14,6 @@ namespace tw {
 
 namespace {
 
-constexpr PropKind kPropArrowBundle = 31;
 constexpr PropKind kPropReagentPouchDrop = 27;
 constexpr int kMaxDroppedArrows = 136;
 constexpr uint8_t kPouchReagentKind = 2;       // the bloodied-claim reagent; does not count as the spill's own

@@ -44,6 +44,7 @@
 #include "shared/protocol/loot_trade_messages.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/social_messages.h"
 #include "shared/protocol/snapshot_extensions.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
@@ -116,6 +117,11 @@ inline constexpr size_t kMaxLooseProps = 72;
 // Kind of a loose prop (severed bone, weapon, skull, brand...), 0-40.
 using PropKind = uint8_t;
 inline constexpr PropKind kPropBurningBrand = 1;
+// Severed bones (limb 0, skull 1, jaw 2) and a dropped bundle of arrows.
+inline constexpr PropKind kPropSeveredLimb = 0;
+inline constexpr PropKind kPropSeveredSkull = 1;
+inline constexpr PropKind kPropSeveredJaw = 2;
+inline constexpr PropKind kPropArrowBundle = 31;
 inline constexpr uint8_t kNoBone = 12;
 
 // Lifetimes of a loose prop, seconds.
@@ -300,6 +306,8 @@ public:
         float swing_fling_s = 0.0f;
         float slip_cooldown_s = 0.0f;
         float rattle_emote_cooldown_s = 0.0f;
+        uint8_t rattle_emote_kind = 0;   // the last rattle emote, shown while rattle_emote_s runs
+        float rattle_emote_s = 0.0f;
         float shanty_cooldown_s = 0.0f;
         float voice_speaking_s = 0.0f;
         uint64_t escort_id = 0;
@@ -744,6 +752,7 @@ public:
     std::unordered_map<uint64_t, MountTransitState> mount_transits;
     uint64_t next_mount_id = 900001;
     ColosseumState colosseum{};
+    MausoleumLiftState mausoleum_lift{};
     procgen::CuttableKelpField cut_kelp{};
     goals::TriggerCircuit trigger_circuit{};
     std::string quest_texts[2];
@@ -958,6 +967,8 @@ public:
     void sync_ocean_ships_post_step();
     void press_mount_and_doors();
     void step_hinged_doors();
+    void step_toggle_door(HingedDoorRuntime& door);
+    void step_swing_gate(HingedDoorRuntime& door);
     void step_pet_menagerie(bool forced);
     // Interim forms of the naval operations the scenes use (interim_naval_staging.cpp).
     // Puts a combatant on a ship's deck at a deck-local point; false when either is missing.
@@ -1047,9 +1058,15 @@ public:
     bool try_greet_or_feed_nearby_pet(int slot);
     bool trigger_mausoleum_kinematic_lift_interact(int slot);
     bool graft_nearest_limb_for_slot(int slot);
+    bool graft_nearest_limb(uint64_t player_id);
     bool try_pickup_loose_bone_club(int slot);
     bool release_rope_swing(uint64_t player_id);
     bool grab_boss_climb(uint64_t player_id);
+    bool release_boss_climb(uint64_t player_id, bool fling);
+    void step_mausoleum_kinematic_lift(float dt);
+    // A player's rattle emote and shanty instrument (false: refused).
+    bool trigger_rattle_emote(uint64_t player_id, RattleEmoteKind kind);
+    bool handle_shanty_action(uint64_t player_id, const ShantyActionMsg& msg);
     bool grab_rope_swing(uint64_t player_id, uint16_t rope_id);
     bool try_ranged_contextual_interact(int slot);
     bool try_sling_fallback_stone_scoop(int slot);
@@ -1225,6 +1242,8 @@ public:
     bool unperch_pet(int slot, const EquipActionMsg& msg);
     bool feed_pet(int slot, uint8_t container_index);
     bool grant_starter_familiar_at_spot(int slot);
+    // The starter familiar's spot at p (0 or 1, its position into spot), or -1.
+    int starter_familiar_spot(const Vec3& p, Vec3* spot) const;
     // A player's pets (interim_pet_menagerie.cpp).
     bool clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies& species);
     // Refused when a pet already sits there (it would be lost).

@@ -54,6 +54,7 @@ void ArenaSim::reset_arena_bound_state() {
     const uint64_t red = colosseum.red_brig_id;
     const uint64_t blue = colosseum.blue_brig_id;
     colosseum = ColosseumState{};
+    mausoleum_lift = MausoleumLiftState{};
     colosseum.red_brig_id = red;
     colosseum.blue_brig_id = blue;
     cut_kelp = procgen::CuttableKelpField{};

@@ -19,6 +19,13 @@ constexpr uint8_t kSardineKind = 15;
 constexpr int64_t kPrimeSpiritFeed_s = 259200;
 constexpr int64_t kSecondsPerDay = 86400;
 constexpr PetSpecies kFirstPremiumSpecies = 3;
+constexpr int64_t kCrumbsSpiritFeed_s = 1800;
+// Greeting a pet: its reach (3-D), the hop, the turn and where the event shows.
+constexpr float kGreetReach_m = 3.2f;
+constexpr float kGreetHop_mps = 2.65f;
+constexpr float kGreetTurn = 1.05f;
+constexpr float kGreetEventLift_m = 0.45f;
+
 
 InventoryItem pet_item(PetSpecies species) {
     InventoryItem it;
@@ -163,18 +170,110 @@ bool ArenaSim::feed_pet(int slot, uint8_t container_index) {
     return true;
 }
 
-bool ArenaSim::grant_starter_familiar_at_spot(int slot) {
-    const CombatantState& st = slots[static_cast<size_t>(slot)].state;
-    const Vec3 p = combatant_world_pos(st);
+int ArenaSim::starter_familiar_spot(const Vec3& p, Vec3* spot) const {
     for (const FamiliarSpots& f : kFamiliarSpots) {
         if (f.arena != arena) continue;
         const float da = at_spot(p, f.a);
         const float db = at_spot(p, f.b);
-        if (db >= 0.0f && (da < 0.0f || db <= da)) return grant_player_starter_familiar(st.player_id, 1, false);
-        if (da >= 0.0f) return grant_player_starter_familiar(st.player_id, 0, false);
+        // With both in reach, spot 2 wins unless spot 1 is strictly nearer.
+        if (db >= 0.0f && (da < 0.0f || db <= da)) {
+            if (spot != nullptr) *spot = f.b;
+            return 1;
+        }
+        if (da >= 0.0f) {
+            if (spot != nullptr) *spot = f.a;
+            return 0;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+bool ArenaSim::grant_starter_familiar_at_spot(int slot) {
+    const CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    const int spot = starter_familiar_spot(combatant_world_pos(st), nullptr);
+    return spot >= 0 && grant_player_starter_familiar(st.player_id, static_cast<PetSpecies>(spot), false);
+}
+
+// The interact key near a pet: the starter familiar at its spot while every
+// perch is empty; otherwise the nearest own pet hops, and eats when the
+// player carries crumbs or a sardine tin.
+bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) {
+    if (slot < 0 || slot >= kCombatantSlotCount) return false;
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    CombatantState& st = s.state;
+    const uint64_t player = st.player_id;
+    if (player == 0 || sf::is_ai(st)) return false;
+    const Vec3 p = combatant_world_pos(st);
+
+    // 1. The starter familiar's spots.
+    Vec3 spot_pos{};
+    const int spot = starter_familiar_spot(p, &spot_pos);
+    if (spot >= 0) {
+        const auto it = menageries.find(player);
+        bool empty = true;
+        for (int k = 0; k < kPetPerchSocketCount && it != menageries.end(); ++k) {
+            empty = empty && !perch_holds_pet(it->second.perches[2u * k]);
+        }
+        if (empty) return grant_player_starter_familiar(player, static_cast<PetSpecies>(spot), false);
+    }
+
+    // 2. The nearest own pet reacts.
+    GroundPetRoamerNet* pet = nullptr;
+    float best = kGreetReach_m;
+    for (GroundPetRoamerNet& r : pet_roamers) {
+        if (r.owner_id != player) continue;
+        const float d = length(r.position - p);
+        if (d <= best) {  // at equal distance the later pet wins
+            best = d;
+            pet = &r;
+        }
+    }
+    Vec3 at{};
+    uint8_t species = 0;
+    if (pet != nullptr) {
+        pet->pet_state = 0;
+        pet->velocity.y = std::max(pet->velocity.y, kGreetHop_mps);
+        pet->heading = wrap_angle(pet->heading + kGreetTurn);
+        at = pet->position + Vec3{0.0f, kGreetEventLift_m, 0.0f};
+        species = pet->species;
+    } else if (spot >= 0) {
+        at = spot_pos + Vec3{0.0f, kGreetEventLift_m, 0.0f};
+        species = static_cast<uint8_t>(spot);
+    } else {
         return false;
     }
-    return false;
+
+    // 3. Feeding from the first food found: hotbar, intake, backpack.
+    InventoryItem* food = nullptr;
+    auto look = [&](auto& cells) {
+        for (InventoryItem& c : cells) {
+            if (food != nullptr) return;
+            const uint8_t kind = c.subtype & 15u;
+            if (c.category == 4 && (kind == kCrumbsKind || kind == kSardineKind) && stack_count(c) > 0) food = &c;
+        }
+    };
+    look(s.hotbar);
+    look(s.intake);
+    look(s.backpack);
+    const bool fed = food != nullptr;
+    if (fed) {
+        const bool sardine = (food->subtype & 15u) == kSardineKind;
+        take_one(*food);
+        feed_player_prime_spirit(player, sardine ? kPrimeSpiritFeed_s : kCrumbsSpiritFeed_s, current_pet_epoch_s());
+    }
+
+    // 4-5. The menagerie record, the slot's perches and one pet step.
+    (void)menageries[player];
+    sync_slot_pet_perches(s);
+    step_pet_menagerie(true);
+
+    // 6. The greeting.
+    std::string text = fed ? "Fed " : "Greeted ";
+    text += pet_species_display_name(species);
+    text += fed ? " \u2014 happy hop & loyalty boost!" : " \u2014 happy chitter!";
+    emit(CombatEventKind::FamiliarGreeted, st.entity_id, st.entity_id, at, species, fed ? 2.0f : 1.5f, text);
+    return true;
 }
 
 }  // namespace tw

@@ -209,6 +209,7 @@ void count_down_late_timers(ArenaSim::CombatantSlot& s) {
     s.since_striking_s = std::min(999.0f, s.since_striking_s + kRegionDt);
     count_down(s.slip_cooldown_s);
     count_down(s.rattle_emote_cooldown_s);
+    count_down(s.rattle_emote_s);
     count_down(s.shanty_cooldown_s);
     s.since_combat_s = std::min(999.0f, s.since_combat_s + kRegionDt);
     count_down(s.spawn_protection_s);

@@ -254,7 +254,12 @@ bool ArenaSim::try_mount_or_dismount_interact(int slot) {
         emit(CombatEventKind::MountToggle, st.entity_id, 0, st.pos, 0, 1.0f, {});
         return true;
     }
-    if (st.player_id == 0 || st.parent_ship_id != 0 || sf::climbed_boss_id(st) != 0 || cf::swing_rope(st) != 0 ||
+    const bool riding_arena = arena == ArenaId::TempleCourtyard || arena == ArenaId::ForestVoid ||
+                              arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean ||
+                              arena == ArenaId::BiomeIsland || arena == ArenaId::GuildFortress ||
+                              arena == ArenaId::PersonalIsland;
+    if (!riding_arena || st.player_id == 0 || st.parent_ship_id != 0 || sf::climbed_boss_id(st) != 0 ||
+        cf::swing_rope(st) != 0 ||
         pose_fields::seat(st) != 0 || (cf::stance_flags(st) & kMoveSubmergedMounts) != 0 ||
         (cf::status_flags(st) & cf::kStatusCrawling) != 0 || st.phase != CombatPhase::Ready) {
         return false;
@@ -263,7 +268,10 @@ bool ArenaSim::try_mount_or_dismount_interact(int slot) {
     float best_d2 = kMountReach_m * kMountReach_m;
     for (SkeletalMountNet& m : mounts) {
         const uint64_t owner = mount_fields::owner_player_id(m);
-        if (m.rider_id != 0 || !(m.mount_value > 0.0f) || (owner != 0 && owner != st.player_id)) continue;
+        if (m.rider_id != 0 || !(m.mount_value > 0.0f) || (m.mount_flags & kMountSentAway) != 0 ||
+            (owner != 0 && owner != st.player_id)) {
+            continue;
+        }
         const Vec3 d = m.position - st.pos;
         const float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
         if (d2 <= best_d2) {  // at equal distance the later steed wins
@@ -274,7 +282,8 @@ bool ArenaSim::try_mount_or_dismount_interact(int slot) {
     if (best == nullptr) return false;
     // Ridden, it no longer runs on its own.
     best->rider_id = st.entity_id;
-    best->mount_flags = static_cast<uint8_t>(best->mount_flags & ~(kMountArriving | kMountSentAway));
+    best->mount_flags =
+        static_cast<uint8_t>(best->mount_flags & ~(kMountAppearing | kMountArriving | kMountSentAway));
     mount_transits.erase(best->mount_id);
     st.mount_id = best->mount_id;
     st.vel = Vec3{};

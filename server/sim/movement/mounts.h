@@ -34,7 +34,7 @@ inline constexpr float kSendAwaySpeed_mps = 9.676f;
 inline constexpr float kSendAwayReach_m = 12.0f;
 
 // The interact key mounts a free steed whose feet are within this reach (3-D).
-inline constexpr float kMountReach_m = 2.6f;
+inline constexpr float kMountReach_m = 3.5f;
 
 // A riderless steed running in stops this close to its owner (horizontal) or
 // after kRunInMax_s; one sent away gallops off for kSentAwayRun_s.

@@ -15,11 +15,6 @@ namespace tw {
 
 namespace {
 
-constexpr uint8_t kSwingRopeKind = 4;
-constexpr uint16_t kFirstGrappleRopeId = 9000;
-// A rope's tag (the record's load counter) of 1000 and up marks a temporary
-// rope, tied for one swinger; it goes when that swinger jumps off.
-constexpr uint16_t kFirstTemporaryRopeTag = 1000;
 
 // Seconds per tick of the region.
 

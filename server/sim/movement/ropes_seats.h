@@ -16,6 +16,13 @@ namespace tw {
 
 class ArenaSim;
 
+// Action rope kind 4 is a swing rope; rope ids from 9000 are grapple ropes.
+inline constexpr uint8_t kSwingRopeKind = 4;
+inline constexpr uint16_t kFirstGrappleRopeId = 9000;
+// A rope's tag (the record's load counter) of 1000 and up marks a temporary
+// rope, tied for one swinger; it goes when that swinger jumps off.
+inline constexpr uint16_t kFirstTemporaryRopeTag = 1000;
+
 // Pendulum of a swing rope (metres, radians, seconds).
 inline constexpr float kPendulumMinLength_m = 1.5f;
 inline constexpr float kPendulumMaxAngle = 1.18f;     // radians from the vertical

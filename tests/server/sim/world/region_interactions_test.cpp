@@ -53,10 +53,9 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
 
 // The order a plain player's press is offered in, away from every station
 // (the mount handler comes first, but it is real and finds no steed here).
+// The timber interaction offers the turn-in first.
 const std::vector<H> kPlainOrder = {
-    H::HingedDoor,      H::GreetOrFeedPet,        H::MausoleumLift,  H::GraftLimb,
-    H::GrabBossClimb,   H::GrabRopeSwing,   H::SalvageWreck,          H::RangedContextual,
-    H::RefillBucket,    H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
+    H::SalvageWreck, H::RefillBucket, H::TurnInResources, H::HarvestFloraOrCharcoal,
 };
 
 TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {
@@ -90,12 +89,8 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     sim->action_ropes.back().id = 4;
     sim->action_ropes.back().kind = 4;                   // a swing rope: any other kind is let go
     sim->step();
-    const std::vector<H> want = {
-        H::HingedDoor,      H::TurnInResources,  H::GreetOrFeedPet,
-        H::MausoleumLift,   H::GraftLimb,     H::PickupBoneClub, H::ReleaseRopeSwing, H::GrabBossClimb,
-        H::GrabRopeSwing,   H::SalvageWreck,  H::RangedContextual, H::RefillBucket,
-        H::HarvestTimberOrRepair, H::HarvestFloraOrCharcoal, H::SlingStoneScoop,
-    };
+    // Letting go of the rope and the war room are real code now and take the press.
+    const std::vector<H> want = {H::TurnInResources};
     EXPECT_EQ(calls_of(0), want);
 }
 
@@ -261,7 +256,7 @@ TEST(InteractPress, TavernSeats) {
         EXPECT_EQ(s.interact_pressed, 0);
         EXPECT_NEAR(s.state.pos.x, seat2.position.x - 0.34f * std::sin(seat2.yaw), 1e-5f);
         EXPECT_NEAR(s.state.pos.z, seat2.position.z - 0.34f * std::cos(seat2.yaw), 1e-5f);
-        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::HingedDoor}));
+        EXPECT_TRUE(calls_of(0).empty());
     }
     {
         SCOPED_TRACE("a seat that no longer exists: cleared, not moved");
@@ -293,7 +288,7 @@ TEST(InteractPress, TavernSeats) {
         sim->step();
         EXPECT_EQ(s.state.appearance_a, 0);
         ASSERT_FALSE(calls_of(0).empty());
-        EXPECT_EQ(calls_of(0).back(), H::SlingStoneScoop);  // reached the fallback
+        EXPECT_EQ(calls_of(0).back(), H::HarvestFloraOrCharcoal);  // reached the fallback
     }
 }
 
@@ -336,7 +331,7 @@ TEST(InteractPress, ResourceNodeReachAndCooldown) {
         EXPECT_EQ(sim->events[0].value, 3.0f);
         EXPECT_EQ(sim->events[0].pos, node_pos);
         // The press went to the node: nothing after it was offered.
-        EXPECT_TRUE(calls_of(0) == (std::vector<H>{H::HingedDoor}));
+        EXPECT_TRUE(calls_of(0).empty());
     }
 }
 
@@ -368,8 +363,8 @@ TEST(InteractPress, CarriedResourcesStopAtNinetyNine) {
 
 TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     auto sim = hooked_region();
-    g_hook.accept = H::SealedTomb;
     sim->sealed_tomb_a = "tomb";
+    sim->sealed_tomb_b = "relic";
     // The tomb of a fixed arena other than the biome islands lies on the
     // floor at (0, 0, -8.35); the players stand on the floor there.
     sim->arena = ArenaId::EmptyCryptCell;
@@ -380,13 +375,15 @@ TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     first.tomb_eligible = 1;
     second.tomb_eligible = 1;
     sim->step();
-    int claims = 0;
-    for (const auto& [slot, h] : g_hook.calls) claims += h == H::SealedTomb ? 1 : 0;
-    EXPECT_EQ(claims, 1);
-    ASSERT_FALSE(calls_of(2).empty());
-    EXPECT_EQ(calls_of(2).back(), H::SealedTomb);
+    EXPECT_EQ(sim->sealed_tomb_claimed, 1);
+    ASSERT_EQ(sim->tomb_claims.size(), 1u);
+    EXPECT_EQ(sim->tomb_claims[0].player_id, first.state.player_id);
+    EXPECT_EQ(sim->tomb_claims[0].b, "relic");
+    EXPECT_TRUE(calls_of(2).empty()) << "the claim took the first player's press";
     ASSERT_FALSE(calls_of(5).empty());
-    EXPECT_EQ(calls_of(5).back(), H::SlingStoneScoop);
+    EXPECT_EQ(calls_of(5).back(), H::HarvestFloraOrCharcoal) << "the second went on to the fallback";
+    // A second claim fails, even by another eligible player.
+    EXPECT_FALSE(sim->claim_sealed_tomb(second.state.player_id));
 }
 
 TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
@@ -408,8 +405,7 @@ TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
     EXPECT_EQ(ally.reviver_id, helper.state.entity_id);
     EXPECT_EQ(foe.reviver_id, 0u);
     EXPECT_EQ(helper.interact_pressed, 0);
-    ASSERT_FALSE(calls_of(0).empty());
-    EXPECT_EQ(calls_of(0).back(), H::HingedDoor);
+    EXPECT_TRUE(calls_of(0).empty());  // the revive took the press before any hooked handler
 }
 
 }  // namespace

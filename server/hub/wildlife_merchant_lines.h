@@ -1,0 +1,42 @@
+#pragma once
+// Lines the server makes up for players: a disturbed wild creature's call,
+// translated into a rumour by a perched spirit pet, and a hub merchant's
+// boast about the listener's armour.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "shared/protocol/combatant_state.h"
+
+namespace tw {
+
+enum class WildlifeKind : uint8_t { CarrionCrow = 0, HarborGull = 1, CavernBat = 2, TidepoolCrab = 3, SeaLeviathan = 4 };
+
+// One perch socket as a combatant carries it: first byte bits 0-2 the
+// species (bits 1 and 2 both set: empty), bit 3 perched awake; second byte
+// bits 0-2 the perch state.
+struct PackedPerchSlot {
+    uint8_t first = 7;
+    uint8_t second = 0;
+};
+
+inline constexpr uint8_t kNoTranslator = 3;
+
+struct WildlifeSpiritBark {
+    bool translated = false;
+    uint8_t translator = kNoTranslator;  // the translating pet's species
+    std::string creature_name;
+    std::string line;
+};
+
+// The four perch sockets of a combatant (its companion bytes, in pairs).
+std::array<PackedPerchSlot, 4> combatant_perches(const CombatantState& state);
+
+// The creature's call as the player hears it; kinds 4 and above are the leviathan.
+WildlifeSpiritBark evaluate_wildlife_spirit_bridge(WildlifeKind kind, const std::array<PackedPerchSlot, 4>& perches,
+                                                   uint32_t seed);
+
+// A merchant's boast about the armour the listener wears.
+std::string evaluate_living_human_narcissist_bark(const CombatantState& state, uint32_t seed);
+
+}  // namespace tw

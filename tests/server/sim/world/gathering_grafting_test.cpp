@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/loadout/loadout_builds.h"
+#include "shared/character/weapons.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+constexpr Vec3 kSpot{-20.0f, 60.0f, -70.0f};
+
+// A severed bone or bundle lying still at `at`; its index in the prop list.
+size_t drop_prop(ArenaSim& sim, PropKind kind, uint8_t bone, const Vec3& at) {
+    const uint64_t id = sim.spawn_prop(kind, Transform{at, Quat{}}, Vec3{0.05f, 0.05f, 0.05f}, Vec3{}, Vec3{}, 0, 0, 0,
+                                       bone, 0, 0, 0);
+    EXPECT_NE(id, 0u);
+    return sim.loose_props.size() - 1;
+}
+
+TEST(LimbGraft, SelfGraftRestoresTheLimbsPairAtHalfHealth) {
+    struct Case {
+        const char* name;
+        uint16_t missing;
+        PropKind kind;
+        uint8_t bone;
+        uint16_t missing_after;
+    };
+    const Case cases[] = {
+        {"a shin restores the leg pair", 0x0300, kPropSeveredLimb, 9, 0x0000},
+        {"an arm bone with its pair present fills the first missing pair", 0x0C00, kPropSeveredLimb, 5, 0x0000},
+        {"its own pair first", 0x0F30, kPropSeveredLimb, 4, 0x0F00},
+        {"else legs before arms", 0x0F30, kPropSeveredLimb, 6, 0x0C30},
+        {"the skull", 0x0004, kPropSeveredSkull, 2, 0x0000},
+        {"the jaw only when the jaw is missing", 0x0008, kPropSeveredJaw, 3, 0x0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        s.state.loadout = 1;  // a Zweihander: no mender
+        s.state.missing_bones = c.missing;
+        cf::status_flags(s.state) |= cf::kStatusCrawling;
+        drop_prop(*sim, c.kind, c.bone, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
+        EXPECT_EQ(s.state.missing_bones, c.missing_after);
+        EXPECT_EQ(s.graft_cooldown_s, 1.5f);
+        EXPECT_TRUE(sim->loose_props.empty());
+        const bool legs = (c.missing_after & 0x0F00) == 0;
+        EXPECT_EQ((cf::status_flags(s.state) & cf::kStatusCrawling) == 0, legs);
+        for (uint8_t b = 0; b < 12; ++b) {
+            if ((c.missing >> b & 1u) != 0 && (c.missing_after >> b & 1u) == 0) {
+                EXPECT_EQ(cf::bone_integrity(s.state)[b], 50);
+            }
+        }
+        EXPECT_EQ(sim->events.back().kind, CombatEventKind::LimbGrafted);
+        EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0)) << "cooling down";
+    }
+}
+
+TEST(LimbGraft, RefusalsAndTheMenderOnItself) {
+    {
+        SCOPED_TRACE("nothing severed and no mender");
+        auto sim = make_region();
+        place_player(*sim, 0, kSpot).state.loadout = 1;
+        drop_prop(*sim, kPropSeveredLimb, 8, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+        EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
+    }
+    {
+        SCOPED_TRACE("a jaw does not fit a missing leg");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        s.state.loadout = 1;
+        s.state.missing_bones = 0x0100;
+        drop_prop(*sim, kPropSeveredJaw, 3, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+        EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
+    }
+    {
+        SCOPED_TRACE("out of reach at 2.6 m");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        s.state.loadout = 1;
+        s.state.missing_bones = 0x0100;
+        drop_prop(*sim, kPropSeveredLimb, 8, kSpot + Vec3{2.7f, 0.0f, 0.0f});
+        EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
+    }
+    {
+        SCOPED_TRACE("a mender re-attaches its own limb, at 75 and with a heal");
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        s.state.loadout = 4;
+        s.state.missing_bones = 0x00C0;
+        s.state.hp = 10.0f;
+        cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
+        drop_prop(*sim, kPropSeveredLimb, 6, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
+        EXPECT_EQ(s.state.missing_bones, 0);
+        EXPECT_EQ(cf::bone_integrity(s.state)[6], 75);
+        EXPECT_EQ(cf::status_flags(s.state) & cf::kStatusEmptyHanded, 0);
+        EXPECT_GT(s.state.hp, 10.0f + 0.62f * 18.0f - 1e-3f);
+    }
+}
+
+TEST(BoneClub, BoneDecidesTheClub) {
+    struct Case {
+        PropKind kind;
+        uint8_t bone;
+        uint8_t club;
+        const char* name;
+    };
+    const Case cases[] = {
+        {kPropSeveredLimb, 8, 0, "Severed Femur Club"},   {kPropSeveredLimb, 10, 0, "Severed Femur Club"},
+        {kPropSeveredLimb, 1, 0, "Severed Femur Club"},   {kPropSeveredLimb, 5, 1, "Severed Humerus Club"},
+        {kPropSeveredLimb, 7, 1, "Severed Humerus Club"}, {kPropSeveredLimb, 11, 2, "Severed Tibia Club"},
+        {kPropSeveredSkull, 2, 3, "Severed Skull Bludgeon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
+        drop_prop(*sim, c.kind, c.bone, kSpot + Vec3{2.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(sim->try_pickup_loose_bone_club(0));
+        EXPECT_EQ(s.state.main_weapon, kWeaponLooseBoneClub);
+        EXPECT_EQ(cf::custom_loadout(s.state), 1);
+        EXPECT_EQ(s.state.bone_club, 8 * c.club + 3);
+        EXPECT_EQ(cf::status_flags(s.state) & cf::kStatusEmptyHanded, 0);
+        EXPECT_EQ(sim->events.back().kind, CombatEventKind::BoneClubSnatched);
+        EXPECT_EQ(sim->events.back().text, c.name);
+        EXPECT_EQ(sim->events.back().value, 3.0f);
+    }
+}
+
+TEST(BoneClub, RefusedWithoutTheSwordArmOrForAJaw) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
+    drop_prop(*sim, kPropSeveredJaw, 3, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    EXPECT_FALSE(sim->try_pickup_loose_bone_club(0)) << "jaws do not count";
+    drop_prop(*sim, kPropSeveredLimb, 8, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    s.state.missing_bones = 0x0040;
+    EXPECT_FALSE(sim->try_pickup_loose_bone_club(0)) << "sword arm missing";
+    s.state.missing_bones = 0;
+    sim->loose_props.back().pinned = 1;
+    EXPECT_FALSE(sim->try_pickup_loose_bone_club(0)) << "pinned";
+}
+
+TEST(RangedContextual, PullsAnArrowOutOfItselfWhenNobodyNearHasOne) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    s.state.loadout = 1;  // no bow: the arrow goes to the spares
+    s.state.stuck_arrow_count = 2;
+    ArenaSim::CombatantSlot& far = place_player(*sim, 1, kSpot + Vec3{2.6f, 0.0f, 0.0f});
+    far.state.stuck_arrow_count = 3;
+    ASSERT_TRUE(sim->try_ranged_contextual_interact(0));
+    EXPECT_EQ(s.state.stuck_arrow_count, 1);
+    EXPECT_EQ(far.state.stuck_arrow_count, 3);
+    EXPECT_EQ(s.ranged_inventory.loose_arrows, 1);
+    EXPECT_EQ(s.state.ranged_quiver_count, 1);
+    EXPECT_EQ(sim->events.back().kind, CombatEventKind::ArrowYanked);
+}
+
+TEST(RangedContextual, ABowTakesABundleIntoQuiverThenReserve) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    cf::custom_loadout(s.state) = 1;
+    s.state.main_weapon = kWeaponSkirmishShortbow;
+    s.state.ranged_quiver_count = 10;
+    s.state.ranged_spare_bundles = 0x80 | 115;  // skull bit kept, reserve capped at 120
+    const size_t k = drop_prop(*sim, kPropArrowBundle, kNoBone, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    sim->loose_props[k].ordnance_count = 0;  // 0 means 16
+    ASSERT_TRUE(sim->try_ranged_contextual_interact(0));
+    EXPECT_EQ(s.state.ranged_quiver_count, 16);
+    EXPECT_EQ(s.state.ranged_spare_bundles, 0x80 | 120);
+    EXPECT_EQ(s.ranged_inventory.bow_valid, 1);
+    EXPECT_EQ(s.ranged_inventory.bow_quiver, 16);
+    EXPECT_EQ(sim->events.back().value, 16.0f);
+    EXPECT_TRUE(sim->loose_props.empty());
+}
+
+TEST(RangedContextual, ASlingLoadsOneSkull) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    cf::custom_loadout(s.state) = 1;
+    s.state.main_weapon = kWeaponBalearicBoneSling;
+    s.state.ranged_quiver_count = 30;
+    drop_prop(*sim, kPropSeveredSkull, 2, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_prop(*sim, kPropSeveredSkull, 2, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(sim->try_ranged_contextual_interact(0));
+    EXPECT_EQ(s.state.ranged_spare_bundles & 0x80, 0x80);
+    EXPECT_EQ(s.state.ranged_ammo_kind, 3);
+    EXPECT_EQ(s.ranged_inventory.sling_pouch, 24);
+    EXPECT_EQ(sim->loose_props.size(), 1u);
+    EXPECT_FALSE(sim->try_ranged_contextual_interact(0)) << "a skull is already loaded";
+}
+
+TEST(SlingScoop, FillsToTwentyFourAtMost) {
+    struct Case {
+        uint8_t ready;
+        bool grounded;
+        bool sling;
+        bool acts;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {0, true, true, true, 6},     {18, true, true, true, 24},  {19, true, true, true, 24},
+        {23, true, true, true, 24},   {24, true, true, false, 24}, {5, false, true, false, 5},
+        {5, true, false, false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ready " << int(c.ready) << " grounded " << c.grounded << " sling " << c.sling);
+        auto sim = make_region();
+        const float floor = sim->eval_support_floor_y(kSpot.x, 80.0f, kSpot.z);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{kSpot.x, floor, kSpot.z});
+        cf::custom_loadout(s.state) = 1;
+        s.state.main_weapon = c.sling ? kWeaponBalearicBoneSling : kWeaponSkirmishShortbow;
+        if (!c.grounded) cf::status_flags(s.state) = 0;
+        s.state.ranged_quiver_count = c.ready;
+        s.state.ranged_ammo_kind = 2;
+        EXPECT_EQ(sim->try_sling_fallback_stone_scoop(0), c.acts);
+        EXPECT_EQ(s.state.ranged_quiver_count, c.after);
+        if (c.acts) {
+            EXPECT_EQ(s.state.ranged_ammo_kind, 1);
+            EXPECT_EQ(s.ranged_inventory.sling_pouch, c.after);
+            EXPECT_EQ(sim->events.back().value, 6.0f);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------- pets
+
+constexpr Vec3 kSpiderSpot{-75.65f, 34.38f, -12.75f};
+
+TEST(GreetPet, AStarterSpotWithEmptyPerchesGrantsTheFamiliarAndFeedsNothing) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpiderSpot + Vec3{0.5f, 0.0f, 0.0f});
+    s.hotbar[0] = InventoryItem{4, 14, 0, 3, 0, 0};
+    ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
+    EXPECT_EQ(sim->menageries[s.state.player_id].starter_granted, 1);
+    EXPECT_EQ(s.hotbar[0].count, 3) << "nothing was fed";
+}
+
+TEST(GreetPet, TheNearestOwnPetHopsAndEats) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    GroundPetRoamerNet pet;
+    pet.owner_id = s.state.player_id;
+    pet.species = 3;
+    pet.position = kSpot + Vec3{1.0f, 0.0f, 0.0f};
+    pet.heading = 3.0f;
+    pet.pet_state = 4;
+    sim->pet_roamers = {pet};
+    GroundPetRoamerNet stranger = pet;
+    stranger.owner_id = 1;
+    stranger.position = kSpot;
+    sim->pet_roamers.push_back(stranger);
+    s.backpack[2] = InventoryItem{4, 15, 0, 1, 0, 0};
+    ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
+    const GroundPetRoamerNet& p = sim->pet_roamers[0];
+    EXPECT_EQ(p.pet_state, 0);
+    EXPECT_EQ(p.velocity.y, 2.65f);
+    EXPECT_NEAR(p.heading, 4.05f - 2.0f * 3.1415927f, 1e-5f);
+    EXPECT_EQ(sim->pet_roamers[1].pet_state, 4) << "another's pet is left alone";
+    EXPECT_EQ(s.backpack[2].category, 0) << "the tin was eaten";
+    EXPECT_GT(sim->menageries[s.state.player_id].prime_spirit_expiry_s, 0);
+    const CombatEventMsg& e = sim->events.back();
+    EXPECT_EQ(e.kind, CombatEventKind::FamiliarGreeted);
+    EXPECT_EQ(e.value, 2.0f);
+    EXPECT_EQ(e.detail, 3);
+    EXPECT_EQ(e.text, std::string("Fed Ribcage Cat \u2014 happy hop & loyalty boost!"));
+    // Out of food and nothing near: greeting only; far away: nothing.
+    ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
+    EXPECT_EQ(sim->events.back().text, std::string("Greeted Ribcage Cat \u2014 happy chitter!"));
+    sim->pet_roamers[0].position = kSpot + Vec3{3.3f, 0.0f, 0.0f};
+    EXPECT_FALSE(sim->try_greet_or_feed_nearby_pet(0));
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(TimberOrRepair, ACharredTimberStructureIsPatchedWithOneTimber) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    s.resource_timber = 2;
+    FlammableStructure f;
+    f.id = 77;
+    f.center = kSpot + Vec3{3.0f, 0.0f, 0.0f};
+    f.half_extents = Vec3{1.0f, 2.0f, 1.0f};
+    f.integrity = 0.5f;
+    f.heat = 0.4f;
+    sim->fire.flammable_structures = {f};
+    FlammableStructure stone = f;
+    stone.material = 1;
+    sim->fire.flammable_structures.insert(sim->fire.flammable_structures.begin(), stone);
+    ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
+    const FlammableStructure& after = sim->fire.flammable_structures[1];
+    EXPECT_EQ(after.integrity, 1.0f);
+    EXPECT_EQ(after.heat, 0.0f);
+    EXPECT_EQ(sim->fire.flammable_structures[0].integrity, 0.5f) << "stone is not patched";
+    EXPECT_EQ(s.resource_timber, 1);
+    EXPECT_EQ(sim->events.back().kind, CombatEventKind::TimberRepaired);
+    EXPECT_EQ(sim->events.back().detail, 77);
+    // Whole and not scorched: nothing more to patch, and nothing to fell here.
+    EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
+    // Out of reach (half size + 2.5 m) or burning: not patched.
+    sim->fire.flammable_structures[1].scorched = 1;
+    sim->fire.flammable_structures[1].burning = 1;
+    EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
+    sim->fire.flammable_structures[1].burning = 0;
+    s.state.pos = kSpot - Vec3{0.6f, 0.0f, 0.0f};
+    EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
+}
+
+TEST(TimberOrRepair, FellsTheNearestGrownTreeOnlyWhereFellingIsAllowed) {
+    for (ArenaId a : {ArenaId::GraveyardHub, ArenaId::EmptyCryptCell}) {
+        SCOPED_TRACE(static_cast<int>(a));
+        auto sim = make_region();
+        sim->arena = a;
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        FloraPlantSlot tree;
+        tree.species = 0;
+        tree.position = kSpot + Vec3{2.0f, 0.0f, 0.0f};
+        tree.alive = 1;
+        tree.hash = 1;
+        sim->flora.plants = {tree};
+        const bool felling = a == ArenaId::GraveyardHub;
+        EXPECT_EQ(sim->harvest_timber_or_repair(s.state.player_id), felling);
+        if (!felling) continue;
+        EXPECT_GT(s.resource_timber, 0);
+        ASSERT_EQ(sim->harvests.size(), 1u);
+        EXPECT_EQ(sim->harvests[0].resource_kind, 7);
+        EXPECT_EQ(sim->harvests[0].amount, s.resource_timber);
+        EXPECT_EQ(sim->events.back().kind, CombatEventKind::Harvest);
+        EXPECT_EQ(sim->events.back().detail, 7);
+    }
+}
+
+}  // namespace
+}  // namespace tw
