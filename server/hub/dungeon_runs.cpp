@@ -45,12 +45,6 @@ uint8_t chart_tier_of(const std::string& text) {
     return 0;
 }
 
-Vec3 throat_spawn(float d, const Vec3& offset) {
-    const float l = std::clamp(d, 0.0f, 14.0f);
-    const Vec3 c = l <= 6.0f ? Vec3{0.0f, 0.0f, -l} : Vec3{(l - 6.0f) * kLegBx, 0.0f, -6.0f + (l - 6.0f) * kLegBz};
-    return Vec3{kDungeonThroatMouth.x + c.x + offset.x, 0.0f, kDungeonThroatMouth.z + c.z + offset.z};
-}
-
 // The shared or crew region of a megadungeon depth when one exists.
 struct DepthPick {
     uint64_t id = 0;

@@ -16,7 +16,6 @@ namespace tw {
 namespace {
 
 // One tick of every hub timer: 1/60 s in single precision, widened.
-constexpr uint32_t kOutlawRosterCalls = 360;
 constexpr uint16_t kSilentStreakMax = 60000;
 constexpr uint8_t kHintTicks = 15;
 

@@ -20,12 +20,9 @@ namespace tw {
 
 namespace {
 
-constexpr Vec3 kFortressTunnelMouth{11.5f, 4.2f, -11.0f};
-constexpr Vec3 kHomesteadTunnelMouth{-11.0f, 3.5f, -7.5f};
 constexpr Vec3 kFortressTunnelReturn{11.5f, 4.25f, -9.1f};
 constexpr Vec3 kHomesteadTunnelReturn{-11.0f, 3.55f, -5.6f};
 constexpr float kTunnelClosedDepth = 0.65f;   // a sealed tunnel pushes back from here
-constexpr float kThroatEntryDepth = 8.5f;
 constexpr uint64_t kIslandDungeonSeedSalt = 0x7E330D00ull;
 constexpr uint64_t kQuestIslandRegionId = 800001;
 constexpr uint8_t kCaveProcgenKarst = 2;
@@ -53,12 +50,6 @@ RegionManager::PendingMove to_ocean(uint64_t player) {
     m.target_region = kOceanRegionId;
     m.arena = ArenaId::OpenOcean;
     return m;
-}
-
-Vec3 throat_spawn(float d, const Vec3& offset) {
-    const float l = std::clamp(d, 0.0f, 14.0f);
-    const Vec3 c = l <= 6.0f ? Vec3{0.0f, 0.0f, -l} : Vec3{(l - 6.0f) * kLegBx, 0.0f, -6.0f + (l - 6.0f) * kLegBz};
-    return Vec3{kDungeonThroatMouth.x + c.x + offset.x, 0.0f, kDungeonThroatMouth.z + c.z + offset.z};
 }
 
 void keep_motion(RegionManager::PendingMove& m, const CombatantState& st) {

@@ -24,7 +24,7 @@ constexpr uint32_t kOutlawRosterNow = 360;
 constexpr uint32_t kSettlementSharePct = 80;
 constexpr uint8_t kCratesMax = 255;
 
-bool backed(const RegionManager::PlayerSession& s) { return s.vesk_backed && !s.warrior_key.empty(); }
+bool backed_warrior(const RegionManager::PlayerSession& s) { return s.vesk_backed && !s.warrior_key.empty(); }
 
 VeskSyncEvent warrior_event(std::string key, const RegionManager::PlayerSession& s) {
     VeskSyncEvent e{};
@@ -62,7 +62,7 @@ LootNoticeMsg harvest_reward(uint8_t kind, int32_t amount) {
 
 void RegionManager::drain_first_rise(uint64_t region_id, const ArenaSim& region) {
     for (auto& [player_id, s] : sessions) {
-        if (s.region_id != region_id || !backed(s) || s.first_rise_done || !s.hydrated) continue;
+        if (s.region_id != region_id || !backed_warrior(s) || s.first_rise_done || !s.hydrated) continue;
         const CombatantState* st = region.find_player_combatant(player_id);
         if (st == nullptr || sf::first_rise_stage(*st) != kFirstRiseCompleted) continue;
         s.first_rise_done = true;
@@ -78,7 +78,7 @@ void RegionManager::drain_harvests_and_notices(uint64_t region_id, ArenaSim& reg
         if (s == nullptr) continue;
         LootNoticeMsg m = harvest_reward(h.resource_kind, h.amount);
         m.region_id = region_id;
-        if (backed(*s)) {
+        if (backed_warrior(*s)) {
             VeskSyncEvent e = warrior_event(next_sync_key("harvest", s->warrior_key), *s);
             e.gold = m.gold;
             e.linen = m.linen;
@@ -98,7 +98,7 @@ void RegionManager::drain_harvests_and_notices(uint64_t region_id, ArenaSim& reg
         notice.region_id = region_id;
         s->wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{s->wallet_gold} + notice.gold, UINT32_MAX));
         region.set_player_wallet_gold(player_id, s->wallet_gold);
-        if (backed(*s) && notice.gold != 0) {
+        if (backed_warrior(*s) && notice.gold != 0) {
             VeskSyncEvent e = warrior_event(next_sync_key("turnin", s->warrior_key), *s);
             e.gold = notice.gold;
             sync_events.push_back(std::move(e));
@@ -113,7 +113,7 @@ void RegionManager::drain_harvests_and_notices(uint64_t region_id, ArenaSim& reg
         m.relic_name = c.b + " #0";
         if (m.relic_name.size() > 64) m.relic_name.resize(64);
         loot_notices.push_back(PlayerLootNotice{c.player_id, std::move(m)});
-        if (backed(*s)) {
+        if (backed_warrior(*s)) {
             VeskSyncEvent e = warrior_event(next_sync_key("tomb", s->warrior_key), *s);
             e.relic_tomb_id = c.a;
             sync_events.push_back(std::move(e));
@@ -174,7 +174,7 @@ bool RegionManager::drain_island_law(uint64_t region_id, ArenaSim& region) {
             e.event.text = s->display_name.substr(0, kCombatEventTextMax);
             events.push_back(std::move(e));
         }
-        if (backed(*s)) {
+        if (backed_warrior(*s)) {
             hub::OutlawSyncRequest r{};
             r.kind = static_cast<uint8_t>(hub::OutlawSyncKind::Brand);
             r.idempotency_key = next_sync_key("outlaw-brand", s->warrior_key);
@@ -208,7 +208,7 @@ bool RegionManager::settle_outlaw(const OutlawSettlement& o) {
     PlayerSession* s = find_session(o.outlaw);
     if (s == nullptr || s->outlaw_level == 0) return false;
     ArenaSim* at = region_sim(s->region_id);
-    if (o.mark_bloodied && backed(*s) && at != nullptr) {
+    if (o.mark_bloodied && backed_warrior(*s) && at != nullptr) {
         if (const CombatantState* st = at->find_player_combatant(o.outlaw)) {
             emit_vault_and_armory_sync(*s, st, true, st->custom_class == 0);
         }
@@ -236,7 +236,7 @@ bool RegionManager::settle_outlaw(const OutlawSettlement& o) {
             payee->wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(payee->wallet_gold + share, UINT32_MAX));
         }
     }
-    if (backed(*s)) {
+    if (backed_warrior(*s)) {
         const PlayerSession* c = find_session(o.collector);
         std::string collector_key = c != nullptr ? c->warrior_key : std::string();
         if (collector_key.empty() && o.to_island) collector_key = o.island_owner_key;
@@ -252,7 +252,7 @@ bool RegionManager::settle_outlaw(const OutlawSettlement& o) {
             bridge_queues.outlaw_sync_requests.push_back(std::move(r));
         }
     }
-    return backed(*s) || total != 0;
+    return backed_warrior(*s) || total != 0;
 }
 
 void RegionManager::drain_mine_breaches(uint64_t region_id, ArenaSim& region) {
@@ -313,7 +313,7 @@ void RegionManager::drain_fortress_plunders(uint64_t region_id, ArenaSim& region
         } else {
             s->carried_plunder_crates = static_cast<uint8_t>(std::min<uint32_t>(s->carried_plunder_crates + p.crates, kCratesMax));
         }
-        if (f != nullptr && !f->guild_id.empty() && backed(*s)) {
+        if (f != nullptr && !f->guild_id.empty() && backed_warrior(*s)) {
             hub::SiegePlunderRequest r{};
             r.idempotency_key = next_sync_key("siege", f->guild_id);
             r.defender_guild_id = f->guild_id;

@@ -16,7 +16,6 @@ namespace tw {
 
 namespace {
 
-constexpr uint32_t kOutlawRosterCalls = 360;  // the roster is rebuilt at the end of the tick
 constexpr uint32_t kWeaversCragGoal = 1;
 constexpr uint8_t kWeaversCragLastStep = 5;
 constexpr uint8_t kGoalEventReach = 2;          // a place reached

@@ -50,6 +50,8 @@ inline constexpr uint8_t kShipFlagPlunder = 0x20;
 inline constexpr uint8_t kWindWarpSail = 4;
 // The seed of the charted sea's islands.
 inline constexpr uint64_t kChartedSeaSeed = 0x7E5EA1420001ull;
+// Hub steps between rebuilds of the wanted roster (6 s).
+inline constexpr uint32_t kOutlawRosterCalls = 360;
 
 class RegionManager {
 public:

@@ -31,29 +31,14 @@ constexpr uint32_t kSkitterMawTarget = 1007;
 constexpr float kDockReachM = 30.0f;           // a ship this close to a dock lands its player there
 constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
 constexpr Vec3 kCryptLiftBoxCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
-constexpr float kThroatEntryDepth = 8.5f;      // a cave or tunnel takes the player in from this depth on
 constexpr float kThroatExitDepth = 6.0f;       // a dungeon lets the player out up to this depth
 constexpr uint64_t kNoSeedFallback = 0x86B4AA00D00D0001ull;
-constexpr Vec3 kFortressTunnelMouth{11.5f, 4.2f, -11.0f};
-constexpr Vec3 kHomesteadTunnelMouth{-11.0f, 3.5f, -7.5f};
 
 bool dead(const CombatantState& st) { return st.phase == CombatPhase::Shattered; }
 bool walk_backed(const RegionManager::PlayerSession& s) { return s.vesk_backed && !s.warrior_key.empty(); }
 bool element_dungeon(ArenaId a) { return a >= ArenaId::DungeonEarth && a <= ArenaId::DungeonAether; }
 
 // The point of a dog-legged throat's centre line at depth d past its mouth (x and z).
-Vec3 throat_centre_offset(float d) {
-    const float l = std::clamp(d, 0.0f, 14.0f);
-    if (l <= 6.0f) return Vec3{0.0f, 0.0f, -l};
-    return Vec3{(l - 6.0f) * kLegBx, 0.0f, -6.0f + (l - 6.0f) * kLegBz};
-}
-
-// Where a player who entered a throat at depth d with that offset stands in the other throat.
-Vec3 throat_spawn_at(const Vec3& mouth, float d, const Vec3& offset) {
-    const Vec3 c = throat_centre_offset(d);
-    return Vec3{mouth.x + c.x + offset.x, mouth.y, mouth.z + c.z + offset.z};
-}
-
 LootNoticeMsg notice(uint64_t region, uint8_t chamber) {
     LootNoticeMsg n{};
     n.region_id = region;

@@ -392,7 +392,10 @@ void ArenaSim::press_resource_nodes() {
                 break;
             case kNodeKindCutStone:
                 s.resource_stone = static_cast<uint8_t>(std::min<int>(s.resource_stone + 3, kCarryCapRegionInteractions));
-                if (personal_island.active != 0) personal_island.cut_stone += 3;
+                if (personal_island.active != 0) {
+                    // The stockpile saturates: a long gathering session never wraps it to nothing.
+                    personal_island.cut_stone = static_cast<uint16_t>(std::min<int>(personal_island.cut_stone + 3, UINT16_MAX));
+                }
                 amount = 3;
                 break;
             default:

@@ -13,7 +13,7 @@
 namespace tw {
 namespace {
 
-constexpr uint64_t P = 1;
+constexpr uint64_t kCustodyPlayer = 1;
 const Vec3 kSafe{10.0f, 0.0f, 10.0f};
 const Vec3 kUnsafe{0.0f, 0.0f, -60.0f};  // the hub's south fields
 
@@ -26,11 +26,11 @@ InventoryItem weapon(uint8_t kind, uint8_t count = 1) {
 
 struct CustodyFixture : ::testing::Test {
     test::EconomyHub e;
-    void SetUp() override { e.join(P, kSafe); }
+    void SetUp() override { e.join(kCustodyPlayer, kSafe); }
     RegionManager& hub() { return e.hub; }
-    std::vector<InventoryItem>& store(uint8_t kind) { return *hub().find_player_unbound_custody(P, kind); }
+    std::vector<InventoryItem>& store(uint8_t kind) { return *hub().find_player_unbound_custody(kCustodyPlayer, kind); }
     ArenaSim::ShipSlot& own_ship() {
-        const uint64_t id = e.home().spawn_ship_of_class(P, Vec3{0.0f, 0.0f, 78.4f}, 0.0f, ShipHullClass::OarSkiff, nullptr);
+        const uint64_t id = e.home().spawn_ship_of_class(kCustodyPlayer, Vec3{0.0f, 0.0f, 78.4f}, 0.0f, ShipHullClass::OarSkiff, nullptr);
         return *e.home().find_ship(id);
     }
 };
@@ -42,195 +42,195 @@ TEST_F(CustodyFixture, LimitsComeFromTheKindByteAsGiven) {
     const float w = item_weight_kg(heavy);
     ASSERT_GT(w, 2.0f);
     const int fit = static_cast<int>(48.0001f / w);
-    for (int i = 0; i < fit; ++i) ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 0, heavy)) << i;
-    EXPECT_FALSE(hub().push_player_unbound_custody_item(P, 0, heavy));
+    for (int i = 0; i < fit; ++i) ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 0, heavy)) << i;
+    EXPECT_FALSE(hub().push_player_unbound_custody_item(kCustodyPlayer, 0, heavy));
     EXPECT_EQ(store(0).size(), static_cast<size_t>(fit));
-    EXPECT_FLOAT_EQ(hub().player_unbound_custody_weight_kg(P, 0), w * static_cast<float>(fit));
+    EXPECT_FLOAT_EQ(hub().player_unbound_custody_weight_kg(kCustodyPlayer, 0), w * static_cast<float>(fit));
 
     // Count: 24 weightless stacks fill the backpack; kind 7 addresses store 2 with the backpack's limits.
-    for (int i = 0; i < 24; ++i) ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 7, dust(3)));
-    EXPECT_FALSE(hub().push_player_unbound_custody_item(P, 7, dust(3)));
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 7, dust(3)));
+    EXPECT_FALSE(hub().push_player_unbound_custody_item(kCustodyPlayer, 7, dust(3)));
     EXPECT_EQ(store(2).size(), 24u);
-    EXPECT_TRUE(hub().push_player_unbound_custody_item(P, 2, dust(3)));  // store 2's own limit is 96
+    EXPECT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 2, dust(3)));  // store 2's own limit is 96
     EXPECT_EQ(store(2).back().count, 3);                                  // count byte normalised
     EXPECT_EQ(store(2).back().itemDefId, kBoneDustDefId);
 
     // Empty items and unknown players are refused.
-    EXPECT_FALSE(hub().push_player_unbound_custody_item(P, 3, InventoryItem{}));
+    EXPECT_FALSE(hub().push_player_unbound_custody_item(kCustodyPlayer, 3, InventoryItem{}));
     EXPECT_FALSE(hub().push_player_unbound_custody_item(99, 3, dust(1)));
     EXPECT_EQ(hub().find_player_unbound_custody(99, 0), nullptr);
 }
 
 TEST_F(CustodyFixture, TheHoldLoadsAndUnloadsOneCrateAnItem) {
     ArenaSim::ShipSlot& ship = own_ship();
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 1, weapon(2)));
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 1, weapon(4)));
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 1, weapon(2)));
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 1, weapon(4)));
     EXPECT_EQ(ship.net.cargo_crates, 2);
     EXPECT_NE(ship.net.flags & kShipFlagCargoWarpLock, 0);
     // Kind 6 selects the hold's store but moves no crate.
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 6, weapon(5)));
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 6, weapon(5)));
     EXPECT_EQ(store(1).size(), 3u);
     EXPECT_EQ(ship.net.cargo_crates, 2);
 
-    ASSERT_TRUE(hub().transfer_player_unbound_custody(P, 1, 0, 3));
+    ASSERT_TRUE(hub().transfer_player_unbound_custody(kCustodyPlayer, 1, 0, 3));
     EXPECT_EQ(ship.net.cargo_crates, 1);
-    ASSERT_TRUE(hub().bind_player_unbound_item_to_ossuary(P, 1, 0, false));
+    ASSERT_TRUE(hub().bind_player_unbound_item_to_ossuary(kCustodyPlayer, 1, 0, false));
     EXPECT_EQ(ship.net.cargo_crates, 0);
     EXPECT_EQ(ship.net.flags & kShipFlagCargoWarpLock, 0);
-    ASSERT_TRUE(hub().transfer_player_unbound_custody(P, 3, 0, 1));
+    ASSERT_TRUE(hub().transfer_player_unbound_custody(kCustodyPlayer, 3, 0, 1));
     EXPECT_EQ(ship.net.cargo_crates, 1);
     EXPECT_EQ(store(1).size(), 2u);
 }
 
 TEST_F(CustodyFixture, TransfersAreAllOrNothing) {
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 2, weapon(3)));
-    EXPECT_FALSE(hub().transfer_player_unbound_custody(P, 2, 0, 2));  // same kind
-    EXPECT_FALSE(hub().transfer_player_unbound_custody(P, 0, 0, 5));  // one store under two bytes
-    EXPECT_FALSE(hub().transfer_player_unbound_custody(P, 2, 1, 0));  // no such index
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 2, weapon(3)));
+    EXPECT_FALSE(hub().transfer_player_unbound_custody(kCustodyPlayer, 2, 0, 2));  // same kind
+    EXPECT_FALSE(hub().transfer_player_unbound_custody(kCustodyPlayer, 0, 0, 5));  // one store under two bytes
+    EXPECT_FALSE(hub().transfer_player_unbound_custody(kCustodyPlayer, 2, 1, 0));  // no such index
     // A full destination keeps the item where it was.
-    for (int i = 0; i < 24; ++i) ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 0, dust(1)));
-    EXPECT_FALSE(hub().transfer_player_unbound_custody(P, 2, 0, 0));
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 0, dust(1)));
+    EXPECT_FALSE(hub().transfer_player_unbound_custody(kCustodyPlayer, 2, 0, 0));
     EXPECT_EQ(store(2).size(), 1u);
     EXPECT_EQ(store(0).size(), 24u);
-    EXPECT_TRUE(hub().transfer_player_unbound_custody(P, 2, 0, 4));
+    EXPECT_TRUE(hub().transfer_player_unbound_custody(kCustodyPlayer, 2, 0, 4));
     EXPECT_TRUE(store(2).empty());
     EXPECT_EQ(store(4).size(), 1u);
 }
 
 TEST_F(CustodyFixture, BindingTakesOnePieceOfGearForGood) {
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 2, dust(4)));
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 2, weapon(3, 2)));
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 2, weapon(7)));
-    EXPECT_FALSE(hub().bind_player_unbound_item_to_ossuary(P, 2, 0, false));  // goods are never bound
-    EXPECT_FALSE(hub().bind_player_unbound_item_to_ossuary(P, 2, 1, false));  // a stack would lose all but one
-    EXPECT_FALSE(hub().bind_player_unbound_item_to_ossuary(P, 2, 3, false));
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 2, dust(4)));
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 2, weapon(3, 2)));
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 2, weapon(7)));
+    EXPECT_FALSE(hub().bind_player_unbound_item_to_ossuary(kCustodyPlayer, 2, 0, false));  // goods are never bound
+    EXPECT_FALSE(hub().bind_player_unbound_item_to_ossuary(kCustodyPlayer, 2, 1, false));  // a stack would lose all but one
+    EXPECT_FALSE(hub().bind_player_unbound_item_to_ossuary(kCustodyPlayer, 2, 3, false));
     EXPECT_EQ(store(2).size(), 3u);
-    ASSERT_TRUE(hub().bind_player_unbound_item_to_ossuary(P, 7, 2, true));  // kind 7 is store 2
-    ASSERT_EQ(e.session(P).bound_ossuary.size(), 1u);
-    const BoundOssuaryEntry& b = e.session(P).bound_ossuary[0];
+    ASSERT_TRUE(hub().bind_player_unbound_item_to_ossuary(kCustodyPlayer, 7, 2, true));  // kind 7 is store 2
+    ASSERT_EQ(e.session(kCustodyPlayer).bound_ossuary.size(), 1u);
+    const BoundOssuaryEntry& b = e.session(kCustodyPlayer).bound_ossuary[0];
     EXPECT_EQ(b.item, weapon(7));
     EXPECT_EQ(b.mythic, 1);
     EXPECT_EQ(store(2).size(), 2u);
-    EXPECT_EQ(hub().push_player_bound_ossuary_item(P, weapon(1), 0, 77), 2u);
-    EXPECT_EQ(hub().push_player_bound_ossuary_item(P, InventoryItem{}, 0, 0), 0u);
+    EXPECT_EQ(hub().push_player_bound_ossuary_item(kCustodyPlayer, weapon(1), 0, 77), 2u);
+    EXPECT_EQ(hub().push_player_bound_ossuary_item(kCustodyPlayer, InventoryItem{}, 0, 0), 0u);
 }
 
 TEST_F(CustodyFixture, CleansingSpendsTheCounterOnlyWhenTheBackpackTakesThePiece) {
-    hub().push_player_bound_ossuary_item(P, weapon(7), 1, 0);
-    hub().push_player_bound_ossuary_item(P, weapon(8), 0, 0);
+    hub().push_player_bound_ossuary_item(kCustodyPlayer, weapon(7), 1, 0);
+    hub().push_player_bound_ossuary_item(kCustodyPlayer, weapon(8), 0, 0);
     uint32_t counter = 0;
-    EXPECT_FALSE(hub().cleanse_player_bound_mythic(P, 0, counter));
+    EXPECT_FALSE(hub().cleanse_player_bound_mythic(kCustodyPlayer, 0, counter));
     counter = 2;
-    EXPECT_FALSE(hub().cleanse_player_bound_mythic(P, 1, counter));  // not a mythic
-    EXPECT_FALSE(hub().cleanse_player_bound_mythic(P, 2, counter));
-    for (int i = 0; i < 24; ++i) ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 0, dust(1)));
-    EXPECT_FALSE(hub().cleanse_player_bound_mythic(P, 0, counter));
+    EXPECT_FALSE(hub().cleanse_player_bound_mythic(kCustodyPlayer, 1, counter));  // not a mythic
+    EXPECT_FALSE(hub().cleanse_player_bound_mythic(kCustodyPlayer, 2, counter));
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 0, dust(1)));
+    EXPECT_FALSE(hub().cleanse_player_bound_mythic(kCustodyPlayer, 0, counter));
     EXPECT_EQ(counter, 2u);
     store(0).pop_back();
-    ASSERT_TRUE(hub().cleanse_player_bound_mythic(P, 0, counter));
+    ASSERT_TRUE(hub().cleanse_player_bound_mythic(kCustodyPlayer, 0, counter));
     EXPECT_EQ(counter, 1u);
     EXPECT_EQ(store(0).back(), weapon(7));
-    ASSERT_EQ(e.session(P).bound_ossuary.size(), 1u);
-    EXPECT_EQ(e.session(P).bound_ossuary[0].item, weapon(8));
+    ASSERT_EQ(e.session(kCustodyPlayer).bound_ossuary.size(), 1u);
+    EXPECT_EQ(e.session(kCustodyPlayer).bound_ossuary[0].item, weapon(8));
 }
 
 TEST_F(CustodyFixture, OwedItemsGoToTheIntakeThenTheVaultOnSafeGroundOnly) {
-    e.back(P, "w-1");
-    e.session(P).vault.clear();
-    for (auto& place : e.intake(P)) place = weapon(2);
-    e.intake(P)[9] = dust(100);
+    e.back(kCustodyPlayer, "w-1");
+    e.session(kCustodyPlayer).vault.clear();
+    for (auto& place : e.intake(kCustodyPlayer)) place = weapon(2);
+    e.intake(kCustodyPlayer)[9] = dust(100);
     std::vector<InventoryItem> owed{dust(20), weapon(5), dust(60)};
 
     // Away from safe ground: the stack tops up to 127, the rest stays owed in order.
-    e.place(P, kUnsafe);
-    ASSERT_FALSE(e.home().is_player_on_safe_auto_bank_ground(P));
+    e.place(kCustodyPlayer, kUnsafe);
+    ASSERT_FALSE(e.home().is_player_on_safe_auto_bank_ground(kCustodyPlayer));
     const uint64_t delivered = hub().owed_items_mark().delivered;
-    hub().deliver_inventory_queue_for_session(e.session(P), owed);
+    hub().deliver_inventory_queue_for_session(e.session(kCustodyPlayer), owed);
     EXPECT_EQ(hub().owed_items_mark().delivered, delivered + 1) << "the mark the program writes the debt by moves";
-    EXPECT_EQ(e.intake(P)[9].count, 120);
+    EXPECT_EQ(e.intake(kCustodyPlayer)[9].count, 120);
     ASSERT_EQ(owed.size(), 2u);
     EXPECT_EQ(owed[0], weapon(5));
-    EXPECT_TRUE(e.session(P).vault.empty());
+    EXPECT_TRUE(e.session(kCustodyPlayer).vault.empty());
 
     // On safe ground what the intake cannot take is banked, and the vault's sync is queued.
-    e.place(P, kSafe);
+    e.place(kCustodyPlayer, kSafe);
     hub().sync_events.clear();
-    hub().deliver_inventory_queue_for_session(e.session(P), owed);
+    hub().deliver_inventory_queue_for_session(e.session(kCustodyPlayer), owed);
     EXPECT_TRUE(owed.empty());
-    ASSERT_EQ(e.session(P).vault.size(), 2u);
-    EXPECT_EQ(e.session(P).vault[0], weapon(5));
+    ASSERT_EQ(e.session(kCustodyPlayer).vault.size(), 2u);
+    EXPECT_EQ(e.session(kCustodyPlayer).vault[0], weapon(5));
     EXPECT_FALSE(hub().drain_sync_events(true).empty());
 
     // A full vault keeps the rest owed.
-    e.session(P).vault.resize(hub::kSessionVaultCap, weapon(1));
+    e.session(kCustodyPlayer).vault.resize(hub::kSessionVaultCap, weapon(1));
     owed = {weapon(6)};
-    hub().deliver_inventory_queue_for_session(e.session(P), owed);
+    hub().deliver_inventory_queue_for_session(e.session(kCustodyPlayer), owed);
     EXPECT_EQ(owed.size(), 1u);
 }
 
 TEST_F(CustodyFixture, NothingIsDeliveredWhileASettlementIsPending) {
-    e.back(P, "w-1");
+    e.back(kCustodyPlayer, "w-1");
     RegionManager::TradeSession t{};
     t.trade_id = 9;
     t.settling = 1;
     t.warrior_b = "w-1";
     hub().trade_sessions.push_back(t);
     std::vector<InventoryItem> owed{weapon(5)};
-    hub().deliver_inventory_queue_for_session(e.session(P), owed);
+    hub().deliver_inventory_queue_for_session(e.session(kCustodyPlayer), owed);
     EXPECT_EQ(owed.size(), 1u);
-    EXPECT_EQ(e.intake(P)[0].category, kCategoryEmpty);
+    EXPECT_EQ(e.intake(kCustodyPlayer)[0].category, kCategoryEmpty);
     hub().trade_sessions.clear();
-    hub().deliver_inventory_queue_for_session(e.session(P), owed);
+    hub().deliver_inventory_queue_for_session(e.session(kCustodyPlayer), owed);
     EXPECT_TRUE(owed.empty());
-    EXPECT_EQ(e.intake(P)[0], weapon(5));
+    EXPECT_EQ(e.intake(kCustodyPlayer)[0], weapon(5));
 }
 
 TEST_F(CustodyFixture, EquipmentKindsReachTheCustodyOperations) {
-    e.slot(P).state.phase = CombatPhase::Ready;
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 2, weapon(7)));
+    e.slot(kCustodyPlayer).state.phase = CombatPhase::Ready;
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 2, weapon(7)));
     EquipActionMsg m{};
     m.action = static_cast<uint8_t>(EquipActionKind::MoveUnboundItem);
     m.choice = 7;        // store 2
     m.source_slot = 9;   // store 4
-    ASSERT_TRUE(hub().apply_equip_action(P, m));
+    ASSERT_TRUE(hub().apply_equip_action(kCustodyPlayer, m));
     ASSERT_EQ(store(4).size(), 1u);
 
     m = EquipActionMsg{};
     m.action = static_cast<uint8_t>(EquipActionKind::BindToOssuary);
     m.choice = 4;
     m.store = 1;  // mythic
-    ASSERT_TRUE(hub().apply_equip_action(P, m));
-    ASSERT_EQ(e.session(P).bound_ossuary.size(), 1u);
-    EXPECT_EQ(e.session(P).bound_ossuary[0].mythic, 1);
+    ASSERT_TRUE(hub().apply_equip_action(kCustodyPlayer, m));
+    ASSERT_EQ(e.session(kCustodyPlayer).bound_ossuary.size(), 1u);
+    EXPECT_EQ(e.session(kCustodyPlayer).bound_ossuary[0].mythic, 1);
 
     m = EquipActionMsg{};
     m.action = static_cast<uint8_t>(EquipActionKind::CleanseBoundMythic);
-    EXPECT_FALSE(hub().apply_equip_action(P, m));  // no cleanse left
-    e.session(P).mythic_cleanse_counter = 1;
-    e.slot(P).state.phase = CombatPhase::Downed;
-    EXPECT_FALSE(hub().apply_equip_action(P, m));
-    e.slot(P).state.phase = CombatPhase::Ready;
-    ASSERT_TRUE(hub().apply_equip_action(P, m));
+    EXPECT_FALSE(hub().apply_equip_action(kCustodyPlayer, m));  // no cleanse left
+    e.session(kCustodyPlayer).mythic_cleanse_counter = 1;
+    e.slot(kCustodyPlayer).state.phase = CombatPhase::Downed;
+    EXPECT_FALSE(hub().apply_equip_action(kCustodyPlayer, m));
+    e.slot(kCustodyPlayer).state.phase = CombatPhase::Ready;
+    ASSERT_TRUE(hub().apply_equip_action(kCustodyPlayer, m));
     EXPECT_EQ(store(0).size(), 1u);
-    EXPECT_EQ(e.session(P).mythic_cleanse_counter, 0u);
-    EXPECT_TRUE(e.session(P).bound_ossuary.empty());
+    EXPECT_EQ(e.session(kCustodyPlayer).mythic_cleanse_counter, 0u);
+    EXPECT_TRUE(e.session(kCustodyPlayer).bound_ossuary.empty());
 }
 
 TEST_F(CustodyFixture, WearingABoundPieceBindsWhatCameOff) {
-    const CombatantState before = *e.home().find_player_combatant(P);
-    hub().push_player_bound_ossuary_item(P, weapon(7), 1, 0);
+    const CombatantState before = *e.home().find_player_combatant(kCustodyPlayer);
+    hub().push_player_bound_ossuary_item(kCustodyPlayer, weapon(7), 1, 0);
     EquipActionMsg m{};
     m.action = static_cast<uint8_t>(EquipActionKind::SwapOssuaryIntoPlace);
     m.target_kind = 0;  // main hand
-    ASSERT_TRUE(hub().apply_equip_action(P, m));
-    EXPECT_EQ(e.home().find_player_combatant(P)->main_weapon, 7);
-    const auto& oss = e.session(P).bound_ossuary;
+    ASSERT_TRUE(hub().apply_equip_action(kCustodyPlayer, m));
+    EXPECT_EQ(e.home().find_player_combatant(kCustodyPlayer)->main_weapon, 7);
+    const auto& oss = e.session(kCustodyPlayer).bound_ossuary;
     ASSERT_FALSE(oss.empty());
     EXPECT_EQ(oss[0].item.category, kCategoryWeapon);
     EXPECT_EQ(oss[0].item.subtype, before.main_weapon);
     EXPECT_EQ(oss[0].mythic, 1);
     m.index = 9;
-    EXPECT_FALSE(hub().apply_equip_action(P, m));
+    EXPECT_FALSE(hub().apply_equip_action(kCustodyPlayer, m));
 }
 
 TEST(DungeonSatchel, RestoredOnlyIntoARegionThatKeepsTheRun) {

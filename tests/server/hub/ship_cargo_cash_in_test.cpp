@@ -10,7 +10,7 @@
 namespace tw {
 namespace {
 
-constexpr uint64_t P = 1;
+constexpr uint64_t kCargoPlayer = 1;
 
 // The first charted dock (1..6) whose isle has the element, -1 when none.
 int dock_of_element(uint8_t element) {
@@ -25,8 +25,8 @@ struct CashIn : ::testing::Test {
     test::EconomyHub e;
     ArenaSim::ShipSlot* ship = nullptr;
     void SetUp() override {
-        e.join(P, Vec3{10.0f, 0.0f, 10.0f});
-        const uint64_t id = e.home().spawn_ship_of_class(P, Vec3{0.0f, 0.0f, 78.4f}, 0.0f, ShipHullClass::OarSkiff, nullptr);
+        e.join(kCargoPlayer, Vec3{10.0f, 0.0f, 10.0f});
+        const uint64_t id = e.home().spawn_ship_of_class(kCargoPlayer, Vec3{0.0f, 0.0f, 78.4f}, 0.0f, ShipHullClass::OarSkiff, nullptr);
         ship = e.home().find_ship(id);
         ASSERT_NE(ship, nullptr);
     }
@@ -42,7 +42,7 @@ TEST_F(CashIn, ThePriceFollowsTheDocksElement) {
     ASSERT_GT(fire, 0);
     ASSERT_GT(aether, 0);
     load(5);
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, fire));
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, fire));
     auto n = hub().drain_loot_notices();
     ASSERT_EQ(n.size(), 1u);
     EXPECT_EQ(n[0].notice.gold, 80);
@@ -50,42 +50,42 @@ TEST_F(CashIn, ThePriceFollowsTheDocksElement) {
     EXPECT_EQ(n[0].notice.fire, 5);
     EXPECT_EQ(n[0].notice.region_id, 3u);
     EXPECT_EQ(ship->net.cargo_crates, 0);
-    EXPECT_EQ(e.session(P).wallet_gold, 80u);
+    EXPECT_EQ(e.session(kCargoPlayer).wallet_gold, 80u);
 
     load(5);
     ship->net.special_crates = 2;
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, aether));
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, aether));
     n = hub().drain_loot_notices();
     EXPECT_EQ(n[0].notice.gold, 7 * 28);
     EXPECT_EQ(n[0].notice.aether, 7);
     EXPECT_EQ(ship->net.special_crates, 0);
 
     load(5);
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, 0));
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 0));
     EXPECT_EQ(hub().drain_loot_notices()[0].notice.gold, 80);
 }
 
 TEST_F(CashIn, PlunderStaysAboardUntilTheHomePier) {
-    e.back(P, "w-1");
+    e.back(kCargoPlayer, "w-1");
     const int earth = dock_of_element(0);
     ASSERT_GT(earth, 0);
-    e.session(P).plunder_load = 3;
+    e.session(kCargoPlayer).plunder_load = 3;
     load(7, kShipFlagPlunder | kShipFlagCargoWarpLock);
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, earth));
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, earth));
     EXPECT_EQ(hub().drain_loot_notices()[0].notice.gold, 64);
     EXPECT_EQ(ship->net.cargo_crates, 3);
     EXPECT_EQ(ship->net.flags & (kShipFlagPlunder | kShipFlagCargoWarpLock), kShipFlagPlunder | kShipFlagCargoWarpLock);
     // Only plunder left: an isle refuses and changes nothing.
-    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(P, earth));
+    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, earth));
     EXPECT_EQ(ship->net.cargo_crates, 3);
     EXPECT_TRUE(hub().drain_plunder_deliver_requests().empty());
     // The home pier takes it all: the plunder is handed over, the rest sold.
     load(7, kShipFlagPlunder | kShipFlagCargoWarpLock);
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, 0));
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 0));
     EXPECT_EQ(hub().drain_loot_notices()[0].notice.gold, 64);
     EXPECT_EQ(ship->net.cargo_crates, 0);
     EXPECT_EQ(ship->net.flags & (kShipFlagPlunder | kShipFlagCargoWarpLock), 0);
-    EXPECT_EQ(e.session(P).plunder_load, 0);
+    EXPECT_EQ(e.session(kCargoPlayer).plunder_load, 0);
     const auto deliver = hub().drain_plunder_deliver_requests();
     ASSERT_EQ(deliver.size(), 1u);
     EXPECT_EQ(deliver[0].warrior_key, "w-1");
@@ -94,48 +94,48 @@ TEST_F(CashIn, PlunderStaysAboardUntilTheHomePier) {
 TEST_F(CashIn, RefusalsChangeNothing) {
     const int dock = dock_of_element(1);
     load(0);
-    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(P, dock));
+    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, dock));
     load(4);
-    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(P, 7));
-    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(P, -1));
+    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 7));
+    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, -1));
     EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(2, dock));
     ship->net.flags = 0x04;  // sinking
-    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(P, dock));
+    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, dock));
     ship->net.flags = 0;
-    e.session(P).outlaw_level = 1;
-    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(P, dock));
+    e.session(kCargoPlayer).outlaw_level = 1;
+    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, dock));
     EXPECT_EQ(ship->net.cargo_crates, 4);
     EXPECT_TRUE(hub().drain_loot_notices().empty());
-    EXPECT_EQ(e.session(P).wallet_gold, 0u);
+    EXPECT_EQ(e.session(kCargoPlayer).wallet_gold, 0u);
 }
 
 TEST_F(CashIn, TheCratesOfTheCustodyHoldAreNotForSale) {
     InventoryItem gear{1, 2, 0, 1, 0, 0};
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 1, gear));
-    ASSERT_TRUE(hub().push_player_unbound_custody_item(P, 1, gear));
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCargoPlayer, 1, gear));
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCargoPlayer, 1, gear));
     EXPECT_EQ(ship->net.cargo_crates, 2);
-    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(P, 0));  // nothing but the hold's crates
+    EXPECT_FALSE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 0));  // nothing but the hold's crates
     ship->net.cargo_crates += 3;
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, 0));
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 0));
     EXPECT_EQ(hub().drain_loot_notices()[0].notice.gold, 48);
     EXPECT_EQ(ship->net.cargo_crates, 2);
     EXPECT_NE(ship->net.flags & kShipFlagCargoWarpLock, 0);
-    EXPECT_EQ(e.session(P).unbound_custody[1].size(), 2u);
+    EXPECT_EQ(e.session(kCargoPlayer).unbound_custody[1].size(), 2u);
 }
 
 TEST_F(CashIn, BackedWarriorsGetTheCargoEventAndTheRelicPickups) {
-    e.back(P, "w-1");
+    e.back(kCargoPlayer, "w-1");
     const int relic_dock = 2;
     const std::string market = ocean_dock_market_id(relic_dock, 0);
     load(2);
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, relic_dock));
-    ASSERT_EQ(e.session(P).relic_pickups.size(), 1u);
-    e.session(P).relic_pickups[0].before_ms = 5;
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, relic_dock));
+    ASSERT_EQ(e.session(kCargoPlayer).relic_pickups.size(), 1u);
+    e.session(kCargoPlayer).relic_pickups[0].before_ms = 5;
     load(1);
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, relic_dock));
-    ASSERT_EQ(e.session(P).relic_pickups.size(), 1u);
-    EXPECT_EQ(e.session(P).relic_pickups[0].region, market);
-    EXPECT_GT(e.session(P).relic_pickups[0].before_ms, 5);
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, relic_dock));
+    ASSERT_EQ(e.session(kCargoPlayer).relic_pickups.size(), 1u);
+    EXPECT_EQ(e.session(kCargoPlayer).relic_pickups[0].region, market);
+    EXPECT_GT(e.session(kCargoPlayer).relic_pickups[0].before_ms, 5);
     auto events = hub().drain_sync_events(false);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].region_market_id, market);
@@ -144,18 +144,18 @@ TEST_F(CashIn, BackedWarriorsGetTheCargoEventAndTheRelicPickups) {
     EXPECT_EQ(events[0].idempotency_key.rfind("cargo:w-1:", 0), 0u);
     // A dock past the fourth remembers no relic.
     load(1);
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, 5));
-    EXPECT_EQ(e.session(P).relic_pickups.size(), 1u);
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 5));
+    EXPECT_EQ(e.session(kCargoPlayer).relic_pickups.size(), 1u);
     hub().drain_sync_events(false);
     // At home the pickups go with the event and are forgotten here.
     load(1);
-    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(P, 0));
+    ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 0));
     events = hub().drain_sync_events(false);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].region_market_id, "graveyard");
     ASSERT_EQ(events[0].retrieve_from_regions.size(), 1u);
     EXPECT_EQ(events[0].retrieve_from_regions[0].region, market);
-    EXPECT_TRUE(e.session(P).relic_pickups.empty());
+    EXPECT_TRUE(e.session(kCargoPlayer).relic_pickups.empty());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using region_test::place_player;
 constexpr float kHalfPi = 1.5707964f;
 
 // One toggle door hinged at the origin of a flat stretch, 1.2 m wide along +x.
-HingedDoorRuntime test_door(uint8_t flags = 0) {
+HingedDoorRuntime hand_door(uint8_t flags = 0) {
     HingedDoorRuntime d;
     d.def.hinge = Vec3{10.0f, 5.0f, 20.0f};
     d.def.width = 1.2f;
@@ -28,7 +28,7 @@ HingedDoorRuntime test_door(uint8_t flags = 0) {
 
 std::unique_ptr<ArenaSim> door_region(uint8_t flags = 0) {
     auto sim = make_region();
-    sim->hinged_doors = {test_door(flags)};
+    sim->hinged_doors = {hand_door(flags)};
     return sim;
 }
 
@@ -85,7 +85,7 @@ TEST(HingedDoorToggle, OpensAwayFromTheActorAndCloses) {
 
 TEST(HingedDoorToggle, OnEqualDistanceTheLaterDoorWins) {
     auto sim = door_region();
-    sim->hinged_doors.push_back(test_door());
+    sim->hinged_doors.push_back(hand_door());
     place_player(*sim, 0, Vec3{10.6f, 5.0f, 21.0f});
     ASSERT_TRUE(sim->try_toggle_hinged_door_interact(0));
     EXPECT_EQ(sim->hinged_doors[0].open, 0);
@@ -357,7 +357,7 @@ TEST(BossClimb, LowGrabOnTalosAndTheFlingOnRelease) {
 
 // ---------------------------------------------------------------------- ropes
 
-ActionRopeNet swing_rope(uint16_t id, const Vec3& payload) {
+ActionRopeNet lift_test_rope(uint16_t id, const Vec3& payload) {
     ActionRopeNet r;
     r.id = id;
     r.kind = kSwingRopeKind;
@@ -371,9 +371,9 @@ TEST(RopeSwing, GrabTheNearestFreeRope) {
     auto sim = make_region();
     sim->action_ropes.clear();
     ArenaSim::CombatantSlot& p = place_player(*sim, 0, Vec3{0.0f, 40.0f, 0.0f});
-    sim->action_ropes.push_back(swing_rope(7, Vec3{2.0f, 41.1f, 0.0f}));
-    sim->action_ropes.push_back(swing_rope(8, Vec3{-2.0f, 41.1f, 0.0f}));
-    sim->action_ropes.push_back(swing_rope(9, Vec3{1.0f, 41.1f, 0.0f}));
+    sim->action_ropes.push_back(lift_test_rope(7, Vec3{2.0f, 41.1f, 0.0f}));
+    sim->action_ropes.push_back(lift_test_rope(8, Vec3{-2.0f, 41.1f, 0.0f}));
+    sim->action_ropes.push_back(lift_test_rope(9, Vec3{1.0f, 41.1f, 0.0f}));
     ArenaSim::CombatantSlot& other = place_player(*sim, 1, Vec3{30.0f, 40.0f, 0.0f});
     other.state.attached_rope_id = 9;  // the nearest is held by another
     ASSERT_TRUE(sim->grab_rope_swing(p.state.player_id, 0));
@@ -404,7 +404,7 @@ TEST(RopeSwing, ReleaseLeapsForwardEvenWhenTheRopeIsGone) {
 
 TEST(RopeSwing, ReleaseTakesTheRopeTipsVelocity) {
     auto sim = make_region();
-    sim->action_ropes = {swing_rope(7, Vec3{0.0f, 41.1f, 0.0f})};
+    sim->action_ropes = {lift_test_rope(7, Vec3{0.0f, 41.1f, 0.0f})};
     sim->action_ropes[0].swing_rate = 2.0f;  // at the bottom, swinging along -z
     ArenaSim::CombatantSlot& p = place_player(*sim, 0, Vec3{0.0f, 40.0f, 0.0f});
     p.state.attached_rope_id = 7;

@@ -12,7 +12,7 @@ namespace {
 using region_test::make_region;
 using region_test::place_player;
 
-constexpr Vec3 kSpot{-20.0f, 60.0f, -70.0f};
+constexpr Vec3 kGatherSpot{-20.0f, 60.0f, -70.0f};
 
 // A severed bone or bundle lying still at `at`; its index in the prop list.
 size_t drop_prop(ArenaSim& sim, PropKind kind, uint8_t bone, const Vec3& at) {
@@ -41,11 +41,11 @@ TEST(LimbGraft, SelfGraftRestoresTheLimbsPairAtHalfHealth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         s.state.loadout = 1;  // a Zweihander: no mender
         s.state.missing_bones = c.missing;
         cf::status_flags(s.state) |= cf::kStatusCrawling;
-        drop_prop(*sim, c.kind, c.bone, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+        drop_prop(*sim, c.kind, c.bone, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
         ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
         EXPECT_EQ(s.state.missing_bones, c.missing_after);
         EXPECT_EQ(s.graft_cooldown_s, 1.5f);
@@ -66,37 +66,37 @@ TEST(LimbGraft, RefusalsAndTheMenderOnItself) {
     {
         SCOPED_TRACE("nothing severed and no mender");
         auto sim = make_region();
-        place_player(*sim, 0, kSpot).state.loadout = 1;
-        drop_prop(*sim, kPropSeveredLimb, 8, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+        place_player(*sim, 0, kGatherSpot).state.loadout = 1;
+        drop_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
         EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
     }
     {
         SCOPED_TRACE("a jaw does not fit a missing leg");
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         s.state.loadout = 1;
         s.state.missing_bones = 0x0100;
-        drop_prop(*sim, kPropSeveredJaw, 3, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+        drop_prop(*sim, kPropSeveredJaw, 3, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
         EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
     }
     {
         SCOPED_TRACE("out of reach at 2.6 m");
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         s.state.loadout = 1;
         s.state.missing_bones = 0x0100;
-        drop_prop(*sim, kPropSeveredLimb, 8, kSpot + Vec3{2.7f, 0.0f, 0.0f});
+        drop_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{2.7f, 0.0f, 0.0f});
         EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
     }
     {
         SCOPED_TRACE("a mender re-attaches its own limb, at 75 and with a heal");
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         s.state.loadout = 4;
         s.state.missing_bones = 0x00C0;
         s.state.hp = 10.0f;
         cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
-        drop_prop(*sim, kPropSeveredLimb, 6, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+        drop_prop(*sim, kPropSeveredLimb, 6, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
         ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
         EXPECT_EQ(s.state.missing_bones, 0);
         EXPECT_EQ(cf::bone_integrity(s.state)[6], 75);
@@ -121,9 +121,9 @@ TEST(BoneClub, BoneDecidesTheClub) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
-        drop_prop(*sim, c.kind, c.bone, kSpot + Vec3{2.0f, 0.0f, 0.0f});
+        drop_prop(*sim, c.kind, c.bone, kGatherSpot + Vec3{2.0f, 0.0f, 0.0f});
         ASSERT_TRUE(sim->try_pickup_loose_bone_club(0));
         EXPECT_EQ(s.state.main_weapon, kWeaponLooseBoneClub);
         EXPECT_EQ(cf::custom_loadout(s.state), 1);
@@ -137,11 +137,11 @@ TEST(BoneClub, BoneDecidesTheClub) {
 
 TEST(BoneClub, RefusedWithoutTheSwordArmOrForAJaw) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
     cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
-    drop_prop(*sim, kPropSeveredJaw, 3, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_prop(*sim, kPropSeveredJaw, 3, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
     EXPECT_FALSE(sim->try_pickup_loose_bone_club(0)) << "jaws do not count";
-    drop_prop(*sim, kPropSeveredLimb, 8, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
     s.state.missing_bones = 0x0040;
     EXPECT_FALSE(sim->try_pickup_loose_bone_club(0)) << "sword arm missing";
     s.state.missing_bones = 0;
@@ -151,10 +151,10 @@ TEST(BoneClub, RefusedWithoutTheSwordArmOrForAJaw) {
 
 TEST(RangedContextual, PullsAnArrowOutOfItselfWhenNobodyNearHasOne) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
     s.state.loadout = 1;  // no bow: the arrow goes to the spares
     s.state.stuck_arrow_count = 2;
-    ArenaSim::CombatantSlot& far = place_player(*sim, 1, kSpot + Vec3{2.6f, 0.0f, 0.0f});
+    ArenaSim::CombatantSlot& far = place_player(*sim, 1, kGatherSpot + Vec3{2.6f, 0.0f, 0.0f});
     far.state.stuck_arrow_count = 3;
     ASSERT_TRUE(sim->try_ranged_contextual_interact(0));
     EXPECT_EQ(s.state.stuck_arrow_count, 1);
@@ -166,12 +166,12 @@ TEST(RangedContextual, PullsAnArrowOutOfItselfWhenNobodyNearHasOne) {
 
 TEST(RangedContextual, ABowTakesABundleIntoQuiverThenReserve) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
     cf::custom_loadout(s.state) = 1;
     s.state.main_weapon = kWeaponSkirmishShortbow;
     s.state.ranged_quiver_count = 10;
     s.state.ranged_spare_bundles = 0x80 | 115;  // skull bit kept, reserve capped at 120
-    const size_t k = drop_prop(*sim, kPropArrowBundle, kNoBone, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    const size_t k = drop_prop(*sim, kPropArrowBundle, kNoBone, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
     sim->loose_props[k].ordnance_count = 0;  // 0 means 16
     ASSERT_TRUE(sim->try_ranged_contextual_interact(0));
     EXPECT_EQ(s.state.ranged_quiver_count, 16);
@@ -184,12 +184,12 @@ TEST(RangedContextual, ABowTakesABundleIntoQuiverThenReserve) {
 
 TEST(RangedContextual, ASlingLoadsOneSkull) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
     cf::custom_loadout(s.state) = 1;
     s.state.main_weapon = kWeaponBalearicBoneSling;
     s.state.ranged_quiver_count = 30;
-    drop_prop(*sim, kPropSeveredSkull, 2, kSpot + Vec3{1.0f, 0.0f, 0.0f});
-    drop_prop(*sim, kPropSeveredSkull, 2, kSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_prop(*sim, kPropSeveredSkull, 2, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_prop(*sim, kPropSeveredSkull, 2, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
     ASSERT_TRUE(sim->try_ranged_contextual_interact(0));
     EXPECT_EQ(s.state.ranged_spare_bundles & 0x80, 0x80);
     EXPECT_EQ(s.state.ranged_ammo_kind, 3);
@@ -214,8 +214,8 @@ TEST(SlingScoop, FillsToTwentyFourAtMost) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "ready " << int(c.ready) << " grounded " << c.grounded << " sling " << c.sling);
         auto sim = make_region();
-        const float floor = sim->eval_support_floor_y(kSpot.x, 80.0f, kSpot.z);
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{kSpot.x, floor, kSpot.z});
+        const float floor = sim->eval_support_floor_y(kGatherSpot.x, 80.0f, kGatherSpot.z);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{kGatherSpot.x, floor, kGatherSpot.z});
         cf::custom_loadout(s.state) = 1;
         s.state.main_weapon = c.sling ? kWeaponBalearicBoneSling : kWeaponSkirmishShortbow;
         if (!c.grounded) cf::status_flags(s.state) = 0;
@@ -246,17 +246,17 @@ TEST(GreetPet, AStarterSpotWithEmptyPerchesGrantsTheFamiliarAndFeedsNothing) {
 
 TEST(GreetPet, TheNearestOwnPetHopsAndEats) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
     GroundPetRoamerNet pet;
     pet.owner_id = s.state.player_id;
     pet.species = 3;
-    pet.position = kSpot + Vec3{1.0f, 0.0f, 0.0f};
+    pet.position = kGatherSpot + Vec3{1.0f, 0.0f, 0.0f};
     pet.heading = 3.0f;
     pet.pet_state = 4;
     sim->pet_roamers = {pet};
     GroundPetRoamerNet stranger = pet;
     stranger.owner_id = 1;
-    stranger.position = kSpot;
+    stranger.position = kGatherSpot;
     sim->pet_roamers.push_back(stranger);
     s.backpack[2] = InventoryItem{4, 15, 0, 1, 0, 0};
     ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
@@ -275,7 +275,7 @@ TEST(GreetPet, TheNearestOwnPetHopsAndEats) {
     // Out of food and nothing near: greeting only; far away: nothing.
     ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
     EXPECT_EQ(sim->events.back().text, std::string("Greeted Ribcage Cat \u2014 happy chitter!"));
-    sim->pet_roamers[0].position = kSpot + Vec3{3.3f, 0.0f, 0.0f};
+    sim->pet_roamers[0].position = kGatherSpot + Vec3{3.3f, 0.0f, 0.0f};
     EXPECT_FALSE(sim->try_greet_or_feed_nearby_pet(0));
 }
 
@@ -287,11 +287,11 @@ namespace {
 
 TEST(TimberOrRepair, ACharredTimberStructureIsPatchedWithOneTimber) {
     auto sim = make_region();
-    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
     s.resource_timber = 2;
     FlammableStructure f;
     f.id = 77;
-    f.center = kSpot + Vec3{3.0f, 0.0f, 0.0f};
+    f.center = kGatherSpot + Vec3{3.0f, 0.0f, 0.0f};
     f.half_extents = Vec3{1.0f, 2.0f, 1.0f};
     f.integrity = 0.5f;
     f.heat = 0.4f;
@@ -314,7 +314,7 @@ TEST(TimberOrRepair, ACharredTimberStructureIsPatchedWithOneTimber) {
     sim->fire.flammable_structures[1].burning = 1;
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
     sim->fire.flammable_structures[1].burning = 0;
-    s.state.pos = kSpot - Vec3{0.6f, 0.0f, 0.0f};
+    s.state.pos = kGatherSpot - Vec3{0.6f, 0.0f, 0.0f};
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
 }
 
@@ -323,10 +323,10 @@ TEST(TimberOrRepair, FellsTheNearestGrownTreeOnlyWhereFellingIsAllowed) {
         SCOPED_TRACE(static_cast<int>(a));
         auto sim = make_region();
         sim->arena = a;
-        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpot);
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         FloraPlantSlot tree;
         tree.species = 0;
-        tree.position = kSpot + Vec3{2.0f, 0.0f, 0.0f};
+        tree.position = kGatherSpot + Vec3{2.0f, 0.0f, 0.0f};
         tree.alive = 1;
         tree.hash = 1;
         sim->flora.plants = {tree};
