@@ -1,0 +1,94 @@
+// The combatant presentation pass (see combatant_pass.h).
+#include "client/world/combatant_pass.h"
+
+#include "shared/character/ship_frames.h"
+#include "shared/character/skeleton_pose.h"
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+const CombatantState* find_combatant(const WorldSnapshotMsg& s, uint64_t id) {
+    for (const CombatantState& c : s.combatants)
+        if (c.entity_id == id) return &c;
+    return nullptr;
+}
+
+// The state drawn this frame: predicted, extrapolated, interpolated or as drawn.
+CombatantState working_state(const CombatantState& drawn, const CombatantPassInputs& in) {
+    if (drawn.entity_id == in.local_entity && in.predicted != nullptr) {
+        CombatantState s = *in.predicted;
+        s.yaw = in.camera_yaw;
+        s.pitch = in.camera_pitch;
+        return s;
+    }
+    CombatantState s = drawn;
+    if (in.previous == nullptr || in.previous == in.drawn) {
+        if (in.extrapolation_s > 0.0f) {
+            s.pos.x += drawn.vel.x * in.extrapolation_s;
+            s.pos.z += drawn.vel.z * in.extrapolation_s;
+        }
+        return s;
+    }
+    const CombatantState* prev = find_combatant(*in.previous, drawn.entity_id);
+    if (prev == nullptr || prev->parent_ship_id != drawn.parent_ship_id) return s;
+    s.pos = interpolate_combatant_position(prev->pos, prev->vel, drawn.pos, drawn.vel, in.pair_interval_s, in.alpha);
+    s.yaw = lerp_angle(prev->yaw, drawn.yaw, in.alpha);
+    s.pitch = prev->pitch + (drawn.pitch - prev->pitch) * in.alpha;
+    return s;
+}
+
+}  // namespace
+
+float articulation_interval(float rate_hz) {
+    return (rate_hz > kMinArticulationRate_hz && rate_hz < kMaxArticulationRate_hz) ? 1.0f / rate_hz : 0.0f;
+}
+
+bool held_state_due(const ArticulatedPoseCache& c, const CombatantState& s, float interval) {
+    return s.phase != c.held_phase || s.missing_bones != c.held_missing_bones || interval == 0.0f ||
+           s.worn_armor != c.held_armour_mask || c.articulation_timer >= interval;
+}
+
+Vec3 interpolate_combatant_position(const Vec3& pa, const Vec3& va, const Vec3& pb, const Vec3& vb, float interval,
+                                    float alpha, bool* hermite) {
+    const float g = std::clamp(interval, kPairIntervalMin_s, kPairIntervalMax_s);
+    const float t = alpha;
+    const Vec3 d = pb - pa;
+    const bool curve = g > kHermiteMinInterval_s && (d.x * d.x + d.y * d.y + d.z * d.z) < kHermiteMaxJumpSq_m2;
+    if (hermite != nullptr) *hermite = curve;
+    if (!curve) return pa + d * alpha;
+    const float t2 = t * t, t3 = t2 * t;
+    const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+    return pa * h00 + va * (h10 * g) + pb * h01 + vb * (h11 * g);
+}
+
+CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch) {
+    CombatantPassResult r;
+    if (in.drawn == nullptr) return r;
+    const float interval = articulation_interval(in.tuning.cadence_fps);
+    for (const CombatantState& rec : in.drawn->combatants) {
+        if (rec.entity_id == 0) continue;
+        const bool local = rec.entity_id == in.local_entity;
+        CombatantState s = working_state(rec, in);
+        ArticulatedPoseCache& cache = st.pose_cache[rec.entity_id];
+        cache.articulation_timer += in.dt;
+        if (held_state_due(cache, s, interval)) {
+            cache.held_state = s;
+            cache.articulation_timer = 0.0f;
+            cache.held_phase = s.phase;
+            cache.held_missing_bones = s.missing_bones;
+            cache.held_armour_mask = s.worn_armor;
+        }
+        const SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &s.pos, &s.yaw);
+        if (local) {
+            r.local_present = true;
+            r.local_state = s;
+        }
+        if (in.draw_bodies) batch.add_skeleton(pose, s, local && in.first_person, local);
+        ++r.drawn;
+    }
+    return r;
+}
+
+}  // namespace tw

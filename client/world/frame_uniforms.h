@@ -1,0 +1,71 @@
+// The lit shaders' fragment block of the frame: eye and time, arena and
+// tier, shadow switches, blob shadows, the arena's palette, biome values,
+// weather, wind, ship wakes, the cave mouth, the sun and the focus point.
+#pragma once
+
+#include "client/render/uniform_blocks.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+struct FramePalette {
+    Vec3 key, fill, fog, accent;
+    float fill_weight = 0.0f;
+};
+constexpr int kFramePaletteCount = 5;
+// The five palettes: the overworld and the four elemental dungeons.
+const FramePalette& frame_palette(int index);
+// The palette of an arena (an override of 0..4 wins when given, -1 for none).
+int frame_palette_index(ArenaId arena, IslandBiome biome, int override_index);
+// The frame's clear colour: the palette's fog, or the fixed dark of the crypts and dungeons.
+std::array<float, 4> frame_clear_colour(ArenaId arena, int palette_index);
+
+struct BlobShadow {
+    Vec3 pos;
+    float radius = 0.0f;
+};
+
+constexpr int kMaxBlobShadows = 8;
+constexpr float kSunBiasSmallMap = 0.0018f;
+constexpr float kSunBiasLargeMap = 0.0011f;
+constexpr int kLargeSunMap_px = 2047;
+constexpr float kHdrBloomExposure = 1.55f;
+constexpr float kCamFocusLift_m = 1.42f;
+
+struct FrameUniformInputs {
+    Vec3 eye;
+    double time_s = 0.0;
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome = IslandBiome::HomeFjord;
+    int tier = 2;
+    bool origin_top_left = false;
+    bool depth01 = false;
+    int sun_map_px = 0;           // 0 without a sun shadow map
+    int filter_taps = 0;
+    bool hdr16_bloom = false;
+    bool half_depth = false;
+    bool sky_occlusion = false;
+    int dynamic_lights = 0;
+    std::vector<BlobShadow> blobs;
+    int palette_override = -1;
+    float far_plane = 90.0f;
+    float storm = 0.0f, wetness = 0.0f, lightning = 0.0f;
+    Vec3 wind_dir{1.0f, 0.0f, 0.0f};
+    float wind_strength = 1.0f;
+    Vec3 sun_dir;
+    Vec3 focus;
+    bool focus_is_warrior = false;
+    uint16_t debug_view = 0;
+};
+
+// Writes one four-float slot of a uniform record.
+void put_vec4(float* d, float x, float y, float z, float w);
+
+void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in);
+
+}  // namespace tw

@@ -1,0 +1,165 @@
+// The combatant pass's timing rules, the frame's lit block, the dynamic
+// draw count and its one overflow line, and the capture folder's rules.
+#include "client/world/capture_folder.h"
+#include "client/world/combatant_pass.h"
+#include "client/world/frame_uniforms.h"
+#include "client/world/world_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+TEST(CombatantPass, ArticulationIntervalAndRefresh) {
+    EXPECT_EQ(articulation_interval(0.5f), 0.0f);
+    EXPECT_EQ(articulation_interval(59.0f), 0.0f);
+    EXPECT_EQ(articulation_interval(0.0f), 0.0f);
+    EXPECT_EQ(articulation_interval(NAN), 0.0f);
+    EXPECT_FLOAT_EQ(articulation_interval(20.0f), 0.05f);
+    ArticulatedPoseCache c;
+    CombatantState s;
+    c.articulation_timer = 0.01f;
+    EXPECT_FALSE(held_state_due(c, s, 0.05f));
+    s.phase = CombatPhase::Shattered;  // a phase change renews at once
+    EXPECT_TRUE(held_state_due(c, s, 0.05f));
+    s.phase = c.held_phase;
+    s.missing_bones = 1u << 3;  // so does a newly severed bone
+    EXPECT_TRUE(held_state_due(c, s, 0.05f));
+    s.missing_bones = 0;
+    c.articulation_timer = 0.05f;
+    EXPECT_TRUE(held_state_due(c, s, 0.05f));
+}
+
+TEST(CombatantPass, HermiteOnlyForSlowPairsAndShortSteps) {
+    struct Row {
+        float interval;
+        Vec3 pb;
+        bool hermite;
+    };
+    const Row rows[] = {
+        {1.0f / 60.0f, {1, 0, 0}, false},       // below 0.024166668 s
+        {0.024166668f, {1, 0, 0}, false},       // exactly at it
+        {0.05f, {1, 0, 0}, true},
+        {0.05f, {3, 0, 0}, false},               // a 3 m jump
+        {0.05f, {2.99f, 0, 0}, true},
+    };
+    for (const Row& r : rows) {
+        bool hermite = false;
+        const Vec3 mid = interpolate_combatant_position({0, 0, 0}, {4, 0, 0}, r.pb, {4, 0, 0}, r.interval, 0.5f, &hermite);
+        EXPECT_EQ(hermite, r.hermite) << r.interval << " " << r.pb.x;
+        if (!hermite) EXPECT_FLOAT_EQ(mid.x, r.pb.x * 0.5f);
+        // The ends are the two snapshots either way.
+        EXPECT_FLOAT_EQ(interpolate_combatant_position({0, 0, 0}, {4, 0, 0}, r.pb, {4, 0, 0}, r.interval, 1.0f).x, r.pb.x);
+    }
+}
+
+TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
+    WorldSnapshotMsg snap;
+    CombatantState a, b, shattered;
+    a.entity_id = 5;
+    a.pos = {10, 0, 0};
+    b.entity_id = 6;
+    b.pos = {-10, 0, 0};
+    shattered.entity_id = 7;
+    shattered.phase = CombatPhase::Shattered;
+    snap.combatants = {a, b, shattered};
+    CombatantPassState st;
+    CombatantPassInputs in;
+    in.drawn = &snap;
+    in.previous = &snap;
+    in.local_entity = 5;
+    MeshBatch batch;
+    const CombatantPassResult r = run_combatant_pass(st, in, batch);
+    EXPECT_EQ(r.drawn, 3);
+    EXPECT_TRUE(r.local_present);
+    ASSERT_FALSE(batch.vertices.empty());
+    float min_x = 1e9f, max_x = -1e9f;
+    for (const GpuVertex& v : batch.vertices) min_x = std::min(min_x, v.pos[0]), max_x = std::max(max_x, v.pos[0]);
+    EXPECT_NEAR(min_x, -10.0f, 2.0f);
+    EXPECT_NEAR(max_x, 10.0f, 2.0f);
+    EXPECT_EQ(st.pose_cache.size(), 3u);
+    // Without bodies the pass still runs (the empty-world capture).
+    MeshBatch none;
+    in.draw_bodies = false;
+    EXPECT_EQ(run_combatant_pass(st, in, none).drawn, 3);
+    EXPECT_TRUE(none.vertices.empty());
+}
+
+TEST(FrameUniforms, ShadowsBlobsAndWakes) {
+    FsParams fs{};
+    FrameUniformInputs in;
+    in.blobs = {{{1, 2, 3}, 0.5f}, {{4, 5, 6}, 0.6f}, {{7, 8, 9}, 0.7f}, {{1, 1, 1}, 1}, {{2, 2, 2}, 1}};
+    in.sun_map_px = 2048;
+    fill_frame_uniforms(fs, in);
+    EXPECT_EQ(fs.u_blob_count[0], 0.0f);  // a sun shadow map: no blobs
+    EXPECT_EQ(fs.u_blob_pos[0][3], 0.0f);
+    EXPECT_FLOAT_EQ(fs.u_shadow_texel[2], 0.0011f);
+    EXPECT_FLOAT_EQ(fs.u_shadow_texel[0], 1.0f / 2048.0f);
+    in.sun_map_px = 1024;
+    fill_frame_uniforms(fs, in);
+    EXPECT_FLOAT_EQ(fs.u_shadow_texel[2], 0.0018f);
+    in.sun_map_px = 0;
+    fill_frame_uniforms(fs, in);
+    EXPECT_EQ(fs.u_blob_count[0], 5.0f);
+    EXPECT_EQ(fs.u_blob_pos[2][1], 8.0f);
+    EXPECT_FLOAT_EQ(fs.u_ship_wake[0][1], 36.4f);  // the hub's harbour wake
+    EXPECT_FLOAT_EQ(fs.u_cave_mouth_pos[3], -0.35f);
+    EXPECT_FLOAT_EQ(fs.u_pal_accent[3], 0.07f);
+    in.arena = ArenaId::EmptyCryptCell;
+    fill_frame_uniforms(fs, in);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(fs.u_ship_wake[0][i], 0.0f);
+    EXPECT_EQ(fs.u_cave_mouth_pos[3], -100000.0f);
+    EXPECT_EQ(frame_palette_index(ArenaId::DungeonFire, IslandBiome::HomeFjord, -1), 3);
+    EXPECT_EQ(frame_palette_index(ArenaId::BiomeIsland, IslandBiome::Aether, -1), 4);
+    EXPECT_EQ(frame_palette_index(ArenaId::BiomeIsland, IslandBiome::Aether, 9), 4);
+    EXPECT_EQ(frame_clear_colour(ArenaId::OpenOcean, 0)[2], 0.072f);
+}
+
+TEST(WorldFrame, DrawCountsInWholeTrianglesAndTheOverflowLineOnce) {
+    EXPECT_EQ(dynamic_draw_count(100, 1000), 99);
+    EXPECT_EQ(dynamic_draw_count(2000, 1000), 999);
+    EXPECT_EQ(dynamic_draw_count(10, -5), 0);
+    WorldFrameState st;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(report_dynamic_overflow(st, 900, 1000));
+    EXPECT_TRUE(report_dynamic_overflow(st, 1200, 1000));
+    EXPECT_FALSE(report_dynamic_overflow(st, 5000, 1000));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[warn] dynamic vertex batch (1200) exceeded allocated capacity (1000)\n");
+}
+
+TEST(CaptureFolder, OnlyPlainPngNamesInsideTheFolder) {
+    const std::filesystem::path folder = "/home/p/.tarnwick/screenshots";
+    std::filesystem::path out;
+    EXPECT_TRUE(capture_target(folder, "world_0.png", out));
+    EXPECT_EQ(out, folder / "world_0.png");
+    for (const char* bad : {"../x.png", "/etc/passwd.png", "a/b.png", "x.txt", ".png", ".hidden.png", "a..b.png",
+                            "a b.png", "", "x.png\n"})
+        EXPECT_FALSE(capture_target(folder, bad, out)) << bad;
+    EXPECT_FALSE(capture_target(folder, std::string(200, 'a') + ".png", out));
+    EXPECT_EQ(escape_capture_path("a\tb\"c\\d\ne\rf\x01g"), "a\\tb\\\"c\\\\d\\ne\\rfg");
+    EXPECT_EQ(capture_success_reply("/s/x\t.png", 640, 360, 1234),
+              "{\"ok\":true,\"path\":\"/s/x\\t.png\",\"width\":640,\"height\":360,\"bytes\":1234}");
+    EXPECT_EQ(capture_failure_reply(), "{\"ok\":false,\"error\":\"Framebuffer readback or PNG write failed\"}");
+}
+
+TEST(CaptureFolder, WritesIntoTheFolderOnly) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tw_capture_" + std::to_string(::getpid())) / "screenshots";
+    std::vector<uint8_t> px(4 * 4 * 4, 200);
+    std::filesystem::path written;
+    size_t bytes = 0;
+    std::string error;
+    ASSERT_TRUE(write_capture_png(folder, "a.png", px, 4, 4, written, bytes, error)) << error;
+    EXPECT_EQ(written, folder / "a.png");
+    EXPECT_EQ(std::filesystem::file_size(written), bytes);
+    EXPECT_FALSE(write_capture_png(folder, "../b.png", px, 4, 4, written, bytes, error));
+    EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "b.png"));
+    EXPECT_FALSE(write_capture_png(folder, "c.png", px, 8, 8, written, bytes, error));  // too few pixels
+    std::filesystem::remove_all(folder.parent_path());
+}
+
+}  // namespace
+}  // namespace tw
