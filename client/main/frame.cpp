@@ -1,6 +1,7 @@
 // The frame head and the frame pipeline.
 #include "client/main/frame.h"
 
+#include "client/main/asset_sync.h"
 #include "client/main/callbacks.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"
