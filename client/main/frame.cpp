@@ -112,6 +112,7 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.window_h = app::height();
     w.debug = a.render_debug;
     w.dynamic_capacity = a.render.dynamic_capacity;
+    w.region_key = (s.region_id << 16) ^ s.arrival_count;
     return w;
 }
 
@@ -171,13 +172,18 @@ void draw_world(ClientApp& a, double step) {
 }
 
 void sleep_for_frame_cap(const ClientApp& a, std::chrono::steady_clock::time_point frame_start) {
-    if (a.target_fps <= 0) return;
-    const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / a.target_fps));
-    std::this_thread::sleep_until(frame_start + budget);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();
+    const double rest = frame_cap_sleep_s(a.target_fps, elapsed);
+    if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
 }
 
 }  // namespace
+
+double frame_cap_sleep_s(int target_fps, double elapsed_s) {
+    if (target_fps <= 0 || !std::isfinite(elapsed_s)) return 0.0;
+    return std::max(1.0 / target_fps - std::max(elapsed_s, 0.0), 0.0);
+}
 
 TierProfile tier_profile_for(int tier) { return kTierRows[tier >= 0 && tier <= 2 ? tier : 3]; }
 

@@ -67,6 +67,9 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
     CombatantPassResult r;
     if (in.drawn == nullptr) return r;
     const float interval = articulation_interval(in.tuning.cadence_fps);
+    // Bodies beyond the full-detail radius of the own warrior are drawn far.
+    const CombatantState* own = in.predicted != nullptr ? in.predicted : find_combatant(*in.drawn, in.local_entity);
+    const float far_sq = kFullDetailRadius_m * kFullDetailRadius_m;
     for (const CombatantState& rec : in.drawn->combatants) {
         if (rec.entity_id == 0) continue;
         const bool local = rec.entity_id == in.local_entity;
@@ -85,7 +88,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             r.local_present = true;
             r.local_state = s;
         }
-        if (in.draw_bodies) batch.add_skeleton(pose, s, local && in.first_person, local);
+        const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
+        if (in.draw_bodies) batch.add_skeleton(pose, s, local && in.first_person, local, far);
         ++r.drawn;
     }
     return r;

@@ -132,6 +132,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     b.cache_pass_mode = CachePassMode::EmitAll;
     st.warriors_drawn = 0;
     st.local_known = false;
+    // A new region forgets the warriors' presentation state.
+    if (in.region_key != st.region_key) {
+        st.combatants.pose_cache.clear();
+        st.region_key = in.region_key;
+    }
     // The static caches, then the per-frame rest of the arena.
     if (!in.world_hidden) {
         st.use = update_static_caches(st.caches, cache_inputs(in, b.dynamic_capacity), sink);

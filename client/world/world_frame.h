@@ -46,6 +46,7 @@ struct WorldFrameInputs {
     bool draw_warriors = true;
     uint32_t building_stamp = 0;
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
+    uint64_t region_key = 0;         // changes with the region (and each arrival in it)
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.
@@ -63,6 +64,7 @@ struct WorldFrameState {
     CameraMatrices matrices;
     FsParams fs{};
     float helm = 0.0f;
+    uint64_t region_key = 0;
     bool local_known = false;
     Vec3 local_position{};
     int warriors_drawn = 0;

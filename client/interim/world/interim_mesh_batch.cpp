@@ -23,6 +23,9 @@ constexpr Vec3 kWeaponColour{0.55f, 0.57f, 0.62f};
 constexpr Vec3 kShieldColour{0.45f, 0.30f, 0.18f};
 constexpr float kBladeHalfWidth_m = 0.035f;
 constexpr float kBladeHalfDepth_m = 0.015f;
+// Bones a far warrior leaves out: the jaw and the forearms and shins.
+constexpr bool kFarHiddenBone[kBoneCount] = {false, false, false, true, false, true,
+                                             false, true,  false, true, false, true};
 
 void put_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c) {
     GpuVertex v{};
@@ -166,11 +169,12 @@ void MeshBatch::add_arena_courtyard(ArenaId arena) {
     if (m == CachePassMode::EmitAll) add_boxes(buildings);
 }
 
-void MeshBatch::add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local) {
+void MeshBatch::add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local,
+                             bool far) {
     if (first_person || state.phase == CombatPhase::Shattered) return;
     const Vec3 bone = local ? kLocalBoneColour : kBoneColour;
     for (int i = 0; i < kBoneCount; ++i) {
-        if (pose.bone_visible[i] == 0) continue;
+        if (pose.bone_visible[i] == 0 || (far && kFarHiddenBone[i])) continue;
         add_box(pose.bones[i].pos, pose.bone_half_extents[i], pose.bones[i].rot, bone);
     }
     if (pose.weapon_attached) {

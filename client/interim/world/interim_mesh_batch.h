@@ -53,8 +53,10 @@ public:
     // The arena's ground and fixed boxes, as the cache pass mode allows.
     void add_arena_courtyard(ArenaId arena);
     // A warrior: the visible bones of its pose and its weapon; skipped for
-    // the local warrior in first person.
-    void add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local);
+    // the local warrior in first person. A far warrior leaves out its jaw
+    // and its lower limbs.
+    void add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local,
+                      bool far = false);
 
 private:
     void add_terrain(ArenaId arena);
