@@ -2,6 +2,7 @@
 #include "client/world/combatant_pass.h"
 
 #include "shared/character/ship_frames.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/character/skeleton_pose.h"
 
 #include <algorithm>
@@ -63,6 +64,31 @@ Vec3 interpolate_combatant_position(const Vec3& pa, const Vec3& va, const Vec3& 
     return pa * h00 + va * (h10 * g) + pb * h01 + vb * (h11 * g);
 }
 
+void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, const CombatantPassInputs& in) {
+    const float sine = std::sin(cf::gait_phase(s));
+    const bool crossed = (c.last_gait_sine <= 0.0f && sine > 0.0f) || (c.last_gait_sine >= 0.0f && sine < 0.0f);
+    c.last_gait_sine = sine;
+    if (!crossed || in.sounds == nullptr) return;
+    const float speed = std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z);
+    const uint8_t status = cf::status_flags(s);
+    const bool upright = (status & cf::kStatusGrounded) != 0 && (status & cf::kStatusCrouched) == 0;
+    if (speed <= kFootstepMinSpeed || !upright || s.phase == CombatPhase::Shattered ||
+        s.phase == CombatPhase::RisingFromGrave)
+        return;
+    const Vec3 p = s.pos + Vec3{0.0f, kFootstepLift_m, 0.0f};
+    WorldSound w;
+    w.params = compute_spatial_audio_params(in.listener, in.listener_yaw, p, local, false, kFootstepRange_m,
+                                            in.listener_enclosed);
+    if (w.params.gain > kFootstepMinGain) {
+        w.kind = WorldSoundKind::Footstep;
+        w.variant = c.foot_parity;
+        w.local = local;
+        w.volume = local ? kFootstepVolumeLocal : kFootstepVolumeOther;
+        in.sounds->push(w);
+    }
+    c.foot_parity ^= 1u;
+}
+
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch) {
     CombatantPassResult r;
     if (in.drawn == nullptr) return r;
@@ -83,6 +109,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             cache.held_missing_bones = s.missing_bones;
             cache.held_armour_mask = s.worn_armor;
         }
+        footstep_cue(cache, s, local, in);
         const SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &s.pos, &s.yaw);
         if (local) {
             r.local_present = true;

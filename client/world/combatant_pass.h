@@ -6,6 +6,7 @@
 #pragma once
 
 #include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_audio.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -60,7 +61,24 @@ struct CombatantPassInputs {
     bool first_person = false;
     ReraTuning tuning{};
     bool draw_bodies = true;  // false draws the world without warriors
+    // Footsteps: the listener's frame, and where the sounds go (none: no cues).
+    Vec3 listener{};
+    float listener_yaw = 0.0f;
+    bool listener_enclosed = false;
+    WorldSoundQueue* sounds = nullptr;
 };
+
+constexpr float kFootstepRange_m = 19.0f;
+constexpr float kFootstepMinSpeed = 1.2f;
+constexpr float kFootstepMinGain = 0.005f;
+constexpr float kFootstepLift_m = 0.45f;
+constexpr float kFootstepVolumeLocal = 0.24f;
+constexpr float kFootstepVolumeOther = 0.46f;
+
+// The footstep of a foot coming down: at each zero crossing of the gait
+// phase's sine, a grounded, upright warrior moving faster than 1.2 m/s is
+// heard (when loud enough) and the foot parity flips.
+void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, const CombatantPassInputs& in);
 
 struct CombatantPassResult {
     int drawn = 0;

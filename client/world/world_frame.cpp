@@ -169,6 +169,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.first_person = !in.third_person;
         ci.tuning = in.tuning;
         ci.draw_bodies = in.draw_warriors;
+        // The listener stands at the own warrior, else at last frame's eye.
+        st.sounds.clear();
+        ci.listener = in.predicted != nullptr ? in.predicted->pos : st.matrices.eye;
+        ci.listener_yaw = in.camera_yaw;
+        ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
@@ -247,8 +252,9 @@ std::string world_frame_figures(const WorldFrameState& st) {
                       st.phase_total_ms[static_cast<size_t>(i)] / n);
         s += buf;
     }
-    std::snprintf(buf, sizeof buf, " warriors=%d rebuilds=%llu", st.warriors_drawn,
-                  static_cast<unsigned long long>(st.caches.total_rebuilds));
+    std::snprintf(buf, sizeof buf, " warriors=%d rebuilds=%llu footsteps=%llu", st.warriors_drawn,
+                  static_cast<unsigned long long>(st.caches.total_rebuilds),
+                  static_cast<unsigned long long>(st.sounds.total));
     return s + buf;
 }
 

@@ -59,6 +59,7 @@ struct WorldFrameState {
     StaticSceneUse use;
     MeshBatch batch;
     CombatantPassState combatants;
+    WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
     ClientCameraState camera;
     CameraPose pose;
     CameraMatrices matrices;

@@ -133,7 +133,11 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     ASSERT_TRUE(local_position(r.out, "world_0.png", p0)) << r.out;
     ASSERT_TRUE(local_position(r.out, "world_1.png", p1)) << r.out;
     EXPECT_GT(std::hypot(p1[0] - p0[0], p1[2] - p0[2]), kMinWalk_m) << r.out;
-    EXPECT_NE(r.out.find("[world] frames="), std::string::npos) << r.out;
+    // The walk was heard: footsteps went to the sound queue.
+    const auto world = test::line_figures(r.out, "[world] ");
+    ASSERT_EQ(world.count("footsteps"), 1u) << r.out;
+    EXPECT_GT(std::atoi(world.at("footsteps").c_str()), 4) << r.out;
+    EXPECT_EQ(world.at("rebuilds"), "2") << r.out;  // the hub's scene and buildings, once
     fs::remove_all(home);
 }
 

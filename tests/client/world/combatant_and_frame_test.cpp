@@ -4,6 +4,7 @@
 #include "client/world/combatant_pass.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/world_frame.h"
+#include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,61 @@ TEST(CaptureFolder, WritesIntoTheFolderOnly) {
     EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "b.png"));
     EXPECT_FALSE(write_capture_png(folder, "c.png", px, 8, 8, written, bytes, error));  // too few pixels
     std::filesystem::remove_all(folder.parent_path());
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(CombatantPass, FootstepsAtEachFootfallOfAnUprightWalker) {
+    struct Row {
+        const char* what;
+        float speed;
+        uint8_t status;
+        Vec3 pos;
+        int heard;
+    };
+    const Row rows[] = {
+        {"walking near", 2.0f, cf::kStatusGrounded, {3, 0, 0}, 2},
+        {"too slow", 1.0f, cf::kStatusGrounded, {3, 0, 0}, 0},
+        {"crouched", 2.0f, cf::kStatusGrounded | cf::kStatusCrouched, {3, 0, 0}, 0},
+        {"in the air", 2.0f, 0, {3, 0, 0}, 0},
+        {"beyond 19 m", 2.0f, cf::kStatusGrounded, {25, 0, 0}, 0},
+    };
+    for (const Row& r : rows) {
+        ArticulatedPoseCache c;
+        CombatantState s;
+        s.vel = {r.speed, 0, 0};
+        s.flags = r.status;
+        s.pos = r.pos;
+        WorldSoundQueue q;
+        CombatantPassInputs in;
+        in.sounds = &q;
+        // The gait phase through two zero crossings of its sine.
+        for (float g : {0.5f, 2.0f, 3.5f, 4.0f}) {
+            cf::gait_phase(s) = g;
+            footstep_cue(c, s, false, in);
+        }
+        EXPECT_EQ(static_cast<int>(q.count), r.heard) << r.what;
+        if (r.heard == 2) {
+            EXPECT_NE(q.items[0].variant, q.items[1].variant);  // left, right
+            EXPECT_FLOAT_EQ(q.items[0].volume, kFootstepVolumeOther);
+        }
+    }
+    // The spatial parameters: full near, faded toward the range, silent past it, damped when occluded.
+    const SpatialAudioParams near = compute_spatial_audio_params({0, 0, 0}, 0, {0, 0, -1}, false, false, 19, false);
+    const SpatialAudioParams mid = compute_spatial_audio_params({0, 0, 0}, 0, {0, 0, -16}, false, false, 19, false);
+    const SpatialAudioParams past = compute_spatial_audio_params({0, 0, 0}, 0, {0, 0, -19}, false, false, 19, false);
+    const SpatialAudioParams hidden = compute_spatial_audio_params({0, 0, 0}, 0, {0, 0, -1}, false, true, 19, false);
+    EXPECT_GT(near.gain, mid.gain);
+    EXPECT_GT(mid.gain, 0.0f);
+    EXPECT_EQ(past.gain, 0.0f);
+    EXPECT_FLOAT_EQ(hidden.gain, near.gain * kOccludedGain);
+    EXPECT_NEAR(near.front, 1.0f, 1e-5f);
+    EXPECT_NEAR(compute_spatial_audio_params({0, 0, 0}, 0, {5, 0, 0}, false, false, 19, false).pan, 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(compute_spatial_audio_params({}, 0, {9, 9, 9}, true, false, 19, true).gain, kSelfGain);
 }
 
 }  // namespace
