@@ -219,3 +219,32 @@ TEST(CombatantPass, FootstepsAtEachFootfallOfAnUprightWalker) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(CombatantPass, WarriorsBeyondTwentyEightMetresAreDrawnLighter) {
+    const auto vertices_at = [](float distance) {
+        WorldSnapshotMsg snap;
+        CombatantState own, other;
+        own.entity_id = 1;
+        other.entity_id = 2;
+        other.pos = {distance, 0, 0};
+        snap.combatants = {own, other};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        in.first_person = true;  // the own body is not drawn: only the other counts
+        MeshBatch b;
+        run_combatant_pass(st, in, b);
+        return b.vertices.size();
+    };
+    const size_t near = vertices_at(27.9f), far = vertices_at(28.1f);
+    EXPECT_GT(near, 0u);
+    EXPECT_LT(far, near);
+    EXPECT_EQ(near - far, 5u * 36u);  // the jaw, forearms and shins
+}
+
+}  // namespace
+}  // namespace tw
