@@ -365,7 +365,9 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     fp.ui_open = false;
     // 16. The capture reply, before the pass's frame is presented.
     ++a.frames_run;
-    const bool last = a.exit_after_frames > 0 && a.frames_run >= a.exit_after_frames;
+    // An automated run ends at its frame count, or once its last capture is written.
+    const bool captured = !a.capture_at_s.empty() && a.captures_done == a.capture_at_s.size();
+    const bool last = a.exit_after_frames > 0 && (a.frames_run >= a.exit_after_frames || captured);
     if (last && !a.screenshot_path.empty() && !a.screenshot_written) write_screenshot(a);
     gfx::end_pass();
     fp.pass_open = false;

@@ -3,7 +3,7 @@
 // 5 s after the welcome and another a second later show the hub: sky above,
 // ground below, and the warriors' pixels, found against a drawing of the same
 // frame without the warriors, which moved between the two. The pictures are
-// kept in <build>/world_shots.
+// kept in <build>/world_shots. The run ends once the second is written.
 #include "client_run.h"
 #include "support/png_read.h"
 
@@ -92,7 +92,7 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(port), "--gfx-tier", "0", "--window",
          std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script", "walk", "--script-seconds", "20",
-         "--capture-at", "5,6", "--exit-after-frames", "600", "--target-fps", "60"},
+         "--capture-at", "5,6", "--exit-after-frames", "1200", "--target-fps", "60"},
         {}, home);
     ::kill(server.pid, SIGTERM);
     server.wait_exit(5000);
