@@ -89,6 +89,18 @@ void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, 
     c.foot_parity ^= 1u;
 }
 
+void select_blob_shadows(const std::vector<BlobCaster>& casters, const Vec3& reference, size_t max_out,
+                         std::vector<BlobCaster>& out) {
+    out.assign(casters.begin(), casters.end());
+    const auto before = [&reference](const BlobCaster& a, const BlobCaster& b) {
+        if (a.priority != b.priority) return a.priority;
+        return length_sq(a.centre - reference) < length_sq(b.centre - reference);
+    };
+    const size_t k = std::min(max_out, out.size());
+    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k), out.end(), before);
+    out.resize(k);
+}
+
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch) {
     CombatantPassResult r;
     if (in.drawn == nullptr) return r;
@@ -114,6 +126,10 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         if (local) {
             r.local_present = true;
             r.local_state = s;
+        }
+        if (in.blob_casters != nullptr && in.blob_casters->size() < kMaxBlobCasters) {
+            const float scale = s.pose_rate > 0.1f ? s.pose_rate : 1.0f;
+            in.blob_casters->push_back({s.pos, kBlobRadiusPerScale * scale, local});
         }
         const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
         if (in.draw_bodies) batch.add_skeleton(pose, s, local && in.first_person, local, far);

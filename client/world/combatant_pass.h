@@ -48,6 +48,20 @@ bool held_state_due(const ArticulatedPoseCache& c, const CombatantState& s, floa
 Vec3 interpolate_combatant_position(const Vec3& pa, const Vec3& va, const Vec3& pb, const Vec3& vb,
                                     float pair_interval_s, float alpha, bool* hermite = nullptr);
 
+// A warrior that casts a blob shadow: centre, radius, and first choice for the own warrior.
+struct BlobCaster {
+    Vec3 centre;
+    float radius = 0.0f;
+    bool priority = false;
+};
+constexpr float kBlobRadiusPerScale = 0.65f;
+constexpr size_t kMaxBlobCasters = 32;
+
+// At most `max_out` casters: priority ones first, then the nearest to the
+// reference point, in that order (a partial sort).
+void select_blob_shadows(const std::vector<BlobCaster>& casters, const Vec3& reference, size_t max_out,
+                         std::vector<BlobCaster>& out);
+
 struct CombatantPassInputs {
     const WorldSnapshotMsg* previous = nullptr;  // may equal drawn
     const WorldSnapshotMsg* drawn = nullptr;
@@ -66,6 +80,7 @@ struct CombatantPassInputs {
     float listener_yaw = 0.0f;
     bool listener_enclosed = false;
     WorldSoundQueue* sounds = nullptr;
+    std::vector<BlobCaster>* blob_casters = nullptr;  // filled when given
 };
 
 constexpr float kFootstepRange_m = 19.0f;

@@ -132,6 +132,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     b.cache_pass_mode = CachePassMode::EmitAll;
     st.warriors_drawn = 0;
     st.local_known = false;
+    st.blob_casters.clear();
     // A new region forgets the warriors' presentation state.
     if (in.region_key != st.region_key) {
         st.combatants.pose_cache.clear();
@@ -174,6 +175,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.listener = in.predicted != nullptr ? in.predicted->pos : st.matrices.eye;
         ci.listener_yaw = in.camera_yaw;
         ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
+        st.blob_casters.clear();
+        ci.blob_casters = in.draw_warriors ? &st.blob_casters : nullptr;
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
@@ -216,6 +219,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.focus = st.pose.focus_valid ? st.pose.focus : st.matrices.target;
     u.focus_is_warrior = st.local_known;
     u.debug_view = in.debug.debug_view;
+    // Blob shadows around the focus (drawn only without a sun shadow map).
+    select_blob_shadows(st.blob_casters, u.focus, kMaxBlobShadows, st.blobs);
+    u.blobs.clear();
+    for (const BlobCaster& b : st.blobs) u.blobs.push_back({b.centre, b.radius});
     if (pf != nullptr) {
         u.wind_dir = pf->wind.dir;
         u.wind_strength = pf->wind.strength;

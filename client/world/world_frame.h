@@ -60,6 +60,7 @@ struct WorldFrameState {
     MeshBatch batch;
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
+    std::vector<BlobCaster> blob_casters, blobs;  // the frame's casters and the chosen blob shadows
     ClientCameraState camera;
     CameraPose pose;
     CameraMatrices matrices;

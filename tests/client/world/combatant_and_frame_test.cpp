@@ -248,3 +248,22 @@ TEST(CombatantPass, WarriorsBeyondTwentyEightMetresAreDrawnLighter) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(CombatantPass, EightBlobShadowsTheOwnWarriorsAlwaysAmongThem) {
+    std::vector<BlobCaster> casters;
+    for (int i = 0; i < 12; ++i) casters.push_back({{static_cast<float>(i), 0, 0}, 0.65f, false});
+    casters.push_back({{50, 0, 0}, 0.65f, true});  // the own warrior, far from the reference
+    std::vector<BlobCaster> out;
+    select_blob_shadows(casters, {0, 0, 0}, kMaxBlobShadows, out);
+    ASSERT_EQ(out.size(), 8u);
+    EXPECT_TRUE(out[0].priority);
+    for (size_t i = 1; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i].centre.x, static_cast<float>(i - 1));
+    select_blob_shadows({casters.begin(), casters.begin() + 3}, {0, 0, 0}, kMaxBlobShadows, out);
+    EXPECT_EQ(out.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tw
