@@ -71,6 +71,27 @@ std::array<float, 4> frame_clear_colour(ArenaId arena, int palette_index) {
     return {f.x, f.y, f.z, 0.0f};
 }
 
+float fire_cell_heat(uint8_t bits, uint32_t cell_tick, uint32_t snapshot_tick) {
+    constexpr int kIntensityShift = 2;
+    constexpr uint8_t kIntensityMask = 0x0F;
+    const float intensity = static_cast<float>((bits >> kIntensityShift) & kIntensityMask) / 15.0f;
+    if ((bits & kFireStageMask) != kFireBurntOut || cell_tick == 0) return intensity;
+    const double age =
+        snapshot_tick > cell_tick ? std::min(static_cast<double>(snapshot_tick - cell_tick) / kBurntFadeTicks, 1.0) : 0.0;
+    const float left = intensity * static_cast<float>(1.0 - age);
+    return left > kMinBurntHeat ? -left : -kMinBurntHeat;
+}
+
+void select_fire_zones(const std::vector<FireZone>& zones, const Vec3& focus, std::vector<FireZone>& out) {
+    out.assign(zones.begin(), zones.end());
+    const size_t k = std::min<size_t>(kMaxFireZones, out.size());
+    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k), out.end(),
+                      [&focus](const FireZone& a, const FireZone& b) {
+                          return length_sq(a.pos - focus) < length_sq(b.pos - focus);
+                      });
+    out.resize(k);
+}
+
 void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
     fs = FsParams{};
     const bool sun = in.sun_map_px > 0;
@@ -106,6 +127,11 @@ void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
         put_vec4(fs.u_ship_wake[0], 4.8f, row.trail_end_z + 10.5f, -1.5707964f, 0.01f);
     } else if (in.arena != ArenaId::GuildFortress && in.arena != ArenaId::OpenOcean) {
         put_vec4(fs.u_cave_mouth_pos, 0.0f, 0.0f, 0.0f, kNoCaveMouth);
+    }
+    const size_t fires = std::min<size_t>(in.fire_zones.size(), kMaxFireZones);
+    for (size_t i = 0; i < fires; ++i) {
+        const FireZone& f = in.fire_zones[i];
+        put_vec4(fs.u_fire_zones[i], f.pos.x, f.pos.y, f.pos.z, f.heat);
     }
     put_vec4(fs.u_moon_dir, in.sun_dir.x, in.sun_dir.y, in.sun_dir.z, in.focus_is_warrior ? 1.0f : 0.0f);
     put_vec4(fs.u_studio_preview, 0.0f, 0.0f, 0.0f, in.focus.y);

@@ -37,6 +37,26 @@ constexpr int kLargeSunMap_px = 2047;
 constexpr float kHdrBloomExposure = 1.55f;
 constexpr float kCamFocusLift_m = 1.42f;
 
+// One burning (or burnt-out) ground cell: its world position and signed heat.
+struct FireZone {
+    Vec3 pos;
+    float heat = 0.0f;
+};
+constexpr int kMaxFireZones = 32;
+constexpr uint8_t kFireStageMask = 0x03;
+constexpr uint8_t kFireBurntOut = 3;
+constexpr uint8_t kFireOnShip = 1u << 6;
+constexpr float kFireCell_m = 2.0f;
+constexpr double kBurntFadeTicks = 36000.0;  // ten minutes
+constexpr float kMinBurntHeat = 0.05f;
+
+// A cell's heat: its intensity (bits 2-5 / 15); a burnt-out cell with a tick
+// fades to minus its intensity times what is left of ten minutes, never
+// weaker than -0.05.
+float fire_cell_heat(uint8_t fire_bits, uint32_t cell_tick, uint32_t snapshot_tick);
+// The 32 zones nearest the focus, nearest first (a partial sort).
+void select_fire_zones(const std::vector<FireZone>& zones, const Vec3& focus, std::vector<FireZone>& out);
+
 struct FrameUniformInputs {
     Vec3 eye;
     double time_s = 0.0;
@@ -52,6 +72,7 @@ struct FrameUniformInputs {
     bool sky_occlusion = false;
     int dynamic_lights = 0;
     std::vector<BlobShadow> blobs;
+    std::vector<FireZone> fire_zones;  // already chosen, nearest first
     int palette_override = -1;
     float far_plane = 90.0f;
     float storm = 0.0f, wetness = 0.0f, lightning = 0.0f;

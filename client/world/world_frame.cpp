@@ -1,6 +1,8 @@
 // The client's world frame (see world_frame.h).
 #include "client/world/world_frame.h"
 
+#include "shared/scene/arena_floor.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -223,6 +225,21 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     select_blob_shadows(st.blob_casters, u.focus, kMaxBlobShadows, st.blobs);
     u.blobs.clear();
     for (const BlobCaster& b : st.blobs) u.blobs.push_back({b.centre, b.radius});
+    // Fire zones of the drawn snapshot's ground cells (cells on ships come
+    // with the ship records).
+    st.fire_cells.clear();
+    if (pf != nullptr && pf->drawn != nullptr) {
+        const WorldSnapshotMsg& snap = pf->drawn->snapshot;
+        for (const FireCellNet& c : snap.fire_cells) {
+            if ((c.fire_bits & kFireOnShip) != 0) continue;
+            const float x = (static_cast<float>(c.cell_x) + 0.5f) * kFireCell_m;
+            const float z = (static_cast<float>(c.cell_z) + 0.5f) * kFireCell_m;
+            const float y = arena_floor_height(in.arena, x, z);
+            st.fire_cells.push_back({{x, std::isfinite(y) ? y : 0.0f, z}, fire_cell_heat(c.fire_bits, c.cell_value, snap.tick)});
+        }
+    }
+    select_fire_zones(st.fire_cells, u.focus, st.fire_zones);
+    u.fire_zones = st.fire_zones;
     if (pf != nullptr) {
         u.wind_dir = pf->wind.dir;
         u.wind_strength = pf->wind.strength;

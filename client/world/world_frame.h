@@ -61,6 +61,7 @@ struct WorldFrameState {
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
     std::vector<BlobCaster> blob_casters, blobs;  // the frame's casters and the chosen blob shadows
+    std::vector<FireZone> fire_cells, fire_zones;  // the snapshot's burning cells and the 32 chosen
     ClientCameraState camera;
     CameraPose pose;
     CameraMatrices matrices;

@@ -267,3 +267,32 @@ TEST(CombatantPass, EightBlobShadowsTheOwnWarriorsAlwaysAmongThem) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FrameUniforms, FireZonesNearestFirstAndBurntCellsFade) {
+    constexpr uint8_t kBurnt = kFireBurntOut;
+    const uint8_t i06 = static_cast<uint8_t>(9u << 2);  // intensity 9/15 = 0.6
+    EXPECT_FLOAT_EQ(fire_cell_heat(i06 | 1, 0, 50000), 0.6f);                       // burning
+    EXPECT_NEAR(fire_cell_heat(i06 | kBurnt, 1000, 1000 + 18000), -0.3f, 1e-6f);   // 300 s old
+    EXPECT_FLOAT_EQ(fire_cell_heat(i06 | kBurnt, 1000, 1000 + 36000), -0.05f);     // 600 s
+    EXPECT_FLOAT_EQ(fire_cell_heat(i06 | kBurnt, 1000, 999), -0.6f);                // a tick ahead: no age
+    EXPECT_FLOAT_EQ(fire_cell_heat(i06 | kBurnt, 0, 99999), 0.6f);                  // no tick: no fade
+    std::vector<FireZone> cells;
+    for (int i = 40; i > 0; --i) cells.push_back({{static_cast<float>(i), 0, 0}, 0.5f});
+    std::vector<FireZone> out;
+    select_fire_zones(cells, {0, 0, 0}, out);
+    ASSERT_EQ(out.size(), 32u);
+    for (int i = 0; i < 32; ++i) EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)].pos.x, static_cast<float>(i + 1));
+    FsParams fs{};
+    FrameUniformInputs in;
+    in.fire_zones = out;
+    fill_frame_uniforms(fs, in);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[31][0], 32.0f);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[31][3], 0.5f);
+}
+
+}  // namespace
+}  // namespace tw
