@@ -93,6 +93,7 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     ClientSession& s = a.session;
     w.playout = &a.playout;
     w.local_entity = s.entity_id;
+    w.local_player = s.player_id;
     w.predicted = s.pred.valid ? &s.pred.state : nullptr;
     w.tuning = s.tuning;
     w.arena = session_current_arena(s);

@@ -92,6 +92,26 @@ void select_fire_zones(const std::vector<FireZone>& zones, const Vec3& focus, st
     out.resize(k);
 }
 
+void select_ship_wakes(const std::vector<WakeShip>& ships, uint64_t own_ship, uint64_t own_player, const Vec3& focus,
+                       std::vector<ShipWake>& out) {
+    std::vector<const WakeShip*> order;
+    order.reserve(ships.size());
+    for (const WakeShip& s : ships) order.push_back(&s);
+    const auto rank = [&](const WakeShip* s) { return s->id == own_ship && own_ship != 0 ? 0 : (own_player != 0 && s->owner == own_player ? 1 : 2); };
+    const size_t k = std::min<size_t>(kMaxShipWakes, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k), order.end(),
+                      [&](const WakeShip* a, const WakeShip* b) {
+                          const int ra = rank(a), rb = rank(b);
+                          if (ra != rb) return ra < rb;
+                          return length_sq(a->pos - focus) < length_sq(b->pos - focus);
+                      });
+    out.clear();
+    for (size_t i = 0; i < k; ++i) {
+        const WakeShip& s = *order[i];
+        out.push_back({s.pos.x, s.pos.z, s.yaw, std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z) + kWakeSpeedFloor});
+    }
+}
+
 void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
     fs = FsParams{};
     const bool sun = in.sun_map_px > 0;
@@ -120,11 +140,16 @@ void fill_frame_uniforms(FsParams& fs, const FrameUniformInputs& in) {
     put_vec4(fs.u_biome_params, row.trail_end_z, row.trail_start_z, row.relief, in.far_plane);
     put_vec4(fs.u_weather, in.storm, in.wetness, in.lightning, in.sky_occlusion ? 1.0f : 0.0f);
     put_vec4(fs.u_wind_info, in.wind_dir.x, in.wind_dir.z, in.wind_strength, kWindInfoW);
+    const size_t wakes = std::min<size_t>(in.wakes.size(), kMaxShipWakes);
+    for (size_t i = 0; i < wakes; ++i) {
+        const ShipWake& w = in.wakes[i];
+        put_vec4(fs.u_ship_wake[i], w.x, w.z, w.yaw, w.speed);
+    }
     if (in.arena == ArenaId::GraveyardHub) {
-        put_vec4(fs.u_ship_wake[0], kHubWake[0], kHubWake[1], kHubWake[2], kHubWake[3]);
+        if (wakes == 0) put_vec4(fs.u_ship_wake[0], kHubWake[0], kHubWake[1], kHubWake[2], kHubWake[3]);
         put_vec4(fs.u_cave_mouth_pos, kHubCaveMouth.x, kHubCaveMouth.y, kHubCaveMouth.z, kHubCaveMouthW);
     } else if (in.arena == ArenaId::BiomeIsland) {
-        put_vec4(fs.u_ship_wake[0], 4.8f, row.trail_end_z + 10.5f, -1.5707964f, 0.01f);
+        if (wakes == 0) put_vec4(fs.u_ship_wake[0], 4.8f, row.trail_end_z + 10.5f, -1.5707964f, 0.01f);
     } else if (in.arena != ArenaId::GuildFortress && in.arena != ArenaId::OpenOcean) {
         put_vec4(fs.u_cave_mouth_pos, 0.0f, 0.0f, 0.0f, kNoCaveMouth);
     }

@@ -57,6 +57,23 @@ float fire_cell_heat(uint8_t fire_bits, uint32_t cell_tick, uint32_t snapshot_ti
 // The 32 zones nearest the focus, nearest first (a partial sort).
 void select_fire_zones(const std::vector<FireZone>& zones, const Vec3& focus, std::vector<FireZone>& out);
 
+// A ship's wake: x, z, yaw and horizontal speed + 0.02.
+struct ShipWake {
+    float x = 0.0f, z = 0.0f, yaw = 0.0f, speed = 0.0f;
+};
+constexpr int kMaxShipWakes = 4;
+constexpr float kWakeSpeedFloor = 0.02f;
+
+// Up to four wakes: the ship the own warrior is aboard, then ships the own
+// player owns, then the nearest to the focus (a partial sort).
+struct WakeShip {
+    uint64_t id = 0, owner = 0;
+    Vec3 pos, vel;
+    float yaw = 0.0f;
+};
+void select_ship_wakes(const std::vector<WakeShip>& ships, uint64_t own_ship, uint64_t own_player, const Vec3& focus,
+                       std::vector<ShipWake>& out);
+
 struct FrameUniformInputs {
     Vec3 eye;
     double time_s = 0.0;
@@ -73,6 +90,7 @@ struct FrameUniformInputs {
     int dynamic_lights = 0;
     std::vector<BlobShadow> blobs;
     std::vector<FireZone> fire_zones;  // already chosen, nearest first
+    std::vector<ShipWake> wakes;       // already chosen; none gives the arena's default wake
     int palette_override = -1;
     float far_plane = 90.0f;
     float storm = 0.0f, wetness = 0.0f, lightning = 0.0f;

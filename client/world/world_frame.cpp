@@ -240,6 +240,13 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     }
     select_fire_zones(st.fire_cells, u.focus, st.fire_zones);
     u.fire_zones = st.fire_zones;
+    // Ship wakes: the own ship, then owned ships, then the nearest.
+    st.wake_ships.clear();
+    if (pf != nullptr)
+        for (const ShipState& sh : pf->ships) st.wake_ships.push_back({sh.ship_id, sh.owner_id, sh.pos, sh.vel, sh.yaw});
+    const uint64_t own_ship = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
+    select_ship_wakes(st.wake_ships, own_ship, in.local_player, u.focus, st.wakes);
+    u.wakes = st.wakes;
     if (pf != nullptr) {
         u.wind_dir = pf->wind.dir;
         u.wind_strength = pf->wind.strength;

@@ -24,6 +24,7 @@ namespace tw {
 struct WorldFrameInputs {
     const PlayoutFrame* playout = nullptr;
     uint64_t local_entity = 0;
+    uint64_t local_player = 0;
     const CombatantState* predicted = nullptr;  // null while prediction is not valid
     ReraTuning tuning{};
     ArenaId arena = ArenaId::GraveyardHub;
@@ -62,6 +63,8 @@ struct WorldFrameState {
     WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
     std::vector<BlobCaster> blob_casters, blobs;  // the frame's casters and the chosen blob shadows
     std::vector<FireZone> fire_cells, fire_zones;  // the snapshot's burning cells and the 32 chosen
+    std::vector<WakeShip> wake_ships;
+    std::vector<ShipWake> wakes;
     ClientCameraState camera;
     CameraPose pose;
     CameraMatrices matrices;

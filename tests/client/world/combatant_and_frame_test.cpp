@@ -296,3 +296,32 @@ TEST(FrameUniforms, FireZonesNearestFirstAndBurntCellsFade) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FrameUniforms, FourWakesOwnShipThenOwnedThenNearest) {
+    std::vector<WakeShip> ships;
+    for (int i = 0; i < 6; ++i) ships.push_back({static_cast<uint64_t>(10 + i), 0, {static_cast<float>(i), 0, 0}, {3, 0, 4}, 0});
+    ships.push_back({99, 0, {500, 0, 0}, {}, 0});   // aboard, far away
+    ships.push_back({98, 7, {400, 0, 0}, {}, 0});   // owned by the player
+    std::vector<ShipWake> out;
+    select_ship_wakes(ships, 99, 7, {0, 0, 0}, out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_FLOAT_EQ(out[0].x, 500.0f);
+    EXPECT_FLOAT_EQ(out[1].x, 400.0f);
+    EXPECT_FLOAT_EQ(out[2].x, 0.0f);
+    EXPECT_FLOAT_EQ(out[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(out[2].speed, 5.02f);
+    FsParams fs{};
+    FrameUniformInputs in;
+    in.wakes = out;
+    fill_frame_uniforms(fs, in);  // the hub's default wake gives way to real ships
+    EXPECT_FLOAT_EQ(fs.u_ship_wake[0][0], 500.0f);
+    EXPECT_FLOAT_EQ(fs.u_ship_wake[3][3], 5.02f);
+    select_ship_wakes({}, 0, 0, {}, out);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace tw
