@@ -22,6 +22,7 @@
 #include "client/session/input_ticks.h"
 #include "client/session/local_server.h"
 #include "client/session/session.h"
+#include "client/world/world_frame.h"
 #include "shared/protocol/loot_trade_messages.h"
 
 #include <array>
@@ -119,6 +120,15 @@ struct ClientApp {
     ControlScript control_script = ControlScript::None;
     int32_t script_seconds = 10;
 
+    // World captures for automated runs: at these seconds after the welcome
+    // the frame is written twice into the screenshots folder, as drawn and
+    // without the warriors ("world_<i>.png", "world_<i>_empty.png").
+    std::vector<double> capture_at_s;
+    bool world_drawing_off = false;  // "--no-world"
+    int window_width_pt = 1360;   // kWindowWidth_pt
+    int window_height_pt = 820;   // kWindowHeight_pt
+    size_t captures_done = 0;
+
     // 2-3. Agent and diagnostics.
     bool qa_act_drive = false;
     qa::QaHttpServer qa_server;
@@ -192,6 +202,8 @@ struct ClientApp {
 
     // 7. Render and sound.
     RenderPipeline render;
+    WorldFrameState world;
+    PassErrorLog pass_log;
     SfxEngine sfx;
     uint8_t radial_sound = 1;  // 0..2
 

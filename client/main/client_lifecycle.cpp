@@ -215,6 +215,7 @@ void cleanup_cb() {
                 a.welcomed_at_s >= 0.0 ? 1 : 0, static_cast<unsigned long long>(a.inputs_sent), played_s,
                 static_cast<int>(a.session.local_server_pid));
     std::printf("[session] %s\n", format_session_figures(a.session).c_str());
+    std::printf("[world] %s\n", world_frame_figures(a.world).c_str());
     std::printf("[net] %s\n", telemetry::write_net_telemetry_json(session_telemetry_snapshot(a.session)).c_str());
     std::printf("[incidents] %s\n", telemetry::write_incident_json(a.session.correlator).c_str());
     if (!a.input_script.empty()) {

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -28,8 +30,30 @@ constexpr ValueOption kValueOptions[] = {
     {"--gfx-tier", true},       {"--port", false},       {"--name", false},      {"--crew", false},
     {"--title", false},         {"--asset-cache-dir", false}, {"--world-id", false}, {"--vesk-url", true},
     {"--auth-ticket", true},    {"--exit-after-frames", true}, {"--screenshot", true},
-    {"--script", true},         {"--script-seconds", true},
+    {"--script", true},         {"--script-seconds", true}, {"--capture-at", true},
+    {"--window", true},
 };
+
+// Up to 8 rising times in seconds, comma-separated, each 0..3600.
+bool parse_capture_times(const std::string& v, std::vector<double>& out) {
+    constexpr size_t kMaxCaptures = 8;
+    constexpr double kMaxCaptureTime_s = 3600.0;
+    std::vector<double> times;
+    size_t at = 0;
+    while (at <= v.size()) {
+        const size_t comma = std::min(v.find(',', at), v.size());
+        const std::string part = v.substr(at, comma - at);
+        char* end = nullptr;
+        const double t = std::strtod(part.c_str(), &end);
+        if (part.empty() || end != part.c_str() + part.size() || !(t >= 0.0 && t <= kMaxCaptureTime_s) ||
+            (!times.empty() && t <= times.back()) || times.size() == kMaxCaptures)
+            return false;
+        times.push_back(t);
+        at = comma + 1;
+    }
+    out = std::move(times);
+    return true;
+}
 
 void set_ticket(ClientApp& a, const std::string& ticket) {
     a.pocket_auth_ticket = ticket;
@@ -111,6 +135,13 @@ void apply_value(ClientApp& a, const std::string& opt, const std::string& v) {
     } else if (opt == "--script") {
         if (!parse_control_script(v, a.control_script))
             std::fprintf(stderr, "[warn] --script takes walk, idle or none; the player's controls stay\n");
+    } else if (opt == "--window") {
+        if (!parse_window_size(v, a.window_width_pt, a.window_height_pt))
+            std::fprintf(stderr, "[warn] --window takes WxH, each %d..%d; the window keeps its size\n",
+                         kMinWindowSide_pt, kMaxWindowSide_pt);
+    } else if (opt == "--capture-at") {
+        if (!parse_capture_times(v, a.capture_at_s))
+            std::fprintf(stderr, "[warn] --capture-at takes up to 8 rising seconds after the welcome, e.g. 6,7\n");
     } else if (opt == "--script-seconds") {
         a.script_seconds = std::clamp(n, kMinScriptSeconds, kMaxScriptSeconds);
     }
@@ -132,6 +163,10 @@ void apply_flag(ClientApp& a, const std::string& opt) {
         a.graphics.gfx_autofps = true;
     } else if (opt == "--no-autoserver") {
         a.auto_server = false;
+    } else if (opt == "--no-world") {
+        // Runs that measure the network on a software renderer keep the
+        // lobby's plain background instead of the world.
+        a.world_drawing_off = true;
     } else if (opt == "--pocket-crypt") {
         a.pocket_mode = true;
         a.pocket_fps = 30;
@@ -224,14 +259,30 @@ void apply_command_line(ClientApp& a, int argc, const char* const* argv) {
     }
 }
 
+bool parse_window_size(const std::string& v, int& w, int& h) {
+    const size_t x = v.find('x');
+    if (x == std::string::npos) return false;
+    const std::string a = v.substr(0, x), b = v.substr(x + 1);
+    const auto side = [](const std::string& t, int& out) {
+        if (t.empty() || t.size() > 5 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = std::atoi(t.c_str());
+        return out >= kMinWindowSide_pt && out <= kMaxWindowSide_pt;
+    };
+    int ww = 0, hh = 0;
+    if (!side(a, ww) || !side(b, hh)) return false;
+    w = ww;
+    h = hh;
+    return true;
+}
+
 app::Desc make_app_desc(const ClientApp& a) {
     app::Desc d;
     d.init_cb = init_cb;
     d.frame_cb = frame_cb;
     d.cleanup_cb = cleanup_cb;
     d.event_cb = event_cb;
-    d.width = kWindowWidth_pt;
-    d.height = kWindowHeight_pt;
+    d.width = a.window_width_pt;
+    d.height = a.window_height_pt;
     d.sample_count = 1;
     d.swap_interval = a.pocket_mode ? 2 : 1;
     d.high_dpi = true;

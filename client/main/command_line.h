@@ -3,12 +3,19 @@
 
 #include "client/platform/app.h"
 
+#include <string>
+
 namespace tw {
 
 struct ClientApp;
 
 constexpr int kWindowWidth_pt = 1360;
 constexpr int kWindowHeight_pt = 820;
+// "--window WxH": the window's size in points, each 160..7680.
+constexpr int kMinWindowSide_pt = 160;
+constexpr int kMaxWindowSide_pt = 7680;
+// Reads "WxH" within those limits; false leaves w and h alone.
+bool parse_window_size(const std::string& v, int& w, int& h);
 constexpr int kMinTargetFps = 5;
 constexpr int kMaxTargetFps = 240;
 constexpr int kMaxCliGfxTier = 2;

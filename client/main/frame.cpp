@@ -1,6 +1,7 @@
 // The frame head and the frame pipeline.
 #include "client/main/frame.h"
 
+#include "client/main/asset_sync.h"
 #include "client/main/callbacks.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"
@@ -10,6 +11,8 @@
 #include "client/platform/gfx.h"
 #include "client/platform/imgui_glue.h"
 #include "client/platform/png_encode.h"
+#include "client/input/keymap.h"
+#include "client/world/capture_folder.h"
 #include "shared/base/math.h"
 
 #include <algorithm>
@@ -85,14 +88,104 @@ void write_screenshot(ClientApp& a) {
     std::printf("[app] screenshot %dx%d written\n", w, h);
 }
 
+// The world frame's inputs from the application object.
+WorldFrameInputs world_inputs(ClientApp& a, double step) {
+    WorldFrameInputs w;
+    ClientSession& s = a.session;
+    w.playout = &a.playout;
+    w.local_entity = s.entity_id;
+    w.local_player = s.player_id;
+    w.predicted = s.pred.valid ? &s.pred.state : nullptr;
+    w.tuning = s.tuning;
+    w.arena = session_current_arena(s);
+    w.region_desc = s.level.desc;
+    w.in_generated_level = s.level.layout_present;
+    w.layout_kind = s.level.desc.kind;
+    w.clock_s = a.client_clock;
+    w.dt = static_cast<float>(step);
+    w.camera_yaw = s.pred.aim_yaw;
+    w.camera_pitch = s.pred.aim_pitch;
+    w.third_person = true;
+    w.tier = a.tier_profile.tier;
+    w.high_and_above = a.tier_profile.high_and_above;
+    w.render_scale = a.render_scale;
+    w.msaa_samples = a.render.sample_count > 1 ? a.tier_profile.msaa_samples : 1;
+    w.window_w = app::width();
+    w.window_h = app::height();
+    w.debug = a.render_debug;
+    w.dynamic_capacity = a.render.dynamic_capacity;
+    w.region_key = (s.region_id << 16) ^ s.arrival_count;
+    return w;
+}
+
+// The world is drawn once welcomed into a region, outside pocket mode, with
+// a render pipeline; the lobby keeps its plain background.
+bool world_drawn(const ClientApp& a) {
+    return a.session.welcomed && !a.pocket_mode && !a.world_drawing_off && a.render.initialized() &&
+           a.render.failed_programs == 0;
+}
+
+// The window's pixels of the world pass (the interface not yet drawn) into
+// the screenshots folder.
+void capture_world(const char* name, int w, int h, const std::string& what) {
+    std::vector<uint8_t> pixels;
+    std::filesystem::path written;
+    size_t bytes = 0;
+    std::string error;
+    if (!gfx::read_pixels_rgba8(w, h, pixels) ||
+        !write_capture_png(screenshots_folder(input::tarnwick_user_dir()), name, pixels, w, h, written, bytes, error)) {
+        std::fprintf(stderr, "[warn] the world capture %s was not written: %s\n", name, error.c_str());
+        return;
+    }
+    std::printf("[capture] %s %dx%d %s\n", written.string().c_str(), w, h, what.c_str());
+}
+
+// The world build and its passes; on a capture frame the world is drawn
+// first without the warriors and both pictures are kept. The camera's eased
+// state is the same for both drawings.
+void draw_world(ClientApp& a, double step) {
+    WorldFrameInputs wi = world_inputs(a, step);
+    PipelineMeshSink sink(a.render);
+    const int w = app::width(), h = app::height();
+    const bool capture = a.captures_done < a.capture_at_s.size() && a.welcomed_at_s >= 0.0 &&
+                         a.client_clock - a.welcomed_at_s >= a.capture_at_s[a.captures_done];
+    const std::string base = "world_" + std::to_string(a.captures_done);
+    if (capture) {
+        const ClientCameraState camera = a.world.camera;
+        const float helm = a.world.helm;
+        wi.draw_warriors = false;
+        build_world_frame(a.world, wi, sink);
+        submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
+        capture_world((base + "_empty.png").c_str(), w, h, "empty");
+        gfx::end_pass();
+        a.world.camera = camera;
+        a.world.helm = helm;
+        wi.draw_warriors = true;
+    }
+    build_world_frame(a.world, wi, sink);
+    submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
+    if (capture) {
+        const Vec3 p = a.world.local_position;
+        char what[160];
+        std::snprintf(what, sizeof what, "warriors=%d local=%.2f,%.2f,%.2f", a.world.warriors_drawn, p.x, p.y, p.z);
+        capture_world((base + ".png").c_str(), w, h, what);
+        ++a.captures_done;
+    }
+}
+
 void sleep_for_frame_cap(const ClientApp& a, std::chrono::steady_clock::time_point frame_start) {
-    if (a.target_fps <= 0) return;
-    const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / a.target_fps));
-    std::this_thread::sleep_until(frame_start + budget);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();
+    const double rest = frame_cap_sleep_s(a.target_fps, elapsed);
+    if (rest > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(rest));
 }
 
 }  // namespace
+
+double frame_cap_sleep_s(int target_fps, double elapsed_s) {
+    if (target_fps <= 0 || !std::isfinite(elapsed_s)) return 0.0;
+    return std::max(1.0 / target_fps - std::max(elapsed_s, 0.0), 0.0);
+}
 
 TierProfile tier_profile_for(int tier) { return kTierRows[tier >= 0 && tier <= 2 ? tier : 3]; }
 
@@ -256,22 +349,28 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // 6-7. Voice and particles come with their subsystems.
     // 8. Snapshot playout: the pair to draw, ships, wind and flora.
     if (!a.pocket_mode) playout_snapshots(a.session, step, a.playout);
-    // 9-14. The world build, combatants, records, effects, ambient life and
-    // instance streaming come with their subsystems.
-    // 15. Render submission: the interface composed, then the window pass.
+    // 9-15. The world build (caches, world mesh, warriors, camera, matrices,
+    // the lit block) and its passes, then the interface over it; before the
+    // welcome the lobby draws over the clear colour.
     const int w = app::width(), h = app::height();
     imgui_glue::new_frame(w, h, step, app::dpi_scale());
     fp.ui_open = true;
     draw_ui_overlays();
-    gfx::PassAction pass;
-    std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
-    gfx::begin_default_pass(pass, w, h);
+    if (world_drawn(a)) {
+        draw_world(a, step);
+    } else {
+        gfx::PassAction pass;
+        std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
+        gfx::begin_default_pass(pass, w, h);
+    }
     fp.pass_open = true;
     imgui_glue::render();
     fp.ui_open = false;
     // 16. The capture reply, before the pass's frame is presented.
     ++a.frames_run;
-    const bool last = a.exit_after_frames > 0 && a.frames_run >= a.exit_after_frames;
+    // An automated run ends at its frame count, or once its last capture is written.
+    const bool captured = !a.capture_at_s.empty() && a.captures_done == a.capture_at_s.size();
+    const bool last = a.exit_after_frames > 0 && (a.frames_run >= a.exit_after_frames || captured);
     if (last && !a.screenshot_path.empty() && !a.screenshot_written) write_screenshot(a);
     gfx::end_pass();
     fp.pass_open = false;

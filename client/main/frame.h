@@ -19,6 +19,10 @@ constexpr double kAssetSyncInterval_s = 45.0;
 // The tier profile row of a tier; any tier other than 0, 1 and 2 is Ultra.
 TierProfile tier_profile_for(int tier);
 
+// The frame cap's sleep after a frame that took elapsed_s: what is left of
+// 1 / target_fps (nothing without a cap or past it).
+double frame_cap_sleep_s(int target_fps, double elapsed_s);
+
 // The frame step: the platform's frame duration clamped to 0.0005..0.1 s.
 double clamp_frame_step(double duration_s);
 

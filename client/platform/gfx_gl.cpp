@@ -402,12 +402,19 @@ size_t query_buffer_size(Buffer b) {
     return o ? o->size : 0;
 }
 
+// A write of at least 1/kOrphanShare of a buffer gets a fresh store.
+constexpr size_t kOrphanShare = 4;
+
 bool update_buffer(Buffer b, const Range& data) {
     BufferObj* o = g.buffers.get(b.id);
     if (o == nullptr || o->usage == Usage::Immutable || data.size > o->size) return false;
     glBindBuffer(GL_ARRAY_BUFFER, o->gl);
-    // Orphan the old store so a draw still reading it never stalls us.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o->size), nullptr, gl_usage(o->usage));
+    // Orphan the old store so a draw still reading it never stalls us, but
+    // only for writes of a good part of it: a fresh store of a large buffer
+    // (the 80 MB dynamic vertex buffer) costs more than the small write, and
+    // software drivers zero it every time.
+    if (data.size >= o->size / kOrphanShare)
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(o->size), nullptr, gl_usage(o->usage));
     if (data.size > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.size), data.ptr);
     return true;
 }

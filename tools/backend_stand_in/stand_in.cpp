@@ -111,8 +111,16 @@ bool is_fetch_route(const std::string& method, const std::string& route) {
                                world_route(route, "/api/internal/worlds/", "/chat/relay"));
 }
 
+bool is_public_route(const std::string& method, const std::string& route) {
+    return method == "GET" && (world_route(route, "/api/worlds/", "/assets") || route.starts_with(kPublicAssetPrefix));
+}
+
 CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
                                   const std::string& body) {
+    // The client's public routes: an empty asset listing, and no asset files
+    // unless a test published them.
+    if (world_route(route, "/api/worlds/", "/assets")) return {200, "{\"assets\":[]}"};
+    if (route.starts_with(kPublicAssetPrefix)) return {404, "{\"error\":\"no such asset\"}"};
     // No crews are known here: every code is answered "no such crew".
     if (route == "/api/internal/crews/resolve") return {404, "{\"error\":\"crew not found\"}"};
     return {200, default_fetch_body(s, route, query, body)};
@@ -324,14 +332,15 @@ void serve_connection(StandIn* s, int fd) {
         return;
     }
     std::string out;
-    if (!r.has_secret || !secret_equal(r.secret, s->secret)) {
+    const std::string plain_route = r.path.substr(0, r.path.find('?'));
+    if (!is_public_route(r.method, plain_route) && (!r.has_secret || !secret_equal(r.secret, s->secret))) {
         std::lock_guard<std::mutex> lk(s->mu);
         ++s->refused_secret;
         out = answer(401, "{\"ok\":false,\"error\":\"unauthorized\"}");
     } else if (r.path.starts_with("/stand-in/")) {
         out = control(s, r);
     } else if (const size_t q = r.path.find('?');
-               is_fetch_route(r.method, r.path.substr(0, q))) {
+               is_fetch_route(r.method, r.path.substr(0, q)) || is_public_route(r.method, plain_route)) {
         const std::string route = r.path.substr(0, q);
         const std::string query = q == std::string::npos ? std::string{} : r.path.substr(q + 1);
         CannedAnswer a;

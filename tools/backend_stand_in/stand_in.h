@@ -104,6 +104,11 @@ bool secret_equal(const std::string& a, const std::string& b);
 bool is_durable_route(const std::string& path);
 // True for the request/response routes (path without query).
 bool is_fetch_route(const std::string& method, const std::string& route);
+// The routes the client reads without the internal secret: GET of a world's
+// asset listing ("/api/worlds/<id>/assets") and of published asset files
+// (under kPublicAssetPrefix), answered from set answers or the defaults.
+constexpr const char* kPublicAssetPrefix = "/api/asset-files/";
+bool is_public_route(const std::string& method, const std::string& route);
 // The answer of a fetch route when no test set one: a player with no stored
 // build, no tomb, an empty catalogue, the relay's lines, an active hire, a
 // settled trade, no fortress, no crew, nobody muted, no stored island, a new

@@ -1,8 +1,6 @@
 // Interim asset services (see interim_assets.h).
 #include "client/interim/main/interim_assets.h"
 
-#include "client/main/client_app.h"
-#include "client/interim/platform/interim_http.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,17 +29,6 @@ bool world_id_is_path_safe(const std::string& id) {
         if (!ok) return false;
     }
     return true;
-}
-
-void run_asset_sync_worker(std::string base_url, std::string world_id, std::string cache_dir) {
-    (void)cache_dir;
-    ClientApp& a = g_app;
-    if (world_id_is_path_safe(world_id)) {
-        const interim_http::Reply r =
-            interim_http::get(base_url + "/api/worlds/" + world_id + "/assets", kAssetListingTimeout_ms, &a.asset_sync_stop);
-        (void)r;  // the listing is read; choosing and fetching the song comes with the sync worker
-    }
-    a.asset_sync_busy.store(false, std::memory_order_release);
 }
 
 }  // namespace tw

@@ -1,7 +1,5 @@
-// Interim: the asset cache folder and the world-asset sync worker's body,
-// until the asset libraries and the sync worker exist. The worker reads the
-// world's asset listing from the backend within its time-out and applies
-// nothing yet; it ends early when asked to stop.
+// Interim: the asset cache folder and the kit library's cache loading, until
+// the asset libraries exist.
 #pragma once
 
 #include <filesystem>
@@ -23,10 +21,6 @@ struct WorldKitAssetLibrary {
 };
 
 constexpr int kAssetListingTimeout_ms = 2000;
-
-// The sync thread's body: takes copies of its three texts, reads the
-// listing, clears the busy flag of g_app when the listing phase ends.
-void run_asset_sync_worker(std::string base_url, std::string world_id, std::string cache_dir);
 
 // A world id that may appear in a backend path: 1-64 of [A-Za-z0-9_.-], not
 // "." or "..".

@@ -14,8 +14,11 @@ struct SfxEngine {
     void set_music_volume(float v);
     void set_voice_volume(float v);
     bool init();
-    // Interim: no song player yet; a cached song is never applied (false).
+    // Interim: no song player yet. A song of 1..65536 bytes whose SHA-256 is
+    // the given digest and that is one JSON object is kept as the song in
+    // force; anything else is refused (false) and the old song stays.
     bool apply_hotloaded_music_json(const std::string& bytes, const std::string& sha256_hex);
+    std::string active_song;
     void shutdown();
 };
 

@@ -63,7 +63,8 @@ bool parse_loopback_url(const std::string& url, Target& t, std::string& error) {
 
 }  // namespace
 
-Reply get(const std::string& url, int timeout_ms, const std::atomic<bool>* stop) {
+Reply get(const std::string& url, int timeout_ms, const std::atomic<bool>* stop, size_t max_bytes) {
+    max_bytes = std::min(max_bytes, kMaxReplyBytes);
     Reply r;
     Target t;
     if (!parse_loopback_url(url, t, r.error)) return r;
@@ -132,7 +133,7 @@ Reply get(const std::string& url, int timeout_ms, const std::atomic<bool>* stop)
             r.ok = true;
             break;
         }
-        if (in.size() + static_cast<size_t>(got) > kMaxReplyBytes) {
+        if (in.size() + static_cast<size_t>(got) > max_bytes) {
             r.error = "reply too large";
             break;
         }

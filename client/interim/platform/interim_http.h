@@ -19,9 +19,13 @@ struct Reply {
 };
 
 constexpr size_t kMaxReplyBytes = 1u << 20;
+// Room for a reply's status line and headers on top of a body limit.
+constexpr size_t kMaxHeaderAllowance = 4096;
 
 // GET `url` ("http://127.0.0.1:port/path" or "http://localhost..."). Gives up
-// after timeout_ms, or as soon as `stop` (when given) reads true.
-Reply get(const std::string& url, int timeout_ms, const std::atomic<bool>* stop);
+// after timeout_ms, or as soon as `stop` (when given) reads true; a reply
+// longer than max_bytes (headers included, at most kMaxReplyBytes) is refused
+// as "reply too large" without reading further.
+Reply get(const std::string& url, int timeout_ms, const std::atomic<bool>* stop, size_t max_bytes = kMaxReplyBytes);
 
 }  // namespace tw::interim_http

@@ -155,3 +155,40 @@ TEST(ParseIntPrefix, ReadsLikeAtoiWithoutOverflow) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(CommandLineWorld, WindowCapturesAndNoWorld) {
+    struct Row {
+        std::vector<std::string> args;
+        int w, h;
+        std::vector<double> captures;
+        bool no_world;
+    };
+    const std::vector<Row> rows = {
+        {{}, kWindowWidth_pt, kWindowHeight_pt, {}, false},
+        {{"--window", "480x270", "--capture-at", "5,6", "--no-world"}, 480, 270, {5, 6}, true},
+        {{"--window=640x360", "--capture-at=0.5"}, 640, 360, {0.5}, false},
+        {{"--window", "100x270"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},     // below 160
+        {{"--window", "480x"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},
+        {{"--window", "-480x270"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},
+        {{"--capture-at", "6,5"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},     // not rising
+        {{"--capture-at", "1,2,3,4,5,6,7,8,9"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},  // more than 8
+        {{"--capture-at", "5,nan"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},
+        {{"--capture-at", "4000"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},
+    };
+    for (const Row& r : rows) {
+        const auto a = parse(r.args);
+        const std::string what = r.args.empty() ? "none" : r.args[0] + " " + (r.args.size() > 1 ? r.args[1] : "");
+        EXPECT_EQ(a->window_width_pt, r.w) << what;
+        EXPECT_EQ(a->window_height_pt, r.h) << what;
+        EXPECT_EQ(a->capture_at_s, r.captures) << what;
+        EXPECT_EQ(a->world_drawing_off, r.no_world) << what;
+        const app::Desc d = make_app_desc(*a);
+        EXPECT_EQ(d.width, r.w) << what;
+    }
+}
+
+}  // namespace
+}  // namespace tw

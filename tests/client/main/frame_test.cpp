@@ -187,3 +187,20 @@ TEST(PocketTick, StartingContentAndTheAnimation) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FrameCap, SleepsWhatIsLeftOfTheFrame) {
+    struct Row {
+        int fps;
+        double elapsed, sleep;
+    };
+    const Row rows[] = {{60, 0.010, 1.0 / 60.0 - 0.010}, {60, 0.020, 0.0}, {0, 0.001, 0.0}, {30, 0.0, 1.0 / 30.0},
+                        {60, -1.0, 1.0 / 60.0}};
+    for (const Row& r : rows) EXPECT_NEAR(frame_cap_sleep_s(r.fps, r.elapsed), r.sleep, 1e-12) << r.fps << " " << r.elapsed;
+    EXPECT_NEAR(frame_cap_sleep_s(60, 0.010) * 1000.0, 6.667, 0.001);  // about 6.7 ms after a 10 ms frame
+}
+
+}  // namespace
+}  // namespace tw

@@ -52,7 +52,7 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
         "275:key:Escape;290:key:M;305:key:Escape;320:key:Escape;335:key:Escape;350:key:X;380:key:5;410:wait";
     const test::RunResult r =
         test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "600",
-                          "--target-fps", "60"},
+                          "--target-fps", "60", "--no-world"},
                          {{"TW_INPUT_SCRIPT", script}}, home);
     fs::remove_all(home);
     ASSERT_FALSE(r.timed_out);

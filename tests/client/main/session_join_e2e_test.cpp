@@ -74,7 +74,7 @@ TEST_F(ClientJoin, HostAndPortJoinTheServerAndItTakesSixtyInputsASecond) {
     const double before = test::inputs_processed(http);
     ASSERT_GE(before, 0.0);
     const test::RunResult r = test::run_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port),
-                                                "--exit-after-frames", kJoinFrames, "--target-fps", "60"},
+                                                "--exit-after-frames", kJoinFrames, "--target-fps", "60", "--no-world"},
                                                {}, home_);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -92,7 +92,7 @@ TEST_F(ClientJoin, HostAndPortJoinTheServerAndItTakesSixtyInputsASecond) {
 // 10 s of the walk script from the welcome, then standing still until the
 // exit (at least 2 s more at 60 frames a second).
 const std::vector<std::string> kWalkRun = {"--script", "walk", "--script-seconds", "10", "--exit-after-frames", "840",
-                                           "--target-fps", "60"};
+                                           "--target-fps", "60", "--no-world"};
 
 std::vector<std::string> join_args(uint16_t port, const std::vector<std::string>& more) {
     std::vector<std::string> a = {"--host", "127.0.0.1", "--port", std::to_string(port)};
@@ -156,7 +156,7 @@ TEST_F(ClientJoin, AnExplicitLoopbackHostNeverStartsALocalServer) {
     const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
     const test::RunResult r = test::run_client(
-        {"--host", "127.0.0.1", "--port", std::to_string(port), "--exit-after-frames", "120", "--target-fps", "60"},
+        {"--host", "127.0.0.1", "--port", std::to_string(port), "--exit-after-frames", "120", "--target-fps", "60", "--no-world"},
         {}, home_);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -176,7 +176,7 @@ TEST_F(ClientJoin, SoloStartsTheServerBesideItJoinsAndStopsItAtExit) {
     const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
     const test::RunResult r = test::run_client(
-        {"--solo", "--port", std::to_string(port), "--exit-after-frames", kJoinFrames, "--target-fps", "60"}, {},
+        {"--solo", "--port", std::to_string(port), "--exit-after-frames", kJoinFrames, "--target-fps", "60", "--no-world"}, {},
         home_);
     ASSERT_FALSE(r.timed_out);
     const auto f = session_figures(r.out);

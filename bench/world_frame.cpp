@@ -1,0 +1,175 @@
+// The client's world frame for the hub with 96 warriors in view, at each
+// graphics tier, on whatever GL the display offers: Mesa's software renderer
+// under xvfb-run in CI (run with LP_NUM_THREADS=0 to rasterise on the one
+// calling thread, as on one core). Per frame: the static cache check, the
+// world mesh, the warriors, the camera, the lit block, the uploads and the
+// recorded passes, then the commit and the presentation. Counters: the main
+// thread's CPU and the whole process's CPU per frame (the rasteriser's
+// threads included), the wall time, the ratios to the 4 ms client CPU budget
+// and to the 16.67 ms of a 60 Hz frame, and each phase's share of the
+// recorded frame.
+#include "client/platform/app.h"
+#include "client/platform/gfx.h"
+#include "client/world/world_frame.h"
+#include "shared/scene/arena_floor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+constexpr double kFrameBudget_ms = 1000.0 / 60.0;
+constexpr double kClientCpuBudget_ms = 4.0;
+constexpr int kWarriors = 96;
+constexpr int kWidth = 640, kHeight = 360;
+const tw::Vec3 kSpawn{-62.0f, 34.0f, -26.0f};
+
+tw::RenderPipeline g_rp;
+tw::render_diag::FrameRenderProfiler g_profiler;
+tw::PassErrorLog g_log;
+tw::WorldFrameState g_world;
+tw::PlayoutFrame g_playout;
+tw::TimedSnapshot g_prev, g_drawn;
+bool g_ran = false;
+
+double cpu_ms(clockid_t id) {
+    timespec ts{};
+    clock_gettime(id, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The own warrior at the spawn and 95 others in a fan 4..40 m ahead of it
+// (the camera looks along -z), walking across the view.
+void place_warriors(double t) {
+    for (tw::TimedSnapshot* s : {&g_prev, &g_drawn}) {
+        const float dt = s == &g_prev ? -1.0f / 60.0f : 0.0f;
+        s->snapshot.combatants.resize(kWarriors);
+        for (int i = 0; i < kWarriors; ++i) {
+            tw::CombatantState& c = s->snapshot.combatants[static_cast<size_t>(i)];
+            c.entity_id = static_cast<uint64_t>(i + 1);
+            c.player_id = c.entity_id;
+            const float row = static_cast<float>(i / 12), col = static_cast<float>(i % 12) - 5.5f;
+            const float sway = 1.5f * std::sin(static_cast<float>(t) + dt + static_cast<float>(i));
+            tw::Vec3 p = i == 0 ? kSpawn : tw::Vec3{kSpawn.x + col * 2.2f + sway, 0.0f, kSpawn.z - 4.0f - row * 4.5f};
+            p.y = tw::arena_floor_height(tw::ArenaId::GraveyardHub, p.x, p.z);
+            c.pos = p;
+            c.vel = {1.5f * std::cos(static_cast<float>(t) + static_cast<float>(i)), 0.0f, 0.0f};
+            c.yaw = 0.3f * col;
+        }
+    }
+    g_playout.previous = &g_prev;
+    g_playout.drawn = &g_drawn;
+    g_playout.alpha = 0.5f;
+}
+
+uint32_t g_layers = tw::render_diag::kAllRenderLayers;
+
+tw::WorldFrameInputs inputs(int tier, double t) {
+    tw::WorldFrameInputs in;
+    in.debug.layer_mask = g_layers;
+    in.playout = &g_playout;
+    in.local_entity = 1;
+    in.arena = tw::ArenaId::GraveyardHub;
+    in.clock_s = t;
+    in.dt = 1.0f / 60.0f;
+    in.camera_pitch = -0.12f;
+    in.tier = tier;
+    in.high_and_above = tier >= 2;
+    in.render_scale = tw::render_scale_for_tier(tier);
+    in.msaa_samples = tier >= 2 && g_rp.sample_count > 1 ? 4 : 1;
+    in.window_w = tw::app::width();
+    in.window_h = tw::app::height();
+    in.dynamic_capacity = g_rp.dynamic_capacity;
+    return in;
+}
+
+void frame(int tier, double t) {
+    place_warriors(t);
+    const tw::WorldFrameInputs in = inputs(tier, t);
+    tw::PipelineMeshSink sink(g_rp);
+    g_profiler.begin_frame_counters();
+    tw::build_world_frame(g_world, in, sink);
+    tw::submit_world_frame(g_world, in, g_rp, g_profiler, g_log);
+    tw::gfx::end_pass();
+    tw::gfx::commit();
+    tw::app::present();
+}
+
+void BM_WorldFrame(benchmark::State& state) {
+    const int tier = g_layers == tw::render_diag::kAllRenderLayers ? static_cast<int>(state.range(0)) : 0;
+    double t = 0.0;
+    frame(tier, t);  // caches and targets made before timing
+    std::array<double, tw::kWorldPhaseCount> phases{};
+    const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+    const auto w0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        t += 1.0 / 60.0;
+        frame(tier, t);
+        for (size_t i = 0; i < phases.size(); ++i) phases[i] += g_world.phase_ms[i];
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double main_ms = (cpu_ms(CLOCK_THREAD_CPUTIME_ID) - main0) / n;
+    const double proc_ms = (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - proc0) / n;
+    const double wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count() / n;
+    state.counters["main_cpu_ms"] = main_ms;
+    state.counters["process_cpu_ms"] = proc_ms;
+    state.counters["wall_ms"] = wall_ms;
+    state.counters["main_cpu_to_4ms"] = main_ms / kClientCpuBudget_ms;
+    state.counters["process_cpu_to_60hz"] = proc_ms / kFrameBudget_ms;
+    double recorded = 0.0;
+    for (double v : phases) recorded += v;
+    for (int i = 0; i < tw::kWorldPhaseCount; ++i)
+        state.counters[std::string("share_") + tw::world_phase_name(static_cast<tw::WorldPhase>(i))] =
+            recorded > 0.0 ? phases[static_cast<size_t>(i)] / recorded : 0.0;
+    state.counters["warriors"] = g_world.warriors_drawn;
+    state.counters["dynamic_vertices"] = static_cast<double>(g_world.batch.vertices.size());
+}
+BENCHMARK(BM_WorldFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Tier 0 with one layer family left out: what each costs.
+void BM_WorldFrameWithout(benchmark::State& state) {
+    g_layers = tw::render_diag::kAllRenderLayers & ~static_cast<uint32_t>(state.range(0));
+    BM_WorldFrame(state);
+    g_layers = tw::render_diag::kAllRenderLayers;
+}
+BENCHMARK(BM_WorldFrameWithout)
+    ->Arg(0)
+    ->Arg(tw::render_diag::kLayerStaticWorld)
+    ->Arg(tw::render_diag::kLayerDynamic)
+    ->Unit(benchmark::kMillisecond);
+
+void init() {
+    if (!tw::gfx::setup(tw::gfx::Desc{})) return;
+    g_rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
+}
+
+void run_once() {
+    if (g_ran) return;
+    g_ran = true;
+    if (tw::gfx::is_valid()) benchmark::RunSpecifiedBenchmarks();
+    tw::app::request_quit();
+}
+
+void cleanup() {
+    g_rp.shutdown();
+    tw::gfx::shutdown();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    tw::app::Desc d;
+    d.init_cb = init;
+    d.frame_cb = run_once;
+    d.cleanup_cb = cleanup;
+    d.width = kWidth;
+    d.height = kHeight;
+    d.swap_interval = 0;
+    d.window_title = "world frame bench";
+    return tw::app::run(d);
+}

@@ -1,0 +1,199 @@
+// The interim mesh batch (see interim_mesh_batch.h).
+#include "client/interim/world/interim_mesh_batch.h"
+
+#include "shared/collision/arena_static_boxes.h"
+#include "shared/scene/arena_floor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+constexpr float kDefaultMaterial = 1.0f;  // default kind, full occlusion term
+constexpr Vec3 kGrass{0.23f, 0.36f, 0.15f};
+constexpr Vec3 kRock{0.42f, 0.40f, 0.37f};
+constexpr Vec3 kSand{0.62f, 0.56f, 0.42f};
+constexpr Vec3 kSeabed{0.10f, 0.20f, 0.30f};
+constexpr float kSteepNormalY = 0.78f;
+constexpr float kShoreHeight_m = 0.6f;
+constexpr Vec3 kBoneColour{0.86f, 0.82f, 0.70f};
+constexpr Vec3 kLocalBoneColour{0.92f, 0.78f, 0.52f};
+constexpr Vec3 kWeaponColour{0.55f, 0.57f, 0.62f};
+constexpr Vec3 kShieldColour{0.45f, 0.30f, 0.18f};
+constexpr float kBladeHalfWidth_m = 0.035f;
+constexpr float kBladeHalfDepth_m = 0.015f;
+// Bones a far warrior leaves out: the jaw and the forearms and shins.
+constexpr bool kFarHiddenBone[kBoneCount] = {false, false, false, true, false, true,
+                                             false, true,  false, true, false, true};
+
+void put_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c) {
+    GpuVertex v{};
+    v.pos[0] = p.x, v.pos[1] = p.y, v.pos[2] = p.z;
+    v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+    v.col[0] = c.x, v.col[1] = c.y, v.col[2] = c.z, v.col[3] = kDefaultMaterial;
+    v.local_pos[0] = p.x, v.local_pos[1] = p.y, v.local_pos[2] = p.z;
+    out.push_back(v);
+}
+
+Vec3 terrain_colour(float h, float normal_y) {
+    if (h < 0.0f) return kSeabed;
+    if (h < kShoreHeight_m) return kSand;
+    return normal_y < kSteepNormalY ? kRock : kGrass;
+}
+
+bool same_box(const ArenaBox& a, const ArenaBox& b) {
+    return a.center == b.center && a.half_extents == b.half_extents && a.rotation == b.rotation;
+}
+
+}  // namespace
+
+void MeshBatch::clear() {
+    vertices.clear();
+    shadow_ranges.clear();
+    range_start_ = 0;
+    bmin_ = {1e9f, 1e9f, 1e9f};
+    bmax_ = {-1e9f, -1e9f, -1e9f};
+}
+
+void MeshBatch::add_box(const Vec3& c, const Vec3& h, const Quat& rot, const Vec3& colour) {
+    static constexpr float kFace[6][4][3] = {
+        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},      {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+        {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},      {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}},
+        {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},      {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}}};
+    static constexpr float kNormal[6][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    for (int f = 0; f < 6; ++f) {
+        const Vec3 n = rot.rotate(Vec3{kNormal[f][0], kNormal[f][1], kNormal[f][2]});
+        Vec3 p[4];
+        for (int k = 0; k < 4; ++k) {
+            p[k] = c + rot.rotate(Vec3{kFace[f][k][0] * h.x, kFace[f][k][1] * h.y, kFace[f][k][2] * h.z});
+            bmin_ = {std::min(bmin_.x, p[k].x), std::min(bmin_.y, p[k].y), std::min(bmin_.z, p[k].z)};
+            bmax_ = {std::max(bmax_.x, p[k].x), std::max(bmax_.y, p[k].y), std::max(bmax_.z, p[k].z)};
+        }
+        for (int k : {0, 1, 2, 0, 2, 3}) put_vertex(vertices, p[k], n, colour);
+    }
+}
+
+void MeshBatch::flush_shadow_range(uint8_t water, uint8_t no_point_or_sky) {
+    const int end = static_cast<int>(vertices.size());
+    if (end > range_start_) {
+        ShadowDrawRange r;
+        r.first = range_start_;
+        r.count = end - range_start_;
+        const Vec3 c = (bmin_ + bmax_) * 0.5f;
+        r.centre[0] = c.x, r.centre[1] = c.y, r.centre[2] = c.z;
+        r.radius = length(bmax_ - c);
+        r.water = water;
+        r.no_point_or_sky = no_point_or_sky;
+        shadow_ranges.push_back(r);
+    }
+    range_start_ = end;
+    bmin_ = {1e9f, 1e9f, 1e9f};
+    bmax_ = {-1e9f, -1e9f, -1e9f};
+}
+
+void MeshBatch::truncate_vertices(int n) {
+    if (n < 0 || static_cast<size_t>(n) >= vertices.size()) return;
+    vertices.resize(static_cast<size_t>(n));
+    range_start_ = n;
+    bmin_ = {1e9f, 1e9f, 1e9f};
+    bmax_ = {-1e9f, -1e9f, -1e9f};
+}
+
+void MeshBatch::add_terrain(ArenaId arena) {
+    const int cells = static_cast<int>(2.0f * kInterimTerrainHalf_m / kInterimTerrainCell_m);
+    const int chunks = cells / kInterimTerrainChunkCells;
+    const auto height = [arena](int i, int j) {
+        const float x = -kInterimTerrainHalf_m + static_cast<float>(i) * kInterimTerrainCell_m;
+        const float z = -kInterimTerrainHalf_m + static_cast<float>(j) * kInterimTerrainCell_m;
+        const float h = arena_floor_height(arena, x, z);
+        return std::isfinite(h) ? h : 0.0f;
+    };
+    std::vector<float> hs(static_cast<size_t>((cells + 1) * (cells + 1)));
+    for (int j = 0; j <= cells; ++j)
+        for (int i = 0; i <= cells; ++i) hs[static_cast<size_t>(j * (cells + 1) + i)] = height(i, j);
+    const auto at = [&](int i, int j) {
+        i = std::clamp(i, 0, cells), j = std::clamp(j, 0, cells);
+        return hs[static_cast<size_t>(j * (cells + 1) + i)];
+    };
+    const auto point = [&](int i, int j) {
+        return Vec3{-kInterimTerrainHalf_m + static_cast<float>(i) * kInterimTerrainCell_m, at(i, j),
+                    -kInterimTerrainHalf_m + static_cast<float>(j) * kInterimTerrainCell_m};
+    };
+    const auto normal = [&](int i, int j) {
+        const Vec3 n{at(i - 1, j) - at(i + 1, j), 2.0f * kInterimTerrainCell_m, at(i, j - 1) - at(i, j + 1)};
+        return n / length(n);
+    };
+    for (int cj = 0; cj < chunks; ++cj)
+        for (int ci = 0; ci < chunks; ++ci) {
+            for (int j = cj * kInterimTerrainChunkCells; j < (cj + 1) * kInterimTerrainChunkCells; ++j)
+                for (int i = ci * kInterimTerrainChunkCells; i < (ci + 1) * kInterimTerrainChunkCells; ++i) {
+                    const int ci4[4][2] = {{i, j}, {i, j + 1}, {i + 1, j + 1}, {i + 1, j}};
+                    for (int k : {0, 1, 2, 0, 2, 3}) {
+                        const Vec3 p = point(ci4[k][0], ci4[k][1]);
+                        const Vec3 n = normal(ci4[k][0], ci4[k][1]);
+                        put_vertex(vertices, p, n, terrain_colour(p.y, n.y));
+                        bmin_ = {std::min(bmin_.x, p.x), std::min(bmin_.y, p.y), std::min(bmin_.z, p.z)};
+                        bmax_ = {std::max(bmax_.x, p.x), std::max(bmax_.y, p.y), std::max(bmax_.z, p.z)};
+                    }
+                }
+            flush_shadow_range(0, 1);
+        }
+}
+
+void MeshBatch::add_boxes(const std::vector<ArenaBox>& boxes) {
+    constexpr size_t kBoxesPerRange = 24;
+    size_t in_range = 0;
+    for (const ArenaBox& b : boxes) {
+        add_box(b.center, b.half_extents, b.rotation, b.color);
+        if (++in_range == kBoxesPerRange) {
+            flush_shadow_range(0, 0);
+            in_range = 0;
+        }
+    }
+    flush_shadow_range(0, 0);
+}
+
+void MeshBatch::add_arena_courtyard(ArenaId arena) {
+    const CachePassMode m = cache_pass_mode;
+    if (m == CachePassMode::StaticAndBuildingsCached) return;
+    std::vector<ArenaBox> fixed, buildings;
+    split_arena_boxes(arena, fixed, buildings);
+    if (m == CachePassMode::BuildBuildings) {
+        add_boxes(buildings);
+        return;
+    }
+    const bool terrain = arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland;
+    if (terrain) add_terrain(arena);
+    add_boxes(fixed);
+    if (m == CachePassMode::EmitAll) add_boxes(buildings);
+}
+
+void MeshBatch::add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local,
+                             bool far) {
+    if (first_person || state.phase == CombatPhase::Shattered) return;
+    const Vec3 bone = local ? kLocalBoneColour : kBoneColour;
+    for (int i = 0; i < kBoneCount; ++i) {
+        if (pose.bone_visible[i] == 0 || (far && kFarHiddenBone[i])) continue;
+        add_box(pose.bones[i].pos, pose.bone_half_extents[i], pose.bones[i].rot, bone);
+    }
+    if (pose.weapon_attached) {
+        const float half = pose.weapon_length * 0.5f;
+        const Vec3 c = pose.weapon_grip.transform_point(Vec3{0.0f, half, 0.0f});
+        add_box(c, Vec3{kBladeHalfWidth_m, half, kBladeHalfDepth_m}, pose.weapon_grip.rot, kWeaponColour);
+    }
+    if (pose.offhand_attached)
+        add_box(pose.offhand_frame.pos, pose.offhand_half_extents, pose.offhand_frame.rot, kShieldColour);
+    flush_shadow_range(0, 0);
+}
+
+void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings) {
+    fixed = build_arena_static_boxes(arena, false);
+    buildings.clear();
+    for (const ArenaBox& b : build_arena_static_boxes(arena, true)) {
+        const bool in_fixed = std::any_of(fixed.begin(), fixed.end(), [&](const ArenaBox& f) { return same_box(f, b); });
+        if (!in_fixed) buildings.push_back(b);
+    }
+}
+
+}  // namespace tw

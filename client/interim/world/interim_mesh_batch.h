@@ -1,0 +1,72 @@
+// Interim form of the frame's mesh batch until the mesh subsystems arrive:
+// the world and the warriors as plain lit boxes. The hub and the islands are
+// a height-field of the real terrain heights plus the arena's own static
+// boxes (the colliders carry their render colours); a warrior is one box per
+// bone of its evaluated skeleton pose plus its weapon. The real batch
+// replaces this file with textured kits, sculpted bodies and armour.
+#pragma once
+
+#include "client/render/gpu_types.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/collision/arena_box.h"
+#include "shared/protocol/combatant_state.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+// What a build of the batch emits (the static caches set it; 0 emits all).
+enum class CachePassMode : uint8_t {
+    EmitAll = 0,
+    BuildStaticScene = 1,
+    StaticAndBuildingsCached = 2,
+    BuildBuildings = 3,
+    BuildingsCached = 4,
+};
+
+// The interim terrain: cells of this size out to this half extent.
+constexpr float kInterimTerrainCell_m = 8.0f;
+constexpr float kInterimTerrainHalf_m = 200.0f;
+constexpr int kInterimTerrainChunkCells = 5;  // cells per side of one culled range
+
+class MeshBatch {
+public:
+    std::vector<GpuVertex> vertices;
+    std::vector<ShadowDrawRange> shadow_ranges;
+    // Settings the caches key on.
+    bool high_detail = false;
+    int tier = 2;
+    int dynamic_capacity = 0;
+    bool island_terrain = false;
+    CachePassMode cache_pass_mode = CachePassMode::EmitAll;
+
+    void clear();
+    // One box (rotation about its centre); flat colour, lit.
+    void add_box(const Vec3& centre, const Vec3& half, const Quat& rot, const Vec3& colour);
+    // Closes the vertices since the last flush into one culled range.
+    void flush_shadow_range(uint8_t water, uint8_t no_point_or_sky);
+    // Keeps the first n vertices (the open run restarts at n).
+    void truncate_vertices(int n);
+    // The arena's ground and fixed boxes, as the cache pass mode allows.
+    void add_arena_courtyard(ArenaId arena);
+    // A warrior: the visible bones of its pose and its weapon; skipped for
+    // the local warrior in first person. A far warrior leaves out its jaw
+    // and its lower limbs.
+    void add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local,
+                      bool far = false);
+
+private:
+    void add_terrain(ArenaId arena);
+    void add_boxes(const std::vector<ArenaBox>& boxes);
+    int range_start_ = 0;
+    Vec3 bmin_{1e9f, 1e9f, 1e9f}, bmax_{-1e9f, -1e9f, -1e9f};
+};
+
+// The arena's fixed boxes split into the static part and the buildings
+// (boxes that only the with-buildings list holds).
+void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings);
+
+}  // namespace tw

@@ -1,0 +1,149 @@
+// The world-asset and music-score sync worker (see asset_sync.h).
+#include "client/main/asset_sync.h"
+
+#include "client/interim/platform/interim_http.h"
+#include "client/main/client_app.h"
+#include "client/platform/atomic_file.h"
+#include "shared/base/sha256.h"
+
+#include <system_error>
+
+namespace tw {
+namespace {
+
+constexpr std::string_view kSongMarker = ".music.json";
+constexpr size_t kMaxSongPathBytes = 512;
+
+enum SongRank : int { kNoSong = 0, kAnySong = 1, kAdaptiveScore = 2, kWorldMain = 3 };
+
+bool path_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+           c == '_' || c == '-' || c == '~';
+}
+
+bool lower_hex(const std::string& s) {
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    return true;
+}
+
+std::string lowercase(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+std::string read_asset_field(std::string_view object, std::string_view name) {
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    const size_t at = object.find(quoted);
+    if (at == std::string_view::npos) return {};
+    const size_t colon = object.find(':', at + quoted.size());
+    if (colon == std::string_view::npos) return {};
+    const size_t open = object.find('"', colon + 1);
+    if (open == std::string_view::npos) return {};
+    std::string v;
+    for (size_t i = open + 1; i < object.size(); ++i) {
+        const char c = object[i];
+        if (c == '\\') {
+            if (++i >= object.size()) return {};
+            v += object[i];
+        } else if (c == '"') {
+            return v;
+        } else {
+            v += c;
+        }
+    }
+    return {};
+}
+
+SongChoice choose_world_song(std::string_view body) {
+    SongChoice best;
+    for (size_t at = body.find(kSongMarker); at != std::string_view::npos; at = body.find(kSongMarker, at + 1)) {
+        const size_t open = body.rfind('{', at);
+        if (open == std::string_view::npos) continue;
+        const size_t close = body.find("},", at);
+        const std::string_view obj = body.substr(open, close == std::string_view::npos ? body.size() - open
+                                                                                      : close + 1 - open);
+        const std::string category = read_asset_field(obj, "category");
+        const std::string sha = read_asset_field(obj, "sha256");
+        const std::string url = read_asset_field(obj, "url");
+        if (read_asset_field(obj, "status") != "approved" || category == "voice_patch" ||
+            sha.size() != kSongDigestChars || url.empty())
+            continue;
+        const int rank = read_asset_field(obj, "assetKey").find("world-main") != std::string::npos ? kWorldMain
+                         : category == "adaptive_score"                                           ? kAdaptiveScore
+                                                                                                  : kAnySong;
+        if (rank > best.rank) best = SongChoice{rank, sha, url};
+    }
+    return best;
+}
+
+bool song_path_is_safe(std::string_view url) {
+    if (url.size() < 2 || url.size() > kMaxSongPathBytes || url[0] != '/' || url[1] == '/') return false;
+    if (url.find("..") != std::string_view::npos) return false;
+    for (char c : url)
+        if (!path_char(c)) return false;
+    return true;
+}
+
+bool song_matches_digest(const std::string& body, const std::string& sha256_hex) {
+    if (body.empty() || body.size() > kMaxSongBytes || sha256_hex.size() != kSongDigestChars || !lower_hex(sha256_hex))
+        return false;
+    return to_hex(sha256(body)) == lowercase(sha256_hex);
+}
+
+AssetSyncOutcome run_asset_sync(const std::string& base_url, const std::string& world_id,
+                                const std::filesystem::path& cache_dir, AssetSyncShared sh,
+                                const SongInstaller& install) {
+    const auto stopped = [&] { return sh.stop.load(std::memory_order_acquire); };
+    // 1-2. The listing.
+    interim_http::Reply listing;
+    if (world_id_is_path_safe(world_id))
+        listing = interim_http::get(base_url + "/api/worlds/" + world_id + "/assets", kAssetListingTimeout_ms, &sh.stop,
+                                    kMaxAssetListingBytes);
+    if (!listing.ok || listing.status != 200 || stopped()) {
+        sh.busy.store(false, std::memory_order_release);
+        return stopped() ? AssetSyncOutcome::Stopped : AssetSyncOutcome::ListingFailed;
+    }
+    // 3-5. The choice, unless it is the song in force.
+    const SongChoice choice = choose_world_song(listing.body);
+    sh.busy.store(false, std::memory_order_release);
+    if (stopped()) return AssetSyncOutcome::Stopped;
+    if (choice.rank == kNoSong || !song_path_is_safe(choice.url)) return AssetSyncOutcome::NoSong;
+    {
+        std::lock_guard<std::mutex> lock(sh.mutex);
+        if (sh.active_sha256 == choice.sha256) return AssetSyncOutcome::AlreadyInForce;
+    }
+    // 6. The download, size-limited, checked before anything parses it.
+    const interim_http::Reply song = interim_http::get(base_url + choice.url, kAssetDownloadTimeout_ms, &sh.stop,
+                                                       kMaxSongBytes + interim_http::kMaxHeaderAllowance);
+    if (stopped()) return AssetSyncOutcome::Stopped;
+    if (!song.ok || song.status != 200 || song.body.empty()) return AssetSyncOutcome::DownloadFailed;
+    if (!song_matches_digest(song.body, choice.sha256) || !install(song.body, choice.sha256))
+        return AssetSyncOutcome::Refused;
+    {
+        std::lock_guard<std::mutex> lock(sh.mutex);
+        sh.active_sha256 = choice.sha256;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(cache_dir, ec);
+    platform_io::write_file_atomic(cache_dir / kSongFileName, song.body.data(), song.body.size(),
+                                   platform_io::kPlainFileMode, nullptr);
+    const std::string digest_line = choice.sha256 + "\n";
+    platform_io::write_file_atomic(cache_dir / kSongDigestFileName, digest_line.data(), digest_line.size(),
+                                   platform_io::kPlainFileMode, nullptr);
+    return AssetSyncOutcome::Installed;
+}
+
+void run_asset_sync_worker(std::string base_url, std::string world_id, std::string cache_dir) {
+    ClientApp& a = g_app;
+    run_asset_sync(base_url, world_id, cache_dir,
+                   AssetSyncShared{a.asset_sync_busy, a.asset_sync_stop, a.asset_sync_mutex, a.active_score_sha256},
+                   [&a](const std::string& body, const std::string& sha) {
+                       return a.sfx.apply_hotloaded_music_json(body, sha);
+                   });
+}
+
+}  // namespace tw

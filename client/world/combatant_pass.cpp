@@ -1,0 +1,141 @@
+// The combatant presentation pass (see combatant_pass.h).
+#include "client/world/combatant_pass.h"
+
+#include "shared/character/ship_frames.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/character/skeleton_pose.h"
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+const CombatantState* find_combatant(const WorldSnapshotMsg& s, uint64_t id) {
+    for (const CombatantState& c : s.combatants)
+        if (c.entity_id == id) return &c;
+    return nullptr;
+}
+
+// The state drawn this frame: predicted, extrapolated, interpolated or as drawn.
+CombatantState working_state(const CombatantState& drawn, const CombatantPassInputs& in) {
+    if (drawn.entity_id == in.local_entity && in.predicted != nullptr) {
+        CombatantState s = *in.predicted;
+        s.yaw = in.camera_yaw;
+        s.pitch = in.camera_pitch;
+        return s;
+    }
+    CombatantState s = drawn;
+    if (in.previous == nullptr || in.previous == in.drawn) {
+        if (in.extrapolation_s > 0.0f) {
+            s.pos.x += drawn.vel.x * in.extrapolation_s;
+            s.pos.z += drawn.vel.z * in.extrapolation_s;
+        }
+        return s;
+    }
+    const CombatantState* prev = find_combatant(*in.previous, drawn.entity_id);
+    if (prev == nullptr || prev->parent_ship_id != drawn.parent_ship_id) return s;
+    s.pos = interpolate_combatant_position(prev->pos, prev->vel, drawn.pos, drawn.vel, in.pair_interval_s, in.alpha);
+    s.yaw = lerp_angle(prev->yaw, drawn.yaw, in.alpha);
+    s.pitch = prev->pitch + (drawn.pitch - prev->pitch) * in.alpha;
+    return s;
+}
+
+}  // namespace
+
+float articulation_interval(float rate_hz) {
+    return (rate_hz > kMinArticulationRate_hz && rate_hz < kMaxArticulationRate_hz) ? 1.0f / rate_hz : 0.0f;
+}
+
+bool held_state_due(const ArticulatedPoseCache& c, const CombatantState& s, float interval) {
+    return s.phase != c.held_phase || s.missing_bones != c.held_missing_bones || interval == 0.0f ||
+           s.worn_armor != c.held_armour_mask || c.articulation_timer >= interval;
+}
+
+Vec3 interpolate_combatant_position(const Vec3& pa, const Vec3& va, const Vec3& pb, const Vec3& vb, float interval,
+                                    float alpha, bool* hermite) {
+    const float g = std::clamp(interval, kPairIntervalMin_s, kPairIntervalMax_s);
+    const float t = alpha;
+    const Vec3 d = pb - pa;
+    const bool curve = g > kHermiteMinInterval_s && (d.x * d.x + d.y * d.y + d.z * d.z) < kHermiteMaxJumpSq_m2;
+    if (hermite != nullptr) *hermite = curve;
+    if (!curve) return pa + d * alpha;
+    const float t2 = t * t, t3 = t2 * t;
+    const float h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
+    return pa * h00 + va * (h10 * g) + pb * h01 + vb * (h11 * g);
+}
+
+void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, const CombatantPassInputs& in) {
+    const float sine = std::sin(cf::gait_phase(s));
+    const bool crossed = (c.last_gait_sine <= 0.0f && sine > 0.0f) || (c.last_gait_sine >= 0.0f && sine < 0.0f);
+    c.last_gait_sine = sine;
+    if (!crossed || in.sounds == nullptr) return;
+    const float speed = std::sqrt(s.vel.x * s.vel.x + s.vel.z * s.vel.z);
+    const uint8_t status = cf::status_flags(s);
+    const bool upright = (status & cf::kStatusGrounded) != 0 && (status & cf::kStatusCrouched) == 0;
+    if (speed <= kFootstepMinSpeed || !upright || s.phase == CombatPhase::Shattered ||
+        s.phase == CombatPhase::RisingFromGrave)
+        return;
+    const Vec3 p = s.pos + Vec3{0.0f, kFootstepLift_m, 0.0f};
+    WorldSound w;
+    w.params = compute_spatial_audio_params(in.listener, in.listener_yaw, p, local, false, kFootstepRange_m,
+                                            in.listener_enclosed);
+    if (w.params.gain > kFootstepMinGain) {
+        w.kind = WorldSoundKind::Footstep;
+        w.variant = c.foot_parity;
+        w.local = local;
+        w.volume = local ? kFootstepVolumeLocal : kFootstepVolumeOther;
+        in.sounds->push(w);
+    }
+    c.foot_parity ^= 1u;
+}
+
+void select_blob_shadows(const std::vector<BlobCaster>& casters, const Vec3& reference, size_t max_out,
+                         std::vector<BlobCaster>& out) {
+    out.assign(casters.begin(), casters.end());
+    const auto before = [&reference](const BlobCaster& a, const BlobCaster& b) {
+        if (a.priority != b.priority) return a.priority;
+        return length_sq(a.centre - reference) < length_sq(b.centre - reference);
+    };
+    const size_t k = std::min(max_out, out.size());
+    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k), out.end(), before);
+    out.resize(k);
+}
+
+CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch) {
+    CombatantPassResult r;
+    if (in.drawn == nullptr) return r;
+    const float interval = articulation_interval(in.tuning.cadence_fps);
+    // Bodies beyond the full-detail radius of the own warrior are drawn far.
+    const CombatantState* own = in.predicted != nullptr ? in.predicted : find_combatant(*in.drawn, in.local_entity);
+    const float far_sq = kFullDetailRadius_m * kFullDetailRadius_m;
+    for (const CombatantState& rec : in.drawn->combatants) {
+        if (rec.entity_id == 0) continue;
+        const bool local = rec.entity_id == in.local_entity;
+        CombatantState s = working_state(rec, in);
+        ArticulatedPoseCache& cache = st.pose_cache[rec.entity_id];
+        cache.articulation_timer += in.dt;
+        if (held_state_due(cache, s, interval)) {
+            cache.held_state = s;
+            cache.articulation_timer = 0.0f;
+            cache.held_phase = s.phase;
+            cache.held_missing_bones = s.missing_bones;
+            cache.held_armour_mask = s.worn_armor;
+        }
+        footstep_cue(cache, s, local, in);
+        const SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &s.pos, &s.yaw);
+        if (local) {
+            r.local_present = true;
+            r.local_state = s;
+        }
+        if (in.blob_casters != nullptr && in.blob_casters->size() < kMaxBlobCasters) {
+            const float scale = s.pose_rate > 0.1f ? s.pose_rate : 1.0f;
+            in.blob_casters->push_back({s.pos, kBlobRadiusPerScale * scale, local});
+        }
+        const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
+        if (in.draw_bodies) batch.add_skeleton(pose, s, local && in.first_person, local, far);
+        ++r.drawn;
+    }
+    return r;
+}
+
+}  // namespace tw

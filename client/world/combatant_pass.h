@@ -1,0 +1,110 @@
+// The combatant presentation pass: every warrior of the drawn snapshot is
+// placed for this frame (the own warrior from prediction, others
+// interpolated between the playout pair or extrapolated past the newest),
+// posed from a held state that the articulation rate renews, and drawn into
+// the frame's batch.
+#pragma once
+
+#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_audio.h"
+#include "shared/protocol/records.h"
+#include "shared/protocol/world_snapshot.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace tw {
+
+// Per-combatant presentation state kept across frames (emptied by a region reset).
+struct ArticulatedPoseCache {
+    CombatantState held_state;
+    float articulation_timer = 0.0f;
+    CombatPhase held_phase = CombatPhase::Ready;
+    uint16_t held_missing_bones = 0;
+    uint16_t held_armour_mask = 0;
+    float last_gait_sine = 0.0f;
+    uint8_t foot_parity = 0;
+    float tell_timer = -1.0f;
+    float rise_dust_timer = 0.0f;
+};
+
+constexpr float kMinArticulationRate_hz = 0.5f;
+constexpr float kMaxArticulationRate_hz = 59.0f;
+constexpr float kHermiteMinInterval_s = 0.024166668f;
+constexpr float kHermiteMaxJumpSq_m2 = 9.0f;
+constexpr float kPairIntervalMin_s = 0.008f;
+constexpr float kPairIntervalMax_s = 0.14f;
+constexpr float kFullDetailRadius_m = 28.0f;
+
+// 1 / rate strictly inside 0.5..59 Hz, else 0 (renew every frame).
+float articulation_interval(float rate_hz);
+// Whether the held state is renewed this frame (the timer already advanced).
+bool held_state_due(const ArticulatedPoseCache& c, const CombatantState& s, float interval);
+
+// The position between two snapshots: the cubic Hermite curve when the pair
+// interval (clamped to 0.008..0.14 s) exceeds 0.024166668 s and the two lie
+// less than 3 m apart, else the straight blend. `hermite` says which.
+Vec3 interpolate_combatant_position(const Vec3& pa, const Vec3& va, const Vec3& pb, const Vec3& vb,
+                                    float pair_interval_s, float alpha, bool* hermite = nullptr);
+
+// A warrior that casts a blob shadow: centre, radius, and first choice for the own warrior.
+struct BlobCaster {
+    Vec3 centre;
+    float radius = 0.0f;
+    bool priority = false;
+};
+constexpr float kBlobRadiusPerScale = 0.65f;
+constexpr size_t kMaxBlobCasters = 32;
+
+// At most `max_out` casters: priority ones first, then the nearest to the
+// reference point, in that order (a partial sort).
+void select_blob_shadows(const std::vector<BlobCaster>& casters, const Vec3& reference, size_t max_out,
+                         std::vector<BlobCaster>& out);
+
+struct CombatantPassInputs {
+    const WorldSnapshotMsg* previous = nullptr;  // may equal drawn
+    const WorldSnapshotMsg* drawn = nullptr;
+    float alpha = 1.0f;
+    float pair_interval_s = 1.0f / 60.0f;
+    float extrapolation_s = 0.0f;
+    float dt = 0.0f;
+    uint64_t local_entity = 0;
+    const CombatantState* predicted = nullptr;  // the own warrior while prediction is valid
+    float camera_yaw = 0.0f, camera_pitch = 0.0f;
+    bool first_person = false;
+    ReraTuning tuning{};
+    bool draw_bodies = true;  // false draws the world without warriors
+    // Footsteps: the listener's frame, and where the sounds go (none: no cues).
+    Vec3 listener{};
+    float listener_yaw = 0.0f;
+    bool listener_enclosed = false;
+    WorldSoundQueue* sounds = nullptr;
+    std::vector<BlobCaster>* blob_casters = nullptr;  // filled when given
+};
+
+constexpr float kFootstepRange_m = 19.0f;
+constexpr float kFootstepMinSpeed = 1.2f;
+constexpr float kFootstepMinGain = 0.005f;
+constexpr float kFootstepLift_m = 0.45f;
+constexpr float kFootstepVolumeLocal = 0.24f;
+constexpr float kFootstepVolumeOther = 0.46f;
+
+// The footstep of a foot coming down: at each zero crossing of the gait
+// phase's sine, a grounded, upright warrior moving faster than 1.2 m/s is
+// heard (when loud enough) and the foot parity flips.
+void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, const CombatantPassInputs& in);
+
+struct CombatantPassResult {
+    int drawn = 0;
+    bool local_present = false;
+    CombatantState local_state;  // the own warrior as placed this frame
+};
+
+struct CombatantPassState {
+    std::unordered_map<uint64_t, ArticulatedPoseCache> pose_cache;
+};
+
+CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch);
+
+}  // namespace tw

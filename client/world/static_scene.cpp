@@ -1,0 +1,127 @@
+// The static world scene and its caches (see static_scene.h).
+#include "client/world/static_scene.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tw {
+namespace {
+
+bool static_scene_arena(ArenaId a) { return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland; }
+
+bool building_arena(ArenaId a) {
+    return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland || a == ArenaId::GuildFortress ||
+           a == ArenaId::PersonalIsland;
+}
+
+MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode, bool island_terrain) {
+    MeshBatch b;
+    b.high_detail = in.detail;
+    b.tier = in.tier;
+    b.dynamic_capacity = in.dynamic_capacity;
+    b.island_terrain = island_terrain;
+    b.cache_pass_mode = mode;
+    return b;
+}
+
+// Builds one cache's geometry in a temporary batch, uploads it and keeps it.
+void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode, bool island_terrain,
+             StaticMeshSink& sink) {
+    MeshBatch b = temporary_batch(in, mode, island_terrain);
+    b.add_arena_courtyard(in.arena);
+    b.flush_shadow_range(0, 0);
+    const bool scene = mode == CachePassMode::BuildStaticScene;
+    const bool uploaded = scene ? sink.upload_static(b.vertices) : sink.upload_buildings(b.vertices);
+    cache.valid = true;
+    cache.uploaded = uploaded;
+    cache.vertex_count = uploaded ? (scene ? sink.static_count() : sink.building_count()) : 0;
+    cache.vertices = std::move(b.vertices);
+    cache.shadow_ranges = std::move(b.shadow_ranges);
+}
+
+// The cave mesh: only a karst cavern has one; anything else clears it. The
+// key is stored once the upload went through, so a refused upload is tried
+// again next frame.
+void update_cave(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink) {
+    const CaveKey key{in.arena, in.in_generated_level, in.region_desc};
+    if (c.cave_valid && c.cave_key == key) return;
+    // The cavern's rock comes with the cave mesh builder; until then the
+    // cave buffer is emptied on every change.
+    c.cave_vertices.clear();
+    if (!sink.upload_cave(c.cave_vertices)) return;
+    c.cave_key = key;
+    c.cave_valid = true;
+    ++c.cave_builds;
+}
+
+void update_scene(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink, StaticSceneUse& use) {
+    if (in.studio_preview || in.pocket_mode || in.in_generated_level || !static_scene_arena(in.arena)) return;
+    const StaticSceneKey key{in.arena,          in.arena == ArenaId::GraveyardHub ? kHubDescriptor : in.region_desc,
+                             in.detail,         in.tier,
+                             in.island_terrain, in.kit_instancing,
+                             in.bone_instancing};
+    if (!c.scene.valid || !(c.scene_key == key)) {
+        rebuild(c.scene, in, CachePassMode::BuildStaticScene, in.island_terrain, sink);
+        c.scene_key = key;
+        ++c.scene_rebuilds;
+        ++c.total_rebuilds;
+        use.rebuilt = true;
+    }
+    if (c.scene.uploaded && sink.has_static_buffer()) {
+        use.static_draw_count = std::max(c.scene.vertex_count, 0);
+        use.static_in_use = use.static_draw_count >= 1;
+    }
+}
+
+void update_buildings(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink, StaticSceneUse& use) {
+    if (in.studio_preview || in.pocket_mode || !building_arena(in.arena)) return;
+    const bool own_desc = in.arena == ArenaId::BiomeIsland || in.in_generated_level;
+    const BuildingKey key{in.arena, own_desc ? in.region_desc : kHubDescriptor, in.building_stamp, in.detail,
+                          in.kit_instancing};
+    if (!c.buildings.valid || !(c.building_key == key)) {
+        rebuild(c.buildings, in, CachePassMode::BuildBuildings, false, sink);
+        c.building_key = key;
+        ++c.building_rebuilds;
+        ++c.total_rebuilds;
+        use.rebuilt = true;
+    }
+    if (!c.buildings.uploaded) return;
+    use.building_draw_count = c.buildings.vertex_count;
+    use.buildings_in_use = true;
+    if (use.building_draw_count != 0 && !sink.has_building_buffer()) {
+        use.building_draw_count = 0;
+        use.buildings_in_use = false;
+    }
+}
+
+}  // namespace
+
+StaticSceneUse update_static_caches(StaticSceneCaches& c, const StaticSceneInputs& in, StaticMeshSink& sink) {
+    StaticSceneUse use;
+    if (!in.studio_preview) update_cave(c, in, sink);
+    update_scene(c, in, sink, use);
+    update_buildings(c, in, sink, use);
+    if (use.buildings_in_use)
+        use.world_pass_mode = (use.static_in_use && !in.in_generated_level) ? CachePassMode::StaticAndBuildingsCached
+                                                                             : CachePassMode::BuildingsCached;
+    return use;
+}
+
+int world_vertex_cap(int capacity) {
+    if (capacity < kMinCappedDynamicCapacity) return -1;
+    return 3 * ((capacity - kReservedDynamicVertices) / 3);
+}
+
+int apply_world_vertex_cap(MeshBatch& batch, int capacity) {
+    const int cap = world_vertex_cap(capacity);
+    const int n = static_cast<int>(batch.vertices.size());
+    if (cap < 0 || n <= cap) return 0;
+    batch.flush_shadow_range(0, 0);
+    batch.truncate_vertices(cap);
+    auto& r = batch.shadow_ranges;
+    r.erase(std::remove_if(r.begin(), r.end(), [cap](const ShadowDrawRange& d) { return d.first >= cap; }), r.end());
+    for (ShadowDrawRange& d : r) d.count = std::min(d.count, cap - d.first);
+    return n - cap;
+}
+
+}  // namespace tw

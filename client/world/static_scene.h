@@ -1,0 +1,120 @@
+// The static world scene and its caches. The ground, the fixed masonry and
+// the buildings of the hub or an island are built once per key and uploaded
+// into their own GPU buffers; each frame compares the keys and rebuilds only
+// what changed. The per-frame world batch is told which parts come from the
+// caches (its cache pass mode), so it emits only the rest.
+#pragma once
+
+#include "client/interim/world/interim_mesh_batch.h"
+#include "shared/protocol/records.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+constexpr int kKitInstanceLists = 54;
+
+// The GPU side the caches upload into (the render pipeline in the client).
+class StaticMeshSink {
+public:
+    virtual ~StaticMeshSink() = default;
+    virtual bool upload_static(const std::vector<GpuVertex>& verts) = 0;
+    virtual bool upload_buildings(const std::vector<GpuVertex>& verts) = 0;
+    virtual bool upload_cave(const std::vector<GpuVertex>& verts) = 0;
+    virtual int static_count() const = 0;    // vertices the static buffer holds, 0 without a buffer
+    virtual int building_count() const = 0;
+    virtual bool has_static_buffer() const = 0;
+    virtual bool has_building_buffer() const = 0;
+};
+
+// What the frame knows when it checks the caches.
+struct StaticSceneInputs {
+    ArenaId arena = ArenaId::GraveyardHub;
+    ProcgenDesc region_desc{};     // the welcomed region's descriptor
+    bool in_generated_level = false;
+    bool studio_preview = false;
+    bool pocket_mode = false;
+    bool detail = false;           // the tier profile's High-and-above flag
+    int tier = 2;
+    bool island_terrain = false;
+    bool kit_instancing = false;
+    bool bone_instancing = false;
+    uint32_t building_stamp = 0;   // the building state of the drawn (or latest) snapshot
+    int dynamic_capacity = 0;
+};
+
+struct StaticSceneKey {
+    ArenaId arena = ArenaId::TempleCourtyard;
+    ProcgenDesc desc{};
+    bool detail = false;
+    int tier = -1;
+    bool island_terrain = false;
+    bool kit_instancing = false;
+    bool bone_instancing = false;
+    bool operator==(const StaticSceneKey&) const = default;
+};
+
+struct BuildingKey {
+    ArenaId arena = ArenaId::TempleCourtyard;
+    ProcgenDesc desc{};
+    uint32_t building_stamp = 0;
+    bool detail = false;
+    bool kit_instancing = false;
+    bool operator==(const BuildingKey&) const = default;
+};
+
+struct CaveKey {
+    ArenaId arena = ArenaId::TempleCourtyard;
+    bool in_generated_level = false;
+    ProcgenDesc desc{};
+    bool operator==(const CaveKey&) const = default;
+};
+
+struct CachedMesh {
+    bool valid = false;
+    bool uploaded = false;
+    int vertex_count = 0;
+    std::vector<GpuVertex> vertices;
+    std::vector<ShadowDrawRange> shadow_ranges;
+};
+
+struct StaticSceneCaches {
+    CachedMesh scene;
+    StaticSceneKey scene_key;
+    CachedMesh buildings;
+    BuildingKey building_key;
+    bool cave_valid = false;
+    CaveKey cave_key;
+    std::vector<GpuVertex> cave_vertices;
+    uint64_t scene_rebuilds = 0, building_rebuilds = 0, total_rebuilds = 0, cave_builds = 0;
+};
+
+// What one frame's check leaves for the world build and the render phase.
+struct StaticSceneUse {
+    int static_draw_count = 0;
+    int building_draw_count = 0;
+    bool static_in_use = false;
+    bool buildings_in_use = false;
+    bool rebuilt = false;
+    CachePassMode world_pass_mode = CachePassMode::EmitAll;
+};
+
+// The hub's fixed descriptor.
+constexpr ProcgenDesc kHubDescriptor{0, 1, 0, 0, 0, 0};
+
+// Checks every cache against its key, rebuilds and uploads what changed.
+StaticSceneUse update_static_caches(StaticSceneCaches& caches, const StaticSceneInputs& in, StaticMeshSink& sink);
+
+// The world part of the frame batch may hold at most this many vertices
+// (whole triangles), leaving the rest of the dynamic capacity for the phases
+// that follow; -1 when the capacity is too small for a cap.
+constexpr int kReservedDynamicVertices = 131072;
+constexpr int kMinCappedDynamicCapacity = 163841;
+int world_vertex_cap(int dynamic_capacity);
+// Cuts the batch's vertices to the cap, trimming its ranges; returns the
+// vertices cut (0 when within the cap).
+int apply_world_vertex_cap(MeshBatch& batch, int dynamic_capacity);
+
+}  // namespace tw

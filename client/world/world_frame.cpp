@@ -1,0 +1,292 @@
+// The client's world frame (see world_frame.h).
+#include "client/world/world_frame.h"
+
+#include "shared/scene/arena_floor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace tw {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr float kHelmEaseRate = 4.5f;
+constexpr int kMinCascadeTile = 512;
+
+struct PhaseTimer {
+    std::array<float, kWorldPhaseCount>& out;
+    Clock::time_point t = Clock::now();
+    void lap(WorldPhase p) {
+        const Clock::time_point now = Clock::now();
+        const float ms = std::chrono::duration<float, std::milli>(now - t).count();
+        if (std::isfinite(ms) && ms >= 0.0f) out[static_cast<size_t>(p)] = ms;
+        t = now;
+    }
+};
+
+StaticSceneInputs cache_inputs(const WorldFrameInputs& in, int capacity) {
+    StaticSceneInputs s;
+    s.arena = in.arena;
+    s.region_desc = in.region_desc;
+    s.in_generated_level = in.in_generated_level;
+    s.detail = in.high_and_above;
+    s.tier = in.tier;
+    s.island_terrain = in.arena == ArenaId::BiomeIsland || (in.in_generated_level && in.layout_kind == kLayoutKarstCavern);
+    s.building_stamp = in.building_stamp;
+    s.dynamic_capacity = capacity;
+    return s;
+}
+
+// The own warrior steers the ship it stands on.
+bool local_helmsman(const WorldFrameInputs& in, const CombatantState& local) {
+    if (in.playout == nullptr || local.parent_ship_id == 0) return false;
+    for (const ShipState& s : in.playout->ships)
+        if (s.ship_id == local.parent_ship_id) return s.helmsman_id != 0 && s.helmsman_id == local.player_id;
+    return false;
+}
+
+FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp) {
+    FrameInputs f;
+    f.tier = pass_tier_for(in.tier);
+    f.debug = in.debug;
+    f.world_hidden = in.world_hidden;
+    f.anything_to_draw = !in.world_hidden;
+    const CameraMatrices& m = st.matrices;
+    f.eye = m.eye;
+    f.target = m.target;
+    f.view_proj = m.view_proj;
+    f.proj = m.proj;
+    f.fov_y = m.fov_y;
+    f.aspect = m.aspect;
+    f.far_plane = m.far_plane;
+    f.near_plane = m.near_plane;
+    f.clip_depth_zero_to_one = m.depth01;
+    f.origin_top_left = m.origin_top_left;
+    const Vec3 focus = st.pose.focus_valid ? st.pose.focus : m.target;
+    f.csm = compute_csm_shadows(in.arena, focus, std::max(f.tier.csm_tile, kMinCascadeTile), m.depth01);
+    f.sky_occ_vp = compute_sky_occlusion_vp(focus, m.depth01);
+    f.scene.static_ranges = &st.caches.scene.shadow_ranges;
+    f.scene.building_ranges = &st.caches.buildings.shadow_ranges;
+    f.scene.dynamic_ranges = &st.batch.shadow_ranges;
+    f.scene.dynamic_vertex_count = dynamic_draw_count(st.batch.vertices.size(), rp.dynamic_capacity);
+    f.scene.layer_mask = in.debug.layer_mask;
+    f.scene.time_s = static_cast<float>(in.clock_s);
+    const OceanWindState wind = in.playout != nullptr ? in.playout->wind : OceanWindState{};
+    f.scene.wind[0] = wind.dir.x;
+    f.scene.wind[1] = wind.dir.z;
+    f.scene.wind[2] = wind.strength;
+    VsParams& vs = f.vs;
+    const Mat4 id = Mat4::identity();
+    std::memcpy(vs.u_model, id.m.data(), sizeof vs.u_model);
+    std::memcpy(vs.u_sun_near_vp, f.csm.near_vp.m.data(), sizeof vs.u_sun_near_vp);
+    std::memcpy(vs.u_sun_far_vp, f.csm.far_vp.m.data(), sizeof vs.u_sun_far_vp);
+    std::memcpy(vs.u_sky_occ_vp, f.sky_occ_vp.m.data(), sizeof vs.u_sky_occ_vp);
+    put_vec4(vs.u_wind_time, wind.dir.x, wind.dir.z, 0.0f, static_cast<float>(in.clock_s));
+    f.fs = st.fs;
+    const int pi = static_cast<int>(st.fs.u_pal_fog[3]);
+    const FramePalette& p = frame_palette(pi);
+    put_vec4(f.sky.u_sky_weather, st.fs.u_weather[0], st.fs.u_weather[1], st.fs.u_weather[2], 0.0f);
+    put_vec4(f.sky.u_sky_pal_key, p.key.x, p.key.y, p.key.z, 1.0f);
+    put_vec4(f.sky.u_sky_pal_fill, p.fill.x, p.fill.y, p.fill.z, p.fill_weight);
+    put_vec4(f.sky.u_sky_pal_fog, p.fog.x, p.fog.y, p.fog.z, static_cast<float>(pi));
+    put_vec4(f.sky.u_sky_pal_accent, p.accent.x, p.accent.y, p.accent.z, 0.0f);
+    const std::array<float, 4> clear = frame_clear_colour(in.arena, pi);
+    std::copy(clear.begin(), clear.end(), f.clear_colour);
+    f.window_w = std::max(in.window_w, 1);
+    f.window_h = std::max(in.window_h, 1);
+    return f;
+}
+
+}  // namespace
+
+const char* world_phase_name(WorldPhase p) {
+    static constexpr const char* kNames[kWorldPhaseCount] = {"static_caches", "world_mesh", "combatants", "camera",
+                                                             "uniforms",      "uploads",    "passes"};
+    const auto i = static_cast<size_t>(p);
+    return i < static_cast<size_t>(kWorldPhaseCount) ? kNames[i] : "?";
+}
+
+int dynamic_draw_count(size_t listed, int capacity) {
+    const size_t cap = static_cast<size_t>(std::max(capacity, 0));
+    const size_t n = std::min(listed, cap);
+    return static_cast<int>(n - n % 3);
+}
+
+bool report_dynamic_overflow(WorldFrameState& st, size_t listed, int capacity) {
+    if (st.dynamic_overflow_reported || listed <= static_cast<size_t>(std::max(capacity, 0))) return false;
+    st.dynamic_overflow_reported = true;
+    std::fprintf(stderr, "[warn] dynamic vertex batch (%zu) exceeded allocated capacity (%d)\n", listed, capacity);
+    return true;
+}
+
+void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMeshSink& sink) {
+    st.phase_ms.fill(0.0f);
+    PhaseTimer timer{st.phase_ms};
+    MeshBatch& b = st.batch;
+    b.clear();
+    b.tier = in.tier;
+    b.high_detail = in.high_and_above;
+    b.dynamic_capacity = std::max(in.dynamic_capacity, 0);
+    b.cache_pass_mode = CachePassMode::EmitAll;
+    st.warriors_drawn = 0;
+    st.local_known = false;
+    st.blob_casters.clear();
+    // A new region forgets the warriors' presentation state.
+    if (in.region_key != st.region_key) {
+        st.combatants.pose_cache.clear();
+        st.region_key = in.region_key;
+    }
+    // The static caches, then the per-frame rest of the arena.
+    if (!in.world_hidden) {
+        st.use = update_static_caches(st.caches, cache_inputs(in, b.dynamic_capacity), sink);
+        timer.lap(WorldPhase::StaticCaches);
+        b.cache_pass_mode = st.use.world_pass_mode;
+        b.add_arena_courtyard(in.arena);
+        b.cache_pass_mode = CachePassMode::EmitAll;
+        const int cut = apply_world_vertex_cap(b, b.dynamic_capacity);
+        if (cut > 0) {
+            st.world_overflow_vertices += static_cast<uint64_t>(cut);
+            ++st.world_overflow_events;
+        }
+    }
+    timer.lap(WorldPhase::WorldMesh);
+    // The warriors.
+    st.pose = default_camera_pose(in.clock_s);
+    const PlayoutFrame* pf = in.playout;
+    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
+        CombatantPassInputs ci;
+        ci.previous = pf->previous != nullptr ? &pf->previous->snapshot : nullptr;
+        ci.drawn = &pf->drawn->snapshot;
+        if (pf->previous == pf->drawn) ci.previous = ci.drawn;
+        ci.alpha = pf->alpha;
+        ci.extrapolation_s = pf->extrapolation_s;
+        ci.dt = in.dt;
+        ci.local_entity = in.local_entity;
+        ci.predicted = in.predicted;
+        ci.camera_yaw = in.camera_yaw;
+        ci.camera_pitch = in.camera_pitch;
+        ci.first_person = !in.third_person;
+        ci.tuning = in.tuning;
+        ci.draw_bodies = in.draw_warriors;
+        // The listener stands at the own warrior, else at last frame's eye.
+        st.sounds.clear();
+        ci.listener = in.predicted != nullptr ? in.predicted->pos : st.matrices.eye;
+        ci.listener_yaw = in.camera_yaw;
+        ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
+        st.blob_casters.clear();
+        ci.blob_casters = in.draw_warriors ? &st.blob_casters : nullptr;
+        const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
+        st.warriors_drawn = r.drawn;
+        timer.lap(WorldPhase::Combatants);
+        // The camera follows the own warrior.
+        if (r.local_present) {
+            const bool helm = local_helmsman(in, r.local_state);
+            st.helm += std::clamp(kHelmEaseRate * in.dt, 0.0f, 1.0f) * ((helm ? 1.0f : 0.0f) - st.helm);
+            ThirdPersonInputs ti;
+            ti.position = r.local_state.pos;
+            ti.camera_yaw = in.camera_yaw;
+            ti.camera_pitch = in.camera_pitch;
+            ti.helm = st.helm;
+            ti.on_ship = r.local_state.parent_ship_id != 0;
+            ti.dt = in.dt;
+            ti.arena = in.arena;
+            st.pose = third_person_camera(st.camera, ti);
+            st.local_known = true;
+            st.local_position = r.local_state.pos;
+        }
+    }
+    timer.lap(WorldPhase::Camera);
+    // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
+    const bool rts = false;
+    st.matrices = build_camera_matrices(st.pose.eye, st.pose.target, in.fov_setting, in.window_w, in.window_h,
+                                        camera_far_distance(in.arena, in.in_generated_level, in.layout_kind, rts),
+                                        false, false);
+    const PassTier tier = pass_tier_for(in.tier);
+    FrameUniformInputs u;
+    u.eye = st.matrices.eye;
+    u.time_s = in.clock_s;
+    u.arena = in.arena;
+    u.biome = in.biome;
+    u.tier = in.tier;
+    u.sun_map_px = (in.debug.layer_mask & render_diag::kLayerSunCsm) != 0 ? tier.csm_tile : 0;
+    u.filter_taps = tier.shadow_taps;
+    u.half_depth = tier.gtao;
+    u.sky_occlusion = tier.sky_occlusion && (in.debug.layer_mask & render_diag::kLayerSkyOcclusion) != 0;
+    u.far_plane = st.matrices.far_plane;
+    u.sun_dir = kSunDirection;
+    u.focus = st.pose.focus_valid ? st.pose.focus : st.matrices.target;
+    u.focus_is_warrior = st.local_known;
+    u.debug_view = in.debug.debug_view;
+    // Blob shadows around the focus (drawn only without a sun shadow map).
+    select_blob_shadows(st.blob_casters, u.focus, kMaxBlobShadows, st.blobs);
+    u.blobs.clear();
+    for (const BlobCaster& b : st.blobs) u.blobs.push_back({b.centre, b.radius});
+    // Fire zones of the drawn snapshot's ground cells (cells on ships come
+    // with the ship records).
+    st.fire_cells.clear();
+    if (pf != nullptr && pf->drawn != nullptr) {
+        const WorldSnapshotMsg& snap = pf->drawn->snapshot;
+        for (const FireCellNet& c : snap.fire_cells) {
+            if ((c.fire_bits & kFireOnShip) != 0) continue;
+            const float x = (static_cast<float>(c.cell_x) + 0.5f) * kFireCell_m;
+            const float z = (static_cast<float>(c.cell_z) + 0.5f) * kFireCell_m;
+            const float y = arena_floor_height(in.arena, x, z);
+            st.fire_cells.push_back({{x, std::isfinite(y) ? y : 0.0f, z}, fire_cell_heat(c.fire_bits, c.cell_value, snap.tick)});
+        }
+    }
+    select_fire_zones(st.fire_cells, u.focus, st.fire_zones);
+    u.fire_zones = st.fire_zones;
+    // Ship wakes: the own ship, then owned ships, then the nearest.
+    st.wake_ships.clear();
+    if (pf != nullptr)
+        for (const ShipState& sh : pf->ships) st.wake_ships.push_back({sh.ship_id, sh.owner_id, sh.pos, sh.vel, sh.yaw});
+    const uint64_t own_ship = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
+    select_ship_wakes(st.wake_ships, own_ship, in.local_player, u.focus, st.wakes);
+    u.wakes = st.wakes;
+    if (pf != nullptr) {
+        u.wind_dir = pf->wind.dir;
+        u.wind_strength = pf->wind.strength;
+    }
+    fill_frame_uniforms(st.fs, u);
+    timer.lap(WorldPhase::Uniforms);
+}
+
+void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
+                        render_diag::FrameRenderProfiler& profiler, PassErrorLog& log) {
+    PhaseTimer timer{st.phase_ms};
+    const PassTier tier = pass_tier_for(in.tier);
+    rp.ensure_targets(std::max(in.window_w, 1), std::max(in.window_h, 1), in.render_scale, tier.csm_tile,
+                      tier.point_shadows, in.msaa_samples, tier.bloom, tier.gtao, tier.sky_occlusion);
+    const size_t listed = st.batch.vertices.size();
+    report_dynamic_overflow(st, listed, rp.dynamic_capacity);
+    const int draw = dynamic_draw_count(listed, rp.dynamic_capacity);
+    if (draw > 0 && rp.dynamic_verts.id != 0)
+        gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});
+    timer.lap(WorldPhase::Uploads);
+    FrameInputs f = pass_inputs(st, in, rp);
+    record_frame(rp, f, profiler, log);
+    timer.lap(WorldPhase::Passes);
+    ++st.frames;
+    for (size_t i = 0; i < st.phase_ms.size(); ++i) st.phase_total_ms[i] += st.phase_ms[i];
+}
+
+std::string world_frame_figures(const WorldFrameState& st) {
+    std::string s = "frames=" + std::to_string(st.frames);
+    const double n = static_cast<double>(std::max<uint64_t>(st.frames, 1));
+    char buf[64];
+    for (int i = 0; i < kWorldPhaseCount; ++i) {
+        std::snprintf(buf, sizeof buf, " %s=%.3f", world_phase_name(static_cast<WorldPhase>(i)),
+                      st.phase_total_ms[static_cast<size_t>(i)] / n);
+        s += buf;
+    }
+    std::snprintf(buf, sizeof buf, " warriors=%d rebuilds=%llu footsteps=%llu", st.warriors_drawn,
+                  static_cast<unsigned long long>(st.caches.total_rebuilds),
+                  static_cast<unsigned long long>(st.sounds.total));
+    return s + buf;
+}
+
+}  // namespace tw

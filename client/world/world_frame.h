@@ -1,0 +1,120 @@
+// The client's world frame: after the snapshot playout, the static caches
+// are checked, the frame batch is rebuilt with the per-frame world and the
+// warriors, the camera follows the own warrior, the matrices and the lit
+// block are made, and the frame is uploaded within the buffers' capacities
+// and recorded through the render passes (the window pass is left open for
+// the interface).
+#pragma once
+
+#include "client/render/frame_passes.h"
+#include "client/render/render_pipeline.h"
+#include "client/session/playout.h"
+#include "client/world/camera_matrices.h"
+#include "client/world/client_camera.h"
+#include "client/world/combatant_pass.h"
+#include "client/world/frame_uniforms.h"
+#include "client/world/static_scene.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tw {
+
+struct WorldFrameInputs {
+    const PlayoutFrame* playout = nullptr;
+    uint64_t local_entity = 0;
+    uint64_t local_player = 0;
+    const CombatantState* predicted = nullptr;  // null while prediction is not valid
+    ReraTuning tuning{};
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome = IslandBiome::HomeFjord;
+    ProcgenDesc region_desc{};
+    bool in_generated_level = false;
+    uint8_t layout_kind = 0;
+    bool world_hidden = false;       // nothing of the world is built or drawn
+    double clock_s = 0.0;
+    float dt = 0.0f;
+    float camera_yaw = 0.0f, camera_pitch = 0.0f;
+    bool third_person = true;
+    float fov_setting = 104.0f;
+    int tier = 2;
+    bool high_and_above = true;
+    float render_scale = 1.0f;
+    int msaa_samples = 1;
+    int window_w = 1, window_h = 1;
+    render_diag::RenderDebugConfig debug;
+    bool draw_warriors = true;
+    uint32_t building_stamp = 0;
+    int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
+    uint64_t region_key = 0;         // changes with the region (and each arrival in it)
+};
+
+// The CPU phases of the world frame, milliseconds of the last frame.
+enum class WorldPhase : uint8_t { StaticCaches = 0, WorldMesh, Combatants, Camera, Uniforms, Uploads, Passes, Count };
+constexpr int kWorldPhaseCount = static_cast<int>(WorldPhase::Count);
+const char* world_phase_name(WorldPhase p);
+
+struct WorldFrameState {
+    StaticSceneCaches caches;
+    StaticSceneUse use;
+    MeshBatch batch;
+    CombatantPassState combatants;
+    WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
+    std::vector<BlobCaster> blob_casters, blobs;  // the frame's casters and the chosen blob shadows
+    std::vector<FireZone> fire_cells, fire_zones;  // the snapshot's burning cells and the 32 chosen
+    std::vector<WakeShip> wake_ships;
+    std::vector<ShipWake> wakes;
+    ClientCameraState camera;
+    CameraPose pose;
+    CameraMatrices matrices;
+    FsParams fs{};
+    float helm = 0.0f;
+    uint64_t region_key = 0;
+    bool local_known = false;
+    Vec3 local_position{};
+    int warriors_drawn = 0;
+    uint64_t world_overflow_vertices = 0, world_overflow_events = 0;
+    bool dynamic_overflow_reported = false;
+    std::array<float, kWorldPhaseCount> phase_ms{};
+    // Sums over the frames drawn, for the figures printed at exit.
+    uint64_t frames = 0;
+    std::array<double, kWorldPhaseCount> phase_total_ms{};
+};
+
+// "frames=N static_caches=x.xxx ... passes=x.xxx" (mean milliseconds per frame).
+std::string world_frame_figures(const WorldFrameState& st);
+
+// The CPU side: caches, batch, warriors, camera, matrices and the lit block.
+void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMeshSink& sink);
+
+// The dynamic vertices drawn: the smaller of the list and the capacity, in whole triangles.
+int dynamic_draw_count(size_t listed, int capacity);
+// The overflow warning, printed once in the process's life; true when it printed.
+bool report_dynamic_overflow(WorldFrameState& st, size_t listed, int capacity);
+
+// The GPU side: uploads within the capacities and the render passes. The
+// window pass is left open.
+void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
+                        render_diag::FrameRenderProfiler& profiler, PassErrorLog& log);
+
+// The render pipeline's static buffers as the caches' upload target.
+class PipelineMeshSink final : public StaticMeshSink {
+public:
+    explicit PipelineMeshSink(RenderPipeline& rp) : rp_(rp) {}
+    bool upload_static(const std::vector<GpuVertex>& v) override { return rp_.upload_world_static_mesh(v); }
+    bool upload_buildings(const std::vector<GpuVertex>& v) override { return rp_.upload_world_building_mesh(v); }
+    bool upload_cave(const std::vector<GpuVertex>& v) override {
+        rp_.upload_cave_mesh(v);
+        return rp_.cave.count == static_cast<int>(v.size());
+    }
+    int static_count() const override { return rp_.static_arena.count; }
+    int building_count() const override { return rp_.buildings.count; }
+    bool has_static_buffer() const override { return rp_.static_arena.buffer.id != 0; }
+    bool has_building_buffer() const override { return rp_.buildings.buffer.id != 0; }
+
+private:
+    RenderPipeline& rp_;
+};
+
+}  // namespace tw

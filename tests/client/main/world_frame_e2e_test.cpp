@@ -1,0 +1,145 @@
+// End-to-end: the real client joins a real server with bots (under a virtual
+// X server when there is no display) and walks; a capture from its camera at
+// 5 s after the welcome and another a second later show the hub: sky above,
+// ground below, and the warriors' pixels, found against a drawing of the same
+// frame without the warriors, which moved between the two. The pictures are
+// kept in <build>/world_shots. The run ends once the second is written.
+#include "client_run.h"
+#include "support/png_read.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#ifndef TW_SERVER_BIN
+#define TW_SERVER_BIN ""
+#endif
+#ifndef TW_WORLD_SHOTS_DIR
+#define TW_WORLD_SHOTS_DIR "world_shots"
+#endif
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 480, kHeight = 270;
+constexpr int kWarriorChannelDelta = 24;    // a pixel the warriors changed, in any channel
+constexpr int kMinWarriorPixels = 60;
+constexpr int kMinMovedPixels = 20;
+constexpr double kMinWalk_m = 0.5;
+constexpr double kMinGroundGreen = 4.0;  // the ground band's green over its blue
+
+struct Mean {
+    double r = 0, g = 0, b = 0;
+};
+
+// The mean colour of rows [y0, y1).
+Mean band(const test::PngImage& img, int y0, int y1) {
+    Mean m;
+    double n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p = img.at(x, y);
+            m.r += p[0], m.g += p[1], m.b += p[2], n += 1;
+        }
+    m.r /= n, m.g /= n, m.b /= n;
+    return m;
+}
+
+std::vector<uint8_t> warrior_mask(const test::PngImage& drawn, const test::PngImage& empty) {
+    std::vector<uint8_t> mask(static_cast<size_t>(drawn.width * drawn.height), 0);
+    for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x) {
+            const uint8_t* a = drawn.at(x, y);
+            const uint8_t* b = empty.at(x, y);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(a[c] - b[c]) > kWarriorChannelDelta) mask[static_cast<size_t>(y * drawn.width + x)] = 1;
+        }
+    return mask;
+}
+
+int count(const std::vector<uint8_t>& m) {
+    int n = 0;
+    for (uint8_t v : m) n += v;
+    return n;
+}
+
+bool load(const fs::path& p, test::PngImage& img, std::string& why) {
+    return test::read_stored_png(test::read_whole_file(p.string()), img, why);
+}
+
+// "local=x,y,z" of the capture line naming `file`.
+bool local_position(const std::string& out, const std::string& file, double xyz[3]) {
+    const size_t at = out.find("/" + file + " ");
+    if (at == std::string::npos) return false;
+    const size_t l = out.find("local=", at);
+    return l != std::string::npos && std::sscanf(out.c_str() + l, "local=%lf,%lf,%lf", &xyz[0], &xyz[1], &xyz[2]) == 3;
+}
+
+TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = fs::temp_directory_path() / ("tw_world_frame_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    test::Child server;
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(server.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox", "--bots", "8"}));
+    ASSERT_TRUE(server.wait_for(test::banner(port), 30000)) << server.out();
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(port), "--gfx-tier", "0", "--window",
+         std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script", "walk", "--script-seconds", "20",
+         "--capture-at", "5,6", "--exit-after-frames", "1200", "--target-fps", "60"},
+        {}, home);
+    ::kill(server.pid, SIGTERM);
+    server.wait_exit(5000);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // Keep the pictures as artefacts.
+    const fs::path shots = home / ".tarnwick" / "screenshots";
+    fs::create_directories(TW_WORLD_SHOTS_DIR);
+    for (const char* f : {"world_0.png", "world_0_empty.png", "world_1.png", "world_1_empty.png"}) {
+        std::error_code ec;
+        fs::copy_file(shots / f, fs::path(TW_WORLD_SHOTS_DIR) / f, fs::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << f << ": " << ec.message() << "\n" << r.out << r.err;
+    }
+    test::PngImage drawn[2], empty[2];
+    std::string why;
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = "world_" + std::to_string(i);
+        ASSERT_TRUE(load(shots / (n + ".png"), drawn[i], why)) << why;
+        ASSERT_TRUE(load(shots / (n + "_empty.png"), empty[i], why)) << why;
+        ASSERT_EQ(drawn[i].width, kWidth);
+        ASSERT_EQ(drawn[i].height, kHeight);
+        // Sky above: a blue-grey band over a green ground band.
+        const Mean sky = band(drawn[i], 0, kHeight / 10);
+        const Mean ground = band(drawn[i], kHeight - kHeight / 10, kHeight);
+        EXPECT_GE(sky.b, sky.g) << n;
+        EXPECT_GT(sky.b, sky.r) << n;
+        EXPECT_GT(ground.g, ground.r) << n;
+        EXPECT_GT(ground.g - ground.b, kMinGroundGreen) << n;
+    }
+    // A warrior in view, and it moved in the second between the two.
+    const std::vector<uint8_t> m0 = warrior_mask(drawn[0], empty[0]), m1 = warrior_mask(drawn[1], empty[1]);
+    EXPECT_GE(count(m0), kMinWarriorPixels);
+    EXPECT_GE(count(m1), kMinWarriorPixels);
+    int moved = 0;
+    for (size_t i = 0; i < m0.size(); ++i) moved += m0[i] != m1[i];
+    EXPECT_GE(moved, kMinMovedPixels);
+    double p0[3], p1[3];
+    ASSERT_TRUE(local_position(r.out, "world_0.png", p0)) << r.out;
+    ASSERT_TRUE(local_position(r.out, "world_1.png", p1)) << r.out;
+    EXPECT_GT(std::hypot(p1[0] - p0[0], p1[2] - p0[2]), kMinWalk_m) << r.out;
+    // The walk was heard: footsteps went to the sound queue.
+    const auto world = test::line_figures(r.out, "[world] ");
+    ASSERT_EQ(world.count("footsteps"), 1u) << r.out;
+    EXPECT_GT(std::atoi(world.at("footsteps").c_str()), 4) << r.out;
+    EXPECT_EQ(world.at("rebuilds"), "2") << r.out;  // the hub's scene and buildings, once
+    fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,146 @@
+// The camera rig, its collision easing, the matrices and the placement rules.
+#include "client/world/camera_matrices.h"
+#include "client/world/client_camera.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+TEST(ClientCamera, HelmAndFootOffsets) {
+    struct Row {
+        float helm;
+        bool mounted;
+        float back, up, ahead;
+    };
+    const Row rows[] = {{1.0f, false, 9.2f, 5.4f, 12.0f}, {0.0f, false, 3.35f, 0.45f, 2.0f}, {0.0f, true, 4.4f, 0.79f, 2.0f}};
+    for (const Row& r : rows) {
+        ThirdPersonInputs in;
+        in.position = {3, 10, -4};
+        in.helm = r.helm;
+        in.mounted = r.mounted;
+        Vec3 pivot, eye, target;
+        third_person_rig(in, pivot, eye, target);  // yaw 0, pitch 0: forward is -z
+        EXPECT_NEAR(eye.z - pivot.z, r.back, 1e-4f) << r.helm;
+        EXPECT_NEAR(eye.y - pivot.y, r.up, 1e-4f) << r.helm;
+        EXPECT_NEAR(pivot.z - target.z, r.ahead, 1e-4f) << r.helm;
+        EXPECT_NEAR(target.y - pivot.y, 2.15f * r.helm, 1e-4f);
+    }
+}
+
+TEST(ClientCamera, AWallPullsInFastAndLetsOutSlowlyNeverCloserThanTheMinimum) {
+    ClientCameraState st;
+    st.boxes_valid = true;  // a fixed wall 1 m behind the pivot, nothing else
+    st.boxes_arena = ArenaId::OpenOcean;
+    ArenaBox wall;
+    wall.center = {0, 1.5f, 1.2f + 0.24f};
+    wall.half_extents = {5, 5, 0.2f};
+    st.boxes = {wall};
+    ThirdPersonInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.position = {0, 0, 0};
+    in.dt = 0.01f;
+    st.distance = kCameraDistanceFoot_m;
+    const float start = st.distance;
+    third_person_camera(st, in);
+    const float pulled = start - st.distance;
+    // 28 /s over 0.01 s: 28 % of the way in.
+    EXPECT_GT(pulled, 0.2f * (start - 1.0f));
+    st.boxes.clear();
+    const float before = st.distance;
+    third_person_camera(st, in);
+    const float let_out = st.distance - before;
+    const float full = std::sqrt(kCameraDistanceFoot_m * kCameraDistanceFoot_m + kCameraRiseFoot_m * kCameraRiseFoot_m);
+    EXPECT_NEAR(let_out / (full - before), 0.07f, 1e-3f);
+    // A wall 0.3 m behind the pivot: never nearer than 0.55 m.
+    wall.center = {0, 1.5f, 0.3f + 0.24f + 0.2f};
+    st.boxes = {wall};
+    for (int i = 0; i < 200; ++i) third_person_camera(st, in);
+    EXPECT_NEAR(st.distance, kCameraMinDistance_m, 1e-3f);
+}
+
+TEST(CameraMatrices, FieldOfViewAndFarDistance) {
+    EXPECT_FLOAT_EQ(vertical_fov_deg(70.0f), 55.0f);
+    EXPECT_FLOAT_EQ(vertical_fov_deg(150.0f), 92.0f);
+    EXPECT_NEAR(vertical_fov_deg(104.0f), 70.72f, 1e-4f);
+    EXPECT_FLOAT_EQ(vertical_fov_deg(NAN), 55.0f);
+    EXPECT_FLOAT_EQ(camera_far_distance(ArenaId::EmptyCryptCell, false, 0, false), 90.0f);
+    EXPECT_FLOAT_EQ(camera_far_distance(ArenaId::EmptyCryptCell, false, 0, true), 260.0f);
+    EXPECT_FLOAT_EQ(camera_far_distance(ArenaId::GraveyardHub, false, 0, true), 6500.0f);
+    EXPECT_FLOAT_EQ(camera_far_distance(ArenaId::DungeonEarth, true, kLayoutKarstCavern, false), 175.0f);
+    EXPECT_FLOAT_EQ(camera_far_distance(ArenaId::WhaleBelly, true, kLayoutWhaleBelly, false), 175.0f);
+}
+
+TEST(CameraMatrices, DepthConventionsAndTheBillboardBasis) {
+    const float n = 0.1f, f = 6500.0f;
+    const Mat4 gl = camera_projection(1.0f, 16.0f / 9.0f, n, f, false);
+    const Mat4 zo = camera_projection(1.0f, 16.0f / 9.0f, n, f, true);
+    EXPECT_FLOAT_EQ(gl[10], (n + f) / (n - f));
+    EXPECT_FLOAT_EQ(gl[14], 2 * n * f / (n - f));
+    EXPECT_FLOAT_EQ(zo[10], f / (n - f));
+    EXPECT_FLOAT_EQ(zo[14], n * f / (n - f));
+    EXPECT_FLOAT_EQ(gl[11], -1.0f);
+    // A point on the near plane lands at clip depth -1 (GL) and 0 (0..1).
+    const auto ndc_z = [&](const Mat4& p) {
+        const auto c = transform_point(p, {0, 0, -n});
+        return c[2] / c[3];
+    };
+    EXPECT_NEAR(ndc_z(gl), -1.0f, 1e-4f);
+    EXPECT_NEAR(ndc_z(zo), 0.0f, 1e-4f);
+    const CameraMatrices m = build_camera_matrices({0, 2, 5}, {0, 2, 0}, 104.0f, 1280, 720, 6500.0f, false, false);
+    EXPECT_FLOAT_EQ(m.near_plane, 0.1f);
+    EXPECT_NEAR(m.billboard_right.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(m.billboard_up.y, 1.0f, 1e-5f);
+    Vec3 r, u;
+    billboard_basis({0, 5, 0}, {0, 0, 0}, r, u);  // straight down: the fallback right
+    EXPECT_EQ(r, (Vec3{1, 0, 0}));
+    EXPECT_FLOAT_EQ(build_camera_matrices({}, {0, 0, -1}, 104, 10, 10, 90, false, false).near_plane, 0.07f);
+}
+
+TEST(Placement, ReasonsInTheirOrder) {
+    const PlacementRules fortress = placement_rules_for(ArenaId::GuildFortress);
+    const auto flat = [](float h) { return [h](float, float) { return h; }; };
+    PlacementFootprint fp;
+    fp.half_width = 2.0f;
+    fp.half_depth = 2.0f;
+    fp.wall_height = 2.0f;
+    fp.origin = {0, 0, 2};
+    struct Row {
+        const char* what;
+        PlacementFootprint fp;
+        std::function<float(float, float)> ground;
+        std::vector<rts::PlacementObstacle2D> obstacles;
+        PlacementReject want;
+    };
+    PlacementFootprint corner_out = fp;  // a corner 1 cm outside the 34 m circle
+    corner_out.origin = {34.0f / std::sqrt(2.0f) - 2.0f + 0.01f, 0, 2.0f + 34.0f / std::sqrt(2.0f) - 2.0f + 0.01f};
+    PlacementFootprint corner_in = corner_out;
+    corner_in.origin = {corner_out.origin.x - 0.02f, 0, corner_out.origin.z - 0.02f};
+    PlacementFootprint tiny = fp;
+    tiny.half_width = 0.4f;
+    const auto ramp = [](float x, float) { return 1.0f + 1.3f * (x + 2.0f) / 4.0f; };  // 1.3 m over 4 m
+    const std::vector<Row> rows = {
+        {"ready", fp, flat(1.0f), {}, PlacementReject::Ready},
+        {"tiny", tiny, flat(1.0f), {}, PlacementReject::InvalidFootprint},
+        {"corner out", corner_out, flat(1.0f), {}, PlacementReject::OutsideGrounds},
+        {"corner in", corner_in, flat(1.0f), {}, PlacementReject::Ready},
+        {"no ground", fp, flat(NAN), {}, PlacementReject::OutsideGrounds},
+        {"waterline", fp, flat(-1.5f), {}, PlacementReject::Waterline},
+        {"just above", fp, flat(-1.49f), {}, PlacementReject::Ready},
+        {"range", fp, ramp, {}, PlacementReject::TooSteep},
+        {"overlap", fp, flat(1.0f), {{{3, 1, 2}, 1, 1, 0, 0, 3}}, PlacementReject::Overlaps},
+        {"band above", fp, flat(1.0f), {{{3, 1, 2}, 1, 1, 0, 6, 9}}, PlacementReject::Ready},
+        {"far", fp, flat(1.0f), {{{6, 1, 2}, 1, 1, 0, 0, 3}}, PlacementReject::Ready},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(validate_placement(r.fp, fortress, r.ground, r.obstacles, nullptr), r.want) << r.what;
+    EXPECT_STREQ(placement_reject_label(PlacementReject::OutsideGrounds), "Outside Buildable Island Grounds");
+    EXPECT_STREQ(placement_reject_label(PlacementReject::Waterline), "Too Close to Waterline");
+    EXPECT_FLOAT_EQ(placement_rules_for(ArenaId::GraveyardHub).radius, 185.0f);
+    EXPECT_FLOAT_EQ(placement_rules_for(ArenaId::PersonalIsland).centre_z, 4.0f);
+}
+
+}  // namespace
+}  // namespace tw

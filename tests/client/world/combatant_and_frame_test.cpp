@@ -1,0 +1,327 @@
+// The combatant pass's timing rules, the frame's lit block, the dynamic
+// draw count and its one overflow line, and the capture folder's rules.
+#include "client/world/capture_folder.h"
+#include "client/world/combatant_pass.h"
+#include "client/world/frame_uniforms.h"
+#include "client/world/world_frame.h"
+#include "shared/protocol/combatant_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+TEST(CombatantPass, ArticulationIntervalAndRefresh) {
+    EXPECT_EQ(articulation_interval(0.5f), 0.0f);
+    EXPECT_EQ(articulation_interval(59.0f), 0.0f);
+    EXPECT_EQ(articulation_interval(0.0f), 0.0f);
+    EXPECT_EQ(articulation_interval(NAN), 0.0f);
+    EXPECT_FLOAT_EQ(articulation_interval(20.0f), 0.05f);
+    ArticulatedPoseCache c;
+    CombatantState s;
+    c.articulation_timer = 0.01f;
+    EXPECT_FALSE(held_state_due(c, s, 0.05f));
+    s.phase = CombatPhase::Shattered;  // a phase change renews at once
+    EXPECT_TRUE(held_state_due(c, s, 0.05f));
+    s.phase = c.held_phase;
+    s.missing_bones = 1u << 3;  // so does a newly severed bone
+    EXPECT_TRUE(held_state_due(c, s, 0.05f));
+    s.missing_bones = 0;
+    c.articulation_timer = 0.05f;
+    EXPECT_TRUE(held_state_due(c, s, 0.05f));
+}
+
+TEST(CombatantPass, HermiteOnlyForSlowPairsAndShortSteps) {
+    struct Row {
+        float interval;
+        Vec3 pb;
+        bool hermite;
+    };
+    const Row rows[] = {
+        {1.0f / 60.0f, {1, 0, 0}, false},       // below 0.024166668 s
+        {0.024166668f, {1, 0, 0}, false},       // exactly at it
+        {0.05f, {1, 0, 0}, true},
+        {0.05f, {3, 0, 0}, false},               // a 3 m jump
+        {0.05f, {2.99f, 0, 0}, true},
+    };
+    for (const Row& r : rows) {
+        bool hermite = false;
+        const Vec3 mid = interpolate_combatant_position({0, 0, 0}, {4, 0, 0}, r.pb, {4, 0, 0}, r.interval, 0.5f, &hermite);
+        EXPECT_EQ(hermite, r.hermite) << r.interval << " " << r.pb.x;
+        if (!hermite) EXPECT_FLOAT_EQ(mid.x, r.pb.x * 0.5f);
+        // The ends are the two snapshots either way.
+        EXPECT_FLOAT_EQ(interpolate_combatant_position({0, 0, 0}, {4, 0, 0}, r.pb, {4, 0, 0}, r.interval, 1.0f).x, r.pb.x);
+    }
+}
+
+TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
+    WorldSnapshotMsg snap;
+    CombatantState a, b, shattered;
+    a.entity_id = 5;
+    a.pos = {10, 0, 0};
+    b.entity_id = 6;
+    b.pos = {-10, 0, 0};
+    shattered.entity_id = 7;
+    shattered.phase = CombatPhase::Shattered;
+    snap.combatants = {a, b, shattered};
+    CombatantPassState st;
+    CombatantPassInputs in;
+    in.drawn = &snap;
+    in.previous = &snap;
+    in.local_entity = 5;
+    MeshBatch batch;
+    const CombatantPassResult r = run_combatant_pass(st, in, batch);
+    EXPECT_EQ(r.drawn, 3);
+    EXPECT_TRUE(r.local_present);
+    ASSERT_FALSE(batch.vertices.empty());
+    float min_x = 1e9f, max_x = -1e9f;
+    for (const GpuVertex& v : batch.vertices) min_x = std::min(min_x, v.pos[0]), max_x = std::max(max_x, v.pos[0]);
+    EXPECT_NEAR(min_x, -10.0f, 2.0f);
+    EXPECT_NEAR(max_x, 10.0f, 2.0f);
+    EXPECT_EQ(st.pose_cache.size(), 3u);
+    // Without bodies the pass still runs (the empty-world capture).
+    MeshBatch none;
+    in.draw_bodies = false;
+    EXPECT_EQ(run_combatant_pass(st, in, none).drawn, 3);
+    EXPECT_TRUE(none.vertices.empty());
+}
+
+TEST(FrameUniforms, ShadowsBlobsAndWakes) {
+    FsParams fs{};
+    FrameUniformInputs in;
+    in.blobs = {{{1, 2, 3}, 0.5f}, {{4, 5, 6}, 0.6f}, {{7, 8, 9}, 0.7f}, {{1, 1, 1}, 1}, {{2, 2, 2}, 1}};
+    in.sun_map_px = 2048;
+    fill_frame_uniforms(fs, in);
+    EXPECT_EQ(fs.u_blob_count[0], 0.0f);  // a sun shadow map: no blobs
+    EXPECT_EQ(fs.u_blob_pos[0][3], 0.0f);
+    EXPECT_FLOAT_EQ(fs.u_shadow_texel[2], 0.0011f);
+    EXPECT_FLOAT_EQ(fs.u_shadow_texel[0], 1.0f / 2048.0f);
+    in.sun_map_px = 1024;
+    fill_frame_uniforms(fs, in);
+    EXPECT_FLOAT_EQ(fs.u_shadow_texel[2], 0.0018f);
+    in.sun_map_px = 0;
+    fill_frame_uniforms(fs, in);
+    EXPECT_EQ(fs.u_blob_count[0], 5.0f);
+    EXPECT_EQ(fs.u_blob_pos[2][1], 8.0f);
+    EXPECT_FLOAT_EQ(fs.u_ship_wake[0][1], 36.4f);  // the hub's harbour wake
+    EXPECT_FLOAT_EQ(fs.u_cave_mouth_pos[3], -0.35f);
+    EXPECT_FLOAT_EQ(fs.u_pal_accent[3], 0.07f);
+    in.arena = ArenaId::EmptyCryptCell;
+    fill_frame_uniforms(fs, in);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(fs.u_ship_wake[0][i], 0.0f);
+    EXPECT_EQ(fs.u_cave_mouth_pos[3], -100000.0f);
+    EXPECT_EQ(frame_palette_index(ArenaId::DungeonFire, IslandBiome::HomeFjord, -1), 3);
+    EXPECT_EQ(frame_palette_index(ArenaId::BiomeIsland, IslandBiome::Aether, -1), 4);
+    EXPECT_EQ(frame_palette_index(ArenaId::BiomeIsland, IslandBiome::Aether, 9), 4);
+    EXPECT_EQ(frame_clear_colour(ArenaId::OpenOcean, 0)[2], 0.072f);
+}
+
+TEST(WorldFrame, DrawCountsInWholeTrianglesAndTheOverflowLineOnce) {
+    EXPECT_EQ(dynamic_draw_count(100, 1000), 99);
+    EXPECT_EQ(dynamic_draw_count(2000, 1000), 999);
+    EXPECT_EQ(dynamic_draw_count(10, -5), 0);
+    WorldFrameState st;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(report_dynamic_overflow(st, 900, 1000));
+    EXPECT_TRUE(report_dynamic_overflow(st, 1200, 1000));
+    EXPECT_FALSE(report_dynamic_overflow(st, 5000, 1000));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[warn] dynamic vertex batch (1200) exceeded allocated capacity (1000)\n");
+}
+
+TEST(CaptureFolder, OnlyPlainPngNamesInsideTheFolder) {
+    const std::filesystem::path folder = "/home/p/.tarnwick/screenshots";
+    std::filesystem::path out;
+    EXPECT_TRUE(capture_target(folder, "world_0.png", out));
+    EXPECT_EQ(out, folder / "world_0.png");
+    for (const char* bad : {"../x.png", "/etc/passwd.png", "a/b.png", "x.txt", ".png", ".hidden.png", "a..b.png",
+                            "a b.png", "", "x.png\n"})
+        EXPECT_FALSE(capture_target(folder, bad, out)) << bad;
+    EXPECT_FALSE(capture_target(folder, std::string(200, 'a') + ".png", out));
+    EXPECT_EQ(escape_capture_path("a\tb\"c\\d\ne\rf\x01g"), "a\\tb\\\"c\\\\d\\ne\\rfg");
+    EXPECT_EQ(capture_success_reply("/s/x\t.png", 640, 360, 1234),
+              "{\"ok\":true,\"path\":\"/s/x\\t.png\",\"width\":640,\"height\":360,\"bytes\":1234}");
+    EXPECT_EQ(capture_failure_reply(), "{\"ok\":false,\"error\":\"Framebuffer readback or PNG write failed\"}");
+}
+
+TEST(CaptureFolder, WritesIntoTheFolderOnly) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tw_capture_" + std::to_string(::getpid())) / "screenshots";
+    std::vector<uint8_t> px(4 * 4 * 4, 200);
+    std::filesystem::path written;
+    size_t bytes = 0;
+    std::string error;
+    ASSERT_TRUE(write_capture_png(folder, "a.png", px, 4, 4, written, bytes, error)) << error;
+    EXPECT_EQ(written, folder / "a.png");
+    EXPECT_EQ(std::filesystem::file_size(written), bytes);
+    EXPECT_FALSE(write_capture_png(folder, "../b.png", px, 4, 4, written, bytes, error));
+    EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "b.png"));
+    EXPECT_FALSE(write_capture_png(folder, "c.png", px, 8, 8, written, bytes, error));  // too few pixels
+    std::filesystem::remove_all(folder.parent_path());
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(CombatantPass, FootstepsAtEachFootfallOfAnUprightWalker) {
+    struct Row {
+        const char* what;
+        float speed;
+        uint8_t status;
+        Vec3 pos;
+        int heard;
+    };
+    const Row rows[] = {
+        {"walking near", 2.0f, cf::kStatusGrounded, {3, 0, 0}, 2},
+        {"too slow", 1.0f, cf::kStatusGrounded, {3, 0, 0}, 0},
+        {"crouched", 2.0f, cf::kStatusGrounded | cf::kStatusCrouched, {3, 0, 0}, 0},
+        {"in the air", 2.0f, 0, {3, 0, 0}, 0},
+        {"beyond 19 m", 2.0f, cf::kStatusGrounded, {25, 0, 0}, 0},
+    };
+    for (const Row& r : rows) {
+        ArticulatedPoseCache c;
+        CombatantState s;
+        s.vel = {r.speed, 0, 0};
+        s.flags = r.status;
+        s.pos = r.pos;
+        WorldSoundQueue q;
+        CombatantPassInputs in;
+        in.sounds = &q;
+        // The gait phase through two zero crossings of its sine.
+        for (float g : {0.5f, 2.0f, 3.5f, 4.0f}) {
+            cf::gait_phase(s) = g;
+            footstep_cue(c, s, false, in);
+        }
+        EXPECT_EQ(static_cast<int>(q.count), r.heard) << r.what;
+        if (r.heard == 2) {
+            EXPECT_NE(q.items[0].variant, q.items[1].variant);  // left, right
+            EXPECT_FLOAT_EQ(q.items[0].volume, kFootstepVolumeOther);
+        }
+    }
+    // The spatial parameters: full near, faded toward the range, silent past it, damped when occluded.
+    const SpatialAudioParams near = compute_spatial_audio_params({0, 0, 0}, 0, {0, 0, -1}, false, false, 19, false);
+    const SpatialAudioParams mid = compute_spatial_audio_params({0, 0, 0}, 0, {0, 0, -16}, false, false, 19, false);
+    const SpatialAudioParams past = compute_spatial_audio_params({0, 0, 0}, 0, {0, 0, -19}, false, false, 19, false);
+    const SpatialAudioParams hidden = compute_spatial_audio_params({0, 0, 0}, 0, {0, 0, -1}, false, true, 19, false);
+    EXPECT_GT(near.gain, mid.gain);
+    EXPECT_GT(mid.gain, 0.0f);
+    EXPECT_EQ(past.gain, 0.0f);
+    EXPECT_FLOAT_EQ(hidden.gain, near.gain * kOccludedGain);
+    EXPECT_NEAR(near.front, 1.0f, 1e-5f);
+    EXPECT_NEAR(compute_spatial_audio_params({0, 0, 0}, 0, {5, 0, 0}, false, false, 19, false).pan, 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(compute_spatial_audio_params({}, 0, {9, 9, 9}, true, false, 19, true).gain, kSelfGain);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(CombatantPass, WarriorsBeyondTwentyEightMetresAreDrawnLighter) {
+    const auto vertices_at = [](float distance) {
+        WorldSnapshotMsg snap;
+        CombatantState own, other;
+        own.entity_id = 1;
+        other.entity_id = 2;
+        other.pos = {distance, 0, 0};
+        snap.combatants = {own, other};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        in.first_person = true;  // the own body is not drawn: only the other counts
+        MeshBatch b;
+        run_combatant_pass(st, in, b);
+        return b.vertices.size();
+    };
+    const size_t near = vertices_at(27.9f), far = vertices_at(28.1f);
+    EXPECT_GT(near, 0u);
+    EXPECT_LT(far, near);
+    EXPECT_EQ(near - far, 5u * 36u);  // the jaw, forearms and shins
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(CombatantPass, EightBlobShadowsTheOwnWarriorsAlwaysAmongThem) {
+    std::vector<BlobCaster> casters;
+    for (int i = 0; i < 12; ++i) casters.push_back({{static_cast<float>(i), 0, 0}, 0.65f, false});
+    casters.push_back({{50, 0, 0}, 0.65f, true});  // the own warrior, far from the reference
+    std::vector<BlobCaster> out;
+    select_blob_shadows(casters, {0, 0, 0}, kMaxBlobShadows, out);
+    ASSERT_EQ(out.size(), 8u);
+    EXPECT_TRUE(out[0].priority);
+    for (size_t i = 1; i < out.size(); ++i) EXPECT_FLOAT_EQ(out[i].centre.x, static_cast<float>(i - 1));
+    select_blob_shadows({casters.begin(), casters.begin() + 3}, {0, 0, 0}, kMaxBlobShadows, out);
+    EXPECT_EQ(out.size(), 3u);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FrameUniforms, FireZonesNearestFirstAndBurntCellsFade) {
+    constexpr uint8_t kBurnt = kFireBurntOut;
+    const uint8_t i06 = static_cast<uint8_t>(9u << 2);  // intensity 9/15 = 0.6
+    EXPECT_FLOAT_EQ(fire_cell_heat(i06 | 1, 0, 50000), 0.6f);                       // burning
+    EXPECT_NEAR(fire_cell_heat(i06 | kBurnt, 1000, 1000 + 18000), -0.3f, 1e-6f);   // 300 s old
+    EXPECT_FLOAT_EQ(fire_cell_heat(i06 | kBurnt, 1000, 1000 + 36000), -0.05f);     // 600 s
+    EXPECT_FLOAT_EQ(fire_cell_heat(i06 | kBurnt, 1000, 999), -0.6f);                // a tick ahead: no age
+    EXPECT_FLOAT_EQ(fire_cell_heat(i06 | kBurnt, 0, 99999), 0.6f);                  // no tick: no fade
+    std::vector<FireZone> cells;
+    for (int i = 40; i > 0; --i) cells.push_back({{static_cast<float>(i), 0, 0}, 0.5f});
+    std::vector<FireZone> out;
+    select_fire_zones(cells, {0, 0, 0}, out);
+    ASSERT_EQ(out.size(), 32u);
+    for (int i = 0; i < 32; ++i) EXPECT_FLOAT_EQ(out[static_cast<size_t>(i)].pos.x, static_cast<float>(i + 1));
+    FsParams fs{};
+    FrameUniformInputs in;
+    in.fire_zones = out;
+    fill_frame_uniforms(fs, in);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[0][0], 1.0f);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[31][0], 32.0f);
+    EXPECT_FLOAT_EQ(fs.u_fire_zones[31][3], 0.5f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(FrameUniforms, FourWakesOwnShipThenOwnedThenNearest) {
+    std::vector<WakeShip> ships;
+    for (int i = 0; i < 6; ++i) ships.push_back({static_cast<uint64_t>(10 + i), 0, {static_cast<float>(i), 0, 0}, {3, 0, 4}, 0});
+    ships.push_back({99, 0, {500, 0, 0}, {}, 0});   // aboard, far away
+    ships.push_back({98, 7, {400, 0, 0}, {}, 0});   // owned by the player
+    std::vector<ShipWake> out;
+    select_ship_wakes(ships, 99, 7, {0, 0, 0}, out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_FLOAT_EQ(out[0].x, 500.0f);
+    EXPECT_FLOAT_EQ(out[1].x, 400.0f);
+    EXPECT_FLOAT_EQ(out[2].x, 0.0f);
+    EXPECT_FLOAT_EQ(out[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(out[2].speed, 5.02f);
+    FsParams fs{};
+    FrameUniformInputs in;
+    in.wakes = out;
+    fill_frame_uniforms(fs, in);  // the hub's default wake gives way to real ships
+    EXPECT_FLOAT_EQ(fs.u_ship_wake[0][0], 500.0f);
+    EXPECT_FLOAT_EQ(fs.u_ship_wake[3][3], 5.02f);
+    select_ship_wakes({}, 0, 0, {}, out);
+    EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+}  // namespace tw
