@@ -110,7 +110,7 @@ one_run() {  # transport clients seconds waves
   rss1=$(rss_kb); cpu1=$(cpu_ticks); t1=$(date +%s.%N)
   [ -n "$sampler" ] && { kill "$sampler" 2>/dev/null || true; wait "$sampler" 2>/dev/null || true; }
   stop_server
-  grep -E "tick time|snapshot time|snapshot build|network thread" "$server_log" | sed 's/^\[server\]/[load] server:/'
+  grep -E "tick time|snapshot time|snapshot build|network thread|WebSocket thread" "$server_log" | sed 's/^\[server\]/[load] server:/'
   { grep -c "rejected" "$server_log" || true; } | awk '{ if ($1 > 0) printf "[load] %d admission(s) refused (region full)\n", $1 }'
   awk -v c0="$cpu0" -v c1="$cpu1" -v t0="$t0" -v t1="$t1" -v tck="$tck" -v r0="$rss0" -v r1="$rss1" 'BEGIN {
     printf "[load] server CPU %.1f%% of one core over %.1f s; RSS %.1f MiB at start, %.1f MiB at end\n",

@@ -104,13 +104,46 @@ bool EnetThread::start(ENetHost* host, const EnetAdmissionPolicy& policy, Refusa
 void EnetThread::send(uint32_t conn, uint8_t channel, ENetPacket* packet) {
     if (packet == nullptr) return;
     tick_commands_.push_back({Command::Kind::Send, channel, conn, packet});
+    tick_bytes_ += packet->dataLength;
+    enforce_cap(tick_commands_, tick_bytes_);
 }
 
 void EnetThread::send_copy(uint32_t conn, uint8_t channel, const uint8_t* data, size_t len, uint32_t flags) {
     send(conn, channel, enet_packet_create(data, len, flags));
 }
 
-void EnetThread::disconnect(uint32_t conn) { tick_commands_.push_back({Command::Kind::Disconnect, 0, conn, nullptr}); }
+void EnetThread::disconnect(uint32_t conn) {
+    tick_commands_.push_back({Command::Kind::Disconnect, 0, conn, nullptr});
+    enforce_cap(tick_commands_, tick_bytes_);
+}
+
+// Past the cap the largest backlogs are cut off (their packets freed, a
+// disconnect queued in their place); the first cut-off is logged.
+void EnetThread::enforce_cap(std::vector<Command>& q, size_t& bytes) {
+    if (!handoff_over_cap(cap_, q.size(), bytes)) return;
+    cut_.clear();
+    cut_largest_backlogs(
+        q, cap_, cut_,
+        [](const Command& c) { return HandoffWeight{c.conn, c.packet != nullptr ? c.packet->dataLength : 0}; },
+        [](Command& c) {
+            if (c.packet != nullptr) enet_packet_destroy(c.packet);
+            c.packet = nullptr;
+        });
+    bytes = 0;
+    for (const Command& c : q) bytes += c.packet != nullptr ? c.packet->dataLength : 0;
+    for (const uint32_t conn : cut_) {
+        q.push_back({Command::Kind::Disconnect, 0, conn, nullptr});
+        note_handoff_cut_off(peers_cut_off_, log_, "network", "peer", cap_, conn);
+    }
+}
+
+void EnetThread::hold_for_test(bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hold_ = hold;
+    }
+    wake();
+}
 
 void EnetThread::add_snapshot(uint32_t conn, uint8_t channel, ENetPacket* packet) {
     if (packet == nullptr) return;
@@ -122,11 +155,15 @@ void EnetThread::publish() {
     if (!running()) {  // nobody to send them: give the packets back
         destroy_packets(tick_commands_);
         destroy_packets(tick_snapshots_);
+        tick_bytes_ = 0;
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         hand_over(tick_commands_, shared_commands_);
+        shared_bytes_ += tick_bytes_;
+        tick_bytes_ = 0;
+        enforce_cap(shared_commands_, shared_bytes_);
         // The newest batch replaces one the thread has not started on.
         if (!tick_snapshots_.empty()) shared_snapshots_.swap(tick_snapshots_);
     }
@@ -163,6 +200,8 @@ void EnetThread::shut_down(int flush_ms) {
     for (std::vector<Command>* v : {&tick_commands_, &tick_snapshots_, &shared_commands_, &shared_snapshots_}) {
         destroy_packets(*v);
     }
+    tick_bytes_ = 0;
+    shared_bytes_ = 0;
     if (wake_fd_ >= 0) {
         close(wake_fd_);
         wake_fd_ = -1;
@@ -192,8 +231,11 @@ void EnetThread::run() {
         int flush_ms = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            net_commands_.swap(shared_commands_);
-            net_snapshots_.swap(shared_snapshots_);
+            if (!hold_ || stop_) {
+                net_commands_.swap(shared_commands_);
+                net_snapshots_.swap(shared_snapshots_);
+                shared_bytes_ = 0;
+            }
             stop = stop_;
             flush_ms = stop_flush_ms_;
         }

@@ -7,7 +7,9 @@
 // - out: commands in order (a packet for a peer, a disconnect) and the
 //   tick's snapshot batch. A batch the thread has not started on when the
 //   next one comes is dropped (its snapshots are stale by then), so a slow
-//   socket never holds the tick up; commands are never dropped.
+//   socket never holds the tick up; commands are never dropped one by one:
+//   past the hand-off cap the peer with the largest backlog is disconnected
+//   (handoff_cap.h), counted and logged once.
 // - in: connects, messages and disconnects, in the order ENet gave them. When
 //   the tick falls behind by kEnetInboundMax events the thread stops reading
 //   (the kernel buffers and ENet retransmits), so nothing is dropped here
@@ -20,12 +22,14 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "server/main/enet_admission.h"
+#include "server/main/handoff_cap.h"
 #include "server/main/tick_loop.h"
 
 typedef struct _ENetHost ENetHost;
@@ -51,6 +55,10 @@ constexpr int kEnetIdleWait_ms = 5;
 // each batch) instead of waking for every datagram: the tick takes what came
 // between ticks anyway, and one pass reads all that waits.
 constexpr int kEnetReadEvery_ms = 1;
+// The reliable hand-off's cap (commands and their packets' bytes): far above
+// what the ticks queue while the thread waits a second for a core, far below
+// what would hurt the server.
+constexpr HandoffCap kEnetHandoffCap{262144, 64u << 20};
 
 // A peer's link as ENet measures it, taken when its message arrived.
 struct EnetLinkSample {
@@ -81,6 +89,10 @@ public:
     bool start(ENetHost* host, const EnetAdmissionPolicy& policy, RefusalTally* refusals, uint32_t first_conn = 1,
                uint32_t conn_stride = 1);
     bool running() const { return thread_.joinable(); }
+    // Before start: the hand-off cap (tests use a small one).
+    void set_handoff_cap(const HandoffCap& cap) { cap_ = cap; }
+    // Where the one line about the first cut-off goes; null keeps quiet.
+    void set_log(FILE* f) { log_ = f; }
 
     // ---- tick thread ----
     // Queues a packet for a peer (ownership passes; a gone peer's packet is
@@ -106,6 +118,11 @@ public:
     // CPU time (the difference is time it waited for a core); read after shut_down.
     const TickTimeHistogram& batch_send_times() const { return batch_send_times_; }
     const TickTimeHistogram& batch_send_cpu_times() const { return batch_send_cpu_times_; }
+    // Peers disconnected at a full hand-off queue (tick thread).
+    uint64_t peers_cut_off() const { return peers_cut_off_; }
+
+    // Test hook: while held, the thread takes nothing from the hand-off.
+    void hold_for_test(bool hold);
 
 private:
     struct Command {
@@ -122,6 +139,8 @@ private:
     void wait_for_work(bool read_socket);
     void disconnect_all(int flush_ms);
     static void destroy_packets(std::vector<Command>& commands);
+    // Past the cap, cuts the largest backlogs off `q` (bytes: its packets' bytes, kept up to date).
+    void enforce_cap(std::vector<Command>& q, size_t& bytes);
 
     ENetHost* host_ = nullptr;
     EnetAdmission admission_;
@@ -130,14 +149,22 @@ private:
     std::thread thread_;
     int wake_fd_ = -1;
 
+    HandoffCap cap_ = kEnetHandoffCap;
+    FILE* log_ = stdout;
+
     // Tick thread's side.
     std::vector<Command> tick_commands_, tick_snapshots_;
+    size_t tick_bytes_ = 0;
+    std::vector<uint32_t> cut_;
+    uint64_t peers_cut_off_ = 0;
 
     // Shared, under mutex_.
     std::mutex mutex_;
     std::vector<Command> shared_commands_, shared_snapshots_;
     std::vector<EnetInbound> shared_inbound_;
+    size_t shared_bytes_ = 0;
     bool stop_ = false;
+    bool hold_ = false;
     int stop_flush_ms_ = 0;
 
     // The thread's side.

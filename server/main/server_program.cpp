@@ -26,6 +26,7 @@
 #include "server/main/telemetry_endpoints.h"
 #include "server/main/tick_loop.h"
 #include "server/main/ws_server.h"
+#include "server/main/ws_thread.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
@@ -80,7 +81,7 @@ struct Server {
     // Each owns one ENet host on the game port; connection ids say which.
     std::vector<std::unique_ptr<EnetThread>> nets;
     std::vector<EnetInbound> enet_inbound;
-    WsServer ws;
+    WsThread ws;  // owns the WebSocket sockets on its own thread
     bool ws_started = false;
     RtcServer rtc;
     bool rtc_started = false;
@@ -120,6 +121,7 @@ struct Server {
     EnetThread& net_of(uint32_t conn) { return *nets[(conn - 1) % nets.size()]; }
     void publish_all() {
         for (auto& n : nets) n->publish();
+        if (ws_started) ws.publish();
     }
     void admit_enet(uint32_t conn);
     void service_enet();
@@ -154,7 +156,7 @@ void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
         if (id != player) continue;
         telemetry.record_tx(msg.size());
         if (rtc_started && rtc.send_reliable(conn, msg.data(), msg.size())) return;
-        ws.send_binary(conn, msg.data(), msg.size());
+        ws.send(conn, msg.data(), msg.size());
         return;
     }
 }
@@ -171,7 +173,7 @@ void Server::broadcast_to_region(uint64_t region, const std::vector<uint8_t>& ms
         if (hub.player_region(id) != region) continue;
         telemetry.record_tx(msg.size());
         if (rtc_started && rtc.send_reliable(conn, msg.data(), msg.size())) continue;
-        ws.send_binary(conn, msg.data(), msg.size());
+        ws.send(conn, msg.data(), msg.size());
     }
 }
 
@@ -213,7 +215,7 @@ void Server::admit_ws(uint32_t conn) {
     ws_rtt[conn] = 0;
     const std::vector<uint8_t> bytes = serialize_welcome(w);
     telemetry.record_tx(bytes.size());
-    ws.send_binary(conn, bytes.data(), bytes.size());
+    ws.send(conn, bytes.data(), bytes.size());
     std::printf("[server] Web player %llu joined region %llu -> skeleton %llu\n",
                 static_cast<unsigned long long>(player), static_cast<unsigned long long>(w.region_id),
                 static_cast<unsigned long long>(w.skeleton_id));
@@ -255,7 +257,7 @@ void Server::send_voice(uint64_t listener, const VoiceFrameMsg& frame) {
     for (const auto& [conn, id] : ws_players) {
         if (id != listener) continue;
         if (rtc_started && rtc.is_unreliable_verified(conn) && rtc.send_unreliable(conn, bytes.data(), bytes.size())) return;
-        ws.send_unreliable_binary(conn, bytes.data(), bytes.size());
+        ws.send_unreliable(conn, bytes.data(), bytes.size());
         return;
     }
 }
@@ -317,9 +319,15 @@ void Server::handle_enet_events() {
 
 void Server::service_ws() {
     {
-        ws.poll(ws_events);
+        ws.take_inbound(ws_events);
         for (WsEvent& e : ws_events) {
-            if (e.kind == 1) {
+            if (e.kind == 4) {
+                // Plain HTTP (health, metrics): answered here, where the state it reports lives.
+                const WsHttpResponse r = metrics_http_handler(
+                    e.http.method, e.http.path, e.http.authorization, e.http.direct_loopback, metrics,
+                    [this] { return build_telemetry_snapshot(); }, kProtocolVersion);
+                ws.answer_http(e.conn_id, r, e.http.method == "HEAD");
+            } else if (e.kind == 1) {
                 admit_ws(e.conn_id);
             } else if (e.kind == 2) {
                 auto it = ws_players.find(e.conn_id);
@@ -333,7 +341,7 @@ void Server::service_ws() {
                     if (!deserialize_ping_pong(MsgType::Ping, e.payload.data(), e.payload.size(), ping)) continue;
                     if (ping.rtt_ms != 0) ws_rtt[e.conn_id] = ping.rtt_ms;
                     const std::vector<uint8_t> pong = serialize_ping_pong(MsgType::Pong, ping);
-                    ws.send_unreliable_binary(e.conn_id, pong.data(), pong.size());
+                    ws.send_unreliable(e.conn_id, pong.data(), pong.size());
                 } else if (kind == MsgType::RtcSignal) {
                     RtcSignalMsg sig{};
                     if (rtc_started && deserialize_rtc_signal(e.payload.data(), e.payload.size(), sig)) {
@@ -407,8 +415,9 @@ void Server::send_snapshots() {
         const RegionManager::SnapshotRequest& r = snapshot_requests[n_enet + i];
         telemetry.record_tx(r.size);
         telemetry.record_snapshot_size(r.size);
-        ws.send_unreliable_binary(snapshot_ws_conns[i], r.buffer->data(), r.size);
+        ws.add_snapshot(snapshot_ws_conns[i], r.buffer->data(), r.size);
     }
+    if (ws_started) ws.publish();
     record_tick_time(snapshot_send_times, (now_ns() - t_send) / 1000);
 }
 
@@ -543,7 +552,7 @@ void Server::shut_down_transports() {
     if (rtc_started) rtc.stop();
     // Clients are told the server is going: WebSocket players get close 1001
     // and ENet peers a disconnect, each flushed for a short while.
-    if (ws_started) ws.close_all(kWsCloseGoingAway, "server shutting down", kWsShutdownFlush_ms);
+    if (ws_started) ws.shut_down(kWsCloseGoingAway, "server shutting down", kWsShutdownFlush_ms);
     for (auto& n : nets) n->shut_down(kEnetShutdownFlush_ms);
     enet_players.clear();
     enet_deinitialize();
@@ -644,6 +653,21 @@ void print_network_report(const Server& s) {
                     static_cast<double>(tick_time_quantile_us(cpu, 0.50)) / 1000.0,
                     static_cast<double>(tick_time_quantile_us(cpu, 0.99)) / 1000.0,
                     static_cast<unsigned long long>(h.total), static_cast<unsigned long long>(net->batches_dropped()));
+        if (net->peers_cut_off() != 0) {
+            std::printf("[server] network thread: %llu peer(s) disconnected at a full hand-off queue\n",
+                        static_cast<unsigned long long>(net->peers_cut_off()));
+        }
+    }
+    if (s.ws_started) {
+        const TickTimeHistogram& h = s.ws.batch_send_times();
+        std::printf("[server] WebSocket thread: snapshot batch send p50 %.3f ms, p99 %.3f ms, max %.3f ms over %llu "
+                    "batch(es); %llu batch(es) dropped as stale; %llu connection(s) cut off at a full hand-off "
+                    "queue\n",
+                    static_cast<double>(tick_time_quantile_us(h, 0.50)) / 1000.0,
+                    static_cast<double>(tick_time_quantile_us(h, 0.99)) / 1000.0,
+                    static_cast<double>(h.max_us) / 1000.0, static_cast<unsigned long long>(h.total),
+                    static_cast<unsigned long long>(s.ws.batches_dropped()),
+                    static_cast<unsigned long long>(s.ws.peers_cut_off()));
     }
     std::fflush(stdout);
 }
@@ -779,14 +803,6 @@ int run_server(const ServerConfig& cfg) {
 
     s.metrics.token = cfg.metrics_token;
     s.metrics.allow_loopback = cfg.metrics_allow_loopback;
-    if (s.ws_started) {
-        Server* sp = &s;
-        s.ws.set_http_handler([sp](std::string_view method, std::string_view path, std::string_view auth,
-                                   bool direct_loopback) {
-            return metrics_http_handler(method, path, auth, direct_loopback, sp->metrics,
-                                        [sp] { return sp->build_telemetry_snapshot(); }, kProtocolVersion);
-        });
-    }
 
     const int64_t start = now_ns();
     start_schedule(s.schedule, start);

@@ -174,7 +174,7 @@ void WsServer::poll(std::vector<WsEvent>& events, int64_t now_ms) {
         const size_t before = c.recv_buf.size();
         receive(c);
         if (c.recv_buf.size() != before) c.last_rx_ms = now_ms;
-        if (!c.closed && !c.upgraded && !c.close_after_flush) {
+        if (!c.closed && !c.upgraded && !c.close_after_flush && !c.awaiting_http) {
             if (request_step(c, events, now_ms)) continue;
         } else if (!c.closed && c.upgraded && !c.close_after_flush) {
             frame_step(c, events, now_ms);
@@ -186,7 +186,7 @@ void WsServer::poll(std::vector<WsEvent>& events, int64_t now_ms) {
     for (size_t i = 0; i < clients_.size(); ++i) {
         ClientConn& c = clients_[i];
         if (c.closed) {
-            if (c.upgraded) events.push_back(WsEvent{3, c.id, {}});
+            if (c.upgraded) events.push_back(WsEvent{3, c.id, {}, {}});
             close(c.fd);
             continue;
         }
@@ -344,26 +344,58 @@ bool WsServer::request_step(ClientConn& c, std::vector<WsEvent>& events, int64_t
         c.recv_buf.erase(c.recv_buf.begin(), c.recv_buf.begin() + static_cast<std::ptrdiff_t>(block_len + 2));
         c.upgraded = true;
         c.upgraded_ms = now_ms;
-        events.push_back(WsEvent{1, c.id, {}});
+        events.push_back(WsEvent{1, c.id, {}, {}});
         frame_step(c, events, now_ms);  // frames pipelined behind the request
         return false;
     }
 
     // Plain HTTP: answered here, in the request phase, so health checks and
     // scrapers never take a player's slot.
+    const bool direct_loopback = c.peer_loopback && !req.proxied;
+    c.recv_buf.clear();
+    if (options_.defer_http) {
+        c.awaiting_http = true;
+        WsEvent e{4, c.id, {}, {}};
+        e.http = WsHttpRequest{std::string(req.method), std::string(req.path), std::string(req.authorization),
+                               direct_loopback};
+        events.push_back(std::move(e));
+        return true;
+    }
     WsHttpResponse resp;
-    if (http_handler_) resp = http_handler_(req.method, req.path, req.authorization, c.peer_loopback && !req.proxied);
+    if (http_handler_) resp = http_handler_(req.method, req.path, req.authorization, direct_loopback);
     if (resp.status == 401) note(Refusal::HttpUnauthorized, c, now_ms);
+    const std::string text = ws_http_response_text(resp, req.method == "HEAD");
+    c.send_queue.insert(c.send_queue.end(), text.begin(), text.end());
+    c.close_after_flush = true;
+    flush(c);
+    return true;
+}
+
+std::string ws_http_response_text(const WsHttpResponse& resp, bool head) {
     std::string text = "HTTP/1.1 " + std::to_string(resp.status) + " " + (resp.reason ? resp.reason : "OK") +
                        "\r\nContent-Type: " + resp.content_type +
                        "\r\nCache-Control: no-store\r\nContent-Length: " + std::to_string(resp.body.size()) +
                        "\r\nConnection: close\r\n\r\n";
-    if (req.method != "HEAD") text += resp.body;
-    c.send_queue.insert(c.send_queue.end(), text.begin(), text.end());
-    c.recv_buf.clear();
-    c.close_after_flush = true;
-    flush(c);
-    return true;
+    if (!head) text += resp.body;
+    return text;
+}
+
+void WsServer::answer_http(uint32_t conn_id, int status, const uint8_t* text, size_t len) {
+    for (ClientConn& c : clients_) {
+        if (c.id != conn_id || !c.awaiting_http || c.closed || c.close_after_flush) continue;
+        if (status == 401) note(Refusal::HttpUnauthorized, c, steady_now_ms());
+        c.awaiting_http = false;
+        c.send_queue.insert(c.send_queue.end(), text, text + len);
+        c.close_after_flush = true;
+        flush(c);
+        return;
+    }
+}
+
+void WsServer::cut_off(uint32_t conn_id) {
+    for (ClientConn& c : clients_) {
+        if (c.id == conn_id && c.upgraded) c.closed = true;
+    }
 }
 
 void WsServer::frame_step(ClientConn& c, std::vector<WsEvent>& events, int64_t now_ms) {
@@ -380,7 +412,7 @@ void WsServer::frame_step(ClientConn& c, std::vector<WsEvent>& events, int64_t n
             refuse_ws(c, ws_close_reply_code(in.payload), "");
             return;
         } else {
-            events.push_back(WsEvent{2, c.id, std::move(in.payload)});
+            events.push_back(WsEvent{2, c.id, std::move(in.payload), {}});
         }
         if (c.closed) return;
     }

@@ -15,10 +15,19 @@
 
 namespace tw {
 
+// A plain HTTP request held for its answer (WsServerOptions::defer_http).
+struct WsHttpRequest {
+    std::string method;
+    std::string path;
+    std::string authorization;
+    bool direct_loopback = false;
+};
+
 struct WsEvent {
-    uint8_t kind = 0;              // 1 open (handshake answered), 2 message, 3 close
+    uint8_t kind = 0;              // 1 open (handshake answered), 2 message, 3 close, 4 HTTP request
     uint32_t conn_id = 0;
     std::vector<uint8_t> payload;  // unmasked frame payload for kind 2
+    WsHttpRequest http{};          // kind 4: answered with WsServer::answer_http
 };
 
 struct WsHttpResponse {
@@ -68,7 +77,15 @@ struct WsServerOptions {
     // one of allowed_origins; requests without Origin (native clients) pass.
     bool check_origin = true;
     std::vector<std::string> allowed_origins;
+    // Plain HTTP requests come out of poll as events (kind 4) and wait for
+    // answer_http instead of calling the handler: for a server whose
+    // sockets live on a thread other than the one that can answer. The
+    // header deadline still runs while a request waits.
+    bool defer_http = false;
 };
+
+// The bytes of an HTTP answer (no body for HEAD); the connection closes after it.
+std::string ws_http_response_text(const WsHttpResponse& resp, bool head);
 
 class WsServer {
 public:
@@ -80,6 +97,7 @@ public:
         bool peer_loopback = false;
         bool closed = false;
         bool greeted = false;
+        bool awaiting_http = false;      // a deferred HTTP request waits for its answer
         uint32_t peer_addr = 0;          // IPv4, host byte order
         int64_t accepted_ms = 0;
         int64_t upgraded_ms = 0;
@@ -109,6 +127,12 @@ public:
     void set_http_handler(WsHttpHandler handler) { http_handler_ = std::move(handler); }
     // The connection has said hello: the hello deadline no longer applies.
     void mark_greeted(uint32_t conn_id);
+    // The answer (ws_http_response_text, of that status) to a deferred HTTP
+    // request; nothing when the connection is gone or has no request waiting.
+    void answer_http(uint32_t conn_id, int status, const uint8_t* text, size_t len);
+    // Closes an upgraded connection at once, without a close frame (its
+    // close event follows): for a connection whose backlog had to be cut.
+    void cut_off(uint32_t conn_id);
     // Shut-down: every upgraded connection gets a close frame with this code,
     // the queues are flushed for at most wait_ms, then everything is closed.
     void close_all(uint16_t code, std::string_view reason, int wait_ms);

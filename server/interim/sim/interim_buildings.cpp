@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "server/sim/core/arena_sim.h"
 #include "shared/collision/building_wings.h"
 
 namespace tw {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "server/sim/core/arena_sim.h"
+#include "server/sim/core/region_slots_state.h"
 #include "shared/scene/support_floor.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/collision/static_tri_colliders.h"
@@ -76,11 +76,11 @@ void merge_static_tri_ray_hit(const Vec3& origin, const Vec3& delta, BladeRayCtx
     }
 }
 
-void ArenaSim::CombatantSlot::SlotHitMask::set_ghost(uint64_t id) {
+void RegionSlotsState::CombatantSlot::SlotHitMask::set_ghost(uint64_t id) {
     if (!has_ghost(id)) ghosts.push_back(id);
 }
 
-bool ArenaSim::CombatantSlot::SlotHitMask::has_ghost(uint64_t id) const {
+bool RegionSlotsState::CombatantSlot::SlotHitMask::has_ghost(uint64_t id) const {
     return std::find(ghosts.begin(), ghosts.end(), id) != ghosts.end();
 }
 

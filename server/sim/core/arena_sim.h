@@ -32,6 +32,18 @@
 #include "server/sim/movement/character_mover.h"
 #include "server/physics/physics.h"
 #include "server/sim/core/viewer_snapshot_scratch.h"
+#include "server/sim/core/region_constants.h"
+#include "server/sim/core/region_agents_state.h"
+#include "server/sim/core/region_combat_state.h"
+#include "server/sim/core/region_economy_state.h"
+#include "server/sim/core/region_header_state.h"
+#include "server/sim/core/region_island_state.h"
+#include "server/sim/core/region_naval_state.h"
+#include "server/sim/core/region_pets_mounts_state.h"
+#include "server/sim/core/region_pod_state.h"
+#include "server/sim/core/region_slots_state.h"
+#include "server/sim/core/region_snapshot_state.h"
+#include "server/sim/core/region_world_state.h"
 #include "shared/character/landing.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/collision/procgen_layout.h"
@@ -65,558 +77,20 @@
 
 namespace tw {
 
-// The one time step of every sub-step and per-slot timer: 1/60 s as a float.
-inline constexpr float kRegionDt = 0.016666668f;
-inline constexpr int kRegionPhysicsSubSteps = 4;
-inline constexpr Vec3 kRegionGravity{0.0f, -15.0f, 0.0f};
-
-// Slots 0..95 hold combatants; 96 is the pod mesh's scratch attacker, seen
-// only by the lookups that scan all 97.
-inline constexpr int kRegionSlotCount = 97;
-inline constexpr int kCombatantSlotCount = 96;
-inline constexpr int kScratchSlot = 96;
-
-inline constexpr uint64_t kHubWorldSeed = 0x86B4AA00D00D0001ull;
-inline constexpr uint64_t kFirstEntityId = 1;
-// The hub's guide for newcomers, known by this name.
-inline constexpr const char* kGuideName = "Risen Ferryman";
-
-// Collision categories and masks of the region's bodies and queries.
-inline constexpr uint64_t kCategoryStatic = 1;
-inline constexpr uint64_t kCategoryBone = 2;
-inline constexpr uint64_t kCategoryProp = 4;
-inline constexpr uint64_t kCategoryQuery = 8;
-inline constexpr uint64_t kMaskStatic = 13;   // props, queries, static
-inline constexpr uint64_t kMaskBone = 12;     // props, queries
-inline constexpr uint64_t kMaskProp = 7;      // static, bones, props
-inline constexpr uint64_t kMaskQuery = 1;     // static only
-
-// Disposition of a non-player combatant (slot field `disposition`).
-enum class NpcDisposition : uint8_t { Friendly = 0, Neutral = 1, Hostile = 2 };
-
-// Archetype of a dungeon mob or raid boss (state field mob_archetype); any
-// value above 9 is treated as 0.
-enum class MobArchetype : uint8_t {
-    DeaditeGuardian = 0,
-    BasaltGolem = 1,
-    GaleWraith = 2,
-    CinderKnight = 3,
-    VoidArchon = 4,
-    Talos = 5,
-    BoneHydra = 6,
-    LichEmperor = 7,
-    BroodSpiderling = 8,
-    Broodmother = 9,
-};
-
-// Raid boss kinds; any other value is treated as Talos.
-enum class RaidBossKind : uint8_t { Talos = 0, BoneHydra = 1, LichEmperor = 2 };
-
-// Loose props kept at once; the oldest goes first.
-inline constexpr size_t kMaxLooseProps = 72;
-// Kind of a loose prop (severed bone, weapon, skull, brand...), 0-40.
-using PropKind = uint8_t;
-inline constexpr PropKind kPropBurningBrand = 1;
-// Severed bones (limb 0, skull 1, jaw 2) and a dropped bundle of arrows.
-inline constexpr PropKind kPropSeveredLimb = 0;
-inline constexpr PropKind kPropSeveredSkull = 1;
-inline constexpr PropKind kPropSeveredJaw = 2;
-inline constexpr PropKind kPropArrowBundle = 31;
-inline constexpr uint8_t kNoBone = 12;
-
-// Lifetimes of a loose prop, seconds.
-inline constexpr float kPropLifetimeBurning_s = 45.0f;
-inline constexpr float kPropLifetimePinned_s = 35.0f;
-inline constexpr float kPropLifetime_s = 25.0f;
-
-// A ghost of a neighbouring pod lives while its last-seen tick + 18 >= tick.
-inline constexpr uint32_t kGhostLifetimeTicks = 18;
-
-// The interaction handlers of other subsystems that the interact press is
-// offered to, in the order the step offers it. The first that accepts it
-// consumes it; a press nobody takes is cleared by the fallback.
-enum class InteractHandler : uint8_t {
-    MountOrDismount,
-    HingedDoor,
-    WarRoomAssume,
-    TurnInResources,
-    SealedTomb,
-    GreetOrFeedPet,
-    MausoleumLift,
-    GraftLimb,
-    PickupBoneClub,
-    ReleaseRopeSwing,
-    GrabBossClimb,
-    GrabRopeSwing,
-    SalvageWreck,
-    RangedContextual,
-    GroundLoot,
-    // The fallback's chain, also the bucket requests' handlers.
-    RefillBucket,
-    HarvestTimberOrRepair,
-    HarvestFloraOrCharcoal,
-    SlingStoneScoop,
-    DouseBucket,
-};
-
-class ArenaSim {
+// The data members live in the member groups above, one per sub-step area
+// (see each header); the methods are here.
+class ArenaSim : public RegionHeaderState,
+                 public RegionSlotsState,
+                 public RegionCombatState,
+                 public RegionPodState,
+                 public RegionNavalState,
+                 public RegionEconomyState,
+                 public RegionWorldState,
+                 public RegionIslandState,
+                 public RegionAgentsState,
+                 public RegionPetsMountsState,
+                 public RegionSnapshotState {
 public:
-    // ---- records ----
-
-    // User data of every static shape.
-    struct StaticShapeMeta {
-        uint8_t kind = 0;    // 1 = low obstacle a mover may step onto
-        uint8_t flags = 0;   // bit 0: movers pass through
-        float top_y = 0.0f;  // height of the top face, metres
-    };
-
-    struct CombatantSlot {
-        uint8_t active = 0;
-        CombatantState state{};
-        CombatantState base_build{};
-        uint8_t authoritative_build_applied = 0;
-        uint8_t build_modified = 0;
-        uint8_t wears_owned_gear = 0;
-        uint8_t has_pre_merchant_build = 0;
-        uint8_t pre_merchant_flag = 0;
-        CombatantState pre_merchant_build{};
-        uint8_t tomb_eligible = 0;
-        ClientInputMsg last_input{};
-        uint32_t last_input_seq = 0;
-        uint8_t pending_attack = 0;
-        uint8_t queued_attack = 0;
-        uint8_t parry_request = 0;
-        uint8_t feint_request = 0;
-        uint8_t kick_request = 0;
-        uint8_t war_cry_request = 0;
-        uint8_t interact_pressed = 0;   // 1 = an unconsumed interact press this tick
-        uint8_t anchor_request = 0;
-        int8_t sail_step_request = 0;
-        uint8_t special_action = 0;     // 1 cast, 2 ward or mend, 3 sidearm, 4 special, 6 skull oil
-        uint8_t bucket_action = 0;      // 1 douse, 2 refill or harvest
-        uint8_t rune_stroke = 0;
-        uint8_t hearth_request = 0;
-        float hearth_cooldown_s = 0.0f;
-        float jaw_clack_s = 0.0f;
-        float board_timer_s = 0.0f;
-        std::array<InventoryItem, 12> backpack{};
-        std::array<InventoryItem, 10> intake{};
-        std::array<InventoryItem, 9> hotbar{};
-        uint8_t hotbar_ready = 0;
-        uint8_t hotbar_custom = 0;
-        uint8_t hotbar_request = 255;   // 0..8, 255 none
-        uint8_t equip_pending = 0;
-        EquipActionMsg pending_equip{};
-        float plating_age_s = 0.0f;
-        float summon_lifetime_s = 0.0f;
-        uint8_t reclaim_when_dead = 0;
-        uint64_t decoy_owner_id = 0;
-        float graft_cooldown_s = 0.0f;
-        float riposte_window_s = 0.0f;
-        // Bone ward: bit 0 while a ward is up, the charges left above it.
-        uint8_t bone_ward = 0;
-        // Integrity of the shield in guard (an axe's hooking blows wear it down).
-        uint8_t shield_integrity = 100;
-        // Seconds before the guard may turn another projectile.
-        float guard_cooldown_s = 0.0f;
-        // Burn byte 0-100: how far fire has taken hold of the combatant.
-        uint8_t burn = 0;
-        // A wandering monster given this slot, and whether its death was told to the manager.
-        uint8_t alife_monster = 0;
-        uint8_t alife_notified = 0;
-        // The Ferryman's trial: seconds left of the player's current stage,
-        // and the Ferryman's own rest between two speeches.
-        float trial_timer_s = 0.0f;
-        float speech_cooldown_s = 0.0f;
-        float shatter_delay_s = 0.0f;
-        float war_cry_s = 0.0f;
-        float respawn_timer_s = 0.0f;
-        int32_t last_attacker_slot = -1;
-        float last_attacker_age_s = 0.0f;
-        float since_combat_s = 0.0f;
-        float spawn_protection_s = 0.0f;
-        uint8_t was_grounded = 0;
-        float fall_peak_y = 0.0f;
-        uint8_t hit_counter = 0;
-        // What the current swing has struck: bits 0-95 slots, 120-127 world
-        // things (127 the fortress gate), ghosts the other pods' combatants.
-        struct SlotHitMask {
-            uint64_t bits[2] = {0, 0};
-            std::vector<uint64_t> ghosts;
-            bool empty() const { return bits[0] == 0 && bits[1] == 0 && ghosts.empty(); }
-            // Only slot values below 128 have a bit; others read as clear.
-            bool test(int slot) const {
-                return slot >= 0 && slot < 128 && (bits[slot / 64] >> (slot % 64) & 1u) != 0;
-            }
-            void set(int slot) {
-                if (slot >= 0 && slot < 128) bits[slot / 64] |= uint64_t{1} << (slot % 64);
-            }
-            void set_ghost(uint64_t id);
-            bool has_ghost(uint64_t id) const;
-            void clear() { bits[0] = bits[1] = 0; ghosts.clear(); }
-        };
-        SlotHitMask swing_hit_mask{};
-        std::array<Vec3, kBladePointCount> prev_blade{};  // blade samples at the end of the last traced tick
-        uint8_t prev_blade_valid = 0;
-        float cleave_budget = 0.0f;       // what is left of the swing's power to pass through bodies
-        // Interim home of the latch (no record member names it yet): the
-        // combatant this one clings to and where (4 head, 5 shin).
-        uint64_t latched_target_id = 0;
-        uint8_t latch_spot = 0;
-        float since_striking_s = 999.0f;  // seconds since this combatant last struck another, <= 999
-        float headless_s = 0.0f;          // seconds left before a headless skeleton falls
-        uint8_t ferryman_hits = 0;        // blows the Risen Ferryman took, saturating at 250
-        uint8_t force_shatter = 0;        // the next shatter ignores the downed rule
-        uint8_t no_down = 0;              // this combatant never goes down, it shatters
-        uint8_t quest_exempt = 0;
-        uint8_t credit_tracking = 0;      // 1: blows record the attacker for kill credit
-        std::vector<uint64_t> kill_credit;
-        float kill_credit_s = 0.0f;
-        float kill_credit_full_s = 30.0f;
-        uint64_t skull_prop_id = 0;       // the downed skeleton's skull, 0 none
-        Vec3 reassembly_point{};
-        std::vector<uint64_t> strike_ids;
-        uint32_t weapon_row_value = 0;
-        float emote_bark_cooldown_s = 0.0f;
-        float callout_cooldown_s = 0.0f;
-        std::array<phys::BodyId, kBoneCount> bone_bodies{};
-        float strafe_sign = 1.0f;       // +1 or -1: the side a bot circles to
-        float strafe_timer_s = 0.0f;    // seconds until the strafe side may flip
-        uint8_t planned_feint = 0;      // 1 = feint the current windup once 55 % has passed
-        uint8_t fixed_respawn = 0;
-        Vec3 fixed_respawn_pos{};
-        float leash_radius = 0.0f;
-        float max_hp = 0.0f;            // 0 = the region default (first anatomy value)
-        uint8_t armor_override = 0;
-        uint16_t armor_override_mask = 0;
-        uint8_t swing_is_riposte = 0;
-        float regrow_timer_s = 0.0f;
-        float talos_stagger_budget = 0.0f;
-        float brood_stagger_budget = 0.0f;
-        float stagger_s = 0.0f;
-        float hydra_head_hp[7] = {};
-        // Interim: the hydra's head count and burned-stump mask, kept here
-        // until the combatant record carries them.
-        uint8_t hydra_heads = 0;
-        uint8_t hydra_burned_mask = 0;
-        float hydra_regrow_s = 0.0f;
-        float mob_volley_s = 0.0f;
-        uint32_t lich_volleys = 0;
-        uint8_t climb_low_flag = 0;
-        float swing_fling_s = 0.0f;
-        float slip_cooldown_s = 0.0f;
-        float rattle_emote_cooldown_s = 0.0f;
-        uint8_t rattle_emote_kind = 0;   // the last rattle emote, shown while rattle_emote_s runs
-        float rattle_emote_s = 0.0f;
-        float shanty_cooldown_s = 0.0f;
-        float voice_speaking_s = 0.0f;
-        uint64_t escort_id = 0;
-        float escort_busy_s = 0.0f;
-        uint8_t ferryman_provoked = 0;
-        uint8_t ring_duelist = 0;
-        uint8_t duel_ring = 0;
-        uint8_t grapple_toggle_request = 0;
-        float grapple_beam_floor_y = 0.0f;  // standing surface under the beam the hook last caught
-        uint8_t drop_request = 0;
-        uint8_t sheathe_request = 0;
-        uint8_t whistle_request = 0;
-        uint16_t ignored_buttons = 0;     // held bits the request gating masks for this tick
-        uint8_t melee_suppressed = 0;     // the grapple gating holds melee off this tick
-        martial::VerletGrappleRuntime verlet_grapple{};
-        martial::ConduitRuntimeState conduit_runtime{};
-        martial::BowRuntimeState bow_runtime{};
-        martial::SlingRuntimeState sling_runtime{};
-        martial::JoustingLanceRuntime lance_runtime{};
-        martial::VrReinTracker rein_tracker{};
-        uint8_t rein_sprint_prev = 0;
-        martial::RangedFamilyInventory ranged_inventory{};
-        martial::RangedFamilyInventory pre_merchant_ranged_inventory{};
-        // Definitions and seeds of the worn pieces (and of the build kept
-        // aside while test gear is worn).
-        WornItemIds worn_ids{};
-        WornItemIds pre_merchant_worn_ids{};
-        float kick_stagger_s = 0.0f;
-        float brace_impale_cooldown_s = 0.0f;
-        float blazing_skull_s = 0.0f;
-        float last_yaw = 0.0f;
-        float yaw_rate = 0.0f;
-        uint8_t is_necro_thrall = 0;
-        uint64_t thrall_owner_id = 0;
-        float thrall_lifetime_s = 0.0f;
-        uint64_t revive_target_id = 0;
-        uint8_t tourney_rack_index = 0;  // next entry of the tourney rack, 0..2
-        float marrow_pulse_s = 0.0f;
-        float breath_s = 0.0f;
-        uint64_t bone_pile_prop_id = 0;
-        float revive_progress_s = 0.0f;
-        uint64_t reviver_id = 0;
-        uint8_t revive_progress_u8 = 0;  // share of the running revive, 0..255
-        uint8_t revive_kind = 0;         // 0 none, 1 a perched companion, 2 a crewmate
-        uint8_t fell_out_of_world = 0;
-        uint8_t reclaim_any = 0;
-        uint8_t disposition = 2;         // NpcDisposition; hostile until set (players get 0 at admission)
-        float provocation_window_s = 12.0f;  // how long a provoked neutral stays hostile; never changed
-        float swing_hit_timer = 0.0f;    // seconds before swing_hits is cleared
-        std::unordered_set<uint64_t> swing_hits;
-        std::unique_ptr<agent::AgentReflexBrain> reflex_brain;
-        // Mercenary block.
-        float merc_planner_s = 0.0f;
-        agent::AgentIntent merc_intent{};
-        uint8_t merc_hold = 0;
-        Vec3 merc_hold_pos{};
-        uint64_t merc_focus_id = 0;
-        uint64_t mend_target_id = 0;
-        uint8_t relic_tier = 0;
-        int32_t veteran_value = 0;
-        std::string contract_id;
-        uint64_t hire_serial = 0;
-        std::vector<CustomClassConfig> custom_classes;
-        uint8_t field_sack_slots[3] = {};
-        uint8_t active_class_index = 0;
-        uint8_t broken_armor_slots = 0;
-        uint8_t class_shift_aborted = 0;
-        float class_shift_cooldown_s = 0.0f;
-        uint8_t pending_class_index = 0;
-        CustomClassConfig pending_class{};
-        ClassShiftSchedule class_shift_schedule{};
-        uint8_t class_shift_bare_window = 0;
-        uint8_t sack_class_eligible = 0;
-        uint8_t custom_class_active = 0;
-        // Carried resources gathered at nodes: kind 7 (16-bit), kind 12, kind 1 (ore); each at most 99.
-        uint16_t resource_timber = 0;
-        uint8_t resource_stone = 0;
-        uint8_t resource_ore = 0;
-        uint8_t colosseum_crew = 0;      // 1 red, 2 blue, 0 none
-        // Interim: the combatant's outlaw state (non-zero = an outlaw at sea),
-        // kept here until the combatant record carries it.
-        uint8_t outlaw_state = 0;
-        uint32_t outlaw_bounty = 0;      // interim, as outlaw_state: gold on the outlaw's head
-        uint8_t carried_cargo = 0;
-
-        CombatantSlot() = default;
-        CombatantSlot(const CombatantSlot&) = delete;
-        CombatantSlot& operator=(const CombatantSlot&) = delete;
-        // Copies the plain fields and moves the owned ones (texts, lists, the
-        // hit set, the brain); the moved-from texts and lists are left empty.
-        CombatantSlot& operator=(CombatantSlot&& o) noexcept = default;
-    };
-
-    // A physical loose prop; begins with its snapshot image.
-    struct LooseProp {
-        LoosePropNet net{};
-        phys::BodyId body{};
-        float radius = 0.1f;             // metres, for the floor push
-        uint8_t pinned = 0;
-        float age_s = 0.0f;
-        float burn_s = 0.0f;             // burn time left of a burning brand
-        uint64_t owner_id = 0;
-        uint64_t source_id = 0;
-        LoadoutId loadout = 0;
-        WeaponKind weapon = 0;
-        uint8_t offhand = 0;
-        uint8_t bone = kNoBone;
-        uint8_t armor_kind = 0;
-        uint16_t item_def_id = 0;
-        uint16_t item_seed = 0;
-        uint64_t brand_player_id = 0;
-        float brand_value = 0.0f;
-        uint8_t ordnance_kind = 0;
-        uint8_t ordnance_count = 0;
-    };
-
-    // A projectile; begins with its snapshot image, whose `size` is the
-    // radius (metres, widens every proximity test) and whose `tier` is the
-    // deflection count (saturating at 250). Kinds and flag bits: projectiles.h.
-    struct ProjectileSlot {
-        ProjectileNet net{};
-        uint16_t aux16 = 0;              // launcher's value, carried unchanged
-        float life = 0.0f;               // seconds left; ends when no longer above 0
-        float damage = 0.0f;             // damage of a hit; health restored by a mending bolt
-        int32_t owner_slot = -1;         // slot of the owner at launch; >= 96 or stale: gone
-        uint8_t aux8 = 0;                // carried unchanged into hand-offs
-        uint8_t hook_spent = 0;          // grappling hook: bounced once, never latches
-        float curve = 0.0f;              // horizontal turn rate, rad/s
-        float gravity = 0.0f;            // downward acceleration, m/s^2
-        float wind_factor = 0.0f;        // martial kinds: pull toward the wind, per second
-        uint8_t chains = 0;              // 1: a combatant hit sends a chain bolt on
-        uint8_t crushing = 0;            // 1: damages buildings, x1.35 on brittle ribcage armour
-        uint8_t carries_limb = 0;        // 1 while it carries a limb it severed
-        uint8_t limb_prop_kind = 0;
-        uint8_t limb_bone = kNoBone;
-        Vec3 limb_half_extents{};
-        uint64_t ignore_id = 0;          // combatant it may not strike, 0 none
-        uint64_t launch_ship_id = 0;     // cannon shot: the ship that fired it
-        uint64_t home_target_id = 0;     // returning limb: whom it flies back to
-        uint8_t home_limb_bone = kNoBone;
-        uint8_t home_head_part = 0;      // returning limb: 1 skull, 2 jaw, 0 limb
-        CombatantState owner_state{};    // the owner at launch or at its last deflection
-    };
-
-    // A temporary barrier; begins with its snapshot image.
-    struct TempBarrierSlot {
-        TempBarrierNet net{};
-        uint8_t removed = 0;
-        float ttl_s = 0.0f;              // seconds left
-        phys::BodyId body{};
-        uint64_t owner_id = 0;           // entity that raised it, for the per-owner cap; 0 none
-    };
-
-    // A ship; begins with its snapshot image.
-    struct ShipSlot {
-        ShipState net{};
-        uint8_t state_flags = 0;         // bit 0 safe zone
-        uint8_t sink_level = 0;          // ramps to 255 while sinking
-        uint8_t team = 0;
-        float warp_value = 0.0f;
-        phys::BodyId body{};
-        Vec3 prev_pos{};
-        float prev_heading = 0.0f;
-        Vec3 deck_spawn_local{};         // ship-local
-        uint8_t cannon_loaded[6] = {};   // broadside brig cannons: 1 loaded
-        uint8_t cannon_fuse[6] = {};     // ticks of fuse left; 0 not burning
-        uint8_t lifted_crates = 0;       // crates taken from the hold by hand, at most 2
-        uint8_t fire_level = 0;          // deck fire 0..100
-        uint8_t leak_count = 0;          // shot holes below the waterline, at most 8
-        uint32_t crew_id = 0;            // the crew sailing it, 0 none; that crew's cannon spares it
-        uint8_t rigging = 0;             // 1 once chain shot has torn the rigging
-        float yaw_kick = 0.0f;           // radians the ship step turns the hull by, once
-    };
-
-    // A floating crate; begins with its snapshot image.
-    struct FlotsamSlot {
-        FlotsamCrateNet net{};
-        uint8_t source_kind = 0;
-        uint8_t source_flag = 0;
-        uint32_t value = 0;
-    };
-
-    struct PlayerChartPin {
-        uint8_t active = 0;
-        uint8_t kind = 0;
-        float x = 0.0f;
-        float z = 0.0f;
-    };
-
-    // One mercenary as it leaves a region, to be hired again in another.
-    struct MercenarySpec {
-        uint8_t merc_class = 0;
-        LoadoutId loadout = 0;
-        std::string name;
-        std::string contract_id;
-        uint8_t relic_tier = 0;
-        int32_t veteran_value = 0;
-        float hp = 0.0f;                 // <= 0 on import: keep the fresh value
-        int32_t mend_charges = -1;       // < 0 on import: keep
-        uint16_t missing_bones = 0;
-        uint8_t has_condition = 0;       // 1 = bone_condition is valid
-        std::array<uint8_t, 12> bone_condition{};
-        uint8_t callout = 0;
-        uint8_t hold = 0;
-        Vec3 hold_pos{};
-        uint8_t fallen = 0;              // 1 = dead when exported
-    };
-
-    // A write of the island worker override to shared state, held back while
-    // island jobs run and applied after the parallel pass in slot order.
-    struct WorkerOverrideWrites {
-        uint8_t set_task = 0;            // 1 = rts_workers[worker_index].task = task
-        uint32_t worker_index = 0;
-        uint8_t task = 0;
-        uint8_t set_anchor = 0;          // 1 = fixed_respawn_pos and leash_radius below
-        Vec3 anchor{};
-        float leash_radius_m = 0.0f;
-        uint8_t draw_weapon = 0;         // 1 = the slot's weapons are unsheathed
-    };
-
-    // ---- output queue records ----
-    struct ResourceHarvestEvent {
-        uint64_t player_id = 0;
-        uint8_t resource_kind = 0;
-        FloraDisturbance flora{};
-        int32_t amount = 0;
-        Vec3 position{};                 // world metres of the struck node, tree, plant or mine face
-    };
-    struct DockDisembarkRequest { uint64_t player_id = 0; uint64_t ship_id = 0; };
-    struct CompletedEquip { uint64_t player_id = 0; EquipActionMsg action{}; };
-    struct CompletedHearth { uint64_t player_id = 0; };
-    struct CompletedClassShift { uint64_t player_id = 0; uint8_t class_index = 0; };
-    struct RelicTombClaimEvent { uint64_t player_id = 0; std::string a, b, c; };
-    struct FortressPlunderEvent {
-        uint64_t player_id = 0;
-        uint32_t guild_id = 0;
-        uint32_t defending_guild_id = 0;
-        uint32_t crates = 0;
-    };
-    struct StarterMineBreachEvent {
-        uint64_t combatant_id = 0;
-        uint64_t player_id = 0;        // the breaching player
-        std::string landmass_id;       // copies of the region's identity
-        std::string island_id;
-        std::string owner_warrior_key;
-        Vec3 position{};               // the mine face
-    };
-    struct PersonalIslandCrimeEvent {
-        uint64_t player_id = 0;        // the offender
-        uint64_t owner_id = 0;         // the island owner
-        uint8_t kind = 0;              // 0 attack, 1 theft, 2 arson
-        Vec3 position{};
-    };
-    struct OutlawDeathEvent {
-        uint64_t victim_player_id = 0;   // the dead outlaw
-        uint64_t other_player_id = 0;    // its killer's player, or the island owner on an island
-        bool on_personal_island = false;
-        uint64_t island_owner_id = 0;    // 0 off an island
-        uint32_t gear_value_gold = 0;    // of the gear it lost
-        std::string island_name;         // empty off an island
-        bool gear_bloodied = false;      // its gear fell into a bloodied cache
-    };
-    struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
-    struct SupersededPlayer { uint64_t player_id = 0; };
-    // Interim form of the pod mesh's projectile hand-off: a projectile that
-    // left this pod's cell, continued by the pod that owns the cell it entered.
-    struct ProjectileHandoff {
-        uint64_t lead = 0;
-        uint16_t source_pod = 0;
-        uint16_t target_pod = 0;
-        int32_t crossing_mm10[3] = {0, 0, 0};  // crossing point, metres x 10000
-        ProjectileNet net{};
-        float life = 0.0f;
-        float damage = 0.0f;
-        uint8_t aux8 = 0;
-        float curve = 0.0f;
-        float gravity = 0.0f;
-        float wind_factor = 0.0f;
-        uint8_t chains = 0;
-        uint8_t crushing = 0;
-        uint8_t carries_limb = 0;
-        uint8_t limb_prop_kind = 0;
-        uint8_t limb_bone = kNoBone;
-        Vec3 limb_half_extents{};
-        uint64_t ignore_id = 0;
-        CombatantState owner_state{};
-    };
-    // Interim form of the pod mesh's cross-cell hit claim: a blow that this
-    // region's combatant landed on a ghost another pod owns, or the reverse.
-    struct HitClaim {
-        uint64_t attacker_id = 0;
-        uint64_t victim_id = 0;
-        uint32_t source_pod = 0;
-        uint32_t dest_pod = 0;
-        uint32_t tick = 0;
-        uint64_t attacker_player_id = 0;
-        CombatantState attacker{};
-        uint8_t bone = 1;
-        int32_t point_mm10[3] = {0, 0, 0};  // metres x 10000
-        Vec3 dir{};
-        float power = 1.0f;
-        Vec3 impulse{};
-        uint8_t kick = 0;                   // 1: a kick's claim; a blade's leaves it 0
-    };
-
-    using TrapSlot = TrapSlotRecord;
-    using GhostCombatantProxy = tw::GhostCombatantProxy;
-    using GhostShipProxy = tw::GhostShipProxy;
-
     // ---- construction ----
     ArenaSim();
     ~ArenaSim();
@@ -625,170 +99,9 @@ public:
     ArenaSim(ArenaSim&&) = delete;
     ArenaSim& operator=(ArenaSim&&) = delete;
 
-    // ---- members, in declaration order ----
-    phys::WorldId world{};
-    uint32_t tick = 0;
-    uint64_t next_id = kFirstEntityId;
-    uint64_t next_hire_serial = 1;
-    ReraTuning tuning{};
-    ArenaId arena = ArenaId::GraveyardHub;
-    uint8_t arena_aux = 0;
-    AnatomyProfile anatomy{};
-    ProcgenDesc procgen_desc{};
-    uint8_t layout_active = 0;
-    uint8_t procgen_flag = 0;
-    ProcgenLayout layout{};
-    uint8_t bots_aggressive = 1;
-    uint8_t respawn_ai = 1;
-    uint8_t local_sandbox = 0;
-    float summon_plate_cooldowns_s[2] = {0.0f, 0.0f};
-    uint32_t duel_summon_count = 0;
-    int32_t max_mercs_per_human = 3;
-    double last_physics_ms = 0.0;
-    std::vector<phys::BodyId> static_bodies;
-    std::vector<StaticShapeMeta> static_shape_metas;
-    std::array<CombatantSlot, kRegionSlotCount> slots{};
-    std::array<SkeletonPose, kRegionSlotCount> poses{};
-    std::vector<LooseProp> loose_props;
-    std::vector<ProjectileSlot> projectiles;
-    std::vector<TempBarrierSlot> barriers;
-    std::vector<ShipSlot> ships;
-    std::vector<FlotsamSlot> flotsam;
-    static constexpr size_t kMaxFlotsam = 64;  // floating crates a region holds
-    std::vector<std::pair<uint64_t, PlayerChartPin>> chart_pins;
-    std::vector<CombatEventMsg> events;
-    std::vector<ResourceNodeNet> island_nodes;
-    // An ore seam a crushing blade may strike: a vertical cylinder of radius
-    // and height about its position.
-    struct OreVein {
-        Vec3 position{};
-        float radius = 0.0f;             // metres
-        float height = 0.0f;             // metres
-        uint8_t active = 0;
-    };
-    std::vector<OreVein> ore_veins;
-    std::vector<float> ore_vein_cooldowns_s;  // per vein index; set_ore_veins sizes it
     void set_ore_veins(std::vector<OreVein> veins);
-    std::vector<ResourceHarvestEvent> harvests;
-    std::vector<DockDisembarkRequest> dock_disembarks;
-    std::vector<CompletedEquip> completed_equips;
-    std::vector<CompletedHearth> completed_hearths;
-    std::vector<CompletedClassShift> completed_class_shifts;
-    std::vector<std::pair<uint64_t, HearthBindKind>> chest_bind_interactions;
-    std::string sealed_tomb_a;
-    std::string sealed_tomb_b;
-    std::string sealed_tomb_c;
-    uint8_t sealed_tomb_claimed = 0;
-    std::vector<RelicTombClaimEvent> tomb_claims;
-    float fortress_gate_hp_value = 0.0f;
-    float fortress_gate_max_hp_value = 0.0f;
-    GuildFortressState fortress{};
-    std::vector<FortressPlunderEvent> fortress_plunders;
-    std::vector<IslandObstacle> island_obstacles;
-    FireGridSim fire{};
-    LivingFloraSim flora{};
-    int32_t flora_clock_offset = 0;
-    WildlifeState wildlife{};
-    std::vector<phys::BodyId> flora_trunk_bodies;
-    StaticShapeMeta flora_trunk_meta{};
-    phys::BodyId starter_mine_seal_body{};
-    StaticShapeMeta starter_mine_seal_meta{};
-    PersonalIslandState personal_island{};
-    bool identity_known = false;
-    std::unordered_map<uint64_t, uint8_t> guild_ranks;     // player id -> guild rank (0 leader, 1 officer)
-    float bunker_seal_countdown = -1.0f;                    // seconds; -1 idle
-    rts::RtsResourceStockpile rts_stockpile{};
-    std::unordered_map<uint16_t, IslandCost> paid_building_costs;  // paid from the RTS stockpile, by building id
-    std::unordered_map<uint16_t, IslandCost> island_paid_costs;    // paid from the island's own stores
-    std::unordered_map<uint16_t, float> worker_work_timers;        // island worker id -> seconds at its work spot
-    uint8_t bunker_sealed_by_alarm = 0;  // 1: the alarm sealed the bunker; the all-clear opens it
-    float island_all_clear_s = 0.0f;     // seconds a raised alarm has gone without intruders
-    std::vector<StarterMineBreachEvent> starter_mine_breaches;
-    std::unordered_map<uint64_t, float> island_crime_timers;
-    std::unordered_map<uint64_t, uint32_t> island_config_map;
-    procgen::TerraformStack terraform{};
-    std::vector<TrapSlot> traps;
-    std::vector<TrapNet> trap_nets;
-    std::vector<PersonalIslandCrimeEvent> island_crimes;
-    std::vector<OutlawDeathEvent> outlaw_deaths;
-    std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;
-    std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
-    std::vector<ActionRopeNet> action_ropes;
-    std::unordered_map<uint16_t, ActionRopeRuntime> action_rope_runtime;
-    std::vector<SurfaceSlickNet> surface_slicks;
-    std::vector<WeakStrutNet> weak_struts;
-    float alarm_level = 0.0f;           // combat alarm 0..1
-    std::vector<HingedDoorRuntime> hinged_doors;
-    uint8_t pure_tourney_law = 0;       // 1 = the mid-hill ring fights under tourney rules
-    std::unordered_map<uint64_t, GhostCombatantProxy> ghost_combatants;
-    std::unordered_map<uint64_t, GhostShipProxy> ghost_ships;
-    std::unordered_map<uint64_t, uint32_t> authority_epochs;
-    std::vector<SupersededPlayer> superseded_players;
-    std::vector<ProjectileHandoff> outbound_projectile_handoffs;
-    std::vector<HitClaim> outbound_hit_claims;
-    MonsterALifeManager alife{};
-    FlowFieldClusterCache flow_clusters{};
-    KestrelvaneMeleeRing melee_ring{};
-    SpatialIslandWorkerPool island_pool{};
-    // Writes of island jobs to state other islands read, applied after the
-    // AI pass in slot order (see IslandDeferredWrites).
-    IslandDeferredWrites island_deferred_writes{};
-    // Set by the hub while a raid sanctum pits raiders against each other;
-    // cleared by every arena change.
-    uint8_t raid_rivalry = 0;
-    uint64_t last_island_count = 0;
-    RoamingKrakenSim kraken{};
-    ElderWhaleOceanSim elder_whale{};
-    WhaleBellyDelveSim whale_belly{};
-    // Per striker: bits 0-7 the arms struck this swing, bit 8 the maw.
-    std::unordered_map<uint64_t, uint16_t> kraken_swing_hits;
-    int64_t pet_epoch_override = 0;
-    std::unordered_map<uint64_t, PlayerPetMenagerieState> menageries;
-    uint8_t pet_perch_any_species = 0;  // 1: species 3-5 may perch at any time
-    std::vector<AdventureEpisode> adventure_episodes;  // pet memories recorded by emit
-    std::vector<GroundPetRoamerNet> pet_roamers;
-    std::unordered_map<uint16_t, float> salvaged_wrecks;
-    std::vector<SkeletalMountNet> mounts;
-    std::unordered_map<uint64_t, MountTransitState> mount_transits;
-    uint64_t next_mount_id = 900001;
-    ColosseumState colosseum{};
-    MausoleumLiftState mausoleum_lift{};
-    procgen::CuttableKelpField cut_kelp{};
-    goals::TriggerCircuit trigger_circuit{};
-    std::string quest_texts[2];
-    std::vector<BoundOssuaryEntry> bound_ossuary;
-    std::vector<DestructibleBuildingSlot> buildings;
-    std::vector<DestructibleBuildingNet> building_nets;
-    std::deque<StaticShapeMeta> building_shape_metas;
-    std::vector<RtsWorkerSnapshotNet> rts_workers;
-    std::unordered_map<uint16_t, RtsWorkerRuntime> rts_worker_runtime;
-    std::vector<RtsFlowFieldCacheEntry> rts_flow_fields;
-    std::unordered_map<uint64_t, uint8_t> rts_authorised;
-    std::unordered_map<uint64_t, uint32_t> wallet_gold;
-    std::vector<std::pair<uint64_t, LootNoticeMsg>> loot_notices;
-    std::unordered_map<uint64_t, float> tracer_cooldowns;
 
     // ---- struck world objects (struck_ropes_struts.cpp, struck_structures.cpp) ----
-    // Region identity the mine breach reports, the hub's damage switch and the breach foes.
-    std::string landmass_id;
-    std::string island_id;
-    std::string owner_warrior_key;
-    uint8_t hub_building_damage = 0;     // 1: the hub's buildings take damage
-    uint8_t breach_mob = 0;              // 1: a mine breach lets two foes out
-    std::vector<CaveBatRoostNet> cave_bat_roosts;
-    // Payload blocks of settled ropes, by rope id.
-    std::unordered_map<uint16_t, phys::BodyId> rope_payload_bodies;
-    // The weak struts' bodies, in the order of weak_struts (none = invalid id).
-    std::vector<phys::BodyId> weak_strut_bodies;
-    QuestCocoonState quest_cocoon{};
-    // Interim form of the quest interaction queue (replaced with the quests).
-    struct QuestInteractionEvent {
-        uint64_t player_id = 0;
-        uint64_t entity_id = 0;
-        uint8_t kind = 0;
-        uint32_t value = 0;
-    };
-    std::vector<QuestInteractionEvent> quest_interactions;
 
     struct RopeTieoff {
         bool valid = false;
@@ -823,8 +136,6 @@ public:
     bool strike_ship_touchholes(int slot, const Vec3& cur);
     // A sweep hit on the world near the starter mine's face takes one hit from it.
     bool strike_starter_mine(int slot, const Vec3& hit_point);
-    uint16_t starter_mine_yield = 0;     // ore taken by blows, saturating
-    float quintain_spins[2] = {0.0f, 0.0f};  // the hub's two quintains, radians per second
     // Floor under a point for struck objects: the procedural layout when the
     // region has one (and `layout_ok`), else the arena floor query.
     float struck_floor_y(float x, float y, float z, bool layout_ok) const;
@@ -897,30 +208,6 @@ public:
     // Walks a worker toward a spot; true once within arrive_m (horizontal).
     bool move_island_worker(IslandWorkerNet& w, CombatantState& st, const Vec3& spot, float arrive_m, float speed_mps,
                             float dt);
-
-    // ---- slots, roster and snapshot ----
-    // The region's first-rise onboarding.
-    uint8_t first_rise_onboarding = 0;
-    // The quest island's arrival point, used when both flags are 1.
-    uint8_t quest_arrival_flags[2] = {0, 0};
-    Vec3 quest_arrival_point{};
-    // The quest island's combat circle: no sanctuary within 11.5 m of its
-    // centre, and safe ground there, while both flags are 1. The quest
-    // island's configuration owns it; until that is built nothing sets it.
-    uint8_t quest_circle_active[2] = {0, 0};
-    Vec3 quest_circle_centre{};
-    // Revision of the living flora; 0 = none to send.
-    uint32_t flora_revision = 0;
-    struct FloraClientSync {
-        uint32_t revision = 0;     // last revision sent
-        uint32_t sends = 0;        // sends of that revision
-        uint32_t last_tick = 0;    // tick of the last send
-    };
-    // Per viewer; changed by the const snapshot build (logically const).
-    mutable std::unordered_map<uint64_t, FloraClientSync> flora_sync;
-    mutable std::vector<uint8_t> flora_blob_cache;
-    mutable uint32_t flora_blob_revision = 0;
-    mutable uint32_t flora_blob_time = 0;
 
     // Test hook: when set, the handlers whose subsystems are not built yet ask
     // it whether they accept the press (they decline without it).
@@ -1034,17 +321,6 @@ public:
     void begin_swing(int slot);
     // The swing ends in recovery lasting `fraction` of the weapon's recovery time.
     void end_swing_with_recovery(int slot, float fraction);
-    // Region values the hit rules read.
-    uint64_t pod_id = 0;               // this region's pod; 0 alone
-    // Spin rates of the hub's two spinning training targets, rad/s (a struck one spins).
-    float training_target_spin[2] = {0.0f, 0.0f};
-    const ElasticQuadtreeMesh* pod_mesh = nullptr;  // the world's pod mesh; none on one pod
-    // Scratch of the projectile pass, reserved once (chain bolts wait here
-    // until the walk is over).
-    std::vector<ProjectileSlot> chain_bolt_queue;
-    uint32_t outlaw_death_counter = 0;
-    std::vector<CrowMurderNet> crow_flocks;
-
     // ---- interaction handlers of other subsystems (true = acted) ----
     bool try_mount_or_dismount_interact(int slot);
     // Takes every action rope with this id out of the region, with its runtime and payload body.
@@ -1169,8 +445,6 @@ public:
     bool dismiss_mercenaries(uint64_t owner, bool all, std::vector<std::string>* contracts_out);
     std::vector<MercenarySpec> export_player_mercenaries(uint64_t owner, bool include_fallen) const;
     bool issue_tactical_callout(uint64_t player_id, uint8_t callout, uint64_t target_id);
-    // Callouts the input intake handed on (accepted or not).
-    uint32_t tactical_callouts_issued = 0;
 
     // ---- loadout defaults (loadout_defaults.cpp) ----
     void init_default_backpack(int slot);
@@ -1608,10 +882,6 @@ private:
     void reset_arena_bound_state();
     void clear_rts_workers();
     std::vector<SpatialCombatIsland> islands_;
-public:
-    // Per slot; each island job writes only its own slots' entries.
-    std::array<WorkerOverrideWrites, kCombatantSlotCount> ai_deferred_writes{};
-private:
     // The AI step's behaviours (ai_step.cpp).
     void ai_friendly_idle(int slot, ClientInputMsg& in);
     void ai_tethered_wander(int slot, ClientInputMsg& in) const;

@@ -198,5 +198,58 @@ TEST_F(EnetThreadTest, HostsSharingAPortEachTakeTheirClients) {
     t2.shut_down(0);
 }
 
+// Past the hand-off cap the peer with the largest backlog is disconnected
+// (its waiting packets freed, not sent), counted once per peer; the other
+// peer's messages still arrive, in order.
+TEST_F(EnetThreadTest, FullHandOffQueueDisconnectsTheLargestBacklog) {
+    EnetThread t;
+    t.set_handoff_cap(HandoffCap{16, 1u << 20});
+    t.set_log(nullptr);
+    ASSERT_TRUE(t.start(host, policy, &tally));
+    Client a(port), b(port);
+    ASSERT_TRUE(pump(a, t, events, [&] {
+        b.service();
+        return a.connected && b.connected && events.size() >= 2;
+    }));
+    // Which client got which id is the server's choice: ask each by a message.
+    a.send({1});
+    b.send({2});
+    ASSERT_TRUE(pump(a, t, events, [&] {
+        b.service();
+        return events.size() >= 4;
+    }));
+    uint32_t conn_a = 0, conn_b = 0;
+    for (const EnetInbound& e : events) {
+        if (e.kind != EnetInbound::Kind::Receive) continue;
+        (e.packet->data[0] == 1 ? conn_a : conn_b) = e.conn;
+    }
+    ASSERT_NE(conn_a, 0u);
+    ASSERT_NE(conn_b, 0u);
+
+    t.hold_for_test(true);  // the thread stalls: what the ticks queue piles up
+    const uint8_t small[] = {7};
+    const std::vector<uint8_t> big(200, 9);
+    for (uint8_t i = 0; i < 3; ++i) {
+        const uint8_t m[] = {i};
+        t.send_copy(conn_b, 1, m, 1, ENET_PACKET_FLAG_RELIABLE);
+    }
+    t.publish();
+    for (int i = 0; i < 14; ++i) t.send_copy(conn_a, 1, big.data(), big.size(), ENET_PACKET_FLAG_RELIABLE);
+    t.publish();
+    EXPECT_EQ(t.peers_cut_off(), 1u) << "a's backlog is the largest";
+    t.send_copy(conn_b, 1, small, 1, ENET_PACKET_FLAG_RELIABLE);
+    t.publish();
+    EXPECT_EQ(t.peers_cut_off(), 1u) << "back within the cap";
+    t.hold_for_test(false);
+    ASSERT_TRUE(pump(a, t, events, [&] {
+        b.service();
+        return a.disconnected && b.received.size() >= 4;
+    }));
+    EXPECT_TRUE(a.received.empty()) << "the cut peer's waiting packets are freed, not sent";
+    EXPECT_EQ(b.received, (std::vector<std::vector<uint8_t>>{{0}, {1}, {2}, {7}}));
+    EXPECT_FALSE(b.disconnected);
+    t.shut_down(0);
+}
+
 }  // namespace
 }  // namespace tw

@@ -31,7 +31,7 @@
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/quest_messages.h"
 #include "tools/backend_stand_in/stand_in.h"
-#include "server/sim/core/arena_sim.h"
+#include "server/sim/core/region_constants.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"

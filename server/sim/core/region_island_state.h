@@ -1,0 +1,94 @@
+#pragma once
+// Personal islands and fortresses: the fortress gate and plunder, the
+// island's buildings, traps, workers, crimes and outlaws, the starter
+// mine's breach and the region identity it reports.
+// A member group of ArenaSim (arena_sim.h), which inherits it: every member is
+// reached as sim.member and, inside ArenaSim's methods, by its plain name.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "server/interim/sim/interim_islands.h"
+#include "server/sim/core/region_world_state.h"
+#include "shared/base/math.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/protocol/structure_records.h"
+
+namespace tw {
+
+struct RegionIslandState {
+    struct FortressPlunderEvent {
+        uint64_t player_id = 0;
+        uint32_t guild_id = 0;
+        uint32_t defending_guild_id = 0;
+        uint32_t crates = 0;
+    };
+    struct StarterMineBreachEvent {
+        uint64_t combatant_id = 0;
+        uint64_t player_id = 0;        // the breaching player
+        std::string landmass_id;       // copies of the region's identity
+        std::string island_id;
+        std::string owner_warrior_key;
+        Vec3 position{};               // the mine face
+    };
+    struct PersonalIslandCrimeEvent {
+        uint64_t player_id = 0;        // the offender
+        uint64_t owner_id = 0;         // the island owner
+        uint8_t kind = 0;              // 0 attack, 1 theft, 2 arson
+        Vec3 position{};
+    };
+    struct OutlawDeathEvent {
+        uint64_t victim_player_id = 0;   // the dead outlaw
+        uint64_t other_player_id = 0;    // its killer's player, or the island owner on an island
+        bool on_personal_island = false;
+        uint64_t island_owner_id = 0;    // 0 off an island
+        uint32_t gear_value_gold = 0;    // of the gear it lost
+        std::string island_name;         // empty off an island
+        bool gear_bloodied = false;      // its gear fell into a bloodied cache
+    };
+    struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
+    using TrapSlot = TrapSlotRecord;
+
+    float fortress_gate_hp_value = 0.0f;
+    float fortress_gate_max_hp_value = 0.0f;
+    GuildFortressState fortress{};
+    std::vector<FortressPlunderEvent> fortress_plunders;
+    PersonalIslandState personal_island{};
+    bool identity_known = false;
+    std::unordered_map<uint64_t, uint8_t> guild_ranks;     // player id -> guild rank (0 leader, 1 officer)
+    float bunker_seal_countdown = -1.0f;                    // seconds; -1 idle
+    rts::RtsResourceStockpile rts_stockpile{};
+    std::unordered_map<uint16_t, IslandCost> paid_building_costs;  // paid from the RTS stockpile, by building id
+    std::unordered_map<uint16_t, IslandCost> island_paid_costs;    // paid from the island's own stores
+    std::unordered_map<uint16_t, float> worker_work_timers;        // island worker id -> seconds at its work spot
+    uint8_t bunker_sealed_by_alarm = 0;  // 1: the alarm sealed the bunker; the all-clear opens it
+    float island_all_clear_s = 0.0f;     // seconds a raised alarm has gone without intruders
+    std::vector<StarterMineBreachEvent> starter_mine_breaches;
+    std::unordered_map<uint64_t, float> island_crime_timers;
+    std::unordered_map<uint64_t, uint32_t> island_config_map;
+    std::vector<TrapSlot> traps;
+    std::vector<TrapNet> trap_nets;
+    std::vector<PersonalIslandCrimeEvent> island_crimes;
+    std::vector<OutlawDeathEvent> outlaw_deaths;
+    std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;
+    std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
+    std::vector<DestructibleBuildingSlot> buildings;
+    std::vector<DestructibleBuildingNet> building_nets;
+    std::deque<RegionWorldState::StaticShapeMeta> building_shape_metas;
+    std::vector<RtsWorkerSnapshotNet> rts_workers;
+    std::unordered_map<uint16_t, RtsWorkerRuntime> rts_worker_runtime;
+    std::vector<RtsFlowFieldCacheEntry> rts_flow_fields;
+    std::unordered_map<uint64_t, uint8_t> rts_authorised;
+    // Region identity the mine breach reports, the hub's damage switch and the breach foes.
+    std::string landmass_id;
+    std::string island_id;
+    std::string owner_warrior_key;
+    uint8_t hub_building_damage = 0;     // 1: the hub's buildings take damage
+    uint8_t breach_mob = 0;              // 1: a mine breach lets two foes out
+    uint32_t outlaw_death_counter = 0;
+};
+
+}  // namespace tw

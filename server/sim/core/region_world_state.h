@@ -1,0 +1,69 @@
+#pragma once
+// The region's static scene and living world: static bodies and their
+// metadata, obstacles, fire, flora, wildlife, terraforming, action ropes,
+// slicks, struts, doors, quest contraptions and crows.
+// A member group of ArenaSim (arena_sim.h), which inherits it: every member is
+// reached as sim.member and, inside ArenaSim's methods, by its plain name.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/interim/sim/interim_islands.h"
+#include "server/interim/sim/interim_naval.h"
+#include "server/physics/physics.h"
+#include "shared/base/math.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/protocol/snapshot_ropes_crew.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/world/island_content.h"
+#include "shared/world/terraform.h"
+
+namespace tw {
+
+struct RegionWorldState {
+    // User data of every static shape.
+    struct StaticShapeMeta {
+        uint8_t kind = 0;    // 1 = low obstacle a mover may step onto
+        uint8_t flags = 0;   // bit 0: movers pass through
+        float top_y = 0.0f;  // height of the top face, metres
+    };
+
+    std::vector<phys::BodyId> static_bodies;
+    std::vector<StaticShapeMeta> static_shape_metas;
+    std::vector<IslandObstacle> island_obstacles;
+    FireGridSim fire{};
+    LivingFloraSim flora{};
+    int32_t flora_clock_offset = 0;
+    WildlifeState wildlife{};
+    std::vector<phys::BodyId> flora_trunk_bodies;
+    StaticShapeMeta flora_trunk_meta{};
+    phys::BodyId starter_mine_seal_body{};
+    StaticShapeMeta starter_mine_seal_meta{};
+    procgen::TerraformStack terraform{};
+    std::vector<ActionRopeNet> action_ropes;
+    std::unordered_map<uint16_t, ActionRopeRuntime> action_rope_runtime;
+    std::vector<SurfaceSlickNet> surface_slicks;
+    std::vector<WeakStrutNet> weak_struts;
+    std::vector<HingedDoorRuntime> hinged_doors;
+    goals::TriggerCircuit trigger_circuit{};
+    std::string quest_texts[2];
+    std::vector<BoundOssuaryEntry> bound_ossuary;
+    std::vector<CaveBatRoostNet> cave_bat_roosts;
+    // Payload blocks of settled ropes, by rope id.
+    std::unordered_map<uint16_t, phys::BodyId> rope_payload_bodies;
+    // The weak struts' bodies, in the order of weak_struts (none = invalid id).
+    std::vector<phys::BodyId> weak_strut_bodies;
+    QuestCocoonState quest_cocoon{};
+    // Interim form of the quest interaction queue (replaced with the quests).
+    struct QuestInteractionEvent {
+        uint64_t player_id = 0;
+        uint64_t entity_id = 0;
+        uint8_t kind = 0;
+        uint32_t value = 0;
+    };
+    std::vector<QuestInteractionEvent> quest_interactions;
+    std::vector<CrowMurderNet> crow_flocks;
+};
+
+}  // namespace tw
