@@ -15,7 +15,7 @@ using region_test::place_player;
 constexpr Vec3 kGatherSpot{-20.0f, 60.0f, -70.0f};
 
 // A severed bone or bundle lying still at `at`; its index in the prop list.
-size_t drop_prop(ArenaSim& sim, PropKind kind, uint8_t bone, const Vec3& at) {
+size_t drop_gather_prop(ArenaSim& sim, PropKind kind, uint8_t bone, const Vec3& at) {
     const uint64_t id = sim.spawn_prop(kind, Transform{at, Quat{}}, Vec3{0.05f, 0.05f, 0.05f}, Vec3{}, Vec3{}, 0, 0, 0,
                                        bone, 0, 0, 0);
     EXPECT_NE(id, 0u);
@@ -45,7 +45,7 @@ TEST(LimbGraft, SelfGraftRestoresTheLimbsPairAtHalfHealth) {
         s.state.loadout = 1;  // a Zweihander: no mender
         s.state.missing_bones = c.missing;
         cf::status_flags(s.state) |= cf::kStatusCrawling;
-        drop_prop(*sim, c.kind, c.bone, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+        drop_gather_prop(*sim, c.kind, c.bone, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
         ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
         EXPECT_EQ(s.state.missing_bones, c.missing_after);
         EXPECT_EQ(s.graft_cooldown_s, 1.5f);
@@ -67,7 +67,7 @@ TEST(LimbGraft, RefusalsAndTheMenderOnItself) {
         SCOPED_TRACE("nothing severed and no mender");
         auto sim = make_region();
         place_player(*sim, 0, kGatherSpot).state.loadout = 1;
-        drop_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+        drop_gather_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
         EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
     }
     {
@@ -76,7 +76,7 @@ TEST(LimbGraft, RefusalsAndTheMenderOnItself) {
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         s.state.loadout = 1;
         s.state.missing_bones = 0x0100;
-        drop_prop(*sim, kPropSeveredJaw, 3, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+        drop_gather_prop(*sim, kPropSeveredJaw, 3, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
         EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
     }
     {
@@ -85,7 +85,7 @@ TEST(LimbGraft, RefusalsAndTheMenderOnItself) {
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         s.state.loadout = 1;
         s.state.missing_bones = 0x0100;
-        drop_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{2.7f, 0.0f, 0.0f});
+        drop_gather_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{2.7f, 0.0f, 0.0f});
         EXPECT_FALSE(sim->graft_nearest_limb_for_slot(0));
     }
     {
@@ -96,7 +96,7 @@ TEST(LimbGraft, RefusalsAndTheMenderOnItself) {
         s.state.missing_bones = 0x00C0;
         s.state.hp = 10.0f;
         cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
-        drop_prop(*sim, kPropSeveredLimb, 6, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+        drop_gather_prop(*sim, kPropSeveredLimb, 6, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
         ASSERT_TRUE(sim->graft_nearest_limb_for_slot(0));
         EXPECT_EQ(s.state.missing_bones, 0);
         EXPECT_EQ(cf::bone_integrity(s.state)[6], 75);
@@ -123,7 +123,7 @@ TEST(BoneClub, BoneDecidesTheClub) {
         auto sim = make_region();
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
         cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
-        drop_prop(*sim, c.kind, c.bone, kGatherSpot + Vec3{2.0f, 0.0f, 0.0f});
+        drop_gather_prop(*sim, c.kind, c.bone, kGatherSpot + Vec3{2.0f, 0.0f, 0.0f});
         ASSERT_TRUE(sim->try_pickup_loose_bone_club(0));
         EXPECT_EQ(s.state.main_weapon, kWeaponLooseBoneClub);
         EXPECT_EQ(cf::custom_loadout(s.state), 1);
@@ -139,9 +139,9 @@ TEST(BoneClub, RefusedWithoutTheSwordArmOrForAJaw) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
     cf::status_flags(s.state) |= cf::kStatusEmptyHanded;
-    drop_prop(*sim, kPropSeveredJaw, 3, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_gather_prop(*sim, kPropSeveredJaw, 3, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
     EXPECT_FALSE(sim->try_pickup_loose_bone_club(0)) << "jaws do not count";
-    drop_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_gather_prop(*sim, kPropSeveredLimb, 8, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
     s.state.missing_bones = 0x0040;
     EXPECT_FALSE(sim->try_pickup_loose_bone_club(0)) << "sword arm missing";
     s.state.missing_bones = 0;
@@ -171,7 +171,7 @@ TEST(RangedContextual, ABowTakesABundleIntoQuiverThenReserve) {
     s.state.main_weapon = kWeaponSkirmishShortbow;
     s.state.ranged_quiver_count = 10;
     s.state.ranged_spare_bundles = 0x80 | 115;  // skull bit kept, reserve capped at 120
-    const size_t k = drop_prop(*sim, kPropArrowBundle, kNoBone, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    const size_t k = drop_gather_prop(*sim, kPropArrowBundle, kNoBone, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
     sim->loose_props[k].ordnance_count = 0;  // 0 means 16
     ASSERT_TRUE(sim->try_ranged_contextual_interact(0));
     EXPECT_EQ(s.state.ranged_quiver_count, 16);
@@ -188,8 +188,8 @@ TEST(RangedContextual, ASlingLoadsOneSkull) {
     cf::custom_loadout(s.state) = 1;
     s.state.main_weapon = kWeaponBalearicBoneSling;
     s.state.ranged_quiver_count = 30;
-    drop_prop(*sim, kPropSeveredSkull, 2, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
-    drop_prop(*sim, kPropSeveredSkull, 2, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_gather_prop(*sim, kPropSeveredSkull, 2, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
+    drop_gather_prop(*sim, kPropSeveredSkull, 2, kGatherSpot + Vec3{1.0f, 0.0f, 0.0f});
     ASSERT_TRUE(sim->try_ranged_contextual_interact(0));
     EXPECT_EQ(s.state.ranged_spare_bundles & 0x80, 0x80);
     EXPECT_EQ(s.state.ranged_ammo_kind, 3);
