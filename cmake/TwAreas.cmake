@@ -5,6 +5,7 @@
 # (tests in tests/<top>/interim/<area>) and build into that area's library
 # (and test program), so that what is left to build shows at a glance.
 set(TW_AREAS "" CACHE INTERNAL "")
+include(${CMAKE_CURRENT_LIST_DIR}/TwTestSuites.cmake)
 
 # Unity build: each area library and test program compiles its sources in
 # batches of TW_UNITY_BATCH_SIZE, so that the large shared headers (the region
@@ -109,8 +110,7 @@ function(tw_add_area_tests)
     target_link_libraries(${t} PRIVATE tw_${name} GTest::gtest GTest::gtest_main)
     tw_test_optimisation(${t})
     target_compile_definitions(${t} PRIVATE TW_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-    gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                         PROPERTIES TIMEOUT 600)
+    tw_add_test_suites(${t})
   endforeach()
 endfunction()
 
@@ -161,7 +161,7 @@ function(tw_add_layering_checks name)
   target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${t} PRIVATE tw_compile_options GTest::gtest GTest::gtest_main)
   target_compile_definitions(${t} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" "TW_AREA_GRAPH=\"${graph}\"")
-  gtest_discover_tests(${t} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  tw_add_test_suites(${t})
 endfunction()
 
 # The test unity_names: no name private to a file (anonymous namespace,

@@ -41,4 +41,18 @@ if(TW_SANITIZE)
   set(TW_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(tw_compile_options INTERFACE ${TW_SAN_FLAGS})
   target_link_options(tw_compile_options INTERFACE ${TW_SAN_FLAGS})
+  # The sanitizer build's programs are test programs only: linked at fixed
+  # addresses, they start without the million relocations the sanitizers'
+  # data brings to a position-independent one (half the page faults at start,
+  # a third of the start-up time of the larger test programs). Release
+  # programs stay position-independent.
+  target_link_options(tw_compile_options INTERFACE -no-pie)
+endif()
+
+# LLVM's linker (Debian's lld) where present: the same programs, linked in
+# about half the time of the GNU linker.
+option(TW_USE_LLD "Link with lld when it is installed" ON)
+find_program(TW_LLD ld.lld)
+if(TW_USE_LLD AND TW_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_link_options(tw_compile_options INTERFACE -fuse-ld=lld)
 endif()

@@ -11,7 +11,7 @@ set -euo pipefail
 # libgl1-mesa-dri).
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libbullet-dev libenet-dev
           python3 libsdl2-dev libepoxy-dev libimgui-dev fonts-karla xvfb xauth libgl1-mesa-dri)
-optional=(ccache)
+optional=(ccache lld)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do
@@ -29,6 +29,6 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
-# ccache is a speed-up only; a machine without it still builds.
+# ccache and lld are speed-ups only; a machine without them still builds.
 $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}"
-$SUDO apt-get install -y -qq --no-install-recommends "${optional[@]}" || echo "[deps] ccache unavailable; building without it"
+$SUDO apt-get install -y -qq --no-install-recommends "${optional[@]}" || echo "[deps] ccache or lld unavailable; building without them"

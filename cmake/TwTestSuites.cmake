@@ -1,0 +1,29 @@
+# CTest runs a GoogleTest program once per test suite (`--gtest_filter=Suite.*`),
+# not once per test. Every test still runs and fails on its own assertions or on
+# a sanitizer report (which ends the process and so fails its suite); what this
+# saves is the process start, which under ASan and UBSan costs 0.2-0.5 s of CPU
+# for the larger programs (loading and relocating, the sanitizers' start-up and
+# LeakSanitizer's exit scan), once for each of the suite's tests.
+# The suites are listed at test time (the program's --gtest_list_tests, again
+# whenever the program is newer than the list) and named <program>/<Suite>, so
+# `ctest -R tw_sim_tests` runs one program and `ctest -R Suite` one suite; a
+# single test runs as `<program> --gtest_filter=Suite.Test`.
+# TW_CTEST_PER_SUITE=OFF registers one CTest test per GoogleTest test instead.
+option(TW_CTEST_PER_SUITE "Run each GoogleTest suite as one CTest test (one process per suite)" ON)
+set(TW_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TwTestSuitesList.cmake)
+
+function(tw_add_test_suites target)
+  if(NOT TW_CTEST_PER_SUITE)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+    return()
+  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(TW_SUITES_PROGRAM \"$<TARGET_FILE:${target}>\")
+set(TW_SUITES_TARGET \"${target}\")
+set(TW_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
+set(TW_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+include(\"${TW_TEST_SUITES_SCRIPT}\")
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
