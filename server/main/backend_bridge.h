@@ -41,6 +41,7 @@ struct BackendBridge {
     std::string owed_items_sent;         // the owed-items text the worker last got
     size_t owed_held_seen = 0;           // the hub's owed-items mark at the last comparison
     uint64_t owed_delivered_seen = 0;
+    uint64_t owed_intake_seen = 0;
 };
 
 inline constexpr uint32_t kOwedItemsEvery_ticks = 60;
@@ -56,9 +57,11 @@ template <typename Hub, typename Worker>
 void pump_owed_items(BackendBridge& b, const Hub& hub, Worker& worker, bool now) {
     if (!worker.running.load(std::memory_order_acquire)) return;
     const auto mark = hub.owed_items_mark();
-    const bool moved = mark.held != b.owed_held_seen || mark.delivered != b.owed_delivered_seen;
+    const bool moved = mark.held != b.owed_held_seen || mark.delivered != b.owed_delivered_seen ||
+                       mark.intake != b.owed_intake_seen;
     b.owed_held_seen = mark.held;
     b.owed_delivered_seen = mark.delivered;
+    b.owed_intake_seen = mark.intake;
     if (!now && !moved && ++b.owed_items_ticks < kOwedItemsEvery_ticks) return;
     b.owed_items_ticks = 0;
     std::string text = hub.export_owed_items();
