@@ -28,7 +28,7 @@ void merge_build_fields(VeskSyncEvent& into, const VeskSyncEvent& e) {
     if (e.loadout_seq != 0) into.loadout_seq = std::max(into.loadout_seq, e.loadout_seq);
     for (auto field : {&VeskSyncEvent::build_config_json, &VeskSyncEvent::armory_stands_json,
                        &VeskSyncEvent::custom_classes_json, &VeskSyncEvent::field_sack_slots_json,
-                       &VeskSyncEvent::vault_json}) {
+                       &VeskSyncEvent::vault_json, &VeskSyncEvent::custody_json}) {
         if (!(e.*field).empty()) into.*field = e.*field;
     }
     if (not_negative(e.hearth_bind)) into.hearth_bind = e.hearth_bind;
@@ -134,6 +134,13 @@ void RegionManager::emit_vault_and_armory_sync(PlayerSession& s, const Combatant
         e.field_sack_slots_json = serialize_field_sack_slots_json(s.class_slots);
         e.vault_json = serialize_vault_json(s.vault);
         e.hearth_bind = static_cast<uint32_t>(s.hearth_bind);
+        // The custody stores go along once they hold anything, and until the
+        // backend has been told they are empty again.
+        const bool custody_held = hub::custody_held(s);
+        if (custody_held || s.custody_on_backend) {
+            e.custody_json = serialize_custody_json(s.bound_ossuary, s.unbound_custody, s.mythic_cleanse_counter);
+            s.custody_on_backend = custody_held;
+        }
     }
     e.quest_state_json = serialize_session_quest_state_json(s);
     if (with_build) {

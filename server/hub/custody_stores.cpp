@@ -2,7 +2,8 @@
 // the bound ossuary and the five unbound custody stores (with the cargo crate
 // each hold item stands for aboard the warrior's ship), and the delivery of
 // owed items into the intake, banked into the vault on safe ground. Every
-// operation is all or nothing: a refusal changes no store.
+// operation is all or nothing: a refusal changes no store, and every change
+// queues the stores' sync for the backend.
 #include <algorithm>
 
 #include "server/hub/economy_rules.h"
@@ -24,9 +25,12 @@ struct CustodyLimits {
 // Kinds 1 to 4 have their own limits; the backpack's (kind 0) hold for any
 // other kind byte, whichever store it selects. The backpack and hold limits
 // are the floats just above 48 and 1600.
-constexpr CustodyLimits kBackpackLimits{24, 48.0001f};
-constexpr CustodyLimits kKindLimits[kUnboundCustodyStoreCount] = {
-    kBackpackLimits, {64, 1600.0001f}, {96, 2400.0f}, {128, 3200.0f}, {256, 8000.0f}};
+constexpr CustodyLimits kBackpackLimits{kUnboundCustodyItemCaps[0], 48.0001f};
+constexpr CustodyLimits kKindLimits[kUnboundCustodyStoreCount] = {kBackpackLimits,
+                                                                  {kUnboundCustodyItemCaps[1], 1600.0001f},
+                                                                  {kUnboundCustodyItemCaps[2], 2400.0f},
+                                                                  {kUnboundCustodyItemCaps[3], 3200.0f},
+                                                                  {kUnboundCustodyItemCaps[4], 8000.0f}};
 
 CustodyLimits limits_of(uint8_t kind) {
     return kind >= 1 && kind < kUnboundCustodyStoreCount ? kKindLimits[kind] : kBackpackLimits;
@@ -92,6 +96,7 @@ size_t RegionManager::push_player_bound_ossuary_item(uint64_t player_id, const I
     it.itemDefId = resolve_intrinsic_item_def_id(item);
     if ((it.count & kStackCountBits) == 0) it.count = static_cast<uint8_t>(it.count | 1);
     s->bound_ossuary.push_back(BoundOssuaryEntry{it, mythic, 0, value});
+    emit_vault_and_armory_sync(*s, nullptr, false, false);
     return s->bound_ossuary.size();
 }
 
@@ -126,6 +131,7 @@ bool RegionManager::push_player_unbound_custody_item(uint64_t player_id, uint8_t
     if (!fits(store, kind, it)) return false;
     store.push_back(it);
     if (is_hold(kind)) move_hold_crate(*s, 1);
+    emit_vault_and_armory_sync(*s, nullptr, false, false);
     return true;
 }
 
@@ -142,6 +148,7 @@ bool RegionManager::transfer_player_unbound_custody(uint64_t player_id, uint8_t 
     dst.push_back(it);
     if (is_hold(from)) move_hold_crate(*s, -1);
     if (is_hold(to)) move_hold_crate(*s, 1);
+    emit_vault_and_armory_sync(*s, nullptr, false, false);
     return true;
 }
 
@@ -160,6 +167,7 @@ bool RegionManager::bind_player_unbound_item_to_ossuary(uint64_t player_id, uint
     bound.itemDefId = resolve_intrinsic_item_def_id(it);
     bound.count = 1;
     s->bound_ossuary.push_back(BoundOssuaryEntry{bound, static_cast<uint8_t>(mythic ? 1 : 0), 0, 0});
+    emit_vault_and_armory_sync(*s, nullptr, false, false);
     return true;
 }
 
@@ -174,6 +182,7 @@ bool RegionManager::cleanse_player_bound_mythic(uint64_t player_id, size_t entry
     --counter;
     s->bound_ossuary.erase(s->bound_ossuary.begin() + static_cast<std::ptrdiff_t>(entry));
     backpack.push_back(it);
+    emit_vault_and_armory_sync(*s, nullptr, false, false);
     return true;
 }
 

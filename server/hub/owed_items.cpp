@@ -1,11 +1,15 @@
 // Items owed to backed warriors survive a restart: the hub writes what it owes
 // as text that the sync worker keeps beside its journal, and reads it back as
-// offline deliveries when the server starts again. A line is
+// offline deliveries when the server starts again. What a backed warrior holds
+// in its intake counts as owed too: leaving banks it or keeps it owed, and a
+// crash must not do worse than leaving. A line is
 //   <warrior key in hex> <category> <subtype> <target bone> <count> <definition id> <seed>
 // so no key can break the line apart. The text is read as hostile: bounded
 // fields, values in range, and a line that does not read is skipped whole.
+#include <array>
 #include <charconv>
 #include <map>
+#include <span>
 
 #include "server/hub/region_manager.h"
 
@@ -65,24 +69,48 @@ bool parse_owed_line(std::string_view line, std::string& key, InventoryItem& ite
     return true;
 }
 
+// FNV-1a over an intake's items, so a change of any place moves the mark.
+uint64_t owed_intake_fingerprint(const std::array<InventoryItem, 10>& intake) {
+    uint64_t h = 14695981039346656037ull;
+    const auto mix = [&](uint32_t v) {
+        for (int b = 0; b < 4; ++b) {
+            h ^= (v >> (8 * b)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const InventoryItem& it : intake) {
+        mix(uint32_t{it.category} | uint32_t{it.subtype} << 8 | uint32_t{it.targetBone} << 16 |
+            uint32_t{it.count} << 24);
+        mix(uint32_t{it.itemDefId} | uint32_t{it.itemSeed} << 16);
+    }
+    return h;
+}
+
 }  // namespace
+
+const std::array<InventoryItem, 10>* RegionManager::backed_session_intake(const PlayerSession& s) const {
+    if (!s.vesk_backed || s.warrior_key.empty()) return nullptr;
+    const auto r = regions.find(s.region_id);
+    return r != regions.end() && r->second ? r->second->find_player_intake(s.player_id) : nullptr;
+}
 
 std::string RegionManager::export_owed_items() const {
     // Key order, then the order each list holds, so an unchanged debt gives the same text.
-    std::map<std::string_view, std::vector<const std::vector<InventoryItem>*>> by_key;
+    std::map<std::string_view, std::vector<std::span<const InventoryItem>>> by_key;
     for (const auto& [key, items] : offline_warrior_intake) {
-        if (!key.empty() && !items.empty()) by_key[key].push_back(&items);
+        if (!key.empty() && !items.empty()) by_key[key].push_back(items);
     }
     for (const auto& [id, s] : sessions) {
         if (s.vesk_backed && !s.warrior_key.empty() && !s.delivery_queue.empty())
-            by_key[s.warrior_key].push_back(&s.delivery_queue);
+            by_key[s.warrior_key].push_back(s.delivery_queue);
+        if (const auto* intake = backed_session_intake(s)) by_key[s.warrior_key].push_back(*intake);
     }
     std::string out;
     for (const auto& [key, lists] : by_key) {
         if (key.size() > kMaxOwedKeyBytes) continue;
         const std::string k(key);
-        for (const auto* list : lists) {
-            for (const InventoryItem& it : *list) {
+        for (const auto list : lists) {
+            for (const InventoryItem& it : list) {
                 if (it.category != 0) append_owed_line(out, k, it);
             }
         }
@@ -94,7 +122,11 @@ RegionManager::OwedItemsMark RegionManager::owed_items_mark() const {
     OwedItemsMark m;
     m.delivered = owed_items_delivered;
     for (const auto& [key, items] : offline_warrior_intake) m.held += items.size();
-    for (const auto& [id, s] : sessions) m.held += s.delivery_queue.size();
+    for (const auto& [id, s] : sessions) {
+        m.held += s.delivery_queue.size();
+        // A sum, so the order the sessions are visited in does not matter.
+        if (const auto* intake = backed_session_intake(s)) m.intake += owed_intake_fingerprint(*intake) ^ s.player_id;
+    }
     return m;
 }
 

@@ -114,6 +114,7 @@ struct PlayerSession {
     std::vector<BoundOssuaryEntry> bound_ossuary;
     uint32_t mythic_cleanse_counter = 0;  // cleanses the warrior may still make
     std::array<std::vector<InventoryItem>, kCustodyStoreCount> unbound_custody{};
+    bool custody_on_backend = false;      // the backend may hold custody that is not empty
     std::array<SavedBuildConfig, kArmoryStandCount> armory_stands{};
     std::vector<CustomClassConfig> custom_classes;
     std::array<uint8_t, 3> class_slots{0, 1, 2};  // custom-class indices; kEmptyClassSlot = empty
@@ -156,6 +157,15 @@ struct PlayerSession {
 // client names one of the five.
 inline std::vector<InventoryItem>& custody_store(PlayerSession& s, uint8_t kind) {
     return s.unbound_custody[kind % kCustodyStoreCount];
+}
+
+// Anything bound, in a custody store, or a cleanse left: the backend keeps it.
+inline bool custody_held(const PlayerSession& s) {
+    if (!s.bound_ossuary.empty() || s.mythic_cleanse_counter != 0) return true;
+    for (const auto& store : s.unbound_custody) {
+        if (!store.empty()) return true;
+    }
+    return false;
 }
 
 }  // namespace tw::hub

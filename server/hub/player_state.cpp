@@ -163,10 +163,21 @@ bool RegionManager::apply_authoritative_vesk_build(const CryptBuildFetchResult& 
                                            !a.has_custom_classes);
     }
 
-    // 13-17. Vault, hearth, cosmetics, first rise.
+    // 13-17. Vault, custody stores, hearth, cosmetics, first rise.
     if (a.has_vault) {
         const size_t n = std::min(a.vault_items.size(), hub::kSessionVaultCap);
         s->vault.assign(a.vault_items.begin(), a.vault_items.begin() + static_cast<std::ptrdiff_t>(n));
+        s->vault_resend = true;
+    }
+    if (a.has_custody) {
+        // The stores as the backend keeps them; each hold item stands for a crate aboard.
+        const size_t hold = static_cast<size_t>(UnboundCustodyKind::ShipCargoHold);
+        const int crates = static_cast<int>(a.custody_stores[hold].size()) - static_cast<int>(s->unbound_custody[hold].size());
+        s->bound_ossuary = a.ossuary;
+        s->unbound_custody = a.custody_stores;
+        s->mythic_cleanse_counter = a.cleanse_counter;
+        s->custody_on_backend = true;
+        if (crates != 0) move_hold_crate(*s, crates);
         s->vault_resend = true;
     }
     if (a.has_hearth_bind && a.hearth_bind < kHearthBindKindCount) {

@@ -587,9 +587,12 @@ public:
     struct OwedItemsMark {
         size_t held = 0;
         uint64_t delivered = 0;
+        uint64_t intake = 0;  // moves when a backed player's intake changes
         bool operator==(const OwedItemsMark&) const = default;
     };
     OwedItemsMark owed_items_mark() const;
+    // The intake of a backed session's combatant in its region, else null.
+    const std::array<InventoryItem, 10>* backed_session_intake(const PlayerSession& s) const;
     uint64_t owed_items_delivered = 0;
 
     // Appends to the session's vault while it has room and may change, and queues

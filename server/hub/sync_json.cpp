@@ -136,6 +136,20 @@ std::string serialize_field_sack_slots_json(const std::array<uint8_t, 3>& slots)
     return out;
 }
 
+namespace {
+
+// The members of one stored item, as the vault writes them.
+void write_item_members(JsonObjectWriter& w, const InventoryItem& it) {
+    w.unum("category", it.category);
+    w.unum("subtype", it.subtype);
+    w.unum("targetBone", it.targetBone);
+    w.unum("count", it.count <= 1 ? 1 : it.count);
+    w.unum("itemDefId", resolve_intrinsic_item_def_id(it));
+    w.unum("itemSeed", it.itemSeed);
+}
+
+}  // namespace
+
 std::string serialize_vault_json(const std::vector<InventoryItem>& vault) {
     std::string out = "[";
     bool first = true;
@@ -145,15 +159,41 @@ std::string serialize_vault_json(const std::vector<InventoryItem>& vault) {
         first = false;
         out += '{';
         JsonObjectWriter w{out};
-        w.unum("category", it.category);
-        w.unum("subtype", it.subtype);
-        w.unum("targetBone", it.targetBone);
-        w.unum("count", it.count <= 1 ? 1 : it.count);
-        w.unum("itemDefId", resolve_intrinsic_item_def_id(it));
-        w.unum("itemSeed", it.itemSeed);
+        write_item_members(w, it);
         out += '}';
     }
     out += ']';
+    return out;
+}
+
+std::string serialize_custody_json(const std::vector<BoundOssuaryEntry>& ossuary,
+                                   const std::array<std::vector<InventoryItem>, kUnboundCustodyStoreCount>& stores,
+                                   uint32_t cleanse_counter) {
+    std::string out = "{";
+    JsonObjectWriter w{out};
+    w.unum("cleanseCounter", cleanse_counter);
+    w.key("ossuary");
+    out += '[';
+    bool first = true;
+    for (const BoundOssuaryEntry& e : ossuary) {
+        if (e.item.category == kCategoryEmpty) continue;
+        if (!first) out += ',';
+        first = false;
+        out += '{';
+        JsonObjectWriter ew{out};
+        write_item_members(ew, e.item);
+        ew.unum("mythic", e.mythic);
+        ew.unum("auxValue", e.aux_value);
+        out += '}';
+    }
+    out += ']';
+    w.key("stores");
+    out += '[';
+    for (size_t k = 0; k < stores.size(); ++k) {
+        if (k != 0) out += ',';
+        out += serialize_vault_json(stores[k]);
+    }
+    out += "]}";
     return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "server/hub/goal_tracker.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/custody_records.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_extensions.h"
@@ -25,6 +26,12 @@ std::string serialize_armory_stands_json(const std::array<SavedBuildConfig, kArm
 std::string serialize_custom_classes_json(const std::vector<CustomClassConfig>& classes);
 std::string serialize_field_sack_slots_json(const std::array<uint8_t, 3>& slots);
 std::string serialize_vault_json(const std::vector<InventoryItem>& vault);
+// The bound ossuary, the five unbound custody stores and the cleanses left:
+// {"cleanseCounter":N,"ossuary":[item + "mythic","auxValue"],"stores":[[items] x5]},
+// each item written as in the vault.
+std::string serialize_custody_json(const std::vector<BoundOssuaryEntry>& ossuary,
+                                   const std::array<std::vector<InventoryItem>, kUnboundCustodyStoreCount>& stores,
+                                   uint32_t cleanse_counter);
 
 // The weapon kind as the backend's weapon set knows it (kinds above 23 as 0).
 uint8_t backend_weapon_kind(uint8_t weapon);

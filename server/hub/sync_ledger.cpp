@@ -62,7 +62,7 @@ void merge_deferred(VeskSyncEvent& into, const VeskSyncEvent& e) {
     if (e.loadout_seq >= into.loadout_seq) {
         for (auto field : {&VeskSyncEvent::armory_stands_json, &VeskSyncEvent::custom_classes_json,
                            &VeskSyncEvent::field_sack_slots_json, &VeskSyncEvent::vault_json,
-                           &VeskSyncEvent::quest_state_json}) {
+                           &VeskSyncEvent::custody_json, &VeskSyncEvent::quest_state_json}) {
             if (!(e.*field).empty()) into.*field = e.*field;
         }
         if (not_negative_sync_ledger(e.hearth_bind)) into.hearth_bind = e.hearth_bind;

@@ -41,6 +41,7 @@ struct BackendBridge {
     std::string owed_items_sent;         // the owed-items text the worker last got
     size_t owed_held_seen = 0;           // the hub's owed-items mark at the last comparison
     uint64_t owed_delivered_seen = 0;
+    uint64_t owed_intake_seen = 0;
 };
 
 inline constexpr uint32_t kOwedItemsEvery_ticks = 60;
@@ -48,17 +49,19 @@ inline constexpr uint32_t kOwedItemsEvery_ticks = 60;
 // While the worker runs: the hub's owed items, when they changed, go to the
 // worker, which keeps them on disk. They are compared in the tick an owed item
 // was added or handed over (the hub's mark moved), once a second besides, and
-// at once when asked. Called right after the hub's step, before anything of
-// the tick goes to the worker: the worker writes the owed items before it
-// journals the vault sync that carries a delivered item (both in one pass,
-// the owed items first), so a restart never hands that item over again.
+// at once when asked. Called right after the hub's step, inside the worker's
+// hand-over with the rest of the tick's events: the worker writes the owed
+// items and those events into one file before it journals the events, so a
+// restart neither hands a delivered item over again nor loses one.
 template <typename Hub, typename Worker>
 void pump_owed_items(BackendBridge& b, const Hub& hub, Worker& worker, bool now) {
     if (!worker.running.load(std::memory_order_acquire)) return;
     const auto mark = hub.owed_items_mark();
-    const bool moved = mark.held != b.owed_held_seen || mark.delivered != b.owed_delivered_seen;
+    const bool moved = mark.held != b.owed_held_seen || mark.delivered != b.owed_delivered_seen ||
+                       mark.intake != b.owed_intake_seen;
     b.owed_held_seen = mark.held;
     b.owed_delivered_seen = mark.delivered;
+    b.owed_intake_seen = mark.intake;
     if (!now && !moved && ++b.owed_items_ticks < kOwedItemsEvery_ticks) return;
     b.owed_items_ticks = 0;
     std::string text = hub.export_owed_items();

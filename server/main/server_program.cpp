@@ -489,9 +489,11 @@ void Server::run_tick(int64_t t_tick) {
     pump_backend_before_step(bridge, hub, sync_face);
     run_sky_beacon_timer();
     hub.step(0);
+    sync.begin_handover();
     pump_owed_items(bridge, hub, sync, false);
     pump_backend_after_step(hub, sync_face);
     pump_sync_events(hub, sync_face);
+    sync.end_handover();
     deliver_hub_output();
     const int64_t t_snapshots = now_ns();
     send_snapshots();

@@ -170,23 +170,71 @@ void read_custom_classes(std::string_view s, size_t open, CryptBuildFetchResult&
     });
 }
 
+// One stored item from the object [b, e); false without a category of 1-5.
+bool read_item(std::string_view s, size_t b, size_t e, InventoryItem& it) {
+    int64_t cat = 0;
+    if (!scan::i64(s, "category", b, e, cat) || cat < 1 || cat > 5) return false;
+    it = InventoryItem{};
+    it.category = static_cast<uint8_t>(cat);
+    it.subtype = clamp_i64<uint8_t>(int_or(s, "subtype", b, e, 0), 0, 255);
+    it.targetBone = clamp_i64<uint8_t>(int_or(s, "targetBone", b, e, 0), 0, 255);
+    const int64_t count = int_or(s, "count", b, e, 1);
+    it.count = count < 2 ? 1 : static_cast<uint8_t>(std::min<int64_t>(count, 255));
+    it.itemDefId = clamp_i64<uint16_t>(int_or(s, "itemDefId", b, e, 0), 0, 65535);
+    it.itemSeed = clamp_i64<uint16_t>(int_or(s, "itemSeed", b, e, 0), 0, 65535);
+    if (it.itemDefId == 0) it.itemDefId = resolve_intrinsic_item_def_id(it);
+    return true;
+}
+
+// The items of the array opening at `open`, at most `cap` (the rest read and dropped).
+void read_items(std::string_view s, size_t open, size_t cap, std::vector<InventoryItem>& out) {
+    scan::for_each_object(s, open, scan::extent_end(s, open), [&](size_t b, size_t e) {
+        InventoryItem it;
+        if (out.size() < cap && read_item(s, b, e, it)) out.push_back(it);
+    });
+}
+
 void read_vault(std::string_view s, size_t open, CryptBuildFetchResult& out) {
     out.has_vault = true;
-    scan::for_each_object(s, open, scan::extent_end(s, open), [&](size_t b, size_t e) {
-        int64_t cat = 0;
-        if (!scan::i64(s, "category", b, e, cat) || cat < 1 || cat > 5) return;
-        if (out.vault_items.size() >= kCryptVaultCap) return;  // read and dropped
-        InventoryItem it;
-        it.category = static_cast<uint8_t>(cat);
-        it.subtype = clamp_i64<uint8_t>(int_or(s, "subtype", b, e, 0), 0, 255);
-        it.targetBone = clamp_i64<uint8_t>(int_or(s, "targetBone", b, e, 0), 0, 255);
-        const int64_t count = int_or(s, "count", b, e, 1);
-        it.count = count < 2 ? 1 : static_cast<uint8_t>(std::min<int64_t>(count, 255));
-        it.itemDefId = clamp_i64<uint16_t>(int_or(s, "itemDefId", b, e, 0), 0, 65535);
-        it.itemSeed = clamp_i64<uint16_t>(int_or(s, "itemSeed", b, e, 0), 0, 65535);
-        if (it.itemDefId == 0) it.itemDefId = resolve_intrinsic_item_def_id(it);
-        out.vault_items.push_back(it);
-    });
+    read_items(s, open, kCryptVaultCap, out.vault_items);
+}
+
+// {"cleanseCounter":N,"ossuary":[...],"stores":[[...] x5]}: each store within
+// its kind's cap, the ossuary within kCryptOssuaryCap; a store that is not an
+// array stays empty.
+void read_custody(std::string_view s, size_t open, CryptBuildFetchResult& out) {
+    const size_t end = scan::extent_end(s, open);
+    out.has_custody = true;
+    int64_t counter = 0;
+    if (scan::i64(s, "cleanseCounter", open, end, counter)) out.cleanse_counter = clamp_i64<uint32_t>(counter, 0, UINT32_MAX);
+    if (const size_t o = opening(s, "ossuary", open, end, '['); o != npos) {
+        scan::for_each_object(s, o, scan::extent_end(s, o), [&](size_t b, size_t e) {
+            BoundOssuaryEntry entry;
+            if (out.ossuary.size() >= kCryptOssuaryCap || !read_item(s, b, e, entry.item)) return;
+            entry.mythic = int_or(s, "mythic", b, e, 0) == 1 ? 1 : 0;
+            scan::u64(s, "auxValue", b, e, entry.aux_value);
+            out.ossuary.push_back(entry);
+        });
+    }
+    const size_t stores = opening(s, "stores", open, end, '[');
+    if (stores == npos) return;
+    // Entries in kind order; anything but an array (null, an object) leaves its store empty.
+    const size_t stores_end = scan::extent_end(s, stores);
+    size_t kind = 0;
+    for (size_t i = stores + 1; i < stores_end && kind < kUnboundCustodyStoreCount;) {
+        const char c = s[i];
+        if (c == ']') break;
+        if (c == '[' || c == '{') {
+            if (c == '[') read_items(s, i, kUnboundCustodyItemCaps[kind], out.custody_stores[kind]);
+            ++kind;
+            i = scan::extent_end(s, i);
+        } else if (scan::starts_at(s, i, "null")) {
+            ++kind;
+            i += 4;
+        } else {
+            ++i;
+        }
+    }
 }
 
 void read_vanity(std::string_view s, size_t o, CryptBuildFetchResult& out) {
@@ -294,6 +342,7 @@ bool parse_crypt_read_json(std::string_view s, CryptBuildFetchResult& out, Class
         });
     }
     if (const size_t v = opening(s, "vault", crypt, n, '['); v != npos) read_vault(s, v, out);
+    if (const size_t c = opening(s, "custody", crypt, n, '{'); c != npos) read_custody(s, c, out);
     int64_t hearth = -1;
     if (scan::i64(s, "hearthBind", crypt, n, hearth) && hearth >= 0 && hearth <= 4) {
         out.hearth_bind = static_cast<uint8_t>(hearth);

@@ -343,6 +343,44 @@ bool write_owed_items_file(const std::string& spool_path, std::string_view text)
     return true;
 }
 
+namespace {
+constexpr std::string_view kOwedCarryTag = "CARRY\t";
+}  // namespace
+
+std::string format_owed_items_file(std::string_view text, const std::vector<SpoolFileRec>& carried) {
+    std::string out;
+    for (const SpoolFileRec& r : carried) {
+        out += kOwedCarryTag;
+        out += r.idempotency_key;
+        out += '\t';
+        out += r.warrior_key;
+        out += '\t';
+        out += r.payload;
+        out += '\n';
+    }
+    out += text;
+    return out;
+}
+
+void split_owed_items_file(std::string_view content, std::string& text, std::vector<SpoolFileRec>& carried) {
+    carried.clear();
+    while (content.starts_with(kOwedCarryTag)) {
+        const size_t nl = content.find('\n');
+        const std::string_view line = content.substr(kOwedCarryTag.size(), nl == std::string_view::npos
+                                                                               ? std::string_view::npos
+                                                                               : nl - kOwedCarryTag.size());
+        content = nl == std::string_view::npos ? std::string_view() : content.substr(nl + 1);
+        const size_t t1 = line.find('\t');
+        const size_t t2 = t1 == std::string_view::npos ? t1 : line.find('\t', t1 + 1);
+        if (t2 == std::string_view::npos || line.size() > kSpoolMaxLineBytes) continue;
+        const std::string_view payload = line.substr(t2 + 1);
+        if (!braced(payload)) continue;
+        carried.push_back(SpoolFileRec{std::string(line.substr(0, t1)), std::string(line.substr(t1 + 1, t2 - t1 - 1)),
+                                       std::string(payload)});
+    }
+    text = std::string(content);
+}
+
 bool read_owed_items_file(const std::string& spool_path, std::string& text) {
     text.clear();
     const int fd = open_spool_file(spool_owed_items_path(spool_path), O_RDONLY);

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tw {
 
@@ -93,6 +94,16 @@ bool append_dead_letter_line(const std::string& path, std::string_view line);
 inline constexpr size_t kSpoolOwedMaxBytes = 64u << 20;
 std::string spool_owed_items_path(const std::string& spool_path);
 bool write_owed_items_file(const std::string& spool_path, std::string_view text);
+// The owed text and the durable items handed over with it reach the disk in
+// one write: the file opens with one "CARRY\t<key>\t<warrior key>\t<payload>"
+// line per item, then the owed text as it stands. A crash after the file is in
+// place but before the items are journaled loses nothing (start journals every
+// carried item the journal lacks); a crash before it leaves the old text and
+// no items, so an item is never both owed and delivered.
+std::string format_owed_items_file(std::string_view text, const std::vector<SpoolFileRec>& carried);
+// Splits a kept file into the owed text and the carried items; a carry line
+// that does not read (no payload object, too long) is skipped.
+void split_owed_items_file(std::string_view content, std::string& text, std::vector<SpoolFileRec>& carried);
 // The kept text; false (text empty) when the file is missing, unreadable or
 // larger than kSpoolOwedMaxBytes.
 bool read_owed_items_file(const std::string& spool_path, std::string& text);

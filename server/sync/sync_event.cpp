@@ -97,6 +97,7 @@ std::string serialize_sync_json(const VeskSyncEvent& e) {
     w.raw_if("customClasses", e.custom_classes_json);
     w.raw_if("fieldSackSlots", e.field_sack_slots_json);
     w.raw_if("vault", e.vault_json);
+    w.raw_if("custody", e.custody_json);
     if (e.hearth_bind < 5) w.unum("hearthBind", e.hearth_bind);
     w.str_if("questStateJson", e.quest_state_json);
     if (e.first_rise_completed) w.boolean("firstRiseCompleted", true);

@@ -43,6 +43,7 @@ struct VeskSyncEvent {
     std::string custom_classes_json;
     std::string field_sack_slots_json;
     std::string vault_json;
+    std::string custody_json;                 // ossuary, custody stores, cleanses left
     uint32_t hearth_bind = 0xFFFFFFFFu;       // 0-4; anything else means none
     std::string quest_state_json;             // a JSON document sent as a JSON string
     bool first_rise_completed = false;

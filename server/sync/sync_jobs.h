@@ -9,6 +9,7 @@
 
 #include "server/sim/loadout/loadout_builds.h"
 #include "shared/base/math.h"
+#include "shared/protocol/custody_records.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/sea_registrar_messages.h"
 #include "shared/protocol/snapshot_doors_stores.h"
@@ -23,6 +24,7 @@ constexpr size_t kItemCatalogQueueCap = 8;
 constexpr size_t kTradeSettleQueueCap = 128;
 constexpr size_t kCryptCustomClassCap = 16;
 constexpr size_t kCryptVaultCap = 256;
+constexpr size_t kCryptOssuaryCap = 256;
 // Trade settlement retry delays by attempts before the failure (the last repeats).
 constexpr int32_t kTradeSettleRetry_ms[6] = {150, 300, 600, 1200, 2500, 5000};
 
@@ -59,6 +61,10 @@ struct CryptBuildFetchResult {
     std::array<uint8_t, 3> field_sack_slots = {0, 1, 2};  // custom class index, 255 empty
     bool has_vault = false;
     std::vector<InventoryItem> vault_items;  // at most 256
+    bool has_custody = false;
+    std::vector<BoundOssuaryEntry> ossuary;  // at most kCryptOssuaryCap
+    std::array<std::vector<InventoryItem>, kUnboundCustodyStoreCount> custody_stores;  // each within its cap
+    uint32_t cleanse_counter = 0;
     bool has_hearth_bind = false;
     uint8_t hearth_bind = 0;  // HearthBindKind, 0-4
     bool has_quest_state = false;

@@ -110,6 +110,9 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
     spool_error_logged = false;
     owed_items_retry.clear();
     owed_items_retry_pending = false;
+    owed_held.clear();
+    owed_carry_pending = false;
+    owed_carry_text.clear();
     pending.clear();
     max_ticket_seen = 0;
     durable_watermark.store(0);
@@ -121,6 +124,7 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         http_results.clear();
         owed_items_text.clear();
         owed_items_dirty = false;
+        handover_open = false;
         persisted_tickets.clear();
         rejected_tickets.clear();
         next_ticket = 1;
@@ -133,8 +137,18 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         // A crash can leave half a line at the end; appending after it would
         // glue the next record onto it.
         truncate_torn_tail(spool_path);
+        std::string owed_file;
+        std::vector<SpoolFileRec> carried;
+        read_owed_items_file(spool_path, owed_file);
+        split_owed_items_file(owed_file, owed_items_at_start, carried);
+        // Items written with the owed text that the journal lacks go in again;
+        // the first pass writes the text with them and journals them.
+        requeue_carried_items_at_start(carried);
+        if (!carried.empty()) {
+            owed_items_retry = owed_items_at_start;
+            owed_items_retry_pending = true;
+        }
         load_and_compact_spool(true);
-        read_owed_items_file(spool_path, owed_items_at_start);
         // Owed items loaded from the journal count before the first pass runs.
         queue_depth.store(pending.size() + follower_count);
     }
@@ -179,7 +193,19 @@ void VeskSyncWorker::stop() {
         }
         inbox_cv.notify_all();
         if (spool_thread.joinable()) spool_thread.join();
-        if (owed_items_retry_pending) write_owed_items(std::exchange(owed_items_retry, {}));
+        if (owed_items_retry_pending || !owed_held.empty()) {
+            std::vector<InboxItem> held = std::exchange(owed_held, {});
+            if (!commit_owed_items_with(std::exchange(owed_items_retry, {}), held)) {
+                // The owed file cannot be written at all: journaling the held
+                // events may deliver an item twice after a restart, which is
+                // better than losing what they carry.
+                std::fprintf(stderr, "[vesk-sync] owed items not written at stop; journaling %zu held sync events\n",
+                             owed_held.size());
+                held = std::exchange(owed_held, {});
+            }
+            if (!held.empty()) drain_inbox_to_spool_and_pending(held);
+            drop_owed_carry_once_journaled();
+        }
         while (!dead_letter_retry.empty()) {
             if (!persist_dead_letter(dead_letter_retry.front(), dead_letter_retry.front().last_status)) break;
             dead_letter_retry.pop_front();
@@ -235,6 +261,19 @@ void VeskSyncWorker::enqueue_durable_raw(std::string key, std::string warrior_ke
     inbox_cv.notify_one();
 }
 
+void VeskSyncWorker::begin_handover() {
+    std::lock_guard<std::mutex> lk(inbox_mutex);
+    handover_open = true;
+}
+
+void VeskSyncWorker::end_handover() {
+    {
+        std::lock_guard<std::mutex> lk(inbox_mutex);
+        handover_open = false;
+    }
+    inbox_cv.notify_one();
+}
+
 void VeskSyncWorker::record_owed_items(std::string text) {
     {
         std::lock_guard<std::mutex> lk(inbox_mutex);
@@ -242,19 +281,6 @@ void VeskSyncWorker::record_owed_items(std::string text) {
         owed_items_dirty = true;
     }
     inbox_cv.notify_one();
-}
-
-void VeskSyncWorker::write_owed_items(std::string text) {
-    if (spool_path.empty()) return;
-    if (write_owed_items_file(spool_path, text)) {
-        owed_items_retry_pending = false;
-        owed_items_retry.clear();
-        return;
-    }
-    log_spool_error("[vesk-sync] failed writing owed items '%s'; trying again\n", spool_owed_items_path(spool_path));
-    // The next pass tries again, unless a newer text has arrived by then.
-    owed_items_retry = std::move(text);
-    owed_items_retry_pending = true;
 }
 
 VeskSyncWorker::SyncAckBatch VeskSyncWorker::drain_acks() {
@@ -689,6 +715,91 @@ void VeskSyncWorker::refill_overflow_from_spool() {
     overflow_on_disk = remain;
 }
 
+void VeskSyncWorker::prepare_journal_fields(InboxItem& item) {
+    const bool raw = !item.payload.empty();
+    std::string key = sanitize_journal_field(raw ? item.idempotency_key : item.event.idempotency_key);
+    std::string wk = sanitize_journal_field(raw ? item.warrior_key : sync_event_warrior_key(item.event));
+    std::string payload = raw ? std::move(item.payload) : serialize_sync_json(item.event);
+    // A raw JSON field with a line break would split the journal line and
+    // the record would be unreadable after a restart. Outside strings a
+    // line break is only white space (and inside one it is not JSON), so
+    // it becomes a space in what is journaled and posted alike.
+    for (char& c : payload) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    item.idempotency_key = std::move(key);
+    item.warrior_key = std::move(wk);
+    item.payload = std::move(payload);
+    item.event = VeskSyncEvent{};
+}
+
+bool VeskSyncWorker::commit_owed_items_with(std::string text, std::vector<InboxItem>& batch) {
+    if (spool_path.empty()) return true;
+    std::vector<SpoolFileRec> carried;
+    for (InboxItem& item : batch) prepare_journal_fields(item);
+    // Items whose journaling failed are still only in memory: they ride along too.
+    for (const InboxItem& item : unspooled) carried.push_back({item.idempotency_key, item.warrior_key, item.payload});
+    for (const InboxItem& item : batch) carried.push_back({item.idempotency_key, item.warrior_key, item.payload});
+    std::string content = format_owed_items_file(text, carried);
+    if (content.size() > kSpoolOwedMaxBytes) {
+        // Too much to carry in one file: the text goes alone, ahead of the items.
+        log_spool_error("[vesk-sync] owed items for '%s' written without the items handed over with them\n",
+                        spool_owed_items_path(spool_path));
+        content = text;
+        carried.clear();
+    }
+    if (!write_owed_items_file(spool_path, content)) {
+        log_spool_error("[vesk-sync] failed writing owed items '%s'; holding the sync events and trying again\n",
+                        spool_owed_items_path(spool_path));
+        // Journaled without the owed text, a delivered item would be both in
+        // its store's sync and still owed after a crash: the events wait.
+        owed_items_retry = std::move(text);
+        owed_items_retry_pending = true;
+        next_unspooled_retry_ns = now_ns() + kSyncJournalRetry_ns;
+        owed_held.insert(owed_held.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        batch.clear();
+        return false;
+    }
+    owed_items_retry_pending = false;
+    owed_items_retry.clear();
+    owed_carry_pending = !carried.empty();
+    owed_carry_text = owed_carry_pending ? std::move(text) : std::string();
+    return true;
+}
+
+void VeskSyncWorker::drop_owed_carry_once_journaled() {
+    // Once every carried item is in the journal and on the disk, the file
+    // keeps only the text; failing that it is tried again on the next pass.
+    if (!owed_carry_pending || !unspooled.empty() || !unsynced_tickets.empty()) return;
+    if (!write_owed_items_file(spool_path, owed_carry_text)) return;
+    owed_carry_pending = false;
+    owed_carry_text.clear();
+}
+
+void VeskSyncWorker::requeue_carried_items_at_start(const std::vector<SpoolFileRec>& carried) {
+    if (carried.empty()) return;
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next_seq = 1;
+    read_spool_journal(spool_path, live, next_seq);
+    std::set<std::string> journaled;
+    for (const auto& [seq, rec] : live) journaled.insert(rec.idempotency_key);
+    size_t requeued = 0;
+    for (const SpoolFileRec& rec : carried) {
+        if (rec.idempotency_key.empty() || journaled.count(rec.idempotency_key) != 0) continue;
+        InboxItem item;
+        item.idempotency_key = rec.idempotency_key;
+        item.warrior_key = rec.warrior_key;
+        item.payload = rec.payload;
+        merc_gate_add(item.warrior_key);
+        std::lock_guard<std::mutex> lk(inbox_mutex);
+        inbox.push_back(std::move(item));
+        ++requeued;
+    }
+    if (requeued != 0) {
+        std::printf("[vesk-sync] %zu sync events kept with the owed items journaled again\n", requeued);
+    }
+}
+
 void VeskSyncWorker::drain_inbox_to_spool_and_pending(std::vector<InboxItem>& batch) {
     uint64_t cap = 0;
     {
@@ -698,17 +809,10 @@ void VeskSyncWorker::drain_inbox_to_spool_and_pending(std::vector<InboxItem>& ba
     std::vector<uint64_t> journaled;
     for (InboxItem& item : batch) {
         max_ticket_seen = std::max(max_ticket_seen, item.ticket);
-        const bool raw = !item.payload.empty();
-        std::string key = sanitize_journal_field(raw ? item.idempotency_key : item.event.idempotency_key);
-        std::string wk = sanitize_journal_field(raw ? item.warrior_key : sync_event_warrior_key(item.event));
-        std::string payload = raw ? std::move(item.payload) : serialize_sync_json(item.event);
-        // A raw JSON field with a line break would split the journal line and
-        // the record would be unreadable after a restart. Outside strings a
-        // line break is only white space (and inside one it is not JSON), so
-        // it becomes a space in what is journaled and posted alike.
-        for (char& c : payload) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
+        prepare_journal_fields(item);
+        std::string key = std::move(item.idempotency_key);
+        std::string wk = std::move(item.warrior_key);
+        std::string payload = std::move(item.payload);
         if (spool_path.empty()) {
             admit_item_to_ram_or_overflow(next_spool_seq++, 0, std::move(key), std::move(wk), std::move(payload),
                                           false, cap);
@@ -954,13 +1058,27 @@ void VeskSyncWorker::spool_loop() {
         bool owed_dirty = false;
         {
             std::lock_guard<std::mutex> lk(inbox_mutex);
-            batch.swap(inbox);
+            // While the main thread hands over one tick's owed text and
+            // events, neither is taken: they are written as one.
+            if (!handover_open) {
+                batch.swap(inbox);
+                owed_dirty = std::exchange(owed_items_dirty, false);
+                if (owed_dirty) owed.swap(owed_items_text);
+            }
             results.swap(http_results);
-            owed_dirty = std::exchange(owed_items_dirty, false);
-            if (owed_dirty) owed.swap(owed_items_text);
         }
-        if (owed_dirty) write_owed_items(std::move(owed));
-        else if (owed_items_retry_pending) write_owed_items(std::exchange(owed_items_retry, {}));
+        if (owed_dirty || (owed_items_retry_pending && now_ns() >= next_unspooled_retry_ns)) {
+            // Events held while the owed file could not be written go first.
+            if (!owed_held.empty()) {
+                owed_held.insert(owed_held.end(), std::make_move_iterator(batch.begin()),
+                                 std::make_move_iterator(batch.end()));
+                batch = std::exchange(owed_held, {});
+            }
+            commit_owed_items_with(owed_dirty ? std::move(owed) : std::exchange(owed_items_retry, {}), batch);
+        } else if (owed_items_retry_pending) {
+            owed_held.insert(owed_held.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+            batch.clear();
+        }
         if (!unspooled.empty()) retry_unspooled_items();
         if (rejournal_needed) rejournal_fallback_ram_items();
         if (!dead_letter_retry.empty()) retry_dead_letters();
@@ -970,15 +1088,17 @@ void VeskSyncWorker::spool_loop() {
         }
         if (!batch.empty()) drain_inbox_to_spool_and_pending(batch);
         if (!results.empty()) handle_http_done(results);
+        drop_owed_carry_once_journaled();
         queue_depth.store(pending.size() + follower_count + unspooled.size() + dead_letter_retry.size() +
-                          (in_flight ? 1 : 0));
+                          owed_held.size() + (in_flight ? 1 : 0));
         const bool all_stop = stop_network.load() && stop_raw_intake.load() && stop_spool.load();
         if (all_stop) {
             std::lock_guard<std::mutex> lk(inbox_mutex);
-            if (inbox.empty() && http_results.empty() && !owed_items_dirty) break;
+            if (inbox.empty() && http_results.empty() && !owed_items_dirty && !handover_open) break;
             continue;
         }
-        const bool retry_work = !unspooled.empty() || rejournal_needed || !unsynced_tickets.empty();
+        const bool retry_work =
+            !unspooled.empty() || rejournal_needed || !unsynced_tickets.empty() || owed_items_retry_pending;
         int64_t deadline = -1;
         if (retry_work) {
             deadline = next_unspooled_retry_ns;
@@ -1013,7 +1133,7 @@ void VeskSyncWorker::spool_loop() {
         }
         std::unique_lock<std::mutex> lk(inbox_mutex);
         const auto wake = [&] {
-            return !inbox.empty() || !http_results.empty() || owed_items_dirty ||
+            return (!handover_open && (!inbox.empty() || owed_items_dirty)) || !http_results.empty() ||
                    (stop_network.load() && stop_raw_intake.load() && stop_spool.load());
         };
         if (wake()) continue;

@@ -86,6 +86,10 @@ public:
     // keeps the newest text whole beside the journal (P.owed), and start reads
     // the kept text back once for the hub to take.
     void record_owed_items(std::string text);
+    // Between these two calls the spool thread takes nothing from the inbox,
+    // so the owed text and the events of one tick are written together.
+    void begin_handover();
+    void end_handover();
     std::string take_owed_items_at_start() { return std::exchange(owed_items_at_start, {}); }
     std::vector<uint64_t> drain_persisted_tickets();
     std::vector<uint64_t> drain_rejected_tickets();
@@ -248,6 +252,7 @@ public:
     uint64_t dead_letter_cap = kSyncDeadLetterCap;
     std::string owed_items_text;      // newest owed-items text not yet written
     bool owed_items_dirty = false;
+    bool handover_open = false;       // begin_handover .. end_handover
 
     // ---- HTTP slot (pending_mutex) ----
     std::mutex pending_mutex;
@@ -260,6 +265,9 @@ public:
     // ---- spool-thread state ----
     std::string owed_items_retry;     // a write that failed, tried again on the next pass
     bool owed_items_retry_pending = false;
+    std::vector<InboxItem> owed_held;  // events that wait for the owed file to be written
+    std::string owed_carry_text;       // the owed file still carries events: its text alone
+    bool owed_carry_pending = false;
     std::deque<PendingItem> pending;  // heads, ascending seq
     std::map<std::string, std::deque<PendingItem>> followers;
     size_t follower_count = 0;
@@ -371,8 +379,14 @@ public:
     void spool_loop();
     void http_loop();
     void log_spool_error(const char* fmt, const std::string& arg);
-    // Writes P.owed; a failed write is kept for the next pass.
-    void write_owed_items(std::string text);
+    // Turns an inbox item into its journal key, warrior key and payload.
+    void prepare_journal_fields(InboxItem& item);
+    // Writes P.owed with the text and every event handed over with it, before
+    // those events are journaled. On failure the events move to owed_held and
+    // the text is tried again after kSyncJournalRetry_ns (false).
+    bool commit_owed_items_with(std::string text, std::vector<InboxItem>& batch);
+    void drop_owed_carry_once_journaled();
+    void requeue_carried_items_at_start(const std::vector<SpoolFileRec>& carried);
     void merc_gate_add(const std::string& warrior_key);
 };
 

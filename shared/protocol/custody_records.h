@@ -2,6 +2,7 @@
 // A player's item stores outside the warrior: the bound ossuary (gear bound
 // for good) and the five unbound custody stores. Both programs name them: the
 // server keeps them in the player's session, the client lists them.
+#include <cstddef>
 #include <cstdint>
 
 #include "shared/protocol/records.h"
@@ -28,5 +29,7 @@ enum class UnboundCustodyKind : uint8_t {
     GuildWarehouse = 4,   // "Guild Warehouse"
 };
 inline constexpr uint8_t kUnboundCustodyStoreCount = 5;
+// The most items each store holds, by kind.
+inline constexpr size_t kUnboundCustodyItemCaps[kUnboundCustodyStoreCount] = {24, 64, 96, 128, 256};
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 
 #include "server/hub/economy_fixture.h"
 #include "server/hub/economy_rules.h"
+#include "server/hub/sync_json.h"
 #include "shared/character/equipment.h"
 
 namespace tw {
@@ -231,6 +232,59 @@ TEST_F(CustodyFixture, WearingABoundPieceBindsWhatCameOff) {
     EXPECT_EQ(oss[0].mythic, 1);
     m.index = 9;
     EXPECT_FALSE(hub().apply_equip_action(kCustodyPlayer, m));
+}
+
+// Every custody change of a backed player reaches the backend with the stores
+// whole; an answer carrying them gives them back, crates and all.
+TEST_F(CustodyFixture, CustodyChangesAreSyncedAndReadBack) {
+    e.back(kCustodyPlayer, "w-custody");
+    ArenaSim::ShipSlot& ship = own_ship();
+    hub().sync_events.clear();
+    hub().sessions.at(kCustodyPlayer).build_sync_cooldown = 0.0f;
+    ASSERT_TRUE(hub().push_player_unbound_custody_item(kCustodyPlayer, 1, weapon(2)));
+    ASSERT_FALSE(hub().sync_events.empty()) << "the change queued its sync";
+    const std::string json = hub().sync_events.back().custody_json;
+    EXPECT_EQ(json, serialize_custody_json({}, hub().sessions.at(kCustodyPlayer).unbound_custody, 0));
+    EXPECT_NE(json.find(R"("stores":[[],[{"category":1,"subtype":2,)"), std::string::npos) << json;
+
+    // A restarted hub reads the same stores back: the hold item loads its crate.
+    CryptBuildFetchResult answer;
+    ASSERT_TRUE(parse_crypt_read_json(R"({"crypt":{"equippedLoadout":1,"custody":)" +
+                                          serialize_custody_json({BoundOssuaryEntry{weapon(4), 1, 0, 3}},
+                                                                 hub().sessions.at(kCustodyPlayer).unbound_custody, 2) +
+                                          "}}",
+                                      answer));
+    test::EconomyHub again;
+    again.join(kCustodyPlayer, kSafe);
+    again.back(kCustodyPlayer, "w-custody");
+    const uint64_t ship_id = again.home().spawn_ship_of_class(kCustodyPlayer, Vec3{0.0f, 0.0f, 78.4f}, 0.0f,
+                                                              ShipHullClass::OarSkiff, nullptr);
+    answer.player_id = kCustodyPlayer;
+    answer.warrior_key = "w-custody";
+    answer.ok = true;
+    again.hub.apply_authoritative_vesk_build(answer);
+    const auto& s = again.session(kCustodyPlayer);
+    EXPECT_EQ(s.unbound_custody, hub().sessions.at(kCustodyPlayer).unbound_custody);
+    ASSERT_EQ(s.bound_ossuary.size(), 1u);
+    EXPECT_EQ(s.bound_ossuary[0].mythic, 1);
+    EXPECT_EQ(s.bound_ossuary[0].aux_value, 3u);
+    EXPECT_EQ(s.mythic_cleanse_counter, 2u) << "the backend's count of cleanses left";
+    EXPECT_EQ(again.home().find_ship(ship_id)->net.cargo_crates, ship.net.cargo_crates);
+
+    // Emptied stores are sent once as empty, then no more.
+    auto& mine = hub().sessions.at(kCustodyPlayer);
+    ASSERT_TRUE(hub().bind_player_unbound_item_to_ossuary(kCustodyPlayer, 1, 0, false));
+    mine.bound_ossuary.clear();
+    mine.build_sync_cooldown = 0.0f;
+    hub().sync_events.clear();
+    hub().emit_vault_and_armory_sync(mine, nullptr, false, false);
+    ASSERT_EQ(hub().sync_events.size(), 1u);
+    EXPECT_EQ(hub().sync_events.back().custody_json, R"({"cleanseCounter":0,"ossuary":[],"stores":[[],[],[],[],[]]})");
+    mine.build_sync_cooldown = 0.0f;
+    hub().sync_events.clear();
+    hub().emit_vault_and_armory_sync(mine, nullptr, false, false);
+    ASSERT_EQ(hub().sync_events.size(), 1u);
+    EXPECT_EQ(hub().sync_events.back().custody_json, "") << "nothing held and the backend told so";
 }
 
 TEST(DungeonSatchel, RestoredOnlyIntoARegionThatKeepsTheRun) {

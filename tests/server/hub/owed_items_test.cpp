@@ -35,6 +35,30 @@ TEST(OwedItems, ARestartedHubOwesWhatTheOldOneOwed) {
     EXPECT_EQ(after.export_owed_items(), text);
 }
 
+// What a backed player holds in its intake is owed as well: a crash gives it
+// back as a delivery, as leaving would have banked it. A guest's is not kept.
+TEST(OwedItems, ABackedPlayersIntakeIsOwedAndMovesTheMark) {
+    RegionManager before(0);
+    before.ticket_secret = "owed-secret";
+    testing::admit_backed_player(before, 1, "w-a");
+    before.add_player(2, 1, nullptr, true);
+    const RegionManager::OwedItemsMark empty = before.owed_items_mark();
+    ArenaSim* hub = before.regions.at(before.sessions.at(1).region_id).get();
+    ASSERT_TRUE(hub->push_player_intake_item(1, kBones));
+    ASSERT_TRUE(before.regions.at(before.sessions.at(2).region_id)->push_player_intake_item(2, kPet));
+    const RegionManager::OwedItemsMark picked = before.owed_items_mark();
+    EXPECT_NE(picked.intake, empty.intake) << "picking an item up moves the mark";
+    EXPECT_EQ(picked.held, empty.held);
+    const std::string text = before.export_owed_items();
+    EXPECT_EQ(text, "772d61 4 3 0 12 61488 5\n");
+    (*hub->find_player_intake_mut(1))[0].count = 13;
+    EXPECT_NE(before.owed_items_mark().intake, picked.intake) << "so does a changed stack";
+
+    RegionManager after(0);
+    EXPECT_EQ(after.restore_owed_items(text), 1u);
+    EXPECT_EQ(after.offline_warrior_intake.at("w-a")[0], kBones);
+}
+
 TEST(OwedItems, LinesThatDoNotReadAreSkippedWhole) {
     const std::string long_key(2 * 257, 'a');
     for (const char* line : {"", "772d61", "772d6 4 3 0 12 61488 5", "77zz61 4 3 0 12 61488 5",

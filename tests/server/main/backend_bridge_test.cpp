@@ -911,6 +911,7 @@ TEST(BackendBridge, OwedItemsGoToTheWorkerInTheTickTheyMove) {
     struct Mark {
         size_t held = 0;
         uint64_t delivered = 0;
+        uint64_t intake = 0;
     };
     struct Hub {
         Mark mark;
@@ -935,8 +936,12 @@ TEST(BackendBridge, OwedItemsGoToTheWorkerInTheTickTheyMove) {
     pump_owed_items(b, hub, worker, false);
     ASSERT_EQ(worker.written.size(), 2u);
     EXPECT_EQ(worker.written.back(), "w-1 b\n");
+    hub.mark.intake = 7;  // an item picked up into a backed player's intake
+    hub.text = "w-1 b\nw-1 c\n";
+    pump_owed_items(b, hub, worker, false);
+    ASSERT_EQ(worker.written.size(), 3u) << "in the same tick";
     for (int i = 0; i < 59; ++i) pump_owed_items(b, hub, worker, false);
-    EXPECT_EQ(worker.written.size(), 2u) << "an unchanged text is not written again";
+    EXPECT_EQ(worker.written.size(), 3u) << "an unchanged text is not written again";
 }
 
 }  // namespace

@@ -853,8 +853,12 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     ASSERT_TRUE(backend.start(0, internal));
     const std::string vault = R"([{"category":1,"subtype":0,"targetBone":0,"count":1,"itemDefId":61441,"itemSeed":0},)"
                               R"({"category":4,"subtype":3,"targetBone":0,"count":12,"itemDefId":61488,"itemSeed":5}])";
+    // A bound mythic with one cleanse left, and a stack in the island storehouse.
+    const std::string custody =
+        R"({"cleanseCounter":1,"ossuary":[{"category":1,"subtype":5,"targetBone":0,"count":1,"itemDefId":0,"itemSeed":0,"mythic":1,"auxValue":0}],)"
+        R"("stores":[[],[],[{"category":4,"subtype":3,"targetBone":0,"count":12,"itemDefId":61488,"itemSeed":5}],[],[]]})";
     backend.set_answer("/api/internal/player-state-read", 200,
-                       R"({"crypt":{"equippedLoadout":2,"vault":)" + vault +
+                       R"({"crypt":{"equippedLoadout":2,"vault":)" + vault + R"(,"custody":)" + custody +
                            R"(,"questStateJson":"{\"v\":1,\"pinned\":[],\"goals\":[{\"id\":1,\"status\":2,\"step\":0,\"stepCount\":1,\"inkMask\":1,\"progress\":[0]}]}"},)"
                            R"("inventory":{"gold":900}})");
     char tmpl[] = "/tmp/tw_e2e_progress_XXXXXX";
@@ -897,9 +901,15 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     };
 
     // The stored weapon (vault entry 0) goes into the main hand; the loadout's weapon takes its place.
+    // The mythic is cleansed into the unbound backpack; the stack moves from the storehouse to the guild warehouse.
+    EquipActionMsg move{};
+    move.action = static_cast<uint8_t>(EquipActionKind::MoveUnboundItem);
+    move.choice = 2;
+    move.source_slot = 4;
     ASSERT_EQ(play({equip_msg(EquipActionKind::SwapVaultIntoPlace, 0, 0, ""),
                     equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand"),
-                    equip_msg(EquipActionKind::SetCustomClassCrest, 0, 7, ""), serialize_quest_action(pin)}),
+                    equip_msg(EquipActionKind::SetCustomClassCrest, 0, 7, ""), serialize_quest_action(pin),
+                    equip_msg(EquipActionKind::CleanseBoundMythic, 0, 0, ""), serialize_equip_action(move)}),
               "");
     EXPECT_EQ(wallet_seen, 900u) << "the backend's wallet";
     const std::vector<std::string> first = sync_bodies(backend);
@@ -914,6 +924,10 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     EXPECT_NE(json_value(last, "armoryStands").find("\"standName\":\"E2E Stand\""), std::string::npos) << last;
     EXPECT_EQ(json_value(last, "customClasses").rfind("[{\"crest\":7,", 0), 0u) << last;
     EXPECT_NE(json_value(last, "questStateJson").find("\\\"pinned\\\":[1]"), std::string::npos) << last;
+    const std::string synced_custody = json_value(last, "custody");
+    EXPECT_EQ(synced_custody.rfind(R"({"cleanseCounter":0,"ossuary":[],"stores":[[{"category":1,"subtype":5,)", 0), 0u)
+        << "the cleanse spent, the mythic in the unbound backpack: " << synced_custody;
+    EXPECT_NE(synced_custody.find("],[],[],[" + stack + "]]}"), std::string::npos) << "the stack in the warehouse";
 
     // The backend now holds what was synced; a restarted server gives it back.
     backend.set_answer("/api/internal/player-state-read", 200,
@@ -924,8 +938,8 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     const std::vector<std::string> second = sync_bodies(backend);
     ASSERT_FALSE(second.empty()) << "the returning player's state was synced";
     const std::string again = second.back();
-    for (const char* key : {"vault", "armoryStands", "customClasses", "fieldSackSlots", "hearthBind", "questStateJson",
-                            "equippedLoadout"}) {
+    for (const char* key : {"vault", "custody", "armoryStands", "customClasses", "fieldSackSlots", "hearthBind",
+                            "questStateJson", "equippedLoadout"}) {
         EXPECT_FALSE(json_value(again, key).empty()) << key << ": " << again;
         EXPECT_EQ(json_value(again, key), json_value(last, key)) << key;
     }

@@ -136,5 +136,39 @@ TEST(CryptReadAnswer, GuildOutlawInventoryVanity) {
     EXPECT_FALSE(outside.first_rise_completed) << "outside the vanity object";
 }
 
+// The custody stores as the backend keeps them: the ossuary with its flags,
+// the five stores in kind order (each within its kind's cap), the cleanses left.
+TEST(CryptReadAnswer, CustodyStoresAndTheCleanseCounter) {
+    const std::string dust = R"({"category":4,"subtype":0,"count":5,"itemDefId":61488})";
+    std::string backpack = "[";
+    for (int i = 0; i < 30; ++i) backpack += (i ? "," : "") + dust;
+    backpack += "]";
+    CryptBuildFetchResult r = read(crypt(
+        R"("vault":[],"custody":{"cleanseCounter":2,"ossuary":[{"category":1,"subtype":3,"count":1,"itemDefId":0,"itemSeed":9,"mythic":1,"auxValue":77},{"category":0},{"category":3,"subtype":1,"mythic":5}],"stores":[)" +
+        backpack + R"(,null,[{"category":2,"subtype":1}],{"x":1},[)" + dust + R"(],[)" + dust + "]]}"));
+    ASSERT_TRUE(r.has_custody);
+    EXPECT_EQ(r.cleanse_counter, 2u);
+    ASSERT_EQ(r.ossuary.size(), 2u) << "an entry without a category is skipped";
+    EXPECT_EQ(r.ossuary[0].item.subtype, 3);
+    EXPECT_NE(r.ossuary[0].item.itemDefId, 0) << "resolved like a vault item";
+    EXPECT_EQ(r.ossuary[0].item.itemSeed, 9);
+    EXPECT_EQ(r.ossuary[0].mythic, 1);
+    EXPECT_EQ(r.ossuary[0].aux_value, 77u);
+    EXPECT_EQ(r.ossuary[1].mythic, 0) << "only 1 is mythic";
+    EXPECT_EQ(r.custody_stores[0].size(), 24u) << "the backpack's cap";
+    EXPECT_EQ(r.custody_stores[0][0].count, 5);
+    EXPECT_TRUE(r.custody_stores[1].empty()) << "null";
+    EXPECT_EQ(r.custody_stores[2].size(), 1u);
+    EXPECT_TRUE(r.custody_stores[3].empty()) << "not an array";
+    EXPECT_EQ(r.custody_stores[4].size(), 1u);
+    EXPECT_TRUE(r.has_vault) << "the vault before it is still read";
+
+    r = read(crypt(R"("custody":{"cleanseCounter":-4,"stores":[]})"));
+    EXPECT_TRUE(r.has_custody);
+    EXPECT_EQ(r.cleanse_counter, 0u);
+    r = read(crypt(R"("vault":[])"));
+    EXPECT_FALSE(r.has_custody) << "no custody key: the session's stores are left alone";
+}
+
 }  // namespace
 }  // namespace tw

@@ -1,11 +1,14 @@
 #include "server/sync/vesk_sync_worker.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "server/sync/spool_journal.h"
 #include "server/sync/sync_test_util.h"
 #include "tools/backend_stand_in/stand_in.h"
 
@@ -72,6 +75,82 @@ TEST_F(WorkerFixture, OwedItemsAreKeptBesideTheJournalAcrossARestart) {
     again.record_owed_items("");
     again.stop();
     EXPECT_EQ(read_text(spool_owed_items_path(spool)), "") << "a paid debt is written as nothing owed";
+}
+
+// A failed owed-items write holds the tick's events: journaled alone, a
+// delivered item's vault sync would survive a crash while the old owed file
+// still lists the item. The write is blocked by a folder where its temporary
+// file goes.
+TEST_F(WorkerFixture, AFailedOwedItemsWriteHoldsTheEventsUntilBothAreWritten) {
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+    const std::string blocker = spool_owed_items_path(spool) + ".tmp";
+    ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+    ::testing::internal::CaptureStderr();
+    w.begin_handover();
+    w.record_owed_items("6b 4 3 0 1 0 0\n");
+    EXPECT_EQ(w.enqueue(event("vault:w1", "w1")), 1u);
+    w.end_handover();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(applied_count(backend), 0u) << "nothing posted while the owed file cannot be written";
+    EXPECT_EQ(read_text(spool).find("vault:w1"), std::string::npos) << "nor journaled";
+    EXPECT_TRUE(w.drain_acks().persisted_tickets.empty());
+    EXPECT_EQ(w.enqueue(event("vault:w2", "w2")), 2u) << "later events wait behind the held ones";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(read_text(spool).find("vault:w2"), std::string::npos);
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; }));
+    ASSERT_TRUE(wait_until([&] { return read_text(spool_owed_items_path(spool)) == "6b 4 3 0 1 0 0\n"; }))
+        << "once journaled, the events leave the owed file";
+    std::vector<uint64_t> persisted;
+    ASSERT_TRUE(wait_until([&] {
+        for (const uint64_t t : w.drain_acks().persisted_tickets) persisted.push_back(t);
+        return persisted.size() == 2;
+    }));
+    EXPECT_EQ(persisted, (std::vector<uint64_t>{1, 2}));
+    w.stop();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("failed writing owed items"), std::string::npos);
+}
+
+// A crash after the owed file (with the events handed over with it) is in
+// place but before those events reached the journal: start journals the ones
+// the journal lacks, and only those.
+TEST_F(WorkerFixture, EventsKeptWithTheOwedItemsAreJournaledAfterACrash) {
+    std::string reason;
+    ASSERT_TRUE(prepare_spool_dir(spool, reason)) << reason;
+    const std::string journaled = "{\"warriorId\":\"w3\",\"gold\":3}";
+    test::write_text(spool, format_seq_line(7, "vault:w3", "w3", journaled) + "\n");
+    ASSERT_TRUE(write_owed_items_file(
+        spool, format_owed_items_file("6b 4 3 0 1 0 0\n", {{"vault:w2", "w2", "{\"warriorId\":\"w2\",\"gold\":2}"},
+                                                           {"vault:w3", "w3", journaled}})));
+    VeskSyncWorker w;
+    ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+    EXPECT_EQ(w.take_owed_items_at_start(), "6b 4 3 0 1 0 0\n") << "the owed text alone goes to the hub";
+    ASSERT_TRUE(wait_until([&] { return applied_count(backend) == 2; }));
+    ASSERT_TRUE(wait_until([&] { return read_text(spool_owed_items_path(spool)) == "6b 4 3 0 1 0 0\n"; }));
+    w.stop();
+    const auto posted = backend.snapshot();
+    EXPECT_EQ(posted.at("/api/internal/player-state-sync vault:w2").body, "{\"warriorId\":\"w2\",\"gold\":2}");
+    EXPECT_EQ(posted.at("/api/internal/player-state-sync vault:w3").posts, 1u) << "journaled once, posted once";
+}
+
+// The owed file opens with the carried events; what follows is the text as
+// it stands, and a carry line that does not read is skipped.
+TEST(OwedItemsFile, CarriedEventsSplitFromTheText) {
+    const std::string file = format_owed_items_file("a 1\nCARRY\tnot\tat\tthe start\n",
+                                                    {{"k1", "w1", "{\"a\":1}"}, {"k2", "", "{}"}});
+    EXPECT_EQ(file, "CARRY\tk1\tw1\t{\"a\":1}\nCARRY\tk2\t\t{}\na 1\nCARRY\tnot\tat\tthe start\n");
+    std::string text;
+    std::vector<SpoolFileRec> carried;
+    split_owed_items_file("CARRY\tbad\n" + file, text, carried);
+    EXPECT_EQ(text, "a 1\nCARRY\tnot\tat\tthe start\n");
+    ASSERT_EQ(carried.size(), 2u);
+    EXPECT_EQ(carried[0].idempotency_key, "k1");
+    EXPECT_EQ(carried[0].warrior_key, "w1");
+    EXPECT_EQ(carried[1].payload, "{}");
+    split_owed_items_file("6b 1\n", text, carried);
+    EXPECT_EQ(text, "6b 1\n") << "a file from before carrying reads as text";
+    EXPECT_TRUE(carried.empty());
 }
 
 TEST_F(WorkerFixture, StartRefusals) {
