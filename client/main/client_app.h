@@ -7,6 +7,7 @@
 #include "client/interim/main/interim_assets.h"
 #include "client/interim/main/interim_audio.h"
 #include "client/interim/main/interim_input.h"
+#include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
@@ -219,6 +220,8 @@ struct ClientApp {
     std::vector<PocketToyWobble> pocket_wobbles;
     std::vector<PocketCompanionEntry> pocket_companions;
     std::vector<std::string> pocket_chat_lines;
+    bool pocket_feed_paused = false;
+    float pocket_grate_reunion_progress = 1.0f;  // 0 starts a pet's walk in through the grate
     float pocket_anim_progress = -1.0f;  // -1 idle, else 0..1
     double pocket_next_chat_poll = 0.0;
     double pocket_next_snapshot_poll = 0.0;
@@ -282,6 +285,12 @@ struct ClientApp {
     bool qa_inspector_passthrough = false;
     render_diag::RenderDebugConfig render_debug;
     bool geometry_inspection_override = false;
+    // Staged by the QA tools: bots' temper in admin messages, the held sea
+    // chart in the stereo preview, the inventory tab and the vanity camera.
+    bool bots_aggressive = true;
+    bool vr_hold_seachart = false;
+    InventoryTabStage inventory_stage;
+    VanityCamera vanity_camera;
 
     // Frame head state.
     int64_t prev_frame_ns = 0;
