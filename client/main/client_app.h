@@ -33,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -163,6 +164,9 @@ struct ClientApp {
     float mouse_sensitivity = 0.0026f;  // radians per point
     uint8_t voice_mode = 0;
     bool voice_crew_only = false;
+    bool push_to_talk_held = false;
+    uint16_t voice_seq = 0;                             // the next voice packet's
+    std::unordered_map<uint64_t, float> voice_activity;  // player id -> seconds left speaking
     char crew_code[kCrewCodeBytes] = {};
     bool crew_code_given = false;
     float sfx_volume = 0.7f;
