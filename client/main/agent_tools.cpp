@@ -2,6 +2,7 @@
 
 #include "client/interim/main/interim_agent_state.h"
 #include "client/interim/main/interim_input.h"
+#include "client/main/agent_gm_actions.h"
 #include "client/main/agent_json.h"
 #include "client/main/command_line.h"
 #include "client/main/client_app.h"
@@ -115,47 +116,50 @@ void act_controls(ClientApp& a, std::string_view args) {
     if (extract_json_bool(args, "set_3p", b)) a.third_person = b;
 }
 
-// Rows 14, 15, 25, 26 and 29: timed holds, grapple toggle, specials, rune
-// strokes and the hearth.
-void act_holds_and_strokes(ClientApp& a, std::string_view args, bool act, bool sandbox) {
+// Rows 14 and 15: timed holds and the grapple toggle.
+void act_holds(ClientApp& a, std::string_view args) {
     HeldControls& h = a.held;
     AgentSyntheticInput& in = a.session.agent.synthetic;
     float n = 0.0f;
     bool b = false;
-    if (act) {
-        if (extract_json_number(args, "primary_hold_s", n)) {
-            in.primary_s = clampf(n, 0.0f, kAgentHoldMaxS);
-            if (n > 0.0f) h.attack_request = 1;
-        }
-        if (extract_json_number(args, "alt_hold_s", n)) in.alt_s = clampf(n, 0.0f, kAgentHoldMaxS);
-        if (extract_json_number(args, "crouch_hold_s", n)) in.crouch_s = clampf(n, 0.0f, kAgentCrouchMaxS);
-        if (extract_json_number(args, "parry_hold_s", n)) {
-            in.parry_held = n > 0.0f;
-            in.parry_s = clampf(n, 0.0f, kAgentParryMaxS);
-            if (n > 0.0f) h.parry_press = 1;
-        }
-        if (extract_json_bool(args, "grapple_toggle", b) && b) h.grapple = 1;
+    if (extract_json_number(args, "primary_hold_s", n)) {
+        in.primary_s = clampf(n, 0.0f, kAgentHoldMaxS);
+        if (n > 0.0f) h.attack_request = 1;
     }
-    if (sandbox) {
-        if (extract_json_bool(args, "cycle_element", b) && b) h.weapon_special = 4;
-        if (extract_json_bool(args, "ignite_blazing_skull", b) && b) h.weapon_special = 6;
-        std::string strokes;
-        if (extract_json_string(args, "rune_strokes", strokes)) {
-            queue_agent_rune_strokes(in, strokes);
-            if (in.rune_count > 0) {
-                in.parry_held = true;
-                in.parry_s = std::max(in.parry_s, kAgentRuneParryS);
-            }
-        }
+    if (extract_json_number(args, "alt_hold_s", n)) in.alt_s = clampf(n, 0.0f, kAgentHoldMaxS);
+    if (extract_json_number(args, "crouch_hold_s", n)) in.crouch_s = clampf(n, 0.0f, kAgentCrouchMaxS);
+    if (extract_json_number(args, "parry_hold_s", n)) {
+        in.parry_held = n > 0.0f;
+        in.parry_s = clampf(n, 0.0f, kAgentParryMaxS);
+        if (n > 0.0f) h.parry_press = 1;
     }
-    if (extract_json_bool(args, "hearth", b) && b) h.hearth = 1;
+    if (extract_json_bool(args, "grapple_toggle", b) && b) h.grapple = 1;
 }
 
-// Rows 30-32 and 46-55: panels, chat, QA switches, the frame cap.
-void act_panels_and_switches(ClientApp& a, std::string_view args, bool act, bool sandbox, int& steps) {
+// Rows 25 and 26: specials and rune strokes.
+void act_specials_and_strokes(ClientApp& a, std::string_view args, bool sandbox) {
+    if (!sandbox) return;
+    HeldControls& h = a.held;
+    AgentSyntheticInput& in = a.session.agent.synthetic;
+    bool b = false;
+    if (extract_json_bool(args, "cycle_element", b) && b) h.weapon_special = 4;
+    if (extract_json_bool(args, "ignite_blazing_skull", b) && b) h.weapon_special = 6;
+    std::string strokes;
+    if (extract_json_string(args, "rune_strokes", strokes)) {
+        queue_agent_rune_strokes(in, strokes);
+        if (in.rune_count > 0) {
+            in.parry_held = true;
+            in.parry_s = std::max(in.parry_s, kAgentRuneParryS);
+        }
+    }
+}
+
+// Rows 29-32: the hearth, the tome, chat.
+void act_hearth_tome_chat(ClientApp& a, std::string_view args) {
     float n = 0.0f;
     bool b = false;
     std::string text;
+    if (extract_json_bool(args, "hearth", b) && b) a.held.hearth = 1;
     if (extract_json_number(args, "open_tome_tab", n)) {
         if (n < 0.0f) close_command_tome(true);
         else open_command_tome(to_int(n, 0, kTomeTabMax));
@@ -165,6 +169,12 @@ void act_panels_and_switches(ClientApp& a, std::string_view args, bool act, bool
         submit_chat_input();
     }
     if (extract_json_bool(args, "focus_chat", b)) set_chat_focus(b, nullptr);
+}
+
+// Rows 46-50: manual, support, QA HUD, physics view, inspector.
+void act_panels(ClientApp& a, std::string_view args, bool sandbox) {
+    float n = 0.0f;
+    bool b = false;
     if (extract_json_bool(args, "open_combat_manual", b) && b != a.combat_manual_open) toggle_combat_manual_overlay(a);
     if (extract_json_bool(args, "open_support", b) && b != (a.support_modal_open || a.support_second_window_open)) {
         toggle_support_modal(a);
@@ -177,13 +187,19 @@ void act_panels_and_switches(ClientApp& a, std::string_view args, bool act, bool
         if (extract_json_bool(args, "set_physics_debug", b)) a.physics_debug = b;
     }
     if (extract_json_bool(args, "open_qa_inspector", b) && b != a.qa_inspector_open) a.qa_inspector_open = b;
+}
+
+// Rows 52-55: QA markers, the weapon special, the frame cap, held answers.
+void act_switches(ClientApp& a, std::string_view args, bool sandbox, int& steps) {
+    float n = 0.0f;
+    bool b = false;
     if (extract_json_bool(args, "drop_qa_marker", b) && b) ++a.qa_markers_dropped;
     if (sandbox && extract_json_bool(args, "weapon_special", b) && b) a.held.weapon_special = 4;
-    if (act && extract_json_number(args, "target_fps", n)) {
+    if (extract_json_number(args, "target_fps", n)) {
         const int fps = to_int(n, 0, kAgentFpsMax);
         a.target_fps = fps < kAgentFpsMin + 1 ? kAgentFpsMin : fps;
     }
-    if (act && extract_json_number(args, "step_frames", n)) steps = to_int(n, 0, kAgentStepFramesMax);
+    if (extract_json_number(args, "step_frames", n)) steps = to_int(n, 0, kAgentStepFramesMax);
 }
 
 }  // namespace
@@ -201,7 +217,7 @@ bool agent_can_act(const ClientApp& a) {
     return s.welcomed && (s.session_caps & kCapAgentAct) != 0;
 }
 
-std::string qa_apply_act_json(ClientApp& a, std::string_view args, int* step_count) {
+std::string qa_apply_act_json(ClientApp& a, std::string_view args, int* step_count, AgentOutbox* outbox) {
     if (step_count != nullptr) *step_count = 0;
     if (!agent_can_act(a)) {
         clear_agent_block(a);
@@ -209,10 +225,21 @@ std::string qa_apply_act_json(ClientApp& a, std::string_view args, int* step_cou
     }
     const bool sandbox = agent_sandbox(a);
     int steps = 0;
-    act_movement_and_aim(a, args);
-    act_controls(a, args);
-    act_holds_and_strokes(a, args, true, sandbox);
-    act_panels_and_switches(a, args, true, sandbox, steps);
+    AgentOutbox server;
+    act_movement_and_aim(a, args);                // rows 1-2
+    act_controls(a, args);                        // rows 3-10
+    act_gm_travel(a, args, server);               // rows 11-13
+    act_holds(a, args);                           // rows 14-15
+    act_gm_scenes(a, args, server);               // rows 16-24
+    act_specials_and_strokes(a, args, sandbox);   // rows 25-26
+    act_gm_bots(a, args, server);                 // rows 27-28
+    act_hearth_tome_chat(a, args);                // rows 29-32
+    act_gm_staging(a, args, server);              // rows 34-45
+    act_panels(a, args, sandbox);                 // rows 46-50
+    act_gm_render_debug(a, args);                 // row 51
+    act_switches(a, args, sandbox, steps);        // rows 52-55
+    if (outbox != nullptr) *outbox = server;
+    else send_agent_outbox(a, server);
     if (step_count != nullptr) *step_count = steps;
     return ok_with_state(a);
 }

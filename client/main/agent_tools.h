@@ -6,6 +6,8 @@
 // what they wrote (client/session/agent_input.h).
 #pragma once
 
+#include "client/main/agent_gm_actions.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,8 +38,11 @@ bool agent_can_act(const ClientApp& a);
 // The sandbox rule: the first two of the above.
 bool agent_sandbox(const ClientApp& a);
 
-// `step_count` (when given) receives the frames to hold the answer back, 0..300.
-std::string qa_apply_act_json(ClientApp& a, std::string_view arguments, int* step_count);
+// `step_count` (when given) receives the frames to hold the answer back,
+// 0..300. The server requests the keys raise are sent at the end of the
+// call; with `outbox` they are handed back there instead, unsent.
+std::string qa_apply_act_json(ClientApp& a, std::string_view arguments, int* step_count,
+                              AgentOutbox* outbox = nullptr);
 std::string qa_apply_autopilot_json(ClientApp& a, std::string_view arguments);
 // The brain roles by name, any case: 0 vanguard ... 4 mender; -1 unknown.
 int parse_agent_role(std::string_view name);

@@ -7,6 +7,7 @@
 #include "client/interim/main/interim_assets.h"
 #include "client/interim/main/interim_audio.h"
 #include "client/interim/main/interim_input.h"
+#include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
@@ -32,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -162,6 +164,9 @@ struct ClientApp {
     float mouse_sensitivity = 0.0026f;  // radians per point
     uint8_t voice_mode = 0;
     bool voice_crew_only = false;
+    bool push_to_talk_held = false;
+    uint16_t voice_seq = 0;                             // the next voice packet's
+    std::unordered_map<uint64_t, float> voice_activity;  // player id -> seconds left speaking
     char crew_code[kCrewCodeBytes] = {};
     bool crew_code_given = false;
     float sfx_volume = 0.7f;
@@ -219,6 +224,8 @@ struct ClientApp {
     std::vector<PocketToyWobble> pocket_wobbles;
     std::vector<PocketCompanionEntry> pocket_companions;
     std::vector<std::string> pocket_chat_lines;
+    bool pocket_feed_paused = false;
+    float pocket_grate_reunion_progress = 1.0f;  // 0 starts a pet's walk in through the grate
     float pocket_anim_progress = -1.0f;  // -1 idle, else 0..1
     double pocket_next_chat_poll = 0.0;
     double pocket_next_snapshot_poll = 0.0;
@@ -282,6 +289,12 @@ struct ClientApp {
     bool qa_inspector_passthrough = false;
     render_diag::RenderDebugConfig render_debug;
     bool geometry_inspection_override = false;
+    // Staged by the QA tools: bots' temper in admin messages, the held sea
+    // chart in the stereo preview, the inventory tab and the vanity camera.
+    bool bots_aggressive = true;
+    bool vr_hold_seachart = false;
+    InventoryTabStage inventory_stage;
+    VanityCamera vanity_camera;
 
     // Frame head state.
     int64_t prev_frame_ns = 0;

@@ -55,17 +55,11 @@ bool parse_capture_times(const std::string& v, std::vector<double>& out) {
     return true;
 }
 
-void set_ticket(ClientApp& a, const std::string& ticket) {
-    a.pocket_auth_ticket = ticket;
-    copy_cut(a.auth_ticket, sizeof a.auth_ticket, ticket);
-    a.auth_ticket_given = !ticket.empty();
-}
-
 // TW_AUTH_TICKET, else the first line of the file TW_AUTH_TICKET_FILE names.
 void ticket_from_environment(ClientApp& a) {
     const char* env = std::getenv("TW_AUTH_TICKET");
     if (env != nullptr && env[0] != '\0') {
-        set_ticket(a, env);
+        set_auth_ticket(a, env);
         return;
     }
     const char* file = std::getenv("TW_AUTH_TICKET_FILE");
@@ -80,7 +74,7 @@ void ticket_from_environment(ClientApp& a) {
         std::fprintf(stderr, "[warn] TW_AUTH_TICKET_FILE holds an over-long ticket; no session ticket\n");
         return;
     }
-    if (!text.empty()) set_ticket(a, text);
+    if (!text.empty()) set_auth_ticket(a, text);
 }
 
 void apply_gfx_tier(ClientApp& a, int n) {
@@ -288,6 +282,12 @@ app::Desc make_app_desc(const ClientApp& a) {
     d.high_dpi = true;
     d.window_title = a.window_title;
     return d;
+}
+
+void set_auth_ticket(ClientApp& a, const std::string& ticket) {
+    a.pocket_auth_ticket = ticket;
+    copy_cut(a.auth_ticket, sizeof a.auth_ticket, ticket);
+    a.auth_ticket_given = !ticket.empty();
 }
 
 }  // namespace tw

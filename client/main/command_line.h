@@ -37,4 +37,7 @@ int32_t parse_int_prefix(const char* s, bool* had_digits = nullptr);
 // Copies at most cap - 1 bytes of `text` into a terminated buffer.
 void copy_cut(char* dst, size_t cap, const std::string& text);
 
+// The account ticket, as "--auth-ticket" gives it (cut to 1023 bytes; never logged).
+void set_auth_ticket(ClientApp& a, const std::string& ticket);
+
 }  // namespace tw

@@ -4,10 +4,17 @@
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
 #include "client/main/prefs.h"
+#include "client/platform/app.h"
 
 #include <cstdio>
 
 namespace tw {
+
+namespace {
+
+constexpr uint32_t kPadPulseMs = 90;  // one haptic pulse on a gamepad's motors
+
+}  // namespace
 
 bool start_session_host(ClientApp& a) {
     ClientSession& s = a.session;
@@ -18,10 +25,13 @@ bool start_session_host(ClientApp& a) {
     };
     s.hooks.save_player_prefs = [&a] { save_player_prefs(a); };
     s.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
-    // The blade-clash pulse: the desktop platform has no haptics of its own
-    // (a gamepad's rumble belongs to the input layer), so no hook is set;
-    // the recorder still follows the player's setting.
+    // The blade-clash pulse: the desktop has no haptics of its own, so the
+    // pulse goes to an open gamepad's rumble motors (nothing without one);
+    // the recorder follows the player's setting.
     s.haptics.enabled = a.haptics != 0;
+    s.hooks.trigger_haptic = [&a](int, int, float low, float high) {
+        if (a.haptics != 0) app::rumble_gamepad(low, high, kPadPulseMs);
+    };
     return init_session_host(s);
 }
 

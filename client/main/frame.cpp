@@ -1,5 +1,6 @@
 // The frame head and the frame pipeline.
 #include "client/main/frame.h"
+#include "client/main/voice_phase.h"
 
 #include "client/main/asset_sync.h"
 #include "client/main/callbacks.h"
@@ -346,7 +347,9 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
     // 5. Notices: the feed ages.
     age_feed(a, static_cast<float>(step));
-    // 6-7. Voice and particles come with their subsystems.
+    // 6. Voice: the support desk's note, else voice chat. 7. Particles come
+    // with their subsystem.
+    if (!a.pocket_mode) run_voice_phase(a, step);
     // 8. Snapshot playout: the pair to draw, ships, wind and flora.
     if (!a.pocket_mode) playout_snapshots(a.session, step, a.playout);
     // 9-15. The world build (caches, world mesh, warriors, camera, matrices,

@@ -1,4 +1,5 @@
 #include "client/main/input_routing.h"
+#include "client/main/voice_phase.h"
 
 #include "client/main/chat_line.h"
 #include "client/main/client_app.h"
@@ -143,6 +144,7 @@ void open_command_tome(int tab) {
     a.key_capture = false;
     a.combat_manual_open = false;
     a.world_map_open = false;
+    end_voice_note_recording(a);
     a.support_modal_open = a.support_second_window_open = false;
     close_station_panels(a);
     a.tuner_open = false;
@@ -172,6 +174,7 @@ void toggle_world_map_modal(ClientApp& a) {
     a.tome_open = false;
     a.combat_manual_open = false;
     a.key_capture = false;
+    end_voice_note_recording(a);
     a.support_modal_open = a.support_second_window_open = false;
     a.merchant_open = a.stratum_lift_open = false;
     a.tuner_open = false;
@@ -190,6 +193,7 @@ void toggle_combat_manual_overlay(ClientApp& a) {
 
 void toggle_support_modal(ClientApp& a) {
     if (a.support_modal_open || a.support_second_window_open) {
+        end_voice_note_recording(a);
         a.support_modal_open = a.support_second_window_open = false;
         release_all_input(a);
         relock_after_modal(a);
@@ -844,6 +848,8 @@ void gamepad_phase(ClientApp& a, float step) {
         }
     }
     if (r.menu_pressed) pad_menu_action(a);
+    a.held.pad_left_trigger = a.pad_frame.left_trigger;
+    a.held.pad_right_trigger = a.pad_frame.right_trigger;
     if (std::fabs(a.pad_frame.move_x) > kPadMoveEpsilon || std::fabs(a.pad_frame.move_y) > kPadMoveEpsilon) {
         a.held.stick_x = std::clamp(a.held.stick_x + a.pad_frame.move_x, -1.0f, 1.0f);
         a.held.stick_y = std::clamp(a.held.stick_y + a.pad_frame.move_y, -1.0f, 1.0f);
@@ -860,6 +866,7 @@ void run_device_input_phase(ClientApp& a, double step_s) {
     sync_held_controls_from_keymap(a);
     a.input_guard.tick();
     a.held.stick_x = a.held.stick_y = 0.0f;
+    a.held.pad_left_trigger = a.held.pad_right_trigger = 0.0f;
     if (a.pocket_mode) return;
     touch_phase(a, step);
     a.gyro.mode = a.gyro_mode;

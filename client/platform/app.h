@@ -196,6 +196,12 @@ bool poll_gamepad(GamepadPoll& out);
 // (roll). False without a controller, a gyroscope or while switched off.
 void set_gamepad_gyro_enabled(bool on);
 bool poll_gamepad_gyro(float& rate_x, float& rate_y, float& rate_z);
+// Starts SDL's game controller support (the window start does it too);
+// false when the machine has none, and the gamepad then reads as absent.
+bool start_gamepad_support();
+// A rumble pulse of the open controller: the low- and high-frequency motors
+// at 0..1 for `ms` milliseconds. False without a controller or rumble motors.
+bool rumble_gamepad(float low, float high, uint32_t ms);
 
 // Test hooks: queue a window event the way the system would deliver it
 // (a key by our key code, a mouse button, a wheel notch); the loop hands it

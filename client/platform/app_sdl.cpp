@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -283,6 +284,19 @@ bool poll_gamepad(GamepadPoll& out) {
     return true;
 }
 
+bool start_gamepad_support() {
+    if (!g_state.pad_system) g_state.pad_system = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    return g_state.pad_system;
+}
+
+bool rumble_gamepad(float low, float high, uint32_t ms) {
+    if (g_state.pad == nullptr) return false;
+    auto motor = [](float v) {
+        return static_cast<Uint16>(std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) * 65535.0f : 0.0f);
+    };
+    return SDL_GameControllerRumble(g_state.pad, motor(low), motor(high), ms) == 0;
+}
+
 void set_gamepad_gyro_enabled(bool on) {
     if (g_state.pad == nullptr || !SDL_GameControllerHasSensor(g_state.pad, SDL_SENSOR_GYRO)) return;
     if (on == g_state.pad_gyro_on) return;
@@ -424,7 +438,7 @@ int run(const Desc& desc) {
     refresh_sizes();
     SDL_StartTextInput();
     // A machine without controller support still runs: the gamepad reads as absent.
-    g_state.pad_system = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    start_gamepad_support();
 
     pin_driver_modules();
 

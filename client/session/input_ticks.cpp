@@ -10,6 +10,7 @@
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/aim.h"
+#include "shared/martial/grapple_hands.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
@@ -19,6 +20,9 @@ namespace tw {
 namespace {
 
 constexpr float kStickDeadZone = 1e-4f;
+constexpr float kClimbTriggerGrip = 0.5f;  // a pad's left trigger this far in holds fast
+// Thrown and later: the line is out of the hands.
+constexpr uint8_t kGrappleLineOutPhase = static_cast<uint8_t>(martial::VerletGrapplePhase::Thrown);
 
 float axis(bool plus, bool minus) { return (plus ? 1.0f : 0.0f) - (minus ? 1.0f : 0.0f); }
 
@@ -237,6 +241,33 @@ void note_sheathed_attempt(ClientSession& s, const ClientInputMsg& m) {
     if (m.attack != 0 || m.parry != 0) t.sheathed_hint_s = kSheathedHintS;
 }
 
+// Step 11 without motion controllers: with the grappling hook drawn, the
+// grips (guard and primary, or the pad's triggers) become a made-up hand
+// block, so the hook is whirled, thrown and hauled as with hands. The climb
+// grip rides beside it: guard held while clinging to a boss.
+void fill_hand_block(const ClientSession& s, const HeldControls& h, const GrappleLineFigures& line,
+                     ClientInputMsg& m) {
+    if (h.input_blocked || !s.pred.valid) return;
+    const CombatantState& st = s.pred.state;
+    const bool guard = (m.buttons & kButtonGuard) != 0;
+    if (st.link_id != 0 && st.mount_id == 0 && (guard || h.pad_left_trigger >= kClimbTriggerGrip)) m.climb_grip = 1;
+    if (effective_weapon(st) != kWeaponGrapplingHook || cf::weapons_sheathed(st) != 0) return;
+    const float left = std::max(guard ? 1.0f : 0.0f, h.pad_left_trigger);
+    const float right = std::max((m.buttons & kButtonPrimaryHeld) != 0 ? 1.0f : 0.0f, h.pad_right_trigger);
+    const martial::VerletGrapplePhase phase =
+        line.present ? static_cast<martial::VerletGrapplePhase>(line.phase) : martial::VerletGrapplePhase::Held;
+    const martial::GrappleHandInput hands = martial::synthesize_non_vr_grapple_hand_input(
+        st.pos, s.pred.aim_yaw, s.pred.aim_pitch, phase, left, right, h.grapple_reel, static_cast<float>(s.clock));
+    m.hands_present = 1;
+    m.hand1_pos = hands.left_pos;
+    m.hand1_dir = hands.left_vel;
+    m.hand1_grip = hands.left_grip;
+    m.hand2_pos = hands.right_pos;
+    m.hand2_dir = hands.right_vel;
+    m.hand2_grip = hands.right_grip;
+    m.hand_aux = hands.line_squeeze;
+}
+
 }  // namespace
 
 void run_one_input_tick(ClientSession& s, HeldControls& held) {
@@ -248,6 +279,8 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
     apply_agent_timers(s, m);
     note_sheathed_attempt(s, m);
     const GrappleLineFigures line = own_grapple_line(s);
+    fill_hand_block(s, held, line, m);
+    if (!line.present || line.phase < kGrappleLineOutPhase) held.grapple_reel = -1.0f;
     const bool hissed = step_local_sounds(s.cue_timers, s.sound_cues, s.pred.valid,
                                           s.pred.valid && (cf::driver_flags(s.pred.state) & cf::kDriverSlingSpinA) != 0,
                                           line);

@@ -53,6 +53,7 @@ struct HeldControls {
     bool sprint = false, crouch = false, jump = false, parry = false;
     bool interact_held = false, attack_held = false, alt_attack = false;
     float stick_x = 0.0f, stick_y = 0.0f;  // touch or gamepad stick, right and forward, -1..1
+    float pad_left_trigger = 0.0f, pad_right_trigger = 0.0f;  // 0..1; 0 without a gamepad
     bool input_blocked = false;            // a modal, the chat line or an overhead view has the input
     bool typing = false;                   // the chat line has the keyboard focus
     // One-shot requests, consumed by the next built message.
@@ -77,6 +78,9 @@ struct HeldControls {
     // Seconds before a mouse flick may set another rune stroke; the ticks
     // count it down.
     float rune_flick_cooldown_s = 0.0f;
+    // How hard the line is squeezed while hauling a grapple in, 0..1; -1
+    // leaves it to the grips. Reset while no line is out.
+    float grapple_reel = -1.0f;
 };
 
 // Moves the accumulator by the clamped frame step and runs the due ticks (at

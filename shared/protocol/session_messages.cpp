@@ -101,6 +101,7 @@ std::vector<uint8_t> serialize_input(const ClientInputMsg& m) {
             w.f32(f);
         }
     }
+    w.u8(m.climb_grip);
     return w.take();
 }
 
@@ -168,6 +169,7 @@ bool deserialize_input(const uint8_t* data, size_t len, ClientInputMsg& out) {
         out.hand2_grip = std::clamp(f[13], 0.0f, 1.0f);
         out.hand_aux = f[14] < 0.0f ? -1.0f : std::min(f[14], 1.0f);
     }
+    out.climb_grip = trailing(0);
     return r.ok;
 }
 

@@ -103,6 +103,7 @@ struct ClientInputMsg {
     Vec3 hand2_dir{};
     float hand2_grip = 0.0f;      // 0..1
     float hand_aux = -1.0f;       // 0..1, -1 unused
+    uint8_t climb_grip = 0;       // nonzero: holding fast while climbing a boss
 };
 
 // What the message's general-purpose bytes carry, by wire position. The
@@ -120,8 +121,11 @@ inline constexpr ClientInputByte kInputHotbarUse = &ClientInputMsg::aux_flag_b; 
 inline constexpr ClientInputByte kInputSheatheToggle = &ClientInputMsg::aux_flag_c;
 inline constexpr ClientInputByte kInputSummonMount = &ClientInputMsg::aux_flag_d;
 
-constexpr size_t kClientInputBytes = 72;          // without the hand block
-constexpr size_t kClientInputWithHandsBytes = 132;
+// The climb grip is the last byte, after the hand block when there is one;
+// a message without it decodes with grip 0, and a reader that stops before
+// it loses nothing else.
+constexpr size_t kClientInputBytes = 73;          // without the hand block
+constexpr size_t kClientInputWithHandsBytes = 133;
 constexpr size_t kClientInputMinBytes = 63;       // header and fields up to callout_target
 constexpr float kInputPitchLimit = 1.55f;
 

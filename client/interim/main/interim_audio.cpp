@@ -27,6 +27,9 @@ bool SfxEngine::apply_hotloaded_music_json(const std::string& bytes, const std::
     active_song = bytes;
     return true;
 }
-void SfxEngine::shutdown() { initialized = false; }
+void SfxEngine::shutdown() {
+    voice.set_active(false);
+    initialized = false;
+}
 
 }  // namespace tw

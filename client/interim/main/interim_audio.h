@@ -1,8 +1,12 @@
 // Interim: the sound engine's volume and lifetime calls, until the audio
-// subsystem exists. No device is opened.
+// subsystem exists. No playback device is opened; the microphone is.
 #pragma once
 
+#include "client/platform/audio_capture.h"
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -20,6 +24,12 @@ struct SfxEngine {
     bool apply_hotloaded_music_json(const std::string& bytes, const std::string& sha256_hex);
     std::string active_song;
     void shutdown();
+
+    // The microphone (client/platform/audio_capture.h).
+    audio::VoiceCapture voice;
+    void set_voice_capture_active(bool on) { voice.set_active(on); }
+    bool drain_captured_pcm_8khz(std::vector<float>& out, size_t max) { return voice.drain_pcm(out, max); }
+    bool pop_captured_voice_frame(std::vector<uint8_t>& out) { return voice.pop_frame(out); }
 };
 
 }  // namespace tw

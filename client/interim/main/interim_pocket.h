@@ -33,6 +33,9 @@ struct PocketToyWobble {
     float angle = 0;             // radians, within +-0.88
     float angular_velocity = 0;  // radians per second
     float cooldown_s = 0;
+    float tap_tone = 0;      // the tone of the last tap
+    float attention_s = 0;   // how long the companions keep looking at it
+    uint32_t tap_count = 0;
 };
 
 struct PocketCompanionEntry {
@@ -44,6 +47,7 @@ struct PocketCompanionEntry {
     uint16_t d = 0;
     int32_t e = 0;
     std::string backend_id;
+    bool prime_food_active = true;  // prime species: fed, so it stays
 };
 
 // The wobble length (metres) of a toy kind of the catalogue; 1.45 for none.

@@ -48,6 +48,21 @@ struct SupportDeskState {
     bool capture_fresh = false;
     uint32_t open_count = 0;
     float draft_timer_s = 0.0f;
+    // The voice note: 8 kHz samples while recording, then its WAV.
+    bool recording = false;
+    std::vector<float> note_samples;
+    std::vector<uint8_t> note_wav;
+    float note_duration_s = 0.0f;
+    float note_meter = 0.0f;           // 0..1
+    uint32_t transcribe_requests = 0;  // notes handed to transcription
 };
+
+// A mono 16-bit PCM WAV at 8000 Hz of the samples (clamped to -1..1;
+// non-finite ones read 0); an empty input gives an empty output.
+void encode_pcm16_wav_8khz(const float* samples, size_t count, std::vector<uint8_t>& out);
+
+// Hands the note's WAV to transcription. No support service is reachable
+// from this build yet: the request is only counted.
+void trigger_support_transcribe(SupportDeskState& desk);
 
 }  // namespace tw::support

@@ -257,8 +257,7 @@ bool ArenaSim::step_boss_climb(int slot) {
     if (b.boss_phase != 1 && (bph == sf::kPhaseIdle || bph == sf::kPhaseWindup || bph == sf::kPhaseRelease)) {
         drain = 24.0f;
     }
-    // Interim: the climb grip rides in aux_flag_d, after the hotbar byte.
-    if (in.aux_flag_d != 0 || (in.buttons & kBlockBit) != 0) drain *= 0.42f;
+    if (in.climb_grip != 0 || (in.buttons & kBlockBit) != 0) drain *= 0.42f;
     st.stamina = std::max(st.stamina - drain * kRegionDt, 0.0f);
     const bool jump = (in.buttons & kJumpBit) != 0;
     if (jump || st.stamina <= 0.0f) {

@@ -33,10 +33,10 @@ struct RunResult {
 };
 
 // Starts the client in its own process group with HOME in `home` and the
-// extra environment given; waits for it (killing the group by its id on
-// time-out).
-inline RunResult run_client(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
-                     const fs::path& home) {
+// extra environment given; its output goes to files in `home`. Returns the
+// group's process id, or -1.
+inline pid_t start_client(const std::vector<std::string>& args,
+                          const std::vector<std::pair<std::string, std::string>>& env, const fs::path& home) {
     std::vector<std::string> argv;
     const bool have_display = std::getenv("DISPLAY") != nullptr && std::getenv("DISPLAY")[0] != '\0';
     if (::access("/usr/bin/xvfb-run", X_OK) == 0) {
@@ -46,7 +46,7 @@ inline RunResult run_client(const std::vector<std::string>& args, const std::vec
                 "-screen 0 1920x1080x24"};
     } else if (!have_display) {
         ADD_FAILURE() << "neither xvfb-run nor a display: run scripts/install_deps.sh";
-        return {};
+        return -1;
     }
     argv.push_back(TW_CLIENT_BIN);
     argv.insert(argv.end(), args.begin(), args.end());
@@ -70,8 +70,16 @@ inline RunResult run_client(const std::vector<std::string>& args, const std::vec
         ::execv(cargv[0], cargv.data());
         ::_exit(127);
     }
+    if (pid > 0) ::setpgid(pid, pid);
+    return pid;
+}
+
+// Waits for the client started by start_client (killing its group by its id
+// after `timeout_s`) and collects its output.
+inline RunResult wait_client(pid_t pid, const fs::path& home, int timeout_s = kRunTimeout_s) {
     RunResult r;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeout_s);
+    if (pid <= 0) return r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
     int status = 0;
     for (;;) {
         const pid_t w = ::waitpid(pid, &status, WNOHANG);
@@ -85,9 +93,15 @@ inline RunResult run_client(const std::vector<std::string>& args, const std::vec
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!r.timed_out && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-    r.out = slurp(out.string());
-    r.err = slurp(err.string());
+    r.out = slurp((home / "stdout.txt").string());
+    r.err = slurp((home / "stderr.txt").string());
     return r;
+}
+
+// start_client, then wait_client.
+inline RunResult run_client(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
+                     const fs::path& home) {
+    return wait_client(start_client(args, env, home), home);
 }
 
 }  // namespace tw::test

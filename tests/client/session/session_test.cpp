@@ -12,7 +12,9 @@
 
 #include "client/session/input_ticks.h"
 #include "session_fixture.h"
+#include "shared/character/weapons.h"
 #include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/wire.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -434,6 +436,60 @@ TEST(InputTicks, OneShotsReachTheirWireBytesOnce) {
     EXPECT_EQ(m2.callout_kind, 0);
     EXPECT_EQ(m2.callout_target, 0u);
     EXPECT_EQ(m2.loadout_switch, kNoLoadoutRequest);
+}
+
+// The grappling hook, drawn, sends hands made up from the grips; sheathed or
+// another weapon sends none. Guard held while clinging to a boss is the climb grip.
+TEST(InputTicks, TheDrawnGrapplingHookSendsHandsAndClingingSendsTheGrip) {
+    struct Case {
+        const char* name;
+        uint8_t weapon;
+        bool sheathed, guard, primary;
+        float pad_right;
+        uint64_t link;
+        uint8_t hands, climb;
+        float left_grip, right_grip;
+    };
+    const Case cases[] = {
+        {"hook, guard", kWeaponGrapplingHook, false, true, false, 0.0f, 0, 1, 0, 1.0f, 0.0f},
+        {"hook, primary", kWeaponGrapplingHook, false, false, true, 0.0f, 0, 1, 0, 0.0f, 1.0f},
+        {"hook, pad trigger", kWeaponGrapplingHook, false, false, false, 0.6f, 0, 1, 0, 0.0f, 0.6f},
+        {"hook sheathed", kWeaponGrapplingHook, true, true, false, 0.0f, 0, 0, 0, 0.0f, 0.0f},
+        {"a sword", 0, false, true, false, 0.0f, 0, 0, 0, 0.0f, 0.0f},
+        {"clinging, guard", 0, false, true, false, 0.0f, 42, 0, 1, 0.0f, 0.0f},
+        {"clinging, free hands", 0, false, false, false, 0.0f, 42, 0, 0, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputSession n;
+        n.s.pred.valid = true;
+        CombatantState& st = n.s.pred.state;
+        st.custom_class = 1;
+        st.main_weapon = c.weapon;
+        cf::weapons_sheathed(st) = c.sheathed ? 1 : 0;
+        st.link_id = c.link;
+        HeldControls held;
+        held.parry = c.guard;
+        held.attack_held = c.primary;
+        held.pad_right_trigger = c.pad_right;
+        const float y0 = st.pos.y;  // the hands are placed before the tick's prediction moves it
+        run_one_input_tick(n.s, held);
+        const ClientInputMsg& m = n.s.history[1].input;
+        EXPECT_EQ(m.hands_present, c.hands);
+        EXPECT_EQ(m.climb_grip, c.climb);
+        if (c.hands != 0) {
+            EXPECT_EQ(m.hand1_grip, c.left_grip);
+            EXPECT_EQ(m.hand2_grip, c.right_grip);
+            EXPECT_EQ(m.hand_aux, -1.0f) << "no reel: the grips decide";
+            EXPECT_NEAR(m.hand1_pos.y - y0, 1.16f, 1e-4f) << "beside the warrior";
+        }
+        // What the server reads back is what was built.
+        const std::vector<uint8_t> bytes = serialize_input(m);
+        ClientInputMsg back;
+        ASSERT_TRUE(deserialize_input(bytes.data(), bytes.size(), back));
+        EXPECT_EQ(back.hands_present, c.hands);
+        EXPECT_EQ(back.climb_grip, c.climb);
+    }
 }
 
 TEST(InputTicks, TheRuneFlickCooldownRunsDownWithTheTicks) {

@@ -95,6 +95,7 @@ ClientInputMsg full_input(bool hands) {
     m.aux_flag_c = 3;
     m.aux_flag_d = 4;
     m.hotbar_slot = 8;
+    m.climb_grip = 1;
     if (hands) {
         m.hands_present = 1;
         m.hand1_pos = {1, 2, 3};
@@ -238,6 +239,14 @@ TEST(ClientInput, RoundTripWithAndWithoutHands) {
         EXPECT_EQ(o.hand2_dir, m.hand2_dir);
         EXPECT_EQ(o.hand2_grip, m.hand2_grip);
         EXPECT_EQ(o.hand_aux, m.hand_aux);
+        EXPECT_EQ(o.climb_grip, 1);
+        EXPECT_EQ(b.back(), 1) << "the climb grip is the last byte";
+        // Without the last byte (an older writer) the grip is 0 and the rest stands.
+        ClientInputMsg older;
+        ASSERT_TRUE(deserialize_input(b.data(), b.size() - 1, older));
+        EXPECT_EQ(older.climb_grip, 0);
+        EXPECT_EQ(older.hotbar_slot, m.hotbar_slot);
+        EXPECT_EQ(older.hand_aux, m.hand_aux);
     }
 }
 

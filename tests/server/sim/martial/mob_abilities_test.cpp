@@ -150,6 +150,29 @@ TEST(MobAbilities, LichVolleyAtTheNearestPlayer) {
     EXPECT_GT(p.vel.z, 0.0f);
 }
 
+// The grip has its own input byte: holding fast drains 0.42 of the stamina,
+// and the summon-mount byte beside it is no grip.
+TEST(BossClimb, OnlyTheClimbGripSlowsTheDrain) {
+    auto sim = make_region();
+    const Vec3 at = region_test::kQuietHubSpot;
+    const int t = mob_slot(*sim, 5, at);
+    ASSERT_GE(t, 0);
+    ArenaSim::CombatantSlot& c = place_player(*sim, 90, at + Vec3{0.0f, 0.0f, 1.0f});
+    auto drop = [&](uint8_t grip, uint8_t whistle) {
+        sf::climbed_boss_id(c.state) = sim->slots[static_cast<size_t>(t)].state.entity_id;
+        c.last_input = ClientInputMsg{};
+        c.last_input.climb_grip = grip;
+        c.last_input.*kInputSummonMount = whistle;
+        c.state.stamina = 50.0f;
+        EXPECT_TRUE(sim->step_boss_climb(90));
+        return 50.0f - c.state.stamina;
+    };
+    const float free_hands = drop(0, 0);
+    ASSERT_GT(free_hands, 0.0f);
+    EXPECT_NEAR(drop(1, 0) / free_hands, 0.42f, 1e-4f);
+    EXPECT_FLOAT_EQ(drop(0, 1), free_hands);
+}
+
 TEST(BossClimb, ClimbsAndIsFlungOffWhenSpent) {
     auto sim = make_region();
     const Vec3 at = region_test::kQuietHubSpot;
@@ -158,7 +181,7 @@ TEST(BossClimb, ClimbsAndIsFlungOffWhenSpent) {
     ArenaSim::CombatantSlot& c = place_player(*sim, 90, at + Vec3{0.0f, 0.0f, 1.0f});
     sf::climbed_boss_id(c.state) = sim->slots[static_cast<size_t>(t)].state.entity_id;
     c.last_input.move_forward = 1.0f;
-    c.last_input.aux_flag_d = 1;  // gripping: the drain is 0.42 of 24 a second
+    c.last_input.climb_grip = 1;  // gripping: the drain is 0.42 of 24 a second
     int ticks = 0;
     while (sf::climb_progress(c.state) < 1.0f && ticks < 400) {
         ASSERT_TRUE(sim->step_boss_climb(90));
@@ -166,7 +189,7 @@ TEST(BossClimb, ClimbsAndIsFlungOffWhenSpent) {
     }
     EXPECT_NEAR(static_cast<float>(ticks) / 60.0f, 1.0f / 0.44f, 0.02f);
     EXPECT_EQ(sf::climb_zone(c.state), 4);
-    c.last_input.aux_flag_d = 0;
+    c.last_input.climb_grip = 0;
     c.state.stamina = 0.2f;
     sim->events.clear();
     const float peak_before = c.fall_peak_y;

@@ -1,0 +1,93 @@
+#include "client/main/voice_phase.h"
+
+#include "client/main/client_app.h"
+#include "shared/protocol/social_messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+
+namespace {
+
+void finish_note(support::SupportDeskState& desk) {
+    desk.recording = false;
+    desk.note_meter = 0.0f;
+    support::encode_pcm16_wav_8khz(desk.note_samples.data(), desk.note_samples.size(), desk.note_wav);
+    desk.note_duration_s = static_cast<float>(desk.note_samples.size()) / static_cast<float>(audio::kVoiceSampleRate);
+}
+
+void record_note(ClientApp& a, double dt) {
+    support::SupportDeskState& desk = a.support_desk;
+    a.sfx.set_voice_capture_active(true);
+    desk.note_meter *= std::exp(-kVoiceMeterDecayPerS * static_cast<float>(dt));
+    std::vector<float> got;
+    if (!a.sfx.drain_captured_pcm_8khz(got, kVoiceNoteDrainMax)) return;
+    desk.note_meter = std::max(desk.note_meter, voice_note_meter_value(got.data(), got.size()));
+    const size_t room = kVoiceNoteMaxSamples - std::min(desk.note_samples.size(), kVoiceNoteMaxSamples);
+    desk.note_samples.insert(desk.note_samples.end(), got.begin(),
+                             got.begin() + static_cast<std::ptrdiff_t>(std::min(room, got.size())));
+    if (desk.note_samples.size() >= kVoiceNoteMaxSamples) {
+        finish_note(desk);
+        support::trigger_support_transcribe(desk);
+    }
+}
+
+void send_voice_chat(ClientApp& a) {
+    ClientSession& s = a.session;
+    const bool talking = a.voice_mode == kVoiceModeAlways || (a.voice_mode == kVoiceModePushToTalk && a.push_to_talk_held);
+    const bool wanted = s.welcomed && !a.support_modal_open && !a.tome_open && talking;
+    a.sfx.set_voice_capture_active(wanted);
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < kVoicePacketsPerFrame; ++i) {
+        frame.clear();
+        if (!a.sfx.pop_captured_voice_frame(frame)) break;
+        if (frame.empty() || !s.welcomed || s.player_id == 0) continue;
+        a.voice_activity[s.player_id] = kVoiceActivityHoldS;
+        VoiceFrameMsg m;
+        m.speaker_id = s.player_id;
+        m.seq = a.voice_seq++;
+        m.flags = a.voice_crew_only ? kVoiceFlagCrew : 0;
+        m.payload = frame;
+        const std::vector<uint8_t> bytes = serialize_voice_frame(m);
+        if (!bytes.empty()) send_message(s, bytes, false);
+    }
+}
+
+}  // namespace
+
+float voice_note_meter_value(const float* samples, size_t count) {
+    if (count == 0) return 0.0f;
+    double sum = 0.0;
+    float peak = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        const float v = std::isfinite(samples[i]) ? samples[i] : 0.0f;
+        sum += static_cast<double>(v) * v;
+        peak = std::max(peak, std::fabs(v));
+    }
+    const float rms = static_cast<float>(std::sqrt(sum / static_cast<double>(count)));
+    const float level = std::max(2.2f * rms, 0.85f * peak);
+    if (!(level > kVoiceMeterFloorLevel)) return 0.0f;
+    return std::clamp((20.0f * std::log10(level) + 50.0f) / 42.0f, 0.0f, 1.0f);
+}
+
+void run_voice_phase(ClientApp& a, double frame_dt) {
+    const double dt = std::isfinite(frame_dt) ? std::max(frame_dt, 0.0) : 0.0;
+    if (a.support_modal_open && a.support_desk.recording) record_note(a, dt);
+    else send_voice_chat(a);
+}
+
+void end_voice_note_recording(ClientApp& a) {
+    support::SupportDeskState& desk = a.support_desk;
+    if (!desk.recording) return;
+    if (desk.note_samples.empty()) {
+        desk.recording = false;
+        desk.note_meter = 0.0f;
+        desk.note_wav.clear();
+        desk.note_duration_s = 0.0f;
+        return;
+    }
+    finish_note(desk);
+}
+
+}  // namespace tw

@@ -1,0 +1,174 @@
+#include "client/platform/audio_capture.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace tw::audio {
+
+namespace {
+
+constexpr int kCaptureBufferFrames = 256;
+constexpr float kMulawBias = 132.0f;
+constexpr float kMulawClip = 32635.0f;
+
+class SdlCaptureDevice : public CaptureDevice {
+public:
+    ~SdlCaptureDevice() override { close(); }
+
+    bool open(std::string& why) override {
+        if (id_ != 0) return true;
+        if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                why = std::string("SDL audio is unavailable (") + SDL_GetError() + ")";
+                return false;
+            }
+            started_audio_ = true;
+        }
+        SDL_AudioSpec want{};
+        want.freq = kVoiceSampleRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = kCaptureBufferFrames;
+        SDL_AudioSpec have{};
+        id_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+        if (id_ == 0) {
+            why = std::string("no recording device could be opened (") + SDL_GetError() + ")";
+            release_audio();
+            return false;
+        }
+        SDL_PauseAudioDevice(id_, 0);
+        return true;
+    }
+
+    void close() override {
+        if (id_ != 0) {
+            SDL_CloseAudioDevice(id_);
+            id_ = 0;
+        }
+        release_audio();
+    }
+
+    size_t read(float* out, size_t max) override {
+        if (id_ == 0 || max == 0) return 0;
+        const Uint32 got = SDL_DequeueAudio(id_, out, static_cast<Uint32>(max * sizeof(float)));
+        return got / sizeof(float);
+    }
+
+private:
+    void release_audio() {
+        if (started_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        started_audio_ = false;
+    }
+    SDL_AudioDeviceID id_ = 0;
+    bool started_audio_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CaptureDevice> make_sdl_capture_device() { return std::make_unique<SdlCaptureDevice>(); }
+
+bool FakeCaptureDevice::open(std::string& why) {
+    ++opens;
+    if (refuse) {
+        why = "the test device refuses";
+        return false;
+    }
+    is_open = true;
+    return true;
+}
+
+void FakeCaptureDevice::close() {
+    if (is_open) ++closes;
+    is_open = false;
+}
+
+size_t FakeCaptureDevice::read(float* out, size_t max) {
+    if (!is_open) return 0;
+    const size_t n = std::min(max, pending.size());
+    std::copy_n(pending.begin(), n, out);
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+}
+
+uint8_t mulaw_encode(float sample) {
+    float v = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) * 32767.0f : 0.0f;
+    const uint8_t sign = v < 0.0f ? 0x80 : 0x00;
+    v = std::min(std::fabs(v), kMulawClip) + kMulawBias;
+    const int pcm = static_cast<int>(v);
+    int exponent = 7;
+    for (int mask = 0x4000; (pcm & mask) == 0 && exponent > 0; mask >>= 1) --exponent;
+    const int mantissa = (pcm >> (exponent + 3)) & 0x0F;
+    return static_cast<uint8_t>(~(sign | (exponent << 4) | mantissa));
+}
+
+void VoiceCapture::set_device(std::unique_ptr<CaptureDevice> device) {
+    if (device_ && active_) device_->close();
+    device_ = std::move(device);
+    active_ = false;
+    refused_ = false;
+    refusal_.clear();
+    ring_.clear();
+}
+
+void VoiceCapture::set_active(bool on) {
+    if (on == active_) return;
+    if (!on) {
+        if (device_) device_->close();
+        active_ = false;
+        ring_.clear();
+        return;
+    }
+    if (refused_) return;
+    if (!device_) device_ = make_sdl_capture_device();
+    std::string why;
+    if (!device_->open(why)) {
+        refused_ = true;
+        refusal_ = why;
+        std::fprintf(stderr, "[voice] microphone capture is off: %s\n", why.c_str());
+        return;
+    }
+    active_ = true;
+}
+
+void VoiceCapture::pull() {
+    if (!active_ || !device_) return;
+    float chunk[kCaptureReadChunk];
+    for (;;) {
+        const size_t n = device_->read(chunk, kCaptureReadChunk);
+        for (size_t i = 0; i < n; ++i) ring_.push_back(std::isfinite(chunk[i]) ? chunk[i] : 0.0f);
+        if (n < kCaptureReadChunk) break;
+    }
+    if (ring_.size() > kCaptureRingSamples) {
+        ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(ring_.size() - kCaptureRingSamples));
+    }
+}
+
+bool VoiceCapture::drain_pcm(std::vector<float>& out, size_t max) {
+    pull();
+    const size_t n = std::min(max, ring_.size());
+    if (n == 0) return false;
+    out.insert(out.end(), ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(n));
+    ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(n));
+    return true;
+}
+
+bool VoiceCapture::pop_frame(std::vector<uint8_t>& out) {
+    pull();
+    while (ring_.size() >= kVoiceFrameSamples) {
+        double sum = 0.0;
+        for (size_t i = 0; i < kVoiceFrameSamples; ++i) sum += static_cast<double>(ring_[i]) * ring_[i];
+        const bool silent = std::sqrt(sum / kVoiceFrameSamples) < kVoiceSilenceRms;
+        if (!silent) {
+            out.resize(kVoiceFrameSamples);
+            for (size_t i = 0; i < kVoiceFrameSamples; ++i) out[i] = mulaw_encode(ring_[i]);
+        }
+        ring_.erase(ring_.begin(), ring_.begin() + static_cast<std::ptrdiff_t>(kVoiceFrameSamples));
+        if (!silent) return true;
+    }
+    return false;
+}
+
+}  // namespace tw::audio

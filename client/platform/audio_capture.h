@@ -1,0 +1,80 @@
+// Microphone capture for voice chat and voice notes: a capture device (the
+// default SDL recording device, or a test's fake) read into a ring of 8 kHz
+// mono samples, which the voice code drains raw (voice notes) or pops as
+// G.711 mu-law frames (voice chat; near-silent frames are skipped).
+//
+// Without a microphone (no audio driver, no recording device, or the device
+// refuses the format) opening fails once with one "[voice] ..." line on
+// stderr, and capture stays off until another device is given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tw::audio {
+
+inline constexpr int kVoiceSampleRate = 8000;
+inline constexpr size_t kCaptureRingSamples = 2 * kVoiceSampleRate;  // 2 s; older samples give way
+inline constexpr size_t kVoiceFrameSamples = 160;                    // 20 ms
+inline constexpr float kVoiceSilenceRms = 0.008f;
+inline constexpr size_t kCaptureReadChunk = 1024;
+
+class CaptureDevice {
+public:
+    virtual ~CaptureDevice() = default;
+    // Starts recording; false (with a reason in `why`) when it cannot.
+    virtual bool open(std::string& why) = 0;
+    virtual void close() = 0;
+    // Moves up to `max` recorded samples (8 kHz mono, -1..1) into `out`.
+    virtual size_t read(float* out, size_t max) = 0;
+};
+
+// The system's default recording device through SDL's audio subsystem.
+std::unique_ptr<CaptureDevice> make_sdl_capture_device();
+
+// Samples a test hands in; it can be told to refuse opening.
+class FakeCaptureDevice : public CaptureDevice {
+public:
+    std::deque<float> pending;
+    bool refuse = false;
+    int opens = 0, closes = 0;
+    bool is_open = false;
+    bool open(std::string& why) override;
+    void close() override;
+    size_t read(float* out, size_t max) override;
+};
+
+// G.711 mu-law of one sample in -1..1 (clamped; NaN reads 0).
+uint8_t mulaw_encode(float sample);
+
+class VoiceCapture {
+public:
+    // nullptr: the SDL device, made on first use.
+    void set_device(std::unique_ptr<CaptureDevice> device);
+    // Opens or closes the device; a refused open is not tried again (and
+    // logged once) until set_device.
+    void set_active(bool on);
+    bool active() const { return active_; }
+    bool refused() const { return refused_; }
+    const std::string& refusal() const { return refusal_; }
+    // Moves up to `max` raw samples into `out` (appended); false when none.
+    bool drain_pcm(std::vector<float>& out, size_t max);
+    // One 20 ms frame as mu-law bytes into `out`; near-silent frames are
+    // skipped. False when no frame is ready.
+    bool pop_frame(std::vector<uint8_t>& out);
+    size_t buffered() const { return ring_.size(); }
+
+private:
+    void pull();
+    std::unique_ptr<CaptureDevice> device_;
+    bool active_ = false;
+    bool refused_ = false;
+    std::string refusal_;
+    std::deque<float> ring_;
+};
+
+}  // namespace tw::audio

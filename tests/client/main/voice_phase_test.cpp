@@ -1,0 +1,146 @@
+#include "client/main/voice_phase.h"
+
+#include "client/main/client_app.h"
+#include "client/main/input_routing.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace tw {
+namespace {
+
+class VoicePhase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientApp& a = g_app;
+        auto fake = std::make_unique<audio::FakeCaptureDevice>();
+        dev = fake.get();
+        a.sfx.voice.set_device(std::move(fake));
+        a.support_desk = support::SupportDeskState{};
+        a.support_modal_open = false;
+        a.tome_open = false;
+        a.voice_mode = kVoiceModeAlways;
+        a.push_to_talk_held = false;
+        a.voice_seq = 0;
+        a.voice_activity.clear();
+        a.qa_act_drive = true;  // no window: the pointer calls stay off
+        a.session.welcomed = true;
+        a.session.player_id = 5;
+    }
+    void TearDown() override {
+        ClientApp& a = g_app;
+        a.sfx.voice.set_device(nullptr);
+        a.support_desk = support::SupportDeskState{};
+        a.support_modal_open = a.tome_open = false;
+        a.voice_mode = 0;
+        a.voice_activity.clear();
+        a.qa_act_drive = false;
+        a.session.welcomed = false;
+        a.session.player_id = 0;
+    }
+    void speak(size_t n, float v = 0.3f) { dev->pending.insert(dev->pending.end(), n, v); }
+    audio::FakeCaptureDevice* dev = nullptr;
+};
+
+TEST_F(VoicePhase, TheMeterReadsFortyTwoDecibelsAboveMinusFifty) {
+    // A steady signal v has RMS v and peak v: the level is 2.2 v.
+    struct Case {
+        float level, want;
+    };
+    for (const Case& c : {Case{0.003f, 0.0f}, Case{0.1f, 30.0f / 42.0f}, Case{1.0f, 1.0f}, Case{0.01f, 10.0f / 42.0f}}) {
+        const std::vector<float> s(400, c.level / 2.2f);
+        EXPECT_NEAR(voice_note_meter_value(s.data(), s.size()), c.want, 1e-4f) << c.level;
+    }
+    // A lone spike reads by its peak.
+    std::vector<float> spike(1000, 0.0f);
+    spike[10] = 1.0f / 0.85f * 0.1f;
+    EXPECT_NEAR(voice_note_meter_value(spike.data(), spike.size()), 30.0f / 42.0f, 1e-4f);
+    EXPECT_EQ(voice_note_meter_value(nullptr, 0), 0.0f);
+}
+
+TEST_F(VoicePhase, ANoteRecordsUntilSixtySecondsThenIsSentForTranscription) {
+    ClientApp& a = g_app;
+    a.support_modal_open = true;
+    support::SupportDeskState& desk = a.support_desk;
+    desk.recording = true;
+    speak(5000);
+    run_voice_phase(a, 1.0 / 60.0);
+    EXPECT_TRUE(a.sfx.voice.active());
+    EXPECT_EQ(desk.note_samples.size(), kVoiceNoteDrainMax) << "at most 4096 a frame";
+    EXPECT_GT(desk.note_meter, 0.5f);
+    EXPECT_EQ(a.voice_seq, 0) << "no voice chat while a note records";
+    // The cap: samples past 480000 in the same drain are dropped.
+    desk.note_samples.resize(kVoiceNoteMaxSamples - 100, 0.0f);
+    run_voice_phase(a, 1.0 / 60.0);
+    EXPECT_FALSE(desk.recording);
+    EXPECT_EQ(desk.note_samples.size(), kVoiceNoteMaxSamples);
+    EXPECT_EQ(desk.note_meter, 0.0f);
+    EXPECT_EQ(desk.note_duration_s, 60.0f);
+    EXPECT_EQ(desk.note_wav.size(), 44u + 2 * kVoiceNoteMaxSamples);
+    EXPECT_EQ(desk.transcribe_requests, 1u);
+}
+
+TEST_F(VoicePhase, OpeningTheTomeEndsARecordingIntoItsWav) {
+    ClientApp& a = g_app;
+    support::SupportDeskState& desk = a.support_desk;
+    desk.recording = true;
+    desk.note_samples.assign(800, 0.5f);
+    open_command_tome(0);
+    EXPECT_FALSE(desk.recording);
+    ASSERT_EQ(desk.note_wav.size(), 44u + 1600);
+    EXPECT_EQ(std::string(desk.note_wav.begin(), desk.note_wav.begin() + 4), "RIFF");
+    EXPECT_EQ(desk.note_wav[24] | (desk.note_wav[25] << 8), 8000) << "8 kHz";
+    EXPECT_EQ(desk.note_wav[44] | (desk.note_wav[45] << 8), 16384) << "0.5 as 16-bit PCM";
+    EXPECT_FLOAT_EQ(desk.note_duration_s, 0.1f);
+    EXPECT_EQ(desk.transcribe_requests, 0u) << "only the cap sends by itself";
+    // Nothing captured: the note is emptied.
+    desk.recording = true;
+    desk.note_samples.clear();
+    toggle_world_map_modal(a);
+    toggle_world_map_modal(a);
+    EXPECT_FALSE(desk.recording);
+    EXPECT_TRUE(desk.note_wav.empty());
+    EXPECT_EQ(desk.note_duration_s, 0.0f);
+    a.tome_open = false;
+}
+
+TEST_F(VoicePhase, VoiceChatTransmitsOnlyWhenItsModeAndWindowsAllow) {
+    ClientApp& a = g_app;
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        bool ptt, tome, welcomed;
+        uint16_t packets;
+    };
+    const Case cases[] = {
+        {"always", kVoiceModeAlways, false, false, true, 3},
+        {"push-to-talk held", kVoiceModePushToTalk, true, false, true, 3},
+        {"push-to-talk up", kVoiceModePushToTalk, false, false, true, 0},
+        {"mode 2 never", 2, true, false, true, 0},
+        {"tome open", kVoiceModeAlways, true, true, true, 0},
+        {"not welcomed", kVoiceModeAlways, false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        a.voice_mode = c.mode;
+        a.push_to_talk_held = c.ptt;
+        a.tome_open = c.tome;
+        a.session.welcomed = c.welcomed;
+        a.voice_seq = 0;
+        a.voice_activity.clear();
+        a.sfx.voice.set_active(false);
+        dev->pending.clear();
+        run_voice_phase(a, 1.0 / 60.0);  // capture starts (or stays off)
+        speak(audio::kVoiceFrameSamples * 5);
+        run_voice_phase(a, 1.0 / 60.0);
+        // No peer here: packets are built and dropped, and the sequence still moves.
+        EXPECT_EQ(a.voice_seq, c.packets) << "at most three a frame";
+        EXPECT_EQ(a.voice_activity.count(5), c.packets > 0 ? 1u : 0u);
+        EXPECT_EQ(a.sfx.voice.active(), c.packets > 0);
+    }
+}
+
+}  // namespace
+}  // namespace tw
