@@ -286,6 +286,35 @@ public:
     void step_traps(float dt);
     void step_action_physics(float dt);
     void step_first_rise_onboarding(float dt);
+    // The colosseum step's numbered parts (colosseum.cpp).
+    void step_colosseum_flood(float dt);
+    void clear_colosseum_floor_doors(float dt);
+    void fade_colosseum_brigs();
+    void release_colosseum_leavers();
+    void step_colosseum_match(float dt);
+    void step_quintains(float dt);
+    bool colosseum_brig_raised(uint64_t ship_id) const;
+    bool colosseum_brig_out(uint64_t ship_id) const;
+    // The quest step's parts (quest_contraption.cpp) and the onboarding's (first_rise.cpp).
+    void burn_brood_silk_webs();
+    void press_quest_interactions();
+    void step_quest_contraption(float dt);
+    void step_quest_circuit_timers(float dt);
+    void roll_quest_boulder();
+    // Triggers circuit node `index` of kind `kind`: off, idle and of that kind,
+    // it starts its delay or turns on and the graph is evaluated.
+    void trigger_circuit_node(uint8_t index, uint8_t kind);
+    // The island ground under (x, z), interpolated on the 2 m cell's triangle.
+    float quest_ground_height(float x, float z) const;
+    // Is a warrior with a blazing skull within r of p (3-D)? The first in slot order.
+    bool blazing_warrior_near(const Vec3& p, float r, int* first_slot) const;
+    void end_onboarding(CombatantSlot& s, bool completed);
+    // The mid-hill ring law: toggled (event 67, returns the new law) or set quietly.
+    uint8_t toggle_midhill_ring_law(uint64_t player_id);
+    void set_midhill_ring_law(martial::RingLaw law);
+    // Gives up a downed warrior: dead in the dungeons, sanctum, fortress and
+    // belly, placed at its respawn point elsewhere; false when not downed.
+    bool forfeit_downed_player(uint64_t player_id);
     void step_summon_plates(float dt);
     void settle_alarm();
     void step_loose_props();
