@@ -409,6 +409,11 @@ public:
     // pinned prop (the oldest loose, unpinned prop other than a cache makes room).
     void drop_carried_limb_from_projectile(ProjectileSlot& p);
     void pin_severed_limb_at(const ProjectileSlot& p, const Vec3& point, const Vec3& normal);
+    // A spell's splash on the target slot (spell_splash.cpp); returns the damage dealt.
+    float apply_spell_splash_damage(int caster_slot, uint64_t caster_id, int target_slot, float damage,
+                                    const Vec3& hit_point, const Vec3& impulse_dir, float shatter_force);
+    // A player's risen thralls still standing.
+    uint32_t count_active_risen_thralls(uint64_t player_id) const;
     int free_slot_count() const;
     void create_bone_bodies(int slot);
     void destroy_bone_bodies(int slot);
