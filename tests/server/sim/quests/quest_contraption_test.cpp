@@ -22,7 +22,7 @@ ArenaSim::CombatantSlot* slot_of_entity(ArenaSim& sim, uint64_t id) {
     return nullptr;
 }
 
-const CombatEventMsg* last_event(const ArenaSim& sim, uint8_t kind) {
+const CombatEventMsg* quest_last_event(const ArenaSim& sim, uint8_t kind) {
     const CombatEventMsg* found = nullptr;
     for (const CombatEventMsg& e : sim.events) {
         if (static_cast<uint8_t>(e.kind) == kind) found = &e;
@@ -237,7 +237,7 @@ TEST(FirstRise, LosingTheGuideEndsTheLessons) {
         o.sim->step_first_rise_onboarding(kQuestTestDt);
         EXPECT_EQ(sf::first_rise_stage(o.player->state), r.ends ? 5 : 2) << r.guide_off;
         EXPECT_EQ(region_test::count_events(*o.sim, 61), r.ends ? 1 : 0);
-        if (r.ends) EXPECT_EQ(last_event(*o.sim, 61)->value, 0.0f);
+        if (r.ends) EXPECT_EQ(quest_last_event(*o.sim, 61)->value, 0.0f);
     }
     // Outside the hub, or with the flag off, nothing runs.
     Onboarding off(2, 20.0f);
@@ -256,8 +256,8 @@ TEST(FirstRise, TheKickLessonEndsAfterTwelveSeconds) {
     }
     EXPECT_NEAR(ticks, 720, 1);
     ASSERT_EQ(region_test::count_events(*o.sim, 61), 1);
-    EXPECT_EQ(last_event(*o.sim, 61)->value, 1.0f);
-    EXPECT_EQ(last_event(*o.sim, 61)->detail, 5);
+    EXPECT_EQ(quest_last_event(*o.sim, 61)->value, 1.0f);
+    EXPECT_EQ(quest_last_event(*o.sim, 61)->detail, 5);
 }
 
 TEST(FirstRise, AnUnattendedFerrymanBidsFarewellAndCrumbles) {
@@ -265,7 +265,7 @@ TEST(FirstRise, AnUnattendedFerrymanBidsFarewellAndCrumbles) {
     const uint64_t id = o.ferryman->state.entity_id;
     o.sim->step_first_rise_onboarding(kQuestTestDt);
     ASSERT_EQ(region_test::count_events(*o.sim, 10), 1);
-    EXPECT_EQ(last_event(*o.sim, 10)->text, "Fair wind, warrior - the Ring awaits!");
+    EXPECT_EQ(quest_last_event(*o.sim, 10)->text, "Fair wind, warrior - the Ring awaits!");
     EXPECT_FLOAT_EQ(o.ferryman->escort_busy_s, 0.65f);
     int ticks = 0;
     auto gone = [&] {
