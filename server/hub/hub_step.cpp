@@ -80,7 +80,7 @@ void RegionManager::step(long long now) {
     bark_timer += static_cast<double>(kRegionDt);
     if (bark_timer >= 22.0) {
         bark_timer = 0.0;
-        ++bark_counter;  // the barks themselves arrive with the social services
+        relay_merchant_barks();
     }
     phase(P::CoastalHandoffs);      // arrive with the coastal hand-offs
     phase(P::ReclaimCrypts);        // only in a tick that moved somebody

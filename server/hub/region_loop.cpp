@@ -22,8 +22,6 @@ constexpr uint8_t kGoalEventReach = 2;          // a place reached
 constexpr uint32_t kWeaversCragHomeTarget = 1008;  // the harbour, back from the Crag
 constexpr uint16_t kQuestItemDef = 61528;  // the expedition parchment that marks the Weaver's Crag
 constexpr CombatEventKind kQuestNoticeKind = CombatEventKind::TextNotice;
-constexpr Vec3 kQuestNpcMorrowPos{-56.2f, 34.0f, -23.2f};
-constexpr Vec3 kQuestNpcBriggsPos{2.8f, 0.8f, 66.5f};
 
 // Speakers of quest codes 1001..1011.
 constexpr const char* kQuestSpeakers[11] = {
@@ -314,6 +312,8 @@ void RegionManager::drain_chest_binds(uint64_t region_id, ArenaSim& region) {
 void RegionManager::forward_region_events(uint64_t region_id, ArenaSim& region) {
     std::vector<CombatEventMsg> drained = region.drain_events();
     for (CombatEventMsg& e : drained) {
+        if (e.kind == CombatEventKind::CrowsStartled || e.kind == CombatEventKind::WildlifeDisturbed)
+            relay_spirit_barks(region_id, region, e);
         if (e.kind == CombatEventKind::Shattered && e.actor_id != 0 && e.target_id != 0) reward_kill(region_id, region, e);
         events.push_back(RegionEvent{region_id, std::move(e)});
     }

@@ -683,6 +683,9 @@ public:
     std::vector<RegionTransfer> transfers;
     std::vector<PlayerPrivateEvent> private_events;
     std::vector<PlayerChatRelay> chat_relays;
+    // The wildlife calls heard near a creature event (kinds 41, 42) and the merchants' call-outs (hub_barks.cpp).
+    void relay_spirit_barks(uint64_t region_id, const ArenaSim& region, const CombatEventMsg& e);
+    void relay_merchant_barks();
     std::vector<PlayerQuestSync> quest_syncs;
     std::vector<VeskSyncEvent> sync_events;
     std::vector<PlayerLootNotice> loot_notices;

@@ -8,7 +8,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/ship_frames.h"
 #include "shared/interim/character/interim_locomotion_deps.h"
-#include "shared/interim/character/interim_mount_reins.h"
+#include "shared/character/mount_reins.h"
 #include "shared/scene/kelp_forest.h"
 #include "shared/scene/marine_fauna.h"
 #include "shared/character/locomotion_world.h"
@@ -104,13 +104,17 @@ bool step_riding(const ClientLocomotionContext& ctx, ClientLocomotionState& memo
     else g = arena_support_floor_y_raw_ext(pa.arena, pa.biome, seed, mp.x, mp.y + 0.8f, mp.z, nullptr, 0,
                                            live_buildings(ctx), 0, 0);
 
-    // Reins: the back stick hauls on them; a fresh sprint press is a spur.
+    // Reins from the sticks, as the region reads them: the side stick steers,
+    // the back stick pulls, a fresh gallop press with the stick forward kicks.
     const bool sprint_now = (buttons & kBtnSprint) != 0;
-    float turn = 0.0f;
-    float throttle = forward;
+    const float side = std::isfinite(strafe) ? std::clamp(strafe, -1.0f, 1.0f) : 0.0f;
+    const float fwd = std::isfinite(forward) ? forward : 0.0f;
+    float turn = side;
+    float throttle = fwd;
     uint16_t steed_buttons = buttons;
-    apply_mount_rein_controls(*mount, std::clamp(-forward, 0.0f, 1.0f), strafe,
-                              sprint_now && !memory.mount_sprint_latch, turn, throttle, steed_buttons);
+    apply_mount_rein_controls(*mount, side, std::clamp(-fwd, -1.0f, 1.0f),
+                              sprint_now && !memory.mount_sprint_latch && fwd > 0.15f, turn, throttle,
+                              steed_buttons);
     memory.mount_sprint_latch = sprint_now;
 
     step_skeletal_mount_kinematics(*mount, true, s.yaw, turn, throttle, steed_buttons, kPredictDt, pa.arena, pa.biome,

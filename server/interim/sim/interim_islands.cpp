@@ -5,16 +5,11 @@
 
 namespace tw {
 
-// Of the colosseum step only the mausoleum lift runs.
-void ArenaSim::step_hub_colosseum_and_forest_trap(float dt) { step_mausoleum_kinematic_lift(dt); }
-void ArenaSim::step_quest_contraption_and_interactions(float) {}
 void ArenaSim::step_pet_menagerie(bool) {}
 void ArenaSim::step_rts_workers(float) {}
 void ArenaSim::step_traps(float) {}
 void ArenaSim::step_action_physics(float) {}
-void ArenaSim::step_first_rise_onboarding(float) {}
 void ArenaSim::init_action_physics_for_arena() {}
-void ArenaSim::reset_colosseum_match_vessels() {}
 
 bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
     return interim_accepts(slot_of_player(player_id), InteractHandler::TurnInResources);

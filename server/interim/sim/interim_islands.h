@@ -25,6 +25,8 @@ struct TrapSlotRecord {
     std::string backend_id;
     float pair[2] = {0.0f, 0.0f};
     float value = 0.0f;
+    Vec3 part_pos{};                // the moving part (a boulder)
+    uint8_t part_state = 0;         // 0 at rest, 1 moving, 2 rising back
 };
 
 // The guild fortress as the region core reads it.
@@ -35,23 +37,6 @@ struct GuildFortressState {
     uint8_t vault_open = 0;
     uint8_t vault_plundered = 0;
     uint8_t standard_captured = 0;
-};
-
-// The hub colosseum's state.
-struct ColosseumState {
-    uint8_t sluice_open = 0;
-    float water_level = 0.0f;            // metres of flood, 0..2
-    float fill_timer_s = 0.0f;
-    uint8_t fill_rate = 0;
-    uint8_t match_active = 0;
-    float match_timer_s = 0.0f;
-    uint8_t wave_mode = 0;               // 0..2
-    uint8_t flood_level = 0;             // 0..255
-    uint8_t hypogeum_door = 0;           // the colosseum's floor doors, 0 closed..255 open
-    uint8_t lift_level = 0;              // the hub and crypt lifts, 0 top..255 bottom
-    uint8_t lift_level_prev = 0;         // lift_level of the tick before
-    uint64_t red_brig_id = 0;
-    uint64_t blue_brig_id = 0;
 };
 
 struct DestructibleBuildingSlot {

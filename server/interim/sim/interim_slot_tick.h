@@ -7,7 +7,7 @@
 #include "shared/base/math.h"
 #include "shared/martial/bow_driver.h"
 #include "shared/martial/conduit_rod.h"
-#include "shared/interim/martial/interim_mount_lance.h"
+#include "shared/martial/mount_lance.h"
 #include "shared/martial/ranged_inventory.h"
 #include "shared/martial/sling_driver.h"
 #include "shared/martial/verlet_grapple.h"

@@ -135,12 +135,12 @@ void ArenaSim::step_jousting_lance_impacts() {
             interim::evaluate_skeletal_mount_rig(*mount, ArenaId(0), IslandBiome(0), kHubWorldSeed);
         const Quat saddle = Quat::from_axis_angle(Vec3{0, 1, 0}, mount->yaw);
         const Vec3 grip = rig.rider_seat + saddle.rotate(Vec3{0.28f, 0.4f, -0.08f});
-        const Vec3 dir = lr.aim_dir.normalized();
+        const Vec3 dir = lr.lance_dir.normalized();
         const Vec3 tip = grip + dir * kLanceLength_m;
-        const Vec3 prev_tip = length_sq(lr.prev_tip) > 1e-4f ? lr.prev_tip : grip + dir * kLanceRestTip_m;
+        const Vec3 prev_tip = length_sq(lr.last_tip) > 1e-4f ? lr.last_tip : grip + dir * kLanceRestTip_m;
         const Vec3 mvel = mount->velocity;
-        if (lr.cooldown_s > 0.0f) {
-            lr.prev_tip = tip;
+        if (lr.impact_cooldown > 0.0f) {
+            lr.last_tip = tip;
             continue;
         }
         bool struck = false;
@@ -153,7 +153,7 @@ void ArenaSim::step_jousting_lance_impacts() {
                                          segment_closest_points(grip, tip, kQuintains[q], kQuintains[q], c1, c2));
                 if (d > kQuintainReachSq) continue;
                 struck = true;
-                lr.cooldown_s = kLanceCooldown_s;
+                lr.impact_cooldown = kLanceCooldown_s;
                 const float spin = std::clamp(1.75f * l, 6.5f, 24.0f);
                 training_target_spin[q] = q == 0 ? spin : -spin;
                 if (l >= kSplinterSpeed_mps) {
@@ -178,7 +178,7 @@ void ArenaSim::step_jousting_lance_impacts() {
                 mvel, tvel, grip, dir, prev_tip, ts, poses[static_cast<size_t>(t)], rides);
             if (r.hit == 0) continue;
             struck = true;
-            lr.cooldown_s = kLanceCooldown_s;
+            lr.impact_cooldown = kLanceCooldown_s;
             note_struck(*this, i, t);
             if (!is_ferryman_lance_impacts(ts)) L.since_striking_s = 0.0f;
             // The phase the lance found decides the shield rule; the interrupt
@@ -194,7 +194,7 @@ void ArenaSim::step_jousting_lance_impacts() {
                 emit(CombatEventKind::ShieldBlocked, ls.entity_id, ts.entity_id, r.point, 0, r.closing_speed, "");
             }
         }
-        lr.prev_tip = tip;
+        lr.last_tip = tip;
     }
 }
 

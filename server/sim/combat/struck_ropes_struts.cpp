@@ -164,6 +164,7 @@ void ArenaSim::cut_quest_cocoon(uint64_t player_id, uint64_t cutter_entity_id) {
             CombatantSlot& s = slots[i];
             if (s.active != 1 || s.state.entity_id != captive) continue;
             s.disposition = 0;   // peaceful: it can no longer be engaged
+            s.rescued_captive = 1;
             s.state.phase = CombatPhase::Ready;
             s.state.flags = static_cast<uint8_t>(s.state.flags | 1u);
             save_slot_base_build(static_cast<int>(i));

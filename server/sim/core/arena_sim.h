@@ -286,6 +286,35 @@ public:
     void step_traps(float dt);
     void step_action_physics(float dt);
     void step_first_rise_onboarding(float dt);
+    // The colosseum step's numbered parts (colosseum.cpp).
+    void step_colosseum_flood(float dt);
+    void clear_colosseum_floor_doors(float dt);
+    void fade_colosseum_brigs();
+    void release_colosseum_leavers();
+    void step_colosseum_match(float dt);
+    void step_quintains(float dt);
+    bool colosseum_brig_raised(uint64_t ship_id) const;
+    bool colosseum_brig_out(uint64_t ship_id) const;
+    // The quest step's parts (quest_contraption.cpp) and the onboarding's (first_rise.cpp).
+    void burn_brood_silk_webs();
+    void press_quest_interactions();
+    void step_quest_contraption(float dt);
+    void step_quest_circuit_timers(float dt);
+    void roll_quest_boulder();
+    // Triggers circuit node `index` of kind `kind`: off, idle and of that kind,
+    // it starts its delay or turns on and the graph is evaluated.
+    void trigger_circuit_node(uint8_t index, uint8_t kind);
+    // The island ground under (x, z), interpolated on the 2 m cell's triangle.
+    float quest_ground_height(float x, float z) const;
+    // Is a warrior with a blazing skull within r of p (3-D)? The first in slot order.
+    bool blazing_warrior_near(const Vec3& p, float r, int* first_slot) const;
+    void end_onboarding(CombatantSlot& s, bool completed);
+    // The mid-hill ring law: toggled (event 67, returns the new law) or set quietly.
+    uint8_t toggle_midhill_ring_law(uint64_t player_id);
+    void set_midhill_ring_law(martial::RingLaw law);
+    // Gives up a downed warrior: dead in the dungeons, sanctum, fortress and
+    // belly, placed at its respawn point elsewhere; false when not downed.
+    bool forfeit_downed_player(uint64_t player_id);
     void step_summon_plates(float dt);
     void settle_alarm();
     void step_loose_props();
@@ -380,6 +409,11 @@ public:
     // pinned prop (the oldest loose, unpinned prop other than a cache makes room).
     void drop_carried_limb_from_projectile(ProjectileSlot& p);
     void pin_severed_limb_at(const ProjectileSlot& p, const Vec3& point, const Vec3& normal);
+    // A spell's splash on the target slot (spell_splash.cpp); returns the damage dealt.
+    float apply_spell_splash_damage(int caster_slot, uint64_t caster_id, int target_slot, float damage,
+                                    const Vec3& hit_point, const Vec3& impulse_dir, float shatter_force);
+    // A player's risen thralls still standing.
+    uint32_t count_active_risen_thralls(uint64_t player_id) const;
     int free_slot_count() const;
     void create_bone_bodies(int slot);
     void destroy_bone_bodies(int slot);

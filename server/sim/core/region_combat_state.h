@@ -11,6 +11,7 @@
 #include "server/interim/sim/interim_naval.h"
 #include "server/physics/physics.h"
 #include "server/sim/core/region_constants.h"
+#include "server/sim/world/colosseum.h"
 #include "shared/base/math.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_state.h"

@@ -12,6 +12,7 @@
 #include "server/interim/sim/interim_islands.h"
 #include "server/interim/sim/interim_naval.h"
 #include "server/physics/physics.h"
+#include "server/sim/quests/quest_site.h"
 #include "shared/base/math.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/protocol/snapshot_ropes_crew.h"
@@ -55,6 +56,7 @@ struct RegionWorldState {
     // The weak struts' bodies, in the order of weak_struts (none = invalid id).
     std::vector<phys::BodyId> weak_strut_bodies;
     QuestCocoonState quest_cocoon{};
+    QuestSiteState quest_site{};
     // Interim form of the quest interaction queue (replaced with the quests).
     struct QuestInteractionEvent {
         uint64_t player_id = 0;

@@ -3,6 +3,7 @@
 // reinforcing thralls from the floor's bones (at most two per caster, each
 // living 35 s).
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -14,7 +15,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/conduit_rod.h"
-#include "shared/interim/martial/interim_thrall_assembly.h"
+#include "shared/martial/thrall_assembly.h"
 #include "shared/protocol/combat_kinds.h"
 
 namespace tw {
@@ -43,14 +44,14 @@ constexpr float kRegraftReach_m = 10.0f;
 
 // The props a thrall was built from leave the floor.
 void consume_thrall_props(ArenaSim& sim, const martial::ThrallAssembly& rec) {
-    std::array<int32_t, martial::kThrallPropIndexCapacity> idx{};
-    const int n = std::clamp<int>(rec.prop_count, 0, martial::kThrallPropIndexCapacity);
-    std::copy(rec.prop_indices, rec.prop_indices + n, idx.begin());
+    std::array<uint32_t, martial::kThrallMaxProps> idx{};
+    const int n = static_cast<int>(std::min<uint32_t>(rec.prop_count, martial::kThrallMaxProps));
+    std::copy(rec.props, rec.props + n, idx.begin());
     // Highest first, so erasing one never moves another still to go.
-    std::sort(idx.begin(), idx.begin() + n, std::greater<int32_t>());
+    std::sort(idx.begin(), idx.begin() + n, std::greater<uint32_t>());
     const auto last = std::unique(idx.begin(), idx.begin() + n);
     for (auto it = idx.begin(); it != last; ++it) {
-        if (*it >= 0 && static_cast<size_t>(*it) < sim.loose_props.size()) sim.remove_prop_at(static_cast<size_t>(*it));
+        if (static_cast<size_t>(*it) < sim.loose_props.size()) sim.remove_prop_at(static_cast<size_t>(*it));
     }
 }
 
@@ -231,20 +232,20 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         const float d2 = std::min(length_sq(lp.net.pos - summon), length_sq(lp.net.pos - me));
         if (!(d2 <= kThrallPropReach_m * kThrallPropReach_m)) continue;
         martial::FloorPropCandidate& c = near[static_cast<size_t>(n++)];
-        c.prop_index = static_cast<int32_t>(k);
+        c.prop_id = static_cast<uint32_t>(k);  // the prop's place in the list
         c.prop_kind = lp.net.kind;
         c.bone = lp.bone;
         c.weapon = lp.weapon;
         c.offhand = lp.offhand;
-        c.dist_sq = d2;
+        c.order = std::bit_cast<uint32_t>(d2);  // a non-negative float orders as its bits
     }
-    // Equal distances keep the props' own order.
+    // Nearest first; equal distances keep the props' own order.
     std::sort(near.begin(), near.begin() + n,
               [](const martial::FloorPropCandidate& a, const martial::FloorPropCandidate& b) {
-                  return a.dist_sq < b.dist_sq || (a.dist_sq == b.dist_sq && a.prop_index < b.prop_index);
+                  return a.order < b.order || (a.order == b.order && a.prop_id < b.prop_id);
               });
     const martial::ThrallAssembly rec = martial::assemble_thrall_from_floor_props(near.data(), n);
-    const bool assembled = rec.assembled == 1;
+    const bool assembled = rec.ok == 1;
 
     int thralls = 0;
     int weakest = -1;
@@ -307,7 +308,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     t.fixed_respawn = 1;
     t.fixed_respawn_pos = spot;
     t.leash_radius = 16.0f;
-    if (rec.hp > 0.0f) t.max_hp = rec.hp;
+    if (rec.health > 0.0f) t.max_hp = rec.health;
     std::snprintf(t.state.name, sizeof t.state.name, "%s", name);
     reset_combatant(ti, spot);
     t.is_necro_thrall = 1;
@@ -321,10 +322,10 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     t.state.main_weapon = rec.weapon;
     t.state.offhand = rec.offhand;
     t.state.custom_class = 1;
-    t.state.missing_bones = rec.missing_bones;
-    t.state.hp = rec.hp;
+    t.state.missing_bones = rec.missing_mask;
+    t.state.hp = rec.health;
     // Without a bone of either leg it can only crawl.
-    if ((rec.missing_bones & 0x0300u) != 0 && (rec.missing_bones & 0x0C00u) != 0)
+    if ((rec.missing_mask & 0x0300u) != 0 && (rec.missing_mask & 0x0C00u) != 0)
         cf::status_flags(t.state) |= cf::kStatusCrawling;
     sf::thrall_plating(t.state) = 1;
     agent::AgentReflexConfig cfg{};
@@ -346,7 +347,7 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
     t.state.yaw = st.yaw;
     save_slot_base_build(ti);
     sync_bone_bodies(ti, evaluate_skeleton_pose(t.state, tuning, nullptr, nullptr));
-    emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, spot, assembled ? 1 : 2, rec.hp, name);
+    emit(CombatEventKind::ThrallRaised, st.entity_id, t.state.entity_id, spot, assembled ? 1 : 2, rec.health, name);
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
-#include "server/interim/sim/interim_spell_splash.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
@@ -297,8 +296,8 @@ void ArenaSim::emit_mage_discharge(int slot, const martial::MageCastDischarge& d
                     t.state.vel.y = std::max(t.state.vel.y, d.barrier_lift);
                     t.state.pos.y += top + 0.08f - tp.y;
                     cf::status_flags(t.state) &= static_cast<uint8_t>(~cf::kStatusGrounded);
-                    interim::apply_spell_splash_damage(*this, slot, st.entity_id, i, tp + Vec3{0.0f, 1.0f, 0.0f},
-                                                       Vec3{0.0f, 1.0f, 0.0f}, d.damage, 6.5f);
+                    apply_spell_splash_damage(slot, st.entity_id, i, d.damage, tp + Vec3{0.0f, 1.0f, 0.0f},
+                                              Vec3{0.0f, 1.0f, 0.0f}, 6.5f);
                 } else {
                     t.state.pos.y += top - tp.y;
                     t.state.vel.y = std::max(t.state.vel.y, 0.0f);

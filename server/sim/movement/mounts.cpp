@@ -13,11 +13,11 @@
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
 #include "shared/interim/character/interim_locomotion_deps.h"
-#include "shared/interim/character/interim_mount_reins.h"
+#include "shared/character/mount_reins.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
-#include "shared/interim/martial/interim_mount_lance.h"
+#include "shared/martial/mount_lance.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/scene/arena_stations.h"
@@ -138,20 +138,21 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
     const bool hands = input.hands_present != 0;
     const Transform saddle_before =
         martial::mount_saddle_frame(interim::evaluate_skeletal_mount_rig(*m, arena, biome, seed).rider_seat, m->yaw);
-    MountReins reins;
+    // The first hand sample's second vector is its velocity.
+    martial::MountReinInput reins;
     if (hands) {
-        reins = martial::evaluate_vr_mount_reins(saddle_before, true, input.hand1_pos, input.hand2_pos,
-                                                 input.hand_aux, s.rein_tracker, kRegionDt);
+        reins = martial::evaluate_vr_mount_reins(saddle_before, true, input.hand1_pos, input.hand1_dir,
+                                                 input.hand1_grip, s.rein_tracker, kRegionDt);
     } else {
-        const bool sprint = (buttons & kButtonSprint) != 0;
-        reins = martial::synthesize_non_vr_mount_reins(saddle_before, move_x, move_z, sprint, s.rein_sprint_prev != 0);
-        s.rein_sprint_prev = sprint ? 1 : 0;
+        const bool gallop = (buttons & kMountBtnGallop) != 0;
+        reins = martial::synthesize_non_vr_mount_reins(move_x, move_z, gallop, s.rein_sprint_prev != 0);
+        s.rein_sprint_prev = gallop ? 1 : 0;
     }
     float steed_x = move_x;
     float steed_z = move_z;
     uint16_t steed_buttons = buttons;
-    apply_mount_rein_controls(*m, reins.pull, reins.turn, reins.spur || (hands && reins.spur_held), steed_x, steed_z,
-                              steed_buttons);
+    const bool release = reins.spur_kick != 0 || (hands && reins.gallop_held != 0);
+    apply_mount_rein_controls(*m, reins.rein_steer, reins.rein_pull, release, steed_x, steed_z, steed_buttons);
 
     const Vec3 a = m->position;
     step_skeletal_mount_kinematics(*m, true, st.yaw, steed_x, steed_z, steed_buttons, kRegionDt, arena, biome, ground,

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
+#include "server/sim/world/colosseum.h"
 #include "server/sim/movement/ropes_seats.h"
 #include "shared/martial/verlet_grapple.h"
 #include "shared/protocol/combat_kinds.h"
@@ -19,18 +20,10 @@ namespace tw {
 
 namespace {
 
-// Where the colosseum controls announce themselves; the reach of every hub
-// station is the station table's (is_near_*).
-constexpr Vec3 kColosseumSluiceWinchPos{68.0f, 6.4f, 40.2f};
-constexpr Vec3 kColosseumWaveLeverPos{72.5f, 6.4f, 40.2f};
-constexpr Vec3 kColosseumMatchBellPos{77.0f, 6.4f, 40.2f};
-constexpr Vec3 kColosseumCenter{68.0f, 6.4f, 24.0f};
-
 constexpr WeaponKind kTourneyRackWeps[3] = {10, 11, 12};
 constexpr const char* kWaveModeNames[3] = {"Wave Plungers: Calm (Glass Harbor)", "Wave Plungers: Rolling Swell",
                                            "Wave Plungers: Storm Surge"};
 constexpr const char* kWarHornText = "Bronze War-Horn! Clear the Hypogeum Floor Doors!";
-constexpr float kColosseumFullLevel_m = 2.0f;
 
 constexpr float kNodeReachSq_m2 = 9.0f;
 constexpr float kNodeReachY_m = 2.4f;
@@ -164,31 +157,37 @@ void ArenaSim::press_tourney_rack_and_banner() {
 void ArenaSim::press_colosseum_controls() {
     if (arena != ArenaId::GraveyardHub) return;
     ColosseumState& c = colosseum;
+    // Closing the sluice on a drained arena sounds the war-horn from where the
+    // flood timer stands.
+    auto sound_horn = [&](uint64_t actor, const Vec3& at) {
+        c.horn_s = kHornEnd_s - c.flood_timer_s;
+        c.horn_byte = colosseum_byte(c.horn_s * 0.5f);
+        emit(CombatEventKind::SluiceWinch, actor, 0, at, 1, c.horn_s, kWarHornText);
+    };
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         if (!slot_is_interacting(i)) continue;
         CombatantSlot& s = slots[static_cast<size_t>(i)];
         CombatantState& st = s.state;
         const Vec3 wp = combatant_world_pos(st);
-        const float missing = kColosseumFullLevel_m - c.water_level;
 
         if (is_near_colosseum_sluice_winch(arena, wp)) {
             s.interact_pressed = 0;
             const Vec3 at = kColosseumSluiceWinchPos;
-            if (c.match_active != 0) {
+            if (c.match_state == kMatchRunning) {
                 emit(CombatEventKind::WorldImpact, st.entity_id, 0, at, 243, 1.0f,
                      "Match Active - Sluice Gate Locked Until Victory!");
                 continue;
             }
-            c.sluice_open = c.sluice_open == 0 ? 1 : 0;
-            if (c.sluice_open != 0) {
-                c.fill_timer_s = 0.0f;
-                c.fill_rate = 0;
-            } else if (c.water_level < kColosseumFullLevel_m) {
-                c.fill_timer_s = missing;
-                c.fill_rate = 255;
-                emit(CombatEventKind::SluiceWinch, st.entity_id, 0, at, 1, missing, kWarHornText);
+            c.sluice_closed = c.sluice_closed == 1 ? 0 : 1;
+            const bool closed = c.sluice_closed == 1;
+            if (!closed) {
+                c.horn_s = 0.0f;
+                c.horn_byte = 0;
+            } else if (c.flood_timer_s < kHornEnd_s) {
+                c.horn_s = kHornEnd_s - c.flood_timer_s;
+                c.horn_byte = 255;
+                emit(CombatEventKind::SluiceWinch, st.entity_id, 0, at, 1, c.horn_s, kWarHornText);
             }
-            const bool closed = c.sluice_open == 0;
             emit(CombatEventKind::WorldImpact, st.entity_id, 0, at, static_cast<uint8_t>(0xF0 + (closed ? 1 : 0)), 2.5f,
                  closed ? "Sluice Closed - Flooding Colosseum!" : "Sluice Opened - Draining Colosseum!");
             continue;
@@ -196,7 +195,7 @@ void ArenaSim::press_colosseum_controls() {
         if (is_near_colosseum_red_standard(arena, wp) || is_near_colosseum_blue_standard(arena, wp)) {
             s.interact_pressed = 0;
             const bool red = is_near_colosseum_red_standard(arena, wp);
-            s.colosseum_crew = red ? 1 : 2;
+            s.colosseum_crew = red ? kCrewRed : kCrewBlue;
             emit(CombatEventKind::ColosseumStandard, st.entity_id, red ? c.red_brig_id : c.blue_brig_id,
                  red ? kColosseumRedStandardPos : kColosseumBlueStandardPos, s.colosseum_crew, 1.0f,
                  red ? "Enlisted on Red North Brig Crew!" : "Enlisted on Blue South Brig Crew!");
@@ -205,7 +204,7 @@ void ArenaSim::press_colosseum_controls() {
         if (is_near_colosseum_match_bell(arena, wp)) {
             s.interact_pressed = 0;
             const Vec3 at = kColosseumMatchBellPos;
-            if (c.match_active != 0) {
+            if (c.match_state != kMatchIdle) {
                 emit(CombatEventKind::ColosseumStandard, st.entity_id, 0, at, 0, 1.0f,
                      "Naumachia Match Already In Progress!");
                 continue;
@@ -216,33 +215,25 @@ void ArenaSim::press_colosseum_controls() {
             for (int j = 0; j < kCombatantSlotCount; ++j) {
                 const CombatantSlot& o = slots[static_cast<size_t>(j)];
                 if (o.active != 1) continue;
-                red += o.colosseum_crew == 1 ? 1 : 0;
-                blue += o.colosseum_crew == 2 ? 1 : 0;
+                red += o.colosseum_crew == kCrewRed ? 1 : 0;
+                blue += o.colosseum_crew == kCrewBlue ? 1 : 0;
             }
             for (int j = 0; j < kCombatantSlotCount; ++j) {
                 CombatantSlot& o = slots[static_cast<size_t>(j)];
-                if (!slot_is_player(j) || o.colosseum_crew != 0) continue;
-                const Vec3 p = combatant_world_pos(o.state);
-                const float ex = (p.x - kColosseumCenter.x) / 44.0f;
-                const float ez = (p.z - kColosseumCenter.z) / 32.2f;
-                if (ex * ex + ez * ez > 1.0f) continue;
+                if (!slot_is_player(j) || o.colosseum_crew != kCrewNone) continue;
+                if (!in_colosseum_ellipse(combatant_world_pos(o.state), kBellRadiusX, kBellRadiusZ)) continue;
                 if (blue < red) {
-                    o.colosseum_crew = 2;
+                    o.colosseum_crew = kCrewBlue;
                     ++blue;
                 } else {
-                    o.colosseum_crew = 1;
+                    o.colosseum_crew = kCrewRed;
                     ++red;
                 }
             }
-            c.sluice_open = 0;
-            if (c.water_level < kColosseumFullLevel_m && c.fill_timer_s <= 0.0f) {
-                c.fill_timer_s = missing;
-                const float rate = std::round(missing * 0.5f * 255.0f);
-                c.fill_rate = static_cast<uint8_t>(std::clamp(rate, 0.0f, 255.0f));
-                emit(CombatEventKind::SluiceWinch, st.entity_id, 0, at, 1, missing, kWarHornText);
-            }
-            c.match_active = 1;
-            c.match_timer_s = 0.0f;
+            c.sluice_closed = 1;
+            if (c.flood_timer_s < kHornEnd_s && !(c.horn_s > 0.0f)) sound_horn(st.entity_id, at);
+            c.match_state = kMatchRunning;
+            c.match_time_s = 0.0f;
             emit(CombatEventKind::ColosseumStandard, st.entity_id, 0, at, 3, 1.0f,
                  "NAUMACHIA MATCH BEGUN - Sink the Rival Brig!");
             continue;

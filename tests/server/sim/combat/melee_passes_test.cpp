@@ -308,7 +308,7 @@ ArenaSim::CombatantSlot& couch_lance(ArenaSim& sim, int slot, const Vec3& at, fl
     rider.state.main_weapon = 23;
     rider.state.martial_flags = cf::kStanceCouchedLance;
     rider.state.mount_id = 990001;
-    rider.lance_runtime.aim_dir = Vec3{0, 0, -1};
+    rider.lance_runtime.lance_dir = Vec3{0, 0, -1};
     SkeletalMountNet m;
     m.mount_id = 990001;
     m.rider_id = rider.state.entity_id;
@@ -339,7 +339,7 @@ TEST(LanceImpact, AQuintainSpinsFrom3MetresPerSecond) {
         const size_t props = j.sim->loose_props.size();
         j.sim->step_jousting_lance_impacts();
         EXPECT_FLOAT_EQ(j.sim->training_target_spin[0], c.spin);
-        EXPECT_FLOAT_EQ(j.rider->lance_runtime.cooldown_s, c.spins ? 0.85f : 0.0f);
+        EXPECT_FLOAT_EQ(j.rider->lance_runtime.impact_cooldown, c.spins ? 0.85f : 0.0f);
         EXPECT_EQ(j.sim->loose_props.size(), props + static_cast<size_t>(c.splinters));
         EXPECT_EQ(count_events(*j.sim, 4), c.spins ? 1 : 0);
         j.sim->training_target_spin[0] = 0.0f;
@@ -428,7 +428,7 @@ TEST(LanceImpact, ARaisedShieldHoldsBelow8AndBreaksFrom8) {
         EXPECT_NEAR(j.foe->state.hp, c.hp, 1e-3f);
         EXPECT_EQ(sf::phase(j.foe->state), c.after);
         EXPECT_EQ(j.sim->loose_props.size(), props + static_cast<size_t>(c.splinters));
-        EXPECT_FLOAT_EQ(j.rider->lance_runtime.cooldown_s, 0.85f);
+        EXPECT_FLOAT_EQ(j.rider->lance_runtime.impact_cooldown, 0.85f);
         EXPECT_EQ(count_events(*j.sim, 4), 1);
         EXPECT_EQ(count_events(*j.sim, 6), c.splinters > 0 ? 1 : 0);
         EXPECT_EQ(count_events(*j.sim, 2), 0) << "a shield meeting is not a body hit";

@@ -12,7 +12,7 @@
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
-#include "shared/interim/martial/interim_mount_lance.h"
+#include "shared/martial/mount_lance.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/support_floor.h"
 
@@ -448,13 +448,11 @@ TEST(MountedStep, TheLanceFollowsTheCouch) {
         ASSERT_TRUE(sim->step_mounted_combatant(kSlot, in));
         EXPECT_EQ(s.state.phase == CombatPhase::Ready, c.couched);
         const martial::JoustingLanceRuntime& lance = s.lance_runtime;
-        if (c.couched) {
-            EXPECT_NEAR(lance.aim_dir.x, -std::sin(sim->mounts[0].yaw), 1e-4f);
-            EXPECT_GT(lance.couched_s, 0.0f);
-        } else {
-            EXPECT_EQ(lance.aim_dir, (Vec3{0.0f, 1.0f, 0.0f}));
-            EXPECT_EQ(lance.couched_s, -1.0f);
-        }
+        EXPECT_EQ(lance.couched, c.couched ? 1 : 0);
+        EXPECT_EQ(lance.seeded, 1);
+        EXPECT_EQ((cf::stance_flags(s.state) & cf::kStanceCouchedLance) != 0, c.couched);
+        // Raised, the lance stands about 58.5 degrees up along the heading.
+        if (!c.couched) EXPECT_NEAR(lance.lance_dir.y, 0.85f / std::sqrt(0.52f * 0.52f + 0.85f * 0.85f), 1e-4f);
     }
 }
 

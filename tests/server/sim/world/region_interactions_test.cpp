@@ -121,21 +121,25 @@ TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
     sim->step();
     EXPECT_TRUE(calls_of(0).empty());
     EXPECT_EQ(s.interact_pressed, 0);
-    ASSERT_EQ(sim->events.size(), 1u);
-    EXPECT_EQ(sim->events[0].kind, CombatEventKind::WorldImpact);
-    EXPECT_EQ(sim->events[0].detail, 0xF0);
-    EXPECT_EQ(sim->events[0].text, "Sluice Opened - Draining Colosseum!");
-
-    // Closing it with the colosseum dry sounds the war-horn for a 2 s fill.
-    sim->drain_events();
-    s.interact_pressed = 1;
-    sim->step();
+    // Closing it with the colosseum dry sounds the war-horn for 2 s.
     ASSERT_EQ(sim->events.size(), 2u);
     EXPECT_EQ(sim->events[0].kind, CombatEventKind::SluiceWinch);
     EXPECT_EQ(sim->events[0].value, 2.0f);
+    EXPECT_EQ(sim->events[1].kind, CombatEventKind::WorldImpact);
     EXPECT_EQ(sim->events[1].detail, 0xF1);
-    EXPECT_EQ(sim->colosseum.fill_timer_s, 2.0f);
-    EXPECT_EQ(sim->colosseum.fill_rate, 255);
+    EXPECT_EQ(sim->events[1].text, "Sluice Closed - Flooding Colosseum!");
+    EXPECT_EQ(sim->colosseum.sluice_closed, 1);
+    EXPECT_EQ(sim->colosseum.horn_s, 2.0f);
+    EXPECT_EQ(sim->colosseum.horn_byte, 255);
+
+    // Opening it again silences the horn.
+    sim->drain_events();
+    s.interact_pressed = 1;
+    sim->step();
+    ASSERT_EQ(sim->events.size(), 1u);
+    EXPECT_EQ(sim->events[0].detail, 0xF0);
+    EXPECT_EQ(sim->events[0].text, "Sluice Opened - Draining Colosseum!");
+    EXPECT_EQ(sim->colosseum.horn_byte, 0);
 
     // A rider at the same spot offers the press to the mount first: it gets off.
     sim->drain_events();

@@ -1,5 +1,5 @@
 // Which floor props a thrall is built from, and what it still lacks.
-#include "shared/interim/martial/interim_thrall_assembly.h"
+#include "shared/martial/thrall_assembly.h"
 
 #include <initializer_list>
 #include <vector>
@@ -14,18 +14,18 @@ namespace {
 // A floor prop in the candidates' order: kind and the byte its kind reads.
 struct Floor { uint8_t kind; uint8_t value = 12; };
 
-FloorPropCandidate limb(uint8_t bone) { return {0, 0, bone, 0, 0, 0.0f}; }
+FloorPropCandidate limb(uint8_t bone) { return {0, 0, bone, 0, 0, 0}; }
 
 std::vector<FloorPropCandidate> floor_of(std::initializer_list<Floor> props) {
     std::vector<FloorPropCandidate> out;
     for (const Floor& f : props) {
         FloorPropCandidate c;
-        c.prop_index = static_cast<int32_t>(out.size()) + 100;
+        c.prop_id = static_cast<uint32_t>(out.size()) + 100;
         c.prop_kind = f.kind;
         if (f.kind == 0) c.bone = f.value;
         if (f.kind == 3 || f.kind == 14 || f.kind == 15) c.offhand = f.value;
         if (f.kind != 0 && f.kind != 3 && f.kind != 14 && f.kind != 15) c.weapon = f.value;
-        c.dist_sq = static_cast<float>(out.size());
+        c.order = static_cast<uint32_t>(out.size());
         out.push_back(c);
     }
     return out;
@@ -82,13 +82,13 @@ TEST(ThrallAssembly, TableOfFloors) {
     };
     for (const Case& c : cases) {
         const ThrallAssembly a = assemble_thrall_from_floor_props(c.floor.data(), static_cast<int>(c.floor.size()));
-        EXPECT_EQ(a.assembled, c.assembled) << c.name;
-        EXPECT_EQ(a.missing_bones, c.mask) << c.name;
+        EXPECT_EQ(a.ok, c.assembled) << c.name;
+        EXPECT_EQ(a.missing_mask, c.mask) << c.name;
         EXPECT_EQ(a.weapon, c.weapon) << c.name;
         EXPECT_EQ(a.offhand, c.offhand) << c.name;
-        EXPECT_FLOAT_EQ(a.hp, c.hp) << c.name;
-        EXPECT_EQ(a.prop_count, c.used) << c.name;
-        for (int i = a.prop_count; i < kThrallPropIndexCapacity; ++i) EXPECT_EQ(a.prop_indices[i], -1) << c.name;
+        EXPECT_FLOAT_EQ(a.health, c.hp) << c.name;
+        EXPECT_EQ(a.prop_count, static_cast<uint32_t>(c.used)) << c.name;
+        for (uint32_t i = a.prop_count; i < kThrallMaxProps; ++i) EXPECT_EQ(a.props[i], kNoThrallProp) << c.name;
     }
 }
 
@@ -97,19 +97,18 @@ TEST(ThrallAssembly, TakesPropsInTheOrderGivenAndAtMostFourteen) {
     std::vector<FloorPropCandidate> ribs = floor_of({kRib, kRib, kRib, kRib, kRib, kRib, kRib, kRib, kRib, kRib,
                                                      kRib, kRib, kRib, kRib, kRib, kRib, kRib, kRib});
     ThrallAssembly a = assemble_thrall_from_floor_props(ribs.data(), static_cast<int>(ribs.size()));
-    ASSERT_EQ(a.prop_count, kThrallMaxProps);
-    for (int i = 0; i < kThrallMaxProps; ++i) EXPECT_EQ(a.prop_indices[i], 100 + i);
-    EXPECT_EQ(a.prop_indices[kThrallMaxProps], -1);
+    ASSERT_EQ(a.prop_count, static_cast<uint32_t>(kThrallMaxProps));
+    for (int i = 0; i < kThrallMaxProps; ++i) EXPECT_EQ(a.props[i], static_cast<uint32_t>(100 + i));
 
     // The first skull in the order is the one used.
     std::vector<FloorPropCandidate> two = floor_of({kSkull, kSkull});
     a = assemble_thrall_from_floor_props(two.data(), 2);
-    ASSERT_EQ(a.prop_count, 1);
-    EXPECT_EQ(a.prop_indices[0], 100);
+    ASSERT_EQ(a.prop_count, 1u);
+    EXPECT_EQ(a.props[0], 100u);
 
     // A weapon found after the cap is not taken.
     std::vector<FloorPropCandidate> late = ribs;
-    late.push_back(FloorPropCandidate{7, 4, 12, kWeaponArmingSword, 0, 99.0f});
+    late.push_back(FloorPropCandidate{7, 4, 12, kWeaponArmingSword, 0, 99});
     a = assemble_thrall_from_floor_props(late.data(), static_cast<int>(late.size()));
     EXPECT_EQ(a.weapon, kWeaponOssuaryDagger);
 }
@@ -118,10 +117,10 @@ TEST(ThrallAssembly, NoCandidatesOrANegativeCount) {
     const FloorPropCandidate one = limb(6);
     for (int n : {0, -3}) {
         const ThrallAssembly a = assemble_thrall_from_floor_props(&one, n);
-        EXPECT_EQ(a.assembled, 0);
-        EXPECT_EQ(a.prop_count, 0);
+        EXPECT_EQ(a.ok, 0);
+        EXPECT_EQ(a.prop_count, 0u);
     }
-    EXPECT_EQ(assemble_thrall_from_floor_props(nullptr, 4).assembled, 0);
+    EXPECT_EQ(assemble_thrall_from_floor_props(nullptr, 4).ok, 0);
 }
 
 }  // namespace

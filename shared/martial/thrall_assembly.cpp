@@ -1,4 +1,5 @@
-#include "shared/interim/martial/interim_thrall_assembly.h"
+// Which floor props a thrall is built from; see the header.
+#include "shared/martial/thrall_assembly.h"
 
 #include <algorithm>
 
@@ -56,9 +57,9 @@ ThrallAssembly assemble_thrall_from_floor_props(const FloorPropCandidate* candid
     int spares = 0;
     uint8_t weapon = kWeaponOssuaryDagger;
     uint8_t offhand = 0;
-    auto use = [&](const FloorPropCandidate& c) { out.prop_indices[out.prop_count++] = c.prop_index; };
+    auto use = [&](const FloorPropCandidate& c) { out.props[out.prop_count++] = c.prop_id; };
 
-    for (int i = 0; i < count && out.prop_count < kThrallMaxProps; ++i) {
+    for (int i = 0; i < count && out.prop_count < static_cast<uint32_t>(kThrallMaxProps); ++i) {
         const FloorPropCandidate& c = candidates[i];
         if (c.prop_kind == kPropLimbBone) {
             ready = true;
@@ -128,11 +129,11 @@ ThrallAssembly assemble_thrall_from_floor_props(const FloorPropCandidate* candid
     }
     if (skull && !jaw) mask |= 0x0008;
 
-    out.assembled = 1;
-    out.missing_bones = mask;
+    out.ok = 1;
+    out.missing_mask = mask;
     out.weapon = weapon;
     out.offhand = weapon_row(weapon).two_handed == 0 && (mask & 0x0030) == 0 ? offhand : 0;
-    out.hp = std::clamp(88.0f - 12.0f * static_cast<float>(lost_groups), 52.0f, 92.0f);
+    out.health = std::clamp(88.0f - 12.0f * static_cast<float>(lost_groups), 52.0f, 92.0f);
     return out;
 }
 

@@ -1,0 +1,94 @@
+// The hub's barks: wildlife calls heard near a creature event and the
+// merchants' call-outs every 22 s.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/hub/region_manager.h"
+#include "server/hub/wildlife_merchant_lines.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/scene/arena_stations.h"
+
+namespace tw {
+namespace {
+
+constexpr long long kBarkNow = 1700000000;
+constexpr uint64_t kBarkNear = 41, kBarkFar = 42;
+
+struct BarkFixture {
+    RegionManager hub{0};
+    BarkFixture() {
+        for (uint64_t p : {kBarkNear, kBarkFar}) hub.add_player(p, 1, "Listener", false);
+    }
+    ArenaSim& home() { return *hub.region_sim(kHubRegionId); }
+    void place(uint64_t p, const Vec3& at) {
+        for (ArenaSim::CombatantSlot& s : home().slots) {
+            if (s.active != 1 || s.state.player_id != p) continue;
+            s.state.pos = at;
+            s.state.parent_ship_id = 0;
+            return;
+        }
+        FAIL() << "no combatant for " << p;
+    }
+    std::vector<RegionManager::PlayerChatRelay> relays() { return std::exchange(hub.chat_relays, {}); }
+};
+
+TEST(HubBarks, MerchantsCallToThoseNearAlternatingLineAndBoast) {
+    BarkFixture f;
+    f.place(kBarkNear, kHomeIsleMerchants[0].position + Vec3{3.0f, 0.0f, 0.0f});
+    f.place(kBarkFar, kHomeIsleMerchants[0].position + Vec3{30.0f, 0.0f, 0.0f});
+    f.relays();
+    f.hub.bark_timer = 22.0;
+    f.hub.step(kBarkNow);
+    auto out = f.relays();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].player_id, kBarkNear);
+    EXPECT_EQ(out[0].relay.channel, ChatChannel::Styled);
+    EXPECT_EQ(out[0].relay.flags, kChatRelayBubble);
+    EXPECT_EQ(out[0].relay.sender_region_id, kHubRegionId);
+    EXPECT_EQ(out[0].relay.sender_name, "Arena Quartermaster");
+    const std::string first_line = out[0].relay.text;
+    EXPECT_FALSE(first_line.empty());
+    EXPECT_EQ(f.hub.bark_counter, 1u);
+    // The fourth call is the first merchant's again, and a boast about armour.
+    f.hub.bark_counter = 3;
+    f.hub.bark_timer = 22.0;
+    f.hub.step(kBarkNow);
+    out = f.relays();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].relay.sender_name, "Arena Quartermaster");
+    const ArenaSim& r = f.home();
+    EXPECT_EQ(out[0].relay.text, evaluate_living_human_narcissist_bark(*r.find_player_combatant(kBarkNear), 4));
+    EXPECT_NE(out[0].relay.text, first_line);
+    // Between call-outs nothing is said.
+    f.hub.step(kBarkNow);
+    EXPECT_TRUE(f.relays().empty());
+}
+
+TEST(HubBarks, ACreatureCallReachesThoseWithinSixteenMetresOncePerRest) {
+    BarkFixture f;
+    const Vec3 at{-20.0f, 60.0f, -70.0f};
+    f.place(kBarkNear, at + Vec3{15.0f, 0.0f, 0.0f});
+    f.place(kBarkFar, at + Vec3{17.0f, 0.0f, 0.0f});
+    f.relays();
+    CombatEventMsg crows{};
+    crows.kind = CombatEventKind::CrowsStartled;
+    crows.pos = at;
+    f.home().events.push_back(crows);
+    f.hub.step(kBarkNow);
+    auto out = f.relays();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].player_id, kBarkNear);
+    EXPECT_EQ(out[0].relay.channel, ChatChannel::Familiar);
+    EXPECT_EQ(out[0].relay.flags, 4);  // no spirit pet to translate it
+    EXPECT_EQ(out[0].relay.sender_name, "Carrion Crow");
+    // A second call at once finds the listener still resting.
+    CombatEventMsg bats = crows;
+    bats.kind = CombatEventKind::WildlifeDisturbed;
+    f.home().events.push_back(bats);
+    f.hub.step(kBarkNow);
+    EXPECT_TRUE(f.relays().empty());
+}
+
+}  // namespace
+}  // namespace tw
