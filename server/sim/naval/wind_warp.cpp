@@ -41,10 +41,8 @@ struct WarpCircle {
     bool home;
 };
 
-int32_t hex_ring(int32_t q, int32_t r) {
-    const int64_t s = static_cast<int64_t>(q) + r;
-    return static_cast<int32_t>((std::llabs(q) + std::llabs(r) + std::llabs(s)) / 2);
-}
+// In 64 bits: far cells of hostile input do not wrap.
+int64_t hex_ring(int64_t q, int64_t r) { return (std::llabs(q) + std::llabs(r) + std::llabs(q + r)) / 2; }
 
 }  // namespace
 
@@ -52,12 +50,12 @@ Vec3 hex_parcel_centre(int32_t q, int32_t r) {
     // In double, so far cells keep their place; a cell beyond ring 10 is pulled in to it.
     int64_t qq = q;
     int64_t rr = r;
-    const int32_t ring = hex_ring(q, r);
+    const int64_t ring = hex_ring(q, r);
     if (ring > kHexMaxRing) {
         const double scale = static_cast<double>(kHexMaxRing) / static_cast<double>(ring);
         qq = static_cast<int64_t>(std::llround(static_cast<double>(q) * scale));
         rr = static_cast<int64_t>(std::llround(static_cast<double>(r) * scale));
-        while (hex_ring(static_cast<int32_t>(qq), static_cast<int32_t>(rr)) > kHexMaxRing) {
+        while (hex_ring(qq, rr) > kHexMaxRing) {
             qq -= qq > 0 ? 1 : qq < 0 ? -1 : 0;
             rr -= rr > 0 ? 1 : rr < 0 ? -1 : 0;
         }
@@ -68,7 +66,7 @@ Vec3 hex_parcel_centre(int32_t q, int32_t r) {
 }
 
 uint8_t classify_hex_parcel_zone(int32_t q, int32_t r) {
-    const int32_t ring = hex_ring(q, r);
+    const int64_t ring = hex_ring(q, r);
     if (ring <= 1) return 0;
     if (ring >= 11) return 4;
     struct Plot { int32_t q, r; };

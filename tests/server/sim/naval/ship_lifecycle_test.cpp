@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "server/sim/region_test_support.h"
+#include "server/sim/naval/naval_test_support.h"
 #include "shared/protocol/ship_fields.h"
 
 namespace tw {
@@ -12,14 +12,8 @@ namespace {
 
 using region_test::make_region;
 
-// Far out at sea, away from every safe zone.
-constexpr Vec3 kOpenSea{1500.0f, 0.0f, -1500.0f};
-
-std::unique_ptr<ArenaSim> ocean() {
-    auto sim = make_region();
-    sim->set_arena(ArenaId::OpenOcean);
-    return sim;
-}
+using naval_test::kOpenSea;
+using naval_test::ocean;
 
 TEST(ShipSpawn, NamesHullPointsAndBody) {
     struct Case { ShipHullClass hull; const char* name; const char* want_prefix; float hull_hp; float mass; };
