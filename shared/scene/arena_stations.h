@@ -50,18 +50,49 @@ struct ShipHullSpec {
     bool has_cabin = false;          // carries a cabin chest and an armour stand
     Vec3 cabin_chest_position{};
     Vec3 armor_stand_position{};
+    // Hull figures of the ship step.
+    float hull_height = 1.25f;       // metres
+    float keel_depth = -0.85f;       // keel below the hull origin, metres
+    float rail_height = 0.42f;       // rail above the deck, metres
+    float mast_height = 8.6f;
+    float yard_height = 7.1f;
+    float yard_half_span = 2.48f;
+    float crows_nest_height = 0.0f;  // crow's nest floor; 0 none
+    float crows_nest_half = 0.0f;
+    float mast_z = -0.8f;
+    Vec3 water_barrel_position{};
+    Vec3 boarding_spawn{};
+    float base_mass_kg = 2400.0f;
+    float oar_speed_ahead = 6.8f;    // m/s
+    float oar_speed_astern = -4.2f;  // m/s
+    float oar_turn_rate = 0.48f;     // rad/s
+    float half_sail_speed = 11.2f;   // m/s
+    float full_sail_speed = 17.5f;   // m/s
+    float max_hull_points = 200.0f;
 };
 
 inline constexpr ShipHullSpec kClassicCutterSpec{6.0f,  2.35f, 0.0f, 0.0f,           0.0f, 0.0f, 0.0f,
                                                  Vec3{0.0f, 0.72f, 4.45f}, 2.25f, true,
-                                                 Vec3{1.35f, 0.0f, -3.35f},  Vec3{-1.35f, 0.0f, -3.35f}};
+                                                 Vec3{1.35f, 0.0f, -3.35f},  Vec3{-1.35f, 0.0f, -3.35f},
+                                                 1.25f, -0.85f, 0.42f, 8.6f, 7.1f, 2.48f, 0.0f, 0.0f, -0.8f,
+                                                 Vec3{-1.55f, 0.0f, 2.1f}, Vec3{0.0f, 0.05f, -2.2f},
+                                                 2400.0f, 6.8f, -4.2f, 0.48f, 11.2f, 17.5f, 200.0f};
 inline constexpr ShipHullSpec kOarSkiffSpec{5.75f, 1.6f, 0.0f, -0.06f, 0.0f, 0.0f, 0.0f,
-                                            Vec3{0.0f, 0.16f, 4.55f}, 2.15f, false, Vec3{}, Vec3{}};
+                                            Vec3{0.0f, 0.16f, 4.55f}, 2.15f, false, Vec3{}, Vec3{},
+                                            1.2f, -1.1f, 0.48f, 6.1f, 4.75f, 1.75f, 0.0f, 0.0f, -1.45f,
+                                            Vec3{-1.05f, -0.06f, 1.85f}, Vec3{0.0f, 0.02f, -0.6f},
+                                            920.0f, 6.6f, -4.85f, 1.38f, 9.8f, 14.2f, 120.0f};
 inline constexpr ShipHullSpec kArgonautGalleySpec{17.0f, 4.2f, 1.45f, 4.0f, 18.5f, 0.0f, -4.4f,
                                                   Vec3{0.0f, 5.35f, 13.6f}, 2.45f, true,
-                                                  Vec3{1.85f, 1.45f, -10.4f}, Vec3{-1.85f, 1.45f, -10.4f}};
+                                                  Vec3{1.85f, 1.45f, -10.4f}, Vec3{-1.85f, 1.45f, -10.4f},
+                                                  7.6f, -3.6f, 0.56f, 24.0f, 15.5f, 5.8f, 18.5f, 1.35f, -4.4f,
+                                                  Vec3{-2.85f, 4.0f, 5.2f}, Vec3{0.0f, 4.05f, -6.2f},
+                                                  14800.0f, 6.4f, -3.8f, 0.54f, 12.4f, 19.2f, 520.0f};
 inline constexpr ShipHullSpec kBroadsideBrigSpec{10.0f, 2.8f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                 Vec3{0.0f, 0.68f, 7.6f}, 2.25f, false, Vec3{}, Vec3{}};
+                                                 Vec3{0.0f, 0.68f, 7.6f}, 2.25f, false, Vec3{}, Vec3{},
+                                                 2.6f, -1.75f, 0.62f, 11.8f, 10.2f, 2.85f, 0.0f, 0.0f, -1.0f,
+                                                 Vec3{-1.85f, 0.0f, 3.6f}, Vec3{0.0f, 0.12f, -1.8f},
+                                                 8200.0f, 6.2f, -3.6f, 0.72f, 11.6f, 18.0f, 360.0f};
 
 // Hull class 1 skiff, 2 galley, 3 brig; every other value the classic cutter.
 const ShipHullSpec& ship_hull_spec(uint8_t hull_class);

@@ -27,18 +27,7 @@ void set_player_outlaw_state(ArenaSim&, uint64_t, uint8_t, uint32_t) {
 }
 
 void set_player_chart_pin(ArenaSim& sim, uint64_t player_id, bool active, uint8_t tier, int32_t q, int32_t r) {
-    ArenaSim::PlayerChartPin pin{};
-    pin.active = active ? 1 : 0;
-    pin.kind = tier;
-    pin.x = static_cast<float>(q);
-    pin.z = static_cast<float>(r);
-    for (auto& [pid, p] : sim.chart_pins) {
-        if (pid == player_id) {
-            p = pin;
-            return;
-        }
-    }
-    sim.chart_pins.emplace_back(player_id, pin);
+    sim.set_player_chart_pin(player_id, active, tier, q, r);
 }
 
 bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float seconds) {

@@ -52,6 +52,7 @@ void RoamingKrakenSim::reset_for_ocean(const Vec3& home) {
     maw_hp = maw_hp_max;
     hidden_s = 0.0f;
     retreating = 0;
+    noises.clear();
     clamp_cooldown = 0.0f;
     for (int t = 0; t < 8; ++t) {
         tentacles[t] = KrakenTentacle{};
@@ -234,6 +235,20 @@ RoamingKrakenNet RoamingKrakenSim::build_net_for_viewer(const Vec3& viewer_pos, 
         n.tentacles[static_cast<size_t>(i)] = t;
     }
     return n;
+}
+
+void RoamingKrakenSim::record_naval_noise(const Vec3& p, float loudness) {
+    if (active != 1) return;
+    if (noises.size() >= kKrakenMaxNoises) noises.erase(noises.begin());
+    noises.push_back(KrakenNoiseImpulse{p, clampf(loudness, 0.2f, 8.0f), 0.0f});
+}
+
+bool RoamingKrakenSim::is_ship_clamped(uint64_t ship_id) const {
+    if (ship_id == 0 || active != 1 || hidden_s > 0.0f) return false;
+    for (const KrakenTentacle& t : tentacles) {
+        if (t.state == 2 && t.ship_id == ship_id && t.joints >= 3) return true;
+    }
+    return false;
 }
 
 }  // namespace tw

@@ -44,6 +44,14 @@ struct KrakenSeverResult {
     uint8_t retreat_started = 0;         // 1 when this cut sent the kraken into retreat
 };
 
+// A noise of naval combat the kraken may follow.
+struct KrakenNoiseImpulse {
+    Vec3 pos{};
+    float loudness = 0.0f;               // 0.2..8
+    float age = 0.0f;                    // seconds
+};
+inline constexpr size_t kKrakenMaxNoises = 16;
+
 struct KrakenFlotsamDrop {
     Vec3 pos{};
     uint8_t crate_kind = 0;
@@ -109,6 +117,12 @@ struct RoamingKrakenSim {
     float seconds_since_sighting = 0.0f;
     float hidden_seconds = 0.0f;         // copy of hidden_s for the snapshot
     mutable KrakenArmChain chains[8]{};  // solved chains, see arm_chain
+    std::vector<KrakenNoiseImpulse> noises;  // oldest first, at most kKrakenMaxNoises
+
+    // Only while active: loudness clamped to 0.2..8, the oldest dropped at 16.
+    void record_naval_noise(const Vec3& pos, float loudness);
+    // A clamping arm (state 2) with at least 3 joints works on this ship.
+    bool is_ship_clamped(uint64_t ship_id) const;
 
     // Active and whole at home, nothing staged, held, remembered or sighted;
     // the grace is kept.

@@ -7,8 +7,8 @@ namespace tw {
 void ArenaSim::step_ocean_megafauna() {}
 void ArenaSim::step_whale_belly_hazards() {}
 void ArenaSim::step_monster_alife_and_flow_fields() {}
-void ArenaSim::sync_ocean_ships_post_step() {}
 void ArenaSim::step_wildlife() {}
+void ArenaSim::step_fire_and_regrowth() { fire.step_cells(tick, kRegionDt); }
 
 bool ArenaSim::douse_with_bucket(uint64_t player_id) {
     return interim_accepts(slot_of_player(player_id), InteractHandler::DouseBucket);
@@ -20,6 +20,5 @@ bool ArenaSim::harvest_living_flora_or_charcoal(uint64_t player_id) {
     return interim_accepts(slot_of_player(player_id), InteractHandler::HarvestFloraOrCharcoal);
 }
 bool ArenaSim::try_salvage_sunken_wreck(int slot) { return interim_accepts(slot, InteractHandler::SalvageWreck); }
-bool ArenaSim::toggle_ship_helm(uint64_t) { return false; }
 
 }  // namespace tw

@@ -8,7 +8,6 @@ namespace tw::interim {
 
 namespace {
 constexpr size_t kMaxSlicks = 24;
-constexpr uint8_t kShipSunk = 1u << 2;
 }  // namespace
 
 
@@ -28,15 +27,6 @@ void spawn_surface_slick(ArenaSim& sim, uint8_t kind, const Vec3& point, float r
     sim.surface_slicks.push_back(s);
 }
 
-bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t attacker_ship) {
-    ArenaSim::ShipSlot* ship = sim.find_ship(ship_id);
-    if (ship == nullptr || (ship->net.flags & kShipSunk) != 0 || ship->sink_level != 0) return false;
-    if (!std::isfinite(damage) || damage <= 0.0f) return false;
-    ship->net.hull_hp = std::max(0.0f, ship->net.hull_hp - damage);
-    sim.emit(CombatEventKind::RamImpact, attacker_ship, ship_id, ship->net.pos, 0, damage, "");
-    if (ship->net.hull_hp <= 0.0f) ship->net.flags |= kShipSunk;
-    return true;
-}
 
 
 }  // namespace tw::interim

@@ -12,6 +12,5 @@ namespace tw::interim {
 void spawn_surface_slick(ArenaSim& sim, uint8_t kind, const Vec3& point, float radius, const Vec3& dir,
                          float strength);
 // Lowers the hull points of a ship that is not sinking (event 14); at 0 it sinks.
-bool damage_ship_hull(ArenaSim& sim, uint64_t ship_id, float damage, uint64_t attacker_ship);
 
 }  // namespace tw::interim

@@ -346,8 +346,8 @@ void ArenaSim::set_scene_ship(ShipSlot& ship, const Vec3& pos, float heading, ui
     ship.net.sail_state = sail;
     ship.net.drive_mode = sail_next;
     ship.net.flags = flags;
-    ship.prev_pos = pos;
-    ship.prev_heading = heading;
+    ship.last_sync_pos = pos;
+    ship.last_sync_yaw = heading;
     if (phys::body_is_valid(ship.body)) {
         phys::body_set_transform(ship.body, pos, Quat::from_yaw_pitch_roll(heading, 0.0f, roll));
         phys::body_set_linear_velocity(ship.body, Vec3{});

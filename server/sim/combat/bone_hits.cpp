@@ -147,7 +147,7 @@ bool BoneHit::glancing_blow(const Vec3& blade_velocity, bool stab, float& q, boo
         if (s.parent_ship_id == 0) return Vec3{};
         const ArenaSim::ShipSlot* ship = sim.find_ship(s.parent_ship_id);
         if (ship == nullptr) return Vec3{};
-        const float w = (ship->net.yaw - ship->prev_heading) * 60.0f;  // yaw rate, rad/s
+        const float w = shipf::yaw_rate(ship->net);  // yaw rate, rad/s
         const float dx = point.x - ship->net.pos.x;
         const float dz = point.z - ship->net.pos.z;
         Vec3 v = ship->net.vel;

@@ -55,7 +55,7 @@ Vec3 world_velocity(const ArenaSim& sim, const CombatantState& s) {
     const ArenaSim::ShipSlot* ship = sim.find_ship(s.parent_ship_id);
     if (ship == nullptr) return v;
     const Vec3 p = sim.combatant_world_pos(s);
-    const float w = (ship->net.yaw - ship->prev_heading) * 60.0f;
+    const float w = shipf::yaw_rate(ship->net);
     return v + Vec3{ship->net.vel.x + w * (p.z - ship->net.pos.z), ship->net.vel.y,
                     ship->net.vel.z - w * (p.x - ship->net.pos.x)};
 }

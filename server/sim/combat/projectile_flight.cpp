@@ -142,7 +142,7 @@ const std::vector<GrappleBeamSeg>& hook_beams(const ArenaSim& sim) {
         cache.ships.clear();
         // A ship fading under offers no beams.
         for (const ArenaSim::ShipSlot& sh : sim.ships)
-            if (sh.sink_level <= kBeamSinkFadeLimit) cache.ships.push_back(sh.net);
+            if (shipf::sink_fade(sh.net) <= kBeamSinkFadeLimit) cache.ships.push_back(sh.net);
         collect_grapple_beams(sim.arena, cache.ships, cache.beams);
     }
     return cache.beams;
@@ -323,7 +323,7 @@ bool fly_general(ArenaSim& sim, ArenaSim::ProjectileSlot& p) {
 float martial_ground(const ArenaSim& sim, const Vec3& pos, float& unclamped) {
     float g = pp::floor_height(sim, pos.x, pos.y, pos.z);
     for (const ArenaSim::ShipSlot& ship : sim.ships) {
-        if ((ship.net.flags & kShipFlagSinking) != 0 || ship.sink_level != 0) continue;
+        if ((ship.net.flags & kShipFlagSinking) != 0 || shipf::sink_fade(ship.net) != 0) continue;
         const float deck = pp::ship_deck_under(ship, pos);
         if (deck > g) g = deck;
     }

@@ -62,7 +62,7 @@ HullBox hull_box(uint8_t hull_class) {
     return HullBox{d.half_beam_m, d.half_length_m, -1.2f, d.deck_y_m, d.deck_y_m + 1.0f, top};
 }
 
-bool sinking(const ArenaSim::ShipSlot& s) { return (s.net.flags & kShipFlagSinking) != 0 || s.sink_level != 0; }
+bool sinking(const ArenaSim::ShipSlot& s) { return (s.net.flags & kShipFlagSinking) != 0 || shipf::sink_fade(s.net) != 0; }
 
 uint64_t owner_player(const ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
     return projectile_owner_state(sim, p).player_id;
@@ -160,20 +160,20 @@ bool cannon_hits_ships(ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
         const uint8_t kind = p.net.kind;
         if (kind == 20) {
             if (l.y > h.deck + kRiggingBand_m) {
-                if (interim::damage_ship_hull(sim, id, 0.45f * p.damage, attacker_ship)) {
+                if (sim.damage_ship_hull(id, 0.45f * p.damage, attacker_ship)) {
                     ship.rigging = 1;
                     ev_projectile_world(sim, CombatEventKind::RopeCut, p.net.owner_id, id, p.net.pos, 0, 1.0f);
                 }
             } else {
-                interim::damage_ship_hull(sim, id, 0.65f * p.damage, attacker_ship);
+                sim.damage_ship_hull(id, 0.65f * p.damage, attacker_ship);
             }
         } else if (kind == 19) {
-            if (interim::damage_ship_hull(sim, id, p.damage, attacker_ship) && l.y <= h.deck + kLeakBand_m) {
-                if (ship.leak_count < kMaxLeaks) ++ship.leak_count;
+            if (sim.damage_ship_hull(id, p.damage, attacker_ship) && l.y <= h.deck + kLeakBand_m) {
+                if (shipf::leak_rate(ship.net) < kMaxLeaks) ++shipf::leak_rate(ship.net);
                 // A hit to starboard swings the bow to port, and the reverse.
                 ship.yaw_kick += l.x >= 0.0f ? -kRoundShotYawKick_rad : kRoundShotYawKick_rad;
             }
-        } else if (interim::damage_ship_hull(sim, id, 0.35f * p.damage, attacker_ship)) {
+        } else if (sim.damage_ship_hull(id, 0.35f * p.damage, attacker_ship)) {
             sim.ignite_ship_fire(id, l, p.net.owner_id, owner.player_id);
         }
         ev_projectile_world(sim, CombatEventKind::WorldImpact, p.net.owner_id, id, p.net.pos, 0, p.damage);

@@ -142,13 +142,13 @@ bool ArenaSim::try_ignite_ship_cannon_touchhole(ShipSlot& ship, const Vec3& poin
     if ((ship.net.flags & 0x04u) != 0 || ship.net.hull_class != 3) return false;
     const Quat rot = Quat::from_yaw_pitch_roll(ship.net.yaw, ship.net.pitch, ship.net.roll);
     for (int c = 0; c < 6; ++c) {
-        if (ship.cannon_loaded[c] == 0 || ship.cannon_fuse[c] != 0) continue;
+        if (shipf::ordnance(ship.net)[c] == 0 || shipf::fuse(ship.net)[c] != 0) continue;
         const Vec3 local{kTouchholeXZ_m[c][0], kTouchholeY_m, kTouchholeXZ_m[c][1]};
         const Vec3 r = rot.rotate(local);
         const Vec3 hole{ship.net.pos.x + r.x, ship.net.pos.y + r.y, ship.net.pos.z + r.z};
         const float dx = hole.x - point.x, dy = hole.y - point.y, dz = hole.z - point.z;
         if (!(dx * dx + dy * dy + dz * dz <= kTouchholeReach2)) continue;
-        ship.cannon_fuse[c] = kFuseTicks;
+        shipf::fuse(ship.net)[c] = kFuseTicks;
         emit(CombatEventKind::ShipCannon, igniter_entity_id, ship.net.ship_id, hole, static_cast<uint8_t>(c), 1.0f,
              "Touchhole Ignited - Cannon Fuse Burning!");
         return true;

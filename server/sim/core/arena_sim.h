@@ -77,6 +77,8 @@
 
 namespace tw {
 
+struct OceanWindState;
+
 // The data members live in the member groups above, one per sub-step area
 // (see each header); the methods are here.
 class ArenaSim : public RegionHeaderState,
@@ -257,12 +259,60 @@ public:
     void step_toggle_door(HingedDoorRuntime& door);
     void step_swing_gate(HingedDoorRuntime& door);
     void step_pet_menagerie(bool forced);
-    // Interim forms of the naval operations the scenes use (interim_naval_staging.cpp).
-    // Puts a combatant on a ship's deck at a deck-local point; false when either is missing.
+    // ---- ships (server/sim/naval) ----
+    // Puts a combatant (by entity id) on a ship's deck at a deck-local point; false when either is missing.
     bool set_combatant_ship_attachment(uint64_t combatant_id, uint64_t ship_id, const Vec3& local_pos,
-                                       const Vec3& local_vel, float yaw, float, bool);
-    // A floating crate; the oldest goes when the region holds kMaxFlotsam.
+                                       const Vec3& local_vel, float yaw, float pitch, bool take_helm);
+    // A floating crate of a sea monster; the oldest goes when the region holds 64.
     uint64_t spawn_megafauna_flotsam_crate(const Vec3& pos, uint8_t kind, uint16_t count);
+    uint64_t spawn_ship(uint64_t owner, const Vec3& pos, float heading, const char* name);
+    // A ship handed over from another region: a new id, no helmsman.
+    uint64_t import_ship_state(const ShipState& state);
+    void create_ship_body(ShipSlot& ship);
+    void update_ship_mass(ShipSlot& ship);
+    void destroy_ship_body(ShipSlot& ship);
+    bool damage_ship_hull(uint64_t ship_id, float damage, uint64_t attacker_id);
+    void sink_ship(size_t index);
+    void attach_to_ship_from_world(CombatantState& state, const ShipState& ship);
+    bool board_ship(uint64_t player_id, uint64_t ship_id);
+    bool engage_wind_warp(uint64_t player_id, uint8_t target, int32_t a, int32_t b);
+    // Ends wind warp and caps the horizontal speed at `limit` (<= 0 stops; kWarpNoSpeedLimit none).
+    void disengage_ship_wind_warp(ShipSlot& ship, uint8_t sail_state, uint8_t sail_level, float limit);
+    void set_player_chart_pin(uint64_t player_id, bool active, uint8_t chart_kind, int32_t a, int32_t b);
+    uint64_t spawn_cannon_projectile(uint64_t shooter_id, uint64_t ship_id, uint8_t kind, const Vec3& muzzle,
+                                     const Vec3& direction, float speed, float damage, const Vec3& ship_velocity);
+    bool winch_nearest_flotsam(uint64_t player_id);
+    bool stage_ship_clear_of_whale_maw(uint64_t ship_id, const Vec3& maw, Vec3* out_surface);
+    static constexpr float kWarpLeaveSpeedLimit = 54.0f;
+    static constexpr float kWarpNoSpeedLimit = 1e30f;
+    // What the helm (or the wind warp) asks of a ship this tick.
+    struct HelmCommand {
+        float steer = 0.0f;
+        float throttle = 0.0f;
+        float speed_cap = -1.0f;
+    };
+    void step_ship_interact_pass();
+    bool interact_on_ship(int slot);
+    bool interact_brig_cannons(int slot, ShipSlot& ship);
+    bool pick_up_ordnance_prop(int slot);
+    void leave_ship_for_boarding(CombatantSlot& slot);
+    void add_ship_ropes(const ShipSlot& ship);
+    void add_flotsam(FlotsamSlot crate);
+    bool ship_protected_from_damage(const ShipSlot& ship) const;
+    int ship_helm_slot(const ShipState& ship) const;
+    bool ship_in_colosseum_pool(const ShipState& ship) const;
+    void step_one_ship(size_t index, float t, const OceanWindState& wind);
+    HelmCommand read_helm_and_set_sails(ShipSlot& ship);
+    void steer_wind_warp(ShipSlot& ship, int8_t sail_press, HelmCommand& cmd);
+    void apply_ship_forces(ShipSlot& ship, float t, const OceanWindState& wind, const HelmCommand& cmd);
+    void step_sinking_ship(size_t index);
+    void step_brig_cannons(ShipSlot& ship);
+    void deliver_or_overflow_item(uint64_t player_id, const InventoryItem& item);
+    void collide_ship_with_piers(ShipState& ship) const;
+    void keep_ship_off_coast(ShipSlot& ship);
+    bool ship_protected_by_place(const ShipState& ship) const;
+    void fire_harbour_defences();
+    void collide_ships_with_ships();
     void press_tourney_rack_and_banner();
     void press_colosseum_controls();
     void press_war_room_and_seats();

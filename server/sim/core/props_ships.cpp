@@ -9,26 +9,10 @@ namespace tw {
 
 namespace {
 
-// A hull floats on the naval step, not on gravity; it touches props and bones
-// but not the static world, and the movers' queries (which see only the
-// static world) pass through it: a deck is walked by the deck rules.
-constexpr uint64_t kMaskShip = kCategoryBone | kCategoryProp;
-constexpr float kShipHalfHeight_m = 1.2f;
-constexpr float kShipLinearDamping = 0.4f;
-constexpr float kShipAngularDamping = 0.8f;
-
 // The colosseum brigs take ids counted from here; the region's counter is
 // saved and restored around them.
 constexpr uint64_t kBrigFirstId = 990001;
 constexpr uint8_t kColosseumDrainedLevel = 35;
-
-const char* default_ship_name_format(ShipHullClass c) {
-    switch (c) {
-        case ShipHullClass::OarSkiff: return "Skiff %" PRIu64;
-        case ShipHullClass::ArgonautGalley: return "Argonaut %" PRIu64;
-        default: return "Argo %" PRIu64;
-    }
-}
 
 }  // namespace
 
@@ -76,46 +60,6 @@ void ArenaSim::remove_prop_at(size_t index) {
     loose_props.erase(loose_props.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-uint64_t ArenaSim::spawn_ship_of_class(uint64_t owner, const Vec3& pos, float heading, ShipHullClass hull_class,
-                                       const char* name) {
-    ShipSlot s;
-    const uint64_t id = next_id++;
-    s.net.ship_id = id;
-    s.net.owner_id = owner;
-    s.net.pos = pos;
-    s.net.yaw = heading;
-    s.net.hull_class = static_cast<uint8_t>(hull_class);
-    if (name != nullptr && name[0] != '\0') {
-        std::snprintf(s.net.name, sizeof s.net.name, "%s", name);
-    } else {
-        std::snprintf(s.net.name, sizeof s.net.name, default_ship_name_format(hull_class), id);
-    }
-    const ShipHullSpec& spec = ship_hull_spec(static_cast<uint8_t>(hull_class));
-    s.deck_spawn_local = Vec3{0.0f, spec.deck_height, 0.0f};
-    s.prev_pos = pos;
-    s.prev_heading = heading;
-
-    if (phys::world_is_valid(world)) {
-        phys::BodyDef bd = phys::default_body_def();
-        bd.type = phys::BodyType::Dynamic;
-        bd.position = pos;
-        bd.rotation = Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, heading);
-        bd.gravity_scale = 0.0f;
-        bd.linear_damping = kShipLinearDamping;
-        bd.angular_damping = kShipAngularDamping;
-        bd.user_data = id;
-        s.body = phys::create_body(world, bd);
-        if (s.body) {
-            phys::ShapeDef sd = phys::default_shape_def();
-            sd.filter.category = kCategoryProp;
-            sd.filter.mask = kMaskShip;
-            phys::create_hull_shape(s.body, sd, phys::make_box_hull(spec.half_width, kShipHalfHeight_m, spec.half_length));
-        }
-    }
-    ships.push_back(s);
-    return id;
-}
-
 bool ArenaSim::erase_ship(uint64_t ship_id) {
     for (size_t i = 0; i < ships.size(); ++i) {
         if (ships[i].net.ship_id != ship_id) continue;
@@ -151,17 +95,16 @@ void ArenaSim::init_colosseum_skiffs_for_arena() {
         if (s == nullptr) continue;
         s->net.pos.y = w;
         s->net.flags |= 8;
-        s->sink_level = flooded ? 0 : 255;
-        s->team = static_cast<uint8_t>(k + 1);
-        std::memset(s->net.slot_states, 0, sizeof s->net.slot_states);
-        std::memset(s->net.slot_values, 0, sizeof s->net.slot_values);
-        s->net.crates_shown = 0;
-        s->warp_value = 0.0f;
+        shipf::sink_fade(s->net) = flooded ? 0 : 255;
+        shipf::side(s->net) = static_cast<uint8_t>(k + 1);
+        std::memset(shipf::ordnance(s->net), 0, sizeof s->net.slot_states);
+        std::memset(shipf::fuse(s->net), 0, sizeof s->net.slot_values);
+        shipf::leak_rate(s->net) = 0;
         if (s->body && phys::body_is_valid(s->body)) {
             phys::body_set_transform(s->body, s->net.pos, Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, s->net.yaw));
         }
-        s->prev_pos = s->net.pos;
-        s->prev_heading = s->net.yaw;
+        s->last_sync_pos = s->net.pos;
+        s->last_sync_yaw = s->net.yaw;
     }
 }
 

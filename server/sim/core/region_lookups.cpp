@@ -164,15 +164,6 @@ int64_t ArenaSim::current_pet_epoch_s() const {
 
 // ---- leaving a ship ----
 
-void ArenaSim::detach_from_ship_to_world(CombatantState& state, const ShipSlot& ship) {
-    const Transform t = ship_world_transform(ship.net);
-    state.pos = t.transform_point(state.pos);
-    // The deck's own motion carries over into the world velocity.
-    state.vel = t.rot.rotate(state.vel) + ship.net.vel;
-    state.yaw = wrap_angle(state.yaw + ship.net.yaw);  // 0 when not finite
-    state.parent_ship_id = 0;
-}
-
 void ArenaSim::remove_player_ship(uint64_t player_id) {
     if (player_id == 0) return;  // unowned ships belong to the region, not to a player
     for (size_t i = 0; i < ships.size();) {

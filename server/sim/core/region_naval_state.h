@@ -12,6 +12,7 @@
 #include "server/interim/sim/interim_naval.h"
 #include "server/physics/physics.h"
 #include "shared/base/math.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/kelp_forest.h"
 #include "shared/scene/ladders_doors.h"
@@ -19,22 +20,23 @@
 namespace tw {
 
 struct RegionNavalState {
-    // A ship; begins with its snapshot image.
+    // A ship: its snapshot image (naval meanings of the general members in
+    // shared/protocol/ship_fields.h) and the server's own bookkeeping.
     struct ShipSlot {
         ShipState net{};
-        uint8_t state_flags = 0;         // bit 0 safe zone
-        uint8_t sink_level = 0;          // ramps to 255 while sinking
-        uint8_t team = 0;
-        float warp_value = 0.0f;
+        uint8_t state_flags = 0;         // the hub's marks: 0x01 harbour ship, 0x08 coastal guard
         phys::BodyId body{};
-        Vec3 prev_pos{};
-        float prev_heading = 0.0f;
-        Vec3 deck_spawn_local{};         // ship-local
-        uint8_t cannon_loaded[6] = {};   // broadside brig cannons: 1 loaded
-        uint8_t cannon_fuse[6] = {};     // ticks of fuse left; 0 not burning
+        uint16_t mass_crates = 0xFFFF;   // cargo count the body's mass was last set for; 0xFFFF forces it
+        Vec3 last_sync_pos{};            // pose last written to the body: a different state pose is a teleport
+        float last_sync_yaw = 0.0f;
+        float prev_throttle = 0.0f;      // helm throttle of the last tick
+        uint8_t warp_target_kind = 0;    // OceanNavTarget of the wind warp; 0 none
+        int32_t warp_a = 0;              // its chart coordinates
+        int32_t warp_b = 0;
+        Vec3 warp_target{};              // where the wind warp runs to
+        float sinking_time_s = 0.0f;     // seconds since sinking began
+        float recoil_impulse = 0.0f;     // pending roll kick of cannon fire, consumed by the next motion step
         uint8_t lifted_crates = 0;       // crates taken from the hold by hand, at most 2
-        uint8_t fire_level = 0;          // deck fire 0..100
-        uint8_t leak_count = 0;          // shot holes below the waterline, at most 8
         uint32_t crew_id = 0;            // the crew sailing it, 0 none; that crew's cannon spares it
         uint8_t rigging = 0;             // 1 once chain shot has torn the rigging
         float yaw_kick = 0.0f;           // radians the ship step turns the hull by, once
@@ -43,9 +45,7 @@ struct RegionNavalState {
     // A floating crate; begins with its snapshot image.
     struct FlotsamSlot {
         FlotsamCrateNet net{};
-        uint8_t source_kind = 0;
-        uint8_t source_flag = 0;
-        uint32_t value = 0;
+        float age_s = 0.0f;
     };
 
     struct PlayerChartPin {

@@ -20,12 +20,12 @@ void lock_warp(ArenaSim::ShipSlot& ship) {
     ship.net.flags = static_cast<uint8_t>(ship.net.flags | kShipFlagHeavyLoad);
     if (ship.net.sail_state == kSailWindWarp) {
         ship.net.sail_state = kSailFull;
-        ship.net.drive_mode = kSailLevelFull;
+        shipf::sail_level(ship.net) = kSailLevelFull;
     }
 }
 
 bool locked_without_crates(const ArenaSim::ShipSlot& ship) {
-    return ship.net.extra_load != 0 || ship.fire_level >= kFireLockLevel;
+    return shipf::outlaw_crew(ship.net) != 0 || shipf::fire_level(ship.net) >= kFireLockLevel;
 }
 
 }  // namespace
@@ -45,6 +45,7 @@ bool ArenaSim::load_cargo_crates(uint64_t ship_id, uint16_t crates, uint16_t spe
     ship->net.special_crates =
         static_cast<uint16_t>(std::min<uint32_t>(ship->net.special_crates + uint32_t{special}, kMaxSpecialCrates));
     sync_ship_cargo_warp_lock(*ship);
+    update_ship_mass(*ship);
     return true;
 }
 
@@ -54,11 +55,12 @@ bool ArenaSim::unload_cargo_crates(uint64_t ship_id, uint16_t crates) {
     ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates - std::min(ship->net.cargo_crates, crates));
     if (ship->net.cargo_crates > 0) {
         lock_warp(*ship);
-        return true;
+    } else {
+        ship->net.flags = static_cast<uint8_t>(ship->net.flags & ~kShipFlagCarriedCargo);
+        if (locked_without_crates(*ship)) lock_warp(*ship);
+        else ship->net.flags = static_cast<uint8_t>(ship->net.flags & ~kShipFlagHeavyLoad);
     }
-    ship->net.flags = static_cast<uint8_t>(ship->net.flags & ~kShipFlagCarriedCargo);
-    if (locked_without_crates(*ship)) lock_warp(*ship);
-    else ship->net.flags = static_cast<uint8_t>(ship->net.flags & ~kShipFlagHeavyLoad);
+    update_ship_mass(*ship);
     return true;
 }
 

@@ -98,7 +98,7 @@ bool ArenaSim::carry_from_deck(uint64_t ship_id, Vec3& point, Vec3* dir, Vec3& d
     const Transform t = ship_world_transform(ship->net);
     point = t.transform_point(point);
     if (dir != nullptr) *dir = t.transform_vector(*dir);
-    float w = wrap_angle(ship->net.yaw - ship->prev_heading) / kRegionDt;
+    float w = shipf::yaw_rate(ship->net);
     if (!std::isfinite(w)) w = 0.0f;
     deck_vel = ship->net.vel + Vec3{w * (point.z - ship->net.pos.z), 0.0f, -w * (point.x - ship->net.pos.x)};
     return true;

@@ -426,7 +426,6 @@ void ArenaSim::drop_cargo_in_water(CombatantSlot& s, const AquaticEnvSample& env
     f.net.crates = crates;
     f.net.variant = 4;
     f.net.flags = 0;
-    f.value = 0;
     flotsam.push_back(f);
 }
 

@@ -83,7 +83,7 @@ bool ArenaSim::step_grapple_stage(int slot, bool requested) {
     grapple_ships_.clear();
     // A ship fading under offers no beams.
     for (const ShipSlot& sh : ships)
-        if (sh.sink_level <= 32) grapple_ships_.push_back(sh.net);
+        if (shipf::sink_fade(sh.net) <= 32) grapple_ships_.push_back(sh.net);
     collect_verlet_grapple_cylinders(arena, grapple_ships_, grapple_beams_, grapple_cylinders_);
 
     martial::GrappleStepInput gi;

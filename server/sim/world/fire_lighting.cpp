@@ -108,8 +108,8 @@ int fan_flames_from_gust(ArenaSim& sim, uint64_t caster_id, uint64_t player, con
 }
 
 bool quench_ship_fire(ArenaSim& sim, ArenaSim::ShipSlot& ship, uint64_t actor, const Vec3& at) {
-    if (ship.fire_level == 0) return false;
-    ship.fire_level = ship.fire_level < kShipFireQuench + 1 ? 0 : static_cast<uint8_t>(ship.fire_level - kShipFireQuench);
+    if (shipf::fire_level(ship.net) == 0) return false;
+    shipf::fire_level(ship.net) = shipf::fire_level(ship.net) < kShipFireQuench + 1 ? 0 : static_cast<uint8_t>(shipf::fire_level(ship.net) - kShipFireQuench);
     sim.emit(CombatEventKind::FireDoused, actor, ship.net.ship_id, at, 1, 1.0f, "");
     return true;
 }

@@ -58,4 +58,19 @@ inline int count_events(const ArenaSim& sim, uint8_t kind) {
 // A place in the hub away from every station, seat, node and water.
 inline constexpr Vec3 kQuietHubSpot{-20.0f, 60.0f, -70.0f};
 
+// A ship hung in the air at pos (ships are spawned on the water), its crew
+// marked outlaws so safe water does not shield it; its body follows it.
+inline uint64_t hang_test_ship(ArenaSim& sim, const Vec3& pos, float yaw, ShipHullClass hull) {
+    const uint64_t id = sim.spawn_ship_of_class(0, pos, yaw, hull, "Argo");
+    ArenaSim::ShipSlot* s = sim.find_ship(id);
+    if (s == nullptr) return 0;
+    s->net.pos = pos;
+    s->net.flags = static_cast<uint8_t>(s->net.flags & ~shipf::kFlagProtected);
+    shipf::outlaw_crew(s->net) = 1;
+    if (phys::body_is_valid(s->body)) phys::body_set_transform(s->body, pos, Quat::from_yaw_pitch_roll(yaw, 0.0f, 0.0f));
+    s->last_sync_pos = pos;
+    s->last_sync_yaw = yaw;
+    return id;
+}
+
 }  // namespace tw::region_test

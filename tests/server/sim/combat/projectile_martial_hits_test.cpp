@@ -340,7 +340,7 @@ TEST(MartialLanding, AnArrowComesDownOnAShipsDeck) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        const uint64_t ship = sim->spawn_ship_of_class(0, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0), "Argo");
+        const uint64_t ship = region_test::hang_test_ship(*sim, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0));
         ASSERT_NE(ship, 0u);
         if (c.sinking) sim->find_ship(ship)->net.flags |= kShipFlagSinking;
         ArenaSim::ProjectileSlot p;

@@ -299,7 +299,7 @@ TEST(CannonShot, SparesItsOwnShipWhileLifeIsAbove4_2) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        const uint64_t ship = sim->spawn_ship_of_class(0, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0), "Argo");
+        const uint64_t ship = region_test::hang_test_ship(*sim, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0));
         ASSERT_NE(ship, 0u);
         ArenaSim::ProjectileSlot p = sky_bolt(0, 0);
         p.net.kind = 19;

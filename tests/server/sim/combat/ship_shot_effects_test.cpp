@@ -24,7 +24,7 @@ struct ShipRange {
     uint64_t ship = 0;
     ArenaSim::CombatantSlot* shooter = nullptr;
     ShipRange() {
-        ship = sim->spawn_ship_of_class(0, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0), "Argo");
+        ship = region_test::hang_test_ship(*sim, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0));
         shooter = &place_player(*sim, 0, region_test::kQuietHubSpot);
     }
     ArenaSim::ShipSlot& s() { return *sim->find_ship(ship); }
@@ -53,10 +53,10 @@ TEST(RoundShot, LowHitsLeakAndKickTheHullAway) {
          }) {
         SCOPED_TRACE(c.name);
         ShipRange r;
-        r.s().leak_count = c.leaks_before;
+        shipf::leak_rate(r.s().net) = c.leaks_before;
         r.fire(r.shot(19, c.x, c.y));
         EXPECT_LT(r.s().net.hull_hp, 200.0f);
-        EXPECT_EQ(r.s().leak_count, c.leaks);
+        EXPECT_EQ(shipf::leak_rate(r.s().net), c.leaks);
         EXPECT_FLOAT_EQ(r.s().yaw_kick, c.kick);
     }
 }
@@ -64,9 +64,9 @@ TEST(RoundShot, LowHitsLeakAndKickTheHullAway) {
 TEST(RoundShot, AHullThatRefusesTheDamageNeitherLeaksNorTurns) {
     ShipRange r;
     r.s().net.flags |= kShipFlagSinking;
-    r.s().sink_level = 0;
+    shipf::sink_fade(r.s().net) = 0;
     r.fire(r.shot(19, 1.0f, 0.0f));
-    EXPECT_EQ(r.s().leak_count, 0);
+    EXPECT_EQ(shipf::leak_rate(r.s().net), 0);
     EXPECT_FLOAT_EQ(r.s().yaw_kick, 0.0f);
 }
 
@@ -76,7 +76,7 @@ TEST(RoundShot, ACannonBallLeavesALeakTheShipStepFeels) {
     const float yaw0 = r.s().net.yaw;
     r.fire(r.shot(19, 1.0f, 0.0f));
     ASSERT_TRUE(r.sim->projectiles.empty()) << "the shot ends in the hull";
-    ASSERT_EQ(r.s().leak_count, 1);
+    ASSERT_EQ(shipf::leak_rate(r.s().net), 1);
     const float hp = r.s().net.hull_hp;
     EXPECT_FLOAT_EQ(hp, 160.0f);
     r.sim->step_ocean_ships();
@@ -99,7 +99,7 @@ TEST(ChainShot, HighShotTearsTheRiggingLowShotOnlyTheHull) {
         EXPECT_EQ(r.s().rigging, c.rigging);
         EXPECT_FLOAT_EQ(r.s().net.hull_hp, c.hp);
         EXPECT_EQ(count_events(*r.sim, 50), c.torn_events);
-        EXPECT_EQ(r.s().leak_count, 0);
+        EXPECT_EQ(shipf::leak_rate(r.s().net), 0);
     }
 }
 
@@ -133,7 +133,7 @@ TEST(IncendiaryShot, SetsTheDeckAlightUnlessRainPoursDown) {
         r.sim->fire.weather = c.wetness;
         r.fire(r.shot(21, 1.0f, 0.6f));
         EXPECT_FLOAT_EQ(r.s().net.hull_hp, 200.0f - 0.35f * 40.0f);
-        EXPECT_EQ(r.s().fire_level, c.fire);
+        EXPECT_EQ(shipf::fire_level(r.s().net), c.fire);
         EXPECT_EQ(count_events(*r.sim, 37), c.lit_events);
         EXPECT_EQ(r.sim->fire.burning_cells_on_ship(r.ship), static_cast<size_t>(c.lit_events));
     }
@@ -141,19 +141,19 @@ TEST(IncendiaryShot, SetsTheDeckAlightUnlessRainPoursDown) {
 
 TEST(ShipFire, LightingKeepsTheLevelWithin18And100AndRefusesProtectedShips) {
     ShipRange r;
-    r.s().fire_level = 40;
+    shipf::fire_level(r.s().net) = 40;
     EXPECT_TRUE(r.sim->ignite_ship_fire(r.ship, Vec3{9.0f, 0.1f, -20.0f}, 1, 2));
-    EXPECT_EQ(r.s().fire_level, 40) << "a fiercer fire is not lowered";
+    EXPECT_EQ(shipf::fire_level(r.s().net), 40) << "a fiercer fire is not lowered";
     ASSERT_EQ(r.sim->fire.cells.size(), 1u);
     EXPECT_EQ(r.sim->fire.cells[0].x, 1) << "the cell is clamped to the deck's 2.35 m half-width";
     EXPECT_EQ(r.sim->fire.cells[0].z, -3) << "and its 6 m half-length";
     const CombatEventMsg& e = r.sim->events.back();
     EXPECT_EQ(static_cast<int>(e.kind), 37);
     EXPECT_EQ(e.detail, 2);
-    r.s().state_flags = 1;  // safe water
-    r.s().fire_level = 0;
+    r.s().net.flags |= shipf::kFlagProtected;  // safe water
+    shipf::fire_level(r.s().net) = 0;
     EXPECT_FALSE(r.sim->ignite_ship_fire(r.ship, Vec3{0, 0, 0}, 1, 2));
-    EXPECT_EQ(r.s().fire_level, 0);
+    EXPECT_EQ(shipf::fire_level(r.s().net), 0);
     EXPECT_FALSE(r.sim->ignite_ship_fire(r.ship + 99, Vec3{0, 0, 0}, 1, 2));
     EXPECT_FALSE(r.sim->ignite_ship_fire(r.ship, Vec3{NAN, 0, 0}, 1, 2));
 }
@@ -169,11 +169,11 @@ TEST(WaterBolt, BeatsADeckFireDownAndFliesOn) {
          }) {
         SCOPED_TRACE(c.name);
         ShipRange r;
-        r.s().fire_level = c.before;
+        shipf::fire_level(r.s().net) = c.before;
         ArenaSim::ProjectileSlot p = r.shot(1, 0.5f, 1.0f);
         p.net.element = 1;
         r.fire(p);
-        EXPECT_EQ(r.s().fire_level, c.after);
+        EXPECT_EQ(shipf::fire_level(r.s().net), c.after);
         EXPECT_EQ(count_events(*r.sim, 38), c.quench_events);
         EXPECT_EQ(r.sim->projectiles.size(), 1u) << "the bolt goes on to the next ship";
     }
@@ -189,7 +189,7 @@ TEST(FireBolt, GrazingItsOwnShipAboveTheRailLightsOnlyAnotherShip) {
         p.owner_state.parent_ship_id = r.shooter->state.parent_ship_id;
         p.net.element = 2;
         r.fire(p);
-        EXPECT_EQ(r.s().fire_level, c.fire);
+        EXPECT_EQ(shipf::fire_level(r.s().net), c.fire);
     }
 }
 
@@ -200,13 +200,13 @@ TEST(BurningArrow, SetsADeckAlightAndEnds) {
     p.gravity = 0.0f;
     r.fire(p);
     EXPECT_TRUE(r.sim->projectiles.empty());
-    EXPECT_EQ(r.s().fire_level, 18);
+    EXPECT_EQ(shipf::fire_level(r.s().net), 18);
     // An arrow that is not burning passes over the deck.
     ShipRange cold;
     ArenaSim::ProjectileSlot q = cold.shot(14, 0.5f, 1.0f);
     q.gravity = 0.0f;
     cold.fire(q);
-    EXPECT_EQ(cold.s().fire_level, 0);
+    EXPECT_EQ(shipf::fire_level(cold.s().net), 0);
 }
 
 TEST(WindGust, BeatsDownTheFireOnTheCastersDeck) {
@@ -218,9 +218,9 @@ TEST(WindGust, BeatsDownTheFireOnTheCastersDeck) {
     c.state.spell_element = 1;
     c.state.stamina = 100.0f;
     cf::channel_kind(c.state) = 1;
-    r.s().fire_level = 30;
+    shipf::fire_level(r.s().net) = 30;
     r.sim->release_spell_or_ward(3);
-    EXPECT_EQ(r.s().fire_level, 12);
+    EXPECT_EQ(shipf::fire_level(r.s().net), 12);
     ASSERT_EQ(count_events(*r.sim, 38), 1);
     for (const CombatEventMsg& e : r.sim->events) {
         if (static_cast<int>(e.kind) != 38) continue;

@@ -209,12 +209,12 @@ TEST(ShipTouchholes, LightsTheFirstLoadedCannonInReach) {
     ArenaSim::ShipSlot ship;
     ship.net.ship_id = 900;
     ship.net.hull_class = 3;
-    for (int c = 0; c < 6; ++c) ship.cannon_loaded[c] = 1;
+    for (int c = 0; c < 6; ++c) shipf::ordnance(ship.net)[c] = 1;
     // Cannons 0 and 1 lie 4.2 m apart; the midpoint lies 2.1 m from each: out of reach.
     EXPECT_FALSE(sim->try_ignite_ship_cannon_touchhole(ship, Vec3{-2.18f, 0.42f, -2.1f}, 5));
     // 1.5 m from cannon 1's hole and within reach of nothing else.
     ASSERT_TRUE(sim->try_ignite_ship_cannon_touchhole(ship, Vec3{-2.18f, 0.42f, -1.5f}, 5));
-    EXPECT_EQ(ship.cannon_fuse[1], 60);
+    EXPECT_EQ(shipf::fuse(ship.net)[1], 60);
     ASSERT_EQ(sim->events.size(), 1u);
     EXPECT_EQ(sim->events[0].detail, 1);
     EXPECT_EQ(sim->events[0].target_id, 900u);
@@ -226,9 +226,9 @@ TEST(ShipTouchholes, LightsTheFirstLoadedCannonInReach) {
     // The ship's turn carries the holes: a half turn brings cannon 5 to (-2.18, -4.2).
     ship.net.yaw = 3.14159265f;
     EXPECT_TRUE(sim->try_ignite_ship_cannon_touchhole(ship, Vec3{-2.18f, 0.42f, -4.2f}, 5));
-    EXPECT_EQ(ship.cannon_fuse[5], 60);
+    EXPECT_EQ(shipf::fuse(ship.net)[5], 60);
     // Sinking or another hull: nothing.
-    ship.cannon_fuse[0] = 0;
+    shipf::fuse(ship.net)[0] = 0;
     ship.net.yaw = 0.0f;
     ship.net.flags = 0x04;
     EXPECT_FALSE(sim->try_ignite_ship_cannon_touchhole(ship, Vec3{-2.18f, 0.42f, -4.2f}, 5));

@@ -185,11 +185,11 @@ TEST(WorldObjectPass, TouchholesNeedABurningBlade) {
         me.state.spell_element = burning ? 2 : 0;
         ArenaSim::ShipSlot ship;
         ship.net.hull_class = 3;
-        ship.cannon_loaded[0] = 1;
+        shipf::ordnance(ship.net)[0] = 1;
         sim->ships.clear();   // the hub's own brigs stand elsewhere
         sim->ships.push_back(ship);
         EXPECT_EQ(sim->strike_ship_touchholes(0, Vec3{-2.18f, 0.42f, -4.2f}), burning);
-        EXPECT_EQ(sim->ships[0].cannon_fuse[0], burning ? 60 : 0);
+        EXPECT_EQ(shipf::fuse(sim->ships[0].net)[0], burning ? 60 : 0);
     }
 }
 

@@ -141,13 +141,13 @@ TEST(RegionRecord, ColosseumBrigsTakeTheirOwnIds) {
     // Drained colosseum: the brigs sit at the bottom, sunk.
     for (const ArenaSim::ShipSlot* s : {&red, &blue}) {
         EXPECT_EQ(s->net.pos.y, -1.6f);
-        EXPECT_EQ(s->sink_level, 255);
+        EXPECT_EQ(shipf::sink_fade(s->net), 255);
         EXPECT_EQ(s->net.hull_class, 3);
         EXPECT_NE(s->net.flags & 8, 0);
         EXPECT_TRUE(phys::body_is_valid(s->body));
     }
-    EXPECT_EQ(red.team, 1);
-    EXPECT_EQ(blue.team, 2);
+    EXPECT_EQ(shipf::side(red.net), 1);
+    EXPECT_EQ(shipf::side(blue.net), 2);
 }
 
 TEST(RegionRecord, FloodedColosseumFloatsTheBrigs) {
@@ -155,11 +155,11 @@ TEST(RegionRecord, FloodedColosseumFloatsTheBrigs) {
     sim->colosseum.flood_level = 255;
     sim->init_colosseum_skiffs_for_arena();
     ASSERT_EQ(sim->ships.size(), 2u);
-    EXPECT_EQ(sim->ships[0].sink_level, 0);
+    EXPECT_EQ(shipf::sink_fade(sim->ships[0].net), 0);
     EXPECT_FLOAT_EQ(sim->ships[0].net.pos.y, 7.7999997f - 1.6f);
     sim->colosseum.flood_level = 35;  // the drained bound itself
     sim->init_colosseum_skiffs_for_arena();
-    EXPECT_EQ(sim->ships[0].sink_level, 255);
+    EXPECT_EQ(shipf::sink_fade(sim->ships[0].net), 255);
 }
 
 }  // namespace

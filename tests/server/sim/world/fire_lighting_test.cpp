@@ -255,6 +255,7 @@ TEST(FireSnapshot, ViewersSeeTheBurningCellsAndWhichShipTheyBurnOn) {
     sim->set_arena(ArenaId::ForestVoid);
     sim->spawn_ship_of_class(0, Vec3{40, 0, 40}, 0.0f, ShipHullClass(0), "First");
     const uint64_t second = sim->spawn_ship_of_class(0, Vec3{60, 0, 40}, 0.0f, ShipHullClass(0), "Second");
+    sim->find_ship(second)->net.flags &= static_cast<uint8_t>(~shipf::kFlagProtected);  // out of safe water
     ASSERT_TRUE(sim->ignite_ship_fire(second, Vec3{0.5f, 0.1f, 0.5f}, 1, 0));
     ASSERT_TRUE(sim->fire.ignite_tar_patch(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{1, 0, 1}, 1.0f, 1, 0, 1, 0));
     sim->fire.cells.push_back(sim->fire.cells[0]);

@@ -1,0 +1,93 @@
+#pragma once
+// Constants and small rules the region's ship code shares: places where
+// ships are protected or exposed, the hull's buoyancy points and the ship's
+// world frame.
+#include <cstdint>
+
+#include "shared/base/float_math.h"
+#include "shared/base/ids.h"
+#include "shared/base/math.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/scene/arena_stations.h"
+
+namespace tw::naval {
+
+// The hub's colosseum, an ellipse around (68, 24) with these half axes:
+// its damage ellipse, its boarding and beam ellipse and its pool.
+inline constexpr float kColosseumX_m = 68.0f;
+inline constexpr float kColosseumZ_m = 24.0f;
+inline constexpr float kColosseumDamageHalfX_m = 28.0f;
+inline constexpr float kColosseumDamageHalfZ_m = 18.0f;
+inline constexpr float kColosseumBasinHalfX_m = 27.5f;
+inline constexpr float kColosseumBasinHalfZ_m = 17.5f;
+inline constexpr float kColosseumBasinTopY_m = 2.1f;
+inline constexpr float kColosseumPoolHalfX_m = 27.0f;
+inline constexpr float kColosseumPoolHalfZ_m = 17.0f;
+
+inline bool in_ellipse(const Vec3& p, float hx, float hz) {
+    const float ex = (p.x - kColosseumX_m) / hx;
+    const float ez = (p.z - kColosseumZ_m) / hz;
+    return ex * ex + ez * ez <= 1.0f;
+}
+inline bool in_colosseum_damage_ellipse(const Vec3& p) {
+    return in_ellipse(p, kColosseumDamageHalfX_m, kColosseumDamageHalfZ_m);
+}
+// The basin that boarding and grapple beams ignore below its rim height.
+inline bool in_colosseum_basin(const Vec3& p) {
+    return in_ellipse(p, kColosseumBasinHalfX_m, kColosseumBasinHalfZ_m) && p.y < kColosseumBasinTopY_m;
+}
+
+// The bow direction of a heading: (-sin yaw, 0, -cos yaw).
+inline Vec3 bow_of(float yaw) { return Vec3{-sin_f(yaw), 0.0f, -cos_f(yaw)}; }
+// The starboard axis of a heading: (cos yaw, 0, -sin yaw).
+inline Vec3 starboard_of(float yaw) { return Vec3{cos_f(yaw), 0.0f, -sin_f(yaw)}; }
+
+inline bool is_sinking(const ShipState& s) { return (s.flags & shipf::kFlagSinking) != 0; }
+
+// The six hull points that buoyancy and the sinking lift push at, body-local.
+struct HullPoints {
+    Vec3 p[6];
+};
+HullPoints hull_buoyancy_points(uint8_t hull_class);
+
+// Body rotation of a ship pose: q_yaw * q_pitch * q_roll.
+Quat ship_rotation(float yaw, float pitch, float roll);
+
+// The brig's cannons stand at these deck z for k mod 3 = 0, 1, 2.
+inline constexpr float kBroadsideBrigCannonZ[3] = {-4.2f, 0.0f, 4.2f};
+
+// Ordnance names as events and the ordnance rack tell them (kinds 1-3; "None" else).
+const char* ordnance_name(uint8_t kind);
+
+// Default ocean seed and the hub's world seed as the ship rules name them.
+inline constexpr uint64_t kOceanSeed = 0x7E5EA1420001ull;
+
+// Flotsam crates: the region holds at most this many, dropping the oldest.
+inline constexpr size_t kFlotsamCap = 64;
+
+}  // namespace tw::naval
+
+namespace tw {
+
+// The wind over the open sea, built fresh every tick from the region time t.
+struct OceanWindState {
+    Vec3 dir{1.0f, 0.0f, 0.0f};  // (cos theta, 0, sin theta)
+    float speed = 11.5f;         // m/s
+    float factor = 1.0f;         // strength factor 0.55..1.45
+};
+OceanWindState ocean_wind_at(float t);
+// The sails' efficiency at a point of sail c = bow . wind direction (clamped to [-1, 1]).
+float ship_sail_efficiency(float c);
+// The ship's new linear velocity; updates its rudder, oar phase, yaw rate and
+// oars-out flag. heel_out may be null; speed_cap <= 0 means none (wind warp only).
+Vec3 compute_ship_hydro_velocity(ShipState& ship, const Vec3& body_velocity, float steer, float throttle, float dt,
+                                 const OceanWindState& wind, float* heel_out, float speed_cap);
+// Wind warp's point to steer at this tick.
+Vec3 compute_wind_warp_steer_target(const ShipState& ship, const Vec3& target, bool pinned, int32_t a, int32_t b);
+// Sea registrar zones of hex (q, r): 0 sanctuary, 1 landmark, 2 shipping lane, 3 deedable, 4 reserve.
+uint8_t classify_hex_parcel_zone(int32_t q, int32_t r);
+// Centre of hex (q, r) (1 hex = 1000 m), computed in double; a cell beyond ring 10 is pulled in to ring 10.
+Vec3 hex_parcel_centre(int32_t q, int32_t r);
+
+}  // namespace tw

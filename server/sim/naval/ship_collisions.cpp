@@ -1,0 +1,310 @@
+// The ship pass after physics: bodies read back into the ship records, then
+// the world imposed on them (pool walls, piers, islands, waterfalls, safe
+// water, harbour defences, ship against ship), and the corrected pose
+// written back into the bodies.
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/naval/naval_rules.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/world/terrain_noise.h"
+
+namespace tw {
+
+namespace {
+
+constexpr float kPitchLimit_rad = 0.32f;
+constexpr float kRollLimit_rad = 0.35f;
+constexpr float kOceanBound_m = 12000.0f;
+constexpr float kPoolHalfX_m = 24.0f;
+constexpr float kPoolHalfZ_m = 14.0f;
+constexpr float kPoolExtentCapX_m = 23.0f;
+constexpr float kPoolExtentCapZ_m = 13.0f;
+constexpr float kPoolWallSkin_m = 0.35f;
+constexpr float kPoolBounce = -0.25f;
+constexpr float kPoolFloorDock_m = -1.6f;
+constexpr float kPoolFloorDockFlooded_m = -1.52f;
+constexpr float kPoolFloor_m = 2.68f;
+constexpr uint8_t kPoolDockFloodByte = 15;
+constexpr float kMovedSq = 1e-8f;
+constexpr float kTurned_rad = 1e-5f;
+constexpr float kVelChangedSq = 1e-6f;
+
+// Ramming.
+constexpr float kRamGap_m = 1.6f;
+constexpr float kRamSpeed = 4.5f;
+constexpr float kRamStruckBase = 20.0f;
+constexpr float kRamStruckPerSpeed = 2.4f;
+constexpr float kRamStrikerBase = 12.0f;
+constexpr float kRamStrikerPerSpeed = 1.4f;
+constexpr float kRamBowFactor = 1.45f;
+constexpr float kRamBowCos = 0.65f;
+constexpr float kRamMomentum = 0.45f;
+
+// Harbour defences.
+constexpr uint32_t kDefenceEveryTicks = 60;
+constexpr float kDefenceDockReach_m = 58.0f;
+constexpr float kDefenceHarbourReach_m = 112.0f;
+constexpr float kDefenceHarbourZ_m = 78.5f;
+constexpr float kDefenceDamage = 28.0f;
+constexpr float kDefenceRise_m = 3.0f;
+
+// The hub's waterfall curtain.
+constexpr float kCurtainX_m = -118.0f;
+constexpr float kCurtainHalfX_m = 4.2f;
+constexpr float kCurtainZ_m = 34.0f;
+constexpr float kCurtainHalfZ_m = 12.75f;
+constexpr float kDousedRise_m = 2.5f;
+
+// Piers as axis-aligned boxes (centre x, z; half extents x, z).
+struct PierBox {
+    float x, z, hx, hz;
+};
+constexpr PierBox kHubPiers[3] = {{4.4f, 75.5f, 2.45f, 10.5f}, {18.65f, 75.0f, 1.5f, 9.5f}, {-69.5f, 29.5f, 2.25f, 5.5f}};
+constexpr PierBox kIslandPier{0.0f, 22.0f, 3.2f, 8.0f};
+constexpr float kProbeBowAhead_m = 4.6f;
+constexpr float kProbeBowR_m = 1.65f;
+constexpr float kProbeSternAstern_m = 4.4f;
+constexpr float kProbeSternR_m = 1.75f;
+constexpr float kProbeCentreR_m = 2.65f;
+constexpr float kCoastSkipSpeed = 0.2f;
+
+// A biome island's dock lies radius + 14 m out along +z.
+float biome_dock_z(IslandBiome b) { return island_biome_config(b).radius + 14.0f; }
+
+float coll_hdist(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x;
+    const float dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// Pushes a circle of the hull (centre c) out of a box; moves the ship by the push.
+void push_circle_out_of_box(ShipState& ship, const Vec3& c, float r, const PierBox& b) {
+    const float nx = clampf(c.x, b.x - b.hx, b.x + b.hx);
+    const float nz = clampf(c.z, b.z - b.hz, b.z + b.hz);
+    float px = 0.0f;
+    float pz = 0.0f;
+    if (nx == c.x && nz == c.z) {
+        // Inside: out along x on the side of its offset.
+        const float side = c.x >= b.x ? 1.0f : -1.0f;
+        px = (b.x + side * (b.hx + r)) - c.x;
+    } else {
+        const float dx = c.x - nx;
+        const float dz = c.z - nz;
+        const float d = std::sqrt(dx * dx + dz * dz);
+        if (!(d < r) || d <= 1e-6f) return;
+        px = dx / d * (r - d);
+        pz = dz / d * (r - d);
+    }
+    ship.pos.x += px;
+    ship.pos.z += pz;
+    const float pl = std::sqrt(px * px + pz * pz);
+    if (pl <= 1e-6f) return;
+    const float nxu = px / pl;
+    const float nzu = pz / pl;
+    const float into = ship.vel.x * nxu + ship.vel.z * nzu;
+    if (into < 0.0f) {
+        ship.vel.x -= into * nxu;
+        ship.vel.z -= into * nzu;
+    }
+}
+
+}  // namespace
+
+void ArenaSim::collide_ship_with_piers(ShipState& ship) const {
+    if (naval::is_sinking(ship)) return;
+    const float h = std::sqrt(ship.vel.x * ship.vel.x + ship.vel.z * ship.vel.z);
+    if ((ship.flags & shipf::kFlagAnchored) != 0 && ship.helmsman_id == 0 && h < kCoastSkipSpeed) return;
+    const PierBox* boxes = nullptr;
+    size_t count = 0;
+    PierBox biome_pier{};
+    if (arena == ArenaId::GraveyardHub) {
+        boxes = kHubPiers;
+        count = 3;
+    } else if (arena == ArenaId::BiomeIsland) {
+        const float dock_z = biome_dock_z(active_island_biome());
+        biome_pier = PierBox{0.0f, dock_z - 1.0f, 2.45f, 11.0f};
+        boxes = &biome_pier;
+        count = 1;
+    } else if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) {
+        boxes = &kIslandPier;
+        count = 1;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        const Vec3 f = naval::bow_of(ship.yaw);
+        push_circle_out_of_box(ship, ship.pos + f * kProbeBowAhead_m, kProbeBowR_m, boxes[k]);
+        push_circle_out_of_box(ship, ship.pos - f * kProbeSternAstern_m, kProbeSternR_m, boxes[k]);
+        push_circle_out_of_box(ship, ship.pos, kProbeCentreR_m, boxes[k]);
+    }
+}
+
+void ArenaSim::keep_ship_off_coast(ShipSlot& s) {
+    ShipState& n = s.net;
+    if (naval::is_sinking(n)) return;
+    const ShipHullSpec& spec = ship_hull_spec(n.hull_class);
+    const bool brig_of_pool = n.ship_id != 0 && (n.ship_id == colosseum.red_brig_id || n.ship_id == colosseum.blue_brig_id);
+    if (arena == ArenaId::GraveyardHub &&
+        (brig_of_pool || naval::in_ellipse(n.pos, naval::kColosseumBasinHalfX_m, naval::kColosseumBasinHalfZ_m))) {
+        const float sy = std::fabs(sin_f(n.yaw));
+        const float cy = std::fabs(cos_f(n.yaw));
+        const float ex = kPoolHalfX_m - std::min(sy * spec.half_length + cy * spec.half_width + kPoolWallSkin_m, kPoolExtentCapX_m);
+        const float ez = kPoolHalfZ_m - std::min(cy * spec.half_length + sy * spec.half_width + kPoolWallSkin_m, kPoolExtentCapZ_m);
+        auto wall = [](float& p, float& v, float lo, float hi) {
+            if (p < lo) {
+                p = lo;
+                if (v < 0.0f) v *= kPoolBounce;
+            } else if (p > hi) {
+                p = hi;
+                if (v > 0.0f) v *= kPoolBounce;
+            }
+        };
+        wall(n.pos.x, n.vel.x, naval::kColosseumX_m - ex, naval::kColosseumX_m + ex);
+        wall(n.pos.z, n.vel.z, naval::kColosseumZ_m - ez, naval::kColosseumZ_m + ez);
+        const bool slip = n.hull_class == static_cast<uint8_t>(ShipHullClass::BroadsideBrig) && n.pos.x >= 55.0f &&
+                          n.pos.x <= 81.0f &&
+                          ((n.pos.z >= 12.3f && n.pos.z <= 22.1f) || (n.pos.z >= 25.9f && n.pos.z <= 35.7f));
+        const float floor = slip ? (colosseum.flood_level > kPoolDockFloodByte ? kPoolFloorDockFlooded_m : kPoolFloorDock_m)
+                                 : kPoolFloor_m;
+        if (n.pos.y < floor) {
+            n.pos.y = floor;
+            if (n.vel.y < 0.0f) n.vel.y = 0.0f;
+        }
+        return;
+    }
+    if (arena == ArenaId::OpenOcean) {
+        bool pinned = false;
+        int32_t pa = 0, pb = 0;
+        for (const auto& [pid, pin] : chart_pins) {
+            if (pid != n.owner_id || n.owner_id == 0) continue;
+            pinned = pin.active == 1;
+            pa = static_cast<int32_t>(pin.x);
+            pb = static_cast<int32_t>(pin.z);
+            break;
+        }
+        collide_ship_with_islands(n, shipf::yaw_rate(n), pinned, pa, pb);
+        n.pos.x = clampf(n.pos.x, -kOceanBound_m, kOceanBound_m);
+        n.pos.z = clampf(n.pos.z, -kOceanBound_m, kOceanBound_m);
+        return;
+    }
+    collide_ship_with_piers(n);
+}
+
+bool ArenaSim::ship_protected_by_place(const ShipState& n) const {
+    if (shipf::outlaw_crew(n) != 0) return false;
+    switch (arena) {
+        case ArenaId::GraveyardHub: return !naval::in_ellipse(n.pos, naval::kColosseumBasinHalfX_m, naval::kColosseumBasinHalfZ_m);
+        case ArenaId::BiomeIsland: {
+            const IslandBiome b = active_island_biome();
+            if (b == IslandBiome::HomeFjord) return true;
+            return coll_hdist(n.pos, Vec3{0.0f, 0.0f, biome_dock_z(b)}) <= 18.0f;
+        }
+        case ArenaId::OpenOcean: return is_in_ocean_safe_zone(n.pos, naval::kOceanSeed);
+        default: return (n.flags & shipf::kFlagProtected) != 0;
+    }
+}
+
+void ArenaSim::sync_ocean_ships_post_step() {
+    for (ShipSlot& s : ships) {
+        if (!s.body || !phys::body_is_valid(s.body)) continue;
+        ShipState& n = s.net;
+        // 1. Read the body back.
+        const Transform xf = phys::body_get_transform(s.body);
+        n.pos = xf.pos;
+        n.vel = phys::body_get_linear_velocity(s.body);
+        const Vec3 bow = xf.rot.rotate(Vec3{0.0f, 0.0f, -1.0f});
+        const Vec3 side = xf.rot.rotate(Vec3{1.0f, 0.0f, 0.0f});
+        n.yaw = wrap_angle(atan2_f(-bow.x, -bow.z));
+        n.pitch = clampf(asin_f(clampf(bow.y, -1.0f, 1.0f)), -kPitchLimit_rad, kPitchLimit_rad);
+        n.roll = clampf(asin_f(clampf(side.y, -1.0f, 1.0f)), -kRollLimit_rad, kRollLimit_rad);
+        const Vec3 pos0 = n.pos;
+        const Vec3 vel0 = n.vel;
+        const float yaw0 = n.yaw;
+        // 2. Coast.
+        keep_ship_off_coast(s);
+        // 4. The hub's (and the ocean's) waterfall curtain puts out deck fires.
+        if ((arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean) &&
+            std::fabs(n.pos.x - kCurtainX_m) <= kCurtainHalfX_m && std::fabs(n.pos.z - kCurtainZ_m) <= kCurtainHalfZ_m) {
+            const bool burning = shipf::fire_level(n) != 0 || shipf::burning_cells(n) != 0;
+            shipf::fire_level(n) = 0;
+            shipf::burning_cells(n) = 0;
+            if (burning) emit(CombatEventKind::FireDoused, 0, n.ship_id, n.pos + Vec3{0.0f, kDousedRise_m, 0.0f}, 0, 1.0f, "");
+        }
+        // 5. Write back a moved or turned ship.
+        const Vec3 d = n.pos - pos0;
+        if (dot(d, d) > kMovedSq || std::fabs(n.yaw - yaw0) > kTurned_rad) {
+            phys::body_set_transform(s.body, n.pos, naval::ship_rotation(n.yaw, n.pitch, n.roll));
+            Vec3 w = phys::body_get_angular_velocity(s.body);
+            w.y = shipf::yaw_rate(n);
+            phys::body_set_angular_velocity(s.body, w);
+        }
+        const Vec3 dv = n.vel - vel0;
+        if (dot(dv, dv) > kVelChangedSq) phys::body_set_linear_velocity(s.body, n.vel);
+        // 6. Safe water.
+        if (ship_protected_by_place(n)) {
+            n.flags |= shipf::kFlagProtected;
+        } else {
+            n.flags = static_cast<uint8_t>(n.flags & ~shipf::kFlagProtected);
+        }
+    }
+    if (arena == ArenaId::OpenOcean && tick % kDefenceEveryTicks == 0) fire_harbour_defences();
+    collide_ships_with_ships();
+    for (ShipSlot& s : ships) {
+        keep_ship_off_coast(s);
+        if (!s.body || !phys::body_is_valid(s.body)) continue;
+        phys::body_set_transform(s.body, s.net.pos, naval::ship_rotation(s.net.yaw, s.net.pitch, s.net.roll));
+        phys::body_set_linear_velocity(s.body, s.net.vel);
+        s.last_sync_pos = s.net.pos;
+        s.last_sync_yaw = s.net.yaw;
+    }
+}
+
+void ArenaSim::fire_harbour_defences() {
+    const ChartedSeaIslands& isles = charted_sea_islands(naval::kOceanSeed);
+    for (size_t i = 0; i < ships.size(); ++i) {
+        ShipState& n = ships[i].net;
+        if (naval::is_sinking(n) || shipf::outlaw_crew(n) == 0) continue;
+        bool near = coll_hdist(n.pos, Vec3{0.0f, 0.0f, kDefenceHarbourZ_m}) <= kDefenceHarbourReach_m;
+        for (const SeaIsland& isle : isles) near = near || coll_hdist(n.pos, isle.dock) <= kDefenceDockReach_m;
+        if (!near) continue;
+        n.flags = static_cast<uint8_t>(n.flags & ~shipf::kFlagProtected);
+        emit(CombatEventKind::LighthouseArtillery, 0, n.ship_id, n.pos + Vec3{0.0f, kDefenceRise_m, 0.0f}, 0,
+             kDefenceDamage, "");
+        damage_ship_hull(n.ship_id, kDefenceDamage, 0);
+    }
+}
+
+void ArenaSim::collide_ships_with_ships() {
+    for (size_t i = 0; i < ships.size(); ++i) {
+        for (size_t j = i + 1; j < ships.size(); ++j) {
+            ShipState& a = ships[i].net;
+            ShipState& b = ships[j].net;
+            if (naval::is_sinking(a) || naval::is_sinking(b)) continue;
+            const float gap = ship_hull_spec(a.hull_class).half_width + ship_hull_spec(b.hull_class).half_width + kRamGap_m;
+            const float dx = b.pos.x - a.pos.x;
+            const float dz = b.pos.z - a.pos.z;
+            const float d = std::sqrt(dx * dx + dz * dz);
+            if (!(d < gap)) continue;
+            const Vec3 nrm = d <= 1e-4f ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{dx / d, 0.0f, dz / d};
+            const float push = (gap - d) * 0.5f;
+            a.pos = a.pos - nrm * push;
+            b.pos = b.pos + nrm * push;
+            if (ship_protected_by_place(a) || ship_protected_by_place(b)) continue;
+            const Vec3 rel = a.vel - b.vel;
+            const float g = length(rel);
+            if (!(g > kRamSpeed)) continue;
+            const uint64_t id_a = a.ship_id;
+            const uint64_t id_b = b.ship_id;
+            const float to_b = kRamStruckBase + kRamStruckPerSpeed * g;
+            const float to_a = kRamStrikerBase + kRamStrikerPerSpeed * g;
+            const float hit_b = dot(naval::bow_of(a.yaw), nrm) > kRamBowCos ? to_b * kRamBowFactor : to_b;
+            const float hit_a = dot(naval::bow_of(b.yaw), nrm) < -kRamBowCos ? to_a * kRamBowFactor : to_a;
+            a.vel = a.vel - nrm * (kRamMomentum * g);
+            b.vel = b.vel + nrm * (kRamMomentum * g);
+            damage_ship_hull(id_b, hit_b, id_a);
+            damage_ship_hull(id_a, hit_a, id_b);
+        }
+    }
+}
+
+}  // namespace tw

@@ -1,0 +1,109 @@
+// The brig's cannons, cannon shots, the flotsam winch and the whale's maw.
+#include <gtest/gtest.h>
+
+#include "server/sim/naval/naval_test_support.h"
+#include "shared/protocol/combatant_fields.h"
+
+namespace tw {
+namespace {
+
+using naval_test::kOpenSea;
+using naval_test::ocean;
+using region_test::place_player;
+
+TEST(BrigCannon, ChainShotFromStarboardCannon4AfterSixtyTicks) {
+    auto sim = ocean();
+    const uint64_t brig = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::BroadsideBrig, "");
+    ArenaSim::CombatantSlot& p = place_player(*sim, 4, kOpenSea);
+    ASSERT_TRUE(sim->board_ship(p.state.player_id, brig));
+    ArenaSim::ShipSlot& ship = *sim->find_ship(brig);
+    ship.net.vel = Vec3{0.0f, 0.0f, -3.0f};
+    cf::carried_ordnance(p.state) = 2;
+    p.state.pos = Vec3{2.18f, 0.0f, 0.3f};  // cannon 4 at (2.18, 0, 0)
+    p.interact_pressed = 1;
+    sim->step_ship_interact_pass();
+    EXPECT_EQ(shipf::ordnance(ship.net)[4], 2);
+    EXPECT_EQ(cf::carried_ordnance(p.state), 0);
+    EXPECT_EQ(sim->events.back().text, "Loaded Deck Cannon!");
+    p.interact_pressed = 1;
+    sim->step_ship_interact_pass();
+    EXPECT_EQ(shipf::fuse(ship.net)[4], 60);
+    for (int i = 0; i < 10; ++i) sim->step_brig_cannons(ship);
+    p.interact_pressed = 1;
+    sim->step_ship_interact_pass();
+    EXPECT_EQ(shipf::fuse(ship.net)[4], 50) << "a lit fuse is not restarted";
+    const size_t shots = sim->projectiles.size();
+    for (int i = 0; i < 49; ++i) sim->step_brig_cannons(ship);
+    EXPECT_EQ(sim->projectiles.size(), shots);
+    sim->step_brig_cannons(ship);
+    ASSERT_EQ(sim->projectiles.size(), shots + 1);
+    const ArenaSim::ProjectileSlot& shot = sim->projectiles.back();
+    EXPECT_EQ(shot.net.kind, 20);
+    EXPECT_EQ(shot.damage, 65.0f);
+    EXPECT_EQ(shot.launch_ship_id, brig);
+    EXPECT_EQ(shot.net.owner_id, p.state.entity_id) << "the nearest crew member fires it";
+    EXPECT_NEAR(length(shot.net.vel - ship.net.vel), 44.0f, 1e-3f);
+    EXPECT_GT(shot.net.vel.x, 40.0f) << "starboard";
+    EXPECT_FLOAT_EQ(ship.recoil_impulse, -0.48f);
+    EXPECT_EQ(shipf::ordnance(ship.net)[4], 0);
+    EXPECT_EQ(static_cast<int>(sim->events.back().kind), 119);
+    EXPECT_EQ(sim->events.back().value, 44.0f);
+}
+
+TEST(CannonShot, DirectionFallsBackAndVelocityAddsTheShips) {
+    auto sim = ocean();
+    const uint64_t id = sim->spawn_cannon_projectile(5, 0, 21, Vec3{}, Vec3{0, 0, 0.001f}, 40.0f, 45.0f, Vec3{1, 0, 0});
+    ASSERT_NE(id, 0u);
+    const ArenaSim::ProjectileSlot& p = sim->projectiles.back();
+    EXPECT_EQ(p.net.vel, (Vec3{1.0f, 0.0f, -40.0f}));
+    EXPECT_EQ(p.net.flags, 2) << "the fire-pot burns";
+    EXPECT_EQ(p.owner_slot, -1);
+    EXPECT_EQ(p.gravity, 9.81f);
+}
+
+TEST(Winch, ACrateOfKind12With20LootGivesCargoAndAnIntakeItemOf16) {
+    auto sim = ocean();
+    const uint64_t id = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::ClassicCutter, "");
+    ArenaSim::CombatantSlot& p = place_player(*sim, 1, kOpenSea);
+    ASSERT_TRUE(sim->board_ship(p.state.player_id, id));
+    sim->spawn_megafauna_flotsam_crate(kOpenSea + Vec3{12.6f, 0, 0}, 1, 1);  // out of reach
+    EXPECT_FALSE(sim->winch_nearest_flotsam(p.state.player_id));
+    sim->spawn_megafauna_flotsam_crate(kOpenSea + Vec3{0, 0, 12.4f}, 12, 20);
+    ASSERT_TRUE(sim->winch_nearest_flotsam(p.state.player_id));
+    EXPECT_EQ(sim->flotsam.size(), 1u);
+    EXPECT_EQ(sim->find_ship(id)->net.cargo_crates, 20);
+    EXPECT_NE(sim->find_ship(id)->net.flags & shipf::kFlagHeavyLoad, 0);
+    const auto* intake = sim->find_player_intake(p.state.player_id);
+    ASSERT_NE(intake, nullptr);
+    bool found = false;
+    for (const InventoryItem& it : *intake) {
+        if (it.category != 4) continue;
+        found = true;
+        EXPECT_EQ(it.subtype, 11);
+        EXPECT_EQ(it.count & 0x7F, 16);
+        EXPECT_EQ(it.itemDefId, 0xF02D + 11);
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(static_cast<int>(sim->events.back().kind), 16);
+}
+
+TEST(WhaleMaw, AShip10mAwayEnds30mAwayAnchoredAndStill) {
+    auto sim = ocean();
+    const uint64_t id = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::ClassicCutter, "");
+    ArenaSim::ShipSlot& s = *sim->find_ship(id);
+    s.net.vel = Vec3{4, 0, 0};
+    Vec3 surface{};
+    ASSERT_TRUE(sim->stage_ship_clear_of_whale_maw(id, kOpenSea - Vec3{10, 0, 0}, &surface));
+    EXPECT_NEAR(s.net.pos.x, kOpenSea.x + 20.0f, 1e-3f);
+    EXPECT_EQ(s.net.vel, Vec3{});
+    EXPECT_NE(s.net.flags & shipf::kFlagAnchored, 0);
+    EXPECT_EQ(s.last_sync_pos, s.net.pos);
+    EXPECT_NEAR(surface.x, s.net.pos.x + 6.5f, 1e-3f);
+    const Vec3 before = s.net.pos;
+    ASSERT_TRUE(sim->stage_ship_clear_of_whale_maw(id, before - Vec3{25, 0, 0}, nullptr));
+    EXPECT_EQ(s.net.pos, before) << "25 m away is left alone";
+    EXPECT_FALSE(sim->stage_ship_clear_of_whale_maw(99999, Vec3{}, nullptr));
+}
+
+}  // namespace
+}  // namespace tw

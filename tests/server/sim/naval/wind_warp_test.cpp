@@ -1,0 +1,101 @@
+// Wind warp, its steering round islands, and the hex-parcel zones.
+#include <gtest/gtest.h>
+
+#include "server/sim/naval/naval_rules.h"
+#include "server/sim/naval/naval_test_support.h"
+
+namespace tw {
+namespace {
+
+using naval_test::kOpenSea;
+using naval_test::ocean;
+using region_test::place_player;
+
+TEST(HexParcels, ZonesAndCentres) {
+    struct Case { int32_t q, r; uint8_t zone; };
+    for (const Case& c : std::initializer_list<Case>{
+             {0, 0, 0}, {1, 0, 0}, {0, 4, 1}, {0, 3, 2}, {1, 1, 3}, {7, 4, 4}, {3, -3, 1}, {-3, 3, 1}, {4, 2, 2},
+             {4, 1, 3}, {10, 0, 2}, {2, 9, 4}}) {
+        EXPECT_EQ(classify_hex_parcel_zone(c.q, c.r), c.zone) << c.q << "," << c.r;
+    }
+    const Vec3 c = hex_parcel_centre(4, 1);
+    EXPECT_NEAR(c.x, 4500.0f, 1e-3f);
+    EXPECT_NEAR(c.z, 866.03f, 0.01f);
+    const Vec3 far = hex_parcel_centre(2000000000, 2000000000);
+    EXPECT_LE(std::fabs(far.x), 10000.0f * 1.5f) << "pulled in to ring 10";
+}
+
+struct Warp {
+    std::unique_ptr<ArenaSim> sim = ocean();
+    uint64_t ship = 0;
+    ArenaSim::CombatantSlot* p = nullptr;
+    Warp() {
+        ship = sim->spawn_ship_of_class(0, kOpenSea, 0.0f, ShipHullClass::ClassicCutter, "");
+        p = &place_player(*sim, 0, kOpenSea);
+        sim->board_ship(p->state.player_id, ship);
+        p->state.pos = Vec3{0.0f, 0.72f, 4.45f};
+        sim->toggle_ship_helm(p->state.player_id);
+    }
+    ArenaSim::ShipSlot& s() { return *sim->find_ship(ship); }
+};
+
+TEST(WindWarp, EngagingAndItsRefusals) {
+    Warp w;
+    ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 9, 4, 1));
+    EXPECT_EQ(w.s().net.sail_state, shipf::kSailWindWarp);
+    EXPECT_NEAR(w.s().warp_target.x, 4500.0f, 1e-3f);
+    EXPECT_EQ(w.s().warp_target_kind, 9);
+    ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 8, 4, 2));
+    EXPECT_EQ(w.s().warp_target, seachart_island_pos(4, 2)) << "(4, 2) is a lane: treated as a chart cell";
+    EXPECT_FALSE(w.sim->engage_wind_warp(w.p->state.player_id, 0, 0, 0));
+    // A passenger who neither steers nor owns it may not.
+    ArenaSim::CombatantSlot& q = place_player(*w.sim, 1, kOpenSea);
+    w.sim->board_ship(q.state.player_id, w.ship);
+    EXPECT_FALSE(w.sim->engage_wind_warp(q.state.player_id, 5, 0, 0));
+    // One crate aboard: refused, the ship locked.
+    Warp laden;
+    laden.s().net.cargo_crates = 1;
+    EXPECT_FALSE(laden.sim->engage_wind_warp(laden.p->state.player_id, 5, 0, 0));
+    EXPECT_NE(laden.s().net.flags & shipf::kFlagHeavyLoad, 0);
+}
+
+TEST(WindWarp, ArrivalWithin20mFurlsWithSpeedCappedAt16) {
+    Warp w;
+    ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 9, 2, -1));
+    w.s().net.pos = w.s().warp_target + Vec3{15.0f, 0.0f, 0.0f};
+    w.s().net.vel = Vec3{-100.0f, 0.0f, 0.0f};
+    phys::body_set_linear_velocity(w.s().body, w.s().net.vel);
+    w.sim->step_ocean_ships();
+    EXPECT_EQ(w.s().net.sail_state, shipf::kSailFurled);
+    EXPECT_EQ(w.s().warp_target_kind, 0);
+    EXPECT_NEAR(length(w.s().net.vel), 16.0f, 1e-3f);
+}
+
+TEST(WindWarp, TheHelmsmansReverseOrAnchorEndsIt) {
+    Warp w;
+    ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 9, 3, -2));
+    w.p->last_input.move_forward = -1.0f;
+    w.sim->step_ocean_ships();
+    EXPECT_EQ(w.s().net.sail_state, shipf::kSailHalf);
+    ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 9, 3, -2));
+    w.p->last_input.move_forward = 0.0f;
+    w.p->anchor_request = 1;
+    w.sim->step_ocean_ships();
+    EXPECT_EQ(w.s().net.sail_state, shipf::kSailFurled);
+    EXPECT_NE(w.s().net.flags & shipf::kFlagAnchored, 0);
+}
+
+TEST(WindWarp, SteersAroundTheHomeIsland) {
+    ShipState s{};
+    s.pos = Vec3{0.0f, 0.0f, -600.0f};
+    const Vec3 target{0.0f, 0.0f, 600.0f};
+    const Vec3 p = compute_wind_warp_steer_target(s, target, false, 0, 0);
+    EXPECT_NEAR(length(Vec3{p.x + 8.0f, 0.0f, p.z + 18.0f}), 176.0f, 0.05f);
+    ShipState clear{};
+    clear.pos = Vec3{5000.0f, 0.0f, 5000.0f};
+    EXPECT_EQ(compute_wind_warp_steer_target(clear, Vec3{5000.0f, 0.0f, 5500.0f}, false, 0, 0),
+              (Vec3{5000.0f, 0.0f, 5500.0f}));
+}
+
+}  // namespace
+}  // namespace tw
