@@ -41,7 +41,10 @@ void set_personal_island_identity(RegionExtras& x, const std::string& island_id,
     x.owner_warrior_key = owner_key;
 }
 
-void set_starter_mine_iron_remaining(RegionExtras& x, uint16_t iron) { x.starter_mine_iron = iron; }
+void set_starter_mine_iron_remaining(ArenaSim* sim, RegionExtras& x, uint16_t iron) {
+    x.starter_mine_iron = iron;
+    if (sim != nullptr) sim->set_starter_mine_iron_remaining(iron);
+}
 
 void configure_quest_island(RegionExtras& x, const QuestIslandSpec&) { x.quest_island_configured = 1; }
 

@@ -54,22 +54,6 @@ struct ColosseumState {
     uint64_t blue_brig_id = 0;
 };
 
-struct DestructibleBuildingSlot {
-    uint16_t id = 0;
-    Vec3 pos{};
-};
-
-// A worker's home and its current order's target (the order state itself is
-// the snapshot record's task byte).
-struct RtsWorkerRuntime {
-    Vec3 home{};
-    uint16_t target_id = 0;              // building (states 6, 7) or combatant (state 9)
-    Vec3 target{};                       // the order's target point
-    uint8_t gather_task = 0;             // the gathering order it returns to (2-4), 0 none
-    float work_timer_s = 0.0f;
-    uint8_t auto_assigned = 0;
-};
-
 struct RtsFlowFieldCacheEntry {};
 // Region-side state of one action rope beside its snapshot image. Interim:
 // the rope subsystem keeps the cut, settled and linger fields here until it

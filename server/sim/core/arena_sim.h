@@ -283,6 +283,29 @@ public:
     void step_wildlife();
     void step_personal_island(float dt);
     void step_rts_workers(float dt);
+    // Parts of the RTS worker step (rts_worker_step.cpp).
+    void step_idle_rts_worker(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt);
+    void step_rts_worker_task(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt);
+    void step_rts_worker_gather(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt);
+    void step_rts_worker_deliver(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at);
+    void step_rts_worker_douse(RtsWorkerSnapshotNet& w, const Vec3& at);
+    void step_rts_worker_repair(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt);
+    void rts_worker_repair_step(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, DestructibleBuildingNet& b, int part);
+    void aim_rts_worker_at_depot(RtsWorkerSnapshotNet& w, const Vec3& at) const;
+    void fell_rts_candidate_tree(const rts::PeonGatherCandidate& c);
+    void complete_island_building_rebuild(uint16_t id);
+    // The ready gather nodes (and, in the hub, harvest-ready trees) of a material (0 any).
+    void collect_rts_gather_candidates(uint8_t material, std::vector<rts::PeonGatherCandidate>& out) const;
+    // Burning and heating fire cells of the ground within radius burn out.
+    void douse_fire_cells_near(const Vec3& centre, float radius);
+    // Puts out the buildings on fire within radius (horizontal); returns how many.
+    int douse_building_fires_near(const Vec3& centre, float radius);
+    // The fortress's two default workers, when it has none yet.
+    void spawn_default_rts_workers();
+    // The starter mine's iron; at 0 its adit is carved open. Only on an active island record.
+    void set_starter_mine_iron_remaining(uint16_t iron);
+    // The gate stands whole again: full hit points, no breach, passage closed.
+    void restore_fortress_gate_whole();
     void step_traps(float dt);
     void step_action_physics(float dt);
     void step_first_rise_onboarding(float dt);
