@@ -26,12 +26,9 @@ void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, c
 
 void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_hash, bool window_open,
                               uint16_t gate_hp, uint16_t gate_max_hp) {
-    sim.fortress.guild_id = guild_hash;
-    sim.fortress.siege_active = window_open ? 1 : 0;
+    sim.configure_guild_fortress(guild_hash, window_open, gate_hp, gate_max_hp);
     x.gate_max_hp = gate_max_hp < 1 ? 1 : gate_max_hp;
     x.gate_hp = gate_hp;
-    sim.fortress_gate_max_hp_value = static_cast<float>(x.gate_max_hp);
-    sim.fortress_gate_hp_value = static_cast<float>(gate_hp);
 }
 
 void seed_wild_island_ecology(RegionExtras& x) { x.wild_ecology_seeded = 1; }

@@ -13,6 +13,7 @@
 #include "shared/scene/ladders_doors.h"
 #include "shared/base/math.h"
 #include "server/interim/sim/interim_pet_menagerie.h"
+#include "server/sim/islands/fortress_gate.h"
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/world/doors_lifts.h"
 #include "server/sim/quests/trigger_circuit.h"
@@ -25,16 +26,6 @@ struct TrapSlotRecord {
     std::string backend_id;
     float pair[2] = {0.0f, 0.0f};
     float value = 0.0f;
-};
-
-// The guild fortress as the region core reads it.
-struct GuildFortressState {
-    uint32_t guild_id = 0;               // the defending guild; 0 none
-    uint8_t siege_active = 0;
-    uint8_t gate_fallen = 0;
-    uint8_t vault_open = 0;
-    uint8_t vault_plundered = 0;
-    uint8_t standard_captured = 0;
 };
 
 // The hub colosseum's state.

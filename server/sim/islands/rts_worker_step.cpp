@@ -10,6 +10,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/islands/rts_workers.h"
 #include "server/sim/world/building_damage.h"
+#include "server/sim/world/building_hit_test.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/building_wings.h"
 #include "shared/ecology/flora_plant_state.h"
@@ -37,7 +38,6 @@ constexpr uint8_t kTreeSpeciesLast = 4;
 constexpr uint8_t kGuardRole = static_cast<uint8_t>(IslandWorkerRole::RampartGuard);
 constexpr uint8_t kRebuildStep = 34, kRebuildCompletesAbove = 220;
 constexpr uint8_t kScorchPerRepair = 64;
-constexpr uint8_t kIronDoorStyleA = 6, kIronDoorStyleB = 9;
 constexpr uint8_t kClearedWhenWhole = kBuildingFlagOnFire | kBuildingFlagDamaged | kBuildingFlagRuined;
 constexpr uint8_t kClearedWhenRebuilt = kBuildingFlagDamaged | kBuildingFlagUnfinished | kBuildingFlagRuined;
 // The hub's stockpile never runs dry for repairs.
@@ -465,8 +465,7 @@ void ArenaSim::rts_worker_repair_step(RtsWorkerSnapshotNet& w, RtsWorkerRuntime&
     // 2.
     PeonMaterialKind need = b.material == 1 ? PeonMaterialKind::CutStone : PeonMaterialKind::Timber;
     if (part == 4) {
-        const uint8_t style = static_cast<uint8_t>(b.spec_kind % 15);
-        need = style == kIronDoorStyleA || style == kIronDoorStyleB ? PeonMaterialKind::Iron : PeonMaterialKind::Timber;
+        need = procgen::building_style_has_iron_door(b.spec_kind) ? PeonMaterialKind::Iron : PeonMaterialKind::Timber;
     } else if (part == 9 || part == 10 || part == 11 || part == 14) {
         need = PeonMaterialKind::Timber;
     }
