@@ -62,7 +62,7 @@ ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner, const std
     if (deed != nullptr) {
         x.landmass_id = deed->landmass_id;
         x.landmass_dungeon_seed = deed->dungeon_seed;
-        interim::set_starter_mine_iron_remaining(x, deed->starter_mine_iron_remaining);
+        interim::set_starter_mine_iron_remaining(&sim, x, deed->starter_mine_iron_remaining);
         x.cleared_stratum = deed->dungeon_cleared_stratum;
     }
     if (const PlayerSession* s = find_session(owner); s != nullptr && !s->warrior_key.empty()) {
@@ -155,7 +155,7 @@ void RegionManager::apply_vesk_personal_island_hydrate(
         // 3a. Already hydrated: only the landmass progress moves on, never back.
         if (!landmass_id.empty()) x->landmass_id = landmass_id;
         if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
-        if (mine_known) interim::set_starter_mine_iron_remaining(*x, mine_iron);
+        if (mine_known) interim::set_starter_mine_iron_remaining(sim, *x, mine_iron);
         x->cleared_stratum = std::max(x->cleared_stratum, cleared_stratum);
     } else {
         // 3b. Rebuild the island from the backend's record.
@@ -170,10 +170,7 @@ void RegionManager::apply_vesk_personal_island_hydrate(
         sim->set_personal_island_identity(island_id, owner_key, true);
         if (!landmass_id.empty()) x->landmass_id = landmass_id;
         if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
-        if (mine_known) {
-            interim::set_starter_mine_iron_remaining(*x, mine_iron);
-            sim->personal_island.starter_mine_charges = mine_iron;
-        }
+        if (mine_known) interim::set_starter_mine_iron_remaining(sim, *x, mine_iron);
         x->cleared_stratum = cleared_stratum;
         sim->clear_traps();
         // The island holds a bounded number of each; what does not fit is not placed.

@@ -493,7 +493,7 @@ bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_
         ArenaSim& made = make_guild_fortress_region(id, seed, fresh, "Guild Bastion", gate_hp, max_gate_hp,
                                                     kFortressTechStage, now_s);
         interim::RegionExtras& x = interim_extras[id];
-        interim::set_starter_mine_iron_remaining(x, kFortressMineIron);
+        interim::set_starter_mine_iron_remaining(&made, x, kFortressMineIron);
         x.stock_timber = 200;
         x.stock_cut_stone = 200;
         x.stock_iron = 80;
@@ -505,6 +505,7 @@ bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_
                             mark->second == static_cast<uint64_t>(window);
         if (already_plundered || marked) interim::set_fortress_already_plundered(made);
     }
+    if (ArenaSim* region = region_sim(id)) region->spawn_default_rts_workers();
     transfer_player(player, id, ArenaId::GuildFortress, "", false, Vec3{}, 0.0f, true);
     return player_region(player) == id;
 }

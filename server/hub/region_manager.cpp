@@ -515,7 +515,7 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
     interim::RegionExtras& x = interim_extras[region_id];
     x.landmass_id = deed.landmass_id;
     x.landmass_dungeon_seed = deed.dungeon_seed;
-    interim::set_starter_mine_iron_remaining(x, deed.starter_mine_iron_remaining);
+    interim::set_starter_mine_iron_remaining(region, x, deed.starter_mine_iron_remaining);
     x.cleared_stratum = deed.dungeon_cleared_stratum;
     return *region;
 }

@@ -107,7 +107,7 @@ uint64_t RegionManager::register_deeded_landmass(const DeededLandmassEntry& in) 
     if (rx != nullptr) {
         if (!e.landmass_id.empty()) rx->landmass_id = e.landmass_id;
         if (e.dungeon_seed != 0) rx->landmass_dungeon_seed = e.dungeon_seed;
-        interim::set_starter_mine_iron_remaining(*rx, e.starter_mine_iron_remaining);
+        interim::set_starter_mine_iron_remaining(region_sim(e.region_id), *rx, e.starter_mine_iron_remaining);
         rx->cleared_stratum = e.dungeon_cleared_stratum;
     }
     const uint64_t id = e.region_id;

@@ -26,12 +26,9 @@ void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, c
 
 void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_hash, bool window_open,
                               uint16_t gate_hp, uint16_t gate_max_hp) {
-    sim.fortress.guild_id = guild_hash;
-    sim.fortress.siege_active = window_open ? 1 : 0;
+    sim.configure_guild_fortress(guild_hash, window_open, gate_hp, gate_max_hp);
     x.gate_max_hp = gate_max_hp < 1 ? 1 : gate_max_hp;
     x.gate_hp = gate_hp;
-    sim.fortress_gate_max_hp_value = static_cast<float>(x.gate_max_hp);
-    sim.fortress_gate_hp_value = static_cast<float>(gate_hp);
 }
 
 void seed_wild_island_ecology(RegionExtras& x) { x.wild_ecology_seeded = 1; }
@@ -41,7 +38,10 @@ void set_personal_island_identity(RegionExtras& x, const std::string& island_id,
     x.owner_warrior_key = owner_key;
 }
 
-void set_starter_mine_iron_remaining(RegionExtras& x, uint16_t iron) { x.starter_mine_iron = iron; }
+void set_starter_mine_iron_remaining(ArenaSim* sim, RegionExtras& x, uint16_t iron) {
+    x.starter_mine_iron = iron;
+    if (sim != nullptr) sim->set_starter_mine_iron_remaining(iron);
+}
 
 void configure_quest_island(RegionExtras& x, const QuestIslandSpec&) { x.quest_island_configured = 1; }
 

@@ -61,8 +61,9 @@ void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_has
 void seed_wild_island_ecology(RegionExtras& x);
 // Interim: set_personal_island_identity.
 void set_personal_island_identity(RegionExtras& x, const std::string& island_id, const std::string& owner_key);
-// Interim: set_starter_mine_iron_remaining.
-void set_starter_mine_iron_remaining(RegionExtras& x, uint16_t iron);
+// The starter mine's iron: the region's own (when there is a region) and the
+// hub's copy in RegionExtras.
+void set_starter_mine_iron_remaining(ArenaSim* sim, RegionExtras& x, uint16_t iron);
 // Interim: configure_quest_island.
 void configure_quest_island(RegionExtras& x, const QuestIslandSpec& spec);
 

@@ -39,8 +39,8 @@ void set_player_tomb_eligibility(ArenaSim& sim, uint64_t player_id, bool eligibl
     if (ArenaSim::CombatantSlot* s = player_slot(sim, player_id)) s->tomb_eligible = eligible ? 1 : 0;
 }
 
-void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string&) {
-    if (ArenaSim::CombatantSlot* s = player_slot(sim, player_id)) s->state.guild_id = guild_id;
+void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string& tag) {
+    sim.set_player_guild(player_id, guild_id, tag);
 }
 
 void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::string& design_name,
@@ -62,19 +62,14 @@ void credit_personal_island_vault(ArenaSim& sim, uint64_t gold) {
 }
 
 void reset_fortress_siege_capture(ArenaSim& sim) {
-    sim.fortress.gate_fallen = 0;
+    sim.reset_fortress_siege_capture();
     sim.fortress.vault_open = 0;
-    sim.fortress.vault_plundered = 0;
-    sim.fortress.standard_captured = 0;
-    sim.fortress_gate_hp_value = sim.fortress_gate_max_hp_value;
+    if (sim.arena == ArenaId::GuildFortress) sim.restore_fortress_gate_whole();
 }
 
 void set_fortress_already_plundered(ArenaSim& sim) { sim.fortress.vault_plundered = 1; }
 
-void repair_fortress_gate(ArenaSim& sim) {
-    sim.fortress.gate_fallen = 0;
-    sim.fortress_gate_hp_value = sim.fortress_gate_max_hp_value;
-}
+void repair_fortress_gate(ArenaSim& sim) { (void)sim.repair_fortress_gate(); }
 
 void set_fortress_siege_window_open(ArenaSim& sim, bool open) { sim.fortress.siege_active = open ? 1 : 0; }
 

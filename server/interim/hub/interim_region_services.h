@@ -31,11 +31,11 @@ void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::strin
 bool has_sealed_tomb(const ArenaSim& sim);
 // Interim: credit_personal_island_vault (saturating at the vault's range).
 void credit_personal_island_vault(ArenaSim& sim, uint64_t gold);
-// Interim: reset_fortress_siege_capture: gate standing, vault shut, standard in place.
+// A new siege window: the region's capture reset, the vault shut and the gate standing whole.
 void reset_fortress_siege_capture(ArenaSim& sim);
 // Interim: the fortress's already-plundered flag.
 void set_fortress_already_plundered(ArenaSim& sim);
-// Interim: repair_fortress_gate: the gate stands again at full strength.
+// The region's fortress repair (the hub's action and the backend's answer).
 void repair_fortress_gate(ArenaSim& sim);
 // Interim: set_fortress_siege_window_open.
 void set_fortress_siege_window_open(ArenaSim& sim, bool open);

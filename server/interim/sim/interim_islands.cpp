@@ -6,14 +6,9 @@
 namespace tw {
 
 void ArenaSim::step_pet_menagerie(bool) {}
-void ArenaSim::step_rts_workers(float) {}
 void ArenaSim::step_traps(float) {}
 void ArenaSim::step_action_physics(float) {}
 void ArenaSim::init_action_physics_for_arena() {}
-
-bool ArenaSim::try_turn_in_carried_resources(uint64_t player_id) {
-    return interim_accepts(slot_of_player(player_id), InteractHandler::TurnInResources);
-}
 
 void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
                                                uint32_t time_s) {

@@ -13,6 +13,7 @@
 #include "shared/scene/ladders_doors.h"
 #include "shared/base/math.h"
 #include "server/interim/sim/interim_pet_menagerie.h"
+#include "server/sim/islands/fortress_gate.h"
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/world/doors_lifts.h"
 #include "server/sim/quests/trigger_circuit.h"
@@ -27,32 +28,6 @@ struct TrapSlotRecord {
     float value = 0.0f;
     Vec3 part_pos{};                // the moving part (a boulder)
     uint8_t part_state = 0;         // 0 at rest, 1 moving, 2 rising back
-};
-
-// The guild fortress as the region core reads it.
-struct GuildFortressState {
-    uint32_t guild_id = 0;               // the defending guild; 0 none
-    uint8_t siege_active = 0;
-    uint8_t gate_fallen = 0;
-    uint8_t vault_open = 0;
-    uint8_t vault_plundered = 0;
-    uint8_t standard_captured = 0;
-};
-
-struct DestructibleBuildingSlot {
-    uint16_t id = 0;
-    Vec3 pos{};
-};
-
-// A worker's home and its current order's target (the order state itself is
-// the snapshot record's task byte).
-struct RtsWorkerRuntime {
-    Vec3 home{};
-    uint16_t target_id = 0;              // building (states 6, 7) or combatant (state 9)
-    Vec3 target{};                       // the order's target point
-    uint8_t gather_task = 0;             // the gathering order it returns to (2-4), 0 none
-    float work_timer_s = 0.0f;
-    uint8_t auto_assigned = 0;
 };
 
 struct RtsFlowFieldCacheEntry {};

@@ -108,14 +108,14 @@ bool ArenaSim::worker_override_decide(int slot, ClientInputMsg& out) {
     if (state == 0 || state == 10 || state == 11) return true;
 
     // 8. Goal and the point to face.
-    const Vec3 stored = rt != rts_worker_runtime.end() ? rt->second.target : w.position;
-    const uint16_t target_id = rt != rts_worker_runtime.end() ? rt->second.target_id : 0;
-    Vec3 G = stored, F = stored;
+    // The record's target: its position and the building, node or combatant id.
+    const uint16_t target_id = w.worker_word;
+    Vec3 G = w.position, F = w.position;
     bool work = state == 2 || state == 3 || state == 4;
     if ((state == 6 || state == 7) && target_id != 0) {
-        for (const DestructibleBuildingSlot& b : buildings) {
+        for (const DestructibleBuildingNet& b : building_nets) {
             if (b.id != target_id) continue;
-            F = b.pos;
+            F = b.position;
             if (state == 6) work = true;
             break;
         }

@@ -6,7 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/world/destructible_buildings.h"
-#include "server/interim/sim/interim_buildings.h"
+#include "server/sim/world/building_hit_test.h"
 #include "shared/collision/building_layout.h"
 #include "shared/collision/building_wings.h"
 
@@ -14,7 +14,6 @@ namespace tw {
 
 namespace {
 
-constexpr uint8_t kFortressGateKind = 208;
 constexpr float kGateHalfWidthM = 2.25f;
 constexpr float kCrimeThrottleS = 12.0f;
 
@@ -30,14 +29,6 @@ constexpr uint8_t kFuseTicks = 60;
 uint8_t building_state(const DestructibleBuildingNet& b) { return b.material > 2 ? 0 : b.material; }
 
 uint8_t part_level(uint32_t word, int slot) { return static_cast<uint8_t>((word >> (2u * slot)) & 3u); }
-
-bool slot_flammable(uint8_t state, uint32_t levels, int slot, uint8_t mat_a, uint8_t mat_b) {
-    if (state == 2 || part_level(levels, slot) == 0) return false;
-    if (state == 0) return slot != 15;
-    if (slot == 4) return mat_a != 5;
-    if (slot == 10 || slot == 11 || slot == 14) return mat_b != 5 && mat_b != 7;
-    return false;
-}
 
 // Levels a biting blow removes (1-3).
 uint8_t levels_removed(float damage, bool explosive, bool soft) {
@@ -62,7 +53,7 @@ bool ArenaSim::damage_building_at_point(const Vec3& point, float damage, bool cr
     int best_slot = -1;
     float best_d2 = 1e9f;
     uint32_t best_levels = 0;
-    uint8_t mat_a = 0, mat_b = 0;
+    bool best_flammable = false;
     for (size_t i = 0; i < building_nets.size(); ++i) {
         const DestructibleBuildingNet& b = building_nets[i];
         if (building_state(b) == 2) continue;
@@ -84,7 +75,7 @@ bool ArenaSim::damage_building_at_point(const Vec3& point, float damage, bool cr
             best = static_cast<int>(i);
             best_slot = slot;
             best_levels = spec.damage.part_levels;
-            interim_building_material_bytes(spec, mat_a, mat_b);
+            best_flammable = is_building_slot_flammable(b, spec, static_cast<uint8_t>(slot));
         }
     }
     if (best < 0) return false;
@@ -101,7 +92,7 @@ bool ArenaSim::damage_building_at_point(const Vec3& point, float damage, bool cr
         return remove_destructible_building_by_id(b.id, true, attacker_entity_id);
     }
 
-    if (b.kind == kFortressGateKind && (fortress.gate_fallen & 1u) == 0 &&
+    if (b.kind == kFortressGateKindCode && (fortress.gate_fallen & 1u) == 0 &&
         std::fabs(point.x - b.position.x) <= kGateHalfWidthM) {
         damage_fortress_gate(attacker_player_id, damage);
         bool found = false;
@@ -114,7 +105,7 @@ bool ArenaSim::damage_building_at_point(const Vec3& point, float damage, bool cr
         if (!found) return false;
     }
 
-    const bool flammable = slot_flammable(state, best_levels, best_slot, mat_a, mat_b);
+    const bool flammable = state != 2 && best_flammable;
     if (state == 1 && !flammable) {
         if (!crushing && !explosive) {
             if (!incendiary) emit(CombatEventKind::WorldImpact, attacker_entity_id, b.id, point, 0, 1.0f, {});

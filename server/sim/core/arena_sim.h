@@ -67,6 +67,7 @@
 #include "shared/protocol/world_snapshot.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/base/ids.h"
+#include "shared/world/building_spec.h"
 #include "shared/world/island_content.h"
 #include "shared/scene/kelp_forest.h"
 #include "shared/base/math.h"
@@ -152,6 +153,15 @@ public:
     bool damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t levels, uint64_t attacker_entity_id,
                                     uint64_t attacker_player_id);
     void sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& record);
+    // Full repair of a building; false when no building has the id or it is burning.
+    bool repair_destructible_building(uint16_t id);
+    // Whether that part of the building may catch fire.
+    bool is_building_slot_flammable(const DestructibleBuildingNet& record, const procgen::BuildingSpec& spec,
+                                    uint8_t part) const;
+    // Empties the region's building list (destructible_buildings.cpp).
+    void clear_destructible_buildings();
+    // Seeds the list for the region's arena: the guild fortress's towers, keep and gate.
+    void seed_destructible_buildings_for_arena();
     // False, with nothing changed, at 48 buildings or for a record with a non-finite place.
     bool add_island_building(const IslandBuildingNet& building);
     void configure_personal_island(uint64_t owner_id, const std::string& name, uint32_t vault_gold,
@@ -333,6 +343,29 @@ public:
     void step_wildlife();
     void step_personal_island(float dt);
     void step_rts_workers(float dt);
+    // Parts of the RTS worker step (rts_worker_step.cpp).
+    void step_idle_rts_worker(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt);
+    void step_rts_worker_task(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt);
+    void step_rts_worker_gather(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt);
+    void step_rts_worker_deliver(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at);
+    void step_rts_worker_douse(RtsWorkerSnapshotNet& w, const Vec3& at);
+    void step_rts_worker_repair(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt);
+    void rts_worker_repair_step(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, DestructibleBuildingNet& b, int part);
+    void aim_rts_worker_at_depot(RtsWorkerSnapshotNet& w, const Vec3& at) const;
+    void fell_rts_candidate_tree(const rts::PeonGatherCandidate& c);
+    void complete_island_building_rebuild(uint16_t id);
+    // The ready gather nodes (and, in the hub, harvest-ready trees) of a material (0 any).
+    void collect_rts_gather_candidates(uint8_t material, std::vector<rts::PeonGatherCandidate>& out) const;
+    // Burning and heating fire cells of the ground within radius burn out.
+    void douse_fire_cells_near(const Vec3& centre, float radius);
+    // Puts out the buildings on fire within radius (horizontal); returns how many.
+    int douse_building_fires_near(const Vec3& centre, float radius);
+    // The fortress's two default workers, when it has none yet.
+    void spawn_default_rts_workers();
+    // The starter mine's iron; at 0 its adit is carved open. Only on an active island record.
+    void set_starter_mine_iron_remaining(uint16_t iron);
+    // The gate stands whole again: full hit points, no breach, passage closed.
+    void restore_fortress_gate_whole();
     void step_traps(float dt);
     void step_action_physics(float dt);
     void step_first_rise_onboarding(float dt);
@@ -432,8 +465,14 @@ public:
     bool toggle_ship_helm(uint64_t player_id);
     bool try_pickup_ground_loot_for_slot(int slot, bool* grapple_reset);
     void reset_colosseum_match_vessels();
-    // True when the gate took the damage (interim_fortress_gate.cpp).
+    // ---- the guild fortress gate and siege (fortress_gate.cpp) ----
+    void configure_guild_fortress(uint32_t guild_id, bool siege_active, uint16_t gate_hp, uint16_t gate_max);
+    // True when the gate took the blow.
     bool damage_fortress_gate(uint64_t player_id, float damage);
+    void sync_fortress_gate_to_destructible_slot();
+    bool repair_fortress_gate();
+    void reset_fortress_siege_capture();
+    void set_player_guild(uint64_t player_id, uint32_t guild_id, const std::string& tag);
     void trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id);
     // Lights tar, the fire grid or the whale belly's powder at a point; true when something caught.
     bool ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id, bool flag = false);

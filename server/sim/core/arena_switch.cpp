@@ -100,7 +100,7 @@ void ArenaSim::set_arena(ArenaId new_arena) {
         island_nodes.clear();
         clear_traps();
     } else if (new_arena == ArenaId::GuildFortress || new_arena == ArenaId::PersonalIsland) {
-        island_nodes.clear();  // the RTS arenas' nodes come with their subsystem
+        island_nodes = generate_rts_arena_resource_nodes(new_arena, layout_active == 1 ? &layout : nullptr);
     } else {
         island_nodes.clear();
         clear_traps();
@@ -132,7 +132,7 @@ void ArenaSim::set_arena_procgen(ArenaId new_arena, const ProcgenDesc& desc) {
         layout_active = desc.kind != 0 ? 1 : 0;
         layout = layout_active == 1 ? generate_procgen_layout(desc) : ProcgenLayout{};
         if (new_arena == ArenaId::GraveyardHub) island_nodes = generate_island_nodes(kHubWorldSeed, IslandBiome::HomeFjord);
-        else island_nodes.clear();
+        else island_nodes = generate_rts_arena_resource_nodes(new_arena, layout_active == 1 ? &layout : nullptr);
     }
     clear_rts_workers();
 

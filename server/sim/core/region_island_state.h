@@ -13,6 +13,7 @@
 
 #include "server/interim/sim/interim_islands.h"
 #include "server/sim/core/region_world_state.h"
+#include "server/sim/islands/rts_workers.h"
 #include "shared/base/math.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/protocol/structure_records.h"
@@ -75,12 +76,14 @@ struct RegionIslandState {
     std::vector<OutlawDeathEvent> outlaw_deaths;
     std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;
     std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
-    std::vector<DestructibleBuildingSlot> buildings;
     std::vector<DestructibleBuildingNet> building_nets;
     std::deque<RegionWorldState::StaticShapeMeta> building_shape_metas;
     std::vector<RtsWorkerSnapshotNet> rts_workers;
     std::unordered_map<uint16_t, RtsWorkerRuntime> rts_worker_runtime;
     std::vector<RtsFlowFieldCacheEntry> rts_flow_fields;
+    // The worker step's depots and gather candidates, refilled in place.
+    std::vector<rts::PeonDepotCandidate> rts_depots;
+    std::vector<rts::PeonGatherCandidate> rts_gather_candidates;
     std::unordered_map<uint64_t, uint8_t> rts_authorised;
     // Region identity the mine breach reports, the hub's damage switch and the breach foes.
     std::string landmass_id;

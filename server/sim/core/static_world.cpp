@@ -240,6 +240,7 @@ void ArenaSim::reset_fire_and_wildlife() {
     fire = FireGridSim{};
     wildlife = WildlifeState{};
     flora_clock_offset = 0;
+    seed_destructible_buildings_for_arena();
     if (arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland) {
         const IslandBiome biome = active_island_biome();
         const uint64_t seed = arena == ArenaId::GraveyardHub ? kHubWorldSeed : procgen_desc.seed;

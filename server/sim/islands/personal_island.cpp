@@ -9,6 +9,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/islands/rts_workers.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/scene/arena_stations.h"
 
@@ -131,6 +132,9 @@ void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& n
     trap_triggers.clear();
     worker_work_timers.clear();
     terraform = procgen::TerraformStack{};
+    // 5. The island's resource nodes, when it has none.
+    if (arena == ArenaId::PersonalIsland && island_nodes.empty())
+        island_nodes = generate_rts_arena_resource_nodes(arena, layout_active == 1 ? &layout : nullptr);
     // 6-7. The record, reset and given to the owner.
     personal_island = PersonalIslandState{};
     personal_island.active = 1;

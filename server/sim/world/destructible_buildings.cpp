@@ -8,6 +8,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/world/building_damage.h"
+#include "server/sim/world/building_hit_test.h"
 #include "shared/collision/building_layout.h"
 #include "shared/collision/building_wings.h"
 
@@ -254,6 +255,79 @@ bool ArenaSim::damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t lev
     return true;
 }
 
+bool ArenaSim::repair_destructible_building(uint16_t id) {
+    const int index = building_index_by_id(*this, id);
+    if (index < 0) return false;
+    DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
+    FlammableStructure* f = flammable_structure_by_id(*this, id);
+    if ((b.flags & kBuildingFlagOnFire) != 0 || (f != nullptr && f->burning != 0)) return false;
+    b.destructible_value = kBuildingAllPartsIntact;
+    b.layout_fraction = 0;
+    b.destructible_word = kBuildingMaxHp;
+    b.flags = static_cast<uint8_t>(b.flags & ~(kBuildingFlagOnFire | kBuildingFlagDamaged | kBuildingFlagRuined));
+    if (f != nullptr) {
+        f->heat = 0.0f;
+        f->integrity = 1.0f;
+        f->burning = 0;
+        f->scorched = 0;
+    }
+    sync_personal_island_from_destructible_slot(b);
+    return true;
+}
+
+bool ArenaSim::is_building_slot_flammable(const DestructibleBuildingNet& b, const procgen::BuildingSpec& spec,
+                                          uint8_t part) const {
+    if (part > 15 || b.material == kUndergroundMaterial || building_part_level_of(spec.damage.part_levels, part) == 0)
+        return false;
+    if (b.material == 0) return part != 15;
+    if (part == 4) return procgen::building_door_material_code(spec) != procgen::kUnburntDoorCode;
+    if (part == 10 || part == 11 || part == 14) {
+        const uint8_t roof = procgen::building_roof_material_code(spec);
+        return roof != procgen::kFlatRoofCode && roof != procgen::kNoRoofCode;
+    }
+    return false;
+}
+
+void ArenaSim::clear_destructible_buildings() { building_nets.clear(); }
+
+void ArenaSim::seed_destructible_buildings_for_arena() {
+    clear_destructible_buildings();
+    if (arena == ArenaId::PersonalIsland) {
+        for (const IslandBuildingNet& ib : personal_island.buildings)
+            building_nets.push_back(destructible_record_of_island_building(ib));
+        return;
+    }
+    if (arena != ArenaId::GuildFortress) return;
+    const float y0 = layout_active == 1 && !layout.chambers.empty() ? layout.chambers[0].floor_y : 0.0f;
+    struct Seed {
+        uint16_t id;
+        uint8_t kind, style, material;
+        float x, z;
+        Vec3 size;
+    };
+    static constexpr Seed kFortressBuildings[] = {
+        {1, 209, 2, 0, -7.5f, -2.0f, {2.2f, 1.5f, 2.2f}},
+        {2, 210, 10, 0, 7.5f, -2.0f, {2.2f, 1.5f, 2.2f}},
+        {3, 211, 8, 1, 0.0f, -15.5f, {3.6f, 2.4f, 3.6f}},
+        {4, kFortressGateKindCode, 9, 1, 0.0f, 10.0f, {4.2f, 1.92f, 1.55f}},
+    };
+    for (const Seed& s : kFortressBuildings) {
+        DestructibleBuildingNet r;
+        r.id = s.id;
+        r.kind = s.kind;
+        r.spec_kind = s.style;
+        r.material = s.material;
+        r.position = Vec3{s.x, y0, s.z};
+        r.half_extents = s.size;
+        r.destructible_value = kBuildingAllPartsIntact;
+        r.destructible_word = kBuildingMaxHp;
+        r.destructible_byte = kBuildingRepairIdle;
+        r.hit_points = kBuildingMaxHp;
+        building_nets.push_back(r);
+    }
+    sync_fortress_gate_to_destructible_slot();
+}
+
 void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& r) {
     if (arena != ArenaId::PersonalIsland && arena != ArenaId::GuildFortress) return;
     for (IslandBuildingNet& ib : personal_island.buildings) {
@@ -270,6 +344,7 @@ void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBui
         } else if ((r.flags & kBuildingFlagUnfinished) == 0 && ib.construction_stage == kIslandStageRuined) {
             ib.construction_stage = kIslandStageConstructed;
         }
+        personal_island.worker_supply_cap = compute_island_worker_supply_cap(personal_island.buildings);
         return;
     }
 }

@@ -15,6 +15,8 @@ class ArenaSim;
 inline constexpr uint64_t kHubBuildingSeed = 0x86B4AA00D00D0001ull;
 inline constexpr uint8_t kUndergroundMaterial = 2;   // never struck, never given bodies
 inline constexpr uint8_t kUndergroundBunkerKind = 7;
+// Kind code of the fortress gate's building.
+inline constexpr uint8_t kFortressGateKindCode = 208;
 inline constexpr size_t kMaxIslandFlammableStructures = 16;
 
 // Flag bits of a live building record.

@@ -30,10 +30,10 @@ std::unique_ptr<ArenaSim> region_with_worker(uint8_t state, const Vec3& at, cons
     w.entity_id = kWorkerId;
     w.role = role;
     w.task = state;
+    w.position = target;
     sim->rts_workers.push_back(w);
     RtsWorkerRuntime rt;
     rt.home = Vec3{1.0f, 0.0f, 1.0f};
-    rt.target = target;
     sim->rts_worker_runtime[kWorker] = rt;
     return sim;
 }
@@ -100,7 +100,7 @@ TEST(IslandWorkers, AttackOrderHandsOverWithin7_5m) {
     for (float d : {7.0f, 9.0f}) {
         auto sim = region_with_worker(9, Vec3{0, 0, 0}, Vec3{0, 0, 0});
         region_test::place_player(*sim, 5, Vec3{0, 0, d});
-        sim->rts_worker_runtime[kWorker].target_id = static_cast<uint16_t>(sim->slots[5].state.entity_id);
+        sim->rts_workers[0].worker_word = static_cast<uint16_t>(sim->slots[5].state.entity_id);
         ClientInputMsg out;
         const bool handled = sim->step_rts_worker_bot_override(0, out);
         EXPECT_EQ(handled, d > 7.5f) << d;

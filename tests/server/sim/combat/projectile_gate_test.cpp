@@ -24,6 +24,8 @@ struct Siege {
         sim->fortress.guild_id = kDefenders;
         sim->fortress_gate_hp_value = gate_hp;
         sim->fortress_gate_max_hp_value = 500.0f;
+        sim->fortress.gate_fallen = gate_hp > 0.0f ? 0 : 1;
+        sim->fortress.siege_active = 1;
         place_player(*sim, 0, Vec3{40.0f, 0.0f, 40.0f});
     }
     // A bolt from slot 0 high over the ground, flying -z through (x, z) .. (x, z - 1).
@@ -37,7 +39,7 @@ struct Siege {
 };
 
 TEST(ProjectileFortressGate, WhoAndWhereBatters) {
-    struct Case { const char* name; float x; float z; uint32_t guild; float hp_before; bool takes; };
+    struct Case { const char* name; float x; float z; uint32_t guild; float hp_before; bool takes; bool siege = true; };
     for (const Case& c : std::initializer_list<Case>{
              {"an attacker over the gate", 0.0f, 9.5f, 0, 500.0f, true},
              {"at the edge of its width", 3.5f, 7.0f, 0, 500.0f, true},
@@ -45,9 +47,11 @@ TEST(ProjectileFortressGate, WhoAndWhereBatters) {
              {"in front of it", 0.0f, 13.2f, 0, 500.0f, false},
              {"a defender's shot", 0.0f, 9.5f, kDefenders, 500.0f, false},
              {"no gate standing", 0.0f, 9.5f, 0, 0.0f, false},
+             {"outside a siege", 0.0f, 9.5f, 0, 500.0f, false, false},
          }) {
         SCOPED_TRACE(c.name);
         Siege s(c.hp_before);
+        s.sim->fortress.siege_active = c.siege ? 1 : 0;
         s.sim->slots[0].state.guild_id = c.guild;
         s.shoot(c.x, c.z, 40.0f);
         EXPECT_FLOAT_EQ(s.sim->fortress_gate_hp_value, c.takes ? c.hp_before - 40.0f : c.hp_before);

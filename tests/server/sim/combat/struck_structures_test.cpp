@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "server/sim/region_test_support.h"
-#include "server/interim/sim/interim_buildings.h"
+#include "server/sim/world/building_hit_test.h"
 #include "shared/collision/building_wings.h"
 
 namespace tw {

@@ -8,9 +8,6 @@
 namespace tw {
 namespace {
 
-uint32_t with_level(uint32_t levels, int slot, uint32_t level) {
-    return (levels & ~(3u << (2 * slot))) | (level << (2 * slot));
-}
 
 TEST(BuildingDamage, ABlowLowersOnePartAndReportsItOnlyWhenItFalls) {
     struct Case { const char* name; uint32_t start_level; uint8_t amount; int end_level; bool reported; };
@@ -22,7 +19,7 @@ TEST(BuildingDamage, ABlowLowersOnePartAndReportsItOnlyWhenItFalls) {
              {"no amount", 3, 0, 3, false},
          }) {
         SCOPED_TRACE(c.name);
-        uint32_t levels = with_level(kBuildingAllPartsIntact, 12, c.start_level);
+        uint32_t levels = building_with_part_level(kBuildingAllPartsIntact, 12, c.start_level);
         const uint32_t mask = damage_building_part(levels, 12, c.amount);
         EXPECT_EQ(building_part_level_of(levels, 12), c.end_level);
         EXPECT_EQ(mask, c.reported ? 1u << 12 : 0u);
@@ -34,12 +31,12 @@ TEST(BuildingDamage, ABlowLowersOnePartAndReportsItOnlyWhenItFalls) {
 
 TEST(BuildingDamage, ThreeFallenGroundWallsBringTheUpperStoreyDown) {
     uint32_t levels = kBuildingAllPartsIntact;
-    levels = with_level(levels, 0, 0);
-    levels = with_level(levels, 1, 0);
-    levels = with_level(levels, 7, 0);   // already down: not reported again
+    levels = building_with_part_level(levels, 0, 0);
+    levels = building_with_part_level(levels, 1, 0);
+    levels = building_with_part_level(levels, 7, 0);   // already down: not reported again
     EXPECT_EQ(damage_building_part(levels, 2, 1), 0u) << "one wall short: the upper parts stand";
     EXPECT_EQ(building_part_level_of(levels, 5), 3);
-    levels = with_level(levels, 2, 3);
+    levels = building_with_part_level(levels, 2, 3);
     const uint32_t mask = damage_building_part(levels, 2, 3);
     EXPECT_EQ(mask, (1u << 2) | 0x0F60u) << "the struck wall and parts 5, 6, 8-11";
     for (int s = 5; s <= 11; ++s) EXPECT_EQ(building_part_level_of(levels, s), 0) << s;
@@ -50,7 +47,7 @@ TEST(BuildingDamage, IntegrityFollowsTheLevels) {
     struct Case { const char* name; uint32_t levels; uint16_t struck; uint16_t recomputed; uint8_t pct; };
     for (const Case& c : std::initializer_list<Case>{
              {"whole", kBuildingAllPartsIntact, 1000, 1000, 100},
-             {"one level lost", with_level(kBuildingAllPartsIntact, 0, 2), 981, 979, 98},
+             {"one level lost", building_with_part_level(kBuildingAllPartsIntact, 0, 2), 981, 979, 98},
              {"every part down", 0u, 100, 0, 10},
          }) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/building_damage.h"
+#include "server/sim/world/building_hit_test.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/building_layout.h"
 #include "shared/collision/building_wings.h"
@@ -256,6 +257,94 @@ TEST(BuildingRemoval, ARemovedBuildingLeavesTheIslandWithItsTimbersFlying) {
     EXPECT_EQ(sim->loose_props.size(), 4u);
     EXPECT_FALSE(sim->remove_destructible_building_by_id(5, true, 42));
     EXPECT_TRUE(sim->personal_island.buildings.empty());
+}
+
+
+TEST(BuildingRepair, AFullRepairRefusesABurningBuildingAndMendsTheIsland) {
+    auto sim = island();
+    ASSERT_TRUE(sim->add_island_building(smithy(3)));
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 1, 3, 0, 0));
+    ASSERT_TRUE(sim->damage_building_part_by_id(3, 0, 3, 0, 0));
+    DestructibleBuildingNet& b = sim->building_nets[0];
+    b.flags = static_cast<uint8_t>(b.flags | kBuildingFlagOnFire);
+    EXPECT_FALSE(sim->repair_destructible_building(3));
+    EXPECT_FALSE(sim->repair_destructible_building(99));
+    b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
+    b.layout_fraction = 120;
+    ASSERT_TRUE(sim->repair_destructible_building(3));
+    EXPECT_EQ(b.destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(b.destructible_word, 1000);
+    EXPECT_EQ(b.layout_fraction, 0);
+    EXPECT_EQ(b.flags & (kBuildingFlagDamaged | kBuildingFlagRuined), 0);
+    EXPECT_EQ(sim->personal_island.buildings[0].integrity_pct, 100);
+}
+
+TEST(BuildingRepair, WhatMayBurn) {
+    auto sim = island();
+    DestructibleBuildingNet b;
+    b.kind = 12;
+    b.spec_kind = 3;
+    b.half_extents = Vec3{2.8f, 2.0f, 2.4f};
+    b.destructible_value = kBuildingAllPartsIntact;
+    b.destructible_byte = 255;
+    const auto flammable = [&](uint8_t part) {
+        return sim->is_building_slot_flammable(b, region_building_spec(*sim, b), part);
+    };
+    b.material = 0;
+    for (uint8_t part = 0; part < 16; ++part) EXPECT_EQ(flammable(part), part != 15) << int(part);
+    EXPECT_FALSE(flammable(16));
+    b.destructible_value = building_with_part_level(kBuildingAllPartsIntact, 5, 0);
+    EXPECT_FALSE(flammable(5)) << "a fallen part no longer burns";
+    b.destructible_value = kBuildingAllPartsIntact;
+    b.material = 1;
+    const procgen::BuildingSpec stone = region_building_spec(*sim, b);
+    EXPECT_TRUE(flammable(4)) << "a timber door on cut stone";
+    EXPECT_FALSE(flammable(0));
+    EXPECT_FALSE(flammable(9));
+    const uint8_t roof = procgen::building_roof_material_code(stone);
+    EXPECT_EQ(flammable(10), roof != procgen::kFlatRoofCode && roof != procgen::kNoRoofCode);
+    b.material = kUndergroundMaterial;
+    EXPECT_FALSE(flammable(0));
+}
+
+TEST(BuildingHitTest, PointsFindTheirParts) {
+    procgen::BuildingSpec spec;
+    spec.style = 3;
+    spec.storeys = 2;
+    spec.half_width = 3.0f;
+    spec.half_depth = 2.6f;
+    spec.door_height = 2.44f;
+    const Vec3 origin{10.0f, 2.0f, -4.0f};
+    const float h = std::max(spec.storey_height, 3.15f);
+    EXPECT_EQ(procgen::hit_test_building_part_slot(spec, Vec3{NAN, 0, 0}, origin, 0.0f), -1);
+    struct Case {
+        const char* name;
+        Vec3 local;   // building frame, y from the origin
+        int slot;
+    };
+    const Case cases[] = {
+        {"back wall", {0.5f, 1.0f, 2.7f}, 1},
+        {"left wall", {-3.1f, 1.0f, 0.5f}, 2},
+        {"right wall", {3.1f, 1.0f, 0.5f}, 3},
+        {"upper left wall", {-3.1f, h + 1.0f, 0.5f}, 7},
+        {"upper back wall", {0.5f, h + 1.0f, 2.7f}, 6},
+        {"upper floor inside", {0.0f, h, 0.0f}, 9},
+    };
+    for (float yaw : {0.0f, 0.7f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const float s = std::sin(yaw), co = std::cos(yaw);
+            const Vec3 world{origin.x + co * c.local.x + s * c.local.z, origin.y + c.local.y,
+                             origin.z - s * c.local.x + co * c.local.z};
+            EXPECT_EQ(procgen::hit_test_building_part_slot(spec, world, origin, yaw), c.slot) << yaw;
+        }
+    }
+    // A part's own centre is found as that part (the second roof half's centre
+    // lies within the chimney's reach on this plan).
+    for (uint8_t slot : {0, 1, 2, 3, 4, 9, 10, 15}) {
+        const Vec3 c = procgen::building_part_world_center(spec, slot, origin, 0.3f);
+        EXPECT_EQ(procgen::hit_test_building_part_slot(spec, c, origin, 0.3f), slot) << int(slot);
+    }
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
 // (the mount handler comes first, but it is real and finds no steed here).
 // The timber interaction offers the turn-in first.
 const std::vector<H> kPlainOrder = {
-    H::SalvageWreck, H::RefillBucket, H::TurnInResources, H::HarvestFloraOrCharcoal,
+    H::SalvageWreck, H::RefillBucket, H::HarvestFloraOrCharcoal,
 };
 
 TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {
@@ -89,9 +89,9 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     sim->action_ropes.back().id = 4;
     sim->action_ropes.back().kind = 4;                   // a swing rope: any other kind is let go
     sim->step();
-    // Letting go of the rope and the war room are real code now and take the press.
-    const std::vector<H> want = {H::TurnInResources};
-    EXPECT_EQ(calls_of(0), want);
+    // The turn-in, letting go of the rope and the war room are real code now;
+    // away from a station the turn-in refuses and letting go takes the press.
+    EXPECT_TRUE(calls_of(0).empty());
 }
 
 TEST(InteractPress, BotsAndTheFallenAreClearedWithoutAnOffer) {

@@ -1,0 +1,138 @@
+// The guild fortress's gate: configuration from the hub, blows during a
+// siege, how the gate shows on its building, repair and the capture reset.
+#include "server/sim/islands/fortress_gate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
+#include "server/sim/world/building_damage.h"
+#include "server/sim/world/destructible_buildings.h"
+
+namespace tw {
+
+namespace {
+
+constexpr Vec3 kGateBreachEventPos{0.0f, 1.5f, 10.0f};
+constexpr uint8_t kGateDoorwaySlot = 4;
+constexpr float kGateBadlyDamagedRatio = 0.34f, kGateDamagedRatio = 0.67f;
+constexpr uint8_t kClearedWhenRepaired = kBuildingFlagOnFire | kBuildingFlagDamaged | kBuildingFlagRuined;
+
+}  // namespace
+
+uint8_t fortress_gate_doorway_level(float ratio, bool breached) {
+    if (breached || !(ratio > 0.0f)) return 0;
+    if (ratio <= kGateBadlyDamagedRatio) return 1;
+    if (ratio <= kGateDamagedRatio) return 2;
+    return 3;
+}
+
+uint16_t fortress_gate_integrity(float ratio) {
+    const long v = std::lround(std::clamp(ratio, 0.0f, 1.0f) * 900.0f + 100.0f);
+    return static_cast<uint16_t>(std::clamp<long>(v, kBuildingStruckIntegrityFloor, kBuildingMaxHp));
+}
+
+void ArenaSim::configure_guild_fortress(uint32_t guild_id, bool siege_active, uint16_t gate_hp, uint16_t gate_max) {
+    // 1.
+    fortress.guild_id = guild_id;
+    fortress.siege_active = siege_active ? 1 : 0;
+    fortress_gate_hp_value = static_cast<float>(gate_hp);
+    fortress_gate_max_hp_value = gate_max <= 1 ? 1.0f : static_cast<float>(gate_max);
+    fortress.gate_fallen = gate_hp == 0 ? 1 : 0;
+    fortress.standard_captured = 0;
+    fortress.vault_plundered = 0;
+    // 2.
+    if (rts_stockpile.timber == 0 && rts_stockpile.cut_stone == 0 && rts_stockpile.iron == 0)
+        rts_stockpile = rts::RtsResourceStockpile{kFortressStartTimber, kFortressStartCutStone, kFortressStartIron};
+    // 3.
+    set_passage_open(fortress.gate_fallen);
+    // 4.
+    for (FlammableStructure& f : fire.flammable_structures) f.owner_guild = guild_id;
+    // 5.
+    sync_fortress_gate_to_destructible_slot();
+}
+
+bool ArenaSim::damage_fortress_gate(uint64_t player_id, float damage) {
+    // 1.
+    if (arena != ArenaId::GuildFortress || fortress.siege_active != 1 || fortress.gate_fallen != 0) return false;
+    if (!std::isfinite(damage) || !(damage > 0.0f)) return false;
+    // 2. Defenders never batter their own gate.
+    const int slot = slot_of_player(player_id);
+    const CombatantState* own = slot >= 0 && slot < kCombatantSlotCount ? &slots[static_cast<size_t>(slot)].state : nullptr;
+    if (own != nullptr && fortress.guild_id != 0 && own->guild_id == fortress.guild_id) return false;
+    // 3-4.
+    fortress_gate_hp_value = std::max(fortress_gate_hp_value - damage, 0.0f);
+    if (fortress_gate_hp_value <= 0.0f) {
+        fortress.gate_fallen = 1;
+        set_passage_open(1);
+        emit(CombatEventKind::GateBreached, own != nullptr ? own->entity_id : 0, 0, kGateBreachEventPos, 0, damage, {});
+    }
+    // 5.
+    sync_fortress_gate_to_destructible_slot();
+    return true;
+}
+
+void ArenaSim::sync_fortress_gate_to_destructible_slot() {
+    if (arena != ArenaId::GuildFortress) return;
+    for (DestructibleBuildingNet& b : building_nets) {
+        if (b.kind != kFortressGateKindCode) continue;
+        const float ratio = fortress_gate_max_hp_value > 0.0f
+                                ? std::clamp(fortress_gate_hp_value / fortress_gate_max_hp_value, 0.0f, 1.0f)
+                                : 0.0f;
+        b.destructible_value = building_with_part_level(b.destructible_value, kGateDoorwaySlot,
+                                                        fortress_gate_doorway_level(ratio, fortress.gate_fallen != 0));
+        b.destructible_word = fortress.gate_fallen != 0 ? kBuildingStruckIntegrityFloor : fortress_gate_integrity(ratio);
+        return;   // the first gate building shows the gate
+    }
+}
+
+bool ArenaSim::repair_fortress_gate() {
+    if (arena != ArenaId::GuildFortress) return false;
+    // 1.
+    bool changed = false;
+    for (DestructibleBuildingNet& b : building_nets) {
+        const bool burning = (b.flags & kBuildingFlagOnFire) != 0;
+        if (b.destructible_value == kBuildingAllPartsIntact && b.layout_fraction == 0 && !burning) continue;
+        b.destructible_value = kBuildingAllPartsIntact;
+        b.layout_fraction = 0;
+        b.destructible_word = kBuildingMaxHp;
+        b.flags = static_cast<uint8_t>(b.flags & ~kClearedWhenRepaired);
+        for (FlammableStructure& f : fire.flammable_structures)
+            if (f.id == b.id) f.burning = 0;
+        changed = true;
+    }
+    // 2.
+    if (fortress.gate_fallen == 0 && !(fortress_gate_hp_value < fortress_gate_max_hp_value)) {
+        if (changed) sync_fortress_gate_to_destructible_slot();
+        return changed;
+    }
+    restore_fortress_gate_whole();
+    return true;
+}
+
+void ArenaSim::restore_fortress_gate_whole() {
+    fortress_gate_hp_value = fortress_gate_max_hp_value;
+    fortress.gate_fallen = 0;
+    set_passage_open(0);
+    sync_fortress_gate_to_destructible_slot();
+}
+
+void ArenaSim::reset_fortress_siege_capture() {
+    if (arena != ArenaId::GuildFortress) return;
+    fortress.standard_captured = 0;
+    fortress.vault_plundered = 0;
+}
+
+void ArenaSim::set_player_guild(uint64_t player_id, uint32_t guild_id, const std::string& tag) {
+    const int slot = slot_of_player(player_id);
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    CombatantState& st = slots[static_cast<size_t>(slot)].state;
+    st.guild_id = guild_id;
+    const size_t n = std::min(tag.size(), static_cast<size_t>(kGuildTagCapacity - 1));
+    std::memset(st.guild_tag, 0, sizeof st.guild_tag);
+    std::memcpy(st.guild_tag, tag.data(), n);
+}
+
+}  // namespace tw

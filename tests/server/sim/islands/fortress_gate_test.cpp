@@ -1,0 +1,164 @@
+// The guild fortress: its seeded buildings, configuration, blows on the gate,
+// how the gate shows on its building, repair and the guild tag.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "server/sim/islands/fortress_gate.h"
+#include "server/sim/region_test_support.h"
+#include "server/sim/world/building_damage.h"
+#include "server/sim/world/destructible_buildings.h"
+#include "support/test_values.h"
+
+namespace tw {
+namespace {
+
+using region_test::count_events;
+using region_test::make_region;
+using region_test::place_player;
+
+constexpr uint32_t kGateKeepGuild = 0x6A7Eu;
+
+std::unique_ptr<ArenaSim> fortress(uint16_t gate_hp, uint16_t gate_max, bool siege = true) {
+    auto sim = make_region();
+    sim->set_arena(ArenaId::GuildFortress);
+    sim->configure_guild_fortress(kGateKeepGuild, siege, gate_hp, gate_max);
+    return sim;
+}
+
+const DestructibleBuildingNet& gate_building(const ArenaSim& sim) {
+    for (const DestructibleBuildingNet& b : sim.building_nets)
+        if (b.kind == kFortressGateKindCode) return b;
+    ADD_FAILURE() << "no gate building";
+    return sim.building_nets.front();
+}
+
+TEST(FortressGate, TheFortressIsSeededWithTowersKeepAndGate) {
+    auto sim = fortress(500, 500);
+    ASSERT_EQ(sim->building_nets.size(), 4u);
+    const float y0 = sim->layout.chambers.empty() ? 0.0f : sim->layout.chambers[0].floor_y;
+    struct Want {
+        uint16_t id;
+        uint8_t kind, style, material;
+        Vec3 at;
+    };
+    const Want want[] = {{1, 209, 2, 0, {-7.5f, y0, -2.0f}},
+                         {2, 210, 10, 0, {7.5f, y0, -2.0f}},
+                         {3, 211, 8, 1, {0.0f, y0, -15.5f}},
+                         {4, 208, 9, 1, {0.0f, y0, 10.0f}}};
+    for (size_t i = 0; i < 4; ++i) {
+        const DestructibleBuildingNet& b = sim->building_nets[i];
+        EXPECT_EQ(b.id, want[i].id);
+        EXPECT_EQ(b.kind, want[i].kind);
+        EXPECT_EQ(b.spec_kind, want[i].style);
+        EXPECT_EQ(b.material, want[i].material);
+        EXPECT_EQ(b.position, want[i].at);
+        EXPECT_EQ(b.destructible_word, 1000);
+    }
+    EXPECT_EQ(sim->building_nets[3].half_extents, (Vec3{4.2f, 1.92f, 1.55f}));
+}
+
+TEST(FortressGate, TheGateShowsOnItsBuilding) {
+    struct Case {
+        uint16_t hp, max;
+        uint8_t level;
+        uint16_t integrity;
+    };
+    for (const Case& c : {Case{500, 500, 3, 1000}, Case{250, 500, 2, 550}, Case{34, 100, 1, 406},
+                          Case{35, 100, 2, 415}, Case{67, 100, 2, 703}, Case{68, 100, 3, 712}, Case{0, 500, 0, 100}}) {
+        SCOPED_TRACE(c.hp);
+        auto sim = fortress(c.hp, c.max);
+        const DestructibleBuildingNet& g = gate_building(*sim);
+        EXPECT_EQ(building_part_level_of(g.destructible_value, 4), c.level);
+        EXPECT_EQ(g.destructible_word, c.integrity);
+        EXPECT_EQ(building_part_level_of(g.destructible_value, 0), 3) << "the other parts are left";
+    }
+}
+
+TEST(FortressGate, ConfigurationFromTheBackend) {
+    auto sim = fortress(0, 0);
+    EXPECT_EQ(sim->fortress_gate_max_hp_value, 1.0f);
+    EXPECT_EQ(sim->fortress.gate_fallen, 1);
+    EXPECT_EQ(sim->procgen_flag, 1) << "a fallen gate leaves the passage open";
+    EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{80, 50, 30})) << "an empty stockpile is filled";
+
+    sim->rts_stockpile = {0, 0, 4};
+    sim->configure_guild_fortress(kGateKeepGuild, true, 300, 500);
+    EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{0, 0, 4}));
+    EXPECT_EQ(sim->fortress.gate_fallen, 0);
+    EXPECT_EQ(sim->procgen_flag, 0);
+}
+
+TEST(FortressGate, BlowsDuringASiege) {
+    auto sim = fortress(20, 500);
+    ArenaSim::CombatantSlot& attacker = place_player(*sim, 0, Vec3{0, 0, 14});
+    ArenaSim::CombatantSlot& defender = place_player(*sim, 1, Vec3{0, 0, 6});
+    defender.state.guild_id = kGateKeepGuild;
+    EXPECT_FALSE(sim->damage_fortress_gate(defender.state.player_id, 30.0f)) << "defenders never batter their gate";
+    EXPECT_EQ(sim->fortress_gate_hp_value, 20.0f);
+
+    ASSERT_TRUE(sim->damage_fortress_gate(attacker.state.player_id, 30.0f));
+    EXPECT_EQ(sim->fortress_gate_hp_value, 0.0f);
+    EXPECT_EQ(sim->fortress.gate_fallen, 1);
+    EXPECT_EQ(sim->procgen_flag, 1);
+    ASSERT_EQ(count_events(*sim, static_cast<uint8_t>(CombatEventKind::GateBreached)), 1);
+    EXPECT_EQ(sim->events.back().value, 30.0f);
+    EXPECT_EQ(sim->events.back().actor_id, attacker.state.entity_id);
+    EXPECT_EQ(building_part_level_of(gate_building(*sim).destructible_value, 4), 0);
+    EXPECT_FALSE(sim->damage_fortress_gate(attacker.state.player_id, 5.0f)) << "already breached";
+
+    auto calm = fortress(200, 500, false);
+    EXPECT_FALSE(calm->damage_fortress_gate(99, 10.0f)) << "outside a siege";
+    calm->fortress.siege_active = 1;
+    EXPECT_TRUE(calm->damage_fortress_gate(99, 10.0f)) << "a player without a combatant here is not refused";
+    EXPECT_EQ(calm->fortress_gate_hp_value, 190.0f);
+}
+
+TEST(FortressGate, RepairRestoresBuildingsAndGate) {
+    auto sim = fortress(500, 500);
+    EXPECT_FALSE(sim->repair_fortress_gate()) << "a whole fortress with a full gate";
+    EXPECT_EQ(sim->building_nets[0].destructible_word, 1000);
+
+    sim->building_nets[0].destructible_value = building_with_part_level(kBuildingAllPartsIntact, 2, 0);
+    sim->building_nets[0].flags = kBuildingFlagDamaged;
+    ASSERT_TRUE(sim->repair_fortress_gate());
+    EXPECT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(sim->building_nets[0].flags, 0);
+
+    auto breached = fortress(0, 400);
+    ASSERT_TRUE(breached->repair_fortress_gate());
+    EXPECT_EQ(breached->fortress_gate_hp_value, 400.0f);
+    EXPECT_EQ(breached->fortress.gate_fallen, 0);
+    EXPECT_EQ(breached->procgen_flag, 0) << "the passage closes";
+    EXPECT_EQ(gate_building(*breached).destructible_word, 1000);
+    EXPECT_FALSE(make_region()->repair_fortress_gate()) << "only in a fortress";
+}
+
+TEST(FortressGate, AWorkerMendingTheGateBuildingRestoresTheGate) {
+    auto sim = fortress(0, 400);
+    const float y0 = sim->layout.chambers.empty() ? 0.0f : sim->layout.chambers[0].floor_y;
+    ArenaSim::CombatantSlot& w = place_player(*sim, 9, Vec3{0.0f, y0, 6.0f});
+    w.state.player_id = 0;
+    cf::status_flags(w.state) = static_cast<uint8_t>(cf::kStatusGrounded | cf::kStatusBot);
+    sim->register_or_sync_rts_worker(0, w.state.entity_id, 3, w.state.pos);
+    for (int i = 0; i < 60; ++i) sim->step_rts_workers(tw::testing::kDt);
+    EXPECT_EQ(sim->fortress.gate_fallen, 0);
+    EXPECT_EQ(sim->fortress_gate_hp_value, 400.0f);
+    EXPECT_EQ(sim->procgen_flag, 0);
+    EXPECT_EQ(gate_building(*sim).destructible_word, 1000);
+    EXPECT_EQ(sim->rts_stockpile.iron, 29u) << "the gate's doorway is mended with Iron";
+}
+
+TEST(FortressGate, AGuildTagKeepsFiveCharacters) {
+    auto sim = fortress(500, 500);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{0, 0, 0});
+    sim->set_player_guild(s.state.player_id, 42, "SEVENCH");
+    EXPECT_EQ(s.state.guild_id, 42u);
+    EXPECT_STREQ(s.state.guild_tag, "SEVEN");
+    sim->set_player_guild(777, 9, "X");   // nobody: nothing happens
+    EXPECT_EQ(s.state.guild_id, 42u);
+}
+
+}  // namespace
+}  // namespace tw
