@@ -100,6 +100,8 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.arena = session_current_arena(s);
     w.region_desc = s.level.desc;
     w.in_generated_level = s.level.layout_present;
+    w.layout = s.level.layout_present ? &s.level.layout : nullptr;
+    w.region_seed = s.level.desc.seed;
     w.layout_kind = s.level.desc.kind;
     w.clock_s = a.client_clock;
     w.dt = static_cast<float>(step);

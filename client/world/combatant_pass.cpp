@@ -4,6 +4,7 @@
 #include "shared/character/ship_frames.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/scene/sea_islands.h"
 
 #include <algorithm>
 
@@ -40,7 +41,29 @@ CombatantState working_state(const CombatantState& drawn, const CombatantPassInp
     return s;
 }
 
+constexpr float kWadeSpeedScale = 1.0f;
+
 }  // namespace
+
+const ShipState* find_ship(const std::vector<ShipState>& ships, uint64_t id) {
+    if (id == 0) return nullptr;
+    for (const ShipState& sh : ships)
+        if (sh.ship_id == id) return &sh;
+    return nullptr;
+}
+
+Vec3 combatant_world_position(const CombatantState& s, const std::vector<ShipState>& ships) {
+    const ShipState* ship = find_ship(ships, s.parent_ship_id);
+    if (ship == nullptr) return s.pos;
+    const Transform t = ship_world_transform(*ship);
+    return t.pos + t.rot.rotate(s.pos);
+}
+
+void update_damage_flash(CombatantPassState& st, const CombatantState& s) {
+    if (s.phase == CombatPhase::Shattered) return;
+    if (st.previous_health > 0.0f && st.previous_health - s.hp > kDamageFlashDrop) st.damage_vignette = kDamageFlashVignette;
+    st.previous_health = s.hp;
+}
 
 float articulation_interval(float rate_hz) {
     return (rate_hz > kMinArticulationRate_hz && rate_hz < kMaxArticulationRate_hz) ? 1.0f / rate_hz : 0.0f;
@@ -122,17 +145,39 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             cache.held_armour_mask = s.worn_armor;
         }
         footstep_cue(cache, s, local, in);
-        const SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &s.pos, &s.yaw);
+        // On a listed ship the deck position is carried into the world and
+        // the body turns with the ship.
+        const ShipState* ship = find_ship(in.drawn->ships, s.parent_ship_id);
+        CombatantState placed = s;
+        float yaw = s.yaw;
+        if (ship != nullptr) {
+            placed.pos = combatant_world_position(s, in.drawn->ships);
+            yaw = s.yaw + ship->yaw;
+            placed.yaw = yaw;
+        }
+        const SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
         if (local) {
             r.local_present = true;
-            r.local_state = s;
+            r.local_state = placed;
+            r.local_on_ship = ship != nullptr;
+            r.local_ship_yaw = ship != nullptr ? ship->yaw : 0.0f;
+            update_damage_flash(st, s);
         }
-        if (in.blob_casters != nullptr && in.blob_casters->size() < kMaxBlobCasters) {
-            const float scale = s.pose_rate > 0.1f ? s.pose_rate : 1.0f;
-            in.blob_casters->push_back({s.pos, kBlobRadiusPerScale * scale, local});
-        }
+        const bool alive = s.phase != CombatPhase::Shattered;
+        const float scale = presented_body_scale(s.pose_rate);
+        if (alive && in.blob_casters != nullptr && in.blob_casters->size() < kMaxBlobCasters)
+            in.blob_casters->push_back({placed.pos, kBlobRadiusPerScale * scale, local});
+        if (alive && in.trample != nullptr) in.trample->push_back({placed.pos.x, placed.pos.y, placed.pos.z, kTramplePerScale * scale, static_cast<uint8_t>(local)});
+        if (alive && in.stamps != nullptr) in.stamps->push_back(combatant_occluder_stamp(pose, scale));
+        if (alive && in.ripples != nullptr && in.droplets != nullptr && ship == nullptr)
+            in.ripples->update_combatant_wading(rec.entity_id, placed.pos, s.vel * kWadeSpeedScale, false, in.arena,
+                                                in.clock_s, in.dt, *in.droplets, nullptr, nullptr, in.biome, in.seed, 0);
         const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
-        if (in.draw_bodies) batch.add_skeleton(pose, s, local && in.first_person, local, far);
+        if (in.draw_bodies) {
+            batch.add_skeleton(pose, placed, local && in.first_person, local, far);
+            if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
+            if (in.burning_skulls != nullptr && combatant_skull_burns(s)) in.burning_skulls->push_back({placed, pose, local});
+        }
         ++r.drawn;
     }
     return r;

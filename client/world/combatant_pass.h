@@ -7,6 +7,10 @@
 
 #include "client/interim/world/interim_mesh_batch.h"
 #include "client/interim/world/interim_world_audio.h"
+#include "client/render/grass_tiles.h"
+#include "client/render/light_manager.h"
+#include "client/render/water_ripples.h"
+#include "client/world/world_fx.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/world_snapshot.h"
 
@@ -81,6 +85,18 @@ struct CombatantPassInputs {
     bool listener_enclosed = false;
     WorldSoundQueue* sounds = nullptr;
     std::vector<BlobCaster>* blob_casters = nullptr;  // filled when given
+    // The frame's lights, shadow stamps, grass trample spheres and water
+    // ripples with their splash droplets (each used when given).
+    LightManager* lights = nullptr;
+    std::vector<ShadowOccluderStamp>* stamps = nullptr;
+    std::vector<GrassTrampleSphere>* trample = nullptr;
+    WaterRippleManager* ripples = nullptr;
+    std::vector<WaterSplashDroplet>* droplets = nullptr;
+    std::vector<BurningSkullCombatant>* burning_skulls = nullptr;
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    float clock_s = 0.0f;
 };
 
 constexpr float kFootstepRange_m = 19.0f;
@@ -98,12 +114,30 @@ void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, 
 struct CombatantPassResult {
     int drawn = 0;
     bool local_present = false;
-    CombatantState local_state;  // the own warrior as placed this frame
+    CombatantState local_state;  // the own warrior as placed this frame (world frame)
+    bool local_on_ship = false;
+    float local_ship_yaw = 0.0f;
 };
+
+// The damage flash: a drop of more than 0.35 health since the last frame
+// sets the vignette to 0.85 (the own warrior, not shattered).
+constexpr float kDamageFlashDrop = 0.35f;
+constexpr float kDamageFlashVignette = 0.85f;
 
 struct CombatantPassState {
     std::unordered_map<uint64_t, ArticulatedPoseCache> pose_cache;
+    float previous_health = 0.0f;
+    float damage_vignette = 0.0f;
 };
+
+// Step 4.3 of the pass for the own warrior.
+void update_damage_flash(CombatantPassState& st, const CombatantState& s);
+
+// The state's ship in the drawn snapshot's ships, or null.
+const ShipState* find_ship(const std::vector<ShipState>& ships, uint64_t id);
+// The world position of a combatant: on a ship that is listed, the ship's
+// transform applied to the stored (deck) position; else the stored one.
+Vec3 combatant_world_position(const CombatantState& s, const std::vector<ShipState>& ships);
 
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch);
 

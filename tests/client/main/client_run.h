@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/server_child.h"
+#include "support/window_run.h"
 
 #include <gtest/gtest.h>
 
@@ -71,19 +72,8 @@ inline RunResult run_client(const std::vector<std::string>& args, const std::vec
         ::_exit(127);
     }
     RunResult r;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeout_s);
     int status = 0;
-    for (;;) {
-        const pid_t w = ::waitpid(pid, &status, WNOHANG);
-        if (w == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            r.timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    r.timed_out = wait_or_kill_group(pid, kRunTimeout_s, status);
     if (!r.timed_out && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     r.out = slurp(out.string());
     r.err = slurp(err.string());
