@@ -102,6 +102,7 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.in_generated_level = s.level.layout_present;
     w.layout = s.level.layout_present ? &s.level.layout : nullptr;
     w.region_seed = s.level.desc.seed;
+    w.buildings = &s.buildings;
     w.layout_kind = s.level.desc.kind;
     w.clock_s = a.client_clock;
     w.dt = static_cast<float>(step);

@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kHelmEaseRate = 4.5f;
 constexpr int kMinCascadeTile = 512;
+constexpr uint8_t kRegionGatesOpen = 0x01;  // the snapshot's region flags: the layout's gates stand open
 
 struct PhaseTimer {
     std::array<float, kWorldPhaseCount>& out;
@@ -222,10 +223,24 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ti.camera_yaw = in.camera_yaw;
             ti.camera_pitch = in.camera_pitch;
             ti.helm = st.helm;
-            ti.on_ship = r.local_state.parent_ship_id != 0;
+            ti.on_ship = r.local_on_ship;
             ti.dt = in.dt;
             ti.arena = in.arena;
-            st.pose = third_person_camera(st.camera, ti);
+            ti.biome = in.biome;
+            ti.seed = in.region_seed;
+            ti.layout = in.layout;
+            ti.gates_open = (ci.drawn->region_flags & kRegionGatesOpen) != 0;
+            ti.buildings = in.buildings;
+            ti.warrior_yaw = r.local_state.yaw;
+            ti.phase = r.local_state.phase;
+            ti.phase_time = r.local_state.phase_timer;
+            const CombatPhase ph = r.local_state.phase;
+            const bool third = in.third_person || ph == CombatPhase::RisingFromGrave || ph == CombatPhase::EnteringWormholeSack ||
+                               ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
+            st.pose = third ? third_person_camera(st.camera, ti)
+                            : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
+            apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
+                                    in.arena);
             st.local_known = true;
             st.local_position = r.local_state.pos;
         }

@@ -34,6 +34,7 @@ struct WorldFrameInputs {
     ProcgenDesc region_desc{};
     uint64_t region_seed = 0;                 // 0: the arena's default
     const ProcgenLayout* layout = nullptr;    // the generated level's layout, when in one
+    const std::vector<DestructibleBuildingNet>* buildings = nullptr;  // the region's destructible buildings
     bool in_generated_level = false;
     uint8_t layout_kind = 0;
     bool world_hidden = false;       // nothing of the world is built or drawn
