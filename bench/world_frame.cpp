@@ -27,6 +27,7 @@ namespace {
 constexpr double kFrameBudget_ms = 1000.0 / 60.0;
 constexpr double kClientCpuBudget_ms = 4.0;
 constexpr int kWidth = 640, kHeight = 360;
+constexpr int kMaxWarmupFrames = 120;
 
 tw::RenderPipeline g_rp;
 tw::render_diag::FrameRenderProfiler g_profiler;
@@ -60,7 +61,9 @@ void frame(int tier, double t) {
 void BM_WorldFrame(benchmark::State& state) {
     const int tier = g_layers == tw::render_diag::kAllRenderLayers ? static_cast<int>(state.range(0)) : 0;
     double t = 0.0;
-    frame(tier, t);  // caches and targets made before timing
+    // Caches, targets and the whole grass patch made before timing.
+    frame(tier, t);
+    for (int i = 0; i < kMaxWarmupFrames && !g_world.streaming.grass_key.valid; ++i) frame(tier, t += 1.0 / 60.0);
     std::array<double, tw::kWorldPhaseCount> phases{};
     double world_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);

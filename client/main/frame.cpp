@@ -13,6 +13,7 @@
 #include "client/platform/png_encode.h"
 #include "client/input/keymap.h"
 #include "client/world/capture_folder.h"
+#include "client/world/frame_overlays.h"
 #include "shared/base/math.h"
 
 #include <algorithm>
@@ -361,6 +362,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     draw_ui_overlays();
     if (world_drawn(a)) {
         draw_world(a, step);
+        // The damage alarm rises with the combatant pass's flash and decays here.
+        const bool too_deep = a.session.pred.valid && a.session.pred.state.pos.y < kAbyssDepth_m;
+        draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
+                            a.client_clock);
     } else {
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
