@@ -4,6 +4,7 @@
 #include "client/interim/render/interim_template_meshes.h"
 #include "client/render/light_frame.h"
 #include "shared/scene/arena_floor.h"
+#include "shared/scene/sky_exposure.h"
 
 #include <algorithm>
 #include <chrono>
@@ -167,6 +168,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     timer.lap(WorldPhase::WorldMesh);
     // The warriors.
     st.pose = default_camera_pose(in.clock_s);
+    st.sounds.clear();
     if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
         CombatantPassInputs ci;
         ci.previous = pf->previous != nullptr ? &pf->previous->snapshot : nullptr;
@@ -183,7 +185,6 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.tuning = in.tuning;
         ci.draw_bodies = in.draw_warriors;
         // The listener stands at the own warrior, else at last frame's eye.
-        st.sounds.clear();
         ci.listener = in.predicted != nullptr ? in.predicted->pos : st.matrices.eye;
         ci.listener_yaw = in.camera_yaw;
         ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
@@ -293,9 +294,28 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     const uint64_t own_ship = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
     select_ship_wakes(st.wake_ships, own_ship, in.local_player, u.focus, st.wakes);
     u.wakes = st.wakes;
-    if (pf != nullptr) {
-        u.wind_dir = pf->wind.dir;
-        u.wind_strength = pf->wind.strength;
+    // The weather: the local model or the server's bytes, and the wind.
+    const OceanWindState wind = pf != nullptr ? pf->wind : OceanWindState{};
+    settle_weather(st.weather, pf != nullptr ? pf->world_time_s : in.clock_s, in.dt, drawn, wind);
+    u.wind_dir = wind.dir;
+    u.wind_strength = st.weather.wind_strength;
+    u.storm = st.weather.now.intensity;
+    u.wetness = st.weather.now.wetness;
+    u.lightning = st.weather.now.flash;
+    // The ship the player is heard on, and thunder.
+    const Vec3 listener = st.local_known ? st.local_position : st.matrices.eye;
+    ShipSoundInputs sh;
+    sh.ships = &ships;
+    sh.standing_on = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
+    sh.player_id = in.local_player;
+    sh.dt = in.dt;
+    sh.clock_s = in.clock_s;
+    sh.listener = listener;
+    sh.listener_yaw = in.camera_yaw;
+    if (!in.world_hidden) {
+        step_ship_sounds(st.ship_sounds, sh, st.sounds);
+        thunder_sound(st.weather.now, listener, in.camera_yaw,
+                      is_arena_point_exposed_to_sky_cpu(in.arena, in.layout, in.region_desc, listener), false, st.sounds);
     }
     fill_frame_uniforms(st.fs, u);
     timer.lap(WorldPhase::Uniforms);

@@ -15,6 +15,7 @@
 #include "client/world/frame_uniforms.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/static_scene.h"
+#include "client/world/weather_sounds.h"
 #include "client/world/world_fx.h"
 
 #include <array>
@@ -81,6 +82,8 @@ struct WorldFrameState {
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
     WorldFxState fx;         // lights, stamps, ripples and particles
+    WorldWeather weather;    // the frame's weather and wind drift
+    ShipSoundState ship_sounds;
     InstanceStreaming streaming;  // grass, pavers and underwater life around the camera
     bool templates_tried = false;  // the interim paver and underwater templates went up once
     bool templates_ready = false;  // both template sets are in the pipeline
