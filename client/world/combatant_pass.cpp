@@ -59,6 +59,30 @@ Vec3 combatant_world_position(const CombatantState& s, const std::vector<ShipSta
     return t.pos + t.rot.rotate(s.pos);
 }
 
+void step_weapon_trail(ArticulatedPoseCache& c, const CombatantState& s, const SkeletonPose& pose, float dt) {
+    if (s.phase == CombatPhase::Release && pose.weapon_attached) {
+        const int keep = std::min(c.trail_count, kTrailSamples - 1);
+        for (int i = keep; i > 0; --i) c.trail[static_cast<size_t>(i)] = c.trail[static_cast<size_t>(i - 1)];
+        c.trail[0] = {pose.blade_points[kTrailBladePoint], pose.blade_points[kTrailTipPoint], kTrailLife_s};
+        c.trail_count = keep + 1;
+    }
+    const float step = std::isfinite(dt) ? std::max(dt, 0.0f) : 0.0f;
+    for (int i = 0; i < c.trail_count; ++i) c.trail[static_cast<size_t>(i)].life -= step;
+    while (c.trail_count > 0 && c.trail[static_cast<size_t>(c.trail_count - 1)].life <= 0.0f) --c.trail_count;
+}
+
+void draw_weapon_trail(const ArticulatedPoseCache& c, bool local, MeshBatch& batch) {
+    static constexpr Vec3 kOwn{0.95f, 0.85f, 0.55f}, kOther{0.95f, 0.42f, 0.25f};
+    for (int i = 1; i < c.trail_count; ++i) {
+        const TrailSample& a = c.trail[static_cast<size_t>(i - 1)];
+        const TrailSample& b = c.trail[static_cast<size_t>(i)];
+        const float k = std::clamp(b.life / kTrailLife_s, 0.0f, 1.0f);
+        const Vec3 colour = (local ? kOwn : kOther) * k;
+        batch.push_tri(a.blade, a.tip, b.tip, colour);
+        batch.push_tri(a.blade, b.tip, b.blade, colour);
+    }
+}
+
 void update_damage_flash(CombatantPassState& st, const CombatantState& s) {
     if (s.phase == CombatPhase::Shattered) return;
     if (st.previous_health > 0.0f && st.previous_health - s.hp > kDamageFlashDrop) st.damage_vignette = kDamageFlashVignette;
@@ -172,6 +196,23 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         if (alive && in.ripples != nullptr && in.droplets != nullptr && ship == nullptr)
             in.ripples->update_combatant_wading(rec.entity_id, placed.pos, s.vel * kWadeSpeedScale, false, in.arena,
                                                 in.clock_s, in.dt, *in.droplets, nullptr, nullptr, in.biome, in.seed, 0);
+        // The blow's trail and where its blade scrapes the ground.
+        step_weapon_trail(cache, s, pose, in.dt);
+        if (s.phase == CombatPhase::Release && pose.weapon_attached) {
+            const Vec3 tip = pose.blade_points[kTrailTipPoint];
+            const Vec3 feet = placed.pos;
+            if (in.trample != nullptr && tip.y <= feet.y + kScrapeTrample_m)
+                in.trample->push_back({tip.x, tip.y, tip.z, 1.05f, static_cast<uint8_t>(local)});
+            if (in.particles != nullptr && ship == nullptr && tip.y <= feet.y + kScrapeDust_m) {
+                const Vec3 dir = normalize_or_zero(tip - pose.blade_points[kTrailBladePoint]);
+                FootworkDustContext dust;
+                dust.arena = in.arena;
+                dust.lights = in.lights;
+                in.particles->spawn_surface_footwork_dust({tip.x, feet.y, tip.z}, dir * -2.5f, 0.78f, 0.0f, dust);
+                in.particles->spawn_sparks(tip, {1.0f, 0.78f, 0.28f}, 2, 3.4f, 0.02f);
+            }
+        }
+        if (in.draw_bodies) draw_weapon_trail(cache, local, batch);
         const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
         if (in.draw_bodies) {
             batch.add_skeleton(pose, placed, local && in.first_person, local, far);

@@ -14,11 +14,22 @@
 #include "shared/protocol/records.h"
 #include "shared/protocol/world_snapshot.h"
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 namespace tw {
+
+// A weapon trail sample: the blade at 40 % of its length and the tip.
+struct TrailSample {
+    Vec3 blade, tip;
+    float life = 0.0f;
+};
+constexpr int kTrailSamples = 9;
+constexpr float kTrailLife_s = 0.16f;
+constexpr int kTrailBladePoint = 2;  // of the six points 0, 0.2 .. 1.0 along the blade
+constexpr int kTrailTipPoint = 5;
 
 // Per-combatant presentation state kept across frames (emptied by a region reset).
 struct ArticulatedPoseCache {
@@ -31,7 +42,22 @@ struct ArticulatedPoseCache {
     uint8_t foot_parity = 0;
     float tell_timer = -1.0f;
     float rise_dust_timer = 0.0f;
+    // The weapon trail, newest first.
+    std::array<TrailSample, kTrailSamples> trail{};
+    int trail_count = 0;
 };
+
+// The trail of a blow in flight: a sample while the phase is the release
+// and the blade is held (at most nine, the oldest dropped), then every
+// sample ages by dt and those spent fall off the back.
+void step_weapon_trail(ArticulatedPoseCache& c, const CombatantState& s, const SkeletonPose& pose, float dt);
+// The trail as a band of triangles fading with the samples' life: warm gold
+// for the own warrior, red for others.
+void draw_weapon_trail(const ArticulatedPoseCache& c, bool local, MeshBatch& batch);
+// Where a blade in flight scrapes the ground: a trample sphere when the tip
+// is within 0.34 m of the feet, and (off ships) dust and two sparks within 0.24 m.
+constexpr float kScrapeTrample_m = 0.34f;
+constexpr float kScrapeDust_m = 0.24f;
 
 constexpr float kMinArticulationRate_hz = 0.5f;
 constexpr float kMaxArticulationRate_hz = 59.0f;
@@ -93,6 +119,7 @@ struct CombatantPassInputs {
     WaterRippleManager* ripples = nullptr;
     std::vector<WaterSplashDroplet>* droplets = nullptr;
     std::vector<BurningSkullCombatant>* burning_skulls = nullptr;
+    ParticlePools* particles = nullptr;  // blade scrapes raise dust and sparks
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome{};
     uint64_t seed = 0;

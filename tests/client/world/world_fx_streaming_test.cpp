@@ -241,3 +241,35 @@ TEST(InstanceStreaming, TheConeWidensWithTheViewAndStopsShortOfBehind) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(WeaponTrail, KeepsNineSamplesAndFadesWithinItsLife) {
+    ArticulatedPoseCache c;
+    CombatantState s;
+    s.phase = CombatPhase::Release;
+    SkeletonPose pose;
+    pose.weapon_attached = true;
+    for (int i = 0; i < 10; ++i) {
+        pose.blade_points[kTrailTipPoint] = {static_cast<float>(i), 1.0f, 0.0f};
+        step_weapon_trail(c, s, pose, 0.01f);
+    }
+    EXPECT_EQ(c.trail_count, 9);
+    EXPECT_FLOAT_EQ(c.trail[0].tip.x, 9.0f);  // newest first
+    MeshBatch batch;
+    draw_weapon_trail(c, true, batch);
+    EXPECT_EQ(batch.vertices.size(), 8u * 2u * 3u);
+    s.phase = CombatPhase::Ready;
+    step_weapon_trail(c, s, pose, 0.07f);
+    EXPECT_GT(c.trail_count, 0);
+    step_weapon_trail(c, s, pose, 0.09f);
+    EXPECT_EQ(c.trail_count, 0);  // gone 0.16 s after the last sample
+    s.phase = CombatPhase::Release;
+    pose.weapon_attached = false;  // no blade, no sample
+    step_weapon_trail(c, s, pose, 0.01f);
+    EXPECT_EQ(c.trail_count, 0);
+}
+
+}  // namespace
+}  // namespace tw
