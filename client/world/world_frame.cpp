@@ -144,6 +144,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (in.region_key != st.region_key) {
         st.combatants.pose_cache.clear();
         st.combatants.previous_health = 0.0f;
+        st.explored = ExploredMarks{};
         st.region_key = in.region_key;
     }
     // The frame's lights start with the arena's fixed set, its ships and doors.
@@ -320,11 +321,14 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     }
     fill_frame_uniforms(st.fs, u);
     timer.lap(WorldPhase::Uniforms);
-    // Splashes, sparks and dust as camera-facing quads.
+    // The parchment map's marks.
+    if (in.layout != nullptr && in.predicted != nullptr) mark_explored(st.explored, *in.layout, in.predicted->pos);
+    // Splashes, sparks (bouncing off the ground) and dust as camera-facing quads.
+    SparkFloor floor{in.arena, in.biome, in.region_seed, in.layout, in.buildings};
     if (in.world_hidden) st.fx.fx.clear();
     else
         finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
-                               st.matrices.billboard_right, st.matrices.billboard_up);
+                               st.matrices.billboard_right, st.matrices.billboard_up, &floor);
     timer.lap(WorldPhase::Effects);
     // Grass, pavers and underwater life around the camera.
     StreamingInputs si;

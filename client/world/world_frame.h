@@ -12,6 +12,7 @@
 #include "client/world/camera_matrices.h"
 #include "client/world/client_camera.h"
 #include "client/world/combatant_pass.h"
+#include "client/world/exploration.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/static_scene.h"
@@ -84,6 +85,7 @@ struct WorldFrameState {
     WorldFxState fx;         // lights, stamps, ripples and particles
     WorldWeather weather;    // the frame's weather and wind drift
     ShipSoundState ship_sounds;
+    ExploredMarks explored;  // the generated level's chambers and passages walked through
     InstanceStreaming streaming;  // grass, pavers and underwater life around the camera
     bool templates_tried = false;  // the interim paver and underwater templates went up once
     bool templates_ready = false;  // both template sets are in the pipeline

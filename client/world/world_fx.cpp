@@ -1,7 +1,9 @@
 // The world frame's lights, stamps, records and effects (see world_fx.h).
 #include "client/world/world_fx.h"
 
+#include "shared/collision/procgen_layout.h"
 #include "shared/scene/ladders_doors.h"
+#include "shared/scene/support_floor.h"
 #include "shared/scene/sea_islands.h"
 
 #include <algorithm>
@@ -160,12 +162,20 @@ bool combatant_skull_burns(const CombatantState& s) {
     return (s.missing_bones & kSeveredSkullBit) == 0;
 }
 
+float spark_floor_y(const Vec3& p, void* floor) {
+    const SparkFloor& f = *static_cast<const SparkFloor*>(floor);
+    const std::vector<DestructibleBuildingNet>* b = f.buildings != nullptr && !f.buildings->empty() ? f.buildings : nullptr;
+    if (f.layout != nullptr) return f.layout->support_floor_y(p.x, p.y, p.z, b);
+    return arena_support_floor_y_raw_ext(f.arena, f.biome, f.seed, p.x, p.y, p.z, nullptr, 0, b, 0, 0);
+}
+
 void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third_person, const Vec3& eye,
-                            const Vec3& right, const Vec3& up) {
+                            const Vec3& right, const Vec3& up, SparkFloor* floor) {
     for (const WaterSplashDroplet& d : fx.droplets) fx.particles.add_droplet_streak(d.position, d.velocity, d.size, d.alpha, d.life);
     fx.droplets.clear();
     const float step = std::isfinite(dt) ? std::clamp(dt, 0.0f, 0.1f) : 0.0f;
-    fx.particles.step(step, nullptr, nullptr);
+    if (floor != nullptr) fx.particles.step(step, spark_floor_y, floor);
+    else fx.particles.step(step, nullptr, nullptr);
     fx.fx.clear();
     fx.particles.emit_quads(fx.fx, eye, right, up);
     for (const BurningSkullCombatant& b : fx.burning_skulls)

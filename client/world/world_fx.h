@@ -109,10 +109,21 @@ struct RecordsInputs {
 };
 void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& batch);
 
+// The ground under a falling spark: the generated level's support floor
+// when in one, else the arena's.
+struct SparkFloor {
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    const ProcgenLayout* layout = nullptr;
+    const std::vector<DestructibleBuildingNet>* buildings = nullptr;
+};
+float spark_floor_y(const Vec3& p, void* floor);  // floor: a SparkFloor
+
 // Droplets into streaks, the pools stepped and drawn as quads facing the
 // camera (after the billboard basis is known), then the burning skulls'
 // flames (the viewer's own skull not in first person).
 void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third_person, const Vec3& eye,
-                            const Vec3& right, const Vec3& up);
+                            const Vec3& right, const Vec3& up, SparkFloor* floor = nullptr);
 
 }  // namespace tw

@@ -273,3 +273,52 @@ TEST(WeaponTrail, KeepsNineSamplesAndFadesWithinItsLife) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Exploration, ChambersByFloorAndExtentPassagesByTheirMiddle) {
+    ProcgenLayout layout;
+    ChamberNode a;
+    a.id = 0;
+    a.center = {0, 0, 0};
+    a.half_extents = {5, 1.5f, 5};
+    a.floor_y = 0.0f;
+    ChamberNode b = a;
+    b.id = 1;
+    b.center = {40, 0, 0};
+    layout.chambers = {a, b};
+    GraphEdge e;
+    e.from = 0;
+    e.to = 1;
+    e.port_a = {5, 0, 0};
+    e.port_b = {35, 0, 0};
+    layout.edges = {e};
+    ExploredMarks m;
+    mark_explored(m, layout, {0, 3.0f, 0});  // flying 3 m above the floor
+    EXPECT_EQ(m.chambers[0], 0);
+    mark_explored(m, layout, {-6.5f, 0.5f, 0});  // on the floor, within the 1.8 m margin
+    EXPECT_EQ(m.chambers[0], 1);
+    EXPECT_EQ(m.passages[0], 1);  // a passage of an explored chamber
+    EXPECT_EQ(m.chambers[1], 0);
+    ExploredMarks mid;
+    mark_explored(mid, layout, {25.0f, 0, 0});  // in the passage, far from both chambers
+    EXPECT_EQ(mid.passages[0], 1);
+    EXPECT_EQ(mid.chambers[0], 1);
+    EXPECT_EQ(mid.chambers[1], 1);
+    mark_explored(mid, layout, {NAN, 0, 0});
+    EXPECT_EQ(mid.chambers.size(), 2u);
+}
+
+TEST(SparkFloorTest, TheLevelsFloorWhenInOne) {
+    ProcgenLayout layout;
+    SparkFloor f{ArenaId::EmptyCryptCell, IslandBiome::HomeFjord, 0, nullptr, nullptr};
+    EXPECT_NEAR(spark_floor_y({0, 1, 0}, &f), 0.0f, 1e-3f);
+    ParticlePools pools;
+    pools.spawn_sparks({0, 0.3f, 0}, {1, 1, 1}, 4, 0.0f, 0.02f);
+    for (int i = 0; i < 30; ++i) pools.step(0.016f, spark_floor_y, &f);
+    for (const SparkParticle& s : pools.sparks) EXPECT_GT(s.position.y, -0.05f);  // they land, not fall through
+}
+
+}  // namespace
+}  // namespace tw
