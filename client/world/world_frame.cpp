@@ -329,6 +329,25 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     else
         finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
                                st.matrices.billboard_right, st.matrices.billboard_up, &floor);
+    if (!in.world_hidden) {
+        AmbientInputs ai;
+        ai.arena = in.arena;
+        ai.tier = in.tier;
+        ai.embers = in.tier >= 2;
+        ai.snapshot = drawn;
+        ai.ships = &ships;
+        ai.layout = in.layout;
+        ai.desc = in.region_desc;
+        ai.eye = st.matrices.eye;
+        ai.right = st.matrices.billboard_right;
+        ai.up = st.matrices.billboard_up;
+        ai.wind = wind.dir * st.weather.wind_strength;
+        ai.time_s = static_cast<float>(in.clock_s);
+        ai.dt = in.dt;
+        ai.listener = listener;
+        ai.listener_yaw = in.camera_yaw;
+        add_ambient_life(st.ambient, ai, st.fx.fx, st.fx.lights, st.sounds);
+    }
     timer.lap(WorldPhase::Effects);
     // Grass, pavers and underwater life around the camera.
     StreamingInputs si;

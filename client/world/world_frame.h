@@ -11,6 +11,7 @@
 #include "client/session/playout.h"
 #include "client/world/camera_matrices.h"
 #include "client/world/client_camera.h"
+#include "client/world/ambient_life.h"
 #include "client/world/combatant_pass.h"
 #include "client/world/exploration.h"
 #include "client/world/frame_uniforms.h"
@@ -85,6 +86,7 @@ struct WorldFrameState {
     WorldFxState fx;         // lights, stamps, ripples and particles
     WorldWeather weather;    // the frame's weather and wind drift
     ShipSoundState ship_sounds;
+    AmbientState ambient;    // embers, burning ground, dust motes and seagulls
     ExploredMarks explored;  // the generated level's chambers and passages walked through
     InstanceStreaming streaming;  // grass, pavers and underwater life around the camera
     bool templates_tried = false;  // the interim paver and underwater templates went up once
