@@ -7,6 +7,7 @@
 #include "shared/scene/sea_islands.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tw {
 namespace {
@@ -83,6 +84,29 @@ void draw_weapon_trail(const ArticulatedPoseCache& c, bool local, MeshBatch& bat
     }
 }
 
+bool apply_door_nudge(SkeletonPose& pose, const CombatantState& s, float yaw, const std::vector<HingedDoorDef>& doors,
+                      const float* door_angles, int door_angle_count) {
+    if (s.phase != CombatPhase::Ready || s.parent_ship_id != 0 ||
+        std::hypot(s.vel.x, s.vel.z) <= kDoorNudgeMinSpeed)
+        return false;
+    for (const HingedDoorDef& d : doors) {
+        const float swing = d.id < door_angle_count ? door_angles[d.id] : 0.0f;
+        if (!(std::fabs(swing) >= kDoorMinSwing)) continue;
+        // The leaf's centre: half its width from the hinge along the opened door.
+        const float a = d.yaw + swing;
+        const Vec3 centre = d.hinge + Vec3{std::cos(a), 0.0f, -std::sin(a)} * (0.5f * d.width);
+        const float dist = std::hypot(s.pos.x - centre.x, s.pos.z - centre.z);
+        if (dist > kDoorNudgeReach_m) continue;
+        const float k = std::clamp((kDoorNudgeReach_m - dist) / kDoorNudgeSpan_m, 0.0f, 1.0f);
+        const Vec3 fwd{-std::sin(yaw), 0.0f, -std::cos(yaw)};
+        const auto upper = static_cast<size_t>(BoneId::UpperArmL), lower = static_cast<size_t>(BoneId::LowerArmL);
+        if (pose.bone_visible[upper] != 0) pose.bones[upper].pos = pose.bones[upper].pos + fwd * (0.09f * k) + Vec3{0.0f, 0.06f * k, 0.0f};
+        if (pose.bone_visible[lower] != 0) pose.bones[lower].pos = pose.bones[lower].pos + fwd * (0.2f * k) + Vec3{0.0f, 0.13f * k, 0.0f};
+        return true;
+    }
+    return false;
+}
+
 void update_damage_flash(CombatantPassState& st, const CombatantState& s) {
     if (s.phase == CombatPhase::Shattered) return;
     if (st.previous_health > 0.0f && st.previous_health - s.hp > kDamageFlashDrop) st.damage_vignette = kDamageFlashVignette;
@@ -152,6 +176,11 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
     CombatantPassResult r;
     if (in.drawn == nullptr) return r;
     const float interval = articulation_interval(in.tuning.cadence_fps);
+    if (!st.doors_known || st.doors_arena != in.arena) {
+        st.doors = arena_hinged_doors(in.arena);
+        st.doors_arena = in.arena;
+        st.doors_known = true;
+    }
     // Bodies beyond the full-detail radius of the own warrior are drawn far.
     const CombatantState* own = in.predicted != nullptr ? in.predicted : find_combatant(*in.drawn, in.local_entity);
     const float far_sq = kFullDetailRadius_m * kFullDetailRadius_m;
@@ -179,7 +208,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             yaw = s.yaw + ship->yaw;
             placed.yaw = yaw;
         }
-        const SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
+        SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
+        if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, in.drawn->door_angles, kSnapshotDoorCount);
         if (local) {
             r.local_present = true;
             r.local_state = placed;

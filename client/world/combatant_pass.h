@@ -12,6 +12,7 @@
 #include "client/render/water_ripples.h"
 #include "client/world/world_fx.h"
 #include "shared/protocol/records.h"
+#include "shared/scene/ladders_doors.h"
 #include "shared/protocol/world_snapshot.h"
 
 #include <array>
@@ -153,9 +154,22 @@ constexpr float kDamageFlashVignette = 0.85f;
 
 struct CombatantPassState {
     std::unordered_map<uint64_t, ArticulatedPoseCache> pose_cache;
+    bool doors_known = false;
+    ArenaId doors_arena = ArenaId::TempleCourtyard;
+    std::vector<HingedDoorDef> doors;  // the arena's hinged doors
     float previous_health = 0.0f;
     float damage_vignette = 0.0f;
 };
+
+// A warrior walking past a swinging door raises its shield arm: within
+// 1.35 m of the nearest open leaf's centre (swing of at least 0.03 rad), on
+// foot, ready and moving faster than 0.3 m/s. True when it moved the arm.
+constexpr float kDoorNudgeReach_m = 1.35f;
+constexpr float kDoorNudgeSpan_m = 0.85f;
+constexpr float kDoorMinSwing = 0.03f;
+constexpr float kDoorNudgeMinSpeed = 0.3f;
+bool apply_door_nudge(SkeletonPose& pose, const CombatantState& s, float yaw, const std::vector<HingedDoorDef>& doors,
+                      const float* door_angles, int door_angle_count);
 
 // Step 4.3 of the pass for the own warrior.
 void update_damage_flash(CombatantPassState& st, const CombatantState& s);

@@ -322,3 +322,39 @@ TEST(SparkFloorTest, TheLevelsFloorWhenInOne) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(DoorNudge, TheShieldArmRisesBesideAnOpenDoorOnly) {
+    HingedDoorDef d;
+    d.id = 0;
+    d.hinge = {0, 0, 0};
+    d.width = 2.0f;
+    const std::vector<HingedDoorDef> doors{d};
+    float angles[4] = {0.5f, 0, 0, 0};
+    CombatantState s;
+    s.vel = {1.0f, 0, 0};
+    const Vec3 leaf{std::cos(0.5f), 0.0f, -std::sin(0.5f)};  // the open leaf's centre
+    s.pos = leaf + Vec3{0.5f, 0, 0};
+    SkeletonPose pose;
+    pose.bone_visible[static_cast<int>(BoneId::UpperArmL)] = 1;
+    pose.bone_visible[static_cast<int>(BoneId::LowerArmL)] = 1;
+    SkeletonPose moved = pose;
+    ASSERT_TRUE(apply_door_nudge(moved, s, 0.0f, doors, angles, 4));
+    const float k = (1.35f - 0.5f) / 0.85f;
+    EXPECT_NEAR(moved.bones[static_cast<int>(BoneId::LowerArmL)].pos.y, 0.13f * k, 1e-4f);
+    EXPECT_NEAR(moved.bones[static_cast<int>(BoneId::LowerArmL)].pos.z, -0.2f * k, 1e-4f);
+    SkeletonPose other = pose;
+    angles[0] = 0.02f;  // a closed door is ignored
+    EXPECT_FALSE(apply_door_nudge(other, s, 0.0f, doors, angles, 4));
+    angles[0] = 0.5f;
+    s.vel = {0.2f, 0, 0};  // standing still
+    EXPECT_FALSE(apply_door_nudge(other, s, 0.0f, doors, angles, 4));
+    s.vel = {1.0f, 0, 0};
+    s.pos = leaf + Vec3{1.5f, 0, 0};  // too far
+    EXPECT_FALSE(apply_door_nudge(other, s, 0.0f, doors, angles, 4));
+}
+
+}  // namespace
+}  // namespace tw
