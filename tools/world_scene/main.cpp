@@ -3,8 +3,8 @@
 // slots, records, particles, ripples, grass, pavers and underwater life, the
 // real passes) and writes one PNG per variant of the last frame: the whole
 // frame, then the same frame without the dynamic lights, the grass, the
-// effect quads, the pavers, the point shadows and the underwater life, and
-// the whole frame once more. For
+// effect quads, the pavers and the point shadows, and the whole frame once
+// more. For
 // each variant it prints what the frame built, and the screen pixels of the
 // lights that face the camera, so a test can look there.
 //   tw_world_scene --out PREFIX [--tier N] [--at X,Z] [--yaw R] [--pitch R]
@@ -38,7 +38,6 @@ constexpr Variant kVariants[] = {
     {"nofx", layers::kLayerFx, true},
     {"nopavers", layers::kLayerPavers, true},
     {"nopointshadows", layers::kLayerPointShadows, true},
-    {"nounderwater", layers::kLayerUnderwater, true},
     {"again", 0, true},  // the whole frame once more: what changes by itself
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);

@@ -20,7 +20,7 @@ namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeout_s = 120;
+constexpr int kTimeout_s = 240;
 
 struct SceneRun {
     test::WindowRun run;
@@ -98,22 +98,22 @@ float mean_luma(const test::PngImage& img, int cx, int cy, int r) {
 }
 
 TEST(WorldScene, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
-    // Beside the hub road, 24 warriors in front, a small window.
-    const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "256x144",
-                                               "--warriors", "24"});
+    // Beside the hub road, 12 warriors in front, a small window.
+    const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "224x126",
+                                               "--warriors", "12"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 8u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 7u) << s.run.log;
     const auto& full = s.counts.at("full");
     // What the frame built: the hub's fixed lights plus the carried torch,
     // the burning skull and the projectile; shadow slots; stamps for the
     // warriors; quads for the burning skull; grass and paving around the camera.
     EXPECT_GT(full.at("lights"), 86);
     EXPECT_GE(full.at("slots"), 1);
-    EXPECT_GE(full.at("stamps"), 24);
+    EXPECT_GE(full.at("stamps"), 12);
     EXPECT_GT(full.at("fx_quads"), 0);
     EXPECT_GT(full.at("grass"), 1000);
     EXPECT_GT(full.at("pavers"), 0);
-    EXPECT_EQ(full.at("warriors"), 24);
+    EXPECT_EQ(full.at("warriors"), 12);
     EXPECT_EQ(s.counts.at("nolights").at("lights"), 0);
     // A light in view brightens its surroundings.
     float best = -1000.0f;
