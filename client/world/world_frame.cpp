@@ -227,6 +227,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ti.camera_pitch = in.camera_pitch;
             ti.helm = st.helm;
             ti.on_ship = r.local_on_ship;
+            ti.mounted = r.local_state.mount_id != 0;
             ti.dt = in.dt;
             ti.arena = in.arena;
             ti.biome = in.biome;
