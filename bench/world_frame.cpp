@@ -2,16 +2,18 @@
 // graphics tier, on whatever GL the display offers: Mesa's software renderer
 // under xvfb-run in CI (run with LP_NUM_THREADS=0 to rasterise on the one
 // calling thread, as on one core). Per frame: the static cache check, the
-// world mesh, the warriors, the camera, the lit block, the uploads and the
-// recorded passes, then the commit and the presentation. Counters: the main
+// world mesh, the warriors, the camera, the lit block, the lights, records
+// and particles, the grass, pavers and underwater life, the uploads, the
+// light culling and the recorded passes, then the commit and the
+// presentation. Counters: the main
 // thread's CPU and the whole process's CPU per frame (the rasteriser's
 // threads included), the wall time, the ratios to the 4 ms client CPU budget
-// and to the 16.67 ms of a 60 Hz frame, and each phase's share of the
-// recorded frame.
+// and to the 16.67 ms of a 60 Hz frame, the client's own world build (every
+// phase but the recorded passes) against the 4 ms, and each phase's share of
+// the recorded frame.
 #include "client/platform/app.h"
 #include "client/platform/gfx.h"
-#include "client/world/world_frame.h"
-#include "shared/scene/arena_floor.h"
+#include "client/world/hub_test_scene.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,16 +26,14 @@ namespace {
 
 constexpr double kFrameBudget_ms = 1000.0 / 60.0;
 constexpr double kClientCpuBudget_ms = 4.0;
-constexpr int kWarriors = 96;
 constexpr int kWidth = 640, kHeight = 360;
-const tw::Vec3 kSpawn{-62.0f, 34.0f, -26.0f};
+constexpr int kMaxWarmupFrames = 120;
 
 tw::RenderPipeline g_rp;
 tw::render_diag::FrameRenderProfiler g_profiler;
 tw::PassErrorLog g_log;
 tw::WorldFrameState g_world;
-tw::PlayoutFrame g_playout;
-tw::TimedSnapshot g_prev, g_drawn;
+tw::hub_scene::HubScene g_scene;  // the own warrior at the spawn and 95 others in a fan ahead
 bool g_ran = false;
 
 double cpu_ms(clockid_t id) {
@@ -42,54 +42,13 @@ double cpu_ms(clockid_t id) {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// The own warrior at the spawn and 95 others in a fan 4..40 m ahead of it
-// (the camera looks along -z), walking across the view.
-void place_warriors(double t) {
-    for (tw::TimedSnapshot* s : {&g_prev, &g_drawn}) {
-        const float dt = s == &g_prev ? -1.0f / 60.0f : 0.0f;
-        s->snapshot.combatants.resize(kWarriors);
-        for (int i = 0; i < kWarriors; ++i) {
-            tw::CombatantState& c = s->snapshot.combatants[static_cast<size_t>(i)];
-            c.entity_id = static_cast<uint64_t>(i + 1);
-            c.player_id = c.entity_id;
-            const float row = static_cast<float>(i / 12), col = static_cast<float>(i % 12) - 5.5f;
-            const float sway = 1.5f * std::sin(static_cast<float>(t) + dt + static_cast<float>(i));
-            tw::Vec3 p = i == 0 ? kSpawn : tw::Vec3{kSpawn.x + col * 2.2f + sway, 0.0f, kSpawn.z - 4.0f - row * 4.5f};
-            p.y = tw::arena_floor_height(tw::ArenaId::GraveyardHub, p.x, p.z);
-            c.pos = p;
-            c.vel = {1.5f * std::cos(static_cast<float>(t) + static_cast<float>(i)), 0.0f, 0.0f};
-            c.yaw = 0.3f * col;
-        }
-    }
-    g_playout.previous = &g_prev;
-    g_playout.drawn = &g_drawn;
-    g_playout.alpha = 0.5f;
-}
-
 uint32_t g_layers = tw::render_diag::kAllRenderLayers;
 
-tw::WorldFrameInputs inputs(int tier, double t) {
-    tw::WorldFrameInputs in;
-    in.debug.layer_mask = g_layers;
-    in.playout = &g_playout;
-    in.local_entity = 1;
-    in.arena = tw::ArenaId::GraveyardHub;
-    in.clock_s = t;
-    in.dt = 1.0f / 60.0f;
-    in.camera_pitch = -0.12f;
-    in.tier = tier;
-    in.high_and_above = tier >= 2;
-    in.render_scale = tw::render_scale_for_tier(tier);
-    in.msaa_samples = tier >= 2 && g_rp.sample_count > 1 ? 4 : 1;
-    in.window_w = tw::app::width();
-    in.window_h = tw::app::height();
-    in.dynamic_capacity = g_rp.dynamic_capacity;
-    return in;
-}
-
 void frame(int tier, double t) {
-    place_warriors(t);
-    const tw::WorldFrameInputs in = inputs(tier, t);
+    tw::hub_scene::place(g_scene, t);
+    tw::WorldFrameInputs in = tw::hub_scene::inputs(g_scene, tier, t, tw::app::width(), tw::app::height(),
+                                                    g_rp.dynamic_capacity, g_rp.sample_count);
+    in.debug.layer_mask = g_layers;
     tw::PipelineMeshSink sink(g_rp);
     g_profiler.begin_frame_counters();
     tw::build_world_frame(g_world, in, sink);
@@ -102,14 +61,20 @@ void frame(int tier, double t) {
 void BM_WorldFrame(benchmark::State& state) {
     const int tier = g_layers == tw::render_diag::kAllRenderLayers ? static_cast<int>(state.range(0)) : 0;
     double t = 0.0;
-    frame(tier, t);  // caches and targets made before timing
+    // Caches, targets and the whole grass patch made before timing.
+    frame(tier, t);
+    for (int i = 0; i < kMaxWarmupFrames && !g_world.streaming.grass_key.valid; ++i) frame(tier, t += 1.0 / 60.0);
     std::array<double, tw::kWorldPhaseCount> phases{};
+    double world_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
     const auto w0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         t += 1.0 / 60.0;
         frame(tier, t);
         for (size_t i = 0; i < phases.size(); ++i) phases[i] += g_world.phase_ms[i];
+        // The client's own CPU: every phase but the recorded passes (the driver's work).
+        for (size_t i = 0; i < phases.size(); ++i)
+            if (i != static_cast<size_t>(tw::WorldPhase::Passes)) world_ms += g_world.phase_ms[i];
     }
     const double n = static_cast<double>(state.iterations());
     const double main_ms = (cpu_ms(CLOCK_THREAD_CPUTIME_ID) - main0) / n;
@@ -126,6 +91,10 @@ void BM_WorldFrame(benchmark::State& state) {
         state.counters[std::string("share_") + tw::world_phase_name(static_cast<tw::WorldPhase>(i))] =
             recorded > 0.0 ? phases[static_cast<size_t>(i)] / recorded : 0.0;
     state.counters["warriors"] = g_world.warriors_drawn;
+    state.counters["world_build_cpu_ms"] = world_ms / n;
+    state.counters["world_build_to_4ms"] = world_ms / n / kClientCpuBudget_ms;
+    state.counters["lights"] = static_cast<double>(g_world.fx.lights.lights().size());
+    state.counters["grass_blades"] = g_world.streaming.grass_blade_count;
     state.counters["dynamic_vertices"] = static_cast<double>(g_world.batch.vertices.size());
 }
 BENCHMARK(BM_WorldFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);

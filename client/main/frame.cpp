@@ -14,6 +14,7 @@
 #include "client/platform/png_encode.h"
 #include "client/input/keymap.h"
 #include "client/world/capture_folder.h"
+#include "client/world/frame_overlays.h"
 #include "shared/base/math.h"
 
 #include <algorithm>
@@ -101,6 +102,9 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.arena = session_current_arena(s);
     w.region_desc = s.level.desc;
     w.in_generated_level = s.level.layout_present;
+    w.layout = s.level.layout_present ? &s.level.layout : nullptr;
+    w.region_seed = s.level.desc.seed;
+    w.buildings = &s.buildings;
     w.layout_kind = s.level.desc.kind;
     w.clock_s = a.client_clock;
     w.dt = static_cast<float>(step);
@@ -361,6 +365,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     draw_ui_overlays();
     if (world_drawn(a)) {
         draw_world(a, step);
+        // The damage alarm rises with the combatant pass's flash and decays here.
+        const bool too_deep = a.session.pred.valid && a.session.pred.state.pos.y < kAbyssDepth_m;
+        draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
+                            a.client_clock);
     } else {
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);

@@ -5,6 +5,7 @@
 // pixel checks look at are fixed here.
 #pragma once
 
+#include "client/interim/render/interim_template_meshes.h"
 #include "client/render/frame_passes.h"
 #include "client/render/fx_batch.h"
 #include "client/render/light_manager.h"
@@ -83,11 +84,7 @@ void build_expanded_grass(std::vector<GrassInstance>& blades);
 constexpr Vec3 kPaverPatchCorner{3.2f, 0.0f, 3.4f};
 constexpr Vec3 kKelpBase{7.0f, 0.0f, -3.0f};
 Vec3 paver_probe();
-struct TemplateMeshes {
-    std::vector<GpuVertex> paver_verts, underwater_verts;
-    std::vector<uint32_t> paver_indices, underwater_indices;
-    std::vector<TemplateRange> paver_ranges, underwater_ranges;
-};
+using TemplateMeshes = InterimTemplateMeshes;
 void build_template_meshes(TemplateMeshes& m);
 struct TemplateInstances {
     std::vector<GpuInstanceData> pavers, underwater;

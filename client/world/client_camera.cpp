@@ -2,6 +2,8 @@
 #include "client/world/client_camera.h"
 
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/collision/static_tri_colliders.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_floor.h"
 
 #include <algorithm>
@@ -21,6 +23,52 @@ constexpr float kTargetBackOff_m = 0.45f;
 constexpr float kSwimFreeHeight_m = 0.35f;
 constexpr float kFirstProbe = 0.125f;
 constexpr float kProbeBackOff = 0.0625f;
+constexpr float kLayoutInflate_m = 0.26f;
+constexpr float kLayoutMinHalfHeight_m = 0.25f;
+constexpr float kTriHitBackOff = 0.04f;
+constexpr float kBuildingReach_m = 12.0f;
+constexpr float kBuildingMinHalfWidth_m = 0.2f;
+constexpr uint8_t kBuildingGone = 2;
+constexpr uint8_t kNoPitCover = 0;
+// The rising shot: close in front and to the right, easing out between
+// 0.35 s and 2.9 s of the phase.
+constexpr float kRiseFront_m = 1.45f;
+constexpr float kRiseSide_m = 0.95f;
+constexpr float kRiseEyeLift_m = 0.34f;
+constexpr float kRiseTargetLift_m = 0.22f;
+constexpr float kRiseMinEye_m = 0.25f;
+constexpr float kRiseStart_s = 0.35f;
+constexpr float kRiseSpan_s = 2.55f;
+// The solo orbit.
+constexpr float kSoloMinRadius_m = 0.1f;
+constexpr float kSoloLift_m = 1.05f;
+constexpr float kSoloTarget_m = 0.98f;
+// First person.
+constexpr float kRollEyeBase_m = 1.56f;
+constexpr float kRollEyeSwing_m = 0.72f;
+constexpr float kSlideEye_m = 0.92f;
+constexpr float kSlideEyeDrop_m = 0.16f;
+// The downed-skull shot.
+constexpr float kDownedBlendFloor = 0.002f;
+constexpr float kDownedFeetLift_m = 0.22f;
+constexpr float kDownedEyeFloor_m = 0.45f;
+constexpr float kDownedEyeAboveSkull_m = 0.34f;
+constexpr float kDownedTargetLift_m = 0.08f;
+constexpr float kDownedFocusOff = 0.25f;
+constexpr uint8_t kSkullPropKind = 1;
+
+float smoothstep01(float x) {
+    const float t = std::clamp(x, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+ArenaBox volume_box(const ProcgenVolume& v) {
+    ArenaBox b;
+    b.center = v.center;
+    b.half_extents = v.half_extents;
+    b.rotation = v.rotation;
+    return b;
+}
 
 void ensure_boxes(ClientCameraState& st, ArenaId arena) {
     if (st.boxes_valid && st.boxes_arena == arena) return;
@@ -68,15 +116,50 @@ void third_person_rig(const ThirdPersonInputs& in, Vec3& pivot, Vec3& eye, Vec3&
     target = pivot + Vec3{0.0f, kLookRise_m * h, 0.0f} + f * (kLookAheadFoot_m + kLookAheadHelm_m * h);
 }
 
+float camera_collision_fraction(ClientCameraState& st, const ThirdPersonInputs& in, const Vec3& pivot,
+                                const Vec3& e0) {
+    float t = 1.0f;
+    if (in.on_ship) return t;
+    if (in.layout != nullptr) {
+        // The generated level's volumes: walls and ceilings, and anything at
+        // least 0.25 m in half height, but not ramps or open gates.
+        for (const ProcgenVolume& v : in.layout->volumes) {
+            if (v.box_ramp != 0 || (v.skip_when_open != 0 && in.gates_open)) continue;
+            if (v.is_wall == 0 && v.is_ceiling == 0 && v.half_extents.y < kLayoutMinHalfHeight_m) continue;
+            t = std::min(t, raycast_arena_box_t(pivot, e0, volume_box(v), kLayoutInflate_m));
+        }
+    } else if (in.arena != ArenaId::OpenOcean) {
+        ensure_boxes(st, in.arena);
+        for (const ArenaBox& b : st.boxes) t = std::min(t, raycast_arena_box_t(pivot, e0, b, kCameraBoxInflate_m));
+        float hit = 1.0f;
+        if (raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, kNoPitCover))
+            t = std::min(t, std::max(hit - kTriHitBackOff, kCameraMinFraction));
+    }
+    if (in.buildings != nullptr) {
+        for (const DestructibleBuildingNet& b : *in.buildings) {
+            if (b.material == kBuildingGone) continue;
+            const float reach = std::max(b.half_extents.x, b.half_extents.z) + kBuildingReach_m;
+            if (std::fabs(b.position.x - pivot.x) > reach || std::fabs(b.position.z - pivot.z) > reach) continue;
+            for (const procgen::BuildingColliderBox& c :
+                 cached_building_layout_boxes(st.building_cache, b, in.arena, in.biome, in.seed)) {
+                if (std::min(c.half.x, c.half.z) < kBuildingMinHalfWidth_m || c.half.y < kCameraMinBoxHalfHeight_m)
+                    continue;
+                ArenaBox box;
+                box.center = c.center;
+                box.half_extents = c.half;
+                box.rotation = c.rotation;
+                t = std::min(t, raycast_arena_box_t(pivot, e0, box, kCameraBoxInflate_m));
+            }
+        }
+    }
+    return t;
+}
+
 CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& in) {
     Vec3 pivot, e0, t1;
     third_person_rig(in, pivot, e0, t1);
-    // 2. Collision with the arena's fixed boxes (none on a ship).
-    float t = 1.0f;
-    if (!in.on_ship) {
-        ensure_boxes(st, in.arena);
-        for (const ArenaBox& b : st.boxes) t = std::min(t, raycast_arena_box_t(pivot, e0, b, kCameraBoxInflate_m));
-    }
+    // 2. Collision with the world (none on a ship).
+    float t = camera_collision_fraction(st, in, pivot, e0);
     // 3. The floor probe along the ray.
     for (float q = kFirstProbe; q <= 1.0f && t > q; q += kFirstProbe) {
         const Vec3 p = pivot + (e0 - pivot) * q;
@@ -105,12 +188,79 @@ CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& i
         e1 = e1 - flat * kTargetBackOff_m;
     }
     CameraPose pose;
+    if (in.phase == CombatPhase::RisingFromGrave) {
+        // 8. The rising shot.
+        const Vec3 g{-std::sin(in.warrior_yaw), 0.0f, -std::cos(in.warrior_yaw)};
+        const Vec3 r{std::cos(in.warrior_yaw), 0.0f, -std::sin(in.warrior_yaw)};
+        const Vec3 close = in.position + g * kRiseFront_m + r * kRiseSide_m + Vec3{0.0f, kRiseEyeLift_m, 0.0f};
+        const Vec3 close_target = in.position + Vec3{0.0f, kRiseTargetLift_m, 0.0f};
+        const float u = smoothstep01((in.phase_time - kRiseStart_s) / kRiseSpan_s);
+        pose.eye = close + (e1 - close) * u;
+        pose.eye.y = std::max(pose.eye.y, in.position.y + kRiseMinEye_m);
+        pose.target = close_target + (t1 - close_target) * u;
+        return pose;
+    }
+    if (in.solo && in.orbit_radius > kSoloMinRadius_m) {
+        // 7. The QA tools' solo orbit.
+        const float a = in.warrior_yaw + in.orbit_angle;
+        pose.eye = in.position + Vec3{-in.orbit_radius * std::sin(a), kSoloLift_m + in.orbit_height,
+                                      -in.orbit_radius * std::cos(a)};
+        pose.target = in.position + Vec3{0.0f, kSoloTarget_m, 0.0f};
+        return pose;
+    }
     pose.eye = e1;
     pose.target = t1;
     const float s = in.scale > 0.1f ? in.scale : 1.0f;
     pose.focus = in.position + Vec3{0.0f, s < 0.5f ? 0.59f : 1.18f * std::min(s, 3.0f), 0.0f};
     pose.focus_valid = true;
     return pose;
+}
+
+float first_person_eye_height(const CombatantState& s) {
+    const uint8_t roll = cf::roll_timer(s), slide = cf::slide_level(s);
+    if (roll != 0) return kRollEyeBase_m + kRollEyeSwing_m * std::sin(-kPi * (1.0f - static_cast<float>(roll) / 255.0f));
+    if (slide != 0) return kSlideEye_m - kSlideEyeDrop_m * static_cast<float>(slide - 1) / 254.0f;
+    return (cf::status_flags(s) & cf::kStatusCrouched) != 0 ? kEyeCrouched_m : kEyeStanding_m;
+}
+
+CameraPose first_person_camera(const CombatantState& s, float camera_yaw, float camera_pitch) {
+    CameraPose pose;
+    pose.eye = s.pos + Vec3{0.0f, first_person_eye_height(s), 0.0f};
+    pose.target = pose.eye + camera_forward(camera_yaw, camera_pitch);
+    pose.focus = s.pos + Vec3{0.0f, 1.18f, 0.0f};
+    pose.focus_valid = true;
+    return pose;
+}
+
+void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s, float camera_yaw,
+                             const std::vector<LoosePropNet>* props, float dt, ArenaId arena) {
+    const bool downed = s.phase == CombatPhase::Downed || s.phase == CombatPhase::Reassembling;
+    const float rate = downed ? kDownedBlendIn : kDownedBlendOut;
+    st.downed_blend += std::clamp(rate * dt, 0.0f, 1.0f) * ((downed ? 1.0f : 0.0f) - st.downed_blend);
+    if (st.downed_blend <= kDownedBlendFloor) return;
+    // 1. The skull: the nearest loose skull within 2.6 m, else above the feet.
+    Vec3 skull = s.pos + Vec3{0.0f, kDownedFeetLift_m, 0.0f};
+    if (props != nullptr) {
+        float best = kDownedSkullReachSq_m2;
+        const Vec3 from = skull;
+        for (const LoosePropNet& p : *props) {
+            if (p.kind != kSkullPropKind) continue;
+            const float d = length_sq(p.pos - from);
+            if (d < best) {
+                best = d;
+                skull = p.pos;
+            }
+        }
+    }
+    // 2. 1.35 m behind it along the camera's heading, above the ground.
+    const float kx = -std::sin(camera_yaw), kz = -std::cos(camera_yaw);
+    Vec3 eye{skull.x - kDownedBack_m * kx, 0.0f, skull.z - kDownedBack_m * kz};
+    eye.y = std::max(floor_at(arena, eye.x, eye.z) + kDownedEyeFloor_m, skull.y + kDownedEyeAboveSkull_m);
+    const Vec3 target = skull + Vec3{0.0f, kDownedTargetLift_m, 0.0f};
+    const float k = smoothstep01(st.downed_blend);
+    pose.eye = pose.eye + (eye - pose.eye) * k;
+    pose.target = pose.target + (target - pose.target) * k;
+    if (k > kDownedFocusOff) pose.focus_valid = false;
 }
 
 }  // namespace tw

@@ -6,6 +6,11 @@
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/collision/arena_box.h"
+#include "shared/collision/building_layout_cache.h"
+#include "shared/collision/procgen_layout.h"
+#include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/protocol/structure_records.h"
 
 #include <vector>
 
@@ -51,10 +56,26 @@ struct ThirdPersonInputs {
     float scale = 1.0f;
     float dt = 0.0f;
     ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    // Collision beyond the arena's fixed boxes: the generated level's
+    // volumes (instead of the arena's boxes) and the destructible buildings.
+    const ProcgenLayout* layout = nullptr;
+    bool gates_open = false;
+    const std::vector<DestructibleBuildingNet>* buildings = nullptr;
+    // The warrior's yaw, phase and phase time (the rising shot).
+    float warrior_yaw = 0.0f;
+    CombatPhase phase = CombatPhase::Ready;
+    float phase_time = 0.0f;
+    // The QA tools' solo orbit: used while solo with a radius above 0.1 m.
+    bool solo = false;
+    float orbit_radius = 0.0f, orbit_angle = 0.0f, orbit_height = 0.0f;
 };
 
 struct ClientCameraState {
     float distance = kCameraDistanceFoot_m;  // the smoothed third-person distance
+    float downed_blend = 0.0f;               // the downed-skull shot, 0..1
+    BuildingLayoutCache building_cache;      // solved buildings for the camera ray
     bool boxes_valid = false;
     ArenaId boxes_arena = ArenaId::TempleCourtyard;
     std::vector<ArenaBox> boxes;             // the arena's boxes the camera tests, cached per arena
@@ -63,7 +84,33 @@ struct ClientCameraState {
 // The desired eye and look target before collision (E0 and T1).
 void third_person_rig(const ThirdPersonInputs& in, Vec3& pivot, Vec3& desired_eye, Vec3& target);
 
-// The third-person camera of the frame; moves the smoothed distance.
+// The collision fraction along pivot -> desired eye against the world's
+// boxes, triangle colliders and buildings (1 when clear; at least 0.15
+// for triangle hits).
+float camera_collision_fraction(ClientCameraState& st, const ThirdPersonInputs& in, const Vec3& pivot,
+                                const Vec3& desired_eye);
+
+// The third-person camera of the frame; moves the smoothed distance. In
+// the rising phase the shot eases from close in front of the warrior to the
+// ordinary one; the QA solo orbit replaces it outside that phase.
 CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& in);
+
+// First person: the eye height of the warrior's state (rolling, sliding,
+// crouched or standing) above its feet, looking along the camera.
+constexpr float kEyeStanding_m = 1.56f;
+constexpr float kEyeCrouched_m = 1.18f;
+float first_person_eye_height(const CombatantState& s);
+CameraPose first_person_camera(const CombatantState& s, float camera_yaw, float camera_pitch);
+
+// The downed-skull shot over the base camera: its blend eases toward 1 in
+// the downed and reassembling phases (6.5 /s) and back (9 /s); above 0.002
+// the eye moves toward 1.35 m behind the skull (the nearest loose skull
+// within 2.6 m of the fallen warrior, else just above its feet).
+constexpr float kDownedBlendIn = 6.5f;
+constexpr float kDownedBlendOut = 9.0f;
+constexpr float kDownedBack_m = 1.35f;
+constexpr float kDownedSkullReachSq_m2 = 6.7599993f;
+void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s, float camera_yaw,
+                             const std::vector<LoosePropNet>* props, float dt, ArenaId arena);
 
 }  // namespace tw

@@ -4,8 +4,10 @@
 #include "shared/character/ship_frames.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/scene/sea_islands.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tw {
 namespace {
@@ -40,7 +42,76 @@ CombatantState working_state(const CombatantState& drawn, const CombatantPassInp
     return s;
 }
 
+constexpr float kWadeSpeedScale = 1.0f;
+
 }  // namespace
+
+const ShipState* find_ship(const std::vector<ShipState>& ships, uint64_t id) {
+    if (id == 0) return nullptr;
+    for (const ShipState& sh : ships)
+        if (sh.ship_id == id) return &sh;
+    return nullptr;
+}
+
+Vec3 combatant_world_position(const CombatantState& s, const std::vector<ShipState>& ships) {
+    const ShipState* ship = find_ship(ships, s.parent_ship_id);
+    if (ship == nullptr) return s.pos;
+    const Transform t = ship_world_transform(*ship);
+    return t.pos + t.rot.rotate(s.pos);
+}
+
+void step_weapon_trail(ArticulatedPoseCache& c, const CombatantState& s, const SkeletonPose& pose, float dt) {
+    if (s.phase == CombatPhase::Release && pose.weapon_attached) {
+        const int keep = std::min(c.trail_count, kTrailSamples - 1);
+        for (int i = keep; i > 0; --i) c.trail[static_cast<size_t>(i)] = c.trail[static_cast<size_t>(i - 1)];
+        c.trail[0] = {pose.blade_points[kTrailBladePoint], pose.blade_points[kTrailTipPoint], kTrailLife_s};
+        c.trail_count = keep + 1;
+    }
+    const float step = std::isfinite(dt) ? std::max(dt, 0.0f) : 0.0f;
+    for (int i = 0; i < c.trail_count; ++i) c.trail[static_cast<size_t>(i)].life -= step;
+    while (c.trail_count > 0 && c.trail[static_cast<size_t>(c.trail_count - 1)].life <= 0.0f) --c.trail_count;
+}
+
+void draw_weapon_trail(const ArticulatedPoseCache& c, bool local, MeshBatch& batch) {
+    static constexpr Vec3 kOwn{0.95f, 0.85f, 0.55f}, kOther{0.95f, 0.42f, 0.25f};
+    for (int i = 1; i < c.trail_count; ++i) {
+        const TrailSample& a = c.trail[static_cast<size_t>(i - 1)];
+        const TrailSample& b = c.trail[static_cast<size_t>(i)];
+        const float k = std::clamp(b.life / kTrailLife_s, 0.0f, 1.0f);
+        const Vec3 colour = (local ? kOwn : kOther) * k;
+        batch.push_tri(a.blade, a.tip, b.tip, colour);
+        batch.push_tri(a.blade, b.tip, b.blade, colour);
+    }
+}
+
+bool apply_door_nudge(SkeletonPose& pose, const CombatantState& s, float yaw, const std::vector<HingedDoorDef>& doors,
+                      const float* door_angles, int door_angle_count) {
+    if (s.phase != CombatPhase::Ready || s.parent_ship_id != 0 ||
+        std::hypot(s.vel.x, s.vel.z) <= kDoorNudgeMinSpeed)
+        return false;
+    for (const HingedDoorDef& d : doors) {
+        const float swing = d.id < door_angle_count ? door_angles[d.id] : 0.0f;
+        if (!(std::fabs(swing) >= kDoorMinSwing)) continue;
+        // The leaf's centre: half its width from the hinge along the opened door.
+        const float a = d.yaw + swing;
+        const Vec3 centre = d.hinge + Vec3{std::cos(a), 0.0f, -std::sin(a)} * (0.5f * d.width);
+        const float dist = std::hypot(s.pos.x - centre.x, s.pos.z - centre.z);
+        if (dist > kDoorNudgeReach_m) continue;
+        const float k = std::clamp((kDoorNudgeReach_m - dist) / kDoorNudgeSpan_m, 0.0f, 1.0f);
+        const Vec3 fwd{-std::sin(yaw), 0.0f, -std::cos(yaw)};
+        const auto upper = static_cast<size_t>(BoneId::UpperArmL), lower = static_cast<size_t>(BoneId::LowerArmL);
+        if (pose.bone_visible[upper] != 0) pose.bones[upper].pos = pose.bones[upper].pos + fwd * (0.09f * k) + Vec3{0.0f, 0.06f * k, 0.0f};
+        if (pose.bone_visible[lower] != 0) pose.bones[lower].pos = pose.bones[lower].pos + fwd * (0.2f * k) + Vec3{0.0f, 0.13f * k, 0.0f};
+        return true;
+    }
+    return false;
+}
+
+void update_damage_flash(CombatantPassState& st, const CombatantState& s) {
+    if (s.phase == CombatPhase::Shattered) return;
+    if (st.previous_health > 0.0f && st.previous_health - s.hp > kDamageFlashDrop) st.damage_vignette = kDamageFlashVignette;
+    st.previous_health = s.hp;
+}
 
 float articulation_interval(float rate_hz) {
     return (rate_hz > kMinArticulationRate_hz && rate_hz < kMaxArticulationRate_hz) ? 1.0f / rate_hz : 0.0f;
@@ -105,6 +176,11 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
     CombatantPassResult r;
     if (in.drawn == nullptr) return r;
     const float interval = articulation_interval(in.tuning.cadence_fps);
+    if (!st.doors_known || st.doors_arena != in.arena) {
+        st.doors = arena_hinged_doors(in.arena);
+        st.doors_arena = in.arena;
+        st.doors_known = true;
+    }
     // Bodies beyond the full-detail radius of the own warrior are drawn far.
     const CombatantState* own = in.predicted != nullptr ? in.predicted : find_combatant(*in.drawn, in.local_entity);
     const float far_sq = kFullDetailRadius_m * kFullDetailRadius_m;
@@ -122,17 +198,57 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             cache.held_armour_mask = s.worn_armor;
         }
         footstep_cue(cache, s, local, in);
-        const SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &s.pos, &s.yaw);
+        // On a listed ship the deck position is carried into the world and
+        // the body turns with the ship.
+        const ShipState* ship = find_ship(in.drawn->ships, s.parent_ship_id);
+        CombatantState placed = s;
+        float yaw = s.yaw;
+        if (ship != nullptr) {
+            placed.pos = combatant_world_position(s, in.drawn->ships);
+            yaw = s.yaw + ship->yaw;
+            placed.yaw = yaw;
+        }
+        SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
+        if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, in.drawn->door_angles, kSnapshotDoorCount);
         if (local) {
             r.local_present = true;
-            r.local_state = s;
+            r.local_state = placed;
+            r.local_on_ship = ship != nullptr;
+            r.local_ship_yaw = ship != nullptr ? ship->yaw : 0.0f;
+            update_damage_flash(st, s);
         }
-        if (in.blob_casters != nullptr && in.blob_casters->size() < kMaxBlobCasters) {
-            const float scale = s.pose_rate > 0.1f ? s.pose_rate : 1.0f;
-            in.blob_casters->push_back({s.pos, kBlobRadiusPerScale * scale, local});
+        const bool alive = s.phase != CombatPhase::Shattered;
+        const float scale = presented_body_scale(s.pose_rate);
+        if (alive && in.blob_casters != nullptr && in.blob_casters->size() < kMaxBlobCasters)
+            in.blob_casters->push_back({placed.pos, kBlobRadiusPerScale * scale, local});
+        if (alive && in.trample != nullptr) in.trample->push_back({placed.pos.x, placed.pos.y, placed.pos.z, kTramplePerScale * scale, static_cast<uint8_t>(local)});
+        if (alive && in.stamps != nullptr) in.stamps->push_back(combatant_occluder_stamp(pose, scale));
+        if (alive && in.ripples != nullptr && in.droplets != nullptr && ship == nullptr)
+            in.ripples->update_combatant_wading(rec.entity_id, placed.pos, s.vel * kWadeSpeedScale, false, in.arena,
+                                                in.clock_s, in.dt, *in.droplets, nullptr, nullptr, in.biome, in.seed, 0);
+        // The blow's trail and where its blade scrapes the ground.
+        step_weapon_trail(cache, s, pose, in.dt);
+        if (s.phase == CombatPhase::Release && pose.weapon_attached) {
+            const Vec3 tip = pose.blade_points[kTrailTipPoint];
+            const Vec3 feet = placed.pos;
+            if (in.trample != nullptr && tip.y <= feet.y + kScrapeTrample_m)
+                in.trample->push_back({tip.x, tip.y, tip.z, 1.05f, static_cast<uint8_t>(local)});
+            if (in.particles != nullptr && ship == nullptr && tip.y <= feet.y + kScrapeDust_m) {
+                const Vec3 dir = normalize_or_zero(tip - pose.blade_points[kTrailBladePoint]);
+                FootworkDustContext dust;
+                dust.arena = in.arena;
+                dust.lights = in.lights;
+                in.particles->spawn_surface_footwork_dust({tip.x, feet.y, tip.z}, dir * -2.5f, 0.78f, 0.0f, dust);
+                in.particles->spawn_sparks(tip, {1.0f, 0.78f, 0.28f}, 2, 3.4f, 0.02f);
+            }
         }
+        if (in.draw_bodies) draw_weapon_trail(cache, local, batch);
         const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
-        if (in.draw_bodies) batch.add_skeleton(pose, s, local && in.first_person, local, far);
+        if (in.draw_bodies) {
+            batch.add_skeleton(pose, placed, local && in.first_person, local, far);
+            if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
+            if (in.burning_skulls != nullptr && combatant_skull_burns(s)) in.burning_skulls->push_back({placed, pose, local});
+        }
         ++r.drawn;
     }
     return r;

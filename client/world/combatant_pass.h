@@ -7,14 +7,30 @@
 
 #include "client/interim/world/interim_mesh_batch.h"
 #include "client/interim/world/interim_world_audio.h"
+#include "client/render/grass_tiles.h"
+#include "client/render/light_manager.h"
+#include "client/render/water_ripples.h"
+#include "client/world/world_fx.h"
 #include "shared/protocol/records.h"
+#include "shared/scene/ladders_doors.h"
 #include "shared/protocol/world_snapshot.h"
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 namespace tw {
+
+// A weapon trail sample: the blade at 40 % of its length and the tip.
+struct TrailSample {
+    Vec3 blade, tip;
+    float life = 0.0f;
+};
+constexpr int kTrailSamples = 9;
+constexpr float kTrailLife_s = 0.16f;
+constexpr int kTrailBladePoint = 2;  // of the six points 0, 0.2 .. 1.0 along the blade
+constexpr int kTrailTipPoint = 5;
 
 // Per-combatant presentation state kept across frames (emptied by a region reset).
 struct ArticulatedPoseCache {
@@ -27,7 +43,22 @@ struct ArticulatedPoseCache {
     uint8_t foot_parity = 0;
     float tell_timer = -1.0f;
     float rise_dust_timer = 0.0f;
+    // The weapon trail, newest first.
+    std::array<TrailSample, kTrailSamples> trail{};
+    int trail_count = 0;
 };
+
+// The trail of a blow in flight: a sample while the phase is the release
+// and the blade is held (at most nine, the oldest dropped), then every
+// sample ages by dt and those spent fall off the back.
+void step_weapon_trail(ArticulatedPoseCache& c, const CombatantState& s, const SkeletonPose& pose, float dt);
+// The trail as a band of triangles fading with the samples' life: warm gold
+// for the own warrior, red for others.
+void draw_weapon_trail(const ArticulatedPoseCache& c, bool local, MeshBatch& batch);
+// Where a blade in flight scrapes the ground: a trample sphere when the tip
+// is within 0.34 m of the feet, and (off ships) dust and two sparks within 0.24 m.
+constexpr float kScrapeTrample_m = 0.34f;
+constexpr float kScrapeDust_m = 0.24f;
 
 constexpr float kMinArticulationRate_hz = 0.5f;
 constexpr float kMaxArticulationRate_hz = 59.0f;
@@ -81,6 +112,19 @@ struct CombatantPassInputs {
     bool listener_enclosed = false;
     WorldSoundQueue* sounds = nullptr;
     std::vector<BlobCaster>* blob_casters = nullptr;  // filled when given
+    // The frame's lights, shadow stamps, grass trample spheres and water
+    // ripples with their splash droplets (each used when given).
+    LightManager* lights = nullptr;
+    std::vector<ShadowOccluderStamp>* stamps = nullptr;
+    std::vector<GrassTrampleSphere>* trample = nullptr;
+    WaterRippleManager* ripples = nullptr;
+    std::vector<WaterSplashDroplet>* droplets = nullptr;
+    std::vector<BurningSkullCombatant>* burning_skulls = nullptr;
+    ParticlePools* particles = nullptr;  // blade scrapes raise dust and sparks
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    float clock_s = 0.0f;
 };
 
 constexpr float kFootstepRange_m = 19.0f;
@@ -98,12 +142,43 @@ void footstep_cue(ArticulatedPoseCache& c, const CombatantState& s, bool local, 
 struct CombatantPassResult {
     int drawn = 0;
     bool local_present = false;
-    CombatantState local_state;  // the own warrior as placed this frame
+    CombatantState local_state;  // the own warrior as placed this frame (world frame)
+    bool local_on_ship = false;
+    float local_ship_yaw = 0.0f;
 };
+
+// The damage flash: a drop of more than 0.35 health since the last frame
+// sets the vignette to 0.85 (the own warrior, not shattered).
+constexpr float kDamageFlashDrop = 0.35f;
+constexpr float kDamageFlashVignette = 0.85f;
 
 struct CombatantPassState {
     std::unordered_map<uint64_t, ArticulatedPoseCache> pose_cache;
+    bool doors_known = false;
+    ArenaId doors_arena = ArenaId::TempleCourtyard;
+    std::vector<HingedDoorDef> doors;  // the arena's hinged doors
+    float previous_health = 0.0f;
+    float damage_vignette = 0.0f;
 };
+
+// A warrior walking past a swinging door raises its shield arm: within
+// 1.35 m of the nearest open leaf's centre (swing of at least 0.03 rad), on
+// foot, ready and moving faster than 0.3 m/s. True when it moved the arm.
+constexpr float kDoorNudgeReach_m = 1.35f;
+constexpr float kDoorNudgeSpan_m = 0.85f;
+constexpr float kDoorMinSwing = 0.03f;
+constexpr float kDoorNudgeMinSpeed = 0.3f;
+bool apply_door_nudge(SkeletonPose& pose, const CombatantState& s, float yaw, const std::vector<HingedDoorDef>& doors,
+                      const float* door_angles, int door_angle_count);
+
+// Step 4.3 of the pass for the own warrior.
+void update_damage_flash(CombatantPassState& st, const CombatantState& s);
+
+// The state's ship in the drawn snapshot's ships, or null.
+const ShipState* find_ship(const std::vector<ShipState>& ships, uint64_t id);
+// The world position of a combatant: on a ship that is listed, the ship's
+// transform applied to the stored (deck) position; else the stored one.
+Vec3 combatant_world_position(const CombatantState& s, const std::vector<ShipState>& ships);
 
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch);
 

@@ -1,7 +1,10 @@
 // The client's world frame (see world_frame.h).
 #include "client/world/world_frame.h"
 
+#include "client/interim/render/interim_template_meshes.h"
+#include "client/render/light_frame.h"
 #include "shared/scene/arena_floor.h"
+#include "shared/scene/sky_exposure.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr float kHelmEaseRate = 4.5f;
 constexpr int kMinCascadeTile = 512;
+constexpr uint8_t kRegionGatesOpen = 0x01;  // the snapshot's region flags: the layout's gates stand open
 
 struct PhaseTimer {
     std::array<float, kWorldPhaseCount>& out;
@@ -104,8 +108,9 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
 }  // namespace
 
 const char* world_phase_name(WorldPhase p) {
-    static constexpr const char* kNames[kWorldPhaseCount] = {"static_caches", "world_mesh", "combatants", "camera",
-                                                             "uniforms",      "uploads",    "passes"};
+    static constexpr const char* kNames[kWorldPhaseCount] = {
+        "static_caches", "world_mesh", "combatants", "camera",     "uniforms",
+        "effects",       "streaming",  "uploads",    "light_cull", "passes"};
     const auto i = static_cast<size_t>(p);
     return i < static_cast<size_t>(kWorldPhaseCount) ? kNames[i] : "?";
 }
@@ -138,8 +143,16 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     // A new region forgets the warriors' presentation state.
     if (in.region_key != st.region_key) {
         st.combatants.pose_cache.clear();
+        st.combatants.previous_health = 0.0f;
+        st.explored = ExploredMarks{};
         st.region_key = in.region_key;
     }
+    // The frame's lights start with the arena's fixed set, its ships and doors.
+    const PlayoutFrame* pf = in.playout;
+    static const std::vector<ShipState> kNoShips;
+    const std::vector<ShipState>& ships = pf != nullptr ? pf->ships : kNoShips;
+    const WorldSnapshotMsg* drawn = pf != nullptr && pf->drawn != nullptr ? &pf->drawn->snapshot : nullptr;
+    begin_world_fx(st.fx, in.arena, in.layout, in.region_desc, ships, in.world_hidden ? nullptr : drawn, in.region_key);
     // The static caches, then the per-frame rest of the arena.
     if (!in.world_hidden) {
         st.use = update_static_caches(st.caches, cache_inputs(in, b.dynamic_capacity), sink);
@@ -156,7 +169,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     timer.lap(WorldPhase::WorldMesh);
     // The warriors.
     st.pose = default_camera_pose(in.clock_s);
-    const PlayoutFrame* pf = in.playout;
+    st.sounds.clear();
     if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
         CombatantPassInputs ci;
         ci.previous = pf->previous != nullptr ? &pf->previous->snapshot : nullptr;
@@ -173,13 +186,35 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.tuning = in.tuning;
         ci.draw_bodies = in.draw_warriors;
         // The listener stands at the own warrior, else at last frame's eye.
-        st.sounds.clear();
         ci.listener = in.predicted != nullptr ? in.predicted->pos : st.matrices.eye;
         ci.listener_yaw = in.camera_yaw;
         ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
         st.blob_casters.clear();
         ci.blob_casters = in.draw_warriors ? &st.blob_casters : nullptr;
+        ci.lights = in.draw_warriors ? &st.fx.lights : nullptr;
+        ci.stamps = &st.fx.stamps;
+        ci.trample = &st.fx.trample;
+        ci.ripples = &st.fx.ripples;
+        ci.droplets = &st.fx.droplets;
+        ci.burning_skulls = &st.fx.burning_skulls;
+        ci.particles = &st.fx.particles;
+        ci.arena = in.arena;
+        ci.biome = in.biome;
+        ci.seed = in.region_seed;
+        ci.clock_s = static_cast<float>(in.clock_s);
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
+        // The drawn snapshot's props, projectiles and barriers.
+        RecordsInputs ri;
+        ri.drawn = ci.drawn;
+        ri.previous = ci.previous;
+        ri.alpha = pf->alpha;
+        ri.extrapolation_s = pf->extrapolation_s;
+        ri.arena = in.arena;
+        ri.biome = in.biome;
+        ri.seed = in.region_seed;
+        ri.clock_s = static_cast<float>(in.clock_s);
+        ri.ships = &pf->ships;
+        add_world_records(st.fx, ri, b);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
         // The camera follows the own warrior.
@@ -191,10 +226,25 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             ti.camera_yaw = in.camera_yaw;
             ti.camera_pitch = in.camera_pitch;
             ti.helm = st.helm;
-            ti.on_ship = r.local_state.parent_ship_id != 0;
+            ti.on_ship = r.local_on_ship;
+            ti.mounted = r.local_state.mount_id != 0;
             ti.dt = in.dt;
             ti.arena = in.arena;
-            st.pose = third_person_camera(st.camera, ti);
+            ti.biome = in.biome;
+            ti.seed = in.region_seed;
+            ti.layout = in.layout;
+            ti.gates_open = (ci.drawn->region_flags & kRegionGatesOpen) != 0;
+            ti.buildings = in.buildings;
+            ti.warrior_yaw = r.local_state.yaw;
+            ti.phase = r.local_state.phase;
+            ti.phase_time = r.local_state.phase_timer;
+            const CombatPhase ph = r.local_state.phase;
+            const bool third = in.third_person || ph == CombatPhase::RisingFromGrave || ph == CombatPhase::EnteringWormholeSack ||
+                               ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
+            st.pose = third ? third_person_camera(st.camera, ti)
+                            : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
+            apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
+                                    in.arena);
             st.local_known = true;
             st.local_position = r.local_state.pos;
         }
@@ -247,13 +297,118 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     const uint64_t own_ship = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
     select_ship_wakes(st.wake_ships, own_ship, in.local_player, u.focus, st.wakes);
     u.wakes = st.wakes;
-    if (pf != nullptr) {
-        u.wind_dir = pf->wind.dir;
-        u.wind_strength = pf->wind.strength;
+    // The weather: the local model or the server's bytes, and the wind.
+    const OceanWindState wind = pf != nullptr ? pf->wind : OceanWindState{};
+    settle_weather(st.weather, pf != nullptr ? pf->world_time_s : in.clock_s, in.dt, drawn, wind);
+    u.wind_dir = wind.dir;
+    u.wind_strength = st.weather.wind_strength;
+    u.storm = st.weather.now.intensity;
+    u.wetness = st.weather.now.wetness;
+    u.lightning = st.weather.now.flash;
+    // The ship the player is heard on, and thunder.
+    const Vec3 listener = st.local_known ? st.local_position : st.matrices.eye;
+    ShipSoundInputs sh;
+    sh.ships = &ships;
+    sh.standing_on = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
+    sh.player_id = in.local_player;
+    sh.dt = in.dt;
+    sh.clock_s = in.clock_s;
+    sh.listener = listener;
+    sh.listener_yaw = in.camera_yaw;
+    if (!in.world_hidden) {
+        step_ship_sounds(st.ship_sounds, sh, st.sounds);
+        thunder_sound(st.weather.now, listener, in.camera_yaw,
+                      is_arena_point_exposed_to_sky_cpu(in.arena, in.layout, in.region_desc, listener), false, st.sounds);
     }
     fill_frame_uniforms(st.fs, u);
     timer.lap(WorldPhase::Uniforms);
+    // The parchment map's marks.
+    if (in.layout != nullptr && in.predicted != nullptr) mark_explored(st.explored, *in.layout, in.predicted->pos);
+    // Splashes, sparks (bouncing off the ground) and dust as camera-facing quads.
+    SparkFloor floor{in.arena, in.biome, in.region_seed, in.layout, in.buildings};
+    if (in.world_hidden) st.fx.fx.clear();
+    else
+        finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
+                               st.matrices.billboard_right, st.matrices.billboard_up, &floor);
+    if (!in.world_hidden) {
+        AmbientInputs ai;
+        ai.arena = in.arena;
+        ai.tier = in.tier;
+        ai.embers = in.tier >= 2;
+        ai.snapshot = drawn;
+        ai.ships = &ships;
+        ai.layout = in.layout;
+        ai.desc = in.region_desc;
+        ai.eye = st.matrices.eye;
+        ai.right = st.matrices.billboard_right;
+        ai.up = st.matrices.billboard_up;
+        ai.wind = wind.dir * st.weather.wind_strength;
+        ai.time_s = static_cast<float>(in.clock_s);
+        ai.dt = in.dt;
+        ai.listener = listener;
+        ai.listener_yaw = in.camera_yaw;
+        add_ambient_life(st.ambient, ai, st.fx.fx, st.fx.lights, st.sounds);
+    }
+    timer.lap(WorldPhase::Effects);
+    // Grass, pavers and underwater life around the camera.
+    StreamingInputs si;
+    si.world_hidden = in.world_hidden;
+    si.arena = in.arena;
+    si.region_biome = in.biome;
+    si.region_seed = in.region_seed;
+    si.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
+    si.vr = in.vr;
+    si.eye = st.matrices.eye;
+    si.target = st.matrices.target;
+    si.fov_y = st.matrices.fov_y;
+    si.aspect = st.matrices.aspect;
+    si.local_known = st.local_known;
+    si.local_position = st.local_position;
+    si.combatants = drawn != nullptr ? &drawn->combatants : nullptr;
+    si.local_entity = in.local_entity;
+    si.predicted = in.predicted;
+    si.time_s = static_cast<float>(in.clock_s);
+    si.pavers_ready = st.templates_ready;
+    si.underwater_ready = st.templates_ready;
+    update_instance_streaming(st.streaming, si);
+    timer.lap(WorldPhase::Streaming);
 }
+
+namespace {
+
+// Interim: the paver and underwater template boxes, made once.
+void ensure_templates(WorldFrameState& st, RenderPipeline& rp) {
+    if (!st.templates_tried) {
+        st.templates_tried = true;
+        InterimTemplateMeshes m;
+        build_interim_template_meshes(m);
+        rp.upload_paver_meshes(m.paver_verts, m.paver_indices, m.paver_ranges);
+        rp.upload_underwater_meshes(m.underwater_verts, m.underwater_indices, m.underwater_ranges);
+    }
+    st.templates_ready = rp.pavers.ready() && rp.underwater.ready();
+}
+
+// The effect quads, grass blades, pavers and underwater instances, each
+// capped by its buffer.
+void upload_streamed(WorldFrameState& st, RenderPipeline& rp) {
+    const std::vector<FxVertex>& fx = st.fx.fx.verts;
+    const size_t fx_n = std::min(fx.size(), static_cast<size_t>(kEffectVertexCapacity));
+    if (fx_n > 0 && rp.fx_verts.id != 0) gfx::update_buffer(rp.fx_verts, {fx.data(), fx_n * sizeof(FxVertex)});
+    InstanceStreaming& s = st.streaming;
+    if (s.grass_upload && rp.grass_instances.id != 0)
+        gfx::update_buffer(rp.grass_instances, {s.grass_blades.data(),
+                                                static_cast<size_t>(s.grass_blade_count) * sizeof(GpuGrassInstance)});
+    if (rp.grass_instances.id == 0) s.grass_blade_count = 0;
+    const std::vector<GpuInstanceData>& pav = s.pavers.packed();
+    if (s.pavers_changed && !pav.empty() && rp.pavers.instances.id != 0)
+        gfx::update_buffer(rp.pavers.instances, {pav.data(), std::min(pav.size(), static_cast<size_t>(kPaverUploadCap)) *
+                                                                  sizeof(GpuInstanceData)});
+    if (s.underwater_draw.uploaded > 0 && rp.underwater.instances.id != 0)
+        gfx::update_buffer(rp.underwater.instances,
+                           {s.underwater.instances.data(), s.underwater_draw.uploaded * sizeof(GpuInstanceData)});
+}
+
+}  // namespace
 
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,
                         render_diag::FrameRenderProfiler& profiler, PassErrorLog& log) {
@@ -261,13 +416,43 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     const PassTier tier = pass_tier_for(in.tier);
     rp.ensure_targets(std::max(in.window_w, 1), std::max(in.window_h, 1), in.render_scale, tier.csm_tile,
                       tier.point_shadows, in.msaa_samples, tier.bloom, tier.gtao, tier.sky_occlusion);
+    ensure_templates(st, rp);
     const size_t listed = st.batch.vertices.size();
     report_dynamic_overflow(st, listed, rp.dynamic_capacity);
     const int draw = dynamic_draw_count(listed, rp.dynamic_capacity);
     if (draw > 0 && rp.dynamic_verts.id != 0)
         gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});
+    upload_streamed(st, rp);
     timer.lap(WorldPhase::Uploads);
     FrameInputs f = pass_inputs(st, in, rp);
+    // Lights: culled into slots and tiles, the moved casters' slots marked,
+    // the ripples in the last row, and the light data image uploaded.
+    LightManager& lights = st.fx.lights;
+    if (!in.dynamic_lights || in.world_hidden) lights.clear();
+    const bool point_shadows = tier.point_shadows && rp.targets.point_atlas.id != 0 &&
+                               (in.debug.layer_mask & render_diag::kLayerPointShadows) != 0;
+    const Vec3 focus = st.pose.focus_valid ? st.pose.focus : st.matrices.target;
+    lights.finalize_and_cull(focus, st.matrices.eye, st.matrices.view, std::tan(0.5f * st.matrices.fov_y),
+                             st.matrices.aspect, static_cast<float>(in.clock_s), point_shadows, st.matrices.depth01);
+    if (point_shadows) lights.evaluate_slot_dirty_flags(in.arena, st.fx.stamps, rp.targets.point_atlas_recreated);
+    st.fx.ripple_count = st.fx.ripples.pack_gpu_arrays(static_cast<float>(in.clock_s), st.fx.ripple_a, st.fx.ripple_b);
+    lights.write_ripple_texels(st.fx.ripple_a, st.fx.ripple_b);
+    upload_light_data(rp, lights);
+    set_light_uniforms(f.fs, lights, select_focus_torch(in.arena, focus, in.layout), point_shadows, st.fx.ripple_count);
+    f.point_slots = point_shadows ? &lights.slots() : nullptr;
+    timer.lap(WorldPhase::LightCull);
+    // What the streamed and effect steps drew.
+    const InstanceStreaming& s = st.streaming;
+    f.fx_vertex_count = static_cast<int>(std::min(st.fx.fx.verts.size(), static_cast<size_t>(kEffectVertexCapacity)));
+    f.grass_blade_count = s.grass_blade_count;
+    f.grass_ring_centre = s.grass_centre;
+    std::array<std::array<float, 4>, 8> boots{};
+    f.trample_count = collect_grass_trample_spheres(s.grass_centre, st.fx.trample, boots);
+    for (int i = 0; i < f.trample_count; ++i) std::copy(boots[i].begin(), boots[i].end(), f.trample[i]);
+    f.scene.paver_slices = st.templates_ready ? &s.pavers.slices() : nullptr;
+    f.scene.kelp_count = s.underwater_draw.kelp;
+    f.scene.fish_first = s.underwater_draw.fish_first;
+    f.scene.fish_count = s.underwater_draw.fish;
     record_frame(rp, f, profiler, log);
     timer.lap(WorldPhase::Passes);
     ++st.frames;

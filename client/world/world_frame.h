@@ -11,9 +11,14 @@
 #include "client/session/playout.h"
 #include "client/world/camera_matrices.h"
 #include "client/world/client_camera.h"
+#include "client/world/ambient_life.h"
 #include "client/world/combatant_pass.h"
+#include "client/world/exploration.h"
 #include "client/world/frame_uniforms.h"
+#include "client/world/instance_streaming.h"
 #include "client/world/static_scene.h"
+#include "client/world/weather_sounds.h"
+#include "client/world/world_fx.h"
 
 #include <array>
 #include <cstdint>
@@ -30,6 +35,9 @@ struct WorldFrameInputs {
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome = IslandBiome::HomeFjord;
     ProcgenDesc region_desc{};
+    uint64_t region_seed = 0;                 // 0: the arena's default
+    const ProcgenLayout* layout = nullptr;    // the generated level's layout, when in one
+    const std::vector<DestructibleBuildingNet>* buildings = nullptr;  // the region's destructible buildings
     bool in_generated_level = false;
     uint8_t layout_kind = 0;
     bool world_hidden = false;       // nothing of the world is built or drawn
@@ -45,13 +53,27 @@ struct WorldFrameInputs {
     int window_w = 1, window_h = 1;
     render_diag::RenderDebugConfig debug;
     bool draw_warriors = true;
+    bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
+    bool vr = false;
     uint32_t building_stamp = 0;
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
     uint64_t region_key = 0;         // changes with the region (and each arrival in it)
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.
-enum class WorldPhase : uint8_t { StaticCaches = 0, WorldMesh, Combatants, Camera, Uniforms, Uploads, Passes, Count };
+enum class WorldPhase : uint8_t {
+    StaticCaches = 0,
+    WorldMesh,
+    Combatants,
+    Camera,
+    Uniforms,
+    Effects,
+    Streaming,
+    Uploads,
+    LightCull,
+    Passes,
+    Count
+};
 constexpr int kWorldPhaseCount = static_cast<int>(WorldPhase::Count);
 const char* world_phase_name(WorldPhase p);
 
@@ -61,6 +83,14 @@ struct WorldFrameState {
     MeshBatch batch;
     CombatantPassState combatants;
     WorldSoundQueue sounds;  // the frame's world sounds (interim: counted, not played)
+    WorldFxState fx;         // lights, stamps, ripples and particles
+    WorldWeather weather;    // the frame's weather and wind drift
+    ShipSoundState ship_sounds;
+    AmbientState ambient;    // embers, burning ground, dust motes and seagulls
+    ExploredMarks explored;  // the generated level's chambers and passages walked through
+    InstanceStreaming streaming;  // grass, pavers and underwater life around the camera
+    bool templates_tried = false;  // the interim paver and underwater templates went up once
+    bool templates_ready = false;  // both template sets are in the pipeline
     std::vector<BlobCaster> blob_casters, blobs;  // the frame's casters and the chosen blob shadows
     std::vector<FireZone> fire_cells, fire_zones;  // the snapshot's burning cells and the 32 chosen
     std::vector<WakeShip> wake_ships;

@@ -74,6 +74,14 @@ void MeshBatch::add_box(const Vec3& c, const Vec3& h, const Quat& rot, const Vec
     }
 }
 
+void MeshBatch::push_tri(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& colour) {
+    for (const Vec3& p : {a, b, c}) {
+        bmin_ = {std::min(bmin_.x, p.x), std::min(bmin_.y, p.y), std::min(bmin_.z, p.z)};
+        bmax_ = {std::max(bmax_.x, p.x), std::max(bmax_.y, p.y), std::max(bmax_.z, p.z)};
+        put_vertex(vertices, p, Vec3{}, colour);
+    }
+}
+
 void MeshBatch::flush_shadow_range(uint8_t water, uint8_t no_point_or_sky) {
     const int end = static_cast<int>(vertices.size());
     if (end > range_start_) {

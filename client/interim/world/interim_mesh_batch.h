@@ -46,6 +46,8 @@ public:
     void clear();
     // One box (rotation about its centre); flat colour, lit.
     void add_box(const Vec3& centre, const Vec3& half, const Quat& rot, const Vec3& colour);
+    // One triangle with a zero normal (unlit by the sun's direction).
+    void push_tri(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& colour);
     // Closes the vertices since the last flush into one culled range.
     void flush_shadow_range(uint8_t water, uint8_t no_point_or_sky);
     // Keeps the first n vertices (the open run restarts at n).

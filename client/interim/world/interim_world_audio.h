@@ -32,13 +32,14 @@ constexpr float kSelfLowpass_hz = 4200.0f;
 SpatialAudioParams compute_spatial_audio_params(const Vec3& listener, float listener_yaw, const Vec3& source, bool local,
                                                 bool occluded, float range_m, bool enclosed);
 
-enum class WorldSoundKind : uint8_t { Footstep = 0, AmbientTell, Kinetic, Event };
+enum class WorldSoundKind : uint8_t { Footstep = 0, AmbientTell, Kinetic, Event, Nautical, Thunder, Seagull };
 
 struct WorldSound {
     WorldSoundKind kind = WorldSoundKind::Footstep;
     uint8_t variant = 0;  // footstep: foot parity
     bool local = false;
     float volume = 0.0f;
+    float pitch = 1.0f;
     SpatialAudioParams params;
 };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/server_child.h"
+#include "support/window_run.h"
 
 #include <gtest/gtest.h>
 
@@ -79,19 +80,8 @@ inline pid_t start_client(const std::vector<std::string>& args,
 inline RunResult wait_client(pid_t pid, const fs::path& home, int timeout_s = kRunTimeout_s) {
     RunResult r;
     if (pid <= 0) return r;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
     int status = 0;
-    for (;;) {
-        const pid_t w = ::waitpid(pid, &status, WNOHANG);
-        if (w == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            r.timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    r.timed_out = wait_or_kill_group(pid, timeout_s, status);
     if (!r.timed_out && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
     r.out = slurp((home / "stdout.txt").string());
     r.err = slurp((home / "stderr.txt").string());

@@ -7,6 +7,7 @@
 #include "client/render/render_diag.h"
 #include "client/render/test_scene.h"
 #include "support/png_read.h"
+#include "support/window_run.h"
 
 #include <gtest/gtest.h>
 
@@ -42,42 +43,19 @@ Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId aren
     fs::create_directories(TW_RENDER_SHOTS_DIR);
     const std::string out = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".png";
     const std::string log = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".log";
-    std::vector<std::string> argv;
-    if (::access("/usr/bin/xvfb-run", X_OK) == 0)
-        argv = {"/usr/bin/xvfb-run", "-a", "-n", std::to_string(200 + (::getpid() + tier * 7) % 30000), "-s",
-                "-screen 0 1280x720x24"};
-    argv.insert(argv.end(), {TW_RENDER_SCENE_BIN, "--tier", std::to_string(tier), "--layer-mask",
-                             std::to_string(layer_mask), "--arena", std::to_string(static_cast<int>(arena)), "--lights",
-                             lights ? "1" : "0", "--out", out});
     Shot s;
     fs::remove(out);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        std::vector<char*> cargv;
-        for (std::string& a : argv) cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        ::execv(cargv[0], cargv.data());
-        ::_exit(127);
+    const test::WindowRun run =
+        test::run_windowed({TW_RENDER_SCENE_BIN, "--tier", std::to_string(tier), "--layer-mask", std::to_string(layer_mask),
+                            "--arena", std::to_string(static_cast<int>(arena)), "--lights", lights ? "1" : "0", "--out",
+                            out},
+                           log, kTimeout_s, tier * 7);
+    if (run.timed_out) {
+        s.why = "timed out";
+        return s;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeout_s);
-    int status = 0;
-    for (;;) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(-pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            s.why = "timed out";
-            return s;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    s.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    const std::vector<uint8_t> text = test::read_whole_file(log);
-    s.log.assign(text.begin(), text.end());
+    s.exit_code = run.exit_code;
+    s.log = run.log;
     if (s.exit_code != 0) {
         s.why = "exit " + std::to_string(s.exit_code) + ": " + s.log;
         return s;

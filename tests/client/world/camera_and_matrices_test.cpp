@@ -33,13 +33,13 @@ TEST(ClientCamera, HelmAndFootOffsets) {
 TEST(ClientCamera, AWallPullsInFastAndLetsOutSlowlyNeverCloserThanTheMinimum) {
     ClientCameraState st;
     st.boxes_valid = true;  // a fixed wall 1 m behind the pivot, nothing else
-    st.boxes_arena = ArenaId::OpenOcean;
+    st.boxes_arena = ArenaId::EmptyCryptCell;
     ArenaBox wall;
     wall.center = {0, 1.5f, 1.2f + 0.24f};
     wall.half_extents = {5, 5, 0.2f};
     st.boxes = {wall};
     ThirdPersonInputs in;
-    in.arena = ArenaId::OpenOcean;
+    in.arena = ArenaId::EmptyCryptCell;  // level ground at the origin
     in.position = {0, 0, 0};
     in.dt = 0.01f;
     st.distance = kCameraDistanceFoot_m;

@@ -1,0 +1,69 @@
+// The world's ambient layer: embers at each arena's fixed places, fire,
+// light and smoke over burning ground, drifting dust motes lit by the
+// frame's lights, and the occasional seagull cry.
+#pragma once
+
+#include "client/interim/world/interim_world_audio.h"
+#include "client/render/fx_batch.h"
+#include "client/render/light_manager.h"
+#include "client/world/frame_uniforms.h"
+#include "shared/protocol/world_snapshot.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+struct ProcgenLayout;
+
+// One ember emitter of an arena's table.
+struct EmberEmitter {
+    Vec3 position;
+    int seed = 0;
+    int count = 0;
+    Vec3 colour;
+    float spread = 0.0f, rise = 0.0f;
+};
+// The arena's fixed ember emitters (none where the table has none).
+void arena_ember_emitters(ArenaId arena, std::vector<EmberEmitter>& out);
+
+// A burning ground cell's light: scale 1.45 for a large fire; radius,
+// intensity and the point shadow grow with the intensity nibble.
+constexpr uint8_t kFireStageBurning = 2;  // of the stage bits (kFireStageMask)
+constexpr uint8_t kFireLarge = 0x80;
+DynamicLight fire_cell_light(const FireCellNet& cell, const Vec3& point);
+constexpr int kMaxCellSmokeColumns = 6;
+
+// The dust motes of a tier: 56 at tier 3, 32 at tier 2, none below.
+int dust_mote_count(int tier);
+// Mote i's place, wrapping around the eye in a 28 x 7 x 28 m box.
+Vec3 dust_mote_position(int i, const Vec3& eye, float time_s);
+
+constexpr float kSeagullInterval_s = 8.5f;
+
+struct AmbientInputs {
+    ArenaId arena = ArenaId::GraveyardHub;
+    int tier = 2;
+    bool embers = false;  // the tier profile's embers (High and Ultra)
+    const WorldSnapshotMsg* snapshot = nullptr;
+    const std::vector<ShipState>* ships = nullptr;
+    const ProcgenLayout* layout = nullptr;
+    ProcgenDesc desc{};
+    Vec3 eye, right, up;
+    Vec3 wind{1.0f, 0.0f, 0.0f};
+    float time_s = 0.0f, dt = 0.0f;
+    Vec3 listener;
+    float listener_yaw = 0.0f;
+    bool enclosed = false;
+};
+
+struct AmbientState {
+    float seagull_timer = kSeagullInterval_s;
+    int smoke_columns = 0;  // of the last frame
+    int motes_drawn = 0;
+};
+
+void add_ambient_life(AmbientState& st, const AmbientInputs& in, FxBatch& fx, LightManager& lights,
+                      WorldSoundQueue& sounds);
+
+}  // namespace tw

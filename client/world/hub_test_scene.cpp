@@ -1,0 +1,97 @@
+// The fixed hub scene (see hub_test_scene.h).
+#include "client/world/hub_test_scene.h"
+
+#include "client/world/frame_uniforms.h"
+#include "shared/scene/arena_floor.h"
+
+#include <cmath>
+
+namespace tw::hub_scene {
+namespace {
+
+constexpr int kPerRow = 12;
+constexpr float kColumnGap_m = 2.2f;
+constexpr float kRowGap_m = 4.5f;
+constexpr float kFirstRow_m = 4.0f;
+constexpr float kSway_m = 1.5f;
+constexpr uint8_t kCarryTorch = 3;
+constexpr uint8_t kHubPropSkull = 1;
+constexpr uint8_t kHubPropAblaze = 0x01;
+
+float hub_floor_at(float x, float z) {
+    const float y = arena_floor_height(ArenaId::GraveyardHub, x, z);
+    return std::isfinite(y) ? y : 0.0f;
+}
+
+void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
+    // The second warrior carries a lit torch.
+    if (snap.combatants.size() > 1) snap.combatants[1].carry_kind = kCarryTorch;
+    // The third burns its skull.
+    if (snap.combatants.size() > 2) snap.combatants[2].blazing_skull_s = 40;
+    LoosePropNet skull;
+    skull.id = 7001;
+    skull.kind = kHubPropSkull;
+    skull.flags = kHubPropAblaze;
+    skull.pos = {s.spawn.x + 1.6f, hub_floor_at(s.spawn.x + 1.6f, s.spawn.z - 3.0f) + 0.12f, s.spawn.z - 3.0f};
+    skull.half_extents = {0.11f, 0.12f, 0.13f};
+    snap.loose_props.push_back(skull);
+    ProjectileNet p;
+    p.id = 8001;
+    p.owner_id = 2;
+    p.element = 0;
+    p.kind = 1;
+    p.pos = {s.spawn.x - 1.5f, hub_floor_at(s.spawn.x - 1.5f, s.spawn.z - 6.0f) + 1.4f, s.spawn.z - 6.0f};
+    p.vel = {4.0f, 0.0f, 0.0f};
+    p.size = 0.12f;
+    snap.projectiles.push_back(p);
+}
+
+}  // namespace
+
+void place(HubScene& s, double t) {
+    for (TimedSnapshot* ts : {&s.previous, &s.drawn}) {
+        const float dt = ts == &s.previous ? -1.0f / 60.0f : 0.0f;
+        WorldSnapshotMsg& snap = ts->snapshot;
+        snap.combatants.resize(static_cast<size_t>(std::max(s.warriors, 1)));
+        snap.loose_props.clear();
+        snap.projectiles.clear();
+        for (int i = 0; i < static_cast<int>(snap.combatants.size()); ++i) {
+            CombatantState& c = snap.combatants[static_cast<size_t>(i)];
+            c.entity_id = static_cast<uint64_t>(i + 1);
+            c.player_id = c.entity_id;
+            const float row = static_cast<float>(i / kPerRow), col = static_cast<float>(i % kPerRow) - 5.5f;
+            const float sway = kSway_m * std::sin(static_cast<float>(t) + dt + static_cast<float>(i));
+            Vec3 p = i == 0 ? s.spawn
+                            : Vec3{s.spawn.x + col * kColumnGap_m + sway, 0.0f, s.spawn.z - kFirstRow_m - row * kRowGap_m};
+            p.y = hub_floor_at(p.x, p.z);
+            c.pos = p;
+            c.vel = {kSway_m * std::cos(static_cast<float>(t) + static_cast<float>(i)), 0.0f, 0.0f};
+            c.yaw = 0.3f * col;
+        }
+        if (s.extras) add_extras(s, snap);
+    }
+    s.playout.previous = &s.previous;
+    s.playout.drawn = &s.drawn;
+    s.playout.alpha = 0.5f;
+}
+
+WorldFrameInputs inputs(const HubScene& s, int tier, double t, int width, int height, int dynamic_capacity,
+                        int sample_count) {
+    WorldFrameInputs in;
+    in.playout = &s.playout;
+    in.local_entity = kOwnEntity;
+    in.arena = ArenaId::GraveyardHub;
+    in.clock_s = t;
+    in.dt = 1.0f / 60.0f;
+    in.camera_pitch = -0.12f;
+    in.tier = tier;
+    in.high_and_above = tier >= 2;
+    in.render_scale = render_scale_for_tier(tier);
+    in.msaa_samples = tier >= 2 && sample_count > 1 ? 4 : 1;
+    in.window_w = width;
+    in.window_h = height;
+    in.dynamic_capacity = dynamic_capacity;
+    return in;
+}
+
+}  // namespace tw::hub_scene

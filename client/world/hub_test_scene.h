@@ -1,0 +1,29 @@
+// A fixed hub scene for the world frame's window tests and benchmark: the
+// own warrior at a chosen spot and others in a fan in front of it walking
+// across the view, as a pair of snapshots the frame plays between.
+#pragma once
+
+#include "client/session/jitter_buffer.h"
+#include "client/session/playout.h"
+#include "client/world/world_frame.h"
+
+namespace tw::hub_scene {
+
+constexpr uint64_t kOwnEntity = 1;
+
+struct HubScene {
+    Vec3 spawn{-62.0f, 0.0f, -26.0f};  // the own warrior (y from the floor)
+    int warriors = 96;
+    bool extras = false;               // a burning skull, a carried torch and a projectile
+    TimedSnapshot previous, drawn;
+    PlayoutFrame playout;
+};
+
+// The pair for time t (seconds): both snapshots and the playout frame.
+void place(HubScene& s, double t);
+
+// The frame's inputs for the scene at a tier.
+WorldFrameInputs inputs(const HubScene& s, int tier, double t, int width, int height, int dynamic_capacity,
+                        int sample_count);
+
+}  // namespace tw::hub_scene

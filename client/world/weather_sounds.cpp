@@ -1,0 +1,116 @@
+// The frame's weather and ship and thunder sounds (see weather_sounds.h).
+#include "client/world/weather_sounds.h"
+
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+constexpr float kByteScale = 1.0f / 255.0f;
+constexpr float kDriftRate = 3.8f * 0.45f;
+constexpr double kScrollBase = 0.022, kScrollPerWind = 0.016;
+constexpr float kShipRange_m = 28.0f;
+constexpr float kCreakRange_m = 26.0f;
+constexpr float kGroanRange_m = 22.0f;
+constexpr float kThunderRange_m = 48.0f;
+constexpr float kThunderReach_m = 14.0f;
+constexpr float kThunderHeight_m = 10.0f;
+// The rigging sounds from the deck centre 4.5 m up: the hull records carry
+// no mast position.
+constexpr float kRigHeight_m = 4.5f;
+
+void push_nautical(WorldSoundQueue& out, NauticalSound kind, const ShipState& ship, const Vec3& local, float range,
+                   float level, float pitch, const ShipSoundInputs& in) {
+    const Transform t = ship_world_transform(ship);
+    const Vec3 source = t.pos + t.rot.rotate(local);
+    WorldSound s;
+    s.kind = WorldSoundKind::Nautical;
+    s.variant = static_cast<uint8_t>(kind);
+    s.volume = level;
+    s.pitch = pitch;
+    s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, source, false, false, range, false);
+    out.push(s);
+}
+
+}  // namespace
+
+void settle_weather(WorldWeather& w, double world_time_s, float dt, const WorldSnapshotMsg* latest,
+                    const OceanWindState& wind) {
+    w.now = evaluate_weather_state(world_time_s, w.mode, dt, w.tracker);
+    if (w.mode == WeatherMode::Cycle && latest != nullptr) {
+        w.now.wetness = static_cast<float>(latest->weather_wetness) * kByteScale;
+        w.now.intensity = static_cast<float>(latest->weather_intensity) * kByteScale;
+        w.tracker.wetness = w.now.wetness;
+    }
+    const float scale = std::isfinite(w.now.wind_scale) ? w.now.wind_scale : 1.0f;
+    w.wind_strength = wind.strength * scale;
+    const float step = std::isfinite(dt) ? std::clamp(dt, 0.0f, 0.25f) : 0.0f;
+    const float k = std::isfinite(w.wind_strength) ? w.wind_strength : 0.0f;
+    const float d[2] = {wind.dir.x, wind.dir.z};
+    for (int i = 0; i < 2; ++i) {
+        const float moved = w.wind_drift[i] + d[i] * kDriftRate * k * step;
+        w.wind_drift[i] = std::isfinite(moved) ? std::fmod(moved, kWindDriftWrap) : 0.0f;
+        const double scrolled = w.wind_scroll[i] + static_cast<double>(d[i]) * (kScrollPerWind * k + kScrollBase) * step;
+        if (std::isfinite(scrolled)) w.wind_scroll[i] = scrolled;
+    }
+}
+
+void step_ship_sounds(ShipSoundState& st, const ShipSoundInputs& in, WorldSoundQueue& out) {
+    if (in.ships == nullptr || in.ships->empty()) return;
+    const ShipState* heard = nullptr;
+    for (const ShipState& s : *in.ships)
+        if (in.standing_on != 0 && s.ship_id == in.standing_on) heard = &s;
+    if (heard == nullptr && in.standing_on == 0 && in.player_id != 0)
+        for (const ShipState& s : *in.ships)
+            if (s.owner_id == in.player_id) {
+                heard = &s;
+                break;
+            }
+    if (heard == nullptr) return;
+    const ShipState& ship = *heard;
+    const ShipHullSpec& hull = ship_hull_spec(ship.hull_class);
+    const float L = hull.half_length, D = hull.deck_height;
+    const uint8_t anchor = ship.flags & kShipAnchoredBit;
+    if (ship.ship_id == st.ship_id) {
+        if (ship.drive_mode != st.rig_byte)
+            push_nautical(out, NauticalSound::Rigging, ship, {0.0f, D + kRigHeight_m, 0.0f}, kShipRange_m, 0.48f, 1.0f, in);
+        if (anchor != st.anchor_bit)
+            push_nautical(out, NauticalSound::Anchor, ship, {1.45f, D + 0.2f, 0.5f - L}, kShipRange_m, 0.55f, 1.0f, in);
+    }
+    st.ship_id = ship.ship_id;
+    st.rig_byte = ship.drive_mode;
+    st.anchor_bit = anchor;
+    const float v = std::hypot(ship.vel.x, ship.vel.z);
+    const float a = std::fabs(ship.pitch) + std::fabs(ship.roll);
+    const float dt = std::isfinite(in.dt) ? std::max(in.dt, 0.0f) : 0.0f;
+    st.creak_timer -= dt * (0.08f * v + 0.7f);
+    st.groan_timer -= dt * (2.4f * a + 0.6f);
+    const double c = in.clock_s;
+    if (st.creak_timer <= 0.0f) {
+        st.creak_timer = static_cast<float>(std::fabs(std::sin(0.7 * c)) * 0.9 + 1.6);
+        push_nautical(out, NauticalSound::Creak, ship, {0.0f, -0.1f, -L}, kCreakRange_m, std::min(0.015f * v, 0.2f) + 0.3f,
+                      0.92f, in);
+    }
+    if (st.groan_timer <= 0.0f) {
+        st.groan_timer = static_cast<float>(std::fabs(std::cos(0.5 * c)) * 1.8 + 3.2);
+        push_nautical(out, NauticalSound::Groan, ship, {0.0f, 0.1f, 0.0f}, kGroanRange_m, 0.24f, 0.96f, in);
+    }
+}
+
+void thunder_sound(const WeatherSample& w, const Vec3& listener, float listener_yaw, bool sky_open, bool enclosed,
+                   WorldSoundQueue& out) {
+    if (!w.thunder) return;
+    const float b = w.thunder_bearing;
+    const Vec3 source = listener + Vec3{kThunderReach_m * std::sin(b), kThunderHeight_m, kThunderReach_m * std::cos(b)};
+    WorldSound s;
+    s.kind = WorldSoundKind::Thunder;
+    s.volume = w.thunder_volume;
+    s.params = compute_spatial_audio_params(listener, listener_yaw, source, false, !sky_open, kThunderRange_m, enclosed);
+    out.push(s);
+}
+
+}  // namespace tw

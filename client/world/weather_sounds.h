@@ -1,0 +1,64 @@
+// The frame's weather and the world's ship and thunder sounds: the weather
+// state settled from the local model and the server's bytes, the wind's
+// drift and scroll, the creak, groan, rigging and anchor of the ship the
+// player is heard on, and the thunder of a strike.
+#pragma once
+
+#include "client/interim/world/interim_world_audio.h"
+#include "client/session/playout.h"
+#include "shared/protocol/world_snapshot.h"
+#include "shared/world/ocean_waves.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+constexpr float kWindDriftWrap = 52.0f;
+
+struct WorldWeather {
+    WeatherMode mode = WeatherMode::Cycle;
+    WeatherTracker tracker;
+    WeatherSample now;
+    float wind_strength = 1.0f;  // the ocean wind's strength times the weather's wind factor
+    float wind_drift[2] = {0.0f, 0.0f};
+    double wind_scroll[2] = {0.0, 0.0};
+};
+
+// Settles the frame's weather: the local model, replaced in the automatic
+// mode by the latest snapshot's wetness and storm bytes; then the wind.
+void settle_weather(WorldWeather& w, double world_time_s, float dt, const WorldSnapshotMsg* latest,
+                    const OceanWindState& wind);
+
+// The nautical sound kinds.
+enum class NauticalSound : uint8_t { Creak = 0, Rigging = 1, Anchor = 2, Groan = 3 };
+constexpr uint8_t kShipAnchoredBit = 0x08;
+
+struct ShipSoundState {
+    uint64_t ship_id = 0;
+    uint8_t rig_byte = 0;
+    uint8_t anchor_bit = 0;
+    float creak_timer = 0.0f, groan_timer = 0.0f;
+};
+
+struct ShipSoundInputs {
+    const std::vector<ShipState>* ships = nullptr;
+    uint64_t standing_on = 0;  // the ship the own warrior stands on (prediction valid), else 0
+    uint64_t player_id = 0;
+    float dt = 0.0f;
+    double clock_s = 0.0;
+    Vec3 listener;
+    float listener_yaw = 0.0f;
+};
+// The heard ship: the one stood on, else the first the player owns. A
+// change of rig byte or anchor on the ship heard last frame sounds once;
+// the first frame on a new ship only records its bytes. The creak and the
+// groan count down faster with speed and with pitch and roll.
+void step_ship_sounds(ShipSoundState& st, const ShipSoundInputs& in, WorldSoundQueue& out);
+
+// A strike's thunder 14 m away on its bearing and 10 m up, muffled where
+// the listener has no open sky.
+void thunder_sound(const WeatherSample& w, const Vec3& listener, float listener_yaw, bool sky_open, bool enclosed,
+                   WorldSoundQueue& out);
+
+}  // namespace tw

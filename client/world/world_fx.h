@@ -1,0 +1,129 @@
+// The world frame's lights, occluder stamps, records and short-lived
+// effects: the fixed lights of the arena and the lights moving things
+// carry, the stamps that tell the point-shadow cache what moved, the loose
+// props, projectiles and barriers of the drawn snapshot, the water ripples
+// and splashes, and the particle pools drawn as effect quads.
+#pragma once
+
+#include "client/interim/world/interim_mesh_batch.h"
+#include "client/render/fx_batch.h"
+#include "client/render/grass_tiles.h"
+#include "client/render/light_manager.h"
+#include "client/render/water_ripples.h"
+#include "shared/protocol/world_snapshot.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <unordered_set>
+#include <vector>
+
+namespace tw {
+
+struct ProcgenLayout;
+
+// FNV-1a 64 over 32-bit words (each XORed whole, then multiplied).
+uint64_t occluder_signature(std::initializer_list<uint32_t> words);
+// The rotation signature: the four components, sign-normalised so that w is
+// not negative, times 120, rounded half away from zero, low 32 bits each.
+uint64_t rotation_signature(const Quat& q);
+
+constexpr float kShipStampRadius_m = 16.5f;
+constexpr float kDoorStampRadius_m = 2.2f;
+constexpr float kPropStampRadius_m = 1.5f;
+constexpr float kBarrierStampRadius_m = 2.5f;
+constexpr float kCombatantStampPerScale = 2.0f;
+constexpr float kTramplePerScale = 0.92f;
+constexpr float kMinBodyScale = 0.7f;
+constexpr float kMaxBodyScale = 2.5f;
+constexpr size_t kStampReserve = 64;
+constexpr size_t kTrampleReserve = 24;
+constexpr size_t kDropletParticleCap = 360;
+
+// A ship's stamp: its position, 16.5 m, its orientation and state byte.
+ShadowOccluderStamp ship_occluder_stamp(const ShipState& ship);
+// A door's stamp: its swing rounded to 1/128 and the fifth door byte.
+ShadowOccluderStamp door_occluder_stamp(const Vec3& position, float swing, uint8_t fifth_byte);
+// A combatant's stamp at its ribcage: radius 2 x scale, the ribcage
+// rotation's signature, XORed with the weapon frame's when it holds one.
+ShadowOccluderStamp combatant_occluder_stamp(const SkeletonPose& pose, float scale);
+// The body scale of a combatant for its blob, trample sphere and stamp:
+// values of 0.1 or less count as 1, then clamped to 0.7..2.5.
+float presented_body_scale(float raw);
+
+// Loose props: a prop interpolated between the pair (position linear,
+// rotation by the shorter way, a degenerate blend the identity); a prop not
+// in the older snapshot is drawn as the newer one has it.
+LoosePropNet interpolate_loose_prop(const LoosePropNet& newer, const std::vector<LoosePropNet>* older, float t);
+
+// A combatant whose skull burns this frame, with the pose its body drew.
+struct BurningSkullCombatant {
+    CombatantState state;
+    SkeletonPose pose;
+    bool local = false;
+};
+// Whether a combatant's skull burns: oiling it, or flame time left while it
+// is neither shattered, downed nor reassembling and the skull is attached.
+bool combatant_skull_burns(const CombatantState& s);
+
+// What the frame keeps of its effects between frames.
+struct WorldFxState {
+    LightManager lights;
+    ParticlePools particles;
+    FxBatch fx;
+    WaterRippleManager ripples;
+    std::vector<WaterSplashDroplet> droplets;
+    std::vector<ShadowOccluderStamp> stamps;
+    std::vector<GrassTrampleSphere> trample;
+    std::vector<ProjectileNet> projectiles;
+    std::vector<LoosePropNet> burning_props;
+    std::vector<BurningSkullCombatant> burning_skulls;
+    std::array<float, 128> ripple_a{}, ripple_b{};
+    int ripple_count = 0;
+    std::unordered_set<uint32_t> seen_barriers;
+    uint64_t region_key = 0;
+    WorldFxState() {
+        stamps.reserve(kStampReserve);
+        trample.reserve(kTrampleReserve);
+    }
+};
+
+// Step 1 of the frame: the lists emptied and the fixed lights added (a
+// new region also empties the particle pools).
+void begin_world_fx(WorldFxState& fx, ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
+                    const std::vector<ShipState>& ships, const WorldSnapshotMsg* drawn, uint64_t region_key);
+
+// The drawn snapshot's records: loose props and projectiles (drawn, lit and
+// stamped), barriers (lit and stamped), the ships' stamps and the
+// projectile ripples.
+struct RecordsInputs {
+    const WorldSnapshotMsg* drawn = nullptr;
+    const WorldSnapshotMsg* previous = nullptr;
+    float alpha = 1.0f;
+    float extrapolation_s = 0.0f;
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    float clock_s = 0.0f;
+    const std::vector<ShipState>* ships = nullptr;
+};
+void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& batch);
+
+// The ground under a falling spark: the generated level's support floor
+// when in one, else the arena's.
+struct SparkFloor {
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    const ProcgenLayout* layout = nullptr;
+    const std::vector<DestructibleBuildingNet>* buildings = nullptr;
+};
+float spark_floor_y(const Vec3& p, void* floor);  // floor: a SparkFloor
+
+// Droplets into streaks, the pools stepped and drawn as quads facing the
+// camera (after the billboard basis is known), then the burning skulls'
+// flames (the viewer's own skull not in first person).
+void finish_world_particles(WorldFxState& fx, float dt, float time_s, bool third_person, const Vec3& eye,
+                            const Vec3& right, const Vec3& up, SparkFloor* floor = nullptr);
+
+}  // namespace tw

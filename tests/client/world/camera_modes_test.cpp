@@ -1,0 +1,152 @@
+// The camera's other shots: first person, the rising shot, the solo orbit,
+// the downed-skull shot, and collision against a generated level's walls and
+// against destructible buildings.
+#include "client/world/client_camera.h"
+#include "shared/protocol/combatant_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+ThirdPersonInputs open_ground() {
+    ThirdPersonInputs in;
+    in.position = {0.0f, 0.0f, 0.0f};
+    in.arena = ArenaId::OpenOcean;  // no fixed boxes, flat water floor
+    in.dt = 1.0f;
+    return in;
+}
+
+TEST(FirstPerson, EyeHeightFollowsRollSlideAndCrouch) {
+    CombatantState s;
+    EXPECT_FLOAT_EQ(first_person_eye_height(s), 1.56f);
+    cf::status_flags(s) |= cf::kStatusCrouched;
+    EXPECT_FLOAT_EQ(first_person_eye_height(s), 1.18f);
+    cf::slide_level(s) = 1;
+    EXPECT_FLOAT_EQ(first_person_eye_height(s), 0.92f);
+    cf::slide_level(s) = 255;
+    EXPECT_NEAR(first_person_eye_height(s), 0.76f, 1e-5f);
+    cf::roll_timer(s) = 128;  // half way round: the eye dips 0.72 m
+    EXPECT_NEAR(first_person_eye_height(s), 1.56f - 0.72f, 0.01f);
+    const CameraPose p = first_person_camera(s, 0.0f, 0.0f);
+    EXPECT_NEAR(p.target.z - p.eye.z, -1.0f, 1e-5f);
+}
+
+TEST(RisingShot, StartsCloseInFrontAndEasesToTheNormalShot) {
+    ThirdPersonInputs in = open_ground();
+    in.phase = CombatPhase::RisingFromGrave;
+    in.warrior_yaw = 0.0f;  // facing -z
+    ClientCameraState st;
+    in.phase_time = 0.2f;
+    const CameraPose close = third_person_camera(st, in);
+    EXPECT_NEAR(close.eye.z, -1.45f, 1e-4f);  // in front
+    EXPECT_NEAR(close.eye.x, 0.95f, 1e-4f);   // to the right
+    EXPECT_NEAR(close.eye.y, 0.34f, 1e-4f);
+    EXPECT_NEAR(close.target.y, 0.22f, 1e-4f);
+    in.phase_time = 3.0f;
+    const CameraPose done = third_person_camera(st, in);
+    in.phase = CombatPhase::Ready;
+    const CameraPose normal = third_person_camera(st, in);
+    EXPECT_NEAR(done.eye.z, normal.eye.z, 1e-4f);
+    EXPECT_NEAR(done.target.y, normal.target.y, 1e-4f);
+}
+
+TEST(SoloOrbit, CirclesTheWarriorOnlyWithARadius) {
+    ThirdPersonInputs in = open_ground();
+    in.solo = true;
+    in.orbit_radius = 4.0f;
+    in.orbit_angle = 1.5707964f;
+    in.orbit_height = 0.5f;
+    ClientCameraState st;
+    const CameraPose p = third_person_camera(st, in);
+    EXPECT_NEAR(p.eye.x, -4.0f, 1e-4f);
+    EXPECT_NEAR(p.eye.y, 1.55f, 1e-4f);
+    EXPECT_NEAR(p.target.y, 0.98f, 1e-4f);
+    EXPECT_FALSE(p.focus_valid);
+    in.orbit_radius = 0.1f;
+    EXPECT_TRUE(third_person_camera(st, in).focus_valid);
+}
+
+TEST(DownedSkull, BlendsInBehindTheNearestSkullAndOutFaster) {
+    ClientCameraState st;
+    CombatantState s;
+    s.phase = CombatPhase::Downed;
+    s.pos = {10.0f, 0.0f, 0.0f};
+    std::vector<LoosePropNet> props(2);
+    props[0].kind = 1;
+    props[0].pos = {11.5f, 0.1f, 0.0f};  // within 2.6 m
+    props[1].kind = 1;
+    props[1].pos = {13.5f, 0.1f, 0.0f};  // beyond
+    CameraPose pose;
+    pose.eye = {10.0f, 5.0f, 5.0f};
+    pose.target = {10.0f, 1.0f, 0.0f};
+    pose.focus_valid = true;
+    apply_downed_skull_shot(st, pose, s, 0.0f, &props, 0.1f, ArenaId::OpenOcean);
+    EXPECT_NEAR(st.downed_blend, 0.65f, 1e-5f);
+    for (int i = 0; i < 30; ++i) apply_downed_skull_shot(st, pose, s, 0.0f, &props, 0.1f, ArenaId::OpenOcean);
+    EXPECT_NEAR(pose.eye.x, 11.5f, 1e-3f);
+    EXPECT_NEAR(pose.eye.z, 1.35f, 1e-3f);  // behind the skull along the camera's heading
+    EXPECT_NEAR(pose.target.y, 0.18f, 1e-3f);
+    EXPECT_FALSE(pose.focus_valid);
+    s.phase = CombatPhase::Ready;
+    const float before = st.downed_blend;
+    apply_downed_skull_shot(st, pose, s, 0.0f, &props, 0.05f, ArenaId::OpenOcean);
+    EXPECT_NEAR(st.downed_blend, before * (1.0f - 0.45f), 1e-4f);
+}
+
+TEST(CameraCollision, LevelWallsAndBuildingsPullTheCameraIn) {
+    ThirdPersonInputs in;
+    in.position = {0.0f, 0.0f, 0.0f};
+    in.arena = ArenaId::TempleCourtyard;
+    ProcgenLayout layout;
+    ProcgenVolume wall;
+    wall.center = {0.0f, 1.5f, 2.0f};  // 2 m behind the warrior (the camera looks along -z)
+    wall.half_extents = {3.0f, 1.5f, 0.2f};
+    wall.is_wall = 1;
+    layout.volumes.push_back(wall);
+    in.layout = &layout;
+    ClientCameraState st;
+    Vec3 pivot, e0, t1;
+    third_person_rig(in, pivot, e0, t1);
+    const float walled = camera_collision_fraction(st, in, pivot, e0);
+    EXPECT_LT(walled, 0.6f);
+    layout.volumes[0].box_ramp = 1;  // a ramp is never in the way
+    EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), 1.0f);
+    layout.volumes[0].box_ramp = 0;
+    layout.volumes[0].skip_when_open = 1;
+    in.gates_open = true;
+    EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), 1.0f);
+    in.on_ship = true;
+    in.gates_open = false;
+    EXPECT_FLOAT_EQ(camera_collision_fraction(st, in, pivot, e0), 1.0f);
+    // A destructible building right behind the warrior: the ray runs
+    // through the middle of its first collider box.
+    ThirdPersonInputs open = open_ground();
+    DestructibleBuildingNet b;
+    b.position = {0.0f, 0.0f, 4.0f};
+    b.half_extents = {3.0f, 3.0f, 3.0f};
+    b.destructible_byte = 255;
+    BuildingLayoutCache probe;
+    const std::vector<procgen::BuildingColliderBox> boxes =
+        cached_building_layout_boxes(probe, b, ArenaId::OpenOcean, IslandBiome::HomeFjord, 0);
+    ASSERT_FALSE(boxes.empty());
+    open.position = boxes[0].center - Vec3{0.0f, kCameraPivotHeight_m, boxes[0].half.z + 1.0f};
+    const std::vector<DestructibleBuildingNet> buildings{b};
+    open.buildings = &buildings;
+    third_person_rig(open, pivot, e0, t1);
+    ClientCameraState st2;
+    EXPECT_LT(camera_collision_fraction(st2, open, pivot, e0), 0.9f);
+    std::vector<DestructibleBuildingNet> gone = buildings;
+    gone[0].material = 2;  // underground: never in the way
+    open.buildings = &gone;
+    EXPECT_FLOAT_EQ(camera_collision_fraction(st2, open, pivot, e0), 1.0f);
+    std::vector<DestructibleBuildingNet> far = buildings;
+    far[0].position = b.position + Vec3{0.0f, 0.0f, 40.0f};
+    open.buildings = &far;
+    EXPECT_FLOAT_EQ(camera_collision_fraction(st2, open, pivot, e0), 1.0f);
+}
+
+}  // namespace
+}  // namespace tw

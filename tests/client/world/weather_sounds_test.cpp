@@ -1,0 +1,112 @@
+// The frame's weather and the ship and thunder sounds.
+#include "client/world/weather_sounds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+int count(const WorldSoundQueue& q, WorldSoundKind k, int variant = -1) {
+    int n = 0;
+    for (size_t i = 0; i < q.count; ++i)
+        if (q.items[i].kind == k && (variant < 0 || q.items[i].variant == variant)) ++n;
+    return n;
+}
+
+TEST(WorldWeatherTest, TheServersBytesReplaceTheLocalModelAndTheDriftStaysBounded) {
+    WorldWeather w;
+    WorldSnapshotMsg snap;
+    snap.weather_wetness = 255;
+    snap.weather_intensity = 51;
+    OceanWindState wind;
+    wind.dir = {1, 0, 0};
+    wind.strength = 3.0f;
+    settle_weather(w, 10.0, 0.016f, &snap, wind);
+    EXPECT_FLOAT_EQ(w.now.wetness, 1.0f);
+    EXPECT_FLOAT_EQ(w.now.intensity, 0.2f);
+    EXPECT_FLOAT_EQ(w.tracker.wetness, 1.0f);
+    w.mode = WeatherMode::Clear;  // a chosen mode keeps the local model
+    settle_weather(w, 10.0, 0.016f, &snap, wind);
+    EXPECT_LT(w.now.intensity, 0.2f);
+    double scroll = w.wind_scroll[0];
+    for (int i = 0; i < 100000; ++i) settle_weather(w, 10.0 + i * 0.25, 0.25f, nullptr, wind);
+    EXPECT_LT(std::fabs(w.wind_drift[0]), 52.0f);
+    EXPECT_GT(w.wind_scroll[0], scroll + 100.0);  // the scroll is not wrapped
+}
+
+TEST(ShipSounds, AnchorOnceOnTheHeardShipAndNothingOnBoarding) {
+    std::vector<ShipState> ships(2);
+    ships[0].ship_id = 11;
+    ships[0].owner_id = 5;
+    ships[1].ship_id = 12;
+    ShipSoundState st;
+    st.creak_timer = st.groan_timer = 100.0f;  // keep the timers out of it
+    ShipSoundInputs in;
+    in.ships = &ships;
+    in.player_id = 5;
+    in.dt = 0.016f;
+    WorldSoundQueue q;
+    step_ship_sounds(st, in, q);  // first frame: the owned ship's bytes recorded
+    EXPECT_EQ(q.count, 0u);
+    ships[0].flags |= kShipAnchoredBit;
+    step_ship_sounds(st, in, q);
+    EXPECT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSound::Anchor)), 1);
+    step_ship_sounds(st, in, q);
+    EXPECT_EQ(count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSound::Anchor)), 1);
+    // Boarding another anchored ship: nothing on the first frame.
+    ships[1].flags = kShipAnchoredBit;
+    ships[1].drive_mode = 2;
+    in.standing_on = 12;
+    q.clear();
+    step_ship_sounds(st, in, q);
+    EXPECT_EQ(q.count, 0u);
+    // Standing on a ship that is not listed: nothing is heard.
+    in.standing_on = 99;
+    st.creak_timer = 0.0f;
+    step_ship_sounds(st, in, q);
+    EXPECT_EQ(q.count, 0u);
+}
+
+TEST(ShipSounds, AShipAtRestCreaksEveryTwoToFourSeconds) {
+    std::vector<ShipState> ships(1);
+    ships[0].ship_id = 1;
+    ships[0].owner_id = 5;
+    ShipSoundState st;
+    st.groan_timer = 1000.0f;
+    ShipSoundInputs in;
+    in.ships = &ships;
+    in.player_id = 5;
+    in.dt = 0.01f;
+    WorldSoundQueue q;
+    std::vector<double> at;
+    for (int i = 0; i < 1200; ++i) {
+        in.clock_s = i * 0.01;
+        q.clear();
+        step_ship_sounds(st, in, q);
+        if (count(q, WorldSoundKind::Nautical, static_cast<int>(NauticalSound::Creak)) > 0) at.push_back(in.clock_s);
+    }
+    ASSERT_GE(at.size(), 3u);
+    for (size_t i = 1; i < at.size(); ++i) {
+        EXPECT_GE(at[i] - at[i - 1], 2.28);
+        EXPECT_LE(at[i] - at[i - 1], 3.6);
+    }
+}
+
+TEST(ThunderSound, OnlyOnAStrikeAndMuffledUnderCover) {
+    WeatherSample w;
+    WorldSoundQueue q;
+    thunder_sound(w, {0, 0, 0}, 0.0f, true, false, q);
+    EXPECT_EQ(q.count, 0u);
+    w.thunder = true;
+    w.thunder_volume = 0.8f;
+    thunder_sound(w, {0, 0, 0}, 0.0f, true, false, q);
+    thunder_sound(w, {0, 0, 0}, 0.0f, false, false, q);
+    ASSERT_EQ(q.count, 2u);
+    EXPECT_GT(q.items[0].params.lowpass_hz, q.items[1].params.lowpass_hz);
+    EXPECT_NEAR(q.items[0].params.distance, std::sqrt(14.0f * 14.0f + 10.0f * 10.0f), 1e-3f);
+}
+
+}  // namespace
+}  // namespace tw

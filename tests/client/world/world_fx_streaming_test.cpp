@@ -1,0 +1,360 @@
+// The world frame's stamps, record interpolation, damage flash, ship frames
+// and the camera-centred streaming rules.
+#include "client/world/combatant_pass.h"
+#include "client/world/instance_streaming.h"
+#include "client/world/world_fx.h"
+#include "shared/scene/sea_islands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+TEST(OccluderStamps, ShipsHashOrientationAndStateNotPosition) {
+    ShipState a;
+    a.ship_id = 5;
+    a.yaw = 0.7f;
+    a.pitch = 0.05f;
+    a.flags = 8;
+    a.pos = {10, 0, 20};
+    ShipState b = a;
+    b.ship_id = 6;
+    b.pos = {-40, 1, 3};
+    const ShadowOccluderStamp sa = ship_occluder_stamp(a), sb = ship_occluder_stamp(b);
+    EXPECT_EQ(sa.state_hash, sb.state_hash);  // same orientation and state byte
+    EXPECT_EQ(sb.position, b.pos);
+    EXPECT_FLOAT_EQ(sa.radius, 16.5f);
+    ShipState c = a;
+    c.flags = 0;
+    EXPECT_NE(ship_occluder_stamp(c).state_hash, sa.state_hash);
+    ShipState d = a;
+    d.yaw += 0.05f;
+    EXPECT_NE(ship_occluder_stamp(d).state_hash, sa.state_hash);
+    // The FNV-1a of the words as they stand.
+    const Quat q = ship_world_transform(a).rot;
+    const float s = q.w < 0 ? -120.0f : 120.0f;
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (float v : {q.x * s, q.y * s, q.z * s, q.w * s}) h = (h ^ static_cast<uint32_t>(static_cast<int64_t>(std::round(v)))) * 0x100000001b3ull;
+    h = (h ^ 8u) * 0x100000001b3ull;
+    EXPECT_EQ(sa.state_hash, h);
+}
+
+TEST(OccluderStamps, DoorSwingRoundsToAHundredTwentyEighth) {
+    const uint64_t base = door_occluder_stamp({1, 0, 2}, 0.5f, 3).state_hash;
+    EXPECT_EQ(door_occluder_stamp({1, 0, 2}, 0.5f + 1.0f / 300.0f, 3).state_hash, base);
+    EXPECT_NE(door_occluder_stamp({1, 0, 2}, 0.5f + 1.0f / 100.0f, 3).state_hash, base);
+    EXPECT_NE(door_occluder_stamp({1, 0, 2}, 0.5f, 4).state_hash, base);
+    EXPECT_FLOAT_EQ(door_occluder_stamp({}, 0, 0).radius, 2.2f);
+}
+
+TEST(OccluderStamps, RotationSignatureIgnoresTheQuaternionSign) {
+    const Quat q = Quat::from_axis_angle({0, 1, 0}, 1.1f);
+    EXPECT_EQ(rotation_signature(q), rotation_signature(Quat{-q.x, -q.y, -q.z, -q.w}));
+    EXPECT_NE(rotation_signature(q), rotation_signature(Quat::from_axis_angle({0, 1, 0}, 1.2f)));
+}
+
+TEST(WorldRecords, LoosePropsBlendTheShortWayAndFallBackToTheNewer) {
+    LoosePropNet older;
+    older.id = 3;
+    older.pos = {0, 0, 0};
+    older.rot = Quat::from_axis_angle({0, 1, 0}, 0.2f);
+    LoosePropNet newer = older;
+    newer.pos = {2, 0, 4};
+    const Quat r = Quat::from_axis_angle({0, 1, 0}, 0.6f);
+    newer.rot = Quat{-r.x, -r.y, -r.z, -r.w};  // the same rotation, negated
+    const std::vector<LoosePropNet> list{older};
+    const LoosePropNet mid = interpolate_loose_prop(newer, &list, 0.5f);
+    EXPECT_FLOAT_EQ(mid.pos.x, 1.0f);
+    EXPECT_FLOAT_EQ(mid.pos.z, 2.0f);
+    const Quat want = Quat::from_axis_angle({0, 1, 0}, 0.4f);
+    EXPECT_NEAR(std::fabs(mid.rot.y * want.y + mid.rot.w * want.w), 1.0f, 1e-4f);
+    LoosePropNet stranger = newer;
+    stranger.id = 99;
+    EXPECT_EQ(interpolate_loose_prop(stranger, &list, 0.5f), stranger);
+    // Opposite rotations blend to nothing: the identity.
+    LoosePropNet flipped = older;
+    flipped.rot = Quat{0, 0, 0, 0};
+    const std::vector<LoosePropNet> zero{flipped};
+    LoosePropNet z = flipped;
+    EXPECT_EQ(interpolate_loose_prop(z, &zero, 0.5f).rot, (Quat{0, 0, 0, 1}));
+}
+
+TEST(WorldRecords, RecordsLightStampAndRippleTheFrame) {
+    WorldSnapshotMsg snap;
+    LoosePropNet skull;
+    skull.id = 1;
+    skull.kind = 1;
+    skull.flags = 1;
+    snap.loose_props.push_back(skull);
+    ProjectileNet p;
+    p.id = 2;
+    p.pos = {0, 2, 0};
+    p.vel = {10, 0, 0};
+    snap.projectiles.push_back(p);
+    WorldFxState fx;
+    begin_world_fx(fx, ArenaId::TempleCourtyard, nullptr, ProcgenDesc{}, {}, &snap, 1);
+    const size_t fixed = fx.lights.lights().size();
+    MeshBatch batch;
+    RecordsInputs in;
+    in.drawn = &snap;
+    in.extrapolation_s = 0.1f;
+    in.arena = ArenaId::TempleCourtyard;
+    add_world_records(fx, in, batch);
+    EXPECT_GT(fx.lights.lights().size(), fixed);
+    ASSERT_EQ(fx.projectiles.size(), 1u);
+    EXPECT_FLOAT_EQ(fx.projectiles[0].pos.x, 1.0f);  // moved on by the extrapolation
+    EXPECT_EQ(fx.burning_props.size(), 1u);
+    EXPECT_EQ(fx.stamps.size(), 1u);
+    EXPECT_FALSE(batch.vertices.empty());
+    // The burning skull's flames become quads.
+    finish_world_particles(fx, 0.016f, 1.0f, true, {0, 2, 6}, {1, 0, 0}, {0, 1, 0});
+    EXPECT_GT(fx.fx.quad_count(), 0u);
+}
+
+TEST(CombatantPass, DamageFlashOnADropAboveAThirdOfAPoint) {
+    CombatantPassState st;
+    CombatantState s;
+    s.hp = 10.0f;
+    update_damage_flash(st, s);
+    EXPECT_EQ(st.damage_vignette, 0.0f);
+    s.hp = 9.7f;  // 0.3: no flash
+    update_damage_flash(st, s);
+    EXPECT_EQ(st.damage_vignette, 0.0f);
+    s.hp = 9.3f;  // 0.4
+    update_damage_flash(st, s);
+    EXPECT_FLOAT_EQ(st.damage_vignette, 0.85f);
+}
+
+TEST(CombatantPass, ADeckPositionIsCarriedByItsShip) {
+    ShipState ship;
+    ship.ship_id = 7;
+    ship.pos = {100, 1, 50};
+    ship.yaw = 1.5707964f;
+    CombatantState c;
+    c.parent_ship_id = 7;
+    c.pos = {0, 2, -3};
+    const Vec3 w = combatant_world_position(c, {ship});
+    EXPECT_NEAR(w.x, 97.0f, 1e-3f);
+    EXPECT_NEAR(w.y, 3.0f, 1e-3f);
+    EXPECT_NEAR(w.z, 50.0f, 1e-3f);
+    c.parent_ship_id = 8;  // not listed: the stored frame
+    EXPECT_EQ(combatant_world_position(c, {ship}), c.pos);
+}
+
+TEST(InstanceStreaming, GrassIsExpandedAgainOnlyPastTheThresholds) {
+    GrassExpansion last;
+    last.eye = {0, 2, 0};
+    last.forward = {0, 0, -1};
+    last.centre = {0, 0, 0};
+    last.cone_cos = 0.5f;
+    EXPECT_TRUE(grass_needs_expansion(true, last, last));
+    EXPECT_FALSE(grass_needs_expansion(false, last, last));
+    // The dot threshold 0.9999 is a turn of about 0.81 degrees.
+    GrassExpansion turned = last;
+    turned.forward = {std::sin(0.0087266f), 0, -std::cos(0.0087266f)};  // half a degree
+    EXPECT_FALSE(grass_needs_expansion(false, last, turned));
+    turned.forward = {std::sin(0.017453f), 0, -std::cos(0.017453f)};  // one degree
+    EXPECT_TRUE(grass_needs_expansion(false, last, turned));
+    GrassExpansion moved = last;
+    moved.eye.x += 0.019f;
+    EXPECT_FALSE(grass_needs_expansion(false, last, moved));
+    moved.eye.x += 0.5f;
+    EXPECT_TRUE(grass_needs_expansion(false, last, moved));
+    GrassExpansion scaled = last;
+    scaled.scale = 1.002f;
+    EXPECT_TRUE(grass_needs_expansion(false, last, scaled));
+    // A 0.5 m sideways step can keep the 2 m patch cell.
+    EXPECT_TRUE(grass_patch_key({0.2f, 0, 0}, ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord, GraphicsTier::High, false)
+                    .same_place(grass_patch_key({0.7f, 0, 0}, ArenaId::GraveyardHub, 0, IslandBiome::HomeFjord,
+                                                GraphicsTier::High, false)));
+}
+
+TEST(InstanceStreaming, UnderwaterDrawCountsFollowTheUploadCap) {
+    UnderwaterInstanceBatch b;
+    b.instances.resize(1500);
+    b.kelp_count = 400;
+    b.fish_first = 1300;
+    b.fish_count = 200;
+    const UnderwaterDraw d = underwater_draw_counts(b, kUnderwaterUploadCap);
+    EXPECT_EQ(d.uploaded, 1408u);
+    EXPECT_EQ(d.kelp, 400u);
+    EXPECT_EQ(d.fish, 108u);
+    b.fish_first = 1408;
+    EXPECT_EQ(underwater_draw_counts(b, kUnderwaterUploadCap).fish, 0u);
+    EXPECT_EQ(underwater_draw_counts(UnderwaterInstanceBatch{}, kUnderwaterUploadCap).uploaded, 0u);
+}
+
+TEST(InstanceStreaming, SwimmersAreThoseInTheWaterOffShips) {
+    std::vector<CombatantState> cs(3);
+    cs[0].entity_id = 1;
+    cs[0].pos = {0, 0.5f, 0};
+    cs[1].entity_id = 2;
+    cs[1].pos = {1, 0.9f, 0};
+    cs[2].entity_id = 3;
+    cs[2].pos = {2, 0.1f, 0};
+    cs[2].parent_ship_id = 4;
+    std::vector<Vec3> out;
+    collect_swimmer_points(&cs, 9, nullptr, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FLOAT_EQ(out[0].y, 1.35f);
+    CombatantState predicted;
+    predicted.pos = {5, 0.2f, 5};
+    collect_swimmer_points(&cs, 1, &predicted, out);  // the own warrior where prediction has it
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_FLOAT_EQ(out[0].x, 5.0f);
+    collect_swimmer_points(nullptr, 1, &predicted, out);
+    EXPECT_EQ(out.size(), 1u);
+}
+
+TEST(InstanceStreaming, PaversEmptyOnceWhenTheTierDropsToLow) {
+    InstanceStreaming s;
+    StreamingInputs in;
+    in.arena = ArenaId::GraveyardHub;
+    in.tier = GraphicsTier::High;
+    in.eye = {-41.6f, 30.0f, -20.0f};
+    in.target = in.eye + Vec3{0, -0.3f, -1};
+    in.pavers_ready = true;
+    update_instance_streaming(s, in);
+    EXPECT_TRUE(s.pavers_changed);
+    EXPECT_FALSE(s.pavers.packed().empty());
+    update_instance_streaming(s, in);
+    EXPECT_FALSE(s.pavers_changed);  // nothing moved
+    in.tier = GraphicsTier::Low;
+    update_instance_streaming(s, in);
+    EXPECT_TRUE(s.pavers_changed);
+    EXPECT_TRUE(s.pavers.packed().empty());
+    EXPECT_EQ(s.grass_blade_count, 0);
+    update_instance_streaming(s, in);
+    EXPECT_FALSE(s.pavers_changed);
+}
+
+TEST(InstanceStreaming, TheConeWidensWithTheViewAndStopsShortOfBehind) {
+    const float narrow = streaming_cone_cos(std::tan(0.5f), 1.0f, kGrassConeMargin_rad, false);
+    const float wide = streaming_cone_cos(std::tan(1.0f), 16.0f / 9.0f, kGrassConeMargin_rad, false);
+    EXPECT_GT(narrow, wide);
+    EXPECT_FLOAT_EQ(streaming_cone_cos(NAN, 1.0f, 0.22f, false), std::cos(2.8902655f));
+    EXPECT_FLOAT_EQ(streaming_cone_cos(0.1f, 1.0f, 0.25f, true),
+                    std::cos(std::atan(1.28f * std::sqrt(1.0f + 1.15f * 1.15f)) + 0.25f));
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(WeaponTrail, KeepsNineSamplesAndFadesWithinItsLife) {
+    ArticulatedPoseCache c;
+    CombatantState s;
+    s.phase = CombatPhase::Release;
+    SkeletonPose pose;
+    pose.weapon_attached = true;
+    for (int i = 0; i < 10; ++i) {
+        pose.blade_points[kTrailTipPoint] = {static_cast<float>(i), 1.0f, 0.0f};
+        step_weapon_trail(c, s, pose, 0.01f);
+    }
+    EXPECT_EQ(c.trail_count, 9);
+    EXPECT_FLOAT_EQ(c.trail[0].tip.x, 9.0f);  // newest first
+    MeshBatch batch;
+    draw_weapon_trail(c, true, batch);
+    EXPECT_EQ(batch.vertices.size(), 8u * 2u * 3u);
+    s.phase = CombatPhase::Ready;
+    step_weapon_trail(c, s, pose, 0.07f);
+    EXPECT_GT(c.trail_count, 0);
+    step_weapon_trail(c, s, pose, 0.09f);
+    EXPECT_EQ(c.trail_count, 0);  // gone 0.16 s after the last sample
+    s.phase = CombatPhase::Release;
+    pose.weapon_attached = false;  // no blade, no sample
+    step_weapon_trail(c, s, pose, 0.01f);
+    EXPECT_EQ(c.trail_count, 0);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Exploration, ChambersByFloorAndExtentPassagesByTheirMiddle) {
+    ProcgenLayout layout;
+    ChamberNode a;
+    a.id = 0;
+    a.center = {0, 0, 0};
+    a.half_extents = {5, 1.5f, 5};
+    a.floor_y = 0.0f;
+    ChamberNode b = a;
+    b.id = 1;
+    b.center = {40, 0, 0};
+    layout.chambers = {a, b};
+    GraphEdge e;
+    e.from = 0;
+    e.to = 1;
+    e.port_a = {5, 0, 0};
+    e.port_b = {35, 0, 0};
+    layout.edges = {e};
+    ExploredMarks m;
+    mark_explored(m, layout, {0, 3.0f, 0});  // flying 3 m above the floor
+    EXPECT_EQ(m.chambers[0], 0);
+    mark_explored(m, layout, {-6.5f, 0.5f, 0});  // on the floor, within the 1.8 m margin
+    EXPECT_EQ(m.chambers[0], 1);
+    EXPECT_EQ(m.passages[0], 1);  // a passage of an explored chamber
+    EXPECT_EQ(m.chambers[1], 0);
+    ExploredMarks mid;
+    mark_explored(mid, layout, {25.0f, 0, 0});  // in the passage, far from both chambers
+    EXPECT_EQ(mid.passages[0], 1);
+    EXPECT_EQ(mid.chambers[0], 1);
+    EXPECT_EQ(mid.chambers[1], 1);
+    mark_explored(mid, layout, {NAN, 0, 0});
+    EXPECT_EQ(mid.chambers.size(), 2u);
+}
+
+TEST(SparkFloorTest, TheLevelsFloorWhenInOne) {
+    ProcgenLayout layout;
+    SparkFloor f{ArenaId::EmptyCryptCell, IslandBiome::HomeFjord, 0, nullptr, nullptr};
+    EXPECT_NEAR(spark_floor_y({0, 1, 0}, &f), 0.0f, 1e-3f);
+    ParticlePools pools;
+    pools.spawn_sparks({0, 0.3f, 0}, {1, 1, 1}, 4, 0.0f, 0.02f);
+    for (int i = 0; i < 30; ++i) pools.step(0.016f, spark_floor_y, &f);
+    for (const SparkParticle& s : pools.sparks) EXPECT_GT(s.position.y, -0.05f);  // they land, not fall through
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(DoorNudge, TheShieldArmRisesBesideAnOpenDoorOnly) {
+    HingedDoorDef d;
+    d.id = 0;
+    d.hinge = {0, 0, 0};
+    d.width = 2.0f;
+    const std::vector<HingedDoorDef> doors{d};
+    float angles[4] = {0.5f, 0, 0, 0};
+    CombatantState s;
+    s.vel = {1.0f, 0, 0};
+    const Vec3 leaf{std::cos(0.5f), 0.0f, -std::sin(0.5f)};  // the open leaf's centre
+    s.pos = leaf + Vec3{0.5f, 0, 0};
+    SkeletonPose pose;
+    pose.bone_visible[static_cast<int>(BoneId::UpperArmL)] = 1;
+    pose.bone_visible[static_cast<int>(BoneId::LowerArmL)] = 1;
+    SkeletonPose moved = pose;
+    ASSERT_TRUE(apply_door_nudge(moved, s, 0.0f, doors, angles, 4));
+    const float k = (1.35f - 0.5f) / 0.85f;
+    EXPECT_NEAR(moved.bones[static_cast<int>(BoneId::LowerArmL)].pos.y, 0.13f * k, 1e-4f);
+    EXPECT_NEAR(moved.bones[static_cast<int>(BoneId::LowerArmL)].pos.z, -0.2f * k, 1e-4f);
+    SkeletonPose other = pose;
+    angles[0] = 0.02f;  // a closed door is ignored
+    EXPECT_FALSE(apply_door_nudge(other, s, 0.0f, doors, angles, 4));
+    angles[0] = 0.5f;
+    s.vel = {0.2f, 0, 0};  // standing still
+    EXPECT_FALSE(apply_door_nudge(other, s, 0.0f, doors, angles, 4));
+    s.vel = {1.0f, 0, 0};
+    s.pos = leaf + Vec3{1.5f, 0, 0};  // too far
+    EXPECT_FALSE(apply_door_nudge(other, s, 0.0f, doors, angles, 4));
+}
+
+}  // namespace
+}  // namespace tw
