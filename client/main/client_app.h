@@ -16,6 +16,7 @@
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
 #include "client/platform/imgui_compat.h"
+#include "client/presentation/combat_presentation.h"
 #include "client/render/render_diag.h"
 #include "client/render/render_pipeline.h"
 #include "client/session/control_script.h"
@@ -206,6 +207,10 @@ struct ClientApp {
     PassErrorLog pass_log;
     SfxEngine sfx;
     uint8_t radial_sound = 1;  // 0..2
+    // Combat presentation and the pools and ripples its events spawn into.
+    CombatPresentation combat;
+    ParticlePools combat_particles;
+    WaterRippleManager combat_ripples;
 
     // 8. Pocket crypt companion mode.
     bool pocket_mode = false;

@@ -6,6 +6,7 @@
 #include "client/main/connection.h"
 #include "client/main/feed.h"
 #include "client/main/world_requests.h"
+#include "client/session/server_handlers.h"
 #include "client/interim/main/interim_hud.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -346,6 +347,10 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
     // 5. Notices: the feed ages.
     age_feed(a, static_cast<float>(step));
+    step_combat_presentation(a.combat, static_cast<float>(step));
+    step_speaking_indicators(a.session, static_cast<float>(step));
+    a.combat.sounds.clear();  // no positioned sounds are played yet
+    a.combat.vr_pulses.clear();
     // 6-7. Voice and particles come with their subsystems.
     // 8. Snapshot playout: the pair to draw, ships, wind and flora.
     if (!a.pocket_mode) playout_snapshots(a.session, step, a.playout);
