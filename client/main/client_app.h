@@ -6,12 +6,13 @@
 
 #include "client/interim/main/interim_assets.h"
 #include "client/interim/main/interim_audio.h"
-#include "client/interim/main/interim_input.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
 #include "client/interim/main/interim_support.h"
 #include "client/main/agent_endpoint.h"
+#include "client/main/chat_input.h"
+#include "client/session/chat_log.h"
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
@@ -176,6 +177,8 @@ struct ClientApp {
     bool chat_focused = false;
     char chat_line[kChatLineBytes] = {};
     std::vector<std::string> chat_history;
+    ChatChannel chat_channel = ChatChannel::Say;  // the sticky channel
+    ChatLog chat_log;
     int chat_history_cursor = -1;  // -1 = none
     bool slash_pending = false;
     bool sprint_held = false;

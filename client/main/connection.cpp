@@ -67,6 +67,7 @@ void wire_server_handler_hooks(ClientApp& a) {
                                                                   false, kVoiceProximityRange_m, false);
         return p.gain;
     };
+    s.hooks.on_chat_relay = [&a](const ChatRelayMsg& m) { push_chat_relay(a.chat_log, m, a.client_clock); };
     a.combat.pools = &a.combat_particles;
     a.combat.ripples = &a.combat_ripples;
     s.hooks.on_combat_event = [&a](const CombatEventMsg& e) {

@@ -349,6 +349,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     age_feed(a, static_cast<float>(step));
     step_combat_presentation(a.combat, static_cast<float>(step));
     step_speaking_indicators(a.session, static_cast<float>(step));
+    step_speech_bubbles(a.chat_log, static_cast<float>(step));
     a.combat.sounds.clear();  // no positioned sounds are played yet
     a.combat.vr_pulses.clear();
     // 6-7. Voice and particles come with their subsystems.

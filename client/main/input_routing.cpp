@@ -422,7 +422,7 @@ void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
         if (e.hotbar_slot >= 0) r.hotbar_slot = e.hotbar_slot;
     }
     if (e.rattle_emote != 0) r.rattle_emote = e.rattle_emote;
-    if (e.callout != 0) r.callout = e.callout;
+    if (e.callout != 0) trigger_tactical_callout(a, e.callout);
     if (e.equip_kind != 0) {
         r.equip_kind = e.equip_kind;
         r.equip_element = e.equip_element;
@@ -895,6 +895,7 @@ int32_t app_key_from_name(const std::string& name) {
     if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return app::kKeyA + (name[0] - 'A');
     if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return app::kKey0 + (name[0] - '0');
     if (name == "Escape") return app::kKeyEscape;
+    if (name == "Enter") return app::kKeyEnter;
     if (name == "Tab") return app::kKeyTab;
     if (name == "Space") return app::kKeySpace;
     if (name.size() >= 2 && name[0] == 'F') {
@@ -913,6 +914,8 @@ void run_step(const std::string& action) {
     else if (verb == "key") {
         app::push_key_for_test(key, true);
         app::push_key_for_test(key, false);
+    } else if (verb == "text") {
+        app::push_text_for_test(action.c_str() + colon + 1);
     } else if (verb == "click") {
         app::push_mouse_button_for_test(app::kMouseLeft, true);
         app::push_mouse_button_for_test(app::kMouseLeft, false);

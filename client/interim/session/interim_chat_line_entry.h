@@ -15,6 +15,7 @@ struct ChatLineEntry {
     std::string sender;           // the sender's name
     std::string prefix;           // channel tag or recipient
     std::string text;             // the line itself
+    uint32_t extra = 0;           // the relay's roll result and sides (result | sides << 16)
     double time_s = 0.0;          // client clock
     uint8_t flag = 0;             // 1 for system lines
     float r = 0.86f, g = 0.89f, b = 0.93f, a = 1.0f;
