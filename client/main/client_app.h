@@ -12,6 +12,7 @@
 #include "client/interim/main/interim_support.h"
 #include "client/main/agent_endpoint.h"
 #include "client/main/chat_input.h"
+#include "client/main/rts_view.h"
 #include "client/session/chat_log.h"
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
@@ -271,6 +272,7 @@ struct ClientApp {
     Vec3 steward_focus{};            // the point the overhead steward view looks at
     float steward_zoom = 26.0f;      // 13..54
     bool rts_view = false;
+    RtsUiState rts;                  // the command view's rig, selection, card and placement
     bool rattle_mode = false;
     bool callout_mode = false;
     uint64_t qa_markers_dropped = 0;

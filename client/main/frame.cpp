@@ -364,6 +364,9 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     draw_ui_overlays();
     if (world_drawn(a)) {
         draw_world(a, step);
+        const float scale = std::max(app::dpi_scale(), 1.0f);
+        step_rts_view_frame(a, static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
+                            static_cast<float>(h) / scale, a.world.matrices.depth01);
     } else {
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);

@@ -10,6 +10,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "client/input/touch_interact.h"
+#include "client/main/world_interact.h"
 #include "client/main/support_capture.h"
 #include "client/main/world_finders.h"
 #include "client/main/world_requests.h"
@@ -42,6 +43,8 @@ void apply_look(ClientApp& a, float dyaw, float dpitch) {
     a.aim_pitch = std::clamp(p, -kPitchLimit_rad, kPitchLimit_rad);
 }
 
+}  // namespace
+
 void close_station_panels(ClientApp& a) {
     a.merchant_open = a.stratum_lift_open = a.sea_registrar_open = a.auction_house_open = false;
 }
@@ -49,6 +52,8 @@ void close_station_panels(ClientApp& a) {
 bool station_open(const ClientApp& a) {
     return a.merchant_open || a.stratum_lift_open || a.sea_registrar_open || a.auction_house_open;
 }
+
+namespace {
 
 // Locks the pointer when the client is welcomed, nothing modal is open and
 // the touch interface is off.
@@ -297,8 +302,7 @@ void toggle_tuner(ClientApp& a) {
     else set_mouse_lock(false);
 }
 
-// The RTS command view comes with its own subsystem; until then it cannot be entered.
-bool rts_allowed(const ClientApp&) { return false; }
+bool rts_allowed(const ClientApp& a) { return can_enter_rts_command_view(a); }
 
 }  // namespace
 
@@ -322,18 +326,16 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
                 else toggle_world_map_modal(a);
             } else {
                 if (a.world_map_open) toggle_world_map_modal(a);
-                if (a.rts_view) a.rts_view = false;
-                else if (rts_allowed(a)) a.rts_view = true;
+                if (a.rts_view) exit_rts_command_view(a, false);
+                else if (rts_allowed(a)) enter_rts_command_view(a);
                 else push_feed(a, kCommandViewRefusal, kFeedCommandView);
             }
             break;
         case ModalChordAction::StewardView:
             if (a.rts_view) {
-                a.rts_view = false;
-                release_all_input(a);
-                relock_after_modal(a);
+                exit_rts_command_view(a, false);
             } else if (rts_allowed(a)) {
-                a.rts_view = true;
+                enter_rts_command_view(a);
             }
             break;
         case ModalChordAction::Support: toggle_support_modal(a); break;
@@ -392,7 +394,11 @@ void apply_window_effects(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.drop_qa_marker) ++a.qa_markers_dropped;
     if (e.toggle_vr_map) a.vr_map = !a.vr_map;
     if (e.toggle_world_map) toggle_world_map_modal(a);
-    if (e.toggle_rts_view) a.rts_view = !a.rts_view;
+    if (e.toggle_rts_view) {
+        if (a.rts_view) exit_rts_command_view(a, false);
+        else if (rts_allowed(a)) enter_rts_command_view(a);
+        else push_feed(a, kCommandViewRefusal, kFeedCommandView);
+    }
     if (e.toggle_quest_log) {
         a.quest_log_open = !a.quest_log_open;
         release_all_input(a);
@@ -408,7 +414,7 @@ void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.parry) h.parry_press = 1;
     if (e.feint) h.feint = 1;
     if (e.kick) h.kick = 1;
-    if (e.interact) h.interact_press = 1;
+    if (e.interact) trigger_full_gameplay_interact(a);
     PendingInputRequests& r = a.requests;
     if (e.rune != 0) r.rune = e.rune;
     if (e.special != 0) r.special = e.special;
@@ -592,6 +598,11 @@ constexpr float kPadMoveEpsilon = 0.0001f;
 
 constexpr float kPortStallReach_m = 3.25f;
 constexpr float kMerchantReach_m = 3.6f;
+
+}  // namespace
+
+// The place queries and station helpers the interact chains share
+// (declared in world_interact.h).
 InteractView interact_view(const ClientApp& a) {
     const ClientSession& s = a.session;
     InteractView v;
@@ -703,6 +714,8 @@ bool fortress_besieged(const ClientApp& a) {
     const uint8_t f = a.session.current.snapshot.fortress_flags;
     return (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
 }
+
+namespace {
 
 void run_touch_interact(ClientApp& a) {
     using input::TouchInteract;
