@@ -927,6 +927,14 @@ void run_step(const std::string& action) {
     else if (verb == "key") {
         app::push_key_for_test(key, true);
         app::push_key_for_test(key, false);
+    } else if (verb == "teleport") {
+        // A game master's (or a local sandbox's) teleport: "teleport:x,y,z".
+        AdminTuningMsg m;
+        m.command = static_cast<uint8_t>(AdminCommand::Teleport);
+        if (std::sscanf(action.c_str() + colon + 1, "%f,%f,%f", &m.teleport_pos.x, &m.teleport_pos.y,
+                        &m.teleport_pos.z) == 3 &&
+            finite3(m.teleport_pos))
+            send_message(g_app.session, serialize_admin(m), true);
     } else if (verb == "text") {
         app::push_text_for_test(action.c_str() + colon + 1);
     } else if (verb == "click") {
@@ -948,11 +956,12 @@ void report_state(const ClientApp& a, const std::string& after) {
             weapon = static_cast<int>(c.main_weapon);
         }
     }
+    const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
-                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d\n",
+                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f\n",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
-                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon);
+                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0);
     std::fflush(stdout);
 }
 

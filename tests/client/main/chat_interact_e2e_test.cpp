@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "client/session/session.h"
@@ -84,6 +85,44 @@ TEST(ClientChatE2E, ATypedWhisperReachesAnotherPlayer) {
     EXPECT_EQ(bob.lines[0].channel, ChatChannel::Whisper);
     EXPECT_EQ(bob.lines[0].sender_name, "Mira");
     EXPECT_EQ(bob.lines[0].text, "hello from Mira \xC3\xA9");
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+double door_reported(const std::string& out, size_t index) {
+    std::istringstream in(out);
+    std::string line;
+    size_t seen = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("[input-script] ", 0) != 0) continue;
+        if (seen++ != index) continue;
+        const size_t at = line.find("door0=");
+        return at == std::string::npos ? -99.0 : std::atof(line.c_str() + at + 6);
+    }
+    return -99.0;
+}
+
+TEST(ClientInteractE2E, AnInteractPressAtADoorOpensIt) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = fs::temp_directory_path() / ("tw_client_door_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    // Beside the first hub door (its leaf centre is at (-10, 0.8, 55.2)), then G.
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "200", "--target-fps", "60",
+         "--no-world"},
+        {{"TW_INPUT_SCRIPT", "10:click;20:teleport:-10.0,0.9,53.9;60:wait;70:key:G;130:wait;140:wait"}}, home);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NEAR(door_reported(r.out, 2), 0.0, 1e-3) << r.out;  // closed before the press
+    EXPECT_GT(std::fabs(door_reported(r.out, 4)), 0.3) << r.out;
 }
 
 }  // namespace
