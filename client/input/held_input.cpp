@@ -1,6 +1,7 @@
 #include "client/input/held_input.h"
 
 #include "client/platform/app.h"
+#include "shared/base/math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,8 +235,6 @@ float radial_t(float x, float y, float dead, float& m) {
     if (m <= dead || m < 0.00001f) return 0.0f;
     return std::clamp((m - dead) / std::max(1.0f - dead, 0.05f), 0.0f, 1.0f);
 }
-
-constexpr float kPi = 3.14159265358979f;
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "client/main/agent_tools.h"
 
 #include "client/interim/main/interim_agent_state.h"
-#include "client/interim/main/interim_input.h"
 #include "client/main/agent_gm_actions.h"
+#include "client/main/chat_input.h"
 #include "client/main/agent_json.h"
 #include "client/main/command_line.h"
 #include "client/main/client_app.h"

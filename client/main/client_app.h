@@ -6,17 +6,20 @@
 
 #include "client/interim/main/interim_assets.h"
 #include "client/interim/main/interim_audio.h"
-#include "client/interim/main/interim_input.h"
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
 #include "client/interim/main/interim_support.h"
 #include "client/main/agent_endpoint.h"
+#include "client/main/chat_input.h"
+#include "client/main/rts_view.h"
+#include "client/session/chat_log.h"
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
 #include "client/platform/imgui_compat.h"
+#include "client/presentation/combat_presentation.h"
 #include "client/render/render_diag.h"
 #include "client/render/render_pipeline.h"
 #include "client/session/control_script.h"
@@ -180,6 +183,8 @@ struct ClientApp {
     bool chat_focused = false;
     char chat_line[kChatLineBytes] = {};
     std::vector<std::string> chat_history;
+    ChatChannel chat_channel = ChatChannel::Say;  // the sticky channel
+    ChatLog chat_log;
     int chat_history_cursor = -1;  // -1 = none
     bool slash_pending = false;
     bool sprint_held = false;
@@ -211,6 +216,10 @@ struct ClientApp {
     PassErrorLog pass_log;
     SfxEngine sfx;
     uint8_t radial_sound = 1;  // 0..2
+    // Combat presentation and the pools and ripples its events spawn into.
+    CombatPresentation combat;
+    ParticlePools combat_particles;
+    WaterRippleManager combat_ripples;
 
     // 8. Pocket crypt companion mode.
     bool pocket_mode = false;
@@ -270,6 +279,7 @@ struct ClientApp {
     Vec3 steward_focus{};            // the point the overhead steward view looks at
     float steward_zoom = 26.0f;      // 13..54
     bool rts_view = false;
+    RtsUiState rts;                  // the command view's rig, selection, card and placement
     bool rattle_mode = false;
     bool callout_mode = false;
     uint64_t qa_markers_dropped = 0;

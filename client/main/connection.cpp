@@ -3,6 +3,7 @@
 
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
+#include "client/main/input_routing.h"
 #include "client/main/prefs.h"
 #include "client/platform/app.h"
 
@@ -25,6 +26,7 @@ bool start_session_host(ClientApp& a) {
     };
     s.hooks.save_player_prefs = [&a] { save_player_prefs(a); };
     s.hooks.on_region_reset = [&a] { reset_shell_region_state(a); };
+    wire_server_handler_hooks(a);
     // The blade-clash pulse: the desktop has no haptics of its own, so the
     // pulse goes to an open gamepad's rumble motors (nothing without one);
     // the recorder follows the player's setting.
@@ -56,7 +58,40 @@ void start_connection_to(const std::string& host_in, uint16_t port, bool auto_se
     a.solo = s.solo;  // a host other than loopback ends solo play
 }
 
+void wire_server_handler_hooks(ClientApp& a) {
+    ClientSession& s = a.session;
+    s.hooks.set_mouse_lock = [](bool on) { set_mouse_lock(on); };
+    s.hooks.release_all_input = [&a] { release_all_input(a); };
+    s.hooks.unlock_pointer = [] { set_mouse_lock(false); };
+    s.hooks.relock = [&a] { relock_after_modal(a); };
+    s.hooks.any_gameplay_modal_open = [&a] { return any_gameplay_modal_open(a); };
+    s.hooks.mobile_touch_mode = [&a] { return a.touch_preview[0]; };
+    s.hooks.close_command_tome = [&a] { a.tome_open = false; };
+    // Only the updater's own configured manifest is ever asked.
+    s.hooks.request_update_check = [&a] {
+        if (a.updater.configured()) a.updater.check_for_updates_async(true);
+    };
+    s.hooks.voice_gain_at = [&a](const Vec3& mouth) {
+        if (!(a.voice_volume > 0.0f)) return 0.0f;
+        const SpatialAudioParams p = compute_spatial_audio_params(a.playout.local_render_pos, a.aim_yaw, mouth, false,
+                                                                  false, kVoiceProximityRange_m, false);
+        return p.gain;
+    };
+    s.hooks.on_chat_relay = [&a](const ChatRelayMsg& m) { push_chat_relay(a.chat_log, m, a.client_clock); };
+    a.combat.pools = &a.combat_particles;
+    a.combat.ripples = &a.combat_ripples;
+    s.hooks.on_combat_event = [&a](const CombatEventMsg& e) {
+        CombatFrameContext ctx;
+        ctx.listener = a.playout.local_render_pos;
+        ctx.listener_yaw = a.aim_yaw;
+        ctx.vr_active = a.vr_stereo_preview || a.openxr_requested;
+        handle_combat_event(a.combat, a.session, ctx, e);
+    };
+}
+
 void reset_shell_region_state(ClientApp& a) {
+    reset_combat_presentation(a.combat);
+    a.combat_particles.reset();
     a.bow_sight_blend = 0.0f;
     a.loot_roll.container_id = 0;
     a.loot_roll.rolls.clear();

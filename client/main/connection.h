@@ -16,6 +16,10 @@ struct ClientApp;
 // client then runs without a connection.
 bool start_session_host(ClientApp& a);
 
+// Connects the server handlers' hooks (pointer, input release, panels,
+// update check, voice gain) and the combat presentation to the shell.
+void wire_server_handler_hooks(ClientApp& a);
+
 // Drops any current connection and starts an ENet connection to host:port
 // through the session. Does nothing without an ENet host. Saves the
 // preferences first. A host that does not resolve leaves the client idle with

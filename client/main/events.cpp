@@ -160,8 +160,21 @@ void route_pressed_chord(ClientApp& a, input::InputChord c, uint32_t mods, bool 
     handle_gameplay_chord_pressed(a, c, mods);
 }
 
+// The command view takes its keys and clicks first.
+bool rts_event(ClientApp& a, const app::Event& e) {
+    const bool shift = (e.modifiers & app::kModShift) != 0, ctrl = (e.modifiers & app::kModCtrl) != 0;
+    if (e.type == app::EventType::KeyDown) return !e.key_repeat && handle_rts_key(a, e.key_code, shift, ctrl);
+    if (e.type == app::EventType::MouseDown || e.type == app::EventType::MouseUp) {
+        const float scale = std::max(app::dpi_scale(), 1.0f);
+        return handle_rts_mouse(a, e.mouse_button, e.type == app::EventType::MouseDown, e.mouse_x / scale,
+                                e.mouse_y / scale, shift);
+    }
+    return false;
+}
+
 // Step 5: gameplay with the pointer captured (or free with no window over it).
 void gameplay(ClientApp& a, const app::Event& e) {
+    if (a.rts_view && rts_event(a, e)) return;
     const input::InputChord c = chord_of(e);
     if (e.type == app::EventType::KeyDown && is_alt(e.key_code)) a.alt_held = true;
     if (e.type == app::EventType::KeyUp && is_alt(e.key_code)) a.alt_held = false;

@@ -7,6 +7,7 @@
 #include "client/main/connection.h"
 #include "client/main/feed.h"
 #include "client/main/world_requests.h"
+#include "client/session/server_handlers.h"
 #include "client/interim/main/interim_hud.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -351,6 +352,11 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
     // 5. Notices: the feed ages.
     age_feed(a, static_cast<float>(step));
+    step_combat_presentation(a.combat, static_cast<float>(step));
+    step_speaking_indicators(a.session, static_cast<float>(step));
+    step_speech_bubbles(a.chat_log, static_cast<float>(step));
+    a.combat.sounds.clear();  // no positioned sounds are played yet
+    a.combat.vr_pulses.clear();
     // 6. Voice: the support desk's note, else voice chat. 7. Particles come
     // with their subsystem.
     if (!a.pocket_mode) run_voice_phase(a, step);
@@ -369,6 +375,9 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         const bool too_deep = a.session.pred.valid && a.session.pred.state.pos.y < kAbyssDepth_m;
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
                             a.client_clock);
+        const float scale = std::max(app::dpi_scale(), 1.0f);
+        step_rts_view_frame(a, static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
+                            static_cast<float>(h) / scale, a.world.matrices.depth01);
     } else {
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);

@@ -11,6 +11,7 @@
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "client/input/touch_interact.h"
+#include "client/main/world_interact.h"
 #include "client/main/support_capture.h"
 #include "client/main/world_finders.h"
 #include "client/main/world_requests.h"
@@ -43,6 +44,8 @@ void apply_look(ClientApp& a, float dyaw, float dpitch) {
     a.aim_pitch = std::clamp(p, -kPitchLimit_rad, kPitchLimit_rad);
 }
 
+}  // namespace
+
 void close_station_panels(ClientApp& a) {
     a.merchant_open = a.stratum_lift_open = a.sea_registrar_open = a.auction_house_open = false;
 }
@@ -50,6 +53,8 @@ void close_station_panels(ClientApp& a) {
 bool station_open(const ClientApp& a) {
     return a.merchant_open || a.stratum_lift_open || a.sea_registrar_open || a.auction_house_open;
 }
+
+namespace {
 
 // Locks the pointer when the client is welcomed, nothing modal is open and
 // the touch interface is off.
@@ -301,8 +306,7 @@ void toggle_tuner(ClientApp& a) {
     else set_mouse_lock(false);
 }
 
-// The RTS command view comes with its own subsystem; until then it cannot be entered.
-bool rts_allowed(const ClientApp&) { return false; }
+bool rts_allowed(const ClientApp& a) { return can_enter_rts_command_view(a); }
 
 }  // namespace
 
@@ -326,18 +330,16 @@ bool dispatch_modal_chord(ClientApp& a, InputChord c, uint32_t mods, const input
                 else toggle_world_map_modal(a);
             } else {
                 if (a.world_map_open) toggle_world_map_modal(a);
-                if (a.rts_view) a.rts_view = false;
-                else if (rts_allowed(a)) a.rts_view = true;
+                if (a.rts_view) exit_rts_command_view(a, false);
+                else if (rts_allowed(a)) enter_rts_command_view(a);
                 else push_feed(a, kCommandViewRefusal, kFeedCommandView);
             }
             break;
         case ModalChordAction::StewardView:
             if (a.rts_view) {
-                a.rts_view = false;
-                release_all_input(a);
-                relock_after_modal(a);
+                exit_rts_command_view(a, false);
             } else if (rts_allowed(a)) {
-                a.rts_view = true;
+                enter_rts_command_view(a);
             }
             break;
         case ModalChordAction::Support: toggle_support_modal(a); break;
@@ -396,7 +398,11 @@ void apply_window_effects(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.drop_qa_marker) ++a.qa_markers_dropped;
     if (e.toggle_vr_map) a.vr_map = !a.vr_map;
     if (e.toggle_world_map) toggle_world_map_modal(a);
-    if (e.toggle_rts_view) a.rts_view = !a.rts_view;
+    if (e.toggle_rts_view) {
+        if (a.rts_view) exit_rts_command_view(a, false);
+        else if (rts_allowed(a)) enter_rts_command_view(a);
+        else push_feed(a, kCommandViewRefusal, kFeedCommandView);
+    }
     if (e.toggle_quest_log) {
         a.quest_log_open = !a.quest_log_open;
         release_all_input(a);
@@ -412,7 +418,7 @@ void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
     if (e.parry) h.parry_press = 1;
     if (e.feint) h.feint = 1;
     if (e.kick) h.kick = 1;
-    if (e.interact) h.interact_press = 1;
+    if (e.interact) trigger_full_gameplay_interact(a);
     PendingInputRequests& r = a.requests;
     if (e.rune != 0) r.rune = e.rune;
     if (e.special != 0) r.special = e.special;
@@ -426,7 +432,7 @@ void apply_requests(ClientApp& a, const input::GameplayChordEffects& e) {
         if (e.hotbar_slot >= 0) r.hotbar_slot = e.hotbar_slot;
     }
     if (e.rattle_emote != 0) r.rattle_emote = e.rattle_emote;
-    if (e.callout != 0) r.callout = e.callout;
+    if (e.callout != 0) trigger_tactical_callout(a, e.callout);
     if (e.equip_kind != 0) {
         r.equip_kind = e.equip_kind;
         r.equip_element = e.equip_element;
@@ -596,6 +602,11 @@ constexpr float kPadMoveEpsilon = 0.0001f;
 
 constexpr float kPortStallReach_m = 3.25f;
 constexpr float kMerchantReach_m = 3.6f;
+
+}  // namespace
+
+// The place queries and station helpers the interact chains share
+// (declared in world_interact.h).
 InteractView interact_view(const ClientApp& a) {
     const ClientSession& s = a.session;
     InteractView v;
@@ -707,6 +718,8 @@ bool fortress_besieged(const ClientApp& a) {
     const uint8_t f = a.session.current.snapshot.fortress_flags;
     return (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
 }
+
+namespace {
 
 void run_touch_interact(ClientApp& a) {
     using input::TouchInteract;
@@ -902,6 +915,7 @@ int32_t app_key_from_name(const std::string& name) {
     if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return app::kKeyA + (name[0] - 'A');
     if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return app::kKey0 + (name[0] - '0');
     if (name == "Escape") return app::kKeyEscape;
+    if (name == "Enter") return app::kKeyEnter;
     if (name == "Tab") return app::kKeyTab;
     if (name == "Space") return app::kKeySpace;
     if (name.size() >= 2 && name[0] == 'F') {
@@ -920,6 +934,16 @@ void run_step(const std::string& action) {
     else if (verb == "key") {
         app::push_key_for_test(key, true);
         app::push_key_for_test(key, false);
+    } else if (verb == "teleport") {
+        // A game master's (or a local sandbox's) teleport: "teleport:x,y,z".
+        AdminTuningMsg m;
+        m.command = static_cast<uint8_t>(AdminCommand::Teleport);
+        if (std::sscanf(action.c_str() + colon + 1, "%f,%f,%f", &m.teleport_pos.x, &m.teleport_pos.y,
+                        &m.teleport_pos.z) == 3 &&
+            finite3(m.teleport_pos))
+            send_message(g_app.session, serialize_admin(m), true);
+    } else if (verb == "text") {
+        app::push_text_for_test(action.c_str() + colon + 1);
     } else if (verb == "click") {
         app::push_mouse_button_for_test(app::kMouseLeft, true);
         app::push_mouse_button_for_test(app::kMouseLeft, false);
@@ -939,11 +963,12 @@ void report_state(const ClientApp& a, const std::string& after) {
             weapon = static_cast<int>(c.main_weapon);
         }
     }
+    const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
-                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d\n",
+                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f\n",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
-                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon);
+                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0);
     std::fflush(stdout);
 }
 

@@ -26,6 +26,7 @@ struct PendingInputRequests {
     int hotbar_slot = -1;
     bool dpad_up = false;
     uint8_t rattle_emote = 0, callout = 0, equip_kind = 0, equip_element = 0;
+    uint64_t callout_target = 0;  // the entity a focus callout names, 0 none
 };
 
 // The held-control flags from the held-input state and the key map.

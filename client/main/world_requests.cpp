@@ -112,7 +112,7 @@ void move_requests_into_input(PendingInputRequests& r, HeldControls& h) {
     }
     if (r.callout != 0) {
         h.callout = r.callout;
-        h.callout_target = 0;  // no entity is named
+        h.callout_target = r.callout_target;
     }
     const uint8_t emote = r.rattle_emote, equip = r.equip_kind, element = r.equip_element;
     r = PendingInputRequests{};

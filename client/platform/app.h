@@ -209,5 +209,7 @@ bool rumble_gamepad(float low, float high, uint32_t ms);
 bool push_key_for_test(int32_t key_code, bool down);
 bool push_mouse_button_for_test(int32_t button, bool down);
 bool push_wheel_for_test(float dy);
+// Typed text as one text-input event (at most 31 bytes are taken).
+bool push_text_for_test(const char* utf8);
 
 }  // namespace tw::app

@@ -338,6 +338,14 @@ bool push_mouse_button_for_test(int32_t button, bool down) {
     return SDL_PushEvent(&se) == 1;
 }
 
+bool push_text_for_test(const char* utf8) {
+    SDL_Event se{};
+    se.type = SDL_TEXTINPUT;
+    std::snprintf(se.text.text, sizeof se.text.text, "%s", utf8);
+    se.text.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
+    return SDL_PushEvent(&se) == 1;
+}
+
 bool push_wheel_for_test(float dy) {
     SDL_Event se{};
     se.type = SDL_MOUSEWHEEL;

@@ -80,6 +80,11 @@ public:
     // The wetness that suppresses a combatant's footstep dust (0..1).
     float wetness_of(uint64_t combatant_id) const;
 
+    // One ripple into the slot after the last one used (the ring wraps).
+    void add_ripple(float x, float z, float time, float duration, float max_radius, float amplitude,
+                    float wave_number, float foam) {
+        write(x, z, time, duration, max_radius, amplitude, wave_number, foam);
+    }
     const std::array<WaterRipple, kRippleSlots>& ripples() const { return ripples_; }
     int next_slot() const { return next_slot_; }
     uint32_t plunge_counter() const { return plunge_counter_; }

@@ -117,6 +117,34 @@ size_t drain_sound_cues(SoundCueQueue& q, SoundCue* out, size_t max) {
     return n;
 }
 
+HapticProfileRow haptic_profile_row(HapticProfile p) {
+    switch (p) {
+        case kHapticParry: return {0.95f, 0.98f, 28, 0.045};
+        case kHapticGuardBreak: return {0.88f, 0.82f, 34, 0.055};
+        case kHapticSever: return {1.0f, 0.86f, 46, 0.065};
+        case kHapticShot: return {0.64f, 0.92f, 16, 0.04};
+        case kHapticStructure: return {0.42f, 0.25f, 20, 0.09};
+        case kHapticRiposte: return {0.78f, 0.95f, 22, 0.04};
+        case kHapticKeypad: return {0.30f, 0.75f, 10, 0.025};
+        default: return {};
+    }
+}
+
+bool HapticTelemetryRecorder::trigger(HapticProfile p, double now_s, bool play) {
+    if (p == kHapticNone || !enabled) return false;
+    const HapticProfileRow row = haptic_profile_row(p);
+    const size_t slot = p % kHapticProfileSlots;
+    if (now_s - last_fire_s[slot] < row.min_interval_s) return false;
+    last_fire_s[slot] = now_s;
+    ++fire_counts[slot];
+    ++total;
+    ring[write_index] = HapticEntry{p, row.intensity, row.sharpness, static_cast<uint8_t>(row.duration), now_s};
+    write_index = (write_index + 1) % kHapticRing;
+    if (count < kHapticRing) ++count;
+    if (play && platform_pulse != nullptr) platform_pulse(p, row.duration, row.intensity, row.sharpness);
+    return true;
+}
+
 bool HapticTelemetryRecorder::record(const HapticEntry& e) {
     if (!enabled) return false;
     if (last_pulse_s >= 0.0 && e.time_s - last_pulse_s < kHapticMinGapS) return false;

@@ -127,6 +127,27 @@ struct HapticEntry {
     double time_s = 0.0;
 };
 
+// Haptic profiles of the combat events and the controls; 0 is no pulse and
+// values above 7 pulse with zero strength at a 0.03 s interval.
+using HapticProfile = uint8_t;
+inline constexpr HapticProfile kHapticNone = 0;
+inline constexpr HapticProfile kHapticParry = 1;       // parry, shield block, spell redirect, blade clash
+inline constexpr HapticProfile kHapticGuardBreak = 2;  // guard break, disarm, armour knocked off, flail wrap
+inline constexpr HapticProfile kHapticSever = 3;       // sever, shatter, impale, crossguard crush
+inline constexpr HapticProfile kHapticShot = 4;        // the local player's bow or sonic-crack shot
+inline constexpr HapticProfile kHapticStructure = 5;   // structure struck, hard landing
+inline constexpr HapticProfile kHapticRiposte = 6;     // the own riposte becoming armed
+inline constexpr HapticProfile kHapticKeypad = 7;      // a pairing keypad tap
+inline constexpr size_t kHapticProfileSlots = 8;
+
+struct HapticProfileRow {
+    float intensity = 0.0f;
+    float sharpness = 0.0f;
+    uint32_t duration = 0;
+    double min_interval_s = 0.03;
+};
+HapticProfileRow haptic_profile_row(HapticProfile p);
+
 struct HapticTelemetryRecorder {
     bool enabled = true;   // the player's "haptics" setting
     std::array<HapticEntry, kHapticRing> ring{};
@@ -136,6 +157,16 @@ struct HapticTelemetryRecorder {
     double last_pulse_s = -1.0;
     // Records a pulse unless haptics are off or the last one was under 0.04 s ago.
     bool record(const HapticEntry& e);
+
+    // A profile pulse: refused (false, nothing counted) for profile 0, while
+    // disabled, or inside the profile's minimum interval; else counted,
+    // written to the ring and, with play, handed to `platform_pulse`.
+    bool trigger(HapticProfile p, double now_s, bool play);
+    std::array<uint32_t, kHapticProfileSlots> fire_counts{};
+    std::array<double, kHapticProfileSlots> last_fire_s{-1e9, -1e9, -1e9, -1e9, -1e9, -1e9, -1e9, -1e9};
+    uint32_t total = 0;    // "haptics_dispatched"
+    // The platform's pulse (profile, duration, intensity, sharpness); none on the desktop.
+    void (*platform_pulse)(HapticProfile, uint32_t, float, float) = nullptr;
 };
 
 // ---- Local sound and haptic timers ----

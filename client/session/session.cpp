@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "client/interim/session/interim_welcome.h"
 #include "client/session/local_server.h"
 #include "client/session/reconcile.h"
+#include "client/session/server_handlers.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/wire.h"
@@ -235,16 +235,56 @@ void handle_server_packet(ClientSession& s, const uint8_t* data, size_t size) {
         }
         case MsgType::AdminTuning: {
             AdminTuningMsg a;
-            if (deserialize_admin(data, size, a)) {
-                const ArenaId arena = s.tuning.arena;
-                s.tuning = a.tuning;
-                s.tuning.arena = arena;  // the region's arena comes with its Welcome
-                s.anatomy = a.anatomy;
-            }
+            if (deserialize_admin(data, size, a)) handle_admin_tuning(s, a);
+            break;
+        }
+        case MsgType::LootNotice: {
+            LootNoticeMsg m;
+            if (deserialize_loot_notice(data, size, m)) handle_loot_notice(s, m);
+            break;
+        }
+        case MsgType::PersonalIslandArrivalReceipt: {
+            PersonalIslandArrivalReceiptMsg m;
+            if (deserialize_personal_island_arrival_receipt(data, size, m)) handle_arrival_receipt(s, m);
+            break;
+        }
+        case MsgType::VoiceFrame: {
+            VoiceFrameMsg m;
+            if (deserialize_voice_frame(data, size, m)) handle_voice_frame(s, m);
+            break;
+        }
+        case MsgType::CrewAction: {
+            CrewActionMsg m;
+            if (deserialize_crew_action(data, size, m)) handle_crew_action(s, m);
+            break;
+        }
+        case MsgType::ChatRelay: {
+            ChatRelayMsg m;
+            if (deserialize_chat_relay(data, size, m) && s.hooks.on_chat_relay) s.hooks.on_chat_relay(m);
+            break;
+        }
+        case MsgType::QuestSync: {
+            QuestSyncMsg m;
+            if (deserialize_quest_sync(data, size, m)) handle_quest_sync(s, m);
+            break;
+        }
+        case MsgType::LootRollSync: {
+            LootRollSyncMsg m;
+            if (deserialize_loot_roll_sync(data, size, m)) handle_loot_roll_sync(s, m);
+            break;
+        }
+        case MsgType::TradeSync: {
+            TradeSyncMsg m;
+            if (deserialize_trade_sync(data, size, m)) handle_trade_sync(s, m);
+            break;
+        }
+        case MsgType::SeaRegistrarState: {
+            SeaRegistrarStateMsg m;
+            if (deserialize_sea_registrar_state(data, size, m)) handle_sea_registrar_state(s, m);
             break;
         }
         default:
-            break;  // kinds whose handlers are not part of the session yet, and client-bound kinds
+            break;  // client-bound kinds, pongs and signals: nothing to do
     }
 }
 

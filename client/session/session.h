@@ -32,6 +32,9 @@
 #include "shared/protocol/records.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/social_messages.h"
+#include "shared/protocol/loot_trade_messages.h"
+#include "shared/protocol/quest_messages.h"
+#include "shared/protocol/sea_registrar_messages.h"
 #include "shared/scene/ground_queries.h"
 
 typedef struct _ENetHost ENetHost;
@@ -81,6 +84,60 @@ struct CrewInvite {
     double next_attempt_s = 0.0;   // region time of the next attempt
     std::string active_code;
     std::string entry;
+};
+
+// The banner the HUD draws over a loot notice.
+struct LootBanner {
+    std::string title;
+    std::string subtitle;
+    FeedColour colour;
+    float seconds = 0.0f;      // display time left
+    uint8_t icon = 0;
+    bool chamber_cleared = false;
+};
+
+// The sea registrar modal as the server last described it; the modal's own
+// input fields sit beside it and the server's word never touches them.
+struct SeaRegistrarUiState {
+    bool error = false;
+    bool has_parcel = false;
+    int16_t q = 0, r = 0;
+    uint32_t wallet_gold = 0;
+    std::string status_text;
+    std::vector<SeaRegistrarOccupiedParcelNet> parcels;
+    std::vector<SeaRegistrarArchivedDeedNet> archived_deeds;
+    void apply_server_state(const SeaRegistrarStateMsg& m);
+};
+
+// What the server's panel messages leave for the HUD and the panels.
+struct ServerPanelState {
+    QuestSyncMsg quests;
+    bool quests_received = false;
+    bool quest_dialog_open = false;
+    int quest_dialog_index = 0;
+    uint32_t quest_dialog_selected = 0;
+    uint32_t quest_log_selected = 0;
+    LootRollSyncMsg loot_roll;
+    bool loot_roll_received = false;
+    TradeSyncMsg trade;
+    bool trade_received = false;
+    uint32_t trade_gold_entry = 0;
+    uint32_t trade_seen_revision = 0;
+    float trade_review_cooldown_s = 0.0f;
+    bool trade_offer_picker = false;
+    SeaRegistrarUiState registrar;
+    LootBanner banner;
+    uint8_t chamber = 0;        // 0, or 1-4 inside the elemental crypt
+    std::string receipt_id;
+    std::string receipt_text;
+};
+
+// Remote voice: who is muted, how loud, and who spoke last.
+struct VoiceState {
+    std::vector<uint64_t> muted;                       // player ids
+    float volume = 0.85f;
+    bool crew_only = false;
+    std::vector<std::pair<uint64_t, float>> speaking;  // player id, seconds left
 };
 
 struct ClientSession {
@@ -136,6 +193,10 @@ struct ClientSession {
     uint32_t next_input_seq = 1;
     double input_accumulator_s = 0.0;
     CrewInvite crew;
+    ServerPanelState panels;
+    VoiceState voice;
+    bool bots_aggressive = true;
+    bool update_check_asked = false;  // at most one updater check per session
     PlayoutState playout;
     // What the input ticks leave besides the messages (local_effects.h).
     std::vector<ClientPredictedProjectile> predicted_projectiles;

@@ -5,10 +5,14 @@
 // kinds whose handlers belong to the presentation layers. The shell sets the
 // callbacks it has; an unset one does nothing. Replaced by direct calls when
 // the shell and the HUD are merged.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "shared/base/math.h"
 #include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/social_messages.h"
 
 namespace tw {
 
@@ -26,6 +30,8 @@ struct SessionShellHooks {
     std::function<void(uint16_t server_version)> on_protocol_mismatch;
     // A decoded combat event, for the presentation layers.
     std::function<void(const CombatEventMsg&)> on_combat_event;
+    // A decoded chat relay, for the chat log.
+    std::function<void(const ChatRelayMsg&)> on_chat_relay;
     // Every region reset: the shell forgets what it keeps of the region.
     std::function<void()> on_region_reset;
     // trigger_haptic(profile, code, a, b): the platform's haptic pulse of the
@@ -36,6 +42,24 @@ struct SessionShellHooks {
     // pulse (hand 2 both, event 6 the grapple line's friction). No OpenXR
     // runtime is part of this client, so nothing sets it yet.
     std::function<void(int, int, float)> trigger_headset_haptic;
+    // The server handlers' seams to the shell's input and panels: lock or
+    // free the pointer, release every held input, re-lock after a panel
+    // closes, whether a gameplay modal is open, whether mobile touch mode
+    // is on.
+    std::function<void(bool)> set_mouse_lock;
+    std::function<void()> release_all_input;
+    std::function<void()> unlock_pointer;
+    std::function<void()> relock;
+    std::function<bool()> any_gameplay_modal_open;
+    std::function<bool()> mobile_touch_mode;
+    // One update check against the updater's own manifest.
+    std::function<void()> request_update_check;
+    // The command tome's open flag is cleared on every new region.
+    std::function<void()> close_command_tome;
+    // Remote voice: the gain a mouth at this point has for the listener,
+    // then the decoded samples handed to the mixer.
+    std::function<float(const Vec3& mouth)> voice_gain_at;
+    std::function<void(uint64_t speaker, const std::vector<float>& samples, const Vec3& mouth)> push_remote_voice;
 };
 
 }  // namespace tw

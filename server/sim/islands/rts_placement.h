@@ -1,67 +1,14 @@
 #pragma once
-// The RTS command card's foundation rules: the foundation preview of a
-// blueprint, and the generic validator that measures the solved foundation
-// against the buildable circle, the ground's slope and the structures about.
+// The RTS command card's foundation preview spec of a blueprint; the rules
+// that validate it are shared with the client (shared/collision/rts_placement.h).
 #include <cstdint>
-#include <functional>
-#include <vector>
 
-#include "shared/base/ids.h"
-#include "shared/base/math.h"
+#include "shared/collision/rts_placement.h"
 #include "shared/world/building_spec.h"
-#include "shared/world/placement_obstacle.h"
 
 namespace tw {
 
 procgen::BuildingSpec make_foundation_preview_spec(uint8_t kind, uint8_t material, const Vec3& pos, float yaw,
                                                    uint8_t repair_progress, float time);
 
-namespace rts {
-
-struct PlacementRules {
-    float center_x = 0.0f, center_z = 0.0f;
-    float radius = 0.0f;
-    float lowest_ground = 0.0f;
-    float max_height_range = 0.0f;
-    float max_slope = 0.0f;
-    float obstacle_margin = 0.0f;
-};
-// The rules of the region's arena: personal island, hub, or any other (a fortress).
-PlacementRules placement_rules_for(ArenaId arena);
-
-enum class PlacementRejectReason : uint8_t {
-    Accepted = 0,
-    OutsideGrounds = 1,
-    Waterline = 2,
-    TooSteep = 3,
-    OverlapsStructure = 4,
-    Blocked = 5,
-    InvalidFootprint = 6,
-};
-const char* placement_reject_reason_label(PlacementRejectReason reason);
-
-struct PlacementValidationResult {
-    bool accepted = false;
-    PlacementRejectReason reason = PlacementRejectReason::InvalidFootprint;
-    float lowest = 0.0f, highest = 0.0f;
-    float centre_height = 0.0f;
-    float half_x = 0.0f, half_z = 0.0f;
-};
-
-// A circle that blocks placement (flow obstacles).
-struct PlacementCircle {
-    float x = 0.0f, z = 0.0f, radius = 0.0f;
-};
-
-// Whether two yawed rectangles overlap seen from above.
-bool obb_xz_overlaps(float ax, float az, float ahx, float ahz, float ayaw, float bx, float bz, float bhx, float bhz,
-                     float byaw);
-
-PlacementValidationResult validate_building_placement_fn(const procgen::BuildingSpec& spec,
-                                                         const PlacementRules& rules,
-                                                         const std::vector<PlacementObstacle2D>& obstacles,
-                                                         const std::vector<PlacementCircle>& circles,
-                                                         const std::function<float(float, float)>& height_at);
-
-}  // namespace rts
 }  // namespace tw

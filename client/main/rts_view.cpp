@@ -1,0 +1,313 @@
+#include "client/main/rts_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/main/client_app.h"
+#include "client/main/feed.h"
+#include "client/main/input_routing.h"
+#include "client/main/world_requests.h"
+#include "client/platform/app.h"
+#include "shared/collision/island_building_obstacles.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/scene/ground_queries.h"
+
+namespace tw {
+
+namespace {
+
+constexpr uint8_t kRvPhaseWarTable = 23;
+constexpr uint8_t kRvFortressSiege = 1u << 2, kRvFortressCleared = 1u << 1;
+constexpr float kRvDefaultFocusZ = 4.0f;
+constexpr float kRvDefaultHealth = 100.0f;
+constexpr uint8_t kIslandActionRingBell = 1;
+constexpr int32_t rv_letter(char c) { return app::kKeyA + (c - 'A'); }
+const ImVec4 kRvEnterColour{0.42f, 0.96f, 0.58f, 1.0f};
+const ImVec4 kRvGroupColour{0.58f, 0.96f, 0.68f, 1.0f};
+constexpr float kRvBuildingPickExtra_m = 0.85f;
+
+ImVec4 rv_colour(const rts::FeedLine& f) { return ImVec4{f.r, f.g, f.b, 1.0f}; }
+
+const WorldSnapshotMsg* rv_snapshot(const ClientApp& a) {
+    return a.session.current.held ? &a.session.current.snapshot : nullptr;
+}
+
+bool rv_local_play(const ClientApp& a) { return a.session.sandbox || is_loopback_host(a.session.server_host); }
+
+void rv_apply(ClientApp& a, const rts::CardOutcome& o) {
+    for (const IslandRtsCommandMsg& m : o.commands) {
+        if (a.session.welcomed) send_message(a.session, serialize_island_rts_command(m), true);
+    }
+    if (o.ring_bell) {
+        PersonalIslandActionMsg m;
+        m.action = kIslandActionRingBell;
+        m.target_id = a.session.player_id;
+        send_personal_island_action(a.session, m);
+    }
+    for (const rts::FeedLine& f : o.feed) push_feed(a, f.text, rv_colour(f));
+    RtsUiState& r = a.rts;
+    if (o.placement_off) r.placement.active = false;
+    if (o.placement_on) {
+        r.placement.active = true;
+        r.placement.kind = o.placement_kind;
+    }
+    if (o.set_masonry) r.placement.masonry_toggle = o.masonry;
+    if (o.pending_order >= 0) r.pending_order = static_cast<uint8_t>(o.pending_order);
+    if (o.page >= 0) r.card.page = static_cast<uint8_t>(o.page);
+    if (o.clear_selected_building) r.selection.selected_building = 0;
+    if (o.exit_view) exit_rts_command_view(a, false);
+}
+
+void rv_reset_modes(RtsUiState& r) {
+    r.marquee.active = false;
+    r.card.page = 0;
+    r.placement.active = false;
+    r.pending_order = rts::kGroundOrderNone;
+}
+
+}  // namespace
+
+bool can_enter_rts_command_view(const ClientApp& a) {
+    const ClientSession& s = a.session;
+    if (!s.welcomed || a.tome_open || a.vr_stereo_preview || a.openxr_requested || a.pocket_mode) return false;
+    const ArenaId arena = s.tuning.arena;
+    if (rv_local_play(a) &&
+        (arena == ArenaId::GraveyardHub || arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland))
+        return true;
+    if (arena == ArenaId::GuildFortress) {
+        if (!s.pred.valid || s.pred.state.guild_id == 0) return false;
+        if (!s.current.held) return true;
+        const uint8_t f = s.current.snapshot.fortress_flags;
+        const bool siege = (f & kRvFortressSiege) != 0 && (f & kRvFortressCleared) == 0;
+        return !siege || cf::phase_u8(s.pred.state) == kRvPhaseWarTable;
+    }
+    if (arena == ArenaId::PersonalIsland) {
+        if (!s.current.held) return false;
+        const uint64_t owner = s.current.snapshot.personal_island.owner_id;
+        return owner == 0 || owner == s.player_id;
+    }
+    return false;
+}
+
+void enter_rts_command_view(ClientApp& a) {
+    if (!can_enter_rts_command_view(a)) return;
+    RtsUiState& r = a.rts;
+    r.rig.active = true;
+    r.rig.yaw = 0.0f;
+    if (session_current_arena(a.session) == ArenaId::GraveyardHub) {
+        r.rig.min_x = r.rig.min_z = -rts::kHubBound;
+        r.rig.max_x = r.rig.max_z = rts::kHubBound;
+    } else {
+        r.rig.min_x = -rts::kIslandBoundX;
+        r.rig.max_x = rts::kIslandBoundX;
+        r.rig.min_z = rts::kIslandBoundZMin;
+        r.rig.max_z = rts::kIslandBoundZMax;
+    }
+    const bool valid = a.session.pred.valid;
+    const Vec3 p = a.session.pred.state.pos;
+    r.rig.focus = {r.rig.clamp_x(valid ? p.x : 0.0f), valid ? p.y : 0.0f, r.rig.clamp_z(valid ? p.z : kRvDefaultFocusZ)};
+    r.rig.height = r.rig.clamped_height();
+    rv_reset_modes(r);
+    r.entry_health = valid ? a.session.pred.state.hp : kRvDefaultHealth;
+    a.rts_view = true;
+    release_all_input(a);
+    set_mouse_lock(false);
+    push_feed(a, kRtsEnterLine, kRvEnterColour);
+}
+
+void exit_rts_command_view(ClientApp& a, bool instant) {
+    RtsUiState& r = a.rts;
+    const bool was_on = r.rig.active || r.rig.blend > 0.0f;
+    if (instant) r.rig.blend = 0.0f;
+    r.rig.active = false;
+    rv_reset_modes(r);
+    r.entry_health = -1.0f;
+    a.rts_view = false;
+    if (!was_on) return;
+    release_all_input(a);
+    if (a.session.welcomed && !a.tome_open && !a.combat_manual_open && !a.support_modal_open &&
+        !a.account_auth_open && !a.touch_preview[0])
+        set_mouse_lock(true);
+}
+
+rts::CommandCardContext build_client_rts_card_context(const ClientApp& a) {
+    return rts::build_card_context(rv_snapshot(a), a.rts.selection.selection, a.rts.selection.selected_building,
+                                   session_current_arena(a.session));
+}
+
+void execute_rts_card_slot_action(ClientApp& a, const rts::CommandCardSlot& slot, bool shift) {
+    rts::RtsOrderState st;
+    st.selection = a.rts.selection.selection;
+    st.selected_building = a.rts.selection.selected_building;
+    st.bell_allowed = !a.pocket_mode && a.session.welcomed && a.session.tuning.arena == ArenaId::PersonalIsland;
+    rv_apply(a, rts::execute_card_slot_action(slot, shift, st));
+}
+
+void issue_client_rts_smart_order(ClientApp& a, const Vec3& ground, uint8_t mode) {
+    rts::SmartOrderContext c;
+    c.snapshot = rv_snapshot(a);
+    c.selection = a.rts.selection.selection;
+    c.own_entity = a.session.entity_id;
+    c.player_id = a.session.player_id;
+    c.in_fortress = a.session.welcomed && a.session.tuning.arena == ArenaId::GuildFortress && !a.pocket_mode;
+    c.own_guild = c.in_fortress && a.session.pred.valid ? a.session.pred.state.guild_id : 0;
+    rv_apply(a, rts::issue_smart_order(c, ground, mode));
+}
+
+void confirm_rts_placement(ClientApp& a, bool shift) {
+    const rts::PlacementConfirm c = rts::confirm_placement(a.rts.placement, shift);
+    if (c.send && a.session.welcomed) send_message(a.session, serialize_island_rts_command(c.command), true);
+    push_feed(a, c.feed.text, rv_colour(c.feed));
+    if (c.end_placement) {
+        a.rts.placement.active = false;
+        a.rts.card.page = 0;
+    }
+}
+
+bool handle_rts_key(ClientApp& a, int32_t key, bool shift, bool ctrl) {
+    RtsUiState& r = a.rts;
+    if (!r.rig.active) return false;
+    if (key == rv_letter('O') && !shift) {
+        exit_rts_command_view(a, false);
+        return true;
+    }
+    if (key == app::kKeyEscape) {
+        if (r.placement.active || r.pending_order != rts::kGroundOrderNone) {
+            r.placement.active = false;
+            r.pending_order = rts::kGroundOrderNone;
+        } else if (r.card.page != 0) {
+            r.card.page = 0;
+        } else {
+            exit_rts_command_view(a, false);
+        }
+        return true;
+    }
+    if (key == rv_letter('M') && shift) {
+        exit_rts_command_view(a, false);
+        return true;
+    }
+    if (key == app::kKeyTab) {
+        if (r.placement.active) r.placement.masonry_toggle = !r.placement.masonry_toggle;
+        return true;
+    }
+    if (key == rv_letter('R') && r.placement.active) {
+        r.placement.yaw = rts::rotate_placement_yaw_step(r.placement.yaw, !shift);
+        return true;
+    }
+    if (key >= app::kKey1 && key <= app::kKey9) {
+        const size_t g = static_cast<size_t>(key - app::kKey1);
+        if (ctrl) {
+            r.selection.assign_control_group(g);
+            push_feed(a, "Assigned Control Group [" + std::to_string(g + 1) + "]", kRvGroupColour);
+        } else {
+            const rts::RecallResult rr = r.selection.recall_control_group(
+                g, a.client_clock, rts::collect_selectable_units(rv_snapshot(a)), rts::kDoubleTapS);
+            if (rr.double_tap) r.rig.jump_to_xz(rr.centroid.x, rr.centroid.z, rr.centroid.y);
+        }
+        return true;
+    }
+    if (key >= app::kKeyA && key <= app::kKeyZ) {
+        const char letter = static_cast<char>('A' + (key - app::kKeyA));
+        if (letter == 'A' || letter == 'D' || letter == 'S' || letter == 'W') return true;
+        if (letter == 'O' && !shift) return true;
+        const rts::CommandCard card = r.card.evaluate_slots(build_client_rts_card_context(a));
+        const int slot = r.card.find_slot_by_hotkey(card, letter);
+        if (slot >= 0) execute_rts_card_slot_action(a, card[static_cast<size_t>(slot)], shift);
+        return true;
+    }
+    return false;
+}
+
+bool handle_rts_mouse(ClientApp& a, int button, bool down, float x, float y, bool shift) {
+    RtsUiState& r = a.rts;
+    if (!r.rig.active) return false;
+    const bool left = button == app::kMouseLeft, right = button == app::kMouseRight;
+    if (down && left) {
+        if (r.placement.active) {
+            confirm_rts_placement(a, shift);
+        } else if (r.pending_order != rts::kGroundOrderNone && r.placement.ground_known) {
+            issue_client_rts_smart_order(a, r.placement.ground, r.pending_order);
+            r.pending_order = rts::kGroundOrderNone;
+        } else {
+            r.marquee = {true, x, y, x, y};
+        }
+        return true;
+    }
+    if (down && right) {
+        if (r.placement.active || r.pending_order != rts::kGroundOrderNone) {
+            r.placement.active = false;
+            r.pending_order = rts::kGroundOrderNone;
+        } else if (r.placement.ground_known) {
+            issue_client_rts_smart_order(a, r.placement.ground, rts::kGroundOrderNone);
+        }
+        return true;
+    }
+    if (!down && left && r.marquee.active) {
+        r.marquee.x1 = x;
+        r.marquee.y1 = y;
+        const std::vector<rts::SelectableUnitView> units = rts::collect_selectable_units(rv_snapshot(a));
+        const Mat4& vp = r.view_projection;
+        if (r.marquee.is_drag(rts::kMarqueeDragPx)) {
+            r.selection.select_in_marquee(r.marquee, vp, r.view_w, r.view_h, units, shift);
+        } else if (r.selection.select_click_at_screen(x, y, vp, r.view_w, r.view_h, units, shift, a.client_clock,
+                                                      rts::kSameRoleRadius_m, rts::kDoubleClickS) == 0 &&
+                   !shift) {
+            r.selection.selected_building = 0;
+            const WorldSnapshotMsg* snap = rv_snapshot(a);
+            if (r.placement.ground_known && snap != nullptr) {
+                for (const DestructibleBuildingNet& b : snap->destructible_buildings) {
+                    if (b.material == 2) continue;
+                    const float reach = std::max(b.half_extents.x, b.half_extents.z) + kRvBuildingPickExtra_m;
+                    if (std::hypot(b.position.x - r.placement.ground.x, b.position.z - r.placement.ground.z) > reach)
+                        continue;
+                    r.selection.selected_building = b.id;
+                    r.selection.selection.clear();
+                    break;
+                }
+            }
+        }
+        r.marquee.active = false;
+        return true;
+    }
+    return left || right;
+}
+
+void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float vh, bool zero_to_one) {
+    RtsUiState& r = a.rts;
+    if (!r.rig.active) return;
+    r.view_projection = vp;
+    r.view_w = vw;
+    r.view_h = vh;
+    if (a.session.pred.valid && r.entry_health >= 0.0f && a.session.pred.state.hp < r.entry_health) {
+        exit_rts_command_view(a, false);
+        return;
+    }
+    r.rig.step_controls(dt, 0.0f, 0.0f, a.mouse_x_pt, a.mouse_y_pt, vw, vh, !r.marquee.active);
+    if (r.marquee.active) {
+        r.marquee.x1 = a.mouse_x_pt;
+        r.marquee.y1 = a.mouse_y_pt;
+    }
+    const ArenaId arena = session_current_arena(a.session);
+    const bool ground_arena = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland ||
+                              (arena == ArenaId::GraveyardHub && rv_local_play(a));
+    if (!ground_arena) return;
+    const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
+    const auto height = [layout, arena](float x, float z) { return sample_island_rts_terrain_height(layout, arena, x, z); };
+    Mat4 inv;
+    r.placement.ground_known = false;
+    if (rts::invert_mat4(vp, inv)) {
+        const rts::ScreenRay ray = rts::unproject_screen_ray_inv_vp(a.mouse_x_pt, a.mouse_y_pt, vw, vh, inv, zero_to_one);
+        r.placement.ground_known = rts::cursor_ground_point(ray, height, r.placement.ground);
+    }
+    if (r.placement.active && r.placement.ground_known) {
+        const WorldSnapshotMsg* snap = rv_snapshot(a);
+        const std::vector<rts::PlacementObstacle2D> obstacles =
+            snap != nullptr ? collect_island_building_obstacles(arena, a.session.level.desc.seed,
+                                                                snap->destructible_buildings, 0)
+                            : std::vector<rts::PlacementObstacle2D>{};
+        rts::preview_placement(r.placement, arena, build_client_rts_card_context(a), obstacles, height,
+                               static_cast<float>(a.client_clock));
+    }
+}
+
+}  // namespace tw

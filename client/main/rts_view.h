@@ -1,0 +1,50 @@
+#pragma once
+// The RTS command view in the application: its entry rule, entering and
+// leaving, the keys and clicks while it is on, and the frame's cursor
+// ground point and placement preview.
+#include <cstdint>
+
+#include "client/render/render_math.h"
+#include "client/rts/rts_camera.h"
+#include "client/rts/rts_orders.h"
+#include "client/rts/rts_placement.h"
+#include "client/rts/rts_selection.h"
+
+namespace tw {
+
+struct ClientApp;
+
+struct RtsUiState {
+    rts::RtsCameraRig rig;
+    rts::MarqueeBox marquee;
+    rts::RtsSelectionSet selection;
+    rts::RtsCommandCardModel card;
+    rts::PlacementState placement;
+    uint8_t pending_order = rts::kGroundOrderNone;
+    float entry_health = -1.0f;
+    // The last frame's view for the clicks: its view-projection and size in points.
+    Mat4 view_projection = Mat4::identity();
+    float view_w = 0.0f, view_h = 0.0f;
+};
+
+inline constexpr const char* kRtsEnterLine = "Command View [O] - Drag LMB to select, RMB to order, [B] Build, [Esc/O] Exit";
+
+bool can_enter_rts_command_view(const ClientApp& a);
+void enter_rts_command_view(ClientApp& a);
+void exit_rts_command_view(ClientApp& a, bool instant);
+
+// The card's context and a slot's action, sent and fed back.
+rts::CommandCardContext build_client_rts_card_context(const ClientApp& a);
+void execute_rts_card_slot_action(ClientApp& a, const rts::CommandCardSlot& slot, bool shift);
+void issue_client_rts_smart_order(ClientApp& a, const Vec3& ground, uint8_t mode);
+// A build command for the current placement (or its reject label).
+void confirm_rts_placement(ClientApp& a, bool shift);
+
+// Keys and buttons while the view is on; true when taken.
+bool handle_rts_key(ClientApp& a, int32_t key, bool shift, bool ctrl);
+bool handle_rts_mouse(ClientApp& a, int button, bool down, float x, float y, bool shift);
+// The frame: cursor ground point, placement preview, panning.
+void step_rts_view_frame(ClientApp& a, float dt, const Mat4& view_projection, float view_w, float view_h,
+                         bool zero_to_one_depth);
+
+}  // namespace tw

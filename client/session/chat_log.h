@@ -1,0 +1,47 @@
+#pragma once
+// The chat window's log and the speech bubbles: lines the server relays
+// (and the client's own local notices) taken in, with the mute list and
+// the last whisper sender that "/r" answers.
+#include <cstdint>
+#include <deque>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "client/interim/session/interim_chat_line_entry.h"
+#include "shared/protocol/social_messages.h"
+
+namespace tw {
+
+inline constexpr size_t kChatLogCap = 160;
+inline constexpr float kBubbleBaseS = 3.0f;
+inline constexpr float kBubblePerByteS = 0.045f;
+inline constexpr float kBubbleMinS = 3.2f;
+inline constexpr float kBubbleMaxS = 7.5f;
+
+struct SpeechBubble {
+    std::string text;
+    float seconds = 0.0f;
+    float duration = 0.0f;
+    bool yell = false;
+    bool styled = false;  // channel 12
+    ChatChannel channel = ChatChannel::Say;
+};
+
+struct ChatLog {
+    std::deque<ChatLineEntry> lines;
+    std::unordered_map<uint64_t, SpeechBubble> bubbles;  // by speaker entity
+    std::set<std::string> muted_names;
+    std::string last_whisper_sender;
+};
+
+// Takes one relayed line: a muted sender's line is dropped (local notices
+// never are), an incoming whisper remembers its sender, a bubble line sets
+// the speaker's bubble, and the line joins the log (160 kept).
+void push_chat_relay(ChatLog& log, const ChatRelayMsg& m, double clock);
+// A line the client shows to itself (channel 11).
+void push_local_notice(ChatLog& log, const std::string& text, double clock);
+// Counts the bubbles down and drops the ones that ran out.
+void step_speech_bubbles(ChatLog& log, float dt);
+
+}  // namespace tw
