@@ -291,17 +291,10 @@ void RegionManager::step_hearth_recalls() {
         c->phase_timer = 0.0f;
         c->phase_duration = kChestPopS;
         c->vel = Vec3{0.0f, kChestPopRiseMps, 0.0f};
-        RegionEvent e{};
-        e.region_id = s->region_id;
-        e.event.tick = there->tick;
-        e.event.kind = CombatEventKind::ExitChestPopped;
-        e.event.actor_id = c->entity_id;
-        e.event.target_id = c->entity_id;
-        e.event.pos = there->combatant_world_pos(*c);
-        e.event.detail = static_cast<uint8_t>(kind);
-        e.event.value = 1.0f;
-        e.event.text = chest_name(kind);
-        events.push_back(std::move(e));
+        // Through the region's own queue, like every other event: the next
+        // region loop forwards it.
+        there->emit(CombatEventKind::ExitChestPopped, c->entity_id, c->entity_id, there->combatant_world_pos(*c),
+                    static_cast<uint8_t>(kind), 1.0f, chest_name(kind));
     }
     hearth_recalls_.clear();
 }

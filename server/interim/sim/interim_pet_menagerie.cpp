@@ -9,7 +9,8 @@
 namespace tw {
 
 bool ArenaSim::clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies& species) {
-    if (player_id == 0 || socket >= kPetPerchSocketCount) return false;
+    socket = static_cast<PetPerchSocket>(socket & 3u);  // a socket is two bits, cleared or set
+    if (player_id == 0) return false;
     auto it = menageries.find(player_id);
     if (it == menageries.end()) return false;
     uint8_t* entry = &it->second.perches[2u * socket];
@@ -23,7 +24,8 @@ bool ArenaSim::clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket,
 }
 
 bool ArenaSim::set_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies species, bool) {
-    if (player_id == 0 || socket >= kPetPerchSocketCount || species >= kPetSpeciesCount) return false;
+    socket = static_cast<PetPerchSocket>(socket & 3u);
+    if (player_id == 0 || species >= kPetSpeciesCount) return false;
     uint8_t* entry = &menageries[player_id].perches[2u * socket];
     if (perch_holds_pet(entry[0])) return false;
     entry[0] = species;

@@ -220,9 +220,16 @@ TEST(SessionWalk, HearthRecallTravelsToTheBoundChest) {
     EXPECT_EQ(c.phase, CombatPhase::BurstingFromExitChest);
     EXPECT_NEAR(c.pos.x, -6.2f, 0.5f);
     EXPECT_NEAR(c.pos.z, 53.2f, 0.5f);
+    // The pop goes through the region's own event queue: the next tick forwards it.
     bool announced = false;
+    for (const CombatEventMsg& e : f.region_of(kA).events)
+        announced |= e.kind == CombatEventKind::ExitChestPopped && e.text == "Fjord Port Inn Chest";
+    EXPECT_TRUE(announced);
+    f.hub.step(0);
+    announced = false;
     for (const RegionEvent& e : f.hub.drain_events())
-        announced |= e.event.kind == CombatEventKind::ExitChestPopped && e.event.text == "Fjord Port Inn Chest";
+        announced |= e.event.kind == CombatEventKind::ExitChestPopped && e.event.text == "Fjord Port Inn Chest" &&
+                     e.region_id == kHubRegionId;
     EXPECT_TRUE(announced);
     EXPECT_EQ(f.hub.region_sim(id), nullptr);
 }

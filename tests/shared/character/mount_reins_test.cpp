@@ -52,7 +52,9 @@ TEST(MountReinControls, PullStopAndReleaseTable) {
         EXPECT_EQ((buttons & kMountBtnGallop) != 0, r.gallop) << r.name;
         EXPECT_EQ((m.mount_flags & mount_fields::kRearing) != 0, r.stopped) << r.name;
         EXPECT_FLOAT_EQ(m.velocity.z, r.stopped ? -r.speed * 0.35f : -r.speed) << r.name;
-        if (r.stopped) EXPECT_EQ(m.motion_timer, 215);
+        if (r.stopped) {
+            EXPECT_EQ(m.motion_timer, 215);
+        }
     }
 }
 

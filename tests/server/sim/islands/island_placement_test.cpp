@@ -10,7 +10,7 @@
 namespace tw {
 namespace {
 
-constexpr uint8_t kDock = 0, kGate = 5, kBunker = 7, kSmithy = 12, kPalisade = 15, kKeep = 16;
+constexpr uint8_t kDock = 0, kGate = 5, kBunker = 7, kSmithy = 12, kPalisade = 15, kPlacementKeep = 16;
 
 using R = IslandPlacementReject;
 using tw::testing::kNaN;
@@ -87,9 +87,9 @@ TEST(IslandPlacement, CapComesRightAfterFiniteness) {
 
 TEST(IslandPlacement, WalkableNetworkStaysConnected) {
     // Without a layout the dock-to-door line must stay open (gatehouses may span it).
-    EXPECT_EQ(place(kKeep, {0, 0, 8}), R::BlocksWalkability);
+    EXPECT_EQ(place(kPlacementKeep, {0, 0, 8}), R::BlocksWalkability);
     EXPECT_EQ(place(kGate, {0, 0, 8}), R::Accepted);
-    EXPECT_EQ(place(kKeep, {5.5f, 0, 8}), R::Accepted);
+    EXPECT_EQ(place(kPlacementKeep, {5.5f, 0, 8}), R::Accepted);
 
     // Two rooms and a spare node, joined in a line along x.
     ProcgenLayout layout;
@@ -98,14 +98,14 @@ TEST(IslandPlacement, WalkableNetworkStaysConnected) {
     layout.nav.edges.push_back(ProcgenNavEdge{0, 1});
     layout.nav.edges.push_back(ProcgenNavEdge{1, 2});
     // Across the only path: a keep cuts it, a gatehouse does not.
-    EXPECT_EQ(place(kKeep, {-10, 0, -30}, {}, &layout), R::BlocksWalkability);
+    EXPECT_EQ(place(kPlacementKeep, {-10, 0, -30}, {}, &layout), R::BlocksWalkability);
     EXPECT_EQ(place(kGate, {-10, 0, -30}, {}, &layout), R::Accepted);
     // Within 0.75 m of the path the grown footprint still cuts it; beyond, it does not.
     const float hz = island_rts_building_rule(kSmithy).half_extents.z;
     EXPECT_EQ(place(kSmithy, {-10, 0, -30 + hz + 0.5f}, {}, &layout), R::BlocksWalkability);
     EXPECT_EQ(place(kSmithy, {-10, 0, -30 + hz + 1.0f}, {}, &layout), R::Accepted);
     // Off the dock-to-door line the layout alone decides.
-    EXPECT_EQ(place(kKeep, {0, 0, 8}, {}, &layout), R::Accepted);
+    EXPECT_EQ(place(kPlacementKeep, {0, 0, 8}, {}, &layout), R::Accepted);
     // An existing building cuts an edge only when its height meets the edge's band.
     std::vector<IslandBuildingNet> high = {building(kSmithy, {10, 20, -30})};
     EXPECT_EQ(place(kSmithy, {-20, 0, -10}, high, &layout), R::Accepted);

@@ -452,7 +452,9 @@ TEST(MountedStep, TheLanceFollowsTheCouch) {
         EXPECT_EQ(lance.seeded, 1);
         EXPECT_EQ((cf::stance_flags(s.state) & cf::kStanceCouchedLance) != 0, c.couched);
         // Raised, the lance stands about 58.5 degrees up along the heading.
-        if (!c.couched) EXPECT_NEAR(lance.lance_dir.y, 0.85f / std::sqrt(0.52f * 0.52f + 0.85f * 0.85f), 1e-4f);
+        if (!c.couched) {
+            EXPECT_NEAR(lance.lance_dir.y, 0.85f / std::sqrt(0.52f * 0.52f + 0.85f * 0.85f), 1e-4f);
+        }
     }
 }
 

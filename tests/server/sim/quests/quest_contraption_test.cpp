@@ -237,7 +237,9 @@ TEST(FirstRise, LosingTheGuideEndsTheLessons) {
         o.sim->step_first_rise_onboarding(kQuestTestDt);
         EXPECT_EQ(sf::first_rise_stage(o.player->state), r.ends ? 5 : 2) << r.guide_off;
         EXPECT_EQ(region_test::count_events(*o.sim, 61), r.ends ? 1 : 0);
-        if (r.ends) EXPECT_EQ(quest_last_event(*o.sim, 61)->value, 0.0f);
+        if (r.ends) {
+            EXPECT_EQ(quest_last_event(*o.sim, 61)->value, 0.0f);
+        }
     }
     // Outside the hub, or with the flag off, nothing runs.
     Onboarding off(2, 20.0f);
