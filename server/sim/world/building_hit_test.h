@@ -21,7 +21,7 @@ uint8_t building_door_material_code(const BuildingSpec& spec);
 // The roof's code: the main wing's resolved roof style (5 flat, 7 none).
 uint8_t building_roof_material_code(const BuildingSpec& spec);
 
-// The part slot (0-15) the point strikes; 0 when the spec has no wings, -1
+// The part slot (0-15) the point strikes; 0 when the plan has no wings, -1
 // when the point is not finite.
 int hit_test_building_part_slot(const BuildingSpec& spec, const Vec3& point, const Vec3& origin, float yaw);
 
