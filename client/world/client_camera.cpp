@@ -132,7 +132,8 @@ float camera_collision_fraction(ClientCameraState& st, const ThirdPersonInputs& 
         ensure_boxes(st, in.arena);
         for (const ArenaBox& b : st.boxes) t = std::min(t, raycast_arena_box_t(pivot, e0, b, kCameraBoxInflate_m));
         float hit = 1.0f;
-        if (raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, kNoPitCover))
+        if (in.tri_colliders &&
+            raycast_static_tri_colliders(in.arena, pivot, e0, hit, nullptr, false, in.biome, kNoPitCover))
             t = std::min(t, std::max(hit - kTriHitBackOff, kCameraMinFraction));
     }
     if (in.buildings != nullptr) {

@@ -27,6 +27,11 @@ enum class CachePassMode : uint8_t {
     BuildingsCached = 4,
 };
 
+// The interim batch draws none of the rocks, cliffs and covers that the
+// arenas' triangle colliders stand for, so the camera leaves them out too
+// (it would be pulled in by things nobody sees).
+constexpr bool kInterimDrawsTriangleColliders = false;
+
 // The interim terrain: cells of this size out to this half extent.
 constexpr float kInterimTerrainCell_m = 8.0f;
 constexpr float kInterimTerrainHalf_m = 200.0f;
