@@ -118,6 +118,7 @@ protected:
             server.wait_exit(5000);
         }
         fs::remove_all(cache);
+        ::unsetenv("TW_INTERNAL_SECRET");  // later tests start sandbox servers, which refuse it
     }
     void set_answer(const std::string& route, int status, const std::string& body) {
         const fs::path f = fs::temp_directory_path() / ("tw_asset_answer_" + std::to_string(::getpid()));
