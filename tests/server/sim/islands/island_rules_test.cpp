@@ -18,7 +18,7 @@ IslandBuildingNet standing(uint8_t kind, uint8_t stage = 1, uint8_t flags = 0) {
 }
 
 constexpr uint8_t kOssuary = static_cast<uint8_t>(IslandBuildingKind::OssuaryPit);
-constexpr uint8_t kKeep = static_cast<uint8_t>(IslandBuildingKind::StoneKeep);
+constexpr uint8_t kRulesKeep = static_cast<uint8_t>(IslandBuildingKind::StoneKeep);
 constexpr uint8_t kBastion = static_cast<uint8_t>(IslandBuildingKind::GuildBastion);
 
 TEST(IslandRules, EveryRowOfTheRuleTable) {
@@ -136,26 +136,26 @@ TEST(IslandRules, SupplyCapAndTechStageCountStandingBuildingsOnly) {
 
     std::vector<IslandBuildingNet> list;
     for (int i = 0; i < 5; ++i) list.push_back(standing(kOssuary));
-    for (int i = 0; i < 4; ++i) list.push_back(standing(kKeep));
+    for (int i = 0; i < 4; ++i) list.push_back(standing(kRulesKeep));
     EXPECT_EQ(compute_island_worker_supply_cap(list), 29);
     std::vector<IslandBuildingNet> nine(9, standing(kOssuary));
     EXPECT_EQ(compute_island_worker_supply_cap(nine), 32);
 
     // A ruined keep and a keep foundation count for neither.
-    const std::vector<IslandBuildingNet> not_standing = {standing(kKeep, 1, kIslandFlagRuined), standing(kKeep, 0),
-                                                         standing(kKeep, 2)};
+    const std::vector<IslandBuildingNet> not_standing = {standing(kRulesKeep, 1, kIslandFlagRuined), standing(kRulesKeep, 0),
+                                                         standing(kRulesKeep, 2)};
     EXPECT_EQ(compute_island_worker_supply_cap(not_standing), 1);
     EXPECT_EQ(compute_island_effective_tech_stage(1, not_standing), 1);
 
     EXPECT_EQ(compute_island_effective_tech_stage(1, {standing(kBastion)}), 4);
-    EXPECT_EQ(compute_island_effective_tech_stage(3, {standing(kKeep)}), 3);
-    EXPECT_EQ(compute_island_effective_tech_stage(1, {standing(kKeep)}), 2);
+    EXPECT_EQ(compute_island_effective_tech_stage(3, {standing(kRulesKeep)}), 3);
+    EXPECT_EQ(compute_island_effective_tech_stage(1, {standing(kRulesKeep)}), 2);
     EXPECT_EQ(compute_island_effective_tech_stage(1, {standing(21)}), 3);
     EXPECT_EQ(compute_island_effective_tech_stage(7, {standing(kBastion)}), 7);
 
     // Prerequisites: 8 is any keep; 26 is none.
     EXPECT_TRUE(island_prerequisite_stands(kAnyKeepPrerequisite, {standing(kBastion)}));
-    EXPECT_FALSE(island_prerequisite_stands(kAnyKeepPrerequisite, {standing(kKeep, 0)}));
+    EXPECT_FALSE(island_prerequisite_stands(kAnyKeepPrerequisite, {standing(kRulesKeep, 0)}));
     EXPECT_FALSE(island_prerequisite_stands(10, {}));
     EXPECT_TRUE(island_prerequisite_stands(kNoPrerequisite, {}));
 }
