@@ -19,6 +19,5 @@ bool ArenaSim::refill_bucket_at_barrel_or_water(uint64_t player_id) {
 bool ArenaSim::harvest_living_flora_or_charcoal(uint64_t player_id) {
     return interim_accepts(slot_of_player(player_id), InteractHandler::HarvestFloraOrCharcoal);
 }
-bool ArenaSim::try_salvage_sunken_wreck(int slot) { return interim_accepts(slot, InteractHandler::SalvageWreck); }
 
 }  // namespace tw

@@ -318,6 +318,7 @@ public:
     void step_sinking_ship(size_t index);
     void step_brig_cannons(ShipSlot& ship);
     void deliver_or_overflow_item(uint64_t player_id, const InventoryItem& item);
+    std::vector<procgen::SunkenWreckSite> wreck_scratch_;  // the salvage walk's sites, reused
     void collide_ship_with_piers(ShipState& ship) const;
     void keep_ship_off_coast(ShipSlot& ship);
     bool ship_protected_by_place(const ShipState& ship) const;

@@ -92,7 +92,6 @@ enum class InteractHandler : uint8_t {
     ReleaseRopeSwing,
     GrabBossClimb,
     GrabRopeSwing,
-    SalvageWreck,
     RangedContextual,
     GroundLoot,
     // The fallback's chain, also the bucket requests' handlers.

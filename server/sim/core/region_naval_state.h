@@ -10,6 +10,7 @@
 
 #include "server/interim/sim/interim_kraken.h"
 #include "server/interim/sim/interim_naval.h"
+#include "server/interim/sim/interim_sunken_wrecks.h"
 #include "server/physics/physics.h"
 #include "shared/base/math.h"
 #include "shared/protocol/ship_fields.h"
@@ -66,7 +67,7 @@ struct RegionNavalState {
     WhaleBellyDelveSim whale_belly{};
     // Per striker: bits 0-7 the arms struck this swing, bit 8 the maw.
     std::unordered_map<uint64_t, uint16_t> kraken_swing_hits;
-    std::unordered_map<uint16_t, float> salvaged_wrecks;
+    std::unordered_map<uint16_t, float> salvaged_wrecks;  // wreck id -> salvaged marker; only added to
     procgen::CuttableKelpField cut_kelp{};
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "server/interim/sim/interim_sunken_wrecks.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/naval/naval_rules.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -38,7 +40,7 @@ constexpr float kMuzzleY_m = 0.44f;
 constexpr float kMuzzleRise = 0.02f;
 constexpr float kCannonReach_m = 1.55f;
 constexpr float kRackReach_m = 1.65f;
-constexpr uint8_t kFuseTicks = 60;
+constexpr uint8_t kActionsFuseTicks = 60;
 constexpr float kRecoilPerShot = 0.48f;
 constexpr float kShooterSearchSq = 9999.0f;
 constexpr float kCannonGravity = 9.81f;
@@ -52,6 +54,45 @@ constexpr uint8_t kIntakeCrateFirst = 10;
 constexpr uint8_t kIntakeCrateLast = 13;
 constexpr uint8_t kIntakeCategory = 4;
 constexpr uint16_t kIntakeDefBase = 0xF02D;
+
+// Salvage.
+constexpr float kDiveDepthY_m = -1.2f;
+constexpr float kSalvageReach_m = 3.25f;
+constexpr uint8_t kBiomeCount = 5;
+
+// The lowbias32 integer hash.
+uint32_t salvage_hash(uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+
+// The reward of a wreck for hash h, by h mod 6.
+InventoryItem salvage_reward(uint32_t h) {
+    InventoryItem it{};
+    switch (h % 6) {
+        case 0: {
+            const uint8_t kind = (h & 0x8u) != 0 ? 3 : 2;
+            const uint8_t slot = static_cast<uint8_t>((h >> 4) % 6);
+            it = InventoryItem{3, kind, static_cast<uint8_t>(0x80 + slot), 0x81,
+                               static_cast<uint16_t>(0xF010 + 4 * slot + kind), static_cast<uint16_t>(h)};
+            break;
+        }
+        case 1: {
+            const uint8_t kind = (h & 0x10u) != 0 ? 16 : 18;
+            it = InventoryItem{1, kind, 0, 0x81, static_cast<uint16_t>(0xF036 + kind), static_cast<uint16_t>(h >> 8)};
+            break;
+        }
+        case 2: it = InventoryItem{3, 2, 0x81, 0x81, 0xF050, static_cast<uint16_t>(h >> 12)}; break;
+        case 3: it = InventoryItem{2, 4, 0, 0x81, 0xF00D, static_cast<uint16_t>(h)}; break;
+        case 4: it = InventoryItem{4, 1, 0, 1, 0xF02D + 1, static_cast<uint16_t>(h >> 6)}; break;
+        default: it = InventoryItem{4, 0, 0, 3, 0xF02D, static_cast<uint16_t>(h >> 6)}; break;
+    }
+    return it;
+}
 
 // Maw.
 constexpr float kMawClear_m = 25.0f;
@@ -97,7 +138,7 @@ bool ArenaSim::interact_brig_cannons(int i, ShipSlot& ship) {
     const Vec3 at = ship_world_transform(ship.net).transform_point(cannon_deck_point(nearest));
     if (loaded != 0) {
         if (fuse != 0) return true;  // already burning: the press does not restart it
-        fuse = kFuseTicks;
+        fuse = kActionsFuseTicks;
         emit(CombatEventKind::ShipNotice, st.entity_id, ship.net.ship_id, at, static_cast<uint8_t>(nearest), 1.0f,
              "Deck Cannon Fuse Lit!");
         return true;
@@ -226,6 +267,33 @@ bool ArenaSim::winch_nearest_flotsam(uint64_t player_id) {
     emit(CombatEventKind::FlotsamWinched, st.entity_id, ship->net.ship_id, crate.pos, crate.variant,
          static_cast<float>(crate.crates), "");
     return true;
+}
+
+bool ArenaSim::try_salvage_sunken_wreck(int slot) {
+    if (slot < 0 || slot >= kCombatantSlotCount - 1) return false;
+    const CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    const CombatantState& st = s.state;
+    if (s.active != 1 || st.player_id == 0 || (cf::status_flags(st) & cf::kStatusBot) != 0) return false;
+    if (arena != ArenaId::GraveyardHub && arena != ArenaId::OpenOcean && arena != ArenaId::BiomeIsland &&
+        arena != ArenaId::GuildFortress && arena != ArenaId::PersonalIsland) {
+        return false;
+    }
+    const Vec3 at = combatant_world_pos(st);
+    if (!(at.y <= kDiveDepthY_m)) return false;
+    const IslandBiome biome = arena == ArenaId::BiomeIsland
+                                  ? static_cast<IslandBiome>(static_cast<uint8_t>(active_island_biome()) % kBiomeCount)
+                                  : static_cast<IslandBiome>(0);
+    procgen::generate_sunken_wrecks(arena, biome, world_seed(), wreck_scratch_);
+    for (const procgen::SunkenWreckSite& w : wreck_scratch_) {
+        if (salvaged_wrecks.count(w.id) != 0 || length(w.pos - at) > kSalvageReach_m) continue;
+        const uint32_t h = salvage_hash(w.seed ^ static_cast<uint32_t>((uint64_t{w.id} + tick) * 0x9E3779B9ull));
+        // A full intake leaves the wreck for later and the walk goes on.
+        if (!push_player_intake_item(st.player_id, salvage_reward(h))) continue;
+        salvaged_wrecks.emplace(w.id, 1.0f);
+        emit(CombatEventKind::Harvest, st.entity_id, 0, w.pos, 0, 1.0f, "Sunken Barnacle Salvage");
+        return true;
+    }
+    return false;
 }
 
 void ArenaSim::deliver_or_overflow_item(uint64_t player_id, const InventoryItem& item) {

@@ -17,16 +17,16 @@ namespace {
 constexpr float kPitchLimit_rad = 0.32f;
 constexpr float kRollLimit_rad = 0.35f;
 constexpr float kOceanBound_m = 12000.0f;
-constexpr float kPoolHalfX_m = 24.0f;
-constexpr float kPoolHalfZ_m = 14.0f;
-constexpr float kPoolExtentCapX_m = 23.0f;
-constexpr float kPoolExtentCapZ_m = 13.0f;
-constexpr float kPoolWallSkin_m = 0.35f;
-constexpr float kPoolBounce = -0.25f;
-constexpr float kPoolFloorDock_m = -1.6f;
-constexpr float kPoolFloorDockFlooded_m = -1.52f;
-constexpr float kPoolFloor_m = 2.68f;
-constexpr uint8_t kPoolDockFloodByte = 15;
+constexpr float kCollPoolHalfX_m = 24.0f;
+constexpr float kCollPoolHalfZ_m = 14.0f;
+constexpr float kCollPoolExtentCapX_m = 23.0f;
+constexpr float kCollPoolExtentCapZ_m = 13.0f;
+constexpr float kCollPoolWallSkin_m = 0.35f;
+constexpr float kCollPoolBounce = -0.25f;
+constexpr float kCollPoolFloorDock_m = -1.6f;
+constexpr float kCollPoolFloorDockFlooded_m = -1.52f;
+constexpr float kCollPoolFloor_m = 2.68f;
+constexpr uint8_t kCollPoolDockFloodByte = 15;
 constexpr float kMovedSq = 1e-8f;
 constexpr float kTurned_rad = 1e-5f;
 constexpr float kVelChangedSq = 1e-6f;
@@ -148,15 +148,15 @@ void ArenaSim::keep_ship_off_coast(ShipSlot& s) {
         (brig_of_pool || naval::in_ellipse(n.pos, naval::kColosseumBasinHalfX_m, naval::kColosseumBasinHalfZ_m))) {
         const float sy = std::fabs(sin_f(n.yaw));
         const float cy = std::fabs(cos_f(n.yaw));
-        const float ex = kPoolHalfX_m - std::min(sy * spec.half_length + cy * spec.half_width + kPoolWallSkin_m, kPoolExtentCapX_m);
-        const float ez = kPoolHalfZ_m - std::min(cy * spec.half_length + sy * spec.half_width + kPoolWallSkin_m, kPoolExtentCapZ_m);
+        const float ex = kCollPoolHalfX_m - std::min(sy * spec.half_length + cy * spec.half_width + kCollPoolWallSkin_m, kCollPoolExtentCapX_m);
+        const float ez = kCollPoolHalfZ_m - std::min(cy * spec.half_length + sy * spec.half_width + kCollPoolWallSkin_m, kCollPoolExtentCapZ_m);
         auto wall = [](float& p, float& v, float lo, float hi) {
             if (p < lo) {
                 p = lo;
-                if (v < 0.0f) v *= kPoolBounce;
+                if (v < 0.0f) v *= kCollPoolBounce;
             } else if (p > hi) {
                 p = hi;
-                if (v > 0.0f) v *= kPoolBounce;
+                if (v > 0.0f) v *= kCollPoolBounce;
             }
         };
         wall(n.pos.x, n.vel.x, naval::kColosseumX_m - ex, naval::kColosseumX_m + ex);
@@ -164,8 +164,8 @@ void ArenaSim::keep_ship_off_coast(ShipSlot& s) {
         const bool slip = n.hull_class == static_cast<uint8_t>(ShipHullClass::BroadsideBrig) && n.pos.x >= 55.0f &&
                           n.pos.x <= 81.0f &&
                           ((n.pos.z >= 12.3f && n.pos.z <= 22.1f) || (n.pos.z >= 25.9f && n.pos.z <= 35.7f));
-        const float floor = slip ? (colosseum.flood_level > kPoolDockFloodByte ? kPoolFloorDockFlooded_m : kPoolFloorDock_m)
-                                 : kPoolFloor_m;
+        const float floor = slip ? (colosseum.flood_level > kCollPoolDockFloodByte ? kCollPoolFloorDockFlooded_m : kCollPoolFloorDock_m)
+                                 : kCollPoolFloor_m;
         if (n.pos.y < floor) {
             n.pos.y = floor;
             if (n.vel.y < 0.0f) n.vel.y = 0.0f;

@@ -182,18 +182,17 @@ bool ArenaSim::interact_on_ship(int i) {
         }
         if (st.parent_ship_id == 0) return false;
     }
-    // 2. The press is consumed from here on.
-    if (st.phase == CombatPhase::Shattered || st.phase == CombatPhase::RisingFromGrave) return true;
+    // 2. The press is consumed from here on (a swimmer's only when it catches a rope).
+    if (st.phase == CombatPhase::Shattered || st.phase == CombatPhase::RisingFromGrave) return st.parent_ship_id != 0;
     const uint64_t pid = st.player_id;
     // 3-4. Rope swings.
     if (st.attached_rope_id != 0) {
         release_rope_swing(pid);
         return true;
     }
-    if (st.parent_ship_id == 0) {
-        grab_rope_swing(pid, 0);
-        return true;
-    }
+    // A swimmer (open ocean) who catches no rope keeps the press for the
+    // interactions after this pass (wreck salvage among them).
+    if (st.parent_ship_id == 0) return grab_rope_swing(pid, 0);
     ShipSlot* ship = find_ship(st.parent_ship_id);
     const ShipHullSpec& spec = ship != nullptr ? ship_hull_spec(ship->net.hull_class) : kClassicCutterSpec;
     // 5. The brig's ordnance rack and cannons.

@@ -60,7 +60,7 @@ constexpr uint16_t kSinkFlotsamMax = 16;
 constexpr float kSinkRingOffset_rad = 0.35f;
 constexpr float kSinkRingRadius_m = 2.6f;
 constexpr float kSinkRingStep_m = 1.15f;
-constexpr uint16_t kMaxSpecialCrates = 2;
+constexpr uint16_t kLifecycleMaxSpecial = 2;
 constexpr float kMegafaunaCrateYaw_rad = 0.35f;
 
 // Deck fire.
@@ -156,7 +156,7 @@ uint64_t ArenaSim::import_ship_state(const ShipState& in) {
     }
     if (!std::isfinite(s.net.hull_hp)) s.net.hull_hp = s.net.hull_max_hp;
     s.net.hull_hp = std::clamp(s.net.hull_hp, 0.0f, s.net.hull_max_hp);
-    s.net.special_crates = std::min<uint16_t>(s.net.special_crates, kMaxSpecialCrates);
+    s.net.special_crates = std::min<uint16_t>(s.net.special_crates, kLifecycleMaxSpecial);
     s.net.ship_id = next_id++;
     s.net.helmsman_id = 0;
     create_ship_body(s);
@@ -245,7 +245,7 @@ void ArenaSim::sink_ship(size_t index) {
     shipf::sail_level(n) = shipf::kLevelFurled;
     n.cargo_crates = 0;
     n.helmsman_id = 0;
-    n.special_crates = std::min(n.special_crates, kMaxSpecialCrates);
+    n.special_crates = std::min(n.special_crates, kLifecycleMaxSpecial);
     ships[index].sinking_time_s = 0.0f;
     ships[index].warp_target_kind = 0;
 

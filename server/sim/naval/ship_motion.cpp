@@ -14,7 +14,7 @@ namespace tw {
 
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+constexpr float kMotionDt = 1.0f / 60.0f;
 constexpr float kLeakHpPerSecond = 1.4f;
 constexpr float kTeleportDistance_m = 0.02f;
 constexpr float kTeleportAngle_rad = 0.02f;
@@ -232,7 +232,7 @@ void ArenaSim::step_ocean_ships() {
     for (size_t i = 0; i < ships.size(); ++i) step_one_ship(i, t, wind);
     for (size_t i = 0; i < flotsam.size();) {
         FlotsamSlot& f = flotsam[i];
-        f.age_s += kDt;
+        f.age_s += kMotionDt;
         if (f.age_s > kFlotsamLife_s) {
             flotsam.erase(flotsam.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
@@ -251,7 +251,7 @@ void ArenaSim::step_one_ship(size_t index, float t, const OceanWindState& wind) 
         if (!always && shipf::outlaw_crew(n) == 0 && is_in_ocean_safe_zone(n.pos, naval::kOceanSeed)) {
             shipf::leak_rate(n) = 0;
         } else {
-            n.hull_hp = std::max(n.hull_hp - static_cast<float>(shipf::leak_rate(n)) * kLeakHpPerSecond * kDt, 0.0f);
+            n.hull_hp = std::max(n.hull_hp - static_cast<float>(shipf::leak_rate(n)) * kLeakHpPerSecond * kMotionDt, 0.0f);
             if (n.hull_hp <= 0.0f) sink_ship(index);
         }
     }
@@ -423,7 +423,7 @@ void ArenaSim::apply_ship_forces(ShipSlot& s, float t, const OceanWindState& win
     // Velocity from the hydrodynamic model.
     const Vec3 vb = phys::body_get_linear_velocity(s.body);
     Vec3 w = phys::body_get_angular_velocity(s.body);
-    Vec3 vel = compute_ship_hydro_velocity(n, vb, cmd.steer, cmd.throttle, kDt, wind, nullptr, cmd.speed_cap);
+    Vec3 vel = compute_ship_hydro_velocity(n, vb, cmd.steer, cmd.throttle, kMotionDt, wind, nullptr, cmd.speed_cap);
     const float vf = dot(naval::bow_of(n.yaw), vb);
     if (kraken.is_ship_clamped(n.ship_id)) {
         shipf::yaw_rate(n) *= kKrakenClampYawShare;
@@ -474,7 +474,7 @@ void ArenaSim::apply_ship_forces(ShipSlot& s, float t, const OceanWindState& win
 void ArenaSim::step_sinking_ship(size_t index) {
     ShipSlot& s = ships[index];
     ShipState& n = s.net;
-    s.sinking_time_s += kDt;
+    s.sinking_time_s += kMotionDt;
     n.flags = static_cast<uint8_t>(n.flags & ~shipf::kFlagOarsOut);
     if (arena == ArenaId::GraveyardHub && naval::in_colosseum_damage_ellipse(n.pos)) {
         n.pos.y = std::max(n.pos.y - kSinkPoolDropPerTick_m, kSinkPoolFloor_m);

@@ -165,7 +165,8 @@ bool ArenaSim::engage_wind_warp(uint64_t player_id, uint8_t target, int32_t a, i
     if (target == 0) return false;
     Vec3 at{};
     if (target >= 1 && target <= 4) {
-        const SeaIsland& isle = charted_sea_islands(naval::kOceanSeed)[static_cast<size_t>(target - 1)];
+        const ChartedSeaIslands isles = charted_sea_islands(naval::kOceanSeed);
+        const SeaIsland& isle = isles[static_cast<size_t>(target - 1)];
         const float l = std::sqrt(isle.pos.x * isle.pos.x + isle.pos.z * isle.pos.z);
         const Vec3 in = l > 1e-6f ? Vec3{-isle.pos.x / l, 0.0f, -isle.pos.z / l} : Vec3{};
         at = isle.dock + in * kWarpDockOffset_m;

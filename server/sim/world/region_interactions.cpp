@@ -611,14 +611,7 @@ void ArenaSim::press_ship_and_vault() {
 }
 
 void ArenaSim::press_salvage_and_ranged() {
-    for (auto it = salvaged_wrecks.begin(); it != salvaged_wrecks.end();) {
-        it->second = std::max(it->second - kRegionDt, 0.0f);
-        if (it->second <= 0.0f) {
-            it = salvaged_wrecks.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    // A salvaged wreck stays salvaged for the life of the region.
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         if (!slot_is_interacting(i)) continue;
         if (try_salvage_sunken_wreck(i) || try_ranged_contextual_interact(i)) {

@@ -147,7 +147,7 @@ TEST(RegionTick, TimersCountDownAndExpire) {
     sim->step();
     EXPECT_EQ(sim->tracer_cooldowns.count(1), 0u);
     EXPECT_TRUE(s.swing_hits.empty());
-    EXPECT_EQ(sim->salvaged_wrecks.count(3), 0u);
+    EXPECT_EQ(sim->salvaged_wrecks.count(3), 1u) << "a salvaged wreck stays salvaged";
 
     sim->alarm_level = 0.001f;
     sim->step();

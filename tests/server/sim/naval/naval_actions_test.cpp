@@ -107,3 +107,29 @@ TEST(WhaleMaw, AShip10mAwayEnds30mAwayAnchoredAndStill) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Salvage, ADiverWithinReachTakesTheWreckOnce) {
+    auto sim = naval_test::ocean();
+    std::vector<procgen::SunkenWreckSite> sites;
+    procgen::generate_sunken_wrecks(ArenaId::OpenOcean, IslandBiome(0), sim->world_seed(), sites);
+    ASSERT_FALSE(sites.empty());
+    const procgen::SunkenWreckSite& w = sites[0];
+    ArenaSim::CombatantSlot& a = region_test::place_player(*sim, 1, w.pos + Vec3{3.3f, 0.0f, 0.0f});
+    ArenaSim::CombatantSlot& b = region_test::place_player(*sim, 2, w.pos + Vec3{0.0f, 0.0f, 3.2f});
+    EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "3.3 m is out of reach";
+    ASSERT_TRUE(sim->try_salvage_sunken_wreck(2));
+    EXPECT_EQ(sim->events.back().text, "Sunken Barnacle Salvage");
+    EXPECT_EQ(sim->salvaged_wrecks.count(w.id), 1u);
+    a.state.pos = w.pos;
+    EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "already salvaged";
+    b.state.pos = sites[1].pos + Vec3{0.0f, 5.0f, 0.0f};
+    b.state.pos.y = -1.1f;
+    EXPECT_FALSE(sim->try_salvage_sunken_wreck(2)) << "not diving";
+    EXPECT_FALSE(sim->try_salvage_sunken_wreck(96)) << "the scratch slot";
+}
+
+}  // namespace
+}  // namespace tw

@@ -125,3 +125,17 @@ TEST(Interact, TheHelmByTheKeyAndTheBrigsOrdnanceRack) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Interact, ASwimmerWhoCatchesNoRopeKeepsThePress) {
+    auto sim = naval_test::ocean();
+    ArenaSim::CombatantSlot& p = region_test::place_player(*sim, 3, naval_test::kOpenSea + Vec3{0, -2, 0});
+    p.interact_pressed = 1;
+    sim->step_ship_interact_pass();
+    EXPECT_EQ(p.interact_pressed, 1) << "left for salvage and the rest";
+}
+
+}  // namespace
+}  // namespace tw

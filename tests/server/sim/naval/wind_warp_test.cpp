@@ -3,6 +3,7 @@
 
 #include "server/sim/naval/naval_rules.h"
 #include "server/sim/naval/naval_test_support.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {

@@ -55,7 +55,7 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
 // (the mount handler comes first, but it is real and finds no steed here).
 // The timber interaction offers the turn-in first.
 const std::vector<H> kPlainOrder = {
-    H::SalvageWreck, H::RefillBucket, H::HarvestFloraOrCharcoal,
+    H::RefillBucket, H::HarvestFloraOrCharcoal,
 };
 
 TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {
