@@ -53,7 +53,7 @@ constexpr float kKrakenClampYawShare = 0.12f;
 
 // Colosseum pool.
 constexpr float kPoolFloorSlip_m = -1.6f;
-constexpr float kPoolFloor_m = 2.6f;
+constexpr float kShipPoolFloor_m = 2.6f;
 constexpr float kPoolWaveFloorRise_m = 0.16f;
 constexpr uint8_t kPoolWavesLevel = 160;
 constexpr float kPoolWavesMinY_m = 2.85f;
@@ -406,7 +406,7 @@ void ArenaSim::apply_ship_forces(ShipSlot& s, float t, const OceanWindState& win
             }
             const bool slip = wp.x >= 55.0f && wp.x <= 81.0f &&
                               ((wp.z >= 12.3f && wp.z <= 22.1f) || (wp.z >= 25.9f && wp.z <= 35.7f));
-            const float floor = (slip ? kPoolFloorSlip_m : kPoolFloor_m) + (waves ? kPoolWaveFloorRise_m : 0.0f);
+            const float floor = (slip ? kPoolFloorSlip_m : kShipPoolFloor_m) + (waves ? kPoolWaveFloorRise_m : 0.0f);
             h = std::max(h, floor);
             max_d = kPoolMaxImmersion_m;
         } else {

@@ -2,6 +2,7 @@
 // the naumachia match, quintains), the vessel reset, the mid-hill ring law
 // and the forfeit of a downed warrior.
 #include "server/sim/world/colosseum.h"
+#include "shared/protocol/ship_fields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +17,9 @@ namespace tw {
 
 namespace {
 
-constexpr uint8_t kColShipSinkingFlag = 0x04;
-constexpr uint8_t kColShipAnchoredFlag = 0x08;
-constexpr uint8_t kColFurledSail = 1;
+constexpr uint8_t kColShipSinkingFlag = shipf::kFlagSinking;
+constexpr uint8_t kColShipAnchoredFlag = shipf::kFlagAnchored;
+constexpr uint8_t kColFurledSail = shipf::kSailFurled;
 constexpr float kColFireResetRadius_m = 25.0f;
 constexpr float kColFlameOut = 0.15f;
 constexpr uint8_t kColRepairedByte = 6;
@@ -47,7 +48,7 @@ uint8_t col_fade_toward(uint8_t v, uint8_t target, uint8_t step) {
 bool ArenaSim::colosseum_brig_raised(uint64_t id) const {
     if (id == 0) return false;
     for (const ShipSlot& s : ships) {
-        if (s.net.ship_id == id && s.sink_level < kBrigHiddenFade) return true;
+        if (s.net.ship_id == id && shipf::sink_fade(s.net) < kBrigHiddenFade) return true;
     }
     return false;
 }
@@ -132,9 +133,9 @@ void ArenaSim::fade_colosseum_brigs() {
             if (s.net.ship_id != id) continue;
             if (colosseum.water_level > kBrigFadeWater) {
                 const uint8_t target = (s.net.flags & kColShipSinkingFlag) != 0 ? 255 : 0;
-                s.sink_level = col_fade_toward(s.sink_level, target, kBrigFadeStep);
+                shipf::sink_fade(s.net) = col_fade_toward(shipf::sink_fade(s.net), target, kBrigFadeStep);
             } else {
-                s.sink_level = col_fade_toward(s.sink_level, 255, kBrigFadeStep);
+                shipf::sink_fade(s.net) = col_fade_toward(shipf::sink_fade(s.net), 255, kBrigFadeStep);
             }
         }
     }
@@ -246,8 +247,8 @@ void ArenaSim::reset_colosseum_match_vessels() {
             n.pitch = 0.0f;
             n.roll = 0.0f;
             n.hull_hp = n.hull_max_hp;
-            s.leak_count = 0;
-            s.fire_level = 0;
+            shipf::leak_rate(n) = 0;
+            shipf::fire_level(n) = 0;
             for (FireCell& f : fire.cells) {
                 if (f.ship_id != ids[k] || (f.state != kFireCellHeating && f.state != kFireCellBurning)) continue;
                 const float fx = fire_cell_centre(f.x);
@@ -258,21 +259,21 @@ void ArenaSim::reset_colosseum_match_vessels() {
                 f.burnt_tick = std::max<uint32_t>(tick, 1);
                 f.state_tick = tick;
             }
-            std::memset(s.cannon_loaded, 0, sizeof s.cannon_loaded);
-            std::memset(s.cannon_fuse, 0, sizeof s.cannon_fuse);
+            std::memset(shipf::ordnance(n), 0, sizeof shipf::ordnance(n));
+            std::memset(shipf::fuse(n), 0, sizeof shipf::fuse(n));
             n.flags = kColShipAnchoredFlag;
             n.sail_state = kColFurledSail;
             n.helmsman_id = 0;
-            s.sink_level = raised ? 0 : 255;
-            s.team = red ? kCrewRed : kCrewBlue;
+            shipf::sink_fade(s.net) = raised ? 0 : 255;
+            shipf::side(n) = red ? kCrewRed : kCrewBlue;
             s.yaw_kick = 0.0f;
             if (s.body && phys::body_is_valid(s.body)) {
                 phys::body_set_transform(s.body, pos, Quat::from_axis_angle(Vec3{0.0f, 1.0f, 0.0f}, yaw));
                 phys::body_set_linear_velocity(s.body, Vec3{});
                 phys::body_set_angular_velocity(s.body, Vec3{});
             }
-            s.prev_pos = pos;
-            s.prev_heading = yaw;
+            s.last_sync_pos = pos;
+            s.last_sync_yaw = yaw;
         }
     }
     for (int i = 0; i < kCombatantSlotCount; ++i) {

@@ -4,6 +4,7 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/colosseum.h"
+#include "shared/protocol/ship_fields.h"
 
 namespace tw {
 namespace {
@@ -64,8 +65,8 @@ TEST(Colosseum, ClosingOnADryArenaFloodsInEighteenSeconds) {
     EXPECT_EQ(c.horn_byte, 0);
     EXPECT_EQ(c.flood_timer_s, 18.0f);
     // Above a quarter of water the brigs fade in.
-    EXPECT_EQ(brig(*sim, true)->sink_level, 0);
-    EXPECT_EQ(brig(*sim, false)->sink_level, 0);
+    EXPECT_EQ(shipf::sink_fade(brig(*sim, true)->net), 0);
+    EXPECT_EQ(shipf::sink_fade(brig(*sim, false)->net), 0);
 }
 
 TEST(Colosseum, DrainingWaitsForTheBrigsThenOpensTheDoors) {
@@ -73,21 +74,21 @@ TEST(Colosseum, DrainingWaitsForTheBrigsThenOpensTheDoors) {
     ColosseumState& c = sim->colosseum;
     c.sluice_closed = 0;
     c.flood_timer_s = 18.0f;
-    brig(*sim, true)->sink_level = 0;
-    brig(*sim, false)->sink_level = 0;
+    shipf::sink_fade(brig(*sim, true)->net) = 0;
+    shipf::sink_fade(brig(*sim, false)->net) = 0;
     for (int t = 0; t < 600; ++t) sim->step_hub_colosseum_and_forest_trap(kColTestDt);
     EXPECT_NEAR(c.flood_timer_s, 8.0f, 1e-3f);
     EXPECT_EQ(c.flood_level, 0);
     // Hold one brig visible: the doors stay shut.
     for (int t = 0; t < 60; ++t) {
-        brig(*sim, false)->sink_level = 219;
+        shipf::sink_fade(brig(*sim, false)->net) = 219;
         sim->step_colosseum_flood(kColTestDt);
     }
     EXPECT_EQ(c.flood_timer_s, 8.0f);
     EXPECT_EQ(c.hypogeum_door, 255);
     // Both faded out: the doors open over 6 s and the timer rests at 0.
-    brig(*sim, false)->sink_level = 220;
-    brig(*sim, true)->sink_level = 255;
+    shipf::sink_fade(brig(*sim, false)->net) = 220;
+    shipf::sink_fade(brig(*sim, true)->net) = 255;
     for (int t = 0; t < 180; ++t) sim->step_colosseum_flood(kColTestDt);
     EXPECT_NEAR(c.floor_doors, 0.5f, 0.01f);
     for (int t = 0; t < 180; ++t) sim->step_colosseum_flood(kColTestDt);
@@ -212,19 +213,19 @@ TEST(Colosseum, ResetPlacesTheBrigsByTheWaterAndReturnsFallenCrews) {
         red->net.pos = Vec3{10.0f, 3.0f, 10.0f};
         red->net.hull_hp = 1.0f;
         red->net.flags = 0x04 | 0x10;
-        red->cannon_loaded[2] = 1;
-        red->sink_level = 100;
+        shipf::ordnance(red->net)[2] = 1;
+        shipf::sink_fade(red->net) = 100;
         sim->reset_colosseum_match_vessels();
         const bool raised = level >= 36;
         EXPECT_FLOAT_EQ(red->net.pos.y, raised ? -1.6f + 7.8f * level / 255.0f : -1.6f) << int(level);
         EXPECT_EQ(red->net.pos.x, 68.0f);
         EXPECT_EQ(red->net.pos.z, 17.2f);
         EXPECT_EQ(brig(*sim, false)->net.pos.z, 30.8f);
-        EXPECT_EQ(red->sink_level, raised ? 0 : 255);
+        EXPECT_EQ(shipf::sink_fade(red->net), raised ? 0 : 255);
         EXPECT_EQ(red->net.hull_hp, red->net.hull_max_hp);
         EXPECT_EQ(red->net.flags, 0x08);
-        EXPECT_EQ(red->cannon_loaded[2], 0);
-        EXPECT_EQ(red->team, kCrewRed);
+        EXPECT_EQ(shipf::ordnance(red->net)[2], 0);
+        EXPECT_EQ(shipf::side(red->net), kCrewRed);
     }
     auto sim = make_region();
     ArenaSim::CombatantSlot& fallen = place_player(*sim, 0, Vec3{68.0f, 2.0f, 20.0f});
