@@ -1,6 +1,8 @@
 // Interim forms of the per-slot tick's stages whose subsystems come later
 // (replaced when each is built):
-//   shatter                the falls' shatter_skeleton (Dead, 5 s respawn)
+//   shatter                the falls' shatter_skeleton (Dead, 5 s respawn): the
+//                          kill plane and a lethal landing; a player there is
+//                          not downed, and nobody is credited
 #include <algorithm>
 #include <cmath>
 

@@ -1,9 +1,8 @@
 // The per-slot tick: one occupied combatant slot advanced by one
 // fixed tick, its stages in the Part's order, with the death, shatter and
 // respawn rules, the slot timers and the stamina economy. The martial
-// machines of shared/martial are called, not copied. Stages whose subsystem
-// comes later call the interim forms of interim_slot_stages.cpp; the timed
-// channels are channel_stage.cpp's.
+// machines of shared/martial are called, not copied. The timed channels are
+// channel_stage.cpp's.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -39,7 +38,7 @@ bool is_ferryman_slot_tick(const CombatantState& s) { return std::strcmp(s.name,
 }  // namespace
 
 void ArenaSim::shatter_and_free(int slot, const Vec3& at, float strength, bool free) {
-    interim_shatter_skeleton(slot, at, Vec3{0.0f, 1.0f, 0.0f}, strength);
+    shatter_skeleton(slot, at, Vec3{0.0f, 1.0f, 0.0f}, strength);
     if (free) free_slot(slot);
 }
 

@@ -94,44 +94,36 @@ TEST(LootEndToEnd, AMonsterSlainByACrewLeavesACorpseAndAPartyRoll) {
     ASSERT_TRUE(bob_beside_ann()) << "joining the crew by code brings Bob beside Ann";
 
     // A monster that does not fight back; Ann stands beside it and swings
-    // until a corpse container shows. A monster that shatters without one
-    // (about one run in six on a busy machine, not yet explained) is
-    // replaced by a fresh one, at most twice.
+    // until a corpse container shows. However it dies after her blows (a head
+    // taken off, a fall), the kill is hers and leaves a container.
     ann.send(admin(AdminCommand::ToggleBotsAggressive), true);
+    std::set<uint64_t> before;
+    for (const CombatantState& c : ann.report.last_combatants) before.insert(c.entity_id);
+    ann.send(admin(AdminCommand::SpawnBot), true);
+    pump_clients(all, 800);
+    uint64_t monster = 0;
+    for (const CombatantState& c : ann.report.last_combatants) {
+        // Not a guide that came for a newcomer meanwhile.
+        const bool guide = std::strncmp(c.name, kGuideName, sizeof c.name) == 0;
+        if (c.player_id == 0 && c.owner_id == 0 && !guide && before.count(c.entity_id) == 0) monster = c.entity_id;
+    }
+    ASSERT_NE(monster, 0u) << "the spawned bot is in Ann's snapshot";
     uint32_t seq = 1;
-    for (int attempt = 0; attempt < 3 && ann.report.last_loot_corpses.empty(); ++attempt) {
-        std::set<uint64_t> before;
-        for (const CombatantState& c : ann.report.last_combatants) before.insert(c.entity_id);
-        ann.send(admin(AdminCommand::SpawnBot), true);
-        pump_clients(all, 800);
-        uint64_t monster = 0;
-        for (const CombatantState& c : ann.report.last_combatants) {
-            // Not a guide that came for a newcomer meanwhile.
-            const bool guide = std::strncmp(c.name, kGuideName, sizeof c.name) == 0;
-            if (c.player_id == 0 && c.owner_id == 0 && !guide && before.count(c.entity_id) == 0) monster = c.entity_id;
+    const int64_t give_up = test::now_ms() + 30000;
+    while (ann.report.last_loot_corpses.empty() && test::now_ms() < give_up) {
+        auto m = std::find_if(ann.report.last_combatants.begin(), ann.report.last_combatants.end(),
+                              [&](const CombatantState& c) { return c.entity_id == monster; });
+        if (m != ann.report.last_combatants.end() && m->phase != CombatPhase::Shattered && seq % 20 == 1) {
+            ann.send(admin(AdminCommand::Teleport, Vec3{m->pos.x + 1.2f, m->pos.y, m->pos.z}, 1.5707964f), true);
         }
-        ASSERT_NE(monster, 0u) << "the spawned bot is in Ann's snapshot";
-        const int64_t give_up = test::now_ms() + 30000;
-        int64_t shattered_since = 0;
-        while (ann.report.last_loot_corpses.empty() && test::now_ms() < give_up) {
-            auto m = std::find_if(ann.report.last_combatants.begin(), ann.report.last_combatants.end(),
-                                  [&](const CombatantState& c) { return c.entity_id == monster; });
-            if (m != ann.report.last_combatants.end() && m->phase == CombatPhase::Shattered) {
-                if (shattered_since == 0) shattered_since = test::now_ms();
-                if (test::now_ms() - shattered_since > 3000) break;
-            }
-            if (m != ann.report.last_combatants.end() && seq % 20 == 1) {
-                ann.send(admin(AdminCommand::Teleport, Vec3{m->pos.x + 1.2f, m->pos.y, m->pos.z}, 1.5707964f), true);
-            }
-            ClientInputMsg in{};
-            in.region_id = ann.report.region_id;
-            in.arrival_count = ann.report.arrival_count;
-            in.seq = seq++;
-            in.yaw = 1.5707964f;  // facing -x, towards the monster
-            in.attack = (seq / 3) % 2 == 0 ? static_cast<uint8_t>(1 + (seq / 6) % 5) : 0;
-            ann.send(serialize_input(in), false);
-            pump_clients(all, 30);
-        }
+        ClientInputMsg in{};
+        in.region_id = ann.report.region_id;
+        in.arrival_count = ann.report.arrival_count;
+        in.seq = seq++;
+        in.yaw = 1.5707964f;  // facing -x, towards the monster
+        in.attack = (seq / 3) % 2 == 0 ? static_cast<uint8_t>(1 + (seq / 6) % 5) : 0;
+        ann.send(serialize_input(in), false);
+        pump_clients(all, 30);
     }
     ASSERT_FALSE(ann.report.last_loot_corpses.empty()) << "the monster fell and left a corpse container";
     pump_clients(all, 300);
