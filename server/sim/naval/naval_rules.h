@@ -33,6 +33,21 @@ inline bool in_ellipse(const Vec3& p, float hx, float hz) {
 inline bool in_colosseum_damage_ellipse(const Vec3& p) {
     return in_ellipse(p, kColosseumDamageHalfX_m, kColosseumDamageHalfZ_m);
 }
+// The owner's sea-chart pin as chart coordinates (set whenever the owner has
+// one); true only while that pin is active. No owner, no pin.
+template <class Pins>
+bool owner_chart_pin(const Pins& pins, uint64_t owner_id, int32_t& a, int32_t& b) {
+    a = 0;
+    b = 0;
+    if (owner_id == 0) return false;
+    for (const auto& [pid, pin] : pins) {
+        if (pid != owner_id) continue;
+        a = static_cast<int32_t>(pin.x);
+        b = static_cast<int32_t>(pin.z);
+        return pin.active == 1;
+    }
+    return false;
+}
 // The basin that boarding and grapple beams ignore below its rim height.
 inline bool in_colosseum_basin(const Vec3& p) {
     return in_ellipse(p, kColosseumBasinHalfX_m, kColosseumBasinHalfZ_m) && p.y < kColosseumBasinTopY_m;

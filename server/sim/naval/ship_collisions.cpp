@@ -173,15 +173,8 @@ void ArenaSim::keep_ship_off_coast(ShipSlot& s) {
         return;
     }
     if (arena == ArenaId::OpenOcean) {
-        bool pinned = false;
         int32_t pa = 0, pb = 0;
-        for (const auto& [pid, pin] : chart_pins) {
-            if (pid != n.owner_id || n.owner_id == 0) continue;
-            pinned = pin.active == 1;
-            pa = static_cast<int32_t>(pin.x);
-            pb = static_cast<int32_t>(pin.z);
-            break;
-        }
+        const bool pinned = naval::owner_chart_pin(chart_pins, n.owner_id, pa, pb);
         collide_ship_with_islands(n, shipf::yaw_rate(n), pinned, pa, pb);
         n.pos.x = clampf(n.pos.x, -kOceanBound_m, kOceanBound_m);
         n.pos.z = clampf(n.pos.z, -kOceanBound_m, kOceanBound_m);

@@ -222,15 +222,8 @@ void ArenaSim::steer_wind_warp(ShipSlot& s, int8_t sail_press, HelmCommand& cmd)
         disengage_ship_wind_warp(s, shipf::kSailFurled, shipf::kLevelFurled, kWarpArriveLimit);
         return;
     }
-    bool pinned = false;
     int32_t pa = 0, pb = 0;
-    for (const auto& [pid, pin] : chart_pins) {
-        if (pid != n.owner_id || n.owner_id == 0) continue;
-        pinned = pin.active == 1;
-        pa = static_cast<int32_t>(pin.x);
-        pb = static_cast<int32_t>(pin.z);
-        break;
-    }
+    const bool pinned = naval::owner_chart_pin(chart_pins, n.owner_id, pa, pb);
     const Vec3 p = compute_wind_warp_steer_target(n, s.warp_target, pinned, pa, pb);
     const float heading = atan2_f(-(p.x - n.pos.x), -(p.z - n.pos.z));
     cmd.steer = clampf(kWarpSteerGain * wrap_angle(heading - n.yaw), -1.0f, 1.0f);
