@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "client/session/session_report.h"
-#include "shared/interim/character/interim_locomotion_deps.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/ship_frames.h"
 #include "shared/martial/aim.h"
@@ -287,10 +287,10 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
         if (std::sqrt(md.x * md.x + md.y * md.y + md.z * md.z) <= kSnapDistanceM) {
             p.mount.position = old_mount_pos + md * kSmoothFactor;
             p.mount.yaw = lerp_angle(old_mount_yaw, mount_rec.yaw, kSmoothFactor);
-            const interim::SkeletalMountRigAnchors rig =
-                interim::evaluate_skeletal_mount_rig(p.mount, ArenaId::TempleCourtyard, IslandBiome::HomeFjord,
+            const SkeletalMountRigAnchors rig =
+                evaluate_skeletal_mount_rig(p.mount, ArenaId::TempleCourtyard, IslandBiome::HomeFjord,
                                                      kHubSeed);
-            p.state.pos = rig.rider_seat - Vec3{0.0f, kMountSeatDropM, 0.0f};
+            p.state.pos = rig.saddle_position - Vec3{0.0f, kRiderBelowSaddle_m, 0.0f};
         }
     }
     if (mounted && !(p.anchor_valid && p.anchor.mount_id == mount_rec.mount_id)) {

@@ -12,7 +12,6 @@ namespace tw {
 
 inline constexpr float kSnapDistanceM = 1.4f;   // an error this large snaps to the replayed position
 inline constexpr float kSmoothFactor = 0.28f;   // otherwise the prediction moves this part of the way
-inline constexpr float kMountSeatDropM = 0.78f; // the rider's position below the saddle anchor
 inline constexpr uint16_t kButtonBoardShip = kButtonJump;  // the want-to-board bit of the buttons
 inline constexpr uint16_t kBoardClearedStance = 0x00F0;    // stance bits 4-7 cleared on boarding
 // Where the studio preview puts the warrior: this share of the preview's

@@ -14,11 +14,6 @@ namespace {
 
 constexpr uint16_t kLadderStanceBits = cf::kStanceSwimming | cf::kStanceSeaFloor | cf::kStanceClimbing;
 
-// The steed's own ground query answers in the arenas whose terrain it knows.
-bool mount_samples_ground(ArenaId arena) {
-    return arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean || arena == ArenaId::BiomeIsland;
-}
-
 float mount_ground(ArenaId arena, IslandBiome biome, uint64_t seed, float x, float y, float z, float ground_y) {
     return mount_samples_ground(arena) ? sample_mount_ground_y(arena, biome, seed, x, y, z) : ground_y;
 }

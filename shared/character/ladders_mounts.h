@@ -30,6 +30,11 @@ inline uint8_t& rear_timer(SkeletalMountNet& m) { return m.motion_timer; } // 25
 inline uint8_t& flags(SkeletalMountNet& m) { return m.mount_flags; }
 }  // namespace mount_fields
 
+// The steed's own ground query answers in the arenas whose terrain it knows.
+inline bool mount_samples_ground(ArenaId arena) {
+    return arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean || arena == ArenaId::BiomeIsland;
+}
+
 // Steed input bits (u16).
 constexpr uint16_t kMountBtnGallop = 1u << 0;
 constexpr uint16_t kMountBtnLeap = 1u << 2;

@@ -7,7 +7,7 @@
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/ship_frames.h"
-#include "shared/interim/character/interim_locomotion_deps.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/mount_reins.h"
 #include "shared/scene/kelp_forest.h"
 #include "shared/scene/marine_fauna.h"
@@ -120,8 +120,8 @@ bool step_riding(const ClientLocomotionContext& ctx, ClientLocomotionState& memo
     step_skeletal_mount_kinematics(*mount, true, s.yaw, turn, throttle, steed_buttons, kPredictDt, pa.arena, pa.biome,
                                    g, in_water, surface, seed);
 
-    const interim::SkeletalMountRigAnchors rig = interim::evaluate_skeletal_mount_rig(*mount, pa.arena, pa.biome, seed);
-    s.pos = rig.rider_seat - Vec3{0.0f, 0.78f, 0.0f};
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(*mount, pa.arena, pa.biome, seed);
+    s.pos = rig.saddle_position - Vec3{0.0f, kRiderBelowSaddle_m, 0.0f};
     s.vel = mount->velocity;
     uint8_t& st = cf::status_flags(s);
     if ((mount->mount_flags & mount_fields::kGrounded) != 0) st |= cf::kStatusGrounded;

@@ -11,7 +11,7 @@
 #include "server/sim/combat/melee_passes.h"
 #include "server/sim/combat/projectiles.h"
 #include "shared/martial/melee_contacts.h"
-#include "shared/interim/character/interim_locomotion_deps.h"
+#include "shared/character/mount_rig.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 
@@ -131,10 +131,10 @@ void ArenaSim::step_jousting_lance_impacts() {
         if (mount == nullptr || !(mount->mount_value > 0.0f)) continue;
         martial::JoustingLanceRuntime& lr = L.lance_runtime;
 
-        const interim::SkeletalMountRigAnchors rig =
-            interim::evaluate_skeletal_mount_rig(*mount, ArenaId(0), IslandBiome(0), kHubWorldSeed);
+        const SkeletalMountRigAnchors rig =
+            evaluate_skeletal_mount_rig(*mount, ArenaId(0), IslandBiome(0), kHubWorldSeed);
         const Quat saddle = Quat::from_axis_angle(Vec3{0, 1, 0}, mount->yaw);
-        const Vec3 grip = rig.rider_seat + saddle.rotate(Vec3{0.28f, 0.4f, -0.08f});
+        const Vec3 grip = rig.saddle_position + saddle.rotate(Vec3{0.28f, 0.4f, -0.08f});
         const Vec3 dir = lr.lance_dir.normalized();
         const Vec3 tip = grip + dir * kLanceLength_m;
         const Vec3 prev_tip = length_sq(lr.last_tip) > 1e-4f ? lr.last_tip : grip + dir * kLanceRestTip_m;

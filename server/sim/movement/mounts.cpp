@@ -12,7 +12,7 @@
 #include "server/sim/movement/swimming.h"
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
-#include "shared/interim/character/interim_locomotion_deps.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/mount_reins.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/pose_state_fields.h"
@@ -137,7 +137,7 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
     const uint16_t buttons = input.buttons;
     const bool hands = input.hands_present != 0;
     const Transform saddle_before =
-        martial::mount_saddle_frame(interim::evaluate_skeletal_mount_rig(*m, arena, biome, seed).rider_seat, m->yaw);
+        martial::mount_saddle_frame(evaluate_skeletal_mount_rig(*m, arena, biome, seed).saddle_position, m->yaw);
     // The first hand sample's second vector is its velocity.
     martial::MountReinInput reins;
     if (hands) {
@@ -160,9 +160,9 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
     move_steed_against_world(*m, a);
 
     // The rider sits in the saddle and moves with the steed.
-    const interim::SkeletalMountRigAnchors rig = interim::evaluate_skeletal_mount_rig(*m, arena, biome, seed);
-    const float seat_y = rig.rider_seat.y - kRiderBelowSaddle_m;
-    st.pos = Vec3{rig.rider_seat.x, seat_y, rig.rider_seat.z};
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(*m, arena, biome, seed);
+    const float seat_y = rig.saddle_position.y - kRiderBelowSaddle_m;
+    st.pos = Vec3{rig.saddle_position.x, seat_y, rig.saddle_position.z};
     st.vel = m->velocity;
     uint8_t& flags = cf::status_flags(st);
     flags = static_cast<uint8_t>(flags & ~(cf::kStatusGrounded | cf::kStatusCrouched));
@@ -172,7 +172,7 @@ bool ArenaSim::step_mounted_combatant(int slot, const ClientInputMsg& input) {
     s.fall_peak_y = seat_y;
 
     // A couched jousting lance ends a parry at once.
-    const Transform saddle = martial::mount_saddle_frame(rig.rider_seat, m->yaw);
+    const Transform saddle = martial::mount_saddle_frame(rig.saddle_position, m->yaw);
     const bool couched = (buttons & kButtonCouch) != 0 ||
                          (hands && martial::is_vr_lance_hand_tucked_couched(saddle, true, input.hand2_pos,
                                                                             input.hand2_grip));

@@ -42,8 +42,6 @@ inline constexpr float kRunInStop_m = 2.4f;
 inline constexpr float kRunInMax_s = 3.0f;
 inline constexpr float kSentAwayRun_s = 2.5f;
 
-// The rider sits this far below the saddle anchor.
-inline constexpr float kRiderBelowSaddle_m = 0.78f;
 // A dismount sets the rider this far to the steed's left, at most
 // kDismountMaxDrop_m below its feet, with this share of its velocity.
 inline constexpr float kDismountSide_m = 1.15f;

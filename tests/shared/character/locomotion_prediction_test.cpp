@@ -7,7 +7,7 @@
 
 #include "shared/character/arena_collision.h"
 #include "shared/protocol/combatant_fields.h"
-#include "shared/interim/character/interim_locomotion_deps.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/ladders_mounts.h"
 #include "shared/character/landing.h"
 #include "shared/character/locomotion.h"
@@ -315,9 +315,9 @@ TEST(PredictionRiding, RiderFollowsSteedAndReinsRear) {
     EXPECT_NE(m.mount_flags & mount_fields::kRearing, 0);
     EXPECT_LT(m.motion_timer, kMountRearStart);  // decays from this tick on
     EXPECT_LT(hspeed(m.velocity), 6.0f * 0.35f + 0.01f);
-    const interim::SkeletalMountRigAnchors rig =
-        interim::evaluate_skeletal_mount_rig(m, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0);
-    EXPECT_EQ(s.pos, (rig.rider_seat - Vec3{0.0f, 0.78f, 0.0f}));
+    const SkeletalMountRigAnchors rig =
+        evaluate_skeletal_mount_rig(m, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0);
+    EXPECT_EQ(s.pos, (rig.saddle_position - Vec3{0.0f, kRiderBelowSaddle_m, 0.0f}));
     EXPECT_EQ(s.vel, m.velocity);
     EXPECT_EQ((s.flags & cf::kStatusGrounded) != 0, (m.mount_flags & mount_fields::kGrounded) != 0);
     EXPECT_EQ(cf::stance_flags(s), 0);

@@ -10,6 +10,7 @@
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/martial/melee_contacts.h"
+#include "shared/character/mount_rig.h"
 
 namespace tw {
 namespace {
@@ -314,8 +315,10 @@ ArenaSim::CombatantSlot& couch_lance(ArenaSim& sim, int slot, const Vec3& at, fl
     m.rider_id = rider.state.entity_id;
     m.mount_value = 180.0f;
     m.velocity = Vec3{0, 0, -speed};
-    // grip = seat + (0.28, 0.4, -0.08), the seat 0.78 m over the mount.
-    m.position = grip - Vec3{0.28f, 0.78f + 0.4f, -0.08f};
+    // grip = saddle + (0.28, 0.4, -0.08); the saddle's offset from the mount
+    // depends on the mount's gait, not on where it stands.
+    const Vec3 saddle = evaluate_skeletal_mount_rig(m, ArenaId(0), IslandBiome(0), 0).saddle_position;
+    m.position = grip - saddle - Vec3{0.28f, 0.4f, -0.08f};
     sim.mounts.push_back(m);
     return rider;
 }

@@ -10,6 +10,7 @@
 #include "server/sim/movement/mounts.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/ladders_mounts.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/mount_lance.h"
@@ -319,9 +320,12 @@ TEST(MountedStep, RidesOrIsTakenOff) {
         if (m != nullptr && !c.steed_keeps_rider) EXPECT_NE(m->rider_id, s.state.entity_id);
         if (c.rides) {
             EXPECT_EQ(s.state.mount_id, 77u);
-            // The rider sits on the steed and moves with it.
-            EXPECT_NEAR(s.state.pos.x, m->position.x, 1e-4f);
-            EXPECT_NEAR(s.state.pos.z, m->position.z, 1e-4f);
+            // The rider sits in the saddle and moves with the steed.
+            const Vec3 seat = evaluate_skeletal_mount_rig(*m, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0)
+                                  .saddle_position;
+            EXPECT_NEAR(s.state.pos.x, seat.x, 1e-4f);
+            EXPECT_NEAR(s.state.pos.y, seat.y - kRiderBelowSaddle_m, 1e-4f);
+            EXPECT_NEAR(s.state.pos.z, seat.z, 1e-4f);
             EXPECT_EQ(s.state.vel, m->velocity);
             EXPECT_EQ(s.fall_peak_y, s.state.pos.y);
         } else {
@@ -439,7 +443,9 @@ TEST(MountedStep, TheLanceFollowsTheCouch) {
         if (c.hands) {
             // Where the saddle will be after this tick's step: the steed stands still.
             const SkeletalMountNet& m = sim->mounts[0];
-            const Transform saddle = martial::mount_saddle_frame(m.position + Vec3{0.0f, 0.78f, 0.0f}, m.yaw);
+            const Transform saddle = martial::mount_saddle_frame(
+                evaluate_skeletal_mount_rig(m, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, 0).saddle_position,
+                m.yaw);
             in.hands_present = 1;
             in.hand1_pos = saddle.transform_point(Vec3{-0.2f, 0.3f, -0.35f});
             in.hand2_pos = saddle.transform_point(c.hand);
@@ -739,8 +745,10 @@ TEST(MountsInTheRegion, ASteedCarriesItsRiderAcrossTheHubAndTheSnapshotsShowIt) 
         ASSERT_FALSE(snap.combatants.empty());
         const CombatantState& me = snap.combatants[0];
         EXPECT_EQ(me.mount_id, id);
-        EXPECT_NEAR(me.pos.x, seen->position.x, 1e-3f) << "the rider is carried";
-        EXPECT_NEAR(me.pos.z, seen->position.z, 1e-3f);
+        const Vec3 seat =
+            evaluate_skeletal_mount_rig(*seen, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0).saddle_position;
+        EXPECT_NEAR(me.pos.x, seat.x, 1e-3f) << "the rider is carried";
+        EXPECT_NEAR(me.pos.z, seat.z, 1e-3f);
         if (std::hypot(seen->position.x - last_seen.x, seen->position.z - last_seen.z) > 0.5f) ++moved_snapshots;
         last_seen = seen->position;
     }
