@@ -117,6 +117,10 @@ struct FixedKeyEffects {
     uint8_t war_cry = 0, weapon_special = 0, tool_action = 0;
 };
 FixedKeyEffects resolve_fixed_gameplay_key(uint16_t key_code);
+// Push-to-talk: V, while not bound, is held for voice chat from its press to
+// its release.
+constexpr uint16_t kPushToTalkKey = kKeyCodeV;
+inline bool is_push_to_talk_key(uint16_t key_code) { return key_code == kPushToTalkKey; }
 
 // `slash_alternation` is the gamepad's slash bit, kept by the caller for the run.
 GameplayChordEffects resolve_gameplay_chord(const Keymap& k, InputChord c, uint32_t modifiers,

@@ -43,6 +43,7 @@ inline constexpr uint16_t kKeyCodeC = 3;
 inline constexpr uint16_t kKeyCodeK = 11;
 inline constexpr uint16_t kKeyCodeT = 20;
 inline constexpr uint16_t kKeyCodeU = 21;
+inline constexpr uint16_t kKeyCodeV = 22;
 inline constexpr uint16_t kKeyCodeY = 25;
 inline constexpr uint16_t kKeyCodeE = 5;
 inline constexpr uint16_t kKeyCodeG = 7;

@@ -18,6 +18,7 @@ void set_chat_focus(bool focus, const char* prefill) {
         return;
     }
     a.held_input.clear();
+    a.push_to_talk_held = false;
     a.pad_bridge.crouch_latch = false;
     a.pad_back_held = false;
     a.sprint_held = false;

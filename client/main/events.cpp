@@ -6,6 +6,8 @@
 #include "client/main/chat_line.h"
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
+#include "client/input/gameplay_chords.h"
+#include "client/input/held_input.h"
 #include "client/platform/imgui_glue.h"
 #include "shared/base/math.h"
 
@@ -189,7 +191,10 @@ void gameplay(ClientApp& a, const app::Event& e) {
                 break;
             }
             route_pressed_chord(a, c, e.modifiers, any_gameplay_modal_open(a));
-            if (!any_gameplay_modal_open(a) && !a.keymap.matches_any_action(c)) unbound_gameplay_key(a, e.key_code);
+            if (!any_gameplay_modal_open(a) && !a.keymap.matches_any_action(c)) {
+                unbound_gameplay_key(a, e.key_code);
+                if (input::is_push_to_talk_key(input::keycode_from_app(e.key_code))) a.push_to_talk_held = true;
+            }
             break;
         case app::EventType::MouseDown:
             if (!a.mouse_locked && a.session.welcomed && !any_gameplay_modal_open(a) && !a.touch_preview[0]) {
@@ -230,6 +235,8 @@ void event_cb(const app::Event* ev) {
     if (rebind_capture_event(a, e)) return;
     // A release always reaches the held-input state, wherever the press went.
     if (e.type == app::EventType::KeyUp || e.type == app::EventType::MouseUp) record_chord(a, chord_of(e), false);
+    if (e.type == app::EventType::KeyUp && input::is_push_to_talk_key(input::keycode_from_app(e.key_code)))
+        a.push_to_talk_held = false;
     if (a.chat_focused) {
         chat_routing(a, e);
         return;

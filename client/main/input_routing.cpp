@@ -86,6 +86,7 @@ void sync_held_controls_from_keymap(ClientApp& a) {
 
 void release_all_input(ClientApp& a) {
     a.held_input.clear();
+    a.push_to_talk_held = false;
     a.pad_bridge.crouch_latch = false;
     a.pad_back_held = false;
     sync_held_controls_from_keymap(a);

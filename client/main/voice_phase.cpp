@@ -6,9 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "client/platform/imgui_compat.h"
+
 namespace tw {
 
 namespace {
+
+// The support desk window, in points.
+constexpr float kSupportDeskWidth_pt = 340.0f;
+constexpr float kSupportDeskHeight_pt = 120.0f;
+constexpr float kSupportDeskTop_pt = 72.0f;
+const ImVec4 kSupportRecordingColour{0.72f, 0.16f, 0.14f, 1.0f};
 
 void finish_note(support::SupportDeskState& desk) {
     desk.recording = false;
@@ -75,6 +83,50 @@ void run_voice_phase(ClientApp& a, double frame_dt) {
     const double dt = std::isfinite(frame_dt) ? std::max(frame_dt, 0.0) : 0.0;
     if (a.support_modal_open && a.support_desk.recording) record_note(a, dt);
     else send_voice_chat(a);
+}
+
+bool toggle_voice_note_recording(ClientApp& a) {
+    support::SupportDeskState& desk = a.support_desk;
+    if (desk.recording) {
+        end_voice_note_recording(a);
+        return true;
+    }
+    if (!a.support_modal_open) return false;
+    desk.note_samples.clear();
+    desk.note_wav.clear();
+    desk.note_duration_s = 0.0f;
+    desk.note_meter = 0.0f;
+    desk.recording = true;
+    return true;
+}
+
+void draw_support_desk(ClientApp& a) {
+    if (!a.support_modal_open) return;
+    const support::SupportDeskState& desk = a.support_desk;
+    const ImVec2 size(kSupportDeskWidth_pt, kSupportDeskHeight_pt);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos(ImVec2(std::max(0.0f, (display.x - size.x) * 0.5f), kSupportDeskTop_pt),
+                            ImGuiCond_Always);
+    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
+    if (ImGui::Begin("Support", nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
+        ImGui::SeparatorText("Voice note");
+        if (desk.recording) {
+            ImGui::PushStyleColor(ImGuiCol_Button, kSupportRecordingColour);
+            if (ImGui::Button("Stop recording")) toggle_voice_note_recording(a);
+            ImGui::PopStyleColor();
+        } else if (ImGui::Button("Record voice note")) {
+            toggle_voice_note_recording(a);
+        }
+        const float seconds = desk.recording
+                                  ? static_cast<float>(desk.note_samples.size()) / static_cast<float>(audio::kVoiceSampleRate)
+                                  : desk.note_duration_s;
+        ImGui::SameLine();
+        ImGui::Text("%.1f s / %.0f s", static_cast<double>(seconds),
+                    static_cast<double>(kVoiceNoteMaxSamples / audio::kVoiceSampleRate));
+        ImGui::ProgressBar(desk.note_meter, ImVec2(-1.0f, 0.0f), "");
+    }
+    ImGui::End();
 }
 
 void end_voice_note_recording(ClientApp& a) {

@@ -3,6 +3,7 @@
 
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
+#include "client/main/voice_phase.h"
 
 #include <algorithm>
 
@@ -53,6 +54,7 @@ void draw_feed(const ClientApp& a) {
 void draw_ui_overlays() {
     ClientApp& a = g_app;
     if (a.tome_open) draw_lobby(a);
+    draw_support_desk(a);
     draw_feed(a);
 }
 

@@ -2,6 +2,10 @@
 
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
+#include "client/main/callbacks.h"
+#include "client/main/chat_input.h"
+#include "client/input/held_input.h"
+#include "client/input/gameplay_chords.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +144,72 @@ TEST_F(VoicePhase, VoiceChatTransmitsOnlyWhenItsModeAndWindowsAllow) {
         EXPECT_EQ(a.voice_activity.count(5), c.packets > 0 ? 1u : 0u);
         EXPECT_EQ(a.sfx.voice.active(), c.packets > 0);
     }
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+app::Event voice_key(app::EventType t, int32_t code) {
+    app::Event e;
+    e.type = t;
+    e.key_code = code;
+    return e;
+}
+
+TEST_F(VoicePhase, TheUnboundVKeyHoldsPushToTalkUntilReleasedOrTheChatOpens) {
+    ClientApp& a = g_app;
+    a.voice_mode = kVoiceModePushToTalk;
+    a.chat_focused = false;
+    const int32_t v = app::kKeyA + ('V' - 'A');
+    ASSERT_EQ(input::keycode_from_app(v), input::kPushToTalkKey);
+    const app::Event down = voice_key(app::EventType::KeyDown, v), up = voice_key(app::EventType::KeyUp, v);
+    event_cb(&down);
+    EXPECT_TRUE(a.push_to_talk_held);
+    run_voice_phase(a, 1.0 / 60.0);
+    speak(audio::kVoiceFrameSamples * 2);
+    run_voice_phase(a, 1.0 / 60.0);
+    EXPECT_EQ(a.voice_seq, 2) << "held push-to-talk transmits";
+    event_cb(&up);
+    EXPECT_FALSE(a.push_to_talk_held);
+    // Entering the chat lets go of it.
+    event_cb(&down);
+    ASSERT_TRUE(a.push_to_talk_held);
+    set_chat_focus(true, nullptr);
+    EXPECT_FALSE(a.push_to_talk_held);
+    set_chat_focus(false, nullptr);
+    // Bound to an action, V moves that action instead.
+    const input::Keymap saved = a.keymap;
+    a.keymap.bindings[0].primary = input::key_chord(input::kKeyCodeV);
+    event_cb(&down);
+    EXPECT_FALSE(a.push_to_talk_held);
+    event_cb(&up);
+    a.keymap = saved;
+    sync_held_controls_from_keymap(a);
+}
+
+TEST_F(VoicePhase, TheDeskRecordButtonStartsAFreshNoteAndStopsIntoItsWav) {
+    ClientApp& a = g_app;
+    support::SupportDeskState& desk = a.support_desk;
+    EXPECT_FALSE(toggle_voice_note_recording(a)) << "the desk is closed";
+    EXPECT_FALSE(desk.recording);
+    a.support_modal_open = true;
+    desk.note_wav.assign(10, 1);
+    desk.note_duration_s = 3.0f;
+    ASSERT_TRUE(toggle_voice_note_recording(a));
+    EXPECT_TRUE(desk.recording);
+    EXPECT_TRUE(desk.note_wav.empty()) << "a new note replaces the last";
+    EXPECT_EQ(desk.note_duration_s, 0.0f);
+    speak(1600);
+    run_voice_phase(a, 1.0 / 60.0);
+    EXPECT_EQ(a.voice_seq, 0) << "the note takes the microphone";
+    ASSERT_TRUE(toggle_voice_note_recording(a));
+    EXPECT_FALSE(desk.recording);
+    EXPECT_EQ(desk.note_wav.size(), 44u + 2 * 1600);
+    EXPECT_FLOAT_EQ(desk.note_duration_s, 0.2f);
+    EXPECT_EQ(desk.transcribe_requests, 0u);
 }
 
 }  // namespace
