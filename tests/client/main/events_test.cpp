@@ -2,18 +2,14 @@
 // context: the interface takes nothing).
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
+#include "app_events.h"
 
 #include <gtest/gtest.h>
 
 namespace tw {
 namespace {
 
-app::Event key(app::EventType t, int32_t code) {
-    app::Event e;
-    e.type = t;
-    e.key_code = code;
-    return e;
-}
+using test_events::key;
 
 app::Event chr(uint32_t cp) {
     app::Event e;

@@ -3,6 +3,7 @@
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "client/main/callbacks.h"
+#include "app_events.h"
 #include "client/main/chat_input.h"
 #include "client/input/held_input.h"
 #include "client/input/gameplay_chords.h"
@@ -152,20 +153,13 @@ TEST_F(VoicePhase, VoiceChatTransmitsOnlyWhenItsModeAndWindowsAllow) {
 namespace tw {
 namespace {
 
-app::Event voice_key(app::EventType t, int32_t code) {
-    app::Event e;
-    e.type = t;
-    e.key_code = code;
-    return e;
-}
-
 TEST_F(VoicePhase, TheUnboundVKeyHoldsPushToTalkUntilReleasedOrTheChatOpens) {
     ClientApp& a = g_app;
     a.voice_mode = kVoiceModePushToTalk;
     a.chat_focused = false;
     const int32_t v = app::kKeyA + ('V' - 'A');
     ASSERT_EQ(input::keycode_from_app(v), input::kPushToTalkKey);
-    const app::Event down = voice_key(app::EventType::KeyDown, v), up = voice_key(app::EventType::KeyUp, v);
+    const app::Event down = test_events::key(app::EventType::KeyDown, v), up = test_events::key(app::EventType::KeyUp, v);
     event_cb(&down);
     EXPECT_TRUE(a.push_to_talk_held);
     run_voice_phase(a, 1.0 / 60.0);
