@@ -9,6 +9,7 @@
 #include "client/main/input_routing.h"
 #include "client/platform/app.h"
 #include "shared/character/equipment.h"
+#include "shared/character/ship_frames.h"
 #include "shared/scene/marine_fauna.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/spline.h"
@@ -38,6 +39,7 @@ constexpr float kGmTouchStep_s = 0.016f;
 constexpr uint64_t kGmShowcaseStickTouch = 101, kGmShowcaseBladeTouch = 202;
 constexpr SafeAreaInsets kGmShowcaseInsets{32.0f, 0.0f, 32.0f, 12.0f};
 constexpr uint64_t kGmWhaleSeaSeed = 0x86B4AA00D00D0001ull;
+constexpr std::string_view kGmVfxWadeRipple = "wade_ripple", kGmVfxBoneBlock = "bone_block";
 
 // The items the staging keys put on show: (category, kind, slot, count, definition id).
 constexpr InventoryItem kGmStagedHalberd{1, 17, 0, 1, 61511, 0};
@@ -350,6 +352,38 @@ void gm_blade_showcase(ClientApp& a) {
                       false);
 }
 
+// Row 43: the effects showcase at the warrior (or the camera's target).
+void gm_vfx_showcase(ClientApp& a, std::string_view args) {
+    std::string what;
+    if (!extract_json_string(args, "vfx_showcase", what)) return;
+    ClientSession& s = a.session;
+    Vec3 at = a.world.pose.target;
+    bool aboard = false;
+    if (s.pred.valid) {
+        CombatantState w = s.pred.state;
+        const uint64_t ship = w.parent_ship_id;
+        const std::vector<ShipState>* ships = s.current.held ? &s.current.snapshot.ships : nullptr;
+        aboard = ship != 0 && find_ship(ships, ship) != nullptr;
+        if (aboard) convert_combatant_ship_frame(w, ship, 0, ships, nullptr);
+        at = w.pos;
+    }
+    const float sx = std::sin(a.aim_yaw), cx = std::cos(a.aim_yaw);
+    const float now = static_cast<float>(s.clock);
+    if (what == kGmVfxWadeRipple) {
+        a.combat_ripples.add_ripple(at.x, at.z, now - 0.38f, 1.65f, 1.18f, 0.12f, 24.0f, 0.14f);
+        a.combat_ripples.add_ripple(at.x - 0.45f * sx, at.z - 0.45f * cx, now - 0.1f, 1.5f, 0.88f, 0.11f, 26.0f, 0.13f);
+    } else if (what == kGmVfxBoneBlock) {
+        CombatFrameContext ctx;
+        ctx.listener = a.playout.local_render_pos;
+        ctx.listener_yaw = a.aim_yaw;
+        spawn_heavy_block_shockwave(a.combat, s, ctx, at, 1.15f, aboard);
+        spawn_bone_dust(a.combat, s, ctx, at + Vec3{-0.52f * sx, 1.02f, -0.52f * cx}, 8, 1.55f, 0.95f);
+        if (a.combat.pools != nullptr)
+            a.combat.pools->spawn_sparks(at + Vec3{-0.54f * sx, 1.18f, -0.54f * cx}, Vec3{1.0f, 0.44f, 0.11f}, 11,
+                                         3.2f, 0.015f);
+    }
+}
+
 void gm_pocket(ClientApp& a, std::string_view args) {
     float n = 0.0f;
     bool b = false;
@@ -468,6 +502,7 @@ void act_gm_staging(ClientApp& a, std::string_view args, AgentOutbox& out) {
             if (b) gm_blade_showcase(a);
             else gm_release_touches(a);
         }
+        gm_vfx_showcase(a, args);
     }
     gm_pocket(a, args);
 }
