@@ -99,6 +99,8 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.local_entity = s.entity_id;
     w.local_player = s.player_id;
     w.predicted = s.pred.valid ? &s.pred.state : nullptr;
+    w.predicted_shots = {&s.predicted_projectiles, &s.known_own_projectiles, s.entity_id,
+                         static_cast<float>(s.input_accumulator_s)};
     w.tuning = s.tuning;
     w.arena = session_current_arena(s);
     w.region_desc = s.level.desc;

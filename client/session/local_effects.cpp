@@ -84,6 +84,38 @@ void remember_own_projectile(std::vector<uint64_t>& ids, uint64_t id) {
     ids.push_back(id);
 }
 
+bool reconcile_predicted_projectile(std::vector<ClientPredictedProjectile>& predicted, std::vector<uint64_t>& known,
+                                    const ProjectileNet& server, uint64_t local_entity) {
+    if (server.owner_id != local_entity || local_entity == 0) return false;
+    if (server.kind < kShotKindFirstArrow || server.kind > kShotKindLastArrow) return false;
+    if (std::find(known.begin(), known.end(), server.id) != known.end()) return false;
+    const Vec3 d = length_sq(server.vel) > kShotDirectionMinSq ? server.vel.normalized() : Vec3{0.0f, -1.0f, 0.0f};
+    for (auto it = predicted.begin(); it != predicted.end(); ++it) {
+        if (it->element != server.kind) continue;
+        const Vec3 dp = length_sq(it->vel) > kShotDirectionMinSq ? it->vel.normalized() : d;
+        const bool near = length_sq(it->pos - server.pos) <= kPredictedMatchDistanceSq;
+        if (!near && !(it->age_s <= kPredictedMatchMaxAgeS && dot(d, dp) >= kPredictedMatchMinDot)) continue;
+        if (known.size() >= kMaxKnownOwnProjectiles) known.erase(known.begin());
+        known.push_back(server.id);
+        predicted.erase(it);
+        return true;
+    }
+    return false;
+}
+
+ProjectileNet predicted_projectile_record(const ClientPredictedProjectile& p, float leftover_s) {
+    ProjectileNet r;
+    r.id = p.id;
+    r.owner_id = p.owner;
+    r.kind = p.element;   // the shot's projectile kind
+    r.element = p.kind;   // 2 lights a fire-arrow
+    r.flags = p.flags;
+    const float t = std::isfinite(leftover_s) ? clampf(leftover_s, 0.0f, kPredictDt) : 0.0f;
+    r.pos = p.pos + p.vel * t;
+    r.vel = p.vel;
+    return r;
+}
+
 void step_predicted_projectiles(std::vector<ClientPredictedProjectile>& list, bool arena_has_wind, const Vec3& wind) {
     size_t kept = 0;
     for (size_t i = 0; i < list.size(); ++i) {

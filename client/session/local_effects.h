@@ -17,6 +17,7 @@
 #include "shared/base/math.h"
 #include "shared/martial/ranged_step.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
 
 namespace tw {
 
@@ -80,6 +81,31 @@ void remember_own_projectile(std::vector<uint64_t>& ids, uint64_t id);
 // One 1/60 s step of every predicted shot: age, expiry at the end of its
 // lifetime, gravity, the pull of the wind (when coupled) and the move.
 void step_predicted_projectiles(std::vector<ClientPredictedProjectile>& list, bool arena_has_wind, const Vec3& wind);
+
+// A server projectile takes over the prediction of the same shot: one of the
+// local warrior's arrows (kinds 12-14) not seen before matches the first
+// predicted shot of its kind within 6 m, or (no older than 0.55 s) flying
+// within about 41 degrees of its direction. The match leaves the predicted
+// list (order kept) and the server id is remembered. True on a match.
+inline constexpr uint8_t kShotKindFirstArrow = 12, kShotKindLastArrow = 14;  // arrow, broadhead, fire-arrow
+inline constexpr float kShotDirectionMinSq = 1e-4f;  // slower shots take the fallback direction
+inline constexpr float kPredictedMatchDistanceSq = 36.0f;
+inline constexpr float kPredictedMatchMaxAgeS = 0.55f;
+inline constexpr float kPredictedMatchMinDot = 0.75f;
+bool reconcile_predicted_projectile(std::vector<ClientPredictedProjectile>& predicted, std::vector<uint64_t>& known,
+                                    const ProjectileNet& server, uint64_t local_entity);
+// The drawn record of a predicted shot, moved on by the prediction time left
+// over after the last tick (0 .. 1/60 s).
+ProjectileNet predicted_projectile_record(const ClientPredictedProjectile& p, float leftover_s);
+
+// What the world frame needs of the own predicted shots: the lists (none:
+// nothing predicted), the own warrior's id and the tick time left over.
+struct PredictedShotsView {
+    std::vector<ClientPredictedProjectile>* shots = nullptr;
+    std::vector<uint64_t>* known_ids = nullptr;
+    uint64_t local_entity = 0;
+    float leftover_s = 0.0f;
+};
 
 // ---- Sound cues ----
 

@@ -214,6 +214,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.seed = in.region_seed;
         ri.clock_s = static_cast<float>(in.clock_s);
         ri.ships = &pf->ships;
+        ri.predicted = in.predicted_shots;
         add_world_records(st.fx, ri, b);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);

@@ -31,6 +31,7 @@ struct WorldFrameInputs {
     uint64_t local_entity = 0;
     uint64_t local_player = 0;
     const CombatantState* predicted = nullptr;  // null while prediction is not valid
+    PredictedShotsView predicted_shots;
     ReraTuning tuning{};
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome = IslandBiome::HomeFjord;

@@ -134,13 +134,23 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     }
     // 2. Projectiles, moved on by the extrapolation.
     const float e = std::isfinite(in.extrapolation_s) ? std::max(in.extrapolation_s, 0.0f) : 0.0f;
-    for (const ProjectileNet& p : snap.projectiles) {
-        ProjectileNet c = p;
-        c.pos = c.pos + c.vel * e;
+    auto draw = [&](const ProjectileNet& c) {
         const float h = std::clamp(c.size > 0.0f ? c.size : kProjectileBoxHalf_m, 0.03f, 0.5f);
         batch.add_box(c.pos, {h, h, h}, Quat{}, projectile_colour(c.element));
         fx.lights.add_projectile_light(c);
         fx.projectiles.push_back(c);
+    };
+    const PredictedShotsView& own = in.predicted;
+    for (const ProjectileNet& p : snap.projectiles) {
+        if (own.shots != nullptr && own.known_ids != nullptr)
+            reconcile_predicted_projectile(*own.shots, *own.known_ids, p, own.local_entity);
+        ProjectileNet c = p;
+        c.pos = c.pos + c.vel * e;
+        draw(c);
+    }
+    // The own shots still only predicted, after the server's.
+    if (own.shots != nullptr) {
+        for (const ClientPredictedProjectile& p : *own.shots) draw(predicted_projectile_record(p, own.leftover_s));
     }
     // 3. Projectile ripples.
     fx.ripples.update_projectiles(fx.projectiles, in.arena, in.clock_s, fx.droplets, in.biome, in.seed, 0);

@@ -10,6 +10,7 @@
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
 #include "client/render/water_ripples.h"
+#include "client/session/local_effects.h"
 #include "shared/protocol/world_snapshot.h"
 
 #include <array>
@@ -106,6 +107,7 @@ struct RecordsInputs {
     uint64_t seed = 0;
     float clock_s = 0.0f;
     const std::vector<ShipState>* ships = nullptr;
+    PredictedShotsView predicted;  // reconciled against the own arrows, then drawn after the server's
 };
 void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& batch);
 

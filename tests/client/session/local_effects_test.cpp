@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include "client/session/input_ticks.h"
@@ -60,6 +62,74 @@ TEST(PredictedProjectiles, ListsAreCappedOldestFirst) {
     ASSERT_EQ(ids.size(), kMaxKnownOwnProjectiles);
     EXPECT_EQ(ids.front(), 7u);
     EXPECT_EQ(ids.back(), 70u);
+}
+
+TEST(PredictedProjectiles, AServerArrowTakesOverItsPredictionOnce) {
+    auto shot = [](uint64_t id, uint8_t kind, Vec3 pos, Vec3 vel, float age) {
+        ClientPredictedProjectile p;
+        p.id = kPredictedProjectileIdBase | id;
+        p.element = kind;
+        p.pos = pos;
+        p.vel = vel;
+        p.age_s = age;
+        return p;
+    };
+    ProjectileNet srv;
+    srv.id = 900;
+    srv.owner_id = 7;
+    srv.kind = 12;
+    srv.pos = {0.0f, 1.0f, -20.0f};
+    srv.vel = {0.0f, 0.0f, -30.0f};
+    struct Case { const char* name; ClientPredictedProjectile p; uint64_t local; uint8_t server_kind; bool match; };
+    const Case cases[] = {
+        {"within 6 m", shot(1, 12, {0.0f, 1.0f, -14.1f}, {30.0f, 0.0f, 0.0f}, 2.0f), 7, 12, true},
+        {"far, young and aligned", shot(1, 12, {0.0f, 1.0f, -2.0f}, {0.0f, 3.0f, -30.0f}, 0.55f), 7, 12, true},
+        {"far, aligned but old", shot(1, 12, {0.0f, 1.0f, -2.0f}, {0.0f, 0.0f, -30.0f}, 0.56f), 7, 12, false},
+        {"far, young, turned away", shot(1, 12, {0.0f, 1.0f, -2.0f}, {30.0f, 0.0f, -20.0f}, 0.1f), 7, 12, false},
+        {"another kind", shot(1, 13, {0.0f, 1.0f, -20.0f}, {0.0f, 0.0f, -30.0f}, 0.1f), 7, 12, false},
+        {"another owner", shot(1, 12, {0.0f, 1.0f, -20.0f}, {0.0f, 0.0f, -30.0f}, 0.1f), 8, 12, false},
+        {"not an arrow", shot(1, 0, {0.0f, 1.0f, -20.0f}, {0.0f, 0.0f, -30.0f}, 0.1f), 7, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ClientPredictedProjectile> list{shot(0, 13, {}, {}, 0.0f), c.p, c.p};
+        std::vector<uint64_t> known;
+        ProjectileNet s = srv;
+        s.kind = c.server_kind;
+        EXPECT_EQ(reconcile_predicted_projectile(list, known, s, c.local), c.match);
+        EXPECT_EQ(list.size(), c.match ? 2u : 3u) << "only the first match goes";
+        if (!c.match) continue;
+        EXPECT_EQ(list[0].element, 13) << "order kept";
+        EXPECT_EQ(known, std::vector<uint64_t>{900});
+        EXPECT_FALSE(reconcile_predicted_projectile(list, known, s, c.local)) << "a known id is not matched again";
+        EXPECT_EQ(list.size(), 2u);
+    }
+    // The 65th remembered id pushes out the oldest.
+    std::vector<ClientPredictedProjectile> list{shot(1, 12, srv.pos, srv.vel, 0.0f)};
+    std::vector<uint64_t> known;
+    for (uint64_t i = 0; i < kMaxKnownOwnProjectiles; ++i) known.push_back(i + 1);
+    ASSERT_TRUE(reconcile_predicted_projectile(list, known, srv, 7));
+    EXPECT_EQ(known.size(), kMaxKnownOwnProjectiles);
+    EXPECT_EQ(known.front(), 2u);
+    EXPECT_EQ(known.back(), 900u);
+}
+
+TEST(PredictedProjectiles, TheDrawnRecordMovesOnByTheLeftoverTime) {
+    ClientPredictedProjectile p;
+    p.id = kPredictedProjectileIdBase | 5;
+    p.owner = 7;
+    p.element = 14;
+    p.kind = kProjectileKindFireArrow;
+    p.pos = {1.0f, 2.0f, 3.0f};
+    p.vel = {0.0f, 0.0f, -60.0f};
+    for (float left : {0.0f, 0.01f, 0.5f, -1.0f}) {
+        const ProjectileNet r = predicted_projectile_record(p, left);
+        EXPECT_EQ(r.id, p.id);
+        EXPECT_EQ(r.owner_id, 7u);
+        EXPECT_EQ(r.kind, 14);
+        EXPECT_EQ(r.element, kProjectileKindFireArrow);
+        EXPECT_FLOAT_EQ(r.pos.z, 3.0f - 60.0f * std::clamp(left, 0.0f, 1.0f / 60.0f)) << left;
+    }
 }
 
 TEST(PredictedProjectiles, LaunchLineFromTheSightFrameOrTheHands) {

@@ -113,6 +113,41 @@ TEST(WorldRecords, RecordsLightStampAndRippleTheFrame) {
     EXPECT_GT(fx.fx.quad_count(), 0u);
 }
 
+TEST(WorldRecords, OwnPredictedShotsDrawAfterTheServersUntilAnArrowTakesOver) {
+    WorldSnapshotMsg snap;
+    ProjectileNet arrow;
+    arrow.id = 40;
+    arrow.owner_id = 7;
+    arrow.kind = 12;
+    arrow.pos = {0, 2, -10};
+    arrow.vel = {0, 0, -30};
+    snap.projectiles.push_back(arrow);
+    ClientPredictedProjectile matched, other;
+    matched.id = kPredictedProjectileIdBase | 1;
+    matched.element = 12;
+    matched.pos = {0, 2, -12};
+    matched.vel = {0, 0, -30};
+    other = matched;
+    other.id = kPredictedProjectileIdBase | 2;
+    other.element = 13;
+    std::vector<ClientPredictedProjectile> shots{matched, other};
+    std::vector<uint64_t> known;
+    WorldFxState fx;
+    begin_world_fx(fx, ArenaId::TempleCourtyard, nullptr, ProcgenDesc{}, {}, &snap, 1);
+    MeshBatch batch;
+    RecordsInputs in;
+    in.drawn = &snap;
+    in.arena = ArenaId::TempleCourtyard;
+    in.predicted = {&shots, &known, 7, 0.01f};
+    add_world_records(fx, in, batch);
+    ASSERT_EQ(fx.projectiles.size(), 2u);
+    EXPECT_EQ(fx.projectiles[0].id, 40u);
+    EXPECT_EQ(fx.projectiles[1].id, other.id) << "the matched prediction is not drawn twice";
+    EXPECT_FLOAT_EQ(fx.projectiles[1].pos.z, -12.0f - 0.3f);
+    EXPECT_EQ(shots.size(), 1u);
+    EXPECT_EQ(known, std::vector<uint64_t>{40});
+}
+
 TEST(CombatantPass, DamageFlashOnADropAboveAThirdOfAPoint) {
     CombatantPassState st;
     CombatantState s;
