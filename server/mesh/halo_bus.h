@@ -37,6 +37,7 @@ inline constexpr uint8_t kHaloOfferMaxResends = 4;
 inline constexpr uint8_t kHaloCommitMaxResends = 6;
 inline constexpr uint8_t kHaloRevokeMaxResends = 6;
 inline constexpr uint32_t kHaloReassemblyTicks = 8;
+inline constexpr size_t kHaloMaxReassemblies = 256;    // snapshots collected at once, all peers together
 inline constexpr size_t kHaloMaxSnapshotBytes = size_t{kMeshMaxChunks} * kMeshChunkSliceBytes;  // 35200
 inline constexpr size_t kHaloSinglePacketEntities = 3;
 inline constexpr size_t kHaloSinglePacketShips = 4;

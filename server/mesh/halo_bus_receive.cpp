@@ -217,6 +217,8 @@ void MeshHaloBus::ingest_proxied_snapshot_chunk(ProxiedSnapshotChunkMsg& chunk, 
         return;
     }
     const uint64_t key = pack_mesh_pod_key(chunk.source_pod, chunk.player_id);
+    // peers cannot grow the table without bound: a new collection waits for room
+    if (reassemblies.size() >= kHaloMaxReassemblies && reassemblies.count(key) == 0) return;
     SnapshotReassembly& r = reassemblies[key];
     if (r.snapshot_seq != chunk.snapshot_seq || r.chunk_count != chunk.chunk_count) {
         if (chunk.snapshot_seq < r.snapshot_seq) return;  // an older snapshot

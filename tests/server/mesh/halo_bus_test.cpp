@@ -400,6 +400,25 @@ TEST(HaloBusReceive, ChunkReassembly) {
     p.b.poll(2);
     EXPECT_EQ(p.b.drain_proxied_snapshots().size(), 1u);
     EXPECT_TRUE(p.b.reassemblies.empty());
+
+    // collections at once are capped, whatever the player ids a peer names
+    for (uint64_t player = 1; player <= kHaloMaxReassemblies + 20; ++player) {
+        ProxiedSnapshotChunkMsg c;
+        c.source_pod = 1;
+        c.target_pod = 2;
+        c.player_id = player;
+        c.snapshot_seq = 1;
+        c.chunk_count = 2;
+        c.payload.assign(10, 1);
+        send_from(static_cast<int>(p.a.socket_fd), p.b.bound_port, mesh_wire::serialize_proxied_snapshot_chunk(c));
+        if (player % 64 == 0) {
+            settle();
+            p.b.poll(3);
+        }
+    }
+    settle();
+    p.b.poll(3);
+    EXPECT_EQ(p.b.reassemblies.size(), kHaloMaxReassemblies);
 }
 
 // Forwards datagrams between two buses, dropping, duplicating and shuffling them.
