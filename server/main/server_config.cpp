@@ -25,8 +25,10 @@ const size_t kServerEnvNameCount = sizeof(kServerEnvNames) / sizeof(kServerEnvNa
 const int kServerMaxBots = kRegionBotCap;
 
 std::string mesh_key_from_internal_secret(const std::string& internal_secret) {
-    const Sha256Digest k = hmac_sha256(internal_secret, "tarnwick halo mesh key v1");
-    return std::string(reinterpret_cast<const char*>(k.data()), k.size());
+    // HKDF with labels of the mesh's own, so the mesh key says nothing of the
+    // backend's secret and no other use of that secret yields the same key.
+    constexpr size_t kMeshKeyBytes = 32;
+    return hkdf_sha256(internal_secret, "tarnwick halo mesh", "tarnwick halo mesh key v1", kMeshKeyBytes);
 }
 
 int64_t parse_leading_int(const std::string& s, bool* parsed) {

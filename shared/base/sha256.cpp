@@ -133,6 +133,25 @@ Sha256Digest hmac_sha256(std::string_view key, std::string_view message) {
     return sha256_finish(outer);
 }
 
+std::string hkdf_sha256(std::string_view ikm, std::string_view salt, std::string_view info, size_t length) {
+    constexpr size_t kHashBytes = 32;
+    constexpr size_t kMaxBlocks = 255;
+    const Sha256Digest prk = hmac_sha256(salt, ikm);
+    const std::string_view prk_view(reinterpret_cast<const char*>(prk.data()), prk.size());
+    length = std::min(length, kMaxBlocks * kHashBytes);
+    std::string out;
+    std::string block;  // T(i - 1) || info || i
+    Sha256Digest t{};
+    for (size_t i = 1; out.size() < length; ++i) {
+        block.assign(i == 1 ? "" : std::string(reinterpret_cast<const char*>(t.data()), t.size()));
+        block.append(info);
+        block.push_back(static_cast<char>(i));
+        t = hmac_sha256(prk_view, block);
+        out.append(reinterpret_cast<const char*>(t.data()), std::min(kHashBytes, length - out.size()));
+    }
+    return out;
+}
+
 bool constant_time_equal(const Sha256Digest& a, const Sha256Digest& b) {
     uint8_t diff = 0;
     for (size_t i = 0; i < a.size(); ++i) diff = static_cast<uint8_t>(diff | (a[i] ^ b[i]));

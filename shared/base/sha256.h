@@ -26,6 +26,9 @@ Sha256Digest sha256_finish(Sha256State& s);
 Sha256Digest sha256(const uint8_t* data, size_t len);
 Sha256Digest sha256(std::string_view text);
 Sha256Digest hmac_sha256(std::string_view key, std::string_view message);
+// HKDF with SHA-256 (RFC 5869): extract with `salt`, expand with `info` to
+// `length` bytes (at most 255 x 32; longer asks are cut to that).
+std::string hkdf_sha256(std::string_view ikm, std::string_view salt, std::string_view info, size_t length);
 
 // Combines every byte difference before answering, so the time taken does not
 // say where the first difference lies.

@@ -1,5 +1,4 @@
-// The projectile record's rules outside the pass: families, fixed-point
-// positions, launching under the region's caps and importing a hand-off.
+// The projectile record's rules outside the pass: families, launching under the region's caps and importing a hand-off.
 #include "server/sim/combat/projectiles.h"
 
 #include <algorithm>
@@ -9,10 +8,6 @@
 namespace tw {
 
 namespace {
-
-constexpr double kMm10PerMetre = 10000.0;
-constexpr int32_t kMm10Limit = 2147483647;
-
 
 bool record_is_finite(const ArenaSim::ProjectileSlot& p) {
     return finite3(p.net.pos) && finite3(p.net.vel) && std::isfinite(p.net.size) && std::isfinite(p.life) &&
@@ -58,20 +53,6 @@ ProjectileFamily projectile_family(uint8_t kind) {
     }
     if (kind >= 12 && kind <= 18) return ProjectileFamily::Martial;
     return ProjectileFamily::General;
-}
-
-int32_t metres_to_mm10(float m) {
-    const double d = static_cast<double>(m);
-    if (!std::isfinite(d)) return 0;
-    const double v = d * kMm10PerMetre;
-    if (v >= 2147483647.0) return kMm10Limit;
-    if (v <= -2147483647.0) return -kMm10Limit;
-    const double r = std::round(v);  // halves away from zero
-    return static_cast<int32_t>(std::clamp(r, -2147483647.0, 2147483647.0));
-}
-
-WorldPosMm10 WorldPosMm10::from_vec3(const Vec3& v) {
-    return WorldPosMm10{metres_to_mm10(v.x), metres_to_mm10(v.y), metres_to_mm10(v.z)};
 }
 
 float point_segment_dist_sq(const Vec3& p, const Vec3& a, const Vec3& b) {

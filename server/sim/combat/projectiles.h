@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "server/mesh/world_pos_mm10.h"
 #include "server/sim/core/arena_sim.h"
 
 namespace tw {
@@ -62,17 +63,6 @@ inline constexpr float kMinImportedLife_s = 0.05f;
 
 enum class ProjectileFamily : uint8_t { General, Hook, Mending, ReturningLimb, Cannon, Martial };
 ProjectileFamily projectile_family(uint8_t kind);
-
-// A world position in tenths of a millimetre; -2147483648 is never produced.
-struct WorldPosMm10 {
-    int32_t x = 0;
-    int32_t y = 0;
-    int32_t z = 0;
-    static WorldPosMm10 from_vec3(const Vec3& v);
-    bool operator==(const WorldPosMm10&) const = default;
-};
-// One coordinate: not finite gives 0, saturates at +-2147483647, halves away from zero.
-int32_t metres_to_mm10(float m);
 
 // Appends a projectile under the caps. A zero id takes a fresh entity id.
 // False (nothing changed) when a field is not finite or the kind's numbers

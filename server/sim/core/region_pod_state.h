@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/interim/sim/interim_mesh.h"
+#include "server/mesh/elastic_quadtree.h"
 #include "server/sim/core/region_constants.h"
 #include "shared/base/math.h"
 #include "shared/protocol/combatant_state.h"

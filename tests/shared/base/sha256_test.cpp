@@ -66,6 +66,23 @@ TEST(HmacSha256, Rfc4231Vectors) {
     }
 }
 
+TEST(HkdfSha256, Rfc5869Vectors) {
+    std::string salt, info;
+    for (int i = 0; i <= 12; ++i) salt += static_cast<char>(i);
+    for (int i = 0xf0; i <= 0xf9; ++i) info += static_cast<char>(i);
+    auto hexs = [](const std::string& b) {
+        static const char* d = "0123456789abcdef";
+        std::string h;
+        for (unsigned char c : b) { h += d[c >> 4]; h += d[c & 15]; }
+        return h;
+    };
+    EXPECT_EQ(hexs(hkdf_sha256(bytes(22, 0x0b), salt, info, 42)),
+              "3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865");
+    EXPECT_EQ(hexs(hkdf_sha256(bytes(22, 0x0b), "", "", 42)),
+              "8da4e775a563c18f715f802a063c5a31b8a11f5c5ee1879ec3454e5f3c738d2d9d201395faa4b61a96c8");
+    EXPECT_EQ(hkdf_sha256("k", "s", "i", 100000).size(), 255u * 32);
+}
+
 TEST(ConstantTimeEqual, EveryByteCounts) {
     Sha256Digest a = sha256("x");
     EXPECT_TRUE(constant_time_equal(a, a));

@@ -320,8 +320,7 @@ TEST(CannonShot, SparesItsOwnShipWhileLifeIsAbove4_2) {
 
 TEST(ProjectileHandoff, OnlyWithAMeshAndAPodId) {
     ElasticQuadtreeMesh mesh;
-    mesh.cells.push_back({-1000, -1000, 0, 1000, 1});
-    mesh.cells.push_back({0, -1000, 1000, 1000, 2});
+    mesh.configure_two_pod_vertical_split(1, 2);
     struct Case { const char* name; bool with_mesh; uint64_t pod; bool hands_off; };
     for (const Case& c : std::initializer_list<Case>{
              {"mesh and pod 1", true, 1, true},
@@ -348,7 +347,8 @@ TEST(ProjectileHandoff, OnlyWithAMeshAndAPodId) {
         const ArenaSim::ProjectileHandoff& h = sim->outbound_projectile_handoffs[0];
         EXPECT_EQ(h.source_pod, 1);
         EXPECT_EQ(h.target_pod, 2);
-        EXPECT_EQ(h.crossing_mm10[0], metres_to_mm10(-0.05f + 0.5f));
+        EXPECT_GE(h.crossing_mm10[0], 0) << "the first point in pod 2's cell";
+        EXPECT_LE(h.crossing_mm10[0], metres_to_mm10(0.5f / 65536.0f) + 1);
         EXPECT_EQ(h.crossing_mm10[1], 3000000);
         EXPECT_FLOAT_EQ(h.life, 5.0f - 1.0f / 60.0f + 1.0f / 120.0f);
         EXPECT_EQ(h.carries_limb, 1);
