@@ -8,7 +8,7 @@
 
 #include "server/interim/sim/interim_fire_grid.h"
 #include "server/interim/sim/interim_alife.h"
-#include "server/interim/sim/interim_kraken.h"
+#include "server/sim/fauna/roaming_kraken.h"
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
