@@ -53,7 +53,6 @@ struct FireGridSim {
 struct FlowFieldClusterCache {
     bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }
 };
-struct KestrelvaneMeleeRing {};
 struct ElderWhaleOceanSim {
     uint8_t active = 0;
     Vec3 pos{};                 // interim: where the whale is, and its heading and mouth height
