@@ -4,7 +4,6 @@
 
 namespace tw {
 
-void ArenaSim::step_ocean_megafauna() {}
 void ArenaSim::step_whale_belly_hazards() {}
 void ArenaSim::step_monster_alife_and_flow_fields() {}
 void ArenaSim::step_wildlife() {}

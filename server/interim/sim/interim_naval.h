@@ -8,7 +8,7 @@
 
 #include "server/interim/sim/interim_fire_grid.h"
 #include "server/interim/sim/interim_alife.h"
-#include "server/interim/sim/interim_kraken.h"
+#include "server/sim/fauna/roaming_kraken.h"
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
 #include "shared/protocol/snapshot_projectiles_fire.h"
@@ -53,7 +53,6 @@ struct FireGridSim {
 struct FlowFieldClusterCache {
     bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }
 };
-struct KestrelvaneMeleeRing {};
 struct ElderWhaleOceanSim {
     uint8_t active = 0;
     Vec3 pos{};                 // interim: where the whale is, and its heading and mouth height

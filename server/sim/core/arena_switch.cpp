@@ -95,7 +95,7 @@ void ArenaSim::set_arena(ArenaId new_arena) {
     if (new_arena == ArenaId::GraveyardHub) {
         island_nodes = generate_island_nodes(kHubWorldSeed, IslandBiome::HomeFjord);
     } else if (new_arena == ArenaId::OpenOcean) {
-        kraken.active = 1;
+        kraken.reset_for_ocean(kKrakenHome);
         elder_whale.active = 1;
         island_nodes.clear();
         clear_traps();

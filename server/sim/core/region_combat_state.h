@@ -9,6 +9,7 @@
 
 #include "server/interim/sim/interim_islands.h"
 #include "server/interim/sim/interim_naval.h"
+#include "server/sim/fauna/melee_ring.h"
 #include "server/physics/physics.h"
 #include "server/sim/core/region_constants.h"
 #include "server/sim/world/colosseum.h"
@@ -93,6 +94,7 @@ struct RegionCombatState {
     float alarm_level = 0.0f;           // combat alarm 0..1
     uint8_t pure_tourney_law = 0;       // 1 = the mid-hill ring fights under tourney rules
     KestrelvaneMeleeRing melee_ring{};
+    MeleeRingDirectives melee_directives;   // this tick's, by slot; rewritten by the ring
     // Set by the hub while a raid sanctum pits raiders against each other;
     // cleared by every arena change.
     uint8_t raid_rivalry = 0;

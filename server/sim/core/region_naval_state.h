@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/interim/sim/interim_kraken.h"
+#include "server/sim/fauna/roaming_kraken.h"
 #include "server/interim/sim/interim_naval.h"
 #include "server/interim/sim/interim_sunken_wrecks.h"
 #include "server/physics/physics.h"
@@ -63,6 +63,10 @@ struct RegionNavalState {
     std::vector<std::pair<uint64_t, PlayerChartPin>> chart_pins;
     std::vector<DockDisembarkRequest> dock_disembarks;
     RoamingKrakenSim kraken{};
+    // The kraken step's views of the ships, warriors and crates, kept between ticks.
+    std::vector<ShipState*> kraken_ship_scratch;
+    std::vector<CombatantState*> kraken_combatant_scratch;
+    std::vector<FlotsamCrateNet> kraken_flotsam_scratch;
     ElderWhaleOceanSim elder_whale{};
     WhaleBellyDelveSim whale_belly{};
     // Per striker: bits 0-7 the arms struck this swing, bit 8 the maw.

@@ -322,7 +322,7 @@ void ArenaSim::snap_grapples(WorldSnapshotMsg& out) const {
 void ArenaSim::snap_sea_mounts_doors_fire(const Vec3& vpos, WorldSnapshotMsg& out) const {
     out.optional_blocks = static_cast<uint8_t>(out.optional_blocks & ~kOptKraken);
     out.kraken = RoamingKrakenNet{};
-    if (kraken.active != 0) {
+    if (kraken.state != 0) {
         out.optional_blocks = static_cast<uint8_t>(out.optional_blocks | kOptKraken);
         out.kraken = kraken.build_net_for_viewer(vpos, static_cast<float>(tick) / 60.0f, out.ships, kraken.staged != 0);
     }

@@ -36,12 +36,6 @@ inline constexpr float kSendAwayReach_m = 12.0f;
 // The interact key mounts a free steed whose feet are within this reach (3-D).
 inline constexpr float kMountReach_m = 3.5f;
 
-// A riderless steed running in stops this close to its owner (horizontal) or
-// after kRunInMax_s; one sent away gallops off for kSentAwayRun_s.
-inline constexpr float kRunInStop_m = 2.4f;
-inline constexpr float kRunInMax_s = 3.0f;
-inline constexpr float kSentAwayRun_s = 2.5f;
-
 // A dismount sets the rider this far to the steed's left, at most
 // kDismountMaxDrop_m below its feet, with this share of its velocity.
 inline constexpr float kDismountSide_m = 1.15f;

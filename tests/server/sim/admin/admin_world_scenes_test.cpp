@@ -148,7 +148,7 @@ TEST(AdminWorldScenes, KrakenAttackWithNoShipsSpawnsBothAndBoardsTheSkiff) {
             EXPECT_EQ(b.state.pos, (Vec3{2.4f, 6.3f, 0}));
         }
     const RoamingKrakenSim& k = sim->kraken;
-    EXPECT_EQ(k.active, 1);
+    EXPECT_EQ(k.state, 1);
     EXPECT_EQ(k.staged, 1);
     EXPECT_EQ(k.pos, (Vec3{4.8f, 0, 240}));
     EXPECT_FLOAT_EQ(k.heading, 0.48f);

@@ -145,7 +145,7 @@ TEST(KrakenBlade, WhenNothingCanBeStruck) {
     struct Case { const char* name; void (*set)(KrakenFight&); bool arm; bool maw; };
     for (const Case& c : std::initializer_list<Case>{
              {"hiding", [](KrakenFight& f) { f.sim->kraken.hidden_s = 0.1f; }, false, false},
-             {"inactive", [](KrakenFight& f) { f.sim->kraken.active = 0; }, false, false},
+             {"inactive", [](KrakenFight& f) { f.sim->kraken.state = 0; }, false, false},
              {"not releasing", [](KrakenFight& f) { cf::enter_phase(f.s->state, 1, 0.3f); }, false, false},
              {"disarmed", [](KrakenFight& f) { f.s->state.flags |= 1u << 3; }, false, false},
              {"a weapon byte past the table", [](KrakenFight& f) { f.s->state.main_weapon = 200; }, false, false},

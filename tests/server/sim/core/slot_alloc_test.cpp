@@ -72,5 +72,42 @@ TEST(SlotAllocations, WarmRegionOfNinetySixSlotsAllocatesNothingPerTick) {
     EXPECT_EQ(sim->player_count(), 96);
 }
 
+// The open ocean: 8 ships round the kraken, 32 players (8 at the helm, 16
+// crew), the kraken hunting and attacking. Reports the count of allocations.
+TEST(SlotAllocations, WarmOceanWithShipsAndTheKrakenAllocatesNothingPerTick) {
+    auto sim = std::make_unique<ArenaSim>();
+    sim->set_arena(ArenaId::OpenOcean);
+    const Vec3 sea{1500.0f, 0.0f, -1500.0f};
+    sim->kraken.reset_for_ocean(sea);
+    uint64_t ships[8] = {};
+    for (int i = 0; i < 8; ++i) {
+        const float a = 0.785f * static_cast<float>(i);
+        ships[i] = sim->spawn_ship(0, sea + Vec3{40.0f * std::cos(a), 0.0f, 40.0f * std::sin(a)}, a, "S");
+        ASSERT_NE(ships[i], 0u);
+    }
+    for (uint64_t p = 1; p <= 32; ++p) {
+        const CombatantState* s = sim->add_player(p, static_cast<LoadoutId>(p % 5), "P", false);
+        ASSERT_NE(s, nullptr);
+        if (p <= 24)
+            sim->set_combatant_ship_attachment(s->entity_id, ships[(p - 1) % 8], Vec3{0.0f, 0.1f, 1.0f}, Vec3{},
+                                               0.0f, 0.0f, p <= 8);
+    }
+    auto tick = [&](uint32_t) {
+        sim->step();
+        sim->events.clear();
+    };
+    // The pets' episode list (capped) grows with the kraken's rare events; give
+    // it its room up front so that only the ocean tick is counted.
+    sim->adventure_episodes.reserve(64);   // its cap
+    uint32_t t = 0;
+    for (; t < 600; ++t) tick(t);
+    const uint64_t before = g_news.load();
+    if (std::getenv("TW_TRAP_ALLOC") != nullptr) g_trap = true;
+    for (; t < 900; ++t) tick(t);
+    const uint64_t after = g_news.load();
+    g_trap = false;
+    EXPECT_EQ(after - before, 0u) << (after - before) << " allocations in 300 warm ocean ticks";
+}
+
 }  // namespace
 }  // namespace tw

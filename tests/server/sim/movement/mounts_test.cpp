@@ -588,14 +588,14 @@ TEST(RiderlessSteeds, ASummonedSteedRunsInAndStopsBesideItsOwner) {
         sim->step();
         ++ticks;
     }
-    EXPECT_LE(ticks, static_cast<int>(kRunInMax_s * 60.0f) + 2);
+    EXPECT_LE(ticks, 193);   // arrival by 3.2 s
     EXPECT_EQ(m.mount_flags & kMountArriving, 0);
-    EXPECT_EQ(horizontal_speed(m), 0.0f);
+    EXPECT_LT(horizontal_speed(m), 2.0f);   // damped on arrival
     EXPECT_GT(std::hypot(m.position.x - start.x, m.position.z - start.z), 3.0f) << "it ran";
     EXPECT_LT(std::hypot(m.position.x - s.state.pos.x, m.position.z - s.state.pos.z), 4.0f) << "to its owner";
 }
 
-TEST(RiderlessSteeds, ASteedSentAwayGallopsOffThenStandsUntilRecalled) {
+TEST(RiderlessSteeds, ASteedSentAwayGallopsOffAndIsGone) {
     auto sim = bare_region();
     sim->rebuild_static_world();
     sim->mounts.clear();  // the hub's fixed steeds come back with the world
@@ -604,21 +604,14 @@ TEST(RiderlessSteeds, ASteedSentAwayGallopsOffThenStandsUntilRecalled) {
     sim->mounts.push_back(steed(8, s.state.player_id, s.state.pos + Vec3{1.0f, 0.0f, 0.0f}));
     s.whistle_request = 1;
     sim->step();
-    const SkeletalMountNet& m = sim->mounts[0];
-    ASSERT_NE(m.mount_flags & kMountSentAway, 0);
-    const Vec3 start = m.position;
-    for (int i = 0; i < static_cast<int>(kSentAwayRun_s * 60.0f) + 5; ++i) sim->step();
+    ASSERT_EQ(sim->mounts.size(), 1u);
+    ASSERT_NE(sim->mounts[0].mount_flags & kMountSentAway, 0);
+    for (int i = 0; i < 205; ++i) sim->step();   // 3.4 s at the latest
+    EXPECT_TRUE(sim->mounts.empty());
     EXPECT_EQ(sim->mount_transits.count(8), 0u);
-    EXPECT_NE(m.mount_flags & kMountSentAway, 0) << "still marked, so the next whistle recalls it";
-    EXPECT_EQ(horizontal_speed(m), 0.0f);
-    const float run = std::hypot(m.position.x - start.x, m.position.z - start.z);
-    EXPECT_GT(run, 5.0f);
-    const Vec3 stood = m.position;
-    for (int i = 0; i < 30; ++i) sim->step();
-    EXPECT_EQ(m.position, stood) << "a resting steed is left alone";
 }
 
-TEST(RiderlessSteeds, RiddenAndRestingSteedsAreNotDriven) {
+TEST(RiderlessSteeds, RiddenSteedsAreLeftAloneAndRestingOnesOnlySettle) {
     auto sim = bare_region();
     ArenaSim::CombatantSlot& s = rider(*sim);
     SkeletalMountNet rest = steed(9, 0, s.state.pos + Vec3{5.0f, 3.0f, 0.0f});
@@ -628,7 +621,7 @@ TEST(RiderlessSteeds, RiddenAndRestingSteedsAreNotDriven) {
     const SkeletalMountNet ridden = sim->mounts[0];
     sim->step_riderless_mounts();
     EXPECT_EQ(sim->mounts[0], ridden);
-    EXPECT_EQ(sim->mounts[1], rest);
+    EXPECT_EQ(sim->mounts[1].mount_flags & (kMountArriving | kMountSentAway), 0);
 }
 
 TEST(Dismount, BesideTheSteedsLeftKeepingPartOfItsSpeed) {

@@ -1,7 +1,7 @@
 // The kraken's side of its wounds: arms lose joint health and are cut, cuts
 // and blows hurt the maw, and everyone who hurt it is remembered. The region
-// turns the results into pieces, crates, rescues and events (kraken_wounds.cpp).
-#include "server/interim/sim/interim_kraken.h"
+// turns the results into pieces, crates, rescues and events (kraken_region.cpp).
+#include "server/sim/fauna/roaming_kraken.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,7 @@ namespace tw {
 
 namespace {
 
-constexpr float kWholeJointHp = 68.0f;
 constexpr float kGrudgeHold_s = 540.0f;
-constexpr uint64_t kShipMemoryBit = 1ull << 62;
-constexpr uint64_t kPlayerMemoryBit = 1ull << 63;
 constexpr FaunaInteractionKind kWoundKind = 5;
 constexpr FaunaInteractionKind kSeverKind = 6;
 constexpr float kAxeJointFactor = 2.0f;
@@ -24,7 +21,6 @@ constexpr float kEdgedJointFactor = 1.15f;
 constexpr float kCutClampCooldown_s = 6.5f;
 constexpr float kCutArmCooldown_s = 4.5f;
 constexpr uint8_t kCrippledAtOrBelow = 5;
-constexpr int kMaimedToRetreat = 4;
 constexpr float kSlainDepth_m = -22.0f;
 constexpr float kVisibleRange_m = 520.0f;
 constexpr float kVisibleDepthFloor_m = -18.0f;
@@ -43,7 +39,7 @@ int cut_joint_for(int joint, int joints) {
 }  // namespace
 
 void RoamingKrakenSim::reset_for_ocean(const Vec3& home) {
-    active = 1;
+    state = 1;
     staged = 0;
     pos = home;
     vel = Vec3{};
@@ -51,6 +47,8 @@ void RoamingKrakenSim::reset_for_ocean(const Vec3& home) {
     depth = 0.0f;
     maw_hp = maw_hp_max;
     hidden_s = 0.0f;
+    roar_timer = 3.0f;
+    regrow_timer = 0.0f;
     retreating = 0;
     noises.clear();
     clamp_cooldown = 0.0f;
@@ -68,6 +66,11 @@ void RoamingKrakenSim::reset_for_ocean(const Vec3& home) {
     sighting_z = 0.0f;
     seconds_since_sighting = 0.0f;
     hidden_seconds = 0.0f;
+}
+
+int RoamingKrakenSim::wounded_tentacles() const {
+    return static_cast<int>(std::count_if(std::begin(tentacles), std::end(tentacles),
+                                          [](const KrakenTentacle& a) { return a.joints < kKrakenWholeJoints; }));
 }
 
 KrakenTentacleNet RoamingKrakenSim::tentacle_net(int tentacle) const {
@@ -120,11 +123,11 @@ const KrakenArmChain& RoamingKrakenSim::arm_chain(int tentacle, const ShipState*
 void RoamingKrakenSim::record_grudge(uint64_t ship_id, uint64_t player_id, FaunaInteractionKind kind, float amount) {
     if (ship_id != 0) {
         remember(ship_grudges, kKrakenMaxShipGrudges, ship_id);
-        memory.record_interaction(ship_id | kShipMemoryBit, kind, pos, amount, kGrudgeHold_s);
+        memory.record_interaction(kraken_ship_key(ship_id), kind, pos, amount, kGrudgeHold_s);
     }
     if (player_id != 0) {
         remember(player_grudges, kKrakenMaxPlayerGrudges, player_id);
-        memory.record_interaction(player_id | kPlayerMemoryBit, kind, pos, amount, kGrudgeHold_s);
+        memory.record_interaction(kraken_player_key(player_id), kind, pos, amount, kGrudgeHold_s);
     }
 }
 
@@ -172,9 +175,7 @@ KrakenSeverResult RoamingKrakenSim::sever_tentacle_joint(int tentacle, int joint
     t.recoil = 1.0f;
     record_grudge(ship_id, player_id, kSeverKind, 1.0f);
     r.crippled = j <= kCrippledAtOrBelow ? 1 : 0;
-    const int maimed = static_cast<int>(
-        std::count_if(std::begin(tentacles), std::end(tentacles), [](const KrakenTentacle& a) { return a.joints < 8; }));
-    if (retreating == 0 && staged == 0 && maimed >= kMaimedToRetreat) {
+    if (retreating == 0 && staged == 0 && wounded_tentacles() >= kKrakenMaimedToRetreat) {
         retreating = 1;
         mood = kKrakenMoodRetreat;
         r.retreat_started = 1;
@@ -216,7 +217,7 @@ RoamingKrakenNet RoamingKrakenSim::build_net_for_viewer(const Vec3& viewer_pos, 
     n.seconds_since_sighting = seconds_since_sighting;
     n.calm_seas_remaining = hidden_seconds;
     n.slain = hidden_flag;
-    if (active != 1) return n;
+    if (state != 1) return n;
     const float dx = pos.x - viewer_pos.x;
     const float dz = pos.z - viewer_pos.z;
     const bool near = dx * dx + dz * dz <= kVisibleRange_m * kVisibleRange_m;
@@ -238,13 +239,13 @@ RoamingKrakenNet RoamingKrakenSim::build_net_for_viewer(const Vec3& viewer_pos, 
 }
 
 void RoamingKrakenSim::record_naval_noise(const Vec3& p, float loudness) {
-    if (active != 1) return;
+    if (state != 1) return;
     if (noises.size() >= kKrakenMaxNoises) noises.erase(noises.begin());
     noises.push_back(KrakenNoiseImpulse{p, clampf(loudness, 0.2f, 8.0f), 0.0f});
 }
 
 bool RoamingKrakenSim::is_ship_clamped(uint64_t ship_id) const {
-    if (ship_id == 0 || active != 1 || hidden_s > 0.0f) return false;
+    if (ship_id == 0 || state != 1 || hidden_s > 0.0f) return false;
     for (const KrakenTentacle& t : tentacles) {
         if (t.state == 2 && t.ship_id == ship_id && t.joints >= 3) return true;
     }

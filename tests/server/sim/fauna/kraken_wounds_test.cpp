@@ -78,7 +78,7 @@ TEST(KrakenWounds, NothingIsHurtWhereNothingCanBe) {
     for (const Case& c : std::initializer_list<Case>{
              {"one joint left", [](RoamingKrakenSim& k) { k.tentacles[1].joints = 1; }, 1},
              {"hidden", [](RoamingKrakenSim& k) { k.hidden_s = 30.0f; }, 1},
-             {"inactive", [](RoamingKrakenSim& k) { k.active = 0; }, 1},
+             {"inactive", [](RoamingKrakenSim& k) { k.state = 0; }, 1},
              {"arm index past the eight", [](RoamingKrakenSim&) {}, 8},
              {"negative arm index", [](RoamingKrakenSim&) {}, -1},
          }) {

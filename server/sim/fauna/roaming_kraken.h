@@ -1,8 +1,11 @@
 #pragma once
-// Interim form of the roaming kraken (replaced when the sea-monster
-// simulation is built): its placement, arms, maw and grudges, and the wound
-// rules blades and shots reach it through. Nothing moves it yet: no mood, no
-// hunt, no retreat travel or regrowth, no countdown of its hiding time.
+// The open ocean's roaming kraken: it hunts ships by speed, cargo and
+// grudge, follows the noise of naval combat and drifting crates, patrols a
+// loop when nothing calls it, and attacks the nearest ship with its eight
+// arms (sweep, clamp, grab and throw). Wounds cut its arms joint by joint;
+// four maimed arms send it off to regrow, and a slain maw hides it for the
+// calm-seas grace. The region turns each step's report into events
+// (kraken_region.cpp).
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -11,11 +14,19 @@
 #include "shared/ecology/fauna_memory.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/snapshot_flora_creatures.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/kraken_tentacles.h"
 
 namespace tw {
 
 struct ShipState;
+struct CombatantState;
+
+// Arm states.
+inline constexpr uint8_t kKrakenArmIdle = 0;
+inline constexpr uint8_t kKrakenArmSweep = 1;
+inline constexpr uint8_t kKrakenArmClamp = 2;
+inline constexpr uint8_t kKrakenArmHold = 3;
 
 // One arm of the kraken: 0 idle, 1 sweep, 2 clamp, 3 hold.
 struct KrakenTentacle {
@@ -57,18 +68,122 @@ struct KrakenFlotsamDrop {
     uint8_t crate_kind = 0;
 };
 
-// The part of a step's report that the maw's death fills.
+// What one step did; every field zero unless set. One sweep strike and one
+// throw per record: a later arm of the same tick overwrites an earlier one.
 struct KrakenStepEvents {
-    uint8_t slain = 0;
+    uint8_t roared = 0;
+    Vec3 roar_pos{};
+    uint64_t clamped_ship = 0;
+    uint64_t grabbed_entity = 0;
+    uint64_t thrown_entity = 0;
+    Vec3 throw_pos{};
+    Vec3 throw_vel{};
+    uint64_t swept_entity = 0;
+    Vec3 sweep_impulse{};
+    uint8_t slain = 0;                   // set only by damage_maw_body
     KrakenFlotsamDrop drops[3]{};
     uint8_t drop_count = 0;
 };
+
+// Mood codes.
+inline constexpr uint8_t kKrakenMoodRoaming = 0;
+inline constexpr uint8_t kKrakenMoodStalking = 1;
+inline constexpr uint8_t kKrakenMoodClosing = 2;
+inline constexpr uint8_t kKrakenMoodVengeful = 3;
+inline constexpr uint8_t kKrakenMoodRetreat = 4;
+inline constexpr uint8_t kKrakenMoodRepelled = 5;
+
+inline constexpr float kKrakenReach_m = 28.5f;
+inline constexpr uint8_t kKrakenWholeJoints = 8;
+inline constexpr float kKrakenWholeJointHp = 68.0f;
+inline constexpr int kKrakenMaimedToRetreat = 4;
+
+struct KrakenMoodContext {
+    uint8_t inside_zone = 0;
+    int32_t wounded_tentacles = 0;       // arms with fewer than 8 joints
+    uint8_t retreating = 0;
+    uint8_t has_ship_target = 0;
+    uint64_t target_key = 0;             // memory key of the target
+    float target_distance = 0.0f;
+    float reach = kKrakenReach_m;
+};
+
+struct KrakenMoodDecision {
+    uint8_t mood = kKrakenMoodRoaming;
+    uint64_t grudge_key = 0;             // key of the strongest grudge of at least 0.4, else 0
+    float speed = 0.0f;                  // m/s
+    float depth = 0.0f;
+    uint8_t retreat = 0;
+};
+
+// Memory keys: a ship under its id with bit 62, a player under his with bit 63.
+inline constexpr uint64_t kKrakenShipKeyBit = 1ull << 62;
+inline constexpr uint64_t kKrakenPlayerKeyBit = 1ull << 63;
+inline uint64_t kraken_ship_key(uint64_t ship_id) { return ship_id != 0 ? ship_id | kKrakenShipKeyBit : 0; }
+inline uint64_t kraken_player_key(uint64_t player_id) {
+    return player_id != 0 ? player_id | kKrakenPlayerKeyBit : 0;
+}
+
+// The first rule that applies wins: repelled, retreating, roaming without a
+// target, vengeful, closing, stalking, roaming.
+template <size_t N>
+KrakenMoodDecision evaluate_kraken_mood(const FaunaMemoryBank<N>& memory, const KrakenMoodContext& c) {
+    KrakenMoodDecision d;
+    const FaunaMemoryEntry* strongest = memory.highest_grudge_entry(0.4f);
+    d.grudge_key = strongest != nullptr ? strongest->subject_id : 0;
+    if (c.inside_zone != 0) {
+        d.mood = kKrakenMoodRepelled;
+        d.speed = 13.5f;
+        d.depth = -3.5f;
+        return d;
+    }
+    if (c.retreating != 0 || c.wounded_tentacles > 3) {
+        d.mood = kKrakenMoodRetreat;
+        d.speed = 12.0f;
+        d.depth = -14.0f;
+        d.retreat = 1;
+        return d;
+    }
+    if (c.has_ship_target == 0) {
+        d.mood = kKrakenMoodRoaming;
+        d.speed = 9.2f;
+        return d;
+    }
+    float target_grudge = 0.0f;
+    if (c.target_key != 0) {
+        for (const FaunaMemoryEntry& e : memory.entries) {
+            if (e.subject_id == c.target_key) target_grudge = e.grudge;
+        }
+    }
+    if (target_grudge >= 0.45f || (c.target_key != 0 && c.target_key == d.grudge_key)) {
+        d.mood = kKrakenMoodVengeful;
+        d.speed = 16.2f;
+        d.depth = c.target_distance > 48.0f ? -1.8f : 0.0f;
+        return d;
+    }
+    if (c.target_distance <= c.reach + 6.0f) {
+        d.mood = kKrakenMoodClosing;
+        d.speed = 14.5f;
+        return d;
+    }
+    if (c.target_distance <= 240.0f) {
+        d.mood = kKrakenMoodStalking;
+        d.speed = 12.2f;
+        d.depth = -2.8f;
+        return d;
+    }
+    d.mood = kKrakenMoodRoaming;
+    d.speed = 9.2f;
+    return d;
+}
+
+inline constexpr Vec3 kKrakenHome{-420.0f, 0.0f, -380.0f};
+inline constexpr uint64_t kKrakenOceanSeed = 0x7E5EA1420001ull;
 
 inline constexpr float kKrakenMinCalmSeasGraceS = 60.0f;
 inline constexpr float kKrakenMaxCalmSeasGraceS = 604800.0f;   // seven days
 inline constexpr size_t kKrakenMaxShipGrudges = 16;
 inline constexpr size_t kKrakenMaxPlayerGrudges = 24;
-inline constexpr uint8_t kKrakenMoodRetreat = 4;
 
 // One arm's joint chain with everything it was solved from. Every shot of a
 // tick asks the same arms; the chain is solved again only when an input differs.
@@ -92,9 +207,9 @@ struct KrakenArmChain {
 };
 
 struct RoamingKrakenSim {
-    uint8_t active = 0;
+    uint8_t state = 0;                   // 0 inactive, 1 active (open ocean)
     uint8_t staged = 0;                  // 1 while an admin scene holds it in place
-    Vec3 pos{-420.0f, 0.0f, -380.0f};
+    Vec3 pos = kKrakenHome;
     Vec3 vel{};
     float heading = 0.65f;
     float depth = 0.0f;                  // body below the surface, 0 surfaced, negative deeper
@@ -102,6 +217,9 @@ struct RoamingKrakenSim {
     float maw_hp_max = 1200.0f;
     float calm_seas_grace_s = 86400.0f;  // hiding time after a kill
     float hidden_s = 0.0f;               // above 0: hidden, no blow lands
+    float wander_phase = 2.35f;          // angle along the patrol loop
+    float roar_timer = 4.0f;             // seconds to the next roar
+    float regrow_timer = 0.0f;           // seconds toward the next joint regrowth
     uint8_t retreating = 0;
     uint8_t mood = 0;
     float clamp_cooldown = 0.0f;         // seconds before an arm may clamp again
@@ -127,7 +245,13 @@ struct RoamingKrakenSim {
     // Active and whole at home, nothing staged, held, remembered or sighted;
     // the grace is kept.
     void reset_for_ocean(const Vec3& home);
-    bool accepts_blows() const { return active == 1 && !(hidden_s > 0.0f); }
+    bool accepts_blows() const { return state == 1 && !(hidden_s > 0.0f); }
+    // Arms with fewer than 8 joints; four of them send the kraken off to regrow.
+    int wounded_tentacles() const;
+    // One tick of the hunt, the movement and the arms. `time` is unused.
+    KrakenStepEvents step(float dt, float time, std::vector<ShipState*>& ships,
+                          const std::vector<FlotsamCrateNet>& flotsam, std::vector<CombatantState*>& combatants,
+                          uint64_t seed);
     // The arm as the joint chain and the snapshot read it (tip left 0).
     KrakenTentacleNet tentacle_net(int tentacle) const;
     // compute_kraken_tentacle_joints for arm `tentacle` (0-7) as it is now.
