@@ -168,7 +168,9 @@ void build_expanded_grass(std::vector<GrassInstance>& blades) {
                                 GraphicsTier::High, false, 1.0f, blades, nullptr, 0, -1);
 }
 
-Vec3 paver_probe() { return kPaverPatchCorner + Vec3{0.66f, 0.13f, 1.04f}; }  // the top of a stone
+Vec3 paver_probe() { return kPaverPatchCorner + Vec3{0.66f, 0.09f, 1.04f}; }  // the top of a stone
+
+Vec3 fish_probe() { return kKelpBase + Vec3{1.8f, 1.2f, 0.8f}; }
 
 namespace {
 
@@ -184,7 +186,10 @@ GpuInstanceData placed(Vec3 p, float yaw, float scale, float tint) {
 
 }  // namespace
 
-void build_template_meshes(TemplateMeshes& m) { build_interim_template_meshes(m); }
+void build_template_meshes(TemplateMeshes& m) {
+    UnderwaterAssetLibrary library;
+    ::tw::build_template_meshes(m, library);
+}
 
 void build_template_instances(TemplateInstances& t) {
     t = TemplateInstances{};
@@ -194,18 +199,22 @@ void build_template_instances(TemplateInstances& t) {
         for (int row = 0; row < 4; ++row)
             for (int col = 0; col < 3; ++col) {
                 if ((row + col) % 2 != (variant == 0 ? 0 : 1)) continue;
-                const Vec3 p = kPaverPatchCorner + Vec3{0.66f * static_cast<float>(col) + ((row & 1) ? 0.33f : 0.0f), 0.06f,
+                const Vec3 p = kPaverPatchCorner + Vec3{0.66f * static_cast<float>(col) + ((row & 1) ? 0.33f : 0.0f), 0.05f,
                                                         0.52f * static_cast<float>(row)};
                 t.pavers.push_back(placed(p, 0.05f * static_cast<float>(row - col), 1.0f, 0.8f));
             }
         t.slices.push_back({static_cast<uint8_t>(variant), first, static_cast<uint32_t>(t.pavers.size()) - first});
     }
-    t.underwater.push_back(placed(kKelpBase + Vec3{0, 1.5f, 0}, 0.3f, 1.0f, 1.0f));
+    // The stalk is one unit tall: 3 m high, its blades reaching 1.5 m out.
+    GpuInstanceData kelp = placed(kKelpBase, 0.3f, 1.2f, 1.0f);
+    kelp.m0[1] = 0.0f, kelp.m1[1] = 3.0f, kelp.m2[1] = 0.0f;
+    t.underwater.push_back(kelp);
     t.kelp_count = 1;
     t.fish_first = 1;
+    // A school beside the stalk, seen side-on.
     for (int i = 0; i < 5; ++i)
-        t.underwater.push_back(placed(kKelpBase + Vec3{0.6f * static_cast<float>(i) - 1.2f, 1.2f + 0.2f * static_cast<float>(i % 2), 0.8f},
-                                      0.6f * static_cast<float>(i), 1.0f, 1.0f));
+        t.underwater.push_back(placed(kKelpBase + Vec3{0.8f * static_cast<float>(i) + 1.8f, 1.2f + 0.3f * static_cast<float>(i % 2), 0.8f},
+                                      1.5f + 0.15f * static_cast<float>(i), 0.7f, 1.0f));
     t.fish_count = 5;
 }
 

@@ -5,7 +5,7 @@
 // pixel checks look at are fixed here.
 #pragma once
 
-#include "client/interim/render/interim_template_meshes.h"
+#include "client/render/template_meshes.h"
 #include "client/render/frame_passes.h"
 #include "client/render/fx_batch.h"
 #include "client/render/light_manager.h"
@@ -77,14 +77,14 @@ void build_particles(ParticlePools& pools, FxBatch& fx);
 // Grass blades expanded from the patch's anchors by the real blade step.
 void build_expanded_grass(std::vector<GrassInstance>& blades);
 
-// Template meshes for the instanced step: eight stone slabs and a kelp
-// stalk and a fish, as indexed boxes; and their instances: a patch of dark
-// stones on the ground east of the camera's axis, a kelp stalk and a few
-// fish behind it.
+// Template meshes for the instanced step: the eight paving stones, the kelp
+// stalk and the reef fish; and their instances: a patch of stones on the
+// ground east of the camera's axis, a kelp stalk and a few fish behind it.
 constexpr Vec3 kPaverPatchCorner{3.2f, 0.0f, 3.4f};
 constexpr Vec3 kKelpBase{7.0f, 0.0f, -3.0f};
 Vec3 paver_probe();
-using TemplateMeshes = InterimTemplateMeshes;
+Vec3 fish_probe();  // the middle of the first fish, clear of the kelp
+using TemplateMeshes = ::tw::TemplateMeshes;
 void build_template_meshes(TemplateMeshes& m);
 struct TemplateInstances {
     std::vector<GpuInstanceData> pavers, underwater;
