@@ -460,6 +460,54 @@ bool RenderPipeline::upload_templates(InstancedTemplates& set, const std::vector
     return set.ready();
 }
 
+namespace {
+
+// One shared vertex list and its 32-bit index buffer; false (nothing kept)
+// when either is empty or a buffer is not made.
+bool make_shared_mesh(gfx::Buffer& vb, gfx::Buffer& ib, const std::vector<GpuVertex>& verts,
+                      const std::vector<uint32_t>& indices, const char* vlabel, const char* ilabel) {
+    if (verts.empty() || indices.empty()) return false;
+    vb = immutable_buffer(verts.data(), verts.size() * sizeof(GpuVertex), vlabel);
+    gfx::BufferDesc d;
+    d.type = gfx::BufferType::Index;
+    d.data = {indices.data(), indices.size() * sizeof(uint32_t)};
+    d.label = ilabel;
+    ib = gfx::make_buffer(d);
+    if (vb.id != 0 && ib.id != 0) return true;
+    gfx::destroy_buffer(vb);
+    gfx::destroy_buffer(ib);
+    vb = {};
+    ib = {};
+    return false;
+}
+
+}  // namespace
+
+bool RenderPipeline::upload_world_kits(WorldKitAssetLibrary& lib) {
+    if (world_kits_uploaded || lib.loaded != 1) return false;
+    std::vector<GpuVertex> verts;
+    std::vector<uint32_t> indices;
+    if (!pack_world_kits(lib, verts, indices)) return false;
+    if (!make_shared_mesh(kit_verts, kit_indices, verts, indices, "world-kits-verts", "world-kits-indices")) return false;
+    for (size_t k = 0; k < lib.kits.size(); ++k) kit_level_ranges[k] = lib.kits[k].level;
+    world_kits_uploaded = true;
+    return true;
+}
+
+bool RenderPipeline::upload_skeleton_meshes(SkeletonMeshLibrary& lib) {
+    if (skeleton_uploaded || lib.loaded != 1) return false;
+    std::vector<GpuVertex> verts;
+    std::vector<uint32_t> indices;
+    if (!pack_skeleton_meshes(lib, verts, indices)) return false;
+    if (!make_shared_mesh(skeleton_verts, skeleton_indices, verts, indices, "skeleton-12bone-3lod-verts",
+                          "skeleton-12bone-3lod-indices"))
+        return false;
+    for (size_t b = 0; b < lib.bones.size(); ++b)
+        for (size_t l = 0; l < kKitDetailLevels; ++l) bone_level_ranges[b][l] = lib.bones[b].levels[l].range;
+    skeleton_uploaded = true;
+    return true;
+}
+
 bool RenderPipeline::upload_paver_meshes(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& indices,
                                          const std::vector<TemplateRange>& variants) {
     static const char* const kLabels[3] = {"road-paver-8var-verts", "road-paver-8var-indices", "road-paver-instances"};

@@ -92,6 +92,13 @@ struct TemplateInstances {
     uint32_t kelp_count = 0, fish_first = 0, fish_count = 0;
 };
 void build_template_instances(TemplateInstances& t);
+// A kit library and a skeleton mesh library with one mesh each (a pale
+// pyramid as kit 0, a dark-red wedge as bone 2 at every level), and their
+// instances: the pyramid left of the box, the wedge beside it.
+constexpr Vec3 kKitSpot{-5.5f, 0.0f, 2.0f};
+constexpr Vec3 kBoneSpot{-7.6f, 0.6f, 5.0f};
+void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonMeshLibrary& bones);
+void build_test_kit_instances(InstanceBatch& kits, BoneInstanceBatch& bones);
 
 // The frame's inputs for a tier (the caller sets the scene's range lists).
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena = ArenaId::TempleCourtyard);

@@ -157,15 +157,17 @@ TEST(RenderSceneGrass, DrawsOnAnIslandWithoutErrors) {
 // Torches, a point shadow, particles, grass and instanced paving stones and
 // underwater life through the real passes: the torch lights the ground
 // around it, the box darkens the ground behind it from the torch (compared
-// with the same frame without point shadows), and the stones, kelp and
-// fish show where they stand (compared with the frame without them).
+// with the same frame without point shadows), and the stones, kelp, fish,
+// a world kit and a bone show where they stand (compared with the frame
+// without them).
 TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
     const uint32_t all = render_diag::kAllRenderLayers;
     const Shot lit = render(2, all, "lights", ArenaId::BiomeIsland, true);
     const Shot unshadowed = render(2, all & ~render_diag::kLayerPointShadows, "lights_no_point_shadow", ArenaId::BiomeIsland, true);
     const Shot dark = render(2, all, "lights_off", ArenaId::BiomeIsland, false);
-    const Shot bare = render(2, all & ~(render_diag::kLayerPavers | render_diag::kLayerUnderwater), "lights_no_templates",
-                             ArenaId::BiomeIsland, true);
+    const uint32_t instanced = render_diag::kLayerPavers | render_diag::kLayerUnderwater | render_diag::kLayerKits |
+                               render_diag::kLayerBones;
+    const Shot bare = render(2, all & ~instanced, "lights_no_instanced", ArenaId::BiomeIsland, true);
     for (const Shot* s : {&lit, &unshadowed, &dark, &bare}) ASSERT_EQ(s->exit_code, 0) << s->why;
     EXPECT_NE(lit.log.find("[scene] 2 lights, 2 point-shadow slots"), std::string::npos) << lit.log;
     EXPECT_EQ(lit.log.find("[scene] lights: 0 effect quads"), std::string::npos) << lit.log;
@@ -181,6 +183,9 @@ TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
     EXPECT_GT(changed_near(lit.img, bare.img, test_scene::paver_probe(), 6), 60);
     EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kKelpBase + Vec3{0.0f, 2.0f, 0.0f}, 5), 12);
     EXPECT_GT(changed_near(lit.img, bare.img, test_scene::fish_probe(), 3), 8);
+    // A world kit and a bone, uploaded from their libraries, drawn instanced.
+    EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kKitSpot + Vec3{0.0f, 0.5f, 0.0f}, 3), 30);
+    EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kBoneSpot, 3), 30);
 }
 
 }  // namespace

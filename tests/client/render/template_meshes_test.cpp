@@ -3,6 +3,7 @@
 #include "client/render/material_value.h"
 #include "client/render/paver_stone_variants.h"
 #include "client/render/rock_noise.h"
+#include "client/render/shadow_casters.h"
 #include "client/render/template_meshes.h"
 #include "client/render/underwater_templates.h"
 
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace tw {
 namespace {
@@ -135,6 +137,99 @@ TEST(TemplateMeshesUpload, EightStonesThenKelpAndFish) {
     EXPECT_EQ(lib.fish.gpu_index_count, 54u);
     EXPECT_EQ(m.underwater_indices.back(), m.underwater_verts.size() - 1);
     EXPECT_FLOAT_EQ(m.paver_verts[0].col[3], 36.98f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+WorldKitVert kit_vert(float x, float shade) {
+    WorldKitVert v;
+    v.pos[0] = x;
+    v.rgba[3] = shade;
+    v.mat_kind = 2;
+    return v;
+}
+
+TEST(WorldKitPacking, RangesLevelsAndRefusals) {
+    auto lib = std::make_unique<WorldKitAssetLibrary>();
+    lib->kits[0].verts = {kit_vert(0, 0.5f), kit_vert(1, 0.5f), kit_vert(2, 0.5f)};
+    lib->kits[0].indices = {0, 1, 2};
+    lib->kits[3].verts = {kit_vert(0, 1), kit_vert(1, 1), kit_vert(2, 1), kit_vert(3, 1)};
+    lib->kits[3].indices = {0, 1, 2, 1, 2, 3};
+    lib->kits[3].has_lods = true;
+    lib->kits[3].lods[1].verts = {kit_vert(5, 1), kit_vert(6, 1), kit_vert(7, 1)};
+    lib->kits[3].lods[1].indices = {2, 1, 0};  // the first reduced mesh is empty: level 1 stays the full mesh
+    std::vector<GpuVertex> v;
+    std::vector<uint32_t> idx;
+    ASSERT_TRUE(pack_world_kits(*lib, v, idx));
+    EXPECT_EQ(v.size(), 10u);
+    EXPECT_EQ(idx, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 4, 5, 6, 9, 8, 7}));
+    const WorldKitMeshTemplate& k3 = lib->kits[3];
+    EXPECT_EQ(k3.full, (MeshIndexRange{3, 6}));
+    EXPECT_EQ(k3.level[0], k3.full);
+    EXPECT_EQ(k3.level[1], k3.full);
+    EXPECT_EQ(k3.level[2], (MeshIndexRange{9, 3}));
+    EXPECT_EQ(k3.shadow, k3.level[2]);
+    EXPECT_EQ(lib->kits[0].shadow, (MeshIndexRange{0, 3}));
+    EXPECT_EQ(lib->kits[1].full.index_count, 0u);
+    EXPECT_FLOAT_EQ(v[0].col[3], 4.5f);  // class 2: shade + 4
+    // An index past its kit's vertices refuses the library, nothing changed.
+    lib->kits[5].verts = {kit_vert(0, 1)};
+    lib->kits[5].indices = {0, 0, 1};
+    std::vector<GpuVertex> v2 = {GpuVertex{}};
+    EXPECT_FALSE(pack_world_kits(*lib, v2, idx));
+    EXPECT_EQ(v2.size(), 1u);
+    EXPECT_EQ(lib->kits[5].full.index_count, 0u);
+}
+
+TEST(SkeletonPacking, BonesByLevelWithTheBoneMaterial) {
+    auto lib = std::make_unique<SkeletonMeshLibrary>();
+    BoneMeshVertex b;
+    b.shade = 0.02f;
+    lib->bones[2].levels[1].verts = {b, b, b};
+    lib->bones[2].levels[1].indices = {0, 1, 2};
+    lib->bones[11].levels[2].verts = {b, b, b};
+    lib->bones[11].levels[2].indices = {2, 1, 0};
+    std::vector<GpuVertex> v;
+    std::vector<uint32_t> idx;
+    ASSERT_TRUE(pack_skeleton_meshes(*lib, v, idx));
+    EXPECT_EQ(lib->bones[2].levels[1].range, (MeshIndexRange{0, 3}));
+    EXPECT_EQ(lib->bones[11].levels[2].range, (MeshIndexRange{3, 3}));
+    EXPECT_EQ(idx, (std::vector<uint32_t>{0, 1, 2, 5, 4, 3}));
+    EXPECT_FLOAT_EQ(v[0].col[3], -kMinBoneShade);
+    lib->bones[0].levels[0].indices = {7, 7, 7};
+    EXPECT_FALSE(pack_skeleton_meshes(*lib, v, idx));
+}
+
+TEST(TemplateDraws, KitsAndBonesByLevelAndAtLevelTwoForCasters) {
+    InstanceBatch kits;
+    kits.run_ranges.push_back({3, 0, 5, {0, 0, 0}, 1.0f, 1});
+    kits.run_ranges.push_back({7, 4090, 20, {0, 0, 0}, 1.0f, 0});
+    BoneInstanceBatch bones;
+    bones.level_ranges.push_back({2, 2, 10, 4, {0, 0, 0}, 1.0f});
+    CasterScene scene;
+    scene.kits = &kits;
+    scene.bones = &bones;
+    TemplateParts parts;
+    parts.kits = parts.bones = true;
+    parts.kit_instance_capacity = 4096;
+    std::vector<TemplateDraw> draws;
+    plan_template_draws(scene, parts, draws);
+    const std::vector<TemplateDraw> want = {{kTemplateKits, 3 * 3 + 1, 0, 5},
+                                            {kTemplateKits, 7 * 3 + 0, 4090, 6},  // clamped to the buffer
+                                            {kTemplateBones, 2 * 3 + 2, 10, 4}};
+    EXPECT_EQ(draws, want);
+    parts.shadow_levels = true;
+    plan_template_draws(scene, parts, draws);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].templ, 3 * 3 + 2);
+    EXPECT_EQ(draws[1].templ, 7 * 3 + 2);
+    parts.kits = false;
+    plan_template_draws(scene, parts, draws);
+    EXPECT_EQ(draws.size(), 1u);
 }
 
 }  // namespace
