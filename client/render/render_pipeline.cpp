@@ -1,6 +1,8 @@
 // The render pipeline's resources (see render_pipeline.h).
 #include "client/render/render_pipeline.h"
 
+#include "client/render/boot_bakes.h"
+
 #include "client/interim/render/interim_boot_bakes.h"
 
 #include <algorithm>
@@ -223,6 +225,21 @@ void RenderPipeline::make_samplers_and_images() {
     bn.data = {noise.data(), noise.size()};
     bn.label = "boot-blue-noise-64";
     blue_noise = gfx::make_image(bn);
+    // The caustics tile (its smaller levels made by the graphics layer) and
+    // the split-sum BRDF table.
+    const std::vector<std::vector<uint8_t>> caustic_levels = bake_boot_caustics_tile();
+    gfx::ImageDesc cd;
+    cd.width = cd.height = kCausticsSize;
+    cd.num_mipmaps = kCausticsMips;
+    cd.data = {caustic_levels[0].data(), caustic_levels[0].size()};
+    cd.label = "boot-voronoi-caustics-256-9mip";
+    caustics = gfx::make_image(cd);
+    const std::vector<uint8_t> brdf = bake_boot_brdf_lut();
+    gfx::ImageDesc bd;
+    bd.width = bd.height = kBrdfLutSize;
+    bd.data = {brdf.data(), brdf.size()};
+    bd.label = "boot-split-sum-brdf-lut-128";
+    brdf_lut = gfx::make_image(bd);
     dummy_array = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Array, grey.data(), grey.size(), "dummy-rgba8-array");
 }
 
@@ -609,7 +626,7 @@ void RenderPipeline::destroy_targets() {
 void RenderPipeline::shutdown() {
     if (!initialized_) return;
     destroy_targets();
-    for (gfx::Image* i : {&light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
+    for (gfx::Image* i : {&caustics, &brdf_lut, &light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
         destroy(*i);
     for (auto& p : pipelines_) {
         gfx::destroy_pipeline(p);

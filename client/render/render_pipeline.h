@@ -180,6 +180,7 @@ public:
 
     // Placeholders and images.
     gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise;
+    gfx::Image caustics, brdf_lut;  // start-up bakes
 
     RenderTargets targets;
     // The window's clear colour.
