@@ -12,7 +12,7 @@ constexpr int kHoldfastSides = 6;
 constexpr int kStalkSegments = 6;
 constexpr int kStalkSides = 5;
 constexpr int kKelpBlades = 8;
-constexpr float kGoldenAngle = 2.39996f;
+constexpr float kKelpBladeTurn = 2.39996f;
 
 float uw_lerp(float a, float b, float t) { return a + (b - a) * t; }
 Vec3 uw_lerp3(const Vec3& a, const Vec3& b, float t) { return {uw_lerp(a.x, b.x, t), uw_lerp(a.y, b.y, t), uw_lerp(a.z, b.z, t)}; }
@@ -68,7 +68,7 @@ void kelp_blade(UnderwaterSubmeshTemplate& t, int i) {
     const float m = static_cast<float>(i) / 7.0f;
     const float y0 = 0.16f + 0.81f * m;
     const Vec3 C = kelp_centre(y0);
-    const float phi = kGoldenAngle * static_cast<float>(i);
+    const float phi = kKelpBladeTurn * static_cast<float>(i);
     const Vec3 u{std::cos(phi), 0.0f, std::sin(phi)}, s{-std::sin(phi), 0.0f, std::cos(phi)};
     // The float bladder.
     const float mb = kKelpMaterialBase + uw_lerp(0.68f, 0.98f, m);
