@@ -1,6 +1,8 @@
 // The render pipeline's resources (see render_pipeline.h).
 #include "client/render/render_pipeline.h"
 
+#include "client/render/boot_bakes.h"
+
 #include "client/interim/render/interim_boot_bakes.h"
 
 #include <algorithm>
@@ -223,6 +225,21 @@ void RenderPipeline::make_samplers_and_images() {
     bn.data = {noise.data(), noise.size()};
     bn.label = "boot-blue-noise-64";
     blue_noise = gfx::make_image(bn);
+    // The caustics tile (its smaller levels made by the graphics layer) and
+    // the split-sum BRDF table.
+    const std::vector<std::vector<uint8_t>> caustic_levels = bake_boot_caustics_tile();
+    gfx::ImageDesc cd;
+    cd.width = cd.height = kCausticsSize;
+    cd.num_mipmaps = kCausticsMips;
+    cd.data = {caustic_levels[0].data(), caustic_levels[0].size()};
+    cd.label = "boot-voronoi-caustics-256-9mip";
+    caustics = gfx::make_image(cd);
+    const std::vector<uint8_t> brdf = bake_boot_brdf_lut();
+    gfx::ImageDesc bd;
+    bd.width = bd.height = kBrdfLutSize;
+    bd.data = {brdf.data(), brdf.size()};
+    bd.label = "boot-split-sum-brdf-lut-128";
+    brdf_lut = gfx::make_image(bd);
     dummy_array = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Array, grey.data(), grey.size(), "dummy-rgba8-array");
 }
 
@@ -460,6 +477,54 @@ bool RenderPipeline::upload_templates(InstancedTemplates& set, const std::vector
     return set.ready();
 }
 
+namespace {
+
+// One shared vertex list and its 32-bit index buffer; false (nothing kept)
+// when either is empty or a buffer is not made.
+bool make_shared_mesh(gfx::Buffer& vb, gfx::Buffer& ib, const std::vector<GpuVertex>& verts,
+                      const std::vector<uint32_t>& indices, const char* vlabel, const char* ilabel) {
+    if (verts.empty() || indices.empty()) return false;
+    vb = immutable_buffer(verts.data(), verts.size() * sizeof(GpuVertex), vlabel);
+    gfx::BufferDesc d;
+    d.type = gfx::BufferType::Index;
+    d.data = {indices.data(), indices.size() * sizeof(uint32_t)};
+    d.label = ilabel;
+    ib = gfx::make_buffer(d);
+    if (vb.id != 0 && ib.id != 0) return true;
+    gfx::destroy_buffer(vb);
+    gfx::destroy_buffer(ib);
+    vb = {};
+    ib = {};
+    return false;
+}
+
+}  // namespace
+
+bool RenderPipeline::upload_world_kits(WorldKitAssetLibrary& lib) {
+    if (world_kits_uploaded || lib.loaded != 1) return false;
+    std::vector<GpuVertex> verts;
+    std::vector<uint32_t> indices;
+    if (!pack_world_kits(lib, verts, indices)) return false;
+    if (!make_shared_mesh(kit_verts, kit_indices, verts, indices, "world-kits-verts", "world-kits-indices")) return false;
+    for (size_t k = 0; k < lib.kits.size(); ++k) kit_level_ranges[k] = lib.kits[k].level;
+    world_kits_uploaded = true;
+    return true;
+}
+
+bool RenderPipeline::upload_skeleton_meshes(SkeletonMeshLibrary& lib) {
+    if (skeleton_uploaded || lib.loaded != 1) return false;
+    std::vector<GpuVertex> verts;
+    std::vector<uint32_t> indices;
+    if (!pack_skeleton_meshes(lib, verts, indices)) return false;
+    if (!make_shared_mesh(skeleton_verts, skeleton_indices, verts, indices, "skeleton-12bone-3lod-verts",
+                          "skeleton-12bone-3lod-indices"))
+        return false;
+    for (size_t b = 0; b < lib.bones.size(); ++b)
+        for (size_t l = 0; l < kKitDetailLevels; ++l) bone_level_ranges[b][l] = lib.bones[b].levels[l].range;
+    skeleton_uploaded = true;
+    return true;
+}
+
 bool RenderPipeline::upload_paver_meshes(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& indices,
                                          const std::vector<TemplateRange>& variants) {
     static const char* const kLabels[3] = {"road-paver-8var-verts", "road-paver-8var-indices", "road-paver-instances"};
@@ -561,7 +626,7 @@ void RenderPipeline::destroy_targets() {
 void RenderPipeline::shutdown() {
     if (!initialized_) return;
     destroy_targets();
-    for (gfx::Image* i : {&light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
+    for (gfx::Image* i : {&caustics, &brdf_lut, &light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
         destroy(*i);
     for (auto& p : pipelines_) {
         gfx::destroy_pipeline(p);

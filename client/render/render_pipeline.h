@@ -6,6 +6,7 @@
 
 #include "client/platform/gfx.h"
 #include "client/render/gpu_types.h"
+#include "client/render/world_kit_types.h"
 #include "client/render/instance_batch.h"
 #include "client/render/program_catalogue.h"
 #include "client/render/target_sizes.h"
@@ -143,6 +144,17 @@ public:
     bool upload_underwater_meshes(const std::vector<GpuVertex>& verts, const std::vector<uint32_t>& indices,
                                   const std::vector<TemplateRange>& templates);
 
+    // Once only (a later call does nothing): the 54 world kits, or the 12
+    // bones × 3 levels, into one shared vertex and index buffer each; the
+    // ranges are written back into the library and kept here for drawing.
+    // Nothing happens for a library not loaded; an empty or refused one
+    // (an index past its mesh) makes no buffers and leaves the flag unset.
+    bool upload_world_kits(WorldKitAssetLibrary& lib);
+    bool upload_skeleton_meshes(SkeletonMeshLibrary& lib);
+    bool world_kits_uploaded = false, skeleton_uploaded = false;
+    std::array<std::array<MeshIndexRange, kKitDetailLevels>, kWorldKitLibraryKits> kit_level_ranges{};
+    std::array<std::array<MeshIndexRange, kKitDetailLevels>, kSkeletonLibraryBones> bone_level_ranges{};
+
     void ensure_targets(int width, int height, float render_scale, int csm_tile_size, bool point_shadows,
                         int msaa_samples, bool bloom, bool gtao, bool sky_occlusion);
 
@@ -168,6 +180,7 @@ public:
 
     // Placeholders and images.
     gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise;
+    gfx::Image caustics, brdf_lut;  // start-up bakes
 
     RenderTargets targets;
     // The window's clear colour.

@@ -167,6 +167,15 @@ void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, s
                 kPaverGpuInstances);
     if (parts.kelp) add(1, 0, 0, scene.kelp_count, parts.underwater_templates, kUnderwaterGpuInstances);
     if (parts.fish) add(1, 1, scene.fish_first, scene.fish_count, parts.underwater_templates, kUnderwaterGpuInstances);
+    const auto level_of = [&parts](uint8_t level) { return parts.shadow_levels ? 2 : std::min<int>(level, 2); };
+    if (parts.kits && scene.kits != nullptr)
+        for (const InstanceDrawRange& r : scene.kits->run_ranges)
+            add(kTemplateKits, r.kit * kKitDetailLevels + level_of(r.level), r.first, r.count,
+                kWorldKitLibraryKits * kKitDetailLevels, static_cast<uint32_t>(parts.kit_instance_capacity));
+    if (parts.bones && scene.bones != nullptr)
+        for (const BoneDrawRange& r : scene.bones->level_ranges)
+            add(kTemplateBones, r.bone * kKitDetailLevels + level_of(r.level), r.first, r.count,
+                kSkeletonLibraryBones * kKitDetailLevels, static_cast<uint32_t>(kBoneInstanceCapacity));
 }
 
 TemplateParts scene_template_parts(const RenderPipeline& rp, uint32_t mask) {
@@ -175,6 +184,9 @@ TemplateParts scene_template_parts(const RenderPipeline& rp, uint32_t mask) {
     p.kelp = p.fish = (mask & layers::kLayerUnderwater) != 0 && rp.underwater.ready();
     p.paver_templates = static_cast<int>(rp.pavers.ranges.size());
     p.underwater_templates = static_cast<int>(rp.underwater.ranges.size());
+    p.kits = (mask & layers::kLayerKits) != 0 && rp.world_kits_uploaded;
+    p.bones = (mask & layers::kLayerBones) != 0 && rp.skeleton_uploaded;
+    p.kit_instance_capacity = rp.kit_instance_capacity;
     return p;
 }
 
@@ -183,18 +195,33 @@ TemplateParts caster_template_parts(const RenderPipeline& rp, uint32_t mask, con
     p.pavers = p.pavers && view.prepass;
     p.kelp = p.kelp && view.slot == nullptr && !view.sky_pass;
     p.fish = p.kelp && view.prepass;
+    p.shadow_levels = true;
     return p;
 }
 
 void draw_template_draws(RenderPipeline& rp, const std::vector<TemplateDraw>& draws, const gfx::Bindings& base,
                          render_diag::RenderPassId pass, render_diag::FrameRenderProfiler& profiler) {
+    static_assert(sizeof(GpuInstanceData) == sizeof(GpuBoneInstance));
     for (const TemplateDraw& d : draws) {
-        const InstancedTemplates& set = d.set == 0 ? rp.pavers : rp.underwater;
-        const TemplateRange& r = set.ranges[static_cast<size_t>(d.templ)];
         gfx::Bindings b = base;
-        b.vertex_buffer = set.verts;
-        b.index_buffer = set.indices;
-        b.instance_buffer = set.instances;
+        MeshIndexRange r;
+        if (d.set == kTemplatePavers || d.set == kTemplateUnderwater) {
+            const InstancedTemplates& set = d.set == kTemplatePavers ? rp.pavers : rp.underwater;
+            const TemplateRange& t = set.ranges[static_cast<size_t>(d.templ)];
+            r = {t.first_index, t.index_count};
+            b.vertex_buffer = set.verts;
+            b.index_buffer = set.indices;
+            b.instance_buffer = set.instances;
+        } else {
+            const bool kits = d.set == kTemplateKits;
+            const auto& ranges = kits ? rp.kit_level_ranges[static_cast<size_t>(d.templ / kKitDetailLevels)]
+                                      : rp.bone_level_ranges[static_cast<size_t>(d.templ / kKitDetailLevels)];
+            r = ranges[static_cast<size_t>(d.templ % kKitDetailLevels)];
+            b.vertex_buffer = kits ? rp.kit_verts : rp.skeleton_verts;
+            b.index_buffer = kits ? rp.kit_indices : rp.skeleton_indices;
+            b.instance_buffer = kits ? rp.kit_instances : rp.bone_instances;
+        }
+        if (r.index_count == 0) continue;
         b.instance_buffer_offset = static_cast<uint32_t>(d.first * sizeof(GpuInstanceData));
         gfx::apply_bindings(b);
         gfx::draw(static_cast<int>(r.first_index), static_cast<int>(r.index_count), static_cast<int>(d.count));

@@ -73,10 +73,12 @@ struct CasterScene {
     uint32_t fish_count = 0;
 };
 
-// Draw calls of the instanced template families, for tests: (template set 0
-// pavers / 1 underwater, template, first instance, count), clamped to the
-// instance buffer and skipping unknown templates. Each switch lets a part
-// through: the pavers, the kelp, the fish.
+// Draw calls of the instanced families, for tests: (set 0 pavers / 1
+// underwater / 2 kits / 3 bones, template, first instance, count), clamped
+// to the instance buffer and skipping unknown templates. For kits and bones
+// the template is id × 3 + level (casters draw level 2, the shadow range).
+// Each switch lets a part through: the pavers, the kelp, the fish, the kits
+// and the bones (once their meshes are uploaded).
 struct TemplateDraw {
     int set = 0;
     int templ = 0;
@@ -84,9 +86,13 @@ struct TemplateDraw {
     uint32_t count = 0;
     bool operator==(const TemplateDraw&) const = default;
 };
+enum TemplateSet : int { kTemplatePavers = 0, kTemplateUnderwater = 1, kTemplateKits = 2, kTemplateBones = 3 };
 struct TemplateParts {
     bool pavers = false, kelp = false, fish = false;
     int paver_templates = 0, underwater_templates = 0;
+    bool kits = false, bones = false;
+    bool shadow_levels = false;  // casters: every kit and bone at level 2
+    size_t kit_instance_capacity = 0;
 };
 void plan_template_draws(const CasterScene& scene, const TemplateParts& parts, std::vector<TemplateDraw>& out);
 // The parts a view draws: everything in the camera's scene pass (with the

@@ -168,7 +168,9 @@ void build_expanded_grass(std::vector<GrassInstance>& blades) {
                                 GraphicsTier::High, false, 1.0f, blades, nullptr, 0, -1);
 }
 
-Vec3 paver_probe() { return kPaverPatchCorner + Vec3{0.66f, 0.13f, 1.04f}; }  // the top of a stone
+Vec3 paver_probe() { return kPaverPatchCorner + Vec3{0.66f, 0.09f, 1.04f}; }  // the top of a stone
+
+Vec3 fish_probe() { return kKelpBase + Vec3{1.8f, 1.2f, 0.8f}; }
 
 namespace {
 
@@ -184,7 +186,10 @@ GpuInstanceData placed(Vec3 p, float yaw, float scale, float tint) {
 
 }  // namespace
 
-void build_template_meshes(TemplateMeshes& m) { build_interim_template_meshes(m); }
+void build_template_meshes(TemplateMeshes& m) {
+    UnderwaterAssetLibrary library;
+    ::tw::build_template_meshes(m, library);
+}
 
 void build_template_instances(TemplateInstances& t) {
     t = TemplateInstances{};
@@ -194,19 +199,69 @@ void build_template_instances(TemplateInstances& t) {
         for (int row = 0; row < 4; ++row)
             for (int col = 0; col < 3; ++col) {
                 if ((row + col) % 2 != (variant == 0 ? 0 : 1)) continue;
-                const Vec3 p = kPaverPatchCorner + Vec3{0.66f * static_cast<float>(col) + ((row & 1) ? 0.33f : 0.0f), 0.06f,
+                const Vec3 p = kPaverPatchCorner + Vec3{0.66f * static_cast<float>(col) + ((row & 1) ? 0.33f : 0.0f), 0.05f,
                                                         0.52f * static_cast<float>(row)};
                 t.pavers.push_back(placed(p, 0.05f * static_cast<float>(row - col), 1.0f, 0.8f));
             }
         t.slices.push_back({static_cast<uint8_t>(variant), first, static_cast<uint32_t>(t.pavers.size()) - first});
     }
-    t.underwater.push_back(placed(kKelpBase + Vec3{0, 1.5f, 0}, 0.3f, 1.0f, 1.0f));
+    // The stalk is one unit tall: 3 m high, its blades reaching 1.5 m out.
+    GpuInstanceData kelp = placed(kKelpBase, 0.3f, 1.2f, 1.0f);
+    kelp.m0[1] = 0.0f, kelp.m1[1] = 3.0f, kelp.m2[1] = 0.0f;
+    t.underwater.push_back(kelp);
     t.kelp_count = 1;
     t.fish_first = 1;
+    // A school beside the stalk, seen side-on.
     for (int i = 0; i < 5; ++i)
-        t.underwater.push_back(placed(kKelpBase + Vec3{0.6f * static_cast<float>(i) - 1.2f, 1.2f + 0.2f * static_cast<float>(i % 2), 0.8f},
-                                      0.6f * static_cast<float>(i), 1.0f, 1.0f));
+        t.underwater.push_back(placed(kKelpBase + Vec3{0.8f * static_cast<float>(i) + 1.8f, 1.2f + 0.3f * static_cast<float>(i % 2), 0.8f},
+                                      1.5f + 0.15f * static_cast<float>(i), 0.7f, 1.0f));
     t.fish_count = 5;
+}
+
+void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonMeshLibrary& bones) {
+    // A square pyramid 1 m across and 1.4 m high, each face its own three
+    // vertices (counter-clockwise seen from outside).
+    const Vec3 apex{0.0f, 1.4f, 0.0f};
+    const Vec3 base[4] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}};
+    WorldKitMeshTemplate& k = kits.kits[0];
+    k = WorldKitMeshTemplate{};
+    for (int f = 0; f < 4; ++f) {
+        const Vec3 a = base[(f + 1) % 4], b = base[f];
+        const Vec3 n = normalize_or_zero(cross(b - a, apex - a));
+        for (const Vec3& p : {a, b, apex}) {
+            WorldKitVert v;
+            v.pos[0] = p.x, v.pos[1] = p.y, v.pos[2] = p.z;
+            v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+            v.rgba[0] = 0.9f, v.rgba[1] = 0.85f, v.rgba[2] = 0.6f, v.rgba[3] = 1.0f;
+            k.indices.push_back(static_cast<uint16_t>(k.verts.size()));
+            k.verts.push_back(v);
+        }
+    }
+    kits.loaded = 1;
+    // A wedge: two triangles facing the camera (+z) and up.
+    BoneMeshTemplate& bone = bones.bones[2];
+    bone = BoneMeshTemplate{};
+    const Vec3 q[4] = {{-0.4f, -0.3f, 0.2f}, {0.4f, -0.3f, 0.2f}, {0.4f, 0.3f, -0.2f}, {-0.4f, 0.3f, -0.2f}};
+    const Vec3 n = normalize_or_zero(cross(q[1] - q[0], q[2] - q[0]));
+    for (BoneMeshTemplate::Level& l : bone.levels)
+        for (int i : {0, 1, 2, 0, 2, 3}) {
+            BoneMeshVertex v;
+            v.pos[0] = q[i].x, v.pos[1] = q[i].y, v.pos[2] = q[i].z;
+            v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+            v.rgb[0] = 0.6f, v.rgb[1] = 0.05f, v.rgb[2] = 0.05f;
+            l.indices.push_back(static_cast<uint32_t>(l.verts.size()));
+            l.verts.push_back(v);
+        }
+    bones.loaded = 1;
+}
+
+void build_test_kit_instances(InstanceBatch& kits, BoneInstanceBatch& bones) {
+    kits.clear();
+    kits.add_instance(static_cast<WorldKitId>(0), kKitSpot, Quat{}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, 0.0f);
+    kits.finalize(kDefaultKitInstanceCapacity, kEye, false);
+    bones.lists = StaticBoneSet{};
+    bones.add_bone(static_cast<BoneId>(2), kBoneSpot, Quat{}, {1.5f, 1.5f, 1.5f}, {1.0f, 1.0f, 1.0f}, 0.0f, 0);
+    bones.finalize(kBoneInstanceCapacity);
 }
 
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena) {

@@ -5,7 +5,7 @@
 // pixel checks look at are fixed here.
 #pragma once
 
-#include "client/interim/render/interim_template_meshes.h"
+#include "client/render/template_meshes.h"
 #include "client/render/frame_passes.h"
 #include "client/render/fx_batch.h"
 #include "client/render/light_manager.h"
@@ -77,14 +77,14 @@ void build_particles(ParticlePools& pools, FxBatch& fx);
 // Grass blades expanded from the patch's anchors by the real blade step.
 void build_expanded_grass(std::vector<GrassInstance>& blades);
 
-// Template meshes for the instanced step: eight stone slabs and a kelp
-// stalk and a fish, as indexed boxes; and their instances: a patch of dark
-// stones on the ground east of the camera's axis, a kelp stalk and a few
-// fish behind it.
+// Template meshes for the instanced step: the eight paving stones, the kelp
+// stalk and the reef fish; and their instances: a patch of stones on the
+// ground east of the camera's axis, a kelp stalk and a few fish behind it.
 constexpr Vec3 kPaverPatchCorner{3.2f, 0.0f, 3.4f};
 constexpr Vec3 kKelpBase{7.0f, 0.0f, -3.0f};
 Vec3 paver_probe();
-using TemplateMeshes = InterimTemplateMeshes;
+Vec3 fish_probe();  // the middle of the first fish, clear of the kelp
+using TemplateMeshes = ::tw::TemplateMeshes;
 void build_template_meshes(TemplateMeshes& m);
 struct TemplateInstances {
     std::vector<GpuInstanceData> pavers, underwater;
@@ -92,6 +92,13 @@ struct TemplateInstances {
     uint32_t kelp_count = 0, fish_first = 0, fish_count = 0;
 };
 void build_template_instances(TemplateInstances& t);
+// A kit library and a skeleton mesh library with one mesh each (a pale
+// pyramid as kit 0, a dark-red wedge as bone 2 at every level), and their
+// instances: the pyramid left of the box, the wedge beside it.
+constexpr Vec3 kKitSpot{-5.5f, 0.0f, 2.0f};
+constexpr Vec3 kBoneSpot{-7.6f, 0.6f, 5.0f};
+void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonMeshLibrary& bones);
+void build_test_kit_instances(InstanceBatch& kits, BoneInstanceBatch& bones);
 
 // The frame's inputs for a tier (the caller sets the scene's range lists).
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena = ArenaId::TempleCourtyard);

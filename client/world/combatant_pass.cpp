@@ -172,6 +172,20 @@ void select_blob_shadows(const std::vector<BlobCaster>& casters, const Vec3& ref
     out.resize(k);
 }
 
+namespace {
+// Drops the cache entries (and wade trackers) of warriors this pass did not draw.
+void combatant_pass_forget_departed(CombatantPassState& st, uint32_t pass, WaterRippleManager* ripples) {
+    for (auto it = st.pose_cache.begin(); it != st.pose_cache.end();) {
+        if (it->second.seen_pass == pass) {
+            ++it;
+            continue;
+        }
+        if (ripples != nullptr) ripples->forget_wader(it->first);
+        it = st.pose_cache.erase(it);
+    }
+}
+}  // namespace
+
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch) {
     CombatantPassResult r;
     if (in.drawn == nullptr) return r;
@@ -184,11 +198,13 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
     // Bodies beyond the full-detail radius of the own warrior are drawn far.
     const CombatantState* own = in.predicted != nullptr ? in.predicted : find_combatant(*in.drawn, in.local_entity);
     const float far_sq = kFullDetailRadius_m * kFullDetailRadius_m;
+    const uint32_t pass = ++st.pass_counter;
     for (const CombatantState& rec : in.drawn->combatants) {
         if (rec.entity_id == 0) continue;
         const bool local = rec.entity_id == in.local_entity;
         CombatantState s = working_state(rec, in);
         ArticulatedPoseCache& cache = st.pose_cache[rec.entity_id];
+        cache.seen_pass = pass;
         cache.articulation_timer += in.dt;
         if (held_state_due(cache, s, interval)) {
             cache.held_state = s;
@@ -251,6 +267,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         }
         ++r.drawn;
     }
+    combatant_pass_forget_departed(st, pass, in.ripples);
     return r;
 }
 

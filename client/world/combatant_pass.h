@@ -46,6 +46,7 @@ struct ArticulatedPoseCache {
     // The weapon trail, newest first.
     std::array<TrailSample, kTrailSamples> trail{};
     int trail_count = 0;
+    uint32_t seen_pass = 0;  // the last pass that drew this warrior
 };
 
 // The trail of a blow in flight: a sample while the phase is the release
@@ -153,7 +154,10 @@ constexpr float kDamageFlashDrop = 0.35f;
 constexpr float kDamageFlashVignette = 0.85f;
 
 struct CombatantPassState {
+    // Warriors that leave the snapshot lose their cache entry and their
+    // wade tracker at the end of the first pass that no longer draws them.
     std::unordered_map<uint64_t, ArticulatedPoseCache> pose_cache;
+    uint32_t pass_counter = 0;
     bool doors_known = false;
     ArenaId doors_arena = ArenaId::TempleCourtyard;
     std::vector<HingedDoorDef> doors;  // the arena's hinged doors

@@ -24,13 +24,47 @@ MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode, bool 
     return b;
 }
 
+}  // namespace
+
+void add_graveyard_hub_stone_shaft(MeshBatch& b) {
+    using procgen::MasonryStoneKind;
+    const Vec3 wall_tint{0.22f, 0.22f, 0.25f};
+    const Vec3 x_half{0.22f, 0.5533f, 1.82f}, z_half{1.82f, 0.5533f, 0.22f};
+    const auto at = [](float x, float y, float z) {
+        Transform t;
+        t.pos = {x, y, z};
+        return t;
+    };
+    uint32_t x_seed = kShaftXWallSeed, z_seed = kShaftZWallSeed;
+    for (float y : kShaftCourseHeights) {
+        for (float x : {kShaftCentre.x - kShaftWallOffset, kShaftCentre.x + kShaftWallOffset}) {
+            b.add_masonry_stone(MasonryStoneKind::RoughBlock, at(x, y, kShaftCentre.z), x_half, wall_tint, x_seed,
+                                kShaftMoss, kShaftBand);
+            x_seed += 2;
+        }
+        for (float z : {kShaftCentre.z - kShaftWallOffset, kShaftCentre.z + kShaftWallOffset}) {
+            b.add_masonry_stone(MasonryStoneKind::RoughBlock, at(kShaftCentre.x, y, z), z_half, wall_tint, z_seed,
+                                kShaftMoss, kShaftBand);
+            z_seed += 2;
+        }
+    }
+    b.add_masonry_stone(MasonryStoneKind::RoughBlock, at(kShaftCentre.x, kShaftSlabY, kShaftCentre.z),
+                        {2.07f, 0.24f, 2.07f}, {0.187f, 0.187f, 0.2125f}, kShaftSlabSeed, kShaftSlabMoss, kShaftBand);
+}
+
+namespace {
+
 // Builds one cache's geometry in a temporary batch, uploads it and keeps it.
 void rebuild(CachedMesh& cache, const StaticSceneInputs& in, CachePassMode mode, bool island_terrain,
              StaticMeshSink& sink) {
     MeshBatch b = temporary_batch(in, mode, island_terrain);
+    const bool scene = mode == CachePassMode::BuildStaticScene;
     b.add_arena_courtyard(in.arena);
     b.flush_shadow_range(0, 0);
-    const bool scene = mode == CachePassMode::BuildStaticScene;
+    if (scene && in.arena == ArenaId::GraveyardHub) {
+        add_graveyard_hub_stone_shaft(b);
+        b.flush_shadow_range(0, 0);
+    }
     const bool uploaded = scene ? sink.upload_static(b.vertices) : sink.upload_buildings(b.vertices);
     cache.valid = true;
     cache.uploaded = uploaded;

@@ -117,4 +117,16 @@ int world_vertex_cap(int dynamic_capacity);
 // vertices cut (0 when within the cap).
 int apply_world_vertex_cap(MeshBatch& batch, int dynamic_capacity);
 
+// The graveyard hub's stone shaft, part of its static scene: three courses
+// of four rough-block walls around (−72, −9.5) and a base slab, thirteen
+// unrotated stones (moss 0.35, material band 44; the slab's moss 0.4).
+constexpr Vec3 kShaftCentre{-72.0f, 0.0f, -9.5f};
+constexpr float kShaftWallOffset = 1.82f;
+constexpr float kShaftCourseHeights[3] = {31.3333f, 32.4f, 33.4667f};
+constexpr float kShaftSlabY = 30.52f;
+constexpr uint32_t kShaftXWallSeed = 9200, kShaftZWallSeed = 9220, kShaftSlabSeed = 9250;
+constexpr float kShaftMoss = 0.35f, kShaftSlabMoss = 0.4f, kShaftBand = 44.0f;
+constexpr int kShaftStones = 13;
+void add_graveyard_hub_stone_shaft(MeshBatch& b);
+
 }  // namespace tw

@@ -1,8 +1,8 @@
 // The client's world frame (see world_frame.h).
 #include "client/world/world_frame.h"
 
-#include "client/interim/render/interim_template_meshes.h"
 #include "client/render/light_frame.h"
+#include "client/render/template_meshes.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/sky_exposure.h"
 
@@ -378,12 +378,13 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
 
 namespace {
 
-// Interim: the paver and underwater template boxes, made once.
+// The paving-stone variants and the kelp and fish templates, made and
+// uploaded once.
 void ensure_templates(WorldFrameState& st, RenderPipeline& rp) {
     if (!st.templates_tried) {
         st.templates_tried = true;
-        InterimTemplateMeshes m;
-        build_interim_template_meshes(m);
+        TemplateMeshes m;
+        build_template_meshes(m, st.underwater_library);
         rp.upload_paver_meshes(m.paver_verts, m.paver_indices, m.paver_ranges);
         rp.upload_underwater_meshes(m.underwater_verts, m.underwater_indices, m.underwater_ranges);
     }

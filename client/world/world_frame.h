@@ -8,6 +8,7 @@
 
 #include "client/render/frame_passes.h"
 #include "client/render/render_pipeline.h"
+#include "client/render/underwater_templates.h"
 #include "client/session/playout.h"
 #include "client/world/camera_matrices.h"
 #include "client/world/client_camera.h"
@@ -90,7 +91,8 @@ struct WorldFrameState {
     AmbientState ambient;    // embers, burning ground, dust motes and seagulls
     ExploredMarks explored;  // the generated level's chambers and passages walked through
     InstanceStreaming streaming;  // grass, pavers and underwater life around the camera
-    bool templates_tried = false;  // the interim paver and underwater templates went up once
+    bool templates_tried = false;  // the paver and underwater templates went up once
+    UnderwaterAssetLibrary underwater_library;  // with the ranges the upload wrote back
     bool templates_ready = false;  // both template sets are in the pipeline
     std::vector<BlobCaster> blob_casters, blobs;  // the frame's casters and the chosen blob shadows
     std::vector<FireZone> fire_cells, fire_zones;  // the snapshot's burning cells and the 32 chosen

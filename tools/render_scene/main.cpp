@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -42,6 +43,8 @@ struct SceneRun {
     tw::ParticlePools particles;
     tw::FxBatch fx_batch;
     tw::test_scene::TemplateInstances templates;
+    tw::InstanceBatch kits;
+    tw::BoneInstanceBatch bones;
 };
 SceneRun g_run;
 
@@ -129,6 +132,18 @@ void init() {
             g_run.failed = true;
         }
         tw::test_scene::build_template_instances(g_run.templates);
+        // A kit and a bone through the one-time library uploads (a second
+        // call must do nothing).
+        auto kit_lib = std::make_unique<tw::WorldKitAssetLibrary>();
+        auto bone_lib = std::make_unique<tw::SkeletonMeshLibrary>();
+        tw::test_scene::build_test_kit_libraries(*kit_lib, *bone_lib);
+        if (!g_run.rp.upload_world_kits(*kit_lib) || !g_run.rp.upload_skeleton_meshes(*bone_lib) ||
+            g_run.rp.upload_world_kits(*kit_lib) || g_run.rp.upload_skeleton_meshes(*bone_lib) ||
+            kit_lib->kits[0].shadow.index_count != 12 || bone_lib->bones[2].levels[2].range.index_count != 6) {
+            std::fprintf(stderr, "[scene] the kit or skeleton upload went wrong\n");
+            g_run.failed = true;
+        }
+        tw::test_scene::build_test_kit_instances(g_run.kits, g_run.bones);
         std::printf("[scene] lights: %zu effect quads, %zu grass blades\n", g_run.fx.size() / 6, g_run.grass.size());
     }
     g_run.log.enabled = true;
@@ -163,6 +178,12 @@ void frame() {
         in.scene.kelp_count = t.kelp_count;
         in.scene.fish_first = t.fish_first;
         in.scene.fish_count = t.fish_count;
+        tw::gfx::update_buffer(r.rp.kit_instances,
+                               {r.kits.packed.data(), r.kits.packed.size() * sizeof(tw::GpuInstanceData)});
+        tw::gfx::update_buffer(r.rp.bone_instances,
+                               {r.bones.packed.data(), r.bones.packed.size() * sizeof(tw::GpuBoneInstance)});
+        in.scene.kits = &r.kits;
+        in.scene.bones = &r.bones;
         if (r.frame == 0)
             std::printf("[scene] %zu lights, %d point-shadow slots\n", r.light_manager.lights().size(),
                         r.light_manager.active_slot_count());

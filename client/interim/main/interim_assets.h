@@ -2,6 +2,8 @@
 // the asset libraries exist.
 #pragma once
 
+#include "client/render/world_kit_types.h"
+
 #include <filesystem>
 #include <cstdint>
 #include <string>
@@ -10,15 +12,9 @@
 
 namespace tw {
 
-struct WorldKitAssetLibrary {
-    // TARNWICK_ASSET_CACHE_DIR when set and not empty; else
-    // $HOME/.cache/TarnWick/assets; else ".tarnwick-asset-cache" in the
-    // working folder.
-    static std::filesystem::path default_asset_cache_dir();
-    // Interim: no kit library yet, so nothing is replaced (returns 0).
-    static size_t load_cached_world_assets_from_dir(const std::filesystem::path& folder,
-                                                    const std::vector<std::pair<uint32_t, std::string>>& pairs);
-};
+// The kit library's record is the renderer's (world_kit_types.h); its two
+// cache services are defined here. Interim: no kit model is loaded yet, so
+// the cache loading replaces nothing (returns 0).
 
 constexpr int kAssetListingTimeout_ms = 2000;
 

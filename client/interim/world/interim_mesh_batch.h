@@ -6,6 +6,7 @@
 // replaces this file with textured kits, sculpted bodies and armour.
 #pragma once
 
+#include "client/interim/world/interim_masonry_bank.h"
 #include "client/render/gpu_types.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
@@ -53,6 +54,12 @@ public:
     void add_box(const Vec3& centre, const Vec3& half, const Quat& rot, const Vec3& colour);
     // One triangle with a zero normal (unlit by the sun's direction).
     void push_tri(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& colour);
+    // One stone of the masonry bank: the variant picked by a hash of the
+    // seed, scaled by the half extents (at least 0.1 mm), placed by the
+    // transform; worn edges lighten, moss (capped at 1.5) greens upward
+    // faces; the material band plus the cavity term in the fourth colour.
+    void add_masonry_stone(procgen::MasonryStoneKind kind, const Transform& xf, const Vec3& half_extents,
+                           const Vec3& tint, uint32_t variant_seed, float moss, float material_band);
     // Closes the vertices since the last flush into one culled range.
     void flush_shadow_range(uint8_t water, uint8_t no_point_or_sky);
     // Keeps the first n vertices (the open run restarts at n).
@@ -71,6 +78,9 @@ private:
     int range_start_ = 0;
     Vec3 bmin_{1e9f, 1e9f, 1e9f}, bmax_{-1e9f, -1e9f, -1e9f};
 };
+
+// The bank variant a stone's seed picks (0-5).
+int masonry_variant_of(uint32_t variant_seed);
 
 // The arena's fixed boxes split into the static part and the buildings
 // (boxes that only the with-buildings list holds).

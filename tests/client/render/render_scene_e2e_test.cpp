@@ -80,6 +80,22 @@ float luma_at(const test::PngImage& img, const Vec3& p) {
     return sum / static_cast<float>(n);
 }
 
+// Pixels within r of a point's projection whose luma differs by more than 8.
+int changed_near(const test::PngImage& a, const test::PngImage& b, const Vec3& p, int r) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(test_scene::project_to_pixel(p, x, y));
+    int n = 0;
+    for (int py = std::max(0, y - r); py <= std::min(a.height - 1, y + r); ++py)
+        for (int px = std::max(0, x - r); px <= std::min(a.width - 1, x + r); ++px) {
+            const uint8_t* c = a.at(px, py);
+            const uint8_t* d = b.at(px, py);
+            const float la = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+            const float lb = 0.2126f * d[0] + 0.7152f * d[1] + 0.0722f * d[2];
+            if (std::abs(la - lb) > 8.0f) ++n;
+        }
+    return n;
+}
+
 void expect_fog_grows(const test::PngImage& img) {
     const float near = luma_at(img, test_scene::fog_ground_point(0));
     const float mid = luma_at(img, test_scene::fog_ground_point(1));
@@ -139,15 +155,20 @@ TEST(RenderSceneGrass, DrawsOnAnIslandWithoutErrors) {
 }
 
 // Torches, a point shadow, particles, grass and instanced paving stones and
-// underwater life through the real passes: the
-// torch lights the ground around it, and the box darkens the ground behind
-// it from the torch (compared with the same frame without point shadows).
+// underwater life through the real passes: the torch lights the ground
+// around it, the box darkens the ground behind it from the torch (compared
+// with the same frame without point shadows), and the stones, kelp, fish,
+// a world kit and a bone show where they stand (compared with the frame
+// without them).
 TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
     const uint32_t all = render_diag::kAllRenderLayers;
     const Shot lit = render(2, all, "lights", ArenaId::BiomeIsland, true);
     const Shot unshadowed = render(2, all & ~render_diag::kLayerPointShadows, "lights_no_point_shadow", ArenaId::BiomeIsland, true);
     const Shot dark = render(2, all, "lights_off", ArenaId::BiomeIsland, false);
-    for (const Shot* s : {&lit, &unshadowed, &dark}) ASSERT_EQ(s->exit_code, 0) << s->why;
+    const uint32_t instanced = render_diag::kLayerPavers | render_diag::kLayerUnderwater | render_diag::kLayerKits |
+                               render_diag::kLayerBones;
+    const Shot bare = render(2, all & ~instanced, "lights_no_instanced", ArenaId::BiomeIsland, true);
+    for (const Shot* s : {&lit, &unshadowed, &dark, &bare}) ASSERT_EQ(s->exit_code, 0) << s->why;
     EXPECT_NE(lit.log.find("[scene] 2 lights, 2 point-shadow slots"), std::string::npos) << lit.log;
     EXPECT_EQ(lit.log.find("[scene] lights: 0 effect quads"), std::string::npos) << lit.log;
     const Vec3 near = test_scene::torch_lit_probe();
@@ -157,9 +178,14 @@ TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
     EXPECT_LT(shadowed, open - 5.0f) << shadowed << " " << open;
     // In the shadow the torch adds (almost) nothing.
     EXPECT_NEAR(shadowed, luma_at(dark.img, behind), 2.0f);
-    // The dark paving stones, drawn instanced, cover the bright ground.
-    const Vec3 stone = test_scene::paver_probe();
-    EXPECT_LT(luma_at(lit.img, stone), luma_at(dark.img, stone) - 30.0f);
+    // The paving stones, the kelp stalk and the fish, drawn instanced,
+    // change the pixels where they stand.
+    EXPECT_GT(changed_near(lit.img, bare.img, test_scene::paver_probe(), 6), 60);
+    EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kKelpBase + Vec3{0.0f, 2.0f, 0.0f}, 5), 12);
+    EXPECT_GT(changed_near(lit.img, bare.img, test_scene::fish_probe(), 3), 8);
+    // A world kit and a bone, uploaded from their libraries, drawn instanced.
+    EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kKitSpot + Vec3{0.0f, 0.5f, 0.0f}, 3), 30);
+    EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kBoneSpot, 3), 30);
 }
 
 }  // namespace

@@ -86,6 +86,19 @@ TEST(CombatantPass, WarriorsAreDrawnWhereTheyStandAndShatteredOnesAreNot) {
     in.draw_bodies = false;
     EXPECT_EQ(run_combatant_pass(st, in, none).drawn, 3);
     EXPECT_TRUE(none.vertices.empty());
+    // A warrior that leaves the snapshot loses its cache entry and its wade
+    // tracker (the shattered one never waded).
+    WaterRippleManager ripples;
+    std::vector<WaterSplashDroplet> droplets;
+    in.ripples = &ripples;
+    in.droplets = &droplets;
+    run_combatant_pass(st, in, none);
+    EXPECT_EQ(ripples.tracked_waders(), 2u);
+    snap.combatants = {a, shattered};
+    EXPECT_EQ(run_combatant_pass(st, in, none).drawn, 2);
+    EXPECT_EQ(st.pose_cache.size(), 2u);
+    EXPECT_EQ(st.pose_cache.count(6), 0u);
+    EXPECT_EQ(ripples.tracked_waders(), 1u);
 }
 
 TEST(FrameUniforms, ShadowsBlobsAndWakes) {

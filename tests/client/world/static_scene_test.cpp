@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <utility>
+
 namespace tw {
 namespace {
 
@@ -131,6 +135,93 @@ TEST(StaticScene, TheWorldVertexCap) {
     EXPECT_EQ(b.vertices.size(), 68928u);
     for (const ShadowDrawRange& r : b.shadow_ranges) EXPECT_LE(r.first + r.count, 68928);
     EXPECT_EQ(b.shadow_ranges.back().first + b.shadow_ranges.back().count, 68928);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+int count_near_shaft(const std::vector<GpuVertex>& v) {
+    int n = 0;
+    for (const GpuVertex& g : v)
+        if (std::fabs(g.pos[0] - kShaftCentre.x) < 2.2f && std::fabs(g.pos[2] - kShaftCentre.z) < 2.2f &&
+            g.pos[1] > 30.0f && g.pos[1] < 34.1f && g.col[3] >= kShaftBand)
+            ++n;
+    return n;
+}
+
+// The hub's static scene carries the thirteen stones of the shaft; an
+// island's does not.
+TEST(StaticScene, TheHubSceneHoldsTheStoneShaft) {
+    MeshBatch b;
+    add_graveyard_hub_stone_shaft(b);
+    const size_t per_stone = procgen::MasonryStoneBank::instance().meshes[1][0].indices.size();
+    ASSERT_EQ(b.vertices.size(), per_stone * kShaftStones);
+    float lo_x = 1e9f, hi_x = -1e9f, lo_y = 1e9f, hi_y = -1e9f;
+    for (const GpuVertex& g : b.vertices) {
+        lo_x = std::fmin(lo_x, g.pos[0]), hi_x = std::fmax(hi_x, g.pos[0]);
+        lo_y = std::fmin(lo_y, g.pos[1]), hi_y = std::fmax(hi_y, g.pos[1]);
+        EXPECT_GE(g.col[3], kShaftBand + 0.16f);
+        EXPECT_LE(g.col[3], kShaftBand + 1.0f);
+    }
+    EXPECT_NEAR(lo_x, -74.04f, 0.05f);  // the x walls' outer faces (or the slab's edge, 2.07 out)
+    EXPECT_NEAR(hi_x, -69.96f, 0.05f);
+    EXPECT_NEAR(lo_y, kShaftSlabY - 0.24f, 0.05f);
+    EXPECT_NEAR(hi_y, 33.4667f + 0.5533f, 0.05f);
+    StaticSceneCaches c;
+    CountingSink sink;
+    update_static_caches(c, hub(), sink);
+    EXPECT_EQ(count_near_shaft(c.scene.vertices), static_cast<int>(b.vertices.size()));
+    StaticSceneInputs island = hub();
+    island.arena = ArenaId::BiomeIsland;
+    StaticSceneCaches ci;
+    update_static_caches(ci, island, sink);
+    EXPECT_EQ(count_near_shaft(ci.scene.vertices), 0);
+}
+
+TEST(MasonryStones, VariantsKindsFlatAxesMossAndBands) {
+    // The variant comes from the hash, not the seed modulo 6.
+    const std::pair<uint32_t, int> cases[] = {{0, 4}, {1, 2}, {2, 0}, {3, 2}, {4, 4}, {5, 0}, {6, 0}, {12, 3}};
+    for (const auto& [seed, variant] : cases) EXPECT_EQ(masonry_variant_of(seed), variant) << seed;
+    const procgen::MasonryStoneBank& bank = procgen::MasonryStoneBank::instance();
+    // Kind 7 draws a crag.
+    MeshBatch crag, seven;
+    crag.add_masonry_stone(procgen::MasonryStoneKind::Crag, Transform{}, {1, 1, 1}, {0.5f, 0.5f, 0.5f}, 3, 0, 0);
+    seven.add_masonry_stone(static_cast<procgen::MasonryStoneKind>(7), Transform{}, {1, 1, 1}, {0.5f, 0.5f, 0.5f}, 3, 0, 0);
+    ASSERT_EQ(crag.vertices.size(), bank.meshes[3][2].indices.size());
+    EXPECT_EQ(std::memcmp(crag.vertices.data(), seven.vertices.data(), crag.vertices.size() * sizeof(GpuVertex)), 0);
+    // A zero half extent flattens the stone to 0.1 mm and keeps finite unit normals.
+    MeshBatch flat;
+    flat.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, Transform{}, {1, 0, 1}, {0.5f, 0.5f, 0.5f}, 1, 0, 44);
+    for (const GpuVertex& g : flat.vertices) {
+        EXPECT_LE(std::fabs(g.pos[1]), 1e-4f);
+        EXPECT_NEAR(std::hypot(g.normal[0], g.normal[1], g.normal[2]), 1.0f, 1e-4f);
+    }
+    // Moss greens upward faces only; without moss an unworn vertex keeps the tint.
+    const Vec3 tint{0.6f, 0.4f, 0.7f};
+    MeshBatch mossy, bare;
+    mossy.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, Transform{}, {1, 1, 1}, tint, 5, 1.0f, 28);
+    bare.add_masonry_stone(procgen::MasonryStoneKind::RoughBlock, Transform{}, {1, 1, 1}, tint, 5, 0.0f, 44);
+    const procgen::ProcRockMesh& mesh = bank.meshes[1][static_cast<size_t>(masonry_variant_of(5))];
+    int greened = 0, kept = 0;
+    for (size_t i = 0; i < mesh.indices.size(); ++i) {
+        const procgen::ProcRockVertex& rv = mesh.vertices[mesh.indices[i]];
+        const GpuVertex& m = mossy.vertices[i];
+        const GpuVertex& b = bare.vertices[i];
+        if (m.normal[1] <= 0.04f) EXPECT_EQ(m.local_pos[1], 0.0f);  // the moss amount, band 28
+        if (m.normal[1] > 0.9f && m.local_pos[1] > 0.1f && m.col[1] > m.col[2]) ++greened;
+        if (rv.edge == 0.0f) {
+            EXPECT_FLOAT_EQ(b.col[0], tint.x);
+            ++kept;
+        }
+        // Band 28 carries (edge, moss, 0.74); band 44 the position.
+        EXPECT_FLOAT_EQ(m.local_pos[2], 0.74f);
+        EXPECT_FLOAT_EQ(b.local_pos[0], b.pos[0]);
+    }
+    EXPECT_GT(greened, 0);
+    EXPECT_GT(kept, 0);
 }
 
 }  // namespace

@@ -1,0 +1,236 @@
+// The paving-stone variants, the kelp stalk and reef fish templates, the
+// stone noise and the combined upload lists.
+#include "client/render/material_value.h"
+#include "client/render/paver_stone_variants.h"
+#include "client/render/rock_noise.h"
+#include "client/render/shadow_casters.h"
+#include "client/render/template_meshes.h"
+#include "client/render/underwater_templates.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace tw {
+namespace {
+
+void expect_sequential(const std::vector<uint32_t>& idx) {
+    for (size_t i = 0; i < idx.size(); ++i) ASSERT_EQ(idx[i], i);
+}
+
+TEST(UnderwaterTemplates, StalkAndFishShapes) {
+    UnderwaterAssetLibrary lib;
+    lib.build();
+    ASSERT_TRUE(lib.built);
+    EXPECT_EQ(lib.kelp.indices.size(), 3 * kKelpTemplateTriangles);
+    EXPECT_EQ(lib.kelp.verts.size(), 390u);
+    EXPECT_EQ(lib.fish.indices.size(), 3 * kFishTemplateTriangles);
+    expect_sequential(lib.kelp.indices);
+    expect_sequential(lib.fish.indices);
+    // The holdfast rim on y = 0; the top ring at y = 1; materials 612..613.
+    for (int v = 0; v < 18; v += 3) EXPECT_EQ(lib.kelp.verts[static_cast<size_t>(v)].pos[1], 0.0f);
+    float top = 0.0f, min_m = 1e9f, max_m = -1e9f;
+    for (size_t v = 18; v < 18 + 180; ++v) top = std::fmax(top, lib.kelp.verts[v].pos[1]);
+    for (const GpuVertex& g : lib.kelp.verts) min_m = std::fmin(min_m, g.col[3]), max_m = std::fmax(max_m, g.col[3]);
+    EXPECT_FLOAT_EQ(top, 1.0f);
+    EXPECT_GE(min_m, 612.0f);
+    EXPECT_LE(max_m, 613.0f);
+    // Local position = position; the holdfast faces are flat-shaded.
+    for (const GpuVertex& g : lib.kelp.verts) EXPECT_EQ(std::memcmp(g.pos, g.local_pos, sizeof g.pos), 0);
+    // The fish: nose at -z, body then fins; a fin written twice with opposite normals.
+    EXPECT_FLOAT_EQ(lib.fish.verts[0].pos[2], -0.52f);
+    EXPECT_FLOAT_EQ(lib.fish.verts[0].col[3], kFishBodyMaterial);
+    EXPECT_FLOAT_EQ(lib.fish.verts[8 * 3].col[3], kFishFinMaterial);
+    EXPECT_FLOAT_EQ(lib.fish.verts[8 * 3].normal[0], -lib.fish.verts[9 * 3].normal[0]);
+    EXPECT_NE(lib.fish.verts[8 * 3].normal[0], 0.0f);
+    // A second build leaves both as they are.
+    lib.kelp.verts[0].pos[0] = 42.0f;
+    lib.build();
+    EXPECT_EQ(lib.kelp.verts[0].pos[0], 42.0f);
+    // A degenerate triangle gets the up normal.
+    UnderwaterSubmeshTemplate t;
+    const Vec3 p{1, 2, 3}, c{0.5f, 0.5f, 0.5f};
+    UnderwaterAssetLibrary::push_tri_idx(t, p, p, p, c, c, c, 1, 2, 3, p, p, p);
+    EXPECT_EQ(t.verts[1].normal[1], 1.0f);
+    EXPECT_EQ(t.verts[2].col[3], 3.0f);
+}
+
+TEST(PaverStoneVariants, TrianglesCracksCornersAndMaterial) {
+    WorldKitLodSubMesh m[8];
+    for (int v = 0; v < 8; ++v) {
+        RoadPaverMeshLibrary::build_single_variant(static_cast<uint8_t>(v), 1.0f, 1.0f, m[v]);
+        SCOPED_TRACE(v);
+        // 26 triangles, 28 with a crack (none degenerate at scale 1).
+        EXPECT_EQ(m[v].verts.size(), v >= kFirstCrackedPaverVariant ? 84u : 78u);
+        expect_sequential(m[v].indices);
+        float lo_x = 1e9f, hi_x = -1e9f, lo_y = 1e9f, hi_y = -1e9f;
+        for (const WorldKitVert& k : m[v].verts) {
+            lo_x = std::fmin(lo_x, k.pos[0]), hi_x = std::fmax(hi_x, k.pos[0]);
+            lo_y = std::fmin(lo_y, k.pos[1]), hi_y = std::fmax(hi_y, k.pos[1]);
+            EXPECT_EQ(k.mat_kind, kPaverStoneMaterialKind);
+            EXPECT_EQ(k.has_local_pos, 1);
+            EXPECT_FLOAT_EQ(k.local_pos[2], 0.72f);
+            EXPECT_NEAR(std::hypot(k.normal[0], k.normal[1], k.normal[2]), 1.0f, 1e-5f);
+        }
+        // About 0.63 m across (skirt at 1.03 × 0.305 each side), the skirt at -0.054.
+        EXPECT_NEAR(hi_x - lo_x, 2 * 1.03f * 0.305f, 0.03f);
+        EXPECT_FLOAT_EQ(lo_y, -0.054f);
+        EXPECT_NEAR(hi_y, 0.032f, 0.008f);
+        // The first top triangle faces up.
+        EXPECT_GT(m[v].verts[0].normal[1], 0.9f);
+    }
+    // Variants differ in colour and shape; variant 0's dipped corner is T0.
+    EXPECT_NE(m[0].verts[0].rgba[0], m[1].verts[0].rgba[0]);
+    EXPECT_NE(m[0].verts[0].pos[0], m[3].verts[0].pos[0]);
+    EXPECT_LT(m[0].verts[0].pos[1], m[0].verts[1].pos[1] - 0.001f);
+    // The same variant twice is the same mesh; the shape values are clamped.
+    WorldKitLodSubMesh again, wild, clamped;
+    RoadPaverMeshLibrary::build_single_variant(4, 1.0f, 1.0f, again);
+    EXPECT_EQ(std::memcmp(again.verts.data(), m[4].verts.data(), again.verts.size() * sizeof(WorldKitVert)), 0);
+    RoadPaverMeshLibrary::build_single_variant(6, 50.0f, -3.0f, wild);
+    RoadPaverMeshLibrary::build_single_variant(6, 2.0f, 0.2f, clamped);
+    ASSERT_EQ(wild.verts.size(), clamped.verts.size());
+    EXPECT_EQ(std::memcmp(wild.verts.data(), clamped.verts.data(), wild.verts.size() * sizeof(WorldKitVert)), 0);
+    // Conversion: class 17 puts the shade in the 36 band, the local position kept.
+    const GpuVertex g = gpu_vertex_from_kit(m[0].verts[0]);
+    EXPECT_FLOAT_EQ(g.col[3], 36.0f + m[0].verts[0].rgba[3]);
+    EXPECT_FLOAT_EQ(g.local_pos[0], m[0].verts[0].local_pos[0]);
+}
+
+TEST(RockNoise, LatticeZerosRangeAndSeeds) {
+    const procgen::ProcRockNoise3D a(7), b(7), c(8);
+    EXPECT_EQ(a.perm, b.perm);
+    EXPECT_NE(a.perm, c.perm);
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(a.perm[static_cast<size_t>(i)], a.perm[static_cast<size_t>(i + 256)]);
+    EXPECT_EQ(a.eval(3.0f, -4.0f, 17.0f), 0.0f);
+    EXPECT_EQ(a.eval(NAN, 0.5f, 0.5f), 0.0f);
+    float lo = 0.0f, hi = 0.0f;
+    for (int i = 0; i < 2000; ++i) {
+        const float v = a.eval(0.137f * static_cast<float>(i), 0.071f * static_cast<float>(i % 97), -0.53f * static_cast<float>(i % 13));
+        lo = std::fmin(lo, v), hi = std::fmax(hi, v);
+    }
+    EXPECT_LT(lo, -0.3f);
+    EXPECT_GT(hi, 0.3f);
+    EXPECT_GE(lo, -1.1f);
+    EXPECT_LE(hi, 1.1f);
+}
+
+TEST(TemplateMeshesUpload, EightStonesThenKelpAndFish) {
+    TemplateMeshes m;
+    UnderwaterAssetLibrary lib;
+    build_template_meshes(m, lib);
+    ASSERT_EQ(m.paver_ranges.size(), static_cast<size_t>(kPaverTemplates));
+    ASSERT_EQ(m.underwater_ranges.size(), static_cast<size_t>(kUnderwaterTemplates));
+    uint32_t next = 0;
+    for (const TemplateRange& r : m.paver_ranges) {
+        EXPECT_EQ(r.first_index, next);
+        next += r.index_count;
+    }
+    EXPECT_EQ(next, m.paver_indices.size());
+    // Each variant's indices are offset by its base vertex: the last index is the last vertex.
+    EXPECT_EQ(m.paver_indices.back(), m.paver_verts.size() - 1);
+    EXPECT_EQ(lib.kelp.gpu_first_index, 0u);
+    EXPECT_EQ(lib.kelp.gpu_index_count, 390u);
+    EXPECT_EQ(lib.fish.gpu_first_index, 390u);
+    EXPECT_EQ(lib.fish.gpu_index_count, 54u);
+    EXPECT_EQ(m.underwater_indices.back(), m.underwater_verts.size() - 1);
+    EXPECT_FLOAT_EQ(m.paver_verts[0].col[3], 36.98f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+WorldKitVert kit_vert(float x, float shade) {
+    WorldKitVert v;
+    v.pos[0] = x;
+    v.rgba[3] = shade;
+    v.mat_kind = 2;
+    return v;
+}
+
+TEST(WorldKitPacking, RangesLevelsAndRefusals) {
+    auto lib = std::make_unique<WorldKitAssetLibrary>();
+    lib->kits[0].verts = {kit_vert(0, 0.5f), kit_vert(1, 0.5f), kit_vert(2, 0.5f)};
+    lib->kits[0].indices = {0, 1, 2};
+    lib->kits[3].verts = {kit_vert(0, 1), kit_vert(1, 1), kit_vert(2, 1), kit_vert(3, 1)};
+    lib->kits[3].indices = {0, 1, 2, 1, 2, 3};
+    lib->kits[3].has_lods = true;
+    lib->kits[3].lods[1].verts = {kit_vert(5, 1), kit_vert(6, 1), kit_vert(7, 1)};
+    lib->kits[3].lods[1].indices = {2, 1, 0};  // the first reduced mesh is empty: level 1 stays the full mesh
+    std::vector<GpuVertex> v;
+    std::vector<uint32_t> idx;
+    ASSERT_TRUE(pack_world_kits(*lib, v, idx));
+    EXPECT_EQ(v.size(), 10u);
+    EXPECT_EQ(idx, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 4, 5, 6, 9, 8, 7}));
+    const WorldKitMeshTemplate& k3 = lib->kits[3];
+    EXPECT_EQ(k3.full, (MeshIndexRange{3, 6}));
+    EXPECT_EQ(k3.level[0], k3.full);
+    EXPECT_EQ(k3.level[1], k3.full);
+    EXPECT_EQ(k3.level[2], (MeshIndexRange{9, 3}));
+    EXPECT_EQ(k3.shadow, k3.level[2]);
+    EXPECT_EQ(lib->kits[0].shadow, (MeshIndexRange{0, 3}));
+    EXPECT_EQ(lib->kits[1].full.index_count, 0u);
+    EXPECT_FLOAT_EQ(v[0].col[3], 4.5f);  // class 2: shade + 4
+    // An index past its kit's vertices refuses the library, nothing changed.
+    lib->kits[5].verts = {kit_vert(0, 1)};
+    lib->kits[5].indices = {0, 0, 1};
+    std::vector<GpuVertex> v2 = {GpuVertex{}};
+    EXPECT_FALSE(pack_world_kits(*lib, v2, idx));
+    EXPECT_EQ(v2.size(), 1u);
+    EXPECT_EQ(lib->kits[5].full.index_count, 0u);
+}
+
+TEST(SkeletonPacking, BonesByLevelWithTheBoneMaterial) {
+    auto lib = std::make_unique<SkeletonMeshLibrary>();
+    BoneMeshVertex b;
+    b.shade = 0.02f;
+    lib->bones[2].levels[1].verts = {b, b, b};
+    lib->bones[2].levels[1].indices = {0, 1, 2};
+    lib->bones[11].levels[2].verts = {b, b, b};
+    lib->bones[11].levels[2].indices = {2, 1, 0};
+    std::vector<GpuVertex> v;
+    std::vector<uint32_t> idx;
+    ASSERT_TRUE(pack_skeleton_meshes(*lib, v, idx));
+    EXPECT_EQ(lib->bones[2].levels[1].range, (MeshIndexRange{0, 3}));
+    EXPECT_EQ(lib->bones[11].levels[2].range, (MeshIndexRange{3, 3}));
+    EXPECT_EQ(idx, (std::vector<uint32_t>{0, 1, 2, 5, 4, 3}));
+    EXPECT_FLOAT_EQ(v[0].col[3], -kMinBoneShade);
+    lib->bones[0].levels[0].indices = {7, 7, 7};
+    EXPECT_FALSE(pack_skeleton_meshes(*lib, v, idx));
+}
+
+TEST(TemplateDraws, KitsAndBonesByLevelAndAtLevelTwoForCasters) {
+    InstanceBatch kits;
+    kits.run_ranges.push_back({3, 0, 5, {0, 0, 0}, 1.0f, 1});
+    kits.run_ranges.push_back({7, 4090, 20, {0, 0, 0}, 1.0f, 0});
+    BoneInstanceBatch bones;
+    bones.level_ranges.push_back({2, 2, 10, 4, {0, 0, 0}, 1.0f});
+    CasterScene scene;
+    scene.kits = &kits;
+    scene.bones = &bones;
+    TemplateParts parts;
+    parts.kits = parts.bones = true;
+    parts.kit_instance_capacity = 4096;
+    std::vector<TemplateDraw> draws;
+    plan_template_draws(scene, parts, draws);
+    const std::vector<TemplateDraw> want = {{kTemplateKits, 3 * 3 + 1, 0, 5},
+                                            {kTemplateKits, 7 * 3 + 0, 4090, 6},  // clamped to the buffer
+                                            {kTemplateBones, 2 * 3 + 2, 10, 4}};
+    EXPECT_EQ(draws, want);
+    parts.shadow_levels = true;
+    plan_template_draws(scene, parts, draws);
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].templ, 3 * 3 + 2);
+    EXPECT_EQ(draws[1].templ, 7 * 3 + 2);
+    parts.kits = false;
+    plan_template_draws(scene, parts, draws);
+    EXPECT_EQ(draws.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tw
