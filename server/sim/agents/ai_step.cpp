@@ -241,7 +241,7 @@ agent::NpcAiContext ArenaSim::mercenary_planner_context(int slot) const {
 void ArenaSim::fill_agent_view(WorldSnapshotMsg& snap) const {
     snap.region_id = arena == ArenaId::GraveyardHub ? kAgentViewHubRegion : 0;
     snap.tick = tick;
-    snap.region_flags = 0;
+    snap.region_flags = procgen_flag;  // bit 0 as the viewer snapshot has it
     snap.procgen = layout_active == 1 ? layout.desc : ProcgenDesc{};
     snap.combatants.clear();
     for (const CombatantSlot& o : slots) {

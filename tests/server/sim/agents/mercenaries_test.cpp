@@ -158,3 +158,30 @@ TEST(TacticalCallouts, FocusWithoutEnemyWithin28mIsZero) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A hired veteran plays through its reflex brain: it runs after an employer
+// who walked off, and its planner has set its caution and dust rationing.
+TEST(Mercenaries, PlayThroughTheReflexBrain) {
+    auto sim = region_with_employer();
+    const uint64_t id = sim->hire_mercenary(kBoss, 2, 1, nullptr, 0, 0, "", nullptr);
+    const int slot = slot_of_mercenaries(*sim, id);
+    ASSERT_GE(slot, 0);
+    CombatantState* boss = sim->find_player_combatant_mut(kBoss);
+    ASSERT_NE(boss, nullptr);
+    boss->pos.x += 12.0f;
+    sim->step_ai_bot(slot);
+    const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(slot)];
+    EXPECT_EQ(s.merc_intent.goal, agent::AgentGoal::EscortParty);
+    EXPECT_TRUE(s.merc_intent.has_position);
+    EXPECT_NE(s.last_input.buttons & kButtonSprint, 0);
+    EXPECT_GT(std::hypot(s.last_input.move_forward, s.last_input.move_right), 0.99f);
+    EXPECT_FLOAT_EQ(s.merc_intent.caution, 0.22f);
+    EXPECT_FALSE(s.merc_intent.ration_dust);  // six bones of dust and more
+    EXPECT_EQ(s.reflex_brain->step_count(), 1u);
+}
+
+}  // namespace
+}  // namespace tw
