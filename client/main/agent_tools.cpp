@@ -244,17 +244,6 @@ std::string qa_apply_act_json(ClientApp& a, std::string_view args, int* step_cou
     return ok_with_state(a);
 }
 
-int parse_agent_role(std::string_view name) {
-    std::string s(name);
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (s == "vanguard" || s == "van") return 0;
-    if (s == "skirmisher" || s == "skirm") return 1;
-    if (s == "executioner" || s == "exec") return 2;
-    if (s == "mage" || s == "battlemage") return 3;
-    if (s == "mender" || s == "bone_mender" || s == "bonemender" || s == "bone-mender") return 4;
-    return -1;
-}
-
 std::string qa_apply_autopilot_json(ClientApp& a, std::string_view args) {
     AgentAutopilotState& ap = a.session.agent.autopilot;
     if (!agent_can_act(a)) {
@@ -284,7 +273,8 @@ std::string qa_apply_autopilot_json(ClientApp& a, std::string_view args) {
         }
     }
     if (extract_json_string(args, "role", text)) {
-        if (const int role = parse_agent_role(text); role >= 0) ap.brain.config.role = static_cast<uint8_t>(role);
+        agent::AgentRole role = ap.brain.config().role;
+        if (agent::parse_agent_role(text, role)) ap.brain.set_role(role);
     }
     if (extract_json_string(args, "follow_name", text)) ap.follow_name = text;
     const std::string target = extract_json_raw_value(args, "target_pos");

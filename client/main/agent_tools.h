@@ -44,7 +44,5 @@ bool agent_sandbox(const ClientApp& a);
 std::string qa_apply_act_json(ClientApp& a, std::string_view arguments, int* step_count,
                               AgentOutbox* outbox = nullptr);
 std::string qa_apply_autopilot_json(ClientApp& a, std::string_view arguments);
-// The brain roles by name, any case: 0 vanguard ... 4 mender; -1 unknown.
-int parse_agent_role(std::string_view name);
 
 }  // namespace tw

@@ -57,9 +57,9 @@ Vec3 own_position(const ClientSession& s) {
 bool choose_intent(const ClientSession& s, AgentAutopilotState& ap, agent::AgentIntent& intent) {
     intent = agent::AgentIntent{};
     intent.caution = std::clamp(std::isfinite(ap.caution_weight) ? ap.caution_weight : 0.0f, 0.0f, 1.0f);
-    intent.preferred_element = kAgentStaffElement;
+    intent.element = kAgentStaffElement;
     if (ap.mode == kModeDelve) {
-        intent.goal = agent::AgentGoal::delve_dungeon;
+        intent.goal = agent::AgentGoal::DelveDungeon;
         return true;
     }
     if (ap.mode == kModeMoveTo && ap.has_target_pos) {
@@ -67,9 +67,9 @@ bool choose_intent(const ClientSession& s, AgentAutopilotState& ap, agent::Agent
         const float d = std::hypot(ap.target_pos.x - own.x, ap.target_pos.z - own.z);
         if (d > std::max(ap.arrive_radius, kAgentArriveMinM)) {
             ap.arrived = false;
-            intent.goal = agent::AgentGoal::hold_choke;
-            intent.target_pos = ap.target_pos;
-            intent.target_set = 1;
+            intent.goal = agent::AgentGoal::HoldChoke;
+            intent.position = ap.target_pos;
+            intent.has_position = true;
             return true;
         }
         ap.arrived = true;
@@ -77,19 +77,19 @@ bool choose_intent(const ClientSession& s, AgentAutopilotState& ap, agent::Agent
     }
     if (ap.mode == kModeFollow && !ap.follow_name.empty()) {
         const std::string wanted = lower_ascii(ap.follow_name);
-        intent.goal = agent::AgentGoal::delve_dungeon;  // when nobody matches
+        intent.goal = agent::AgentGoal::DelveDungeon;  // when nobody matches
         for (const CombatantState& c : s.current.snapshot.combatants) {
             if (c.entity_id == s.entity_id || c.phase == CombatPhase::Shattered) continue;
             if (lower_ascii(combatant_name(c)).find(wanted) == std::string::npos) continue;
-            intent.goal = agent::AgentGoal::escort_party;
-            intent.target_pos = c.pos;
-            intent.target_set = 1;
+            intent.goal = agent::AgentGoal::EscortParty;
+            intent.position = c.pos;
+            intent.has_position = true;
             break;
         }
         return true;
     }
     if (ap.mode == kModeEngage) {
-        intent.goal = agent::AgentGoal::hunt_nemesis;
+        intent.goal = agent::AgentGoal::HuntNemesis;
         intent.target_name = ap.follow_name;
         return true;
     }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interim/session/interim_agent_brain.h"
+#include "shared/agents/reflex_brain.h"
 #include "shared/base/math.h"
 #include "shared/protocol/session_messages.h"
 
@@ -41,7 +41,7 @@ struct AgentAutopilotState {
     float arrive_radius = kAgentArriveMinM;  // metres, 0.35..25
     bool arrived = false;
     float caution_weight = 0.0f;   // 0..1
-    agent::AgentReflexBrain brain{agent::AgentReflexConfig{0, 0.18f, 0.26f, 1}};
+    agent::AgentReflexBrain brain{agent::AgentReflexConfig{agent::AgentRole::Vanguard, 0.18f, 0.26f, 1}};
 };
 
 // The act tool's synthetic controls; each timer holds the seconds left.

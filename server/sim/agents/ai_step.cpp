@@ -19,6 +19,7 @@
 #include "shared/martial/blazing_skull.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/session_messages.h"  // the input button bits
+#include "shared/agents/utility_planner.h"
 
 namespace tw {
 
@@ -33,6 +34,15 @@ constexpr float kPitchRizezir_rad = -0.13962634f;
 constexpr float kPitchPatrol_rad = 0.27925268f;
 constexpr float kPitchCrawler_rad = -0.733038f;
 constexpr float kPitchCombat_rad = -0.10472f;
+// Mercenary orders (the callout byte) and the planner's refresh.
+constexpr uint8_t kCalloutHold = 2;
+constexpr uint8_t kCalloutFocus = 3;
+constexpr uint8_t kCalloutMend = 4;
+constexpr float kMercPlannerPeriod_s = 5.0f;
+constexpr uint8_t kMercClassVeteran = 2;
+constexpr float kConscriptCaution = 0.22f;
+constexpr uint8_t kEliteBodyKind = 4;
+constexpr uint64_t kAgentViewHubRegion = 1;  // the leading field of a hub snapshot
 
 bool named(const CombatantState& s, const char* name) { return std::strncmp(s.name, name, sizeof s.name) == 0; }
 
@@ -150,22 +160,22 @@ void ArenaSim::ai_mercenary_step(int slot) {
         const uint8_t ph = sf::phase(e.state);
         if (ph == sf::kPhaseDead || ph == sf::kPhaseDowned || ph == sf::kPhaseReviving) break;
         if (s.merc_hold == 0) {
-            s.merc_intent.anchor = combatant_world_pos(e.state);
-            s.merc_intent.has_anchor = 1;
+            s.merc_intent.position = combatant_world_pos(e.state);
+            s.merc_intent.has_position = true;
         }
         const uint8_t c = sf::merc_callout(st);
-        if (c == 2 && s.merc_hold == 1) {
-            s.merc_intent.kind = 6;
-            s.merc_intent.anchor = s.merc_hold_pos;
-            s.merc_intent.has_anchor = 1;
-        } else if (c == 3) {
-            s.merc_intent.kind = 4;
+        if (c == kCalloutHold && s.merc_hold == 1) {
+            s.merc_intent.goal = agent::AgentGoal::HoldChoke;
+            s.merc_intent.position = s.merc_hold_pos;
+            s.merc_intent.has_position = true;
+        } else if (c == kCalloutFocus) {
+            s.merc_intent.goal = agent::AgentGoal::HuntNemesis;
             s.merc_intent.target_id = s.merc_focus_id;
-        } else if (c == 4) {
-            s.merc_intent.kind = 7;
+        } else if (c == kCalloutMend) {
+            s.merc_intent.goal = agent::AgentGoal::MendAndGraft;
             s.merc_intent.target_id = e.state.entity_id;
         } else {
-            s.merc_intent.kind = 3;
+            s.merc_intent.goal = agent::AgentGoal::EscortParty;
             s.merc_intent.target_id = 0;
         }
         break;
@@ -173,43 +183,19 @@ void ArenaSim::ai_mercenary_step(int slot) {
     // 2. The planner, every 5 s.
     s.merc_planner_s -= kRegionDt;
     if (s.merc_planner_s <= 0.0f) {
-        s.merc_planner_s = 5.0f;
-        if (sf::merc_class(st) == 2) {
-            agent::NpcAiContext ctx{};
-            ctx.name = std::string(st.name, strnlen(st.name, sizeof st.name));
-            ctx.role = s.reflex_brain->config.role;
-            ctx.arena = arena;
-            ctx.hp = st.hp;
-            ctx.mend_charges = cf::mend_charges(st);
-            ctx.anchor = s.merc_intent.anchor;
-            ctx.has_anchor = s.merc_intent.has_anchor;
-            ctx.veteran_value = s.veteran_value;
-            ctx.seed = tick + 19u * static_cast<uint32_t>(slot);
-            for (const CombatantSlot& o : slots) {
-                if (o.active != 1 || sf::phase(o.state) == sf::kPhaseDead) continue;
-                if (is_allied_combatant(st, o.state)) {
-                    ++ctx.allies;
-                    if (o.state.hp < 70.0f) ++ctx.wounded_allies;
-                    if ((o.state.missing_bones & 0xFF0u) != 0) ++ctx.crippled_allies;
-                } else {
-                    ++ctx.enemies;
-                    if (sf::mob_archetype(o.state) == 4) ctx.void_archon = 1;
-                }
-            }
-            const agent::AgentIntent plan = agent::evaluate_deterministic_utility(ctx);
+        s.merc_planner_s = kMercPlannerPeriod_s;
+        if (sf::merc_class(st) == kMercClassVeteran) {
+            const agent::NpcAiPlanOutput plan = agent::evaluate_deterministic_utility(mercenary_planner_context(slot));
             s.merc_intent.ration_dust = plan.ration_dust;
             s.merc_intent.caution = plan.caution;
         } else {
-            s.merc_intent.ration_dust = 0;
-            s.merc_intent.caution = 0.22f;
+            s.merc_intent.ration_dust = false;
+            s.merc_intent.caution = kConscriptCaution;
         }
     }
-    // 3. The brain's view of the region.
-    WorldSnapshotMsg snap{};
-    snap.tick = tick;
-    for (const CombatantSlot& o : slots) {
-        if (o.active == 1) snap.combatants.push_back(o.state);
-    }
+    // 3. The brain's view of the region, in this worker's reused record.
+    thread_local WorldSnapshotMsg snap;
+    fill_agent_view(snap);
     // 4. One decision, stored whole.
     s.last_input = s.reflex_brain->step(snap, st.entity_id, s.merc_intent, kRegionDt,
                                         layout_active == 1 ? &layout : nullptr, st.team, arena);
@@ -224,6 +210,50 @@ void ArenaSim::ai_mercenary_step(int slot) {
     if (m.kick != 0) s.kick_request = 1;
     if (m.interact != 0) s.interact_pressed = 1;
     if (m.weapon_action != 0) s.special_action = m.weapon_action;
+}
+
+agent::NpcAiContext ArenaSim::mercenary_planner_context(int slot) const {
+    const CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    const CombatantState& st = s.state;
+    agent::NpcAiContext ctx{};
+    ctx.name = std::string(st.name, strnlen(st.name, sizeof st.name));
+    ctx.role = s.reflex_brain->config().role;
+    ctx.arena = arena;
+    ctx.hp = st.hp;
+    ctx.dust = cf::mend_charges(st);
+    ctx.position = s.merc_intent.position;
+    ctx.has_position = s.merc_intent.has_position;
+    ctx.variety_seed = tick + 19u * static_cast<uint32_t>(slot);
+    for (const CombatantSlot& o : slots) {
+        if (o.active != 1 || sf::phase(o.state) == sf::kPhaseDead) continue;
+        if (is_allied_combatant(st, o.state)) {
+            ++ctx.allies;
+            if (o.state.hp < 70.0f) ++ctx.wounded;
+            if ((o.state.missing_bones & 0x0FF0u) != 0) ++ctx.crippled;
+        } else {
+            ++ctx.enemies;
+            if (sf::mob_archetype(o.state) == kEliteBodyKind) ctx.elite_enemy_present = true;
+        }
+    }
+    return ctx;
+}
+
+void ArenaSim::fill_agent_view(WorldSnapshotMsg& snap) const {
+    snap.region_id = arena == ArenaId::GraveyardHub ? kAgentViewHubRegion : 0;
+    snap.tick = tick;
+    snap.region_flags = procgen_flag;  // bit 0 as the viewer snapshot has it
+    snap.procgen = layout_active == 1 ? layout.desc : ProcgenDesc{};
+    snap.combatants.clear();
+    for (const CombatantSlot& o : slots) {
+        if (o.active == 1) snap.combatants.push_back(o.state);
+    }
+    snap.loose_props.clear();
+    for (const LooseProp& p : loose_props) snap.loose_props.push_back(p.net);
+    snap.ships.clear();
+    for (const ShipSlot& sh : ships) snap.ships.push_back(sh.net);
+    snap.projectiles.clear();
+    for (const ProjectileSlot& p : projectiles) snap.projectiles.push_back(p.net);
+    snap.traps.assign(trap_nets.begin(), trap_nets.end());
 }
 
 void ArenaSim::step_ai_bot(int slot) {

@@ -25,7 +25,10 @@ constexpr const char* kVeteranNames[5] = {"Kaelith-Vet", "Vaelen-Vet", "Orin-Mar
 constexpr const char* kCalloutLabels[5] = {"", "Follow Me!", "Hold the Choke!", "Focus Target!",
                                            "Mend & Graft Me!"};
 // Reflex-brain role by loadout: skirmisher, vanguard, executioner, battlemage, bone mender.
-constexpr uint8_t kRoleByLoadout[5] = {1, 0, 2, 3, 4};
+// The fighting role of each stock loadout; any other loadout fights as a vanguard.
+constexpr agent::AgentRole kRoleByLoadout[5] = {agent::AgentRole::Skirmisher, agent::AgentRole::Vanguard,
+                                                agent::AgentRole::Executioner, agent::AgentRole::Battlemage,
+                                                agent::AgentRole::BoneMender};
 
 float dist3(const Vec3& a, const Vec3& b) {
     const Vec3 d = a - b;
@@ -93,16 +96,16 @@ uint64_t ArenaSim::hire_mercenary(uint64_t owner, uint8_t merc_class, LoadoutId 
 
     // 5. Its own reflex brain.
     agent::AgentReflexConfig cfg{};
-    cfg.role = loadout < 5 ? kRoleByLoadout[loadout] : 0;
+    cfg.role = loadout < 5 ? kRoleByLoadout[loadout] : agent::AgentRole::Vanguard;
     cfg.reaction_min_s = 0.18f;
     cfg.reaction_max_s = 0.26f;
     cfg.seed = static_cast<uint32_t>(st.entity_id & 0xFFFFFFFFu) * 0x9E3779B1u;
     s.reflex_brain = std::make_unique<agent::AgentReflexBrain>(cfg);
 
     // 6. Orders: follow the employer.
-    s.merc_intent.kind = 3;
-    s.merc_intent.anchor = boss.pos;
-    s.merc_intent.has_anchor = 1;
+    s.merc_intent.goal = agent::AgentGoal::EscortParty;
+    s.merc_intent.position = boss.pos;
+    s.merc_intent.has_position = true;
     s.disposition = 0;
     save_slot_base_build(i);
 
@@ -129,9 +132,9 @@ uint64_t ArenaSim::hire_mercenary(uint64_t owner, uint8_t merc_class, LoadoutId 
         if (spec->hold == 1) {
             s.merc_hold = 1;
             s.merc_hold_pos = spec->hold_pos;
-            s.merc_intent.kind = 6;
-            s.merc_intent.anchor = spec->hold_pos;
-            s.merc_intent.has_anchor = 1;
+            s.merc_intent.goal = agent::AgentGoal::HoldChoke;
+            s.merc_intent.position = spec->hold_pos;
+            s.merc_intent.has_position = true;
         }
     }
     // 10. Re-pose.
@@ -254,31 +257,31 @@ bool ArenaSim::issue_tactical_callout(uint64_t player_id, uint8_t callout, uint6
                 m.merc_hold = 0;
                 m.merc_focus_id = 0;
                 m.mend_target_id = 0;
-                m.merc_intent.kind = 3;
+                m.merc_intent.goal = agent::AgentGoal::EscortParty;
                 break;
             case 2:
                 m.merc_hold = 1;
                 m.merc_hold_pos = point;
                 m.merc_focus_id = 0;
                 m.mend_target_id = 0;
-                m.merc_intent.kind = 6;
-                m.merc_intent.anchor = point;
-                m.merc_intent.has_anchor = 1;
+                m.merc_intent.goal = agent::AgentGoal::HoldChoke;
+                m.merc_intent.position = point;
+                m.merc_intent.has_position = true;
                 break;
             case 3:
                 m.merc_hold = 0;
                 m.merc_focus_id = target;
                 m.mend_target_id = 0;
-                m.merc_intent.kind = 4;
+                m.merc_intent.goal = agent::AgentGoal::HuntNemesis;
                 m.merc_intent.target_id = target;
                 break;
             default:
                 m.merc_hold = 0;
                 m.mend_target_id = E.entity_id;
-                m.merc_intent.kind = 7;
+                m.merc_intent.goal = agent::AgentGoal::MendAndGraft;
                 m.merc_intent.target_id = E.entity_id;
-                m.merc_intent.anchor = X;
-                m.merc_intent.has_anchor = 1;
+                m.merc_intent.position = X;
+                m.merc_intent.has_position = true;
                 break;
         }
     }

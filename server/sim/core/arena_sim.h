@@ -20,7 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "server/interim/sim/interim_agents.h"
+#include "shared/agents/reflex_brain.h"
+#include "shared/agents/utility_planner.h"
 #include "server/interim/sim/interim_islands.h"
 #include "server/interim/sim/interim_mesh.h"
 #include "server/interim/sim/interim_naval.h"
@@ -1010,6 +1011,9 @@ private:
     void ai_friendly_idle(int slot, ClientInputMsg& in);
     void ai_tethered_wander(int slot, ClientInputMsg& in) const;
     void ai_mercenary_step(int slot);
+    agent::NpcAiContext mercenary_planner_context(int slot) const;
+    // The region as an AI combatant's brain sees it (reused record, no allocation once warm).
+    void fill_agent_view(WorldSnapshotMsg& snap) const;
     void ai_combat_step(int slot);
     bool worker_override_decide(int slot, ClientInputMsg& out);
     size_t island_count_ = 0;              // live islands at the front of islands_

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "server/interim/sim/interim_agents.h"
+#include "shared/agents/reflex_brain.h"
 #include "server/interim/sim/interim_slot_tick.h"
 #include "server/physics/physics.h"
 #include "server/sim/core/region_constants.h"

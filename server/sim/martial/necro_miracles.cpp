@@ -329,14 +329,14 @@ bool ArenaSim::raise_or_reinforce_thrall(int slot, float cost_factor, float powe
         cf::status_flags(t.state) |= cf::kStatusCrawling;
     sf::thrall_plating(t.state) = 1;
     agent::AgentReflexConfig cfg{};
-    cfg.role = 1;
+    cfg.role = agent::AgentRole::Skirmisher;
     cfg.reaction_min_s = 0.18f;
     cfg.reaction_max_s = 0.26f;
     cfg.seed = tick + 37u * static_cast<uint32_t>(ti);
     t.reflex_brain = std::make_unique<agent::AgentReflexBrain>(cfg);
-    t.merc_intent.kind = 3;
-    t.merc_intent.anchor = st.pos;
-    t.merc_intent.has_anchor = 1;
+    t.merc_intent.goal = agent::AgentGoal::EscortParty;
+    t.merc_intent.position = st.pos;
+    t.merc_intent.has_position = true;
     if (assembled) {
         cf::enter_phase(t.state, sf::kPhaseRising, 2.6f);
         t.state.phase_timer = 1.6f;

@@ -162,7 +162,9 @@ TEST_F(AgentTools, Autopilot) {
     EXPECT_EQ(ap().arrive_radius, kAgentArriveMinM);
     qa_apply_autopilot_json(a, R"({"arrival_radius_m":100,"role":"Bone-Mender","follow_name":""})");
     EXPECT_EQ(ap().arrive_radius, kAgentArriveMaxM);
-    EXPECT_EQ(ap().brain.config.role, 4);
+    EXPECT_EQ(ap().brain.config().role, agent::AgentRole::BoneMender);
+    qa_apply_autopilot_json(a, R"({"role":"bard"})");
+    EXPECT_EQ(ap().brain.config().role, agent::AgentRole::BoneMender) << "an unknown role changes nothing";
     const std::string ok = qa_apply_autopilot_json(a, R"({"mode":"stop"})");
     EXPECT_EQ(ok.rfind("{\"ok\":true,\"state\":{", 0), 0u);
     EXPECT_FALSE(ap().enabled);
@@ -172,9 +174,6 @@ TEST_F(AgentTools, Autopilot) {
     a.session.solo = false;
     EXPECT_EQ(qa_apply_autopilot_json(a, R"({"mode":"delve"})"), kAutopilotRefusal);
     EXPECT_FALSE(ap().enabled);
-    EXPECT_EQ(parse_agent_role("VAN"), 0);
-    EXPECT_EQ(parse_agent_role("battlemage"), 3);
-    EXPECT_EQ(parse_agent_role("bard"), -1);
 }
 
 }  // namespace

@@ -109,9 +109,11 @@ TEST(AgentInput, MoveToStopsWithinTheRadiusAndThenLeavesThePlayersKeys) {
 TEST(AgentInput, FollowMatchesAFragmentInAnyCaseSkippingTheShattered) {
     struct Case {
         const char* wanted;
-        float want_yaw;  // toward the followed combatant; NAN: no target, the brain stands
+        float want_yaw;  // toward the followed combatant; NAN: nobody matches
     };
-    for (const Case& c : std::initializer_list<Case>{{"WREN", -1.5707964f}, {"ren", -1.5707964f}, {"nobody", NAN}}) {
+    // One tick of the brain's walking turn (4.101524 rad/s) toward +x.
+    const float turn = -4.101524f / 60.0f;
+    for (const Case& c : std::initializer_list<Case>{{"WREN", turn}, {"ren", turn}, {"nobody", NAN}}) {
         AgentSession a;
         a.s.current.snapshot.combatants.push_back(named(7, "Old Wren", Vec3{-30.0f, 0.0f, 0.0f},
                                                         CombatPhase::Shattered));
@@ -126,10 +128,14 @@ TEST(AgentInput, FollowMatchesAFragmentInAnyCaseSkippingTheShattered) {
         const ClientInputMsg& m = a.tick(held);
         EXPECT_TRUE(a.s.agent.act_drive) << c.wanted;
         if (std::isnan(c.want_yaw)) {
-            EXPECT_EQ(m.move_forward, 0.0f) << c.wanted;  // stepped on the delve goal: stands
-        } else {
+            // Stepped on the delve goal: it closes on the nearest foe (the
+            // earlier of two at 30 m), turning at the engage rate.
             EXPECT_EQ(m.move_forward, 1.0f) << c.wanted;
-            EXPECT_NEAR(a.s.pred.aim_yaw, c.want_yaw, 1e-4f) << c.wanted;  // the first live match, +x
+            EXPECT_NEAR(a.s.pred.aim_yaw, -3.9269907f / 60.0f, 1e-4f) << c.wanted;
+        } else {
+            EXPECT_GT(m.move_right, 0.99f) << c.wanted;  // heading for the first live match, +x
+            EXPECT_NE(m.buttons & kButtonSprint, 0) << c.wanted;
+            EXPECT_NEAR(a.s.pred.aim_yaw, c.want_yaw, 1e-4f) << c.wanted;
         }
     }
 }

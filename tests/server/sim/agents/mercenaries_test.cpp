@@ -75,8 +75,8 @@ TEST(Mercenaries, VeteranOfTierZeroIsStoredAtTierOne) {
     EXPECT_GE(cf::mend_charges(s.state), 6);
     EXPECT_STREQ(s.state.name, "Draven-Mender");
     ASSERT_TRUE(s.reflex_brain);
-    EXPECT_EQ(s.reflex_brain->config.role, 4);
-    EXPECT_EQ(s.reflex_brain->config.seed, static_cast<uint32_t>(id) * 0x9E3779B1u);
+    EXPECT_EQ(s.reflex_brain->config().role, agent::AgentRole::BoneMender);
+    EXPECT_EQ(s.reflex_brain->config().seed, static_cast<uint32_t>(id) * 0x9E3779B1u);
 }
 
 TEST(Mercenaries, DismissOneTakesTheLatestHireAndExportSkipsTheFallen) {
@@ -112,7 +112,7 @@ TEST(Mercenaries, ImportedSeveredLegCrawlsAndKeepsItsHold) {
     const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, id))];
     EXPECT_NE(cf::status_flags(s.state) & cf::kStatusCrawling, 0);
     EXPECT_EQ(s.state.hp, 40.0f);
-    EXPECT_EQ(s.merc_intent.kind, 6);
+    EXPECT_EQ(s.merc_intent.goal, agent::AgentGoal::HoldChoke);
     EXPECT_EQ(s.merc_hold, 1);
     EXPECT_EQ(sf::merc_callout(s.state), 2);
 }
@@ -128,7 +128,7 @@ TEST(TacticalCallouts, CooldownCodesAndOrders) {
 
     EXPECT_TRUE(sim->issue_tactical_callout(kBoss, 2, 0));
     EXPECT_EQ(m.merc_hold, 1);
-    EXPECT_EQ(m.merc_intent.kind, 6);
+    EXPECT_EQ(m.merc_intent.goal, agent::AgentGoal::HoldChoke);
     EXPECT_EQ(sf::merc_callout(m.state), 2);
     const auto ev = sim->drain_events();
     ASSERT_EQ(ev.size(), 1u);
@@ -139,7 +139,7 @@ TEST(TacticalCallouts, CooldownCodesAndOrders) {
     EXPECT_EQ(m.merc_hold, 1);
     for (int t = 0; t < 28; ++t) sim->step();
     EXPECT_TRUE(sim->issue_tactical_callout(kBoss, 4, 0));
-    EXPECT_EQ(m.merc_intent.kind, 7);
+    EXPECT_EQ(m.merc_intent.goal, agent::AgentGoal::MendAndGraft);
     EXPECT_EQ(m.merc_hold, 0);
     EXPECT_EQ(m.mend_target_id, sim->find_player_combatant(kBoss)->entity_id);
 }
@@ -153,7 +153,34 @@ TEST(TacticalCallouts, FocusWithoutEnemyWithin28mIsZero) {
     sim->slots[static_cast<size_t>(slot_of_mercenaries(*sim, id))].state.team = 4;
     EXPECT_TRUE(sim->issue_tactical_callout(kBoss, 3, 12345));   // no such combatant
     EXPECT_EQ(m.merc_focus_id, 0u);
-    EXPECT_EQ(m.merc_intent.kind, 4);
+    EXPECT_EQ(m.merc_intent.goal, agent::AgentGoal::HuntNemesis);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A hired veteran plays through its reflex brain: it runs after an employer
+// who walked off, and its planner has set its caution and dust rationing.
+TEST(Mercenaries, PlayThroughTheReflexBrain) {
+    auto sim = region_with_employer();
+    const uint64_t id = sim->hire_mercenary(kBoss, 2, 1, nullptr, 0, 0, "", nullptr);
+    const int slot = slot_of_mercenaries(*sim, id);
+    ASSERT_GE(slot, 0);
+    CombatantState* boss = sim->find_player_combatant_mut(kBoss);
+    ASSERT_NE(boss, nullptr);
+    boss->pos.x += 12.0f;
+    sim->step_ai_bot(slot);
+    const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(slot)];
+    EXPECT_EQ(s.merc_intent.goal, agent::AgentGoal::EscortParty);
+    EXPECT_TRUE(s.merc_intent.has_position);
+    EXPECT_NE(s.last_input.buttons & kButtonSprint, 0);
+    EXPECT_GT(std::hypot(s.last_input.move_forward, s.last_input.move_right), 0.99f);
+    EXPECT_FLOAT_EQ(s.merc_intent.caution, 0.22f);
+    EXPECT_FALSE(s.merc_intent.ration_dust);  // six bones of dust and more
+    EXPECT_EQ(s.reflex_brain->step_count(), 1u);
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(RegionRecord, MovedSlotLeavesTheSourceEmpty) {
     src.strike_ids = {7, 8};
     src.swing_hits = {9};
     src.contract_id = "c-1";
-    src.merc_intent.goal = "hold the gate";
+    src.merc_intent.target_name = "Gate Warden";
     src.custom_classes.resize(2);
     src.pending_equip.name = "Bone Axe";
     src.reflex_brain = std::make_unique<agent::AgentReflexBrain>();
@@ -90,7 +90,7 @@ TEST(RegionRecord, MovedSlotLeavesTheSourceEmpty) {
     EXPECT_TRUE(src.strike_ids.empty());
     EXPECT_TRUE(src.swing_hits.empty());
     EXPECT_TRUE(src.contract_id.empty());
-    EXPECT_TRUE(src.merc_intent.goal.empty());
+    EXPECT_TRUE(src.merc_intent.target_name.empty());
     EXPECT_TRUE(src.custom_classes.empty());
     EXPECT_TRUE(src.pending_equip.name.empty());
     EXPECT_EQ(src.reflex_brain, nullptr);
