@@ -144,9 +144,7 @@ TEST(FireGridGroves, GrowthAndForgetting) {
     EXPECT_EQ(g.felled_groves.size(), kMaxFelledGroves);
 }
 
-TEST(FireGridGroves, GroveBurnsFellsAndBurnsOnlyWhenRegrown) {
-    FireLocation at = fgt_forest();
-    at.arena = ArenaId::GraveyardHub;
+TEST(FireGridGroves, AGroveBurnsOutOverEighteenSecondsAndIsFelled) {
     // A grove cell burns out over about 18.2 s and is recorded as felled.
     FireGridSim g;
     g.ignite_cell_direct(0, 0, 0, FireFuelKind::Grove, 0, 1, 0, false, 3, 0, 0);
