@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/interim/sim/interim_fire_grid.h"
+#include "server/sim/fire/fire_grid.h"
 #include "server/interim/sim/interim_alife.h"
 #include "server/sim/fauna/roaming_kraken.h"
 #include "shared/base/math.h"
@@ -16,39 +16,6 @@
 
 namespace tw {
 
-struct FireGridSim {
-    std::vector<FlammableStructure> flammable_structures;
-    float weather = 0.0f;                // wetness 0..1; a water bolt leaves a slick from 0.25
-    // Groves that fire or axes felled: the grove (tree obstacle index) and the
-    // tick it fell (at least 1). At most kMaxFelledGroves.
-    std::vector<FelledGroveNet> felled_groves;
-    static constexpr size_t kMaxFelledGroves = 64;
-    static constexpr uint32_t kGroveRegrowTicks = 36000;   // 10 minutes
-
-    // How far a felled grove has grown back, 0..1; 1 when it is not felled.
-    float grove_growth(uint16_t grove, uint32_t tick) const;
-    void mark_grove_felled(uint16_t grove, uint32_t tick);
-
-    // Burning and burnt cells, at most kMaxFireCells (interim_fire_grid.h).
-    std::vector<FireCell> cells;
-    bool ignite_cell_direct(int16_t x, int16_t z, uint64_t ship_id, FireFuelKind fuel, float surface_y,
-                            uint32_t tick, float wetness, bool force, int16_t grove, uint64_t igniter,
-                            uint64_t player);
-    bool ignite_world_point(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& point,
-                            const FireBarrierTest& barriers, uint32_t tick, float wetness, uint64_t igniter,
-                            uint64_t player, bool force);
-    bool ignite_tar_patch(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& centre, float radius,
-                          uint32_t tick, float wetness, uint64_t igniter, uint64_t player);
-    int fan_flames_with_wind(ArenaId arena, IslandBiome biome, uint64_t seed, const Vec3& origin, const Vec3& wind,
-                             float radius, const FireBarrierTest& barriers, uint32_t tick, float wetness,
-                             uint64_t igniter, uint64_t player);
-    // Burning cells use up their fuel and burn out; old scorch marks go.
-    void step_cells(uint32_t tick, float dt);
-    size_t burning_cells_on_ship(uint64_t ship_id) const;
-    // The cells as clients draw them; a deck cell names its ship's place in `ships`
-    // and is left out when that ship is not there.
-    void export_cells(const std::vector<ShipState>& ships, std::vector<FireCellNet>& out) const;
-};
 // No monster flow fields are built yet, so no cluster covers any point.
 struct FlowFieldClusterCache {
     bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }

@@ -23,6 +23,7 @@ ArenaSim::ArenaSim() {
     mounts.reserve(16);  // the whistle keeps the steed list at 16
     mount_transits.reserve(16);
     mover_whales_.reserve(4);
+    fire.on_arson = [this](const ArsonEvent& e) { handle_arson(e); };
     island_pool.shutdown();
     last_island_count = 0;
 

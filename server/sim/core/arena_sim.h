@@ -342,6 +342,22 @@ public:
     void press_ground_loot();
     void press_fallback();
     void step_fire_and_regrowth();
+    // Parts of the fire step (server/sim/fire/region_fire.cpp).
+    void step_fire_against_flora();
+    void step_ship_deck_fires();
+    void step_blazing_skull(int slot);
+    void step_warrior_in_fire(int slot);
+    float head_height_of(const CombatantState& st) const;
+    // The fire grid's arson handler: the island crime and event 39.
+    void handle_arson(const ArsonEvent& e);
+    // The fortress's siege workshop, mess roof and keep, owned by the defending guild.
+    void add_fortress_flammable_structures();
+    // Building part fires (server/sim/fire/building_fires.cpp).
+    void step_destructible_building_fires(float dt);
+    bool ignite_building_part_at(const Vec3& point, uint64_t igniter, uint64_t player, bool force);
+    bool can_ignite_structure_for(uint64_t player) const;
+    bool can_damage_or_ignite_building(const DestructibleBuildingNet& building, uint64_t player) const;
+    BuildingFireState* building_fire_of(uint16_t id, bool create);
     void step_wildlife();
     void step_personal_island(float dt);
     void step_rts_workers(float dt);

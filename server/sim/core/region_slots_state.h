@@ -78,6 +78,8 @@ struct RegionSlotsState {
         float guard_cooldown_s = 0.0f;
         // Burn byte 0-100: how far fire has taken hold of the combatant.
         uint8_t burn = 0;
+        // Water left in the fire bucket, 0-2 charges; a douse uses one.
+        uint8_t bucket_charges = 2;
         // A wandering monster given this slot, and whether its death was told to the manager.
         uint8_t alife_monster = 0;
         uint8_t alife_notified = 0;

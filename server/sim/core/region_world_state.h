@@ -12,12 +12,14 @@
 #include "server/interim/sim/interim_islands.h"
 #include "server/interim/sim/interim_naval.h"
 #include "server/physics/physics.h"
+#include "server/sim/fire/building_fires.h"
 #include "server/sim/quests/quest_site.h"
 #include "shared/base/math.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/protocol/snapshot_ropes_crew.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/world/island_content.h"
+#include "shared/world/ocean_waves.h"
 #include "shared/world/terraform.h"
 
 namespace tw {
@@ -34,6 +36,13 @@ struct RegionWorldState {
     std::vector<StaticShapeMeta> static_shape_metas;
     std::vector<IslandObstacle> island_obstacles;
     FireGridSim fire{};
+    // The region's weather, evaluated by the fire step every tick; the fire
+    // grid's wetness and storm values are copied from it.
+    WeatherMode weather_mode = WeatherMode::Cycle;
+    WeatherTracker weather_tracker{};
+    WeatherSample weather_now{};
+    double fire_step_ms = 0.0;   // wall-clock time of the last grid step (telemetry)
+    std::vector<BuildingFireState> building_fires;   // fire in building parts, by building id
     LivingFloraSim flora{};
     int32_t flora_clock_offset = 0;
     WildlifeState wildlife{};

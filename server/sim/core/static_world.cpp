@@ -237,7 +237,9 @@ void ArenaSim::init_skeletal_mounts_for_arena() {
 }
 
 void ArenaSim::reset_fire_and_wildlife() {
-    fire = FireGridSim{};
+    fire.reset();
+    building_fires.clear();
+    if (arena == ArenaId::GuildFortress) add_fortress_flammable_structures();
     wildlife = WildlifeState{};
     flora_clock_offset = 0;
     seed_destructible_buildings_for_arena();

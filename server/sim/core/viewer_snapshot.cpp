@@ -332,9 +332,9 @@ void ArenaSim::snap_sea_mounts_doors_fire(const Vec3& vpos, WorldSnapshotMsg& ou
         const float ang = k < hinged_doors.size() ? door_angle(k) : 0.0f;
         out.door_angles[k] = std::clamp(ang, -kPi, kPi);
     }
-    // The groves that axes felled travel so clients draw their stumps.
-    out.felled_groves.assign(fire.felled_groves.begin(), fire.felled_groves.end());
-    fire.export_cells(out.ships, out.fire_cells);
+    // Fire cells, the groves that fire or axes felled (clients draw their
+    // stumps) and the flammable structures.
+    fire.export_snapshot_data(out.ships, out.fire_cells, out.felled_groves, out.structure_fires);
 }
 
 }  // namespace tw

@@ -391,20 +391,6 @@ void ArenaSim::douse_fire_cells_near(const Vec3& centre, float radius) {
     }
 }
 
-int ArenaSim::douse_building_fires_near(const Vec3& centre, float radius) {
-    int put_out = 0;
-    for (DestructibleBuildingNet& b : building_nets) {
-        if (horiz2(b.position, centre) > radius * radius) continue;
-        FlammableStructure* f = flammable_by_id(*this, b.id);
-        if ((b.flags & kBuildingFlagOnFire) == 0 && (f == nullptr || f->burning == 0)) continue;
-        b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
-        if (f != nullptr) f->burning = 0;
-        sync_personal_island_from_destructible_slot(b);
-        ++put_out;
-    }
-    return put_out;
-}
-
 // 8. Repairing a building part by part, or rebuilding it.
 void ArenaSim::step_rts_worker_repair(RtsWorkerSnapshotNet& w, RtsWorkerRuntime& rt, const Vec3& at, float dt) {
     DestructibleBuildingNet* b = building_by_id(*this, w.worker_word);

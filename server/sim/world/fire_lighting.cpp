@@ -54,6 +54,16 @@ FireContext fire_context(const ArenaSim& sim, uint64_t player_id) {
 
 FireBarrierTest fire_barriers(const ArenaSim& sim) { return FireBarrierTest{&sim.barriers, &barrier_covers}; }
 
+FireLocation fire_location(const ArenaSim& sim) {
+    FireLocation at;
+    at.arena = sim.arena;
+    at.biome = sim.active_island_biome();
+    at.seed = sim.world_seed();
+    at.obstacles = &sim.island_obstacles;
+    at.barriers = fire_barriers(sim);
+    return at;
+}
+
 bool light_tar_slick(ArenaSim& sim, SurfaceSlickNet& slick, uint64_t igniter, uint64_t player) {
     slick.ignited = 1;
     slick.lifetime_s = std::min(slick.lifetime_s, kLitTarLife_s);
@@ -88,10 +98,14 @@ bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t play
         light_tar_slick(*this, s, igniter, player);
         lit = true;
     }
-    // Destructible building parts do not burn yet; the grid under the point
-    // does where the arena lets this player set fires.
-    if (c.allowed && fire.ignite_world_point(arena, c.biome, c.seed, point, fire_barriers(*this), tick, fire.weather, igniter,
-                                player, false)) {
+    // A building part at the point, else the structures and the ground
+    // under it, where the arena lets this player set fires.
+    if (ignite_building_part_at(point, igniter, player, false)) {
+        emit(CombatEventKind::FireIgnited, igniter, 0, point, 0, 1.0f, "");
+        return true;
+    }
+    if (c.allowed && fire.ignite_world_point(fire_location(*this), point, tick, fire.weather, igniter, player,
+                                             false, true)) {
         emit(CombatEventKind::FireIgnited, igniter, 0, point, 0, 1.0f, "");
         return true;
     }
@@ -101,8 +115,8 @@ bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t play
 int fan_flames_from_gust(ArenaSim& sim, uint64_t caster_id, uint64_t player, const Vec3& origin, const Vec3& dir) {
     const FireContext c = fire_context(sim, player);
     if (!c.allowed) return 0;
-    const int n = sim.fire.fan_flames_with_wind(sim.arena, c.biome, c.seed, origin, dir, kGustFanRadius_m,
-                                                fire_barriers(sim), sim.tick, sim.fire.weather, caster_id, player);
+    const int n = sim.fire.fan_flames_with_wind(fire_location(sim), origin, dir, kGustFanRadius_m, sim.tick,
+                                                sim.fire.weather, caster_id, player, c.allowed);
     if (n >= 1) sim.emit(CombatEventKind::FireIgnited, caster_id, 0, origin + dir * 3.0f, 0, static_cast<float>(n), "");
     return n;
 }

@@ -19,6 +19,14 @@ FireContext fire_context(const ArenaSim& sim, uint64_t player_id);
 // The region's standable barriers, as the fire grid tests them.
 FireBarrierTest fire_barriers(const ArenaSim& sim);
 
+// The region's fire location: arena, biome (mod 5 on a biome island, else 0),
+// seed (the hub's fixed seed in the hub), island obstacles and barriers.
+FireLocation fire_location(const ArenaSim& sim);
+
+// The fire step's wind at a tick: it turns slowly between yaw -0.92 and -0.44
+// and blows at 9 to 14 m/s (strength factor clamped to 0.55..1.45).
+FireWind region_fire_wind(uint32_t tick);
+
 // Marks the tar slick lit (burning on at most 8 s) and hands it to the fire
 // grid; event 37 and true when the grid lit it.
 bool light_tar_slick(ArenaSim& sim, SurfaceSlickNet& slick, uint64_t igniter, uint64_t player);

@@ -13,6 +13,13 @@
 namespace tw {
 namespace {
 
+FireLocation fire_loc(ArenaId arena, FireBarrierTest barriers) {
+    FireLocation at;
+    at.arena = arena;
+    at.barriers = barriers;
+    return at;
+}
+
 using region_test::count_events;
 using region_test::make_region;
 
@@ -107,33 +114,31 @@ TEST(TarPatch, BurnsOutAfterItsFuelAndLeavesAScorchMarkForTenMinutes) {
     FireGridSim f;
     ASSERT_TRUE(f.ignite_tar_patch(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{2, 0, 2}, 1.0f, 1, 0, 4, 5));
     uint32_t tick = 1;
-    for (; tick < 1 + 13 * 60; ++tick) f.step_cells(tick, 1.0f / 60.0f);
+    for (; tick < 1 + 13 * 60; ++tick) f.step(FireLocation{}, tick, 1.0f / 60.0f, FireWind{}, 0.0f, 0.0f);
     EXPECT_EQ(burning(f, FireFuelKind::Tar), 4u) << "13 s of tar fuel is not yet gone";
-    for (; tick < 1 + 14 * 60; ++tick) f.step_cells(tick, 1.0f / 60.0f);
+    for (; tick < 1 + 14 * 60; ++tick) f.step(FireLocation{}, tick, 1.0f / 60.0f, FireWind{}, 0.0f, 0.0f);
     EXPECT_EQ(burning(f, FireFuelKind::Tar), 0u);
     ASSERT_EQ(f.cells.size(), 4u);
-    f.step_cells(f.cells[0].burnt_tick + kFireScorchTicks, 1.0f / 60.0f);
+    f.step(FireLocation{}, f.cells[0].burnt_tick + kFireScorchTicks, 1.0f / 60.0f, FireWind{}, 0.0f, 0.0f);
     EXPECT_TRUE(f.cells.empty());
 }
 
 TEST(FanFlames, AGustCarriesFireDownwindAndTheHubHoldsItNearItsStart) {
     // A burning grass cell at the forest void's heart; the wind blows along +x.
     FireGridSim f;
-    ASSERT_TRUE(f.ignite_world_point(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{1, 0, 1}, {}, 1, 0, 3, 4, false));
-    EXPECT_EQ(f.fan_flames_with_wind(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{0, 0, 0}, Vec3{5, 0, 0}, 8.0f, {}, 2,
-                                     0, 3, 4),
+    ASSERT_TRUE(f.ignite_world_point(fire_loc(ArenaId::ForestVoid, {}), Vec3{1, 0, 1}, 1, 0, 3, 4, false, true));
+    EXPECT_EQ(f.fan_flames_with_wind(fire_loc(ArenaId::ForestVoid, {}), Vec3{0, 0, 0}, Vec3{5, 0, 0}, 8.0f, 2, 0, 3, 4, true),
               2);
     ASSERT_EQ(f.cells.size(), 3u);
     EXPECT_EQ(f.cells[1].x, 1);
     EXPECT_EQ(f.cells[2].x, 2);
     EXPECT_EQ(f.cells[2].origin_x, 0) << "a fanned cell keeps the fire's start";
-    EXPECT_EQ(f.fan_flames_with_wind(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{}, Vec3{0, 5, 0}, 8.0f, {}, 2, 0, 3, 4),
+    EXPECT_EQ(f.fan_flames_with_wind(fire_loc(ArenaId::ForestVoid, {}), Vec3{}, Vec3{0, 5, 0}, 8.0f, 2, 0, 3, 4, true),
               0)
         << "no wind across the ground";
     FireGridSim far;
-    ASSERT_TRUE(far.ignite_world_point(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{1, 0, 1}, {}, 1, 0, 3, 4, false));
-    EXPECT_EQ(far.fan_flames_with_wind(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{9.5f, 0, 1}, Vec3{5, 0, 0}, 8.0f, {}, 2,
-                                       0, 3, 4),
+    ASSERT_TRUE(far.ignite_world_point(fire_loc(ArenaId::ForestVoid, {}), Vec3{1, 0, 1}, 1, 0, 3, 4, false, true));
+    EXPECT_EQ(far.fan_flames_with_wind(fire_loc(ArenaId::ForestVoid, {}), Vec3{9.5f, 0, 1}, Vec3{5, 0, 0}, 8.0f, 2, 0, 3, 4, true),
               0)
         << "fire beyond 8 m of the gust";
 
@@ -146,8 +151,7 @@ TEST(FanFlames, AGustCarriesFireDownwindAndTheHubHoldsItNearItsStart) {
     c.origin_x = -1;  // centre x -1
     c.origin_z = -31;
     c.state = kFireCellBurning;
-    EXPECT_EQ(hub.fan_flames_with_wind(ArenaId::GraveyardHub, IslandBiome(0), 0, Vec3{5, 3, -61}, Vec3{1, 0, 0}, 8.0f,
-                                       {}, 2, 0, 3, 4),
+    EXPECT_EQ(hub.fan_flames_with_wind(fire_loc(ArenaId::GraveyardHub, {}), Vec3{5, 3, -61}, Vec3{1, 0, 0}, 8.0f, 2, 0, 3, 4, true),
               1)
         << "8 m from the start reaches, 10 m does not";
 }
@@ -157,9 +161,8 @@ TEST(FanFlames, AStandableBarrierStopsTheFire) {
         static bool covers(const void*, float x, float, float margin) { return std::fabs(x - 4.0f) <= 0.2f + margin; }
     };
     FireGridSim f;
-    ASSERT_TRUE(f.ignite_world_point(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{1, 0, 1}, {}, 1, 0, 3, 4, false));
-    EXPECT_EQ(f.fan_flames_with_wind(ArenaId::ForestVoid, IslandBiome(0), 0, Vec3{}, Vec3{1, 0, 0}, 8.0f,
-                                     FireBarrierTest{nullptr, &Wall::covers}, 2, 0, 3, 4),
+    ASSERT_TRUE(f.ignite_world_point(fire_loc(ArenaId::ForestVoid, {}), Vec3{1, 0, 1}, 1, 0, 3, 4, false, true));
+    EXPECT_EQ(f.fan_flames_with_wind(fire_loc(ArenaId::ForestVoid, FireBarrierTest{nullptr, &Wall::covers}), Vec3{}, Vec3{1, 0, 0}, 8.0f, 2, 0, 3, 4, true),
               0);
 }
 

@@ -53,9 +53,10 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
 
 // The order a plain player's press is offered in, away from every station
 // (the mount handler comes first, but it is real and finds no steed here).
-// The timber interaction offers the turn-in first.
+// The timber interaction offers the turn-in first; the bucket's refill is
+// real code and finds no water here.
 const std::vector<H> kPlainOrder = {
-    H::RefillBucket, H::HarvestFloraOrCharcoal,
+    H::HarvestFloraOrCharcoal,
 };
 
 TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {

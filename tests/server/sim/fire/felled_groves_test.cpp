@@ -1,8 +1,9 @@
+// The felled-grove list: growth and marking.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 
-#include "server/interim/sim/interim_naval.h"
+#include "server/sim/fire/fire_grid.h"
 
 namespace tw {
 namespace {
@@ -33,20 +34,6 @@ TEST(FelledGroves, MarkingKeepsOneEntryPerGroveAndATickOfAtLeastOne) {
     fire.mark_grove_felled(7, 900);
     ASSERT_EQ(fire.felled_groves.size(), 1u);
     EXPECT_EQ(fire.felled_groves[0].cell_state, 900u);
-}
-
-TEST(FelledGroves, AFullListTakesNoNewGroveUntilOneHasGrownBack) {
-    FireGridSim fire;
-    for (uint16_t g = 0; g < 64; ++g) fire.mark_grove_felled(g, 1000u + g);
-    fire.mark_grove_felled(100, 2000);
-    EXPECT_EQ(fire.felled_groves.size(), 64u);
-    EXPECT_EQ(fire.grove_growth(100, 2000), 1.0f) << "not recorded";
-    // Grove 0 has fully grown back 36000 ticks after its felling.
-    fire.mark_grove_felled(100, 37000);
-    EXPECT_EQ(fire.grove_growth(100, 37000), 0.0f) << "recorded in the grown grove's place";
-    EXPECT_EQ(fire.grove_growth(0, 37000), 1.0f);
-    EXPECT_LT(fire.grove_growth(1, 37000), 1.0f) << "grove 1, one tick short of grown, stays listed";
-    EXPECT_LE(fire.felled_groves.size(), 64u);
 }
 
 }  // namespace

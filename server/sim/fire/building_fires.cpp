@@ -1,0 +1,227 @@
+// Fire in the parts of destructible buildings: catching from a burning
+// structure or a flame at a part, spreading part to part, costing parts
+// their health, going out in rain or under a bucket; and the rules of who
+// may set structures and buildings alight.
+#include "server/sim/fire/building_fires.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/world/building_damage.h"
+#include "server/sim/world/building_hit_test.h"
+#include "server/sim/world/destructible_buildings.h"
+#include "shared/collision/building_wings.h"
+
+namespace tw {
+
+namespace {
+
+constexpr uint8_t kBfOnFireFlags = kBuildingFlagOnFire | kBuildingFlagDamaged;
+constexpr uint8_t kBfCaughtFromStructureScorch = 18;
+constexpr uint8_t kBfCaughtAtPartScorch = 16;
+constexpr uint8_t kBfMaxScorchBeforeRise = 244;
+constexpr uint32_t kBfScorchEveryTicks = 6;
+constexpr uint32_t kBfDamageSlotTicks = 8;
+constexpr uint8_t kBfArsonCrime = 2;
+// How far beyond its footprint a flame still reaches a building (horizontal
+// screening, then the footprint box grown by these).
+constexpr float kBfReachPad_m = 4.2f;
+constexpr float kBfBoxGrowXZ_m = 1.55f;
+constexpr float kBfBoxBelow_m = 1.0f;
+constexpr float kBfBoxAbove_m = 1.75f;
+// Within the footprint plus this a douse puts the whole building out.
+constexpr float kBfWholeDouse_m = 2.6f;
+
+float bf_size(const DestructibleBuildingNet& b) { return std::max(b.half_extents.x, b.half_extents.z); }
+
+int bf_building_index(const ArenaSim& sim, uint16_t id) {
+    for (size_t i = 0; i < sim.building_nets.size(); ++i)
+        if (sim.building_nets[i].id == id) return static_cast<int>(i);
+    return -1;
+}
+
+// The mask of the part slots that may keep burning on this building.
+uint16_t bf_flammable_mask(const ArenaSim& sim, const DestructibleBuildingNet& b, const procgen::BuildingSpec& spec) {
+    uint16_t m = 0;
+    for (uint8_t s = 0; s < 16; ++s)
+        if (sim.is_building_slot_flammable(b, spec, s)) m = static_cast<uint16_t>(m | (1u << s));
+    return m;
+}
+
+void bf_put_out(DestructibleBuildingNet& b, BuildingFireState& f) {
+    f.burning_parts = 0;
+    f.spread_s = 0.0f;
+    f.damage_s = 0.0f;
+    b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
+}
+
+}  // namespace
+
+BuildingFireState* ArenaSim::building_fire_of(uint16_t id, bool create) {
+    for (BuildingFireState& f : building_fires)
+        if (f.id == id) return &f;
+    if (!create) return nullptr;
+    BuildingFireState f;
+    f.id = id;
+    building_fires.push_back(f);
+    return &building_fires.back();
+}
+
+bool ArenaSim::can_ignite_structure_for(uint64_t player) const {
+    if (arena != ArenaId::GuildFortress) return true;
+    if (fortress.siege_active == 0) return false;
+    if (player == 0 || fortress.guild_id == 0) return true;
+    const int slot = slot_of_player(player);
+    return slot < 0 || slots[static_cast<size_t>(slot)].state.guild_id != fortress.guild_id;
+}
+
+bool ArenaSim::can_damage_or_ignite_building(const DestructibleBuildingNet& b, uint64_t player) const {
+    if (b.material == kUndergroundMaterial) return false;
+    if (arena == ArenaId::GraveyardHub) return hub_building_damage == 1;
+    if (arena == ArenaId::GuildFortress) return can_ignite_structure_for(player);
+    return true;
+}
+
+void ArenaSim::step_destructible_building_fires(float dt) {
+    if (building_nets.empty()) return;
+    // 1. Timber buildings catch from their burning structures.
+    for (const FlammableStructure& s : fire.flammable_structures) {
+        if (s.burning == 0) continue;
+        for (DestructibleBuildingNet& b : building_nets) {
+            if (b.id != s.id || b.material != 0) continue;
+            BuildingFireState* f = building_fire_of(b.id, true);
+            if (f->burning_parts != 0) continue;
+            f->burning_parts = 1;
+            f->scorch = std::max(f->scorch, kBfCaughtFromStructureScorch);
+            f->player_id = s.arsonist_id;
+            b.flags = static_cast<uint8_t>(b.flags | kBfOnFireFlags);
+            sync_personal_island_from_destructible_slot(b);
+        }
+    }
+    // 2. Every burning building in turn.
+    for (size_t i = 0; i < building_fires.size(); ++i) {
+        if (building_fires[i].burning_parts == 0) continue;
+        const uint16_t id = building_fires[i].id;
+        const int index = bf_building_index(*this, id);
+        if (index < 0) {
+            building_fires[i].burning_parts = 0;
+            continue;
+        }
+        DestructibleBuildingNet& b = building_nets[static_cast<size_t>(index)];
+        if (fire.weather >= kBuildingFireRainOut) {
+            bf_put_out(b, building_fires[i]);
+            sync_personal_island_from_destructible_slot(b);
+            continue;
+        }
+        const procgen::BuildingSpec spec = region_building_spec(*this, b);
+        const uint16_t may_burn = bf_flammable_mask(*this, b, spec);
+        BuildingFireState& f = building_fires[i];
+        f.burning_parts = static_cast<uint16_t>(f.burning_parts & may_burn);
+        if (f.burning_parts == 0) {
+            bf_put_out(b, f);
+            sync_personal_island_from_destructible_slot(b);
+            continue;
+        }
+        if (tick % kBfScorchEveryTicks == 0 && f.scorch <= kBfMaxScorchBeforeRise)
+            f.scorch = static_cast<uint8_t>(std::min<uint8_t>(f.scorch, 243) + 2);
+        f.spread_s += dt;
+        f.damage_s += dt;
+        if (f.spread_s >= kBuildingFireSpread_s) {
+            f.spread_s = 0.0f;
+            uint16_t candidates = 0;
+            for (uint8_t s = 0; s < 16; ++s)
+                if ((f.burning_parts & (1u << s)) != 0) candidates = static_cast<uint16_t>(candidates | kBuildingFireNeighbours[s]);
+            candidates = static_cast<uint16_t>(candidates & ~f.burning_parts & may_burn);
+            for (uint32_t k = 0; k < 16; ++k) {
+                const uint32_t s = (tick + k) % 16u;
+                if ((candidates & (1u << s)) == 0) continue;
+                f.burning_parts = static_cast<uint16_t>(f.burning_parts | (1u << s));
+                break;
+            }
+        }
+        if (f.damage_s >= kBuildingFireDamage_s) {
+            f.damage_s = 0.0f;
+            const uint32_t start = (tick / kBfDamageSlotTicks) % 16u;
+            for (uint32_t k = 0; k < 16; ++k) {
+                const uint32_t s = (start + k) % 16u;
+                if ((f.burning_parts & (1u << s)) == 0) continue;
+                const uint64_t igniter = f.igniter_id, player = f.player_id;
+                damage_building_part_by_id(id, static_cast<uint8_t>(s), 1, igniter, player);
+                break;
+            }
+        }
+        const int again = bf_building_index(*this, id);
+        if (again >= 0) sync_personal_island_from_destructible_slot(building_nets[static_cast<size_t>(again)]);
+    }
+    std::erase_if(building_fires, [this](const BuildingFireState& f) {
+        return f.burning_parts == 0 && bf_building_index(*this, f.id) < 0;
+    });
+}
+
+bool ArenaSim::ignite_building_part_at(const Vec3& point, uint64_t igniter, uint64_t player, bool force) {
+    if (building_nets.empty() || (!force && fire.weather >= kBuildingFireRefuseWetness)) return false;
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
+    for (DestructibleBuildingNet& b : building_nets) {
+        if (!can_damage_or_ignite_building(b, player)) continue;
+        const float dx = point.x - b.position.x, dz = point.z - b.position.z;
+        if (std::fabs(dx) > bf_size(b) + kBfReachPad_m || std::fabs(dz) > bf_size(b) + kBfReachPad_m) continue;
+        const procgen::BuildingSpec spec = region_building_spec(*this, b);
+        // The footprint box in the building's own frame, grown a little.
+        const float c = std::cos(b.yaw), s = std::sin(b.yaw);
+        const float lx = dx * c - dz * s, lz = dx * s + dz * c;
+        const float top = b.position.y + spec.storey_height * 2.0f + kBfBoxAbove_m;
+        if (std::fabs(lx) > spec.half_width + kBfBoxGrowXZ_m || std::fabs(lz) > spec.half_depth + kBfBoxGrowXZ_m ||
+            point.y < b.position.y - kBfBoxBelow_m || point.y > top)
+            continue;
+        const int slot = procgen::hit_test_building_part_slot(spec, point, b.position, b.yaw);
+        if (slot < 0 || slot > 15 || !is_building_slot_flammable(b, spec, static_cast<uint8_t>(slot))) continue;
+        BuildingFireState* f = building_fire_of(b.id, true);
+        const bool was_out = f->burning_parts == 0;
+        f->burning_parts = static_cast<uint16_t>(f->burning_parts | (1u << slot));
+        f->scorch = std::max(f->scorch, kBfCaughtAtPartScorch);
+        f->player_id = player;
+        f->igniter_id = igniter;
+        b.flags = static_cast<uint8_t>(b.flags | kBfOnFireFlags);
+        if (was_out && player != 0 && arena == ArenaId::PersonalIsland && player != personal_island.owner_id)
+            record_personal_island_crime(player, personal_island.owner_id, kBfArsonCrime, b.position);
+        sync_personal_island_from_destructible_slot(b);
+        return true;
+    }
+    return false;
+}
+
+int ArenaSim::douse_building_fires_near(const Vec3& centre, float radius) {
+    int put_out = 0;
+    for (DestructibleBuildingNet& b : building_nets) {
+        BuildingFireState* f = building_fire_of(b.id, false);
+        const bool burning = (b.flags & kBuildingFlagOnFire) != 0 || (f != nullptr && f->burning_parts != 0);
+        if (!burning) continue;
+        const float d = std::hypot(centre.x - b.position.x, centre.z - b.position.z);
+        if (d > bf_size(b) + radius) continue;
+        if (f == nullptr) {
+            // On fire by its flag alone: the flag goes.
+            b.flags = static_cast<uint8_t>(b.flags & ~kBuildingFlagOnFire);
+            ++put_out;
+        } else if (d <= bf_size(b) + kBfWholeDouse_m) {
+            put_out += std::max(std::popcount(f->burning_parts), 1);
+            bf_put_out(b, *f);
+        } else {
+            const procgen::BuildingSpec spec = region_building_spec(*this, b);
+            for (uint8_t s = 0; s < 16; ++s) {
+                if ((f->burning_parts & (1u << s)) == 0) continue;
+                if (length(procgen::building_part_world_center(spec, s, b.position, b.yaw) - centre) > radius) continue;
+                f->burning_parts = static_cast<uint16_t>(f->burning_parts & ~(1u << s));
+                ++put_out;
+            }
+            if (f->burning_parts == 0) bf_put_out(b, *f);
+        }
+        // The structure that stands for it goes out with it.
+        for (FlammableStructure& s : fire.flammable_structures)
+            if (s.id == b.id) s.burning = 0;
+        sync_personal_island_from_destructible_slot(b);
+    }
+    return put_out;
+}
+
+}  // namespace tw

@@ -1,0 +1,254 @@
+// The region's fire step and the bucket: burning warriors, swimming, ship
+// decks, dousing and refilling, rain and the arson handler.
+#include <gtest/gtest.h>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/world/fire_lighting.h"
+#include "server/sim/world/destructible_buildings.h"
+#include "shared/protocol/ship_fields.h"
+
+namespace tw {
+namespace {
+
+using region_test::count_events;
+using region_test::make_region;
+using region_test::place_player;
+
+constexpr uint8_t kRftDoused = static_cast<uint8_t>(CombatEventKind::FireDoused);
+constexpr uint8_t kRftSplash = static_cast<uint8_t>(CombatEventKind::WaterSplash);
+constexpr uint8_t kRftArson = static_cast<uint8_t>(CombatEventKind::ArsonReported);
+
+TEST(RegionFire, WarriorsBurnSixTenOrFourAndAHalfPerSecond) {
+    struct Case {
+        const char* name;
+        bool tar, structure;
+        float hp_lost_per_s;
+    } cases[] = {{"grass", false, false, 6.0f}, {"tar", true, false, 10.0f}, {"structure", false, true, 4.5f}};
+    for (const Case& c : cases) {
+        auto sim = make_region();
+        sim->arena = ArenaId::ForestVoid;
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{1.0f, 0.0f, 1.0f});
+        s.state.hp = 100.0f;
+        if (c.structure) {
+            FlammableStructure f;
+            f.center = {1.0f, 0.0f, 1.0f};
+            f.half_extents = {1.0f, 1.0f, 1.0f};
+            f.burning = 1;
+            sim->fire.flammable_structures.push_back(f);
+        } else {
+            sim->fire.ignite_cell_direct(0, 0, 0, c.tar ? FireFuelKind::Tar : FireFuelKind::Grass, 0.0f, 1, 0.0f,
+                                         c.tar, -1, 0, 0);
+        }
+        sim->weather_mode = WeatherMode::Clear;
+        for (sim->tick = 1; sim->tick <= 60; ++sim->tick) sim->step_fire_and_regrowth();
+        EXPECT_NEAR(100.0f - s.state.hp, c.hp_lost_per_s, 1e-3f) << c.name;
+        EXPECT_EQ(s.burn, 60) << c.name << ": 12 every 12 ticks";
+    }
+}
+
+TEST(RegionFire, SwimmingClearsBurnAndFillsTheBucketWithoutEvents) {
+    auto sim = make_region();
+    sim->arena = ArenaId::OpenOcean;
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{300.0f, -0.2f, 300.0f});
+    s.burn = 50;
+    s.bucket_charges = 0;
+    sim->tick = 7;
+    sim->step_fire_and_regrowth();
+    EXPECT_EQ(s.burn, 0);
+    EXPECT_EQ(s.bucket_charges, 2);
+    EXPECT_TRUE(sim->events.empty());
+}
+
+TEST(RegionFire, BucketOnABurningDeckAndAnEmptyDouse) {
+    auto sim = make_region();
+    const uint64_t ship = region_test::hang_test_ship(*sim, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0));
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{0.5f, 0.0f, 0.5f});
+    ASSERT_TRUE(sim->set_combatant_ship_attachment(s.state.entity_id, ship, Vec3{0.5f, 0.0f, 0.5f}, Vec3{}, 0.0f, 0.0f, false));
+    sim->fire.ignite_cell_direct(0, 0, ship, FireFuelKind::ShipDeck, 0.0f, 1, 0.0f, false, -1, 0, 0);
+    shipf::fire_level(sim->find_ship(ship)->net) = 30;
+    shipf::burning_cells(sim->find_ship(ship)->net) = 1;
+    EXPECT_TRUE(sim->douse_with_bucket(s.state.player_id));
+    EXPECT_EQ(shipf::fire_level(sim->find_ship(ship)->net), 0);
+    EXPECT_EQ(shipf::burning_cells(sim->find_ship(ship)->net), 0);
+    EXPECT_EQ(sim->fire.burning_cells_on_ship(ship), 0u);
+    ASSERT_EQ(count_events(*sim, kRftDoused), 1);
+    EXPECT_FLOAT_EQ(sim->events.back().value, 2.0f) << "the cell and the deck";
+    EXPECT_EQ(s.bucket_charges, 1);
+    // Nothing left to put out: a charge is still used, event value 1, false.
+    EXPECT_FALSE(sim->douse_with_bucket(s.state.player_id));
+    EXPECT_EQ(s.bucket_charges, 0);
+    EXPECT_FLOAT_EQ(sim->events.back().value, 1.0f);
+    EXPECT_FALSE(sim->douse_with_bucket(s.state.player_id)) << "an empty bucket";
+    EXPECT_EQ(count_events(*sim, kRftDoused), 2);
+    // The barrel refills it once; a full bucket is not refilled.
+    const Vec3 barrel = ship_hull_spec(0).water_barrel_position;
+    s.state.pos = barrel;
+    EXPECT_TRUE(sim->refill_bucket_at_barrel_or_water(s.state.player_id));
+    EXPECT_EQ(s.bucket_charges, 2);
+    EXPECT_EQ(count_events(*sim, kRftSplash), 1);
+    EXPECT_FALSE(sim->refill_bucket_at_barrel_or_water(s.state.player_id));
+    s.state.pos = barrel + Vec3{2.7f, 0.0f, 0.0f};
+    s.bucket_charges = 0;
+    EXPECT_FALSE(sim->refill_bucket_at_barrel_or_water(s.state.player_id)) << "out of the barrel's reach";
+    EXPECT_FALSE(sim->douse_with_bucket(999)) << "no such player";
+}
+
+TEST(RegionFire, DryDecksHeatAtMostFourPerTenTicksWithinTheDeck) {
+    auto sim = make_region();
+    const uint64_t ship = region_test::hang_test_ship(*sim, Vec3{0, 200.0f, 0}, 0.0f, ShipHullClass(0));
+    sim->weather_mode = WeatherMode::Clear;
+    for (int16_t z = -1; z <= 2; ++z)
+        sim->fire.ignite_cell_direct(0, z, ship, FireFuelKind::ShipDeck, 0.0f, 1, 0.0f, false, -1, 0, 0);
+    for (sim->tick = 1; sim->tick <= 60; ++sim->tick) sim->step_fire_and_regrowth();
+    // At most 4 per 10 ticks.
+    EXPECT_EQ(shipf::fire_level(sim->find_ship(ship)->net), 24);
+    for (const FireCell& c : sim->fire.cells) {
+        EXPECT_LE(std::abs(c.x), 1);
+        EXPECT_LE(std::abs(c.z), 3);
+    }
+}
+
+TEST(RegionFire, StormPutsGrassFireOutAndRaisesOneDousedEvent) {
+    auto sim = make_region();
+    sim->arena = ArenaId::ForestVoid;
+    sim->weather_mode = WeatherMode::Storm;
+    sim->weather_tracker.wetness = 1.0f;
+    sim->fire.ignite_cell_direct(0, 0, 0, FireFuelKind::Grass, 0.0f, 1, 0.0f, false, -1, 0, 0);
+    for (sim->tick = 1; sim->tick <= 120; ++sim->tick) sim->step_fire_and_regrowth();
+    ASSERT_EQ(sim->fire.cells.size(), 1u);
+    EXPECT_EQ(sim->fire.cells[0].state, kFireCellBurntOut);
+    EXPECT_EQ(count_events(*sim, kRftDoused), 1);
+    EXPECT_GT(sim->fire.weather, 0.9f);
+}
+
+TEST(RegionFire, ArsonOnAnotherPlayersStructureRaisesEvent39) {
+    auto sim = make_region();
+    sim->arena = ArenaId::ForestVoid;
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{30.0f, 0.0f, 30.0f});
+    FlammableStructure f;
+    f.id = 0x0107;
+    f.center = {2.0f, 0.0f, 2.0f};
+    f.half_extents = {1.0f, 1.0f, 1.0f};
+    f.owner_id = 1;
+    sim->fire.flammable_structures.push_back(f);
+    ASSERT_TRUE(sim->fire.ignite_world_point(fire_location(*sim), Vec3{2.0f, 0.5f, 2.0f}, 1, 0.0f,
+                                             s.state.entity_id, s.state.player_id, false, true));
+    ASSERT_EQ(count_events(*sim, kRftArson), 1);
+    EXPECT_EQ(sim->events.back().actor_id, s.state.entity_id);
+    EXPECT_EQ(sim->events.back().detail, 0x07);
+}
+
+TEST(RegionFire, FortressResetAddsItsThreeStructures) {
+    auto sim = make_region();
+    sim->arena = ArenaId::GuildFortress;
+    sim->fortress.guild_id = 44;
+    sim->reset_fire_and_wildlife();
+    int timber = 0;
+    for (const FlammableStructure& f : sim->fire.flammable_structures) {
+        if (f.id > 3) continue;
+        EXPECT_EQ(f.owner_guild, 44u);
+        timber += f.material == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(timber, 2);
+    EXPECT_TRUE(static_cast<bool>(sim->fire.on_arson)) << "the reset keeps the arson handler";
+}
+
+
+// A timber smithy of a personal island at the origin, owned by player 777.
+std::unique_ptr<ArenaSim> rft_island_with_smithy(uint8_t material) {
+    auto sim = make_region();
+    sim->arena = ArenaId::PersonalIsland;
+    sim->configure_personal_island(777, "Cay", 0, 0);
+    IslandBuildingNet b;
+    b.id = 0;
+    b.kind = 12;
+    b.material = material;
+    b.construction_stage = 1;
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_byte = 255;
+    b.half_extents = Vec3{2.8f, 2.0f, 2.4f};
+    EXPECT_TRUE(sim->add_island_building(b));
+    sim->weather_mode = WeatherMode::Clear;
+    return sim;
+}
+
+TEST(BuildingFires, APartCatchesSpreadsEveryTwoPointEightSecondsAndCostsLevels) {
+    auto sim = rft_island_with_smithy(0);
+    ASSERT_EQ(sim->building_nets.size(), 1u);
+    const DestructibleBuildingNet& b = sim->building_nets[0];
+    const Vec3 wall = b.position + Vec3{0.5f, 1.0f, 2.7f};   // the back wall, slot 1
+    ArenaSim::CombatantSlot& arsonist = place_player(*sim, 0, Vec3{40.0f, 0.0f, 40.0f});
+    sim->tick = 1;
+    ASSERT_TRUE(sim->ignite_building_part_at(wall, 11, arsonist.state.player_id, false));
+    BuildingFireState* f = sim->building_fire_of(b.id, false);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->burning_parts, 1u << 1);
+    EXPECT_EQ(b.flags & kBuildingFlagOnFire, kBuildingFlagOnFire);
+    EXPECT_EQ(sim->island_crimes.size(), 1u) << "a visitor's fire on the owner's building is arson";
+    // 2.8 s: one more part; 3.6 s: a part loses a level.
+    for (int i = 0; i < 170; ++i) {
+        ++sim->tick;
+        sim->step_destructible_building_fires(1.0f / 60.0f);
+    }
+    EXPECT_EQ(std::popcount(f->burning_parts), 2);
+    EXPECT_EQ(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
+    for (int i = 0; i < 50; ++i) {
+        ++sim->tick;
+        sim->step_destructible_building_fires(1.0f / 60.0f);
+    }
+    EXPECT_NE(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
+    // Rain at 0.59 keeps it burning, at 0.6 puts it out.
+    sim->fire.weather = 0.59f;
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_NE(f->burning_parts, 0u);
+    sim->fire.weather = 0.6f;
+    sim->step_destructible_building_fires(1.0f / 60.0f);
+    EXPECT_EQ(f->burning_parts, 0u);
+    EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+}
+
+TEST(BuildingFires, RainRefusesAndABucketPutsItOut) {
+    auto sim = rft_island_with_smithy(0);
+    const Vec3 wall = sim->building_nets[0].position + Vec3{0.5f, 1.0f, 2.7f};
+    sim->fire.weather = 0.55f;
+    EXPECT_FALSE(sim->ignite_building_part_at(wall, 1, 0, false));
+    EXPECT_TRUE(sim->ignite_building_part_at(wall, 1, 0, true)) << "forced";
+    sim->fire.weather = 0.0f;
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{0.0f, 0.0f, 4.0f});
+    EXPECT_TRUE(sim->douse_with_bucket(s.state.player_id));
+    EXPECT_EQ(sim->building_fire_of(sim->building_nets[0].id, false)->burning_parts, 0u);
+    EXPECT_EQ(sim->building_nets[0].flags & kBuildingFlagOnFire, 0);
+}
+
+TEST(BuildingFires, OnlyTimberCatchesFromABurningStructure) {
+    for (uint8_t material : {uint8_t{0}, uint8_t{1}}) {
+        auto sim = rft_island_with_smithy(material);
+        FlammableStructure fs;
+        fs.id = sim->building_nets[0].id;
+        fs.burning = 1;
+        sim->fire.flammable_structures = {fs};
+        sim->step_destructible_building_fires(1.0f / 60.0f);
+        const BuildingFireState* f = sim->building_fire_of(fs.id, false);
+        EXPECT_EQ(f != nullptr && f->burning_parts != 0, material == 0) << int(material);
+    }
+}
+
+TEST(BuildingFires, NobodySetsTheFortressAlightOutsideASiegeNorTheDefendersDuringOne) {
+    auto sim = make_region();
+    sim->arena = ArenaId::GuildFortress;
+    sim->fortress.guild_id = 9;
+    ArenaSim::CombatantSlot& defender = place_player(*sim, 0, Vec3{});
+    defender.state.guild_id = 9;
+    ArenaSim::CombatantSlot& raider = place_player(*sim, 1, Vec3{});
+    raider.state.guild_id = 3;
+    EXPECT_FALSE(sim->can_ignite_structure_for(raider.state.player_id));
+    sim->fortress.siege_active = 1;
+    EXPECT_TRUE(sim->can_ignite_structure_for(raider.state.player_id));
+    EXPECT_FALSE(sim->can_ignite_structure_for(defender.state.player_id));
+    DestructibleBuildingNet under;
+    under.material = kUndergroundMaterial;
+    EXPECT_FALSE(sim->can_damage_or_ignite_building(under, raider.state.player_id));
+}
+
+}  // namespace
+}  // namespace tw
