@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -290,13 +291,25 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
     a.sin_port = htons(busy);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
-    const uint16_t port = test::free_port_pair();
+    // Each case that gets as far as binding its listeners has its own pair of
+    // ports, so that the servers can start side by side.
+    std::set<uint16_t> taken = {busy, static_cast<uint16_t>(busy + 1)};
+    auto own_port = [&taken] {
+        uint16_t p = 0;
+        do {
+            p = test::free_port_pair();
+        } while (p != 0 && (taken.count(p) != 0 || taken.count(static_cast<uint16_t>(p + 1)) != 0));
+        taken.insert(p);
+        taken.insert(static_cast<uint16_t>(p + 1));
+        return std::to_string(p);
+    };
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::vector<std::string> env;
         std::string err;
     };
+    std::vector<Case> cases;
     for (const Case& c : std::initializer_list<Case>{
              {"bad port", {"--port", "0"}, {}, "[server] FATAL: --port must be a port number 1..65535, not '0'\n"},
              {"bad port text", {"--port", "nine"}, {}, "[server] FATAL: --port must be a port number 1..65535, not 'nine'\n"},
@@ -304,33 +317,42 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
              {"no room for the WebSocket port", {"--port", "65535"}, {},
               "[server] FATAL: game port 65535 leaves no room for the WebSocket port (the next one): use a lower port or "
               "set --ws-port\n"},
-             {"negative bots", {"--port", std::to_string(port), "--bots", "-5"}, {},
+             {"negative bots", {"--port", own_port(), "--bots", "-5"}, {},
               "[server] FATAL: --bots must be 0..64 (the rest of the region is for players), not '-5'\n"},
-             {"over-capacity bots", {"--port", std::to_string(port), "--bots", "500"}, {},
+             {"over-capacity bots", {"--port", own_port(), "--bots", "500"}, {},
               "[server] FATAL: --bots must be 0..64 (the rest of the region is for players), not '500'\n"},
-             {"sandbox with a backend", {"--port", std::to_string(port), "--local-sandbox"},
+             {"sandbox with a backend", {"--port", own_port(), "--local-sandbox"},
               {"TW_VESK_API_URL=http://127.0.0.1:9", "TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
               "[server] FATAL: --local-sandbox cannot run with TW_VESK_API_URL, TW_INTERNAL_SECRET set: unset them for a "
               "loopback-only sandbox, or drop --local-sandbox for a public server\n"},
              {"port in use", {"--port", std::to_string(busy)}, {},
               "[server] failed to bind ENet UDP port " + std::to_string(busy) + "\n"},
-             {"missing mesh secret", {"--port", std::to_string(port), "--mesh-pod-id", "2"}, {},
+             {"missing mesh secret", {"--port", own_port(), "--mesh-pod-id", "2"}, {},
               "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n"},
-             {"short mesh secret", {"--port", std::to_string(port), "--mesh-pod-id", "2"}, {"TW_MESH_SECRET=short"},
+             {"short mesh secret", {"--port", own_port(), "--mesh-pod-id", "2"}, {"TW_MESH_SECRET=short"},
               "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n"},
-             {"missing internal secret", {"--port", std::to_string(port)}, {"TW_VESK_API_URL=http://127.0.0.1:9/"},
+             {"missing internal secret", {"--port", own_port()}, {"TW_VESK_API_URL=http://127.0.0.1:9/"},
               "[server] FATAL: both TW_VESK_API_URL and TW_INTERNAL_SECRET must be set\n"},
-             {"missing backend url", {"--port", std::to_string(port)}, {"TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
+             {"missing backend url", {"--port", own_port()}, {"TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
               "[server] FATAL: both TW_VESK_API_URL and TW_INTERNAL_SECRET must be set\n"},
-             {"short ticket secret", {"--port", std::to_string(port)}, {"TW_TICKET_SECRET=s3cr3t-of-31-bytes-0123456789ab"},
+             {"short ticket secret", {"--port", own_port()}, {"TW_TICKET_SECRET=s3cr3t-of-31-bytes-0123456789ab"},
               "[server] FATAL: TW_TICKET_SECRET must be at least 32 bytes\n"},
-             {"sandbox with a ticket secret", {"--port", std::to_string(port), "--local-sandbox"},
+             {"sandbox with a ticket secret", {"--port", own_port(), "--local-sandbox"},
               {"TW_TICKET_SECRET=s3cr3t-0123456789abcdef0123456789abcdef"},
               "[server] FATAL: --local-sandbox cannot run with TW_TICKET_SECRET set: unset it for a loopback-only "
               "sandbox, or drop --local-sandbox for a public server\n"},
          }) {
-        ServerProcess srv;
-        ASSERT_TRUE(srv.start(c.args, c.env)) << c.name;
+        cases.push_back(c);
+    }
+    // The servers start side by side and are checked in turn.
+    std::vector<std::unique_ptr<ServerProcess>> servers;
+    for (const Case& c : cases) {
+        servers.push_back(std::make_unique<ServerProcess>());
+        ASSERT_TRUE(servers.back()->start(c.args, c.env)) << c.name;
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        ServerProcess& srv = *servers[i];
         ASSERT_TRUE(srv.wait_exit(20000)) << c.name;
         EXPECT_EQ(srv.status, 1) << c.name;
         EXPECT_EQ(srv.err(), c.err) << c.name;
