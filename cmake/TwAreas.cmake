@@ -55,8 +55,13 @@ function(tw_test_pch target)
     add_library(tw_test_pch OBJECT ${PROJECT_BINARY_DIR}/tw_test_pch.cpp)
     target_link_libraries(tw_test_pch PRIVATE tw_compile_options GTest::gtest)
     tw_test_optimisation(tw_test_pch)
+    # SDL's flags define _REENTRANT (as -pthread does; glibc ignores it), and a
+    # header precompiled without it is refused by the client's test programs:
+    # the header and every test program define it alike.
+    target_compile_definitions(tw_test_pch PRIVATE _REENTRANT)
     target_precompile_headers(tw_test_pch PRIVATE ${TW_TEST_PCH_HEADERS})
   endif()
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
   target_precompile_headers(${target} REUSE_FROM tw_test_pch)
 endfunction()
 
