@@ -178,8 +178,9 @@ void RegionManager::apply_vesk_personal_island_hydrate(
         for (const auto& [role, worker_name] : workers) (void)sim->hire_island_worker(role, worker_name.c_str());
         for (size_t i = 0; i < traps.size(); ++i) {
             const TrapNet& t = traps[i];
-            (void)interim::place_trap(*sim, t.kind, t.pos, t.yaw, nullptr, owner, t.state,
-                                      i < trap_ids.size() ? trap_ids[i] : std::string());
+            // A stored kind or state past the known ones is refused by the placement.
+            (void)sim->place_trap(static_cast<TrapKind>(t.kind), t.pos, t.yaw, nullptr, false, owner, false,
+                                  static_cast<TrapState>(t.state), i < trap_ids.size() ? trap_ids[i] : std::string());
         }
         if (bunker_sealed) (void)sim->seal_underground_bunker();
         x->hydrated = 1;
@@ -243,9 +244,11 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
             return a.owns_island(player_id) && a.region->seal_underground_bunker();
         case A::PlaceTrap: {
             if (!a.command_region() || !a.may_command(player_id)) return false;
+            // Players build only the placeable kinds; the hub's set piece is not one.
+            if (trap_backend_text(m.trap_kind) == nullptr) return false;
             if (!via_backend) {
-                return interim::place_trap(*a.region, m.trap_kind, m.pos, m.yaw, nullptr, player_id,
-                                           interim::kTrapStatePlaced, std::string());
+                return a.region->place_trap(static_cast<TrapKind>(m.trap_kind), m.pos, m.yaw, nullptr, true, player_id,
+                                            true, TrapState::Armed, std::string());
             }
             if (x.island_id.empty()) return false;
             bridge_queues.personal_island_trap_requests.push_back(
@@ -254,9 +257,9 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
         }
         case A::RearmTrap: {
             if (!a.command_region() || !a.may_command(player_id)) return false;
-            const TrapSlotRecord* t = interim::find_trap(*a.region, m.index);
-            if (t == nullptr || t->net.state == interim::kTrapStatePlaced) return false;
-            if (!via_backend) return interim::rearm_trap(*a.region, m.index);
+            const ArenaSim::TrapSlot* t = a.region->find_trap(m.index);
+            if (t == nullptr || t->state() == TrapState::Armed) return false;
+            if (!via_backend) return a.region->rearm_trap(m.index, player_id, true);
             if (x.island_id.empty()) return false;
             bridge_queues.personal_island_trap_requests.push_back(
                 {a.region_id, player_id, a.s->warrior_key, true, t->net.kind, m.pos, m.yaw, m.index, t->backend_id});
@@ -327,8 +330,10 @@ bool RegionManager::apply_vesk_trap_action(uint64_t region_id, uint64_t player_i
                                            const std::string& trap_id) {
     ArenaSim* sim = region_sim(region_id);
     if (!ok || sim == nullptr || sim->arena != ArenaId::PersonalIsland) return false;
-    if (rearm) return interim::rearm_trap(*sim, trap_slot);
-    return interim::place_trap(*sim, trap_kind, pos, yaw, nullptr, player_id, interim::kTrapStatePlaced, trap_id);
+    if (rearm) return sim->rearm_trap(trap_slot, player_id, false);
+    if (trap_backend_text(trap_kind) == nullptr) return false;
+    return sim->place_trap(static_cast<TrapKind>(trap_kind), pos, yaw, nullptr, true, player_id, false, TrapState::Armed,
+                           trap_id);
 }
 
 }  // namespace tw

@@ -132,23 +132,21 @@ bool RegionManager::drain_island_law(uint64_t region_id, ArenaSim& region) {
     bool roster = false;
     // Trap triggers, of personal islands only.
     if (region.arena == ArenaId::PersonalIsland) {
-        const auto triggers = region.drain_trap_triggers();
+        const auto triggers = region.drain_personal_island_trap_triggers();
         const std::string& owner_key = region_owner_key(region_id, region);
         if (!local_sandbox && !owner_key.empty()) {
             for (const ArenaSim::PersonalIslandTrapTriggerEvent& t : triggers) {
                 hub::PersonalIslandTrapTriggerSyncRequest r{};
                 r.idempotency_key = next_sync_key("trap-trig", owner_key);
                 r.island_id = owner_key;
-                if (const TrapSlotRecord* rec = interim::find_trap(region, t.trap_id)) {
-                    r.trap_id = rec->backend_id;
-                    r.trap_kind = rec->net.kind;
-                    r.position = rec->net.pos;
-                }
+                r.trap_id = t.backend_id;
+                r.trap_kind = t.kind;
+                r.position = t.position;
                 bridge_queues.personal_island_trap_triggers.push_back(std::move(r));
             }
         }
     } else {
-        region.drain_trap_triggers();  // only islands have traps that answer to an owner
+        region.drain_personal_island_trap_triggers();  // only islands have traps that answer to an owner
     }
     // Island crimes: the offender is branded (again).
     for (const ArenaSim::PersonalIslandCrimeEvent& c : region.drain_island_crimes()) {

@@ -6,9 +6,10 @@
 namespace tw {
 
 void ArenaSim::step_pet_menagerie(bool) {}
-void ArenaSim::step_traps(float) {}
 void ArenaSim::step_action_physics(float) {}
-void ArenaSim::init_action_physics_for_arena() {}
+void ArenaSim::init_action_physics_for_arena() {
+    if (arena == ArenaId::GraveyardHub) arm_spiral_tunnel_boulder();
+}
 
 void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
                                                uint32_t time_s) {

@@ -20,16 +20,6 @@
 
 namespace tw {
 
-// A trap slot begins with its snapshot image.
-struct TrapSlotRecord {
-    TrapNet net{};
-    std::string backend_id;
-    float pair[2] = {0.0f, 0.0f};
-    float value = 0.0f;
-    Vec3 part_pos{};                // the moving part (a boulder)
-    uint8_t part_state = 0;         // 0 at rest, 1 moving, 2 rising back
-};
-
 struct RtsFlowFieldCacheEntry {};
 // Region-side state of one action rope beside its snapshot image. Interim:
 // the rope subsystem keeps the cut, settled and linger fields here until it

@@ -81,9 +81,9 @@ void ArenaSim::scene_sub_graveyard_tunnel(int i) {
         t.net.trap_values[3] = 3.4f;
         t.net.link_pos = fall.point + Vec3{0.0f, 1.4f, 0.0f};
         t.net.trap_extra = fall.heading_axis * 4.2f;
-        t.pair[0] = 0.5f;
-        t.pair[1] = kTunnelBoulder_s;
-        t.value = 4.2f;
+        t.drop_time_s = 0.5f;
+        t.spline_pos_m = kTunnelBoulder_s;
+        t.roll_speed_mps = 4.2f;
         if (k < trap_nets.size()) trap_nets[k] = t.net;
     }
 }

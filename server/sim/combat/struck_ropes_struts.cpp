@@ -137,11 +137,12 @@ bool ArenaSim::sever_action_rope(uint16_t rope_id, uint64_t cutter_entity_id) {
         for (TrapSlot& trap : traps) {
             if (trap.net.kind != 0 || (key != 0 && trap.net.id != key)) continue;
             // Sprung and rolling; the boulder rolls from 0.85 m up along the trap's facing.
-            trap.net.state = 2;
-            trap.net.link_pos = Vec3{trap.net.pos.x, trap.net.pos.y + 0.85f, trap.net.pos.z};
-            trap.net.trap_extra = Vec3{-11.5f * std::sin(trap.net.yaw), 0.0f, -11.5f * std::cos(trap.net.yaw)};
-            trap.net.linked = 1;
-            trap.value = 8.0f;
+            trap.set_state(TrapState::Sprung);
+            trapf::part_pos(trap.net) = Vec3{trap.net.pos.x, trap.net.pos.y + 0.85f, trap.net.pos.z};
+            trapf::part_vel(trap.net) =
+                Vec3{-11.5f * std::sin(trap.net.yaw), 0.0f, -11.5f * std::cos(trap.net.yaw)};
+            trapf::part_state(trap.net) = kTrapPartMoving;
+            trap.cooldown_s = 8.0f;
             for (TrapNet& n : trap_nets)
                 if (n.id == trap.net.id) n = trap.net;
             emit(CombatEventKind::TrapSprung, cutter_entity_id, 0, trap.net.pos, 0, 1.0f, {});

@@ -385,6 +385,15 @@ public:
     // The gate stands whole again: full hit points, no breach, passage closed.
     void restore_fortress_gate_whole();
     void step_traps(float dt);
+    // Traps (server/sim/islands/traps.cpp, trap_step.cpp). place_trap adds a
+    // trap or refuses, writing the refusal to reason (may be null).
+    bool place_trap(TrapKind kind, const Vec3& position, float yaw, std::string* reason, bool check_layout,
+                    uint64_t builder_id, bool consume_mechanism, TrapState state, const std::string& backend_id);
+    bool rearm_trap(uint16_t trap_id, uint64_t player_id, bool spend_reagents);
+    std::string trap_vesk_id(uint16_t trap_id) const;
+    const TrapSlot* find_trap(uint16_t trap_id) const;
+    // The graveyard's spiral tunnel boulder: created at its trip stone, or the existing one re-armed.
+    void arm_spiral_tunnel_boulder();
     void step_action_physics(float dt);
     void step_first_rise_onboarding(float dt);
     // The colosseum step's numbered parts (colosseum.cpp).
@@ -755,7 +764,7 @@ public:
     std::vector<StarterMineBreachEvent> drain_starter_mine_breaches();
     std::vector<PersonalIslandCrimeEvent> drain_island_crimes();
     std::vector<OutlawDeathEvent> drain_outlaw_deaths();
-    std::vector<PersonalIslandTrapTriggerEvent> drain_trap_triggers();
+    std::vector<PersonalIslandTrapTriggerEvent> drain_personal_island_trap_triggers();
     std::vector<SupersededPlayer> drain_superseded_players();
     std::vector<ProjectileHandoff> drain_outbound_projectile_handoffs();
     std::vector<HitClaim> drain_outbound_hit_claims();
@@ -904,6 +913,21 @@ private:
     // Asks the test hook, else declines.
     bool interim_accepts(int slot, InteractHandler handler);
     void destroy_body(phys::BodyId& id);
+    // The trap step's parts (server/sim/islands).
+    void sync_trap_net(size_t index);
+    void spring_trap(TrapSlot& t, float progress, float cooldown_s);
+    void start_rolling_boulder(TrapSlot& t, float speed);
+    void drop_trap_portcullis(TrapSlot& t);
+    bool light_trap_tar(const TrapSlot& t, float radius, uint64_t igniter, uint64_t player);
+    bool trap_eligible(int slot) const;
+    void swing_trap_pendulum(TrapSlot& t, float dt);
+    float trap_boulder_ground(float x, float y, float z) const;
+    void roll_trap_boulder(TrapSlot& t, float dt);
+    void fire_trap_on_walker(TrapSlot& t);
+    void reset_spiral_tunnel_boulder(TrapSlot& t);
+    void step_spiral_tunnel_boulder(TrapSlot& t, float dt);
+    void crush_under_spiral_boulder(TrapSlot& t, const Vec3& dir);
+    void step_spiral_boulder_return(TrapSlot& t, float dt);
     int slot_of_player(uint64_t player_id) const;
     // Tourney and lance racks: the test weapon in hand, limbs restored.
     void wear_test_weapon(CombatantSlot& s, WeaponKind weapon, uint8_t offhand, uint8_t driver);

@@ -198,7 +198,8 @@ void ArenaSim::remove_all_bots() {
 }
 
 void ArenaSim::clear_traps() {
-    for (TrapSlot& t : traps) t.backend_id.clear();
+    for (TrapSlot& t : traps)
+        if (t.barrier_body) destroy_body(t.barrier_body);
     traps.clear();
     trap_nets.clear();
 }

@@ -14,6 +14,7 @@
 #include "server/interim/sim/interim_islands.h"
 #include "server/sim/core/region_world_state.h"
 #include "server/sim/islands/rts_workers.h"
+#include "server/sim/islands/traps.h"
 #include "shared/base/math.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/protocol/structure_records.h"
@@ -50,7 +51,12 @@ struct RegionIslandState {
         std::string island_name;         // empty off an island
         bool gear_bloodied = false;      // its gear fell into a bloodied cache
     };
-    struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
+    struct PersonalIslandTrapTriggerEvent {
+        std::string backend_id;  // may be empty
+        uint8_t kind = 0;        // TrapKind
+        Vec3 position{};
+        bool operator==(const PersonalIslandTrapTriggerEvent&) const = default;
+    };
     using TrapSlot = TrapSlotRecord;
 
     float fortress_gate_hp_value = 0.0f;
@@ -71,7 +77,8 @@ struct RegionIslandState {
     std::unordered_map<uint64_t, float> island_crime_timers;
     std::unordered_map<uint64_t, uint32_t> island_config_map;
     std::vector<TrapSlot> traps;
-    std::vector<TrapNet> trap_nets;
+    std::vector<TrapNet> trap_nets;                // parallel to traps
+    uint16_t next_trap_id = 1;                     // never reset; spent on refusals past the cap
     std::vector<PersonalIslandCrimeEvent> island_crimes;
     std::vector<OutlawDeathEvent> outlaw_deaths;
     std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;

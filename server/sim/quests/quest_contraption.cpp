@@ -188,10 +188,11 @@ void ArenaSim::roll_quest_boulder() {
     QuestSiteState& q = quest_site;
     const goals::TriggerCircuit& c = trigger_circuit;
     for (TrapSlot& t : traps) {
-        if (t.net.id != q.trap_id || t.part_state != kQcPartMoving) continue;
-        t.part_pos.y = quest_ground_height(t.part_pos.x, t.part_pos.z) + kBoulderRideHeight_m;
-        if (qc_flat_dist(t.part_pos, q.ground_mark) > kBoulderMarkReach_m) continue;
-        t.part_state = kQcPartAtRest;
+        if (t.net.id != q.trap_id || trapf::part_state(t.net) != kQcPartMoving) continue;
+        trapf::part_pos(t.net).y =
+            quest_ground_height(trapf::part_pos(t.net).x, trapf::part_pos(t.net).z) + kBoulderRideHeight_m;
+        if (qc_flat_dist(trapf::part_pos(t.net), q.ground_mark) > kBoulderMarkReach_m) continue;
+        trapf::part_state(t.net) = kQcPartAtRest;
         t.net.state = kQcTrapSpent;
         for (TrapNet& n : trap_nets) {
             if (n.id == q.trap_id) n = t.net;

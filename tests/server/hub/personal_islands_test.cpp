@@ -125,7 +125,7 @@ TEST(PersonalIslands, TrapsOfABackedIslandWaitForTheBackend) {
     ASSERT_NE(island->add_player(1, 1, "Bones", false), nullptr);
     PersonalIslandActionMsg place = island_action(PersonalIslandAction::PlaceTrap);
     place.trap_kind = 1;
-    place.pos = Vec3{3.0f, 0.0f, 4.0f};
+    place.pos = Vec3{12.0f, 0.0f, -4.0f};
     EXPECT_TRUE(hub.handle_personal_island_action(1, place));
     EXPECT_TRUE(island->traps.empty()) << "nothing is placed before the answer";
     const auto requests = hub.drain_personal_island_trap_requests();
@@ -152,8 +152,20 @@ TEST(PersonalIslands, TrapsOfABackedIslandWaitForTheBackend) {
     hub.interim_extras[hub.sessions.at(1).region_id].island_id.clear();
     EXPECT_FALSE(hub.handle_personal_island_action(1, place));
     hub.sessions.at(1).vesk_backed = false;
+    EXPECT_FALSE(hub.handle_personal_island_action(1, place)) << "placed at once, it needs a Trap Mechanism";
+    int slot = -1;
+    for (int i = 0; i < kCombatantSlotCount && slot < 0; ++i)
+        if (island->slots[static_cast<size_t>(i)].active == 1 && island->slots[static_cast<size_t>(i)].state.player_id == 1)
+            slot = i;
+    ASSERT_GE(slot, 0);
+    InventoryItem mechanism{};
+    mechanism.category = 4;
+    mechanism.subtype = 3;
+    mechanism.count = 1;
+    island->slots[static_cast<size_t>(slot)].backpack[0] = mechanism;
     EXPECT_TRUE(hub.handle_personal_island_action(1, place));
     EXPECT_EQ(island->traps.size(), 2u);
+    EXPECT_EQ(island->slots[static_cast<size_t>(slot)].backpack[0], InventoryItem{});
     EXPECT_TRUE(hub.drain_personal_island_trap_requests().empty());
 }
 

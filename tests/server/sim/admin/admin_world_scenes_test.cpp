@@ -66,9 +66,9 @@ TEST(AdminWorldScenes, TunnelStandsThePlayerAndPrimesOnlyTripStones) {
         EXPECT_FLOAT_EQ(t.net.trap_values[3], 3.4f);
         EXPECT_EQ(t.net.link_pos, fall.point + Vec3(0, 1.4f, 0));
         EXPECT_EQ(t.net.trap_extra, fall.heading_axis * 4.2f);
-        EXPECT_FLOAT_EQ(t.pair[0], 0.5f);
-        EXPECT_FLOAT_EQ(t.pair[1], 37.9f);
-        EXPECT_FLOAT_EQ(t.value, 4.2f);
+        EXPECT_FLOAT_EQ(t.drop_time_s, 0.5f);
+        EXPECT_FLOAT_EQ(t.spline_pos_m, 37.9f);
+        EXPECT_FLOAT_EQ(t.roll_speed_mps, 4.2f);
     }
     EXPECT_EQ(sim->traps[1].net.state, 0) << "only trip stones fall";
     EXPECT_EQ(sim->trap_nets[0], sim->traps[0].net);

@@ -63,7 +63,7 @@ TEST(CombatEvents, EveryDrainTakesOnceThenIsEmpty) {
     EXPECT_EQ(twice([&] { return r.drain_starter_mine_breaches(); }), want);
     EXPECT_EQ(twice([&] { return r.drain_island_crimes(); }), want);
     EXPECT_EQ(twice([&] { return r.drain_outlaw_deaths(); }), want);
-    EXPECT_EQ(twice([&] { return r.drain_trap_triggers(); }), want);
+    EXPECT_EQ(twice([&] { return r.drain_personal_island_trap_triggers(); }), want);
     EXPECT_EQ(twice([&] { return r.drain_superseded_players(); }), want);
     EXPECT_EQ(twice([&] { return r.drain_outbound_projectile_handoffs(); }), want);
     EXPECT_EQ(twice([&] { return r.drain_outbound_hit_claims(); }), want);

@@ -173,6 +173,7 @@ TEST(QuestContraption, AnUndelayedNodeTurnsOnAtOnce) {
 TEST(QuestContraption, TheBoulderStopsOnTheMarkAndTriggersNodeFour) {
     for (const float off : {2.2f, 2.3f}) {
         auto sim = make_region();
+        sim->clear_traps();  // the hub's own tunnel boulder
         QuestSiteState& q = sim->quest_site;
         q.contraption = 1;
         q.trap_id = 5;
@@ -185,17 +186,17 @@ TEST(QuestContraption, TheBoulderStopsOnTheMarkAndTriggersNodeFour) {
         ArenaSim::TrapSlot t;
         t.net.id = 5;
         t.net.state = 2;
-        t.part_state = 1;
-        t.part_pos = Vec3{10.0f + off, 50.0f, 10.0f};
+        trapf::part_state(t.net) = 1;
+        trapf::part_pos(t.net) = Vec3{10.0f + off, 50.0f, 10.0f};
         sim->traps.push_back(t);
         TrapNet n;
         n.id = 5;
         sim->trap_nets.push_back(n);
         sim->step_quest_contraption_and_interactions(kQuestTestDt);
         const ArenaSim::TrapSlot& after = sim->traps[0];
-        EXPECT_FLOAT_EQ(after.part_pos.y, sim->quest_ground_height(10.0f + off, 10.0f) + 0.92f);
+        EXPECT_FLOAT_EQ(trapf::part_pos(after.net).y, sim->quest_ground_height(10.0f + off, 10.0f) + 0.92f);
         const bool on_mark = off < 2.25f;
-        EXPECT_EQ(after.part_state, on_mark ? 0 : 1) << off;
+        EXPECT_EQ(trapf::part_state(after.net), on_mark ? 0 : 1) << off;
         EXPECT_EQ(after.net.state, on_mark ? 3 : 2);
         EXPECT_EQ(sim->trap_nets[0].state, on_mark ? 3 : 0);
         EXPECT_EQ(q.unsealed, on_mark ? 1 : 0);

@@ -2,6 +2,7 @@
 // when struck, and the hub's duel-ring plates.
 #include <gtest/gtest.h>
 
+#include "server/sim/islands/traps.h"
 #include "server/sim/region_test_support.h"
 
 namespace tw {
@@ -15,6 +16,7 @@ void add_trap(ArenaSim& sim, uint16_t id, uint8_t kind, const Vec3& at, const ch
     t.net.id = id;
     t.net.kind = kind;
     t.net.pos = at;
+    trapf::set_half_extents(t.net, trap_half_extents(static_cast<TrapKind>(kind)));
     t.backend_id = backend;
     sim.traps.push_back(t);
     sim.trap_nets.push_back(t.net);
@@ -80,8 +82,9 @@ TEST(TrapStrike, AStruckTarGrateLightsTarForTheStriker) {
         tar |= static_cast<int>(e.kind) == 37 && e.actor_id == archer.state.entity_id && e.value == 2.4f;
     EXPECT_TRUE(tar);
     ASSERT_EQ(sim->trap_triggers.size(), 1u) << "a trap the backend knows reports its trigger";
-    EXPECT_EQ(sim->trap_triggers[0].trap_id, 9);
-    EXPECT_EQ(sim->trap_triggers[0].player_id, archer.state.player_id);
+    EXPECT_EQ(sim->trap_triggers[0].backend_id, "vesk-trap-9");
+    EXPECT_EQ(sim->trap_triggers[0].kind, 5);
+    EXPECT_EQ(sim->trap_triggers[0].position, Vec3(2, 0, 2));
     // The first armed trap in reach fires, only one per strike.
     EXPECT_FALSE(sim->try_trigger_trap_at_point(Vec3{2, 0.3f, 2}, archer.state.entity_id));
 }
