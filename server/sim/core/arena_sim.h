@@ -939,8 +939,6 @@ private:
     void move_steed_against_world(SkeletalMountNet& m, const Vec3& before);
     void place_summoned_steed(SkeletalMountNet& m, const Vec3& start, const Vec3& front, bool run_in,
                               float player_yaw);
-    // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
-    void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // The viewer snapshot's scratch for build_snapshot_into (main thread).
     mutable ViewerSnapshotScratch snapshot_scratch_;
     // Steps of build_viewer_snapshot, in order; none writes the region.
