@@ -57,6 +57,5 @@ std::string trap_vesk_id(const ArenaSim& sim, uint16_t slot_id) {
 
 void seed_wild_castaway_island(RegionExtras& x) { x.wild_ecology_seeded = 1; }
 
-bool turn_in_branded_skull(ArenaSim&, uint64_t) { return false; }
 
 }  // namespace tw::interim

@@ -1,9 +1,8 @@
 #pragma once
 // Interim: the trap operations of a region that the player services call, in
 // their least form until the island's trap rules are built (the trap list is
-// kept as the region will keep it), the castaway seeding of a wild island,
-// and the branded-skull turn-in, which refuses until the hub's outlaw law is
-// built. Each stands for the ArenaSim member of the same name.
+// kept as the region will keep it) and the castaway seeding of a wild
+// island. Each stands for the ArenaSim member of the same name.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,7 +29,5 @@ std::string trap_vesk_id(const ArenaSim& sim, uint16_t slot_id);
 const TrapSlotRecord* find_trap(const ArenaSim& sim, uint16_t slot_id);
 
 void seed_wild_castaway_island(RegionExtras& x);
-// Refuses (false) and changes nothing.
-bool turn_in_branded_skull(ArenaSim& sim, uint64_t player_id);
 
 }  // namespace tw::interim

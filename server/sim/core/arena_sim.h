@@ -79,6 +79,7 @@
 namespace tw {
 
 struct OceanWindState;
+struct QuestInstanceSpec;
 
 // The data members live in the member groups above, one per sub-step area
 // (see each header); the methods are here.
@@ -382,6 +383,10 @@ public:
     // The quest step's parts (quest_contraption.cpp) and the onboarding's (first_rise.cpp).
     void burn_brood_silk_webs();
     void press_quest_interactions();
+    // Fits the region out as a quest instance (quest_instance.cpp).
+    void configure_quest_instance(const QuestInstanceSpec& spec);
+    // The tick's quest interaction records; the region's queue is left empty.
+    std::vector<QuestInteractionEvent> drain_quest_interactions();
     void step_quest_contraption(float dt);
     void step_quest_circuit_timers(float dt);
     void roll_quest_boulder();
@@ -737,6 +742,9 @@ public:
     std::vector<FortressPlunderEvent> drain_fortress_plunders();
     std::vector<StarterMineBreachEvent> drain_starter_mine_breaches();
     std::vector<PersonalIslandCrimeEvent> drain_island_crimes();
+    // Turns in the player's first held branded skull (skull_turnins.cpp).
+    bool turn_in_branded_skull(uint64_t player_id);
+    std::vector<BrandedSkullTurnInEvent> drain_skull_turnins();
     std::vector<OutlawDeathEvent> drain_outlaw_deaths();
     std::vector<PersonalIslandTrapTriggerEvent> drain_trap_triggers();
     std::vector<SupersededPlayer> drain_superseded_players();

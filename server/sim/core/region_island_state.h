@@ -50,6 +50,11 @@ struct RegionIslandState {
         std::string island_name;         // empty off an island
         bool gear_bloodied = false;      // its gear fell into a bloodied cache
     };
+    struct BrandedSkullTurnInEvent {
+        uint64_t player_id = 0;          // who turned the skull in
+        uint64_t outlaw_id = 0;          // whose skull it was
+        uint32_t value_gold = 0;         // the bounty it carried
+    };
     struct PersonalIslandTrapTriggerEvent { uint64_t player_id = 0; uint16_t trap_id = 0; };
     using TrapSlot = TrapSlotRecord;
 
@@ -76,6 +81,7 @@ struct RegionIslandState {
     std::vector<OutlawDeathEvent> outlaw_deaths;
     std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;
     std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
+    std::vector<BrandedSkullTurnInEvent> skull_turnins;
     std::vector<DestructibleBuildingNet> building_nets;
     std::deque<RegionWorldState::StaticShapeMeta> building_shape_metas;
     std::vector<RtsWorkerSnapshotNet> rts_workers;
