@@ -365,6 +365,7 @@ bool RegionManager::walk_hillside_cave(uint64_t player_id, PlayerSession& s, Are
             }
         }
     }
+    if (dungeon == 0 && quest_island) dungeon = make_quest_instance_region(arena, biome);
     if (dungeon == 0) dungeon = allocate_dungeon_region(arena, static_cast<ProcgenKind>(kCaveProcgenKarst));
     PendingMove m = into_throat(player_id, dungeon, arena, along, offset, st, std::move(run));
     m.arrival = PendingMove::Arrival::SaveRuinsRun;

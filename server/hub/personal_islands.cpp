@@ -267,7 +267,7 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
         }
         case A::TurnInBrandedSkull:
             if (a.region->arena != ArenaId::GraveyardHub) return false;
-            return interim::turn_in_branded_skull(*a.region, player_id);
+            return a.region->turn_in_branded_skull(player_id);
         case A::PlaceBuilding: {
             if (!a.command_region()) return false;
             if (!a.region->place_rts_building(player_id, m.building_kind, m.pos, m.yaw, nullptr, true, guild, steward))

@@ -199,6 +199,11 @@ bool RegionManager::drain_island_law(uint64_t region_id, ArenaSim& region) {
                             owner_key, d.gear_bloodied};
         roster |= settle_outlaw(st);
     }
+    // Skull turn-ins at the magistrate: the skull's worth settles its outlaw.
+    for (const ArenaSim::BrandedSkullTurnInEvent& k : region.drain_skull_turnins()) {
+        OutlawSettlement st{k.outlaw_id, k.player_id, k.value_gold, false, 0, std::string(), false};
+        roster |= settle_outlaw(st);
+    }
     return roster;
 }
 

@@ -141,17 +141,9 @@ void RegionManager::step_region_loop(long long now) {
 }
 
 void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& region, long long now) {
-    (void)now;
-    // The region's own queue is taken whole every tick, so it never grows.
-    if (!region.quest_interactions.empty()) {
-        auto& queue = interim_extras[region_id].quest_interactions;
-        for (const ArenaSim::QuestInteractionEvent& e : region.quest_interactions)
-            queue.push_back(interim::QuestInteractionEvent{e.player_id, e.entity_id, e.kind, e.value});
-        region.quest_interactions.clear();
-    }
-    auto extras = interim_extras.find(region_id);
-    if (extras == interim_extras.end() || extras->second.quest_interactions.empty()) return;
-    for (const interim::QuestInteractionEvent& q : interim::drain_quest_interactions(extras->second)) {
+    // The region's queue is taken whole every tick, so it never grows.
+    if (region.quest_interactions.empty()) return;
+    for (const ArenaSim::QuestInteractionEvent& q : region.drain_quest_interactions()) {
         PlayerSession* s = find_session(q.player_id);
         if (s == nullptr) continue;
         const uint64_t subject = quest_actor_key(s->warrior_key, q.player_id);
@@ -160,7 +152,7 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
             e.region_id = region_id;
             e.event.tick = region.tick;
             e.event.kind = kQuestNoticeKind;
-            e.event.actor_id = q.npc_id;
+            e.event.actor_id = q.entity_id;
             e.event.pos = pos;
             e.event.detail = value;
             e.event.value = 1.0f;
@@ -189,13 +181,13 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
         auto ingest = [&]() {
             goals::GoalEvent e{};
             e.kind = q.kind;
-            e.target_a = q.code;
+            e.target_a = q.value;
             e.count = 1;
             e.actor = subject;
             s->goal_tracker.ingest_event(catalog, e, static_cast<uint64_t>(std::max<long long>(now, 0)), changes);
         };
         const uint64_t now_s = static_cast<uint64_t>(std::max<long long>(now, 0));
-        switch (q.code) {
+        switch (q.value) {
             case 1001: {
                 s->goal_tracker.activate_or_stage_goal(catalog, 1, now_s, nullptr);
                 ingest();
@@ -208,7 +200,7 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                 set_quest_pin();
                 show_pin();
                 notice(kQuestNpcMorrowPos, 1, "Morrow: Take this chart! Dockmaster Briggs at the pier has a skiff.");
-                s->quest_speaker_id = q.npc_id;
+                s->quest_speaker_id = q.entity_id;
                 s->quest_speaker_name = "Cartographer Morrow";
                 enqueue_quest_sync_for_player(q.player_id, true);
                 break;
@@ -221,7 +213,7 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                 show_pin();
                 notice(kQuestNpcBriggsPos, 2,
                        "Briggs: Your OarSkiff is moored beside the West Pier\xE2\x80\x94sail SSE (3,-4)!");
-                s->quest_speaker_id = q.npc_id;
+                s->quest_speaker_id = q.entity_id;
                 s->quest_speaker_name = "Dockmaster Briggs";
                 enqueue_quest_sync_for_player(q.player_id, true);
                 break;
@@ -246,8 +238,8 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
             case 1010:
             case 1011:
                 ingest();
-                s->quest_speaker_id = q.npc_id;
-                s->quest_speaker_name = quest_speaker(q.code);
+                s->quest_speaker_id = q.entity_id;
+                s->quest_speaker_name = quest_speaker(q.value);
                 enqueue_quest_sync_for_player(q.player_id, true);
                 if (!changes.empty()) notice(Vec3{}, 4, "Quest Objective Updated!");
                 break;

@@ -431,6 +431,19 @@ ArenaSim& RegionManager::ensure_sea_ring_island_region(uint64_t ring) {
     return build_island_region(id, islands[i].seed, islands[i].biome);
 }
 
+uint64_t RegionManager::make_quest_instance_region(ArenaId arena, IslandBiome biome) {
+    const QuestPackage& pkg = weavers_crag_quest_package();
+    const uint64_t id = take_dungeon_region_id();
+    if (id == 0) return 0;
+    const uint64_t seed = pkg.instance_fresh_seed != 0 ? next_dungeon_seed(arena, id) : pkg.instance_seed;
+    const ProcgenDesc desc = make_desc(pkg.instance_procgen_kind, 1, static_cast<uint8_t>(biome), 0, seed);
+    ArenaSim& sim = ensure_crypt_region(id, arena, "", &desc);
+    set_dungeon_flags(sim);
+    interim_extras[id];  // the region's interim extras exist from its making
+    sim.configure_quest_instance(pkg.instance);
+    return id;
+}
+
 ArenaSim& RegionManager::ensure_quest_island_region(uint32_t quest_id) {
     const QuestIslandSpec& spec = weavers_crag_quest_package().island;
     const uint64_t id = quest_island_region_id(quest_id);

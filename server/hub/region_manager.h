@@ -867,6 +867,9 @@ private:
 
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.
     uint64_t take_dungeon_region_id();
+    // The quest dungeon below the quest island's cave, fitted out from the
+    // quest package; 0 when no region id is free.
+    uint64_t make_quest_instance_region(ArenaId arena, IslandBiome biome);
     // First and second tuning flag bytes of the region.
     static void set_dungeon_flags(ArenaSim& sim);
     static void set_island_flags(ArenaSim& sim);

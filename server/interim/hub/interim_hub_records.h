@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "server/sim/quests/quest_instance.h"
+
 namespace tw {
 
 
@@ -26,6 +28,10 @@ struct QuestRewardItem {
 // Interim: the built-in quest package, until the quest content defines it.
 struct QuestPackage {
     QuestIslandSpec island;
+    QuestInstanceSpec instance;   // the quest dungeon below the island's hillside cave
+    uint8_t instance_procgen_kind = 0;
+    uint8_t instance_fresh_seed = 1;  // 1: each instance gets a new seed, else instance_seed
+    uint64_t instance_seed = 0;
     QuestRewardItem rewards[2];   // the weapon, then the hood
     uint8_t hood_slot = 1;
     uint16_t reward_gold = 0;

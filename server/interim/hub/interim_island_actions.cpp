@@ -8,6 +8,5 @@ namespace tw::interim {
 
 void seed_wild_castaway_island(RegionExtras& x) { x.wild_ecology_seeded = 1; }
 
-bool turn_in_branded_skull(ArenaSim&, uint64_t) { return false; }
 
 }  // namespace tw::interim

@@ -1,7 +1,6 @@
 #pragma once
-// Interim: the castaway seeding of a wild island, and the branded-skull
-// turn-in, which refuses until the hub's outlaw law is built. Each stands for
-// the ArenaSim member of the same name.
+// Interim: the castaway seeding of a wild island. It stands for the ArenaSim
+// member of the same name.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +11,5 @@
 namespace tw::interim {
 
 void seed_wild_castaway_island(RegionExtras& x);
-// Refuses (false) and changes nothing.
-bool turn_in_branded_skull(ArenaSim& sim, uint64_t player_id);
 
 }  // namespace tw::interim

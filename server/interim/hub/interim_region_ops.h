@@ -14,14 +14,6 @@
 
 namespace tw::interim {
 
-// One quest interaction of a player with a quest NPC.
-struct QuestInteractionEvent {
-    uint64_t player_id = 0;
-    uint64_t npc_id = 0;
-    uint8_t kind = 0;
-    uint32_t code = 0;
-};
-
 // Interim: region state the region record has no field for yet.
 struct RegionExtras {
     std::string island_name;
@@ -47,7 +39,6 @@ struct RegionExtras {
     uint8_t quest_cave_open = 0;  // ... until its quest opens it
     uint8_t sky_beacon_shown = 0;
     uint8_t procgen_loads = 0;   // how often the arena was loaded with a level
-    std::vector<QuestInteractionEvent> quest_interactions;  // the region's quest interaction queue
     uint8_t sky_beacon_seconds = 0;
     uint8_t hydrated = 0;        // 1 once the backend's island record was applied
 };

@@ -50,10 +50,6 @@ void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::strin
     sim.sealed_tomb_c = built_in_element;
 }
 
-std::vector<QuestInteractionEvent> drain_quest_interactions(RegionExtras& x) {
-    return std::exchange(x.quest_interactions, {});
-}
-
 bool has_sealed_tomb(const ArenaSim& sim) { return !sim.sealed_tomb_a.empty(); }
 
 void credit_personal_island_vault(ArenaSim& sim, uint64_t gold) {

@@ -14,8 +14,6 @@
 
 namespace tw::interim {
 
-// Interim: drain_quest_interactions (the region's queue lives in RegionExtras).
-std::vector<QuestInteractionEvent> drain_quest_interactions(RegionExtras& x);
 
 // The player's live slot, or null.
 ArenaSim::CombatantSlot* player_slot(ArenaSim& sim, uint64_t player_id);

@@ -80,6 +80,7 @@
 namespace tw {
 
 struct OceanWindState;
+struct QuestInstanceSpec;
 
 // The data members live in the member groups above, one per sub-step area
 // (see each header); the methods are here.
@@ -408,6 +409,10 @@ public:
     // The quest step's parts (quest_contraption.cpp) and the onboarding's (first_rise.cpp).
     void burn_brood_silk_webs();
     void press_quest_interactions();
+    // Fits the region out as a quest instance (quest_instance.cpp).
+    void configure_quest_instance(const QuestInstanceSpec& spec);
+    // The tick's quest interaction records; the region's queue is left empty.
+    std::vector<QuestInteractionEvent> drain_quest_interactions();
     void step_quest_contraption(float dt);
     void step_quest_circuit_timers(float dt);
     void roll_quest_boulder();
@@ -763,6 +768,9 @@ public:
     std::vector<FortressPlunderEvent> drain_fortress_plunders();
     std::vector<StarterMineBreachEvent> drain_starter_mine_breaches();
     std::vector<PersonalIslandCrimeEvent> drain_island_crimes();
+    // Turns in the player's first held branded skull (skull_turnins.cpp).
+    bool turn_in_branded_skull(uint64_t player_id);
+    std::vector<BrandedSkullTurnInEvent> drain_skull_turnins();
     std::vector<OutlawDeathEvent> drain_outlaw_deaths();
     std::vector<PersonalIslandTrapTriggerEvent> drain_personal_island_trap_triggers();
     std::vector<SupersededPlayer> drain_superseded_players();
@@ -980,8 +988,6 @@ private:
     void move_steed_against_world(SkeletalMountNet& m, const Vec3& before);
     void place_summoned_steed(SkeletalMountNet& m, const Vec3& start, const Vec3& front, bool run_in,
                               float player_yaw);
-    // Interim forms of later subsystems' stages (interim_slot_stages.cpp).
-    void interim_shatter_skeleton(int slot, const Vec3& at, const Vec3& dir, float strength);
     // The viewer snapshot's scratch for build_snapshot_into (main thread).
     mutable ViewerSnapshotScratch snapshot_scratch_;
     // Steps of build_viewer_snapshot, in order; none writes the region.

@@ -57,6 +57,11 @@ struct RegionIslandState {
         Vec3 position{};
         bool operator==(const PersonalIslandTrapTriggerEvent&) const = default;
     };
+    struct BrandedSkullTurnInEvent {
+        uint64_t player_id = 0;          // who turned the skull in
+        uint64_t outlaw_id = 0;          // whose skull it was
+        uint32_t value_gold = 0;         // the bounty it carried
+    };
     using TrapSlot = TrapSlotRecord;
 
     float fortress_gate_hp_value = 0.0f;
@@ -83,6 +88,7 @@ struct RegionIslandState {
     std::vector<OutlawDeathEvent> outlaw_deaths;
     std::vector<PersonalIslandTrapTriggerEvent> trap_triggers;
     std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
+    std::vector<BrandedSkullTurnInEvent> skull_turnins;
     std::vector<DestructibleBuildingNet> building_nets;
     std::deque<RegionWorldState::StaticShapeMeta> building_shape_metas;
     std::vector<RtsWorkerSnapshotNet> rts_workers;

@@ -66,7 +66,8 @@ struct RegionWorldState {
     std::vector<phys::BodyId> weak_strut_bodies;
     QuestCocoonState quest_cocoon{};
     QuestSiteState quest_site{};
-    // Interim form of the quest interaction queue (replaced with the quests).
+    uint16_t quest_instance = 0;    // 1 once fitted out as a quest instance
+    // The quest interaction records of the tick, taken by the hub each tick.
     struct QuestInteractionEvent {
         uint64_t player_id = 0;
         uint64_t entity_id = 0;

@@ -669,7 +669,7 @@ void ArenaSim::step_world_mover(int slot) {
     if (st.pos.y < kill_y) {
         emit(CombatEventKind::VoidFall, credited_attacker(slot), st.entity_id, st.pos, 0, 0.0f, "");
         S.fell_out_of_world = 1;
-        interim_shatter_skeleton(slot, st.pos, Vec3{0.0f, -1.0f, 0.0f}, 2.0f);
+        shatter_skeleton(slot, st.pos, Vec3{0.0f, -1.0f, 0.0f}, 2.0f);
     }
 }
 
@@ -805,7 +805,7 @@ bool ArenaSim::land(int slot, float drop, float mx, float mz, uint16_t buttons) 
     }
     emit(CombatEventKind::HardLanding, attacker, st.entity_id, st.pos, b, drop, "");
     if (o.lethal != 0) {
-        interim_shatter_skeleton(slot, st.pos, Vec3{0.0f, -1.0f, 0.0f}, 6.5f);
+        shatter_skeleton(slot, st.pos, Vec3{0.0f, -1.0f, 0.0f}, 6.5f);
         return false;
     }
     return true;

@@ -255,7 +255,7 @@ TEST(RegionLoop, QuestItemGivenOnceAndAFullVaultNeverGrowsPastItsCap) {
     intake->fill(InventoryItem{4, 2, 0, 1, 0xF02F, 0});  // a full intake
     s.vault.assign(hub::kSessionVaultCap, InventoryItem{1, 0, 0, 1, 0xF001, 0});
     for (int i = 0; i < 2; ++i) {
-        hub.interim_extras[1].quest_interactions.push_back(interim::QuestInteractionEvent{2, 77, 1, 1001});
+        hub.region_sim(1)->quest_interactions.push_back(ArenaSim::QuestInteractionEvent{2, 77, 1, 1001});
         hub.step(1);
     }
     EXPECT_EQ(s.vault.size(), hub::kSessionVaultCap);

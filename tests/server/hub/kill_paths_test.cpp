@@ -1,5 +1,6 @@
-// A monster whose head a player's blow took off shatters on its next tick;
-// the kill is that player's and leaves a corpse container.
+// A monster that dies after a player's blow (its head taken off, shoved below
+// the world, or a lethal landing) is that player's kill and leaves a corpse
+// container.
 #include <gtest/gtest.h>
 
 #include "server/hub/economy_fixture.h"
@@ -11,6 +12,8 @@ namespace {
 
 constexpr uint64_t kKillPathsPlayer = 1;
 constexpr uint8_t kKillPathsHeadlessBit = 1u << 5;
+constexpr float kKillPathsUnderTheHub_y = -12.0f;  // the hub's dry-ground kill plane is -9
+constexpr float kKillPathsLethalDrop_m = 45.0f;
 
 int kill_paths_slot_of(const ArenaSim& sim, uint64_t entity_id) {
     for (int i = 0; i < kRegionSlotCount; ++i) {
@@ -21,8 +24,8 @@ int kill_paths_slot_of(const ArenaSim& sim, uint64_t entity_id) {
 }
 
 TEST(KillPaths, ADeathAfterAPlayersBlowLeavesACorpseForThatPlayer) {
-    enum class Death { HeadTakenOff };
-    for (const Death death : {Death::HeadTakenOff}) {
+    enum class Death { HeadTakenOff, BelowTheWorld, LethalLanding };
+    for (const Death death : {Death::HeadTakenOff, Death::BelowTheWorld, Death::LethalLanding}) {
         SCOPED_TRACE(static_cast<int>(death));
         test::EconomyHub e;
         e.join(kKillPathsPlayer, Vec3{10.0f, 0.0f, 10.0f});
@@ -39,6 +42,14 @@ TEST(KillPaths, ADeathAfterAPlayersBlowLeavesACorpseForThatPlayer) {
             case Death::HeadTakenOff:
                 m.state.hp = 18.0f;
                 m.state.flags |= kKillPathsHeadlessBit;
+                break;
+            case Death::BelowTheWorld:
+                m.state.pos.y = kKillPathsUnderTheHub_y;
+                m.fall_peak_y = m.state.pos.y;
+                break;
+            case Death::LethalLanding:
+                m.was_grounded = 0;
+                m.fall_peak_y = m.state.pos.y + kKillPathsLethalDrop_m;
                 break;
         }
         for (int t = 0; t < 240 && e.hub.loot_containers.empty(); ++t) e.hub.step(0);

@@ -95,7 +95,12 @@ TEST(Raids, DeathInARaidReturnsToTheOcean) {
     RaidFixture f;
     ASSERT_TRUE(f.open_sealed(kOwner));
     const uint64_t id = f.s(kOwner).region_id;
-    f.hub.region_sim(id)->find_player_combatant_mut(kOwner)->pos.y = -200.0f;
+    ArenaSim& raid = *f.hub.region_sim(id);
+    raid.find_player_combatant_mut(kOwner)->pos.y = -200.0f;
+    f.hub.step(0);
+    EXPECT_EQ(f.s(kOwner).region_id, id) << "downed below the floor, not yet dead";
+    for (ArenaSim::CombatantSlot& slot : raid.slots)
+        if (slot.active == 1 && slot.state.player_id == kOwner) slot.last_input.buttons |= kButtonJump;  // gives up
     f.hub.step(0);
     EXPECT_EQ(f.s(kOwner).region_id, kOceanRegionId);
     EXPECT_EQ(f.s(kOwner).satchel.active, 0);

@@ -4,6 +4,7 @@
 // consumes them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "server/hub/region_manager.h"
@@ -181,6 +182,45 @@ TEST(RegionDrains, OutlawSlainOnAnIslandPaysTheOwnersVault) {
         EXPECT_EQ(req[0].collection_mode, "honeypot_island_vault");
         EXPECT_EQ(req[0].hunter_warrior_id, "w-owner");
     }
+}
+
+// A skull turned in at the magistrate: the first of the holder's skulls
+// leaves its list and its intake, and its worth with the outlaw's wallet
+// settles the bounty; the hunter takes the share and is named to the backend.
+TEST(RegionDrains, SkullTurnInSettlesItsOutlaw) {
+    DrainFixture f;
+    f.back(kDrainA, "w-a");  // the outlaw
+    f.back(kDrainB, "w-b");  // the hunter
+    f.s(kDrainA).outlaw_level = 1;
+    f.s(kDrainA).outlaw_bounty = 200;
+    f.s(kDrainA).wallet_gold = 50;
+    const uint32_t purse = f.s(kDrainB).wallet_gold;
+    ArenaSim& r = f.home();
+    r.held_skulls.emplace_back(kDrainB, HeldBrandedSkull{kDrainA, 150.0f});
+    r.held_skulls.emplace_back(kDrainB, HeldBrandedSkull{kIsleOwner, 40.0f});
+    std::array<InventoryItem, 10>* intake = r.find_player_intake_mut(kDrainB);
+    ASSERT_NE(intake, nullptr);
+    const InventoryItem skull{4, 2, 0, 1, 0, 0};
+    (*intake)[3] = skull;
+    (*intake)[5] = skull;
+    EXPECT_FALSE(r.turn_in_branded_skull(kDrainA)) << "holds no skull";
+    EXPECT_FALSE(r.turn_in_branded_skull(0));
+    ASSERT_TRUE(r.turn_in_branded_skull(kDrainB));
+    ASSERT_EQ(r.held_skulls.size(), 1u);
+    EXPECT_EQ(r.held_skulls[0].second.outlaw_id, kIsleOwner) << "the first skull goes, the other stays";
+    EXPECT_EQ((*intake)[3], InventoryItem{});
+    EXPECT_EQ((*intake)[5], skull);
+    f.hub.step(kDrainNow);
+    EXPECT_TRUE(r.skull_turnins.empty());
+    EXPECT_EQ(f.s(kDrainA).wallet_gold, 0u);
+    EXPECT_EQ(f.s(kDrainA).outlaw_bounty, 0u);
+    EXPECT_EQ(f.s(kDrainA).outlaw_level, 0);
+    EXPECT_EQ(f.s(kDrainB).wallet_gold, purse + 160u) << "80 % of the wallet's 50 and the skull's 150";
+    const auto req = f.hub.drain_outlaw_sync_requests();
+    ASSERT_EQ(req.size(), 1u);
+    EXPECT_EQ(req[0].collection_mode, "magistrate_turnin");
+    EXPECT_EQ(req[0].hunter_warrior_id, "w-b");
+    EXPECT_EQ(req[0].destroyed_gear_value_gold, 150u);
 }
 
 TEST(RegionDrains, MineBreachWithoutIdentityIsKeyedByRegion) {

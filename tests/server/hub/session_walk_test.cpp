@@ -29,6 +29,15 @@ struct WalkFixture {
         for (ArenaSim::CombatantSlot& slot : region_of(p).slots)
             if (slot.active == 1 && slot.state.player_id == p) slot.since_combat_s = 100.0f;
     }
+    // Below the floor a player goes down; it gives up (jump) and the fall
+    // ends in death, as every fall does in a dungeon.
+    void fall_and_give_up(uint64_t p) {
+        combatant(p).pos.y = -200.0f;  // into the void below the depth
+        hub.step(0);
+        EXPECT_EQ(combatant(p).phase, CombatPhase::Downed);
+        for (ArenaSim::CombatantSlot& slot : region_of(p).slots)
+            if (slot.active == 1 && slot.state.player_id == p) slot.last_input.buttons |= kButtonJump;
+    }
     // A megadungeon run at depth d in a new depth region, entered from the hub.
     uint64_t start_depth_run(uint64_t p, uint8_t depth) {
         ArenaId arena = ArenaId::DungeonEarth;
@@ -56,7 +65,8 @@ TEST(SessionWalk, DeathInADungeonReturnsHomeAndTheDepthIsReclaimed) {
     const size_t regions = f.hub.regions.size();
     const uint64_t depth = f.start_depth_run(kA, 1);
     f.s(kA).satchel.loot[0] = 40;
-    f.combatant(kA).pos.y = -200.0f;  // into the void below the depth
+    f.fall_and_give_up(kA);
+    EXPECT_EQ(f.s(kA).region_id, depth) << "downed, not yet dead";
     f.hub.step(0);
     EXPECT_EQ(f.s(kA).region_id, kHubRegionId);
     EXPECT_EQ(f.s(kA).satchel.active, 0);
@@ -82,7 +92,7 @@ TEST(SessionWalk, RefusedReturnKeepsTheRun) {
     const uint64_t depth = f.start_depth_run(kA, 1);
     f.s(kA).satchel.return_region = cell;
     f.s(kA).satchel.return_arena = static_cast<uint8_t>(ArenaId::EmptyCryptCell);
-    f.combatant(kA).pos.y = -200.0f;
+    f.fall_and_give_up(kA);
     f.hub.step(0);
     EXPECT_EQ(f.s(kA).region_id, depth);
     EXPECT_EQ(f.s(kA).satchel.active, 1);

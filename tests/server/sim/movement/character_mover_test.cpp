@@ -10,6 +10,8 @@
 
 #include "server/sim/region_test_support.h"
 #include "server/sim/movement/character_mover.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
 
@@ -260,7 +262,7 @@ TEST(MoverFalls, LandingsMercyAndCredit) {
         float hp;
         bool shoved;       // struck 1 s before by slot 1
         float min_hp;      // at least this much health left
-        bool shattered;
+        bool fallen;       // a player's lethal landing downs it
     };
     const Case cases[] = {
         {"14 m costs nothing", 14.0f, 100.0f, false, 100.0f, false},
@@ -276,7 +278,6 @@ TEST(MoverFalls, LandingsMercyAndCredit) {
         MoverYard y;
         ArenaSim::CombatantSlot& s = y.walker(MoverYard::kSpot, 0.0f);
         ArenaSim::CombatantSlot& other = place_player(*y.sim, 1, MoverYard::kSpot + Vec3{5.0f, 0.0f, 0.0f});
-        (void)other;
         s.state.hp = c.hp;
         s.was_grounded = 0;
         s.fall_peak_y = c.drop;
@@ -287,9 +288,20 @@ TEST(MoverFalls, LandingsMercyAndCredit) {
         }
         y.ticks(1);
         EXPECT_GE(s.state.hp, c.min_hp);
-        EXPECT_EQ(cf::phase_u8(s.state) == 11, c.shattered);
-        if (!c.shattered) EXPECT_EQ(s.state.missing_bones, 0);
-        if (c.shattered) EXPECT_EQ(s.state.hp, 0.0f);
+        EXPECT_EQ(cf::phase_u8(s.state) == combat_phase::kDowned, c.fallen);
+        if (!c.fallen) {
+            EXPECT_EQ(s.state.missing_bones, 0);
+            continue;
+        }
+        EXPECT_EQ(s.state.hp, 0.0f);
+        EXPECT_EQ(sf::deaths(s.state), 1);
+        // The landing's death is a shatter like any other: the shover is
+        // credited with the kill.
+        uint64_t killer = 1;  // no Shattered event at all
+        for (const CombatEventMsg& e : y.sim->events)
+            if (e.kind == CombatEventKind::Shattered && e.target_id == s.state.entity_id) killer = e.actor_id;
+        EXPECT_EQ(killer, c.shoved ? other.state.entity_id : 0u);
+        EXPECT_EQ(sf::kills(other.state), c.shoved ? 1 : 0);
     }
 }
 
@@ -326,21 +338,47 @@ TEST(MoverMantle, PullsOutOfShallowWaterOntoTheShore) {
     }
 }
 
+// Below the plane a player goes down like any other death and a monster
+// shatters; a blow within 3.5 s credits the striker with the kill.
 TEST(MoverKillPlane, DryGround) {
     struct Case {
         float y;
+        bool monster;
+        float struck_s_ago;  // < 0: never struck
         bool killed;
     };
-    for (const Case& c : {Case{-8.5f, false}, Case{-9.5f, true}}) {
-        SCOPED_TRACE(c.y);
+    const Case cases[] = {
+        {-8.5f, false, -1.0f, false}, {-9.5f, false, -1.0f, true}, {-9.5f, false, 3.4f, true},
+        {-9.5f, true, 1.0f, true},    {-9.5f, true, 3.6f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.y << " monster " << c.monster << " struck " << c.struck_s_ago);
         MoverYard y;
         ArenaSim::CombatantSlot& s = y.walker(Vec3{100.0f, c.y, 100.0f}, 0.0f);
+        ArenaSim::CombatantSlot& striker = place_player(*y.sim, 1, Vec3{104.0f, 0.0f, 100.0f});
+        if (c.monster) {
+            s.state.player_id = 0;
+            cf::status_flags(s.state) |= cf::kStatusBot;
+        }
+        if (c.struck_s_ago >= 0.0f) {
+            s.last_attacker_slot = 1;
+            s.last_attacker_age_s = c.struck_s_ago;
+        }
         y.ticks(1);
         EXPECT_EQ(s.fell_out_of_world, c.killed ? 1 : 0);
-        EXPECT_EQ(cf::phase_u8(s.state) == 11, c.killed);
+        const uint8_t fallen = c.monster ? combat_phase::kShattered : combat_phase::kDowned;
+        EXPECT_EQ(cf::phase_u8(s.state) == fallen, c.killed);
         bool void_fall = false;
-        for (const CombatEventMsg& e : y.sim->events) void_fall |= e.kind == CombatEventKind::VoidFall;
+        uint64_t killer = 1;  // no Shattered event at all
+        for (const CombatEventMsg& e : y.sim->events) {
+            void_fall |= e.kind == CombatEventKind::VoidFall;
+            if (e.kind == CombatEventKind::Shattered) killer = e.actor_id;
+        }
         EXPECT_EQ(void_fall, c.killed);
+        if (!c.killed) continue;
+        const bool credited = c.struck_s_ago >= 0.0f && c.struck_s_ago <= 3.5f;
+        EXPECT_EQ(killer, credited ? striker.state.entity_id : 0u);
+        EXPECT_EQ(sf::kills(striker.state), credited ? 1 : 0);
     }
 }
 
