@@ -352,7 +352,7 @@ TEST(MoverKillPlane, DryGround) {
         {-9.5f, true, 1.0f, true},    {-9.5f, true, 3.6f, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.y << " monster " << c.monster << " struck " << c.struck_s_ago);
+        SCOPED_TRACE(::testing::Message() << c.y << " monster " << c.monster << " struck " << c.struck_s_ago);
         MoverYard y;
         ArenaSim::CombatantSlot& s = y.walker(Vec3{100.0f, c.y, 100.0f}, 0.0f);
         ArenaSim::CombatantSlot& striker = place_player(*y.sim, 1, Vec3{104.0f, 0.0f, 100.0f});
