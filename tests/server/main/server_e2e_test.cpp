@@ -1092,6 +1092,7 @@ struct Party {
     uint32_t seq = 0;
     int64_t next_input = 0;
     bool hearth = false;     // the last client channels its sack-hearth
+    bool give_up = false;    // the first client holds jump: downed, it gives up at once
     // Services everyone and keeps their inputs flowing, for at most ms or until done().
     template <typename Done>
     bool pump(int ms, Done done) {
@@ -1108,6 +1109,7 @@ struct Party {
                     in.arrival_count = clients[i]->report.arrival_count;
                     in.seq = seq;
                     in.*kInputHearth = hearth && i + 1 == clients.size() ? 1 : 0;
+                    in.buttons = give_up && i == 0 ? kButtonJump : 0;
                     clients[i]->send(serialize_input(in), false);
                 }
             }
@@ -1170,12 +1172,14 @@ TEST(ServerEndToEnd, DungeonDeathAndExtractionThenEveryDepthIsReclaimed) {
     ASSERT_TRUE(party.pump(5000, [&] { return a.report.welcomes >= 2 && b.report.welcomes >= 2; }));
     const long rss_start = resident_kib(srv.pid);
 
-    // A: down the lift to depth 1, then into the void: back at the foot of the lift.
+    // A: down the lift to depth 1, then into the void, downed, gives up: back at the foot of the lift.
     send_admin(a, 6, {}, 1);
     ASSERT_TRUE(party.pump(5000, [&] { return a.report.region_id != 1; })) << srv.out();
     const uint64_t a_depth = a.report.region_id;
     send_admin(a, 5, Vec3{0.0f, -250.0f, 0.0f});
+    party.give_up = true;
     ASSERT_TRUE(party.pump(5000, [&] { return a.report.region_id == 1; })) << srv.out();
+    party.give_up = false;
     EXPECT_TRUE(srv.wait_for_output(moved(a.report.player_id, 1, a_depth), 2000)) << srv.out();
     EXPECT_TRUE(srv.wait_for_output(moved(a.report.player_id, a_depth, 1), 2000)) << srv.out();
 
