@@ -3,7 +3,9 @@
 // operator new of this test program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -27,10 +29,23 @@ void* operator new[](size_t n) {
     if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
     throw std::bad_alloc();
 }
+// The nothrow forms too (std::stable_sort's buffer takes one and gives it
+// back through the plain delete above): left to the sanitizer's own, their
+// blocks would be freed here by free() and reported as a mismatch.
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n == 0 ? 1 : n);
+}
+void* operator new[](size_t n, const std::nothrow_t&) noexcept {
+    g_news.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n == 0 ? 1 : n);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace tw {
 namespace {
@@ -48,6 +63,17 @@ ClientInputMsg scripted_input(uint64_t p, uint32_t t) {
     if ((t + p) % 150 == 7) m.parry = 1;
     if ((t + p) % 200 == 11) m.buttons = 4;  // jump
     return m;
+}
+
+// std::stable_sort takes its buffer with the nothrow new and frees it with the
+// plain delete: both are this program's, so the sanitizer sees one kind.
+TEST(SlotAllocations, TheCountingAllocatorServesStableSortsBuffer) {
+    const uint64_t before = g_news.load();
+    std::vector<int> v(1000);
+    for (int i = 0; i < 1000; ++i) v[static_cast<size_t>(i)] = (i * 7919) % 1000;
+    std::stable_sort(v.begin(), v.end());
+    EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+    EXPECT_GE(g_news.load() - before, 2u) << "the vector and the sort's buffer";
 }
 
 TEST(SlotAllocations, WarmRegionOfNinetySixSlotsAllocatesNothingPerTick) {
