@@ -14,7 +14,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/TwTestSuites.cmake)
 # batch, so names private to a file (anonymous namespace, static) must be
 # unique within its area; a clash fails the build, which keeps them unique.
 option(TW_UNITY_BUILD "Compile area libraries and test programs in batches (unity build)" ON)
-set(TW_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+set(TW_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per unity batch")
 
 # Under the sanitizers a test program's own sources compile at -O0: they are
 # assertions and fixtures, not the simulation, and instrumented -O1 code

@@ -16,7 +16,6 @@ constexpr uint8_t kLiftDepths[9] = {1, 1, 3, 1, 1, 6, 1, 1, 9};
 constexpr Vec3 kLiftReturnPos{-58.0f, 2.0f, 15.2f};
 // Where a descent arrives in a depth region without a spawn point of its own.
 constexpr Vec3 kDepthEntryPos{0.0f, 0.05f, 4.0f};
-constexpr float kPi = 3.14159265f;
 
 // The megadungeon machinery stands in the hub; a shattered combatant works none of it.
 const CombatantState* machinery_user(RegionManager& hub, uint64_t player) {

@@ -212,7 +212,7 @@ TEST(SlingScoop, FillsToTwentyFourAtMost) {
         {5, true, false, false, 5},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "ready " << int(c.ready) << " grounded " << c.grounded << " sling " << c.sling);
+        SCOPED_TRACE(::testing::Message() << "ready " << int(c.ready) << " grounded " << c.grounded << " sling " << c.sling);
         auto sim = make_region();
         const float floor = sim->eval_support_floor_y(kGatherSpot.x, 80.0f, kGatherSpot.z);
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{kGatherSpot.x, floor, kGatherSpot.z});
