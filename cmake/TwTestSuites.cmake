@@ -8,6 +8,10 @@
 # whenever the program is newer than the list) and named <program>/<Suite>, so
 # `ctest -R tw_sim_tests` runs one program and `ctest -R Suite` one suite; a
 # single test runs as `<program> --gtest_filter=Suite.Test`.
+# A suite that keeps real programs running at their own pace (a server and a
+# client at 60 Hz) can name the processors it needs, so that a run with few
+# cores does not start other tests beside it:
+#   set_property(TARGET <program> APPEND PROPERTY TW_SUITE_PROCESSORS "<Suite>=2")
 # TW_CTEST_PER_SUITE=OFF registers one CTest test per GoogleTest test instead.
 option(TW_CTEST_PER_SUITE "Run each GoogleTest suite as one CTest test (one process per suite)" ON)
 set(TW_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TwTestSuitesList.cmake)
@@ -23,6 +27,7 @@ function(tw_add_test_suites target)
 set(TW_SUITES_TARGET \"${target}\")
 set(TW_SUITES_LIST \"${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake\")
 set(TW_SUITES_WORKDIR \"${CMAKE_CURRENT_BINARY_DIR}\")
+set(TW_SUITES_PROCESSORS \"$<TARGET_PROPERTY:${target},TW_SUITE_PROCESSORS>\")
 include(\"${TW_TEST_SUITES_SCRIPT}\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
