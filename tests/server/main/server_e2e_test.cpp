@@ -12,12 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -850,14 +852,41 @@ std::string json_value(const std::string& body, const std::string& key) {
 }
 
 // The bodies of the player-state syncs the stand-in received, oldest first.
-std::vector<std::string> sync_bodies(stand_in::StandIn& backend) {
+bool is_state_sync(const std::string& raw) { return raw.find("/api/internal/player-state-sync") != std::string::npos; }
+
+// The bodies of the state syncs among the requests the backend took (emptied).
+std::vector<std::string> sync_bodies(std::vector<std::string>& raws) {
     std::vector<std::string> out;
-    for (const std::string& raw : backend.take_raw_requests()) {
-        if (raw.find("/api/internal/player-state-sync") == std::string::npos) continue;
+    for (const std::string& raw : raws) {
+        if (!is_state_sync(raw)) continue;
         const size_t head = raw.find("\r\n\r\n");
         if (head != std::string::npos) out.push_back(raw.substr(head + 4));
     }
+    raws.clear();
     return out;
+}
+
+// The stored state has been applied to the session (a quest sync carries the
+// stored goal, quest 1, which a fresh warrior does not have) and the warrior
+// has risen (ready in the last snapshot), so it can act on its stores.
+bool stored_state_live(const testclient::ClientReport& r) {
+    const auto own = std::find_if(r.last_combatants.begin(), r.last_combatants.end(),
+                                  [&](const CombatantState& c) { return c.entity_id == r.skeleton_id; });
+    if (r.skeleton_id == 0 || own == r.last_combatants.end() || own->phase != CombatPhase::Ready) return false;
+    for (const std::vector<uint8_t>& m : r.kept) {
+        MsgType kind{};
+        uint16_t version = 0;
+        QuestSyncMsg q;
+        if (!peek_msg_header(m.data(), m.size(), kind, version) || kind != MsgType::QuestSync ||
+            !deserialize_quest_sync(m.data(), m.size(), q)) {
+            continue;
+        }
+        for (const QuestGoalNet& g : q.goals) {
+            if (g.id == 1) return true;
+        }
+        if (std::find(q.completed.begin(), q.completed.end(), 1u) != q.completed.end()) return true;
+    }
+    return false;
 }
 
 std::vector<uint8_t> equip_msg(EquipActionKind k, uint16_t index, uint8_t choice, const std::string& name) {
@@ -896,30 +925,54 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     pin.quest_id = 1;
 
     // A session on a server: join with the ticket, wait for the stored state, act, leave.
-    uint32_t wallet_seen = 0;  // the wallet the player's last snapshot showed
-    std::string server_out;    // what the last server printed
-    auto play = [&](const std::vector<std::vector<uint8_t>>& acts) {
+    uint32_t wallet_seen = 0;        // the wallet the player's last snapshot showed
+    std::string server_out;          // what the last server printed
+    std::vector<std::string> taken;  // the requests the backend took
+    // `done` tells the state the leaving warrior's sync carries once all of the
+    // session's changes have reached it.
+    const std::vector<const char*> store_keys = {"vault",    "custody",   "armoryStands",   "customClasses",
+                                                 "fieldSackSlots", "hearthBind", "questStateJson", "equippedLoadout"};
+    auto whole_stores = [&](const std::string& body) {
+        return std::all_of(store_keys.begin(), store_keys.end(),
+                           [&](const char* key) { return !json_value(body, key).empty(); });
+    };
+    auto play = [&](const std::vector<std::vector<uint8_t>>& acts,
+                    const std::function<bool(const std::string&)>& done) {
         const uint16_t port = test::free_port_pair();
         ServerProcess srv;
         if (!srv.start({"--port", std::to_string(port)}, env)) return std::string("no start");
         if (!srv.wait_for_output(banner(port), 20000)) return srv.out() + srv.err();
         EnetClient c;
+        c.report.keep_other = true;
+        c.report.keep_world = true;
         if (!c.connect("127.0.0.1", port, 3000)) return std::string("no connect");
         for (int i = 0; i < 200 && c.report.welcomes == 0; ++i) c.service(10);
         c.send(hello_with_ticket(ticket), true);
-        const int64_t until = now_ms() + 5000;  // the stored state arrives; the warrior has risen
-        while (now_ms() < until) c.service(10);
+        // The stored state arrives and is applied; then the warrior acts.
+        const int64_t until = now_ms() + 20000;
+        while (now_ms() < until && !stored_state_live(c.report)) c.service(10);
+        if (!stored_state_live(c.report)) return std::string("the stored state was never applied");
         for (const auto& a : acts) c.send(a, true);
         const int64_t settle = now_ms() + 500;
         while (now_ms() < settle) c.service(10);
         wallet_seen = c.report.last_wallet_gold;
         c.disconnect(1000);
-        const int64_t drain = now_ms() + 2500;  // leave flushes; the worker posts
-        while (now_ms() < drain) usleep(20000);
+        // Leaving flushes the warrior's state; the worker posts it.
+        const int64_t drain = now_ms() + 20000;
+        bool synced = false;
+        while (!synced && now_ms() < drain) {
+            for (std::string& raw : backend.take_raw_requests()) {
+                const size_t head = raw.find("\r\n\r\n");
+                synced = synced || (is_state_sync(raw) && head != std::string::npos && done(raw.substr(head + 4)));
+                taken.push_back(std::move(raw));
+            }
+            if (!synced) usleep(20000);
+        }
         kill(srv.pid, SIGTERM);
         srv.wait_exit(10000);
         server_out = srv.out();
-        return std::string();
+        for (std::string& raw : backend.take_raw_requests()) taken.push_back(std::move(raw));
+        return synced ? std::string() : std::string("no state sync after leaving");
     };
 
     // The stored weapon (vault entry 0) goes into the main hand; the loadout's weapon takes its place.
@@ -931,10 +984,14 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     ASSERT_EQ(play({equip_msg(EquipActionKind::SwapVaultIntoPlace, 0, 0, ""),
                     equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand"),
                     equip_msg(EquipActionKind::SetCustomClassCrest, 0, 7, ""), serialize_quest_action(pin),
-                    equip_msg(EquipActionKind::CleanseBoundMythic, 0, 0, ""), serialize_equip_action(move)}),
+                    equip_msg(EquipActionKind::CleanseBoundMythic, 0, 0, ""), serialize_equip_action(move)},
+                   [](const std::string& body) {
+                       return body.find("E2E Stand") != std::string::npos &&
+                              body.find("\"cleanseCounter\":0") != std::string::npos;
+                   }),
               "");
     EXPECT_EQ(wallet_seen, 900u) << "the backend's wallet";
-    const std::vector<std::string> first = sync_bodies(backend);
+    const std::vector<std::string> first = sync_bodies(taken);
     ASSERT_FALSE(first.empty()) << "the leaving player's state reached the backend";
     const std::string last = first.back();
     EXPECT_NE(last.find("\"warriorId\":\"w-e2e\""), std::string::npos) << last;
@@ -955,13 +1012,13 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     backend.set_answer("/api/internal/player-state-read", 200,
                        "{\"crypt\":" + last + ",\"inventory\":{\"gold\":900}}");
     // Renaming a stand to its own name changes nothing and sends the whole stores back.
-    ASSERT_EQ(play({serialize_quest_action(pin), equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand")}), "");
+    ASSERT_EQ(play({serialize_quest_action(pin), equip_msg(EquipActionKind::RenameBuild, 1, 0, "E2E Stand")}, whole_stores),
+              "");
     EXPECT_EQ(wallet_seen, 900u) << "the same wallet after the restart";
-    const std::vector<std::string> second = sync_bodies(backend);
+    const std::vector<std::string> second = sync_bodies(taken);
     ASSERT_FALSE(second.empty()) << "the returning player's state was synced";
     const std::string again = second.back();
-    for (const char* key : {"vault", "custody", "armoryStands", "customClasses", "fieldSackSlots", "hearthBind",
-                            "questStateJson", "equippedLoadout"}) {
+    for (const char* key : store_keys) {
         EXPECT_FALSE(json_value(again, key).empty()) << key << ": " << again;
         EXPECT_EQ(json_value(again, key), json_value(last, key)) << key;
     }
@@ -975,12 +1032,13 @@ TEST(ServerEndToEnd, APlayersProgressIsSyncedAndRestoredAcrossARestart) {
     }
     backend.set_answer("/api/internal/player-state-read", 200,
                        "{\"crypt\":" + again + ",\"inventory\":{\"gold\":900}}");
-    ASSERT_EQ(play({}), "");
+    const std::string dust = R"({"category":4,"subtype":1,"targetBone":0,"count":3,)";
+    ASSERT_EQ(play({}, [&](const std::string& body) { return json_value(body, "vault").find(dust) != std::string::npos; }),
+              "");
     EXPECT_NE(server_out.find("[server] 1 owed items restored for their warriors\n"), std::string::npos) << server_out;
-    const std::vector<std::string> third = sync_bodies(backend);
+    const std::vector<std::string> third = sync_bodies(taken);
     ASSERT_FALSE(third.empty());
-    EXPECT_NE(json_value(third.back(), "vault").find(R"({"category":4,"subtype":1,"targetBone":0,"count":3,)"),
-              std::string::npos)
+    EXPECT_NE(json_value(third.back(), "vault").find(dust), std::string::npos)
         << third.back();
     EXPECT_EQ(test::slurp(owed), "") << "delivered, so owed no more";
     backend.stop();
