@@ -82,7 +82,8 @@ void RegionManager::step(long long now) {
         bark_timer = 0.0;
         relay_merchant_barks();
     }
-    phase(P::CoastalHandoffs);      // arrive with the coastal hand-offs
+    phase(P::CoastalHandoffs);
+    step_seamless_coastal_handoffs();
     phase(P::ReclaimCrypts);        // only in a tick that moved somebody
     if (!pending_moves_.empty() || hearth_transfer_) reclaim_empty_crypts();
     phase(P::OutlawRoster);
