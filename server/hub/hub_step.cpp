@@ -60,6 +60,7 @@ void RegionManager::step(long long now) {
     phase(P::MeshInbound);  // the pod mesh is not configured in this server
     phase(P::InputWatch);
     step_input_watch();
+    step_npc_planner();
 
     phase(P::RegionLoop);
     hearth_recalls_.clear();

@@ -41,6 +41,10 @@
 
 namespace tw {
 
+namespace agent {
+class NpcAiPlanner;
+}
+
 // A player who fought this recently may not leave or move at once.
 inline constexpr float kRecentCombatS = 6.0f;
 // Ship flags the hub sets: cargo held back from warping, and plunder aboard.
@@ -732,6 +736,13 @@ public:
     std::unordered_map<uint16_t, RegisteredItemDef> item_catalog;
     void set_registered_item_catalog(std::vector<RegisteredItemDef> defs);
     const RegisteredItemDef* find_registered_item_def(uint16_t id) const;
+    // The language-model planner of veteran mercenaries, owned and started by
+    // the server program when an endpoint is configured; null: every NPC plans
+    // with the deterministic planner alone (npc_planning.cpp). One plan is
+    // asked at a time, never more often than once a second.
+    agent::NpcAiPlanner* npc_ai_planner = nullptr;
+    uint64_t npc_plans_returned = 0;   // plans the planner handed back
+    uint64_t npc_model_plans = 0;      // of which the model gave
     // The pod mesh: this pod's id, the bus to the other pods (none without a
     // mesh) and the routes of players connected here whose warriors live on
     // another pod.
@@ -884,6 +895,12 @@ private:
     std::vector<uint64_t> coastal_players_;
     // The players at sea in id order, in coastal_players_.
     std::vector<uint64_t>& ocean_players_sorted();
+    // The mercenary planning round (npc_planning.cpp): the plan asked for, and where the round stands.
+    void step_npc_planner();
+    bool npc_plan_in_flight_ = false;
+    uint64_t npc_plan_region_ = 0;
+    uint64_t npc_plan_entity_ = 0;
+    float npc_plan_wait_s_ = 0.0f;
 
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.
     uint64_t take_dungeon_region_id();
