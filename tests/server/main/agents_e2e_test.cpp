@@ -42,24 +42,6 @@ bool ag_heard_bark(const EnetClient& c, uint64_t speaker) {
     return false;
 }
 
-// Services the client and keeps its inputs flowing until done() or the deadline.
-template <typename Done>
-bool ag_pump(EnetClient& c, int ms, Done done) {
-    const int64_t end = test::now_ms() + ms;
-    int64_t next_input = 0;
-    uint32_t seq = 0;
-    while (test::now_ms() < end) {
-        c.service(0);
-        if (done()) return true;
-        if (test::now_ms() >= next_input) {
-            next_input = test::now_ms() + 16;
-            c.send(testclient::make_input(c.report, ++seq, 0.0f, 0.0f, 0.0f), false);
-        }
-        usleep(1000);
-    }
-    return done();
-}
-
 TEST(AgentsEndToEnd, AVeteranFollowsThroughTheBrainAndSpeaksTheModelsBark) {
     tools::LlmStandInOptions o;
     o.body = tools::llm_stand_in_reply(std::string(R"({"goal":"escort_party","ration_dust":true,"caution":0.7,"bark":")") +
@@ -85,7 +67,7 @@ TEST(AgentsEndToEnd, AVeteranFollowsThroughTheBrainAndSpeaksTheModelsBark) {
     c.report.keep_other = true;
     c.report.keep_world = true;
     ASSERT_TRUE(c.connect("127.0.0.1", port, 3000));
-    ASSERT_TRUE(ag_pump(c, 5000, [&] { return c.report.welcomes > 0; }));
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.welcomes > 0; }));
     c.send(testclient::make_hello("Rook"), true);
     HireMercenaryMsg hire{};
     hire.merc_class = MercenaryClass::NamedHire;
@@ -93,7 +75,7 @@ TEST(AgentsEndToEnd, AVeteranFollowsThroughTheBrainAndSpeaksTheModelsBark) {
     hire.request = kMercRequestHire;
     hire.name = "Grim";
     c.send(serialize_hire_mercenary(hire), true);
-    ASSERT_TRUE(ag_pump(c, 5000, [&] { return ag_find(c, "Grim") != nullptr; })) << srv.out();
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return ag_find(c, "Grim") != nullptr; })) << srv.out();
     const uint64_t grim = ag_find(c, "Grim")->entity_id;
 
     // The brain: sent 9 m off, the employer is followed.
@@ -102,15 +84,15 @@ TEST(AgentsEndToEnd, AVeteranFollowsThroughTheBrainAndSpeaksTheModelsBark) {
     tp.command = static_cast<uint8_t>(AdminCommand::Teleport);
     tp.teleport_pos = Vec3{start.x + 9.0f, start.y + 0.5f, start.z};
     c.send(serialize_admin(tp), true);
-    ASSERT_TRUE(ag_pump(c, 3000, [&] { return ag_planar(c.report.last_pos, start) > 8.0f; }));
+    ASSERT_TRUE(test::pump_with_inputs(c, 3000, [&] { return ag_planar(c.report.last_pos, start) > 8.0f; }));
     const float apart = ag_planar(ag_find(c, "Grim")->pos, c.report.last_pos);
-    EXPECT_TRUE(ag_pump(c, 6000, [&] {
+    EXPECT_TRUE(test::pump_with_inputs(c, 6000, [&] {
         const CombatantState* g = ag_find(c, "Grim");
         return g != nullptr && ag_planar(g->pos, c.report.last_pos) < apart - 3.0f;
     })) << "the mercenary closes on its employer";
 
     // The planner: the endpoint is asked about Grim, and the model's bark is spoken.
-    EXPECT_TRUE(ag_pump(c, 8000, [&] { return ag_heard_bark(c, grim); })) << srv.out();
+    EXPECT_TRUE(test::pump_with_inputs(c, 8000, [&] { return ag_heard_bark(c, grim); })) << srv.out();
     const std::vector<std::string> asked = llm.requests();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front().rfind("POST /v1/chat/completions HTTP/1.1\r\n", 0), 0u) << asked.front();

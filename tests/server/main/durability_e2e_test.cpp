@@ -27,10 +27,12 @@ namespace {
 
 using testclient::EnetClient;
 
-// The vault entries of the player-state syncs the stand-in received.
-std::vector<std::string> de_synced_vaults(stand_in::StandIn& backend) {
+// The vault entries of the player-state syncs the stand-in received; every
+// request taken is also kept in `seen`.
+std::vector<std::string> de_synced_vaults(stand_in::StandIn& backend, std::string* seen = nullptr) {
     std::vector<std::string> out;
     for (const std::string& raw : backend.take_raw_requests()) {
+        if (seen != nullptr) seen->append(raw.substr(0, 600)).append("\n----\n");
         if (raw.find("/api/internal/player-state-sync") == std::string::npos) continue;
         const size_t at = raw.find("\"vault\":[");
         if (at == std::string::npos) continue;
@@ -74,7 +76,8 @@ TEST(DurabilityEndToEnd, IntakeItemsSurviveASigkillAndArriveOnce) {
             unsetenv(v);
         return started && srv.wait_for(test::banner(port), 30000);
     };
-    // Joins with the ticket and waits until the owed dust is in the intake.
+    // Joins with the ticket and waits until the backend's state is applied (its
+    // wallet shows) and the owed dust is in the intake.
     auto join = [&](EnetClient& c, uint16_t port) {
         if (!c.connect("127.0.0.1", port, 3000)) return false;
         for (int i = 0; i < 200 && c.report.welcomes == 0; ++i) c.service(10);
@@ -84,8 +87,9 @@ TEST(DurabilityEndToEnd, IntakeItemsSurviveASigkillAndArriveOnce) {
         h.session_ticket = ticket;
         c.send(serialize_hello(h), true);
         const int64_t until = test::now_ms() + 10000;
-        while (test::now_ms() < until && c.report.last_intake_count != 3) c.service(10);
-        return c.report.last_intake_count == 3;
+        auto ready = [&] { return c.report.last_intake_count == 3 && c.report.last_wallet_gold == 100; };
+        while (test::now_ms() < until && !ready()) c.service(10);
+        return ready();
     };
 
     // 1. The first server hands the owed dust over; the player holds it unbanked when the server dies.
@@ -119,15 +123,15 @@ TEST(DurabilityEndToEnd, IntakeItemsSurviveASigkillAndArriveOnce) {
         ASSERT_TRUE(join(c, port)) << srv.out();
         c.disconnect(1000);
         // Leaving banks the intake and the worker posts the sync.
-        std::string banked;
+        std::string banked, seen;
         const int64_t until = test::now_ms() + 8000;
         while (test::now_ms() < until && banked.empty()) {
-            for (const std::string& v : de_synced_vaults(backend))
+            for (const std::string& v : de_synced_vaults(backend, &seen))
                 if (v.find(R"({"category":4,"subtype":1,)") != std::string::npos) banked = v;
             usleep(20000);
         }
         EXPECT_EQ(de_count(banked, R"({"category":4,"subtype":1,"targetBone":0,"count":3,)"), 1u)
-            << "the dust once, three of it: " << banked;
+            << "the dust once, three of it: " << banked << "\nrequests:\n" << seen << srv.out();
         EXPECT_EQ(de_count(banked, R"("subtype":1,)"), 1u) << banked;
         ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
         ASSERT_TRUE(srv.wait_exit(10000));

@@ -32,28 +32,6 @@ void te_send_admin(EnetClient& c, AdminCommand command, const Vec3& pos = {}, ui
     c.send(serialize_admin(m), true);
 }
 
-// Services the client and keeps its inputs flowing until done() or the deadline.
-template <typename Done>
-bool te_pump(EnetClient& c, int ms, Done done) {
-    const int64_t end = test::now_ms() + ms;
-    int64_t next_input = 0;
-    uint32_t seq = 0;
-    while (test::now_ms() < end) {
-        c.service(0);
-        if (done()) return true;
-        if (test::now_ms() >= next_input) {
-            next_input = test::now_ms() + 16;
-            ClientInputMsg in;
-            in.region_id = c.report.region_id;
-            in.arrival_count = c.report.arrival_count;
-            in.seq = ++seq;
-            c.send(serialize_input(in), false);
-        }
-        usleep(1000);
-    }
-    return done();
-}
-
 std::string te_moved(uint64_t player, uint64_t from, uint64_t to) {
     return "[server] player " + std::to_string(player) + " moved region " + std::to_string(from) + " -> " +
            std::to_string(to) + " (arena=";
@@ -67,26 +45,26 @@ TEST(TravelEndToEnd, ASwimmerLandsOnACharteredIslandAndSwimsBackOut) {
     ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
     EnetClient c;
     ASSERT_TRUE(c.connect("127.0.0.1", port, 3000));
-    ASSERT_TRUE(te_pump(c, 5000, [&] { return c.report.welcomes > 0; }));
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.welcomes > 0; }));
     const uint64_t me = c.report.player_id;
 
     // To sea aboard a ship (the sandbox's sea scene).
     te_send_admin(c, AdminCommand::QaWave6Scene, {}, 1);
-    ASSERT_TRUE(te_pump(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
 
     // Over the side just outside the island's ring, then inside it: the
     // crossing brings the swimmer ashore.
     const Vec3 isle = charted_sea_islands(kDefaultOceanSeed)[0].pos;
     te_send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 240.0f, 0.0f, isle.z});
-    te_pump(c, 150, [] { return false; });
+    test::pump_with_inputs(c, 150, [] { return false; });
     ASSERT_EQ(c.report.region_id, kOceanRegionId);
     te_send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 200.0f, 0.0f, isle.z});
-    ASSERT_TRUE(te_pump(c, 5000, [&] { return c.report.region_id == kTeFirstIsland; })) << srv.out();
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kTeFirstIsland; })) << srv.out();
     EXPECT_TRUE(srv.wait_for(te_moved(me, kOceanRegionId, kTeFirstIsland), 2000)) << srv.out();
 
     // Out past the island's edge: back at sea.
     te_send_admin(c, AdminCommand::Teleport, Vec3{0.0f, 0.0f, -280.0f});
-    ASSERT_TRUE(te_pump(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
     EXPECT_TRUE(srv.wait_for(te_moved(me, kTeFirstIsland, kOceanRegionId), 2000)) << srv.out();
 
     c.disconnect(1000);
