@@ -60,6 +60,7 @@ void RegionManager::step(long long now) {
     phase(P::MeshInbound);  // the pod mesh is not configured in this server
     phase(P::InputWatch);
     step_input_watch();
+    step_npc_planner();
 
     phase(P::RegionLoop);
     hearth_recalls_.clear();
@@ -82,7 +83,8 @@ void RegionManager::step(long long now) {
         bark_timer = 0.0;
         relay_merchant_barks();
     }
-    phase(P::CoastalHandoffs);      // arrive with the coastal hand-offs
+    phase(P::CoastalHandoffs);
+    step_seamless_coastal_handoffs();
     phase(P::ReclaimCrypts);        // only in a tick that moved somebody
     if (!pending_moves_.empty() || hearth_transfer_) reclaim_empty_crypts();
     phase(P::OutlawRoster);

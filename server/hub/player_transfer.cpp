@@ -25,7 +25,6 @@ constexpr uint64_t kSeaRingFirstId = 300016;
 constexpr uint64_t kIslandRelicLastId = 799999;
 constexpr Vec3 kHubFromOceanSpawn{4.4f, 0.8f, 62.0f};
 constexpr Vec3 kFallbackSpawn{-72.0f, 34.0f, -11.95f};
-constexpr Vec3 kShipDeckSpawnPos{0.0f, 0.05f, -2.2f};
 constexpr float kShipRowSpacingM = 9.5f;
 constexpr float kShipRowZ = 88.5f;
 constexpr uint8_t kClassResendSnapshots = 3;

@@ -41,6 +41,10 @@
 
 namespace tw {
 
+namespace agent {
+class NpcAiPlanner;
+}
+
 // A player who fought this recently may not leave or move at once.
 inline constexpr float kRecentCombatS = 6.0f;
 // Ship flags the hub sets: cargo held back from warping, and plunder aboard.
@@ -50,6 +54,8 @@ inline constexpr uint8_t kShipFlagPlunder = 0x20;
 inline constexpr uint8_t kWindWarpSail = 4;
 // The seed of the charted sea's islands.
 inline constexpr uint64_t kChartedSeaSeed = 0x7E5EA1420001ull;
+// Where a player boarding a ship stands on its deck (ship-local).
+inline constexpr Vec3 kShipDeckSpawnPos{0.0f, 0.05f, -2.2f};
 // Hub steps between rebuilds of the wanted roster (6 s).
 inline constexpr uint32_t kOutlawRosterCalls = 360;
 
@@ -268,6 +274,15 @@ public:
     bool disembark_to_biome_island(uint64_t player_id, int island);
     // Swallowed by the elder whale from the ocean into its belly; the way back is remembered.
     bool enter_elder_whale_maw(uint64_t player_id);
+    // Ships and swimmers between the ocean and the coastal regions, and into the
+    // whale's open maw (coastal_handoffs.cpp); hub step only.
+    void step_seamless_coastal_handoffs();
+    // A coastal region ships may sail into, with its centre in ocean space.
+    struct CoastalTarget {
+        uint64_t region = 0;
+        ArenaId arena = ArenaId::BiomeIsland;
+        Vec3 centre{};
+    };
     // Destroys every region nobody needs any more (no player, not the hub or
     // the ocean, not the active beacon raid, not the return region of a run or
     // of an unfinished extraction) with the hub's bookkeeping of it.
@@ -721,6 +736,13 @@ public:
     std::unordered_map<uint16_t, RegisteredItemDef> item_catalog;
     void set_registered_item_catalog(std::vector<RegisteredItemDef> defs);
     const RegisteredItemDef* find_registered_item_def(uint16_t id) const;
+    // The language-model planner of veteran mercenaries, owned and started by
+    // the server program when an endpoint is configured; null: every NPC plans
+    // with the deterministic planner alone (npc_planning.cpp). One plan is
+    // asked at a time, never more often than once a second.
+    agent::NpcAiPlanner* npc_ai_planner = nullptr;
+    uint64_t npc_plans_returned = 0;   // plans the planner handed back
+    uint64_t npc_model_plans = 0;      // of which the model gave
     // The pod mesh: this pod's id, the bus to the other pods (none without a
     // mesh) and the routes of players connected here whose warriors live on
     // another pod.
@@ -864,6 +886,21 @@ private:
     void check_plunder_lost_at_sea(uint64_t player_id, PlayerSession& s, ArenaSim& ocean, const CombatantState& st);
     bool hearth_transfer_ = false;
     std::vector<uint64_t> closed_loot_viewers_;
+    // The coastal hand-offs' phases and their scratch, kept warm.
+    void step_coastal_outward();
+    void step_coastal_inward();
+    void step_whale_maw();
+    ArenaSim* ensure_coastal_target(uint64_t id, ArenaId arena);
+    std::vector<CoastalTarget> coastal_targets_;
+    std::vector<uint64_t> coastal_players_;
+    // The players at sea in id order, in coastal_players_.
+    std::vector<uint64_t>& ocean_players_sorted();
+    // The mercenary planning round (npc_planning.cpp): the plan asked for, and where the round stands.
+    void step_npc_planner();
+    bool npc_plan_in_flight_ = false;
+    uint64_t npc_plan_region_ = 0;
+    uint64_t npc_plan_entity_ = 0;
+    float npc_plan_wait_s_ = 0.0f;
 
     // The next free dungeon id, wrapping within the dungeon range; 0 when none is free.
     uint64_t take_dungeon_region_id();

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/hub/npc_ai_http.h"
+#include "server/hub/npc_ai_planner.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/interim/main/interim_bridge_worker.h"
@@ -86,6 +88,8 @@ struct Server {
     RtcServer rtc;
     bool rtc_started = false;
     RegionManager hub;
+    // Destroyed (and its worker stopped) before the hub that points at it.
+    std::unique_ptr<agent::NpcAiPlanner> npc_planner;
     VeskSyncWorker sync;
     interim::BridgeWorker sync_face{sync};
     BackendBridge bridge;
@@ -620,6 +624,26 @@ void configure_hub(Server& s, const ServerConfig& cfg) {
     }
 }
 
+// The mercenaries' language-model planner, when TW_NPC_AI_LLM_URL names a
+// loopback endpoint; otherwise every NPC plans with the deterministic planner.
+// The key is never printed.
+void start_npc_ai_planner(Server& s) {
+    const agent::NpcAiPlannerConfig c = agent::load_npc_ai_config_from_env();
+    if (c.llm_url.empty()) return;
+    agent::HttpEndpoint ep;
+    if (!agent::parse_http_endpoint(c.llm_url, ep)) {
+        std::fprintf(stderr, "[server] TW_NPC_AI_LLM_URL is not an http endpoint on this machine; NPCs plan without it\n");
+        return;
+    }
+    s.npc_planner = std::make_unique<agent::NpcAiPlanner>(c, nullptr);
+    s.npc_planner->start();
+    s.hub.npc_ai_planner = s.npc_planner.get();
+    std::printf("[server] NPC planner asks http://%s:%s%s (model %s, hourly token cap %llu%s)\n",
+                ep.host_header.c_str(), ep.port.c_str(), ep.path.c_str(), escape_log_text(c.model).c_str(),
+                static_cast<unsigned long long>(c.hourly_token_cap), c.llm_key.empty() ? ", no key: it plans alone" : "");
+    std::fflush(stdout);
+}
+
 // The shut-down lines: the last tick, tick times, overruns and snapshot times.
 void print_shutdown_report(Server& s) {
     RegionManager& m = s.hub;
@@ -755,6 +779,7 @@ int run_server(const ServerConfig& cfg) {
     if (!cfg.local_sandbox && s.ws_started && cfg.rtc_port != 0) s.rtc_started = s.rtc.start(cfg.rtc_port, cfg.public_ip);
 
     configure_hub(s, cfg);
+    start_npc_ai_planner(s);
     RegionManager& m = s.hub;
 
     if (cfg.pod_id != 0 && !cfg.local_sandbox && cfg.mesh_secret.size() < 16) {

@@ -35,6 +35,7 @@ struct ClientReport {
     Vec3 first_pos{};                // own warrior in the first snapshot that held it
     Vec3 last_pos{};
     uint32_t last_wallet_gold = 0;   // the viewer's wallet in the last snapshot
+    uint32_t last_intake_count = 0;  // the stack counts in the viewer's unbanked intake, last snapshot
     uint64_t rtt_samples = 0;
     double rtt_sum_ms = 0.0;
     double rtt_max_ms = 0.0;

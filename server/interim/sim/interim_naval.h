@@ -25,6 +25,7 @@ struct ElderWhaleOceanSim {
     Vec3 pos{};                 // interim: where the whale is, and its heading and mouth height
     float yaw = 0.0f;
     float mouth_height = 0.0f;
+    float mouth_open = 0.0f;    // interim: how far the mouth is open, 0..1
 };
 // Fixed points of the whale belly, arena metres.
 inline constexpr Vec3 kWhaleBellyUvulaPos{0.0f, 12.25f, -24.2f};

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the end-to-end tests that drive test clients against the real
 // server: servicing them all for a while, and decoding what one kept.
+#include <unistd.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +16,25 @@ inline void pump_clients(const std::vector<testclient::EnetClient*>& clients, in
     while (testclient::now_ms() < until) {
         for (testclient::EnetClient* c : clients) c->service(2);
     }
+}
+
+// Services the client and keeps its (idle) inputs flowing every 16 ms until
+// done() or the deadline; done()'s last answer.
+template <typename Done>
+bool pump_with_inputs(testclient::EnetClient& c, int ms, Done done) {
+    const int64_t end = testclient::now_ms() + ms;
+    int64_t next_input = 0;
+    uint32_t seq = 0;
+    while (testclient::now_ms() < end) {
+        c.service(0);
+        if (done()) return true;
+        if (testclient::now_ms() >= next_input) {
+            next_input = testclient::now_ms() + 16;
+            c.send(testclient::make_input(c.report, ++seq, 0.0f, 0.0f, 0.0f), false);
+        }
+        usleep(1000);
+    }
+    return done();
 }
 
 // Every kept message of the kind that decodes, in arrival order.

@@ -1,0 +1,77 @@
+// End to end over the real server: a player at sea swims into the ring of a
+// charted island and comes ashore there without a loading step, then walks
+// out past the island's edge and is back at sea; every arrival is logged.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "server/hub/region_ids.h"
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/session_messages.h"
+#include "shared/scene/sea_islands.h"
+#include "server/main/e2e_clients.h"
+#include "support/server_child.h"
+#include "tools/test_client/test_client.h"
+
+namespace tw {
+namespace {
+
+using testclient::EnetClient;
+
+constexpr uint64_t kTeFirstIsland = 300001;  // charted island 0
+
+void te_send_admin(EnetClient& c, AdminCommand command, const Vec3& pos = {}, uint8_t param = 1) {
+    AdminTuningMsg m{};
+    m.command = static_cast<uint8_t>(command);
+    m.teleport_pos = pos;
+    m.param = param;
+    c.send(serialize_admin(m), true);
+}
+
+std::string te_moved(uint64_t player, uint64_t from, uint64_t to) {
+    return "[server] player " + std::to_string(player) + " moved region " + std::to_string(from) + " -> " +
+           std::to_string(to) + " (arena=";
+}
+
+TEST(TravelEndToEnd, ASwimmerLandsOnACharteredIslandAndSwimsBackOut) {
+    test::Child srv;
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"}));
+    ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
+    EnetClient c;
+    ASSERT_TRUE(c.connect("127.0.0.1", port, 3000));
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.welcomes > 0; }));
+    const uint64_t me = c.report.player_id;
+
+    // To sea aboard a ship (the sandbox's sea scene).
+    te_send_admin(c, AdminCommand::QaWave6Scene, {}, 1);
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
+
+    // Over the side just outside the island's ring, then inside it: the
+    // crossing brings the swimmer ashore.
+    const Vec3 isle = charted_sea_islands(kDefaultOceanSeed)[0].pos;
+    te_send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 240.0f, 0.0f, isle.z});
+    test::pump_with_inputs(c, 150, [] { return false; });
+    ASSERT_EQ(c.report.region_id, kOceanRegionId);
+    te_send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 200.0f, 0.0f, isle.z});
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kTeFirstIsland; })) << srv.out();
+    EXPECT_TRUE(srv.wait_for(te_moved(me, kOceanRegionId, kTeFirstIsland), 2000)) << srv.out();
+
+    // Out past the island's edge: back at sea.
+    te_send_admin(c, AdminCommand::Teleport, Vec3{0.0f, 0.0f, -280.0f});
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
+    EXPECT_TRUE(srv.wait_for(te_moved(me, kTeFirstIsland, kOceanRegionId), 2000)) << srv.out();
+
+    c.disconnect(1000);
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+    EXPECT_EQ(srv.status, 0) << srv.out();
+}
+
+}  // namespace
+}  // namespace tw
