@@ -3,7 +3,10 @@
 
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
+#include "client/main/hud_rts_overlay.h"
+#include "client/main/hud_world_marks.h"
 #include "client/main/voice_phase.h"
+#include "client/platform/app.h"
 
 #include <algorithm>
 
@@ -53,6 +56,16 @@ void draw_feed(const ClientApp& a) {
 
 void draw_ui_overlays() {
     ClientApp& a = g_app;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float scale = std::max(app::dpi_scale(), 1.0f);
+    const float W = display.x > 1.0f ? display.x : app::widthf() / scale;
+    const float H = display.y > 1.0f ? display.y : app::heightf() / scale;
+    if (!a.pocket_mode) {
+        hud::draw_rts_overlay(a, W, H);
+        if (a.session.current.held && !a.tome_open) hud::draw_speech_bubbles(a, W, H);
+        if (!a.tome_open) hud::draw_sound_arcs(a, W, H);
+        hud::draw_damage_edge(a, W, H);
+    }
     if (a.tome_open) draw_lobby(a);
     draw_support_desk(a);
     draw_feed(a);
