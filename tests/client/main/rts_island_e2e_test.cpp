@@ -200,3 +200,49 @@ TEST(ClientRtsE2E, ARefusedFoundationShowsTheSameReasonOnBothSides) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// Pixels of the command view's window colour (22, 19, 17 over the lobby's
+// clear colour) in a rectangle of the screenshot.
+int card_coloured(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (std::abs(p[0] - 22) <= 3 && std::abs(p[1] - 19) <= 3 && std::abs(p[2] - 17) <= 3) ++n;
+        }
+    return n;
+}
+
+TEST(ClientRtsWindow, TheCommandViewDrawsItsCardBarAndMap) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = fs::temp_directory_path() / ("tw_client_rts_hud_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string shot = (home / "rts.png").string();
+    // Shift+M enters the command view in the sandbox hub; B opens the build page.
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "110", "--target-fps", "60",
+         "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", "10:click;20:shift_down;22:key:M;26:shift_up;50:key:B;90:wait"}}, home);
+    test::PngImage img;
+    std::string why;
+    const bool read = test::read_stored_png(test::read_whole_file(shot), img, why);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("rts=1 page=1"), std::string::npos) << r.out;
+    ASSERT_TRUE(read) << why;
+    const int W = img.width, H = img.height;
+    EXPECT_GT(card_coloured(img, W - 260, H - 250, W - 14, H - 14), 10000) << "the 3x3 card";
+    EXPECT_GT(card_coloured(img, 14, H - 204, 206, H - 14), 1500) << "the tactical map's frame";
+    EXPECT_GT(card_coloured(img, W / 2 - 200, 10, W / 2 + 200, 40), 3000) << "the resource bar";
+    EXPECT_LT(card_coloured(img, 0, 60, W / 3, H / 3), 50) << "nothing of it elsewhere";
+}
+
+}  // namespace
+}  // namespace tw
