@@ -52,6 +52,24 @@ void draw_feed(const ClientApp& a) {
     }
 }
 
+// The last chat lines (system refusals among them) above the lower-left
+// corner, until the chat window exists.
+void draw_recent_chat(const ClientApp& a, float H) {
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    const size_t n = std::min(a.chat_log.lines.size(), kRecentChatLines);
+    float y = H - kRecentChatBottom_pt - line * static_cast<float>(n);
+    for (size_t i = a.chat_log.lines.size() - n; i < a.chat_log.lines.size(); ++i) {
+        const ChatLineEntry& e = a.chat_log.lines[i];
+        std::string text = e.prefix.empty() ? std::string() : e.prefix + " ";
+        if (!e.sender.empty()) text += e.sender + ": ";
+        text += e.text;
+        dl->AddText(ImVec2(kFeedMarginX_pt + 1, y + 1), IM_COL32(0, 0, 0, 200), text.c_str());
+        dl->AddText(ImVec2(kFeedMarginX_pt, y), ImGui::GetColorU32(ImVec4(e.r, e.g, e.b, e.a)), text.c_str());
+        y += line;
+    }
+}
+
 }  // namespace
 
 void draw_ui_overlays() {
@@ -69,6 +87,7 @@ void draw_ui_overlays() {
     if (a.tome_open) draw_lobby(a);
     draw_support_desk(a);
     draw_feed(a);
+    draw_recent_chat(a, H);
 }
 
 }  // namespace tw
