@@ -120,8 +120,8 @@ float sound_arc_ring_radius(float w, float h) { return std::clamp(0.145f * std::
 
 int damage_edge_alpha(float level, double t) {
     if (!(level > 0.0f)) return 0;
-    const float pulse = 0.7f + 0.3f * static_cast<float>(std::sin(t * 14.0));
-    return static_cast<int>(std::clamp(level / kDamageFlashLevel, 0.0f, 1.0f) * pulse * 190.0f);
+    const float pulse = 0.62f + 0.38f * static_cast<float>(std::fabs(std::sin(14.0 * t)));
+    return static_cast<int>(std::clamp(level / kDamageFlashLevel, 0.0f, 1.0f) * pulse * 255.0f);
 }
 
 float bubble_fade(float seconds_left) { return std::min(seconds_left / kHwBubbleFade_s, 1.0f); }

@@ -42,7 +42,8 @@ struct ArcLook {
 bool sound_arc_look(const SoundArc& arc, const Vec3& listener, float listener_yaw, ArcLook& out);
 float sound_arc_ring_radius(float width, float height);
 
-// The damage flash's edge alpha (0-255) at a level and time; 0 when off.
+// The damage flash's edge alpha (0-255) at a level and time:
+// clamp(level / 0.85, 0, 1) x (0.62 + 0.38 |sin 14t|); 0 when off.
 int damage_edge_alpha(float level, double time_s);
 
 // A bubble's fade, its box's left edge kept inside the screen, and the

@@ -133,7 +133,9 @@ TEST(HudWorldMarks, SoundArcsTakeBlipsAndFade) {
 
 TEST(HudWorldMarks, DamageEdgeAndBubblePlacement) {
     EXPECT_EQ(damage_edge_alpha(0.0f, 1.0), 0);
-    EXPECT_GT(damage_edge_alpha(0.85f, 0.0), damage_edge_alpha(0.3f, 0.0));
+    EXPECT_EQ(damage_edge_alpha(0.85f, 0.0), static_cast<int>(0.62f * 255.0f));
+    EXPECT_GE(damage_edge_alpha(2.0f, 3.14159265 / 28.0), 254) << "full at the pulse's top";
+    EXPECT_EQ(damage_edge_alpha(0.425f, 0.0), static_cast<int>(0.5f * 0.62f * 255.0f));
     EXPECT_NEAR(bubble_fade(0.3f), 0.3f / 0.65f, 1e-6f);
     EXPECT_EQ(bubble_fade(2.0f), 1.0f);
     EXPECT_EQ(bubble_left(790.0f, 100.0f, 800.0f), 692.0f) << "8 px inside the right edge";
