@@ -13,6 +13,7 @@
 #include "client/interim/main/interim_support.h"
 #include "client/main/agent_endpoint.h"
 #include "client/main/chat_input.h"
+#include "client/main/hud_world_marks.h"
 #include "client/main/rts_view.h"
 #include "client/session/chat_log.h"
 #include "client/input/pairing_pad.h"
@@ -280,6 +281,7 @@ struct ClientApp {
     float steward_zoom = 26.0f;      // 13..54
     bool rts_view = false;
     RtsUiState rts;                  // the command view's rig, selection, card and placement
+    std::vector<hud::SoundArc> sound_arcs;  // the radial sound arcs on screen
     bool rattle_mode = false;
     bool callout_mode = false;
     uint64_t qa_markers_dropped = 0;

@@ -165,6 +165,9 @@ void route_pressed_chord(ClientApp& a, input::InputChord c, uint32_t mods, bool 
 // The command view takes its keys and clicks first.
 bool rts_event(ClientApp& a, const app::Event& e) {
     const bool shift = (e.modifiers & app::kModShift) != 0, ctrl = (e.modifiers & app::kModCtrl) != 0;
+    if ((e.type == app::EventType::KeyDown || e.type == app::EventType::KeyUp) &&
+        handle_rts_pan_key(a, e.key_code, e.type == app::EventType::KeyDown))
+        return true;
     if (e.type == app::EventType::KeyDown) return !e.key_repeat && handle_rts_key(a, e.key_code, shift, ctrl);
     if (e.type == app::EventType::MouseDown || e.type == app::EventType::MouseUp) {
         const float scale = std::max(app::dpi_scale(), 1.0f);

@@ -123,6 +123,16 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.debug = a.render_debug;
     w.dynamic_capacity = a.render.dynamic_capacity;
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
+    if (rts_camera_gliding(a)) {
+        w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
+        w.overhead_view = a.rts.rig.active;
+    }
+    if (a.rts.placement.active && a.rts.ghost_shown) {
+        w.add_after_warriors = [&a](MeshBatch& b) {
+            add_rts_building_placement_ghost(b, a.rts.ghost_spec, a.rts.placement.valid,
+                                             static_cast<float>(a.client_clock));
+        };
+    }
     return w;
 }
 
@@ -355,6 +365,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // 5. Notices: the feed ages.
     age_feed(a, static_cast<float>(step));
     step_combat_presentation(a.combat, static_cast<float>(step));
+    hud::step_sound_arcs(a.sound_arcs, a.combat.blips, static_cast<float>(step));
     step_speaking_indicators(a.session, static_cast<float>(step));
     step_speech_bubbles(a.chat_log, static_cast<float>(step));
     a.combat.sounds.clear();  // no positioned sounds are played yet
@@ -370,17 +381,20 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     const int w = app::width(), h = app::height();
     imgui_glue::new_frame(w, h, step, app::dpi_scale());
     fp.ui_open = true;
-    draw_ui_overlays();
     if (world_drawn(a)) {
+        // The command view with the last frame's view, then the world build
+        // (its glide and ghost), then the interface over this frame's view.
+        const float scale = std::max(app::dpi_scale(), 1.0f);
+        step_rts_view_frame(a, static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
+                            static_cast<float>(h) / scale, a.world.matrices.depth01);
         draw_world(a, step);
+        draw_ui_overlays();
         // The damage alarm rises with the combatant pass's flash and decays here.
         const bool too_deep = a.session.pred.valid && a.session.pred.state.pos.y < kAbyssDepth_m;
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,
                             a.client_clock);
-        const float scale = std::max(app::dpi_scale(), 1.0f);
-        step_rts_view_frame(a, static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
-                            static_cast<float>(h) / scale, a.world.matrices.depth01);
     } else {
+        draw_ui_overlays();
         gfx::PassAction pass;
         std::copy(a.render.clear_colour.begin(), a.render.clear_colour.end(), pass.color);
         gfx::begin_default_pass(pass, w, h);

@@ -943,6 +943,8 @@ void run_step(const std::string& action) {
                         &m.teleport_pos.z) == 3 &&
             finite3(m.teleport_pos))
             send_message(g_app.session, serialize_admin(m), true);
+    } else if (verb == "shift_down" || verb == "shift_up") {
+        app::set_shift_for_test(verb == "shift_down");
     } else if (verb == "text") {
         app::push_text_for_test(action.c_str() + colon + 1);
     } else if (verb == "click") {
@@ -966,10 +968,12 @@ void report_state(const ClientApp& a, const std::string& after) {
     }
     const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
-                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f\n",
+                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f rts=%d page=%d "
+                "placing=%d\n",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
-                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0);
+                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0,
+                a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0);
     std::fflush(stdout);
 }
 

@@ -8,6 +8,9 @@
 #include "client/main/input_routing.h"
 #include "client/main/world_requests.h"
 #include "client/platform/app.h"
+#include "client/interim/world/interim_mesh_batch.h"
+#include "client/rts/rts_ghost.h"
+#include "shared/collision/building_layout.h"
 #include "shared/collision/island_building_obstacles.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/ground_queries.h"
@@ -272,9 +275,46 @@ bool handle_rts_mouse(ClientApp& a, int button, bool down, float x, float y, boo
     return left || right;
 }
 
+bool handle_rts_pan_key(ClientApp& a, int32_t key, bool down) {
+    if (!a.rts.rig.active) return false;
+    uint8_t bit = 0;
+    if (key == rv_letter('W')) bit = kPanForward;
+    else if (key == rv_letter('A')) bit = kPanLeft;
+    else if (key == rv_letter('S')) bit = kPanBack;
+    else if (key == rv_letter('D')) bit = kPanRight;
+    if (bit == 0) return false;
+    a.rts.pan_keys = static_cast<uint8_t>(down ? (a.rts.pan_keys | bit) : (a.rts.pan_keys & ~bit));
+    return true;
+}
+
+namespace {
+
+float rv_axis(uint8_t keys, uint8_t plus, uint8_t minus) {
+    return ((keys & plus) != 0 ? 1.0f : 0.0f) - ((keys & minus) != 0 ? 1.0f : 0.0f);
+}
+
+uint16_t rv_building_at(const WorldSnapshotMsg* snap, const Vec3& p) {
+    if (snap == nullptr) return 0;
+    for (const DestructibleBuildingNet& b : snap->destructible_buildings) {
+        if (b.material == 2) continue;
+        const float reach = std::max(b.half_extents.x, b.half_extents.z) + kRvBuildingPickExtra_m;
+        if (std::hypot(b.position.x - p.x, b.position.z - p.z) <= reach) return b.id;
+    }
+    return 0;
+}
+
+}  // namespace
+
 void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float vh, bool zero_to_one) {
     RtsUiState& r = a.rts;
-    if (!r.rig.active) return;
+    r.ghost_shown = false;
+    if (!r.rig.active) {
+        r.pan_keys = 0;
+        r.hovered_building = 0;
+        Vec3 e{}, t{};
+        r.rig.step_and_blend_pose(dt, e, t, e, t);  // the glide back runs on
+        return;
+    }
     r.view_projection = vp;
     r.view_w = vw;
     r.view_h = vh;
@@ -282,32 +322,62 @@ void step_rts_view_frame(ClientApp& a, float dt, const Mat4& vp, float vw, float
         exit_rts_command_view(a, false);
         return;
     }
-    r.rig.step_controls(dt, 0.0f, 0.0f, a.mouse_x_pt, a.mouse_y_pt, vw, vh, !r.marquee.active);
+    const float move_x = rv_axis(r.pan_keys, kPanRight, kPanLeft), move_y = rv_axis(r.pan_keys, kPanForward, kPanBack);
+    r.rig.step_controls(dt, move_x, move_y, a.mouse_x_pt, a.mouse_y_pt, vw, vh, !r.marquee.active);
     if (r.marquee.active) {
         r.marquee.x1 = a.mouse_x_pt;
         r.marquee.y1 = a.mouse_y_pt;
     }
     const ArenaId arena = session_current_arena(a.session);
+    const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
+    const auto height = [layout, arena](float x, float z) { return sample_island_rts_terrain_height(layout, arena, x, z); };
+    // The focus height eases toward the ground under it.
+    const float ground = height(r.rig.focus.x, r.rig.focus.z);
+    if (std::isfinite(ground) && dt > 0.0f)
+        r.rig.focus.y += (std::max(ground, 0.0f) - r.rig.focus.y) * std::min(1.0f, kRtsFocusEaseRate * dt);
+    Vec3 e{}, t{};
+    r.rig.step_and_blend_pose(dt, e, t, e, t);
     const bool ground_arena = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland ||
                               (arena == ArenaId::GraveyardHub && rv_local_play(a));
     if (!ground_arena) return;
-    const ProcgenLayout* layout = a.session.level.layout_present ? &a.session.level.layout : nullptr;
-    const auto height = [layout, arena](float x, float z) { return sample_island_rts_terrain_height(layout, arena, x, z); };
     Mat4 inv;
     r.placement.ground_known = false;
     if (rts::invert_mat4(vp, inv)) {
         const rts::ScreenRay ray = rts::unproject_screen_ray_inv_vp(a.mouse_x_pt, a.mouse_y_pt, vw, vh, inv, zero_to_one);
         r.placement.ground_known = rts::cursor_ground_point(ray, height, r.placement.ground);
     }
+    const WorldSnapshotMsg* snap = rv_snapshot(a);
+    r.hovered_building = r.placement.ground_known ? rv_building_at(snap, r.placement.ground) : 0;
     if (r.placement.active && r.placement.ground_known) {
-        const WorldSnapshotMsg* snap = rv_snapshot(a);
         const std::vector<rts::PlacementObstacle2D> obstacles =
             snap != nullptr ? collect_island_building_obstacles(arena, a.session.level.desc.seed,
                                                                 snap->destructible_buildings, 0)
                             : std::vector<rts::PlacementObstacle2D>{};
-        rts::preview_placement(r.placement, arena, build_client_rts_card_context(a), obstacles, height,
-                               static_cast<float>(a.client_clock));
+        r.ghost_spec = rts::preview_placement(r.placement, arena, build_client_rts_card_context(a), obstacles, height,
+                                              static_cast<float>(a.client_clock));
+        r.ghost_shown = true;
     }
+}
+
+bool rts_camera_gliding(const ClientApp& a) { return a.rts.rig.active || a.rts.rig.blend > 0.0f; }
+
+void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target) {
+    const Vec3 warrior_eye = eye, warrior_target = target;
+    a.rts.rig.step_and_blend_pose(0.0f, warrior_eye, warrior_target, eye, target);
+}
+
+void add_rts_building_placement_ghost(MeshBatch& target, const procgen::BuildingSpec& spec, bool valid, float time) {
+    procgen::BuildingSpec whole = spec;
+    whole.damage.part_levels = 0xFFFFFFFFu;
+    whole.damage.build_progress = 255;
+    whole.damage.integrity_hp = 1000;
+    MeshBatch ghost;
+    ghost.tier = target.tier;
+    ghost.high_detail = target.high_detail;
+    for (const procgen::BuildingColliderBox& b : procgen::solve_building_layout(whole).boxes)
+        ghost.add_box(b.center, b.half, b.rotation, b.color);
+    if (rts::append_placement_ghost(ghost.vertices, target.vertices, target.dynamic_capacity, valid, time))
+        target.flush_shadow_range(0, 1);
 }
 
 }  // namespace tw

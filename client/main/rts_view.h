@@ -9,10 +9,12 @@
 #include "client/rts/rts_orders.h"
 #include "client/rts/rts_placement.h"
 #include "client/rts/rts_selection.h"
+#include "shared/world/building_spec.h"
 
 namespace tw {
 
 struct ClientApp;
+class MeshBatch;
 
 struct RtsUiState {
     rts::RtsCameraRig rig;
@@ -25,7 +27,16 @@ struct RtsUiState {
     // The last frame's view for the clicks: its view-projection and size in points.
     Mat4 view_projection = Mat4::identity();
     float view_w = 0.0f, view_h = 0.0f;
+    // The pan keys held (W, A, S, D bits) and the building under the cursor.
+    uint8_t pan_keys = 0;
+    uint16_t hovered_building = 0;
+    // The ghost of this frame's preview, shown while placing with a ground point.
+    procgen::BuildingSpec ghost_spec{};
+    bool ghost_shown = false;
 };
+
+inline constexpr uint8_t kPanForward = 1, kPanLeft = 2, kPanBack = 4, kPanRight = 8;
+inline constexpr float kRtsFocusEaseRate = 6.0f;  // per second, toward the ground under the focus
 
 inline constexpr const char* kRtsEnterLine = "Command View [O] - Drag LMB to select, RMB to order, [B] Build, [Esc/O] Exit";
 
@@ -43,8 +54,17 @@ void confirm_rts_placement(ClientApp& a, bool shift);
 // Keys and buttons while the view is on; true when taken.
 bool handle_rts_key(ClientApp& a, int32_t key, bool shift, bool ctrl);
 bool handle_rts_mouse(ClientApp& a, int button, bool down, float x, float y, bool shift);
-// The frame: cursor ground point, placement preview, panning.
+// A pan key (W, A, S, D) going down or up while the view is on; true when taken.
+bool handle_rts_pan_key(ClientApp& a, int32_t key, bool down);
+// The frame, before the world build, with the last frame's view: the
+// panning, the cursor ground point, the hovered building, the placement
+// preview, and the glide (which keeps running after leaving the view).
 void step_rts_view_frame(ClientApp& a, float dt, const Mat4& view_projection, float view_w, float view_h,
                          bool zero_to_one_depth);
+// The world build's hooks: the camera mixed toward the overhead pose by the
+// glide, and the placement ghost added to the batch.
+bool rts_camera_gliding(const ClientApp& a);
+void blend_rts_camera(ClientApp& a, Vec3& eye, Vec3& target);
+void add_rts_building_placement_ghost(MeshBatch& target, const procgen::BuildingSpec& spec, bool valid, float time);
 
 }  // namespace tw

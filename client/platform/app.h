@@ -207,6 +207,8 @@ bool rumble_gamepad(float low, float high, uint32_t ms);
 // (a key by our key code, a mouse button, a wheel notch); the loop hands it
 // to the event callback before the next frame.
 bool push_key_for_test(int32_t key_code, bool down);
+// Holds (or lets go of) Shift for the events that follow.
+void set_shift_for_test(bool held);
 bool push_mouse_button_for_test(int32_t button, bool down);
 bool push_wheel_for_test(float dy);
 // Typed text as one text-input event (at most 31 bytes are taken).

@@ -325,6 +325,8 @@ bool push_key_for_test(int32_t key_code, bool down) {
     return SDL_PushEvent(&se) == 1;
 }
 
+void set_shift_for_test(bool held) { SDL_SetModState(held ? KMOD_LSHIFT : KMOD_NONE); }
+
 bool push_mouse_button_for_test(int32_t button, bool down) {
     static constexpr uint8_t kSdlButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
                                               SDL_BUTTON_X2};

@@ -251,9 +251,11 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
             st.local_position = r.local_state.pos;
         }
     }
+    if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
+    if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target);
     timer.lap(WorldPhase::Camera);
     // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
-    const bool rts = false;
+    const bool rts = in.overhead_view;
     st.matrices = build_camera_matrices(st.pose.eye, st.pose.target, in.fov_setting, in.window_w, in.window_h,
                                         camera_far_distance(in.arena, in.in_generated_level, in.layout_kind, rts),
                                         false, false);

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tw {
@@ -60,6 +61,12 @@ struct WorldFrameInputs {
     uint32_t building_stamp = 0;
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
     uint64_t region_key = 0;         // changes with the region (and each arrival in it)
+    // The command view: its camera glide (given the warrior camera's eye and
+    // target, leaves the frame's), its far plane, and what it adds to the
+    // batch after the warriors (the placement ghost).
+    std::function<void(Vec3& eye, Vec3& target)> camera_blend;
+    bool overhead_view = false;
+    std::function<void(MeshBatch& batch)> add_after_warriors;
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.

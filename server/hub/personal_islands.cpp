@@ -322,7 +322,11 @@ bool RegionManager::handle_island_rts_command(uint64_t player_id, const IslandRt
     // an unbacked player's empty wallet is no purse at all.
     if (local_sandbox && s->wallet_gold == 0) s->wallet_gold = kSandboxRtsWallet;
     const bool no_purse = !local_sandbox && s->wallet_gold == 0 && !s->vesk_backed;
-    return region->handle_island_rts_command(player_id, m, nullptr, no_purse ? nullptr : &s->wallet_gold);
+    // A refusal with a reason tells the commander why, as a system line.
+    std::string reason;
+    const bool done = region->handle_island_rts_command(player_id, m, &reason, no_purse ? nullptr : &s->wallet_gold);
+    if (!done && !reason.empty()) queue_system_line(player_id, std::move(reason));
+    return done;
 }
 
 bool RegionManager::apply_vesk_trap_action(uint64_t region_id, uint64_t player_id, bool ok, bool rearm,

@@ -190,6 +190,7 @@ WelcomeMsg RegionManager::build_player_welcome(uint64_t player_id) const {
     w.session_caps = s->session_caps & 0x0F;
     if (const ArenaSim* region = region_sim(s->region_id)) {
         w.tuning = region->tuning;
+        w.tuning.arena = region->arena;  // the region's own arena, as the tuning messages send it
         w.anatomy = region->anatomy;
         w.procgen = region->procgen_desc;
     }

@@ -394,6 +394,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
     t.move_seq = s->move_seq;
     t.entity_id = entity_id;
     t.tuning = dst->tuning;
+    t.tuning.arena = dst->arena;  // the Welcome names the region's own arena
     t.anatomy = dst->anatomy;
     t.procgen = dst->procgen_desc;
     transfers.push_back(t);

@@ -3,7 +3,10 @@
 
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
+#include "client/main/hud_rts_overlay.h"
+#include "client/main/hud_world_marks.h"
 #include "client/main/voice_phase.h"
+#include "client/platform/app.h"
 
 #include <algorithm>
 
@@ -49,13 +52,42 @@ void draw_feed(const ClientApp& a) {
     }
 }
 
+// The last chat lines (system refusals among them) above the lower-left
+// corner, until the chat window exists.
+void draw_recent_chat(const ClientApp& a, float H) {
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    const size_t n = std::min(a.chat_log.lines.size(), kRecentChatLines);
+    float y = H - kRecentChatBottom_pt - line * static_cast<float>(n);
+    for (size_t i = a.chat_log.lines.size() - n; i < a.chat_log.lines.size(); ++i) {
+        const ChatLineEntry& e = a.chat_log.lines[i];
+        std::string text = e.prefix.empty() ? std::string() : e.prefix + " ";
+        if (!e.sender.empty()) text += e.sender + ": ";
+        text += e.text;
+        dl->AddText(ImVec2(kFeedMarginX_pt + 1, y + 1), IM_COL32(0, 0, 0, 200), text.c_str());
+        dl->AddText(ImVec2(kFeedMarginX_pt, y), ImGui::GetColorU32(ImVec4(e.r, e.g, e.b, e.a)), text.c_str());
+        y += line;
+    }
+}
+
 }  // namespace
 
 void draw_ui_overlays() {
     ClientApp& a = g_app;
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const float scale = std::max(app::dpi_scale(), 1.0f);
+    const float W = display.x > 1.0f ? display.x : app::widthf() / scale;
+    const float H = display.y > 1.0f ? display.y : app::heightf() / scale;
+    if (!a.pocket_mode) {
+        hud::draw_rts_overlay(a, W, H);
+        if (a.session.current.held && !a.tome_open) hud::draw_speech_bubbles(a, W, H);
+        if (!a.tome_open) hud::draw_sound_arcs(a, W, H);
+        hud::draw_damage_edge(a, W, H);
+    }
     if (a.tome_open) draw_lobby(a);
     draw_support_desk(a);
     draw_feed(a);
+    draw_recent_chat(a, H);
 }
 
 }  // namespace tw

@@ -2,6 +2,8 @@
 // tome as the lobby window (while it is open) and the feed lines.
 #pragma once
 
+#include <cstddef>
+
 namespace tw {
 
 // Where the lobby window sits, in points from the window's top-left corner.
@@ -11,6 +13,8 @@ constexpr float kLobbyWidth_pt = 420.0f;
 constexpr float kLobbyHeight_pt = 260.0f;
 constexpr float kFeedMarginX_pt = 18.0f;
 constexpr float kFeedFade_s = 1.1f;
+constexpr size_t kRecentChatLines = 6;
+constexpr float kRecentChatBottom_pt = 230.0f;  // above the command view's tactical map
 
 // Composes the interface for the frame, between the ImGui frame's start and
 // its render.

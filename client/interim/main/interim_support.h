@@ -1,45 +1,16 @@
-// Interim: the support desk's diagnostic record and the little of the desk
-// that opening it fills, until the support desk comes; the record has the
-// fields, in order, that the desk's report builders read.
+// Interim: the little of the support desk's state that opening it and the
+// voice note fill, until the desk's request engine comes. The diagnostic
+// record, the WAV encoding and the request bodies are real
+// (client/main/support_reports.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "client/session/net_telemetry.h"
-#include "shared/base/ids.h"
-#include "shared/protocol/combatant_state.h"
+#include "client/main/support_reports.h"
 
 namespace tw::support {
-
-struct SupportDiagnosticSnapshot {
-    std::string captured_at;       // UTC, ISO 8601
-    std::string session_timecode;  // the session clock as text
-    std::string platform, version, world_id;
-    uint64_t region_id = 0;
-    ArenaId arena = ArenaId::TempleCourtyard;
-    uint64_t procgen_seed = 0;
-    uint8_t biome = 0;
-    uint32_t server_tick = 0;
-    bool local_sim = false;        // no server session
-    bool third_person = false;
-    bool vr_active = false;
-    uint32_t viewport_width = 1, viewport_height = 1;  // pixels, at least 1
-    float dpi_scale = 1.0f;        // at least 1
-    uint8_t graphics_tier = 0;     // 0-3
-    float fps = 0.0f, frame_ms = 0.0f;
-    uint64_t player_id = 0;
-    bool registered = false;       // the account ticket is a session ticket
-    CombatantState player{};
-    Vec3 pos{};
-    float yaw_deg = 0.0f;          // 0..360
-    float pitch_deg = 0.0f;
-    float ground_delta_mm = 0.0f;
-    telemetry::ClientNetTelemetrySnapshot network{};
-    std::string audit_json, render_diagnostics_json, dual_network_json;  // ready JSON objects or empty
-    std::vector<std::string> recent_events;  // the latest feed lines, oldest first
-};
 
 // What opening the desk leaves for it.
 struct SupportDeskState {
@@ -55,14 +26,11 @@ struct SupportDeskState {
     float note_duration_s = 0.0f;
     float note_meter = 0.0f;           // 0..1
     uint32_t transcribe_requests = 0;  // notes handed to transcription
+    std::string transcribe_body;       // the last transcription request's JSON
 };
 
-// A mono 16-bit PCM WAV at 8000 Hz of the samples (clamped to -1..1;
-// non-finite ones read 0); an empty input gives an empty output.
-void encode_pcm16_wav_8khz(const float* samples, size_t count, std::vector<uint8_t>& out);
-
-// Hands the note's WAV to transcription. No support service is reachable
-// from this build yet: the request is only counted.
+// Builds the note's transcription request. No support service is reachable
+// from this build yet: the request is kept and counted, not sent.
 void trigger_support_transcribe(SupportDeskState& desk);
 
 }  // namespace tw::support

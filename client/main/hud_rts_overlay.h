@@ -1,0 +1,68 @@
+#pragma once
+// The command view's HUD: the war-table prompt while the view is closed; while
+// it is open, rings and bars over the workers, bars and labels over the
+// buildings, the hovered footprint, the placement label, the drag box, the
+// resource bar, the tactical map and the 3x3 command card.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/render/render_math.h"
+#include "client/rts/rts_orders.h"
+#include "client/rts/rts_selection.h"
+#include "shared/base/ids.h"
+#include "shared/protocol/structure_records.h"
+
+namespace tw {
+
+struct ClientApp;
+
+namespace hud {
+
+struct ScreenPoint {
+    float x = 0.0f, y = 0.0f;
+};
+
+inline constexpr float kHudBehindW = 0.1f;
+inline constexpr float kHudEdgeNdc = 1.2f;
+
+// A world point's screen position through the view-projection (column
+// major): false (out untouched) when w <= 0.1 or |ndc| > 1.2.
+bool project_world_to_screen(const Mat4& view_projection, const Vec3& p, float width, float height, ScreenPoint& out);
+
+// The tactical map: 176 points square; half extent 165 m in the hub, else 36 m.
+inline constexpr float kTacticalMapSize = 176.0f;
+float tactical_map_extent(ArenaId arena);
+ScreenPoint tactical_map_point(ScreenPoint origin, float extent, float x, float z);
+// The ground point (x, z) under a map point.
+void tactical_map_ground(ScreenPoint origin, float extent, ScreenPoint m, float& x, float& z);
+
+// A card button's text: "[H]\nShort" without costs, else "[H] Short\nnT nS nI".
+std::string card_button_label(const rts::CommandCardSlot& slot);
+
+// A building's bar: whether it shows, its fraction and its colour class.
+enum class BuildingBarLook : uint8_t { Burning = 0, Complete = 1, Rising = 2 };
+struct BuildingBar {
+    bool shown = false;
+    float fraction = 0.0f;
+    BuildingBarLook look = BuildingBarLook::Complete;
+    bool label = false;  // "ON FIRE!" or "Building n%"
+};
+inline constexpr uint8_t kBuildingBurningFlag = 1u << 0;
+inline constexpr uint16_t kIntegrityFull = 1000;
+inline constexpr uint16_t kIntegrityBarBelow = 995;
+BuildingBar building_bar(const DestructibleBuildingNet& b, bool hovered);
+
+// A worker's bar shows when it is hurt (below 99 %) or selected.
+bool worker_bar_shown(float health_fraction, bool selected);
+// "Timber", "Stone", "Iron", else "Water".
+const char* carried_goods_name(uint8_t kind);
+
+// Drops from the selection every id the selectable list does not hold.
+void prune_rts_selection(std::vector<uint16_t>& selection, const std::vector<rts::SelectableUnitView>& units);
+
+// The war-table prompt and the view overlay (row 2 of the HUD).
+void draw_rts_overlay(ClientApp& a, float width, float height);
+
+}  // namespace hud
+}  // namespace tw

@@ -1,0 +1,60 @@
+#pragma once
+// What the HUD draws over the world besides the command view: speech
+// bubbles over the speakers' heads (chat lines and combat barks) with the
+// voice marker, the radial sound arcs around the screen centre, and the
+// pulsing red screen edge of the damage flash.
+#include <cstdint>
+#include <vector>
+
+#include "client/presentation/combat_presentation.h"
+#include "shared/base/math.h"
+
+namespace tw {
+
+struct ClientApp;
+
+namespace hud {
+
+// A radial sound arc: where the sound came from, how strong, how long left.
+struct SoundArc {
+    Vec3 source{};
+    float strength = 0.0f;
+    float seconds = 0.0f;
+    float duration = 0.0f;
+    uint8_t r = 0, g = 0, b = 0;
+};
+inline constexpr size_t kSoundArcCap = 16;
+inline constexpr float kSoundArcLife_s = 0.65f;
+inline constexpr float kSoundArcMinStrength = 0.15f;
+
+// Takes the frame's blips in (strength 0.15-1, 0.65 s to live, the oldest
+// dropped past 16), empties the blip list, ages the arcs by dt and drops
+// the ones that ran out.
+void step_sound_arcs(std::vector<SoundArc>& arcs, std::vector<RadialBlip>& blips, float dt);
+
+// One arc's drawing: the screen angle of its centre (0 along +x, clockwise),
+// its half width and its core alpha; false when the sound is on the listener.
+struct ArcLook {
+    float angle = 0.0f;
+    float half_width = 0.0f;
+    int alpha = 0;
+};
+bool sound_arc_look(const SoundArc& arc, const Vec3& listener, float listener_yaw, ArcLook& out);
+float sound_arc_ring_radius(float width, float height);
+
+// The damage flash's edge alpha (0-255) at a level and time:
+// clamp(level / 0.85, 0, 1) x (0.62 + 0.38 |sin 14t|); 0 when off.
+int damage_edge_alpha(float level, double time_s);
+
+// A bubble's fade, its box's left edge kept inside the screen, and the
+// tail's tip kept inside the box.
+float bubble_fade(float seconds_left);
+float bubble_left(float head_x, float box_width, float screen_width);
+float bubble_tail_x(float head_x, float box_left, float box_width);
+
+void draw_speech_bubbles(ClientApp& a, float width, float height);
+void draw_sound_arcs(const ClientApp& a, float width, float height);
+void draw_damage_edge(const ClientApp& a, float width, float height);
+
+}  // namespace hud
+}  // namespace tw

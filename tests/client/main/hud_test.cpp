@@ -1,0 +1,147 @@
+// The HUD's pure rules: the world-to-screen projection, the command view's
+// tactical map, card labels, building and worker bars, selection pruning,
+// sound arcs, the damage edge and the speech bubble's placement.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/main/hud_rts_overlay.h"
+#include "client/main/hud_world_marks.h"
+
+namespace tw::hud {
+namespace {
+
+// A view-projection that is the identity but for w = z (a point at z = 1 maps to its x, y).
+Mat4 depth_as_w() {
+    Mat4 m = Mat4::identity();
+    m[15] = 0.0f;
+    m[11] = 1.0f;  // row 3 takes z
+    return m;
+}
+
+TEST(HudProjection, MarginsAndTheNearLimit) {
+    const Mat4 m = depth_as_w();
+    ScreenPoint s{-1, -1};
+    EXPECT_TRUE(project_world_to_screen(m, {1.15f, 0.0f, 1.0f}, 200, 100, s));
+    EXPECT_NEAR(s.x, (1.15f * 0.5f + 0.5f) * 200, 1e-3f);
+    EXPECT_NEAR(s.y, 50.0f, 1e-4f);
+    s = {-1, -1};
+    EXPECT_FALSE(project_world_to_screen(m, {1.25f, 0.0f, 1.0f}, 200, 100, s));
+    EXPECT_FALSE(project_world_to_screen(m, {0.0f, 0.0f, 0.05f}, 200, 100, s)) << "too close";
+    EXPECT_FALSE(project_world_to_screen(m, {0.0f, 0.0f, NAN}, 200, 100, s));
+    EXPECT_EQ(s.x, -1.0f) << "left untouched";
+}
+
+TEST(HudRtsOverlay, TacticalMapSpansAndRoundTrips) {
+    EXPECT_EQ(tactical_map_extent(ArenaId::GraveyardHub), 165.0f);
+    EXPECT_EQ(tactical_map_extent(ArenaId::PersonalIsland), 36.0f);
+    const ScreenPoint o{10, 20};
+    const ScreenPoint c = tactical_map_point(o, 36.0f, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(c.x, 10 + 88);
+    EXPECT_FLOAT_EQ(c.y, 20 + 88);
+    const ScreenPoint far = tactical_map_point(o, 36.0f, 500.0f, -500.0f);
+    EXPECT_FLOAT_EQ(far.x, 10 + 176) << "clamped to the square";
+    EXPECT_FLOAT_EQ(far.y, 20);
+    float x = 0, z = 0;
+    tactical_map_ground(o, 165.0f, tactical_map_point(o, 165.0f, 40.0f, -12.0f), x, z);
+    EXPECT_NEAR(x, 40.0f, 1e-3f);
+    EXPECT_NEAR(z, -12.0f, 1e-3f);
+}
+
+TEST(HudRtsOverlay, CardLabels) {
+    rts::CommandCardSlot s;
+    s.hotkey = 'B';
+    s.short_label = "Build";
+    EXPECT_EQ(card_button_label(s), "[B]\nBuild");
+    s.hotkey = 0;
+    s.cost.gold = 25;  // a Gold-only cost still takes the long label
+    EXPECT_EQ(card_button_label(s), "[-] Build\n0T 0S 0I");
+    s.cost = {12, 4, 2, 40};
+    EXPECT_EQ(card_button_label(s), "[-] Build\n12T 4S 2I");
+}
+
+TEST(HudRtsOverlay, BuildingBarsAndLabels) {
+    DestructibleBuildingNet b;
+    b.destructible_byte = 255;
+    b.destructible_word = 1000;
+    EXPECT_FALSE(building_bar(b, false).shown) << "finished, idle and intact";
+    EXPECT_TRUE(building_bar(b, true).shown) << "unless hovered";
+    b.destructible_word = 994;
+    BuildingBar bar = building_bar(b, false);
+    EXPECT_TRUE(bar.shown);
+    EXPECT_EQ(bar.look, BuildingBarLook::Complete);
+    EXPECT_NEAR(bar.fraction, 0.994f, 1e-6f);
+    EXPECT_FALSE(bar.label);
+    b.destructible_word = 995;
+    EXPECT_FALSE(building_bar(b, false).shown);
+    b.destructible_byte = 51;
+    b.flags = kBuildingBurningFlag;
+    bar = building_bar(b, false);
+    EXPECT_EQ(bar.look, BuildingBarLook::Burning);
+    EXPECT_NEAR(bar.fraction, 0.2f, 1e-6f) << "over the construction fraction";
+    EXPECT_TRUE(bar.label);
+    b.flags = 0;
+    EXPECT_EQ(building_bar(b, false).look, BuildingBarLook::Rising);
+}
+
+TEST(HudRtsOverlay, WorkersAndSelectionPruning) {
+    EXPECT_TRUE(worker_bar_shown(1.0f, true));
+    EXPECT_FALSE(worker_bar_shown(0.995f, false));
+    EXPECT_TRUE(worker_bar_shown(0.98f, false));
+    EXPECT_STREQ(carried_goods_name(1), "Timber");
+    EXPECT_STREQ(carried_goods_name(3), "Iron");
+    EXPECT_STREQ(carried_goods_name(4), "Water");
+    std::vector<uint16_t> sel = {5, 2, 9};
+    std::vector<rts::SelectableUnitView> units(2);
+    units[0].id = 9;
+    units[1].id = 5;
+    prune_rts_selection(sel, units);
+    EXPECT_EQ(sel, (std::vector<uint16_t>{5, 9}));
+    prune_rts_selection(sel, {});
+    EXPECT_TRUE(sel.empty());
+}
+
+TEST(HudWorldMarks, SoundArcsTakeBlipsAndFade) {
+    std::vector<SoundArc> arcs;
+    std::vector<RadialBlip> blips;
+    for (int i = 0; i < 20; ++i) blips.push_back({Vec3{static_cast<float>(i), 0, 0}, 1.0f, 0.05f, 0, 0xDCFFE88Cu});
+    step_sound_arcs(arcs, blips, 0.0f);
+    EXPECT_TRUE(blips.empty());
+    ASSERT_EQ(arcs.size(), kSoundArcCap);
+    EXPECT_EQ(arcs.front().source.x, 4.0f) << "the oldest dropped";
+    EXPECT_EQ(arcs.front().strength, kSoundArcMinStrength);
+    EXPECT_EQ(arcs.front().r, 0x8C);
+    EXPECT_EQ(arcs.front().b, 0xFF);
+    step_sound_arcs(arcs, blips, 0.66f);
+    EXPECT_TRUE(arcs.empty());
+
+    SoundArc a;
+    a.strength = 1.0f;
+    a.seconds = 0.325f;
+    a.duration = 0.65f;
+    a.source = {0.0f, 0.0f, -0.21f};
+    ArcLook look;
+    ASSERT_TRUE(sound_arc_look(a, {}, 0.0f, look));
+    EXPECT_EQ(look.alpha, 122);
+    EXPECT_EQ(look.alpha / 3, 40);
+    EXPECT_NEAR(look.angle, -3.14159265f / 2, 1e-5f) << "straight ahead points up the screen";
+    a.source = {0.0f, 0.0f, -0.19f};
+    EXPECT_FALSE(sound_arc_look(a, {}, 0.0f, look));
+    EXPECT_EQ(sound_arc_ring_radius(400, 300), 76.0f);
+    EXPECT_EQ(sound_arc_ring_radius(2000, 1200), 118.0f);
+}
+
+TEST(HudWorldMarks, DamageEdgeAndBubblePlacement) {
+    EXPECT_EQ(damage_edge_alpha(0.0f, 1.0), 0);
+    EXPECT_EQ(damage_edge_alpha(0.85f, 0.0), static_cast<int>(0.62f * 255.0f));
+    EXPECT_GE(damage_edge_alpha(2.0f, 3.14159265 / 28.0), 254) << "full at the pulse's top";
+    EXPECT_EQ(damage_edge_alpha(0.425f, 0.0), static_cast<int>(0.5f * 0.62f * 255.0f));
+    EXPECT_NEAR(bubble_fade(0.3f), 0.3f / 0.65f, 1e-6f);
+    EXPECT_EQ(bubble_fade(2.0f), 1.0f);
+    EXPECT_EQ(bubble_left(790.0f, 100.0f, 800.0f), 692.0f) << "8 px inside the right edge";
+    EXPECT_EQ(bubble_left(2.0f, 100.0f, 800.0f), 8.0f);
+    EXPECT_EQ(bubble_tail_x(790.0f, 692.0f, 100.0f), 780.0f) << "12 px inside the box";
+}
+
+}  // namespace
+}  // namespace tw::hud
