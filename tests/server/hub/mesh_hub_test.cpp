@@ -9,6 +9,7 @@
 #include "server/hub/region_manager.h"
 #include "server/mesh/mesh_control.h"
 #include "server/sim/core/slot_fields.h"
+#include "support/lossy_udp_link.h"
 
 namespace tw {
 namespace {
@@ -177,6 +178,84 @@ TEST_F(TwoPods, AnUnansweredOfferRollsBackAndTheFenceRestoresAnAbandonedOne) {
     EXPECT_TRUE(a.bus.registered_peer_ids().empty()) << "the fenced pod is no peer any more";
     EXPECT_EQ(a.hub->fence_terminated_peer(0), 0);
     EXPECT_EQ(a.hub->fence_terminated_peer(1), 0);
+}
+
+TEST_F(TwoPods, ATargetKilledMidCommitLeavesTheTransferAbortingUntilTheFence) {
+    const uint64_t player = 1000003;
+    const uint64_t id = a.hub->add_player(player, 1, "Caught", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    put_at_x(a.region(), id, 12.0f);
+    // Pod 2 prepares the offer, then dies before the commit reaches it.
+    ASSERT_TRUE(step_until([&] { return !b.hub->prepared_transfers.empty(); }, 10));
+    ASSERT_TRUE(step_until([&] {
+        return !a.hub->staged_transfers.empty() && a.hub->staged_transfers.begin()->second.state == hub::kTransferCommitting;
+    }, 10, false));
+    ASSERT_TRUE(step_until([&] { return a.hub->aborting_commit_count() == 1; }, 60, false)) << "the commit was given up";
+    EXPECT_EQ(copies(a, b, id), 0) << "in flight: neither pod runs it";
+    EXPECT_EQ(a.region().ghost_combatants.count(id), 1u) << "its ghost is kept fresh while it is in flight";
+    EXPECT_TRUE(a.hub->stuck_aborting_target_pods(180).empty());
+    step(181, false);
+    EXPECT_EQ(a.hub->stuck_aborting_target_pods(180), std::vector<uint16_t>{2});
+    EXPECT_EQ(a.region().ghost_combatants.count(id), 1u);
+    EXPECT_EQ(a.hub->process_mesh_control_file(""), 0u);
+    EXPECT_TRUE(a.hub->apply_mesh_control_command("fence 2"));
+    EXPECT_EQ(copies(a, b, id), 1);
+    ASSERT_NE(a.hub->find_session(player), nullptr);
+    EXPECT_EQ(a.hub->find_session(player)->entity_id, id);
+    EXPECT_EQ(a.hub->aborting_commit_count(), 0u);
+}
+
+TEST(MeshFaults, LossDuplicatesAndReorderNeverLoseOrDoubleAWarrior) {
+    Pod a, b;
+    test::LossyLink link;
+    link.drop = 0.2;
+    link.dup = 0.3;
+    for (Pod* p : {&a, &b}) p->bus.mesh_secret = kMeshTestKey;
+    ASSERT_TRUE(a.bus.start(1, 0, "127.0.0.1"));
+    ASSERT_TRUE(b.bus.start(2, 0, "127.0.0.1"));
+    link.a_port = a.bus.bound_port;
+    link.b_port = b.bus.bound_port;
+    ASSERT_TRUE(a.bus.register_peer(2, "127.0.0.1", link.to_b.port));
+    ASSERT_TRUE(b.bus.register_peer(1, "127.0.0.1", link.to_a.port));
+    for (Pod* p : {&a, &b}) {
+        for (uint16_t pod : {uint16_t{1}, uint16_t{2}}) {
+            PodEndpoint e;
+            e.pod_id = pod;
+            p->mesh.register_pod_endpoint(e);
+        }
+    }
+    install_fixed_mesh_topology(a.mesh, 1);
+    install_fixed_mesh_topology(b.mesh, 2);
+    a.hub->configure_spatial_mesh(1, &a.mesh, &a.bus, kHubRegionId);
+    b.hub->configure_spatial_mesh(2, &b.mesh, &b.bus, kHubRegionId);
+    std::vector<uint64_t> ids;
+    for (uint64_t player = 1000001; player <= 1000006; ++player) {
+        const uint64_t id = a.hub->add_player(player, 1, "Crosser", false).skeleton_id;
+        ASSERT_NE(id, 0u);
+        put_at_x(a.region(), id, 12.0f + static_cast<float>(ids.size()));
+        ids.push_back(id);
+    }
+    for (int tick = 0; tick < 400; ++tick) {
+        a.hub->step(0);
+        link.pump();
+        b.hub->step(0);
+        link.pump();
+        for (uint64_t id : ids) ASSERT_LE(copies(a, b, id), 1) << "tick " << tick << " entity " << id;
+        bool settled = a.hub->staged_transfers.empty() && b.hub->prepared_transfers.empty();
+        for (uint64_t id : ids) settled = settled && copies(a, b, id) == 1;
+        if (settled && tick > 60) break;
+    }
+    EXPECT_GT(link.dropped, 0u);
+    for (uint64_t id : ids) EXPECT_EQ(copies(a, b, id), 1) << "entity " << id << " exactly once";
+    EXPECT_TRUE(a.hub->staged_transfers.empty());
+    EXPECT_TRUE(b.hub->prepared_transfers.empty());
+    // Every player has exactly one session, with the pod that runs its warrior.
+    for (uint64_t player = 1000001; player <= 1000006; ++player) {
+        const int sessions = (a.hub->find_session(player) != nullptr ? 1 : 0) + (b.hub->find_session(player) != nullptr ? 1 : 0);
+        EXPECT_EQ(sessions, 1) << "player " << player;
+    }
+    a.hub.reset();
+    b.hub.reset();
 }
 
 TEST(MeshLedger, TransferKeysAndTheirBoundedSets) {
