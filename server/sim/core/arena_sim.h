@@ -463,6 +463,7 @@ public:
     void refresh_ghost_bridge_tick(uint64_t id);
     const CombatantState* find_ghost_combatant(uint64_t id) const;
     void ingest_halo_snapshot(const HaloSnapshotPacket& packet);
+    void prune_authority_epochs();
     // One packet per pod owning a cell within 60 m of this region's entities, by pod.
     std::vector<HaloSnapshotPacket> build_outbound_halo_snapshots() const;
     // Inserts or overwrites the ghost of an entity another pod owns.

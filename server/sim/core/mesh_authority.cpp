@@ -160,6 +160,8 @@ uint64_t ArenaSim::import_entity_from_authority_transfer(const AuthorityTransfer
         const CombatantSlot& s = slots[static_cast<size_t>(i)];
         if (s.active == 1 && s.state.entity_id == id) slot = i;
     }
+    // A town or quest NPC of this pod that happens to share the id is never replaced.
+    if (slot >= 0 && mesh_is_stationary_npc(slots[static_cast<size_t>(slot)])) return 0;
     const bool in_place = slot >= 0;
     for (int i = 0; i < kCombatantSlotCount && slot < 0; ++i) {
         if (slots[static_cast<size_t>(i)].active != 1) slot = i;
@@ -225,6 +227,9 @@ bool ArenaSim::revoke_superseded_entity(uint64_t id, uint16_t pod, uint32_t epoc
                                         const CombatantState& state) {
     if (id == 0 || pod == 0 || pod == mesh_pod_id) return false;
     if (!can_import_authority_epoch(id, epoch)) return false;
+    for (const CombatantSlot& s : slots) {
+        if (s.active == 1 && s.state.entity_id == id && mesh_is_stationary_npc(s)) return false;
+    }
     CombatantState ghost = state;
     if (!mesh_import_sanitize(ghost)) return false;
     authority_epochs[id] = epoch;

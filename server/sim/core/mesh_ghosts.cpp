@@ -2,6 +2,7 @@
 // the neighbouring pods' border entities, and the halo snapshots this region
 // sends them.
 #include <algorithm>
+#include <unordered_set>
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
@@ -73,6 +74,7 @@ void ArenaSim::ingest_halo_snapshot(const HaloSnapshotPacket& packet) {
         rec = std::max(rec, epoch);
         make_ghost(id, packet.source_pod, epoch, e.kind, e.pos, e.state, false);
     }
+    if (authority_epochs.size() > kMeshEpochEntriesMax) prune_authority_epochs();
     for (const ShipState& s : packet.ships) {
         if (s.ship_id == 0 || find_ship(s.ship_id) != nullptr) continue;
         if (!finite3(s.pos)) continue;
@@ -81,6 +83,17 @@ void ArenaSim::ingest_halo_snapshot(const HaloSnapshotPacket& packet) {
         g.last_seen_tick = tick;
         g.ship = s;
     }
+}
+
+// The epochs other pods feed are kept only for entities still seen here
+// (live or as ghosts) once the map has grown past its cap.
+void ArenaSim::prune_authority_epochs() {
+    std::unordered_set<uint64_t> seen;
+    for (const CombatantSlot& s : slots) {
+        if (s.active == 1) seen.insert(s.state.entity_id);
+    }
+    for (const auto& [id, g] : ghost_combatants) seen.insert(id);
+    std::erase_if(authority_epochs, [&](const auto& kv) { return seen.count(kv.first) == 0; });
 }
 
 std::vector<HaloSnapshotPacket> ArenaSim::build_outbound_halo_snapshots() const {

@@ -26,6 +26,8 @@ inline constexpr uint8_t kGhostKindTier2Monster = kHaloEntityTier2Monster;
 inline constexpr float kMeshHaloRadius_m = 60.0f;
 // A mesh pod hands out entity ids from pod id x this + 1.
 inline constexpr uint64_t kMeshEntityIdsPerPod = 1000000;
+// Authority epochs kept before those of entities no longer seen are dropped.
+inline constexpr size_t kMeshEpochEntriesMax = 16384;
 
 struct RegionPodState {
     // A read-only mirror of a combatant a neighbouring pod owns near the border.

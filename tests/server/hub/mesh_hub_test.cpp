@@ -23,26 +23,36 @@ struct Pod {
     ArenaSim& region() { return *hub->region_sim(kHubRegionId); }
 };
 
+// Starts both pods' buses with the test key.
+bool start_buses(Pod& a, Pod& b) {
+    for (Pod* p : {&a, &b}) p->bus.mesh_secret = kMeshTestKey;
+    return a.bus.start(1, 0, "127.0.0.1") && b.bus.start(2, 0, "127.0.0.1");
+}
+
+// Each pod knows the other at the given port, both build the two-pod split,
+// and each hub binds its pod.
+bool bind_pods(Pod& a, Pod& b, uint16_t port_of_b, uint16_t port_of_a) {
+    if (!a.bus.register_peer(2, "127.0.0.1", port_of_b) || !b.bus.register_peer(1, "127.0.0.1", port_of_a)) return false;
+    for (Pod* p : {&a, &b}) {
+        for (uint16_t id : {uint16_t{1}, uint16_t{2}}) {
+            PodEndpoint e;
+            e.pod_id = id;
+            e.region_id = kHubRegionId;
+            p->mesh.register_pod_endpoint(e);
+        }
+    }
+    install_fixed_mesh_topology(a.mesh, 1);
+    install_fixed_mesh_topology(b.mesh, 2);
+    a.hub->configure_spatial_mesh(1, &a.mesh, &a.bus, kHubRegionId);
+    b.hub->configure_spatial_mesh(2, &b.mesh, &b.bus, kHubRegionId);
+    return true;
+}
+
 struct TwoPods : ::testing::Test {
     Pod a, b;
     void SetUp() override {
-        for (Pod* p : {&a, &b}) p->bus.mesh_secret = kMeshTestKey;
-        ASSERT_TRUE(a.bus.start(1, 0, "127.0.0.1"));
-        ASSERT_TRUE(b.bus.start(2, 0, "127.0.0.1"));
-        ASSERT_TRUE(a.bus.register_peer(2, "127.0.0.1", b.bus.bound_port));
-        ASSERT_TRUE(b.bus.register_peer(1, "127.0.0.1", a.bus.bound_port));
-        for (Pod* p : {&a, &b}) {
-            for (uint16_t id : {uint16_t{1}, uint16_t{2}}) {
-                PodEndpoint e;
-                e.pod_id = id;
-                e.region_id = kHubRegionId;
-                p->mesh.register_pod_endpoint(e);
-            }
-        }
-        install_fixed_mesh_topology(a.mesh, 1);
-        install_fixed_mesh_topology(b.mesh, 2);
-        a.hub->configure_spatial_mesh(1, &a.mesh, &a.bus, kHubRegionId);
-        b.hub->configure_spatial_mesh(2, &b.mesh, &b.bus, kHubRegionId);
+        ASSERT_TRUE(start_buses(a, b));
+        ASSERT_TRUE(bind_pods(a, b, b.bus.bound_port, a.bus.bound_port));
     }
     void TearDown() override {
         a.hub.reset();
@@ -210,24 +220,10 @@ TEST(MeshFaults, LossDuplicatesAndReorderNeverLoseOrDoubleAWarrior) {
     test::LossyLink link;
     link.drop = 0.2;
     link.dup = 0.3;
-    for (Pod* p : {&a, &b}) p->bus.mesh_secret = kMeshTestKey;
-    ASSERT_TRUE(a.bus.start(1, 0, "127.0.0.1"));
-    ASSERT_TRUE(b.bus.start(2, 0, "127.0.0.1"));
+    ASSERT_TRUE(start_buses(a, b));
     link.a_port = a.bus.bound_port;
     link.b_port = b.bus.bound_port;
-    ASSERT_TRUE(a.bus.register_peer(2, "127.0.0.1", link.to_b.port));
-    ASSERT_TRUE(b.bus.register_peer(1, "127.0.0.1", link.to_a.port));
-    for (Pod* p : {&a, &b}) {
-        for (uint16_t pod : {uint16_t{1}, uint16_t{2}}) {
-            PodEndpoint e;
-            e.pod_id = pod;
-            p->mesh.register_pod_endpoint(e);
-        }
-    }
-    install_fixed_mesh_topology(a.mesh, 1);
-    install_fixed_mesh_topology(b.mesh, 2);
-    a.hub->configure_spatial_mesh(1, &a.mesh, &a.bus, kHubRegionId);
-    b.hub->configure_spatial_mesh(2, &b.mesh, &b.bus, kHubRegionId);
+    ASSERT_TRUE(bind_pods(a, b, link.to_b.port, link.to_a.port));
     std::vector<uint64_t> ids;
     for (uint64_t player = 1000001; player <= 1000006; ++player) {
         const uint64_t id = a.hub->add_player(player, 1, "Crosser", false).skeleton_id;

@@ -200,6 +200,27 @@ TEST(MeshRegion, PlayerImportEvictsOnlyAnOwnerlessRoamingBot) {
     EXPECT_EQ(sim.slots[94].state.entity_id, 1094u);
 }
 
+TEST(MeshRegion, ATownNpcSharingAnIdIsNeverReplacedAndPeerEpochsAreCapped) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    ArenaSim::CombatantSlot& npc = place_player(sim, 3, Vec3{-5, 0, 0});
+    cf::status_flags(npc.state) |= cf::kStatusBot;
+    npc.reclaim_any = 1;
+    AuthorityTransferMsg msg;
+    msg.state.entity_id = npc.state.entity_id;
+    msg.authority_epoch = 5;
+    EXPECT_EQ(sim.import_entity_from_authority_transfer(msg, true), 0u);
+    EXPECT_FALSE(sim.revoke_superseded_entity(npc.state.entity_id, 2, 5, WorldPosMm10{}, msg.state));
+    EXPECT_EQ(npc.active, 1);
+    EXPECT_EQ(sim.ghost_combatants.count(npc.state.entity_id), 0u);
+
+    for (uint64_t id = 1; id <= kMeshEpochEntriesMax + 1; ++id) sim.authority_epochs[5000000 + id] = 3;
+    sim.authority_epochs[npc.state.entity_id] = 2;
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(77, 4, Vec3{1, 0, 0})}));
+    EXPECT_EQ(sim.authority_epochs.size(), 2u) << "only the live NPC's and the ghost's remain";
+    EXPECT_EQ(sim.entity_authority_epoch(77), 4u);
+}
+
 TEST(MeshRegion, FineCellLoadsAtTheCorners) {
     MeshRegion r;
     ArenaSim& sim = *r.sim;
