@@ -57,7 +57,8 @@ void RegionManager::step(long long now) {
     step_intake_sweep();
     phase(P::SkyBeacon);
     step_sky_beacon();
-    phase(P::MeshInbound);  // the pod mesh is not configured in this server
+    phase(P::MeshInbound);
+    step_spatial_mesh_inbound();
     phase(P::InputWatch);
     step_input_watch();
     step_npc_planner();
@@ -92,7 +93,8 @@ void RegionManager::step(long long now) {
         outlaw_roster_counter = 0;
         rebuild_outlaw_roster();
     }
-    phase(P::MeshOutbound);         // the pod mesh is not configured in this server
+    phase(P::MeshOutbound);
+    step_spatial_mesh_outbound();
 }
 
 void RegionManager::step_session_upkeep() {

@@ -101,13 +101,40 @@ void RegionManager::remove_player(uint64_t player_id) {
         }
         sessions.erase(it);
     } else {
-        // A player whose warrior lives on another pod: that pod hears it left.
+        // A player whose warrior is on its way to, or lives on, another pod:
+        // that pod hears it left.
+        uint16_t told = 0;
+        for (auto it = staged_transfers.begin(); it != staged_transfers.end(); ++it) {
+            StagedOutgoingTransfer& t = it->second;
+            if (!t.is_player || t.session.player_id != player_id) continue;
+            if (mesh_bus != nullptr && t.target_pod != 0 && t.target_pod != mesh_pod_id) {
+                ProxiedPlayerDisconnectMsg m;
+                m.source_pod = mesh_pod_id;
+                m.target_pod = t.target_pod;
+                m.player_id = player_id;
+                m.authority_epoch = t.transfer.authority_epoch;
+                m.transfer_id = t.transfer_id;
+                mesh_bus->send_proxied_player_disconnect(m);
+                told = t.target_pod;
+            }
+            if (mesh_bus != nullptr) {
+                mesh_bus->cancel_pending_transfer(t.transfer_id);
+                mesh_bus->cancel_pending_commit(t.transfer_id);
+            }
+            staged_transfers.erase(it);
+            if (ArenaSim* mesh_region = region_sim(mesh_region_id)) update_reserved_transfer_slots(*mesh_region);
+            break;
+        }
         auto route = proxied_routes.find(player_id);
         if (route != proxied_routes.end()) {
             const ProxiedPlayerRoute& r = route->second;
-            if (mesh_bus != nullptr && r.pod_id != 0 && r.pod_id != mesh_pod_id) {
-                mesh_bus->send_proxied_player_disconnect(
-                    interim::ProxiedPlayerDisconnectMsg{mesh_pod_id, r.pod_id, player_id, r.tag, 0});
+            if (mesh_bus != nullptr && r.owner_pod != 0 && r.owner_pod != mesh_pod_id && r.owner_pod != told) {
+                ProxiedPlayerDisconnectMsg m;
+                m.source_pod = mesh_pod_id;
+                m.target_pod = r.owner_pod;
+                m.player_id = player_id;
+                m.authority_epoch = r.authority_epoch;
+                mesh_bus->send_proxied_player_disconnect(m);
             }
             proxied_routes.erase(route);
         }
@@ -200,19 +227,17 @@ void RegionManager::forward_proxied_input(uint64_t player_id, const ClientInputM
     auto route = proxied_routes.find(player_id);
     if (route == proxied_routes.end() || mesh_bus == nullptr) return;
     const ProxiedPlayerRoute& r = route->second;
-    if (r.pod_id == 0 || r.pod_id == mesh_pod_id) return;
+    if (r.owner_pod == 0 || r.owner_pod == mesh_pod_id) return;
     if ((input.region_id != 0 && input.region_id != r.region_id) ||
-        (input.arrival_count != 0 && input.arrival_count != r.epoch)) {
+        (input.arrival_count != 0 && input.arrival_count != r.region_generation)) {
         ++stale_inputs;
         return;
     }
-    interim::ProxiedClientInputMsg m;
+    ProxiedClientInputMsg m;
     m.source_pod = mesh_pod_id;
-    m.target_pod = r.pod_id;
+    m.target_pod = r.owner_pod;
     m.player_id = player_id;
-    m.tag = r.tag;
-    m.entity_id = r.entity_id;
-    m.epoch = 0;
+    m.authority_epoch = r.authority_epoch;
     m.input = input;
     mesh_bus->send_proxied_client_input(m);
 }

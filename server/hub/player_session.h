@@ -46,7 +46,7 @@ struct PlayerSession {
     uint64_t region_id = 1;            // region holding the combatant; 1 = the hub
     uint32_t move_seq = 1;             // grows by 1 with each region move
     uint32_t mesh_epoch = 1;           // highest authority epoch seen in pod hand-overs
-    uint16_t authority_pod = 0;        // pod holding the player's authority
+    uint16_t home_pod = 0;             // pod holding the player's client connection; 0 this one
     uint64_t entity_id = 0;            // the combatant's entity id in its region
     std::string display_name = "Argonaut";
     uint8_t loadout = 1;               // LoadoutId

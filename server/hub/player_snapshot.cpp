@@ -134,8 +134,8 @@ void clear_session_fields(WorldSnapshotMsg& out) {
 const WorldSnapshotMsg* RegionManager::proxied_snapshot(uint64_t player_id) const {
     if (find_session(player_id) != nullptr) return nullptr;
     auto route = proxied_routes.find(player_id);
-    if (route == proxied_routes.end() || route->second.has_snapshot != 1) return nullptr;
-    return &route->second.latest;
+    if (route == proxied_routes.end() || !route->second.has_snapshot) return nullptr;
+    return &route->second.snapshot;
 }
 
 WorldSnapshotMsg RegionManager::build_snapshot(uint64_t player_id, uint64_t cap) {

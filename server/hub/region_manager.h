@@ -23,9 +23,11 @@
 #include "server/hub/hub_outputs.h"
 #include "server/interim/hub/interim_familiar_state.h"
 #include "server/interim/hub/interim_hub_records.h"
-#include "server/interim/hub/interim_mesh_bus.h"
 #include "server/interim/hub/interim_region_ops.h"
+#include "server/hub/mesh_ledger.h"
 #include "server/hub/player_session.h"
+#include "server/mesh/elastic_quadtree.h"
+#include "server/mesh/halo_bus.h"
 #include "server/hub/region_ids.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sync/sync_jobs.h"
@@ -84,7 +86,12 @@ public:
     using TradeSideState = hub::TradeSideState;
     using TradeOfferSlot = hub::TradeOfferSlot;
     using CrewGroup = hub::CrewGroup;
-    using ProxiedPlayerRoute = interim::ProxiedPlayerRoute;
+    using ProxiedPlayerRoute = hub::ProxiedPlayerRoute;
+    using StagedOutgoingTransfer = hub::StagedOutgoingTransfer;
+    using PreparedIncomingTransfer = hub::PreparedIncomingTransfer;
+    using MeshPlayerTransferNotice = hub::MeshPlayerTransferNotice;
+    using PeerCellLoadCache = hub::PeerCellLoadCache;
+    using BoundedTransferKeySet = hub::BoundedTransferKeySet;
     using IslandEncounterState = hub::IslandEncounterState;
     using RaidSanctumState = hub::RaidSanctumState;
 
@@ -743,12 +750,43 @@ public:
     agent::NpcAiPlanner* npc_ai_planner = nullptr;
     uint64_t npc_plans_returned = 0;   // plans the planner handed back
     uint64_t npc_model_plans = 0;      // of which the model gave
-    // The pod mesh: this pod's id, the bus to the other pods (none without a
-    // mesh) and the routes of players connected here whose warriors live on
-    // another pod.
+    // ---- the pod mesh (mesh_binding.cpp, mesh_ledger.cpp, mesh_inbound.cpp, mesh_outbound.cpp) ----
+    // Binds the hub to its pod, quadtree and halo bus; the region under
+    // `region_id` becomes the mesh region. Once, at start-up.
+    void configure_spatial_mesh(uint16_t pod_id, ElasticQuadtreeMesh* mesh, MeshHaloBus* bus, uint64_t region_id);
+    // Takes the control file once and applies its lines; how many succeeded.
+    size_t process_mesh_control_file(const std::string& path);
+    bool apply_mesh_control_command(const std::string& line);
+    std::vector<MeshPlayerTransferNotice> drain_mesh_player_transfers();
+    static uint64_t pack_mesh_transfer_key(uint16_t pod, uint64_t id);
+    static void remember_bounded_transfer_key(BoundedTransferKeySet& set, uint64_t key);
+    void complete_outgoing_commit(uint64_t transfer_id, uint32_t epoch, ArenaSim& region);
+    void finalize_staged_rollback(uint64_t transfer_id, ArenaSim& region, bool send_revoke);
+    // Gives up every transfer with a peer that is gone for good; the staged transfers restored.
+    int64_t fence_terminated_peer(uint16_t pod);
+    uint32_t player_authority_epoch(uint64_t player_id) const;
+    uint32_t aborting_commit_count() const;
+    std::vector<uint16_t> stuck_aborting_target_pods(uint32_t min_ticks) const;
+    void update_reserved_transfer_slots(ArenaSim& region);
+    void step_spatial_mesh_inbound();
+    void step_spatial_mesh_outbound();
+    // The pod mesh: this pod's id (0 unbound), the mesh region, the quadtree
+    // and the bus (owned by the server program), and the transfer ledger.
     uint16_t mesh_pod_id = 0;
-    interim::MeshHaloBus* mesh_bus = nullptr;
-    std::unordered_map<uint64_t, ProxiedPlayerRoute> proxied_routes;
+    uint64_t mesh_region_id = 0;
+    ElasticQuadtreeMesh* mesh_quadtree = nullptr;
+    MeshHaloBus* mesh_bus = nullptr;
+    uint32_t mesh_split_total = 0;
+    uint32_t mesh_merge_total = 0;
+    std::unordered_map<uint64_t, StagedOutgoingTransfer> staged_transfers;      // by transfer id
+    std::unordered_map<uint64_t, PreparedIncomingTransfer> prepared_transfers;  // by transfer key
+    std::unordered_map<uint64_t, ProxiedPlayerRoute> proxied_routes;            // by player id
+    std::unordered_map<uint64_t, uint32_t> transfer_cooldown_until;             // entity id -> tick
+    BoundedTransferKeySet committed_transfer_keys;
+    BoundedTransferKeySet closed_transfer_keys;
+    BoundedTransferKeySet disconnected_transfer_keys;
+    std::unordered_map<uint16_t, PeerCellLoadCache> peer_cell_loads;
+    std::vector<MeshPlayerTransferNotice> mesh_player_transfers;
     std::unordered_map<uint64_t, TombLookupState> tomb_lookups;
     // Economy and social state the step and the snapshot read.
     std::vector<PlayerLootRollSync> loot_roll_syncs;
@@ -833,6 +871,17 @@ private:
     // The stored snapshot of a proxied player without a session here, once one has arrived.
     const WorldSnapshotMsg* proxied_snapshot(uint64_t player_id) const;
     void forward_proxied_input(uint64_t player_id, const ClientInputMsg& input);
+    // Steps of the mesh inbound and outbound steps (mesh_inbound.cpp, mesh_outbound.cpp).
+    void mesh_inbound_transfers(ArenaSim& region, uint32_t now);
+    void mesh_inbound_offers_and_commits(ArenaSim& region, uint32_t now);
+    void mesh_inbound_proxied(ArenaSim& region, uint32_t now);
+    void mesh_take_committed_player(const AuthorityTransferMsg& offer, uint64_t new_id, ArenaSim& region,
+                                    bool has_pending_input, const ClientInputMsg& pending_input);
+    void mesh_start_abort(StagedOutgoingTransfer& t, ArenaSim& region, uint32_t now);
+    void mesh_send_revoke(const StagedOutgoingTransfer& t, uint32_t now);
+    void mesh_outbound_loads(ArenaSim& region, uint32_t now);
+    void mesh_outbound_offers(ArenaSim& region, uint32_t now);
+    void mesh_outbound_proxied(ArenaSim& region, uint32_t now);
     void apply_ship_cargo_action(PlayerSession& s, ArenaSim& region, const ClientInputMsg& input);
     // One crate onto (crates > 0) or off the player's ship for the hold store.
     void move_hold_crate(const PlayerSession& s, int crates);

@@ -29,6 +29,7 @@
 #include "server/main/tick_loop.h"
 #include "server/main/ws_server.h"
 #include "server/main/ws_thread.h"
+#include "server/mesh/mesh_control.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
@@ -59,6 +60,8 @@ constexpr int kEnetShutdownFlush_ms = 250;  // how long disconnects may wait for
 constexpr size_t kEnetMaxPacketBytes = 262144;   // also bounds our own snapshots (about 20 KB at 64 combatants)
 constexpr size_t kEnetMaxWaitingBytes = 262144;  // per peer, of messages not yet taken
 constexpr uint32_t kTelemetryLogEvery_ticks = 3600;   // one "[net-telemetry]" line a minute
+constexpr size_t kMeshSecretMinBytes = 16;
+constexpr uint32_t kMeshControlEveryTicks = 30;        // hub ticks between reads of the control file
 
 int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -87,6 +90,10 @@ struct Server {
     bool ws_started = false;
     RtcServer rtc;
     bool rtc_started = false;
+    // The pod mesh: declared before the hub, so the hub goes first and the bus
+    // (which stops with it) before the quadtree.
+    ElasticQuadtreeMesh mesh;
+    std::unique_ptr<MeshHaloBus> halo;
     RegionManager hub;
     // Destroyed (and its worker stopped) before the hub that points at it.
     std::unique_ptr<agent::NpcAiPlanner> npc_planner;
@@ -445,6 +452,13 @@ void Server::deliver_hub_output() {
                     region ? static_cast<unsigned>(region->arena) : 0u, static_cast<unsigned long long>(t.entity_id));
         std::fflush(stdout);
     }
+    for (const RegionManager::MeshPlayerTransferNotice& n : hub.drain_mesh_player_transfers()) {
+        std::printf("[mesh] player %llu authority handoff pod %u -> %u (epoch=%u, eid=%llu)\n",
+                    static_cast<unsigned long long>(n.player_id), static_cast<unsigned>(n.from_pod),
+                    static_cast<unsigned>(n.to_pod), static_cast<unsigned>(n.epoch),
+                    static_cast<unsigned long long>(n.entity_id));
+        std::fflush(stdout);
+    }
     for (const RegionEvent& e : hub.drain_events()) broadcast_to_region(e.region_id, serialize_event(e.event));
     for (const RegionManager::PlayerPrivateEvent& e : hub.drain_private_events()) {
         send_to_player(e.player_id, serialize_event(e.event));
@@ -492,6 +506,9 @@ void Server::run_tick(int64_t t_tick) {
     if (!sync.running.load(std::memory_order_acquire)) refuse_backend_requests<interim::BridgeWorker>(hub);
     pump_backend_before_step(bridge, hub, sync_face);
     run_sky_beacon_timer();
+    if (!cfg.mesh_ctl_file.empty() && hub.hub_tick() % kMeshControlEveryTicks == 0) {
+        hub.process_mesh_control_file(cfg.mesh_ctl_file);
+    }
     hub.step(0);
     sync.begin_handover();
     pump_owed_items(bridge, hub, sync, false);
@@ -644,6 +661,58 @@ void start_npc_ai_planner(Server& s) {
     std::fflush(stdout);
 }
 
+// The pod binding: the quadtree and the halo bus, the peers, the fixed
+// start-up cells and the hub's binding. False only for the missing mesh key,
+// after its FATAL line; a bus that cannot start leaves a stand-alone server.
+bool bind_pod_mesh(Server& s, const ServerConfig& cfg) {
+    s.mesh.reset_to_single_root(1);
+    s.halo = std::make_unique<MeshHaloBus>();
+    if (cfg.pod_id == 0) return true;
+    if (!cfg.local_sandbox && cfg.mesh_secret.size() < kMeshSecretMinBytes) {
+        std::fprintf(stderr,
+                     "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n");
+        return false;
+    }
+    MeshHaloBus& bus = *s.halo;
+    if (!cfg.mesh_key.empty()) bus.mesh_secret = cfg.mesh_key;
+    const uint16_t halo_port = cfg.halo_port != 0 ? cfg.halo_port : static_cast<uint16_t>(cfg.game_port + 3);
+    const std::string host = cfg.local_sandbox ? std::string("127.0.0.1") : cfg.halo_host;
+    if (!bus.start(cfg.pod_id, halo_port, host)) return true;
+    PodEndpoint self;
+    self.pod_id = cfg.pod_id;
+    self.region_id = kHubRegionId;
+    self.host = host;
+    self.udp_port = cfg.game_port;
+    self.ws_port = cfg.ws_port;
+    self.halo_port = bus.bound_port;
+    s.mesh.register_pod_endpoint(self);
+    for (const std::string& value : cfg.mesh_peers) {
+        uint16_t pod = 0;
+        uint16_t port = 0;
+        std::string peer_host;
+        if (!parse_mesh_peer_option(value, pod, peer_host, port)) continue;
+        if (!bus.register_peer(pod, peer_host, port)) continue;
+        PodEndpoint e;
+        e.pod_id = pod;
+        e.region_id = kHubRegionId;
+        e.host = peer_host;
+        e.halo_port = port;
+        s.mesh.register_pod_endpoint(e);
+    }
+    install_fixed_mesh_topology(s.mesh, cfg.pod_id);
+    s.hub.configure_spatial_mesh(cfg.pod_id, &s.mesh, &bus, kHubRegionId);
+    // Player ids are handed out in the pod's own range, like entity ids, so a
+    // player whose warrior moves to another pod never meets a namesake there.
+    s.next_player_id = static_cast<uint64_t>(cfg.pod_id) * kMeshEntityIdsPerPod + 1;
+    std::printf("[mesh] pod %u bound 60m Ghost Halo UDP on %s:%u (%zu registered peers, hmac=%s, ctl=%s)\n",
+                static_cast<unsigned>(cfg.pod_id), escape_log_text(host, 256).c_str(),
+                static_cast<unsigned>(bus.bound_port), bus.registered_peer_ids().size(),
+                bus.mesh_secret.empty() ? "sandbox" : "on",
+                cfg.mesh_ctl_file.empty() ? "off" : escape_log_text(cfg.mesh_ctl_file, 256).c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 // The shut-down lines: the last tick, tick times, overruns and snapshot times.
 void print_shutdown_report(Server& s) {
     RegionManager& m = s.hub;
@@ -782,14 +851,10 @@ int run_server(const ServerConfig& cfg) {
     start_npc_ai_planner(s);
     RegionManager& m = s.hub;
 
-    if (cfg.pod_id != 0 && !cfg.local_sandbox && cfg.mesh_secret.size() < 16) {
-        std::fprintf(stderr,
-                     "[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)\n");
+    if (!bind_pod_mesh(s, cfg)) {
         s.shut_down_transports();
         return 1;
     }
-    // The pod mesh is not part of this build: a pod id runs as a single pod,
-    // exactly as when the halo bus cannot bind.
 
     // A short ticket secret can be searched for offline from any one ticket;
     // a public server refuses to start with one rather than accept forgeries.

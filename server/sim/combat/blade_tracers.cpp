@@ -28,12 +28,6 @@ constexpr float kReboundStun_s = 0.36f;
 constexpr float kGhostReachSq = 10.24f;         // 3.2 m from the sample
 constexpr float kGhostBladeRadius_m = 0.035f;
 
-int32_t to_mm10(float m) {
-    if (!std::isfinite(m)) return 0;
-    const double v = std::round(static_cast<double>(m) * 10000.0);
-    return static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0));
-}
-
 bool is_half_sword_zweihander(const CombatantState& st, uint8_t driver) {
     if (driver != martial::kDriverHalfSword || (st.martial_flags & cf::kStanceHalfSword) == 0) return false;
     return cf::custom_loadout(st) != 0 ? st.main_weapon == kWeaponZweihander : (st.loadout == 1 || st.loadout > 4);
@@ -59,20 +53,20 @@ namespace {
 
 // The ghost (a combatant another pod owns) the blade sample n meets first before limit,
 // with the hit; nullptr when none.
-const GhostCombatantProxy* first_ghost_on_blade(const ArenaSim& sim, const ArenaSim::CombatantSlot& S,
+const ArenaSim::GhostCombatantProxy* first_ghost_on_blade(const ArenaSim& sim, const ArenaSim::CombatantSlot& S,
                                                 const SkeletonPose& pose, int n, const Vec3& origin, float limit,
                                                 martial::ProjectileSkeletonHit& best_hit) {
     const CombatantState& st = S.state;
     const Vec3 cur = pose.blade_points[n];
     const Vec3 edge = cur - pose.blade_points[n - 1];
-    const GhostCombatantProxy* best = nullptr;
+    const ArenaSim::GhostCombatantProxy* best = nullptr;
     for (const auto& [gid, g] : sim.ghost_combatants) {
         const uint8_t gph = sf::phase(g.state);
         if (gid == st.entity_id || S.swing_hit_mask.has_ghost(gid) || gph == combat_phase::kShattered ||
             gph == combat_phase::kRisingFromGrave)
             continue;
         if (!sim.can_combatants_engage(st, g.state)) continue;
-        const SkeletonPose gpose = evaluate_skeleton_pose(g.state, sim.tuning, nullptr, nullptr);
+        const SkeletonPose& gpose = g.pose;
         if (length_sq(gpose.chest_point - cur) > kGhostReachSq) continue;
         martial::ProjectileSkeletonHit h = martial::evaluate_projectile_skeleton_hit(
             g.state, gpose, origin, cur, kGhostBladeRadius_m, false, false);
@@ -89,25 +83,23 @@ const GhostCombatantProxy* first_ghost_on_blade(const ArenaSim& sim, const Arena
 }
 
 // A blade strike on a ghost goes to its pod as a hit claim.
-void claim_ghost_hit(ArenaSim& sim, ArenaSim::CombatantSlot& S, const GhostCombatantProxy& ghost,
+void claim_ghost_hit(ArenaSim& sim, ArenaSim::CombatantSlot& S, const ArenaSim::GhostCombatantProxy& ghost,
                      const martial::ProjectileSkeletonHit& hit, const Vec3& udir, float power, const Vec3& velocity) {
     const CombatantState& st = S.state;
     S.swing_hit_mask.set_ghost(ghost.state.entity_id);
-    ArenaSim::HitClaim c;
-    c.source_pod = static_cast<uint32_t>(sim.pod_id);
-    c.dest_pod = ghost.owner_pod;
-    c.tick = sim.tick;
-    c.attacker_id = st.entity_id;
-    c.attacker_player_id = st.player_id;
-    c.victim_id = ghost.state.entity_id;
-    c.attacker = st;
+    CrossCellHitClaimMsg c;
+    c.source_pod = sim.mesh_pod_id;
+    c.target_pod = ghost.owner_pod;
+    c.aux_u32 = sim.tick;
+    c.attacker_entity_id = st.entity_id;
+    c.target_entity_id = ghost.state.entity_id;
+    c.attacker_state = st;
     c.bone = hit.shield_hit != 0 ? 5 : hit.bone;
-    c.point_mm10[0] = to_mm10(hit.point.x);
-    c.point_mm10[1] = to_mm10(hit.point.y);
-    c.point_mm10[2] = to_mm10(hit.point.z);
-    c.dir = udir;
-    c.power = power;
-    c.impulse = length_sq(velocity) >= 9.0f ? velocity : udir * 6.5f;
+    c.hit_pos = WorldPosMm10::from_vec3(hit.point);
+    c.hit_dir = udir;
+    c.hit_factor = power;
+    c.hit_vector = length_sq(velocity) >= 9.0f ? velocity : udir * 6.5f;
+    c.hit_flag = false;
     sim.outbound_hit_claims.push_back(c);
 }
 
@@ -209,7 +201,7 @@ void ArenaSim::step_blade_tracers(int slot, const SkeletonPose& pose) {
         // Ghost strikes: combatants another pod owns, claimed rather than resolved.
         if (!ghost_combatants.empty() && (!ctx.hit || ctx.hit_static)) {
             martial::ProjectileSkeletonHit best_hit;
-            const GhostCombatantProxy* best =
+            const ArenaSim::GhostCombatantProxy* best =
                 first_ghost_on_blade(*this, S, pose, n, origin, ctx.hit ? ctx.fraction : 1.0001f, best_hit);
             if (best != nullptr && best->owner_pod != 0) {
                 claim_ghost_hit(*this, S, *best, best_hit, udir, power, velocity);

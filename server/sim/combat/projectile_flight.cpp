@@ -94,33 +94,18 @@ bool may_skip(const ArenaSim::ProjectileSlot& p) {
 
 // The last test of a general or martial flight: true when it was handed off.
 bool hand_off_at_border(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const pp::Step& s) {
-    if (sim.pod_mesh == nullptr || sim.pod_id == 0) return false;
-    const uint16_t own = static_cast<uint16_t>(sim.pod_id);
+    if (sim.mesh_quadtree == nullptr || sim.mesh_pod_id == 0) return false;
+    const uint16_t own = sim.mesh_pod_id;
     uint16_t target = 0;
     Vec3 crossing{};
-    if (!sim.pod_mesh->check_projectile_border_crossing(s.start, s.end, own, target, crossing)) return false;
-    ArenaSim::ProjectileHandoff h;
-    h.lead = 0;
+    if (!sim.mesh_quadtree->check_projectile_border_crossing(s.start, s.end, own, target, crossing)) return false;
+    ProjectileHandoffMsg h;
     h.source_pod = own;
     h.target_pod = target;
-    const WorldPosMm10 c = WorldPosMm10::from_vec3(crossing);
-    h.crossing_mm10[0] = c.x;
-    h.crossing_mm10[1] = c.y;
-    h.crossing_mm10[2] = c.z;
-    h.net = p.net;
-    h.life = p.life + 1.0f / 120.0f;
-    h.damage = p.damage;
-    h.aux8 = p.aux8;
-    h.curve = p.curve;
-    h.gravity = p.gravity;
-    h.wind_factor = p.wind_factor;
-    h.chains = p.chains;
-    h.crushing = p.crushing;
-    h.carries_limb = p.carries_limb;
-    h.limb_prop_kind = p.limb_prop_kind;
-    h.limb_bone = p.limb_bone;
-    h.limb_half_extents = p.limb_half_extents;
-    h.ignore_id = p.ignore_id;
+    h.crossing_pos = WorldPosMm10::from_vec3(crossing);
+    h.crossing_point = crossing;
+    projectile_to_handoff(p, h);
+    h.timer_s = p.life + 1.0f / 120.0f;
     h.owner_state = projectile_owner_state(sim, p);
     sim.outbound_projectile_handoffs.push_back(h);
     return true;

@@ -114,58 +114,96 @@ bool spawn_temp_barrier(ArenaSim& sim, const ArenaSim::TempBarrierSlot& b) {
     return true;
 }
 
-bool import_handed_off_projectile(ArenaSim& sim, const ArenaSim::ProjectileHandoff& h, const char** reason) {
+void projectile_to_handoff(const ArenaSim::ProjectileSlot& p, ProjectileHandoffMsg& h) {
+    h.projectile_id = p.net.id;
+    h.owner_entity_id = p.net.owner_id;
+    h.mode = static_cast<uint8_t>(p.net.element & 3u);
+    h.projectile_kind = p.net.kind;
+    h.velocity = p.net.vel;
+    h.extra_f32_1 = p.net.size;
+    h.extra_u8_1 = p.net.tier;
+    h.extra_u8_2 = p.net.flags;
+    h.timer_s = p.life;
+    h.extra_f32_2 = p.damage;
+    h.extra_flag_1 = p.aux8 != 0;
+    h.extra_f32_3 = p.curve;
+    h.gravity = p.gravity;
+    h.extra_f32_5 = p.wind_factor;
+    h.extra_flag_2 = p.chains != 0;
+    h.extra_flag_3 = p.crushing != 0;
+    h.extra_flag_4 = p.carries_limb != 0;
+    h.extra_u8_3 = p.limb_prop_kind;
+    h.extra_u8_4 = p.limb_bone;
+    h.extra_vec = p.limb_half_extents;
+    h.extra_u64 = p.ignore_id;
+    h.owner_state = p.owner_state;
+}
+
+bool import_handed_off_projectile(ArenaSim& sim, const ProjectileHandoffMsg& h, const char** reason) {
     auto refuse = [reason](const char* why) {
         if (reason != nullptr) *reason = why;
         return false;
     };
-    const ProjectileFamily fam = projectile_family(h.net.kind);
+    const uint8_t kind = static_cast<uint8_t>(h.projectile_kind % kProjectileKindCount);
+    const ProjectileFamily fam = projectile_family(kind);
     if (fam != ProjectileFamily::General && fam != ProjectileFamily::Martial) return refuse("kind never crosses");
-    if (h.net.kind >= kProjectileKindCount) return refuse("kind out of range");
-    for (const ArenaSim::ProjectileSlot& q : sim.projectiles)
-        if (q.net.id == h.net.id) return refuse("id already here");
-    if (h.net.id == 0) return refuse("no id");
-    if (!finite3(h.net.vel) || !std::isfinite(h.life) || !std::isfinite(h.damage) || !std::isfinite(h.net.size) ||
-        !std::isfinite(h.curve) || !std::isfinite(h.gravity) || !std::isfinite(h.wind_factor) ||
-        !finite3(h.limb_half_extents))
+    if (h.projectile_id != 0) {
+        for (const ArenaSim::ProjectileSlot& q : sim.projectiles)
+            if (q.net.id == h.projectile_id) return refuse("id already here");
+    }
+    if (!finite3(h.velocity) || !std::isfinite(h.timer_s) || !std::isfinite(h.extra_f32_2) ||
+        !std::isfinite(h.extra_f32_1) || !std::isfinite(h.extra_f32_3) || !std::isfinite(h.gravity) ||
+        !std::isfinite(h.extra_f32_5) || !finite3(h.extra_vec))
         return refuse("not finite");
 
     ArenaSim::ProjectileSlot p;
-    p.net = h.net;
-    p.net.pos = Vec3{static_cast<float>(h.crossing_mm10[0] / kMm10PerMetre),
-                     static_cast<float>(h.crossing_mm10[1] / kMm10PerMetre),
-                     static_cast<float>(h.crossing_mm10[2] / kMm10PerMetre)};
+    p.net.id = h.projectile_id != 0 ? h.projectile_id : sim.next_id++;
+    p.net.owner_id = h.owner_entity_id;
+    p.net.element = static_cast<ElementKind>(h.mode & 3u);
+    p.net.kind = kind;
+    p.net.pos = h.crossing_pos.to_vec3();
+    p.net.vel = h.velocity;
+    p.net.size = h.extra_f32_1;
+    p.net.tier = h.extra_u8_1;
+    p.net.flags = h.extra_u8_2;
     // Held to what a launch here could have produced.
     const float speed = length(p.net.vel);
     if (speed > kMaxProjectileSpeed_mps) p.net.vel = p.net.vel * (kMaxProjectileSpeed_mps / speed);
     p.net.size = std::clamp(p.net.size, 0.0f, kMaxProjectileRadius_m);
     p.net.tier = std::min<uint8_t>(p.net.tier, kMaxDeflections);
-    p.life = std::clamp(h.life, kMinImportedLife_s, kMaxProjectileLife_s);
-    p.damage = std::clamp(h.damage, 0.0f, kMaxProjectileDamage);
-    p.curve = std::clamp(h.curve, -kMaxProjectileCurve, kMaxProjectileCurve);
+    p.life = std::clamp(h.timer_s, kMinImportedLife_s, kMaxProjectileLife_s);
+    p.damage = std::clamp(h.extra_f32_2, 0.0f, kMaxProjectileDamage);
+    p.curve = std::clamp(h.extra_f32_3, -kMaxProjectileCurve, kMaxProjectileCurve);
     p.gravity = std::clamp(h.gravity, 0.0f, kMaxProjectileGravity);
-    p.wind_factor = std::clamp(h.wind_factor, 0.0f, kMaxProjectileWindFactor);
-    p.aux8 = h.aux8;
-    p.chains = h.chains != 0 ? 1 : 0;
-    p.crushing = h.crushing != 0 ? 1 : 0;
-    p.carries_limb = h.carries_limb != 0 ? 1 : 0;
-    p.limb_prop_kind = h.limb_prop_kind;
-    p.limb_bone = h.limb_bone <= kNoBone ? h.limb_bone : kNoBone;
-    p.limb_half_extents = Vec3{std::clamp(h.limb_half_extents.x, 0.0f, 0.5f),
-                               std::clamp(h.limb_half_extents.y, 0.0f, 0.5f),
-                               std::clamp(h.limb_half_extents.z, 0.0f, 0.5f)};
-    p.ignore_id = h.ignore_id;
+    p.wind_factor = std::clamp(h.extra_f32_5, 0.0f, kMaxProjectileWindFactor);
+    p.aux8 = h.extra_flag_1 ? 1 : 0;
+    p.chains = h.extra_flag_2 ? 1 : 0;
+    p.crushing = h.extra_flag_3 ? 1 : 0;
+    p.carries_limb = h.extra_flag_4 ? 1 : 0;
+    p.limb_prop_kind = h.extra_u8_3;
+    p.limb_bone = h.extra_u8_4 <= kNoBone ? h.extra_u8_4 : kNoBone;
+    p.limb_half_extents = Vec3{std::clamp(h.extra_vec.x, 0.0f, 0.5f), std::clamp(h.extra_vec.y, 0.0f, 0.5f),
+                               std::clamp(h.extra_vec.z, 0.0f, 0.5f)};
+    p.ignore_id = h.extra_u64;
+    p.launch_ship_id = 0;
+    p.home_target_id = 0;
+    p.home_limb_bone = kNoBone;
+    p.home_head_part = 0;
     p.owner_state = h.owner_state;
     p.owner_slot = -1;
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(i)];
-        if (s.active == 1 && s.state.entity_id == h.net.owner_id) {
+        if (s.active == 1 && s.state.entity_id == h.owner_entity_id) {
             p.owner_slot = i;
             break;
         }
     }
     if (!launch_projectile(sim, p)) return refuse("refused by the launch rules");
     return true;
+}
+
+void ArenaSim::import_handed_off_projectile(const ProjectileHandoffMsg& msg) {
+    tw::import_handed_off_projectile(*this, msg, nullptr);
 }
 
 }  // namespace tw

@@ -80,7 +80,9 @@ int live_owner_slot(const ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 // A hand-off from another pod: refused when its id is already here, its
 // fields are not finite or its kind never crosses; damage, speed, life and
 // the shape numbers are held to what a local launch could produce.
-bool import_handed_off_projectile(ArenaSim& sim, const ArenaSim::ProjectileHandoff& h, const char** reason);
+bool import_handed_off_projectile(ArenaSim& sim, const ProjectileHandoffMsg& h, const char** reason);
+// The projectile's fields as a hand-off carries them (position and pods aside).
+void projectile_to_handoff(const ArenaSim::ProjectileSlot& p, ProjectileHandoffMsg& h);
 
 // Squared distance from point p to the segment a-b.
 float point_segment_dist_sq(const Vec3& p, const Vec3& a, const Vec3& b);

@@ -23,7 +23,6 @@
 #include "shared/agents/reflex_brain.h"
 #include "shared/agents/utility_planner.h"
 #include "server/interim/sim/interim_islands.h"
-#include "server/interim/sim/interim_mesh.h"
 #include "server/interim/sim/interim_naval.h"
 #include "server/interim/sim/interim_slot_tick.h"
 #include "server/interim/sim/interim_grapple_beams.h"
@@ -457,10 +456,38 @@ public:
     // One tick of a downed or reviving combatant, in place of every other stage.
     void step_downed(int slot);
     void step_temp_barriers();
-    // A claim of another pod on a combatant of this region: checked for
-    // plausibility and bounded, then resolved through the scratch slot.
-    // False (and nothing applied) when refused.
-    bool apply_inbound_hit_claim(const HitClaim& claim, std::string* reason);
+    // ---- the pod mesh (mesh_ghosts.cpp, mesh_combat.cpp, mesh_authority.cpp) ----
+    // Binds the region to its pod and the hub's quadtree; a pod id raises the
+    // entity id counter into the pod's own range.
+    void configure_mesh_cell(uint16_t pod, const ElasticQuadtreeMesh* mesh);
+    void refresh_ghost_bridge_tick(uint64_t id);
+    const CombatantState* find_ghost_combatant(uint64_t id) const;
+    void ingest_halo_snapshot(const HaloSnapshotPacket& packet);
+    void prune_authority_epochs();
+    // One packet per pod owning a cell within 60 m of this region's entities, by pod.
+    std::vector<HaloSnapshotPacket> build_outbound_halo_snapshots() const;
+    // Inserts or overwrites the ghost of an entity another pod owns.
+    void make_ghost(uint64_t id, uint16_t owner, uint32_t epoch, uint8_t kind, const WorldPosMm10& pos,
+                    const CombatantState& state, bool state_in_metres);
+    void import_handed_off_projectile(const ProjectileHandoffMsg& msg);
+    // A neighbouring pod's blow on one of ours: checked, bounded and resolved;
+    // the events it caused for the attacker's pod, none when refused.
+    std::vector<CrossCellCombatEventMsg> apply_cross_cell_hit_claim(const CrossCellHitClaimMsg& claim);
+    void apply_cross_cell_combat_event(const CrossCellCombatEventMsg& msg);
+    uint32_t entity_authority_epoch(uint64_t id) const;
+    void set_entity_authority_epoch(uint64_t id, uint32_t epoch);
+    bool can_import_authority_epoch(uint64_t id, uint32_t epoch) const;
+    std::vector<uint64_t> authoritative_transferable_entities() const;
+    bool export_entity_for_authority_transfer(uint64_t id, uint16_t target, AuthorityTransferMsg& msg, bool detach,
+                                              bool* tier1_detached = nullptr, uint16_t* pack_id = nullptr,
+                                              uint8_t* member_slot = nullptr);
+    // The entity's id here, 0 when refused (epoch, no slot, bad values).
+    uint64_t import_entity_from_authority_transfer(const AuthorityTransferMsg& msg, bool is_player);
+    bool revoke_superseded_entity(uint64_t id, uint16_t pod, uint32_t epoch, const WorldPosMm10& pos,
+                                  const CombatantState& state);
+    std::vector<uint64_t> drain_superseded_players();
+    void sample_mesh_fine_cell_body_loads(const ElasticQuadtreeMesh& mesh,
+                                          std::unordered_map<uint32_t, uint32_t>& loads) const;
     // The swing has just begun: empties its record of what it struck.
     void begin_swing(int slot);
     // The swing ends in recovery lasting `fraction` of the weapon's recovery time.
@@ -780,9 +807,8 @@ public:
     std::vector<BrandedSkullTurnInEvent> drain_skull_turnins();
     std::vector<OutlawDeathEvent> drain_outlaw_deaths();
     std::vector<PersonalIslandTrapTriggerEvent> drain_personal_island_trap_triggers();
-    std::vector<SupersededPlayer> drain_superseded_players();
-    std::vector<ProjectileHandoff> drain_outbound_projectile_handoffs();
-    std::vector<HitClaim> drain_outbound_hit_claims();
+    std::vector<ProjectileHandoffMsg> drain_outbound_projectile_handoffs();
+    std::vector<CrossCellHitClaimMsg> drain_outbound_hit_claims();
 
     // ---- props and ships ----
     // Appends a loose prop with a dynamic box body; returns its id (0 when the

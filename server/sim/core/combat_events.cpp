@@ -120,10 +120,10 @@ std::vector<ArenaSim::StarterMineBreachEvent> ArenaSim::drain_starter_mine_breac
 std::vector<ArenaSim::PersonalIslandCrimeEvent> ArenaSim::drain_island_crimes() { return take(island_crimes); }
 std::vector<ArenaSim::OutlawDeathEvent> ArenaSim::drain_outlaw_deaths() { return take(outlaw_deaths); }
 std::vector<ArenaSim::PersonalIslandTrapTriggerEvent> ArenaSim::drain_personal_island_trap_triggers() { return take(trap_triggers); }
-std::vector<ArenaSim::SupersededPlayer> ArenaSim::drain_superseded_players() { return take(superseded_players); }
-std::vector<ArenaSim::ProjectileHandoff> ArenaSim::drain_outbound_projectile_handoffs() {
+std::vector<uint64_t> ArenaSim::drain_superseded_players() { return take(superseded_players); }
+std::vector<ProjectileHandoffMsg> ArenaSim::drain_outbound_projectile_handoffs() {
     return take(outbound_projectile_handoffs);
 }
-std::vector<ArenaSim::HitClaim> ArenaSim::drain_outbound_hit_claims() { return take(outbound_hit_claims); }
+std::vector<CrossCellHitClaimMsg> ArenaSim::drain_outbound_hit_claims() { return take(outbound_hit_claims); }
 
 }  // namespace tw

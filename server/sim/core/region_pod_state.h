@@ -1,6 +1,7 @@
 #pragma once
 // The region's place in the pod mesh: its pod, the ghosts of the
-// neighbouring pods' combatants and ships, and the hand-offs and hit
+// neighbouring pods' combatants and ships, the authority epochs of the
+// entities it has seen handed between pods, and the hand-offs and hit
 // claims that cross a cell border.
 // A member group of ArenaSim (arena_sim.h), which inherits it: every member is
 // reached as sim.member and, inside ArenaSim's methods, by its plain name.
@@ -8,68 +9,53 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/interim/sim/interim_mesh.h"
 #include "server/mesh/elastic_quadtree.h"
+#include "server/mesh/mesh_records.h"
 #include "server/sim/core/region_constants.h"
-#include "shared/base/math.h"
+#include "shared/character/skeleton_pose.h"
 #include "shared/protocol/combatant_state.h"
-#include "shared/protocol/snapshot_projectiles_fire.h"
+#include "shared/protocol/snapshot_props_ships.h"
 
 namespace tw {
 
-struct RegionPodState {
-    struct SupersededPlayer { uint64_t player_id = 0; };
-    // Interim form of the pod mesh's projectile hand-off: a projectile that
-    // left this pod's cell, continued by the pod that owns the cell it entered.
-    struct ProjectileHandoff {
-        uint64_t lead = 0;
-        uint16_t source_pod = 0;
-        uint16_t target_pod = 0;
-        int32_t crossing_mm10[3] = {0, 0, 0};  // crossing point, metres x 10000
-        ProjectileNet net{};
-        float life = 0.0f;
-        float damage = 0.0f;
-        uint8_t aux8 = 0;
-        float curve = 0.0f;
-        float gravity = 0.0f;
-        float wind_factor = 0.0f;
-        uint8_t chains = 0;
-        uint8_t crushing = 0;
-        uint8_t carries_limb = 0;
-        uint8_t limb_prop_kind = 0;
-        uint8_t limb_bone = kNoBone;
-        Vec3 limb_half_extents{};
-        uint64_t ignore_id = 0;
-        CombatantState owner_state{};
-    };
-    // Interim form of the pod mesh's cross-cell hit claim: a blow that this
-    // region's combatant landed on a ghost another pod owns, or the reverse.
-    struct HitClaim {
-        uint64_t attacker_id = 0;
-        uint64_t victim_id = 0;
-        uint32_t source_pod = 0;
-        uint32_t dest_pod = 0;
-        uint32_t tick = 0;
-        uint64_t attacker_player_id = 0;
-        CombatantState attacker{};
-        uint8_t bone = 1;
-        int32_t point_mm10[3] = {0, 0, 0};  // metres x 10000
-        Vec3 dir{};
-        float power = 1.0f;
-        Vec3 impulse{};
-        uint8_t kick = 0;                   // 1: a kick's claim; a blade's leaves it 0
-    };
-    using GhostCombatantProxy = tw::GhostCombatantProxy;
-    using GhostShipProxy = tw::GhostShipProxy;
+// Ghost kinds: the kind byte of the halo record a ghost came from.
+inline constexpr uint8_t kGhostKindPlayer = kHaloEntityCombatant;
+inline constexpr uint8_t kGhostKindBot = kHaloEntityBot;
+inline constexpr uint8_t kGhostKindTier2Monster = kHaloEntityTier2Monster;
+// Halo reach: entities this close to another pod's cell are mirrored there.
+inline constexpr float kMeshHaloRadius_m = 60.0f;
+// A mesh pod hands out entity ids from pod id x this + 1.
+inline constexpr uint64_t kMeshEntityIdsPerPod = 1000000;
+// Authority epochs kept before those of entities no longer seen are dropped.
+inline constexpr size_t kMeshEpochEntriesMax = 16384;
 
-    uint64_t pod_id = 0;               // this region's pod; 0 alone
-    const ElasticQuadtreeMesh* pod_mesh = nullptr;  // the world's pod mesh; none on one pod
+struct RegionPodState {
+    // A read-only mirror of a combatant a neighbouring pod owns near the border.
+    struct GhostCombatantProxy {
+        uint16_t owner_pod = 0;
+        uint32_t authority_epoch = 1;    // the owner's epoch as last seen; at least 1
+        uint8_t kind = kGhostKindBot;
+        uint32_t last_seen_tick = 0;     // region tick of the last refresh
+        WorldPosMm10 pos_mm{};
+        CombatantState state{};          // position in world metres
+        SkeletonPose pose{};             // evaluated from `state`
+    };
+    struct GhostShipProxy {
+        uint16_t owner_pod = 0;
+        uint32_t last_seen_tick = 0;
+        ShipState ship{};
+    };
+
+    uint16_t mesh_pod_id = 0;                             // 0: the region is in no mesh
+    const ElasticQuadtreeMesh* mesh_quadtree = nullptr;   // the hub's, not owned
     std::unordered_map<uint64_t, GhostCombatantProxy> ghost_combatants;
     std::unordered_map<uint64_t, GhostShipProxy> ghost_ships;
+    // Entity id -> authority epoch; an entity without an entry counts as 1.
     std::unordered_map<uint64_t, uint32_t> authority_epochs;
-    std::vector<SupersededPlayer> superseded_players;
-    std::vector<ProjectileHandoff> outbound_projectile_handoffs;
-    std::vector<HitClaim> outbound_hit_claims;
+    std::vector<uint64_t> superseded_players;             // player ids, drained by the hub
+    std::vector<ProjectileHandoffMsg> outbound_projectile_handoffs;
+    std::vector<CrossCellHitClaimMsg> outbound_hit_claims;
+    uint64_t mesh_reserved_slots = 0;                     // slots held back for transfers in flight
 };
 
 }  // namespace tw

@@ -81,7 +81,7 @@ TEST(PlayerSession, Defaults) {
     EXPECT_EQ(s.satchel.return_region, 2u);
     EXPECT_EQ(s.saved_satchel.return_arena, 3);
     // Everything else 0, false or empty.
-    const uint64_t zeros[] = {s.player_id, s.authority_pod, s.entity_id, s.race, s.personal_crypt_region,
+    const uint64_t zeros[] = {s.player_id, s.home_pod, s.entity_id, s.race, s.personal_crypt_region,
                               s.session_caps, s.kills, s.deaths, s.ping_ms, s.stored_crates,
                               s.stored_special_crates, s.pending_extra_crates, s.carried_plunder_crates,
                               s.plunder_load, s.guild_id_hash, s.outlaw_level, s.outlaw_bounty,

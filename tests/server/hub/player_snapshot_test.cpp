@@ -1,3 +1,5 @@
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -174,23 +176,23 @@ TEST_F(SnapshotFixture, CrewRosterSkipsMembersWithoutSessionAndStopsAtEight) {
 
 TEST_F(SnapshotFixture, ProxiedPlayerSeesTheStoredSnapshotOnceOneHasArrived) {
     RegionManager::ProxiedPlayerRoute route;
-    route.pod_id = 2;
+    route.owner_pod = 2;
     route.region_id = 1;
-    route.latest.tick = 4242;
-    route.latest.region_id = 77;
+    route.snapshot.tick = 4242;
+    route.snapshot.region_id = 77;
     hub.proxied_routes[9] = route;
     // No snapshot yet: the normal path, in the route's region, without a session overlay.
     home->tick = 12;
     WorldSnapshotMsg m = hub.build_snapshot(9, 64);
     EXPECT_EQ(m.region_id, 1u);
     EXPECT_EQ(m.vault_included, 0) << "no session, no vault block";
-    hub.proxied_routes[9].has_snapshot = 1;
+    hub.proxied_routes[9].has_snapshot = true;
     m = hub.build_snapshot(9, 64);
     EXPECT_EQ(m.tick, 4242u);
     EXPECT_EQ(m.region_id, 77u) << "the stored snapshot is returned as it came";
     std::vector<uint8_t> a, b;
     hub.build_and_encode_snapshot(9, 64, a);
-    encode_snapshot(hub.proxied_routes[9].latest, b);
+    encode_snapshot(hub.proxied_routes[9].snapshot, b);
     EXPECT_EQ(a, b);
     // A player with a session here is never shown a proxied snapshot.
     hub.proxied_routes[1] = hub.proxied_routes[9];
@@ -198,49 +200,69 @@ TEST_F(SnapshotFixture, ProxiedPlayerSeesTheStoredSnapshotOnceOneHasArrived) {
 }
 
 TEST_F(SnapshotFixture, ProxiedInputIsForwardedOnlyThroughAMeshToAnotherPodAndLeavingTellsThatPod) {
-    interim::MeshHaloBus bus;
+    // Pod 1 (this hub) and pod 2 on loopback; pod 2's bus shows what arrived.
+    MeshHaloBus bus, owner;
+    ASSERT_TRUE(bus.start(1, 0, "127.0.0.1"));
+    ASSERT_TRUE(owner.start(2, 0, "127.0.0.1"));
+    ASSERT_TRUE(bus.register_peer(2, "127.0.0.1", owner.bound_port));
+    ASSERT_TRUE(owner.register_peer(1, "127.0.0.1", bus.bound_port));
+    auto arrived = [&owner]() {
+        std::vector<ProxiedClientInputMsg> got;
+        for (int i = 0; i < 200 && got.empty(); ++i) {
+            owner.poll(0);
+            got = owner.drain_proxied_inputs();
+            if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return got;
+    };
     RegionManager::ProxiedPlayerRoute route;
-    route.pod_id = 2;
-    route.tag = 0xABCD;
+    route.owner_pod = 2;
     route.entity_id = 555;
-    route.epoch = 3;
+    route.authority_epoch = 3;
     route.region_id = 40;
+    route.region_generation = 3;
     hub.proxied_routes[9] = route;
     hub.mesh_pod_id = 1;
     ClientInputMsg in{};
     in.seq = 8;
     in.move_forward = 1.0f;
-    hub.apply_player_input(9, in);
-    EXPECT_TRUE(bus.sent_inputs.empty()) << "no mesh bus: dropped";
+    hub.apply_player_input(9, in);  // no mesh bus: dropped
     hub.mesh_bus = &bus;
-    struct Case { uint64_t region; uint32_t epoch; uint16_t route_pod; bool forwarded; };
-    for (const Case& c : {Case{0, 0, 2, true}, Case{40, 3, 2, true}, Case{41, 0, 2, false}, Case{0, 4, 2, false},
-                          Case{0, 0, 1, false}, Case{0, 0, 0, false}}) {
-        bus.sent_inputs.clear();
-        hub.proxied_routes[9].pod_id = c.route_pod;
+    struct Case { uint64_t region; uint32_t generation; uint16_t route_pod; bool forwarded; };
+    for (const Case& c : {Case{41, 0, 2, false}, Case{0, 4, 2, false}, Case{0, 0, 1, false}, Case{0, 0, 0, false},
+                          Case{0, 0, 2, true}, Case{40, 3, 2, true}}) {
+        hub.proxied_routes[9].owner_pod = c.route_pod;
         in.region_id = c.region;
-        in.arrival_count = c.epoch;
+        in.arrival_count = c.generation;
         hub.apply_player_input(9, in);
-        ASSERT_EQ(bus.sent_inputs.size(), c.forwarded ? 1u : 0u) << c.region << " " << c.epoch << " " << c.route_pod;
         if (!c.forwarded) continue;
-        const interim::ProxiedClientInputMsg& m = bus.sent_inputs[0];
+        const std::vector<ProxiedClientInputMsg> got = arrived();
+        ASSERT_EQ(got.size(), 1u) << c.region << " " << c.generation << " " << c.route_pod
+                                  << ": only this input, none of the refused ones before it";
+        const ProxiedClientInputMsg& m = got[0];
         EXPECT_EQ(m.source_pod, 1);
         EXPECT_EQ(m.target_pod, 2);
         EXPECT_EQ(m.player_id, 9u);
-        EXPECT_EQ(m.tag, 0xABCDu);
-        EXPECT_EQ(m.entity_id, 555u);
-        EXPECT_EQ(m.epoch, 0u);
+        EXPECT_EQ(m.authority_epoch, 3u);
         EXPECT_EQ(m.input.seq, 8u);
         EXPECT_EQ(m.input.move_forward, 1.0f);
     }
     EXPECT_EQ(hub.player_region(9), 40u) << "a proxied player's region is its route's";
-    hub.proxied_routes[9].pod_id = 2;
+    hub.proxied_routes[9].owner_pod = 2;
     hub.remove_player(9);
-    ASSERT_EQ(bus.sent_disconnects.size(), 1u);
-    EXPECT_EQ(bus.sent_disconnects[0].target_pod, 2);
-    EXPECT_EQ(bus.sent_disconnects[0].tag, 0xABCDu);
+    std::vector<ProxiedPlayerDisconnectMsg> gone;
+    for (int i = 0; i < 200 && gone.empty(); ++i) {
+        owner.poll(0);
+        gone = owner.drain_proxied_disconnects();
+        if (gone.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].player_id, 9u);
+    EXPECT_EQ(gone[0].authority_epoch, 3u);
+    EXPECT_EQ(gone[0].transfer_id, 0u);
     EXPECT_EQ(hub.proxied_routes.count(9), 0u);
     EXPECT_EQ(hub.player_region(9), 1u) << "neither a session nor a route: the hub";
+    hub.mesh_bus = nullptr;
 }
 
 TEST_F(SnapshotFixture, QuestMarkersOnNpcsInView) {

@@ -12,46 +12,16 @@
 #include <thread>
 
 #include "server/mesh/mesh_wire.h"
+#include "support/lossy_udp_link.h"
 
 namespace tw {
 namespace {
 
 const std::string kSecret = "a-mesh-key-of-thirty-two-bytes!!";
 
-// A plain UDP socket on 127.0.0.1 that the test reads and writes itself.
-struct RawSocket {
-    int fd = -1;
-    uint16_t port = 0;
-    RawSocket() {
-        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t sl = sizeof(sa);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa));
-        getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &sl);
-        port = ntohs(sa.sin_port);
-    }
-    ~RawSocket() { ::close(fd); }
-    std::vector<std::vector<uint8_t>> read_all() {
-        std::vector<std::vector<uint8_t>> out;
-        uint8_t buf[40000];
-        for (;;) {
-            const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
-            if (n <= 0) break;
-            out.emplace_back(buf, buf + n);
-        }
-        return out;
-    }
-};
-
-void send_from(int fd, uint16_t to_port, const std::vector<uint8_t>& bytes) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(to_port);
-    ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-}
+using test::LossyLink;
+using test::RawSocket;
+using test::send_from;
 
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
 
@@ -420,34 +390,6 @@ TEST(HaloBusReceive, ChunkReassembly) {
     p.b.poll(3);
     EXPECT_EQ(p.b.reassemblies.size(), kHaloMaxReassemblies);
 }
-
-// Forwards datagrams between two buses, dropping, duplicating and shuffling them.
-struct LossyLink {
-    RawSocket to_b;  // a sends here as to pod 2
-    RawSocket to_a;  // b sends here as to pod 1
-    uint16_t a_port = 0, b_port = 0;
-    std::mt19937 rng{2026};
-    double drop = 0.0, dup = 0.0;
-    size_t forwarded = 0, dropped = 0;
-    void pump() {
-        move(to_b, to_a, b_port);
-        move(to_a, to_b, a_port);
-    }
-    void move(RawSocket& in, RawSocket& out, uint16_t port) {
-        auto batch = in.read_all();
-        std::shuffle(batch.begin(), batch.end(), rng);
-        std::uniform_real_distribution<double> u(0.0, 1.0);
-        for (const auto& d : batch) {
-            if (u(rng) < drop) {
-                ++dropped;
-                continue;
-            }
-            send_from(out.fd, port, d);
-            ++forwarded;
-            if (u(rng) < dup) send_from(out.fd, port, d);
-        }
-    }
-};
 
 TEST(HaloBusFaults, TransfersHandoffsAndSnapshotsSurviveLossDuplicatesAndReorder) {
     for (const std::string& secret : {kSecret, std::string()}) {

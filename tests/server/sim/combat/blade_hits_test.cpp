@@ -642,51 +642,101 @@ TEST(BladeTracer, ArmingSwordCleavesOneBodyThenRecovers) {
 // ---- claims of other pods ----
 
 TEST(HitClaims, PlausibilityAndBounds) {
-    struct Case { const char* name; void (*edit)(ArenaSim::HitClaim&, ArenaSim&); bool ok; };
+    using Claim = CrossCellHitClaimMsg;
+    struct Case { const char* name; void (*edit)(Claim&, ArenaSim&); bool ok; };
     for (const Case& c : std::initializer_list<Case>{
-             {"a plausible claim", [](ArenaSim::HitClaim&, ArenaSim&) {}, true},
-             {"weapon byte 24", [](ArenaSim::HitClaim& h, ArenaSim&) { h.attacker.main_weapon = 24; }, false},
-             {"not in release", [](ArenaSim::HitClaim& h, ArenaSim&) { cf::set_phase(h.attacker, 3); }, false},
-             {"not a ghost of our halo", [](ArenaSim::HitClaim&, ArenaSim& s) { s.ghost_combatants.clear(); }, false},
-             {"beyond blade reach",
-              [](ArenaSim::HitClaim& h, ArenaSim&) { h.point_mm10[2] = -400000; }, false},
-             {"not finite", [](ArenaSim::HitClaim& h, ArenaSim&) { h.impulse.x = NAN; }, false},
-             {"bone 12", [](ArenaSim::HitClaim& h, ArenaSim&) { h.bone = 12; }, false},
-             {"a huge impulse is bounded", [](ArenaSim::HitClaim& h, ArenaSim&) { h.impulse = Vec3{0, 0, -1e9f}; h.power = 50.0f; }, true},
+             {"a plausible claim", [](Claim&, ArenaSim&) {}, true},
+             {"weapon byte 24", [](Claim& h, ArenaSim&) { h.attacker_state.main_weapon = 24; }, false},
+             {"not in release", [](Claim& h, ArenaSim&) { cf::set_phase(h.attacker_state, 3); }, false},
+             {"not a ghost of our halo", [](Claim&, ArenaSim& s) { s.ghost_combatants.clear(); }, false},
+             {"the ghost belongs to another pod", [](Claim& h, ArenaSim&) { h.source_pod = 3; }, false},
+             {"the attacker's ghost stands far away",
+              [](Claim&, ArenaSim& s) { s.ghost_combatants[9999].state.pos.z += 30.0f; }, false},
+             {"beyond blade reach", [](Claim& h, ArenaSim&) { h.hit_pos.z = -400000; }, false},
+             {"not finite", [](Claim& h, ArenaSim&) { h.hit_vector.x = NAN; }, false},
+             {"bone 12", [](Claim& h, ArenaSim&) { h.bone = 12; }, false},
+             {"no target id", [](Claim& h, ArenaSim&) { h.target_entity_id = 0; }, false},
+             {"a huge impulse is bounded",
+              [](Claim& h, ArenaSim&) { h.hit_vector = Vec3{0, 0, -1e9f}; h.hit_factor = 50.0f; }, true},
          }) {
         SCOPED_TRACE(c.name);
         Duelists d;
         d.a->active = 0;
         d.sim->destroy_bone_bodies(0);
-        GhostCombatantProxy g;
-        g.state = d.a->state;
-        g.state.entity_id = 9999;
-        g.owner_pod = 2;
-        d.sim->ghost_combatants[9999] = g;
-        ArenaSim::HitClaim h;
-        h.attacker_id = 9999;
-        h.victim_id = d.v->state.entity_id;
-        h.attacker = g.state;
+        d.sim->mesh_pod_id = 1;
+        CombatantState ghost = d.a->state;
+        ghost.entity_id = 9999;
+        d.sim->make_ghost(9999, 2, 1, kGhostKindPlayer, WorldPosMm10::from_vec3(ghost.pos), ghost, true);
+        Claim h;
+        h.source_pod = 2;
+        h.target_pod = 1;
+        h.attacker_entity_id = 9999;
+        h.target_entity_id = d.v->state.entity_id;
+        h.attacker_state = ghost;
         h.bone = 1;
-        const Vec3 p = d.sim->poses[1].bones[1].pos;
-        h.point_mm10[0] = static_cast<int32_t>(std::lround(p.x * 10000.0f));
-        h.point_mm10[1] = static_cast<int32_t>(std::lround(p.y * 10000.0f));
-        h.point_mm10[2] = static_cast<int32_t>(std::lround(p.z * 10000.0f));
-        h.dir = Vec3{0, 0, -1};
-        h.power = 1.0f;
-        h.impulse = Vec3{0, 0, -kFullSpeed};
+        h.hit_pos = WorldPosMm10::from_vec3(d.sim->poses[1].bones[1].pos);
+        h.hit_dir = Vec3{0, 0, -1};
+        h.hit_factor = 1.0f;
+        h.hit_vector = Vec3{0, 0, -kFullSpeed};
         c.edit(h, *d.sim);
-        std::string why;
-        EXPECT_EQ(d.sim->apply_inbound_hit_claim(h, &why), c.ok) << why;
+        const std::vector<CrossCellCombatEventMsg> events = d.sim->apply_cross_cell_hit_claim(h);
+        EXPECT_EQ(!events.empty(), c.ok);
+        EXPECT_EQ(d.sim->slots[kScratchSlot].active, 0);
+        EXPECT_NE(d.v->last_attacker_slot, kScratchSlot);
         if (c.ok) {
             EXPECT_LT(d.v->state.hp, 100.0f);
             EXPECT_GE(d.v->state.hp, 100.0f - 32.0f * 1.22f - 1e-3f) << "the damage stays bounded";
-            EXPECT_EQ(d.sim->slots[kScratchSlot].active, 0);
+            for (const CrossCellCombatEventMsg& e : events) {
+                EXPECT_EQ(e.source_pod, 1);
+                EXPECT_EQ(e.target_pod, 2) << "back to the attacker's pod";
+            }
         } else {
             EXPECT_EQ(d.v->state.hp, 100.0f);
-            EXPECT_FALSE(why.empty());
         }
     }
+}
+
+TEST(HitClaims, KickFlinchesByGuardAndParryStunReachesTheAttacker) {
+    struct Case { uint8_t phase; float flinch; float stamina_loss; uint8_t detail; };
+    for (const Case& c : {Case{combat_phase::kReady, 0.42f, 12.0f, 0}, Case{combat_phase::kShieldGuard, 0.72f, 28.0f, 1}}) {
+        Duelists d;
+        d.a->active = 0;
+        d.sim->destroy_bone_bodies(0);
+        d.sim->mesh_pod_id = 1;
+        CombatantState ghost = d.a->state;
+        ghost.entity_id = 9999;
+        d.sim->make_ghost(9999, 2, 1, kGhostKindPlayer, WorldPosMm10::from_vec3(ghost.pos), ghost, true);
+        cf::set_phase(d.v->state, c.phase);
+        d.v->state.stamina = 50.0f;
+        CrossCellHitClaimMsg k;
+        k.source_pod = 2;
+        k.attacker_entity_id = 9999;
+        k.target_entity_id = d.v->state.entity_id;
+        k.attacker_state = ghost;
+        k.hit_pos = WorldPosMm10::from_vec3(d.sim->combatant_world_pos(d.v->state) + Vec3{0, 1.0f, 0});
+        k.hit_dir = Vec3{0, 0, 0};
+        k.hit_flag = true;
+        const std::vector<CrossCellCombatEventMsg> events = d.sim->apply_cross_cell_hit_claim(k);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].event.kind, CombatEventKind::GuardBroken);
+        EXPECT_EQ(events[0].event.detail, c.detail);
+        EXPECT_FALSE(events[0].apply_parry_stun);
+        EXPECT_EQ(sf::phase(d.v->state), combat_phase::kFlinched);
+        EXPECT_FLOAT_EQ(d.v->state.phase_duration, c.flinch);
+        EXPECT_FLOAT_EQ(d.v->state.stamina, 50.0f - c.stamina_loss);
+    }
+    // On the attacker's pod a parried blow stuns the attacker unless it is dead.
+    Duelists d;
+    d.sim->mesh_pod_id = 2;
+    CrossCellCombatEventMsg e;
+    e.source_pod = 1;
+    e.apply_parry_stun = true;
+    e.parry_stun_entity_id = d.a->state.entity_id;
+    const size_t before = d.sim->events.size();
+    d.sim->apply_cross_cell_combat_event(e);
+    EXPECT_EQ(d.sim->events.size(), before + 1);
+    EXPECT_EQ(sf::phase(d.a->state), combat_phase::kParryStunned);
+    EXPECT_FLOAT_EQ(d.a->state.phase_duration, 0.48f);
 }
 
 // ---- a scripted duel through the real step ----

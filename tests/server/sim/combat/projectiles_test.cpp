@@ -321,7 +321,7 @@ TEST(CannonShot, SparesItsOwnShipWhileLifeIsAbove4_2) {
 TEST(ProjectileHandoff, OnlyWithAMeshAndAPodId) {
     ElasticQuadtreeMesh mesh;
     mesh.configure_two_pod_vertical_split(1, 2);
-    struct Case { const char* name; bool with_mesh; uint64_t pod; bool hands_off; };
+    struct Case { const char* name; bool with_mesh; uint16_t pod; bool hands_off; };
     for (const Case& c : std::initializer_list<Case>{
              {"mesh and pod 1", true, 1, true},
              {"no mesh", false, 1, false},
@@ -330,8 +330,8 @@ TEST(ProjectileHandoff, OnlyWithAMeshAndAPodId) {
          }) {
         SCOPED_TRACE(c.name);
         auto sim = make_region();
-        sim->pod_mesh = c.with_mesh ? &mesh : nullptr;
-        sim->pod_id = c.pod;
+        sim->mesh_quadtree = c.with_mesh ? &mesh : nullptr;
+        sim->mesh_pod_id = c.pod;
         ArenaSim::ProjectileSlot p = sky_bolt(7, -0.05f);
         p.net.vel = Vec3{30.0f, 0, 0};
         p.carries_limb = 1;
@@ -344,33 +344,38 @@ TEST(ProjectileHandoff, OnlyWithAMeshAndAPodId) {
         EXPECT_EQ(sim->projectiles.empty(), c.hands_off);
         EXPECT_EQ(sim->loose_props.size(), props) << "a crossing limb is not dropped here";
         if (!c.hands_off) continue;
-        const ArenaSim::ProjectileHandoff& h = sim->outbound_projectile_handoffs[0];
+        const ProjectileHandoffMsg& h = sim->outbound_projectile_handoffs[0];
         EXPECT_EQ(h.source_pod, 1);
         EXPECT_EQ(h.target_pod, 2);
-        EXPECT_GE(h.crossing_mm10[0], 0) << "the first point in pod 2's cell";
-        EXPECT_LE(h.crossing_mm10[0], metres_to_mm10(0.5f / 65536.0f) + 1);
-        EXPECT_EQ(h.crossing_mm10[1], 3000000);
-        EXPECT_FLOAT_EQ(h.life, 5.0f - 1.0f / 60.0f + 1.0f / 120.0f);
-        EXPECT_EQ(h.carries_limb, 1);
-        EXPECT_EQ(h.aux8, 9);
+        EXPECT_EQ(h.message_id, 0u) << "the bus numbers it";
+        EXPECT_GE(h.crossing_pos.x, 0) << "the first point in pod 2's cell";
+        EXPECT_LE(h.crossing_pos.x, metres_to_mm10(0.5f / 65536.0f) + 1);
+        EXPECT_EQ(h.crossing_pos.y, 3000000);
+        EXPECT_FLOAT_EQ(h.crossing_point.y, 300.0f);
+        EXPECT_FLOAT_EQ(h.timer_s, 5.0f - 1.0f / 60.0f + 1.0f / 120.0f);
+        EXPECT_TRUE(h.extra_flag_4) << "carries its limb";
+        EXPECT_EQ(h.extra_u8_4, 6);
+        EXPECT_TRUE(h.extra_flag_1);
+        EXPECT_NE(h.projectile_id, 0u);
     }
 }
 
 TEST(ProjectileHandoff, ImportClampsToWhatALaunchCouldProduce) {
     auto sim = make_region();
-    ArenaSim::ProjectileHandoff h;
-    h.net.id = 777;
-    h.net.owner_id = 5;
-    h.net.kind = 12;
-    h.net.vel = Vec3{1000.0f, 0, 0};
-    h.net.size = 40.0f;
-    h.crossing_mm10[0] = 2147483647;
-    h.life = 1000.0f;
-    h.damage = 1e9f;
+    ProjectileHandoffMsg h;
+    h.projectile_id = 777;
+    h.owner_entity_id = 5;
+    h.projectile_kind = 12;
+    h.velocity = Vec3{1000.0f, 0, 0};
+    h.extra_f32_1 = 40.0f;
+    h.crossing_pos.x = 2147483647;
+    h.timer_s = 1000.0f;
+    h.extra_f32_2 = 1e9f;
     h.gravity = -50.0f;
     const char* why = nullptr;
     ASSERT_TRUE(import_handed_off_projectile(*sim, h, &why));
     const ArenaSim::ProjectileSlot& p = sim->projectiles.back();
+    EXPECT_EQ(p.net.id, 777u);
     EXPECT_FLOAT_EQ(p.damage, kMaxProjectileDamage);
     EXPECT_NEAR(length(p.net.vel), kMaxProjectileSpeed_mps, 1e-3f);
     EXPECT_FLOAT_EQ(p.life, kMaxProjectileLife_s);
@@ -378,27 +383,37 @@ TEST(ProjectileHandoff, ImportClampsToWhatALaunchCouldProduce) {
     EXPECT_FLOAT_EQ(p.gravity, 0.0f);
     EXPECT_NEAR(p.net.pos.x, 214748.3647f, 0.05f);
     EXPECT_EQ(p.owner_slot, -1) << "no owner here: judged by the carried state";
+    EXPECT_EQ(p.launch_ship_id, 0u);
 
-    struct Case { const char* name; void (*edit)(ArenaSim::ProjectileHandoff&); };
+    struct Case { const char* name; void (*edit)(ProjectileHandoffMsg&); };
     for (const Case& c : std::initializer_list<Case>{
-             {"an id already here", [](ArenaSim::ProjectileHandoff&) {}},
-             {"a grappling hook never crosses", [](ArenaSim::ProjectileHandoff& x) { x.net.id = 1; x.net.kind = 4; }},
-             {"cannon shot never crosses", [](ArenaSim::ProjectileHandoff& x) { x.net.id = 2; x.net.kind = 19; }},
-             {"damage not a number", [](ArenaSim::ProjectileHandoff& x) { x.net.id = 3; x.damage = kNaN; }},
-             {"velocity infinite", [](ArenaSim::ProjectileHandoff& x) { x.net.id = 4; x.net.vel.y = kInf; }},
+             {"an id already here (the hand-off arrived twice)", [](ProjectileHandoffMsg&) {}},
+             {"a grappling hook never crosses", [](ProjectileHandoffMsg& x) { x.projectile_id = 1; x.projectile_kind = 4; }},
+             {"cannon shot never crosses", [](ProjectileHandoffMsg& x) { x.projectile_id = 2; x.projectile_kind = 19; }},
+             {"damage not a number", [](ProjectileHandoffMsg& x) { x.projectile_id = 3; x.extra_f32_2 = kNaN; }},
+             {"velocity infinite", [](ProjectileHandoffMsg& x) { x.projectile_id = 4; x.velocity.y = kInf; }},
          }) {
         SCOPED_TRACE(c.name);
-        ArenaSim::ProjectileHandoff x = h;
+        ProjectileHandoffMsg x = h;
         c.edit(x);
         const size_t n = sim->projectiles.size();
         EXPECT_FALSE(import_handed_off_projectile(*sim, x, &why));
         EXPECT_EQ(sim->projectiles.size(), n);
     }
-    ArenaSim::ProjectileHandoff shortlived = h;
-    shortlived.net.id = 778;
-    shortlived.life = 0.0f;
+    ProjectileHandoffMsg shortlived = h;
+    shortlived.projectile_id = 778;
+    shortlived.timer_s = 0.01f;
     ASSERT_TRUE(import_handed_off_projectile(*sim, shortlived, &why));
     EXPECT_FLOAT_EQ(sim->projectiles.back().life, kMinImportedLife_s);
+    // Without an id the projectile takes the region's next entity id.
+    ProjectileHandoffMsg fresh = h;
+    fresh.projectile_id = 0;
+    fresh.timer_s = 3.0f;
+    const uint64_t next = sim->next_id;
+    sim->import_handed_off_projectile(fresh);
+    EXPECT_EQ(sim->projectiles.back().net.id, next);
+    EXPECT_EQ(sim->next_id, next + 1);
+    EXPECT_FLOAT_EQ(sim->projectiles.back().life, 3.0f);
 }
 
 // ---- combatants ----

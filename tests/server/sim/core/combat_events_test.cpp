@@ -40,7 +40,7 @@ TEST(CombatEvents, EveryDrainTakesOnceThenIsEmpty) {
     sim->island_crimes.push_back({});
     sim->outlaw_deaths.push_back({});
     sim->trap_triggers.push_back({});
-    sim->superseded_players.push_back({});
+    sim->superseded_players.push_back(1);
     sim->outbound_projectile_handoffs.push_back({});
     sim->outbound_hit_claims.push_back({});
     auto twice = [](auto drain) {

@@ -123,7 +123,7 @@ TEST(ViewerSnapshot, GhostsFillTheRoomLeftByClassDistanceAndId) {
     place_player(*sim, 0, kOrigin);
     place_player(*sim, 1, Vec3{1.0f, 0.0f, 0.0f});
     auto ghost = [&](uint64_t key, uint64_t id, float x, bool dead) {
-        GhostCombatantProxy& g = sim->ghost_combatants[key];
+        ArenaSim::GhostCombatantProxy& g = sim->ghost_combatants[key];
         g.state.entity_id = id;
         g.state.pos = Vec3{x, 0.0f, 0.0f};
         if (dead) cf::enter_phase(g.state, sf::kPhaseDead, 0.0f);

@@ -1,0 +1,272 @@
+// Two hubs in one process, each a pod with its own halo bus on loopback and
+// the same two-pod split (pod 1 west of x = 0, pod 2 east): ghosts across
+// the border, a warrior handed over with its state, its player proxied,
+// rollbacks and the operator's fence.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "server/hub/region_manager.h"
+#include "server/mesh/mesh_control.h"
+#include "server/sim/core/slot_fields.h"
+#include "support/lossy_udp_link.h"
+
+namespace tw {
+namespace {
+
+constexpr char kMeshTestKey[] = "mesh-test-key-0123456789";
+
+struct Pod {
+    ElasticQuadtreeMesh mesh;
+    MeshHaloBus bus;
+    std::unique_ptr<RegionManager> hub = std::make_unique<RegionManager>(0);
+    ArenaSim& region() { return *hub->region_sim(kHubRegionId); }
+};
+
+// Starts both pods' buses with the test key.
+bool start_buses(Pod& a, Pod& b) {
+    for (Pod* p : {&a, &b}) p->bus.mesh_secret = kMeshTestKey;
+    return a.bus.start(1, 0, "127.0.0.1") && b.bus.start(2, 0, "127.0.0.1");
+}
+
+// Each pod knows the other at the given port, both build the two-pod split,
+// and each hub binds its pod.
+bool bind_pods(Pod& a, Pod& b, uint16_t port_of_b, uint16_t port_of_a) {
+    if (!a.bus.register_peer(2, "127.0.0.1", port_of_b) || !b.bus.register_peer(1, "127.0.0.1", port_of_a)) return false;
+    for (Pod* p : {&a, &b}) {
+        for (uint16_t id : {uint16_t{1}, uint16_t{2}}) {
+            PodEndpoint e;
+            e.pod_id = id;
+            e.region_id = kHubRegionId;
+            p->mesh.register_pod_endpoint(e);
+        }
+    }
+    install_fixed_mesh_topology(a.mesh, 1);
+    install_fixed_mesh_topology(b.mesh, 2);
+    a.hub->configure_spatial_mesh(1, &a.mesh, &a.bus, kHubRegionId);
+    b.hub->configure_spatial_mesh(2, &b.mesh, &b.bus, kHubRegionId);
+    return true;
+}
+
+struct TwoPods : ::testing::Test {
+    Pod a, b;
+    void SetUp() override {
+        ASSERT_TRUE(start_buses(a, b));
+        ASSERT_TRUE(bind_pods(a, b, b.bus.bound_port, a.bus.bound_port));
+    }
+    void TearDown() override {
+        a.hub.reset();
+        b.hub.reset();
+    }
+    void step(int ticks, bool step_b = true) {
+        for (int i = 0; i < ticks; ++i) {
+            a.hub->step(0);
+            if (step_b) b.hub->step(0);
+        }
+    }
+    template <typename Pred>
+    bool step_until(Pred done, int max_ticks, bool step_b = true) {
+        for (int i = 0; i < max_ticks; ++i) {
+            if (done()) return true;
+            step(1, step_b);
+        }
+        return done();
+    }
+};
+
+ArenaSim::CombatantSlot* slot_of(ArenaSim& r, uint64_t id) {
+    for (ArenaSim::CombatantSlot& s : r.slots) {
+        if (s.active == 1 && s.state.entity_id == id) return &s;
+    }
+    return nullptr;
+}
+
+void put_at_x(ArenaSim& r, uint64_t id, float x) {
+    ArenaSim::CombatantSlot* s = slot_of(r, id);
+    ASSERT_NE(s, nullptr);
+    s->state.pos.x = x;
+    s->state.vel = Vec3{};
+}
+
+int copies(Pod& a, Pod& b, uint64_t id) {
+    return (slot_of(a.region(), id) != nullptr ? 1 : 0) + (slot_of(b.region(), id) != nullptr ? 1 : 0);
+}
+
+TEST_F(TwoPods, AWarriorCrossesWithItsStateAndItsPlayerFollowsThroughTheHomePod) {
+    const uint64_t player = 1000001;
+    const WelcomeMsg w = a.hub->add_player(player, 1, "Walker", false);
+    const uint64_t id = w.skeleton_id;
+    ASSERT_NE(id, 0u);
+    EXPECT_GT(id, 1000000u) << "pod 1's entity ids";
+    put_at_x(a.region(), id, -5.0f);
+    // Near the border: pod 2 sees it as a ghost owned by pod 1.
+    ASSERT_TRUE(step_until([&] { return b.region().ghost_combatants.count(id) == 1; }, 30));
+    EXPECT_EQ(b.region().ghost_combatants[id].owner_pod, 1);
+    EXPECT_EQ(copies(a, b, id), 1);
+
+    ArenaSim::CombatantSlot* s = slot_of(a.region(), id);
+    s->state.hp = 63.0f;
+    s->backpack[2].category = 1;
+    s->backpack[2].itemDefId = 321;
+    s->state.pos.x = 12.0f;  // beyond the 8 m margin into pod 2's cell
+    ASSERT_TRUE(step_until([&] { return slot_of(b.region(), id) != nullptr; }, 60)) << "handed over";
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(copies(a, b, id), 1) << "never two live copies";
+        step(1);
+    }
+    ArenaSim::CombatantSlot* there = slot_of(b.region(), id);
+    ASSERT_NE(there, nullptr);
+    EXPECT_NEAR(there->state.hp, 63.0f, 2.0f);
+    EXPECT_EQ(there->backpack[2].itemDefId, 321);
+    EXPECT_EQ(b.region().entity_authority_epoch(id), 2u);
+    ASSERT_TRUE(a.region().ghost_combatants.count(id) == 1) << "pod 1 keeps a ghost";
+    EXPECT_EQ(a.region().ghost_combatants[id].owner_pod, 2);
+    EXPECT_TRUE(a.hub->staged_transfers.empty()) << "committed";
+    EXPECT_TRUE(b.hub->prepared_transfers.empty());
+
+    // The session moved; the home pod keeps a route and shows the owner's snapshot.
+    EXPECT_EQ(a.hub->find_session(player), nullptr);
+    ASSERT_EQ(a.hub->proxied_routes.count(player), 1u);
+    const RegionManager::PlayerSession* bs = b.hub->find_session(player);
+    ASSERT_NE(bs, nullptr);
+    EXPECT_EQ(bs->home_pod, 1);
+    EXPECT_EQ(bs->entity_id, id);
+    EXPECT_EQ(bs->display_name, "Walker");
+    ASSERT_TRUE(step_until([&] { return a.hub->proxied_routes[player].has_snapshot; }, 30));
+    const WorldSnapshotMsg snap = a.hub->build_snapshot(player, 64);
+    bool sees_self = false;
+    for (const CombatantState& c : snap.combatants) sees_self = sees_self || c.entity_id == id;
+    EXPECT_TRUE(sees_self) << "the player sees its warrior through pod 2's snapshot";
+    const std::vector<RegionManager::MeshPlayerTransferNotice> na = a.hub->drain_mesh_player_transfers();
+    const std::vector<RegionManager::MeshPlayerTransferNotice> nb = b.hub->drain_mesh_player_transfers();
+    ASSERT_EQ(na.size(), 1u);
+    ASSERT_EQ(nb.size(), 1u);
+    EXPECT_EQ(na[0].from_pod, 1);
+    EXPECT_EQ(na[0].to_pod, 2);
+    EXPECT_EQ(nb[0].entity_id, id);
+
+    // Inputs at the home pod reach the warrior on pod 2.
+    ClientInputMsg in{};
+    in.seq = 50;
+    a.hub->apply_player_input(player, in);
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(player)->last_input_seq == 50; }, 20));
+
+    // Leaving at the home pod removes the warrior on pod 2.
+    a.hub->remove_player(player);
+    ASSERT_TRUE(step_until([&] { return b.hub->find_session(player) == nullptr; }, 30));
+    EXPECT_EQ(slot_of(b.region(), id), nullptr);
+    EXPECT_EQ(a.hub->proxied_routes.count(player), 0u);
+}
+
+TEST_F(TwoPods, AnUnansweredOfferRollsBackAndTheFenceRestoresAnAbandonedOne) {
+    const uint64_t player = 1000002;
+    const uint64_t id = a.hub->add_player(player, 1, "Stay", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    // Pod 2 never steps: the bus gives the offer up and the warrior comes home.
+    put_at_x(a.region(), id, 12.0f);
+    step(1, false);
+    ASSERT_EQ(a.hub->staged_transfers.size(), 1u);
+    EXPECT_EQ(slot_of(a.region(), id), nullptr) << "detached while offered";
+    EXPECT_EQ(a.region().mesh_reserved_slots, 1u);
+    ASSERT_TRUE(step_until([&] { return a.hub->staged_transfers.empty(); }, 40, false));
+    ASSERT_NE(slot_of(a.region(), id), nullptr);
+    ASSERT_NE(a.hub->find_session(player), nullptr) << "the session is restored";
+    EXPECT_EQ(a.hub->find_session(player)->entity_id, id);
+    EXPECT_EQ(a.hub->proxied_routes.count(player), 0u);
+    EXPECT_GE(a.region().entity_authority_epoch(id), 4u) << "the offer's epoch + 2";
+    EXPECT_EQ(a.region().mesh_reserved_slots, 0u);
+
+    // Offered again after the cooldown; the operator fences the silent pod.
+    ASSERT_TRUE(step_until([&] { return !a.hub->staged_transfers.empty(); }, 200, false));
+    EXPECT_EQ(slot_of(a.region(), id), nullptr);
+    EXPECT_FALSE(a.hub->apply_mesh_control_command("fence 70000"));
+    EXPECT_FALSE(a.hub->apply_mesh_control_command("FENCE 2"));
+    EXPECT_TRUE(a.hub->apply_mesh_control_command("fence 2\n"));
+    EXPECT_TRUE(a.hub->staged_transfers.empty());
+    EXPECT_NE(slot_of(a.region(), id), nullptr);
+    EXPECT_NE(a.hub->find_session(player), nullptr);
+    EXPECT_TRUE(a.bus.registered_peer_ids().empty()) << "the fenced pod is no peer any more";
+    EXPECT_EQ(a.hub->fence_terminated_peer(0), 0);
+    EXPECT_EQ(a.hub->fence_terminated_peer(1), 0);
+}
+
+TEST_F(TwoPods, ATargetKilledMidCommitLeavesTheTransferAbortingUntilTheFence) {
+    const uint64_t player = 1000003;
+    const uint64_t id = a.hub->add_player(player, 1, "Caught", false).skeleton_id;
+    ASSERT_NE(id, 0u);
+    put_at_x(a.region(), id, 12.0f);
+    // Pod 2 prepares the offer, then dies before the commit reaches it.
+    ASSERT_TRUE(step_until([&] { return !b.hub->prepared_transfers.empty(); }, 10));
+    ASSERT_TRUE(step_until([&] {
+        return !a.hub->staged_transfers.empty() && a.hub->staged_transfers.begin()->second.state == hub::kTransferCommitting;
+    }, 10, false));
+    ASSERT_TRUE(step_until([&] { return a.hub->aborting_commit_count() == 1; }, 60, false)) << "the commit was given up";
+    EXPECT_EQ(copies(a, b, id), 0) << "in flight: neither pod runs it";
+    EXPECT_EQ(a.region().ghost_combatants.count(id), 1u) << "its ghost is kept fresh while it is in flight";
+    EXPECT_TRUE(a.hub->stuck_aborting_target_pods(180).empty());
+    step(181, false);
+    EXPECT_EQ(a.hub->stuck_aborting_target_pods(180), std::vector<uint16_t>{2});
+    EXPECT_EQ(a.region().ghost_combatants.count(id), 1u);
+    EXPECT_EQ(a.hub->process_mesh_control_file(""), 0u);
+    EXPECT_TRUE(a.hub->apply_mesh_control_command("fence 2"));
+    EXPECT_EQ(copies(a, b, id), 1);
+    ASSERT_NE(a.hub->find_session(player), nullptr);
+    EXPECT_EQ(a.hub->find_session(player)->entity_id, id);
+    EXPECT_EQ(a.hub->aborting_commit_count(), 0u);
+}
+
+TEST(MeshFaults, LossDuplicatesAndReorderNeverLoseOrDoubleAWarrior) {
+    Pod a, b;
+    test::LossyLink link;
+    link.drop = 0.2;
+    link.dup = 0.3;
+    ASSERT_TRUE(start_buses(a, b));
+    link.a_port = a.bus.bound_port;
+    link.b_port = b.bus.bound_port;
+    ASSERT_TRUE(bind_pods(a, b, link.to_b.port, link.to_a.port));
+    std::vector<uint64_t> ids;
+    for (uint64_t player = 1000001; player <= 1000006; ++player) {
+        const uint64_t id = a.hub->add_player(player, 1, "Crosser", false).skeleton_id;
+        ASSERT_NE(id, 0u);
+        put_at_x(a.region(), id, 12.0f + static_cast<float>(ids.size()));
+        ids.push_back(id);
+    }
+    for (int tick = 0; tick < 400; ++tick) {
+        a.hub->step(0);
+        link.pump();
+        b.hub->step(0);
+        link.pump();
+        for (uint64_t id : ids) ASSERT_LE(copies(a, b, id), 1) << "tick " << tick << " entity " << id;
+        bool settled = a.hub->staged_transfers.empty() && b.hub->prepared_transfers.empty();
+        for (uint64_t id : ids) settled = settled && copies(a, b, id) == 1;
+        if (settled && tick > 60) break;
+    }
+    EXPECT_GT(link.dropped, 0u);
+    for (uint64_t id : ids) EXPECT_EQ(copies(a, b, id), 1) << "entity " << id << " exactly once";
+    EXPECT_TRUE(a.hub->staged_transfers.empty());
+    EXPECT_TRUE(b.hub->prepared_transfers.empty());
+    // Every player has exactly one session, with the pod that runs its warrior.
+    for (uint64_t player = 1000001; player <= 1000006; ++player) {
+        const int sessions = (a.hub->find_session(player) != nullptr ? 1 : 0) + (b.hub->find_session(player) != nullptr ? 1 : 0);
+        EXPECT_EQ(sessions, 1) << "player " << player;
+    }
+    a.hub.reset();
+    b.hub.reset();
+}
+
+TEST(MeshLedger, TransferKeysAndTheirBoundedSets) {
+    EXPECT_EQ(RegionManager::pack_mesh_transfer_key(2, 7), (uint64_t{2} << 48) + 7);
+    EXPECT_EQ(RegionManager::pack_mesh_transfer_key(2, (uint64_t{1} << 50) | 7), (uint64_t{2} << 48) + 7);
+    RegionManager::BoundedTransferKeySet set;
+    for (uint64_t k = 1; k <= 1024; ++k) RegionManager::remember_bounded_transfer_key(set, k);
+    RegionManager::remember_bounded_transfer_key(set, 1);  // already held: keeps its age
+    EXPECT_EQ(set.fifo.front(), 1u);
+    RegionManager::remember_bounded_transfer_key(set, 1025);
+    EXPECT_EQ(set.keys.size(), 1024u);
+    EXPECT_FALSE(set.contains(1)) << "the 1025th key evicts the oldest";
+    EXPECT_TRUE(set.contains(2));
+    EXPECT_TRUE(set.contains(1025));
+}
+
+}  // namespace
+}  // namespace tw

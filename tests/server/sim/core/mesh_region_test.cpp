@@ -1,0 +1,241 @@
+// The region's side of the pod mesh: its id range, ghosts, halo snapshots,
+// authority epochs, export and import of entities and the fine-cell loads.
+#include <gtest/gtest.h>
+
+#include "server/sim/core/arena_sim.h"
+#include "server/sim/region_test_support.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+struct MeshRegion {
+    ElasticQuadtreeMesh mesh;
+    std::unique_ptr<ArenaSim> sim = make_region();
+    MeshRegion() {
+        mesh.configure_two_pod_vertical_split(1, 2);  // pod 1 west of x = 0, pod 2 east
+        sim->configure_mesh_cell(1, &mesh);
+    }
+};
+
+HaloEntityState halo_entity(uint64_t id, uint32_t epoch, const Vec3& pos) {
+    HaloEntityState e;
+    e.pos = WorldPosMm10::from_vec3(pos);
+    e.authority_epoch = epoch;
+    e.kind = kHaloEntityCombatant;
+    e.state.entity_id = id;
+    e.state.player_id = id + 100;
+    e.state.pos = Vec3{999.0f, 0.0f, 0.0f};  // replaced by the record's position
+    return e;
+}
+
+HaloSnapshotPacket halo_from(uint16_t pod, std::vector<HaloEntityState> entities) {
+    HaloSnapshotPacket p;
+    p.source_pod = pod;
+    p.target_pod = 1;
+    p.entities = std::move(entities);
+    return p;
+}
+
+TEST(MeshRegion, PodIdGivesTheEntityIdRange) {
+    struct Case { uint64_t counter; uint16_t pod; uint64_t after; };
+    for (const Case& c : {Case{57, 3, 3000001}, Case{3000005, 3, 3000005}, Case{57, 0, 57}}) {
+        auto sim = make_region();
+        sim->next_id = c.counter;
+        sim->configure_mesh_cell(c.pod, nullptr);
+        EXPECT_EQ(sim->next_id, c.after);
+        EXPECT_EQ(sim->mesh_pod_id, c.pod);
+    }
+}
+
+TEST(MeshRegion, HaloSnapshotsMakeGhostsByEpoch) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    place_player(sim, 4, Vec3{-10.0f, 0.0f, 0.0f});  // entity 1004
+    // Live here, nothing recorded: epoch 1 is dropped, epoch 2 supersedes.
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(1004, 1, Vec3{1, 0, 0})}));
+    EXPECT_EQ(sim.slots[4].active, 1);
+    EXPECT_EQ(sim.ghost_combatants.count(1004), 0u);
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(1004, 2, Vec3{1, 0, 0})}));
+    EXPECT_EQ(sim.slots[4].active, 0) << "superseded by a newer owner";
+    ASSERT_EQ(sim.ghost_combatants.count(1004), 1u);
+    EXPECT_EQ(sim.ghost_combatants[1004].owner_pod, 2);
+    EXPECT_EQ(sim.drain_superseded_players(), std::vector<uint64_t>{5004});
+    EXPECT_TRUE(sim.drain_superseded_players().empty());
+
+    // A ghost at epoch 5: 3 changes nothing, 5 refreshes, and epoch 0 for a new entity makes epoch 1.
+    sim.tick = 10;
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(77, 5, Vec3{2, 0, 0})}));
+    sim.tick = 11;
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(77, 3, Vec3{3, 0, 0})}));
+    EXPECT_EQ(sim.ghost_combatants[77].last_seen_tick, 10u);
+    EXPECT_FLOAT_EQ(sim.ghost_combatants[77].state.pos.x, 2.0f) << "the record's position, in metres";
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(77, 5, Vec3{3, 0, 0})}));
+    EXPECT_EQ(sim.ghost_combatants[77].last_seen_tick, 11u);
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(78, 0, Vec3{3, 0, 0})}));
+    EXPECT_EQ(sim.ghost_combatants[78].authority_epoch, 1u);
+    EXPECT_EQ(sim.entity_authority_epoch(78), 1u);
+    // After the ghost expired, an older record makes a new ghost; the recorded epoch stays.
+    sim.ghost_combatants.erase(77);
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(77, 3, Vec3{3, 0, 0})}));
+    EXPECT_EQ(sim.ghost_combatants[77].authority_epoch, 3u);
+    EXPECT_EQ(sim.entity_authority_epoch(77), 5u);
+    // From this pod or pod 0: ignored; ids 0 skipped.
+    sim.ingest_halo_snapshot(halo_from(1, {halo_entity(90, 2, Vec3{})}));
+    sim.ingest_halo_snapshot(halo_from(0, {halo_entity(91, 2, Vec3{})}));
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(0, 2, Vec3{})}));
+    EXPECT_EQ(sim.ghost_combatants.count(90) + sim.ghost_combatants.count(91) + sim.ghost_combatants.count(0), 0u);
+}
+
+TEST(MeshRegion, OutboundHaloListsBorderEntitiesPerPod) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    EXPECT_TRUE(make_region()->build_outbound_halo_snapshots().empty()) << "no mesh, no packets";
+    for (ArenaSim::CombatantSlot& s : sim.slots) s.active = 0;
+    sim.ships.clear();
+    sim.alife.tier2.clear();
+    place_player(sim, 2, Vec3{-61.0f, 0.0f, 100.0f});
+    const std::vector<HaloSnapshotPacket> none = sim.build_outbound_halo_snapshots();
+    EXPECT_TRUE(none.empty()) << "61 m from pod 2's cell: " << (none.empty() ? 0 : none[0].entities.size());
+    place_player(sim, 3, Vec3{-59.0f, 0.0f, 100.0f});
+    place_player(sim, 5, Vec3{-1.0f, 0.0f, 100.0f});
+    cf::status_flags(sim.slots[5].state) |= cf::kStatusBot;
+    sim.authority_epochs[1005] = 4;
+    const std::vector<HaloSnapshotPacket> out = sim.build_outbound_halo_snapshots();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].source_pod, 1);
+    EXPECT_EQ(out[0].target_pod, 2);
+    ASSERT_EQ(out[0].entities.size(), 2u) << "slot order";
+    EXPECT_EQ(out[0].entities[0].state.entity_id, 1003u);
+    EXPECT_EQ(out[0].entities[0].kind, kHaloEntityCombatant);
+    EXPECT_EQ(out[0].entities[0].authority_epoch, 1u);
+    EXPECT_EQ(out[0].entities[0].pos.x, -590000);
+    EXPECT_EQ(out[0].entities[1].kind, kHaloEntityBot);
+    EXPECT_EQ(out[0].entities[1].authority_epoch, 4u);
+}
+
+TEST(MeshRegion, EpochRules) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    EXPECT_EQ(sim.entity_authority_epoch(7), 1u);
+    sim.set_entity_authority_epoch(7, 0);
+    EXPECT_EQ(sim.authority_epochs.at(7), 1u);
+    sim.set_entity_authority_epoch(0, 9);
+    EXPECT_EQ(sim.authority_epochs.count(0), 0u);
+    place_player(sim, 1, Vec3{-5, 0, 0});  // entity 1001, live, unrecorded
+    sim.authority_epochs[40] = 4;
+    struct Case { uint64_t id; uint32_t epoch; bool ok; };
+    for (const Case& c : {Case{0, 3, false}, Case{40, 0, false}, Case{40, 4, false}, Case{40, 5, true},
+                          Case{1001, 1, false}, Case{1001, 2, true}, Case{555, 1, true}}) {
+        EXPECT_EQ(sim.can_import_authority_epoch(c.id, c.epoch), c.ok) << c.id << " " << c.epoch;
+    }
+}
+
+TEST(MeshRegion, ExportDetachesAndImportRestores) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    const CombatantState* placed = sim.add_player_at(42, 1, "Walker", Vec3{-2.0f, 0.0f, 3.0f}, 0.0f, false);
+    ASSERT_NE(placed, nullptr);
+    const uint64_t id = placed->entity_id;
+    ArenaSim::CombatantSlot* slot = nullptr;
+    for (auto& s : sim.slots) if (s.active == 1 && s.state.entity_id == id) slot = &s;
+    ASSERT_NE(slot, nullptr);
+    slot->state.hp = 61.0f;
+    slot->backpack[3].itemDefId = 17;
+    sim.set_player_chart_pin(42, true, 1, 2, 3);
+    EXPECT_EQ(sim.authoritative_transferable_entities().back(), id);
+
+    AuthorityTransferMsg msg;
+    ASSERT_TRUE(sim.export_entity_for_authority_transfer(id, 2, msg, true));
+    EXPECT_EQ(msg.authority_epoch, 2u) << "unrecorded counts as 1";
+    EXPECT_EQ(sim.entity_authority_epoch(id), 2u);
+    EXPECT_TRUE(msg.is_player);
+    EXPECT_EQ(msg.player_id, 42u);
+    EXPECT_EQ(msg.state.parent_ship_id, 0u);
+    EXPECT_EQ(msg.equipped_items[3].itemDefId, 17);
+    EXPECT_EQ(sim.find_combatant(id), nullptr) << "detached";
+    ASSERT_EQ(sim.ghost_combatants.count(id), 1u) << "a ghost stays in its place";
+    EXPECT_EQ(sim.ghost_combatants[id].owner_pod, 2);
+    EXPECT_TRUE(sim.chart_pins.empty());
+    EXPECT_TRUE(sim.superseded_players.empty());
+    EXPECT_FALSE(sim.export_entity_for_authority_transfer(id, 2, msg, true)) << "no longer here";
+
+    // Another pod (same region record, fresh) takes it in at the offered epoch.
+    MeshRegion other;
+    other.sim->configure_mesh_cell(2, &other.mesh);
+    const uint64_t got = other.sim->import_entity_from_authority_transfer(msg, true);
+    ASSERT_EQ(got, id);
+    const CombatantState* in = other.sim->find_combatant(id);
+    ASSERT_NE(in, nullptr);
+    EXPECT_FLOAT_EQ(in->hp, 61.0f);
+    EXPECT_EQ(other.sim->entity_authority_epoch(id), 2u);
+    EXPECT_EQ(other.sim->import_entity_from_authority_transfer(msg, true), 0u) << "the same epoch again";
+    // Hostile values are refused or held to their ranges.
+    AuthorityTransferMsg bad = msg;
+    bad.authority_epoch = 9;
+    bad.state.vel.x = NAN;
+    EXPECT_EQ(other.sim->import_entity_from_authority_transfer(bad, true), 0u);
+    bad.state.vel.x = 0.0f;
+    bad.state.hp = 1e30f;
+    ASSERT_EQ(other.sim->import_entity_from_authority_transfer(bad, true), id);
+    EXPECT_LE(other.sim->find_combatant(id)->hp, 5000.0f);
+}
+
+TEST(MeshRegion, PlayerImportEvictsOnlyAnOwnerlessRoamingBot) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    for (int i = 0; i < kCombatantSlotCount; ++i) place_player(sim, i, Vec3{-5.0f - i, 0, 0});
+    for (int i : {90, 94, 95}) cf::status_flags(sim.slots[static_cast<size_t>(i)].state) |= cf::kStatusBot;
+    sim.slots[95].reclaim_any = 1;  // a town NPC stays
+    sf::owner_player_id(sim.slots[94].state) = 7;  // a mercenary stays
+    AuthorityTransferMsg msg;
+    msg.state.entity_id = 9000;
+    msg.authority_epoch = 2;
+    EXPECT_EQ(sim.import_entity_from_authority_transfer(msg, false), 0u) << "a non-player never evicts";
+    ASSERT_EQ(sim.import_entity_from_authority_transfer(msg, true), 9000u);
+    EXPECT_EQ(sim.slots[90].state.entity_id, 9000u);
+    EXPECT_EQ(sim.slots[95].state.entity_id, 1095u);
+    EXPECT_EQ(sim.slots[94].state.entity_id, 1094u);
+}
+
+TEST(MeshRegion, ATownNpcSharingAnIdIsNeverReplacedAndPeerEpochsAreCapped) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    ArenaSim::CombatantSlot& npc = place_player(sim, 3, Vec3{-5, 0, 0});
+    cf::status_flags(npc.state) |= cf::kStatusBot;
+    npc.reclaim_any = 1;
+    AuthorityTransferMsg msg;
+    msg.state.entity_id = npc.state.entity_id;
+    msg.authority_epoch = 5;
+    EXPECT_EQ(sim.import_entity_from_authority_transfer(msg, true), 0u);
+    EXPECT_FALSE(sim.revoke_superseded_entity(npc.state.entity_id, 2, 5, WorldPosMm10{}, msg.state));
+    EXPECT_EQ(npc.active, 1);
+    EXPECT_EQ(sim.ghost_combatants.count(npc.state.entity_id), 0u);
+
+    for (uint64_t id = 1; id <= kMeshEpochEntriesMax + 1; ++id) sim.authority_epochs[5000000 + id] = 3;
+    sim.authority_epochs[npc.state.entity_id] = 2;
+    sim.ingest_halo_snapshot(halo_from(2, {halo_entity(77, 4, Vec3{1, 0, 0})}));
+    EXPECT_EQ(sim.authority_epochs.size(), 2u) << "only the live NPC's and the ghost's remain";
+    EXPECT_EQ(sim.entity_authority_epoch(77), 4u);
+}
+
+TEST(MeshRegion, FineCellLoadsAtTheCorners) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    const uint32_t d = r.mesh.max_depth;
+    place_player(sim, 0, Vec3{-6500.0f, 0, -6500.0f});
+    place_player(sim, 1, Vec3{9000.0f, 0, 9000.0f});
+    place_player(sim, 2, Vec3{9000.0f, 0, 9000.0f});
+    cf::set_phase(sim.slots[2].state, sf::kPhaseDead);
+    std::unordered_map<uint32_t, uint32_t> loads;
+    sim.sample_mesh_fine_cell_body_loads(r.mesh, loads);
+    const uint32_t last = (1u << d) - 1;
+    EXPECT_EQ(loads.size(), 2u);
+    EXPECT_EQ(loads[(d + 1) << 24], 1u);
+    EXPECT_EQ(loads[((d + 1) << 24) | (last << 12) | last], 1u) << "clamped into the last cell; the dead not counted";
+}
+
+}  // namespace
+}  // namespace tw
