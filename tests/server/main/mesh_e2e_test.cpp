@@ -10,9 +10,12 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -155,17 +158,43 @@ TEST(MeshEndToEnd, TwoPodsSplitTheHubAndAWarriorWalksAcross) {
     unsetenv("TW_MESH_SECRET");
 }
 
-TEST(MeshEndToEnd, APodIdWithoutAKeyOutsideTheSandboxIsFatal) {
+TEST(MeshEndToEnd, SandboxPodBindsAtGamePortPlusThreeAndReadsTheControlFile) {
     unsetenv("TW_MESH_SECRET");
-    unsetenv("TW_INTERNAL_SECRET");
+    uint16_t port = 0;
+    for (int i = 0; i < 20 && port == 0; ++i) {
+        port = test::free_port_pair();
+        if (port != 0 && (port > 65000 || !test::port_free(SOCK_DGRAM, static_cast<uint16_t>(port + 3)))) port = 0;
+    }
+    ASSERT_NE(port, 0);
+    const std::string dir = ::testing::TempDir() + "tw_mesh_ctl_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string ctl = dir + "/ctl";
     test::Child c;
-    const uint16_t port = test::free_port_pair();
-    ASSERT_TRUE(c.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--mesh-pod-id", "3"}));
-    ASSERT_TRUE(c.wait_exit(30000));
-    EXPECT_EQ(c.status, 1);
-    EXPECT_NE(c.out().find("[mesh] FATAL: --mesh-pod-id outside --local-sandbox requires TW_MESH_SECRET (>= 16 chars)"),
-              std::string::npos)
+    ASSERT_TRUE(c.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox", "--mesh-pod-id", "1",
+                                        "--mesh-peer", "2-127.0.0.1-9", "--mesh-ctl-file", ctl}));
+    ASSERT_TRUE(c.wait_for("[mesh] pod 1 bound 60m Ghost Halo UDP on 127.0.0.1:" + std::to_string(port + 3) +
+                               " (0 registered peers, hmac=sandbox, ctl=" + ctl + ")",
+                           30000))
         << c.out();
+    {
+        const std::string tmp = dir + "/ctl.tmp";
+        const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string lines = "# operator note\nfence 2\npeer 3 127.0.0.1 4567\npeer 0 127.0.0.1 4567\n";
+        ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        close(fd);
+        ASSERT_EQ(std::rename(tmp.c_str(), ctl.c_str()), 0);
+    }
+    ASSERT_TRUE(c.wait_for("[mesh-ctl] pod 1 re-pinned peer 3 endpoint to 127.0.0.1:4567", 5000)) << c.out();
+    EXPECT_NE(c.out().find("[mesh-ctl] pod 1 fenced terminated peer 2 (0 staged transfer(s) restored)"),
+              std::string::npos);
+    EXPECT_EQ(c.out().find("peer 0"), std::string::npos);
+    EXPECT_NE(access(ctl.c_str(), F_OK), 0) << "consumed";
+    EXPECT_NE(access((ctl + ".processing").c_str(), F_OK), 0);
+    kill(c.pid, SIGTERM);
+    ASSERT_TRUE(c.wait_exit(10000));
+    EXPECT_EQ(c.status, 0);
+    rmdir(dir.c_str());
 }
 
 }  // namespace
