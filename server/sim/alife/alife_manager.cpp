@@ -362,11 +362,18 @@ void MonsterALifeManager::evaluate_tier_transitions(const std::vector<Vec3>& obs
     }
     // 3. Collapse: a pack with no tier-1 member whose members are all far.
     linked_packs_.clear();
-    for (const auto& [id, link] : links) linked_packs_.insert(link.pack_id);
+    for (const auto& [id, link] : links) linked_packs_.push_back(link.pack_id);
+    std::sort(linked_packs_.begin(), linked_packs_.end());
     collapse_.clear();
     for (const Tier2MonsterState& m : tier2) {
-        CollapseAcc& acc = collapse_[m.pack_id];
-        if (linked_packs_.count(m.pack_id) != 0) {
+        auto it = std::find_if(collapse_.begin(), collapse_.end(),
+                               [&m](const std::pair<uint16_t, CollapseAcc>& e) { return e.first == m.pack_id; });
+        if (it == collapse_.end()) {
+            collapse_.emplace_back(m.pack_id, CollapseAcc{});
+            it = collapse_.end() - 1;
+        }
+        CollapseAcc& acc = it->second;
+        if (std::binary_search(linked_packs_.begin(), linked_packs_.end(), m.pack_id)) {
             acc.blocked = 1;
             continue;
         }

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "shared/base/math.h"
@@ -128,15 +128,15 @@ public:
 
 private:
     bool pack_referenced(uint16_t pack_id) const;
-    // Scratch of the collapse phase, kept between passes.
     struct CollapseAcc {
         uint8_t all_far = 1;
         uint8_t blocked = 0;
         double sx = 0.0, sz = 0.0;
         uint32_t count = 0;
     };
-    std::unordered_map<uint16_t, CollapseAcc> collapse_;
-    std::unordered_set<uint16_t> linked_packs_;
+    // Scratch of the collapse phase, reused (no allocation once warm).
+    std::vector<std::pair<uint16_t, CollapseAcc>> collapse_;
+    std::vector<uint16_t> linked_packs_;   // sorted
 };
 
 }  // namespace tw
