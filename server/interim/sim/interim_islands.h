@@ -20,7 +20,6 @@
 
 namespace tw {
 
-struct RtsFlowFieldCacheEntry {};
 // Region-side state of one action rope beside its snapshot image. Interim:
 // the rope subsystem keeps the cut, settled and linger fields here until it
 // is built; the key is the snapshot's load counter.

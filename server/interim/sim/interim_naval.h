@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "server/sim/fire/fire_grid.h"
-#include "server/interim/sim/interim_alife.h"
 #include "server/sim/fauna/roaming_kraken.h"
 #include "shared/base/math.h"
 #include "shared/ecology/flammable_structure.h"
@@ -16,10 +15,6 @@
 
 namespace tw {
 
-// No monster flow fields are built yet, so no cluster covers any point.
-struct FlowFieldClusterCache {
-    bool sample_steering_for_pos(const Vec3&, Vec3&) const { return false; }
-};
 struct ElderWhaleOceanSim {
     uint8_t active = 0;
     Vec3 pos{};                 // interim: where the whale is, and its heading and mouth height

@@ -101,7 +101,11 @@ bool segment_hits_box(const Vec3& from, const Vec3& to, float min_x, float max_x
 }  // namespace
 
 bool ArenaSim::is_direct_line_obstructed_by_flow_walls(const Vec3& from, const Vec3& to) const {
-    // The region keeps no custom flow obstacles yet; the temporary barriers count.
+    // The blocking custom flow boxes and the temporary barriers.
+    for (const FlowObstacleBox& b : custom_flow_boxes) {
+        if (b.cost != kFlowCostBlocked) continue;
+        if (segment_hits_box(from, to, b.min_x, b.max_x, b.min_z, b.max_z)) return true;
+    }
     for (const TempBarrierSlot& b : barriers) {
         if (b.removed != 0) continue;
         const Vec3& c = b.net.pos;

@@ -21,6 +21,8 @@ constexpr float kWorkerLeash_m = 110.0f;       // leash of a handled worker (nev
 constexpr float kReclaimedLeash_m = 2.4f;      // leash of a reclaimed idle worker around its home
 constexpr float kGuardAlert_m = 8.5f;          // a guard fights an engageable combatant this close
 constexpr float kAttackHandOver_m = 7.5f;      // an attack order's target this close: combat takes over
+constexpr float kWorkerFlowMin_m = 2.2f;       // a goal nearer than this is walked to straight
+constexpr float kWorkerFlowRise_m = 1.25f;     // nor one on another level
 
 float planar2(const Vec3& a, const Vec3& b) {
     const float dx = a.x - b.x, dz = a.z - b.z;
@@ -147,16 +149,24 @@ bool ArenaSim::worker_override_decide(int slot, ClientInputMsg& out) {
         }
         return true;
     }
-    // 11. On the way: the level's next waypoint, else straight at the goal.
-    // (No flow field is built for the goal yet: the straight direction to the
-    // waypoint stands in for its steering.)
+    // 11. On the way: the level's next waypoint, else the goal; a waypoint
+    // farther than 2.2 m on about the same level is reached along its flow
+    // field (built or taken from the region's cache under its lock), and
+    // straight on when no field answers.
     Vec3 wp = G;
     if (layout_active == 1) {
         Vec3 next{};
         bool drop = false;
         if (layout.find_next_nav_waypoint(st.pos, G, procgen_flag != 0, next, drop)) wp = next;
     }
-    const float dx = wp.x - st.pos.x, dz = wp.z - st.pos.z;
+    float dx = wp.x - st.pos.x, dz = wp.z - st.pos.z;
+    if (dx * dx + dz * dz > kWorkerFlowMin_m * kWorkerFlowMin_m && std::fabs(wp.y - st.pos.y) <= kWorkerFlowRise_m) {
+        Vec3 steer{};
+        if (sample_rts_flow_field_for_goal(wp, st.pos, steer)) {
+            dx = steer.x;
+            dz = steer.z;
+        }
+    }
     if (dx * dx + dz * dz > 1e-4f) {
         out.yaw = std::atan2(-dx, -dz);
         out.move_forward = 1.0f;

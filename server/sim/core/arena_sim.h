@@ -247,6 +247,20 @@ public:
     // Applies one slot's held-back override writes and clears them.
     void apply_worker_override_writes(int slot);
     bool is_direct_line_obstructed_by_flow_walls(const Vec3& from, const Vec3& to) const;
+
+    // ---- flow fields and wandering monsters (server/sim/alife) ----
+    // The RTS field toward a goal (cached, rebuilt when the buildings or
+    // burning obstacles changed), or null when it cannot be built. The
+    // pointer is valid until the next call; inside the parallel bot pass use
+    // sample_rts_flow_field_for_goal, which holds the cache's lock throughout.
+    const FlowFieldGrid<64>* ensure_rts_flow_field_for_goal(const Vec3& goal);
+    bool sample_rts_flow_field_for_goal(const Vec3& goal, const Vec3& pos, Vec3& out);
+    // The cache key of a goal as things stand (cell, hub frame, buildings, burning obstacles).
+    RtsFlowFieldKey rts_flow_field_key(const Vec3& goal) const;
+    void add_custom_flow_obstacle_box(const FlowObstacleBox& box);
+    void clear_custom_flow_obstacles();
+    // The ground under a wandering monster (procedural level floor or arena floor).
+    float alife_ground_height(float x, float z) const;
     void step_mover_and_combat(int slot);
     void step_riderless_mounts();
     void separate_and_pose_pass();
@@ -520,6 +534,10 @@ public:
     bool douse_with_bucket(uint64_t player_id);
     bool refill_bucket_at_barrel_or_water(uint64_t player_id);
     bool harvest_living_flora_or_charcoal(uint64_t player_id);
+    // Test hooks of the flora clock: seconds added to its offset, and the
+    // growth time scale (clamped to 0.01 .. 100000); both rebuild the trunks.
+    void advance_flora_clock_for_test(uint32_t seconds);
+    void set_flora_time_scale(float scale);
     bool try_salvage_sunken_wreck(int slot);
     bool toggle_ship_helm(uint64_t player_id);
     bool try_pickup_ground_loot_for_slot(int slot, bool* grapple_reset);

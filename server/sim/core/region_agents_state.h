@@ -6,13 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "server/interim/sim/interim_alife.h"
-#include "server/interim/sim/interim_naval.h"
+#include "server/sim/alife/alife_manager.h"
+#include "server/sim/alife/flow_caches.h"
 #include "server/sim/core/region_constants.h"
 #include "server/sim/core/worker_pool.h"
+#include "server/sim/fauna/melee_ring.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
+#include "shared/protocol/snapshot_projectiles_fire.h"
 
 namespace tw {
 
@@ -53,6 +56,27 @@ struct RegionAgentsState {
     int32_t max_mercs_per_human = 3;
     MonsterALifeManager alife{};
     FlowFieldClusterCache flow_clusters{};
+    // Extra flow obstacles placed through add_custom_flow_obstacle_box, in
+    // insertion order; those of cost 255 also stand as walls while the static
+    // world they were added to lasts.
+    std::vector<FlowObstacleBox> custom_flow_boxes;
+    // Slots held for inbound hand-overs the region hub has staged; monsters
+    // are not promoted into them.
+    uint32_t staged_handover_slot_reserve = 0;
+    // The A-Life step's per-tick lists, refilled in place.
+    struct AlifeScratch {
+        std::vector<Vec3> observers;
+        std::vector<bool> far_sight;
+        std::vector<WildfireHazardZone> zones;
+        std::vector<FireCellNet> fire_cells;
+        std::vector<FelledGroveNet> fire_groves;
+        std::vector<StructureFireNet> fire_structures;
+        std::vector<Tier1PromotionEvent> events;
+        std::vector<FlowObstacleBox> boxes;
+        std::vector<FlowObstacleCircle> circles;
+        std::vector<MeleeRingCandidate> ring_candidates;
+    };
+    AlifeScratch alife_scratch{};
     SpatialIslandWorkerPool island_pool{};
     // Writes of island jobs to state other islands read, applied after the
     // AI pass in slot order (see IslandDeferredWrites).

@@ -97,7 +97,6 @@ enum class InteractHandler : uint8_t {
     // The fallback's chain, also the bucket requests' handlers.
     RefillBucket,
     HarvestTimberOrRepair,
-    HarvestFloraOrCharcoal,
     SlingStoneScoop,
     DouseBucket,
 };

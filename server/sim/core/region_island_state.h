@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/interim/sim/interim_islands.h"
+#include "server/sim/alife/flow_caches.h"
 #include "server/sim/core/region_world_state.h"
 #include "server/sim/islands/rts_workers.h"
 #include "server/sim/islands/traps.h"
@@ -93,7 +94,7 @@ struct RegionIslandState {
     std::deque<RegionWorldState::StaticShapeMeta> building_shape_metas;
     std::vector<RtsWorkerSnapshotNet> rts_workers;
     std::unordered_map<uint16_t, RtsWorkerRuntime> rts_worker_runtime;
-    std::vector<RtsFlowFieldCacheEntry> rts_flow_fields;
+    RtsFlowFieldCache rts_flow_fields;   // fields toward the workers' goals (at most 6)
     // The worker step's depots and gather candidates, refilled in place.
     std::vector<rts::PeonDepotCandidate> rts_depots;
     std::vector<rts::PeonGatherCandidate> rts_gather_candidates;

@@ -31,6 +31,9 @@ using MeleeRingDirectives = std::unordered_map<int32_t, MeleeRingDirective>;
 
 struct KestrelvaneMeleeRing {
     int32_t max_attackers_per_target = 12;
+    // The region's tuning switch: while 0 no candidates are gathered and no
+    // directives are given. On when the region is made.
+    uint8_t enabled = 1;
     // Per target entity id, the entity ids that attacked it at the last update.
     std::unordered_map<uint64_t, std::vector<uint64_t>> assignments;
 

@@ -222,6 +222,16 @@ TEST(MartialHit, AParriedArrowSetsTheGuardCooldown) {
 
 // ---- wandering monsters ----
 
+// A pack of the A-Life manager as the hit code finds it: expanded, with its index entry.
+void add_expanded_pack(ArenaSim& sim, uint16_t id, uint8_t members) {
+    Tier3PackState p;
+    p.pack_id = id;
+    p.members = members;
+    p.flags = MonsterALifeManager::kPackExpanded;
+    sim.alife.packs.push_back(p);
+    sim.alife.pack_index[id] = sim.alife.packs.size() - 1;
+}
+
 Tier2MonsterState tier2_at(uint64_t id, uint16_t pack, uint8_t member, const Vec3& pos) {
     Tier2MonsterState m;
     m.id = id;
@@ -243,7 +253,7 @@ TEST(MonsterWake, APassingShotWakesTheFirstTier2MonsterInReach) {
         SCOPED_TRACE(c.name);
         Butts b;
         b.sim->slots[3] = ArenaSim::CombatantSlot{};   // no one in the way
-        b.sim->alife.packs.push_back(Tier3PackState{7, 0, 0x3, MonsterALifeManager::kPackExpanded});
+        add_expanded_pack(*b.sim, 7, 0x3);
         b.sim->alife.tier2.push_back(tier2_at(900001, 7, 0, Vec3{c.x, 0.0f, -30.0f}));
         b.sim->alife.tier2.push_back(tier2_at(900002, 7, 1, Vec3{-c.x, 0.0f, -30.0f}));
         // Along -z at head height (1.05 m) past both monsters.
@@ -272,7 +282,7 @@ TEST(MonsterWake, APassingShotWakesTheFirstTier2MonsterInReach) {
 TEST(MonsterWake, AWokenMonsterInThePathIsStruckTheSameTick) {
     Butts b;
     b.sim->slots[3] = ArenaSim::CombatantSlot{};
-    b.sim->alife.packs.push_back(Tier3PackState{7, 0, 0x1, MonsterALifeManager::kPackExpanded});
+    add_expanded_pack(*b.sim, 7, 0x1);
     b.sim->alife.tier2.push_back(tier2_at(900001, 7, 0, Vec3{0.0f, 0.0f, -1.0f}));
     // The shot passes its chest this very tick.
     ArenaSim::ProjectileSlot p =
@@ -310,7 +320,7 @@ TEST(MonsterWake, ASlainTier1MonsterLeavesItsPackAndTheEmptyPackCloses) {
          }) {
         SCOPED_TRACE(c.name);
         Butts b;
-        b.sim->alife.packs.push_back(Tier3PackState{7, 0, c.members, MonsterALifeManager::kPackExpanded});
+        add_expanded_pack(*b.sim, 7, c.members);
         b.sim->alife.links[b.target->state.entity_id] = MonsterALifeManager::PackMemberLink{7, 0};
         if (c.other_tier2) b.sim->alife.tier2.push_back(tier2_at(900009, 7, 3, Vec3{50.0f, 0.0f, 50.0f}));
         b.sim->shatter_skeleton(3, b.sim->poses[3].chest_point, Vec3{0, 0, -1}, 7.5f);

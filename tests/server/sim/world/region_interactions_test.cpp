@@ -51,33 +51,16 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
     return s;
 }
 
-// The order a plain player's press is offered in, away from every station
-// (the mount handler comes first, but it is real and finds no steed here).
-// The timber interaction offers the turn-in first; the bucket's refill is
-// real code and finds no water here.
-const std::vector<H> kPlainOrder = {
-    H::HarvestFloraOrCharcoal,
-};
-
+// A plain player's press away from every station is offered to no hook: the
+// mount handler is real and finds no steed, the timber interaction offers
+// the turn-in first, and the bucket's refill and the flora harvest are real
+// code and find nothing here.
 TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {
     auto sim = hooked_region();
     ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
     sim->step();
-    EXPECT_EQ(calls_of(0), kPlainOrder);
+    EXPECT_TRUE(calls_of(0).empty());
     EXPECT_EQ(s.interact_pressed, 0);
-}
-
-TEST(InteractPress, TheFirstAcceptingHandlerWins) {
-    for (size_t k = 0; k < kPlainOrder.size(); ++k) {
-        SCOPED_TRACE(static_cast<int>(kPlainOrder[k]));
-        auto sim = hooked_region();
-        g_hook.accept = kPlainOrder[k];
-        ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
-        sim->step();
-        const std::vector<H> want(kPlainOrder.begin(), kPlainOrder.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-        EXPECT_EQ(calls_of(0), want);
-        EXPECT_EQ(s.interact_pressed, 0);
-    }
 }
 
 TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
@@ -292,8 +275,7 @@ TEST(InteractPress, TavernSeats) {
         ArenaSim::CombatantSlot& s = press(*sim, 0, seat1.position + Vec3{0.3f, 0.0f, -0.3f});
         sim->step();
         EXPECT_EQ(s.state.appearance_a, 0);
-        ASSERT_FALSE(calls_of(0).empty());
-        EXPECT_EQ(calls_of(0).back(), H::HarvestFloraOrCharcoal);  // reached the fallback
+        EXPECT_EQ(s.interact_pressed, 0);  // the fallback took the press
     }
 }
 
@@ -385,8 +367,7 @@ TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     EXPECT_EQ(sim->tomb_claims[0].player_id, first.state.player_id);
     EXPECT_EQ(sim->tomb_claims[0].b, "relic");
     EXPECT_TRUE(calls_of(2).empty()) << "the claim took the first player's press";
-    ASSERT_FALSE(calls_of(5).empty());
-    EXPECT_EQ(calls_of(5).back(), H::HarvestFloraOrCharcoal) << "the second went on to the fallback";
+    EXPECT_EQ(second.interact_pressed, 0) << "the second went on to the fallback";
     // A second claim fails, even by another eligible player.
     EXPECT_FALSE(sim->claim_sealed_tomb(second.state.player_id));
 }

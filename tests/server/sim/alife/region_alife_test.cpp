@@ -1,0 +1,287 @@
+// The region's A-Life step: the tier-3 slices, demotion, the promotion
+// budget, seating woken monsters, the players' cluster fields, the melee
+// ring's candidates, and the RTS fields and custom flow obstacles.
+#include <gtest/gtest.h>
+
+#include "server/sim/region_test_support.h"
+#include "server/sim/alife/rts_flow_fields.h"
+
+namespace tw {
+namespace {
+
+using region_test::make_region;
+using region_test::place_player;
+
+// The pack x positions after one A-Life call on `tick`.
+std::vector<int32_t> xs_after(ArenaSim& sim, uint32_t tick) {
+    sim.tick = tick;
+    sim.step_monster_alife_and_flow_fields();
+    std::vector<int32_t> v;
+    for (const Tier3PackState& p : sim.alife.packs) v.push_back(p.x);
+    return v;
+}
+
+TEST(RegionAlife, Tier3SlicesOverThreeHundredTicks) {
+    struct Case {
+        size_t packs;
+        uint32_t tick;
+        std::vector<size_t> moved;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {10, 600, {0}}, {10, 9, {9}}, {10, 10, {}}, {10, 299, {}}, {301, 0, {0, 1}}, {301, 150, {300}},
+             {301, 151, {}}, {301, 299, {}}}) {
+        auto sim = make_region();
+        for (size_t i = 0; i < c.packs; ++i)
+            sim->alife.spawn_tier3_pack(MonsterPackKind::PatrolSkeleton, Vec3{500.0f, 0, 500.0f}, 0, 2);
+        std::vector<int32_t> start;
+        for (const Tier3PackState& p : sim->alife.packs) start.push_back(p.x);
+        const std::vector<int32_t> after = xs_after(*sim, c.tick);
+        std::vector<size_t> moved;
+        for (size_t i = 0; i < after.size(); ++i)
+            if (after[i] != start[i]) moved.push_back(i);
+        EXPECT_EQ(moved, c.moved) << c.packs << " packs, tick " << c.tick;
+    }
+}
+
+// A linked tier-1 monster standing calm in slot 10 at pos.
+ArenaSim::CombatantSlot& linked_monster(ArenaSim& sim, const Vec3& pos) {
+    const uint16_t pack = sim.alife.spawn_tier3_pack(MonsterPackKind::PatrolSkeleton, Vec3{0, 0, 0}, 0, 1);
+    sim.alife.packs.back().flags |= MonsterALifeManager::kPackExpanded;
+    ArenaSim::CombatantSlot& s = sim.slots[10];
+    s.active = 1;
+    s.state = MonsterALifeManager::build_monster_combatant_state(123456, MonsterPackKind::PatrolSkeleton, 0, pos);
+    s.last_attacker_age_s = 10.0f;
+    s.since_striking_s = 10.0f;
+    sim.alife.links[123456] = MonsterALifeManager::PackMemberLink{pack, 0};
+    return s;
+}
+
+TEST(RegionAlife, DemotionNeedsCalmAndDistance) {
+    const Vec3 far_spot{-20.0f, 60.0f, -70.0f};
+    struct Case {
+        const char* name;
+        float player_dx;
+        uint8_t skull;
+        float hit_age;
+        uint8_t phase;
+        uint32_t tick;
+        bool demoted;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"calm, nobody within 75 m", 80.0f, 0, 10.0f, 0, 600, true},
+             {"a player at 74 m", 74.0f, 0, 10.0f, 0, 600, false},
+             {"a blazing skull at 200 m", 200.0f, 20, 10.0f, 0, 600, false},
+             {"hit 5 s ago", 80.0f, 0, 5.0f, 0, 600, false},
+             {"mid-attack", 80.0f, 0, 10.0f, 1, 600, false},
+             {"not a sixth tick", 80.0f, 0, 10.0f, 0, 601, false}}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& m = linked_monster(*sim, far_spot);
+        m.last_attacker_age_s = c.hit_age;
+        m.state.phase = static_cast<CombatPhase>(c.phase);
+        ArenaSim::CombatantSlot& p = place_player(*sim, 0, far_spot + Vec3{c.player_dx, 0, 0});
+        p.state.blazing_skull_s = c.skull;
+        sim->tick = c.tick;
+        sim->step_monster_alife_and_flow_fields();
+        EXPECT_EQ(sim->slots[10].active == 0, c.demoted) << c.name;
+        EXPECT_EQ(sim->alife.is_tier1_monster(123456), !c.demoted) << c.name;
+        if (c.demoted) {
+            ASSERT_FALSE(sim->alife.tier2.empty());
+            EXPECT_EQ(sim->alife.tier2[0].id, 123456u);
+        }
+    }
+}
+
+TEST(RegionAlife, PromotionBudgetAndSeating) {
+    auto sim = make_region();
+    const Vec3 spot{-20.0f, 60.0f, -70.0f};
+    sim->alife.spawn_tier3_pack(MonsterPackKind::BarrowHound, spot, 0, 3);
+    // A region full of players: expansions go on, nobody is promoted.
+    for (int i = 0; i < kCombatantSlotCount; ++i) place_player(*sim, i, spot + Vec3{30.0f, 0, static_cast<float>(i)});
+    const uint64_t first_id = sim->next_id;
+    sim->tick = 600;
+    sim->step_monster_alife_and_flow_fields();
+    EXPECT_EQ(sim->alife.tier2.size(), 3u);
+    EXPECT_TRUE(sim->alife.links.empty());
+    // Room for two (and one held for a hand-over): one promotion, seated as a bot.
+    sim->slots[50].active = 0;
+    sim->slots[51].active = 0;
+    sim->staged_handover_slot_reserve = 1;
+    sim->tick = 606;
+    sim->step_monster_alife_and_flow_fields();
+    ASSERT_EQ(sim->alife.links.size(), 1u);
+    EXPECT_EQ(sim->alife.tier2.size(), 2u);
+    const ArenaSim::CombatantSlot& s = sim->slots[50];
+    EXPECT_EQ(s.active, 1);
+    EXPECT_EQ(s.alife_monster, 1);
+    EXPECT_EQ(s.state.flags & 0x81, 0x81);
+    EXPECT_STREQ(s.state.name, "Barrow Hound");
+    EXPECT_EQ(s.state.entity_id, first_id) << "ids come from the region's counter";
+    EXPECT_EQ(s.was_grounded, 1);
+    EXPECT_FLOAT_EQ(s.fall_peak_y, s.state.pos.y);
+}
+
+TEST(RegionAlife, RefusedSeatsLeaveNoLink) {
+    auto sim = make_region();
+    ASSERT_EQ(sim->arena, ArenaId::GraveyardHub);
+    // The hub's plaza is refused every time; the monster goes back to tier 2.
+    sim->alife.spawn_tier3_pack(MonsterPackKind::PatrolSkeleton, Vec3{-72, 0, -24}, 0, 1);
+    Tier2MonsterState t;
+    t.id = 99;
+    t.pack_id = 1;
+    t.state.pos = Vec3{-70.0f, 35.0f, -20.0f};
+    sim->alife.tier2.push_back(t);
+    Tier1PromotionEvent e;
+    ASSERT_TRUE(sim->alife.check_projectile_tier2_promotion(Vec3{-80, 36, -20}, Vec3{-60, 36, -20}, 0.1f, e));
+    EXPECT_EQ(sim->materialize_tier1_monster(e), -1);
+    EXPECT_FALSE(sim->alife.is_tier1_monster(99));
+    ASSERT_EQ(sim->alife.tier2.size(), 1u);
+    EXPECT_EQ(sim->alife.tier2[0].id, 99u);
+    // Outside the plaza but with no slot left: refused, no link either.
+    for (int i = 0; i < kCombatantSlotCount; ++i) place_player(*sim, i, Vec3{0, 0, static_cast<float>(i)});
+    e.state.pos = Vec3{40, 0, 40};
+    sim->alife.links[99] = MonsterALifeManager::PackMemberLink{1, 0};
+    sim->alife.tier2.clear();
+    EXPECT_EQ(sim->materialize_tier1_monster(e), -1);
+    EXPECT_FALSE(sim->alife.is_tier1_monster(99));
+    // A shattered reclaimable combatant makes room before a town NPC is evicted.
+    sim->slots[7].reclaim_any = 1;
+    sim->slots[9].reclaim_when_dead = 1;
+    cf::set_phase(sim->slots[9].state, sf::kPhaseDead);
+    sim->alife.links[99] = MonsterALifeManager::PackMemberLink{1, 0};
+    EXPECT_EQ(sim->materialize_tier1_monster(e), 9);
+    EXPECT_EQ(sim->slots[7].reclaim_any, 1);
+    EXPECT_TRUE(sim->alife.is_tier1_monster(99));
+}
+
+TEST(RegionAlife, ClusterFieldsAndMeleeRing) {
+    auto sim = make_region();
+    const Vec3 spot{-20.0f, 60.0f, -70.0f};
+    place_player(*sim, 0, spot);
+    sim->add_custom_flow_obstacle_box(FlowObstacleBox{spot.x - 8.0f, spot.x - 7.0f, spot.z - 10.0f, spot.z + 10.0f, 255});
+    sim->tick = 1;
+    sim->step_monster_alife_and_flow_fields();
+    ASSERT_EQ(sim->flow_clusters.clusters.size(), 1u);
+    const FlowFieldGrid<32>& g = sim->flow_clusters.clusters[0].grid;
+    EXPECT_EQ(g.built, 1);
+    EXPECT_EQ(g.cost[FlowFieldGrid<32>::index(g.column_of(spot.x - 7.5f), g.row_of(spot.z))], kFlowCostBlocked);
+    // A bot behind the wall is steered along it by the cluster field, and its
+    // straight line is a flow wall's.
+    const Vec3 bot{spot.x - 12.0f, spot.y, spot.z + 0.5f};
+    EXPECT_TRUE(sim->is_direct_line_obstructed_by_flow_walls(bot, spot));
+    Vec3 out;
+    ASSERT_TRUE(sim->flow_clusters.sample_steering_for_pos(bot, out));
+    EXPECT_GT(std::fabs(out.z), 0.5f);
+    // Without players the clusters stay as they were.
+    sim->slots[0].active = 0;
+    sim->tick = 100;
+    sim->step_monster_alife_and_flow_fields();
+    EXPECT_EQ(sim->flow_clusters.clusters.size(), 1u);
+    // The ring: a bot facing a player gets its directive; switched off, none.
+    place_player(*sim, 0, spot);
+    ArenaSim::CombatantSlot& b = place_player(*sim, 1, spot + Vec3{1.5f, 0, 0});
+    b.state.player_id = 0;
+    b.state.flags |= 0x80;
+    sim->tick = 101;
+    sim->step_monster_alife_and_flow_fields();
+    if (sim->can_combatants_engage(b.state, sim->slots[0].state)) {
+        EXPECT_EQ(sim->melee_directives.count(1), 1u);
+    }
+    sim->melee_ring.enabled = 0;
+    sim->step_monster_alife_and_flow_fields();
+    EXPECT_TRUE(sim->melee_directives.empty());
+}
+
+TEST(RegionFlowObstacles, CustomBoxesWallsAndClearing) {
+    auto sim = make_region();
+    const size_t bodies = sim->static_bodies.size();
+    sim->add_custom_flow_obstacle_box(FlowObstacleBox{10, 12, 10, 11, kFlowCostBurning});
+    EXPECT_EQ(sim->static_bodies.size(), bodies) << "a costly box changes flow fields only";
+    EXPECT_FALSE(sim->is_direct_line_obstructed_by_flow_walls(Vec3{11, 0, 5}, Vec3{11, 0, 15}));
+    sim->add_custom_flow_obstacle_box(FlowObstacleBox{20, 22, 10, 11, kFlowCostBlocked});
+    EXPECT_EQ(sim->static_bodies.size(), bodies + 1);
+    EXPECT_TRUE(sim->is_direct_line_obstructed_by_flow_walls(Vec3{21, 0, 5}, Vec3{21, 0, 15}));
+    EXPECT_EQ(sim->custom_flow_boxes.size(), 2u);
+    sim->clear_custom_flow_obstacles();
+    EXPECT_TRUE(sim->custom_flow_boxes.empty());
+    EXPECT_EQ(sim->static_bodies.size(), bodies);
+}
+
+TEST(RegionRtsFlow, FramesHashAndRebuilds) {
+    auto sim = make_region();
+    ASSERT_EQ(sim->arena, ArenaId::GraveyardHub);
+    sim->building_nets.clear();
+    // The hub's east frame: origin (-64, -16); its west frame beyond x -38.
+    const Vec3 goal{10.0f, 0.0f, 40.0f};
+    const FlowFieldGrid<64>* g = sim->ensure_rts_flow_field_for_goal(goal);
+    ASSERT_NE(g, nullptr);
+    EXPECT_FLOAT_EQ(g->origin_x, -64.0f);
+    EXPECT_FLOAT_EQ(g->origin_z, -16.0f);
+    const FlowFieldGrid<64>* w = sim->ensure_rts_flow_field_for_goal(Vec3{-60.0f, 0.0f, 40.0f});
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(w->origin_x, -126.0f);
+    EXPECT_EQ(sim->rts_flow_fields.size(), 2u);
+    const uint64_t rebuilds = sim->rts_flow_fields.rebuilds();
+    sim->ensure_rts_flow_field_for_goal(goal);
+    EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds) << "unchanged: a hit";
+    // Burning ground changes the hash; the field prices the burning cell at 12.
+    FireCell c;
+    c.x = 6;
+    c.z = 21;
+    c.state = kFireCellBurning;
+    sim->fire.cells.push_back(c);
+    g = sim->ensure_rts_flow_field_for_goal(goal);
+    EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds + 1);
+    EXPECT_EQ(g->cost[FlowFieldGrid<64>::index(g->column_of(13.0f), g->row_of(43.0f))], kFlowCostBurning);
+    // Put out: the hash changes again.
+    sim->fire.cells.back().state = kFireCellBurntOut;
+    sim->ensure_rts_flow_field_for_goal(goal);
+    EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds + 2);
+    // A goal outside the frame gives null every time.
+    EXPECT_EQ(sim->ensure_rts_flow_field_for_goal(Vec3{300, 0, 300}), nullptr);
+    EXPECT_EQ(sim->ensure_rts_flow_field_for_goal(Vec3{300, 0, 300}), nullptr);
+    EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds + 4);
+    // The sampling form steers toward the goal from 20 m away.
+    Vec3 out;
+    ASSERT_TRUE(sim->sample_rts_flow_field_for_goal(goal, Vec3{30.0f, 0.0f, 40.0f}, out));
+    EXPECT_LT(out.x, -0.5f);
+}
+
+TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
+    auto sim = make_region();
+    sim->building_nets.clear();
+    sim->building_fires.clear();
+    DestructibleBuildingNet b;
+    b.id = 41;
+    b.kind = 2;
+    b.position = Vec3{20.0f, 0.0f, 40.0f};
+    b.half_extents = Vec3{4.0f, 3.0f, 4.0f};
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_byte = 255;
+    b.hit_points = 1000;
+    sim->building_nets.push_back(b);
+    const Vec3 goal{0.0f, 0.0f, 40.0f};
+    const FlowFieldGrid<64>* g = sim->ensure_rts_flow_field_for_goal(goal);
+    ASSERT_NE(g, nullptr);
+    int blocked = 0;
+    for (uint8_t c : g->cost) blocked += c == kFlowCostBlocked ? 1 : 0;
+    EXPECT_GT(blocked, 8) << "the building's ground walls";
+    // Its parts catching fire change the hash and add costly circles.
+    const uint64_t rebuilds = sim->rts_flow_fields.rebuilds();
+    BuildingFireState f;
+    f.id = 41;
+    f.burning_parts = 1u << 10;   // a roof half, over the open floor inside
+    sim->building_fires.push_back(f);
+    g = sim->ensure_rts_flow_field_for_goal(goal);
+    EXPECT_EQ(sim->rts_flow_fields.rebuilds(), rebuilds + 1);
+    int costly = 0;
+    for (uint8_t c : g->cost) costly += c == kFlowCostBurning ? 1 : 0;
+    EXPECT_GT(costly, 0);
+    // A ruined building draws nothing.
+    sim->building_nets[0].flags = 0x10;
+    sim->building_fires.clear();
+    g = sim->ensure_rts_flow_field_for_goal(goal);
+    for (uint8_t c : g->cost) ASSERT_EQ(c, kFlowCostOpen);
+}
+
+}  // namespace
+}  // namespace tw
