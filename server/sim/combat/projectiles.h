@@ -8,6 +8,7 @@
 
 #include "server/mesh/world_pos_mm10.h"
 #include "server/sim/core/arena_sim.h"
+#include "shared/martial/martial_geometry.h"
 
 namespace tw {
 
@@ -82,7 +83,5 @@ int live_owner_slot(const ArenaSim& sim, const ArenaSim::ProjectileSlot& p);
 // the shape numbers are held to what a local launch could produce.
 bool import_handed_off_projectile(ArenaSim& sim, const ArenaSim::ProjectileHandoff& h, const char** reason);
 
-// Squared distance from point p to the segment a-b.
-float point_segment_dist_sq(const Vec3& p, const Vec3& a, const Vec3& b);
 
 }  // namespace tw
