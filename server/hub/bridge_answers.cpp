@@ -56,6 +56,9 @@ std::vector<hub::SiegePlunderRequest> RegionManager::drain_siege_plunder_request
 std::vector<hub::PersonalIslandTrapTriggerSyncRequest> RegionManager::drain_personal_island_trap_triggers() {
     return hub::take_queue(bridge_queues.personal_island_trap_triggers);
 }
+std::vector<hub::PersonalIslandStateSyncRequest> RegionManager::drain_personal_island_state_saves() {
+    return hub::take_queue(bridge_queues.personal_island_state_saves);
+}
 std::vector<hub::OutlawSyncRequest> RegionManager::drain_outlaw_sync_requests() {
     return hub::take_queue(bridge_queues.outlaw_sync_requests);
 }

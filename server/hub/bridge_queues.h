@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/hub/backend_lookups.h"
+#include "server/sync/island_state_sync.h"
 #include "shared/base/math.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/sea_registrar_messages.h"
@@ -119,6 +120,12 @@ struct PersonalIslandTrapTriggerSyncRequest {
     Vec3 position{};
 };
 
+// A personal island's saved record (with the purse deduction it carries).
+struct PersonalIslandStateSyncRequest {
+    std::string idempotency_key;
+    PersonalIslandStateSave save;
+};
+
 enum class OutlawSyncKind : uint8_t { Brand = 0, Settlement = 2 };
 struct OutlawSyncRequest {
     uint8_t kind = 0;  // OutlawSyncKind; other kinds are never sent
@@ -186,6 +193,7 @@ struct BridgeQueues {
     std::vector<TradeSettleSyncRequest> trade_settle_requests;
     std::vector<SiegePlunderRequest> siege_plunder_requests;
     std::vector<PersonalIslandTrapTriggerSyncRequest> personal_island_trap_triggers;
+    std::vector<PersonalIslandStateSyncRequest> personal_island_state_saves;
     std::vector<OutlawSyncRequest> outlaw_sync_requests;
     std::vector<CrossInstanceChatOut> cross_instance_chats;
     std::vector<ModerationReportRequest> moderation_reports;

@@ -9,6 +9,7 @@
 #include "server/hub/region_manager.h"
 #include "server/interim/hub/interim_island_actions.h"
 #include "server/interim/hub/interim_region_services.h"
+#include "server/sim/world/destructible_buildings.h"
 
 namespace tw {
 
@@ -136,7 +137,8 @@ void RegionManager::apply_vesk_personal_island_hydrate(
     const std::string& name, bool ok, bool found, uint32_t vault_gold, uint16_t trophies, bool bunker_sealed,
     std::vector<IslandBuildingNet> buildings, std::vector<std::pair<uint8_t, std::string>> workers,
     std::vector<TrapNet> traps, std::vector<std::string> trap_ids, const std::string& landmass_id,
-    uint64_t dungeon_seed, uint16_t mine_iron, bool mine_known, uint8_t cleared_stratum) {
+    uint64_t dungeon_seed, uint16_t mine_iron, bool mine_known, uint8_t cleared_stratum, bool stores_known,
+    uint32_t timber, uint32_t cut_stone, uint32_t iron) {
     // 1-2. The owner's hydration is over; its waiting visitors (and the asker) are taken out.
     island_hydrations_in_flight.erase(owner);
     std::vector<uint64_t> waiting;
@@ -183,6 +185,14 @@ void RegionManager::apply_vesk_personal_island_hydrate(
                                   static_cast<TrapState>(t.state), i < trap_ids.size() ? trap_ids[i] : std::string());
         }
         if (bunker_sealed) (void)sim->seal_underground_bunker();
+        if (stores_known) {
+            sim->personal_island.timber = add_island_stock(0, timber);
+            sim->personal_island.cut_stone = add_island_stock(0, cut_stone);
+            sim->personal_island.iron = add_island_stock(0, iron);
+        }
+        // What was just restored is what the backend holds: no save until it changes.
+        PersonalIslandStateSave restored;
+        if (collect_personal_island_save(*sim, restored)) island_last_saves[id] = std::move(restored);
         x->hydrated = 1;
     }
     for (const uint64_t visitor : waiting) (void)disembark_to_personal_island(visitor, owner);
@@ -322,11 +332,77 @@ bool RegionManager::handle_island_rts_command(uint64_t player_id, const IslandRt
     // an unbacked player's empty wallet is no purse at all.
     if (local_sandbox && s->wallet_gold == 0) s->wallet_gold = kSandboxRtsWallet;
     const bool no_purse = !local_sandbox && s->wallet_gold == 0 && !s->vesk_backed;
+    const uint32_t purse_before = s->wallet_gold;
     // A refusal with a reason tells the commander why, as a system line.
     std::string reason;
     const bool done = region->handle_island_rts_command(player_id, m, &reason, no_purse ? nullptr : &s->wallet_gold);
     if (!done && !reason.empty()) queue_system_line(player_id, std::move(reason));
+    if (s->wallet_gold < purse_before) {
+        // The purse paid: the player's own view, and the backend (once, by its key) with the island's save.
+        region->set_player_wallet_gold(player_id, s->wallet_gold);
+        if (s->vesk_backed && !s->warrior_key.empty())
+            save_personal_island(s->region_id, *region, s->warrior_key, purse_before - s->wallet_gold);
+    }
     return done;
+}
+
+bool RegionManager::collect_personal_island_save(const ArenaSim& region, PersonalIslandStateSave& out) const {
+    const PersonalIslandState& p = region.personal_island;
+    if (region.arena != ArenaId::PersonalIsland || p.active == 0 || region.island_id.empty() ||
+        region.owner_warrior_key.empty())
+        return false;
+    out.island_id = region.island_id;
+    out.owner_warrior_id = region.owner_warrior_key;
+    out.vault_gold = p.vault_gold;
+    out.dock_skull_trophies = p.dock_skull_trophies;
+    out.bunker_sealed = p.bunker_sealed != 0;
+    out.timber = p.timber;
+    out.cut_stone = p.cut_stone;
+    out.iron = p.iron;
+    out.starter_mine_iron = static_cast<uint16_t>(std::clamp<int32_t>(p.starter_mine_charges, 0, 65535));
+    out.buildings.resize(p.buildings.size());
+    for (size_t i = 0; i < p.buildings.size(); ++i) {
+        const IslandBuildingNet& b = p.buildings[i];
+        IslandBuildingRecord& r = out.buildings[i];
+        r.kind = b.kind;
+        r.material = b.material;
+        r.constructed = b.construction_stage == kIslandStageConstructed;
+        r.delivered_materials = b.building_byte_7;
+        r.required_materials = b.building_level;
+        r.pos_x = b.position.x;
+        r.pos_y = b.position.y;
+        r.pos_z = b.position.z;
+        r.on_fire = (b.status_flags & 1u) != 0;
+        r.production_halted = (b.status_flags & 2u) != 0;
+        r.integrity_pct = std::clamp<uint8_t>(b.integrity_pct, 10, 100);
+        r.uncollected_batch_gold = b.building_word_10;
+        r.uncollected_batch_units = b.building_word_12;
+    }
+    out.workers.resize(p.workers.size());
+    for (size_t i = 0; i < p.workers.size(); ++i) {
+        out.workers[i].role = p.workers[i].role;
+        const CombatantState* c = region.find_combatant(p.workers[i].entity_id);
+        out.workers[i].name = c != nullptr ? std::string(c->name) : std::string();
+    }
+    out.payer_warrior_id.clear();
+    out.purse_gold_spent = 0;
+    return true;
+}
+
+void RegionManager::save_personal_island(uint64_t region_id, const ArenaSim& region, const std::string& payer_key,
+                                         uint32_t purse_spent) {
+    if (local_sandbox) return;
+    hub::PersonalIslandStateSyncRequest r;
+    if (!collect_personal_island_save(region, r.save)) return;
+    auto last = island_last_saves.find(region_id);
+    if (purse_spent == 0 && last != island_last_saves.end() && last->second == r.save) return;
+    island_last_saves[region_id] = r.save;
+    if (purse_spent != 0) {
+        r.save.payer_warrior_id = payer_key;
+        r.save.purse_gold_spent = purse_spent;
+    }
+    r.idempotency_key = next_sync_key("island-save", r.save.island_id);
+    bridge_queues.personal_island_state_saves.push_back(std::move(r));
 }
 
 bool RegionManager::apply_vesk_trap_action(uint64_t region_id, uint64_t player_id, bool ok, bool rearm,

@@ -22,6 +22,8 @@ constexpr uint32_t kCrimeBountyGold = 200;
 constexpr double kOutlawBrandS = 1800.0;
 constexpr uint32_t kOutlawRosterNow = 360;
 constexpr uint32_t kSettlementSharePct = 80;
+// A personal island's record is compared with its last save this often (ticks).
+constexpr uint64_t kIslandSaveCheckTicks = 120;
 constexpr uint8_t kCratesMax = 255;
 
 bool backed_warrior(const RegionManager::PlayerSession& s) { return s.vesk_backed && !s.warrior_key.empty(); }
@@ -145,6 +147,8 @@ bool RegionManager::drain_island_law(uint64_t region_id, ArenaSim& region) {
                 bridge_queues.personal_island_trap_triggers.push_back(std::move(r));
             }
         }
+        // The island's record is saved when it has changed, looked at every few seconds.
+        if (region.tick % kIslandSaveCheckTicks == 0) save_personal_island(region_id, region, std::string(), 0);
     } else {
         region.drain_personal_island_trap_triggers();  // only islands have traps that answer to an owner
     }

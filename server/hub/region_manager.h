@@ -356,6 +356,14 @@ public:
     std::vector<hub::TradeSettleSyncRequest> drain_trade_settle_requests();
     std::vector<hub::SiegePlunderRequest> drain_siege_plunder_requests();
     std::vector<hub::PersonalIslandTrapTriggerSyncRequest> drain_personal_island_trap_triggers();
+    std::vector<hub::PersonalIslandStateSyncRequest> drain_personal_island_state_saves();
+    // The island's saved record as the backend keeps it; false for a region
+    // that is no personal island or whose backend identity is not known.
+    bool collect_personal_island_save(const ArenaSim& region, PersonalIslandStateSave& out) const;
+    // Queues a save of the island when it changed since the last one (or
+    // always, when it carries a purse deduction).
+    void save_personal_island(uint64_t region_id, const ArenaSim& region, const std::string& payer_key,
+                              uint32_t purse_spent);
     std::vector<hub::OutlawSyncRequest> drain_outlaw_sync_requests();
     std::vector<hub::CrossInstanceChatOut> drain_cross_instance_chats();
     std::vector<hub::ModerationReportRequest> drain_moderation_reports();
@@ -367,7 +375,8 @@ public:
                                             std::vector<TrapNet> traps, std::vector<std::string> trap_ids,
                                             const std::string& landmass_id, uint64_t dungeon_seed,
                                             uint16_t starter_mine_iron, bool starter_mine_known,
-                                            uint8_t cleared_stratum);
+                                            uint8_t cleared_stratum, bool stores_known = false,
+                                            uint32_t timber = 0, uint32_t cut_stone = 0, uint32_t iron = 0);
     void apply_vesk_arrival_receipt(uint64_t player_id, const std::string& island_id, const std::string& token,
                                     bool ok);
     void apply_vesk_sea_registrar_result(uint64_t player_id, const SeaRegistrarStateMsg& state,
@@ -715,6 +724,8 @@ public:
     std::vector<PlayerArrivalReceipt> arrival_receipts;
     // Island owners whose hydration is asked of the backend, and who waits to go ashore on each.
     std::unordered_set<uint64_t> island_hydrations_in_flight;
+    // The last queued save of each island region, by region id.
+    std::unordered_map<uint64_t, PersonalIslandStateSave> island_last_saves;
     std::unordered_map<uint64_t, std::vector<uint64_t>> island_waiting_visitors;
     // The sync ledger: deferred events (merged under subject 0x1F market, or kept
     // whole), the extractions that wait for the worker, and what the caps refused.

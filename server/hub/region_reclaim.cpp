@@ -52,6 +52,9 @@ void RegionManager::reclaim_empty_crypts() {
             if (it->second == id || (it->first >> 8) == id) it = island_dungeons.erase(it);
             else ++it;
         }
+        // A personal island going away keeps what changed since its last save.
+        if (const ArenaSim* island = region_sim(id)) save_personal_island(id, *island, std::string(), 0);
+        island_last_saves.erase(id);
         interim_extras.erase(id);
         release_place_region_id(id);
         regions.erase(id);

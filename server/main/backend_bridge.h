@@ -278,7 +278,8 @@ void pump_island_and_social_rows(const BackendBridge& b, Hub& hub, Worker& worke
                                                a.bunker_sealed, std::move(l.buildings), std::move(l.worker_roles),
                                                std::move(l.traps), std::move(l.trap_ids), a.landmass_id,
                                                a.dungeon_seed, a.starter_mine_iron_remaining, a.starter_mine_known,
-                                               a.dungeon_cleared_stratum);
+                                               a.dungeon_cleared_stratum, a.stores_known, a.timber, a.cut_stone,
+                                               a.iron);
     }
 
     for (auto& r : hub.drain_landmass_dungeon_unseals()) {
@@ -456,6 +457,9 @@ void pump_backend_after_step(Hub& hub, Worker& worker) {
             worker.enqueue_personal_island_trap_trigger(r.idempotency_key, r.island_id, r.trap_id, r.trap_kind,
                                                         r.position);
         }
+    }
+    for (auto& r : hub.drain_personal_island_state_saves()) {
+        if (worker_running(worker)) worker.enqueue_personal_island_state(r.idempotency_key, r.save);
     }
     for (auto& r : hub.drain_outlaw_sync_requests()) {
         if (!worker_running(worker)) continue;

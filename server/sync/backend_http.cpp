@@ -241,6 +241,7 @@ SyncRoute route_for_sync_key(std::string_view key) {
         {"outlaw-settle:", "/api/internal/outlaws/settle", true, true},
         {"island-fire:", "/api/internal/personal-islands/fire", true, false},
         {"island-trap-trigger:", "/api/internal/personal-islands/traps/trigger", true, false},
+        {"island-state:", "/api/internal/personal-islands/state", true, false},
         {"landmass-unseal:", "/api/internal/landmasses/unseal-dungeon", true, false},
     };
     for (const Prefix& p : kRoutes) {

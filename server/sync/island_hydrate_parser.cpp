@@ -66,6 +66,7 @@ uint8_t material_sum(std::string_view s, size_t b, size_t e, const char* const (
 
 bool parse_personal_island_hydrate_json(std::string_view s, PersonalIslandHydrateResult& r) {
     r.found = false;
+    r.stores_known = false;
     r.buildings.clear();
     r.workers.clear();
     r.traps.clear();
@@ -89,6 +90,17 @@ bool parse_personal_island_hydrate_json(std::string_view s, PersonalIslandHydrat
     if (scan::i64(s, "dockSkullTrophies", ob, oe, v)) r.dock_skull_trophies = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
     std::string bunker;
     if (scan::str(s, "bunkerStatus", ob, oe, bunker)) r.bunker_sealed = bunker == "sealed";
+    // The island's own stores, as the server saves them.
+    int64_t timber = 0, cut_stone = 0, iron = 0;
+    const bool has_timber = scan::i64(s, "timber", ob, oe, timber);
+    const bool has_stone = scan::i64(s, "cutStone", ob, oe, cut_stone);
+    const bool has_iron = scan::i64(s, "iron", ob, oe, iron);
+    if (has_timber || has_stone || has_iron) {
+        r.stores_known = true;
+        r.timber = static_cast<uint32_t>(std::clamp<int64_t>(timber, 0, UINT32_MAX));
+        r.cut_stone = static_cast<uint32_t>(std::clamp<int64_t>(cut_stone, 0, UINT32_MAX));
+        r.iron = static_cast<uint32_t>(std::clamp<int64_t>(iron, 0, UINT32_MAX));
+    }
     if (!scan::str(s, "ownerWarriorName", 0, n, r.display_name)) scan::str(s, "islandName", ob, oe, r.display_name);
     scan::str(s, "landmassId", 0, n, r.landmass_id);
     std::string seed;

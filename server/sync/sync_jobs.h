@@ -224,6 +224,7 @@ struct PersonalIslandHydrateJob {
 };
 
 struct IslandBuildingRecord {
+    bool operator==(const IslandBuildingRecord&) const = default;
     uint8_t kind = 0;      // IslandBuildingKind
     uint8_t material = 0;  // 0 timber, 1 cut stone, 2 underground crypt
     bool constructed = false;
@@ -235,6 +236,7 @@ struct IslandBuildingRecord {
 };
 
 struct IslandWorkerRecord {
+    bool operator==(const IslandWorkerRecord&) const = default;
     uint8_t role = 0;  // worker role, 0-5
     std::string name;
 };
@@ -258,6 +260,8 @@ struct PersonalIslandHydrateResult {
     bool starter_mine_known = false;
     uint16_t starter_mine_iron_remaining = 25;
     uint8_t dungeon_cleared_stratum = 0;  // 0-12
+    bool stores_known = false;            // the island's Timber, Cut Stone and Iron were given
+    uint32_t timber = 0, cut_stone = 0, iron = 0;
     std::vector<IslandBuildingRecord> buildings;
     std::vector<IslandWorkerRecord> workers;
     std::vector<IslandTrapRecord> traps;

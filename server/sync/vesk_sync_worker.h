@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/sync/backend_http.h"
+#include "server/sync/island_state_sync.h"
 #include "shared/base/math.h"
 #include "server/sync/spool_journal.h"
 #include "server/sync/sync_event.h"
@@ -209,6 +210,8 @@ public:
                                       uint8_t building_kind, bool on_fire, uint8_t integrity_pct);
     void enqueue_personal_island_trap_trigger(const std::string& idempotency_key, const std::string& island_id,
                                               const std::string& trap_id, uint8_t trap_kind, const Vec3& pos);
+    // The island's saved record (and a purse deduction it carries), ordered with the island's events.
+    void enqueue_personal_island_state(const std::string& idempotency_key, const PersonalIslandStateSave& save);
     void enqueue_landmass_dungeon_unseal(const std::string& idempotency_key, const std::string& landmass_id,
                                          const std::string& island_id, const std::string& owner_warrior_id,
                                          const std::string& actor_warrior_id, uint8_t cleared_stratum);

@@ -6,7 +6,7 @@
 #include "shared/character/equipment.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/weapons.h"
-#include "shared/interim/martial/interim_segment_obb.h"
+#include "shared/martial/martial_geometry.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
@@ -80,8 +80,9 @@ LanceImpactResult evaluate_jousting_lance_impact(const Vec3& rider_vel, const Ve
         const Vec3 segs[2][2] = {{lance_tip, far_end}, {inner, far_end}};
         for (const auto& sg : segs) {
             float t = 0.0f;
-            if (segment_intersects_expanded_obb(sg[0], sg[1], pose.offhand_frame, pose.offhand_half_extents, 0.16f,
-                                                &t, nullptr)) {
+            Vec3 local{};
+            if (segment_intersects_expanded_obb(sg[0], sg[1], pose.offhand_frame, pose.offhand_half_extents, 0.16f, t,
+                                                local)) {
                 r.shield_hit = 1;
                 r.point = sg[0] + (sg[1] - sg[0]) * t;
                 struck = true;
@@ -132,9 +133,10 @@ ProjectileSkeletonHit evaluate_projectile_skeleton_hit(const CombatantState& tar
         r.t = t;
     };
     float t = 0.0f;
+    Vec3 shield_local{};
     if (pose.offhand_is_shield && pose.offhand_attached && !ignore_shield && target.phase == CombatPhase::ShieldGuard &&
-        segment_intersects_expanded_obb(a, b, pose.offhand_frame, pose.offhand_half_extents, radius + 0.08f, &t,
-                                        nullptr)) {
+        segment_intersects_expanded_obb(a, b, pose.offhand_frame, pose.offhand_half_extents, radius + 0.08f, t,
+                                        shield_local)) {
         r.hit = 1;
         r.shield_hit = 1;
         r.point = a + (b - a) * t;
@@ -145,8 +147,8 @@ ProjectileSkeletonHit evaluate_projectile_skeleton_hit(const CombatantState& tar
         if (pose.bone_visible[bone] == 0) continue;
         const float expand = radius + (bone <= 2 ? 0.045f : 0.038f);
         Vec3 local{};
-        if (!segment_intersects_expanded_obb(a, b, pose.bones[bone], pose.bone_half_extents[bone], expand, &t,
-                                             &local)) {
+        if (!segment_intersects_expanded_obb(a, b, pose.bones[bone], pose.bone_half_extents[bone], expand, t,
+                                             local)) {
             continue;
         }
         // Skull and jaw win a near tie: a head shot counts.

@@ -5,7 +5,7 @@
 
 #include "shared/base/float_math.h"
 #include "shared/character/equipment.h"
-#include "shared/interim/martial/interim_sling_shot.h"
+#include "shared/martial/sling_shot.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::martial {

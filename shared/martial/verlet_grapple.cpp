@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "shared/base/float_math.h"
-#include "shared/interim/martial/interim_lob_velocity.h"
+#include "shared/martial/sling_shot.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"

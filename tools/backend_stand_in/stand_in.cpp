@@ -44,6 +44,7 @@ bool is_durable_route(const std::string& path) {
         "/api/internal/outlaws/settle",
         "/api/internal/personal-islands/fire",
         "/api/internal/personal-islands/traps/trigger",
+        "/api/internal/personal-islands/state",
         "/api/internal/landmasses/unseal-dungeon",
     };
     for (const char* p : kExact) {
@@ -133,7 +134,15 @@ std::string default_fetch_body(StandIn& s, const std::string& route, const std::
         return "{\"ok\":true}";
     }
     if (route == "/api/internal/guilds/fortress-read") return "{\"ok\":true,\"fortress\":null}";
-    if (route == "/api/internal/personal-islands/hydrate") return "{\"found\":false}";
+    if (route == "/api/internal/personal-islands/hydrate") {
+        // The island last saved for this owner, else none.
+        std::string owner;
+        scan::str(body, "ownerWarriorId", 0, body.size(), owner);
+        std::lock_guard<std::mutex> lk(s.mu);
+        const auto it = s.islands.find(owner);
+        if (owner.empty() || it == s.islands.end()) return "{\"found\":false}";
+        return "{\"found\":true,\"island\":" + it->second + "}";
+    }
     if (route == "/api/internal/sea-registrar/cadastre") {
         return "{\"walletGold\":0,\"parcels\":[],\"myArchivedDeeds\":[]}";
     }
@@ -404,6 +413,13 @@ void serve_connection(StandIn* s, int fd) {
                 ++rec.applied;
                 rec.path = r.path;
                 rec.body = r.body;
+                if (r.path == "/api/internal/personal-islands/state" && r.body.size() >= 2 &&
+                    r.body.front() == '{' && r.body.back() == '}') {
+                    std::string owner;
+                    scan::str(r.body, "ownerWarriorId", 0, r.body.size(), owner);
+                    if (!owner.empty() && (s->islands.count(owner) != 0 || s->islands.size() < kMaxStoredIslands))
+                        s->islands[owner] = r.body;
+                }
                 if (r.path.ends_with("/chat/relay") && r.body.size() >= 2 && r.body.front() == '{' &&
                     r.body.back() == '}' && s->relay.size() < kMaxRelayLines) {
                     RelayLine line;

@@ -53,6 +53,7 @@ struct RelayLine {
 
 constexpr size_t kMaxFetchLog = 4096;
 constexpr size_t kMaxRelayLines = 4096;
+constexpr size_t kMaxStoredIslands = 1024;
 
 struct StandIn {
     std::string secret;
@@ -75,6 +76,7 @@ struct StandIn {
     std::vector<RelayLine> relay;                   // published chat lines, oldest first
     uint64_t relay_seq = 0;
     uint64_t contract_seq = 0;  // numbers contracts, placed traps and arrival tokens
+    std::map<std::string, std::string> islands;     // the last saved island body, by owner warrior id
 
     StandIn() = default;
     ~StandIn();
@@ -111,7 +113,8 @@ constexpr const char* kPublicAssetPrefix = "/api/asset-files/";
 bool is_public_route(const std::string& method, const std::string& route);
 // The answer of a fetch route when no test set one: a player with no stored
 // build, no tomb, an empty catalogue, the relay's lines, an active hire, a
-// settled trade, no fortress, no crew, nobody muted, no stored island, a new
+// settled trade, no fortress, no crew, nobody muted, the island last saved for
+// the owner (none before its first save), a new
 // trap id for each placement and a token for each arrival.
 CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
                                   const std::string& body);

@@ -104,6 +104,9 @@ struct BridgeWorker : SyncWorkerFace {
                                               const std::string& trap, uint8_t kind, const Vec3& pos) {
         w.enqueue_personal_island_trap_trigger(key, island, trap, kind, pos);
     }
+    void enqueue_personal_island_state(const std::string& key, const PersonalIslandStateSave& save) {
+        w.enqueue_personal_island_state(key, save);
+    }
     void enqueue_outlaw_brand(const std::string& key, const std::string& warrior, const std::string& reason,
                               uint32_t fine, float x, float z) {
         w.enqueue_outlaw_brand(key, warrior, reason, fine, x, z);

@@ -1,4 +1,4 @@
-// Interim form of the island, RTS, building, trap, quest and pet steppers and
+// Interim form of the quest and pet steppers and
 // handlers (replaced when those features are built): no-op steppers, handlers
 // that decline, and a pet memory that only keeps its episodes.
 #include "server/sim/core/arena_sim.h"
@@ -6,10 +6,6 @@
 namespace tw {
 
 void ArenaSim::step_pet_menagerie(bool) {}
-void ArenaSim::step_action_physics(float) {}
-void ArenaSim::init_action_physics_for_arena() {
-    if (arena == ArenaId::GraveyardHub) arm_spiral_tunnel_boulder();
-}
 
 void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
                                                uint32_t time_s) {

@@ -20,18 +20,6 @@
 
 namespace tw {
 
-// Region-side state of one action rope beside its snapshot image. Interim:
-// the rope subsystem keeps the cut, settled and linger fields here until it
-// is built; the key is the snapshot's load counter.
-struct ActionRopeRuntime {
-    uint64_t cutter_entity_id = 0;
-    uint64_t cutter_player_id = 0;
-    std::vector<uint64_t> riders;   // ids on the rope; a cut empties it
-    uint8_t cut = 0;                // 1 once cut; a cut rope is never cut again
-    uint8_t payload_settled = 0;    // 1 once a kind-2 payload is a solid block
-    float linger_s = 0.0f;          // seconds the cut rope lingers before it is cleared
-};
-
 // The region's quest cocoon (at most one).
 struct QuestCocoonState {
     uint8_t present = 0;

@@ -64,17 +64,14 @@ BoneArmorKind effective_armor_slot(const CombatantState& s, ArmorSlotId slot) {
     return 0;
 }
 
-void apply_armor_slot_to_bone_array(uint8_t (&bones)[kBoneSlotCount], ArmorSlotId slot, BoneArmorKind kind) {
-    if (slot >= kArmorSlotCount) return;
-    for (uint8_t b : kArmorSlotBones[slot]) {
-        if (b < kBoneSlotCount) bones[b] = static_cast<uint8_t>(kind % 5);
-    }
-}
-
 void apply_armor_slot_to_state(CombatantState& s, ArmorSlotId slot, BoneArmorKind kind) {
     if (slot >= kArmorSlotCount) return;
     s.custom_class = 1;
-    apply_armor_slot_to_bone_array(s.bone_armor, slot, kind);
+    // Equipping covers every bone of the slot (the jaw too); the class-shift
+    // evaluation spreads a slot with apply_armor_slot_to_bone_array instead.
+    for (uint8_t b : kArmorSlotBones[slot]) {
+        if (b < kBoneSlotCount) s.bone_armor[b] = static_cast<uint8_t>(kind % 5);
+    }
     for (uint8_t b : kArmorSlotBones[slot]) {
         if (b >= kBoneSlotCount) continue;
         if (kind % 5 != 0) {

@@ -10,6 +10,7 @@
 
 #include "server/interim/sim/interim_slot_tick.h"
 #include "shared/character/equipment.h"
+#include "shared/martial/martial_geometry.h"
 #include "shared/martial/ranged_inventory.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
@@ -35,7 +36,6 @@ uint16_t resolve_intrinsic_item_def_id(const InventoryItem& item);
 BoneArmorKind effective_armor_slot(const CombatantState& state, ArmorSlotId slot);
 // The slot's bones take `kind` (bare for 0); the build becomes custom.
 void apply_armor_slot_to_state(CombatantState& state, ArmorSlotId slot, BoneArmorKind kind);
-void apply_armor_slot_to_bone_array(uint8_t (&bones)[kBoneSlotCount], ArmorSlotId slot, BoneArmorKind kind);
 // The hotbar cell that shows a class action slot.
 InventoryItem project_action_slot_to_hotbar_item(const ActionSlotSpec& action, const CustomClassConfig& klass,
                                                  const std::vector<CustomClassConfig>& classes);

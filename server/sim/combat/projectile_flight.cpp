@@ -7,8 +7,7 @@
 
 #include "server/sim/combat/blade_ray.h"
 #include "server/interim/sim/interim_grapple_beams.h"
-#include "server/interim/sim/interim_hook_latch.h"
-#include "server/interim/sim/interim_projectile_deps.h"
+#include "server/interim/sim/interim_hit_deps.h"
 #include "server/sim/combat/projectile_pass.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/static_tri_colliders.h"
@@ -145,7 +144,7 @@ void latch_hook(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, int owner, con
         if (r.load_counter == key) sim.action_rope_runtime.erase(r.id);
     ropes.erase(std::remove_if(ropes.begin(), ropes.end(), [&](const ActionRopeNet& r) { return r.load_counter == key; }),
                 ropes.end());
-    const uint16_t id = interim::spawn_action_rope(sim, kHookRopeKind, b.attach, len, b.ship_id, heading, key);
+    const uint16_t id = sim.spawn_action_rope(kHookRopeKind, b.attach, len, b.ship_id, key, heading);
     if (id == 0) return;
     sim.slots[static_cast<size_t>(owner)].state.attached_rope_id = id;
     sim.slots[static_cast<size_t>(owner)].grapple_beam_floor_y = b.floor_y;

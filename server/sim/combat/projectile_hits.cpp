@@ -7,7 +7,7 @@
 #include "server/sim/combat/blade_ray.h"
 #include "server/sim/combat/bone_hits.h"
 #include "server/interim/sim/interim_mover_deps.h"
-#include "server/interim/sim/interim_projectile_deps.h"
+#include "server/interim/sim/interim_hit_deps.h"
 #include "server/sim/combat/projectile_pass.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
@@ -508,7 +508,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         sim.spawn_prop(1, xf, Vec3{0.12f, 0.13f, 0.13f}, dir * -2.5f + Vec3{0, 3, 0}, Vec3{6, 8, -5}, 0, 0, 0,
                        kNoBone, 0, 0, 0);
     } else if (kind == 17) {
-        interim::spawn_surface_slick(sim, 2, Vec3{hit.point.x, sim.combatant_world_pos(V).y, hit.point.z}, 2.2f,
+        sim.spawn_surface_slick(2, Vec3{hit.point.x, sim.combatant_world_pos(V).y, hit.point.z}, 2.2f,
                                      Vec3{0, 0, 1}, 0.55f);
     }
     ev_projectile_hits(sim, CombatEventKind::Hit, p.net.owner_id, tid, hit.point, hit.bone, d);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "server/sim/world/fire_lighting.h"
-#include "server/interim/sim/interim_projectile_deps.h"
+#include "server/interim/sim/interim_hit_deps.h"
 #include "server/sim/combat/projectile_pass.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/ship_structural.h"
@@ -240,7 +240,7 @@ void elemental_landing(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, float f
     const uint8_t a = static_cast<uint8_t>(sim.arena);
     if (sim.fire.weather >= 0.25f || (a >= 5 && a <= 8)) {
         const Vec3 dir{p.net.vel.x, 0.0f, p.net.vel.z};
-        interim::spawn_surface_slick(sim, 1, q, 2.4f, dir.normalized(), 0.55f);
+        sim.spawn_surface_slick(1, q, 2.4f, dir.normalized(), 0.55f);
     }
 }
 
@@ -265,7 +265,7 @@ void martial_impact_effects(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, co
         sim.spawn_prop(1, xf, Vec3{0.12f, 0.13f, 0.13f}, v, spin, 0, 0, 0, kNoBone, 0, 0, 0);
         return;
     }
-    if (kind == 17) interim::spawn_surface_slick(sim, 2, q, 2.2f, Vec3{0, 0, 1}, 0.55f);
+    if (kind == 17) sim.spawn_surface_slick(2, q, 2.2f, Vec3{0, 0, 1}, 0.55f);
 }
 
 }  // namespace tw::projectile_pass

@@ -55,15 +55,6 @@ ProjectileFamily projectile_family(uint8_t kind) {
     return ProjectileFamily::General;
 }
 
-float point_segment_dist_sq(const Vec3& p, const Vec3& a, const Vec3& b) {
-    const Vec3 ab = b - a;
-    const float len2 = dot(ab, ab);
-    float t = len2 > 1e-12f ? dot(p - a, ab) / len2 : 0.0f;
-    t = std::clamp(t, 0.0f, 1.0f);
-    const Vec3 d = p - (a + ab * t);
-    return dot(d, d);
-}
-
 int live_owner_slot(const ArenaSim& sim, const ArenaSim::ProjectileSlot& p) {
     if (p.owner_slot < 0 || p.owner_slot >= kCombatantSlotCount) return -1;
     const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(p.owner_slot)];

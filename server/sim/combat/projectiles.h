@@ -8,6 +8,7 @@
 
 #include "server/mesh/world_pos_mm10.h"
 #include "server/sim/core/arena_sim.h"
+#include "shared/martial/martial_geometry.h"
 
 namespace tw {
 
@@ -84,7 +85,5 @@ bool import_handed_off_projectile(ArenaSim& sim, const ProjectileHandoffMsg& h, 
 // The projectile's fields as a hand-off carries them (position and pods aside).
 void projectile_to_handoff(const ArenaSim::ProjectileSlot& p, ProjectileHandoffMsg& h);
 
-// Squared distance from point p to the segment a-b.
-float point_segment_dist_sq(const Vec3& p, const Vec3& a, const Vec3& b);
 
 }  // namespace tw

@@ -104,7 +104,8 @@ bool ArenaSim::sever_action_rope(uint16_t rope_id, uint64_t cutter_entity_id) {
     rt.linger_s = (rope->kind == 4 && rope->load_counter > 999) ? kRopeLingerGrappleS : kRopeLingerS;
     rt.cutter_entity_id = cutter_entity_id;
     rt.cutter_player_id = cutter_player;
-    rt.riders.clear();
+    rt.hit_ids.clear();
+    rt.payload_vel = Vec3{};
 
     const Vec3 p = action_rope_payload_world(*rope);
     emit(CombatEventKind::RopeCut, cutter_entity_id, 0, p, rope->kind, 1.0f, {});

@@ -409,6 +409,26 @@ public:
     // The graveyard's spiral tunnel boulder: created at its trip stone, or the existing one re-armed.
     void arm_spiral_tunnel_boulder();
     void step_action_physics(float dt);
+    // Action ropes, slicks and struts (server/sim/islands/action_physics.cpp):
+    // each spawn returns the new id, 0 when refused.
+    uint16_t spawn_action_rope(uint8_t kind, const Vec3& anchor, float length, uint64_t carrier, uint16_t tag,
+                               float yaw);
+    uint16_t spawn_surface_slick(uint8_t kind, const Vec3& position, float radius, const Vec3& drift, float strength,
+                                 uint64_t ship = 0);
+    uint16_t spawn_weak_strut(const Vec3& post, const Vec3& platform);
+    void clear_action_physics();
+    size_t pinned_prop_count() const;
+    uint64_t spawn_loose_prop_for_test(PropKind kind, const Vec3& position, WeaponKind weapon, uint8_t offhand,
+                                       uint8_t bone);
+    // The step's parts.
+    void step_action_ropes(float dt);
+    void step_weak_struts(float dt);
+    void step_surface_slicks(float dt);
+    int find_rope_cutter_slot(const ActionRopeRuntime& rt) const;
+    void strike_under_rope_payload(ActionRopeNet& rope, ActionRopeRuntime& rt);
+    void land_rope_payload(ActionRopeNet& rope, ActionRopeRuntime& rt);
+    void rehang_action_rope(ActionRopeNet& rope);
+    phys::BodyId make_weak_strut_platform(const WeakStrutNet& strut);
     void step_first_rise_onboarding(float dt);
     // The colosseum step's numbered parts (colosseum.cpp).
     void step_colosseum_flood(float dt);

@@ -1,4 +1,5 @@
 // Loose props and ships: the region's dynamic bodies.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,13 @@ namespace {
 // saved and restored around them.
 constexpr uint64_t kBrigFirstId = 990001;
 constexpr uint8_t kColosseumDrainedLevel = 35;
+
+// A loose prop's body.
+constexpr float kPropLinearDamping = 0.25f;
+constexpr float kPropAngularDamping = 0.35f;
+constexpr float kPropDensity = 6.0f;
+constexpr float kPropFriction = 0.55f;
+constexpr float kPropRestitution = 0.28f;
 
 }  // namespace
 
@@ -43,13 +51,20 @@ uint64_t ArenaSim::spawn_prop(PropKind kind, const Transform& xf, const Vec3& ha
     bd.rotation = xf.rot;
     bd.linear_velocity = velocity;
     bd.angular_velocity = spin;
+    bd.linear_damping = kPropLinearDamping;
+    bd.angular_damping = kPropAngularDamping;
     bd.user_data = p.net.id;
     p.body = phys::create_body(world, bd);
     if (!p.body) return 0;
     phys::ShapeDef sd = phys::default_shape_def();
+    sd.density = kPropDensity;
+    sd.friction = kPropFriction;
+    sd.restitution = kPropRestitution;
     sd.filter.category = kCategoryProp;
     sd.filter.mask = kMaskProp;
-    phys::create_hull_shape(p.body, sd, phys::make_box_hull(half_extents.x, half_extents.y, half_extents.z));
+    const Vec3 h{std::max(half_extents.x, kLoosePropMinHalf_m), std::max(half_extents.y, kLoosePropMinHalf_m),
+                 std::max(half_extents.z, kLoosePropMinHalf_m)};
+    phys::create_hull_shape(p.body, sd, phys::make_box_hull(h.x, h.y, h.z));
     loose_props.push_back(p);
     return p.net.id;
 }

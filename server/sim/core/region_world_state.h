@@ -13,6 +13,7 @@
 #include "server/interim/sim/interim_naval.h"
 #include "server/physics/physics.h"
 #include "server/sim/fire/building_fires.h"
+#include "server/sim/islands/action_physics.h"
 #include "server/sim/quests/quest_site.h"
 #include "shared/base/math.h"
 #include "shared/ecology/living_flora.h"
@@ -55,6 +56,10 @@ struct RegionWorldState {
     std::unordered_map<uint16_t, ActionRopeRuntime> action_rope_runtime;
     std::vector<SurfaceSlickNet> surface_slicks;
     std::vector<WeakStrutNet> weak_struts;
+    // Id counters of the set pieces; clear_action_physics starts them at 1 again.
+    uint16_t next_action_rope_id = 1;
+    uint16_t next_surface_slick_id = 1;
+    uint16_t next_weak_strut_id = 1;
     std::vector<HingedDoorRuntime> hinged_doors;
     goals::TriggerCircuit trigger_circuit{};
     std::string quest_texts[2];

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
+#include "server/sim/core/static_box_body.h"
 #include "shared/scene/support_floor.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/colosseum.h"
@@ -42,7 +43,13 @@ constexpr MountSpot kHubMounts[] = {
     {-14.5f, -31.5f, 0.35f}, {15.0f, 12.5f, -0.85f}, {11.5f, 76.0f, 2.65f}, {41.9f, 52.0f, 1.5707964f}};
 constexpr size_t kMaxMounts = 16;
 
-// A static body with one box shape of the world's category.
+bool is_sea_arena_with_ships(ArenaId a) {
+    return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
+           a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
+}
+
+}  // namespace
+
 phys::BodyId make_static_box(phys::WorldId world, const Vec3& center, const Quat& rotation, const Vec3& half,
                              float friction, const void* meta) {
     phys::BodyDef bd = phys::default_body_def();
@@ -59,13 +66,6 @@ phys::BodyId make_static_box(phys::WorldId world, const Vec3& center, const Quat
     phys::create_hull_shape(body, sd, phys::make_box_hull(half.x, half.y, half.z));
     return body;
 }
-
-bool is_sea_arena_with_ships(ArenaId a) {
-    return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
-           a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
-}
-
-}  // namespace
 
 void ArenaSim::clear_flora_trunk_bodies() {
     for (phys::BodyId& b : flora_trunk_bodies) destroy_body(b);

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/interim/sim/interim_hook_latch.h"
+#include "server/interim/sim/interim_grapple_beams.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/naval/naval_rules.h"
 #include "shared/scene/sea_islands.h"
@@ -100,8 +100,7 @@ void ArenaSim::add_ship_ropes(const ShipSlot& ship) {
     if (ship.net.hull_class == static_cast<uint8_t>(ShipHullClass::ArgonautGalley)) ropes = kGalleyRopes;
     if (ropes == nullptr) return;
     for (int k = 0; k < 2; ++k) {
-        interim::spawn_action_rope(*this, ropes[k].kind, ropes[k].anchor, ropes[k].length_m, ship.net.ship_id,
-                                   ropes[k].swing, 0);
+        spawn_action_rope(ropes[k].kind, ropes[k].anchor, ropes[k].length_m, ship.net.ship_id, 0, ropes[k].swing);
     }
 }
 

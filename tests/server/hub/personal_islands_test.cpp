@@ -209,5 +209,61 @@ TEST(PersonalIslands, OverheadGateAndTheBunker) {
         << "only in the hub";
 }
 
+// A backed island's record is saved when it changes (and not when it was
+// just restored); a purse that pays an RTS command is saved at once with it.
+TEST(PersonalIslands, SavesAndThePurseDeduction) {
+    RegionManager hub(0);
+    hub.ticket_secret = "s3cret";
+    testing::admit_backed_player(hub, 1, "w-1");
+    hub.apply_vesk_personal_island_hydrate(0, 1, "w-1", "isl-w-1", "Gullrock", true, true, 640, 3, false, {}, {}, {},
+                                           {}, "", 0, 0, false, 0, true, 9, 4, 70000);
+    const uint64_t id = hub.personal_island_region_id(1);
+    ArenaSim* island = hub.region_sim(id);
+    ASSERT_NE(island, nullptr);
+    EXPECT_EQ(island->personal_island.timber, 9);
+    EXPECT_EQ(island->personal_island.cut_stone, 4);
+    EXPECT_EQ(island->personal_island.iron, kIslandStockMax) << "stores saturate";
+    hub.save_personal_island(id, *island, "", 0);
+    EXPECT_TRUE(hub.drain_personal_island_state_saves().empty()) << "just restored: nothing to save";
+
+    island->personal_island.timber = 12;
+    hub.save_personal_island(id, *island, "", 0);
+    hub.save_personal_island(id, *island, "", 0);
+    auto saves = hub.drain_personal_island_state_saves();
+    ASSERT_EQ(saves.size(), 1u) << "one save per change";
+    EXPECT_EQ(saves[0].save.island_id, "isl-w-1");
+    EXPECT_EQ(saves[0].save.owner_warrior_id, "w-1");
+    EXPECT_EQ(saves[0].save.timber, 12u);
+    EXPECT_EQ(saves[0].save.vault_gold, 640u);
+    EXPECT_EQ(saves[0].save.purse_gold_spent, 0u);
+
+    // The owner trains a peon: 25 gold from the purse, saved at once and once.
+    hub.sessions.at(1).region_id = id;
+    ASSERT_NE(island->add_player(1, 1, "Bones", false), nullptr);
+    hub.sessions.at(1).wallet_gold = 100;
+    IslandRtsCommandMsg train{};
+    train.command = static_cast<uint8_t>(IslandRtsCommand::TrainWorker);
+    train.worker_role = static_cast<uint8_t>(IslandWorkerRole::SkeletonPeon);
+    ASSERT_TRUE(hub.handle_island_rts_command(1, train));
+    EXPECT_EQ(hub.sessions.at(1).wallet_gold, 75u);
+    saves = hub.drain_personal_island_state_saves();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].save.payer_warrior_id, "w-1");
+    EXPECT_EQ(saves[0].save.purse_gold_spent, 25u);
+    EXPECT_EQ(saves[0].save.workers.size(), 1u);
+    EXPECT_NE(saves[0].idempotency_key, "");
+
+    // An empty purse of a backed player is a purse of 0: the vault pays, nothing is deducted.
+    hub.sessions.at(1).wallet_gold = 0;
+    island->personal_island.vault_gold = 0;
+    EXPECT_FALSE(hub.handle_island_rts_command(1, train));
+    EXPECT_TRUE(hub.drain_personal_island_state_saves().empty());
+
+    hub.set_local_sandbox_mode(true);
+    island->personal_island.timber = 1;
+    hub.save_personal_island(id, *island, "", 0);
+    EXPECT_TRUE(hub.drain_personal_island_state_saves().empty()) << "a sandbox saves nothing";
+}
+
 }  // namespace
 }  // namespace tw

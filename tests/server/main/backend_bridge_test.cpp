@@ -112,6 +112,7 @@ struct FakeHub {
     auto drain_trade_settle_requests() { return hub::take_queue(q.trade_settle_requests); }
     auto drain_siege_plunder_requests() { return hub::take_queue(q.siege_plunder_requests); }
     auto drain_personal_island_trap_triggers() { return hub::take_queue(q.personal_island_trap_triggers); }
+    auto drain_personal_island_state_saves() { return hub::take_queue(q.personal_island_state_saves); }
     auto drain_outlaw_sync_requests() { return hub::take_queue(q.outlaw_sync_requests); }
     auto drain_cross_instance_chats() { return hub::take_queue(q.cross_instance_chats); }
     auto drain_moderation_reports() { return hub::take_queue(q.moderation_reports); }
@@ -132,7 +133,7 @@ struct FakeHub {
                                             std::vector<std::pair<uint8_t, std::string>> roles,
                                             std::vector<TrapNet> traps, std::vector<std::string> trap_ids,
                                             const std::string& landmass, uint64_t seed, uint16_t iron, bool iron_given,
-                                            uint8_t stratum) {
+                                            uint8_t stratum, bool = false, uint32_t = 0, uint32_t = 0, uint32_t = 0) {
         log.push_back("hydrate " + std::to_string(p) + " " + std::to_string(island) + " " + owner + "|" + id + "|" +
                       name + " " + std::to_string(ok) + std::to_string(created) + " " + std::to_string(gold) + " " +
                       std::to_string(trophies) + " " + std::to_string(bunker) + " " +
@@ -331,6 +332,9 @@ struct FakeWorker {
     void enqueue_personal_island_trap_trigger(const std::string& k, const std::string& i, const std::string& t,
                                               uint8_t kind, const Vec3&) {
         take("trap-trig " + k + "|" + i + "|" + t + " " + std::to_string(kind));
+    }
+    void enqueue_personal_island_state(const std::string& k, const PersonalIslandStateSave& s) {
+        take("island-state " + k + "|" + s.island_id + " " + std::to_string(s.purse_gold_spent));
     }
     void enqueue_outlaw_brand(const std::string& k, const std::string& w, const std::string& reason, uint32_t fine,
                               float, float) {

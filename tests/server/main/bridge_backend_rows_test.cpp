@@ -53,7 +53,8 @@ struct RecordingHub : RegionManager {
                                             uint32_t gold, uint16_t, bool, std::vector<IslandBuildingNet> buildings,
                                             std::vector<std::pair<uint8_t, std::string>> workers,
                                             std::vector<TrapNet> traps, std::vector<std::string> trap_ids,
-                                            const std::string&, uint64_t, uint16_t iron, bool iron_known, uint8_t) {
+                                            const std::string&, uint64_t, uint16_t iron, bool iron_known, uint8_t,
+                                            bool = false, uint32_t = 0, uint32_t = 0, uint32_t = 0) {
         std::string line = "hydrate " + std::to_string(p) + " " + std::to_string(owner) + " " + owner_key + "|" +
                            island + "|" + name + " " + std::to_string(ok) + std::to_string(found) + " " +
                            std::to_string(gold) + " " + std::to_string(buildings.size()) + "/" +

@@ -15,6 +15,7 @@ namespace tw::region_test {
 inline std::unique_ptr<ArenaSim> make_region() {
     auto sim = std::make_unique<ArenaSim>();
     if (const char* n = std::getenv("TW_TEST_ISLAND_WORKERS")) sim->island_pool.set_worker_count(std::strtoul(n, nullptr, 10));
+    sim->events.clear();  // the hub's set-up spreads its tar slick (an event no tick has drained)
     return sim;
 }
 

@@ -82,6 +82,7 @@ TEST(BackendRequest, RoutesByKeyPrefix) {
         {"outlaw-settle:s", "/api/internal/outlaws/settle", "s"},
         {"island-fire:", "/api/internal/personal-islands/fire", ""},
         {"island-trap-trigger:t", "/api/internal/personal-islands/traps/trigger", "t"},
+        {"island-state:s1", "/api/internal/personal-islands/state", "s1"},
         {"landmass-unseal:u", "/api/internal/landmasses/unseal-dungeon", "u"},
         {"chat-relay:w2:k", "/api/internal/worlds/w2/chat/relay", "k"},
         {"chat-relay::k", "/api/internal/worlds/world-1/chat/relay", "k"},

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "server/sync/island_slugs.h"
+#include "server/sync/island_state_sync.h"
 #include "server/sync/sync_test_util.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "tools/backend_stand_in/stand_in.h"
@@ -165,6 +166,88 @@ TEST_F(IslandFixture, TrapActionsAndArrivalReceipts) {
     EXPECT_EQ(islands[0].owner_player_id, 2u);
     EXPECT_EQ(islands[0].starter_mine_iron_remaining, 25);
     w.stop();
+}
+
+
+// An island saved through the journal comes back from the backend's hydrate
+// as it was: stores, vault, bunker, buildings and workers; the purse
+// deduction travels with it once.
+TEST_F(IslandFixture, SavedIslandHydratesBackTheSame) {
+    PersonalIslandStateSave save;
+    save.island_id = "isl-9";
+    save.owner_warrior_id = "owner-9";
+    save.vault_gold = 321;
+    save.dock_skull_trophies = 4;
+    save.bunker_sealed = true;
+    save.timber = 17;
+    save.cut_stone = 5;
+    save.iron = 2;
+    save.starter_mine_iron = 11;
+    IslandBuildingRecord forge;
+    forge.kind = 1;
+    forge.material = 1;
+    forge.constructed = true;
+    forge.delivered_materials = 12;
+    forge.required_materials = 12;
+    forge.pos_x = 10.25f;
+    forge.pos_y = 0.5f;
+    forge.pos_z = -3.125f;
+    forge.integrity_pct = 64;
+    forge.uncollected_batch_gold = 30;
+    IslandBuildingRecord shack;
+    shack.kind = 8;
+    shack.required_materials = 6;
+    shack.delivered_materials = 2;
+    shack.on_fire = true;
+    save.buildings = {forge, shack};
+    save.workers = {IslandWorkerRecord{4, "Bo"}, IslandWorkerRecord{5, ""}};
+    save.payer_warrior_id = "payer-1";
+    save.purse_gold_spent = 40;
+
+    w.enqueue_personal_island_state("k1", save);
+    w.enqueue_personal_island_state("k1", save);   // the same key again: applied once
+    ASSERT_TRUE(wait_until([&] { return backend.snapshot().count("/api/internal/personal-islands/state k1") == 1 &&
+                                        backend.snapshot().at("/api/internal/personal-islands/state k1").posts == 2; }));
+    const auto applied = backend.snapshot().at("/api/internal/personal-islands/state k1");
+    EXPECT_EQ(applied.applied, 1u);
+    EXPECT_NE(applied.body.find(R"("payerWarriorId":"payer-1","purseGoldSpent":40)"), std::string::npos);
+
+    ASSERT_TRUE(w.enqueue_personal_island_hydrate(1, 2, "owner-9"));
+    std::vector<PersonalIslandHydrateResult> islands;
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& r : w.drain_personal_island_hydrates()) islands.push_back(r);
+        return !islands.empty();
+    }));
+    const PersonalIslandHydrateResult& r = islands[0];
+    ASSERT_TRUE(r.ok && r.found);
+    EXPECT_EQ(r.island_id, "isl-9");
+    EXPECT_EQ(r.owner_warrior_id, "owner-9");
+    EXPECT_EQ(r.vault_gold, 321u);
+    EXPECT_EQ(r.dock_skull_trophies, 4);
+    EXPECT_TRUE(r.bunker_sealed);
+    EXPECT_TRUE(r.stores_known);
+    EXPECT_EQ(r.timber, 17u);
+    EXPECT_EQ(r.cut_stone, 5u);
+    EXPECT_EQ(r.iron, 2u);
+    EXPECT_EQ(r.starter_mine_iron_remaining, 11);
+    EXPECT_EQ(r.buildings, save.buildings);
+    EXPECT_EQ(r.workers, save.workers);
+
+    // Another owner's island is not this one.
+    ASSERT_TRUE(w.enqueue_personal_island_hydrate(1, 3, "owner-x"));
+    islands.clear();
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& x : w.drain_personal_island_hydrates()) islands.push_back(x);
+        return !islands.empty();
+    }));
+    EXPECT_TRUE(islands[0].ok);
+    EXPECT_FALSE(islands[0].found);
+
+    // Without a deduction the body names no payer; empty lists are written empty.
+    save.purse_gold_spent = 0;
+    EXPECT_EQ(personal_island_state_body(save).find("payerWarriorId"), std::string::npos);
+    const std::string empty = personal_island_state_body(PersonalIslandStateSave{});
+    EXPECT_NE(empty.find(R"("buildings":[],"workers":[])"), std::string::npos) << empty;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/character/weapons.h"
-#include "shared/interim/martial/interim_sling_shot.h"
+#include "shared/martial/sling_shot.h"
 #include "shared/protocol/combatant_fields.h"
 #include "support/test_values.h"
 
@@ -232,7 +232,7 @@ TEST(SlingDriver, AmmoSpending) {
              {1, 5, 3, 16, 4, 3, 1},
              {2, 5, 3, 17, 5, 2, 2},
              {3, 5, 0x83, 18, 5, 3, 0},   // the skull is thrown; the kind returns to 0
-             {2, 5, 0, 15, 4, 0, 2},      // no bulb left: a pouch stone
+             {2, 5, 0, 16, 4, 0, 2},      // no bulb left: a pouch stone thrown as a field stone
          }) {
         Sling g;
         g.s.ranged_ammo_kind = c.kind;

@@ -218,6 +218,7 @@ struct HookThrow {
     ArenaSim::CombatantSlot* owner = nullptr;
     HookThrow() {
         sim->set_arena(ArenaId::GraveyardHub);
+        sim->clear_action_physics();  // the hub's own ropes, slick and strut
         owner = &region_test::place_player(*sim, 2, Vec3{-82.0f, 0.8f, 56.0f});
     }
     ArenaSim::ProjectileSlot hook(float y, float vy) {

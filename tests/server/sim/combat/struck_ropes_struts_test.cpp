@@ -43,6 +43,7 @@ TEST(StruckRopes, ACutRopeIsCutOnce) {
 
 TEST(StruckRopes, CutterOutsideEverySlotRecordsPlayerZero) {
     auto sim = make_region();
+    sim->clear_action_physics();  // the hub's own ropes take ids 1 and 2
     sim->action_ropes.push_back(rope(1, 4, Vec3{0, 10, 0}, Vec3{0, 6, 0}));
     sim->action_ropes[0].load_counter = 1003;
     ASSERT_TRUE(sim->sever_action_rope(1, 777));
@@ -57,6 +58,7 @@ TEST(StruckRopes, TriggerLineReleasesTheFirstBoulderTrap) {
                                                      {"key names the second", 12, true},
                                                      {"no trap of that id", 13, false}}) {
         auto sim = make_region();
+        sim->clear_action_physics();
         ArenaSim::TrapSlot spike, boulder_a, boulder_b;
         spike.net.id = 13;
         spike.net.kind = 1;
@@ -164,6 +166,7 @@ TEST(WeakStruts, StandersFallAndTheBreakerIsCreditedWhereItMayEngage) {
         EXPECT_EQ(breaker.since_striking_s, c.falls ? 0.0f : 9.0f) << c.name;
     }
     auto sim = make_region();
+    sim->clear_action_physics();  // the hub's own strut
     sim->weak_struts.push_back(strut(3));
     ArenaSim::CombatantSlot& breaker = place_player(*sim, 0, Vec3{10, 0, 10});
     ArenaSim::CombatantSlot& ally = place_player(*sim, 1, Vec3{0, 2, 0});

@@ -99,7 +99,8 @@ TEST(RegionRecord, MovedSlotLeavesTheSourceEmpty) {
 TEST(RegionRecord, EveryLiveBodyIsOneTheRegionTracks) {
     auto sim = make_region();
     const int tracked = static_cast<int>(sim->static_bodies.size() + sim->flora_trunk_bodies.size() +
-                                         sim->ships.size() + sim->loose_props.size()) +
+                                         sim->ships.size() + sim->loose_props.size() +
+                                         sim->weak_strut_bodies.size()) +
                         (sim->starter_mine_seal_body ? 1 : 0);
     EXPECT_EQ(phys::world_body_count(sim->world), tracked);
     sim->rebuild_static_world();

@@ -328,7 +328,7 @@ TEST(ShipFrames, RemovingAPlayersShipsSetsEveryoneAshore) {
     ArenaSim::ShipSlot* ship_a = sim->find_ship(a);
     ArenaSim::ShipSlot* ship_b = sim->find_ship(b);
     ASSERT_TRUE(ship_a != nullptr && ship_b != nullptr && sim->find_ship(other) != nullptr);
-    sim->action_ropes.clear();  // the cutter's rigging; the test hangs ropes of its own below
+    sim->clear_action_physics();  // the hub's set pieces and the cutter's rigging; the test hangs its own below
     ship_a->net.pitch = 0.02f;  // rocking, so the conversion is not a plain turn
     ship_a->net.roll = 0.1f;
     ship_b->net.pitch = -0.05f;

@@ -157,7 +157,7 @@ TEST(RopeSwing, JumpingOffATemporaryRopeRemovesEveryRecordOfIt) {
         other.id = 13;
         other.load_counter = c.tag;
         w.sim->action_ropes.push_back(other);
-        w.sim->action_rope_runtime[12].riders.push_back(7);
+        w.sim->action_rope_runtime[12].hit_ids.push_back(7);
 
         // Swinging alone never removes the rope.
         EXPECT_TRUE(step_action_rope_swing(*w.sim, 0));
