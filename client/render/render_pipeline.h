@@ -179,8 +179,8 @@ public:
     float cave_sphere[4] = {0, 0, 0, 0};
 
     // Placeholders and images.
-    gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise;
-    gfx::Image caustics, brdf_lut;  // start-up bakes
+    gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise, dummy_cube;
+    gfx::Image caustics, brdf_lut, sky_ibl;  // start-up bakes
 
     RenderTargets targets;
     // The window's clear colour.
