@@ -212,7 +212,8 @@ struct Recorder {
         b.images[6] = or_dummy(rp.brdf_lut, rp.dummy_white);
         b.images[7] = or_dummy(rp.sky_ibl, rp.dummy_cube);
         b.images[8] = or_dummy(rp.blue_noise, rp.dummy_white);
-        b.images[9] = b.images[10] = rp.dummy_array;
+        b.images[9] = or_dummy(rp.materials.albedo_rough_image, rp.dummy_array);
+        b.images[10] = or_dummy(rp.materials.normal_ao_image, rp.dummy_array);
         b.images[11] = b.images[12] = rp.dummy_white;
         b.samplers[0] = b.samplers[1] = b.samplers[2] = rp.sampler(SamplerId::ShadowCmp);
         b.samplers[3] = b.samplers[4] = rp.sampler(SamplerId::DepthNearest);

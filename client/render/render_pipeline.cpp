@@ -250,6 +250,12 @@ void RenderPipeline::make_samplers_and_images() {
         sd.levels[static_cast<size_t>(k)] = {sky.levels[static_cast<size_t>(k)].data(), sky.levels[static_cast<size_t>(k)].size()};
     sd.label = "boot-sky-ibl-cubemap-128-5mip";
     sky_ibl = gfx::make_image(sd);
+    {
+        // The material layers: synthesised, uploaded, and the pixels freed at once.
+        const ProcMaterialAtlasBundle bundle = synthesize_proc_material_atlases();
+        material_build_ms = static_cast<float>(bundle.build_ms);
+        materials = upload_proc_material_atlases(bundle);
+    }
     const std::vector<uint8_t> black_faces(6 * kDummySize * kDummySize * 4, 0);
     dummy_cube = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Cube, black_faces.data(), black_faces.size(),
                               "dummy-black-cube");
@@ -639,6 +645,7 @@ void RenderPipeline::destroy_targets() {
 void RenderPipeline::shutdown() {
     if (!initialized_) return;
     destroy_targets();
+    materials.destroy();
     for (gfx::Image* i : {&caustics, &brdf_lut, &sky_ibl, &dummy_cube, &light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
         destroy(*i);
     for (auto& p : pipelines_) {

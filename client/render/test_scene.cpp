@@ -14,6 +14,7 @@ constexpr float kShadowProbeT = 1.0f / 0.28032255f;  // along -sun from the cast
 constexpr float kShadowBiasUnit = 0.0006f;
 constexpr float kDefaultMaterial = 1.0f;  // default kind, full occlusion term
 constexpr float kMetalMaterial = 3.0f;    // the metal band (2) with full occlusion
+constexpr float kMasonryMaterial = 45.0f; // the masonry band (44) with full occlusion
 
 void put_vec4(float* d, float x, float y, float z, float w) {
     d[0] = x;
@@ -65,6 +66,7 @@ Vec3 lit_ground_point() {
     return {-s.x, 0.0f, s.z};
 }
 Vec3 metal_probe_point() { return kMetalCentre + Vec3{0.0f, 0.3f, kMetalHalf}; }
+Vec3 masonry_probe_point() { return kMasonryCentre + Vec3{0.0f, 0.0f, kMasonryHalf}; }
 Vec3 bloom_probe_point() { return kEmissiveCentre + Vec3{0.0f, kEmissiveHalf + 0.45f, 0.0f}; }
 Vec3 fog_ground_point(int i) {
     static constexpr float kZ[3] = {7.0f, -16.0f, -34.0f};
@@ -100,6 +102,9 @@ void build_mesh(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
     const int metal_first = static_cast<int>(v.size());
     box(v, kMetalCentre, kMetalHalf, {0.55f, 0.5f, 0.45f}, false, kMetalMaterial);
     range_of(r, metal_first, 36, kMetalCentre, kMetalHalf * 1.7321f);
+    const int stone_first = static_cast<int>(v.size());
+    box(v, kMasonryCentre, kMasonryHalf, {0.6f, 0.57f, 0.52f}, false, kMasonryMaterial);
+    range_of(r, stone_first, 36, kMasonryCentre, kMasonryHalf * 1.7321f);
 }
 
 void build_fx(std::vector<FxVertex>& v) {

@@ -6,8 +6,8 @@
 // spray, embers and smoke, grass blades from the real blade expansion, and a
 // patch of paving stones, a kelp stalk and fish drawn instanced.
 // --water Y floods the scene up to height Y (centimetres); --bakes 0 draws
-// without the start-up bakes (caustics, BRDF table, sky cube), as the
-// placeholders stand in for them.
+// without the start-up bakes (caustics, BRDF table, sky cube) and the
+// material layers, as the placeholders stand in for them.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
 //                   [--water CM] [--bakes 0|1]
 #include "client/platform/app.h"
@@ -145,11 +145,13 @@ void init() {
         std::fprintf(stderr, "[scene] %d programs failed\n", g_run.rp.failed_programs);
         g_run.failed = true;
     }
-    if (!g_run.bakes)
+    if (!g_run.bakes) {
         for (tw::gfx::Image* i : {&g_run.rp.caustics, &g_run.rp.brdf_lut, &g_run.rp.sky_ibl}) {
             tw::gfx::destroy_image(*i);
             *i = {};
         }
+        g_run.rp.materials.destroy();
+    }
     check_layout_mismatch_is_caught();
     check_absent_target_draws_nothing();
     check_level_uploads();

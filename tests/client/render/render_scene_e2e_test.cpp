@@ -218,19 +218,26 @@ TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
     EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kBoneSpot, 3), 30);
 }
 
-// The sky's reflections and the light under water, with the start-up bakes
-// and without them (their placeholders bound instead): the metal box
-// mirrors the sky only through the cube; flooded ground turns blue-green
-// and shows the caustic pattern, which the flat placeholder cannot draw.
+// The sky's reflections, the light under water and the material layers,
+// with the start-up bakes and layers and without them (their placeholders
+// bound instead): the metal box mirrors the sky only through the cube and
+// the stone block shows its masonry only through the layers; flooded ground turns blue-green and shows
+// the caustic pattern, which the flat placeholder cannot draw.
 TEST(RenderSceneEnvironment, SkyReflectionsAndCausticsComeFromTheBakes) {
     const uint32_t all = render_diag::kAllRenderLayers;
     const Shot dry = render(1, all, "env_dry");
-    const Shot water = render(1, all, "env_water", ArenaId::TempleCourtyard, false, {"--water", "60"});
-    const Shot flat = render(1, all, "env_water_no_bakes", ArenaId::TempleCourtyard, false, {"--water", "60", "--bakes", "0"});
+    const Shot water = render(1, all, "env_water", ArenaId::TempleCourtyard, false, {"--water", "25"});
+    const Shot flat = render(1, all, "env_water_no_bakes", ArenaId::TempleCourtyard, false, {"--water", "25", "--bakes", "0"});
     for (const Shot* s : {&dry, &water, &flat}) ASSERT_EQ(s->exit_code, 0) << s->why;
     const Vec3 metal = test_scene::metal_probe_point();
     EXPECT_GT(luma_at(water.img, metal), luma_at(flat.img, metal) + 12.0f)
         << luma_at(water.img, metal) << " " << luma_at(flat.img, metal);
+    // The masonry layer draws courses and mortar on the stone block's face.
+    const Vec3 stone = test_scene::masonry_probe_point();
+    const PatchStats st = patch_stats(dry.img, stone, 3), sw = patch_stats(water.img, stone, 3),
+                     sf = patch_stats(flat.img, stone, 3);
+    std::printf("[env] stone face spread %.2f / %.2f / %.2f\n", st.luma_spread, sw.luma_spread, sf.luma_spread);
+    EXPECT_GT(sw.luma_spread, 3.0f * sf.luma_spread + 1.5f);
     const Vec3 ground = test_scene::fog_ground_point(0);
     const PatchStats d = patch_stats(dry.img, ground, 8), w = patch_stats(water.img, ground, 8),
                      f = patch_stats(flat.img, ground, 8);
