@@ -20,7 +20,10 @@ constexpr int kVoronoiMaxCells = 64;
 
 float pbr_smooth(float f) { return f * f * (3.0f - 2.0f * f); }
 
-size_t at(int r, int c) { return static_cast<size_t>(((r % kBlockN + kBlockN) % kBlockN) * kBlockN + ((c % kBlockN + kBlockN) % kBlockN)); }
+// The index of texel (r, c), both wrapped onto the tile.
+size_t pbr_at(int r, int c) {
+    return static_cast<size_t>(((r % kBlockN + kBlockN) % kBlockN) * kBlockN + ((c % kBlockN + kBlockN) % kBlockN));
+}
 
 // Level k of a chain from level k − 1: each texel reads a 2 × 2 block.
 void next_levels(ProcPbrLayerMips& out, int k) {
@@ -180,15 +183,15 @@ void finalize_pbr_layer_from_height_and_fields(ProcPbrLayerMips& out, const Fiel
     n0.rgba.assign(a0.rgba.size(), 0);
     for (int r = 0; r < kBlockN; ++r)
         for (int c = 0; c < kBlockN; ++c) {
-            const float hl = h[at(r, c - 1)], hr = h[at(r, c + 1)], hu = h[at(r - 1, c)], hd = h[at(r + 1, c)],
-                        hc = h[at(r, c)];
+            const float hl = h[pbr_at(r, c - 1)], hr = h[pbr_at(r, c + 1)], hu = h[pbr_at(r - 1, c)], hd = h[pbr_at(r + 1, c)],
+                        hc = h[pbr_at(r, c)];
             const float dx = hr - hl, dy = hd - hu;
             const float nx = -normal_strength * dx, ny = -normal_strength * dy;
             const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
             const float ao = std::clamp(1.0f - 2.2f * ao_strength * std::max(hl + hr + hu + hd - 4.0f * hc, 0.0f) -
                                             0.45f * ao_strength * (std::fabs(dx) + std::fabs(dy)),
                                         0.16f, 1.0f);
-            uint8_t* d = &n0.rgba[at(r, c) * 4];
+            uint8_t* d = &n0.rgba[pbr_at(r, c) * 4];
             d[0] = unit_byte(0.5f * (nx / len) + 0.5f);
             d[1] = unit_byte(0.5f * (ny / len) + 0.5f);
             d[2] = unit_byte(0.5f * (1.0f / len) + 0.5f);
