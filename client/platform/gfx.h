@@ -27,6 +27,7 @@ constexpr int kMaxUniformSlots = 4;     // uniform blocks, bound at binding = sl
 constexpr int kMaxImageSlots = 16;      // texture units
 constexpr int kMaxVertexAttrs = 8;
 constexpr int kMaxPassSamples = 4;      // the most samples an off-screen target asks for
+constexpr int kMaxImageMips = 16;       // mip levels of one image
 
 struct Range {
     const void* ptr = nullptr;
@@ -65,13 +66,19 @@ struct ImageDesc {
     ImageType type = ImageType::Tex2D;
     int width = 0;
     int height = 0;
-    int num_slices = 1;     // array layers (a cube has six faces, all given the same data)
-    int num_mipmaps = 1;    // level 0 comes from data; the rest are generated
+    int num_slices = 1;     // array layers (a cube always has six faces)
+    int num_mipmaps = 1;    // level 0 comes from data and the rest are generated, unless levels are given
     PixelFormat format = PixelFormat::RGBA8;
     bool render_target = false;
     int sample_count = 1;   // above 1 only for a render target that is resolved, never sampled
     Usage usage = Usage::Immutable;  // Stream: replaced whole by update_image
-    Range data;  // rows top first, tightly packed, slice after slice
+    // Level 0: rows top first, tightly packed, slice after slice (a cube's
+    // faces in the order +X, -X, +Y, -Y, +Z, -Z).
+    Range data;
+    // Every level given (levels[0 .. num_mipmaps-1], each laid out as data,
+    // level k being max(1, width >> k) by max(1, height >> k)): nothing is
+    // generated and `data` is not read. A level too small refuses the image.
+    std::array<Range, kMaxImageMips> levels{};
     const char* label = nullptr;
 };
 

@@ -241,16 +241,50 @@ Buffer make_buffer(const BufferDesc& d) {
     return Buffer{id};
 }
 
+namespace {
+
+bool levels_given(const ImageDesc& d) { return d.levels[0].ptr != nullptr; }
+
+// Bytes of level k, all slices.
+size_t level_bytes(const ImageDesc& d, int k, int slices, size_t bytes_per_pixel) {
+    const size_t w = static_cast<size_t>(std::max(1, d.width >> k)), h = static_cast<size_t>(std::max(1, d.height >> k));
+    return w * h * bytes_per_pixel * static_cast<size_t>(slices);
+}
+
+// Level k's pixels into the bound texture (every slice or face).
+void upload_level(GLenum target, int k, int width, int height, int slices, const FormatInfo& fi, const void* ptr) {
+    const int w = std::max(1, width >> k), h = std::max(1, height >> k);
+    if (target == GL_TEXTURE_2D_ARRAY) {
+        glTexSubImage3D(target, k, 0, 0, 0, w, h, slices, fi.format, fi.type, ptr);
+    } else if (target == GL_TEXTURE_CUBE_MAP) {
+        const size_t face = static_cast<size_t>(w) * static_cast<size_t>(h) * fi.bytes_per_pixel;
+        for (int f = 0; f < 6; ++f)
+            glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, k, 0, 0, w, h, fi.format, fi.type,
+                            static_cast<const uint8_t*>(ptr) + face * static_cast<size_t>(f));
+    } else {
+        glTexSubImage2D(target, k, 0, 0, w, h, fi.format, fi.type, ptr);
+    }
+}
+
+}  // namespace
+
 Image make_image(const ImageDesc& d) {
     if (!g.valid || d.width <= 0 || d.height <= 0 || d.width > 16384 || d.height > 16384) return {};
     const int slices = d.type == ImageType::Cube ? 6 : std::max(d.num_slices, 1);
-    const int mips = std::clamp(d.num_mipmaps, 1, 16);
+    const int mips = std::clamp(d.num_mipmaps, 1, kMaxImageMips);
     const FormatInfo fi = format_info(d.format);
-    const size_t slice_bytes = static_cast<size_t>(d.width) * static_cast<size_t>(d.height) * fi.bytes_per_pixel;
-    const size_t given_slices = d.type == ImageType::Cube ? 1 : static_cast<size_t>(slices);
-    if (d.data.ptr != nullptr && d.data.size < slice_bytes * given_slices) return {};
     if (d.type == ImageType::Cube && d.width != d.height) return {};
+    const bool given = levels_given(d);
+    if (given) {
+        for (int k = 0; k < mips; ++k)
+            if (d.levels[static_cast<size_t>(k)].ptr == nullptr ||
+                d.levels[static_cast<size_t>(k)].size < level_bytes(d, k, slices, fi.bytes_per_pixel))
+                return {};
+    } else if (d.data.ptr != nullptr && d.data.size < level_bytes(d, 0, slices, fi.bytes_per_pixel)) {
+        return {};
+    }
     const bool msaa = d.render_target && d.sample_count > 1;
+    if (msaa && given) return {};
     ImageObj im;
     im.width = d.width;
     im.height = d.height;
@@ -268,25 +302,19 @@ Image make_image(const ImageDesc& d) {
     if (msaa) {
         glTexStorage2DMultisample(im.target, std::min(d.sample_count, kMaxPassSamples), fi.internal, d.width, d.height,
                                   GL_TRUE);
-    } else if (im.target == GL_TEXTURE_2D_ARRAY) {
-        glTexStorage3D(im.target, mips, fi.internal, d.width, d.height, slices);
-        if (d.data.ptr != nullptr)
-            glTexSubImage3D(im.target, 0, 0, 0, 0, d.width, d.height, slices, fi.format, fi.type, d.data.ptr);
     } else {
-        glTexStorage2D(im.target, mips, fi.internal, d.width, d.height);
-        if (d.data.ptr != nullptr) {
-            if (im.target == GL_TEXTURE_CUBE_MAP) {
-                for (int f = 0; f < 6; ++f)
-                    glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, 0, 0, d.width, d.height, fi.format, fi.type,
-                                    d.data.ptr);
-            } else {
-                glTexSubImage2D(im.target, 0, 0, 0, d.width, d.height, fi.format, fi.type, d.data.ptr);
-            }
+        if (im.target == GL_TEXTURE_2D_ARRAY)
+            glTexStorage3D(im.target, mips, fi.internal, d.width, d.height, slices);
+        else
+            glTexStorage2D(im.target, mips, fi.internal, d.width, d.height);
+        if (given) {
+            for (int k = 0; k < mips; ++k)
+                upload_level(im.target, k, d.width, d.height, slices, fi, d.levels[static_cast<size_t>(k)].ptr);
+        } else if (d.data.ptr != nullptr) {
+            upload_level(im.target, 0, d.width, d.height, slices, fi, d.data.ptr);
         }
-    }
-    if (!msaa) {
         glTexParameteri(im.target, GL_TEXTURE_MAX_LEVEL, mips - 1);
-        if (mips > 1 && d.data.ptr != nullptr) glGenerateMipmap(im.target);
+        if (mips > 1 && !given && d.data.ptr != nullptr) glGenerateMipmap(im.target);
     }
     label(GL_TEXTURE, im.gl, d.label);
     const uint32_t id = g.images.alloc(im);

@@ -210,13 +210,15 @@ struct Recorder {
         b.images[4] = or_dummy(t.half_depth, rp.dummy_depth);
         b.images[5] = or_dummy(rp.caustics, rp.dummy_white);
         b.images[6] = or_dummy(rp.brdf_lut, rp.dummy_white);
+        b.images[7] = or_dummy(rp.sky_ibl, rp.dummy_cube);
         b.images[8] = or_dummy(rp.blue_noise, rp.dummy_white);
-        b.images[9] = b.images[10] = rp.dummy_array;
+        b.images[9] = or_dummy(rp.materials.albedo_rough_image, rp.dummy_array);
+        b.images[10] = or_dummy(rp.materials.normal_ao_image, rp.dummy_array);
         b.images[11] = b.images[12] = rp.dummy_white;
         b.samplers[0] = b.samplers[1] = b.samplers[2] = rp.sampler(SamplerId::ShadowCmp);
         b.samplers[3] = b.samplers[4] = rp.sampler(SamplerId::DepthNearest);
         b.samplers[5] = rp.sampler(SamplerId::RepeatTrilinearMip);
-        b.samplers[6] = rp.sampler(SamplerId::IblTrilinearClamp);
+        b.samplers[6] = b.samplers[7] = rp.sampler(SamplerId::IblTrilinearClamp);
         b.samplers[8] = rp.sampler(SamplerId::BlueNoise);
         b.samplers[9] = b.samplers[10] = rp.sampler(SamplerId::RepeatTrilinearMip);
         b.samplers[11] = b.samplers[12] = rp.sampler(SamplerId::IblTrilinearClamp);

@@ -225,13 +225,14 @@ void RenderPipeline::make_samplers_and_images() {
     bn.data = {noise.data(), noise.size()};
     bn.label = "boot-blue-noise-64";
     blue_noise = gfx::make_image(bn);
-    // The caustics tile (its smaller levels made by the graphics layer) and
-    // the split-sum BRDF table.
+    // The caustics tile, the split-sum BRDF table and the sky lighting cube,
+    // every level as baked.
     const std::vector<std::vector<uint8_t>> caustic_levels = bake_boot_caustics_tile();
     gfx::ImageDesc cd;
     cd.width = cd.height = kCausticsSize;
     cd.num_mipmaps = kCausticsMips;
-    cd.data = {caustic_levels[0].data(), caustic_levels[0].size()};
+    for (int k = 0; k < kCausticsMips; ++k)
+        cd.levels[static_cast<size_t>(k)] = {caustic_levels[static_cast<size_t>(k)].data(), caustic_levels[static_cast<size_t>(k)].size()};
     cd.label = "boot-voronoi-caustics-256-9mip";
     caustics = gfx::make_image(cd);
     const std::vector<uint8_t> brdf = bake_boot_brdf_lut();
@@ -240,6 +241,24 @@ void RenderPipeline::make_samplers_and_images() {
     bd.data = {brdf.data(), brdf.size()};
     bd.label = "boot-split-sum-brdf-lut-128";
     brdf_lut = gfx::make_image(bd);
+    const BootSkyIblCubemap sky = bake_boot_sky_ibl_cubemap();
+    gfx::ImageDesc sd;
+    sd.type = gfx::ImageType::Cube;
+    sd.width = sd.height = kSkyIblSize;
+    sd.num_mipmaps = kSkyIblMips;
+    for (int k = 0; k < kSkyIblMips; ++k)
+        sd.levels[static_cast<size_t>(k)] = {sky.levels[static_cast<size_t>(k)].data(), sky.levels[static_cast<size_t>(k)].size()};
+    sd.label = "boot-sky-ibl-cubemap-128-5mip";
+    sky_ibl = gfx::make_image(sd);
+    {
+        // The material layers: synthesised, uploaded, and the pixels freed at once.
+        const ProcMaterialAtlasBundle bundle = synthesize_proc_material_atlases();
+        material_build_ms = static_cast<float>(bundle.build_ms);
+        materials = upload_proc_material_atlases(bundle);
+    }
+    const std::vector<uint8_t> black_faces(6 * kDummySize * kDummySize * 4, 0);
+    dummy_cube = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Cube, black_faces.data(), black_faces.size(),
+                              "dummy-black-cube");
     dummy_array = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Array, grey.data(), grey.size(), "dummy-rgba8-array");
 }
 
@@ -626,7 +645,8 @@ void RenderPipeline::destroy_targets() {
 void RenderPipeline::shutdown() {
     if (!initialized_) return;
     destroy_targets();
-    for (gfx::Image* i : {&caustics, &brdf_lut, &light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
+    materials.destroy();
+    for (gfx::Image* i : {&caustics, &brdf_lut, &sky_ibl, &dummy_cube, &light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
         destroy(*i);
     for (auto& p : pipelines_) {
         gfx::destroy_pipeline(p);

@@ -6,6 +6,7 @@
 
 #include "client/platform/gfx.h"
 #include "client/render/gpu_types.h"
+#include "client/render/proc_material_atlas.h"
 #include "client/render/world_kit_types.h"
 #include "client/render/instance_batch.h"
 #include "client/render/program_catalogue.h"
@@ -179,8 +180,10 @@ public:
     float cave_sphere[4] = {0, 0, 0, 0};
 
     // Placeholders and images.
-    gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise;
-    gfx::Image caustics, brdf_lut;  // start-up bakes
+    gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise, dummy_cube;
+    gfx::Image caustics, brdf_lut, sky_ibl;  // start-up bakes
+    ProcMaterialGpuHandles materials;        // the 18 material layers (albedo/roughness, normal/occlusion)
+    float material_build_ms = 0.0f;
 
     RenderTargets targets;
     // The window's clear colour.

@@ -12,6 +12,9 @@ namespace {
 
 constexpr float kShadowProbeT = 1.0f / 0.28032255f;  // along -sun from the caster's centre down to the ground
 constexpr float kShadowBiasUnit = 0.0006f;
+constexpr float kDefaultMaterial = 1.0f;  // default kind, full occlusion term
+constexpr float kMetalMaterial = 3.0f;    // the metal band (2) with full occlusion
+constexpr float kMasonryMaterial = 45.0f; // the masonry band (44) with full occlusion
 
 void put_vec4(float* d, float x, float y, float z, float w) {
     d[0] = x;
@@ -33,10 +36,9 @@ void quad(std::vector<GpuVertex>& v, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n, Vec
 }
 
 // An axis-aligned box of counter-clockwise faces; emissive boxes have zero normals.
-void box(std::vector<GpuVertex>& v, Vec3 c, float h, Vec3 col, bool emissive) {
+void box(std::vector<GpuVertex>& v, Vec3 c, float h, Vec3 col, bool emissive, float m = kDefaultMaterial) {
     const float x0 = c.x - h, x1 = c.x + h, y0 = c.y - h, y1 = c.y + h, z0 = c.z - h, z1 = c.z + h;
     const auto n = [&](Vec3 d) { return emissive ? Vec3{} : d; };
-    const float m = 1.0f;  // default kind, full occlusion term
     quad(v, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, n({0, 0, 1}), col, m);
     quad(v, {x1, y0, z0}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, n({0, 0, -1}), col, m);
     quad(v, {x1, y0, z1}, {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, n({1, 0, 0}), col, m);
@@ -63,6 +65,8 @@ Vec3 lit_ground_point() {
     const Vec3 s = shadowed_ground_point();
     return {-s.x, 0.0f, s.z};
 }
+Vec3 metal_probe_point() { return kMetalCentre + Vec3{0.0f, 0.3f, kMetalHalf}; }
+Vec3 masonry_probe_point() { return kMasonryCentre + Vec3{0.0f, 0.0f, kMasonryHalf}; }
 Vec3 bloom_probe_point() { return kEmissiveCentre + Vec3{0.0f, kEmissiveHalf + 0.45f, 0.0f}; }
 Vec3 fog_ground_point(int i) {
     static constexpr float kZ[3] = {7.0f, -16.0f, -34.0f};
@@ -95,6 +99,12 @@ void build_mesh(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
     const int glow_first = static_cast<int>(v.size());
     box(v, kEmissiveCentre, kEmissiveHalf, {kEmissiveGlow, kEmissiveGlow * 0.8f, kEmissiveGlow * 0.5f}, true);
     range_of(r, glow_first, 36, kEmissiveCentre, kEmissiveHalf * 1.7321f);
+    const int metal_first = static_cast<int>(v.size());
+    box(v, kMetalCentre, kMetalHalf, {0.55f, 0.5f, 0.45f}, false, kMetalMaterial);
+    range_of(r, metal_first, 36, kMetalCentre, kMetalHalf * 1.7321f);
+    const int stone_first = static_cast<int>(v.size());
+    box(v, kMasonryCentre, kMasonryHalf, {0.6f, 0.57f, 0.52f}, false, kMasonryMaterial);
+    range_of(r, stone_first, 36, kMasonryCentre, kMasonryHalf * 1.7321f);
 }
 
 void build_fx(std::vector<FxVertex>& v) {
@@ -305,7 +315,7 @@ FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId are
     put_vec4(fs.u_weather, 0.0f, kRainAmount, 0.0f, in.tier.sky_occlusion ? 1.0f : 0.0f);
     put_vec4(fs.u_pal_accent, 0, 0, 0, kNear);
     put_vec4(fs.u_biome_params, 0, 0, 0, kFar);
-    put_vec4(fs.u_cave_mouth_pos, 0, 0, 0, -1000.0f);
+    put_vec4(fs.u_cave_mouth_pos, 0, 0, 0, kNoWater);
     put_vec4(fs.u_moon_dir, kSunDirection.x, kSunDirection.y, kSunDirection.z, 0.0f);
     SkyFsParams& sky = in.sky;
     put_vec4(sky.u_sky_weather, 0.0f, 0.3f, 0.0f, 0.0f);

@@ -29,7 +29,12 @@ constexpr float kCasterHalf = 1.0f;
 constexpr Vec3 kEmissiveCentre{5.0f, 1.5f, 0.0f};  // 1 m glowing box
 constexpr float kEmissiveHalf = 0.5f;
 constexpr float kEmissiveGlow = 6.0f;             // HDR colour of the glowing box
+constexpr Vec3 kMetalCentre{8.5f, 0.8f, 4.5f};     // a metal box that mirrors the sky
+constexpr float kMetalHalf = 0.8f;
+constexpr Vec3 kMasonryCentre{5.5f, 0.5f, 6.5f};  // a stone block faced with masonry, its shadow clear of the probes
+constexpr float kMasonryHalf = 0.5f;
 constexpr float kGroundHalf = 120.0f;
+constexpr float kNoWater = -1000.0f;  // the water level of a dry scene
 constexpr float kGroundShade = 0.8f;
 
 // Ground points for the checks.
@@ -37,6 +42,8 @@ Vec3 shadowed_ground_point();   // behind the caster, away from the sun
 Vec3 lit_ground_point();        // the same distance from the camera, in the light
 Vec3 bloom_probe_point();       // just above the glowing box, sky behind it
 Vec3 fog_ground_point(int i);   // i = 0, 1, 2: 8 m, 32 m and 50 m from the camera
+Vec3 metal_probe_point();       // the metal box's face towards the camera
+Vec3 masonry_probe_point();     // the stone block's face towards the camera
 
 // Pixel (top-left origin) of a world point in the scene's camera.
 bool project_to_pixel(const Vec3& p, int& x, int& y);

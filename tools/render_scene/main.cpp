@@ -5,7 +5,11 @@
 // With --lights 1 the scene also has two torches with a point shadow, sparks,
 // spray, embers and smoke, grass blades from the real blade expansion, and a
 // patch of paving stones, a kelp stalk and fish drawn instanced.
+// --water Y floods the scene up to height Y (centimetres); --bakes 0 draws
+// without the start-up bakes (caustics, BRDF table, sky cube) and the
+// material layers, as the placeholders stand in for them.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
+//                   [--water CM] [--bakes 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -20,6 +24,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,8 @@ struct SceneRun {
     std::vector<tw::GrassInstance> grass;
     tw::ArenaId arena = tw::ArenaId::TempleCourtyard;
     bool lights = false;
+    bool bakes = true;
+    float water_level = tw::test_scene::kNoWater;
     tw::LightManager light_manager;
     tw::ParticlePools particles;
     tw::FxBatch fx_batch;
@@ -70,6 +77,31 @@ void check_layout_mismatch_is_caught() {
         return;
     }
     std::printf("[scene] a uniform layout mismatch is caught: %s\n", problems[0].c_str());
+}
+
+// Images given level by level: a cube with every level of all six faces is
+// made; a missing or short level refuses the whole image.
+void check_level_uploads() {
+    constexpr int kSide = 4, kLevels = 3;
+    std::vector<std::vector<uint8_t>> levels;
+    for (int k = 0; k < kLevels; ++k) levels.emplace_back(static_cast<size_t>(6 * 4 * (kSide >> k) * (kSide >> k)), 200);
+    tw::gfx::ImageDesc d;
+    d.type = tw::gfx::ImageType::Cube;
+    d.width = d.height = kSide;
+    d.num_mipmaps = kLevels;
+    for (int k = 0; k < kLevels; ++k) d.levels[static_cast<size_t>(k)] = {levels[static_cast<size_t>(k)].data(), levels[static_cast<size_t>(k)].size()};
+    const tw::gfx::Image whole = tw::gfx::make_image(d);
+    d.levels[1].size -= 1;
+    const tw::gfx::Image short_level = tw::gfx::make_image(d);
+    d.levels[1].size += 1;
+    d.levels[2] = {};
+    const tw::gfx::Image missing = tw::gfx::make_image(d);
+    if (tw::gfx::query_image_state(whole) != tw::gfx::ResourceState::Alive || short_level.id != 0 || missing.id != 0 ||
+        tw::gfx::drain_errors()) {
+        std::fprintf(stderr, "[scene] images given level by level went wrong\n");
+        g_run.failed = true;
+    }
+    tw::gfx::destroy_image(whole);
 }
 
 // A pass whose target is absent draws nowhere (and never into the window).
@@ -113,8 +145,16 @@ void init() {
         std::fprintf(stderr, "[scene] %d programs failed\n", g_run.rp.failed_programs);
         g_run.failed = true;
     }
+    if (!g_run.bakes) {
+        for (tw::gfx::Image* i : {&g_run.rp.caustics, &g_run.rp.brdf_lut, &g_run.rp.sky_ibl}) {
+            tw::gfx::destroy_image(*i);
+            *i = {};
+        }
+        g_run.rp.materials.destroy();
+    }
     check_layout_mismatch_is_caught();
     check_absent_target_draws_nothing();
+    check_level_uploads();
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
     g_run.rp.upload_world_static_mesh(g_run.verts);
     tw::test_scene::build_fx(g_run.fx);
@@ -160,6 +200,7 @@ void frame() {
     in.window_w = tw::app::width();
     in.window_h = tw::app::height();
     in.scene.static_ranges = &r.ranges;
+    in.fs.u_cave_mouth_pos[3] = r.water_level;
     if (r.lights) {
         const bool shadows = tier.point_shadows && (r.layer_mask & tw::render_diag::kLayerPointShadows) != 0;
         tw::test_scene::build_lights(r.light_manager, shadows, r.rp.targets.point_atlas_recreated, in.scene.time_s);
@@ -227,14 +268,17 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--arena") == 0 && parse_int(argv[i + 1], 0, 15, v))
             g_run.arena = static_cast<tw::ArenaId>(v);
         else if (std::strcmp(argv[i], "--lights") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.lights = v != 0;
+        else if (std::strcmp(argv[i], "--water") == 0 && parse_int(argv[i + 1], -500, 500, v))
+            g_run.water_level = 0.01f * static_cast<float>(v);
+        else if (std::strcmp(argv[i], "--bakes") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.bakes = v != 0;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n");
+            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1] [--water CM] [--bakes 0|1]\n");
             return 2;
         }
     }
     if (g_run.out.empty()) {
-        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n");
+        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1] [--water CM] [--bakes 0|1]\n");
         return 2;
     }
     tw::app::Desc d;

@@ -6,7 +6,7 @@
 // replaces this file with textured kits, sculpted bodies and armour.
 #pragma once
 
-#include "client/interim/world/interim_masonry_bank.h"
+#include "client/render/masonry_stones.h"
 #include "client/render/gpu_types.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"

@@ -2,7 +2,8 @@
 // world. The vertex stages animate (wildlife, wind, water) and pass the
 // shadow-map positions; the shared fragment stage decodes the surface kind,
 // then lights it (key light through the two sun cascades, blob shadows, the
-// tile lists of dynamic lights, hemisphere ambient) and fogs it.
+// tile lists of dynamic lights, hemisphere ambient, the sky's reflections
+// through the split-sum BRDF table, caustics and fill under water) and fogs it.
 #include "client/render/shaders/shader_sources.h"
 
 namespace tw::shaders {
@@ -186,13 +187,43 @@ layout(binding = 0) uniform sampler2DShadow u_sun_shadow_tex_u_shadow_smp;
 layout(binding = 1) uniform sampler2DShadow u_torch_shadow_tex_u_shadow_smp;
 layout(binding = 2) uniform sampler2DShadow u_sky_occ_tex_u_shadow_smp;
 layout(binding = 3) uniform sampler2D u_light_data_tex_u_data_smp;
+layout(binding = 5) uniform sampler2D u_caustics_tex_u_repeat_mip_smp;
+layout(binding = 6) uniform sampler2D u_brdf_lut_tex_u_ibl_smp;
+layout(binding = 7) uniform samplerCube u_sky_ibl_cube_u_ibl_smp;
 layout(binding = 8) uniform sampler2D u_blue_noise_tex_u_bn_smp;
+layout(binding = 9) uniform sampler2DArray u_proc_albedo_rough_arr_u_repeat_mip_smp;
+layout(binding = 10) uniform sampler2DArray u_proc_normal_ao_arr_u_repeat_mip_smp;
 
 bool flip_v() { return u_arena_info.z > 0.5; }
 bool clip01() { return u_arena_info.w > 0.5; }
 int arena_id() { return int(u_arena_info.x + 0.5); }
 bool crypt_like(int a) { return (a >= 3 && a <= 8) || a == 12; }
 bool dungeon(int a) { return (a >= 5 && a <= 8) || a == 12; }
+// The arena's water level, when it has one (far below -500 it has none).
+bool has_water_level() { return u_cave_mouth_pos.w > -500.0; }
+float water_level() { return has_water_level() ? u_cave_mouth_pos.w : 0.0; }
+bool eye_under_water(int arena) { return has_water_level() && !crypt_like(arena) && u_eye_time.y < u_cave_mouth_pos.w; }
+
+// The sky's reflected light along r (RGBM cube, blurrier levels for rougher
+// surfaces), tinted and dimmed where little sky is seen.
+vec3 sky_ibl(vec3 r, float roughness, vec3 tint, float refl_open) {
+    vec4 s = textureLod(u_sky_ibl_cube_u_ibl_smp, r, 4.0 * clamp(roughness, 0.0, 1.0));
+    vec3 c = s.rgb * (4.0 * s.a);
+    c = mix(c, c * tint * 1.45, 0.36);
+    return c * (0.02 + 0.98 * refl_open);
+}
+// The split-sum environment BRDF: x the scale, y the bias.
+vec2 env_brdf(float nv, float roughness) {
+    return texture(u_brdf_lut_tex_u_ibl_smp, vec2(clamp(nv, 0.01, 0.99), clamp(roughness, 0.04, 0.99))).rg;
+}
+// The two scrolling caustic patterns under water, combined (0 .. 1.42).
+float caustic_at(vec3 p, vec3 n, float t) {
+    vec2 q = p.xz + 0.16 * n.xz;
+    float a = texture(u_caustics_tex_u_repeat_mip_smp, q * 0.165 + t * vec2(0.048, -0.036)).r;
+    vec2 turned = vec2(dot(vec2(0.132, -0.098), q), dot(vec2(0.098, 0.132), q));
+    float b = texture(u_caustics_tex_u_repeat_mip_smp, turned - t * vec2(0.041, 0.054) + vec2(0.37, 0.71)).g;
+    return clamp((0.46 * a + 0.44 * b + 0.6608 * sqrt(a * b)) * 1.28, 0.0, 1.42);
+}
 
 // Sky exposure from the sky-occlusion map (1 outside interiors when unknown).
 float sky_exposure(int arena) {
@@ -277,6 +308,190 @@ float blob_shadow(vec3 n, int kind) {
     return s;
 }
 
+// Screen gradients of the local and world positions, taken at the top of
+// main where every pixel of a quad still runs.
+vec3 g_dlx, g_dly, g_dwx, g_dwy;
+
+// One lookup of material layer L (albedo and roughness; normal and occlusion).
+void layer_tap(float L, vec2 uv, vec2 gx, vec2 gy, out vec4 ar, out vec4 nao) {
+    ar = textureGrad(u_proc_albedo_rough_arr_u_repeat_mip_smp, vec3(uv, L), gx, gy);
+    nao = textureGrad(u_proc_normal_ao_arr_u_repeat_mip_smp, vec3(uv, L), gx, gy);
+}
+
+// Layer L projected along the three axes, weighted by |n|^4: the albedo and
+// roughness, the occlusion in ao, and n bent by the projected tangent normals.
+vec4 triplanar(float L, vec3 p, vec3 dpx, vec3 dpy, inout vec3 n, float strength, out float ao) {
+    vec3 w = n * n;
+    w *= w;
+    w /= max(w.x + w.y + w.z, 1e-5);
+    vec4 arx, nx, ary, ny, arz, nz;
+    layer_tap(L, p.zy, dpx.zy, dpy.zy, arx, nx);
+    layer_tap(L, p.xz, dpx.xz, dpy.xz, ary, ny);
+    layer_tap(L, p.xy, dpx.xy, dpy.xy, arz, nz);
+    vec2 tx = nx.xy * 2.0 - 1.0, ty = ny.xy * 2.0 - 1.0, tz = nz.xy * 2.0 - 1.0;
+    n = normalize(n + strength * (w.x * vec3(0.0, tx.y, tx.x) + w.y * vec3(ty.x, 0.0, ty.y) + w.z * vec3(tz.x, tz.y, 0.0)));
+    ao = w.x * nx.a + w.y * ny.a + w.z * nz.a;
+    return w.x * arx + w.y * ary + w.z * arz;
+}
+vec4 triplanar_local(float L, vec3 s, inout vec3 n, float strength, out float ao) {
+    return triplanar(L, v_local_pos * s, g_dlx * s, g_dly * s, n, strength, ao);
+}
+vec4 triplanar_world(float L, float s, inout vec3 n, float strength, out float ao) {
+    return triplanar(L, v_world_pos * s, g_dwx * s, g_dwy * s, n, strength, ao);
+}
+
+// Layer L at the local xy as a UV map, its normal applied in the cotangent
+// frame of that map.
+vec4 uv_mapped(float L, inout vec3 n, float strength, out float ao) {
+    vec4 ar, nao;
+    layer_tap(L, v_local_pos.xy, g_dlx.xy, g_dly.xy, ar, nao);
+    vec3 dp2perp = cross(g_dwy, n), dp1perp = cross(n, g_dwx);
+    vec3 T = dp2perp * g_dlx.x + dp1perp * g_dly.x, B = dp2perp * g_dlx.y + dp1perp * g_dly.y;
+    float inv = inversesqrt(max(max(dot(T, T), dot(B, B)), 1e-12));
+    vec2 tn = nao.xy * 2.0 - 1.0;
+    n = normalize(n + strength * (T * inv * tn.x + B * inv * tn.y));
+    ao = nao.a;
+    return ar;
+}
+
+vec3 modulate(vec3 base, vec3 albedo, vec3 R, float lo, float hi, float k, float detail) {
+    return mix(base, base * clamp(albedo / R, vec3(lo), vec3(hi)), k * detail);
+}
+
+// The textured variants of the surface kinds (false for a kind without one:
+// its inexpensive variant runs instead).
+bool textured_surface(int kind, float rest, float detail, int arena, inout vec3 n, inout vec3 base, inout float ao,
+                      inout float roughness, inout float spec_pow, inout float spec_str) {
+    float lao;
+    vec3 moss_n = n;
+    if (kind == KIND_BONE) {
+        vec4 ar = triplanar_local(13.0, vec3(3.8, 2.4, 3.8), n, 0.62, lao);
+        base = modulate(base, ar.rgb, vec3(0.75, 0.70, 0.60), 0.66, 1.26, 0.9, detail);
+        ao *= mix(1.0, 0.74 + 0.26 * lao, detail);
+        return true;
+    }
+    if (kind == KIND_METAL) {
+        vec4 ar = triplanar_local(14.0, vec3(2.2), n, 0.72, lao);
+        base = modulate(base, ar.rgb, vec3(0.56, 0.58, 0.61), 0.58, 1.42, 0.92, detail);
+        roughness = max(0.35, mix(0.44, ar.a, detail));
+        spec_pow = mix(12.5, 6.5, (roughness - 0.35) / 0.55);
+        spec_str = 0.068 * (0.4 + 0.6 * detail);
+        return true;
+    }
+    if (kind == KIND_WOOD) {
+        vec4 ar = triplanar_local(11.0, vec3(0.85, 0.55, 0.85), n, 0.78, lao);
+        base = modulate(base, ar.rgb, vec3(0.41, 0.31, 0.21), 0.24, 1.45, 0.92, detail);
+        float r = max(0.38, ar.a);
+        spec_pow = mix(12.0, 7.0, (r - 0.38) / 0.52);
+        spec_str = mix(0.018, 0.046 * (1.15 - r), detail);
+        return true;
+    }
+    if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
+        vec4 ar = triplanar_local(17.0, vec3(3.4), n, 0.55, lao);
+        base = modulate(base, ar.rgb, vec3(0.64, 0.61, 0.55), 0.68, 1.32, 0.88, detail);
+        spec_pow = 8.0;
+        return true;
+    }
+    int band = int(floor((rest + 0.4) * 0.5)) * 2;
+    if (kind == KIND_TEXTURED && band <= 24) {
+        int i = (band - 20) / 2;
+        vec4 ar = uv_mapped(7.0 + float(i), n, 0.85, lao);
+        const vec3 tints[3] = vec3[3](vec3(0.32, 0.27, 0.22), vec3(0.36, 0.25, 0.19), vec3(0.74, 0.72, 0.68));
+        base = mix(tints[i] * base, ar.rgb * base, detail);
+        float mw = 0.55 * smoothstep(0.5, 0.9, n.y) * (1.0 - smoothstep(0.0, 0.5, abs(v_local_pos.z))) * detail;
+        if (mw > 0.001) base = mix(base, 0.82 * triplanar_world(6.0, 1.25, moss_n, 0.0, lao).rgb, mw);
+        spec_pow = 8.5;
+        spec_str = 0.015 * detail;
+        return true;
+    }
+    if (kind == KIND_ROCK || kind == KIND_MOSSY) {
+        const float layers[5] = float[5](1.0, 2.0, 3.0, 4.0, 0.0);
+        const vec3 refs[5] = vec3[5](vec3(0.52, 0.51, 0.49), vec3(0.5, 0.5, 0.48), vec3(0.58, 0.55, 0.49),
+                                     vec3(0.26, 0.27, 0.29), vec3(0.11, 0.12, 0.14));
+        bool mossy = kind == KIND_MOSSY;
+        int i = mossy ? 0 : clamp((band - 26) / 2, 0, 4);
+        vec4 ar = mossy ? triplanar_world(1.0, 1.55, n, 0.72, lao)
+                        : triplanar_world(layers[i], max(0.35, 0.85 * v_local_pos.z), n, 0.86, lao);
+        base = modulate(base, ar.rgb, refs[i], 0.52, 1.52, 0.94, detail);
+        if (!mossy) base = mix(base, 1.18 * base + vec3(0.03, 0.03, 0.025), 0.42 * clamp(v_local_pos.x, 0.0, 1.0) * detail);
+        float r = ar.a;
+        spec_pow = mix(12.0, 8.0, (r - 0.36) / 0.55);
+        spec_str = 0.032 * (1.15 - r) * detail;
+        if (!crypt_like(arena)) {
+            float term = smoothstep(0.42, 0.74, fbm4(v_world_pos.xz * 1.35 + v_world_pos.y * 0.75));
+            float height = clamp(v_local_pos.y, 0.0, 1.0);
+            if (mossy) {
+                term = clamp(0.65 * term + 0.75 * v_local_pos.x, 0.0, 1.0);
+                height = 0.78 * smoothstep(0.18, 0.88, v_local_pos.z);
+            }
+            float mw = clamp(smoothstep(0.35, 0.72, n.y) * term * height * 1.35, 0.0, 0.88) * detail;
+            if (mw > 0.001) {
+                vec3 mn = moss_n;
+                vec4 moss = triplanar_world(6.0, 1.25, mn, 0.65, lao);
+                base = mix(base, 0.82 * moss.rgb, mw);
+                n = normalize(mix(n, mn, 0.75 * mw));
+            }
+        }
+        return true;
+    }
+    if (kind == KIND_TEXTURED) {
+        if (band == 42) {
+            vec4 ar = triplanar_local(16.0, vec3(3.6), n, 0.72, lao);
+            base = modulate(base, ar.rgb, vec3(0.34, 0.22, 0.14), 0.52, 1.45, 0.92, detail);
+            spec_pow = 10.5;
+            spec_str = 0.042 * detail;
+            return true;
+        }
+        bool rope = band == 38;
+        float L = rope ? 10.0 : 12.0;
+        vec4 ar = v_local_pos.z > 0.5 ? uv_mapped(L, n, rope ? 0.92 : 0.65, lao)
+                                      : triplanar_local(L, vec3(rope ? 6.0 : 2.8), n, rope ? 0.85 : 0.62, lao);
+        base = rope ? modulate(base, ar.rgb, vec3(0.56, 0.45, 0.29), 0.28, 1.45, 0.92, detail)
+                    : modulate(base, ar.rgb, vec3(0.65, 0.53, 0.36), 0.58, 1.36, 0.92, detail);
+        spec_pow = rope ? 8.5 : 11.0;
+        spec_str = (rope ? 0.022 : 0.038) * detail;
+        return true;
+    }
+    if (kind == KIND_MASONRY) {
+        // Walls: layer 15 on the two vertical projections.
+        vec3 p = v_world_pos * 0.58;
+        vec2 w = n.xz * n.xz;
+        w = w * w * w;
+        w /= max(w.x + w.y, 1e-5);
+        vec4 arx, nx, arz, nz;
+        layer_tap(15.0, p.zy, g_dwx.zy * 0.58, g_dwy.zy * 0.58, arx, nx);
+        layer_tap(15.0, p.xy, g_dwx.xy * 0.58, g_dwy.xy * 0.58, arz, nz);
+        vec3 wall = w.x * arx.rgb + w.y * arz.rgb;
+        vec2 tx = nx.xy * 2.0 - 1.0, tz = nz.xy * 2.0 - 1.0;
+        vec3 wall_n = normalize(n + 0.84 * (w.x * vec3(0.0, tx.y, tx.x) + w.y * vec3(tz.x, tz.y, 0.0)));
+        vec3 wall_base = modulate(base, wall, vec3(0.48, 0.46, 0.42), 0.6, 1.4, 0.92, detail);
+        // Tops: banded stone and a running-bond paving.
+        vec4 art, nat;
+        layer_tap(3.0, v_world_pos.xz * 0.62, g_dwx.xz * 0.62, g_dwy.xz * 0.62, art, nat);
+        vec2 tt = nat.xy * 2.0 - 1.0;
+        vec3 top_n = normalize(n + 0.58 * vec3(tt.x, 0.0, tt.y));
+        vec3 top_base = modulate(base, art.rgb, vec3(0.58, 0.55, 0.49), 0.62, 1.32, 1.0, detail);
+        vec2 q = v_world_pos.xz * vec2(0.606061, 0.869565);
+        q.x += 0.5 * mod(floor(q.y), 2.0);
+        vec2 f = fract(q), cell = floor(q);
+        float edge = min(min(f.x, 1.0 - f.x) * 1.65, min(f.y, 1.0 - f.y) * 1.15);
+        float fade = 1.0 - smoothstep(0.1, 0.5, max(length(g_dwx.xz), length(g_dwy.xz)));
+        float mortar = 1.0 - smoothstep(0.01, 0.038, edge + 0.01 * (vnoise(v_world_pos.xz * 7.0) - 0.5));
+        top_base *= mix(1.0, (0.94 + 0.12 * hash21(cell)) * (1.0 - 0.45 * mortar), fade);
+        float top = smoothstep(0.62, 0.74, abs(n.y));
+        base = mix(wall_base, top_base, top);
+        n = normalize(mix(wall_n, top_n, top));
+        if (!crypt_like(arena)) {
+            float mw = 0.42 * smoothstep(0.35, 0.76, n.y) * smoothstep(0.52, 0.8, fbm4(v_world_pos.xz * 1.4)) * detail;
+            if (mw > 0.001) base = mix(base, 0.8 * triplanar_world(6.0, 1.2, moss_n, 0.0, lao).rgb, mw);
+        }
+        spec_pow = 9.5;
+        spec_str = 0.024 * detail;
+        return true;
+    }
+    return false;
+}
+
 // The point shadow of a light in slot 0-3 of the atlas (1 = lit).
 float point_shadow(vec3 light_pos, float radius, float slot, float weight, vec3 n) {
     vec3 dir = v_world_pos - light_pos;
@@ -340,7 +555,13 @@ void dynamic_lights(vec3 n, vec3 v, int kind, float spec_pow, float spec_str, fl
     }
 }
 
-vec3 apply_fog(vec3 colour, int arena, float L, float open, vec3 diffuse) {
+vec3 apply_fog(vec3 colour, int arena, float L, float open, vec3 diffuse, int kind) {
+    if (kind != KIND_WATER && eye_under_water(arena)) {
+        float mean_depth = water_level() - 0.5 * (u_eye_time.y + v_world_pos.y);
+        vec3 murk = mix(vec3(0.056, 0.265, 0.345) * max(0.35, open), vec3(0.005, 0.02, 0.048), smoothstep(9.0, 32.0, mean_depth)) +
+                    0.035 * min(diffuse, vec3(0.6));
+        return colour * exp(-vec3(0.055, 0.019, 0.013) * L) + murk * clamp(1.0 - exp(-0.028 * L), 0.0, 0.92);
+    }
     bool pal = u_pal_key.w > 0.5;
     float fd = pal ? clamp(u_pal_fill.w, 0.15, 1.5) : 1.0;
     float sf = 1.0 + 0.42 * u_weather.x;
@@ -462,8 +683,19 @@ vec3 light_shafts(int arena, float open, float L, vec3 v) {
     return add;
 }
 
+// The body colour of a water surface over what lies under it: a shallow
+// tint, caustic light and the murk of the ambient (no foam or crests here).
+vec3 water_body(vec3 colour, float open, vec3 key_vis, vec3 diffuse, float caustic) {
+    float depth = max(v_local_pos.y, 0.0);
+    vec3 amb = min(vec3(0.34, 0.44, 0.52) * open + 0.65 * key_vis + 0.42 * min(diffuse, vec3(0.75)), vec3(0.78));
+    vec3 c = colour + vec3(0.032, 0.115, 0.125) * (1.0 - smoothstep(0.15, 2.4, depth)) * amb +
+             min(vec3(0.045, 0.135, 0.135) * caustic * amb, vec3(0.14));
+    return min(c, vec3(0.72));  // foam would pull it towards the ambient's murk
+}
+
 void main() {
     float t = u_eye_time.w;
+    g_dlx = dFdx(v_local_pos), g_dly = dFdy(v_local_pos), g_dwx = dFdx(v_world_pos), g_dwy = dFdy(v_world_pos);
     if (length(v_normal) < 0.1) {
         // Unlit emissive: alpha 0 keeps ambient occlusion off it.
         frag_color = vec4(v_col.rgb * max(1.0, u_fx_flags.w), 0.0);
@@ -479,10 +711,22 @@ void main() {
     vec3 v = (eye - v_world_pos) / max(L, 1e-4);
     // Surface by kind (the inexpensive variants).
     vec3 base = v_col.rgb;
-    float spec_pow = 10.0, spec_str = 0.0, wet = 0.0, alpha = 1.0, translucency = 0.22;
+    float spec_pow = 10.0, spec_str = 0.0, wet = 0.0, alpha = 1.0, translucency = 0.22, roughness = 0.42;
     float nearw = 1.0 - smoothstep(14.0, 36.0, L);
     float detail = (1.0 - smoothstep(28.0, 42.0, L)) * smoothstep(0.04, 0.3, abs(dot(n, v)));
-    if (kind == KIND_BONE) {
+    bool textured = detail > 0.01 && u_arena_info.y >= 0.5 &&
+                    textured_surface(kind, rest, detail, arena, n, base, ao, roughness, spec_pow, spec_str);
+    if (textured) {
+        if (kind == KIND_BONE) {
+            float w = bone_wetness(rest);
+            spec_pow = 11.5;
+            spec_str = 0.016 * detail + 0.055 * w;
+            wet = 0.12 * w;
+            base *= mix(1.0, 0.76, w);
+        } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2) {
+            translucency = 0.28;
+        }
+    } else if (kind == KIND_BONE) {
         float w = bone_wetness(rest);
         base *= 0.965 + 0.07 * vnoise(v_local_pos.xy * 7.5 + v_local_pos.zy * 6.0);
         spec_pow = 11.5;
@@ -491,7 +735,7 @@ void main() {
         base *= mix(1.0, 0.76, w);
     } else if (kind == KIND_METAL) {
         base *= 0.9 + 0.14 * vnoise(v_local_pos.xz * 22.0 + v_local_pos.xy * 16.0);
-        spec_pow = mix(12.5, 6.5, (0.42 - 0.35) / 0.55);
+        spec_pow = mix(12.5, 6.5, (roughness - 0.35) / 0.55);
         spec_str = 0.068 * (0.4 + 0.6 * detail);
     } else if (kind == KIND_WOOD) {
         base *= 0.86 + 0.16 * mix(0.88, smoothstep(0.04, 0.12, abs(fract(2.4 * v_local_pos.x) - 0.5)), 1.0);
@@ -596,6 +840,23 @@ void main() {
     key *= open;
     sky *= (0.015 + 0.985 * open) * sky_factor;
     ground *= (0.012 + 0.988 * open) * mix(0.5, 1.0, sky_factor);
+    // Light under water: caustics, the shallow fill and a bluer base below
+    // the surface; with the eye under water the ambient takes the water's glow.
+    bool eye_under = eye_under_water(arena);
+    float depth = water_level() - v_world_pos.y;
+    bool submerged = kind != KIND_WATER && has_water_level() && depth >= -0.04 && depth <= 26.5;
+    float caustic = (submerged || kind == KIND_WATER) && has_water_level() ? caustic_at(v_world_pos, n, t) : 0.0;
+    vec3 shallow_fill = vec3(0.0), eye_fill = vec3(0.0);
+    if (submerged) {
+        shallow_fill = vec3(0.18, 0.34, 0.42) * open * (1.0 - smoothstep(0.15, 3.2, depth)) * 0.85;
+        if (eye_under) {
+            eye_fill = vec3(0.125, 0.385, 0.465) * exp(-vec3(0.062, 0.019, 0.013) * depth) * open;
+            shallow_fill += eye_fill;
+        }
+        base *= mix(vec3(1.0), vec3(0.78, 1.0, 1.05), clamp(0.35 * depth, 0.0, 0.62));
+        sky += 1.45 * eye_fill;
+        ground += 1.1 * eye_fill;
+    }
     vec3 flash = vec3(0.62, 0.74, 0.98) * u_weather.z * open * max(0.25, 0.5 * n.y + 0.5);
     key += 0.85 * flash;
     sky += 0.42 * flash;
@@ -606,33 +867,68 @@ void main() {
     int walked = 0;
     dynamic_lights(n, v, kind, spec_pow, spec_str, wet, diffuse, back, spec, wet_refl, walked);
     vec3 key_back = key * vis * pow(1.0 - max(dot(n, v), 0.0), 4.0) * max(0.0, -dot(v, l)) * 0.52;
+    vec3 under = vec3(0.0);
+    if (submerged) {
+        vec3 src = key * vis * 0.78 + shallow_fill * (eye_under ? 1.55 : 0.85) + min(diffuse, vec3(0.85)) * 0.38;
+        under = src * vec3(0.26, 0.68, 0.66) * caustic * smoothstep(-0.04, 0.08, depth) * (1.0 - smoothstep(19.0, 26.5, depth)) *
+                exp(-0.076 * depth) * max(0.28, 0.5 * n.y + 0.5) * (eye_under ? 1.25 : 0.72);
+        under = min(under, vec3(eye_under ? 0.32 : 0.17));
+    }
+    // Image-based reflections of the sky.
+    vec3 tint = u_pal_key.w > 0.5 ? mix(vec3(1.0), u_pal_key.rgb, 0.45) : vec3(0.85, 0.92, 1.05);
+    float refl_open = open * sky_factor;
+    vec3 rv = reflect(-v, n);
+    float nv = max(dot(n, v), 0.0);
     float ndl = dot(n, l);
     vec3 h = normalize(l + v);
     vec3 colour;
     if (kind == KIND_BONE) {
         vec3 lit = (hemi + near_fill) * (0.38 + 0.62 * ao) + key * max(0.0, (ndl + 0.28) * 0.78125) * vis * (0.48 + 0.52 * ao) +
-                   diffuse * (0.55 + 0.45 * ao);
+                   diffuse * (0.55 + 0.45 * ao) + under;
         colour = base * mix(vec3(0.2, 0.14, 0.09), vec3(1.0), ao) * lit + base * (key_back + back) * (0.45 + 0.55 * ao) + spec;
+        if (wet > 0.0) {
+            vec2 b = env_brdf(nv, 0.38);
+            colour += (sky_ibl(rv, 0.38, tint, refl_open) * (0.04 * b.x + b.y) * 2.4 + wet_refl) * wet;
+        }
     } else if (kind == KIND_METAL) {
-        colour = 0.66 * base * (hemi + near_fill + key * max(0.0, ndl) * vis + diffuse) * ao;
+        colour = 0.66 * base * (hemi + near_fill + key * max(0.0, ndl) * vis + diffuse + under) * ao;
+        vec3 f0 = clamp(mix(vec3(0.56, 0.58, 0.62), 1.38 * base, 0.68), 0.2, 0.95);
+        vec2 b = env_brdf(nv, roughness);
+        colour += sky_ibl(rv, roughness, tint, refl_open) * (f0 * b.x + 0.38 * b.y) * ao * 0.95;
         colour += mix(base, vec3(0.88, 0.85, 0.78), 0.32) *
                   (key * pow(max(dot(n, h), 0.0), spec_pow) * (u_arena_info.y >= 0.5 ? 0.135 : 0.075) * vis + 1.45 * spec);
         colour += 0.38 * base * (key_back + back);
     } else if (kind == KIND_CLOTH || kind == KIND_CLOTH2 || kind == KIND_LEAFY || kind == KIND_FOLIAGE) {
         float wrap = max(0.0, (ndl + 0.32) * 0.757576);
         vec3 lit = (hemi + near_fill + key * vis * (wrap + pow(max(0.0, dot(v, -l)), 2.0) * translucency) + 1.12 * diffuse +
-                    0.65 * back) * ao;
+                    0.65 * back + under) * ao;
         colour = base * lit;
     } else {
-        vec3 lit = (hemi + near_fill + key * max(0.0, ndl) * vis + diffuse) * ao;
+        vec3 lit = (hemi + near_fill + shallow_fill + key * max(0.0, ndl) * vis + diffuse + under) * ao;
         if (spec_str > 0.005 && ndl > 0.0) lit += key * pow(max(dot(n, h), 0.0), spec_pow) * spec_str * vis;
         lit += spec;
         colour = base * lit + 0.42 * base * (key_back + back);
+        if (kind == KIND_WATER) colour = water_body(colour, open, key * vis, diffuse, caustic);
+        bool dark = dot(v_col.rgb, vec3(1.0 / 3.0)) < 0.14 && kind != KIND_WATER && kind != KIND_TERRAIN;
+        if (dark || kind == KIND_DARK_STONE) {
+            vec2 b = env_brdf(nv, 0.36);
+            colour += sky_ibl(rv, 0.36, tint, refl_open) * (0.048 * b.x + 0.45 * b.y) * ao * 0.95;
+        }
+        if (wet > 0.015) {
+            float rough = kind == KIND_WATER ? 0.35 : 0.4;
+            vec3 refl = sky_ibl(rv, rough, tint, refl_open) * (kind == KIND_WATER ? 1.15 : 1.35) + wet_refl;
+            if (kind == KIND_WATER) {
+                vec2 b = env_brdf(nv, rough);
+                colour += key * pow(max(dot(n, h), 0.0), 13.0) * vis * 0.68;
+                colour = mix(colour, refl, clamp(clamp(0.025 * b.x + b.y, 0.02, 0.68) * (0.55 + 2.2 * wet), 0.04, 0.64));
+            } else {
+                colour = mix(colour, refl, wet * clamp(0.08 + 0.54 * pow(1.0 - nv, 4.0), 0.0, 0.62));
+            }
+        }
     }
-    colour += wet_refl * wet;
     colour += embers;
     colour += light_shafts(arena, open, L, v);
-    colour = apply_fog(colour, arena, L, open, diffuse);
+    colour = apply_fog(colour, arena, L, open, diffuse, kind);
     if (kind == KIND_CLOTH2) alpha = 0.3;
     int dbg = int(u_qa_debug.x + 0.5);
     float shade = 0.38 + 0.62 * abs(dot(n, vec3(0.361503, 0.863591, 0.351462)));

@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,17 +41,17 @@ struct Shot {
 
 // Runs the program in its own process group and reads its screenshot.
 Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId arena = ArenaId::TempleCourtyard,
-           bool lights = false) {
+           bool lights = false, const std::vector<std::string>& extra = {}) {
     fs::create_directories(TW_RENDER_SHOTS_DIR);
     const std::string out = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".png";
     const std::string log = std::string(TW_RENDER_SHOTS_DIR) + "/" + name + ".log";
     Shot s;
     fs::remove(out);
-    const test::WindowRun run =
-        test::run_windowed({TW_RENDER_SCENE_BIN, "--tier", std::to_string(tier), "--layer-mask", std::to_string(layer_mask),
-                            "--arena", std::to_string(static_cast<int>(arena)), "--lights", lights ? "1" : "0", "--out",
-                            out},
-                           log, kTimeout_s, tier * 7);
+    std::vector<std::string> args{TW_RENDER_SCENE_BIN, "--tier", std::to_string(tier), "--layer-mask",
+                                  std::to_string(layer_mask), "--arena", std::to_string(static_cast<int>(arena)),
+                                  "--lights", lights ? "1" : "0", "--out", out};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const test::WindowRun run = test::run_windowed(args, log, kTimeout_s, tier * 7);
     if (run.timed_out) {
         s.why = "timed out";
         return s;
@@ -94,6 +96,34 @@ int changed_near(const test::PngImage& a, const test::PngImage& b, const Vec3& p
             if (std::abs(la - lb) > 8.0f) ++n;
         }
     return n;
+}
+
+// The spread (standard deviation) of luma, and the mean of blue minus red,
+// over the pixels within r of a point's projection.
+struct PatchStats {
+    float luma_spread = 0.0f;
+    float blue_over_red = 0.0f;
+};
+PatchStats patch_stats(const test::PngImage& img, const Vec3& p, int r) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(test_scene::project_to_pixel(p, x, y));
+    double sum = 0.0, sq = 0.0, bmr = 0.0;
+    int n = 0;
+    for (int py = std::max(0, y - r); py <= std::min(img.height - 1, y + r); ++py)
+        for (int px = std::max(0, x - r); px <= std::min(img.width - 1, x + r); ++px) {
+            const uint8_t* c = img.at(px, py);
+            const double l = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+            sum += l;
+            sq += l * l;
+            bmr += static_cast<double>(c[2]) - static_cast<double>(c[0]);
+            ++n;
+        }
+    PatchStats s;
+    if (n == 0) return s;
+    const double mean = sum / n;
+    s.luma_spread = static_cast<float>(std::sqrt(std::max(0.0, sq / n - mean * mean)));
+    s.blue_over_red = static_cast<float>(bmr / n);
+    return s;
 }
 
 void expect_fog_grows(const test::PngImage& img) {
@@ -186,6 +216,36 @@ TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
     // A world kit and a bone, uploaded from their libraries, drawn instanced.
     EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kKitSpot + Vec3{0.0f, 0.5f, 0.0f}, 3), 30);
     EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kBoneSpot, 3), 30);
+}
+
+// The sky's reflections, the light under water and the material layers,
+// with the start-up bakes and layers and without them (their placeholders
+// bound instead): the metal box mirrors the sky only through the cube and
+// the stone block shows its masonry only through the layers; flooded ground turns blue-green and shows
+// the caustic pattern, which the flat placeholder cannot draw.
+TEST(RenderSceneEnvironment, SkyReflectionsAndCausticsComeFromTheBakes) {
+    const uint32_t all = render_diag::kAllRenderLayers;
+    const Shot dry = render(1, all, "env_dry");
+    const Shot water = render(1, all, "env_water", ArenaId::TempleCourtyard, false, {"--water", "25"});
+    const Shot flat = render(1, all, "env_water_no_bakes", ArenaId::TempleCourtyard, false, {"--water", "25", "--bakes", "0"});
+    for (const Shot* s : {&dry, &water, &flat}) ASSERT_EQ(s->exit_code, 0) << s->why;
+    const Vec3 metal = test_scene::metal_probe_point();
+    EXPECT_GT(luma_at(water.img, metal), luma_at(flat.img, metal) + 12.0f)
+        << luma_at(water.img, metal) << " " << luma_at(flat.img, metal);
+    // The masonry layer draws courses and mortar on the stone block's face.
+    const Vec3 stone = test_scene::masonry_probe_point();
+    const PatchStats st = patch_stats(dry.img, stone, 3), sw = patch_stats(water.img, stone, 3),
+                     sf = patch_stats(flat.img, stone, 3);
+    std::printf("[env] stone face spread %.2f / %.2f / %.2f\n", st.luma_spread, sw.luma_spread, sf.luma_spread);
+    EXPECT_GT(sw.luma_spread, 3.0f * sf.luma_spread + 1.5f);
+    const Vec3 ground = test_scene::fog_ground_point(0);
+    const PatchStats d = patch_stats(dry.img, ground, 8), w = patch_stats(water.img, ground, 8),
+                     f = patch_stats(flat.img, ground, 8);
+    std::printf("[env] metal %.1f / %.1f, blue-red %.1f / %.1f, spread %.1f / %.1f / %.1f\n", luma_at(water.img, metal),
+                luma_at(flat.img, metal), w.blue_over_red, d.blue_over_red, w.luma_spread, f.luma_spread, d.luma_spread);
+    EXPECT_GT(w.blue_over_red, d.blue_over_red + 10.0f) << w.blue_over_red << " " << d.blue_over_red;
+    EXPECT_GT(w.luma_spread, 2.0f * f.luma_spread + 2.0f) << w.luma_spread << " " << f.luma_spread;
+    EXPECT_GT(w.luma_spread, 2.0f * d.luma_spread + 2.0f) << w.luma_spread << " " << d.luma_spread;
 }
 
 }  // namespace
