@@ -4,9 +4,7 @@
 
 namespace tw {
 
-void ArenaSim::step_whale_belly_hazards() {}
 void ArenaSim::step_monster_alife_and_flow_fields() {}
-void ArenaSim::step_wildlife() {}
 bool ArenaSim::harvest_living_flora_or_charcoal(uint64_t player_id) {
     return interim_accepts(slot_of_player(player_id), InteractHandler::HarvestFloraOrCharcoal);
 }

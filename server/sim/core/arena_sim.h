@@ -238,6 +238,8 @@ public:
     void step_ocean_ships();
     void step_ocean_megafauna();
     void step_whale_belly_hazards();
+    // Starts the whale-belly delve: monsters, the stranded captain and his ropes.
+    void init_whale_belly_encounter();
     void step_monster_alife_and_flow_fields();
     void partition_combat_islands();
     void step_ai_bots_pass();
@@ -360,6 +362,9 @@ public:
     bool can_damage_or_ignite_building(const DestructibleBuildingNet& building, uint64_t player) const;
     BuildingFireState* building_fire_of(uint16_t id, bool create);
     void step_wildlife();
+    // Startles every settled bat roost within radius of point (traps springing);
+    // how many.
+    uint32_t trigger_bat_disturbance(const Vec3& point, float radius, uint64_t actor_id);
     void step_personal_island(float dt);
     void step_rts_workers(float dt);
     // Parts of the RTS worker step (rts_worker_step.cpp).

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/sim/fauna/elder_whale.h"
 #include "server/sim/fauna/roaming_kraken.h"
 #include "server/interim/sim/interim_naval.h"
 #include "server/interim/sim/interim_sunken_wrecks.h"

@@ -45,7 +45,6 @@ struct RegionWorldState {
     std::vector<BuildingFireState> building_fires;   // fire in building parts, by building id
     LivingFloraSim flora{};
     int32_t flora_clock_offset = 0;
-    WildlifeState wildlife{};
     std::vector<phys::BodyId> flora_trunk_bodies;
     StaticShapeMeta flora_trunk_meta{};
     phys::BodyId starter_mine_seal_body{};
