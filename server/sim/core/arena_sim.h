@@ -323,8 +323,9 @@ public:
     void step_brig_cannons(ShipSlot& ship);
     void deliver_or_overflow_item(uint64_t player_id, const InventoryItem& item);
     std::vector<procgen::SunkenWreckSite> wreck_scratch_;  // the salvage walk's sites, reused
-    void collide_ship_with_piers(ShipState& ship) const;
     void keep_ship_off_coast(ShipSlot& ship);
+    void push_ship_out_of_great_whales(ShipState& ship);
+    void douse_ship_under_waterfall(ShipState& ship);
     bool ship_protected_by_place(const ShipState& ship) const;
     void fire_harbour_defences();
     void collide_ships_with_ships();
