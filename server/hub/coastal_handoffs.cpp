@@ -441,9 +441,9 @@ void RegionManager::step_whale_maw() {
     const ArenaSim* ocean = region_sim(kOceanRegionId);
     if (ocean == nullptr) return;
     const ElderWhaleOceanSim& w = ocean->elder_whale;
-    if (w.active == 0 || !(w.mouth_open >= kMawOpenAtLeast)) return;
-    const float mx = w.pos.x - kMawAheadM * std::sin(w.yaw);
-    const float mz = w.pos.z - kMawAheadM * std::cos(w.yaw);
+    if (w.state == 0 || !(w.gape >= kMawOpenAtLeast)) return;
+    const float mx = w.position.x - kMawAheadM * std::sin(w.heading);
+    const float mz = w.position.z - kMawAheadM * std::cos(w.heading);
     const Vec3 maw{mx, 0.0f, mz};
     auto at_maw = [&](const Vec3& p) { return ch_planar_to(p, maw) <= kMawReachM && std::fabs(p.y) <= kMawDepthM; };
     const std::vector<uint64_t>& players = ocean_players_sorted();

@@ -253,7 +253,7 @@ void RegionManager::walk_mine_tunnel(uint64_t player_id, PlayerSession& s, Arena
     pending_moves_.push_back(into_throat(player_id, dungeon, arena, along, offset, st, std::move(run)));
 }
 
-void RegionManager::walk_whale_belly(uint64_t player_id, PlayerSession& s, ArenaSim& /*belly*/, const CombatantState& st) {
+void RegionManager::walk_whale_belly(uint64_t player_id, PlayerSession& s, ArenaSim& belly, const CombatantState& st) {
     if (is_dead(st)) {
         LootNoticeMsg n = chamber_notice(s.region_id, 1);
         n.spoils_lost = true;
@@ -261,9 +261,8 @@ void RegionManager::walk_whale_belly(uint64_t player_id, PlayerSession& s, Arena
         pending_moves_.push_back(to_ocean(player_id));
         return;
     }
-    auto x = interim_extras.find(s.region_id);
-    if (x == interim_extras.end() || x->second.delve_complete == 0) return;
-    const bool rescued = x->second.captain_rescued != 0;
+    if (belly.whale_belly.reaction_done == 0) return;
+    const bool rescued = belly.whale_belly.captain_freed != 0;
     ArenaSim& ocean = ensure_ocean_region();
     float lx = kWhaleLandingX, lz = kWhaleLandingZ;
     if (auto ret = whale_maw_returns.find(player_id); ret != whale_maw_returns.end()) {

@@ -228,10 +228,9 @@ ArenaSim& RegionManager::ensure_whale_belly_region() {
     const ProcgenDesc desc = default_procgen_for_arena(ArenaId::WhaleBelly, kDefaultOceanSeed, ProcgenKind::CryptDungeon);
     ArenaSim& belly = ensure_crypt_region(kWhaleBellyRegionId, ArenaId::WhaleBelly, "whale_belly", &desc);
     interim::RegionExtras& extras = interim_extras[kWhaleBellyRegionId];
-    if (extras.delve_complete != 0 && region_players(belly) == 0) {
+    if (belly.whale_belly.reaction_done != 0 && region_players(belly) == 0) {
         belly.set_arena_procgen(ArenaId::WhaleBelly, desc);
         ++extras.procgen_loads;
-        extras.delve_complete = 0;
     }
     return belly;
 }

@@ -49,7 +49,8 @@ bool RegionManager::enter_elder_whale_maw(uint64_t player_id) {
     ArenaSim* ocean = region_sim(kOceanRegionId);
     if (s == nullptr || ocean == nullptr || s->region_id != kOceanRegionId) return false;
     const ElderWhaleOceanSim& w = ocean->elder_whale;
-    const Vec3 maw{w.pos.x - kMawReach * std::sin(w.yaw), w.mouth_height, w.pos.z - kMawReach * std::cos(w.yaw)};
+    const Vec3 maw{w.position.x - kMawReach * std::sin(w.heading), w.gape,
+                   w.position.z - kMawReach * std::cos(w.heading)};
     Vec3 back{maw.x + kMawReturnOffset, 0.0f, maw.z + kMawReturnOffset};
     uint64_t ship_id = 0;
     if (const CombatantState* st = ocean->find_player_combatant(player_id)) {

@@ -33,8 +33,6 @@ struct RegionExtras {
     uint16_t gate_hp = 0;
     uint16_t gate_max_hp = 0;
     uint8_t quest_island_configured = 0;
-    uint8_t delve_complete = 0;
-    uint8_t captain_rescued = 0;  // the whale belly's stranded captain was brought out
     uint8_t quest_cave_shut = 0;  // the quest island keeps its hillside cave shut ...
     uint8_t quest_cave_open = 0;  // ... until its quest opens it
     uint8_t sky_beacon_shown = 0;

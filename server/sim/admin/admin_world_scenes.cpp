@@ -91,7 +91,7 @@ void ArenaSim::scene_sub_graveyard_tunnel(int i) {
 bool ArenaSim::scene_whale_belly(uint64_t player_id) {
     if (arena != ArenaId::WhaleBelly) return false;
     bots_aggressive = 0;
-    whale_belly.belly_time_s = 3.74f;
+    whale_belly.elapsed_s = 3.74f;
     const int i = admin_target_slot(player_id);
     if (i < 0) return false;
     CombatantSlot& s = slots[static_cast<size_t>(i)];

@@ -21,8 +21,8 @@ constexpr float kUvulaBladeReachSq = 1.5625f;   // 1.25 m
 constexpr float kBarrelReachSq = 1.3225f;       // 1.15 m
 constexpr float kUvulaShotReach_m = 1.35f;
 constexpr float kTonsilRadius_m = 1.45f;
-constexpr float kGag_s = 15.0f;
-constexpr float kFuse_s = 15.0f;
+constexpr float kBladeUvulaFloor = 30.0f;   // a blade on the uvula strikes at least this hard
+constexpr float kShotUvulaFloor = 30.0f;
 
 float seg_dist_sq(const Vec3& a0, const Vec3& a1, const Vec3& b0, const Vec3& b1) {
     Vec3 c1;
@@ -132,9 +132,9 @@ void ArenaSim::check_blade_against_kraken_and_whale(int slot, const SkeletonPose
     const Vec3 a = pose.blade_points[0];
     const Vec3 b = pose.blade_points[5];
     blade_against_kraken(*this, st, a, b, d);
-    if (arena != ArenaId::WhaleBelly || whale_belly.active == 0 || whale_belly.fuse_lit != 0) return;
+    if (arena != ArenaId::WhaleBelly || whale_belly.state == 0 || whale_belly.reaction_armed != 0) return;
     if (seg_dist_sq(a, b, kUvulaBladeLow, kUvulaTop) <= kUvulaBladeReachSq) {
-        if (whale_belly.strike_uvula(std::max(d, 30.0f)))
+        if (whale_belly.strike_uvula(std::max(kBladeUvulaFloor, d)))
             emit(CombatEventKind::FireBurst, st.entity_id, 0, kWhaleBellyUvulaPos, 0, 15.0f, "");
         return;
     }
@@ -143,11 +143,10 @@ void ArenaSim::check_blade_against_kraken_and_whale(int slot, const SkeletonPose
     if (seg_dist_sq(a, b, kWhaleBellyPowderBarrelLPos, barrel_top_l) > kBarrelReachSq &&
         seg_dist_sq(a, b, kWhaleBellyPowderBarrelRPos, barrel_top_r) > kBarrelReachSq)
         return;
-    whale_belly.barrels_touched = 1;
-    if (whale_belly.fuse_lit != 0 || whale_belly.barrel_lock != 0) return;
-    whale_belly.fuse_lit = 1;
-    whale_belly.fuse_s = kFuse_s;
-    emit(CombatEventKind::FireBurst, st.entity_id, 0, kWhaleBellyBlowholeDeckCenter, 1, 15.0f, "");
+    // The barrels count as worked; a lit fuse is the delve's reaction.
+    whale_belly.powder_lit = 1;
+    if (whale_belly.arm_reaction())
+        emit(CombatEventKind::FireBurst, st.entity_id, 0, kWhaleBellyBlowholeDeckCenter, 1, kWhaleBellyReaction_s, "");
 }
 
 namespace projectile_pass {
@@ -200,21 +199,22 @@ bool hits_kraken(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& f
 
 bool hits_whale_throat(ArenaSim& sim, const ArenaSim::ProjectileSlot& p, const Vec3& from, const Vec3& to) {
     WhaleBellyDelveSim& wb = sim.whale_belly;
-    if (sim.arena != ArenaId::WhaleBelly || wb.active == 0) return false;
+    if (sim.arena != ArenaId::WhaleBelly || wb.state == 0) return false;
     const bool tonsil = length(to - kWhaleBellyPowderBarrelLPos) <= kTonsilRadius_m ||
                         length(to - kWhaleBellyPowderBarrelRPos) <= kTonsilRadius_m;
     const bool uvula = seg_dist_sq(kWhaleBellyUvulaPos, kUvulaTop, from, to) <= kUvulaShotReach_m * kUvulaShotReach_m;
     if (!tonsil && !uvula) return false;
+    // The tonsils sit on the powder barrels: a shot there counts as working
+    // the powder. Either hit gags the whale, which is the delve's reaction.
     if (uvula && !tonsil) {
-        wb.uvula_health = std::max(0.0f, wb.uvula_health - std::max(p.damage, 30.0f));
+        // A NaN shot strikes at the floor.
+        wb.uvula_hp = std::max(0.0f, wb.uvula_hp - std::max(kShotUvulaFloor, p.damage));
     } else {
-        wb.tonsil_struck = 1;
+        wb.powder_lit = 1;
     }
-    if (wb.gag == 0 && wb.gag_suppressed == 0) {
-        wb.gag = 1;
-        wb.gag_s = kGag_s;
-        sim.emit(CombatEventKind::FireBurst, p.net.owner_id, 0, kWhaleBellyUvulaPos, tonsil ? 1 : 0, kGag_s, "");
-    }
+    if (wb.arm_reaction())
+        sim.emit(CombatEventKind::FireBurst, p.net.owner_id, 0, kWhaleBellyUvulaPos, tonsil ? 1 : 0,
+                 kWhaleBellyReaction_s, "");
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "server/sim/combat/shatter_drops.h"
 #include "server/sim/loadout/worn_items.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/fauna/wildlife.h"
 #include "shared/interim/character/interim_pose_deps.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/scene/sea_islands.h"
@@ -15,7 +16,6 @@
 namespace tw {
 
 namespace {
-constexpr size_t kMaxCrowFlocks = 12;
 constexpr float kCrowClearance_m = 8.0f;
 constexpr float kDownedTime_s = 18.0f;
 constexpr float kShatteredRespawn_s = 3.0f;

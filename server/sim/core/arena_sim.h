@@ -23,7 +23,6 @@
 #include "shared/agents/reflex_brain.h"
 #include "shared/agents/utility_planner.h"
 #include "server/interim/sim/interim_islands.h"
-#include "server/interim/sim/interim_naval.h"
 #include "server/interim/sim/interim_slot_tick.h"
 #include "server/interim/sim/interim_grapple_beams.h"
 #include "server/sim/loadout/loadout_builds.h"
@@ -237,6 +236,8 @@ public:
     void step_ocean_ships();
     void step_ocean_megafauna();
     void step_whale_belly_hazards();
+    // Starts the whale-belly delve: monsters, the stranded captain and his ropes.
+    void init_whale_belly_encounter();
     void step_monster_alife_and_flow_fields();
     void partition_combat_islands();
     void step_ai_bots_pass();
@@ -334,8 +335,9 @@ public:
     void step_brig_cannons(ShipSlot& ship);
     void deliver_or_overflow_item(uint64_t player_id, const InventoryItem& item);
     std::vector<procgen::SunkenWreckSite> wreck_scratch_;  // the salvage walk's sites, reused
-    void collide_ship_with_piers(ShipState& ship) const;
     void keep_ship_off_coast(ShipSlot& ship);
+    void push_ship_out_of_great_whales(ShipState& ship);
+    void douse_ship_under_waterfall(ShipState& ship);
     bool ship_protected_by_place(const ShipState& ship) const;
     void fire_harbour_defences();
     void collide_ships_with_ships();
@@ -373,6 +375,9 @@ public:
     bool can_damage_or_ignite_building(const DestructibleBuildingNet& building, uint64_t player) const;
     BuildingFireState* building_fire_of(uint16_t id, bool create);
     void step_wildlife();
+    // Startles every settled bat roost within radius of point (traps springing);
+    // how many.
+    uint32_t trigger_bat_disturbance(const Vec3& point, float radius, uint64_t actor_id);
     void step_personal_island(float dt);
     void step_rts_workers(float dt);
     // Parts of the RTS worker step (rts_worker_step.cpp).

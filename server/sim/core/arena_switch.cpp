@@ -96,7 +96,8 @@ void ArenaSim::set_arena(ArenaId new_arena) {
         island_nodes = generate_island_nodes(kHubWorldSeed, IslandBiome::HomeFjord);
     } else if (new_arena == ArenaId::OpenOcean) {
         kraken.reset_for_ocean(kKrakenHome);
-        elder_whale.active = 1;
+        elder_whale.state = 1;
+        elder_whale.path_phase = kElderWhaleOceanPhase;
         island_nodes.clear();
         clear_traps();
     } else if (new_arena == ArenaId::GuildFortress || new_arena == ArenaId::PersonalIsland) {
@@ -110,6 +111,7 @@ void ArenaSim::set_arena(ArenaId new_arena) {
     rebuild_static_world();
     reset_fire_and_wildlife();
     respawn_all();
+    if (new_arena == ArenaId::WhaleBelly) init_whale_belly_encounter();
 }
 
 void ArenaSim::set_arena_procgen(ArenaId new_arena, const ProcgenDesc& desc) {
@@ -139,6 +141,7 @@ void ArenaSim::set_arena_procgen(ArenaId new_arena, const ProcgenDesc& desc) {
     rebuild_static_world();
     reset_fire_and_wildlife();
     respawn_all();
+    if (new_arena == ArenaId::WhaleBelly) init_whale_belly_encounter();
 }
 
 void ArenaSim::set_shortcut_unlocked(bool unlocked) {

@@ -103,7 +103,7 @@ bool allied_combatants(const ArenaSim& sim, const CombatantState& a, const Comba
 bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantState& b) const {
     const uint64_t ida = a.entity_id;
     const uint64_t idb = b.entity_id;
-    const uint64_t captain = whale_belly.stranded_captain_id;
+    const uint64_t captain = whale_belly.captain_id;
     if (captain != 0 && (captain == ida || captain == idb)) return false;
 
     // Freed captives and friendly bots are never fought, nor do they fight.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "server/interim/sim/interim_islands.h"
-#include "server/interim/sim/interim_naval.h"
 #include "server/sim/fauna/melee_ring.h"
 #include "server/physics/physics.h"
 #include "server/sim/core/region_constants.h"

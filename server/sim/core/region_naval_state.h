@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/sim/fauna/elder_whale.h"
 #include "server/sim/fauna/roaming_kraken.h"
-#include "server/interim/sim/interim_naval.h"
 #include "server/interim/sim/interim_sunken_wrecks.h"
 #include "server/physics/physics.h"
 #include "shared/base/math.h"

@@ -74,8 +74,8 @@ void ArenaSim::step() {
     step_quest_contraption_and_interactions(dt);
     const bool ships_step = arena == ArenaId::OpenOcean || (is_sea_ship_arena(arena) && !ships.empty());
     if (ships_step) step_ocean_ships();
-    if (kraken.state != 0 || elder_whale.active != 0) step_ocean_megafauna();
-    if (arena == ArenaId::WhaleBelly && whale_belly.active != 0) step_whale_belly_hazards();
+    if (kraken.state != 0 || elder_whale.state != 0) step_ocean_megafauna();
+    if (arena == ArenaId::WhaleBelly && whale_belly.state != 0) step_whale_belly_hazards();
     step_monster_alife_and_flow_fields();
 
     partition_combat_islands();

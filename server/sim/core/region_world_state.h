@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "server/interim/sim/interim_islands.h"
-#include "server/interim/sim/interim_naval.h"
+#include "server/sim/fire/fire_grid.h"
+#include "shared/ecology/flammable_structure.h"
 #include "server/physics/physics.h"
 #include "server/sim/fire/building_fires.h"
 #include "server/sim/islands/action_physics.h"
@@ -46,7 +47,6 @@ struct RegionWorldState {
     std::vector<BuildingFireState> building_fires;   // fire in building parts, by building id
     LivingFloraSim flora{};
     int32_t flora_clock_offset = 0;
-    WildlifeState wildlife{};
     std::vector<phys::BodyId> flora_trunk_bodies;
     StaticShapeMeta flora_trunk_meta{};
     phys::BodyId starter_mine_seal_body{};

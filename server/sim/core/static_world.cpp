@@ -6,6 +6,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/static_box_body.h"
+#include "server/sim/fauna/wildlife.h"
 #include "shared/scene/support_floor.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/colosseum.h"
@@ -240,7 +241,12 @@ void ArenaSim::reset_fire_and_wildlife() {
     fire.reset();
     building_fires.clear();
     if (arena == ArenaId::GuildFortress) add_fortress_flammable_structures();
-    wildlife = WildlifeState{};
+    {
+        const IslandBiome biome = active_island_biome();
+        const ProcgenLayout* level = layout_active == 1 ? &layout : nullptr;
+        crow_flocks = seed_crow_murders(arena, biome, world_seed(), level);
+        cave_bat_roosts = seed_cave_bat_roosts(arena, biome, world_seed(), level);
+    }
     flora_clock_offset = 0;
     seed_destructible_buildings_for_arena();
     if (arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland) {

@@ -82,9 +82,15 @@ void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, boo
     snap_grapples(out);
     snap_sea_mounts_doors_fire(vpos, out);
     snap_island_and_buildings(out);
-    // Left to their subsystems (not built): crows and bats,
+    // 13. Crow flocks and bat roosts, as many as the message carries.
+    out.crow_murders.assign(crow_flocks.begin(), crow_flocks.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                          crow_flocks.size(), kMaxSnapshotCrowMurders)));
+    out.bat_roosts.assign(cave_bat_roosts.begin(),
+                          cave_bat_roosts.begin() +
+                              static_cast<std::ptrdiff_t>(std::min(cave_bat_roosts.size(), kMaxSnapshotBatRoosts)));
+    // Left to their subsystems (not built):
     // ropes, slicks and struts, pet roamers,
-    // the elder whale and the belly, wallet and carried resources.
+    // wallet and carried resources.
 }
 
 // 2. Header.
@@ -317,7 +323,7 @@ void ArenaSim::snap_grapples(WorldSnapshotMsg& out) const {
     }
 }
 
-// 18-21. The kraken's view (a staged kraken shows at any range), mounts,
+// 18-21. The sea monsters (a staged kraken shows at any range), mounts,
 // music intensity, hinged doors, and the fire grid with its felled groves.
 void ArenaSim::snap_sea_mounts_doors_fire(const Vec3& vpos, WorldSnapshotMsg& out) const {
     out.optional_blocks = static_cast<uint8_t>(out.optional_blocks & ~kOptKraken);
@@ -325,6 +331,17 @@ void ArenaSim::snap_sea_mounts_doors_fire(const Vec3& vpos, WorldSnapshotMsg& ou
     if (kraken.state != 0) {
         out.optional_blocks = static_cast<uint8_t>(out.optional_blocks | kOptKraken);
         out.kraken = kraken.build_net_for_viewer(vpos, static_cast<float>(tick) / 60.0f, out.ships, kraken.staged != 0);
+    }
+    out.optional_blocks = static_cast<uint8_t>(out.optional_blocks & ~(kOptElderWhale | kOptWhaleBelly));
+    out.elder_whale = ElderWhaleOceanNet{};
+    out.whale_belly = WhaleBellyStateNet{};
+    if (elder_whale.state != 0) {
+        out.optional_blocks = static_cast<uint8_t>(out.optional_blocks | kOptElderWhale);
+        out.elder_whale = elder_whale.build_net_for_viewer(vpos);
+    }
+    if (arena == ArenaId::WhaleBelly && whale_belly.state != 0) {
+        out.optional_blocks = static_cast<uint8_t>(out.optional_blocks | kOptWhaleBelly);
+        out.whale_belly = whale_belly.build_net();
     }
     out.mounts.assign(mounts.begin(), mounts.end());
     out.intensity = compute_boss_combat_intensity();

@@ -21,6 +21,8 @@ namespace {
 
 // Walkers.
 constexpr float kTsWalkerHeight_m = 1.65f;
+constexpr float kTsBoulderBats_m = 11.25f;   // roosts a sprung boulder startles
+constexpr float kTsCradleBats_m = 15.0f;     // roosts the spiral latch startles round the cradle
 // The pendulum.
 constexpr float kTsSwingRate = 2.65f;
 constexpr float kTsBladeReach_m = 1.65f;
@@ -298,7 +300,7 @@ void ArenaSim::fire_trap_on_walker(TrapSlotRecord& t) {
         case TrapKind::RollingBoulder:
             start_rolling_boulder(t, kTsBoulderWalkerSpeed);
             emit(CombatEventKind::TrapSprung, 0, vid, at, t.net.kind, 1.0f, "");
-            // Roosting bats are left undisturbed until the wildlife has its roost disturbance.
+            trigger_bat_disturbance(at, kTsBoulderBats_m, vid);
             break;
         case TrapKind::HingedTrapdoor: {
             spring_trap(t, kTrapdoorProgress, kTrapdoorCooldown_s);
@@ -410,7 +412,7 @@ void ArenaSim::step_spiral_tunnel_boulder(TrapSlotRecord& t, float dt) {
                 t.spline_pos_m = kTsSpiralRest_s;
                 emit(CombatEventKind::TrapSprung, 0, st.entity_id, t.net.pos, t.net.kind, kTsSpiralLatchValue,
                      "Spiral Tunnel Boulder Latch Sprung!");
-                // Roosting bats are left undisturbed until the wildlife has its roost disturbance.
+                trigger_bat_disturbance(procgen::spiral_boulder_cradle_world_pos(), kTsCradleBats_m, st.entity_id);
                 break;
             }
             return;

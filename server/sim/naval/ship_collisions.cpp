@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
+#include "server/sim/naval/coastal_collision.h"
 #include "server/sim/naval/naval_rules.h"
+#include "shared/scene/marine_fauna.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
@@ -50,25 +52,11 @@ constexpr float kDefenceHarbourZ_m = 78.5f;
 constexpr float kDefenceDamage = 28.0f;
 constexpr float kDefenceRise_m = 3.0f;
 
-// The hub's waterfall curtain.
-constexpr float kCurtainX_m = -118.0f;
-constexpr float kCurtainHalfX_m = 4.2f;
-constexpr float kCurtainZ_m = 34.0f;
-constexpr float kCurtainHalfZ_m = 12.75f;
+// Waterfalls and the great whales.
 constexpr float kDousedRise_m = 2.5f;
-
-// Piers as axis-aligned boxes (centre x, z; half extents x, z).
-struct PierBox {
-    float x, z, hx, hz;
-};
-constexpr PierBox kHubPiers[3] = {{4.4f, 75.5f, 2.45f, 10.5f}, {18.65f, 75.0f, 1.5f, 9.5f}, {-69.5f, 29.5f, 2.25f, 5.5f}};
-constexpr PierBox kIslandPier{0.0f, 22.0f, 3.2f, 8.0f};
-constexpr float kProbeBowAhead_m = 4.6f;
-constexpr float kProbeBowR_m = 1.65f;
-constexpr float kProbeSternAstern_m = 4.4f;
-constexpr float kProbeSternR_m = 1.75f;
-constexpr float kProbeCentreR_m = 2.65f;
-constexpr float kCoastSkipSpeed = 0.2f;
+constexpr float kDouseReach_m = 25.0f;       // every deck cell lies within this of the deck origin
+constexpr uint8_t kDousedBucketCharges = 2;
+constexpr float kWhalePushMinRadius_m = 1.8f;
 
 // A biome island's dock lies radius + 14 m out along +z.
 float biome_dock_z(IslandBiome b) { return island_biome_config(b).radius + 14.0f; }
@@ -79,65 +67,7 @@ float coll_hdist(const Vec3& a, const Vec3& b) {
     return std::sqrt(dx * dx + dz * dz);
 }
 
-// Pushes a circle of the hull (centre c) out of a box; moves the ship by the push.
-void push_circle_out_of_box(ShipState& ship, const Vec3& c, float r, const PierBox& b) {
-    const float nx = clampf(c.x, b.x - b.hx, b.x + b.hx);
-    const float nz = clampf(c.z, b.z - b.hz, b.z + b.hz);
-    float px = 0.0f;
-    float pz = 0.0f;
-    if (nx == c.x && nz == c.z) {
-        // Inside: out along x on the side of its offset.
-        const float side = c.x >= b.x ? 1.0f : -1.0f;
-        px = (b.x + side * (b.hx + r)) - c.x;
-    } else {
-        const float dx = c.x - nx;
-        const float dz = c.z - nz;
-        const float d = std::sqrt(dx * dx + dz * dz);
-        if (!(d < r) || d <= 1e-6f) return;
-        px = dx / d * (r - d);
-        pz = dz / d * (r - d);
-    }
-    ship.pos.x += px;
-    ship.pos.z += pz;
-    const float pl = std::sqrt(px * px + pz * pz);
-    if (pl <= 1e-6f) return;
-    const float nxu = px / pl;
-    const float nzu = pz / pl;
-    const float into = ship.vel.x * nxu + ship.vel.z * nzu;
-    if (into < 0.0f) {
-        ship.vel.x -= into * nxu;
-        ship.vel.z -= into * nzu;
-    }
-}
-
 }  // namespace
-
-void ArenaSim::collide_ship_with_piers(ShipState& ship) const {
-    if (naval::is_sinking(ship)) return;
-    const float h = std::sqrt(ship.vel.x * ship.vel.x + ship.vel.z * ship.vel.z);
-    if ((ship.flags & shipf::kFlagAnchored) != 0 && ship.helmsman_id == 0 && h < kCoastSkipSpeed) return;
-    const PierBox* boxes = nullptr;
-    size_t count = 0;
-    PierBox biome_pier{};
-    if (arena == ArenaId::GraveyardHub) {
-        boxes = kHubPiers;
-        count = 3;
-    } else if (arena == ArenaId::BiomeIsland) {
-        const float dock_z = biome_dock_z(active_island_biome());
-        biome_pier = PierBox{0.0f, dock_z - 1.0f, 2.45f, 11.0f};
-        boxes = &biome_pier;
-        count = 1;
-    } else if (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) {
-        boxes = &kIslandPier;
-        count = 1;
-    }
-    for (size_t k = 0; k < count; ++k) {
-        const Vec3 f = naval::bow_of(ship.yaw);
-        push_circle_out_of_box(ship, ship.pos + f * kProbeBowAhead_m, kProbeBowR_m, boxes[k]);
-        push_circle_out_of_box(ship, ship.pos - f * kProbeSternAstern_m, kProbeSternR_m, boxes[k]);
-        push_circle_out_of_box(ship, ship.pos, kProbeCentreR_m, boxes[k]);
-    }
-}
 
 void ArenaSim::keep_ship_off_coast(ShipSlot& s) {
     ShipState& n = s.net;
@@ -180,7 +110,42 @@ void ArenaSim::keep_ship_off_coast(ShipSlot& s) {
         n.pos.z = clampf(n.pos.z, -kOceanBound_m, kOceanBound_m);
         return;
     }
-    collide_ship_with_piers(n);
+    const IslandBiome biome = arena == ArenaId::BiomeIsland ? active_island_biome() : IslandBiome::HomeFjord;
+    collide_ship_with_coastal_island(n, arena, biome, world_seed());
+}
+
+// 3. The great whales of a sea arena push the hull (a sphere of its half
+// beam, at least 1.8 m) out of their bodies.
+void ArenaSim::push_ship_out_of_great_whales(ShipState& n) {
+    const bool pool = arena == ArenaId::GraveyardHub &&
+                      naval::in_ellipse(n.pos, naval::kColosseumBasinHalfX_m, naval::kColosseumBasinHalfZ_m);
+    if (pool || !(arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean || arena == ArenaId::BiomeIsland ||
+                  arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland))
+        return;
+    const bool island = arena == ArenaId::BiomeIsland;
+    procgen::evaluate_great_whales(arena, island ? active_island_biome() : IslandBiome::HomeFjord,
+                                   island ? world_seed() : kHubWorldSeed, static_cast<float>(tick) / 60.0f, n.pos,
+                                   static_cast<GraphicsTier>(3), false, mover_whales_, nullptr, nullptr, false);
+    if (!mover_whales_.empty())
+        procgen::collide_sphere_against_great_whales(
+            n.pos, std::max(ship_hull_spec(n.hull_class).half_width, kWhalePushMinRadius_m), mover_whales_, &n.vel);
+    mover_whales_.clear();
+}
+
+// 4. Under a waterfall a ship's fires go out and its crew are soaked.
+void ArenaSim::douse_ship_under_waterfall(ShipState& n) {
+    const IslandBiome biome = arena == ArenaId::BiomeIsland ? active_island_biome() : IslandBiome::HomeFjord;
+    if (!is_ship_in_any_waterfall_curtain(n, arena, biome, world_seed())) return;
+    const bool burning = shipf::fire_level(n) != 0 || shipf::burning_cells(n) != 0;
+    shipf::fire_level(n) = 0;
+    shipf::burning_cells(n) = 0;
+    fire.douse_area(Vec3{}, kDouseReach_m, n.ship_id, tick);
+    for (CombatantSlot& c : slots) {
+        if (c.active != 1 || c.state.parent_ship_id != n.ship_id) continue;
+        c.burn = 0;
+        c.bucket_charges = std::max(c.bucket_charges, kDousedBucketCharges);
+    }
+    if (burning) emit(CombatEventKind::FireDoused, 0, n.ship_id, n.pos + Vec3{0.0f, kDousedRise_m, 0.0f}, 0, 1.0f, "");
 }
 
 bool ArenaSim::ship_protected_by_place(const ShipState& n) const {
@@ -213,16 +178,10 @@ void ArenaSim::sync_ocean_ships_post_step() {
         const Vec3 pos0 = n.pos;
         const Vec3 vel0 = n.vel;
         const float yaw0 = n.yaw;
-        // 2. Coast.
+        // 2-4. Coast, whales, waterfalls.
         keep_ship_off_coast(s);
-        // 4. The hub's (and the ocean's) waterfall curtain puts out deck fires.
-        if ((arena == ArenaId::GraveyardHub || arena == ArenaId::OpenOcean) &&
-            std::fabs(n.pos.x - kCurtainX_m) <= kCurtainHalfX_m && std::fabs(n.pos.z - kCurtainZ_m) <= kCurtainHalfZ_m) {
-            const bool burning = shipf::fire_level(n) != 0 || shipf::burning_cells(n) != 0;
-            shipf::fire_level(n) = 0;
-            shipf::burning_cells(n) = 0;
-            if (burning) emit(CombatEventKind::FireDoused, 0, n.ship_id, n.pos + Vec3{0.0f, kDousedRise_m, 0.0f}, 0, 1.0f, "");
-        }
+        push_ship_out_of_great_whales(n);
+        douse_ship_under_waterfall(n);
         // 5. Write back a moved or turned ship.
         const Vec3 d = n.pos - pos0;
         if (dot(d, d) > kMovedSq || std::fabs(n.yaw - yaw0) > kTurned_rad) {

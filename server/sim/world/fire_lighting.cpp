@@ -17,7 +17,6 @@ constexpr float kTarCatchHeight_m = 2.4f;
 constexpr float kLitTarLife_s = 8.0f;
 // The whale belly's powder barrels catch from a flame within this reach.
 constexpr float kBellyPowderReach_m = 3.6f;
-constexpr float kBellyBurn_s = 15.0f;
 // A gust fans flames this far around where it leaves the caster.
 constexpr float kGustFanRadius_m = 8.0f;
 
@@ -78,14 +77,13 @@ bool light_tar_slick(ArenaSim& sim, SurfaceSlickNet& slick, uint64_t igniter, ui
 bool ArenaSim::ignite_fire_at(const Vec3& point, uint64_t igniter, uint64_t player, bool) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
     const FireContext c = fire_context(*this, player);
-    if (arena == ArenaId::WhaleBelly && whale_belly.active != 0) {
+    if (arena == ArenaId::WhaleBelly && whale_belly.state != 0) {
         if (length(point - kWhaleBellyPowderBarrelLPos) <= kBellyPowderReach_m ||
             length(point - kWhaleBellyPowderBarrelRPos) <= kBellyPowderReach_m) {
-            whale_belly.powder_ignited = 1;
-            if (!(whale_belly.burn_s > 0.0f) && whale_belly.burn_spent == 0) {
-                whale_belly.burn_s = kBellyBurn_s;
-                emit(CombatEventKind::FireBurst, igniter, 0, point, 1, kBellyBurn_s, "");
-            }
+            // The powder burning is the delve's reaction, started once.
+            whale_belly.powder_lit = 1;
+            if (whale_belly.arm_reaction())
+                emit(CombatEventKind::FireBurst, igniter, 0, point, 1, kWhaleBellyReaction_s, "");
             emit(CombatEventKind::FireIgnited, igniter, 0, point, 0, 1.0f, "");
             return true;
         }

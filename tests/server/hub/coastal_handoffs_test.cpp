@@ -222,16 +222,16 @@ TEST(CoastalHandoffs, TheOpenMawSwallowsSwimmersNearTheSurface) {
     ASSERT_TRUE(f.hub.embark_to_ocean(kSwimmer));
     ASSERT_TRUE(f.hub.embark_to_ocean(kMate));
     ElderWhaleOceanSim& w = f.ocean().elder_whale;
-    w.active = 1;
-    w.pos = Vec3{1000.0f, 0.0f, 1000.0f};
-    w.yaw = 0.0f;  // the maw lies at (1000, 970.08)
-    w.mouth_open = 0.4f;
+    w.state = 1;
+    w.position = Vec3{1000.0f, 0.0f, 1000.0f};
+    w.heading = 0.0f;  // the maw lies at (1000, 970.08)
+    w.gape = 0.4f;
     f.ocean().admin_teleport(kSwimmer, Vec3{1010.0f, -3.0f, 970.08f}, 0.0f);
     f.ocean().admin_teleport(kMate, Vec3{1010.0f, -7.0f, 970.08f}, 0.0f);
     f.hub.coastal_swimmer_positions.clear();
     f.hub.step_seamless_coastal_handoffs();
     EXPECT_EQ(f.s(kSwimmer).region_id, kOceanRegionId) << "the mouth is not open far enough";
-    w.mouth_open = 0.5f;
+    w.gape = 0.5f;
     // The teleport's floor may lift the swimmers; keep their depths as set.
     f.ocean().find_player_combatant_mut(kSwimmer)->pos.y = -3.0f;
     f.ocean().find_player_combatant_mut(kMate)->pos.y = -7.0f;

@@ -120,8 +120,8 @@ TEST(InstanceExits, WhaleBellyEruptsWithItsSpoilsAfterTheMove) {
     f.hub.ensure_whale_belly_region();
     ASSERT_TRUE(f.hub.transfer_player(kExitA, kWhaleBellyRegionId, ArenaId::WhaleBelly, "whale_belly", false, Vec3{},
                                       0.0f, false));
-    f.hub.interim_extras[kWhaleBellyRegionId].delve_complete = 1;
-    f.hub.interim_extras[kWhaleBellyRegionId].captain_rescued = 1;
+    f.hub.region_sim(kWhaleBellyRegionId)->whale_belly.reaction_done = 1;
+    f.hub.region_sim(kWhaleBellyRegionId)->whale_belly.captain_freed = 1;
     f.hub.drain_events();
     f.hub.step(0);
     ASSERT_EQ(f.s(kExitA).region_id, kOceanRegionId);

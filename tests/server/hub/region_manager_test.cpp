@@ -503,7 +503,7 @@ TEST(RegionMakers, WhaleBellyAndQuestIsland) {
     EXPECT_EQ(belly.arena, ArenaId::WhaleBelly);
     EXPECT_EQ(hub.personal_crypt_owners.count(kWhaleBellyRegionId), 0u);
     EXPECT_EQ(hub.interim_extras[kWhaleBellyRegionId].procgen_loads, 1);
-    hub.interim_extras[kWhaleBellyRegionId].delve_complete = 1;
+    belly.whale_belly.reaction_done = 1;
     EXPECT_EQ(&hub.ensure_whale_belly_region(), &belly);
     EXPECT_EQ(hub.interim_extras[kWhaleBellyRegionId].procgen_loads, 2);  // a fresh belly
 

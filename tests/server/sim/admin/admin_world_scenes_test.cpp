@@ -98,7 +98,7 @@ TEST(AdminWorldScenes, WhaleBellyOnlyInsideTheWhale) {
         }
         EXPECT_EQ(s.state.pos, (Vec3{1.65f, 2.42f, 23.2f}));
         EXPECT_EQ(sim->bots_aggressive, 0);
-        EXPECT_FLOAT_EQ(sim->whale_belly.belly_time_s, 3.74f);
+        EXPECT_FLOAT_EQ(sim->whale_belly.elapsed_s, 3.74f);
         EXPECT_EQ(s.state.main_weapon, 18);
         EXPECT_EQ(s.state.offhand, 4);
         EXPECT_EQ(s.has_pre_merchant_build, 1);

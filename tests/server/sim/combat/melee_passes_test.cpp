@@ -463,7 +463,7 @@ struct Belly {
     SkeletonPose pose{};
     Belly() {
         sim->arena = ArenaId::WhaleBelly;  // the throat rules read only the arena and the delve
-        sim->whale_belly.active = 1;
+        sim->whale_belly.state = 1;
         s = &region_test::place_player(*sim, 0, Vec3{0, 10.4f, -22.0f});
         s->state.custom_class = 1;
         s->state.main_weapon = 1;
@@ -479,26 +479,27 @@ struct Belly {
 TEST(WhaleBellyBlade, UvulaBeforeBarrelsAndTheFuseOnce) {
     {
         Belly b;  // touching the uvula and the left barrel: only the uvula
-        const float hp = b.sim->whale_belly.uvula_health;
+        const float hp = b.sim->whale_belly.uvula_hp;
         b.blade(Vec3{-1.95f, 10.9f, -24.2f}, Vec3{0.0f, 12.0f, -24.2f});
-        EXPECT_LT(b.sim->whale_belly.uvula_health, hp);
-        EXPECT_EQ(b.sim->whale_belly.fuse_lit, 0);
+        EXPECT_LT(b.sim->whale_belly.uvula_hp, hp);
+        EXPECT_EQ(b.sim->whale_belly.powder_lit, 0);
+        EXPECT_EQ(b.sim->whale_belly.reaction_armed, 1) << "a blade strikes the uvula at least 30";
         EXPECT_EQ(count_events(*b.sim, 101), 1);
     }
     {
         Belly b;  // a barrel alone lights the fuse, once
         b.blade(Vec3{1.0f, 10.8f, -24.2f}, Vec3{1.9f, 10.8f, -24.2f});
-        EXPECT_EQ(b.sim->whale_belly.fuse_lit, 1);
-        EXPECT_FLOAT_EQ(b.sim->whale_belly.fuse_s, 15.0f);
+        EXPECT_EQ(b.sim->whale_belly.reaction_armed, 1);
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.reaction_s, 15.0f);
         b.blade(Vec3{1.0f, 10.8f, -24.2f}, Vec3{1.9f, 10.8f, -24.2f});
         EXPECT_EQ(count_events(*b.sim, 101), 1) << "a lit fuse stops every further test";
     }
     {
         Belly b;  // a weapon byte past the table strikes nothing
         b.s->state.main_weapon = 200;
-        const float hp = b.sim->whale_belly.uvula_health;
+        const float hp = b.sim->whale_belly.uvula_hp;
         b.blade(Vec3{0.0f, 11.0f, -24.2f}, Vec3{0.0f, 13.0f, -24.2f});
-        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_health, hp);
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_hp, hp);
     }
 }
 
@@ -510,7 +511,6 @@ TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
          }) {
         SCOPED_TRACE(c.name);
         Belly b;
-        b.sim->whale_belly.gag = 0;
         ArenaSim::ProjectileSlot p;
         p.net.kind = 1;
         p.net.pos = c.from;
@@ -518,12 +518,12 @@ TEST(WhaleBellyShot, TonsilsGagWithoutCostingTheUvula) {
         p.life = 1.0f;
         p.damage = 10.0f;
         ASSERT_TRUE(launch_projectile(*b.sim, p));
-        const float hp = b.sim->whale_belly.uvula_health;
+        const float hp = b.sim->whale_belly.uvula_hp;
         b.sim->step_projectiles_and_barriers();
         EXPECT_TRUE(b.sim->projectiles.empty());
-        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_health, c.tonsil ? hp : hp - 30.0f) << "at least 30";
-        EXPECT_EQ(b.sim->whale_belly.tonsil_struck, c.tonsil ? 1 : 0);
-        EXPECT_EQ(b.sim->whale_belly.gag, 1);
+        EXPECT_FLOAT_EQ(b.sim->whale_belly.uvula_hp, c.tonsil ? hp : hp - 30.0f) << "at least 30";
+        EXPECT_EQ(b.sim->whale_belly.powder_lit, c.tonsil ? 1 : 0);
+        EXPECT_EQ(b.sim->whale_belly.reaction_armed, 1);
         ASSERT_TRUE(launch_projectile(*b.sim, p));
         b.sim->step_projectiles_and_barriers();
         EXPECT_EQ(count_events(*b.sim, 101), 1) << "a running gag is not raised again";

@@ -247,6 +247,7 @@ TEST(StarterMine, BreachCollapsesTheMineOnce) {
     sim->island_id = "isle";
     sim->owner_warrior_key = "key";
     sim->breach_mob = 1;
+    sim->cave_bat_roosts.clear();  // the hub's roosts, seeded when the region was made
     sim->island_nodes.clear();
     sim->island_nodes.push_back(ResourceNodeNet{1, 1, Vec3{}, 0.0f});
     sim->island_nodes.push_back(ResourceNodeNet{2, 7, Vec3{}, 0.0f});

@@ -136,7 +136,7 @@ TEST(Engagement, CaseTable) {
          [](ArenaSim& s) {
              put(s, 0, kFar, false);
              put(s, 1, kFar, true);
-             s.whale_belly.stranded_captain_id = 101;
+             s.whale_belly.captain_id = 101;
          },
          false, false},
         {"a freed captive is never fought", ArenaId::TempleCourtyard,

@@ -2,7 +2,11 @@
 // the harbour defences.
 #include <gtest/gtest.h>
 
+#include "server/sim/naval/coastal_collision.h"
+#include "server/sim/naval/naval_rules.h"
 #include "server/sim/naval/naval_test_support.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/world/terrain_noise.h"
 
 namespace tw {
 namespace {
@@ -60,9 +64,109 @@ TEST(PostStep, TheWaterfallPutsOutADeckFire) {
     auto sim = ocean();
     const uint64_t id = sim->spawn_ship_of_class(0, Vec3{-118.0f, 0, 34.0f}, 0.0f, ShipHullClass::ClassicCutter, "");
     shipf::fire_level(sim->find_ship(id)->net) = 40;
+    FireCell cell;
+    cell.x = 1;
+    cell.ship_id = id;
+    cell.state = kFireCellBurning;
+    sim->fire.cells.push_back(cell);
+    ArenaSim::CombatantSlot& crew = region_test::place_player(*sim, 4, Vec3{0.0f, 1.0f, 0.0f});
+    crew.state.parent_ship_id = id;
+    crew.burn = 60;
+    crew.bucket_charges = 0;
     sim->sync_ocean_ships_post_step();
     EXPECT_EQ(shipf::fire_level(sim->find_ship(id)->net), 0);
     EXPECT_EQ(region_test::count_events(*sim, 38), 1);
+    EXPECT_NE(sim->fire.cells[0].state, kFireCellBurning) << "the deck's cells are put out";
+    EXPECT_EQ(crew.burn, 0);
+    EXPECT_EQ(crew.bucket_charges, 2);
+    sim->sync_ocean_ships_post_step();
+    EXPECT_EQ(region_test::count_events(*sim, 38), 1) << "a doused ship raises no second event";
+}
+
+TEST(PostStep, WaterfallCurtainsByArena) {
+    const IslandBiome earth = IslandBiome::Earth;
+    const float R = island_biome_config(earth).radius;
+    const SeaIsland isle = charted_sea_islands(naval::kOceanSeed)[0];
+    struct Case { const char* name; ArenaId arena; IslandBiome biome; Vec3 at; bool under; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"hub curtain", ArenaId::GraveyardHub, IslandBiome::HomeFjord, {-118.0f + 4.1f, 0, 34.0f + 12.7f}, true},
+             {"beside it", ArenaId::GraveyardHub, IslandBiome::HomeFjord, {-118.0f + 4.3f, 0, 34.0f}, false},
+             {"the hub's curtain at sea", ArenaId::OpenOcean, IslandBiome::HomeFjord, {-118.0f, 0, 34.0f}, true},
+             {"a charted isle's fall", ArenaId::OpenOcean, IslandBiome::HomeFjord,
+              {isle.pos.x - 0.94f * isle.radius + 2.7f, 0, isle.pos.z + 18.0f - 6.2f}, true},
+             {"an isle's fall", ArenaId::BiomeIsland, earth, {-0.94f * R, 0, 18.0f}, true},
+             {"the fjord has none", ArenaId::BiomeIsland, IslandBiome::HomeFjord, {-0.94f * R, 0, 18.0f}, false},
+             {"no falls at home", ArenaId::PersonalIsland, IslandBiome::HomeFjord, {-118.0f, 0, 34.0f}, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        ShipState s;
+        s.pos = c.at;
+        EXPECT_EQ(is_ship_in_any_waterfall_curtain(s, c.arena, c.biome, 0), c.under);
+    }
+}
+
+TEST(CoastalCollision, AnAnchoredIdleShipIsLeftAloneAManagedOneIsPushed) {
+    struct Case { ArenaId arena; Vec3 at; };
+    for (const Case& c : std::initializer_list<Case>{{ArenaId::GraveyardHub, {4.4f, 0.0f, 75.5f}},
+                                                     {ArenaId::PersonalIsland, {0.0f, 0.0f, 22.0f}}}) {
+        SCOPED_TRACE(static_cast<int>(c.arena));
+        ShipState s;
+        s.hull_class = static_cast<uint8_t>(ShipHullClass::ClassicCutter);
+        s.pos = c.at;
+        s.vel = Vec3{0.1f, 0.0f, 0.0f};
+        s.flags = shipf::kFlagAnchored;
+        collide_ship_with_coastal_island(s, c.arena, IslandBiome::HomeFjord, 0);
+        EXPECT_EQ(s.pos, c.at) << "anchored, nobody at the helm, 0.1 m/s";
+        s.helmsman_id = 7;
+        collide_ship_with_coastal_island(s, c.arena, IslandBiome::HomeFjord, 0);
+        EXPECT_GT(length(s.pos - c.at), 1.0f) << "with a helmsman the pier pushes it out";
+    }
+}
+
+TEST(CoastalCollision, ASmallIslandsShoreSlidesAShipBackToSea) {
+    ShipState s;
+    s.hull_class = static_cast<uint8_t>(ShipHullClass::ClassicCutter);
+    s.pos = Vec3{40.0f, 0.0f, -6.0f};  // its bow probe on the slope, 2 m up the plateau's edge
+    s.yaw = kPi / 2.0f;                // bow toward -x, the island
+    s.vel = Vec3{-2.0f, 0.0f, 0.0f};
+    collide_ship_with_coastal_island(s, ArenaId::GuildFortress, IslandBiome::HomeFjord, 0);
+    EXPECT_GT(s.pos.x, 40.0f) << "pushed down the slope, away from the island";
+    EXPECT_GE(s.vel.x, 0.0f) << "its speed up the slope removed";
+    ShipState far;
+    far.pos = Vec3{90.0f, 0.0f, -6.0f};
+    far.vel = Vec3{-2.0f, 0.0f, 0.0f};
+    collide_ship_with_coastal_island(far, ArenaId::GuildFortress, IslandBiome::HomeFjord, 0);
+    EXPECT_EQ(far.pos, (Vec3{90.0f, 0.0f, -6.0f})) << "deep water";
+}
+
+TEST(CoastalCollision, TheIslandArchStopsTallMastsAndPassesShortOnes) {
+    const IslandBiome earth = IslandBiome::Earth;
+    const float R = island_biome_config(earth).radius;
+    const float g = -0.6f * R;
+    struct Case { ShipHullClass hull; float mast_x; float want_x; };
+    for (const Case& c : std::initializer_list<Case>{
+             {ShipHullClass::ArgonautGalley, g - 5.0f, -2.0f - 0.94f * R},   // stopped at the inner line
+             {ShipHullClass::ClassicCutter, g - 5.0f, g - 5.0f},        // under the 13.5 m crown
+         }) {
+        SCOPED_TRACE(static_cast<int>(c.hull));
+        const ShipHullSpec& spec = ship_hull_spec(static_cast<uint8_t>(c.hull));
+        ShipState s;
+        s.hull_class = static_cast<uint8_t>(c.hull);
+        s.yaw = kPi / 2.0f;  // sailing toward -x: the mast point lies at +x of the origin by mast z
+        s.pos = Vec3{c.mast_x - spec.mast_z, 0.0f, 18.0f};
+        s.vel = Vec3{1.0f, 0.0f, 0.0f};
+        s.helmsman_id = 1;
+        // Keep the shore out of it: only the arch decides here.
+        const float mast_x_before = s.pos.x + spec.mast_z;
+        collide_ship_with_coastal_island(s, ArenaId::BiomeIsland, earth, island_effective_seed(0, earth));
+        const float mast_x = s.pos.x + spec.mast_z;
+        if (c.want_x == mast_x_before) {
+            EXPECT_NEAR(mast_x, mast_x_before, 2.0f) << "not held at the arch";
+        } else {
+            EXPECT_LE(mast_x, c.want_x + 1e-3f);
+            EXPECT_LE(s.vel.x, 0.0f);
+        }
+    }
 }
 
 TEST(HarbourDefences, AnOutlawShipNearTheHarbourIsShelledEverySecond) {

@@ -215,15 +215,15 @@ TEST(IgniteFireAt, NothingBurnsWhereFireIsRefused) {
 TEST(IgniteFireAt, TheWhaleBellysPowderStartsOneBurn) {
     auto sim = make_region();
     sim->set_arena(ArenaId::WhaleBelly);
-    sim->whale_belly.active = 1;
+    sim->whale_belly.state = 1;
     EXPECT_TRUE(sim->ignite_fire_at(kWhaleBellyPowderBarrelLPos + Vec3{3.5f, 0, 0}, 11, 12));
-    EXPECT_EQ(sim->whale_belly.powder_ignited, 1);
-    EXPECT_FLOAT_EQ(sim->whale_belly.burn_s, 15.0f);
+    EXPECT_EQ(sim->whale_belly.powder_lit, 1);
+    EXPECT_FLOAT_EQ(sim->whale_belly.reaction_s, 15.0f);
     EXPECT_EQ(count_events(*sim, 101), 1);
     EXPECT_EQ(count_events(*sim, 37), 1);
-    sim->whale_belly.burn_s = 4.0f;
+    sim->whale_belly.reaction_s = 4.0f;
     EXPECT_TRUE(sim->ignite_fire_at(kWhaleBellyPowderBarrelRPos, 11, 12));
-    EXPECT_FLOAT_EQ(sim->whale_belly.burn_s, 4.0f) << "a running burn is not restarted";
+    EXPECT_FLOAT_EQ(sim->whale_belly.reaction_s, 4.0f) << "a running burn is not restarted";
     EXPECT_EQ(count_events(*sim, 101), 1);
 }
 
