@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 
-#include "server/interim/sim/interim_hook_latch.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/fauna/elder_whale.h"
@@ -81,9 +80,9 @@ void ArenaSim::init_whale_belly_encounter() {
     wb.captain_id = spawn_tethered_bot(0, kWhaleBellyStrandedCaptainPos, kWbCaptainLeash_m, kWbCaptainName,
                                        kWbCaptainHealth);
     // 4. His rope and a second one.
-    wb.captain_rope_id = interim::spawn_action_rope(*this, kWbRopePayloadKind, kWbCaptainRopeAnchor,
-                                                    kWbCaptainRopeLength_m, 0, 0.0f, 0);
-    interim::spawn_action_rope(*this, kWbRopePayloadKind, kWbSecondRopeAnchor, kWbSecondRopeLength_m, 0, 0.0f, 0);
+    wb.captain_rope_id = spawn_action_rope(kWbRopePayloadKind, kWbCaptainRopeAnchor, kWbCaptainRopeLength_m, 0, 0,
+                                         0.0f);
+    spawn_action_rope(kWbRopePayloadKind, kWbSecondRopeAnchor, kWbSecondRopeLength_m, 0, 0, 0.0f);
 }
 
 void ArenaSim::step_whale_belly_hazards() {
