@@ -123,7 +123,7 @@ void RegionManager::apply_sealed_tomb_lookup(uint64_t region_id, bool ok, bool f
     if (!found || tomb_id.empty()) return;
     ArenaSim* region = region_sim(region_id);
     if (region == nullptr || interim::has_sealed_tomb(*region)) return;
-    interim::set_sealed_tomb(*region, tomb_id, design_name, built_in_element);
+    region->set_sealed_tomb(tomb_id, design_name, built_in_element);
 }
 
 bool RegionManager::register_sealed_tomb_for_island(int32_t q, int32_t r, uint8_t ring, uint8_t tier,
@@ -141,7 +141,7 @@ bool RegionManager::register_sealed_tomb_for_island(int32_t q, int32_t r, uint8_
     }
     coastal_ocean_centers[id] = centre;
     ArenaSim& region = ensure_island_ruins_region(id, ring, tier, q, r, seed_text);
-    interim::set_sealed_tomb(region, tomb_id, design_name, built_in_element);
+    region.set_sealed_tomb(tomb_id, design_name, built_in_element);
     TombLookupState& st = tomb_lookups[id];
     st.region_id = id;
     st.resolved = 1;

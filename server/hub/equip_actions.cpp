@@ -518,12 +518,11 @@ bool perch_from_vault(EquipContext& x, const EquipActionMsg& m) {
     const PetSpecies species = static_cast<PetSpecies>(entry.subtype % kPetSpeciesCount);
     const PetPerchSocket socket = m.target_slot & 3u;
     if (species >= kFirstSpiritPetSpecies && !x.hub.local_sandbox) {
-        const auto men = x.region.menageries.find(x.player);
-        if (men == x.region.menageries.end() || men->second.premium_perch_until_s <= x.region.current_pet_epoch_s())
-            return false;
+        const PlayerPetMenagerieState* men = x.region.find_player_menagerie(x.player);
+        if (men == nullptr || men->prime_spirit_until_s <= x.region.current_pet_epoch_s()) return false;
     }
     PetSpecies displaced = 0;
-    const bool had_pet = x.region.clear_player_pet_perch(x.player, socket, displaced);
+    const bool had_pet = x.region.clear_player_pet_perch(x.player, socket, &displaced);
     if (!x.region.set_player_pet_perch(x.player, socket, species, true)) {
         if (had_pet) (void)x.region.set_player_pet_perch(x.player, socket, displaced, true);
         return false;
@@ -538,7 +537,7 @@ bool perch_from_vault(EquipContext& x, const EquipActionMsg& m) {
 bool perch_to_vault(EquipContext& x, const EquipActionMsg& m) {
     if (!ready(x.combatant) || x.s.vault.size() > kVaultDepositMaxItems) return false;
     PetSpecies species = 0;
-    if (!x.region.clear_player_pet_perch(x.player, m.target_slot & 3u, species)) return false;
+    if (!x.region.clear_player_pet_perch(x.player, m.target_slot & 3u, &species)) return false;
     x.s.vault.push_back(pet_vault_item(species));
     x.s.vault_resend = true;
     x.hub.emit_vault_and_armory_sync(x.s, nullptr, false, false);

@@ -3,18 +3,16 @@
 #include <algorithm>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_familiar_state.h"
+#include "shared/protocol/pet_mood_lines.h"
 
 namespace tw {
 
 namespace {
 
-constexpr uint8_t kTierSilent = 0, kTierRat = 1, kTierSpirit = 2;
-constexpr int64_t kHourS = 3600;
+constexpr uint8_t kTierSilent = kPetTierSilent, kTierRat = kPetTierRat, kTierSpirit = kPetTierSpirit;
 constexpr int64_t kDayS = 86400;
 constexpr size_t kCandidatesMax = 28;
 constexpr uint8_t kEpisodeSurvivedDelve = 2;
-constexpr uint8_t kRatDailyChatterMax = 11;
 
 constexpr const char* kCatMoodReplies[4] = {
     "Ribcage Cat arches its spine and purrs in low emerald resonance: \"Steel rings truer than Gold, master.\"",
@@ -58,65 +56,6 @@ uint8_t pet_intel_tier(uint8_t species) {
     return is_spirit(species) ? kTierSpirit : kTierSilent;
 }
 
-uint8_t PetMoodGovernor::evaluate_and_consume(int64_t now, bool awake, uint8_t tier, uint32_t seed) {
-    if (tier == kTierSilent) return 0;
-    if (tier == kTierSpirit && !awake) return kMoodAway;
-    if (now - burst_start_s >= burst_window_s) {
-        burst_start_s = now;
-        burst_count = 0;
-    }
-    if (now - hour_start_s >= kHourS) {
-        hour_start_s = now;
-        hour_count = 0;
-    }
-    if (hour_count >= hourly_cap) return (seed & 1u) == 0 ? 5 : 4;
-    if (burst_count >= burst_cap) return (seed & 1u) == 0 ? 2 : 3;
-    const uint8_t b = burst_count;
-    ++burst_count;
-    ++hour_count;
-    return b % 2;
-}
-
-uint8_t PetMoodGovernor::peek(int64_t now) const {
-    if (now - hour_start_s <= kHourS - 1 && hour_count >= hourly_cap) return 5;
-    if (now - burst_start_s < burst_window_s && burst_count >= burst_cap) return 2;
-    return 0;
-}
-
-PackTurnChoice PackTurnCoordinator::coordinate_event(const std::vector<PackCandidatePet>& candidates, uint8_t kind,
-                                                     bool flag) {
-    PackTurnChoice out;
-    int best_score = 0;
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        const PackCandidatePet& c = candidates[i];
-        out.roles.push_back(static_cast<uint8_t>(c.species < 6 ? c.species + 1 : 9));
-        int score = 0;
-        bool qualifies = false;
-        if (c.species == kPetWharfRat) {
-            qualifies = ((c.awake & 1u) != 0 || c.daily_chatter <= kRatDailyChatterMax) && c.mood <= 1;
-            score = 55;
-            if (kind == 6) score += 70;
-        } else if (is_spirit(c.species)) {
-            qualifies = c.awake == 1 && c.mood <= 1;
-            score = 100;
-            if (c.species == kPetRibcageCat && (flag || kind == 1 || kind == 5)) score += 45;
-            if (c.species == kPetPirateParrot && kind == 4) score += 60;
-            if (c.species == kPetGraveyardRaven && (kind == 3 || kind == 0)) score += 55;
-        }
-        if (!qualifies) continue;
-        if (c.id == last_speaker_id) score -= 25;
-        if (out.speaker_index < 0 || score > best_score) {
-            out.speaker_index = static_cast<int32_t>(i);
-            best_score = score;
-        }
-    }
-    if (out.speaker_index >= 0) {
-        out.chosen[0] = out.chosen[1] = 1;
-        last_speaker_id = candidates[static_cast<size_t>(out.speaker_index)].id;
-    }
-    return out;
-}
-
 const char* pet_episode_kind_tag(uint8_t kind) {
     static constexpr const char* kTags[8] = {"crushed_by_boulder", "doused_in_waterfall", "survived_delve",
                                              "decapitated_by_foe", "ship_voyage_with_crew", "clutch_parry",
@@ -124,18 +63,9 @@ const char* pet_episode_kind_tag(uint8_t kind) {
     return kind < 8 ? kTags[kind] : "survived_delve";
 }
 
-std::string PetEpisode::format_compact_clause() const {
-    std::string clause = pet_episode_kind_tag(kind);
-    std::replace(clause.begin(), clause.end(), '_', ' ');
-    if (!who.empty()) clause += " with " + who;
-    if (!place.empty()) clause += " at " + place;
-    if (clause.size() > 160) clause.resize(160);
-    return clause;
-}
-
-std::vector<PetEpisode> retrieve_top_k_pet_episodes(const ConsolidatedPetDream& dream, const std::string& query,
+std::vector<AdventureEpisode> retrieve_top_k_pet_episodes(const ConsolidatedPetDream& dream, const std::string& query,
                                                     uint64_t k) {
-    if (k == 0 || dream.episodes.empty()) return {};
+    if (k == 0 || dream.kept.empty()) return {};
     auto lower = [](std::string s) {
         for (char& c : s) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -159,8 +89,8 @@ std::vector<PetEpisode> retrieve_top_k_pet_episodes(const ConsolidatedPetDream& 
         uint64_t index;
     };
     std::vector<Scored> scored;
-    for (size_t i = 0; i < dream.episodes.size(); ++i) {
-        const PetEpisode& e = dream.episodes[i];
+    for (size_t i = 0; i < dream.kept.size(); ++i) {
+        const AdventureEpisode& e = dream.kept[i];
         const std::string doc = lower(std::string(pet_episode_kind_tag(e.kind)) + " " + e.format_compact_clause());
         int32_t score = std::min<int32_t>(e.salience, 200);
         for (const std::string& t : tokens) {
@@ -170,30 +100,28 @@ std::vector<PetEpisode> retrieve_top_k_pet_episodes(const ConsolidatedPetDream& 
     }
     std::stable_sort(scored.begin(), scored.end(), [&](const Scored& a, const Scored& b) {
         if (a.score != b.score) return a.score > b.score;
-        return dream.episodes[a.index].time_s > dream.episodes[b.index].time_s;
+        return dream.kept[a.index].time_s > dream.kept[b.index].time_s;
     });
-    std::vector<PetEpisode> out;
-    for (size_t i = 0; i < scored.size() && i < k; ++i) out.push_back(dream.episodes[scored[i].index]);
+    std::vector<AdventureEpisode> out;
+    for (size_t i = 0; i < scored.size() && i < k; ++i) out.push_back(dream.kept[scored[i].index]);
     return out;
 }
 
 ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaSim& region,
                                   const CombatantState& speaker, const std::string& text) {
-    interim::FamiliarTalkState& talk = hub.familiar_talk[player_id];
+    PlayerPetMenagerieState& men = region.ensure_player_menagerie(player_id).first;
     const int64_t now = region.current_pet_epoch_s();
     const int64_t day = now < 0 ? -1 : now / kDayS;
-    if (day != talk.chatter_day) {
-        talk.chatter_day = day;
-        talk.daily_chatter = 0;
+    if (day != men.feed_day) {
+        men.feed_day = day;
+        men.feeds_today = 0;
     }
-    const PlayerPetMenagerieState* men = nullptr;
-    if (auto it = region.menageries.find(player_id); it != region.menageries.end()) men = &it->second;
-    const bool awake = (men != nullptr && men->prime_spirit_expiry_s > now) || hub.local_sandbox;
+    const bool awake = men.prime_spirit_until_s > now || hub.local_sandbox;
     const uint32_t seed = fnv1a32(text) ^ region.tick;
 
     auto mood_of = [&](uint8_t species) -> uint8_t {
-        if (species == kPetWharfRat) return talk.governors[species].peek(now);
-        if (is_spirit(species)) return awake ? talk.governors[species].peek(now) : kMoodAway;
+        if (species == kPetWharfRat) return men.mood_governors[species].peek(now);
+        if (is_spirit(species)) return awake ? men.mood_governors[species].peek(now) : kMoodAway;
         return 0;
     };
     std::vector<PackCandidatePet> candidates;
@@ -201,14 +129,12 @@ ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaS
         const uint8_t first = speaker.companion_bytes[2 * socket];
         if ((first & 0x06) == 0x06) continue;
         const uint8_t species = first & 0x07;
-        candidates.push_back({socket, species, static_cast<uint8_t>(awake ? 1 : 0), talk.daily_chatter, mood_of(species)});
+        candidates.push_back({socket, species, static_cast<uint8_t>(awake ? 1 : 0), men.feeds_today, mood_of(species)});
     }
-    if (men != nullptr) {
-        for (size_t i = 0; i < men->roamer_species.size() && candidates.size() < kCandidatesMax; ++i) {
-            const uint8_t species = men->roamer_species[i];
-            candidates.push_back({static_cast<uint16_t>(100 + i), species, static_cast<uint8_t>(awake ? 1 : 0),
-                                  talk.daily_chatter, (species >= 2 && species <= 5) ? mood_of(species) : uint8_t{0}});
-        }
+    for (size_t i = 0; i < men.ground_roamers.size() && candidates.size() < kCandidatesMax; ++i) {
+        const uint8_t species = men.ground_roamers[i];
+        candidates.push_back({static_cast<uint16_t>(100 + i), species, static_cast<uint8_t>(awake ? 1 : 0),
+                              men.feeds_today, (species >= 2 && species <= 5) ? mood_of(species) : uint8_t{0}});
     }
 
     ChatRelayMsg reply{};
@@ -217,31 +143,30 @@ ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaS
     reply.sender_entity_id = speaker.entity_id;
     reply.sender_region_id = hub.player_region(player_id);
     if (candidates.empty()) {
-        const uint8_t mood = talk.governors[kPetRibcageCat].evaluate_and_consume(now, awake, kTierSpirit, seed);
+        const uint8_t mood = men.mood_governors[kPetRibcageCat].evaluate_and_consume(now, awake, kTierSpirit, seed);
         reply.sender_name = pet_species_name(kPetRibcageCat);
-        reply.text = mood <= 1 ? kCatMoodReplies[seed % 4] : interim::diegetic_pet_mood_line(kPetRibcageCat, mood);
+        reply.text = mood <= 1 ? kCatMoodReplies[seed % 4] : diegetic_pet_mood_line(kPetRibcageCat, mood);
         return reply;
     }
-    const PackTurnChoice choice = talk.pack_turns.coordinate_event(candidates, kEpisodeSurvivedDelve, true);
+    const PackTurnChoice choice = men.pack_turn.coordinate_event(candidates, kEpisodeSurvivedDelve, true);
     if (choice.speaker_index < 0) {
         const PackCandidatePet& c = candidates.front();
         reply.sender_name = pet_species_name(c.species);
-        reply.text = interim::diegetic_pet_mood_line(c.species, c.mood);
+        reply.text = diegetic_pet_mood_line(c.species, c.mood);
         return reply;
     }
     const PackCandidatePet& c = candidates[static_cast<size_t>(choice.speaker_index)];
     const uint8_t mood =
-        c.species < 6 ? talk.governors[c.species].evaluate_and_consume(now, c.awake != 0, pet_intel_tier(c.species), seed)
+        c.species < 6 ? men.mood_governors[c.species].evaluate_and_consume(now, c.awake != 0, pet_intel_tier(c.species), seed)
                       : 0;
     reply.sender_name = pet_species_name(c.species);
     if (mood >= 2) {
-        reply.text = interim::diegetic_pet_mood_line(c.species, mood);
+        reply.text = diegetic_pet_mood_line(c.species, mood);
     } else if (c.species == kPetWharfRat) {
-        if ((c.awake & 1u) == 0) ++talk.daily_chatter;
+        if ((c.awake & 1u) == 0) ++men.feeds_today;
         reply.text = kRatGlosses[seed % 4];
     } else {
-        const ConsolidatedPetDream dream = interim::dream_of_player(region.adventure_episodes, player_id);
-        const std::vector<PetEpisode> best = retrieve_top_k_pet_episodes(dream, text, 1);
+        const std::vector<AdventureEpisode> best = retrieve_top_k_pet_episodes(men.dream, text, 1);
         const std::string suffix = best.empty() ? "" : " I still remember when we were " + best[0].format_compact_clause() + ".";
         const char* line = c.species == kPetGraveyardRaven ? kRavenLine : c.species == kPetPirateParrot ? kParrotLine : kCatLine;
         reply.text = line + suffix;

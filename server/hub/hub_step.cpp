@@ -105,7 +105,7 @@ void RegionManager::step_session_upkeep() {
             s.outlaw_bounty = 0;
             s.outlaw_expiry = 0.0;
             s.outlaw_cleared_at = hub_clock;
-            if (ArenaSim* region = region_sim(s.region_id)) interim::set_player_outlaw_state(*region, player_id, 0, 0);
+            if (ArenaSim* region = region_sim(s.region_id)) region->set_player_outlaw_state(player_id, 0, 0);
             outlaw_roster_counter = kOutlawRosterCalls;
         }
         // 2. Build-sync cool-down.

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "server/hub/familiar_replies.h"
-#include "server/interim/sim/interim_pet_menagerie.h"  // PetSpecies
+#include "server/sim/pets/pet_menagerie.h"  // PetSpecies, ConsolidatedPetDream
 #include "shared/agents/token_budget.h"
 #include "shared/agents/utility_planner.h"
 

@@ -262,7 +262,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
     if (region != nullptr) {
         region->set_player_identity(player_id, s->display_name, s->loadout);
         region->set_player_race(player_id, s->race);
-        interim::set_player_tomb_eligibility(*region, player_id, s->vesk_backed && !s->warrior_key.empty());
+        region->set_player_tomb_eligibility(player_id, s->vesk_backed && !s->warrior_key.empty());
     }
     s->hello_received = true;
 

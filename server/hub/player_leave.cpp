@@ -153,7 +153,6 @@ void RegionManager::remove_player(uint64_t player_id) {
     chat_rate.erase(player_id);
     voice_rate.erase(player_id);
     last_report_s.erase(player_id);
-    familiar_talk.erase(player_id);
     std::erase_if(loot_roll_syncs, [&](const PlayerLootRollSync& v) { return v.player_id == player_id; });
     std::erase_if(trade_syncs, [&](const PlayerTradeSync& v) { return v.player_id == player_id; });
     std::erase_if(crypt_fetch_requests, [&](const CryptFetchRequest& r) { return r.player_id == player_id; });

@@ -62,7 +62,7 @@ void RegionManager::set_player_outlaw(uint64_t player_id, bool branded, uint32_t
         s->outlaw_expiry = 0.0;
     }
     if (ArenaSim* region = region_sim(s->region_id)) {
-        interim::set_player_outlaw_state(*region, player_id, s->outlaw_level, bounty);
+        region->set_player_outlaw_state(player_id, s->outlaw_level, bounty);
     }
     outlaw_roster_counter = kOutlawRefreshNow;
 }

@@ -182,8 +182,15 @@ void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionM
     }
     if (c.has_intake) dst.restore_player_intake(player, c.intake);
     if (c.has_menagerie) {
-        // The perched pets ride along on the combatant's companion bytes.
-        dst.menageries[player] = c.menagerie;
+        // The record moves whole; each perched pet is seated again, forced while present.
+        PlayerPetMenagerieState& m = dst.ensure_player_menagerie(player).first;
+        m = c.menagerie;
+        for (PetPerchSocket k = 0; k < kPetPerchSocketCount; ++k) {
+            const uint8_t first = m.perches[k].first;
+            if (!perch_holds_pet(first)) continue;
+            dst.set_player_pet_perch(player, k, static_cast<PetSpecies>(first & kPerchSpeciesMask),
+                                     (first & kPerchPresent) != 0);
+        }
         if (ArenaSim::CombatantSlot* slot = interim::player_slot(dst, player)) dst.sync_slot_pet_perches(*slot);
     }
     dst.set_player_race(player, s.race);
@@ -191,8 +198,8 @@ void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionM
     dst.set_player_vanity(player, s.vanity);
     dst.sync_player_custom_classes(player, s.custom_classes, s.class_slots, s.active_class, true);
     dst.import_player_class_runtime(player, c.broken_slots, c.aborted, c.cooldown_s, c.class_active);
-    interim::set_player_outlaw_state(dst, player, s.outlaw_level, s.outlaw_bounty);
-    if (ArenaSim::CombatantSlot* slot = interim::player_slot(dst, player)) slot->state.crew_id = crew_id;
+    dst.set_player_outlaw_state(player, s.outlaw_level, s.outlaw_bounty);
+    dst.set_player_crew_id(player, crew_id);
     for (const HeldBrandedSkull& k : c.skulls) dst.held_skulls.emplace_back(player, k);
 }
 
@@ -372,7 +379,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
     // 6. Standing in the target and the session.
     dst->set_player_stats(player_id, s->kills, s->deaths);
     dst->set_player_ping(player_id, s->ping_ms);
-    interim::set_player_tomb_eligibility(*dst, player_id, s->vesk_backed && !s->warrior_key.empty());
+    dst->set_player_tomb_eligibility(player_id, s->vesk_backed && !s->warrior_key.empty());
     interim::set_player_guild(*dst, player_id, s->guild_id_hash, s->guild_tag);
 
     s->region_id = target_region;

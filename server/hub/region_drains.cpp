@@ -162,7 +162,7 @@ bool RegionManager::drain_island_law(uint64_t region_id, ArenaSim& region) {
         s->outlaw_bounty = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{s->outlaw_bounty} + kCrimeBountyGold, UINT32_MAX));
         s->outlaw_cleared_at = -1.0;
         s->outlaw_expiry = hub_clock + kOutlawBrandS;
-        if (ArenaSim* at = region_sim(s->region_id)) interim::set_player_outlaw_state(*at, c.player_id, 1, s->outlaw_bounty);
+        if (ArenaSim* at = region_sim(s->region_id)) at->set_player_outlaw_state(c.player_id, 1, s->outlaw_bounty);
         outlaw_roster_counter = kOutlawRosterNow;
         roster = true;
         if (!was_outlaw) {
@@ -227,7 +227,7 @@ bool RegionManager::settle_outlaw(const OutlawSettlement& o) {
         const bool covered = s->outlaw_bounty <= total;
         s->outlaw_bounty = covered ? 0 : static_cast<uint32_t>(s->outlaw_bounty - total);
         if (covered) s->outlaw_level = 0;
-        if (at != nullptr) interim::set_player_outlaw_state(*at, o.outlaw, s->outlaw_level, s->outlaw_bounty);
+        if (at != nullptr) at->set_player_outlaw_state(o.outlaw, s->outlaw_level, s->outlaw_bounty);
         const uint64_t share = total * kSettlementSharePct / 100;
         ArenaSim* island = o.to_island && o.island_owner != 0 ? region_sim(personal_island_region_id(o.island_owner))
                                                               : nullptr;

@@ -21,7 +21,6 @@
 #include "server/hub/economy_records.h"
 #include "server/hub/guild_fortress.h"
 #include "server/hub/hub_outputs.h"
-#include "server/interim/hub/interim_familiar_state.h"
 #include "server/interim/hub/interim_hub_records.h"
 #include "server/interim/hub/interim_region_ops.h"
 #include "server/hub/mesh_ledger.h"
@@ -423,6 +422,8 @@ public:
     // The player's rattle emote and shanty action, passed to the region the
     // player is in; false when that region is gone or it refuses.
     bool trigger_rattle_emote(uint64_t player_id, RattleEmoteKind kind);
+    // A player's emote bark in the player's region (false: refused).
+    bool trigger_emote_bark(uint64_t player_id, const std::string& text);
     bool handle_shanty_action(uint64_t player_id, const ShantyActionMsg& msg);
 
     // ---- personal islands: visits, hydration, island actions (personal_islands.cpp) ----
@@ -805,7 +806,6 @@ public:
     std::unordered_map<uint64_t, hub::ChatRateState> chat_rate;
     std::unordered_map<uint64_t, hub::VoiceRateState> voice_rate;
     std::unordered_map<uint64_t, double> last_report_s;   // hub clock of each player's last accepted report
-    std::unordered_map<uint64_t, interim::FamiliarTalkState> familiar_talk;
     std::vector<CorpseLootContainer> loot_containers;
     std::vector<PartyLootRoll> loot_rolls;
     std::vector<TradeSession> trade_sessions;

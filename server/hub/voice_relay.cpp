@@ -13,7 +13,6 @@ namespace {
 constexpr uint64_t kWindowMs = kVoiceWindow_ms;
 constexpr uint16_t kFramesPerWindow = kVoiceFramesPerWindow;
 constexpr float kRange2 = kVoiceProximityRange_m * kVoiceProximityRange_m;
-constexpr float kSpeakingShowS = 0.3f;
 }  // namespace
 
 std::vector<RegionManager::VoiceRelayPacket> RegionManager::route_voice_frame(uint64_t speaker,
@@ -40,10 +39,7 @@ std::vector<RegionManager::VoiceRelayPacket> RegionManager::route_voice_frame(ui
     const CombatantState* me = region != nullptr ? region->find_player_combatant(speaker) : nullptr;
     if (me == nullptr || me->phase == CombatPhase::Shattered) return out;
     // 4. Shown as speaking for a moment.
-    if (ArenaSim::CombatantSlot* slot = interim::player_slot(*region, speaker)) {
-        slot->voice_speaking_s = kSpeakingShowS;
-        sf::voice_speaking(slot->state) = 1;
-    }
+    region->mark_player_voice_speaking(speaker);
     // 5-6. Listeners.
     const Vec3 here = region->combatant_world_pos(*me);
     const uint32_t crew = player_crew_id(speaker);

@@ -7,18 +7,11 @@
 #include <string>
 
 #include "shared/protocol/combatant_state.h"
+#include "server/sim/pets/pet_menagerie.h"  // PackedPerchSlot
 
 namespace tw {
 
 enum class WildlifeKind : uint8_t { CarrionCrow = 0, HarborGull = 1, CavernBat = 2, TidepoolCrab = 3, SeaLeviathan = 4 };
-
-// One perch socket as a combatant carries it: first byte bits 0-2 the
-// species (bits 1 and 2 both set: empty), bit 3 perched awake; second byte
-// bits 0-2 the perch state.
-struct PackedPerchSlot {
-    uint8_t first = 7;
-    uint8_t second = 0;
-};
 
 inline constexpr uint8_t kNoTranslator = 3;
 

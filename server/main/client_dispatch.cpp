@@ -172,6 +172,12 @@ DispatchRefusal on_emote_wheel(RegionManager& hub, uint64_t player, const uint8_
         d, n, [&](const EmoteWheelMsg& m) { hub.trigger_rattle_emote(player, m.emote); });
 }
 
+DispatchRefusal on_emote_bark(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t, uint64_t,
+                              DispatchReplies&) {
+    return decode_then<EmoteBarkMsg, deserialize_emote_bark>(
+        d, n, [&](const EmoteBarkMsg& m) { hub.trigger_emote_bark(player, m.text); });
+}
+
 DispatchRefusal on_shanty_action(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t,
                                  uint64_t, DispatchReplies&) {
     return decode_then<ShantyActionMsg, deserialize_shanty_action>(
@@ -209,7 +215,7 @@ struct HandlerTable {
         set(MsgType::RtcSignal, refuse_transport_kind);
         set(MsgType::PinSeaChart, on_pin_sea_chart);
         set(MsgType::EquipAction, on_equip);
-        set(MsgType::EmoteBark, refuse_not_built<EmoteBarkMsg, deserialize_emote_bark>);
+        set(MsgType::EmoteBark, on_emote_bark);
         set(MsgType::HireMercenary, on_hire_mercenary);
         set(MsgType::RaidFortressAction, on_raid_fortress);
         set(MsgType::PersonalIslandAction, on_personal_island_action);

@@ -22,10 +22,6 @@ const ArenaSim::CombatantSlot* player_slot(const ArenaSim& sim, uint64_t player_
     return nullptr;
 }
 
-void set_player_outlaw_state(ArenaSim&, uint64_t, uint8_t, uint32_t) {
-    // The combatant has no outlaw field until the island-law services are built.
-}
-
 void set_player_chart_pin(ArenaSim& sim, uint64_t player_id, bool active, uint8_t tier, int32_t q, int32_t r) {
     sim.set_player_chart_pin(player_id, active, tier, q, r);
 }
@@ -35,19 +31,8 @@ bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float s
     return s != nullptr && s->since_combat_s <= seconds;
 }
 
-void set_player_tomb_eligibility(ArenaSim& sim, uint64_t player_id, bool eligible) {
-    if (ArenaSim::CombatantSlot* s = player_slot(sim, player_id)) s->tomb_eligible = eligible ? 1 : 0;
-}
-
 void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string& tag) {
     sim.set_player_guild(player_id, guild_id, tag);
-}
-
-void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::string& design_name,
-                     const std::string& built_in_element) {
-    sim.sealed_tomb_a = tomb_id;
-    sim.sealed_tomb_b = design_name;
-    sim.sealed_tomb_c = built_in_element;
 }
 
 bool has_sealed_tomb(const ArenaSim& sim) { return !sim.sealed_tomb_a.empty(); }

@@ -19,13 +19,9 @@ namespace tw::interim {
 ArenaSim::CombatantSlot* player_slot(ArenaSim& sim, uint64_t player_id);
 const ArenaSim::CombatantSlot* player_slot(const ArenaSim& sim, uint64_t player_id);
 
-void set_player_outlaw_state(ArenaSim& sim, uint64_t player_id, uint8_t brand, uint32_t bounty);
 void set_player_chart_pin(ArenaSim& sim, uint64_t player_id, bool active, uint8_t tier, int32_t q, int32_t r);
 bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float seconds);
-void set_player_tomb_eligibility(ArenaSim& sim, uint64_t player_id, bool eligible);
 void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string& name);
-void set_sealed_tomb(ArenaSim& sim, const std::string& tomb_id, const std::string& design_name,
-                     const std::string& built_in_element);
 bool has_sealed_tomb(const ArenaSim& sim);
 // Interim: credit_personal_island_vault (saturating at the vault's range).
 void credit_personal_island_vault(ArenaSim& sim, uint64_t gold);

@@ -12,7 +12,6 @@
 #include "shared/protocol/snapshot_wildlife_traps.h"
 #include "shared/scene/ladders_doors.h"
 #include "shared/base/math.h"
-#include "server/interim/sim/interim_pet_menagerie.h"
 #include "server/sim/islands/fortress_gate.h"
 #include "server/sim/islands/personal_island.h"
 #include "server/sim/world/doors_lifts.h"
@@ -39,14 +38,6 @@ struct HeldBrandedSkull {
 struct MountTransitState {
     Vec3 start{};
     float elapsed_s = 0.0f;
-};
-
-// One remembered adventure of a player's pets.
-struct AdventureEpisode {
-    uint64_t player_id = 0;
-    uint8_t kind = 0;
-    std::string place;
-    uint32_t time_s = 0;
 };
 
 }  // namespace tw

@@ -216,16 +216,16 @@ void ArenaSim::scene_menagerie(int i, uint8_t variant) {
 
     // Players 0 and 1 share the scene's menagerie of key 1.
     const uint64_t key = st.player_id < 2 ? 1 : st.player_id;
-    PlayerPetMenagerieState& m = menageries[key];
+    PlayerPetMenagerieState& m = ensure_player_menagerie(key).first;
     // Each perch value is stored low byte first, as the state carries it.
     const uint16_t perch_values[kPetPerchSocketCount] = {0x1109, 0x280C, 0x300D, 0x200B};
     for (int k = 0; k < kPetPerchSocketCount; ++k) {
-        m.perches[2u * k] = static_cast<uint8_t>(perch_values[k] & 0xFF);
-        m.perches[2u * k + 1] = static_cast<uint8_t>(perch_values[k] >> 8);
+        m.perches[static_cast<size_t>(k)] = PackedPerchSlot{static_cast<uint8_t>(perch_values[k] & 0xFF),
+                                                            static_cast<uint8_t>(perch_values[k] >> 8)};
     }
-    m.roamer_species = {3, 3, 2};
-    m.prime_spirit_expiry_s = 4102444800;
-    m.prime_spirit_stock = 6;
+    m.ground_roamers = {3, 3, 2};
+    m.prime_spirit_until_s = 4102444800;
+    m.sealed_feed_tins = 6;
     if (variant == 2) {
         for (uint8_t k = 0; k < 6; ++k) s.intake[k] = InventoryItem{5, k, 0, 1, static_cast<uint16_t>(61521 + k), 0};
         s.intake[6] = InventoryItem{4, 14, 0, 12, 61499, 0};

@@ -285,6 +285,15 @@ public:
     void step_toggle_door(HingedDoorRuntime& door);
     void step_swing_gate(HingedDoorRuntime& door);
     void step_pet_menagerie(bool forced);
+    // Pieces of the pet step and its operations (pets/pet_menagerie.cpp).
+    int pet_owner_slot(uint64_t player_id) const;   // first occupied non-bot slot of the player, -1
+    void sync_player_pet_slots(uint64_t player_id);
+    void send_pet_foraging(uint64_t player_id, PetSpecies species);
+    bool pet_fight_near(const Vec3& at) const;
+    void step_pet_spirit_expiry(int64_t now);
+    void step_pet_perch_behaviour(int64_t now);
+    void step_pet_loose_roamers(float dt);
+    void step_pet_companions(int64_t now, float dt);
     // ---- ships (server/sim/naval) ----
     // Puts a combatant (by entity id) on a ship's deck at a deck-local point; false when either is missing.
     bool set_combatant_ship_attachment(uint64_t combatant_id, uint64_t ship_id, const Vec3& local_pos,
@@ -586,9 +595,13 @@ public:
     bool relocate_player(uint64_t player_id, const Vec3& pos, float yaw);
     // The floor that supports (x, y, z); ceiling, when given, is only lowered.
     float eval_support_floor_y(float x, float y, float z, float* ceiling = nullptr) const;
-    void record_player_adventure_episode(uint64_t player_id, uint8_t episode_kind, std::string_view place,
-                                         uint32_t time_s);
-    void record_inter_player_pet_affinity(uint64_t player_id, uint64_t other_player_id, int32_t delta, bool flag);
+    // ---- pet memories and opinions (pets/pet_dreams.cpp) ----
+    // One fresh episode for the player's pets (the subject cut to 32 characters).
+    void record_player_adventure_episode(uint64_t player_id, uint8_t kind, std::string_view subject, int64_t time_s);
+    // How a's pets feel about b; a friendly change is felt both ways.
+    void record_inter_player_pet_affinity(uint64_t a, uint64_t b, int32_t delta, bool shipmate);
+    // Folds the player's fresh episodes into the dream.
+    void consolidate_player_pet_dreams(uint64_t player_id);
 
     // ---- combatant slots and bone bodies (combatant_slots.cpp) ----
     int alloc_slot();
@@ -623,8 +636,18 @@ public:
     // Interim: whether an island worker with that id is sheltering (none is
     // until the island workers are simulated).
     bool is_worker_sheltered(uint64_t id) const;
-    // Interim: the hub's town NPCs (the quest givers).
+    // ---- the harbour town and the hub's per-player services (quests/hub_town.cpp) ----
+    // The graveyard hub's NPCs and harbour workers, once.
     void spawn_hub_town_npcs();
+    // A peaceful town bot tethered where it stands: its slot, -1 when none could be spawned.
+    int spawn_town_npc(const char* name, LoadoutId loadout, const Vec3& pos, float yaw, float tether_m, bool sheathed);
+    void set_player_outlaw_state(uint64_t player_id, uint8_t brand, uint32_t bounty);
+    // A short spoken line (cleaned to 48 characters and six words); false when refused.
+    bool trigger_emote_bark(uint64_t player_id, std::string_view text);
+    void set_player_crew_id(uint64_t player_id, uint32_t crew);
+    void mark_player_voice_speaking(uint64_t player_id);
+    void set_sealed_tomb(const std::string& a, const std::string& b, const std::string& c);
+    void set_player_tomb_eligibility(uint64_t player_id, bool eligible);
 
     // ---- bots, neutral NPCs, dungeon mobs and raid bosses (bots_npcs.cpp) ----
     // Each returns the new combatant's id, 0 when no slot could be taken.
@@ -750,14 +773,20 @@ public:
     bool grant_starter_familiar_at_spot(int slot);
     // The starter familiar's spot at p (0 or 1, its position into spot), or -1.
     int starter_familiar_spot(const Vec3& p, Vec3* spot) const;
-    // A player's pets (interim_pet_menagerie.cpp).
-    bool clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies& species);
-    // Refused when a pet already sits there (it would be lost).
-    bool set_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies species, bool from_hand);
-    void feed_player_prime_spirit(uint64_t player_id, int64_t seconds, int64_t now);
+    // ---- a player's pets (pets/pet_menagerie.cpp); player 0 owns none ----
+    // The player's record, created when missing (second: created now).
+    std::pair<PlayerPetMenagerieState&, bool> ensure_player_menagerie(uint64_t player_id);
+    const PlayerPetMenagerieState* find_player_menagerie(uint64_t player_id) const;
+    // Empties a socket (taken modulo 4); the species that sat there into out.
+    bool clear_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies* out);
+    // A pet onto a socket; an unforced prime pet follows on the ground instead.
+    bool set_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies species, bool force);
+    void feed_player_prime_spirit(uint64_t player_id, int64_t duration_s, int64_t now_s);
+    void expire_player_prime_spirit(uint64_t player_id, int64_t now_s);
+    void add_player_ground_roamer(uint64_t player_id, PetSpecies species);
     void sync_slot_pet_perches(CombatantSlot& slot);
-    // Once per player unless `repeat_allowed` (a game master's grant).
-    bool grant_player_starter_familiar(uint64_t player_id, PetSpecies species, bool repeat_allowed);
+    // A starter Tomb Spider or Crypt Mouse; refused while a pet is perched unless forced.
+    bool grant_player_starter_familiar(uint64_t player_id, PetSpecies species, bool force);
     // The custom class's action slot for a hotbar cell; `handled` false when
     // the plain cell applies.
     bool run_class_action(int slot, uint8_t cell, bool& handled);

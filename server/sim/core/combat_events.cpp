@@ -9,10 +9,11 @@ namespace tw {
 namespace {
 
 // Episode kinds of the pets' adventure memory.
-constexpr uint8_t kEpisodeHazard = 0;
-constexpr uint8_t kEpisodeSplash = 1;
-constexpr uint8_t kEpisodeFell = 3;
-constexpr uint8_t kEpisodeParried = 5;
+constexpr uint8_t kEpisodeHazard = adventure_episode_kind::kFlattened;
+constexpr uint8_t kEpisodeSplash = adventure_episode_kind::kSoaked;
+constexpr uint8_t kEpisodeFell = adventure_episode_kind::kSkullLopped;
+constexpr uint8_t kEpisodeParried = adventure_episode_kind::kTurnedBlade;
+constexpr uint8_t kEpisodeHearth = adventure_episode_kind::kEscapedIntoSack;
 
 constexpr int32_t kKillAffinity = -45;
 constexpr int32_t kShantyAffinity = 20;
@@ -48,7 +49,7 @@ void ArenaSim::emit(CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& po
         if (a != 0 && sa == nullptr && s.state.entity_id == a) sa = &s;
         if (b != 0 && sb == nullptr && s.state.entity_id == b) sb = &s;
     }
-    const uint32_t time_s = tick / 60u;
+    const int64_t time_s = tick / 60u;
     switch (static_cast<uint8_t>(kind)) {
         case 17: {
             const CombatantSlot* who = sb != nullptr ? sb : sa;
@@ -89,10 +90,16 @@ void ArenaSim::emit(CombatEventKind kind, uint64_t a, uint64_t b, const Vec3& po
                     if (s.state.player_id == sa->state.player_id) continue;
                     const Vec3 d = combatant_world_pos(s.state) - pos;
                     if (length_sq(d) <= r2) {
-                        record_inter_player_pet_affinity(s.state.player_id, sa->state.player_id, kShantyAffinity,
+                        record_inter_player_pet_affinity(sa->state.player_id, s.state.player_id, kShantyAffinity,
                                                          sa->state.parent_ship_id != 0);
                     }
                 }
+            }
+            break;
+        case 69:  // out of a hearth's exit chest: the pets dream
+            if (sa != nullptr && sa->state.player_id != 0) {
+                record_player_adventure_episode(sa->state.player_id, kEpisodeHearth, "hearth", time_s);
+                consolidate_player_pet_dreams(sa->state.player_id);
             }
             break;
         default:

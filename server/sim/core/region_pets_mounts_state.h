@@ -1,5 +1,5 @@
 #pragma once
-// Pets and mounts: menageries, episodes, roaming pets, steeds and their transits.
+// Pets and mounts: menageries, roaming pets, steeds and their transits.
 // A member group of ArenaSim (arena_sim.h), which inherits it: every member is
 // reached as sim.member and, inside ArenaSim's methods, by its plain name.
 #include <cstdint>
@@ -7,17 +7,34 @@
 #include <vector>
 
 #include "server/interim/sim/interim_islands.h"
-#include "server/interim/sim/interim_pet_menagerie.h"
+#include "server/sim/pets/pet_menagerie.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 
 namespace tw {
 
 struct RegionPetsMountsState {
-    int64_t pet_epoch_override = 0;
+    using PlayerPetMenagerieState = tw::PlayerPetMenagerieState;
+    // One combatant as the pet step's census saw it.
+    struct PetCensusEntry {
+        uint64_t player = 0;
+        uint8_t phase = 0;
+        Vec3 world{};
+    };
+
+    uint8_t pet_follower_cap = 3;         // companions shown per player in ordinary places
+    uint8_t pet_follower_cap_safe = 24;   // aboard a ship and in the crypts and personal islands
+    float pet_threat_radius = 12.0f;      // metres of the fight check
+    uint8_t pet_step_hz = 15;             // below 1 counts as 1
+    int64_t pet_epoch_override_s = 0;     // the pet clock while positive
     std::unordered_map<uint64_t, PlayerPetMenagerieState> menageries;
     uint8_t pet_perch_any_species = 0;  // 1: species 3-5 may perch at any time
-    std::vector<AdventureEpisode> adventure_episodes;  // pet memories recorded by emit
-    std::vector<GroundPetRoamerNet> pet_roamers;
+    std::vector<GroundPetRoamerNet> pet_roamers;  // at most 48
+    uint16_t next_pet_roamer_id = 0;              // numbers foraging pets; wraps
+    // The pet step's working lists, kept so that a warm step allocates nothing.
+    std::vector<GroundPetRoamerNet> pet_roamers_next;
+    std::vector<uint64_t> pet_order;
+    std::vector<uint64_t> pet_due;
+    std::vector<PetCensusEntry> pet_census;
     std::vector<SkeletalMountNet> mounts;
     std::unordered_map<uint64_t, MountTransitState> mount_transits;
     uint64_t next_mount_id = 900001;

@@ -86,13 +86,12 @@ bool ArenaSim::perch_pet(int slot, const EquipActionMsg& m) {
     CombatantSlot& s = slots[static_cast<size_t>(slot)];
     const uint64_t player = s.state.player_id;
     const PetPerchSocket socket = eq::target(m) & 3u;
-    PlayerPetMenagerieState& men = menageries[player];
+    PlayerPetMenagerieState& men = ensure_player_menagerie(player).first;
     const uint8_t idx = eq::item_index(m);
     if (idx >= kFirstPerchIndex && idx < kFirstPerchIndex + kPetPerchSocketCount) {
         const PetPerchSocket from = idx & 3u;
-        if (from == socket || !perch_holds_pet(men.perches[2u * from])) return false;
-        std::swap(men.perches[2u * from], men.perches[2u * socket]);
-        std::swap(men.perches[2u * from + 1], men.perches[2u * socket + 1]);
+        if (from == socket || !perch_holds_pet(men.perches[from].first)) return false;
+        std::swap(men.perches[from], men.perches[socket]);
         sync_slot_pet_perches(s);
         save_slot_base_build(slot);
         return true;
@@ -101,19 +100,19 @@ bool ArenaSim::perch_pet(int slot, const EquipActionMsg& m) {
     if (cell == nullptr || cell->category != 5 || stack_count(*cell) == 0) return false;
     const PetSpecies q = static_cast<PetSpecies>(cell->subtype % kPetSpeciesCount);
     const bool may_perch =
-        q < kFirstPremiumSpecies || men.premium_perch_until_s > current_pet_epoch_s() || pet_perch_any_species == 1;
+        q < kFirstPremiumSpecies || men.prime_spirit_until_s > current_pet_epoch_s() || pet_perch_any_species == 1;
     if (!may_perch) return false;
     // The pet that sits there comes down into this cell; from a stack of
     // pets it needs a cell of its own, and without one nothing moves.
     const bool stacked = stack_count(*cell) > 1;
-    const bool occupied = perch_holds_pet(men.perches[2u * socket]);
+    const bool occupied = perch_holds_pet(men.perches[socket].first);
     InventoryItem* landing = cell;
     if (stacked && occupied) {
         landing = first_free_intake_then_backpack(s);
         if (landing == nullptr) return false;
     }
     PetSpecies displaced = 0;
-    const bool had = clear_player_pet_perch(player, socket, displaced);
+    const bool had = clear_player_pet_perch(player, socket, &displaced);
     if (!set_player_pet_perch(player, socket, q, true)) return false;
     if (stacked) {
         take_one(*cell);
@@ -129,7 +128,7 @@ bool ArenaSim::unperch_pet(int slot, const EquipActionMsg& m) {
     InventoryItem* cell = first_free_intake_then_backpack(s);
     if (cell == nullptr) return false;
     PetSpecies species = 0;
-    if (!clear_player_pet_perch(s.state.player_id, eq::target(m) & 3u, species)) return false;
+    if (!clear_player_pet_perch(s.state.player_id, eq::target(m) & 3u, &species)) return false;
     *cell = pet_item(species);
     return true;
 }
@@ -140,8 +139,8 @@ bool ArenaSim::feed_pet(int slot, uint8_t container_index) {
     const int64_t now = current_pet_epoch_s();
     if (container_index == kPrimeSpiritStockIndex) {
         auto it = menageries.find(player);
-        if (it == menageries.end() || it->second.prime_spirit_stock == 0) return false;
-        --it->second.prime_spirit_stock;
+        if (it == menageries.end() || it->second.sealed_feed_tins == 0) return false;
+        --it->second.sealed_feed_tins;
         feed_player_prime_spirit(player, kPrimeSpiritFeed_s, now);
         return true;
     }
@@ -154,17 +153,17 @@ bool ArenaSim::feed_pet(int slot, uint8_t container_index) {
         feed_player_prime_spirit(player, kPrimeSpiritFeed_s, now);
         return true;
     }
-    PlayerPetMenagerieState& men = menageries[player];
+    PlayerPetMenagerieState& men = ensure_player_menagerie(player).first;
     const int64_t day = now < 0 ? -1 : now / kSecondsPerDay;
-    if (day != men.feeding_day) {
-        men.feeding_day = day;
-        men.daily_feedings = 0;
+    if (day != men.feed_day) {
+        men.feed_day = day;
+        men.feeds_today = 0;
     }
-    for (int k = 0; k < kPetPerchSocketCount; ++k) {
-        const uint8_t state = men.perches[2u * k] & kPerchStateMask;
+    for (PackedPerchSlot& p : men.perches) {
+        const uint8_t state = p.first & kPerchSpeciesMask;
         if (state >= kFirstPremiumSpecies) continue;
-        men.perches[2u * k] = static_cast<uint8_t>(state + 8u);
-        men.perches[2u * k + 1] &= static_cast<uint8_t>(~kPerchStateMask);
+        p.first = static_cast<uint8_t>(state + kPerchPresent);
+        p.second &= static_cast<uint8_t>(~kPerchReactionMask);
     }
     sync_slot_pet_perches(s);
     return true;
@@ -210,11 +209,8 @@ bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) {
     Vec3 spot_pos{};
     const int spot = starter_familiar_spot(p, &spot_pos);
     if (spot >= 0) {
-        const auto it = menageries.find(player);
-        bool empty = true;
-        for (int k = 0; k < kPetPerchSocketCount && it != menageries.end(); ++k) {
-            empty = empty && !perch_holds_pet(it->second.perches[2u * k]);
-        }
+        const PlayerPetMenagerieState* men = find_player_menagerie(player);
+        const bool empty = men == nullptr || !men->any_perched();
         if (empty) return grant_player_starter_familiar(player, static_cast<PetSpecies>(spot), false);
     }
 
@@ -264,7 +260,7 @@ bool ArenaSim::try_greet_or_feed_nearby_pet(int slot) {
     }
 
     // 4-5. The menagerie record, the slot's perches and one pet step.
-    (void)menageries[player];
+    (void)ensure_player_menagerie(player);
     sync_slot_pet_perches(s);
     step_pet_menagerie(true);
 

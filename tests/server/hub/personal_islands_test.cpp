@@ -2,6 +2,8 @@
 // and the RTS purse.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "server/hub/region_manager.h"
 #include "server/interim/hub/interim_island_actions.h"
 #include "support/backed_player.h"
@@ -173,7 +175,9 @@ TEST(PersonalIslands, RtsPurseAndArrivalReceipts) {
     RegionManager hub(0);
     hub.add_player(1, 1, nullptr, true);
     hub.set_local_sandbox_mode(true);
-    EXPECT_FALSE(hub.handle_island_rts_command(1, IslandRtsCommandMsg{}));
+    IslandRtsCommandMsg astray{};
+    astray.pos.x = std::numeric_limits<float>::quiet_NaN();  // refused whatever the town's stockpile holds
+    EXPECT_FALSE(hub.handle_island_rts_command(1, astray));
     EXPECT_EQ(hub.sessions.at(1).wallet_gold, 500u) << "an empty sandbox wallet commands with 500 gold";
     EXPECT_FALSE(hub.handle_island_rts_command(99, IslandRtsCommandMsg{}));
 

@@ -10,8 +10,8 @@ namespace {
 
 constexpr int64_t kPetNow = 1'700'000'000;
 
-PetEpisode pet_episode_of(uint8_t kind, const std::string& who, const std::string& place) {
-    PetEpisode e;
+AdventureEpisode pet_episode_of(uint8_t kind, const std::string& who, const std::string& place) {
+    AdventureEpisode e;
     e.kind = kind;
     e.who = who;
     e.place = place;
@@ -21,12 +21,12 @@ PetEpisode pet_episode_of(uint8_t kind, const std::string& who, const std::strin
 TEST(PetFamiliarPlanner, SilentSpeciesNeverSpeakNorCount) {
     NpcAiPlanner planner(NpcAiPlannerConfig{}, nullptr);
     PetMoodGovernor g;
-    for (const PetSpecies s : {kPetTomeSpider, kPetCryptMouse, static_cast<PetSpecies>(9)}) {
+    for (const PetSpecies s : {kPetTombSpider, kPetCryptMouse, static_cast<PetSpecies>(9)}) {
         PetFamiliarNpcAiContext ctx;
         ctx.species = s;
         const PetFamiliarPlanOutput out = planner.evaluate_pet_familiar_sync(ctx, g, kPetNow);
         EXPECT_EQ(out.verdict, 0);
-        EXPECT_EQ(out.route, s == kPetTomeSpider ? 1 : 2);
+        EXPECT_EQ(out.route, s == kPetTombSpider ? 1 : 2);
         EXPECT_TRUE(out.text.empty());
     }
     EXPECT_EQ(g.burst_count, 0);
@@ -80,11 +80,12 @@ TEST(PetFamiliarPlanner, BoundedPromptHeadAndTrim) {
     // A long memory is trimmed 24 bytes at a time until the estimate fits.
     std::string many;
     for (int i = 0; i < 170; ++i) many += "a ";
-    dream.summary = many;
-    for (int i = 0; i < 3; ++i) dream.episodes.push_back(pet_episode_of(2, many.substr(0, 60), many.substr(0, 90)));
+    dream.text = many;
+    // Clauses cut their subject and place short, so six memories are recalled.
+    for (int i = 0; i < 6; ++i) dream.kept.push_back(pet_episode_of(2, many.substr(0, 60), many.substr(0, 90)));
     std::string big_cue;
     for (int i = 0; i < 60; ++i) big_cue += "ab ";
-    const std::string p = build_bounded_pet_rag_prompt(kPetGraveyardRaven, "Nyx", "Bonesy", dream, big_cue, 3);
+    const std::string p = build_bounded_pet_rag_prompt(kPetGraveyardRaven, "Nyx", "Bonesy", dream, big_cue, 6);
     EXPECT_LE(estimate_text_tokens(p), 550u);
     EXPECT_GT(estimate_text_tokens(p), 500u);  // trimmed no further than needed
     EXPECT_NE(p.find("...\n"), std::string::npos);
@@ -95,17 +96,17 @@ TEST(PetFamiliarPlanner, OfflineLinesCarryOneMemory) {
     PetMoodGovernor g;
     PetFamiliarNpcAiContext ctx;
     ctx.species = kPetGraveyardRaven;
-    ctx.dream.episodes.push_back(pet_episode_of(0, "", "the Quarry"));
+    ctx.dream.kept.push_back(pet_episode_of(0, "", "the Quarry"));
     const PetFamiliarPlanOutput out = planner.evaluate_pet_familiar_sync(ctx, g, kPetNow);
     EXPECT_EQ(out.route, 6);
     EXPECT_FALSE(out.from_model);
     EXPECT_EQ(out.text,
               "Your Graveyard Raven ruffles its obsidian hackles: \"Every skull pays its toll to the deep strata.\""
-              " Remember when we were crushed by boulder at the Quarry?");
+              " Remember when we were flattened by boulder in the Quarry (x1)?");
     ctx.species = kPetWharfRat;
-    ctx.dream.episodes[0] = pet_episode_of(3, "Vex", "");
+    ctx.dream.kept[0] = pet_episode_of(3, "Vex", "");
     EXPECT_EQ(planner.evaluate_pet_familiar_sync(ctx, g, kPetNow).text, "Grudge scent Vex nearby");
-    ctx.dream.episodes.clear();
+    ctx.dream.kept.clear();
     ctx.variety_seed = 6;
     EXPECT_EQ(planner.evaluate_pet_familiar_sync(ctx, g, kPetNow).text, "Armed boulder wire up ahead");
 }

@@ -193,12 +193,14 @@ TEST(PlayerTransfer, MercenariesFollowTheirEmployer) {
 // The menagerie moves with its player, and the perched pet shows on the new combatant.
 TEST(PlayerTransfer, PerchedPetsTravelAlong) {
     TransferFixture f;
-    ASSERT_TRUE(f.hub.region_sim(1)->set_player_pet_perch(kPlayer, 2, 4, false));
+    ASSERT_TRUE(f.hub.region_sim(1)->set_player_pet_perch(kPlayer, 2, kPetCryptMouse, false));
+    f.hub.region_sim(1)->ensure_player_menagerie(kPlayer).first.dream.text = "remembered";
     ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
     const ArenaSim& crypt = *f.hub.region_sim(kCrypt);
     ASSERT_EQ(crypt.menageries.count(kPlayer), 1u);
-    EXPECT_EQ(crypt.menageries.at(kPlayer).perches[4], 4);
-    EXPECT_EQ(crypt.find_player_combatant(kPlayer)->companion_bytes[4], 4);
+    EXPECT_EQ(crypt.menageries.at(kPlayer).perches[2].first, 9);
+    EXPECT_EQ(crypt.menageries.at(kPlayer).dream.text, "remembered") << "the dream moves with the pets";
+    EXPECT_EQ(crypt.find_player_combatant(kPlayer)->companion_bytes[4] & kPerchSpeciesMask, kPetCryptMouse);
 }
 
 // A pinned sea chart is shown again whenever the player reaches the ocean.

@@ -220,13 +220,13 @@ TEST(Familiar, PackTurnAndMemoryRetrieval) {
     EXPECT_EQ(pack.coordinate_event(pets, 2, true).speaker_index, 0) << "the cat: 145 against 100";
     EXPECT_EQ(pack.coordinate_event(pets, 2, true).speaker_index, 0) << "120 still beats 100";
     ConsolidatedPetDream dream;
-    dream.episodes = {{2, "", "Barrow", 20, 1, 5}, {0, "", "boulder pass", 40, 1, 3}, {1, "", "falls", 20, 1, 9}};
+    dream.kept = {{2, "", "Barrow", 20, 1, 5}, {0, "", "boulder pass", 40, 1, 3}, {1, "", "falls", 20, 1, 9}};
     auto best = retrieve_top_k_pet_episodes(dream, "Crushed by a BOULDER, ok", 1);
     ASSERT_EQ(best.size(), 1u);
     EXPECT_EQ(best[0].kind, 0);
     auto none = retrieve_top_k_pet_episodes(dream, "\xC3\xA9\xC3\xA9", 1);
     EXPECT_EQ(none[0].kind, 0) << "no tokens: salience, then time";
-    dream.episodes = {{2, "", "a", 20, 1, 5}, {2, "", "a", 20, 1, 9}};
+    dream.kept = {{2, "", "a", 20, 1, 5}, {2, "", "a", 20, 1, 9}};
     EXPECT_EQ(retrieve_top_k_pet_episodes(dream, "", 1)[0].time_s, 9);
 }
 

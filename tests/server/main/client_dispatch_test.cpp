@@ -39,7 +39,7 @@ TEST(ClientDispatch, EveryKindReachesAHandlerOrIsRefusedWithItsReason) {
         {MsgType::LootNotice, [] { return serialize_loot_notice(LootNoticeMsg{}); }, R::ServerToClient},
         {MsgType::PinSeaChart, [] { return serialize_pin_sea_chart(PinSeaChartMsg{}); }, R::None},
         {MsgType::EquipAction, [] { return serialize_equip_action(EquipActionMsg{}); }, R::None},
-        {MsgType::EmoteBark, [] { return serialize_emote_bark(EmoteBarkMsg{}); }, R::NotBuilt},
+        {MsgType::EmoteBark, [] { return serialize_emote_bark(EmoteBarkMsg{}); }, R::None},
         {MsgType::HireMercenary, [] { return serialize_hire_mercenary(HireMercenaryMsg{}); }, R::None},
         {MsgType::RaidFortressAction, [] { return serialize_raid_fortress_action(RaidFortressActionMsg{}); }, R::None},
         {MsgType::PersonalIslandAction, [] { return serialize_personal_island_action(PersonalIslandActionMsg{}); },

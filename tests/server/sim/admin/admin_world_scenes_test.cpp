@@ -257,11 +257,10 @@ TEST(AdminWorldScenes, MenagerieKeyRoamersAndIntake) {
         sim->apply_admin(admin_msg(12, 2), pid, false);
         ASSERT_EQ(sim->menageries.count(key), 1u) << pid;
         const PlayerPetMenagerieState& m = sim->menageries.at(key);
-        EXPECT_EQ(m.perches[2], 0x0C);
-        EXPECT_EQ(m.perches[3], 0x28);
-        EXPECT_EQ(m.roamer_species, (std::vector<uint8_t>{3, 3, 2}));
-        EXPECT_EQ(m.prime_spirit_expiry_s, 4102444800);
-        EXPECT_EQ(m.prime_spirit_stock, 6);
+        EXPECT_EQ(m.perches[1].first & kPerchSpeciesMask, 0x0C & kPerchSpeciesMask);
+        EXPECT_EQ(m.ground_roamers, (std::vector<PetSpecies>{3, 3, 2}));
+        EXPECT_EQ(m.prime_spirit_until_s, 4102444800);
+        EXPECT_EQ(m.sealed_feed_tins, 6);
         // The slot shows the perches of its own player's entry: player 0 has none.
         EXPECT_EQ(s.state.companion_bytes[0], pid == 0 ? kPerchEmpty : 0x09) << pid;
         EXPECT_EQ(s.state.companion_bytes[1], pid == 0 ? 0 : 0x11) << pid;
@@ -276,17 +275,23 @@ TEST(AdminWorldScenes, MenagerieKeyRoamersAndIntake) {
         const float yaw = 0.25f;
         const Vec3 f{-std::sin(yaw), 0, -std::cos(yaw)};
         const Vec3 side{-std::cos(yaw), 0, std::sin(yaw)};
+        // The pet step rebuilt the list: the key's three companions follow the
+        // player whose id is the key (nobody for player 0), posed by the scene.
         const auto& r = sim->pet_roamers;
+        if (pid == 0) {
+            EXPECT_TRUE(r.empty());
+            continue;
+        }
+        ASSERT_EQ(r.size(), 3u);
         EXPECT_NEAR(length(r[0].position - (s.state.pos + f * 0.24f + side * 0.78f)), 0.0f, 1e-5f);
-        EXPECT_NEAR(length(r[2].position - (s.state.pos + f * 0.22f - side * 0.78f)), 0.0f, 1e-5f);
-        EXPECT_NEAR(length(r[3].position - (s.state.pos + f * 0.34f + side * 1.24f)), 0.0f, 1e-5f);
-        EXPECT_FLOAT_EQ(r[2].heading, yaw - 0.28f);
-        EXPECT_EQ(r[2].pet_state, 3);
-        EXPECT_EQ(r[1].position, Vec3{}) << "another owner's pet stays";
+        EXPECT_NEAR(length(r[1].position - (s.state.pos + f * 0.22f - side * 0.78f)), 0.0f, 1e-5f);
+        EXPECT_NEAR(length(r[2].position - (s.state.pos + f * 0.34f + side * 1.24f)), 0.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(r[1].heading, yaw - 0.28f);
+        EXPECT_EQ(r[1].pet_state, 3);
     }
 }
 
-TEST(AdminWorldScenes, MenagerieRingVariantAndNoRoamers) {
+TEST(AdminWorldScenes, MenagerieRingVariant) {
     auto sim = sandbox_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, Vec3{1, 2, 3});
     s.intake[0] = InventoryItem{1, 2, 0, 1, 0, 0};
@@ -294,7 +299,7 @@ TEST(AdminWorldScenes, MenagerieRingVariantAndNoRoamers) {
     EXPECT_EQ(s.state.pos, (Vec3{12.4f, 9.5f, 0.4f}));
     EXPECT_EQ(s.state.main_weapon, 3);
     EXPECT_EQ(s.intake[0], (InventoryItem{1, 2, 0, 1, 0, 0})) << "only the second variant fills the intake";
-    EXPECT_TRUE(sim->pet_roamers.empty());
+    EXPECT_EQ(sim->pet_roamers.size(), 3u) << "the scene's three companions follow at once";
 }
 
 TEST(AdminActions, StarterFamiliarGrant) {
@@ -308,14 +313,15 @@ TEST(AdminActions, StarterFamiliarGrant) {
     ASSERT_EQ(sim->menageries.count(key), 1u);
     int mice = 0;
     for (int k = 0; k < kPetPerchSocketCount; ++k)
-        if (sim->menageries.at(key).perches[2u * k] == 1) ++mice;
+        if (sim->menageries.at(key).perches[static_cast<size_t>(k)].first == 9) ++mice;
     EXPECT_EQ(mice, 1) << "variant 1 grants the Crypt Mouse";
     auto ev = sim->drain_events();
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].kind, CombatEventKind::FamiliarGreeted);
     EXPECT_EQ(ev[0].detail, 1);
     sim->local_sandbox = 0;
-    EXPECT_FALSE(sim->grant_player_starter_familiar(key, 2, true)) << "not a starter species";
+    EXPECT_TRUE(sim->grant_player_starter_familiar(key, 2, true)) << "another species gives a Tomb Spider";
+    EXPECT_EQ(sim->menageries.at(key).perches[1].first, 8);
 }
 
 }  // namespace

@@ -105,13 +105,18 @@ TEST(CombatEvents, PetMemoriesOfTheKinds) {
         sim->tick = 600;
         sim->emit(c.kind, c.a_found ? 1001 : 0, c.b_found ? 1002 : 0, Vec3{}, c.code, 0.0f, {});
         EXPECT_EQ(sim->events.size(), 1u);
-        ASSERT_EQ(sim->adventure_episodes.size(), static_cast<size_t>(c.want_episodes));
+        size_t episodes = 0;
+        for (const auto& [player, m] : sim->menageries) episodes += m.episodes.size();
+        ASSERT_EQ(episodes, static_cast<size_t>(c.want_episodes));
         if (c.want_episodes == 0) continue;
-        const AdventureEpisode& e = sim->adventure_episodes[0];
-        EXPECT_EQ(e.player_id, c.want_player);
+        const PlayerPetMenagerieState* m = sim->find_player_menagerie(c.want_player);
+        ASSERT_NE(m, nullptr);
+        ASSERT_EQ(m->episodes.size(), 1u);
+        const AdventureEpisode& e = m->episodes[0];
         EXPECT_EQ(e.kind, c.want_kind);
-        EXPECT_EQ(e.place, c.want_place);
-        EXPECT_EQ(e.time_s, 10u);
+        EXPECT_EQ(e.who, c.want_place);
+        EXPECT_EQ(e.place, "Fjord Isle");
+        EXPECT_EQ(e.time_s, 10);
     }
 }
 

@@ -122,9 +122,9 @@ TEST(SlotAllocations, WarmOceanWithShipsAndTheKrakenAllocatesNothingPerTick) {
         sim->step();
         sim->events.clear();
     };
-    // The pets' episode list (capped) grows with the kraken's rare events; give
-    // it its room up front so that only the ocean tick is counted.
-    sim->adventure_episodes.reserve(64);   // its cap
+    // Each player's fresh episodes (capped) grow with the kraken's rare
+    // events; give them their room up front so that only the ocean tick is counted.
+    for (uint64_t p = 1; p <= 32; ++p) sim->ensure_player_menagerie(p).first.episodes.reserve(kPetFreshEpisodesMax);
     uint32_t t = 0;
     for (; t < 600; ++t) tick(t);
     const uint64_t before = g_news.load();

@@ -88,8 +88,8 @@ void count_perches(Ledger& l, const ArenaSim& sim, uint64_t player) {
     const auto it = sim.menageries.find(player);
     if (it == sim.menageries.end()) return;
     for (int k = 0; k < kPetPerchSocketCount; ++k) {
-        const uint8_t first = it->second.perches[2u * static_cast<size_t>(k)];
-        if (perch_holds_pet(first)) count_piece(l, 5, first & kPerchStateMask, 0, 0, 0);
+        const uint8_t first = it->second.perches[static_cast<size_t>(k)].first;
+        if (perch_holds_pet(first)) count_piece(l, 5, first & kPerchSpeciesMask, 0, 0, 0);
     }
 }
 

@@ -31,7 +31,7 @@ struct PetFixture : ::testing::Test {
     ArenaSim::CombatantSlot* s = nullptr;
     uint64_t player = 0;
     void SetUp() override {
-        sim->pet_epoch_override = kNow;
+        sim->pet_epoch_override_s = kNow;
         s = &place_player(*sim, 0, kSpotPetActions);
         player = s->state.player_id;
     }
@@ -44,13 +44,13 @@ struct PetFixture : ::testing::Test {
 TEST_F(PetFixture, PerchingFromACellPutsTheDisplacedPetIntoThatCell) {
     s->intake[0] = pet(1);
     ASSERT_TRUE(act(17, 100, 6)) << "socket = target & 3 = 2";
-    EXPECT_EQ(men().perches[4], 1);
-    EXPECT_EQ(s->state.companion_bytes[4], 1) << "the state shows the perches";
+    EXPECT_EQ(men().perches[2].first, 9);
+    EXPECT_EQ(s->state.companion_bytes[4], 9) << "the state shows the perches";
     EXPECT_EQ(s->intake[0].category, 0);
 
     s->backpack[3] = pet(8);  // species 8 mod 6 = 2
     ASSERT_TRUE(act(17, 3, 2));
-    EXPECT_EQ(men().perches[4], 2);
+    EXPECT_EQ(men().perches[2].first, 10);
     EXPECT_EQ(s->backpack[3].category, 5) << "the pet that sat there comes down";
     EXPECT_EQ(s->backpack[3].subtype, 1);
     EXPECT_EQ(s->backpack[3].count, 1);
@@ -77,41 +77,41 @@ TEST_F(PetFixture, PremiumSpeciesPerchOnlyWithPremiumTimeOrTheRegionFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "species " << int(c.species) << " until " << c.premium_until);
         sim->menageries.clear();
-        men().premium_perch_until_s = c.premium_until;
+        men().prime_spirit_until_s = c.premium_until;
         sim->pet_perch_any_species = c.region_flag;
         s->intake[1] = pet(c.species);
         EXPECT_EQ(act(17, 101, 1), c.perches);
         EXPECT_EQ(s->intake[1].category, c.perches ? 0 : 5) << "a refused pet stays in its cell";
-        EXPECT_EQ(men().perches[2], c.perches ? c.species % 6 : kPerchEmpty);
+        EXPECT_EQ(men().perches[1].first, c.perches ? c.species % 6 + 8 : kPerchEmpty);
     }
 }
 
 TEST_F(PetFixture, PerchToPerchSwapsEntriesButNeverMovesAnEmptyOrFixedOne) {
     men().perches = {0x09, 0x21, kPerchEmpty, 0, 0x0E, 0x05, 4, 0x30};
     ASSERT_TRUE(act(17, 200, 1));
-    EXPECT_EQ(men().perches[0], kPerchEmpty);
-    EXPECT_EQ(men().perches[2], 0x09);
-    EXPECT_EQ(men().perches[3], 0x21) << "both bytes move";
+    EXPECT_EQ(men().perches[0].first, kPerchEmpty);
+    EXPECT_EQ(men().perches[1].first, 0x09);
+    EXPECT_EQ(men().perches[1].second, 0x21) << "both bytes move";
     EXPECT_FALSE(act(17, 201, 1)) << "onto itself";
     EXPECT_FALSE(act(17, 200, 3)) << "socket 0 is empty now";
     EXPECT_FALSE(act(17, 202, 3)) << "bits 1 and 2 set: fixed";
-    EXPECT_EQ(men().perches[4], 0x0E);
+    EXPECT_EQ(men().perches[2].first, 0x0E);
     ASSERT_TRUE(act(17, 203, 1));
-    EXPECT_EQ(men().perches[2], 4);
-    EXPECT_EQ(men().perches[6], 0x09);
+    EXPECT_EQ(men().perches[1].first, 4);
+    EXPECT_EQ(men().perches[3].first, 0x09);
 }
 
 TEST_F(PetFixture, AStackOfPetsLosesOneAndTheDisplacedPetNeedsAFreeCell) {
-    men().perches[0] = 2;
+    men().perches[0].first = 2;
     s->backpack[0] = pet(0, 3);
     for (InventoryItem& c : s->intake) c = reagent_pet_actions(8, 1);
     for (size_t c = 1; c < s->backpack.size(); ++c) s->backpack[c] = reagent_pet_actions(8, 1);
     EXPECT_FALSE(act(17, 0, 0)) << "no cell for the pet that would come down";
     EXPECT_EQ(s->backpack[0].count, 3);
-    EXPECT_EQ(men().perches[0], 2);
+    EXPECT_EQ(men().perches[0].first, 2);
     s->backpack[7] = InventoryItem{};
     ASSERT_TRUE(act(17, 0, 0));
-    EXPECT_EQ(men().perches[0], 0);
+    EXPECT_EQ(men().perches[0].first, 8);
     EXPECT_EQ(s->backpack[0].count, 2);
     EXPECT_EQ(s->backpack[7].category, 5);
     EXPECT_EQ(s->backpack[7].subtype, 2);
@@ -130,12 +130,12 @@ TEST_F(PetFixture, TakingAPetDownFillsIntakeThenBackpack) {
     EXPECT_EQ(s->backpack[0].subtype, 3);
     for (InventoryItem& c : s->backpack) c = reagent_pet_actions(8, 1);
     EXPECT_FALSE(act(18, 0, 3)) << "nowhere to put it";
-    EXPECT_EQ(men().perches[6], 5) << "the pet stays perched";
+    EXPECT_EQ(men().perches[3].first, 5) << "the pet stays perched";
 }
 
 TEST_F(PetFixture, PetActionsWaitForIdle) {
     s->intake[0] = pet(0);
-    men().perches[2] = 1;
+    men().perches[1].first = 1;
     s->intake[1] = reagent_pet_actions(14, 1);
     cf::enter_phase(s->state, sf::kPhaseWindup, 1.0f);
     EXPECT_FALSE(act(17, 100, 0));
@@ -147,14 +147,14 @@ TEST_F(PetFixture, PetActionsWaitForIdle) {
 
 TEST_F(PetFixture, PrimeSpiritFromStockOrSardines) {
     EXPECT_FALSE(act(19, 251)) << "no menagerie, no stock";
-    men().prime_spirit_stock = 2;
+    men().sealed_feed_tins = 2;
     ASSERT_TRUE(act(19, 251));
-    EXPECT_EQ(men().prime_spirit_stock, 1);
-    EXPECT_EQ(men().prime_spirit_expiry_s, kNow + 259200) << "a lapsed spirit counts from now";
+    EXPECT_EQ(men().sealed_feed_tins, 1);
+    EXPECT_EQ(men().prime_spirit_until_s, kNow + 259200) << "a lapsed spirit counts from now";
     s->backpack[2] = reagent_pet_actions(15, 0x82);
     ASSERT_TRUE(act(19, 2));
     EXPECT_EQ(s->backpack[2].count, 0x81) << "one tin used, the mark kept";
-    EXPECT_EQ(men().prime_spirit_expiry_s, kNow + 2 * 259200) << "a live spirit is extended";
+    EXPECT_EQ(men().prime_spirit_until_s, kNow + 2 * 259200) << "a live spirit is extended";
     ASSERT_TRUE(act(19, 2));
     EXPECT_EQ(s->backpack[2].category, 0) << "the last tin empties the cell";
     s->backpack[2] = reagent_pet_actions(8, 3);
@@ -164,19 +164,19 @@ TEST_F(PetFixture, PrimeSpiritFromStockOrSardines) {
 
 TEST_F(PetFixture, CrumbsMakeCommonPerchedPetsCompanions) {
     men().perches = {0x31, 0x2F, 3, 0x07, kPerchEmpty, 0x03, 0x0A, 0x1D};
-    men().feeding_day = 5;
-    men().daily_feedings = 4;
+    men().feed_day = 5;
+    men().feeds_today = 4;
     s->intake[4] = reagent_pet_actions(14, 2);
     ASSERT_TRUE(act(19, 104));
     EXPECT_EQ(s->intake[4].count, 1);
-    const std::array<uint8_t, 8> want{9, 0x28, 3, 0x07, kPerchEmpty, 0x03, 0x0A, 0x18};  // species 3 is not fed
+    const std::array<PackedPerchSlot, 4> want{{{9, 0x28}, {3, 0x07}, {kPerchEmpty, 0x03}, {0x0A, 0x18}}};  // species 3 is not fed
     EXPECT_EQ(men().perches, want);
     EXPECT_EQ(s->state.companion_bytes[0], 9);
-    EXPECT_EQ(men().feeding_day, kNow / 86400);
-    EXPECT_EQ(men().daily_feedings, 0);
-    men().daily_feedings = 2;
+    EXPECT_EQ(men().feed_day, kNow / 86400);
+    EXPECT_EQ(men().feeds_today, 0);
+    men().feeds_today = 2;
     ASSERT_TRUE(act(19, 104));
-    EXPECT_EQ(men().daily_feedings, 2) << "the same day keeps its count";
+    EXPECT_EQ(men().feeds_today, 2) << "the same day keeps its count";
 }
 
 TEST(StarterFamiliar, SpotsByArena) {
@@ -203,9 +203,11 @@ TEST(StarterFamiliar, SpotsByArena) {
         sim->arena = c.arena;
         ArenaSim::CombatantSlot& s = place_player(*sim, 0, c.at);
         EXPECT_EQ(sim->apply_equip_action(s.state.player_id, pet_msg(21, 0)), c.species >= 0);
-        const auto it = sim->menageries.find(s.state.player_id);
-        const uint8_t perched = it == sim->menageries.end() ? kPerchEmpty : it->second.perches[0];
-        EXPECT_EQ(perched, c.species >= 0 ? c.species : kPerchEmpty);
+        // The spider takes the left shoulder, the mouse the ribcage; both present.
+        const PlayerPetMenagerieState* m = sim->find_player_menagerie(s.state.player_id);
+        const size_t socket = c.species == 1 ? 3 : 1;
+        const uint8_t perched = m == nullptr ? kPerchEmpty : m->perches[socket].first;
+        EXPECT_EQ(perched, c.species >= 0 ? c.species + 8 : kPerchEmpty);
     }
 }
 
@@ -218,20 +220,30 @@ TEST(StarterFamiliar, GivenOnceAndAnnounced) {
     const std::vector<CombatEventMsg> ev = sim->drain_events();
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].kind, CombatEventKind::FamiliarGreeted);
-    EXPECT_EQ(s.state.companion_bytes[0], 0);
-    EXPECT_FALSE(sim->apply_equip_action(s.state.player_id, pet_msg(21, 0))) << "a starter comes once";
-    EXPECT_EQ(s.state.companion_bytes[2], kPerchEmpty);
+    EXPECT_EQ(ev[0].text, "Befriended Tomb Spider familiar!");
+    EXPECT_EQ(s.state.companion_bytes[2], 8) << "a Tomb Spider on the left shoulder";
+    bool fed = false;
+    for (const InventoryItem& c : s.backpack) fed = fed || (c.category == 4 && c.subtype == 14 && c.count == 3);
+    EXPECT_TRUE(fed) << "three units of feed";
+    EXPECT_FALSE(sim->apply_equip_action(s.state.player_id, pet_msg(21, 0))) << "a perched pet: no starter";
+    EXPECT_FALSE(sim->grant_player_starter_familiar(s.state.player_id, 7, false));
     EXPECT_TRUE(sim->grant_player_starter_familiar(s.state.player_id, 1, true)) << "a game master may repeat it";
-    EXPECT_EQ(s.state.companion_bytes[2], 1);
-    EXPECT_FALSE(sim->grant_player_starter_familiar(s.state.player_id, 2, true)) << "starters are species 0 and 1";
-    sim->menageries[s.state.player_id].perches = {0, 0, 1, 0, 2, 0, 0, 0};
-    EXPECT_FALSE(sim->grant_player_starter_familiar(s.state.player_id, 0, true)) << "no free perch: nothing lost";
+    EXPECT_EQ(s.state.companion_bytes[6], 9) << "the mouse on the ribcage";
+    EXPECT_TRUE(sim->grant_player_starter_familiar(s.state.player_id, 7, true)) << "species 7 gives a Tomb Spider";
+    EXPECT_EQ(s.state.companion_bytes[2], 8);
+    EXPECT_EQ(sim->find_player_menagerie(s.state.player_id)->ground_roamers, (std::vector<PetSpecies>{0}))
+        << "the spider it displaced follows on the ground";
+    for (const InventoryItem& c : s.backpack) {
+        if (c.category == 4 && c.subtype == 14) {
+            EXPECT_EQ(c.count, 9) << "the feed stacks";
+        }
+    }
     EXPECT_FALSE(sim->grant_player_starter_familiar(777, 0, true)) << "no such player";
 }
 
 TEST(PetHotbar, ClassReagentUsesFeedFromIntakeThenBackpackThenStock) {
     auto sim = make_region();
-    sim->pet_epoch_override = kNow;
+    sim->pet_epoch_override_s = kNow;
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpotPetActions);
     CustomClassConfig c;
     c.enabled = 1;
@@ -249,9 +261,9 @@ TEST(PetHotbar, ClassReagentUsesFeedFromIntakeThenBackpackThenStock) {
     EXPECT_EQ(s.intake[6].count, 1) << "the intake is searched first";
     EXPECT_EQ(s.backpack[1].count, 1);
     EXPECT_FALSE(sim->activate_hotbar_slot(0, 1)) << "no tins and no stock";
-    sim->menageries[s.state.player_id].prime_spirit_stock = 1;
+    sim->menageries[s.state.player_id].sealed_feed_tins = 1;
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 1)) << "falls back to the stock";
-    EXPECT_EQ(sim->menageries[s.state.player_id].prime_spirit_stock, 0);
+    EXPECT_EQ(sim->menageries[s.state.player_id].sealed_feed_tins, 0);
     s.backpack[11] = reagent_pet_actions(15, 1);
     ASSERT_TRUE(sim->activate_hotbar_slot(0, 1));
     EXPECT_EQ(s.backpack[11].category, 0);

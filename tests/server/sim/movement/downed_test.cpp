@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "server/sim/region_test_support.h"
@@ -108,12 +109,12 @@ TEST(Downed, ReassemblyShowsThePerchesOfTheMenagerie) {
     Fallen f;
     ArenaSim::CombatantSlot& s = f.down(0, true);
     PlayerPetMenagerieState& m = f.sim->menageries[s.state.player_id];
-    m.perches[0] = 1;  // a Crypt Mouse on the first socket
-    m.perches[1] = 0;
-    m.perches[2] = 3;
+    m.perches[0] = PackedPerchSlot{9, 0};  // a Crypt Mouse on the first socket
+    m.perches[1].first = 3;               // a Ribcage Cat the spirit keeps
+    m.prime_spirit_until_s = std::numeric_limits<int64_t>::max();
     ASSERT_GT(f.ticks_until_up(600), 0);
-    EXPECT_EQ(s.state.companion_bytes[0], 1);
-    EXPECT_EQ(s.state.companion_bytes[2], 3);
+    EXPECT_EQ(s.state.companion_bytes[0] & kPerchSpeciesMask, 1);
+    EXPECT_EQ(s.state.companion_bytes[2] & kPerchSpeciesMask, 3);
     EXPECT_EQ(s.state.companion_bytes[4], kPerchEmpty);
 }
 

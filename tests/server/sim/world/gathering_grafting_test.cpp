@@ -240,14 +240,16 @@ TEST(GreetPet, AStarterSpotWithEmptyPerchesGrantsTheFamiliarAndFeedsNothing) {
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kSpiderSpot + Vec3{0.5f, 0.0f, 0.0f});
     s.hotbar[0] = InventoryItem{4, 14, 0, 3, 0, 0};
     ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
-    EXPECT_EQ(sim->menageries[s.state.player_id].starter_granted, 1);
+    EXPECT_EQ(s.state.companion_bytes[2], 8) << "the Tomb Spider on the left shoulder";
     EXPECT_EQ(s.hotbar[0].count, 3) << "nothing was fed";
 }
 
 TEST(GreetPet, TheNearestOwnPetHopsAndEats) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+    sim->ensure_player_menagerie(s.state.player_id).first.ground_roamers = {3};  // a cat follows
     GroundPetRoamerNet pet;
+    pet.id = static_cast<uint16_t>(1000 + 32 * (s.state.player_id % 32));  // its companion record
     pet.owner_id = s.state.player_id;
     pet.species = 3;
     pet.position = kGatherSpot + Vec3{1.0f, 0.0f, 0.0f};
@@ -257,16 +259,18 @@ TEST(GreetPet, TheNearestOwnPetHopsAndEats) {
     GroundPetRoamerNet stranger = pet;
     stranger.owner_id = 1;
     stranger.position = kGatherSpot;
+    stranger.pet_state = 7;  // foraging: it persists through the pet step
     sim->pet_roamers.push_back(stranger);
     s.backpack[2] = InventoryItem{4, 15, 0, 1, 0, 0};
     ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
-    const GroundPetRoamerNet& p = sim->pet_roamers[0];
-    EXPECT_EQ(p.pet_state, 0);
-    EXPECT_EQ(p.velocity.y, 2.65f);
-    EXPECT_NEAR(p.heading, 4.05f - 2.0f * 3.1415927f, 1e-5f);
-    EXPECT_EQ(sim->pet_roamers[1].pet_state, 4) << "another's pet is left alone";
+    ASSERT_EQ(sim->pet_roamers.size(), 2u) << "the pet step rebuilt the list: loose pets first";
+    EXPECT_EQ(sim->pet_roamers[0].owner_id, 1u);
+    EXPECT_EQ(sim->pet_roamers[0].pet_state, 7) << "another's pet is left alone";
+    const GroundPetRoamerNet& p = sim->pet_roamers[1];
+    EXPECT_EQ(p.pet_state, 0) << "the fed cat follows";
+    EXPECT_EQ(p.velocity.y, 0.0f) << "the step keeps companions on the ground";
     EXPECT_EQ(s.backpack[2].category, 0) << "the tin was eaten";
-    EXPECT_GT(sim->menageries[s.state.player_id].prime_spirit_expiry_s, 0);
+    EXPECT_GT(sim->menageries[s.state.player_id].prime_spirit_until_s, 0);
     const CombatEventMsg& e = sim->events.back();
     EXPECT_EQ(e.kind, CombatEventKind::FamiliarGreeted);
     EXPECT_EQ(e.value, 2.0f);
@@ -275,7 +279,7 @@ TEST(GreetPet, TheNearestOwnPetHopsAndEats) {
     // Out of food and nothing near: greeting only; far away: nothing.
     ASSERT_TRUE(sim->try_greet_or_feed_nearby_pet(0));
     EXPECT_EQ(sim->events.back().text, std::string("Greeted Ribcage Cat \u2014 happy chitter!"));
-    sim->pet_roamers[0].position = kGatherSpot + Vec3{3.3f, 0.0f, 0.0f};
+    sim->pet_roamers[1].position = kGatherSpot + Vec3{3.3f, 0.0f, 0.0f};
     EXPECT_FALSE(sim->try_greet_or_feed_nearby_pet(0));
 }
 

@@ -155,7 +155,7 @@ TEST(InteractWalk, EveryInteractableKindActsOnThePress) {
         for (const CombatEventMsg& e : sim->events) seen = seen || (e.kind == w.event && e.actor_id == sim->slots[0].state.entity_id);
         if (w.event == CombatEventKind::FamiliarGreeted && !seen) {
             // The starter grant answers with the familiar itself.
-            seen = sim->menageries[sim->slots[0].state.player_id].starter_granted == 1;
+            seen = sim->menageries[sim->slots[0].state.player_id].any_perched();
         }
         EXPECT_TRUE(seen);
     }
