@@ -295,6 +295,11 @@ bool EnetThread::service_socket() {
                     if (next_conn_ < conn_stride_) next_conn_ = first_conn_;  // wrapped: never 0
                     ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(conn));
                     peers_[conn] = ev.peer;
+                    // Every tick's snapshot goes out unreliable; ENet's packet
+                    // throttle would drop whole snapshots at the sender whenever
+                    // a busy client acknowledges a few milliseconds late, so it
+                    // is held at full (no acceleration, no deceleration).
+                    enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
                     net_inbound_.push_back({EnetInbound::Kind::Connect, conn, nullptr, link_of(ev.peer)});
                     break;
                 }

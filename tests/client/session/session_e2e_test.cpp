@@ -80,10 +80,10 @@ TEST(SessionEndToEnd, DriverJoinsPredictsAndSendsSixtyInputsASecond) {
     EXPECT_LE(num(f, "max_inputs_per_frame"), 3.0);
     const double taken = inputs_processed(static_cast<uint16_t>(srv.port + 1)) - before;
     EXPECT_GE(taken, num(f, "inputs_sent") * 0.97) << out;
-    // Every tick's snapshot was taken in or counted as lost. A driver starved
-    // of CPU acknowledges late; the server's ENet reads that as a rising round
-    // trip and sheds unreliable snapshots, so this suite asks CTest for two
-    // processors of its own.
+    // Every tick's snapshot was taken in or counted as lost, and most were
+    // taken in: the server holds ENet's packet throttle at full, so a driver
+    // that acknowledges late on a busy machine loses no snapshots at the
+    // sender (this suite also asks CTest for two processors of its own).
     EXPECT_GE(num(f, "snapshots") + num(f, "drops"), 540.0) << out;
     EXPECT_GE(num(f, "snapshots"), 400.0) << out;
     // The prediction and the server agree: after the final second standing
