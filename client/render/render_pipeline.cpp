@@ -250,7 +250,7 @@ void RenderPipeline::make_samplers_and_images() {
         sd.levels[static_cast<size_t>(k)] = {sky.levels[static_cast<size_t>(k)].data(), sky.levels[static_cast<size_t>(k)].size()};
     sd.label = "boot-sky-ibl-cubemap-128-5mip";
     sky_ibl = gfx::make_image(sd);
-    {
+    if (synthesise_material_layers) {
         // The material layers: synthesised, uploaded, and the pixels freed at once.
         const ProcMaterialAtlasBundle bundle = synthesize_proc_material_atlases();
         material_build_ms = static_cast<float>(bundle.build_ms);

@@ -130,6 +130,10 @@ class RenderPipeline {
 public:
     // Creates everything but the arena meshes and the render targets.
     void init(int dynamic_vertex_request, int effect_vertex_capacity);
+    // Cleared before init, the material layers are not synthesised and the
+    // lit programs sample the grey placeholder array in their place: for
+    // test runs that never look at surface detail and should not pay for it.
+    bool synthesise_material_layers = true;
     void shutdown();
     bool initialized() const { return initialized_; }
 

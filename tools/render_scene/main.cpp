@@ -140,6 +140,7 @@ void init() {
         tw::app::request_quit();
         return;
     }
+    g_run.rp.synthesise_material_layers = g_run.bakes;
     g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     if (g_run.rp.failed_programs != 0) {
         std::fprintf(stderr, "[scene] %d programs failed\n", g_run.rp.failed_programs);
@@ -150,7 +151,6 @@ void init() {
             tw::gfx::destroy_image(*i);
             *i = {};
         }
-        g_run.rp.materials.destroy();
     }
     check_layout_mismatch_is_caught();
     check_absent_target_draws_nothing();
