@@ -33,7 +33,7 @@ constexpr std::chrono::milliseconds kLocalServerGrace{2000};
 constexpr std::chrono::milliseconds kLocalServerPoll{20};
 const ImVec4 kFeedError{0.95f, 0.35f, 0.3f, 1.0f};
 constexpr const char* kClientVersion = "0.2.0-dev";
-constexpr const char* kPlainMaterialsEnv = "TW_PLAIN_MATERIALS";
+constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
 
 void seed_governor(ClientApp& a) {
     const int t = a.graphics.gfx_tier;
@@ -179,10 +179,10 @@ void init_cb() {
     // 9-10. The asset libraries come with their subsystem; the cache's index
     // files are read here (their loaders are stand-ins that apply nothing).
     read_asset_cache(a);
-    // 11. The render pipeline. Test runs that never look at surface detail
-    // start without the material layers (TW_PLAIN_MATERIALS=1).
-    if (const char* plain = std::getenv(kPlainMaterialsEnv); plain != nullptr && std::strcmp(plain, "1") == 0)
-        a.render.synthesise_material_layers = false;
+    // 11. The render pipeline. Test runs that never look at lighting detail
+    // start without the bakes and material layers (TW_SKIP_START_BAKES=1).
+    if (const char* skip = std::getenv(kSkipStartBakesEnv); skip != nullptr && std::strcmp(skip, "1") == 0)
+        a.render.start_up_bakes = false;
     a.render.init(kDynamicVertexCapacity, kRenderFurtherCapacity);
     // 12. The pairing pad starts filled in.
     std::snprintf(a.pairing_code, sizeof a.pairing_code, "%06u", kDefaultPairingCode);

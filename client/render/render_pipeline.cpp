@@ -172,6 +172,40 @@ void RenderPipeline::make_buffers(int dynamic_request, int effect_capacity) {
     fullscreen_tri = immutable_buffer(kQuadVerts, sizeof kQuadVerts, "fullscreen-tri");
 }
 
+void RenderPipeline::make_start_up_bakes() {
+    // The caustics tile, the split-sum BRDF table and the sky lighting cube,
+    // every level as baked.
+    const std::vector<std::vector<uint8_t>> caustic_levels = bake_boot_caustics_tile();
+    gfx::ImageDesc cd;
+    cd.width = cd.height = kCausticsSize;
+    cd.num_mipmaps = kCausticsMips;
+    for (int k = 0; k < kCausticsMips; ++k)
+        cd.levels[static_cast<size_t>(k)] = {caustic_levels[static_cast<size_t>(k)].data(), caustic_levels[static_cast<size_t>(k)].size()};
+    cd.label = "boot-voronoi-caustics-256-9mip";
+    caustics = gfx::make_image(cd);
+    const std::vector<uint8_t> brdf = bake_boot_brdf_lut();
+    gfx::ImageDesc bd;
+    bd.width = bd.height = kBrdfLutSize;
+    bd.data = {brdf.data(), brdf.size()};
+    bd.label = "boot-split-sum-brdf-lut-128";
+    brdf_lut = gfx::make_image(bd);
+    const BootSkyIblCubemap sky = bake_boot_sky_ibl_cubemap();
+    gfx::ImageDesc sd;
+    sd.type = gfx::ImageType::Cube;
+    sd.width = sd.height = kSkyIblSize;
+    sd.num_mipmaps = kSkyIblMips;
+    for (int k = 0; k < kSkyIblMips; ++k)
+        sd.levels[static_cast<size_t>(k)] = {sky.levels[static_cast<size_t>(k)].data(), sky.levels[static_cast<size_t>(k)].size()};
+    sd.label = "boot-sky-ibl-cubemap-128-5mip";
+    sky_ibl = gfx::make_image(sd);
+    {
+        // The material layers: synthesised, uploaded, and the pixels freed at once.
+        const ProcMaterialAtlasBundle bundle = synthesize_proc_material_atlases();
+        material_build_ms = static_cast<float>(bundle.build_ms);
+        materials = upload_proc_material_atlases(bundle);
+    }
+}
+
 void RenderPipeline::make_samplers_and_images() {
     using gfx::Filter;
     using gfx::Wrap;
@@ -225,37 +259,7 @@ void RenderPipeline::make_samplers_and_images() {
     bn.data = {noise.data(), noise.size()};
     bn.label = "boot-blue-noise-64";
     blue_noise = gfx::make_image(bn);
-    // The caustics tile, the split-sum BRDF table and the sky lighting cube,
-    // every level as baked.
-    const std::vector<std::vector<uint8_t>> caustic_levels = bake_boot_caustics_tile();
-    gfx::ImageDesc cd;
-    cd.width = cd.height = kCausticsSize;
-    cd.num_mipmaps = kCausticsMips;
-    for (int k = 0; k < kCausticsMips; ++k)
-        cd.levels[static_cast<size_t>(k)] = {caustic_levels[static_cast<size_t>(k)].data(), caustic_levels[static_cast<size_t>(k)].size()};
-    cd.label = "boot-voronoi-caustics-256-9mip";
-    caustics = gfx::make_image(cd);
-    const std::vector<uint8_t> brdf = bake_boot_brdf_lut();
-    gfx::ImageDesc bd;
-    bd.width = bd.height = kBrdfLutSize;
-    bd.data = {brdf.data(), brdf.size()};
-    bd.label = "boot-split-sum-brdf-lut-128";
-    brdf_lut = gfx::make_image(bd);
-    const BootSkyIblCubemap sky = bake_boot_sky_ibl_cubemap();
-    gfx::ImageDesc sd;
-    sd.type = gfx::ImageType::Cube;
-    sd.width = sd.height = kSkyIblSize;
-    sd.num_mipmaps = kSkyIblMips;
-    for (int k = 0; k < kSkyIblMips; ++k)
-        sd.levels[static_cast<size_t>(k)] = {sky.levels[static_cast<size_t>(k)].data(), sky.levels[static_cast<size_t>(k)].size()};
-    sd.label = "boot-sky-ibl-cubemap-128-5mip";
-    sky_ibl = gfx::make_image(sd);
-    if (synthesise_material_layers) {
-        // The material layers: synthesised, uploaded, and the pixels freed at once.
-        const ProcMaterialAtlasBundle bundle = synthesize_proc_material_atlases();
-        material_build_ms = static_cast<float>(bundle.build_ms);
-        materials = upload_proc_material_atlases(bundle);
-    }
+    if (start_up_bakes) make_start_up_bakes();
     const std::vector<uint8_t> black_faces(6 * kDummySize * kDummySize * 4, 0);
     dummy_cube = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Cube, black_faces.data(), black_faces.size(),
                               "dummy-black-cube");

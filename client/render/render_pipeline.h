@@ -130,10 +130,11 @@ class RenderPipeline {
 public:
     // Creates everything but the arena meshes and the render targets.
     void init(int dynamic_vertex_request, int effect_vertex_capacity);
-    // Cleared before init, the material layers are not synthesised and the
-    // lit programs sample the grey placeholder array in their place: for
-    // test runs that never look at surface detail and should not pay for it.
-    bool synthesise_material_layers = true;
+    // Cleared before init, the start-up bakes (caustics, BRDF table, sky
+    // lighting cube) and the material layers are not made, and the lit
+    // programs sample the placeholders in their place: for test runs that
+    // never look at lighting detail and should not pay for it.
+    bool start_up_bakes = true;
     void shutdown();
     bool initialized() const { return initialized_; }
 
@@ -200,6 +201,7 @@ private:
     void choose_formats();
     void make_buffers(int dynamic_request, int effect_capacity);
     void make_samplers_and_images();
+    void make_start_up_bakes();
     void make_pipelines();
     bool upload_arena_mesh(ArenaMesh& mesh, const std::vector<GpuVertex>& verts, int min_capacity, const char* label);
     void destroy_targets();

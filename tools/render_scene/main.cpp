@@ -140,17 +140,11 @@ void init() {
         tw::app::request_quit();
         return;
     }
-    g_run.rp.synthesise_material_layers = g_run.bakes;
+    g_run.rp.start_up_bakes = g_run.bakes;
     g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     if (g_run.rp.failed_programs != 0) {
         std::fprintf(stderr, "[scene] %d programs failed\n", g_run.rp.failed_programs);
         g_run.failed = true;
-    }
-    if (!g_run.bakes) {
-        for (tw::gfx::Image* i : {&g_run.rp.caustics, &g_run.rp.brdf_lut, &g_run.rp.sky_ibl}) {
-            tw::gfx::destroy_image(*i);
-            *i = {};
-        }
     }
     check_layout_mismatch_is_caught();
     check_absent_target_draws_nothing();

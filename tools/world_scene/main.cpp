@@ -8,7 +8,8 @@
 // each variant it prints what the frame built, and the screen pixels of the
 // lights that face the camera, so a test can look there.
 //   tw_world_scene --out PREFIX [--tier N] [--at X,Z] [--yaw R] [--pitch R]
-//                  [--warriors N] [--frames N] [--extras 0|1] [--size WxH]
+//                  [--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1]
+// --bakes 0 draws without the start-up bakes and the material layers.
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -47,6 +48,7 @@ constexpr int kMaxWarmup = 90;
 struct Run {
     std::string out;
     int tier = 2;
+    bool bakes = true;  // the start-up bakes and material layers
     int frames = 3;  // warm-up frames before the variants
     float yaw = 0.0f, pitch = -0.12f;
     int width = 320, height = 180;
@@ -92,6 +94,7 @@ void init() {
         tw::app::request_quit();
         return;
     }
+    g_run.rp.start_up_bakes = g_run.bakes;
     g_run.rp.init(tw::kDynamicVertexRequest, tw::kEffectVertexCapacity);
     if (g_run.rp.failed_programs != 0) g_run.failed = true;
     g_run.log.enabled = true;
@@ -182,7 +185,7 @@ void cleanup() {
 
 int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
-                         "[--warriors N] [--frames N] [--extras 0|1] [--size WxH]\n");
+                         "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1]\n");
     return 2;
 }
 
@@ -198,6 +201,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(a, "--frames") == 0 && parse_int(b, 1, 600, v)) r.frames = static_cast<int>(v);
         else if (std::strcmp(a, "--warriors") == 0 && parse_int(b, 1, 128, v)) r.scene.warriors = static_cast<int>(v);
         else if (std::strcmp(a, "--extras") == 0 && parse_int(b, 0, 1, v)) r.scene.extras = v != 0;
+        else if (std::strcmp(a, "--bakes") == 0 && parse_int(b, 0, 1, v)) r.bakes = v != 0;
         else if (std::strcmp(a, "--at") == 0 && parse_pair(b, ',', r.scene.spawn.x, r.scene.spawn.z)) {
         } else if (std::strcmp(a, "--yaw") == 0 && parse_float(b, -7.0f, 7.0f, r.yaw)) {
         } else if (std::strcmp(a, "--pitch") == 0 && parse_float(b, -1.5f, 1.5f, r.pitch)) {

@@ -34,7 +34,7 @@ struct RunResult {
 };
 
 // Starts the client in its own process group with HOME in `home`, without
-// the material layers, and the extra environment given; its output goes to files in `home`. Returns the
+// the start-up bakes, and the extra environment given; its output goes to files in `home`. Returns the
 // group's process id, or -1.
 inline pid_t start_client(const std::vector<std::string>& args,
                           const std::vector<std::pair<std::string, std::string>>& env, const fs::path& home) {
@@ -60,9 +60,9 @@ inline pid_t start_client(const std::vector<std::string>& args,
         ::unsetenv("TW_API_URL");
         ::unsetenv("TW_UPDATE_BASE_URL");
         ::unsetenv("TW_AUTH_TICKET");
-        // No run here looks at surface detail: the material layers stay out
-        // unless a test asks for them with TW_PLAIN_MATERIALS=0.
-        ::setenv("TW_PLAIN_MATERIALS", "1", 1);
+        // No run here looks at lighting detail: the start-up bakes and the
+        // material layers stay out unless a test asks with TW_SKIP_START_BAKES=0.
+        ::setenv("TW_SKIP_START_BAKES", "1", 1);
         for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

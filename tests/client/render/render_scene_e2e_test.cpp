@@ -51,6 +51,9 @@ Shot render(int tier, uint32_t layer_mask, const std::string& name, ArenaId aren
                                   std::to_string(layer_mask), "--arena", std::to_string(static_cast<int>(arena)),
                                   "--lights", lights ? "1" : "0", "--out", out};
     args.insert(args.end(), extra.begin(), extra.end());
+    // The start-up bakes cost several seconds under the sanitizers: only the
+    // runs that ask for them (the top tier, the environment's) pay for them.
+    if (std::find(extra.begin(), extra.end(), "--bakes") == extra.end()) args.insert(args.end(), {"--bakes", "0"});
     const test::WindowRun run = test::run_windowed(args, log, kTimeout_s, tier * 7);
     if (run.timed_out) {
         s.why = "timed out";
@@ -139,7 +142,8 @@ class RenderScene : public ::testing::TestWithParam<int> {};
 
 TEST_P(RenderScene, DrawsEveryPassCleanWithShadowAndFog) {
     const int tier = GetParam();
-    const Shot s = render(tier, render_diag::kAllRenderLayers, "tier" + std::to_string(tier));
+    const Shot s = render(tier, render_diag::kAllRenderLayers, "tier" + std::to_string(tier), ArenaId::TempleCourtyard,
+                          false, {"--bakes", tier == 3 ? "1" : "0"});
     ASSERT_EQ(s.exit_code, 0) << s.why;
     ASSERT_TRUE(s.why.empty()) << s.why;
     EXPECT_EQ(s.img.width, test_scene::kWidth);
@@ -225,8 +229,8 @@ TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
 // the caustic pattern, which the flat placeholder cannot draw.
 TEST(RenderSceneEnvironment, SkyReflectionsAndCausticsComeFromTheBakes) {
     const uint32_t all = render_diag::kAllRenderLayers;
-    const Shot dry = render(1, all, "env_dry");
-    const Shot water = render(1, all, "env_water", ArenaId::TempleCourtyard, false, {"--water", "25"});
+    const Shot dry = render(1, all, "env_dry", ArenaId::TempleCourtyard, false, {"--bakes", "1"});
+    const Shot water = render(1, all, "env_water", ArenaId::TempleCourtyard, false, {"--water", "25", "--bakes", "1"});
     const Shot flat = render(1, all, "env_water_no_bakes", ArenaId::TempleCourtyard, false, {"--water", "25", "--bakes", "0"});
     for (const Shot* s : {&dry, &water, &flat}) ASSERT_EQ(s->exit_code, 0) << s->why;
     const Vec3 metal = test_scene::metal_probe_point();
