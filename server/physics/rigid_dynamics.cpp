@@ -27,9 +27,11 @@ constexpr float kBoxMargin_m = 0.04f;
 // v (1 - d)^t, so d = 1 - exp(-c).
 float engine_damping(float c) { return 1.0f - std::exp(-c); }
 
+}  // namespace
+
 // Pairs are decided by our 64-bit category/mask filter, and only pairs with a
 // dynamic body are worth a contact.
-struct PairFilter final : btOverlapFilterCallback {
+struct RigidPairFilter final : btOverlapFilterCallback {
     const World* world = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         const auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
@@ -42,6 +44,8 @@ struct PairFilter final : btOverlapFilterCallback {
         return (f0.category & f1.mask) != 0 && (f1.category & f0.mask) != 0;
     }
 };
+
+namespace {
 
 // The engine allocates and frees small blocks as bodies move between the
 // sets of its broad phase. Blocks of up to 512 bytes are recycled through
@@ -124,7 +128,7 @@ struct Dynamics {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    PairFilter filter;
+    RigidPairFilter filter;
     uint64_t substeps = 0;  // engine sub-steps taken (tests)
     // Engine records of removed bodies, kept for the next body: props come and
     // go every few seconds and a warm world must not allocate for them.

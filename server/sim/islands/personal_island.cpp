@@ -38,10 +38,6 @@ constexpr LoadoutId kWorkerLoadout = 0;
 constexpr uint8_t kRtsTaskGuard = 8;
 constexpr size_t kMaxRtsWorkers = 32;
 
-bool is_island_or_fortress(const ArenaSim& sim) {
-    return sim.arena == ArenaId::PersonalIsland || sim.arena == ArenaId::GuildFortress;
-}
-
 const ArenaSim::CombatantSlot* own_slot(const ArenaSim& sim, uint64_t player_id) {
     if (player_id == 0) return nullptr;
     for (const ArenaSim::CombatantSlot& s : sim.slots)

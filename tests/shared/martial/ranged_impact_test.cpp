@@ -96,7 +96,7 @@ TEST(RangedBoneImpact, GlancingPlateTurnsTheShotExceptIronOnTheJawAndAnyLeg) {
         s.flags = 0x10;
         const RangedBoneImpact r = impact(wearing(c.bone, c.armor), c.bone, s);
         EXPECT_EQ(r.deflected, c.deflects ? 1 : 0);
-        if (c.deflects) EXPECT_NEAR(r.damage, 3.0f, 1e-4f) << "15 per cent, no armour or skull factor after";
+        if (c.deflects) { EXPECT_NEAR(r.damage, 3.0f, 1e-4f) << "15 per cent, no armour or skull factor after"; }
     }
     Shot plain;
     EXPECT_EQ(impact(wearing(3, 4), 3, plain).deflected, 0) << "only a glancing shot is turned";

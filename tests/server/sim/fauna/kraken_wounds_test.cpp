@@ -142,7 +142,7 @@ TEST(KrakenWounds, TheFourthMaimedArmStartsTheRetreatOnceAndNeverWhenStaged) {
         for (int t = 0; t < 6; ++t) {
             const KrakenSeverResult r = k.sever_tentacle_joint(t, 6, 0.0f, nullptr, 1, 2, 0);
             started += r.retreat_started;
-            if (!staged) EXPECT_EQ(r.retreat_started, t == 3 ? 1 : 0) << t;
+            if (!staged) { EXPECT_EQ(r.retreat_started, t == 3 ? 1 : 0) << t; }
         }
         EXPECT_EQ(started, staged ? 0 : 1);
         EXPECT_EQ(k.retreating, staged ? 0 : 1);

@@ -215,7 +215,7 @@ TEST(WildlifeStep, ShotsAndFiresOffShips) {
         w.sim->step_wildlife();
         EXPECT_EQ(w.sim->crow_flocks[0].state, ship == 0 ? 1 : 0);
         EXPECT_EQ(w.sim->cave_bat_roosts[0].state, ship == 0 ? 1 : 0);
-        if (ship == 0) EXPECT_EQ(w.sim->events[0].actor_id, 66u);
+        if (ship == 0) { EXPECT_EQ(w.sim->events[0].actor_id, 66u); }
     }
 }
 

@@ -94,7 +94,7 @@ TEST(ActionPhysicsSpawn, ArenaLayouts) {
         EXPECT_EQ(world_ropes, c.ropes);
         EXPECT_EQ(sim->weak_struts.size(), c.struts);
         ASSERT_EQ(sim->surface_slicks.size(), c.slicks);
-        if (c.slicks != 0) EXPECT_EQ(sim->surface_slicks[0].kind, c.slick_kind);
+        if (c.slicks != 0) { EXPECT_EQ(sim->surface_slicks[0].kind, c.slick_kind); }
     }
     // The hub's pieces exactly, and its tunnel boulder once however often it is laid out.
     auto hub = make_region();

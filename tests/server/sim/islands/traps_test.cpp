@@ -125,7 +125,7 @@ TEST(TrapPlacement, IslandLayoutRule) {
         std::string why;
         const bool ok = validate_island_trap_layout(l, c.traps, dock, bunker, c.workshops, &why);
         EXPECT_EQ(ok, c.reason == nullptr) << c.name;
-        if (c.reason != nullptr) EXPECT_EQ(why, c.reason) << c.name;
+        if (c.reason != nullptr) { EXPECT_EQ(why, c.reason) << c.name; }
     }
     std::string why;
     EXPECT_FALSE(validate_island_trap_layout(ProcgenLayout{}, {}, dock, bunker, {}, &why));

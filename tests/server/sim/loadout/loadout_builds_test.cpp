@@ -132,7 +132,7 @@ TEST_F(AuthoritativeFixture, HealthWithinHalfAPointIsApplied) {
         s->state.hp = c.hp;
         EXPECT_EQ(sim->apply_authoritative_build(pid, 2, nullptr), c.applied);
         EXPECT_EQ(s->authoritative_build_applied, c.applied ? 1 : 0);
-        if (!c.applied) EXPECT_TRUE(sim->can_defer_authoritative_build(pid)) << "wounded only: retried later";
+        if (!c.applied) { EXPECT_TRUE(sim->can_defer_authoritative_build(pid)) << "wounded only: retried later"; }
     }
 }
 

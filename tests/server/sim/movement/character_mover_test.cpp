@@ -449,7 +449,7 @@ TEST(MoverDecks, HelmsmanIsPinned) {
         } else {
             EXPECT_NE(s.state.pos, helm);
         }
-        if (c.phase == 10) EXPECT_EQ(s.state.pos, start);  // stunned: no move this tick
+        if (c.phase == 10) { EXPECT_EQ(s.state.pos, start); }  // stunned: no move this tick
     }
 }
 

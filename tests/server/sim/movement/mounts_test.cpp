@@ -316,8 +316,8 @@ TEST(MountedStep, RidesOrIsTakenOff) {
         const Vec3 before = s.state.pos;
         EXPECT_EQ(sim->step_mounted_combatant(kSlot, in), c.rides);
         const SkeletalMountNet* m = sim->find_mount(77);
-        if (m != nullptr && c.steed_keeps_rider) EXPECT_EQ(m->rider_id, s.state.entity_id);
-        if (m != nullptr && !c.steed_keeps_rider) EXPECT_NE(m->rider_id, s.state.entity_id);
+        if (m != nullptr && c.steed_keeps_rider) { EXPECT_EQ(m->rider_id, s.state.entity_id); }
+        if (m != nullptr && !c.steed_keeps_rider) { EXPECT_NE(m->rider_id, s.state.entity_id); }
         if (c.rides) {
             EXPECT_EQ(s.state.mount_id, 77u);
             // The rider sits in the saddle and moves with the steed.

@@ -57,8 +57,8 @@ TEST(Pendulum, DecaysWithoutInputAndNeverPassesItsLimits) {
             ASSERT_TRUE(std::isfinite(r.swing_angle));
             if (i >= c.ticks - 120) peak_late = std::max(peak_late, std::fabs(r.swing_angle));
         }
-        if (c.drive == 0.0f) EXPECT_LT(peak_late, 1.0f);  // damped
-        if (c.drive == 1.0f && c.angle == 0.0f) EXPECT_GT(peak_late, 1.1f);  // pumping climbs to the stop
+        if (c.drive == 0.0f) { EXPECT_LT(peak_late, 1.0f); }  // damped
+        if (c.drive == 1.0f && c.angle == 0.0f) { EXPECT_GT(peak_late, 1.1f); }  // pumping climbs to the stop
     }
 }
 

@@ -218,7 +218,7 @@ TEST(InteractPress, AnIslandInnServesAsABench) {
             EXPECT_EQ(s->interact_pressed, c.seated ? 0 : 1);
             EXPECT_EQ(s->state.pos, at) << "a bench does not move its sitter";
         }
-        if (c.seated) EXPECT_EQ(a.state.vel, Vec3{});
+        if (c.seated) { EXPECT_EQ(a.state.vel, Vec3{}); }
         if (!c.seated) continue;
 
         // The next press stands the sitter up in front of where it sat.
