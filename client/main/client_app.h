@@ -10,11 +10,11 @@
 #include "client/interim/main/interim_pocket.h"
 #include "client/interim/main/interim_platform_services.h"
 #include "client/interim/main/interim_qa.h"
-#include "client/interim/main/interim_support.h"
 #include "client/main/agent_endpoint.h"
 #include "client/main/chat_input.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/rts_view.h"
+#include "client/main/support_desk.h"
 #include "client/session/chat_log.h"
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
@@ -295,7 +295,7 @@ struct ClientApp {
     uint8_t combat_manual_subtab = 0;
     bool support_modal_open = false;
     bool support_second_window_open = false;
-    support::SupportDeskState support_desk;  // what opening the desk captured
+    support::SupportUiState support_ui;  // the support desk: draft, voice note, requests and calls
     bool qa_hud = false;
     bool qa_inspector_open = false;
     bool qa_inspector_passthrough = false;

@@ -208,6 +208,7 @@ void cleanup_cb() {
     if (a.telemetry_thread.joinable()) a.telemetry_thread.join();
     a.updater.join();
     a.updater.busy.store(false, std::memory_order_release);
+    a.support_ui.engine->shutdown();
     std::printf("[app] worker threads joined in %.0f ms\n",
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     std::fflush(stdout);

@@ -90,14 +90,19 @@ bool backend_url_allowed(const std::string& url) {
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
-std::string resolve_support_api_base_url(const ClientApp& a) {
+std::string configured_backend_base_url(const ClientApp& a) {
     if (candidate(a.vesk_url, kSourceOption, "--vesk-url")) return a.vesk_url;
     const std::string vesk = env_text("TW_VESK_URL");
     if (candidate(vesk, kSourceVeskEnv, "TW_VESK_URL")) return vesk;
     const std::string api = env_text("TW_API_URL");
     if (candidate(api, kSourceApiEnv, "TW_API_URL")) return api;
     if (a.server_host.find(kPublicGameDomain) != std::string::npos) return kPublicSiteBaseUrl;
-    return kLocalBackendBaseUrl;
+    return std::string();
+}
+
+std::string resolve_support_api_base_url(const ClientApp& a) {
+    std::string url = configured_backend_base_url(a);
+    return url.empty() ? std::string(kLocalBackendBaseUrl) : url;
 }
 
 std::string resolve_support_api_base_url() { return resolve_support_api_base_url(g_app); }

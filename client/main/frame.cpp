@@ -6,6 +6,7 @@
 #include "client/main/callbacks.h"
 #include "client/main/connection.h"
 #include "client/main/feed.h"
+#include "client/main/support_capture.h"
 #include "client/main/world_requests.h"
 #include "client/session/server_handlers.h"
 #include "client/interim/main/interim_hud.h"
@@ -260,6 +261,8 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     if (updater_state == platform::kUpdaterReady) a.updater.relaunch_if_ready();
     // 6. The world-asset sync.
     start_asset_sync_if_due(a);
+    // The support desk: its finished calls, the guest claim and the list refresh.
+    support::poll_support_async(a.support_ui, support_caller(a), a.client_clock);
     // 7. The governor and the tier profile.
     GraphicsSettings settings = a.graphics;
     if (a.touch_preview[0] && settings.gfx_autofps && settings.gfx_tier >= 2) settings.gfx_tier = 1;

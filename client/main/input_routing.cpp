@@ -206,13 +206,14 @@ void toggle_support_modal(ClientApp& a) {
         return;
     }
     // The desk opens on a snapshot of the moment the player asked for help.
-    support::SupportDeskState& desk = a.support_desk;
+    support::SupportUiState& desk = a.support_ui;
     desk.diagnostics = capture_support_diagnostics(a);
     desk.diagnostics_captured = true;
-    desk.capture_fresh = true;
-    desk.draft_timer_s = 0.0f;
-    ++desk.open_count;
+    desk.show_submitted = false;
+    desk.status_text.clear();
+    desk.status_is_error = false;
     a.support_modal_open = true;
+    support::ensure_guest_session_if_needed(desk, support_caller(a));
 }
 
 namespace {

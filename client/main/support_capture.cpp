@@ -1,6 +1,7 @@
 #include "client/main/support_capture.h"
 
 #include "client/main/client_app.h"
+#include "client/main/feed.h"
 #include "shared/base/math.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& 
     d.fps = static_cast<float>(1.0 / frame_s);
     d.frame_ms = static_cast<float>(frame_s * 1000.0);
     d.player_id = s.player_id;
-    d.registered = std::strncmp(a.auth_ticket, kSessionTicketPrefix, std::strlen(kSessionTicketPrefix)) == 0;
+    d.registered = support::is_session_ticket(std::string_view(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket)));
     if (s.pred.valid) {
         d.player = s.pred.state;
     } else if (s.current.held) {
@@ -84,6 +85,15 @@ support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& 
     const size_t n = std::min(a.feed.size(), kSupportRecentEvents);
     for (size_t i = n; i-- > 0;) d.recent_events.push_back(a.feed[i].text);
     return d;
+}
+
+support::SupportCaller support_caller(const ClientApp& a) {
+    support::SupportCaller c;
+    c.base_url = configured_backend_base_url(a);
+    c.world_id = a.world_id;
+    c.ticket.assign(a.auth_ticket, strnlen(a.auth_ticket, sizeof a.auth_ticket));
+    c.name.assign(a.player_name, strnlen(a.player_name, sizeof a.player_name));
+    return c;
 }
 
 }  // namespace tw

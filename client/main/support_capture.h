@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/interim/main/interim_support.h"
+#include "client/main/support_desk.h"
 
 namespace tw {
 
@@ -14,7 +14,6 @@ struct ClientApp;
 
 inline constexpr const char* kSupportPlatform = "macOS-Metal";
 inline constexpr const char* kSupportClientVersion = "0.2.0";
-inline constexpr const char* kSessionTicketPrefix = "tw1.";
 inline constexpr double kSupportMinFrameS = 0.0005;
 inline constexpr size_t kSupportRecentEvents = 20;
 
@@ -25,5 +24,10 @@ std::string session_timecode(double seconds);
 float yaw_degrees_0_360(float yaw_rad);
 
 support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& a);
+
+// The four values every support desk call takes: the configured backend
+// (empty when none is), the world id, the account ticket and the player's
+// name.
+support::SupportCaller support_caller(const ClientApp& a);
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 #include "client/main/voice_phase.h"
 
 #include "client/main/client_app.h"
+#include "client/main/support_capture.h"
 #include "shared/protocol/social_messages.h"
 
 #include <algorithm>
@@ -14,30 +15,26 @@ namespace {
 
 // The support desk window, in points.
 constexpr float kSupportDeskWidth_pt = 340.0f;
-constexpr float kSupportDeskHeight_pt = 120.0f;
+constexpr float kSupportDeskHeight_pt = 300.0f;
+constexpr float kSupportDeskTextHeight_pt = 90.0f;
+const ImVec4 kSupportErrorColour{1.0f, 0.45f, 0.45f, 1.0f};
+const ImVec4 kSupportOkColour{0.42f, 0.92f, 0.65f, 1.0f};
 constexpr float kSupportDeskTop_pt = 72.0f;
 const ImVec4 kSupportRecordingColour{0.72f, 0.16f, 0.14f, 1.0f};
 
-void finish_note(support::SupportDeskState& desk) {
-    desk.recording = false;
-    desk.note_meter = 0.0f;
-    support::encode_pcm16_wav_8khz(desk.note_samples.data(), desk.note_samples.size(), desk.note_wav);
-    desk.note_duration_s = static_cast<float>(desk.note_samples.size()) / static_cast<float>(audio::kVoiceSampleRate);
-}
-
 void record_note(ClientApp& a, double dt) {
-    support::SupportDeskState& desk = a.support_desk;
+    support::SupportUiState& desk = a.support_ui;
     a.sfx.set_voice_capture_active(true);
-    desk.note_meter *= std::exp(-kVoiceMeterDecayPerS * static_cast<float>(dt));
+    desk.voice_level *= std::exp(-kVoiceMeterDecayPerS * static_cast<float>(dt));
     std::vector<float> got;
     if (!a.sfx.drain_captured_pcm_8khz(got, kVoiceNoteDrainMax)) return;
-    desk.note_meter = std::max(desk.note_meter, voice_note_meter_value(got.data(), got.size()));
-    const size_t room = kVoiceNoteMaxSamples - std::min(desk.note_samples.size(), kVoiceNoteMaxSamples);
-    desk.note_samples.insert(desk.note_samples.end(), got.begin(),
+    desk.voice_level = std::max(desk.voice_level, voice_note_meter_value(got.data(), got.size()));
+    const size_t room = kVoiceNoteMaxSamples - std::min(desk.voice_samples.size(), kVoiceNoteMaxSamples);
+    desk.voice_samples.insert(desk.voice_samples.end(), got.begin(),
                              got.begin() + static_cast<std::ptrdiff_t>(std::min(room, got.size())));
-    if (desk.note_samples.size() >= kVoiceNoteMaxSamples) {
-        finish_note(desk);
-        support::trigger_support_transcribe(desk);
+    if (desk.voice_samples.size() >= kVoiceNoteMaxSamples) {
+        support::finalize_voice_recording(desk);
+        support::trigger_support_transcribe(desk, support_caller(a));
     }
 }
 
@@ -81,28 +78,28 @@ float voice_note_meter_value(const float* samples, size_t count) {
 
 void run_voice_phase(ClientApp& a, double frame_dt) {
     const double dt = std::isfinite(frame_dt) ? std::max(frame_dt, 0.0) : 0.0;
-    if (a.support_modal_open && a.support_desk.recording) record_note(a, dt);
+    if (a.support_modal_open && a.support_ui.recording) record_note(a, dt);
     else send_voice_chat(a);
 }
 
 bool toggle_voice_note_recording(ClientApp& a) {
-    support::SupportDeskState& desk = a.support_desk;
+    support::SupportUiState& desk = a.support_ui;
     if (desk.recording) {
         end_voice_note_recording(a);
         return true;
     }
     if (!a.support_modal_open) return false;
-    desk.note_samples.clear();
-    desk.note_wav.clear();
-    desk.note_duration_s = 0.0f;
-    desk.note_meter = 0.0f;
+    desk.voice_samples.clear();
+    desk.voice_wav.clear();
+    desk.voice_seconds = 0.0f;
+    desk.voice_level = 0.0f;
     desk.recording = true;
     return true;
 }
 
 void draw_support_desk(ClientApp& a) {
     if (!a.support_modal_open) return;
-    const support::SupportDeskState& desk = a.support_desk;
+    support::SupportUiState& desk = a.support_ui;
     const ImVec2 size(kSupportDeskWidth_pt, kSupportDeskHeight_pt);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     ImGui::SetNextWindowPos(ImVec2(std::max(0.0f, (display.x - size.x) * 0.5f), kSupportDeskTop_pt),
@@ -119,27 +116,37 @@ void draw_support_desk(ClientApp& a) {
             toggle_voice_note_recording(a);
         }
         const float seconds = desk.recording
-                                  ? static_cast<float>(desk.note_samples.size()) / static_cast<float>(audio::kVoiceSampleRate)
-                                  : desk.note_duration_s;
+                                  ? static_cast<float>(desk.voice_samples.size()) / static_cast<float>(audio::kVoiceSampleRate)
+                                  : desk.voice_seconds;
         ImGui::SameLine();
         ImGui::Text("%.1f s / %.0f s", static_cast<double>(seconds),
                     static_cast<double>(kVoiceNoteMaxSamples / audio::kVoiceSampleRate));
-        ImGui::ProgressBar(desk.note_meter, ImVec2(-1.0f, 0.0f), "");
+        ImGui::ProgressBar(desk.voice_level, ImVec2(-1.0f, 0.0f), "");
+        ImGui::SeparatorText("What happened?");
+        ImGui::InputTextMultiline("##support_desc", desk.description.data(), desk.description.size(),
+                                  ImVec2(-1.0f, kSupportDeskTextHeight_pt));
+        ImGui::BeginDisabled(desk.submitting);
+        if (ImGui::Button(desk.submitting ? "Sending..." : "Send")) {
+            support::trigger_support_submit(desk, support_caller(a));
+        }
+        ImGui::EndDisabled();
+        if (!desk.last_case_number.empty()) {
+            ImGui::SameLine();
+            ImGui::Text("Last case: %s", desk.last_case_number.c_str());
+        }
+        if (!desk.status_text.empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, desk.status_is_error ? kSupportErrorColour : kSupportOkColour);
+            ImGui::TextWrapped("%s", desk.status_text.c_str());
+            ImGui::PopStyleColor();
+        }
     }
     ImGui::End();
 }
 
 void end_voice_note_recording(ClientApp& a) {
-    support::SupportDeskState& desk = a.support_desk;
+    support::SupportUiState& desk = a.support_ui;
     if (!desk.recording) return;
-    if (desk.note_samples.empty()) {
-        desk.recording = false;
-        desk.note_meter = 0.0f;
-        desk.note_wav.clear();
-        desk.note_duration_s = 0.0f;
-        return;
-    }
-    finish_note(desk);
+    support::finalize_voice_recording(desk);
 }
 
 }  // namespace tw

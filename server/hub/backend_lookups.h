@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "server/sync/merc_lifecycle.h"
+
 namespace tw::hub {
 
 // A request for the player's authoritative build ("crypt").
@@ -40,7 +42,7 @@ struct PlunderSinkRequest { std::string idempotency_key; std::string warrior_key
 
 // What becomes of a warrior's mercenary contracts, for the backend. Fields a
 // producer does not name stay empty or false.
-enum class MercLifecycleKind : uint8_t { Dismiss = 0, Refund = 1, Outcome = 2, Delivered = 3 };
+using MercLifecycleKind = tw::MercLifecycleKind;
 struct MercLifecycleRequest {
     MercLifecycleKind kind = MercLifecycleKind::Dismiss;
     std::string employer_warrior_key;

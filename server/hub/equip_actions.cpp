@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "server/interim/hub/interim_loadout_rules.h"
+#include "shared/character/class_rules.h"
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/sync_json.h"
@@ -350,7 +350,7 @@ bool save_or_rename_stand(EquipContext& x, const EquipActionMsg& m, bool save) {
             c.enabled = 1;
             c.build = b;
             c.crest = default_crest_for_weapon(b.mainWeapon);
-            c.actions = interim::build_default_actions_for_weapon(b.mainWeapon, b.beltSidearm);
+            c.actions = build_default_actions_for_weapon(b.mainWeapon, b.beltSidearm, kNoClassSwitch, kNoClassSwitch);
         } else {
             set_name(c.build.standName, name);
         }
@@ -560,7 +560,10 @@ bool save_class(EquipContext& x, const EquipActionMsg& m) {
     const bool new_actions = !edit || c.build.mainWeapon != old_main;
     if (m.choice < kClassCrestCount) c.crest = m.choice;
     else if (!edit) c.crest = default_crest_for_weapon(c.build.mainWeapon);
-    if (new_actions) c.actions = interim::build_default_actions_for_weapon(c.build.mainWeapon, c.build.beltSidearm);
+    if (new_actions) {
+        c.actions = build_default_actions_for_weapon(c.build.mainWeapon, c.build.beltSidearm, kNoClassSwitch,
+                                                     kNoClassSwitch);
+    }
     if (edit) {
         classes[ci] = c;
     } else {

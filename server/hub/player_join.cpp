@@ -39,7 +39,6 @@ constexpr WeaponKind kStarterSidearm = 3;  // Ossuary Dagger
 // A last-check time that makes the next moderation check due at once.
 constexpr double kVoiceCheckDueNowS = -1000.0;
 
-constexpr uint8_t kCrestByWeapon[24] = {6, 0, 5, 0, 5, 7, 2, 2, 2, 7, 6, 0, 5, 1, 1, 1, 3, 3, 4, 4, 5, 0, 11, 3};
 
 std::string make_session_key(const std::string& instance, uint64_t player_id, uint64_t generation) {
     return instance + ":" + std::to_string(player_id) + ":" + std::to_string(generation);
@@ -75,10 +74,10 @@ std::vector<CustomClassConfig> make_custom_classes_from_stands(
         c.enabled = 1;
         c.crest = default_crest_for_weapon(stand.mainWeapon);
         c.build = stand;
-        c.actions = interim::build_default_actions_for_weapon(stand.mainWeapon, stand.beltSidearm);
+        c.actions = build_default_actions_for_weapon(stand.mainWeapon, stand.beltSidearm, kNoClassSwitch, kNoClassSwitch);
         classes.push_back(c);
     }
-    if (classes.empty()) return interim::make_default_custom_classes();
+    if (classes.empty()) return make_default_custom_classes();
     return classes;
 }
 
@@ -95,7 +94,6 @@ void sanitize_session_field_sack(std::array<uint8_t, 3>& slots, size_t n) {
     if (none && n >= 1) slots = {0, static_cast<uint8_t>(n < 2 ? 255 : 1), static_cast<uint8_t>(n < 3 ? 255 : 2)};
 }
 
-uint8_t default_crest_for_weapon(WeaponKind weapon) { return weapon < 24 ? kCrestByWeapon[weapon] : 0; }
 
 std::vector<InventoryItem> make_starter_vault() {
     std::vector<InventoryItem> v;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shared/character/class_rules.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_extensions.h"
@@ -18,8 +19,6 @@ std::vector<CustomClassConfig> make_custom_classes_from_stands(const std::array<
 // Keeps each slot's index when below the class count and not kept before, else 255;
 // resets to {0, 1, 2} (cut to the count) when no slot survived.
 void sanitize_session_field_sack(std::array<uint8_t, 3>& slots, size_t class_count);
-// Class crest of a weapon kind 0..23; 0 for any other value.
-uint8_t default_crest_for_weapon(WeaponKind weapon);
 // The 26 entries of a new warrior's vault.
 std::vector<InventoryItem> make_starter_vault();
 

@@ -3,7 +3,7 @@
 // answers back, once per tick, on the main thread. Neither side calls the
 // other: the hub queues requests and takes answers through its own
 // operations, the worker exposes enqueue and drain operations and two
-// atomic flags (running, back-pressured). A request the worker refuses is
+// atomic flags (running, intake paused). A request the worker refuses is
 // answered to the hub at once, so the hub never waits for an answer that
 // cannot come.
 //
@@ -330,7 +330,8 @@ void pump_outlaw_and_fortress_rows(Hub& hub, Worker& worker) {
     for (const auto& a : worker.drain_fortress_lookups()) hub.apply_vesk_fortress_lookup(a);
 
     for (auto& r : hub.drain_fortress_repair_requests()) {
-        if (!worker.enqueue_fortress_repair(r.player_id, r.value, r.guild_id, r.warrior_key, r.idempotency_key)) {
+        // The request's value is the fortress region.
+        if (!worker.enqueue_fortress_repair(r.value, r.player_id, r.warrior_key, r.guild_id, r.idempotency_key)) {
             hub.apply_vesk_fortress_repair(r.value, false);  // the request's value is the fortress region
         }
     }
@@ -403,7 +404,7 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
         worker.enqueue_item_catalog_fetch(b.world_id);
     }
     bool fresh = false;
-    auto catalog = worker.drain_item_catalog(fresh);
+    auto catalog = worker.drain_item_catalog(&fresh);
     // Only a newly arrived catalogue replaces the hub's; an empty drain is not "no items".
     if (fresh) {
         std::vector<typename Hub::RegisteredItemDef> defs;
@@ -417,7 +418,7 @@ void pump_backend_before_step(BackendBridge& b, Hub& hub, Worker& worker) {
         b.cross_chat_timer_s = 0.0;
         worker.enqueue_cross_chat_poll(b.world_id, b.instance_id, b.cross_chat_cursor);
     }
-    for (const auto& e : worker.drain_cross_chat_events(b.cross_chat_cursor)) {
+    for (const auto& e : worker.drain_cross_chat_events(&b.cross_chat_cursor)) {
         hub.ingest_cross_instance_chat(e.channel, e.sender_warrior_id, e.sender_name, e.target_name, e.crew_code,
                                        e.guild_id, e.text);
     }
@@ -447,10 +448,10 @@ void pump_backend_after_step(Hub& hub, Worker& worker) {
         }
     }
     for (auto& r : hub.drain_plunder_deliver_requests()) {
-        if (worker_running(worker)) worker.enqueue_plunder_deliver(r.warrior_key, r.idempotency_key);
+        if (worker_running(worker)) worker.enqueue_plunder_deliver(r.idempotency_key, r.warrior_key);
     }
     for (auto& r : hub.drain_plunder_sink_requests()) {
-        if (worker_running(worker)) worker.enqueue_plunder_sink(r.warrior_key, r.idempotency_key);
+        if (worker_running(worker)) worker.enqueue_plunder_sink(r.idempotency_key, r.warrior_key);
     }
     for (auto& r : hub.drain_personal_island_trap_triggers()) {
         if (worker_running(worker)) {
@@ -530,7 +531,7 @@ void refuse_backend_requests(Hub& hub) {
 template <typename Hub, typename Worker>
 void pump_sync_events(Hub& hub, Worker& worker) {
     const bool running = worker_running(worker);
-    const bool pressed = worker.backpressured.load(std::memory_order_acquire);
+    const bool pressed = worker.intake_paused.load(std::memory_order_acquire);
     for (auto& ev : hub.drain_sync_events(!pressed)) {
         if (running && pressed) {
             hub.defer_sync_event(std::move(ev));
@@ -543,9 +544,9 @@ void pump_sync_events(Hub& hub, Worker& worker) {
         // Not running: dropped.
     }
     auto acks = worker.drain_acks();
-    hub.reject_failed_tickets(acks.rejected);
-    hub.confirm_persisted_tickets(acks.persisted);
-    hub.advance_persisted_sync(acks.watermark);
+    hub.reject_failed_tickets(acks.rejected_tickets);
+    hub.confirm_persisted_tickets(acks.persisted_tickets);
+    hub.advance_persisted_sync(acks.durable_watermark);
 }
 
 }  // namespace tw

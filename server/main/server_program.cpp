@@ -15,8 +15,6 @@
 #include "server/hub/npc_ai_planner.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
-#include "server/interim/main/interim_bridge_worker.h"
-#include "server/interim/main/interim_sync_worker.h"
 #include "server/main/enet_admission.h"
 #include "server/main/enet_thread.h"
 #include "server/main/client_dispatch.h"
@@ -98,7 +96,6 @@ struct Server {
     // Destroyed (and its worker stopped) before the hub that points at it.
     std::unique_ptr<agent::NpcAiPlanner> npc_planner;
     VeskSyncWorker sync;
-    interim::BridgeWorker sync_face{sync};
     BackendBridge bridge;
     std::unordered_map<uint32_t, EnetPlayer> enet_players;  // by connection id
     std::unordered_map<uint32_t, uint64_t> ws_players;
@@ -484,7 +481,7 @@ void Server::deliver_hub_output() {
     for (const RegionManager::PlayerQuestSync& q : hub.drain_quest_syncs()) {
         send_to_player(q.player_id, serialize_quest_sync(q.msg));
     }
-    pump_backend_late(bridge, hub, sync_face);
+    pump_backend_late(bridge, hub, sync);
 }
 
 // The timed sky beacon: every interval without an active event, the next
@@ -503,8 +500,8 @@ void Server::run_sky_beacon_timer() {
 void Server::run_tick(int64_t t_tick) {
     // Without a running worker every backend request is refused at once, so
     // the hub never waits on an answer that cannot come and no queue grows.
-    if (!sync.running.load(std::memory_order_acquire)) refuse_backend_requests<interim::BridgeWorker>(hub);
-    pump_backend_before_step(bridge, hub, sync_face);
+    if (!sync.running.load(std::memory_order_acquire)) refuse_backend_requests<VeskSyncWorker>(hub);
+    pump_backend_before_step(bridge, hub, sync);
     run_sky_beacon_timer();
     if (!cfg.mesh_ctl_file.empty() && hub.hub_tick() % kMeshControlEveryTicks == 0) {
         hub.process_mesh_control_file(cfg.mesh_ctl_file);
@@ -512,8 +509,8 @@ void Server::run_tick(int64_t t_tick) {
     hub.step(0);
     sync.begin_handover();
     pump_owed_items(bridge, hub, sync, false);
-    pump_backend_after_step(hub, sync_face);
-    pump_sync_events(hub, sync_face);
+    pump_backend_after_step(hub, sync);
+    pump_sync_events(hub, sync);
     sync.end_handover();
     deliver_hub_output();
     const int64_t t_snapshots = now_ns();

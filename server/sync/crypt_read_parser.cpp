@@ -8,6 +8,7 @@
 #include "server/interim/sim/interim_item_rules.h"
 #include "server/sync/answer_scan.h"
 #include "server/sync/sync_jobs.h"
+#include "shared/character/class_rules.h"
 #include "shared/character/equipment.h"
 
 namespace tw {
@@ -129,7 +130,7 @@ size_t opening(std::string_view s, std::string_view key, size_t from, size_t end
     return (v != npos && s[v] == open) ? v : npos;
 }
 
-void read_custom_classes(std::string_view s, size_t open, CryptBuildFetchResult& out, ClassActionDefaultsFn defaults) {
+void read_custom_classes(std::string_view s, size_t open, CryptBuildFetchResult& out) {
     walk_array(s, open, [&](char kind, size_t b, size_t e) {
         if (out.custom_classes.size() >= kCryptCustomClassCap) return false;
         if (kind != '{') return true;
@@ -144,7 +145,7 @@ void read_custom_classes(std::string_view s, size_t open, CryptBuildFetchResult&
         } else if (!read_build(s, b, e, k.build)) {
             return true;
         }
-        if (defaults) k.actions = defaults(k.build.mainWeapon, k.build.beltSidearm);
+        k.actions = build_default_actions_for_weapon(k.build.mainWeapon, k.build.beltSidearm, kNoClassSwitch, kNoClassSwitch);
         const size_t acts = opening(s, "actions", b, e, '[');
         if (acts != npos) {
             size_t i = 0;
@@ -287,7 +288,7 @@ void read_vanity(std::string_view s, size_t o, CryptBuildFetchResult& out) {
 
 }  // namespace
 
-bool parse_crypt_read_json(std::string_view s, CryptBuildFetchResult& out, ClassActionDefaultsFn defaults) {
+bool parse_crypt_read_json(std::string_view s, CryptBuildFetchResult& out) {
     {
         CryptBuildFetchResult fresh;
         fresh.player_id = out.player_id;
@@ -326,7 +327,7 @@ bool parse_crypt_read_json(std::string_view s, CryptBuildFetchResult& out, Class
         });
     }
     if (const size_t c = opening(s, "customClasses", crypt, n, '['); c != npos) {
-        read_custom_classes(s, c, out, defaults);
+        read_custom_classes(s, c, out);
     }
     if (const size_t f = opening(s, "fieldSackSlots", crypt, n, '['); f != npos) {
         out.field_sack_slots = {255, 255, 255};

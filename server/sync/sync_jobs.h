@@ -344,14 +344,10 @@ constexpr size_t kCrewResolveQueueCap = 128;
 constexpr size_t kFortressJobCap = 256;
 constexpr size_t kTradeErrorTextCap = 80;
 
-// Default actions of a class for its main weapon and belt sidearm; the
-// region's loadout rules provide it (the worker sits below them).
-using ClassActionDefaultsFn = std::array<ActionSlotSpec, kClassActionCount> (*)(WeaponKind main, WeaponKind sidearm);
-
 // Answer parsers: pure functions of the answer text (Parts of the worker call
 // them as its static members).
-bool parse_crypt_read_json(std::string_view body, CryptBuildFetchResult& out,
-                           ClassActionDefaultsFn default_actions = nullptr);
+// A class read from the backend starts from its weapon's default actions.
+bool parse_crypt_read_json(std::string_view body, CryptBuildFetchResult& out);
 bool parse_tomb_resolve_json(std::string_view body, bool& found, std::string& tomb_id, std::string& design_name,
                              std::string& built_in_element);
 bool parse_item_catalog_json(std::string_view body, std::vector<CatalogItemDefNet>& out);

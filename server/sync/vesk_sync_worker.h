@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/sync/merc_lifecycle.h"
 #include "server/sync/backend_http.h"
 #include "server/sync/island_state_sync.h"
 #include "shared/base/math.h"
@@ -174,9 +175,8 @@ public:
     std::vector<MercHireResult> drain_merc_hires();
     std::vector<OutlawSettleResult> drain_outlaw_settles();
 
-    static bool parse_crypt_read_json(std::string_view body, CryptBuildFetchResult& out,
-                                      ClassActionDefaultsFn defaults = nullptr) {
-        return tw::parse_crypt_read_json(body, out, defaults);
+    static bool parse_crypt_read_json(std::string_view body, CryptBuildFetchResult& out) {
+        return tw::parse_crypt_read_json(body, out);
     }
     static bool parse_tomb_resolve_json(std::string_view body, bool& found, std::string& tomb_id,
                                         std::string& design_name, std::string& element) {
@@ -191,7 +191,7 @@ public:
 
     // Durable event builders: each forms a body, a key and a warrior key and
     // journals them like any durable item; a missing required argument drops it.
-    enum class MercLifecycleKind : uint8_t { Dismiss = 0, Refund = 1, Outcome = 2, Delivered = 3 };
+    using MercLifecycleKind = tw::MercLifecycleKind;
     void enqueue_merc_lifecycle(MercLifecycleKind kind, const std::string& employer_warrior_id,
                                 const std::string& contract_id, const std::string& idempotency_key,
                                 const std::string& session_key, const std::string& exclude_session_key,
@@ -334,9 +334,6 @@ public:
     std::vector<MercHireResult> merc_hire_results;
     std::vector<OutlawSettleResult> outlaw_settle_results;
     std::map<std::string, int32_t> merc_outstanding;
-    // The region's default class actions, for classes read from the backend;
-    // set before start (null: nine empty slots).
-    ClassActionDefaultsFn class_action_defaults = nullptr;
     std::thread fetch_thread;
 
     // ---- fetch-thread operations ----

@@ -1,6 +1,6 @@
 #pragma once
-// Interim forms of the shared loadout rules (armour slots, default actions and
-// classes) that the starter content uses, until the loadout rules arrive.
+// Interim form of the shared armour-slot rule that the starter content uses,
+// until the rule arrives.
 #include <array>
 #include <vector>
 
@@ -12,9 +12,5 @@ namespace tw::interim {
 
 // The armour-slot rule: the kind on every bone; the slot-to-bone table arrives with the rule.
 void apply_armor_slots_to_build(SavedBuildConfig& build, uint8_t armour_kind);
-// Nine empty action slots until the default action table arrives.
-std::array<ActionSlotSpec, kClassActionCount> build_default_actions_for_weapon(WeaponKind main, WeaponKind sidearm);
-// Five in-use classes, one per loadout preset's main weapon.
-std::vector<CustomClassConfig> make_default_custom_classes();
 
 }  // namespace tw::interim

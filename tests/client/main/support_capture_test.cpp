@@ -27,7 +27,8 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     ClientApp& a = g_app;
     a.qa_act_drive = true;  // no window
     a.support_modal_open = a.support_second_window_open = false;
-    a.support_desk = support::SupportDeskState{};
+    a.support_ui = support::SupportUiState{};
+    a.support_ui.token_path = ::testing::TempDir() + "support_capture_no_token.json";
     a.world_id = "world-7";
     std::strncpy(a.auth_ticket, "tw1.abc", sizeof a.auth_ticket - 1);
     a.session.player_id = 5;
@@ -38,10 +39,9 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     push_feed(a, "newest", ImVec4{});
     toggle_support_modal(a);
     ASSERT_TRUE(a.support_modal_open);
-    const support::SupportDeskState& d = a.support_desk;
+    const support::SupportUiState& d = a.support_ui;
     EXPECT_TRUE(d.diagnostics_captured);
-    EXPECT_TRUE(d.capture_fresh);
-    EXPECT_EQ(d.open_count, 1u);
+    EXPECT_FALSE(d.guest_session_pending) << "a session ticket needs no guest session";
     EXPECT_EQ(d.diagnostics.world_id, "world-7");
     EXPECT_EQ(d.diagnostics.platform, "macOS-Metal");
     EXPECT_TRUE(d.diagnostics.registered);
@@ -53,7 +53,6 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     EXPECT_EQ(d.diagnostics.recent_events.front(), "older");
     toggle_support_modal(a);  // closing takes no new capture
     EXPECT_FALSE(a.support_modal_open);
-    EXPECT_EQ(a.support_desk.open_count, 1u);
     a.session.pred.valid = false;
     a.auth_ticket[0] = '\0';
     a.feed.clear();

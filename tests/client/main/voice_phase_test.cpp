@@ -23,7 +23,8 @@ protected:
         auto fake = std::make_unique<audio::FakeCaptureDevice>();
         dev = fake.get();
         a.sfx.voice.set_device(std::move(fake));
-        a.support_desk = support::SupportDeskState{};
+        a.support_ui = support::SupportUiState{};
+        a.support_ui.token_path = ::testing::TempDir() + "voice_phase_no_token.json";
         a.support_modal_open = false;
         a.tome_open = false;
         a.voice_mode = kVoiceModeAlways;
@@ -37,7 +38,7 @@ protected:
     void TearDown() override {
         ClientApp& a = g_app;
         a.sfx.voice.set_device(nullptr);
-        a.support_desk = support::SupportDeskState{};
+        a.support_ui = support::SupportUiState{};
         a.support_modal_open = a.tome_open = false;
         a.voice_mode = 0;
         a.voice_activity.clear();
@@ -68,46 +69,48 @@ TEST_F(VoicePhase, TheMeterReadsFortyTwoDecibelsAboveMinusFifty) {
 TEST_F(VoicePhase, ANoteRecordsUntilSixtySecondsThenIsSentForTranscription) {
     ClientApp& a = g_app;
     a.support_modal_open = true;
-    support::SupportDeskState& desk = a.support_desk;
+    support::SupportUiState& desk = a.support_ui;
     desk.recording = true;
     speak(5000);
     run_voice_phase(a, 1.0 / 60.0);
     EXPECT_TRUE(a.sfx.voice.active());
-    EXPECT_EQ(desk.note_samples.size(), kVoiceNoteDrainMax) << "at most 4096 a frame";
-    EXPECT_GT(desk.note_meter, 0.5f);
+    EXPECT_EQ(desk.voice_samples.size(), kVoiceNoteDrainMax) << "at most 4096 a frame";
+    EXPECT_GT(desk.voice_level, 0.5f);
     EXPECT_EQ(a.voice_seq, 0) << "no voice chat while a note records";
     // The cap: samples past 480000 in the same drain are dropped.
-    desk.note_samples.resize(kVoiceNoteMaxSamples - 100, 0.0f);
+    desk.voice_samples.resize(kVoiceNoteMaxSamples - 100, 0.0f);
     run_voice_phase(a, 1.0 / 60.0);
     EXPECT_FALSE(desk.recording);
-    EXPECT_EQ(desk.note_samples.size(), kVoiceNoteMaxSamples);
-    EXPECT_EQ(desk.note_meter, 0.0f);
-    EXPECT_EQ(desk.note_duration_s, 60.0f);
-    EXPECT_EQ(desk.note_wav.size(), 44u + 2 * kVoiceNoteMaxSamples);
-    EXPECT_EQ(desk.transcribe_requests, 1u);
+    EXPECT_EQ(desk.voice_samples.size(), kVoiceNoteMaxSamples);
+    EXPECT_EQ(desk.voice_level, 0.0f);
+    EXPECT_EQ(desk.voice_seconds, 60.0f);
+    EXPECT_EQ(desk.voice_wav.size(), 44u + 2 * kVoiceNoteMaxSamples);
+    // No token yet: the transcription waits for the guest session it started.
+    EXPECT_TRUE(desk.transcribe_after_guest_session);
+    EXPECT_TRUE(desk.guest_session_pending);
 }
 
 TEST_F(VoicePhase, OpeningTheTomeEndsARecordingIntoItsWav) {
     ClientApp& a = g_app;
-    support::SupportDeskState& desk = a.support_desk;
+    support::SupportUiState& desk = a.support_ui;
     desk.recording = true;
-    desk.note_samples.assign(800, 0.5f);
+    desk.voice_samples.assign(800, 0.5f);
     open_command_tome(0);
     EXPECT_FALSE(desk.recording);
-    ASSERT_EQ(desk.note_wav.size(), 44u + 1600);
-    EXPECT_EQ(std::string(desk.note_wav.begin(), desk.note_wav.begin() + 4), "RIFF");
-    EXPECT_EQ(desk.note_wav[24] | (desk.note_wav[25] << 8), 8000) << "8 kHz";
-    EXPECT_EQ(desk.note_wav[44] | (desk.note_wav[45] << 8), 16384) << "0.5 as 16-bit PCM";
-    EXPECT_FLOAT_EQ(desk.note_duration_s, 0.1f);
-    EXPECT_EQ(desk.transcribe_requests, 0u) << "only the cap sends by itself";
+    ASSERT_EQ(desk.voice_wav.size(), 44u + 1600);
+    EXPECT_EQ(std::string(desk.voice_wav.begin(), desk.voice_wav.begin() + 4), "RIFF");
+    EXPECT_EQ(desk.voice_wav[24] | (desk.voice_wav[25] << 8), 8000) << "8 kHz";
+    EXPECT_EQ(desk.voice_wav[44] | (desk.voice_wav[45] << 8), 16384) << "0.5 as 16-bit PCM";
+    EXPECT_FLOAT_EQ(desk.voice_seconds, 0.1f);
+    EXPECT_FALSE(desk.transcribe_after_guest_session || desk.transcribing) << "only the cap sends by itself";
     // Nothing captured: the note is emptied.
     desk.recording = true;
-    desk.note_samples.clear();
+    desk.voice_samples.clear();
     toggle_world_map_modal(a);
     toggle_world_map_modal(a);
     EXPECT_FALSE(desk.recording);
-    EXPECT_TRUE(desk.note_wav.empty());
-    EXPECT_EQ(desk.note_duration_s, 0.0f);
+    EXPECT_TRUE(desk.voice_wav.empty());
+    EXPECT_EQ(desk.voice_seconds, 0.0f);
     a.tome_open = false;
 }
 
@@ -186,24 +189,24 @@ TEST_F(VoicePhase, TheUnboundVKeyHoldsPushToTalkUntilReleasedOrTheChatOpens) {
 
 TEST_F(VoicePhase, TheDeskRecordButtonStartsAFreshNoteAndStopsIntoItsWav) {
     ClientApp& a = g_app;
-    support::SupportDeskState& desk = a.support_desk;
+    support::SupportUiState& desk = a.support_ui;
     EXPECT_FALSE(toggle_voice_note_recording(a)) << "the desk is closed";
     EXPECT_FALSE(desk.recording);
     a.support_modal_open = true;
-    desk.note_wav.assign(10, 1);
-    desk.note_duration_s = 3.0f;
+    desk.voice_wav.assign(10, 1);
+    desk.voice_seconds = 3.0f;
     ASSERT_TRUE(toggle_voice_note_recording(a));
     EXPECT_TRUE(desk.recording);
-    EXPECT_TRUE(desk.note_wav.empty()) << "a new note replaces the last";
-    EXPECT_EQ(desk.note_duration_s, 0.0f);
+    EXPECT_TRUE(desk.voice_wav.empty()) << "a new note replaces the last";
+    EXPECT_EQ(desk.voice_seconds, 0.0f);
     speak(1600);
     run_voice_phase(a, 1.0 / 60.0);
     EXPECT_EQ(a.voice_seq, 0) << "the note takes the microphone";
     ASSERT_TRUE(toggle_voice_note_recording(a));
     EXPECT_FALSE(desk.recording);
-    EXPECT_EQ(desk.note_wav.size(), 44u + 2 * 1600);
-    EXPECT_FLOAT_EQ(desk.note_duration_s, 0.2f);
-    EXPECT_EQ(desk.transcribe_requests, 0u);
+    EXPECT_EQ(desk.voice_wav.size(), 44u + 2 * 1600);
+    EXPECT_FLOAT_EQ(desk.voice_seconds, 0.2f);
+    EXPECT_FALSE(desk.transcribe_after_guest_session || desk.transcribing);
 }
 
 }  // namespace

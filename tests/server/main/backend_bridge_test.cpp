@@ -8,7 +8,7 @@
 #include "server/interim/hub/interim_hub_records.h"
 #include "server/hub/deeded_landmass.h"
 #include "server/main/backend_bridge.h"
-#include "server/interim/main/interim_bridge_worker.h"
+#include "server/sync/vesk_sync_worker.h"
 
 namespace tw {
 namespace {
@@ -86,7 +86,7 @@ struct FakeHub {
 
     // The player-service and economy rows.
     using DeededLandmassEntry = hub::DeededLandmassEntry;
-    using Worker = interim::BridgeWorker;
+    using Worker = VeskSyncWorker;
     hub::BridgeQueues q;
     std::vector<hub::VoiceMuteRefreshRequest> voice_initial, voice_refresh;
     std::vector<hub::MercLifecycleRequest> merc_lifecycle;
@@ -195,10 +195,10 @@ struct FakeWorker {
     };
     struct ChatEvent { uint8_t channel; std::string sender_warrior_id, sender_name, target_name, crew_code, guild_id, text; };
     struct TombAnswer { uint64_t region_id; bool ok, found; std::string tomb_id, design_name, built_in_element; };
-    struct Acks { uint64_t watermark = 0; std::vector<uint64_t> persisted, rejected; };
+    struct Acks { uint64_t durable_watermark = 0; std::vector<uint64_t> persisted_tickets, rejected_tickets; };
 
     std::atomic<bool> running{true};
-    std::atomic<bool> backpressured{false};
+    std::atomic<bool> intake_paused{false};
     bool takes = true;
     uint64_t next_ticket = 100;
     std::vector<std::string> asked;
@@ -214,8 +214,8 @@ struct FakeWorker {
     bool enqueue_crypt_fetch(uint64_t p, const std::string& k) { asked.push_back("crypt " + std::to_string(p) + " " + k); return takes; }
     std::vector<CryptAnswer> drain_crypt_fetches() { return std::move(crypt_answers); }
     bool enqueue_item_catalog_fetch(const std::string& world) { asked.push_back("catalog " + world); return takes; }
-    std::vector<CatalogItemDefNet> drain_item_catalog(bool& fresh) {
-        fresh = catalog_fresh;
+    std::vector<CatalogItemDefNet> drain_item_catalog(bool* fresh) {
+        *fresh = catalog_fresh;
         catalog_fresh = false;
         return std::move(catalog);
     }
@@ -223,8 +223,8 @@ struct FakeWorker {
         asked.push_back("chat-poll " + world + " " + inst + " " + std::to_string(cursor));
         return takes;
     }
-    std::vector<ChatEvent> drain_cross_chat_events(uint64_t& cursor) {
-        if (!chat.empty()) cursor = chat_cursor_after;
+    std::vector<ChatEvent> drain_cross_chat_events(uint64_t* cursor) {
+        if (!chat.empty()) *cursor = chat_cursor_after;
         return std::move(chat);
     }
     bool enqueue_tomb_lookup(uint64_t region, int32_t q, int32_t r, const std::string& seed) {
@@ -232,8 +232,8 @@ struct FakeWorker {
         return takes;
     }
     std::vector<TombAnswer> drain_tomb_lookups() { return std::move(tomb_answers); }
-    void enqueue_plunder_deliver(const std::string& w, const std::string& k) { asked.push_back("deliver " + w + " " + k); }
-    void enqueue_plunder_sink(const std::string& w, const std::string& k) { asked.push_back("sink " + w + " " + k); }
+    void enqueue_plunder_deliver(const std::string& k, const std::string& w) { asked.push_back("deliver " + w + " " + k); }
+    void enqueue_plunder_sink(const std::string& k, const std::string& w) { asked.push_back("sink " + w + " " + k); }
     uint64_t enqueue(const Event& e) {
         if (!running.load() || !takes) return 0;
         enqueued.push_back(e);
@@ -241,18 +241,18 @@ struct FakeWorker {
     }
     Acks drain_acks() { return std::move(acks); }
 
-    // The player-service and economy rows: the interim worker's records.
-    using W = interim::BridgeWorker;
+    // The player-service and economy rows: the worker's own records.
+    using W = VeskSyncWorker;
     using FortressLookupResult = W::FortressLookupResult;
     using MercHireResult = W::MercHireResult;
     using TradeSettleRequest = W::TradeSettleRequest;
     using CrossChatEvent = W::CrossChatEvent;
     std::vector<W::VoiceMuteCheckResult> voice_answers;
     std::vector<W::CrewResolveResult> crew_answers;
-    std::vector<W::IslandHydrateResult> hydrate_answers;
-    std::vector<W::ArrivalReceiptResult> receipt_answers;
-    std::vector<W::SeaRegistrarResult> registrar_answers;
-    std::vector<W::TrapActionResult> trap_answers;
+    std::vector<W::PersonalIslandHydrateResult> hydrate_answers;
+    std::vector<W::PersonalIslandArrivalReceiptResult> receipt_answers;
+    std::vector<W::SeaRegistrarVeskResult> registrar_answers;
+    std::vector<W::PersonalIslandTrapResult> trap_answers;
     std::vector<W::OutlawSettleResult> outlaw_answers;
     std::vector<W::FortressLookupResult> fortress_answers;
     std::vector<W::FortressRepairResult> repair_answers;
@@ -299,7 +299,8 @@ struct FakeWorker {
         return take("fortress " + std::to_string(p) + " " + key);
     }
     auto drain_fortress_lookups() { return std::move(fortress_answers); }
-    bool enqueue_fortress_repair(uint64_t p, uint64_t v, const std::string& a, const std::string& b,
+    // The fortress region first, the warrior before the guild.
+    bool enqueue_fortress_repair(uint64_t v, uint64_t p, const std::string& b, const std::string& a,
                                  const std::string& c) {
         return take("repair " + std::to_string(p) + " " + std::to_string(v) + " " + a + "|" + b + "|" + c);
     }
@@ -496,7 +497,7 @@ TEST(BackendBridge, PlunderRequestsGoOutAfterTheStep) {
 TEST(BackendBridge, BackPressureDefersAndDeferredEventsComeBackFirst) {
     FakeHub hub;
     FakeWorker w;
-    w.backpressured = true;
+    w.intake_paused = true;
     hub.fresh_events = {{"a", 1}, {"b", 1}};
     pump_sync_events(hub, w);
     EXPECT_TRUE(w.enqueued.empty());
@@ -507,10 +508,10 @@ TEST(BackendBridge, BackPressureDefersAndDeferredEventsComeBackFirst) {
     ASSERT_EQ(hub.deferred.size(), 3u) << "merged by key";
     EXPECT_EQ(hub.deferred[0].payload, 2);
 
-    w.backpressured = false;
+    w.intake_paused = false;
     hub.fresh_events = {{"d", 1}};
-    w.acks.watermark = 7;
-    w.acks.persisted = {100};
+    w.acks.durable_watermark = 7;
+    w.acks.persisted_tickets = {100};
     pump_sync_events(hub, w);
     ASSERT_EQ(w.enqueued.size(), 4u);
     EXPECT_EQ(w.enqueued[0].idempotency_key, "a");
@@ -657,7 +658,7 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
     w.voice_answers.push_back({11, "w-11", true, false});
     w.crew_answers.push_back({5, "CR3W", true, true, "w-lead", 3});
     w.receipt_answers.push_back({14, "isl-14", "tok-14", true});
-    FakeWorker::W::SeaRegistrarResult registrar;
+    FakeWorker::W::SeaRegistrarVeskResult registrar;
     registrar.player_id = 15;
     registrar.has_wallet = true;
     registrar.landmasses.resize(2);
@@ -696,7 +697,7 @@ TEST(BackendBridge, LookupRowsGoOutAndTheirAnswersComeBackInRowOrder) {
 }
 
 TEST(BackendBridge, HydrateAnswerBecomesNumberedBuildingsAndTraps) {
-    FakeWorker::W::IslandHydrateResult a;
+    FakeWorker::W::PersonalIslandHydrateResult a;
     for (uint8_t k = 0; k < 3; ++k) {
         IslandBuildingRecord bld;
         bld.kind = static_cast<uint8_t>(k + 4);
@@ -768,7 +769,7 @@ TEST(BackendBridge, HydrateAnswerBecomesNumberedBuildingsAndTraps) {
 }
 
 TEST(BackendBridge, RegistrarLandmassesBecomeDeedsAndTheAnswerTheWindowsState) {
-    FakeWorker::W::SeaRegistrarResult::SyncedLandmass l;
+    FakeWorker::W::SeaRegistrarVeskResult::SyncedLandmass l;
     l.landmass_id = "lm";
     l.owner_warrior_id = "own";
     l.owner_name = "Bones";
@@ -800,7 +801,7 @@ TEST(BackendBridge, RegistrarLandmassesBecomeDeedsAndTheAnswerTheWindowsState) {
     EXPECT_EQ(e.starter_mine_iron_remaining, 17);
     EXPECT_EQ(e.dungeon_cleared_stratum, 5);
 
-    FakeWorker::W::SeaRegistrarResult a;
+    FakeWorker::W::SeaRegistrarVeskResult a;
     a.ok = false;
     a.has_own_parcel = true;
     a.own_q = 2;

@@ -9,7 +9,7 @@
 
 #include "server/hub/region_manager.h"
 #include "server/main/backend_bridge.h"
-#include "server/interim/main/interim_bridge_worker.h"
+#include "server/sync/vesk_sync_worker.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "support/backed_player.h"
 #include "tools/backend_stand_in/stand_in.h"
@@ -23,7 +23,7 @@ constexpr const char* kSecretBridgeBackendRows = "rows-secret-value";
 // instead of applied (the bridge calls the hub's operations by name).
 struct RecordingHub : RegionManager {
     RecordingHub() : RegionManager(0) {}
-    using W = interim::BridgeWorker;
+    using W = VeskSyncWorker;
     std::vector<std::string> log;
 
     void apply_resolved_crew_invite(uint64_t p, const std::string& code, bool answered, bool active,
@@ -93,7 +93,6 @@ struct RecordingHub : RegionManager {
 struct BridgeRows : ::testing::Test {
     stand_in::StandIn backend;
     VeskSyncWorker worker;
-    interim::BridgeWorker face{worker};
     RecordingHub hub;
     RegionManager& region = hub;
     BackendBridge bridge;
@@ -115,9 +114,9 @@ struct BridgeRows : ::testing::Test {
     bool pump_until(Fn&& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
-            pump_backend_before_step(bridge, hub, face);
-            pump_backend_after_step(hub, face);
-            pump_backend_late(bridge, hub, face);
+            pump_backend_before_step(bridge, hub, worker);
+            pump_backend_after_step(hub, worker);
+            pump_backend_late(bridge, hub, worker);
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

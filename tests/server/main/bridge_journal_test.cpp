@@ -10,7 +10,7 @@
 
 #include "server/hub/region_manager.h"
 #include "server/main/backend_bridge.h"
-#include "server/interim/main/interim_bridge_worker.h"
+#include "server/sync/vesk_sync_worker.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "support/backed_player.h"
 
@@ -42,10 +42,9 @@ TEST(BridgeJournal, AWarriorSwitchGivesBackBothConnectionsMercenariesThroughTheS
     testing::admit_backed_player(hub, 1, "w-2");
     const std::string second_session = hub.sessions.at(1).session_key;
 
-    interim::BridgeWorker face{worker};
     BackendBridge bridge;
     ::testing::internal::CaptureStderr();
-    pump_backend_before_step(bridge, hub, face);
+    pump_backend_before_step(bridge, hub, worker);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("[voice] failed to enqueue"), std::string::npos) << "the running worker takes the first check";
     EXPECT_EQ(hub.sanctioned_players.count(1), 1u) << "muted until the check answers";

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "shared/character/class_rules.h"
 #include "server/sync/sync_jobs.h"
 
 namespace tw {
@@ -82,6 +83,12 @@ TEST(CryptReadAnswer, StandsClassesSlots) {
     EXPECT_EQ(r.custom_classes[1].build.mainWeapon, 6);
     EXPECT_STREQ(r.custom_classes[1].build.standName, "Cls");
     EXPECT_EQ(r.custom_classes[1].crest, 0);
+    EXPECT_EQ(r.custom_classes[1].actions, build_default_actions_for_weapon(6, r.custom_classes[1].build.beltSidearm,
+                                                                            kNoClassSwitch, kNoClassSwitch))
+        << "a class without actions starts from its weapon's default bar";
+    EXPECT_EQ(r.custom_classes[0].actions[2], build_default_actions_for_weapon(1, r.custom_classes[0].build.beltSidearm,
+                                                                               kNoClassSwitch, kNoClassSwitch)[2])
+        << "slots the answer leaves out keep the default";
     EXPECT_TRUE(r.has_field_sack_slots);
     EXPECT_EQ(r.field_sack_slots, (std::array<uint8_t, 3>{3, 255, 255}));
 

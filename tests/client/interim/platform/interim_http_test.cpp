@@ -45,5 +45,33 @@ TEST(InterimHttp, TimesOutWithoutAStopFlag) {
     EXPECT_EQ(r.error, "timed out");
 }
 
+TEST(PocketHttp, UrlJoinAndRefusalsBeforeAnythingIsSent) {
+    PocketHttpRequest r;
+    r.base_url = "http://127.0.0.1:9///";
+    r.path = "api/x";
+    EXPECT_EQ(pocket_http_url(r), "http://127.0.0.1:9/api/x");
+    r.path.clear();
+    EXPECT_EQ(pocket_http_url(r), "http://127.0.0.1:9/");
+    struct Case {
+        const char* base;
+        const char* error;
+    };
+    for (const Case& c : {Case{"127.0.0.1:9", "Invalid VESK URL"}, Case{"http:///x", "Invalid VESK URL"},
+                          Case{"ftp://127.0.0.1", "VESK URL must use http:// or https://"},
+                          Case{"ws://127.0.0.1", "VESK URL must use http:// or https://"},
+                          Case{"https://example.com", "HTTPS is not available in this build"}}) {
+        r.base_url = c.base;
+        const platform::UpdateHttpResponse out = pocket_http_request(r);
+        EXPECT_FALSE(out.ok) << c.base;
+        EXPECT_EQ(out.status, 0) << c.base;
+        EXPECT_EQ(out.error, c.error) << c.base;
+    }
+    // A header value can never carry a line break of its own.
+    SilentServer s;
+    r.base_url = "HTTP://127.0.0.1:" + std::to_string(s.port);
+    r.bearer_token = "t\r\nX-Evil: 1";
+    EXPECT_EQ(pocket_http_request(r).error, "bad header");
+}
+
 }  // namespace
 }  // namespace tw
