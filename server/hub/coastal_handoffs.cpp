@@ -17,7 +17,7 @@
 
 #include "server/hub/deeded_landmass.h"
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_hub_records.h"
+#include "shared/quests/quest_package.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/sea_islands.h"

@@ -99,25 +99,10 @@ struct Carried {
     float cooldown_s = 0.0f;
     bool class_active = false;
     std::vector<ArenaSim::MercenarySpec> mercs;
-    std::vector<HeldBrandedSkull> skulls;
+    std::vector<ArenaSim::HeldBrandedSkull> skulls;
     bool has_menagerie = false;
     PlayerPetMenagerieState menagerie{};
 };
-
-// Takes the player's branded skulls out of a region.
-std::vector<HeldBrandedSkull> take_player_skulls(ArenaSim& sim, uint64_t player) {
-    std::vector<HeldBrandedSkull> out;
-    auto& held = sim.held_skulls;
-    for (auto it = held.begin(); it != held.end();) {
-        if (it->first == player) {
-            out.push_back(it->second);
-            it = held.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return out;
-}
 
 // Called only once the target has admitted the player.
 Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t target_id,
@@ -131,7 +116,7 @@ Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t
     }
     c.ranged_ok = src.export_player_ranged_inventory(player, c.ranged, &c.ranged_base);
     c.mercs = src.export_player_mercenaries(player, true);
-    c.skulls = take_player_skulls(src, player);
+    c.skulls = src.export_player_skulls(player, true);
     if (const CombatantState* st = src.find_player_combatant(player)) {
         c.has_combatant = true;
         c.state = *st;
@@ -200,7 +185,7 @@ void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionM
     dst.import_player_class_runtime(player, c.broken_slots, c.aborted, c.cooldown_s, c.class_active);
     dst.set_player_outlaw_state(player, s.outlaw_level, s.outlaw_bounty);
     dst.set_player_crew_id(player, crew_id);
-    for (const HeldBrandedSkull& k : c.skulls) dst.held_skulls.emplace_back(player, k);
+    dst.import_player_skulls(player, c.skulls);
 }
 
 // At sea: the player's ship (a new one carrying the cargo kept from the last

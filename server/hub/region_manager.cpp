@@ -120,6 +120,10 @@ void RegionManager::set_local_sandbox_mode(bool on) {
     for (auto& [id, sim] : regions) sim->local_sandbox = on ? 1 : 0;
 }
 
+void RegionManager::apply_first_rise_rule() {
+    if (ArenaSim* hub = region_sim(kHubRegionId)) hub->first_rise_onboarding = !local_sandbox && vesk_sync_enabled ? 1 : 0;
+}
+
 ArenaSim* RegionManager::region_sim(uint64_t region_id) {
     auto it = regions.find(region_id);
     return it == regions.end() ? nullptr : it->second.get();
@@ -434,8 +438,9 @@ uint64_t RegionManager::make_quest_instance_region(ArenaId arena, IslandBiome bi
     const QuestPackage& pkg = weavers_crag_quest_package();
     const uint64_t id = take_dungeon_region_id();
     if (id == 0) return 0;
-    const uint64_t seed = pkg.instance_fresh_seed != 0 ? next_dungeon_seed(arena, id) : pkg.instance_seed;
-    const ProcgenDesc desc = make_desc(pkg.instance_procgen_kind, 1, static_cast<uint8_t>(biome), 0, seed);
+    ProcgenDesc desc = pkg.instance.level;
+    if (pkg.instance.fresh_seed != 0) desc.seed = next_dungeon_seed(arena, id);
+    desc.palette = static_cast<uint8_t>(biome);  // the dungeon takes the island's colours
     ArenaSim& sim = ensure_crypt_region(id, arena, "", &desc);
     set_dungeon_flags(sim);
     interim_extras[id];  // the region's interim extras exist from its making
@@ -448,10 +453,11 @@ ArenaSim& RegionManager::ensure_quest_island_region(uint32_t quest_id) {
     const uint64_t id = quest_island_region_id(quest_id);
     coastal_ocean_centers[id] = seachart_island_pos(spec.chart_q, spec.chart_r);
     if (ArenaSim* existing = region_sim(id)) return *existing;
-    const ProcgenDesc desc = make_desc(3, 1, spec.biome, 0, spec.island_seed);
+    const ProcgenDesc desc = make_desc(3, 1, static_cast<uint8_t>(spec.biome), 0, spec.island_seed);
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::BiomeIsland, "", &desc);
     set_dungeon_flags(sim);
-    interim::configure_quest_island(interim_extras[id], spec);
+    interim_extras[id];  // the region's interim extras exist from its making
+    sim.configure_quest_island(spec);
     return sim;
 }
 

@@ -21,7 +21,7 @@
 #include "server/hub/economy_records.h"
 #include "server/hub/guild_fortress.h"
 #include "server/hub/hub_outputs.h"
-#include "server/interim/hub/interim_hub_records.h"
+#include "shared/quests/quest_package.h"
 #include "server/interim/hub/interim_region_ops.h"
 #include "server/hub/mesh_ledger.h"
 #include "server/hub/player_session.h"
@@ -117,6 +117,10 @@ public:
 
     // Stores the flag and sets it on every region that exists; later regions take it when made.
     void set_local_sandbox_mode(bool on);
+    // New warriors rising in the hub are guided by a Risen Ferryman only on a
+    // real world: outside the local sandbox and with the backend sync running.
+    // Sets the hub region's first-rise flag from the two; call after both are set.
+    void apply_first_rise_rule();
     // The region under the id, or null; creates nothing.
     ArenaSim* region_sim(uint64_t region_id);
     const ArenaSim* region_sim(uint64_t region_id) const;

@@ -26,6 +26,8 @@ namespace {
 
 constexpr uint8_t kShipFlagSunk = 0x04;
 constexpr uint32_t kWeaversCragQuest = 1;
+// The hood of the Weaver's Crag reward goes to this armour slot.
+constexpr uint8_t kQuestHoodBoneSlot = 1;
 constexpr uint8_t kGoalEventBossSlain = 6;
 constexpr uint32_t kSkitterMawTarget = 1007;
 constexpr float kDockReachM = 30.0f;           // a ship this close to a dock lands its player there
@@ -351,11 +353,11 @@ void RegionManager::claim_quest_dungeon_reward(uint64_t player_id, PlayerSession
     n.bone_dust = pkg.reward_bone_dust;
     n.relic_name = pkg.rewards[0].name;
     s.wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{s.wallet_gold} + pkg.reward_gold, UINT32_MAX));
-    const QuestRewardItem& weapon = pkg.rewards[0];
-    const QuestRewardItem& hood = pkg.rewards[1];
+    const QuestPackageReward& weapon = pkg.rewards[0];
+    const QuestPackageReward& hood = pkg.rewards[1];
     const InventoryItem items[2] = {
         InventoryItem{weapon.category, weapon.kind, 0, 1, weapon.item_def_id, 1},
-        InventoryItem{hood.category, hood.kind, static_cast<uint8_t>(pkg.hood_slot | 0x80), 1, hood.item_def_id, 1},
+        InventoryItem{hood.category, hood.kind, static_cast<uint8_t>(kQuestHoodBoneSlot | 0x80), 1, hood.item_def_id, 1},
     };
     // The vault keeps its cap: what finds no room waits in the delivery queue.
     for (const InventoryItem& item : items)

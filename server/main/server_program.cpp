@@ -878,6 +878,7 @@ int run_server(const ServerConfig& cfg) {
         m.set_local_sandbox_mode(true);
         std::printf("[server] local sandbox mode enabled (loopback-only bind; solo Hub tuning allowed; dungeons remain locked)\n");
     }
+    m.apply_first_rise_rule();
     if (cfg.world_chat >= 0) m.world_chat_enabled = cfg.world_chat == 1;
     m.quest_goals_enabled = true;  // new players start on the starter quest
     s.bridge.world_id = cfg.world_id;

@@ -10,6 +10,21 @@ namespace tw {
 // 3 Battlemage, 4 Bone-Mender.
 using LoadoutId = uint8_t;
 
+// Archetype of a dungeon mob or raid boss (state field mob_archetype); any
+// value above 9 is treated as 0.
+enum class MobArchetype : uint8_t {
+    DeaditeGuardian = 0,
+    BasaltGolem = 1,
+    GaleWraith = 2,
+    CinderKnight = 3,
+    VoidArchon = 4,
+    Talos = 5,
+    BoneHydra = 6,
+    LichEmperor = 7,
+    BroodSpiderling = 8,
+    Broodmother = 9,
+};
+
 // One of the 24 weapons, an index into the weapon table; 24 stands for "none"
 // where a field allows it (the belt sidearm).
 using WeaponKind = uint8_t;

@@ -2,22 +2,19 @@
 
 #include <cstring>
 
+#include "shared/quests/quest_package.h"
+
 namespace tw {
 
 namespace {
 
-constexpr uint32_t kTagMorrow = 1001;
-constexpr uint32_t kTagBriggs = 1002;
-constexpr uint32_t kTagQuestOneSecondary = 1003;
-constexpr uint32_t kTagBasecampLit = 1004;
-constexpr uint32_t kTagCircuitFired = 1005;
-constexpr uint32_t kTagSkitterMawSlain = 1007;
-constexpr uint32_t kTagReturnHome = 1008;
-constexpr uint32_t kTagVance = 1009;
-constexpr uint32_t kTagRizezir = 1010;
-constexpr uint32_t kTagFerryman = 1011;
-constexpr uint32_t kTagHostileSlain = 1012;
-constexpr uint32_t kTagBarrowSigil = 1013;
+using goals::kTagBarrowSigil;
+using goals::kTagBriggs;
+using goals::kTagFerryman;
+using goals::kTagHostileSlain;
+using goals::kTagMorrow;
+using goals::kTagRizezir;
+using goals::kTagVance;
 
 constexpr const char* kMorrow = "Cartographer Morrow";
 constexpr const char* kBriggs = "Dockmaster Briggs";
@@ -80,16 +77,18 @@ std::vector<QuestDef> build_catalog() {
     const QuestReward kOarHalberd{61536, 0, 0, "Ferryman's Oar-Halberd", "2H Iron-Shod Polearm"};
     const QuestReward kCharonHelm{61537, 0, 0, "Charon's Iron Helm", "Heavy Plate Barbute"};
     const std::vector<QuestRow> rows = {
-        {1, "The Weaver's Crag", "First Adventure \u2014 Uncharted Spider Barrow",
+        // Quest 1's goal head, title, subtitle, gold and bone dust come from
+        // the Weaver's Crag package; the row gives the rest.
+        {1, "", "",
          "Chart the uncharted spider barrow SSE of Home Fjord Harbor, unseal the Bronze Gong portcullis, and slay "
          "Skitter-Maw.",
-         kMorrow, kTagMorrow, kMorrow, kTagMorrow, 120, 6, 0,
-         {{goals::kEventTalk, kTagMorrow, 0, "Speak to Cartographer Morrow at the Graveyard East Gate [E]"},
-          {goals::kEventTalk, kTagBriggs, kTagQuestOneSecondary, nullptr},
-          {goals::kEventBasecampLit, kTagBasecampLit, 0, "Sail SSE to Weaver's Crag (3,-4) [M] & Light Basecamp [E]"},
-          {goals::kEventCircuitFired, kTagCircuitFired, 0, nullptr},
-          {goals::kEventFoeSlain, kTagSkitterMawSlain, 0, "Enter the Silk-Bound Ossuary & Slay Skitter-Maw, Broodmother"},
-          {goals::kEventPlaceReached, kTagReturnHome, 0, nullptr}},
+         kMorrow, kTagMorrow, kMorrow, kTagMorrow, 0, 0, 0,
+         {{0, 0, 0, "Speak to Cartographer Morrow at the Graveyard East Gate [E]"},
+          {0, 0, 0, nullptr},
+          {0, 0, 0, "Sail SSE to Weaver's Crag (3,-4) [M] & Light Basecamp [E]"},
+          {0, 0, 0, nullptr},
+          {0, 0, 0, "Enter the Silk-Bound Ossuary & Slay Skitter-Maw, Broodmother"},
+          {0, 0, 0, nullptr}},
          {61530, 0, 0, "Weaver's Fang-Sabre", "1H Curved Chitin-Ivory Arming Sword"},
          {61531, 0, 0, "Venom-Silk Hood", "Spider-Silk Helm Cowl"}},
         {2, "Harbor Customs & Timber Tally", "Port Exchange Ledger",
@@ -134,6 +133,13 @@ std::vector<QuestDef> build_catalog() {
     std::vector<QuestDef> out;
     out.reserve(rows.size());
     for (const QuestRow& r : rows) out.push_back(make(r));
+    const QuestPackage& pkg = weavers_crag_quest_package();
+    QuestDef& first = out.front();
+    first.goal = pkg.goal;
+    first.title = pkg.title;
+    first.subtitle = pkg.subtitle;
+    first.reward_gold = pkg.reward_gold;
+    first.reward_bone_dust = pkg.reward_bone_dust;
     return out;
 }
 

@@ -31,6 +31,21 @@ constexpr uint8_t kEventCaptiveFreed = 5;
 constexpr uint8_t kEventFoeSlain = 6;
 constexpr uint8_t kEventQuestToken = 7;     // a quest item id looted from a corpse
 
+// Goal tags: the hub's quest NPCs and the quest events the steps wait for.
+constexpr uint32_t kTagMorrow = 1001;
+constexpr uint32_t kTagBriggs = 1002;
+constexpr uint32_t kTagQuestOneSecondary = 1003;
+constexpr uint32_t kTagBasecampLit = 1004;
+constexpr uint32_t kTagCircuitFired = 1005;
+constexpr uint32_t kTagCaptiveFreed = 1006;
+constexpr uint32_t kTagSkitterMawSlain = 1007;
+constexpr uint32_t kTagReturnHome = 1008;
+constexpr uint32_t kTagVance = 1009;
+constexpr uint32_t kTagRizezir = 1010;
+constexpr uint32_t kTagFerryman = 1011;
+constexpr uint32_t kTagHostileSlain = 1012;
+constexpr uint32_t kTagBarrowSigil = 1013;
+
 // One step of a goal.
 struct GoalStep {
     uint8_t kind = 0;           // event kind it waits for; 0 marks an empty slot

@@ -44,6 +44,7 @@ void note_server_message(ClientReport& r, WorldSnapshotMsg& scratch, const uint8
         r.snapshot_bytes += len;
         r.last_snapshot_tick = scratch.tick;
         r.last_wallet_gold = scratch.viewer_value;
+        r.last_goal_flags = scratch.goal_flags;
         r.last_intake_count = 0;
         for (const InventoryItem& it : scratch.intake) r.last_intake_count += it.category != 0 ? it.count : 0u;
         if (r.keep_world) {

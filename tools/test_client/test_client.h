@@ -36,6 +36,7 @@ struct ClientReport {
     Vec3 last_pos{};
     uint32_t last_wallet_gold = 0;   // the viewer's wallet in the last snapshot
     uint32_t last_intake_count = 0;  // the stack counts in the viewer's unbanked intake, last snapshot
+    uint8_t last_goal_flags = 0;     // the region's quest-site flags in the last snapshot
     uint64_t rtt_samples = 0;
     double rtt_sum_ms = 0.0;
     double rtt_max_ms = 0.0;

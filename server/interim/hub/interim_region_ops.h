@@ -1,6 +1,6 @@
 #pragma once
 // The region operations the hub's makers call that the region simulation does
-// not have yet: the island, fortress and quest set-up.
+// not have yet: the island and fortress set-up.
 // Each stands for the region member of the same
 // name and keeps what the makers set in the region where the region has a
 // field for it, else in RegionExtras.
@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/interim/hub/interim_hub_records.h"
 #include "server/sim/core/arena_sim.h"
 
 namespace tw::interim {
@@ -32,7 +31,6 @@ struct RegionExtras {
     uint8_t worker_cap = 0;
     uint16_t gate_hp = 0;
     uint16_t gate_max_hp = 0;
-    uint8_t quest_island_configured = 0;
     uint8_t quest_cave_shut = 0;  // the quest island keeps its hillside cave shut ...
     uint8_t quest_cave_open = 0;  // ... until its quest opens it
     uint8_t sky_beacon_shown = 0;
@@ -53,7 +51,5 @@ void set_personal_island_identity(RegionExtras& x, const std::string& island_id,
 // The starter mine's iron: the region's own (when there is a region) and the
 // hub's copy in RegionExtras.
 void set_starter_mine_iron_remaining(ArenaSim* sim, RegionExtras& x, uint16_t iron);
-// Interim: configure_quest_island.
-void configure_quest_island(RegionExtras& x, const QuestIslandSpec& spec);
 
 }  // namespace tw::interim

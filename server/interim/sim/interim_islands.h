@@ -27,12 +27,6 @@ struct QuestCocoonState {
     std::string captive_name;       // may be empty
     std::string freeing_message;
 };
-// A bloodied claim a player picked up: the outlaw whose gear it holds and
-// the gear's gold value.
-struct HeldBrandedSkull {
-    uint64_t outlaw_id = 0;
-    float gold = 0.0f;
-};
 // A steed running in to its owner or sent away: where the run began and how
 // long it has lasted (seconds); the riderless-steed step drives it.
 struct MountTransitState {

@@ -79,6 +79,7 @@ namespace tw {
 
 struct OceanWindState;
 struct QuestInstanceSpec;
+struct QuestIslandSpec;
 
 // The data members live in the member groups above, one per sub-step area
 // (see each header); the methods are here.
@@ -458,6 +459,8 @@ public:
     void press_quest_interactions();
     // Fits the region out as a quest instance (quest_instance.cpp).
     void configure_quest_instance(const QuestInstanceSpec& spec);
+    // Fits the region out as a quest island (quest_island.cpp).
+    void configure_quest_island(const QuestIslandSpec& spec);
     // The tick's quest interaction records; the region's queue is left empty.
     std::vector<QuestInteractionEvent> drain_quest_interactions();
     void step_quest_contraption(float dt);
@@ -550,6 +553,8 @@ public:
     bool try_turn_in_carried_resources(uint64_t player_id);
     bool claim_sealed_tomb(uint64_t player_id);
     bool harvest_timber_or_repair(uint64_t player_id);
+    // Stage 3 of the timber interaction: one carried unit rebuilds or mends a building in reach.
+    bool build_with_carried_materials(CombatantSlot& s, const Vec3& me);
     bool try_greet_or_feed_nearby_pet(int slot);
     bool trigger_mausoleum_kinematic_lift_interact(int slot);
     bool graft_nearest_limb_for_slot(int slot);
@@ -877,6 +882,10 @@ public:
     // Turns in the player's first held branded skull (skull_turnins.cpp).
     bool turn_in_branded_skull(uint64_t player_id);
     std::vector<BrandedSkullTurnInEvent> drain_skull_turnins();
+    // A player's held skulls in list order, taken out of the region with `remove`;
+    // the import appends them for the player. Player 0 has none.
+    std::vector<HeldBrandedSkull> export_player_skulls(uint64_t player_id, bool remove);
+    void import_player_skulls(uint64_t player_id, const std::vector<HeldBrandedSkull>& skulls);
     std::vector<OutlawDeathEvent> drain_outlaw_deaths();
     std::vector<PersonalIslandTrapTriggerEvent> drain_personal_island_trap_triggers();
     std::vector<ProjectileHandoffMsg> drain_outbound_projectile_handoffs();

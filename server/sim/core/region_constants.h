@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "shared/base/math.h"
+#include "shared/protocol/combat_kinds.h"
 
 namespace tw {
 
@@ -37,21 +38,6 @@ inline constexpr uint64_t kMaskQuery = 1;     // static only
 
 // Disposition of a non-player combatant (slot field `disposition`).
 enum class NpcDisposition : uint8_t { Friendly = 0, Neutral = 1, Hostile = 2 };
-
-// Archetype of a dungeon mob or raid boss (state field mob_archetype); any
-// value above 9 is treated as 0.
-enum class MobArchetype : uint8_t {
-    DeaditeGuardian = 0,
-    BasaltGolem = 1,
-    GaleWraith = 2,
-    CinderKnight = 3,
-    VoidArchon = 4,
-    Talos = 5,
-    BoneHydra = 6,
-    LichEmperor = 7,
-    BroodSpiderling = 8,
-    Broodmother = 9,
-};
 
 // Raid boss kinds; any other value is treated as Talos.
 enum class RaidBossKind : uint8_t { Talos = 0, BoneHydra = 1, LichEmperor = 2 };

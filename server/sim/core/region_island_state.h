@@ -22,6 +22,14 @@
 
 namespace tw {
 
+// The bounty a loose skull prop carries (a float) as a held skull's gold:
+// not finite or not above 0 gives 0, and it saturates at the 32-bit top.
+inline uint32_t branded_skull_value(float gold) {
+    if (!(gold > 0.0f)) return 0;
+    if (gold >= 4294967296.0f) return UINT32_MAX;
+    return static_cast<uint32_t>(gold);
+}
+
 struct RegionIslandState {
     struct FortressPlunderEvent {
         uint64_t player_id = 0;
@@ -57,6 +65,12 @@ struct RegionIslandState {
         uint8_t kind = 0;        // TrapKind
         Vec3 position{};
         bool operator==(const PersonalIslandTrapTriggerEvent&) const = default;
+    };
+    // A branded skull (or bloodied claim) a player carries: whose skull it is
+    // and the bounty it carries in gold.
+    struct HeldBrandedSkull {
+        uint64_t outlaw_id = 0;
+        uint32_t value = 0;
     };
     struct BrandedSkullTurnInEvent {
         uint64_t player_id = 0;          // who turned the skull in

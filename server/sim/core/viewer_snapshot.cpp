@@ -16,6 +16,7 @@
 #include "server/sim/core/ally_check.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 
 namespace tw {
 
@@ -93,6 +94,39 @@ void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, boo
     // wallet and carried resources.
 }
 
+namespace {
+
+// The colosseum and the lift in the structure values; the quest site in the
+// goal block's region flags and markers.
+void vsnap_set_pieces(const ArenaSim& sim, WorldSnapshotMsg& out) {
+    const ColosseumState& c = sim.colosseum;
+    ColosseumSnapshotView v;
+    v.water_level = c.flood_level;
+    v.sluice = c.sluice_closed;
+    v.floor_doors = c.hypogeum_door;
+    v.horn = c.horn_byte;
+    v.wave_pattern = c.wave_mode;
+    v.match_state = c.match_state;
+    v.red_wins = c.red_wins;
+    v.blue_wins = c.blue_wins;
+    v.match_time_s = c.match_time_s;
+    v.lift_level = c.lift_level;
+    pack_colosseum_view(v, out.structure_values);
+    out.structure_word = 0;
+    const QuestSiteState& q = sim.quest_site;
+    uint8_t flags = 0;
+    if (q.basecamp == 1) flags |= kQuestFlagBasecamp;
+    if (q.basecamp_lit != 0) flags |= kQuestFlagBasecampLit;
+    if (q.contraption == 1) flags |= kQuestFlagContraption | (q.unsealed != 0 ? kQuestFlagUnsealed : 0);
+    if (sim.quest_cocoon.present != 0) flags |= kQuestFlagCaptive | (sim.quest_cocoon.cut != 0 ? kQuestFlagCaptiveFreed : 0);
+    if (sim.procgen_flag != 0) flags |= kQuestFlagGeneratedLevel;
+    out.goal_flags = flags;
+    out.marker_a = q.basecamp_point;
+    out.marker_b = sim.quest_cocoon.present != 0 ? sim.quest_cocoon.position : q.portcullis_point;
+}
+
+}  // namespace
+
 // 2. Header.
 void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.tick = tick;
@@ -117,7 +151,9 @@ void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.fortress_gate_hp = static_cast<uint16_t>(std::max(0.0f, std::round(fortress_gate_hp_value)));
     out.fortress_gate_max_hp = static_cast<uint16_t>(std::max(1.0f, std::round(fortress_gate_max_hp_value)));
     out.procgen = procgen_desc;
+    vsnap_set_pieces(*this, out);
 }
+
 
 // 3. Viewer: its stores and position; the viewer slot, or -1 without one.
 int ArenaSim::snap_viewer(uint64_t viewer, WorldSnapshotMsg& out, Vec3& viewer_pos) const {

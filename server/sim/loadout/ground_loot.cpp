@@ -96,7 +96,7 @@ bool ArenaSim::try_pickup_ground_loot_for_slot(int slot, bool* took_weapon) {
             return true;
         }
         if (p.net.kind == kPropBrandedSkull && p.brand_player_id != 0 && player && near(p, kReachFirst2)) {
-            held_skulls.emplace_back(st.player_id, HeldBrandedSkull{p.brand_player_id, p.brand_value});
+            held_skulls.emplace_back(st.player_id, HeldBrandedSkull{p.brand_player_id, branded_skull_value(p.brand_value)});
             InventoryItem skull;
             skull.category = 4;
             skull.subtype = 2;

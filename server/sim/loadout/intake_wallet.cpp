@@ -70,7 +70,7 @@ uint64_t ArenaSim::drop_reagent_item_prop(uint64_t player_id, const InventoryIte
                                        0, item.itemDefId, item.itemSeed);
         if (id != 0 && found) {
             loose_props.back().brand_player_id = claim.outlaw_id;
-            loose_props.back().brand_value = claim.gold;
+            loose_props.back().brand_value = static_cast<float>(claim.value);
         }
         return id;
     }

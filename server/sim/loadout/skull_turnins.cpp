@@ -27,11 +27,6 @@ bool skull_take_item(std::array<InventoryItem, N>* cells) {
     return false;
 }
 
-uint32_t skull_value_gold(float gold) {
-    if (!std::isfinite(gold) || gold <= 0.0f) return 0;
-    if (gold >= static_cast<float>(UINT32_MAX)) return UINT32_MAX;
-    return static_cast<uint32_t>(gold);
-}
 
 }  // namespace
 
@@ -47,8 +42,22 @@ bool ArenaSim::turn_in_branded_skull(uint64_t player_id) {
         const CombatantState& st = slots[static_cast<size_t>(slot)].state;
         emit(CombatEventKind::BountyClaimed, st.entity_id, 0, st.pos, 0, 1.0f, "");
     }
-    skull_turnins.push_back(BrandedSkullTurnInEvent{player_id, skull.outlaw_id, skull_value_gold(skull.gold)});
+    skull_turnins.push_back(BrandedSkullTurnInEvent{player_id, skull.outlaw_id, skull.value});
     return true;
+}
+
+std::vector<ArenaSim::HeldBrandedSkull> ArenaSim::export_player_skulls(uint64_t player_id, bool remove) {
+    std::vector<HeldBrandedSkull> out;
+    if (player_id == 0) return out;
+    for (const auto& [holder, skull] : held_skulls)
+        if (holder == player_id) out.push_back(skull);
+    if (remove) std::erase_if(held_skulls, [&](const auto& h) { return h.first == player_id; });
+    return out;
+}
+
+void ArenaSim::import_player_skulls(uint64_t player_id, const std::vector<HeldBrandedSkull>& skulls) {
+    if (player_id == 0) return;
+    for (const HeldBrandedSkull& k : skulls) held_skulls.emplace_back(player_id, k);
 }
 
 std::vector<ArenaSim::BrandedSkullTurnInEvent> ArenaSim::drain_skull_turnins() {

@@ -285,12 +285,20 @@ bool ArenaSim::try_mount_or_dismount_interact(int slot) {
     best->rider_id = st.entity_id;
     best->mount_flags =
         static_cast<uint8_t>(best->mount_flags & ~(kMountAppearing | kMountArriving | kMountSentAway));
+    best->motion_timer = 0;
     mount_transits.erase(best->mount_id);
     st.mount_id = best->mount_id;
-    st.vel = Vec3{};
     s.rein_sprint_prev = 0;
     s.rein_tracker = martial::VrReinTracker{};
     s.lance_runtime = martial::JoustingLanceRuntime{};
+    // Seated at once: the rig is read in the home frame, the rider sits below
+    // the saddle point, moves with the steed and falls from that height.
+    const SkeletalMountRigAnchors rig =
+        evaluate_skeletal_mount_rig(*best, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, kHubWorldSeed);
+    const float seat_y = rig.saddle_position.y - kRiderBelowSaddle_m;
+    st.pos = Vec3{rig.saddle_position.x, seat_y, rig.saddle_position.z};
+    st.vel = best->velocity;
+    s.fall_peak_y = seat_y;
     emit(CombatEventKind::MountToggle, st.entity_id, best->mount_id, st.pos, 1, 1.0f, {});
     return true;
 }

@@ -6,35 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "shared/quests/trigger_nodes.h"
+
 namespace tw::goals {
-
-inline constexpr int kCircuitNodesMax = 16;
-inline constexpr int kNodeInputsMax = 4;
-inline constexpr int kNodeCountersMax = 4;
-inline constexpr uint8_t kNoNode = 0xFF;
-
-// Node kinds. Kinds 8 and above behave as inputs.
-inline constexpr uint8_t kNodeInput = 0;
-inline constexpr uint8_t kNodeTriggerFirst = 1;
-inline constexpr uint8_t kNodeTriggerLast = 4;
-inline constexpr uint8_t kNodeThreshold = 5;
-inline constexpr uint8_t kNodeCounter = 6;
-inline constexpr uint8_t kNodeGate = 7;
-
-// A delay at or below this starts no timer.
-inline constexpr float kNodeDelayMin_s = 0.0001f;
-
-struct TriggerNode {
-    uint8_t kind = kNodeInput;
-    uint8_t require_all = 1;        // 1: all inputs must be on; 0: any
-    uint8_t latch = 1;              // kinds 5-7: once on, stays on
-    uint8_t input_count = 0;        // 0-4
-    std::array<uint8_t, kNodeInputsMax> inputs{kNoNode, kNoNode, kNoNode, kNoNode};
-    float threshold = 0.0f;         // kind 5
-    float delay_s = 0.0f;           // kinds 1-4
-    uint8_t count_needed = 1;       // kind 6; 0 counts as 1
-    uint8_t counter_mask = 1;       // kind 6: bits 0-3 choose the summed counters
-};
 
 struct TriggerCircuit {
     uint32_t tag = 0;

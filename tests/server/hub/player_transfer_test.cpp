@@ -109,7 +109,7 @@ TEST(PlayerTransfer, RefusalsLeaveThePlayerWhereItWas) {
         if (c.full_target) fill_region(f.hub.ensure_crypt_region(kCrypt, ArenaId::EmptyCryptCell, "", nullptr));
         f.session().pending_extra_crates = 4;
         ArenaSim& home = *f.hub.region_sim(1);
-        home.held_skulls.emplace_back(kPlayer, HeldBrandedSkull{555, 40.0f});
+        home.held_skulls.emplace_back(kPlayer, ArenaSim::HeldBrandedSkull{555, 40});
         const InventoryItem pack_item{4, 9, 0, 5, 0xF036, 0};
         (*home.find_player_backpack_mut(kPlayer))[4] = pack_item;
         const size_t regions = f.hub.regions.size();
@@ -256,8 +256,8 @@ TEST(PlayerTransfer, FallenMercenaryIsRefundedNotRehired) {
 TEST(PlayerTransfer, BrandedSkullsTravelWithTheirHolder) {
     TransferFixture f;
     ArenaSim& home = *f.hub.region_sim(1);
-    home.held_skulls.emplace_back(kPlayer, HeldBrandedSkull{555, 40.0f});
-    home.held_skulls.emplace_back(12345, HeldBrandedSkull{556, 10.0f});
+    home.held_skulls.emplace_back(kPlayer, ArenaSim::HeldBrandedSkull{555, 40});
+    home.held_skulls.emplace_back(12345, ArenaSim::HeldBrandedSkull{556, 10});
     ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
     ASSERT_EQ(home.held_skulls.size(), 1u);
     EXPECT_EQ(home.held_skulls[0].first, 12345u) << "another holder's skull stays";

@@ -196,8 +196,8 @@ TEST(RegionDrains, SkullTurnInSettlesItsOutlaw) {
     f.s(kDrainA).wallet_gold = 50;
     const uint32_t purse = f.s(kDrainB).wallet_gold;
     ArenaSim& r = f.home();
-    r.held_skulls.emplace_back(kDrainB, HeldBrandedSkull{kDrainA, 150.0f});
-    r.held_skulls.emplace_back(kDrainB, HeldBrandedSkull{kIsleOwner, 40.0f});
+    r.held_skulls.emplace_back(kDrainB, ArenaSim::HeldBrandedSkull{kDrainA, 150});
+    r.held_skulls.emplace_back(kDrainB, ArenaSim::HeldBrandedSkull{kIsleOwner, 40});
     std::array<InventoryItem, 10>* intake = r.find_player_intake_mut(kDrainB);
     ASSERT_NE(intake, nullptr);
     const InventoryItem skull{4, 2, 0, 1, 0, 0};

@@ -120,6 +120,19 @@ TEST(RegionManagerConstruction, SandboxModeReachesEveryRegion) {
     EXPECT_EQ(hub.region_sim(kHubRegionId)->local_sandbox, 0);
 }
 
+// Newcomers are guided by a Ferryman only on a real world: outside the
+// sandbox and with the backend sync running.
+TEST(RegionManagerConstruction, FirstRiseOnboardingOnlyOnARealWorld) {
+    struct Case { bool sandbox, sync; uint8_t want; };
+    for (const Case& c : {Case{false, true, 1}, Case{true, true, 0}, Case{false, false, 0}, Case{true, false, 0}}) {
+        RegionManager hub(0);
+        hub.set_local_sandbox_mode(c.sandbox);
+        hub.vesk_sync_enabled = c.sync;
+        hub.apply_first_rise_rule();
+        EXPECT_EQ(hub.region_sim(kHubRegionId)->first_rise_onboarding, c.want) << c.sandbox << c.sync;
+    }
+}
+
 TEST(RegionMakers, NewRegionsCopyTheHubTuning) {
     RegionManager hub(0);
     ArenaSim& h = *hub.region_sim(kHubRegionId);
@@ -509,7 +522,8 @@ TEST(RegionMakers, WhaleBellyAndQuestIsland) {
 
     ArenaSim& quest = hub.ensure_quest_island_region(12);
     EXPECT_EQ(&quest, hub.region_sim(800012));
-    EXPECT_EQ(hub.interim_extras[800012].quest_island_configured, 1);
+    EXPECT_EQ(quest.quest_site.contraption, 1);  // fitted out from the package
+    EXPECT_EQ(quest.quest_site.basecamp, 1);
     const QuestIslandSpec& spec = weavers_crag_quest_package().island;
     Vec3 c{};
     ASSERT_TRUE(hub.lookup_coastal_region_ocean_center(800012, c));

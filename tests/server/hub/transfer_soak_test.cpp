@@ -43,7 +43,7 @@ TEST(TransferSoak, TwoHundredMovesLoseNothingAndLeaveNoRegionBehind) {
     const InventoryItem intake_item{4, 8, 0, 2, 0xF035, 0};
     (*home.find_player_backpack_mut(kSoakPlayer))[4] = pack_item;
     (*home.find_player_intake_mut(kSoakPlayer))[2] = intake_item;
-    home.held_skulls.emplace_back(kSoakPlayer, HeldBrandedSkull{99, 25.0f});
+    home.held_skulls.emplace_back(kSoakPlayer, ArenaSim::HeldBrandedSkull{99, 25});
     const std::string crypt_key = "sandbox:5";
 
     long rss_warm = 0;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "server/hub/bridge_queues.h"
-#include "server/interim/hub/interim_hub_records.h"
+#include "shared/quests/quest_package.h"
 #include "server/hub/deeded_landmass.h"
 #include "server/main/backend_bridge.h"
 #include "server/sync/vesk_sync_worker.h"

@@ -367,8 +367,8 @@ InventoryItem reagent(uint8_t kind, uint8_t count) {
 // still naming the outlaw and the gold, so the next finder can turn it in.
 TEST(ReagentDrops, AClaimReagentFallsAsTheCacheWithItsStoredClaim) {
     auto sim = make_region();
-    sim->held_skulls.emplace_back(5001, HeldBrandedSkull{900, 376.0f});
-    sim->held_skulls.emplace_back(5002, HeldBrandedSkull{901, 120.0f});
+    sim->held_skulls.emplace_back(5001, ArenaSim::HeldBrandedSkull{900, 376});
+    sim->held_skulls.emplace_back(5002, ArenaSim::HeldBrandedSkull{901, 120});
     ASSERT_NE(sim->drop_reagent_item_prop(5002, reagent(2, 1), Vec3{1, 1, 1}, Vec3{}, Vec3{}), 0u);
     const ArenaSim::LooseProp& p = sim->loose_props.back();
     EXPECT_EQ(p.net.kind, 19);
@@ -422,7 +422,7 @@ TEST(ReagentDrops, PickingUpACacheStoresItsClaimForThePlayer) {
     ASSERT_EQ(sim->held_skulls.size(), 1u);
     EXPECT_EQ(sim->held_skulls[0].first, s.state.player_id);
     EXPECT_EQ(sim->held_skulls[0].second.outlaw_id, 900u);
-    EXPECT_EQ(sim->held_skulls[0].second.gold, 376.0f);
+    EXPECT_EQ(sim->held_skulls[0].second.value, 376u);
 }
 
 }  // namespace

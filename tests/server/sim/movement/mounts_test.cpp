@@ -525,8 +525,17 @@ TEST(MountInteract, NearestWinsAndBusyPlayersDecline) {
         sim->mounts.push_back(steed(1, 0, s.state.pos + Vec3{2.0f, 0.0f, 0.0f}));
         sim->mounts.push_back(steed(2, 0, s.state.pos + Vec3{0.0f, 0.0f, 1.0f}));
         sim->mounts.push_back(steed(3, 0, s.state.pos + Vec3{0.0f, 0.0f, -2.0f}));
+        sim->mounts[1].velocity = Vec3{1.5f, 0.0f, -0.5f};
+        sim->mounts[1].motion_timer = 200;
         EXPECT_TRUE(sim->try_mount_or_dismount_interact(kSlot));
         EXPECT_EQ(s.state.mount_id, 2u);
+        // Seated in the saddle at once, moving with the steed and falling from there.
+        const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(sim->mounts[1], ArenaId::TempleCourtyard,
+                                                                        IslandBiome::HomeFjord, kHubWorldSeed);
+        EXPECT_EQ(s.state.pos, (Vec3{rig.saddle_position.x, rig.saddle_position.y - 0.78f, rig.saddle_position.z}));
+        EXPECT_EQ(s.state.vel, (Vec3{1.5f, 0.0f, -0.5f}));
+        EXPECT_EQ(s.fall_peak_y, s.state.pos.y);
+        EXPECT_EQ(sim->mounts[1].motion_timer, 0);
     }
     struct Case {
         const char* name;

@@ -5,6 +5,8 @@
 #include "server/sim/region_test_support.h"
 #include "server/sim/world/colosseum.h"
 #include "shared/protocol/ship_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
+#include "shared/protocol/world_snapshot.h"
 
 namespace tw {
 namespace {
@@ -47,6 +49,26 @@ TEST(Colosseum, FloodSequenceBytesFollowTheTimer) {
         EXPECT_EQ(sim->colosseum.flood_level, r.water) << r.t;
         EXPECT_LE(sim->colosseum.flood_timer_s, 18.0f);
     }
+}
+
+// The colosseum and the lift reach the client through the wire's structure values.
+TEST(Colosseum, TheSnapshotCarriesItsBytesThroughTheWire) {
+    auto sim = make_region();
+    ColosseumState& c = sim->colosseum;
+    c.sluice_closed = 1;
+    c.flood_timer_s = 13.0f;
+    sim->step_colosseum_flood(0.0f);
+    c.wave_mode = 2;
+    c.match_state = kMatchRunning;
+    c.red_wins = 3;
+    c.blue_wins = 250;
+    c.match_time_s = 42.5f;
+    c.lift_level = 77;
+    WorldSnapshotMsg got;
+    const std::vector<uint8_t> bytes = serialize_snapshot(sim->build_snapshot(0, 8));
+    ASSERT_TRUE(deserialize_snapshot(bytes.data(), bytes.size(), got));
+    const ColosseumSnapshotView v = unpack_colosseum_view(got.structure_values);
+    EXPECT_EQ(v, (ColosseumSnapshotView{128, 1, 255, 0, 2, kMatchRunning, 3, 250, 42.5f, 77}));
 }
 
 TEST(Colosseum, ClosingOnADryArenaFloodsInEighteenSeconds) {

@@ -322,6 +322,97 @@ TEST(TimberOrRepair, ACharredTimberStructureIsPatchedWithOneTimber) {
     EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
 }
 
+// A building beside the gathering spot, whole unless a case breaks it.
+DestructibleBuildingNet gg_building(uint8_t material, uint8_t style) {
+    DestructibleBuildingNet b;
+    b.id = 41;
+    b.material = material;
+    b.spec_kind = style;
+    b.position = kGatherSpot + Vec3{3.5f, 0.0f, 0.0f};
+    b.half_extents = Vec3{2.0f, 1.5f, 2.0f};
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_word = 1000;
+    b.destructible_byte = 255;
+    return b;
+}
+
+TEST(TimberOrRepair, ARebuildTakesTheBuildingsOwnMaterialFirstThenAnyUntilDone) {
+    auto sim = make_region();
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+    s.resource_timber = 1;
+    s.resource_stone = 1;
+    DestructibleBuildingNet b = gg_building(1, 0);
+    b.destructible_byte = 200;
+    b.destructible_word = 300;
+    b.flags = (1u << 3) | (1u << 4);
+    sim->building_nets = {b};
+    ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
+    const DestructibleBuildingNet& r = sim->building_nets[0];
+    EXPECT_EQ(s.resource_stone, 0) << "cut stone for a cut-stone building";
+    EXPECT_EQ(s.resource_timber, 1);
+    EXPECT_EQ(r.destructible_byte, 232);
+    EXPECT_EQ(r.destructible_word, 100 + 900 * 232 / 255);
+    EXPECT_EQ(sim->events.back().kind, CombatEventKind::TimberRepaired);
+    ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
+    EXPECT_EQ(s.resource_timber, 0) << "then timber";
+    EXPECT_EQ(r.destructible_byte, 255);
+    EXPECT_EQ(r.flags, 0);
+    EXPECT_EQ(r.destructible_word, 1000);
+    // Nothing carried: no building work (and nothing here to fell).
+    sim->building_nets[0].destructible_byte = 10;
+    EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id));
+}
+
+TEST(TimberOrRepair, AMendPaysThePartsMaterial) {
+    struct Case {
+        const char* name;
+        uint8_t material, style;
+        int broken;       // part brought down to level 0
+        uint8_t timber, stone, iron;
+        uint8_t want_timber, want_stone, want_iron;
+    };
+    const Case cases[] = {
+        {"iron doorway of style 6", 0, 6, 4, 1, 1, 1, 1, 1, 0},
+        {"iron doorway of style 21 (6 mod 15)", 0, 21, 4, 1, 1, 1, 1, 1, 0},
+        {"doorway of style 0: timber", 0, 0, 4, 1, 1, 1, 0, 1, 1},
+        {"cut-stone wall: stone", 1, 0, 2, 1, 1, 1, 1, 0, 1},
+        {"cut-stone roof half: timber", 1, 0, 10, 1, 1, 1, 0, 1, 1},
+        {"cut-stone wall without stone: timber", 1, 0, 2, 1, 0, 1, 0, 0, 1},
+        {"timber wall with only iron: iron", 0, 0, 2, 0, 0, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.resource_timber = c.timber;
+        s.resource_stone = c.stone;
+        s.resource_ore = c.iron;
+        DestructibleBuildingNet b = gg_building(c.material, c.style);
+        b.destructible_value &= ~(3u << (2 * c.broken));
+        b.flags = 1u << 1;
+        sim->building_nets = {b};
+        ASSERT_TRUE(sim->harvest_timber_or_repair(s.state.player_id));
+        EXPECT_EQ(s.resource_timber, c.want_timber);
+        EXPECT_EQ(s.resource_stone, c.want_stone);
+        EXPECT_EQ(s.resource_ore, c.want_iron);
+        EXPECT_EQ(sim->building_nets[0].destructible_value, 0xFFFFFFFFu);
+        EXPECT_EQ(sim->building_nets[0].flags & (1u << 1), 0) << "whole again";
+    }
+    // Beyond half size + 2.85 m, or burning: left alone.
+    for (const bool burning : {false, true}) {
+        auto sim = make_region();
+        ArenaSim::CombatantSlot& s = place_player(*sim, 0, kGatherSpot);
+        s.resource_timber = 1;
+        DestructibleBuildingNet b = gg_building(0, 0);
+        b.destructible_value &= ~3u;
+        if (burning) b.flags = 1u << 0;
+        else b.position = kGatherSpot + Vec3{4.9f, 0.0f, 0.0f};
+        sim->building_nets = {b};
+        EXPECT_FALSE(sim->harvest_timber_or_repair(s.state.player_id)) << burning;
+        EXPECT_EQ(s.resource_timber, 1);
+    }
+}
+
 TEST(TimberOrRepair, FellsTheNearestGrownTreeOnlyWhereFellingIsAllowed) {
     for (ArenaId a : {ArenaId::GraveyardHub, ArenaId::EmptyCryptCell}) {
         SCOPED_TRACE(static_cast<int>(a));
