@@ -45,6 +45,16 @@ uint32_t fnv1a32(const std::string& s) {
 
 bool is_spirit(uint8_t species) { return species >= kPetRibcageCat && species <= kPetGraveyardRaven; }
 
+// An empty Familiar-channel line from the speaker's pets to the speaker.
+ChatRelayMsg familiar_reply_to(RegionManager& hub, uint64_t player_id, const CombatantState& speaker) {
+    ChatRelayMsg reply{};
+    reply.channel = ChatChannel::Familiar;
+    reply.sender_id = player_id;
+    reply.sender_entity_id = speaker.entity_id;
+    reply.sender_region_id = hub.player_region(player_id);
+    return reply;
+}
+
 }  // namespace
 
 const char* pet_species_name(uint8_t species) {
@@ -107,24 +117,28 @@ std::vector<AdventureEpisode> retrieve_top_k_pet_episodes(const ConsolidatedPetD
     return out;
 }
 
-ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaSim& region,
-                                  const CombatantState& speaker, const std::string& text) {
+FamiliarTurn take_familiar_turn(RegionManager& hub, uint64_t player_id, ArenaSim& region,
+                                const CombatantState& speaker, const std::string& text) {
+    FamiliarTurn turn;
     PlayerPetMenagerieState& men = region.ensure_player_menagerie(player_id).first;
-    const int64_t now = region.current_pet_epoch_s();
-    const int64_t day = now < 0 ? -1 : now / kDayS;
+    turn.menagerie = &men;
+    turn.now = region.current_pet_epoch_s();
+    const int64_t day = turn.now < 0 ? -1 : turn.now / kDayS;
     if (day != men.feed_day) {
         men.feed_day = day;
         men.feeds_today = 0;
     }
-    const bool awake = men.prime_spirit_until_s > now || hub.local_sandbox;
-    const uint32_t seed = fnv1a32(text) ^ region.tick;
+    turn.awake = men.prime_spirit_until_s > turn.now || hub.local_sandbox;
+    turn.seed = fnv1a32(text) ^ region.tick;
+    const bool awake = turn.awake;
+    const int64_t now = turn.now;
 
     auto mood_of = [&](uint8_t species) -> uint8_t {
         if (species == kPetWharfRat) return men.mood_governors[species].peek(now);
         if (is_spirit(species)) return awake ? men.mood_governors[species].peek(now) : kMoodAway;
         return 0;
     };
-    std::vector<PackCandidatePet> candidates;
+    std::vector<PackCandidatePet>& candidates = turn.candidates;
     for (uint16_t socket = 0; socket < 4; ++socket) {
         const uint8_t first = speaker.companion_bytes[2 * socket];
         if ((first & 0x06) == 0x06) continue;
@@ -136,26 +150,31 @@ ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaS
         candidates.push_back({static_cast<uint16_t>(100 + i), species, static_cast<uint8_t>(awake ? 1 : 0),
                               men.feeds_today, (species >= 2 && species <= 5) ? mood_of(species) : uint8_t{0}});
     }
+    if (!candidates.empty()) turn.speaker = men.pack_turn.coordinate_event(candidates, kEpisodeSurvivedDelve, true).speaker_index;
+    return turn;
+}
 
-    ChatRelayMsg reply{};
-    reply.channel = ChatChannel::Familiar;
-    reply.sender_id = player_id;
-    reply.sender_entity_id = speaker.entity_id;
-    reply.sender_region_id = hub.player_region(player_id);
+
+ChatRelayMsg fixed_familiar_reply(RegionManager& hub, uint64_t player_id, const CombatantState& speaker,
+                                  const FamiliarTurn& turn, const std::string& text) {
+    PlayerPetMenagerieState& men = *turn.menagerie;
+    const int64_t now = turn.now;
+    const uint32_t seed = turn.seed;
+    const std::vector<PackCandidatePet>& candidates = turn.candidates;
+    ChatRelayMsg reply = familiar_reply_to(hub, player_id, speaker);
     if (candidates.empty()) {
-        const uint8_t mood = men.mood_governors[kPetRibcageCat].evaluate_and_consume(now, awake, kTierSpirit, seed);
+        const uint8_t mood = men.mood_governors[kPetRibcageCat].evaluate_and_consume(now, turn.awake, kTierSpirit, seed);
         reply.sender_name = pet_species_name(kPetRibcageCat);
         reply.text = mood <= 1 ? kCatMoodReplies[seed % 4] : diegetic_pet_mood_line(kPetRibcageCat, mood);
         return reply;
     }
-    const PackTurnChoice choice = men.pack_turn.coordinate_event(candidates, kEpisodeSurvivedDelve, true);
-    if (choice.speaker_index < 0) {
+    if (turn.speaker < 0) {
         const PackCandidatePet& c = candidates.front();
         reply.sender_name = pet_species_name(c.species);
         reply.text = diegetic_pet_mood_line(c.species, c.mood);
         return reply;
     }
-    const PackCandidatePet& c = candidates[static_cast<size_t>(choice.speaker_index)];
+    const PackCandidatePet& c = candidates[static_cast<size_t>(turn.speaker)];
     const uint8_t mood =
         c.species < 6 ? men.mood_governors[c.species].evaluate_and_consume(now, c.awake != 0, pet_intel_tier(c.species), seed)
                       : 0;
@@ -172,6 +191,11 @@ ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaS
         reply.text = line + suffix;
     }
     return reply;
+}
+
+ChatRelayMsg build_familiar_reply(RegionManager& hub, uint64_t player_id, ArenaSim& region,
+                                  const CombatantState& speaker, const std::string& text) {
+    return fixed_familiar_reply(hub, player_id, speaker, take_familiar_turn(hub, player_id, region, speaker, text), text);
 }
 
 }  // namespace tw

@@ -62,6 +62,7 @@ void RegionManager::step(long long now) {
     phase(P::InputWatch);
     step_input_watch();
     step_npc_planner();
+    step_pet_speech();
 
     phase(P::RegionLoop);
     hearth_recalls_.clear();

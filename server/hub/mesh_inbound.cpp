@@ -365,16 +365,21 @@ void RegionManager::mesh_take_committed_player(const AuthorityTransferMsg& o, ui
 void RegionManager::mesh_inbound_proxied(ArenaSim& region, uint32_t now) {
     // 20. Inputs of players whose warriors are here.
     for (const ProxiedClientInputMsg& m : mesh_bus->drain_proxied_inputs()) {
+        // The client echoes the region entry of its own pod's welcome, which
+        // that pod checked against its route; here it names nothing.
+        ClientInputMsg input = m.input;
+        input.region_id = 0;
+        input.arrival_count = 0;
         if (const PlayerSession* s = find_session(m.player_id)) {
             if (s->home_pod == m.source_pod && s->home_pod != mesh_pod_id && m.authority_epoch >= s->mesh_epoch)
-                apply_player_input(m.player_id, m.input);
+                apply_player_input(m.player_id, input);
             continue;
         }
         for (auto& [key, p] : prepared_transfers) {
             if (p.transfer.is_player && p.transfer.player_id == m.player_id &&
                 mesh_sender_may_speak_for(*this, m.source_pod, m.player_id)) {
                 p.has_pending_input = true;
-                p.pending_input = m.input;
+                p.pending_input = input;
             }
         }
     }

@@ -13,6 +13,7 @@
 
 #include "server/hub/npc_ai_http.h"
 #include "server/hub/npc_ai_planner.h"
+#include "server/hub/pet_speech_worker.h"
 #include "server/hub/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/main/enet_admission.h"
@@ -95,6 +96,8 @@ struct Server {
     RegionManager hub;
     // Destroyed (and its worker stopped) before the hub that points at it.
     std::unique_ptr<agent::NpcAiPlanner> npc_planner;
+    // The pets' speech thread, stopped before the planner it asks.
+    std::unique_ptr<PetSpeechWorker> pet_speech;
     VeskSyncWorker sync;
     BackendBridge bridge;
     std::unordered_map<uint32_t, EnetPlayer> enet_players;  // by connection id
@@ -652,6 +655,9 @@ void start_npc_ai_planner(Server& s) {
     s.npc_planner = std::make_unique<agent::NpcAiPlanner>(c, nullptr);
     s.npc_planner->start();
     s.hub.npc_ai_planner = s.npc_planner.get();
+    s.pet_speech = std::make_unique<PetSpeechWorker>(*s.npc_planner);
+    s.pet_speech->start();
+    s.hub.pet_speech = s.pet_speech.get();
     std::printf("[server] NPC planner asks http://%s:%s%s (model %s, hourly token cap %llu%s)\n",
                 ep.host_header.c_str(), ep.port.c_str(), ep.path.c_str(), escape_log_text(c.model).c_str(),
                 static_cast<unsigned long long>(c.hourly_token_cap), c.llm_key.empty() ? ", no key: it plans alone" : "");

@@ -112,10 +112,11 @@ void ArenaSim::step_monster_alife_and_flow_fields() {
             s.active = 0;
             alife.demote_tier1_to_tier2(copy);
         }
-        // 5. Slots a monster may take: free ones and town NPCs, less those held for hand-overs.
+        // 5. Slots a monster may take: free ones and town NPCs, less those the
+        //    hub holds for warriors and monsters handed over between pods.
         const int k = free_slot_count();
         const size_t budget = static_cast<size_t>(std::max<int64_t>(
-            static_cast<int64_t>(k) - static_cast<int64_t>(staged_handover_slot_reserve), 0));
+            static_cast<int64_t>(k) - static_cast<int64_t>(std::min<uint64_t>(mesh_reserved_slots, kRegionSlotCount)), 0));
         // 6. Expansions, promotions and collapses; every promotion is seated or reverted.
         const MonsterALifeManager::NextId ids = [this]() { return next_id++; };
         alife.evaluate_tier_transitions(sc.observers, ground, ids, budget, sc.far_sight, sc.events);

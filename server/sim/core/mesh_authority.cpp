@@ -218,8 +218,9 @@ uint64_t ArenaSim::import_entity_from_authority_transfer(const AuthorityTransfer
     S.fall_peak_y = st.pos.y;
     poses[static_cast<size_t>(slot)] = evaluate_skeleton_pose(S.state, tuning, nullptr, nullptr);
     sync_bone_bodies(slot, poses[static_cast<size_t>(slot)]);
-    // A tier-1 monster arrives as a roaming combatant of this region: its pack
-    // stays with the pod it came from.
+    // A monster of another pod's pack joins a pack of this region (a rolled
+    // back one has its pack here already and comes without the mark).
+    if (msg.is_tier1_monster && !is_player) alife.adopt_transferred_tier1_monster(id, msg.monster_tier, st.pos);
     return id;
 }
 

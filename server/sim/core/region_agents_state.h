@@ -60,9 +60,6 @@ struct RegionAgentsState {
     // insertion order; those of cost 255 also stand as walls while the static
     // world they were added to lasts.
     std::vector<FlowObstacleBox> custom_flow_boxes;
-    // Slots held for inbound hand-overs the region hub has staged; monsters
-    // are not promoted into them.
-    uint32_t staged_handover_slot_reserve = 0;
     // The A-Life step's per-tick lists, refilled in place.
     struct AlifeScratch {
         std::vector<Vec3> observers;

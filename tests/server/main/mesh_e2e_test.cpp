@@ -3,7 +3,9 @@
 // stopped by their pids. A client of pod 1 walks its warrior across the
 // border: pod 2 takes the warrior over with its state, the client stays on
 // pod 1 and plays on through it, and pod 1's other client sees the warrior as
-// a ghost. A killed pod leaves the survivor serving its clients.
+// a ghost. A killed pod leaves the survivor serving its clients. Between the
+// pods a relay of the test can drop, duplicate and reorder the bus's
+// datagrams, or cut one direction at a chosen moment of a hand-over.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -23,6 +25,7 @@
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "server/main/e2e_clients.h"
+#include "support/lossy_udp_link.h"
 #include "support/server_child.h"
 #include "tools/test_client/test_client.h"
 
@@ -30,6 +33,11 @@ namespace tw {
 namespace {
 
 using testclient::EnetClient;
+
+constexpr float kMeshE2eFacingEast = -1.5707964f;  // yaw that faces +x
+// Mesh packet kinds the relay watches for (the bus's kind byte).
+constexpr int kMeshE2eOfferKind = 6;
+constexpr int kMeshE2eCommitKind = 17;
 
 uint16_t mesh_e2e_free_udp_port() {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -49,24 +57,44 @@ struct MeshPod {
     uint16_t halo = 0;
 };
 
-// Starts pods 1 and 2, each knowing the other.
-bool mesh_e2e_start(MeshPod& a, MeshPod& b) {
+// Game and halo ports for pods a and b, all different.
+void mesh_e2e_ports(MeshPod& a, MeshPod& b) {
     a.port = test::free_port_pair();
     do b.port = test::free_port_pair(); while (b.port == a.port || b.port == a.port + 1 || b.port + 1 == a.port);
     a.halo = mesh_e2e_free_udp_port();
     do b.halo = mesh_e2e_free_udp_port(); while (b.halo == a.halo);
-    const std::string bin = TW_SERVER_BIN;
-    auto args = [](const MeshPod& self, int pod, const MeshPod& peer, int peer_pod) {
-        return std::vector<std::string>{"--port", std::to_string(self.port), "--local-sandbox", "--mesh-pod-id",
-                                        std::to_string(pod), "--halo-port", std::to_string(self.halo), "--mesh-peer",
-                                        std::to_string(peer_pod) + ":127.0.0.1:" + std::to_string(peer.halo)};
-    };
-    return a.child.start(bin, args(a, 1, b, 2)) && b.child.start(bin, args(b, 2, a, 1));
 }
 
-std::string mesh_e2e_bound(int pod, uint16_t halo) {
+// Starts one sandbox pod that sends its peer's packets to peer_halo (the
+// peer's own port, or a relay's).
+bool mesh_e2e_launch(MeshPod& self, int pod, int peer_pod, uint16_t peer_halo, const std::string& ctl = "") {
+    std::vector<std::string> args{"--port", std::to_string(self.port), "--local-sandbox", "--mesh-pod-id",
+                                  std::to_string(pod), "--halo-port", std::to_string(self.halo), "--mesh-peer",
+                                  std::to_string(peer_pod) + ":127.0.0.1:" + std::to_string(peer_halo)};
+    if (!ctl.empty()) args.insert(args.end(), {"--mesh-ctl-file", ctl});
+    return self.child.start(TW_SERVER_BIN, args);
+}
+
+// Starts pods 1 and 2, each knowing the other.
+bool mesh_e2e_start(MeshPod& a, MeshPod& b) {
+    mesh_e2e_ports(a, b);
+    return mesh_e2e_launch(a, 1, 2, b.halo) && mesh_e2e_launch(b, 2, 1, a.halo);
+}
+
+std::string mesh_e2e_bound(int pod, uint16_t halo, const std::string& ctl = "off") {
     return "[mesh] pod " + std::to_string(pod) + " bound 60m Ghost Halo UDP on 127.0.0.1:" + std::to_string(halo) +
-           " (1 registered peers, hmac=on, ctl=off)";
+           " (1 registered peers, hmac=on, ctl=" + ctl + ")";
+}
+
+std::string mesh_e2e_handoff(uint64_t player, int from, int to) {
+    return "[mesh] player " + std::to_string(player) + " authority handoff pod " + std::to_string(from) + " -> " +
+           std::to_string(to);
+}
+
+size_t mesh_e2e_count(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
 }
 
 bool mesh_e2e_join(EnetClient& c, uint16_t port) {
@@ -76,11 +104,38 @@ bool mesh_e2e_join(EnetClient& c, uint16_t port) {
     return c.report.welcomes != 0 && c.report.have_pos;
 }
 
-void mesh_e2e_teleport(EnetClient& c, const Vec3& to) {
+void mesh_e2e_admin(EnetClient& c, AdminCommand command) {
+    AdminTuningMsg m;
+    m.command = static_cast<uint8_t>(command);
+    c.send(serialize_admin(m), true);
+}
+
+void mesh_e2e_teleport(EnetClient& c, const Vec3& to, float yaw = 0.0f) {
     AdminTuningMsg m;
     m.command = static_cast<uint8_t>(AdminCommand::Teleport);
     m.teleport_pos = to;
+    m.teleport_yaw = yaw;
     c.send(serialize_admin(m), true);
+}
+
+// The sandbox tuning that loads the temple courtyard into the pod's shared
+// region (a flat floor across the border on which warriors may fight), then
+// clears the region's bots; true once the pod has answered with the new arena.
+bool mesh_e2e_load_courtyard(EnetClient& c) {
+    c.report.keep_other = true;
+    AdminTuningMsg m;
+    m.command = static_cast<uint8_t>(AdminCommand::ApplyTuning);
+    m.tuning.arena = ArenaId::TempleCourtyard;
+    c.send(serialize_admin(m), true);
+    mesh_e2e_admin(c, AdminCommand::ClearBots);
+    const int64_t until = testclient::now_ms() + 5000;
+    while (testclient::now_ms() < until) {
+        c.service(10);
+        for (const AdminTuningMsg& r : test::received<AdminTuningMsg, deserialize_admin>(c, MsgType::AdminTuning)) {
+            if (r.command == 0 && r.tuning.arena == ArenaId::TempleCourtyard) return true;
+        }
+    }
+    return false;
 }
 
 const CombatantState* mesh_e2e_seen(const EnetClient& c, uint64_t id) {
@@ -88,6 +143,21 @@ const CombatantState* mesh_e2e_seen(const EnetClient& c, uint64_t id) {
         if (s.entity_id == id) return &s;
     }
     return nullptr;
+}
+
+// Sends c's input (moving right at yaw 0, or idle) every 16 ms while
+// servicing every client, until done() or the deadline; done()'s last answer.
+uint32_t mesh_e2e_seq = 0;  // input sequence numbers, rising for every client
+
+template <typename Done>
+bool mesh_e2e_drive(EnetClient& c, float right, const std::vector<EnetClient*>& all, int ms, Done done) {
+    const int64_t until = testclient::now_ms() + ms;
+    while (testclient::now_ms() < until) {
+        if (done()) return true;
+        c.send(make_input(c.report, ++mesh_e2e_seq, 0.0f, right, 0.0f), false);
+        test::pump_clients(all, 16);
+    }
+    return done();
 }
 
 TEST(MeshEndToEnd, TwoPodsSplitTheHubAndAWarriorWalksAcross) {
@@ -195,6 +265,207 @@ TEST(MeshEndToEnd, SandboxPodBindsAtGamePortPlusThreeAndReadsTheControlFile) {
     ASSERT_TRUE(c.wait_exit(10000));
     EXPECT_EQ(c.status, 0);
     rmdir(dir.c_str());
+}
+
+// Over a relay that drops 15 % of the bus's datagrams, sends 30 % twice and
+// shuffles what it holds, a warrior crosses to pod 2 and back to pod 1, each
+// hand-over logged once on each pod, never left behind as a stale copy. Then,
+// with the relay still duplicating, pod 1's warrior strikes the warrior pod 2
+// runs on the other side of the border: the blow lands once.
+TEST(MeshEndToEnd, OverALossyBusAWarriorCrossesBothWaysAndABladeHitLandsOnce) {
+    setenv("TW_MESH_SECRET", "e2e-mesh-key-0123456789abcdef", 1);
+    MeshPod a, b;
+    mesh_e2e_ports(a, b);
+    test::LossyLink link;
+    link.drop = 0.15;
+    link.dup = 0.3;
+    link.a_port = a.halo;
+    link.b_port = b.halo;
+    test::LinkPump relay(link);
+    ASSERT_TRUE(mesh_e2e_launch(a, 1, 2, link.to_b.port) && mesh_e2e_launch(b, 2, 1, link.to_a.port));
+    ASSERT_TRUE(a.child.wait_for(mesh_e2e_bound(1, a.halo), 30000)) << a.child.out();
+    ASSERT_TRUE(b.child.wait_for(mesh_e2e_bound(2, b.halo), 30000)) << b.child.out();
+
+    // Both pods load the courtyard; a client of pod 2 asks its pod, then leaves.
+    {
+        EnetClient c;
+        ASSERT_TRUE(mesh_e2e_join(c, b.port));
+        ASSERT_TRUE(mesh_e2e_load_courtyard(c)) << b.child.out();
+        c.disconnect(500);
+    }
+    EnetClient attacker, walker;
+    ASSERT_TRUE(mesh_e2e_join(attacker, a.port));
+    ASSERT_TRUE(mesh_e2e_join(walker, a.port));
+    ASSERT_TRUE(mesh_e2e_load_courtyard(attacker)) << a.child.out();
+    const std::vector<EnetClient*> both{&attacker, &walker};
+    const uint64_t wid = walker.report.skeleton_id;
+    const uint64_t aid = attacker.report.skeleton_id;
+    mesh_e2e_teleport(walker, Vec3{4.0f, 0.1f, 8.0f});
+    mesh_e2e_teleport(attacker, Vec3{-4.0f, 0.1f, 8.0f});
+    auto own = [&]() { return mesh_e2e_seen(walker, wid); };
+    ASSERT_TRUE(mesh_e2e_drive(walker, 0.0f, both, 3000, [&] { return own() && std::fabs(own()->pos.x - 4.0f) < 0.5f; }));
+
+    // East across the border (handed over 8 m past it) and on to x = 12.
+    const std::string there = mesh_e2e_handoff(walker.report.player_id, 1, 2);
+    ASSERT_TRUE(mesh_e2e_drive(walker, 1.0f, both, 15000, [&] {
+        return a.child.out().find(there) != std::string::npos && own() && own()->pos.x > 12.0f;
+    })) << "walker at x=" << walker.report.last_pos.x << "\n" << a.child.out() << b.child.out();
+    ASSERT_TRUE(mesh_e2e_drive(walker, 0.0f, both, 3000, [&] {
+        const CombatantState* g = mesh_e2e_seen(attacker, wid);
+        return b.child.out().find(there) != std::string::npos && g && g->pos.x > 11.5f;
+    })) << "pod 1 shows the warrior where pod 2 runs it, not a copy left at the border\n" << b.child.out();
+
+    // Back west to the border: pod 2 keeps it within 8 m of its cells.
+    ASSERT_TRUE(mesh_e2e_drive(walker, -1.0f, both, 15000, [&] { return own() && own()->pos.x < 1.2f; }));
+    mesh_e2e_drive(walker, 0.0f, both, 1000, [] { return false; });
+    ASSERT_NE(own(), nullptr);
+    EXPECT_GT(own()->pos.x, -2.0f);
+    EXPECT_EQ(a.child.out().find(mesh_e2e_handoff(walker.report.player_id, 2, 1)), std::string::npos);
+
+    // The blow: no loss now, duplicates and shuffling still.
+    link.drop = 0.0;
+    const Vec3 at = own()->pos;
+    mesh_e2e_teleport(attacker, Vec3{at.x - 1.3f, at.y + 0.05f, at.z}, kMeshE2eFacingEast);
+    ASSERT_TRUE(mesh_e2e_drive(walker, 0.0f, both, 3000, [&] {
+        const CombatantState* me = mesh_e2e_seen(attacker, aid);
+        return me && std::fabs(me->pos.x - (at.x - 1.3f)) < 0.2f;
+    }));
+    const float hp_before = own()->hp;
+    auto hits = [&] {
+        int n = 0;
+        float damage = 0.0f;
+        for (const CombatEventMsg& e : test::received<CombatEventMsg, deserialize_event>(attacker, MsgType::CombatEvent)) {
+            if (e.kind == CombatEventKind::Hit && e.actor_id == aid && e.target_id == wid) {
+                ++n;
+                damage = e.value;
+            }
+        }
+        return std::pair<int, float>{n, damage};
+    };
+    for (int swing = 0; swing < 10 && hits().first == 0; ++swing) {
+        ClientInputMsg in;
+        in.region_id = attacker.report.region_id;
+        in.arrival_count = attacker.report.arrival_count;
+        in.seq = ++mesh_e2e_seq;
+        in.yaw = kMeshE2eFacingEast;
+        in.attack = static_cast<uint8_t>(1 + swing % 2);
+        attacker.send(serialize_input(in), true);
+        mesh_e2e_drive(walker, 0.0f, both, 1500, [&] { return hits().first != 0; });
+    }
+    mesh_e2e_drive(walker, 0.0f, both, 1000, [] { return false; });
+    const auto [count, damage] = hits();
+    ASSERT_EQ(count, 1) << "one blow, one hit, however often its datagrams came";
+    EXPECT_GT(damage, 0.0f);
+    ASSERT_NE(own(), nullptr);
+    EXPECT_NEAR(own()->hp, hp_before - damage, 0.5f) << "pod 2 took the damage off once";
+    const CombatantState* ghost = mesh_e2e_seen(attacker, wid);
+    ASSERT_NE(ghost, nullptr);
+    EXPECT_NEAR(ghost->hp, own()->hp, 0.5f);
+    EXPECT_GT(link.dropped, 0u);
+
+    // West across the border again, over the lossy bus: pod 1 runs it once more.
+    link.drop = 0.15;
+    mesh_e2e_teleport(attacker, Vec3{-4.0f, 0.1f, 2.0f});
+    const std::string back = mesh_e2e_handoff(walker.report.player_id, 2, 1);
+    ASSERT_TRUE(mesh_e2e_drive(walker, -1.0f, both, 15000, [&] {
+        const CombatantState* seen = mesh_e2e_seen(attacker, wid);
+        return b.child.out().find(back) != std::string::npos && own() && own()->pos.x < -9.5f && seen &&
+               seen->pos.x < -9.5f;
+    })) << "walker at x=" << walker.report.last_pos.x << "\n" << a.child.out() << b.child.out();
+    ASSERT_TRUE(a.child.wait_for(back, 5000)) << a.child.out();
+
+    // Each hand-over was logged once on each pod.
+    for (const std::string& line : {there, back}) {
+        EXPECT_EQ(mesh_e2e_count(a.child.out(), line), 1u) << line;
+        EXPECT_EQ(mesh_e2e_count(b.child.out(), line), 1u) << line;
+    }
+    for (MeshPod* p : {&a, &b}) {
+        kill(p->child.pid, SIGTERM);
+        ASSERT_TRUE(p->child.wait_exit(10000));
+        EXPECT_EQ(p->child.status, 0);
+    }
+    unsetenv("TW_MESH_SECRET");
+}
+
+// Pod 2 is killed (SIGKILL) in the middle of taking over pod 1's warrior:
+// once it has the offer, or once it has the commit and runs the warrior but
+// its answer never came back. Pod 1 serves its clients throughout and gets
+// the warrior back with its health: by itself when the offer goes
+// unanswered; after the operator's "fence 2" when the commit does.
+TEST(MeshEndToEnd, APodKilledMidTransferLeavesTheWarriorWithTheSurvivor) {
+    setenv("TW_MESH_SECRET", "e2e-mesh-key-0123456789abcdef", 1);
+    struct Case {
+        int killed_after;  // the mesh kind whose passage to pod 2 cuts pod 2's answers, then kills it
+        bool needs_fence;
+    };
+    for (const Case& k : {Case{kMeshE2eOfferKind, false}, Case{kMeshE2eCommitKind, true}}) {
+        SCOPED_TRACE(k.killed_after);
+        MeshPod a, b;
+        mesh_e2e_ports(a, b);
+        test::LossyLink link;
+        link.cut_to_a_after = k.killed_after;
+        link.a_port = a.halo;
+        link.b_port = b.halo;
+        test::LinkPump relay(link);
+        const std::string dir = ::testing::TempDir() + "tw_mesh_kill_" + std::to_string(getpid());
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        const std::string ctl = dir + "/ctl";
+        ASSERT_TRUE(mesh_e2e_launch(a, 1, 2, link.to_b.port, ctl) && mesh_e2e_launch(b, 2, 1, link.to_a.port));
+        ASSERT_TRUE(a.child.wait_for(mesh_e2e_bound(1, a.halo, ctl), 30000)) << a.child.out();
+        ASSERT_TRUE(b.child.wait_for(mesh_e2e_bound(2, b.halo), 30000)) << b.child.out();
+
+        EnetClient walker, watcher;
+        ASSERT_TRUE(mesh_e2e_join(walker, a.port));
+        ASSERT_TRUE(mesh_e2e_join(watcher, a.port));
+        const std::vector<EnetClient*> both{&walker, &watcher};
+        const uint64_t wid = walker.report.skeleton_id;
+        const float y = walker.report.last_pos.y;
+        // Pod 1 keeps a warrior until it is 8 m past the border.
+        mesh_e2e_teleport(walker, Vec3{6.0f, y, -24.0f});
+        mesh_e2e_teleport(watcher, Vec3{-6.0f, y, -24.0f});
+        auto own = [&]() { return mesh_e2e_seen(walker, wid); };
+        ASSERT_TRUE(mesh_e2e_drive(walker, 0.0f, both, 3000, [&] { return own() && std::fabs(own()->pos.x - 6.0f) < 0.5f; }));
+        const float hp_before = own()->hp;
+
+        ASSERT_TRUE(mesh_e2e_drive(walker, 1.0f, both, 15000, [&] { return link.kinds_to_b[k.killed_after] > 0; }))
+            << "walker at x=" << walker.report.last_pos.x << "\n" << a.child.out();
+        kill(b.child.pid, SIGKILL);
+        ASSERT_TRUE(b.child.wait_exit(5000));
+        const float x_at_kill = walker.report.last_pos.x;
+        const uint64_t served = watcher.report.snapshots;
+
+        if (k.needs_fence) {
+            // The commit is given up and the revoke goes unanswered: the warning names the fix.
+            ASSERT_TRUE(mesh_e2e_drive(walker, 0.0f, both, 15000, [&] {
+                return a.child.out().find("awaiting AuthorityRevokeAck for >=180 ticks; write 'fence 2'") !=
+                       std::string::npos;
+            })) << a.child.out();
+            EXPECT_FALSE(mesh_e2e_drive(walker, -1.0f, both, 500, [&] { return own() && own()->pos.x < x_at_kill - 1.0f; }))
+                << "in flight, nobody runs the warrior";
+            const int fd = open((dir + "/ctl.tmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, "fence 2\n", 8), 8);
+            close(fd);
+            ASSERT_EQ(std::rename((dir + "/ctl.tmp").c_str(), ctl.c_str()), 0);
+            ASSERT_TRUE(mesh_e2e_drive(walker, 0.0f, both, 5000, [&] {
+                return a.child.out().find("[mesh-ctl] pod 1 fenced terminated peer 2 (1 staged transfer(s) restored)") !=
+                       std::string::npos;
+            })) << a.child.out();
+        }
+        // Back on pod 1: it answers its client's input again, with its health.
+        ASSERT_TRUE(mesh_e2e_drive(walker, -1.0f, both, 10000, [&] {
+            const CombatantState* seen = mesh_e2e_seen(watcher, wid);
+            return own() && own()->pos.x < x_at_kill - 2.0f && seen && seen->pos.x < x_at_kill - 2.0f;
+        })) << "walker at x=" << walker.report.last_pos.x << " (killed at " << x_at_kill << ")\n" << a.child.out();
+        EXPECT_NEAR(own()->hp, hp_before, 1.0f);
+        EXPECT_GT(watcher.report.snapshots, served + 60) << "pod 1 served its clients throughout";
+        EXPECT_EQ(a.child.out().find(mesh_e2e_handoff(walker.report.player_id, 1, 2)), std::string::npos);
+        kill(a.child.pid, SIGTERM);
+        ASSERT_TRUE(a.child.wait_exit(10000));
+        EXPECT_EQ(a.child.status, 0);
+        rmdir(dir.c_str());
+    }
+    unsetenv("TW_MESH_SECRET");
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(RegionAlife, PromotionBudgetAndSeating) {
     // Room for two (and one held for a hand-over): one promotion, seated as a bot.
     sim->slots[50].active = 0;
     sim->slots[51].active = 0;
-    sim->staged_handover_slot_reserve = 1;
+    sim->mesh_reserved_slots = 1;
     sim->tick = 606;
     sim->step_monster_alife_and_flow_fields();
     ASSERT_EQ(sim->alife.links.size(), 1u);

@@ -183,6 +183,49 @@ TEST(MeshRegion, ExportDetachesAndImportRestores) {
     EXPECT_LE(other.sim->find_combatant(id)->hp, 5000.0f);
 }
 
+TEST(MeshRegion, AMonsterHandedOverJoinsAPackOfItsNewPod) {
+    MeshRegion r;
+    ArenaSim& sim = *r.sim;
+    const uint16_t pack = sim.alife.spawn_tier3_pack(MonsterPackKind::BarrowHound, Vec3{3.0f, 0.0f, 0.0f}, 0, 2);
+    ASSERT_NE(pack, 0u);
+    ArenaSim::CombatantSlot& s = place_player(sim, 5, Vec3{3.0f, 0.0f, 0.0f});
+    s.state.player_id = 0;
+    cf::status_flags(s.state) |= cf::kStatusBot;
+    const uint64_t id = s.state.entity_id;
+    sim.alife.links[id] = MonsterALifeManager::PackMemberLink{pack, 1};
+    sim.alife.find_pack(pack)->members |= 2u;
+
+    AuthorityTransferMsg msg;
+    bool detached = false;
+    uint16_t from_pack = 0;
+    uint8_t member = 0;
+    ASSERT_TRUE(sim.export_entity_for_authority_transfer(id, 2, msg, true, &detached, &from_pack, &member));
+    EXPECT_TRUE(msg.is_tier1_monster);
+    EXPECT_TRUE(detached);
+    EXPECT_EQ(from_pack, pack);
+    EXPECT_EQ(member, 1);
+    EXPECT_FALSE(sim.alife.is_tier1_monster(id));
+    EXPECT_EQ(sim.alife.find_pack(pack)->members & 2u, 0u);
+
+    MeshRegion other;
+    other.sim->configure_mesh_cell(2, &other.mesh);
+    ASSERT_EQ(other.sim->import_entity_from_authority_transfer(msg, false), id);
+    ASSERT_TRUE(other.sim->alife.is_tier1_monster(id)) << "adopted by the new pod's monsters";
+    const MonsterALifeManager::PackMemberLink link = other.sim->alife.links.at(id);
+    const Tier3PackState* joined = other.sim->alife.find_pack(link.pack_id);
+    ASSERT_NE(joined, nullptr);
+    EXPECT_EQ(joined->members & (1u << link.member), 1u << link.member);
+    EXPECT_NE(joined->flags & MonsterALifeManager::kPackExpanded, 0);
+    EXPECT_EQ(joined->kind, static_cast<uint8_t>(MonsterPackKind::BarrowHound));
+
+    // Rolled back home (the mark cleared): not adopted as a new member.
+    AuthorityTransferMsg back = msg;
+    back.is_tier1_monster = false;
+    back.authority_epoch = 4;
+    ASSERT_EQ(sim.import_entity_from_authority_transfer(back, false), id);
+    EXPECT_FALSE(sim.alife.is_tier1_monster(id));
+}
+
 TEST(MeshRegion, PlayerImportEvictsOnlyAnOwnerlessRoamingBot) {
     MeshRegion r;
     ArenaSim& sim = *r.sim;
