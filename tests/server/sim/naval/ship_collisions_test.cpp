@@ -5,6 +5,7 @@
 #include "server/sim/naval/coastal_collision.h"
 #include "server/sim/naval/naval_rules.h"
 #include "server/sim/naval/naval_test_support.h"
+#include "shared/scene/marine_fauna.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
@@ -103,6 +104,31 @@ TEST(PostStep, WaterfallCurtainsByArena) {
         s.pos = c.at;
         EXPECT_EQ(is_ship_in_any_waterfall_curtain(s, c.arena, c.biome, 0), c.under);
     }
+}
+
+TEST(PostStep, AGreatWhalePushesAShipOutOfItsBody) {
+    auto sim = ocean();
+    sim->tick = 600;
+    std::vector<procgen::GreatWhaleInstance> whales;
+    procgen::evaluate_great_whales(ArenaId::OpenOcean, IslandBiome::HomeFjord, kHubWorldSeed, 10.0f, Vec3{},
+                                   static_cast<GraphicsTier>(3), false, whales, nullptr, nullptr, false);
+    ASSERT_FALSE(whales.empty());
+    const Vec3 whale = whales[0].pos;
+    const uint64_t id = sim->spawn_ship_of_class(0, Vec3{whale.x, 0.0f, whale.z}, 0.0f, ShipHullClass::BroadsideBrig, "");
+    ShipState& n = sim->find_ship(id)->net;
+    n.pos = Vec3{whale.x, whale.y, whale.z};
+    sim->push_ship_out_of_great_whales(n);
+    const Vec3 out = n.pos;
+    EXPECT_GT(length(out - whale), 1.0f) << "pushed clear of the body";
+    sim->push_ship_out_of_great_whales(n);
+    EXPECT_LT(length(n.pos - out), 1e-3f) << "once clear it stays put";
+    // The same spot in an arena without great whales is left alone.
+    auto dungeon = region_test::make_region();
+    dungeon->set_arena(ArenaId::ForestVoid);
+    ShipState lone = n;
+    lone.pos = whale;
+    dungeon->push_ship_out_of_great_whales(lone);
+    EXPECT_EQ(lone.pos, whale);
 }
 
 TEST(CoastalCollision, AnAnchoredIdleShipIsLeftAloneAManagedOneIsPushed) {
