@@ -209,5 +209,39 @@ TEST(HarbourDefences, AnOutlawShipNearTheHarbourIsShelledEverySecond) {
     EXPECT_FLOAT_EQ(sim->find_ship(id)->net.hull_hp, 360.0f - 28.0f);
 }
 
+TEST(HarbourDefences, PlunderAboardMarksTheShipAndASwimmerWithPlunderIsShelled) {
+    auto sim = ocean();
+    const uint64_t id = sim->spawn_ship_of_class(0, Vec3{0, 0, 178.0f}, 0.0f, ShipHullClass::BroadsideBrig, "");
+    ArenaSim::CombatantSlot& crew = region_test::place_player(*sim, 0, Vec3{0, 0, 178.0f});
+    crew.state.parent_ship_id = id;
+    // In safe water, 60 m off the harbour: a swimmer with plunder, and one without.
+    ArenaSim::CombatantSlot& swimmer = region_test::place_player(*sim, 1, Vec3{10.0f, -0.5f, 60.0f});
+    swimmer.carried_cargo = 2;
+    region_test::place_player(*sim, 2, Vec3{14.0f, -0.5f, 60.0f});
+    ASSERT_TRUE(is_in_ocean_safe_zone(swimmer.state.pos, naval::kOceanSeed));
+    sim->tick = 60;
+    sim->fire_harbour_defences();
+    EXPECT_EQ(shipf::outlaw_crew(sim->find_ship(id)->net), 0) << "no plunder aboard";
+    EXPECT_FLOAT_EQ(swimmer.state.hp, 100.0f - 22.0f);
+    EXPECT_FLOAT_EQ(sim->slots[2].state.hp, 100.0f) << "nothing carried, nothing fired";
+    ASSERT_EQ(region_test::count_events(*sim, 47), 1);
+    EXPECT_EQ(sim->events.back().target_id, swimmer.state.entity_id);
+    EXPECT_EQ(sim->events.back().detail, 1);
+
+    crew.carried_cargo = 1;
+    sim->events.clear();
+    sim->fire_harbour_defences();
+    EXPECT_EQ(shipf::outlaw_crew(sim->find_ship(id)->net), 1) << "marked once a crew member carries plunder";
+    EXPECT_FLOAT_EQ(sim->find_ship(id)->net.hull_hp, 360.0f - 28.0f) << "and shelled in the same volley";
+    // The fifth volley takes the swimmer's last health: shattered (a player goes down first).
+    for (int volley = 0; volley < 2; ++volley) sim->fire_harbour_defences();
+    EXPECT_FLOAT_EQ(swimmer.state.hp, 100.0f - 4 * 22.0f);
+    EXPECT_EQ(sf::phase(swimmer.state), sf::kPhaseIdle);
+    sim->fire_harbour_defences();
+    EXPECT_EQ(swimmer.state.hp, 0.0f);
+    const uint8_t broken = sf::phase(swimmer.state);
+    EXPECT_TRUE(broken == sf::kPhaseDead || broken == combat_phase::kDowned) << static_cast<int>(broken);
+}
+
 }  // namespace
 }  // namespace tw
