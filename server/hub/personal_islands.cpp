@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_island_actions.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/sim/world/destructible_buildings.h"
 
@@ -59,7 +58,7 @@ ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner, const std
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
     interim::RegionExtras& x = interim_extras[id];
     interim::configure_personal_island(sim, x, owner, name);
-    interim::seed_wild_castaway_island(x);
+    sim.seed_wild_castaway_island();
     if (deed != nullptr) {
         x.landmass_id = deed->landmass_id;
         x.landmass_dungeon_seed = deed->dungeon_seed;
@@ -167,7 +166,7 @@ void RegionManager::apply_vesk_personal_island_hydrate(
         x = &interim_extras[id];
         sim->configure_personal_island(owner, island_name, vault_gold, trophies);
         x->island_name = island_name;
-        interim::seed_wild_island_ecology(*x);
+        sim->seed_wild_island_ecology();
         interim::set_personal_island_identity(*x, island_id, owner_key);
         sim->set_personal_island_identity(island_id, owner_key, true);
         if (!landmass_id.empty()) x->landmass_id = landmass_id;

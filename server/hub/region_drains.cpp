@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_island_actions.h"
 #include "server/interim/hub/interim_region_services.h"
 #include "server/sim/core/slot_fields.h"
 

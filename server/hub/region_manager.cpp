@@ -110,6 +110,7 @@ RegionManager::RegionManager(int bots) : server_instance_id(make_server_instance
     hub->set_arena(ArenaId::GraveyardHub);
     for (int i = 0; i < bots; ++i) hub->spawn_bot(static_cast<LoadoutId>(i % 5));
     hub->spawn_hub_town_npcs();
+    hub->seed_wandering_monster_packs();
     regions.emplace(kHubRegionId, std::move(hub));
 }
 
@@ -469,7 +470,7 @@ ArenaSim& RegionManager::make_guild_fortress_region(uint64_t id, uint64_t seed, 
     set_dungeon_flags(region);
     interim::RegionExtras& x = interim_extras[id];
     interim::configure_personal_island(region, x, 0, name);
-    interim::seed_wild_island_ecology(x);
+    region.seed_wild_island_ecology();
     fortress.last_window_id = 0;
     const bool open = hub::siege_window_open_at(siege_settings, fortress, now);
     const int64_t window = hub::siege_window_id_at(siege_settings, fortress, now);
@@ -527,7 +528,7 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
         region = &ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
         interim::RegionExtras& x = interim_extras[id];
         interim::configure_personal_island(*region, x, 0, homestead_name);
-        interim::seed_wild_island_ecology(x);
+        region->seed_wild_island_ecology();
         interim::set_personal_island_identity(x, deed.landmass_id, deed.owner_warrior_key);
     }
     interim::RegionExtras& x = interim_extras[region_id];

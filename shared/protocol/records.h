@@ -22,7 +22,7 @@ struct ReraTuning {
     float stamina_regen_per_s = 16.0f; // stamina per second before the weight factor
     bool cftp_enabled = true;          // combo-feint-to-parry allowed
     bool tuning_flag_b = true;         // carried unchanged
-    bool tuning_flag_c = true;         // carried unchanged
+    bool tuning_flag_c = true;         // the region's melee-ring switch (AI attackers take turns)
     uint8_t ruleset = 0;               // 0 regulated tourney duel, 1 open rules
     ArenaId arena = ArenaId::GraveyardHub;
     IslandBiome biome = IslandBiome::HomeFjord;  // never on the wire; set from the region

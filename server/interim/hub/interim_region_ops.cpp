@@ -16,8 +16,6 @@ void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_has
     x.gate_hp = gate_hp;
 }
 
-void seed_wild_island_ecology(RegionExtras& x) { x.wild_ecology_seeded = 1; }
-
 void set_personal_island_identity(RegionExtras& x, const std::string& island_id, const std::string& owner_key) {
     x.island_id = island_id;
     x.owner_warrior_key = owner_key;

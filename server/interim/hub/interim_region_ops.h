@@ -22,7 +22,6 @@ struct RegionExtras {
     uint64_t landmass_dungeon_seed = 0;
     uint8_t cleared_stratum = 0;
     uint16_t starter_mine_iron = 0;
-    uint8_t wild_ecology_seeded = 0;
     uint8_t tech_stage = 0;
     uint8_t attacker_cap = 0;
     uint16_t stock_timber = 0;
@@ -44,8 +43,6 @@ void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, c
 // Interim: configure_guild_fortress.
 void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_hash, bool window_open,
                               uint16_t gate_hp, uint16_t gate_max_hp);
-// Interim: seed_wild_island_ecology.
-void seed_wild_island_ecology(RegionExtras& x);
 // Interim: set_personal_island_identity.
 void set_personal_island_identity(RegionExtras& x, const std::string& island_id, const std::string& owner_key);
 // The starter mine's iron: the region's own (when there is a region) and the

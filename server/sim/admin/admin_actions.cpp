@@ -154,6 +154,7 @@ void ArenaSim::apply_admin(const AdminTuningMsg& msg, uint64_t player_id, bool p
             anatomy = msg.anatomy;
             clamp_fields(anatomy, kAnatomyRanges);
             bots_aggressive = msg.bots_aggressive ? 1 : 0;
+            melee_ring.enabled = tuning.tuning_flag_c ? 1 : 0;
             if (arena != before) {
                 rebuild_static_world();
                 reset_fire_and_wildlife();

@@ -263,6 +263,9 @@ public:
     void clear_custom_flow_obstacles();
     // The ground under a wandering monster (procedural level floor or arena floor).
     float alife_ground_height(float x, float z) const;
+    // The arena's wandering packs on their patrol routes, at tier 3; the hub
+    // seeds them once when it makes the graveyard hub. Returns how many.
+    size_t seed_wandering_monster_packs();
     void step_mover_and_combat(int slot);
     void step_riderless_mounts();
     void separate_and_pose_pass();
@@ -933,6 +936,11 @@ public:
     void init_action_physics_for_arena();
     void sync_flora_trunk_bodies();
     void sync_starter_mine_seal_body();
+    // The wild ecology of an island or fortress: trees, outcrops, the iron
+    // vein, the mine roost, flora and the mine seal (wild_island_ecology.cpp).
+    void seed_wild_island_ecology();
+    // A new personal island's castaway start; only on an active island record.
+    void seed_wild_castaway_island();
     void init_skeletal_mounts_for_arena();
     void init_colosseum_skiffs_for_arena();
     IslandBiome active_island_biome() const;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
+#include "server/sim/core/slot_fields.h"
 #include "server/sim/naval/coastal_collision.h"
 #include "server/sim/naval/naval_rules.h"
 #include "shared/scene/marine_fauna.h"
@@ -51,6 +52,10 @@ constexpr float kDefenceHarbourReach_m = 112.0f;
 constexpr float kDefenceHarbourZ_m = 78.5f;
 constexpr float kDefenceDamage = 28.0f;
 constexpr float kDefenceRise_m = 3.0f;
+constexpr float kDefenceSwimmerDamage = 22.0f;
+constexpr float kDefenceSwimmerRise_m = 1.5f;
+constexpr uint8_t kDefenceSwimmerByte = 1;   // the event's byte: 0 a ship, 1 a swimmer
+constexpr float kDefenceSwimmerShatterForce = 5.5f;
 
 // Waterfalls and the great whales.
 constexpr float kDousedRise_m = 2.5f;
@@ -215,7 +220,17 @@ void ArenaSim::fire_harbour_defences() {
     const ChartedSeaIslands& isles = charted_sea_islands(naval::kOceanSeed);
     for (size_t i = 0; i < ships.size(); ++i) {
         ShipState& n = ships[i].net;
-        if (naval::is_sinking(n) || shipf::outlaw_crew(n) == 0) continue;
+        if (naval::is_sinking(n)) continue;
+        // Plunder carried aboard marks the ship for good (the outlaw law alone clears it).
+        if (shipf::outlaw_crew(n) == 0) {
+            for (const CombatantSlot& c : slots) {
+                if (c.active == 1 && c.carried_cargo != 0 && c.state.parent_ship_id == n.ship_id) {
+                    shipf::outlaw_crew(n) = 1;
+                    break;
+                }
+            }
+        }
+        if (shipf::outlaw_crew(n) == 0) continue;
         bool near = coll_hdist(n.pos, Vec3{0.0f, 0.0f, kDefenceHarbourZ_m}) <= kDefenceHarbourReach_m;
         for (const SeaIsland& isle : isles) near = near || coll_hdist(n.pos, isle.dock) <= kDefenceDockReach_m;
         if (!near) continue;
@@ -223,6 +238,19 @@ void ArenaSim::fire_harbour_defences() {
         emit(CombatEventKind::LighthouseArtillery, 0, n.ship_id, n.pos + Vec3{0.0f, kDefenceRise_m, 0.0f}, 0,
              kDefenceDamage, "");
         damage_ship_hull(n.ship_id, kDefenceDamage, 0);
+    }
+    // A swimmer carrying plunder through safe waters is shelled too.
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        CombatantSlot& c = slots[static_cast<size_t>(i)];
+        if (c.active != 1 || c.carried_cargo == 0 || c.state.parent_ship_id != 0) continue;
+        if (sf::phase(c.state) == sf::kPhaseDead) continue;
+        const Vec3 at = c.state.pos;
+        if (!is_in_ocean_safe_zone(at, naval::kOceanSeed)) continue;
+        interrupt_active_channels(i, 0, at);
+        c.state.hp = std::max(c.state.hp - kDefenceSwimmerDamage, 0.0f);
+        emit(CombatEventKind::LighthouseArtillery, 0, c.state.entity_id, at + Vec3{0.0f, kDefenceSwimmerRise_m, 0.0f},
+             kDefenceSwimmerByte, kDefenceSwimmerDamage, "");
+        if (c.state.hp <= 0.0f) shatter_skeleton(i, at, Vec3{0.0f, 1.0f, 0.0f}, kDefenceSwimmerShatterForce);
     }
 }
 

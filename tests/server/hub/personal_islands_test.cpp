@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_island_actions.h"
+#include "server/interim/hub/interim_region_ops.h"
 #include "support/backed_player.h"
 
 namespace tw {

@@ -473,7 +473,7 @@ TEST(RegionMakers, HomesteadDeeds) {
     const ArenaSim& w = hub.ensure_deeded_landmass_region(623064);
     EXPECT_EQ(w.procgen_desc, (ProcgenDesc{6, 2, 0, 0, 0, 0x7E810001ull}));
     EXPECT_EQ(hub.interim_extras[623064].island_name, "Saltmarsh");
-    EXPECT_EQ(hub.interim_extras[623064].wild_ecology_seeded, 1);
+    EXPECT_EQ(w.island_obstacles.size(), 12u) << "the wild ecology's trees";
 
     const ArenaSim& bare = hub.ensure_deeded_landmass_region(640001);
     EXPECT_EQ(bare.arena, ArenaId::PersonalIsland);

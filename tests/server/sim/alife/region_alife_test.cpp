@@ -186,9 +186,19 @@ TEST(RegionAlife, ClusterFieldsAndMeleeRing) {
     if (sim->can_combatants_engage(b.state, sim->slots[0].state)) {
         EXPECT_EQ(sim->melee_directives.count(1), 1u);
     }
-    sim->melee_ring.enabled = 0;
+    // The region's admin tuning switches the ring off and on again.
+    AdminTuningMsg tune = region_test::admin_msg(0);
+    tune.tuning = sim->tuning;
+    tune.tuning.arena = sim->arena;
+    tune.anatomy = sim->anatomy;
+    tune.tuning.tuning_flag_c = false;
+    sim->apply_admin(tune, 0, true);
+    EXPECT_EQ(sim->melee_ring.enabled, 0);
     sim->step_monster_alife_and_flow_fields();
     EXPECT_TRUE(sim->melee_directives.empty());
+    tune.tuning.tuning_flag_c = true;
+    sim->apply_admin(tune, 0, true);
+    EXPECT_EQ(sim->melee_ring.enabled, 1);
 }
 
 TEST(RegionFlowObstacles, CustomBoxesWallsAndClearing) {

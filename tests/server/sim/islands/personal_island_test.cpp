@@ -50,6 +50,7 @@ TEST(PersonalIsland, ConfigurationResetsTheIslandForItsOwner) {
     sim->rts_stockpile = rts::RtsResourceStockpile{1, 2, 3};
     sim->personal_island.tech_stage = 3;
     sim->paid_building_costs[4] = IslandCost{1, 1, 1, 1};
+    ASSERT_NE(sim->ensure_rts_flow_field_for_goal(Vec3{2.0f, 0.0f, 4.0f}), nullptr);
     sim->configure_personal_island(kIslandOwner, "Abcdefghijklmnopqrstuvwxy", 120, 7);
     const PersonalIslandState& p = sim->personal_island;
     EXPECT_EQ(p.active, 1);
@@ -65,6 +66,7 @@ TEST(PersonalIsland, ConfigurationResetsTheIslandForItsOwner) {
     EXPECT_EQ(p.timber + p.cut_stone + p.iron, 0);
     EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{60, 36, 20}));
     EXPECT_TRUE(sim->paid_building_costs.empty());
+    EXPECT_EQ(sim->rts_flow_fields.size(), 0u) << "no field of the old island survives";
     EXPECT_TRUE(sim->identity_known);
     EXPECT_EQ(sim->bunker_seal_countdown, -1.0f);
     EXPECT_EQ(sim->procgen_flag, 1) << "the island's doors stand open";

@@ -5,6 +5,7 @@
 #include "server/sim/naval/coastal_collision.h"
 #include "server/sim/naval/naval_rules.h"
 #include "server/sim/naval/naval_test_support.h"
+#include "shared/scene/marine_fauna.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
@@ -105,6 +106,31 @@ TEST(PostStep, WaterfallCurtainsByArena) {
     }
 }
 
+TEST(PostStep, AGreatWhalePushesAShipOutOfItsBody) {
+    auto sim = ocean();
+    sim->tick = 600;
+    std::vector<procgen::GreatWhaleInstance> whales;
+    procgen::evaluate_great_whales(ArenaId::OpenOcean, IslandBiome::HomeFjord, kHubWorldSeed, 10.0f, Vec3{},
+                                   static_cast<GraphicsTier>(3), false, whales, nullptr, nullptr, false);
+    ASSERT_FALSE(whales.empty());
+    const Vec3 whale = whales[0].pos;
+    const uint64_t id = sim->spawn_ship_of_class(0, Vec3{whale.x, 0.0f, whale.z}, 0.0f, ShipHullClass::BroadsideBrig, "");
+    ShipState& n = sim->find_ship(id)->net;
+    n.pos = Vec3{whale.x, whale.y, whale.z};
+    sim->push_ship_out_of_great_whales(n);
+    const Vec3 out = n.pos;
+    EXPECT_GT(length(out - whale), 1.0f) << "pushed clear of the body";
+    sim->push_ship_out_of_great_whales(n);
+    EXPECT_LT(length(n.pos - out), 1e-3f) << "once clear it stays put";
+    // The same spot in an arena without great whales is left alone.
+    auto dungeon = region_test::make_region();
+    dungeon->set_arena(ArenaId::ForestVoid);
+    ShipState lone = n;
+    lone.pos = whale;
+    dungeon->push_ship_out_of_great_whales(lone);
+    EXPECT_EQ(lone.pos, whale);
+}
+
 TEST(CoastalCollision, AnAnchoredIdleShipIsLeftAloneAManagedOneIsPushed) {
     struct Case { ArenaId arena; Vec3 at; };
     for (const Case& c : std::initializer_list<Case>{{ArenaId::GraveyardHub, {4.4f, 0.0f, 75.5f}},
@@ -181,6 +207,40 @@ TEST(HarbourDefences, AnOutlawShipNearTheHarbourIsShelledEverySecond) {
     sim->tick = 61;
     sim->sync_ocean_ships_post_step();
     EXPECT_FLOAT_EQ(sim->find_ship(id)->net.hull_hp, 360.0f - 28.0f);
+}
+
+TEST(HarbourDefences, PlunderAboardMarksTheShipAndASwimmerWithPlunderIsShelled) {
+    auto sim = ocean();
+    const uint64_t id = sim->spawn_ship_of_class(0, Vec3{0, 0, 178.0f}, 0.0f, ShipHullClass::BroadsideBrig, "");
+    ArenaSim::CombatantSlot& crew = region_test::place_player(*sim, 0, Vec3{0, 0, 178.0f});
+    crew.state.parent_ship_id = id;
+    // In safe water, 60 m off the harbour: a swimmer with plunder, and one without.
+    ArenaSim::CombatantSlot& swimmer = region_test::place_player(*sim, 1, Vec3{10.0f, -0.5f, 60.0f});
+    swimmer.carried_cargo = 2;
+    region_test::place_player(*sim, 2, Vec3{14.0f, -0.5f, 60.0f});
+    ASSERT_TRUE(is_in_ocean_safe_zone(swimmer.state.pos, naval::kOceanSeed));
+    sim->tick = 60;
+    sim->fire_harbour_defences();
+    EXPECT_EQ(shipf::outlaw_crew(sim->find_ship(id)->net), 0) << "no plunder aboard";
+    EXPECT_FLOAT_EQ(swimmer.state.hp, 100.0f - 22.0f);
+    EXPECT_FLOAT_EQ(sim->slots[2].state.hp, 100.0f) << "nothing carried, nothing fired";
+    ASSERT_EQ(region_test::count_events(*sim, 47), 1);
+    EXPECT_EQ(sim->events.back().target_id, swimmer.state.entity_id);
+    EXPECT_EQ(sim->events.back().detail, 1);
+
+    crew.carried_cargo = 1;
+    sim->events.clear();
+    sim->fire_harbour_defences();
+    EXPECT_EQ(shipf::outlaw_crew(sim->find_ship(id)->net), 1) << "marked once a crew member carries plunder";
+    EXPECT_FLOAT_EQ(sim->find_ship(id)->net.hull_hp, 360.0f - 28.0f) << "and shelled in the same volley";
+    // The fifth volley takes the swimmer's last health: shattered (a player goes down first).
+    for (int volley = 0; volley < 2; ++volley) sim->fire_harbour_defences();
+    EXPECT_FLOAT_EQ(swimmer.state.hp, 100.0f - 4 * 22.0f);
+    EXPECT_EQ(sf::phase(swimmer.state), sf::kPhaseIdle);
+    sim->fire_harbour_defences();
+    EXPECT_EQ(swimmer.state.hp, 0.0f);
+    const uint8_t broken = sf::phase(swimmer.state);
+    EXPECT_TRUE(broken == sf::kPhaseDead || broken == combat_phase::kDowned) << static_cast<int>(broken);
 }
 
 }  // namespace
