@@ -123,6 +123,10 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.debug = a.render_debug;
     w.dynamic_capacity = a.render.dynamic_capacity;
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
+    if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
+    w.kelp_cuts = &a.combat.kelp;
+    w.render_position_known = s.pred.valid;
+    w.render_position = a.playout.local_render_pos;
     if (rts_camera_gliding(a)) {
         w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
         w.overhead_view = a.rts.rig.active;

@@ -96,6 +96,7 @@ struct StreamingInputs {
     const CombatantState* predicted = nullptr;
     float time_s = 0.0f;
     bool pavers_ready = false, underwater_ready = false;  // the template buffers exist
+    const procgen::CuttableKelpField* kelp_cuts = nullptr;  // laid over the stalks when given
 };
 
 // The three sets and what the frame uploads of them this frame.

@@ -157,9 +157,26 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (!in.world_hidden) {
         st.use = update_static_caches(st.caches, cache_inputs(in, b.dynamic_capacity), sink);
         timer.lap(WorldPhase::StaticCaches);
+        if (in.kelp_cuts != nullptr) age_cut_kelp(*in.kelp_cuts, in.dt);
+        SetPieceInputs sp;
+        sp.arena = in.arena;
+        sp.biome = in.biome;
+        sp.seed = in.region_seed;
+        sp.layout = in.layout;
+        sp.in_generated_level = in.in_generated_level;
+        sp.gates_open = drawn != nullptr && (drawn->region_flags & kRegionGatesOpen) != 0;
+        sp.ships = &ships;
+        sp.drawn = drawn;
+        sp.wind = pf != nullptr ? pf->wind : OceanWindState{};
+        sp.time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
+        sp.player_known = in.render_position_known;
+        sp.player = in.render_position;
+        sp.camera = st.matrices.eye;
+        sp.own_ship = own_helm_ship(ships, in.predicted);
         b.cache_pass_mode = st.use.world_pass_mode;
-        b.add_arena_courtyard(in.arena);
+        add_frame_world_mesh(b, sp);
         b.cache_pass_mode = CachePassMode::EmitAll;
+        st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
         const int cut = apply_world_vertex_cap(b, b.dynamic_capacity);
         if (cut > 0) {
             st.world_overflow_vertices += static_cast<uint64_t>(cut);
@@ -215,6 +232,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.clock_s = static_cast<float>(in.clock_s);
         ri.ships = &pf->ships;
         ri.predicted = in.predicted_shots;
+        ri.layout = in.layout;
+        ri.own_entity = in.local_entity;
         add_world_records(st.fx, ri, b);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
@@ -253,6 +272,21 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     }
     if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
     if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target);
+    // The sea giants around the eye of this frame.
+    st.megafauna_drawn = 0;
+    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
+        MegafaunaInputs mi;
+        mi.arena = in.arena;
+        mi.biome = in.biome;
+        mi.seed = in.region_seed;
+        mi.time_s = static_cast<float>(pf->world_time_s);
+        mi.camera = st.pose.eye;
+        mi.ships = &ships;
+        mi.drawn = drawn;
+        mi.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
+        mi.vr = in.vr;
+        st.megafauna_drawn = add_marine_megafauna(b, mi, st.megafauna);
+    }
     timer.lap(WorldPhase::Camera);
     // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
     const bool rts = in.overhead_view;
@@ -306,6 +340,16 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     settle_weather(st.weather, pf != nullptr ? pf->world_time_s : in.clock_s, in.dt, drawn, wind);
     u.wind_dir = wind.dir;
     u.wind_strength = st.weather.wind_strength;
+    if (!in.world_hidden) {
+        BowSprayInputs bi;
+        bi.arena = in.arena;
+        bi.ships = &ships;
+        bi.world_time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
+        bi.clock_s = static_cast<float>(in.clock_s);
+        bi.wind_dir = wind.dir;
+        bi.wind_strength = st.weather.wind_strength;
+        emit_bow_spray(st.fx, bi);
+    }
     u.storm = st.weather.now.intensity;
     u.wetness = st.weather.now.wetness;
     u.lightning = st.weather.now.flash;
@@ -330,6 +374,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (in.layout != nullptr && in.predicted != nullptr) mark_explored(st.explored, *in.layout, in.predicted->pos);
     // Splashes, sparks (bouncing off the ground) and dust as camera-facing quads.
     SparkFloor floor{in.arena, in.biome, in.region_seed, in.layout, in.buildings};
+    if (!in.world_hidden)
+        step_dust_pulse(st.fx.dust_pulse, in.dt, in.arena, in.layout, in.region_desc, st.fx.lights, st.fx.particles);
     if (in.world_hidden) st.fx.fx.clear();
     else
         finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
@@ -343,6 +389,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ai.ships = &ships;
         ai.layout = in.layout;
         ai.desc = in.region_desc;
+        ai.biome = in.biome;
+        ai.seed = in.region_seed;
         ai.eye = st.matrices.eye;
         ai.right = st.matrices.billboard_right;
         ai.up = st.matrices.billboard_up;
@@ -374,6 +422,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     si.time_s = static_cast<float>(in.clock_s);
     si.pavers_ready = st.templates_ready;
     si.underwater_ready = st.templates_ready;
+    si.kelp_cuts = in.kelp_cuts;
     update_instance_streaming(st.streaming, si);
     timer.lap(WorldPhase::Streaming);
 }

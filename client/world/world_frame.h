@@ -19,6 +19,7 @@
 #include "client/world/instance_streaming.h"
 #include "client/world/static_scene.h"
 #include "client/world/weather_sounds.h"
+#include "client/world/world_set_pieces.h"
 #include "client/world/world_fx.h"
 
 #include <array>
@@ -67,6 +68,12 @@ struct WorldFrameInputs {
     std::function<void(Vec3& eye, Vec3& target)> camera_blend;
     bool overhead_view = false;
     std::function<void(MeshBatch& batch)> add_after_warriors;
+    // The client's cut kelp (aged here, laid over the streamed stalks); none: no cuts.
+    procgen::CuttableKelpField* kelp_cuts = nullptr;
+    // The own warrior's position in the world when prediction is active
+    // (ship-carried positions already carried).
+    bool render_position_known = false;
+    Vec3 render_position{};
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.
@@ -105,6 +112,10 @@ struct WorldFrameState {
     std::vector<FireZone> fire_cells, fire_zones;  // the snapshot's burning cells and the 32 chosen
     std::vector<WakeShip> wake_ships;
     std::vector<ShipWake> wakes;
+    std::vector<LadderDef> ladders;   // the arena's ladders, refilled each frame
+    MegafaunaScratch megafauna;       // the sea giants of the frame (the whales for their song)
+    int ladders_drawn = 0;
+    int megafauna_drawn = 0;
     ClientCameraState camera;
     CameraPose pose;
     CameraMatrices matrices;
