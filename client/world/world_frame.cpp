@@ -219,6 +219,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.biome = in.biome;
         ci.seed = in.region_seed;
         ci.clock_s = static_cast<float>(in.clock_s);
+        interpolate_mounts(*ci.drawn, ci.previous, pf->alpha, st.mounts);
+        ci.mounts = &st.mounts;
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         // The drawn snapshot's props, projectiles and barriers.
         RecordsInputs ri;
@@ -235,6 +237,21 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.layout = in.layout;
         ri.own_entity = in.local_entity;
         add_world_records(st.fx, ri, b);
+        // Mounts, pets and wildlife.
+        CreatureInputs cr;
+        cr.arena = in.arena;
+        cr.biome = in.biome;
+        cr.seed = in.region_seed;
+        cr.drawn = ci.drawn;
+        cr.previous = ci.previous;
+        cr.alpha = pf->alpha;
+        cr.ships = &pf->ships;
+        cr.mounts = &st.mounts;
+        cr.own_entity = in.local_entity;
+        cr.time_s = static_cast<float>(in.clock_s);
+        cr.listener = ci.listener;
+        cr.listener_yaw = ci.listener_yaw;
+        add_creatures(st.creatures, cr, b, in.draw_warriors ? &st.sounds : nullptr);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
         // The camera follows the own warrior.

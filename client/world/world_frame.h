@@ -14,6 +14,7 @@
 #include "client/world/client_camera.h"
 #include "client/world/ambient_life.h"
 #include "client/world/combatant_pass.h"
+#include "client/world/creature_pass.h"
 #include "client/world/exploration.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/instance_streaming.h"
@@ -114,6 +115,8 @@ struct WorldFrameState {
     std::vector<ShipWake> wakes;
     std::vector<LadderDef> ladders;   // the arena's ladders, refilled each frame
     MegafaunaScratch megafauna;       // the sea giants of the frame (the whales for their song)
+    std::vector<SkeletalMountNet> mounts;  // the frame's mounts, blended between the pair
+    CreatureState creatures;          // mounts, pets and wildlife drawn, and the own steed's hooves
     int ladders_drawn = 0;
     int megafauna_drawn = 0;
     ClientCameraState camera;
