@@ -127,6 +127,7 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.kelp_cuts = &a.combat.kelp;
     w.render_position_known = s.pred.valid;
     w.render_position = a.playout.local_render_pos;
+    w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
     if (rts_camera_gliding(a)) {
         w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
         w.overhead_view = a.rts.rig.active;
@@ -138,6 +139,35 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
         };
     }
     return w;
+}
+
+// The steward view's place and pan: only over an island held in the
+// snapshot (the guild fortress, a personal island); the move keys and the
+// window's edges pan it unless the interface has the keyboard or mouse.
+void step_steward_view(ClientApp& a, double step) {
+    const ClientSession& s = a.session;
+    const ArenaId arena = session_current_arena(s);
+    const bool allowed = (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) && s.current.held &&
+                         s.current.snapshot.has_personal_island != 0;
+    if (!allowed) {
+        a.steward_view = false;
+        return;
+    }
+    if (!a.steward_view || a.chat_focused) return;
+    const bool imgui = ImGui::GetCurrentContext() != nullptr;
+    float pan_x = 0.0f, pan_z = 0.0f;
+    if (!(imgui && ImGui::GetIO().WantCaptureKeyboard)) {
+        const auto held = [&a](input::GameActionId id) { return a.held_input.action_held(a.keymap, id); };
+        pan_z += (held(input::GameActionId::MoveBack) ? 1.0f : 0.0f) - (held(input::GameActionId::MoveForward) ? 1.0f : 0.0f);
+        pan_x += (held(input::GameActionId::MoveRight) ? 1.0f : 0.0f) - (held(input::GameActionId::MoveLeft) ? 1.0f : 0.0f);
+    }
+    if (!(imgui && ImGui::GetIO().WantCaptureMouse)) {
+        const float scale = std::max(app::dpi_scale(), 1.0f);
+        steward_edge_pan(a.mouse_x_pt * scale, a.mouse_y_pt * scale, app::widthf(), app::heightf(), pan_x, pan_z);
+    }
+    const bool sprint = a.held_input.action_held(a.keymap, input::GameActionId::Sprint);
+    a.steward_focus = steward_pan(a.steward_focus, pan_x, pan_z, sprint, a.steward_zoom, static_cast<float>(step),
+                                  s.level.layout_present ? &s.level.layout : nullptr);
 }
 
 // The world is drawn once welcomed into a region, outside pocket mode, with
@@ -391,6 +421,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         const float scale = std::max(app::dpi_scale(), 1.0f);
         step_rts_view_frame(a, static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
                             static_cast<float>(h) / scale, a.world.matrices.depth01);
+        step_steward_view(a, step);
         draw_world(a, step);
         draw_ui_overlays();
         // The damage alarm rises with the combatant pass's flash and decays here.

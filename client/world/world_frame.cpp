@@ -281,8 +281,12 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
                                ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
             st.pose = third ? third_person_camera(st.camera, ti)
                             : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
+            apply_steward_view(st.steward_blend, in.steward, in.dt, st.pose);
             apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
                                     in.arena);
+            step_sight_blends(st.sights, r.local_state, in.account_blend, in.dt);
+            apply_ranged_sight(st.sights, r.local_state, in.camera_yaw, in.camera_pitch, third,
+                               r.local_on_ship ? r.local_ship_yaw : 0.0f, st.pose);
             st.local_known = true;
             st.local_position = r.local_state.pos;
         }

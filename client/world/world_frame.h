@@ -75,6 +75,10 @@ struct WorldFrameInputs {
     // (ship-carried positions already carried).
     bool render_position_known = false;
     Vec3 render_position{};
+    // The overhead steward view (its pan is the input phase's), and how far
+    // the account panel is in view (0..1; the sights stay away above 0.05).
+    StewardCamera steward;
+    float account_blend = 0.0f;
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.
@@ -120,6 +124,8 @@ struct WorldFrameState {
     int ladders_drawn = 0;
     int megafauna_drawn = 0;
     ClientCameraState camera;
+    float steward_blend = 0.0f;
+    SightBlends sights;
     CameraPose pose;
     CameraMatrices matrices;
     FsParams fs{};
