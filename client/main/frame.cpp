@@ -128,6 +128,7 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.render_position_known = s.pred.valid;
     w.render_position = a.playout.local_render_pos;
     w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
+    w.account_blend = a.account_fade;
     if (rts_camera_gliding(a)) {
         w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
         w.overhead_view = a.rts.rig.active;
@@ -397,6 +398,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     SoundCue cues[kSoundCueQueue];
     drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
     // 5. Notices: the feed ages.
+    run_frame_notices(a, static_cast<float>(step));
     age_feed(a, static_cast<float>(step));
     step_combat_presentation(a.combat, static_cast<float>(step));
     hud::step_sound_arcs(a.sound_arcs, a.combat.blips, static_cast<float>(step));
