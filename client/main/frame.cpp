@@ -226,6 +226,10 @@ void draw_world(ClientApp& a, double step) {
     }
 }
 
+float elapsed_ms_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
 void sleep_for_frame_cap(const ClientApp& a, std::chrono::steady_clock::time_point frame_start) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();
@@ -383,6 +387,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // server's messages.
     run_input_script_for_test(a);
     run_device_input_phase(a, step);
+    const auto sim_start = std::chrono::steady_clock::now();
     if (!a.pocket_mode) {
         a.session.clock = a.client_clock;
         a.session.frame_ms = a.frame_ms;
@@ -393,6 +398,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         if (a.session.welcomed && a.welcomed_at_s < 0.0) a.welcomed_at_s = a.client_clock;
         a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
     }
+    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));
     // The own warrior's sounds of the ticks go to the sound engine, which
     // plays no positioned sounds yet: the queue is emptied each frame.
     SoundCue cues[kSoundCueQueue];
@@ -425,7 +431,9 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
                             static_cast<float>(h) / scale, a.world.matrices.depth01);
         step_steward_view(a, step);
         draw_world(a, step);
+        const auto hud_start = std::chrono::steady_clock::now();
         draw_ui_overlays();
+        render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));
         // The damage alarm rises with the combatant pass's flash and decays here.
         const bool too_deep = a.session.pred.valid && a.session.pred.state.pos.y < kAbyssDepth_m;
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,

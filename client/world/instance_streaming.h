@@ -118,6 +118,7 @@ struct InstanceStreaming {
     std::vector<Vec3> swimmers;
     UnderwaterDraw underwater_draw;
     uint64_t grass_expansions = 0;
+    float pavers_underwater_ms = 0.0f;  // of the last update: the pavers' and underwater life's share
 };
 
 // The CPU side of a frame: the grass patch and its blades, the pavers and

@@ -109,10 +109,23 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
 
 const char* world_phase_name(WorldPhase p) {
     static constexpr const char* kNames[kWorldPhaseCount] = {
-        "static_caches", "world_mesh", "combatants", "camera",     "uniforms",
-        "effects",       "streaming",  "uploads",    "light_cull", "passes"};
+        "static_caches", "world_mesh", "combatants", "camera",     "uniforms",   "effects",
+        "streaming",     "pavers_underwater",        "uploads",    "light_cull", "passes"};
     const auto i = static_cast<size_t>(p);
     return i < static_cast<size_t>(kWorldPhaseCount) ? kNames[i] : "?";
+}
+
+render_diag::CpuPhase profiler_phase_of(WorldPhase p) {
+    using render_diag::CpuPhase;
+    switch (p) {
+        case WorldPhase::StaticCaches: return CpuPhase::StaticWorldVbo;
+        case WorldPhase::Streaming: return CpuPhase::GrassFrustum;
+        case WorldPhase::PaversUnderwater: return CpuPhase::PaversUnderwater;
+        case WorldPhase::Uploads: return CpuPhase::GpuUploads;
+        case WorldPhase::LightCull: return CpuPhase::LightTileCull;
+        case WorldPhase::Passes: return CpuPhase::PassSubmit;
+        default: return CpuPhase::DynamicMeshBatch;  // the batch, warriors, camera, uniforms and effects
+    }
 }
 
 int dynamic_draw_count(size_t listed, int capacity) {
@@ -446,6 +459,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     si.kelp_cuts = in.kelp_cuts;
     update_instance_streaming(st.streaming, si);
     timer.lap(WorldPhase::Streaming);
+    // The streaming's pavers and underwater share of its time.
+    const float rest = std::clamp(st.streaming.pavers_underwater_ms, 0.0f, st.phase_ms[static_cast<size_t>(WorldPhase::Streaming)]);
+    st.phase_ms[static_cast<size_t>(WorldPhase::Streaming)] -= rest;
+    st.phase_ms[static_cast<size_t>(WorldPhase::PaversUnderwater)] = rest;
 }
 
 namespace {
@@ -494,6 +511,8 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     ensure_templates(st, rp);
     const size_t listed = st.batch.vertices.size();
     report_dynamic_overflow(st, listed, rp.dynamic_capacity);
+    render_diag::watch_world_vertices(st.watchdog, listed, rp.dynamic_capacity);
+    render_diag::watch_fx_vertices(st.watchdog, st.fx.fx.verts.size(), kEffectVertexCapacity);
     const int draw = dynamic_draw_count(listed, rp.dynamic_capacity);
     if (draw > 0 && rp.dynamic_verts.id != 0)
         gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});
@@ -513,6 +532,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     st.fx.ripple_count = st.fx.ripples.pack_gpu_arrays(static_cast<float>(in.clock_s), st.fx.ripple_a, st.fx.ripple_b);
     lights.write_ripple_texels(st.fx.ripple_a, st.fx.ripple_b);
     upload_light_data(rp, lights);
+    render_diag::watch_light_tiles(st.watchdog, lights.tile_overflow_count());
     set_light_uniforms(f.fs, lights, select_focus_torch(in.arena, focus, in.layout), point_shadows, st.fx.ripple_count);
     f.point_slots = point_shadows ? &lights.slots() : nullptr;
     timer.lap(WorldPhase::LightCull);
@@ -531,7 +551,10 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     record_frame(rp, f, profiler, log);
     timer.lap(WorldPhase::Passes);
     ++st.frames;
-    for (size_t i = 0; i < st.phase_ms.size(); ++i) st.phase_total_ms[i] += st.phase_ms[i];
+    for (size_t i = 0; i < st.phase_ms.size(); ++i) {
+        st.phase_total_ms[i] += st.phase_ms[i];
+        render_diag::add_cpu_phase(profiler, profiler_phase_of(static_cast<WorldPhase>(i)), st.phase_ms[i]);
+    }
 }
 
 std::string world_frame_figures(const WorldFrameState& st) {
@@ -546,7 +569,7 @@ std::string world_frame_figures(const WorldFrameState& st) {
     std::snprintf(buf, sizeof buf, " warriors=%d rebuilds=%llu footsteps=%llu", st.warriors_drawn,
                   static_cast<unsigned long long>(st.caches.total_rebuilds),
                   static_cast<unsigned long long>(st.sounds.total));
-    return s + buf;
+    return s + buf + " " + render_diag::watchdog_figures(st.watchdog);
 }
 
 }  // namespace tw

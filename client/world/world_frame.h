@@ -18,6 +18,7 @@
 #include "client/world/exploration.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/instance_streaming.h"
+#include "client/world/render_watchdog.h"
 #include "client/world/static_scene.h"
 #include "client/world/weather_sounds.h"
 #include "client/world/world_set_pieces.h"
@@ -90,6 +91,7 @@ enum class WorldPhase : uint8_t {
     Uniforms,
     Effects,
     Streaming,
+    PaversUnderwater,
     Uploads,
     LightCull,
     Passes,
@@ -136,6 +138,7 @@ struct WorldFrameState {
     int warriors_drawn = 0;
     uint64_t world_overflow_vertices = 0, world_overflow_events = 0;
     bool dynamic_overflow_reported = false;
+    render_diag::RenderBufferWatchdog watchdog;
     std::array<float, kWorldPhaseCount> phase_ms{};
     // Sums over the frames drawn, for the figures printed at exit.
     uint64_t frames = 0;
@@ -144,6 +147,9 @@ struct WorldFrameState {
 
 // "frames=N static_caches=x.xxx ... passes=x.xxx" (mean milliseconds per frame).
 std::string world_frame_figures(const WorldFrameState& st);
+
+// The render profiler's CPU phase of a world phase.
+render_diag::CpuPhase profiler_phase_of(WorldPhase p);
 
 // The CPU side: caches, batch, warriors, camera, matrices and the lit block.
 void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMeshSink& sink);
