@@ -121,6 +121,9 @@ public:
     // A skeletal mount: body, neck and head, and four legs from the rig.
     void add_skeletal_mount(const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome, uint64_t seed);
     void add_pet_roamer(const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
+    // An arachnid's body: cephalothorax, abdomen and eight legs stepping
+    // with its gait; the brood mother (body form 9) twice the spiderling's size.
+    void add_sculpted_arachnid(const CombatantState& s, float time);
 
 private:
     void add_terrain(ArenaId arena);
@@ -132,6 +135,12 @@ private:
     int range_start_ = 0;
     Vec3 bmin_{1e9f, 1e9f, 1e9f}, bmax_{-1e9f, -1e9f, -1e9f};
 };
+
+// Body forms 8 (brood spiderling) and 9 (brood mother) are drawn as
+// arachnids; always when `always` is set.
+constexpr uint8_t kBodyFormSpiderling = 8;
+constexpr uint8_t kBodyFormBroodmother = 9;
+bool is_arachnid_combatant(const CombatantState& s, bool always);
 
 // One vertex at p (its local position p too) with normal n, colour c and material value.
 void put_world_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c, float material);

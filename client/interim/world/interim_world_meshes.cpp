@@ -10,6 +10,7 @@
 #include "shared/collision/landmark.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/collision/whale_belly_mesh.h"
+#include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/arena_stations.h"
@@ -48,6 +49,10 @@ constexpr Vec3 kKrakenColour{0.42f, 0.12f, 0.14f};
 constexpr Vec3 kMountColour{0.84f, 0.80f, 0.68f};
 constexpr Vec3 kPetColours[kPetSpeciesCount] = {{0.20f, 0.18f, 0.16f}, {0.62f, 0.58f, 0.52f}, {0.40f, 0.32f, 0.26f},
                                                 {0.80f, 0.76f, 0.64f}, {0.20f, 0.62f, 0.30f}, {0.10f, 0.10f, 0.12f}};
+constexpr Vec3 kArachnidColour{0.16f, 0.13f, 0.12f};
+constexpr Vec3 kArachnidMarkColour{0.55f, 0.12f, 0.10f};
+constexpr float kSpiderlingScale = 0.8f;
+constexpr float kBroodmotherScale = 2.2f;
 constexpr float kDefaultMaterialValue = 1.0f;
 constexpr float kMastHalf_m = 0.13f;
 constexpr float kSailDepth_m = 0.05f;
@@ -373,6 +378,39 @@ void MeshBatch::add_pet_roamer(const GroundPetRoamerNet& pet, const Vec3& p, flo
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, heading);
     add_box(p + Vec3{0.0f, 0.16f, 0.0f}, {0.12f, 0.1f, 0.22f}, q, colour);
     add_box(p + Vec3{0.0f, 0.26f, 0.0f} + q.rotate({0.0f, 0.0f, -0.24f}), {0.08f, 0.08f, 0.09f}, q, colour);
+    flush_shadow_range(0, 0);
+}
+
+bool is_arachnid_combatant(const CombatantState& s, bool always) {
+    return always || s.body_kind == kBodyFormSpiderling || s.body_kind == kBodyFormBroodmother;
+}
+
+void MeshBatch::add_sculpted_arachnid(const CombatantState& s, float time) {
+    if (s.phase == CombatPhase::Shattered) return;
+    const float k = s.body_kind == kBodyFormBroodmother ? kBroodmotherScale : kSpiderlingScale;
+    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, s.yaw);
+    const Vec3 up{0.0f, 1.0f, 0.0f};
+    const Vec3 body = s.pos + up * (0.42f * k);
+    add_box(body + q.rotate({0.0f, 0.0f, -0.22f * k}), Vec3{0.22f, 0.16f, 0.24f} * k, q, kArachnidColour);
+    add_box(body + q.rotate({0.0f, 0.06f * k, 0.36f * k}), Vec3{0.3f, 0.26f, 0.36f} * k, q, kArachnidColour);
+    add_box(body + q.rotate({0.0f, 0.3f * k, 0.36f * k}), Vec3{0.1f, 0.02f, 0.14f} * k, q, kArachnidMarkColour);
+    const float gait = std::isfinite(cf::gait_phase(s)) ? cf::gait_phase(s) : 0.0f;
+    const float moving = std::min(std::hypot(s.vel.x, s.vel.z), 1.0f);
+    for (int side = 0; side < 2; ++side) {
+        const float sx = side == 0 ? -1.0f : 1.0f;
+        for (int leg = 0; leg < 4; ++leg) {
+            const float z = (-0.32f + 0.16f * static_cast<float>(leg)) * k;
+            const float phase = gait + 1.5708f * static_cast<float>(leg) + (side == 0 ? 0.0f : kPi);
+            const float lift = 0.12f * k * moving * std::max(std::sin(phase), 0.0f);
+            const float reach = 0.08f * k * moving * std::cos(phase);
+            const Vec3 hip = body + q.rotate({0.16f * sx * k, 0.0f, z});
+            const Vec3 knee = body + q.rotate({0.5f * sx * k, 0.3f * k + lift, z + reach});
+            const Vec3 foot = s.pos + q.rotate({0.78f * sx * k, lift, 1.2f * z + reach});
+            add_beam(hip, knee, 0.035f * k, kArachnidColour);
+            add_beam(knee, foot, 0.03f * k, kArachnidColour);
+        }
+    }
+    (void)time;
     flush_shadow_range(0, 0);
 }
 

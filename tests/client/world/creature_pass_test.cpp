@@ -170,3 +170,41 @@ TEST(Creatures, WorkerLoadAndTheSack) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Creatures, BroodSpidersAreDrawnAsArachnidsNeverAsSkeletons) {
+    EXPECT_TRUE(is_arachnid_combatant(CombatantState{}, true));
+    CombatantState s;
+    EXPECT_FALSE(is_arachnid_combatant(s, false));
+    s.body_kind = kBodyFormSpiderling;
+    EXPECT_TRUE(is_arachnid_combatant(s, false));
+    s.body_kind = kBodyFormBroodmother;
+    EXPECT_TRUE(is_arachnid_combatant(s, false));
+    // The mother stands twice as wide as the spiderling; a skeleton differs again.
+    const auto width = [](uint8_t body, uint64_t local) {
+        WorldSnapshotMsg snap;
+        CombatantState c;
+        c.entity_id = 3;
+        c.body_kind = body;
+        snap.combatants = {c};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = &snap;
+        in.previous = &snap;
+        in.local_entity = local;
+        MeshBatch b;
+        run_combatant_pass(st, in, b);
+        float lo = 1e9f, hi = -1e9f;
+        for (const GpuVertex& v : b.vertices) lo = std::min(lo, v.pos[0]), hi = std::max(hi, v.pos[0]);
+        return hi - lo;
+    };
+    const float spiderling = width(kBodyFormSpiderling, 0), mother = width(kBodyFormBroodmother, 0);
+    EXPECT_NEAR(mother / spiderling, 2.2f / 0.8f, 0.05f);
+    // The own warrior is never drawn as an arachnid.
+    EXPECT_NE(width(kBodyFormBroodmother, 3), mother);
+}
+
+}  // namespace
+}  // namespace tw
