@@ -52,8 +52,10 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     const std::vector<FlotsamCrateNet>& crates = in.drawn != nullptr ? in.drawn->flotsam : kNoCrates;
     const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
     if (in.arena == ArenaId::OpenOcean) {
+        // The sea around the player, then the arena's own fixed boxes.
         b.add_open_ocean(ships, crates, in.time_s, in.player_known ? in.player : in.camera, in.wind, in.seed,
                          in.own_ship);
+        b.add_arena_courtyard(in.arena);
         return;
     }
     if (in.in_generated_level && in.layout != nullptr) {

@@ -55,7 +55,9 @@ TEST(Mounts, HoofbeatEachQuarterTurnOnTheGround) {
         HoofbeatState st{c.from};
         Hoofbeat b;
         EXPECT_EQ(hoofbeat_due(st, c.to, c.speed, c.grounded, b), c.beat) << c.from << " " << c.speed;
-        if (c.beat) EXPECT_NEAR(b.strength, c.strength, 1e-5f);
+        if (c.beat) {
+            EXPECT_NEAR(b.strength, c.strength, 1e-5f);
+        }
     }
     HoofbeatState st{3.1f};
     Hoofbeat b;

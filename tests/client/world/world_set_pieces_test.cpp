@@ -141,7 +141,10 @@ TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
     size_t water = 0;
     for (const ShadowDrawRange& r : b.shadow_ranges) water += r.water != 0 ? static_cast<size_t>(r.count) : 0u;
     EXPECT_GT(water, 0u);
-    EXPECT_GT(b.vertices.size(), water + 6u * 40u * 40u);
+    std::vector<ArenaBox> fixed, buildings;
+    split_arena_boxes(ArenaId::OpenOcean, fixed, buildings);
+    EXPECT_GT(fixed.size() + buildings.size(), 0u);  // the ocean's own boxes are drawn too
+    EXPECT_GT(b.vertices.size(), water + 6u * 40u * 40u + 36u * (fixed.size() + buildings.size()));
     // Moving within the same 8 m step keeps the floor; the waves move with time.
     MeshBatch later;
     in.time_s = 3.0f;
