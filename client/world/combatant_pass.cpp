@@ -190,10 +190,7 @@ void combatant_pass_forget_departed(CombatantPassState& st, uint32_t pass, Water
 
 namespace {
 constexpr float kSackAhead_m = 0.34f, kSackUp_m = 0.16f, kSackRock = 0.08f, kSackRockRate = 14.0f, kSackSway = -0.7f;
-constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
-constexpr Vec3 kSackColour{0.52f, 0.42f, 0.26f};
 constexpr float kLoadAhead_m = 0.32f;
-constexpr Vec3 kLoadHalf{0.2f, 0.16f, 0.16f};
 constexpr Vec3 kCargoColours[kRtsCargoKinds] = {
     {0.0f, 0.0f, 0.0f}, {0.50f, 0.36f, 0.20f}, {0.50f, 0.50f, 0.52f}, {0.78f, 0.68f, 0.30f}, {0.30f, 0.46f, 0.24f}};
 
@@ -315,11 +312,11 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             Vec3 load, load_colour;
             const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
             if (worker != nullptr && alive && rts_carried_load(pose, yaw, worker->cargo, load, load_colour))
-                batch.add_box(load, kLoadHalf, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw), load_colour);
+                batch.add_rts_worker_carried_prop(load, yaw, load_colour);
             if (s.phase == CombatPhase::SackShift) {
                 const Transform sack = sack_shift_transform(placed.pos, s.yaw, s.phase_timer,
                                                             ship != nullptr ? ship_world_transform(*ship).rot : Quat{});
-                batch.add_box(sack.pos + sack.rot.rotate({0.0f, kSackHalf.y, 0.0f}), kSackHalf, sack.rot, kSackColour);
+                batch.add_sculpted_sack(sack);
             }
             batch.flush_shadow_range(0, 0);
             if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);

@@ -22,16 +22,6 @@ constexpr float kFlushClimb_mps = 2.5f;
 
 Vec3 lerp3(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 
-// A bird as two wing triangles flapping about its body.
-void add_bird(MeshBatch& b, const Vec3& p, float heading, float flap, float half_span, const Vec3& colour) {
-    const Vec3 fwd{-std::sin(heading), 0.0f, -std::cos(heading)};
-    const Vec3 side{std::cos(heading), 0.0f, -std::sin(heading)};
-    const Vec3 lift{0.0f, half_span * 0.6f * std::sin(flap), 0.0f};
-    const Vec3 nose = p + fwd * (0.5f * half_span), tail = p - fwd * (0.5f * half_span);
-    b.add_lit_tri(nose, tail, p - side * half_span + lift, {0.0f, 1.0f, 0.0f}, colour, 1.0f);
-    b.add_lit_tri(nose, p + side * half_span + lift, tail, {0.0f, 1.0f, 0.0f}, colour, 1.0f);
-}
-
 }  // namespace
 
 SkeletalMountNet interpolate_mount(const SkeletalMountNet& newer, const std::vector<SkeletalMountNet>* older,
@@ -156,7 +146,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
         const int n = crow_draw_count(f.count);
         for (int k = 0; k < n; ++k) {
             const Vec3 p = flock_bird_position(f.pos, f.id, k, n, f.state, f.state_time, f.heading, in.time_s, kCrowCircle_m);
-            add_bird(batch, p, f.heading + 0.9f * in.time_s + static_cast<float>(k), 9.0f * in.time_s + static_cast<float>(k),
+            batch.add_flock_bird(p, f.heading + 0.9f * in.time_s + static_cast<float>(k), 9.0f * in.time_s + static_cast<float>(k),
                      kBirdHalfSpan_m, kCrowColour);
             ++st.birds_drawn;
         }
@@ -166,7 +156,7 @@ void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch
         for (int k = 0; k < n; ++k) {
             const Vec3 p = flock_bird_position(r.pos, r.id, k, n, r.state, r.state_time, r.heading, 1.6f * in.time_s,
                                                kBatCircle_m);
-            add_bird(batch, p, r.heading + 1.4f * in.time_s + static_cast<float>(k),
+            batch.add_flock_bird(p, r.heading + 1.4f * in.time_s + static_cast<float>(k),
                      16.0f * in.time_s + static_cast<float>(k), 0.6f * kBirdHalfSpan_m, kBatColour);
             ++st.birds_drawn;
         }

@@ -51,7 +51,6 @@ constexpr float kBowRippleWaveNumber = 10.0f;
 constexpr float kBowRippleFoam = 0.35f;
 constexpr int kBowSprayCount = 10;
 constexpr float kBowSprayStrength = 2.8f;
-constexpr Vec3 kQuestMarkerColour{1.0f, 0.82f, 0.25f};
 
 bool dungeon_arena(ArenaId a) {
     return a == ArenaId::DungeonEarth || a == ArenaId::DungeonWind || a == ArenaId::DungeonFire ||
@@ -65,19 +64,6 @@ float rope_floor_height(const ActionRopeNet& rope, const RecordsInputs& in) {
                                    : arena_support_floor_y_raw_ext(in.arena, in.biome, in.seed, q.x, q.y, q.z, nullptr,
                                                                    0, nullptr, 0, 0);
     return std::isfinite(y) ? y : kNoRopeFloor_m;
-}
-
-// The quest's two marks as golden posts (none without a goal).
-void add_quest_markers(const WorldSnapshotMsg& snap, float clock, MeshBatch& batch) {
-    if (snap.goal_id == 0) return;
-    for (const Vec3& m : {snap.marker_a, snap.marker_b}) {
-        if (length_sq(m) <= 0.0f || !std::isfinite(length_sq(m))) continue;
-        const Vec3 top = m + Vec3{0.0f, 2.2f + 0.15f * std::sin(2.0f * clock), 0.0f};
-        batch.add_box(top, {0.16f, 0.16f, 0.16f}, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.4f * clock),
-                      kQuestMarkerColour);
-        batch.add_beam(m, top, 0.02f, kQuestMarkerColour);
-    }
-    batch.flush_shadow_range(0, 0);
 }
 
 }  // namespace
@@ -349,7 +335,7 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     }
     for (const martial::VerletGrappleNet& g : snap.grapples) batch.add_verlet_grapple(g, ships), ++fx.records_drawn;
     // 8. The quest's marks.
-    add_quest_markers(snap, in.clock_s, batch);
+    batch.add_quest_markers(snap.marker_a, snap.marker_b, snap.goal_id, in.clock_s);
 }
 
 bool combatant_skull_burns(const CombatantState& s) {

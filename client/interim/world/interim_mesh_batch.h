@@ -124,6 +124,13 @@ public:
     // An arachnid's body: cephalothorax, abdomen and eight legs stepping
     // with its gait; the brood mother (body form 9) twice the spiderling's size.
     void add_sculpted_arachnid(const CombatantState& s, float time);
+    // A bird (or bat) as two wing triangles flapping about its body.
+    void add_flock_bird(const Vec3& p, float heading, float flap, float half_span, const Vec3& colour);
+    // A worker's load before its chest, and the burlap sack a warrior shifts into.
+    void add_rts_worker_carried_prop(const Vec3& centre, float yaw, const Vec3& colour);
+    void add_sculpted_sack(const Transform& at);
+    // The tracked goal's two marks as golden posts (none without a goal).
+    void add_quest_markers(const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id, float clock);
 
 private:
     void add_terrain(ArenaId arena);

@@ -53,6 +53,10 @@ constexpr Vec3 kArachnidColour{0.16f, 0.13f, 0.12f};
 constexpr Vec3 kArachnidMarkColour{0.55f, 0.12f, 0.10f};
 constexpr float kSpiderlingScale = 0.8f;
 constexpr float kBroodmotherScale = 2.2f;
+constexpr Vec3 kSackHalf{0.26f, 0.3f, 0.22f};
+constexpr Vec3 kSackColour{0.52f, 0.42f, 0.26f};
+constexpr Vec3 kLoadHalf{0.2f, 0.16f, 0.16f};
+constexpr Vec3 kQuestMarkerColour{1.0f, 0.82f, 0.25f};
 constexpr float kDefaultMaterialValue = 1.0f;
 constexpr float kMastHalf_m = 0.13f;
 constexpr float kSailDepth_m = 0.05f;
@@ -378,6 +382,34 @@ void MeshBatch::add_pet_roamer(const GroundPetRoamerNet& pet, const Vec3& p, flo
     const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, heading);
     add_box(p + Vec3{0.0f, 0.16f, 0.0f}, {0.12f, 0.1f, 0.22f}, q, colour);
     add_box(p + Vec3{0.0f, 0.26f, 0.0f} + q.rotate({0.0f, 0.0f, -0.24f}), {0.08f, 0.08f, 0.09f}, q, colour);
+    flush_shadow_range(0, 0);
+}
+
+void MeshBatch::add_flock_bird(const Vec3& p, float heading, float flap, float half_span, const Vec3& colour) {
+    const Vec3 fwd{-std::sin(heading), 0.0f, -std::cos(heading)};
+    const Vec3 side{std::cos(heading), 0.0f, -std::sin(heading)};
+    const Vec3 lift{0.0f, half_span * 0.6f * std::sin(flap), 0.0f};
+    const Vec3 nose = p + fwd * (0.5f * half_span), tail = p - fwd * (0.5f * half_span);
+    add_lit_tri(nose, tail, p - side * half_span + lift, {0.0f, 1.0f, 0.0f}, colour, kDefaultMaterialValue);
+    add_lit_tri(nose, p + side * half_span + lift, tail, {0.0f, 1.0f, 0.0f}, colour, kDefaultMaterialValue);
+}
+
+void MeshBatch::add_rts_worker_carried_prop(const Vec3& centre, float yaw, const Vec3& colour) {
+    add_box(centre, kLoadHalf, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw), colour);
+}
+
+void MeshBatch::add_sculpted_sack(const Transform& at) {
+    add_box(at.pos + at.rot.rotate({0.0f, kSackHalf.y, 0.0f}), kSackHalf, at.rot, kSackColour);
+}
+
+void MeshBatch::add_quest_markers(const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id, float clock) {
+    if (goal_id == 0) return;
+    for (const Vec3& m : {marker_a, marker_b}) {
+        if (length_sq(m) <= 0.0f || !std::isfinite(length_sq(m))) continue;
+        const Vec3 top = m + Vec3{0.0f, 2.2f + 0.15f * std::sin(2.0f * clock), 0.0f};
+        add_box(top, {0.16f, 0.16f, 0.16f}, Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, 1.4f * clock), kQuestMarkerColour);
+        add_beam(m, top, 0.02f, kQuestMarkerColour);
+    }
     flush_shadow_range(0, 0);
 }
 
