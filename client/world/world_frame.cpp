@@ -105,6 +105,124 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     return f;
 }
 
+
+// Step 4 and 6 of the build: cut kelp ages, then the arena's mesh for the
+// frame with its ships, and the ladders near the player.
+void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const std::vector<ShipState>& ships,
+                          const WorldSnapshotMsg* drawn) {
+    MeshBatch& b = st.batch;
+    const PlayoutFrame* pf = in.playout;
+    if (in.kelp_cuts != nullptr) age_cut_kelp(*in.kelp_cuts, in.dt);
+    SetPieceInputs sp;
+    sp.arena = in.arena;
+    sp.biome = in.biome;
+    sp.seed = in.region_seed;
+    sp.layout = in.layout;
+    sp.in_generated_level = in.in_generated_level;
+    sp.gates_open = drawn != nullptr && (drawn->region_flags & kRegionGatesOpen) != 0;
+    sp.ships = &ships;
+    sp.drawn = drawn;
+    sp.wind = pf != nullptr ? pf->wind : OceanWindState{};
+    sp.time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
+    sp.player_known = in.render_position_known;
+    sp.player = in.render_position;
+    sp.camera = st.matrices.eye;
+    sp.own_ship = own_helm_ship(ships, in.predicted);
+    b.cache_pass_mode = st.use.world_pass_mode;
+    add_frame_world_mesh(b, sp);
+    b.cache_pass_mode = CachePassMode::EmitAll;
+    st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
+}
+
+// Mounts, pets and wildlife, after the warriors and the records.
+void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const CombatantPassInputs& ci) {
+    const PlayoutFrame* pf = in.playout;
+    // Mounts, pets and wildlife.
+    CreatureInputs cr;
+    cr.arena = in.arena;
+    cr.biome = in.biome;
+    cr.seed = in.region_seed;
+    cr.drawn = ci.drawn;
+    cr.previous = ci.previous;
+    cr.alpha = pf->alpha;
+    cr.ships = &pf->ships;
+    cr.mounts = &st.mounts;
+    cr.own_entity = in.local_entity;
+    cr.time_s = static_cast<float>(in.clock_s);
+    cr.listener = ci.listener;
+    cr.listener_yaw = ci.listener_yaw;
+    add_creatures(st.creatures, cr, st.batch, in.draw_warriors ? &st.sounds : nullptr);
+}
+
+// The sea giants around this frame's eye.
+void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const std::vector<ShipState>& ships,
+                         const WorldSnapshotMsg* drawn) {
+    const PlayoutFrame* pf = in.playout;
+    st.megafauna_drawn = 0;
+    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
+        MegafaunaInputs mi;
+        mi.arena = in.arena;
+        mi.biome = in.biome;
+        mi.seed = in.region_seed;
+        mi.time_s = static_cast<float>(pf->world_time_s);
+        mi.camera = st.pose.eye;
+        mi.ships = &ships;
+        mi.drawn = drawn;
+        mi.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
+        mi.vr = in.vr;
+        st.megafauna_drawn = add_marine_megafauna(st.batch, mi, st.megafauna);
+    }
+}
+
+
+void stream_frame_instances(WorldFrameState& st, const WorldFrameInputs& in, const WorldSnapshotMsg* drawn) {
+    StreamingInputs si;
+    si.world_hidden = in.world_hidden;
+    si.arena = in.arena;
+    si.region_biome = in.biome;
+    si.region_seed = in.region_seed;
+    si.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
+    si.vr = in.vr;
+    si.eye = st.matrices.eye;
+    si.target = st.matrices.target;
+    si.fov_y = st.matrices.fov_y;
+    si.aspect = st.matrices.aspect;
+    si.local_known = st.local_known;
+    si.local_position = st.local_position;
+    si.combatants = drawn != nullptr ? &drawn->combatants : nullptr;
+    si.local_entity = in.local_entity;
+    si.predicted = in.predicted;
+    si.time_s = static_cast<float>(in.clock_s);
+    si.pavers_ready = st.templates_ready;
+    si.underwater_ready = st.templates_ready;
+    si.kelp_cuts = in.kelp_cuts;
+    update_instance_streaming(st.streaming, si);
+}
+
+// Embers, burning ground and ships, dust motes and seagulls.
+void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const WorldSnapshotMsg* drawn,
+                       const std::vector<ShipState>& ships, const OceanWindState& wind, const Vec3& listener) {
+    AmbientInputs ai;
+    ai.arena = in.arena;
+    ai.tier = in.tier;
+    ai.embers = in.tier >= 2;
+    ai.snapshot = drawn;
+    ai.ships = &ships;
+    ai.layout = in.layout;
+    ai.desc = in.region_desc;
+    ai.biome = in.biome;
+    ai.seed = in.region_seed;
+    ai.eye = st.matrices.eye;
+    ai.right = st.matrices.billboard_right;
+    ai.up = st.matrices.billboard_up;
+    ai.wind = wind.dir * st.weather.wind_strength;
+    ai.time_s = static_cast<float>(in.clock_s);
+    ai.dt = in.dt;
+    ai.listener = listener;
+    ai.listener_yaw = in.camera_yaw;
+    add_ambient_life(st.ambient, ai, st.fx.fx, st.fx.lights, st.sounds);
+}
+
 }  // namespace
 
 const char* world_phase_name(WorldPhase p) {
@@ -170,26 +288,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (!in.world_hidden) {
         st.use = update_static_caches(st.caches, cache_inputs(in, b.dynamic_capacity), sink);
         timer.lap(WorldPhase::StaticCaches);
-        if (in.kelp_cuts != nullptr) age_cut_kelp(*in.kelp_cuts, in.dt);
-        SetPieceInputs sp;
-        sp.arena = in.arena;
-        sp.biome = in.biome;
-        sp.seed = in.region_seed;
-        sp.layout = in.layout;
-        sp.in_generated_level = in.in_generated_level;
-        sp.gates_open = drawn != nullptr && (drawn->region_flags & kRegionGatesOpen) != 0;
-        sp.ships = &ships;
-        sp.drawn = drawn;
-        sp.wind = pf != nullptr ? pf->wind : OceanWindState{};
-        sp.time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
-        sp.player_known = in.render_position_known;
-        sp.player = in.render_position;
-        sp.camera = st.matrices.eye;
-        sp.own_ship = own_helm_ship(ships, in.predicted);
-        b.cache_pass_mode = st.use.world_pass_mode;
-        add_frame_world_mesh(b, sp);
-        b.cache_pass_mode = CachePassMode::EmitAll;
-        st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
+        add_frame_set_pieces(st, in, ships, drawn);
         const int cut = apply_world_vertex_cap(b, b.dynamic_capacity);
         if (cut > 0) {
             st.world_overflow_vertices += static_cast<uint64_t>(cut);
@@ -250,21 +349,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.layout = in.layout;
         ri.own_entity = in.local_entity;
         add_world_records(st.fx, ri, b);
-        // Mounts, pets and wildlife.
-        CreatureInputs cr;
-        cr.arena = in.arena;
-        cr.biome = in.biome;
-        cr.seed = in.region_seed;
-        cr.drawn = ci.drawn;
-        cr.previous = ci.previous;
-        cr.alpha = pf->alpha;
-        cr.ships = &pf->ships;
-        cr.mounts = &st.mounts;
-        cr.own_entity = in.local_entity;
-        cr.time_s = static_cast<float>(in.clock_s);
-        cr.listener = ci.listener;
-        cr.listener_yaw = ci.listener_yaw;
-        add_creatures(st.creatures, cr, b, in.draw_warriors ? &st.sounds : nullptr);
+        add_frame_creatures(st, in, ci);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
         // The camera follows the own warrior.
@@ -306,21 +391,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     }
     if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
     if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target);
-    // The sea giants around the eye of this frame.
-    st.megafauna_drawn = 0;
-    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
-        MegafaunaInputs mi;
-        mi.arena = in.arena;
-        mi.biome = in.biome;
-        mi.seed = in.region_seed;
-        mi.time_s = static_cast<float>(pf->world_time_s);
-        mi.camera = st.pose.eye;
-        mi.ships = &ships;
-        mi.drawn = drawn;
-        mi.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
-        mi.vr = in.vr;
-        st.megafauna_drawn = add_marine_megafauna(b, mi, st.megafauna);
-    }
+    add_frame_megafauna(st, in, ships, drawn);
     timer.lap(WorldPhase::Camera);
     // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
     const bool rts = in.overhead_view;
@@ -414,50 +485,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     else
         finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
                                st.matrices.billboard_right, st.matrices.billboard_up, &floor);
-    if (!in.world_hidden) {
-        AmbientInputs ai;
-        ai.arena = in.arena;
-        ai.tier = in.tier;
-        ai.embers = in.tier >= 2;
-        ai.snapshot = drawn;
-        ai.ships = &ships;
-        ai.layout = in.layout;
-        ai.desc = in.region_desc;
-        ai.biome = in.biome;
-        ai.seed = in.region_seed;
-        ai.eye = st.matrices.eye;
-        ai.right = st.matrices.billboard_right;
-        ai.up = st.matrices.billboard_up;
-        ai.wind = wind.dir * st.weather.wind_strength;
-        ai.time_s = static_cast<float>(in.clock_s);
-        ai.dt = in.dt;
-        ai.listener = listener;
-        ai.listener_yaw = in.camera_yaw;
-        add_ambient_life(st.ambient, ai, st.fx.fx, st.fx.lights, st.sounds);
-    }
+    if (!in.world_hidden) add_frame_ambient(st, in, drawn, ships, wind, listener);
     timer.lap(WorldPhase::Effects);
     // Grass, pavers and underwater life around the camera.
-    StreamingInputs si;
-    si.world_hidden = in.world_hidden;
-    si.arena = in.arena;
-    si.region_biome = in.biome;
-    si.region_seed = in.region_seed;
-    si.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
-    si.vr = in.vr;
-    si.eye = st.matrices.eye;
-    si.target = st.matrices.target;
-    si.fov_y = st.matrices.fov_y;
-    si.aspect = st.matrices.aspect;
-    si.local_known = st.local_known;
-    si.local_position = st.local_position;
-    si.combatants = drawn != nullptr ? &drawn->combatants : nullptr;
-    si.local_entity = in.local_entity;
-    si.predicted = in.predicted;
-    si.time_s = static_cast<float>(in.clock_s);
-    si.pavers_ready = st.templates_ready;
-    si.underwater_ready = st.templates_ready;
-    si.kelp_cuts = in.kelp_cuts;
-    update_instance_streaming(st.streaming, si);
+    stream_frame_instances(st, in, drawn);
     timer.lap(WorldPhase::Streaming);
     // The streaming's pavers and underwater share of its time.
     const float rest = std::clamp(st.streaming.pavers_underwater_ms, 0.0f, st.phase_ms[static_cast<size_t>(WorldPhase::Streaming)]);
