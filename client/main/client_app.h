@@ -12,6 +12,7 @@
 #include "client/interim/main/interim_qa.h"
 #include "client/main/agent_endpoint.h"
 #include "client/main/chat_input.h"
+#include "client/main/frame_notices.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/rts_view.h"
 #include "client/main/support_desk.h"
@@ -195,6 +196,8 @@ struct ClientApp {
     bool report_window_open = false;
     bool third_person = false;
     bool account_auth_open = false;
+    float account_fade = 0.0f;        // the account panel's fade-in, 0..1
+    WeaponHintBanner weapon_hint;     // the banner shown when the weapon changes
     bool auth_ticket_given = false;
     char auth_ticket[kAuthTicketBytes] = {};  // never logged
     double client_clock = 0.0;

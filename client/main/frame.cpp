@@ -124,6 +124,12 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.debug = a.render_debug;
     w.dynamic_capacity = a.render.dynamic_capacity;
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
+    if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
+    w.kelp_cuts = &a.combat.kelp;
+    w.render_position_known = s.pred.valid;
+    w.render_position = a.playout.local_render_pos;
+    w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
+    w.account_blend = a.account_fade;
     if (rts_camera_gliding(a)) {
         w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
         w.overhead_view = a.rts.rig.active;
@@ -135,6 +141,35 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
         };
     }
     return w;
+}
+
+// The steward view's place and pan: only over an island held in the
+// snapshot (the guild fortress, a personal island); the move keys and the
+// window's edges pan it unless the interface has the keyboard or mouse.
+void step_steward_view(ClientApp& a, double step) {
+    const ClientSession& s = a.session;
+    const ArenaId arena = session_current_arena(s);
+    const bool allowed = (arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland) && s.current.held &&
+                         s.current.snapshot.has_personal_island != 0;
+    if (!allowed) {
+        a.steward_view = false;
+        return;
+    }
+    if (!a.steward_view || a.chat_focused) return;
+    const bool imgui = ImGui::GetCurrentContext() != nullptr;
+    float pan_x = 0.0f, pan_z = 0.0f;
+    if (!(imgui && ImGui::GetIO().WantCaptureKeyboard)) {
+        const auto held = [&a](input::GameActionId id) { return a.held_input.action_held(a.keymap, id); };
+        pan_z += (held(input::GameActionId::MoveBack) ? 1.0f : 0.0f) - (held(input::GameActionId::MoveForward) ? 1.0f : 0.0f);
+        pan_x += (held(input::GameActionId::MoveRight) ? 1.0f : 0.0f) - (held(input::GameActionId::MoveLeft) ? 1.0f : 0.0f);
+    }
+    if (!(imgui && ImGui::GetIO().WantCaptureMouse)) {
+        const float scale = std::max(app::dpi_scale(), 1.0f);
+        steward_edge_pan(a.mouse_x_pt * scale, a.mouse_y_pt * scale, app::widthf(), app::heightf(), pan_x, pan_z);
+    }
+    const bool sprint = a.held_input.action_held(a.keymap, input::GameActionId::Sprint);
+    a.steward_focus = steward_pan(a.steward_focus, pan_x, pan_z, sprint, a.steward_zoom, static_cast<float>(step),
+                                  s.level.layout_present ? &s.level.layout : nullptr);
 }
 
 // The world is drawn once welcomed into a region, outside pocket mode, with
@@ -190,6 +225,10 @@ void draw_world(ClientApp& a, double step) {
         capture_world((base + ".png").c_str(), w, h, what);
         ++a.captures_done;
     }
+}
+
+float elapsed_ms_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 void sleep_for_frame_cap(const ClientApp& a, std::chrono::steady_clock::time_point frame_start) {
@@ -351,6 +390,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     // server's messages.
     run_input_script_for_test(a);
     run_device_input_phase(a, step);
+    const auto sim_start = std::chrono::steady_clock::now();
     if (!a.pocket_mode) {
         a.session.clock = a.client_clock;
         a.session.frame_ms = a.frame_ms;
@@ -361,11 +401,13 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         if (a.session.welcomed && a.welcomed_at_s < 0.0) a.welcomed_at_s = a.client_clock;
         a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
     }
+    render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));
     // The own warrior's sounds of the ticks go to the sound engine, which
     // plays no positioned sounds yet: the queue is emptied each frame.
     SoundCue cues[kSoundCueQueue];
     drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
     // 5. Notices: the feed ages.
+    run_frame_notices(a, static_cast<float>(step));
     age_feed(a, static_cast<float>(step));
     step_combat_presentation(a.combat, static_cast<float>(step));
     hud::step_sound_arcs(a.sound_arcs, a.combat.blips, static_cast<float>(step));
@@ -390,8 +432,11 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         const float scale = std::max(app::dpi_scale(), 1.0f);
         step_rts_view_frame(a, static_cast<float>(step), a.world.matrices.view_proj, static_cast<float>(w) / scale,
                             static_cast<float>(h) / scale, a.world.matrices.depth01);
+        step_steward_view(a, step);
         draw_world(a, step);
+        const auto hud_start = std::chrono::steady_clock::now();
         draw_ui_overlays();
+        render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::ImGuiHud, elapsed_ms_since(hud_start));
         // The damage alarm rises with the combatant pass's flash and decays here.
         const bool too_deep = a.session.pred.valid && a.session.pred.state.pos.y < kAbyssDepth_m;
         draw_frame_overlays(a.world.combatants.damage_vignette, static_cast<float>(step), a.tome_open, too_deep,

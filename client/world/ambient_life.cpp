@@ -4,7 +4,10 @@
 #include "client/interim/render/interim_fire_plume.h"
 #include "client/render/dust_light.h"
 #include "client/world/frame_uniforms.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/scene/arena_floor.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/world/great_isle.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/sky_exposure.h"
 
@@ -32,6 +35,21 @@ constexpr float kMoteBox_m = 28.0f, kMoteHalf_m = 14.0f, kMoteHeight_m = 7.0f, k
 constexpr float kMoteMin = 0.008f;
 constexpr Vec3 kSeagullFallback{21.5f, 15.8f, 62.5f};
 constexpr float kSeagullRange_m = 64.0f;
+constexpr Vec3 kHomeCaveMouth{-6.0f, 13.6f, 38.0f};
+constexpr float kCaveMouthZ[4] = {-54.0f, -48.0f, -58.0f, -64.0f};  // biomes 1-4
+constexpr float kCaveBrazierSide_m = 2.4f, kCaveBrazierUp_m = 2.3f, kCaveBrazierOut_m = 0.45f;
+constexpr Vec3 kFireCaveEmber{1.0f, 0.42f, 0.12f};
+constexpr Vec3 kAetherCaveEmber{0.78f, 0.34f, 1.0f};
+constexpr uint64_t kBiomeSeedBase = 0x7E860001ull;
+constexpr uint64_t kBiomeSeedStep = 977ull;
+constexpr Vec3 kShaftColour{0.92f, 0.96f, 0.78f};
+constexpr Vec3 kShaftInnerColour{1.0f, 0.98f, 0.84f};
+constexpr Vec3 kShaftInnerOffset{1.2f, -1.0f, -0.9f};
+constexpr Vec3 kShaftMoteColour{0.82f, 1.0f, 0.72f};
+constexpr float kShipFireScale = 1.35f;
+constexpr float kShipSmokeHeight_m = 22.0f;
+constexpr int kShipSmokePuffs = 10;
+constexpr uint8_t kLayoutKindKarst = 2;
 
 uint32_t mote_hash(uint32_t x) {
     x ^= x >> 16;
@@ -89,6 +107,21 @@ void add_fire_cells(AmbientState& st, const AmbientInputs& in, FxBatch& fx, Ligh
             ++st.smoke_columns;
         }
     }
+    // Ships burning on deck, while the smoke columns last.
+    if (in.ships == nullptr) return;
+    for (const ShipState& sh : *in.ships) {
+        if (shipf::fire_level(sh) < kShipBurningLevel || st.smoke_columns >= kMaxSmokeColumns) continue;
+        ++st.smoke_columns;
+        ++st.ships_burning;
+        const Vec3 p = ship_fire_point(sh);
+        lights.add_light(ship_fire_light(sh, p));
+        const int seed = static_cast<int>(sh.ship_id);
+        interim_add_blackbody_fire_plume(fx, p, in.right, in.up, 1.05f * kShipFireScale, in.time_s, seed, 0.0f, true);
+        const float a = 2.1f * static_cast<float>(seed);
+        interim_add_blackbody_fire_plume(fx, p + Vec3{std::cos(a), 0.0f, std::sin(a)} * (0.36f * kShipFireScale), in.right,
+                                         in.up, 0.78f * kShipFireScale, in.time_s, seed + 17, 0.0f, false);
+        fx.add_smoke_column(p, in.right, in.up, in.time_s, in.wind, seed, kShipSmokeHeight_m, kShipSmokePuffs);
+    }
 }
 
 void add_dust_motes(AmbientState& st, const AmbientInputs& in, FxBatch& fx, const LightManager& lights) {
@@ -140,6 +173,61 @@ void arena_ember_emitters(ArenaId arena, std::vector<EmberEmitter>& out) {
     }
 }
 
+void cave_mouth_ember_emitters(IslandBiome biome, uint64_t seed, std::vector<EmberEmitter>& out) {
+    const int b = static_cast<int>(biome) % 5;
+    Vec3 mouth = kHomeCaveMouth;
+    if (b != 0) {
+        const uint64_t s = seed != 0 ? seed : static_cast<uint64_t>(b) * kBiomeSeedStep + kBiomeSeedBase;
+        const float z0 = kCaveMouthZ[b - 1];
+        const float h = sample_island_height(s, static_cast<IslandBiome>(b), 0.0f, z0);
+        mouth = {0.0f, std::isfinite(h) ? h : 0.0f, z0};
+    }
+    const Vec3 c = b == static_cast<int>(IslandBiome::Fire)     ? kFireCaveEmber
+                   : b == static_cast<int>(IslandBiome::Aether) ? kAetherCaveEmber
+                                                                : kCryptEmber;
+    for (int side = 0; side < 2; ++side) {
+        const float dx = side == 0 ? -kCaveBrazierSide_m : kCaveBrazierSide_m;
+        out.push_back({mouth + Vec3{dx, kCaveBrazierUp_m, kCaveBrazierOut_m}, 91 + side, 4, c, 0.38f, 1.6f});
+    }
+}
+
+int add_karst_shafts(const procgen::KarstCavernMetadata& m, const Vec3& eye, const Vec3& right, const Vec3& up,
+                     float t, FxBatch& fx) {
+    int quads = 0;
+    for (size_t i = 0; i < m.skylights.size(); ++i) {
+        const procgen::DolineSkylightDef& a = m.skylights[i];
+        float h = a.ceiling_y - a.floor_y;
+        h = std::isfinite(h) ? std::max(h, kKarstMinShaft_m) : kKarstMinShaft_m;
+        const Vec3 to_eye{eye.x - a.center.x, 0.0f, eye.z - a.center.z};
+        const Vec3 across = length_sq(to_eye) > 1e-6f ? normalize_or_zero(cross(kKarstShaftAxis, normalize_or_zero(to_eye)))
+                                                      : Vec3{};
+        const Vec3 c{a.center.x, a.floor_y + 0.48f * h, a.center.z};
+        fx.add_quad_uv_range(c, across * (0.68f * a.radius), kKarstShaftAxis * (0.5f * h), kFxSpriteU0, kFxSpriteU1,
+                             kShaftColour, 0.055f);
+        fx.add_quad_uv_range(c + kShaftInnerOffset, across * (0.38f * a.radius), kKarstShaftAxis * (0.46f * h), kFxSpriteU0,
+                             kFxSpriteU1, kShaftInnerColour, 0.075f);
+        quads += 2;
+        fx.add_embers({a.center.x, a.floor_y + 1.2f, a.center.z}, right, up, 0.45f * t, 210 + static_cast<int>(i), 10,
+                      kShaftMoteColour, 0.65f * a.radius, 0.55f * h);
+    }
+    for (size_t j = 0; j < m.crystal_beams.size(); ++j) {
+        const procgen::GiantCrystalBeam& bm = m.crystal_beams[j];
+        fx.add_embers((bm.start + bm.end) * 0.5f, right, up, 0.35f * t, 310 + static_cast<int>(j), 5, bm.glow_color,
+                      0.28f * bm.length, 3.2f);
+    }
+    return quads;
+}
+
+Vec3 ship_fire_point(const ShipState& ship) {
+    const ShipHullSpec& spec = ship_hull_spec(ship.hull_class);
+    return ship_world_transform(ship).transform_point({0.0f, spec.yard_height - kShipFireDrop_m, spec.mast_z});
+}
+
+DynamicLight ship_fire_light(const ShipState& ship, const Vec3& p) {
+    return point_light(p + Vec3{0.0f, 1.2325f, 0.0f}, 19.32125f, kFireColour, 6.1915f, 0.52f,
+                       light_phase_from_id(ship.ship_id, 0.73f), 0.16f, 1.15f);
+}
+
 DynamicLight fire_cell_light(const FireCellNet& cell, const Vec3& point) {
     const float s = (cell.fire_bits & kFireLarge) != 0 ? kLargeFireScale : 1.0f;
     const float i = static_cast<float>((cell.fire_bits >> 2) & 0x0F) / 15.0f;
@@ -165,13 +253,19 @@ void add_ambient_life(AmbientState& st, const AmbientInputs& in, FxBatch& fx, Li
                       WorldSoundQueue& sounds) {
     st.smoke_columns = 0;
     st.motes_drawn = 0;
+    st.ships_burning = 0;
+    st.shaft_quads = 0;
     if (in.snapshot != nullptr && !in.snapshot->loot_corpses.empty())
         emit_corpse_loot_beacons(fx, in.snapshot->loot_corpses, in.right, in.up, in.time_s);
     if (in.embers) {
         static thread_local std::vector<EmberEmitter> emitters;
         arena_ember_emitters(in.arena, emitters);
+        if (in.arena == ArenaId::BiomeIsland) cave_mouth_ember_emitters(in.biome, in.seed, emitters);
         for (const EmberEmitter& e : emitters)
             fx.add_embers(e.position, in.right, in.up, in.time_s, e.seed, e.count, e.colour, e.spread, e.rise);
+        if (crypt_or_dungeon(in.arena) && in.layout != nullptr && in.desc.kind == kLayoutKindKarst)
+            st.shaft_quads = add_karst_shafts(procgen::cached_karst_cavern_metadata(st.karst, in.desc), in.eye, in.right,
+                                              in.up, in.time_s, fx);
     }
     if (in.snapshot != nullptr) add_fire_cells(st, in, fx, lights);
     add_dust_motes(st, in, fx, lights);

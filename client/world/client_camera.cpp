@@ -1,7 +1,10 @@
 // The client camera (see client_camera.h).
 #include "client/world/client_camera.h"
 
+#include "shared/character/equipment.h"
+#include "shared/character/weapons.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/martial/bow_driver.h"
 #include "shared/collision/static_tri_colliders.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/arena_floor.h"
@@ -262,6 +265,112 @@ void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const Comb
     pose.eye = pose.eye + (eye - pose.eye) * k;
     pose.target = pose.target + (target - pose.target) * k;
     if (k > kDownedFocusOff) pose.focus_valid = false;
+}
+
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+constexpr float kSightScaleMin = 0.5f, kSightScaleMax = 3.0f;
+constexpr float kDrawByteFull_s = 2.2f;
+constexpr float kSlingShoulderBack_m = 1.65f;
+constexpr float kSlingShoulderThird_m = 1.62f, kSlingShoulderFirst_m = 1.56f;
+constexpr float kSlingSideThird_m = 0.28f, kSlingSideFirst_m = 0.04f;
+
+bool sight_blocked_phase(CombatPhase p) {
+    return p == CombatPhase::Shattered || p == CombatPhase::RisingFromGrave || p == CombatPhase::Downed ||
+           p == CombatPhase::Reassembling;
+}
+
+float sight_scale(const CombatantState& s) {
+    const float raw = s.pose_rate > 0.1f ? s.pose_rate : 1.0f;
+    return std::clamp(raw, kSightScaleMin, kSightScaleMax);
+}
+
+Vec3 turned(float ship_yaw, const Vec3& v) {
+    if (ship_yaw == 0.0f) return v;
+    return Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, ship_yaw).rotate(v);
+}
+
+}  // namespace
+
+void apply_steward_view(float& blend, const StewardCamera& view, float dt, CameraPose& pose) {
+    const float step = std::isfinite(dt) ? dt : 0.0f;
+    blend += std::clamp(kStewardBlendRate * step, 0.0f, 1.0f) * ((view.active ? 1.0f : 0.0f) - blend);
+    if (blend < kStewardBlendFloor) return;
+    const float s = smoothstep01(blend);
+    const Vec3& f = view.focus;
+    const Vec3 eye{f.x, f.y + view.zoom, f.z + kStewardSouthShare * view.zoom};
+    const Vec3 target{f.x, f.y + kStewardTargetLift_m, f.z};
+    pose.eye = pose.eye + (eye - pose.eye) * s;
+    pose.target = pose.target + (target - pose.target) * s;
+    pose.focus_valid = false;
+}
+
+Vec3 steward_pan(const Vec3& focus, float pan_x, float pan_z, bool sprint, float zoom, float dt,
+                 const ProcgenLayout* layout) {
+    const float step = std::isfinite(dt) ? std::max(dt, 0.0f) : 0.0f;
+    const float speed = (sprint ? kStewardSprintPanSpeed : kStewardPanSpeed) * zoom / kStewardZoomUnit;
+    Vec3 f = focus;
+    f.x += pan_x * speed * step;
+    f.z += pan_z * speed * step;
+    const float r = std::hypot(f.x, f.z);
+    if (r > kStewardMaxReach_m) f.x *= kStewardMaxReach_m / r, f.z *= kStewardMaxReach_m / r;
+    if (layout != nullptr) {
+        const float y = layout->support_floor_y(f.x, f.y + 1.5f, f.z, nullptr);
+        if (std::isfinite(y)) f.y = y;
+    }
+    return f;
+}
+
+void steward_edge_pan(float x, float y, float w, float h, float& pan_x, float& pan_z) {
+    const float ww = std::max(w, 1.0f), hh = std::max(h, 1.0f);
+    if (x <= kStewardEdge_px) pan_x -= kStewardEdgePan;
+    else if (x >= ww - kStewardEdge_px) pan_x += kStewardEdgePan;
+    if (y <= kStewardEdge_px) pan_z -= kStewardEdgePan;
+    else if (y >= hh - kStewardEdge_px) pan_z += kStewardEdgePan;
+}
+
+void step_sight_blends(SightBlends& b, const CombatantState& s, float account_blend, float dt) {
+    const float step = std::isfinite(dt) ? dt : 0.0f;
+    const WeaponKind w = effective_weapon(s);
+    const uint8_t flags = cf::driver_flags(s);
+    const bool free = !sight_blocked_phase(s.phase) && account_blend < 0.05f;
+    const bool bow = (w == kWeaponSkirmishShortbow || w == kWeaponHeavyYewWarbow) &&
+                     (flags & cf::kDriverDrawnOrLoaded) != 0 && free;
+    const bool sling = w == kWeaponBalearicBoneSling && (flags & (cf::kDriverDrawnOrLoaded | cf::kDriverSlingSpinB)) != 0 && free;
+    b.bow += std::clamp((bow ? kBowSightIn : kBowSightOut) * step, 0.0f, 1.0f) * ((bow ? 1.0f : 0.0f) - b.bow);
+    b.sling += std::clamp((sling ? kSlingSightIn : kSlingSightOut) * step, 0.0f, 1.0f) * ((sling ? 1.0f : 0.0f) - b.sling);
+}
+
+void apply_ranged_sight(const SightBlends& b, const CombatantState& s, float camera_yaw, float camera_pitch,
+                        bool third_person, float ship_yaw, CameraPose& pose) {
+    const WeaponKind w = effective_weapon(s);
+    const float a = sight_scale(s);
+    const Vec3 f = turned(ship_yaw, camera_forward(camera_yaw, camera_pitch));
+    if ((w == kWeaponSkirmishShortbow || w == kWeaponHeavyYewWarbow) && b.bow > kSightFloor) {
+        const martial::BowSightFrame sight = martial::compute_bow_sight_frame(
+            s.pos, camera_yaw, camera_pitch, a, w == kWeaponHeavyYewWarbow,
+            static_cast<float>(s.draw_level) / 255.0f * kDrawByteFull_s, (cf::driver_flags(s) & cf::kDriverAimSway) != 0,
+            cf::gait_phase(s));
+        const Vec3 eye = s.pos + turned(ship_yaw, sight.anchor - s.pos);
+        const Vec3 dir = turned(ship_yaw, sight.aim_forward);
+        const float k = smoothstep01(b.bow);
+        pose.eye = pose.eye + (eye - pose.eye) * k;
+        pose.target = pose.target + (eye + dir * kBowSightReach_m - pose.target) * k;
+        if (k > kSightFocusOff) pose.focus_valid = false;
+        return;
+    }
+    if (w != kWeaponBalearicBoneSling || b.sling <= kSightFloor) return;
+    const float k = smoothstep01(b.sling);
+    const Vec3 shoulder = third_person ? s.pos - f * kSlingShoulderBack_m + Vec3{0.0f, kSlingShoulderThird_m * a, 0.0f}
+                                       : s.pos + Vec3{0.0f, kSlingShoulderFirst_m * a, 0.0f};
+    const Vec3 right = turned(ship_yaw, Vec3{std::cos(camera_yaw), 0.0f, -std::sin(camera_yaw)});
+    const Vec3 eye = shoulder - right * (third_person ? kSlingSideThird_m : kSlingSideFirst_m);
+    pose.eye = pose.eye + (eye - pose.eye) * k;
+    pose.target = pose.target + (pose.eye + f * kSlingSightReach_m - pose.target) * k;
+    if (k > kSightFocusOff) pose.focus_valid = false;
 }
 
 }  // namespace tw

@@ -114,4 +114,52 @@ constexpr float kDownedSkullReachSq_m2 = 6.7599993f;
 void apply_downed_skull_shot(ClientCameraState& st, CameraPose& pose, const CombatantState& s, float camera_yaw,
                              const std::vector<LoosePropNet>* props, float dt, ArenaId arena);
 
+// The steward view over the base camera: its blend eases toward 1 while the
+// view is on (7.5 /s) and back; above 0.002 the eye moves toward zoom metres
+// over the steward's focus (and 0.58 zoom south of it), looking down at it.
+constexpr float kStewardBlendRate = 7.5f;
+constexpr float kStewardBlendFloor = 0.002f;
+constexpr float kStewardSouthShare = 0.58f;
+constexpr float kStewardTargetLift_m = 0.35f;
+struct StewardCamera {
+    bool active = false;
+    Vec3 focus{};
+    float zoom = 26.0f;
+};
+void apply_steward_view(float& blend, const StewardCamera& view, float dt, CameraPose& pose);
+
+// The steward view's pan: the move keys and the window's edges (24 px) at
+// 18 m/s (32 with sprint) times zoom / 26; the focus stays within 48 m of
+// the island's centre and, in a generated level, on its floor.
+constexpr float kStewardPanSpeed = 18.0f;
+constexpr float kStewardSprintPanSpeed = 32.0f;
+constexpr float kStewardZoomUnit = 26.0f;
+constexpr float kStewardEdge_px = 24.0f;
+constexpr float kStewardEdgePan = 0.75f;
+constexpr float kStewardMaxReach_m = 48.0f;
+Vec3 steward_pan(const Vec3& focus, float pan_x, float pan_z, bool sprint, float zoom, float dt,
+                 const ProcgenLayout* layout);
+// The edge pan of a mouse at (x, y) in a w x h window: -0.75 near the left
+// or top edge, +0.75 near the right or bottom edge, per axis.
+void steward_edge_pan(float x, float y, float w, float h, float& pan_x, float& pan_z);
+
+// Bow and sling sights over the rest: a drawn bow (13, 14) eases its blend
+// toward 1 at 11.5 /s, back at 8.5 /s; a wound sling (15) at 9.5 /s, back at
+// 7.5 /s; never while shattered, rising, downed or reassembling, or with the
+// account panel in view. Above 0.35 the body is drawn from the smooth pose.
+constexpr float kBowSightIn = 11.5f, kBowSightOut = 8.5f;
+constexpr float kSlingSightIn = 9.5f, kSlingSightOut = 7.5f;
+constexpr float kSightFloor = 0.002f;
+constexpr float kSightFocusOff = 0.35f;
+constexpr float kBowSightReach_m = 18.0f;
+constexpr float kSlingSightReach_m = 16.0f;
+struct SightBlends {
+    float bow = 0.0f, sling = 0.0f;
+};
+void step_sight_blends(SightBlends& b, const CombatantState& s, float account_blend, float dt);
+// The sight's eye and target over the pose (the warrior at s.pos; ship_yaw
+// turns the sight's directions on a ship).
+void apply_ranged_sight(const SightBlends& b, const CombatantState& s, float camera_yaw, float camera_pitch,
+                        bool third_person, float ship_yaw, CameraPose& pose);
+
 }  // namespace tw

@@ -1,6 +1,8 @@
 // The combatant presentation pass (see combatant_pass.h).
 #include "client/world/combatant_pass.h"
 
+#include "client/world/creature_pass.h"
+#include "shared/character/mount_rig.h"
 #include "shared/character/ship_frames.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/skeleton_pose.h"
@@ -186,6 +188,35 @@ void combatant_pass_forget_departed(CombatantPassState& st, uint32_t pass, Water
 }
 }  // namespace
 
+namespace {
+constexpr float kSackAhead_m = 0.34f, kSackUp_m = 0.16f, kSackRock = 0.08f, kSackRockRate = 14.0f, kSackSway = -0.7f;
+constexpr float kLoadAhead_m = 0.32f;
+constexpr Vec3 kCargoColours[kRtsCargoKinds] = {
+    {0.0f, 0.0f, 0.0f}, {0.50f, 0.36f, 0.20f}, {0.50f, 0.50f, 0.52f}, {0.78f, 0.68f, 0.30f}, {0.30f, 0.46f, 0.24f}};
+
+const RtsWorkerSnapshotNet* find_worker(const WorldSnapshotMsg& snap, uint64_t entity) {
+    for (const RtsWorkerSnapshotNet& w : snap.rts_workers)
+        if (w.entity_id == entity && w.cargo != 0) return &w;
+    return nullptr;
+}
+}  // namespace
+
+Transform sack_shift_transform(const Vec3& feet, float yaw, float phase_time, const Quat& ship_rotation) {
+    const Vec3 fwd = ship_rotation.rotate(Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)});
+    const float w = kSackRock * std::sin(kSackRockRate * phase_time);
+    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, yaw) * Quat::from_axis_angle({1.0f, 0.0f, 0.0f}, w) *
+                   Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, kSackSway * w);
+    return {feet + fwd * kSackAhead_m + Vec3{0.0f, kSackUp_m, 0.0f}, q};
+}
+
+bool rts_carried_load(const SkeletonPose& pose, float yaw, uint8_t cargo, Vec3& centre, Vec3& colour) {
+    if (cargo == 0 || cargo >= kRtsCargoKinds) return false;
+    const Vec3 chest = pose.bones[static_cast<int>(BoneId::Spine)].pos;
+    centre = chest + Vec3{-std::sin(yaw), 0.0f, -std::cos(yaw)} * kLoadAhead_m;
+    colour = kCargoColours[cargo];
+    return true;
+}
+
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch) {
     CombatantPassResult r;
     if (in.drawn == nullptr) return r;
@@ -225,6 +256,13 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             placed.yaw = yaw;
         }
         SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
+        // A rider sits its steed's saddle (no steed in view: drawn as it stands).
+        const SkeletalMountNet* steed = in.mounts != nullptr ? find_mount(*in.mounts, s.mount_id) : nullptr;
+        if (steed != nullptr) {
+            const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
+            const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(*steed, in.arena, biome, mount_rig_seed(in.seed));
+            apply_mounted_rider_pose(placed, *steed, rig, pose);
+        }
         if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, in.drawn->door_angles, kSnapshotDoorCount);
         if (local) {
             r.local_present = true;
@@ -261,7 +299,26 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         if (in.draw_bodies) draw_weapon_trail(cache, local, batch);
         const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
         if (in.draw_bodies) {
+            // Arachnids are drawn as themselves (lights only, no load, sack or attachments).
+            if (!local && is_arachnid_combatant(s, false)) {
+                CombatantState body = placed;
+                body.yaw = yaw;
+                batch.add_sculpted_arachnid(body, in.clock_s);
+                if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
+                ++r.drawn;
+                continue;
+            }
             batch.add_skeleton(pose, placed, local && in.first_person, local, far);
+            Vec3 load, load_colour;
+            const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
+            if (worker != nullptr && alive && rts_carried_load(pose, yaw, worker->cargo, load, load_colour))
+                batch.add_rts_worker_carried_prop(load, yaw, load_colour);
+            if (s.phase == CombatPhase::SackShift) {
+                const Transform sack = sack_shift_transform(placed.pos, s.yaw, s.phase_timer,
+                                                            ship != nullptr ? ship_world_transform(*ship).rot : Quat{});
+                batch.add_sculpted_sack(sack);
+            }
+            batch.flush_shadow_range(0, 0);
             if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
             if (in.burning_skulls != nullptr && combatant_skull_burns(s)) in.burning_skulls->push_back({placed, pose, local});
         }

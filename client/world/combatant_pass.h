@@ -126,6 +126,8 @@ struct CombatantPassInputs {
     IslandBiome biome{};
     uint64_t seed = 0;
     float clock_s = 0.0f;
+    // The frame's blended mounts: a rider is seated on its steed's saddle.
+    const std::vector<SkeletalMountNet>* mounts = nullptr;
 };
 
 constexpr float kFootstepRange_m = 19.0f;
@@ -183,6 +185,15 @@ const ShipState* find_ship(const std::vector<ShipState>& ships, uint64_t id);
 // The world position of a combatant: on a ship that is listed, the ship's
 // transform applied to the stored (deck) position; else the stored one.
 Vec3 combatant_world_position(const CombatantState& s, const std::vector<ShipState>& ships);
+
+// The sack a warrior shifts into (phase 22): 0.34 m ahead of the feet and
+// 0.16 m up, turned by the yaw, then rocked about x by w and about z by
+// -0.7 w, w = 0.08 sin(14 t). On a ship the ahead direction turns with it.
+Transform sack_shift_transform(const Vec3& feet, float yaw, float phase_time, const Quat& ship_rotation);
+// The load a worker carries in front of its chest (the worker record's
+// cargo kind, 1-4); nothing for 0 or an unknown kind.
+constexpr uint8_t kRtsCargoKinds = 5;
+bool rts_carried_load(const SkeletonPose& pose, float yaw, uint8_t cargo, Vec3& centre, Vec3& colour);
 
 CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPassInputs& in, MeshBatch& batch);
 

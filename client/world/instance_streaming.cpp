@@ -4,6 +4,7 @@
 #include "shared/protocol/combatant_fields.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tw {
@@ -138,6 +139,7 @@ void update_instance_streaming(InstanceStreaming& s, const StreamingInputs& in) 
         }
     }
     // Pavers.
+    const auto rest_start = std::chrono::steady_clock::now();
     s.pavers_changed = false;
     const bool build_pavers = !in.world_hidden && in.pavers_ready && in.tier != GraphicsTier::Low && ground;
     if (build_pavers) {
@@ -162,9 +164,11 @@ void update_instance_streaming(InstanceStreaming& s, const StreamingInputs& in) 
         underwater_site(in.arena, in.region_biome, in.region_seed, uw_biome, uw_seed)) {
         collect_swimmer_points(in.combatants, in.local_entity, in.predicted, s.swimmers);
         build_underwater_instance_batch(in.arena, uw_biome, uw_seed, in.time_s, in.eye, in.tier, in.vr, s.swimmers,
-                                        s.underwater, nullptr);
+                                        s.underwater, in.kelp_cuts);
         s.underwater_draw = underwater_draw_counts(s.underwater, kUnderwaterUploadCap);
     }
+    s.pavers_underwater_ms =
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - rest_start).count();
 }
 
 }  // namespace tw

@@ -96,6 +96,7 @@ struct StreamingInputs {
     const CombatantState* predicted = nullptr;
     float time_s = 0.0f;
     bool pavers_ready = false, underwater_ready = false;  // the template buffers exist
+    const procgen::CuttableKelpField* kelp_cuts = nullptr;  // laid over the stalks when given
 };
 
 // The three sets and what the frame uploads of them this frame.
@@ -117,6 +118,7 @@ struct InstanceStreaming {
     std::vector<Vec3> swimmers;
     UnderwaterDraw underwater_draw;
     uint64_t grass_expansions = 0;
+    float pavers_underwater_ms = 0.0f;  // of the last update: the pavers' and underwater life's share
 };
 
 // The CPU side of a frame: the grass patch and its blades, the pavers and

@@ -105,14 +105,145 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     return f;
 }
 
+
+// Step 4 and 6 of the build: cut kelp ages, then the arena's mesh for the
+// frame with its ships, and the ladders near the player.
+void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const std::vector<ShipState>& ships,
+                          const WorldSnapshotMsg* drawn) {
+    MeshBatch& b = st.batch;
+    const PlayoutFrame* pf = in.playout;
+    if (in.kelp_cuts != nullptr) age_cut_kelp(*in.kelp_cuts, in.dt);
+    SetPieceInputs sp;
+    sp.arena = in.arena;
+    sp.biome = in.biome;
+    sp.seed = in.region_seed;
+    sp.layout = in.layout;
+    sp.in_generated_level = in.in_generated_level;
+    sp.gates_open = drawn != nullptr && (drawn->region_flags & kRegionGatesOpen) != 0;
+    sp.ships = &ships;
+    sp.drawn = drawn;
+    sp.wind = pf != nullptr ? pf->wind : OceanWindState{};
+    sp.time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
+    sp.player_known = in.render_position_known;
+    sp.player = in.render_position;
+    sp.camera = st.matrices.eye;
+    sp.own_ship = own_helm_ship(ships, in.predicted);
+    b.cache_pass_mode = st.use.world_pass_mode;
+    add_frame_world_mesh(b, sp);
+    b.cache_pass_mode = CachePassMode::EmitAll;
+    st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
+}
+
+// Mounts, pets and wildlife, after the warriors and the records.
+void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const CombatantPassInputs& ci) {
+    const PlayoutFrame* pf = in.playout;
+    // Mounts, pets and wildlife.
+    CreatureInputs cr;
+    cr.arena = in.arena;
+    cr.biome = in.biome;
+    cr.seed = in.region_seed;
+    cr.drawn = ci.drawn;
+    cr.previous = ci.previous;
+    cr.alpha = pf->alpha;
+    cr.ships = &pf->ships;
+    cr.mounts = &st.mounts;
+    cr.own_entity = in.local_entity;
+    cr.time_s = static_cast<float>(in.clock_s);
+    cr.listener = ci.listener;
+    cr.listener_yaw = ci.listener_yaw;
+    add_creatures(st.creatures, cr, st.batch, in.draw_warriors ? &st.sounds : nullptr);
+}
+
+// The sea giants around this frame's eye.
+void add_frame_megafauna(WorldFrameState& st, const WorldFrameInputs& in, const std::vector<ShipState>& ships,
+                         const WorldSnapshotMsg* drawn) {
+    const PlayoutFrame* pf = in.playout;
+    st.megafauna_drawn = 0;
+    if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
+        MegafaunaInputs mi;
+        mi.arena = in.arena;
+        mi.biome = in.biome;
+        mi.seed = in.region_seed;
+        mi.time_s = static_cast<float>(pf->world_time_s);
+        mi.camera = st.pose.eye;
+        mi.ships = &ships;
+        mi.drawn = drawn;
+        mi.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
+        mi.vr = in.vr;
+        st.megafauna_drawn = add_marine_megafauna(st.batch, mi, st.megafauna);
+    }
+}
+
+
+void stream_frame_instances(WorldFrameState& st, const WorldFrameInputs& in, const WorldSnapshotMsg* drawn) {
+    StreamingInputs si;
+    si.world_hidden = in.world_hidden;
+    si.arena = in.arena;
+    si.region_biome = in.biome;
+    si.region_seed = in.region_seed;
+    si.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
+    si.vr = in.vr;
+    si.eye = st.matrices.eye;
+    si.target = st.matrices.target;
+    si.fov_y = st.matrices.fov_y;
+    si.aspect = st.matrices.aspect;
+    si.local_known = st.local_known;
+    si.local_position = st.local_position;
+    si.combatants = drawn != nullptr ? &drawn->combatants : nullptr;
+    si.local_entity = in.local_entity;
+    si.predicted = in.predicted;
+    si.time_s = static_cast<float>(in.clock_s);
+    si.pavers_ready = st.templates_ready;
+    si.underwater_ready = st.templates_ready;
+    si.kelp_cuts = in.kelp_cuts;
+    update_instance_streaming(st.streaming, si);
+}
+
+// Embers, burning ground and ships, dust motes and seagulls.
+void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const WorldSnapshotMsg* drawn,
+                       const std::vector<ShipState>& ships, const OceanWindState& wind, const Vec3& listener) {
+    AmbientInputs ai;
+    ai.arena = in.arena;
+    ai.tier = in.tier;
+    ai.embers = in.tier >= 2;
+    ai.snapshot = drawn;
+    ai.ships = &ships;
+    ai.layout = in.layout;
+    ai.desc = in.region_desc;
+    ai.biome = in.biome;
+    ai.seed = in.region_seed;
+    ai.eye = st.matrices.eye;
+    ai.right = st.matrices.billboard_right;
+    ai.up = st.matrices.billboard_up;
+    ai.wind = wind.dir * st.weather.wind_strength;
+    ai.time_s = static_cast<float>(in.clock_s);
+    ai.dt = in.dt;
+    ai.listener = listener;
+    ai.listener_yaw = in.camera_yaw;
+    add_ambient_life(st.ambient, ai, st.fx.fx, st.fx.lights, st.sounds);
+}
+
 }  // namespace
 
 const char* world_phase_name(WorldPhase p) {
     static constexpr const char* kNames[kWorldPhaseCount] = {
-        "static_caches", "world_mesh", "combatants", "camera",     "uniforms",
-        "effects",       "streaming",  "uploads",    "light_cull", "passes"};
+        "static_caches", "world_mesh", "combatants", "camera",     "uniforms",   "effects",
+        "streaming",     "pavers_underwater",        "uploads",    "light_cull", "passes"};
     const auto i = static_cast<size_t>(p);
     return i < static_cast<size_t>(kWorldPhaseCount) ? kNames[i] : "?";
+}
+
+render_diag::CpuPhase profiler_phase_of(WorldPhase p) {
+    using render_diag::CpuPhase;
+    switch (p) {
+        case WorldPhase::StaticCaches: return CpuPhase::StaticWorldVbo;
+        case WorldPhase::Streaming: return CpuPhase::GrassFrustum;
+        case WorldPhase::PaversUnderwater: return CpuPhase::PaversUnderwater;
+        case WorldPhase::Uploads: return CpuPhase::GpuUploads;
+        case WorldPhase::LightCull: return CpuPhase::LightTileCull;
+        case WorldPhase::Passes: return CpuPhase::PassSubmit;
+        default: return CpuPhase::DynamicMeshBatch;  // the batch, warriors, camera, uniforms and effects
+    }
 }
 
 int dynamic_draw_count(size_t listed, int capacity) {
@@ -157,9 +288,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (!in.world_hidden) {
         st.use = update_static_caches(st.caches, cache_inputs(in, b.dynamic_capacity), sink);
         timer.lap(WorldPhase::StaticCaches);
-        b.cache_pass_mode = st.use.world_pass_mode;
-        b.add_arena_courtyard(in.arena);
-        b.cache_pass_mode = CachePassMode::EmitAll;
+        add_frame_set_pieces(st, in, ships, drawn);
         const int cut = apply_world_vertex_cap(b, b.dynamic_capacity);
         if (cut > 0) {
             st.world_overflow_vertices += static_cast<uint64_t>(cut);
@@ -202,6 +331,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.biome = in.biome;
         ci.seed = in.region_seed;
         ci.clock_s = static_cast<float>(in.clock_s);
+        interpolate_mounts(*ci.drawn, ci.previous, pf->alpha, st.mounts);
+        ci.mounts = &st.mounts;
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         // The drawn snapshot's props, projectiles and barriers.
         RecordsInputs ri;
@@ -215,7 +346,10 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ri.clock_s = static_cast<float>(in.clock_s);
         ri.ships = &pf->ships;
         ri.predicted = in.predicted_shots;
+        ri.layout = in.layout;
+        ri.own_entity = in.local_entity;
         add_world_records(st.fx, ri, b);
+        add_frame_creatures(st, in, ci);
         st.warriors_drawn = r.drawn;
         timer.lap(WorldPhase::Combatants);
         // The camera follows the own warrior.
@@ -245,14 +379,19 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
                                ph == CombatPhase::BurstingFromExitChest || ph == CombatPhase::SackShift;
             st.pose = third ? third_person_camera(st.camera, ti)
                             : first_person_camera(r.local_state, in.camera_yaw, in.camera_pitch);
+            apply_steward_view(st.steward_blend, in.steward, in.dt, st.pose);
             apply_downed_skull_shot(st.camera, st.pose, r.local_state, in.camera_yaw, &ci.drawn->loose_props, in.dt,
                                     in.arena);
+            step_sight_blends(st.sights, r.local_state, in.account_blend, in.dt);
+            apply_ranged_sight(st.sights, r.local_state, in.camera_yaw, in.camera_pitch, third,
+                               r.local_on_ship ? r.local_ship_yaw : 0.0f, st.pose);
             st.local_known = true;
             st.local_position = r.local_state.pos;
         }
     }
     if (!in.world_hidden && in.add_after_warriors) in.add_after_warriors(b);
     if (in.camera_blend) in.camera_blend(st.pose.eye, st.pose.target);
+    add_frame_megafauna(st, in, ships, drawn);
     timer.lap(WorldPhase::Camera);
     // Matrices (GL: clip depth -1..1, origin bottom-left) and the lit block.
     const bool rts = in.overhead_view;
@@ -306,6 +445,16 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     settle_weather(st.weather, pf != nullptr ? pf->world_time_s : in.clock_s, in.dt, drawn, wind);
     u.wind_dir = wind.dir;
     u.wind_strength = st.weather.wind_strength;
+    if (!in.world_hidden) {
+        BowSprayInputs bi;
+        bi.arena = in.arena;
+        bi.ships = &ships;
+        bi.world_time_s = static_cast<float>(pf != nullptr ? pf->world_time_s : in.clock_s);
+        bi.clock_s = static_cast<float>(in.clock_s);
+        bi.wind_dir = wind.dir;
+        bi.wind_strength = st.weather.wind_strength;
+        emit_bow_spray(st.fx, bi);
+    }
     u.storm = st.weather.now.intensity;
     u.wetness = st.weather.now.wetness;
     u.lightning = st.weather.now.flash;
@@ -330,52 +479,21 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     if (in.layout != nullptr && in.predicted != nullptr) mark_explored(st.explored, *in.layout, in.predicted->pos);
     // Splashes, sparks (bouncing off the ground) and dust as camera-facing quads.
     SparkFloor floor{in.arena, in.biome, in.region_seed, in.layout, in.buildings};
+    if (!in.world_hidden)
+        step_dust_pulse(st.fx.dust_pulse, in.dt, in.arena, in.layout, in.region_desc, st.fx.lights, st.fx.particles);
     if (in.world_hidden) st.fx.fx.clear();
     else
         finish_world_particles(st.fx, in.dt, static_cast<float>(in.clock_s), in.third_person, st.matrices.eye,
                                st.matrices.billboard_right, st.matrices.billboard_up, &floor);
-    if (!in.world_hidden) {
-        AmbientInputs ai;
-        ai.arena = in.arena;
-        ai.tier = in.tier;
-        ai.embers = in.tier >= 2;
-        ai.snapshot = drawn;
-        ai.ships = &ships;
-        ai.layout = in.layout;
-        ai.desc = in.region_desc;
-        ai.eye = st.matrices.eye;
-        ai.right = st.matrices.billboard_right;
-        ai.up = st.matrices.billboard_up;
-        ai.wind = wind.dir * st.weather.wind_strength;
-        ai.time_s = static_cast<float>(in.clock_s);
-        ai.dt = in.dt;
-        ai.listener = listener;
-        ai.listener_yaw = in.camera_yaw;
-        add_ambient_life(st.ambient, ai, st.fx.fx, st.fx.lights, st.sounds);
-    }
+    if (!in.world_hidden) add_frame_ambient(st, in, drawn, ships, wind, listener);
     timer.lap(WorldPhase::Effects);
     // Grass, pavers and underwater life around the camera.
-    StreamingInputs si;
-    si.world_hidden = in.world_hidden;
-    si.arena = in.arena;
-    si.region_biome = in.biome;
-    si.region_seed = in.region_seed;
-    si.tier = static_cast<GraphicsTier>(std::clamp(in.tier, 0, 3));
-    si.vr = in.vr;
-    si.eye = st.matrices.eye;
-    si.target = st.matrices.target;
-    si.fov_y = st.matrices.fov_y;
-    si.aspect = st.matrices.aspect;
-    si.local_known = st.local_known;
-    si.local_position = st.local_position;
-    si.combatants = drawn != nullptr ? &drawn->combatants : nullptr;
-    si.local_entity = in.local_entity;
-    si.predicted = in.predicted;
-    si.time_s = static_cast<float>(in.clock_s);
-    si.pavers_ready = st.templates_ready;
-    si.underwater_ready = st.templates_ready;
-    update_instance_streaming(st.streaming, si);
+    stream_frame_instances(st, in, drawn);
     timer.lap(WorldPhase::Streaming);
+    // The streaming's pavers and underwater share of its time.
+    const float rest = std::clamp(st.streaming.pavers_underwater_ms, 0.0f, st.phase_ms[static_cast<size_t>(WorldPhase::Streaming)]);
+    st.phase_ms[static_cast<size_t>(WorldPhase::Streaming)] -= rest;
+    st.phase_ms[static_cast<size_t>(WorldPhase::PaversUnderwater)] = rest;
 }
 
 namespace {
@@ -424,6 +542,8 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     ensure_templates(st, rp);
     const size_t listed = st.batch.vertices.size();
     report_dynamic_overflow(st, listed, rp.dynamic_capacity);
+    render_diag::watch_world_vertices(st.watchdog, listed, rp.dynamic_capacity);
+    render_diag::watch_fx_vertices(st.watchdog, st.fx.fx.verts.size(), kEffectVertexCapacity);
     const int draw = dynamic_draw_count(listed, rp.dynamic_capacity);
     if (draw > 0 && rp.dynamic_verts.id != 0)
         gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});
@@ -443,6 +563,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     st.fx.ripple_count = st.fx.ripples.pack_gpu_arrays(static_cast<float>(in.clock_s), st.fx.ripple_a, st.fx.ripple_b);
     lights.write_ripple_texels(st.fx.ripple_a, st.fx.ripple_b);
     upload_light_data(rp, lights);
+    render_diag::watch_light_tiles(st.watchdog, lights.tile_overflow_count());
     set_light_uniforms(f.fs, lights, select_focus_torch(in.arena, focus, in.layout), point_shadows, st.fx.ripple_count);
     f.point_slots = point_shadows ? &lights.slots() : nullptr;
     timer.lap(WorldPhase::LightCull);
@@ -461,7 +582,10 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
     record_frame(rp, f, profiler, log);
     timer.lap(WorldPhase::Passes);
     ++st.frames;
-    for (size_t i = 0; i < st.phase_ms.size(); ++i) st.phase_total_ms[i] += st.phase_ms[i];
+    for (size_t i = 0; i < st.phase_ms.size(); ++i) {
+        st.phase_total_ms[i] += st.phase_ms[i];
+        render_diag::add_cpu_phase(profiler, profiler_phase_of(static_cast<WorldPhase>(i)), st.phase_ms[i]);
+    }
 }
 
 std::string world_frame_figures(const WorldFrameState& st) {
@@ -476,7 +600,7 @@ std::string world_frame_figures(const WorldFrameState& st) {
     std::snprintf(buf, sizeof buf, " warriors=%d rebuilds=%llu footsteps=%llu", st.warriors_drawn,
                   static_cast<unsigned long long>(st.caches.total_rebuilds),
                   static_cast<unsigned long long>(st.sounds.total));
-    return s + buf;
+    return s + buf + " " + render_diag::watchdog_figures(st.watchdog);
 }
 
 }  // namespace tw

@@ -14,11 +14,14 @@
 #include "client/world/client_camera.h"
 #include "client/world/ambient_life.h"
 #include "client/world/combatant_pass.h"
+#include "client/world/creature_pass.h"
 #include "client/world/exploration.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/instance_streaming.h"
+#include "client/world/render_watchdog.h"
 #include "client/world/static_scene.h"
 #include "client/world/weather_sounds.h"
+#include "client/world/world_set_pieces.h"
 #include "client/world/world_fx.h"
 
 #include <array>
@@ -67,6 +70,16 @@ struct WorldFrameInputs {
     std::function<void(Vec3& eye, Vec3& target)> camera_blend;
     bool overhead_view = false;
     std::function<void(MeshBatch& batch)> add_after_warriors;
+    // The client's cut kelp (aged here, laid over the streamed stalks); none: no cuts.
+    procgen::CuttableKelpField* kelp_cuts = nullptr;
+    // The own warrior's position in the world when prediction is active
+    // (ship-carried positions already carried).
+    bool render_position_known = false;
+    Vec3 render_position{};
+    // The overhead steward view (its pan is the input phase's), and how far
+    // the account panel is in view (0..1; the sights stay away above 0.05).
+    StewardCamera steward;
+    float account_blend = 0.0f;
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.
@@ -78,6 +91,7 @@ enum class WorldPhase : uint8_t {
     Uniforms,
     Effects,
     Streaming,
+    PaversUnderwater,
     Uploads,
     LightCull,
     Passes,
@@ -105,7 +119,15 @@ struct WorldFrameState {
     std::vector<FireZone> fire_cells, fire_zones;  // the snapshot's burning cells and the 32 chosen
     std::vector<WakeShip> wake_ships;
     std::vector<ShipWake> wakes;
+    std::vector<LadderDef> ladders;   // the arena's ladders, refilled each frame
+    MegafaunaScratch megafauna;       // the sea giants of the frame (the whales for their song)
+    std::vector<SkeletalMountNet> mounts;  // the frame's mounts, blended between the pair
+    CreatureState creatures;          // mounts, pets and wildlife drawn, and the own steed's hooves
+    int ladders_drawn = 0;
+    int megafauna_drawn = 0;
     ClientCameraState camera;
+    float steward_blend = 0.0f;
+    SightBlends sights;
     CameraPose pose;
     CameraMatrices matrices;
     FsParams fs{};
@@ -116,6 +138,7 @@ struct WorldFrameState {
     int warriors_drawn = 0;
     uint64_t world_overflow_vertices = 0, world_overflow_events = 0;
     bool dynamic_overflow_reported = false;
+    render_diag::RenderBufferWatchdog watchdog;
     std::array<float, kWorldPhaseCount> phase_ms{};
     // Sums over the frames drawn, for the figures printed at exit.
     uint64_t frames = 0;
@@ -124,6 +147,9 @@ struct WorldFrameState {
 
 // "frames=N static_caches=x.xxx ... passes=x.xxx" (mean milliseconds per frame).
 std::string world_frame_figures(const WorldFrameState& st);
+
+// The render profiler's CPU phase of a world phase.
+render_diag::CpuPhase profiler_phase_of(WorldPhase p);
 
 // The CPU side: caches, batch, warriors, camera, matrices and the lit block.
 void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMeshSink& sink);

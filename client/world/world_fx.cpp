@@ -1,7 +1,12 @@
 // The world frame's lights, stamps, records and effects (see world_fx.h).
 #include "client/world/world_fx.h"
 
+#include "client/render/dust_light.h"
+#include "client/world/world_set_pieces.h"
 #include "shared/collision/procgen_layout.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/sky_exposure.h"
+#include "shared/world/ocean_waves.h"
 #include "shared/scene/ladders_doors.h"
 #include "shared/scene/support_floor.h"
 #include "shared/scene/sea_islands.h"
@@ -28,7 +33,143 @@ uint32_t rounded_word(float v) {
 
 Vec3 projectile_colour(uint8_t element) { return element_light_colour(element); }
 
+constexpr Vec3 kHubTowerRopeAnchor{18.8f, 0.0f, 4.0f};
+constexpr float kHubTowerRopeReach_m = 2.0f;
+constexpr Vec3 kHubTowerRopeFloor{24.85f, 0.0f, 4.0f};
+constexpr float kRopeFloorDungeon_m = 1.55f;
+constexpr float kRopeFloorIsland_m = 3.9f;
+constexpr float kRopeFloorDefault_m = 2.2f;
+constexpr float kRaidRopeWestX_m = -0.5f;
+constexpr Vec3 kRopeLanternColour{1.0f, 0.54f, 0.18f};
+constexpr float kRopeLanternLift_m = 0.25f;
+constexpr Vec3 kDustPulseOffset{2.6f, 3.35f, 2.6f};
+constexpr Vec3 kDustPulseBase{0.46f, 0.5f, 0.62f};
+constexpr float kBowRippleLife_s = 2.4f;
+constexpr float kBowRippleRadius_m = 1.85f;
+constexpr float kBowRippleAmplitude = 0.22f;
+constexpr float kBowRippleWaveNumber = 10.0f;
+constexpr float kBowRippleFoam = 0.35f;
+constexpr int kBowSprayCount = 10;
+constexpr float kBowSprayStrength = 2.8f;
+
+bool dungeon_arena(ArenaId a) {
+    return a == ArenaId::DungeonEarth || a == ArenaId::DungeonWind || a == ArenaId::DungeonFire ||
+           a == ArenaId::DungeonAether;
+}
+
+float rope_floor_height(const ActionRopeNet& rope, const RecordsInputs& in) {
+    if (rope.carrier_id != 0 || rope.kind != 0) return kNoRopeFloor_m;
+    const Vec3 q = rope_floor_query_point(in.arena, rope.anchor);
+    float y = in.layout != nullptr ? in.layout->support_floor_y(q.x, q.y, q.z, nullptr)
+                                   : arena_support_floor_y_raw_ext(in.arena, in.biome, in.seed, q.x, q.y, q.z, nullptr,
+                                                                   0, nullptr, 0, 0);
+    return std::isfinite(y) ? y : kNoRopeFloor_m;
+}
+
 }  // namespace
+
+ShadowOccluderStamp trap_occluder_stamp(const TrapNet& t) {
+    return {t.pos, kTrapStampRadius_m, occluder_signature({t.kind, rounded_word(t.yaw * kAngleSignatureScale)})};
+}
+
+Vec3 rope_floor_query_point(ArenaId arena, const Vec3& a) {
+    if (arena == ArenaId::GraveyardHub) {
+        const float dx = a.x - kHubTowerRopeAnchor.x, dz = a.z - kHubTowerRopeAnchor.z;
+        if (dx * dx + dz * dz <= kHubTowerRopeReach_m * kHubTowerRopeReach_m)
+            return {kHubTowerRopeFloor.x, a.y, kHubTowerRopeFloor.z};
+    }
+    float dx = kRopeFloorDefault_m;
+    if (dungeon_arena(arena)) dx = kRopeFloorDungeon_m;
+    else if (arena == ArenaId::BiomeIsland) dx = kRopeFloorIsland_m;
+    else if (arena == ArenaId::RaidSanctum && a.x < kRaidRopeWestX_m) dx = -kRopeFloorDefault_m;
+    return {a.x + dx, a.y, a.z};
+}
+
+Vec3 rope_payload_world(const ActionRopeNet& rope, const std::vector<ShipState>& ships) {
+    if (rope.carrier_id == 0) return rope.payload;
+    for (const ShipState& s : ships)
+        if (s.ship_id == rope.carrier_id) return ship_world_transform(s).transform_point(rope.payload);
+    return rope.payload;  // a missing ship: the stored frame
+}
+
+ShadowOccluderStamp rope_occluder_stamp(const ActionRopeNet& rope, const Vec3& payload) {
+    const uint32_t flags = 2u * rope.released + rope.rearming;
+    return {payload, kRopeStampRadius_m, occluder_signature({flags, rounded_word(rope.swing_angle * kAngleSignatureScale)})};
+}
+
+DynamicLight rope_lantern_light(const ActionRopeNet& rope, const Vec3& payload) {
+    return point_light(payload + Vec3{0.0f, kRopeLanternLift_m, 0.0f}, 16.0f, kRopeLanternColour, 3.8f, 0.42f,
+                       static_cast<float>(rope.id) * 2.1f, 0.12f, 1.45f);
+}
+
+void start_dust_pulse(DustPulse& p, const Vec3& at) {
+    p.position = at;
+    p.time_s = kDustPulse_s;
+}
+
+bool step_dust_pulse(DustPulse& p, float dt, ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
+                     const LightManager& lights, ParticlePools& pools) {
+    if (!(p.time_s > 0.0f)) return false;
+    const float d = std::isfinite(dt) ? std::max(dt, 0.0f) : 0.0f;
+    p.time_s = std::max(p.time_s - d, 0.0f);
+    p.accum_s += d;
+    if (p.accum_s < kDustPulseInterval_s) return false;
+    p.accum_s = 0.0f;
+    if (!(eval_subterranean_sky_openness(arena, layout, desc, p.position) < kDustPulseMaxOpenness) ||
+        pools.soft.size() >= kDustPulsePoolCap)
+        return false;
+    const float u1 = next_particle_randf(pools.rng), u2 = next_particle_randf(pools.rng);
+    const Vec3 at = p.position + Vec3{kDustPulseOffset.x * u1, kDustPulseOffset.y, kDustPulseOffset.z * u2};
+    const float open = eval_subterranean_sky_openness(arena, layout, desc, at);
+    const Vec3 light = sample_local_dust_illumination(at, lights, open, kDustPulseBase);
+    const float u3 = next_particle_randf(pools.rng), u4 = next_particle_randf(pools.rng);
+    SoftParticle q;
+    q.position = at;
+    q.velocity = {0.25f * u3, -1.6f, 0.25f * u4};
+    q.colour = {0.58f * light.x, 0.55f * light.y, 0.5f * light.z};
+    q.life = q.life_total = 1.05f;
+    q.size_birth = 0.08f;
+    q.size_death = 0.36f;
+    q.alpha = 0.36f;
+    q.accel_y = -2.4f;
+    q.puff = 1;
+    q.streak = 0;
+    pools.soft.push_back(q);
+    return true;
+}
+
+bool bow_slams(bool& lifted, float over) {
+    if (over > kBowLift_m) {
+        lifted = true;
+        return false;
+    }
+    if (lifted && over <= kBowLand_m) {
+        lifted = false;
+        return true;
+    }
+    return false;
+}
+
+int emit_bow_spray(WorldFxState& fx, const BowSprayInputs& in) {
+    if (in.ships == nullptr || !arena_has_ships(in.arena)) return 0;
+    int thrown = 0;
+    for (const ShipState& s : *in.ships) {
+        const Transform t = ship_world_transform(s);
+        const float L = ship_hull_spec(s.hull_class).half_length;
+        const Vec3 bow = t.transform_point({0.0f, -0.25f, -L});
+        const float h = sample_ocean_wave(bow.x, bow.z, in.world_time_s, in.wind_dir, in.wind_strength).height;
+        bool& lifted = fx.bow_spray_lifted[s.ship_id];
+        const float v = std::hypot(s.vel.x, s.vel.z);
+        if (!bow_slams(lifted, bow.y - h) || !(v > kBowSprayMinSpeed)) continue;
+        fx.particles.spawn_sea_spray({bow.x, bow.y + 0.35f, bow.z},
+                                     {-std::sin(s.yaw) * 0.35f * v, 0.14f * v + 1.4f, -std::cos(s.yaw) * 0.35f * v},
+                                     kBowSprayCount, kBowSprayStrength);
+        fx.ripples.add_ripple(bow.x, bow.z, in.clock_s, kBowRippleLife_s, kBowRippleRadius_m, kBowRippleAmplitude,
+                              kBowRippleWaveNumber, kBowRippleFoam);
+        ++thrown;
+    }
+    return thrown;
+}
 
 uint64_t occluder_signature(std::initializer_list<uint32_t> words) {
     uint64_t h = kOccluderHashStart;
@@ -158,10 +299,43 @@ void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& bat
     for (const TempBarrierNet& b : snap.barriers) {
         fx.lights.add_barrier_light(b);
         fx.stamps.push_back({b.pos, kBarrierStampRadius_m, occluder_signature({b.kind})});
-        fx.seen_barriers.insert(static_cast<uint32_t>(b.id));
+        const bool fresh = fx.seen_barriers.insert(static_cast<uint32_t>(b.id)).second;
+        if (fresh && b.kind == 0) start_dust_pulse(fx.dust_pulse, b.pos);
     }
     if (fx.seen_barriers.size() >= kSeenBarrierLimit) fx.seen_barriers.clear();
     batch.flush_shadow_range(0, 0);
+    static const std::vector<ShipState> kNoShips;
+    const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
+    fx.records_drawn = 0;
+    // 5. Traps; a rolling part flattens grass and shakes dust loose.
+    for (const TrapNet& t : snap.traps) {
+        batch.add_trap(t, in.clock_s);
+        fx.stamps.push_back(trap_occluder_stamp(t));
+        if (t.linked != 0) {
+            fx.trample.push_back({t.link_pos.x, t.link_pos.y, t.link_pos.z, kTrapPartTrample_m, 0});
+            fx.stamps.push_back({t.link_pos, kTrapPartStampRadius_m, 1});
+            if (length_sq(t.trap_extra) > kTrapPartDustSpeedSq) start_dust_pulse(fx.dust_pulse, t.link_pos);
+        }
+        ++fx.records_drawn;
+    }
+    // 6. Ropes with their floors, stamps and lanterns.
+    for (const ActionRopeNet& r : snap.action_ropes) {
+        batch.add_action_rope(r, ships, in.clock_s, in.arena, rope_floor_height(r, in));
+        const Vec3 payload = rope_payload_world(r, ships);
+        fx.stamps.push_back(rope_occluder_stamp(r, payload));
+        if (r.kind == 0) fx.lights.add_light(rope_lantern_light(r, payload));
+        ++fx.records_drawn;
+    }
+    // 7. Slicks, struts and grapples.
+    for (const SurfaceSlickNet& sl : snap.surface_slicks) batch.add_surface_slick(sl, ships, in.clock_s), ++fx.records_drawn;
+    for (const WeakStrutNet& w : snap.weak_struts) {
+        batch.add_weak_strut(w);
+        fx.stamps.push_back({w.position, kStrutStampRadius_m, w.shattered});
+        ++fx.records_drawn;
+    }
+    for (const martial::VerletGrappleNet& g : snap.grapples) batch.add_verlet_grapple(g, ships), ++fx.records_drawn;
+    // 8. The quest's marks.
+    batch.add_quest_markers(snap.marker_a, snap.marker_b, snap.goal_id, in.clock_s);
 }
 
 bool combatant_skull_burns(const CombatantState& s) {

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -67,6 +68,60 @@ struct BurningSkullCombatant {
 // is neither shattered, downed nor reassembling and the skull is attached.
 bool combatant_skull_burns(const CombatantState& s);
 
+// Traps, ropes and struts.
+constexpr float kTrapStampRadius_m = 3.5f;
+constexpr float kTrapPartStampRadius_m = 1.5f;
+constexpr float kTrapPartTrample_m = 1.35f;
+constexpr float kTrapPartDustSpeedSq = 1.5f;
+constexpr float kRopeStampRadius_m = 3.0f;
+constexpr float kStrutStampRadius_m = 2.5f;
+constexpr float kAngleSignatureScale = 64.0f;
+constexpr float kNoRopeFloor_m = -999.0f;
+// A trap's stamp at its position: its kind and its facing in 1/64 rad.
+ShadowOccluderStamp trap_occluder_stamp(const TrapNet& trap);
+// The point under a tie-off rope whose floor holds its cleat: beside the
+// anchor by an arena's offset (the hub's tower rope at a fixed place).
+Vec3 rope_floor_query_point(ArenaId arena, const Vec3& anchor);
+// The rope's payload in the world (carried by its ship when that is listed).
+Vec3 rope_payload_world(const ActionRopeNet& rope, const std::vector<ShipState>& ships);
+// A rope's stamp: released and re-arming flags and the swing in 1/64 rad.
+ShadowOccluderStamp rope_occluder_stamp(const ActionRopeNet& rope, const Vec3& payload);
+// The lantern of a tie-off rope.
+DynamicLight rope_lantern_light(const ActionRopeNet& rope, const Vec3& payload);
+
+// The impact dust pulse: 1.65 s of falling dust from the ceiling over an
+// impact underground, one particle each 0.08 s while the pool holds fewer
+// than 340 and the place is enclosed (sky openness below 0.45).
+constexpr float kDustPulse_s = 1.65f;
+constexpr float kDustPulseInterval_s = 0.08f;
+constexpr size_t kDustPulsePoolCap = 340;
+constexpr float kDustPulseMaxOpenness = 0.45f;
+struct DustPulse {
+    Vec3 position;
+    float time_s = 0.0f;
+    float accum_s = 0.0f;
+};
+void start_dust_pulse(DustPulse& p, const Vec3& at);
+// One step; true when a particle was added.
+bool step_dust_pulse(DustPulse& p, float dt, ArenaId arena, const ProcgenLayout* layout, const ProcgenDesc& desc,
+                     const LightManager& lights, ParticlePools& pools);
+
+// Bow spray: a ship whose bow rose more than 0.1 m above the waves and falls
+// back within 0.04 m throws spray and a bow ripple when faster than 3.5 m/s.
+constexpr float kBowLift_m = 0.1f;
+constexpr float kBowLand_m = 0.04f;
+constexpr float kBowSprayMinSpeed = 3.5f;
+// The flag step; true when the bow slams (before the speed test).
+bool bow_slams(bool& lifted, float height_over_wave);
+struct BowSprayInputs {
+    ArenaId arena = ArenaId::GraveyardHub;
+    const std::vector<ShipState>* ships = nullptr;
+    float world_time_s = 0.0f;
+    float clock_s = 0.0f;
+    Vec3 wind_dir{1.0f, 0.0f, 0.0f};
+    float wind_strength = 1.0f;
+};
+
 // What the frame keeps of its effects between frames.
 struct WorldFxState {
     LightManager lights;
@@ -82,6 +137,9 @@ struct WorldFxState {
     std::array<float, 128> ripple_a{}, ripple_b{};
     int ripple_count = 0;
     std::unordered_set<uint32_t> seen_barriers;
+    std::unordered_map<uint64_t, bool> bow_spray_lifted;  // per ship ever seen
+    DustPulse dust_pulse;
+    int records_drawn = 0;  // traps, ropes, slicks, struts and grapples of the last frame
     uint64_t region_key = 0;
     WorldFxState() {
         stamps.reserve(kStampReserve);
@@ -108,8 +166,12 @@ struct RecordsInputs {
     float clock_s = 0.0f;
     const std::vector<ShipState>* ships = nullptr;
     PredictedShotsView predicted;  // reconciled against the own arrows, then drawn after the server's
+    const ProcgenLayout* layout = nullptr;  // the generated level's, for the ropes' floors
+    uint64_t own_entity = 0;                // the quest markers' owner
 };
 void add_world_records(WorldFxState& fx, const RecordsInputs& in, MeshBatch& batch);
+// The ships' bow spray and ripples of the frame. Returns the slams that threw spray.
+int emit_bow_spray(WorldFxState& fx, const BowSprayInputs& in);
 
 // The ground under a falling spark: the generated level's support floor
 // when in one, else the arena's.

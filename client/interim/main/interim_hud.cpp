@@ -52,6 +52,19 @@ void draw_feed(const ClientApp& a) {
     }
 }
 
+// The weapon hint banner, centred low on the screen while its timer runs
+// (fading out over its last second).
+void draw_weapon_hint(const ClientApp& a, float W, float H) {
+    const WeaponHintBanner& b = a.weapon_hint;
+    if (b.text.empty() || !(b.timer_s > 0.0f)) return;
+    ImDrawList* dl = ImGui::GetForegroundDrawList();
+    const float alpha = std::clamp(b.timer_s, 0.0f, 1.0f);
+    const ImVec2 size = ImGui::CalcTextSize(b.text.c_str());
+    const ImVec2 at(0.5f * (W - size.x), H * kWeaponHintHeightShare);
+    dl->AddText(ImVec2(at.x + 1, at.y + 1), ImGui::GetColorU32(ImVec4(0, 0, 0, alpha)), b.text.c_str());
+    dl->AddText(at, ImGui::GetColorU32(ImVec4(0.96f, 0.86f, 0.55f, alpha)), b.text.c_str());
+}
+
 // The last chat lines (system refusals among them) above the lower-left
 // corner, until the chat window exists.
 void draw_recent_chat(const ClientApp& a, float H) {
@@ -87,6 +100,7 @@ void draw_ui_overlays() {
     if (a.tome_open) draw_lobby(a);
     draw_support_desk(a);
     draw_feed(a);
+    if (!a.pocket_mode && !a.tome_open) draw_weapon_hint(a, W, H);
     draw_recent_chat(a, H);
 }
 

@@ -14,6 +14,7 @@ constexpr float kLobbyHeight_pt = 260.0f;
 constexpr float kFeedMarginX_pt = 18.0f;
 constexpr float kFeedFade_s = 1.1f;
 constexpr size_t kRecentChatLines = 6;
+constexpr float kWeaponHintHeightShare = 0.78f;  // of the window height, the banner's top
 constexpr float kRecentChatBottom_pt = 230.0f;  // above the command view's tactical map
 
 // Composes the interface for the frame, between the ImGui frame's start and

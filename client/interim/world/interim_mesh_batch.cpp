@@ -28,12 +28,7 @@ constexpr bool kFarHiddenBone[kBoneCount] = {false, false, false, true, false, t
                                              false, true,  false, true, false, true};
 
 void put_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c) {
-    GpuVertex v{};
-    v.pos[0] = p.x, v.pos[1] = p.y, v.pos[2] = p.z;
-    v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
-    v.col[0] = c.x, v.col[1] = c.y, v.col[2] = c.z, v.col[3] = kDefaultMaterial;
-    v.local_pos[0] = p.x, v.local_pos[1] = p.y, v.local_pos[2] = p.z;
-    out.push_back(v);
+    put_world_vertex(out, p, n, c, kDefaultMaterial);
 }
 
 Vec3 terrain_colour(float h, float normal_y) {
@@ -47,6 +42,15 @@ bool same_box(const ArenaBox& a, const ArenaBox& b) {
 }
 
 }  // namespace
+
+void put_world_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c, float material) {
+    GpuVertex v{};
+    v.pos[0] = p.x, v.pos[1] = p.y, v.pos[2] = p.z;
+    v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
+    v.col[0] = c.x, v.col[1] = c.y, v.col[2] = c.z, v.col[3] = material;
+    v.local_pos[0] = p.x, v.local_pos[1] = p.y, v.local_pos[2] = p.z;
+    out.push_back(v);
+}
 
 void MeshBatch::clear() {
     vertices.clear();

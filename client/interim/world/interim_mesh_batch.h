@@ -13,6 +13,11 @@
 #include "shared/character/skeleton_pose.h"
 #include "shared/collision/arena_box.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/snapshot_flora_creatures.h"
+#include "shared/protocol/snapshot_pets_viewer.h"
+#include "shared/protocol/snapshot_props_ships.h"
+#include "shared/protocol/snapshot_ropes_crew.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
 
 #include <cstdint>
 #include <vector>
@@ -37,6 +42,14 @@ constexpr bool kInterimDrawsTriangleColliders = false;
 constexpr float kInterimTerrainCell_m = 8.0f;
 constexpr float kInterimTerrainHalf_m = 200.0f;
 constexpr int kInterimTerrainChunkCells = 5;  // cells per side of one culled range
+
+struct OceanWindState;
+struct ProcgenLayout;
+namespace procgen {
+struct GreatWhaleInstance;
+struct MantaRayInstance;
+struct LandmarkMeshAsset;
+}  // namespace procgen
 
 class MeshBatch {
 public:
@@ -72,12 +85,72 @@ public:
     void add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local,
                       bool far = false);
 
+    // The boxes, closed into culled ranges of 24.
+    void add_boxes(const std::vector<ArenaBox>& boxes);
+    // One lit triangle with its own normal and material value.
+    void add_lit_tri(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& n, const Vec3& colour, float material);
+    // A square beam from a to b with the given half thickness (nothing for a
+    // segment shorter than 1 mm).
+    void add_beam(const Vec3& a, const Vec3& b, float half, const Vec3& colour);
+
+    // Interim set pieces and records (interim_world_meshes.cpp): boxes and
+    // beams in place of the sculpted kits.
+    // Each ship: hull, deck house, mast and (unless furled) its sail; the
+    // flotsam crates at the sea surface.
+    void add_coastal_ships(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates,
+                           uint64_t own_ship, float time);
+    // The open sea around the player: the sea floor and islands (cached per
+    // 8 m step of the centre) and the wave surface, then the ships.
+    void add_open_ocean(const std::vector<ShipState>& ships, const std::vector<FlotsamCrateNet>& crates, float time,
+                        const Vec3& player, const OceanWindState& wind, uint64_t seed, uint64_t own_ship);
+    // A generated level: its volumes as boxes (gate bars left out while the
+    // gates stand open); the whale belly's own triangles.
+    void add_procgen_dungeon(const ProcgenLayout& layout, bool gates_open);
+    void add_landmark_mesh(const procgen::LandmarkMeshAsset& asset);
+    // Two rails and rungs every 0.3 m from bottom to top, facing the climber.
+    void add_climbable_ladder(const Vec3& bottom, const Vec3& top, const Vec3& facing, float width, bool high);
+    void add_trap(const TrapNet& trap, float time);
+    void add_action_rope(const ActionRopeNet& rope, const std::vector<ShipState>& ships, float time, ArenaId arena,
+                         float floor_y);
+    void add_surface_slick(const SurfaceSlickNet& slick, const std::vector<ShipState>& ships, float time);
+    void add_weak_strut(const WeakStrutNet& strut);
+    void add_verlet_grapple(const martial::VerletGrappleNet& grapple, const std::vector<ShipState>& ships);
+    void add_great_whale(const procgen::GreatWhaleInstance& whale);
+    void add_manta_ray(const procgen::MantaRayInstance& ray);
+    void add_kraken(const RoamingKrakenNet& kraken);
+    // A skeletal mount: body, neck and head, and four legs from the rig.
+    void add_skeletal_mount(const SkeletalMountNet& mount, ArenaId arena, IslandBiome biome, uint64_t seed);
+    void add_pet_roamer(const GroundPetRoamerNet& pet, const Vec3& world_position, float heading);
+    // An arachnid's body: cephalothorax, abdomen and eight legs stepping
+    // with its gait; the brood mother (body form 9) twice the spiderling's size.
+    void add_sculpted_arachnid(const CombatantState& s, float time);
+    // A bird (or bat) as two wing triangles flapping about its body.
+    void add_flock_bird(const Vec3& p, float heading, float flap, float half_span, const Vec3& colour);
+    // A worker's load before its chest, and the burlap sack a warrior shifts into.
+    void add_rts_worker_carried_prop(const Vec3& centre, float yaw, const Vec3& colour);
+    void add_sculpted_sack(const Transform& at);
+    // The tracked goal's two marks as golden posts (none without a goal).
+    void add_quest_markers(const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id, float clock);
+
 private:
     void add_terrain(ArenaId arena);
-    void add_boxes(const std::vector<ArenaBox>& boxes);
+    // The open sea's floor heights, kept while the grid's corner stays.
+    std::vector<float> ocean_floor_;
+    int ocean_floor_i_ = 0, ocean_floor_j_ = 0;
+    uint64_t ocean_floor_seed_ = 0;
+    bool ocean_floor_valid_ = false;
     int range_start_ = 0;
     Vec3 bmin_{1e9f, 1e9f, 1e9f}, bmax_{-1e9f, -1e9f, -1e9f};
 };
+
+// Body forms 8 (brood spiderling) and 9 (brood mother) are drawn as
+// arachnids; always when `always` is set.
+constexpr uint8_t kBodyFormSpiderling = 8;
+constexpr uint8_t kBodyFormBroodmother = 9;
+bool is_arachnid_combatant(const CombatantState& s, bool always);
+
+// One vertex at p (its local position p too) with normal n, colour c and material value.
+void put_world_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c, float material);
 
 // The bank variant a stone's seed picks (0-5).
 int masonry_variant_of(uint32_t variant_seed);

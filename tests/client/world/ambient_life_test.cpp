@@ -1,8 +1,12 @@
 // The ambient layer: fire cells, embers, dust motes and seagulls.
 #include "client/world/ambient_life.h"
+#include "shared/protocol/ship_fields.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/world/great_isle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw {
@@ -90,6 +94,99 @@ TEST(AmbientLife, SeagullsCryEveryEightAndAHalfSecondsOnTheCoast) {
         for (int i = 0; i < 40; ++i) add_ambient_life(st, in, fx, lights, q);  // 20 s
         EXPECT_EQ(q.total, arena == ArenaId::GraveyardHub ? 2u : 0u);
     }
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(AmbientLife, CaveMouthBraziersStandAtTheBiomesMouth) {
+    std::vector<EmberEmitter> e;
+    cave_mouth_ember_emitters(IslandBiome::HomeFjord, 0, e);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(e[0].position.x, -8.4f, 1e-5f);
+    EXPECT_NEAR(e[0].position.y, 15.9f, 1e-5f);
+    EXPECT_NEAR(e[0].position.z, 38.45f, 1e-5f);
+    EXPECT_EQ(e[1].seed, 92);
+    EXPECT_FLOAT_EQ(e[0].colour.y, 0.55f);
+    e.clear();
+    cave_mouth_ember_emitters(IslandBiome::Fire, 0, e);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_FLOAT_EQ(e[0].position.z, -58.0f + 0.45f);
+    EXPECT_FLOAT_EQ(e[1].position.x, 2.4f);
+    const float h = sample_island_height(3ull * 977ull + 0x7E860001ull, IslandBiome::Fire, 0.0f, -58.0f);
+    EXPECT_FLOAT_EQ(e[0].position.y, h + 2.3f);
+    EXPECT_FLOAT_EQ(e[0].colour.y, 0.42f);
+    e.clear();
+    cave_mouth_ember_emitters(IslandBiome::Aether, 0, e);
+    EXPECT_FLOAT_EQ(e[0].colour.x, 0.78f);
+}
+
+TEST(AmbientLife, BurningShipsShareTheEightSmokeColumns) {
+    WorldSnapshotMsg snap;
+    for (int i = 0; i < 7; ++i) snap.fire_cells.push_back(burning(static_cast<int16_t>(2 * i), 0, true, 10));
+    std::vector<ShipState> ships(4);
+    for (size_t i = 0; i < ships.size(); ++i) {
+        ships[i].ship_id = 10 + i;
+        ships[i].pos = {40.0f * static_cast<float>(i), 0.0f, 0.0f};
+        shipf::fire_level(ships[i]) = 20;
+    }
+    shipf::fire_level(ships[0]) = 14;  // smouldering: not drawn
+    AmbientState st;
+    AmbientInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.tier = 1;
+    in.snapshot = &snap;
+    in.ships = &ships;
+    in.right = {1, 0, 0};
+    in.up = {0, 1, 0};
+    FxBatch fx;
+    LightManager lights;
+    WorldSoundQueue q;
+    add_ambient_life(st, in, fx, lights, q);
+    EXPECT_EQ(st.smoke_columns, 8);
+    EXPECT_EQ(st.ships_burning, 2);
+    EXPECT_EQ(lights.lights().size(), 9u);
+    const Vec3 p = ship_fire_point(ships[1]);
+    EXPECT_NEAR(p.y, kClassicCutterSpec.yard_height - 2.2f, 1e-4f);
+    const DynamicLight l = ship_fire_light(ships[1], p);
+    EXPECT_FLOAT_EQ(l.radius, 19.32125f);
+    EXPECT_FLOAT_EQ(l.position.y, p.y + 1.2325f);
+}
+
+TEST(AmbientLife, KarstShaftsFaceTheCameraAboutTheirAxis) {
+    procgen::KarstCavernMetadata m;
+    procgen::DolineSkylightDef sky;
+    sky.center = {10, 0, 0};
+    sky.radius = 4;
+    sky.floor_y = -20;
+    sky.ceiling_y = -16;  // a short shaft counts 10 m
+    m.skylights.push_back(sky);
+    procgen::GiantCrystalBeam beam;
+    beam.start = {0, 0, 0};
+    beam.end = {4, 0, 0};
+    beam.length = 4;
+    m.crystal_beams.push_back(beam);
+    FxBatch fx;
+    EXPECT_EQ(add_karst_shafts(m, {10, 5, 20}, {1, 0, 0}, {0, 1, 0}, 1.0f, fx), 2);
+    // The first quad is centred 0.48 h up the shaft and spans its 10 m along the axis.
+    ASSERT_GE(fx.verts.size(), 6u);
+    float top = -1e9f, bottom = 1e9f, mean_y = 0.0f;
+    for (size_t k = 0; k < 6; ++k) {
+        top = std::max(top, fx.verts[k].pos[1]);
+        bottom = std::min(bottom, fx.verts[k].pos[1]);
+        mean_y += fx.verts[k].pos[1] / 6.0f;
+    }
+    EXPECT_NEAR(mean_y, -20.0f + 4.8f, 1e-3f);
+    EXPECT_GT(top - bottom, 10.0f * kKarstShaftAxis.y);
+    // The camera on the shaft's line: a quad without width.
+    FxBatch on_line;
+    add_karst_shafts(m, {10, 5, 0}, {1, 0, 0}, {0, 1, 0}, 1.0f, on_line);
+    EXPECT_FLOAT_EQ(on_line.verts[0].pos[0], on_line.verts[1].pos[0]);
+    // Embers follow: the skylight's ten and the beam's five.
+    EXPECT_GT(fx.quad_count(), 2u + 10u);
 }
 
 }  // namespace

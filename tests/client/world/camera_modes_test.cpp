@@ -2,6 +2,8 @@
 // the downed-skull shot, and collision against a generated level's walls and
 // against destructible buildings.
 #include "client/world/client_camera.h"
+#include "shared/character/weapons.h"
+#include "shared/martial/bow_driver.h"
 #include "shared/protocol/combatant_fields.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,118 @@ TEST(CameraCollision, LevelWallsAndBuildingsPullTheCameraIn) {
     far[0].position = b.position + Vec3{0.0f, 0.0f, 40.0f};
     open.buildings = &far;
     EXPECT_FLOAT_EQ(camera_collision_fraction(st2, open, pivot, e0), 1.0f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(StewardView, BlendsOverTheBaseCameraAndPansWithinTheIsland) {
+    float blend = 0.0f;
+    StewardCamera v{true, {10.0f, 2.0f, -4.0f}, 26.0f};
+    CameraPose pose;
+    pose.eye = {0, 0, 0};
+    pose.target = {0, 0, -1};
+    pose.focus_valid = true;
+    apply_steward_view(blend, v, 0.1f, pose);
+    EXPECT_NEAR(blend, 0.75f, 1e-6f);
+    const float s = 0.75f * 0.75f * (3.0f - 1.5f);
+    EXPECT_NEAR(pose.eye.y, s * 28.0f, 1e-4f);
+    EXPECT_NEAR(pose.eye.z, s * (-4.0f + 0.58f * 26.0f), 1e-4f);
+    EXPECT_NEAR(pose.target.y, s * 2.35f, 1e-4f);
+    EXPECT_FALSE(pose.focus_valid);
+    // Off and eased out: the base camera stands.
+    v.active = false;
+    blend = 0.001f;
+    CameraPose base;
+    base.eye = {1, 2, 3};
+    base.focus_valid = true;
+    apply_steward_view(blend, v, 0.0f, base);
+    EXPECT_EQ(base.eye, (Vec3{1, 2, 3}));
+    EXPECT_TRUE(base.focus_valid);
+
+    EXPECT_NEAR(steward_pan({0, 0, 0}, 1.0f, 0.0f, false, 26.0f, 0.5f, nullptr).x, 9.0f, 1e-5f);
+    EXPECT_NEAR(steward_pan({0, 0, 0}, 0.0f, -1.0f, true, 13.0f, 0.5f, nullptr).z, -8.0f, 1e-5f);
+    const Vec3 far = steward_pan({47, 0, 0}, 1.0f, 0.0f, true, 54.0f, 1.0f, nullptr);
+    EXPECT_NEAR(far.x, 48.0f, 1e-4f);
+    float px = 0, pz = 0;
+    steward_edge_pan(10, 400, 800, 600, px, pz);
+    EXPECT_FLOAT_EQ(px, -0.75f);
+    EXPECT_FLOAT_EQ(pz, 0.0f);
+    px = pz = 0;
+    steward_edge_pan(400, 590, 800, 600, px, pz);
+    EXPECT_FLOAT_EQ(pz, 0.75f);
+    px = pz = 0;
+    steward_edge_pan(400, 300, 800, 600, px, pz);
+    EXPECT_FLOAT_EQ(px + pz, 0.0f);
+}
+
+CombatantState archer(WeaponKind w, uint8_t flags) {
+    CombatantState s;
+    s.custom_class = 1;
+    s.main_weapon = w;
+    cf::driver_flags(s) = flags;
+    s.pos = {3, 0, 4};
+    return s;
+}
+
+TEST(RangedSights, BlendsEaseByWeaponDrawAndPhase) {
+    struct Case {
+        WeaponKind weapon;
+        uint8_t flags;
+        CombatPhase phase;
+        float account;
+        float bow, sling;  // after one 0.05 s step from 0
+    };
+    const Case cases[] = {
+        {kWeaponSkirmishShortbow, cf::kDriverDrawnOrLoaded, CombatPhase::Ready, 0.0f, 0.575f, 0.0f},
+        {kWeaponHeavyYewWarbow, cf::kDriverDrawnOrLoaded, CombatPhase::Ready, 0.0f, 0.575f, 0.0f},
+        {kWeaponSkirmishShortbow, 0, CombatPhase::Ready, 0.0f, 0.0f, 0.0f},
+        {kWeaponSkirmishShortbow, cf::kDriverDrawnOrLoaded, CombatPhase::Downed, 0.0f, 0.0f, 0.0f},
+        {kWeaponSkirmishShortbow, cf::kDriverDrawnOrLoaded, CombatPhase::Ready, 0.06f, 0.0f, 0.0f},
+        {kWeaponBalearicBoneSling, cf::kDriverSlingSpinB, CombatPhase::Ready, 0.0f, 0.0f, 0.475f},
+        {kWeaponBalearicBoneSling, cf::kDriverSlingSpinA, CombatPhase::Ready, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CombatantState s = archer(c.weapon, c.flags);
+        s.phase = c.phase;
+        SightBlends b;
+        step_sight_blends(b, s, c.account, 0.05f);
+        EXPECT_NEAR(b.bow, c.bow, 1e-5f) << int(c.weapon) << " " << int(c.flags);
+        EXPECT_NEAR(b.sling, c.sling, 1e-5f) << int(c.weapon) << " " << int(c.flags);
+    }
+    // Eased out at the slower rate.
+    SightBlends b{1.0f, 1.0f};
+    step_sight_blends(b, archer(kWeaponSkirmishShortbow, 0), 0.0f, 0.05f);
+    EXPECT_NEAR(b.bow, 1.0f - 0.425f, 1e-5f);
+    EXPECT_NEAR(b.sling, 1.0f - 0.375f, 1e-5f);
+}
+
+TEST(RangedSights, BowLooksDownTheArrowAndTheSlingOverTheShoulder) {
+    CameraPose pose;
+    pose.focus_valid = true;
+    const CombatantState bow = archer(kWeaponSkirmishShortbow, cf::kDriverDrawnOrLoaded);
+    apply_ranged_sight({1.0f, 0.0f}, bow, 0.3f, -0.1f, true, 0.0f, pose);
+    const martial::BowSightFrame f = martial::compute_bow_sight_frame(bow.pos, 0.3f, -0.1f, 1.0f, false, 0.0f, false, 0.0f);
+    EXPECT_NEAR(length(pose.eye - f.anchor), 0.0f, 1e-4f);
+    EXPECT_NEAR(length(pose.target - (f.anchor + f.aim_forward * 18.0f)), 0.0f, 1e-3f);
+    EXPECT_FALSE(pose.focus_valid);
+
+    CameraPose sp;
+    const CombatantState sling = archer(kWeaponBalearicBoneSling, cf::kDriverSlingSpinB);
+    apply_ranged_sight({0.0f, 1.0f}, sling, 0.0f, 0.0f, true, 0.0f, sp);
+    // Behind by 1.65 m along the camera (yaw 0 looks down -z), 1.62 m up, 0.28 m left.
+    EXPECT_NEAR(sp.eye.x, 3.0f - 0.28f, 1e-4f);
+    EXPECT_NEAR(sp.eye.y, 1.62f, 1e-4f);
+    EXPECT_NEAR(sp.eye.z, 4.0f + 1.65f, 1e-4f);
+    EXPECT_NEAR(sp.target.z, sp.eye.z - 16.0f, 1e-4f);
+    // Below the floor nothing moves.
+    CameraPose none;
+    none.eye = {9, 9, 9};
+    apply_ranged_sight({0.001f, 0.001f}, sling, 0.0f, 0.0f, true, 0.0f, none);
+    EXPECT_EQ(none.eye, (Vec3{9, 9, 9}));
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+// Mounts, pets and wildlife of the world frame (see creature_pass.h).
+#include "client/world/creature_pass.h"
+
+#include "client/render/grass_tiles.h"
+#include "shared/character/ship_frames.h"
+#include "shared/scene/sea_islands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+constexpr float kQuarterTurn = 0.5f * kPi;
+constexpr Vec3 kCrowColour{0.07f, 0.07f, 0.08f};
+constexpr Vec3 kBatColour{0.16f, 0.12f, 0.11f};
+constexpr float kCrowCircle_m = 3.2f;
+constexpr float kBatCircle_m = 1.6f;
+constexpr float kBirdHalfSpan_m = 0.22f;
+constexpr float kFlushSpeed_mps = 7.0f;
+constexpr float kFlushClimb_mps = 2.5f;
+
+Vec3 lerp3(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+
+}  // namespace
+
+SkeletalMountNet interpolate_mount(const SkeletalMountNet& newer, const std::vector<SkeletalMountNet>* older,
+                                   float alpha) {
+    if (older == nullptr) return newer;
+    const SkeletalMountNet* old = find_mount(*older, newer.mount_id);
+    if (old == nullptr || !(length_sq(newer.position - old->position) <= kMountBlendReach_m * kMountBlendReach_m))
+        return newer;
+    const float t = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+    SkeletalMountNet m = newer;
+    m.position = lerp3(old->position, newer.position, t);
+    m.velocity = lerp3(old->velocity, newer.velocity, t);
+    m.yaw = lerp_angle(old->yaw, newer.yaw, t);
+    m.lean = old->lean + (newer.lean - old->lean) * t;
+    if (std::fabs(newer.gait_phase - old->gait_phase) < kMountGaitWrap)
+        m.gait_phase = old->gait_phase + (newer.gait_phase - old->gait_phase) * t;
+    return m;
+}
+
+void interpolate_mounts(const WorldSnapshotMsg& drawn, const WorldSnapshotMsg* previous, float alpha,
+                        std::vector<SkeletalMountNet>& out) {
+    out.clear();
+    const std::vector<SkeletalMountNet>* older = previous != nullptr && previous != &drawn ? &previous->mounts : nullptr;
+    for (const SkeletalMountNet& m : drawn.mounts) out.push_back(interpolate_mount(m, older, alpha));
+}
+
+const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>& mounts, uint64_t id) {
+    if (id == 0) return nullptr;
+    for (const SkeletalMountNet& m : mounts)
+        if (m.mount_id == id) return &m;
+    return nullptr;
+}
+
+uint64_t mount_rig_seed(uint64_t region_seed) { return region_seed != 0 ? region_seed : kHubWorldSeed; }
+
+bool hoofbeat_due(HoofbeatState& st, float phase, float v, bool grounded, Hoofbeat& out) {
+    if (!(v > kHoofbeatMinSpeed) || !grounded || !std::isfinite(phase)) return false;
+    const float q_new = std::floor(phase / kQuarterTurn), q_old = std::floor(st.last_phase / kQuarterTurn);
+    st.last_phase = phase;
+    if (q_new == q_old) return false;
+    out.left = std::fmod(q_new, 2.0f) == 0.0f;
+    out.strength = std::clamp(v / kHoofbeatFullSpeed, 0.45f, 1.0f);
+    return true;
+}
+
+GroundPetRoamerNet interpolate_pet(const GroundPetRoamerNet& newer, const std::vector<GroundPetRoamerNet>* older,
+                                   float alpha) {
+    if (older == nullptr) return newer;
+    for (const GroundPetRoamerNet& o : *older) {
+        if (o.id != newer.id) continue;
+        if (o.parent_ship_id != newer.parent_ship_id ||
+            !(length_sq(newer.position - o.position) <= kPetBlendReach_m * kPetBlendReach_m))
+            return newer;
+        const float t = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
+        GroundPetRoamerNet p = newer;
+        p.position = lerp3(o.position, newer.position, t);
+        p.heading = lerp_angle(o.heading, newer.heading, t);
+        return p;
+    }
+    return newer;
+}
+
+Vec3 flock_bird_position(const Vec3& c, uint16_t id, int k, int count, uint8_t state, float state_time, float heading,
+                         float t, float radius) {
+    const float n = static_cast<float>(std::max(count, 1));
+    const float a = 0.7f * static_cast<float>(id) + 2.0f * kPi * static_cast<float>(k) / n + 0.9f * t;
+    const float r = radius * (0.7f + 0.3f * std::sin(1.7f * static_cast<float>(k) + 0.4f * t));
+    Vec3 p = c + Vec3{r * std::cos(a), 0.4f * std::sin(1.3f * a), r * std::sin(a)};
+    if (state == 1) {
+        const float st = std::isfinite(state_time) ? std::clamp(state_time, 0.0f, 6.0f) : 0.0f;
+        const float spread = 0.35f * (static_cast<float>(k) - 0.5f * n);
+        const float h = heading + spread * 0.2f;
+        p += Vec3{-std::sin(h), 0.0f, -std::cos(h)} * (kFlushSpeed_mps * st) + Vec3{0.0f, kFlushClimb_mps * st, 0.0f};
+    }
+    return p;
+}
+
+void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch, WorldSoundQueue* sounds) {
+    st.mounts_drawn = st.pets_drawn = st.birds_drawn = 0;
+    if (in.drawn == nullptr) return;
+    const WorldSnapshotMsg& snap = *in.drawn;
+    static const std::vector<ShipState> kNoShips;
+    const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
+    // Mounts: drawn from the frame's blend; the own steed is heard.
+    if (in.mounts != nullptr) {
+        const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
+        for (const SkeletalMountNet& m : *in.mounts) {
+            batch.add_skeletal_mount(m, in.arena, biome, mount_rig_seed(in.seed));
+            ++st.mounts_drawn;
+            if (m.rider_id == 0 || m.rider_id != in.own_entity || sounds == nullptr) continue;
+            Hoofbeat beat;
+            if (!hoofbeat_due(st.hooves, m.gait_phase, std::hypot(m.velocity.x, m.velocity.z),
+                              (m.mount_flags & kMountGrounded) != 0, beat))
+                continue;
+            WorldSound s;
+            s.kind = WorldSoundKind::Footstep;
+            s.variant = beat.left ? 1 : 0;
+            s.local = true;
+            s.volume = beat.strength;
+            s.params = compute_spatial_audio_params(in.listener, in.listener_yaw, m.position, true, false, 1.0f,
+                                                    in.enclosed);
+            sounds->push(s);
+            ++st.hoofbeats;
+        }
+    }
+    // Pets, in their ship's frame when aboard one that is listed.
+    const std::vector<GroundPetRoamerNet>* older =
+        in.previous != nullptr && in.previous != in.drawn ? &in.previous->pet_roamers : nullptr;
+    for (const GroundPetRoamerNet& p0 : snap.pet_roamers) {
+        const GroundPetRoamerNet p = interpolate_pet(p0, older, in.alpha);
+        Vec3 at = p.position;
+        float heading = p.heading;
+        if (const ShipState* ship = find_ship(&ships, p.parent_ship_id)) {
+            at = ship_world_transform(*ship).transform_point(p.position);
+            heading += ship->yaw;
+        }
+        batch.add_pet_roamer(p, at, heading);
+        ++st.pets_drawn;
+    }
+    // Crow flocks and bat roosts.
+    for (const CrowMurderNet& f : snap.crow_murders) {
+        const int n = crow_draw_count(f.count);
+        for (int k = 0; k < n; ++k) {
+            const Vec3 p = flock_bird_position(f.pos, f.id, k, n, f.state, f.state_time, f.heading, in.time_s, kCrowCircle_m);
+            batch.add_flock_bird(p, f.heading + 0.9f * in.time_s + static_cast<float>(k), 9.0f * in.time_s + static_cast<float>(k),
+                     kBirdHalfSpan_m, kCrowColour);
+            ++st.birds_drawn;
+        }
+    }
+    for (const CaveBatRoostNet& r : snap.bat_roosts) {
+        const int n = bat_draw_count(r.count);
+        for (int k = 0; k < n; ++k) {
+            const Vec3 p = flock_bird_position(r.pos, r.id, k, n, r.state, r.state_time, r.heading, 1.6f * in.time_s,
+                                               kBatCircle_m);
+            batch.add_flock_bird(p, r.heading + 1.4f * in.time_s + static_cast<float>(k),
+                     16.0f * in.time_s + static_cast<float>(k), 0.6f * kBirdHalfSpan_m, kBatColour);
+            ++st.birds_drawn;
+        }
+    }
+    batch.flush_shadow_range(0, 0);
+}
+
+}  // namespace tw

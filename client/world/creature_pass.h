@@ -1,0 +1,80 @@
+// The world's living things beside the warriors: skeletal mounts (blended
+// between the playout pair, the riders seated on them, the own steed's
+// hoofbeats), ground pets and the wildlife of the snapshot (crow flocks and
+// cave bats).
+#pragma once
+
+#include "client/interim/world/interim_mesh_batch.h"
+#include "client/interim/world/interim_world_audio.h"
+#include "shared/protocol/world_snapshot.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+// A mount between the playout pair: the record of the same id in the older
+// snapshot within 4 m gives position, velocity and lean linearly, the yaw by
+// the shorter way, and the gait phase linearly unless the two differ by 20
+// or more (it wrapped: the newer one stands).
+constexpr float kMountBlendReach_m = 4.0f;
+constexpr float kMountGaitWrap = 20.0f;
+SkeletalMountNet interpolate_mount(const SkeletalMountNet& newer, const std::vector<SkeletalMountNet>* older,
+                                   float alpha);
+// The frame's mounts: the drawn snapshot's, each blended with the previous.
+void interpolate_mounts(const WorldSnapshotMsg& drawn, const WorldSnapshotMsg* previous, float alpha,
+                        std::vector<SkeletalMountNet>& out);
+const SkeletalMountNet* find_mount(const std::vector<SkeletalMountNet>& mounts, uint64_t id);
+// The seed the mount rig reads: the region's, or the hub's world seed for 0.
+uint64_t mount_rig_seed(uint64_t region_seed);
+
+// The own steed's hoofbeats: above 0.8 m/s on the ground, one beat each
+// time the gait phase enters another quarter turn; the left hoof on an even
+// quarter; strength v / 9.5 within 0.45..1.
+constexpr float kHoofbeatMinSpeed = 0.8f;
+constexpr float kHoofbeatFullSpeed = 9.5f;
+constexpr uint8_t kMountGrounded = 0x01;
+struct HoofbeatState {
+    float last_phase = 0.0f;
+};
+struct Hoofbeat {
+    bool left = false;
+    float strength = 0.0f;
+};
+bool hoofbeat_due(HoofbeatState& st, float phase, float planar_speed, bool grounded, Hoofbeat& out);
+
+// A pet between the pair: the same id in the older snapshot within 8 m.
+constexpr float kPetBlendReach_m = 8.0f;
+GroundPetRoamerNet interpolate_pet(const GroundPetRoamerNet& newer, const std::vector<GroundPetRoamerNet>* older,
+                                   float alpha);
+
+// Where a flock's bird k stands at time t: idle birds circle the centre,
+// flushed ones scatter along the heading and climb.
+Vec3 flock_bird_position(const Vec3& centre, uint16_t id, int k, int count, uint8_t state, float state_time,
+                         float heading, float time_s, float radius);
+
+struct CreatureInputs {
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    const WorldSnapshotMsg* drawn = nullptr;
+    const WorldSnapshotMsg* previous = nullptr;  // may equal drawn
+    float alpha = 1.0f;
+    const std::vector<ShipState>* ships = nullptr;
+    const std::vector<SkeletalMountNet>* mounts = nullptr;  // the frame's blended mounts
+    uint64_t own_entity = 0;
+    float time_s = 0.0f;
+    Vec3 listener;
+    float listener_yaw = 0.0f;
+    bool enclosed = false;
+};
+
+struct CreatureState {
+    HoofbeatState hooves;
+    int mounts_drawn = 0, pets_drawn = 0, birds_drawn = 0;
+    uint64_t hoofbeats = 0;
+};
+
+void add_creatures(CreatureState& st, const CreatureInputs& in, MeshBatch& batch, WorldSoundQueue* sounds);
+
+}  // namespace tw

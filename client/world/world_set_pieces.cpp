@@ -1,0 +1,121 @@
+// The per-frame world geometry (see world_set_pieces.h).
+#include "client/world/world_set_pieces.h"
+
+#include "client/world/instance_streaming.h"
+#include "shared/collision/procgen_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+
+void age_cut_kelp(procgen::CuttableKelpField& field, float d) {
+    const float step = std::isfinite(d) ? std::clamp(d, 0.0f, kMaxWorldStep_s) : 0.0f;
+    if (!(step > 0.0f)) return;
+    const size_t n = field.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        procgen::KelpCutRecord r = field.records[i];
+        const float top = std::max(-kKelpFloatDepth_m - (r.base.y + r.cut_height + kKelpSeveredMidShare * r.severed_length),
+                                   0.0f);
+        r.drift = std::min(r.drift + kKelpRiseRate_mps * step, std::max(top, r.drift));
+        r.age += step;
+        if (r.age > kKelpRegrow_s) continue;
+        field.records[kept++] = r;
+    }
+    field.count = static_cast<uint32_t>(kept);
+}
+
+bool on_hub_high_ground(ArenaId arena, const Vec3& p) {
+    return arena == ArenaId::GraveyardHub && p.y > kHubHighGroundY_m && p.z < kHubHighGroundZ_m;
+}
+
+bool island_biome_arena(ArenaId arena) { return arena_has_ships(arena) && arena != ArenaId::GraveyardHub; }
+
+bool ladder_drawn(const LadderDef& l, const Vec3& reference) {
+    if (!(l.top_y - l.base.y >= kLadderMinHeight_m)) return false;
+    return length_sq(l.base - reference) <= kLadderDrawRange_m * kLadderDrawRange_m;
+}
+
+uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own) {
+    if (own == nullptr || own->parent_ship_id == 0) return 0;
+    for (const ShipState& s : ships)
+        if (s.ship_id == own->parent_ship_id)
+            return s.helmsman_id != 0 && s.helmsman_id == own->player_id ? s.ship_id : 0;
+    return 0;
+}
+
+void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
+    static const std::vector<ShipState> kNoShips;
+    static const std::vector<FlotsamCrateNet> kNoCrates;
+    const std::vector<ShipState>& ships = in.ships != nullptr ? *in.ships : kNoShips;
+    const std::vector<FlotsamCrateNet>& crates = in.drawn != nullptr ? in.drawn->flotsam : kNoCrates;
+    const bool ships_here = arena_has_ships(in.arena) && !(in.player_known && on_hub_high_ground(in.arena, in.player));
+    if (in.arena == ArenaId::OpenOcean) {
+        // The sea around the player, then the arena's own fixed boxes.
+        b.add_open_ocean(ships, crates, in.time_s, in.player_known ? in.player : in.camera, in.wind, in.seed,
+                         in.own_ship);
+        b.add_arena_courtyard(in.arena);
+        return;
+    }
+    if (in.in_generated_level && in.layout != nullptr) {
+        b.add_procgen_dungeon(*in.layout, in.gates_open);
+    } else {
+        b.add_arena_courtyard(in.arena);
+    }
+    const CachePassMode keep = b.cache_pass_mode;
+    b.cache_pass_mode = CachePassMode::EmitAll;
+    if (ships_here && (!ships.empty() || !crates.empty())) b.add_coastal_ships(ships, crates, in.own_ship, in.time_s);
+    b.cache_pass_mode = keep;
+}
+
+int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<LadderDef>& scratch) {
+    const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
+    collect_arena_ladders(in.arena, biome, in.ships, scratch);
+    const Vec3 reference = in.player_known ? in.player : in.camera;
+    int drawn = 0;
+    for (const LadderDef& l : scratch) {
+        if (!ladder_drawn(l, reference)) continue;
+        const Vec3 top{l.base.x, l.top_y, l.base.z};
+        const float width = std::max(kLadderWidthScale * l.half_width, kLadderMinWidth_m);
+        const bool high = in.arena == ArenaId::GraveyardHub && l.base.y > kHubHighLadderFoot_m;
+        b.add_climbable_ladder(l.base, top, l.normal, width, high);
+        ++drawn;
+    }
+    return drawn;
+}
+
+bool megafauna_drawn(ArenaId arena, const Vec3& camera) {
+    return arena_has_ships(arena) && !on_hub_high_ground(arena, camera);
+}
+
+int add_marine_megafauna(MeshBatch& b, const MegafaunaInputs& in, MegafaunaScratch& s) {
+    s.whales.clear();
+    s.rays.clear();
+    if (!megafauna_drawn(in.arena, in.camera)) return 0;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    if (!underwater_site(in.arena, in.biome, in.seed, biome, seed)) return 0;
+    procgen::evaluate_great_whales(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.whales, nullptr,
+                                   in.ships, false);
+    procgen::evaluate_giant_manta_rays(in.arena, biome, seed, in.time_s, in.camera, in.tier, in.vr, s.rays);
+    int drawn = 0;
+    for (const procgen::GreatWhaleInstance& w : s.whales) b.add_great_whale(w), ++drawn;
+    for (const procgen::MantaRayInstance& r : s.rays) b.add_manta_ray(r), ++drawn;
+    if (in.drawn != nullptr) {
+        const WorldSnapshotMsg& snap = *in.drawn;
+        if ((snap.optional_blocks & kOptKraken) != 0 && snap.kraken.visible != 0) b.add_kraken(snap.kraken), ++drawn;
+        if ((snap.optional_blocks & kOptElderWhale) != 0) {
+            // The elder whale of the open ocean, drawn as a great whale of 34 m.
+            procgen::GreatWhaleInstance elder;
+            elder.pos = snap.elder_whale.position;
+            elder.rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, snap.elder_whale.heading);
+            elder.length = 34.0f;
+            b.add_great_whale(elder);
+            ++drawn;
+        }
+    }
+    return drawn;
+}
+
+}  // namespace tw

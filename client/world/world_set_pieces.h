@@ -1,0 +1,100 @@
+// The per-frame world geometry that no cache holds: the arena's own mesh
+// for the frame (the open sea, a generated level, the courtyard), the ships
+// of the arenas that have them, the climbable ladders near the player, the
+// sea giants, and the ageing of cut kelp.
+#pragma once
+
+#include "client/interim/world/interim_mesh_batch.h"
+#include "client/session/playout.h"
+#include "client/session/reconcile.h"
+#include "shared/scene/kelp_forest.h"
+#include "shared/scene/ladders_doors.h"
+#include "shared/scene/marine_fauna.h"
+#include "shared/protocol/world_snapshot.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tw {
+
+struct ProcgenLayout;
+
+// Cut kelp: the severed piece rises 1.45 m/s until it floats 0.15 m under
+// the surface; a record older than 90 s is dropped (the stalk is whole).
+constexpr float kKelpRiseRate_mps = 1.45f;
+constexpr float kKelpFloatDepth_m = 0.15f;
+constexpr float kKelpSeveredMidShare = 0.35f;
+constexpr float kKelpRegrow_s = 90.0f;
+constexpr float kMaxWorldStep_s = 0.05f;
+// Ages every record by d (clamped to 0..0.05 s; nothing happens for 0).
+void age_cut_kelp(procgen::CuttableKelpField& field, float d);
+
+// The hub's high ground (above 22 m and at z below -4): the harbour, its
+// ships, wrecks and sea giants are not drawn from there.
+constexpr float kHubHighGroundY_m = 22.0f;
+constexpr float kHubHighGroundZ_m = -4.0f;
+bool on_hub_high_ground(ArenaId arena, const Vec3& p);
+// The arenas with ships are the session's (arena_has_ships, reconcile.h).
+
+// The arenas whose region biome is the descriptor's palette modulo 5: the
+// open ocean, the biome islands, the guild fortress and the personal islands.
+constexpr int kRegionBiomeCount = 5;
+bool island_biome_arena(ArenaId arena);
+
+// A ladder is drawn when it is at least 0.45 m tall and its foot lies within
+// 68 m of the reference point.
+constexpr float kLadderMinHeight_m = 0.45f;
+constexpr float kLadderDrawRange_m = 68.0f;
+constexpr float kLadderWidthScale = 1.8f;
+constexpr float kLadderMinWidth_m = 0.48f;
+constexpr float kHubHighLadderFoot_m = 20.0f;
+bool ladder_drawn(const LadderDef& ladder, const Vec3& reference);
+
+// The ship the own warrior steers (standing on it at its helm), else 0.
+uint64_t own_helm_ship(const std::vector<ShipState>& ships, const CombatantState* own);
+
+struct SetPieceInputs {
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    const ProcgenLayout* layout = nullptr;
+    bool in_generated_level = false;
+    bool gates_open = false;
+    const std::vector<ShipState>* ships = nullptr;
+    const WorldSnapshotMsg* drawn = nullptr;
+    OceanWindState wind;
+    float time_s = 0.0f;
+    Vec3 player;       // the own warrior's render (or predicted) position
+    bool player_known = false;
+    Vec3 camera;       // last frame's eye, the ladders' reference without a warrior
+    uint64_t own_ship = 0;
+};
+
+// Step 4 of the world build: the arena's mesh for the frame and its ships.
+void add_frame_world_mesh(MeshBatch& batch, const SetPieceInputs& in);
+// Step 6: the ladders near the player. Returns how many were drawn.
+int add_world_ladders(MeshBatch& batch, const SetPieceInputs& in, std::vector<LadderDef>& scratch);
+
+// The sea giants of the sea-bearing arenas: the great whales and manta rays
+// near the camera (the whales also into `whales`, for their song), the
+// roaming kraken and the elder whale when the snapshot carries them. The
+// hub from its high ground draws none.
+struct MegafaunaInputs {
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    float time_s = 0.0f;
+    Vec3 camera;
+    const std::vector<ShipState>* ships = nullptr;
+    const WorldSnapshotMsg* drawn = nullptr;
+    GraphicsTier tier = GraphicsTier::High;
+    bool vr = false;
+};
+bool megafauna_drawn(ArenaId arena, const Vec3& camera);
+struct MegafaunaScratch {
+    std::vector<procgen::GreatWhaleInstance> whales;
+    std::vector<procgen::MantaRayInstance> rays;
+};
+int add_marine_megafauna(MeshBatch& batch, const MegafaunaInputs& in, MegafaunaScratch& scratch);
+
+}  // namespace tw

@@ -1,0 +1,212 @@
+// Mounts, riders, hoofbeats, pets, flocks, the worker's load and the sack.
+#include "client/world/combatant_pass.h"
+#include "client/world/creature_pass.h"
+#include "shared/character/mount_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tw {
+namespace {
+
+SkeletalMountNet steed(uint64_t id, const Vec3& p, float yaw, float gait) {
+    SkeletalMountNet m;
+    m.mount_id = id;
+    m.position = p;
+    m.yaw = yaw;
+    m.gait_phase = gait;
+    m.lean = 0.2f;
+    return m;
+}
+
+TEST(Mounts, BlendedWithinFourMetresAndTheGaitNotAcrossItsWrap) {
+    const std::vector<SkeletalMountNet> older = {steed(3, {0, 0, 0}, 3.0f, 10.0f)};
+    SkeletalMountNet newer = steed(3, {2, 0, 0}, -3.0f, 12.0f);
+    newer.lean = 0.6f;
+    SkeletalMountNet m = interpolate_mount(newer, &older, 0.5f);
+    EXPECT_FLOAT_EQ(m.position.x, 1.0f);
+    EXPECT_FLOAT_EQ(m.lean, 0.4f);
+    EXPECT_FLOAT_EQ(m.gait_phase, 11.0f);
+    EXPECT_GT(std::fabs(m.yaw), 3.0f);  // the shorter way round, through pi
+    newer.gait_phase = 31.0f;           // wrapped: the newer phase stands
+    EXPECT_FLOAT_EQ(interpolate_mount(newer, &older, 0.5f).gait_phase, 31.0f);
+    newer.position = {4.5f, 0, 0};      // too far: no blend at all
+    EXPECT_FLOAT_EQ(interpolate_mount(newer, &older, 0.5f).position.x, 4.5f);
+    EXPECT_FLOAT_EQ(interpolate_mount(steed(9, {1, 0, 0}, 0, 0), &older, 0.5f).position.x, 1.0f);
+}
+
+TEST(Mounts, HoofbeatEachQuarterTurnOnTheGround) {
+    struct Case {
+        float from, to, speed;
+        bool grounded, beat;
+        float strength;
+    };
+    const Case cases[] = {
+        {1.5f, 1.6f, 3.0f, true, true, 0.45f},   // crosses pi/2
+        {1.5f, 1.6f, 12.0f, true, true, 1.0f},
+        {1.5f, 1.6f, 0.8f, true, false, 0.0f},   // too slow
+        {1.5f, 1.6f, 3.0f, false, false, 0.0f},  // airborne
+        {1.6f, 1.7f, 3.0f, true, false, 0.0f},   // same quarter
+        {3.1f, 3.2f, 6.65f, true, true, 0.7f},   // into the third quarter: the left hoof
+    };
+    for (const Case& c : cases) {
+        HoofbeatState st{c.from};
+        Hoofbeat b;
+        EXPECT_EQ(hoofbeat_due(st, c.to, c.speed, c.grounded, b), c.beat) << c.from << " " << c.speed;
+        if (c.beat) {
+            EXPECT_NEAR(b.strength, c.strength, 1e-5f);
+        }
+    }
+    HoofbeatState st{3.1f};
+    Hoofbeat b;
+    ASSERT_TRUE(hoofbeat_due(st, 3.2f, 3.0f, true, b));
+    EXPECT_TRUE(b.left);
+    ASSERT_TRUE(hoofbeat_due(st, 4.8f, 3.0f, true, b));
+    EXPECT_FALSE(b.left);
+}
+
+TEST(Mounts, RiderSitsTheSaddleAndTheSteedIsDrawnAndHeard) {
+    WorldSnapshotMsg snap;
+    CombatantState rider;
+    rider.entity_id = 5;
+    rider.mount_id = 40;
+    rider.pos = {0, 0, 0};
+    snap.combatants = {rider};
+    SkeletalMountNet m = steed(40, {0, 0, 0}, 0.0f, 1.6f);
+    m.rider_id = 5;
+    m.velocity = {0, 0, -5};
+    m.mount_flags = kMountGrounded;
+    snap.mounts = {m};
+    std::vector<SkeletalMountNet> mounts;
+    interpolate_mounts(snap, nullptr, 1.0f, mounts);
+    ASSERT_EQ(mounts.size(), 1u);
+    const auto top_of = [&](const std::vector<SkeletalMountNet>* with) {
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = &snap;
+        in.previous = &snap;
+        in.mounts = with;
+        MeshBatch b;
+        run_combatant_pass(st, in, b);
+        float top = -1e9f;
+        for (const GpuVertex& v : b.vertices) top = std::max(top, v.pos[1]);
+        return top;
+    };
+    // Seated: the skull rides at the saddle's height above the standing one.
+    const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(m, ArenaId::GraveyardHub, IslandBiome::HomeFjord,
+                                                                    mount_rig_seed(0));
+    const float standing = top_of(nullptr);
+    EXPECT_NEAR(top_of(&mounts) - standing, rig.saddle_position.y - kRiderBelowSaddle_m, 0.35f);
+    CreatureState cs;
+    cs.hooves.last_phase = 1.5f;
+    CreatureInputs ci;
+    ci.drawn = &snap;
+    ci.mounts = &mounts;
+    ci.own_entity = 5;
+    MeshBatch b;
+    WorldSoundQueue q;
+    add_creatures(cs, ci, b, &q);
+    EXPECT_EQ(cs.mounts_drawn, 1);
+    EXPECT_GT(b.vertices.size(), 0u);
+    EXPECT_EQ(q.count, 1u);
+    ci.own_entity = 6;  // someone else's steed: seen, not heard
+    cs.hooves.last_phase = 1.5f;
+    add_creatures(cs, ci, b, &q);
+    EXPECT_EQ(q.count, 1u);
+}
+
+TEST(Creatures, PetsBlendWithinEightMetresAndFlushedBirdsScatter) {
+    GroundPetRoamerNet old_pet;
+    old_pet.id = 1001;
+    old_pet.position = {0, 0, 0};
+    GroundPetRoamerNet pet = old_pet;
+    pet.position = {4, 0, 0};
+    const std::vector<GroundPetRoamerNet> older = {old_pet};
+    EXPECT_FLOAT_EQ(interpolate_pet(pet, &older, 0.25f).position.x, 1.0f);
+    pet.position = {9, 0, 0};
+    EXPECT_FLOAT_EQ(interpolate_pet(pet, &older, 0.25f).position.x, 9.0f);
+    const Vec3 c{0, 10, 0};
+    const Vec3 idle = flock_bird_position(c, 4, 0, 5, 0, 2.0f, 0.0f, 1.0f, 3.2f);
+    EXPECT_LT(length(idle - c), 3.2f + 0.5f);
+    const Vec3 flushed = flock_bird_position(c, 4, 0, 5, 1, 2.0f, 0.0f, 1.0f, 3.2f);
+    EXPECT_LT(flushed.z, idle.z - 10.0f);  // heading 0 flies toward -z
+    EXPECT_GT(flushed.y, idle.y + 4.0f);
+    WorldSnapshotMsg snap;
+    CrowMurderNet crows;
+    crows.count = 20;  // at most 8 drawn
+    snap.crow_murders.push_back(crows);
+    CaveBatRoostNet bats;
+    bats.count = 0;  // at least 3 drawn
+    snap.bat_roosts.push_back(bats);
+    snap.pet_roamers.push_back(pet);
+    CreatureState cs;
+    CreatureInputs ci;
+    ci.drawn = &snap;
+    MeshBatch b;
+    add_creatures(cs, ci, b, nullptr);
+    EXPECT_EQ(cs.birds_drawn, 11);
+    EXPECT_EQ(cs.pets_drawn, 1);
+}
+
+TEST(Creatures, WorkerLoadAndTheSack) {
+    SkeletonPose pose{};
+    pose.bones[static_cast<int>(BoneId::Spine)].pos = {0, 1.2f, 0};
+    Vec3 c, colour;
+    EXPECT_FALSE(rts_carried_load(pose, 0.0f, 0, c, colour));
+    EXPECT_FALSE(rts_carried_load(pose, 0.0f, kRtsCargoKinds, c, colour));
+    ASSERT_TRUE(rts_carried_load(pose, 0.0f, 2, c, colour));
+    EXPECT_NEAR(c.z, -0.32f, 1e-6f);
+    EXPECT_FLOAT_EQ(c.y, 1.2f);
+    // The sack rests 0.34 m ahead and 0.16 m up, rocking with 14 rad/s.
+    const Transform t0 = sack_shift_transform({1, 0, 1}, kPi / 2, 0.0f, Quat{});
+    EXPECT_NEAR(t0.pos.x, 1.0f - 0.34f, 1e-5f);
+    EXPECT_NEAR(t0.pos.y, 0.16f, 1e-6f);
+    const Transform t1 = sack_shift_transform({1, 0, 1}, kPi / 2, kPi / 28.0f, Quat{});  // w = 0.08
+    EXPECT_NEAR(std::fabs(t1.rot.x) + std::fabs(t1.rot.z), std::fabs(t0.rot.x) + std::fabs(t0.rot.z) + 0.06f, 0.03f);
+    // On a ship turned a quarter the sack lies ahead of the turned warrior.
+    const Transform ts = sack_shift_transform({0, 0, 0}, 0.0f, 0.0f, Quat::from_axis_angle({0, 1, 0}, kPi / 2));
+    EXPECT_NEAR(ts.pos.x, -0.34f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Creatures, BroodSpidersAreDrawnAsArachnidsNeverAsSkeletons) {
+    EXPECT_TRUE(is_arachnid_combatant(CombatantState{}, true));
+    CombatantState s;
+    EXPECT_FALSE(is_arachnid_combatant(s, false));
+    s.body_kind = kBodyFormSpiderling;
+    EXPECT_TRUE(is_arachnid_combatant(s, false));
+    s.body_kind = kBodyFormBroodmother;
+    EXPECT_TRUE(is_arachnid_combatant(s, false));
+    // The mother stands twice as wide as the spiderling; a skeleton differs again.
+    const auto width = [](uint8_t body, uint64_t local) {
+        WorldSnapshotMsg snap;
+        CombatantState c;
+        c.entity_id = 3;
+        c.body_kind = body;
+        snap.combatants = {c};
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = &snap;
+        in.previous = &snap;
+        in.local_entity = local;
+        MeshBatch b;
+        run_combatant_pass(st, in, b);
+        float lo = 1e9f, hi = -1e9f;
+        for (const GpuVertex& v : b.vertices) lo = std::min(lo, v.pos[0]), hi = std::max(hi, v.pos[0]);
+        return hi - lo;
+    };
+    const float spiderling = width(kBodyFormSpiderling, 0), mother = width(kBodyFormBroodmother, 0);
+    EXPECT_NEAR(mother / spiderling, 2.2f / 0.8f, 0.05f);
+    // The own warrior is never drawn as an arachnid.
+    EXPECT_NE(width(kBodyFormBroodmother, 3), mother);
+}
+
+}  // namespace
+}  // namespace tw

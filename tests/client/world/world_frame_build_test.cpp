@@ -1,0 +1,110 @@
+// The world build end to end on the CPU: a hub frame with a ship, a trap, a
+// rope, a rider on its steed, a pet and a crow flock draws and counts each,
+// and ages the client's cut kelp.
+#include "client/world/world_frame.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+class WfbSink final : public StaticMeshSink {
+public:
+    bool upload_static(const std::vector<GpuVertex>& v) override { return (static_n = static_cast<int>(v.size())) >= 0; }
+    bool upload_buildings(const std::vector<GpuVertex>& v) override {
+        return (building_n = static_cast<int>(v.size())) >= 0;
+    }
+    bool upload_cave(const std::vector<GpuVertex>&) override { return true; }
+    int static_count() const override { return static_n; }
+    int building_count() const override { return building_n; }
+    bool has_static_buffer() const override { return true; }
+    bool has_building_buffer() const override { return true; }
+    int static_n = 0, building_n = 0;
+};
+
+WorldSnapshotMsg wfb_snapshot(bool full) {
+    WorldSnapshotMsg snap;
+    CombatantState me;
+    me.entity_id = 1;
+    me.player_id = 1;
+    me.pos = {2.0f, 0.5f, 6.0f};
+    snap.combatants.push_back(me);
+    if (!full) return snap;
+    snap.combatants[0].mount_id = 50;
+    SkeletalMountNet m;
+    m.mount_id = 50;
+    m.rider_id = 1;
+    m.position = me.pos;
+    snap.mounts.push_back(m);
+    TrapNet t;
+    t.pos = {4.0f, 0.5f, 4.0f};
+    snap.traps.push_back(t);
+    ActionRopeNet r;
+    r.anchor = {0.0f, 6.0f, 8.0f};
+    r.payload = {0.0f, 3.0f, 8.0f};
+    snap.action_ropes.push_back(r);
+    GroundPetRoamerNet pet;
+    pet.id = 1001;
+    pet.position = {3.0f, 0.5f, 6.0f};
+    snap.pet_roamers.push_back(pet);
+    CrowMurderNet crows;
+    crows.pos = {0.0f, 12.0f, 0.0f};
+    crows.count = 5;
+    snap.crow_murders.push_back(crows);
+    return snap;
+}
+
+struct WfbRun {
+    WorldFrameState st;
+    size_t vertices = 0;
+};
+
+void wfb_build(WfbRun& run, bool full, procgen::CuttableKelpField* kelp) {
+    TimedSnapshot ts;
+    ts.snapshot = wfb_snapshot(full);
+    PlayoutFrame pf;
+    pf.previous = pf.drawn = &ts;
+    if (full) {
+        ShipState ship;
+        ship.ship_id = 900;
+        ship.pos = {30.0f, 0.0f, 60.0f};
+        pf.ships.push_back(ship);
+    }
+    WorldFrameInputs in;
+    in.playout = &pf;
+    in.local_entity = 1;
+    in.local_player = 1;
+    in.arena = ArenaId::GraveyardHub;
+    in.dt = 0.02f;
+    in.clock_s = 5.0;
+    in.tier = 1;
+    in.window_w = 320;
+    in.window_h = 200;
+    in.dynamic_capacity = 2'000'000;
+    in.kelp_cuts = kelp;
+    WfbSink sink;
+    build_world_frame(run.st, in, sink);
+    run.vertices = run.st.batch.vertices.size();
+}
+
+TEST(WorldFrameBuild, RecordsCreaturesAndShipsReachTheBatch) {
+    procgen::CuttableKelpField kelp;
+    procgen::KelpCutRecord cut;
+    cut.base = {40.0f, -8.0f, 70.0f};
+    kelp.push(cut);
+    WfbRun plain, full;
+    wfb_build(plain, false, nullptr);
+    wfb_build(full, true, &kelp);
+    EXPECT_EQ(full.st.creatures.mounts_drawn, 1);
+    EXPECT_EQ(full.st.creatures.pets_drawn, 1);
+    EXPECT_EQ(full.st.creatures.birds_drawn, 5);
+    EXPECT_EQ(full.st.fx.records_drawn, 2);
+    EXPECT_EQ(plain.st.creatures.mounts_drawn + plain.st.fx.records_drawn, 0);
+    // The ship, trap, rope, steed, pet and birds add their own geometry.
+    EXPECT_GT(full.vertices, plain.vertices + 36u * 6u);
+    EXPECT_NEAR(kelp.records[0].age, 0.02f, 1e-6f);
+    EXPECT_EQ(full.st.warriors_drawn, 1);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,342 @@
+// The per-frame world geometry and the records pass: cut kelp ageing, the
+// ships' and ladders' draw rules, generated levels, traps, ropes, struts,
+// the impact dust pulse, bow spray and the sea giants.
+#include "client/world/world_fx.h"
+#include "client/world/world_set_pieces.h"
+#include "shared/collision/crypt_dungeon.h"
+#include "shared/collision/procgen_layout.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/sea_islands.h"
+#include "shared/world/ocean_waves.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+procgen::KelpCutRecord cut_at(float base_y, float cut, float severed) {
+    procgen::KelpCutRecord r;
+    r.stalk_id = 9;
+    r.base = {3.0f, base_y, 4.0f};
+    r.cut_height = cut;
+    r.severed_length = severed;
+    return r;
+}
+
+TEST(CutKelp, PieceRisesToJustUnderTheSurfaceAndTheStalkRegrows) {
+    procgen::CuttableKelpField f;
+    f.push(cut_at(-12.0f, 3.0f, 4.0f));  // floats at -0.15 when its drift is 7.45
+    f.push(cut_at(-1.0f, 0.5f, 2.0f));   // already at the surface: it never rises
+    age_cut_kelp(f, 0.02f);
+    EXPECT_NEAR(f.records[0].drift, 0.05f + 1.45f * 0.02f, 1e-6f);
+    EXPECT_NEAR(f.records[0].age, 0.02f, 1e-6f);
+    EXPECT_FLOAT_EQ(f.records[1].drift, 0.05f);
+    // A long frame counts as 0.05 s; a zero or broken one as nothing.
+    age_cut_kelp(f, 1.0f);
+    EXPECT_NEAR(f.records[0].age, 0.07f, 1e-6f);
+    age_cut_kelp(f, 0.0f);
+    age_cut_kelp(f, std::nanf(""));
+    EXPECT_NEAR(f.records[0].age, 0.07f, 1e-6f);
+    for (int i = 0; i < 200; ++i) age_cut_kelp(f, 0.05f);
+    EXPECT_NEAR(f.records[0].drift, 7.45f, 1e-4f);
+    // Past 90 s both records are gone, the rest kept in order.
+    f.push(cut_at(-8.0f, 1.0f, 1.0f));
+    for (int i = 0; i < 1780; ++i) age_cut_kelp(f, 0.05f);
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_FLOAT_EQ(f.records[0].base.y, -8.0f);
+}
+
+TEST(WorldSetPieces, LaddersDrawnByHeightAndRange) {
+    struct Case {
+        float height, distance;
+        bool drawn;
+    };
+    const Case cases[] = {{0.4f, 5.0f, false}, {0.45f, 5.0f, true}, {3.0f, 67.9f, true}, {3.0f, 70.0f, false}};
+    for (const Case& c : cases) {
+        LadderDef l;
+        l.base = {c.distance, 1.0f, 0.0f};
+        l.top_y = 1.0f + c.height;
+        EXPECT_EQ(ladder_drawn(l, {0.0f, 1.0f, 0.0f}), c.drawn) << c.height << " " << c.distance;
+    }
+}
+
+TEST(WorldSetPieces, ShipsLeftOutFromTheHubsHighGroundAndElsewhereWithout) {
+    EXPECT_TRUE(on_hub_high_ground(ArenaId::GraveyardHub, {0.0f, 23.0f, -5.0f}));
+    EXPECT_FALSE(on_hub_high_ground(ArenaId::GraveyardHub, {0.0f, 23.0f, 0.0f}));
+    EXPECT_FALSE(on_hub_high_ground(ArenaId::GraveyardHub, {0.0f, 21.0f, -5.0f}));
+    EXPECT_FALSE(on_hub_high_ground(ArenaId::BiomeIsland, {0.0f, 23.0f, -5.0f}));
+    for (ArenaId a : {ArenaId::GraveyardHub, ArenaId::OpenOcean, ArenaId::BiomeIsland, ArenaId::GuildFortress,
+                      ArenaId::PersonalIsland})
+        EXPECT_TRUE(arena_has_ships(a));
+    EXPECT_FALSE(arena_has_ships(ArenaId::DungeonFire));
+    EXPECT_FALSE(arena_has_ships(ArenaId::TempleCourtyard));
+
+    std::vector<ShipState> ships(1);
+    ships[0].ship_id = 40;
+    ships[0].pos = {30.0f, 0.0f, 60.0f};
+    SetPieceInputs in;
+    in.arena = ArenaId::GraveyardHub;
+    in.ships = &ships;
+    in.player_known = true;
+    in.player = {0.0f, 2.0f, 0.0f};
+    MeshBatch with_ships, high, none;
+    add_frame_world_mesh(with_ships, in);
+    in.player = {0.0f, 23.0f, -5.0f};
+    add_frame_world_mesh(high, in);
+    const std::vector<ShipState> empty;
+    in.ships = &empty;
+    add_frame_world_mesh(none, in);
+    EXPECT_GT(with_ships.vertices.size(), none.vertices.size());
+    EXPECT_EQ(high.vertices.size(), none.vertices.size());
+}
+
+TEST(WorldSetPieces, OwnShipOnlyAtItsHelm) {
+    std::vector<ShipState> ships(2);
+    ships[0].ship_id = 7;
+    ships[0].helmsman_id = 3;
+    ships[1].ship_id = 8;
+    CombatantState me;
+    me.player_id = 3;
+    me.parent_ship_id = 7;
+    EXPECT_EQ(own_helm_ship(ships, &me), 7u);
+    me.parent_ship_id = 8;
+    EXPECT_EQ(own_helm_ship(ships, &me), 0u);
+    me.parent_ship_id = 0;
+    EXPECT_EQ(own_helm_ship(ships, &me), 0u);
+    EXPECT_EQ(own_helm_ship(ships, nullptr), 0u);
+}
+
+TEST(WorldSetPieces, GeneratedLevelDrawsItsVolumesAndOpenGatesLoseTheirBars) {
+    ProcgenDesc d;
+    d.kind = 1;
+    d.seed = 0x1234;
+    const ProcgenLayout layout = generate_procgen_layout(d);
+    SetPieceInputs in;
+    in.arena = ArenaId::DungeonEarth;
+    in.layout = &layout;
+    in.in_generated_level = true;
+    MeshBatch closed, open;
+    add_frame_world_mesh(closed, in);
+    in.gates_open = true;
+    add_frame_world_mesh(open, in);
+    EXPECT_EQ(closed.vertices.size(), 36u * layout.static_boxes(false).size());
+    EXPECT_EQ(open.vertices.size(), 36u * layout.static_boxes(true).size());
+    EXPECT_GT(closed.vertices.size(), 0u);
+}
+
+TEST(WorldSetPieces, OpenOceanDrawsSeaFloorWavesAndShips) {
+    std::vector<ShipState> ships(1);
+    ships[0].ship_id = 2;
+    ships[0].pos = {400.0f, 0.0f, 400.0f};
+    SetPieceInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.ships = &ships;
+    in.player_known = true;
+    in.player = {400.0f, 0.0f, 410.0f};
+    MeshBatch b;
+    add_frame_world_mesh(b, in);
+    // Floor cells, water cells (the surface ranges flagged as water) and a ship.
+    size_t water = 0;
+    for (const ShadowDrawRange& r : b.shadow_ranges) water += r.water != 0 ? static_cast<size_t>(r.count) : 0u;
+    EXPECT_GT(water, 0u);
+    std::vector<ArenaBox> fixed, buildings;
+    split_arena_boxes(ArenaId::OpenOcean, fixed, buildings);
+    EXPECT_GT(fixed.size() + buildings.size(), 0u);  // the ocean's own boxes are drawn too
+    EXPECT_GT(b.vertices.size(), water + 6u * 40u * 40u + 36u * (fixed.size() + buildings.size()));
+    // Moving within the same 8 m step keeps the floor; the waves move with time.
+    MeshBatch later;
+    in.time_s = 3.0f;
+    add_frame_world_mesh(later, in);
+    EXPECT_EQ(later.vertices.size(), b.vertices.size());
+}
+
+TEST(WorldRecords, TrapAndRopeStampsAndTheRopesFloorPoint) {
+    TrapNet t;
+    t.kind = 3;
+    t.yaw = 0.5f;
+    t.pos = {1, 2, 3};
+    const ShadowOccluderStamp s = trap_occluder_stamp(t);
+    EXPECT_EQ(s.state_hash, occluder_signature({3u, 32u}));
+    EXPECT_FLOAT_EQ(s.radius, 3.5f);
+
+    struct Case {
+        ArenaId arena;
+        Vec3 anchor, expected;
+    };
+    const Case cases[] = {
+        {ArenaId::GraveyardHub, {18.5f, 9.0f, 4.5f}, {24.85f, 9.0f, 4.0f}},
+        {ArenaId::GraveyardHub, {15.0f, 9.0f, 4.0f}, {17.2f, 9.0f, 4.0f}},
+        {ArenaId::DungeonWind, {1.0f, 2.0f, 3.0f}, {2.55f, 2.0f, 3.0f}},
+        {ArenaId::BiomeIsland, {1.0f, 2.0f, 3.0f}, {4.9f, 2.0f, 3.0f}},
+        {ArenaId::RaidSanctum, {-1.0f, 2.0f, 3.0f}, {-3.2f, 2.0f, 3.0f}},
+        {ArenaId::RaidSanctum, {0.0f, 2.0f, 3.0f}, {2.2f, 2.0f, 3.0f}},
+    };
+    for (const Case& c : cases) {
+        const Vec3 q = rope_floor_query_point(c.arena, c.anchor);
+        EXPECT_NEAR(q.x, c.expected.x, 1e-5f);
+        EXPECT_NEAR(q.z, c.expected.z, 1e-5f);
+        EXPECT_FLOAT_EQ(q.y, c.expected.y);
+    }
+
+    ActionRopeNet r;
+    r.id = 4;
+    r.released = 1;
+    r.rearming = 1;
+    r.swing_angle = -0.25f;
+    r.carrier_id = 99;  // not among the ships: the stored frame
+    r.payload = {5, 6, 7};
+    std::vector<ShipState> ships(1);
+    ships[0].ship_id = 12;
+    ships[0].pos = {100, 0, 0};
+    EXPECT_EQ(rope_payload_world(r, ships), r.payload);
+    r.carrier_id = 12;
+    EXPECT_NEAR(rope_payload_world(r, ships).x, ship_world_transform(ships[0]).transform_point(r.payload).x, 1e-4f);
+    EXPECT_EQ(rope_occluder_stamp(r, r.payload).state_hash, occluder_signature({3u, static_cast<uint32_t>(-16)}));
+    const DynamicLight l = rope_lantern_light(r, {0, 1, 0});
+    EXPECT_FLOAT_EQ(l.position.y, 1.25f);
+    EXPECT_FLOAT_EQ(l.radius, 16.0f);
+}
+
+WorldSnapshotMsg records_snapshot() {
+    WorldSnapshotMsg snap;
+    TempBarrierNet wall;
+    wall.id = 77;
+    wall.kind = 0;
+    wall.pos = {2, 0, 2};
+    snap.barriers.push_back(wall);
+    TrapNet t;
+    t.id = 1;
+    t.linked = 1;
+    t.link_pos = {6, 1.4f, 0};
+    t.trap_extra = {0.5f, 0, 0};  // slow: no dust
+    snap.traps.push_back(t);
+    WeakStrutNet w;
+    w.shattered = 1;
+    snap.weak_struts.push_back(w);
+    ActionRopeNet r;
+    r.kind = 0;
+    r.anchor = {0, 6, 0};
+    r.payload = {0, 3, 0};
+    snap.action_ropes.push_back(r);
+    return snap;
+}
+
+TEST(WorldRecords, RecordsDrawStampAndLightAndStartTheDustPulseOnce) {
+    WorldFxState fx;
+    const WorldSnapshotMsg snap = records_snapshot();
+    RecordsInputs in;
+    in.drawn = &snap;
+    in.arena = ArenaId::DungeonEarth;
+    MeshBatch b;
+    begin_world_fx(fx, in.arena, nullptr, {}, {}, &snap, 1);
+    add_world_records(fx, in, b);
+    EXPECT_EQ(fx.records_drawn, 3);
+    EXPECT_FLOAT_EQ(fx.dust_pulse.time_s, kDustPulse_s);  // the new kind-0 barrier
+    EXPECT_EQ(fx.dust_pulse.position, snap.barriers[0].pos);
+    ASSERT_EQ(fx.trample.size(), 1u);  // the trap's rolling stone
+    EXPECT_FLOAT_EQ(fx.trample[0].radius, 1.35f);
+    size_t strut_stamps = 0, part_stamps = 0;
+    for (const ShadowOccluderStamp& s : fx.stamps) {
+        strut_stamps += s.radius == kStrutStampRadius_m && s.state_hash == 1u;
+        part_stamps += s.radius == kTrapPartStampRadius_m && s.state_hash == 1u;
+    }
+    EXPECT_EQ(strut_stamps, 1u);
+    EXPECT_EQ(part_stamps, 1u);
+    size_t lanterns = 0;  // the rope's, over its payload
+    for (const DynamicLight& l : fx.lights.lights()) lanterns += l.radius == 16.0f && l.position.y == 3.25f;
+    EXPECT_EQ(lanterns, 1u);
+    // Seen again: no new pulse; a fast stone starts one at itself.
+    fx.dust_pulse.time_s = 0.0f;
+    begin_world_fx(fx, in.arena, nullptr, {}, {}, &snap, 1);
+    add_world_records(fx, in, b);
+    EXPECT_FLOAT_EQ(fx.dust_pulse.time_s, 0.0f);
+    WorldSnapshotMsg fast = snap;
+    fast.traps[0].trap_extra = {1.3f, 0, 0};
+    in.drawn = &fast;
+    add_world_records(fx, in, b);
+    EXPECT_EQ(fx.dust_pulse.position, fast.traps[0].link_pos);
+}
+
+TEST(DustPulse, FallsEveryIntervalWhileEnclosedAndEndsAfterItsTime) {
+    LightManager lights;
+    ParticlePools pools;
+    DustPulse p;
+    start_dust_pulse(p, {0.0f, 1.0f, 0.0f});
+    int added = 0;
+    for (int i = 0; i < 200; ++i)
+        added += step_dust_pulse(p, 0.02f, ArenaId::EmptyCryptCell, nullptr, {}, lights, pools) ? 1 : 0;
+    // 1.65 s at one particle per 0.08 s (four frames of 0.02 s).
+    EXPECT_GE(added, 19);
+    EXPECT_LE(added, 21);
+    ASSERT_FALSE(pools.soft.empty());
+    EXPECT_FLOAT_EQ(pools.soft.back().velocity.y, -1.6f);
+    EXPECT_FLOAT_EQ(pools.soft.back().position.y, 1.0f + 3.35f);
+    EXPECT_EQ(pools.soft.back().puff, 1);
+    // Under the open sky nothing falls; a full pool takes nothing.
+    ParticlePools open_pools;
+    start_dust_pulse(p, {0.0f, 1.0f, 0.0f});
+    for (int i = 0; i < 20; ++i) step_dust_pulse(p, 0.02f, ArenaId::GraveyardHub, nullptr, {}, lights, open_pools);
+    EXPECT_TRUE(open_pools.soft.empty());
+    pools.soft.resize(kDustPulsePoolCap);
+    start_dust_pulse(p, {0.0f, 1.0f, 0.0f});
+    for (int i = 0; i < 20; ++i) step_dust_pulse(p, 0.02f, ArenaId::EmptyCryptCell, nullptr, {}, lights, pools);
+    EXPECT_EQ(pools.soft.size(), kDustPulsePoolCap);
+}
+
+TEST(BowSpray, SlamAfterLiftThrowsSprayAboveTheSpeed) {
+    bool lifted = false;
+    EXPECT_FALSE(bow_slams(lifted, 0.05f));
+    EXPECT_FALSE(bow_slams(lifted, 0.11f));
+    EXPECT_TRUE(lifted);
+    EXPECT_FALSE(bow_slams(lifted, 0.06f));  // still above the landing height
+    EXPECT_TRUE(bow_slams(lifted, 0.04f));
+    EXPECT_FALSE(lifted);
+    EXPECT_FALSE(bow_slams(lifted, -1.0f));
+
+    for (const float speed : {4.0f, 3.0f}) {
+        WorldFxState fx;
+        std::vector<ShipState> ships(1);
+        ships[0].ship_id = 5;
+        ships[0].vel = {0.0f, 0.0f, -speed};
+        BowSprayInputs in;
+        in.arena = ArenaId::OpenOcean;
+        in.ships = &ships;
+        in.world_time_s = 2.0f;
+        const Transform t = ship_world_transform(ships[0]);
+        const Vec3 bow = t.transform_point({0.0f, -0.25f, -ship_hull_spec(0).half_length});
+        const float h = sample_ocean_wave(bow.x, bow.z, in.world_time_s, in.wind_dir, in.wind_strength).height;
+        ships[0].pos.y = h - bow.y + 0.3f;  // bow 0.3 m over the wave
+        EXPECT_EQ(emit_bow_spray(fx, in), 0);
+        ships[0].pos.y = h - bow.y;  // back on it
+        const int slot = fx.ripples.next_slot();
+        EXPECT_EQ(emit_bow_spray(fx, in), speed > kBowSprayMinSpeed ? 1 : 0);
+        EXPECT_EQ(fx.ripples.next_slot() != slot, speed > kBowSprayMinSpeed);
+        EXPECT_EQ(fx.particles.soft.empty(), !(speed > kBowSprayMinSpeed));
+    }
+}
+
+TEST(Megafauna, HubHighGroundHidesThemAndTheKrakenComesWithItsRecord) {
+    EXPECT_FALSE(megafauna_drawn(ArenaId::GraveyardHub, {0.0f, 30.0f, -10.0f}));
+    EXPECT_TRUE(megafauna_drawn(ArenaId::GraveyardHub, {0.0f, 30.0f, 0.0f}));
+    EXPECT_FALSE(megafauna_drawn(ArenaId::DungeonFire, {0.0f, 0.0f, 0.0f}));
+    WorldSnapshotMsg snap;
+    snap.optional_blocks = kOptKraken;
+    snap.kraken.visible = 1;
+    snap.kraken.position = {5000.0f, 0.0f, 5000.0f};
+    MegafaunaInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.camera = {5000.0f, 5.0f, 5040.0f};
+    in.drawn = &snap;
+    MegafaunaScratch scratch;
+    MeshBatch b;
+    const int with = add_marine_megafauna(b, in, scratch);
+    snap.kraken.visible = 0;
+    MeshBatch b2;
+    EXPECT_EQ(add_marine_megafauna(b2, in, scratch), with - 1);
+    EXPECT_GT(b.vertices.size(), b2.vertices.size());
+}
+
+}  // namespace
+}  // namespace tw
