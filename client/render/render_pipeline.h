@@ -130,8 +130,9 @@ class RenderPipeline {
 public:
     // Creates everything but the arena meshes and the render targets.
     void init(int dynamic_vertex_request, int effect_vertex_capacity);
-    // Cleared before init, the material layers are not synthesised and the
-    // lit programs sample the grey placeholder array in their place: for
+    // Cleared before init, the material layers and the foliage atlas are not
+    // synthesised and the lit programs sample placeholders in their place
+    // (foliage cards then stand whole): for
     // test runs that never look at surface detail and should not pay for it.
     bool synthesise_material_layers = true;
     void shutdown();
@@ -185,8 +186,9 @@ public:
 
     // Placeholders and images.
     gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise, dummy_cube;
+    gfx::Image dummy_flat_normal;  // stands in for the foliage normal image
     gfx::Image caustics, brdf_lut, sky_ibl;  // start-up bakes
-    ProcMaterialGpuHandles materials;        // the 18 material layers (albedo/roughness, normal/occlusion)
+    ProcMaterialGpuHandles materials;        // the 18 material layers and the foliage atlas
     float material_build_ms = 0.0f;
 
     RenderTargets targets;
