@@ -211,7 +211,7 @@ Ground default_ground(Ground g, int arena, float detail) {
         rock = modulate(rock, ar.rgb, crypt ? vec3(0.58, 0.55, 0.49) : vec3(0.52, 0.51, 0.49), 0.52, 1.52, 0.94, detail);
         if (!crypt) {
             float thr = arena == 1 ? 0.18 : 0.35;
-            float mw = smoothstep(thr, thr + 0.35, rn.y) * smoothstep(0.45, 0.75, fbm4(p.xz * 1.3)) * 0.7 * detail;
+            float mw = smoothstep(thr, thr + 0.35, rn.y) * smoothstep(0.55, 0.8, fbm4(p.xz * 1.3)) * 0.55 * detail;
             if (mw > 0.001) {
                 vec3 mn = rn;
                 rock = mix(rock, 0.82 * triplanar_world(6.0, 1.25, mn, 0.0, lao).rgb, mw);
