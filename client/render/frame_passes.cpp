@@ -214,7 +214,8 @@ struct Recorder {
         b.images[8] = or_dummy(rp.blue_noise, rp.dummy_white);
         b.images[9] = or_dummy(rp.materials.albedo_rough_image, rp.dummy_array);
         b.images[10] = or_dummy(rp.materials.normal_ao_image, rp.dummy_array);
-        b.images[11] = b.images[12] = rp.dummy_white;
+        b.images[11] = or_dummy(rp.materials.foliage_cutout_image, rp.dummy_white);
+        b.images[12] = or_dummy(rp.materials.foliage_nta_image, rp.dummy_flat_normal);
         b.samplers[0] = b.samplers[1] = b.samplers[2] = rp.sampler(SamplerId::ShadowCmp);
         b.samplers[3] = b.samplers[4] = rp.sampler(SamplerId::DepthNearest);
         b.samplers[5] = rp.sampler(SamplerId::RepeatTrilinearMip);
@@ -455,6 +456,8 @@ struct Recorder {
         in.fs.u_eye_time[1] = in.eye.y;
         in.fs.u_eye_time[2] = in.eye.z;
         prepass_and_gtao();
+        // The water reads the prepass's depth (the scene without water) for its depth and foam.
+        in.fs.u_blob_count[3] = rp.targets.half_depth.id != 0 && in.anything_to_draw ? 1.0f : 0.0f;
         hdr_scene(forward);
         bloom_chain();
     }

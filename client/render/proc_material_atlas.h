@@ -2,10 +2,14 @@
 // (albedo and roughness; tangent-space normal and ambient occlusion), each
 // a 10-level mip chain of 512 × 512 RGBA8, synthesised on the CPU at
 // start-up from periodic value noise and Voronoi cells, and uploaded as two
-// 18-slice array images that the lit programs sample for textured detail.
+// 18-slice array images that the lit programs sample for textured detail;
+// and the botanical foliage atlas (four plant sprites, one per quadrant)
+// that the alpha-cut foliage cards sample for their cutout, normal,
+// translucency and occlusion.
 #pragma once
 
 #include "client/platform/gfx.h"
+#include "shared/base/math.h"
 
 #include <array>
 #include <cstdint>
@@ -16,6 +20,9 @@ namespace tw {
 constexpr int kProcAtlasSize = 512;
 constexpr int kProcAtlasMips = 10;
 constexpr int kProcMatLayerCount = 18;
+constexpr int kFoliageQuadrants = 4;         // one plant sprite each
+constexpr int kFoliageQuadrantTexels = 256;  // a quadrant's side at level 0
+constexpr int kProcAtlasJobs = kFoliageQuadrants + kProcMatLayerCount;
 
 enum class ProcMatLayer : uint8_t {
     DarkGlassyStone = 0,
@@ -49,19 +56,32 @@ struct ProcPbrLayerMips {
     std::array<MipLevelRGBA8, kProcAtlasMips> normal_ao;     // rgb normal × 0.5 + 0.5, a occlusion
 };
 
+// Quadrant q covers rows 256·(q >> 1) and columns 256·(q & 1) onwards of
+// level 0; each plant stands on its quadrant's bottom edge.
+struct ProcFoliageAtlasMips {
+    std::array<MipLevelRGBA8, kProcAtlasMips> cutout;        // rgb albedo, a coverage
+    std::array<MipLevelRGBA8, kProcAtlasMips> normal_trans;  // rg normal xy × 0.5 + 0.5, b translucency, a occlusion
+};
+
 struct ProcMaterialAtlasBundle {
     std::array<ProcPbrLayerMips, kProcMatLayerCount> layers;
+    ProcFoliageAtlasMips foliage;
     double build_ms = 0.0;
 };
 
-// All 18 layers, spread over up to 16 threads (the caller's included);
-// the result does not depend on the thread count.
-ProcMaterialAtlasBundle synthesize_proc_material_atlases();
+// All 18 layers and the foliage atlas: 22 jobs (the four foliage quadrants
+// first) spread over up to 16 threads, the caller's included; the thread
+// that finishes the last quadrant builds the foliage mips. The result does
+// not depend on the thread count. `threads` 0 asks the hardware.
+ProcMaterialAtlasBundle synthesize_proc_material_atlases(unsigned threads = 0);
 
-// The two array images (slice i = layer i) and the samplers that read them.
+// The two array images (slice i = layer i), the two foliage images and the
+// samplers that read them.
 struct ProcMaterialGpuHandles {
     gfx::Image albedo_rough_image;
     gfx::Image normal_ao_image;
+    gfx::Image foliage_cutout_image;
+    gfx::Image foliage_nta_image;
     gfx::Sampler repeat_sampler;
     gfx::Sampler clamp_sampler;
     void destroy();
@@ -96,6 +116,25 @@ void finalize_pbr_layer_from_height_and_fields(ProcPbrLayerMips& out, const Fiel
                                                float ao_strength, const std::vector<uint8_t>& albedo_rough);
 // One layer by its recipe (values above 16 make woven cloth with their own seed).
 void synthesize_single_pbr_layer(ProcMatLayer layer, ProcPbrLayerMips& out);
+
+// Draws foliage quadrant 0-3 (2 × 2 supersampled) into its 256 × 256
+// texels of the two level-0 images, which must be 512 × 512 already; writes
+// nothing outside the quadrant (and nothing at all for a bad quadrant or
+// size). Its outer two texel rows and columns stay empty.
+void splat_botanical_quadrant_ssaa(int quadrant, MipLevelRGBA8& cutout, MipLevelRGBA8& normal_trans);
+// Dilates level 0 of the cutout, then builds levels 1-9 of both chains,
+// scaling each level's alpha so that the share of texels past the cut
+// stays that of level 0.
+void finalize_botanical_foliage_mips(ProcFoliageAtlasMips& foliage);
+// Grows colour into transparent texels (alpha 20 or less), one ring per
+// pass, from the mean of filled neighbours; alpha and the outer row and
+// column are never written; nothing happens at 2 texels or fewer a side.
+void dilate_cutout_rgb_into_transparent(MipLevelRGBA8& level, int passes);
+// A leaf of kind 0 (lobed), 1 (narrow, serrated) or 2 (round, notched) at
+// leaf-local u (across, in widths) and v (along: 0 base, 1 tip); true when
+// the point is on the leaf, with all four outputs written.
+bool eval_broad_leaf_local(int kind, float u, float v, float tint, Vec3& colour, Vec3& normal, float& coverage,
+                           float& translucency);
 
 }  // namespace proc_atlas_detail
 

@@ -91,10 +91,10 @@ std::array<ProgramSource, kProgramCount> make_catalogue() {
     c[size_t(ProgramId::SkyDome)] = {"sky_dome_shader", common({kSkyVs}), common({kSkyFs}), {&kSkyVsParams, &kSkyFsParams}};
     c[size_t(ProgramId::ArenaLit)] = {"arena_lit_shader",
                                       common({kLitVsBlock, kSurfaceVaryingsOut, kLitVsMain, kArenaLitVs}),
-                                      common({kLitFsBlock, kSurfaceVaryingsIn, kTileLights, kLitFs}), {&kVsParams, &kFsParams}};
+                                      common({kLitFsBlock, kSurfaceVaryingsIn, kTileLights, kLitFs, kLitGround, kLitWater, kLitFsMain}), {&kVsParams, &kFsParams}};
     c[size_t(ProgramId::InstancedLit)] = {"instanced_lit_shader",
                                           common({kLitVsBlock, kSurfaceVaryingsOut, kLitVsMain, kInstancedLitVs}),
-                                          common({kLitFsBlock, kSurfaceVaryingsIn, kTileLights, kLitFs}), {&kVsParams, &kFsParams}};
+                                          common({kLitFsBlock, kSurfaceVaryingsIn, kTileLights, kLitFs, kLitGround, kLitWater, kLitFsMain}), {&kVsParams, &kFsParams}};
     c[size_t(ProgramId::Gtao)] = {"gtao_shader", common({kPostVs}), common({kGtaoFs}), {&kPostVsParams, &kGtaoParams}};
     c[size_t(ProgramId::GtaoBlur)] = {"gtao_blur_shader", common({kPostVs}), common({kGtaoBlurFs}),
                                       {&kPostVsParams, &kGtaoBlurParams}};

@@ -244,6 +244,10 @@ void RenderPipeline::make_samplers_and_images() {
     const std::vector<float> zeros(kDummySize * kDummySize * 4, 0.0f);
     dummy_black = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Tex2D, black.data(), black.size(), "dummy-black");
     dummy_white = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Tex2D, white.data(), white.size(), "dummy-white");
+    // An empty texel of the foliage normal image: a flat normal, no translucency.
+    std::vector<uint8_t> flat(kDummySize * kDummySize * 4);
+    for (size_t i = 0; i < flat.size(); i += 4) flat[i] = 128, flat[i + 1] = 128, flat[i + 2] = 0, flat[i + 3] = 255;
+    dummy_flat_normal = filled_image(gfx::PixelFormat::RGBA8, gfx::ImageType::Tex2D, flat.data(), flat.size(), "dummy-flat-normal");
     dummy_rgba32f = filled_image(gfx::PixelFormat::RGBA32F, gfx::ImageType::Tex2D, zeros.data(),
                                  zeros.size() * sizeof(float), "dummy-rgba32f");
     gfx::ImageDesc ld;
@@ -650,7 +654,7 @@ void RenderPipeline::shutdown() {
     if (!initialized_) return;
     destroy_targets();
     materials.destroy();
-    for (gfx::Image* i : {&caustics, &brdf_lut, &sky_ibl, &dummy_cube, &light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_array})
+    for (gfx::Image* i : {&caustics, &brdf_lut, &sky_ibl, &dummy_cube, &light_data, &dummy_rgba32f, &blue_noise, &dummy_depth, &dummy_black, &dummy_white, &dummy_flat_normal, &dummy_array})
         destroy(*i);
     for (auto& p : pipelines_) {
         gfx::destroy_pipeline(p);

@@ -131,9 +131,10 @@ public:
     // Creates everything but the arena meshes and the render targets.
     void init(int dynamic_vertex_request, int effect_vertex_capacity);
     // Cleared before init, the start-up bakes (caustics, BRDF table, sky
-    // lighting cube) and the material layers are not made, and the lit
-    // programs sample the placeholders in their place: for test runs that
-    // never look at lighting detail and should not pay for it.
+    // lighting cube), the material layers and the foliage atlas are not made,
+    // and the lit programs sample placeholders in their place (foliage cards
+    // then stand whole): for test runs that never look at lighting or
+    // surface detail and should not pay for it.
     bool start_up_bakes = true;
     void shutdown();
     bool initialized() const { return initialized_; }
@@ -186,8 +187,9 @@ public:
 
     // Placeholders and images.
     gfx::Image dummy_depth, dummy_black, dummy_white, dummy_rgba32f, light_data, dummy_array, blue_noise, dummy_cube;
+    gfx::Image dummy_flat_normal;  // stands in for the foliage normal image
     gfx::Image caustics, brdf_lut, sky_ibl;  // start-up bakes
-    ProcMaterialGpuHandles materials;        // the 18 material layers (albedo/roughness, normal/occlusion)
+    ProcMaterialGpuHandles materials;        // the 18 material layers and the foliage atlas
     float material_build_ms = 0.0f;
 
     RenderTargets targets;

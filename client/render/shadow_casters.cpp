@@ -134,7 +134,8 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
         cave = point_face_accepts({rp.cave_sphere[0], rp.cave_sphere[1], rp.cave_sphere[2]}, rp.cave_sphere[3],
                                   *view.slot, view.face);
     gfx::Bindings base;
-    base.images[0] = rp.dummy_white;
+    // Foliage cards keep their holes in every depth pass.
+    base.images[0] = rp.materials.foliage_cutout_image.id != 0 ? rp.materials.foliage_cutout_image : rp.dummy_white;
     base.samplers[0] = rp.sampler(SamplerId::IblTrilinearClamp);
     if (!stat.empty() || !bld.empty() || !dyn.empty() || cave) {
         gfx::apply_pipeline(rp.pipeline(PipelineId::ShadowDepth));

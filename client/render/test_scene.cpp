@@ -15,6 +15,9 @@ constexpr float kShadowBiasUnit = 0.0006f;
 constexpr float kDefaultMaterial = 1.0f;  // default kind, full occlusion term
 constexpr float kMetalMaterial = 3.0f;    // the metal band (2) with full occlusion
 constexpr float kMasonryMaterial = 45.0f; // the masonry band (44) with full occlusion
+constexpr float kOpenWaterMaterial = 6.0f;  // open water, full occlusion
+constexpr float kFoliageMaterial = 19.0f;  // the alpha-cut foliage band (18) with full occlusion
+constexpr float kFoliageSpriteUv = 0.5f;   // the first sprite fills u and v 0 .. 0.5 of the atlas
 
 void put_vec4(float* d, float x, float y, float z, float w) {
     d[0] = x;
@@ -67,6 +70,13 @@ Vec3 lit_ground_point() {
 }
 Vec3 metal_probe_point() { return kMetalCentre + Vec3{0.0f, 0.3f, kMetalHalf}; }
 Vec3 masonry_probe_point() { return kMasonryCentre + Vec3{0.0f, 0.0f, kMasonryHalf}; }
+Vec3 foliage_card_point(float s, float t) {
+    return kFoliageCardCorner + Vec3{s * kFoliageCardSide, t * kFoliageCardSide, 0.0f};
+}
+Vec3 foliage_shadow_point(float s, float t) {
+    const Vec3 p = foliage_card_point(s, t);
+    return p - kSunDirection * (p.y / kSunDirection.y);
+}
 Vec3 bloom_probe_point() { return kEmissiveCentre + Vec3{0.0f, kEmissiveHalf + 0.45f, 0.0f}; }
 Vec3 fog_ground_point(int i) {
     static constexpr float kZ[3] = {7.0f, -16.0f, -34.0f};
@@ -105,7 +115,40 @@ void build_mesh(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r) {
     const int stone_first = static_cast<int>(v.size());
     box(v, kMasonryCentre, kMasonryHalf, {0.6f, 0.57f, 0.52f}, false, kMasonryMaterial);
     range_of(r, stone_first, 36, kMasonryCentre, kMasonryHalf * 1.7321f);
+    // The foliage card: atlas u runs left to right, v from the top (0) to
+    // the sprite's foot (0.5).
+    const int card_first = static_cast<int>(v.size());
+    const float cs = kFoliageCardSide;
+    const Vec3 c0 = kFoliageCardCorner;
+    quad(v, c0, c0 + Vec3{cs, 0, 0}, c0 + Vec3{cs, cs, 0}, c0 + Vec3{0, cs, 0}, {0, 0, 1}, kFoliageCardColour, kFoliageMaterial);
+    static constexpr float kUv[6][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 0}};
+    for (int i = 0; i < 6; ++i) {
+        GpuVertex& g = v[static_cast<size_t>(card_first + i)];
+        g.local_pos[0] = kUv[i][0] * kFoliageSpriteUv;
+        g.local_pos[1] = kUv[i][1] * kFoliageSpriteUv;
+        g.local_pos[2] = 0.0f;
+    }
+    range_of(r, card_first, 6, foliage_card_point(0.5f, 0.5f), 0.7072f * cs);
 }
+
+void build_water_surface(std::vector<GpuVertex>& v, std::vector<ShadowDrawRange>& r, float level) {
+    const int first = static_cast<int>(v.size());
+    constexpr float kX0 = -12.0f, kX1 = -2.5f, kZ0 = -8.0f, kZ1 = 13.0f;
+    quad(v, {kX0, level, kZ1}, {kX1, level, kZ1}, {kX1, level, kZ0}, {kX0, level, kZ0}, {0, 1, 0}, {0.1f, 0.3f, 0.35f},
+         kOpenWaterMaterial);
+    for (size_t i = static_cast<size_t>(first); i < v.size(); ++i) {
+        v[i].local_pos[0] = v[i].local_pos[2] = 0.0f;
+        v[i].local_pos[1] = level;  // the depth of water under the surface
+    }
+    range_of(r, first, 6, {0.5f * (kX0 + kX1), level, 0.5f * (kZ0 + kZ1)}, 12.0f);
+    r.back().water = 1;
+}
+
+Vec3 hull_probe(float level) { return kWakeShip + Vec3{0.0f, level, 2.0f}; }
+Vec3 wake_trail_probe(float level) { return kWakeShip + Vec3{0.0f, level, 9.5f}; }
+Vec3 wake_ring_probe(float level) { return kWakeShip + Vec3{0.0f, level, 6.32f}; }
+Vec3 open_water_probe(float level) { return kWakeShip + Vec3{-2.8f, level, 6.32f}; }
+Vec3 still_water_probe(float level) { return kWakeShip + Vec3{-4.0f, level, -6.0f}; }
 
 void build_fx(std::vector<FxVertex>& v) {
     v.clear();

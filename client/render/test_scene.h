@@ -33,6 +33,11 @@ constexpr Vec3 kMetalCentre{8.5f, 0.8f, 4.5f};     // a metal box that mirrors t
 constexpr float kMetalHalf = 0.8f;
 constexpr Vec3 kMasonryCentre{5.5f, 0.5f, 6.5f};  // a stone block faced with masonry, its shadow clear of the probes
 constexpr float kMasonryHalf = 0.5f;
+// An upright foliage card facing the camera, textured with the atlas's
+// first sprite (the broad-leaf sprig), its sun shadow on open ground.
+constexpr Vec3 kFoliageCardCorner{10.5f, 0.0f, -10.0f};  // bottom left; the card spans +x and +y
+constexpr float kFoliageCardSide = 2.8f;
+constexpr Vec3 kFoliageCardColour{0.35f, 0.9f, 0.3f};
 constexpr float kGroundHalf = 120.0f;
 constexpr float kNoWater = -1000.0f;  // the water level of a dry scene
 constexpr float kGroundShade = 0.8f;
@@ -44,6 +49,10 @@ Vec3 bloom_probe_point();       // just above the glowing box, sky behind it
 Vec3 fog_ground_point(int i);   // i = 0, 1, 2: 8 m, 32 m and 50 m from the camera
 Vec3 metal_probe_point();       // the metal box's face towards the camera
 Vec3 masonry_probe_point();     // the stone block's face towards the camera
+// A point of the foliage card at fractions (s across, t up), and the ground
+// point the sun shadows through it.
+Vec3 foliage_card_point(float s, float t);
+Vec3 foliage_shadow_point(float s, float t);
 
 // Pixel (top-left origin) of a world point in the scene's camera.
 bool project_to_pixel(const Vec3& p, int& x, int& y);
@@ -106,6 +115,18 @@ constexpr Vec3 kKitSpot{-5.5f, 0.0f, 2.0f};
 constexpr Vec3 kBoneSpot{-7.6f, 0.6f, 5.0f};
 void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonMeshLibrary& bones);
 void build_test_kit_instances(InstanceBatch& kits, BoneInstanceBatch& bones);
+
+// A sheet of open water left of the caster box, `level` metres above the
+// ground (its depth in the local y), drawn by the water step; and a ship
+// whose wake crosses it, pointing away from the camera (its stern, local +z,
+// towards the camera).
+constexpr Vec3 kWakeShip{-4.5f, 0.0f, -1.0f};
+void build_water_surface(std::vector<GpuVertex>& verts, std::vector<ShadowDrawRange>& ranges, float level);
+Vec3 hull_probe(float level);          // inside the hull's footprint on the water
+Vec3 wake_trail_probe(float level);    // on the trail behind the stern, past the foam ring
+Vec3 wake_ring_probe(float level);     // on the foam ring at the stern
+Vec3 open_water_probe(float level);    // level with the stern, clear of every foam
+Vec3 still_water_probe(float level);   // ahead of the ship, clear of its wake
 
 // The frame's inputs for a tier (the caller sets the scene's range lists).
 FrameInputs make_inputs(int tier, uint32_t layer_mask, float time_s, ArenaId arena = ArenaId::TempleCourtyard);

@@ -5,11 +5,13 @@
 // With --lights 1 the scene also has two torches with a point shadow, sparks,
 // spray, embers and smoke, grass blades from the real blade expansion, and a
 // patch of paving stones, a kelp stalk and fish drawn instanced.
-// --water Y floods the scene up to height Y (centimetres); --bakes 0 draws
+// --water Y floods the scene up to height Y (centimetres); --wake S adds a
+// sheet of open water at that height and a ship crossing it at S cm/s;
+// --bakes 0 draws
 // without the start-up bakes (caustics, BRDF table, sky cube) and the
 // material layers, as the placeholders stand in for them.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
-//                   [--water CM] [--bakes 0|1]
+//                   [--water CM] [--wake CMS] [--bakes 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -46,6 +48,7 @@ struct SceneRun {
     bool lights = false;
     bool bakes = true;
     float water_level = tw::test_scene::kNoWater;
+    float wake_speed = -1.0f;  // none
     tw::LightManager light_manager;
     tw::ParticlePools particles;
     tw::FxBatch fx_batch;
@@ -150,6 +153,8 @@ void init() {
     check_absent_target_draws_nothing();
     check_level_uploads();
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
+    if (g_run.wake_speed >= 0.0f && g_run.water_level > tw::test_scene::kNoWater)
+        tw::test_scene::build_water_surface(g_run.verts, g_run.ranges, g_run.water_level);
     g_run.rp.upload_world_static_mesh(g_run.verts);
     tw::test_scene::build_fx(g_run.fx);
     tw::test_scene::build_grass(g_run.grass);
@@ -195,6 +200,13 @@ void frame() {
     in.window_h = tw::app::height();
     in.scene.static_ranges = &r.ranges;
     in.fs.u_cave_mouth_pos[3] = r.water_level;
+    if (r.wake_speed >= 0.0f) {
+        const tw::Vec3 ship = tw::test_scene::kWakeShip;
+        in.fs.u_ship_wake[0][0] = ship.x;
+        in.fs.u_ship_wake[0][1] = ship.z;
+        in.fs.u_ship_wake[0][2] = 0.0f;
+        in.fs.u_ship_wake[0][3] = r.wake_speed;
+    }
     if (r.lights) {
         const bool shadows = tier.point_shadows && (r.layer_mask & tw::render_diag::kLayerPointShadows) != 0;
         tw::test_scene::build_lights(r.light_manager, shadows, r.rp.targets.point_atlas_recreated, in.scene.time_s);
@@ -264,15 +276,17 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--lights") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.lights = v != 0;
         else if (std::strcmp(argv[i], "--water") == 0 && parse_int(argv[i + 1], -500, 500, v))
             g_run.water_level = 0.01f * static_cast<float>(v);
+        else if (std::strcmp(argv[i], "--wake") == 0 && parse_int(argv[i + 1], 0, 2000, v))
+            g_run.wake_speed = 0.01f * static_cast<float>(v);
         else if (std::strcmp(argv[i], "--bakes") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.bakes = v != 0;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1] [--water CM] [--bakes 0|1]\n");
+            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1] [--water CM] [--wake CMS] [--bakes 0|1]\n");
             return 2;
         }
     }
     if (g_run.out.empty()) {
-        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1] [--water CM] [--bakes 0|1]\n");
+        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1] [--water CM] [--wake CMS] [--bakes 0|1]\n");
         return 2;
     }
     tw::app::Desc d;

@@ -193,6 +193,8 @@ layout(binding = 7) uniform samplerCube u_sky_ibl_cube_u_ibl_smp;
 layout(binding = 8) uniform sampler2D u_blue_noise_tex_u_bn_smp;
 layout(binding = 9) uniform sampler2DArray u_proc_albedo_rough_arr_u_repeat_mip_smp;
 layout(binding = 10) uniform sampler2DArray u_proc_normal_ao_arr_u_repeat_mip_smp;
+layout(binding = 11) uniform sampler2D u_proc_foliage_cutout_tex_u_foliage_clamp_smp;
+layout(binding = 12) uniform sampler2D u_proc_foliage_nta_tex_u_foliage_clamp_smp;
 
 bool flip_v() { return u_arena_info.z > 0.5; }
 bool clip01() { return u_arena_info.w > 0.5; }
@@ -340,18 +342,28 @@ vec4 triplanar_world(float L, float s, inout vec3 n, float strength, out float a
     return triplanar(L, v_world_pos * s, g_dwx * s, g_dwy * s, n, strength, ao);
 }
 
-// Layer L at the local xy as a UV map, its normal applied in the cotangent
-// frame of that map.
-vec4 uv_mapped(float L, inout vec3 n, float strength, out float ao) {
-    vec4 ar, nao;
-    layer_tap(L, v_local_pos.xy, g_dlx.xy, g_dly.xy, ar, nao);
+// A tangent-space normal (xy) of a map at the local xy, applied in the
+// cotangent frame of that map.
+vec3 uv_frame_normal(vec3 n, vec2 tn, float strength) {
     vec3 dp2perp = cross(g_dwy, n), dp1perp = cross(n, g_dwx);
     vec3 T = dp2perp * g_dlx.x + dp1perp * g_dly.x, B = dp2perp * g_dlx.y + dp1perp * g_dly.y;
     float inv = inversesqrt(max(max(dot(T, T), dot(B, B)), 1e-12));
-    vec2 tn = nao.xy * 2.0 - 1.0;
-    n = normalize(n + strength * (T * inv * tn.x + B * inv * tn.y));
+    return normalize(n + strength * (T * inv * tn.x + B * inv * tn.y));
+}
+// Layer L at the local xy as a UV map.
+vec4 uv_mapped(float L, inout vec3 n, float strength, out float ao) {
+    vec4 ar, nao;
+    layer_tap(L, v_local_pos.xy, g_dlx.xy, g_dly.xy, ar, nao);
+    n = uv_frame_normal(n, nao.xy * 2.0 - 1.0, strength);
     ao = nao.a;
     return ar;
+}
+// Leafy plants and foliage cards take the colour of a fire or aether island.
+vec3 biome_plant_tint(vec3 base, bool card) {
+    float b = u_pal_fog.w;
+    if (b >= 2.5 && b < 3.5) return card ? mix(base, vec3(0.28, 0.16, 0.10), 0.48) : mix(base, vec3(0.18, 0.13, 0.10), 0.45);
+    if (b >= 3.5) return card ? mix(base, vec3(0.28, 0.20, 0.42), 0.4) : mix(base, vec3(0.22, 0.16, 0.32), 0.38);
+    return base;
 }
 
 vec3 modulate(vec3 base, vec3 albedo, vec3 R, float lo, float hi, float k, float detail) {
@@ -683,16 +695,9 @@ vec3 light_shafts(int arena, float open, float L, vec3 v) {
     return add;
 }
 
-// The body colour of a water surface over what lies under it: a shallow
-// tint, caustic light and the murk of the ambient (no foam or crests here).
-vec3 water_body(vec3 colour, float open, vec3 key_vis, vec3 diffuse, float caustic) {
-    float depth = max(v_local_pos.y, 0.0);
-    vec3 amb = min(vec3(0.34, 0.44, 0.52) * open + 0.65 * key_vis + 0.42 * min(diffuse, vec3(0.75)), vec3(0.78));
-    vec3 c = colour + vec3(0.032, 0.115, 0.125) * (1.0 - smoothstep(0.15, 2.4, depth)) * amb +
-             min(vec3(0.045, 0.135, 0.135) * caustic * amb, vec3(0.14));
-    return min(c, vec3(0.72));  // foam would pull it towards the ambient's murk
-}
+)GLSL";
 
+const char* const kLitFsMain = R"GLSL(
 void main() {
     float t = u_eye_time.w;
     g_dlx = dFdx(v_local_pos), g_dly = dFdy(v_local_pos), g_dwx = dFdx(v_world_pos), g_dwy = dFdy(v_world_pos);
@@ -704,11 +709,24 @@ void main() {
     vec3 n = normalize(v_normal);
     float rest = v_col.w;
     int kind = material_kind(rest);
+    // Alpha-cut foliage: the atlas's coverage cuts the card's holes (the
+    // fragment is dropped at the end: a discard this early makes the
+    // software rasteriser's shader compiler take minutes over the loops below).
+    vec4 fol_cut = vec4(1.0), fol_nta = vec4(0.5, 0.5, 0.0, 1.0);
+    if (kind == KIND_FOLIAGE) {
+        fol_cut = textureGrad(u_proc_foliage_cutout_tex_u_foliage_clamp_smp, v_local_pos.xy, g_dlx.xy, g_dly.xy);
+        fol_nta = textureGrad(u_proc_foliage_nta_tex_u_foliage_clamp_smp, v_local_pos.xy, g_dlx.xy, g_dly.xy);
+        if (!gl_FrontFacing) n = -n;  // cards are seen from both sides
+    }
     float ao = material_ao(rest, kind);
     int arena = arena_id();
     vec3 eye = u_eye_time.xyz;
     float L = length(eye - v_world_pos);
     vec3 v = (eye - v_world_pos) / max(L, 1e-4);
+    // In the open ocean, low blue surfaces of no other kind take the water's shading.
+    bool other_kind = kind == KIND_BONE || kind == KIND_WOOD || kind == KIND_METAL || kind == KIND_CLOTH || kind == KIND_CLOTH2;
+    if (arena == 9 && !other_kind && v_world_pos.y < -0.05 && v_col.b > v_col.r + 0.06) kind = KIND_WATER;
+    Water ws = Water(n, vec3(0.0), 0.0, 1.0, 12.5, 0.0, 0.0, 0.0, 0.0, false, false);
     // Surface by kind (the inexpensive variants).
     vec3 base = v_col.rgb;
     float spec_pow = 10.0, spec_str = 0.0, wet = 0.0, alpha = 1.0, translucency = 0.22, roughness = 0.42;
@@ -747,7 +765,15 @@ void main() {
         translucency = 0.28;
     } else if (kind == KIND_LEAFY) {
         base *= 0.82 + 0.36 * fbm4(v_local_pos.xz * 6.5 + v_local_pos.y * 4.2);
+        base = biome_plant_tint(base, false);
         spec_pow = 8.0;
+    } else if (kind == KIND_FOLIAGE) {
+        n = uv_frame_normal(n, fol_nta.xy * 2.0 - 1.0, 0.55 * detail);
+        base = biome_plant_tint(base * fol_cut.rgb, true);
+        ao *= 0.68 + 0.32 * fol_nta.a;
+        translucency = 0.18 + 0.46 * fol_nta.z;
+        spec_pow = 9.5;
+        spec_str = 0.024 * detail;
     } else if (kind == KIND_DARK_STONE) {
         base = mix(vec3(0.032, 0.036, 0.048), 0.24 * base + vec3(0.02, 0.04, 0.05), 0.48) *
                (0.78 + 0.34 * vnoise(v_world_pos.xz * 3.0));
@@ -760,11 +786,24 @@ void main() {
     } else if (kind == KIND_TEXTURED || kind == KIND_MASONRY) {
         spec_pow = 8.5;
         spec_str = 0.015 * detail;
-    } else if (kind == KIND_WATER) {
-        alpha = 0.82;
-        spec_pow = 13.0;
-        spec_str = 0.2;
-        wet = 1.0;
+    } else if (kind == KIND_TERRAIN || kind == KIND_DEFAULT) {
+        Ground g = Ground(base, n, ao, spec_pow, spec_str, wet);
+        g = kind == KIND_TERRAIN ? island_terrain(g, rest, detail, L, t, wind_dir(u_wind_info), u_wind_info.z)
+                                 : default_ground(g, arena, detail);
+        base = g.base;
+        n = g.n;
+        ao = g.ao;
+        spec_pow = g.spec_pow;
+        spec_str = g.spec_str;
+        wet = g.wet;
+    }
+    if (kind == KIND_WATER) {
+        ws = water_surface(n, rest, L, v, t, arena, detail);
+        n = ws.n;
+        alpha = ws.alpha;
+        spec_pow = ws.spec_pow;
+        spec_str = ws.spec_str;
+        wet = ws.wet;
     }
     float exposure = sky_exposure(arena);
     float grazing = smoothstep(0.05, 0.34, abs(dot(n, v)));
@@ -908,7 +947,7 @@ void main() {
         if (spec_str > 0.005 && ndl > 0.0) lit += key * pow(max(dot(n, h), 0.0), spec_pow) * spec_str * vis;
         lit += spec;
         colour = base * lit + 0.42 * base * (key_back + back);
-        if (kind == KIND_WATER) colour = water_body(colour, open, key * vis, diffuse, caustic);
+        if (kind == KIND_WATER) colour = water_colour(ws, v, open, key * vis, diffuse, caustic, alpha) + spec;
         bool dark = dot(v_col.rgb, vec3(1.0 / 3.0)) < 0.14 && kind != KIND_WATER && kind != KIND_TERRAIN;
         if (dark || kind == KIND_DARK_STONE) {
             vec2 b = env_brdf(nv, 0.36);
@@ -966,6 +1005,7 @@ void main() {
         colour = heat * shade;
         if (fract(L) < 0.04) colour += 0.25;
     }
+    if (fol_cut.a < 0.45 || ws.cut) discard;
     frag_color = vec4(colour, alpha);
 }
 )GLSL";

@@ -28,6 +28,9 @@ extern const char* const kLitVsMain;
 extern const char* const kArenaLitVs;
 extern const char* const kInstancedLitVs;
 extern const char* const kLitFs;
+extern const char* const kLitGround;
+extern const char* const kLitWater;
+extern const char* const kLitFsMain;
 
 extern const char* const kGrassVs;
 extern const char* const kGrassFs;

@@ -129,6 +129,25 @@ PatchStats patch_stats(const test::PngImage& img, const Vec3& p, int r) {
     return s;
 }
 
+// The spread (standard deviation) of the luma difference of two frames
+// over the pixels within r of a point's projection.
+float diff_spread(const test::PngImage& a, const test::PngImage& b, const Vec3& p, int r) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(test_scene::project_to_pixel(p, x, y));
+    double sum = 0.0, sq = 0.0;
+    int n = 0;
+    for (int py = std::max(0, y - r); py <= std::min(a.height - 1, y + r); ++py)
+        for (int px = std::max(0, x - r); px <= std::min(a.width - 1, x + r); ++px) {
+            const double l = test::luma(a.at(px, py)) - test::luma(b.at(px, py));
+            sum += l;
+            sq += l * l;
+            ++n;
+        }
+    if (n == 0) return 0.0f;
+    const double mean = sum / n;
+    return static_cast<float>(std::sqrt(std::max(0.0, sq / n - mean * mean)));
+}
+
 void expect_fog_grows(const test::PngImage& img) {
     const float near = luma_at(img, test_scene::fog_ground_point(0));
     const float mid = luma_at(img, test_scene::fog_ground_point(1));
@@ -222,17 +241,59 @@ TEST(RenderSceneLights, TorchLightsAndItsPointShadowDarkens) {
     EXPECT_GT(changed_near(lit.img, bare.img, test_scene::kBoneSpot, 3), 30);
 }
 
-// The sky's reflections, the light under water and the material layers,
-// with the start-up bakes and layers and without them (their placeholders
-// bound instead): the metal box mirrors the sky only through the cube and
-// the stone block shows its masonry only through the layers; flooded ground turns blue-green and shows
-// the caustic pattern, which the flat placeholder cannot draw.
+// The share of pixels over the foliage card's square that are the card's
+// green (the ground behind it is grey).
+float card_green_share(const test::PngImage& img) {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    EXPECT_TRUE(test_scene::project_to_pixel(test_scene::foliage_card_point(0.0f, 1.0f), x0, y0));
+    EXPECT_TRUE(test_scene::project_to_pixel(test_scene::foliage_card_point(1.0f, 0.0f), x1, y1));
+    int green = 0, n = 0;
+    for (int py = y0 + 1; py < y1; ++py)
+        for (int px = x0 + 1; px < x1; ++px) {
+            const uint8_t* c = img.at(px, py);
+            green += (c[1] > c[0] + 12 && c[1] > c[2] + 12) ? 1 : 0;
+            ++n;
+        }
+    return n > 0 ? static_cast<float>(green) / static_cast<float>(n) : 0.0f;
+}
+
+// Ground luma where the sun shines through the card, over ground luma
+// beside its shadow, over a grid of points of the card's lower half.
+float card_shadow_ratio(const test::PngImage& img) {
+    float shade = 0.0f, open = 0.0f;
+    for (float s : {0.3f, 0.6f, 0.9f})
+        for (float t : {0.15f, 0.3f, 0.45f}) {
+            const Vec3 p = test_scene::foliage_shadow_point(s, t);
+            shade += luma_at(img, p);
+            open += luma_at(img, p + Vec3{test_scene::kFoliageCardSide + 0.3f, 0.0f, 0.0f});
+        }
+    return shade / std::max(open, 1.0f);
+}
+
+// The sky's reflections, the light under water, the material layers and
+// the foliage atlas, with the start-up bakes and layers and without them
+// (their placeholders bound instead): the metal box mirrors the sky only
+// through the cube, the stone block shows its masonry only through the
+// layers and the foliage card its holes only through the atlas; flooded
+// ground turns blue-green and shows the caustic pattern, which the flat
+// placeholder cannot draw.
 TEST(RenderSceneEnvironment, SkyReflectionsAndCausticsComeFromTheBakes) {
     const uint32_t all = render_diag::kAllRenderLayers;
     const Shot dry = render(1, all, "env_dry", ArenaId::TempleCourtyard, false, {"--bakes", "1"});
     const Shot water = render(1, all, "env_water", ArenaId::TempleCourtyard, false, {"--water", "25", "--bakes", "1"});
     const Shot flat = render(1, all, "env_water_no_bakes", ArenaId::TempleCourtyard, false, {"--water", "25", "--bakes", "0"});
-    for (const Shot* s : {&dry, &water, &flat}) ASSERT_EQ(s->exit_code, 0) << s->why;
+    const Shot plain = render(1, all, "env_dry_no_bakes", ArenaId::TempleCourtyard, false, {"--bakes", "0"});
+    for (const Shot* s : {&dry, &water, &flat, &plain}) ASSERT_EQ(s->exit_code, 0) << s->why;
+    // The foliage card: whole with the placeholder atlas; with the real one
+    // its coverage cuts holes in the lit pass and in the sun's shadow.
+    const float cut = card_green_share(dry.img), whole = card_green_share(plain.img);
+    const float cut_shadow = card_shadow_ratio(dry.img), whole_shadow = card_shadow_ratio(plain.img);
+    std::printf("[env] foliage card green %.2f / %.2f, shadow %.2f / %.2f\n", cut, whole, cut_shadow, whole_shadow);
+    EXPECT_GT(whole, 0.9f);
+    EXPECT_GT(cut, 0.08f);
+    EXPECT_LT(cut, 0.6f * whole);
+    EXPECT_LT(whole_shadow, 0.85f);
+    EXPECT_GT(cut_shadow, whole_shadow + 0.1f);
     const Vec3 metal = test_scene::metal_probe_point();
     EXPECT_GT(luma_at(water.img, metal), luma_at(flat.img, metal) + 12.0f)
         << luma_at(water.img, metal) << " " << luma_at(flat.img, metal);
@@ -248,8 +309,34 @@ TEST(RenderSceneEnvironment, SkyReflectionsAndCausticsComeFromTheBakes) {
     std::printf("[env] metal %.1f / %.1f, blue-red %.1f / %.1f, spread %.1f / %.1f / %.1f\n", luma_at(water.img, metal),
                 luma_at(flat.img, metal), w.blue_over_red, d.blue_over_red, w.luma_spread, f.luma_spread, d.luma_spread);
     EXPECT_GT(w.blue_over_red, d.blue_over_red + 10.0f) << w.blue_over_red << " " << d.blue_over_red;
-    EXPECT_GT(w.luma_spread, 2.0f * f.luma_spread + 2.0f) << w.luma_spread << " " << f.luma_spread;
-    EXPECT_GT(w.luma_spread, 2.0f * d.luma_spread + 2.0f) << w.luma_spread << " " << d.luma_spread;
+    // The floor's flagstones are in every frame; the caustics only where
+    // the bakes light the flooded ground.
+    const float caustic = diff_spread(water.img, flat.img, ground, 8), none = diff_spread(dry.img, plain.img, ground, 8);
+    std::printf("[env] caustic spread %.1f / %.1f\n", caustic, none);
+    EXPECT_GT(caustic, 2.0f * none + 2.0f) << caustic << " " << none;
+}
+
+// A ship crossing a sheet of open water: at 1 cm/s its foam ring draws but
+// the hull cuts no hole; at 4 m/s the hull cuts the water (the pixels over
+// its footprint change, ahead of the ship none do) and its trail foams.
+TEST(RenderSceneWater, TheHullCutsTheWaterOnlyUnderwayAndItsTrailFoams) {
+    const uint32_t all = render_diag::kAllRenderLayers;
+    const Shot slow = render(1, all, "wake_slow", ArenaId::TempleCourtyard, false, {"--water", "200", "--wake", "1", "--bakes", "0"});
+    const Shot fast = render(1, all, "wake_fast", ArenaId::TempleCourtyard, false, {"--water", "200", "--wake", "400", "--bakes", "0"});
+    for (const Shot* s : {&slow, &fast}) ASSERT_EQ(s->exit_code, 0) << s->why;
+    constexpr float kLevel = 2.0f;
+    const int hull = changed_near(slow.img, fast.img, test_scene::hull_probe(kLevel), 3);
+    const int still = changed_near(slow.img, fast.img, test_scene::still_water_probe(kLevel), 3);
+    const float ring = luma_at(slow.img, test_scene::wake_ring_probe(kLevel));
+    const float open = luma_at(slow.img, test_scene::open_water_probe(kLevel));
+    const float ts = luma_at(slow.img, test_scene::wake_trail_probe(kLevel));
+    const float tf = luma_at(fast.img, test_scene::wake_trail_probe(kLevel));
+    std::printf("[wake] hull changed %d, still changed %d, ring %.1f / open %.1f, trail %.1f / %.1f\n", hull, still, ring,
+                open, ts, tf);
+    EXPECT_GT(hull, 25);  // of 49
+    EXPECT_LE(still, 2);
+    EXPECT_GT(ring, open + 6.0f);
+    EXPECT_GT(tf, ts + 5.0f);
 }
 
 }  // namespace
