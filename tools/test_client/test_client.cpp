@@ -46,6 +46,7 @@ void note_server_message(ClientReport& r, WorldSnapshotMsg& scratch, const uint8
         r.last_wallet_gold = scratch.viewer_value;
         r.last_intake_count = 0;
         for (const InventoryItem& it : scratch.intake) r.last_intake_count += it.category != 0 ? it.count : 0u;
+        if (r.keep_snapshot) r.last_snapshot = scratch;
         if (r.keep_world) {
             r.last_combatants = scratch.combatants;
             r.last_loot_corpses = scratch.loot_corpses;
