@@ -544,6 +544,11 @@ void StandIn::set_answer(const std::string& route, int status, std::string body)
     canned[route] = CannedAnswer{status, std::move(body)};
 }
 
+void StandIn::clear_answer(const std::string& route) {
+    std::lock_guard<std::mutex> lk(mu);
+    canned.erase(route);
+}
+
 std::vector<std::string> StandIn::take_fetch_requests() {
     std::lock_guard<std::mutex> lk(mu);
     return std::exchange(fetch_requests, {});

@@ -98,6 +98,8 @@ struct StandIn {
     // Answers every later request on `route` (path without query) with this;
     // on a durable route a 2xx answer still applies the key, any other does not.
     void set_answer(const std::string& route, int status, std::string body);
+    // Back to the default answer of the route.
+    void clear_answer(const std::string& route);
     std::vector<std::string> take_fetch_requests();
     void set_wallet(const std::string& warrior_id, uint64_t gold);
     // False when the warrior has no wallet here.

@@ -156,7 +156,7 @@ FlammableStructure* flammable_structure_by_id(ArenaSim& sim, uint16_t id) {
 }
 
 
-DestructibleBuildingNet whole_building(uint16_t id, uint8_t kind, uint8_t style, uint8_t material, const Vec3& at,
+DestructibleBuildingNet db_whole_building(uint16_t id, uint8_t kind, uint8_t style, uint8_t material, const Vec3& at,
                                        const Vec3& size, float yaw) {
     DestructibleBuildingNet r;
     r.id = id;
@@ -175,7 +175,7 @@ DestructibleBuildingNet whole_building(uint16_t id, uint8_t kind, uint8_t style,
 
 // The graveyard hub's five timber buildings: the tavern, the smithy, the
 // townhouse, the refuge inn and the cove cottage.
-void seed_hub_buildings(ArenaSim& sim) {
+void db_seed_hub_buildings(ArenaSim& sim) {
     struct Seed {
         uint8_t kind, style;
         Vec3 at, size;
@@ -190,12 +190,12 @@ void seed_hub_buildings(ArenaSim& sim) {
     };
     uint16_t id = 1;
     for (const Seed& s : kHubBuildings)
-        sim.building_nets.push_back(whole_building(id++, s.kind, s.style, 0, s.at, s.size, s.yaw));
+        sim.building_nets.push_back(db_whole_building(id++, s.kind, s.style, 0, s.at, s.size, s.yaw));
 }
 
 // A biome island's settlement: its first 16 buildings, as the shared layout
 // places them for the island's biome and seed.
-void seed_settlement_buildings(ArenaSim& sim) {
+void db_seed_settlement_buildings(ArenaSim& sim) {
     const auto biome = static_cast<uint8_t>(static_cast<uint8_t>(sim.active_island_biome()) % 5);
     uint64_t seed = sim.world_seed();
     if (seed == 0) seed = static_cast<uint64_t>(biome) * 977u + 0x7E860001ull;
@@ -204,7 +204,7 @@ void seed_settlement_buildings(ArenaSim& sim) {
     const size_t n = std::min(specs.size(), kMaxSettlementBuildings);
     for (size_t i = 0; i < n; ++i) {
         const procgen::BuildingSpec& sp = specs[i];
-        DestructibleBuildingNet r = whole_building(
+        DestructibleBuildingNet r = db_whole_building(
             static_cast<uint16_t>(i + 1), static_cast<uint8_t>(kSettlementKindCode + i), sp.style,
             sp.wall_style == kMasonryWallStyle ? 1 : 0, sp.origin,
             Vec3{sp.half_width, std::max(0.6f * sp.storey_height, 1.5f), sp.half_depth}, sp.yaw);
@@ -221,7 +221,7 @@ void seed_settlement_buildings(ArenaSim& sim) {
 
 // A guild fortress's two towers, its keep and its gate, on the floor of the
 // level's first chamber.
-void seed_fortress_buildings(ArenaSim& sim) {
+void db_seed_fortress_buildings(ArenaSim& sim) {
     const float y0 = sim.layout_active == 1 && !sim.layout.chambers.empty() ? sim.layout.chambers[0].floor_y : 0.0f;
     struct Seed {
         uint16_t id;
@@ -236,7 +236,7 @@ void seed_fortress_buildings(ArenaSim& sim) {
         {4, kFortressGateKindCode, 9, 1, 0.0f, 10.0f, {4.2f, 1.92f, 1.55f}},
     };
     for (const Seed& s : kFortressBuildings)
-        sim.building_nets.push_back(whole_building(s.id, s.kind, s.style, s.material, Vec3{s.x, y0, s.z}, s.size, 0.0f));
+        sim.building_nets.push_back(db_whole_building(s.id, s.kind, s.style, s.material, Vec3{s.x, y0, s.z}, s.size, 0.0f));
     sim.sync_fortress_gate_to_destructible_slot();
 }
 
@@ -442,9 +442,9 @@ void ArenaSim::sync_dirty_destructible_buildings(bool bump) {
 void ArenaSim::seed_destructible_buildings_for_arena() {
     clear_destructible_buildings();
     switch (arena) {
-        case ArenaId::GraveyardHub: seed_hub_buildings(*this); break;
-        case ArenaId::BiomeIsland: seed_settlement_buildings(*this); break;
-        case ArenaId::GuildFortress: seed_fortress_buildings(*this); break;
+        case ArenaId::GraveyardHub: db_seed_hub_buildings(*this); break;
+        case ArenaId::BiomeIsland: db_seed_settlement_buildings(*this); break;
+        case ArenaId::GuildFortress: db_seed_fortress_buildings(*this); break;
         case ArenaId::PersonalIsland:
             for (const IslandBuildingNet& ib : personal_island.buildings)
                 building_nets.push_back(destructible_record_of_island_building(ib));
