@@ -349,7 +349,7 @@ TEST(BuildingHitTest, PointsFindTheirParts) {
 }
 
 // Bodies a building has now, and how many parts its layout solves into.
-size_t body_count(const ArenaSim& sim, uint16_t id) {
+size_t db_body_count(const ArenaSim& sim, uint16_t id) {
     const auto it = sim.building_bodies.find(id);
     if (it == sim.building_bodies.end()) return 0;
     size_t n = 0;
@@ -357,7 +357,7 @@ size_t body_count(const ArenaSim& sim, uint16_t id) {
     return n;
 }
 
-size_t layout_parts(const ArenaSim& sim, const DestructibleBuildingNet& b) {
+size_t db_layout_parts(const ArenaSim& sim, const DestructibleBuildingNet& b) {
     return procgen::solve_building_layout(region_building_spec(sim, b)).boxes.size();
 }
 
@@ -386,8 +386,8 @@ TEST(BuildingSeeding, TheHubStandsItsFiveTimberBuildingsWithTheirBodies) {
         EXPECT_EQ(b.destructible_value, kBuildingAllPartsIntact);
         EXPECT_EQ(b.destructible_word, 1000);
         EXPECT_EQ(b.destructible_byte, 255);
-        EXPECT_GT(layout_parts(*sim, b), 0u);
-        EXPECT_EQ(body_count(*sim, b.id), layout_parts(*sim, b));
+        EXPECT_GT(db_layout_parts(*sim, b), 0u);
+        EXPECT_EQ(db_body_count(*sim, b.id), db_layout_parts(*sim, b));
     }
     // The hub's buildings take blows from the start.
     EXPECT_TRUE(sim->damage_building_part_by_id(1, 0, 1, 0, 0));
@@ -425,7 +425,7 @@ TEST(BuildingSeeding, ABiomeIslandStandsItsSettlement) {
                 EXPECT_EQ(b.yaw, sp.yaw);
                 EXPECT_EQ(b.half_extents, (Vec3{sp.half_width, std::max(0.6f * sp.storey_height, 1.5f), sp.half_depth}));
                 EXPECT_EQ(b.destructible_value, sp.damage.part_levels);
-                EXPECT_EQ(body_count(*sim, b.id), layout_parts(*sim, b));
+                EXPECT_EQ(db_body_count(*sim, b.id), db_layout_parts(*sim, b));
             }
             seeded += sim->building_nets.size();
         }
@@ -441,7 +441,7 @@ TEST(BuildingBodies, OnlyAChangedLayoutRebuildsAndScorchMovesOnlyTheRevision) {
     // A fallen wall: the struck building's bodies are made again, no other's.
     ASSERT_TRUE(sim->damage_building_part_by_id(1, 0, 3, 0, 0));
     EXPECT_NE(bodies_of(1), tavern);
-    EXPECT_EQ(body_count(*sim, 1), layout_parts(*sim, sim->building_nets[0]));
+    EXPECT_EQ(db_body_count(*sim, 1), db_layout_parts(*sim, sim->building_nets[0]));
     EXPECT_EQ(bodies_of(2), smithy);
     EXPECT_EQ(sim->destructible_building_revision, rev + 1);
     // Charring in steps below 8 changes nothing; a step of 8 moves the revision only.
@@ -456,7 +456,7 @@ TEST(BuildingBodies, OnlyAChangedLayoutRebuildsAndScorchMovesOnlyTheRevision) {
     // Gone underground: no bodies at the next sync.
     sim->building_nets[2].material = kUndergroundMaterial;
     sim->sync_dirty_destructible_buildings(true);
-    EXPECT_EQ(body_count(*sim, 3), 0u);
+    EXPECT_EQ(db_body_count(*sim, 3), 0u);
     // A removed building takes its bodies; the last one leaves an empty list, one revision on.
     for (uint16_t id = 1; id <= 4; ++id) ASSERT_TRUE(sim->remove_destructible_building_by_id(id, false, 0));
     rev = sim->destructible_building_revision;
