@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <chrono>
@@ -129,7 +130,14 @@ CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const st
 
 std::string default_fetch_body(StandIn& s, const std::string& route, const std::string& query,
                                const std::string& body) {
-    if (route == "/api/internal/player-state-read") return "{\"crypt\":{\"equippedLoadout\":1}}";
+    if (route == "/api/internal/player-state-read") {
+        std::string warrior;
+        scan::str(body, "warriorId", 0, body.size(), warrior);
+        uint64_t gold = 0;
+        if (!warrior.empty() && s.wallet_of(warrior, gold))
+            return "{\"crypt\":{\"equippedLoadout\":1},\"inventory\":{\"gold\":" + std::to_string(gold) + "}}";
+        return "{\"crypt\":{\"equippedLoadout\":1}}";
+    }
     if (route == "/api/internal/trades/settle" || route == "/api/internal/guilds/fortress-repair") {
         return "{\"ok\":true}";
     }
@@ -419,6 +427,13 @@ void serve_connection(StandIn* s, int fd) {
                     scan::str(r.body, "ownerWarriorId", 0, r.body.size(), owner);
                     if (!owner.empty() && (s->islands.count(owner) != 0 || s->islands.size() < kMaxStoredIslands))
                         s->islands[owner] = r.body;
+                    // The purse that paid is the payer's wallet.
+                    std::string payer;
+                    uint64_t spent = 0;
+                    scan::str(r.body, "payerWarriorId", 0, r.body.size(), payer);
+                    scan::u64(r.body, "purseGoldSpent", 0, r.body.size(), spent);
+                    if (const auto w = s->wallets.find(payer); w != s->wallets.end() && spent > 0)
+                        w->second -= std::min(w->second, spent);
                 }
                 if (r.path.ends_with("/chat/relay") && r.body.size() >= 2 && r.body.front() == '{' &&
                     r.body.back() == '}' && s->relay.size() < kMaxRelayLines) {
@@ -491,6 +506,19 @@ void StandIn::stop() {
     while (open_connections.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
+void StandIn::set_wallet(const std::string& warrior_id, uint64_t gold) {
+    std::lock_guard<std::mutex> lk(mu);
+    wallets[warrior_id] = gold;
+}
+
+bool StandIn::wallet_of(const std::string& warrior_id, uint64_t& gold) {
+    std::lock_guard<std::mutex> lk(mu);
+    const auto it = wallets.find(warrior_id);
+    if (it == wallets.end()) return false;
+    gold = it->second;
+    return true;
+}
+
 void StandIn::push_fault(const Fault& f) {
     std::lock_guard<std::mutex> lk(mu);
     faults.push_back(f);
@@ -514,6 +542,11 @@ std::vector<std::string> StandIn::take_raw_requests() {
 void StandIn::set_answer(const std::string& route, int status, std::string body) {
     std::lock_guard<std::mutex> lk(mu);
     canned[route] = CannedAnswer{status, std::move(body)};
+}
+
+void StandIn::clear_answer(const std::string& route) {
+    std::lock_guard<std::mutex> lk(mu);
+    canned.erase(route);
 }
 
 std::vector<std::string> StandIn::take_fetch_requests() {

@@ -77,6 +77,10 @@ struct StandIn {
     uint64_t relay_seq = 0;
     uint64_t contract_seq = 0;  // numbers contracts, placed traps and arrival tokens
     std::map<std::string, std::string> islands;     // the last saved island body, by owner warrior id
+    // Gold held by the warriors a test gave a wallet (set_wallet): the player
+    // state read answers with it, and an island save that says its purse paid
+    // lowers it (once, by the save's key; never below 0).
+    std::map<std::string, uint64_t> wallets;
 
     StandIn() = default;
     ~StandIn();
@@ -94,7 +98,12 @@ struct StandIn {
     // Answers every later request on `route` (path without query) with this;
     // on a durable route a 2xx answer still applies the key, any other does not.
     void set_answer(const std::string& route, int status, std::string body);
+    // Back to the default answer of the route.
+    void clear_answer(const std::string& route);
     std::vector<std::string> take_fetch_requests();
+    void set_wallet(const std::string& warrior_id, uint64_t gold);
+    // False when the warrior has no wallet here.
+    bool wallet_of(const std::string& warrior_id, uint64_t& gold);
     // Idempotency keys of the durable requests in arrival order, with their times.
     std::vector<std::pair<std::string, int64_t>> request_log();
 };
@@ -114,7 +123,7 @@ bool is_public_route(const std::string& method, const std::string& route);
 // The answer of a fetch route when no test set one: a player with no stored
 // build, no tomb, an empty catalogue, the relay's lines, an active hire, a
 // settled trade, no fortress, no crew, nobody muted, the island last saved for
-// the owner (none before its first save), a new
+// the owner (none before its first save), the wallet of a warrior given one, a new
 // trap id for each placement and a token for each arrival.
 CannedAnswer default_fetch_answer(StandIn& s, const std::string& route, const std::string& query,
                                   const std::string& body);

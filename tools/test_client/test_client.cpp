@@ -47,6 +47,7 @@ void note_server_message(ClientReport& r, WorldSnapshotMsg& scratch, const uint8
         r.last_goal_flags = scratch.goal_flags;
         r.last_intake_count = 0;
         for (const InventoryItem& it : scratch.intake) r.last_intake_count += it.category != 0 ? it.count : 0u;
+        if (r.keep_snapshot) r.last_snapshot = scratch;
         if (r.keep_world) {
             r.last_combatants = scratch.combatants;
             r.last_loot_corpses = scratch.loot_corpses;

@@ -46,6 +46,8 @@ struct ClientReport {
     bool keep_world = false;                  // keep the last snapshot's combatants and corpse markers
     std::vector<CombatantState> last_combatants;
     std::vector<LootCorpseSummaryNet> last_loot_corpses;
+    bool keep_snapshot = false;               // keep the last snapshot whole
+    WorldSnapshotMsg last_snapshot;
 };
 
 // Steady clock in milliseconds.

@@ -159,9 +159,14 @@ public:
     // Whether that part of the building may catch fire.
     bool is_building_slot_flammable(const DestructibleBuildingNet& record, const procgen::BuildingSpec& spec,
                                     uint8_t part) const;
-    // Empties the region's building list (destructible_buildings.cpp).
+    // Empties the region's building list and destroys its bodies (destructible_buildings.cpp).
     void clear_destructible_buildings();
-    // Seeds the list for the region's arena: the guild fortress's towers, keep and gate.
+    // Rebuilds the solid parts of the buildings whose layout changed (and drops
+    // those of buildings that are gone); with `bump`, a change moves the revision.
+    void sync_dirty_destructible_buildings(bool bump);
+    // Seeds the list for the region's arena (the hub's five buildings, a biome
+    // island's settlement, a fortress's towers, keep and gate, a personal
+    // island's buildings) and gives them their bodies.
     void seed_destructible_buildings_for_arena();
     // False, with nothing changed, at 48 buildings or for a record with a non-finite place.
     bool add_island_building(const IslandBuildingNet& building);

@@ -105,7 +105,26 @@ struct RegionIslandState {
     std::vector<std::pair<uint64_t, HeldBrandedSkull>> held_skulls;
     std::vector<BrandedSkullTurnInEvent> skull_turnins;
     std::vector<DestructibleBuildingNet> building_nets;
+    // The solid parts of each building, by building id, with the layout they
+    // were made from: rebuilt only when the parts, the repair under way, the
+    // unfinished/ruined/masonry flags or the material change.
+    struct BuildingBodies {
+        struct Key {
+            uint32_t part_levels = 0;
+            uint8_t repair_progress = 0;
+            uint8_t flags = 0;
+            uint8_t material = 0;
+            bool operator==(const Key&) const = default;
+        };
+        std::vector<phys::BodyId> bodies;
+        Key key{};
+        uint8_t scorch8 = 0;   // scorch / 8 when last synced
+        bool built = false;
+    };
+    std::unordered_map<uint16_t, BuildingBodies> building_bodies;
+    // Shapes point at their metas: only grows until the list is cleared.
     std::deque<RegionWorldState::StaticShapeMeta> building_shape_metas;
+    uint32_t destructible_building_revision = 0;   // changes with the list or a building's look
     std::vector<RtsWorkerSnapshotNet> rts_workers;
     std::unordered_map<uint16_t, RtsWorkerRuntime> rts_worker_runtime;
     RtsFlowFieldCache rts_flow_fields;   // fields toward the workers' goals (at most 6)
@@ -117,7 +136,7 @@ struct RegionIslandState {
     std::string landmass_id;
     std::string island_id;
     std::string owner_warrior_key;
-    uint8_t hub_building_damage = 0;     // 1: the hub's buildings take damage
+    uint8_t hub_building_damage = 1;     // 1: the hub's buildings take damage (on from the start)
     uint8_t breach_mob = 0;              // 1: a mine breach lets two foes out
     uint32_t outlaw_death_counter = 0;
 };

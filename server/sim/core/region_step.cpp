@@ -133,6 +133,9 @@ void ArenaSim::step() {
     step_rts_workers(dt);
     step_traps(dt);
     step_action_physics(dt);
+    // Workers' repairs, fires and deliveries change buildings too: their
+    // solid parts follow before the next tick moves anyone against them.
+    sync_dirty_destructible_buildings(true);
     step_first_rise_onboarding(dt);
     step_summon_plates(dt);
     settle_alarm();

@@ -84,6 +84,7 @@ void ArenaSim::sync_fortress_gate_to_destructible_slot() {
         b.destructible_value = building_with_part_level(b.destructible_value, kGateDoorwaySlot,
                                                         fortress_gate_doorway_level(ratio, fortress.gate_fallen != 0));
         b.destructible_word = fortress.gate_fallen != 0 ? kBuildingStruckIntegrityFloor : fortress_gate_integrity(ratio);
+        sync_dirty_destructible_buildings(true);
         return;   // the first gate building shows the gate
     }
 }

@@ -129,6 +129,7 @@ bool ArenaSim::add_island_building(const IslandBuildingNet& building) {
     flora.sync_building_exclusions(fire.flammable_structures, personal_island.buildings);
     // 5. Its destructible slot.
     building_nets.push_back(live);
+    sync_dirty_destructible_buildings(true);
     return true;
 }
 

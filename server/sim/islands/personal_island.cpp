@@ -119,7 +119,7 @@ void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& n
     }
     // 2-3. Buildings, books and queues of the old island.
     fire.flammable_structures.clear();
-    building_nets.clear();
+    clear_destructible_buildings();
     rts_stockpile = rts::kRtsStockpileOnConfigure;
     clear_rts_workers();
     rts_flow_fields.clear();   // fields of the old island's buildings and goals

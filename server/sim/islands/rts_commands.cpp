@@ -232,6 +232,7 @@ bool ArenaSim::rts_build(const IslandRtsCommandMsg& msg, std::string* reason,
         if (!add_island_building(b)) return false;
     } else {
         building_nets.push_back(destructible_record_of_island_building(b));
+        sync_dirty_destructible_buildings(true);
     }
     // 7.
     pay(cost);

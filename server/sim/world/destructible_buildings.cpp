@@ -7,10 +7,13 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
+#include "server/sim/core/static_box_body.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
 #include "shared/collision/building_layout.h"
+#include "shared/collision/arena_anchors.h"
 #include "shared/collision/building_wings.h"
+#include "shared/world/building_settlement.h"
 
 namespace tw {
 
@@ -22,6 +25,11 @@ constexpr PropKind kTimberDebrisProp = 0;
 constexpr PropKind kStoneDebrisProp = 9;
 constexpr uint8_t kDebrisArmourKind = 2;
 constexpr uint8_t kFoundationRepairProgress = 40;
+constexpr float kBuildingPartFriction = 0.65f;
+// What a settlement plan says of its walls and its state.
+constexpr uint8_t kMasonryWallStyle = 2;
+constexpr uint8_t kSpecConditionUnfinished = 0;
+constexpr uint8_t kSpecConditionRuin = 2;
 constexpr float kDoorRemovalReach_m = 2.35f;
 constexpr uint32_t kUpperPartsMaskDestructibleBuildings = 0x0FE0u;   // parts 5-11
 // Those standing on a building whose upper parts fall.
@@ -137,6 +145,7 @@ void apply_destroyed_part_effects(ArenaSim& sim, size_t index, const procgen::Bu
         sim.emit(kBuildingPartDestroyedEvent, source_id, b.id, centre, static_cast<uint8_t>(n), 1.0f, {});
         if (n <= 4) remove_doors_near(sim, centre);
     }
+    sim.sync_dirty_destructible_buildings(true);
     if ((mask & kUpperPartsMaskDestructibleBuildings) != 0) drop_those_on_top(sim, b, plan, source_slot);
 }
 
@@ -146,6 +155,90 @@ FlammableStructure* flammable_structure_by_id(ArenaSim& sim, uint16_t id) {
     return nullptr;
 }
 
+
+DestructibleBuildingNet db_whole_building(uint16_t id, uint8_t kind, uint8_t style, uint8_t material, const Vec3& at,
+                                       const Vec3& size, float yaw) {
+    DestructibleBuildingNet r;
+    r.id = id;
+    r.kind = kind;
+    r.spec_kind = style;
+    r.material = material;
+    r.position = at;
+    r.half_extents = size;
+    r.yaw = yaw;
+    r.destructible_value = kBuildingAllPartsIntact;
+    r.destructible_word = kBuildingMaxHp;
+    r.destructible_byte = kBuildingRepairIdle;
+    r.hit_points = kBuildingMaxHp;
+    return r;
+}
+
+// The graveyard hub's five timber buildings: the tavern, the smithy, the
+// townhouse, the refuge inn and the cove cottage.
+void db_seed_hub_buildings(ArenaSim& sim) {
+    struct Seed {
+        uint8_t kind, style;
+        Vec3 at, size;
+        float yaw;
+    };
+    static constexpr Seed kHubBuildings[] = {
+        {kHubTavernKindCode, 0, kStarterTavernPos, {3.5f, 1.98f, 2.8f}, 0.0f},
+        {kHubTavernKindCode + 1, 2, {-19.5f, 0.8f, 58.0f}, {3.0f, 2.13f, 2.6f}, 0.0f},
+        {kHubTavernKindCode + 2, 3, kStarterTownhousePos, {3.2f, 1.95f, 2.6f}, 0.0f},
+        {kHubTavernKindCode + 3, 1, kPirateRefugeInnPos, {5.4f, 2.13f, 4.4f}, 0.0f},
+        {kHubTavernKindCode + 4, 1, {-44.6f, 0.8f, 45.4f}, {2.1f, 1.92f, 1.85f}, -0.35f},
+    };
+    uint16_t id = 1;
+    for (const Seed& s : kHubBuildings)
+        sim.building_nets.push_back(db_whole_building(id++, s.kind, s.style, 0, s.at, s.size, s.yaw));
+}
+
+// A biome island's settlement: its first 16 buildings, as the shared layout
+// places them for the island's biome and seed.
+void db_seed_settlement_buildings(ArenaSim& sim) {
+    const auto biome = static_cast<uint8_t>(static_cast<uint8_t>(sim.active_island_biome()) % 5);
+    uint64_t seed = sim.world_seed();
+    if (seed == 0) seed = static_cast<uint64_t>(biome) * 977u + 0x7E860001ull;
+    const std::vector<procgen::BuildingSpec> specs =
+        generate_biome_island_buildings(seed, static_cast<IslandBiome>(biome), 0.0f);
+    const size_t n = std::min(specs.size(), kMaxSettlementBuildings);
+    for (size_t i = 0; i < n; ++i) {
+        const procgen::BuildingSpec& sp = specs[i];
+        DestructibleBuildingNet r = db_whole_building(
+            static_cast<uint16_t>(i + 1), static_cast<uint8_t>(kSettlementKindCode + i), sp.style,
+            sp.wall_style == kMasonryWallStyle ? 1 : 0, sp.origin,
+            Vec3{sp.half_width, std::max(0.6f * sp.storey_height, 1.5f), sp.half_depth}, sp.yaw);
+        if (sp.condition == kSpecConditionRuin) r.flags = static_cast<uint8_t>(r.flags | kBuildingFlagRuined);
+        if (sp.condition == kSpecConditionUnfinished) r.flags = static_cast<uint8_t>(r.flags | kBuildingFlagUnfinished);
+        r.destructible_value = sp.damage.part_levels;
+        // A plan that names no integrity stands whole.
+        if (sp.damage.integrity_hp != 0) r.destructible_word = sp.damage.integrity_hp;
+        r.destructible_byte = sp.damage.build_progress;
+        r.layout_fraction = sp.damage.weathering_byte;
+        sim.building_nets.push_back(r);
+    }
+}
+
+// A guild fortress's two towers, its keep and its gate, on the floor of the
+// level's first chamber.
+void db_seed_fortress_buildings(ArenaSim& sim) {
+    const float y0 = sim.layout_active == 1 && !sim.layout.chambers.empty() ? sim.layout.chambers[0].floor_y : 0.0f;
+    struct Seed {
+        uint16_t id;
+        uint8_t kind, style, material;
+        float x, z;
+        Vec3 size;
+    };
+    static constexpr Seed kFortressBuildings[] = {
+        {1, 209, 2, 0, -7.5f, -2.0f, {2.2f, 1.5f, 2.2f}},
+        {2, 210, 10, 0, 7.5f, -2.0f, {2.2f, 1.5f, 2.2f}},
+        {3, 211, 8, 1, 0.0f, -15.5f, {3.6f, 2.4f, 3.6f}},
+        {4, kFortressGateKindCode, 9, 1, 0.0f, 10.0f, {4.2f, 1.92f, 1.55f}},
+    };
+    for (const Seed& s : kFortressBuildings)
+        sim.building_nets.push_back(db_whole_building(s.id, s.kind, s.style, s.material, Vec3{s.x, y0, s.z}, s.size, 0.0f));
+    sim.sync_fortress_gate_to_destructible_slot();
+}
 
 }  // namespace
 
@@ -216,6 +309,8 @@ bool ArenaSim::remove_destructible_building_by_id(uint16_t id, bool debris, uint
     fl.erase(std::remove_if(fl.begin(), fl.end(), [id](const FlammableStructure& f) { return f.id == id; }), fl.end());
     paid_building_costs.erase(id);
     island_paid_costs.erase(id);
+    flora.sync_building_exclusions(fire.flammable_structures, personal_island.buildings);
+    sync_dirty_destructible_buildings(true);
     return true;
 }
 
@@ -249,7 +344,9 @@ bool ArenaSim::damage_building_part_by_id(uint16_t id, uint8_t slot, uint8_t lev
     if (destroyed != 0) {
         apply_destroyed_part_effects(*this, static_cast<size_t>(index), plan, destroyed, attacker_entity_id);
     } else {
-        const Vec3 c = procgen::building_part_world_center(plan, slot, b.position, b.yaw);
+        sync_dirty_destructible_buildings(true);
+        const DestructibleBuildingNet& struck = building_nets[static_cast<size_t>(index)];
+        const Vec3 c = procgen::building_part_world_center(plan, slot, struck.position, struck.yaw);
         emit(kBuildingPartHitEvent, attacker_entity_id, id, c, 1, 1.5f, {});
     }
     return true;
@@ -272,6 +369,7 @@ bool ArenaSim::repair_destructible_building(uint16_t id) {
         f->scorched = 0;
     }
     sync_personal_island_from_destructible_slot(b);
+    sync_dirty_destructible_buildings(true);
     return true;
 }
 
@@ -288,44 +386,72 @@ bool ArenaSim::is_building_slot_flammable(const DestructibleBuildingNet& b, cons
     return false;
 }
 
-void ArenaSim::clear_destructible_buildings() { building_nets.clear(); }
+void ArenaSim::clear_destructible_buildings() {
+    for (auto& [id, bodies] : building_bodies)
+        for (phys::BodyId& body : bodies.bodies) destroy_body(body);
+    building_bodies.clear();
+    building_nets.clear();
+    building_shape_metas.clear();
+    ++destructible_building_revision;
+}
+
+void ArenaSim::sync_dirty_destructible_buildings(bool bump) {
+    bool changed = false;
+    // Bodies of buildings that are gone go with them.
+    for (auto it = building_bodies.begin(); it != building_bodies.end();) {
+        if (building_index_by_id(*this, it->first) >= 0) {
+            ++it;
+            continue;
+        }
+        for (phys::BodyId& body : it->second.bodies) destroy_body(body);
+        it = building_bodies.erase(it);
+        changed = true;
+    }
+    const bool world_ok = phys::world_is_valid(world);
+    for (const DestructibleBuildingNet& b : building_nets) {
+        BuildingBodies& bb = building_bodies[b.id];
+        const BuildingBodies::Key key{b.destructible_value, b.destructible_byte,
+                                      static_cast<uint8_t>(b.flags & kBuildingLayoutFlags), b.material};
+        const uint8_t scorch8 = static_cast<uint8_t>(b.layout_fraction / 8);
+        if (!bb.built || !(bb.key == key)) {
+            for (phys::BodyId& body : bb.bodies) destroy_body(body);
+            bb.bodies.clear();
+            if (world_ok && b.material != kUndergroundMaterial) {
+                const procgen::GeneratedBuildingLayout layout =
+                    procgen::solve_building_layout(region_building_spec(*this, b));
+                for (const procgen::BuildingColliderBox& part : layout.boxes) {
+                    building_shape_metas.push_back(
+                        StaticShapeMeta{part.walkable, part.ramp, part.center.y + part.half.y});
+                    const phys::BodyId body = make_static_box(world, part.center, part.rotation, part.half,
+                                                              kBuildingPartFriction, &building_shape_metas.back());
+                    if (body) bb.bodies.push_back(body);
+                }
+            }
+            bb.key = key;
+            bb.scorch8 = scorch8;
+            bb.built = true;
+            changed = true;
+        } else if (bb.scorch8 != scorch8) {
+            bb.scorch8 = scorch8;
+            changed = true;
+        }
+    }
+    if (changed && bump) ++destructible_building_revision;
+}
 
 void ArenaSim::seed_destructible_buildings_for_arena() {
     clear_destructible_buildings();
-    if (arena == ArenaId::PersonalIsland) {
-        for (const IslandBuildingNet& ib : personal_island.buildings)
-            building_nets.push_back(destructible_record_of_island_building(ib));
-        return;
+    switch (arena) {
+        case ArenaId::GraveyardHub: db_seed_hub_buildings(*this); break;
+        case ArenaId::BiomeIsland: db_seed_settlement_buildings(*this); break;
+        case ArenaId::GuildFortress: db_seed_fortress_buildings(*this); break;
+        case ArenaId::PersonalIsland:
+            for (const IslandBuildingNet& ib : personal_island.buildings)
+                building_nets.push_back(destructible_record_of_island_building(ib));
+            break;
+        default: break;
     }
-    if (arena != ArenaId::GuildFortress) return;
-    const float y0 = layout_active == 1 && !layout.chambers.empty() ? layout.chambers[0].floor_y : 0.0f;
-    struct Seed {
-        uint16_t id;
-        uint8_t kind, style, material;
-        float x, z;
-        Vec3 size;
-    };
-    static constexpr Seed kFortressBuildings[] = {
-        {1, 209, 2, 0, -7.5f, -2.0f, {2.2f, 1.5f, 2.2f}},
-        {2, 210, 10, 0, 7.5f, -2.0f, {2.2f, 1.5f, 2.2f}},
-        {3, 211, 8, 1, 0.0f, -15.5f, {3.6f, 2.4f, 3.6f}},
-        {4, kFortressGateKindCode, 9, 1, 0.0f, 10.0f, {4.2f, 1.92f, 1.55f}},
-    };
-    for (const Seed& s : kFortressBuildings) {
-        DestructibleBuildingNet r;
-        r.id = s.id;
-        r.kind = s.kind;
-        r.spec_kind = s.style;
-        r.material = s.material;
-        r.position = Vec3{s.x, y0, s.z};
-        r.half_extents = s.size;
-        r.destructible_value = kBuildingAllPartsIntact;
-        r.destructible_word = kBuildingMaxHp;
-        r.destructible_byte = kBuildingRepairIdle;
-        r.hit_points = kBuildingMaxHp;
-        building_nets.push_back(r);
-    }
-    sync_fortress_gate_to_destructible_slot();
+    sync_dirty_destructible_buildings(true);
 }
 
 void ArenaSim::sync_personal_island_from_destructible_slot(const DestructibleBuildingNet& r) {

@@ -2,6 +2,7 @@
 // The region's destructible buildings as the building rules see them: the
 // plan every rule builds from a live record (with the arena's seed and
 // biome), and the island buildings the records stand for.
+#include <cstddef>
 #include <cstdint>
 
 #include "shared/protocol/snapshot_island.h"
@@ -17,6 +18,11 @@ inline constexpr uint8_t kUndergroundMaterial = 2;   // never struck, never give
 inline constexpr uint8_t kUndergroundBunkerKind = 7;
 // Kind code of the fortress gate's building.
 inline constexpr uint8_t kFortressGateKindCode = 208;
+// Kind codes of a biome island's settlement (224 + its index) and of the
+// graveyard hub's five buildings (240-244, the tavern first).
+inline constexpr uint8_t kSettlementKindCode = 224;
+inline constexpr size_t kMaxSettlementBuildings = 16;
+inline constexpr uint8_t kHubTavernKindCode = 240;
 inline constexpr size_t kMaxIslandFlammableStructures = 16;
 
 // Flag bits of a live building record.
@@ -24,6 +30,8 @@ inline constexpr uint8_t kBuildingFlagOnFire = 1u << 0;
 inline constexpr uint8_t kBuildingFlagDamaged = 1u << 1;
 inline constexpr uint8_t kBuildingFlagUnfinished = 1u << 3;
 inline constexpr uint8_t kBuildingFlagRuined = 1u << 4;
+// The flag bits a building's solid parts depend on: unfinished, ruined, masonry.
+inline constexpr uint8_t kBuildingLayoutFlags = 0x38;
 
 // Island construction stages.
 inline constexpr uint8_t kIslandStageFoundation = 0;

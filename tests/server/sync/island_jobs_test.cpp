@@ -204,6 +204,7 @@ TEST_F(IslandFixture, SavedIslandHydratesBackTheSame) {
     save.payer_warrior_id = "payer-1";
     save.purse_gold_spent = 40;
 
+    backend.set_wallet("payer-1", 100);
     w.enqueue_personal_island_state("k1", save);
     w.enqueue_personal_island_state("k1", save);   // the same key again: applied once
     ASSERT_TRUE(wait_until([&] { return backend.snapshot().count("/api/internal/personal-islands/state k1") == 1 &&
@@ -211,6 +212,20 @@ TEST_F(IslandFixture, SavedIslandHydratesBackTheSame) {
     const auto applied = backend.snapshot().at("/api/internal/personal-islands/state k1");
     EXPECT_EQ(applied.applied, 1u);
     EXPECT_NE(applied.body.find(R"("payerWarriorId":"payer-1","purseGoldSpent":40)"), std::string::npos);
+    // The payer's wallet paid once, and its next state read says so.
+    uint64_t gold = 0;
+    ASSERT_TRUE(backend.wallet_of("payer-1", gold));
+    EXPECT_EQ(gold, 60u);
+    EXPECT_NE(stand_in::default_fetch_body(backend, "/api/internal/player-state-read", "", R"({"warriorId":"payer-1"})")
+                  .find(R"("inventory":{"gold":60})"),
+              std::string::npos);
+    // A purse that spent more than the wallet holds empties it, no further.
+    save.purse_gold_spent = 75;
+    w.enqueue_personal_island_state("k2", save);
+    ASSERT_TRUE(wait_until([&] { return backend.snapshot().count("/api/internal/personal-islands/state k2") == 1; }));
+    ASSERT_TRUE(backend.wallet_of("payer-1", gold));
+    EXPECT_EQ(gold, 0u);
+    save.purse_gold_spent = 40;
 
     ASSERT_TRUE(w.enqueue_personal_island_hydrate(1, 2, "owner-9"));
     std::vector<PersonalIslandHydrateResult> islands;

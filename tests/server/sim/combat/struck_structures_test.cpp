@@ -44,6 +44,7 @@ int level_of(const ArenaSim& sim, int slot) {
 
 std::unique_ptr<ArenaSim> island_with(const DestructibleBuildingNet& b) {
     auto sim = make_region();
+    sim->clear_destructible_buildings();   // not the hub's
     sim->arena = ArenaId::PersonalIsland;
     sim->building_nets.push_back(b);
     return sim;
@@ -105,6 +106,7 @@ TEST(StruckBuildings, BlowsThatDoNotBite) {
     {   // The hub's buildings stand while the damage switch is off.
         auto sim = island_with(timber_building());
         sim->arena = ArenaId::GraveyardHub;
+        sim->hub_building_damage = 0;
         int slot = -1;
         const Vec3 p = part_point(*sim, 0, slot);
         EXPECT_FALSE(sim->damage_building_at_point(p, 80.0f, true, false, false, false, 1, 0));

@@ -12,7 +12,7 @@ using region_test::make_region;
 using region_test::place_player;
 
 struct Counts {
-    size_t boxes = 0, metas = 0, trunks = 0, ships = 0, mounts = 0, struts = 0;
+    size_t boxes = 0, metas = 0, trunks = 0, ships = 0, mounts = 0, struts = 0, buildings = 0;
     bool seal = false;
     int bodies = 0;
 };
@@ -23,6 +23,7 @@ Counts counts(const ArenaSim& sim) {
     c.trunks = sim.flora_trunk_bodies.size();
     c.ships = sim.ships.size();
     c.struts = sim.weak_strut_bodies.size();
+    for (const auto& [id, b] : sim.building_bodies) c.buildings += b.bodies.size();
     c.mounts = sim.mounts.size();
     c.seal = phys::body_is_valid(sim.starter_mine_seal_body);
     c.bodies = phys::world_body_count(sim.world);
@@ -61,8 +62,9 @@ TEST(StaticWorld, RebuildingTwiceLeavesOneBodyOfEach) {
         EXPECT_EQ(twice.ships, c.brigs ? 2u : 0u);
         // Every body of the world is one of these (ships have one body each).
         EXPECT_EQ(twice.struts, once.struts);
-        EXPECT_EQ(twice.bodies,
-                  static_cast<int>(twice.boxes + twice.trunks + twice.ships + twice.struts + (twice.seal ? 1 : 0)));
+        EXPECT_EQ(twice.buildings, once.buildings);
+        EXPECT_EQ(twice.bodies, static_cast<int>(twice.boxes + twice.trunks + twice.ships + twice.struts +
+                                                 twice.buildings + (twice.seal ? 1 : 0)));
         EXPECT_EQ(twice.bodies, once.bodies);
     }
 }

@@ -111,6 +111,7 @@ TEST(RtsWorkerTables, RepairOrder) {
 // of `at`, all idle.
 std::unique_ptr<ArenaSim> worker_region(ArenaId arena, std::initializer_list<Vec3> at) {
     auto sim = make_region();
+    sim->clear_destructible_buildings();   // not the hub's
     sim->arena = arena;
     sim->island_nodes = generate_rts_arena_resource_nodes(arena, nullptr);
     sim->rts_stockpile = {};

@@ -12,6 +12,7 @@
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/collision/building_layout.h"
 #include "shared/collision/building_wings.h"
+#include "shared/world/building_settlement.h"
 
 namespace tw {
 namespace {
@@ -345,6 +346,151 @@ TEST(BuildingHitTest, PointsFindTheirParts) {
         const Vec3 c = procgen::building_part_world_center(spec, slot, origin, 0.3f);
         EXPECT_EQ(procgen::hit_test_building_part_slot(spec, c, origin, 0.3f), slot) << int(slot);
     }
+}
+
+// Bodies a building has now, and how many parts its layout solves into.
+size_t db_body_count(const ArenaSim& sim, uint16_t id) {
+    const auto it = sim.building_bodies.find(id);
+    if (it == sim.building_bodies.end()) return 0;
+    size_t n = 0;
+    for (const phys::BodyId& b : it->second.bodies) n += phys::body_is_valid(b) ? 1 : 0;
+    return n;
+}
+
+size_t db_layout_parts(const ArenaSim& sim, const DestructibleBuildingNet& b) {
+    return procgen::solve_building_layout(region_building_spec(sim, b)).boxes.size();
+}
+
+TEST(BuildingSeeding, TheHubStandsItsFiveTimberBuildingsWithTheirBodies) {
+    auto sim = make_region();   // a region starts as the hub
+    struct Row { uint8_t kind, style; Vec3 at, size; float yaw; };
+    const Row rows[] = {
+        {240, 0, {-10.0f, 0.8f, 58.0f}, {3.5f, 1.98f, 2.8f}, 0.0f},
+        {241, 2, {-19.5f, 0.8f, 58.0f}, {3.0f, 2.13f, 2.6f}, 0.0f},
+        {242, 3, {14.5f, 0.8f, 58.0f}, {3.2f, 1.95f, 2.6f}, 0.0f},
+        {243, 1, {-54.0f, 0.8f, 49.5f}, {5.4f, 2.13f, 4.4f}, 0.0f},
+        {244, 1, {-44.6f, 0.8f, 45.4f}, {2.1f, 1.92f, 1.85f}, -0.35f},
+    };
+    ASSERT_EQ(sim->building_nets.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const DestructibleBuildingNet& b = sim->building_nets[i];
+        SCOPED_TRACE(static_cast<int>(rows[i].kind));
+        EXPECT_EQ(b.id, i + 1);
+        EXPECT_EQ(b.kind, rows[i].kind);
+        EXPECT_EQ(b.spec_kind, rows[i].style);
+        EXPECT_EQ(b.material, 0);
+        EXPECT_EQ(b.flags, 0);
+        EXPECT_EQ(b.position, rows[i].at);
+        EXPECT_EQ(b.half_extents, rows[i].size);
+        EXPECT_EQ(b.yaw, rows[i].yaw);
+        EXPECT_EQ(b.destructible_value, kBuildingAllPartsIntact);
+        EXPECT_EQ(b.destructible_word, 1000);
+        EXPECT_EQ(b.destructible_byte, 255);
+        EXPECT_GT(db_layout_parts(*sim, b), 0u);
+        EXPECT_EQ(db_body_count(*sim, b.id), db_layout_parts(*sim, b));
+    }
+    // The hub's buildings take blows from the start.
+    EXPECT_TRUE(sim->damage_building_part_by_id(1, 0, 1, 0, 0));
+    sim->hub_building_damage = 0;
+    EXPECT_FALSE(sim->damage_building_part_by_id(1, 0, 1, 0, 0));
+    // Another arena takes them all away with their bodies.
+    sim->set_arena(ArenaId::TempleCourtyard);
+    EXPECT_TRUE(sim->building_nets.empty());
+    EXPECT_TRUE(sim->building_bodies.empty());
+}
+
+TEST(BuildingSeeding, ABiomeIslandStandsItsSettlement) {
+    auto sim = make_region();
+    size_t seeded = 0;
+    for (const uint64_t seed : {uint64_t{0}, uint64_t{0x5EED1234ull}}) {
+        for (uint8_t biome = 1; biome < 5; ++biome) {
+            ProcgenDesc desc{};
+            desc.kind = 3;
+            desc.palette = biome;
+            desc.seed = seed;
+            sim->set_arena_procgen(ArenaId::BiomeIsland, desc);
+            const uint64_t used = seed != 0 ? seed : biome * 977ull + 0x7E860001ull;
+            const auto specs = generate_biome_island_buildings(used, static_cast<IslandBiome>(biome), 0.0f);
+            SCOPED_TRACE(testing::Message() << "biome " << int(biome) << " seed " << seed);
+            ASSERT_EQ(sim->building_nets.size(), std::min<size_t>(specs.size(), 16));
+            for (size_t i = 0; i < sim->building_nets.size(); ++i) {
+                const DestructibleBuildingNet& b = sim->building_nets[i];
+                const procgen::BuildingSpec& sp = specs[i];
+                EXPECT_EQ(b.id, i + 1);
+                EXPECT_EQ(b.kind, 224 + i);
+                EXPECT_EQ(b.spec_kind, sp.style);
+                EXPECT_EQ(b.material, sp.wall_style == 2 ? 1 : 0);
+                EXPECT_EQ(b.flags, (sp.condition == 2 ? 0x10 : 0) | (sp.condition == 0 ? 0x08 : 0));
+                EXPECT_EQ(b.position, sp.origin);
+                EXPECT_EQ(b.yaw, sp.yaw);
+                EXPECT_EQ(b.half_extents, (Vec3{sp.half_width, std::max(0.6f * sp.storey_height, 1.5f), sp.half_depth}));
+                EXPECT_EQ(b.destructible_value, sp.damage.part_levels);
+                EXPECT_EQ(db_body_count(*sim, b.id), db_layout_parts(*sim, b));
+            }
+            seeded += sim->building_nets.size();
+        }
+    }
+    EXPECT_GT(seeded, 0u);
+}
+
+TEST(BuildingBodies, OnlyAChangedLayoutRebuildsAndScorchMovesOnlyTheRevision) {
+    auto sim = make_region();
+    const auto bodies_of = [&](uint16_t id) { return sim->building_bodies.at(id).bodies; };
+    const auto tavern = bodies_of(1), smithy = bodies_of(2);
+    uint32_t rev = sim->destructible_building_revision;
+    // A fallen wall: the struck building's bodies are made again, no other's.
+    ASSERT_TRUE(sim->damage_building_part_by_id(1, 0, 3, 0, 0));
+    EXPECT_NE(bodies_of(1), tavern);
+    EXPECT_EQ(db_body_count(*sim, 1), db_layout_parts(*sim, sim->building_nets[0]));
+    EXPECT_EQ(bodies_of(2), smithy);
+    EXPECT_EQ(sim->destructible_building_revision, rev + 1);
+    // Charring in steps below 8 changes nothing; a step of 8 moves the revision only.
+    rev = sim->destructible_building_revision;
+    sim->building_nets[1].layout_fraction = 7;
+    sim->sync_dirty_destructible_buildings(true);
+    EXPECT_EQ(sim->destructible_building_revision, rev);
+    sim->building_nets[1].layout_fraction = 8;
+    sim->sync_dirty_destructible_buildings(true);
+    EXPECT_EQ(sim->destructible_building_revision, rev + 1);
+    EXPECT_EQ(bodies_of(2), smithy);
+    // Gone underground: no bodies at the next sync.
+    sim->building_nets[2].material = kUndergroundMaterial;
+    sim->sync_dirty_destructible_buildings(true);
+    EXPECT_EQ(db_body_count(*sim, 3), 0u);
+    // A removed building takes its bodies; the last one leaves an empty list, one revision on.
+    for (uint16_t id = 1; id <= 4; ++id) ASSERT_TRUE(sim->remove_destructible_building_by_id(id, false, 0));
+    rev = sim->destructible_building_revision;
+    ASSERT_TRUE(sim->remove_destructible_building_by_id(5, false, 0));
+    EXPECT_TRUE(sim->building_nets.empty());
+    EXPECT_TRUE(sim->building_bodies.empty());
+    EXPECT_EQ(sim->destructible_building_revision, rev + 1);
+}
+
+float db_any_hit(phys::ShapeId, Vec3, Vec3, float, void* context) {
+    *static_cast<bool*>(context) = true;
+    return 0.0f;
+}
+
+TEST(BuildingBodies, AStandingWallStopsARayAndItsFallLetsItThrough) {
+    auto sim = make_region();
+    const DestructibleBuildingNet tavern = sim->building_nets[0];
+    const procgen::BuildingSpec spec = region_building_spec(*sim, tavern);
+    const Vec3 wall = procgen::building_part_world_center(spec, 0, tavern.position, tavern.yaw);
+    // Rays along z at chest height across the wall's width, ending at its middle.
+    auto rays_stopped = [&] {
+        int n = 0;
+        for (int k = -6; k <= 6; ++k) {
+            bool hit = false;
+            const Vec3 from{wall.x + 0.45f * static_cast<float>(k), tavern.position.y + 1.2f, wall.z - 3.0f};
+            phys::world_cast_ray(sim->world, from, Vec3{0.0f, 0.0f, 3.0f}, phys::QueryFilter{}, db_any_hit, &hit);
+            n += hit ? 1 : 0;
+        }
+        return n;
+    };
+    const int standing = rays_stopped();
+    EXPECT_GT(standing, 0);
+    ASSERT_TRUE(sim->damage_building_part_by_id(tavern.id, 0, 3, 0, 0));
+    EXPECT_LT(rays_stopped(), standing);
 }
 
 }  // namespace
