@@ -90,7 +90,7 @@ TEST(TransferSoak, TwoHundredMovesLoseNothingAndLeaveNoRegionBehind) {
     int ships = 0;
     for (const ArenaSim::ShipSlot& ship : ocean.ships) ships += ship.net.owner_id == kSoakPlayer ? 1 : 0;
     EXPECT_EQ(ships, 1) << "one ship, boarded again on every visit";
-    if (kMeasureMemory) EXPECT_LT(resident_kib() - rss_warm, 32 * 1024) << "KiB grown after warming up";
+    if (kMeasureMemory) { EXPECT_LT(resident_kib() - rss_warm, 32 * 1024) << "KiB grown after warming up"; }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/wire.h"
 #include "tools/test_client/test_client.h"
 
@@ -16,6 +17,15 @@ inline void pump_clients(const std::vector<testclient::EnetClient*>& clients, in
     while (testclient::now_ms() < until) {
         for (testclient::EnetClient* c : clients) c->service(2);
     }
+}
+
+// Sends one admin command (a sandbox server obeys it).
+inline void send_admin(testclient::EnetClient& c, AdminCommand command, const Vec3& pos = {}, uint8_t param = 1) {
+    AdminTuningMsg m{};
+    m.command = static_cast<uint8_t>(command);
+    m.teleport_pos = pos;
+    m.param = param;
+    c.send(serialize_admin(m), true);
 }
 
 // Services the client and keeps its (idle) inputs flowing every 16 ms until

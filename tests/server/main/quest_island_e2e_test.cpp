@@ -26,14 +26,6 @@ namespace {
 
 using testclient::EnetClient;
 
-void qe_admin(EnetClient& c, AdminCommand command, const Vec3& pos = {}, uint8_t param = 1) {
-    AdminTuningMsg m{};
-    m.command = static_cast<uint8_t>(command);
-    m.teleport_pos = pos;
-    m.param = param;
-    c.send(serialize_admin(m), true);
-}
-
 // Presses the interact key once (a sequence above the idle inputs' own).
 void qe_interact(EnetClient& c, uint32_t seq) {
     ClientInputMsg in;
@@ -55,19 +47,19 @@ TEST(QuestIslandEndToEnd, TheChartLeadsToAFittedOutIslandWhoseBasecampLights) {
     ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.welcomes > 0; }));
 
     // Morrow hands over the chart: the quest island joins the coast.
-    qe_admin(c, AdminCommand::Teleport, kQuestNpcMorrowPos);
+    test::send_admin(c, AdminCommand::Teleport, kQuestNpcMorrowPos);
     test::pump_with_inputs(c, 300, [] { return false; });
     qe_interact(c, 1u << 20);
     test::pump_with_inputs(c, 300, [] { return false; });
 
     // To sea, then across the island's ring: ashore on the quest island.
-    qe_admin(c, AdminCommand::QaWave6Scene, {}, 1);
+    test::send_admin(c, AdminCommand::QaWave6Scene, {}, 1);
     ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
     const QuestIslandSpec& spec = weavers_crag_quest_package().island;
     const Vec3 isle = seachart_island_pos(spec.chart_q, spec.chart_r);
-    qe_admin(c, AdminCommand::Teleport, Vec3{isle.x + 240.0f, 0.0f, isle.z});
+    test::send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 240.0f, 0.0f, isle.z});
     test::pump_with_inputs(c, 150, [] { return false; });
-    qe_admin(c, AdminCommand::Teleport, Vec3{isle.x + 200.0f, 0.0f, isle.z});
+    test::send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 200.0f, 0.0f, isle.z});
     const uint64_t quest_island = quest_island_region_id(1);
     ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == quest_island; })) << srv.out();
     ASSERT_TRUE(test::pump_with_inputs(c, 2000, [&] {
@@ -77,7 +69,7 @@ TEST(QuestIslandEndToEnd, TheChartLeadsToAFittedOutIslandWhoseBasecampLights) {
     // At the basecamp the interact key lights it.
     const float camp_z = island_biome_config(spec.biome).trail_end_z + spec.basecamp_z;
     const float ground = sample_island_height(spec.island_seed, spec.biome, spec.basecamp_x, camp_z);
-    qe_admin(c, AdminCommand::Teleport, Vec3{spec.basecamp_x, ground + 0.1f, camp_z});
+    test::send_admin(c, AdminCommand::Teleport, Vec3{spec.basecamp_x, ground + 0.1f, camp_z});
     test::pump_with_inputs(c, 400, [] { return false; });
     qe_interact(c, 1u << 21);
     EXPECT_TRUE(test::pump_with_inputs(c, 3000, [&] { return (c.report.last_goal_flags & kQuestFlagBasecampLit) != 0; }))

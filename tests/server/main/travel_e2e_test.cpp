@@ -24,14 +24,6 @@ using testclient::EnetClient;
 
 constexpr uint64_t kTeFirstIsland = 300001;  // charted island 0
 
-void te_send_admin(EnetClient& c, AdminCommand command, const Vec3& pos = {}, uint8_t param = 1) {
-    AdminTuningMsg m{};
-    m.command = static_cast<uint8_t>(command);
-    m.teleport_pos = pos;
-    m.param = param;
-    c.send(serialize_admin(m), true);
-}
-
 std::string te_moved(uint64_t player, uint64_t from, uint64_t to) {
     return "[server] player " + std::to_string(player) + " moved region " + std::to_string(from) + " -> " +
            std::to_string(to) + " (arena=";
@@ -49,21 +41,21 @@ TEST(TravelEndToEnd, ASwimmerLandsOnACharteredIslandAndSwimsBackOut) {
     const uint64_t me = c.report.player_id;
 
     // To sea aboard a ship (the sandbox's sea scene).
-    te_send_admin(c, AdminCommand::QaWave6Scene, {}, 1);
+    test::send_admin(c, AdminCommand::QaWave6Scene, {}, 1);
     ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
 
     // Over the side just outside the island's ring, then inside it: the
     // crossing brings the swimmer ashore.
     const Vec3 isle = charted_sea_islands(kDefaultOceanSeed)[0].pos;
-    te_send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 240.0f, 0.0f, isle.z});
+    test::send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 240.0f, 0.0f, isle.z});
     test::pump_with_inputs(c, 150, [] { return false; });
     ASSERT_EQ(c.report.region_id, kOceanRegionId);
-    te_send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 200.0f, 0.0f, isle.z});
+    test::send_admin(c, AdminCommand::Teleport, Vec3{isle.x + 200.0f, 0.0f, isle.z});
     ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kTeFirstIsland; })) << srv.out();
     EXPECT_TRUE(srv.wait_for(te_moved(me, kOceanRegionId, kTeFirstIsland), 2000)) << srv.out();
 
     // Out past the island's edge: back at sea.
-    te_send_admin(c, AdminCommand::Teleport, Vec3{0.0f, 0.0f, -280.0f});
+    test::send_admin(c, AdminCommand::Teleport, Vec3{0.0f, 0.0f, -280.0f});
     ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
     EXPECT_TRUE(srv.wait_for(te_moved(me, kTeFirstIsland, kOceanRegionId), 2000)) << srv.out();
 

@@ -94,7 +94,9 @@ TEST(SyncEventText, WarriorKeyFromBody) {
     EXPECT_EQ(extract_warrior_key_from_json(R"({"x":{"warriorId":"deep"}})"), "deep");
     EXPECT_EQ(extract_warrior_key_from_json(R"({"warriorId":"a\"b"})"), "a\\");
     EXPECT_EQ(extract_warrior_key_from_json(R"({"warriorId":"torn)"), "");
-    EXPECT_EQ(sync_event_warrior_key(VeskSyncEvent{.warrior_name = "N"}), "N");
+    VeskSyncEvent named;
+    named.warrior_name = "N";
+    EXPECT_EQ(sync_event_warrior_key(named), "N");
 }
 
 TEST(SyncEventText, RandomBodiesNeverBreakTheScanner) {

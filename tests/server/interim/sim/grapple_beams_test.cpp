@@ -82,7 +82,7 @@ TEST(ShipGrappleBeams, NoneFromASinkingShipOrABrigLowInTheColosseumPool) {
         collect_grapple_beams(c.arena, {s}, out);
         const size_t fixed = c.arena == ArenaId::GraveyardHub ? 9 : 0;
         EXPECT_EQ(out.size(), c.beams + fixed);
-        if (c.beams > 0) EXPECT_EQ(out[0].ship_id, 77u) << "ships come before the fixed beams";
+        if (c.beams > 0) { EXPECT_EQ(out[0].ship_id, 77u) << "ships come before the fixed beams"; }
     }
 }
 

@@ -202,7 +202,7 @@ TEST(SpearBrace, EvaluatorReachAndClosing) {
         const SpearBraceImpale r =
             evaluate_spear_brace_impale(bracer, {0, 0, 0}, {0, 0, -1}, {}, victim, c.victim_pos, c.victim_vel, false);
         EXPECT_EQ(r.hit, c.hit);
-        if (c.hit) EXPECT_NEAR(r.speed, 6.0f, 1e-5f);
+        if (c.hit) { EXPECT_NEAR(r.speed, 6.0f, 1e-5f); }
     }
 }
 
@@ -412,7 +412,7 @@ TEST(LanceImpact, ATrackingNonPlayerCreditsTheLancer) {
         j.sim->step_jousting_lance_impacts();
         EXPECT_EQ(j.foe->last_attacker_slot, static_cast<int>(j.rider - j.sim->slots.data()));
         ASSERT_EQ(j.foe->kill_credit.size(), tracking == 1 ? 1u : 0u);
-        if (tracking == 1) EXPECT_EQ(j.foe->kill_credit[0], j.rider->state.entity_id);
+        if (tracking == 1) { EXPECT_EQ(j.foe->kill_credit[0], j.rider->state.entity_id); }
     }
 }
 

@@ -97,7 +97,7 @@ TEST(ProjectileLaunch, RefusesWhatItCannotFly) {
         c.edit(p);
         EXPECT_EQ(launch_projectile(*sim, p), c.ok);
         EXPECT_EQ(sim->projectiles.size(), c.ok ? 1u : 0u);
-        if (c.ok) EXPECT_NE(sim->projectiles[0].net.id, 0u) << "a fresh entity id";
+        if (c.ok) { EXPECT_NE(sim->projectiles[0].net.id, 0u) << "a fresh entity id"; }
     }
 }
 
@@ -226,7 +226,7 @@ TEST(ProjectilePass, GrapplingHookEndsWithoutItsOwnerOrBeyondItsReach) {
         sim->step_projectiles_and_barriers();
         EXPECT_EQ(sim->projectiles.size(), c.flies ? 1u : 0u);
         EXPECT_EQ(count_events_projectiles(*sim, 4), c.reach_events);
-        if (c.flies) EXPECT_FLOAT_EQ(sim->projectiles[0].net.vel.y, 2.0f - 0.1635f);
+        if (c.flies) { EXPECT_FLOAT_EQ(sim->projectiles[0].net.vel.y, 2.0f - 0.1635f); }
     }
 }
 

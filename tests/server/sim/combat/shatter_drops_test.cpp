@@ -252,7 +252,7 @@ TEST(Shattering, ABowDropsItsArrowsInABundle) {
     d.die();
     ASSERT_EQ(d.props_of_kind(31), 1u);
     for (const ArenaSim::LooseProp& p : d.sim->loose_props) {
-        if (p.net.kind == 31) EXPECT_EQ(p.ordnance_count, 136);
+        if (p.net.kind == 31) { EXPECT_EQ(p.ordnance_count, 136); }
     }
 }
 

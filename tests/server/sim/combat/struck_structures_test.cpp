@@ -332,7 +332,7 @@ TEST(IslandCrimes, TheIslandStepRunsTheThrottleDown) {
         for (int i = 0; i < ticks; ++i) sim->step_personal_island(1.0f / 60.0f);
         sim->record_personal_island_crime(4, 9, 2, Vec3{});
         ASSERT_EQ(sim->island_crimes.size(), c.records) << c.name;
-        if (c.records == 2) EXPECT_EQ(sim->island_crimes[1].kind, 2) << c.name;
+        if (c.records == 2) { EXPECT_EQ(sim->island_crimes[1].kind, 2) << c.name; }
     }
 }
 
