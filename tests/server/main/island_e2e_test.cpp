@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <filesystem>
@@ -235,6 +237,7 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
     const std::string dir = mkdtemp(tmpl);
     const std::string spool = dir + "/spool.jsonl";
     Vec3 built_at{};
+    int saved_integrity = -1;  // in the last island save the backend kept
     uint16_t built_id = 0;
     {
         test::Child srv;
@@ -365,6 +368,13 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
         ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
         ASSERT_TRUE(srv.wait_exit(10000));
         EXPECT_EQ(srv.status, 0) << srv.out();
+        // The last save the backend kept: the blows may or may not have
+        // lowered the integrity it carries, whichever came first.
+        std::lock_guard<std::mutex> lk(b.stand_in.mu);
+        const std::string& kept = b.stand_in.islands[kIeOwnerKey];
+        const size_t at = kept.find("\"integrityPct\":");
+        ASSERT_NE(at, std::string::npos) << kept;
+        saved_integrity = std::atoi(kept.c_str() + at + std::strlen("\"integrityPct\":"));
     }
 
     // 7. A new server hydrates the same island from the backend.
@@ -384,7 +394,7 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
         EXPECT_EQ(back.construction_stage, 1);
         EXPECT_NEAR(back.position.x, built_at.x, 0.01f);
         EXPECT_NEAR(back.position.z, built_at.z, 0.01f);
-        EXPECT_EQ(back.integrity_pct, 100);
+        EXPECT_EQ(back.integrity_pct, saved_integrity);
         EXPECT_EQ(owner.report.last_snapshot.personal_island.workers.size(), 1u) << "the trained worker";
         ASSERT_NE(ie_live(owner, back.id), nullptr) << "standing with its bodies";
         owner.disconnect(1000);
