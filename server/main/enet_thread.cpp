@@ -244,8 +244,8 @@ void EnetThread::run() {
         const bool batch = !net_snapshots_.empty();
         const bool any = batch || !net_commands_.empty();
         apply(net_commands_);
-        apply(net_snapshots_);
         if (any) enet_host_flush(host_);
+        send_batch(net_snapshots_);
         if (batch) {
             record_tick_time(batch_send_times_, (steady_ns() - t0) / 1000);
             record_tick_time(batch_send_cpu_times_, (thread_cpu_ns() - cpu0) / 1000);
@@ -262,19 +262,35 @@ void EnetThread::run() {
 }
 
 void EnetThread::apply(std::vector<Command>& commands) {
-    for (Command& c : commands) {
-        auto it = peers_.find(c.conn);
-        if (it == peers_.end()) {
-            if (c.packet != nullptr) enet_packet_destroy(c.packet);
-            continue;
-        }
-        if (c.kind == Command::Kind::Disconnect) {
-            enet_peer_disconnect(it->second, 0);
-        } else if (enet_peer_send(it->second, c.channel, c.packet) != 0) {
-            enet_packet_destroy(c.packet);
-        }
-    }
+    for (Command& c : commands) apply_one(c);
     commands.clear();
+}
+
+void EnetThread::apply_one(Command& c) {
+    auto it = peers_.find(c.conn);
+    if (it == peers_.end()) {
+        if (c.packet != nullptr) enet_packet_destroy(c.packet);
+        return;
+    }
+    if (c.kind == Command::Kind::Disconnect) {
+        enet_peer_disconnect(it->second, 0);
+    } else if (enet_peer_send(it->second, c.channel, c.packet) != 0) {
+        enet_packet_destroy(c.packet);
+    }
+}
+
+// Between slices the socket is read; a peer that left meanwhile is no longer
+// in peers_, so its snapshots go nowhere (apply destroys them).
+void EnetThread::send_batch(std::vector<Command>& snapshots) {
+    size_t begin = 0;
+    while (begin < snapshots.size()) {
+        const size_t end = std::min(snapshots.size(), begin + kEnetSnapshotPeersPerRead);
+        for (size_t i = begin; i < end; ++i) apply_one(snapshots[i]);
+        enet_host_flush(host_);
+        begin = end;
+        if (begin < snapshots.size()) service_socket();
+    }
+    snapshots.clear();
 }
 
 bool EnetThread::service_socket() {

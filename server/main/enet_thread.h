@@ -55,6 +55,10 @@ constexpr int kEnetIdleWait_ms = 5;
 // each batch) instead of waking for every datagram: the tick takes what came
 // between ticks anyway, and one pass reads all that waits.
 constexpr int kEnetReadEvery_ms = 1;
+// A snapshot batch goes out this many peers at a time with a read of the
+// socket between, so what clients send while a long batch is being sent
+// reaches the next tick instead of waiting for the batch's end.
+constexpr size_t kEnetSnapshotPeersPerRead = 16;
 // The reliable hand-off's cap (commands and their packets' bytes): far above
 // what the ticks queue while the thread waits a second for a core, far below
 // what would hurt the server.
@@ -135,6 +139,8 @@ private:
     void run();
     void wake();
     void apply(std::vector<Command>& commands);
+    void apply_one(Command& c);
+    void send_batch(std::vector<Command>& snapshots);  // in slices, reading the socket between
     bool service_socket();  // false: inbound full, the socket was not read
     void wait_for_work(bool read_socket);
     void disconnect_all(int flush_ms);

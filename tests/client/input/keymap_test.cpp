@@ -59,7 +59,7 @@ TEST(ChordTokens, ParseAndWriteEveryDevice) {
         EXPECT_EQ(parse_chord_token(c.token, got), c.ok) << c.token;
         if (c.ok) {
             EXPECT_EQ(got.value(), c.want.value()) << c.token;
-            if (c.want.bound()) EXPECT_EQ(serialize_chord_token(got), c.token);
+            if (c.want.bound()) { EXPECT_EQ(serialize_chord_token(got), c.token); }
         } else {
             EXPECT_EQ(got.value(), key_chord(99).value()) << c.token << " left the chord alone";
         }

@@ -90,7 +90,7 @@ TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
                           Want{8, "1", "1", "0"}, Want{9, "0", "1", "0"}, Want{10, "0", "1", "1"}, Want{11, "0", "1", "0"},
                           Want{12, "1", "0", "0"}, Want{13, "0", "0", "0"}}) {
         EXPECT_EQ(at(w.step, "tome"), w.tome) << "step " << w.step << " " << at(w.step, "after") << "\n" << r.out;
-        if (std::string(w.tome) == "1") EXPECT_EQ(at(w.step, "tab"), w.tab) << "step " << w.step;
+        if (std::string(w.tome) == "1") { EXPECT_EQ(at(w.step, "tab"), w.tab) << "step " << w.step; }
         EXPECT_EQ(at(w.step, "map"), w.map) << "step " << w.step;
     }
     // Closing a window hands the pointer back to the game.

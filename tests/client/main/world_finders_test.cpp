@@ -203,13 +203,13 @@ TEST(WorldFinders, WhatTheTouchChainSends) {
         SCOPED_TRACE(static_cast<int>(c.outcome));
         const InteractMessages m = plan_touch_interact_messages(static_cast<uint8_t>(c.outcome), f);
         ASSERT_EQ(m.equip_count, c.equips);
-        if (c.equips > 0) EXPECT_EQ(m.equips[0].action, c.first_action);
+        if (c.equips > 0) { EXPECT_EQ(m.equips[0].action, c.first_action); }
         if (c.equips > 1) {
             EXPECT_EQ(m.equips[1].action, c.second_action);
             EXPECT_EQ(m.equips[1].index, 3);
         }
         EXPECT_EQ(m.island, c.island);
-        if (c.island) EXPECT_EQ(m.island_action.action, c.island_action);
+        if (c.island) { EXPECT_EQ(m.island_action.action, c.island_action); }
         EXPECT_EQ(m.registrar, c.registrar);
         EXPECT_EQ(m.quest, c.quest);
         EXPECT_EQ(m.loot, c.loot);

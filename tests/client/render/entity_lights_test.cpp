@@ -51,7 +51,7 @@ TEST(CombatantLights, PhasesLineageAndSkull) {
         in.torch_flags = c.torch;
         m.add_combatant_lights(in, false);
         ASSERT_EQ(m.lights().size(), c.lights) << int(c.phase) << " " << int(c.lineage);
-        if (c.lights > 0) EXPECT_NEAR(m.lights().back().intensity, c.last_intensity, 1e-5f);
+        if (c.lights > 0) { EXPECT_NEAR(m.lights().back().intensity, c.last_intensity, 1e-5f); }
     }
     LightManager m;
     m.add_combatant_lights(skeleton_with_fuel(12), true);
@@ -75,7 +75,7 @@ TEST(CombatantLights, RodChargesAndHeldCharges) {
         in.main_hand_present = true;
         m.add_combatant_lights(in, false);
         ASSERT_EQ(m.lights().size(), c.lights) << int(c.charge);
-        if (c.lights) EXPECT_EQ(m.lights()[0].shadow_weight, c.shadow);
+        if (c.lights) { EXPECT_EQ(m.lights()[0].shadow_weight, c.shadow); }
     }
     LightManager m;
     CombatantLightInputs in;

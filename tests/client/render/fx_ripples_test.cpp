@@ -101,7 +101,7 @@ TEST(ParticlePools, FootstepDustByWater) {
         ctx.arena = c.arena;
         p.spawn_surface_footwork_dust({0, c.foot_y, 0}, {}, 1.0f, c.wetness, ctx);
         ASSERT_EQ(p.soft.size(), c.added) << c.foot_y;
-        if (c.added) EXPECT_EQ(p.soft[0].accel_y, c.silt ? -0.08f : -0.35f);
+        if (c.added) { EXPECT_EQ(p.soft[0].accel_y, c.silt ? -0.08f : -0.35f); }
     }
 }
 

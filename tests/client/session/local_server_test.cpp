@@ -56,7 +56,7 @@ TEST(LocalServer, OnlyASafeRegularExecutableIsChosen) {
         std::string reason;
         const std::string got = choose_server_program(c.exe_dir, c.override_path, reason);
         EXPECT_EQ(!got.empty(), c.chosen) << c.name;
-        if (!c.chosen) EXPECT_EQ(reason, c.reason) << c.name;
+        if (!c.chosen) { EXPECT_EQ(reason, c.reason) << c.name; }
     }
     // Nothing from the working directory or a build tree is ever considered.
     std::string reason;

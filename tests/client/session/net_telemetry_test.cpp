@@ -66,7 +66,7 @@ TEST(NetTelemetry, PredictionErrorSamplesAndHardSnaps) {
         reconciled(t, 1.0, 1, 1, c.err, c.frame_changed);
         EXPECT_EQ(t.pred_err_mm.count, c.samples) << c.err;
         EXPECT_EQ(t.hard_snaps, c.snaps) << c.err;
-        if (c.samples) EXPECT_NEAR(t.pred_err_mm.last, c.err * 1000.0f, 1e-2f);
+        if (c.samples) { EXPECT_NEAR(t.pred_err_mm.last, c.err * 1000.0f, 1e-2f); }
     }
 }
 

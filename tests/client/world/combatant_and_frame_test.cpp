@@ -50,7 +50,7 @@ TEST(CombatantPass, HermiteOnlyForSlowPairsAndShortSteps) {
         bool hermite = false;
         const Vec3 mid = interpolate_combatant_position({0, 0, 0}, {4, 0, 0}, r.pb, {4, 0, 0}, r.interval, 0.5f, &hermite);
         EXPECT_EQ(hermite, r.hermite) << r.interval << " " << r.pb.x;
-        if (!hermite) EXPECT_FLOAT_EQ(mid.x, r.pb.x * 0.5f);
+        if (!hermite) { EXPECT_FLOAT_EQ(mid.x, r.pb.x * 0.5f); }
         // The ends are the two snapshots either way.
         EXPECT_FLOAT_EQ(interpolate_combatant_position({0, 0, 0}, {4, 0, 0}, r.pb, {4, 0, 0}, r.interval, 1.0f).x, r.pb.x);
     }

@@ -210,7 +210,7 @@ TEST(MasonryStones, VariantsKindsFlatAxesMossAndBands) {
         const procgen::ProcRockVertex& rv = mesh.vertices[mesh.indices[i]];
         const GpuVertex& m = mossy.vertices[i];
         const GpuVertex& b = bare.vertices[i];
-        if (m.normal[1] <= 0.04f) EXPECT_EQ(m.local_pos[1], 0.0f);  // the moss amount, band 28
+        if (m.normal[1] <= 0.04f) { EXPECT_EQ(m.local_pos[1], 0.0f); }  // the moss amount, band 28
         if (m.normal[1] > 0.9f && m.local_pos[1] > 0.1f && m.col[1] > m.col[2]) ++greened;
         if (rv.edge == 0.0f) {
             EXPECT_FLOAT_EQ(b.col[0], tint.x);

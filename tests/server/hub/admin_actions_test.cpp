@@ -37,7 +37,7 @@ TEST(HubAdminRouting, SandboxOrGameMasterCapability) {
         uint64_t region = 0;
         EXPECT_EQ(hub.apply_admin(77, action(c.command), region), c.applied) << c.name;
         EXPECT_EQ(sim->bots_aggressive != before, c.applied && c.command == 3) << c.name;
-        if (c.applied) EXPECT_EQ(region, home) << c.name;
+        if (c.applied) { EXPECT_EQ(region, home) << c.name; }
     }
 }
 

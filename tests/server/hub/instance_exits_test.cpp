@@ -171,8 +171,9 @@ uint64_t cleared_dungeon_run(ExitFixture& f, RegionManager::DungeonSatchel sat) 
     const uint64_t id = 100777;
     f.hub.ensure_crypt_region(id, ArenaId::DungeonEarth, "", nullptr);
     EXPECT_EQ(f.hub.region_sim(id)->living_bot_count(), 0);
-    if (f.s(kExitA).region_id != id)
+    if (f.s(kExitA).region_id != id) {
         EXPECT_TRUE(f.hub.transfer_player(kExitA, id, ArenaId::DungeonEarth, "", true, Vec3{0, 0, -20}, 0.0f, false));
+    }
     sat.active = 1;
     sat.chamber = 1;
     f.s(kExitA).satchel = sat;

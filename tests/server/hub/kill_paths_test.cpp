@@ -55,7 +55,7 @@ TEST(KillPaths, ADeathAfterAPlayersBlowLeavesACorpseForThatPlayer) {
         for (int t = 0; t < 240 && e.hub.loot_containers.empty(); ++t) e.hub.step(0);
         EXPECT_EQ(sim.slots[static_cast<size_t>(mi)].state.hp, 0.0f) << "it died";
         EXPECT_EQ(e.hub.loot_containers.size(), 1u) << "and left a corpse container";
-        if (!e.hub.loot_containers.empty()) EXPECT_EQ(e.hub.loot_containers[0].killer_id, kKillPathsPlayer);
+        if (!e.hub.loot_containers.empty()) { EXPECT_EQ(e.hub.loot_containers[0].killer_id, kKillPathsPlayer); }
     }
 }
 

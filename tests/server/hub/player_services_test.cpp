@@ -350,7 +350,7 @@ TEST(Crews, AFollowerKeepsItsSatchelsWhenTheMoveIsRefused) {
     EXPECT_TRUE(s.satchel_saved);
     EXPECT_EQ(s.saved_satchel.run_kills, 7);
 
-    hub.handle_crew_action(2, CrewActionMsg{CrewActionKind::Leave}, reply);
+    hub.handle_crew_action(2, CrewActionMsg{CrewActionKind::Leave, {}, {}}, reply);
     isle.remove_all_bots();
     hub.crew_join_rates.clear();
     ASSERT_TRUE(hub.handle_crew_action(2, join, reply));

@@ -17,7 +17,7 @@ struct Event {
     std::string idempotency_key;
     int payload = 0;
     std::string warrior_id = "w-1";
-    std::string warrior_name;
+    std::string warrior_name{};
 };
 
 // The hub side: queues of requests and a log of what reached it.

@@ -157,7 +157,7 @@ TEST(LootEndToEnd, AMonsterSlainByACrewLeavesACorpseAndAPartyRoll) {
         }
         EXPECT_EQ(r.winning_vote, LootVote::Need);
         EXPECT_EQ(r.winning_roll, high.roll);
-        if (r.votes[0].roll != r.votes[1].roll) EXPECT_EQ(r.winner_id, high.player_id);
+        if (r.votes[0].roll != r.votes[1].roll) { EXPECT_EQ(r.winner_id, high.player_id); }
         EXPECT_TRUE(r.winner_id == ann.report.player_id || r.winner_id == bob.report.player_id);
     }
     EXPECT_EQ(latest_rolls(ann)[0].winner_id, latest_rolls(bob)[0].winner_id);

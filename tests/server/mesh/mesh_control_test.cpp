@@ -104,7 +104,9 @@ TEST(MeshControlFile, ConsumedOnceFromAPrivateFolder) {
     EXPECT_FALSE(take_mesh_control_file("", lines));
 
     // a 600-byte line arrives as pieces of 511 and 89 bytes
-    d.write("mesh.ctl", std::string(600, 'x') + "\n");
+    std::string long_line(600, 'x');
+    long_line += '\n';
+    d.write("mesh.ctl", long_line);
     ASSERT_TRUE(take_mesh_control_file(path, lines));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 511u);

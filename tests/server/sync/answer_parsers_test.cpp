@@ -75,7 +75,7 @@ TEST(TombResolveAnswer, Cases) {
         std::string id = "old", design, element;
         EXPECT_EQ(parse_tomb_resolve_json(c.body, found, id, design, element), c.ok) << c.body;
         EXPECT_EQ(found, c.found) << c.body;
-        if (c.ok) EXPECT_EQ(id, c.id) << c.body;
+        if (c.ok) { EXPECT_EQ(id, c.id) << c.body; }
     }
     bool found = false;
     std::string id, design, element;
@@ -244,7 +244,7 @@ TEST(AnswerParsersFuzz, RandomAndTruncated) {
             poll(s, 2, "e");
             parse_outlaw_settle_json(s, 1);
             FortressLookupResult f;
-            if (parse_fortress_read_json(s, f)) EXPECT_GE(f.max_gate_hp, 1);
+            if (parse_fortress_read_json(s, f)) { EXPECT_GE(f.max_gate_hp, 1); }
             PersonalIslandHydrateResult h;
             parse_personal_island_hydrate_json(s, h);
             for (const IslandBuildingRecord& b : h.buildings) EXPECT_GE(b.integrity_pct, 10);

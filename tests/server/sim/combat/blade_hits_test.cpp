@@ -38,7 +38,7 @@ TEST(BladeGlance, SlashAndStabQualityEdges) {
         float q = 0.0f;
         const bool lands = c.stab ? stab_quality(c.speed, q) : slash_quality(c.speed, q);
         EXPECT_EQ(lands, c.lands);
-        if (c.lands) EXPECT_NEAR(q, c.q, 1e-3f);
+        if (c.lands) { EXPECT_NEAR(q, c.q, 1e-3f); }
     }
 }
 
@@ -175,7 +175,7 @@ TEST(BladeRay, ContactsTheCallbackAcceptsOrPasses) {
             EXPECT_EQ(ctx.hit_slot, 7);
             EXPECT_EQ(ctx.hit_bone, 9);
         }
-        if (took) EXPECT_FLOAT_EQ(ctx.point.y, point.y);
+        if (took) { EXPECT_FLOAT_EQ(ctx.point.y, point.y); }
     }
 }
 
@@ -358,7 +358,7 @@ TEST(BoneHit, LooseBoneClubBreaksOnItsThirdHit) {
         const bool broken = hit == 3;
         EXPECT_EQ((d.a->state.flags & cf::kStatusEmptyHanded) != 0, broken) << hit;
         EXPECT_EQ(d.count_events(89), broken ? 1 : 0) << hit;
-        if (!broken) EXPECT_EQ(d.a->state.bone_club, (3 - hit) | (2u << 3)) << "bits 3-4 stay";
+        if (!broken) { EXPECT_EQ(d.a->state.bone_club, (3 - hit) | (2u << 3)) << "bits 3-4 stay"; }
     }
     EXPECT_EQ(d.a->state.bone_club, 0);
     EXPECT_EQ(d.a->state.bone_reserve, reserve + 1);
@@ -903,7 +903,7 @@ TEST(BoneHit, AHydraWithHeadsLeftIsHeldAtOneHealth) {
         d.v->state.hp = 2.0f;
         d.strike(9, kFullSpeed);
         EXPECT_EQ(d.count_events(9), heads == 0 ? 1 : 0) << int(heads) << " heads: shattered only without heads";
-        if (heads != 0) EXPECT_EQ(d.v->state.hp, 1.0f);
+        if (heads != 0) { EXPECT_EQ(d.v->state.hp, 1.0f); }
     }
 }
 
