@@ -69,14 +69,24 @@ TagShow hostile_bot_tag(int rank, float d, float off_centre_px, bool wounded) {
     return d <= kBotBarNear_m || wounded ? TagShow::BarOnly : TagShow::None;
 }
 
+std::string full_name(const CombatantState& c) {
+    const size_t n = strnlen(c.name, sizeof c.name);
+    return n == 0 ? std::string("Skeleton") : std::string(c.name, n);
+}
+
 std::string full_tag_text(const CombatantState& c) {
     if (is_tutor(c)) return "[Sparring Tutor] Risen Ferryman";
-    const size_t name_len = strnlen(c.name, sizeof c.name);
-    const std::string name = name_len == 0 ? std::string("Skeleton") : std::string(c.name, name_len);
+    const std::string name = full_name(c);
     const size_t tag_len = strnlen(c.guild_tag, sizeof c.guild_tag);
     std::string text = tag_len == 0 ? name : "[" + std::string(c.guild_tag, tag_len) + "] " + name;
     utf8_cut_in_place(text, kTagTextMax);
     return text;
+}
+
+OverheadMark overhead_mark(bool speech_bubbles, bool ignored, bool has_bubble, const CombatantState& c) {
+    if (!speech_bubbles || ignored) return OverheadMark::None;
+    if (has_bubble) return OverheadMark::Bubble;
+    return !is_bot(c) && (social_bits(c) & kSocialTyping) != 0 ? OverheadMark::Typing : OverheadMark::None;
 }
 
 float typing_dot_lift(double t, int i) {

@@ -62,10 +62,18 @@ inline constexpr float kBotBarNear_m = 9.5f;
 // distance from the centre and whether it is wounded.
 TagShow hostile_bot_tag(int rank, float distance, float off_centre_px, bool wounded);
 
+// The name as shown: "Skeleton" when empty (never read past the field).
+std::string full_name(const CombatantState& c);
 // "[tag] name", the tutor's own text, or "Skeleton" for no name; at most 63
 // bytes, cut on a character boundary. Names and tags are data.
 inline constexpr size_t kTagTextMax = 63;
 std::string full_tag_text(const CombatantState& c);
+
+// What shows over a head besides the tag: nothing with speech bubbles off
+// or the speaker ignored; its bubble when it has one; else the typing
+// marker for a player (not a bot) whose typing bit is set.
+enum class OverheadMark : uint8_t { None, Bubble, Typing };
+OverheadMark overhead_mark(bool speech_bubbles, bool ignored, bool has_bubble, const CombatantState& c);
 
 // The typing marker's dot i (0-2): its lift s = 0.5 + 0.5 sin(5.2 t - 0.75 i).
 float typing_dot_lift(double time_s, int i);
