@@ -1,7 +1,10 @@
 #include "client/main/hud_world_marks.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "client/main/client_app.h"
 #include "client/main/hud_name_tags.h"
@@ -293,6 +296,34 @@ void draw_sound_arcs(const ClientApp& a, float W, float H) {
         bg->PathArcTo(centre, rr, look.angle - 0.85f * look.half_width, look.angle + 0.85f * look.half_width, 12);
         bg->PathStroke(IM_COL32(arc.r, arc.g, arc.b, look.alpha), 0, thick);
     }
+}
+
+std::string item_tooltip_seed_line(uint16_t seed) {
+    if (seed == 0) return {};
+    char line[32];
+    std::snprintf(line, sizeof line, "Roll Seed: 0x%04X", static_cast<unsigned>(seed));
+    return line;
+}
+
+void draw_item_tooltip(ClientApp& a, float H) {
+    if (!a.item_tooltip_open || a.item_tooltip_def_id == 0) return;
+    const ResolvedItemLinkInfo info = describe_item_def_link(a.item_tooltip_def_id, a.item_tooltip_seed);
+    ImGui::SetNextWindowPos(ImVec2(24, H - 385), ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(350, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(0.96f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::Begin("##dedid_item_tooltip", &a.item_tooltip_open, flags)) {
+        ImGui::TextColored(ImVec4(info.color[0], info.color[1], info.color[2], info.color[3]), "[%s]", info.name.c_str());
+        ImGui::SameLine(300);
+        if (ImGui::SmallButton("X##cls_tip")) a.item_tooltip_open = false;
+        ImGui::TextDisabled("%s   |   %.1f kg", info.category.c_str(), static_cast<double>(info.weight_kg));
+        ImGui::Separator();
+        ImGui::TextWrapped("%s", info.detail.c_str());
+        const std::string seed = item_tooltip_seed_line(a.item_tooltip_seed);
+        if (!seed.empty()) ImGui::TextDisabled("%s", seed.c_str());
+    }
+    ImGui::End();
 }
 
 void draw_damage_edge(const ClientApp& a, float W, float H) {

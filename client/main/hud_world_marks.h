@@ -64,6 +64,11 @@ bool coop_zone(ArenaId arena, uint8_t region_flags);
 // bubbles (with their item links) and the typing marker.
 void draw_speech_bubbles(ClientApp& a, float width, float height);
 void draw_sound_arcs(const ClientApp& a, float width, float height);
+// The item a clicked link names: its bracketed name in the item's colour,
+// category and weight, detail and roll seed, and a close button (nothing
+// while the id is 0). The seed line: "Roll Seed: 0x%04X", empty for seed 0.
+std::string item_tooltip_seed_line(uint16_t seed);
+void draw_item_tooltip(ClientApp& a, float height);
 void draw_damage_edge(const ClientApp& a, float width, float height);
 
 }  // namespace hud

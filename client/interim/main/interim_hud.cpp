@@ -109,6 +109,7 @@ void draw_ui_overlays() {
     draw_feed(a);
     if (!a.pocket_mode && !a.tome_open) draw_weapon_hint(a, W, H);
     draw_recent_chat(a, H);
+    hud::draw_item_tooltip(a, H);
 }
 
 }  // namespace tw

@@ -126,7 +126,7 @@ TEST(NameTags, TypingMarkerOnlyWithoutABubbleForAPlayerNotIgnored) {
     EXPECT_NEAR(typing_dot_lift(M_PI / 10.4, 0), 1.0f, 1e-6f);
 }
 
-TEST(NameTags, LinkRunsAreHitOnTheirEdges) {
+TEST(NameTags, LinkRunsAreHitOnTheirEdgesAndTheTooltipShowsTheSeed) {
     BubbleRun r;
     r.width = 40.0f;
     r.height = 12.0f;
@@ -135,6 +135,9 @@ TEST(NameTags, LinkRunsAreHitOnTheirEdges) {
     EXPECT_FALSE(link_run_hit(r, 10, 20, 50.5f, 32));
     EXPECT_FALSE(link_run_hit(r, 10, 20, 30, 19.9f));
     EXPECT_FALSE(link_run_hit(r, 10, 20, NAN, 25));
+    // The tooltip a click opens shows the roll seed only when there is one.
+    EXPECT_EQ(item_tooltip_seed_line(0), "");
+    EXPECT_EQ(item_tooltip_seed_line(417), "Roll Seed: 0x01A1");
 }
 
 }  // namespace
