@@ -117,6 +117,11 @@ struct FixedKeyEffects {
     uint8_t war_cry = 0, weapon_special = 0, tool_action = 0;
 };
 FixedKeyEffects resolve_fixed_gameplay_key(uint16_t key_code);
+// The callout wheels' keys, while not bound: Z the crew order wheel, B the
+// ship call (emote) wheel.
+inline constexpr uint16_t kCrewWheelKey = kKeyCodeZ;
+inline constexpr uint16_t kShipWheelKey = kKeyCodeB;
+
 // Push-to-talk: V, while not bound, is held for voice chat from its press to
 // its release.
 constexpr uint16_t kPushToTalkKey = kKeyCodeV;

@@ -39,6 +39,8 @@ inline constexpr InputChord pad_chord(uint16_t b) { return {InputDevice::Gamepad
 
 // Key codes of the key-name table that the input rules name.
 inline constexpr uint16_t kKeyCodeA = 1;
+inline constexpr uint16_t kKeyCodeB = 2;
+inline constexpr uint16_t kKeyCodeZ = 26;
 inline constexpr uint16_t kKeyCodeC = 3;
 inline constexpr uint16_t kKeyCodeK = 11;
 inline constexpr uint16_t kKeyCodeT = 20;

@@ -13,6 +13,7 @@
 #include "client/main/agent_endpoint.h"
 #include "client/main/chat_input.h"
 #include "client/main/frame_notices.h"
+#include "client/main/hud_name_tags.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/rts_view.h"
 #include "client/main/support_desk.h"
@@ -285,8 +286,13 @@ struct ClientApp {
     bool rts_view = false;
     RtsUiState rts;                  // the command view's rig, selection, card and placement
     std::vector<hud::SoundArc> sound_arcs;  // the radial sound arcs on screen
-    bool rattle_mode = false;
-    bool callout_mode = false;
+    bool rattle_mode = false;        // the ship call wheel is open
+    bool callout_mode = false;       // the crew order wheel is open
+    float wheel_pointer_x = 0.0f, wheel_pointer_y = 0.0f;  // where an open wheel is pointed at, from the centre
+    std::vector<hud::BotTagRank> bot_tag_ranks;  // the frame's ranking of hostile bots for name tags
+    // The item tooltip a clicked link opens.
+    bool item_tooltip_open = false;
+    uint16_t item_tooltip_def_id = 0, item_tooltip_seed = 0;
     uint64_t qa_markers_dropped = 0;
     // The input test hook (TW_INPUT_SCRIPT) and what it reports.
     std::vector<InputScriptStep> input_script;

@@ -204,6 +204,7 @@ void gameplay(ClientApp& a, const app::Event& e) {
                 set_mouse_lock(true);  // the click only captures the pointer
                 break;
             }
+            if (e.mouse_button == app::kMouseLeft && callout_wheel_click(a)) break;
             record_chord(a, c, true);
             route_pressed_chord(a, c, e.modifiers,
                                 any_gameplay_modal_open(a) || e.mouse_button != app::kMouseLeft);
@@ -216,6 +217,7 @@ void gameplay(ClientApp& a, const app::Event& e) {
         case app::EventType::MouseMove:
             if (a.mouse_locked && !a.qa_act_drive) {
                 const float scale = std::max(app::dpi_scale(), 1.0f);
+                if (callout_wheel_pointer_move(a, e.mouse_dx / scale, e.mouse_dy / scale)) break;
                 rune_flick_move(a, e.mouse_dx / scale, e.mouse_dy / scale);
                 mouse_look(a, e);
             }

@@ -126,6 +126,7 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.region_key = (s.region_id << 16) ^ s.arrival_count;
     if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
     w.kelp_cuts = &a.combat.kelp;
+    w.hit_flash = &a.combat.hit_flash;
     w.render_position_known = s.pred.valid;
     w.render_position = a.playout.local_render_pos;
     w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};

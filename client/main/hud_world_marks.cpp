@@ -1,9 +1,13 @@
 #include "client/main/hud_world_marks.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "client/main/client_app.h"
+#include "client/main/hud_name_tags.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/platform/imgui_compat.h"
 #include "shared/protocol/combatant_fields.h"
@@ -53,13 +57,25 @@ bool hw_speaking(const ClientApp& a, uint64_t player) {
                        [player](const auto& p) { return p.first == player && p.second > 0.0f; });
 }
 
-void hw_bubble(const HwBubble& b, const ScreenPoint& s, bool local, float W) {
+// The bubble's box around its laid-out runs; item links in their colour,
+// underlined under a free pointer, a click opens the item's tooltip.
+void hw_bubble(ClientApp& a, const HwBubble& b, const ScreenPoint& s, bool local, float W, bool captured) {
     ImDrawList* bg = ImGui::GetBackgroundDrawList();
     const float fade = bubble_fade(b.seconds);
-    const ImVec2 size = ImGui::CalcTextSize(b.text->c_str(), nullptr, false, kHwBubbleWrap);
-    const float bw = std::max(size.x, kHwBubbleMinW) + kHwBubblePadW;
-    const float line = ImGui::GetFontSize() + 2.0f;
-    const float bh = std::max(line, size.y) + kHwBubblePadH;
+    ImFont* font = ImGui::GetFont();
+    const float font_size = ImGui::GetFontSize();
+    BubbleLayout layout;
+    layout.measure = [font, font_size](std::string_view t, float& w, float& h) {
+        const ImVec2 sz = font->CalcTextSizeA(font_size, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
+        w = sz.x;
+        h = sz.y;
+    };
+    layout.line_height = font_size + 2.0f;
+    layout_bubble_line(layout, *b.text);
+    const float last_y = layout.runs.empty() ? 0.0f : layout.runs.back().y;
+    const float bw = std::max(layout.widest, kHwBubbleMinW) + kHwBubblePadW;
+    const float th = std::max(layout.line_height, last_y + layout.line_height);
+    const float bh = th + kHwBubblePadH;
     const float x0 = bubble_left(s.x, bw, W);
     const float y1 = s.y - (local ? kHwBubbleLiftLocal : kHwBubbleLiftOther), y0 = y1 - bh;
     const int ta = static_cast<int>(255.0f * fade), fa = static_cast<int>(232.0f * fade);
@@ -81,8 +97,65 @@ void hw_bubble(const HwBubble& b, const ScreenPoint& s, bool local, float W) {
     bg->AddTriangleFilled(ImVec2(tx - 6, y1), ImVec2(tx + 6, y1), ImVec2(tx, y1 + 7), fill);
     bg->AddLine(ImVec2(tx - 6, y1), ImVec2(tx, y1 + 7), border, 1.4f);
     bg->AddLine(ImVec2(tx + 6, y1), ImVec2(tx, y1 + 7), border, 1.4f);
-    bg->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(x0 + 11, y0 + 7), text, b.text->c_str(), nullptr,
-                kHwBubbleWrap);
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    for (const BubbleRun& r : layout.runs) {
+        const ImVec2 p(x0 + 11 + r.x, y0 + 7 + r.y);
+        const char* t = r.text.c_str();
+        if (!r.is_item_link) {
+            bg->AddText(font, font_size, p, text, t, t + r.text.size());
+            continue;
+        }
+        const ImU32 link = IM_COL32(static_cast<int>(r.color[0] * 255), static_cast<int>(r.color[1] * 255),
+                                    static_cast<int>(r.color[2] * 255), ta);
+        bg->AddText(font, font_size, p, link, t, t + r.text.size());
+        if (captured || !link_run_hit(r, p.x, p.y, mouse.x, mouse.y)) continue;
+        bg->AddLine(ImVec2(p.x, p.y + r.height), ImVec2(p.x + r.width, p.y + r.height), link, 1.2f);
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
+            a.item_tooltip_open = true;
+            a.item_tooltip_def_id = r.item_def_id;
+            a.item_tooltip_seed = r.item_seed;
+        }
+    }
+}
+
+// "Typing": a small box with three dots bobbing one after another.
+void hw_typing_marker(const ScreenPoint& s, bool local, float W, double t) {
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    const float x0 = std::clamp(s.x - 21, kHwScreenInset, std::max(W - 50, kHwScreenInset));
+    const float y0 = s.y - (local ? kHwBubbleLiftLocal : kHwBubbleLiftOther) - 20;
+    const ImU32 fill = IM_COL32(12, 15, 20, 215);
+    bg->AddRectFilled(ImVec2(x0, y0), ImVec2(x0 + 42, y0 + 20), fill, 8.0f);
+    bg->AddRect(ImVec2(x0, y0), ImVec2(x0 + 42, y0 + 20), IM_COL32(96, 165, 250, 210), 8.0f, 0, 1.2f);
+    const float tx = std::clamp(s.x, x0 + 10, x0 + 32);
+    bg->AddTriangleFilled(ImVec2(tx - 4, y0 + 20), ImVec2(tx + 4, y0 + 20), ImVec2(tx, y0 + 25), fill);
+    for (int i = 0; i < 3; ++i) {
+        const float lift = typing_dot_lift(t, i);
+        bg->AddCircleFilled(ImVec2(x0 + 11 + 10 * i, y0 + 10 - 1.5f * lift), 2.3f,
+                            IM_COL32(220, 227, 236, 110 + static_cast<int>(145.0f * lift)));
+    }
+}
+
+// The tag over a head: the text twice (a shadow, then the relation's
+// colour) with the voice marker, and the health bar; or the bar alone.
+void hw_name_tag(const ClientApp& a, const CombatantState& c, const ScreenPoint& s, TagRelation rel, bool full) {
+    ImDrawList* bg = ImGui::GetBackgroundDrawList();
+    const ImU32 colour = rel == kTagFriendly  ? IM_COL32(74, 222, 128, 250)
+                         : rel == kTagNeutral ? IM_COL32(255, 208, 42, 250)
+                                              : IM_COL32(242, 68, 80, 250);
+    if (full) {
+        const std::string text = full_tag_text(c);
+        const float w = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size()).x;
+        bg->AddText(ImVec2(s.x - w / 2 + 1, s.y - 20 + 1), IM_COL32(0, 0, 0, 215), text.c_str(), text.c_str() + text.size());
+        bg->AddText(ImVec2(s.x - w / 2, s.y - 20), colour, text.c_str(), text.c_str() + text.size());
+        if (!is_bot(c) && hw_speaking(a, c.player_id)) {
+            const ImVec2 sz = ImGui::CalcTextSize("((VOX))");
+            bg->AddText(ImVec2(s.x - sz.x / 2, s.y - 34), IM_COL32(74, 222, 128, 250), "((VOX))");
+        }
+    }
+    const float health = std::isfinite(c.hp) ? c.hp : 0.0f;
+    const float frac = std::clamp(health / std::max(kTagMaxHealth, 1.0f), 0.0f, 1.0f);
+    bg->AddRectFilled(ImVec2(s.x - 30, s.y - 3), ImVec2(s.x + 30, s.y + 2), IM_COL32(12, 15, 20, 210), 2.0f);
+    bg->AddRectFilled(ImVec2(s.x - 29, s.y - 2), ImVec2(s.x - 29 + 58 * frac, s.y + 1), colour, 1.5f);
 }
 
 }  // namespace
@@ -134,33 +207,76 @@ float bubble_tail_x(float head_x, float x0, float bw) {
     return std::clamp(head_x, x0 + kHwTailInset, x0 + bw - kHwTailInset);
 }
 
+bool link_run_hit(const BubbleRun& r, float px, float py, float mx, float my) {
+    return mx >= px && mx <= px + r.width && my >= py && my <= py + r.height;
+}
+
+bool coop_zone(ArenaId arena, uint8_t region_flags) {
+    const auto n = static_cast<int>(arena);
+    return (n >= static_cast<int>(ArenaId::DungeonEarth) && n <= static_cast<int>(ArenaId::DungeonAether)) ||
+           (arena == ArenaId::RaidSanctum && (region_flags & kRegionFlagCoop) != 0);
+}
+
 void draw_speech_bubbles(ClientApp& a, float W, float H) {
     const ClientSession& s = a.session;
-    if (!s.current.held || !a.speech_bubbles) return;
+    if (!s.current.held) return;
+    const bool captured = a.mouse_locked;
     const WorldSnapshotMsg& snap = s.current.snapshot;
     const Mat4& vp = a.world.matrices.view_proj;
     const Vec3 eye = a.world.matrices.eye;
-    for (const CombatantState& c : snap.combatants) {
-        if (cf::phase_u8(c) == kHwDeadPhase) continue;
-        const bool local = c.entity_id == s.entity_id && s.entity_id != 0;
+    const ArenaId arena = session_current_arena(s);
+    const bool coop = coop_zone(arena, snap.region_flags);
+    const CombatantState* self = nullptr;
+    for (const CombatantState& c : snap.combatants)
+        if (c.entity_id == s.entity_id && s.entity_id != 0) self = &c;
+    const auto head_of = [&](const CombatantState& c, bool local) {
         Vec3 pos = local && s.pred.valid ? s.pred.state.pos : c.pos;
         if (!local && c.parent_ship_id != 0) {
             for (const ShipState& sh : snap.ships)
                 if (sh.ship_id == c.parent_ship_id) pos = ship_world_transform(sh).transform_point(c.pos);
         }
-        const Vec3 head = pos + Vec3{0.0f, (cf::status_flags(c) & cf::kStatusCrawling) != 0 ? kHwCrawlHeadLift_m
-                                                                                             : kHwHeadLift_m, 0.0f};
-        if (length(head - eye) > (local ? kHwLocalRange_m : kHwOtherRange_m)) continue;
+        return pos + Vec3{0.0f, (cf::status_flags(c) & cf::kStatusCrawling) != 0 ? kHwCrawlHeadLift_m : kHwHeadLift_m,
+                          0.0f};
+    };
+    const auto off_centre = [W, H](const ScreenPoint& sp) { return std::hypot(sp.x - W / 2, sp.y - H / 2); };
+    // The hostile bots that may get a tag, best first.
+    std::vector<BotTagRank>& ranks = a.bot_tag_ranks;
+    ranks.clear();
+    for (const CombatantState& c : snap.combatants) {
+        if (cf::phase_u8(c) == kHwDeadPhase || c.entity_id == s.entity_id || !is_bot(c) || is_tutor(c) ||
+            is_mine(c, s.player_id) || allied_with(c, self) || bot_disposition(c) != kTagHostile)
+            continue;
+        const Vec3 head = head_of(c, false);
+        const float d = length(head - eye);
+        ScreenPoint sp;
+        if (!(d <= kBotRankRange_m) || !project_world_to_screen(vp, head, W, H, sp)) continue;
+        ranks.push_back(bot_rank_entry(c.entity_id, d, off_centre(sp), c.hp));
+    }
+    rank_hostile_bots(ranks);
+    for (const CombatantState& c : snap.combatants) {
+        if (cf::phase_u8(c) == kHwDeadPhase) continue;
+        const bool local = c.entity_id == s.entity_id && s.entity_id != 0;
+        const Vec3 head = head_of(c, local);
+        const float d = length(head - eye);
+        if (!(d <= (local ? kHwLocalRange_m : kHwOtherRange_m))) continue;
         ScreenPoint sp;
         if (!project_world_to_screen(vp, head, W, H, sp)) continue;
-        if (!local && (cf::status_flags(c) & cf::kStatusBot) == 0 && hw_speaking(a, c.player_id)) {
-            const ImVec2 sz = ImGui::CalcTextSize("((VOX))");
-            ImGui::GetBackgroundDrawList()->AddText(ImVec2(sp.x - sz.x / 2, sp.y - 34), IM_COL32(74, 222, 128, 250),
-                                                    "((VOX))");
+        if (!local) {
+            const bool safe = !is_bot(c) && is_in_safe_auto_bank_zone(arena, c.pos, false, &snap.ships, s.player_id, 0,
+                                                                      IslandBiome::HomeFjord);
+            const TagRelation rel = tag_relation(c, self, s.player_id, coop, safe);
+            TagShow show = TagShow::Full;
+            if (is_bot(c) && !is_tutor(c) && rel == kTagHostile && !is_mine(c, s.player_id)) {
+                const int rank = bot_rank_of(ranks, c.entity_id);
+                show = hostile_bot_tag(rank, d, off_centre(sp), rank >= 0 && ranks[static_cast<size_t>(rank)].wounded);
+            }
+            if (show != TagShow::None) hw_name_tag(a, c, sp, rel, show == TagShow::Full);
         }
-        if (a.chat_log.muted_names.count(combatant_display_name(c)) != 0) continue;
         HwBubble b;
-        if (hw_bubble_of(a, c.entity_id, b)) hw_bubble(b, sp, local, W);
+        const bool ignored = a.chat_log.muted_names.count(full_name(c)) != 0;
+        const OverheadMark mark = overhead_mark(a.speech_bubbles, ignored, hw_bubble_of(a, c.entity_id, b), c);
+        if (mark == OverheadMark::Bubble) hw_bubble(a, b, sp, local, W, captured);
+        else if (mark == OverheadMark::Typing) hw_typing_marker(sp, local, W, a.client_clock);
     }
 }
 
@@ -180,6 +296,34 @@ void draw_sound_arcs(const ClientApp& a, float W, float H) {
         bg->PathArcTo(centre, rr, look.angle - 0.85f * look.half_width, look.angle + 0.85f * look.half_width, 12);
         bg->PathStroke(IM_COL32(arc.r, arc.g, arc.b, look.alpha), 0, thick);
     }
+}
+
+std::string item_tooltip_seed_line(uint16_t seed) {
+    if (seed == 0) return {};
+    char line[32];
+    std::snprintf(line, sizeof line, "Roll Seed: 0x%04X", static_cast<unsigned>(seed));
+    return line;
+}
+
+void draw_item_tooltip(ClientApp& a, float H) {
+    if (!a.item_tooltip_open || a.item_tooltip_def_id == 0) return;
+    const ResolvedItemLinkInfo info = describe_item_def_link(a.item_tooltip_def_id, a.item_tooltip_seed);
+    ImGui::SetNextWindowPos(ImVec2(24, H - 385), ImGuiCond_Always, ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(350, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowBgAlpha(0.96f);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::Begin("##dedid_item_tooltip", &a.item_tooltip_open, flags)) {
+        ImGui::TextColored(ImVec4(info.color[0], info.color[1], info.color[2], info.color[3]), "[%s]", info.name.c_str());
+        ImGui::SameLine(300);
+        if (ImGui::SmallButton("X##cls_tip")) a.item_tooltip_open = false;
+        ImGui::TextDisabled("%s   |   %.1f kg", info.category.c_str(), static_cast<double>(info.weight_kg));
+        ImGui::Separator();
+        ImGui::TextWrapped("%s", info.detail.c_str());
+        const std::string seed = item_tooltip_seed_line(a.item_tooltip_seed);
+        if (!seed.empty()) ImGui::TextDisabled("%s", seed.c_str());
+    }
+    ImGui::End();
 }
 
 void draw_damage_edge(const ClientApp& a, float W, float H) {

@@ -1,11 +1,12 @@
 #pragma once
-// What the HUD draws over the world besides the command view: speech
-// bubbles over the speakers' heads (chat lines and combat barks) with the
-// voice marker, the radial sound arcs around the screen centre, and the
+// What the HUD draws over the world besides the command view: name tags,
+// speech bubbles over the speakers' heads (chat lines and combat barks) with
+// their item links, the typing marker and the voice marker, the radial sound arcs around the screen centre, and the
 // pulsing red screen edge of the damage flash.
 #include <cstdint>
 #include <vector>
 
+#include "client/main/chat_item_links.h"
 #include "client/presentation/combat_presentation.h"
 #include "shared/base/math.h"
 
@@ -52,8 +53,22 @@ float bubble_fade(float seconds_left);
 float bubble_left(float head_x, float box_width, float screen_width);
 float bubble_tail_x(float head_x, float box_left, float box_width);
 
+// A link run's rectangle at (px, py) holds the pointer (edges included).
+bool link_run_hit(const BubbleRun& r, float px, float py, float mx, float my);
+// Where every player is a friend: the dungeons, and the raid sanctum while
+// its region flag says so.
+inline constexpr uint8_t kRegionFlagCoop = 1u << 3;
+bool coop_zone(ArenaId arena, uint8_t region_flags);
+
+// Over the heads: name tags with health bars and the voice marker, speech
+// bubbles (with their item links) and the typing marker.
 void draw_speech_bubbles(ClientApp& a, float width, float height);
 void draw_sound_arcs(const ClientApp& a, float width, float height);
+// The item a clicked link names: its bracketed name in the item's colour,
+// category and weight, detail and roll seed, and a close button (nothing
+// while the id is 0). The seed line: "Roll Seed: 0x%04X", empty for seed 0.
+std::string item_tooltip_seed_line(uint16_t seed);
+void draw_item_tooltip(ClientApp& a, float height);
 void draw_damage_edge(const ClientApp& a, float width, float height);
 
 }  // namespace hud

@@ -5,6 +5,7 @@
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/main/feed.h"
+#include "client/main/hud_centre.h"
 #include "client/main/prefs.h"
 #include "client/platform/imgui_glue.h"
 #include "shared/base/math.h"
@@ -517,10 +518,38 @@ void unbound_gameplay_key(ClientApp& a, int32_t app_key) {
             return;
         }
     }
-    const input::FixedKeyEffects f = input::resolve_fixed_gameplay_key(input::keycode_from_app(app_key));
+    const uint16_t code = input::keycode_from_app(app_key);
+    if (code == input::kCrewWheelKey || code == input::kShipWheelKey) {
+        const hud::CalloutWheel w = code == input::kCrewWheelKey ? hud::CalloutWheel::CrewOrders : hud::CalloutWheel::ShipCalls;
+        if (hud::toggle_callout_wheel(a.callout_mode, a.rattle_mode, w, a.session.welcomed, a.tome_open))
+            a.wheel_pointer_x = a.wheel_pointer_y = 0.0f;
+        return;
+    }
+    const input::FixedKeyEffects f = input::resolve_fixed_gameplay_key(code);
     if (f.war_cry != 0) a.held.war_cry = f.war_cry;
     if (f.weapon_special != 0) a.held.weapon_special = f.weapon_special;
     if (f.tool_action != 0) a.held.tool_action = f.tool_action;
+}
+
+bool callout_wheel_pointer_move(ClientApp& a, float dx_pt, float dy_pt) {
+    const hud::CalloutWheel w = hud::open_wheel(a.callout_mode, a.rattle_mode);
+    if (w == hud::CalloutWheel::None || !a.session.welcomed) return false;
+    hud::move_wheel_pointer(w, a.wheel_pointer_x, a.wheel_pointer_y, dx_pt, dy_pt);
+    return true;
+}
+
+bool callout_wheel_click(ClientApp& a) {
+    const hud::CalloutWheel w = hud::open_wheel(a.callout_mode, a.rattle_mode);
+    if (w == hud::CalloutWheel::None || !a.session.welcomed) return false;
+    const hud::WheelPick p = hud::wheel_pick(w, hud::wheel_item_at(w, a.wheel_pointer_x, a.wheel_pointer_y));
+    if (p.callout == 0 && p.rattle_emote == 0) return false;
+    if (p.callout != 0) trigger_tactical_callout(a, p.callout);
+    if (p.rattle_emote != 0) {
+        a.requests.rattle_emote = p.rattle_emote;
+        a.rattle_mode = false;
+    }
+    a.wheel_pointer_x = a.wheel_pointer_y = 0.0f;
+    return true;
 }
 
 bool rune_wheel_notch(ClientApp& a, InputChord wheel) {

@@ -74,6 +74,11 @@ void run_device_input_phase(ClientApp& a, double step_s);
 // (true).
 void rune_flick_move(ClientApp& a, float dx_pt, float dy_pt);
 void unbound_gameplay_key(ClientApp& a, int32_t app_key);
+// An open callout wheel: the pointer's move points at an item (true: the
+// move was the wheel's); a left click picks the item pointed at (true: a
+// pick was made, the click goes no further).
+bool callout_wheel_pointer_move(ClientApp& a, float dx_pt, float dy_pt);
+bool callout_wheel_click(ClientApp& a);
 bool rune_wheel_notch(ClientApp& a, input::InputChord wheel);
 
 // Event routing's share: records a chord (held or released) and re-derives

@@ -199,6 +199,11 @@ const RtsWorkerSnapshotNet* find_worker(const WorldSnapshotMsg& snap, uint64_t e
         if (w.entity_id == entity && w.cargo != 0) return &w;
     return nullptr;
 }
+float pass_hit_flash(const CombatantPassInputs& in, uint64_t id) {
+    if (in.hit_flash == nullptr) return 0.0f;
+    const auto it = in.hit_flash->find(id);
+    return it != in.hit_flash->end() ? it->second : 0.0f;
+}
 }  // namespace
 
 Transform sack_shift_transform(const Vec3& feet, float yaw, float phase_time, const Quat& ship_rotation) {
@@ -308,7 +313,7 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
                 ++r.drawn;
                 continue;
             }
-            batch.add_skeleton(pose, placed, local && in.first_person, local, far);
+            batch.add_skeleton(pose, placed, local && in.first_person, local, far, pass_hit_flash(in, rec.entity_id));
             Vec3 load, load_colour;
             const RtsWorkerSnapshotNet* worker = find_worker(*in.drawn, rec.entity_id);
             if (worker != nullptr && alive && rts_carried_load(pose, yaw, worker->cargo, load, load_colour))

@@ -128,6 +128,8 @@ struct CombatantPassInputs {
     float clock_s = 0.0f;
     // The frame's blended mounts: a rider is seated on its steed's saddle.
     const std::vector<SkeletalMountNet>* mounts = nullptr;
+    // The hit flash of struck warriors by entity id (none: no flash).
+    const std::unordered_map<uint64_t, float>* hit_flash = nullptr;
 };
 
 constexpr float kFootstepRange_m = 19.0f;

@@ -333,6 +333,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.clock_s = static_cast<float>(in.clock_s);
         interpolate_mounts(*ci.drawn, ci.previous, pf->alpha, st.mounts);
         ci.mounts = &st.mounts;
+        ci.hit_flash = in.hit_flash;
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         // The drawn snapshot's props, projectiles and barriers.
         RecordsInputs ri;

@@ -80,6 +80,8 @@ struct WorldFrameInputs {
     // the account panel is in view (0..1; the sights stay away above 0.05).
     StewardCamera steward;
     float account_blend = 0.0f;
+    // The hit flash of struck warriors by entity id (none: no flash).
+    const std::unordered_map<uint64_t, float>* hit_flash = nullptr;
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.

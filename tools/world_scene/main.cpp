@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -30,6 +31,7 @@ struct Variant {
     const char* name;
     uint32_t layers_off;
     bool lights;
+    float hit_flash = 0.0f;  // every warrior struck this much
 };
 constexpr uint32_t kNoGrass = layers::kLayerGrass;
 constexpr Variant kVariants[] = {
@@ -40,6 +42,7 @@ constexpr Variant kVariants[] = {
     {"nopavers", layers::kLayerPavers, true},
     {"nopointshadows", layers::kLayerPointShadows, true},
     {"again", 0, true},  // the whole frame once more: what changes by itself
+    {"hitflash", 0, true, 1.0f},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
 constexpr int kMaxLightsPrinted = 12;
@@ -111,6 +114,11 @@ void draw(const Variant& v, double t) {
     in.dynamic_lights = v.lights;
     // Limbs posed every frame, so that the variants of one moment match.
     in.tuning.cadence_fps = 0.0f;
+    static std::unordered_map<uint64_t, float> struck;
+    struck.clear();
+    if (v.hit_flash > 0.0f)
+        for (const tw::CombatantState& c : r.scene.drawn.snapshot.combatants) struck[c.entity_id] = v.hit_flash;
+    in.hit_flash = &struck;
     tw::PipelineMeshSink sink(r.rp);
     r.profiler.begin_frame_counters();
     tw::build_world_frame(r.world, in, sink);

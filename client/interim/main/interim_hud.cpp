@@ -3,6 +3,7 @@
 
 #include "client/main/client_app.h"
 #include "client/main/connection.h"
+#include "client/main/hud_centre.h"
 #include "client/main/hud_rts_overlay.h"
 #include "client/main/hud_world_marks.h"
 #include "client/main/voice_phase.h"
@@ -94,7 +95,13 @@ void draw_ui_overlays() {
     if (!a.pocket_mode) {
         hud::draw_rts_overlay(a, W, H);
         if (a.session.current.held && !a.tome_open) hud::draw_speech_bubbles(a, W, H);
-        if (!a.tome_open) hud::draw_sound_arcs(a, W, H);
+        if (!a.tome_open) {
+            if (!a.vr_stereo_preview && !a.openxr_requested) {
+                hud::draw_callout_wheel(a, W, H);
+                hud::draw_reticle_or_ammo(a, W, H);
+            }
+            hud::draw_sound_arcs(a, W, H);
+        }
         hud::draw_damage_edge(a, W, H);
     }
     if (a.tome_open) draw_lobby(a);
@@ -102,6 +109,7 @@ void draw_ui_overlays() {
     draw_feed(a);
     if (!a.pocket_mode && !a.tome_open) draw_weapon_hint(a, W, H);
     draw_recent_chat(a, H);
+    hud::draw_item_tooltip(a, H);
 }
 
 }  // namespace tw

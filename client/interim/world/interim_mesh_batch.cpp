@@ -261,10 +261,15 @@ void MeshBatch::add_arena_courtyard(ArenaId arena) {
     if (m == CachePassMode::EmitAll) add_boxes(buildings);
 }
 
+Vec3 hit_flash_body_colour(const Vec3& body, float hit_flash) {
+    if (!(hit_flash > kHitFlashVisible)) return body;
+    return body + (kHitFlashColour - body) * std::min(hit_flash, 1.0f);
+}
+
 void MeshBatch::add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local,
-                             bool far) {
+                             bool far, float hit_flash) {
     if (first_person || state.phase == CombatPhase::Shattered) return;
-    const Vec3 bone = local ? kLocalBoneColour : kBoneColour;
+    const Vec3 bone = hit_flash_body_colour(local ? kLocalBoneColour : kBoneColour, hit_flash);
     for (int i = 0; i < kBoneCount; ++i) {
         if (pose.bone_visible[i] == 0 || (far && kFarHiddenBone[i])) continue;
         add_box(pose.bones[i].pos, pose.bone_half_extents[i], pose.bones[i].rot, bone);

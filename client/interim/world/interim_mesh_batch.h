@@ -81,9 +81,9 @@ public:
     void add_arena_courtyard(ArenaId arena);
     // A warrior: the visible bones of its pose and its weapon; skipped for
     // the local warrior in first person. A far warrior leaves out its jaw
-    // and its lower limbs.
+    // and its lower limbs. A struck warrior's bones glow by its hit flash.
     void add_skeleton(const SkeletonPose& pose, const CombatantState& state, bool first_person, bool local,
-                      bool far = false);
+                      bool far = false, float hit_flash = 0.0f);
 
     // The boxes, closed into culled ranges of 24.
     void add_boxes(const std::vector<ArenaBox>& boxes);
@@ -142,6 +142,12 @@ private:
     int range_start_ = 0;
     Vec3 bmin_{1e9f, 1e9f, 1e9f}, bmax_{-1e9f, -1e9f, -1e9f};
 };
+
+// The hit flash of a struck warrior: above 0.01 its body colour moves
+// towards ember red by the flash (at most all the way); below, unchanged.
+constexpr Vec3 kHitFlashColour{1.0f, 0.38f, 0.20f};
+constexpr float kHitFlashVisible = 0.01f;
+Vec3 hit_flash_body_colour(const Vec3& body, float hit_flash);
 
 // Body forms 8 (brood spiderling) and 9 (brood mother) are drawn as
 // arachnids; always when `always` is set.

@@ -102,7 +102,7 @@ TEST(WorldScene, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     const SceneRun s = run_scene("hub_tier2", {"--tier", "2", "--extras", "1", "--at", "-41.6,-20", "--size", "224x126",
                                                "--warriors", "12", "--bakes", "0"});
     ASSERT_TRUE(s.why.empty()) << s.why;
-    ASSERT_EQ(s.shots.size(), 7u) << s.run.log;
+    ASSERT_EQ(s.shots.size(), 8u) << s.run.log;
     const auto& full = s.counts.at("full");
     // What the frame built: the hub's fixed lights plus the carried torch,
     // the burning skull and the projectile; shadow slots; stamps for the
@@ -135,6 +135,17 @@ TEST(WorldScene, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
     EXPECT_GT(pavers, 300);
     EXPECT_GT(shadows, 50);
     EXPECT_EQ(s.counts.at("nopointshadows").at("slots"), 0);
+    // Struck warriors glow ember red: their pixels change and turn redder.
+    const test::PngImage& flash = s.shots.at("hitflash");
+    int redder = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const auto a = shot.at(x, y), b = flash.at(x, y);
+            if (static_cast<int>(b[0]) - static_cast<int>(b[2]) > static_cast<int>(a[0]) - static_cast<int>(a[2]) + 20)
+                ++redder;
+        }
+    std::printf("[figures] pixels redder with the hit flash %d\n", redder);
+    EXPECT_GT(redder, 100);
 }
 
 }  // namespace

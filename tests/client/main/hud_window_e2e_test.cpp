@@ -1,0 +1,65 @@
+// A window client joined to a real server: Z opens the crew order wheel,
+// whose four boxes (green-bordered) stand around the screen's centre, with
+// the reticle between them.
+#include "client_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#ifndef TW_SERVER_BIN
+#define TW_SERVER_BIN ""
+#endif
+
+namespace tw {
+namespace {
+
+// Pixels near the crew wheel's border green (84, 235, 160) in a rectangle.
+int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (p[1] > 150 && p[1] > p[0] + 80 && p[1] > p[2] + 30) ++n;
+        }
+    return n;
+}
+
+TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = fs::temp_directory_path() / ("tw_client_wheel_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string shot = (home / "wheel.png").string();
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--exit-after-frames", "80", "--target-fps", "60",
+         "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", "10:click;30:key:Z;70:wait"}}, home);
+    test::PngImage img;
+    std::string why;
+    const bool read = test::read_stored_png(test::read_whole_file(shot), img, why);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_TRUE(read) << why;
+    const int cx = img.width / 2, cy = img.height / 2;
+    // The four boxes: above, right, below and left of the centre.
+    EXPECT_GT(hw_border_green(img, cx - 90, cy - 120, cx + 90, cy - 84), 60) << "[1] Follow Me";
+    EXPECT_GT(hw_border_green(img, cx + 40, cy - 18, cx + 210, cy + 18), 60) << "[2] Hold Choke";
+    EXPECT_GT(hw_border_green(img, cx - 90, cy + 84, cx + 90, cy + 120), 60) << "[3] Focus Target";
+    EXPECT_GT(hw_border_green(img, cx - 230, cy - 18, cx - 40, cy + 18), 60) << "[4] Mend / Graft Me!";
+    EXPECT_LT(hw_border_green(img, 0, 0, cx - 240, cy - 140), 20) << "nothing of it elsewhere";
+    // The reticle's light arms beside the centre.
+    int light = 0;
+    for (int x = cx - 16; x <= cx + 16; ++x) {
+        const uint8_t* p = img.at(x, cy);
+        if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++light;
+    }
+    EXPECT_GE(light, 8);
+}
+
+}  // namespace
+}  // namespace tw
