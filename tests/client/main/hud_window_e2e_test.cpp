@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #ifndef TW_SERVER_BIN
@@ -14,6 +15,8 @@
 
 namespace tw {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Pixels near the crew wheel's border green (84, 235, 160) in a rectangle.
 int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {

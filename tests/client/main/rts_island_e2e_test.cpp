@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -26,6 +27,8 @@
 
 namespace tw {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr Vec3 kRiHarbourLanding{4.4f, 0.02f, 78.4f};
 constexpr uint8_t kRiRisingPhase = 12, kRiDeadPhase = 11;
