@@ -72,6 +72,11 @@ constexpr float kClearedSlotRange = 22.0f;
 constexpr int kCrateLightRoom = 111;
 // Bit of a ship's state flags that lights its bow lantern.
 constexpr uint8_t kShipFlagBowLantern = 0x01;
+// The stern lantern of a ship flying the skull mark, and the glow of a brig
+// cannon's burning fuse above its ship-local touch-hole (height y).
+constexpr Vec3 kSkullMarkColour{1.0f, 0.18f, 0.16f};
+constexpr Vec3 kBrigFuseColour{1.0f, 0.56f, 0.16f};
+constexpr float kBrigFuseLightY_m = 0.62f;
 
 // The light data image: 160 x 16 RGBA32F texels, rows top first.
 constexpr int kLightTexWidth = 160;

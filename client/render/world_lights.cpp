@@ -6,7 +6,10 @@
 #include "client/render/light_manager.h"
 
 #include "shared/collision/procgen_layout.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"
+#include "shared/scene/arena_stations.h"
+#include "shared/scene/brig_cannons.h"
 #include "shared/scene/sky_exposure.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/great_isle.h"
@@ -304,11 +307,23 @@ void LightManager::add_ship_lanterns(const ShipState& ship) {
     if (cls < 1 || cls > 3) cls = 0;
     static constexpr Vec3 kStern[4] = {{0, 1.25f, -7.16f}, {0, 1.37f, -6.91f}, {0, 6.35f, -18.16f}, {0, 1.61f, -11.16f}};
     static constexpr Vec3 kBow[4] = {{0, 2.17f, 5.65f}, {0, 1.61f, 5.4f}, {0, 6.8f, 16.65f}, {0, 2.13f, 9.65f}};
-    // The snapshot's ship record carries no skull mark, so the stern lantern is the torch's.
-    add_light(point_light(at(kStern[cls]), 20, kTorchColour, 4.1f, 0.45f, light_phase_from_id(id, 3.1f), 0.07f, 1.05f));
+    // A ship whose crew are outlaws flies the skull mark: its stern lantern burns red.
+    const Vec3 stern_colour = shipf::outlaw_crew(ship) != 0 ? kSkullMarkColour : kTorchColour;
+    add_light(point_light(at(kStern[cls]), 20, stern_colour, 4.1f, 0.45f, light_phase_from_id(id, 3.1f), 0.07f, 1.05f));
     if ((ship.flags & kShipFlagBowLantern) != 0)
         add_light(point_light(at(kBow[cls]), 19, kTorchColour, 3.8f, 0.44f, light_phase_from_id(id, 5.3f), 0.06f, 0.95f));
     if (cls == 1) add_light(point_light(at({0, 1.55f, 0}), 18, kTorchColour, 3.8f, 0.44f, light_phase_from_id(id, 6.7f), 0.08f, 1.1f));
+    if (cls == static_cast<int>(ShipHullClass::BroadsideBrig)) {
+        // Each cannon with a burning fuse glows at its touch-hole; they append
+        // directly, each stopping once the list is full.
+        for (int j = 0; j < kShipSlotCount; ++j) {
+            if (shipf::fuse(ship)[j] == 0 || lights_.size() >= static_cast<size_t>(kMaxLights)) continue;
+            const Vec3 v{j < 3 ? -kBroadsideBrigCannonX_m : kBroadsideBrigCannonX_m, kBrigFuseLightY_m, kBroadsideBrigCannonZ[j % 3]};
+            lights_.push_back(point_light(at(v), 8.5f, kBrigFuseColour, 3.4f, 0.52f,
+                                          static_cast<float>(j) + light_phase_from_id(id, 7.0f), 0.18f, 1.35f));
+        }
+        return;
+    }
     if (cls != 2) return;
     add_light(point_light(at({0, 3.3f, -5.2f}), 16.5f, kTorchColour, 3.4f, 0.4f, light_phase_from_id(id, 7.1f), 0.09f, 0.9f));
     add_light(point_light(at({0, 3.3f, 4.4f}), 16.5f, kTorchColour, 3.4f, 0.4f, light_phase_from_id(id, 8.9f), 0.09f, 0.9f));

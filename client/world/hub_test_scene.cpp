@@ -18,11 +18,6 @@ constexpr uint8_t kCarryTorch = 3;
 constexpr uint8_t kHubPropSkull = 1;
 constexpr uint8_t kHubPropAblaze = 0x01;
 
-float hub_floor_at(float x, float z) {
-    const float y = arena_floor_height(ArenaId::GraveyardHub, x, z);
-    return std::isfinite(y) ? y : 0.0f;
-}
-
 void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
     // The second warrior carries a lit torch.
     if (snap.combatants.size() > 1) snap.combatants[1].carry_kind = kCarryTorch;
@@ -32,7 +27,7 @@ void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
     skull.id = 7001;
     skull.kind = kHubPropSkull;
     skull.flags = kHubPropAblaze;
-    skull.pos = {s.spawn.x + 1.6f, hub_floor_at(s.spawn.x + 1.6f, s.spawn.z - 3.0f) + 0.12f, s.spawn.z - 3.0f};
+    skull.pos = {s.spawn.x + 1.6f, floor_at(s, s.spawn.x + 1.6f, s.spawn.z - 3.0f) + 0.12f, s.spawn.z - 3.0f};
     skull.half_extents = {0.11f, 0.12f, 0.13f};
     snap.loose_props.push_back(skull);
     ProjectileNet p;
@@ -40,13 +35,18 @@ void add_extras(const HubScene& s, WorldSnapshotMsg& snap) {
     p.owner_id = 2;
     p.element = 0;
     p.kind = 1;
-    p.pos = {s.spawn.x - 1.5f, hub_floor_at(s.spawn.x - 1.5f, s.spawn.z - 6.0f) + 1.4f, s.spawn.z - 6.0f};
+    p.pos = {s.spawn.x - 1.5f, floor_at(s, s.spawn.x - 1.5f, s.spawn.z - 6.0f) + 1.4f, s.spawn.z - 6.0f};
     p.vel = {4.0f, 0.0f, 0.0f};
     p.size = 0.12f;
     snap.projectiles.push_back(p);
 }
 
 }  // namespace
+
+float floor_at(const HubScene& s, float x, float z) {
+    const float y = arena_floor_height_ext(s.arena, s.biome, 0, x, z);
+    return std::isfinite(y) ? y : 0.0f;
+}
 
 void place(HubScene& s, double t) {
     for (TimedSnapshot* ts : {&s.previous, &s.drawn}) {
@@ -63,7 +63,7 @@ void place(HubScene& s, double t) {
             const float sway = kSway_m * std::sin(static_cast<float>(t) + dt + static_cast<float>(i));
             Vec3 p = i == 0 ? s.spawn
                             : Vec3{s.spawn.x + col * kColumnGap_m + sway, 0.0f, s.spawn.z - kFirstRow_m - row * kRowGap_m};
-            p.y = hub_floor_at(p.x, p.z);
+            p.y = floor_at(s, p.x, p.z);
             c.pos = p;
             c.vel = {kSway_m * std::cos(static_cast<float>(t) + static_cast<float>(i)), 0.0f, 0.0f};
             c.yaw = 0.3f * col;
@@ -80,7 +80,11 @@ WorldFrameInputs inputs(const HubScene& s, int tier, double t, int width, int he
     WorldFrameInputs in;
     in.playout = &s.playout;
     in.local_entity = kOwnEntity;
-    in.arena = ArenaId::GraveyardHub;
+    in.arena = s.arena;
+    if (s.arena == ArenaId::BiomeIsland) {
+        in.biome = s.biome;
+        in.region_desc.palette = static_cast<uint8_t>(s.biome);
+    }
     in.clock_s = t;
     in.dt = 1.0f / 60.0f;
     in.camera_pitch = -0.12f;

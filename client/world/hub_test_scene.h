@@ -13,11 +13,17 @@ constexpr uint64_t kOwnEntity = 1;
 
 struct HubScene {
     Vec3 spawn{-62.0f, 0.0f, -26.0f};  // the own warrior (y from the floor)
+    // The hub, or a biome island (its default seed) for the same scene.
+    ArenaId arena = ArenaId::GraveyardHub;
+    IslandBiome biome = IslandBiome::HomeFjord;
     int warriors = 96;
     bool extras = false;               // a burning skull, a carried torch and a projectile
     TimedSnapshot previous, drawn;
     PlayoutFrame playout;
 };
+
+// The scene's floor height at (x, z) (0 where there is none).
+float floor_at(const HubScene& s, float x, float z);
 
 // The pair for time t (seconds): both snapshots and the playout frame.
 void place(HubScene& s, double t);

@@ -1,6 +1,8 @@
 // The static world scene and its caches (see static_scene.h).
 #include "client/world/static_scene.h"
 
+#include "client/world/world_set_pieces.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -21,6 +23,11 @@ MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode, bool 
     b.dynamic_capacity = in.dynamic_capacity;
     b.island_terrain = island_terrain;
     b.cache_pass_mode = mode;
+    if (in.arena == ArenaId::BiomeIsland) {
+        // The descriptor's palette byte names the biome.
+        b.island_biome = static_cast<IslandBiome>(in.region_desc.palette % kRegionBiomeCount);
+        b.island_seed = in.region_desc.seed;
+    }
     return b;
 }
 

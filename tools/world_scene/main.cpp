@@ -16,12 +16,15 @@
 #include "client/platform/png_encode.h"
 #include "client/world/hub_test_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,8 +46,11 @@ constexpr Variant kVariants[] = {
     {"nopointshadows", layers::kLayerPointShadows, true},
     {"again", 0, true},  // the whole frame once more: what changes by itself
     {"hitflash", 0, true, 1.0f},
+    {"nounderwater", layers::kLayerUnderwater, true},
 };
 constexpr int kVariantCount = static_cast<int>(sizeof kVariants / sizeof kVariants[0]);
+constexpr int kDefaultVariants = 8;  // all but the last
+constexpr int kMaxProbes = 4;
 constexpr int kMaxLightsPrinted = 12;
 constexpr int kMaxWarmup = 90;
 
@@ -55,13 +61,17 @@ struct Run {
     int frames = 3;  // warm-up frames before the variants
     float yaw = 0.0f, pitch = -0.12f;
     int width = 320, height = 180;
+    std::vector<int> variants;  // indices into kVariants, in order
+    bool free_camera = false;
+    tw::Vec3 eye{}, look{};
+    std::vector<std::pair<float, float>> probes;
     tw::hub_scene::HubScene scene;
     tw::RenderPipeline rp;
     tw::render_diag::FrameRenderProfiler profiler;
     tw::PassErrorLog log;
     tw::WorldFrameState world;
     int frame = 0;
-    int variant = -1;
+    int variant = -1;  // position in variants
     double moment = 0.0;
     tw::ClientCameraState camera;
     bool failed = false;
@@ -91,6 +101,42 @@ bool parse_pair(const char* s, char sep, float& a, float& b) {
     return parse_float(first.c_str(), -5000.0f, 5000.0f, a) && parse_float(comma + 1, -5000.0f, 5000.0f, b);
 }
 
+bool parse_triple(const char* s, tw::Vec3& v) {
+    const char* comma = std::strchr(s, ',');
+    if (comma == nullptr) return false;
+    const std::string first(s, comma);
+    return parse_float(first.c_str(), -5000.0f, 5000.0f, v.x) && parse_pair(comma + 1, ',', v.y, v.z);
+}
+
+// A comma-separated list of variant names, each known and given once.
+bool parse_variants(const char* s, std::vector<int>& out) {
+    out.clear();
+    std::string rest(s);
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        const std::string name = rest.substr(0, comma);
+        int found = -1;
+        for (int i = 0; i < kVariantCount; ++i)
+            if (name == kVariants[i].name) found = i;
+        if (found < 0 || std::find(out.begin(), out.end(), found) != out.end()) return false;
+        out.push_back(found);
+        rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+    }
+    return !out.empty();
+}
+
+// Where a world point falls in the window (top-left origin); false behind
+// the eye or outside the view.
+bool screen_pixel(const tw::Mat4& view_proj, const tw::Vec3& p, int w, int h, int& px_x, int& px_y) {
+    const std::array<float, 4> c = tw::transform_point(view_proj, p);
+    if (c[3] <= 0.1f) return false;
+    const float cx = c[0] / c[3], cy = c[1] / c[3];
+    if (std::fabs(cx) > 0.95f || std::fabs(cy) > 0.95f) return false;
+    px_x = static_cast<int>((cx * 0.5f + 0.5f) * static_cast<float>(w));
+    px_y = static_cast<int>((0.5f - cy * 0.5f) * static_cast<float>(h));
+    return true;
+}
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -110,6 +156,12 @@ void draw(const Variant& v, double t) {
                                                     r.rp.dynamic_capacity, r.rp.sample_count);
     in.camera_yaw = r.yaw;
     in.camera_pitch = r.pitch;
+    if (r.free_camera) {
+        in.camera_blend = [](tw::Vec3& eye, tw::Vec3& target) {
+            eye = g_run.eye;
+            target = g_run.look;
+        };
+    }
     in.debug.layer_mask = tw::render_diag::kAllRenderLayers & ~v.layers_off;
     in.dynamic_lights = v.lights;
     // Limbs posed every frame, so that the variants of one moment match.
@@ -143,23 +195,36 @@ void write_variant(const Variant& v) {
                 v.name, s.fx.lights.lights().size(), s.fx.lights.active_slot_count(), s.fx.stamps.size(),
                 s.fx.fx.quad_count(), st.grass_blade_count, st.pavers.packed().size(), st.underwater_draw.kelp,
                 st.underwater_draw.fish, s.fx.ripple_count, s.warriors_drawn);
-    if (std::strcmp(v.name, "full") != 0) return;
+    if (&v != &kVariants[r.variants.front()]) return;
     if (!st.pavers.packed().empty()) {
         const tw::GpuInstanceData& p = st.pavers.packed().front();
         std::printf("[world-scene] paver %.1f %.1f %.1f\n", p.m0[3], p.m1[3], p.m2[3]);
     }
     // Where the lights fall on the screen (top-left origin), nearest first.
-    int printed = 0;
+    int printed = 0, px_x = 0, px_y = 0;
     for (const tw::DynamicLight& l : s.fx.lights.lights()) {
-        const std::array<float, 4> c = tw::transform_point(s.matrices.view_proj, l.position);
-        if (c[3] <= 0.1f || printed >= kMaxLightsPrinted) continue;
-        const float cx = c[0] / c[3], cy = c[1] / c[3];
-        if (std::fabs(cx) > 0.95f || std::fabs(cy) > 0.95f) continue;
-        const int px_x = static_cast<int>((cx * 0.5f + 0.5f) * static_cast<float>(w));
-        const int px_y = static_cast<int>((0.5f - cy * 0.5f) * static_cast<float>(h));
+        if (printed >= kMaxLightsPrinted || !screen_pixel(s.matrices.view_proj, l.position, w, h, px_x, px_y)) continue;
         std::printf("[world-scene] light %d %d %.2f %.2f\n", px_x, px_y, l.radius, l.intensity);
         ++printed;
     }
+    // The ground under each probe point.
+    for (size_t i = 0; i < r.probes.size(); ++i) {
+        const auto [x, z] = r.probes[i];
+        const tw::Vec3 p{x, tw::hub_scene::floor_at(r.scene, x, z), z};
+        const bool seen = screen_pixel(s.matrices.view_proj, p, w, h, px_x, px_y);
+        std::printf("[world-scene] probe%zu seen=%d x=%d y=%d ground_cm=%d\n", i, seen ? 1 : 0, px_x, px_y,
+                    static_cast<int>(std::lround(p.y * 100.0f)));
+    }
+    // The kelp stalk nearest the eye.
+    const tw::UnderwaterInstanceBatch& uw = st.underwater;
+    float best = 1e30f;
+    tw::Vec3 kelp{};
+    for (uint32_t i = uw.kelp_first; i < uw.kelp_first + uw.kelp_count && i < uw.instances.size(); ++i) {
+        const tw::GpuInstanceData& k = uw.instances[i];
+        const tw::Vec3 p{k.m0[3], k.m1[3], k.m2[3]};
+        if (tw::length_sq(p - s.matrices.eye) < best) best = tw::length_sq(p - s.matrices.eye), kelp = p;
+    }
+    if (uw.kelp_count > 0) std::printf("[world-scene] kelp x=%.1f y=%.1f z=%.1f\n", kelp.x, kelp.y, kelp.z);
 }
 
 void frame() {
@@ -174,12 +239,13 @@ void frame() {
             r.moment = 1.0 + static_cast<double>(r.frame) / 60.0;
             r.camera = r.world.camera;
         }
-        const int i = ++r.variant;
+        const int at = ++r.variant;
+        const Variant& v = kVariants[r.variants[static_cast<size_t>(at)]];
         // The eased camera starts each variant from the same state.
         r.world.camera = r.camera;
-        draw(kVariants[i], r.moment);
-        write_variant(kVariants[i]);
-        if (i + 1 >= kVariantCount) tw::app::request_quit();
+        draw(v, r.moment);
+        write_variant(v);
+        if (at + 1 >= static_cast<int>(r.variants.size())) tw::app::request_quit();
     }
     tw::gfx::end_pass();
     tw::gfx::commit();
@@ -193,7 +259,8 @@ void cleanup() {
 
 int usage() {
     std::fprintf(stderr, "usage: tw_world_scene --out PREFIX [--tier 0-3] [--at X,Z] [--yaw R] [--pitch R] "
-                         "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1]\n");
+                         "[--warriors N] [--frames N] [--extras 0|1] [--size WxH] [--bakes 0|1] [--biome 0-4] "
+                         "[--eye X,Y,Z --look X,Y,Z] [--probe X,Z]... [--variants A,B,...]\n");
     return 2;
 }
 
@@ -210,6 +277,18 @@ int main(int argc, char** argv) {
         else if (std::strcmp(a, "--warriors") == 0 && parse_int(b, 1, 128, v)) r.scene.warriors = static_cast<int>(v);
         else if (std::strcmp(a, "--extras") == 0 && parse_int(b, 0, 1, v)) r.scene.extras = v != 0;
         else if (std::strcmp(a, "--bakes") == 0 && parse_int(b, 0, 1, v)) r.bakes = v != 0;
+        else if (std::strcmp(a, "--biome") == 0 && parse_int(b, 0, 4, v)) {
+            r.scene.arena = tw::ArenaId::BiomeIsland;
+            r.scene.biome = static_cast<tw::IslandBiome>(v);
+        } else if (std::strcmp(a, "--eye") == 0 && parse_triple(b, r.eye)) {
+            r.free_camera = true;
+        } else if (std::strcmp(a, "--look") == 0 && parse_triple(b, r.look)) {
+        } else if (std::strcmp(a, "--variants") == 0 && parse_variants(b, r.variants)) {
+        } else if (std::strcmp(a, "--probe") == 0 && r.probes.size() < kMaxProbes) {
+            float x = 0, z = 0;
+            if (!parse_pair(b, ',', x, z)) return usage();
+            r.probes.emplace_back(x, z);
+        }
         else if (std::strcmp(a, "--at") == 0 && parse_pair(b, ',', r.scene.spawn.x, r.scene.spawn.z)) {
         } else if (std::strcmp(a, "--yaw") == 0 && parse_float(b, -7.0f, 7.0f, r.yaw)) {
         } else if (std::strcmp(a, "--pitch") == 0 && parse_float(b, -1.5f, 1.5f, r.pitch)) {
@@ -221,7 +300,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(a, "--out") == 0) r.out = b;
         else return usage();
     }
-    if (r.out.empty()) return usage();
+    if (r.out.empty() || (r.free_camera && tw::length_sq(r.look - r.eye) < 1e-4f)) return usage();
+    if (r.variants.empty())
+        for (int i = 0; i < kDefaultVariants; ++i) r.variants.push_back(i);
     tw::app::Desc d;
     d.init_cb = init;
     d.frame_cb = frame;

@@ -3,6 +3,8 @@
 
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/scene/arena_floor.h"
+#include "shared/world/great_isle.h"
+#include "shared/world/terrain_noise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +39,57 @@ Vec3 terrain_colour(float h, float normal_y) {
     return normal_y < kSteepNormalY ? kRock : kGrass;
 }
 
+// A biome island's ground: cells of this size inside the island's radius
+// plus a margin, cut into this many chunks per side, each corner's normal
+// from heights this far to either side.
+constexpr float kIslandCell_m = 4.0f;
+constexpr float kIslandMargin_m = 31.0f;
+constexpr int kIslandChunksPerSide = 6;
+constexpr float kIslandNormalStep_m = 0.85f;
+
+struct IslandGroundPalette {
+    Vec3 low, high, trail;
+};
+constexpr IslandGroundPalette kIslandGroundPalette[5] = {
+    {{0.18f, 0.23f, 0.16f}, {0.34f, 0.33f, 0.31f}, {0.26f, 0.22f, 0.17f}},
+    {{0.18f, 0.23f, 0.16f}, {0.34f, 0.33f, 0.31f}, {0.26f, 0.22f, 0.17f}},
+    {{0.20f, 0.27f, 0.25f}, {0.38f, 0.42f, 0.44f}, {0.30f, 0.31f, 0.30f}},
+    {{0.20f, 0.16f, 0.15f}, {0.30f, 0.22f, 0.18f}, {0.16f, 0.14f, 0.14f}},
+    {{0.18f, 0.16f, 0.24f}, {0.28f, 0.24f, 0.38f}, {0.22f, 0.20f, 0.28f}},
+};
+constexpr Vec3 kIslandSand{0.34f, 0.30f, 0.24f};
+constexpr float kIslandBeachTop_m = 0.75f;
+constexpr float kIslandMinPeak_m = 4.0f;
+
 bool same_box(const ArenaBox& a, const ArenaBox& b) {
     return a.center == b.center && a.half_extents == b.half_extents && a.rotation == b.rotation;
 }
 
 }  // namespace
+
+Vec3 biome_island_ground_colour(IslandBiome biome, float x, float y, float z) {
+    const int row = static_cast<int>(biome) % 5;
+    const IslandGroundPalette& pal = kIslandGroundPalette[row];
+    const IslandBiomeConfig& cfg = island_biome_config(biome);
+    // Low to high ground by height, then the beach.
+    const float s = clampf(y / std::max(cfg.relief, kIslandMinPeak_m), 0.0f, 1.0f);
+    Vec3 c = pal.low + (pal.high - pal.low) * s;
+    if (y < kIslandBeachTop_m) c = kIslandSand + (c - kIslandSand) * clampf(y / kIslandBeachTop_m, 0.0f, 1.0f);
+    // The trail's centre line at this z, and its blend (full within 1.5 m,
+    // gone at 4.8 m).
+    float trail_x = 0.0f;
+    if (row == 0) {
+        const float th = kPi * clampf((-18.2f - z) / 153.8f, 0.0f, 1.0f);
+        trail_x = 11.5f * std::sin(th) * std::sin(1.5f * th);
+    } else {
+        const float span = cfg.trail_end_z - cfg.trail_start_z;
+        const float th = std::fabs(span) > 1e-3f ? kPi * clampf((cfg.trail_end_z - z) / span, 0.0f, 1.0f) : 0.0f;
+        trail_x = 12.0f * std::sin(th) * std::sin(1.85f * th);
+    }
+    const float k = clampf((std::fabs(x - trail_x) - 4.8f) / -3.3f, 0.0f, 1.0f);
+    const float w = 0.78f * k * k * (3.0f - 2.0f * k);
+    return c + (pal.trail - c) * w;
+}
 
 void put_world_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c, float material) {
     GpuVertex v{};
@@ -233,6 +281,51 @@ void MeshBatch::add_terrain(ArenaId arena) {
         }
 }
 
+void MeshBatch::add_biome_island_terrain() {
+    const IslandBiome biome = island_biome;
+    const uint64_t seed = island_effective_seed(island_seed, biome);
+    const float radius = island_biome_config(biome).radius;
+    const float extent = 2.0f * std::ceil((radius + 16.0f) / 2.0f);
+    const int cells = static_cast<int>(std::ceil(2.0f * extent / kIslandCell_m));
+    const int n = cells + 1;
+    const auto h = [&](float x, float z) {
+        const float y = sample_island_height(seed, biome, x, z);
+        return std::isfinite(y) ? y : 0.0f;
+    };
+    const auto coord = [&](int i) { return -extent + static_cast<float>(i) * kIslandCell_m; };
+    // Each corner once: its height, normal and colour.
+    std::vector<Vec3> pos(static_cast<size_t>(n * n)), nrm(pos.size()), col(pos.size());
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float x = coord(i), z = coord(j);
+            const size_t k = static_cast<size_t>(j * n + i);
+            pos[k] = {x, h(x, z), z};
+            const float d = kIslandNormalStep_m;
+            nrm[k] = normalize_or_zero(Vec3{h(x - d, z) - h(x + d, z), 2.0f * d, h(x, z - d) - h(x, z + d)});
+            col[k] = biome_island_ground_colour(biome, x, pos[k].y, z);
+        }
+    const int per_chunk = (cells + kIslandChunksPerSide - 1) / kIslandChunksPerSide;
+    const float keep = radius + kIslandMargin_m;
+    for (int cj = 0; cj < kIslandChunksPerSide; ++cj)
+        for (int ci = 0; ci < kIslandChunksPerSide; ++ci) {
+            for (int j = cj * per_chunk; j < std::min((cj + 1) * per_chunk, cells); ++j)
+                for (int i = ci * per_chunk; i < std::min((ci + 1) * per_chunk, cells); ++i) {
+                    const float xc = coord(i) + 0.5f * kIslandCell_m, zc = coord(j) + 0.5f * kIslandCell_m;
+                    if (std::hypot(xc, zc) > keep) continue;
+                    // Corners A (x0, z0), B (x1, z0), C (x1, z1), D (x0, z1);
+                    // triangles (A, D, C) and (A, C, B), counter-clockwise from above.
+                    const size_t a = static_cast<size_t>(j * n + i), b = a + 1, c = a + static_cast<size_t>(n) + 1,
+                                 d = a + static_cast<size_t>(n);
+                    for (size_t k : {a, d, c, a, c, b}) {
+                        put_world_vertex(vertices, pos[k], nrm[k], col[k], kIslandGroundMaterial);
+                        bmin_ = {std::min(bmin_.x, pos[k].x), std::min(bmin_.y, pos[k].y), std::min(bmin_.z, pos[k].z)};
+                        bmax_ = {std::max(bmax_.x, pos[k].x), std::max(bmax_.y, pos[k].y), std::max(bmax_.z, pos[k].z)};
+                    }
+                }
+            flush_shadow_range(0, 0);
+        }
+}
+
 void MeshBatch::add_boxes(const std::vector<ArenaBox>& boxes) {
     constexpr size_t kBoxesPerRange = 24;
     size_t in_range = 0;
@@ -255,8 +348,8 @@ void MeshBatch::add_arena_courtyard(ArenaId arena) {
         add_boxes(buildings);
         return;
     }
-    const bool terrain = arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland;
-    if (terrain) add_terrain(arena);
+    if (arena == ArenaId::BiomeIsland) add_biome_island_terrain();
+    else if (arena == ArenaId::GraveyardHub) add_terrain(arena);
     add_boxes(fixed);
     if (m == CachePassMode::EmitAll) add_boxes(buildings);
 }

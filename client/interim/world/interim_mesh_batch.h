@@ -61,6 +61,10 @@ public:
     int dynamic_capacity = 0;
     bool island_terrain = false;
     CachePassMode cache_pass_mode = CachePassMode::EmitAll;
+    // The biome island the ground is built for (BiomeIsland only): its biome
+    // and its seed (0: the biome's default).
+    IslandBiome island_biome = IslandBiome::HomeFjord;
+    uint64_t island_seed = 0;
 
     void clear();
     // One box (rotation about its centre); flat colour, lit.
@@ -134,6 +138,7 @@ public:
 
 private:
     void add_terrain(ArenaId arena);
+    void add_biome_island_terrain();
     // The open sea's floor heights, kept while the grid's corner stays.
     std::vector<float> ocean_floor_;
     int ocean_floor_i_ = 0, ocean_floor_j_ = 0;
@@ -154,6 +159,15 @@ Vec3 hit_flash_body_colour(const Vec3& body, float hit_flash);
 constexpr uint8_t kBodyFormSpiderling = 8;
 constexpr uint8_t kBodyFormBroodmother = 9;
 bool is_arachnid_combatant(const CombatantState& s, bool always);
+
+// The material value of a biome island's ground: the island terrain kind
+// with its trail, occlusion 0.94.
+constexpr float kIslandGroundMaterial = 14.94f;
+
+// The colour of a biome island's ground at a corner of height y and position
+// (x, z): low to high ground by height, sand on the beach, the trail blended
+// in along its centre line.
+Vec3 biome_island_ground_colour(IslandBiome biome, float x, float y, float z);
 
 // One vertex at p (its local position p too) with normal n, colour c and material value.
 void put_world_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c, float material);

@@ -34,7 +34,7 @@ struct OrdnanceShot {
 // Per ordnance kind 1-3.
 constexpr OrdnanceShot kOrdnanceShots[4] = {{0, 0.0f, 0.0f}, {19, 46.0f, 85.0f}, {20, 44.0f, 65.0f},
                                             {21, 40.0f, 45.0f}};
-constexpr float kCannonX_m = 2.18f;
+constexpr float kCannonX_m = kBroadsideBrigCannonX_m;
 constexpr float kMuzzleX_m = 3.15f;
 constexpr float kMuzzleY_m = 0.44f;
 constexpr float kMuzzleRise = 0.02f;

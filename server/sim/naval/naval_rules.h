@@ -10,6 +10,7 @@
 #include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/scene/arena_stations.h"
+#include "shared/scene/brig_cannons.h"
 
 namespace tw::naval {
 
@@ -69,8 +70,8 @@ HullPoints hull_buoyancy_points(uint8_t hull_class);
 // Body rotation of a ship pose: q_yaw * q_pitch * q_roll.
 Quat ship_rotation(float yaw, float pitch, float roll);
 
-// The brig's cannons stand at these deck z for k mod 3 = 0, 1, 2.
-inline constexpr float kBroadsideBrigCannonZ[3] = {-4.2f, 0.0f, 4.2f};
+// The brig's cannons stand at these deck z for k mod 3 = 0, 1, 2 (shared with the client's lights).
+using ::tw::kBroadsideBrigCannonZ;
 
 // Ordnance names as events and the ordnance rack tell them (kinds 1-3; "None" else).
 const char* ordnance_name(uint8_t kind);

@@ -3,6 +3,7 @@
 #include "client/render/light_manager.h"
 
 #include "shared/collision/procgen_layout.h"
+#include "shared/protocol/ship_fields.h"
 #include "shared/protocol/snapshot_props_ships.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,49 @@ TEST(WorldLights, GalleyRailsStopAtTheLimit) {
     ASSERT_EQ(h.lights().size(), 128u);
     EXPECT_FLOAT_EQ(h.lights()[127].radius, 24.0f);  // the first rail lantern takes index 127
     EXPECT_FLOAT_EQ(h.lights()[127].flicker_phase, -1.0f + 7.0f * 9.7f);
+}
+
+TEST(WorldLights, BrigFusesGlowAtTheirCannonsAndTheSkullMarkReddensTheStern) {
+    // A brig turned half round (yaw pi): ship-local x and z flip in the world.
+    ShipState brig;
+    brig.hull_class = 3;
+    brig.ship_id = 3;
+    brig.pos = {100.0f, 0.0f, 50.0f};
+    brig.yaw = 3.14159265f;
+    shipf::fuse(brig)[1] = 40;  // port, amidships
+    shipf::fuse(brig)[5] = 1;   // starboard, forward
+    std::vector<ShipState> ships{brig};
+    LightManager m;
+    m.add_world_lights(ArenaId::TempleCourtyard, nullptr, ProcgenDesc{}, ships, {}, false);
+    const size_t first = m.lights().size() - 3;  // stern, then the two fuses
+    EXPECT_EQ(m.lights()[first].color, kTorchColour);
+    const DynamicLight& port = m.lights()[first + 1];
+    const DynamicLight& fore = m.lights()[first + 2];
+    EXPECT_NEAR(port.position.x, 100.0f + 2.18f, 1e-4f);
+    EXPECT_NEAR(port.position.y, 0.62f, 1e-5f);
+    EXPECT_NEAR(port.position.z, 50.0f, 1e-4f);
+    EXPECT_NEAR(fore.position.x, 100.0f - 2.18f, 1e-4f);
+    EXPECT_NEAR(fore.position.z, 50.0f - 4.2f, 1e-4f);
+    EXPECT_FLOAT_EQ(port.radius, 8.5f);
+    EXPECT_EQ(port.color, (Vec3{1.0f, 0.56f, 0.16f}));
+    EXPECT_FLOAT_EQ(port.flicker_phase, 1.0f + 21.0f);
+    EXPECT_FLOAT_EQ(fore.flicker_phase, 5.0f + 21.0f);
+    // Only a brig has them; the skull mark turns the stern red on any hull.
+    ships[0].hull_class = 0;
+    shipf::outlaw_crew(ships[0]) = 1;
+    LightManager cutter;
+    cutter.add_world_lights(ArenaId::TempleCourtyard, nullptr, ProcgenDesc{}, ships, {}, false);
+    EXPECT_EQ(cutter.lights().back().color, (Vec3{1.0f, 0.18f, 0.16f}));
+    EXPECT_EQ(cutter.lights().size(), m.lights().size() - 2);
+    // The fuse lights stop once the list is full: with 126 held, the stern
+    // takes 127th place and one fuse the last.
+    ships[0].hull_class = 3;
+    LightManager full;
+    for (int i = 0; i < 126 - static_cast<int>(first); ++i) full.add_light(lamp({}));
+    full.add_world_lights(ArenaId::TempleCourtyard, nullptr, ProcgenDesc{}, ships, {}, false);
+    ASSERT_EQ(full.lights().size(), 128u);
+    EXPECT_FLOAT_EQ(full.lights()[127].radius, 8.5f);
+    EXPECT_FLOAT_EQ(full.lights()[127].flicker_phase, 1.0f + 21.0f);
 }
 
 // Five lights at the focus with intensity 1 score exactly their shadow weight.

@@ -1,6 +1,7 @@
 // The static caches: rebuilt only when their keys change, the cave retried
 // after a refused upload, and the world part of the frame batch capped.
 #include "client/world/static_scene.h"
+#include "shared/world/great_isle.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,66 @@ TEST(StaticScene, TheHubSceneHoldsTheStoneShaft) {
     StaticSceneCaches ci;
     update_static_caches(ci, island, sink);
     EXPECT_EQ(count_near_shaft(ci.scene.vertices), 0);
+}
+
+TEST(StaticScene, ABiomeIslandsGroundIsItsTerrainInTheIslandTerrainKind) {
+    // The Wind island (palette 7: biome 7 mod 5) at its default seed.
+    StaticSceneInputs in = hub();
+    in.arena = ArenaId::BiomeIsland;
+    in.region_desc.palette = 7;
+    StaticSceneCaches c;
+    CountingSink sink;
+    update_static_caches(c, in, sink);
+    int ground = 0, off = 0;
+    float lo = 1e9f, hi = -1e9f;
+    for (const GpuVertex& v : c.scene.vertices) {
+        if (v.col[3] != kIslandGroundMaterial) continue;
+        ++ground;
+        lo = std::fmin(lo, v.pos[1]), hi = std::fmax(hi, v.pos[1]);
+        if (std::fabs(v.pos[1] - sample_island_height(0, IslandBiome::Wind, v.pos[0], v.pos[2])) > 1e-4f) ++off;
+    }
+    EXPECT_GT(ground, 20000);
+    EXPECT_EQ(off, 0);  // every corner on the island's own terrain
+    EXPECT_LT(lo, -4.0f);
+    EXPECT_GT(hi, 20.0f);
+    // A new seed is a new island: the cache rebuilds with other heights.
+    in.region_desc.seed = 12345;
+    EXPECT_TRUE(update_static_caches(c, in, sink).rebuilt);
+    int moved = 0;
+    off = 0;
+    for (const GpuVertex& v : c.scene.vertices) {
+        if (v.col[3] != kIslandGroundMaterial) continue;
+        const float y = sample_island_height(12345, IslandBiome::Wind, v.pos[0], v.pos[2]);
+        if (std::fabs(v.pos[1] - y) > 1e-4f) ++off;
+        if (std::fabs(y - sample_island_height(0, IslandBiome::Wind, v.pos[0], v.pos[2])) > 0.1f) ++moved;
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_GT(moved, 1000);
+    // The hub keeps its own ground.
+    StaticSceneCaches h;
+    update_static_caches(h, hub(), sink);
+    for (const GpuVertex& v : h.scene.vertices) ASSERT_NE(v.col[3], kIslandGroundMaterial);
+}
+
+TEST(StaticScene, IslandGroundColoursRampFromTheBeachToTheHighGroundAndTheTrail) {
+    // Earth (trail from z -54 to 116, relief 18 m): sand at the water line,
+    // the high colour at the peak, the trail's colour at 0.78 on its line.
+    const Vec3 sand = biome_island_ground_colour(IslandBiome::Earth, 40.0f, 0.0f, -80.0f);
+    EXPECT_NEAR(sand.x, 0.34f, 1e-5f);
+    EXPECT_NEAR(sand.z, 0.24f, 1e-5f);
+    const Vec3 peak = biome_island_ground_colour(IslandBiome::Earth, 40.0f, 18.0f, -80.0f);
+    EXPECT_NEAR(peak.x, 0.34f, 1e-5f);
+    EXPECT_NEAR(peak.y, 0.33f, 1e-5f);
+    const Vec3 low = biome_island_ground_colour(IslandBiome::Earth, 40.0f, 0.75f, -80.0f);
+    EXPECT_NEAR(low.y, 0.23f + (0.33f - 0.23f) * (0.75f / 18.0f), 1e-4f);
+    // On the trail's line at z 31 (half way: 12 sin(pi/2) sin(1.85 pi/2) = 12 sin(2.906)).
+    const float tx = 12.0f * std::sin(1.85f * 1.5707964f);
+    const Vec3 on = biome_island_ground_colour(IslandBiome::Earth, tx, 18.0f, 31.0f);
+    EXPECT_NEAR(on.x, 0.34f + (0.26f - 0.34f) * 0.78f, 1e-4f);
+    const Vec3 beside = biome_island_ground_colour(IslandBiome::Earth, tx + 5.0f, 18.0f, 31.0f);
+    EXPECT_NEAR(beside.x, 0.34f, 1e-5f);
+    // Fire keeps its own palette.
+    EXPECT_NEAR(biome_island_ground_colour(IslandBiome::Fire, 40.0f, 40.0f, -80.0f).x, 0.30f, 1e-5f);
 }
 
 TEST(MasonryStones, VariantsKindsFlatAxesMossAndBands) {

@@ -3,12 +3,15 @@
 // there is no display) and keeps one screenshot per variant. The frame must
 // build and draw its lights, shadow slots, particles, grass and pavers: each
 // is checked by the pixels it changes against the same frame without it.
+// A biome island's ground shows its layers, and a camera under the hub's
+// water sees the kelp and fish.
 #include "support/png_read.h"
 #include "support/window_run.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -146,6 +149,65 @@ TEST(WorldScene, TheHubFrameDrawsItsLightsShadowsParticlesGrassAndPavers) {
         }
     std::printf("[figures] pixels redder with the hit flash %d\n", redder);
     EXPECT_GT(redder, 100);
+}
+
+// The mean colour of a square around a pixel.
+std::array<float, 3> mean_rgb(const test::PngImage& img, int cx, int cy, int r) {
+    std::array<float, 3> sum{};
+    int n = 0;
+    for (int y = std::max(cy - r, 0); y <= std::min(cy + r, img.height - 1); ++y)
+        for (int x = std::max(cx - r, 0); x <= std::min(cx + r, img.width - 1); ++x) {
+            for (int k = 0; k < 3; ++k) sum[static_cast<size_t>(k)] += static_cast<float>(img.at(x, y)[k]);
+            ++n;
+        }
+    for (float& v : sum) v /= static_cast<float>(std::max(n, 1));
+    return sum;
+}
+
+TEST(WorldScene, ABiomeIslandsGroundShowsSandOnTheShoreAndGrassAboveIt) {
+    // The Earth island's south shore, seen from the water: one probe on the
+    // beach 0.4 m above the sea, one on the slope above at 3.9 m (both well
+    // off the trail).
+    const SceneRun s = run_scene("island_shore", {"--tier", "2", "--biome", "1", "--size", "224x126", "--warriors", "1",
+                                                  "--at", "60,-40", "--eye", "34,6,-118", "--look", "34,2,-75",
+                                                  "--probe", "34,-95", "--probe", "32,-64", "--variants", "full",
+                                                  "--bakes", "0"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 1u) << s.run.log;
+    const auto& shore = s.counts.at("probe0");
+    const auto& slope = s.counts.at("probe1");
+    ASSERT_EQ(shore.at("seen"), 1);
+    ASSERT_EQ(slope.at("seen"), 1);
+    EXPECT_GT(slope.at("ground_cm"), shore.at("ground_cm") + 300);  // the real island heights, not a flat plate
+    const test::PngImage& shot = s.shots.at("full");
+    const std::array<float, 3> sand = mean_rgb(shot, static_cast<int>(shore.at("x")), static_cast<int>(shore.at("y")), 2);
+    const std::array<float, 3> grass = mean_rgb(shot, static_cast<int>(slope.at("x")), static_cast<int>(slope.at("y")), 2);
+    std::printf("[figures] shore rgb %.0f %.0f %.0f, slope rgb %.0f %.0f %.0f\n", sand[0], sand[1], sand[2], grass[0],
+                grass[1], grass[2]);
+    // Sand is red over green; the grass above it green over red (the
+    // ground's own vertex colours are near grey in both places).
+    EXPECT_GT(sand[0], 1.12f * sand[1]);
+    EXPECT_GT(grass[1], 1.12f * grass[0]);
+}
+
+TEST(WorldScene, AnUnderwaterCameraSeesTheHubsKelpAndFish) {
+    // The camera 1.65 m under the hub's water, 6.6 m from a kelp stand.
+    const SceneRun s = run_scene("hub_underwater", {"--tier", "2", "--size", "224x126", "--warriors", "1", "--eye",
+                                                    "-94,-2,-17", "--look", "-94,-2.8,-10.4", "--variants",
+                                                    "full,nounderwater", "--bakes", "0"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    ASSERT_EQ(s.shots.size(), 2u) << s.run.log;
+    const auto& full = s.counts.at("full");
+    EXPECT_GT(full.at("kelp"), 0);
+    EXPECT_GT(full.at("fish"), 0);
+    const test::PngImage& shot = s.shots.at("full");
+    const int life = changed_pixels(shot, s.shots.at("nounderwater"));
+    // The view from under the water is blue.
+    const std::array<float, 3> top = mean_rgb(shot, shot.width / 2, shot.height / 4, shot.height / 4);
+    std::printf("[figures] underwater life changes %d pixels; upper view rgb %.0f %.0f %.0f\n", life, top[0], top[1],
+                top[2]);
+    EXPECT_GT(life, 500);
+    EXPECT_GT(top[2], top[0] + 40.0f);
 }
 
 }  // namespace
