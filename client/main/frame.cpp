@@ -128,6 +128,8 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.kelp_cuts = &a.combat.kelp;
     w.render_position_known = s.pred.valid;
     w.render_position = a.playout.local_render_pos;
+    w.pocket_mode = a.pocket_mode;
+    w.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
     w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
     w.account_blend = a.account_fade;
     if (rts_camera_gliding(a)) {

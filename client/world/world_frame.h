@@ -18,6 +18,7 @@
 #include "client/world/exploration.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/instance_streaming.h"
+#include "client/world/listener_frame.h"
 #include "client/world/render_watchdog.h"
 #include "client/world/static_scene.h"
 #include "client/world/weather_sounds.h"
@@ -80,6 +81,9 @@ struct WorldFrameInputs {
     // the account panel is in view (0..1; the sights stay away above 0.05).
     StewardCamera steward;
     float account_blend = 0.0f;
+    // The listener's: pocket mode and the latest snapshot's ships (none before one).
+    bool pocket_mode = false;
+    const std::vector<ShipState>* latest_ships = nullptr;
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.
@@ -135,6 +139,7 @@ struct WorldFrameState {
     uint64_t region_key = 0;
     bool local_known = false;
     Vec3 local_position{};
+    ListenerFrame listener;  // this frame's ears, for every positioned sound
     int warriors_drawn = 0;
     uint64_t world_overflow_vertices = 0, world_overflow_events = 0;
     bool dynamic_overflow_reported = false;
