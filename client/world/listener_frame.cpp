@@ -5,10 +5,8 @@
 
 namespace tw {
 
-bool listener_enclosed(ArenaId arena, bool pocket_mode) {
-    if (pocket_mode) return true;
+bool crypt_or_dungeon_arena(ArenaId arena) {
     switch (arena) {
-        case ArenaId::TempleCourtyard:
         case ArenaId::EmptyCryptCell:
         case ArenaId::PersonalCrypt:
         case ArenaId::DungeonEarth:
@@ -17,6 +15,10 @@ bool listener_enclosed(ArenaId arena, bool pocket_mode) {
         case ArenaId::DungeonAether: return true;
         default: return false;
     }
+}
+
+bool listener_enclosed(ArenaId arena, bool pocket_mode) {
+    return pocket_mode || arena == ArenaId::TempleCourtyard || crypt_or_dungeon_arena(arena);
 }
 
 void compute_listener_audio_frame(const ListenerInputs& in, Vec3& position, float& yaw, bool& enclosed) {

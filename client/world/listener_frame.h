@@ -31,6 +31,10 @@ struct ListenerFrame {
     bool enclosed = false;
 };
 
+// The crypt cells, the personal crypt and the four dungeons: the arenas
+// under ground.
+bool crypt_or_dungeon_arena(ArenaId arena);
+
 // Enclosed in pocket mode and in the courtyard, the crypt cells, the
 // personal crypt and the four dungeons.
 bool listener_enclosed(ArenaId arena, bool pocket_mode);
