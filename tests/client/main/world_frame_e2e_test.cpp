@@ -32,7 +32,7 @@ constexpr int kMinWarriorPixels = 60;
 constexpr int kMinMovedPixels = 20;
 constexpr double kMinWalk_m = 0.5;
 constexpr double kMinGroundGreen = 4.0;  // the ground band's green over its blue
-constexpr int kFramesToHearTheWalk = 30;  // five frames a second over the six seconds
+constexpr int kFramesToHearTheWalk = 15;  // two and a half frames a second over the six seconds
 constexpr double kAboveTheSea_m = 0.0;   // a warrior swimming in the sea floats at about -1.2 m
 
 struct Mean {
