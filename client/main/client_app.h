@@ -124,11 +124,11 @@ struct ClientApp {
     std::string screenshot_path;
     bool screenshot_written = false;
     // Scripted controls in place of the player's from the welcome on, for a
-    // run of this many seconds (the last one standing still).
+    // run of this many seconds of real time (the last one standing still).
     ControlScript control_script = ControlScript::None;
     int32_t script_seconds = 10;
 
-    // World captures for automated runs: at these seconds after the welcome
+    // World captures for automated runs: at these seconds of real time after the welcome
     // the frame is written twice into the screenshots folder, as drawn and
     // without the warriors ("world_<i>.png", "world_<i>_empty.png").
     std::vector<double> capture_at_s;
@@ -158,6 +158,10 @@ struct ClientApp {
     PlayoutFrame playout;
     uint64_t inputs_sent = 0;        // input messages built this run
     double welcomed_at_s = -1.0;     // client clock of the first welcome, -1 before it
+    // The steady clock at this frame's head, and at the first welcome (-1
+    // before it): the time the server moves the warrior by, for automated runs.
+    double frame_steady_s = 0.0;
+    double welcomed_steady_s = -1.0;
     float bow_sight_blend = 0.0f;
 
     // 6. Input and interface state.

@@ -129,6 +129,8 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.hit_flash = &a.combat.hit_flash;
     w.render_position_known = s.pred.valid;
     w.render_position = a.playout.local_render_pos;
+    w.pocket_mode = a.pocket_mode;
+    w.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
     w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
     w.account_blend = a.account_fade;
     if (rts_camera_gliding(a)) {
@@ -202,8 +204,7 @@ void draw_world(ClientApp& a, double step) {
     WorldFrameInputs wi = world_inputs(a, step);
     PipelineMeshSink sink(a.render);
     const int w = app::width(), h = app::height();
-    const bool capture = a.captures_done < a.capture_at_s.size() && a.welcomed_at_s >= 0.0 &&
-                         a.client_clock - a.welcomed_at_s >= a.capture_at_s[a.captures_done];
+    const bool capture = world_capture_due(a);
     const std::string base = "world_" + std::to_string(a.captures_done);
     if (capture) {
         const ClientCameraState camera = a.world.camera;
@@ -270,6 +271,14 @@ bool geometry_inspection_allowed(const ClientApp& a) {
     return s.welcomed && (s.session_caps & kCapGmObserve) != 0;
 }
 
+double automation_seconds(const ClientApp& a) {
+    return a.welcomed_steady_s < 0.0 ? -1.0 : std::max(a.frame_steady_s - a.welcomed_steady_s, 0.0);
+}
+
+bool world_capture_due(const ClientApp& a) {
+    return a.captures_done < a.capture_at_s.size() && automation_seconds(a) >= a.capture_at_s[a.captures_done];
+}
+
 double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     // 1. Close the previous frame in the profiler.
     if (a.prev_frame_valid) {
@@ -279,6 +288,7 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     }
     a.prev_frame_ns = now_ns;
     a.prev_frame_valid = true;
+    a.frame_steady_s = static_cast<double>(now_ns) / 1e9;
     // 2. The frame step and the client clock.
     const double step = clamp_frame_step(duration_s);
     a.client_clock += step;
@@ -354,12 +364,16 @@ void sync_held_controls(ClientApp& a) {
 }
 
 int run_input_phase(ClientApp& a, double step_s) {
+    if (a.session.welcomed && a.welcomed_at_s < 0.0) {
+        a.welcomed_at_s = a.client_clock;
+        a.welcomed_steady_s = a.frame_steady_s;
+    }
     sync_held_controls(a);
     a.session.agent.act_drive = a.qa_act_drive;  // a real click or touch may have cleared it
     if (a.control_script != ControlScript::None && a.welcomed_at_s >= 0.0) {
         PredictionState& p = a.session.pred;
         float yaw = p.aim_yaw;
-        scripted_controls(a.control_script, a.client_clock - a.welcomed_at_s, a.script_seconds, a.held, yaw);
+        scripted_controls(a.control_script, automation_seconds(a), a.script_seconds, a.held, yaw);
         if (p.aim_initialised) p.aim_yaw = yaw;
     }
     hand_off_pending_requests(a);
@@ -399,7 +413,6 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     }
     // 4. The input ticks: prediction and the input messages to the server.
     if (!a.pocket_mode) {
-        if (a.session.welcomed && a.welcomed_at_s < 0.0) a.welcomed_at_s = a.client_clock;
         a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
     }
     render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));

@@ -40,6 +40,19 @@ bool geometry_inspection_allowed(const ClientApp& a);
 // duration_s the platform's frame duration. Returns the frame step.
 double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s);
 
+// Seconds of real time (the steady clock at the frame heads) since the first
+// welcome; -1 before it. The scripted controls and the world captures of
+// automated runs follow it, not the client clock: the server moves the
+// warrior by its latest input for as long as it really holds, while a frame
+// longer than 0.1 s advances the client clock by 0.1 s only, so a script on
+// the client clock would hold each of its keys several times as long on a
+// slow, loaded machine.
+double automation_seconds(const ClientApp& a);
+
+// Whether this frame writes the next world capture: its time after the
+// welcome (automation_seconds) has come.
+bool world_capture_due(const ClientApp& a);
+
 // The pocket crypt tick: toy swings and the pocket animation's progress.
 void run_pocket_tick(ClientApp& a, double step_s);
 
@@ -49,7 +62,8 @@ void run_pocket_tick(ClientApp& a, double step_s);
 // is added to the session's aim.
 void sync_held_controls(ClientApp& a);
 
-// Frame step 4: the held controls, then the session's input ticks (at most
+// Frame step 4: the welcome's times noted once, the held controls (the
+// control script's, when one runs), then the session's input ticks (at most
 // three per frame; dropped while not connected and welcomed). Returns the
 // input messages built.
 int run_input_phase(ClientApp& a, double step_s);

@@ -17,7 +17,8 @@ enum class ControlScript : uint8_t {
 // "walk", "idle" or "none"; false (and `out` untouched) for anything else.
 bool parse_control_script(const std::string& text, ControlScript& out);
 
-// The controls of `script` at time t (seconds since the welcome) of a run of
+// The controls of `script` at time t (seconds of real time since the welcome,
+// the time the server moves the warrior by) of a run of
 // `length_s` seconds; after the run, nothing is held. The aim yaw is set only
 // by the walk (radians, world frame).
 void scripted_controls(ControlScript script, double t, double length_s, HeldControls& held, float& yaw);

@@ -1,6 +1,7 @@
 // The frame's fragment block (see frame_uniforms.h).
 #include "client/world/frame_uniforms.h"
 
+#include "client/world/listener_frame.h"
 #include "shared/world/terrain_noise.h"
 
 #include <algorithm>
@@ -28,18 +29,6 @@ constexpr float kHubWake[4] = {4.4f, 36.4f, -1.5707964f, 0.01f};
 constexpr float kAccentW = 0.07f;
 constexpr float kWindInfoW = 2.4f;
 
-bool dark_arena(ArenaId a) {
-    switch (a) {
-        case ArenaId::EmptyCryptCell:
-        case ArenaId::PersonalCrypt:
-        case ArenaId::DungeonEarth:
-        case ArenaId::DungeonWind:
-        case ArenaId::DungeonFire:
-        case ArenaId::DungeonAether: return true;
-        default: return false;
-    }
-}
-
 }  // namespace
 
 void put_vec4(float* d, float x, float y, float z, float w) {
@@ -64,7 +53,7 @@ int frame_palette_index(ArenaId arena, IslandBiome biome, int override_index) {
 }
 
 std::array<float, 4> frame_clear_colour(ArenaId arena, int palette_index) {
-    if (dark_arena(arena)) return kCryptClear;
+    if (crypt_or_dungeon_arena(arena)) return kCryptClear;
     if (arena == ArenaId::ForestVoid) return kForestVoidClear;
     if (arena == ArenaId::OpenOcean) return kOceanClear;
     const Vec3 f = frame_palette(palette_index).fog;

@@ -151,6 +151,7 @@ void add_frame_creatures(WorldFrameState& st, const WorldFrameInputs& in, const 
     cr.time_s = static_cast<float>(in.clock_s);
     cr.listener = ci.listener;
     cr.listener_yaw = ci.listener_yaw;
+    cr.enclosed = ci.listener_enclosed;
     add_creatures(st.creatures, cr, st.batch, in.draw_warriors ? &st.sounds : nullptr);
 }
 
@@ -219,7 +220,8 @@ void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const Wo
     ai.time_s = static_cast<float>(in.clock_s);
     ai.dt = in.dt;
     ai.listener = listener;
-    ai.listener_yaw = in.camera_yaw;
+    ai.listener_yaw = st.listener.yaw;
+    ai.enclosed = st.listener.enclosed;
     add_ambient_life(st.ambient, ai, st.fx.fx, st.fx.lights, st.sounds);
 }
 
@@ -296,6 +298,15 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         }
     }
     timer.lap(WorldPhase::WorldMesh);
+    // The listener, from the prediction or else last frame's eye.
+    ListenerInputs li;
+    li.pocket_mode = in.pocket_mode;
+    li.arena = in.arena;
+    li.predicted = in.predicted;
+    li.latest_ships = in.latest_ships;
+    li.camera = st.matrices.eye;
+    li.view_yaw = in.camera_yaw;
+    st.listener = listener_audio_frame(li);
     // The warriors.
     st.pose = default_camera_pose(in.clock_s);
     st.sounds.clear();
@@ -314,9 +325,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         ci.first_person = !in.third_person;
         ci.tuning = in.tuning;
         ci.draw_bodies = in.draw_warriors;
-        // The listener stands at the own warrior, else at last frame's eye.
-        ci.listener = in.predicted != nullptr ? in.predicted->pos : st.matrices.eye;
-        ci.listener_yaw = in.camera_yaw;
+        ci.listener = st.listener.position;
+        ci.listener_yaw = st.listener.yaw;
+        ci.listener_enclosed = st.listener.enclosed;
         ci.sounds = in.draw_warriors ? &st.sounds : nullptr;
         st.blob_casters.clear();
         ci.blob_casters = in.draw_warriors ? &st.blob_casters : nullptr;
@@ -460,7 +471,7 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     u.wetness = st.weather.now.wetness;
     u.lightning = st.weather.now.flash;
     // The ship the player is heard on, and thunder.
-    const Vec3 listener = st.local_known ? st.local_position : st.matrices.eye;
+    const Vec3 listener = st.listener.position;
     ShipSoundInputs sh;
     sh.ships = &ships;
     sh.standing_on = in.predicted != nullptr ? in.predicted->parent_ship_id : 0;
@@ -468,11 +479,12 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     sh.dt = in.dt;
     sh.clock_s = in.clock_s;
     sh.listener = listener;
-    sh.listener_yaw = in.camera_yaw;
+    sh.listener_yaw = st.listener.yaw;
     if (!in.world_hidden) {
         step_ship_sounds(st.ship_sounds, sh, st.sounds);
-        thunder_sound(st.weather.now, listener, in.camera_yaw,
-                      is_arena_point_exposed_to_sky_cpu(in.arena, in.layout, in.region_desc, listener), false, st.sounds);
+        thunder_sound(st.weather.now, listener, st.listener.yaw,
+                      is_arena_point_exposed_to_sky_cpu(in.arena, in.layout, in.region_desc, listener), st.listener.enclosed,
+                      st.sounds);
     }
     fill_frame_uniforms(st.fs, u);
     timer.lap(WorldPhase::Uniforms);

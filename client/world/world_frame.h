@@ -18,6 +18,7 @@
 #include "client/world/exploration.h"
 #include "client/world/frame_uniforms.h"
 #include "client/world/instance_streaming.h"
+#include "client/world/listener_frame.h"
 #include "client/world/render_watchdog.h"
 #include "client/world/static_scene.h"
 #include "client/world/weather_sounds.h"
@@ -82,6 +83,9 @@ struct WorldFrameInputs {
     float account_blend = 0.0f;
     // The hit flash of struck warriors by entity id (none: no flash).
     const std::unordered_map<uint64_t, float>* hit_flash = nullptr;
+    // The listener's: pocket mode and the latest snapshot's ships (none before one).
+    bool pocket_mode = false;
+    const std::vector<ShipState>* latest_ships = nullptr;
 };
 
 // The CPU phases of the world frame, milliseconds of the last frame.
@@ -137,6 +141,7 @@ struct WorldFrameState {
     uint64_t region_key = 0;
     bool local_known = false;
     Vec3 local_position{};
+    ListenerFrame listener;  // this frame's ears, for every positioned sound
     int warriors_drawn = 0;
     uint64_t world_overflow_vertices = 0, world_overflow_events = 0;
     bool dynamic_overflow_reported = false;

@@ -26,6 +26,44 @@ TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
     EXPECT_EQ(a.profiler.hitches_25, 1u);
 }
 
+// On a loaded machine every frame takes 0.5 s: the client clock advances a
+// tenth a frame, but the server walks the warrior for the whole half second
+// on its latest input. The walk script and the captures follow the real time
+// since the welcome, so the script lets go of forward and strafes after 2.5 s
+// of it, and the first capture comes at 5 s, not 25.
+TEST(FrameHead, TheScriptAndTheCapturesFollowRealTimeSinceTheWelcome) {
+    ClientApp a;
+    a.updater_check_started = true;
+    a.next_asset_sync_time = 1e9;
+    a.control_script = ControlScript::Walk;
+    a.script_seconds = 20;
+    a.capture_at_s = {5.0, 6.0};
+    constexpr int64_t kHalfSecond_ns = 500'000'000;
+    int64_t now = 7 * kHalfSecond_ns;
+    run_frame_head(a, now, 0.5);
+    run_input_phase(a, 0.5);  // not welcomed yet: nothing is timed
+    EXPECT_LT(automation_seconds(a), 0.0);
+    EXPECT_FALSE(world_capture_due(a));
+    a.session.welcomed = true;
+    struct Row {
+        int frame;  // half seconds after the welcome
+        bool forward, right, capture;
+    };
+    for (const Row& r : {Row{0, true, false, false}, Row{4, true, false, false}, Row{6, false, true, false},
+                         Row{9, true, false, false}, Row{10, true, false, true}}) {
+        while (automation_seconds(a) < 0.5 * r.frame) {
+            now += kHalfSecond_ns;
+            run_frame_head(a, now, 0.5);
+            run_input_phase(a, 0.5);
+        }
+        EXPECT_DOUBLE_EQ(automation_seconds(a), 0.5 * r.frame);
+        EXPECT_NEAR(a.client_clock - a.welcomed_at_s, 0.1 * r.frame, 1e-9);
+        EXPECT_EQ(a.held.forward, r.forward) << r.frame;
+        EXPECT_EQ(a.held.right, r.right) << r.frame;
+        EXPECT_EQ(world_capture_due(a), r.capture) << r.frame;
+    }
+}
+
 TEST(FrameHead, TierProfileRows) {
     EXPECT_STREQ(tier_profile_for(0).name, "Low");
     EXPECT_FLOAT_EQ(tier_profile_for(0).render_scale, 0.7f);

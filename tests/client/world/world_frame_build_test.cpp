@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/protocol/combatant_fields.h"
+
 namespace tw {
 namespace {
 
@@ -104,6 +106,37 @@ TEST(WorldFrameBuild, RecordsCreaturesAndShipsReachTheBatch) {
     EXPECT_GT(full.vertices, plain.vertices + 36u * 6u);
     EXPECT_NEAR(kelp.records[0].age, 0.02f, 1e-6f);
     EXPECT_EQ(full.st.warriors_drawn, 1);
+}
+
+// The frame's sounds are heard from the ears of the predicted warrior on its
+// ship's deck, carried out into the world.
+TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
+    TimedSnapshot ts;
+    ts.snapshot = wfb_snapshot(false);
+    PlayoutFrame pf;
+    pf.previous = pf.drawn = &ts;
+    ShipState ship;
+    ship.ship_id = 900;
+    ship.pos = {30.0f, 0.0f, 60.0f};
+    pf.ships.push_back(ship);
+    CombatantState me = ts.snapshot.combatants[0];
+    cf::ship_id(me) = 900;
+    WorldFrameInputs in;
+    in.playout = &pf;
+    in.local_entity = 1;
+    in.predicted = &me;
+    in.latest_ships = &pf.ships;
+    in.arena = ArenaId::GraveyardHub;
+    in.dt = 0.02f;
+    in.window_w = 320;
+    in.window_h = 200;
+    in.dynamic_capacity = 2'000'000;
+    WfbSink sink;
+    WorldFrameState st;
+    build_world_frame(st, in, sink);
+    EXPECT_NEAR(st.listener.position.x, 32.0f, 1e-4f);
+    EXPECT_NEAR(st.listener.position.y, 2.0f, 1e-4f);
+    EXPECT_NEAR(st.listener.position.z, 66.0f, 1e-4f);
 }
 
 }  // namespace
