@@ -58,7 +58,7 @@ ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner, const std
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
     interim::RegionExtras& x = interim_extras[id];
     interim::configure_personal_island(sim, x, owner, name);
-    sim.seed_wild_island_ecology();
+    sim.seed_wild_castaway_island();
     if (deed != nullptr) {
         x.landmass_id = deed->landmass_id;
         x.landmass_dungeon_seed = deed->dungeon_seed;

@@ -9,6 +9,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/islands/island_placement.h"
 #include "server/sim/islands/rts_workers.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/scene/arena_stations.h"
@@ -30,6 +31,8 @@ constexpr float kBuiltInTableReach_m = 2.85f, kBuiltInTableBand_m = 2.2f;
 constexpr Vec3 kGuardSpawn{-3.5f, 0.05f, 7.5f};
 constexpr Vec3 kWorkerSpawn{0.0f, 0.05f, 8.5f};
 constexpr float kHomeSpawnUp_m = 0.05f, kHomeSpawnOut_m = 0.9f;
+// A worker's body at a spawn point: its radius and the height band it fills.
+constexpr float kSpawnBodyRadius_m = 0.4f, kSpawnBodyLow_m = 0.3f, kSpawnBodyHigh_m = 1.8f;
 constexpr float kGuardLeash_m = 8.5f, kPeonLeash_m = 38.0f, kWorkerLeash_m = 2.5f;
 constexpr float kGuardHealth = 115.0f, kWorkerHealth = 80.0f;
 // The loadouts island workers fight with.
@@ -43,6 +46,26 @@ const ArenaSim::CombatantSlot* own_slot(const ArenaSim& sim, uint64_t player_id)
     for (const ArenaSim::CombatantSlot& s : sim.slots)
         if (s.active == 1 && s.state.player_id == player_id && !sf::is_ai(s.state)) return &s;
     return nullptr;
+}
+
+// Whether a worker's body at p would stand in the level's walls or in a
+// standing building: a home's doorstep may fall on a wall of the level.
+bool pi_spawn_blocked(const ArenaSim& sim, const Vec3& p) {
+    const float low = p.y + kSpawnBodyLow_m, high = p.y + kSpawnBodyHigh_m;
+    if (sim.layout_active == 1) {
+        for (const ProcgenVolume& v : sim.layout.volumes) {
+            if (v.walkable != 0 || v.center.y + v.half_extents.y <= low || v.center.y - v.half_extents.y >= high)
+                continue;
+            if (procgen_detail::footprint_contains(v, p.x, p.z, kSpawnBodyRadius_m)) return true;
+        }
+    }
+    for (const IslandBuildingNet& b : sim.personal_island.buildings) {
+        if (b.position.y + 2.0f * b.half_extents.y <= low || b.position.y >= high) continue;
+        if (segment_hits_oriented_footprint_xz(p, p, b.position, b.half_extents.x + kSpawnBodyRadius_m,
+                                               b.half_extents.z + kSpawnBodyRadius_m, b.yaw))
+            return true;
+    }
+    return false;
 }
 
 uint32_t guild_or_own(const ArenaSim& sim, uint64_t player_id, uint32_t guild_id) {
@@ -315,12 +338,15 @@ uint64_t ArenaSim::hire_island_worker(uint8_t role, const char* name) {
     if (workers.size() >= kMaxIslandWorkers || role >= kIslandWorkerRoleCount) return 0;
     const bool guard = role == static_cast<uint8_t>(IslandWorkerRole::RampartGuard);
     const bool peon = role == static_cast<uint8_t>(IslandWorkerRole::SkeletonPeon);
-    // 2. At its home, else the fixed spawn.
+    // 2. At its home, else the fixed spawn; a home whose doorstep lies in a
+    // wall keeps the worker but not the spot (it would be walled in there).
     Vec3 spawn = guard ? kGuardSpawn : kWorkerSpawn;
     uint16_t home = 0;
     for (const IslandBuildingNet& b : personal_island.buildings) {
         if (!island_building_houses_role(b.kind, role)) continue;
-        spawn = Vec3{b.position.x, b.position.y + kHomeSpawnUp_m, b.position.z + b.half_extents.z + kHomeSpawnOut_m};
+        const Vec3 doorstep{b.position.x, b.position.y + kHomeSpawnUp_m,
+                            b.position.z + b.half_extents.z + kHomeSpawnOut_m};
+        if (!pi_spawn_blocked(*this, doorstep)) spawn = doorstep;
         home = b.id;
         break;
     }

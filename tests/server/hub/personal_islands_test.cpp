@@ -2,10 +2,12 @@
 // and the RTS purse.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "server/hub/region_manager.h"
 #include "server/interim/hub/interim_region_ops.h"
+#include "server/sim/islands/rts_workers.h"
 #include "support/backed_player.h"
 
 namespace tw {
@@ -267,6 +269,42 @@ TEST(PersonalIslands, SavesAndThePurseDeduction) {
     island->personal_island.timber = 1;
     hub.save_personal_island(id, *island, "", 0);
     EXPECT_TRUE(hub.drain_personal_island_state_saves().empty()) << "a sandbox saves nothing";
+}
+
+// A new island takes the castaway start. The shack stands on the courtyard's
+// west wall, so the doorstep behind it lies in the level's walls: its peon
+// starts at the courtyard's worker spawn instead (walled in there, it could
+// never move) and walks where it is ordered.
+TEST(PersonalIslands, TheCastawayPeonStartsClearOfTheWallsAndWalksWhereOrdered) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    admit_at_landing(hub, 1);
+    ASSERT_TRUE(hub.disembark_to_personal_island(1, 1));
+    ArenaSim* island = hub.region_sim(hub.personal_island_region_id(1));
+    ASSERT_NE(island, nullptr);
+    ASSERT_EQ(island->personal_island.buildings.size(), 1u) << "the driftwood shack";
+    ASSERT_EQ(island->personal_island.workers.size(), 1u) << "its peon";
+    const IslandWorkerNet peon = island->personal_island.workers[0];
+    EXPECT_EQ(peon.worker_word_18, island->personal_island.buildings[0].id) << "the shack stays its home";
+    auto body = [&]() -> const CombatantState* {
+        for (const ArenaSim::CombatantSlot& s : island->slots)
+            if (s.active == 1 && s.state.entity_id == peon.entity_id) return &s.state;
+        return nullptr;
+    };
+    const Vec3 spot{3.0f, 0.0f, 4.5f};
+    IslandRtsCommandMsg order{};
+    order.command = static_cast<uint8_t>(IslandRtsCommand::UnitOrder);
+    order.order_kind = static_cast<uint8_t>(RtsWorkerTask::Move);
+    order.unit_ids = {peon.id};
+    order.pos = spot;
+    ASSERT_TRUE(hub.handle_island_rts_command(1, order));
+    float left = 1e9f;
+    for (int i = 0; i < 900 && left > 1.2f; ++i) {
+        hub.step(1'800'000'000);
+        ASSERT_NE(body(), nullptr);
+        left = std::hypot(body()->pos.x - spot.x, body()->pos.z - spot.z);
+    }
+    EXPECT_LE(left, 1.2f) << "stopped at " << body()->pos.x << ", " << body()->pos.z;
 }
 
 }  // namespace
