@@ -464,6 +464,8 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
     fp.pass_open = true;
     imgui_glue::render();
     fp.ui_open = false;
+    // The support desk waits for this frame's picture before it opens.
+    if (a.support_ui.open_requested) capture_support_screenshot(a, w, h);
     // 16. The capture reply, before the pass's frame is presented.
     ++a.frames_run;
     // An automated run ends at its frame count, or once its last capture is written.

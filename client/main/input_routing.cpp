@@ -199,22 +199,24 @@ void toggle_combat_manual_overlay(ClientApp& a) {
 }
 
 void toggle_support_modal(ClientApp& a) {
-    if (a.support_modal_open || a.support_second_window_open) {
+    support::SupportUiState& desk = a.support_ui;
+    if (a.support_modal_open || a.support_second_window_open || desk.open_requested) {
         end_voice_note_recording(a);
         a.support_modal_open = a.support_second_window_open = false;
+        desk.open_requested = false;
+        desk.capture_attempts = 0;
         release_all_input(a);
         relock_after_modal(a);
         return;
     }
-    // The desk opens on a snapshot of the moment the player asked for help.
-    support::SupportUiState& desk = a.support_ui;
+    // The desk opens on a snapshot of the moment the player asked for help;
+    // the frame adds its picture and then opens it (open_support_desk).
     desk.diagnostics = capture_support_diagnostics(a);
     desk.diagnostics_captured = true;
-    desk.show_submitted = false;
-    desk.status_text.clear();
-    desk.status_is_error = false;
-    a.support_modal_open = true;
-    support::ensure_guest_session_if_needed(desk, support_caller(a));
+    desk.screenshot_png.clear();
+    desk.screenshot_width = desk.screenshot_height = 0;
+    desk.open_requested = true;
+    desk.capture_attempts = 0;
 }
 
 namespace {

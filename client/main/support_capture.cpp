@@ -2,6 +2,9 @@
 
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
+#include "client/main/input_routing.h"
+#include "client/platform/gfx.h"
+#include "client/platform/png_encode.h"
 #include "shared/base/math.h"
 
 #include <algorithm>
@@ -85,6 +88,53 @@ support::SupportDiagnosticSnapshot capture_support_diagnostics(const ClientApp& 
     const size_t n = std::min(a.feed.size(), kSupportRecentEvents);
     for (size_t i = n; i-- > 0;) d.recent_events.push_back(a.feed[i].text);
     return d;
+}
+
+void support_screenshot_step(ClientApp& a, const uint8_t* rgba, int width, int height) {
+    support::SupportUiState& desk = a.support_ui;
+    if (!desk.open_requested) return;
+    if (rgba == nullptr || width < 1 || height < 1) {
+        if (desk.capture_attempts++ < kSupportShotRetries) return;
+        open_support_desk(a);
+        return;
+    }
+    std::vector<uint8_t> small;
+    int w = 0, h = 0;
+    qa::downsample_rgba8_box(rgba, width, height, kSupportShotMaxWidth, kSupportShotMaxHeight, small, w, h);
+    if (!small.empty() && qa::encode_rgba8_png_bytes(small.data(), w, h, desk.screenshot_png)) {
+        desk.screenshot_width = static_cast<uint32_t>(w);
+        desk.screenshot_height = static_cast<uint32_t>(h);
+    } else {
+        desk.screenshot_png.clear();
+        desk.screenshot_width = desk.screenshot_height = 0;
+    }
+    open_support_desk(a);
+}
+
+void capture_support_screenshot(ClientApp& a, int width, int height) {
+    std::vector<uint8_t> pixels;
+    const bool read = gfx::read_pixels_rgba8(width, height, pixels);
+    support_screenshot_step(a, read ? pixels.data() : nullptr, width, height);
+}
+
+void open_support_desk(ClientApp& a) {
+    support::SupportUiState& desk = a.support_ui;
+    desk.open_requested = false;
+    desk.capture_attempts = 0;
+    desk.show_submitted = false;
+    desk.status_text.clear();
+    desk.status_is_error = false;
+    desk.capture_devices = a.sfx.refresh_capture_devices();
+    // The other large windows give way; the lobby (the tome before a
+    // welcome) stays.
+    a.world_map_open = false;
+    a.combat_manual_open = false;
+    if (a.session.welcomed) a.tome_open = false;
+    a.support_modal_open = true;
+    release_all_input(a);
+    a.mouse_locked = false;
+    if (!a.qa_act_drive) app::lock_mouse(false);
+    support::ensure_guest_session_if_needed(desk, support_caller(a));
 }
 
 support::SupportCaller support_caller(const ClientApp& a) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "client/main/support_reports.h"
+#include "client/platform/audio_capture.h"
 
 namespace tw::support {
 
@@ -108,7 +109,9 @@ struct SupportRequestEngine {
 };
 
 struct SupportUiState {
-    // Window.
+    // Window. Its open flag is the application's `support_modal_open`.
+    bool open_requested = false;    // asked to open; waits for the frame's screenshot
+    int32_t capture_attempts = 0;   // failed screenshot read-backs since that request
     int32_t tab = 0;  // 0 New Report, 1 My Requests
     // Report draft.
     SupportIntent intent = SupportIntent::Bug;
@@ -125,6 +128,7 @@ struct SupportUiState {
     std::vector<uint8_t> voice_wav;
     float voice_level = 0.0f;  // 0..1
     float voice_seconds = 0.0f;
+    std::vector<AudioInputDeviceInfo> capture_devices;  // the microphones, listed when the window opens
     // Calls in flight.
     bool transcribing = false, submitting = false, reply_sending = false, guest_session_pending = false,
          detail_loading = false;

@@ -1,7 +1,9 @@
 #include "client/main/voice_phase.h"
 
 #include "client/main/client_app.h"
+#include "client/main/input_routing.h"
 #include "client/main/support_capture.h"
+#include "client/main/support_modal.h"
 #include "shared/protocol/social_messages.h"
 
 #include <algorithm>
@@ -12,15 +14,6 @@
 namespace tw {
 
 namespace {
-
-// The support desk window, in points.
-constexpr float kSupportDeskWidth_pt = 340.0f;
-constexpr float kSupportDeskHeight_pt = 300.0f;
-constexpr float kSupportDeskTextHeight_pt = 90.0f;
-const ImVec4 kSupportErrorColour{1.0f, 0.45f, 0.45f, 1.0f};
-const ImVec4 kSupportOkColour{0.42f, 0.92f, 0.65f, 1.0f};
-constexpr float kSupportDeskTop_pt = 72.0f;
-const ImVec4 kSupportRecordingColour{0.72f, 0.16f, 0.14f, 1.0f};
 
 void record_note(ClientApp& a, double dt) {
     support::SupportUiState& desk = a.support_ui;
@@ -89,58 +82,20 @@ bool toggle_voice_note_recording(ClientApp& a) {
         return true;
     }
     if (!a.support_modal_open) return false;
-    desk.voice_samples.clear();
-    desk.voice_wav.clear();
-    desk.voice_seconds = 0.0f;
-    desk.voice_level = 0.0f;
-    desk.recording = true;
+    support::start_support_voice_note(desk, &a.sfx);
     return true;
 }
 
 void draw_support_desk(ClientApp& a) {
     if (!a.support_modal_open) return;
-    support::SupportUiState& desk = a.support_ui;
-    const ImVec2 size(kSupportDeskWidth_pt, kSupportDeskHeight_pt);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos(ImVec2(std::max(0.0f, (display.x - size.x) * 0.5f), kSupportDeskTop_pt),
-                            ImGuiCond_Always);
-    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
-    if (ImGui::Begin("Support", nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                             ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings)) {
-        ImGui::SeparatorText("Voice note");
-        if (desk.recording) {
-            ImGui::PushStyleColor(ImGuiCol_Button, kSupportRecordingColour);
-            if (ImGui::Button("Stop recording")) toggle_voice_note_recording(a);
-            ImGui::PopStyleColor();
-        } else if (ImGui::Button("Record voice note")) {
-            toggle_voice_note_recording(a);
-        }
-        const float seconds = desk.recording
-                                  ? static_cast<float>(desk.voice_samples.size()) / static_cast<float>(audio::kVoiceSampleRate)
-                                  : desk.voice_seconds;
-        ImGui::SameLine();
-        ImGui::Text("%.1f s / %.0f s", static_cast<double>(seconds),
-                    static_cast<double>(kVoiceNoteMaxSamples / audio::kVoiceSampleRate));
-        ImGui::ProgressBar(desk.voice_level, ImVec2(-1.0f, 0.0f), "");
-        ImGui::SeparatorText("What happened?");
-        ImGui::InputTextMultiline("##support_desc", desk.description.data(), desk.description.size(),
-                                  ImVec2(-1.0f, kSupportDeskTextHeight_pt));
-        ImGui::BeginDisabled(desk.submitting);
-        if (ImGui::Button(desk.submitting ? "Sending..." : "Send")) {
-            support::trigger_support_submit(desk, support_caller(a));
-        }
-        ImGui::EndDisabled();
-        if (!desk.last_case_number.empty()) {
-            ImGui::SameLine();
-            ImGui::Text("Last case: %s", desk.last_case_number.c_str());
-        }
-        if (!desk.status_text.empty()) {
-            ImGui::PushStyleColor(ImGuiCol_Text, desk.status_is_error ? kSupportErrorColour : kSupportOkColour);
-            ImGui::TextWrapped("%s", desk.status_text.c_str());
-            ImGui::PopStyleColor();
-        }
+    support::draw_support_modal(display.x, display.y, a.support_ui, a.support_modal_open, support_caller(a),
+                                a.client_clock, &a.sfx);
+    // Closed through the window: the game takes the input back.
+    if (!a.support_modal_open) {
+        release_all_input(a);
+        relock_after_modal(a);
     }
-    ImGui::End();
 }
 
 void end_voice_note_recording(ClientApp& a) {

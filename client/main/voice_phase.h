@@ -36,8 +36,8 @@ void end_voice_note_recording(ClientApp& a);
 // closed and nothing changed.
 bool toggle_voice_note_recording(ClientApp& a);
 
-// The support desk window while it is open: the record button, the level
-// meter and the note's length. Needs an ImGui frame.
+// The support window while it is open (support_modal.h); closed through
+// the window, the game takes the input back. Needs an ImGui frame.
 void draw_support_desk(ClientApp& a);
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace tw::audio {
 
@@ -14,26 +15,44 @@ constexpr int kCaptureBufferFrames = 256;
 constexpr float kMulawBias = 132.0f;
 constexpr float kMulawClip = 32635.0f;
 
+// Starts SDL's audio subsystem when nothing else has; true when it runs.
+// `started` tells whether this call started it (and so must stop it).
+bool sdl_audio_up(bool& started, std::string* why) {
+    started = false;
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (why != nullptr) *why = std::string("SDL audio is unavailable (") + SDL_GetError() + ")";
+        return false;
+    }
+    started = true;
+    return true;
+}
+
+// A device name within the cap, never ending inside a UTF-8 character.
+std::string capped_device_name(const char* name) {
+    std::string out(name);
+    if (out.size() <= kMaxCaptureDeviceName) return out;
+    size_t n = kMaxCaptureDeviceName;
+    while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80) --n;
+    out.resize(n);
+    return out;
+}
+
 class SdlCaptureDevice : public CaptureDevice {
 public:
+    explicit SdlCaptureDevice(std::string name) : name_(std::move(name)) {}
     ~SdlCaptureDevice() override { close(); }
 
     bool open(std::string& why) override {
         if (id_ != 0) return true;
-        if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-                why = std::string("SDL audio is unavailable (") + SDL_GetError() + ")";
-                return false;
-            }
-            started_audio_ = true;
-        }
+        if (!sdl_audio_up(started_audio_, &why)) return false;
         SDL_AudioSpec want{};
         want.freq = kVoiceSampleRate;
         want.format = AUDIO_F32SYS;
         want.channels = 1;
         want.samples = kCaptureBufferFrames;
         SDL_AudioSpec have{};
-        id_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+        id_ = SDL_OpenAudioDevice(name_.empty() ? nullptr : name_.c_str(), 1, &want, &have, 0);
         if (id_ == 0) {
             why = std::string("no recording device could be opened (") + SDL_GetError() + ")";
             release_audio();
@@ -62,13 +81,40 @@ private:
         if (started_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         started_audio_ = false;
     }
+    std::string name_;  // empty: the system default
     SDL_AudioDeviceID id_ = 0;
     bool started_audio_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<CaptureDevice> make_sdl_capture_device() { return std::make_unique<SdlCaptureDevice>(); }
+std::unique_ptr<CaptureDevice> make_sdl_capture_device(const std::string& name) {
+    return std::make_unique<SdlCaptureDevice>(name);
+}
+
+std::vector<AudioInputDeviceInfo> list_sdl_capture_devices() {
+    std::vector<AudioInputDeviceInfo> out;
+    bool started = false;
+    if (!sdl_audio_up(started, nullptr)) return out;
+    std::string default_name;
+#if SDL_VERSION_ATLEAST(2, 24, 0)
+    char* name = nullptr;
+    SDL_AudioSpec spec{};
+    if (SDL_GetDefaultAudioInfo(&name, &spec, 1) == 0 && name != nullptr) default_name = capped_device_name(name);
+    SDL_free(name);
+#endif
+    const int count = std::min(SDL_GetNumAudioDevices(1), kMaxListedCaptureDevices);
+    for (int i = 0; i < count; ++i) {
+        const char* n = SDL_GetAudioDeviceName(i, 1);
+        if (n == nullptr) continue;
+        AudioInputDeviceInfo d;
+        d.name = capped_device_name(n);
+        d.is_default = !default_name.empty() && d.name == default_name;
+        out.push_back(std::move(d));
+    }
+    if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return out;
+}
 
 bool FakeCaptureDevice::open(std::string& why) {
     ++opens;

@@ -15,6 +15,16 @@
 #include <string>
 #include <vector>
 
+namespace tw {
+
+// One recording device as the system lists it.
+struct AudioInputDeviceInfo {
+    std::string name;
+    bool is_default = false;
+};
+
+}  // namespace tw
+
 namespace tw::audio {
 
 inline constexpr int kVoiceSampleRate = 8000;
@@ -33,8 +43,15 @@ public:
     virtual size_t read(float* out, size_t max) = 0;
 };
 
-// The system's default recording device through SDL's audio subsystem.
-std::unique_ptr<CaptureDevice> make_sdl_capture_device();
+inline constexpr int kMaxListedCaptureDevices = 64;
+inline constexpr size_t kMaxCaptureDeviceName = 255;  // bytes
+
+// A recording device through SDL's audio subsystem: the one of that name,
+// or the system's default for an empty name.
+std::unique_ptr<CaptureDevice> make_sdl_capture_device(const std::string& name = std::string());
+// SDL's recording devices in its order, at most 64, names cut to 255 bytes;
+// the one that SDL names the system default is flagged. Empty without audio.
+std::vector<AudioInputDeviceInfo> list_sdl_capture_devices();
 
 // Samples a test hands in; it can be told to refuse opening.
 class FakeCaptureDevice : public CaptureDevice {

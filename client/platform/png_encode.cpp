@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace tw::qa {
@@ -95,6 +96,45 @@ bool encode_rgba8_png_bytes(const uint8_t* pixels, int width, int height, std::v
     put_chunk(out, "IDAT", z.data(), z.size());
     put_chunk(out, "IEND", nullptr, 0);
     return true;
+}
+
+void downsample_rgba8_box(const uint8_t* rgba, int width, int height, int max_width, int max_height,
+                          std::vector<uint8_t>& out, int& out_width, int& out_height) {
+    out.clear();
+    out_width = out_height = 0;
+    if (rgba == nullptr || width < 1 || height < 1 || max_width < 1 || max_height < 1) return;
+    const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    if (width <= max_width && height <= max_height) {
+        out.assign(rgba, rgba + w * h * 4);
+        out_width = width;
+        out_height = height;
+        return;
+    }
+    const double scale = std::min(static_cast<double>(max_height) / height, static_cast<double>(max_width) / width);
+    // std::lround rounds halves away from zero.
+    const size_t ow = static_cast<size_t>(std::max(std::lround(scale * width), 1L));
+    const size_t oh = static_cast<size_t>(std::max(std::lround(scale * height), 1L));
+    out.assign(ow * oh * 4, 0);
+    for (size_t y = 0; y < oh; ++y) {
+        const size_t y0 = y * h / oh;
+        const size_t y1 = std::min(std::max((y + 1) * h / oh, y0 + 1), h);
+        for (size_t x = 0; x < ow; ++x) {
+            const size_t x0 = x * w / ow;
+            const size_t x1 = std::min(std::max((x + 1) * w / ow, x0 + 1), w);
+            uint64_t sum[4] = {0, 0, 0, 0};
+            for (size_t sy = y0; sy < y1; ++sy) {
+                const uint8_t* row = rgba + (sy * w + x0) * 4;
+                for (size_t sx = x0; sx < x1; ++sx, row += 4) {
+                    for (int ch = 0; ch < 4; ++ch) sum[ch] += row[ch];
+                }
+            }
+            const uint64_t n = static_cast<uint64_t>((y1 - y0) * (x1 - x0));
+            uint8_t* dst = out.data() + (y * ow + x) * 4;
+            for (int ch = 0; ch < 4; ++ch) dst[ch] = static_cast<uint8_t>(sum[ch] / n);
+        }
+    }
+    out_width = static_cast<int>(ow);
+    out_height = static_cast<int>(oh);
 }
 
 }  // namespace tw::qa

@@ -14,6 +14,13 @@ namespace tw::qa {
 // above 16384) or a null buffer.
 bool encode_rgba8_png_bytes(const uint8_t* pixels, int width, int height, std::vector<uint8_t>& out);
 
+// Shrinks an image to fit max_width x max_height keeping its shape: each
+// output pixel is the mean of its box of source pixels (each channel,
+// rounded down). An image that fits is copied as it is. Nothing (out empty,
+// sizes 0) for a null image or any side below 1.
+void downsample_rgba8_box(const uint8_t* rgba, int width, int height, int max_width, int max_height,
+                          std::vector<uint8_t>& out, int& out_width, int& out_height);
+
 // CRC-32 (PNG chunks) and Adler-32 (zlib stream), exposed for tests.
 uint32_t png_crc32(const uint8_t* data, size_t size, uint32_t crc = 0);
 uint32_t zlib_adler32(const uint8_t* data, size_t size, uint32_t adler = 1);

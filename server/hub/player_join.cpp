@@ -8,9 +8,11 @@
 #include <string>
 
 #include "server/interim/hub/interim_region_services.h"
-#include "server/interim/hub/interim_loadout_rules.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"
+#include "server/hub/sync_json.h"
+#include "shared/character/armor_slots.h"
+#include "shared/protocol/combatant_fields.h"
 
 namespace tw {
 
@@ -26,14 +28,16 @@ struct StandSpec {
     ElementKind element;
     uint8_t armour_kind;
     std::array<int8_t, 6> bones;  // -1 ends the list
+    uint8_t slots;                // not 0: dressed slot by slot instead (bit s: armour slot s)
 };
 
+constexpr uint8_t kAllArmorSlots = 0x3F;
 constexpr StandSpec kStands[kArmoryStandCount] = {
-    {"I. Skirmisher", 0, 1, 1, 0, {-1, -1, -1, -1, -1, -1}},
-    {"II. Argonaut", 0, 1, 0, kBronze, {1, 2, 4, 6, 9, 11}},
-    {"III. Gothic Knight", 1, 0, 2, kGothic, {-1, -1, -1, -1, -1, -1}},
-    {"IV. Shroud Weaver", 6, 0, 3, kLinen, {0, 1, 2, 8, 10, -1}},
-    {"V. Crypt Warden", 2, 0, 0, kIron, {1, 4, 5, 6, 7, -1}},
+    {"I. Skirmisher", 0, 1, 1, 0, {-1, -1, -1, -1, -1, -1}, 0},
+    {"II. Argonaut", 0, 1, 0, kBronze, {1, 2, 4, 6, 9, 11}, 0},
+    {"III. Gothic Knight", 1, 0, 2, kGothic, {-1, -1, -1, -1, -1, -1}, kAllArmorSlots},
+    {"IV. Shroud Weaver", 6, 0, 3, kLinen, {0, 1, 2, 8, 10, -1}, 0},
+    {"V. Crypt Warden", 2, 0, 0, kIron, {1, 4, 5, 6, 7, -1}, 0},
 };
 constexpr WeaponKind kStarterSidearm = 3;  // Ossuary Dagger
 // A last-check time that makes the next moderation check due at once.
@@ -44,6 +48,22 @@ std::string make_session_key(const std::string& instance, uint64_t player_id, ui
     return instance + ":" + std::to_string(player_id) + ":" + std::to_string(generation);
 }
 
+// A stand dressed slot by slot: a fresh warrior of class 1 in the stand's
+// weapons, each chosen armour slot in the stand's material, saved as a build.
+SavedBuildConfig make_stand_from_slots(const StandSpec& spec) {
+    CombatantState st{};
+    st.loadout = 1;
+    cf::custom_loadout(st) = 1;
+    st.main_weapon = spec.main;
+    st.offhand = spec.offhand;
+    st.spell_element = spec.element;
+    st.belt_sidearm = kStarterSidearm;
+    for (ArmorSlotId slot = 0; slot < kArmorSlotCount; ++slot) {
+        if ((spec.slots >> slot & 1u) != 0) apply_armor_slot_to_state(st, slot, spec.armour_kind);
+    }
+    return export_saved_build_from_state(st, spec.name);
+}
+
 }  // namespace
 
 std::array<SavedBuildConfig, kArmoryStandCount> make_default_armory_stands() {
@@ -51,6 +71,10 @@ std::array<SavedBuildConfig, kArmoryStandCount> make_default_armory_stands() {
     for (size_t i = 0; i < stands.size(); ++i) {
         const StandSpec& spec = kStands[i];
         SavedBuildConfig& b = stands[i];
+        if (spec.slots != 0) {
+            b = make_stand_from_slots(spec);
+            continue;
+        }
         b.has_build = 1;
         b.mainWeapon = spec.main;
         b.offhand = spec.offhand;
@@ -59,7 +83,6 @@ std::array<SavedBuildConfig, kArmoryStandCount> make_default_armory_stands() {
         for (int8_t bone : spec.bones) {
             if (bone >= 0) b.boneArmor[bone] = spec.armour_kind;
         }
-        if (spec.armour_kind == kGothic) interim::apply_armor_slots_to_build(b, kGothic);
         std::strncpy(b.standName, spec.name, kStandNameCapacity - 1);
     }
     return stands;

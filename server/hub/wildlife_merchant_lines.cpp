@@ -1,6 +1,7 @@
 #include "server/hub/wildlife_merchant_lines.h"
 
 #include "server/interim/sim/interim_item_rules.h"
+#include "shared/character/armor_slots.h"
 
 namespace tw {
 
@@ -51,12 +52,6 @@ constexpr const char* kBareBoneBarks[3] = {
     "Bare clavicle is SO unfashionable this season \u2014 step into my Armory only if you promise to admire my boots "
     "first!"};
 
-// Armour kinds and slots counted by the boast.
-constexpr uint8_t kArmorLinen = 1;
-constexpr uint8_t kArmorIron = 2;
-constexpr uint8_t kArmorBronze = 3;
-constexpr uint8_t kArmorGothic = 4;
-
 }  // namespace
 
 std::array<PackedPerchSlot, 4> combatant_perches(const CombatantState& state) {
@@ -102,9 +97,9 @@ std::string evaluate_living_human_narcissist_bark(const CombatantState& state, u
     int linen = 0;
     for (uint8_t slot = 0; slot < kArmorSlotCount; ++slot) {
         const uint8_t a = effective_armor_slot(state, slot);
-        plate += a == kArmorGothic ? 1 : 0;
-        metal += a == kArmorIron || a == kArmorBronze ? 1 : 0;
-        linen += a == kArmorLinen ? 1 : 0;
+        plate += a == kArmorGothicKnightPlate ? 1 : 0;
+        metal += a == kArmorIronPlate || a == kArmorBronze ? 1 : 0;
+        linen += a == kArmorLinenVestment ? 1 : 0;
     }
     if (plate >= 3) return kGothicBarks[seed % 3];
     if (metal >= 2) return kIronBarks[seed % 3];

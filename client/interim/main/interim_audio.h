@@ -5,6 +5,8 @@
 #include "client/platform/audio_capture.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,22 @@ struct SfxEngine {
     void set_voice_capture_active(bool on) { voice.set_active(on); }
     bool drain_captured_pcm_8khz(std::vector<float>& out, size_t max) { return voice.drain_pcm(out, max); }
     bool pop_captured_voice_frame(std::vector<uint8_t>& out) { return voice.pop_frame(out); }
+
+    // The recording devices. The list is taken again at every refresh; the
+    // chosen index (-1: the system default) picks the device that the next
+    // capture opens.
+    std::vector<AudioInputDeviceInfo> refresh_capture_devices();
+    // Negative indexes mean the system default. A running capture moves to
+    // the new device; a device that refused before is tried again.
+    void select_capture_device(int index);
+    std::string active_capture_device_name() const { return capture_device_name; }
+    int capture_device_index = -1;
+    std::vector<AudioInputDeviceInfo> capture_device_records;
+    std::string capture_device_name;
+    // How devices are listed and made (SDL's; a test hands in its own).
+    std::function<std::vector<AudioInputDeviceInfo>()> list_capture_devices = audio::list_sdl_capture_devices;
+    std::function<std::unique_ptr<audio::CaptureDevice>(const std::string& name)> make_capture_device =
+        audio::make_sdl_capture_device;
 };
 
 }  // namespace tw

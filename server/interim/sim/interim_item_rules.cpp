@@ -10,15 +10,6 @@ namespace {
 constexpr float kShiftStepGap_s = 0.3f;
 constexpr float kShiftEdge_s = 0.28f;
 
-uint8_t slot_of_bone(uint8_t bone) {
-    for (uint8_t s = 0; s < kArmorSlotCount; ++s) {
-        for (uint8_t b : kArmorSlotBones[s]) {
-            if (b == bone) return s;
-        }
-    }
-    return 1;
-}
-
 uint8_t slot_kind_of_bones(const uint8_t (&bones)[kBoneSlotCount], uint8_t slot) {
     for (uint8_t b : kArmorSlotBones[slot]) {
         if (b < kBoneSlotCount && bones[b] != 0) return static_cast<uint8_t>(bones[b] % 5);
@@ -41,44 +32,12 @@ uint16_t resolve_intrinsic_item_def_id(const InventoryItem& it) {
         case 2: return builtin_offhand_def(static_cast<uint8_t>(it.subtype % 5));
         case 3: {
             const uint8_t slot = (it.targetBone & 0x80u) != 0 ? static_cast<uint8_t>((it.targetBone & 0x7Fu) % 6)
-                                                               : slot_of_bone(static_cast<uint8_t>(it.targetBone % 12));
+                                                               : armor_slot_for_bone(static_cast<uint8_t>(it.targetBone % 12));
             return builtin_armor_def(it.subtype, slot);
         }
         case 4: return static_cast<uint16_t>(0xF02D + (it.subtype & 15u));
         case 5: return static_cast<uint16_t>(0xF051 + it.subtype % 6);
         default: return 0;
-    }
-}
-
-BoneArmorKind effective_armor_slot(const CombatantState& s, ArmorSlotId slot) {
-    if (slot >= kArmorSlotCount) return 0;
-    for (uint8_t b : kArmorSlotBones[slot]) {
-        if (b >= kBoneSlotCount) continue;
-        if (s.custom_class != 0) {
-            if (s.bone_armor[b] != 0) return s.bone_armor[b];
-        } else if ((s.worn_armor >> b & 1u) != 0) {
-            if (s.bone_armor[b] != 0) return s.bone_armor[b];
-            return (s.loadout == 3 || s.loadout == 4) ? 1 : 2;
-        }
-    }
-    return 0;
-}
-
-void apply_armor_slot_to_state(CombatantState& s, ArmorSlotId slot, BoneArmorKind kind) {
-    if (slot >= kArmorSlotCount) return;
-    s.custom_class = 1;
-    // Equipping covers every bone of the slot (the jaw too); the class-shift
-    // evaluation spreads a slot with apply_armor_slot_to_bone_array instead.
-    for (uint8_t b : kArmorSlotBones[slot]) {
-        if (b < kBoneSlotCount) s.bone_armor[b] = static_cast<uint8_t>(kind % 5);
-    }
-    for (uint8_t b : kArmorSlotBones[slot]) {
-        if (b >= kBoneSlotCount) continue;
-        if (kind % 5 != 0) {
-            s.worn_armor = static_cast<uint16_t>(s.worn_armor | (1u << b));
-        } else {
-            s.worn_armor = static_cast<uint16_t>(s.worn_armor & ~(1u << b));
-        }
     }
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // Interim forms of the item and class-shift rules of the tome panels and of
 // the ranged family inventory that the loadout rules call (replaced when
-// their owners build them): intrinsic item definitions, armour slots of the
-// state, the class shift timetable, the hotbar image of a class action, and
+// their owners build them): intrinsic item definitions, the class shift
+// timetable, the hotbar image of a class action, and
 // the ranged family hooks (the inventory carries no counts yet).
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "server/interim/sim/interim_slot_tick.h"
+#include "shared/character/armor_slots.h"
 #include "shared/character/equipment.h"
 #include "shared/martial/martial_geometry.h"
 #include "shared/martial/ranged_inventory.h"
@@ -18,24 +19,12 @@
 
 namespace tw {
 
-inline constexpr int kArmorSlotCount = 6;
-
-// Bones of each armour slot (head, chest, shoulders, arms, hips, legs); 255 ends a row.
-inline constexpr uint8_t kArmorSlotBones[kArmorSlotCount][3] = {
-    {2, 3, 255}, {1, 255, 255}, {4, 6, 255}, {5, 7, 255}, {0, 8, 10}, {9, 11, 255},
-};
-
 // Built-in definitions of the kinds the rules hand back.
 uint16_t builtin_weapon_def(uint8_t weapon_kind);
 uint16_t builtin_offhand_def(uint8_t offhand_kind);   // 0 for off-hand 0
 uint16_t builtin_armor_def(uint8_t armor_kind, ArmorSlotId slot);
 // The item's own definition, else the one its category and kind imply (0 when none).
 uint16_t resolve_intrinsic_item_def_id(const InventoryItem& item);
-// The kind worn on an armour slot (the first armoured bone of a custom build;
-// the worn mask with the loadout's material otherwise).
-BoneArmorKind effective_armor_slot(const CombatantState& state, ArmorSlotId slot);
-// The slot's bones take `kind` (bare for 0); the build becomes custom.
-void apply_armor_slot_to_state(CombatantState& state, ArmorSlotId slot, BoneArmorKind kind);
 // The hotbar cell that shows a class action slot.
 InventoryItem project_action_slot_to_hotbar_item(const ActionSlotSpec& action, const CustomClassConfig& klass,
                                                  const std::vector<CustomClassConfig>& classes);

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "server/sim/core/arena_sim.h"
-#include "server/interim/sim/interim_hit_deps.h"
+#include "shared/character/armor_slots.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/martial/melee_contacts.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/loadout/worn_items.h"
 #include "shared/character/combat_modifiers.h"

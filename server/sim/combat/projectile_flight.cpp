@@ -7,7 +7,9 @@
 
 #include "server/sim/combat/blade_ray.h"
 #include "server/interim/sim/interim_grapple_beams.h"
-#include "server/interim/sim/interim_hit_deps.h"
+#include "shared/character/armor_slots.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/martial/melee_contacts.h"
 #include "server/sim/combat/projectile_pass.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/static_tri_colliders.h"

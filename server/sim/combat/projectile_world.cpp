@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "server/sim/world/fire_lighting.h"
-#include "server/interim/sim/interim_hit_deps.h"
+#include "shared/character/armor_slots.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/martial/melee_contacts.h"
 #include "server/sim/combat/projectile_pass.h"
 #include "shared/base/float_math.h"
 #include "shared/collision/ship_structural.h"

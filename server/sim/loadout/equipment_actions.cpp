@@ -6,7 +6,9 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/combat/bone_hits.h"
-#include "server/interim/sim/interim_hit_deps.h"
+#include "shared/character/armor_slots.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/martial/melee_contacts.h"
 #include "server/interim/sim/interim_item_rules.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/weapons.h"

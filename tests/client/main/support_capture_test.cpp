@@ -37,7 +37,11 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     a.feed.clear();
     push_feed(a, "older", ImVec4{});
     push_feed(a, "newest", ImVec4{});
+    a.sfx.list_capture_devices = [] { return std::vector<AudioInputDeviceInfo>{}; };
     toggle_support_modal(a);
+    ASSERT_TRUE(a.support_ui.open_requested);
+    const uint8_t frame_pixel[4] = {1, 2, 3, 255};
+    support_screenshot_step(a, frame_pixel, 1, 1);  // the frame's picture opens it
     ASSERT_TRUE(a.support_modal_open);
     const support::SupportUiState& d = a.support_ui;
     EXPECT_TRUE(d.diagnostics_captured);
@@ -51,8 +55,10 @@ TEST(SupportCapture, OpeningTheDeskCapturesTheMoment) {
     EXPECT_TRUE(d.diagnostics.local_sim);
     ASSERT_EQ(d.diagnostics.recent_events.size(), 2u);
     EXPECT_EQ(d.diagnostics.recent_events.front(), "older");
+    EXPECT_EQ(d.screenshot_width, 1u);
     toggle_support_modal(a);  // closing takes no new capture
     EXPECT_FALSE(a.support_modal_open);
+    a.sfx.list_capture_devices = audio::list_sdl_capture_devices;
     a.session.pred.valid = false;
     a.auth_ticket[0] = '\0';
     a.feed.clear();

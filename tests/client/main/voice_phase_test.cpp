@@ -23,6 +23,7 @@ protected:
         auto fake = std::make_unique<audio::FakeCaptureDevice>();
         dev = fake.get();
         a.sfx.voice.set_device(std::move(fake));
+        a.sfx.list_capture_devices = [] { return std::vector<AudioInputDeviceInfo>{}; };
         a.support_ui = support::SupportUiState{};
         a.support_ui.token_path = ::testing::TempDir() + "voice_phase_no_token.json";
         a.support_modal_open = false;
@@ -38,6 +39,7 @@ protected:
     void TearDown() override {
         ClientApp& a = g_app;
         a.sfx.voice.set_device(nullptr);
+        a.sfx.list_capture_devices = audio::list_sdl_capture_devices;
         a.support_ui = support::SupportUiState{};
         a.support_modal_open = a.tome_open = false;
         a.voice_mode = 0;

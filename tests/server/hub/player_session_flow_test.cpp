@@ -73,7 +73,15 @@ TEST(PlayerJoin, StarterContentAndWelcome) {
     EXPECT_EQ(s.vault.back(), (InventoryItem{4, 8, 0, 3, 0xF035, 0}));
     EXPECT_EQ(s.custom_classes.size(), 5u);
     EXPECT_EQ(s.active_class, 4);
-    EXPECT_EQ(std::string(s.armory_stands[2].standName), "III. Gothic Knight");
+    // The Gothic Knight is dressed slot by slot: gothic plate on all six
+    // slots covers every bone, the jaw included, and names each piece.
+    const SavedBuildConfig& gothic = s.armory_stands[2];
+    EXPECT_EQ(std::string(gothic.standName), "III. Gothic Knight");
+    for (uint8_t bone = 0; bone < 12; ++bone) EXPECT_EQ(gothic.boneArmor[bone], 4) << int(bone);
+    EXPECT_EQ(gothic.mainWeapon, 1);
+    EXPECT_EQ(gothic.spellElement, 2);
+    EXPECT_EQ(gothic.beltSidearm, 3);
+    for (int slot = 0; slot < 6; ++slot) EXPECT_NE(gothic.slotItemDefIds[3 + slot], 0) << slot;
     EXPECT_EQ(s.session_key, hub.server_instance_id + ":11:0");
     ASSERT_EQ(s.goal_tracker.goals.size(), 1u);
     EXPECT_EQ(s.goal_tracker.pinned, (std::vector<uint32_t>{1}));

@@ -65,6 +65,19 @@ TEST(LootEndToEnd, AMonsterSlainByACrewLeavesACorpseAndAPartyRoll) {
     pump_clients(all, 2500);
     ASSERT_TRUE(ann.report.have_pos && bob.report.have_pos);
 
+    // A new warrior rises from its grave for 3 s of server time, and a rising
+    // warrior can neither lead nor join (the join is refused, not retried):
+    // both must stand first. On a busy machine the server's clock lags, so
+    // waiting a fixed time is not enough.
+    auto standing = [](const EnetClient& c) {
+        for (const CombatantState& s : c.report.last_combatants) {
+            if (s.player_id == c.report.player_id) return s.phase != CombatPhase::RisingFromGrave;
+        }
+        return false;
+    };
+    for (int waited = 0; waited < 10000 && !(standing(ann) && standing(bob)); waited += 100) pump_clients(all, 100);
+    ASSERT_TRUE(standing(ann) && standing(bob)) << "both warriors stand up from their graves";
+
     // A crew of two: Ann's code, Bob joins beside her.
     CrewActionMsg create{};
     create.action = CrewActionKind::CreateInvite;

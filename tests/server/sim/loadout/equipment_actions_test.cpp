@@ -85,7 +85,7 @@ TEST(EquipFromContainer, OffhandAndArmourSwapWithTheCell) {
     s.backpack[1] = InventoryItem{3, 2, 0x80 | 0, 1, 0, 0};  // an iron helmet, slot form
     ASSERT_TRUE(equip(*sim, 0, msg(1, 1)));
     EXPECT_EQ(s.state.bone_armor[2], 2);
-    EXPECT_EQ(s.state.bone_armor[3], 2);
+    EXPECT_EQ(s.state.bone_armor[3], 0) << "only gothic plate covers the jaw";
     EXPECT_EQ(s.backpack[1].category, 0) << "nothing was on the head";
     s.backpack[1] = InventoryItem{3, 4, 0x80 | 0, 1, 0, 0};
     ASSERT_TRUE(equip(*sim, 0, msg(1, 1)));
@@ -104,7 +104,7 @@ TEST(EquipFromContainer, ArmourGoesOnAndComesOffByWholeSlots) {
     m.target_slot = 0x80 | 5;                           // the request names the legs
     ASSERT_TRUE(equip(*sim, 0, m));
     EXPECT_EQ(s.state.bone_armor[2], 2);
-    EXPECT_EQ(s.state.bone_armor[3], 2);
+    EXPECT_EQ(s.state.bone_armor[3], 0) << "only gothic plate covers the jaw";
     EXPECT_EQ(s.state.bone_armor[9], 0) << "a head piece never turns into greaves";
     EquipActionMsg off = msg(2);
     off.target_kind = 2;
