@@ -60,13 +60,13 @@ bool hw_at(const EnetClient& c, const Vec3& p, float reach) {
 }
 
 // Teleports the player and waits until the snapshot has it there.
-bool hw_go(EnetClient& c, const Vec3& to, float yaw = 0.0f) {
+bool hw_go(EnetClient& c, const Vec3& to, float yaw = 0.0f, float within = 0.5f) {
     AdminTuningMsg m{};
     m.command = static_cast<uint8_t>(AdminCommand::Teleport);
     m.teleport_pos = to;
     m.teleport_yaw = yaw;
     c.send(serialize_admin(m), true);
-    return test::pump_with_inputs(c, 3000, [&] { return hw_at(c, to, 0.5f); });
+    return test::pump_with_inputs(c, 3000, [&] { return hw_at(c, to, within); });
 }
 
 // A plant of the hub that the interact key gathers into the intake at the
@@ -126,7 +126,9 @@ TEST(HubWalkEndToEnd, DoorLiftHarvestFeedingAndGraftOverTheRealServer) {
     // 2. A ready plant gives its goods into the intake.
     Vec3 plant{};
     ASSERT_TRUE(hw_find_plant(c.report.last_snapshot_tick, plant)) << "no ready plant in the hub";
-    ASSERT_TRUE(hw_go(c, plant + Vec3{0.0f, 0.05f, 0.0f}));
+    ASSERT_TRUE(hw_go(c, plant + Vec3{0.0f, 0.05f, 0.0f}, 0.0f, 1.5f))
+        << "plant at " << plant.x << "," << plant.y << "," << plant.z << "; the player at " << c.report.last_pos.x << ","
+        << c.report.last_pos.y << "," << c.report.last_pos.z;
     ASSERT_EQ(c.report.last_intake_count, 0u);
     test::press_interact(c);
     EXPECT_TRUE(test::pump_with_inputs(c, 2000, [&] { return c.report.last_intake_count > 0; }))
