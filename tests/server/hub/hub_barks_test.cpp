@@ -31,6 +31,16 @@ struct BarkFixture {
         FAIL() << "no combatant for " << p;
     }
     std::vector<RegionManager::PlayerChatRelay> relays() { return std::exchange(hub.chat_relays, {}); }
+    // A creature event at the point, one hub step, and the lines relayed.
+    std::vector<RegionManager::PlayerChatRelay> call(const Vec3& at, CombatEventKind kind) {
+        relays();
+        CombatEventMsg e{};
+        e.kind = kind;
+        e.pos = at;
+        home().events.push_back(e);
+        hub.step(kBarkNow);
+        return relays();
+    }
 };
 
 TEST(HubBarks, MerchantsCallToThoseNearAlternatingLineAndBoast) {
@@ -70,24 +80,14 @@ TEST(HubBarks, ACreatureCallReachesThoseWithinSixteenMetresOncePerRest) {
     const Vec3 at{-20.0f, 60.0f, -70.0f};
     f.place(kBarkNear, at + Vec3{15.0f, 0.0f, 0.0f});
     f.place(kBarkFar, at + Vec3{17.0f, 0.0f, 0.0f});
-    f.relays();
-    CombatEventMsg crows{};
-    crows.kind = CombatEventKind::CrowsStartled;
-    crows.pos = at;
-    f.home().events.push_back(crows);
-    f.hub.step(kBarkNow);
-    auto out = f.relays();
+    auto out = f.call(at, CombatEventKind::CrowsStartled);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].player_id, kBarkNear);
     EXPECT_EQ(out[0].relay.channel, ChatChannel::Familiar);
     EXPECT_EQ(out[0].relay.flags, 4);  // no spirit pet to translate it
     EXPECT_EQ(out[0].relay.sender_name, "Carrion Crow");
     // A second call at once finds the listener still resting.
-    CombatEventMsg bats = crows;
-    bats.kind = CombatEventKind::WildlifeDisturbed;
-    f.home().events.push_back(bats);
-    f.hub.step(kBarkNow);
-    EXPECT_TRUE(f.relays().empty());
+    EXPECT_TRUE(f.call(at, CombatEventKind::WildlifeDisturbed).empty());
 }
 
 TEST(HubBarks, AListenersPerchedRavenEchoesItsDreamOnceInFourCalls) {
@@ -112,13 +112,7 @@ TEST(HubBarks, AListenersPerchedRavenEchoesItsDreamOnceInFourCalls) {
         for (ArenaSim::CombatantSlot& s : f.home().slots)
             if (s.active == 1 && s.state.player_id == kBarkNear) f.home().sync_slot_pet_perches(s);
         f.hub.find_session(kBarkNear)->last_spirit_bark_at = -100.0;
-        f.relays();
-        CombatEventMsg crows{};
-        crows.kind = CombatEventKind::CrowsStartled;
-        crows.pos = at;
-        f.home().events.push_back(crows);
-        f.hub.step(kBarkNow);
-        const auto out = f.relays();
+        const auto out = f.call(at, CombatEventKind::CrowsStartled);
         ASSERT_EQ(out.size(), 1u);
         translated += out[0].relay.flags == 0 ? 1 : 0;
         const std::string& line = out[0].relay.text;
