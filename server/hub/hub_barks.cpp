@@ -46,7 +46,9 @@ void RegionManager::relay_spirit_barks(uint64_t region_id, const ArenaSim& regio
         if (!(hb_dist2(region.combatant_world_pos(*c), e.pos) <= kSpiritBarkReachSq_m2)) continue;
         s.last_spirit_bark_at = hub_clock;
         const uint32_t seed = region.tick ^ static_cast<uint32_t>(player_id);
-        const WildlifeSpiritBark bark = evaluate_wildlife_spirit_bridge(kind, combatant_perches(*c), seed);
+        const PlayerPetMenagerieState* pets = region.find_player_menagerie(player_id);
+        const WildlifeSpiritBark bark =
+            evaluate_wildlife_spirit_bridge(kind, combatant_perches(*c), pets != nullptr ? &pets->dream : nullptr, seed);
         PlayerChatRelay line{};
         line.player_id = player_id;
         line.relay.channel = ChatChannel::Familiar;

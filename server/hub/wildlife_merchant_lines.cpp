@@ -12,6 +12,9 @@ constexpr uint8_t kEmptyBits = 0x06;
 constexpr uint8_t kAwakeBit = 0x08;
 constexpr uint8_t kFirstSpiritSpecies = 3;
 constexpr uint8_t kLastSpiritSpecies = 5;
+// One translated rumour in four (seeds 3, 7, 11, ...) echoes the dream.
+constexpr uint32_t kDreamEchoEvery = 4;
+constexpr uint32_t kDreamEchoAt = 3;
 
 constexpr const char* kCreatureNames[5] = {"Carrion Crow", "Harbor Gull", "Cavern Bat", "Tidepool Crab",
                                            "Sea Leviathan"};
@@ -63,7 +66,7 @@ std::array<PackedPerchSlot, 4> combatant_perches(const CombatantState& state) {
 }
 
 WildlifeSpiritBark evaluate_wildlife_spirit_bridge(WildlifeKind kind, const std::array<PackedPerchSlot, 4>& perches,
-                                                   uint32_t seed) {
+                                                   const ConsolidatedPetDream* dream, uint32_t seed) {
     const uint8_t k = static_cast<uint8_t>(kind) < 4 ? static_cast<uint8_t>(kind) : 4;
     WildlifeSpiritBark out;
     out.creature_name = kCreatureNames[k];
@@ -88,6 +91,9 @@ WildlifeSpiritBark evaluate_wildlife_spirit_bridge(WildlifeKind kind, const std:
                         : w == WildlifeKind::CavernBat ? kBatRumors[seed % 3]
                                                        : kWhaleRumor;
     out.line = std::string("[") + kTranslatorNames[out.translator - kFirstSpiritSpecies] + " translates] " + rumor;
+    if (dream != nullptr && seed % kDreamEchoEvery == kDreamEchoAt && !dream->kept.empty()) {
+        out.line += " (Echoes: " + dream->kept.front().format_compact_clause() + ")";
+    }
     return out;
 }
 

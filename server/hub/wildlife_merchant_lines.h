@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shared/protocol/combatant_state.h"
-#include "server/sim/pets/pet_menagerie.h"  // PackedPerchSlot
+#include "server/sim/pets/pet_menagerie.h"  // PackedPerchSlot, ConsolidatedPetDream
 
 namespace tw {
 
@@ -25,9 +25,11 @@ struct WildlifeSpiritBark {
 // The four perch sockets of a combatant (its companion bytes, in pairs).
 std::array<PackedPerchSlot, 4> combatant_perches(const CombatantState& state);
 
-// The creature's call as the player hears it; kinds 4 and above are the leviathan.
+// The creature's call as the player hears it; kinds 4 and above are the
+// leviathan. A translated rumour now and then (seed mod 4 == 3) echoes the
+// first remembered episode of the player's dream (may be null).
 WildlifeSpiritBark evaluate_wildlife_spirit_bridge(WildlifeKind kind, const std::array<PackedPerchSlot, 4>& perches,
-                                                   uint32_t seed);
+                                                   const ConsolidatedPetDream* dream, uint32_t seed);
 
 // A merchant's boast about the armour the listener wears.
 std::string evaluate_living_human_narcissist_bark(const CombatantState& state, uint32_t seed);

@@ -31,6 +31,16 @@ struct BarkFixture {
         FAIL() << "no combatant for " << p;
     }
     std::vector<RegionManager::PlayerChatRelay> relays() { return std::exchange(hub.chat_relays, {}); }
+    // A creature event at the point, one hub step, and the lines relayed.
+    std::vector<RegionManager::PlayerChatRelay> call(const Vec3& at, CombatEventKind kind) {
+        relays();
+        CombatEventMsg e{};
+        e.kind = kind;
+        e.pos = at;
+        home().events.push_back(e);
+        hub.step(kBarkNow);
+        return relays();
+    }
 };
 
 TEST(HubBarks, MerchantsCallToThoseNearAlternatingLineAndBoast) {
@@ -70,24 +80,46 @@ TEST(HubBarks, ACreatureCallReachesThoseWithinSixteenMetresOncePerRest) {
     const Vec3 at{-20.0f, 60.0f, -70.0f};
     f.place(kBarkNear, at + Vec3{15.0f, 0.0f, 0.0f});
     f.place(kBarkFar, at + Vec3{17.0f, 0.0f, 0.0f});
-    f.relays();
-    CombatEventMsg crows{};
-    crows.kind = CombatEventKind::CrowsStartled;
-    crows.pos = at;
-    f.home().events.push_back(crows);
-    f.hub.step(kBarkNow);
-    auto out = f.relays();
+    auto out = f.call(at, CombatEventKind::CrowsStartled);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].player_id, kBarkNear);
     EXPECT_EQ(out[0].relay.channel, ChatChannel::Familiar);
     EXPECT_EQ(out[0].relay.flags, 4);  // no spirit pet to translate it
     EXPECT_EQ(out[0].relay.sender_name, "Carrion Crow");
     // A second call at once finds the listener still resting.
-    CombatEventMsg bats = crows;
-    bats.kind = CombatEventKind::WildlifeDisturbed;
-    f.home().events.push_back(bats);
-    f.hub.step(kBarkNow);
-    EXPECT_TRUE(f.relays().empty());
+    EXPECT_TRUE(f.call(at, CombatEventKind::WildlifeDisturbed).empty());
+}
+
+TEST(HubBarks, AListenersPerchedRavenEchoesItsDreamOnceInFourCalls) {
+    BarkFixture f;
+    const Vec3 at{-20.0f, 60.0f, -70.0f};
+    f.place(kBarkNear, at + Vec3{2.0f, 0.0f, 0.0f});
+    f.place(kBarkFar, at + Vec3{40.0f, 0.0f, 0.0f});
+    PlayerPetMenagerieState& pets = f.home().ensure_player_menagerie(kBarkNear).first;
+    AdventureEpisode soaked;
+    soaked.kind = adventure_episode_kind::kSoaked;
+    soaked.who = "a rogue wave";
+    pets.dream.kept = {soaked};
+    const std::string echo = " (Echoes: " + soaked.format_compact_clause() + ")";
+    // Four ticks clear of the pets' own pass (once a second), which may set
+    // the raven to an activity in which it does not listen.
+    f.home().pet_step_hz = 1;
+    f.home().tick = 6010;
+    int echoes = 0, translated = 0;
+    for (int call = 0; call < 4; ++call) {
+        SCOPED_TRACE(call);
+        pets.perches[0] = PackedPerchSlot{static_cast<uint8_t>(kPerchPresent | 5), 0};  // an awake Graveyard Raven
+        for (ArenaSim::CombatantSlot& s : f.home().slots)
+            if (s.active == 1 && s.state.player_id == kBarkNear) f.home().sync_slot_pet_perches(s);
+        f.hub.find_session(kBarkNear)->last_spirit_bark_at = -100.0;
+        const auto out = f.call(at, CombatEventKind::CrowsStartled);
+        ASSERT_EQ(out.size(), 1u);
+        translated += out[0].relay.flags == 0 ? 1 : 0;
+        const std::string& line = out[0].relay.text;
+        echoes += line.size() > echo.size() && line.compare(line.size() - echo.size(), echo.size(), echo) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(translated, 4);
+    EXPECT_EQ(echoes, 1) << "one tick in four gives the echoing seed";
 }
 
 }  // namespace

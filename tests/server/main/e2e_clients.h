@@ -1,13 +1,24 @@
 #pragma once
 // Helpers of the end-to-end tests that drive test clients against the real
-// server: servicing them all for a while, and decoding what one kept.
+// server: starting and stopping it, servicing the clients for a while,
+// admin and interact presses, and decoding what one kept.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
+#include "server/hub/session_tickets.h"
 #include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/session_messages.h"
 #include "shared/protocol/wire.h"
+#include "support/server_child.h"
+#include "tools/backend_stand_in/stand_in.h"
 #include "tools/test_client/test_client.h"
 
 namespace tw::test {
@@ -28,6 +39,70 @@ inline void send_admin(testclient::EnetClient& c, AdminCommand command, const Ve
     c.send(serialize_admin(m), true);
 }
 
+// The real server with --local-sandbox on a port pair the OS picks, up once
+// its banner shows.
+inline bool start_sandbox_server(Child& srv, uint16_t& port) {
+    port = free_port_pair();
+    return port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"}) &&
+           srv.wait_for(banner(port), 30000);
+}
+
+// A fresh folder only this user may write (the server's spool refuses any
+// other), removed with everything in it at the end.
+struct PrivateDir {
+    std::string path;
+    PrivateDir() {
+        std::string tmpl = ::testing::TempDir() + "tw_e2e_XXXXXX";
+        if (mkdtemp(tmpl.data()) != nullptr) path = tmpl;
+    }
+    ~PrivateDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    PrivateDir(const PrivateDir&) = delete;
+    PrivateDir& operator=(const PrivateDir&) = delete;
+};
+
+// A backend stand-in and the secrets a server run against it shares.
+struct StandInBackend {
+    stand_in::StandIn stand_in;
+    std::string internal = "e2e-internal-secret";
+    std::string ticket_secret = "tkt-e2e-0123456789abcdef0123456789";
+};
+
+// The real server (a public one, no sandbox) syncing with the stand-in and
+// spooling to `spool`, up once its banner shows.
+inline bool start_backed_server(StandInBackend& b, Child& srv, uint16_t& port, const std::string& spool) {
+    port = free_port_pair();
+    setenv("TW_VESK_API_URL", ("http://127.0.0.1:" + std::to_string(b.stand_in.port)).c_str(), 1);
+    setenv("TW_INTERNAL_SECRET", b.internal.c_str(), 1);
+    setenv("TW_TICKET_SECRET", b.ticket_secret.c_str(), 1);
+    setenv("TW_VESK_SPOOL_PATH", spool.c_str(), 1);
+    const bool started = port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port)});
+    for (const char* v : {"TW_VESK_API_URL", "TW_INTERNAL_SECRET", "TW_TICKET_SECRET", "TW_VESK_SPOOL_PATH"}) unsetenv(v);
+    return started && srv.wait_for(banner(port), 30000);
+}
+
+// Disconnects the clients, then stops the server by its pid: true when it
+// exited within 10 s with status 0.
+inline bool stop_server(Child& srv, std::initializer_list<testclient::EnetClient*> clients) {
+    for (testclient::EnetClient* c : clients) c->disconnect(1000);
+    return kill(srv.pid, SIGTERM) == 0 && srv.wait_exit(10000) && srv.status == 0;
+}
+
+// Presses the interact key once. Each press carries a sequence above every
+// earlier press and above the idle inputs' own, so the server takes it as new.
+inline void press_interact(testclient::EnetClient& c) {
+    static uint32_t next_seq = 1u << 20;
+    next_seq += 1u << 12;
+    ClientInputMsg in;
+    in.region_id = c.report.region_id;
+    in.arrival_count = c.report.arrival_count;
+    in.seq = next_seq;
+    in.interact = 1;
+    c.send(serialize_input(in), true);
+}
+
 // Services the client and keeps its (idle) inputs flowing every 16 ms until
 // done() or the deadline; done()'s last answer.
 template <typename Done>
@@ -45,6 +120,25 @@ bool pump_with_inputs(testclient::EnetClient& c, int ms, Done done) {
         usleep(1000);
     }
     return done();
+}
+
+// Connects the client and waits for its welcome.
+inline bool join_server(testclient::EnetClient& c, uint16_t port) {
+    return c.connect("127.0.0.1", port, 3000) && pump_with_inputs(c, 5000, [&] { return c.report.welcomes > 0; });
+}
+
+// Connects, waits for the welcome and says hello with a ten-minute ticket
+// the server's secret signs for the warrior `key` (with the GM teleport right).
+inline bool join_with_ticket(const StandInBackend& b, testclient::EnetClient& c, uint16_t port, const std::string& key,
+                             const std::string& name, uint64_t crypt_id) {
+    if (!join_server(c, port)) return false;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    ClientHelloMsg h;
+    h.name = name;
+    h.client_build = "test-client";
+    h.session_ticket = sign_tw1_ticket(key, name, crypt_id, now - 5, now + 600, b.ticket_secret, kCapGmTeleport);
+    c.send(serialize_hello(h), true);
+    return true;
 }
 
 // Every kept message of the kind that decodes, in arrival order.

@@ -3,11 +3,6 @@
 // out with its basecamp and sealed barrow, and lights the basecamp there.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <string>
-
 #include "server/hub/region_ids.h"
 #include "server/main/e2e_clients.h"
 #include "server/sim/quests/quest_site.h"
@@ -26,30 +21,17 @@ namespace {
 
 using testclient::EnetClient;
 
-// Presses the interact key once (a sequence above the idle inputs' own).
-void qe_interact(EnetClient& c, uint32_t seq) {
-    ClientInputMsg in;
-    in.region_id = c.report.region_id;
-    in.arrival_count = c.report.arrival_count;
-    in.seq = seq;
-    in.interact = 1;
-    c.send(serialize_input(in), true);
-}
-
 TEST(QuestIslandEndToEnd, TheChartLeadsToAFittedOutIslandWhoseBasecampLights) {
     test::Child srv;
-    const uint16_t port = test::free_port_pair();
-    ASSERT_NE(port, 0);
-    ASSERT_TRUE(srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"}));
-    ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
+    uint16_t port = 0;
+    ASSERT_TRUE(test::start_sandbox_server(srv, port)) << srv.out();
     EnetClient c;
-    ASSERT_TRUE(c.connect("127.0.0.1", port, 3000));
-    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.welcomes > 0; }));
+    ASSERT_TRUE(test::join_server(c, port));
 
     // Morrow hands over the chart: the quest island joins the coast.
     test::send_admin(c, AdminCommand::Teleport, kQuestNpcMorrowPos);
     test::pump_with_inputs(c, 300, [] { return false; });
-    qe_interact(c, 1u << 20);
+    test::press_interact(c);
     test::pump_with_inputs(c, 300, [] { return false; });
 
     // To sea, then across the island's ring: ashore on the quest island.
@@ -71,15 +53,12 @@ TEST(QuestIslandEndToEnd, TheChartLeadsToAFittedOutIslandWhoseBasecampLights) {
     const float ground = sample_island_height(spec.island_seed, spec.biome, spec.basecamp_x, camp_z);
     test::send_admin(c, AdminCommand::Teleport, Vec3{spec.basecamp_x, ground + 0.1f, camp_z});
     test::pump_with_inputs(c, 400, [] { return false; });
-    qe_interact(c, 1u << 21);
+    test::press_interact(c);
     EXPECT_TRUE(test::pump_with_inputs(c, 3000, [&] { return (c.report.last_goal_flags & kQuestFlagBasecampLit) != 0; }))
         << int(c.report.last_goal_flags) << " at " << c.report.last_pos.x << "," << c.report.last_pos.y << ","
         << c.report.last_pos.z;
 
-    c.disconnect(1000);
-    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
-    ASSERT_TRUE(srv.wait_exit(10000));
-    EXPECT_EQ(srv.status, 0) << srv.out();
+    EXPECT_TRUE(test::stop_server(srv, {&c})) << srv.out();
 }
 
 }  // namespace

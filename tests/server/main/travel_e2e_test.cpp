@@ -3,9 +3,6 @@
 // out past the island's edge and is back at sea; every arrival is logged.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -31,13 +28,10 @@ std::string te_moved(uint64_t player, uint64_t from, uint64_t to) {
 
 TEST(TravelEndToEnd, ASwimmerLandsOnACharteredIslandAndSwimsBackOut) {
     test::Child srv;
-    const uint16_t port = test::free_port_pair();
-    ASSERT_NE(port, 0);
-    ASSERT_TRUE(srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"}));
-    ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
+    uint16_t port = 0;
+    ASSERT_TRUE(test::start_sandbox_server(srv, port)) << srv.out();
     EnetClient c;
-    ASSERT_TRUE(c.connect("127.0.0.1", port, 3000));
-    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.welcomes > 0; }));
+    ASSERT_TRUE(test::join_server(c, port));
     const uint64_t me = c.report.player_id;
 
     // To sea aboard a ship (the sandbox's sea scene).
@@ -59,10 +53,7 @@ TEST(TravelEndToEnd, ASwimmerLandsOnACharteredIslandAndSwimsBackOut) {
     ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] { return c.report.region_id == kOceanRegionId; })) << srv.out();
     EXPECT_TRUE(srv.wait_for(te_moved(me, kTeFirstIsland, kOceanRegionId), 2000)) << srv.out();
 
-    c.disconnect(1000);
-    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
-    ASSERT_TRUE(srv.wait_exit(10000));
-    EXPECT_EQ(srv.status, 0) << srv.out();
+    EXPECT_TRUE(test::stop_server(srv, {&c})) << srv.out();
 }
 
 }  // namespace
