@@ -271,6 +271,9 @@ public:
     // The arena's wandering packs on their patrol routes, at tier 3; the hub
     // seeds them once when it makes the graveyard hub. Returns how many.
     size_t seed_wandering_monster_packs();
+    // In a pod mesh: empties the seeded packs whose home lies in another
+    // pod's cell, so each pack lives on one pod. Returns how many.
+    size_t release_wandering_packs_owned_elsewhere();
     void step_mover_and_combat(int slot);
     void step_riderless_mounts();
     void separate_and_pose_pass();
@@ -517,7 +520,8 @@ public:
     void step_temp_barriers();
     // ---- the pod mesh (mesh_ghosts.cpp, mesh_combat.cpp, mesh_authority.cpp) ----
     // Binds the region to its pod and the hub's quadtree; a pod id raises the
-    // entity id counter into the pod's own range.
+    // entity id counter into the pod's own range; the wandering packs whose
+    // home another pod owns are left to that pod.
     void configure_mesh_cell(uint16_t pod, const ElasticQuadtreeMesh* mesh);
     void refresh_ghost_bridge_tick(uint64_t id);
     const CombatantState* find_ghost_combatant(uint64_t id) const;

@@ -15,6 +15,7 @@ void ArenaSim::configure_mesh_cell(uint16_t pod, const ElasticQuadtreeMesh* mesh
     if (pod == 0) return;
     const uint64_t base = static_cast<uint64_t>(pod) * kMeshEntityIdsPerPod;
     if (next_id <= base) next_id = base + 1;
+    release_wandering_packs_owned_elsewhere();
 }
 
 void ArenaSim::make_ghost(uint64_t id, uint16_t owner, uint32_t epoch, uint8_t kind, const WorldPosMm10& pos,

@@ -152,6 +152,15 @@ void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& n
     trap_triggers.clear();
     worker_work_timers.clear();
     terraform = procgen::TerraformStack{};
+    // 4. The flora header back to its defaults; the ecology seeds the plants afterwards.
+    {
+        const LivingFloraSim fresh_header{};
+        flora.arena = fresh_header.arena;
+        flora.biome = fresh_header.biome;
+        flora.seed = fresh_header.seed;
+        flora.fast_growth = fresh_header.fast_growth;
+        flora.time_scale = fresh_header.time_scale;
+    }
     // 5. The island's resource nodes, when it has none.
     if (arena == ArenaId::PersonalIsland && island_nodes.empty())
         island_nodes = generate_rts_arena_resource_nodes(arena, layout_active == 1 ? &layout : nullptr);

@@ -4,7 +4,9 @@
 // rollbacks and the operator's fence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "server/hub/region_manager.h"
 #include "server/mesh/mesh_control.h"
@@ -29,10 +31,9 @@ bool start_buses(Pod& a, Pod& b) {
     return a.bus.start(1, 0, "127.0.0.1") && b.bus.start(2, 0, "127.0.0.1");
 }
 
-// Each pod knows the other at the given port, both build the two-pod split,
-// and each hub binds its pod.
-bool bind_pods(Pod& a, Pod& b, uint16_t port_of_b, uint16_t port_of_a) {
-    if (!a.bus.register_peer(2, "127.0.0.1", port_of_b) || !b.bus.register_peer(1, "127.0.0.1", port_of_a)) return false;
+// Both pods build the two-pod split, and each hub binds its pod (with its
+// bus, or none).
+void split_and_bind(Pod& a, Pod& b, bool with_buses) {
     for (Pod* p : {&a, &b}) {
         for (uint16_t id : {uint16_t{1}, uint16_t{2}}) {
             PodEndpoint e;
@@ -43,8 +44,14 @@ bool bind_pods(Pod& a, Pod& b, uint16_t port_of_b, uint16_t port_of_a) {
     }
     install_fixed_mesh_topology(a.mesh, 1);
     install_fixed_mesh_topology(b.mesh, 2);
-    a.hub->configure_spatial_mesh(1, &a.mesh, &a.bus, kHubRegionId);
-    b.hub->configure_spatial_mesh(2, &b.mesh, &b.bus, kHubRegionId);
+    a.hub->configure_spatial_mesh(1, &a.mesh, with_buses ? &a.bus : nullptr, kHubRegionId);
+    b.hub->configure_spatial_mesh(2, &b.mesh, with_buses ? &b.bus : nullptr, kHubRegionId);
+}
+
+// Each pod knows the other at the given port, then both split and bind.
+bool bind_pods(Pod& a, Pod& b, uint16_t port_of_b, uint16_t port_of_a) {
+    if (!a.bus.register_peer(2, "127.0.0.1", port_of_b) || !b.bus.register_peer(1, "127.0.0.1", port_of_a)) return false;
+    split_and_bind(a, b, true);
     return true;
 }
 
@@ -266,6 +273,30 @@ TEST(MeshLedger, TransferKeysAndTheirBoundedSets) {
     EXPECT_FALSE(set.contains(1)) << "the 1025th key evicts the oldest";
     EXPECT_TRUE(set.contains(2));
     EXPECT_TRUE(set.contains(1025));
+}
+
+// Both pods' hubs seed the same wandering packs; once bound, each pack lives
+// on the pod owning its home cell and on no other (the hounds west of x = 0,
+// the raiders east; the skeletons' route starts west and straddles the border).
+TEST(MeshPacks, EachSeededPackLivesOnTheOnePodOwningItsHome) {
+    Pod a, b;
+    const auto live = [](ArenaSim& r) {
+        std::vector<uint8_t> kinds;
+        for (const Tier3PackState& p : r.alife.packs)
+            if (p.members != 0) kinds.push_back(p.kind);
+        std::sort(kinds.begin(), kinds.end());
+        return kinds;
+    };
+    ASSERT_EQ(live(a.region()).size(), 3u) << "a hub seeds three packs";
+    ASSERT_EQ(live(a.region()), live(b.region()));
+    split_and_bind(a, b, false);
+    const auto k = [](MonsterPackKind kind) { return static_cast<uint8_t>(kind); };
+    EXPECT_EQ(live(a.region()), (std::vector<uint8_t>{k(MonsterPackKind::PatrolSkeleton), k(MonsterPackKind::BarrowHound)}));
+    EXPECT_EQ(live(b.region()), (std::vector<uint8_t>{k(MonsterPackKind::CinderRaider)}));
+    // Binding again changes nothing, and the emptied packs stay for adoption.
+    a.hub->configure_spatial_mesh(1, &a.mesh, nullptr, kHubRegionId);
+    EXPECT_EQ(live(a.region()).size(), 2u);
+    EXPECT_EQ(b.region().alife.packs.size(), 3u);
 }
 
 }  // namespace

@@ -30,6 +30,20 @@ inline void pump_clients(const std::vector<testclient::EnetClient*>& clients, in
     }
 }
 
+// Connects over loopback, waits for the welcome and says hello with this
+// name and loadout; false when the server does not answer in time.
+inline bool join_with_hello(testclient::EnetClient& c, uint16_t port, const std::string& name, LoadoutId loadout) {
+    if (!c.connect("127.0.0.1", port, 3000)) return false;
+    for (int k = 0; k < 200 && c.report.welcomes == 0; ++k) c.service(10);
+    if (c.report.welcomes == 0) return false;
+    ClientHelloMsg hello;
+    hello.name = name;
+    hello.loadout = loadout;
+    hello.client_build = "test-client";
+    c.send(serialize_hello(hello), true);
+    return true;
+}
+
 // Sends one admin command (a sandbox server obeys it).
 inline void send_admin(testclient::EnetClient& c, AdminCommand command, const Vec3& pos = {}, uint8_t param = 1) {
     AdminTuningMsg m{};
@@ -139,6 +153,60 @@ inline bool join_with_ticket(const StandInBackend& b, testclient::EnetClient& c,
     h.session_ticket = sign_tw1_ticket(key, name, crypt_id, now - 5, now + 600, b.ticket_secret, kCapGmTeleport);
     c.send(serialize_hello(h), true);
     return true;
+}
+
+// Services the client and sends one input every 16 ms, numbered by `seq` and
+// shaped by shape(input) (buttons, attacks, yaw), until done() or the
+// deadline; done()'s last answer.
+template <typename Shape, typename Done>
+bool pump_with_shaped_inputs(testclient::EnetClient& c, uint32_t& seq, int ms, Shape shape, Done done) {
+    const int64_t end = testclient::now_ms() + ms;
+    int64_t next_input = 0;
+    while (testclient::now_ms() < end) {
+        c.service(0);
+        if (done()) return true;
+        if (testclient::now_ms() >= next_input) {
+            next_input = testclient::now_ms() + 16;
+            ClientInputMsg in;
+            in.region_id = c.report.region_id;
+            in.arrival_count = c.report.arrival_count;
+            in.seq = ++seq;
+            shape(in);
+            c.send(serialize_input(in), false);
+        }
+        usleep(1000);
+    }
+    return done();
+}
+
+// The client's own warrior in the last kept snapshot (keep_world), or null.
+inline const CombatantState* own_warrior(const testclient::EnetClient& c) {
+    for (const CombatantState& s : c.report.last_combatants)
+        if (s.entity_id == c.report.skeleton_id) return &s;
+    return nullptr;
+}
+
+// Presses the weapon special (which cycles a staff's four elements) until the
+// own warrior's element is `element`; false when it does not get there.
+inline bool cycle_staff_element(testclient::EnetClient& c, uint32_t& seq, uint8_t element) {
+    constexpr uint8_t kWeaponSpecial = 4;
+    for (int press = 0; press < 4; ++press) {
+        const CombatantState* me = own_warrior(c);
+        if (me == nullptr) return false;
+        if (me->spell_element == element) return true;
+        const uint8_t before = me->spell_element;
+        // One press every quarter second: a press while the warrior still
+        // rises or swings is not taken.
+        int inputs = 0;
+        const bool changed = pump_with_shaped_inputs(
+            c, seq, 3000,
+            [&](ClientInputMsg& in) {
+                if (inputs++ % 15 == 0) in.weapon_action = kWeaponSpecial;
+            },
+            [&] { return own_warrior(c) != nullptr && own_warrior(c)->spell_element != before; });
+        if (!changed) return false;
+    }
+    return own_warrior(c) != nullptr && own_warrior(c)->spell_element == element;
 }
 
 // Every kept message of the kind that decodes, in arrival order.

@@ -51,6 +51,11 @@ TEST(PersonalIsland, ConfigurationResetsTheIslandForItsOwner) {
     sim->personal_island.tech_stage = 3;
     sim->paid_building_costs[4] = IslandCost{1, 1, 1, 1};
     ASSERT_NE(sim->ensure_rts_flow_field_for_goal(Vec3{2.0f, 0.0f, 4.0f}), nullptr);
+    sim->flora.arena = ArenaId::PersonalIsland;
+    sim->flora.biome = IslandBiome::Fire;
+    sim->flora.seed = 99;
+    sim->flora.fast_growth = 0;
+    sim->flora.time_scale = 40.0f;
     sim->configure_personal_island(kIslandOwner, "Abcdefghijklmnopqrstuvwxy", 120, 7);
     const PersonalIslandState& p = sim->personal_island;
     EXPECT_EQ(p.active, 1);
@@ -67,6 +72,12 @@ TEST(PersonalIsland, ConfigurationResetsTheIslandForItsOwner) {
     EXPECT_EQ(sim->rts_stockpile, (rts::RtsResourceStockpile{60, 36, 20}));
     EXPECT_TRUE(sim->paid_building_costs.empty());
     EXPECT_EQ(sim->rts_flow_fields.size(), 0u) << "no field of the old island survives";
+    // The flora header is back at its defaults until the ecology seeds the island.
+    EXPECT_EQ(sim->flora.arena, ArenaId::GraveyardHub);
+    EXPECT_EQ(sim->flora.biome, IslandBiome::HomeFjord);
+    EXPECT_EQ(sim->flora.seed, 0x86B4AA00D00D0001ull);
+    EXPECT_EQ(sim->flora.fast_growth, 1);
+    EXPECT_EQ(sim->flora.time_scale, 1.0f);
     EXPECT_TRUE(sim->identity_known);
     EXPECT_EQ(sim->bunker_seal_countdown, -1.0f);
     EXPECT_EQ(sim->procgen_flag, 1) << "the island's doors stand open";

@@ -1,0 +1,186 @@
+// End to end over the real server: a warrior with the elemental great staff
+// lobs a fire bolt into the forest clearing's grass; the fire spreads only
+// downwind, and the warrior's bucket puts out what burns around them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "server/main/e2e_clients.h"
+#include "shared/ecology/living_flora.h"
+#include "shared/protocol/combat_admin_messages.h"
+#include "shared/protocol/session_messages.h"
+#include "shared/scene/arena_floor.h"
+#include "support/server_child.h"
+#include "tools/test_client/test_client.h"
+
+namespace tw {
+namespace {
+
+using testclient::EnetClient;
+
+// The loadout that carries the elemental great staff.
+constexpr LoadoutId kFireE2eStaffLoadout = 3;
+constexpr uint8_t kFireE2eFireElement = 2;
+constexpr uint8_t kFireE2eOverhead = 3;        // an overhead swing lobs the staff's bolt
+constexpr uint8_t kFireE2eDouse = 1;           // the tool action that empties the bucket
+constexpr uint8_t kFireE2eStateMask = 3;       // burn state in a cell's fire bits
+constexpr uint8_t kFireE2eHeating = 1;
+constexpr uint8_t kFireE2eBurning = 2;
+constexpr float kFireE2eCell_m = 2.0f;
+constexpr float kFireE2eBucketReach_m = 4.8f;
+
+Vec3 fire_e2e_centre(const FireCellNet& c) {
+    return Vec3{(c.cell_x + 0.5f) * kFireE2eCell_m, 0.0f, (c.cell_z + 0.5f) * kFireE2eCell_m};
+}
+
+bool fire_e2e_alight(const FireCellNet& c) {
+    const uint8_t s = c.fire_bits & kFireE2eStateMask;
+    return c.ship_slot == 0 && (s == kFireE2eHeating || s == kFireE2eBurning);
+}
+
+TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut) {
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    EnetClient c;
+    c.report.keep_world = true;
+    c.report.keep_snapshot = true;
+    c.report.keep_other = true;
+    ASSERT_TRUE(test::join_with_hello(c, srv.port, "Pyre", kFireE2eStaffLoadout));
+    ASSERT_TRUE(test::pump_with_inputs(c, 10000, [&] { return c.report.have_pos && test::own_warrior(c) != nullptr; }));
+
+    // The region becomes the forest clearing (grass within 15.5 m of its
+    // centre), and the warrior stands at its south edge facing north.
+    AdminTuningMsg arena{};
+    arena.command = static_cast<uint8_t>(AdminCommand::ApplyTuning);
+    arena.tuning.arena = ArenaId::ForestVoid;
+    c.send(serialize_admin(arena), true);
+    test::send_admin(c, AdminCommand::ClearBots);
+    ASSERT_TRUE(test::pump_with_inputs(c, 5000, [&] {
+        for (const AdminTuningMsg& r : test::received<AdminTuningMsg, deserialize_admin>(c, MsgType::AdminTuning))
+            if (r.command == 0 && r.tuning.arena == ArenaId::ForestVoid) return true;
+        return false;
+    }));
+    const Vec3 stand{0.0f, arena_floor_height(ArenaId::ForestVoid, 0.0f, 13.0f) + 0.3f, 13.0f};
+    test::send_admin(c, AdminCommand::Teleport, stand);
+    uint32_t seq = 0;
+    const auto idle = [](ClientInputMsg&) {};
+    ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 5000, idle, [&] {
+        const CombatantState* me = test::own_warrior(c);
+        return me != nullptr && std::hypot(me->pos.x - stand.x, me->pos.z - stand.z) < 1.0f;
+    }));
+
+    // The staff turned to fire.
+    ASSERT_TRUE(test::cycle_staff_element(c, seq, kFireE2eFireElement));
+
+    // The overhead swing lobs the bolt about twenty metres ahead, into the grass.
+    bool swung = false;
+    std::vector<FireCellNet> lit;
+    ASSERT_TRUE(test::pump_with_shaped_inputs(
+        c, seq, 5000,
+        [&](ClientInputMsg& in) {
+            if (!swung) in.attack = kFireE2eOverhead;
+            swung = true;
+        },
+        [&] {
+            lit.clear();
+            for (const FireCellNet& f : c.report.last_snapshot.fire_cells)
+                if (fire_e2e_alight(f)) lit.push_back(f);
+            return !lit.empty();
+        }))
+        << "the bolt's landing lights the grass";
+    ASSERT_EQ(lit.size(), 1u) << "a bolt lights one cell";
+    const FireCellNet origin = lit.front();
+    const Vec3 o = fire_e2e_centre(origin);
+    EXPECT_LT(std::hypot(o.x, o.z), 15.5f);
+
+    // The fire spreads, and only downwind of where it started.
+    std::vector<FireCellNet> seen;
+    const auto note = [&] {
+        for (const FireCellNet& f : c.report.last_snapshot.fire_cells) {
+            if (f.ship_slot != 0 || (f.cell_x == origin.cell_x && f.cell_z == origin.cell_z)) continue;
+            bool known = false;
+            for (const FireCellNet& s : seen) known = known || (s.cell_x == f.cell_x && s.cell_z == f.cell_z);
+            if (!known) seen.push_back(f);
+        }
+        return seen.size() >= 3;
+    };
+    ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 10000, idle, note)) << "spread to " << seen.size() << " cells";
+    const Vec3 wind = flora_region_wind(c.report.last_snapshot_tick);
+    for (const FireCellNet& f : seen) {
+        const Vec3 d = fire_e2e_centre(f) - o;
+        EXPECT_GT(d.x * wind.x + d.z * wind.z, 0.5f)
+            << "cell (" << f.cell_x << ", " << f.cell_z << ") lies beside or upwind of (" << origin.cell_x << ", "
+            << origin.cell_z << ")";
+    }
+
+    // The warrior steps to the fire's upwind edge and empties the bucket:
+    // every cell alight within its reach goes out at once.
+    const FireCellNet* edge = nullptr;
+    float edge_w = 1e9f;
+    for (const FireCellNet& f : c.report.last_snapshot.fire_cells) {
+        if ((f.fire_bits & kFireE2eStateMask) != kFireE2eBurning || f.ship_slot != 0) continue;
+        const Vec3 p = fire_e2e_centre(f);
+        const float w = p.x * wind.x + p.z * wind.z;
+        if (w < edge_w) {
+            edge_w = w;
+            edge = &f;
+        }
+    }
+    ASSERT_NE(edge, nullptr) << "something still burns";
+    const Vec3 at = fire_e2e_centre(*edge);
+    const Vec3 douse_at{at.x, arena_floor_height(ArenaId::ForestVoid, at.x, at.z) + 0.3f, at.z};
+    test::send_admin(c, AdminCommand::Teleport, douse_at);
+    ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 5000, idle, [&] {
+        const CombatantState* me = test::own_warrior(c);
+        return me != nullptr && std::hypot(me->pos.x - at.x, me->pos.z - at.z) < 0.8f;
+    }));
+    const auto alight_near = [&](float r) {
+        int n = 0;
+        for (const FireCellNet& f : c.report.last_snapshot.fire_cells) {
+            const Vec3 p = fire_e2e_centre(f);
+            if (fire_e2e_alight(f) && std::hypot(p.x - at.x, p.z - at.z) <= r) ++n;
+        }
+        return n;
+    };
+    ASSERT_GE(alight_near(kFireE2eBucketReach_m - 1.0f), 1) << "fire burns where the warrior stands";
+    const size_t events_before = c.report.kept.size();
+    bool doused = false;
+    const auto douse_event = [&]() -> const CombatEventMsg* {
+        static CombatEventMsg found;
+        for (size_t k = events_before; k < c.report.kept.size(); ++k) {
+            const auto& raw = c.report.kept[k];
+            MsgType kind{};
+            if (!peek_msg_type(raw.data(), raw.size(), kind) || kind != MsgType::CombatEvent) continue;
+            if (deserialize_event(raw.data(), raw.size(), found) && found.kind == CombatEventKind::FireDoused &&
+                found.actor_id == c.report.skeleton_id)
+                return &found;
+        }
+        return nullptr;
+    };
+    const uint32_t douse_tick = c.report.last_snapshot_tick;
+    ASSERT_TRUE(test::pump_with_shaped_inputs(
+        c, seq, 3000,
+        [&](ClientInputMsg& in) {
+            if (!doused) in.*kInputToolAction = kFireE2eDouse;
+            doused = true;
+        },
+        [&] { return douse_event() != nullptr; }))
+        << "the bucket is emptied";
+    EXPECT_GE(douse_event()->value, 1.0f) << "it put out at least the cell underfoot";
+    // Within a few ticks nothing burns within the bucket's reach any more.
+    ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 1000, idle, [&] {
+        return c.report.last_snapshot_tick > douse_tick + 6 && alight_near(kFireE2eBucketReach_m - 0.5f) == 0;
+    })) << alight_near(kFireE2eBucketReach_m - 0.5f) << " cells still alight near the warrior";
+
+    c.disconnect(1000);
+    ASSERT_EQ(kill(srv.child.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.child.wait_exit(10000));
+    EXPECT_EQ(srv.child.status, 0) << srv.child.out();
+}
+
+}  // namespace
+}  // namespace tw
