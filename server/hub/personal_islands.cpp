@@ -8,7 +8,9 @@
 
 #include "server/hub/region_manager.h"
 #include "server/interim/hub/interim_region_services.h"
+#include "server/sim/islands/traps.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "server/sync/island_slugs.h"
 
 namespace tw {
 
@@ -382,6 +384,20 @@ bool RegionManager::collect_personal_island_save(const ArenaSim& region, Persona
         out.workers[i].role = p.workers[i].role;
         const CombatantState* c = region.find_combatant(p.workers[i].entity_id);
         out.workers[i].name = c != nullptr ? std::string(c->name) : std::string();
+    }
+    // Traps the backend knows a kind of; a sprung or spent trap comes back spent.
+    out.traps.clear();
+    for (const ArenaSim::TrapSlot& t : region.traps) {
+        if (t.net.kind >= kTrapKindSlugCount) continue;
+        IslandTrapRecord r;
+        r.id = t.backend_id;
+        r.kind = t.net.kind;
+        r.pos_x = t.net.pos.x;
+        r.pos_y = t.net.pos.y;
+        r.pos_z = t.net.pos.z;
+        r.yaw = t.net.yaw;
+        r.armed = t.state() == TrapState::Armed;
+        out.traps.push_back(std::move(r));
     }
     out.payer_warrior_id.clear();
     out.purse_gold_spent = 0;
