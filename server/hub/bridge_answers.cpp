@@ -119,9 +119,7 @@ void RegionManager::apply_vesk_outlaw_settle(const OutlawSettleResult& r) {
     if (r.honeypot_present) {
         for (auto& [id, sim] : regions) {
             if (static_cast<uint8_t>(sim->arena) != kPersonalIslandArena) continue;
-            auto x = interim_extras.find(id);
-            if (x == interim_extras.end() || r.hunter_warrior_id.empty() || x->second.owner_warrior_key != r.hunter_warrior_id)
-                continue;
+            if (r.hunter_warrior_id.empty() || sim->owner_warrior_key != r.hunter_warrior_id) continue;
             sim->personal_island.vault_gold = r.honeypot_vault_gold;
             sim->personal_island.dock_skull_trophies = r.honeypot_dock_skulls;
         }

@@ -8,7 +8,9 @@
 
 #include "server/hub/region_manager.h"
 #include "server/interim/hub/interim_region_services.h"
+#include "server/sim/islands/traps.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "server/sync/island_slugs.h"
 
 namespace tw {
 
@@ -60,13 +62,13 @@ ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner, const std
     interim::configure_personal_island(sim, x, owner, name);
     sim.seed_wild_castaway_island();
     if (deed != nullptr) {
-        x.landmass_id = deed->landmass_id;
+        sim.landmass_id = deed->landmass_id;
         x.landmass_dungeon_seed = deed->dungeon_seed;
         interim::set_starter_mine_iron_remaining(&sim, x, deed->starter_mine_iron_remaining);
         x.cleared_stratum = deed->dungeon_cleared_stratum;
     }
     if (const PlayerSession* s = find_session(owner); s != nullptr && !s->warrior_key.empty()) {
-        interim::set_personal_island_identity(x, std::string(), s->warrior_key);
+        sim.set_personal_island_identity(std::string(), s->warrior_key, sim.identity_known);
     }
     return &sim;
 }
@@ -124,7 +126,7 @@ bool RegionManager::disembark_to_personal_island(uint64_t player_id, uint64_t ow
     // 7-8. Go ashore; a backed visitor asks for its arrival receipt.
     transfer_player(player_id, island, ArenaId::PersonalIsland, "", false, Vec3{}, 0.0f, true);
     if (s->region_id != island) return false;
-    const std::string& island_id = interim_extras[island].island_id;
+    const std::string& island_id = region_sim(island)->island_id;
     if (!local_sandbox && s->vesk_backed && !s->warrior_key.empty() && !island_id.empty()) {
         bridge_queues.personal_island_arrival_receipt_requests.push_back({player_id, s->warrior_key, island_id});
     }
@@ -154,7 +156,7 @@ void RegionManager::apply_vesk_personal_island_hydrate(
     interim::RegionExtras* x = sim != nullptr ? &interim_extras[id] : nullptr;
     if (sim != nullptr && x->hydrated != 0) {
         // 3a. Already hydrated: only the landmass progress moves on, never back.
-        if (!landmass_id.empty()) x->landmass_id = landmass_id;
+        if (!landmass_id.empty()) sim->landmass_id = landmass_id;
         if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
         if (mine_known) interim::set_starter_mine_iron_remaining(sim, *x, mine_iron);
         x->cleared_stratum = std::max(x->cleared_stratum, cleared_stratum);
@@ -167,9 +169,8 @@ void RegionManager::apply_vesk_personal_island_hydrate(
         sim->configure_personal_island(owner, island_name, vault_gold, trophies);
         x->island_name = island_name;
         sim->seed_wild_island_ecology();
-        interim::set_personal_island_identity(*x, island_id, owner_key);
         sim->set_personal_island_identity(island_id, owner_key, true);
-        if (!landmass_id.empty()) x->landmass_id = landmass_id;
+        if (!landmass_id.empty()) sim->landmass_id = landmass_id;
         if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
         if (mine_known) interim::set_starter_mine_iron_remaining(sim, *x, mine_iron);
         x->cleared_stratum = cleared_stratum;
@@ -259,7 +260,7 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
                 return a.region->place_trap(static_cast<TrapKind>(m.trap_kind), m.pos, m.yaw, nullptr, true, player_id,
                                             true, TrapState::Armed, std::string());
             }
-            if (x.island_id.empty()) return false;
+            if (a.region->island_id.empty()) return false;
             bridge_queues.personal_island_trap_requests.push_back(
                 {a.region_id, player_id, a.s->warrior_key, false, m.trap_kind, m.pos, m.yaw, 0, std::string()});
             return true;
@@ -269,7 +270,7 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
             const ArenaSim::TrapSlot* t = a.region->find_trap(m.index);
             if (t == nullptr || t->state() == TrapState::Armed) return false;
             if (!via_backend) return a.region->rearm_trap(m.index, player_id, true);
-            if (x.island_id.empty()) return false;
+            if (a.region->island_id.empty()) return false;
             bridge_queues.personal_island_trap_requests.push_back(
                 {a.region_id, player_id, a.s->warrior_key, true, t->net.kind, m.pos, m.yaw, m.index, t->backend_id});
             return true;
@@ -382,6 +383,20 @@ bool RegionManager::collect_personal_island_save(const ArenaSim& region, Persona
         out.workers[i].role = p.workers[i].role;
         const CombatantState* c = region.find_combatant(p.workers[i].entity_id);
         out.workers[i].name = c != nullptr ? std::string(c->name) : std::string();
+    }
+    // Traps the backend knows a kind of; a sprung or spent trap comes back spent.
+    out.traps.clear();
+    for (const ArenaSim::TrapSlot& t : region.traps) {
+        if (t.net.kind >= kTrapKindSlugCount) continue;
+        IslandTrapRecord r;
+        r.id = t.backend_id;
+        r.kind = t.net.kind;
+        r.pos_x = t.net.pos.x;
+        r.pos_y = t.net.pos.y;
+        r.pos_z = t.net.pos.z;
+        r.yaw = t.net.yaw;
+        r.armed = t.state() == TrapState::Armed;
+        out.traps.push_back(std::move(r));
     }
     out.payer_warrior_id.clear();
     out.purse_gold_spent = 0;

@@ -122,11 +122,8 @@ void RegionManager::drain_harvests_and_notices(uint64_t region_id, ArenaSim& reg
     }
 }
 
-const std::string& RegionManager::region_owner_key(uint64_t region_id, const ArenaSim& region) const {
-    if (!region.owner_warrior_key.empty()) return region.owner_warrior_key;
-    static const std::string kNone;
-    auto x = interim_extras.find(region_id);
-    return x != interim_extras.end() ? x->second.owner_warrior_key : kNone;
+const std::string& RegionManager::region_owner_key(uint64_t, const ArenaSim& region) const {
+    return region.owner_warrior_key;
 }
 
 bool RegionManager::drain_island_law(uint64_t region_id, ArenaSim& region) {

@@ -521,7 +521,7 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
         region = ensure_personal_island_region(deed.owner_key, homestead_name);
         if (region == nullptr) return ensure_crypt_region(id, ArenaId::PersonalIsland, "", nullptr);
         region_id = personal_island_region_id(deed.owner_key);  // the id the island holds
-        interim::set_personal_island_identity(interim_extras[region_id], deed.landmass_id, deed.owner_warrior_key);
+        region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, region->identity_known);
     } else {
         const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::PersonalIsland), 2, 0, 0,
                                            deed.dungeon_seed != 0 ? deed.dungeon_seed : 0x7E810001ull);
@@ -529,10 +529,10 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
         interim::RegionExtras& x = interim_extras[id];
         interim::configure_personal_island(*region, x, 0, homestead_name);
         region->seed_wild_island_ecology();
-        interim::set_personal_island_identity(x, deed.landmass_id, deed.owner_warrior_key);
+        region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, region->identity_known);
     }
     interim::RegionExtras& x = interim_extras[region_id];
-    x.landmass_id = deed.landmass_id;
+    region->landmass_id = deed.landmass_id;
     x.landmass_dungeon_seed = deed.dungeon_seed;
     interim::set_starter_mine_iron_remaining(region, x, deed.starter_mine_iron_remaining);
     x.cleared_stratum = deed.dungeon_cleared_stratum;

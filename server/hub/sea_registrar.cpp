@@ -66,8 +66,9 @@ uint64_t RegionManager::register_deeded_landmass(const DeededLandmassEntry& in) 
     const bool has_x = x != deeded_landmasses.end();
     const bool has_r = region_sim(e.region_id) != nullptr;
     interim::RegionExtras* rx = has_r ? &interim_extras[e.region_id] : nullptr;
+    ArenaSim* region = has_r ? region_sim(e.region_id) : nullptr;
     const std::string known = has_x && !x->landmass_id.empty() ? x->landmass_id
-                              : rx != nullptr                  ? rx->landmass_id
+                              : region != nullptr              ? region->landmass_id
                                                                : std::string();
     const bool new_landmass =
         (!e.landmass_id.empty() && !known.empty() && e.landmass_id != known) || (!has_x && !has_r);
@@ -105,7 +106,7 @@ uint64_t RegionManager::register_deeded_landmass(const DeededLandmassEntry& in) 
     }
     coastal_ocean_centers[e.region_id] = hub::parcel_center(e.q, e.r);
     if (rx != nullptr) {
-        if (!e.landmass_id.empty()) rx->landmass_id = e.landmass_id;
+        if (!e.landmass_id.empty()) region->landmass_id = e.landmass_id;
         if (e.dungeon_seed != 0) rx->landmass_dungeon_seed = e.dungeon_seed;
         interim::set_starter_mine_iron_remaining(region_sim(e.region_id), *rx, e.starter_mine_iron_remaining);
         rx->cleared_stratum = e.dungeon_cleared_stratum;

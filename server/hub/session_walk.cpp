@@ -393,9 +393,9 @@ void RegionManager::report_cleared_stratum(const PlayerSession& s) {
     uint8_t old = 0;
     if (const ArenaSim* region = region_sim(land)) {
         interim::RegionExtras& x = interim_extras[land];
-        landmass_id = !region->landmass_id.empty() ? region->landmass_id : x.landmass_id;
-        island_id = !region->island_id.empty() ? region->island_id : x.island_id;
-        owner_key = !region->owner_warrior_key.empty() ? region->owner_warrior_key : x.owner_warrior_key;
+        landmass_id = region->landmass_id;
+        island_id = region->island_id;
+        owner_key = region->owner_warrior_key;
         old = x.cleared_stratum;
         x.cleared_stratum = std::max(x.cleared_stratum, stratum);
     }

@@ -46,6 +46,19 @@ void iss_building(std::string& out, const IslandBuildingRecord& b) {
     out += '}';
 }
 
+void iss_trap(std::string& out, const IslandTrapRecord& t) {
+    out += '{';
+    JsonObjectWriter w{out};
+    w.str_if("id", t.id);
+    w.str("trapKind", trap_kind_slug(t.kind));
+    iss_real(w, out, "posX", t.pos_x);
+    iss_real(w, out, "posY", t.pos_y);
+    iss_real(w, out, "posZ", t.pos_z);
+    iss_real(w, out, "yaw", t.yaw);
+    w.boolean("armed", t.armed);
+    out += '}';
+}
+
 }  // namespace
 
 std::string personal_island_state_body(const PersonalIslandStateSave& s) {
@@ -77,6 +90,13 @@ std::string personal_island_state_body(const PersonalIslandStateSave& s) {
         ww.str("workerRole", kWorkerRoleSlugs[s.workers[i].role < kIssWorkerRoleCount ? s.workers[i].role : 0]);
         ww.str_if("workerName", s.workers[i].name);
         out += '}';
+    }
+    out += ']';
+    w.key("traps");
+    out += '[';
+    for (size_t i = 0; i < s.traps.size() && i < kIslandListCap; ++i) {
+        if (i != 0) out += ',';
+        iss_trap(out, s.traps[i]);
     }
     out += ']';
     if (s.purse_gold_spent != 0 && !s.payer_warrior_id.empty()) {

@@ -242,6 +242,7 @@ struct IslandWorkerRecord {
 };
 
 struct IslandTrapRecord {
+    bool operator==(const IslandTrapRecord&) const = default;
     std::string id;
     uint8_t kind = 0;  // trap kind, 0-5
     float pos_x = 0, pos_y = 0, pos_z = 0, yaw = 0;

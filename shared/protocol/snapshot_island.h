@@ -18,6 +18,12 @@ constexpr size_t kMaxIslandTerraformPads = 48;
 constexpr size_t kMaxIslandSlateRoads = 64;
 constexpr int kIslandNameCapacity = 20;  // bytes, NUL included: at most 19 characters
 constexpr int kIslandStatusCount = 5;
+// What each byte of a PersonalIslandNet's island_status holds.
+constexpr int kIslandStatusBunkerSealed = 0;
+constexpr int kIslandStatusAlarm = 1;
+constexpr int kIslandStatusIntruders = 2;
+constexpr int kIslandStatusState = 3;
+constexpr int kIslandStatusRingLaw = 4;
 constexpr int kIslandCounterCount = 4;
 
 // Building kinds of an island; the reader folds the byte modulo 26.

@@ -16,11 +16,6 @@ void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_has
     x.gate_hp = gate_hp;
 }
 
-void set_personal_island_identity(RegionExtras& x, const std::string& island_id, const std::string& owner_key) {
-    x.island_id = island_id;
-    x.owner_warrior_key = owner_key;
-}
-
 void set_starter_mine_iron_remaining(ArenaSim* sim, RegionExtras& x, uint16_t iron) {
     x.starter_mine_iron = iron;
     if (sim != nullptr) sim->set_starter_mine_iron_remaining(iron);

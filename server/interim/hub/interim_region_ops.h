@@ -16,9 +16,6 @@ namespace tw::interim {
 // Interim: region state the region record has no field for yet.
 struct RegionExtras {
     std::string island_name;
-    std::string island_id;
-    std::string owner_warrior_key;
-    std::string landmass_id;
     uint64_t landmass_dungeon_seed = 0;
     uint8_t cleared_stratum = 0;
     uint16_t starter_mine_iron = 0;
@@ -43,8 +40,6 @@ void configure_personal_island(ArenaSim& sim, RegionExtras& x, uint64_t owner, c
 // Interim: configure_guild_fortress.
 void configure_guild_fortress(ArenaSim& sim, RegionExtras& x, uint32_t guild_hash, bool window_open,
                               uint16_t gate_hp, uint16_t gate_max_hp);
-// Interim: set_personal_island_identity.
-void set_personal_island_identity(RegionExtras& x, const std::string& island_id, const std::string& owner_key);
 // The starter mine's iron: the region's own (when there is a region) and the
 // hub's copy in RegionExtras.
 void set_starter_mine_iron_remaining(ArenaSim* sim, RegionExtras& x, uint16_t iron);

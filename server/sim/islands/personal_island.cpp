@@ -107,11 +107,11 @@ bool fortress_table_near(const ArenaSim& sim, const Vec3& p, Vec3* table) {
 
 void fill_personal_island_net(const PersonalIslandState& p, PersonalIslandNet& n) {
     n.owner_id = p.owner_id;
-    n.island_status[0] = p.bunker_sealed;
-    n.island_status[1] = p.alarm_raised;
-    n.island_status[2] = p.intruder_count;
-    n.island_status[3] = p.status;
-    n.island_status[4] = p.dueling_ring_law;
+    n.island_status[kIslandStatusBunkerSealed] = p.bunker_sealed;
+    n.island_status[kIslandStatusAlarm] = p.alarm_raised;
+    n.island_status[kIslandStatusIntruders] = p.intruder_count;
+    n.island_status[kIslandStatusState] = p.status;
+    n.island_status[kIslandStatusRingLaw] = p.dueling_ring_law;
     n.dock_skull_trophies = p.dock_skull_trophies;
     n.vault_gold = p.vault_gold;
     const size_t len = std::min<size_t>(p.name.size(), kIslandNameCapacity - 1);

@@ -250,18 +250,23 @@ bool ArenaSim::rts_unit_order(const IslandRtsCommandMsg& msg, std::string* reaso
     for (uint16_t uid : msg.unit_ids) {
         for (RtsWorkerSnapshotNet& r : rts_workers) {
             if (r.id != uid) continue;
+            const uint16_t target = msg.order_kind == kOrderEngage && msg.target_entity != 0
+                                        ? static_cast<uint16_t>(msg.target_entity & 0xFFFFu)
+                                        : msg.building_id;
+            // The same order again (a repeated click) keeps the work under way:
+            // restarting its timer each time would never let it finish.
+            const bool repeated = r.task == msg.order_kind && r.worker_word == target && target != 0;
             r.task = msg.order_kind;
-            r.worker_word = msg.order_kind == kOrderEngage && msg.target_entity != 0
-                                ? static_cast<uint16_t>(msg.target_entity & 0xFFFFu)
-                                : msg.building_id;
+            r.worker_word = target;
             r.position = msg.pos;
             if ((msg.order_kind == kOrderRepair || msg.order_kind == kOrderDouse) && msg.building_id != 0) {
                 for (const DestructibleBuildingNet& d : building_nets)
                     if (d.id == msg.building_id) r.position = d.position;
             }
             RtsWorkerRuntime& rt = rts_worker_runtime[r.id];
-            rt.work_timer_s = 0.0f;
+            if (!repeated) rt.work_timer_s = 0.0f;
             rt.auto_assigned = 0;
+            rt.fetch_for_building = 0;
             if (msg.order_kind >= kOrderChop && msg.order_kind <= kOrderMine) rt.gather_task = msg.order_kind;
             else if (msg.order_kind != kOrderKeepGather) rt.gather_task = 0;
             for (CombatantSlot& s : slots) {

@@ -321,6 +321,15 @@ void ArenaSim::step_rts_worker_deliver(RtsWorkerSnapshotNet& w, RtsWorkerRuntime
     w.worker_byte = 0;
     w.worker_word = 0;
     rt.work_timer_s = 0.0f;
+    // Material fetched for a repair goes back to that repair, not on to
+    // gathering for good (the repair would never be finished).
+    if (rt.fetch_for_building != 0) {
+        w.task = task_byte(RtsWorkerTask::Repair);
+        w.worker_word = rt.fetch_for_building;
+        rt.fetch_for_building = 0;
+        rt.gather_task = 0;
+        return;
+    }
     const bool gathers = rt.gather_task >= task_byte(RtsWorkerTask::GatherTimber) &&
                          rt.gather_task <= task_byte(RtsWorkerTask::GatherIron);
     w.task = gathers ? rt.gather_task : task_byte(RtsWorkerTask::Idle);
@@ -465,6 +474,7 @@ void ArenaSim::rts_worker_repair_step(RtsWorkerSnapshotNet& w, RtsWorkerRuntime&
                 w.task = static_cast<uint8_t>(task_byte(RtsWorkerTask::GatherTimber) + material_byte(need) - 1);
                 w.worker_word = 0;
                 rt.gather_task = 0;
+                rt.fetch_for_building = b.id;
                 return;
             }
             break;

@@ -54,6 +54,7 @@ struct RtsWorkerRuntime {
     float scan_timer_s = 0.0f;
     int repair_part = -1;         // -1: the building as a whole
     uint8_t auto_assigned = 0;    // 1 once it took a fire or repair job by itself
+    uint16_t fetch_for_building = 0;  // the building whose repair sent it for material; 0 none
     Vec3 home{};
 };
 

@@ -211,7 +211,7 @@ TEST(InstanceExits, TunnelRunReportsItsStratumOnce) {
     ExitFixture f;
     ASSERT_NE(f.hub.ensure_personal_island_region(kExitB, "Birch Isle"), nullptr);
     const uint64_t land = f.hub.personal_island_region_id(kExitB);
-    f.hub.interim_extras[land].landmass_id = "lm-7";
+    f.hub.region_sim(land)->landmass_id = "lm-7";
     f.s(kExitA).warrior_key = "w-ash";
     RegionManager::DungeonSatchel sat{};
     sat.mine_tunnel = 1;

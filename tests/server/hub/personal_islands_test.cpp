@@ -113,7 +113,7 @@ TEST(PersonalIslands, HydrateAnswersKeepProgressAndPlaceEveryTrap) {
     ASSERT_EQ(sim->traps.size(), 3u);
     EXPECT_EQ(sim->traps[0].backend_id, "trap-a");
     EXPECT_EQ(sim->traps[2].backend_id, "") << "a trap past the id list has no id";
-    EXPECT_EQ(hub.interim_extras[id].island_id, "isl-w-7");
+    EXPECT_EQ(sim->island_id, "isl-w-7");
     hydrate(hub, 0, 7, "w-7", true, {}, {}, 1);
     EXPECT_EQ(hub.interim_extras[id].cleared_stratum, 3) << "a later answer never lowers the stratum";
     EXPECT_EQ(sim->traps.size(), 3u) << "a hydrated island is not rebuilt";
@@ -153,7 +153,7 @@ TEST(PersonalIslands, TrapsOfABackedIslandWaitForTheBackend) {
     EXPECT_EQ(rearms[0].trap_id, "trap-9");
 
     // Without the backend's island id a backed placement is refused; unbacked, it is placed at once.
-    hub.interim_extras[hub.sessions.at(1).region_id].island_id.clear();
+    hub.region_sim(hub.sessions.at(1).region_id)->island_id.clear();
     EXPECT_FALSE(hub.handle_personal_island_action(1, place));
     hub.sessions.at(1).vesk_backed = false;
     EXPECT_FALSE(hub.handle_personal_island_action(1, place)) << "placed at once, it needs a Trap Mechanism";

@@ -416,7 +416,7 @@ TEST(RegionMakers, GuildFortressDeed) {
     EXPECT_EQ(x.attacker_cap, 1);
     EXPECT_EQ(x.stock_timber, 0);
     EXPECT_EQ(x.gate_hp, 500);
-    EXPECT_EQ(x.landmass_id, "lm-9");
+    EXPECT_EQ(fort.landmass_id, "lm-9");
     EXPECT_EQ(x.starter_mine_iron, 40);
     EXPECT_EQ(x.cleared_stratum, 2);
     const RegionManager::GuildFortressState& state = hub.guild_fortresses.at(611206);
@@ -462,8 +462,9 @@ TEST(RegionMakers, HomesteadDeeds) {
     ArenaSim& island = hub.ensure_deeded_landmass_region(623063);
     EXPECT_EQ(&island, hub.region_sim(609105));  // the owner's personal island
     EXPECT_EQ(hub.interim_extras[609105].island_name, "Outer Homestead");
-    EXPECT_EQ(hub.interim_extras[609105].island_id, "lm-1");
-    EXPECT_EQ(hub.interim_extras[609105].owner_warrior_key, "wk-772");
+    EXPECT_EQ(island.island_id, "lm-1");
+    EXPECT_EQ(island.owner_warrior_key, "wk-772");
+    EXPECT_EQ(island.landmass_id, "lm-1");
     EXPECT_EQ(island.personal_island.owner_id, 772u);
 
     RegionManager::DeededLandmassEntry wild;

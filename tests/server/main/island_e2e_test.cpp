@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -216,12 +217,8 @@ std::string ie_stored_island(const Vec3& trap) {
     save.owner_warrior_id = kIeOwnerKey;
     save.vault_gold = 40;
     save.timber = 20;
-    std::string body = personal_island_state_body(save);
-    body.pop_back();
-    body += ",\"traps\":[{\"id\":\"trap-seed-1\",\"trapKind\":\"wall_bumper\",\"posX\":" + std::to_string(trap.x) +
-            ",\"posY\":" + std::to_string(trap.y) + ",\"posZ\":" + std::to_string(trap.z) +
-            ",\"yaw\":0,\"armed\":true}]}";
-    return body;
+    save.traps = {IslandTrapRecord{"trap-seed-1", kIeWallBumper, trap.x, trap.y, trap.z, 0.0f, true}};
+    return personal_island_state_body(save);
 }
 
 bool ie_request_seen(stand_in::StandIn& b, const char* path, std::string& seen) {
@@ -236,8 +233,7 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
     char tmpl[] = "/tmp/tw_e2e_island_XXXXXX";
     const std::string dir = mkdtemp(tmpl);
     const std::string spool = dir + "/spool.jsonl";
-    Vec3 built_at{};
-    int saved_integrity = -1;  // in the last island save the backend kept
+    Vec3 built_at{}, trap_at{};
     uint16_t built_id = 0;
     {
         test::Child srv;
@@ -255,6 +251,7 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
         const uint64_t me = owner.report.player_id;
         const uint64_t island = personal_island_region_id(me);
         const IePlan plan = ie_plan(me);
+        trap_at = plan.trap;
         {
             std::lock_guard<std::mutex> lk(b.stand_in.mu);
             b.stand_in.islands[kIeOwnerKey] = ie_stored_island(plan.trap);
@@ -357,27 +354,59 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
         g_ie_others = {&owner};
         visitor.disconnect(1000);
 
-        // 6. The island is saved with its building constructed.
+        // 6. With the visitor gone (an island with an intruder refuses orders away
+        // from the war-room table), the owner orders the worker to repair it:
+        // whole again, part by part.
+        ASSERT_TRUE(ie_pump(owner, 5000, [&] {
+            return owner.report.last_snapshot.personal_island.island_status[kIslandStatusIntruders] == 0;
+        })) << "the visitor's body left the island";
+        ASSERT_FALSE(owner.report.last_snapshot.rts_workers.empty());
+        IslandRtsCommandMsg mend{};
+        mend.command = static_cast<uint8_t>(IslandRtsCommand::UnitOrder);
+        mend.order_kind = static_cast<uint8_t>(RtsWorkerTask::Repair);
+        mend.building_id = built_id;
+        mend.pos = built_at;
+        mend.unit_ids = {owner.report.last_snapshot.rts_workers[0].id};
+        owner.send(serialize_island_rts_command(mend), true);
+        std::string trail;
+        const bool whole = ie_pump_every(
+            owner, 10000,
+            [&] {
+                const DestructibleBuildingNet* d = ie_live(owner, built_id);
+                return d != nullptr && d->destructible_value == kBuildingAllPartsIntact &&
+                       d->destructible_word == kBuildingMaxHp;
+            },
+            [&] {
+                const WorldSnapshotMsg& s = owner.report.last_snapshot;
+                const DestructibleBuildingNet* d = ie_live(owner, built_id);
+                char line[256];
+                std::snprintf(line, sizeof line, "intruders %u alarm %u task %u parts %08x hp %u\n",
+                              s.personal_island.island_status[kIslandStatusIntruders],
+                              s.personal_island.island_status[kIslandStatusAlarm],
+                              s.rts_workers.empty() ? 99 : s.rts_workers[0].task,
+                              d ? d->destructible_value : 0u, d ? d->destructible_word : 0u);
+                trail += line;
+            });
+        EXPECT_TRUE(whole) << trail << srv.out();
+
+        // 7. The island is saved with its building constructed and whole, and its trap spent.
         EXPECT_TRUE(ie_pump(owner, 10000, [&] {
             std::lock_guard<std::mutex> lk(b.stand_in.mu);
             const std::string& kept = b.stand_in.islands[kIeOwnerKey];
-            return kept.find("\"constructionStage\":\"constructed\"") != std::string::npos;
+            return kept.find("\"constructionStage\":\"constructed\"") != std::string::npos &&
+                   kept.find("\"integrityPct\":100") != std::string::npos &&
+                   kept.find("\"id\":\"trap-seed-1\",\"trapKind\":\"wall_bumper\"") != std::string::npos &&
+                   kept.find("\"armed\":false") != std::string::npos;
         })) << b.stand_in.islands[kIeOwnerKey];
         g_ie_others.clear();
         owner.disconnect(1000);
         ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
         ASSERT_TRUE(srv.wait_exit(10000));
         EXPECT_EQ(srv.status, 0) << srv.out();
-        // The last save the backend kept: the blows may or may not have
-        // lowered the integrity it carries, whichever came first.
-        std::lock_guard<std::mutex> lk(b.stand_in.mu);
-        const std::string& kept = b.stand_in.islands[kIeOwnerKey];
-        const size_t at = kept.find("\"integrityPct\":");
-        ASSERT_NE(at, std::string::npos) << kept;
-        saved_integrity = std::atoi(kept.c_str() + at + std::strlen("\"integrityPct\":"));
     }
 
-    // 7. A new server hydrates the same island from the backend.
+    // 8. A new server hydrates the same island from the backend: the repaired
+    // building, its worker and the spent trap.
     {
         test::Child srv;
         uint16_t port = 0;
@@ -394,9 +423,15 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
         EXPECT_EQ(back.construction_stage, 1);
         EXPECT_NEAR(back.position.x, built_at.x, 0.01f);
         EXPECT_NEAR(back.position.z, built_at.z, 0.01f);
-        EXPECT_EQ(back.integrity_pct, saved_integrity);
+        EXPECT_EQ(back.integrity_pct, 100);
         EXPECT_EQ(owner.report.last_snapshot.personal_island.workers.size(), 1u) << "the trained worker";
         ASSERT_NE(ie_live(owner, back.id), nullptr) << "standing with its bodies";
+        const std::vector<TrapNet>& traps = owner.report.last_snapshot.traps;
+        ASSERT_EQ(traps.size(), 1u) << "the trap across the restart";
+        EXPECT_EQ(traps[0].kind, kIeWallBumper);
+        EXPECT_EQ(traps[0].state, static_cast<uint8_t>(TrapState::Spent));
+        EXPECT_NEAR(traps[0].pos.x, trap_at.x, 0.01f);
+        EXPECT_NEAR(traps[0].pos.z, trap_at.z, 0.01f);
         owner.disconnect(1000);
         ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
         ASSERT_TRUE(srv.wait_exit(10000));

@@ -170,7 +170,7 @@ TEST_F(IslandFixture, TrapActionsAndArrivalReceipts) {
 
 
 // An island saved through the journal comes back from the backend's hydrate
-// as it was: stores, vault, bunker, buildings and workers; the purse
+// as it was: stores, vault, bunker, buildings, workers and traps; the purse
 // deduction travels with it once.
 TEST_F(IslandFixture, SavedIslandHydratesBackTheSame) {
     PersonalIslandStateSave save;
@@ -201,6 +201,9 @@ TEST_F(IslandFixture, SavedIslandHydratesBackTheSame) {
     shack.on_fire = true;
     save.buildings = {forge, shack};
     save.workers = {IslandWorkerRecord{4, "Bo"}, IslandWorkerRecord{5, ""}};
+    // An armed trap the backend numbered, and a spent one it never saw.
+    save.traps = {IslandTrapRecord{"trap-7", 2, 1.5f, 0.25f, -6.75f, 0.5f, true},
+                  IslandTrapRecord{"", 5, -4.0f, 0.0f, 3.0f, -1.25f, false}};
     save.payer_warrior_id = "payer-1";
     save.purse_gold_spent = 40;
 
@@ -247,6 +250,7 @@ TEST_F(IslandFixture, SavedIslandHydratesBackTheSame) {
     EXPECT_EQ(r.starter_mine_iron_remaining, 11);
     EXPECT_EQ(r.buildings, save.buildings);
     EXPECT_EQ(r.workers, save.workers);
+    EXPECT_EQ(r.traps, save.traps);
 
     // Another owner's island is not this one.
     ASSERT_TRUE(w.enqueue_personal_island_hydrate(1, 3, "owner-x"));
@@ -262,7 +266,14 @@ TEST_F(IslandFixture, SavedIslandHydratesBackTheSame) {
     save.purse_gold_spent = 0;
     EXPECT_EQ(personal_island_state_body(save).find("payerWarriorId"), std::string::npos);
     const std::string empty = personal_island_state_body(PersonalIslandStateSave{});
-    EXPECT_NE(empty.find(R"("buildings":[],"workers":[])"), std::string::npos) << empty;
+    EXPECT_NE(empty.find(R"("buildings":[],"workers":[],"traps":[])"), std::string::npos) << empty;
+    // A save from before traps were kept still hydrates, with none.
+    PersonalIslandHydrateResult old;
+    ASSERT_TRUE(parse_personal_island_hydrate_json(
+        R"({"found":true,"island":{"id":"isl-old","vaultGold":5,"buildings":[],"workers":[]}})", old));
+    EXPECT_TRUE(old.found);
+    EXPECT_EQ(old.vault_gold, 5u);
+    EXPECT_TRUE(old.traps.empty());
 }
 
 }  // namespace

@@ -282,12 +282,54 @@ TEST(RtsWorkerStep, AnEmptyStockpileSendsTheWorkerForMaterial) {
     EXPECT_EQ(sim->rts_workers[0].task, kTaskTimber);
     EXPECT_EQ(sim->rts_worker_runtime[1].gather_task, kTaskTimber) << "the old gathering is forgotten";
     EXPECT_EQ(sim->building_nets[0].destructible_value, building_with_part_level(kBuildingAllPartsIntact, 0, 1)) << "skipped";
+    // It fells at the fortress's timber node, delivers at the nearest depot
+    // and goes back to the repair that sent it, which now finishes.
+    sim->slots[10].state.pos = Vec3{-5.8f, 0, -8.0f};
+    run_workers(*sim, 1.3f);
+    ASSERT_EQ(sim->rts_workers[0].task, kTaskDeliver);
+    sim->slots[10].state.pos = Vec3{0, 0, -11.5f};
+    run_workers(*sim, kDt);
+    EXPECT_EQ(sim->rts_stockpile.timber, 3u);
+    EXPECT_EQ(sim->rts_workers[0].task, kTaskRepair) << "not on to gathering for good";
+    EXPECT_EQ(sim->rts_workers[0].worker_word, 1);
+    run_workers(*sim, 0.7f);
+    EXPECT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    EXPECT_EQ(sim->rts_stockpile.timber, 2u);
 
     // Without a node in reach the repair goes ahead unpaid.
     auto bare = repairing(ArenaId::GuildFortress, building_with_part_level(kBuildingAllPartsIntact, 0, 1));
     bare->island_nodes.clear();
     run_workers(*bare, 0.7f);
     EXPECT_EQ(bare->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+}
+
+TEST(RtsWorkerStep, ARepeatedRepairOrderKeepsTheWorkGoing) {
+    auto sim = repairing(ArenaId::GuildFortress, building_with_part_level(kBuildingAllPartsIntact, 9, 1));
+    sim->rts_stockpile = {4, 0, 0};
+    IslandRtsCommandMsg order;
+    order.command = static_cast<uint8_t>(IslandRtsCommand::UnitOrder);
+    order.order_kind = kTaskRepair;
+    order.building_id = 1;
+    order.unit_ids = {sim->rts_workers[0].id};
+    // The owner repeats the order every half second; each step takes 0.65 s.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(sim->rts_unit_order(order, nullptr));
+        run_workers(*sim, 0.5f);
+    }
+    EXPECT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    // Another order starts its work afresh.
+    sim->building_nets[0].destructible_value = building_with_part_level(kBuildingAllPartsIntact, 9, 1);
+    run_workers(*sim, 0.5f);
+    order.order_kind = kTaskTimber;
+    order.building_id = 0;
+    ASSERT_TRUE(sim->rts_unit_order(order, nullptr));
+    order.order_kind = kTaskRepair;
+    order.building_id = 1;
+    ASSERT_TRUE(sim->rts_unit_order(order, nullptr));
+    run_workers(*sim, 0.5f);
+    EXPECT_NE(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
+    run_workers(*sim, 0.2f);
+    EXPECT_EQ(sim->building_nets[0].destructible_value, kBuildingAllPartsIntact);
 }
 
 TEST(RtsWorkerStep, ARebuildAdvancesBy34AndCompletesAbove220) {
