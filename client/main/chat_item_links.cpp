@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "shared/character/armor_slots.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 
@@ -52,17 +53,6 @@ constexpr const char* kCilOffhandNames[4] = {"Round Shield", "Kite Shield", "Ele
 constexpr float kCilOffhandWeights[4] = {3.2f, 4.4f, 0.9f, 1.1f};
 constexpr const char* kCilSlotWords[6] = {"Helm", "Chest", "Shoulders", "Gauntlets", "Pants", "Boots"};
 constexpr const char* kCilKindWords[4] = {"Linen", "Iron", "Argonaut Bronze", "Gothic Plate"};
-// Interim: the armour piece names (material 1-4 by slot) until the shared
-// equipment rules name the pieces themselves.
-constexpr const char* kCilPieceNames[4][6] = {
-    {"Deep Cowled Shroud Hood", "Linen Necromancer Robes", "Linen Mantle", "Linen Handwraps", "Linen Robe Skirt",
-     "Linen Footwraps"},
-    {"Iron Kettle Helm", "Iron Rib Cuirass", "Iron Pauldrons", "Iron Vambraces", "Iron Tassets", "Iron Shin Greaves"},
-    {"Argonaut Corinthian Crest-Helm", "Strapped Bronze Pectoral", "Strapped Bronze Pauldrons", "Bronze Bracer Straps",
-     "Bronze Pteruges Belt", "Argonaut Bronze Greaves"},
-    {"Visored Gothic Greathelm", "Fluted Gothic Breastplate", "Fluted Gothic Besagews", "Articulated Gothic Gauntlets",
-     "Fluted Gothic Cuisses", "Pointed Gothic Sabatons"},
-};
 constexpr const char* kCilArmourDetail[4] = {
     "+8% Aether Resonance per Bone  |  15% Slash Ward  |  Whisper-Light",
     "40% Slash Reduction  |  Cleave-Stop  |  Heavy Cold-Iron",
@@ -208,7 +198,7 @@ ResolvedItemLinkInfo describe_item_def_link(uint16_t id, uint16_t seed) {
         cil_set(r, 0.45f, 0.82f, 0.98f);
     } else if (id >= kCilArmour && id <= kCilArmourEnd) {
         const int t = id - kCilArmour, slot = t / 4, kind = t % 4;
-        r.name = kCilPieceNames[kind][slot];
+        r.name = rpg_armor_piece_name(static_cast<ArmorSlotId>(slot), static_cast<BoneArmorKind>(kind + 1));
         r.category = std::string(kCilSlotWords[slot]) + " (" + kCilKindWords[kind] + ")";
         r.detail = kCilArmourDetail[kind];
         r.weight_kg = armor_slot_weight_kg(static_cast<ArmorSlotId>(slot), static_cast<BoneArmorKind>(kind + 1));
