@@ -86,10 +86,14 @@ Vec3 fog_ground_point(int i) {
 Mat4 camera_proj() {
     return perspective(kFovY, static_cast<float>(kWidth) / static_cast<float>(kHeight), kNear, kFar, false);
 }
-Mat4 camera_view_proj() { return camera_proj() * Mat4::look_at(kEye, kTarget, {0, 1, 0}); }
+Mat4 camera_view_proj() { return camera_view_proj(kTarget); }
 
-bool project_to_pixel(const Vec3& p, int& x, int& y) {
-    const std::array<float, 4> c = transform_point(camera_view_proj(), p);
+Mat4 camera_view_proj(const Vec3& target) { return camera_proj() * Mat4::look_at(kEye, target, {0, 1, 0}); }
+
+bool project_to_pixel(const Vec3& p, int& x, int& y) { return project_to_pixel(p, kTarget, x, y); }
+
+bool project_to_pixel(const Vec3& p, const Vec3& target, int& x, int& y) {
+    const std::array<float, 4> c = transform_point(camera_view_proj(target), p);
     if (c[3] <= 0.0f) return false;
     const float nx = c[0] / c[3], ny = c[1] / c[3];
     x = static_cast<int>(std::floor((nx * 0.5f + 0.5f) * kWidth));

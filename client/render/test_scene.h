@@ -59,6 +59,10 @@ bool project_to_pixel(const Vec3& p, int& x, int& y);
 
 Mat4 camera_view_proj();
 Mat4 camera_proj();
+// The same camera turned to look at another point (the eye stays), and the
+// pixel of a world point in it.
+Mat4 camera_view_proj(const Vec3& target);
+bool project_to_pixel(const Vec3& p, const Vec3& target, int& x, int& y);
 
 // The scene's vertices (triangle lists) and their draw ranges.
 void build_mesh(std::vector<GpuVertex>& verts, std::vector<ShadowDrawRange>& ranges);

@@ -9,9 +9,10 @@
 // sheet of open water at that height and a ship crossing it at S cm/s;
 // --bakes 0 draws
 // without the start-up bakes (caustics, BRDF table, sky cube) and the
-// material layers, as the placeholders stand in for them.
+// material layers, as the placeholders stand in for them; --look turns the
+// camera (its eye stays) towards another point of the scene.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
-//                   [--water CM] [--wake CMS] [--bakes 0|1]
+//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
@@ -21,6 +22,7 @@
 #include "client/render/render_pipeline.h"
 #include "client/render/test_scene.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,8 @@ struct SceneRun {
     bool bakes = true;
     float water_level = tw::test_scene::kNoWater;
     float wake_speed = -1.0f;  // none
+    bool turned = false;       // the camera looks at `look` instead of the scene's target
+    tw::Vec3 look;
     tw::LightManager light_manager;
     tw::ParticlePools particles;
     tw::FxBatch fx_batch;
@@ -57,6 +61,27 @@ struct SceneRun {
     tw::BoneInstanceBatch bones;
 };
 SceneRun g_run;
+
+constexpr const char* kUsage =
+    "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n"
+    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z]\n";
+constexpr float kMaxLookCoordinate_m = 1000.0f;
+
+// Three comma-separated finite coordinates within the look bound.
+bool parse_point(const char* s, tw::Vec3& out) {
+    float v[3] = {};
+    const char* p = s;
+    for (int k = 0; k < 3; ++k) {
+        char* end = nullptr;
+        v[k] = std::strtof(p, &end);
+        if (end == p || !std::isfinite(v[k]) || std::fabs(v[k]) > kMaxLookCoordinate_m) return false;
+        if (k < 2 && *end != ',') return false;
+        if (k == 2 && *end != '\0') return false;
+        p = end + 1;
+    }
+    out = {v[0], v[1], v[2]};
+    return true;
+}
 
 bool parse_int(const char* s, long lo, long hi, long& out) {
     char* end = nullptr;
@@ -199,6 +224,10 @@ void frame() {
     in.window_w = tw::app::width();
     in.window_h = tw::app::height();
     in.scene.static_ranges = &r.ranges;
+    if (r.turned) {
+        in.target = r.look;
+        in.view_proj = tw::test_scene::camera_view_proj(r.look);
+    }
     in.fs.u_cave_mouth_pos[3] = r.water_level;
     if (r.wake_speed >= 0.0f) {
         const tw::Vec3 ship = tw::test_scene::kWakeShip;
@@ -279,14 +308,15 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--wake") == 0 && parse_int(argv[i + 1], 0, 2000, v))
             g_run.wake_speed = 0.01f * static_cast<float>(v);
         else if (std::strcmp(argv[i], "--bakes") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.bakes = v != 0;
+        else if (std::strcmp(argv[i], "--look") == 0 && parse_point(argv[i + 1], g_run.look)) g_run.turned = true;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1] [--water CM] [--wake CMS] [--bakes 0|1]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
     if (g_run.out.empty()) {
-        std::fprintf(stderr, "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1] [--water CM] [--wake CMS] [--bakes 0|1]\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     tw::app::Desc d;

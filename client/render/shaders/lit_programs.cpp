@@ -648,6 +648,15 @@ float openness(int arena, float exposure, bool occ_valid) {
                 open = min(open, 1.0 - 0.99 * (1.0 - smoothstep(2.9, 4.5, D)) * (1.0 - smoothstep(-11.5, -5.5, p.x) * upper));
             }
         }
+        // The great hall: as dim as the small rooms inside, its walls and
+        // roof fading in over 2.5 m, the lowering 16% weaker towards the
+        // west end.
+        if (p.x > -122.0 && p.x < -33.0 && p.z > 5.0 && p.z < 68.5 && p.y < 24.5) {
+            float wall = min(min(p.x + 122.0, -33.0 - p.x), min(min(p.z - 5.0, 68.5 - p.z), 24.5 - p.y));
+            float inside = smoothstep(0.0, 2.5, wall);
+            float west = clamp((-33.0 - p.x) / 89.0, 0.0, 1.0);
+            open = min(open, 1.0 - 0.94 * inside * (1.0 - 0.16 * west));
+        }
         if (p.x > -66.0 && p.x < -50.0 && p.z > -8.0 && p.z < 11.5 && p.y < 8.5) open = min(open, 0.015);
         if (abs(p.x + 72.0) < 1.325 && abs(p.z + 9.5) < 1.325 && p.y > 33.4 && p.y < 38.65) open = min(open, 0.06);
         const vec2 rooms[3] = vec2[3](vec2(-10.0, 58.0), vec2(-19.5, 58.0), vec2(-28.5, 56.5));

@@ -339,5 +339,35 @@ TEST(RenderSceneWater, TheHullCutsTheWaterOnlyUnderwayAndItsTrailFoams) {
     EXPECT_GT(tf, ts + 5.0f);
 }
 
+// The mean luma of the 3x3 pixels around a ground point seen by the camera
+// turned towards `look`.
+float luma_looking_at(const test::PngImage& img, const Vec3& look, const Vec3& p) {
+    int x = 0, y = 0;
+    EXPECT_TRUE(test_scene::project_to_pixel(p, look, x, y)) << p.x << " " << p.z;
+    float sum = 0.0f;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            sum += test::luma(img.at(std::clamp(x + dx, 0, img.width - 1), std::clamp(y + dy, 0, img.height - 1)));
+    return sum / 9.0f;
+}
+
+TEST(RenderSceneHall, TheHubsGreatHallSeesLittleSkyBehindSoftWalls) {
+    // The hub's ground plane runs under the great hall's box (its south wall
+    // at z 5): the same ground at the same distance is far darker inside
+    // than outside, and half-way dark just inside the wall.
+    const Vec3 look{-45.0f, 0.0f, 8.0f};
+    const Shot s = render(1, render_diag::kAllRenderLayers, "hub_hall", ArenaId::GraveyardHub, false,
+                          {"--look", "-45,0,8"});
+    ASSERT_TRUE(s.why.empty()) << s.why;
+    const float outside = luma_looking_at(s.img, look, {-44.0f, 0.0f, 1.0f});
+    const float wall = luma_looking_at(s.img, look, {-44.0f, 0.0f, 5.8f});
+    const float inside = luma_looking_at(s.img, look, {-44.0f, 0.0f, 12.0f});
+    std::printf("[figures] hub ground luma outside the hall %.1f, 0.8 m inside its wall %.1f, 7 m inside %.1f\n",
+                outside, wall, inside);
+    EXPECT_LT(inside, 0.5f * outside);
+    EXPECT_GT(wall, inside + 5.0f);
+    EXPECT_LT(wall, outside - 5.0f);
+}
+
 }  // namespace
 }  // namespace tw
