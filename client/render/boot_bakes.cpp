@@ -18,14 +18,17 @@ float bake_radical_inverse2(uint32_t i) {
     return r;
 }
 
-// The later steps of Thomas Wang's 32-bit hash as a fraction (the first
-// step folded into the XOR with 362).
-float bake_hash2_lane(uint32_t n, uint32_t k) {
-    uint32_t t = ((n + k) ^ 362u) * 9u;
+// The later steps of Thomas Wang's 32-bit hash, from the value its first
+// step left, as a fraction of 2^24.
+float bake_wang_tail(uint32_t first) {
+    uint32_t t = first * 9u;
     t ^= t >> 4;
     t *= 0x27d4eb2du;
     return static_cast<float>((t >> 15) ^ (t & 0xFFFFFFu)) * (1.0f / 16777216.0f);
 }
+
+// The caustics' cell hash (the first step folded into the XOR with 362).
+float bake_hash2_lane(uint32_t n, uint32_t k) { return bake_wang_tail((n + k) ^ 362u); }
 
 struct BakeVoronoiSet {
     int cells;
@@ -229,6 +232,58 @@ BootSkyIblCubemap bake_boot_sky_ibl_cubemap() {
                 }
     }
     return cube;
+}
+
+std::vector<uint8_t> bake_boot_blue_noise_tile() {
+    constexpr int N = kBlueNoiseSize;
+    constexpr size_t kTexels = static_cast<size_t>(N) * N;
+    constexpr int kBins = 256;
+    constexpr float kR2x = 0.7548777f, kR2y = 0.5698403f;  // the R2 low-discrepancy sequence
+    constexpr uint32_t kNoiseSalt = 0xb10eefdeu;
+    const auto wrap = [](int k) { return (k + N) % N; };
+    const auto fract = [](float v) { return v - std::floor(v); };
+    std::vector<uint8_t> px(kTexels * 4);
+    std::vector<float> w(kTexels), q(kTexels);
+    std::vector<int> bin(kTexels);
+    for (int c = 0; c < 4; ++c) {
+        // 1. The seed: an R2 lattice jittered by the hash.
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < N; ++j) {
+                const float r2 = fract(0.5f + kR2x * static_cast<float>(17 * c + j) + kR2y * static_cast<float>(29 * c + i));
+                const uint32_t n = static_cast<uint32_t>(1009 * c + 73 * i + 37 * j);
+                w[static_cast<size_t>(i * N + j)] = fract(r2 + 0.35f * bake_wang_tail(n ^ kNoiseSalt));
+            }
+        for (int pass = 0; pass < kBlueNoisePasses; ++pass) {
+            // 2a. High-pass: each texel less the weighted mean of its ring.
+            float lo = 1e30f, hi = -1e30f;
+            for (int i = 0; i < N; ++i)
+                for (int j = 0; j < N; ++j) {
+                    const auto at = [&](int a, int b) { return w[static_cast<size_t>(wrap(a) * N + wrap(b))]; };
+                    const float edges = at(i, j - 1) + at(i, j + 1) + at(i - 1, j) + at(i + 1, j);
+                    const float corners = at(i - 1, j - 1) + at(i - 1, j + 1) + at(i + 1, j - 1) + at(i + 1, j + 1);
+                    const float v = at(i, j) - (edges + 0.5f * corners) / 6.0f;
+                    q[static_cast<size_t>(i * N + j)] = v;
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            // 2b. Rank equalisation: a stable counting sort into 256 bins,
+            // the k-th texel in bin order taking (k + 0.5) / 4096.
+            const float scale = 255.99f / std::max(hi - lo, 0.00001f);
+            std::vector<int> start(kBins + 1, 0);
+            for (size_t t = 0; t < kTexels; ++t) {
+                bin[t] = std::clamp(static_cast<int>((q[t] - lo) * scale), 0, kBins - 1);
+                ++start[static_cast<size_t>(bin[t]) + 1];
+            }
+            for (int b = 0; b < kBins; ++b) start[static_cast<size_t>(b) + 1] += start[static_cast<size_t>(b)];
+            for (size_t t = 0; t < kTexels; ++t) {
+                const int k = start[static_cast<size_t>(bin[t])]++;
+                w[t] = (static_cast<float>(k) + 0.5f) / static_cast<float>(kTexels);
+            }
+        }
+        // 3. The channel's bytes.
+        for (size_t t = 0; t < kTexels; ++t) px[t * 4 + static_cast<size_t>(c)] = bake_byte(w[t]);
+    }
+    return px;
 }
 
 }  // namespace tw

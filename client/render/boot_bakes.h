@@ -1,6 +1,7 @@
 // The start-up bakes the lit programs sample, computed on the CPU: the
-// split-sum BRDF table, the tileable caustics tile and the sky lighting
-// cube (RGBM). All deterministic: the same bytes on every run.
+// split-sum BRDF table, the tileable caustics tile, the sky lighting cube
+// (RGBM) and the blue-noise tile. All deterministic: the same bytes on every
+// run.
 #pragma once
 
 #include <array>
@@ -15,6 +16,8 @@ constexpr int kCausticsSize = 256;
 constexpr int kCausticsMips = 9;
 constexpr int kSkyIblSize = 128;
 constexpr int kSkyIblMips = 5;
+constexpr int kBlueNoiseSize = 64;
+constexpr int kBlueNoisePasses = 3;
 
 // 128 x 128 RGBA8: red the scale, green the bias of the GGX environment
 // BRDF by n·v (columns) and roughness (rows), blue a rim term, alpha 255.
@@ -30,6 +33,12 @@ struct BootSkyIblCubemap {
     std::array<std::vector<uint8_t>, kSkyIblMips> levels;
 };
 BootSkyIblCubemap bake_boot_sky_ibl_cubemap();
+
+// 64 x 64 RGBA8, rows top first: four independent channels of noise whose
+// values spread evenly over 0-255 with most of their energy at high
+// spatial frequencies (the shadow filter's tap rotation, the shafts'
+// jitter).
+std::vector<uint8_t> bake_boot_blue_noise_tile();
 
 // The sky colour the cube stores for a unit direction (for tests).
 void boot_sky_colour(float x, float y, float z, float out[3]);

@@ -3,8 +3,6 @@
 
 #include "client/render/boot_bakes.h"
 
-#include "client/interim/render/interim_boot_bakes.h"
-
 #include <algorithm>
 #include <cstdio>
 

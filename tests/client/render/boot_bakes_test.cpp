@@ -1,10 +1,13 @@
-// The start-up bakes: the BRDF table, the caustics tile and the sky cube.
+// The start-up bakes: the BRDF table, the caustics tile, the sky cube and
+// the blue-noise tile.
 #include "client/render/boot_bakes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -83,6 +86,46 @@ TEST(BootBakes, SkyColoursAndTheRgbmCube) {
     const size_t up = ((2 * 128 + 64) * 128 + 64) * 4;
     const float scale = top[up + 3] / 255.0f * 4.0f / 255.0f;
     EXPECT_NEAR(top[up + 2] * scale, 0.164f, 0.01f);
+}
+
+TEST(BootBakes, BlueNoiseSpreadsEvenlyWithItsEnergyAtHighFrequencies) {
+    const std::vector<uint8_t> tile = bake_boot_blue_noise_tile();
+    ASSERT_EQ(tile.size(), 16384u);
+    EXPECT_EQ(tile, bake_boot_blue_noise_tile());
+    const auto at = [&](int row, int col, int c) {
+        return static_cast<double>(tile[((static_cast<size_t>((row + 64) % 64) * 64) + static_cast<size_t>((col + 64) % 64)) * 4 +
+                                        static_cast<size_t>(c)]);
+    };
+    double mean[4] = {};
+    for (int c = 0; c < 4; ++c) {
+        // Ranked values: every byte but the two ends is taken 15-17 times.
+        std::vector<int> counts(256, 0);
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j) {
+                ++counts[static_cast<size_t>(at(i, j, c))];
+                mean[c] += at(i, j, c) / 4096.0;
+            }
+        for (int v = 1; v < 255; ++v) EXPECT_TRUE(counts[static_cast<size_t>(v)] >= 15 && counts[static_cast<size_t>(v)] <= 17) << c << " " << v;
+        // Neighbours differ far more than in white noise of the same spread
+        // (where the mean squared step is twice the variance), across the
+        // tile's wrap too.
+        double var = 0.0, step = 0.0;
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j) {
+                var += (at(i, j, c) - mean[c]) * (at(i, j, c) - mean[c]) / 4096.0;
+                step += ((at(i, j, c) - at(i, j + 1, c)) * (at(i, j, c) - at(i, j + 1, c)) +
+                         (at(i, j, c) - at(i + 1, j, c)) * (at(i, j, c) - at(i + 1, j, c))) / 8192.0;
+            }
+        std::printf("[figures] blue noise channel %d: mean squared step / (2 x variance) %.2f\n", c, step / (2.0 * var));
+        EXPECT_GT(step / (2.0 * var), 1.3) << c;
+    }
+    // Each channel is a noise of its own.
+    for (int a = 0; a < 4; ++a)
+        for (int b = a + 1; b < 4; ++b) {
+            int same = 0;
+            for (size_t t = 0; t < 4096; ++t) same += tile[t * 4 + static_cast<size_t>(a)] == tile[t * 4 + static_cast<size_t>(b)];
+            EXPECT_LT(same, 200) << a << " " << b;
+        }
 }
 
 }  // namespace
