@@ -27,6 +27,20 @@ constexpr int kFullscreenVertices = 3;
 constexpr float kMinRainAmount = 0.02f;
 constexpr float kRainClock_s = 200.0f;
 constexpr int kRainQuadVertices = 6;
+// A headset eye's grass view cone: these tangent and aspect stand in for
+// the camera's.
+constexpr float kHeadsetGrassTan = 1.28f;
+constexpr float kHeadsetGrassAspect = 1.15f;
+constexpr int kStereoSamples = 4;
+
+// One view of the frame: the camera's, or a headset eye's.
+struct ViewSpec {
+    Vec3 eye;
+    Vec3 forward{0.0f, 0.0f, -1.0f};
+    Mat4 view_proj, proj;
+    const vr::xr::XrFovf* fov = nullptr;  // a headset eye's field of view
+    bool left_eye = false;
+};
 
 
 void put(float* dst, float x, float y, float z, float w) {
@@ -43,6 +57,16 @@ struct Recorder {
     FrameInputs& in;
     render_diag::FrameRenderProfiler& prof;
     PassErrorLog& log;
+    ViewSpec v{};  // the view being recorded
+
+    // The left eye's caches (absent outside stereo).
+    gfx::Image left_scene() const {
+        return in.eye_targets != nullptr ? in.eye_targets->left_scene().image : gfx::Image{};
+    }
+    gfx::Image left_bloom() const {
+        return in.eye_targets != nullptr ? in.eye_targets->left_bloom().image : gfx::Image{};
+    }
+    bool gtao_on() const { return layer(layers::kLayerGtao) && in.tier.gtao && !in.stereo; }
 
     bool layer(uint32_t bit) const { return (in.debug.layer_mask & bit) != 0; }
     bool msaa() const { return rp.targets.sizes.scene_samples >= 2; }
@@ -174,20 +198,20 @@ struct Recorder {
             p.label = "scene-half-depth-prepass";
             gfx::begin_pass(p);
             if (in.anything_to_draw) {
-                CasterView v;
-                v.view_proj = in.view_proj;
-                v.prepass = true;
-                v.clip_depth_zero_to_one = in.clip_depth_zero_to_one;
-                draw_shadow_casters(rp, in.scene, v, RenderPassId::DepthPrepass, prof);
+                CasterView cv;
+                cv.view_proj = v.view_proj;
+                cv.prepass = true;
+                cv.clip_depth_zero_to_one = in.clip_depth_zero_to_one;
+                draw_shadow_casters(rp, in.scene, cv, RenderPassId::DepthPrepass, prof);
             }
             gfx::end_pass();
             log.check(p.label);
         }
-        if (!layer(layers::kLayerGtao) || !in.tier.gtao || t.gtao_ping.id == 0 || t.half_depth.id == 0) return;
+        if (!gtao_on() || t.gtao_ping.id == 0 || t.half_depth.id == 0) return;
         const float tw = 1.0f / static_cast<float>(std::max(t.sizes.gtao.w, 1));
         const float th = 1.0f / static_cast<float>(std::max(t.sizes.gtao.h, 1));
         GtaoParams g{};
-        put(g.u_gtao_proj, in.proj[0], in.proj[5], in.near_plane, in.far_plane);
+        put(g.u_gtao_proj, v.proj[0], v.proj[5], in.near_plane, in.far_plane);
         put(g.u_gtao_info, tw, th, in.origin_top_left ? 1.0f : 0.0f, in.clip_depth_zero_to_one ? 1.0f : 0.0f);
         put(g.u_gtao_tune, kGtaoRadius_m, in.tier.tier >= 3 ? kGtaoIntensityUltra : kGtaoIntensity, 0, 0);
         post_pass("gtao-eval-pass", t.gtao_pong, kGtaoClear, PipelineId::Gtao, t.half_depth, {}, g, RenderPassId::Gtao, true);
@@ -246,13 +270,14 @@ struct Recorder {
         draw_template_draws(rp, draws, lit_bindings({}), RenderPassId::SceneInstanced, prof);
     }
 
-    void grass_step(const Vec3& forward) {
+    void grass_step() {
+        const Vec3& forward = v.forward;
         const int arena = static_cast<int>(in.fs.u_arena_info[0] + 0.5f);
         const bool grass_arena = arena == static_cast<int>(ArenaId::BiomeIsland) || arena == static_cast<int>(ArenaId::GraveyardHub);
         if (!layer(layers::kLayerGrass) || in.grass_suppressed || in.grass_blade_count <= 0 || !grass_arena) return;
         const RenderTargets& t = rp.targets;
         GrassVsParams g{};
-        std::memcpy(g.u_mvp, in.view_proj.m.data(), sizeof g.u_mvp);
+        std::memcpy(g.u_mvp, v.view_proj.m.data(), sizeof g.u_mvp);
         std::memcpy(g.u_sun_near_vp, in.csm.near_vp.m.data(), sizeof g.u_sun_near_vp);
         std::memcpy(g.u_sun_far_vp, in.csm.far_vp.m.data(), sizeof g.u_sun_far_vp);
         std::memcpy(g.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof g.u_sky_occ_vp);
@@ -262,8 +287,10 @@ struct Recorder {
         for (int i = 0; i < boots; ++i) std::copy(in.trample[i], in.trample[i] + 4, g.u_boot_pos[i]);
         const Vec3 c = in.grass_ring_centre;
         put(g.u_grass_ring_info, c.x, c.y, c.z, grass_ring_radius_for_tier(in.tier.tier));
-        put(g.u_grass_cam_eye, in.eye.x, in.eye.y, in.eye.z, 0);
-        put(g.u_grass_cam_fwd, forward.x, forward.y, forward.z, grass_view_cone_cos(in.fov_y, in.aspect));
+        put(g.u_grass_cam_eye, v.eye.x, v.eye.y, v.eye.z, 0);
+        const float cone = v.fov != nullptr ? grass_view_cone_cos(2.0f * std::atan(kHeadsetGrassTan), kHeadsetGrassAspect)
+                                            : grass_view_cone_cos(in.fov_y, in.aspect);
+        put(g.u_grass_cam_fwd, forward.x, forward.y, forward.z, cone);
         const int blades = std::min(in.grass_blade_count, kGrassInstanceCapacity);
         gfx::apply_pipeline(variant(PipelineId::Grass1x, PipelineId::GrassMsaa));
         gfx::Bindings b;
@@ -284,17 +311,28 @@ struct Recorder {
         prof.count_draw(RenderPassId::SceneGrass, kGrassBladeIndices, blades);
     }
 
-    void sky_step(const Vec3& forward) {
+    void sky_step() {
+        Vec3 forward = v.forward;
         Vec3 right{-forward.z, 0.0f, forward.x};
         right = length_sq(right) < 1e-4f ? Vec3{1, 0, 0} : right / length(right);
         const Vec3 up = normalize_or_zero(cross(right, forward));
-        const float vert = std::tan(in.fov_y * 0.5f), horiz = vert * in.aspect;
+        float vert = std::tan(in.fov_y * 0.5f), horiz = vert * in.aspect;
+        if (v.fov != nullptr) {
+            // A headset eye's frustum may be off-centre: shift the forward
+            // ray to its middle.
+            const vr::xr::XrFovf& f = *v.fov;
+            const float l = std::tan(f.angle_left), r = std::tan(f.angle_right);
+            const float u = std::tan(f.angle_up), d = std::tan(f.angle_down);
+            forward = forward + right * ((l + r) * 0.5f) + up * ((u + d) * 0.5f);
+            horiz = (r - l) * 0.5f;
+            vert = (u - d) * 0.5f;
+        }
         SkyVsParams sv{};
         put(sv.u_sky_fwd, forward.x, forward.y, forward.z, 0);
         put(sv.u_sky_right, right.x * horiz, right.y * horiz, right.z * horiz, 0);
         put(sv.u_sky_up, up.x * vert, up.y * vert, up.z * vert, 0);
         SkyFsParams sf = in.sky;
-        put(sf.u_sky_eye_time, in.eye.x, in.eye.y, in.eye.z, in.fs.u_eye_time[3]);
+        put(sf.u_sky_eye_time, v.eye.x, v.eye.y, v.eye.z, in.fs.u_eye_time[3]);
         put(sf.u_sky_info, in.fs.u_arena_info[0], static_cast<float>(in.tier.tier), static_cast<float>(in.sky_variant),
             in.fs.u_fx_flags[3]);
         put(sf.u_sky_moon_dir, in.csm.sun_dir.x, in.csm.sun_dir.y, in.csm.sun_dir.z, 1);
@@ -308,27 +346,33 @@ struct Recorder {
         prof.count_draw(RenderPassId::SceneOpaque, kFullscreenVertices, 1);
     }
 
-    void hdr_scene(const Vec3& forward) {
+    void hdr_scene() {
         const RenderTargets& t = rp.targets;
         gfx::OffscreenPass p;
         p.color = t.scene_color;
         p.resolve = t.scene_resolve;
+        if (v.left_eye) {
+            // The left eye's scene lands in its cache: resolved into it, or
+            // drawn straight into it at one sample.
+            if (t.scene_resolve.id != 0) p.resolve = left_scene();
+            else p.color = left_scene();
+        }
         p.depth = t.scene_depth;
         std::copy(in.clear_colour, in.clear_colour + 4, p.action.color);
-        p.label = "hdr-scene-pass";
+        p.label = v.left_eye ? "hdr-scene-pass-left-eye" : "hdr-scene-pass";
         gfx::begin_pass(p);
         std::vector<DrawPair> stat, stat_w, bld, bld_w, dyn, dyn_w;
         static const std::vector<ShadowDrawRange> kNone;
         const CasterScene& sc = in.scene;
         if (rp.static_arena.count > 0 && rp.static_arena.buffer.id != 0)
-            cull_view_ranges(sc.static_ranges ? *sc.static_ranges : kNone, rp.static_arena.count, in.view_proj,
+            cull_view_ranges(sc.static_ranges ? *sc.static_ranges : kNone, rp.static_arena.count, v.view_proj,
                              in.clip_depth_zero_to_one, stat, stat_w);
         if (rp.buildings.count > 0 && rp.buildings.buffer.id != 0)
-            cull_view_ranges(sc.building_ranges ? *sc.building_ranges : kNone, rp.buildings.count, in.view_proj,
+            cull_view_ranges(sc.building_ranges ? *sc.building_ranges : kNone, rp.buildings.count, v.view_proj,
                              in.clip_depth_zero_to_one, bld, bld_w);
         if (rp.dynamic_verts.id != 0)
             cull_view_ranges(sc.dynamic_ranges ? *sc.dynamic_ranges : kNone,
-                             std::min(sc.dynamic_vertex_count, rp.dynamic_capacity), in.view_proj,
+                             std::min(sc.dynamic_vertex_count, rp.dynamic_capacity), v.view_proj,
                              in.clip_depth_zero_to_one, dyn, dyn_w);
         if (!layer(layers::kLayerStaticWorld)) stat.clear(), bld.clear();
         if (!layer(layers::kLayerDynamic)) dyn.clear();
@@ -349,8 +393,8 @@ struct Recorder {
             if (cave) draw_list({{0, rp.cave.count}}, rp.cave.buffer, RenderPassId::SceneOpaque);
         }
         template_step();
-        grass_step(forward);
-        sky_step(forward);
+        grass_step();
+        sky_step();
         if (!stat_w.empty() || !dyn_w.empty()) {
             gfx::apply_pipeline(variant(PipelineId::WaterLit1x, PipelineId::WaterLitMsaa));
             gfx::apply_uniforms(kVertexBlockSlot, {&in.vs, sizeof in.vs});
@@ -370,8 +414,8 @@ struct Recorder {
         if (in.fx_vertex_count > 0 && rp.fx_verts.id != 0) {
             const int n = std::min<int>(in.fx_vertex_count,
                                         static_cast<int>(gfx::query_buffer_size(rp.fx_verts) / sizeof(FxVertex)));
-            FxVsParams v{};
-            std::memcpy(v.u_mvp, in.view_proj.m.data(), sizeof v.u_mvp);
+            FxVsParams fv{};
+            std::memcpy(fv.u_mvp, v.view_proj.m.data(), sizeof fv.u_mvp);
             FxFsParams f{};
             put(f.u_fx_time_hdr, time, in.fs.u_fx_flags[3], in.origin_top_left ? 1.0f : 0.0f,
                 in.clip_depth_zero_to_one ? 1.0f : 0.0f);
@@ -382,7 +426,7 @@ struct Recorder {
             b.images[0] = or_dummy(t.half_depth, rp.dummy_depth);
             b.samplers[0] = rp.sampler(SamplerId::DepthNearest);
             gfx::apply_bindings(b);
-            gfx::apply_uniforms(kVertexBlockSlot, {&v, sizeof v});
+            gfx::apply_uniforms(kVertexBlockSlot, {&fv, sizeof fv});
             gfx::apply_uniforms(kFragmentBlockSlot, {&f, sizeof f});
             gfx::draw(0, n, 1);
             prof.count_draw(RenderPassId::SceneFxRain, n, 1);
@@ -390,12 +434,12 @@ struct Recorder {
         const float rain = in.fs.u_weather[1], storm = in.fs.u_weather[0];
         const int streaks = rain_streaks_for_tier(in.tier.tier);
         if (rain > kMinRainAmount && streaks > 0) {
-            RainVsParams v{};
-            std::memcpy(v.u_mvp, in.view_proj.m.data(), sizeof v.u_mvp);
-            std::memcpy(v.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof v.u_sky_occ_vp);
-            put(v.u_rain_cam_time, in.eye.x, in.eye.y, in.eye.z, std::fmod(time, kRainClock_s));
-            put(v.u_rain_wind, in.scene.wind[0], in.scene.wind[1], in.scene.wind[2], rain);
-            put(v.u_rain_drift, in.rain_drift[0], in.rain_drift[1], 0, 0);
+            RainVsParams rv{};
+            std::memcpy(rv.u_mvp, v.view_proj.m.data(), sizeof rv.u_mvp);
+            std::memcpy(rv.u_sky_occ_vp, in.sky_occ_vp.m.data(), sizeof rv.u_sky_occ_vp);
+            put(rv.u_rain_cam_time, v.eye.x, v.eye.y, v.eye.z, std::fmod(time, kRainClock_s));
+            put(rv.u_rain_wind, in.scene.wind[0], in.scene.wind[1], in.scene.wind[2], rain);
+            put(rv.u_rain_drift, in.rain_drift[0], in.rain_drift[1], 0, 0);
             RainFsParams f{};
             put(f.u_rain_col_flags, 0.56f + 0.4f * storm, 0.66f + 0.34f * storm, 0.84f + 0.16f * storm,
                 in.origin_top_left ? 1.0f : 0.0f);
@@ -407,7 +451,7 @@ struct Recorder {
             b.images[0] = or_dummy(t.sky_occlusion, rp.dummy_depth);
             b.samplers[0] = rp.sampler(SamplerId::ShadowCmp);
             gfx::apply_bindings(b);
-            gfx::apply_uniforms(kVertexBlockSlot, {&v, sizeof v});
+            gfx::apply_uniforms(kVertexBlockSlot, {&rv, sizeof rv});
             gfx::apply_uniforms(kFragmentBlockSlot, {&f, sizeof f});
             gfx::draw(0, kRainQuadVertices, streaks);
             prof.count_draw(RenderPassId::SceneFxRain, kRainQuadVertices, streaks);
@@ -422,7 +466,8 @@ struct Recorder {
         BloomExtractParams e{};
         put(e.u_extract, rp.hdr16 ? kBloomThresholdHdr : kBloomThresholdLdr, kBloomKnee, inv(t.sizes.scene.w),
             inv(t.sizes.scene.h));
-        post_pass("bloom-kawase-extract-m0", t.bloom_down[0], kBlack, PipelineId::BloomExtract, t.scene_texture(), {}, e,
+        const gfx::Image scene = v.left_eye ? left_scene() : t.scene_texture();
+        post_pass("bloom-kawase-extract-m0", t.bloom_down[0], kBlack, PipelineId::BloomExtract, scene, {}, e,
                   RenderPassId::BloomComposite, false);
         for (size_t k = 1; k < kBloomLevels; ++k) {
             BloomBlurParams bb{};
@@ -433,7 +478,8 @@ struct Recorder {
         struct Up { gfx::Image target, low, high; Size2 low_size; float a, b; };
         const Up ups[3] = {{t.bloom_up[2], t.bloom_down[3], t.bloom_down[2], t.sizes.bloom[3], 0.65f, 0.72f},
                            {t.bloom_up[1], t.bloom_up[2], t.bloom_down[1], t.sizes.bloom[2], 0.65f, 0.68f},
-                           {t.bloom_up[0], t.bloom_up[1], t.bloom_down[0], t.sizes.bloom[1], 0.62f, 0.62f}};
+                           {v.left_eye ? left_bloom() : t.bloom_up[0], t.bloom_up[1], t.bloom_down[0], t.sizes.bloom[1],
+                            0.62f, 0.62f}};
         for (const Up& u : ups) {
             BloomUpParams bp{};
             put(bp.u_up_info, 1.15f * inv(u.low_size.w), 1.15f * inv(u.low_size.h), u.a, u.b);
@@ -447,19 +493,90 @@ struct Recorder {
         c.instances += 1;
     }
 
-    void view_passes() {
-        const Vec3 d = in.target - in.eye;
-        Vec3 forward = length_sq(d) < 1e-12f ? Vec3{} : d / length(d);
-        forward = length_sq(forward) > 1e-5f ? forward / length(forward) : Vec3{0, 0, -1};
-        std::memcpy(in.vs.u_mvp, in.view_proj.m.data(), sizeof in.vs.u_mvp);
-        in.fs.u_eye_time[0] = in.eye.x;
-        in.fs.u_eye_time[1] = in.eye.y;
-        in.fs.u_eye_time[2] = in.eye.z;
+    void record_view_passes(const ViewSpec& view) {
+        v = view;
+        v.forward = length_sq(v.forward) > 1e-5f ? v.forward / length(v.forward) : Vec3{0, 0, -1};
+        std::memcpy(in.vs.u_mvp, v.view_proj.m.data(), sizeof in.vs.u_mvp);
+        in.fs.u_eye_time[0] = v.eye.x;
+        in.fs.u_eye_time[1] = v.eye.y;
+        in.fs.u_eye_time[2] = v.eye.z;
         prepass_and_gtao();
         // The water reads the prepass's depth (the scene without water) for its depth and foam.
         in.fs.u_blob_count[3] = rp.targets.half_depth.id != 0 && in.anything_to_draw ? 1.0f : 0.0f;
-        hdr_scene(forward);
+        hdr_scene();
         bloom_chain();
+    }
+
+    void view_passes() {
+        if (in.stereo) {
+            for (int e = 0; e < vr::kEyeCount; ++e) {
+                const vr::StereoEyeView& ev = in.eye_views[static_cast<size_t>(e)];
+                ViewSpec s;
+                s.eye = ev.pose;
+                s.forward = ev.forward;
+                s.view_proj = ev.projection * ev.view;
+                s.proj = ev.projection;
+                s.fov = &ev.fov;
+                s.left_eye = e == vr::kLeftEye;
+                record_view_passes(s);
+            }
+            return;
+        }
+        if (in.world_hidden) return;
+        const Vec3 d = in.target - in.eye;
+        ViewSpec s;
+        s.eye = in.eye;
+        s.forward = length_sq(d) < 1e-12f ? Vec3{} : d / length(d);
+        s.view_proj = in.view_proj;
+        s.proj = in.proj;
+        record_view_passes(s);
+    }
+
+    // One composite draw of a view's scene and bloom into the current pass.
+    void composite_draw(gfx::Image scene, gfx::Image bloom, int width, int height, float bloom_weight) {
+        const RenderTargets& t = rp.targets;
+        const bool bloom_on = layer(layers::kLayerBloom) && in.tier.bloom && bloom.id != 0;
+        const bool ao_on = gtao_on() && t.gtao_pong.id != 0;
+        gfx::apply_pipeline(rp.pipeline(PipelineId::Composite));
+        gfx::Bindings b;
+        b.vertex_buffer = rp.fullscreen_tri;
+        b.images[0] = or_dummy(scene, rp.dummy_black);
+        b.images[1] = bloom_on ? bloom : rp.dummy_black;
+        b.images[2] = ao_on ? t.gtao_pong : rp.dummy_white;
+        b.samplers[0] = b.samplers[1] = b.samplers[2] = rp.sampler(SamplerId::PostLinear);
+        gfx::apply_bindings(b);
+        post_uniforms();
+        CompositeParams c{};
+        put(c.u_comp_flags, static_cast<float>(in.tier.tier), in.technicolor ? 1.0f : 0.0f, bloom_weight,
+            in.fs.u_eye_time[3]);
+        put(c.u_comp_res, static_cast<float>(width), static_cast<float>(height), rp.hdr16 ? 1.0f : 0.0f, kExposure);
+        gfx::apply_uniforms(kFragmentBlockSlot, {&c, sizeof c});
+        gfx::draw(0, kFullscreenVertices, 1);
+    }
+
+    float bloom_weight() const { return in.tier.bloom ? (in.tier.tier >= 3 ? kBloomWeightUltra : kBloomWeight) : 0.0f; }
+
+    // Each eye's composite into its headset swapchain image, while a
+    // headset session runs (an eye whose image cannot be had is skipped).
+    void headset_passes() {
+        if (!in.stereo || !in.headset_running || in.eye_targets == nullptr) return;
+        const RenderTargets& t = rp.targets;
+        for (int e = 0; e < vr::kEyeCount; ++e) {
+            const vr::StereoEyeView& ev = in.eye_views[static_cast<size_t>(e)];
+            gfx::Image colour, depth;
+            if (!in.eye_targets->acquire_eye_pass_attachments(e, ev, 1, colour, depth)) continue;
+            gfx::OffscreenPass p;
+            p.color = colour;
+            p.depth = depth;
+            std::copy(in.clear_colour, in.clear_colour + 4, p.action.color);
+            p.label = e == vr::kLeftEye ? "openxr-hmd-left-pass" : "openxr-hmd-right-pass";
+            gfx::begin_pass(p);
+            const bool left = e == vr::kLeftEye;
+            composite_draw(left ? left_scene() : t.scene_texture(), left ? left_bloom() : t.bloom_up[0],
+                           ev.image_width, ev.image_height, in.tier.bloom ? kBloomWeight : 0.0f);
+            gfx::end_pass();
+            log.check(p.label);
+        }
     }
 
     void composite() {
@@ -467,25 +584,21 @@ struct Recorder {
         gfx::PassAction a;
         std::copy(in.clear_colour, in.clear_colour + 4, a.color);
         gfx::begin_default_pass(a, in.window_w, in.window_h);
-        if (in.world_hidden) return;
-        const bool bloom_on = layer(layers::kLayerBloom) && in.tier.bloom && t.bloom_up[0].id != 0;
-        const bool gtao_on = layer(layers::kLayerGtao) && in.tier.gtao && t.gtao_pong.id != 0;
-        gfx::apply_pipeline(rp.pipeline(PipelineId::Composite));
-        gfx::Bindings b;
-        b.vertex_buffer = rp.fullscreen_tri;
-        b.images[0] = t.scene_texture();
-        b.images[1] = bloom_on ? t.bloom_up[0] : rp.dummy_black;
-        b.images[2] = gtao_on ? t.gtao_pong : rp.dummy_white;
-        b.samplers[0] = b.samplers[1] = b.samplers[2] = rp.sampler(SamplerId::PostLinear);
-        gfx::apply_bindings(b);
-        post_uniforms();
-        CompositeParams c{};
-        put(c.u_comp_flags, static_cast<float>(in.tier.tier), in.technicolor ? 1.0f : 0.0f,
-            in.tier.bloom ? (in.tier.tier >= 3 ? kBloomWeightUltra : kBloomWeight) : 0.0f, in.fs.u_eye_time[3]);
-        put(c.u_comp_res, static_cast<float>(in.window_w), static_cast<float>(in.window_h), rp.hdr16 ? 1.0f : 0.0f,
-            kExposure);
-        gfx::apply_uniforms(kFragmentBlockSlot, {&c, sizeof c});
-        gfx::draw(0, kFullscreenVertices, 1);
+        if (in.stereo) {
+            // Side by side: the left eye from its caches, the right eye from
+            // the shared targets it drew last.
+            const int w = std::max(in.window_w, 2), h = in.window_h, half = w / 2;
+            gfx::apply_viewport(0, 0, half, h);
+            gfx::apply_scissor_rect(0, 0, half, h);
+            composite_draw(left_scene(), left_bloom(), half, h, bloom_weight());
+            gfx::apply_viewport(half, 0, w - half, h);
+            gfx::apply_scissor_rect(half, 0, w - half, h);
+            composite_draw(t.scene_texture(), t.bloom_up[0], w - half, h, bloom_weight());
+            gfx::apply_viewport(0, 0, w, h);
+            gfx::apply_scissor_rect(0, 0, w, h);
+        } else if (!in.world_hidden) {
+            composite_draw(t.scene_texture(), t.bloom_up[0], in.window_w, in.window_h, bloom_weight());
+        }
         log.check("swapchain-composite-pass");
     }
 };
@@ -506,6 +619,22 @@ float grass_view_cone_cos(float fov_y, float aspect) {
 int rain_streaks_for_tier(int tier) {
     static constexpr int kCounts[4] = {0, 750, 1800, 3072};
     return kCounts[std::clamp(tier, 0, 3)];
+}
+
+TargetRequest frame_target_request(int width, int height, float render_scale, const PassTier& tier, int tier_samples,
+                                   bool stereo) {
+    TargetRequest r;
+    r.width = std::max(width, 1);
+    if (stereo) r.width = std::max(r.width / 2, 1);
+    r.height = std::max(height, 1);
+    r.render_scale = render_scale;
+    r.csm_tile_size = tier.csm_tile;
+    r.point_shadows = tier.point_shadows;
+    r.msaa_samples = stereo ? kStereoSamples : tier_samples;
+    r.bloom = tier.bloom;
+    r.gtao = tier.gtao && !stereo;
+    r.sky_occlusion = tier.sky_occlusion;
+    return r;
 }
 
 PassTier pass_tier_for(int tier) {
@@ -543,7 +672,8 @@ void record_frame(RenderPipeline& rp, FrameInputs& in, render_diag::FrameRenderP
         r.point_pass();
         r.sky_occlusion_pass();
     }
-    if (!in.world_hidden) r.view_passes();
+    r.view_passes();
+    r.headset_passes();
     r.composite();
 }
 

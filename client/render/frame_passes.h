@@ -1,13 +1,17 @@
 // The GPU work of one frame: the sun cascades, the point-shadow atlas, the
-// sky-occlusion map, then per view the half-resolution depth prepass,
-// ambient occlusion with its blur, the HDR scene pass and the bloom chain,
-// and finally the window composite. The window pass is left open for the
-// caller's overlays and interface; the caller ends it and commits.
+// sky-occlusion map, then per view (one, or the two eyes in stereo) the
+// half-resolution depth prepass, ambient occlusion with its blur, the HDR
+// scene pass and the bloom chain, the headset passes while a headset runs,
+// and finally the window composite (side by side in stereo). The window
+// pass is left open for the caller's overlays and interface; the caller
+// ends it and commits.
 #pragma once
 
+#include "client/render/eye_targets.h"
 #include "client/render/render_diag.h"
 #include "client/render/render_math.h"
 #include "client/render/shadow_casters.h"
+#include "client/render/target_sizes.h"
 #include "client/render/uniform_blocks.h"
 
 #include <array>
@@ -69,7 +73,20 @@ struct FrameInputs {
     float clear_colour[4] = {0.02f, 0.02f, 0.031f, 1.0f};
     int window_w = 1, window_h = 1;
     const std::vector<ShadowAtlasSlot>* point_slots = nullptr;
+    // Stereo: the two eyes of the stereo frame, drawn left then right (the
+    // left into the eye targets' caches, which must exist); the headset
+    // passes run only while a headset session does.
+    bool stereo = false;
+    std::array<vr::StereoEyeView, vr::kEyeCount> eye_views{};
+    vr::OpenXrSokolEyeTargets* eye_targets = nullptr;
+    bool headset_running = false;
 };
+
+// The shared targets' request for a frame: the tier's switches, with the
+// drawable's width halved for each eye, four samples and no ambient
+// occlusion in stereo.
+TargetRequest frame_target_request(int width, int height, float render_scale, const PassTier& tier, int tier_samples,
+                                   bool stereo);
 
 
 

@@ -10,13 +10,16 @@
 // --bakes 0 draws
 // without the start-up bakes (caustics, BRDF table, sky cube) and the
 // material layers, as the placeholders stand in for them; --look turns the
-// camera (its eye stays) towards another point of the scene.
+// camera (its eye stays) towards another point of the scene; --stereo 1
+// draws a stereo frame side by side, the left eye looking at the scene and
+// the right eye turned up to the sky.
 //   tw_render_scene --tier N --out shot.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]
-//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z]
+//                   [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--stereo 0|1]
 #include "client/platform/app.h"
 #include "client/platform/atomic_file.h"
 #include "client/platform/gfx.h"
 #include "client/platform/png_encode.h"
+#include "client/render/eye_targets.h"
 #include "client/render/frame_passes.h"
 #include "client/render/light_frame.h"
 #include "client/render/render_pipeline.h"
@@ -53,6 +56,8 @@ struct SceneRun {
     float wake_speed = -1.0f;  // none
     bool turned = false;       // the camera looks at `look` instead of the scene's target
     tw::Vec3 look;
+    bool stereo = false;
+    tw::vr::OpenXrSokolEyeTargets eyes;
     tw::LightManager light_manager;
     tw::ParticlePools particles;
     tw::FxBatch fx_batch;
@@ -64,7 +69,7 @@ SceneRun g_run;
 
 constexpr const char* kUsage =
     "usage: tw_render_scene --tier 0-3 --out file.png [--layer-mask M] [--frames N] [--arena A] [--lights 0|1]\n"
-    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z]\n";
+    "                       [--water CM] [--wake CMS] [--bakes 0|1] [--look X,Y,Z] [--stereo 0|1]\n";
 constexpr float kMaxLookCoordinate_m = 1000.0f;
 
 // Three comma-separated finite coordinates within the look bound.
@@ -162,6 +167,57 @@ void check_bad_templates_are_refused(const tw::test_scene::TemplateMeshes& m) {
     }
 }
 
+// The eye targets: the left-eye caches are made once for a size and
+// format, a non-positive size leaves its half alone, and a headset eye
+// other than 0 or 1, or with an empty image, gets no attachments.
+void check_eye_targets() {
+    tw::vr::OpenXrSokolEyeTargets eyes;
+    const tw::gfx::PixelFormat f = g_run.rp.hdr_format;
+    eyes.ensure_left_eye_cache(64, 32, f, 32, 16, f);
+    const tw::gfx::Image scene = eyes.left_scene().image, bloom = eyes.left_bloom().image;
+    eyes.ensure_left_eye_cache(64, 32, f, 32, 16, f);
+    const bool kept = eyes.left_scene().image.id == scene.id && eyes.left_bloom().image.id == bloom.id;
+    eyes.ensure_left_eye_cache(80, 32, f, 0, 16, f);
+    const bool remade = eyes.left_scene().image.id != scene.id && eyes.left_scene().width == 80 &&
+                        eyes.left_bloom().image.id == bloom.id;
+    tw::vr::StereoEyeView view;
+    view.image_width = view.image_height = 16;
+    tw::gfx::Image colour, depth;
+    const bool bad_eye = eyes.acquire_eye_pass_attachments(2, view, 1, colour, depth);
+    view.image_width = 0;
+    const bool empty = eyes.acquire_eye_pass_attachments(0, view, 1, colour, depth);
+    eyes.ensure_eye_depth(1, 16, 16, 1);
+    const bool depth_made = eyes.eye_depth(1).image.id != 0 && eyes.eye_depth(0).image.id == 0;
+    eyes.shutdown();
+    if (scene.id == 0 || bloom.id == 0 || !kept || !remade || bad_eye || empty || !depth_made ||
+        eyes.left_scene().image.id != 0 || tw::gfx::query_image_state(scene) == tw::gfx::ResourceState::Alive ||
+        tw::gfx::drain_errors()) {
+        std::fprintf(stderr, "[scene] the eye targets went wrong\n");
+        g_run.failed = true;
+    }
+}
+
+// The two eyes of the stereo frame, each with half the window: the left
+// looks at the scene as the mono camera does, the right turns up to the
+// sky. Both see with a symmetric field of view.
+void stereo_views(tw::FrameInputs& in, int half_w, int h) {
+    const float aspect = static_cast<float>(half_w) / static_cast<float>(std::max(h, 1));
+    const float up = 0.5f * tw::test_scene::kFovY;
+    const float side = std::atan(std::tan(up) * aspect);
+    const tw::Vec3 eye = tw::test_scene::kEye;
+    const tw::Vec3 targets[2] = {tw::test_scene::kTarget, eye + tw::Vec3{0.0f, 10.0f, -3.0f}};
+    for (int e = 0; e < tw::vr::kEyeCount; ++e) {
+        tw::vr::StereoEyeView& v = in.eye_views[static_cast<size_t>(e)];
+        v.pose = eye;
+        v.forward = normalize_or_zero(targets[e] - eye);
+        v.view = tw::Mat4::look_at(eye, targets[e], {0, 1, 0});
+        v.projection = tw::perspective(tw::test_scene::kFovY, aspect, tw::test_scene::kNear, tw::test_scene::kFar, false);
+        v.fov = {-side, side, up, -up};
+        v.image_width = half_w;
+        v.image_height = h;
+    }
+}
+
 void init() {
     if (!tw::gfx::setup(tw::gfx::Desc{})) {
         g_run.failed = true;
@@ -177,6 +233,7 @@ void init() {
     check_layout_mismatch_is_caught();
     check_absent_target_draws_nothing();
     check_level_uploads();
+    check_eye_targets();
     tw::test_scene::build_mesh(g_run.verts, g_run.ranges);
     if (g_run.wake_speed >= 0.0f && g_run.water_level > tw::test_scene::kNoWater)
         tw::test_scene::build_water_surface(g_run.verts, g_run.ranges, g_run.water_level);
@@ -217,8 +274,15 @@ void frame() {
     SceneRun& r = g_run;
     const tw::PassTier tier = tw::pass_tier_for(r.tier);
     r.profiler.begin_frame_counters();
-    r.rp.ensure_targets(tw::app::width(), tw::app::height(), r.tier == 0 ? 0.7f : 1.0f, tier.csm_tile,
-                        tier.point_shadows, r.tier >= 2 ? 4 : 1, tier.bloom, tier.gtao, tier.sky_occlusion);
+    const tw::TargetRequest want = tw::frame_target_request(tw::app::width(), tw::app::height(), r.tier == 0 ? 0.7f : 1.0f,
+                                                            tier, r.tier >= 2 ? 4 : 1, r.stereo);
+    r.rp.ensure_targets(want.width, want.height, want.render_scale, want.csm_tile_size, want.point_shadows,
+                        want.msaa_samples, want.bloom, want.gtao, want.sky_occlusion);
+    if (r.stereo) {
+        const tw::TargetSizes& ts = r.rp.targets.sizes;
+        r.eyes.ensure_left_eye_cache(ts.scene.w, ts.scene.h, r.rp.hdr_format, ts.bloom[0].w, ts.bloom[0].h,
+                                     r.rp.hdr_format);
+    }
     tw::FrameInputs in =
         tw::test_scene::make_inputs(r.tier, r.layer_mask, 1.0f + 0.016f * static_cast<float>(r.frame), r.arena);
     in.window_w = tw::app::width();
@@ -227,6 +291,15 @@ void frame() {
     if (r.turned) {
         in.target = r.look;
         in.view_proj = tw::test_scene::camera_view_proj(r.look);
+    }
+    if (r.stereo) {
+        in.stereo = true;
+        in.eye_targets = &r.eyes;
+        stereo_views(in, std::max(tw::app::width() / 2, 1), tw::app::height());
+        if (r.frame == 0)
+            std::printf("[scene] stereo: scene %dx%d at %d samples, ambient occlusion %s\n", r.rp.targets.sizes.scene.w,
+                        r.rp.targets.sizes.scene.h, r.rp.targets.sizes.scene_samples,
+                        r.rp.targets.gtao_ping.id != 0 ? "on" : "off");
     }
     in.fs.u_cave_mouth_pos[3] = r.water_level;
     if (r.wake_speed >= 0.0f) {
@@ -287,6 +360,7 @@ void frame() {
 }
 
 void cleanup() {
+    g_run.eyes.shutdown();
     g_run.rp.shutdown();
     tw::gfx::shutdown();
 }
@@ -308,6 +382,7 @@ int main(int argc, char** argv) {
         else if (std::strcmp(argv[i], "--wake") == 0 && parse_int(argv[i + 1], 0, 2000, v))
             g_run.wake_speed = 0.01f * static_cast<float>(v);
         else if (std::strcmp(argv[i], "--bakes") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.bakes = v != 0;
+        else if (std::strcmp(argv[i], "--stereo") == 0 && parse_int(argv[i + 1], 0, 1, v)) g_run.stereo = v != 0;
         else if (std::strcmp(argv[i], "--look") == 0 && parse_point(argv[i + 1], g_run.look)) g_run.turned = true;
         else if (std::strcmp(argv[i], "--out") == 0) g_run.out = argv[i + 1];
         else {

@@ -159,6 +159,27 @@ TEST(RenderTargets, SizesForTheDocumentedWindows) {
     EXPECT_EQ(s.sky_occlusion, 0);
 }
 
+TEST(RenderTargets, AStereoFrameHalvesTheWidthAtFourSamplesWithoutAmbientOcclusion) {
+    // 2560 x 1440 at scale 1.0: each eye draws 1280 x 1440, with four samples
+    // even where the tier asks for one, and no ambient-occlusion images.
+    for (int tier = 1; tier <= 3; ++tier) {
+        const TargetRequest r = frame_target_request(2560, 1440, 1.0f, pass_tier_for(tier), 1, true);
+        const TargetSizes s = compute_target_sizes(r, 16384, 4);
+        EXPECT_EQ(s.scene, (Size2{1280, 1440})) << tier;
+        EXPECT_EQ(s.scene_samples, 4) << tier;
+        EXPECT_EQ(s.gtao, (Size2{0, 0})) << tier;
+        EXPECT_EQ(s.bloom[0], (Size2{640, 720})) << tier;
+        // A device without multisampling stays at one sample.
+        EXPECT_EQ(compute_target_sizes(r, 16384, 1).scene_samples, 1) << tier;
+    }
+    // Outside stereo the tier's own switches hold.
+    const TargetSizes mono = compute_target_sizes(frame_target_request(2560, 1440, 1.0f, pass_tier_for(2), 4, false), 16384, 4);
+    EXPECT_EQ(mono.scene, (Size2{2560, 1440}));
+    EXPECT_EQ(mono.gtao, (Size2{1280, 720}));
+    EXPECT_EQ(compute_target_sizes(frame_target_request(1, 1, 1.0f, pass_tier_for(1), 1, true), 16384, 4).scene,
+              (Size2{160, 90}));
+}
+
 TEST(RenderPipelineTable, MultisampledPipelinesOnlyAboveOneSample) {
     int msaa = 0;
     for (int i = 0; i < kPipelineCount; ++i) {

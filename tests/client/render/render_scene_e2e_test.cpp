@@ -369,5 +369,38 @@ TEST(RenderSceneHall, TheHubsGreatHallSeesLittleSkyBehindSoftWalls) {
     EXPECT_LT(wall, outside - 5.0f);
 }
 
+// The mean luma of a block of pixels.
+float block_luma(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    double sum = 0.0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) sum += test::luma(img.at(x, y));
+    return n > 0 ? static_cast<float>(sum / n) : 0.0f;
+}
+
+TEST(RenderSceneStereo, EachEyeFillsItsOwnHalfThroughTheRealPasses) {
+    // The left eye looks at the lit scene, the right eye up at the night
+    // sky; the left eye's picture must survive the right eye's use of the
+    // shared targets until the side-by-side composite.
+    for (const int tier : {1, 2}) {
+        const Shot s = render(tier, render_diag::kAllRenderLayers, "stereo_tier" + std::to_string(tier),
+                              ArenaId::TempleCourtyard, false, {"--stereo", "1"});
+        ASSERT_TRUE(s.why.empty()) << s.why;
+        // Each eye draws half the window, at four samples, without ambient occlusion.
+        EXPECT_NE(s.log.find("stereo: scene 160x180 at 4 samples, ambient occlusion off"), std::string::npos) << s.log;
+        // Bloom counts one draw per view: two.
+        const size_t per = s.log.find("per pass:");
+        ASSERT_NE(per, std::string::npos);
+        const std::string line = s.log.substr(per, s.log.find('\n', per) - per);
+        EXPECT_EQ(line.substr(line.rfind(' ') + 1), "2") << line;
+        const int w = s.img.width, h = s.img.height;
+        const float left = block_luma(s.img, 0, h / 2, w / 2, h);
+        const float right = block_luma(s.img, w / 2, h / 2, w, h);
+        std::printf("[figures] stereo tier %d: lower left half luma %.1f, lower right half %.1f\n", tier, left, right);
+        EXPECT_GT(left, right + 30.0f);
+        EXPECT_LT(right, 0.4f * left);
+    }
+}
+
 }  // namespace
 }  // namespace tw
