@@ -69,6 +69,11 @@ struct StewardViewInput {
         pave_mode = false;
         pave_first_set = false;
     }
+    // Entering or leaving the view: no placement, no road, no drag.
+    void reset_modes() {
+        cancel_placement();
+        marquee.active = false;
+    }
 };
 
 // The order a right click at `point` sends (personal island action 10):

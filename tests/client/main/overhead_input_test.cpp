@@ -3,6 +3,7 @@
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
 #include "client/main/world_finders.h"
+#include "client/main/world_interact.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,14 @@ TEST_F(StewardViewEvents, ScrollZoomsOrTurnsThePlacementAndClicksPlacePaveAndSel
     EXPECT_FLOAT_EQ(v.marquee.x1, 40.0f);
     EXPECT_FLOAT_EQ(v.marquee.y1, 30.0f);
     EXPECT_EQ(a.held.attack_request, 0) << "the clicks never reach the gameplay chords";
+
+    // Taking command at a table starts with no placement, road or drag.
+    v.placement_kind = 2;
+    v.pave_mode = true;
+    set_steward_view(a, true);
+    EXPECT_EQ(v.placement_kind, kStewardNoPlacement);
+    EXPECT_FALSE(v.pave_mode);
+    EXPECT_FALSE(v.marquee.active);
 }
 
 }  // namespace
