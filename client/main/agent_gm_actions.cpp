@@ -389,15 +389,7 @@ void gm_pocket(ClientApp& a, std::string_view args) {
     bool b = false;
     if (extract_json_number(args, "pocket_tap_toy", n)) {
         const uint64_t id = static_cast<uint64_t>(std::max(std::trunc(std::min(n, 1e15f)), 1.0f));
-        for (size_t i = 0; i < a.pocket_toys.size() && i < a.pocket_wobbles.size(); ++i) {
-            if (a.pocket_toys[i].id != id) continue;
-            PocketToyWobble& w = a.pocket_wobbles[i];
-            w.angular_velocity = clampf(w.angular_velocity + 2.85f, -4.6f, 4.6f);
-            w.tap_tone = static_cast<float>(w.tap_count % 5) * 0.45f + 0.32f;
-            w.attention_s = 6.5f;
-            ++w.tap_count;
-            break;
-        }
+        pocket_tap_toy_by_id(a.pocket_toys, a.pocket_wobbles, id);
     }
     if (extract_json_bool(args, "pocket_unfed_demo", b)) {
         a.pocket_feed_paused = b;

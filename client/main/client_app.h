@@ -21,6 +21,7 @@
 #include "client/input/pairing_pad.h"
 #include "client/input/touch_controls.h"
 #include "client/main/input_routing.h"
+#include "client/main/overhead_input.h"
 #include "client/platform/imgui_compat.h"
 #include "client/presentation/combat_presentation.h"
 #include "client/render/render_diag.h"
@@ -238,6 +239,7 @@ struct ClientApp {
     std::string vesk_url;
     std::string pocket_auth_ticket;  // never logged
     std::vector<PlacedPocketToy> pocket_toys;
+    float pocket_view_yaw = 0.0f;    // radians, -0.65..0.65
     std::vector<PocketToyMotionState> pocket_toy_motion;
     std::vector<PocketToyWobble> pocket_wobbles;
     std::vector<PocketCompanionEntry> pocket_companions;
@@ -287,6 +289,7 @@ struct ClientApp {
     bool steward_view = false;
     Vec3 steward_focus{};            // the point the overhead steward view looks at
     float steward_zoom = 26.0f;      // 13..54
+    StewardViewInput steward;        // placement, road, marquee and selected workers of the view
     bool rts_view = false;
     RtsUiState rts;                  // the command view's rig, selection, card and placement
     std::vector<hud::SoundArc> sound_arcs;  // the radial sound arcs on screen

@@ -1,11 +1,12 @@
 // Window event routing: which consumer sees each event: touches, the rebind
 // capture, the chat line, ImGui, the modal router and the gameplay chords
-// (client/main/input_routing.h), and the mouse look. The overhead views come
-// with their subsystems.
+// (client/main/input_routing.h), the overhead views (client/main/overhead_input.h,
+// client/main/rts_view.h), and the mouse look.
 #include "client/main/callbacks.h"
 #include "client/main/chat_line.h"
 #include "client/main/client_app.h"
 #include "client/main/feed.h"
+#include "client/main/overhead_input.h"
 #include "client/input/gameplay_chords.h"
 #include "client/input/held_input.h"
 #include "client/platform/imgui_glue.h"
@@ -177,6 +178,24 @@ bool rts_event(ClientApp& a, const app::Event& e) {
     return false;
 }
 
+// The overhead views see an event only after the windows: Escape closes
+// an open window and a modal chord opens or closes its window first.
+bool modal_before_overhead(ClientApp& a, const app::Event& e) {
+    const input::InputChord c = chord_of(e);
+    switch (e.type) {
+        case app::EventType::KeyDown:
+            if (e.key_repeat) return false;
+            if (e.key_code == app::kKeyEscape && escape_close_step(a)) return true;
+            return c.bound() && dispatch_modal_chord(a, c, e.modifiers, build_modal_routing_context(a, false));
+        case app::EventType::MouseDown:
+            return c.bound() && dispatch_modal_chord(a, c, e.modifiers,
+                                                     build_modal_routing_context(a, e.mouse_button != app::kMouseLeft));
+        case app::EventType::MouseScroll:
+            return c.bound() && dispatch_modal_chord(a, c, e.modifiers, build_modal_routing_context(a, true));
+        default: return false;
+    }
+}
+
 // Step 5: gameplay with the pointer captured (or free with no window over it).
 void gameplay(ClientApp& a, const app::Event& e) {
     if (a.rts_view && rts_event(a, e)) return;
@@ -258,6 +277,19 @@ void event_cb(const app::Event* ev) {
             return;
         }
         if (ui_wants) return;
+        // Steps 8 and 9: the steward view, then the pocket crypt view, take
+        // what the windows left.
+        if (a.steward_view) {
+            if (!modal_before_overhead(a, e)) steward_view_event(a, e);
+            return;
+        }
+        if (a.pocket_mode) {
+            if (!modal_before_overhead(a, e)) pocket_view_event(a, e);
+            return;
+        }
+    } else if (a.pocket_mode) {
+        pocket_view_event(a, e);
+        return;
     } else if (e.type == app::EventType::MouseDown && swallowing(a)) {
         return;
     }

@@ -332,6 +332,19 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
     return step;
 }
 
+void play_own_sound_cues(ClientApp& a) {
+    SoundCue cues[kSoundCueQueue];
+    const size_t n = drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
+    for (size_t i = 0; i < n; ++i) {
+        const SoundCue& c = cues[i];
+        SpatialAudioParams centred;
+        centred.gain = c.gain;
+        centred.lowpass_hz = c.lowpass_hz;
+        if (c.kind == SoundCueKind::RopeFrictionHiss) a.sfx.trigger_rope_friction_hiss_3d(c.strength, centred);
+        else a.sfx.trigger_event_3d(c.event_kind, centred, c.volume, c.pitch);
+    }
+}
+
 void run_pocket_tick(ClientApp& a, double step_s) {
     step_pocket_wobbles(a.pocket_toys, a.pocket_wobbles, step_s);
     if (a.pocket_anim_progress >= 0.0f) {
@@ -416,10 +429,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
     }
     render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));
-    // The own warrior's sounds of the ticks go to the sound engine, which
-    // plays no positioned sounds yet: the queue is emptied each frame.
-    SoundCue cues[kSoundCueQueue];
-    drain_sound_cues(a.session.sound_cues, cues, kSoundCueQueue);
+    play_own_sound_cues(a);
     // 5. Notices: the feed ages.
     run_frame_notices(a, static_cast<float>(step));
     age_feed(a, static_cast<float>(step));

@@ -53,6 +53,11 @@ double automation_seconds(const ClientApp& a);
 // welcome (automation_seconds) has come.
 bool world_capture_due(const ClientApp& a);
 
+// The own warrior's sounds that the input ticks queued go to the sound
+// engine, each with the centred spatial setting (both ears at the cue's
+// gain, no delay, ahead, the cue's low-pass, no reverb); the queue empties.
+void play_own_sound_cues(ClientApp& a);
+
 // The pocket crypt tick: toy swings and the pocket animation's progress.
 void run_pocket_tick(ClientApp& a, double step_s);
 

@@ -458,7 +458,12 @@ void toggle_steward_view(ClientApp& a) {
     const uint8_t f = s.current.snapshot.fortress_flags;
     x.besieged = (f & input::kFortressSiege) != 0 && (f & input::kFortressSiegeCleared) == 0;
     x.at_war_table = s.pred.valid && cf::phase_u8(s.pred.state) == input::kMoveStateWarTable;
-    switch (input::resolve_steward_toggle(x)) {
+    const input::StewardToggle t = input::resolve_steward_toggle(x);
+    if (t == input::StewardToggle::TurnOff || t == input::StewardToggle::TurnOn) {
+        a.steward.reset_modes();
+        a.steward.selected_workers.clear();
+    }
+    switch (t) {
         case input::StewardToggle::Refused: push_feed(a, input::kStewardRefusal, kFeedRefusal); break;
         case input::StewardToggle::Besieged: push_feed(a, input::kStewardSiege, kFeedSiege); break;
         case input::StewardToggle::TurnOff:
@@ -742,6 +747,7 @@ void set_steward_view(ClientApp& a, bool on) {
         return;
     }
     a.steward_focus = interact_world_pos(interact_view(a));
+    a.steward.reset_modes();
     release_all_input(a);
     a.mouse_locked = false;
     if (!a.qa_act_drive) app::lock_mouse(false);

@@ -11,6 +11,12 @@ void push_chat_relay(ChatLog& log, const ChatRelayMsg& m, double clock) {
     if ((m.flags & kChatRelayBubble) != 0 && m.sender_entity_id != 0 && !m.text.empty()) {
         const float d = std::clamp(kBubbleBaseS + kBubblePerByteS * static_cast<float>(m.text.size()), kBubbleMinS,
                                    kBubbleMaxS);
+        if (log.bubbles.size() >= kSpeechBubbleCap && log.bubbles.count(m.sender_entity_id) == 0) {
+            const auto nearest_end = std::min_element(log.bubbles.begin(), log.bubbles.end(), [](const auto& x, const auto& y) {
+                return x.second.seconds < y.second.seconds;
+            });
+            log.bubbles.erase(nearest_end);
+        }
         log.bubbles[m.sender_entity_id] = SpeechBubble{m.text, d, d, m.channel == ChatChannel::Yell,
                                                        m.channel == ChatChannel::Styled, m.channel};
     }

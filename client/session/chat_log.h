@@ -18,6 +18,9 @@ inline constexpr float kBubbleBaseS = 3.0f;
 inline constexpr float kBubblePerByteS = 0.045f;
 inline constexpr float kBubbleMinS = 3.2f;
 inline constexpr float kBubbleMaxS = 7.5f;
+// Speakers are entity ids the server picks: at most this many bubbles are
+// kept, and a new speaker past it replaces the bubble closest to its end.
+inline constexpr size_t kSpeechBubbleCap = 64;
 
 struct SpeechBubble {
     std::string text;
@@ -37,7 +40,7 @@ struct ChatLog {
 
 // Takes one relayed line: a muted sender's line is dropped (local notices
 // never are), an incoming whisper remembers its sender, a bubble line sets
-// the speaker's bubble, and the line joins the log (160 kept).
+// the speaker's bubble (64 speakers kept), and the line joins the log (160 kept).
 void push_chat_relay(ChatLog& log, const ChatRelayMsg& m, double clock);
 // A line the client shows to itself (channel 11).
 void push_local_notice(ChatLog& log, const std::string& text, double clock);

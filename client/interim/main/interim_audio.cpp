@@ -9,7 +9,13 @@
 namespace tw {
 namespace {
 float unit(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
+constexpr float kSilentHissStrength = 0.03f;
 }  // namespace
+
+void SfxEngine::trigger_event_3d(uint8_t, const SpatialAudioParams&, float, float) { ++event_sounds_asked; }
+void SfxEngine::trigger_rope_friction_hiss_3d(float strength, const SpatialAudioParams&) {
+    if (strength > kSilentHissStrength) ++hiss_sounds_asked;
+}
 
 void SfxEngine::set_sfx_volume(float v) { sfx_volume = unit(v); }
 void SfxEngine::set_music_volume(float v) { music_volume = unit(v); }

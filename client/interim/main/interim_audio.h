@@ -1,7 +1,10 @@
-// Interim: the sound engine's volume and lifetime calls, until the audio
-// subsystem exists. No playback device is opened; the microphone is.
+// Interim: the sound engine's volume, lifetime and trigger calls, until the
+// audio subsystem exists. No playback device is opened (the microphone is),
+// so the triggers play nothing, as the engine does before it starts; they
+// are counted so that tests and QA can see which sounds were asked for.
 #pragma once
 
+#include "client/interim/world/interim_world_audio.h"
 #include "client/platform/audio_capture.h"
 
 #include <cstdint>
@@ -26,6 +29,13 @@ struct SfxEngine {
     bool apply_hotloaded_music_json(const std::string& bytes, const std::string& sha256_hex);
     std::string active_song;
     void shutdown();
+
+    // The positioned sound of a combat event kind, and the rope's friction
+    // hiss (silent at a strength of 0.03 or less).
+    void trigger_event_3d(uint8_t kind, const SpatialAudioParams& params, float volume, float pitch);
+    void trigger_rope_friction_hiss_3d(float strength, const SpatialAudioParams& params);
+    uint64_t event_sounds_asked = 0;  // trigger_event_3d calls
+    uint64_t hiss_sounds_asked = 0;   // audible hiss requests
 
     // The microphone (client/platform/audio_capture.h).
     audio::VoiceCapture voice;

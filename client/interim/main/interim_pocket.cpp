@@ -16,6 +16,11 @@ constexpr float kMaxAngle = 0.88f;
 constexpr float kRest = 0.0001f;
 constexpr double kMaxStep_s = 0.1;
 constexpr uint8_t kSwingingToyKind = 2;  // the hanging skull
+constexpr float kTapPush_rad_s = 2.85f;
+constexpr float kMaxSwingSpeed_rad_s = 4.6f;
+constexpr uint32_t kTapTones = 5;
+constexpr float kTapToneStep = 0.45f, kTapToneBase = 0.32f;
+constexpr float kTapAttention_s = 6.5f;
 
 }  // namespace
 
@@ -38,6 +43,19 @@ void step_pocket_wobbles(const std::vector<PlacedPocketToy>& toys, std::vector<P
         }
         if (std::fabs(w.angle) < kRest && std::fabs(w.angular_velocity) < kRest) w.angle = w.angular_velocity = 0.0f;
         w.cooldown_s = std::max(w.cooldown_s - dt, 0.0f);
+    }
+}
+
+void pocket_tap_toy_by_id(const std::vector<PlacedPocketToy>& toys, std::vector<PocketToyWobble>& wobbles,
+                          uint64_t id) {
+    for (size_t i = 0; i < toys.size() && i < wobbles.size(); ++i) {
+        if (toys[i].id != id) continue;
+        PocketToyWobble& w = wobbles[i];
+        w.angular_velocity = std::clamp(w.angular_velocity + kTapPush_rad_s, -kMaxSwingSpeed_rad_s, kMaxSwingSpeed_rad_s);
+        w.tap_tone = static_cast<float>(w.tap_count % kTapTones) * kTapToneStep + kTapToneBase;
+        w.attention_s = kTapAttention_s;
+        ++w.tap_count;
+        return;
     }
 }
 

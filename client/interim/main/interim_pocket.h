@@ -56,6 +56,11 @@ float pocket_toy_wobble_length(int kind);
 // One frame of every toy's swing (two half steps of a damped pendulum).
 void step_pocket_wobbles(const std::vector<PlacedPocketToy>& toys, std::vector<PocketToyWobble>& wobbles, double step_s);
 
+// A tap on the toy with this id: its swing gets a push, its tone the next
+// of five, and the companions look at it for a while. Unknown ids do nothing.
+void pocket_tap_toy_by_id(const std::vector<PlacedPocketToy>& toys, std::vector<PocketToyWobble>& wobbles,
+                          uint64_t id);
+
 // The companion mode's starting toys, motion states, companions and chat.
 std::vector<PlacedPocketToy> starting_pocket_toys();
 std::vector<PocketToyMotionState> starting_pocket_motion_states(const std::vector<PlacedPocketToy>& toys);

@@ -1,6 +1,10 @@
 #include "client/main/connection.h"
 
 #include "client/main/client_app.h"
+#include "client/main/input_routing.h"
+#include "shared/protocol/session_messages.h"
+
+#include <enet/enet.h>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +83,54 @@ TEST_F(Connection, AnUnresolvedHostLeavesOneRedLineAndNoRetry) {
     ASSERT_EQ(g_app.feed.size(), 1u);
     EXPECT_EQ(g_app.feed.front().text, "Could not resolve host: no-such-host.invalid");
     EXPECT_FLOAT_EQ(g_app.feed.front().colour.x, 1.0f);
+}
+
+// A pairing code goes to the server in exactly one Hello, right after it is
+// entered; later frames and the connection's own first Hello carry no
+// other copy, and nothing of it is printed.
+TEST_F(Connection, APairedTicketIsSentInOneHelloAndNeverPrinted) {
+    ENetAddress at{};
+    enet_address_set_host(&at, "127.0.0.1");
+    at.port = 0;
+    ENetHost* server = enet_host_create(&at, 1, 2, 0, 0);
+    ASSERT_NE(server, nullptr);
+    ASSERT_EQ(enet_socket_get_address(server->socket, &at), 0);
+    ClientApp& a = g_app;
+    a.auth_ticket[0] = '\0';
+    a.session.session_ticket.clear();
+    start_connection_to("127.0.0.1", at.port, false);
+    std::vector<std::string> tickets;  // one entry per Hello the server took in
+    const auto pump = [&](int rounds) {
+        for (int i = 0; i < rounds; ++i) {
+            poll_network(a.session, 1.0 / 60.0);
+            flush_session_host(a.session);
+            ENetEvent ev;
+            while (enet_host_service(server, &ev, 5) > 0) {
+                if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                ClientHelloMsg h;
+                if (deserialize_hello(ev.packet->data, ev.packet->dataLength, h)) tickets.push_back(h.session_ticket);
+                enet_packet_destroy(ev.packet);
+            }
+        }
+    };
+    for (int i = 0; i < 200 && tickets.empty(); ++i) pump(1);
+    ASSERT_TRUE(a.session.connected);
+    ASSERT_EQ(tickets, std::vector<std::string>{""}) << "the first Hello has no ticket";
+    a.pairing_pad.clear();
+    for (char c : std::string("314159")) a.pairing_pad.append_digit(c);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(submit_account_pairing(a));
+    pump(30);
+    const std::string out = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tickets, (std::vector<std::string>{"", "tw1p.314159"}));
+    EXPECT_EQ(out.find("314"), std::string::npos) << out;
+    EXPECT_EQ(out.find("159"), std::string::npos) << out;
+    a.auth_ticket[0] = '\0';
+    a.auth_ticket_given = false;
+    a.session.session_ticket.clear();
+    a.pairing_pad.clear();
+    enet_host_destroy(server);
 }
 
 TEST(ConnectionNoHost, DoesNothingWithoutANetworkHost) {

@@ -242,3 +242,29 @@ TEST(FrameCap, SleepsWhatIsLeftOfTheFrame) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(OwnSounds, QueuedCuesReachTheSoundEngineOnceAndAFaintHissIsSilent) {
+    ClientApp a;
+    const auto cue = [](SoundCueKind kind, float strength) {
+        SoundCue c;
+        c.kind = kind;
+        c.strength = strength;
+        return c;
+    };
+    a.session.sound_cues.push(cue(SoundCueKind::SlingWhirl, 0.0f));
+    a.session.sound_cues.push(cue(SoundCueKind::ReleaseWhoosh, 0.0f));
+    a.session.sound_cues.push(cue(SoundCueKind::RopeFrictionHiss, 0.5f));
+    a.session.sound_cues.push(cue(SoundCueKind::RopeFrictionHiss, 0.03f));
+    play_own_sound_cues(a);
+    EXPECT_EQ(a.sfx.event_sounds_asked, 2u);
+    EXPECT_EQ(a.sfx.hiss_sounds_asked, 1u);
+    EXPECT_EQ(a.session.sound_cues.count, 0u);
+    play_own_sound_cues(a);
+    EXPECT_EQ(a.sfx.event_sounds_asked, 2u) << "each cue plays once";
+}
+
+}  // namespace
+}  // namespace tw

@@ -48,5 +48,24 @@ TEST(ChatLog, MutesWhispersBubblesAndTheCap) {
     EXPECT_EQ(log.lines.back().channel, static_cast<uint8_t>(ChatChannel::System));
 }
 
+TEST(ChatLog, BubblesOfServerChosenSpeakersAreCapped) {
+    ChatLog log;
+    ChatRelayMsg say = cl_line(ChatChannel::Say, "Cy", "hello", kChatRelayBubble);
+    for (uint64_t id = 1; id <= 500; ++id) {
+        say.sender_entity_id = id;
+        push_chat_relay(log, say, 1.0);
+        if (id == 10) step_speech_bubbles(log, 1.0f);  // speakers 1-10 are nearer their end
+    }
+    EXPECT_EQ(log.bubbles.size(), kSpeechBubbleCap);
+    EXPECT_EQ(log.bubbles.count(500), 1u) << "the newest speaker always gets a bubble";
+    for (uint64_t id = 1; id <= 10; ++id) EXPECT_EQ(log.bubbles.count(id), 0u) << "the bubbles nearest their end go first";
+    // A speaker already shown keeps the place: no other bubble is dropped.
+    say.sender_entity_id = 500;
+    say.text = "again";
+    push_chat_relay(log, say, 2.0);
+    EXPECT_EQ(log.bubbles.size(), kSpeechBubbleCap);
+    EXPECT_EQ(log.bubbles.at(500).text, "again");
+}
+
 }  // namespace
 }  // namespace tw
