@@ -12,7 +12,6 @@ namespace tw {
 
 namespace {
 
-constexpr float kPbPi = 3.14159265358979f;
 constexpr float kPbTwoPi = 6.28318530717959f;
 
 // Combat phases the rules name.
@@ -59,13 +58,6 @@ constexpr float kPbLiftPeak = 0.024f;
 constexpr float kPbPelvisYawSpeed = 0.3f, kPbPelvisYawGain = -0.45f, kPbPelvisYawMax = 0.22f;
 constexpr float kPbHipSide = 0.122f, kPbHipDrop = 0.052f, kPbFootRaise = 0.058f;
 constexpr float kPbFootOutMin = 0.095f, kPbFootOutMax = 0.34f, kPbFootBelowHip = 0.45f;
-
-float pb_wrap(float a) {
-    if (!std::isfinite(a)) return 0.0f;
-    a = std::fmod(a + kPbPi, kPbTwoPi);
-    if (a < 0.0f) a += kPbTwoPi;
-    return a - kPbPi;
-}
 
 float pb_frac(float x) { return x - std::floor(x); }
 
@@ -157,11 +149,11 @@ void pb_leg_ik(SkeletonPose& pose, BoneId upper, BoneId lower, float side, const
     const Vec3 target = pelvis.pos + pelvis.rot.rotate(local);
     // The knee pole.
     const float foot_yaw = foot.planted && foot.yaw_known ? foot.yaw : facing_yaw;
-    const float t = pb_wrap(facing_yaw - foot_yaw);
+    const float t = wrap_angle(facing_yaw - foot_yaw);
     const float at = std::fabs(t);
     const float u = 0.055f + 0.165f * std::clamp((at - 0.22f) / 0.55f, 0.0f, 1.0f);
     const float v = std::clamp((0.62f * f - (hip.y - target.y)) / (0.24f * f), 0.0f, 1.0f);
-    const float c = pb_wrap(foot_yaw + t * 0.5f);
+    const float c = wrap_angle(foot_yaw + t * 0.5f);
     const float sp = side * (0.085f * v + u);
     const Vec3 pole{sp * std::cos(c) - 0.96f * std::sin(c), 0.24f - 0.22f * v, -0.96f * std::cos(c) - sp * std::sin(c)};
     const Vec3 forward{-std::sin(foot_yaw), 0.0f, -std::cos(foot_yaw)};
@@ -284,7 +276,7 @@ motion::ResolvedEnvironment resolve_locomotion_environment(const TarnWickEnviron
     if (lead_len > kPbLeadMaxPerLeg * leg) lead = lead * (kPbLeadMaxPerLeg * leg / lead_len);
     const float want_yaw = std::atan2(-fwd.x, -fwd.z);
     const float turn = dt > 0.0f && std::isfinite(dt)
-                           ? std::clamp(pb_wrap(want_yaw - hot.yaw) / dt, -kPbTurnRateMax, kPbTurnRateMax)
+                           ? std::clamp(wrap_angle(want_yaw - hot.yaw) / dt, -kPbTurnRateMax, kPbTurnRateMax)
                            : 0.0f;
     const float frame_yaw = hot.yaw + turn * kPbTurnWeight;
     const float cy = std::cos(frame_yaw), sy = std::sin(frame_yaw);
@@ -381,7 +373,7 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
             int n = 0;
             for (int leg = 0; leg < 2; ++leg) {
                 if (!intact[leg] || !hot.feet[leg].planted) continue;
-                sum += pb_wrap(facing_yaw - hot.feet[leg].yaw);
+                sum += wrap_angle(facing_yaw - hot.feet[leg].yaw);
                 ++n;
             }
             const float avg = n > 0 ? sum / static_cast<float>(n) : 0.0f;

@@ -227,8 +227,8 @@ TEST(PosingBridgeOverlay, LegsReachTheirFeetWithinTheLimits) {
         const float side = leg == 0 ? -1.0f : 1.0f;
         const Vec3 end = b.end_of(leg == 0 ? BoneId::LowerLegL : BoneId::LowerLegR);
         const Vec3 local = pelvis.rot.conjugate().rotate(end - pelvis.pos);
-        EXPECT_NEAR(local.x * side, 0.095f, 0.01f) << leg;
-        EXPECT_NEAR(local.y, -0.052f - 0.45f, 0.01f) << leg;
+        EXPECT_NEAR(local.x * side, 0.095f, 2e-3f) << leg;
+        EXPECT_NEAR(local.y, -0.052f - 0.45f, 2e-3f) << leg;
     }
     // A severed left leg keeps its bones where the pose put them.
     PbtBody one;
