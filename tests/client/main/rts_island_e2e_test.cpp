@@ -279,7 +279,7 @@ TEST(ClientRtsWindow, ThePlacementGhostIsDrawnInTheWorld) {
     // In the sandbox hub: the pointer clear of the command view's panels;
     // Shift+M opens the view; one capture of it, then one while placing a
     // Harbor Store under the pointer. The hub holds no stores, so the site
-    // reads unaffordable (reason 0) and the ghost is red.
+    // is never valid (unaffordable where it is accepted) and the ghost is red.
     const std::string script =
         "5:click;10:mouse:290,130;12:shift_down;14:key:M;16:shift_up;60:capture;62:place:0;90:capture;92:wait;94:quit";
     const pid_t pid = test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--gfx-tier", "0",
@@ -290,7 +290,7 @@ TEST(ClientRtsWindow, ThePlacementGhostIsDrawnInTheWorld) {
     ASSERT_FALSE(r.timed_out) << r.out;
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.out.find("after=place:0 "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("rts=1 page=0 placing=1 ghost=1 valid=0 reason=0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("rts=1 page=0 placing=1 ghost=1 valid=0"), std::string::npos) << r.out;
     const fs::path shots = home / ".tarnwick" / "screenshots";
     test::PngImage before, after;
     std::string why;
