@@ -5,6 +5,7 @@
 #include "client/main/client_app.h"
 #include "client/main/command_line.h"
 #include "client/main/feed.h"
+#include "client/main/frame.h"
 #include "client/main/hud_centre.h"
 #include "client/main/prefs.h"
 #include "client/platform/imgui_glue.h"
@@ -16,6 +17,7 @@
 #include "client/main/support_capture.h"
 #include "client/main/world_finders.h"
 #include "client/main/world_requests.h"
+#include "client/main/rts_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -964,6 +966,29 @@ int32_t app_key_from_name(const std::string& name) {
     return app::kKeyInvalid;
 }
 
+// Steps that set a scene up: "mouse:x,y" moves the pointer; "place:k"
+// starts placing blueprint k as its enabled card button would (the stores
+// the card weighs are the server's); "capture" takes the next world capture
+// now; "quit" ends the run.
+void run_scene_step(const std::string& verb, const std::string& arg) {
+    if (verb == "mouse") {
+        float x = 0.0f, y = 0.0f;
+        if (std::sscanf(arg.c_str(), "%f,%f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y))
+            app::push_mouse_move_for_test(x, y);
+    } else if (verb == "place") {
+        rts::CommandCardSlot slot;
+        slot.action = rts::CardAction::Place;
+        slot.blueprint = static_cast<uint8_t>(std::strtoul(arg.c_str(), nullptr, 10));
+        slot.enabled = true;
+        execute_rts_card_slot_action(g_app, slot, false);
+    } else if (verb == "capture") {
+        if (g_app.captures_done < g_app.capture_at_s.size())
+            g_app.capture_at_s[g_app.captures_done] = automation_seconds(g_app);
+    } else if (verb == "quit") {
+        g_app.exit_after_frames = g_app.frames_run + 1;
+    }
+}
+
 void run_step(const std::string& action) {
     const size_t colon = action.find(':');
     const std::string verb = action.substr(0, colon);
@@ -990,6 +1015,7 @@ void run_step(const std::string& action) {
         app::push_mouse_button_for_test(app::kMouseLeft, false);
     } else if (verb == "wheel_down") app::push_wheel_for_test(-1.0f);
     else if (verb == "wheel_up") app::push_wheel_for_test(1.0f);
+    else run_scene_step(verb, colon == std::string::npos ? std::string() : action.substr(colon + 1));
 }
 
 void report_state(const ClientApp& a, const std::string& after) {
@@ -1007,11 +1033,12 @@ void report_state(const ClientApp& a, const std::string& after) {
     const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
     std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
                 "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f rts=%d page=%d "
-                "placing=%d\n",
+                "placing=%d ghost=%d valid=%d reason=%d support=%d\n",
                 after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
                 static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
                 a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0,
-                a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0);
+                a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0, a.rts.ghost_shown ? 1 : 0,
+                a.rts.placement.valid ? 1 : 0, static_cast<int>(a.rts.placement.reason), a.support_modal_open ? 1 : 0);
     std::fflush(stdout);
 }
 

@@ -210,6 +210,8 @@ bool push_key_for_test(int32_t key_code, bool down);
 // Holds (or lets go of) Shift for the events that follow.
 void set_shift_for_test(bool held);
 bool push_mouse_button_for_test(int32_t button, bool down);
+// Moves the pointer to (x, y) window pixels; later test buttons press there.
+bool push_mouse_move_for_test(float x, float y);
 bool push_wheel_for_test(float dy);
 // Typed text as one text-input event (at most 31 bytes are taken).
 bool push_text_for_test(const char* utf8);

@@ -327,6 +327,24 @@ bool push_key_for_test(int32_t key_code, bool down) {
 
 void set_shift_for_test(bool held) { SDL_SetModState(held ? KMOD_LSHIFT : KMOD_NONE); }
 
+namespace {
+// Where the test pointer is: test buttons press there.
+int g_test_mouse_x = 0, g_test_mouse_y = 0;
+}  // namespace
+
+bool push_mouse_move_for_test(float x, float y) {
+    SDL_Event se{};
+    se.type = SDL_MOUSEMOTION;
+    se.motion.x = static_cast<int>(x);
+    se.motion.y = static_cast<int>(y);
+    se.motion.xrel = se.motion.x - g_test_mouse_x;
+    se.motion.yrel = se.motion.y - g_test_mouse_y;
+    se.motion.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
+    g_test_mouse_x = se.motion.x;
+    g_test_mouse_y = se.motion.y;
+    return SDL_PushEvent(&se) == 1;
+}
+
 bool push_mouse_button_for_test(int32_t button, bool down) {
     static constexpr uint8_t kSdlButtons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
                                               SDL_BUTTON_X2};
@@ -336,6 +354,8 @@ bool push_mouse_button_for_test(int32_t button, bool down) {
     se.button.button = kSdlButtons[button];
     se.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     se.button.clicks = 1;
+    se.button.x = g_test_mouse_x;
+    se.button.y = g_test_mouse_y;
     se.button.windowID = g_state.window != nullptr ? SDL_GetWindowID(g_state.window) : 0;
     return SDL_PushEvent(&se) == 1;
 }

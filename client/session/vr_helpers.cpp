@@ -124,4 +124,67 @@ bool vr_hand_pushes_door(const VrHandSample& hand, const Vec3& origin, const std
     return false;
 }
 
+namespace {
+
+constexpr uint8_t kVhPhaseReady = 0, kVhPhaseDead = 11, kVhPhaseRising = 12;
+constexpr float kVhHeadPitchShare = 0.55f, kVhHeadPitchMax = 0.7330383f;
+constexpr Vec3 kVhRightShoulder{0.23f, 0.19f, 0.0f}, kVhLeftShoulder{-0.23f, 0.19f, 0.0f};
+constexpr Vec3 kVhNeck{0.0f, 0.16f, 0.0f};
+constexpr Vec3 kVhRestGrip{0.22f, 0.02f, -0.5f};
+constexpr Quat kVhRestGripRot{-0.27403f, 0.16263f, 0.13946f, 0.93756f};
+constexpr Vec3 kVhShieldRest{-0.19f, 0.01f, -0.48f};
+constexpr Vec3 kVhSwordPole{0.75f, -0.55f, 0.45f}, kVhShieldPole{-0.75f, -0.55f, 0.45f};
+constexpr Quat kVhShieldTurn{-0.0705105f, 0.5855486f, 0.0512289f, 0.8059385f};
+constexpr Vec3 kVhShieldOffset{-0.1f, -0.02f, -0.08f};
+
+bool vh_visible(const SkeletonPose& pose, BoneId a, BoneId b) {
+    return pose.bone_visible[static_cast<int>(a)] != 0 && pose.bone_visible[static_cast<int>(b)] != 0;
+}
+
+}  // namespace
+
+void apply_vr_first_person_visual_arms(SkeletonPose& pose, const CombatantState& state, const Transform* right_hand,
+                                       const Vec3* left_hand, VrBladeLagState& lag, float dt) {
+    // 1. Not while dead or rising.
+    const uint8_t phase = static_cast<uint8_t>(state.phase);
+    if (phase == kVhPhaseDead || phase == kVhPhaseRising) return;
+    // 2. Shoulders and neck from the ribcage.
+    const Transform& rib = pose.bones[static_cast<int>(BoneId::Spine)];
+    const Vec3 shoulder_r = rib.pos + rib.rot.rotate(kVhRightShoulder);
+    const Vec3 shoulder_l = rib.pos + rib.rot.rotate(kVhLeftShoulder);
+    // 3. The head frame: the warrior's yaw and part of its pitch.
+    Transform head;
+    head.pos = rib.pos + rib.rot.rotate(kVhNeck);
+    head.rot = vh_yaw_pitch(state.yaw, std::clamp(kVhHeadPitchShare * state.pitch, -kVhHeadPitchMax, kVhHeadPitchMax));
+    const Vec3 twist = rib.rot.rotate({0.0f, 0.0f, -1.0f});
+    // 4. The sword arm follows the lagging blade.
+    if (vh_visible(pose, BoneId::UpperArmR, BoneId::LowerArmR)) {
+        const Transform rest = head * Transform{kVhRestGrip, kVhRestGripRot};
+        const Transform target = right_hand != nullptr ? *right_hand : rest;
+        const Transform current = pose.weapon_attached ? pose.weapon_grip : rest;
+        const VrBladeLagResult blade = evaluate_vr_visual_blade_lag(state, current, target, lag, dt);
+        if (pose.weapon_attached) {
+            pose.weapon_grip = blade.frame;
+            for (int k = 0; k < kBladePointCount; ++k) {
+                const float along = 0.2f * static_cast<float>(k) * pose.weapon_length;
+                pose.blade_points[k] = blade.frame.pos + blade.frame.rot.rotate({0.0f, along, 0.0f});
+            }
+        }
+        solve_vr_arm_two_bone(shoulder_r, blade.frame.pos, rib.rot.rotate(kVhSwordPole), twist,
+                              pose.bones[static_cast<int>(BoneId::UpperArmR)],
+                              pose.bones[static_cast<int>(BoneId::LowerArmR)]);
+    }
+    // 5. The shield arm, only when ready.
+    if (vh_visible(pose, BoneId::UpperArmL, BoneId::LowerArmL) && phase == kVhPhaseReady) {
+        const Vec3 target = left_hand != nullptr ? *left_hand : head.transform_point(kVhShieldRest);
+        const Vec3 reached = solve_vr_arm_two_bone(shoulder_l, target, rib.rot.rotate(kVhShieldPole), twist,
+                                                   pose.bones[static_cast<int>(BoneId::UpperArmL)],
+                                                   pose.bones[static_cast<int>(BoneId::LowerArmL)]);
+        if (pose.offhand_attached) {
+            pose.offhand_frame.rot = head.rot * kVhShieldTurn;
+            pose.offhand_frame.pos = reached + pose.offhand_frame.rot.rotate(kVhShieldOffset);
+        }
+    }
+}
+
 }  // namespace tw

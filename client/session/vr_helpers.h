@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "client/interim/session/interim_character_mesh_deps.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
+#include "shared/character/skeleton_pose.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/scene/ladders_doors.h"
@@ -42,6 +44,13 @@ VrDecapitatedCamera stabilize_vr_decapitated_camera(const Vec3& skull_pos, const
 float sample_third_person_camera_floor_y(bool use_layout, const ProcgenLayout* layout, ArenaId arena, IslandBiome biome,
                                          uint64_t seed, bool skip, float y, float x, float z,
                                          const std::vector<DestructibleBuildingNet>* buildings);
+
+// The first-person VR arms: the sword arm reaches for the lagging blade of
+// the right hand (or a rest grip in front of the chest), the shield arm in
+// the ready phase for the left hand (or its rest point). Null hands are not
+// tracked. Nothing in the dead and rising phases.
+void apply_vr_first_person_visual_arms(SkeletonPose& pose, const CombatantState& state, const Transform* right_hand,
+                                       const Vec3* left_hand, VrBladeLagState& lag, float dt);
 
 // One tracked controller: valid, its position relative to the rig origin, its velocity.
 struct VrHandSample {

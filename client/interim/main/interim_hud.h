@@ -1,5 +1,6 @@
 // Interim: the HUD's frame composition until the HUD exists: the command
-// tome as the lobby window (while it is open) and the feed lines.
+// tome as the lobby window (while it is open), the feed lines, the last chat
+// lines and the support button.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,11 @@ constexpr float kFeedFade_s = 1.1f;
 constexpr size_t kRecentChatLines = 6;
 constexpr float kWeaponHintHeightShare = 0.78f;  // of the window height, the banner's top
 constexpr float kRecentChatBottom_pt = 230.0f;  // above the command view's tactical map
+// The support button: 32 pt square, its left edge this far right of the
+// screen's centre and its top this far above the bottom.
+constexpr float kSupportButtonSide_pt = 32.0f;
+constexpr float kSupportButtonOffsetX_pt = 170.0f;
+constexpr float kSupportButtonBottom_pt = 48.0f;
 
 // Composes the interface for the frame, between the ImGui frame's start and
 // its render.

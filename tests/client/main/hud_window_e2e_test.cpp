@@ -1,10 +1,13 @@
 // A window client joined to a real server: Z opens the crew order wheel,
 // whose four boxes (green-bordered) stand around the screen's centre, with
-// the reticle between them.
+// the reticle between them; F8 opens the support desk, and the support button
+// (the interim HUD's, until the action bar exists) shows it open.
 #include "client_run.h"
+#include "client/interim/main/interim_hud.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,6 +65,65 @@ TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
         if (p[0] > 150 && p[1] > 150 && p[2] > 150) ++light;
     }
     EXPECT_GE(light, 8);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// Pixels within 6 of a colour in a rectangle.
+int hw_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r, int g, int b) {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6) ++n;
+        }
+    return n;
+}
+
+// Pixels of the desk's red (its frame and its strong buttons) in a rectangle.
+int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) {
+            const uint8_t* p = img.at(x, y);
+            if (p[0] > 150 && p[1] < 90 && p[2] < 100) ++n;
+        }
+    return n;
+}
+
+TEST(ClientSupportWindow, F8OpensTheDeskAndLightsTheSupportButton) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = fs::temp_directory_path() / ("tw_client_support_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    const std::string shot = (home / "support.png").string();
+    const test::RunResult r = test::run_client(
+        {"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--window", "1280x720", "--exit-after-frames",
+         "100", "--target-fps", "60", "--no-world", "--screenshot", shot},
+        {{"TW_INPUT_SCRIPT", "10:click;30:key:F8;90:wait"}}, home);
+    test::PngImage img;
+    std::string why;
+    const bool read = test::read_stored_png(test::read_whole_file(shot), img, why);
+    fs::remove_all(home);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("after=wait"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("support=1"), std::string::npos) << r.out;
+    ASSERT_TRUE(read) << why;
+    ASSERT_EQ(img.width, 1280);
+    // The desk: 580 x 504 in the middle of the window, framed and buttoned in its red.
+    EXPECT_GT(hw_red(img, 340, 100, 940, 620), 1500) << "the desk window";
+    EXPECT_LT(hw_red(img, 0, 100, 320, 620), 20) << "nothing of it beside";
+    // The support button below and right of the centre, lit as open.
+    const int bx = 1280 / 2 + static_cast<int>(kSupportButtonOffsetX_pt), by = 720 - static_cast<int>(kSupportButtonBottom_pt);
+    EXPECT_GT(hw_near(img, bx + 2, by + 2, bx + 30, by + 30, 28, 12, 16), 300) << "the open button's fill";
+    EXPECT_LT(hw_near(img, 0, by, bx - 40, 720, 28, 12, 16), 20) << "nothing of it elsewhere";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -245,6 +246,62 @@ TEST(ClientRtsWindow, TheCommandViewDrawsItsCardBarAndMap) {
     EXPECT_GT(card_coloured(img, 14, H - 204, 206, H - 14), 1500) << "the tactical map's frame";
     EXPECT_GT(card_coloured(img, W / 2 - 200, 10, W / 2 + 200, 40), 3000) << "the resource bar";
     EXPECT_LT(card_coloured(img, 0, 60, W / 3, H / 3), 50) << "nothing of it elsewhere";
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// Pixels that turned the placement ghost's red between two captures of the
+// same command view: changed by more than 24 in a channel and now clearly red.
+int ghost_red_pixels(const test::PngImage& before, const test::PngImage& after) {
+    int n = 0;
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            const uint8_t* a = after.at(x, y);
+            const uint8_t* b = before.at(x, y);
+            bool changed = false;
+            for (int c = 0; c < 3; ++c) changed = changed || std::abs(a[c] - b[c]) > 24;
+            if (changed && a[0] > a[1] + 60 && a[0] > a[2] + 60) ++n;
+        }
+    return n;
+}
+
+TEST(ClientRtsWindow, ThePlacementGhostIsDrawnInTheWorld) {
+    if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
+    const fs::path home = fs::temp_directory_path() / ("tw_client_rts_ghost_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    // In the sandbox hub: the pointer clear of the command view's panels;
+    // Shift+M opens the view; one capture of it, then one while placing a
+    // Harbor Store under the pointer. The hub holds no stores, so the site
+    // is never valid (unaffordable where it is accepted) and the ghost is red.
+    const std::string script =
+        "5:click;10:mouse:290,130;12:shift_down;14:key:M;16:shift_up;60:capture;62:place:0;90:capture;92:wait;94:quit";
+    const pid_t pid = test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--gfx-tier", "0",
+                                          "--window", "640x360", "--capture-at", "900,901,902", "--exit-after-frames",
+                                          "5000", "--target-fps", "60"},
+                                         {{"TW_INPUT_SCRIPT", script}}, home);
+    const test::RunResult r = test::wait_client(pid, home, 300);
+    ASSERT_FALSE(r.timed_out) << r.out;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("after=place:0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("rts=1 page=0 placing=1 ghost=1 valid=0"), std::string::npos) << r.out;
+    const fs::path shots = home / ".tarnwick" / "screenshots";
+    test::PngImage before, after;
+    std::string why;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_0.png").string()), before, why)) << why;
+    ASSERT_TRUE(test::read_stored_png(test::read_whole_file((shots / "world_1.png").string()), after, why)) << why;
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.height, after.height);
+    const int red = ghost_red_pixels(before, after);
+    EXPECT_GT(red, 150) << "the ghost's red pixels: " << red;
+    std::printf("[rts-ghost] %d red ghost pixels of %d\n", red, after.width * after.height);
+    fs::remove_all(home);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "client/session/vr_helpers.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/character/weapons.h"
+#include "shared/protocol/records.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {
@@ -80,6 +83,96 @@ TEST(VrHelpers, HandDoorPush) {
     auto_doors[0].auto_open = true;
     h.position = {1.0f, 1.0f, 0.3f};
     EXPECT_FALSE(vr_hand_pushes_door(h, {}, auto_doors, nullptr));
+}
+
+TEST(VrHelpers, FirstPersonArmsReachTheLaggingBlade) {
+    CombatantState s;
+    SkeletonPose pose = evaluate_skeleton_pose(s, ReraTuning{});
+    ASSERT_TRUE(pose.weapon_attached);
+    const Transform& rib = pose.bones[static_cast<int>(BoneId::Spine)];
+    const Vec3 shoulder_r = rib.pos + rib.rot.rotate({0.23f, 0.19f, 0.0f});
+    const Vec3 shoulder_l = rib.pos + rib.rot.rotate({-0.23f, 0.19f, 0.0f});
+    // A tracked right hand far out: the first frame snaps the lag to it, the
+    // drawn blade lies between the posed grip and the hand, the arm reaches
+    // for the blade and stops at 0.63488 m.
+    Transform hand;
+    hand.pos = shoulder_r + Vec3{0.3f, 0.0f, -1.5f};
+    const Vec3 left = shoulder_l + Vec3{-0.1f, -0.1f, -0.3f};
+    VrBladeLagState lag;
+    const Transform grip_before = pose.weapon_grip;
+    apply_vr_first_person_visual_arms(pose, s, &hand, &left, lag, 1.0f / 60.0f);
+    EXPECT_EQ(lag.active, 1);
+    EXPECT_FALSE(pose.weapon_grip == grip_before);
+    const Vec3 grip = pose.weapon_grip.pos;
+    const Vec3 tip = pose.blade_points[kBladePointCount - 1];
+    EXPECT_NEAR(length(tip - grip), pose.weapon_length, 1e-4f);
+    const Transform& fore = pose.bones[static_cast<int>(BoneId::LowerArmR)];
+    const Vec3 up = fore.rot.rotate({0.0f, 1.0f, 0.0f});
+    const Vec3 wrist = fore.pos + up * (kVrForearm_m * 0.5f);
+    EXPECT_NEAR(length(wrist - shoulder_r), std::min(length(grip - shoulder_r), kVrArmReachMax_m), 1e-3f);
+    // The shield arm holds the left hand point (within reach) and the shield beside it.
+    const Transform& fore_l = pose.bones[static_cast<int>(BoneId::LowerArmL)];
+    const Vec3 wrist_l = fore_l.pos + fore_l.rot.rotate({0.0f, 1.0f, 0.0f}) * (kVrForearm_m * 0.5f);
+    EXPECT_NEAR(length(wrist_l - left), 0.0f, 1e-3f);
+    // Winding up: the shield arm is left as posed; shattered: nothing moves.
+    CombatantState windup;
+    windup.phase = CombatPhase::Windup;
+    SkeletonPose wp = evaluate_skeleton_pose(windup, ReraTuning{});
+    const Transform shield_arm = wp.bones[static_cast<int>(BoneId::UpperArmL)];
+    VrBladeLagState lag2;
+    apply_vr_first_person_visual_arms(wp, windup, &hand, &left, lag2, 1.0f / 60.0f);
+    EXPECT_TRUE(wp.bones[static_cast<int>(BoneId::UpperArmL)] == shield_arm);
+    CombatantState dead;
+    dead.phase = CombatPhase::Shattered;
+    SkeletonPose dp = evaluate_skeleton_pose(dead, ReraTuning{});
+    const SkeletonPose dp0 = dp;
+    VrBladeLagState lag3;
+    apply_vr_first_person_visual_arms(dp, dead, &hand, &left, lag3, 1.0f / 60.0f);
+    EXPECT_TRUE(dp == dp0);
+    EXPECT_EQ(lag3.active, 0);
+}
+
+TEST(VrHelpers, BladeLagWeightPhaseAndStrikeClamp) {
+    // Heavier blades chase more slowly: a maul against a dagger, one step.
+    const auto chased = [](WeaponKind w) {
+        CombatantState s;
+        s.custom_class = 1;
+        s.main_weapon = w;
+        VrBladeLagState lag;
+        Transform at, target;
+        target.pos = {1.0f, 0.0f, 0.0f};
+        evaluate_vr_visual_blade_lag(s, at, at, lag, 0.01f);  // snaps to the origin
+        evaluate_vr_visual_blade_lag(s, at, target, lag, 0.01f);
+        return lag.lagged_position.x;
+    };
+    EXPECT_NEAR(chased(kWeaponCryptMaul), 1.0f - std::exp(-0.01f * 26.0f / (1.0f + 0.28f * 4.6f)), 1e-5f);
+    EXPECT_GT(chased(kWeaponOssuaryDagger), chased(kWeaponCryptMaul));
+    // At rest the follow amount settles at 0.18 + 0.035 m (a dagger: 0.203).
+    CombatantState dagger;
+    dagger.custom_class = 1;
+    dagger.main_weapon = kWeaponOssuaryDagger;
+    VrBladeLagState lag;
+    Transform hand;
+    for (int i = 0; i < 200; ++i) evaluate_vr_visual_blade_lag(dagger, hand, hand, lag, NAN);
+    EXPECT_NEAR(lag.follow, 0.18f + 0.035f * 0.65f, 1e-4f);
+    // Releasing: the drawn blade never more than 5 cm from the hand.
+    dagger.phase = CombatPhase::Release;
+    Transform far;
+    far.pos = {0.0f, 0.0f, 3.0f};
+    const VrBladeLagResult r = evaluate_vr_visual_blade_lag(dagger, far, hand, lag, 0.001f);
+    EXPECT_LE(length(r.frame.pos - far.pos), 0.05f + 1e-5f);
+}
+
+TEST(VrHelpers, ArmSolverReachAndBend) {
+    Transform upper, fore;
+    // Out of reach: the hand stops 0.63488 m along the reach.
+    const Vec3 reached = solve_vr_arm_two_bone({0, 0, 0}, {0, 0, -2.0f}, {0, -1, 0}, {0, 0, -1}, upper, fore);
+    EXPECT_NEAR(reached.z, -kVrArmReachMax_m, 1e-6f);
+    // A pole along the reach bends the elbow along D x (1, 0, 0).
+    solve_vr_arm_two_bone({0, 0, 0}, {0, 0, -0.4f}, {0, 0, -1}, {0, 1, 0}, upper, fore);
+    const Vec3 elbow = upper.pos * 2.0f;
+    EXPECT_LT(elbow.y, -0.1f);  // (0, 0, -1) x (1, 0, 0) = (0, -1, 0)
+    EXPECT_NEAR(elbow.x, 0.0f, 1e-5f);
 }
 
 }  // namespace

@@ -1,0 +1,324 @@
+// The posing bridge: the motor intent and loadout inertia from the combatant
+// record, the step's world resolution, and the overlay on the skeleton pose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/session/posing_bridge.h"
+#include "shared/character/skeleton_pose.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/records.h"
+#include "shared/scene/support_floor.h"
+
+namespace tw {
+namespace {
+
+constexpr float kPbtHalfPi = 1.5707964f;
+
+motion::TrackedEffectorTarget pbt_target(float confidence) {
+    motion::TrackedEffectorTarget t;
+    t.position = {0.1f, 1.6f, -0.2f};
+    t.confidence = confidence;
+    return t;
+}
+
+TEST(PosingBridgeIntent, ModeStrideVigourAndLimbMask) {
+    // Standing still: locomotion mode, no stride, every limb there.
+    CombatantState still;
+    motion::MotorIntent in = build_motor_intent_from_combatant(still, 77, nullptr, nullptr, nullptr);
+    EXPECT_EQ(in.mode, kIntentModeLocomotion);
+    EXPECT_EQ(in.tick, 77u);
+    EXPECT_FLOAT_EQ(in.stride_phase, -1.0f);
+    EXPECT_FLOAT_EQ(in.vigour, 1.0f);
+    EXPECT_EQ(in.phase_index, 0);
+    EXPECT_EQ(in.limb_mask, kLimbLeftLeg | kLimbRightLeg | kLimbShieldArm | kLimbSwordArm);
+    // A wind-up: action mode, vigour from stamina (floored at 0.35), the
+    // attack's index and progress; no duration gives half way.
+    CombatantState swing;
+    cf::enter_phase(swing, static_cast<uint8_t>(CombatPhase::Windup), 0.4f);
+    swing.phase_timer = 0.1f;
+    swing.attack_kind = AttackKind::Overhead;
+    swing.stamina = 20.0f;
+    in = build_motor_intent_from_combatant(swing, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(in.mode, kIntentModeAction);
+    EXPECT_FLOAT_EQ(in.vigour, 0.35f);
+    EXPECT_EQ(in.phase_index, 4);
+    EXPECT_FLOAT_EQ(in.phase_progress, 0.25f);
+    swing.phase_duration = 0.0f;
+    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(swing, 0, nullptr, nullptr, nullptr).phase_progress, 0.5f);
+    // Walking forward and backward: the stride starts at 0.3 or 0.8 of the gait.
+    CombatantState walk;
+    walk.yaw = kPbtHalfPi;  // facing -x
+    walk.vel = {-1.0f, 0.0f, 0.0f};
+    cf::gait_phase(walk) = 0.25f * 6.2831855f;
+    EXPECT_NEAR(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).stride_phase, 0.55f, 1e-5f);
+    walk.vel = {1.0f, 0.0f, 0.0f};
+    EXPECT_NEAR(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).stride_phase, 0.05f, 1e-5f);
+    walk.vel = {0.15f, 0.0f, 0.1f};  // 0.18 m/s: standing
+    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr).stride_phase, -1.0f);
+    // Facing: yaw a quarter turn looks down -x.
+    in = build_motor_intent_from_combatant(walk, 0, nullptr, nullptr, nullptr);
+    EXPECT_NEAR(in.facing.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(in.facing.z, 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(in.facing.w, 0.0f);
+    // A severed left leg and sword arm clear their bits; crouching is full exertion.
+    CombatantState hurt;
+    hurt.missing_bones = (1u << 9) | (1u << 6);
+    hurt.flags |= cf::kStatusCrouched;
+    in = build_motor_intent_from_combatant(hurt, 0, nullptr, nullptr, nullptr);
+    EXPECT_EQ(in.limb_mask, kLimbRightLeg | kLimbShieldArm);
+    EXPECT_FLOAT_EQ(in.exertion, 1.0f);
+}
+
+TEST(PosingBridgeIntent, TrackedModeNeedsAllThreeAndMoreThanHalfConfidence) {
+    CombatantState s;
+    const motion::TrackedEffectorTarget half = pbt_target(0.5f), more = pbt_target(0.51f), hand = pbt_target(1.0f);
+    EXPECT_EQ(build_motor_intent_from_combatant(s, 0, &half, &hand, &hand).mode, kIntentModeLocomotion);
+    EXPECT_EQ(build_motor_intent_from_combatant(s, 0, &more, &hand, nullptr).mode, kIntentModeLocomotion);
+    const motion::MotorIntent in = build_motor_intent_from_combatant(s, 0, &more, &hand, &hand);
+    EXPECT_EQ(in.mode, kIntentModeTracked);
+    EXPECT_FLOAT_EQ(in.targets[0].confidence, 0.51f);
+    EXPECT_FLOAT_EQ(in.targets[2].position.y, 1.6f);
+    // Outside tracked mode the targets stay zero.
+    EXPECT_FLOAT_EQ(build_motor_intent_from_combatant(s, 0, &half, &hand, &hand).targets[1].confidence, 0.0f);
+}
+
+TEST(PosingBridgeInertia, ArmourCarriedWeaponAndBrace) {
+    struct Case {
+        const char* name;
+        uint8_t loadout, custom, weapon, offhand, armour;
+        uint16_t worn, severed;
+        bool attacking;
+        float armour_kg, brace;
+    };
+    const Case cases[] = {
+        {"explicit, no armour", 0, 1, 0, 1, 0, 0xFFF, 0, false, 0.0f, kOffhandBrace},
+        {"class 0 all worn by default", 0, 0, 0, 0, 0, 0xFFF, 0, false, 12 * 1.85f, kOffhandBrace},
+        {"class 3 light default", 3, 0, 0, 0, 0, 0xFFF, 0, false, 12 * 0.28f, 0.0f},
+        {"class 0 half worn", 0, 0, 0, 0, 0, 0x03F, 0, false, 6 * 1.85f, kOffhandBrace},
+        {"explicit plate, arm gone", 0, 1, 0, 2, 4, 0, (1u << 4) | (1u << 5), false, 10 * 2.25f, 0.0f},
+        {"explicit two-handed", 0, 1, kWeaponZweihander, 1, 1, 0, 0, false, 12 * 0.28f, 0.0f},
+        {"explicit grimoire", 0, 1, 0, 3, 3, 0, 0, false, 12 * 1.35f, 0.0f},
+        {"attacking", 0, 0, 0, 0, 0, 0xFFF, 0, true, 12 * 1.85f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        CombatantState s;
+        s.loadout = c.loadout;
+        s.custom_class = c.custom;
+        s.main_weapon = c.weapon;
+        s.offhand = c.offhand;
+        for (uint8_t& k : s.bone_armor) k = c.armour;
+        s.worn_armor = c.worn;
+        s.missing_bones = c.severed;
+        if (c.attacking) s.attack_kind = AttackKind::Slash;
+        const motion::LoadoutInertiaDesc d = build_loadout_inertia_from_combatant(s, true);
+        EXPECT_NEAR(d.armour_mass_kg, c.armour_kg, 1e-4f) << c.name;
+        EXPECT_FLOAT_EQ(d.offhand_brace, c.brace) << c.name;
+        EXPECT_EQ(d.relaxed, !c.attacking) << c.name;
+    }
+    // The weapon: the Zweihander's mass, its swing inertia and two hands.
+    CombatantState z;
+    z.loadout = 1;
+    const motion::LoadoutInertiaDesc d = build_loadout_inertia_from_combatant(z, false);
+    const WeaponStats& w = kWeapons[kWeaponZweihander];
+    EXPECT_FLOAT_EQ(d.weapon_mass_kg, std::clamp(w.weight_kg, 0.4f, 6.0f));
+    const float arm = 0.52f * w.reach;
+    EXPECT_FLOAT_EQ(d.swing_inertia[0], d.weapon_mass_kg * arm * arm);
+    EXPECT_FLOAT_EQ(d.swing_inertia[2], 0.08f * d.swing_inertia[0]);
+    EXPECT_TRUE(d.two_handed[0] && d.two_handed[1]);
+    EXPECT_FALSE(d.relaxed);
+    EXPECT_FLOAT_EQ(d.constants[1], 0.25f);
+    EXPECT_FLOAT_EQ(d.constants[2], 0.32f);
+    // A thing in hand is a carried object; empty-handed is never relaxed.
+    z.carry_kind = 1;
+    z.flags |= cf::kStatusEmptyHanded;
+    const motion::LoadoutInertiaDesc carried = build_loadout_inertia_from_combatant(z, true);
+    EXPECT_FLOAT_EQ(carried.carried_mass_kg, 10.0f);
+    EXPECT_FALSE(carried.relaxed);
+}
+
+// A standing warrior's pose and a hot state with both feet planted under its hips.
+struct PbtBody {
+    CombatantState s;
+    SkeletonPose pose;
+    motion::MotionStateHot hot;
+    motion::StepPoseOutput out;
+    motion::Ring0Extension ring0;
+    Vec3 facing{0.0f, 0.0f, -1.0f};
+
+    PbtBody() {
+        s.pos = {0.0f, 0.0f, 0.0f};
+        pose = evaluate_skeleton_pose(s, ReraTuning{});
+        hot.position = s.pos;
+        hot.feet[0] = {{-0.15f, 0.0f, 0.0f}, 0.0f, true, true, false, false};
+        hot.feet[1] = {{0.15f, 0.0f, 0.0f}, 0.0f, true, true, false, false};
+        out.has_pelvis = true;
+        out.pelvis = {0.0f, 0.77f, 0.0f};
+    }
+    void apply(bool planted_only = false) {
+        apply_biomechanical_locomotion_overlay(s, hot, &ring0, out, motion::ParentFrame{}, s.pos, facing, planted_only,
+                                               pose);
+    }
+    // The far end of a limb segment (segments run along local +Y).
+    Vec3 end_of(BoneId b) const {
+        const Transform& t = pose.bones[static_cast<int>(b)];
+        const Vec3 up = t.rot.rotate({0.0f, 1.0f, 0.0f});
+        const Vec3 other = pose.bones[static_cast<int>(b) - 1].pos;
+        // The end away from the upper segment.
+        const Vec3 a = t.pos + up * 0.215f, c = t.pos - up * 0.215f;
+        return length(a - other) > length(c - other) ? a : c;
+    }
+};
+
+TEST(PosingBridgeOverlay, BodiesItLeavesAlone) {
+    struct Case {
+        const char* name;
+        void (*set)(CombatantState&);
+    };
+    const Case cases[] = {
+        {"both legs severed", [](CombatantState& s) { s.missing_bones = (1u << 8) | (1u << 11); }},
+        {"shattered", [](CombatantState& s) { s.phase = CombatPhase::Shattered; }},
+        {"downed", [](CombatantState& s) { s.phase = CombatPhase::Downed; }},
+        {"on a rope", [](CombatantState& s) { s.attached_rope_id = 3; }},
+        {"mounted", [](CombatantState& s) { s.mount_id = 9; }},
+        {"swimming", [](CombatantState& s) { s.martial_flags |= cf::kStanceSwimming; }},
+        {"climbing", [](CombatantState& s) { s.martial_flags |= cf::kStanceClimbing; }},
+    };
+    for (const Case& c : cases) {
+        PbtBody b;
+        c.set(b.s);
+        b.pose = evaluate_skeleton_pose(b.s, ReraTuning{});
+        const SkeletonPose before = b.pose;
+        b.hot.feet[0].position.y = 0.3f;  // would lift the body
+        b.apply();
+        EXPECT_TRUE(b.pose == before) << c.name;
+    }
+}
+
+TEST(PosingBridgeOverlay, StillWarriorTurnsItsPelvisTowardTheFeet) {
+    PbtBody b;
+    b.hot.feet[0].yaw = b.hot.feet[1].yaw = 0.2f;  // feet turned 0.2 rad left of the facing
+    const Quat before = b.pose.bones[0].rot;
+    b.apply();
+    // Full weight at rest: 0.45 x 0.2 = 0.09 rad toward the feet.
+    const Quat turn = b.pose.bones[0].rot * before.conjugate();
+    const float angle = 2.0f * std::atan2(turn.y, turn.w);
+    EXPECT_NEAR(angle, 0.09f, 1e-4f);
+    // Walking faster than 0.3 m/s: no turn.
+    PbtBody w;
+    w.s.vel = {0.0f, 0.0f, -0.31f};
+    w.hot.feet[0].yaw = w.hot.feet[1].yaw = 0.2f;
+    const Quat r0 = w.pose.bones[0].rot;
+    w.apply();
+    const Quat t2 = w.pose.bones[0].rot * r0.conjugate();
+    EXPECT_NEAR(2.0f * std::atan2(t2.y, t2.w), 0.0f, 1e-5f);
+}
+
+TEST(PosingBridgeOverlay, LegsReachTheirFeetWithinTheLimits) {
+    // Both feet on the centre line and level with the hips: each is pushed
+    // out to 0.095 and down to 0.45 below its hip.
+    PbtBody b;
+    b.hot.feet[0].position = {0.0f, 0.9f, 0.0f};
+    b.hot.feet[1].position = {0.0f, 0.9f, 0.0f};
+    b.out.has_pelvis = false;
+    b.apply();
+    const Transform& pelvis = b.pose.bones[0];
+    for (int leg = 0; leg < 2; ++leg) {
+        const float side = leg == 0 ? -1.0f : 1.0f;
+        const Vec3 end = b.end_of(leg == 0 ? BoneId::LowerLegL : BoneId::LowerLegR);
+        const Vec3 local = pelvis.rot.conjugate().rotate(end - pelvis.pos);
+        EXPECT_NEAR(local.x * side, 0.095f, 2e-3f) << leg;
+        EXPECT_NEAR(local.y, -0.052f - 0.45f, 2e-3f) << leg;
+    }
+    // A severed left leg keeps its bones where the pose put them.
+    PbtBody one;
+    one.s.missing_bones = 1u << 9;
+    one.pose = evaluate_skeleton_pose(one.s, ReraTuning{});
+    const Transform thigh = one.pose.bones[static_cast<int>(BoneId::UpperLegL)];
+    const Transform shin_r = one.pose.bones[static_cast<int>(BoneId::LowerLegR)];
+    one.hot.feet[1].position = {0.25f, 0.1f, -0.2f};
+    one.apply();
+    EXPECT_TRUE(one.pose.bones[static_cast<int>(BoneId::UpperLegL)].rot == thigh.rot);
+    EXPECT_FALSE(one.pose.bones[static_cast<int>(BoneId::LowerLegR)] == shin_r);
+    // Kicking: the second leg stays as posed.
+    PbtBody kick;
+    kick.s.phase = CombatPhase::Kick;
+    kick.pose = evaluate_skeleton_pose(kick.s, ReraTuning{});
+    const Quat kicking = kick.pose.bones[static_cast<int>(BoneId::LowerLegR)].rot;
+    kick.apply();
+    EXPECT_TRUE(kick.pose.bones[static_cast<int>(BoneId::LowerLegR)].rot == kicking);
+    // Planted-only: a lifted foot is not reached for.
+    PbtBody lifted;
+    lifted.hot.feet[0].planted = false;
+    const Quat lifted_rot = lifted.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot;
+    lifted.apply(true);
+    EXPECT_TRUE(lifted.pose.bones[static_cast<int>(BoneId::LowerLegL)].rot == lifted_rot);
+}
+
+TEST(PosingBridgeOverlay, PelvisOffsetStanceAndJaw) {
+    // A pelvis 0.1 m to the right of the anchor moves the body 0.045 (the cap);
+    // one foot planted 0.1 below the anchor lowers it by 0.075.
+    PbtBody b;
+    b.out.pelvis = {0.1f, 0.77f, 0.0f};
+    b.hot.feet[0].position.y = -0.1f;
+    b.hot.feet[1].planted = false;
+    b.hot.feet[1].position.y = -0.1f;
+    b.ring0.jaw_drive = 2.0f;
+    const SkeletonPose before = b.pose;
+    b.apply();
+    const Vec3 d = b.pose.bones[static_cast<int>(BoneId::Skull)].pos - before.bones[static_cast<int>(BoneId::Skull)].pos;
+    const float lift = b.pose.bones[0].pos.y - before.bones[0].pos.y;
+    EXPECT_NEAR(d.x, 0.045f, 1e-5f);
+    EXPECT_NEAR(lift, d.y, 1e-5f);
+    // Lift at rest is 0.024; the stance offset 0.75 x -0.1; the pelvis term 0.
+    EXPECT_NEAR(d.y, 0.024f - 0.075f, 1e-5f);
+    // The jaw tilts by the capped 0.22 rad about its own x.
+    const Quat jt = before.bones[static_cast<int>(BoneId::Jaw)].rot.conjugate() *
+                    b.pose.bones[static_cast<int>(BoneId::Jaw)].rot;
+    EXPECT_NEAR(2.0f * std::atan2(jt.x, jt.w), -0.22f, 1e-4f);
+}
+
+TEST(PosingBridgeStep, SupportsShipFrameAndPlantedFeet) {
+    // The hub's ground under a biped at rest: both legs find it.
+    TarnWickEnvironmentAdapter world;
+    world.arena = ArenaId::GraveyardHub;
+    const float ground = arena_support_floor_y_raw_ext(ArenaId::GraveyardHub, IslandBiome{}, 0, 2.0f, 5.0f, 3.0f,
+                                                       nullptr, 0, nullptr, 0, 0);
+    ASSERT_TRUE(std::isfinite(ground));
+    motion::MotionStateHot hot;
+    hot.position = {2.0f, ground, 3.0f};
+    const motion::MorphologyDesc biped = motion::make_biped_morphology(11.0f, false);
+    CombatantState s;
+    s.pos = hot.position;
+    const motion::MotorIntent in = build_motor_intent_from_combatant(s, 0, nullptr, nullptr, nullptr);
+    const motion::ResolvedEnvironment env =
+        resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 1.0f / 60.0f);
+    EXPECT_FALSE(env.on_ship);
+    ASSERT_EQ(env.support_count, biped.limb_count);
+    EXPECT_TRUE(env.supports[0].hit);
+    EXPECT_TRUE(env.supports[1].hit);
+    EXPECT_FALSE(env.has_effector_hit);
+    motion::StepPoseOutput out;
+    motion::step_actor(world, hot, nullptr, biped, motion::MotionProfile{}, motion::LoadoutInertiaDesc{},
+                       motion::EnforcementLimits{}, in, 1.0f / 60.0f, motion::RingFidelity::Reduced, out);
+    EXPECT_TRUE(hot.feet[0].planted && hot.feet[1].planted);
+    EXPECT_TRUE(out.has_pelvis);
+    // On a ship: its frame, its orientation from its yaw.
+    ShipState ship;
+    ship.ship_id = 42;
+    ship.pos = {10.0f, 0.0f, 10.0f};
+    ship.yaw = 0.5f;
+    world.ships = &ship;
+    world.ship_count = 1;
+    hot.ship_id = 42;
+    const motion::ResolvedEnvironment aboard =
+        resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 1.0f / 60.0f);
+    EXPECT_TRUE(aboard.on_ship);
+    EXPECT_NEAR(aboard.ship_rotation.y, std::sin(0.25f), 1e-6f);
+    EXPECT_FLOAT_EQ(aboard.ship_position.x, 10.0f);
+    hot.ship_id = 7;  // a ship not in the snapshot leaves the frame empty
+    EXPECT_FALSE(resolve_locomotion_environment(world, hot, biped, motion::MotionProfile{}, in, 0.016f).on_ship);
+}
+
+}  // namespace
+}  // namespace tw
