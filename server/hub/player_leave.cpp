@@ -190,6 +190,22 @@ void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg&
     if (input.interact != 0) s->interact_latch = true;
     region->apply_player_input(player_id, input);
     if (input.cargo_action != 0 && keeps_player_ships(region->arena)) apply_ship_cargo_action(*s, *region, input);
+    track_personal_crypt_build(*s, *region);
+}
+
+// In the personal crypt a backed warrior changes loadout by what it picks up
+// there: once its build differs from what the last sync named, the new
+// loadout is synced (merchant test gear is never reported).
+void RegionManager::track_personal_crypt_build(PlayerSession& s, const ArenaSim& region) {
+    if (!s.vesk_backed || s.warrior_key.empty() || region.arena != ArenaId::PersonalCrypt) return;
+    if (region.player_has_merchant_test_gear(s.player_id)) return;
+    const CombatantState* state = player_build_state(region, s.player_id);
+    if (state == nullptr) return;
+    if (!s.build_applied && !region.player_has_modified_build(s.player_id)) return;
+    const bool explicit_build = state->custom_class != 0;
+    if (state->loadout == s.current_loadout && explicit_build == s.custom_build) return;
+    s.loadout = state->loadout;
+    emit_personal_crypt_build_sync(s, state, !explicit_build);
 }
 
 // Cash in the ship's cargo at the dock it lies at, or lift a crate out of the
