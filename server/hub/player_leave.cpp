@@ -64,10 +64,15 @@ void RegionManager::remove_player(uint64_t player_id) {
         }
 
         if (settling) {
-            // The settlement carries the vault, so the held-back sync (vault only
-            // until quest state joins it) is dropped rather than sent.
-            s.pending_build_sync = VeskSyncEvent{};
-            s.build_sync_pending = false;
+            // The settlement carries the vault, so the held-back sync loses its
+            // vault; what is left goes out only when it carries quest state.
+            s.pending_build_sync.vault_json.clear();
+            if (s.build_sync_pending && !s.pending_build_sync.quest_state_json.empty()) {
+                flush_session_build_sync(s);
+            } else {
+                s.pending_build_sync = VeskSyncEvent{};
+                s.build_sync_pending = false;
+            }
         } else {
             flush_session_build_sync(s);
         }
@@ -99,6 +104,8 @@ void RegionManager::remove_player(uint64_t player_id) {
                     PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
             }
         }
+        // An extraction still waiting for the backend ends with its player.
+        std::erase_if(pending_extractions, [&](const PendingExtraction& p) { return p.player_id == player_id; });
         sessions.erase(it);
     } else {
         // A player whose warrior is on its way to, or lives on, another pod:
