@@ -218,6 +218,21 @@ TEST(PlayerIdentity, NoVoiceCheckInSandboxOrWithoutTheBackend) {
     EXPECT_TRUE(hub.drain_merc_lifecycle_requests().empty()) << "no refunds while the backend is off";
 }
 
+// Every other player sees a hello's name: control bytes go, spaces fold, and
+// a name of nothing but them leaves the one the session had.
+TEST(PlayerIdentity, HelloNamesAreCleanedAsChatIs) {
+    struct Case { const char* name; const char* want; };
+    for (const Case& c : {Case{"Bo\x07nes\r\n", "Bones"}, Case{"  Old   Salt ", "Old Salt"},
+                          Case{"\x01\x02 \t", "Argonaut"}}) {
+        RegionManager hub(0);
+        hub.add_player(1, 1, nullptr, true);
+        ClientHelloMsg h = hello("");
+        h.name = c.name;
+        hub.update_player_identity(1, h);
+        EXPECT_EQ(hub.sessions.at(1).display_name, c.want) << c.want;
+    }
+}
+
 TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
     struct Case { const char* name; const char* secret; std::string ticket; bool registered; bool sandbox;
                   bool backed; bool rejected; };
