@@ -76,7 +76,7 @@ void RegionManager::set_player_guild_context(uint64_t player_id, const std::stri
     s->guild_tag = name;
     s->guild_rank = (!key.empty() && guild_id != 0) ? rank : kGuildRankMember;
     s->guild_officer = s->guild_rank < kGuildRankMember && guild_id != 0 && !key.empty();
-    if (ArenaSim* region = region_sim(s->region_id)) interim::set_player_guild(*region, player_id, guild_id, name);
+    if (ArenaSim* region = region_sim(s->region_id)) region->set_player_guild(player_id, guild_id, name);
 }
 
 void RegionManager::set_player_guild_role(uint64_t player_id, const std::string& key, bool command) {
@@ -87,7 +87,7 @@ void RegionManager::set_player_guild_role(uint64_t player_id, const std::string&
     s->guild_officer = command;
     s->guild_rank = command && !key.empty() ? kGuildRankOfficer : kGuildRankMember;
     if (ArenaSim* region = region_sim(s->region_id)) {
-        interim::set_player_guild(*region, player_id, s->guild_id_hash, s->guild_tag);
+        region->set_player_guild(player_id, s->guild_id_hash, s->guild_tag);
     }
 }
 
