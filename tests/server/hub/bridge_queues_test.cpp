@@ -99,7 +99,8 @@ TEST_F(VoiceFixture, TheMuteIsTheSanctionSet) {
     EXPECT_EQ(hub.sanctioned_players.count(7), 1u);
     hub.set_player_voice_muted(7, false);
     EXPECT_FALSE(hub.is_player_voice_muted(7));
-    EXPECT_TRUE(hub.sanctioned_players.empty());
+    EXPECT_EQ(hub.sanctioned_players.count(7), 0u);
+    EXPECT_TRUE(hub.is_player_voice_muted(1)) << "the fixture's player waits for its first check";
 }
 
 TEST_F(VoiceFixture, UnknownPlayersAreIgnored) {
