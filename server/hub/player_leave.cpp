@@ -63,19 +63,7 @@ void RegionManager::remove_player(uint64_t player_id) {
             region->drop_player_intake_items(player_id, &s.delivery_queue);
         }
 
-        if (settling) {
-            // The settlement carries the vault, so the held-back sync loses its
-            // vault; what is left goes out only when it carries quest state.
-            s.pending_build_sync.vault_json.clear();
-            if (s.build_sync_pending && !s.pending_build_sync.quest_state_json.empty()) {
-                flush_session_build_sync(s);
-            } else {
-                s.pending_build_sync = VeskSyncEvent{};
-                s.build_sync_pending = false;
-            }
-        } else {
-            flush_session_build_sync(s);
-        }
+        flush_departing_build_sync(s, settling);
 
         const bool backed = s.vesk_backed && !s.warrior_key.empty();
         if (backed && !s.delivery_queue.empty()) {
@@ -96,14 +84,7 @@ void RegionManager::remove_player(uint64_t player_id) {
         }
         coastal_swimmer_positions.erase(player_id);
 
-        if (s.carried_plunder_crates != 0 || s.plunder_load != 0) {
-            s.carried_plunder_crates = 0;
-            s.plunder_load = 0;
-            if (backed) {
-                plunder_sink_requests.push_back(
-                    PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
-            }
-        }
+        sink_departing_plunder(s);
         // An extraction still waiting for the backend ends with its player.
         std::erase_if(pending_extractions, [&](const PendingExtraction& p) { return p.player_id == player_id; });
         sessions.erase(it);
@@ -114,6 +95,11 @@ void RegionManager::remove_player(uint64_t player_id) {
         for (auto it = staged_transfers.begin(); it != staged_transfers.end(); ++it) {
             StagedOutgoingTransfer& t = it->second;
             if (!t.is_player || t.session.player_id != player_id) continue;
+            // The session travels in the record: what it still holds is settled here.
+            PlayerSession& staged = t.session;
+            flush_departing_build_sync(staged, player_has_pending_trade_settle(player_id) ||
+                                                   warrior_has_pending_trade_settle(staged.warrior_key));
+            sink_departing_plunder(staged);
             if (mesh_bus != nullptr && t.target_pod != 0 && t.target_pod != mesh_pod_id) {
                 ProxiedPlayerDisconnectMsg m;
                 m.source_pod = mesh_pod_id;
@@ -169,6 +155,34 @@ void RegionManager::remove_player(uint64_t player_id) {
     crypt_lift_riders.erase(player_id);
     // The region the player left may be empty and unneeded now.
     reclaim_empty_crypts();
+}
+
+// A leaving player's held build sync. With a settlement pending the vault part
+// is dropped (the settlement carries the vault), and what is left goes out
+// only when it carries quest state.
+void RegionManager::flush_departing_build_sync(PlayerSession& s, bool settling) {
+    if (!settling) {
+        flush_session_build_sync(s);
+        return;
+    }
+    s.pending_build_sync.vault_json.clear();
+    if (s.build_sync_pending && !s.pending_build_sync.quest_state_json.empty()) {
+        flush_session_build_sync(s);
+    } else {
+        s.pending_build_sync = VeskSyncEvent{};
+        s.build_sync_pending = false;
+    }
+}
+
+// Siege plunder a leaving player still carries is given up; the backend hears
+// of it for a backed warrior.
+void RegionManager::sink_departing_plunder(PlayerSession& s) {
+    if (s.carried_plunder_crates == 0 && s.plunder_load == 0) return;
+    s.carried_plunder_crates = 0;
+    s.plunder_load = 0;
+    if (s.vesk_backed && !s.warrior_key.empty()) {
+        plunder_sink_requests.push_back(PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
+    }
 }
 
 void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg& input) {

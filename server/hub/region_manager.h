@@ -547,6 +547,9 @@ public:
     void emit_personal_crypt_build_sync(PlayerSession& s, const CombatantState* state, bool loadout_kind);
     // Syncs a loadout changed in the personal crypt (each accepted input).
     void track_personal_crypt_build(PlayerSession& s, const ArenaSim& region);
+    // What a leaving player's session still holds: its held build sync and its siege plunder.
+    void flush_departing_build_sync(PlayerSession& s, bool settling);
+    void sink_departing_plunder(PlayerSession& s);
     // The vault may change: no settlement rewrites it and the backend's copy has arrived.
     bool can_mutate_player_vault(const PlayerSession& s) const;
     // Banks the intake into the vault; true when every intake item was banked.
