@@ -70,8 +70,14 @@ void apply_voice_mute_check(RegionManager& hub, uint64_t player_id, const std::s
     }
     hub.voice_check_at_s[player_id] = hub.hub_clock;
     hub.voice_check_backoff_s.erase(player_id);
-    if (muted) hub.sanctioned_players.insert(player_id);
-    else hub.sanctioned_players.erase(player_id);
+    hub.set_player_voice_muted(player_id, muted);
+}
+
+bool RegionManager::is_player_voice_muted(uint64_t player_id) const { return sanctioned_players.count(player_id) != 0; }
+
+void RegionManager::set_player_voice_muted(uint64_t player_id, bool muted) {
+    if (muted) sanctioned_players.insert(player_id);
+    else sanctioned_players.erase(player_id);
 }
 
 // A new catalogue replaces the old one whole; id 0 names no item, and a

@@ -154,6 +154,10 @@ void RegionManager::emit_vault_and_armory_sync(PlayerSession& s, const Combatant
     queue_session_build_sync(s, std::move(e));
 }
 
+void RegionManager::emit_personal_crypt_build_sync(PlayerSession& s, const CombatantState* state, bool loadout_kind) {
+    emit_vault_and_armory_sync(s, state, true, loadout_kind);
+}
+
 bool RegionManager::can_mutate_player_vault(const PlayerSession& s) const {
     if (player_has_pending_trade_settle(s.player_id)) return false;
     if (s.warrior_key.empty()) return true;

@@ -377,7 +377,7 @@ bool set_vanity(EquipContext& x, const EquipActionMsg& m) {
     v.mantleWireId = m.source_slot < kMantleCount ? m.source_slot : 0;
     v.blingMask = m.index & kSandboxBling;
     v.hideHelmWhenSafe = m.store & 1u;
-    if (v.crownWireId != 0 && (crowns >> (v.crownWireId - 1) & 1u) == 0) return false;
+    if (!is_crown_owned(crowns, v.crownWireId)) return false;
     if (v.mantleWireId != 0 && (crowns & kMantleBit) == 0) return false;
     if ((v.blingMask & ~bling_owned) != 0) return false;
     x.s.vanity = v;

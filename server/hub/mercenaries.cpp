@@ -4,6 +4,7 @@
 // (dismissed, refunded, delivered).
 #include <cstdio>
 
+#include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -55,8 +56,10 @@ bool RegionManager::handle_hire_mercenary(uint64_t player_id, const HireMercenar
         if (!m.name.empty()) return false;
         return region->hire_mercenary(player_id, 1, m.loadout, nullptr, 0, 0, std::string(), nullptr) != 0;
     }
+    // A veteran's name is shown to every player and sent to the backend: cleaned as chat is.
+    const std::string name = sanitize_chat_text(m.name, kMercNameMax);
     if (local_sandbox) {
-        return region->hire_mercenary(player_id, 2, m.loadout, m.name.empty() ? nullptr : m.name.c_str(), 0,
+        return region->hire_mercenary(player_id, 2, m.loadout, name.empty() ? nullptr : name.c_str(), 0,
                                       kSandboxRelicTier, std::string(), nullptr) != 0;
     }
     if (!vesk_sync_enabled || !backed) return false;
@@ -70,7 +73,7 @@ bool RegionManager::handle_hire_mercenary(uint64_t player_id, const HireMercenar
     r.player_id = player_id;
     r.employer_warrior_key = s->warrior_key;
     r.loadout = m.loadout;
-    r.veteran_name = m.name;
+    r.veteran_name = name;
     r.idempotency_key = next_sync_key("merchire", s->warrior_key);
     r.session_key = s->session_key;
     r.caller_a = s->session_generation;

@@ -325,7 +325,7 @@ bool RegionManager::handle_island_rts_command(uint64_t player_id, const IslandRt
     ArenaSim* region = s != nullptr ? region_sim(s->region_id) : nullptr;
     if (region == nullptr) return false;
     if (s->guild_id_hash != 0) {
-        interim::set_player_guild(*region, player_id, s->guild_id_hash, s->guild_tag);
+        region->set_player_guild(player_id, s->guild_id_hash, s->guild_tag);
         region->guild_ranks[player_id] = s->guild_rank;
     }
     // The session's wallet is the purse: 500 for an empty one in sandbox mode;

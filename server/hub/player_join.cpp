@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/interim/hub/interim_region_services.h"
+#include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"
 #include "server/hub/sync_json.h"
@@ -236,8 +237,9 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         s->race = hello.race <= 1 ? hello.race : 0;
     }
     s->ticket_rejected = false;
-    // The hello's name is outside text: bounded to what the wire allows.
-    const std::string hello_name = hello.name.substr(0, kHelloNameMax);
+    // The hello's name is outside text: bounded to what the wire allows and
+    // cleaned as chat is, since every other player sees it.
+    const std::string hello_name = sanitize_chat_text(hello.name, kHelloNameMax);
     auto become_guest = [&]() {
         s->vesk_backed = false;
         s->warrior_key.clear();
@@ -260,7 +262,8 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
                 s->vesk_backed = true;
                 s->warrior_key = claims.sub;
                 s->session_caps = static_cast<uint8_t>(claims.caps & 0x0F);
-                if (!claims.name.empty()) s->display_name = claims.name.substr(0, kHelloNameMax);
+                const std::string ticket_name = sanitize_chat_text(claims.name, kHelloNameMax);
+                if (!ticket_name.empty()) s->display_name = ticket_name;
                 else if (!hello_name.empty()) s->display_name = hello_name;
                 s->personal_crypt_region = (claims.crypt_region_id >= 10000 && claims.crypt_region_id <= 99999)
                                                ? static_cast<uint64_t>(claims.crypt_region_id)
@@ -323,7 +326,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         s->guild_officer = false;
         s->guild_rank = 2;
         if (region != nullptr) {
-            interim::set_player_guild(*region, player_id, 0, std::string());
+            region->set_player_guild(player_id, 0, std::string());
             region->set_player_vanity(player_id, s->vanity);
         }
 

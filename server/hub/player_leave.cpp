@@ -63,14 +63,7 @@ void RegionManager::remove_player(uint64_t player_id) {
             region->drop_player_intake_items(player_id, &s.delivery_queue);
         }
 
-        if (settling) {
-            // The settlement carries the vault, so the held-back sync (vault only
-            // until quest state joins it) is dropped rather than sent.
-            s.pending_build_sync = VeskSyncEvent{};
-            s.build_sync_pending = false;
-        } else {
-            flush_session_build_sync(s);
-        }
+        flush_departing_build_sync(s, settling);
 
         const bool backed = s.vesk_backed && !s.warrior_key.empty();
         if (backed && !s.delivery_queue.empty()) {
@@ -91,14 +84,9 @@ void RegionManager::remove_player(uint64_t player_id) {
         }
         coastal_swimmer_positions.erase(player_id);
 
-        if (s.carried_plunder_crates != 0 || s.plunder_load != 0) {
-            s.carried_plunder_crates = 0;
-            s.plunder_load = 0;
-            if (backed) {
-                plunder_sink_requests.push_back(
-                    PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
-            }
-        }
+        sink_departing_plunder(s);
+        // An extraction still waiting for the backend ends with its player.
+        std::erase_if(pending_extractions, [&](const PendingExtraction& p) { return p.player_id == player_id; });
         sessions.erase(it);
     } else {
         // A player whose warrior is on its way to, or lives on, another pod:
@@ -107,6 +95,11 @@ void RegionManager::remove_player(uint64_t player_id) {
         for (auto it = staged_transfers.begin(); it != staged_transfers.end(); ++it) {
             StagedOutgoingTransfer& t = it->second;
             if (!t.is_player || t.session.player_id != player_id) continue;
+            // The session travels in the record: what it still holds is settled here.
+            PlayerSession& staged = t.session;
+            flush_departing_build_sync(staged, player_has_pending_trade_settle(player_id) ||
+                                                   warrior_has_pending_trade_settle(staged.warrior_key));
+            sink_departing_plunder(staged);
             if (mesh_bus != nullptr && t.target_pod != 0 && t.target_pod != mesh_pod_id) {
                 ProxiedPlayerDisconnectMsg m;
                 m.source_pod = mesh_pod_id;
@@ -164,6 +157,34 @@ void RegionManager::remove_player(uint64_t player_id) {
     reclaim_empty_crypts();
 }
 
+// A leaving player's held build sync. With a settlement pending the vault part
+// is dropped (the settlement carries the vault), and what is left goes out
+// only when it carries quest state.
+void RegionManager::flush_departing_build_sync(PlayerSession& s, bool settling) {
+    if (!settling) {
+        flush_session_build_sync(s);
+        return;
+    }
+    s.pending_build_sync.vault_json.clear();
+    if (s.build_sync_pending && !s.pending_build_sync.quest_state_json.empty()) {
+        flush_session_build_sync(s);
+    } else {
+        s.pending_build_sync = VeskSyncEvent{};
+        s.build_sync_pending = false;
+    }
+}
+
+// Siege plunder a leaving player still carries is given up; the backend hears
+// of it for a backed warrior.
+void RegionManager::sink_departing_plunder(PlayerSession& s) {
+    if (s.carried_plunder_crates == 0 && s.plunder_load == 0) return;
+    s.carried_plunder_crates = 0;
+    s.plunder_load = 0;
+    if (s.vesk_backed && !s.warrior_key.empty()) {
+        plunder_sink_requests.push_back(PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
+    }
+}
+
 void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg& input) {
     PlayerSession* s = find_session(player_id);
     if (s == nullptr) {
@@ -190,6 +211,22 @@ void RegionManager::apply_player_input(uint64_t player_id, const ClientInputMsg&
     if (input.interact != 0) s->interact_latch = true;
     region->apply_player_input(player_id, input);
     if (input.cargo_action != 0 && keeps_player_ships(region->arena)) apply_ship_cargo_action(*s, *region, input);
+    track_personal_crypt_build(*s, *region);
+}
+
+// In the personal crypt a backed warrior changes loadout by what it picks up
+// there: once its build differs from what the last sync named, the new
+// loadout is synced (merchant test gear is never reported).
+void RegionManager::track_personal_crypt_build(PlayerSession& s, const ArenaSim& region) {
+    if (!s.vesk_backed || s.warrior_key.empty() || region.arena != ArenaId::PersonalCrypt) return;
+    if (region.player_has_merchant_test_gear(s.player_id)) return;
+    const CombatantState* state = player_build_state(region, s.player_id);
+    if (state == nullptr) return;
+    if (!s.build_applied && !region.player_has_modified_build(s.player_id)) return;
+    const bool explicit_build = state->custom_class != 0;
+    if (state->loadout == s.current_loadout && explicit_build == s.custom_build) return;
+    s.loadout = state->loadout;
+    emit_personal_crypt_build_sync(s, state, !explicit_build);
 }
 
 // Cash in the ship's cargo at the dock it lies at, or lift a crate out of the

@@ -13,21 +13,21 @@ namespace tw {
 
 namespace {
 
+constexpr uint8_t kGuildRankOfficer = 1;
 constexpr uint8_t kGuildRankMember = 2;
+constexpr uint8_t kOwnableCrowns = 4;  // crowns 1-4 by bits 0-3
 constexpr uint64_t kDefaultBrandMsPlayerState = 1'800'000;
 constexpr uint32_t kOutlawRefreshNow = 360;
 constexpr uint16_t kOwnedCrownsMask = 0x10F;
 constexpr uint32_t kOwnedBlingMask = 0x7FFF;
 constexpr uint16_t kMantleOwnedBit = 0x100;
-constexpr uint8_t kCrownCountPlayerState = 4;
 constexpr uint8_t kHearthBindKindCount = 5;
 
 bool stand_given(const SavedBuildConfig& b) { return b.has_build != 0 || b.standName[0] != '\0'; }
 
 VanityLoadout owned_vanity(const VanityLoadout& v, uint16_t crowns, uint32_t bling) {
     VanityLoadout out{};
-    if (v.crownWireId >= 1 && v.crownWireId <= kCrownCountPlayerState && (crowns >> (v.crownWireId - 1) & 1u) != 0)
-        out.crownWireId = v.crownWireId;
+    if (v.crownWireId != 0 && is_crown_owned(crowns, v.crownWireId)) out.crownWireId = v.crownWireId;
     if (v.mantleWireId == 1 && (crowns & kMantleOwnedBit) != 0) out.mantleWireId = 1;
     out.blingMask = v.blingMask & bling & kOwnedBlingMask;
     out.hideHelmWhenSafe = v.hideHelmWhenSafe & 1u;
@@ -76,7 +76,48 @@ void RegionManager::set_player_guild_context(uint64_t player_id, const std::stri
     s->guild_tag = name;
     s->guild_rank = (!key.empty() && guild_id != 0) ? rank : kGuildRankMember;
     s->guild_officer = s->guild_rank < kGuildRankMember && guild_id != 0 && !key.empty();
-    if (ArenaSim* region = region_sim(s->region_id)) interim::set_player_guild(*region, player_id, guild_id, name);
+    if (ArenaSim* region = region_sim(s->region_id)) region->set_player_guild(player_id, guild_id, name);
+}
+
+void RegionManager::set_player_guild_role(uint64_t player_id, const std::string& key, bool command) {
+    PlayerSession* s = find_session(player_id);
+    if (s == nullptr) return;
+    s->guild_id = key;
+    s->guild_id_hash = guild_id_of_key(key);
+    s->guild_officer = command;
+    s->guild_rank = command && !key.empty() ? kGuildRankOfficer : kGuildRankMember;
+    if (ArenaSim* region = region_sim(s->region_id)) {
+        region->set_player_guild(player_id, s->guild_id_hash, s->guild_tag);
+    }
+}
+
+uint8_t RegionManager::player_outlaw_brand(uint64_t player_id) const {
+    const PlayerSession* s = find_session(player_id);
+    return s == nullptr ? 0 : s->outlaw_level;
+}
+
+uint32_t RegionManager::player_outlaw_bounty_gold(uint64_t player_id) const {
+    const PlayerSession* s = find_session(player_id);
+    return s == nullptr ? 0 : s->outlaw_bounty;
+}
+
+uint32_t RegionManager::player_wallet_gold(uint64_t player_id) const {
+    const PlayerSession* s = find_session(player_id);
+    return s == nullptr ? 0 : s->wallet_gold;
+}
+
+void RegionManager::set_player_wallet_gold(uint64_t player_id, uint32_t gold) {
+    if (PlayerSession* s = find_session(player_id)) s->wallet_gold = gold;
+}
+
+goals::GoalTracker* RegionManager::find_player_goal_tracker(uint64_t player_id) {
+    PlayerSession* s = find_session(player_id);
+    return s == nullptr ? nullptr : &s->goal_tracker;
+}
+
+bool is_crown_owned(uint16_t owned_mask, uint8_t crown) {
+    if (crown == 0) return true;
+    return crown <= kOwnableCrowns && ((owned_mask >> (crown - 1)) & 1u) != 0;
 }
 
 bool RegionManager::queue_offline_delivery(const std::string& warrior_key, const InventoryItem& item) {

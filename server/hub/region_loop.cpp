@@ -56,13 +56,12 @@ bool holds_quest_item(const ArenaSim& region, const RegionManager::PlayerSession
                        [&](const std::vector<InventoryItem>& store) { return any_in(store); });
 }
 
-// Base build state of the player, else its live combatant; null without either.
-const CombatantState* build_state(const ArenaSim& region, uint64_t player_id) {
+}  // namespace
+
+const CombatantState* player_build_state(const ArenaSim& region, uint64_t player_id) {
     if (const CombatantState* base = region.find_player_base_build(player_id)) return base;
     return region.find_player_combatant(player_id);
 }
-
-}  // namespace
 
 void RegionManager::check_weavers_crag_completion(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                                   const CombatantState& st, long long now) {
@@ -263,7 +262,7 @@ void RegionManager::drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& 
         PlayerSession* s = find_session(e.player_id);
         if (s == nullptr || s->region_id != region_id) continue;
         if (region.player_has_merchant_test_gear(e.player_id)) continue;
-        const CombatantState* state = build_state(region, e.player_id);
+        const CombatantState* state = player_build_state(region, e.player_id);
         if (state == nullptr) continue;
         s->loadout = state->loadout;
         emit_vault_and_armory_sync(*s, state, true, state->custom_class == 0);
@@ -275,7 +274,7 @@ void RegionManager::drain_equips_and_class_shifts(uint64_t region_id, ArenaSim& 
         ++s->class_shift_count;
         s->class_resend_countdown = 3;
         if (region.player_has_merchant_test_gear(c.player_id)) continue;
-        const CombatantState* state = build_state(region, c.player_id);
+        const CombatantState* state = player_build_state(region, c.player_id);
         if (state == nullptr) continue;
         s->loadout = state->loadout;
         emit_vault_and_armory_sync(*s, state, true, state->custom_class == 0);

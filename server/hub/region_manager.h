@@ -543,6 +543,13 @@ public:
     // state, and with `include_build` the build `state` wears.
     void emit_vault_and_armory_sync(PlayerSession& s, const CombatantState* state, bool include_build,
                                     bool loadout_kind);
+    // The sync of a build changed in the personal crypt: the stores with the build `state` wears.
+    void emit_personal_crypt_build_sync(PlayerSession& s, const CombatantState* state, bool loadout_kind);
+    // Syncs a loadout changed in the personal crypt (each accepted input).
+    void track_personal_crypt_build(PlayerSession& s, const ArenaSim& region);
+    // What a leaving player's session still holds: its held build sync and its siege plunder.
+    void flush_departing_build_sync(PlayerSession& s, bool settling);
+    void sink_departing_plunder(PlayerSession& s);
     // The vault may change: no settlement rewrites it and the backend's copy has arrived.
     bool can_mutate_player_vault(const PlayerSession& s) const;
     // Banks the intake into the vault; true when every intake item was banked.
@@ -578,8 +585,19 @@ public:
     bool queue_offline_delivery(const std::string& warrior_key, const InventoryItem& item);
     void set_player_guild_context(uint64_t player_id, const std::string& guild_key, uint32_t guild_id,
                                   const std::string& guild_name, uint8_t rank);
+    // The guild key alone, with or without the command right (rank 1 officer, else 2).
+    void set_player_guild_role(uint64_t player_id, const std::string& guild_key, bool command);
     void set_player_outlaw(uint64_t player_id, bool branded, uint32_t unpaid_fine_gold, uint64_t expires_in_ms,
                            bool announce);
+    // The session's values; 0 for an unknown player (the setter then does nothing).
+    uint8_t player_outlaw_brand(uint64_t player_id) const;
+    uint32_t player_outlaw_bounty_gold(uint64_t player_id) const;
+    uint32_t player_wallet_gold(uint64_t player_id) const;
+    void set_player_wallet_gold(uint64_t player_id, uint32_t gold);
+    goals::GoalTracker* find_player_goal_tracker(uint64_t player_id);
+    // Voice and chat sanction of a player (membership of sanctioned_players).
+    bool is_player_voice_muted(uint64_t player_id) const;
+    void set_player_voice_muted(uint64_t player_id, bool muted);
 
     // ---- ship cargo cash-in at docks (ship_cargo_cash_in.cpp) ----
     // Sells the player's cargo at dock 0 (the home pier) to 6, hands siege
@@ -1005,5 +1023,13 @@ std::string make_server_instance_id();
 
 // The guild id of a guild key: FNV-1a 32-bit of its bytes, 0 and 1 both 1; 0 for an empty key.
 uint32_t guild_id_of_key(std::string_view key);
+
+// Crown 0 is everyone's; crowns 1-4 are owned by bits 0-3 of the owned mask;
+// any other crown is nobody's.
+bool is_crown_owned(uint16_t owned_mask, uint8_t crown);
+
+// The build a sync reports for the player: its saved base build, else its live
+// combatant; null without either.
+const CombatantState* player_build_state(const ArenaSim& region, uint64_t player_id);
 
 }  // namespace tw

@@ -56,17 +56,23 @@ bool write_all(int fd, const char* p, size_t n) {
 
 // Reads one line without its LF into line; too_long when it passed the cap
 // (the rest of it is consumed). False at end of file with nothing read.
-// Byte by byte, so a NUL inside a line cannot hide its line feed.
-bool read_bounded_line(std::FILE* f, std::string& line, bool& too_long) {
+// Byte by byte, so a NUL inside a line cannot hide its line feed. With
+// owed_lines, a line that opens with the OWED tag may run to
+// kSpoolOwedLineMaxBytes; every other line stops at kSpoolMaxLineBytes.
+bool read_bounded_line(std::FILE* f, std::string& line, bool& too_long, bool owed_lines = false) {
     line.clear();
     too_long = false;
     bool any = false;
+    size_t cap = kSpoolMaxLineBytes;
     for (int c = getc_unlocked(f); c != EOF; c = getc_unlocked(f)) {
         any = true;
         if (c == '\n') return true;
         if (too_long) continue;
         line += static_cast<char>(c);
-        if (line.size() > kSpoolMaxLineBytes) {
+        if (owed_lines && line.size() == kSpoolOwedLineTag.size() && line == kSpoolOwedLineTag) {
+            cap = kSpoolOwedLineMaxBytes;
+        }
+        if (line.size() > cap) {
             too_long = true;
             line.clear();
         }
@@ -188,7 +194,8 @@ bool truncate_torn_tail(const std::string& path) {
     return ok;
 }
 
-void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec>& out, uint64_t& next_seq) {
+void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec>& out, uint64_t& next_seq,
+                        SpoolKeptOwed* owed) {
     const int fd = open_spool_file(path, O_RDONLY);
     if (fd < 0) return;
     std::FILE* f = ::fdopen(fd, "rb");
@@ -201,12 +208,17 @@ void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec
     const auto raise = [&](uint64_t seq) {
         if (next_seq < seq + 1) next_seq = seq + 1;  // seq < kSpoolSeqLimit: no wrap
     };
-    while (read_bounded_line(f, line, too_long)) {
+    while (read_bounded_line(f, line, too_long, owed != nullptr)) {
         if (too_long) continue;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const std::string_view v(line);
-        if (v.starts_with("SEQ\t")) {
+        if (owed != nullptr && v.starts_with(kSpoolOwedLineTag)) {
+            std::string content;
+            if (parse_owed_journal_line(v, content)) *owed = SpoolKeptOwed{true, std::move(content)};
+        } else if (owed != nullptr && v == kSpoolOwedDoneLine) {
+            *owed = SpoolKeptOwed{};
+        } else if (v.starts_with("SEQ\t")) {
             const size_t t1 = v.find('\t', 4);
             if (t1 == std::string_view::npos) continue;
             const size_t t2 = v.find('\t', t1 + 1);
@@ -293,7 +305,7 @@ void SpoolJournal::close() {
 }
 
 int write_compacted_journal(const std::string& path, const std::map<uint64_t, SpoolFileRec>& records,
-                            std::string& errno_text) {
+                            std::string& errno_text, std::string_view owed_line) {
     const std::string tmp = spool_tmp_path(path);
     const int fd = open_spool_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return 1;
@@ -309,6 +321,9 @@ int write_compacted_journal(const std::string& path, const std::map<uint64_t, Sp
         }
     }
     ok = ok && write_all(fd, buf.data(), buf.size());
+    if (!owed_line.empty()) {
+        ok = ok && write_all(fd, owed_line.data(), owed_line.size()) && write_all(fd, "\n", 1);
+    }
     ok = ok && ::fdatasync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -401,6 +416,40 @@ bool read_owed_items_file(const std::string& spool_path, std::string& text) {
     ::close(fd);
     if (!ok) text.clear();
     return ok;
+}
+
+std::string format_owed_journal_line(std::string_view content) {
+    std::string line(kSpoolOwedLineTag);
+    line.reserve(line.size() + content.size() + content.size() / 16);
+    for (const char c : content) {
+        if (c == '\\') line += "\\\\";
+        else if (c == '\n') line += "\\n";
+        else if (c == '\r') line += "\\r";
+        else line += c;
+    }
+    return line;
+}
+
+bool parse_owed_journal_line(std::string_view line, std::string& content) {
+    if (!line.starts_with(kSpoolOwedLineTag)) return false;
+    line.remove_prefix(kSpoolOwedLineTag.size());
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\\') {
+            out += line[i];
+            continue;
+        }
+        if (i + 1 >= line.size()) return false;
+        const char e = line[++i];
+        if (e == '\\') out += '\\';
+        else if (e == 'n') out += '\n';
+        else if (e == 'r') out += '\r';
+        else return false;
+    }
+    if (out.size() > kSpoolOwedMaxBytes) return false;
+    content = std::move(out);
+    return true;
 }
 
 std::string format_dead_letter_line(uint64_t seq, std::string_view key, std::string_view warrior_key,

@@ -56,10 +56,21 @@ void release_spool_lock(int& fd);
 // or cut; a missing file is fine.
 bool truncate_torn_tail(const std::string& path);
 
+// The owed-items content kept in the journal itself, for when P.owed cannot
+// be written at shut-down (see below). kept is set when an OWED line is not
+// followed by an OWED-DONE line; the last OWED line wins.
+struct SpoolKeptOwed {
+    bool kept = false;
+    std::string content;  // what P.owed would hold: carry lines, then the owed text
+};
+
 // Reads live records (SEQ lines without a later ACK or DEAD) and raises
 // next_seq above every number seen (at most to kSpoolSeqLimit). A missing or
 // unreadable file reads empty; a number at or above the limit skips its line.
-void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec>& out, uint64_t& next_seq);
+// With owed, the kept owed-items content is read as well (an OWED line may be
+// as long as kSpoolOwedLineMaxBytes); without it OWED lines are skipped.
+void read_spool_journal(const std::string& path, std::map<uint64_t, SpoolFileRec>& out, uint64_t& next_seq,
+                        SpoolKeptOwed* owed = nullptr);
 
 std::string format_seq_line(uint64_t seq, std::string_view key, std::string_view warrior_key,
                             std::string_view payload);
@@ -76,10 +87,11 @@ struct SpoolJournal {
     void close();
 };
 
-// Compaction output: every record as a SEQ line into P.tmp, data-synced, renamed
+// Compaction output: every record as a SEQ line into P.tmp, then owed_line
+// when not empty (a kept OWED line survives compaction), data-synced, renamed
 // over P, folder synced. 0 done; 1 write failed; 2 rename failed (errno_text).
 int write_compacted_journal(const std::string& path, const std::map<uint64_t, SpoolFileRec>& records,
-                            std::string& errno_text);
+                            std::string& errno_text, std::string_view owed_line = {});
 
 // One dead-letter line (no line feed).
 std::string format_dead_letter_line(uint64_t seq, std::string_view key, std::string_view warrior_key,
@@ -107,6 +119,21 @@ void split_owed_items_file(std::string_view content, std::string& text, std::vec
 // The kept text; false (text empty) when the file is missing, unreadable or
 // larger than kSpoolOwedMaxBytes.
 bool read_owed_items_file(const std::string& spool_path, std::string& text);
+
+// When P.owed cannot be written at shut-down, its whole new content (the held
+// events as carry lines, then the owed text) goes into the journal as one
+// "OWED\t<content>" line instead, so the events and the text that no longer
+// owes their items reach the disk in one append. Start reads it in place of
+// P.owed; it is never sent anywhere. Once P.owed holds that content again an
+// "OWED-DONE" line retires it. Backslash, line feed and carriage return are
+// escaped (\\, \n, \r), so the line is at most twice the content plus the tag.
+inline constexpr std::string_view kSpoolOwedLineTag = "OWED\t";
+inline constexpr std::string_view kSpoolOwedDoneLine = "OWED-DONE";
+inline constexpr size_t kSpoolOwedLineMaxBytes = 2 * kSpoolOwedMaxBytes + kSpoolOwedLineTag.size();
+std::string format_owed_journal_line(std::string_view content);
+// The content of an OWED line; false when the line is not one or its escapes
+// do not read.
+bool parse_owed_journal_line(std::string_view line, std::string& content);
 
 // Key and payload of a dead-letter line; false when the payload is not a
 // braced object.

@@ -113,6 +113,8 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
     owed_held.clear();
     owed_carry_pending = false;
     owed_carry_text.clear();
+    owed_journal_live = false;
+    owed_journal_content.clear();
     pending.clear();
     max_ticket_seen = 0;
     durable_watermark.store(0);
@@ -137,14 +139,28 @@ bool VeskSyncWorker::start(const std::string& url, const std::string& secret, co
         // A crash can leave half a line at the end; appending after it would
         // glue the next record onto it.
         truncate_torn_tail(spool_path);
+        std::map<uint64_t, SpoolFileRec> journaled;
+        uint64_t seq_probe = 1;
+        SpoolKeptOwed kept;
+        read_spool_journal(spool_path, journaled, seq_probe, &kept);
         std::string owed_file;
+        if (kept.kept) {
+            // P.owed could not be written at the last stop: the journal's line
+            // is newer than the file and stands in for it.
+            owed_file = kept.content;
+            owed_journal_content = std::move(kept.content);
+            owed_journal_live = true;
+            std::printf("[vesk-sync] owed items read from the journal; '%s' is older\n",
+                        log_safe(spool_owed_items_path(spool_path)).c_str());
+        } else {
+            read_owed_items_file(spool_path, owed_file);
+        }
         std::vector<SpoolFileRec> carried;
-        read_owed_items_file(spool_path, owed_file);
         split_owed_items_file(owed_file, owed_items_at_start, carried);
         // Items written with the owed text that the journal lacks go in again;
         // the first pass writes the text with them and journals them.
-        requeue_carried_items_at_start(carried);
-        if (!carried.empty()) {
+        requeue_carried_items_at_start(carried, journaled);
+        if (!carried.empty() || owed_journal_live) {
             owed_items_retry = owed_items_at_start;
             owed_items_retry_pending = true;
         }
@@ -196,12 +212,23 @@ void VeskSyncWorker::stop() {
         if (owed_items_retry_pending || !owed_held.empty()) {
             std::vector<InboxItem> held = std::exchange(owed_held, {});
             if (!commit_owed_items_with(std::exchange(owed_items_retry, {}), held)) {
-                // The owed file cannot be written at all: journaling the held
-                // events may deliver an item twice after a restart, which is
-                // better than losing what they carry.
-                std::fprintf(stderr, "[vesk-sync] owed items not written at stop; journaling %zu held sync events\n",
-                             owed_held.size());
+                // The owed file cannot be written: the held events and the text
+                // that no longer owes their items go into the journal as one
+                // line, so after a restart an item is neither lost nor twice.
                 held = std::exchange(owed_held, {});
+                if (keep_owed_items_in_journal(owed_items_retry, held)) {
+                    std::fprintf(stderr,
+                                 "[vesk-sync] owed items not written at stop; kept in the journal with %zu held sync "
+                                 "events\n",
+                                 held.size());
+                    held.clear();
+                } else {
+                    // Not even the journal takes it: journaling the events may
+                    // deliver an item twice, which beats losing what they carry.
+                    std::fprintf(stderr,
+                                 "[vesk-sync] owed items not written at stop; journaling %zu held sync events\n",
+                                 held.size());
+                }
             }
             if (!held.empty()) drain_inbox_to_spool_and_pending(held);
             drop_owed_carry_once_journaled();
@@ -356,7 +383,9 @@ bool VeskSyncWorker::load_and_compact_spool(bool initial) {
     std::map<uint64_t, SpoolFileRec> live;
     read_spool_journal(spool_path, live, next_spool_seq);
     std::string errno_text;
-    const int rc = write_compacted_journal(spool_path, live, errno_text);
+    const int rc = write_compacted_journal(spool_path, live, errno_text,
+                                           owed_journal_live ? format_owed_journal_line(owed_journal_content)
+                                                             : std::string());
     bool replaced = false;
     if (rc == 1) {
         std::fprintf(stderr, "[vesk-sync] spool compaction write failed — preserving original journal\n");
@@ -733,13 +762,32 @@ void VeskSyncWorker::prepare_journal_fields(InboxItem& item) {
     item.event = VeskSyncEvent{};
 }
 
+namespace {
+std::vector<SpoolFileRec> carried_records(const std::deque<VeskSyncWorker::InboxItem>& unspooled,
+                                          const std::vector<VeskSyncWorker::InboxItem>& batch) {
+    std::vector<SpoolFileRec> carried;
+    // Items whose journaling failed are still only in memory: they ride along too.
+    for (const auto& item : unspooled) carried.push_back({item.idempotency_key, item.warrior_key, item.payload});
+    for (const auto& item : batch) carried.push_back({item.idempotency_key, item.warrior_key, item.payload});
+    return carried;
+}
+}  // namespace
+
 bool VeskSyncWorker::commit_owed_items_with(std::string text, std::vector<InboxItem>& batch) {
     if (spool_path.empty()) return true;
-    std::vector<SpoolFileRec> carried;
     for (InboxItem& item : batch) prepare_journal_fields(item);
-    // Items whose journaling failed are still only in memory: they ride along too.
-    for (const InboxItem& item : unspooled) carried.push_back({item.idempotency_key, item.warrior_key, item.payload});
-    for (const InboxItem& item : batch) carried.push_back({item.idempotency_key, item.warrior_key, item.payload});
+    const auto hold = [&] {
+        // Journaled without the owed text, a delivered item would be both in
+        // its store's sync and still owed after a crash: the events wait.
+        owed_items_retry = std::move(text);
+        owed_items_retry_pending = true;
+        next_unspooled_retry_ns = now_ns() + kSyncJournalRetry_ns;
+        owed_held.insert(owed_held.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        batch.clear();
+        return false;
+    };
+    if (owed_journal_live && !retire_owed_journal_line()) return hold();
+    std::vector<SpoolFileRec> carried = carried_records(unspooled, batch);
     std::string content = format_owed_items_file(text, carried);
     if (content.size() > kSpoolOwedMaxBytes) {
         // Too much to carry in one file: the text goes alone, ahead of the items.
@@ -751,14 +799,7 @@ bool VeskSyncWorker::commit_owed_items_with(std::string text, std::vector<InboxI
     if (!write_owed_items_file(spool_path, content)) {
         log_spool_error("[vesk-sync] failed writing owed items '%s'; holding the sync events and trying again\n",
                         spool_owed_items_path(spool_path));
-        // Journaled without the owed text, a delivered item would be both in
-        // its store's sync and still owed after a crash: the events wait.
-        owed_items_retry = std::move(text);
-        owed_items_retry_pending = true;
-        next_unspooled_retry_ns = now_ns() + kSyncJournalRetry_ns;
-        owed_held.insert(owed_held.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        batch.clear();
-        return false;
+        return hold();
     }
     owed_items_retry_pending = false;
     owed_items_retry.clear();
@@ -776,11 +817,32 @@ void VeskSyncWorker::drop_owed_carry_once_journaled() {
     owed_carry_text.clear();
 }
 
-void VeskSyncWorker::requeue_carried_items_at_start(const std::vector<SpoolFileRec>& carried) {
+bool VeskSyncWorker::retire_owed_journal_line() {
+    // The file first: a crash before OWED-DONE leaves the line and the file
+    // with the same content. Only then may newer content reach the file.
+    if (!write_owed_items_file(spool_path, owed_journal_content)) {
+        log_spool_error("[vesk-sync] owed items kept in the journal; '%s' still cannot be written\n",
+                        spool_owed_items_path(spool_path));
+        return false;
+    }
+    if (!append_spool_line(std::string(kSpoolOwedDoneLine)) || !spool_file.data_sync()) return false;
+    owed_journal_live = false;
+    owed_journal_content.clear();
+    return true;
+}
+
+bool VeskSyncWorker::keep_owed_items_in_journal(const std::string& text, const std::vector<InboxItem>& held) {
+    std::string content = format_owed_items_file(text, carried_records(unspooled, held));
+    if (content.size() > kSpoolOwedMaxBytes) return false;
+    if (!append_spool_line(format_owed_journal_line(content)) || !spool_file.data_sync()) return false;
+    owed_journal_content = std::move(content);
+    owed_journal_live = true;
+    return true;
+}
+
+void VeskSyncWorker::requeue_carried_items_at_start(const std::vector<SpoolFileRec>& carried,
+                                                    const std::map<uint64_t, SpoolFileRec>& live) {
     if (carried.empty()) return;
-    std::map<uint64_t, SpoolFileRec> live;
-    uint64_t next_seq = 1;
-    read_spool_journal(spool_path, live, next_seq);
     std::set<std::string> journaled;
     for (const auto& [seq, rec] : live) journaled.insert(rec.idempotency_key);
     size_t requeued = 0;

@@ -271,6 +271,11 @@ public:
     std::vector<InboxItem> owed_held;  // events that wait for the owed file to be written
     std::string owed_carry_text;       // the owed file still carries events: its text alone
     bool owed_carry_pending = false;
+    // The journal holds an OWED line that P.owed does not yet hold: until it
+    // is retired no other owed content may be written (a crash would let the
+    // older journal line override it).
+    std::string owed_journal_content;
+    bool owed_journal_live = false;
     std::deque<PendingItem> pending;  // heads, ascending seq
     std::map<std::string, std::deque<PendingItem>> followers;
     size_t follower_count = 0;
@@ -386,7 +391,14 @@ public:
     // the text is tried again after kSyncJournalRetry_ns (false).
     bool commit_owed_items_with(std::string text, std::vector<InboxItem>& batch);
     void drop_owed_carry_once_journaled();
-    void requeue_carried_items_at_start(const std::vector<SpoolFileRec>& carried);
+    // Writes the journal's kept owed content to P.owed, then retires the
+    // journal line with OWED-DONE; false (still live) when either fails.
+    bool retire_owed_journal_line();
+    // At stop, when P.owed cannot be written: the text and the held events
+    // (with any never journaled) go into the journal as one OWED line.
+    bool keep_owed_items_in_journal(const std::string& text, const std::vector<InboxItem>& held);
+    void requeue_carried_items_at_start(const std::vector<SpoolFileRec>& carried,
+                                        const std::map<uint64_t, SpoolFileRec>& journaled);
     void merc_gate_add(const std::string& warrior_key);
 };
 

@@ -31,10 +31,6 @@ bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float s
     return s != nullptr && s->since_combat_s <= seconds;
 }
 
-void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string& tag) {
-    sim.set_player_guild(player_id, guild_id, tag);
-}
-
 bool has_sealed_tomb(const ArenaSim& sim) { return !sim.sealed_tomb_a.empty(); }
 
 void credit_personal_island_vault(ArenaSim& sim, uint64_t gold) {

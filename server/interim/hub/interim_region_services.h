@@ -21,7 +21,6 @@ const ArenaSim::CombatantSlot* player_slot(const ArenaSim& sim, uint64_t player_
 
 void set_player_chart_pin(ArenaSim& sim, uint64_t player_id, bool active, uint8_t tier, int32_t q, int32_t r);
 bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float seconds);
-void set_player_guild(ArenaSim& sim, uint64_t player_id, uint32_t guild_id, const std::string& name);
 bool has_sealed_tomb(const ArenaSim& sim);
 // Interim: credit_personal_island_vault (saturating at the vault's range).
 void credit_personal_island_vault(ArenaSim& sim, uint64_t gold);

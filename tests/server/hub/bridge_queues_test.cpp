@@ -93,6 +93,16 @@ TEST_F(VoiceFixture, RefusedChecksBackOffAndStayMuted) {
     EXPECT_EQ(hub.sanctioned_players.count(1), 0u);
 }
 
+TEST_F(VoiceFixture, TheMuteIsTheSanctionSet) {
+    hub.set_player_voice_muted(7, true);
+    EXPECT_TRUE(hub.is_player_voice_muted(7));
+    EXPECT_EQ(hub.sanctioned_players.count(7), 1u);
+    hub.set_player_voice_muted(7, false);
+    EXPECT_FALSE(hub.is_player_voice_muted(7));
+    EXPECT_EQ(hub.sanctioned_players.count(7), 0u);
+    EXPECT_TRUE(hub.is_player_voice_muted(1)) << "the fixture's player waits for its first check";
+}
+
 TEST_F(VoiceFixture, UnknownPlayersAreIgnored) {
     note_voice_mute_enqueue_failed(hub, 77);
     apply_voice_mute_check(hub, 77, "w-77", true, true);

@@ -121,6 +121,40 @@ TEST_F(BackedHub, LoadoutEventsCarryANullBuildAndEquipEventsTheWornOne) {
     EXPECT_EQ(ev[0].build_config_json.rfind("{\"mainWeapon\":1,", 0), 0u) << ev[0].build_config_json;
 }
 
+// A loadout picked in the personal crypt reaches the backend on the next
+// input, once; the same change in the hub is not this rule's to report.
+TEST_F(BackedHub, ALoadoutPickedInThePersonalCryptIsSyncedOnTheNextInput) {
+    struct Case { const char* name; bool in_crypt; bool backed; size_t events; };
+    for (const Case& c : {Case{"crypt", true, true, 1}, Case{"hub", false, true, 0}, Case{"guest", true, false, 0}}) {
+        RegionManager h{0};
+        h.ticket_secret = "crypt-build-secret";
+        testing::admit_backed_player(h, 1, "w-1");
+        RegionManager::PlayerSession& s = h.sessions.at(1);
+        s.vault_loaded = true;
+        s.build_applied = true;
+        s.vesk_backed = c.backed;
+        if (c.in_crypt) {
+            ASSERT_TRUE(h.transfer_player(1, 10001, ArenaId::PersonalCrypt, "crypt", false, Vec3{}, 0.0f, false));
+            ASSERT_EQ(s.region_id, 10001u) << c.name;
+        }
+        h.drain_sync_events(true);
+        ArenaSim* region = h.region_sim(s.region_id);
+        ASSERT_NE(region, nullptr);
+        const uint8_t picked = s.current_loadout == 3 ? 2 : 3;
+        ASSERT_TRUE(region->apply_authoritative_build(1, picked, nullptr)) << c.name;
+        ClientInputMsg in{};
+        h.apply_player_input(1, in);
+        h.apply_player_input(1, in);
+        const std::vector<VeskSyncEvent> ev = h.drain_sync_events(true);
+        ASSERT_EQ(ev.size(), c.events) << c.name;
+        if (c.events == 0) continue;
+        EXPECT_EQ(ev[0].idempotency_key.rfind("loadout:w-1:", 0), 0u) << ev[0].idempotency_key;
+        EXPECT_EQ(ev[0].equipped_loadout, picked);
+        EXPECT_EQ(s.loadout, picked);
+        EXPECT_EQ(s.current_loadout, picked);
+    }
+}
+
 TEST(SyncJson, StoresAreWrittenAsTheBackendKeepsThem) {
     SavedBuildConfig starter{};
     starter.has_build = 1;

@@ -464,5 +464,29 @@ TEST_F(SettleFixture, APartyThatLeftGetsItsShareThroughTheOfflineQueue) {
     EXPECT_EQ(held(1, marked(6)), 1u);
 }
 
+// A party leaving while its settlement is pending: the held build sync loses
+// its vault (the settlement carries it) but not the quest state.
+TEST_F(SettleFixture, ALeavingPartysHeldSyncKeepsItsQuestStateNotItsVault) {
+    struct Case { uint64_t player; const char* warrior; const char* quest; size_t events; };
+    for (const Case& c : {Case{1, "w-1", "{\"v\":1}", 1}, Case{2, "w-2", "", 0}}) {
+        RegionManager::PlayerSession& s = e.session(c.player);
+        s.pending_build_sync = VeskSyncEvent{};
+        s.pending_build_sync.idempotency_key = std::string("equip:") + c.warrior + ":held";
+        s.pending_build_sync.warrior_id = c.warrior;
+        s.pending_build_sync.vault_json = "[]";
+        s.pending_build_sync.quest_state_json = c.quest;
+        s.build_sync_pending = true;
+        e.hub.drain_sync_events(true);
+        e.hub.remove_player(c.player);
+        const std::vector<VeskSyncEvent> ev = e.hub.drain_sync_events(true);
+        ASSERT_EQ(ev.size(), c.events) << c.warrior;
+        if (c.events == 0) continue;
+        EXPECT_EQ(ev[0].idempotency_key, "equip:w-1:held");
+        EXPECT_EQ(ev[0].quest_state_json, c.quest);
+        EXPECT_TRUE(ev[0].vault_json.empty()) << "the settlement carries the vault";
+    }
+    EXPECT_EQ(e.hub.trade_sessions.size(), 1u) << "the settlement outlives both sessions";
+}
+
 }  // namespace
 }  // namespace tw

@@ -247,6 +247,12 @@ TEST_F(Mercs, LimitsCompanionsAndDismissals) {
     EXPECT_FALSE(hub.handle_hire_mercenary(1, hire(MercenaryClass::Companion))) << "two hired and one pending: full";
 }
 
+// A veteran's name reaches every player and the backend: cleaned as chat is.
+TEST_F(Mercs, AVeteransNameIsCleanedBeforeTheBackendSeesIt) {
+    ASSERT_TRUE(hub.handle_hire_mercenary(1, hire(MercenaryClass::NamedHire, "  Old\x1b[2J\tSalt\n ")));
+    EXPECT_EQ(hub.drain_merc_hire_requests().at(0).veteran_name, "Old[2J Salt");
+}
+
 TEST_F(Mercs, AnswersThatCannotBeHonouredAreRefunded) {
     ASSERT_TRUE(hub.handle_hire_mercenary(1, hire(MercenaryClass::NamedHire, "Vet")));
     const hub::MercHireRequest req = hub.drain_merc_hire_requests().at(0);

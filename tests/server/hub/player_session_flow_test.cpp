@@ -218,6 +218,21 @@ TEST(PlayerIdentity, NoVoiceCheckInSandboxOrWithoutTheBackend) {
     EXPECT_TRUE(hub.drain_merc_lifecycle_requests().empty()) << "no refunds while the backend is off";
 }
 
+// Every other player sees a hello's name: control bytes go, spaces fold, and
+// a name of nothing but them leaves the one the session had.
+TEST(PlayerIdentity, HelloNamesAreCleanedAsChatIs) {
+    struct Case { const char* name; const char* want; };
+    for (const Case& c : {Case{"Bo\x07nes\r\n", "Bones"}, Case{"  Old   Salt ", "Old Salt"},
+                          Case{"\x01\x02 \t", "Argonaut"}}) {
+        RegionManager hub(0);
+        hub.add_player(1, 1, nullptr, true);
+        ClientHelloMsg h = hello("");
+        h.name = c.name;
+        hub.update_player_identity(1, h);
+        EXPECT_EQ(hub.sessions.at(1).display_name, c.want) << c.want;
+    }
+}
+
 TEST(PlayerIdentity, WithoutAVerifiedTicketTheSessionIsAGuest) {
     struct Case { const char* name; const char* secret; std::string ticket; bool registered; bool sandbox;
                   bool backed; bool rejected; };
@@ -305,6 +320,33 @@ TEST(PlayerLeave, JoinPlayLeaveLeavesNoPerPlayerEntry) {
     ASSERT_EQ(hub.offline_warrior_intake.count("w-1"), 1u) << "waiting deliveries are kept for the warrior";
     EXPECT_EQ(hub.offline_warrior_intake.at("w-1").size(), 1u);
     EXPECT_EQ(hub.drain_sync_events(true).size(), 1u) << "the banked intake reaches the backend as a vault sync";
+}
+
+// A player who disconnects while its session is staged for another pod: the
+// plunder it carried is sunk at the backend and its held build sync goes out,
+// as for a player leaving from here.
+TEST(PlayerLeave, AStagedSessionGivesUpItsPlunderAndSendsItsHeldSync) {
+    RegionManager hub(0);
+    hub::StagedOutgoingTransfer t{};
+    t.transfer_id = 41;
+    t.is_player = true;
+    t.session.player_id = 5;
+    t.session.vesk_backed = true;
+    t.session.warrior_key = "w-5";
+    t.session.carried_plunder_crates = 2;
+    t.session.plunder_load = 3;
+    t.session.pending_build_sync.idempotency_key = "equip:w-5:held";
+    t.session.pending_build_sync.warrior_id = "w-5";
+    t.session.build_sync_pending = true;
+    hub.staged_transfers.emplace(t.transfer_id, t);
+    hub.remove_player(5);
+    EXPECT_TRUE(hub.staged_transfers.empty());
+    ASSERT_EQ(hub.plunder_sink_requests.size(), 1u);
+    EXPECT_EQ(hub.plunder_sink_requests[0].warrior_key, "w-5");
+    EXPECT_EQ(hub.plunder_sink_requests[0].idempotency_key.rfind("plunder-sink:w-5:", 0), 0u);
+    const std::vector<VeskSyncEvent> ev = hub.drain_sync_events(true);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].idempotency_key, "equip:w-5:held");
 }
 
 TEST(PlayerLeave, TwoHundredJoinsAndLeavesKeepMemoryFlat) {

@@ -54,6 +54,40 @@ TEST_F(PlayerState, CosmeticsOnlyAsOwned) {
     }
 }
 
+TEST(CrownOwnership, CrownZeroIsEveryonesAndOneToFourFollowTheirBits) {
+    struct Case { uint16_t owned; uint8_t crown; bool want; };
+    for (const Case& c : {Case{0, 0, true}, Case{0x0001, 1, true}, Case{0x0002, 1, false}, Case{0x0002, 2, true},
+                          Case{0x0008, 4, true}, Case{0x0007, 4, false}, Case{0x10F, 5, false},
+                          Case{0xFFFF, 5, false}, Case{0xFFFF, 9, false}}) {
+        EXPECT_EQ(is_crown_owned(c.owned, c.crown), c.want) << c.owned << " crown " << int(c.crown);
+    }
+}
+
+// The session's standing as the region's services read and set it.
+TEST_F(PlayerState, StandingAccessorsAndTheGuildRole) {
+    s().outlaw_level = 1;
+    s().outlaw_bounty = 75;
+    hub.set_player_wallet_gold(1, 900);
+    EXPECT_EQ(hub.player_outlaw_brand(1), 1);
+    EXPECT_EQ(hub.player_outlaw_bounty_gold(1), 75u);
+    EXPECT_EQ(hub.player_wallet_gold(1), 900u);
+    EXPECT_EQ(hub.find_player_goal_tracker(1), &s().goal_tracker);
+    hub.set_player_wallet_gold(99, 5);  // nobody: nothing happens
+    EXPECT_EQ(hub.player_outlaw_brand(99), 0);
+    EXPECT_EQ(hub.player_outlaw_bounty_gold(99), 0u);
+    EXPECT_EQ(hub.player_wallet_gold(99), 0u);
+    EXPECT_EQ(hub.find_player_goal_tracker(99), nullptr);
+
+    struct Case { const char* key; bool command; uint8_t rank; bool officer; };
+    for (const Case& c : {Case{"guild-a", true, 1, true}, Case{"guild-a", false, 2, false}, Case{"", true, 2, true}}) {
+        hub.set_player_guild_role(1, c.key, c.command);
+        EXPECT_EQ(s().guild_id, c.key);
+        EXPECT_EQ(s().guild_id_hash, guild_id_of_key(c.key)) << c.key;
+        EXPECT_EQ(s().guild_rank, c.rank) << c.key << c.command;
+        EXPECT_EQ(s().guild_officer, c.officer) << c.key << c.command;
+    }
+}
+
 TEST_F(PlayerState, ClassesStandsAndFieldSack) {
     const uint32_t revision = s().class_revision;
     answer.has_armory_stands = true;

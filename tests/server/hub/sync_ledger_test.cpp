@@ -86,6 +86,29 @@ TEST(SyncLedger, AnExtractionsEventKeepsItsKeyAndItsNewTicketIsBound) {
     EXPECT_EQ(hub.pending_extractions[0].extraction_ticket, 12u);
 }
 
+// A player who leaves takes its waiting extractions along: nothing is
+// completed, rolled back or reported for it later, and its return region is
+// no longer held.
+TEST(SyncLedger, ALeavingPlayersExtractionsEndWithIt) {
+    RegionManager hub(0);
+    hub.add_player(1, 1, nullptr, true);
+    hub.add_player(2, 1, nullptr, true);
+    RegionManager::PendingExtraction gone = extraction(1, "dungeon:a", 7);
+    gone.merc_contract_ids = {"c1"};
+    hub.pending_extractions.push_back(gone);
+    hub.pending_extractions.push_back(extraction(2, "dungeon:b", 8));
+    hub.remove_player(1);
+    ASSERT_EQ(hub.pending_extractions.size(), 1u);
+    EXPECT_EQ(hub.pending_extractions[0].player_id, 2u) << "another player's extraction stays";
+    hub.merc_lifecycle_requests.clear();
+    hub.loot_notices.clear();
+    hub.advance_persisted_sync(8);
+    EXPECT_TRUE(hub.pending_extractions.empty());
+    ASSERT_EQ(hub.loot_notices.size(), 1u);
+    EXPECT_EQ(hub.loot_notices[0].player_id, 2u);
+    EXPECT_TRUE(hub.merc_lifecycle_requests.empty()) << "no outcome for the departed player's contract";
+}
+
 TEST(SyncLedger, ExtractionCompletesByTicketOrWatermarkAndRollsBackOnRejection) {
     RegionManager hub(0);
     hub.add_player(1, 1, nullptr, true);

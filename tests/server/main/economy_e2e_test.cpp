@@ -153,9 +153,30 @@ TEST(EconomyEndToEnd, TwoPlayersTalkReportAndTradeThroughTheBackend) {
     pump_clients(all, 2500);
     EXPECT_EQ(last_sync(ann).status_text, "Trade complete!");
     EXPECT_EQ(last_sync(bob).status_text, "Trade complete!");
-    size_t settles = 0;
-    for (const std::string& f : backend.take_fetch_requests()) settles += f.find("/api/internal/trades/settle") != std::string::npos;
-    EXPECT_EQ(settles, 1u) << "one settlement for the one trade";
+    std::vector<std::string> settles;
+    for (const std::string& f : backend.take_fetch_requests()) {
+        if (f.find("/api/internal/trades/settle") != std::string::npos) settles.push_back(f);
+    }
+    ASSERT_EQ(settles.size(), 1u) << "one settlement for the one trade";
+    // What moved, exactly once: Bob (who invited, side A) paid 100 and holds
+    // both swords; Ann's vault is empty and her wallet gained the 100.
+    const std::string& settle = settles[0];
+    EXPECT_NE(settle.find(R"("warriorAId":"w-Bob","warriorBId":"w-Ann","goldFromA":100,"goldFromB":0)"),
+              std::string::npos)
+        << settle;
+    EXPECT_NE(settle.find(R"("vaultB":[])"), std::string::npos) << settle;
+    const size_t vault_a = settle.find(R"("vaultA":[)");
+    ASSERT_NE(vault_a, std::string::npos) << settle;
+    size_t swords = 0;
+    for (size_t at = settle.find(R"("itemSeed":77)", vault_a); at != std::string::npos && at < settle.find("\"vaultB\"");
+         at = settle.find(R"("itemSeed":77)", at + 1)) {
+        ++swords;
+    }
+    EXPECT_EQ(swords, 2u) << settle;
+    pump_clients(all, 300);
+    EXPECT_EQ(ann.report.last_wallet_gold, 600u);
+    EXPECT_EQ(bob.report.last_wallet_gold, 400u);
+    EXPECT_EQ(far.report.last_wallet_gold, 500u);
 
     for (EnetClient* c : all) c->disconnect(500);
     kill(srv.pid, SIGTERM);

@@ -143,6 +143,71 @@ TEST(SpoolJournalFiles, OwedItemsFileIsWrittenWholeAndReadWithinItsCap) {
     EXPECT_FALSE(write_owed_items_file(p, std::string(kSpoolOwedMaxBytes + 1, 'x')));
 }
 
+// The owed content kept in the journal: escaped onto one line, the last
+// OWED line wins, OWED-DONE retires it, SEQ lines around it read as before
+// (and a reader that does not ask for it skips it), compaction keeps it.
+TEST(SpoolJournalOwedLine, KeptReadRetiredAndCompacted) {
+    const std::string content = "CARRY\tk9\tw9\t{\"a\":\"x\\\\y\"}\n6b 4 3\r\nlast\\n";
+    const std::string line = format_owed_journal_line(content);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    std::string back;
+    ASSERT_TRUE(parse_owed_journal_line(line, back));
+    EXPECT_EQ(back, content);
+    for (const char* bad : {"OWED\tends in \\", "OWED\tunknown \\t escape", "SEQ\t1\tk\tw\t{}"}) {
+        back = "kept";
+        EXPECT_FALSE(parse_owed_journal_line(bad, back)) << bad;
+        EXPECT_EQ(back, "kept");
+    }
+
+    ScratchDir d;
+    const std::string p = d.file("s.jsonl");
+    struct Case {
+        const char* name;
+        std::string journal;
+        bool kept;
+        std::string want;
+    };
+    const std::string seqs = "SEQ\t1\tk1\tw1\t{\"a\":1}\nSEQ\t2\tk2\tw2\t{\"a\":2}\nACK\t1\n";
+    const std::string big(3u << 20, 'z');  // past the 1 MiB line cap of SEQ lines
+    const Case cases[] = {
+        {"an older journal", seqs, false, ""},
+        {"one line", seqs + line + "\n", true, content},
+        {"the last wins", format_owed_journal_line("old") + "\n" + seqs + line + "\n", true, content},
+        {"retired", line + "\n" + seqs + std::string(kSpoolOwedDoneLine) + "\n", false, ""},
+        {"kept again after a retirement", format_owed_journal_line("old") + "\nOWED-DONE\n" + line + "\n" + seqs, true,
+         content},
+        {"longer than a record may be", seqs + format_owed_journal_line(big) + "\n", true, big},
+        {"an unreadable line keeps the earlier one", line + "\nOWED\tbad\\q\n" + seqs, true, content},
+    };
+    for (const Case& c : cases) {
+        write_text(p, c.journal);
+        std::map<uint64_t, SpoolFileRec> live;
+        uint64_t next = 1;
+        SpoolKeptOwed owed;
+        read_spool_journal(p, live, next, &owed);
+        EXPECT_EQ(owed.kept, c.kept) << c.name;
+        EXPECT_EQ(owed.content, c.want) << c.name;
+        ASSERT_EQ(live.size(), 1u) << c.name << ": the records read as before";
+        EXPECT_EQ(live.begin()->second.idempotency_key, "k2") << c.name;
+        EXPECT_EQ(next, 3u) << c.name;
+        std::map<uint64_t, SpoolFileRec> plain;
+        uint64_t plain_next = 1;
+        read_spool_journal(p, plain, plain_next);
+        EXPECT_EQ(plain.size(), 1u) << c.name << ": a reader not asking for it skips the line";
+    }
+
+    write_text(p, seqs + format_owed_journal_line("stale") + "\n");
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(p, live, next);
+    std::string err;
+    ASSERT_EQ(write_compacted_journal(p, live, err, line), 0);
+    EXPECT_EQ(read_text(p), "SEQ\t2\tk2\tw2\t{\"a\":2}\n" + line + "\n") << "only the live line is kept";
+    ASSERT_EQ(write_compacted_journal(p, live, err), 0);
+    EXPECT_EQ(read_text(p), "SEQ\t2\tk2\tw2\t{\"a\":2}\n") << "without one, none";
+}
+
 TEST(SpoolJournalFiles, TornTailIsCutOnOpen) {
     struct Case {
         const char* text;

@@ -134,6 +134,62 @@ TEST_F(WorkerFixture, EventsKeptWithTheOwedItemsAreJournaledAfterACrash) {
     EXPECT_EQ(posted.at("/api/internal/player-state-sync vault:w3").posts, 1u) << "journaled once, posted once";
 }
 
+// Shut down while the owed file cannot be written: the held vault sync (the
+// item delivered) and the owed text that no longer lists the item go into the
+// journal as one line. Restarts, blocked or not, hand the hub that newer text,
+// never the old file's, and the sync reaches the backend once: the item is
+// neither owed again nor lost.
+TEST_F(WorkerFixture, OwedItemsUnwritableAtStopAreKeptInTheJournal) {
+    const std::string owed_path = spool_owed_items_path(spool);
+    const std::string blocker = owed_path + ".tmp";
+    const std::string sync_route = "/api/internal/player-state-sync vault:w1";
+    const auto posts = [&] {
+        const auto all = backend.snapshot();
+        const auto it = all.find(sync_route);
+        return it == all.end() ? size_t{0} : it->second.posts;
+    };
+    {
+        VeskSyncWorker w;
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+        w.record_owed_items("6b 4 3 0 1 0 0\n");
+        ASSERT_TRUE(wait_until([&] { return read_text(owed_path) == "6b 4 3 0 1 0 0\n"; }));
+        ASSERT_EQ(::mkdir(blocker.c_str(), 0700), 0);
+        ::testing::internal::CaptureStderr();
+        w.begin_handover();
+        w.record_owed_items("");  // delivered into the vault this tick
+        EXPECT_EQ(w.enqueue(event("vault:w1", "w1", 7)), 1u);
+        w.end_handover();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        w.stop();
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("kept in the journal with 1 held sync events"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(read_text(owed_path), "6b 4 3 0 1 0 0\n") << "the old file still lists the item";
+    EXPECT_EQ(posts(), 0u);
+    for (int restart = 0; restart < 2; ++restart) {  // still blocked: held again, kept again
+        VeskSyncWorker w;
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+        EXPECT_EQ(w.take_owed_items_at_start(), "") << "the journal's text overrides the older file";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(posts(), 0u) << "never sent while the file cannot hold it";
+        w.stop();
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read_text(owed_path), "6b 4 3 0 1 0 0\n");
+    }
+    ASSERT_EQ(::rmdir(blocker.c_str()), 0);
+    for (int restart = 0; restart < 2; ++restart) {
+        VeskSyncWorker w;
+        ASSERT_TRUE(w.start(url, kSecretVeskSyncWorker, spool));
+        EXPECT_EQ(w.take_owed_items_at_start(), "") << restart;
+        ASSERT_TRUE(wait_until([&] { return posts() == 1 && read_text(owed_path).empty(); })) << restart;
+        w.stop();
+    }
+    EXPECT_EQ(posts(), 1u) << "posted exactly once across every restart";
+    EXPECT_EQ(backend.snapshot().at(sync_route).body, "{\"warriorId\":\"w1\",\"gold\":7}");
+    EXPECT_EQ(read_text(spool).find("OWED\t"), std::string::npos) << "the retired line is compacted away";
+}
+
 // The owed file opens with the carried events; what follows is the text as
 // it stands, and a carry line that does not read is skipped.
 TEST(OwedItemsFile, CarriedEventsSplitFromTheText) {
