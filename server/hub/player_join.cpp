@@ -323,7 +323,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         s->guild_officer = false;
         s->guild_rank = 2;
         if (region != nullptr) {
-            interim::set_player_guild(*region, player_id, 0, std::string());
+            region->set_player_guild(player_id, 0, std::string());
             region->set_player_vanity(player_id, s->vanity);
         }
 

@@ -76,7 +76,7 @@ void RegionManager::set_player_guild_context(uint64_t player_id, const std::stri
     s->guild_tag = name;
     s->guild_rank = (!key.empty() && guild_id != 0) ? rank : kGuildRankMember;
     s->guild_officer = s->guild_rank < kGuildRankMember && guild_id != 0 && !key.empty();
-    if (ArenaSim* region = region_sim(s->region_id)) interim::set_player_guild(*region, player_id, guild_id, name);
+    if (ArenaSim* region = region_sim(s->region_id)) region->set_player_guild(player_id, guild_id, name);
 }
 
 bool RegionManager::queue_offline_delivery(const std::string& warrior_key, const InventoryItem& item) {
