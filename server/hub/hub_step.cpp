@@ -265,12 +265,9 @@ void RegionManager::step_sky_beacon() {
     if (sky_beacon.active != 1) return;
     const float t = sky_beacon.duration_s - kRegionDt;
     sky_beacon.duration_s = std::max(t, 0.0f);
-    auto ocean = interim_extras.find(kOceanRegionId);
-    if (region_sim(kOceanRegionId) != nullptr && ocean != interim_extras.end()) {
-        // Interim set_sky_beacon_visual: what the ocean shows, kept with the region's extras.
-        ocean->second.sky_beacon_shown = t > 0.0f ? 1 : 0;
-        ocean->second.sky_beacon_seconds =
-            static_cast<uint8_t>(std::min(std::ceil(sky_beacon.duration_s), 255.0f));
+    if (ArenaSim* ocean = region_sim(kOceanRegionId)) {
+        ocean->set_sky_beacon_visual(t > 0.0f, sky_beacon.slot, sky_beacon.boss_kind, sky_beacon.q, sky_beacon.r,
+                                     sky_beacon_whole_seconds(std::ceil(sky_beacon.duration_s)));
     }
     if (sky_beacon.duration_s == 0.0f) sky_beacon.active = 0;
 }

@@ -59,7 +59,7 @@ ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner, const std
     desc.seed = seed;
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
     interim::RegionExtras& x = interim_extras[id];
-    interim::configure_personal_island(sim, x, owner, name);
+    sim.configure_personal_island(owner, name, 0, 0);
     sim.seed_wild_castaway_island();
     if (deed != nullptr) {
         sim.landmass_id = deed->landmass_id;
@@ -167,7 +167,6 @@ void RegionManager::apply_vesk_personal_island_hydrate(
         if (sim == nullptr) return;
         x = &interim_extras[id];
         sim->configure_personal_island(owner, island_name, vault_gold, trophies);
-        x->island_name = island_name;
         sim->seed_wild_island_ecology();
         sim->set_personal_island_identity(island_id, owner_key, true);
         if (!landmass_id.empty()) sim->landmass_id = landmass_id;
@@ -232,12 +231,11 @@ bool RegionManager::handle_personal_island_action(uint64_t player_id, const Pers
     a.region_id = a.s->region_id;
     a.region = region_sim(a.region_id);
     if (a.region == nullptr) return false;
-    interim::RegionExtras& x = interim_extras[a.region_id];
     // Trap requests of a backed player on a backed island wait for the backend's approval.
     const bool via_backend = a.personal_island() && !local_sandbox && a.s->vesk_backed && !a.s->warrior_key.empty();
     auto raise_deed_stage = [&] {
         for (DeededLandmassEntry& d : deeded_landmasses) {
-            if (d.region_id == a.region_id) d.tier = std::max(d.tier, x.tech_stage);
+            if (d.region_id == a.region_id) d.tier = std::max(d.tier, a.region->personal_island.tech_stage);
         }
     };
     const uint32_t guild = a.s->guild_id_hash;

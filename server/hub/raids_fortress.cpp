@@ -326,7 +326,8 @@ uint64_t RegionManager::trigger_sky_beacon_event(uint8_t slot, RaidBossKind boss
     rec.boss_kind = sky_beacon.boss_kind;
     raid_sanctums[id] = std::move(rec);
     if (ArenaSim* ocean = region_sim(kOceanRegionId)) {
-        interim_extras[kOceanRegionId].sky_beacon_shown = 1;
+        ocean->set_sky_beacon_visual(true, sky_beacon.slot, sky_beacon.boss_kind, q, r,
+                                     sky_beacon_whole_seconds(std::max(sky_beacon.duration_s, 1.0f)));
         RegionEvent e{};
         e.region_id = kOceanRegionId;
         e.event.tick = ocean->tick;
@@ -402,7 +403,7 @@ bool RegionManager::request_gate_repair(uint64_t player, PlayerSession& s) {
     if (region->fortress.gate_fallen == 0 && region->fortress_gate_hp_value >= region->fortress_gate_max_hp_value)
         return false;
     if (!vesk_sync_enabled) {
-        interim::repair_fortress_gate(*region);
+        (void)region->repair_fortress_gate();
         return true;
     }
     if (!s.vesk_backed || s.warrior_key.empty() || pending_fortress_repairs.count(s.region_id) != 0) return false;
@@ -433,7 +434,7 @@ void RegionManager::apply_vesk_fortress_lookup(const FortressLookupResult& a) {
 void RegionManager::apply_vesk_fortress_repair(uint64_t region_id, bool ok) {
     pending_fortress_repairs.erase(region_id);
     ArenaSim* region = region_sim(region_id);
-    if (ok && region != nullptr && region->arena == ArenaId::GuildFortress) interim::repair_fortress_gate(*region);
+    if (ok && region != nullptr) (void)region->repair_fortress_gate();
 }
 
 bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_hash, const std::string& guild_id,
@@ -494,10 +495,7 @@ bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_
                                                     kFortressTechStage, now_s);
         interim::RegionExtras& x = interim_extras[id];
         interim::set_starter_mine_iron_remaining(&made, x, kFortressMineIron);
-        x.stock_timber = 200;
-        x.stock_cut_stone = 200;
-        x.stock_iron = 80;
-        x.worker_cap = 6;
+        raise_fortress_island_stores(made);
         const GuildFortressState& f = guild_fortresses.at(id);
         const int64_t window = hub::siege_window_id_at(siege_settings, f, now_s);
         auto mark = siege_window_marks.find(id);

@@ -234,7 +234,7 @@ bool RegionManager::settle_outlaw(const OutlawSettlement& o) {
             if (PlayerSession* owner = find_session(o.island_owner)) payee = owner;
         }
         if (island != nullptr) {
-            interim::credit_personal_island_vault(*island, share);
+            island->credit_personal_island_vault(static_cast<uint32_t>(std::min<uint64_t>(share, UINT32_MAX)), false);
         } else if (payee != nullptr) {
             payee->wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(payee->wallet_gold + share, UINT32_MAX));
         }

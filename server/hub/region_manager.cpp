@@ -223,7 +223,10 @@ ArenaSim& RegionManager::ensure_ocean_region() {
     sim->set_arena(ArenaId::OpenOcean);
     sim->respawn_ai = 0;
     if (const ArenaSim* hub = region_sim(kHubRegionId)) copy_hub_tuning(*hub, *sim);
-    if (sky_beacon.active != 0) extras.sky_beacon_shown = 1;
+    if (sky_beacon.active != 0) {
+        sim->set_sky_beacon_visual(true, sky_beacon.slot, sky_beacon.boss_kind, sky_beacon.q, sky_beacon.r,
+                                   sky_beacon_whole_seconds(std::max(sky_beacon.duration_s, 1.0f)));
+    }
     ArenaSim& out = *sim;
     regions.emplace(kOceanRegionId, std::move(sim));
     return out;
@@ -469,14 +472,18 @@ ArenaSim& RegionManager::make_guild_fortress_region(uint64_t id, uint64_t seed, 
     ArenaSim& region = ensure_crypt_region(id, ArenaId::GuildFortress, "", &desc);
     set_dungeon_flags(region);
     interim::RegionExtras& x = interim_extras[id];
-    interim::configure_personal_island(region, x, 0, name);
+    region.configure_personal_island(0, name, 0, 0);
+    // The island configuration empties the buildings and fire structures the
+    // arena set up; the fortress's towers, keep and gate stand again.
+    region.add_fortress_flammable_structures();
+    region.seed_destructible_buildings_for_arena();
     region.seed_wild_island_ecology();
     fortress.last_window_id = 0;
     const bool open = hub::siege_window_open_at(siege_settings, fortress, now);
     const int64_t window = hub::siege_window_id_at(siege_settings, fortress, now);
     if (open && window != 0) fortress.last_window_id = static_cast<uint64_t>(window);
-    interim::configure_guild_fortress(region, x, fortress.guild_hash, open, gate_hp, std::max<uint16_t>(max_gate_hp, 1));
-    x.tech_stage = tech_stage;
+    region.configure_guild_fortress(fortress.guild_hash, open, gate_hp, std::max<uint16_t>(max_gate_hp, 1));
+    region.personal_island.tech_stage = tech_stage;
     x.attacker_cap = std::clamp<uint8_t>(siege_settings.max_attackers, 1, 64);
     for (size_t i = 0; i < layout_spawn_count(region); ++i) {
         const uint64_t garrison = region.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0,
@@ -485,6 +492,14 @@ ArenaSim& RegionManager::make_guild_fortress_region(uint64_t id, uint64_t seed, 
     }
     guild_fortresses[id] = std::move(fortress);
     return region;
+}
+
+void RegionManager::raise_fortress_island_stores(ArenaSim& region) {
+    PersonalIslandState& isle = region.personal_island;
+    isle.timber = std::max<uint16_t>(isle.timber, kFortressStoreTimber);
+    isle.cut_stone = std::max<uint16_t>(isle.cut_stone, kFortressStoreCutStone);
+    isle.iron = std::max<uint16_t>(isle.iron, kFortressStoreIron);
+    isle.worker_supply_cap = std::max<uint8_t>(isle.worker_supply_cap, kFortressWorkerCap);
 }
 
 ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
@@ -510,13 +525,7 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
         region = &make_guild_fortress_region(id, deed.dungeon_seed != 0 ? deed.dungeon_seed : 0xF0270001ull,
                                              std::move(fortress), name, 500, 500, std::max<uint8_t>(deed.tier, 1),
                                              hub::unix_now_s());
-        if (deed.tier >= 4) {
-            interim::RegionExtras& x = interim_extras[id];
-            x.stock_timber = std::max<uint16_t>(x.stock_timber, 200);
-            x.stock_cut_stone = std::max<uint16_t>(x.stock_cut_stone, 200);
-            x.stock_iron = std::max<uint16_t>(x.stock_iron, 80);
-            x.worker_cap = std::max<uint8_t>(x.worker_cap, 6);
-        }
+        if (deed.tier >= 4) raise_fortress_island_stores(*region);
     } else if (deed.owner_key != 0) {
         region = ensure_personal_island_region(deed.owner_key, homestead_name);
         if (region == nullptr) return ensure_crypt_region(id, ArenaId::PersonalIsland, "", nullptr);
@@ -526,8 +535,8 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
         const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::PersonalIsland), 2, 0, 0,
                                            deed.dungeon_seed != 0 ? deed.dungeon_seed : 0x7E810001ull);
         region = &ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
-        interim::RegionExtras& x = interim_extras[id];
-        interim::configure_personal_island(*region, x, 0, homestead_name);
+        interim_extras[id];  // the region's interim extras exist from its making
+        region->configure_personal_island(0, homestead_name, 0, 0);
         region->seed_wild_island_ecology();
         region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, region->identity_known);
     }

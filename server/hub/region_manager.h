@@ -4,6 +4,7 @@
 // and dungeons. Region 1, the graveyard hub, exists from construction on; every
 // other region is made the first time something needs it. Only the server's
 // main thread touches the hub.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -96,6 +97,10 @@ public:
     using RaidSanctumState = hub::RaidSanctumState;
 
     // The server's one sky-beacon raid event.
+    // Whole seconds of a beacon's time left as the ocean shows it (cut, within 0..65535).
+    static uint16_t sky_beacon_whole_seconds(float seconds) {
+        return static_cast<uint16_t>(std::clamp(seconds, 0.0f, 65535.0f));
+    }
     struct SkyBeaconState {
         uint8_t active = 0;
         uint8_t slot = 0;            // 0..3
@@ -1010,6 +1015,11 @@ private:
     ArenaSim& make_guild_fortress_region(uint64_t id, uint64_t seed, GuildFortressState fortress,
                                          const std::string& name, uint16_t gate_hp, uint16_t max_gate_hp,
                                          uint8_t tech_stage, int64_t now);
+    // A standard fortress's island stores: at least Timber 200, Cut Stone
+    // 200, Iron 80 and a worker supply cap of 6.
+    static constexpr uint16_t kFortressStoreTimber = 200, kFortressStoreCutStone = 200, kFortressStoreIron = 80;
+    static constexpr uint8_t kFortressWorkerCap = 6;
+    static void raise_fortress_island_stores(ArenaSim& region);
     // Builds a charted or sea-ring island region under the id (the maker's steps 3 to 5).
     ArenaSim& build_island_region(uint64_t id, uint64_t seed, IslandBiome biome);
 };

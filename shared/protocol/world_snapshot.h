@@ -48,6 +48,10 @@ constexpr size_t kMaxSnapshotOutlawPings = 24;
 
 constexpr int kEquippedSlotCount = 12;
 
+// Bits of `fortress_flags` the server sets: the gate is broken, a siege is on.
+constexpr uint8_t kSnapshotFortressGateBroken = 1u << 0;
+constexpr uint8_t kSnapshotFortressSiege = 1u << 2;
+
 // Head and first half of the snapshot.
 struct SnapshotFirstHalf {
     uint64_t region_id = 1;           // hub 1, ocean 3, ...

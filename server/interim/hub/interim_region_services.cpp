@@ -33,11 +33,6 @@ bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float s
 
 bool has_sealed_tomb(const ArenaSim& sim) { return !sim.sealed_tomb_a.empty(); }
 
-void credit_personal_island_vault(ArenaSim& sim, uint64_t gold) {
-    const uint64_t sum = uint64_t{sim.personal_island.vault_gold} + gold;
-    sim.personal_island.vault_gold = static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
-}
-
 void reset_fortress_siege_capture(ArenaSim& sim) {
     sim.reset_fortress_siege_capture();
     sim.fortress.vault_open = 0;
@@ -45,8 +40,6 @@ void reset_fortress_siege_capture(ArenaSim& sim) {
 }
 
 void set_fortress_already_plundered(ArenaSim& sim) { sim.fortress.vault_plundered = 1; }
-
-void repair_fortress_gate(ArenaSim& sim) { (void)sim.repair_fortress_gate(); }
 
 void set_fortress_siege_window_open(ArenaSim& sim, bool open) { sim.fortress.siege_active = open ? 1 : 0; }
 

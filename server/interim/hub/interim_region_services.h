@@ -22,14 +22,10 @@ const ArenaSim::CombatantSlot* player_slot(const ArenaSim& sim, uint64_t player_
 void set_player_chart_pin(ArenaSim& sim, uint64_t player_id, bool active, uint8_t tier, int32_t q, int32_t r);
 bool is_player_in_recent_combat(const ArenaSim& sim, uint64_t player_id, float seconds);
 bool has_sealed_tomb(const ArenaSim& sim);
-// Interim: credit_personal_island_vault (saturating at the vault's range).
-void credit_personal_island_vault(ArenaSim& sim, uint64_t gold);
 // A new siege window: the region's capture reset, the vault shut and the gate standing whole.
 void reset_fortress_siege_capture(ArenaSim& sim);
 // Interim: the fortress's already-plundered flag.
 void set_fortress_already_plundered(ArenaSim& sim);
-// The region's fortress repair (the hub's action and the backend's answer).
-void repair_fortress_gate(ArenaSim& sim);
 // Interim: set_fortress_siege_window_open.
 void set_fortress_siege_window_open(ArenaSim& sim, bool open);
 

@@ -227,10 +227,6 @@ public:
     bool move_island_worker(IslandWorkerNet& w, CombatantState& st, const Vec3& spot, float arrive_m, float speed_mps,
                             float dt);
 
-    // Test hook: when set, the handlers whose subsystems are not built yet ask
-    // it whether they accept the press (they decline without it).
-    bool (*interact_hook_for_test)(ArenaSim& sim, int slot, InteractHandler handler) = nullptr;
-
     // ---- the tick ----
     void step();
 
@@ -571,6 +567,8 @@ public:
     bool trigger_mausoleum_kinematic_lift_interact(int slot);
     bool graft_nearest_limb_for_slot(int slot);
     bool graft_nearest_limb(uint64_t player_id);
+    // Whether solid world (static bodies or the arena's fixed colliders) blocks the line from one point to the other.
+    bool raycast_hits_world_obstacle(const Vec3& from, const Vec3& to) const;
     bool try_pickup_loose_bone_club(int slot);
     bool release_rope_swing(uint64_t player_id);
     bool grab_boss_climb(uint64_t player_id);
@@ -601,6 +599,9 @@ public:
     bool repair_fortress_gate();
     void reset_fortress_siege_capture();
     void set_player_guild(uint64_t player_id, uint32_t guild_id, const std::string& tag);
+    void set_player_plunder_crates(uint64_t player_id, uint8_t count);
+    void set_sky_beacon_visual(bool visible, uint8_t variant, uint8_t boss_kind, int32_t cell_x, int32_t cell_z,
+                               uint16_t seconds);
     void trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id);
     // Lights tar, the fire grid or the whale belly's powder at a point; true when something caught.
     bool ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id, bool flag = false);
@@ -1050,7 +1051,6 @@ private:
     bool slot_is_able(int i) const;
     bool slot_is_interacting(int i) const;
     // Asks the test hook, else declines.
-    bool interim_accepts(int slot, InteractHandler handler);
     void destroy_body(phys::BodyId& id);
     // The trap step's parts (server/sim/islands).
     void sync_trap_net(size_t index);

@@ -62,29 +62,4 @@ inline constexpr float kPropLifetime_s = 25.0f;
 // A ghost of a neighbouring pod lives while its last-seen tick + 18 >= tick.
 inline constexpr uint32_t kGhostLifetimeTicks = 18;
 
-// The interaction handlers of other subsystems that the interact press is
-// offered to, in the order the step offers it. The first that accepts it
-// consumes it; a press nobody takes is cleared by the fallback.
-enum class InteractHandler : uint8_t {
-    MountOrDismount,
-    HingedDoor,
-    WarRoomAssume,
-    TurnInResources,
-    SealedTomb,
-    GreetOrFeedPet,
-    MausoleumLift,
-    GraftLimb,
-    PickupBoneClub,
-    ReleaseRopeSwing,
-    GrabBossClimb,
-    GrabRopeSwing,
-    RangedContextual,
-    GroundLoot,
-    // The fallback's chain, also the bucket requests' handlers.
-    RefillBucket,
-    HarvestTimberOrRepair,
-    SlingStoneScoop,
-    DouseBucket,
-};
-
 }  // namespace tw

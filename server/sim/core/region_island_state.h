@@ -79,8 +79,19 @@ struct RegionIslandState {
     };
     using TrapSlot = TrapSlotRecord;
 
+    // The sky-beacon marker the region's snapshots show (the ocean's).
+    struct SkyBeaconVisual {
+        uint8_t visible = 0;
+        uint8_t variant = 0;      // 0-3
+        uint8_t boss_kind = 0;    // RaidBossKind 0-2
+        int32_t cell_x = 0;       // chart cell
+        int32_t cell_z = 0;
+        uint16_t seconds = 0;     // seconds left
+    };
+
     float fortress_gate_hp_value = 0.0f;
     float fortress_gate_max_hp_value = 0.0f;
+    SkyBeaconVisual sky_beacon_visual{};
     GuildFortressState fortress{};
     std::vector<FortressPlunderEvent> fortress_plunders;
     PersonalIslandState personal_island{};

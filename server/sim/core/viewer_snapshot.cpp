@@ -150,6 +150,14 @@ void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
     out.wind_speed = std::sin(0.019f * t + 1.1f) * 2.5f + 11.5f;
     out.fortress_gate_hp = static_cast<uint16_t>(std::max(0.0f, std::round(fortress_gate_hp_value)));
     out.fortress_gate_max_hp = static_cast<uint16_t>(std::max(1.0f, std::round(fortress_gate_max_hp_value)));
+    out.fortress_flags = static_cast<uint8_t>((fortress.gate_fallen != 0 ? kSnapshotFortressGateBroken : 0) |
+                                              (fortress.siege_active != 0 ? kSnapshotFortressSiege : 0));
+    out.sky_beacon_active = sky_beacon_visual.visible;
+    out.sky_beacon_state = sky_beacon_visual.variant;
+    out.sky_beacon_kind = sky_beacon_visual.boss_kind;
+    out.sky_beacon_cell_x = sky_beacon_visual.cell_x;
+    out.sky_beacon_cell_z = sky_beacon_visual.cell_z;
+    out.sky_beacon_seconds = sky_beacon_visual.seconds;
     out.procgen = procgen_desc;
     vsnap_set_pieces(*this, out);
 }

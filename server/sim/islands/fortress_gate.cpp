@@ -136,4 +136,20 @@ void ArenaSim::set_player_guild(uint64_t player_id, uint32_t guild_id, const std
     std::memcpy(st.guild_tag, tag.data(), n);
 }
 
+void ArenaSim::set_player_plunder_crates(uint64_t player_id, uint8_t count) {
+    const int slot = slot_of_player(player_id);
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    slots[static_cast<size_t>(slot)].carried_cargo = count;
+}
+
+void ArenaSim::set_sky_beacon_visual(bool visible, uint8_t variant, uint8_t boss_kind, int32_t cell_x, int32_t cell_z,
+                                     uint16_t seconds) {
+    sky_beacon_visual.visible = visible ? 1 : 0;
+    sky_beacon_visual.variant = static_cast<uint8_t>(variant & 3u);
+    sky_beacon_visual.boss_kind = static_cast<uint8_t>(boss_kind % 3u);
+    sky_beacon_visual.cell_x = cell_x;
+    sky_beacon_visual.cell_z = cell_z;
+    sky_beacon_visual.seconds = seconds;
+}
+
 }  // namespace tw

@@ -10,6 +10,7 @@
 #include "server/sim/loadout/loadout_builds.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
+#include "shared/collision/static_tri_colliders.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/ocean_floor.h"
 
@@ -393,6 +394,42 @@ bool ArenaSim::claim_sealed_tomb(uint64_t player_id) {
     tomb_claims.push_back(RelicTombClaimEvent{player_id, sealed_tomb_a, sealed_tomb_b, sealed_tomb_c});
     emit(CombatEventKind::Harvest, s.state.entity_id, 0, s.state.pos, 0, 1.0f, {});
     return true;
+}
+
+namespace {
+
+constexpr float kSightMinLength_m = 1e-3f;
+constexpr uint8_t kShapeSeeThroughBit = 1u;  // kind bit 0: a low part the eye passes over
+
+// A static shape blocks the sight line unless its part is marked see-through.
+float sight_ray_cb(phys::ShapeId shape, Vec3, Vec3, float, void* context) {
+    const auto* meta = static_cast<const ArenaSim::StaticShapeMeta*>(phys::shape_get_user_data(shape));
+    if (meta != nullptr && (meta->kind & kShapeSeeThroughBit) != 0) return -1.0f;
+    *static_cast<bool*>(context) = true;
+    return 0.0f;
+}
+
+}  // namespace
+
+bool ArenaSim::raycast_hits_world_obstacle(const Vec3& from, const Vec3& to) const {
+    // 1.
+    const Vec3 d = to - from;
+    if (!(length_sq(d) >= kSightMinLength_m * kSightMinLength_m) || !phys::world_is_valid(world)) return false;
+    // 2.
+    phys::QueryFilter filter = phys::default_query_filter();
+    filter.category = kCategoryQuery;
+    filter.mask = kMaskQuery;
+    bool blocked = false;
+    phys::world_cast_ray(world, from, d, filter, sight_ray_cb, &blocked);
+    if (blocked) return true;
+    // 3.
+    if (layout_active == 1 && arena != ArenaId::WhaleBelly) return false;
+    const IslandBiome biome = layout_active == 1 || arena != ArenaId::BiomeIsland
+                                  ? IslandBiome{}
+                                  : static_cast<IslandBiome>(static_cast<uint8_t>(active_island_biome()) % 5);
+    const uint8_t gate = layout_active == 1 ? 0 : colosseum.hypogeum_door;
+    float t = 1.0f;
+    return raycast_static_tri_colliders(arena, from, to, t, nullptr, true, biome, gate);
 }
 
 }  // namespace tw

@@ -69,10 +69,6 @@ bool ArenaSim::slot_is_interacting(int i) const {
     return slot_is_player(i) && slots[static_cast<size_t>(i)].interact_pressed == 1 && slot_is_able(i);
 }
 
-bool ArenaSim::interim_accepts(int slot, InteractHandler handler) {
-    return slot >= 0 && interact_hook_for_test != nullptr && interact_hook_for_test(*this, slot, handler);
-}
-
 int ArenaSim::slot_of_player(uint64_t player_id) const {
     if (player_id == 0) return -1;
     for (int i = 0; i < kRegionSlotCount; ++i) {

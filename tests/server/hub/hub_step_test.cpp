@@ -325,14 +325,47 @@ TEST(HubWidePhases, DeliverySweepRunsOnEveryFifteenthCall) {
 
 TEST(HubWidePhases, SkyBeaconEndsOnTheCallItsCountdownRunsOut) {
     RegionManager hub(0);
-    hub.ensure_ocean_region();
+    ArenaSim& ocean = hub.ensure_ocean_region();
     hub.sky_beacon.active = 1;
     hub.sky_beacon.duration_s = 0.01f;
-    hub.interim_extras[kOceanRegionId].sky_beacon_shown = 1;
+    ocean.set_sky_beacon_visual(true, 1, 2, 3, -4, 1);
     hub.step(1);
     EXPECT_EQ(hub.sky_beacon.active, 0);
     EXPECT_EQ(hub.sky_beacon.duration_s, 0.0f);
-    EXPECT_EQ(hub.interim_extras[kOceanRegionId].sky_beacon_shown, 0) << "the last call hides the beacon";
+    EXPECT_EQ(ocean.sky_beacon_visual.visible, 0) << "the last call hides the beacon";
+}
+
+// The raised beacon shows in the ocean's snapshots: its slot, boss, chart
+// cell and whole seconds left (counted down, rounded up); an ocean made while
+// it is up shows it too; the last call hides it.
+TEST(HubWidePhases, TheOceanSnapshotShowsTheSkyBeacon) {
+    {
+        RegionManager hub(0);
+        ArenaSim& ocean = hub.ensure_ocean_region();
+        hub.trigger_sky_beacon_event(6, RaidBossKind{2}, 7, -3, 2.5f);
+        WorldSnapshotMsg snap = ocean.build_snapshot(0, kMaxSnapshotCombatants);
+        EXPECT_EQ(snap.sky_beacon_active, 1);
+        EXPECT_EQ(snap.sky_beacon_state, 2) << "slot 6 is variant 2";
+        EXPECT_EQ(snap.sky_beacon_kind, 2);
+        EXPECT_EQ(snap.sky_beacon_cell_x, 7);
+        EXPECT_EQ(snap.sky_beacon_cell_z, -3);
+        EXPECT_EQ(snap.sky_beacon_seconds, 2) << "raised: 2.5 s cut to 2";
+        hub.step(1);
+        snap = ocean.build_snapshot(0, kMaxSnapshotCombatants);
+        EXPECT_EQ(snap.sky_beacon_seconds, 3) << "counting down: 2.4833 s shows as 3";
+        for (int i = 0; i < 200 && hub.sky_beacon.active != 0; ++i) hub.step(1);
+        snap = ocean.build_snapshot(0, kMaxSnapshotCombatants);
+        EXPECT_EQ(snap.sky_beacon_active, 0);
+        EXPECT_EQ(snap.sky_beacon_seconds, 0);
+    }
+    RegionManager hub(0);
+    hub.trigger_sky_beacon_event(1, RaidBossKind{0}, -2, 5, 0.4f);
+    const WorldSnapshotMsg snap = hub.ensure_ocean_region().build_snapshot(0, kMaxSnapshotCombatants);
+    EXPECT_EQ(snap.sky_beacon_active, 1) << "an ocean made while the beacon is up";
+    EXPECT_EQ(snap.sky_beacon_state, 1);
+    EXPECT_EQ(snap.sky_beacon_cell_x, -2);
+    EXPECT_EQ(snap.sky_beacon_cell_z, 5);
+    EXPECT_EQ(snap.sky_beacon_seconds, 1) << "at least one second";
 }
 
 }  // namespace

@@ -307,5 +307,37 @@ TEST(PersonalIslands, TheCastawayPeonStartsClearOfTheWallsAndWalksWhereOrdered) 
     EXPECT_LE(left, 1.2f) << "stopped at " << body()->pos.x << ", " << body()->pos.z;
 }
 
+// A building placed on a deeded island raises the deed's stage to the
+// island's own tech stage.
+TEST(PersonalIslands, APlacementRaisesTheDeedToTheIslandsTechStage) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    hub.add_player(1, 1, nullptr, true);
+    ArenaSim* island = hub.ensure_personal_island_region(1, "Cay");
+    ASSERT_NE(island, nullptr);
+    const uint64_t id = hub.personal_island_region_id(1);
+    RegionManager::DeededLandmassEntry deed;
+    deed.region_id = id;
+    deed.owner_key = 1;
+    deed.tier = 0;
+    hub.deeded_landmasses.push_back(deed);
+    hub.sessions.at(1).region_id = id;
+    island->personal_island.timber = 500;
+    island->personal_island.tech_stage = 3;
+    PersonalIslandActionMsg m = island_action(PersonalIslandAction::PlaceBuilding);
+    m.building_kind = 8;  // needs nothing before it
+    bool placed = false;
+    const Vec3 c = island->layout.spawn_pos;
+    for (int ring = 3; ring <= 20 && !placed; ++ring) {
+        for (int k = 0; k < 16 && !placed; ++k) {
+            const float a = static_cast<float>(k) * 0.3926991f, r = 2.0f * static_cast<float>(ring);
+            m.pos = Vec3{c.x + r * std::cos(a), 0.0f, c.z + r * std::sin(a)};
+            placed = hub.handle_personal_island_action(1, m);
+        }
+    }
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(hub.deeded_landmasses.back().tier, 3);
+}
+
 }  // namespace
 }  // namespace tw

@@ -179,6 +179,28 @@ TEST(PlayerTransfer, ShipCargoWaitsOnTheSessionAwayFromTheSea) {
     EXPECT_EQ(ocean.find_player_ship(kPlayer)->net.cargo_crates, 6);
 }
 
+// The session's carried plunder crates go into the target with the player;
+// at sea they are loaded onto the ship instead.
+const ArenaSim::CombatantSlot* pt_player_slot(const ArenaSim& sim) {
+    for (const ArenaSim::CombatantSlot& s : sim.slots)
+        if (s.active == 1 && s.state.player_id == kPlayer) return &s;
+    return nullptr;
+}
+
+TEST(PlayerTransfer, CarriedPlunderCratesFollowThePlayer) {
+    TransferFixture f;
+    f.session().carried_plunder_crates = 3;
+    ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
+    const ArenaSim::CombatantSlot* there = pt_player_slot(*f.hub.region_sim(kCrypt));
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(there->carried_cargo, 3);
+    ASSERT_TRUE(f.hub.embark_to_ocean(kPlayer));
+    const ArenaSim::CombatantSlot* at_sea = pt_player_slot(*f.hub.region_sim(kOceanRegionId));
+    ASSERT_NE(at_sea, nullptr);
+    EXPECT_EQ(at_sea->carried_cargo, 0) << "loaded onto the ship";
+    EXPECT_EQ(f.session().carried_plunder_crates, 0);
+}
+
 // Living mercenaries follow their employer into the new region.
 TEST(PlayerTransfer, MercenariesFollowTheirEmployer) {
     TransferFixture f;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "server/sim/world/destructible_buildings.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -411,11 +412,12 @@ TEST(RegionMakers, GuildFortressDeed) {
     EXPECT_EQ(fort.arena, ArenaId::GuildFortress);
     EXPECT_EQ(fort.procgen_desc, (ProcgenDesc{5, 4, 0, 0, 0, 0xF0270001ull}));
     const interim::RegionExtras& x = hub.interim_extras[611206];
-    EXPECT_EQ(x.island_name, "Ossuary Bastion");
-    EXPECT_EQ(x.tech_stage, 1);
+    EXPECT_EQ(fort.personal_island.name, "Ossuary Bastion");
+    EXPECT_EQ(fort.personal_island.tech_stage, 1);
     EXPECT_EQ(x.attacker_cap, 1);
-    EXPECT_EQ(x.stock_timber, 0);
-    EXPECT_EQ(x.gate_hp, 500);
+    EXPECT_EQ(fort.personal_island.timber, 0);
+    EXPECT_EQ(fort.fortress_gate_hp_value, 500.0f);
+    EXPECT_EQ(fort.fortress_gate_max_hp_value, 500.0f);
     EXPECT_EQ(fort.landmass_id, "lm-9");
     EXPECT_EQ(x.starter_mine_iron, 40);
     EXPECT_EQ(x.cleared_stratum, 2);
@@ -440,15 +442,23 @@ TEST(RegionMakers, GuildFortressDeed) {
     deed.guild_name.clear();
     hub.siege_settings.max_attackers = 90;
     hub.deeded_landmasses.push_back(deed);
-    hub.ensure_deeded_landmass_region(611207);
-    const interim::RegionExtras& big = hub.interim_extras[611207];
-    EXPECT_EQ(big.island_name, "Guild Bastion");
+    // The fortress keeps its towers, keep and gate (and their fire structures)
+    // through its island configuration; the gate shows the gate's 500 of 500.
+    ASSERT_EQ(fort.building_nets.size(), 4u);
+    EXPECT_EQ(fort.building_nets[3].kind, kFortressGateKindCode);
+    EXPECT_EQ(fort.building_nets[3].destructible_word, 1000);
+    ASSERT_EQ(fort.fire.flammable_structures.size(), 3u);
+    EXPECT_STREQ(fort.fire.flammable_structures[2].name, "Cut-Stone Keep");
+    EXPECT_EQ(fort.fire.flammable_structures[0].owner_guild, state.guild_hash);
+
+    const PersonalIslandState& big = hub.ensure_deeded_landmass_region(611207).personal_island;
+    EXPECT_EQ(big.name, "Guild Bastion");
     EXPECT_EQ(big.tech_stage, 5);
-    EXPECT_EQ(big.attacker_cap, 64);
-    EXPECT_EQ(big.stock_timber, 200);
-    EXPECT_EQ(big.stock_cut_stone, 200);
-    EXPECT_EQ(big.stock_iron, 80);
-    EXPECT_EQ(big.worker_cap, 6);
+    EXPECT_EQ(hub.interim_extras[611207].attacker_cap, 64);
+    EXPECT_EQ(big.timber, 200);
+    EXPECT_EQ(big.cut_stone, 200);
+    EXPECT_EQ(big.iron, 80);
+    EXPECT_EQ(big.worker_supply_cap, 6);
 }
 
 TEST(RegionMakers, HomesteadDeeds) {
@@ -461,7 +471,7 @@ TEST(RegionMakers, HomesteadDeeds) {
     hub.deeded_landmasses.push_back(owned);
     ArenaSim& island = hub.ensure_deeded_landmass_region(623063);
     EXPECT_EQ(&island, hub.region_sim(609105));  // the owner's personal island
-    EXPECT_EQ(hub.interim_extras[609105].island_name, "Outer Homestead");
+    EXPECT_EQ(island.personal_island.name, "Outer Homestead");
     EXPECT_EQ(island.island_id, "lm-1");
     EXPECT_EQ(island.owner_warrior_key, "wk-772");
     EXPECT_EQ(island.landmass_id, "lm-1");
@@ -473,7 +483,7 @@ TEST(RegionMakers, HomesteadDeeds) {
     hub.deeded_landmasses.push_back(wild);
     const ArenaSim& w = hub.ensure_deeded_landmass_region(623064);
     EXPECT_EQ(w.procgen_desc, (ProcgenDesc{6, 2, 0, 0, 0, 0x7E810001ull}));
-    EXPECT_EQ(hub.interim_extras[623064].island_name, "Saltmarsh");
+    EXPECT_EQ(w.personal_island.name, "Saltmarsh");
     EXPECT_EQ(w.island_obstacles.size(), 12u) << "the wild ecology's trees";
 
     const ArenaSim& bare = hub.ensure_deeded_landmass_region(640001);

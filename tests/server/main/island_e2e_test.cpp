@@ -5,8 +5,6 @@
 // same island hydrates back from the stand-in. The snapshot shows each step.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -14,9 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,7 +20,6 @@
 
 #include "server/hub/region_ids.h"
 #include "server/hub/region_manager.h"
-#include "server/hub/session_tickets.h"
 #include "server/main/e2e_clients.h"
 #include "server/sim/islands/rts_workers.h"
 #include "server/sim/world/building_damage.h"
@@ -49,23 +44,6 @@ constexpr uint8_t kIeBlueprint = 0;                 // the harbour store
 constexpr uint32_t kIeWallet = 300;
 constexpr uint32_t kIePeonGold = 25, kIeStoreGold = 25;
 constexpr uint8_t kIeWallBumper = static_cast<uint8_t>(TrapKind::WallBumper);
-
-struct IeBackend {
-    stand_in::StandIn stand_in;
-    std::string internal = "isl-e2e-internal-secret";
-    std::string ticket_secret = "tkt-isl-e2e-0123456789abcdef0123456789";
-};
-
-bool ie_start(IeBackend& b, test::Child& srv, uint16_t& port, const std::string& spool) {
-    port = test::free_port_pair();
-    setenv("TW_VESK_API_URL", ("http://127.0.0.1:" + std::to_string(b.stand_in.port)).c_str(), 1);
-    setenv("TW_INTERNAL_SECRET", b.internal.c_str(), 1);
-    setenv("TW_TICKET_SECRET", b.ticket_secret.c_str(), 1);
-    setenv("TW_VESK_SPOOL_PATH", spool.c_str(), 1);
-    const bool started = port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port)});
-    for (const char* v : {"TW_VESK_API_URL", "TW_INTERNAL_SECRET", "TW_TICKET_SECRET", "TW_VESK_SPOOL_PATH"}) unsetenv(v);
-    return started && srv.wait_for(test::banner(port), 30000);
-}
 
 // Keeps the client's inputs flowing (idle, or swinging when told) until
 // done() or the deadline; `every` runs each half second.
@@ -111,18 +89,11 @@ bool ie_pump(EnetClient& c, int ms, Done done, float yaw = 0.0f, bool swing = fa
     return ie_pump_every(c, ms, done, [] {}, yaw, swing);
 }
 
-bool ie_join(IeBackend& b, EnetClient& c, uint16_t port, const char* key, const char* name, uint64_t crypt_id) {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const std::string ticket = sign_tw1_ticket(key, name, crypt_id, now - 5, now + 600, b.ticket_secret, kCapGmTeleport);
+// Joins with a signed ticket, keeping every snapshot.
+bool ie_join(test::StandInBackend& b, EnetClient& c, uint16_t port, const char* key, const char* name,
+             uint64_t crypt_id) {
     c.report.keep_snapshot = true;
-    if (!c.connect("127.0.0.1", port, 3000)) return false;
-    if (!ie_pump(c, 3000, [&] { return c.report.welcomes > 0; })) return false;
-    ClientHelloMsg h;
-    h.name = name;
-    h.client_build = "test-client";
-    h.session_ticket = ticket;
-    c.send(serialize_hello(h), true);
-    return true;
+    return test::join_with_ticket(b, c, port, key, name, crypt_id);
 }
 
 void ie_teleport(EnetClient& c, const Vec3& to, float yaw = 0.0f) {
@@ -227,18 +198,18 @@ bool ie_request_seen(stand_in::StandIn& b, const char* path, std::string& seen) 
 }
 
 TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
-    IeBackend b;
+    test::StandInBackend b;
     ASSERT_TRUE(b.stand_in.start(0, b.internal));
     b.stand_in.set_wallet(kIeOwnerKey, kIeWallet);
-    char tmpl[] = "/tmp/tw_e2e_island_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    const std::string spool = dir + "/spool.jsonl";
+    const test::PrivateDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string spool = dir.path + "/spool.jsonl";
     Vec3 built_at{}, trap_at{};
     uint16_t built_id = 0;
     {
         test::Child srv;
         uint16_t port = 0;
-        ASSERT_TRUE(ie_start(b, srv, port, spool)) << srv.out();
+        ASSERT_TRUE(test::start_backed_server(b, srv, port, spool)) << srv.out();
         EnetClient owner;
         ASSERT_TRUE(ie_join(b, owner, port, kIeOwnerKey, "Rook", 20101)) << srv.out();
         ASSERT_TRUE(ie_pump(owner, 8000, [&] { return owner.report.last_wallet_gold == kIeWallet; }))
@@ -399,10 +370,7 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
                    kept.find("\"armed\":false") != std::string::npos;
         })) << b.stand_in.islands[kIeOwnerKey];
         g_ie_others.clear();
-        owner.disconnect(1000);
-        ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
-        ASSERT_TRUE(srv.wait_exit(10000));
-        EXPECT_EQ(srv.status, 0) << srv.out();
+        EXPECT_TRUE(test::stop_server(srv, {&owner})) << srv.out();
     }
 
     // 8. A new server hydrates the same island from the backend: the repaired
@@ -410,7 +378,7 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
     {
         test::Child srv;
         uint16_t port = 0;
-        ASSERT_TRUE(ie_start(b, srv, port, spool)) << srv.out();
+        ASSERT_TRUE(test::start_backed_server(b, srv, port, spool)) << srv.out();
         EnetClient owner;
         ASSERT_TRUE(ie_join(b, owner, port, kIeOwnerKey, "Rook", 20101)) << srv.out();
         ASSERT_TRUE(ie_pump(owner, 8000, [&] {
@@ -432,14 +400,9 @@ TEST(IslandEndToEnd, BuildStrikeTrapAndHydrateAgainAfterARestart) {
         EXPECT_EQ(traps[0].state, static_cast<uint8_t>(TrapState::Spent));
         EXPECT_NEAR(traps[0].pos.x, trap_at.x, 0.01f);
         EXPECT_NEAR(traps[0].pos.z, trap_at.z, 0.01f);
-        owner.disconnect(1000);
-        ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
-        ASSERT_TRUE(srv.wait_exit(10000));
-        EXPECT_EQ(srv.status, 0) << srv.out();
+        EXPECT_TRUE(test::stop_server(srv, {&owner})) << srv.out();
     }
     b.stand_in.stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

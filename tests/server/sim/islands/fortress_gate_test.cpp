@@ -160,5 +160,41 @@ TEST(FortressGate, AGuildTagKeepsFiveCharacters) {
     EXPECT_EQ(s.state.guild_id, 42u);
 }
 
+// The carried plunder crates go to the player's own combatant (a bot with the
+// same player id is passed over; nobody: nothing happens).
+TEST(FortressGate, PlunderCratesGoToThePlayersCombatant) {
+    auto sim = fortress(500, 500);
+    ArenaSim::CombatantSlot& bot = place_player(*sim, 0, Vec3{0, 0, 0});
+    cf::status_flags(bot.state) = static_cast<uint8_t>(cf::status_flags(bot.state) | cf::kStatusBot);
+    ArenaSim::CombatantSlot& s = place_player(*sim, 1, Vec3{1, 0, 0});
+    bot.state.player_id = s.state.player_id;
+    sim->set_player_plunder_crates(s.state.player_id, 7);
+    EXPECT_EQ(s.carried_cargo, 7);
+    EXPECT_EQ(bot.carried_cargo, 0);
+    sim->set_player_plunder_crates(777, 3);
+    EXPECT_EQ(s.carried_cargo, 7);
+}
+
+// The snapshot's fortress flags: bit 0 while the gate is broken, bit 2 while
+// the fortress is under siege.
+TEST(FortressGate, TheSnapshotFlagsTheBrokenGateAndTheSiege) {
+    struct Case {
+        uint16_t hp;
+        bool siege;
+        uint8_t flags;
+    };
+    for (const Case& c : {Case{500, false, 0}, Case{500, true, 4}, Case{0, false, 1}, Case{0, true, 5}}) {
+        auto sim = fortress(c.hp, 500, c.siege);
+        const WorldSnapshotMsg snap = sim->build_snapshot(0, kMaxSnapshotCombatants);
+        EXPECT_EQ(snap.fortress_flags, c.flags) << c.hp << " " << c.siege;
+        EXPECT_EQ(snap.fortress_gate_hp, c.hp);
+    }
+    auto sim = fortress(20, 500);
+    ASSERT_TRUE(sim->damage_fortress_gate(99, 30.0f));
+    EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).fortress_flags, 5) << "breached by a blow";
+    ASSERT_TRUE(sim->repair_fortress_gate());
+    EXPECT_EQ(sim->build_snapshot(0, kMaxSnapshotCombatants).fortress_flags, 4) << "repaired";
+}
+
 }  // namespace
 }  // namespace tw

@@ -389,6 +389,9 @@ TEST(BuildingSeeding, TheHubStandsItsFiveTimberBuildingsWithTheirBodies) {
         EXPECT_GT(db_layout_parts(*sim, b), 0u);
         EXPECT_EQ(db_body_count(*sim, b.id), db_layout_parts(*sim, b));
     }
+    // Every viewer's snapshot carries the five records the client draws them from.
+    const WorldSnapshotMsg snap = sim->build_snapshot(0, kMaxSnapshotCombatants);
+    EXPECT_EQ(snap.destructible_buildings, sim->building_nets);
     // The hub's buildings take blows from the start.
     EXPECT_TRUE(sim->damage_building_part_by_id(1, 0, 1, 0, 0));
     sim->hub_building_damage = 0;

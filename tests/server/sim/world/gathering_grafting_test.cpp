@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "server/sim/core/static_box_body.h"
 #include "server/sim/region_test_support.h"
+#include "shared/collision/static_tri_colliders.h"
 #include "server/sim/loadout/loadout_builds.h"
 #include "shared/character/weapons.h"
 
@@ -435,6 +437,55 @@ TEST(TimberOrRepair, FellsTheNearestGrownTreeOnlyWhereFellingIsAllowed) {
         EXPECT_EQ(sim->events.back().kind, CombatEventKind::Harvest);
         EXPECT_EQ(sim->events.back().detail, 7);
     }
+}
+
+// The line-of-sight test: static bodies block unless their part is marked
+// see-through (kind bit 0); a hub building blocks a line at head height but
+// not one above its roof; the hub's fixed colliders block too; a segment
+// shorter than 1 mm sees through everything.
+TEST(LineOfSight, StaticBodiesAndFixedCollidersBlock) {
+    auto sim = make_region();  // the hub: its tavern stands at (-10, 0.8, 58)
+    EXPECT_TRUE(sim->raycast_hits_world_obstacle(Vec3{-10.0f, 2.0f, 50.0f}, Vec3{-10.0f, 2.0f, 66.0f}));
+    EXPECT_FALSE(sim->raycast_hits_world_obstacle(Vec3{-10.0f, 30.0f, 50.0f}, Vec3{-10.0f, 30.0f, 66.0f}));
+    const Vec3 in_box = kGatherSpot;
+    EXPECT_FALSE(sim->raycast_hits_world_obstacle(in_box + Vec3{-3.0f, 0.0f, 0.0f}, in_box + Vec3{3.0f, 0.0f, 0.0f}));
+    for (const uint8_t kind : {uint8_t{0}, uint8_t{1}, uint8_t{2}, uint8_t{3}}) {
+        auto open = make_region();
+        const ArenaSim::StaticShapeMeta meta{kind, 0, in_box.y + 0.5f};
+        ASSERT_TRUE(make_static_box(open->world, in_box, Quat{}, Vec3{0.5f, 0.5f, 0.5f}, 0.5f, &meta));
+        EXPECT_EQ(open->raycast_hits_world_obstacle(in_box + Vec3{-3.0f, 0.0f, 0.0f}, in_box + Vec3{3.0f, 0.0f, 0.0f}),
+                  (kind & 1) == 0)
+            << "kind " << int(kind);
+        EXPECT_FALSE(open->raycast_hits_world_obstacle(in_box + Vec3{-0.3f, 0.0f, 0.0f},
+                                                       in_box + Vec3{-0.3f + 0.0009f, 0.0f, 0.0f}))
+            << "shorter than a millimetre";
+    }
+    // A line only the hub's fixed colliders stop (no body on it), found
+    // along the colosseum by the collider query itself.
+    sim->clear_destructible_buildings();
+    bool found = false;
+    for (float z = -40.0f; z <= 90.0f && !found; z += 2.0f) {
+        const Vec3 a{20.0f, 9.0f, z}, b{68.0f, 9.0f, z};
+        float t = 1.0f;
+        if (!raycast_static_tri_colliders(ArenaId::GraveyardHub, a, b, t, nullptr, true, IslandBiome{},
+                                          sim->colosseum.hypogeum_door))
+            continue;
+        phys::QueryFilter filter = phys::default_query_filter();
+        filter.category = kCategoryQuery;
+        filter.mask = kMaskQuery;
+        bool body = false;
+        phys::world_cast_ray(
+            sim->world, a, b - a, filter,
+            [](phys::ShapeId, Vec3, Vec3, float, void* c) {
+                *static_cast<bool*>(c) = true;
+                return 0.0f;
+            },
+            &body);
+        if (body) continue;
+        found = true;
+        EXPECT_TRUE(sim->raycast_hits_world_obstacle(a, b)) << "z " << z;
+    }
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -146,7 +146,6 @@ TEST(InteractWalk, EveryInteractableKindActsOnThePress) {
     for (const Walk& w : walks) {
         SCOPED_TRACE(w.name);
         auto sim = make_region();
-        ASSERT_EQ(sim->interact_hook_for_test, nullptr);
         w.setup(*sim);
         sim->slots[0].interact_pressed = 1;
         sim->step();

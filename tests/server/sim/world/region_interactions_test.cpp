@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <optional>
 #include <vector>
 
 #include "server/sim/region_test_support.h"
@@ -16,34 +15,6 @@ namespace {
 using region_test::kQuietHubSpot;
 using region_test::make_region;
 using region_test::place_player;
-using H = InteractHandler;
-
-// Records every offer of a press and accepts the one handler it is told to.
-struct HookLog {
-    std::vector<std::pair<int, H>> calls;
-    std::optional<H> accept;
-};
-HookLog g_hook;
-
-bool hook(ArenaSim&, int slot, H h) {
-    g_hook.calls.emplace_back(slot, h);
-    return g_hook.accept.has_value() && *g_hook.accept == h;
-}
-
-std::unique_ptr<ArenaSim> hooked_region() {
-    g_hook = HookLog{};
-    auto sim = make_region();
-    sim->interact_hook_for_test = &hook;
-    return sim;
-}
-
-std::vector<H> calls_of(int slot) {
-    std::vector<H> out;
-    for (const auto& [s, h] : g_hook.calls) {
-        if (s == slot) out.push_back(h);
-    }
-    return out;
-}
 
 ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
     ArenaSim::CombatantSlot& s = place_player(sim, slot, at);
@@ -51,20 +22,18 @@ ArenaSim::CombatantSlot& press(ArenaSim& sim, int slot, const Vec3& at) {
     return s;
 }
 
-// A plain player's press away from every station is offered to no hook: the
-// mount handler is real and finds no steed, the timber interaction offers
-// the turn-in first, and the bucket's refill and the flora harvest are real
-// code and find nothing here.
+// A plain player's press away from every station: the mount handler finds no
+// steed, the timber interaction offers the turn-in first, and the bucket's
+// refill and the flora harvest find nothing here; the fallback clears it.
 TEST(InteractPress, NobodyTakesItSoTheFallbackClearsIt) {
-    auto sim = hooked_region();
+    auto sim = make_region();
     ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
     sim->step();
-    EXPECT_TRUE(calls_of(0).empty());
     EXPECT_EQ(s.interact_pressed, 0);
 }
 
 TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
-    auto sim = hooked_region();
+    auto sim = make_region();
     ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
     s.resource_timber = 3;                               // turn-in is offered
     cf::status_flags(s.state) |= cf::kStatusEmptyHanded; // the loose bone club too
@@ -73,9 +42,10 @@ TEST(InteractPress, ConditionalHandlersJoinInTheirPlace) {
     sim->action_ropes.back().id = 4;
     sim->action_ropes.back().kind = 4;                   // a swing rope: any other kind is let go
     sim->step();
-    // The turn-in, letting go of the rope and the war room are real code now;
-    // away from a station the turn-in refuses and letting go takes the press.
-    EXPECT_TRUE(calls_of(0).empty());
+    // Away from a station the turn-in refuses and letting go takes the press.
+    EXPECT_EQ(s.interact_pressed, 0);
+    EXPECT_EQ(s.state.attached_rope_id, 0u);
+    EXPECT_EQ(s.resource_timber, 3);
 }
 
 TEST(InteractPress, BotsAndTheFallenAreClearedWithoutAnOffer) {
@@ -88,22 +58,20 @@ TEST(InteractPress, BotsAndTheFallenAreClearedWithoutAnOffer) {
                           Case{"rising", 1, CombatPhase::RisingFromGrave}, Case{"downed", 1, CombatPhase::Downed},
                           Case{"reviving", 1, CombatPhase::Reassembling}}) {
         SCOPED_TRACE(c.name);
-        auto sim = hooked_region();
+        auto sim = make_region();
         ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
         cf::status_flags(s.state) = c.flags;
         s.state.phase = c.phase;
         sim->step();
-        EXPECT_TRUE(g_hook.calls.empty());
         EXPECT_EQ(s.interact_pressed, 0);
     }
 }
 
 TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
-    auto sim = hooked_region();
+    auto sim = make_region();
     const Vec3 winch{68.0f, 6.4f, 40.2f};
     ArenaSim::CombatantSlot& s = press(*sim, 0, winch);
     sim->step();
-    EXPECT_TRUE(calls_of(0).empty());
     EXPECT_EQ(s.interact_pressed, 0);
     // Closing it with the colosseum dry sounds the war-horn for 2 s.
     ASSERT_EQ(sim->events.size(), 2u);
@@ -127,7 +95,6 @@ TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
 
     // A rider at the same spot offers the press to the mount first: it gets off.
     sim->drain_events();
-    g_hook = HookLog{};
     // A real rider: the steed names it back, so the mounted step keeps it on.
     SkeletalMountNet* steed = sim->find_mount_mut(900001);
     ASSERT_NE(steed, nullptr);
@@ -135,7 +102,6 @@ TEST(InteractPress, ColosseumControlTakesThePressBeforeAMount) {
     s.state.mount_id = 900001;
     s.interact_pressed = 1;
     sim->step();
-    EXPECT_TRUE(calls_of(0).empty());
     EXPECT_EQ(s.interact_pressed, 0);
     EXPECT_EQ(s.state.mount_id, 0u);
     EXPECT_EQ(steed->rider_id, 0u);
@@ -199,7 +165,7 @@ TEST(InteractPress, AnIslandInnServesAsABench) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto sim = hooked_region();
+        auto sim = make_region();
         sim->arena = ArenaId::PersonalIsland;
         sim->personal_island.active = c.active ? 1 : 0;
         IslandBuildingNet inn;
@@ -236,7 +202,7 @@ TEST(InteractPress, TavernSeats) {
     const WorldTavernSeatDef& seat2 = kWorldTavernSeats[1];
     {
         SCOPED_TRACE("a seated player stands up against the seat's facing");
-        auto sim = hooked_region();
+        auto sim = make_region();
         ArenaSim::CombatantSlot& s = press(*sim, 0, seat2.position);
         s.state.appearance_a = seat2.seat_id;
         sim->step();
@@ -244,11 +210,10 @@ TEST(InteractPress, TavernSeats) {
         EXPECT_EQ(s.interact_pressed, 0);
         EXPECT_NEAR(s.state.pos.x, seat2.position.x - 0.34f * std::sin(seat2.yaw), 1e-5f);
         EXPECT_NEAR(s.state.pos.z, seat2.position.z - 0.34f * std::cos(seat2.yaw), 1e-5f);
-        EXPECT_TRUE(calls_of(0).empty());
     }
     {
         SCOPED_TRACE("a seat that no longer exists: cleared, not moved");
-        auto sim = hooked_region();
+        auto sim = make_region();
         ArenaSim::CombatantSlot& s = press(*sim, 0, kQuietHubSpot);
         s.state.appearance_a = 121;  // an island bench
         sim->step();
@@ -258,7 +223,7 @@ TEST(InteractPress, TavernSeats) {
     }
     {
         SCOPED_TRACE("an idle player near a free seat sits");
-        auto sim = hooked_region();
+        auto sim = make_region();
         ArenaSim::CombatantSlot& s = press(*sim, 0, seat1.position + Vec3{0.5f, 0.0f, 0.0f});
         s.state.vel = Vec3{1.0f, 0.0f, 0.0f};
         sim->step();
@@ -269,7 +234,7 @@ TEST(InteractPress, TavernSeats) {
     }
     {
         SCOPED_TRACE("a seat someone holds is not free: the press goes on");
-        auto sim = hooked_region();
+        auto sim = make_region();
         ArenaSim::CombatantSlot& sitter = place_player(*sim, 1, seat1.position);
         sitter.state.appearance_a = seat1.seat_id;
         ArenaSim::CombatantSlot& s = press(*sim, 0, seat1.position + Vec3{0.3f, 0.0f, -0.3f});
@@ -297,7 +262,7 @@ TEST(InteractPress, ResourceNodeReachAndCooldown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto sim = hooked_region();
+        auto sim = make_region();
         // The player stands on the floor (or above it: the tick's mover keeps
         // nobody below it); the node lies at the player minus the offset.
         const float floor = sim->eval_support_floor_y(kQuietHubSpot.x, 80.0f, kQuietHubSpot.z);
@@ -318,7 +283,6 @@ TEST(InteractPress, ResourceNodeReachAndCooldown) {
         EXPECT_EQ(sim->events[0].value, 3.0f);
         EXPECT_EQ(sim->events[0].pos, node_pos);
         // The press went to the node: nothing after it was offered.
-        EXPECT_TRUE(calls_of(0).empty());
     }
 }
 
@@ -349,7 +313,7 @@ TEST(InteractPress, CarriedResourcesStopAtNinetyNine) {
 }
 
 TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
-    auto sim = hooked_region();
+    auto sim = make_region();
     sim->sealed_tomb_a = "tomb";
     sim->sealed_tomb_b = "relic";
     // The tomb of a fixed arena other than the biome islands lies on the
@@ -366,14 +330,13 @@ TEST(InteractPress, OnlyTheFirstPlayerClaimsTheTomb) {
     ASSERT_EQ(sim->tomb_claims.size(), 1u);
     EXPECT_EQ(sim->tomb_claims[0].player_id, first.state.player_id);
     EXPECT_EQ(sim->tomb_claims[0].b, "relic");
-    EXPECT_TRUE(calls_of(2).empty()) << "the claim took the first player's press";
     EXPECT_EQ(second.interact_pressed, 0) << "the second went on to the fallback";
     // A second claim fails, even by another eligible player.
     EXPECT_FALSE(sim->claim_sealed_tomb(second.state.player_id));
 }
 
 TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
-    auto sim = hooked_region();
+    auto sim = make_region();
     // On the ground: a downed body settles onto the floor under it.
     const Vec3 spot{kQuietHubSpot.x, sim->eval_support_floor_y(kQuietHubSpot.x, kQuietHubSpot.y, kQuietHubSpot.z),
                     kQuietHubSpot.z};
@@ -391,7 +354,6 @@ TEST(InteractPress, HelpingADownedAllyRecordsTheReviver) {
     EXPECT_EQ(ally.reviver_id, helper.state.entity_id);
     EXPECT_EQ(foe.reviver_id, 0u);
     EXPECT_EQ(helper.interact_pressed, 0);
-    EXPECT_TRUE(calls_of(0).empty());  // the revive took the press before any hooked handler
 }
 
 }  // namespace
