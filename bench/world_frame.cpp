@@ -43,6 +43,7 @@ double cpu_ms(clockid_t id) {
 }
 
 uint32_t g_layers = tw::render_diag::kAllRenderLayers;
+double g_build_thread_ms = 0.0;  // the main thread's CPU in the CPU world build of the last frame
 
 void frame(int tier, double t) {
     tw::hub_scene::place(g_scene, t);
@@ -51,7 +52,9 @@ void frame(int tier, double t) {
     in.debug.layer_mask = g_layers;
     tw::PipelineMeshSink sink(g_rp);
     g_profiler.begin_frame_counters();
+    const double b0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     tw::build_world_frame(g_world, in, sink);
+    g_build_thread_ms = cpu_ms(CLOCK_THREAD_CPUTIME_ID) - b0;
     tw::submit_world_frame(g_world, in, g_rp, g_profiler, g_log);
     tw::gfx::end_pass();
     tw::gfx::commit();
@@ -65,13 +68,14 @@ void BM_WorldFrame(benchmark::State& state) {
     frame(tier, t);
     for (int i = 0; i < kMaxWarmupFrames && !g_world.streaming.grass_key.valid; ++i) frame(tier, t += 1.0 / 60.0);
     std::array<double, tw::kWorldPhaseCount> phases{};
-    double world_ms = 0.0;
+    double world_ms = 0.0, build_thread_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
     const auto w0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         t += 1.0 / 60.0;
         frame(tier, t);
         for (size_t i = 0; i < phases.size(); ++i) phases[i] += g_world.phase_ms[i];
+        build_thread_ms += g_build_thread_ms;
         // The client's own CPU: every phase but the recorded passes (the driver's work).
         for (size_t i = 0; i < phases.size(); ++i)
             if (i != static_cast<size_t>(tw::WorldPhase::Passes)) world_ms += g_world.phase_ms[i];
@@ -93,6 +97,10 @@ void BM_WorldFrame(benchmark::State& state) {
     state.counters["warriors"] = g_world.warriors_drawn;
     state.counters["world_build_cpu_ms"] = world_ms / n;
     state.counters["world_build_to_4ms"] = world_ms / n / kClientCpuBudget_ms;
+    // The CPU world build as the main thread's own CPU time (the phases above
+    // are wall time, which a loaded machine stretches by its preemptions).
+    state.counters["world_build_thread_cpu_ms"] = build_thread_ms / n;
+    state.counters["world_build_thread_cpu_to_4ms"] = build_thread_ms / n / kClientCpuBudget_ms;
     state.counters["lights"] = static_cast<double>(g_world.fx.lights.lights().size());
     state.counters["grass_blades"] = g_world.streaming.grass_blade_count;
     state.counters["dynamic_vertices"] = static_cast<double>(g_world.batch.vertices.size());

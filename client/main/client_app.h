@@ -247,6 +247,9 @@ struct ClientApp {
     bool pocket_feed_paused = false;
     float pocket_grate_reunion_progress = 1.0f;  // 0 starts a pet's walk in through the grate
     float pocket_anim_progress = -1.0f;  // -1 idle, else 0..1
+    float pocket_view_yaw = 0.0f;        // the pocket view's turn, -0.65..0.65
+    std::vector<PocketPetRef> pocket_pet_refs;  // the companions as the crypt scene takes them
+    PocketSceneInputs pocket_scene;
     double pocket_next_chat_poll = 0.0;
     double pocket_next_snapshot_poll = 0.0;
     std::string pocket_status;

@@ -130,6 +130,18 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.render_position_known = s.pred.valid;
     w.render_position = a.playout.local_render_pos;
     w.pocket_mode = a.pocket_mode;
+    if (a.pocket_mode) {
+        // The companion mode draws the personal crypt, with no server.
+        w.arena = ArenaId::PersonalCrypt;
+        w.in_generated_level = false;
+        w.layout = nullptr;
+        w.buildings = nullptr;
+        a.pocket_pet_refs.clear();
+        for (const PocketCompanionEntry& c : a.pocket_companions)
+            a.pocket_pet_refs.push_back({c.id, c.kind, c.prime_food_active});
+        a.pocket_scene = PocketSceneInputs{&a.pocket_toys, &a.pocket_wobbles, &a.pocket_pet_refs, a.pocket_view_yaw};
+        w.pocket = &a.pocket_scene;
+    }
     w.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
     w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
     w.account_blend = a.account_fade;
@@ -175,10 +187,11 @@ void step_steward_view(ClientApp& a, double step) {
                                   s.level.layout_present ? &s.level.layout : nullptr);
 }
 
-// The world is drawn once welcomed into a region, outside pocket mode, with
-// a render pipeline; the lobby keeps its plain background.
+// The world is drawn once welcomed into a region, or in pocket mode (the
+// personal crypt, without a server), with a render pipeline; the lobby
+// keeps its plain background.
 bool world_drawn(const ClientApp& a) {
-    return a.session.welcomed && !a.pocket_mode && !a.world_drawing_off && a.render.initialized() &&
+    return (a.session.welcomed || a.pocket_mode) && !a.world_drawing_off && a.render.initialized() &&
            a.render.failed_programs == 0;
 }
 

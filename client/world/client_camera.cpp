@@ -31,7 +31,6 @@ constexpr float kLayoutMinHalfHeight_m = 0.25f;
 constexpr float kTriHitBackOff = 0.04f;
 constexpr float kBuildingReach_m = 12.0f;
 constexpr float kBuildingMinHalfWidth_m = 0.2f;
-constexpr uint8_t kBuildingGone = 2;
 constexpr uint8_t kNoPitCover = 0;
 // The rising shot: close in front and to the right, easing out between
 // 0.35 s and 2.9 s of the phase.
@@ -141,7 +140,7 @@ float camera_collision_fraction(ClientCameraState& st, const ThirdPersonInputs& 
     }
     if (in.buildings != nullptr) {
         for (const DestructibleBuildingNet& b : *in.buildings) {
-            if (b.material == kBuildingGone) continue;
+            if (b.material == kBuildingMaterialUnderground) continue;
             const float reach = std::max(b.half_extents.x, b.half_extents.z) + kBuildingReach_m;
             if (std::fabs(b.position.x - pivot.x) > reach || std::fabs(b.position.z - pivot.z) > reach) continue;
             for (const procgen::BuildingColliderBox& c :

@@ -16,6 +16,10 @@
 
 namespace tw {
 
+// A live building record's material 2: underground, skipped by the floor,
+// the collision, the camera and the drawing.
+constexpr uint8_t kBuildingMaterialUnderground = 2;
+
 struct CameraPose {
     Vec3 eye{};
     Vec3 target{};

@@ -304,11 +304,14 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         if (in.draw_bodies) draw_weapon_trail(cache, local, batch);
         const bool far = own != nullptr && length_sq(s.pos - own->pos) > far_sq;
         if (in.draw_bodies) {
-            // Arachnids are drawn as themselves (lights only, no load, sack or attachments).
-            if (!local && is_arachnid_combatant(s, false)) {
+            // Arachnids and barrow hounds are drawn as themselves (lights
+            // only, no load, sack or attachments).
+            const bool arachnid = !local && is_arachnid_combatant(s, false);
+            if (arachnid || (!local && is_barrow_hound_combatant(s, false))) {
                 CombatantState body = placed;
                 body.yaw = yaw;
-                batch.add_sculpted_arachnid(body, in.clock_s);
+                if (arachnid) batch.add_sculpted_arachnid(body, in.clock_s);
+                else batch.add_sculpted_barrow_hound(body, in.clock_s);
                 if (in.lights != nullptr) in.lights->add_combatant_lights(combatant_light_inputs(placed, pose), local);
                 ++r.drawn;
                 continue;

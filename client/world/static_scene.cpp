@@ -4,6 +4,7 @@
 #include "client/world/world_set_pieces.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tw {
@@ -23,6 +24,7 @@ MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode, bool 
     b.dynamic_capacity = in.dynamic_capacity;
     b.island_terrain = island_terrain;
     b.cache_pass_mode = mode;
+    b.live_buildings = in.buildings;
     if (in.arena == ArenaId::BiomeIsland) {
         // The descriptor's palette byte names the biome.
         b.island_biome = static_cast<IslandBiome>(in.region_desc.palette % kRegionBiomeCount);
@@ -32,6 +34,34 @@ MeshBatch temporary_batch(const StaticSceneInputs& in, CachePassMode mode, bool 
 }
 
 }  // namespace
+
+uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buildings) {
+    if (buildings == nullptr || buildings->empty()) return 0;
+    constexpr uint64_t kOffset = 0xCBF29CE484222325ull, kPrime = 0x100000001B3ull;
+    uint64_t h = kOffset;
+    const auto mix = [&h](uint32_t word) {
+        h ^= word;
+        h *= kPrime;
+    };
+    const auto bits = [](float f) {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    mix(static_cast<uint32_t>(buildings->size()));
+    for (const DestructibleBuildingNet& b : *buildings) {
+        mix(b.id | static_cast<uint32_t>(b.spec_kind) << 16 | static_cast<uint32_t>(b.kind) << 24);
+        mix(b.material | static_cast<uint32_t>(b.flags) << 8 | static_cast<uint32_t>(b.destructible_byte) << 16 |
+            static_cast<uint32_t>(b.layout_fraction) << 24);
+        for (float f : {b.position.x, b.position.y, b.position.z, b.half_extents.x, b.half_extents.y,
+                        b.half_extents.z, b.yaw})
+            mix(bits(f));
+        mix(b.destructible_value);
+        mix(b.destructible_word | static_cast<uint32_t>(b.hit_points) << 16);
+    }
+    const uint32_t folded = static_cast<uint32_t>(h ^ (h >> 32));
+    return folded != 0 ? folded : 1u;  // 0 stays "no buildings"
+}
 
 void add_graveyard_hub_stone_shaft(MeshBatch& b) {
     using procgen::MasonryStoneKind;

@@ -43,7 +43,16 @@ struct StaticSceneInputs {
     bool bone_instancing = false;
     uint32_t building_stamp = 0;   // the building state of the drawn (or latest) snapshot
     int dynamic_capacity = 0;
+    // The live buildings the building cache is built from (the drawn
+    // snapshot's, else the latest received); none: no live buildings.
+    const std::vector<DestructibleBuildingNet>* buildings = nullptr;
 };
+
+// The building state of a list of live buildings: 0 for none, else a 32-bit
+// FNV-1a fold of every field of every record, so that any damage, repair,
+// growth or a building added or gone gives a new value. (No snapshot carries
+// a building-state value of its own.)
+uint32_t building_records_stamp(const std::vector<DestructibleBuildingNet>* buildings);
 
 struct StaticSceneKey {
     ArenaId arena = ArenaId::TempleCourtyard;

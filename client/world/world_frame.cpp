@@ -32,6 +32,15 @@ struct PhaseTimer {
     }
 };
 
+// The live buildings of the frame: the drawn snapshot's when it has any,
+// else the latest received list (none when that is empty too).
+const std::vector<DestructibleBuildingNet>* frame_buildings(const WorldFrameInputs& in) {
+    const PlayoutFrame* pf = in.playout;
+    if (pf != nullptr && pf->drawn != nullptr && !pf->drawn->snapshot.destructible_buildings.empty())
+        return &pf->drawn->snapshot.destructible_buildings;
+    return in.buildings != nullptr && !in.buildings->empty() ? in.buildings : nullptr;
+}
+
 StaticSceneInputs cache_inputs(const WorldFrameInputs& in, int capacity) {
     StaticSceneInputs s;
     s.arena = in.arena;
@@ -40,7 +49,9 @@ StaticSceneInputs cache_inputs(const WorldFrameInputs& in, int capacity) {
     s.detail = in.high_and_above;
     s.tier = in.tier;
     s.island_terrain = in.arena == ArenaId::BiomeIsland || (in.in_generated_level && in.layout_kind == kLayoutKarstCavern);
-    s.building_stamp = in.building_stamp;
+    s.buildings = frame_buildings(in);
+    s.building_stamp = building_records_stamp(s.buildings);
+    s.pocket_mode = in.pocket_mode;
     s.dynamic_capacity = capacity;
     return s;
 }
@@ -129,8 +140,15 @@ void add_frame_set_pieces(WorldFrameState& st, const WorldFrameInputs& in, const
     sp.camera = st.matrices.eye;
     sp.own_ship = own_helm_ship(ships, in.predicted);
     b.cache_pass_mode = st.use.world_pass_mode;
+    b.live_buildings = frame_buildings(in);
+    b.island_biome = in.biome;
+    b.island_seed = in.region_desc.seed;
     add_frame_world_mesh(b, sp);
     b.cache_pass_mode = CachePassMode::EmitAll;
+    // The pocket crypt's room, toys and companions follow the crypt's mesh.
+    if (in.pocket_mode && in.pocket != nullptr)
+        add_pocket_crypt_scene(st.pocket, *in.pocket, in.clock_s, b, st.fx.lights);
+    st.wrecks_drawn = add_sunken_wrecks(b, sp);
     st.ladders_drawn = add_world_ladders(b, sp, st.ladders);
 }
 
@@ -308,7 +326,8 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
     li.view_yaw = in.camera_yaw;
     st.listener = listener_audio_frame(li);
     // The warriors.
-    st.pose = default_camera_pose(in.clock_s);
+    st.pose = in.pocket_mode ? pocket_camera_pose(in.clock_s, in.pocket != nullptr ? in.pocket->view_yaw : 0.0f)
+                             : default_camera_pose(in.clock_s);
     st.sounds.clear();
     if (!in.world_hidden && pf != nullptr && pf->drawn != nullptr) {
         CombatantPassInputs ci;

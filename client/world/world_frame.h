@@ -19,6 +19,7 @@
 #include "client/world/frame_uniforms.h"
 #include "client/world/instance_streaming.h"
 #include "client/world/listener_frame.h"
+#include "client/world/pocket_scene.h"
 #include "client/world/render_watchdog.h"
 #include "client/world/static_scene.h"
 #include "client/world/weather_sounds.h"
@@ -62,7 +63,6 @@ struct WorldFrameInputs {
     bool draw_warriors = true;
     bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
     bool vr = false;
-    uint32_t building_stamp = 0;
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
     uint64_t region_key = 0;         // changes with the region (and each arrival in it)
     // The command view: its camera glide (given the warrior camera's eye and
@@ -84,7 +84,10 @@ struct WorldFrameInputs {
     // The hit flash of struck warriors by entity id (none: no flash).
     const std::unordered_map<uint64_t, float>* hit_flash = nullptr;
     // The listener's: pocket mode and the latest snapshot's ships (none before one).
+    // In pocket mode the arena is the personal crypt and `pocket` (when
+    // given) its toys and companions.
     bool pocket_mode = false;
+    const PocketSceneInputs* pocket = nullptr;
     const std::vector<ShipState>* latest_ships = nullptr;
 };
 
@@ -130,6 +133,7 @@ struct WorldFrameState {
     std::vector<SkeletalMountNet> mounts;  // the frame's mounts, blended between the pair
     CreatureState creatures;          // mounts, pets and wildlife drawn, and the own steed's hooves
     int ladders_drawn = 0;
+    int wrecks_drawn = 0;
     int megafauna_drawn = 0;
     ClientCameraState camera;
     float steward_blend = 0.0f;
@@ -142,6 +146,7 @@ struct WorldFrameState {
     bool local_known = false;
     Vec3 local_position{};
     ListenerFrame listener;  // this frame's ears, for every positioned sound
+    PocketSceneState pocket;  // the pocket crypt's companions this frame
     int warriors_drawn = 0;
     uint64_t world_overflow_vertices = 0, world_overflow_events = 0;
     bool dynamic_overflow_reported = false;

@@ -1,6 +1,8 @@
 // The per-frame world geometry (see world_set_pieces.h).
 #include "client/world/world_set_pieces.h"
 
+#include "shared/world/terrain_noise.h"
+
 #include "client/world/instance_streaming.h"
 #include "shared/collision/procgen_layout.h"
 
@@ -67,6 +69,29 @@ void add_frame_world_mesh(MeshBatch& b, const SetPieceInputs& in) {
     b.cache_pass_mode = CachePassMode::EmitAll;
     if (ships_here && (!ships.empty() || !crates.empty())) b.add_coastal_ships(ships, crates, in.own_ship, in.time_s);
     b.cache_pass_mode = keep;
+}
+
+bool sunken_wreck_params(ArenaId arena, IslandBiome region_biome, uint64_t region_seed, IslandBiome& biome,
+                         uint64_t& seed) {
+    if (arena == ArenaId::GraveyardHub) {
+        biome = IslandBiome::HomeFjord;
+        seed = kHubWreckSeed;
+        return true;
+    }
+    if (arena != ArenaId::OpenOcean && arena != ArenaId::BiomeIsland && arena != ArenaId::GuildFortress &&
+        arena != ArenaId::PersonalIsland)
+        return false;
+    biome = static_cast<IslandBiome>(static_cast<uint8_t>(region_biome) % kRegionBiomeCount);
+    seed = island_effective_seed(region_seed, biome);
+    return true;
+}
+
+int add_sunken_wrecks(MeshBatch& b, const SetPieceInputs& in) {
+    IslandBiome biome{};
+    uint64_t seed = 0;
+    if (!sunken_wreck_params(in.arena, in.biome, in.seed, biome, seed)) return 0;
+    if (in.player_known && on_hub_high_ground(in.arena, in.player)) return 0;
+    return append_sunken_wrecks_to_mesh(b, in.arena, biome, seed, in.player_known ? in.player : in.camera);
 }
 
 int add_world_ladders(MeshBatch& b, const SetPieceInputs& in, std::vector<LadderDef>& scratch) {

@@ -7,15 +7,12 @@
 namespace tw {
 namespace {
 
-constexpr float kWobbleLengths_m[kPocketToyKinds] = {0.65f, 0.9f, 1.72f, 0.45f, 0.4f, 0.75f, 1.15f, 1.3f};
-constexpr float kNoToyLength_m = 1.45f;
 constexpr float kMinLength_m = 0.35f;
 constexpr float kGravity = 9.81f;
 constexpr float kDamping = 1.35f;
 constexpr float kMaxAngle = 0.88f;
 constexpr float kRest = 0.0001f;
 constexpr double kMaxStep_s = 0.1;
-constexpr uint8_t kSwingingToyKind = 2;  // the hanging skull
 constexpr float kTapPush_rad_s = 2.85f;
 constexpr float kMaxSwingSpeed_rad_s = 4.6f;
 constexpr uint32_t kTapTones = 5;
@@ -24,15 +21,11 @@ constexpr float kTapAttention_s = 6.5f;
 
 }  // namespace
 
-float pocket_toy_wobble_length(int kind) {
-    return kind >= 0 && kind < kPocketToyKinds ? kWobbleLengths_m[kind] : kNoToyLength_m;
-}
-
 void step_pocket_wobbles(const std::vector<PlacedPocketToy>& toys, std::vector<PocketToyWobble>& wobbles, double step_s) {
     const float dt = static_cast<float>(std::clamp(step_s, 0.0, kMaxStep_s));
     const float h = 0.5f * dt;
     for (size_t i = 0; i < wobbles.size(); ++i) {
-        float length = kNoToyLength_m;
+        float length = pocket_toy_wobble_length(-1);  // a wobble state without a toy
         if (i < toys.size()) length = pocket_toy_wobble_length(toys[i].kind < kPocketToyKinds ? toys[i].kind : 0);
         length = std::max(length, kMinLength_m);
         const float c = -kGravity / length;
@@ -73,7 +66,7 @@ std::vector<PocketToyMotionState> starting_pocket_motion_states(const std::vecto
     for (const PlacedPocketToy& t : toys) {
         PocketToyMotionState m;
         m.toy_id = t.id;
-        if (t.kind == kSwingingToyKind) m.values = {0.24f, 1.45f, 0.28f, 4.5f, 0.0f};
+        if (t.kind == kPocketHangingSkullKind) m.values = {0.24f, 1.45f, 0.28f, 4.5f, 0.0f};
         out.push_back(m);
     }
     return out;

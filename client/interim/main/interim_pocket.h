@@ -3,6 +3,7 @@
 // offline here: the backend sync and chat polls are not made.
 #pragma once
 
+#include "client/interim/world/interim_pocket_scene.h"
 #include "shared/base/math.h"
 
 #include <array>
@@ -12,30 +13,10 @@
 
 namespace tw {
 
-constexpr int kPocketToyKinds = 8;
-
-struct PlacedPocketToy {
-    uint64_t id = 0;
-    uint8_t kind = 0;  // 0..7, the toy catalogue
-    uint8_t slot = 0;
-    Vec3 pos{};        // metres in the crypt
-    float yaw = 0;     // radians
-};
-
 // A toy's motion: its id and five values of the companion mode.
 struct PocketToyMotionState {
     uint64_t toy_id = 0;
     std::array<float, 5> values{};
-};
-
-// A toy's swing after a tap.
-struct PocketToyWobble {
-    float angle = 0;             // radians, within +-0.88
-    float angular_velocity = 0;  // radians per second
-    float cooldown_s = 0;
-    float tap_tone = 0;      // the tone of the last tap
-    float attention_s = 0;   // how long the companions keep looking at it
-    uint32_t tap_count = 0;
 };
 
 struct PocketCompanionEntry {
@@ -49,9 +30,6 @@ struct PocketCompanionEntry {
     std::string backend_id;
     bool prime_food_active = true;  // prime species: fed, so it stays
 };
-
-// The wobble length (metres) of a toy kind of the catalogue; 1.45 for none.
-float pocket_toy_wobble_length(int kind);
 
 // One frame of every toy's swing (two half steps of a damped pendulum).
 void step_pocket_wobbles(const std::vector<PlacedPocketToy>& toys, std::vector<PocketToyWobble>& wobbles, double step_s);

@@ -1,7 +1,9 @@
 // The interim mesh batch (see interim_mesh_batch.h).
 #include "client/interim/world/interim_mesh_batch.h"
 
+#include "client/world/client_camera.h"
 #include "shared/collision/arena_static_boxes.h"
+#include "shared/collision/building_layout_cache.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/terrain_noise.h"
@@ -344,14 +346,41 @@ void MeshBatch::add_arena_courtyard(ArenaId arena) {
     if (m == CachePassMode::StaticAndBuildingsCached) return;
     std::vector<ArenaBox> fixed, buildings;
     split_arena_boxes(arena, fixed, buildings);
+    const bool live = live_building_arena(arena);
+    const auto add_buildings = [&] {
+        if (live) add_live_buildings(arena);
+        else add_boxes(buildings);
+    };
     if (m == CachePassMode::BuildBuildings) {
-        add_boxes(buildings);
+        add_buildings();
         return;
     }
     if (arena == ArenaId::BiomeIsland) add_biome_island_terrain();
     else if (arena == ArenaId::GraveyardHub) add_terrain(arena);
     add_boxes(fixed);
-    if (m == CachePassMode::EmitAll) add_boxes(buildings);
+    if (m == CachePassMode::EmitAll) add_buildings();
+}
+
+int MeshBatch::add_live_buildings(ArenaId arena) {
+    if (live_buildings == nullptr) return 0;
+    // Solved once per rebuild: the caches rebuild only when a record changes.
+    BuildingLayoutCache solved;
+    const IslandBiome biome = arena == ArenaId::BiomeIsland ? island_biome : IslandBiome::HomeFjord;
+    int drawn = 0;
+    for (const DestructibleBuildingNet& rec : *live_buildings) {
+        if (rec.material == kBuildingMaterialUnderground) continue;
+        const std::vector<procgen::BuildingColliderBox>& parts =
+            cached_building_layout_boxes(solved, rec, arena, biome, island_seed);
+        for (const procgen::BuildingColliderBox& p : parts) add_box(p.center, p.half, p.rotation, p.color);
+        flush_shadow_range(0, 0);
+        ++drawn;
+    }
+    return drawn;
+}
+
+bool live_building_arena(ArenaId arena) {
+    return arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland || arena == ArenaId::GuildFortress ||
+           arena == ArenaId::PersonalIsland;
 }
 
 Vec3 hit_flash_body_colour(const Vec3& body, float hit_flash) {

@@ -6,6 +6,7 @@
 // replaces this file with textured kits, sculpted bodies and armour.
 #pragma once
 
+#include "client/interim/world/interim_pocket_scene.h"
 #include "client/render/masonry_stones.h"
 #include "client/render/gpu_types.h"
 #include "shared/base/ids.h"
@@ -18,6 +19,7 @@
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/snapshot_ropes_crew.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/protocol/structure_records.h"
 
 #include <cstdint>
 #include <vector>
@@ -65,6 +67,25 @@ public:
     // and its seed (0: the biome's default).
     IslandBiome island_biome = IslandBiome::HomeFjord;
     uint64_t island_seed = 0;
+    // The region's live destructible buildings (the drawn snapshot's, else
+    // the latest received): in the hub, the biome islands, the guild
+    // fortress and the personal islands the buildings are drawn from these
+    // records, solved into their parts, not from the arena's fixed boxes.
+    const std::vector<DestructibleBuildingNet>* live_buildings = nullptr;
+
+    // The sunken wrecks placed for one (arena, biome, seed), kept across
+    // frames (append_sunken_wrecks_to_mesh).
+    struct SunkenWreck {
+        Vec3 pos{};  // on the sea floor
+        float yaw = 0.0f, list = 0.0f;
+    };
+    struct SunkenWreckPlacement {
+        bool valid = false;
+        ArenaId arena = ArenaId::TempleCourtyard;
+        IslandBiome biome{};
+        uint64_t seed = 0;
+        std::vector<SunkenWreck> wrecks;
+    } sunken_wrecks;
 
     void clear();
     // One box (rotation about its centre); flat colour, lit.
@@ -83,6 +104,9 @@ public:
     void truncate_vertices(int n);
     // The arena's ground and fixed boxes, as the cache pass mode allows.
     void add_arena_courtyard(ArenaId arena);
+    // The live buildings' solved parts (underground records skipped).
+    // Returns how many buildings were drawn.
+    int add_live_buildings(ArenaId arena);
     // A warrior: the visible bones of its pose and its weapon; skipped for
     // the local warrior in first person. A far warrior leaves out its jaw
     // and its lower limbs. A struck warrior's bones glow by its hit flash.
@@ -128,11 +152,20 @@ public:
     // An arachnid's body: cephalothorax, abdomen and eight legs stepping
     // with its gait; the brood mother (body form 9) twice the spiderling's size.
     void add_sculpted_arachnid(const CombatantState& s, float time);
+    // A barrow hound: a long low body, neck and head, a tail and four legs
+    // trotting with its gait.
+    void add_sculpted_barrow_hound(const CombatantState& s, float time);
     // A bird (or bat) as two wing triangles flapping about its body.
     void add_flock_bird(const Vec3& p, float heading, float flap, float half_span, const Vec3& colour);
     // A worker's load before its chest, and the burlap sack a warrior shifts into.
     void add_rts_worker_carried_prop(const Vec3& centre, float yaw, const Vec3& colour);
     void add_sculpted_sack(const Transform& at);
+    // The pocket crypt's scrying room (interim_pocket_scene.cpp): the basin,
+    // the placed toys (the hanging skull swinging on its cord) and the
+    // companions where their samples put them.
+    void add_pocket_crypt_scrying_scene(const std::vector<PlacedPocketToy>& toys,
+                                        const std::vector<PocketToyWobble>& jiggles,
+                                        const std::vector<PocketPetDrawn>& pets, bool any_pounce, float time);
     // The tracked goal's two marks as golden posts (none without a goal).
     void add_quest_markers(const Vec3& marker_a, const Vec3& marker_b, uint32_t goal_id, float clock);
 
@@ -148,6 +181,17 @@ private:
     Vec3 bmin_{1e9f, 1e9f, 1e9f}, bmax_{-1e9f, -1e9f, -1e9f};
 };
 
+// Interim sunken wrecks: up to four hulls lying on the sea floor where it is
+// at least 3 m deep, at spots drawn from the seed within 60-260 m of the
+// arena's centre; those within 200 m of the reference point are drawn.
+// Returns how many were drawn.
+constexpr int kInterimWreckCandidates = 16;
+constexpr int kInterimMaxWrecks = 4;
+constexpr float kInterimWreckMinDepth_m = -3.0f;
+constexpr float kInterimWreckDrawRange_m = 200.0f;
+int append_sunken_wrecks_to_mesh(MeshBatch& batch, ArenaId arena, IslandBiome biome, uint64_t seed,
+                                 const Vec3& reference);
+
 // The hit flash of a struck warrior: above 0.01 its body colour moves
 // towards ember red by the flash (at most all the way); below, unchanged.
 constexpr Vec3 kHitFlashColour{1.0f, 0.38f, 0.20f};
@@ -159,6 +203,10 @@ Vec3 hit_flash_body_colour(const Vec3& body, float hit_flash);
 constexpr uint8_t kBodyFormSpiderling = 8;
 constexpr uint8_t kBodyFormBroodmother = 9;
 bool is_arachnid_combatant(const CombatantState& s, bool always);
+// Body kind 3 (read modulo 10) is drawn as a barrow hound; always when `always` is set.
+constexpr uint8_t kBodyKindCount = 10;
+constexpr uint8_t kBodyFormBarrowHound = 3;
+bool is_barrow_hound_combatant(const CombatantState& s, bool always);
 
 // The material value of a biome island's ground: the island terrain kind
 // with its trail, occlusion 0.94.
@@ -178,5 +226,9 @@ int masonry_variant_of(uint32_t variant_seed);
 // The arena's fixed boxes split into the static part and the buildings
 // (boxes that only the with-buildings list holds).
 void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings);
+
+// The arenas whose buildings are live destructible records (the server
+// seeds them there and collides with the records, not with fixed boxes).
+bool live_building_arena(ArenaId arena);
 
 }  // namespace tw

@@ -6,7 +6,9 @@
 
 #include "client/session/playout.h"
 #include "client/world/camera_matrices.h"
+#include "shared/base/hashing.h"
 #include "shared/character/mount_rig.h"
+#include "shared/character/pose_state_fields.h"
 #include "shared/collision/landmark.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/collision/whale_belly_mesh.h"
@@ -26,6 +28,8 @@ namespace tw {
 namespace {
 
 constexpr Vec3 kHullColour{0.34f, 0.22f, 0.13f};
+constexpr Vec3 kHoundColour{0.24f, 0.22f, 0.2f};
+constexpr Vec3 kHoundMarkColour{0.7f, 0.66f, 0.56f};
 constexpr Vec3 kOwnHullColour{0.40f, 0.27f, 0.15f};
 constexpr Vec3 kDeckColour{0.52f, 0.40f, 0.26f};
 constexpr Vec3 kMastColour{0.30f, 0.21f, 0.12f};
@@ -417,6 +421,37 @@ bool is_arachnid_combatant(const CombatantState& s, bool always) {
     return always || s.body_kind == kBodyFormSpiderling || s.body_kind == kBodyFormBroodmother;
 }
 
+bool is_barrow_hound_combatant(const CombatantState& s, bool always) {
+    return always || s.body_kind % kBodyKindCount == kBodyFormBarrowHound;
+}
+
+void MeshBatch::add_sculpted_barrow_hound(const CombatantState& s, float time) {
+    if (s.phase == CombatPhase::Shattered) return;
+    const float scale = pose_fields::body_scale(s);
+    const float k = std::isfinite(scale) && scale > 0.1f ? std::min(scale, 3.0f) : 1.0f;
+    const Quat q = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, s.yaw);
+    const Vec3 body = s.pos + Vec3{0.0f, 0.62f * k, 0.0f};
+    // The body faces along the yaw (-z in its own frame).
+    add_box(body, Vec3{0.2f, 0.2f, 0.55f} * k, q, kHoundColour);
+    add_box(body + q.rotate({0.0f, 0.22f * k, -0.62f * k}), Vec3{0.12f, 0.14f, 0.14f} * k, q, kHoundColour);
+    add_box(body + q.rotate({0.0f, 0.26f * k, -0.86f * k}), Vec3{0.09f, 0.09f, 0.16f} * k, q, kHoundMarkColour);
+    add_beam(body + q.rotate({0.0f, 0.12f * k, 0.55f * k}), body + q.rotate({0.0f, 0.32f * k, 0.9f * k}), 0.03f * k,
+             kHoundColour);
+    const float gait = std::isfinite(cf::gait_phase(s)) ? cf::gait_phase(s) : 0.0f;
+    const float moving = std::min(std::hypot(s.vel.x, s.vel.z), 1.0f);
+    for (int leg = 0; leg < 4; ++leg) {
+        const float sx = (leg % 2 == 0) ? -1.0f : 1.0f;
+        const float z = (leg < 2 ? -0.42f : 0.42f) * k;
+        const float phase = gait + (leg == 0 || leg == 3 ? 0.0f : kPi);
+        const float swing = 0.18f * k * moving * std::sin(phase);
+        const Vec3 hip = body + q.rotate({0.14f * sx * k, -0.1f * k, z});
+        const Vec3 foot = s.pos + q.rotate({0.14f * sx * k, 0.0f, z + swing});
+        add_beam(hip, foot, 0.045f * k, kHoundColour);
+    }
+    (void)time;
+    flush_shadow_range(0, 0);
+}
+
 void MeshBatch::add_sculpted_arachnid(const CombatantState& s, float time) {
     if (s.phase == CombatPhase::Shattered) return;
     const float k = s.body_kind == kBodyFormBroodmother ? kBroodmotherScale : kSpiderlingScale;
@@ -444,6 +479,55 @@ void MeshBatch::add_sculpted_arachnid(const CombatantState& s, float time) {
     }
     (void)time;
     flush_shadow_range(0, 0);
+}
+
+namespace {
+
+constexpr float kWreckRingInner_m = 60.0f;
+constexpr float kWreckRingOuter_m = 260.0f;
+constexpr Vec3 kWreckHullColour{0.22f, 0.17f, 0.12f};
+constexpr Vec3 kWreckRibColour{0.30f, 0.25f, 0.18f};
+
+uint64_t wreck_hash(uint64_t x) { return detail::splitmix64_mix(x); }
+
+float wreck_unit(uint64_t h) { return static_cast<float>(h >> 40) / static_cast<float>(1ull << 24); }
+
+void place_sunken_wrecks(MeshBatch::SunkenWreckPlacement& p, ArenaId arena, IslandBiome biome, uint64_t seed) {
+    p.valid = true;
+    p.arena = arena;
+    p.biome = biome;
+    p.seed = seed;
+    p.wrecks.clear();
+    for (int i = 0; i < kInterimWreckCandidates && static_cast<int>(p.wrecks.size()) < kInterimMaxWrecks; ++i) {
+        const uint64_t h = wreck_hash(seed ^ wreck_hash(static_cast<uint64_t>(i) + 0x5EA5EA5Eull));
+        const float a = wreck_unit(h) * 6.2831853f;
+        const float r = kWreckRingInner_m + (kWreckRingOuter_m - kWreckRingInner_m) * wreck_unit(wreck_hash(h));
+        const float x = r * std::sin(a), z = r * std::cos(a);
+        const float floor = ocean_bathymetry_height(arena, biome, seed, x, 0.0f, z, nullptr, nullptr);
+        if (!std::isfinite(floor) || floor > kInterimWreckMinDepth_m) continue;
+        const float list = (wreck_unit(wreck_hash(h + 1)) - 0.5f) * 0.8f;
+        p.wrecks.push_back({{x, floor, z}, wreck_unit(wreck_hash(h + 2)) * 6.2831853f, list});
+    }
+}
+
+}  // namespace
+
+int append_sunken_wrecks_to_mesh(MeshBatch& batch, ArenaId arena, IslandBiome biome, uint64_t seed,
+                                 const Vec3& reference) {
+    MeshBatch::SunkenWreckPlacement& p = batch.sunken_wrecks;
+    if (!p.valid || p.arena != arena || p.biome != biome || p.seed != seed) place_sunken_wrecks(p, arena, biome, seed);
+    int drawn = 0;
+    for (const MeshBatch::SunkenWreck& w : p.wrecks) {
+        const float dx = w.pos.x - reference.x, dz = w.pos.z - reference.z;
+        if (!(dx * dx + dz * dz <= kInterimWreckDrawRange_m * kInterimWreckDrawRange_m)) continue;
+        const Quat rot = Quat::from_axis_angle({0.0f, 1.0f, 0.0f}, w.yaw) * Quat::from_axis_angle({0.0f, 0.0f, 1.0f}, w.list);
+        batch.add_box(w.pos + rot.rotate(Vec3{0.0f, 0.9f, 0.0f}), {1.6f, 0.9f, 6.5f}, rot, kWreckHullColour);
+        for (float z : {-3.5f, 0.0f, 3.5f})
+            batch.add_box(w.pos + rot.rotate(Vec3{0.0f, 2.2f, z}), {1.7f, 0.12f, 0.15f}, rot, kWreckRibColour);
+        batch.flush_shadow_range(0, 0);
+        ++drawn;
+    }
+    return drawn;
 }
 
 }  // namespace tw

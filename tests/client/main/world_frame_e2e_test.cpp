@@ -157,7 +157,50 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     } else {
         std::printf("[note] %s frames in the run: too few to judge the footsteps\n", world.at("frames").c_str());
     }
-    EXPECT_EQ(world.at("rebuilds"), "2") << r.out;  // the hub's scene and buildings, once
+    // The hub's scene once; its buildings once, or twice when frames were
+    // drawn before the first snapshot brought the live building records.
+    const std::string rebuilds = world.at("rebuilds");
+    EXPECT_TRUE(rebuilds == "2" || rebuilds == "3") << r.out;
+    fs::remove_all(home);
+}
+
+// Companion mode, with no server: the personal crypt is drawn from the
+// pocket camera, its toys and companions under its two lights, where the
+// lobby kept its plain background before. Against the same run without the
+// world (the lobby's background), over a quarter of the picture changes
+// (the crypt's far corners stay nearly as dark as the lobby; about 39 % in
+// the runs), and the braziers' warm light leaves the lower half redder than
+// blue.
+TEST(WorldFrame, ThePocketCryptIsDrawnInCompanionMode) {
+    const fs::path home = fs::temp_directory_path() / ("tw_pocket_frame_" + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    const auto run = [&](const char* name, bool world) {
+        const fs::path shot = home / name;
+        std::vector<std::string> args = {"--pocket-crypt", "--gfx-tier", "0", "--window",
+                                         std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                         "--exit-after-frames", "20", "--screenshot", shot.string()};
+        if (!world) args.push_back("--no-world");
+        const test::RunResult r = test::run_client(args, {}, home);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        test::PngImage img;
+        std::string why;
+        EXPECT_TRUE(load(shot, img, why)) << why << "\n" << r.out << r.err;
+        return img;
+    };
+    const test::PngImage crypt = run("pocket.png", true);
+    const test::PngImage lobby = run("pocket_lobby.png", false);
+    ASSERT_EQ(crypt.width, kWidth);
+    ASSERT_EQ(lobby.width, kWidth);
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR);
+    fs::copy_file(home / "pocket.png", fs::path(TW_WORLD_SHOTS_DIR) / "pocket.png", fs::copy_options::overwrite_existing,
+                  ec);
+    const std::vector<uint8_t> changed = warrior_mask(crypt, lobby);
+    EXPECT_GT(count(changed), kWidth * kHeight / 4);
+    const Mean low = band(crypt, kHeight / 2, kHeight);
+    EXPECT_GT(low.r, low.b);
     fs::remove_all(home);
 }
 

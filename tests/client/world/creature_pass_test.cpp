@@ -176,6 +176,23 @@ TEST(Creatures, WorkerLoadAndTheSack) {
 namespace tw {
 namespace {
 
+// The batch of a combatant pass over one combatant (entity 3) of this body kind.
+MeshBatch one_body_drawn(uint8_t body, uint64_t local) {
+    WorldSnapshotMsg snap;
+    CombatantState c;
+    c.entity_id = 3;
+    c.body_kind = body;
+    snap.combatants = {c};
+    CombatantPassState st;
+    CombatantPassInputs in;
+    in.drawn = &snap;
+    in.previous = &snap;
+    in.local_entity = local;
+    MeshBatch b;
+    run_combatant_pass(st, in, b);
+    return b;
+}
+
 TEST(Creatures, BroodSpidersAreDrawnAsArachnidsNeverAsSkeletons) {
     EXPECT_TRUE(is_arachnid_combatant(CombatantState{}, true));
     CombatantState s;
@@ -186,18 +203,7 @@ TEST(Creatures, BroodSpidersAreDrawnAsArachnidsNeverAsSkeletons) {
     EXPECT_TRUE(is_arachnid_combatant(s, false));
     // The mother stands twice as wide as the spiderling; a skeleton differs again.
     const auto width = [](uint8_t body, uint64_t local) {
-        WorldSnapshotMsg snap;
-        CombatantState c;
-        c.entity_id = 3;
-        c.body_kind = body;
-        snap.combatants = {c};
-        CombatantPassState st;
-        CombatantPassInputs in;
-        in.drawn = &snap;
-        in.previous = &snap;
-        in.local_entity = local;
-        MeshBatch b;
-        run_combatant_pass(st, in, b);
+        const MeshBatch b = one_body_drawn(body, local);
         float lo = 1e9f, hi = -1e9f;
         for (const GpuVertex& v : b.vertices) lo = std::min(lo, v.pos[0]), hi = std::max(hi, v.pos[0]);
         return hi - lo;
@@ -206,6 +212,31 @@ TEST(Creatures, BroodSpidersAreDrawnAsArachnidsNeverAsSkeletons) {
     EXPECT_NEAR(mother / spiderling, 2.2f / 0.8f, 0.05f);
     // The own warrior is never drawn as an arachnid.
     EXPECT_NE(width(kBodyFormBroodmother, 3), mother);
+}
+
+// Body kind 3 (modulo 10) is a barrow hound: drawn low on four legs, not as
+// a skeleton, and never for the own warrior.
+TEST(Creatures, BarrowHoundsAreDrawnAsHoundsNeverAsSkeletons) {
+    CombatantState s;
+    EXPECT_FALSE(is_barrow_hound_combatant(s, false));
+    EXPECT_TRUE(is_barrow_hound_combatant(s, true));
+    s.body_kind = kBodyFormBarrowHound;
+    EXPECT_TRUE(is_barrow_hound_combatant(s, false));
+    s.body_kind = kBodyFormBarrowHound + kBodyKindCount;
+    EXPECT_TRUE(is_barrow_hound_combatant(s, false));
+    s.body_kind = kBodyFormSpiderling;
+    EXPECT_FALSE(is_barrow_hound_combatant(s, false));
+    const auto top = [](uint8_t body, uint64_t local) {
+        const MeshBatch b = one_body_drawn(body, local);
+        float hi = -1e9f;
+        for (const GpuVertex& v : b.vertices) hi = std::max(hi, v.pos[1]);
+        return hi;
+    };
+    const float hound = top(kBodyFormBarrowHound, 0), skeleton = top(0, 0);
+    EXPECT_GT(hound, 0.6f);
+    EXPECT_LT(hound, 1.2f);  // a hound stands about a metre; a skeleton near two
+    EXPECT_GT(skeleton, 1.4f);
+    EXPECT_FLOAT_EQ(top(kBodyFormBarrowHound, 3), skeleton);
 }
 
 }  // namespace

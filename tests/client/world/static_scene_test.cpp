@@ -1,6 +1,7 @@
 // The static caches: rebuilt only when their keys change, the cave retried
 // after a refused upload, and the world part of the frame batch capped.
 #include "client/world/static_scene.h"
+#include "client/world/client_camera.h"
 #include "shared/world/great_isle.h"
 
 #include <gtest/gtest.h>
@@ -39,11 +40,31 @@ public:
     bool refuse = false;
 };
 
+// Two live timber buildings of the hub, whole: a fixed-hub piece and a
+// generic one.
+DestructibleBuildingNet hub_building(uint16_t id, uint8_t kind, Vec3 at) {
+    DestructibleBuildingNet b;
+    b.id = id;
+    b.kind = kind;
+    b.spec_kind = 1;
+    b.position = at;
+    b.half_extents = {3.0f, 2.0f, 2.6f};
+    b.destructible_value = 0xFFFFFFFFu;
+    b.destructible_word = 1000;
+    b.destructible_byte = 255;
+    b.hit_points = 1000;
+    return b;
+}
+const std::vector<DestructibleBuildingNet> kHubLiveBuildings = {hub_building(1, 241, {-19.5f, 0.8f, 58.0f}),
+                                                                hub_building(2, 244, {-44.6f, 0.8f, 45.4f})};
+
 StaticSceneInputs hub() {
     StaticSceneInputs in;
     in.arena = ArenaId::GraveyardHub;
     in.tier = 2;
     in.detail = true;
+    in.buildings = &kHubLiveBuildings;
+    in.building_stamp = building_records_stamp(in.buildings);
     return in;
 }
 
@@ -82,6 +103,54 @@ TEST(StaticScene, ANewBuildingStampRebuildsOnlyTheBuildings) {
     EXPECT_EQ(sink.building_uploads, 2);
     EXPECT_EQ(c.scene_rebuilds, 1u);
     EXPECT_EQ(c.building_rebuilds, 2u);
+}
+
+// The buildings come from the live records alone: none without records, an
+// underground record is not drawn, and a record's damage gives a new stamp
+// that rebuilds the buildings once.
+TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
+    const auto building_vertices = [](const std::vector<DestructibleBuildingNet>* records) {
+        StaticSceneCaches c;
+        CountingSink sink;
+        StaticSceneInputs in = hub();
+        in.buildings = records;
+        in.building_stamp = building_records_stamp(records);
+        update_static_caches(c, in, sink);
+        return c.buildings.vertices.size();
+    };
+    const std::vector<DestructibleBuildingNet> none, one = {kHubLiveBuildings[0]};
+    std::vector<DestructibleBuildingNet> underground = one;
+    underground[0].material = kBuildingMaterialUnderground;
+    EXPECT_EQ(building_vertices(nullptr), 0u);  // the fixed hub boxes are not drawn as buildings
+    EXPECT_EQ(building_vertices(&none), 0u);
+    EXPECT_EQ(building_vertices(&underground), 0u);
+    const size_t one_n = building_vertices(&one), both_n = building_vertices(&kHubLiveBuildings);
+    EXPECT_GT(one_n, 36u * 4u);  // walls, floor and roof at least
+    EXPECT_GT(both_n, one_n);
+    // Stamps: none is 0; equal lists agree; any changed field changes it.
+    EXPECT_EQ(building_records_stamp(nullptr), 0u);
+    EXPECT_EQ(building_records_stamp(&none), 0u);
+    const std::vector<DestructibleBuildingNet> copy = kHubLiveBuildings;
+    EXPECT_EQ(building_records_stamp(&copy), building_records_stamp(&kHubLiveBuildings));
+    std::vector<DestructibleBuildingNet> hit = kHubLiveBuildings;
+    hit[1].destructible_value &= ~0x3u;  // one part broken
+    hit[1].destructible_word = 640;
+    EXPECT_NE(building_records_stamp(&hit), building_records_stamp(&kHubLiveBuildings));
+    std::vector<DestructibleBuildingNet> part_only = kHubLiveBuildings;
+    part_only[0].destructible_value ^= 0x30u;  // one part's level alone
+    EXPECT_NE(building_records_stamp(&part_only), building_records_stamp(&kHubLiveBuildings));
+    std::vector<DestructibleBuildingNet> grown = kHubLiveBuildings;
+    grown[0].destructible_byte = 128;
+    EXPECT_NE(building_records_stamp(&grown), building_records_stamp(&kHubLiveBuildings));
+    StaticSceneCaches c;
+    CountingSink sink;
+    update_static_caches(c, hub(), sink);
+    StaticSceneInputs damaged = hub();
+    damaged.buildings = &hit;
+    damaged.building_stamp = building_records_stamp(&hit);
+    for (int i = 0; i < 3; ++i) update_static_caches(c, damaged, sink);
+    EXPECT_EQ(sink.building_uploads, 2);
+    EXPECT_EQ(sink.static_uploads, 1);
 }
 
 TEST(StaticScene, TheOpenOceanAndCryptsUseNoCache) {

@@ -56,6 +56,19 @@ WorldSnapshotMsg wfb_snapshot(bool full) {
     return snap;
 }
 
+// A hub frame of the own warrior (entity 1) from the playout frame.
+WorldFrameInputs wfb_hub_inputs(const PlayoutFrame& pf) {
+    WorldFrameInputs in;
+    in.playout = &pf;
+    in.local_entity = 1;
+    in.arena = ArenaId::GraveyardHub;
+    in.dt = 0.02f;
+    in.window_w = 320;
+    in.window_h = 200;
+    in.dynamic_capacity = 2'000'000;
+    return in;
+}
+
 struct WfbRun {
     WorldFrameState st;
     size_t vertices = 0;
@@ -121,22 +134,91 @@ TEST(WorldFrameBuild, TheListenerStandsAboardTheShipInTheWorld) {
     pf.ships.push_back(ship);
     CombatantState me = ts.snapshot.combatants[0];
     cf::ship_id(me) = 900;
-    WorldFrameInputs in;
-    in.playout = &pf;
-    in.local_entity = 1;
+    WorldFrameInputs in = wfb_hub_inputs(pf);
     in.predicted = &me;
     in.latest_ships = &pf.ships;
-    in.arena = ArenaId::GraveyardHub;
-    in.dt = 0.02f;
-    in.window_w = 320;
-    in.window_h = 200;
-    in.dynamic_capacity = 2'000'000;
     WfbSink sink;
     WorldFrameState st;
     build_world_frame(st, in, sink);
     EXPECT_NEAR(st.listener.position.x, 32.0f, 1e-4f);
     EXPECT_NEAR(st.listener.position.y, 2.0f, 1e-4f);
     EXPECT_NEAR(st.listener.position.z, 66.0f, 1e-4f);
+}
+
+// The hub's buildings are its live records, from the drawn snapshot: a
+// damaged record rebuilds the building cache once; without records nothing
+// is drawn as a building (the fixed boxes are not).
+TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
+    DestructibleBuildingNet inn;
+    inn.id = 1;
+    inn.kind = 241;
+    inn.position = {-19.5f, 0.8f, 58.0f};
+    inn.half_extents = {3.0f, 2.13f, 2.6f};
+    inn.destructible_value = 0xFFFFFFFFu;
+    inn.destructible_word = inn.hit_points = 1000;
+    inn.destructible_byte = 255;
+    TimedSnapshot ts;
+    ts.snapshot = wfb_snapshot(false);
+    PlayoutFrame pf;
+    pf.previous = pf.drawn = &ts;
+    WorldFrameInputs in = wfb_hub_inputs(pf);
+    WfbSink sink;
+    WorldFrameState st;
+    build_world_frame(st, in, sink);
+    EXPECT_EQ(st.caches.buildings.vertices.size(), 0u);
+    ts.snapshot.destructible_buildings = {inn};
+    build_world_frame(st, in, sink);
+    const size_t whole = st.caches.buildings.vertices.size();
+    EXPECT_GT(whole, 0u);
+    EXPECT_EQ(st.caches.building_rebuilds, 2u);
+    build_world_frame(st, in, sink);
+    EXPECT_EQ(st.caches.building_rebuilds, 2u);
+    // Without a drawn record the latest received list stands in.
+    std::vector<DestructibleBuildingNet> latest = {inn};
+    ts.snapshot.destructible_buildings.clear();
+    in.buildings = &latest;
+    build_world_frame(st, in, sink);
+    EXPECT_EQ(st.caches.building_rebuilds, 2u);
+    latest[0].destructible_word = 300;
+    latest[0].destructible_value = 0x0000FFFFu;  // half its parts gone
+    build_world_frame(st, in, sink);
+    EXPECT_EQ(st.caches.building_rebuilds, 3u);
+    EXPECT_EQ(st.caches.scene_rebuilds, 1u);
+}
+
+// Companion mode: no server, the personal crypt with its toys and
+// companions under the crypt's two lights, seen from the pocket view.
+TEST(WorldFrameBuild, PocketModeDrawsTheCryptItsToysAndCompanions) {
+    const std::vector<PlacedPocketToy> toys = {{1, 0, 0, {-2.0f, 0.0f, 1.0f}, 0.0f}, {4, 3, 3, {-0.9f, 0.0f, 1.6f}, 0.0f}};
+    const std::vector<PocketToyWobble> jiggles(toys.size());
+    const std::vector<PocketPetRef> pets = {{101, 3, true}, {102, 4, true}};
+    const PocketSceneInputs pocket{&toys, &jiggles, &pets, 0.3f};
+    const auto build = [&](bool with_scene, WorldFrameState& st) {
+        WorldFrameInputs in;
+        in.pocket_mode = true;
+        in.pocket = with_scene ? &pocket : nullptr;
+        in.arena = ArenaId::PersonalCrypt;
+        in.clock_s = 3.0;
+        in.dt = 0.03f;
+        in.window_w = 320;
+        in.window_h = 200;
+        in.dynamic_capacity = 2'000'000;
+        WfbSink sink;
+        build_world_frame(st, in, sink);
+    };
+    WorldFrameState room, scene;
+    build(false, room);
+    build(true, scene);
+    EXPECT_GT(room.batch.vertices.size(), 0u);  // the crypt's own boxes
+    EXPECT_GT(scene.batch.vertices.size(), room.batch.vertices.size() + 36u * 6u);
+    EXPECT_EQ(scene.pocket.pets.size(), 2u);
+    EXPECT_EQ(scene.pocket.lights_added, 2);
+    EXPECT_EQ(scene.caches.total_rebuilds, 0u);  // no static scene in pocket mode
+    const CameraPose want = pocket_camera_pose(3.0, 0.3f);
+    EXPECT_FLOAT_EQ(scene.pose.eye.x, want.eye.x);
+    EXPECT_FLOAT_EQ(scene.pose.eye.z, 4.82f);
+    EXPECT_TRUE(scene.pose.focus_valid);
+    EXPECT_TRUE(scene.listener.enclosed);
 }
 
 }  // namespace

@@ -338,5 +338,56 @@ TEST(Megafauna, HubHighGroundHidesThemAndTheKrakenComesWithItsRecord) {
     EXPECT_GT(b.vertices.size(), b2.vertices.size());
 }
 
+// The wrecks' biome and seed per arena, and the wrecks drawn near the
+// warrior only (none from the hub's high ground).
+TEST(SunkenWrecks, BiomeAndSeedPerArenaAndDrawnOnlyNearby) {
+    struct Case {
+        ArenaId arena;
+        IslandBiome region_biome;
+        uint64_t region_seed;
+        bool wrecks;
+        IslandBiome biome;
+        uint64_t seed;
+    };
+    const IslandBiome fjord = IslandBiome::HomeFjord, earth = IslandBiome::Earth, fire = IslandBiome::Fire;
+    for (const Case& c : std::initializer_list<Case>{
+             {ArenaId::GraveyardHub, fire, 42, true, fjord, 0x86B4AA00D00D0001ull},
+             {ArenaId::OpenOcean, earth, 0, true, earth, 977u + 0x7E860001ull},
+             {ArenaId::BiomeIsland, fire, 0, true, fire, 3u * 977u + 0x7E860001ull},
+             {ArenaId::BiomeIsland, fire, 1234, true, fire, 1234},
+             {ArenaId::GuildFortress, fjord, 0, true, fjord, 0x7E860001ull},
+             {ArenaId::PersonalIsland, earth, 9, true, earth, 9},
+             {ArenaId::PersonalCrypt, fjord, 9, false, fjord, 0},
+             {ArenaId::DungeonFire, fjord, 9, false, fjord, 0},
+         }) {
+        IslandBiome biome{};
+        uint64_t seed = 0;
+        const bool got = sunken_wreck_params(c.arena, c.region_biome, c.region_seed, biome, seed);
+        EXPECT_EQ(got, c.wrecks) << static_cast<int>(c.arena);
+        if (!got) continue;
+        EXPECT_EQ(biome, c.biome) << static_cast<int>(c.arena);
+        EXPECT_EQ(seed, c.seed) << static_cast<int>(c.arena);
+    }
+    // The open ocean's wrecks lie on the deep floor; they are drawn only
+    // within reach of the warrior.
+    MeshBatch b;
+    SetPieceInputs in;
+    in.arena = ArenaId::OpenOcean;
+    in.player_known = true;
+    in.player = {5000.0f, 0.0f, 5000.0f};
+    EXPECT_EQ(add_sunken_wrecks(b, in), 0);
+    ASSERT_FALSE(b.sunken_wrecks.wrecks.empty());
+    for (const MeshBatch::SunkenWreck& w : b.sunken_wrecks.wrecks) EXPECT_LE(w.pos.y, kInterimWreckMinDepth_m);
+    in.player = b.sunken_wrecks.wrecks[0].pos;
+    EXPECT_GE(add_sunken_wrecks(b, in), 1);
+    EXPECT_GT(b.vertices.size(), 0u);
+    // From the hub's high ground no wreck is drawn.
+    MeshBatch hub;
+    in.arena = ArenaId::GraveyardHub;
+    in.player = {0.0f, 30.0f, -10.0f};
+    EXPECT_EQ(add_sunken_wrecks(hub, in), 0);
+    EXPECT_TRUE(hub.vertices.empty());
+}
+
 }  // namespace
 }  // namespace tw
