@@ -44,6 +44,22 @@ bool ag_heard_bark(const EnetClient& c, uint64_t speaker) {
     return false;
 }
 
+std::string ag_endpoint(const tools::LlmStandIn& llm) {
+    return "http://127.0.0.1:" + std::to_string(llm.port()) + "/v1/chat/completions";
+}
+
+// The sandbox server with the model stand-in at `url` as its planner
+// endpoint (the environment is set for the child only), up once its banner shows.
+bool ag_start_with_model(test::Child& srv, uint16_t& port, const std::string& url) {
+    setenv("TW_NPC_AI_LLM_URL", url.c_str(), 1);
+    setenv("TW_NPC_AI_LLM_KEY", kAgKey, 1);
+    setenv("TW_NPC_AI_HOURLY_TOKEN_CAP", "100000", 1);
+    port = test::free_port_pair();
+    const bool started = port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"});
+    for (const char* v : {"TW_NPC_AI_LLM_URL", "TW_NPC_AI_LLM_KEY", "TW_NPC_AI_HOURLY_TOKEN_CAP"}) unsetenv(v);
+    return started && srv.wait_for(test::banner(port), 30000);
+}
+
 TEST(AgentsEndToEnd, AVeteranFollowsThroughTheBrainAndSpeaksTheModelsBark) {
     tools::LlmStandInOptions o;
     o.body = tools::llm_stand_in_reply(std::string(R"({"goal":"escort_party","ration_dust":true,"caution":0.7,"bark":")") +
@@ -51,16 +67,10 @@ TEST(AgentsEndToEnd, AVeteranFollowsThroughTheBrainAndSpeaksTheModelsBark) {
                                        120);
     tools::LlmStandIn llm(o);
     ASSERT_TRUE(llm.start(0));
-    const std::string url = "http://127.0.0.1:" + std::to_string(llm.port()) + "/v1/chat/completions";
-    setenv("TW_NPC_AI_LLM_URL", url.c_str(), 1);
-    setenv("TW_NPC_AI_LLM_KEY", kAgKey, 1);
-    setenv("TW_NPC_AI_HOURLY_TOKEN_CAP", "100000", 1);
+    const std::string url = ag_endpoint(llm);
     test::Child srv;
-    const uint16_t port = test::free_port_pair();
-    const bool started = port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"});
-    for (const char* v : {"TW_NPC_AI_LLM_URL", "TW_NPC_AI_LLM_KEY", "TW_NPC_AI_HOURLY_TOKEN_CAP"}) unsetenv(v);
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
+    uint16_t port = 0;
+    ASSERT_TRUE(ag_start_with_model(srv, port, url)) << srv.out();
     EXPECT_NE(srv.out().find("[server] NPC planner asks " + url + " (model gpt-4o-mini, hourly token cap 100000)\n"),
               std::string::npos)
         << srv.out();
@@ -126,16 +136,10 @@ TEST(AgentsEndToEnd, ATalkingPetAnswersItsMasterFromTheModel) {
     o.delay_ms = 400;
     tools::LlmStandIn llm(o);
     ASSERT_TRUE(llm.start(0));
-    const std::string url = "http://127.0.0.1:" + std::to_string(llm.port()) + "/v1/chat/completions";
-    setenv("TW_NPC_AI_LLM_URL", url.c_str(), 1);
-    setenv("TW_NPC_AI_LLM_KEY", kAgKey, 1);
-    setenv("TW_NPC_AI_HOURLY_TOKEN_CAP", "100000", 1);
+    const std::string url = ag_endpoint(llm);
     test::Child srv;
-    const uint16_t port = test::free_port_pair();
-    const bool started = port != 0 && srv.start(TW_SERVER_BIN, {"--port", std::to_string(port), "--local-sandbox"});
-    for (const char* v : {"TW_NPC_AI_LLM_URL", "TW_NPC_AI_LLM_KEY", "TW_NPC_AI_HOURLY_TOKEN_CAP"}) unsetenv(v);
-    ASSERT_TRUE(started);
-    ASSERT_TRUE(srv.wait_for(test::banner(port), 30000)) << srv.out();
+    uint16_t port = 0;
+    ASSERT_TRUE(ag_start_with_model(srv, port, url)) << srv.out();
 
     EnetClient c;
     c.report.keep_other = true;

@@ -46,6 +46,19 @@ bool fire_e2e_alight(const FireCellNet& c) {
     return c.ship_slot == 0 && (s == kFireE2eHeating || s == kFireE2eBurning);
 }
 
+// The first FireDoused event of the warrior kept from `from` on, or null.
+const CombatEventMsg* fire_e2e_doused(const EnetClient& c, size_t from, CombatEventMsg& found) {
+    for (size_t k = from; k < c.report.kept.size(); ++k) {
+        const auto& raw = c.report.kept[k];
+        MsgType kind{};
+        if (!peek_msg_type(raw.data(), raw.size(), kind) || kind != MsgType::CombatEvent) continue;
+        if (deserialize_event(raw.data(), raw.size(), found) && found.kind == CombatEventKind::FireDoused &&
+            found.actor_id == c.report.skeleton_id)
+            return &found;
+    }
+    return nullptr;
+}
+
 TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut) {
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
@@ -81,13 +94,13 @@ TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut
     ASSERT_TRUE(test::cycle_staff_element(c, seq, kFireE2eFireElement));
 
     // The overhead swing lobs the bolt about twenty metres ahead, into the grass.
-    bool swung = false;
+    // One press a second: a press while the warrior is still busy is not taken.
+    int swing_ticks = 0;
     std::vector<FireCellNet> lit;
     ASSERT_TRUE(test::pump_with_shaped_inputs(
         c, seq, 5000,
         [&](ClientInputMsg& in) {
-            if (!swung) in.attack = kFireE2eOverhead;
-            swung = true;
+            if (swing_ticks++ % 60 == 0) in.attack = kFireE2eOverhead;
         },
         [&] {
             lit.clear();
@@ -153,18 +166,8 @@ TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut
     ASSERT_GE(alight_near(kFireE2eBucketReach_m - 1.0f), 1) << "fire burns where the warrior stands";
     const size_t events_before = c.report.kept.size();
     bool doused = false;
-    const auto douse_event = [&]() -> const CombatEventMsg* {
-        static CombatEventMsg found;
-        for (size_t k = events_before; k < c.report.kept.size(); ++k) {
-            const auto& raw = c.report.kept[k];
-            MsgType kind{};
-            if (!peek_msg_type(raw.data(), raw.size(), kind) || kind != MsgType::CombatEvent) continue;
-            if (deserialize_event(raw.data(), raw.size(), found) && found.kind == CombatEventKind::FireDoused &&
-                found.actor_id == c.report.skeleton_id)
-                return &found;
-        }
-        return nullptr;
-    };
+    CombatEventMsg found{};
+    const auto douse_event = [&] { return fire_e2e_doused(c, events_before, found); };
     const uint32_t douse_tick = c.report.last_snapshot_tick;
     ASSERT_TRUE(test::pump_with_shaped_inputs(
         c, seq, 3000,
@@ -191,19 +194,6 @@ TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut
 const DestructibleBuildingNet* fire_e2e_tavern(const EnetClient& c) {
     for (const DestructibleBuildingNet& b : c.report.last_snapshot.destructible_buildings)
         if (b.kind == kHubTavernKindCode) return &b;
-    return nullptr;
-}
-
-// The first FireDoused event of the warrior kept from `from` on, or null.
-const CombatEventMsg* fire_e2e_doused(const EnetClient& c, size_t from, CombatEventMsg& found) {
-    for (size_t k = from; k < c.report.kept.size(); ++k) {
-        const auto& raw = c.report.kept[k];
-        MsgType kind{};
-        if (!peek_msg_type(raw.data(), raw.size(), kind) || kind != MsgType::CombatEvent) continue;
-        if (deserialize_event(raw.data(), raw.size(), found) && found.kind == CombatEventKind::FireDoused &&
-            found.actor_id == c.report.skeleton_id)
-            return &found;
-    }
     return nullptr;
 }
 
