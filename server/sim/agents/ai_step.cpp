@@ -43,6 +43,13 @@ constexpr uint8_t kMercClassVeteran = 2;
 constexpr float kConscriptCaution = 0.22f;
 constexpr uint8_t kEliteBodyKind = 4;
 constexpr uint64_t kAgentViewHubRegion = 1;  // the leading field of a hub snapshot
+// A circler of the melee ring: the field takes over beyond this behind a flow
+// wall, a steer this short is no move, sprint beyond this, and a shielded
+// circler's guard comes up one stretch of this many ticks in three.
+constexpr float kRingFlowCheck_m = 3.5f;
+constexpr float kRingMinSteerSq = 1e-5f;
+constexpr float kRingSprint_m = 11.0f;
+constexpr uint32_t kRingGuardTicks = 45;
 
 bool named(const CombatantState& s, const char* name) { return std::strncmp(s.name, name, sizeof s.name) == 0; }
 
@@ -389,6 +396,7 @@ struct AiView {
     uint32_t Su;      // slot, for the tick arithmetic
     float tk;         // tick as a float
     bool hub;         // the graveyard hub
+    bool hub_beat;    // it keeps to the hub's pits and patrol ring (a woken wandering monster roams instead)
     bool ferryman;    // it is the Risen Ferryman
     bool tethered;    // it keeps to a fixed post
     bool neutral;     // it fights only what struck it
@@ -398,6 +406,7 @@ struct AiView {
     // The behaviours, in the order of the tick's steps.
     int choose_ai_target() const;
     void ai_patrol_without_target(ClientInputMsg& in, const Vec3& C0, float R0, float dC, float dA) const;
+    bool ai_hold_the_ring(ClientInputMsg& in, const CombatantState& T, float D) const;
     bool ai_approach(ClientInputMsg& in, const CombatantState& T, float D, float cs, bool hug, bool corridor,
                      const ApproachProbe& probe) const;
     void ai_obstacle_fan(ClientInputMsg& in, bool steered, const ApproachProbe& probe) const;
@@ -428,7 +437,7 @@ int AiView::choose_ai_target() const {
                 const bool W = (ferryman && !c_ai && rise >= 1 && rise <= 3) || H;
                 if (!W && !(cs.pos.z < -42.0f && cs.pos.x > -36.0f)) continue;
                 if (anchor.z < -22.0f && !H && cs.pos.z > -20.5f) continue;
-            } else if (!(s.ring_duelist != 0 && s.duel_ring == 0) && !is_in_graveyard_pit(cs.pos)) {
+            } else if (hub_beat && !(s.ring_duelist != 0 && s.duel_ring == 0) && !is_in_graveyard_pit(cs.pos)) {
                 continue;
             }
         }
@@ -454,7 +463,7 @@ void AiView::ai_patrol_without_target(ClientInputMsg& in, const Vec3& C0, float 
     if (tethered && dA > 0.35f) {
         in.yaw = face(st.pos, anchor);
         in.move_forward = 0.85f;
-    } else if (hub && !tethered) {
+    } else if (hub_beat && !tethered) {
         int k = -1;
         float kbest = 1e30f;
         for (int i = 0; i < kCombatantSlotCount; ++i) {
@@ -505,6 +514,32 @@ void AiView::ai_patrol_without_target(ClientInputMsg& in, const Vec3& C0, float 
             }
         }
     }
+}
+
+// Step 4: the melee ring's circling directive: the move is the ring's steer (or,
+// with a flow wall between, the players' cluster field), shielded bots raise
+// their guard now and then, the circler's cue is a war cry, and no swing is
+// started or queued. True when the ring holds this bot.
+bool AiView::ai_hold_the_ring(ClientInputMsg& in, const CombatantState& T, float D) const {
+    if (sim.melee_ring.enabled == 0) return false;
+    const auto it = sim.melee_directives.find(static_cast<int32_t>(slot));
+    if (it == sim.melee_directives.end() || it->second.circling == 0) return false;
+    const MeleeRingDirective& d = it->second;
+    Vec3 v = d.steer;
+    if (D > kRingFlowCheck_m && sim.is_direct_line_obstructed_by_flow_walls(st.pos, T.pos)) {
+        Vec3 sv{};
+        if (sim.flow_clusters.sample_steering_for_pos(st.pos, sv)) v = sv;
+    }
+    if (v.x * v.x + v.z * v.z > kRingMinSteerSq) {
+        local_move(in, v.x, v.z, in.yaw);
+        if (D > kRingSprint_m) in.buttons |= kButtonSprint;
+    }
+    if (ph == sf::kPhaseIdle && combatant_has_live_shield(st) && (Su + sim.tick / kRingGuardTicks) % 3u == 0u)
+        in.buttons |= kButtonGuard;
+    if (d.pulse == 1 && ph == sf::kPhaseIdle) s.war_cry_request = 1;
+    s.pending_attack = 0;
+    s.queued_attack = 0;
+    return true;
 }
 
 // Step 5: the approach: the level's waypoints, the flow field's steering or straight
@@ -717,7 +752,8 @@ void ArenaSim::ai_combat_step(int slot) {
         return;
     }
     // 2. Target choice.
-    const AiView v{*this, slot, s, ph, S, Su, tk, hub, ferryman, tethered, neutral, anchor, st};
+    const bool hub_beat = hub && s.alife_monster == 0;
+    const AiView v{*this, slot, s, ph, S, Su, tk, hub, hub_beat, ferryman, tethered, neutral, anchor, st};
     const int target = v.choose_ai_target();
     ClientInputMsg in = standard_input(st.yaw);
     // 3. Peaceful regions: bots stand facing their yaw.
@@ -769,10 +805,14 @@ void ArenaSim::ai_combat_step(int slot) {
         s.last_input = in;
         return;
     }
-    // Step 3: facing. (Step 4, the melee ring's directives: the ring assigns
-    // none yet, so every bot takes the approach below.)
+    // Step 3: facing.
     in.yaw = turn_towards(st.yaw, face(st.pos, T.pos), kTurnCombat_rad);
     in.pitch = (cf::status_flags(T) & cf::kStatusCrawling) != 0 ? kPitchCrawler_rad : kPitchCombat_rad;
+    // Step 4: a bot the melee ring holds back circles its target instead of closing in.
+    if (v.ai_hold_the_ring(in, T, D)) {
+        s.last_input = in;
+        return;
+    }
 
     // Step 5: the approach.
     const float px = st.pos.x, pz = st.pos.z;
@@ -796,7 +836,7 @@ void ArenaSim::ai_combat_step(int slot) {
     // Step 9: the obstacle fan.
     v.ai_obstacle_fan(in, steered, probe);
     // Step 10: pull-back to the patrol ring or the tether.
-    if (hub && !tethered && dC > R0 - 1.2f && arena != ArenaId::OpenOcean) {
+    if (hub_beat && !tethered && dC > R0 - 1.2f && arena != ArenaId::OpenOcean) {
         const float d = planar_dist(C0, st.pos);
         local_move(in, (C0.x - px) / d, (C0.z - pz) / d, in.yaw);
     } else if (tethered && dA > 0.72f * s.leash_radius && dA > 0.0f) {

@@ -118,6 +118,24 @@ TEST(PlayerIdentity, VerifiedTicketBacksTheSessionAndQueuesOneFetch) {
     EXPECT_EQ(hub.drain_crypt_fetch_requests().size(), 1u) << "the second hello queues no second fetch";
 }
 
+TEST(PlayerIdentity, TheFirstHelloDressesTheNewWarriorInItsLoadout) {
+    // The server admits a warrior with loadout 1 before the client's hello
+    // says which it wants; the first hello's loadout is the one it plays.
+    RegionManager hub(0);
+    hub.add_player(1, 1, nullptr, true);
+    ClientHelloMsg h = hello("");
+    h.loadout = 3;
+    hub.update_player_identity(1, h);
+    const CombatantState* st = hub.region_sim(1)->find_player_combatant(1);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(hub.sessions.at(1).loadout, 3);
+    EXPECT_EQ(st->loadout, 3);
+    // A later hello keeps the warrior as it is.
+    h.loadout = 0;
+    hub.update_player_identity(1, h);
+    EXPECT_EQ(hub.region_sim(1)->find_player_combatant(1)->loadout, 3);
+}
+
 TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
     RegionManager hub(0);
     hub.ticket_secret = "s";

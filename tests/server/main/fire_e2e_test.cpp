@@ -1,6 +1,8 @@
 // End to end over the real server: a warrior with the elemental great staff
 // lobs a fire bolt into the forest clearing's grass; the fire spreads only
-// downwind, and the warrior's bucket puts out what burns around them.
+// downwind, and the warrior's bucket puts out what burns around them; fire
+// bolts at the hub's tavern set its timber burning, the bucket puts it out,
+// and left to burn the fire wears its parts down.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "server/main/e2e_clients.h"
+#include "server/sim/world/destructible_buildings.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
@@ -26,6 +29,7 @@ using testclient::EnetClient;
 constexpr LoadoutId kFireE2eStaffLoadout = 3;
 constexpr uint8_t kFireE2eFireElement = 2;
 constexpr uint8_t kFireE2eOverhead = 3;        // an overhead swing lobs the staff's bolt
+constexpr uint8_t kFireE2eSideSwing = 1;       // a side swing shoots a straight bolt (the lob smashes what it hits)
 constexpr uint8_t kFireE2eDouse = 1;           // the tool action that empties the bucket
 constexpr uint8_t kFireE2eStateMask = 3;       // burn state in a cell's fire bits
 constexpr uint8_t kFireE2eHeating = 1;
@@ -40,6 +44,19 @@ Vec3 fire_e2e_centre(const FireCellNet& c) {
 bool fire_e2e_alight(const FireCellNet& c) {
     const uint8_t s = c.fire_bits & kFireE2eStateMask;
     return c.ship_slot == 0 && (s == kFireE2eHeating || s == kFireE2eBurning);
+}
+
+// The first FireDoused event of the warrior kept from `from` on, or null.
+const CombatEventMsg* fire_e2e_doused(const EnetClient& c, size_t from, CombatEventMsg& found) {
+    for (size_t k = from; k < c.report.kept.size(); ++k) {
+        const auto& raw = c.report.kept[k];
+        MsgType kind{};
+        if (!peek_msg_type(raw.data(), raw.size(), kind) || kind != MsgType::CombatEvent) continue;
+        if (deserialize_event(raw.data(), raw.size(), found) && found.kind == CombatEventKind::FireDoused &&
+            found.actor_id == c.report.skeleton_id)
+            return &found;
+    }
+    return nullptr;
 }
 
 TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut) {
@@ -77,13 +94,13 @@ TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut
     ASSERT_TRUE(test::cycle_staff_element(c, seq, kFireE2eFireElement));
 
     // The overhead swing lobs the bolt about twenty metres ahead, into the grass.
-    bool swung = false;
+    // One press a second: a press while the warrior is still busy is not taken.
+    int swing_ticks = 0;
     std::vector<FireCellNet> lit;
     ASSERT_TRUE(test::pump_with_shaped_inputs(
         c, seq, 5000,
         [&](ClientInputMsg& in) {
-            if (!swung) in.attack = kFireE2eOverhead;
-            swung = true;
+            if (swing_ticks++ % 60 == 0) in.attack = kFireE2eOverhead;
         },
         [&] {
             lit.clear();
@@ -149,18 +166,8 @@ TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut
     ASSERT_GE(alight_near(kFireE2eBucketReach_m - 1.0f), 1) << "fire burns where the warrior stands";
     const size_t events_before = c.report.kept.size();
     bool doused = false;
-    const auto douse_event = [&]() -> const CombatEventMsg* {
-        static CombatEventMsg found;
-        for (size_t k = events_before; k < c.report.kept.size(); ++k) {
-            const auto& raw = c.report.kept[k];
-            MsgType kind{};
-            if (!peek_msg_type(raw.data(), raw.size(), kind) || kind != MsgType::CombatEvent) continue;
-            if (deserialize_event(raw.data(), raw.size(), found) && found.kind == CombatEventKind::FireDoused &&
-                found.actor_id == c.report.skeleton_id)
-                return &found;
-        }
-        return nullptr;
-    };
+    CombatEventMsg found{};
+    const auto douse_event = [&] { return fire_e2e_doused(c, events_before, found); };
     const uint32_t douse_tick = c.report.last_snapshot_tick;
     ASSERT_TRUE(test::pump_with_shaped_inputs(
         c, seq, 3000,
@@ -175,6 +182,97 @@ TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut
     ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 1000, idle, [&] {
         return c.report.last_snapshot_tick > douse_tick + 6 && alight_near(kFireE2eBucketReach_m - 0.5f) == 0;
     })) << alight_near(kFireE2eBucketReach_m - 0.5f) << " cells still alight near the warrior";
+
+    c.disconnect(1000);
+    ASSERT_EQ(kill(srv.child.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.child.wait_exit(10000));
+    EXPECT_EQ(srv.child.status, 0) << srv.child.out();
+}
+
+
+// The hub's tavern in the last kept snapshot, or null.
+const DestructibleBuildingNet* fire_e2e_tavern(const EnetClient& c) {
+    for (const DestructibleBuildingNet& b : c.report.last_snapshot.destructible_buildings)
+        if (b.kind == kHubTavernKindCode) return &b;
+    return nullptr;
+}
+
+TEST(FireEndToEnd, AFireBoltSetsTheTavernsTimberBurningUntilABucketPutsItOut) {
+    test::RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    EnetClient c;
+    c.report.keep_world = true;
+    c.report.keep_snapshot = true;
+    c.report.keep_other = true;
+    ASSERT_TRUE(test::join_with_hello(c, srv.port, "Torch", kFireE2eStaffLoadout));
+    ASSERT_TRUE(test::pump_with_inputs(c, 10000, [&] {
+        const CombatantState* me = test::own_warrior(c);
+        return me != nullptr && me->loadout == kFireE2eStaffLoadout && fire_e2e_tavern(c) != nullptr;
+    })) << "the hello's loadout dresses the new warrior";
+    const DestructibleBuildingNet tavern = *fire_e2e_tavern(c);
+    ASSERT_EQ(tavern.flags & kBuildingFlagOnFire, 0);
+
+    // Ten metres south of the tavern, facing it, the staff turned to fire.
+    const float sx = tavern.position.x, sz = tavern.position.z - tavern.half_extents.z - 8.0f;
+    const float wx = tavern.position.x, wz = tavern.position.z - tavern.half_extents.z - 1.2f;
+    uint32_t seq = 0;
+    const auto idle = [](ClientInputMsg&) {};
+    const auto go_to = [&](float x, float z) {
+        AdminTuningMsg tp{};
+        tp.command = static_cast<uint8_t>(AdminCommand::Teleport);
+        tp.teleport_pos = Vec3{x, arena_floor_height(ArenaId::GraveyardHub, x, z) + 0.3f, z};
+        tp.teleport_yaw = kPi;   // facing +z, the tavern
+        c.send(serialize_admin(tp), true);
+        return test::pump_with_shaped_inputs(c, seq, 5000, idle, [&] {
+            const CombatantState* me = test::own_warrior(c);
+            return me != nullptr && std::hypot(me->pos.x - x, me->pos.z - z) < 1.0f;
+        });
+    };
+    const auto burning = [&] {
+        const DestructibleBuildingNet* b = fire_e2e_tavern(c);
+        return b != nullptr && (b->flags & kBuildingFlagOnFire) != 0;
+    };
+    // Side swings shoot fire bolts at the tavern's wall until its timber burns
+    // (an overhead lob would smash the part it hits before it could burn).
+    const auto set_alight = [&] {
+        int ticks = 0;
+        return go_to(sx, sz) && test::pump_with_shaped_inputs(
+                                    c, seq, 8000,
+                                    [&](ClientInputMsg& in) {
+                                        in.yaw = kPi;
+                                        if (ticks++ % 60 == 0) in.attack = kFireE2eSideSwing;
+                                    },
+                                    burning);
+    };
+    ASSERT_TRUE(go_to(sx, sz));
+    ASSERT_TRUE(test::cycle_staff_element(c, seq, kFireE2eFireElement));
+
+    // Alight, then at its wall the bucket puts it out.
+    ASSERT_TRUE(set_alight()) << "a bolt sets the tavern alight";
+    ASSERT_TRUE(go_to(wx, wz));
+    ASSERT_TRUE(burning()) << "still burning when the bucket comes";
+    const size_t from = c.report.kept.size();
+    bool doused = false;
+    CombatEventMsg ev{};
+    ASSERT_TRUE(test::pump_with_shaped_inputs(
+        c, seq, 3000,
+        [&](ClientInputMsg& in) {
+            if (!doused) in.*kInputToolAction = kFireE2eDouse;
+            doused = true;
+        },
+        [&] { return fire_e2e_doused(c, from, ev) != nullptr; }))
+        << "the bucket is emptied";
+    EXPECT_GE(ev.value, 1.0f);
+    ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 500, idle, [&] { return !burning(); }))
+        << "the tavern no longer burns";
+
+    // Alight again and left to burn: the fire eats its parts, a part losing a level.
+    const uint32_t before = fire_e2e_tavern(c)->destructible_value;
+    ASSERT_TRUE(set_alight()) << "a second bolt sets it alight again";
+    ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 10000, idle, [&] {
+        const DestructibleBuildingNet* b = fire_e2e_tavern(c);
+        return b != nullptr && b->destructible_value != before;
+    })) << "the burning parts wear down";
 
     c.disconnect(1000);
     ASSERT_EQ(kill(srv.child.pid, SIGTERM), 0);

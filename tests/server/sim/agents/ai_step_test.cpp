@@ -1,6 +1,7 @@
 // The AI bot step: peaceful regions, replays, the feint and the standard input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -201,6 +202,90 @@ TEST(AiStep, HubFightIsBitIdenticalWithOneAndFourWorkers) {
     ASSERT_EQ(one.size(), four.size());
     EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size()), 0);
     EXPECT_EQ(hub_fight(4, 120), four);
+}
+
+
+// The world direction of a bot's stored move (the local move under its yaw).
+Vec3 ai_world_move(const ClientInputMsg& in) {
+    const float sn = std::sin(in.yaw), c = std::cos(in.yaw);
+    return Vec3{-sn * in.move_forward + c * in.move_right, 0.0f, -c * in.move_forward - sn * in.move_right};
+}
+
+TEST(AiStep, ACirclerOfTheMeleeRingMovesAlongItsSteerAndHoldsItsSwing) {
+    struct Case {
+        const char* what;
+        bool ring_on;
+        bool wall;       // a barrier between the bot and its target, the target 5 m off
+        bool circling;
+    };
+    for (const Case& c : {Case{"circling", true, false, true}, Case{"attacker", true, false, false},
+                          Case{"ring off", false, false, true}, Case{"behind a wall", true, true, true}}) {
+        auto sim = courtyard();
+        const Vec3 player{0.0f, 0.0f, 0.0f};
+        region_test::place_player(*sim, 0, player);
+        const float gap = c.wall ? 5.0f : 1.2f;
+        ArenaSim::CombatantSlot& b = place_bot(*sim, 1, Vec3{0.0f, 0.0f, gap}, 0.0f);
+        sim->melee_ring.enabled = c.ring_on ? 1 : 0;
+        if (c.wall) {
+            ArenaSim::TempBarrierSlot w;
+            w.net.pos = Vec3{0.0f, 1.0f, gap * 0.5f};
+            w.net.half_extents = Vec3{2.0f, 1.0f, 0.3f};
+            w.ttl_s = 5.0f;
+            sim->barriers.push_back(w);
+            sim->tick = 1;
+            sim->step_monster_alife_and_flow_fields();   // the player's cluster field around the wall
+        }
+        MeleeRingDirective d;
+        d.attack = c.circling ? 0 : 1;
+        d.circling = c.circling ? 1 : 0;
+        d.steer = c.circling ? Vec3{0.6f, 0.0f, 0.8f} : Vec3{};
+        d.pulse = 1;
+        sim->melee_directives[1] = d;
+        sim->step_ai_bot(1);
+        const Vec3 m = ai_world_move(b.last_input);
+        const bool held = c.ring_on && c.circling;
+        if (held && !c.wall) {
+            EXPECT_NEAR(m.x, 0.6f, 1e-4f) << c.what;
+            EXPECT_NEAR(m.z, 0.8f, 1e-4f) << c.what;
+        }
+        if (held && c.wall) {
+            Vec3 field{};
+            ASSERT_TRUE(sim->flow_clusters.sample_steering_for_pos(b.state.pos, field));
+            EXPECT_NEAR(m.x, field.x, 1e-4f) << c.what;
+            EXPECT_NEAR(m.z, field.z, 1e-4f) << c.what;
+        }
+        EXPECT_EQ(b.pending_attack == 0 && b.kick_request == 0, held) << c.what;
+        EXPECT_EQ(b.war_cry_request, held ? 1 : 0) << c.what << ": the circler's cue";
+    }
+}
+
+TEST(AiStep, TheRingHoldsBackEveryPresserPastTwelve) {
+    auto sim = courtyard();
+    region_test::place_player(*sim, 0, Vec3{});
+    for (int i = 1; i <= 14; ++i) {
+        const float a = 0.45f * static_cast<float>(i);
+        const float r = 1.6f + 0.25f * static_cast<float>(i);
+        place_bot(*sim, i, Vec3{r * std::sin(a), 0.0f, r * std::cos(a)}, 0.0f).state.team = 3;
+    }
+    sim->tick = 1;
+    sim->step_monster_alife_and_flow_fields();
+    int circlers = 0;
+    for (int i = 1; i <= 14; ++i) {
+        const auto it = sim->melee_directives.find(i);
+        ASSERT_NE(it, sim->melee_directives.end()) << i;
+        ArenaSim::CombatantSlot& b = sim->slots[static_cast<size_t>(i)];
+        sim->step_ai_bot(i);
+        if (it->second.circling == 1) {
+            ++circlers;
+            const Vec3 m = ai_world_move(b.last_input);
+            EXPECT_NEAR(m.x, it->second.steer.x, 1e-4f) << i;
+            EXPECT_NEAR(m.z, it->second.steer.z, 1e-4f) << i;
+            EXPECT_EQ(b.pending_attack, 0) << i;
+        }
+    }
+    EXPECT_EQ(circlers, 2) << "twelve press the player, the two farthest circle";
+    EXPECT_EQ(sim->melee_directives.at(13).circling, 1);
+    EXPECT_EQ(sim->melee_directives.at(14).circling, 1);
 }
 
 }  // namespace

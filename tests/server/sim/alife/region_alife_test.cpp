@@ -3,8 +3,11 @@
 // ring's candidates, and the RTS fields and custom flow obstacles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "server/sim/region_test_support.h"
 #include "server/sim/alife/rts_flow_fields.h"
+#include "shared/scene/arena_floor.h"
 
 namespace tw {
 namespace {
@@ -291,6 +294,75 @@ TEST(RegionRtsFlow, BuildingsBlockTheirWallsAndBurningPartsCost) {
     sim->building_fires.clear();
     g = sim->ensure_rts_flow_field_for_goal(goal);
     for (uint8_t c : g->cost) ASSERT_EQ(c, kFlowCostOpen);
+}
+
+}  // namespace
+}  // namespace tw
+
+namespace tw {
+namespace {
+
+// A woken Patrol Skeleton seated in the hub's southern highlands, `gap` m
+// south of a player and facing them, with a kind-0 barrier wall `wall_half` m
+// wide (half) across the line between them when wall_half > 0, nearer its
+// western end. Returns the world
+// direction of the skeleton's move after one A-Life call and one bot step.
+struct HighlandChase {
+    Vec3 move{};       // unit world direction of the bot's move; zero when it stands
+    Vec3 to_player{};  // unit direction straight at the player
+    Vec3 field{};      // the cluster field's steering where the bot stands
+    bool sampled = false;
+};
+
+HighlandChase highland_chase(float wall_half) {
+    auto sim = make_region();
+    const float px = 5.0f, pz = -140.0f, gap = 10.0f;
+    const Vec3 player{px, arena_floor_height(ArenaId::GraveyardHub, px, pz), pz};
+    place_player(*sim, 0, player);
+    const Vec3 at{px - 1.6f, arena_floor_height(ArenaId::GraveyardHub, px - 1.6f, pz - gap), pz - gap};
+    Tier1PromotionEvent e;
+    e.id = 777001;
+    e.state = MonsterALifeManager::build_monster_combatant_state(e.id, MonsterPackKind::PatrolSkeleton, 0, at);
+    e.state.yaw = std::atan2(-(player.x - at.x), -(player.z - at.z));   // facing the player
+    const int slot = sim->materialize_tier1_monster(e);
+    HighlandChase r;
+    if (slot < 0) return r;
+    if (wall_half > 0.0f) {
+        ArenaSim::TempBarrierSlot wall;
+        wall.net.kind = 0;
+        wall.net.pos = Vec3{px, player.y + 1.35f, pz - gap * 0.5f};
+        wall.net.half_extents = Vec3{wall_half, 1.35f, 0.6f};
+        wall.ttl_s = 5.0f;
+        sim->barriers.push_back(wall);
+    }
+    sim->tick = 1;
+    sim->step_monster_alife_and_flow_fields();
+    ArenaSim::CombatantSlot& m = sim->slots[static_cast<size_t>(slot)];
+    r.sampled = sim->flow_clusters.sample_steering_for_pos(m.state.pos, r.field);
+    sim->step_ai_bot(slot);
+    const ClientInputMsg& in = m.last_input;
+    const float sn = std::sin(in.yaw), c = std::cos(in.yaw);
+    const Vec3 w{-sn * in.move_forward + c * in.move_right, 0.0f, -c * in.move_forward - sn * in.move_right};
+    const float wl = std::hypot(w.x, w.z);
+    if (wl > 1e-4f) r.move = Vec3{w.x / wl, 0.0f, w.z / wl};
+    const float dl = std::hypot(player.x - m.state.pos.x, player.z - m.state.pos.z);
+    r.to_player = Vec3{(player.x - m.state.pos.x) / dl, 0.0f, (player.z - m.state.pos.z) / dl};
+    return r;
+}
+
+TEST(RegionAlife, AWokenHubMonsterChasesItsPlayerAlongTheClusterField) {
+    // Open ground: at the player (north, with the strafe), not off to the hub's pit.
+    const HighlandChase open = highland_chase(0.0f);
+    EXPECT_GT(open.move.x * open.to_player.x + open.move.z * open.to_player.z, 0.8f)
+        << "move " << open.move.x << "," << open.move.z;
+    // A wall across the line: the move is the field's, round the wall's end.
+    const HighlandChase walled = highland_chase(3.0f);
+    ASSERT_TRUE(walled.sampled);
+    const float fl = std::hypot(walled.field.x, walled.field.z);
+    ASSERT_GT(fl, 0.1f);
+    EXPECT_GT(walled.move.x * walled.field.x / fl + walled.move.z * walled.field.z / fl, 0.95f)
+        << "move " << walled.move.x << "," << walled.move.z << " field " << walled.field.x << "," << walled.field.z;
+    EXPECT_LT(walled.move.x, -0.5f) << "west, round the wall's nearer end, not into it";
 }
 
 }  // namespace
