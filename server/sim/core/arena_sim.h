@@ -251,6 +251,8 @@ public:
     // The island worker override; its shared writes are held in the slot's
     // ai_deferred_writes entry and queued on island_deferred_writes.
     bool step_rts_worker_bot_override(int slot, ClientInputMsg& out);
+    // Remakes rts_route_closures when the island's buildings moved, before the AI jobs read it.
+    void refresh_rts_route_closures();
     // Applies one slot's held-back override writes and clears them.
     void apply_worker_override_writes(int slot);
     bool is_direct_line_obstructed_by_flow_walls(const Vec3& from, const Vec3& to) const;
@@ -601,6 +603,8 @@ public:
     bool repair_fortress_gate();
     void reset_fortress_siege_capture();
     void set_player_guild(uint64_t player_id, uint32_t guild_id, const std::string& tag);
+    // The plunder crates the player's combatant carries by hand (at most 255).
+    void set_player_plunder_crates(uint64_t player_id, uint8_t count);
     void trigger_starter_mine_breach(uint64_t combatant_id, uint64_t player_id);
     // Lights tar, the fire grid or the whale belly's powder at a point; true when something caught.
     bool ignite_fire_at(const Vec3& point, uint64_t owner_id, uint64_t source_id, bool flag = false);

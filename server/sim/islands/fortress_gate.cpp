@@ -136,4 +136,10 @@ void ArenaSim::set_player_guild(uint64_t player_id, uint32_t guild_id, const std
     std::memcpy(st.guild_tag, tag.data(), n);
 }
 
+void ArenaSim::set_player_plunder_crates(uint64_t player_id, uint8_t count) {
+    const int slot = slot_of_player(player_id);
+    if (slot < 0 || slot >= kCombatantSlotCount) return;
+    slots[static_cast<size_t>(slot)].carried_cargo = count;
+}
+
 }  // namespace tw

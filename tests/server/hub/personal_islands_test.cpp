@@ -307,5 +307,40 @@ TEST(PersonalIslands, TheCastawayPeonStartsClearOfTheWallsAndWalksWhereOrdered) 
     EXPECT_LE(left, 1.2f) << "stopped at " << body()->pos.x << ", " << body()->pos.z;
 }
 
+// The shack covers the navigation node in the courtyard's west doorway: an
+// order whose route ran through it led the peon into the shack's wall. The
+// route now goes round buildings, and the peon gets there.
+TEST(PersonalIslands, APeonOrderedPastTheShackRoutesRoundIt) {
+    RegionManager hub(0);
+    hub.set_local_sandbox_mode(true);
+    admit_at_landing(hub, 1);
+    ASSERT_TRUE(hub.disembark_to_personal_island(1, 1));
+    ArenaSim* island = hub.region_sim(hub.personal_island_region_id(1));
+    ASSERT_NE(island, nullptr);
+    ASSERT_EQ(island->personal_island.workers.size(), 1u);
+    const IslandWorkerNet peon = island->personal_island.workers[0];
+    auto body = [&]() -> const CombatantState* {
+        for (const ArenaSim::CombatantSlot& s : island->slots)
+            if (s.active == 1 && s.state.entity_id == peon.entity_id) return &s.state;
+        return nullptr;
+    };
+    IslandRtsCommandMsg order{};
+    order.command = static_cast<uint8_t>(IslandRtsCommand::UnitOrder);
+    order.order_kind = static_cast<uint8_t>(RtsWorkerTask::Move);
+    order.unit_ids = {peon.id};
+    for (const Vec3& spot : {Vec3{-6.0f, 0.0f, 5.0f}, Vec3{2.0f, 0.0f, 10.0f}}) {
+        order.pos = spot;
+        ASSERT_TRUE(hub.handle_island_rts_command(1, order));
+        float left = 1e9f;
+        for (int i = 0; i < 1800 && left > 1.2f; ++i) {
+            hub.step(1'800'000'000);
+            ASSERT_NE(body(), nullptr);
+            left = std::hypot(body()->pos.x - spot.x, body()->pos.z - spot.z);
+        }
+        EXPECT_LE(left, 1.2f) << "to " << spot.x << ", " << spot.z << ": stopped at " << body()->pos.x << ", "
+                              << body()->pos.z;
+    }
+}
+
 }  // namespace
 }  // namespace tw
