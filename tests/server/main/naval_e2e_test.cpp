@@ -271,8 +271,7 @@ TEST(NavalEndToEnd, ABrigsCannonShotHolesTheRivalBrigInTheFloodedColosseum) {
     const uint64_t red = brig(kRedZ)->ship_id, blue = brig(kBlueZ)->ship_id;
 
     // The sluice winch floods the pool; the brigs come up with the water.
-    test::send_admin(c, AdminCommand::Teleport, Vec3{68.0f, 6.4f, 40.2f});
-    test::pump_with_shaped_inputs(c, seq, 300, idle, [] { return false; });
+    ASSERT_TRUE(test::teleport_and_wait(c, seq, Vec3{68.0f, 6.4f, 40.2f}, 1.0f, kNeWaitMs));
     ASSERT_TRUE(ne_interact_until(c, seq, [&] { return brig(kRedZ) != nullptr && brig(kRedZ)->pos.y > -1.0f; }));
     ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 3 * kNeWaitMs, idle, [&] {
         const ShipState* r = brig(kRedZ);
@@ -286,15 +285,13 @@ TEST(NavalEndToEnd, ABrigsCannonShotHolesTheRivalBrigInTheFloodedColosseum) {
         return w != nullptr && w->parent_ship_id == red;
     };
     const ShipState* r = brig(kRedZ);
-    test::send_admin(c, AdminCommand::Teleport, Vec3{r->pos.x, r->pos.y + 0.2f, r->pos.z});
-    test::pump_with_shaped_inputs(c, seq, 300, idle, [] { return false; });
+    ASSERT_TRUE(test::teleport_and_wait(c, seq, Vec3{r->pos.x, r->pos.y + 0.2f, r->pos.z}, 0.8f, kNeWaitMs));
     ASSERT_TRUE(ne_interact_until(c, seq, [&] { return aboard_red() && cf::carried_ordnance(*test::own_warrior(c)) != 0; }))
         << "aboard " << aboard_red();
 
     // The port cannon amidships (deck x -2.18) points at the blue brig.
     r = brig(kRedZ);
-    test::send_admin(c, AdminCommand::Teleport, Vec3{r->pos.x, r->pos.y + 0.2f, r->pos.z + 2.18f});
-    test::pump_with_shaped_inputs(c, seq, 300, idle, [] { return false; });
+    ASSERT_TRUE(test::teleport_and_wait(c, seq, Vec3{r->pos.x, r->pos.y + 0.2f, r->pos.z + 2.18f}, 0.8f, kNeWaitMs));
     ASSERT_TRUE(ne_interact_until(c, seq, [&] { return aboard_red() && cf::carried_ordnance(*test::own_warrior(c)) == 0; }))
         << "loaded";
     const float hull = brig(kBlueZ)->hull_hp;
