@@ -32,6 +32,9 @@ constexpr uint8_t kNeSailUp = 1;
 constexpr float kNeHarbourRingM = 235.0f;   // a ship crossing inside this of the hub comes ashore
 constexpr float kNeMawAheadM = 29.92f;      // the whale's mouth lies this far ahead of its body
 constexpr float kNeMawOpen = 0.5f;          // the gape from which the maw swallows
+constexpr uint8_t kNeThrowSplash = 1;       // the splash of a warrior the kraken hurls
+constexpr float kNeSweepDamage = 18.0f;     // a sweeping arm's blow
+constexpr float kNePortCannonX = 2.18f;      // a brig's cannons stand this far to either side of the deck centre
 constexpr int kNeWaitMs = 20000;            // generous: the server may run slow on a loaded machine
 
 std::string ne_moved(uint64_t player, uint64_t from, uint64_t to) {
@@ -62,16 +65,27 @@ bool ne_kraken_holds(const EnetClient& c, uint64_t ship_id) {
     return false;
 }
 
-TEST(NavalEndToEnd, AtTheHelmASkiffSailsPastTheKrakensAttackAndComesAshore) {
+// The sandbox server and one client that keeps its last snapshot whole.
+struct NeSandbox {
     test::Child srv;
     uint16_t port = 0;
-    ASSERT_TRUE(test::start_sandbox_server(srv, port)) << srv.out();
     EnetClient c;
-    c.report.keep_world = true;
-    c.report.keep_snapshot = true;
-    ASSERT_TRUE(test::join_server(c, port));
-    const uint64_t me = c.report.player_id;
     uint32_t seq = 1u << 20;  // above every idle input the join sent
+    bool up() {
+        c.report.keep_other = true;
+        c.report.keep_world = true;
+        c.report.keep_snapshot = true;
+        return test::start_sandbox_server(srv, port) && test::join_server(c, port);
+    }
+};
+
+TEST(NavalEndToEnd, AtTheHelmASkiffSailsPastTheKrakensAttackAndComesAshore) {
+    NeSandbox sb;
+    ASSERT_TRUE(sb.up()) << sb.srv.out();
+    test::Child& srv = sb.srv;
+    EnetClient& c = sb.c;
+    uint32_t& seq = sb.seq;
+    const uint64_t me = c.report.player_id;
     auto idle = [](ClientInputMsg&) {};
 
     // To sea, aboard the scene's skiff, with the kraken's arms on the galley.
@@ -176,14 +190,11 @@ TEST(NavalEndToEnd, AtTheHelmASkiffSailsPastTheKrakensAttackAndComesAshore) {
 // A player over the side with a Dane axe hacks at its maw until it sinks
 // away slain; the snapshot shows its health falling and the calm seas.
 TEST(NavalEndToEnd, TheKrakenAttacksAndFallsToAnAxeAtItsMaw) {
-    test::Child srv;
-    uint16_t port = 0;
-    ASSERT_TRUE(test::start_sandbox_server(srv, port)) << srv.out();
-    EnetClient c;
-    c.report.keep_world = true;
-    c.report.keep_snapshot = true;
-    ASSERT_TRUE(test::join_server(c, port));
-    uint32_t seq = 1u << 20;
+    NeSandbox sb;
+    ASSERT_TRUE(sb.up()) << sb.srv.out();
+    test::Child& srv = sb.srv;
+    EnetClient& c = sb.c;
+    uint32_t& seq = sb.seq;
     auto idle = [](ClientInputMsg&) {};
     const WorldSnapshotMsg& m = c.report.last_snapshot;
 
@@ -194,6 +205,20 @@ TEST(NavalEndToEnd, TheKrakenAttacksAndFallsToAnAxeAtItsMaw) {
     })) << "the kraken attacks the galley; " << srv.out();
     ASSERT_EQ(m.kraken.slain, 0);
     const uint8_t whole = m.kraken.health_pct;
+    // Its own step works the arms: the crewmate it holds is hurled into the
+    // sea, or a sweep strikes the galley's deck (events without an actor).
+    int64_t next_look = 0;
+    auto kraken_struck = [&] {
+        if (testclient::now_ms() < next_look) return false;
+        next_look = testclient::now_ms() + 100;  // decoding the kept messages is not free
+        for (const CombatEventMsg& e : test::received<CombatEventMsg, deserialize_event>(c, MsgType::CombatEvent)) {
+            if (e.actor_id != 0) continue;
+            if (e.kind == CombatEventKind::WaterSplash && e.detail == kNeThrowSplash) return true;
+            if (e.kind == CombatEventKind::Hit && e.value == kNeSweepDamage) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(test::pump_with_shaped_inputs(c, seq, kNeWaitMs, idle, kraken_struck)) << "the arms strike";
 
     // Beside the maw, facing it, swinging overhead blows; a warrior who sinks
     // out of reach is put back at the surface.
@@ -225,6 +250,10 @@ TEST(NavalEndToEnd, TheKrakenAttacksAndFallsToAnAxeAtItsMaw) {
                        << (w ? w->pos.z : 0.0f);
     EXPECT_LT(lowest, whole) << "wounded before it fell";
     EXPECT_GT(m.kraken.calm_seas_remaining, 0.0f) << "calm seas while it hides";
+    bool calm = false;
+    for (const CombatEventMsg& e : test::received<CombatEventMsg, deserialize_event>(c, MsgType::CombatEvent))
+        calm = calm || (e.kind == CombatEventKind::KrakenRetreats && e.text == "CALM SEAS");
+    EXPECT_TRUE(calm) << "the kill announced";
 
     EXPECT_TRUE(test::stop_server(srv, {&c})) << srv.out();
 }
@@ -249,14 +278,11 @@ bool ne_interact_until(EnetClient& c, uint32_t& seq, Done done) {
 // brig and lights its fuse. The shot flies in the snapshot and holes the blue
 // brig's hull.
 TEST(NavalEndToEnd, ABrigsCannonShotHolesTheRivalBrigInTheFloodedColosseum) {
-    test::Child srv;
-    uint16_t port = 0;
-    ASSERT_TRUE(test::start_sandbox_server(srv, port)) << srv.out();
-    EnetClient c;
-    c.report.keep_world = true;
-    c.report.keep_snapshot = true;
-    ASSERT_TRUE(test::join_server(c, port));
-    uint32_t seq = 1u << 20;
+    NeSandbox sb;
+    ASSERT_TRUE(sb.up()) << sb.srv.out();
+    test::Child& srv = sb.srv;
+    EnetClient& c = sb.c;
+    uint32_t& seq = sb.seq;
     auto idle = [](ClientInputMsg&) {};
     const WorldSnapshotMsg& m = c.report.last_snapshot;
     auto brig = [&](float z) -> const ShipState* {
@@ -284,14 +310,27 @@ TEST(NavalEndToEnd, ABrigsCannonShotHolesTheRivalBrigInTheFloodedColosseum) {
         const CombatantState* w = test::own_warrior(c);
         return w != nullptr && w->parent_ship_id == red;
     };
-    const ShipState* r = brig(kRedZ);
-    ASSERT_TRUE(test::teleport_and_wait(c, seq, Vec3{r->pos.x, r->pos.y + 0.2f, r->pos.z}, 0.8f, kNeWaitMs));
+    // A warrior set down on a deck may stand on it already (deck metres) or
+    // still be in the world; either way it must be at the deck point.
+    auto onto_red_deck = [&](float deck_x) {
+        const ShipState* r = brig(kRedZ);
+        if (r == nullptr) return false;
+        // The red brig heads along -x: its port side (deck -x) looks to +z.
+        const Vec3 world{r->pos.x, r->pos.y + 0.2f, r->pos.z - deck_x};
+        test::send_admin(c, AdminCommand::Teleport, world);
+        return test::pump_with_shaped_inputs(c, seq, kNeWaitMs, idle, [&] {
+            const CombatantState* w = test::own_warrior(c);
+            if (w == nullptr) return false;
+            if (w->parent_ship_id == red) return std::hypot(w->pos.x - deck_x, w->pos.z) < 0.8f;
+            return w->parent_ship_id == 0 && std::hypot(w->pos.x - world.x, w->pos.z - world.z) < 0.8f;
+        });
+    };
+    ASSERT_TRUE(onto_red_deck(0.0f)) << "at the rack";
     ASSERT_TRUE(ne_interact_until(c, seq, [&] { return aboard_red() && cf::carried_ordnance(*test::own_warrior(c)) != 0; }))
         << "aboard " << aboard_red();
 
     // The port cannon amidships (deck x -2.18) points at the blue brig.
-    r = brig(kRedZ);
-    ASSERT_TRUE(test::teleport_and_wait(c, seq, Vec3{r->pos.x, r->pos.y + 0.2f, r->pos.z + 2.18f}, 0.8f, kNeWaitMs));
+    ASSERT_TRUE(onto_red_deck(-kNePortCannonX)) << "at the cannon";
     ASSERT_TRUE(ne_interact_until(c, seq, [&] { return aboard_red() && cf::carried_ordnance(*test::own_warrior(c)) == 0; }))
         << "loaded";
     const float hull = brig(kBlueZ)->hull_hp;
@@ -307,14 +346,12 @@ TEST(NavalEndToEnd, ABrigsCannonShotHolesTheRivalBrigInTheFloodedColosseum) {
 }
 
 TEST(NavalEndToEnd, ASwimmerAtTheElderWhalesOpenMawIsSwallowedIntoTheBelly) {
-    test::Child srv;
-    uint16_t port = 0;
-    ASSERT_TRUE(test::start_sandbox_server(srv, port)) << srv.out();
-    EnetClient c;
-    c.report.keep_snapshot = true;
-    ASSERT_TRUE(test::join_server(c, port));
+    NeSandbox sb;
+    ASSERT_TRUE(sb.up()) << sb.srv.out();
+    test::Child& srv = sb.srv;
+    EnetClient& c = sb.c;
+    uint32_t& seq = sb.seq;
     const uint64_t me = c.report.player_id;
-    uint32_t seq = 1u << 20;
     auto idle = [](ClientInputMsg&) {};
 
     test::send_admin(c, AdminCommand::QaWave6Scene, {}, kNeSeaScene);
