@@ -24,7 +24,7 @@
 #include "shared/agents/utility_planner.h"
 #include "server/interim/sim/interim_islands.h"
 #include "server/interim/sim/interim_slot_tick.h"
-#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/naval/grapple_beams.h"
 #include "server/sim/loadout/loadout_builds.h"
 #include "server/sim/loadout/worn_items.h"
 #include "server/sim/core/worker_pool.h"
