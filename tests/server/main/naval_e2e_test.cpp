@@ -65,28 +65,26 @@ bool ne_kraken_holds(const EnetClient& c, uint64_t ship_id) {
     return false;
 }
 
-// The sandbox server and one client that keeps its last snapshot whole.
-struct NeSandbox {
+// Each run: the sandbox server and one client that keeps its last snapshot
+// whole, joined in the hub.
+class NavalEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        c.report.keep_other = true;
+        c.report.keep_world = true;
+        c.report.keep_snapshot = true;
+        ASSERT_TRUE(test::start_sandbox_server(srv, port)) << srv.out();
+        ASSERT_TRUE(test::join_server(c, port));
+    }
     test::Child srv;
     uint16_t port = 0;
     EnetClient c;
     uint32_t seq = 1u << 20;  // above every idle input the join sent
-    bool up() {
-        c.report.keep_other = true;
-        c.report.keep_world = true;
-        c.report.keep_snapshot = true;
-        return test::start_sandbox_server(srv, port) && test::join_server(c, port);
-    }
+    static void idle(ClientInputMsg&) {}
 };
 
-TEST(NavalEndToEnd, AtTheHelmASkiffSailsPastTheKrakensAttackAndComesAshore) {
-    NeSandbox sb;
-    ASSERT_TRUE(sb.up()) << sb.srv.out();
-    test::Child& srv = sb.srv;
-    EnetClient& c = sb.c;
-    uint32_t& seq = sb.seq;
+TEST_F(NavalEndToEnd, AtTheHelmASkiffSailsPastTheKrakensAttackAndComesAshore) {
     const uint64_t me = c.report.player_id;
-    auto idle = [](ClientInputMsg&) {};
 
     // To sea, aboard the scene's skiff, with the kraken's arms on the galley.
     test::send_admin(c, AdminCommand::QaWave6Scene, {}, kNeSeaScene);
@@ -189,13 +187,7 @@ TEST(NavalEndToEnd, AtTheHelmASkiffSailsPastTheKrakensAttackAndComesAshore) {
 // The kraken at the galley: its arms hold the ship and strike at the crew.
 // A player over the side with a Dane axe hacks at its maw until it sinks
 // away slain; the snapshot shows its health falling and the calm seas.
-TEST(NavalEndToEnd, TheKrakenAttacksAndFallsToAnAxeAtItsMaw) {
-    NeSandbox sb;
-    ASSERT_TRUE(sb.up()) << sb.srv.out();
-    test::Child& srv = sb.srv;
-    EnetClient& c = sb.c;
-    uint32_t& seq = sb.seq;
-    auto idle = [](ClientInputMsg&) {};
+TEST_F(NavalEndToEnd, TheKrakenAttacksAndFallsToAnAxeAtItsMaw) {
     const WorldSnapshotMsg& m = c.report.last_snapshot;
 
     test::send_admin(c, AdminCommand::QaWave6Scene, {}, kNeSeaScene);
@@ -277,13 +269,7 @@ bool ne_interact_until(EnetClient& c, uint32_t& seq, Done done) {
 // takes a cannonball from the rack, loads the port cannon that faces the blue
 // brig and lights its fuse. The shot flies in the snapshot and holes the blue
 // brig's hull.
-TEST(NavalEndToEnd, ABrigsCannonShotHolesTheRivalBrigInTheFloodedColosseum) {
-    NeSandbox sb;
-    ASSERT_TRUE(sb.up()) << sb.srv.out();
-    test::Child& srv = sb.srv;
-    EnetClient& c = sb.c;
-    uint32_t& seq = sb.seq;
-    auto idle = [](ClientInputMsg&) {};
+TEST_F(NavalEndToEnd, ABrigsCannonShotHolesTheRivalBrigInTheFloodedColosseum) {
     const WorldSnapshotMsg& m = c.report.last_snapshot;
     auto brig = [&](float z) -> const ShipState* {
         for (const ShipState& s : m.ships)
@@ -345,14 +331,8 @@ TEST(NavalEndToEnd, ABrigsCannonShotHolesTheRivalBrigInTheFloodedColosseum) {
     EXPECT_TRUE(test::stop_server(srv, {&c})) << srv.out();
 }
 
-TEST(NavalEndToEnd, ASwimmerAtTheElderWhalesOpenMawIsSwallowedIntoTheBelly) {
-    NeSandbox sb;
-    ASSERT_TRUE(sb.up()) << sb.srv.out();
-    test::Child& srv = sb.srv;
-    EnetClient& c = sb.c;
-    uint32_t& seq = sb.seq;
+TEST_F(NavalEndToEnd, ASwimmerAtTheElderWhalesOpenMawIsSwallowedIntoTheBelly) {
     const uint64_t me = c.report.player_id;
-    auto idle = [](ClientInputMsg&) {};
 
     test::send_admin(c, AdminCommand::QaWave6Scene, {}, kNeSeaScene);
     const WorldSnapshotMsg& m = c.report.last_snapshot;
