@@ -239,7 +239,6 @@ struct ClientApp {
     std::string vesk_url;
     std::string pocket_auth_ticket;  // never logged
     std::vector<PlacedPocketToy> pocket_toys;
-    float pocket_view_yaw = 0.0f;    // radians, -0.65..0.65
     std::vector<PocketToyMotionState> pocket_toy_motion;
     std::vector<PocketToyWobble> pocket_wobbles;
     std::vector<PocketCompanionEntry> pocket_companions;

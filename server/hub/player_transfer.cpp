@@ -213,8 +213,11 @@ void board_own_ship(RegionManager& hub, ArenaSim& ocean, RegionManager::PlayerSe
         s.stored_ship_flag = false;
     }
     if (s.carried_plunder_crates != 0) {
+        // Counted as delivered plunder, so a dock does not sell it as cargo
+        // and a lost ship sinks it.
         ship->net.cargo_crates = static_cast<uint16_t>(ship->net.cargo_crates + s.carried_plunder_crates);
         ship->net.flags |= kShipFlagCargoWarpLock | kShipFlagPlunder;
+        s.plunder_load = static_cast<uint16_t>(std::min<uint32_t>(uint32_t{s.plunder_load} + s.carried_plunder_crates, 0xFFFF));
         s.carried_plunder_crates = 0;
     }
     ocean.set_combatant_ship_attachment(entity_id, ship->net.ship_id, kShipDeckSpawnPos, Vec3{}, 0.0f, 0.0f, false);
@@ -366,6 +369,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
     dst->set_player_ping(player_id, s->ping_ms);
     dst->set_player_tomb_eligibility(player_id, s->vesk_backed && !s->warrior_key.empty());
     dst->set_player_guild(player_id, s->guild_id_hash, s->guild_tag);
+    // At sea the crates went aboard the ship above; elsewhere they stay in hand.
     if (target_region != kOceanRegionId) dst->set_player_plunder_crates(player_id, s->carried_plunder_crates);
 
     s->region_id = target_region;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/interim/hub/interim_hex_zones.h"
+#include "server/sim/naval/naval_rules.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {

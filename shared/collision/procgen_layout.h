@@ -110,6 +110,14 @@ struct ProcgenNavGraph {
     std::vector<ProcgenNavEdge> edges;
 };
 
+// Parts of a nav graph a route must not use because something stands on
+// them (an island's buildings). Lists shorter than the graph's leave the rest
+// open; empty lists close nothing.
+struct NavClosures {
+    std::vector<uint8_t> nodes;  // by node index: 1 closed
+    std::vector<uint8_t> edges;  // by edge index: 1 closed
+};
+
 inline constexpr float kProcgenNoFloorY = -30.0f;
 
 struct ProcgenLayout {
@@ -150,8 +158,10 @@ struct ProcgenLayout {
 
     // Next point to walk to on the way from `from` to `goal` over the nav
     // graph; drop says the hop is a one-way drop. False when there is no path.
+    // With closures, closed nodes are neither start, goal nor stop on the way,
+    // and closed edges are not walked.
     bool find_next_nav_waypoint(const Vec3& from, const Vec3& goal, bool allow_gates, Vec3& waypoint,
-                                bool& drop) const;
+                                bool& drop, const NavClosures* closed = nullptr) const;
 };
 
 ProcgenDesc default_procgen_for_arena(ArenaId arena, uint64_t world_seed, ProcgenKind kind);

@@ -10,11 +10,15 @@
 namespace tw {
 namespace {
 
-// Nearest node by 9 dy^2 + dx^2 + dz^2; the first of equal nodes wins. -1 when none.
-int nearest_node(const ProcgenNavGraph& g, const Vec3& p) {
+bool node_closed(const NavClosures* c, size_t i) { return c != nullptr && i < c->nodes.size() && c->nodes[i] != 0; }
+bool edge_closed(const NavClosures* c, size_t i) { return c != nullptr && i < c->edges.size() && c->edges[i] != 0; }
+
+// Nearest open node by 9 dy^2 + dx^2 + dz^2; the first of equal nodes wins. -1 when none.
+int nearest_node(const ProcgenNavGraph& g, const Vec3& p, const NavClosures* closed) {
     int best = -1;
     float best_v = 1e9f;
     for (size_t i = 0; i < g.nodes.size(); ++i) {
+        if (node_closed(closed, i)) continue;
         const Vec3& q = g.nodes[i].position;
         const float dx = q.x - p.x, dy = q.y - p.y, dz = q.z - p.z;
         const float v = 9.0f * dy * dy + dx * dx + dz * dz;
@@ -29,11 +33,11 @@ int nearest_node(const ProcgenNavGraph& g, const Vec3& p) {
 }  // namespace
 
 bool ProcgenLayout::find_next_nav_waypoint(const Vec3& from, const Vec3& goal, bool allow_gates, Vec3& waypoint,
-                                           bool& drop) const {
+                                           bool& drop, const NavClosures* closed) const {
     drop = false;
     if (nav.nodes.empty()) return false;
-    const int S = nearest_node(nav, from);
-    const int G = nearest_node(nav, goal);
+    const int S = nearest_node(nav, from, closed);
+    const int G = nearest_node(nav, goal, closed);
     if (S < 0 || G < 0) return false;
     if (S == G) {
         waypoint = goal;
@@ -54,8 +58,10 @@ bool ProcgenLayout::find_next_nav_waypoint(const Vec3& from, const Vec3& goal, b
         const int u = top.second;
         if (top.first > dist[static_cast<size_t>(u)]) continue;
         if (u == G) break;
-        for (const ProcgenNavEdge& e : nav.edges) {
+        for (size_t ei = 0; ei < nav.edges.size(); ++ei) {
+            const ProcgenNavEdge& e = nav.edges[ei];
             if (!allow_gates && e.kind == NavEdgeKind::Gate) continue;
+            if (edge_closed(closed, ei)) continue;
             int v;
             if (e.from == u) {
                 v = e.to;
@@ -64,7 +70,7 @@ bool ProcgenLayout::find_next_nav_waypoint(const Vec3& from, const Vec3& goal, b
             } else {
                 continue;
             }
-            if (static_cast<size_t>(v) >= n) continue;
+            if (static_cast<size_t>(v) >= n || node_closed(closed, static_cast<size_t>(v))) continue;
             const float d = dist[static_cast<size_t>(u)] + e.cost;
             if (d < dist[static_cast<size_t>(v)]) {
                 dist[static_cast<size_t>(v)] = d;

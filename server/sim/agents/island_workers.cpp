@@ -9,9 +9,11 @@
 // job's half-done tick and the result does not depend on thread timing.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/islands/island_placement.h"
 
 namespace tw {
 
@@ -33,7 +35,41 @@ float dist3sq_island_workers(const Vec3& a, const Vec3& b) {
     return d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
+// FNV-1a over the bits of the footprints a route must go round.
+uint64_t footprint_key(const std::vector<IslandBuildingNet>& buildings, const std::vector<ProcgenNavNode>& nodes) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint32_t v) {
+        for (int k = 0; k < 4; ++k) {
+            h ^= (v >> (8 * k)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    };
+    auto mix_f = [&mix](float f) {
+        uint32_t v = 0;
+        std::memcpy(&v, &f, sizeof v);
+        mix(v);
+    };
+    // The graph too: a new level with as many nodes must not keep old closures.
+    mix(static_cast<uint32_t>(nodes.size()));
+    for (const ProcgenNavNode* n : {nodes.empty() ? nullptr : &nodes.front(), nodes.empty() ? nullptr : &nodes.back()})
+        if (n != nullptr) for (float f : {n->position.x, n->position.y, n->position.z}) mix_f(f);
+    for (const IslandBuildingNet& b : buildings) {
+        mix(b.kind);
+        for (float f : {b.position.x, b.position.y, b.position.z, b.half_extents.x, b.half_extents.y, b.half_extents.z, b.yaw})
+            mix_f(f);
+    }
+    return h;
+}
+
 }  // namespace
+
+void ArenaSim::refresh_rts_route_closures() {
+    if (rts_workers.empty() || layout_active != 1) return;
+    const uint64_t key = footprint_key(personal_island.buildings, layout.nav.nodes);
+    if (key == rts_route_closures_key && rts_route_closures.nodes.size() == layout.nav.nodes.size()) return;
+    close_nav_under_buildings(personal_island.buildings, layout, rts_route_closures);
+    rts_route_closures_key = key;
+}
 
 bool ArenaSim::step_rts_worker_bot_override(int slot, ClientInputMsg& out) {
     const bool handled = worker_override_decide(slot, out);
@@ -157,7 +193,9 @@ bool ArenaSim::worker_override_decide(int slot, ClientInputMsg& out) {
     if (layout_active == 1) {
         Vec3 next{};
         bool drop = false;
-        if (layout.find_next_nav_waypoint(st.pos, G, procgen_flag != 0, next, drop)) wp = next;
+        // The route goes round the island's buildings (one may stand on the
+        // level's own path, as the castaway's shack does in the courtyard's doorway).
+        if (layout.find_next_nav_waypoint(st.pos, G, procgen_flag != 0, next, drop, &rts_route_closures)) wp = next;
     }
     float dx = wp.x - st.pos.x, dz = wp.z - st.pos.z;
     if (dx * dx + dz * dz > kWorkerFlowMin_m * kWorkerFlowMin_m && std::fabs(wp.y - st.pos.y) <= kWorkerFlowRise_m) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "server/sim/combat/blade_ray.h"
-#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/naval/grapple_beams.h"
 #include "shared/character/armor_slots.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/melee_contacts.h"

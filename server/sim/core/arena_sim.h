@@ -24,7 +24,7 @@
 #include "shared/agents/utility_planner.h"
 #include "server/interim/sim/interim_islands.h"
 #include "server/interim/sim/interim_slot_tick.h"
-#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/naval/grapple_beams.h"
 #include "server/sim/loadout/loadout_builds.h"
 #include "server/sim/loadout/worn_items.h"
 #include "server/sim/core/worker_pool.h"
@@ -247,6 +247,8 @@ public:
     // The island worker override; its shared writes are held in the slot's
     // ai_deferred_writes entry and queued on island_deferred_writes.
     bool step_rts_worker_bot_override(int slot, ClientInputMsg& out);
+    // Remakes rts_route_closures when the island's buildings moved, before the AI jobs read it.
+    void refresh_rts_route_closures();
     // Applies one slot's held-back override writes and clears them.
     void apply_worker_override_writes(int slot);
     bool is_direct_line_obstructed_by_flow_walls(const Vec3& from, const Vec3& to) const;
@@ -599,6 +601,7 @@ public:
     bool repair_fortress_gate();
     void reset_fortress_siege_capture();
     void set_player_guild(uint64_t player_id, uint32_t guild_id, const std::string& tag);
+    // The plunder crates the player's combatant carries by hand (at most 255).
     void set_player_plunder_crates(uint64_t player_id, uint8_t count);
     void set_sky_beacon_visual(bool visible, uint8_t variant, uint8_t boss_kind, int32_t cell_x, int32_t cell_z,
                                uint16_t seconds);

@@ -139,6 +139,10 @@ struct RegionIslandState {
     std::vector<RtsWorkerSnapshotNet> rts_workers;
     std::unordered_map<uint16_t, RtsWorkerRuntime> rts_worker_runtime;
     RtsFlowFieldCache rts_flow_fields;   // fields toward the workers' goals (at most 6)
+    // The nav nodes and edges the island's buildings stand on, which worker
+    // routes go round; remade when the buildings' footprints change.
+    NavClosures rts_route_closures;
+    uint64_t rts_route_closures_key = 0;
     // The worker step's depots and gather candidates, refilled in place.
     std::vector<rts::PeonDepotCandidate> rts_depots;
     std::vector<rts::PeonGatherCandidate> rts_gather_candidates;

@@ -182,6 +182,7 @@ void ArenaSim::partition_combat_islands() {
 }
 
 void ArenaSim::step_ai_bots_pass() {
+    refresh_rts_route_closures();
     island_pool.parallel_for_islands(island_count_, [this](size_t k) {
         for (int32_t i : islands_[k].slots) {
             const CombatantSlot& s = slots[static_cast<size_t>(i)];

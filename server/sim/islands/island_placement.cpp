@@ -59,6 +59,12 @@ bool edge_blocked(const Vec3& a, const Vec3& b, const std::vector<NavBlocker>& b
     return false;
 }
 
+// A standing building's footprint, grown by a body's width.
+NavBlocker blocker_of(const IslandBuildingNet& b) {
+    return NavBlocker{b.position, b.half_extents.x + kNavFootprintGrowth_m, b.half_extents.z + kNavFootprintGrowth_m,
+                      b.yaw, b.position.y - b.half_extents.y, b.position.y + b.half_extents.y, false};
+}
+
 bool nav_stays_connected(uint8_t kind, const Vec3& pos, const Vec3& half, float yaw,
                          const std::vector<IslandBuildingNet>& buildings, const ProcgenLayout& layout) {
     std::vector<NavBlocker> blockers;
@@ -67,9 +73,7 @@ bool nav_stays_connected(uint8_t kind, const Vec3& pos, const Vec3& half, float 
                                       pos.y - half.y, pos.y + half.y, true});
     for (const IslandBuildingNet& b : buildings) {
         if (b.kind == kGatehouse) continue;
-        blockers.push_back(NavBlocker{b.position, b.half_extents.x + kNavFootprintGrowth_m,
-                                      b.half_extents.z + kNavFootprintGrowth_m, b.yaw,
-                                      b.position.y - b.half_extents.y, b.position.y + b.half_extents.y, false});
+        blockers.push_back(blocker_of(b));
     }
     const auto& nodes = layout.nav.nodes;
     std::vector<std::vector<uint16_t>> next(nodes.size());
@@ -98,6 +102,25 @@ bool nav_stays_connected(uint8_t kind, const Vec3& pos, const Vec3& half, float 
 }
 
 }  // namespace
+
+void close_nav_under_buildings(const std::vector<IslandBuildingNet>& buildings, const ProcgenLayout& layout,
+                               NavClosures& out) {
+    const auto& nodes = layout.nav.nodes;
+    const auto& edges = layout.nav.edges;
+    out.nodes.assign(nodes.size(), 0);
+    out.edges.assign(edges.size(), 0);
+    for (const IslandBuildingNet& b : buildings) {
+        if (b.kind == kGatehouse) continue;
+        const std::vector<NavBlocker> one{blocker_of(b)};
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (edge_blocked(nodes[i].position, nodes[i].position, one)) out.nodes[i] = 1;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const ProcgenNavEdge& e = edges[i];
+            if (e.from >= nodes.size() || e.to >= nodes.size()) continue;
+            if (edge_blocked(nodes[e.from].position, nodes[e.to].position, one)) out.edges[i] = 1;
+        }
+    }
+}
 
 const char* island_placement_refusal_text(IslandPlacementReject reason) {
     switch (reason) {

@@ -43,6 +43,12 @@ IslandLandmarks island_landmarks_for(ArenaId arena, const ProcgenLayout* layout)
 bool segment_hits_oriented_footprint_xz(const Vec3& a, const Vec3& b, const Vec3& centre, float hx, float hz,
                                         float yaw);
 
+// The nav nodes and edges of `layout` under `buildings` (their footprints
+// grown by a body's width, within the height band a walker uses; gatehouses
+// are passable), written into `out` with the graph's sizes.
+void close_nav_under_buildings(const std::vector<IslandBuildingNet>& buildings, const ProcgenLayout& layout,
+                               NavClosures& out);
+
 // Validates a building of `kind` at `pos` with the footprint `half_extents`
 // and `yaw` against the island's `buildings`, the region's `layout` (null
 // when none), the island `radius` and the region's arena.

@@ -6,7 +6,7 @@
 #include "server/sim/movement/grapple_stage.h"
 
 #include "server/sim/core/arena_sim.h"
-#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/naval/grapple_beams.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/ocean_floor.h"

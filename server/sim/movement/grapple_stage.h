@@ -2,7 +2,7 @@
 // The region's beams as the grapple rope sees them.
 #include <vector>
 
-#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/naval/grapple_beams.h"
 #include "shared/martial/verlet_grapple.h"
 
 namespace tw {

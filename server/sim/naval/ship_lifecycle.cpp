@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/naval/grapple_beams.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/naval/naval_rules.h"
 #include "shared/scene/sea_islands.h"

@@ -271,40 +271,66 @@ TEST(PersonalIslands, SavesAndThePurseDeduction) {
     EXPECT_TRUE(hub.drain_personal_island_state_saves().empty()) << "a sandbox saves nothing";
 }
 
+// A sandbox owner ashore on a new island, which takes the castaway start:
+// the shack and the one peon homed at it.
+struct PiCastaway {
+    RegionManager hub{0};
+    ArenaSim* island = nullptr;
+    IslandWorkerNet peon{};
+    void ashore() {
+        hub.set_local_sandbox_mode(true);
+        admit_at_landing(hub, 1);
+        ASSERT_TRUE(hub.disembark_to_personal_island(1, 1));
+        island = hub.region_sim(hub.personal_island_region_id(1));
+        ASSERT_NE(island, nullptr);
+        ASSERT_EQ(island->personal_island.buildings.size(), 1u) << "the driftwood shack";
+        ASSERT_EQ(island->personal_island.workers.size(), 1u) << "its peon";
+        peon = island->personal_island.workers[0];
+    }
+    const CombatantState* body() const {
+        for (const ArenaSim::CombatantSlot& s : island->slots)
+            if (s.active == 1 && s.state.entity_id == peon.entity_id) return &s.state;
+        return nullptr;
+    }
+    // Orders the peon to `spot` and steps until it is within 1.2 m or the
+    // ticks run out; how far off it stopped.
+    float walk_to(const Vec3& spot, int ticks) {
+        IslandRtsCommandMsg order{};
+        order.command = static_cast<uint8_t>(IslandRtsCommand::UnitOrder);
+        order.order_kind = static_cast<uint8_t>(RtsWorkerTask::Move);
+        order.unit_ids = {peon.id};
+        order.pos = spot;
+        if (!hub.handle_island_rts_command(1, order)) return 1e9f;
+        float left = 1e9f;
+        for (int i = 0; i < ticks && left > 1.2f && body() != nullptr; ++i) {
+            hub.step(1'800'000'000);
+            if (body() != nullptr) left = std::hypot(body()->pos.x - spot.x, body()->pos.z - spot.z);
+        }
+        return left;
+    }
+};
+
 // A new island takes the castaway start. The shack stands on the courtyard's
 // west wall, so the doorstep behind it lies in the level's walls: its peon
 // starts at the courtyard's worker spawn instead (walled in there, it could
 // never move) and walks where it is ordered.
 TEST(PersonalIslands, TheCastawayPeonStartsClearOfTheWallsAndWalksWhereOrdered) {
-    RegionManager hub(0);
-    hub.set_local_sandbox_mode(true);
-    admit_at_landing(hub, 1);
-    ASSERT_TRUE(hub.disembark_to_personal_island(1, 1));
-    ArenaSim* island = hub.region_sim(hub.personal_island_region_id(1));
-    ASSERT_NE(island, nullptr);
-    ASSERT_EQ(island->personal_island.buildings.size(), 1u) << "the driftwood shack";
-    ASSERT_EQ(island->personal_island.workers.size(), 1u) << "its peon";
-    const IslandWorkerNet peon = island->personal_island.workers[0];
-    EXPECT_EQ(peon.worker_word_18, island->personal_island.buildings[0].id) << "the shack stays its home";
-    auto body = [&]() -> const CombatantState* {
-        for (const ArenaSim::CombatantSlot& s : island->slots)
-            if (s.active == 1 && s.state.entity_id == peon.entity_id) return &s.state;
-        return nullptr;
-    };
-    const Vec3 spot{3.0f, 0.0f, 4.5f};
-    IslandRtsCommandMsg order{};
-    order.command = static_cast<uint8_t>(IslandRtsCommand::UnitOrder);
-    order.order_kind = static_cast<uint8_t>(RtsWorkerTask::Move);
-    order.unit_ids = {peon.id};
-    order.pos = spot;
-    ASSERT_TRUE(hub.handle_island_rts_command(1, order));
-    float left = 1e9f;
-    for (int i = 0; i < 900 && left > 1.2f; ++i) {
-        hub.step(1'800'000'000);
-        ASSERT_NE(body(), nullptr);
-        left = std::hypot(body()->pos.x - spot.x, body()->pos.z - spot.z);
-    }
-    EXPECT_LE(left, 1.2f) << "stopped at " << body()->pos.x << ", " << body()->pos.z;
+    PiCastaway f;
+    ASSERT_NO_FATAL_FAILURE(f.ashore());
+    EXPECT_EQ(f.peon.worker_word_18, f.island->personal_island.buildings[0].id) << "the shack stays its home";
+    EXPECT_LE(f.walk_to(Vec3{3.0f, 0.0f, 4.5f}, 900), 1.2f)
+        << "stopped at " << f.body()->pos.x << ", " << f.body()->pos.z;
+}
+
+// The shack covers the navigation node in the courtyard's west doorway: an
+// order whose route ran through it led the peon into the shack's wall. The
+// route now goes round buildings, and the peon gets there.
+TEST(PersonalIslands, APeonOrderedPastTheShackRoutesRoundIt) {
+    PiCastaway f;
+    ASSERT_NO_FATAL_FAILURE(f.ashore());
+    for (const Vec3& spot : {Vec3{-6.0f, 0.0f, 5.0f}, Vec3{2.0f, 0.0f, 10.0f}})
+        EXPECT_LE(f.walk_to(spot, 1800), 1.2f)
+            << "to " << spot.x << ", " << spot.z << ": stopped at " << f.body()->pos.x << ", " << f.body()->pos.z;
 }
 
 // A building placed on a deeded island raises the deed's stage to the

@@ -179,26 +179,32 @@ TEST(PlayerTransfer, ShipCargoWaitsOnTheSessionAwayFromTheSea) {
     EXPECT_EQ(ocean.find_player_ship(kPlayer)->net.cargo_crates, 6);
 }
 
-// The session's carried plunder crates go into the target with the player;
-// at sea they are loaded onto the ship instead.
-const ArenaSim::CombatantSlot* pt_player_slot(const ArenaSim& sim) {
+// The crates the player's combatant carries by hand; -1 without one.
+int pt_carried_by_hand(const ArenaSim& sim) {
     for (const ArenaSim::CombatantSlot& s : sim.slots)
-        if (s.active == 1 && s.state.player_id == kPlayer) return &s;
-    return nullptr;
+        if (s.active == 1 && s.state.player_id == kPlayer && !sf::is_ai(s.state)) return s.carried_cargo;
+    return -1;
 }
 
-TEST(PlayerTransfer, CarriedPlunderCratesFollowThePlayer) {
+// Plunder crates carried by hand stay in hand on land and go aboard at sea,
+// where they count as delivered plunder: a dock does not sell them as cargo,
+// and losing the ship sinks them.
+TEST(PlayerTransfer, CarriedPlunderStaysInHandAshoreAndIsDeliveredAboardAtSea) {
     TransferFixture f;
     f.session().carried_plunder_crates = 3;
     ASSERT_TRUE(f.move(kCrypt, ArenaId::EmptyCryptCell));
-    const ArenaSim::CombatantSlot* there = pt_player_slot(*f.hub.region_sim(kCrypt));
-    ASSERT_NE(there, nullptr);
-    EXPECT_EQ(there->carried_cargo, 3);
+    EXPECT_EQ(pt_carried_by_hand(*f.hub.region_sim(kCrypt)), 3) << "in hand";
+    EXPECT_EQ(f.session().carried_plunder_crates, 3);
+
     ASSERT_TRUE(f.hub.embark_to_ocean(kPlayer));
-    const ArenaSim::CombatantSlot* at_sea = pt_player_slot(*f.hub.region_sim(kOceanRegionId));
-    ASSERT_NE(at_sea, nullptr);
-    EXPECT_EQ(at_sea->carried_cargo, 0) << "loaded onto the ship";
+    ArenaSim& ocean = *f.hub.region_sim(kOceanRegionId);
+    const ArenaSim::ShipSlot* ship = ocean.find_player_ship(kPlayer);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->net.cargo_crates, 3) << "aboard";
+    EXPECT_NE(ship->net.flags & kShipFlagPlunder, 0);
     EXPECT_EQ(f.session().carried_plunder_crates, 0);
+    EXPECT_EQ(f.session().plunder_load, 3) << "counted as delivered plunder";
+    EXPECT_EQ(pt_carried_by_hand(ocean), 0) << "not in hand at sea";
 }
 
 // Living mercenaries follow their employer into the new region.

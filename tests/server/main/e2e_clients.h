@@ -222,3 +222,23 @@ std::vector<Msg> received(const testclient::EnetClient& c, MsgType kind) {
 }
 
 }  // namespace tw::test
+
+namespace tw::test {
+
+// Sends a game-master teleport to `pos` and keeps (idle) inputs flowing under
+// `seq` until the client's own warrior stands within `reach_m` of it across
+// the ground, seen in a kept snapshot (keep_world); false when it does not
+// get there in `ms`.
+inline bool teleport_and_wait(testclient::EnetClient& c, uint32_t& seq, const Vec3& pos, float reach_m, int ms) {
+    send_admin(c, AdminCommand::Teleport, pos);
+    return pump_with_shaped_inputs(
+        c, seq, ms, [](ClientInputMsg&) {},
+        [&] {
+            const CombatantState* w = own_warrior(c);
+            if (w == nullptr || w->parent_ship_id != 0) return false;
+            const float dx = w->pos.x - pos.x, dz = w->pos.z - pos.z;
+            return dx * dx + dz * dz <= reach_m * reach_m;
+        });
+}
+
+}  // namespace tw::test

@@ -102,6 +102,49 @@ TEST(NavWaypoint, TiesAndHeightWeight) {
     EXPECT_EQ(wp, (Vec3{2.5f, 0, 0}));
 }
 
+// A square 0 (start) - 1 - 3 (goal) with a longer way 0 - 2 - 3 round it.
+// Closing node 1 or the edge 1-3 sends the route round; a closed node is
+// never taken as the start or the goal; short closure lists close nothing more.
+TEST(NavWaypoint, ClosedNodesAndEdgesAreGoneRound) {
+    ProcgenLayout l;
+    add_nav_node(l.nav, 0, Vec3{0, 0, 0});
+    add_nav_node(l.nav, 0, Vec3{0, 0, -4});
+    add_nav_node(l.nav, 0, Vec3{6, 0, -2});
+    add_nav_node(l.nav, 0, Vec3{0, 0, -8});
+    add_nav_edge(l.nav, 0, 1, NavEdgeKind::Walk, true);
+    add_nav_edge(l.nav, 1, 3, NavEdgeKind::Walk, true);
+    add_nav_edge(l.nav, 0, 2, NavEdgeKind::Walk, true);
+    add_nav_edge(l.nav, 2, 3, NavEdgeKind::Walk, true);
+    const Vec3 start{0, 0, 0.2f}, goal{0, 0, -8};
+    struct Case {
+        const char* name;
+        NavClosures closed;
+        Vec3 from, want;
+    };
+    const Case cases[] = {
+        {"nothing closed", {}, start, {0, 0, -4}},
+        {"the short way's node", {{0, 1}, {}}, start, {6, 0, -2}},
+        {"the short way's second edge", {{}, {0, 1}}, start, {6, 0, -2}},
+        {"the list ends before node 1", {{0}, {}}, start, {0, 0, -4}},
+        // Standing on the closed node: the nearest open one is the start.
+        {"start on a closed node", {{0, 1}, {}}, Vec3{0, 0, -4}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Vec3 wp;
+        bool drop = false;
+        ASSERT_TRUE(l.find_next_nav_waypoint(c.from, goal, false, wp, drop, &c.closed)) << c.name;
+        EXPECT_EQ(wp, c.want) << c.name;
+    }
+    // The goal's own node closed and no other way: no path.
+    NavClosures shut;
+    shut.nodes = {0, 0, 0, 1};
+    Vec3 wp;
+    bool drop = false;
+    ASSERT_TRUE(l.find_next_nav_waypoint(start, goal, false, wp, drop, &shut)) << "the nearest open node stands in";
+    shut.edges = {1, 0, 1, 0};
+    EXPECT_FALSE(l.find_next_nav_waypoint(start, Vec3{6, 0, -2}, false, wp, drop, &shut));
+}
+
 TEST(NavWaypoint, WhaleBellyChainAndCryptGate) {
     const ProcgenLayout w = generate_procgen_layout(ProcgenDesc{7, 4, 3, 0, 0, 1});
     Vec3 at = w.nav.nodes[0].position;

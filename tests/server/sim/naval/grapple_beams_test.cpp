@@ -8,7 +8,8 @@
 #include "server/sim/projectile_test_support.h"
 #include "server/sim/region_test_support.h"
 #include "server/sim/movement/grapple_stage.h"
-#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/naval/grapple_beams.h"
+#include "shared/protocol/ship_fields.h"
 #include "server/sim/combat/projectiles.h"
 #include "shared/scene/sea_islands.h"
 
@@ -67,17 +68,20 @@ TEST(ShipGrappleBeams, TurnWithTheShip) {
 }
 
 TEST(ShipGrappleBeams, NoneFromASinkingShipOrABrigLowInTheColosseumPool) {
-    struct Case { const char* name; ArenaId arena; Vec3 pos; uint8_t flags; size_t beams; };
+    struct Case { const char* name; ArenaId arena; Vec3 pos; uint8_t flags; uint8_t fade; size_t beams; };
     for (const Case& c : std::initializer_list<Case>{
-             {"afloat at sea", ArenaId::OpenOcean, {0, 0, 0}, 0, 3},
-             {"sinking", ArenaId::OpenOcean, {0, 0, 0}, 0x04, 0},
-             {"low in the colosseum pool", ArenaId::GraveyardHub, {68, 0, 24}, 0, 0},
-             {"raised high in the pool", ArenaId::GraveyardHub, {68, 2.1f, 24}, 0, 3},
-             {"the same spot at sea", ArenaId::OpenOcean, {68, 0, 24}, 0, 3},
+             {"afloat at sea", ArenaId::OpenOcean, {0, 0, 0}, 0, 0, 3},
+             {"sinking", ArenaId::OpenOcean, {0, 0, 0}, 0x04, 0, 0},
+             {"faded in as far as 32", ArenaId::OpenOcean, {0, 0, 0}, 0, 32, 3},
+             {"faded beyond 32", ArenaId::OpenOcean, {0, 0, 0}, 0, 33, 0},
+             {"low in the colosseum pool", ArenaId::GraveyardHub, {68, 0, 24}, 0, 0, 0},
+             {"raised high in the pool", ArenaId::GraveyardHub, {68, 2.1f, 24}, 0, 0, 3},
+             {"the same spot at sea", ArenaId::OpenOcean, {68, 0, 24}, 0, 0, 3},
          }) {
         SCOPED_TRACE(c.name);
         ShipState s = ship_of(3, c.pos);
         s.flags = c.flags;
+        shipf::sink_fade(s) = c.fade;
         std::vector<GrappleBeamSeg> out;
         collect_grapple_beams(c.arena, {s}, out);
         const size_t fixed = c.arena == ArenaId::GraveyardHub ? 9 : 0;

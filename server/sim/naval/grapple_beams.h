@@ -1,8 +1,7 @@
 #pragma once
-// Interim form of the naval subsystem's grapple beams (replaced when ships
-// are built): the yard, the two rails and the galley's crow's nest of every
-// ship afloat, the fixed beams of the graveyard hub and the whale belly, and
-// a hook's path meeting one of them.
+// The beams a thrown grappling hook can catch on: the yard, the two rails and
+// the galley's crow's nest of every ship afloat, the fixed beams of the
+// graveyard hub and the whale belly, and a hook's path meeting one of them.
 #include <cstdint>
 #include <vector>
 

@@ -1,7 +1,9 @@
-#include "server/interim/sim/interim_grapple_beams.h"
+#include "server/sim/naval/grapple_beams.h"
 
 #include <algorithm>
 
+#include "shared/protocol/ship_fields.h"
+#include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/scene/ship_decks.h"
 #include "shared/world/graveyard_cavern.h"
@@ -10,23 +12,14 @@ namespace tw {
 
 namespace {
 
-// The spars of a hull class in its deck frame (x to starboard, z to the stern).
-struct HullSpars {
-    float half_beam_m, half_length_m, deck_m, rail_height_m, yard_height_m, yard_half_span_m, mast_z_m;
-};
-// Classes 0 cutter, 1 skiff, 2 galley, 3 brig; any other reads as the cutter.
-constexpr HullSpars kHullSpars[4] = {
-    {2.35f, 6.0f, 0.0f, 0.42f, 7.1f, 2.48f, -0.8f},
-    {1.6f, 5.75f, -0.06f, 0.48f, 4.75f, 1.75f, -1.45f},
-    {4.2f, 17.0f, 4.0f, 0.56f, 15.5f, 5.8f, -4.4f},
-    {2.8f, 10.0f, 0.0f, 0.62f, 10.2f, 2.85f, -1.0f},
-};
-constexpr uint8_t kGalleyClass = 2;
+constexpr uint8_t kGalleyClass = static_cast<uint8_t>(ShipHullClass::ArgonautGalley);
 constexpr float kCrowsNestY_m = 19.22f;
 constexpr float kCrowsNestHalf_m = 1.35f;
 // The rails run from this fraction of the half length forward to this one aft.
 constexpr float kRailFore = -0.56f;
 constexpr float kRailAft = 0.46f;
+// A ship sunk further than this (sink fade, 0-255) offers no beams.
+constexpr uint8_t kBeamsSinkFadeMax = 32;
 // A hook meets a beam within this reach.
 constexpr float kBeamReachSq_m2 = 0.2704f;
 
@@ -47,20 +40,22 @@ bool in_colosseum_pool(ArenaId arena, const ShipState& s) {
 }
 
 void add_ship_beams(ArenaId arena, const ShipState& ship, std::vector<GrappleBeamSeg>& out) {
-    if ((ship.flags & kShipFlagSinking) != 0 || in_colosseum_pool(arena, ship)) return;
-    const HullSpars& h = kHullSpars[ship.hull_class < 4 ? ship.hull_class : 0];
+    if ((ship.flags & shipf::kFlagSinking) != 0 || shipf::sink_fade(ship) > kBeamsSinkFadeMax ||
+        in_colosseum_pool(arena, ship))
+        return;
+    const ShipHullSpec& h = ship_hull_spec(ship.hull_class);
     const Transform t = ship_world_transform(ship);
-    const float d = h.deck_m;
-    add_ship(out, ship, t, {-h.yard_half_span_m, h.yard_height_m, h.mast_z_m},
-             {h.yard_half_span_m, h.yard_height_m, h.mast_z_m}, d);
-    const float rail_y = d + h.rail_height_m;
+    const float d = h.deck_height;
+    add_ship(out, ship, t, {-h.yard_half_span, h.yard_height, h.mast_z}, {h.yard_half_span, h.yard_height, h.mast_z},
+             d);
+    const float rail_y = d + h.rail_height;
     for (const float side : {-1.0f, 1.0f})
-        add_ship(out, ship, t, {side * h.half_beam_m, rail_y, kRailFore * h.half_length_m},
-                 {side * h.half_beam_m, rail_y, kRailAft * h.half_length_m}, d);
+        add_ship(out, ship, t, {side * h.half_width, rail_y, kRailFore * h.half_length},
+                 {side * h.half_width, rail_y, kRailAft * h.half_length}, d);
     if (ship.hull_class == kGalleyClass) {
         for (const float end : {-kCrowsNestHalf_m, kCrowsNestHalf_m})
-            add_ship(out, ship, t, {-kCrowsNestHalf_m, kCrowsNestY_m, h.mast_z_m + end},
-                     {kCrowsNestHalf_m, kCrowsNestY_m, h.mast_z_m + end}, d);
+            add_ship(out, ship, t, {-kCrowsNestHalf_m, kCrowsNestY_m, h.mast_z + end},
+                     {kCrowsNestHalf_m, kCrowsNestY_m, h.mast_z + end}, d);
     }
 }
 
