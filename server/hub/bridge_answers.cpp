@@ -68,7 +68,7 @@ std::vector<hub::CrossInstanceChatOut> RegionManager::drain_cross_instance_chats
 std::vector<hub::ModerationReportRequest> RegionManager::drain_moderation_reports() {
     return hub::take_queue(bridge_queues.moderation_reports);
 }
-std::vector<RegionManager::PlayerRegistrarState> RegionManager::drain_registrar_states() {
+std::vector<RegionManager::PlayerRegistrarState> RegionManager::drain_sea_registrar_states() {
     return std::exchange(registrar_states, {});
 }
 std::vector<RegionManager::PlayerArrivalReceipt> RegionManager::drain_arrival_receipts() {

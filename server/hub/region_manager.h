@@ -413,7 +413,7 @@ public:
         uint64_t player_id = 0;
         SeaRegistrarStateMsg state{};
     };
-    std::vector<PlayerRegistrarState> drain_registrar_states();
+    std::vector<PlayerRegistrarState> drain_sea_registrar_states();
     struct PlayerArrivalReceipt {
         uint64_t player_id = 0;
         PersonalIslandArrivalReceiptMsg receipt{};

@@ -475,7 +475,7 @@ void Server::deliver_hub_output() {
     for (const RegionManager::PlayerTradeSync& v : hub.drain_trade_syncs()) {
         send_to_player(v.player_id, serialize_trade_sync(v.msg));
     }
-    for (const RegionManager::PlayerRegistrarState& r : hub.drain_registrar_states()) {
+    for (const RegionManager::PlayerRegistrarState& r : hub.drain_sea_registrar_states()) {
         send_to_player(r.player_id, serialize_sea_registrar_state(r.state));
     }
     for (const RegionManager::PlayerArrivalReceipt& r : hub.drain_arrival_receipts()) {
