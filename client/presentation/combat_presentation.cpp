@@ -19,6 +19,16 @@ namespace {
 
 using K = CombatEventKind;
 
+// Sets an id's entry, or adds it while the map is under its cap.
+template <class Map, class Value>
+void put_capped(Map& m, uint64_t id, const Value& v) {
+    if (auto it = m.find(id); it != m.end()) {
+        it->second = v;
+    } else if (m.size() < kPresentationIdMapCap) {
+        m.emplace(id, v);
+    }
+}
+
 constexpr Vec3 kCpDustTint{0.46f, 0.50f, 0.62f};
 constexpr Vec3 kCpRingMix{0.68f, 0.65f, 0.58f};
 constexpr float kCpRingMixShare = 0.42f;
@@ -102,7 +112,7 @@ struct CpEvent {
     std::string x_or(const char* d) const { return X.empty() ? std::string(d) : X; }
     void bark(const std::string& text, float seconds, uint8_t speech) const {
         if (e.actor_id == 0) return;
-        p.barks[e.actor_id] = OverheadBark{text, seconds, seconds, speech, 0, 0};
+        put_capped(p.barks, e.actor_id, OverheadBark{text, seconds, seconds, speech, 0, 0});
     }
     void sound(EventSoundKind what, uint8_t kind, float volume, float pitch_or_strength) const {
         if (p.sounds.size() < kEventSoundCap) p.sounds.push_back({what, kind, volume, pitch_or_strength, params});
@@ -128,7 +138,7 @@ void cp_melee(CpEvent& v) {
             const bool heavy = v.attacker != nullptr && (w == 2 || w == 4 || w == 5 || w == 12);
             v.sparks(cp_rgb(0.92f, 0.88f, 0.75f), heavy ? 22 : 16, 4.6f, 0.034f);
             if (heavy) v.dust(11, 2.1f, 1.25f); else v.dust(6, 1.5f, 0.95f);
-            if (e.target_id != 0) v.p.hit_flash[e.target_id] = kHitFlashLevel;
+            if (e.target_id != 0) put_capped(v.p.hit_flash, e.target_id, kHitFlashLevel);
             v.forensic(format_hit_forensic(v.A, v.W, v.riposte, v.T, bone_name(e.detail), e.value),
                        v.local_target ? cp_col(0.94f, 0.42f, 0.36f) : cp_col(0.90f, 0.84f, 0.74f));
             break;
@@ -418,7 +428,7 @@ void cp_speech(CpEvent& v) {
                 v.bark(label, kCalloutBarkS, 0);
                 v.feed("[Rattle] " + v.A + ": \"" + label + "\"", cp_col(0.96f, 0.86f, 0.52f));
             }
-            if (v.attacker != nullptr && v.attacker->player_id != 0) v.p.speaking[v.attacker->player_id] = kSpeakingS;
+            if (v.attacker != nullptr && v.attacker->player_id != 0) put_capped(v.p.speaking, v.attacker->player_id, kSpeakingS);
             break;
         }
         case K::CrewUpdate: {

@@ -35,6 +35,9 @@ inline constexpr float kDamageFlashLevel = 0.85f;
 inline constexpr float kHitFlashLevel = 1.0f;
 inline constexpr float kRumbleDustS = 1.65f;
 inline constexpr float kSpeakingS = 0.85f;
+// The flash, bark and speaking maps are keyed by ids the server chooses:
+// at most this many entries each, a new id past it is not shown.
+inline constexpr size_t kPresentationIdMapCap = 256;
 inline constexpr float kSpokenBarkS = 3.2f;
 inline constexpr float kCalloutBarkS = 2.8f;
 inline constexpr float kEventAudibleRange_m = 22.0f;

@@ -20,7 +20,7 @@ constexpr float kHundredths = 100.0f;
 constexpr float kRestRing_m = 2.9f;
 constexpr float kAttendOffset_m = 0.55f;
 constexpr float kSwayRate = 1.7f;
-constexpr float kSway_m = 0.05f;
+constexpr float kPocketSway_m = 0.05f;
 constexpr uint64_t kRestEveryNth = 3;  // one slot in three a fed companion rests
 
 void fnv_word(uint64_t& h, uint32_t w) {
@@ -74,7 +74,7 @@ PocketPetScheduleSample evaluate_pocket_pet_schedule(uint64_t pet, uint8_t speci
     const int64_t slot = unix_ms >= 0 ? unix_ms / kPocketScheduleSlot_ms : -1 - (-1 - unix_ms) / kPocketScheduleSlot_ms;
     const uint64_t h = mix64(pet ^ mix64(static_cast<uint64_t>(slot) ^ mix64(layout_hash + species)));
     PocketPetScheduleSample s;
-    const float sway = std::isfinite(phase) ? kSway_m * std::sin(kSwayRate * phase + static_cast<float>(pet % 7)) : 0.0f;
+    const float sway = std::isfinite(phase) ? kPocketSway_m * std::sin(kSwayRate * phase + static_cast<float>(pet % 7)) : 0.0f;
     if (fed && !toys.empty() && h % kRestEveryNth != 0) {
         const PlacedPocketToy& t = toys[static_cast<size_t>((h >> 8) % toys.size())];
         const float a = static_cast<float>((h >> 24) % 628) / 100.0f;

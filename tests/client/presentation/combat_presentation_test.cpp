@@ -353,6 +353,19 @@ TEST(CombatPresentation, NamesWithoutASnapshot) {
     EXPECT_EQ(std::string(rattle_emote_label(7)), "");
 }
 
+// Flashes and barks are keyed by server ids: a flood of new ids stops at the
+// cap, while an id already shown is still refreshed.
+TEST(CombatPresentation, IdKeyedMapsStopAtTheirCap) {
+    CpRig r;
+    r.event(CombatEventKind::Hit, kGrim, kMe, 2, 10.0f);
+    for (uint64_t id = 5000; id < 5000 + 2 * kPresentationIdMapCap; ++id) r.event(CombatEventKind::Hit, kGrim, id, 2, 1.0f);
+    EXPECT_EQ(r.p.hit_flash.size(), kPresentationIdMapCap);
+    r.p.hit_flash[kMe] = 0.1f;
+    r.event(CombatEventKind::Hit, kGrim, kMe, 2, 10.0f);
+    EXPECT_FLOAT_EQ(r.p.hit_flash[kMe], kHitFlashLevel);
+    EXPECT_EQ(r.p.hit_flash.size(), kPresentationIdMapCap);
+}
+
 TEST(CombatPresentation, StateChangesOfTheEvents) {
     CpRig r;
     r.event(CombatEventKind::Hit, kGrim, kMe, 2, 10.0f);
