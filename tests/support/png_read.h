@@ -23,6 +23,16 @@ inline uint32_t png_be32(const uint8_t* p) {
 }
 
 // Returns false with a reason on anything it does not expect.
+// Pixels in the rectangle [x0, x1) × [y0, y1), clipped to the image, whose
+// RGBA bytes `pick` accepts.
+template <class Pick>
+int count_pixels(const PngImage& img, int x0, int y0, int x1, int y1, Pick pick) {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) n += pick(img.at(x, y)) ? 1 : 0;
+    return n;
+}
+
 inline bool read_stored_png(const std::vector<uint8_t>& f, PngImage& img, std::string& why) {
     static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (f.size() < 8 || !std::equal(kSig, kSig + 8, f.begin())) return why = "signature", false;

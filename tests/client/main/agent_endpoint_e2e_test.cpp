@@ -95,9 +95,7 @@ AeSelfPos ae_self_of(const std::string& answer) {
 
 TEST(AgentEndpointE2E, AnAgentWalksAndTeleportsTheSoloWarriorOverLoopback) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_agent_e2e_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_agent_e2e_");
     const uint16_t game_port = test::free_port_pair();
     const uint16_t mcp_port = ae_free_tcp_port();
     ASSERT_NE(game_port, 0);

@@ -56,9 +56,7 @@ struct ChatListener {
 
 TEST(ClientChatE2E, ATypedWhisperReachesAnotherPlayer) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_client_chat_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_client_chat_");
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     ChatListener bob;
@@ -108,9 +106,7 @@ double door_reported(const std::string& out, size_t index) {
 
 TEST(ClientInteractE2E, AnInteractPressAtADoorOpensIt) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_client_door_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_client_door_");
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     // Beside the first hub door (its leaf centre is at (-10, 0.8, 55.2)), then G.

@@ -27,6 +27,15 @@ namespace fs = std::filesystem;
 
 inline constexpr int kRunTimeout_s = 120;
 
+// An empty scratch home folder for one run, named for the test and this
+// process so that parallel tests never share one.
+inline fs::path fresh_client_home(const std::string& tag) {
+    const fs::path home = fs::temp_directory_path() / (tag + std::to_string(::getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    return home;
+}
+
 struct RunResult {
     int exit_code = -1;
     bool timed_out = false;

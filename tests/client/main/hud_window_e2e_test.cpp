@@ -23,20 +23,14 @@ namespace fs = std::filesystem;
 
 // Pixels near the crew wheel's border green (84, 235, 160) in a rectangle.
 int hw_border_green(const test::PngImage& img, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) {
-            const uint8_t* p = img.at(x, y);
-            if (p[1] > 150 && p[1] > p[0] + 80 && p[1] > p[2] + 30) ++n;
-        }
-    return n;
+    return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) {
+        return p[1] > 150 && p[1] > p[0] + 80 && p[1] > p[2] + 30;
+    });
 }
 
 TEST(ClientHudWindow, TheCrewOrderWheelOpensOnZAroundTheReticle) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_client_wheel_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_client_wheel_");
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string shot = (home / "wheel.png").string();
@@ -75,31 +69,21 @@ namespace {
 
 // Pixels within 6 of a colour in a rectangle.
 int hw_near(const test::PngImage& img, int x0, int y0, int x1, int y1, int r, int g, int b) {
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) {
-            const uint8_t* p = img.at(x, y);
-            if (std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6) ++n;
-        }
-    return n;
+    return test::count_pixels(img, x0, y0, x1, y1, [&](const uint8_t* p) {
+        return std::abs(p[0] - r) <= 6 && std::abs(p[1] - g) <= 6 && std::abs(p[2] - b) <= 6;
+    });
 }
 
 // Pixels of the desk's red (its frame and its strong buttons) in a rectangle.
 int hw_red(const test::PngImage& img, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) {
-            const uint8_t* p = img.at(x, y);
-            if (p[0] > 150 && p[1] < 90 && p[2] < 100) ++n;
-        }
-    return n;
+    return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) {
+        return p[0] > 150 && p[1] < 90 && p[2] < 100;
+    });
 }
 
 TEST(ClientSupportWindow, F8OpensTheDeskAndLightsTheSupportButton) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_client_support_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_client_support_");
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string shot = (home / "support.png").string();

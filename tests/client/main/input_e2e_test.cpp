@@ -42,9 +42,7 @@ std::vector<std::map<std::string, std::string>> script_reports(const std::string
 
 TEST(ClientInputE2E, KeysAndClicksReachTheServerAndTheWindows) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_client_input_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_client_input_");
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string script =

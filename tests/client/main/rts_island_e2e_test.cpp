@@ -211,20 +211,14 @@ namespace {
 // Pixels of the command view's window colour (22, 19, 17 over the lobby's
 // clear colour) in a rectangle of the screenshot.
 int card_coloured(const test::PngImage& img, int x0, int y0, int x1, int y1) {
-    int n = 0;
-    for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
-        for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x) {
-            const uint8_t* p = img.at(x, y);
-            if (std::abs(p[0] - 22) <= 3 && std::abs(p[1] - 19) <= 3 && std::abs(p[2] - 17) <= 3) ++n;
-        }
-    return n;
+    return test::count_pixels(img, x0, y0, x1, y1, [](const uint8_t* p) {
+        return std::abs(p[0] - 22) <= 3 && std::abs(p[1] - 19) <= 3 && std::abs(p[2] - 17) <= 3;
+    });
 }
 
 TEST(ClientRtsWindow, TheCommandViewDrawsItsCardBarAndMap) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_client_rts_hud_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_client_rts_hud_");
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const std::string shot = (home / "rts.png").string();
@@ -271,9 +265,7 @@ int ghost_red_pixels(const test::PngImage& before, const test::PngImage& after) 
 
 TEST(ClientRtsWindow, ThePlacementGhostIsDrawnInTheWorld) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_client_rts_ghost_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_client_rts_ghost_");
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     // In the sandbox hub: the pointer clear of the command view's panels;

@@ -84,9 +84,7 @@ bool local_position(const std::string& out, const std::string& file, double xyz[
 
 TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
-    const fs::path home = fs::temp_directory_path() / ("tw_world_frame_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_world_frame_");
     test::Child server;
     const uint16_t port = test::free_port_pair();
     ASSERT_NE(port, 0);
@@ -172,9 +170,7 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
 // the runs), and the braziers' warm light leaves the lower half redder than
 // blue.
 TEST(WorldFrame, ThePocketCryptIsDrawnInCompanionMode) {
-    const fs::path home = fs::temp_directory_path() / ("tw_pocket_frame_" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
+    const fs::path home = test::fresh_client_home("tw_pocket_frame_");
     const auto run = [&](const char* name, bool world) {
         const fs::path shot = home / name;
         std::vector<std::string> args = {"--pocket-crypt", "--gfx-tier", "0", "--window",
