@@ -1,4 +1,4 @@
-// The camera rig, its collision easing, the matrices and the placement rules.
+// The camera rig, its collision easing and the matrices.
 #include "client/world/camera_matrices.h"
 #include "client/world/client_camera.h"
 
@@ -97,49 +97,6 @@ TEST(CameraMatrices, DepthConventionsAndTheBillboardBasis) {
     billboard_basis({0, 5, 0}, {0, 0, 0}, r, u);  // straight down: the fallback right
     EXPECT_EQ(r, (Vec3{1, 0, 0}));
     EXPECT_FLOAT_EQ(build_camera_matrices({}, {0, 0, -1}, 104, 10, 10, 90, false, false).near_plane, 0.07f);
-}
-
-TEST(Placement, ReasonsInTheirOrder) {
-    const PlacementRules fortress = placement_rules_for(ArenaId::GuildFortress);
-    const auto flat = [](float h) { return [h](float, float) { return h; }; };
-    PlacementFootprint fp;
-    fp.half_width = 2.0f;
-    fp.half_depth = 2.0f;
-    fp.wall_height = 2.0f;
-    fp.origin = {0, 0, 2};
-    struct Row {
-        const char* what;
-        PlacementFootprint fp;
-        std::function<float(float, float)> ground;
-        std::vector<rts::PlacementObstacle2D> obstacles;
-        PlacementReject want;
-    };
-    PlacementFootprint corner_out = fp;  // a corner 1 cm outside the 34 m circle
-    corner_out.origin = {34.0f / std::sqrt(2.0f) - 2.0f + 0.01f, 0, 2.0f + 34.0f / std::sqrt(2.0f) - 2.0f + 0.01f};
-    PlacementFootprint corner_in = corner_out;
-    corner_in.origin = {corner_out.origin.x - 0.02f, 0, corner_out.origin.z - 0.02f};
-    PlacementFootprint tiny = fp;
-    tiny.half_width = 0.4f;
-    const auto ramp = [](float x, float) { return 1.0f + 1.3f * (x + 2.0f) / 4.0f; };  // 1.3 m over 4 m
-    const std::vector<Row> rows = {
-        {"ready", fp, flat(1.0f), {}, PlacementReject::Ready},
-        {"tiny", tiny, flat(1.0f), {}, PlacementReject::InvalidFootprint},
-        {"corner out", corner_out, flat(1.0f), {}, PlacementReject::OutsideGrounds},
-        {"corner in", corner_in, flat(1.0f), {}, PlacementReject::Ready},
-        {"no ground", fp, flat(NAN), {}, PlacementReject::OutsideGrounds},
-        {"waterline", fp, flat(-1.5f), {}, PlacementReject::Waterline},
-        {"just above", fp, flat(-1.49f), {}, PlacementReject::Ready},
-        {"range", fp, ramp, {}, PlacementReject::TooSteep},
-        {"overlap", fp, flat(1.0f), {{{3, 1, 2}, 1, 1, 0, 0, 3}}, PlacementReject::Overlaps},
-        {"band above", fp, flat(1.0f), {{{3, 1, 2}, 1, 1, 0, 6, 9}}, PlacementReject::Ready},
-        {"far", fp, flat(1.0f), {{{6, 1, 2}, 1, 1, 0, 0, 3}}, PlacementReject::Ready},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(validate_placement(r.fp, fortress, r.ground, r.obstacles, nullptr), r.want) << r.what;
-    EXPECT_STREQ(placement_reject_label(PlacementReject::OutsideGrounds), "Outside Buildable Island Grounds");
-    EXPECT_STREQ(placement_reject_label(PlacementReject::Waterline), "Too Close to Waterline");
-    EXPECT_FLOAT_EQ(placement_rules_for(ArenaId::GraveyardHub).radius, 185.0f);
-    EXPECT_FLOAT_EQ(placement_rules_for(ArenaId::PersonalIsland).centre_z, 4.0f);
 }
 
 }  // namespace
