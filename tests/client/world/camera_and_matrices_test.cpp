@@ -61,6 +61,34 @@ TEST(ClientCamera, AWallPullsInFastAndLetsOutSlowlyNeverCloserThanTheMinimum) {
     EXPECT_NEAR(st.distance, kCameraMinDistance_m, 1e-3f);
 }
 
+// In a generated level the camera's floor is the level's own floor, not the
+// arena's open ground below it: looking up from a raised slab, the eye is
+// pulled in along its ray before it would sink through the slab, and stays
+// above it.
+TEST(ClientCamera, TheLevelsFloorPullsTheEyeIn) {
+    ProcgenLayout level;
+    ProcgenVolume slab;
+    slab.center = {0.0f, 1.9f, 0.0f};
+    slab.half_extents = {20.0f, 0.1f, 20.0f};  // thin: no collision box, a floor only
+    slab.walkable = 1;
+    level.volumes = {slab};
+    ThirdPersonInputs in;
+    in.arena = ArenaId::DungeonEarth;
+    in.position = {0.0f, 2.0f, 0.0f};  // standing on the slab
+    in.camera_pitch = 1.0f;             // looking up: the desired eye is below the slab's top
+    in.swimming = true;                 // no floor at the warrior's feet, only the ground's
+    in.dt = 1.0f;
+    Vec3 pivot, e0, t1;
+    third_person_rig(in, pivot, e0, t1);
+    ASSERT_LT(e0.y, 2.0f);
+    in.layout = &level;
+    ClientCameraState st;
+    CameraPose pose;
+    for (int i = 0; i < 20; ++i) pose = third_person_camera(st, in);
+    EXPECT_LT(st.distance, 0.6f * length(e0 - pivot));
+    EXPECT_GE(pose.eye.y, 2.0f + kCameraFloorClearance_m - 1e-4f);
+}
+
 TEST(CameraMatrices, FieldOfViewAndFarDistance) {
     EXPECT_FLOAT_EQ(vertical_fov_deg(70.0f), 55.0f);
     EXPECT_FLOAT_EQ(vertical_fov_deg(150.0f), 92.0f);
