@@ -1,15 +1,11 @@
 // The frame's camera matrices (field of view, clip distances, projection in
-// either clip-depth convention, view-projection), the billboard basis, and
-// the RTS placement preview's validation of a building footprint.
+// either clip-depth convention, view-projection) and the billboard basis.
 #pragma once
 
 #include "client/render/render_math.h"
 #include "shared/base/ids.h"
-#include "shared/world/placement_obstacle.h"
 
 #include <cstdint>
-#include <functional>
-#include <vector>
 
 namespace tw {
 
@@ -48,46 +44,5 @@ CameraMatrices build_camera_matrices(const Vec3& eye, const Vec3& target, float 
 
 // The camera-facing quad axes of the frame.
 void billboard_basis(const Vec3& eye, const Vec3& target, Vec3& right, Vec3& up);
-
-// RTS placement.
-enum class PlacementReject : uint8_t {
-    Ready = 0,
-    OutsideGrounds = 1,
-    Waterline = 2,
-    TooSteep = 3,
-    Overlaps = 4,
-    BlockedByProp = 5,
-    InvalidFootprint = 6,
-};
-const char* placement_reject_label(PlacementReject r);
-
-struct PlacementRules {
-    float centre_x = 0.0f, centre_z = 0.0f, radius = 34.0f;
-    float lowest_ground = -1.5f, height_range = 1.25f, slope = 0.4f;
-};
-PlacementRules placement_rules_for(ArenaId arena);
-
-struct PlacementFootprint {
-    Vec3 origin{};
-    float yaw = 0.0f;
-    float local_centre_x = 0.0f, local_centre_z = 0.0f;
-    float half_width = 0.0f, half_depth = 0.0f;
-    float wall_height = 0.0f;
-};
-
-constexpr float kMinFootprintHalf_m = 0.5f;
-constexpr float kMaxFootprintHalf_m = 40.0f;
-constexpr float kInvalidGround_m = -500.0f;
-constexpr float kObstacleMargin_m = 0.45f;
-
-// Whether two boxes on the ground plane overlap, with a margin added to the first.
-bool obb_xz_overlap(float ax, float az, float ahx, float ahz, float ayaw, float bx, float bz, float bhx, float bhz,
-                    float byaw, float margin);
-
-// The first failing test of a footprint (Ready when it may be placed);
-// `ground_at_centre` receives the ground height under the footprint centre.
-PlacementReject validate_placement(const PlacementFootprint& fp, const PlacementRules& rules,
-                                   const std::function<float(float, float)>& ground,
-                                   const std::vector<rts::PlacementObstacle2D>& obstacles, float* ground_at_centre);
 
 }  // namespace tw

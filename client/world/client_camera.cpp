@@ -1,6 +1,8 @@
 // The client camera (see client_camera.h).
 #include "client/world/client_camera.h"
 
+#include "client/session/vr_helpers.h"
+
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "shared/collision/arena_static_boxes.h"
@@ -91,6 +93,16 @@ float floor_at(ArenaId arena, float x, float z) {
     return std::isfinite(h) ? h : 0.0f;
 }
 
+// The floor under the camera at (x, z) as the warrior at pivot height sees
+// it: the generated level's floors, the sea bed, the island terrain or the
+// arena's floor, and the buildings' floors when given; none on a ship.
+float camera_floor_at(const ThirdPersonInputs& in, float pivot_y, float x, float z,
+                      const std::vector<DestructibleBuildingNet>* buildings) {
+    const float h = sample_third_person_camera_floor_y(in.layout != nullptr, in.layout, in.arena, in.biome, in.seed,
+                                                       in.on_ship, pivot_y, x, z, buildings);
+    return std::isfinite(h) ? h : 0.0f;
+}
+
 }  // namespace
 
 Vec3 camera_forward(float yaw, float pitch) {
@@ -166,7 +178,7 @@ CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& i
     // 3. The floor probe along the ray.
     for (float q = kFirstProbe; q <= 1.0f && t > q; q += kFirstProbe) {
         const Vec3 p = pivot + (e0 - pivot) * q;
-        if (p.y < floor_at(in.arena, p.x, p.z) + kCameraProbeClearance_m) {
+        if (p.y < camera_floor_at(in, pivot.y, p.x, p.z, in.buildings) + kCameraProbeClearance_m) {
             t = std::min(t, std::max(q - kProbeBackOff, kCameraMinFraction));
             break;
         }
@@ -178,7 +190,7 @@ CameraPose third_person_camera(ClientCameraState& st, const ThirdPersonInputs& i
     st.distance += std::clamp(rate * in.dt, 0.0f, 1.0f) * (want - st.distance);
     Vec3 e1 = pivot + (e0 - pivot) / len * st.distance;
     // 5. Never below the ground (nor below the warrior's feet out of water).
-    float min_y = floor_at(in.arena, e1.x, e1.z) + kCameraFloorClearance_m;
+    float min_y = camera_floor_at(in, pivot.y, e1.x, e1.z, nullptr) + kCameraFloorClearance_m;
     if (!in.swimming) min_y = std::max(min_y, in.position.y + kSwimFreeHeight_m);
     e1.y = std::max(e1.y, min_y);
     // 6. An eye right over the target steps back.

@@ -1,4 +1,4 @@
-// The camera rig, its collision easing, the matrices and the placement rules.
+// The camera rig, its collision easing and the matrices.
 #include "client/world/camera_matrices.h"
 #include "client/world/client_camera.h"
 
@@ -61,6 +61,34 @@ TEST(ClientCamera, AWallPullsInFastAndLetsOutSlowlyNeverCloserThanTheMinimum) {
     EXPECT_NEAR(st.distance, kCameraMinDistance_m, 1e-3f);
 }
 
+// In a generated level the camera's floor is the level's own floor, not the
+// arena's open ground below it: looking up from a raised slab, the eye is
+// pulled in along its ray before it would sink through the slab, and stays
+// above it.
+TEST(ClientCamera, TheLevelsFloorPullsTheEyeIn) {
+    ProcgenLayout level;
+    ProcgenVolume slab;
+    slab.center = {0.0f, 1.9f, 0.0f};
+    slab.half_extents = {20.0f, 0.1f, 20.0f};  // thin: no collision box, a floor only
+    slab.walkable = 1;
+    level.volumes = {slab};
+    ThirdPersonInputs in;
+    in.arena = ArenaId::DungeonEarth;
+    in.position = {0.0f, 2.0f, 0.0f};  // standing on the slab
+    in.camera_pitch = 1.0f;             // looking up: the desired eye is below the slab's top
+    in.swimming = true;                 // no floor at the warrior's feet, only the ground's
+    in.dt = 1.0f;
+    Vec3 pivot, e0, t1;
+    third_person_rig(in, pivot, e0, t1);
+    ASSERT_LT(e0.y, 2.0f);
+    in.layout = &level;
+    ClientCameraState st;
+    CameraPose pose;
+    for (int i = 0; i < 20; ++i) pose = third_person_camera(st, in);
+    EXPECT_LT(st.distance, 0.6f * length(e0 - pivot));
+    EXPECT_GE(pose.eye.y, 2.0f + kCameraFloorClearance_m - 1e-4f);
+}
+
 TEST(CameraMatrices, FieldOfViewAndFarDistance) {
     EXPECT_FLOAT_EQ(vertical_fov_deg(70.0f), 55.0f);
     EXPECT_FLOAT_EQ(vertical_fov_deg(150.0f), 92.0f);
@@ -97,49 +125,6 @@ TEST(CameraMatrices, DepthConventionsAndTheBillboardBasis) {
     billboard_basis({0, 5, 0}, {0, 0, 0}, r, u);  // straight down: the fallback right
     EXPECT_EQ(r, (Vec3{1, 0, 0}));
     EXPECT_FLOAT_EQ(build_camera_matrices({}, {0, 0, -1}, 104, 10, 10, 90, false, false).near_plane, 0.07f);
-}
-
-TEST(Placement, ReasonsInTheirOrder) {
-    const PlacementRules fortress = placement_rules_for(ArenaId::GuildFortress);
-    const auto flat = [](float h) { return [h](float, float) { return h; }; };
-    PlacementFootprint fp;
-    fp.half_width = 2.0f;
-    fp.half_depth = 2.0f;
-    fp.wall_height = 2.0f;
-    fp.origin = {0, 0, 2};
-    struct Row {
-        const char* what;
-        PlacementFootprint fp;
-        std::function<float(float, float)> ground;
-        std::vector<rts::PlacementObstacle2D> obstacles;
-        PlacementReject want;
-    };
-    PlacementFootprint corner_out = fp;  // a corner 1 cm outside the 34 m circle
-    corner_out.origin = {34.0f / std::sqrt(2.0f) - 2.0f + 0.01f, 0, 2.0f + 34.0f / std::sqrt(2.0f) - 2.0f + 0.01f};
-    PlacementFootprint corner_in = corner_out;
-    corner_in.origin = {corner_out.origin.x - 0.02f, 0, corner_out.origin.z - 0.02f};
-    PlacementFootprint tiny = fp;
-    tiny.half_width = 0.4f;
-    const auto ramp = [](float x, float) { return 1.0f + 1.3f * (x + 2.0f) / 4.0f; };  // 1.3 m over 4 m
-    const std::vector<Row> rows = {
-        {"ready", fp, flat(1.0f), {}, PlacementReject::Ready},
-        {"tiny", tiny, flat(1.0f), {}, PlacementReject::InvalidFootprint},
-        {"corner out", corner_out, flat(1.0f), {}, PlacementReject::OutsideGrounds},
-        {"corner in", corner_in, flat(1.0f), {}, PlacementReject::Ready},
-        {"no ground", fp, flat(NAN), {}, PlacementReject::OutsideGrounds},
-        {"waterline", fp, flat(-1.5f), {}, PlacementReject::Waterline},
-        {"just above", fp, flat(-1.49f), {}, PlacementReject::Ready},
-        {"range", fp, ramp, {}, PlacementReject::TooSteep},
-        {"overlap", fp, flat(1.0f), {{{3, 1, 2}, 1, 1, 0, 0, 3}}, PlacementReject::Overlaps},
-        {"band above", fp, flat(1.0f), {{{3, 1, 2}, 1, 1, 0, 6, 9}}, PlacementReject::Ready},
-        {"far", fp, flat(1.0f), {{{6, 1, 2}, 1, 1, 0, 0, 3}}, PlacementReject::Ready},
-    };
-    for (const Row& r : rows)
-        EXPECT_EQ(validate_placement(r.fp, fortress, r.ground, r.obstacles, nullptr), r.want) << r.what;
-    EXPECT_STREQ(placement_reject_label(PlacementReject::OutsideGrounds), "Outside Buildable Island Grounds");
-    EXPECT_STREQ(placement_reject_label(PlacementReject::Waterline), "Too Close to Waterline");
-    EXPECT_FLOAT_EQ(placement_rules_for(ArenaId::GraveyardHub).radius, 185.0f);
-    EXPECT_FLOAT_EQ(placement_rules_for(ArenaId::PersonalIsland).centre_z, 4.0f);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // reason, the overlap tie and the labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "shared/collision/rts_placement.h"
 
@@ -46,6 +49,71 @@ TEST(SharedRtsPlacement, EveryReasonAndTheOverlapTie) {
     EXPECT_STREQ(placement_reject_reason_label(PlacementRejectReason::Accepted), "Ready to Place Foundation");
     EXPECT_STREQ(placement_reject_reason_label(PlacementRejectReason::Blocked), "Blocked by Rock, Tree, or Prop");
     EXPECT_STREQ(placement_reject_reason_label(static_cast<PlacementRejectReason>(7)), "Blocked Placement");
+}
+
+
+// The edges of each rule: a corner a centimetre either side of the grounds'
+// circle, ground a centimetre above the waterline, a height range just over
+// the limit, and structures above the band or out of reach.
+TEST(SharedRtsPlacement, EachRuleAtItsEdge) {
+    const PlacementRules rules = placement_rules_for(ArenaId::GuildFortress);  // centre (0, 2), 34 m
+    const procgen::BuildingSpec base = rp_spec({0, 1, 2});
+    // The footprint's centre and half extents as the rule solves them.
+    float seen_x = NAN, seen_z = NAN;
+    const PlacementValidationResult v = validate_building_placement_fn(base, rules, {}, {}, [&](float x, float z) {
+        if (std::isnan(seen_x)) seen_x = x, seen_z = z;
+        return 1.0f;
+    });
+    ASSERT_TRUE(v.accepted);
+    const float off_x = seen_x - base.origin.x, off_z = seen_z - base.origin.z;
+    // A centre along the diagonal of the half extents puts the far corner at
+    // `reach` from the grounds' centre.
+    const float corner = std::sqrt(v.half_x * v.half_x + v.half_z * v.half_z);
+    const auto corner_at = [&](float reach) {
+        const float d = reach - corner;
+        procgen::BuildingSpec s = base;
+        s.origin.x = rules.center_x + d * v.half_x / corner - off_x;
+        s.origin.z = rules.center_z + d * v.half_z / corner - off_z;
+        return s;
+    };
+    const float band_top = 1.0f + std::max(2.0f * base.storey_height, 3.2f);
+    const auto flat = [](float h) { return std::function<float(float, float)>([h](float, float) { return h; }); };
+    const float span_x = 2.0f * v.half_x;
+    const auto ramp = [seen_x, span_x](float rise) {
+        return std::function<float(float, float)>(
+            [=](float x, float) { return 1.0f + rise * (x - seen_x + 0.5f * span_x) / span_x; });
+    };
+    const auto box_at = [&](float x, float min_y, float max_y) {
+        return PlacementObstacle2D{{x, 1, seen_z}, 1.0f, 1.0f, 0.0f, min_y, max_y};
+    };
+    const float reach_x = seen_x + v.half_x + 2.0f * rules.obstacle_margin + 1.0f;
+    struct EdgeRow {
+        const char* what;
+        procgen::BuildingSpec spec;
+        std::function<float(float, float)> ground;
+        std::vector<PlacementObstacle2D> obstacles;
+        PlacementRejectReason want;
+    };
+    const std::vector<EdgeRow> rows = {
+        {"corner 1 cm outside", corner_at(rules.radius + 0.01f), flat(1.0f), {}, PlacementRejectReason::OutsideGrounds},
+        {"corner 1 cm inside", corner_at(rules.radius - 0.01f), flat(1.0f), {}, PlacementRejectReason::Accepted},
+        {"no ground", base, flat(NAN), {}, PlacementRejectReason::OutsideGrounds},
+        {"below the deepest sample", base, flat(-501.0f), {}, PlacementRejectReason::OutsideGrounds},
+        {"1 cm above the waterline", base, flat(rules.lowest_ground + 0.01f), {}, PlacementRejectReason::Accepted},
+        {"range just over", base, ramp(rules.max_height_range + 0.05f), {}, PlacementRejectReason::TooSteep},
+        {"box within the band", base, flat(1.0f), {box_at(seen_x, band_top - 0.01f, 9.0f)},
+         PlacementRejectReason::OverlapsStructure},
+        {"box above the band", base, flat(1.0f), {box_at(seen_x, band_top + 0.01f, 9.0f)},
+         PlacementRejectReason::Accepted},
+        {"box below the band", base, flat(1.0f), {box_at(seen_x, -3.0f, 1.0f - 0.51f)},
+         PlacementRejectReason::Accepted},
+        {"box just in reach", base, flat(1.0f), {box_at(reach_x - 0.01f, 0.0f, 3.0f)},
+         PlacementRejectReason::OverlapsStructure},
+        {"box just out of reach", base, flat(1.0f), {box_at(reach_x + 0.01f, 0.0f, 3.0f)},
+         PlacementRejectReason::Accepted},
+    };
+    for (const EdgeRow& r : rows)
+        EXPECT_EQ(validate_building_placement_fn(r.spec, rules, r.obstacles, {}, r.ground).reason, r.want) << r.what;
 }
 
 }  // namespace
