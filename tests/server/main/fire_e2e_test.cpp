@@ -247,10 +247,16 @@ TEST(FireEndToEnd, AFireBoltSetsTheTavernsTimberBurningUntilABucketPutsItOut) {
     ASSERT_TRUE(go_to(sx, sz));
     ASSERT_TRUE(test::cycle_staff_element(c, seq, kFireE2eFireElement));
 
-    // Alight, then at its wall the bucket puts it out.
-    ASSERT_TRUE(set_alight()) << "a bolt sets the tavern alight";
-    ASSERT_TRUE(go_to(wx, wz));
-    ASSERT_TRUE(burning()) << "still burning when the bucket comes";
+    // Alight, then at its wall the bucket puts it out. A small fire may die
+    // (or the weather's rain put it out) while the warrior walks to the wall:
+    // then it is set alight again.
+    bool burning_at_wall = false;
+    for (int attempt = 0; attempt < 3 && !burning_at_wall; ++attempt) {
+        ASSERT_TRUE(set_alight()) << "a bolt sets the tavern alight";
+        ASSERT_TRUE(go_to(wx, wz));
+        burning_at_wall = burning();
+    }
+    ASSERT_TRUE(burning_at_wall) << "still burning when the bucket comes";
     const size_t from = c.report.kept.size();
     bool doused = false;
     CombatEventMsg ev{};
@@ -267,12 +273,17 @@ TEST(FireEndToEnd, AFireBoltSetsTheTavernsTimberBurningUntilABucketPutsItOut) {
         << "the tavern no longer burns";
 
     // Alight again and left to burn: the fire eats its parts, a part losing a level.
+    // A fire that dies before a part gives way is lit again.
     const uint32_t before = fire_e2e_tavern(c)->destructible_value;
-    ASSERT_TRUE(set_alight()) << "a second bolt sets it alight again";
-    ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, 10000, idle, [&] {
+    const auto worn = [&] {
         const DestructibleBuildingNet* b = fire_e2e_tavern(c);
         return b != nullptr && b->destructible_value != before;
-    })) << "the burning parts wear down";
+    };
+    for (int attempt = 0; attempt < 3 && !worn(); ++attempt) {
+        ASSERT_TRUE(set_alight()) << "a bolt sets it alight again";
+        test::pump_with_shaped_inputs(c, seq, 10000, idle, worn);
+    }
+    EXPECT_TRUE(worn()) << "the burning parts wear down";
 
     c.disconnect(1000);
     ASSERT_EQ(kill(srv.child.pid, SIGTERM), 0);
