@@ -10,11 +10,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/TwTestSuites.cmake)
 # Unity build: each area library and test program compiles its sources in
 # batches of TW_UNITY_BATCH_SIZE, so that the large shared headers (the region
 # record, GoogleTest, the standard library) are parsed once per batch, not once
-# per file. It roughly halves the build's CPU time. Files of one area share a
+# per file, and the inline functions and templates they define are generated
+# (and, in the sanitizer build, instrumented) once per batch. It roughly halves
+# the build's CPU time. 64 sources a batch puts most areas in one batch and the
+# largest (the region, the hub, their tests) in two or three. Files of one area share a
 # batch, so names private to a file (anonymous namespace, static) must be
 # unique within its area; a clash fails the build, which keeps them unique.
 option(TW_UNITY_BUILD "Compile area libraries and test programs in batches (unity build)" ON)
-set(TW_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per unity batch")
+set(TW_UNITY_BATCH_SIZE 64 CACHE STRING "Sources per unity batch")
 
 # Under the sanitizers a test program's own sources compile at -O0: they are
 # assertions and fixtures, not the simulation, and instrumented -O1 code

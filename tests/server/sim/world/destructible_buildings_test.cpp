@@ -414,7 +414,7 @@ TEST(BuildingSeeding, ABiomeIslandStandsItsSettlement) {
             sim->set_arena_procgen(ArenaId::BiomeIsland, desc);
             const uint64_t used = seed != 0 ? seed : biome * 977ull + 0x7E860001ull;
             const auto specs = generate_biome_island_buildings(used, static_cast<IslandBiome>(biome), 0.0f);
-            SCOPED_TRACE(testing::Message() << "biome " << int(biome) << " seed " << seed);
+            SCOPED_TRACE(::testing::Message() << "biome " << int(biome) << " seed " << seed);
             ASSERT_EQ(sim->building_nets.size(), std::min<size_t>(specs.size(), 16));
             for (size_t i = 0; i < sim->building_nets.size(); ++i) {
                 const DestructibleBuildingNet& b = sim->building_nets[i];
