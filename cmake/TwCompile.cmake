@@ -41,16 +41,18 @@ if(TW_SANITIZE)
   set(TW_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_compile_options(tw_compile_options INTERFACE ${TW_SAN_FLAGS})
   target_link_options(tw_compile_options INTERFACE ${TW_SAN_FLAGS})
-  # AddressSanitizer checks each memory access of a function with more than
-  # 100 of them through a call into its runtime instead of inline code. The
-  # same accesses are checked the same way; what changes is the code the
-  # compiler generates and allocates registers for: the long functions of the
-  # region, the poses and the level builders compile in about 60-70 % of the
-  # time. Short functions, where the run time goes, keep the inline checks.
+  # In the area libraries, AddressSanitizer checks each memory access of a
+  # function with more than 100 of them through a call into its runtime
+  # instead of inline code. The same accesses are checked the same way; what
+  # changes is the code the compiler generates and allocates registers for:
+  # the long functions of the region, the poses and the level builders
+  # compile in about two thirds of the time. Short functions keep the inline
+  # checks. The test programs keep them everywhere: their long test bodies
+  # loop over the code under test, and at -O0 the calls save little.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(tw_compile_options INTERFACE --param=asan-instrumentation-with-call-threshold=100)
+    set(TW_SAN_LIBRARY_FLAGS --param=asan-instrumentation-with-call-threshold=100)
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(tw_compile_options INTERFACE -mllvm -asan-instrumentation-with-call-threshold=100)
+    set(TW_SAN_LIBRARY_FLAGS "SHELL:-mllvm -asan-instrumentation-with-call-threshold=100")
   endif()
   # The sanitizer build's programs are test programs only: linked at fixed
   # addresses, they start without the million relocations the sanitizers'
