@@ -63,6 +63,37 @@ void BM_HubTick96ScriptedSlots(benchmark::State& state) {
 }
 BENCHMARK(BM_HubTick96ScriptedSlots)->Unit(benchmark::kMicrosecond);
 
+// The load run's crowd: 96 joined players each walking straight ahead at yaw
+// 0, as the headless test client drives them, ticked after ten seconds of
+// walking (the crowd has reached the walls and bunched up by then).
+void BM_HubTick96WalkingPlayers(benchmark::State& state) {
+    auto sim = full_hub();
+    uint32_t seq = 0;
+    auto walk = [&] {
+        ++seq;
+        for (uint64_t p = 1; p <= 96; ++p) {
+            tw::ClientInputMsg m;
+            m.seq = seq;
+            m.move_forward = 1.0f;
+            sim->apply_player_input(p, m);
+        }
+        sim->step();
+    };
+    for (int t = 0; t < 600; ++t) walk();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        walk();
+        benchmark::DoNotOptimize(sim->tick);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double tick_ms = std::chrono::duration<double, std::milli>(t1 - t0).count() /
+                           static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["tick_us"] = tick_ms * 1000.0;
+    state.counters["hub_target_share"] = tick_ms / kFullHubTarget_ms;
+}
+BENCHMARK(BM_HubTick96WalkingPlayers)->Unit(benchmark::kMicrosecond);
+
 // The per-slot ticks alone (stage 3 of the region step), all 96 slots.
 void BM_PerSlotTicks96(benchmark::State& state) {
     auto sim = full_hub();

@@ -120,6 +120,11 @@ struct EngineBody {
     std::unique_ptr<btCompoundShape> offset;  // dynamic bodies whose centre of mass is off the box centre
     std::unique_ptr<btRigidBody> rigid;
     bool in_world = false;
+    // A kinematic body out of the engine's world has had its pose set since
+    // the engine last saw it: nothing in the engine reads that pose until the
+    // body rejoins the world, so it is written then (hundreds of bone boxes
+    // move every tick while only the few near a loose body are in the world).
+    bool pose_pending = false;
 };
 
 struct Dynamics {
@@ -147,6 +152,12 @@ btTransform engine_pose(const Body& b) {
 void add_to_world(World& w, Body& b) {
     EngineBody& e = *b.engine;
     if (e.in_world) return;
+    if (e.pose_pending) {
+        const btTransform t = engine_pose(b);
+        e.rigid->setWorldTransform(t);
+        e.rigid->setInterpolationWorldTransform(t);
+        e.pose_pending = false;
+    }
     w.dynamics->world.addRigidBody(e.rigid.get(), 1, -1);  // the pair filter decides
     if (b.type == BodyType::Dynamic) {
         e.rigid->setGravity(bt(w.def.gravity * b.gravity_scale));
@@ -229,6 +240,7 @@ void dynamics_add_body(World& w, uint32_t slot) {
         e = new EngineBody();
     }
     b.engine = e;
+    e->pose_pending = false;
     const Vec3 h = b.half_extents;
     e->box = std::make_unique<btBoxShape>(bt(h));
     const float smallest = std::fmin(h.x, std::fmin(h.y, h.z));
@@ -291,6 +303,10 @@ void dynamics_set_present(World& w, uint32_t slot, bool present) {
 void dynamics_sync_pose(World& w, uint32_t slot) {
     Body& b = w.bodies[slot];
     if (b.engine == nullptr) return;
+    if (!b.engine->in_world && b.type == BodyType::Kinematic) {
+        b.engine->pose_pending = true;
+        return;
+    }
     btRigidBody& r = *b.engine->rigid;
     const btTransform t = engine_pose(b);
     r.setWorldTransform(t);
