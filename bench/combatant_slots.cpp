@@ -4,6 +4,7 @@
 // ("hub_target_share"); and the snapshot build plus encode per viewer.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -63,9 +64,11 @@ void BM_HubTick96ScriptedSlots(benchmark::State& state) {
 }
 BENCHMARK(BM_HubTick96ScriptedSlots)->Unit(benchmark::kMicrosecond);
 
-// The load run's crowd: 96 joined players each walking straight ahead at yaw
-// 0, as the headless test client drives them, ticked after ten seconds of
-// walking (the crowd has reached the walls and bunched up by then).
+// The load run's crowd: 96 joined players walking as the headless test client
+// drives them (straight ahead, no other input), here turning about every four
+// seconds so the crowd paces over the same ground however long the bench
+// runs. Ticked after ten seconds of pacing; "warm_state" folds the bits of
+// every position at that point, to compare two builds' results.
 void BM_HubTick96WalkingPlayers(benchmark::State& state) {
     auto sim = full_hub();
     uint32_t seq = 0;
@@ -75,11 +78,18 @@ void BM_HubTick96WalkingPlayers(benchmark::State& state) {
             tw::ClientInputMsg m;
             m.seq = seq;
             m.move_forward = 1.0f;
+            m.yaw = (seq / 240u) % 2u == 0 ? 0.0f : 3.1415927f;
             sim->apply_player_input(p, m);
         }
         sim->step();
     };
     for (int t = 0; t < 600; ++t) walk();
+    uint32_t folded = 0;
+    for (const auto& s : sim->slots) {
+        folded = folded * 31u + std::bit_cast<uint32_t>(s.state.pos.x);
+        folded = folded * 31u + std::bit_cast<uint32_t>(s.state.pos.y);
+        folded = folded * 31u + std::bit_cast<uint32_t>(s.state.pos.z);
+    }
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         walk();
@@ -91,6 +101,7 @@ void BM_HubTick96WalkingPlayers(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     state.counters["tick_us"] = tick_ms * 1000.0;
     state.counters["hub_target_share"] = tick_ms / kFullHubTarget_ms;
+    state.counters["warm_state"] = static_cast<double>(folded);
 }
 BENCHMARK(BM_HubTick96WalkingPlayers)->Unit(benchmark::kMicrosecond);
 

@@ -247,11 +247,17 @@ void ArenaSim::separate_and_pose_pass() {
             if (count < members.size() && slots[static_cast<size_t>(i)].active == 1) members[count++] = i;
         }
     }
-    const size_t jobs = std::min(count, island_pool.lane_count() * kPoseJobsPerLane);
-    island_pool.parallel_for_islands(jobs, [this, &members, count, jobs](size_t j) {
-        for (size_t m = j * count / jobs; m < (j + 1) * count / jobs; ++m) {
-            const size_t i = static_cast<size_t>(members[m]);
-            poses[i] = evaluate_skeleton_pose(slots[i].state, tuning);
+    // One reference captured, so the job fits the function object's own
+    // storage and a tick allocates nothing for it.
+    struct PoseRuns {
+        ArenaSim* sim;
+        const int32_t* members;
+        size_t count, jobs;
+    } runs{this, members.data(), count, std::min(count, island_pool.lane_count() * kPoseJobsPerLane)};
+    island_pool.parallel_for_islands(runs.jobs, [&runs](size_t j) {
+        for (size_t m = j * runs.count / runs.jobs; m < (j + 1) * runs.count / runs.jobs; ++m) {
+            const size_t i = static_cast<size_t>(runs.members[m]);
+            runs.sim->poses[i] = evaluate_skeleton_pose(runs.sim->slots[i].state, runs.sim->tuning);
         }
     });
 }
