@@ -120,11 +120,6 @@ struct EngineBody {
     std::unique_ptr<btCompoundShape> offset;  // dynamic bodies whose centre of mass is off the box centre
     std::unique_ptr<btRigidBody> rigid;
     bool in_world = false;
-    // A kinematic body out of the engine's world has had its pose set since
-    // the engine last saw it: nothing in the engine reads that pose until the
-    // body rejoins the world, so it is written then (hundreds of bone boxes
-    // move every tick while only the few near a loose body are in the world).
-    bool pose_pending = false;
 };
 
 struct Dynamics {
@@ -152,11 +147,11 @@ btTransform engine_pose(const Body& b) {
 void add_to_world(World& w, Body& b) {
     EngineBody& e = *b.engine;
     if (e.in_world) return;
-    if (e.pose_pending) {
+    if (b.engine_pose_pending) {
         const btTransform t = engine_pose(b);
         e.rigid->setWorldTransform(t);
         e.rigid->setInterpolationWorldTransform(t);
-        e.pose_pending = false;
+        b.engine_pose_pending = false;
     }
     w.dynamics->world.addRigidBody(e.rigid.get(), 1, -1);  // the pair filter decides
     if (b.type == BodyType::Dynamic) {
@@ -164,6 +159,7 @@ void add_to_world(World& w, Body& b) {
         e.rigid->activate(true);
     }
     e.in_world = true;
+    b.in_engine_world = true;
 }
 
 void remove_from_world(World& w, Body& b) {
@@ -171,6 +167,7 @@ void remove_from_world(World& w, Body& b) {
     if (!e.in_world) return;
     w.dynamics->world.removeRigidBody(e.rigid.get());
     e.in_world = false;
+    b.in_engine_world = false;
 }
 
 // Shape, mass and inertia of a dynamic body from its record.
@@ -240,7 +237,7 @@ void dynamics_add_body(World& w, uint32_t slot) {
         e = new EngineBody();
     }
     b.engine = e;
-    e->pose_pending = false;
+    b.engine_pose_pending = false;
     const Vec3 h = b.half_extents;
     e->box = std::make_unique<btBoxShape>(bt(h));
     const float smallest = std::fmin(h.x, std::fmin(h.y, h.z));
@@ -272,6 +269,8 @@ void dynamics_remove_body(World& w, uint32_t slot) {
     if (b.engine == nullptr) return;
     EngineBody* e = b.engine;
     b.engine = nullptr;
+    b.in_engine_world = false;
+    b.engine_pose_pending = false;
     if (!w.dynamics) {
         delete e;
         return;
@@ -303,8 +302,13 @@ void dynamics_set_present(World& w, uint32_t slot, bool present) {
 void dynamics_sync_pose(World& w, uint32_t slot) {
     Body& b = w.bodies[slot];
     if (b.engine == nullptr) return;
-    if (!b.engine->in_world && b.type == BodyType::Kinematic) {
-        b.engine->pose_pending = true;
+    // A kinematic body out of the engine's world has its pose written when
+    // it rejoins (add_to_world): nothing in the engine reads it before then,
+    // and hundreds of bone boxes move every tick while only the few near a
+    // loose body are in the world. Read from the body, so a moved bone does
+    // not touch its engine record at all.
+    if (!b.in_engine_world && b.type == BodyType::Kinematic) {
+        b.engine_pose_pending = true;
         return;
     }
     btRigidBody& r = *b.engine->rigid;
