@@ -4,6 +4,7 @@
 // ("hub_target_share"); and the snapshot build plus encode per viewer.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -62,6 +63,47 @@ void BM_HubTick96ScriptedSlots(benchmark::State& state) {
     state.counters["physics_us"] = physics_ms / n * 1000.0;
 }
 BENCHMARK(BM_HubTick96ScriptedSlots)->Unit(benchmark::kMicrosecond);
+
+// The load run's crowd: 96 joined players walking as the headless test client
+// drives them (straight ahead, no other input), here turning about every four
+// seconds so the crowd paces over the same ground however long the bench
+// runs. Ticked after ten seconds of pacing; "warm_state" folds the bits of
+// every position at that point, to compare two builds' results.
+void BM_HubTick96WalkingPlayers(benchmark::State& state) {
+    auto sim = full_hub();
+    uint32_t seq = 0;
+    auto walk = [&] {
+        ++seq;
+        for (uint64_t p = 1; p <= 96; ++p) {
+            tw::ClientInputMsg m;
+            m.seq = seq;
+            m.move_forward = 1.0f;
+            m.yaw = (seq / 240u) % 2u == 0 ? 0.0f : 3.1415927f;
+            sim->apply_player_input(p, m);
+        }
+        sim->step();
+    };
+    for (int t = 0; t < 600; ++t) walk();
+    uint32_t folded = 0;
+    for (const auto& s : sim->slots) {
+        folded = folded * 31u + std::bit_cast<uint32_t>(s.state.pos.x);
+        folded = folded * 31u + std::bit_cast<uint32_t>(s.state.pos.y);
+        folded = folded * 31u + std::bit_cast<uint32_t>(s.state.pos.z);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        walk();
+        benchmark::DoNotOptimize(sim->tick);
+    }
+    const auto t1 = std::chrono::steady_clock::now();
+    const double tick_ms = std::chrono::duration<double, std::milli>(t1 - t0).count() /
+                           static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["tick_us"] = tick_ms * 1000.0;
+    state.counters["hub_target_share"] = tick_ms / kFullHubTarget_ms;
+    state.counters["warm_state"] = static_cast<double>(folded);
+}
+BENCHMARK(BM_HubTick96WalkingPlayers)->Unit(benchmark::kMicrosecond);
 
 // The per-slot ticks alone (stage 3 of the region step), all 96 slots.
 void BM_PerSlotTicks96(benchmark::State& state) {

@@ -47,6 +47,8 @@ struct Body {
     Vec3 torque{};
     uint64_t near_step = 0;          // last step a dynamic body came within reach (kinematic bodies)
     EngineBody* engine = nullptr;    // null until the body has a shape
+    bool in_engine_world = false;    // the engine record is in the engine's world (mirrored here)
+    bool engine_pose_pending = false;  // kinematic, out of the world: the engine's pose waits for it to rejoin
 };
 
 enum : uint8_t { kTreeReady = 0, kTreeRefit = 1, kTreeRebuild = 2 };

@@ -147,12 +147,19 @@ btTransform engine_pose(const Body& b) {
 void add_to_world(World& w, Body& b) {
     EngineBody& e = *b.engine;
     if (e.in_world) return;
+    if (b.engine_pose_pending) {
+        const btTransform t = engine_pose(b);
+        e.rigid->setWorldTransform(t);
+        e.rigid->setInterpolationWorldTransform(t);
+        b.engine_pose_pending = false;
+    }
     w.dynamics->world.addRigidBody(e.rigid.get(), 1, -1);  // the pair filter decides
     if (b.type == BodyType::Dynamic) {
         e.rigid->setGravity(bt(w.def.gravity * b.gravity_scale));
         e.rigid->activate(true);
     }
     e.in_world = true;
+    b.in_engine_world = true;
 }
 
 void remove_from_world(World& w, Body& b) {
@@ -160,6 +167,7 @@ void remove_from_world(World& w, Body& b) {
     if (!e.in_world) return;
     w.dynamics->world.removeRigidBody(e.rigid.get());
     e.in_world = false;
+    b.in_engine_world = false;
 }
 
 // Shape, mass and inertia of a dynamic body from its record.
@@ -229,6 +237,7 @@ void dynamics_add_body(World& w, uint32_t slot) {
         e = new EngineBody();
     }
     b.engine = e;
+    b.engine_pose_pending = false;
     const Vec3 h = b.half_extents;
     e->box = std::make_unique<btBoxShape>(bt(h));
     const float smallest = std::fmin(h.x, std::fmin(h.y, h.z));
@@ -260,6 +269,8 @@ void dynamics_remove_body(World& w, uint32_t slot) {
     if (b.engine == nullptr) return;
     EngineBody* e = b.engine;
     b.engine = nullptr;
+    b.in_engine_world = false;
+    b.engine_pose_pending = false;
     if (!w.dynamics) {
         delete e;
         return;
@@ -291,6 +302,15 @@ void dynamics_set_present(World& w, uint32_t slot, bool present) {
 void dynamics_sync_pose(World& w, uint32_t slot) {
     Body& b = w.bodies[slot];
     if (b.engine == nullptr) return;
+    // A kinematic body out of the engine's world has its pose written when
+    // it rejoins (add_to_world): nothing in the engine reads it before then,
+    // and hundreds of bone boxes move every tick while only the few near a
+    // loose body are in the world. Read from the body, so a moved bone does
+    // not touch its engine record at all.
+    if (!b.in_engine_world && b.type == BodyType::Kinematic) {
+        b.engine_pose_pending = true;
+        return;
+    }
     btRigidBody& r = *b.engine->rigid;
     const btTransform t = engine_pose(b);
     r.setWorldTransform(t);

@@ -3,6 +3,7 @@
 // before poses, poses before hits, hits before the physics step, the physics
 // step before the interactions that read resting positions.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 
@@ -21,6 +22,8 @@ namespace tw {
 namespace {
 
 constexpr float kIslandRadius_m = 32.0f;
+// Pose jobs per lane: a few runs each, so a lane that starts late still finds work.
+constexpr size_t kPoseJobsPerLane = 3;
 
 // Severed kelp.
 constexpr float kKelpRisePerTick_m = 0.024166668f;
@@ -194,37 +197,67 @@ void ArenaSim::step_ai_bots_pass() {
 }
 
 void ArenaSim::separate_and_pose_pass() {
+    // 1. Separation, one job per island. Each member's plan position, contact
+    // scale and eligibility are read once; a push re-reads the two it moved,
+    // so every pair sees the same values as a fresh read would give.
     island_pool.parallel_for_islands(island_count_, [this](size_t k) {
         const std::vector<int32_t>& isl = islands_[k].slots;
-        auto separable = [this](int32_t i) {
-            const CombatantSlot& s = slots[static_cast<size_t>(i)];
-            const uint8_t ph = cf::phase_u8(s.state);
-            return s.active == 1 && !is_out_of_fight_phase(ph);
-        };
+        const size_t n = std::min(isl.size(), static_cast<size_t>(kCombatantSlotCount));
+        std::array<Vec3, kCombatantSlotCount> at;
+        std::array<float, kCombatantSlotCount> size;
+        std::array<uint8_t, kCombatantSlotCount> separable;
         auto scale = [](float s) { return s <= 0.1f ? 1.0f : std::clamp(s, 0.8f, 2.8f); };
-        for (size_t ai = 0; ai < isl.size(); ++ai) {
-            if (!separable(isl[ai])) continue;
-            for (size_t bi = ai + 1; bi < isl.size(); ++bi) {
-                if (!separable(isl[bi])) continue;
-                CombatantState& a = slots[static_cast<size_t>(isl[ai])].state;
-                CombatantState& b = slots[static_cast<size_t>(isl[bi])].state;
-                const Vec3 pa = combatant_world_pos(a);
-                const Vec3 pb = combatant_world_pos(b);
+        for (size_t m = 0; m < n; ++m) {
+            const CombatantSlot& s = slots[static_cast<size_t>(isl[m])];
+            separable[m] = s.active == 1 && !is_out_of_fight_phase(cf::phase_u8(s.state)) ? 1 : 0;
+            if (separable[m] == 0) continue;
+            at[m] = combatant_world_pos(s.state);
+            size[m] = scale(pose_fields::body_scale(s.state));
+        }
+        for (size_t ai = 0; ai < n; ++ai) {
+            if (separable[ai] == 0) continue;
+            for (size_t bi = ai + 1; bi < n; ++bi) {
+                if (separable[bi] == 0) continue;
+                const Vec3 pa = at[ai];
+                const Vec3 pb = at[bi];
                 if (std::fabs(pa.y - pb.y) > 1.5f) continue;
-                const float contact = (scale(pose_fields::body_scale(a)) + scale(pose_fields::body_scale(b))) * 0.36f;
+                const float contact = (size[ai] + size[bi]) * 0.36f;
                 const float dx = pb.x - pa.x;
                 const float dz = pb.z - pa.z;
                 const float d = std::sqrt(dx * dx + dz * dz);
                 if (!(d < contact)) continue;
+                CombatantState& a = slots[static_cast<size_t>(isl[ai])].state;
+                CombatantState& b = slots[static_cast<size_t>(isl[bi])].state;
                 const Vec3 dir = d <= 1e-4f ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{dx / d, 0.0f, dz / d};
                 const Vec3 push = dir * ((contact - d) * 0.5f);
                 a.pos -= world_to_combatant_dir(a, push);
                 b.pos += world_to_combatant_dir(b, push);
+                at[ai] = combatant_world_pos(a);
+                at[bi] = combatant_world_pos(b);
             }
         }
-        for (int32_t i : isl) {
-            const CombatantSlot& s = slots[static_cast<size_t>(i)];
-            if (s.active == 1) poses[static_cast<size_t>(i)] = evaluate_skeleton_pose(s.state, tuning);
+    });
+    // 2. Poses of every island member, spread over the lanes in runs of
+    // members: a pose reads only its own combatant, so the split does not
+    // change any pose, and one crowded island still uses every lane.
+    std::array<int32_t, kCombatantSlotCount> members;
+    size_t count = 0;
+    for (size_t k = 0; k < island_count_; ++k) {
+        for (int32_t i : islands_[k].slots) {
+            if (count < members.size() && slots[static_cast<size_t>(i)].active == 1) members[count++] = i;
+        }
+    }
+    // One reference captured, so the job fits the function object's own
+    // storage and a tick allocates nothing for it.
+    struct PoseRuns {
+        ArenaSim* sim;
+        const int32_t* members;
+        size_t count, jobs;
+    } runs{this, members.data(), count, std::min(count, island_pool.lane_count() * kPoseJobsPerLane)};
+    island_pool.parallel_for_islands(runs.jobs, [&runs](size_t j) {
+        for (size_t m = j * runs.count / runs.jobs; m < (j + 1) * runs.count / runs.jobs; ++m) {
+            const size_t i = static_cast<size_t>(runs.members[m]);
+            runs.sim->poses[i] = evaluate_skeleton_pose(runs.sim->slots[i].state, runs.sim->tuning);
         }
     });
 }

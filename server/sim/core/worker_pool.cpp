@@ -46,13 +46,19 @@ size_t SpatialIslandPartitioner::partition_into(const std::vector<std::pair<int3
     };
     const float r2 = radius * radius;
     for (size_t i = 0; i < n; ++i) {
+        // Every union in this row joins i's set, whose root is then the
+        // smaller of the two: the root is carried along, not looked up again.
+        size_t root_i = find(i);
+        const Vec3 pi = inputs[i].second;
         for (size_t j = i + 1; j < n; ++j) {
-            const float dx = inputs[i].second.x - inputs[j].second.x;
-            const float dz = inputs[i].second.z - inputs[j].second.z;
+            const float dx = pi.x - inputs[j].second.x;
+            const float dz = pi.z - inputs[j].second.z;
             if (!(dx * dx + dz * dz <= r2)) continue;
-            const size_t a = find(i);
-            const size_t b = find(j);
-            if (a != b) parent[std::max(a, b)] = std::min(a, b);
+            const size_t root_j = find(j);
+            if (root_i == root_j) continue;
+            const size_t lo = std::min(root_i, root_j);
+            parent[std::max(root_i, root_j)] = lo;
+            root_i = lo;
         }
     }
     // Island of each root, in order of first appearance (the union keeps the

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
+#include <iterator>
+
 #include "server/sim/region_test_support.h"
 
 namespace tw {
@@ -212,6 +216,46 @@ TEST(RegionTick, OverlappingCombatantsArePushedApart) {
     EXPECT_NEAR(b.state.pos.x, kQuietHubSpot.x + 0.5f + 0.11f, 1e-4f);
     EXPECT_EQ(c.state.pos.x, kQuietHubSpot.x);  // 1.0 m apart: no contact (0.72 m)
     EXPECT_EQ(d.state.pos.x, kQuietHubSpot.x + 1.0f);
+}
+
+// Five players closer than their contact distance and one far off in an island
+// of its own. The pairwise pushes run in slot order and each pair sees where
+// the pushes before it left both (golden bits of the knot after one pass);
+// every member then gets the pose of its final state, inline or on workers.
+TEST(RegionTick, CrowdedKnotSeparatesInSlotOrderAndPosesEveryMember) {
+    struct Spot {
+        int slot;
+        float dx, dz;
+    };
+    constexpr Spot kKnot[] = {{0, 0.0f, 0.0f}, {1, 0.3f, 0.1f}, {2, 0.1f, 0.4f}, {4, -0.2f, 0.2f},
+                              {6, 0.35f, 0.5f}, {9, 90.0f, 0.0f}};
+    // x and z bit patterns after the pass, in kKnot's order.
+    constexpr uint32_t kGolden[][2] = {{0xC1A21110u, 0xC28CA700u}, {0xC19AD70Fu, 0xC28C0C94u},
+                                       {0xC19FB6C9u, 0xC28A24FEu}, {0xC1A2D580u, 0xC28B7AADu},
+                                       {0xC19C2532u, 0xC28B465Bu}, {0x428C0000u, 0xC28C0000u}};
+    for (size_t workers : {size_t{0}, size_t{3}}) {
+        SCOPED_TRACE(workers);
+        auto sim = make_region();
+        sim->island_pool.set_worker_count(workers);
+        for (const Spot& p : kKnot) {
+            place_player(*sim, p.slot, Vec3{kQuietHubSpot.x + p.dx, kQuietHubSpot.y, kQuietHubSpot.z + p.dz});
+        }
+        sim->partition_combat_islands();
+        ASSERT_EQ(sim->last_island_count, 2u);
+        sim->separate_and_pose_pass();
+        for (size_t k = 0; k < std::size(kKnot); ++k) {
+            const ArenaSim::CombatantSlot& s = sim->slots[static_cast<size_t>(kKnot[k].slot)];
+            EXPECT_EQ(std::bit_cast<uint32_t>(s.state.pos.x), kGolden[k][0]) << "slot " << kKnot[k].slot;
+            EXPECT_EQ(std::bit_cast<uint32_t>(s.state.pos.z), kGolden[k][1]) << "slot " << kKnot[k].slot;
+            const SkeletonPose want = evaluate_skeleton_pose(s.state, sim->tuning);
+            const SkeletonPose& got = sim->poses[static_cast<size_t>(kKnot[k].slot)];
+            for (int b = 0; b < kBoneCount; ++b) {
+                EXPECT_EQ(std::memcmp(&got.bones[b].pos, &want.bones[b].pos, sizeof(Vec3)), 0)
+                    << "slot " << kKnot[k].slot << " bone " << b;
+            }
+        }
+        sim->island_pool.shutdown();
+    }
 }
 
 }  // namespace

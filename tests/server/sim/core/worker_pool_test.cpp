@@ -33,6 +33,14 @@ TEST(IslandPartition, TransitiveAndOrdered) {
     EXPECT_EQ(reused[0].slots, islands[0].slots);
     EXPECT_EQ(reused[1].slots, islands[1].slots);
     EXPECT_TRUE(SpatialIslandPartitioner::partition({}, 32.0f).empty());
+    // One chain met out of order: 12 joins 13's set and then 14's, which
+    // hold the smaller first inputs; all five are one island.
+    const std::vector<std::pair<int32_t, Vec3>> chain = {
+        {10, Vec3{120.0f, 0.0f, 0.0f}}, {11, Vec3{0.0f, 0.0f, 0.0f}},  {12, Vec3{60.0f, 0.0f, 0.0f}},
+        {13, Vec3{30.0f, 0.0f, 0.0f}},  {14, Vec3{90.0f, 0.0f, 0.0f}},
+    };
+    EXPECT_EQ(SpatialIslandPartitioner::partition_into(chain, 32.0f, reused), 1u);
+    EXPECT_EQ(reused[0].slots, (std::vector<int32_t>{10, 11, 12, 13, 14}));
 }
 
 TEST(IslandPartition, ThirtyTwoMetresInPlanWhateverTheHeight) {
