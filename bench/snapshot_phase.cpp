@@ -1,9 +1,10 @@
 // The snapshot phase of a tick: a hub with 96 players (the hub's quest NPCs
 // give up their slots), every player's snapshot built and encoded at 64
-// combatants. BM_ViewerSnapshot is one viewer's build and encode on one
-// thread ("per_viewer_us"); BM_SnapshotPhase96 is all 96 at once on the hub
-// region's worker pool with the argument's worker count (1 = on the calling
-// thread alone), with its share of the 16.67 ms tick budget.
+// combatants. BM_ViewerSnapshot is one viewer's plain build and encode on one
+// thread, on its own ("per_viewer_us"); BM_SnapshotPhase96 is all 96 at once
+// on the hub region's worker pool with the argument's worker count (1 = on
+// the calling thread alone), with its share of the 16.67 ms tick budget and
+// the phase's time per viewer (the share gathered once included).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -70,6 +71,7 @@ void BM_SnapshotPhase96(benchmark::State& state) {
     const double us =
         std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(state.iterations());
     state.counters["phase_us"] = us;
+    state.counters["per_viewer_us"] = us / static_cast<double>(c.players.size());
     state.counters["tick_share"] = us / kTickBudget_us;
     state.counters["players"] = static_cast<double>(c.players.size());
 }

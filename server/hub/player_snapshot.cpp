@@ -100,6 +100,19 @@ uint8_t quest_marker_for(const goals::GoalTracker& t, std::string_view name) {
     return 0;
 }
 
+// The quest marker byte an NPC in view shows this player, when it is one the
+// player's quests set (a live NPC without a timed marker); bit 5 of the byte
+// belongs to another user and keeps its value.
+constexpr uint8_t kTimedMarkerBits = 0x03;
+constexpr uint8_t kMarkerKeptBit = 0x20;
+bool viewer_quest_marker(const goals::GoalTracker& t, const CombatantState& c, uint8_t& marker) {
+    if (!sf::is_ai(c) || sf::phase(c) == sf::kPhaseDead) return false;
+    const uint8_t now = sf::timed_marker(c);
+    if ((now & kTimedMarkerBits) != 0) return false;
+    const std::string_view name(c.name, strnlen(c.name, sizeof c.name));
+    marker = static_cast<uint8_t>((now & kMarkerKeptBit) | quest_marker_for(t, name));
+    return true;
+}
 
 // A reused message back at the defaults of every field the session part
 // writes, for a player without a session (as a fresh message has them).
@@ -144,12 +157,14 @@ WorldSnapshotMsg RegionManager::build_snapshot(uint64_t player_id, uint64_t cap)
     const uint64_t region_id = player_region(player_id);
     const ArenaSim* region = region_sim(region_id);
     if (region == nullptr) return WorldSnapshotMsg{};
-    overlay_snapshot(plan_snapshot(player_id, cap), region_id, *region, snapshot_scratch);
+    const SnapshotPlan plan = plan_snapshot(player_id, cap);
+    region->prepare_snapshot_share(false, 0);
+    overlay_snapshot(plan, region_id, *region, snapshot_scratch, false);
     return snapshot_scratch.msg;
 }
 
 size_t RegionManager::build_and_encode_snapshot(uint64_t player_id, uint64_t cap, std::vector<uint8_t>& buffer) {
-    return build_planned_snapshot(plan_snapshot(player_id, cap), snapshot_scratch, buffer);
+    return build_planned_snapshot(plan_snapshot(player_id, cap), snapshot_scratch, buffer, false);
 }
 
 RegionManager::SnapshotPlan RegionManager::plan_snapshot(uint64_t player_id, uint64_t cap) {
@@ -173,7 +188,7 @@ RegionManager::SnapshotPlan RegionManager::plan_snapshot(uint64_t player_id, uin
 }
 
 size_t RegionManager::build_planned_snapshot(const SnapshotPlan& plan, SnapshotWorkspace& ws,
-                                             std::vector<uint8_t>& buffer) const {
+                                             std::vector<uint8_t>& buffer, bool shared_records) const {
     if (const WorldSnapshotMsg* proxied = proxied_snapshot(plan.player_id)) return encode_snapshot(*proxied, buffer);
     const uint64_t region_id = player_region(plan.player_id);
     const ArenaSim* region = region_sim(region_id);
@@ -181,18 +196,28 @@ size_t RegionManager::build_planned_snapshot(const SnapshotPlan& plan, SnapshotW
         static const WorldSnapshotMsg kEmpty{};
         return encode_snapshot(kEmpty, buffer);
     }
-    overlay_snapshot(plan, region_id, *region, ws);
+    if (!shared_records) region->prepare_snapshot_share(false, 0);
+    overlay_snapshot(plan, region_id, *region, ws, shared_records);
+    if (shared_records) return encode_snapshot(ws.msg, region->encode_chosen_combatants(ws.region), buffer);
     return encode_snapshot(ws.msg, buffer);
 }
 
 void RegionManager::build_and_encode_snapshots(std::vector<SnapshotRequest>& requests) {
-    for (SnapshotRequest& r : requests) r.plan = plan_snapshot(r.player_id, r.cap);
+    ++snapshot_batch_;
+    for (SnapshotRequest& r : requests) {
+        r.plan = plan_snapshot(r.player_id, r.cap);
+        if (proxied_snapshot(r.player_id) != nullptr) continue;
+        const ArenaSim* region = region_sim(player_region(r.player_id));
+        if (region != nullptr && region->snapshot_share().batch != snapshot_batch_) {
+            region->prepare_snapshot_share(true, snapshot_batch_);
+        }
+    }
     ArenaSim* hub_region = region_sim(kHubRegionId);
     const size_t lanes = hub_region != nullptr ? hub_region->island_pool.lane_count() : 1;
     if (snapshot_lanes_.size() < lanes) snapshot_lanes_.resize(lanes);
     const auto build = [this, &requests](size_t i, size_t lane) {
         SnapshotRequest& r = requests[i];
-        r.size = build_planned_snapshot(r.plan, snapshot_lanes_[lane], *r.buffer);
+        r.size = build_planned_snapshot(r.plan, snapshot_lanes_[lane], *r.buffer, true);
     };
     if (hub_region != nullptr) {
         hub_region->island_pool.parallel_for_lanes(requests.size(), build);
@@ -203,15 +228,16 @@ void RegionManager::build_and_encode_snapshots(std::vector<SnapshotRequest>& req
 
 // The region's world part, then what only the hub knows.
 void RegionManager::overlay_snapshot(const SnapshotPlan& plan, uint64_t region_id, const ArenaSim& region,
-                                     SnapshotWorkspace& ws) const {
+                                     SnapshotWorkspace& ws, bool shared_records) const {
     WorldSnapshotMsg& out = ws.msg;
-    region.build_viewer_snapshot(plan.player_id, static_cast<size_t>(plan.cap), plan.flora_blob, ws.region, out);
+    region.build_viewer_snapshot(plan.player_id, static_cast<size_t>(plan.cap), plan.flora_blob, ws.region, out,
+                                 !shared_records);
     out.region_id = region_id;
     out.hub_value = 0;
     out.status_bits = 0;
     out.outlaw_pings = outlaw_roster;
     if (const PlayerSession* s = find_session(plan.player_id)) {
-        overlay_session(plan, *s, region, out);
+        overlay_session(plan, *s, region, ws, shared_records);
     } else {
         clear_session_fields(out);
     }
@@ -220,7 +246,8 @@ void RegionManager::overlay_snapshot(const SnapshotPlan& plan, uint64_t region_i
 }
 
 void RegionManager::overlay_session(const SnapshotPlan& plan, const PlayerSession& s, const ArenaSim& region,
-                                    WorldSnapshotMsg& out) const {
+                                    SnapshotWorkspace& ws, bool shared_records) const {
+    WorldSnapshotMsg& out = ws.msg;
     if (s.starved_hint != 0) out.status_bits |= kLinkFlagInputGap;
     if (s.stale_hint != 0) out.status_bits |= kLinkFlagStaleInput;
     out.unlocked_stratum = s.megadungeon_max_depth;
@@ -239,14 +266,28 @@ void RegionManager::overlay_session(const SnapshotPlan& plan, const PlayerSessio
     out.goal_status = g ? g->status : 0;
     out.goal_ink_mask = g ? g->ink_mask : 1;
 
-    // Quest markers over the NPCs in view; bit 5 of the byte belongs to
-    // another user and keeps its value.
-    for (CombatantState& c : out.combatants) {
-        if (!sf::is_ai(c) || sf::phase(c) == sf::kPhaseDead) continue;
-        uint8_t& marker = sf::timed_marker(c);
-        if ((marker & 0x03) != 0) continue;
-        const std::string_view name(c.name, strnlen(c.name, sizeof c.name));
-        marker = static_cast<uint8_t>((marker & 0x20) | quest_marker_for(s.goal_tracker, name));
+    // Quest markers over the NPCs in view. With shared records a combatant
+    // whose marker changes is copied into the scratch, so the share keeps
+    // the slot's own state.
+    if (shared_records) {
+        ViewerSnapshotScratch& sc = ws.region;
+        if (sc.patched.size() < kMaxSnapshotCombatants) sc.patched.resize(kMaxSnapshotCombatants);
+        for (size_t k = 0; k < sc.chosen_count; ++k) {
+            uint8_t marker = 0;
+            if (!viewer_quest_marker(s.goal_tracker, *sc.chosen[k], marker) ||
+                marker == sf::timed_marker(*sc.chosen[k])) {
+                continue;
+            }
+            sc.patched[k] = *sc.chosen[k];
+            sf::timed_marker(sc.patched[k]) = marker;
+            sc.chosen[k] = &sc.patched[k];
+            sc.chosen_entry[k] = -1;
+        }
+    } else {
+        for (CombatantState& c : out.combatants) {
+            uint8_t marker = 0;
+            if (viewer_quest_marker(s.goal_tracker, c, marker)) sf::timed_marker(c) = marker;
+        }
     }
 
     // Vault block (planned: every 6th tick, or once after a change).

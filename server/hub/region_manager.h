@@ -236,9 +236,15 @@ public:
         SnapshotPlan plan;
     };
     SnapshotPlan plan_snapshot(uint64_t player_id, uint64_t cap);
-    size_t build_planned_snapshot(const SnapshotPlan& plan, SnapshotWorkspace& ws, std::vector<uint8_t>& buffer) const;
-    // Plans every request in order, then builds and encodes them all on the
-    // hub region's worker pool (inline without one).
+    // With shared_records the player's region has its snapshot share
+    // prepared with records for the region as it stands, and the combatants
+    // are copied from it; without, the region's share is prepared here
+    // (owning thread only).
+    size_t build_planned_snapshot(const SnapshotPlan& plan, SnapshotWorkspace& ws, std::vector<uint8_t>& buffer,
+                                  bool shared_records) const;
+    // Plans every request in order and prepares the snapshot share of each
+    // region in them once, then builds and encodes them all on the hub
+    // region's worker pool (inline without one).
     void build_and_encode_snapshots(std::vector<SnapshotRequest>& requests);
 
     // ---- output queues (hub_outputs.cpp): each hands the whole list over ----
@@ -861,6 +867,7 @@ public:
     // the one-by-one build, one per worker-pool lane for the parallel one.
     SnapshotWorkspace snapshot_scratch;
     std::vector<SnapshotWorkspace> snapshot_lanes_;
+    uint64_t snapshot_batch_ = 0;    // batches of build_and_encode_snapshots so far
     // Interim: what the interim region operations set, per region id.
     std::unordered_map<uint64_t, interim::RegionExtras> interim_extras;
     // Instance bookkeeping of raids and island encounters, by region id.
@@ -910,10 +917,12 @@ private:
     void rebuild_outlaw_roster();
     // The snapshot overlay on a region-built snapshot (player_snapshot.cpp);
     // the plan carries the session writes, made before.
+    // shared_records: the combatants stay in ws.region's chosen list (see
+    // ArenaSim::build_viewer_snapshot), where the session's quest markers go.
     void overlay_snapshot(const SnapshotPlan& plan, uint64_t region_id, const ArenaSim& region,
-                          SnapshotWorkspace& ws) const;
+                          SnapshotWorkspace& ws, bool shared_records) const;
     void overlay_session(const SnapshotPlan& plan, const PlayerSession& s, const ArenaSim& region,
-                         WorldSnapshotMsg& out) const;
+                         SnapshotWorkspace& ws, bool shared_records) const;
     void overlay_crew(uint64_t player_id, uint64_t region_id, WorldSnapshotMsg& out) const;
     void overlay_corpses(uint64_t player_id, uint64_t cap, uint64_t region_id, const ArenaSim& region,
                          SnapshotWorkspace& ws) const;

@@ -1,14 +1,15 @@
 // Wire form of the combatant record inside the world snapshot.
 #include "shared/protocol/world_snapshot.h"
 
+#include <algorithm>
+
 namespace tw {
 namespace {
 
 // Everything ahead of the two fixed character fields.
 constexpr size_t kCombatantFixedBytes = 268;
-// Fixed part plus both character fields at their longest (1 + 5, 1 + 19).
-constexpr size_t kCombatantMaxBytes = kCombatantFixedBytes + 1 + (kGuildTagCapacity - 1) + 1 +
-                                      (kCombatantNameCapacity - 1);
+static_assert(kCombatantMaxWireBytes == kCombatantFixedBytes + 1 + (kGuildTagCapacity - 1) + 1 +
+                                           (kCombatantNameCapacity - 1));
 
 uint8_t fold_appearance_packed(uint8_t v) {
     uint8_t lo = v & 3u;
@@ -18,7 +19,8 @@ uint8_t fold_appearance_packed(uint8_t v) {
     return static_cast<uint8_t>(lo | (mid << 2) | (v & 0x20u));
 }
 
-void put_combatant(RawPut& w, const CombatantState& c) {
+void put_combatant(RawPut& cursor, const CombatantState& c) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(c.entity_id);
     w.u64(c.player_id);
     w.u64(c.owner_id);
@@ -130,6 +132,7 @@ void put_combatant(RawPut& w, const CombatantState& c) {
     w.vec3(c.aux_vec);
     w.fixed_cstr(c.guild_tag, kGuildTagCapacity);
     w.fixed_cstr(c.name, kCombatantNameCapacity);
+    cursor = w;
 }
 
 template <class R>
@@ -257,7 +260,23 @@ bool get_combatant_fixed(R& r, CombatantState& c) {
 }  // namespace
 
 void write_combatants(SnapWriter& w, const std::vector<CombatantState>& list) {
-    write_records<uint16_t, kCombatantMaxBytes>(w, list, kMaxSnapshotCombatants, put_combatant);
+    write_records<uint16_t, kCombatantMaxWireBytes>(w, list, kMaxSnapshotCombatants, put_combatant);
+}
+
+size_t encode_combatant_record(const CombatantState& c, uint8_t* out) {
+    RawPut w{out};
+    put_combatant(w, c);
+    return static_cast<size_t>(w.p - out);
+}
+
+void write_encoded_combatants(SnapWriter& w, const std::vector<EncodedCombatant>& list) {
+    const size_t n = std::min(list.size(), kMaxSnapshotCombatants);
+    size_t total = 0;
+    for (size_t i = 0; i < n; ++i) total += list[i].size;
+    RawPut c = w.claim(2 + total);
+    c.u16(static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) c.bytes(list[i].bytes, list[i].size);
+    w.commit(c);
 }
 
 bool read_combatants(ByteReader& r, std::vector<CombatantState>& list) {

@@ -55,7 +55,8 @@ struct SnapshotDoorsStoresBlock {
 };
 
 // The fixed part of a saved build (everything but the name).
-inline void put_saved_build_fixed(RawPut& w, const SavedBuildConfig& b) {
+inline void put_saved_build_fixed(RawPut& cursor, const SavedBuildConfig& b) {
+    RawPut w = cursor;  // local: see RawPut
     w.u8(b.has_build);
     w.u8(b.mainWeapon);
     w.u8(b.offhand);
@@ -63,6 +64,7 @@ inline void put_saved_build_fixed(RawPut& w, const SavedBuildConfig& b) {
     w.u8(b.beltSidearm);
     w.bytes(b.boneArmor, kBuildBoneCount);
     for (uint16_t id : b.slotItemDefIds) w.u16(id);
+    cursor = w;
 }
 
 // Folds every kind byte into range; never refuses.

@@ -18,12 +18,14 @@ constexpr size_t kLootCorpseBytes = 20;
 
 // One routine per direction for every action slot: the nine of the active
 // class and the nine of each custom class.
-void put_action(RawPut& c, const ActionSlotSpec& a) {
+void put_action(RawPut& cursor, const ActionSlotSpec& a) {
+    RawPut c = cursor;  // local: see RawPut
     c.u8(a.kind);
     c.u8(a.paramA);
     c.u8(a.paramB);
     c.u8(a.flags);
     c.u16(a.itemDefId);
+    cursor = c;
 }
 
 template <class R>
@@ -41,12 +43,14 @@ void read_actions(ByteReader& r, ActionSlotSpec* actions) {
                                          [](auto& c, ActionSlotSpec& a) { return get_action(c, a); });
 }
 
-void put_class(RawPut& c, const CustomClassConfig& k) {
+void put_class(RawPut& cursor, const CustomClassConfig& k) {
+    RawPut c = cursor;  // local: see RawPut
     c.u8(k.enabled);
     c.u8(k.crest);
     put_saved_build_fixed(c, k.build);
     c.fixed_cstr(k.build.standName, kStandNameCapacity);
     for (const ActionSlotSpec& a : k.actions) put_action(c, a);
+    cursor = c;
 }
 
 template <class R>
@@ -57,7 +61,8 @@ bool get_class_head(R& r, CustomClassConfig& k) {
     return get_saved_build_fixed(r, k.build);
 }
 
-void put_destructible(RawPut& c, const DestructibleBuildingNet& d) {
+void put_destructible(RawPut& cursor, const DestructibleBuildingNet& d) {
+    RawPut c = cursor;  // local: see RawPut
     c.u16(d.id);
     c.u8(d.spec_kind);
     c.u8(d.kind);
@@ -71,6 +76,7 @@ void put_destructible(RawPut& c, const DestructibleBuildingNet& d) {
     c.u8(d.destructible_byte);
     c.u8(d.layout_fraction);
     c.u16(d.hit_points);
+    cursor = c;
 }
 
 template <class R>
@@ -91,7 +97,8 @@ bool get_destructible(R& r, DestructibleBuildingNet& d) {
     return true;
 }
 
-void put_rts_worker(RawPut& c, const RtsWorkerSnapshotNet& k) {
+void put_rts_worker(RawPut& cursor, const RtsWorkerSnapshotNet& k) {
+    RawPut c = cursor;  // local: see RawPut
     c.u16(k.id);
     c.u64(k.entity_id);
     c.u8(k.role);
@@ -100,6 +107,7 @@ void put_rts_worker(RawPut& c, const RtsWorkerSnapshotNet& k) {
     c.u8(k.worker_byte);
     c.u16(k.worker_word);
     c.vec3(k.position);
+    cursor = c;
 }
 
 template <class R>
@@ -115,12 +123,14 @@ bool get_rts_worker(R& r, RtsWorkerSnapshotNet& k) {
     return true;
 }
 
-void put_corpse(RawPut& c, const LootCorpseSummaryNet& l) {
+void put_corpse(RawPut& cursor, const LootCorpseSummaryNet& l) {
+    RawPut c = cursor;  // local: see RawPut
     c.u32(l.container_id);
     c.vec3(l.position);
     c.u16(l.gold);
     c.u8(l.claimable_slots);
     c.u8(l.loot_flags);
+    cursor = c;
 }
 
 template <class R>

@@ -15,12 +15,14 @@ constexpr size_t kKrakenBodyBytes = 21 + kKrakenTentacleCount * kTentacleBytes;
 constexpr size_t kWhaleBytes = 32;
 constexpr size_t kBellyBytes = 28;
 
-void put_grapple(RawPut& w, const martial::VerletGrappleNet& g) {
+void put_grapple(RawPut& cursor, const martial::VerletGrappleNet& g) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(g.owner_id);
     w.u8(g.phase);
     w.u64(g.attached_id);
     for (float v : g.grapple_values) w.f32(v);
     for (const Vec3& n : g.nodes) w.vec3(n);
+    cursor = w;
 }
 
 template <class R>
@@ -33,7 +35,8 @@ bool get_grapple(R& r, martial::VerletGrappleNet& g) {
     return true;
 }
 
-void put_kraken(RawPut& w, const RoamingKrakenNet& k) {
+void put_kraken(RawPut& cursor, const RoamingKrakenNet& k) {
+    RawPut w = cursor;  // local: see RawPut
     w.u8(k.visible);
     w.u8(k.sighted);
     w.u8(k.slain);
@@ -42,7 +45,10 @@ void put_kraken(RawPut& w, const RoamingKrakenNet& k) {
     w.f32(k.sighting_z);
     w.f32(k.seconds_since_sighting);
     w.f32(k.calm_seas_remaining);
-    if (k.visible == 0) return;
+    if (k.visible == 0) {
+        cursor = w;
+        return;
+    }
     w.vec3(k.position);
     w.f32(k.heading);
     w.f32(k.depth);
@@ -56,6 +62,7 @@ void put_kraken(RawPut& w, const RoamingKrakenNet& k) {
         w.u64(t.target_entity_id);
         w.vec3(t.tip);
     }
+    cursor = w;
 }
 
 template <class R>
@@ -91,13 +98,15 @@ bool get_kraken_body(R& r, RoamingKrakenNet& k) {
     return true;
 }
 
-void put_whale(RawPut& w, const ElderWhaleOceanNet& e) {
+void put_whale(RawPut& cursor, const ElderWhaleOceanNet& e) {
+    RawPut w = cursor;  // local: see RawPut
     w.vec3(e.position);
     w.f32(e.heading);
     w.f32(e.dive);
     w.f32(e.dive_offset);
     w.f32(e.spout);
     w.f32(e.bearing);
+    cursor = w;
 }
 
 template <class R>
@@ -111,7 +120,8 @@ bool get_whale(R& r, ElderWhaleOceanNet& e) {
     return true;
 }
 
-void put_belly(RawPut& w, const WhaleBellyStateNet& b) {
+void put_belly(RawPut& cursor, const WhaleBellyStateNet& b) {
+    RawPut w = cursor;  // local: see RawPut
     w.f32(b.breath_phase);
     w.f32(b.pulse_phase);
     w.f32(b.fluid_level);
@@ -122,6 +132,7 @@ void put_belly(RawPut& w, const WhaleBellyStateNet& b) {
     w.u8(b.delve_byte_a);
     w.u8(b.delve_byte_b);
     w.u8(b.uvula_health_pct);
+    cursor = w;
 }
 
 template <class R>

@@ -37,6 +37,10 @@ inline T to_le(T v) {
 }  // namespace snapio
 
 // Unchecked little-endian stores into a span that the caller made room for.
+// A record writer that takes the cursor by reference works on a local copy
+// and hands it back at the end: each byte store may alias the referenced
+// cursor, so through the reference the compiler reloads and stores the
+// pointer around every field (it made the encoder three times slower).
 struct RawPut {
     uint8_t* p;
 

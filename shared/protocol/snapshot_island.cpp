@@ -22,7 +22,8 @@ constexpr const char* kBuildingKeys[kIslandBuildingKindCount] = {
     "war_standard_sanctum",
 };
 
-void put_building(RawPut& w, const IslandBuildingNet& b) {
+void put_building(RawPut& cursor, const IslandBuildingNet& b) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(b.id);
     w.u8(b.kind);
     w.u8(b.material);
@@ -41,6 +42,7 @@ void put_building(RawPut& w, const IslandBuildingNet& b) {
     w.u8(b.destructible_byte);
     w.u8(b.layout_fraction);
     w.u16(b.hit_points);
+    cursor = w;
 }
 
 template <class R>
@@ -66,7 +68,8 @@ bool get_building(R& r, IslandBuildingNet& b) {
     return true;
 }
 
-void put_worker(RawPut& w, const IslandWorkerNet& k) {
+void put_worker(RawPut& cursor, const IslandWorkerNet& k) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(k.id);
     w.u64(k.entity_id);
     w.u8(k.role);
@@ -76,6 +79,7 @@ void put_worker(RawPut& w, const IslandWorkerNet& k) {
     w.u8(k.order_kind);
     w.u16(k.order_value);
     w.vec3(k.order_target);
+    cursor = w;
 }
 
 template <class R>
@@ -92,12 +96,14 @@ bool get_worker(R& r, IslandWorkerNet& k) {
     return true;
 }
 
-void put_pad(RawPut& w, const IslandTerraformPadNet& p) {
+void put_pad(RawPut& cursor, const IslandTerraformPadNet& p) {
+    RawPut w = cursor;  // local: see RawPut
     w.vec3(p.center);
     w.f32(p.half_size_x);
     w.f32(p.half_size_z);
     w.f32(p.yaw);
     w.f32(p.blend_depth);
+    cursor = w;
 }
 
 template <class R>
@@ -110,10 +116,12 @@ bool get_pad(R& r, IslandTerraformPadNet& p) {
     return true;
 }
 
-void put_road(RawPut& w, const IslandSlateRoadNet& s) {
+void put_road(RawPut& cursor, const IslandSlateRoadNet& s) {
+    RawPut w = cursor;  // local: see RawPut
     w.vec3(s.from);
     w.vec3(s.to);
     w.f32(s.width);
+    cursor = w;
 }
 
 template <class R>

@@ -9,7 +9,8 @@ constexpr size_t kRoamerBytes = 52;
 constexpr size_t kMountBytes = 67;
 constexpr size_t kScalarBytes = 16;
 
-void put_roamer(RawPut& w, const GroundPetRoamerNet& p) {
+void put_roamer(RawPut& cursor, const GroundPetRoamerNet& p) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(p.id);
     w.u64(p.owner_id);
     w.u64(p.parent_ship_id);
@@ -21,6 +22,7 @@ void put_roamer(RawPut& w, const GroundPetRoamerNet& p) {
     w.vec3(p.position);
     w.vec3(p.velocity);
     w.f32(p.heading);
+    cursor = w;
 }
 
 template <class R>
@@ -39,7 +41,8 @@ bool get_roamer(R& r, GroundPetRoamerNet& p) {
     return true;
 }
 
-void put_mount(RawPut& w, const SkeletalMountNet& s) {
+void put_mount(RawPut& cursor, const SkeletalMountNet& s) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(s.mount_id);
     w.u64(s.rider_id);
     w.u64(s.mount_word);
@@ -52,6 +55,7 @@ void put_mount(RawPut& w, const SkeletalMountNet& s) {
     w.u8(s.jump_charge);
     w.u8(s.motion_timer);
     w.u8(s.mount_flags);
+    cursor = w;
 }
 
 template <class R>

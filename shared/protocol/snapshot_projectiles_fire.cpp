@@ -13,7 +13,8 @@ constexpr size_t kFireCellBytes = 10;
 constexpr size_t kFelledGroveBytes = 6;
 constexpr size_t kStructureFireBytes = 6;
 
-void put_projectile(RawPut& w, const ProjectileNet& p) {
+void put_projectile(RawPut& cursor, const ProjectileNet& p) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(p.id);
     w.u64(p.owner_id);
     w.u8(p.element);
@@ -23,6 +24,7 @@ void put_projectile(RawPut& w, const ProjectileNet& p) {
     w.f32(p.size);
     w.u8(p.tier);
     w.u8(p.flags);
+    cursor = w;
 }
 
 // False on a kind above 21: the client indexes its projectile tables with it.
@@ -41,13 +43,15 @@ bool get_projectile(R& r, ProjectileNet& p) {
     return true;
 }
 
-void put_barrier(RawPut& w, const TempBarrierNet& b) {
+void put_barrier(RawPut& cursor, const TempBarrierNet& b) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(b.id);
     w.u8(b.variant);
     w.vec3(b.pos);
     w.vec3(b.half_extents);
     w.u32(b.extra);
     w.u8(b.kind);
+    cursor = w;
 }
 
 template <class R>
@@ -61,12 +65,14 @@ bool get_barrier(R& r, TempBarrierNet& b) {
     return true;
 }
 
-void put_fire_cell(RawPut& w, const FireCellNet& f) {
+void put_fire_cell(RawPut& cursor, const FireCellNet& f) {
+    RawPut w = cursor;  // local: see RawPut
     w.i16(f.cell_x);
     w.i16(f.cell_z);
     w.u8(f.fire_bits);
     w.u8(f.ship_slot);
     w.u32(f.cell_value);
+    cursor = w;
 }
 
 template <class R>
@@ -79,9 +85,11 @@ bool get_fire_cell(R& r, FireCellNet& f) {
     return true;
 }
 
-void put_grove(RawPut& w, const FelledGroveNet& g) {
+void put_grove(RawPut& cursor, const FelledGroveNet& g) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(g.cell);
     w.u32(g.cell_state);
+    cursor = w;
 }
 
 template <class R>
@@ -91,12 +99,14 @@ bool get_grove(R& r, FelledGroveNet& g) {
     return true;
 }
 
-void put_structure_fire(RawPut& w, const StructureFireNet& s) {
+void put_structure_fire(RawPut& cursor, const StructureFireNet& s) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(s.structure_id);
     w.u8(s.kind);
     w.u8(s.fire_flags);
     w.u8(s.share_pct);
     w.u8(s.level_pct);
+    cursor = w;
 }
 
 template <class R>

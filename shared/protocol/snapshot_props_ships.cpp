@@ -12,7 +12,8 @@ constexpr size_t kFlotsamBytes = 28;
 constexpr size_t kResourceNodeBytes = 19;
 
 // Kind and flags travel ahead of the floats.
-void put_prop(RawPut& w, const LoosePropNet& p) {
+void put_prop(RawPut& cursor, const LoosePropNet& p) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(p.id);
     w.u8(p.kind);
     w.u8(p.flags);
@@ -22,6 +23,7 @@ void put_prop(RawPut& w, const LoosePropNet& p) {
     w.f32(p.rot.z);
     w.f32(p.rot.w);
     w.vec3(p.half_extents);
+    cursor = w;
 }
 
 template <class R>
@@ -38,7 +40,8 @@ bool get_prop(R& r, LoosePropNet& p) {
     return true;
 }
 
-void put_ship(RawPut& w, const ShipState& s) {
+void put_ship(RawPut& cursor, const ShipState& s) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(s.ship_id);
     w.u64(s.owner_id);
     w.u64(s.helmsman_id);
@@ -67,6 +70,7 @@ void put_ship(RawPut& w, const ShipState& s) {
     w.u8(s.crates_shown);
     w.u8(s.hull_mode);
     w.fixed_cstr(s.name, kShipNameCapacity);
+    cursor = w;
 }
 
 // False on a hull class above 3: the client's hull tables hold four classes.
@@ -104,13 +108,15 @@ bool get_ship(R& r, ShipState& s) {
     return true;
 }
 
-void put_flotsam(RawPut& w, const FlotsamCrateNet& f) {
+void put_flotsam(RawPut& cursor, const FlotsamCrateNet& f) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(f.id);
     w.vec3(f.pos);
     w.f32(f.yaw);
     w.u16(f.crates);
     w.u8(f.variant);
     w.u8(f.flags);
+    cursor = w;
 }
 
 template <class R>
@@ -124,11 +130,13 @@ bool get_flotsam(R& r, FlotsamCrateNet& f) {
     return true;
 }
 
-void put_node(RawPut& w, const ResourceNodeNet& n) {
+void put_node(RawPut& cursor, const ResourceNodeNet& n) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(n.id);
     w.u8(n.kind);
     w.vec3(n.pos);
     w.f32(n.remaining);
+    cursor = w;
 }
 
 template <class R>

@@ -13,7 +13,8 @@ constexpr size_t kCrewMaxBytes = kCrewFixedBytes + kCrewNameCapacity;
 // The door section that follows opens with this many bytes.
 constexpr size_t kDoorBytesSnapshotRopesCrew = 5;
 
-void put_rope(RawPut& w, const ActionRopeNet& a) {
+void put_rope(RawPut& cursor, const ActionRopeNet& a) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(a.id);
     w.u8(a.kind);
     w.u8(a.released);
@@ -28,6 +29,7 @@ void put_rope(RawPut& w, const ActionRopeNet& a) {
     w.f32(a.swing_rate);
     w.f32(a.swing_yaw);
     w.u16(a.load_counter);
+    cursor = w;
 }
 
 template <class R>
@@ -49,7 +51,8 @@ bool get_rope(R& r, ActionRopeNet& a) {
     return true;
 }
 
-void put_slick(RawPut& w, const SurfaceSlickNet& s) {
+void put_slick(RawPut& cursor, const SurfaceSlickNet& s) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(s.id);
     w.u8(s.kind);
     w.u8(s.ignited);
@@ -59,6 +62,7 @@ void put_slick(RawPut& w, const SurfaceSlickNet& s) {
     w.f32(s.spread_dir[0]);
     w.f32(s.spread_dir[1]);
     w.f32(s.strength);
+    cursor = w;
 }
 
 template <class R>
@@ -75,13 +79,15 @@ bool get_slick(R& r, SurfaceSlickNet& s) {
     return true;
 }
 
-void put_strut(RawPut& w, const WeakStrutNet& s) {
+void put_strut(RawPut& cursor, const WeakStrutNet& s) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(s.id);
     w.u8(s.shattered);
     w.vec3(s.position);
     w.vec3(s.post_half_extents);
     w.vec3(s.body_position);
     w.vec3(s.deck_half_extents);
+    cursor = w;
 }
 
 template <class R>
@@ -95,7 +101,8 @@ bool get_strut(R& r, WeakStrutNet& s) {
     return true;
 }
 
-void put_crew(RawPut& w, const CrewMemberHudNet& c) {
+void put_crew(RawPut& cursor, const CrewMemberHudNet& c) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(c.player_id);
     w.u8(c.health_pct);
     w.u16(c.combatant_code);
@@ -105,6 +112,7 @@ void put_crew(RawPut& w, const CrewMemberHudNet& c) {
     w.u8(c.is_leader);
     w.u8(c.combatant_byte);
     w.fixed_cstr(c.name, kCrewNameCapacity);
+    cursor = w;
 }
 
 template <class R>

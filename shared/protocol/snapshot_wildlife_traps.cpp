@@ -13,13 +13,15 @@ constexpr size_t kTrapBytes = 63;
 constexpr size_t kOutlawFixedBytes = 25;
 constexpr size_t kOutlawMaxBytes = kOutlawFixedBytes + 1 + (kOutlawNameCapacity - 1);
 
-void put_crow(RawPut& w, const CrowMurderNet& c) {
+void put_crow(RawPut& cursor, const CrowMurderNet& c) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(c.id);
     w.vec3(c.pos);
     w.u8(c.count);
     w.u8(c.state);
     w.f32(c.state_time);
     w.f32(c.heading);
+    cursor = w;
 }
 
 template <class R>
@@ -34,13 +36,15 @@ bool get_crow(R& r, CrowMurderNet& c) {
 }
 
 // Heading before count, unlike the crow record.
-void put_bat(RawPut& w, const CaveBatRoostNet& b) {
+void put_bat(RawPut& cursor, const CaveBatRoostNet& b) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(b.id);
     w.vec3(b.pos);
     w.f32(b.heading);
     w.u8(b.count);
     w.u8(b.state);
     w.f32(b.state_time);
+    cursor = w;
 }
 
 template <class R>
@@ -54,7 +58,8 @@ bool get_bat(R& r, CaveBatRoostNet& b) {
     return true;
 }
 
-void put_trap(RawPut& w, const TrapNet& t) {
+void put_trap(RawPut& cursor, const TrapNet& t) {
+    RawPut w = cursor;  // local: see RawPut
     w.u16(t.id);
     w.u8(t.kind);
     w.u8(t.state);
@@ -66,6 +71,7 @@ void put_trap(RawPut& w, const TrapNet& t) {
     w.u8(t.linked);
     w.u8(t.trap_byte_a);
     w.u8(t.trap_byte_b);
+    cursor = w;
 }
 
 template <class R>
@@ -84,12 +90,14 @@ bool get_trap(R& r, TrapNet& t) {
     return true;
 }
 
-void put_outlaw(RawPut& w, const OutlawPingNet& o) {
+void put_outlaw(RawPut& cursor, const OutlawPingNet& o) {
+    RawPut w = cursor;  // local: see RawPut
     w.u64(o.player_id);
     w.vec3(o.pos);
     w.u32(o.bounty_gold);
     w.u8(o.at_sea);
     w.fixed_cstr(o.name, kOutlawNameCapacity);
+    cursor = w;
 }
 
 template <class R>

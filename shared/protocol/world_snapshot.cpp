@@ -74,9 +74,14 @@ void read_head(ByteReader& r, WorldSnapshotMsg& m) {
     m.procgen = r.procgen();  // kind kept modulo 8
 }
 
-void write_all(SnapWriter& w, const WorldSnapshotMsg& m) {
+// The combatants from `encoded` when given, else from the message.
+void write_all(SnapWriter& w, const WorldSnapshotMsg& m, const std::vector<EncodedCombatant>* encoded) {
     write_head(w, m);
-    write_combatants(w, m.combatants);
+    if (encoded != nullptr) {
+        write_encoded_combatants(w, *encoded);
+    } else {
+        write_combatants(w, m.combatants);
+    }
     write_props_ships_nodes(w, m);
     write_projectiles_fire(w, m);
     write_wildlife_traps(w, m);
@@ -106,7 +111,14 @@ float byte_to_angle(int8_t b) { return static_cast<float>(b) / 127.0f * kPi; }
 
 size_t encode_snapshot(const WorldSnapshotMsg& msg, std::vector<uint8_t>& buffer) {
     SnapWriter w(buffer);
-    write_all(w, msg);
+    write_all(w, msg, nullptr);
+    return w.size();
+}
+
+size_t encode_snapshot(const WorldSnapshotMsg& msg, const std::vector<EncodedCombatant>& combatants,
+                       std::vector<uint8_t>& buffer) {
+    SnapWriter w(buffer);
+    write_all(w, msg, &combatants);
     return w.size();
 }
 

@@ -119,6 +119,27 @@ std::vector<uint8_t> serialize_snapshot(const WorldSnapshotMsg& msg);
 // needed and never shrunk, so once warm an encode allocates nothing.
 size_t encode_snapshot(const WorldSnapshotMsg& msg, std::vector<uint8_t>& buffer);
 
+// A combatant record encoded ahead of the message (encode_combatant_record),
+// so that many viewers' messages can carry it without encoding it again.
+struct EncodedCombatant {
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+};
+
+// Longest wire form of one combatant record: the fixed part and both
+// character fields at their longest.
+constexpr size_t kCombatantMaxWireBytes = 268 + 1 + (kGuildTagCapacity - 1) + 1 + (kCombatantNameCapacity - 1);
+
+// One combatant record exactly as the combatant list carries it, written to
+// out (room for kCombatantMaxWireBytes); its length.
+size_t encode_combatant_record(const CombatantState& c, uint8_t* out);
+
+// encode_snapshot with the combatant list given as encoded records, in order
+// and cut at the cap like msg.combatants, which is not read: the same bytes
+// as encode_snapshot of the message holding those combatants.
+size_t encode_snapshot(const WorldSnapshotMsg& msg, const std::vector<EncodedCombatant>& combatants,
+                       std::vector<uint8_t>& buffer);
+
 // Decodes in place into out, which may be reused from tick to tick: lists
 // are resized within their capacity and only the carried fields are
 // overwritten. True when the whole message read without a fault. On a wrong
@@ -128,6 +149,7 @@ bool deserialize_snapshot(const uint8_t* data, size_t size, WorldSnapshotMsg& ou
 
 // Section codecs of the first half (one file per family of records).
 void write_combatants(SnapWriter& w, const std::vector<CombatantState>& list);
+void write_encoded_combatants(SnapWriter& w, const std::vector<EncodedCombatant>& list);
 bool read_combatants(ByteReader& r, std::vector<CombatantState>& list);
 void write_props_ships_nodes(SnapWriter& w, const WorldSnapshotMsg& m);
 SectionRead read_props_ships_nodes(ByteReader& r, WorldSnapshotMsg& m);

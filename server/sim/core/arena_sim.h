@@ -866,15 +866,25 @@ public:
     WorldSnapshotMsg build_snapshot(uint64_t viewer, size_t max_combatants) const;
     // The same into a reused message (its lists keep their capacity).
     void build_snapshot_into(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& out) const;
-    // The two halves of build_snapshot_into, for building many viewers at
-    // once: advance_flora_sync makes the build's only writes (the viewer's
-    // flora resend entry and the shared flora blob) and says whether this
-    // snapshot carries the blob; call it for each viewer on one thread.
-    // build_viewer_snapshot then only reads the region, so builds with their
-    // own scratch and message may run on many threads at once.
+    // The parts of build_snapshot_into, for building many viewers at once:
+    // advance_flora_sync makes the build's only writes (the viewer's flora
+    // resend entry and the shared flora blob) and says whether this snapshot
+    // carries the blob; call it for each viewer on one thread.
+    // prepare_snapshot_share gathers, on the same thread, what every viewer's
+    // snapshot of the region as it stands shares (with_records: also each
+    // combatant's encoded record; batch: a tag the caller may check).
+    // build_viewer_snapshot then only reads the region and the share, so
+    // builds with their own scratch and message may run on many threads at
+    // once. Without combatant_states the message's combatant list is left
+    // empty and the scratch holds the combatants chosen, which
+    // encode_chosen_combatants turns into the encoded list for
+    // tw::encode_snapshot.
     bool advance_flora_sync(uint64_t viewer) const;
+    void prepare_snapshot_share(bool with_records, uint64_t batch) const;
+    const SnapshotShare& snapshot_share() const { return snapshot_share_; }
     void build_viewer_snapshot(uint64_t viewer, size_t max_combatants, bool flora_blob, ViewerSnapshotScratch& scratch,
-                               WorldSnapshotMsg& out) const;
+                               WorldSnapshotMsg& out, bool combatant_states) const;
+    const std::vector<EncodedCombatant>& encode_chosen_combatants(ViewerSnapshotScratch& scratch) const;
     // build_snapshot_into, then tw::encode_snapshot into a reused buffer; the message length.
     size_t build_and_encode_snapshot(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& scratch,
                                      std::vector<uint8_t>& buffer) const;
@@ -1122,18 +1132,19 @@ private:
     void move_steed_against_world(SkeletalMountNet& m, const Vec3& before);
     void place_summoned_steed(SkeletalMountNet& m, const Vec3& start, const Vec3& front, bool run_in,
                               float player_yaw);
-    // The viewer snapshot's scratch for build_snapshot_into (main thread).
+    // The viewer snapshot's scratch for build_snapshot_into (main thread),
+    // and the share of the viewers' builds (written on the owning thread only).
     mutable ViewerSnapshotScratch snapshot_scratch_;
+    mutable SnapshotShare snapshot_share_;
     // Steps of build_viewer_snapshot, in order; none writes the region.
     void snap_header(uint64_t viewer, WorldSnapshotMsg& out) const;
     int snap_viewer(uint64_t viewer, WorldSnapshotMsg& out, Vec3& viewer_pos) const;
-    void snap_combatants(int viewer_slot, const Vec3& viewer_pos, size_t cap, ViewerSnapshotScratch& scratch,
-                         WorldSnapshotMsg& out) const;
-    void snap_ghost_combatants(int viewer_slot, const Vec3& viewer_pos, size_t cap, ViewerSnapshotScratch& scratch,
-                               WorldSnapshotMsg& out) const;
+    void snap_combatants(int viewer_entry, const Vec3& viewer_pos, size_t cap, ViewerSnapshotScratch& scratch) const;
+    void snap_ghost_combatants(int viewer_entry, const Vec3& viewer_pos, size_t cap,
+                               ViewerSnapshotScratch& scratch) const;
     void snap_props_ships_and_shots(ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out) const;
     void snap_flora(bool flora_blob, WorldSnapshotMsg& out) const;
-    void snap_grapples(WorldSnapshotMsg& out) const;
+    void snap_grapples(std::vector<martial::VerletGrappleNet>& out) const;
     void snap_sea_mounts_doors_fire(const Vec3& viewer_pos, WorldSnapshotMsg& out) const;
     // The personal island, the destructible buildings, the RTS workers and the traps (server/sim/islands).
     void snap_island_and_buildings(WorldSnapshotMsg& out) const;

@@ -10,7 +10,14 @@
 // they are made in advance_flora_sync; everything after reads the region
 // alone (the physics reads are lookups), so the server builds all its
 // viewers' snapshots at once on the region's worker pool.
+//
+// What is the same for every viewer (each combatant's ranking facts, the
+// grapples, the music intensity and, for a batch, each combatant's encoded
+// record) is gathered once into the snapshot share before the viewers'
+// builds; a viewer's build then ranks and picks from it, and the batch's
+// encoder copies the picked records instead of encoding them again.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "server/sim/core/ally_check.h"
@@ -50,6 +57,92 @@ uint8_t ArenaSim::compute_boss_combat_intensity() const {
 }
 
 static_assert(kCombatantSlotCount <= kMaxSnapshotCombatants, "one candidate per slot");
+static_assert(kCombatantSlotCount <= 256, "a share entry's index fits the ranking key's low byte");
+
+namespace {
+
+// Ranking key of a candidate: class (0 engaged, 1 others, 2 dead) above the
+// squared distance above the share entry (slot order). The distance is a sum
+// of squares, never negative, and the bit patterns of floats that are not
+// negative order as the floats do, so the keys order as (class, distance,
+// slot) compare.
+uint64_t rank_key(uint32_t klass, float dist2, size_t entry) {
+    return (static_cast<uint64_t>(klass) << 40) | (static_cast<uint64_t>(std::bit_cast<uint32_t>(dist2)) << 8) |
+           static_cast<uint64_t>(entry);
+}
+constexpr uint64_t kRankEntryMask = 0xFF;
+
+bool swinging_phase(uint8_t ph) {
+    return ph == combat_phase::kWindup || ph == combat_phase::kRelease || ph == combat_phase::kKick ||
+           ph == combat_phase::kKickAlt || ph == combat_phase::kChannellingAether;
+}
+
+constexpr uint8_t kLineageHuman = 1;
+constexpr uint16_t kSkullBoneBit = 1u << static_cast<unsigned>(BoneId::Skull);
+constexpr float kRecentBlow_s = 8.0f;
+
+}  // namespace
+
+void ArenaSim::prepare_snapshot_share(bool with_records, uint64_t batch) const {
+    SnapshotShare& share = snapshot_share_;
+    share.entries.clear();
+    share.records.clear();
+    for (int i = 0; i < kCombatantSlotCount; ++i) {
+        const CombatantSlot& s = slots[static_cast<size_t>(i)];
+        if (s.active != 1) continue;
+        SnapshotShare::Entry& e = share.entries.emplace_back();
+        e.slot = i;
+        e.recent_attacker = s.last_attacker_age_s < kRecentBlow_s ? s.last_attacker_slot : -1;
+        e.player_id = s.state.player_id;
+        e.world_pos = combatant_world_pos(s.state);
+        e.ai = sf::is_ai(s.state) ? 1 : 0;
+        const uint8_t ph = sf::phase(s.state);
+        e.dead = ph == sf::kPhaseDead ? 1 : 0;
+        const bool blazing = sf::blazing_skull(s.state) != 0 && ph != sf::kPhaseDowned && ph != sf::kPhaseReviving &&
+                             (sf::lineage(s.state) == kLineageHuman || (s.state.missing_bones & kSkullBoneBit) == 0);
+        e.engaged = swinging_phase(ph) || blazing ? 1 : 0;
+        e.record_offset = 0;
+        e.record_size = 0;
+        if (with_records) {
+            const size_t at = share.records.size();
+            share.records.resize(at + kCombatantMaxWireBytes);
+            const size_t n = encode_combatant_record(s.state, share.records.data() + at);
+            share.records.resize(at + n);
+            e.record_offset = static_cast<uint32_t>(at);
+            e.record_size = static_cast<uint32_t>(n);
+        }
+    }
+    share.has_records = with_records;
+    share.batch = batch;
+    share.colosseum_crews = any_colosseum_crew(*this);
+    share.intensity = compute_boss_combat_intensity();
+    snap_grapples(share.grapples);
+}
+
+const std::vector<EncodedCombatant>& ArenaSim::encode_chosen_combatants(ViewerSnapshotScratch& scratch) const {
+    const SnapshotShare& share = snapshot_share_;
+    scratch.encoded.clear();
+    // Records not in the share (ghosts, states changed for this viewer) are
+    // encoded into the spill, sized once for a full list so that the
+    // pointers handed out stay put.
+    if (scratch.spill.size() < kMaxSnapshotCombatants * kCombatantMaxWireBytes) {
+        scratch.spill.resize(kMaxSnapshotCombatants * kCombatantMaxWireBytes);
+    }
+    size_t spilled = 0;
+    for (size_t k = 0; k < scratch.chosen_count; ++k) {
+        const int32_t e = scratch.chosen_entry[k];
+        if (e >= 0 && share.has_records) {
+            const SnapshotShare::Entry& entry = share.entries[static_cast<size_t>(e)];
+            scratch.encoded.push_back({share.records.data() + entry.record_offset, entry.record_size});
+            continue;
+        }
+        uint8_t* at = scratch.spill.data() + spilled;
+        const size_t n = encode_combatant_record(*scratch.chosen[k], at);
+        spilled += n;
+        scratch.encoded.push_back({at, n});
+    }
+    return scratch.encoded;
+}
 
 WorldSnapshotMsg ArenaSim::build_snapshot(uint64_t viewer, size_t max_combatants) const {
     WorldSnapshotMsg out;
@@ -67,20 +160,27 @@ size_t ArenaSim::build_and_encode_snapshot(uint64_t viewer, size_t max_combatant
 // lists are cleared (keeping their capacity) and every field written here is
 // rewritten; fields not written here stay at their defaults.
 void ArenaSim::build_snapshot_into(uint64_t viewer, size_t max_combatants, WorldSnapshotMsg& out) const {
-    build_viewer_snapshot(viewer, max_combatants, advance_flora_sync(viewer), snapshot_scratch_, out);
+    const bool flora_blob = advance_flora_sync(viewer);
+    prepare_snapshot_share(false, 0);
+    build_viewer_snapshot(viewer, max_combatants, flora_blob, snapshot_scratch_, out, true);
 }
 
 void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, bool flora_blob,
-                                     ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out) const {
+                                     ViewerSnapshotScratch& scratch, WorldSnapshotMsg& out,
+                                     bool combatant_states) const {
     snap_header(viewer, out);
     Vec3 vpos{};
-    const int viewer_slot = snap_viewer(viewer, out, vpos);
+    const int viewer_entry = snap_viewer(viewer, out, vpos);
     const size_t cap = std::clamp<size_t>(max_combatants, 1, kMaxSnapshotCombatants);
-    snap_combatants(viewer_slot, vpos, cap, scratch, out);
-    snap_ghost_combatants(viewer_slot, vpos, cap, scratch, out);
+    snap_combatants(viewer_entry, vpos, cap, scratch);
+    snap_ghost_combatants(viewer_entry, vpos, cap, scratch);
+    out.combatants.clear();
+    if (combatant_states) {
+        for (size_t k = 0; k < scratch.chosen_count; ++k) out.combatants.push_back(*scratch.chosen[k]);
+    }
     snap_props_ships_and_shots(scratch, out);
     snap_flora(flora_blob, out);
-    snap_grapples(out);
+    out.grapples.assign(snapshot_share_.grapples.begin(), snapshot_share_.grapples.end());
     snap_sea_mounts_doors_fire(vpos, out);
     snap_island_and_buildings(out);
     // 13. Crow flocks and bat roosts, as many as the message carries.
@@ -163,86 +263,95 @@ void ArenaSim::snap_header(uint64_t viewer, WorldSnapshotMsg& out) const {
 }
 
 
-// 3. Viewer: its stores and position; the viewer slot, or -1 without one.
+// 3. Viewer: its stores and position; the viewer's share entry (its slot is
+// the first player's own warrior of that id), or -1 without one.
 int ArenaSim::snap_viewer(uint64_t viewer, WorldSnapshotMsg& out, Vec3& viewer_pos) const {
-    int viewer_slot = -1;
-    for (int i = 0; i < kCombatantSlotCount; ++i) {
-        const CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (s.active == 1 && s.state.player_id == viewer && !sf::is_ai(s.state)) {
-            viewer_slot = i;
+    const std::vector<SnapshotShare::Entry>& entries = snapshot_share_.entries;
+    int viewer_entry = -1;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (entries[k].player_id == viewer && entries[k].ai == 0) {
+            viewer_entry = static_cast<int>(k);
             break;
         }
     }
     viewer_pos = Vec3{};
     out.ack_input_seq = 0;
-    if (viewer_slot >= 0) {
-        const CombatantSlot& v = slots[static_cast<size_t>(viewer_slot)];
+    if (viewer_entry >= 0) {
+        const SnapshotShare::Entry& e = entries[static_cast<size_t>(viewer_entry)];
+        const CombatantSlot& v = slots[static_cast<size_t>(e.slot)];
         out.equipped_items = v.backpack;
         out.intake = v.intake;
         out.hotbar = v.hotbar;
         out.ack_input_seq = v.last_input_seq;
-        viewer_pos = combatant_world_pos(v.state);
+        viewer_pos = e.world_pos;
     } else {
         out.equipped_items = {};
         out.intake = {};
         out.hotbar = {};
     }
-    return viewer_slot;
+    return viewer_entry;
 }
 
 // 4. Combatants: the viewer, then the others by class, distance and slot.
-void ArenaSim::snap_combatants(int viewer_slot, const Vec3& vpos, size_t cap, ViewerSnapshotScratch& scratch,
-                               WorldSnapshotMsg& out) const {
-    out.combatants.clear();
-    if (viewer_slot >= 0) out.combatants.push_back(slots[static_cast<size_t>(viewer_slot)].state);
-    const bool crews = any_colosseum_crew(*this);  // once per viewer, not once per pair
+// Engaged (class 0): swinging, allied, struck the viewer or struck by it
+// within 8 s, or a lit blazing skull; dead last (class 2). Without a viewer
+// every distance counts as 0. Past the room left, only the first by rank
+// go; when all fit they go in slot order.
+void ArenaSim::snap_combatants(int viewer_entry, const Vec3& vpos, size_t cap, ViewerSnapshotScratch& scratch) const {
+    const SnapshotShare& share = snapshot_share_;
+    scratch.chosen_count = 0;
+    const SnapshotShare::Entry* v = nullptr;
+    if (viewer_entry >= 0) {
+        v = &share.entries[static_cast<size_t>(viewer_entry)];
+        scratch.chosen[0] = &slots[static_cast<size_t>(v->slot)].state;
+        scratch.chosen_entry[0] = viewer_entry;
+        scratch.chosen_count = 1;
+    }
     size_t n = 0;
-    for (int i = 0; i < kCombatantSlotCount; ++i) {
-        const CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (s.active != 1 || i == viewer_slot) continue;
-        ViewerSnapshotScratch::Candidate& c = scratch.candidates[n++];
-        c.slot = i;
-        const uint8_t ph = sf::phase(s.state);
-        if (viewer_slot < 0) {
-            c.klass = ph == sf::kPhaseDead ? 2 : 1;
-            c.dist2 = 0.0f;
-            continue;
-        }
-        const CombatantSlot& v = slots[static_cast<size_t>(viewer_slot)];
-        if (ph == sf::kPhaseDead) {
-            c.klass = 2;
+    for (size_t k = 0; k < share.entries.size(); ++k) {
+        if (static_cast<int>(k) == viewer_entry) continue;
+        const SnapshotShare::Entry& e = share.entries[k];
+        uint32_t klass = 0;
+        float d2 = 0.0f;
+        if (v == nullptr) {
+            klass = e.dead != 0 ? 2 : 1;
         } else {
-            const bool swinging = ph == 1 || ph == 2 || ph == 7 || ph == 8 || ph == 13;
-            const bool allied = allied_combatants(*this, v.state, s.state, crews);
-            const bool struck_viewer = v.last_attacker_slot == i && v.last_attacker_age_s < 8.0f;
-            const bool struck_by_viewer = s.last_attacker_slot == viewer_slot && s.last_attacker_age_s < 8.0f;
-            const bool blazing = sf::blazing_skull(s.state) != 0 && ph != sf::kPhaseDowned &&
-                                 ph != sf::kPhaseReviving &&
-                                 (sf::lineage(s.state) == 1 || (s.state.missing_bones & (1u << 2)) == 0);
-            c.klass = swinging || allied || struck_viewer || struck_by_viewer || blazing ? 0 : 1;
+            if (e.dead != 0) {
+                klass = 2;
+            } else {
+                const bool engaged = e.engaged != 0 || v->recent_attacker == e.slot ||
+                                     e.recent_attacker == v->slot ||
+                                     allied_combatants(*this, slots[static_cast<size_t>(v->slot)].state,
+                                                       slots[static_cast<size_t>(e.slot)].state,
+                                                       share.colosseum_crews);
+                klass = engaged ? 0 : 1;
+            }
+            d2 = dist2(e.world_pos, vpos);
         }
-        c.dist2 = dist2(combatant_world_pos(s.state), vpos);
+        scratch.keys[n++] = rank_key(klass, d2, k);
     }
-    const size_t room = cap > out.combatants.size() ? cap - out.combatants.size() : 0;
-    auto* const first = scratch.candidates.data();
+    const size_t room = cap > scratch.chosen_count ? cap - scratch.chosen_count : 0;
+    uint64_t* const keys = scratch.keys.data();
+    // The keys are distinct (the entry is in them), so the `room` smallest,
+    // sorted, are the first `room` of a full sort, in the same order.
+    const size_t take = std::min(n, room);
     if (n > room) {
-        std::sort(first, first + n, [](const ViewerSnapshotScratch::Candidate& x,
-                                       const ViewerSnapshotScratch::Candidate& y) {
-            if (x.klass != y.klass) return x.klass < y.klass;
-            if (x.dist2 != y.dist2) return x.dist2 < y.dist2;
-            return x.slot < y.slot;
-        });
+        std::nth_element(keys, keys + take, keys + n);
+        std::sort(keys, keys + take);
     }
-    for (size_t k = 0; k < n && out.combatants.size() < cap; ++k) {
-        out.combatants.push_back(slots[static_cast<size_t>(first[k].slot)].state);
+    for (size_t k = 0; k < take; ++k) {
+        const size_t e = static_cast<size_t>(keys[k] & kRankEntryMask);
+        scratch.chosen[scratch.chosen_count] = &slots[static_cast<size_t>(share.entries[e].slot)].state;
+        scratch.chosen_entry[scratch.chosen_count] = static_cast<int32_t>(e);
+        ++scratch.chosen_count;
     }
 }
 
 // 5. Ghosts of neighbouring pods whose ids are not local combatants. The
 // materialised wandering monsters are not built yet.
-void ArenaSim::snap_ghost_combatants(int viewer_slot, const Vec3& vpos, size_t cap, ViewerSnapshotScratch& scratch,
-                                     WorldSnapshotMsg& out) const {
-    if (out.combatants.size() >= cap || ghost_combatants.empty()) return;
+void ArenaSim::snap_ghost_combatants(int viewer_entry, const Vec3& vpos, size_t cap,
+                                     ViewerSnapshotScratch& scratch) const {
+    if (scratch.chosen_count >= cap || ghost_combatants.empty()) return;
     scratch.extras.clear();
     for (const auto& [id, g] : ghost_combatants) {
         bool local = false;
@@ -254,7 +363,7 @@ void ArenaSim::snap_ghost_combatants(int viewer_slot, const Vec3& vpos, size_t c
         ViewerSnapshotScratch::Extra e;
         e.state = &g.state;
         e.klass = sf::phase(g.state) == sf::kPhaseDead ? 2 : 1;
-        e.dist2 = viewer_slot >= 0 ? dist2(g.state.pos, vpos) : 0.0f;
+        e.dist2 = viewer_entry >= 0 ? dist2(g.state.pos, vpos) : 0.0f;
         e.id = g.state.entity_id;
         scratch.extras.push_back(e);
     }
@@ -265,8 +374,10 @@ void ArenaSim::snap_ghost_combatants(int viewer_slot, const Vec3& vpos, size_t c
                   return x.id < y.id;
               });
     for (const ViewerSnapshotScratch::Extra& e : scratch.extras) {
-        if (out.combatants.size() >= cap) break;
-        out.combatants.push_back(*e.state);
+        if (scratch.chosen_count >= cap) break;
+        scratch.chosen[scratch.chosen_count] = e.state;
+        scratch.chosen_entry[scratch.chosen_count] = -1;
+        ++scratch.chosen_count;
     }
 }
 
@@ -350,12 +461,12 @@ void ArenaSim::snap_flora(bool flora_blob, WorldSnapshotMsg& out) const {
 }
 
 // 17. Grapple ropes that are out, in slot order, as many as the message carries.
-void ArenaSim::snap_grapples(WorldSnapshotMsg& out) const {
-    out.grapples.clear();
+void ArenaSim::snap_grapples(std::vector<martial::VerletGrappleNet>& out) const {
+    out.clear();
     for (const CombatantSlot& s : slots) {
         const martial::VerletGrappleRuntime& g = s.verlet_grapple;
-        if (s.active != 1 || g.phase == 0 || out.grapples.size() >= kMaxVerletGrapples) continue;
-        martial::VerletGrappleNet& n = out.grapples.emplace_back();
+        if (s.active != 1 || g.phase == 0 || out.size() >= kMaxVerletGrapples) continue;
+        martial::VerletGrappleNet& n = out.emplace_back();
         n.owner_id = s.state.entity_id;
         n.phase = g.phase;
         n.attached_id = g.hook_ship_id;
@@ -388,7 +499,7 @@ void ArenaSim::snap_sea_mounts_doors_fire(const Vec3& vpos, WorldSnapshotMsg& ou
         out.whale_belly = whale_belly.build_net();
     }
     out.mounts.assign(mounts.begin(), mounts.end());
-    out.intensity = compute_boss_combat_intensity();
+    out.intensity = snapshot_share_.intensity;
     for (size_t k = 0; k < kSnapshotDoorCount; ++k) {
         const float ang = k < hinged_doors.size() ? door_angle(k) : 0.0f;
         out.door_angles[k] = std::clamp(ang, -kPi, kPi);

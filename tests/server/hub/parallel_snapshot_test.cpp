@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "server/hub/region_manager.h"
+#include "server/sim/core/slot_fields.h"
+#include "shared/quests/quest_catalog.h"
 #include "shared/protocol/world_snapshot.h"
 
 namespace tw {
@@ -92,6 +95,86 @@ TEST(ParallelSnapshots, EveryPlayerGetsTheSameBytesAsOneByOne) {
         EXPECT_EQ(seq.hub->find_session(p)->class_resend_countdown, par.hub->find_session(p)->class_resend_countdown);
         EXPECT_EQ(seq.hub->find_session(p)->vault_resend, par.hub->find_session(p)->vault_resend);
     }
+}
+
+// The batch gathers what every viewer shares (each combatant's encoded
+// record) once and copies it into each message; the bytes are those of the
+// plain one-by-one build for every kind of viewer: caps from 1 to the
+// largest (so ghosts of a neighbouring pod fit and are encoded per
+// viewer), NPCs whose quest marker differs per viewer, a viewer without a
+// warrior in the region, and an id with no region at all.
+TEST(ParallelSnapshots, SharedRecordsGiveTheBytesOfThePlainBuildForVariedViewers) {
+    BusyHub seq(2), par(2);
+    ASSERT_GE(seq.players.size(), 80u);
+    // Two of the hub's bots take the name of a quest giver with a quest open
+    // to every newcomer, so each viewer sees its own offer marker over them.
+    const char* giver = nullptr;
+    for (const QuestDef& q : builtin_quest_catalog_defs()) {
+        if (q.goal.prerequisite_count == 0 && q.giver_name[0] != '\0') {
+            giver = q.giver_name;
+            break;
+        }
+    }
+    ASSERT_NE(giver, nullptr);
+    for (BusyHub* h : {&seq, &par}) {
+        ArenaSim* region = h->hub->region_sim(kHubRegionId);
+        int named = 0;
+        for (ArenaSim::CombatantSlot& s : region->slots) {
+            if (s.active != 1 || !sf::is_ai(s.state) || named == 2) continue;
+            std::snprintf(s.state.name, sizeof s.state.name, "%s", giver);
+            ++named;
+        }
+        ASSERT_EQ(named, 2);
+        for (uint64_t g = 1; g <= 3; ++g) {
+            ArenaSim::GhostCombatantProxy& ghost = region->ghost_combatants[g];
+            ghost.state.entity_id = 880000 + g;
+            ghost.state.pos = Vec3{static_cast<float>(g) * 4.0f, 0.0f, 6.0f};
+        }
+    }
+    // On the last tick one player's warrior is gone from the region's slots:
+    // its snapshot ranks without a viewer.
+    const auto drop_warrior = [](BusyHub& h) {
+        for (ArenaSim::CombatantSlot& s : h.hub->region_sim(kHubRegionId)->slots)
+            if (s.active == 1 && s.state.player_id == h.players[5] && !sf::is_ai(s.state)) s.active = 0;
+    };
+    const std::vector<uint64_t> caps = {1, 8, 16, 17, 64, kMaxSnapshotCombatants};
+    std::vector<uint64_t> viewers = seq.players;
+    viewers.push_back(777777);  // no session, no region
+    std::vector<uint8_t> one;
+    std::vector<std::vector<uint8_t>> buffers(viewers.size());
+    std::vector<RegionManager::SnapshotRequest> requests;
+    size_t patched_markers = 0, ghosts = 0;
+    for (uint32_t tick = 0; tick < 6; ++tick) {
+        seq.step(tick);
+        par.step(tick);
+        if (tick == 5) {
+            drop_warrior(seq);
+            drop_warrior(par);
+        }
+        requests.clear();
+        for (size_t i = 0; i < viewers.size(); ++i) {
+            requests.push_back({viewers[i], caps[(i + tick) % caps.size()], &buffers[i], 0, {}});
+        }
+        par.hub->build_and_encode_snapshots(requests);
+        for (size_t i = 0; i < viewers.size(); ++i) {
+            const size_t n = seq.hub->build_and_encode_snapshot(viewers[i], requests[i].cap, one);
+            ASSERT_EQ(requests[i].size, n) << "tick " << tick << " viewer " << viewers[i];
+            ASSERT_TRUE(std::equal(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(n), buffers[i].begin()))
+                << "tick " << tick << " viewer " << viewers[i] << " cap " << requests[i].cap;
+            WorldSnapshotMsg got;
+            ASSERT_TRUE(deserialize_snapshot(buffers[i].data(), n, got));
+            const ArenaSim* region = par.hub->region_sim(kHubRegionId);
+            for (const CombatantState& c : got.combatants) {
+                ghosts += c.entity_id > 880000 ? 1 : 0;
+                const ArenaSim::CombatantSlot* slot = nullptr;
+                for (const ArenaSim::CombatantSlot& s : region->slots)
+                    if (s.active == 1 && s.state.entity_id == c.entity_id) slot = &s;
+                if (slot != nullptr && sf::timed_marker(slot->state) != sf::timed_marker(c)) ++patched_markers;
+            }
+        }
+    }
+    EXPECT_GT(ghosts, 0u) << "the ghosts went out at the larger caps";
+    EXPECT_GT(patched_markers, 0u) << "some NPC showed a viewer its own quest marker";
 }
 
 // The decoded snapshot is the one build_snapshot returns, so the parallel
