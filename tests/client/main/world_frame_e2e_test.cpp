@@ -36,6 +36,7 @@ constexpr double kMinWalk_m = 0.5;
 constexpr double kMinGroundGreen = 4.0;  // the ground band's green over its blue
 constexpr int kFramesToHearTheWalk = 15;  // five frames a second over the three seconds walked
 constexpr long kCaptureSpacing_ticks = 60; // a second of the server's time
+constexpr long kSettledFrames = 2;         // world frames in a row with the camera behind the risen warrior
 constexpr double kAboveTheSea_m = 0.0;   // a warrior swimming in the sea floats at about -1.2 m
 
 struct Mean {
@@ -145,7 +146,7 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     const long tick0 = capture_figure(r.out, "world_0.png", "tick"), tick1 = capture_figure(r.out, "world_1.png", "tick");
     ASSERT_GE(tick0, 0) << r.out;
     EXPECT_GE(tick1 - tick0, kCaptureSpacing_ticks) << r.out;
-    EXPECT_GE(capture_figure(r.out, "world_0.png", "ready_frames"), 2) << r.out;
+    EXPECT_GE(capture_figure(r.out, "world_0.png", "ready_frames"), kSettledFrames) << r.out;
     // A warrior in view, and it moved in the second between the two.
     const std::vector<uint8_t> m0 = warrior_mask(drawn[0], empty[0]), m1 = warrior_mask(drawn[1], empty[1]);
     EXPECT_GE(count(m0), kMinWarriorPixels);
