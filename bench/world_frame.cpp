@@ -10,7 +10,12 @@
 // threads included), the wall time, the ratios to the 4 ms client CPU budget
 // and to the 16.67 ms of a 60 Hz frame, the client's own world build (every
 // phase but the recorded passes) against the 4 ms, and each phase's share of
-// the recorded frame.
+// the recorded frame. After a warm-up, each tier draws kFrames frames and
+// reports the median and the 90th percentile of the client's own
+// main-thread CPU per frame (the CPU world build, the uploads and the light
+// culling; the driver's recorded passes apart) and of each phase, since
+// single frames on a shared machine are noisy.
+// Pin it to a core of its own (taskset -c N) for figures.
 #include "client/platform/app.h"
 #include "client/platform/gfx.h"
 #include "client/world/hub_test_scene.h"
@@ -19,8 +24,10 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -28,6 +35,17 @@ constexpr double kFrameBudget_ms = 1000.0 / 60.0;
 constexpr double kClientCpuBudget_ms = 4.0;
 constexpr int kWidth = 640, kHeight = 360;
 constexpr int kMaxWarmupFrames = 120;
+constexpr int kWarmupFrames = 30;     // after the grass patch: caches, pools and the driver's shaders settled
+constexpr int kFrames = 200;          // timed frames per tier
+constexpr int kFramesWithout = 50;    // timed frames per left-out layer family
+
+// The q-quantile (0..1) of `v` by the nearest rank; 0 when empty.
+double quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t rank = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())));
+    return v[std::min(std::max(rank, size_t{1}), v.size()) - 1];
+}
 
 tw::RenderPipeline g_rp;
 tw::render_diag::FrameRenderProfiler g_profiler;
@@ -67,14 +85,31 @@ void BM_WorldFrame(benchmark::State& state) {
     // Caches, targets and the whole grass patch made before timing.
     frame(tier, t);
     for (int i = 0; i < kMaxWarmupFrames && !g_world.streaming.grass_key.valid; ++i) frame(tier, t += 1.0 / 60.0);
+    for (int i = 0; i < kWarmupFrames; ++i) frame(tier, t += 1.0 / 60.0);
     std::array<double, tw::kWorldPhaseCount> phases{};
+    std::array<std::vector<double>, tw::kWorldPhaseCount> phase_frames;
+    std::vector<double> own_frames, main_frames;
+    const size_t expected = static_cast<size_t>(std::max<int64_t>(state.max_iterations, 0));
+    own_frames.reserve(expected);
+    main_frames.reserve(expected);
+    for (std::vector<double>& v : phase_frames) v.reserve(expected);
     double world_ms = 0.0, build_thread_ms = 0.0;
     const double main0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), proc0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
     const auto w0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         t += 1.0 / 60.0;
+        const double f0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
         frame(tier, t);
-        for (size_t i = 0; i < phases.size(); ++i) phases[i] += g_world.phase_ms[i];
+        main_frames.push_back(cpu_ms(CLOCK_THREAD_CPUTIME_ID) - f0);
+        // The client's own: the CPU world build's thread CPU, and the
+        // submission's uploads and light culling before the recorded passes
+        // (wall time; on a core of its own nothing stretches it).
+        own_frames.push_back(g_build_thread_ms + g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::Uploads)] +
+                             g_world.phase_ms[static_cast<size_t>(tw::WorldPhase::LightCull)]);
+        for (size_t i = 0; i < phases.size(); ++i) {
+            phases[i] += g_world.phase_ms[i];
+            phase_frames[i].push_back(g_world.phase_ms[i]);
+        }
         build_thread_ms += g_build_thread_ms;
         // The client's own CPU: every phase but the recorded passes (the driver's work).
         for (size_t i = 0; i < phases.size(); ++i)
@@ -101,11 +136,24 @@ void BM_WorldFrame(benchmark::State& state) {
     // are wall time, which a loaded machine stretches by its preemptions).
     state.counters["world_build_thread_cpu_ms"] = build_thread_ms / n;
     state.counters["world_build_thread_cpu_to_4ms"] = build_thread_ms / n / kClientCpuBudget_ms;
+    // Per frame, steady figures: the client's own main-thread CPU and the
+    // main thread with the driver, median and 90th
+    // percentile, and each phase's median (wall) milliseconds.
+    const double own_median = quantile(own_frames, 0.5), own_p90 = quantile(own_frames, 0.9);
+    state.counters["own_cpu_median_ms"] = own_median;
+    state.counters["own_cpu_p90_ms"] = own_p90;
+    state.counters["own_cpu_median_to_4ms"] = own_median / kClientCpuBudget_ms;
+    state.counters["own_cpu_p90_to_4ms"] = own_p90 / kClientCpuBudget_ms;
+    state.counters["main_cpu_median_ms"] = quantile(main_frames, 0.5);
+    state.counters["main_cpu_p90_ms"] = quantile(main_frames, 0.9);
+    for (int i = 0; i < tw::kWorldPhaseCount; ++i)
+        state.counters[std::string("median_ms_") + tw::world_phase_name(static_cast<tw::WorldPhase>(i))] =
+            quantile(phase_frames[static_cast<size_t>(i)], 0.5);
     state.counters["lights"] = static_cast<double>(g_world.fx.lights.lights().size());
     state.counters["grass_blades"] = g_world.streaming.grass_blade_count;
     state.counters["dynamic_vertices"] = static_cast<double>(g_world.batch.vertices.size());
 }
-BENCHMARK(BM_WorldFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrame)->DenseRange(0, 3)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 // Tier 0 with one layer family left out: what each costs.
 void BM_WorldFrameWithout(benchmark::State& state) {
@@ -117,6 +165,7 @@ BENCHMARK(BM_WorldFrameWithout)
     ->Arg(0)
     ->Arg(tw::render_diag::kLayerStaticWorld)
     ->Arg(tw::render_diag::kLayerDynamic)
+    ->Iterations(kFramesWithout)
     ->Unit(benchmark::kMillisecond);
 
 void init() {

@@ -124,8 +124,9 @@ struct ClientApp {
     uint64_t exit_after_frames = 0;
     std::string screenshot_path;
     bool screenshot_written = false;
-    // Scripted controls in place of the player's from the welcome on, for a
-    // run of this many seconds of real time (the last one standing still).
+    // Scripted controls in place of the player's from the welcome on (from
+    // the first world capture when captures are asked), for a run of this
+    // many seconds of real time (the last one standing still).
     ControlScript control_script = ControlScript::None;
     int32_t script_seconds = 10;
 
@@ -137,6 +138,14 @@ struct ClientApp {
     int window_width_pt = 1360;   // kWindowWidth_pt
     int window_height_pt = 820;   // kWindowHeight_pt
     size_t captures_done = 0;
+    // With a control script the captures also wait for the world to be
+    // ready (world_capture_due): the world frames in a row drawn with the own
+    // warrior past its rising shot and another warrior, and the newest server
+    // tick known at the last capture. The script then starts at the first capture:
+    // its real time since the welcome (-1 before it).
+    int capture_ready_frames = 0;
+    uint32_t last_capture_tick = 0;
+    double script_start_s = -1.0;
 
     // 2-3. Agent and diagnostics.
     bool qa_act_drive = false;

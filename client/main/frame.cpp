@@ -210,6 +210,11 @@ void capture_world(const char* name, int w, int h, const std::string& what) {
     std::printf("[capture] %s %dx%d %s\n", written.string().c_str(), w, h, what.c_str());
 }
 
+// The server tick of the snapshot drawn this frame (0 without one).
+uint32_t drawn_tick(const ClientApp& a) {
+    return a.playout.drawn != nullptr ? a.playout.drawn->snapshot.tick : 0;
+}
+
 // The world build and its passes; on a capture frame the world is drawn
 // first without the warriors and both pictures are kept. The camera's eased
 // state is the same for both drawings.
@@ -235,11 +240,15 @@ void draw_world(ClientApp& a, double step) {
     submit_world_frame(a.world, wi, a.render, a.profiler, a.pass_log);
     if (capture) {
         const Vec3 p = a.world.local_position;
-        char what[160];
-        std::snprintf(what, sizeof what, "warriors=%d local=%.2f,%.2f,%.2f", a.world.warriors_drawn, p.x, p.y, p.z);
+        const uint32_t tick = drawn_tick(a);
+        char what[240];
+        std::snprintf(what, sizeof what, "warriors=%d local=%.2f,%.2f,%.2f tick=%u ready_frames=%d frame=%llu",
+                      a.world.warriors_drawn, p.x, p.y, p.z, tick, a.capture_ready_frames,
+                      static_cast<unsigned long long>(a.frames_run));
         capture_world((base + ".png").c_str(), w, h, what);
-        ++a.captures_done;
+        note_world_capture(a);
     }
+    note_capture_readiness(a, a.world.local_known, a.session.pred.state.phase, a.world.warriors_drawn);
 }
 
 float elapsed_ms_since(std::chrono::steady_clock::time_point t) {
@@ -289,7 +298,32 @@ double automation_seconds(const ClientApp& a) {
 }
 
 bool world_capture_due(const ClientApp& a) {
-    return a.captures_done < a.capture_at_s.size() && automation_seconds(a) >= a.capture_at_s[a.captures_done];
+    if (a.captures_done >= a.capture_at_s.size() || automation_seconds(a) < a.capture_at_s[a.captures_done])
+        return false;
+    if (a.control_script == ControlScript::None) return true;
+    if (a.capture_ready_frames < kCaptureReadyFrames) return false;
+    return a.captures_done == 0 || drawn_tick(a) >= a.last_capture_tick + kCaptureSpacing_ticks;
+}
+
+void note_capture_readiness(ClientApp& a, bool own_drawn, CombatPhase own_phase, int warriors_drawn) {
+    const bool ready = own_drawn && own_phase != CombatPhase::RisingFromGrave && warriors_drawn >= 2;
+    a.capture_ready_frames = ready ? a.capture_ready_frames + 1 : 0;
+}
+
+void note_world_capture(ClientApp& a) {
+    if (a.captures_done == 0) a.script_start_s = automation_seconds(a);
+    ++a.captures_done;
+    // The next picture must show a second of the server's time after this
+    // frame: after the newest snapshot, not only the one drawn, since the
+    // walk starts now and the playout shows the server's past.
+    const uint32_t newest = a.session.current.held ? a.session.current.snapshot.tick : 0u;
+    a.last_capture_tick = std::max(drawn_tick(a), newest);
+}
+
+double script_seconds_now(const ClientApp& a) {
+    const double t = automation_seconds(a);
+    if (a.capture_at_s.empty() || t < 0.0) return t;
+    return a.script_start_s < 0.0 ? -1.0 : std::max(t - a.script_start_s, 0.0);
 }
 
 double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s) {
@@ -399,7 +433,9 @@ int run_input_phase(ClientApp& a, double step_s) {
     if (a.control_script != ControlScript::None && a.welcomed_at_s >= 0.0) {
         PredictionState& p = a.session.pred;
         float yaw = p.aim_yaw;
-        scripted_controls(a.control_script, automation_seconds(a), a.script_seconds, a.held, yaw);
+        const double t = script_seconds_now(a);
+        if (t >= 0.0) scripted_controls(a.control_script, t, a.script_seconds, a.held, yaw);
+        else a.held = HeldControls{};  // waiting for the first capture
         if (p.aim_initialised) p.aim_yaw = yaw;
     }
     hand_off_pending_requests(a);

@@ -50,8 +50,33 @@ double run_frame_head(ClientApp& a, int64_t now_ns, double duration_s);
 double automation_seconds(const ClientApp& a);
 
 // Whether this frame writes the next world capture: its time after the
-// welcome (automation_seconds) has come.
+// welcome (automation_seconds) has come. Under a control script the picture
+// must also show the scripted walk and not its start-up, however slowly the
+// frames come: the world has been drawn kCaptureReadyFrames frames in a row
+// with the own warrior out of its rising shot (the camera settled behind
+// it) and at least one other warrior, and a later capture shows a drawn
+// snapshot at least kCaptureSpacing_ticks of server time after the newest
+// one known at the capture before.
+constexpr int kCaptureReadyFrames = 2;
+constexpr uint32_t kCaptureSpacing_ticks = 60;
 bool world_capture_due(const ClientApp& a);
+
+// After a world frame was drawn: counts the ready frames in a row (see
+// world_capture_due) from whether the own warrior was drawn, its phase and
+// the number of warriors drawn.
+void note_capture_readiness(ClientApp& a, bool own_drawn, CombatPhase own_phase, int warriors_drawn);
+
+// A world capture was written this frame: counts it, starts the control
+// script at the first and keeps the newest server tick known.
+void note_world_capture(ClientApp& a);
+
+// The time the control script runs at (seconds, -1 while it waits): real
+// time since the welcome; when world captures are asked, real time since the
+// first capture, and -1 before it. The captured walk then starts where the
+// warrior rose, after a picture of the hub from there, whatever the frame
+// rate: on a loaded machine, frames seconds apart sample the script's keys
+// and heading too seldom for the path walked before a capture to be known.
+double script_seconds_now(const ClientApp& a);
 
 // The own warrior's sounds that the input ticks queued go to the sound
 // engine, each with the centred spatial setting (both ears at the cue's

@@ -345,7 +345,7 @@ void MeshBatch::add_arena_courtyard(ArenaId arena) {
     const CachePassMode m = cache_pass_mode;
     if (m == CachePassMode::StaticAndBuildingsCached) return;
     std::vector<ArenaBox> fixed, buildings;
-    split_arena_boxes(arena, fixed, buildings);
+    split_arena_boxes(arena, fixed, buildings, island_biome, island_seed);
     const bool live = live_building_arena(arena);
     const auto add_buildings = [&] {
         if (live) add_live_buildings(arena);
@@ -406,10 +406,12 @@ void MeshBatch::add_skeleton(const SkeletonPose& pose, const CombatantState& sta
     flush_shadow_range(0, 0);
 }
 
-void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings) {
-    fixed = build_arena_static_boxes(arena, false);
+void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings,
+                       IslandBiome biome, uint64_t seed) {
+    const uint64_t own_seed = island_effective_seed(seed, biome);
+    fixed = build_arena_static_boxes_ext(arena, biome, own_seed, false);
     buildings.clear();
-    for (const ArenaBox& b : build_arena_static_boxes(arena, true)) {
+    for (const ArenaBox& b : build_arena_static_boxes_ext(arena, biome, own_seed, true)) {
         const bool in_fixed = std::any_of(fixed.begin(), fixed.end(), [&](const ArenaBox& f) { return same_box(f, b); });
         if (!in_fixed) buildings.push_back(b);
     }

@@ -224,8 +224,11 @@ void put_world_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n,
 int masonry_variant_of(uint32_t variant_seed);
 
 // The arena's fixed boxes split into the static part and the buildings
-// (boxes that only the with-buildings list holds).
-void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings);
+// (boxes that only the with-buildings list holds). A biome island's are its
+// own, from its biome and seed (0 standing for the biome's default), as the
+// server and the camera collide with them.
+void split_arena_boxes(ArenaId arena, std::vector<ArenaBox>& fixed, std::vector<ArenaBox>& buildings,
+                       IslandBiome biome = IslandBiome::HomeFjord, uint64_t seed = 0);
 
 // The arenas whose buildings are live destructible records (the server
 // seeds them there and collides with the records, not with fixed boxes).

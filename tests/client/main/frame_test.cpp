@@ -28,40 +28,105 @@ TEST(FrameHead, StepIsClampedAndAStallAddsATenth) {
 
 // On a loaded machine every frame takes 0.5 s: the client clock advances a
 // tenth a frame, but the server walks the warrior for the whole half second
-// on its latest input. The walk script and the captures follow the real time
-// since the welcome, so the script lets go of forward and strafes after 2.5 s
-// of it, and the first capture comes at 5 s, not 25.
+// on its latest input. The walk script (a run without captures) and the
+// captures (a run without a script) follow the real time since the welcome,
+// so the script lets go of forward and strafes after 2.5 s of it, and the
+// first capture comes at 5 s, not 25.
 TEST(FrameHead, TheScriptAndTheCapturesFollowRealTimeSinceTheWelcome) {
-    ClientApp a;
-    a.updater_check_started = true;
-    a.next_asset_sync_time = 1e9;
-    a.control_script = ControlScript::Walk;
-    a.script_seconds = 20;
-    a.capture_at_s = {5.0, 6.0};
+    ClientApp walk, shots;
+    walk.control_script = ControlScript::Walk;
+    walk.script_seconds = 20;
+    shots.capture_at_s = {5.0, 6.0};
     constexpr int64_t kHalfSecond_ns = 500'000'000;
     int64_t now = 7 * kHalfSecond_ns;
-    run_frame_head(a, now, 0.5);
-    run_input_phase(a, 0.5);  // not welcomed yet: nothing is timed
-    EXPECT_LT(automation_seconds(a), 0.0);
-    EXPECT_FALSE(world_capture_due(a));
-    a.session.welcomed = true;
+    for (ClientApp* a : {&walk, &shots}) {
+        a->updater_check_started = true;
+        a->next_asset_sync_time = 1e9;
+        run_frame_head(*a, now, 0.5);
+        run_input_phase(*a, 0.5);  // not welcomed yet: nothing is timed
+        EXPECT_LT(automation_seconds(*a), 0.0);
+        EXPECT_FALSE(world_capture_due(*a));
+        a->session.welcomed = true;
+    }
     struct Row {
         int frame;  // half seconds after the welcome
         bool forward, right, capture;
     };
     for (const Row& r : {Row{0, true, false, false}, Row{4, true, false, false}, Row{6, false, true, false},
                          Row{9, true, false, false}, Row{10, true, false, true}}) {
-        while (automation_seconds(a) < 0.5 * r.frame) {
+        while (automation_seconds(walk) < 0.5 * r.frame) {
             now += kHalfSecond_ns;
-            run_frame_head(a, now, 0.5);
-            run_input_phase(a, 0.5);
+            for (ClientApp* a : {&walk, &shots}) {
+                run_frame_head(*a, now, 0.5);
+                run_input_phase(*a, 0.5);
+            }
         }
-        EXPECT_DOUBLE_EQ(automation_seconds(a), 0.5 * r.frame);
-        EXPECT_NEAR(a.client_clock - a.welcomed_at_s, 0.1 * r.frame, 1e-9);
-        EXPECT_EQ(a.held.forward, r.forward) << r.frame;
-        EXPECT_EQ(a.held.right, r.right) << r.frame;
-        EXPECT_EQ(world_capture_due(a), r.capture) << r.frame;
+        EXPECT_DOUBLE_EQ(automation_seconds(walk), 0.5 * r.frame);
+        EXPECT_NEAR(walk.client_clock - walk.welcomed_at_s, 0.1 * r.frame, 1e-9);
+        EXPECT_EQ(walk.held.forward, r.forward) << r.frame;
+        EXPECT_EQ(walk.held.right, r.right) << r.frame;
+        EXPECT_EQ(world_capture_due(shots), r.capture) << r.frame;
     }
+}
+
+// Under the walk script, frames seconds apart: the first capture waits for
+// two frames in a row with the own warrior out of its rising shot and
+// another warrior drawn; the walk starts at it; the second waits until the
+// drawn snapshot is a second of server time past the newest one known at the
+// first, however much real time has passed.
+TEST(FrameHead, UnderTheWalkTheCapturesWaitForASettledWorldAndASecondOfServerTime) {
+    ClientApp a;
+    a.updater_check_started = true;
+    a.next_asset_sync_time = 1e9;
+    a.control_script = ControlScript::Walk;
+    a.script_seconds = 20;
+    a.capture_at_s = {3.0, 6.0};
+    a.session.welcomed = true;
+    TimedSnapshot drawn;
+    a.playout.drawn = &drawn;
+    a.session.current.held = true;
+    constexpr int64_t kSecond_ns = 1'000'000'000;
+    int64_t now = 10 * kSecond_ns;
+    const auto frame = [&](uint32_t drawn_tick, uint32_t newest_tick) {
+        now += kSecond_ns;
+        run_frame_head(a, now, 1.0);
+        run_input_phase(a, 1.0);
+        drawn.snapshot.tick = drawn_tick;
+        a.session.current.snapshot.tick = newest_tick;
+    };
+    for (int i = 0; i < 4; ++i) frame(100, 110);  // the welcome, then 3 s
+    struct Ready {
+        const char* what;
+        bool own_drawn;
+        CombatPhase phase;
+        int warriors;
+        bool due;
+    };
+    for (const Ready& r : std::initializer_list<Ready>{
+             {"rising", true, CombatPhase::RisingFromGrave, 9, false},
+             {"settled once", true, CombatPhase::Ready, 9, false},
+             {"alone", true, CombatPhase::Ready, 1, false},
+             {"settled once more", true, CombatPhase::Ready, 9, false},
+             {"settled twice", true, CombatPhase::Ready, 9, true},
+         }) {
+        frame(200, 210);
+        EXPECT_FALSE(a.held.forward) << r.what;  // the walk waits for the first capture
+        note_capture_readiness(a, r.own_drawn, r.phase, r.warriors);
+        frame(200, 210);
+        EXPECT_EQ(world_capture_due(a), r.due) << r.what;
+    }
+    note_world_capture(a);
+    const double first_s = automation_seconds(a);
+    EXPECT_EQ(a.last_capture_tick, 210u);
+    frame(230, 240);
+    EXPECT_DOUBLE_EQ(script_seconds_now(a), automation_seconds(a) - first_s);
+    EXPECT_TRUE(a.held.forward);  // the walk's first second
+    note_capture_readiness(a, true, CombatPhase::Ready, 9);
+    frame(269, 300);
+    EXPECT_GE(automation_seconds(a), 6.0);
+    EXPECT_FALSE(world_capture_due(a)) << "59 ticks past the newest at the first capture";
+    frame(270, 300);
+    EXPECT_TRUE(world_capture_due(a));
 }
 
 TEST(FrameHead, TierProfileRows) {

@@ -1,6 +1,8 @@
 // End-to-end: the real client joins a real server with bots (under a virtual
-// X server when there is no display) and walks; a capture from its camera at
-// 5 s after the welcome and another a second later show the hub: sky above,
+// X server when there is no display). Its first capture comes once the world
+// is ready (the camera settled behind the warrior risen at its spawn, another
+// warrior drawn); the walk script starts there, and the second capture shows
+// the server's world at least a second later. Both show the hub: sky above,
 // ground below, and the warriors' pixels, found against a drawing of the same
 // frame without the warriors, which moved between the two. The pictures are
 // kept in <build>/world_shots. The run ends once the second is written.
@@ -32,7 +34,9 @@ constexpr int kMinWarriorPixels = 60;
 constexpr int kMinMovedPixels = 20;
 constexpr double kMinWalk_m = 0.5;
 constexpr double kMinGroundGreen = 4.0;  // the ground band's green over its blue
-constexpr int kFramesToHearTheWalk = 15;  // two and a half frames a second over the six seconds
+constexpr int kFramesToHearTheWalk = 15;  // five frames a second over the three seconds walked
+constexpr long kCaptureSpacing_ticks = 60; // a second of the server's time
+constexpr long kSettledFrames = 2;         // world frames in a row with the camera behind the risen warrior
 constexpr double kAboveTheSea_m = 0.0;   // a warrior swimming in the sea floats at about -1.2 m
 
 struct Mean {
@@ -82,6 +86,16 @@ bool local_position(const std::string& out, const std::string& file, double xyz[
     return l != std::string::npos && std::sscanf(out.c_str() + l, "local=%lf,%lf,%lf", &xyz[0], &xyz[1], &xyz[2]) == 3;
 }
 
+// The whole number after "<key>=" on the capture line naming `file`, or -1.
+long capture_figure(const std::string& out, const std::string& file, const std::string& key) {
+    const size_t at = out.find("/" + file + " ");
+    if (at == std::string::npos) return -1;
+    const size_t end = out.find('\n', at);
+    const size_t k = out.find(" " + key + "=", at);
+    if (k == std::string::npos || k > end) return -1;
+    return std::strtol(out.c_str() + k + key.size() + 2, nullptr, 10);
+}
+
 TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     if (std::string(TW_SERVER_BIN).empty()) GTEST_SKIP() << "no tarnwick_server in this build";
     const fs::path home = test::fresh_client_home("tw_world_frame_");
@@ -93,7 +107,7 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     const test::RunResult r = test::run_client(
         {"--host", "127.0.0.1", "--port", std::to_string(port), "--gfx-tier", "0", "--window",
          std::to_string(kWidth) + "x" + std::to_string(kHeight), "--script", "walk", "--script-seconds", "20",
-         "--capture-at", "5,6", "--exit-after-frames", "1200", "--target-fps", "60"},
+         "--capture-at", "3,6", "--exit-after-frames", "1200", "--target-fps", "60"},
         {}, home);
     ::kill(server.pid, SIGTERM);
     server.wait_exit(5000);
@@ -125,9 +139,14 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
                  " ground " + std::to_string(ground.r) + "," + std::to_string(ground.g) + "," +
                  std::to_string(ground.b) + "\n";
     }
-    // One capture may find the camera against the hub's hillside, filled
-    // with the slope: the other, a second apart, looks out over it.
-    EXPECT_TRUE(open_view[0] || open_view[1]) << views;
+    EXPECT_TRUE(open_view[0]) << views;
+    EXPECT_TRUE(open_view[1]) << views;
+    // The second picture is of the world a second of server time later,
+    // however slowly the frames came; the first waited for a settled world.
+    const long tick0 = capture_figure(r.out, "world_0.png", "tick"), tick1 = capture_figure(r.out, "world_1.png", "tick");
+    ASSERT_GE(tick0, 0) << r.out;
+    EXPECT_GE(tick1 - tick0, kCaptureSpacing_ticks) << r.out;
+    EXPECT_GE(capture_figure(r.out, "world_0.png", "ready_frames"), kSettledFrames) << r.out;
     // A warrior in view, and it moved in the second between the two.
     const std::vector<uint8_t> m0 = warrior_mask(drawn[0], empty[0]), m1 = warrior_mask(drawn[1], empty[1]);
     EXPECT_GE(count(m0), kMinWarriorPixels);
@@ -146,14 +165,15 @@ TEST(WorldFrame, TheHubFromTheClientsCameraWithWarriorsThatMove) {
     // The walk was heard: footsteps went to the sound queue. A footstep is a
     // zero crossing of the gait between two frames, so a window starved to a
     // frame a second or slower (a loaded machine, the sanitizer build) samples
-    // the gait too seldom to hear them: the count is judged over enough frames.
+    // the gait too seldom to hear them: the count is judged over enough
+    // frames of the walk (it runs from the first capture to the second).
     const auto world = test::line_figures(r.out, "[world] ");
     ASSERT_EQ(world.count("footsteps"), 1u) << r.out;
-    ASSERT_EQ(world.count("frames"), 1u) << r.out;
-    if (std::atoi(world.at("frames").c_str()) >= kFramesToHearTheWalk) {
+    const long walk_frames = capture_figure(r.out, "world_1.png", "frame") - capture_figure(r.out, "world_0.png", "frame");
+    if (walk_frames >= kFramesToHearTheWalk) {
         EXPECT_GT(std::atoi(world.at("footsteps").c_str()), 4) << r.out;
     } else {
-        std::printf("[note] %s frames in the run: too few to judge the footsteps\n", world.at("frames").c_str());
+        std::printf("[note] %ld frames of the walk: too few to judge the footsteps\n", walk_frames);
     }
     // The hub's scene once; its buildings once, or twice when frames were
     // drawn before the first snapshot brought the live building records.

@@ -153,6 +153,36 @@ TEST(StaticScene, TheBuildingsAreTheLiveRecordsSolvedIntoTheirParts) {
     EXPECT_EQ(sink.static_uploads, 1);
 }
 
+// A biome island's static scene is its terrain, then the island's own
+// fixed boxes (pier, jetty, cave throat, props) from its biome and seed, as
+// the server and the camera collide with them: never the graveyard hub's.
+TEST(StaticScene, ABiomeIslandsSceneHoldsTheIslandsOwnBoxesNotTheHubs) {
+    const std::vector<ArenaBox> hub_boxes = build_arena_static_boxes(ArenaId::GraveyardHub, false);
+    for (const auto& [biome, seed] : {std::pair{IslandBiome::Earth, uint64_t{0}}, std::pair{IslandBiome::Fire, uint64_t{0x51A7}}}) {
+        StaticSceneInputs in;
+        in.arena = ArenaId::BiomeIsland;
+        in.tier = 2;
+        in.detail = true;
+        in.island_terrain = true;
+        in.region_desc.palette = static_cast<uint8_t>(biome);
+        in.region_desc.seed = seed;
+        StaticSceneCaches c;
+        CountingSink sink;
+        update_static_caches(c, in, sink);
+        const std::vector<ArenaBox> own =
+            build_arena_static_boxes_ext(ArenaId::BiomeIsland, biome, island_effective_seed(seed, biome), false);
+        ASSERT_NE(own.size(), hub_boxes.size());
+        MeshBatch boxes;
+        boxes.add_boxes(own);
+        const std::vector<GpuVertex>& scene = c.scene.vertices;
+        ASSERT_GT(scene.size(), boxes.vertices.size());
+        const size_t tail = scene.size() - boxes.vertices.size();
+        for (size_t i = 0; i < boxes.vertices.size(); ++i)
+            ASSERT_EQ(std::memcmp(scene[tail + i].pos, boxes.vertices[i].pos, sizeof scene[i].pos), 0)
+                << static_cast<int>(biome) << " vertex " << i;
+    }
+}
+
 TEST(StaticScene, TheOpenOceanAndCryptsUseNoCache) {
     for (ArenaId a : {ArenaId::OpenOcean, ArenaId::EmptyCryptCell, ArenaId::DungeonFire}) {
         StaticSceneCaches c;
