@@ -181,7 +181,8 @@ ArticulatedPoseCache& combatant_pose_cache(CombatantPassState& st, uint64_t id, 
     if (const auto it = st.pose_cache.find(id); it != st.pose_cache.end()) return it->second;
     if (st.pose_cache.size() < kPoseCacheIdCap) return st.pose_cache[id];
     lent = true;
-    st.overflow_cache = ArticulatedPoseCache{};
+    static const ArticulatedPoseCache kFreshCache;
+    st.overflow_cache = kFreshCache;
     return st.overflow_cache;
 }
 
