@@ -115,6 +115,8 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.camera_yaw = s.pred.aim_yaw;
     w.camera_pitch = s.pred.aim_pitch;
     w.third_person = true;
+    w.vr = a.vr_stereo_preview || a.openxr_requested;
+    w.tome_open = a.tome_open;
     w.tier = a.tier_profile.tier;
     w.high_and_above = a.tier_profile.high_and_above;
     w.render_scale = a.render_scale;

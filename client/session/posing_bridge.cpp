@@ -95,19 +95,6 @@ WeaponKind pb_weapon(const CombatantState& s) {
                                       : pb_class_weapon(s.loadout);
 }
 
-bool pb_overlay_off(const CombatantState& s) {
-    const uint8_t phase = cf::phase_u8(s);
-    for (uint8_t p : kPbOverlayOffPhases)
-        if (phase == p) return true;
-    // The five attachments that take the body out of its own footing.
-    if (s.attached_rope_id != 0 || s.mount_id != 0 || s.link_id != 0 || cf::slide_level(s) != 0 ||
-        cf::roll_timer(s) != 0)
-        return true;
-    if ((cf::stance_flags(s) & (cf::kStanceSwimming | cf::kStanceClimbing)) != 0) return true;
-    const uint16_t severed = cf::severed_mask(s);
-    return (severed & kPbLeftLeg) != 0 && (severed & kPbRightLeg) != 0;
-}
-
 Vec3 pb_foot_world(const motion::FootState& f, const motion::ParentFrame& frame) {
     if (frame.active && f.in_frame) return frame.translation + frame.rotation.rotate(f.position);
     return f.position;
@@ -125,10 +112,7 @@ void pb_translate_pose(SkeletonPose& pose, const Vec3& d) {
 
 // The speed lift of step 5 of the overlay.
 float pb_speed_lift(const CombatantState& s, float f, float exertion) {
-    const float run = weapon_row(pb_weapon(s)).swing_speed;
-    const float carried = compute_carried_weight_kg(s, nullptr);
-    const float attack = pb_attacking(s) && (cf::status_flags(s) & cf::kStatusCrawling) == 0 ? 1.18f : 1.0f;
-    const float denom = std::max(run * std::clamp(1.12f - 0.01f * carried, 0.72f, 1.12f) * attack, 3.0f);
+    const float denom = std::max(combatant_speed_cap(s), 3.0f);
     const float sp = pb_speed(s.vel) / denom;
     const float k = std::clamp((sp - 1.04f) / 0.18f, 0.0f, 1.0f);
     return f * (1.0f - exertion) * (1.0f - 0.55f * k * k * (3.0f - 2.0f * k)) * kPbLiftPeak;
@@ -162,6 +146,26 @@ void pb_leg_ik(SkeletonPose& pose, BoneId upper, BoneId lower, float side, const
 }
 
 }  // namespace
+
+bool locomotion_overlay_excluded(const CombatantState& s) {
+    const uint8_t phase = cf::phase_u8(s);
+    for (uint8_t p : kPbOverlayOffPhases)
+        if (phase == p) return true;
+    // The five attachments that take the body out of its own footing.
+    if (s.attached_rope_id != 0 || s.mount_id != 0 || s.link_id != 0 || cf::slide_level(s) != 0 ||
+        cf::roll_timer(s) != 0)
+        return true;
+    if ((cf::stance_flags(s) & (cf::kStanceSwimming | cf::kStanceClimbing)) != 0) return true;
+    const uint16_t severed = cf::severed_mask(s);
+    return (severed & kPbLeftLeg) != 0 && (severed & kPbRightLeg) != 0;
+}
+
+float combatant_speed_cap(const CombatantState& s) {
+    const float run = weapon_row(pb_weapon(s)).swing_speed;
+    const float carried = compute_carried_weight_kg(s, nullptr);
+    const float attack = pb_attacking(s) && (cf::status_flags(s) & cf::kStatusCrawling) == 0 ? 1.18f : 1.0f;
+    return run * std::clamp(1.12f - 0.01f * carried, 0.72f, 1.12f) * attack;
+}
 
 motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& s, uint32_t tick,
                                                       const motion::TrackedEffectorTarget* head,
@@ -315,7 +319,7 @@ void apply_biomechanical_locomotion_overlay(const CombatantState& s, const motio
                                             const motion::ParentFrame& frame, const Vec3& anchor, const Vec3& facing,
                                             bool planted_only, SkeletonPose& pose) {
     // 1. Bodies the overlay leaves alone.
-    if (pb_overlay_off(s)) return;
+    if (locomotion_overlay_excluded(s)) return;
     // 2. The body scale.
     const float raw = pose_fields::body_scale(s);
     const float f = std::clamp(raw > kPbScaleFloor ? raw : 1.0f, kPbScaleMin, kPbScaleMax);

@@ -30,6 +30,17 @@ inline constexpr uint8_t kLimbSwordArm = 1u << 3;
 inline constexpr float kOffhandBrace = 4.2f;
 inline constexpr float kLegSegment_m = 0.43f;  // thigh and shin, times the body scale
 
+// Bodies the locomotion overlay leaves alone (and the frame keeps off the
+// library's path): the dead, rising, downed and bound phases, a warrior on a
+// rope, mounted, linked, sliding or rolling, swimming or climbing, or with
+// both legs severed.
+bool locomotion_overlay_excluded(const CombatantState& state);
+
+// The warrior's running speed cap: its weapon's speed value, slowed by what
+// it carries (x clamp(1.12 - 0.01 kg, 0.72, 1.12)), x 1.18 while an attack
+// kind is set unless it crawls.
+float combatant_speed_cap(const CombatantState& state);
+
 // head, left and right are given only while VR tracking is active, else null.
 motion::MotorIntent build_motor_intent_from_combatant(const CombatantState& state, uint32_t tick,
                                                       const motion::TrackedEffectorTarget* head,

@@ -175,6 +175,17 @@ void select_blob_shadows(const std::vector<BlobCaster>& casters, const Vec3& ref
 }
 
 namespace {
+// The warrior's cache entry; past the cap a fresh one is lent for this frame.
+ArticulatedPoseCache& combatant_pose_cache(CombatantPassState& st, uint64_t id, bool& lent) {
+    lent = false;
+    if (const auto it = st.pose_cache.find(id); it != st.pose_cache.end()) return it->second;
+    if (st.pose_cache.size() < kPoseCacheIdCap) return st.pose_cache[id];
+    lent = true;
+    static const ArticulatedPoseCache kFreshCache;
+    st.overflow_cache = kFreshCache;
+    return st.overflow_cache;
+}
+
 // Drops the cache entries (and wade trackers) of warriors this pass did not draw.
 void combatant_pass_forget_departed(CombatantPassState& st, uint32_t pass, WaterRippleManager* ripples) {
     for (auto it = st.pose_cache.begin(); it != st.pose_cache.end();) {
@@ -239,10 +250,11 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         if (rec.entity_id == 0) continue;
         const bool local = rec.entity_id == in.local_entity;
         CombatantState s = working_state(rec, in);
-        ArticulatedPoseCache& cache = st.pose_cache[rec.entity_id];
+        bool lent = false;
+        ArticulatedPoseCache& cache = combatant_pose_cache(st, rec.entity_id, lent);
         cache.seen_pass = pass;
         cache.articulation_timer += in.dt;
-        if (held_state_due(cache, s, interval)) {
+        if (lent || held_state_due(cache, s, interval)) {
             cache.held_state = s;
             cache.articulation_timer = 0.0f;
             cache.held_phase = s.phase;
@@ -261,15 +273,32 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             placed.yaw = yaw;
         }
         SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
+        // The own warrior in VR is drawn from the smooth pose (this frame's
+        // state), its arms reaching for the hands.
+        const bool vr_body = local && in.vr_arms;
+        if (vr_body) st.smooth_pose = evaluate_skeleton_pose(s, in.tuning, &placed.pos, &yaw);
         // A rider sits its steed's saddle (no steed in view: drawn as it stands).
         const SkeletalMountNet* steed = in.mounts != nullptr ? find_mount(*in.mounts, s.mount_id) : nullptr;
         if (steed != nullptr) {
             const IslandBiome biome = in.arena == ArenaId::BiomeIsland ? in.biome : IslandBiome::HomeFjord;
             const SkeletalMountRigAnchors rig = evaluate_skeletal_mount_rig(*steed, in.arena, biome, mount_rig_seed(in.seed));
             apply_mounted_rider_pose(placed, *steed, rig, pose);
+            if (vr_body) apply_mounted_rider_pose(placed, *steed, rig, st.smooth_pose);
         }
         if (ship == nullptr) apply_door_nudge(pose, placed, yaw, st.doors, in.drawn->door_angles, kSnapshotDoorCount);
+        // Nearby warriors stand on the footwork library's feet; the others
+        // (and a warrior lent a cache) start afresh when they come back.
+        if (!lent && combatant_takes_library_path(s, in.biomech_footwork, local, placed.pos, in.listener))
+            step_combatant_locomotion(cache.locomotion, s, placed.pos, ship, local, st.locomotion, in, interval,
+                                      vr_body ? &st.smooth_pose : nullptr, pose);
+        else
+            cache.locomotion.initialised = false;
+        if (vr_body) {
+            apply_vr_first_person_visual_arms(st.smooth_pose, placed, nullptr, nullptr, st.vr_blade_lag, in.dt);
+            pose = st.smooth_pose;
+        }
         if (local) {
+            r.local_pose = pose;
             r.local_present = true;
             r.local_state = placed;
             r.local_on_ship = ship != nullptr;

@@ -10,6 +10,8 @@
 #include "client/render/grass_tiles.h"
 #include "client/render/light_manager.h"
 #include "client/render/water_ripples.h"
+#include "client/session/vr_helpers.h"
+#include "client/world/combatant_locomotion.h"
 #include "client/world/world_fx.h"
 #include "shared/protocol/records.h"
 #include "shared/scene/ladders_doors.h"
@@ -47,7 +49,13 @@ struct ArticulatedPoseCache {
     std::array<TrailSample, kTrailSamples> trail{};
     int trail_count = 0;
     uint32_t seen_pass = 0;  // the last pass that drew this warrior
+    CombatantLocomotion locomotion;  // the footwork library's record
 };
+
+// The pose caches are keyed by ids the server chooses: at most this many
+// entries; a warrior past it is drawn from a fresh cache each frame (no held
+// articulation, no footwork library) until room is made.
+constexpr size_t kPoseCacheIdCap = 256;
 
 // The trail of a blow in flight: a sample while the phase is the release
 // and the blade is held (at most nine, the oldest dropped), then every
@@ -130,6 +138,14 @@ struct CombatantPassInputs {
     const std::vector<SkeletalMountNet>* mounts = nullptr;
     // The hit flash of struck warriors by entity id (none: no flash).
     const std::unordered_map<uint64_t, float>* hit_flash = nullptr;
+    // The generated level's layout, when in one (the footwork's floors).
+    const ProcgenLayout* layout = nullptr;
+    // The biomechanical footwork switch: nearby warriors walk on the
+    // locomotion library's feet.
+    bool biomech_footwork = true;
+    // In VR, with the tome closed, the own warrior's arms reach for the
+    // tracked (or resting) hands with a lagging blade.
+    bool vr_arms = false;
 };
 
 constexpr float kFootstepRange_m = 19.0f;
@@ -150,6 +166,7 @@ struct CombatantPassResult {
     CombatantState local_state;  // the own warrior as placed this frame (world frame)
     bool local_on_ship = false;
     float local_ship_yaw = 0.0f;
+    SkeletonPose local_pose;     // the pose the own warrior's body is drawn with
 };
 
 // The damage flash: a drop of more than 0.35 health since the last frame
@@ -167,6 +184,10 @@ struct CombatantPassState {
     std::vector<HingedDoorDef> doors;  // the arena's hinged doors
     float previous_health = 0.0f;
     float damage_vignette = 0.0f;
+    ArticulatedPoseCache overflow_cache;  // lent to a warrior past the cap, reset each time
+    LocomotionPresets locomotion;
+    VrBladeLagState vr_blade_lag;        // the own warrior's sword hand in VR
+    SkeletonPose smooth_pose;            // scratch: the own warrior's smooth pose in VR
 };
 
 // A warrior walking past a swinging door raises its shield arm: within

@@ -364,6 +364,9 @@ void build_world_frame(WorldFrameState& st, const WorldFrameInputs& in, StaticMe
         interpolate_mounts(*ci.drawn, ci.previous, pf->alpha, st.mounts);
         ci.mounts = &st.mounts;
         ci.hit_flash = in.hit_flash;
+        ci.layout = in.layout;
+        ci.biomech_footwork = in.biomech_footwork;
+        ci.vr_arms = in.vr && !in.tome_open;
         const CombatantPassResult r = run_combatant_pass(st.combatants, ci, b);
         // The drawn snapshot's props, projectiles and barriers.
         RecordsInputs ri;

@@ -62,7 +62,9 @@ struct WorldFrameInputs {
     render_diag::RenderDebugConfig debug;
     bool draw_warriors = true;
     bool dynamic_lights = true;      // false leaves the light list empty (the lit passes see no lights)
-    bool vr = false;
+    bool vr = false;                 // VR mode: the stereo preview or OpenXR asked for
+    bool tome_open = false;          // the command tome is open (no VR arms)
+    bool biomech_footwork = true;    // the biomechanical footwork switch
     int dynamic_capacity = 0;        // the pipeline's dynamic vertex capacity
     uint64_t region_key = 0;         // changes with the region (and each arrival in it)
     // The command view: its camera glide (given the warrior camera's eye and

@@ -21,13 +21,14 @@ struct LineageTraits {
     const char* downed_prompt;
     const char* downed_banner;
     const char* give_up_hint;
+    float body_mass_kg;            // the locomotion body's mass
 };
 
 inline constexpr LineageTraits kLineageTraitsTable[2] = {
     {"Skeleton", false, 0, "skeleton", false, false, 0.0f, 0.0f, 2.6f, 4.2f, 0.45f, 0.35f, "[E] Reassemble Skeleton",
-     "BONES SCATTERED", "[Space] Rise at Graveyard"},
+     "BONES SCATTERED", "[Space] Rise at Graveyard", 11.0f},
     {"Human", true, 1, "human", true, true, 35.0f, 14.0f, 2.6f, 4.2f, 0.45f, 0.35f, "[E] Revive Ally",
-     "WOUNDED \xE2\x80\x94 BLEEDING OUT", "[Space] Rise at Graveyard"},
+     "WOUNDED \xE2\x80\x94 BLEEDING OUT", "[Space] Rise at Graveyard", 74.0f},
 };
 
 inline const LineageTraits& lineage_traits(uint8_t lineage) { return kLineageTraitsTable[lineage < 2 ? lineage : 0]; }

@@ -26,6 +26,10 @@ MorphologyDesc make_biped_morphology(float mass_kg, bool /*quadruped_gait*/) {
     return m;
 }
 
+MotionProfile make_default_motion_profile() { return MotionProfile{}; }
+
+EnforcementLimits make_default_enforcement_limits() { return EnforcementLimits{}; }
+
 void apply_snapshot_correction(MotionStateHot& hot, Ring0Extension* /*ring0*/, const MorphologyDesc& morphology,
                                const MotionProfile& /*profile*/, const Pose& pose, const Vec3& velocity) {
     // The feet keep their places relative to the root that moves.
@@ -56,7 +60,12 @@ void step_actor_resolved(const ResolvedEnvironment& env, MotionStateHot& hot, Ri
         f.in_frame = false;
         f.held = false;
         if (f.planted) {
-            f.position = env.supports[i].point;
+            // Under its hip, at the height of the ground its probe found (the
+            // probe itself reaches ahead of the body, where the next step lands).
+            const Vec3 a = morphology.limbs[i].hip_anchor;
+            const float cy = std::cos(hot.yaw), sy = std::sin(hot.yaw);
+            f.position = {hot.position.x + cy * a.x + sy * a.z, env.supports[i].point.y,
+                          hot.position.z - sy * a.x + cy * a.z};
             f.yaw = hot.yaw;
             f.yaw_known = true;
         }

@@ -5,7 +5,7 @@
 // morphology, the profile and limits, the motor intent and loadout inertia,
 // tracked targets, the step output and the parent frame, a snapshot
 // correction that moves the actor onto the authoritative root, and a resolved
-// step that plants each leg on the support found under it and leaves the
+// step that plants each leg under its hip on the support found for it and leaves the
 // pelvis at its rest height (so the overlay adds only the leg reach).
 #include <cstdint>
 
@@ -150,6 +150,10 @@ struct ResolvedEnvironment {
     bool has_effector_hit = false;
     SupportHit effector{};
 };
+
+// The default presets the application keeps.
+MotionProfile make_default_motion_profile();
+EnforcementLimits make_default_enforcement_limits();
 
 void apply_snapshot_correction(MotionStateHot& hot, Ring0Extension* ring0, const MorphologyDesc& morphology,
                                const MotionProfile& profile, const Pose& pose, const Vec3& velocity);

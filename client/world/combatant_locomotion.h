@@ -1,0 +1,68 @@
+// The warriors' procedural footwork inside the combatant pass: which warriors
+// the locomotion library drives this frame, and for each of them the step of
+// its motion state toward the snapshot's root against the world (the ship
+// under it, the water, the floor) and the overlay of the step's result on
+// the poses that are drawn.
+#pragma once
+
+#include "client/session/posing_bridge.h"
+#include "shared/protocol/snapshot_props_ships.h"
+
+#include <cstdint>
+
+namespace tw {
+
+struct CombatantPassInputs;
+
+// A warrior's locomotion record, kept in its pose cache.
+struct CombatantLocomotion {
+    motion::MotionStateHot hot;
+    motion::Ring0Extension ring0;
+    uint64_t ship_id = 0;   // the root's ship, 0 on land
+    bool aboard = false;    // that ship is in the drawn snapshot
+    Vec3 previous_root{};   // the world position of the last step
+    bool initialised = false;
+};
+
+// The library drives the own warrior and others within 28 m of the
+// listener; full fidelity (with the jaw extension) within 6.5 m.
+constexpr float kLibraryRadius_m = 28.0f;
+constexpr float kFullFidelityRadius_m = 6.5f;
+// A root that moved as its velocity says (within 0.085 m across, 0.55 m up
+// or down) is taken as it is; a larger jump is blended in by the library.
+constexpr float kRootFollowAcrossSq_m2 = 0.0072250003f;
+constexpr float kRootFollowUpDown_m = 0.55f;
+// The walking body's Froude limit: max(cap x 1.12, 2.1)^2 / max(g x leg, 0.5).
+constexpr float kFroudeSpeedShare = 1.12f;
+constexpr float kFroudeMinSpeed = 2.1f;
+constexpr float kFroudeGravity = 9.81f;
+constexpr float kFroudeMinDenominator = 0.5f;
+constexpr float kLimpOneLeg = 1.0f;
+
+// The application's locomotion presets: the biped body, the profile and the limits.
+struct LocomotionPresets {
+    motion::MorphologyDesc morphology = motion::make_biped_morphology(11.0f, false);
+    motion::MotionProfile profile = motion::make_default_motion_profile();
+    motion::EnforcementLimits limits = motion::make_default_enforcement_limits();
+};
+
+// The body mass the library walks with: 11 kg a skeleton, 74 kg a human, 0
+// for an unknown lineage.
+float lineage_body_mass_kg(const CombatantState& s);
+
+// Whether the library drives this warrior this frame: the footwork switch
+// on, a body on its own feet (not excluded from the overlay), and the own
+// warrior or one within 28 m of the listener.
+bool combatant_takes_library_path(const CombatantState& s, bool footwork, bool local, const Vec3& world,
+                                  const Vec3& listener);
+
+// The library's step for one warrior and its overlay on the articulated pose
+// (planted feet only while the articulation holds the pose) and, when given,
+// on the smooth pose. `world` is the warrior's feet in the world, `ship`
+// the drawn snapshot's ship it stands on (null on land).
+void step_combatant_locomotion(CombatantLocomotion& m, const CombatantState& s, const Vec3& world,
+                               const ShipState* ship, bool local, const LocomotionPresets& presets,
+                               const CombatantPassInputs& in, float articulation_interval, SkeletonPose* smooth,
+                               SkeletonPose& articulated);
+
+}  // namespace tw

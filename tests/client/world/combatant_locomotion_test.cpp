@@ -1,0 +1,161 @@
+// The frame's posing of warriors: nearby ones stand on the footwork
+// library's feet, the per-warrior records stay within their cap and leave
+// with their warriors, and the own warrior's arms reach for the blade in VR.
+#include "client/world/combatant_locomotion.h"
+#include "client/world/combatant_pass.h"
+#include "shared/protocol/combatant_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tw {
+namespace {
+
+constexpr float kClSegmentHalf_m = 0.5f * kLegSegment_m;
+
+// The end of a lower limb away from its upper segment (a segment's frame
+// sits at its middle with +Y along it).
+Vec3 cl_test_far_end(const SkeletonPose& pose, BoneId lower, float half_length) {
+    const Transform& t = pose.bones[static_cast<int>(lower)];
+    const Vec3 along = t.rot.rotate({0.0f, 1.0f, 0.0f}) * half_length;
+    const Vec3 upper = pose.bones[static_cast<int>(lower) - 1].pos;
+    const Vec3 a = t.pos + along, b = t.pos - along;
+    return length(a - upper) > length(b - upper) ? a : b;
+}
+
+// One warrior walking over a raised slab of a generated level, 0.15 m above
+// its top: the own warrior, posed by two frames of the pass.
+CombatantPassResult cl_test_walk_on_slab(bool footwork, float& slab_top) {
+    ProcgenLayout level;
+    ProcgenVolume slab;
+    slab.center = {0.0f, 1.9f, 0.0f};
+    slab.half_extents = {20.0f, 0.1f, 20.0f};
+    slab.walkable = 1;
+    level.volumes = {slab};
+    slab_top = 2.0f;
+    WorldSnapshotMsg snap;
+    CombatantState walker;
+    walker.entity_id = 1;
+    walker.pos = {0.0f, slab_top + 0.15f, 0.0f};
+    walker.vel = {0.0f, 0.0f, -1.5f};
+    walker.flags = cf::kStatusGrounded;
+    snap.combatants = {walker};
+    CombatantPassState st;
+    CombatantPassInputs in;
+    in.drawn = in.previous = &snap;
+    in.local_entity = 1;
+    in.arena = ArenaId::DungeonEarth;
+    in.layout = &level;
+    in.biomech_footwork = footwork;
+    in.dt = 1.0f / 60.0f;
+    in.draw_bodies = false;
+    CombatantPassResult r;
+    MeshBatch batch;
+    for (int frame = 0; frame < 2; ++frame) {
+        r = run_combatant_pass(st, in, batch);
+        snap.combatants[0].pos = snap.combatants[0].pos + walker.vel * in.dt;
+    }
+    return r;
+}
+
+TEST(CombatantFootwork, AWalkerOverARaisedFloorStandsOnIt) {
+    float top = 0.0f;
+    const CombatantPassResult on = cl_test_walk_on_slab(true, top);
+    const CombatantPassResult off = cl_test_walk_on_slab(false, top);
+    ASSERT_TRUE(on.local_present && off.local_present);
+    // The bridge plants each shin's end on the slab (raised by the foot's
+    // 0.058 m); the snapshot's pose alone leaves the feet hanging below the
+    // warrior's floating root.
+    for (BoneId shin : {BoneId::LowerLegL, BoneId::LowerLegR}) {
+        const float with = cl_test_far_end(on.local_pose, shin, kClSegmentHalf_m).y;
+        const float without = cl_test_far_end(off.local_pose, shin, kClSegmentHalf_m).y;
+        EXPECT_NEAR(with, top + 0.058f, 0.01f) << static_cast<int>(shin);
+        EXPECT_GT(std::fabs(without - (top + 0.058f)), 0.05f) << static_cast<int>(shin);
+    }
+    // The whole body sank with the stance: the skull is lower than without the bridge.
+    const int skull = static_cast<int>(BoneId::Skull);
+    EXPECT_LT(on.local_pose.bones[skull].pos.y, off.local_pose.bones[skull].pos.y - 0.05f);
+}
+
+TEST(CombatantFootwork, RecordsWithinTheCapAndOnlyWithinTwentyEightMetres) {
+    WorldSnapshotMsg snap;
+    const size_t n = kPoseCacheIdCap + 4;
+    for (size_t i = 0; i < n; ++i) {
+        CombatantState c;
+        c.entity_id = 1000 + i;
+        c.pos = {0.05f * static_cast<float>(i % 100), 0.0f, 0.1f * static_cast<float>(i / 100)};
+        snap.combatants.push_back(c);
+    }
+    // Two more at the library's edge: exactly 28 m takes it, just beyond does not.
+    snap.combatants[0].pos = {28.0f, 0.0f, 0.0f};
+    snap.combatants[1].pos = {28.01f, 0.0f, 0.0f};
+    CombatantPassState st;
+    CombatantPassInputs in;
+    in.drawn = in.previous = &snap;
+    in.draw_bodies = false;
+    in.dt = 1.0f / 60.0f;
+    MeshBatch batch;
+    EXPECT_EQ(run_combatant_pass(st, in, batch).drawn, static_cast<int>(n));  // every warrior is still drawn
+    ASSERT_EQ(st.pose_cache.size(), kPoseCacheIdCap);
+    EXPECT_EQ(st.pose_cache.count(1000 + kPoseCacheIdCap), 0u);  // the first past the cap has no record
+    EXPECT_TRUE(st.pose_cache.at(1000).locomotion.initialised);
+    EXPECT_FALSE(st.pose_cache.at(1001).locomotion.initialised);
+    EXPECT_TRUE(st.pose_cache.at(1002).locomotion.initialised);
+    // Ten warriors leave view: their records go at the end of the pass, and
+    // the next pass gives the waiting warriors theirs.
+    snap.combatants.erase(snap.combatants.begin() + 2, snap.combatants.begin() + 12);
+    run_combatant_pass(st, in, batch);
+    EXPECT_EQ(st.pose_cache.size(), kPoseCacheIdCap - 10);
+    EXPECT_EQ(st.pose_cache.count(1002), 0u);
+    run_combatant_pass(st, in, batch);
+    EXPECT_EQ(st.pose_cache.size(), n - 10);
+    EXPECT_TRUE(st.pose_cache.at(1000 + kPoseCacheIdCap).locomotion.initialised);
+    // One that comes back elsewhere starts a fresh record where it stands.
+    CombatantState back;
+    back.entity_id = 1002;
+    back.pos = {3.0f, 0.0f, 3.0f};
+    snap.combatants.push_back(back);
+    run_combatant_pass(st, in, batch);
+    ASSERT_EQ(st.pose_cache.count(1002), 1u);
+    EXPECT_EQ(st.pose_cache.at(1002).locomotion.hot.actor_id, 1002u);
+    EXPECT_FLOAT_EQ(st.pose_cache.at(1002).locomotion.previous_root.x, 3.0f);
+}
+
+TEST(CombatantFootwork, VrArmsReachForTheBladeAndOnlyInVr) {
+    WorldSnapshotMsg snap;
+    CombatantState own;
+    own.entity_id = 1;
+    own.pos = {4.0f, 0.0f, 4.0f};
+    snap.combatants = {own};
+    const auto pose_with = [&](bool vr) {
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.drawn = in.previous = &snap;
+        in.local_entity = 1;
+        in.draw_bodies = false;
+        in.biomech_footwork = false;  // the snapshot's pose, nothing else
+        in.vr_arms = vr;
+        in.dt = 1.0f / 60.0f;
+        MeshBatch batch;
+        return run_combatant_pass(st, in, batch).local_pose;
+    };
+    const SkeletonPose raw = evaluate_skeleton_pose(own, ReraTuning{}, &own.pos, &own.yaw);
+    const SkeletonPose flat = pose_with(false);
+    const SkeletonPose vr = pose_with(true);
+    ASSERT_TRUE(vr.weapon_attached);
+    for (BoneId b : {BoneId::UpperArmR, BoneId::LowerArmR, BoneId::UpperArmL, BoneId::LowerArmL}) {
+        EXPECT_TRUE(flat.bones[static_cast<int>(b)] == raw.bones[static_cast<int>(b)]) << static_cast<int>(b);
+        EXPECT_FALSE(vr.bones[static_cast<int>(b)] == raw.bones[static_cast<int>(b)]) << static_cast<int>(b);
+    }
+    // The sword hand ends on the (lagging) blade's grip, within the arm's reach.
+    const Transform& rib = vr.bones[static_cast<int>(BoneId::Spine)];
+    const Vec3 shoulder = rib.pos + rib.rot.rotate({0.23f, 0.19f, 0.0f});
+    const Vec3 hand = cl_test_far_end(vr, BoneId::LowerArmR, 0.5f * kVrForearm_m);
+    ASSERT_LE(length(vr.weapon_grip.pos - shoulder), kVrArmReachMax_m);
+    EXPECT_LT(length(hand - vr.weapon_grip.pos), 0.01f);
+    EXPECT_GT(length(flat.weapon_grip.pos - vr.weapon_grip.pos), 0.05f);
+}
+
+}  // namespace
+}  // namespace tw
