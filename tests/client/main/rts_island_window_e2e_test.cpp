@@ -116,10 +116,13 @@ TEST_F(ClientRtsIslandWindow, AClickSelectsTheWorkerAndARightClickMovesIt) {
     ASSERT_EQ(isle_field(ordered, "ground"), 1.0) << ordered;
     const double gx = isle_field(ordered, "ground_x"), gz = isle_field(ordered, "ground_z");
     const double x0 = isle_field(clicked, "unit_x"), z0 = isle_field(clicked, "unit_z");
-    const double x1 = isle_field(arrived, "unit_x"), z1 = isle_field(arrived, "unit_z");
+    // Where it stands at the end of the run, long after it arrived: at the order point, not past it.
+    const std::string later = isle_step_line(out(), "wait", 6);
+    ASSERT_FALSE(later.empty()) << out();
+    const double x1 = isle_field(later, "unit_x"), z1 = isle_field(later, "unit_z");
     const double was = std::hypot(x0 - gx, z0 - gz), now = std::hypot(x1 - gx, z1 - gz);
     EXPECT_GT(was, 4.0) << "the order point lies beside the worker: " << ordered;
-    EXPECT_LE(now, 2.5) << arrived;
+    EXPECT_LE(now, 2.5) << arrived << "\n" << later;
     EXPECT_GT(std::hypot(x1 - x0, z1 - z0), 3.0) << "the worker walked " << clicked << "\n" << arrived;
     std::printf("[rts-isle] the worker went from %.2f m to %.2f m of the order point\n", was, now);
 }
