@@ -88,11 +88,13 @@ void record_chord(ClientApp& a, input::InputChord c, bool down);
 bool rebind_capture_event(ClientApp& a, const app::Event& e);
 void handle_touch_event(ClientApp& a, const app::Event& e);
 
-// Test hook: the steps of TW_INPUT_SCRIPT ("frame:action;..." with frames
-// counted from the first welcome; actions key_down:K, key_up:K, key:K,
-// click, wheel_down, wheel_up) are queued as window events at their frame,
-// and the client's input state is printed as one "[input-script]" line the
-// frame after each step.
+// Test hook (input_script.cpp): the steps of TW_INPUT_SCRIPT ("frame:action;..."
+// with frames counted from the first welcome; actions key_down:K, key_up:K,
+// key:K, click, right_click, wheel_down, wheel_up, shift_down, shift_up,
+// text:..., and the scene steps described there) are queued as window events
+// at their frame; an "await:what" step holds the frame count until the
+// client's state allows. The client's input state is printed as one
+// "[input-script]" line the frame after each step.
 struct InputScriptStep {
     uint64_t frame = 0;
     std::string action;

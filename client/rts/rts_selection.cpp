@@ -10,7 +10,7 @@ namespace tw::rts {
 namespace {
 
 constexpr uint8_t kRsPhaseDead = 11;
-constexpr float kRsClickLift = 0.55f, kRsBaseLift_m = 0.15f, kRsTopLift = 0.65f;
+constexpr float kRsBaseLift_m = 0.15f, kRsTopLift = 0.65f;
 
 }  // namespace
 
@@ -55,7 +55,7 @@ uint16_t RtsSelectionSet::select_click_at_screen(float x, float y, const Mat4& v
         for (const SelectableUnitView& u : units) {
             if (u.id == 0) continue;
             float sx = 0, sy = 0;
-            if (!project_to_window(vp, u.position + Vec3{0, kRsClickLift * u.height, 0}, vw, vh, sx, sy)) continue;
+            if (!project_to_window(vp, u.position + Vec3{0, kUnitPickHeightShare * u.height, 0}, vw, vh, sx, sy)) continue;
             const float d = std::hypot(sx - x, sy - y);
             if (d > std::max(u.pick_radius, kUnitMinPickPx)) continue;
             if (best == nullptr || d < best_d) {
@@ -98,7 +98,7 @@ size_t RtsSelectionSet::select_same_role_nearby(uint8_t role, const Vec3& centre
         if (u.id == 0 || u.role != role) continue;
         if (std::hypot(u.position.x - centre.x, u.position.z - centre.z) > radius) continue;
         float sx = 0, sy = 0;
-        if (!project_to_window(vp, u.position + Vec3{0, kRsClickLift * u.height, 0}, vw, vh, sx, sy)) continue;
+        if (!project_to_window(vp, u.position + Vec3{0, kUnitPickHeightShare * u.height, 0}, vw, vh, sx, sy)) continue;
         if (sx < 0.0f || sx > vw || sy < 0.0f || sy > vh || is_selected(u.id)) continue;
         selection.push_back(u.id);
         ++added;

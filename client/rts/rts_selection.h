@@ -14,6 +14,7 @@ namespace tw::rts {
 
 inline constexpr float kUnitHeight_m = 1.68f;
 inline constexpr float kUnitPickRadiusPx = 28.0f;
+inline constexpr float kUnitPickHeightShare = 0.55f;  // a click picks the point this share of the height up
 inline constexpr float kUnitMinPickPx = 8.0f;
 inline constexpr float kSameRoleRadius_m = 28.0f;
 inline constexpr double kDoubleClickS = 0.35;

@@ -1,0 +1,262 @@
+// The input test hook (TW_INPUT_SCRIPT): window events queued at their
+// frame, steps that set a scene up or wait for the client's own state, and
+// the "[input-script]" report line after each step.
+#include "client/main/input_routing.h"
+
+#include "client/main/client_app.h"
+#include "client/main/frame.h"
+#include "client/main/rts_view.h"
+#include "client/main/world_requests.h"
+#include "client/platform/app.h"
+#include "shared/base/math.h"
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/combatant_fields.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace tw {
+
+std::vector<InputScriptStep> parse_input_script(const std::string& text) {
+    std::vector<InputScriptStep> steps;
+    size_t p = 0;
+    while (p < text.size() && steps.size() < 64) {
+        size_t end = text.find(';', p);
+        if (end == std::string::npos) end = text.size();
+        const std::string item = text.substr(p, end - p);
+        p = end + 1;
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos || colon == 0) continue;
+        char* stop = nullptr;
+        const unsigned long long f = std::strtoull(item.c_str(), &stop, 10);
+        if (stop != item.c_str() + colon) continue;
+        steps.push_back({f, item.substr(colon + 1)});
+    }
+    return steps;
+}
+
+namespace {
+
+int32_t app_key_from_name(const std::string& name) {
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return app::kKeyA + (name[0] - 'A');
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') return app::kKey0 + (name[0] - '0');
+    if (name == "Escape") return app::kKeyEscape;
+    if (name == "Enter") return app::kKeyEnter;
+    if (name == "Tab") return app::kKeyTab;
+    if (name == "Space") return app::kKeySpace;
+    if (name.size() >= 2 && name[0] == 'F') {
+        const int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12) return app::kKeyF1 + (n - 1);
+    }
+    return app::kKeyInvalid;
+}
+
+const WorldSnapshotMsg* script_snapshot(const ClientApp& a) {
+    return a.session.current.held ? &a.session.current.snapshot : nullptr;
+}
+
+const CombatantState* script_own_combatant(const ClientApp& a) {
+    if (!a.session.welcomed || !a.session.current.held) return nullptr;
+    for (const CombatantState& c : a.session.current.snapshot.combatants)
+        if (c.entity_id == a.session.entity_id) return &c;
+    return nullptr;
+}
+
+// The unit the script speaks of: the first selected one, else the first the
+// command view could select.
+bool script_unit(const ClientApp& a, rts::SelectableUnitView& out) {
+    const std::vector<rts::SelectableUnitView> units = rts::collect_selectable_units(script_snapshot(a));
+    for (const rts::SelectableUnitView& u : units)
+        if (a.rts.selection.is_selected(u.id)) {
+            out = u;
+            return true;
+        }
+    if (units.empty()) return false;
+    out = units.front();
+    return true;
+}
+
+// Where a click picks the unit: its pick point (a share of its height above
+// its feet) through the command view's last view-projection.
+bool script_unit_on_screen(const ClientApp& a, const rts::SelectableUnitView& u, float& x, float& y) {
+    const Vec3 pick = u.position + Vec3{0.0f, rts::kUnitPickHeightShare * u.height, 0.0f};
+    return a.rts.rig.active && rts::project_to_window(a.rts.view_projection, pick, a.rts.view_w, a.rts.view_h, x, y);
+}
+
+// "await:what" holds the script until its condition holds; until then the
+// script's frame count stands still, so the frames of later steps count
+// from the frame it held. "standing": the own warrior is in the snapshot,
+// neither rising from the grave nor shattered. "island": standing, welcomed
+// on the personal island, where the command view may be entered. "unit": the
+// command view has a unit to select. "near": the script's unit stands within
+// a few metres of the ground point under the pointer (where a right click
+// there sent it). Any other word holds at once.
+constexpr const char* kAwaitPrefix = "await:";
+constexpr float kScriptNearGround_m = 2.5f;
+
+bool script_await_holds(const ClientApp& a, const std::string& what) {
+    const CombatantState* me = script_own_combatant(a);
+    const bool standing = me != nullptr && cf::phase_u8(*me) != combat_phase::kRisingFromGrave &&
+                          cf::phase_u8(*me) != combat_phase::kShattered;
+    if (what == "standing") return standing;
+    if (what == "island")
+        return standing && session_current_arena(a.session) == ArenaId::PersonalIsland && can_enter_rts_command_view(a);
+    if (what == "unit") return !rts::collect_selectable_units(script_snapshot(a)).empty();
+    if (what == "near") {
+        rts::SelectableUnitView u;
+        return a.rts.placement.ground_known && script_unit(a, u) &&
+               std::hypot(u.position.x - a.rts.placement.ground.x, u.position.z - a.rts.placement.ground.z) <=
+                   kScriptNearGround_m;
+    }
+    return true;
+}
+
+// Steps that set a scene up: "mouse:x,y" moves the pointer; "mouse_unit:dx,dy"
+// moves it to the script's unit as the command view shows it, offset by
+// (dx, dy) points (nothing while the unit is off screen); "place:k" starts
+// placing blueprint k as its enabled card button would (the stores the card
+// weighs are the server's); "stake" sends the foundation the placement shows
+// as a click on a valid site would, whatever the preview says (so that the
+// server's verdict on a site the client refuses can be seen); "disembark"
+// asks to go ashore on the own island, as the harbour landing's request does;
+// "capture" takes the next world capture now; "quit" ends the run.
+void run_scene_step(const std::string& verb, const std::string& arg) {
+    if (verb == "mouse") {
+        float x = 0.0f, y = 0.0f;
+        if (std::sscanf(arg.c_str(), "%f,%f", &x, &y) == 2 && std::isfinite(x) && std::isfinite(y))
+            app::push_mouse_move_for_test(x, y);
+    } else if (verb == "place") {
+        rts::CommandCardSlot slot;
+        slot.action = rts::CardAction::Place;
+        slot.blueprint = static_cast<uint8_t>(std::strtoul(arg.c_str(), nullptr, 10));
+        slot.enabled = true;
+        execute_rts_card_slot_action(g_app, slot, false);
+    } else if (verb == "mouse_unit") {
+        float dx = 0.0f, dy = 0.0f, x = 0.0f, y = 0.0f;
+        rts::SelectableUnitView u;
+        if (std::sscanf(arg.c_str(), "%f,%f", &dx, &dy) == 2 && std::isfinite(dx) && std::isfinite(dy) &&
+            script_unit(g_app, u) && script_unit_on_screen(g_app, u, x, y))
+            app::push_mouse_move_for_test(x + dx, y + dy);
+    } else if (verb == "stake") {
+        rts::PlacementState site = g_app.rts.placement;
+        site.valid = true;
+        const rts::PlacementConfirm c = rts::confirm_placement(site, true);
+        if (g_app.rts.placement.active && c.send && g_app.session.welcomed)
+            send_message(g_app.session, serialize_island_rts_command(c.command), true);
+    } else if (verb == "disembark") {
+        PersonalIslandActionMsg m;
+        m.action = static_cast<uint8_t>(PersonalIslandAction::Disembark);
+        m.target_id = g_app.session.player_id;
+        send_personal_island_action(g_app.session, m);
+    } else if (verb == "capture") {
+        if (g_app.captures_done < g_app.capture_at_s.size())
+            g_app.capture_at_s[g_app.captures_done] = automation_seconds(g_app);
+    } else if (verb == "quit") {
+        g_app.exit_after_frames = g_app.frames_run + 1;
+    }
+}
+
+void run_step(const std::string& action) {
+    const size_t colon = action.find(':');
+    const std::string verb = action.substr(0, colon);
+    const int32_t key = colon == std::string::npos ? 0 : app_key_from_name(action.substr(colon + 1));
+    if (verb == "key_down") app::push_key_for_test(key, true);
+    else if (verb == "key_up") app::push_key_for_test(key, false);
+    else if (verb == "key") {
+        app::push_key_for_test(key, true);
+        app::push_key_for_test(key, false);
+    } else if (verb == "teleport") {
+        // A game master's (or a local sandbox's) teleport: "teleport:x,y,z".
+        AdminTuningMsg m;
+        m.command = static_cast<uint8_t>(AdminCommand::Teleport);
+        if (std::sscanf(action.c_str() + colon + 1, "%f,%f,%f", &m.teleport_pos.x, &m.teleport_pos.y,
+                        &m.teleport_pos.z) == 3 &&
+            finite3(m.teleport_pos))
+            send_message(g_app.session, serialize_admin(m), true);
+    } else if (verb == "shift_down" || verb == "shift_up") {
+        app::set_shift_for_test(verb == "shift_down");
+    } else if (verb == "text") {
+        app::push_text_for_test(action.c_str() + colon + 1);
+    } else if (verb == "click") {
+        app::push_mouse_button_for_test(app::kMouseLeft, true);
+        app::push_mouse_button_for_test(app::kMouseLeft, false);
+    } else if (verb == "right_click") {
+        app::push_mouse_button_for_test(app::kMouseRight, true);
+        app::push_mouse_button_for_test(app::kMouseRight, false);
+    } else if (verb == "wheel_down") app::push_wheel_for_test(-1.0f);
+    else if (verb == "wheel_up") app::push_wheel_for_test(1.0f);
+    else run_scene_step(verb, colon == std::string::npos ? std::string() : action.substr(colon + 1));
+}
+
+// The newest line of the on-screen feed and the newest system line of the
+// chat (both shown on screen); empty when there is none.
+std::string script_feed_line(const ClientApp& a) { return a.feed.empty() ? std::string() : a.feed.front().text; }
+
+std::string script_system_line(const ClientApp& a) {
+    for (auto it = a.chat_log.lines.rbegin(); it != a.chat_log.lines.rend(); ++it)
+        if (it->channel == static_cast<uint8_t>(ChatChannel::System)) return it->text;
+    return {};
+}
+
+void report_state(const ClientApp& a, const std::string& after) {
+    float px = 0, pz = 0;
+    int phase = -1, sheathed = -1, weapon = -1;
+    for (const CombatantState& c : a.session.current.snapshot.combatants) {
+        if (c.entity_id == a.session.entity_id && a.session.current.held) {
+            px = c.pos.x;
+            pz = c.pos.z;
+            phase = cf::phase_u8(c);
+            sheathed = cf::weapons_sheathed(c);
+            weapon = static_cast<int>(c.main_weapon);
+        }
+    }
+    const float door0 = a.session.current.held ? a.session.current.snapshot.door_angles[0] : 0.0f;
+    std::printf("[input-script] after=%s forward=%d attack_request=%d attacks_sent=%llu next_seq=%u tome=%d tab=%d "
+                "map=%d locked=%d pos_x=%.3f pos_z=%.3f phase=%d sheathed=%d weapon=%d door0=%.3f rts=%d page=%d "
+                "placing=%d ghost=%d valid=%d reason=%d support=%d ",
+                after.c_str(), a.held.forward ? 1 : 0, a.held.attack_request,
+                static_cast<unsigned long long>(a.attack_inputs_sent), a.session.next_input_seq, a.tome_open ? 1 : 0,
+                a.tome_tab, a.world_map_open ? 1 : 0, a.mouse_locked ? 1 : 0, px, pz, phase, sheathed, weapon, door0,
+                a.rts_view ? 1 : 0, a.rts.card.page, a.rts.placement.active ? 1 : 0, a.rts.ghost_shown ? 1 : 0,
+                a.rts.placement.valid ? 1 : 0, static_cast<int>(a.rts.placement.reason), a.support_modal_open ? 1 : 0);
+    // The command view: the arena, the units and the selection, the script's
+    // unit (world and window position, -1 off screen), the cursor's ground point.
+    rts::SelectableUnitView u;
+    const bool have_unit = script_unit(a, u);
+    float ux = -1.0f, uy = -1.0f;
+    if (!have_unit || !script_unit_on_screen(a, u, ux, uy)) ux = uy = -1.0f;
+    const RtsUiState& r = a.rts;
+    std::printf("arena=%d units=%zu selected=%zu unit=%u unit_x=%.3f unit_z=%.3f unit_px=%.1f unit_py=%.1f ground=%d "
+                "ground_x=%.3f ground_z=%.3f ",
+                static_cast<int>(session_current_arena(a.session)),
+                rts::collect_selectable_units(script_snapshot(a)).size(), r.selection.selection.size(),
+                have_unit ? static_cast<unsigned>(u.id) : 0u, u.position.x, u.position.z, ux, uy,
+                r.placement.ground_known ? 1 : 0, r.placement.ground.x, r.placement.ground.z);
+    // Texts last, quoted, the server's line at the end of the line: taken as data.
+    std::printf("feed=\"%s\" system=\"%s\"\n", script_feed_line(a).c_str(), script_system_line(a).c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void run_input_script_for_test(ClientApp& a) {
+    if (a.input_script.empty() || a.welcomed_at_s < 0.0) return;
+    if (a.input_script_reported < a.input_script_next) {
+        report_state(a, a.input_script[a.input_script_reported].action);
+        a.input_script_reported = a.input_script_next;
+    }
+    while (a.input_script_next < a.input_script.size() &&
+           a.input_script[a.input_script_next].frame <= a.input_script_frame) {
+        const std::string& action = a.input_script[a.input_script_next].action;
+        if (action.rfind(kAwaitPrefix, 0) == 0 && !script_await_holds(a, action.substr(std::strlen(kAwaitPrefix))))
+            return;  // the frame count stands still while the script waits
+        run_step(action);
+        ++a.input_script_next;
+    }
+    ++a.input_script_frame;
+}
+
+}  // namespace tw

@@ -1,0 +1,42 @@
+#include "client/main/input_routing.h"
+
+#include "client/main/client_app.h"
+#include "shared/protocol/combatant_fields.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+// An await step holds the script's frame count, so the frames of the steps
+// after it count from when its state came; a rising warrior is not standing.
+TEST(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
+    ClientApp& a = g_app;
+    const ClientSession saved_session = a.session;
+    a.input_script = parse_input_script("2:await:standing;3:wait");
+    ASSERT_EQ(a.input_script.size(), 2u);
+    a.input_script_next = a.input_script_reported = 0;
+    a.input_script_frame = 0;
+    a.welcomed_at_s = 0.0;
+    a.session.welcomed = true;
+    a.session.entity_id = 77;
+    a.session.current.held = true;
+    CombatantState me;
+    me.entity_id = 77;
+    cf::set_phase(me, combat_phase::kRisingFromGrave);
+    a.session.current.snapshot.combatants = {me};
+    for (int i = 0; i < 6; ++i) run_input_script_for_test(a);
+    EXPECT_EQ(a.input_script_next, 0u) << "still rising: the script waits";
+    EXPECT_EQ(a.input_script_frame, 2u) << "the frame count stands at the await step";
+    cf::set_phase(a.session.current.snapshot.combatants[0], combat_phase::kReady);
+    run_input_script_for_test(a);
+    EXPECT_EQ(a.input_script_next, 1u) << "standing: the await step is done, the next step's frame not yet come";
+    run_input_script_for_test(a);
+    EXPECT_EQ(a.input_script_next, 2u);
+    a.input_script.clear();
+    a.welcomed_at_s = -1.0;
+    a.session = saved_session;
+}
+
+}  // namespace
+}  // namespace tw
