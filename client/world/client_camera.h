@@ -12,6 +12,7 @@
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/structure_records.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tw {
@@ -160,6 +161,10 @@ constexpr float kSlingSightReach_m = 16.0f;
 struct SightBlends {
     float bow = 0.0f, sling = 0.0f;
 };
+// Past this (the larger of the two blends) the own warrior's body is drawn
+// from the smooth pose.
+constexpr float kSightSmoothPoseBlend = 0.35f;
+inline bool sight_draws_smooth_pose(const SightBlends& b) { return std::max(b.bow, b.sling) > kSightSmoothPoseBlend; }
 void step_sight_blends(SightBlends& b, const CombatantState& s, float account_blend, float dt);
 // The sight's eye and target over the pose (the warrior at s.pos; ship_yaw
 // turns the sight's directions on a ship).

@@ -273,9 +273,9 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
             placed.yaw = yaw;
         }
         SkeletonPose pose = evaluate_skeleton_pose(cache.held_state, in.tuning, &placed.pos, &yaw);
-        // The own warrior in VR is drawn from the smooth pose (this frame's
-        // state), its arms reaching for the hands.
-        const bool vr_body = local && in.vr_arms;
+        // The own warrior in VR, or aiming down a sight, is drawn from the
+        // smooth pose (this frame's state); in VR its arms reach for the hands.
+        const bool vr_body = local && (in.vr_arms || in.sight_smooth_pose);
         if (vr_body) st.smooth_pose = evaluate_skeleton_pose(s, in.tuning, &placed.pos, &yaw);
         // A rider sits its steed's saddle (no steed in view: drawn as it stands).
         const SkeletalMountNet* steed = in.mounts != nullptr ? find_mount(*in.mounts, s.mount_id) : nullptr;
@@ -294,7 +294,8 @@ CombatantPassResult run_combatant_pass(CombatantPassState& st, const CombatantPa
         else
             cache.locomotion.initialised = false;
         if (vr_body) {
-            apply_vr_first_person_visual_arms(st.smooth_pose, placed, nullptr, nullptr, st.vr_blade_lag, in.dt);
+            if (in.vr_arms)
+                apply_vr_first_person_visual_arms(st.smooth_pose, placed, nullptr, nullptr, st.vr_blade_lag, in.dt);
             pose = st.smooth_pose;
         }
         if (local) {

@@ -146,6 +146,10 @@ struct CombatantPassInputs {
     // In VR, with the tome closed, the own warrior's arms reach for the
     // tracked (or resting) hands with a lagging blade.
     bool vr_arms = false;
+    // Aiming down a bow or sling sight (the larger of the camera's two sight
+    // blends past kSightSmoothPoseBlend): the own warrior is drawn from the
+    // smooth pose, so the held articulation does not shake the sight.
+    bool sight_smooth_pose = false;
 };
 
 constexpr float kFootstepRange_m = 19.0f;

@@ -157,5 +157,44 @@ TEST(CombatantFootwork, VrArmsReachForTheBladeAndOnlyInVr) {
     EXPECT_GT(length(flat.weapon_grip.pos - vr.weapon_grip.pos), 0.05f);
 }
 
+// Aiming down a sight draws the own warrior from this frame's state, not the
+// pose held since the last articulation step; the sight's threshold is strict.
+TEST(CombatantFootwork, AimingDownASightDrawsTheSmoothPose) {
+    EXPECT_FALSE(sight_draws_smooth_pose(SightBlends{kSightSmoothPoseBlend, 0.0f}));
+    EXPECT_TRUE(sight_draws_smooth_pose(SightBlends{0.0f, kSightSmoothPoseBlend + 0.01f}));
+    WorldSnapshotMsg first, second;
+    CombatantState own;
+    own.entity_id = 1;
+    own.pos = {4.0f, 0.0f, 4.0f};
+    first.combatants = {own};
+    own.pitch = 0.6f;
+    own.vel = {0.0f, 0.0f, -2.5f};
+    second.combatants = {own};
+    const auto pose_with = [&](bool sight) {
+        CombatantPassState st;
+        CombatantPassInputs in;
+        in.local_entity = 1;
+        in.draw_bodies = false;
+        in.biomech_footwork = false;
+        in.tuning.cadence_fps = 10.0f;  // the held pose lasts 0.1 s
+        in.sight_smooth_pose = sight;
+        in.dt = 1.0f / 60.0f;
+        MeshBatch batch;
+        in.drawn = in.previous = &first;
+        run_combatant_pass(st, in, batch);
+        in.drawn = in.previous = &second;
+        return run_combatant_pass(st, in, batch).local_pose;
+    };
+    const SkeletonPose smooth = evaluate_skeleton_pose(own, ReraTuning{10.0f}, &own.pos, &own.yaw);
+    const SkeletonPose held = pose_with(false);
+    const SkeletonPose aimed = pose_with(true);
+    bool any_differs = false;
+    for (int b = 0; b < kBoneCount; ++b) {
+        EXPECT_TRUE(aimed.bones[b] == smooth.bones[b]) << b;
+        any_differs = any_differs || !(held.bones[b] == smooth.bones[b]);
+    }
+    EXPECT_TRUE(any_differs);
+}
+
 }  // namespace
 }  // namespace tw
