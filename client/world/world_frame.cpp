@@ -64,6 +64,59 @@ bool local_helmsman(const WorldFrameInputs& in, const CombatantState& local) {
     return false;
 }
 
+FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp) {
+    FrameInputs f;
+    f.tier = pass_tier_for(in.tier);
+    f.debug = in.debug;
+    f.world_hidden = in.world_hidden;
+    f.anything_to_draw = !in.world_hidden;
+    const CameraMatrices& m = st.matrices;
+    f.eye = m.eye;
+    f.target = m.target;
+    f.view_proj = m.view_proj;
+    f.proj = m.proj;
+    f.fov_y = m.fov_y;
+    f.aspect = m.aspect;
+    f.far_plane = m.far_plane;
+    f.near_plane = m.near_plane;
+    f.clip_depth_zero_to_one = m.depth01;
+    f.origin_top_left = m.origin_top_left;
+    const Vec3 focus = st.pose.focus_valid ? st.pose.focus : m.target;
+    f.csm = compute_csm_shadows(in.arena, focus, std::max(f.tier.csm_tile, kMinCascadeTile), m.depth01);
+    f.sky_occ_vp = compute_sky_occlusion_vp(focus, m.depth01);
+    f.scene.static_ranges = &st.caches.scene.shadow_ranges;
+    f.scene.building_ranges = &st.caches.buildings.shadow_ranges;
+    f.scene.static_vertex_count = st.use.static_draw_count;
+    f.scene.building_vertex_count = st.use.building_draw_count;
+    f.scene.dynamic_ranges = &st.batch.shadow_ranges;
+    f.scene.dynamic_vertex_count = dynamic_draw_count(st.batch.vertices.size(), rp.dynamic_capacity);
+    f.scene.layer_mask = in.debug.layer_mask;
+    f.scene.time_s = static_cast<float>(in.clock_s);
+    const OceanWindState wind = in.playout != nullptr ? in.playout->wind : OceanWindState{};
+    f.scene.wind[0] = wind.dir.x;
+    f.scene.wind[1] = wind.dir.z;
+    f.scene.wind[2] = wind.strength;
+    VsParams& vs = f.vs;
+    const Mat4 id = Mat4::identity();
+    std::memcpy(vs.u_model, id.m.data(), sizeof vs.u_model);
+    std::memcpy(vs.u_sun_near_vp, f.csm.near_vp.m.data(), sizeof vs.u_sun_near_vp);
+    std::memcpy(vs.u_sun_far_vp, f.csm.far_vp.m.data(), sizeof vs.u_sun_far_vp);
+    std::memcpy(vs.u_sky_occ_vp, f.sky_occ_vp.m.data(), sizeof vs.u_sky_occ_vp);
+    put_vec4(vs.u_wind_time, wind.dir.x, wind.dir.z, 0.0f, static_cast<float>(in.clock_s));
+    f.fs = st.fs;
+    const int pi = static_cast<int>(st.fs.u_pal_fog[3]);
+    const FramePalette& p = frame_palette(pi);
+    put_vec4(f.sky.u_sky_weather, st.fs.u_weather[0], st.fs.u_weather[1], st.fs.u_weather[2], 0.0f);
+    put_vec4(f.sky.u_sky_pal_key, p.key.x, p.key.y, p.key.z, 1.0f);
+    put_vec4(f.sky.u_sky_pal_fill, p.fill.x, p.fill.y, p.fill.z, p.fill_weight);
+    put_vec4(f.sky.u_sky_pal_fog, p.fog.x, p.fog.y, p.fog.z, static_cast<float>(pi));
+    put_vec4(f.sky.u_sky_pal_accent, p.accent.x, p.accent.y, p.accent.z, 0.0f);
+    const std::array<float, 4> clear = frame_clear_colour(in.arena, pi);
+    std::copy(clear.begin(), clear.end(), f.clear_colour);
+    f.window_w = std::max(in.window_w, 1);
+    f.window_h = std::max(in.window_h, 1);
+    return f;
+}
 
 
 // Step 4 and 6 of the build: cut kelp ages, then the arena's mesh for the
@@ -195,57 +248,7 @@ void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const Wo
 }  // namespace
 
 FrameInputs world_pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp) {
-    FrameInputs f;
-    f.tier = pass_tier_for(in.tier);
-    f.debug = in.debug;
-    f.world_hidden = in.world_hidden;
-    f.anything_to_draw = !in.world_hidden;
-    const CameraMatrices& m = st.matrices;
-    f.eye = m.eye;
-    f.target = m.target;
-    f.view_proj = m.view_proj;
-    f.proj = m.proj;
-    f.fov_y = m.fov_y;
-    f.aspect = m.aspect;
-    f.far_plane = m.far_plane;
-    f.near_plane = m.near_plane;
-    f.clip_depth_zero_to_one = m.depth01;
-    f.origin_top_left = m.origin_top_left;
-    const Vec3 focus = st.pose.focus_valid ? st.pose.focus : m.target;
-    f.csm = compute_csm_shadows(in.arena, focus, std::max(f.tier.csm_tile, kMinCascadeTile), m.depth01);
-    f.sky_occ_vp = compute_sky_occlusion_vp(focus, m.depth01);
-    f.scene.static_ranges = &st.caches.scene.shadow_ranges;
-    f.scene.building_ranges = &st.caches.buildings.shadow_ranges;
-    f.scene.static_vertex_count = st.use.static_draw_count;
-    f.scene.building_vertex_count = st.use.building_draw_count;
-    f.scene.dynamic_ranges = &st.batch.shadow_ranges;
-    f.scene.dynamic_vertex_count = dynamic_draw_count(st.batch.vertices.size(), rp.dynamic_capacity);
-    f.scene.layer_mask = in.debug.layer_mask;
-    f.scene.time_s = static_cast<float>(in.clock_s);
-    const OceanWindState wind = in.playout != nullptr ? in.playout->wind : OceanWindState{};
-    f.scene.wind[0] = wind.dir.x;
-    f.scene.wind[1] = wind.dir.z;
-    f.scene.wind[2] = wind.strength;
-    VsParams& vs = f.vs;
-    const Mat4 id = Mat4::identity();
-    std::memcpy(vs.u_model, id.m.data(), sizeof vs.u_model);
-    std::memcpy(vs.u_sun_near_vp, f.csm.near_vp.m.data(), sizeof vs.u_sun_near_vp);
-    std::memcpy(vs.u_sun_far_vp, f.csm.far_vp.m.data(), sizeof vs.u_sun_far_vp);
-    std::memcpy(vs.u_sky_occ_vp, f.sky_occ_vp.m.data(), sizeof vs.u_sky_occ_vp);
-    put_vec4(vs.u_wind_time, wind.dir.x, wind.dir.z, 0.0f, static_cast<float>(in.clock_s));
-    f.fs = st.fs;
-    const int pi = static_cast<int>(st.fs.u_pal_fog[3]);
-    const FramePalette& p = frame_palette(pi);
-    put_vec4(f.sky.u_sky_weather, st.fs.u_weather[0], st.fs.u_weather[1], st.fs.u_weather[2], 0.0f);
-    put_vec4(f.sky.u_sky_pal_key, p.key.x, p.key.y, p.key.z, 1.0f);
-    put_vec4(f.sky.u_sky_pal_fill, p.fill.x, p.fill.y, p.fill.z, p.fill_weight);
-    put_vec4(f.sky.u_sky_pal_fog, p.fog.x, p.fog.y, p.fog.z, static_cast<float>(pi));
-    put_vec4(f.sky.u_sky_pal_accent, p.accent.x, p.accent.y, p.accent.z, 0.0f);
-    const std::array<float, 4> clear = frame_clear_colour(in.arena, pi);
-    std::copy(clear.begin(), clear.end(), f.clear_colour);
-    f.window_w = std::max(in.window_w, 1);
-    f.window_h = std::max(in.window_h, 1);
-    return f;
+    return pass_inputs(st, in, rp);
 }
 
 const char* world_phase_name(WorldPhase p) {
@@ -587,7 +590,7 @@ void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderP
         gfx::update_buffer(rp.dynamic_verts, {st.batch.vertices.data(), static_cast<size_t>(draw) * sizeof(GpuVertex)});
     upload_streamed(st, rp);
     timer.lap(WorldPhase::Uploads);
-    FrameInputs f = world_pass_inputs(st, in, rp);
+    FrameInputs f = pass_inputs(st, in, rp);
     // Lights: culled into slots and tiles, the moved casters' slots marked,
     // the ripples in the last row, and the light data image uploaded.
     LightManager& lights = st.fx.lights;

@@ -69,6 +69,22 @@ WorldFrameInputs wfb_hub_inputs(const PlayoutFrame& pf) {
     return in;
 }
 
+// A hub frame of the own warrior, to build again and again.
+struct WfbHubFrame {
+    TimedSnapshot ts;
+    PlayoutFrame pf;
+    WorldFrameInputs in;
+    WfbSink sink;
+    WorldFrameState st;
+    WfbHubFrame() {
+        ts.snapshot = wfb_snapshot(false);
+        pf.previous = pf.drawn = &ts;
+        in = wfb_hub_inputs(pf);
+    }
+    WfbHubFrame(const WfbHubFrame&) = delete;
+    WfbHubFrame& operator=(const WfbHubFrame&) = delete;
+};
+
 struct WfbRun {
     WorldFrameState st;
     size_t vertices = 0;
@@ -157,13 +173,11 @@ TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     inn.destructible_value = 0xFFFFFFFFu;
     inn.destructible_word = inn.hit_points = 1000;
     inn.destructible_byte = 255;
-    TimedSnapshot ts;
-    ts.snapshot = wfb_snapshot(false);
-    PlayoutFrame pf;
-    pf.previous = pf.drawn = &ts;
-    WorldFrameInputs in = wfb_hub_inputs(pf);
-    WfbSink sink;
-    WorldFrameState st;
+    WfbHubFrame f;
+    TimedSnapshot& ts = f.ts;
+    WorldFrameInputs& in = f.in;
+    WfbSink& sink = f.sink;
+    WorldFrameState& st = f.st;
     build_world_frame(st, in, sink);
     EXPECT_EQ(st.caches.buildings.vertices.size(), 0u);
     ts.snapshot.destructible_buildings = {inn};
@@ -190,13 +204,10 @@ TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
 // leaves for the own island; the island's passes must not draw it (it stood
 // around the island's overhead camera as a slope of the hub's ground).
 TEST(WorldFrameBuild, AnIslandFrameDrawsNothingOfTheHubsStaticScene) {
-    TimedSnapshot ts;
-    ts.snapshot = wfb_snapshot(false);
-    PlayoutFrame pf;
-    pf.previous = pf.drawn = &ts;
-    WorldFrameInputs in = wfb_hub_inputs(pf);
-    WfbSink sink;
-    WorldFrameState st;
+    WfbHubFrame f;
+    WorldFrameInputs& in = f.in;
+    WfbSink& sink = f.sink;
+    WorldFrameState& st = f.st;
     RenderPipeline rp;
     build_world_frame(st, in, sink);
     ASSERT_GT(sink.static_n, 0);
