@@ -36,6 +36,7 @@ void frame(int tier) {
     in.window_w = tw::app::width();
     in.window_h = tw::app::height();
     in.scene.static_ranges = &g_ranges;
+    in.scene.static_vertex_count = g_rp.static_arena.count;
     tw::gfx::update_buffer(g_rp.fx_verts, {g_fx.data(), g_fx.size() * sizeof(tw::FxVertex)});
     in.fx_vertex_count = static_cast<int>(g_fx.size());
     tw::record_frame(g_rp, in, g_profiler, g_log);

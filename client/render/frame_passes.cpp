@@ -364,11 +364,15 @@ struct Recorder {
         std::vector<DrawPair> stat, stat_w, bld, bld_w, dyn, dyn_w;
         static const std::vector<ShadowDrawRange> kNone;
         const CasterScene& sc = in.scene;
-        if (rp.static_arena.count > 0 && rp.static_arena.buffer.id != 0)
-            cull_view_ranges(sc.static_ranges ? *sc.static_ranges : kNone, rp.static_arena.count, v.view_proj,
+        const int n_static =
+            cached_mesh_draw_count(sc.static_vertex_count, rp.static_arena.count, rp.static_arena.buffer.id != 0);
+        const int n_buildings =
+            cached_mesh_draw_count(sc.building_vertex_count, rp.buildings.count, rp.buildings.buffer.id != 0);
+        if (n_static > 0)
+            cull_view_ranges(sc.static_ranges ? *sc.static_ranges : kNone, n_static, v.view_proj,
                              in.clip_depth_zero_to_one, stat, stat_w);
-        if (rp.buildings.count > 0 && rp.buildings.buffer.id != 0)
-            cull_view_ranges(sc.building_ranges ? *sc.building_ranges : kNone, rp.buildings.count, v.view_proj,
+        if (n_buildings > 0)
+            cull_view_ranges(sc.building_ranges ? *sc.building_ranges : kNone, n_buildings, v.view_proj,
                              in.clip_depth_zero_to_one, bld, bld_w);
         if (rp.dynamic_verts.id != 0)
             cull_view_ranges(sc.dynamic_ranges ? *sc.dynamic_ranges : kNone,

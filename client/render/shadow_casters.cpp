@@ -66,6 +66,11 @@ bool point_face_accepts(const Vec3& c, float r, const ShadowAtlasSlot& slot, int
            d2 >= kMinCasterLightDistanceSq;
 }
 
+int cached_mesh_draw_count(int frame_count, int held_count, bool has_buffer) {
+    if (!has_buffer) return 0;
+    return std::clamp(frame_count, 0, std::max(held_count, 0));
+}
+
 void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const CasterView& v,
                         std::vector<DrawPair>& out) {
     if (total < 1) return;
@@ -121,10 +126,13 @@ void draw_shadow_casters(RenderPipeline& rp, const CasterScene& scene, const Cas
     // when one of them draws.
     std::vector<DrawPair> stat, bld, dyn;
     if ((mask & layers::kLayerStaticWorld) != 0) {
-        if (rp.static_arena.count > 0 && rp.static_arena.buffer.id != 0)
-            cull_shadow_ranges(scene.static_ranges ? *scene.static_ranges : kNone, rp.static_arena.count, view, stat);
-        if (rp.buildings.count > 0 && rp.buildings.buffer.id != 0)
-            cull_shadow_ranges(scene.building_ranges ? *scene.building_ranges : kNone, rp.buildings.count, view, bld);
+        const int n_static = cached_mesh_draw_count(scene.static_vertex_count, rp.static_arena.count,
+                                                    rp.static_arena.buffer.id != 0);
+        const int n_buildings = cached_mesh_draw_count(scene.building_vertex_count, rp.buildings.count,
+                                                       rp.buildings.buffer.id != 0);
+        if (n_static > 0) cull_shadow_ranges(scene.static_ranges ? *scene.static_ranges : kNone, n_static, view, stat);
+        if (n_buildings > 0)
+            cull_shadow_ranges(scene.building_ranges ? *scene.building_ranges : kNone, n_buildings, view, bld);
     }
     if ((mask & layers::kLayerDynamic) != 0 && rp.dynamic_verts.id != 0)
         cull_shadow_ranges(scene.dynamic_ranges ? *scene.dynamic_ranges : kNone,

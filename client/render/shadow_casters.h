@@ -53,10 +53,19 @@ void cull_shadow_ranges(const std::vector<ShadowDrawRange>& ranges, int total, c
 void cull_view_ranges(const std::vector<ShadowDrawRange>& ranges, int total, const Mat4& view_proj,
                       bool clip_depth_zero_to_one, std::vector<DrawPair>& solid, std::vector<DrawPair>& water);
 
+// How many vertices of a cached mesh a pass draws: the frame's count, never
+// more than the buffer holds, and nothing without a buffer.
+int cached_mesh_draw_count(int frame_count, int held_count, bool has_buffer);
+
 // What the caster families of a frame are.
 struct CasterScene {
     const std::vector<ShadowDrawRange>* static_ranges = nullptr;
     const std::vector<ShadowDrawRange>* building_ranges = nullptr;
+    // The frame's draw counts of the cached static scene and buildings: 0
+    // where the arena uses no such cache, whatever an earlier arena left in
+    // the pipeline's buffers.
+    int static_vertex_count = 0;
+    int building_vertex_count = 0;
     const std::vector<ShadowDrawRange>* dynamic_ranges = nullptr;
     int dynamic_vertex_count = 0;
     const InstanceBatch* kits = nullptr;

@@ -86,6 +86,8 @@ FrameInputs pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, c
     f.sky_occ_vp = compute_sky_occlusion_vp(focus, m.depth01);
     f.scene.static_ranges = &st.caches.scene.shadow_ranges;
     f.scene.building_ranges = &st.caches.buildings.shadow_ranges;
+    f.scene.static_vertex_count = st.use.static_draw_count;
+    f.scene.building_vertex_count = st.use.building_draw_count;
     f.scene.dynamic_ranges = &st.batch.shadow_ranges;
     f.scene.dynamic_vertex_count = dynamic_draw_count(st.batch.vertices.size(), rp.dynamic_capacity);
     f.scene.layer_mask = in.debug.layer_mask;
@@ -244,6 +246,10 @@ void add_frame_ambient(WorldFrameState& st, const WorldFrameInputs& in, const Wo
 }
 
 }  // namespace
+
+FrameInputs world_pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp) {
+    return pass_inputs(st, in, rp);
+}
 
 const char* world_phase_name(WorldPhase p) {
     static constexpr const char* kNames[kWorldPhaseCount] = {

@@ -173,6 +173,10 @@ int dynamic_draw_count(size_t listed, int capacity);
 // The overflow warning, printed once in the process's life; true when it printed.
 bool report_dynamic_overflow(WorldFrameState& st, size_t listed, int capacity);
 
+// The render passes' inputs of the built frame: matrices, shadow views, the
+// cached meshes' draw counts of this frame and the uniform blocks.
+FrameInputs world_pass_inputs(const WorldFrameState& st, const WorldFrameInputs& in, const RenderPipeline& rp);
+
 // The GPU side: uploads within the capacities and the render passes. The
 // window pass is left open.
 void submit_world_frame(WorldFrameState& st, const WorldFrameInputs& in, RenderPipeline& rp,

@@ -288,6 +288,7 @@ void frame() {
     in.window_w = tw::app::width();
     in.window_h = tw::app::height();
     in.scene.static_ranges = &r.ranges;
+    in.scene.static_vertex_count = r.rp.static_arena.count;
     if (r.turned) {
         in.target = r.look;
         in.view_proj = tw::test_scene::camera_view_proj(r.look);

@@ -5,16 +5,20 @@
 // command view, clicks the island's worker, right-clicks the ground and
 // waits for the worker to get there; then it places a foundation where its
 // own preview refuses it, clicks, and sends that site anyway. The tests read
-// the client's report lines.
+// the client's report lines and two world captures of the command view (the
+// worker idle, then where the order took it), each with and without warriors.
 #include "client_run.h"
+#include "support/png_read.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "client/rts/rts_placement.h"
 
@@ -29,18 +33,30 @@ namespace fs = std::filesystem;
 
 // Frames count from the first welcome; an await step holds them until the
 // client's state allows. The worker is clicked where the command view shows
-// it; the pointer then rests on the ground at the view's centre, beside the
-// warrior, for the order; the foundation's site is under the bottom edge of the view, on the
+// it; the pointer then rests on the landing's ground left of the warrior (who
+// stands at the view's centre), for the order; the foundation's site is under the bottom edge of the view, on the
 // island's rim (between the tactical map and the command card).
 constexpr const char* kIsleScript =
     "10:await:standing;12:teleport:4.4,0.02,78.4;14:disembark;16:await:island;"
-    "20:shift_down;22:key:M;24:shift_up;26:await:unit;30:mouse_unit:0,0;32:click;"
-    "34:mouse:320,180;36:wait;38:right_click;40:await:near;44:wait;"
+    "20:shift_down;22:key:M;24:shift_up;26:await:unit;30:mouse_unit:0,0;31:capture;32:click;"
+    "34:mouse:283,165;36:wait;38:right_click;40:await:near;42:capture;44:wait;"
     "46:key:B;48:place:1;50:mouse:290,348;54:wait;56:click;58:stake;60:wait;70:wait;90:wait;92:quit";
+
+// The captures: the worker idle before the order, then at the order point.
+// The run is given one capture time more than it takes, since it would end
+// after its last one.
+constexpr int kIsleCaptures = 2;
+// A pixel the warriors changed (any channel), and the square around a unit's
+// reported screen point in which its pixels are looked for.
+constexpr int kIsleWarriorDelta = 24;
+constexpr int kIsleUnitHalfBox_px = 14;
+constexpr int kIsleMinUnitPixels = 12;
 
 struct IsleRun {
     bool ran = false;
     test::RunResult result;
+    test::PngImage drawn[kIsleCaptures], empty[kIsleCaptures];
+    std::string capture_error;
 };
 
 IsleRun* g_isle_run = nullptr;
@@ -72,6 +88,35 @@ std::string isle_system(const std::string& line) {
     return a == std::string::npos || line.size() < a + 11 ? std::string() : line.substr(a + 10, line.size() - a - 11);
 }
 
+// Pixels of the square around (cx, cy) that the warriors changed.
+int isle_unit_pixels(const test::PngImage& drawn, const test::PngImage& empty, double cx, double cy) {
+    int n = 0;
+    const int x0 = static_cast<int>(cx) - kIsleUnitHalfBox_px, y0 = static_cast<int>(cy) - kIsleUnitHalfBox_px;
+    for (int y = std::max(y0, 0); y < std::min(y0 + 2 * kIsleUnitHalfBox_px, drawn.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x0 + 2 * kIsleUnitHalfBox_px, drawn.width); ++x) {
+            bool changed = false;
+            for (int c = 0; c < 3; ++c) changed = changed || std::abs(drawn.at(x, y)[c] - empty.at(x, y)[c]) > kIsleWarriorDelta;
+            n += changed ? 1 : 0;
+        }
+    return n;
+}
+
+// Reads the captures and keeps them as artefacts; a missing one is noted.
+void keep_isle_captures(const fs::path& shots) {
+    std::error_code ec;
+    fs::create_directories(TW_WORLD_SHOTS_DIR, ec);
+    for (int i = 0; i < kIsleCaptures; ++i)
+        for (const bool empty : {false, true}) {
+            const std::string name = "world_" + std::to_string(i) + (empty ? "_empty" : "") + ".png";
+            test::PngImage& img = empty ? g_isle_run->empty[i] : g_isle_run->drawn[i];
+            std::string why;
+            if (!test::read_stored_png(test::read_whole_file((shots / name).string()), img, why))
+                g_isle_run->capture_error += name + ": " + why + "\n";
+            fs::copy_file(shots / name, fs::path(TW_WORLD_SHOTS_DIR) / ("rts_isle_" + name),
+                          fs::copy_options::overwrite_existing, ec);
+        }
+}
+
 class ClientRtsIslandWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -81,11 +126,12 @@ protected:
         test::RunningServer srv;
         if (!srv.start(TW_SERVER_BIN)) return;
         const pid_t pid = test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--gfx-tier",
-                                              "0", "--window", "640x360",
+                                              "0", "--window", "640x360", "--capture-at", "900,901,902",
                                               "--exit-after-frames", "20000", "--target-fps", "60"},
                                              {{"TW_INPUT_SCRIPT", kIsleScript}}, home);
         g_isle_run->result = test::wait_client(pid, home, 300);
         g_isle_run->ran = true;
+        keep_isle_captures(home / ".tarnwick" / "screenshots");
         fs::remove_all(home);
     }
     static void TearDownTestSuite() {
@@ -145,6 +191,25 @@ TEST_F(ClientRtsIslandWindow, AFoundationTheServerRefusesReadsAsTheClientShowedI
     EXPECT_EQ(isle_system(last), label) << last;
     EXPECT_EQ(isle_field(last, "reason"), reason) << "the client still shows its reason: " << last;
     std::printf("[rts-isle] both sides: \"%s\"\n", label.c_str());
+}
+
+// The command view looks down on the island: after the order the worker's
+// pixels stand out of the capture without warriors where the view reports
+// it, a place where the capture before the order showed no warrior. (Before
+// the order it stands in the courtyard, behind the courtyard's south wall as
+// seen from the view.)
+TEST_F(ClientRtsIslandWindow, TheCommandViewShowsTheWorkerAtTheOrderPoint) {
+    ASSERT_EQ(g_isle_run->capture_error, "") << out();
+    const std::string moved = isle_step_line(out(), "capture", 2);
+    ASSERT_FALSE(moved.empty()) << out();
+    const double x = isle_field(moved, "unit_px"), y = isle_field(moved, "unit_py");
+    ASSERT_GE(x, 0.0) << "the worker is on screen: " << moved;
+    const test::PngImage* d = g_isle_run->drawn;
+    const test::PngImage* e = g_isle_run->empty;
+    const int after = isle_unit_pixels(d[1], e[1], x, y), before = isle_unit_pixels(d[0], e[0], x, y);
+    EXPECT_GE(after, kIsleMinUnitPixels) << "the worker drawn at the order point: " << moved;
+    EXPECT_LT(before, kIsleMinUnitPixels / 3) << "no warrior there before the order";
+    std::printf("[rts-isle] worker pixels at the order point: %d after the order, %d before\n", after, before);
 }
 
 }  // namespace

@@ -69,6 +69,22 @@ WorldFrameInputs wfb_hub_inputs(const PlayoutFrame& pf) {
     return in;
 }
 
+// A hub frame of the own warrior, to build again and again.
+struct WfbHubFrame {
+    TimedSnapshot ts;
+    PlayoutFrame pf;
+    WorldFrameInputs in;
+    WfbSink sink;
+    WorldFrameState st;
+    WfbHubFrame() {
+        ts.snapshot = wfb_snapshot(false);
+        pf.previous = pf.drawn = &ts;
+        in = wfb_hub_inputs(pf);
+    }
+    WfbHubFrame(const WfbHubFrame&) = delete;
+    WfbHubFrame& operator=(const WfbHubFrame&) = delete;
+};
+
 struct WfbRun {
     WorldFrameState st;
     size_t vertices = 0;
@@ -157,13 +173,11 @@ TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     inn.destructible_value = 0xFFFFFFFFu;
     inn.destructible_word = inn.hit_points = 1000;
     inn.destructible_byte = 255;
-    TimedSnapshot ts;
-    ts.snapshot = wfb_snapshot(false);
-    PlayoutFrame pf;
-    pf.previous = pf.drawn = &ts;
-    WorldFrameInputs in = wfb_hub_inputs(pf);
-    WfbSink sink;
-    WorldFrameState st;
+    WfbHubFrame f;
+    TimedSnapshot& ts = f.ts;
+    WorldFrameInputs& in = f.in;
+    WfbSink& sink = f.sink;
+    WorldFrameState& st = f.st;
     build_world_frame(st, in, sink);
     EXPECT_EQ(st.caches.buildings.vertices.size(), 0u);
     ts.snapshot.destructible_buildings = {inn};
@@ -184,6 +198,40 @@ TEST(WorldFrameBuild, TheBuildingsAreTheDrawnSnapshotsLiveRecords) {
     build_world_frame(st, in, sink);
     EXPECT_EQ(st.caches.building_rebuilds, 3u);
     EXPECT_EQ(st.caches.scene_rebuilds, 1u);
+}
+
+// The hub's static scene stays in the pipeline's buffer after the player
+// leaves for the own island; the island's passes must not draw it (it stood
+// around the island's overhead camera as a slope of the hub's ground).
+TEST(WorldFrameBuild, AnIslandFrameDrawsNothingOfTheHubsStaticScene) {
+    WfbHubFrame f;
+    WorldFrameInputs& in = f.in;
+    WfbSink& sink = f.sink;
+    WorldFrameState& st = f.st;
+    RenderPipeline rp;
+    build_world_frame(st, in, sink);
+    ASSERT_GT(sink.static_n, 0);
+    EXPECT_EQ(world_pass_inputs(st, in, rp).scene.static_vertex_count, sink.static_n);
+    in.arena = ArenaId::PersonalIsland;
+    build_world_frame(st, in, sink);
+    EXPECT_GT(sink.static_n, 0) << "the hub's vertices are still held";
+    const FrameInputs island = world_pass_inputs(st, in, rp);
+    EXPECT_EQ(island.scene.static_vertex_count, 0);
+    EXPECT_EQ(island.scene.building_vertex_count, st.use.building_draw_count);
+    EXPECT_NE(st.use.world_pass_mode, CachePassMode::StaticAndBuildingsCached);
+}
+
+// A pass draws the frame's count of a cached mesh, bounded by what the
+// buffer holds: (frame count, held, buffer) -> drawn.
+TEST(WorldFrameBuild, CachedMeshesDrawTheFramesCountOnly) {
+    struct Row {
+        int frame, held;
+        bool buffer;
+        int drawn;
+    };
+    for (const Row& r : {Row{0, 900, true, 0}, Row{900, 900, true, 900}, Row{1200, 900, true, 900},
+                         Row{-3, 900, true, 0}, Row{900, 900, false, 0}, Row{300, 0, true, 0}})
+        EXPECT_EQ(cached_mesh_draw_count(r.frame, r.held, r.buffer), r.drawn) << r.frame << " " << r.held;
 }
 
 // Companion mode: no server, the personal crypt with its toys and
