@@ -149,7 +149,7 @@ WorldFrameInputs world_inputs(ClientApp& a, double step) {
     w.account_blend = a.account_fade;
     if (rts_camera_gliding(a)) {
         w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
-        w.overhead_view = a.rts.rig.active;
+        w.overhead_view = a.rts.rig.far_view();
     }
     if (a.rts.placement.active && a.rts.ghost_shown) {
         w.add_after_warriors = [&a](MeshBatch& b) {

@@ -16,6 +16,9 @@ inline constexpr float kRigPanFactorMin = 0.65f, kRigPanFactorMax = 2.0f;
 inline constexpr float kHubBound = 185.0f;
 inline constexpr float kIslandBoundX = 36.0f, kIslandBoundZMin = -32.0f, kIslandBoundZMax = 34.0f;
 inline constexpr float kMarqueeDragPx = 6.0f;
+// The frame keeps the overhead far distance while the rig is active or its
+// glide back is still above this.
+inline constexpr float kRigFarViewBlend = 1e-4f;
 
 struct RtsCameraRig {
     bool active = false;
@@ -38,6 +41,7 @@ struct RtsCameraRig {
     float clamp_x(float x) const;
     float clamp_z(float z) const;
     float clamped_height() const;
+    bool far_view() const { return active || blend > kRigFarViewBlend; }
 };
 
 struct MarqueeBox {

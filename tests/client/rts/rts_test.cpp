@@ -32,6 +32,14 @@ TEST(RtsCamera, YawStepsGlideAndPanning) {
     for (int i = 0; i < 27; ++i) rig.step_and_blend_pose(1.0f / 60.0f, {0, 2, 0}, {0, 2, -1}, eye, target);
     EXPECT_NEAR(rig.blend, 1.0f, 1e-5f);
     EXPECT_NEAR(eye.z, rig.focus.z + 26.0f * std::cos(0.959931f), 1e-3f) << "at yaw 0 the eye is on the +z side";
+    // Leaving the view, the overhead far distance holds until the glide back
+    // is all but done.
+    rig.active = false;
+    EXPECT_TRUE(rig.far_view());
+    rig.blend = 2e-4f;
+    EXPECT_TRUE(rig.far_view());
+    rig.blend = kRigFarViewBlend;
+    EXPECT_FALSE(rig.far_view());
 
     // Panning speed by height: 0.65 at 13 m, 2 at 80 m; forward moves toward -z.
     for (auto [h, factor] : {std::pair{13.0f, 0.65f}, std::pair{80.0f, 2.0f}}) {
