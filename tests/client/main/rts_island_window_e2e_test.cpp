@@ -39,10 +39,12 @@ namespace fs = std::filesystem;
 constexpr const char* kIsleScript =
     "10:await:standing;12:teleport:4.4,0.02,78.4;14:disembark;16:await:island;"
     "20:shift_down;22:key:M;24:shift_up;26:await:unit;30:mouse_unit:0,0;31:capture;32:click;"
-    "34:mouse:283,165;36:wait;38:right_click;40:await:near;42:capture;44:wait;"
-    "46:key:B;48:place:1;50:mouse:290,348;54:wait;56:click;58:stake;60:wait;70:wait;90:wait;92:quit";
+    "34:mouse:283,165;36:wait;38:right_click;40:await:near;52:capture;54:wait;"
+    "56:key:B;58:place:1;60:mouse:290,348;64:wait;66:click;68:stake;70:wait;80:wait;100:wait;102:quit";
 
-// The captures: the worker idle before the order, then at the order point.
+// The captures: the worker idle before the order, then at the order point,
+// a dozen frames after it arrived (the drawn worker trails the newest
+// snapshot by the playout delay).
 // The run is given one capture time more than it takes, since it would end
 // after its last one.
 constexpr int kIsleCaptures = 2;
