@@ -41,30 +41,6 @@ float dist_sq_slope(Vec3 a, Vec3 e, Vec3 h, float s) {
 
 }  // namespace
 
-OrientedBox make_oriented_box(Vec3 center, Quat rot, Vec3 half) {
-    OrientedBox box;
-    box.center = center;
-    box.half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
-    const float len = std::sqrt(rot.x * rot.x + rot.y * rot.y + rot.z * rot.z + rot.w * rot.w);
-    Quat q{};
-    if (std::isfinite(len) && len > 1e-6f) q = Quat{rot.x / len, rot.y / len, rot.z / len, rot.w / len};
-    box.axis[0] = q.rotate({1, 0, 0});
-    box.axis[1] = q.rotate({0, 1, 0});
-    box.axis[2] = q.rotate({0, 0, 1});
-    return box;
-}
-
-void oriented_box_bounds(const OrientedBox& box, Vec3& lo, Vec3& hi) {
-    Vec3 ext{};
-    for (int j = 0; j < 3; ++j) {
-        float e = 0.0f;
-        for (int i = 0; i < 3; ++i) e += std::fabs(comp(box.axis[i], j)) * comp(box.half, i);
-        set_comp(ext, j, e);
-    }
-    lo = box.center - ext;
-    hi = box.center + ext;
-}
-
 SegmentBoxClosest segment_box_closest(Vec3 a, Vec3 b, Vec3 h) {
     const Vec3 e = b - a;
     float s = 0.0f;

@@ -2,6 +2,8 @@
 // Exact narrow-phase geometry of the physics layer: rays, capsule sweeps and
 // contact planes against one oriented box. Pure functions over plain records;
 // no state, no allocation, safe from any thread.
+#include <cmath>
+
 #include "shared/base/math.h"
 
 namespace tw::phys {
@@ -40,9 +42,32 @@ struct OrientedBox {
 };
 
 // Box of half extents `half` at `center` turned by the unit quaternion `rot`.
-OrientedBox make_oriented_box(Vec3 center, Quat rot, Vec3 half);
-// World axis-aligned bounds of the box.
-void oriented_box_bounds(const OrientedBox& box, Vec3& lo, Vec3& hi);
+// Inline (as the bounds below): a re-pose of a batch of bodies builds its
+// boxes in one loop, and the work of one box need not wait for the last.
+inline OrientedBox make_oriented_box(Vec3 center, Quat rot, Vec3 half) {
+    OrientedBox box;
+    box.center = center;
+    box.half = {std::fabs(half.x), std::fabs(half.y), std::fabs(half.z)};
+    const float len = std::sqrt(rot.x * rot.x + rot.y * rot.y + rot.z * rot.z + rot.w * rot.w);
+    Quat q{};
+    if (std::isfinite(len) && len > 1e-6f) q = Quat{rot.x / len, rot.y / len, rot.z / len, rot.w / len};
+    box.axis[0] = q.rotate({1, 0, 0});
+    box.axis[1] = q.rotate({0, 1, 0});
+    box.axis[2] = q.rotate({0, 0, 1});
+    return box;
+}
+
+// World axis-aligned bounds of the box: along each world axis j the sum over
+// the box axes i of |axis_i[j]| half_i, in the order i = 0, 1, 2.
+inline void oriented_box_bounds(const OrientedBox& box, Vec3& lo, Vec3& hi) {
+    const Vec3* a = box.axis;
+    const Vec3 h = box.half;
+    const Vec3 ext{0.0f + std::fabs(a[0].x) * h.x + std::fabs(a[1].x) * h.y + std::fabs(a[2].x) * h.z,
+                   0.0f + std::fabs(a[0].y) * h.x + std::fabs(a[1].y) * h.y + std::fabs(a[2].y) * h.z,
+                   0.0f + std::fabs(a[0].z) * h.x + std::fabs(a[1].z) * h.y + std::fabs(a[2].z) * h.z};
+    lo = box.center - ext;
+    hi = box.center + ext;
+}
 
 // Closest points of the segment a..b and the axis-aligned box [-half, half],
 // both in the box's frame. Exact: the squared distance is a convex piecewise

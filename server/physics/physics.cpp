@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "server/physics/physics_world.h"
 
@@ -43,6 +48,11 @@ ShapeId shape_of(const World& w, uint32_t slot) {
 }
 
 bool in_queries(const Body& b) { return b.alive && b.enabled && b.has_shape; }
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // Raises a tree's mark (a rebuild covers a refit). Only mutators call it,
 // and they never run beside queries.
@@ -200,12 +210,27 @@ namespace {
 // costs the engine nothing.
 constexpr float kEngineReach_m = 1.0f;
 
+// The dynamic bodies and the moving kinematic bodies of this step, in the
+// order of `moving` (see World::step_dynamic).
+void sort_out_step_bodies(World& w) {
+    w.step_dynamic.clear();
+    w.step_kinematic_moving.clear();
+    for (uint32_t slot : w.moving) {
+        const Body& b = w.bodies[slot];
+        if (b.type == BodyType::Dynamic) {
+            w.step_dynamic.push_back(slot);
+        } else if (b.enabled && (b.linear_velocity != Vec3{} || b.angular_velocity != Vec3{})) {
+            w.step_kinematic_moving.push_back(slot);
+        }
+    }
+}
+
 void gate_resting_kinematics(World& w, float dt) {
     ensure_tree(w, true);
     const uint64_t stamp = w.step_count + 1;
-    for (uint32_t slot : w.moving) {
+    for (uint32_t slot : w.step_dynamic) {
         const Body& d = w.bodies[slot];
-        if (d.type != BodyType::Dynamic || !in_queries(d)) continue;
+        if (!in_queries(d)) continue;
         const float grow = kEngineReach_m + length(d.linear_velocity) * dt;
         const Aabb& own = w.query_boxes[slot].bounds;
         const Aabb reach{own.lo - Vec3{grow, grow, grow}, own.hi + Vec3{grow, grow, grow}};
@@ -219,12 +244,26 @@ void gate_resting_kinematics(World& w, float dt) {
             return true;
         });
     }
+    // In the order of `moving`: the order bodies join the engine's world is
+    // the order the engine meets them in.
     for (uint32_t slot : w.moving) {
         const Body& b = w.bodies[slot];
         if (b.type != BodyType::Kinematic || b.engine == nullptr) continue;
         const bool moves = b.linear_velocity != Vec3{} || b.angular_velocity != Vec3{};
         detail::dynamics_set_present(w, slot, moves || b.near_step == stamp);
     }
+}
+
+// A body the engine's step moved gets its query box anew. The moving tree
+// needs a refit only when some box's bounds changed: a resting prop comes
+// back from the engine exactly where it was, and while the tree is ready it
+// holds every item's current bounds (each change marks it).
+void refresh_moved_box(World& w, uint32_t slot) {
+    const Body& b = w.bodies[slot];
+    if (!b.has_shape || !b.enabled) return;
+    const Aabb before = w.query_boxes[slot].bounds;
+    update_query_box(w, slot);
+    if (!same_bits(before, w.query_boxes[slot].bounds)) mark_tree(w, b.type, detail::kTreeRefit);
 }
 
 // The moving tree keeps its shape over refits; it is built afresh this often
@@ -237,16 +276,11 @@ void world_step(WorldId id, float dt, int sub_steps) {
     World* w = find_world(id);
     if (w == nullptr) return;
     if (std::isfinite(dt) && dt > 0.0f) {
+        sort_out_step_bodies(*w);
         gate_resting_kinematics(*w, dt);
         detail::dynamics_step(*w, dt, std::clamp(sub_steps, 1, 64));
-        for (uint32_t slot : w->moving) {
-            const Body& b = w->bodies[slot];
-            if (!b.has_shape || !b.enabled) continue;
-            if (b.type == BodyType::Dynamic || b.linear_velocity != Vec3{} || b.angular_velocity != Vec3{}) {
-                update_query_box(*w, slot);
-                mark_tree(*w, b.type, detail::kTreeRefit);
-            }
-        }
+        for (uint32_t slot : w->step_dynamic) refresh_moved_box(*w, slot);
+        for (uint32_t slot : w->step_kinematic_moving) refresh_moved_box(*w, slot);
     }
     if (++w->steps_since_moving_build >= kMovingTreeRebuildSteps) mark_tree(*w, BodyType::Kinematic, detail::kTreeRebuild);
     if (w->moving_state.load(std::memory_order_relaxed) == detail::kTreeRebuild) w->steps_since_moving_build = 0;
@@ -351,6 +385,137 @@ void body_set_transform(BodyId id, Vec3 position, Quat rotation) {
         }
     }
     detail::dynamics_sync_pose(*w, slot);
+}
+
+namespace {
+
+// A unit quaternion per lane, as unit_or_identity makes one, from the lanes'
+// components (a lane whose length is not finite or is 1e-6 or less gets the
+// identity). Each lane takes unit_or_identity's operations in its order;
+// with SSE four lanes go through each instruction (packed square roots and
+// quotients are rounded exactly as single ones), the rest one by one.
+template <int N>
+void unit_lanes(const float (&x)[N], const float (&y)[N], const float (&z)[N], const float (&w)[N], int m,
+                float (&ux)[N], float (&uy)[N], float (&uz)[N], float (&uw)[N]) {
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 largest = _mm_set1_ps(FLT_MAX);
+    const __m128 tiny = _mm_set1_ps(1e-6f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (; k + 4 <= m; k += 4) {
+        const __m128 qx = _mm_loadu_ps(x + k), qy = _mm_loadu_ps(y + k), qz = _mm_loadu_ps(z + k),
+                     qw = _mm_loadu_ps(w + k);
+        const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, qx), _mm_mul_ps(qy, qy)), _mm_mul_ps(qz, qz)),
+                                      _mm_mul_ps(qw, qw));
+        const __m128 len = _mm_sqrt_ps(sum);
+        // Finite (the length is never negative: no more than the largest
+        // float, false for NaN) and above 1e-6.
+        const __m128 ok = _mm_and_ps(_mm_cmple_ps(len, largest), _mm_cmpgt_ps(len, tiny));
+        _mm_storeu_ps(ux + k, _mm_and_ps(ok, _mm_div_ps(qx, len)));
+        _mm_storeu_ps(uy + k, _mm_and_ps(ok, _mm_div_ps(qy, len)));
+        _mm_storeu_ps(uz + k, _mm_and_ps(ok, _mm_div_ps(qz, len)));
+        _mm_storeu_ps(uw + k, _mm_or_ps(_mm_and_ps(ok, _mm_div_ps(qw, len)), _mm_andnot_ps(ok, one)));
+    }
+#endif
+    for (; k < m; ++k) {
+        const Quat u = unit_or_identity(Quat{x[k], y[k], z[k], w[k]});
+        ux[k] = u.x;
+        uy[k] = u.y;
+        uz[k] = u.z;
+        uw[k] = u.w;
+    }
+}
+
+}  // namespace
+
+void body_set_transforms(const BodyId* ids, const Transform* poses, int count) {
+    // Bodies in runs of this many. First the boxes of the whole run are
+    // worked out from their inputs alone, lane by lane (the rotation made
+    // unit, the box's own unit rotation and axes, its bounds: the operations
+    // of body_set_transform, make_oriented_box and oriented_box_bounds, each
+    // lane on its own); then each body takes its results in the callers'
+    // order with the marks and the engine's pose exactly as
+    // body_set_transform leaves them, so a body named twice ends as the
+    // later call leaves it.
+    constexpr int kRun = 16;
+    for (int first = 0; first < count; first += kRun) {
+        const int n = std::min(count - first, kRun);
+        World* worlds[kRun];
+        Body* bodies[kRun];
+        uint32_t slots[kRun];
+        int given[kRun];                                 // index into ids / poses
+        float qx[kRun], qy[kRun], qz[kRun], qw[kRun];    // the rotations given
+        float rx[kRun], ry[kRun], rz[kRun], rw[kRun];    // the records' unit rotations
+        float ux[kRun], uy[kRun], uz[kRun], uw[kRun];    // the boxes' unit rotations
+        float cx[kRun], cy[kRun], cz[kRun];              // box centres
+        float hx[kRun], hy[kRun], hz[kRun];              // half extents
+        float axis[9][kRun];                             // box axes, x y z of each
+        float lo[3][kRun], hi[3][kRun];                  // bounds
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const BodyId id = ids[first + i];
+            Body* b = find_body(id, &worlds[m]);
+            if (b == nullptr || !finite3(poses[first + i].pos)) continue;
+            bodies[m] = b;
+            slots[m] = id.index1 - 1u;
+            given[m] = first + i;
+            const Transform& t = poses[first + i];
+            qx[m] = t.rot.x;
+            qy[m] = t.rot.y;
+            qz[m] = t.rot.z;
+            qw[m] = t.rot.w;
+            cx[m] = t.pos.x;
+            cy[m] = t.pos.y;
+            cz[m] = t.pos.z;
+            hx[m] = std::fabs(b->half_extents.x);
+            hy[m] = std::fabs(b->half_extents.y);
+            hz[m] = std::fabs(b->half_extents.z);
+            ++m;
+        }
+        unit_lanes(qx, qy, qz, qw, m, rx, ry, rz, rw);
+        unit_lanes(rx, ry, rz, rw, m, ux, uy, uz, uw);
+        for (int k = 0; k < m; ++k) {
+            const Quat u{ux[k], uy[k], uz[k], uw[k]};
+            OrientedBox box;
+            box.center = {cx[k], cy[k], cz[k]};
+            box.half = {hx[k], hy[k], hz[k]};
+            box.axis[0] = u.rotate({1, 0, 0});
+            box.axis[1] = u.rotate({0, 1, 0});
+            box.axis[2] = u.rotate({0, 0, 1});
+            Vec3 l, h;
+            oriented_box_bounds(box, l, h);
+            for (int a = 0; a < 3; ++a) {
+                axis[3 * a][k] = box.axis[a].x;
+                axis[3 * a + 1][k] = box.axis[a].y;
+                axis[3 * a + 2][k] = box.axis[a].z;
+            }
+            lo[0][k] = l.x;
+            lo[1][k] = l.y;
+            lo[2][k] = l.z;
+            hi[0][k] = h.x;
+            hi[1][k] = h.y;
+            hi[2][k] = h.z;
+        }
+        for (int k = 0; k < m; ++k) {
+            Body& b = *bodies[k];
+            World& w = *worlds[k];
+            b.position = poses[given[k]].pos;
+            b.rotation = Quat{rx[k], ry[k], rz[k], rw[k]};
+            if (b.has_shape) {
+                QueryBox& qb = w.query_boxes[slots[k]];
+                qb.box.center = b.position;
+                qb.box.half = {hx[k], hy[k], hz[k]};
+                for (int a = 0; a < 3; ++a) qb.box.axis[a] = {axis[3 * a][k], axis[3 * a + 1][k], axis[3 * a + 2][k]};
+                qb.bounds = {{lo[0][k], lo[1][k], lo[2][k]}, {hi[0][k], hi[1][k], hi[2][k]}};
+                qb.category = b.shape.filter.category;
+                qb.mask = b.shape.filter.mask;
+                if (in_queries(b)) {
+                    mark_tree(w, b.type, b.type == BodyType::Static ? detail::kTreeRebuild : detail::kTreeRefit);
+                }
+            }
+            detail::dynamics_sync_pose(w, slots[k]);
+        }
+    }
 }
 
 namespace {

@@ -158,6 +158,10 @@ bool body_is_valid(BodyId id);
 void destroy_body(BodyId id);
 BodyType body_get_type(BodyId id);
 void body_set_transform(BodyId id, Vec3 position, Quat rotation);
+// body_set_transform(ids[i], poses[i].pos, poses[i].rot) for i = 0..count-1,
+// in that order and with the same result, with the boxes of the bodies
+// worked out side by side (a combatant's bones every tick).
+void body_set_transforms(const BodyId* ids, const Transform* poses, int count);
 void body_set_linear_velocity(BodyId id, Vec3 v);
 void body_set_angular_velocity(BodyId id, Vec3 w);
 Vec3 body_get_position(BodyId id);

@@ -26,16 +26,23 @@ struct QueryBox {
     uint64_t mask = 0;
 };
 
+// The fields the per-step passes over every moving body read (type, flags,
+// engine presence, velocities) come first: such a pass reads the first 48
+// bytes of a body it leaves alone, not fields strewn over four cache lines.
 struct Body {
     uint16_t generation = 1;         // bumped when the slot dies; never 0
     bool alive = false;
     bool enabled = true;
     bool has_shape = false;
     BodyType type = BodyType::Static;
-    Vec3 position{};
-    Quat rotation{};
+    bool in_engine_world = false;    // the engine record is in the engine's world (mirrored here)
+    bool engine_pose_pending = false;  // kinematic, out of the world: the engine's pose waits for it to rejoin
+    uint64_t near_step = 0;          // last step a dynamic body came within reach (kinematic bodies)
+    EngineBody* engine = nullptr;    // null until the body has a shape
     Vec3 linear_velocity{};          // of the centre of mass
     Vec3 angular_velocity{};
+    Vec3 position{};
+    Quat rotation{};
     float linear_damping = 0.0f;
     float angular_damping = 0.0f;
     float gravity_scale = 1.0f;
@@ -45,10 +52,6 @@ struct Body {
     MassData mass{};
     Vec3 force{};                    // accumulated until the end of the next step
     Vec3 torque{};
-    uint64_t near_step = 0;          // last step a dynamic body came within reach (kinematic bodies)
-    EngineBody* engine = nullptr;    // null until the body has a shape
-    bool in_engine_world = false;    // the engine record is in the engine's world (mirrored here)
-    bool engine_pose_pending = false;  // kinematic, out of the world: the engine's pose waits for it to rejoin
 };
 
 enum : uint8_t { kTreeReady = 0, kTreeRefit = 1, kTreeRebuild = 2 };
@@ -65,6 +68,14 @@ struct World {
     std::vector<QueryBox> query_boxes;   // parallel to bodies
     std::vector<uint32_t> free_slots;
     std::vector<uint32_t> moving;        // live kinematic and dynamic slots, unordered
+    // Sorted out of `moving` once at the start of each step, in its order:
+    // every dynamic body, and the enabled kinematic bodies with a velocity.
+    // Neither set changes within a step (velocities, types and the enabled
+    // flag are the caller's, and the caller does not run during a step), so
+    // the sub-steps and the passes after the engine's step read these lists
+    // instead of every moving body.
+    std::vector<uint32_t> step_dynamic;
+    std::vector<uint32_t> step_kinematic_moving;
 
     // Broad phase: static boxes and moving boxes. A change marks a tree for a
     // refit (poses moved) or a rebuild (membership changed); the next query

@@ -144,9 +144,12 @@ btTransform engine_pose(const Body& b) {
     return btTransform(btQuaternion(b.rotation.x, b.rotation.y, b.rotation.z, b.rotation.w), bt(com));
 }
 
+// Both read the record's mirror of the engine's flag first, so a pass over
+// hundreds of bodies that stay where they are never touches their engine
+// records.
 void add_to_world(World& w, Body& b) {
+    if (b.in_engine_world) return;
     EngineBody& e = *b.engine;
-    if (e.in_world) return;
     if (b.engine_pose_pending) {
         const btTransform t = engine_pose(b);
         e.rigid->setWorldTransform(t);
@@ -163,8 +166,8 @@ void add_to_world(World& w, Body& b) {
 }
 
 void remove_from_world(World& w, Body& b) {
+    if (!b.in_engine_world) return;
     EngineBody& e = *b.engine;
-    if (!e.in_world) return;
     w.dynamics->world.removeRigidBody(e.rigid.get());
     e.in_world = false;
     b.in_engine_world = false;
@@ -355,13 +358,13 @@ namespace {
 // Kinematic motion of one engine sub-step, run by the engine before each of
 // its sub-steps: our velocities move the pose, and the engine's contacts see
 // the body's own velocity (it would read none off a pose set this late).
+// Only the enabled kinematic bodies with a velocity move, and that set is
+// sorted out once per step (World::step_kinematic_moving).
 void before_substep(btDynamicsWorld* engine, btScalar h) {
     World& w = *static_cast<World*>(engine->getWorldUserInfo());
     ++w.dynamics->substeps;
-    for (uint32_t slot : w.moving) {
+    for (uint32_t slot : w.step_kinematic_moving) {
         Body& b = w.bodies[slot];
-        if (!b.enabled || b.type != BodyType::Kinematic) continue;
-        if (b.linear_velocity == Vec3{} && b.angular_velocity == Vec3{}) continue;
         integrate_kinematic(b, h);
         if (b.engine == nullptr) continue;
         btRigidBody& r = *b.engine->rigid;
@@ -374,9 +377,9 @@ void before_substep(btDynamicsWorld* engine, btScalar h) {
 }
 
 void apply_forces(World& w) {
-    for (uint32_t slot : w.moving) {
+    for (uint32_t slot : w.step_dynamic) {
         Body& b = w.bodies[slot];
-        if (b.type != BodyType::Dynamic || b.engine == nullptr || !b.engine->in_world) continue;
+        if (!b.in_engine_world) continue;
         if (b.force != Vec3{}) b.engine->rigid->applyCentralForce(bt(b.force));
         if (b.torque != Vec3{}) b.engine->rigid->applyTorque(bt(b.torque));
     }
@@ -404,9 +407,10 @@ void dynamics_step(World& w, float dt, int sub_steps) {
             engine.stepSimulation(h, 0, h);
         }
     }
-    for (uint32_t slot : w.moving) {
+    // Only dynamic bodies take forces (the layer refuses them on others).
+    for (uint32_t slot : w.step_dynamic) {
         Body& b = w.bodies[slot];
-        if (b.type == BodyType::Dynamic && b.engine != nullptr && b.engine->in_world) read_back(b);
+        if (b.in_engine_world) read_back(b);
         b.force = {};
         b.torque = {};
     }

@@ -1,6 +1,7 @@
 // Combatant slots and bone bodies: which slot a new combatant
 // takes, where it enters the world, its fresh life, the twelve kinematic bone
 // bodies that follow its pose and the disposition its HUD byte shows.
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -117,9 +118,35 @@ void ArenaSim::sync_bone_bodies(int slot, const SkeletonPose& pose) {
     const uint8_t ph = sf::phase(s.state);
     const bool gone = ph == sf::kPhaseDead || ph == sf::kPhaseRising || ph == sf::kPhaseDowned ||
                       ph == sf::kPhaseReviving;
+    // The usual tick: every bone already enabled exactly when it shows, so
+    // only the poses change and the bones go to the physics layer as one
+    // batch (the same poses in the same order as one call per bone).
+    if (!gone) {
+        std::array<phys::BodyId, kBoneCount> ids;
+        std::array<Transform, kBoneCount> at;
+        int n = 0;
+        bool steady = true;
+        for (int b = 0; b < kBoneCount && steady; ++b) {
+            const phys::BodyId body = s.bone_bodies[static_cast<size_t>(b)];
+            if (!body) continue;
+            const bool shows = pose.bone_visible[b] == 1;
+            steady = phys::body_is_enabled(body) == shows;
+            if (shows) {
+                ids[static_cast<size_t>(n)] = body;
+                at[static_cast<size_t>(n++)] = pose.bones[b];
+            }
+        }
+        if (steady) {
+            phys::body_set_transforms(ids.data(), at.data(), n);
+            return;
+        }
+    }
+    // A bone to enable or disable first: bone by bone, each change before
+    // the pose of the next bone, the order the engine must see them in. A
+    // stale or empty handle reads as disabled and every call below ignores
+    // it, so it needs no lookup of its own.
     for (int b = 0; b < kBoneCount; ++b) {
         const phys::BodyId body = s.bone_bodies[static_cast<size_t>(b)];
-        if (!body || !phys::body_is_valid(body)) continue;
         if (gone || pose.bone_visible[b] != 1) {
             if (phys::body_is_enabled(body)) phys::body_disable(body);
             continue;

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "server/physics/box_geometry.h"
@@ -521,6 +523,156 @@ TEST(PhysicsHandles, NonFiniteInputIsRefused) {
     EXPECT_EQ(p.x, 0.0f);
     EXPECT_LT(p.y, 0.0f);  // it fell under gravity and nothing else
     EXPECT_GT(body_get_mass_data(b).mass, 0.0f);
+}
+
+// ---- batched poses ----
+
+// One region's scene in its own world: a floor, three combatants of four
+// kinematic bones, props dropped among and onto them, a static post and a
+// prop that are re-posed as well, a bone with no box.
+struct BatchScene {
+    WorldId id = create_world(default_world_def());
+    std::vector<BodyId> bones, props, posed;
+    BatchScene() {
+        add_box(id, BodyType::Static, {0, -0.5f, 0}, {12, 0.5f, 12});
+        for (int c = 0; c < 3; ++c) {
+            for (int k = 0; k < 4; ++k) {
+                const Vec3 at{2.5f * static_cast<float>(c), 0.3f + 0.35f * static_cast<float>(k), 0};
+                bones.push_back(add_box(id, BodyType::Kinematic, at, {0.25f, 0.12f, 0.2f}, 2, 12));
+            }
+        }
+        for (int p = 0; p < 4; ++p) {
+            const Vec3 at{2.5f * static_cast<float>(p % 3) + 0.1f, 2.2f + 0.6f * static_cast<float>(p), 0.05f};
+            props.push_back(add_box(id, BodyType::Dynamic, at, {0.15f, 0.1f, 0.15f}, 4, 7));
+        }
+        props.push_back(add_box(id, BodyType::Dynamic, {-6, 0.1f, 0}, {0.2f, 0.1f, 0.2f}, 4, 7));  // re-posed below
+        posed = bones;
+        BodyDef bd = default_body_def();
+        bd.type = BodyType::Kinematic;
+        posed.push_back(create_body(id, bd));                                                      // no box
+        posed.push_back(add_box(id, BodyType::Static, {-3, 0.5f, 3}, {0.2f, 0.5f, 0.2f}));        // a post
+        posed.push_back(props.back());
+        posed.push_back(bones[5]);                                                                 // named twice
+        posed.push_back(BodyId{9999, bones[0].world1, 1});                                         // stale
+        body_disable(bones[7]);
+    }
+    ~BatchScene() { destroy_world(id); }
+};
+
+// The scene's poses at tick t: the bones sway and turn (a quaternion that is
+// not unit length, one of zero length), the second listing of bone 5 and one
+// position are not finite on some ticks, the post and the prop jump.
+std::vector<tw::Transform> batch_poses(const BatchScene& s, int t) {
+    std::vector<tw::Transform> out;
+    const float ft = static_cast<float>(t);
+    for (size_t i = 0; i < s.posed.size(); ++i) {
+        const float fi = static_cast<float>(i);
+        tw::Transform x;
+        x.pos = {2.5f * static_cast<float>(i / 4) + 0.3f * std::sin(0.11f * ft + fi), 0.3f + 0.35f * static_cast<float>(i % 4),
+                 0.2f * std::cos(0.07f * ft * fi)};
+        x.rot = Quat{0.1f * std::sin(0.05f * ft + fi), 0.3f * fi, 0.02f * ft, 1.0f + 0.5f * fi};
+        out.push_back(x);
+    }
+    out[2].rot = Quat{0, 0, 0, 0};
+    out[13].pos = {-3, 0.5f + 0.01f * ft, 3};                         // the post
+    out[14].pos = {-6, 0.1f + (t % 20 == 0 ? 1.0f : 0.0f), 0};       // the prop
+    if (t % 7 == 3) out[15].pos.x = NAN;
+    if (t % 11 == 5) out[4].pos.y = INFINITY;
+    return out;
+}
+
+bool same_bits_of(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
+// A ray's hits as (body slot, fraction bits), sorted: hits come in no
+// particular order, and the two worlds may sit in world slots whose trees
+// were last rebuilt at different steps.
+std::vector<std::pair<uint32_t, uint32_t>> batch_hits(const RayLog& log) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (size_t k = 0; k < log.shapes.size(); ++k) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &log.fractions[k], sizeof bits);
+        out.emplace_back(log.shapes[k].index1, bits);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// One call for a run of bodies leaves every record, query and engine input
+// exactly as one call per body: both worlds step alike, bit for bit, with
+// props resting on bones, bones in and out of the engine's world, a body
+// listed twice, a stale handle, refused positions and disabled bones.
+TEST(PhysicsBatch, PosesInOneCallMatchOneCallEach) {
+    BatchScene one, each;
+    size_t ray_hits = 0;
+    for (int t = 0; t < 150; ++t) {
+        const std::vector<tw::Transform> poses = batch_poses(one, t);
+        body_set_transforms(one.posed.data(), poses.data(), static_cast<int>(poses.size()));
+        for (size_t i = 0; i < poses.size(); ++i) body_set_transform(each.posed[i], poses[i].pos, poses[i].rot);
+        if (t == 60) {
+            body_enable(one.bones[7]);
+            body_enable(each.bones[7]);
+        }
+        // Rays across the bones before the step: the broad phase must see
+        // every new pose.
+        for (int r = 0; r < 6; ++r) {
+            QueryFilter f = mover_filter();
+            f.mask = 3;
+            const Vec3 from{-1.0f + 0.1f * static_cast<float>(t % 10), 0.2f + 0.25f * static_cast<float>(r), -2};
+            RayLog a, b;
+            world_cast_ray(one.id, from, {2, 0, 4}, f, log_ray, &a);
+            world_cast_ray(each.id, from, {2, 0, 4}, f, log_ray, &b);
+            ASSERT_EQ(batch_hits(a), batch_hits(b)) << "tick " << t << " ray " << r;
+            ray_hits += a.shapes.size();
+        }
+        world_step(one.id, 0.016666668f, 4);
+        world_step(each.id, 0.016666668f, 4);
+        for (size_t i = 0; i < one.props.size(); ++i) {
+            const tw::Transform a = body_get_transform(one.props[i]);
+            const tw::Transform b = body_get_transform(each.props[i]);
+            const Vec3 va = body_get_linear_velocity(one.props[i]);
+            const Vec3 vb = body_get_linear_velocity(each.props[i]);
+            ASSERT_TRUE(same_bits_of(&a, &b, sizeof a) && same_bits_of(&va, &vb, sizeof va)) << "tick " << t << " prop " << i;
+        }
+        for (size_t i = 0; i < one.posed.size(); ++i) {
+            const tw::Transform a = body_get_transform(one.posed[i]);
+            const tw::Transform b = body_get_transform(each.posed[i]);
+            ASSERT_TRUE(same_bits_of(&a, &b, sizeof a)) << "tick " << t << " body " << i;
+        }
+    }
+    // The scene did what it is for: the bones knocked the dropped props
+    // out of the columns they fell in.
+    int knocked = 0;
+    for (size_t i = 0; i + 1 < one.props.size(); ++i) {
+        const Vec3 p = body_get_position(one.props[i]);
+        const float dropped_x = 2.5f * static_cast<float>(i % 3) + 0.1f;
+        knocked += std::fabs(p.x - dropped_x) + std::fabs(p.z - 0.05f) > 0.3f;
+    }
+    EXPECT_GE(knocked, 2);
+    EXPECT_GT(ray_hits, 150u);  // and the rays did cross the bones
+}
+
+// A prop the step moves is found where it is after every step, also after
+// resting (asleep, the step hands back the very same pose) and being set
+// going again between two rebuilds of the moving tree.
+TEST(PhysicsQueries, APropIsFoundWhereEachStepLeavesIt) {
+    WorldDef def = default_world_def();
+    def.gravity = {};
+    const WorldId w = create_world(def);
+    const BodyId prop = add_box(w, BodyType::Dynamic, {0, 0, 0}, {0.2f, 0.2f, 0.2f}, 4, 7);
+    QueryFilter props = default_query_filter();
+    props.category = 1;
+    props.mask = 4;
+    for (int t = 0; t < 400; ++t) {
+        if (t % 200 == 170) body_set_linear_velocity(prop, {30, 0, (t % 400 == 170) ? 12.0f : -12.0f});
+        if (t % 200 == 174) body_set_linear_velocity(prop, {});
+        world_step(w, 0.016666668f, 4);
+        const Vec3 at = body_get_position(prop);
+        RayLog log;
+        world_cast_ray(w, at + Vec3{0, 2, 0}, {0, -4, 0}, props, log_ray, &log);
+        ASSERT_EQ(log.shapes.size(), 1u) << "tick " << t;
+    }
+    EXPECT_GT(body_get_position(prop).x, 3.0f);  // it did go places
+    destroy_world(w);
 }
 
 // A dynamic body in the static world's category (a deck) is world to the
