@@ -143,8 +143,6 @@ std::vector<QuestDef> build_catalog() {
     return out;
 }
 
-bool same(const char* a, std::string_view b) { return a != nullptr && std::string_view(a) == b; }
-
 struct NpcTag {
     const char* name;
     uint32_t tag;
@@ -182,23 +180,53 @@ const QuestDef* QuestCatalog::find(uint32_t quest_id) {
     return nullptr;
 }
 
-std::vector<uint32_t> quest_offers_for_npc(std::string_view npc_name) {
-    std::vector<uint32_t> out;
+namespace {
+
+// The quests each named NPC offers and takes back, in catalogue order.
+struct NpcQuestLists {
+    std::string_view name;
+    std::vector<uint32_t> offers;
+    std::vector<uint32_t> turnins;
+};
+
+bool takes_turnin(const QuestDef& q) {
+    return q.goal.has_turn_in == 1 && q.turnin_name != nullptr && q.turnin_name[0] != '\0';
+}
+
+std::vector<NpcQuestLists> build_npc_quest_lists() {
+    std::vector<NpcQuestLists> out;
+    auto entry = [&out](const char* name) -> NpcQuestLists& {
+        const std::string_view n(name);
+        for (NpcQuestLists& e : out) {
+            if (e.name == n) return e;
+        }
+        return out.emplace_back(NpcQuestLists{n, {}, {}});
+    };
     for (const QuestDef& q : builtin_quest_catalog_defs()) {
-        if (same(q.giver_name, npc_name)) out.push_back(q.goal.id);
+        if (q.giver_name != nullptr) entry(q.giver_name).offers.push_back(q.goal.id);
+        if (takes_turnin(q)) entry(q.turnin_name).turnins.push_back(q.goal.id);
     }
     return out;
 }
 
-std::vector<uint32_t> quest_turnins_for_npc(std::string_view npc_name) {
-    std::vector<uint32_t> out;
-    for (const QuestDef& q : builtin_quest_catalog_defs()) {
-        if (q.goal.has_turn_in == 1 && q.turnin_name != nullptr && q.turnin_name[0] != '\0' &&
-            same(q.turnin_name, npc_name)) {
-            out.push_back(q.goal.id);
-        }
+const NpcQuestLists* npc_quest_lists(std::string_view npc_name) {
+    static const std::vector<NpcQuestLists> lists = build_npc_quest_lists();
+    for (const NpcQuestLists& e : lists) {
+        if (e.name == npc_name) return &e;
     }
-    return out;
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const uint32_t> quest_offers_for_npc(std::string_view npc_name) {
+    const NpcQuestLists* e = npc_quest_lists(npc_name);
+    return e != nullptr ? std::span<const uint32_t>(e->offers) : std::span<const uint32_t>{};
+}
+
+std::span<const uint32_t> quest_turnins_for_npc(std::string_view npc_name) {
+    const NpcQuestLists* e = npc_quest_lists(npc_name);
+    return e != nullptr ? std::span<const uint32_t>(e->turnins) : std::span<const uint32_t>{};
 }
 
 uint32_t npc_goal_tag_for_name(std::string_view npc_name) {

@@ -4,6 +4,7 @@
 // its fixed order and the lookups by id and by NPC name.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -111,9 +112,12 @@ struct QuestCatalog {
 };
 
 // Ids of the catalogue quests whose giver is the NPC, in catalogue order.
-std::vector<uint32_t> quest_offers_for_npc(std::string_view npc_name);
+// The lists of every NPC are built with the catalogue, once: the span stays
+// valid for the program's life and a lookup allocates nothing (the snapshot
+// asks for every NPC in view of every player each tick).
+std::span<const uint32_t> quest_offers_for_npc(std::string_view npc_name);
 // Ids of the quests handed in at the NPC (turn-in flag set, turn-in name equal), in catalogue order.
-std::vector<uint32_t> quest_turnins_for_npc(std::string_view npc_name);
+std::span<const uint32_t> quest_turnins_for_npc(std::string_view npc_name);
 
 // The five hub quest NPCs and their goal tags (the target of a talk event).
 uint32_t npc_goal_tag_for_name(std::string_view npc_name);

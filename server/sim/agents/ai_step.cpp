@@ -122,6 +122,16 @@ bool ArenaSim::is_direct_line_obstructed_by_flow_walls(const Vec3& from, const V
     return false;
 }
 
+bool ArenaSim::flow_walls_stand() const {
+    for (const FlowObstacleBox& b : custom_flow_boxes) {
+        if (b.cost == kFlowCostBlocked) return true;
+    }
+    for (const TempBarrierSlot& b : barriers) {
+        if (b.removed == 0) return true;
+    }
+    return false;
+}
+
 void ArenaSim::ai_tethered_wander(int slot, ClientInputMsg& in) const {
     const CombatantSlot& s = slots[static_cast<size_t>(slot)];
     if (s.fixed_respawn != 1) return;

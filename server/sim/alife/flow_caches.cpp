@@ -77,14 +77,12 @@ FlowFieldClusterCache::ClusterEntry& FlowFieldClusterCache::open_cluster() {
     return clusters.back();
 }
 
-void FlowFieldClusterCache::rebuild_if_needed(const std::vector<Vec3>& targets,
-                                              const std::vector<FlowObstacleBox>& boxes,
-                                              const std::vector<FlowObstacleCircle>& circles, uint32_t tick,
-                                              bool force) {
+bool FlowFieldClusterCache::regroup(const std::vector<Vec3>& targets, uint32_t tick, bool force) {
     // 1. Nobody to close in on.
     if (targets.empty()) {
         retire_clusters();
-        return;
+        pending_ = false;
+        return false;
     }
     // 2. Keep the fields while they are fresh and every target is near a centre.
     if (!force && !clusters.empty() && tick < last_rebuild_tick + kFlowClusterRebuildTicks) {
@@ -102,7 +100,7 @@ void FlowFieldClusterCache::rebuild_if_needed(const std::vector<Vec3>& targets,
                 break;
             }
         }
-        if (all_near) return;
+        if (all_near) return false;
     }
     // 3. Greedy clusters in target order; a centre drifts as members join.
     last_rebuild_tick = tick;
@@ -128,7 +126,14 @@ void FlowFieldClusterCache::rebuild_if_needed(const std::vector<Vec3>& targets,
         for (const Vec3& m : home->targets) sum += m;
         home->centre = sum / static_cast<float>(home->targets.size());
     }
-    // 4. One field per cluster, 16 cells either side of the centre's cell.
+    // A reused entry still holds the field of an older cluster.
+    for (ClusterEntry& c : clusters) c.grid.built = 0;
+    return true;
+}
+
+// 4. One field per cluster, 16 cells either side of the centre's cell.
+void FlowFieldClusterCache::build_fields(const std::vector<FlowObstacleBox>& boxes,
+                                         const std::vector<FlowObstacleCircle>& circles) {
     const float span = static_cast<float>(FlowFieldGrid<32>::kSize) * kFlowCell_m;   // 64 m
     for (ClusterEntry& c : clusters) {
         const float ox = std::floor(c.centre.x * 0.5f) * kFlowCell_m - span * 0.5f;
@@ -146,8 +151,34 @@ void FlowFieldClusterCache::rebuild_if_needed(const std::vector<Vec3>& targets,
             c.grid.rasterize_circle(k, kFlowClusterCircleMargin_m);
         }
         c.grid.build(c.targets);
-        c.built_tick = tick;
+        c.built_tick = last_rebuild_tick;
     }
+    pending_ = false;
+}
+
+void FlowFieldClusterCache::rebuild_if_needed(const std::vector<Vec3>& targets,
+                                              const std::vector<FlowObstacleBox>& boxes,
+                                              const std::vector<FlowObstacleCircle>& circles, uint32_t tick,
+                                              bool force) {
+    if (regroup(targets, tick, force)) {
+        build_fields(boxes, circles);
+    } else if (pending_) {
+        build_pending_fields();
+    }
+}
+
+void FlowFieldClusterCache::regroup_if_needed(const std::vector<Vec3>& targets,
+                                              const std::vector<FlowObstacleBox>& boxes,
+                                              const std::vector<FlowObstacleCircle>& circles, uint32_t tick,
+                                              bool force) {
+    if (!regroup(targets, tick, force)) return;
+    pending_boxes_.assign(boxes.begin(), boxes.end());
+    pending_circles_.assign(circles.begin(), circles.end());
+    pending_ = true;
+}
+
+void FlowFieldClusterCache::build_pending_fields() {
+    if (pending_) build_fields(pending_boxes_, pending_circles_);
 }
 
 bool FlowFieldClusterCache::sample_steering_for_pos(const Vec3& pos, Vec3& out) const {

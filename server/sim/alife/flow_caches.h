@@ -14,8 +14,12 @@
 // The cluster cache groups the region's players into clusters of 22 m and
 // keeps one 32 x 32 field around each, with the players as goals; the AI
 // bots sample it (read only) when a flow wall stands between them and their
-// target. It is rebuilt on the region's thread before the bots run, at most
+// target. It is regrouped on the region's thread before the bots run, at most
 // once in six ticks while every player stays within 24 m of a cluster centre.
+// The region may let the fields of a regrouping wait (regroup_if_needed):
+// the cache keeps the obstacles it was given and builds from them when asked
+// (build_pending_fields), so the fields are those of an immediate build;
+// until then no cluster reads as built.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -105,8 +109,17 @@ struct FlowFieldClusterCache {
     uint32_t last_rebuild_tick = 0;
     std::vector<ClusterEntry> clusters;   // creation order
 
+    // Regroups the targets when due and builds the new clusters' fields now
+    // (and fields still waiting from an earlier regrouping).
     void rebuild_if_needed(const std::vector<Vec3>& targets, const std::vector<FlowObstacleBox>& boxes,
                            const std::vector<FlowObstacleCircle>& circles, uint32_t tick, bool force);
+    // Regroups as rebuild_if_needed does, but the new clusters' fields wait
+    // for build_pending_fields, which builds them from these obstacles.
+    void regroup_if_needed(const std::vector<Vec3>& targets, const std::vector<FlowObstacleBox>& boxes,
+                           const std::vector<FlowObstacleCircle>& circles, uint32_t tick, bool force);
+    // True while the clusters of the last regrouping wait for their fields.
+    bool fields_pending() const { return pending_; }
+    void build_pending_fields();
     // The field of the built cluster covering pos whose centre is nearest in
     // plan (the first wins a tie), sampled at pos; false when none covers it.
     bool sample_steering_for_pos(const Vec3& pos, Vec3& out) const;
@@ -114,8 +127,16 @@ struct FlowFieldClusterCache {
 private:
     void retire_clusters();
     ClusterEntry& open_cluster();
+    // Steps 1-3 of a rebuild; true when the clusters were regrouped (their
+    // fields not built yet).
+    bool regroup(const std::vector<Vec3>& targets, uint32_t tick, bool force);
+    void build_fields(const std::vector<FlowObstacleBox>& boxes, const std::vector<FlowObstacleCircle>& circles);
     // Retired entries keep their targets' and heap's storage for later rebuilds.
     std::vector<ClusterEntry> spare_;
+    // The obstacles of a regrouping whose fields wait (storage reused).
+    bool pending_ = false;
+    std::vector<FlowObstacleBox> pending_boxes_;
+    std::vector<FlowObstacleCircle> pending_circles_;
 };
 
 }  // namespace tw

@@ -122,7 +122,13 @@ void ArenaSim::step_monster_alife_and_flow_fields() {
         alife.evaluate_tier_transitions(sc.observers, ground, ids, budget, sc.far_sight, sc.events);
         for (const Tier1PromotionEvent& e : sc.events) materialize_tier1_monster(e);
     }
-    // 7. The players' cluster fields around the flow walls and island obstacles.
+    // 7. The players' cluster fields around the flow walls and island
+    //    obstacles. A bot reads them only where a flow wall crosses its
+    //    straight line (is_direct_line_obstructed_by_flow_walls), so while
+    //    no wall stands the fields of a regrouping wait: the cache builds them
+    //    from the obstacles of the regrouping tick on the first tick a wall
+    //    stands, before the bots run, which gives the fields an immediate
+    //    build gives. Walls rise and fall outside the bots' pass.
     if (!sc.observers.empty()) {
         sc.boxes.assign(custom_flow_boxes.begin(), custom_flow_boxes.end());
         for (const TempBarrierSlot& b : barriers) {
@@ -134,8 +140,9 @@ void ArenaSim::step_monster_alife_and_flow_fields() {
         sc.circles.clear();
         for (const IslandObstacle& o : island_obstacles)
             sc.circles.push_back(FlowObstacleCircle{o.pos.x, o.pos.z, o.radius, kFlowCostBlocked});
-        flow_clusters.rebuild_if_needed(sc.observers, sc.boxes, sc.circles, tick, false);
+        flow_clusters.regroup_if_needed(sc.observers, sc.boxes, sc.circles, tick, false);
     }
+    if (flow_clusters.fields_pending() && flow_walls_stand()) flow_clusters.build_pending_fields();
     // 8. The melee ring's directives for this tick.
     melee_directives.clear();
     if (melee_ring.enabled == 0) return;

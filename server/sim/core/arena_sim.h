@@ -252,6 +252,9 @@ public:
     // Applies one slot's held-back override writes and clears them.
     void apply_worker_override_writes(int slot);
     bool is_direct_line_obstructed_by_flow_walls(const Vec3& from, const Vec3& to) const;
+    // Does any flow wall stand (a blocking custom box, a barrier not removed)?
+    // False means no line is obstructed by one.
+    bool flow_walls_stand() const;
 
     // ---- flow fields and wandering monsters (server/sim/alife) ----
     // The RTS field toward a goal (cached, rebuilt when the buildings or

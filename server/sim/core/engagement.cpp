@@ -100,6 +100,49 @@ bool allied_combatants(const ArenaSim& sim, const CombatantState& a, const Comba
     return false;
 }
 
+void gather_ally_facts(const ArenaSim& sim, SnapshotShare& share) {
+    const ArenaId arena = sim.arena;
+    share.crews_decide = arena == ArenaId::GraveyardHub && share.colosseum_crews;
+    share.players_side_together =
+        is_dungeon_engagement(arena) || (arena == ArenaId::RaidSanctum && sim.raid_rivalry == 0);
+    for (SnapshotShare::Entry& e : share.entries) {
+        const CombatantState& s = sim.slots[static_cast<size_t>(e.slot)].state;
+        e.entity_id = s.entity_id;
+        e.owner_id = sf::owner_player_id(s);
+        e.crew_id = s.crew_id;
+        e.guild_id = s.guild_id;
+        e.team = s.team;
+        e.ownerless_ai = is_ownerless_ai(s) ? 1 : 0;
+        e.colosseum_crew = 0;
+    }
+    if (!share.crews_decide) return;
+    // The crew of the last occupied slot holding the id (the entries are the
+    // occupied slots in slot order), as last_slots_of finds it.
+    const size_t n = share.entries.size();
+    for (size_t k = 0; k < n; ++k) {
+        SnapshotShare::Entry& e = share.entries[k];
+        size_t last = k;
+        for (size_t j = k + 1; j < n; ++j) {
+            if (share.entries[j].entity_id == e.entity_id) last = j;
+        }
+        e.colosseum_crew = sim.slots[static_cast<size_t>(share.entries[last].slot)].colosseum_crew;
+    }
+}
+
+// The rules of allied_combatants in its order; a fact stands for the field
+// or lookup that rule reads there.
+bool allied_share_entries(const SnapshotShare& share, const SnapshotShare::Entry& a, const SnapshotShare::Entry& b) {
+    if (a.entity_id == b.entity_id) return true;
+    if (a.owner_id != 0 && (a.owner_id == b.player_id || a.owner_id == b.owner_id)) return true;
+    if (b.owner_id != 0 && (b.owner_id == a.owner_id || b.owner_id == a.player_id)) return true;
+    if (share.crews_decide && a.colosseum_crew != 0 && b.colosseum_crew != 0) return a.colosseum_crew == b.colosseum_crew;
+    if (a.team != 0 && a.team == b.team) return true;
+    if (a.crew_id != 0 && a.crew_id == b.crew_id) return true;
+    if (a.guild_id != 0 && a.guild_id == b.guild_id) return true;
+    if (share.players_side_together) return a.ownerless_ai == 0 && b.ownerless_ai == 0;
+    return false;
+}
+
 bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantState& b) const {
     const uint64_t ida = a.entity_id;
     const uint64_t idb = b.entity_id;

@@ -115,6 +115,7 @@ void ArenaSim::prepare_snapshot_share(bool with_records, uint64_t batch) const {
     share.has_records = with_records;
     share.batch = batch;
     share.colosseum_crews = any_colosseum_crew(*this);
+    gather_ally_facts(*this, share);
     share.intensity = compute_boss_combat_intensity();
     snap_grapples(share.grapples);
 }
@@ -320,10 +321,7 @@ void ArenaSim::snap_combatants(int viewer_entry, const Vec3& vpos, size_t cap, V
                 klass = 2;
             } else {
                 const bool engaged = e.engaged != 0 || v->recent_attacker == e.slot ||
-                                     e.recent_attacker == v->slot ||
-                                     allied_combatants(*this, slots[static_cast<size_t>(v->slot)].state,
-                                                       slots[static_cast<size_t>(e.slot)].state,
-                                                       share.colosseum_crews);
+                                     e.recent_attacker == v->slot || allied_share_entries(share, *v, e);
                 klass = engaged ? 0 : 1;
             }
             d2 = dist2(e.world_pos, vpos);

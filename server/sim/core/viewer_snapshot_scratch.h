@@ -29,9 +29,23 @@ struct SnapshotShare {
         uint8_t engaged = 0;            // 1: swinging or a blazing skull (ranks first for everyone)
         uint32_t record_offset = 0;     // into records, when encoded
         uint32_t record_size = 0;       // 0: not encoded
+        // What the ally rule reads of it (allied_share_entries), so the
+        // ranking asks no two full combatant records per pair.
+        uint64_t entity_id = 0;
+        uint64_t owner_id = 0;          // the player owning it, 0 none
+        uint32_t crew_id = 0;
+        uint32_t guild_id = 0;
+        uint8_t team = 0;
+        uint8_t ownerless_ai = 0;       // 1: an AI no player owns
+        uint8_t colosseum_crew = 0;     // of the last slot holding its id; 0 when crews do not decide here
     };
     std::vector<Entry> entries;
     bool colosseum_crews = false;       // any_colosseum_crew of the same state
+    // The region's ally rules for the entries: crews decide (the hub with a
+    // colosseum crew on a slot); players and owned AIs side together (the
+    // dungeons, the raid sanctum without rivalry).
+    bool crews_decide = false;
+    bool players_side_together = false;
     uint8_t intensity = 0;              // compute_boss_combat_intensity
     std::vector<martial::VerletGrappleNet> grapples;
     // Each entry's combatant record (encode_combatant_record), when built for a batch.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "shared/quests/quest_catalog.h"
 
@@ -25,11 +27,30 @@ TEST(QuestCatalog, SevenQuestsFoundById) {
     }
 }
 
+std::vector<uint32_t> quest_id_list(std::span<const uint32_t> ids) { return {ids.begin(), ids.end()}; }
+
 TEST(QuestCatalog, OffersTurnInsAndNpcTags) {
-    EXPECT_EQ(quest_offers_for_npc("Cartographer Morrow"), (std::vector<uint32_t>{1, 6}));
-    EXPECT_EQ(quest_turnins_for_npc("Cartographer Morrow"), (std::vector<uint32_t>{})) << "quest 1 has no NPC turn-in";
-    EXPECT_EQ(quest_turnins_for_npc("Harbor Master Vance"), (std::vector<uint32_t>{2, 6}));
-    EXPECT_EQ(quest_offers_for_npc("cartographer morrow"), (std::vector<uint32_t>{})) << "whole byte strings";
+    EXPECT_EQ(quest_id_list(quest_offers_for_npc("Cartographer Morrow")), (std::vector<uint32_t>{1, 6}));
+    EXPECT_EQ(quest_id_list(quest_turnins_for_npc("Cartographer Morrow")), (std::vector<uint32_t>{}))
+        << "quest 1 has no NPC turn-in";
+    EXPECT_EQ(quest_id_list(quest_turnins_for_npc("Harbor Master Vance")), (std::vector<uint32_t>{2, 6}));
+    EXPECT_EQ(quest_id_list(quest_offers_for_npc("cartographer morrow")), (std::vector<uint32_t>{})) << "whole byte strings";
+    // Every name the catalogue knows (and names it does not) gets the lists a
+    // scan of the catalogue gives.
+    std::vector<std::string> names = {"", "Risen Ferryman ", "Nobody"};
+    for (const QuestDef& q : builtin_quest_catalog_defs()) {
+        names.push_back(q.giver_name);
+        names.push_back(q.turnin_name);
+    }
+    for (const std::string& n : names) {
+        std::vector<uint32_t> offers, turnins;
+        for (const QuestDef& q : builtin_quest_catalog_defs()) {
+            if (n == q.giver_name) offers.push_back(q.goal.id);
+            if (q.goal.has_turn_in == 1 && !n.empty() && n == q.turnin_name) turnins.push_back(q.goal.id);
+        }
+        EXPECT_EQ(quest_id_list(quest_offers_for_npc(n)), offers) << n;
+        EXPECT_EQ(quest_id_list(quest_turnins_for_npc(n)), turnins) << n;
+    }
     EXPECT_EQ(npc_goal_tag_for_name("Risen Ferryman"), 1011u);
     EXPECT_EQ(npc_goal_tag_for_name("Risen Ferryman "), 0u);
     EXPECT_TRUE(is_hub_quest_npc_name("Rizezir Bones"));

@@ -3,6 +3,7 @@
 // ring's candidates, and the RTS fields and custom flow obstacles.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "server/sim/region_test_support.h"
@@ -363,6 +364,116 @@ TEST(RegionAlife, AWokenHubMonsterChasesItsPlayerAlongTheClusterField) {
     EXPECT_GT(walled.move.x * walled.field.x / fl + walled.move.z * walled.field.z / fl, 0.95f)
         << "move " << walled.move.x << "," << walled.move.z << " field " << walled.field.x << "," << walled.field.z;
     EXPECT_LT(walled.move.x, -0.5f) << "west, round the wall's nearer end, not into it";
+}
+
+// The cluster fields wait while no flow wall stands (no bot reads them then)
+// and are built, before the bots run, on the first tick a wall stands: from
+// the obstacles of the regrouping tick, so they are bit for bit the fields
+// built at once then. Both kinds of wall wake them: a blocking custom box and
+// a temporary barrier.
+TEST(RegionAlife, ClusterFieldsWaitForAWallAndAreThoseOfTheRegroupingTick) {
+    struct Wall {
+        const char* what;
+        void (*raise)(ArenaSim&, const Vec3&);
+    };
+    const Wall walls[] = {
+        {"custom box",
+         [](ArenaSim& s, const Vec3& p) {
+             s.add_custom_flow_obstacle_box(FlowObstacleBox{p.x + 4.0f, p.x + 5.0f, p.z - 6.0f, p.z + 6.0f, kFlowCostBlocked});
+         }},
+        {"barrier",
+         [](ArenaSim& s, const Vec3& p) {
+             ArenaSim::TempBarrierSlot b;
+             b.net.kind = 0;
+             b.net.pos = Vec3{p.x + 4.5f, p.y + 1.0f, p.z};
+             b.net.half_extents = Vec3{0.5f, 1.0f, 6.0f};
+             b.ttl_s = 5.0f;
+             s.barriers.push_back(b);
+         }},
+    };
+    const Vec3 spot = region_test::kQuietHubSpot;
+    for (const Wall& w : walls) {
+        auto lazy = make_region();
+        auto eager = make_region();
+        for (ArenaSim* s : {lazy.get(), eager.get()}) {
+            place_player(*s, 0, spot);
+            place_player(*s, 1, spot + Vec3{3.0f, 0.0f, 2.0f});
+            s->tick = 1;
+            s->step_monster_alife_and_flow_fields();
+        }
+        ASSERT_FALSE(lazy->flow_walls_stand()) << w.what;
+        ASSERT_EQ(lazy->flow_clusters.clusters.size(), 1u) << w.what;
+        EXPECT_TRUE(lazy->flow_clusters.fields_pending()) << w.what;
+        EXPECT_EQ(lazy->flow_clusters.clusters[0].grid.built, 0) << w.what << ": no field before a wall";
+        // The reference: the regrouping tick's fields built at once.
+        eager->flow_clusters.build_pending_fields();
+        // Two ticks on (no regrouping), the wall rises.
+        w.raise(*lazy, spot);
+        lazy->tick = 3;
+        lazy->step_monster_alife_and_flow_fields();
+        EXPECT_FALSE(lazy->flow_clusters.fields_pending()) << w.what;
+        EXPECT_EQ(lazy->flow_clusters.last_rebuild_tick, 1u) << w.what;
+        const FlowFieldGrid<32>& got = lazy->flow_clusters.clusters[0].grid;
+        const FlowFieldGrid<32>& want = eager->flow_clusters.clusters[0].grid;
+        ASSERT_EQ(got.built, 1) << w.what;
+        EXPECT_EQ(got.built, want.built) << w.what;
+        EXPECT_EQ(std::bit_cast<uint32_t>(got.origin_x), std::bit_cast<uint32_t>(want.origin_x)) << w.what;
+        EXPECT_EQ(std::bit_cast<uint32_t>(got.origin_z), std::bit_cast<uint32_t>(want.origin_z)) << w.what;
+        EXPECT_TRUE(got.cost == want.cost) << w.what << ": the wall raised later is not in the field";
+        EXPECT_TRUE(got.dist == want.dist) << w.what;
+        EXPECT_EQ(lazy->flow_clusters.clusters[0].built_tick, 1u) << w.what;
+    }
+}
+
+// A bot's straight line can meet a flow wall only while one stands, so the
+// fields may wait whenever none does: over a dense fan of lines, any line a
+// wall obstructs comes with flow_walls_stand(), and obstacles that are no
+// walls (a costly box, a removed barrier) neither obstruct nor stand.
+TEST(RegionAlife, FlowWallsStandWheneverALineIsObstructed) {
+    struct Setup {
+        const char* what;
+        void (*make)(ArenaSim&);
+        bool stands;
+    };
+    const Setup setups[] = {
+        {"nothing", [](ArenaSim&) {}, false},
+        {"a costly box", [](ArenaSim& s) { s.add_custom_flow_obstacle_box(FlowObstacleBox{-1, 1, -1, 1, kFlowCostBurning}); },
+         false},
+        {"a removed barrier",
+         [](ArenaSim& s) {
+             ArenaSim::TempBarrierSlot b;
+             b.net.half_extents = Vec3{1, 1, 1};
+             b.removed = 1;
+             s.barriers.push_back(b);
+         },
+         false},
+        {"a blocking box", [](ArenaSim& s) { s.add_custom_flow_obstacle_box(FlowObstacleBox{-1, 1, -1, 1, kFlowCostBlocked}); },
+         true},
+        {"a barrier of another kind",
+         [](ArenaSim& s) {
+             ArenaSim::TempBarrierSlot b;
+             b.net.kind = 1;
+             b.net.half_extents = Vec3{1, 1, 1};
+             s.barriers.push_back(b);
+         },
+         true},
+    };
+    for (const Setup& su : setups) {
+        auto sim = make_region();
+        sim->custom_flow_boxes.clear();
+        sim->barriers.clear();
+        su.make(*sim);
+        EXPECT_EQ(sim->flow_walls_stand(), su.stands) << su.what;
+        int obstructed = 0;
+        for (int i = -8; i <= 8; ++i) {
+            for (int j = -8; j <= 8; ++j) {
+                const Vec3 from{static_cast<float>(i) * 0.75f, 0.0f, -6.0f};
+                const Vec3 to{static_cast<float>(j) * 0.75f, 0.0f, 6.0f};
+                obstructed += sim->is_direct_line_obstructed_by_flow_walls(from, to) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(obstructed > 0, su.stands) << su.what << ": " << obstructed << " lines";
+    }
 }
 
 }  // namespace

@@ -39,6 +39,21 @@ void name(ArenaSim::CombatantSlot& s, const char* n) {
 const Vec3 kFar{-20.0f, 60.0f, 40.0f};    // hub, away from rings, the south ground and the wake
 const Vec3 kSouth{-10.0f, 5.0f, -60.0f};  // the hub's south graveyard fighting ground
 
+// The ally answer from the facts the snapshot share gathers for slots i and
+// j (both occupied), as the snapshot's ranking asks it.
+bool share_allied(const ArenaSim& sim, int i, int j) {
+    sim.prepare_snapshot_share(false, 0);
+    const SnapshotShare& share = sim.snapshot_share();
+    const SnapshotShare::Entry* a = nullptr;
+    const SnapshotShare::Entry* b = nullptr;
+    for (const SnapshotShare::Entry& e : share.entries) {
+        if (e.slot == i) a = &e;
+        if (e.slot == j) b = &e;
+    }
+    EXPECT_TRUE(a != nullptr && b != nullptr) << "slots " << i << " and " << j << " occupied";
+    return a != nullptr && b != nullptr && allied_share_entries(share, *a, *b);
+}
+
 struct Case {
     const char* label;
     ArenaId arena;
@@ -386,6 +401,7 @@ TEST(Engagement, CaseTable) {
         const CombatantState& b = sim->slots[1].state;
         EXPECT_EQ(sim->is_allied_combatant(a, b), c.allied) << c.label;
         EXPECT_EQ(allied_combatants(*sim, a, b, any_colosseum_crew(*sim)), c.allied) << c.label << " (with the hint)";
+        EXPECT_EQ(share_allied(*sim, 0, 1), c.allied) << c.label << " (from the snapshot share's facts)";
         EXPECT_EQ(sim->can_combatants_engage(a, b), c.engage) << c.label;
     }
 }
@@ -435,6 +451,64 @@ TEST(Engagement, CrewHintGivesTheSameAnswerForEveryPair) {
                 const CombatantState& b = sim->slots[static_cast<size_t>(j)].state;
                 const bool plain = sim->is_allied_combatant(a, b);
                 differing += plain != allied_combatants(*sim, a, b, hint) ? 1 : 0;
+                allied += plain ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << su.label;
+        EXPECT_GT(allied, kCombatantSlotCount) << su.label << ": the table has allies beyond each one itself";
+    }
+}
+
+// The snapshot's ranking decides alliance from the facts its share gathers
+// once per batch; for every pair of a busy region (owners, teams,
+// allegiances, guilds, an id in two slots, ownerless bots) they give the
+// plain check's answer in the hub with and without colosseum crews, in a
+// dungeon, in the raid sanctum with and without rivalry and in an open arena.
+TEST(Engagement, ShareAllyFactsGiveThePlainAnswerForEveryPair) {
+    struct Setup {
+        const char* label;
+        ArenaId arena;
+        std::function<void(ArenaSim&)> extra;
+    };
+    const Setup setups[] = {
+        {"hub, no crews", ArenaId::GraveyardHub, [](ArenaSim&) {}},
+        {"hub, crews and an id in two slots", ArenaId::GraveyardHub,
+         [](ArenaSim& s) {
+             for (int i = 0; i < kCombatantSlotCount; i += 3) s.slots[static_cast<size_t>(i)].colosseum_crew = 1 + (i / 3) % 2;
+             s.slots[40].state.entity_id = s.slots[4].state.entity_id;
+             s.slots[4].colosseum_crew = 1;
+             s.slots[40].colosseum_crew = 2;
+         }},
+        {"dungeon", ArenaId::DungeonEarth, [](ArenaSim&) {}},
+        {"raid sanctum", ArenaId::RaidSanctum, [](ArenaSim&) {}},
+        {"raid sanctum with rivalry", ArenaId::RaidSanctum, [](ArenaSim& s) { s.raid_rivalry = 1; }},
+        {"open arena with crews on the slots", ArenaId::TempleCourtyard,
+         [](ArenaSim& s) { s.slots[3].colosseum_crew = 1; }},
+    };
+    for (const Setup& su : setups) {
+        auto sim = make_region();
+        sim->arena = su.arena;
+        for (int i = 0; i < kCombatantSlotCount; ++i) {
+            // Owners: some of another slot's player, some of a player not here,
+            // two bots of one owner.
+            const uint64_t owner = i % 11 == 0 ? 500u + static_cast<uint64_t>(i + 1) : i % 13 == 0 ? 900u : 0u;
+            auto& s = put(*sim, i, kFar, i % 5 == 0 || i % 13 == 0, owner);
+            s.state.team = static_cast<uint8_t>(i % 4 == 1 ? 0 : i % 4);
+            s.state.guild_id = i % 7 == 0 ? 9u : 0u;
+            s.state.crew_id = i % 9 == 0 ? 77u : 0u;
+        }
+        su.extra(*sim);
+        sim->prepare_snapshot_share(false, 0);
+        const SnapshotShare& share = sim->snapshot_share();
+        ASSERT_EQ(share.entries.size(), static_cast<size_t>(kCombatantSlotCount)) << su.label;
+        const bool hint = any_colosseum_crew(*sim);
+        int differing = 0, allied = 0;
+        for (const SnapshotShare::Entry& ea : share.entries) {
+            for (const SnapshotShare::Entry& eb : share.entries) {
+                const CombatantState& a = sim->slots[static_cast<size_t>(ea.slot)].state;
+                const CombatantState& b = sim->slots[static_cast<size_t>(eb.slot)].state;
+                const bool plain = allied_combatants(*sim, a, b, hint);
+                differing += plain != allied_share_entries(share, ea, eb) ? 1 : 0;
                 allied += plain ? 1 : 0;
             }
         }

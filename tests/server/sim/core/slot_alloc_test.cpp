@@ -11,41 +11,7 @@
 #include <new>
 
 #include "server/sim/region_test_support.h"
-
-namespace {
-std::atomic<uint64_t> g_news{0};
-// TW_TRAP_ALLOC=1: trap on the first counted allocation (for a debugger).
-std::atomic<bool> g_trap{false};
-}
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (g_trap.load(std::memory_order_relaxed)) __builtin_trap();
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-    throw std::bad_alloc();
-}
-// The nothrow forms too (std::stable_sort's buffer takes one and gives it
-// back through the plain delete above): left to the sanitizer's own, their
-// blocks would be freed here by free() and reported as a mismatch.
-void* operator new(size_t n, const std::nothrow_t&) noexcept {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n == 0 ? 1 : n);
-}
-void* operator new[](size_t n, const std::nothrow_t&) noexcept {
-    g_news.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n == 0 ? 1 : n);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "support/counting_new.h"
 
 namespace tw {
 namespace {
@@ -68,12 +34,12 @@ ClientInputMsg scripted_input(uint64_t p, uint32_t t) {
 // std::stable_sort takes its buffer with the nothrow new and frees it with the
 // plain delete: both are this program's, so the sanitizer sees one kind.
 TEST(SlotAllocations, TheCountingAllocatorServesStableSortsBuffer) {
-    const uint64_t before = g_news.load();
+    const uint64_t before = testing::heap_news();
     std::vector<int> v(1000);
     for (int i = 0; i < 1000; ++i) v[static_cast<size_t>(i)] = (i * 7919) % 1000;
     std::stable_sort(v.begin(), v.end());
     EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
-    EXPECT_GE(g_news.load() - before, 2u) << "the vector and the sort's buffer";
+    EXPECT_GE(testing::heap_news() - before, 2u) << "the vector and the sort's buffer";
 }
 
 TEST(SlotAllocations, WarmRegionOfNinetySixSlotsAllocatesNothingPerTick) {
@@ -89,11 +55,11 @@ TEST(SlotAllocations, WarmRegionOfNinetySixSlotsAllocatesNothingPerTick) {
     };
     uint32_t t = 0;
     for (; t < 600; ++t) tick(t);  // warm: every list at its working size
-    const uint64_t before = g_news.load();
-    if (std::getenv("TW_TRAP_ALLOC") != nullptr) g_trap = true;
+    const uint64_t before = testing::heap_news();
+    testing::trap_allocations(true);
     for (; t < 900; ++t) tick(t);
-    const uint64_t after = g_news.load();
-    g_trap = false;
+    const uint64_t after = testing::heap_news();
+    testing::trap_allocations(false);
     EXPECT_EQ(after - before, 0u) << (after - before) << " allocations in 300 warm ticks";
     EXPECT_EQ(sim->player_count(), 96);
 }
@@ -127,11 +93,11 @@ TEST(SlotAllocations, WarmOceanWithShipsAndTheKrakenAllocatesNothingPerTick) {
     for (uint64_t p = 1; p <= 32; ++p) sim->ensure_player_menagerie(p).first.episodes.reserve(kPetFreshEpisodesMax);
     uint32_t t = 0;
     for (; t < 600; ++t) tick(t);
-    const uint64_t before = g_news.load();
-    if (std::getenv("TW_TRAP_ALLOC") != nullptr) g_trap = true;
+    const uint64_t before = testing::heap_news();
+    testing::trap_allocations(true);
     for (; t < 900; ++t) tick(t);
-    const uint64_t after = g_news.load();
-    g_trap = false;
+    const uint64_t after = testing::heap_news();
+    testing::trap_allocations(false);
     EXPECT_EQ(after - before, 0u) << (after - before) << " allocations in 300 warm ocean ticks";
 }
 
