@@ -168,6 +168,26 @@ TEST(RigidDynamics, KinematicMovesStaticStaysDisabledSleeps) {
     destroy_world(w);
 }
 
+// Every sub-step moves each enabled kinematic body with a velocity, linear
+// or angular alone, and no disabled one.
+TEST(RigidDynamics, KinematicBodiesMoveByEitherVelocityWhileEnabled) {
+    const WorldId w = region_world();
+    const BodyId sliding = add_box_rigid_dynamics(w, BodyType::Kinematic, {0, 5, 0}, {0.2f, 0.2f, 0.2f}, 2, 12);
+    const BodyId turning = add_box_rigid_dynamics(w, BodyType::Kinematic, {3, 5, 0}, {0.2f, 0.2f, 0.2f}, 2, 12);
+    const BodyId off = add_box_rigid_dynamics(w, BodyType::Kinematic, {6, 5, 0}, {0.2f, 0.2f, 0.2f}, 2, 12);
+    body_set_linear_velocity(sliding, {1, 0, 0});
+    body_set_angular_velocity(turning, {0, 2, 0});
+    body_set_linear_velocity(off, {1, 0, 0});
+    body_disable(off);
+    run(w, 30);  // half a second
+    EXPECT_NEAR(body_get_position(sliding).x, 0.5f, 1e-4f);
+    EXPECT_NEAR(body_get_rotation(turning).y, std::sin(0.5f), 1e-3f);  // turned by 1 rad about y
+    EXPECT_EQ(body_get_position(turning), (Vec3{3, 5, 0}));
+    EXPECT_EQ(body_get_position(off), (Vec3{6, 5, 0}));
+    EXPECT_EQ(body_get_rotation(off), Quat{});
+    destroy_world(w);
+}
+
 TEST(RigidDynamics, KinematicBodyPushesAProp) {
     const WorldId w = region_world();
     add_box_rigid_dynamics(w, BodyType::Static, {0, -0.5f, 0}, {20, 0.5f, 20}, 1, 13);
