@@ -78,9 +78,12 @@ Vec3 valley_river_flow(float x, float z, float level) {
 
 IslandWaterColumn hub_column(float x, float y, float z, uint8_t flood_level) {
     const Vec3 p{x, y, z};
-    // 1. The spring pool.
-    if (y < 8.5f && y >= -2.95f) {
-        const float d = hypot_f(x + 76.5f, z - 13.5f);
+    // 1. The spring pool. The distance is at least either offset, so a point
+    // outside the square round the pool is outside the pool.
+    const float pool_dx = x + 76.5f;
+    const float pool_dz = z - 13.5f;
+    if (y < 8.5f && y >= -2.95f && std::fabs(pool_dx) <= 4.85f && std::fabs(pool_dz) <= 4.85f) {
+        const float d = hypot_f(pool_dx, pool_dz);
         if (d <= 4.85f) {
             const float i = clamp01(d / 4.4f);
             const float s = smooth01_water_column(clamp01((i - 0.25f) / 0.7f));
@@ -93,7 +96,7 @@ IslandWaterColumn hub_column(float x, float y, float z, uint8_t flood_level) {
         }
     }
     // 2. The spring rill.
-    if (y < 8.5f) {
+    if (y < 8.5f && !polyline_plan_beyond(kPiratesCoveSpringRillPts, x, z, 1.65f)) {
         float e = 0.0f;
         const float d = evaluate_polyline_elevation(kPiratesCoveSpringRillPts, x, z, e);
         if (d <= 1.65f && y >= -1.2f && y <= e + 1.8f) {
@@ -135,7 +138,7 @@ IslandWaterColumn hub_column(float x, float y, float z, uint8_t flood_level) {
     {
         const float ex = (x - 68.0f) / 36.25f;
         const float ez = (z - 24.0f) / 24.45f;
-        if (!(ex * ex + ez * ez <= 1.0f)) {
+        if (!(ex * ex + ez * ez <= 1.0f) && !polyline_plan_beyond(kCentralValleyRiverPts, x, z, 3.35f)) {
             float level = 0.0f;
             const float d = evaluate_polyline_elevation(kCentralValleyRiverPts, x, z, level);
             if (d <= 3.35f && level > -0.32f && level - 2.6f <= y && y <= level + 2.4f) {

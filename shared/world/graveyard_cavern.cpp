@@ -23,9 +23,19 @@ Vec3 spiral_boulder_cradle_world_pos() {
 }
 
 Vec3 spiral_boulder_alcove_world_pos(Vec3* side_out) {
-    const SplineFrame3D f = forest_spiral_tunnel_spline().sample_at_s(70.5f);
-    if (side_out != nullptr) *side_out = f.right;
-    return f.pos - f.right * 2.75f;
+    // The tunnel never changes after its one build, so neither does the
+    // alcove: the floor, sky and trap queries ask for it on every call, and
+    // it is worked out once.
+    struct Alcove {
+        Vec3 pos;
+        Vec3 side;
+    };
+    static const Alcove kAlcove = [] {
+        const SplineFrame3D f = forest_spiral_tunnel_spline().sample_at_s(70.5f);
+        return Alcove{f.pos - f.right * 2.75f, f.right};
+    }();
+    if (side_out != nullptr) *side_out = kAlcove.side;
+    return kAlcove.pos;
 }
 
 }  // namespace procgen

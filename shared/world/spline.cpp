@@ -43,12 +43,56 @@ inline float plan_chord_t(const Vec3& a, const Vec3& b, float x, float z) {
     return clamp01(((x - a.x) * ex + (z - a.z) * ez) / len2);
 }
 
+// Plan bounds of frames first through end (inclusive).
+CatmullRomSpline3D::PlanBounds plan_bounds_of(const std::vector<SplineFrame3D>& frames, size_t first, size_t end) {
+    CatmullRomSpline3D::PlanBounds b;
+    b.min_x = b.max_x = frames[first].pos.x;
+    b.min_z = b.max_z = frames[first].pos.z;
+    for (size_t f = first + 1; f <= end; ++f) {
+        b.min_x = std::min(b.min_x, frames[f].pos.x);
+        b.max_x = std::max(b.max_x, frames[f].pos.x);
+        b.min_z = std::min(b.min_z, frames[f].pos.z);
+        b.max_z = std::max(b.max_z, frames[f].pos.z);
+    }
+    const float largest = std::max(std::max(std::fabs(b.min_x), std::fabs(b.max_x)),
+                                   std::max(std::fabs(b.min_z), std::fabs(b.max_z)));
+    b.slack = 1e-6f * largest;
+    return b;
+}
+
+// The distance project_point_3d minimises: p against q raised by h, heights
+// weighted 1.35.
+inline float projection_weight(const Vec3& p, float h, const Vec3& q) {
+    const float dx = p.x - q.x;
+    const float dz = p.z - q.z;
+    const float dy = p.y - (q.y + h);
+    return dx * dx + dz * dz + 1.35f * (dy * dy);
+}
+
+// The first nearest by projection_weight of every fourth frame and the last
+// (two or more frames).
+size_t coarse_nearest_frame(const std::vector<SplineFrame3D>& frames, const Vec3& p, float h) {
+    const size_t count = frames.size();
+    size_t c = 0;
+    float best = projection_weight(p, h, frames[0].pos);
+    for (size_t k = 4; k < count; k += 4) {
+        const float w = projection_weight(p, h, frames[k].pos);
+        if (w < best) { best = w; c = k; }
+    }
+    {
+        const float w = projection_weight(p, h, frames[count - 1].pos);
+        if (w < best) { best = w; c = count - 1; }
+    }
+    return c;
+}
+
 }  // namespace
 
 void CatmullRomSpline3D::build(const Vec3* points, size_t n, float step_m) {
     control_points.assign(points, points + n);
     frames.clear();
     run_bounds.clear();
+    whole_bounds = PlanBounds{};
     length = 0.0f;
     // NaN fails the comparison and takes the floor as well.
     step = step_m > 0.15f ? step_m : 0.15f;
@@ -146,21 +190,10 @@ void CatmullRomSpline3D::build(const Vec3* points, size_t n, float step_m) {
     const size_t last_frame = frames.size() - 1;
     run_bounds.resize((last_frame + kBoundsRun - 1) / kBoundsRun);
     for (size_t r = 0; r < run_bounds.size(); ++r) {
-        PlanBounds& b = run_bounds[r];
         const size_t first = r * kBoundsRun;
-        const size_t end = std::min(first + kBoundsRun, last_frame);
-        b.min_x = b.max_x = frames[first].pos.x;
-        b.min_z = b.max_z = frames[first].pos.z;
-        for (size_t f = first + 1; f <= end; ++f) {
-            b.min_x = std::min(b.min_x, frames[f].pos.x);
-            b.max_x = std::max(b.max_x, frames[f].pos.x);
-            b.min_z = std::min(b.min_z, frames[f].pos.z);
-            b.max_z = std::max(b.max_z, frames[f].pos.z);
-        }
-        const float largest = std::max(std::max(std::fabs(b.min_x), std::fabs(b.max_x)),
-                                       std::max(std::fabs(b.min_z), std::fabs(b.max_z)));
-        b.slack = 1e-6f * largest;
+        run_bounds[r] = plan_bounds_of(frames, first, std::min(first + kBoundsRun, last_frame));
     }
+    whole_bounds = plan_bounds_of(frames, 0, last_frame);
 }
 
 SplineFrame3D CatmullRomSpline3D::sample_at_s(float s) const {
@@ -193,28 +226,26 @@ SplineFrame3D CatmullRomSpline3D::sample_at_s(float s) const {
     return out;
 }
 
+bool CatmullRomSpline3D::projection_may_reach(const Vec3& p, float h, float s_lo, float s_hi) const {
+    const size_t count = frames.size();
+    if (count < 2) return true;
+    const size_t c = coarse_nearest_frame(frames, p, h);
+    // The fine pass looks only at the chords k -> k + 1 from six frames before
+    // c to six after. A frame more each way covers the rounding of
+    // s0 + t (s1 - s0) and the clamp to the curve's length many times over.
+    const float lo = frames[c > 7 ? c - 7 : 0].s;
+    const float hi = c + 8 < count ? frames[c + 8].s : length;
+    return !(hi < s_lo || lo > s_hi);
+}
+
 SplineProjection3D CatmullRomSpline3D::project_point_3d(const Vec3& p, float h) const {
     SplineProjection3D out{};
     const size_t count = frames.size();
     if (count < 2) return out;
-    auto weighted = [&](const Vec3& q) {
-        const float dx = p.x - q.x;
-        const float dz = p.z - q.z;
-        const float dy = p.y - (q.y + h);
-        return dx * dx + dz * dz + 1.35f * (dy * dy);
-    };
+    auto weighted = [&](const Vec3& q) { return projection_weight(p, h, q); };
 
     // Coarse pass over every fourth frame and the last one.
-    size_t c = 0;
-    float best = weighted(frames[0].pos);
-    for (size_t k = 4; k < count; k += 4) {
-        const float w = weighted(frames[k].pos);
-        if (w < best) { best = w; c = k; }
-    }
-    {
-        const float w = weighted(frames[count - 1].pos);
-        if (w < best) { best = w; c = count - 1; }
-    }
+    const size_t c = coarse_nearest_frame(frames, p, h);
 
     // Fine pass over the chords around the coarse winner.
     const size_t k0 = c > 6 ? c - 6 : 0;
@@ -256,6 +287,11 @@ int CatmullRomSpline3D::collect_xz_branches(float x, float z, float r, float cle
     const float r2 = r * r;
     const float skip = r + 3.5f;
     const float reach = std::fabs(r);  // the chord test compares squares
+    // Every frame beyond skip: each run below would be stepped over and the
+    // answer is no passage. The whole curve's box holds every run's box and
+    // its slack is no smaller than theirs, so this answers exactly when all
+    // of the runs' tests would.
+    if (run_is_beyond(whole_bounds, x, z, skip)) return 0;
     int count = 0;
     size_t i = 0;
     size_t checked_run = run_bounds.size();  // none yet

@@ -3,6 +3,7 @@
 // with frame sampling, nearest-frame projection and the list of passages of
 // a curve over a plan position; plus the plan-distance / elevation query of
 // short fixed polylines. Pure functions of their inputs; no query allocates.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -72,6 +73,7 @@ struct CatmullRomSpline3D {
     };
     static constexpr size_t kBoundsRun = 16;
     std::vector<PlanBounds> run_bounds;    // filled by build with the frames
+    PlanBounds whole_bounds{};             // every frame's; meaningful with frames only
 
     CatmullRomSpline3D() = default;
     template <size_t N>
@@ -93,6 +95,11 @@ struct CatmullRomSpline3D {
     // Nearest frame to p, comparing against the curve raised by height_offset_m
     // with heights weighted 1.35. All zeros with fewer than two frames.
     SplineProjection3D project_point_3d(const Vec3& p, float height_offset_m) const;
+
+    // False only when project_point_3d(p, height_offset_m) cannot return an
+    // arc length in [s_lo, s_hi]: the span its fine pass can reach from the
+    // coarse frame, widened by a frame each way, misses the interval.
+    bool projection_may_reach(const Vec3& p, float height_offset_m, float s_lo, float s_hi) const;
 
     // Passages of the curve within radius_m of (x, z) in plan, in order of
     // increasing arc length; at most four are written to out. Returns the count.
@@ -148,6 +155,23 @@ float evaluate_polyline_elevation(const std::array<Vec3, N>& pts, float x, float
     elevation = el;
     if (along != nullptr) *along = best_along;
     return std::sqrt(best);
+}
+
+// True when (x, z) lies more than reach_m plus 5 cm from the plan box of
+// every segment of pts: then evaluate_polyline_elevation's distance exceeds
+// reach_m, as the margin is far above the rounding of a nearest point on a
+// segment (a few ulps of its coordinates). NaN gives false.
+template <size_t N>
+bool polyline_plan_beyond(const std::array<Vec3, N>& pts, float x, float z, float reach_m) {
+    const float limit = reach_m + 0.05f;
+    for (size_t i = 0; i + 1 < N; ++i) {
+        const Vec3& a = pts[i];
+        const Vec3& b = pts[i + 1];
+        const float gap_x = std::max(std::min(a.x, b.x) - x, x - std::max(a.x, b.x));
+        const float gap_z = std::max(std::min(a.z, b.z) - z, z - std::max(a.z, b.z));
+        if (!(gap_x > limit || gap_z > limit)) return false;
+    }
+    return true;
 }
 
 }  // namespace tw

@@ -1,5 +1,6 @@
 #include "server/sim/core/region_zones.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "shared/world/graveyard_cavern.h"
@@ -31,6 +32,7 @@ constexpr float kSanctuaryHalfHeight_m = 6.5f;
 // The tunnel is searched as if raised this far, so a body standing in it
 // matches the stretch it stands in rather than one passing under it.
 constexpr float kTunnelSearchLift_m = 1.8f;
+constexpr float kFloorSpanMargin_m = 0.01f;
 constexpr float kTunnelEndSlack_m = 0.5f;
 constexpr float kTunnelHalfWidth_m = 2.8f;
 // Where the tunnel widens on its inner (negative lateral) side towards the
@@ -95,6 +97,29 @@ bool project_onto_sub_graveyard_tunnel(const Vec3& p, float& arc_length, float& 
     const float half_width = widened ? kTunnelWideHalfWidth_m : kTunnelHalfWidth_m;
     if (std::fabs(lateral) > half_width) return false;
     return floor_y - kTunnelBelowFloor_m <= p.y && p.y <= floor_y + kTunnelClearance_m + kTunnelHeadroom_m;
+}
+
+bool sub_graveyard_tunnel_arc_may_fall_in(const Vec3& p, float s_lo, float s_hi) {
+    return forest_spiral_tunnel_spline().projection_may_reach(p, kTunnelSearchLift_m, s_lo, s_hi);
+}
+
+TunnelFloorSpan sub_graveyard_tunnel_floor_span(float s_lo, float s_hi) {
+    const CatmullRomSpline3D& tunnel = forest_spiral_tunnel_spline();
+    const size_t n = tunnel.frames.size();
+    if (n < 2 || !(s_lo <= s_hi)) return {-INFINITY, INFINITY};
+    // The floor is the frame at the arc length, a blend of frames
+    // floor(s / step) and the next; a frame more each way covers the rounding
+    // of the index, and the centimetre that of the blend.
+    const float first = std::floor(std::max(s_lo, 0.0f) / tunnel.step) - 1.0f;
+    const float last = std::floor(std::min(s_hi, tunnel.length) / tunnel.step) + 2.0f;
+    const size_t i0 = first > 0.0f ? static_cast<size_t>(first) : 0;
+    const size_t i1 = last < static_cast<float>(n - 1) ? static_cast<size_t>(std::max(last, 0.0f)) : n - 1;
+    TunnelFloorSpan span{INFINITY, -INFINITY};
+    for (size_t i = std::min(i0, i1); i <= i1; ++i) {
+        span.lo = std::min(span.lo, tunnel.frames[i].pos.y);
+        span.hi = std::max(span.hi, tunnel.frames[i].pos.y);
+    }
+    return {span.lo - kFloorSpanMargin_m, span.hi + kFloorSpanMargin_m};
 }
 
 Vec3 sub_graveyard_trip_stone_world_pos(float* heading_out) {

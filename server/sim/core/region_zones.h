@@ -37,6 +37,20 @@ namespace procgen {
 // whether p is inside the tunnel (its boulder alcove included).
 bool project_onto_sub_graveyard_tunnel(const Vec3& p, float& arc_length, float& lateral, float& floor_y);
 
+// False only when project_onto_sub_graveyard_tunnel(p, ...) cannot write an
+// arc length in [s_lo, s_hi]; costs a fraction of the projection, so a caller
+// that acts only on arc lengths there can pass over the rest.
+bool sub_graveyard_tunnel_arc_may_fall_in(const Vec3& p, float s_lo, float s_hi);
+
+// Bounds (a centimetre wider) of the floor heights project_onto_sub_graveyard_tunnel
+// writes together with an arc length in [s_lo, s_hi]; unbounded for an empty
+// or NaN interval.
+struct TunnelFloorSpan {
+    float lo = 0.0f;
+    float hi = 0.0f;
+};
+TunnelFloorSpan sub_graveyard_tunnel_floor_span(float s_lo, float s_hi);
+
 // The trip stone of the tunnel's boulder trap, on the tunnel at arc length
 // 58. heading_out (may be null) gets the yaw that faces along the tunnel's
 // horizontal forward there.

@@ -397,6 +397,17 @@ void ArenaSim::step_spiral_tunnel_boulder(TrapSlotRecord& t, float dt) {
                 const uint8_t ph = sf::phase(st);
                 if (ph == sf::kPhaseDead || ph == sf::kPhaseRising) continue;
                 const Vec3 p = combatant_world_pos(st);
+                // Most bodies are nowhere near the stone, and the test below
+                // would fail: farther above or below the tunnel floor within
+                // reach of the stone than the trip height, or with a
+                // projection whose coarse pass alone shows that its arc length
+                // cannot come within reach of the stone's.
+                static const procgen::TunnelFloorSpan kTripFloor = procgen::sub_graveyard_tunnel_floor_span(
+                    kTsSpiralTripArc - kTsSpiralTripReach, kTsSpiralTripArc + kTsSpiralTripReach);
+                if (p.y < kTripFloor.lo - kTsSpiralTripHeight || p.y > kTripFloor.hi + kTsSpiralTripHeight) continue;
+                if (!procgen::sub_graveyard_tunnel_arc_may_fall_in(p, kTsSpiralTripArc - kTsSpiralTripReach,
+                                                                   kTsSpiralTripArc + kTsSpiralTripReach))
+                    continue;
                 float arc = 0.0f, lateral = 0.0f, floor_y = 0.0f;
                 (void)procgen::project_onto_sub_graveyard_tunnel(p, arc, lateral, floor_y);
                 if (std::fabs(arc - kTsSpiralTripArc) > kTsSpiralTripReach || std::fabs(lateral) > kTsSpiralTripReach ||

@@ -1,5 +1,12 @@
 #include "shared/scene/arena_floor.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "shared/world/spline.h"
@@ -69,6 +76,67 @@ TEST(ArenaFloor, HomeIslandLayers) {
     ASSERT_LT(raw, kSeaFloorClamp);
     EXPECT_EQ(support_floor_y(150.0f, 0.0f, 150.0f, nullptr, true), kSeaFloorClamp);
     EXPECT_EQ(support_floor_y(150.0f, 0.0f, 150.0f, nullptr, false), raw);
+}
+
+// The home island's floor keeps the last few answers of each thread. Asked in
+// a sequence that repeats points, changes one coordinate at a time, flips the
+// sea clamp and cycles through more points than it keeps, every answer must
+// be the one a thread that has asked nothing before gives.
+TEST(ArenaFloor, RememberedAnswersAreAFreshThreadsAnswers) {
+    struct FloorQuery { float x, y, z; bool clamp; };
+    struct FloorReply {
+        uint32_t floor = 0;
+        uint32_t ceiling = 0;
+        bool operator==(const FloorReply&) const = default;
+    };
+    auto ask = [](const FloorQuery& q) {
+        float ceiling = -1.0f;
+        const float floor = support_floor_y(q.x, q.y, q.z, &ceiling, q.clamp);
+        return FloorReply{std::bit_cast<uint32_t>(floor), std::bit_cast<uint32_t>(ceiling)};
+    };
+    // A plan point with two tunnel passages under the terrain, a sea-bed point
+    // below the clamp and a hillside.
+    procgen::TunnelLayerHit hits[procgen::kMaxTunnelLayerHits];
+    float px = 0, pz = 0;
+    for (float x = -35.0f; x <= 0.0f && px == 0; x += 0.5f)
+        for (float z = 5.0f; z <= 45.0f && px == 0; z += 0.5f)
+            if (procgen::forest_spiral_tunnel_spline().collect_xz_branches(x, z, 3.5f, 4.35f, hits) == 2 &&
+                std::fabs(hits[0].floor_y - hits[1].floor_y) > 6.0f) {
+                px = x;
+                pz = z;
+            }
+    ASSERT_NE(px, 0.0f);
+    const float low = std::min(hits[0].floor_y, hits[1].floor_y) + 0.1f;
+    const float high = std::max(hits[0].floor_y, hits[1].floor_y) + 0.1f;
+    const FloorQuery points[] = {
+        {px, low, pz, true},         {px, high, pz, true},        {px, 40.0f, pz, true},
+        {150.0f, 0.0f, 150.0f, true}, {150.0f, 0.0f, 150.0f, false}, {30.0f, 20.0f, -40.0f, true},
+        {30.5f, 20.0f, -40.0f, true}, {30.5f, 20.0f, -40.5f, true},  {-60.0f, -2.0f, 30.0f, false},
+    };
+    std::vector<FloorQuery> seq;
+    for (int round = 0; round < 2; ++round)
+        for (const FloorQuery& q : points) seq.push_back(q);
+    for (const FloorQuery& q : points) {  // each point twice in a row, then back and forth
+        seq.push_back(q);
+        seq.push_back(q);
+    }
+    for (size_t i = 0; i + 1 < std::size(points); ++i) {
+        seq.push_back(points[i]);
+        seq.push_back(points[i + 1]);
+        seq.push_back(points[i]);
+    }
+    std::vector<FloorReply> in_sequence;
+    for (const FloorQuery& q : seq) in_sequence.push_back(ask(q));
+    int differing_neighbours = 0;
+    for (size_t i = 0; i < seq.size(); ++i) {
+        FloorReply fresh;
+        std::thread([&] { fresh = ask(seq[i]); }).join();
+        EXPECT_EQ(in_sequence[i], fresh) << "query " << i << " at " << seq[i].x << ", " << seq[i].y << ", "
+                                         << seq[i].z << " clamp " << seq[i].clamp;
+        if (i > 0 && !(fresh == in_sequence[i - 1])) ++differing_neighbours;
+    }
+    // The sequence does change the answer from one query to the next.
+    EXPECT_GT(differing_neighbours, 20);
 }
 
 }  // namespace

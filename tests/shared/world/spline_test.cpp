@@ -314,6 +314,89 @@ TEST(CollectBranches, RunBoundsChangeNoResult) {
     EXPECT_GT(compared - with_hits, 10000);
 }
 
+TEST(ProjectPoint, ReachableSpanHoldsEveryProjection) {
+    // Wherever projection_may_reach says no, the projection's arc length lies
+    // outside the interval. Queries: a 3D grid over the spiral and beyond, and
+    // points beside and above every frame (where the fine pass moves the
+    // answer furthest from the coarse frame); intervals: short windows along
+    // the whole curve, single arc lengths and both ends.
+    const CatmullRomSpline3D& sp = procgen::forest_spiral_tunnel_spline();
+    std::vector<Vec3> qs;
+    for (float x = -50.0f; x <= 5.0f; x += 1.7f)
+        for (float z = 0.0f; z <= 50.0f; z += 1.9f)
+            for (float y = -4.0f; y <= 20.0f; y += 2.3f) qs.push_back({x, y, z});
+    for (const SplineFrame3D& f : sp.frames)
+        for (float side : {-3.0f, -0.7f, 0.0f, 0.4f, 2.5f})
+            for (float up : {-1.0f, 0.0f, 1.8f, 4.0f}) qs.push_back(f.pos + f.right * side + Vec3{0.0f, up, 0.0f});
+    qs.push_back({std::numeric_limits<float>::quiet_NaN(), 5.0f, 20.0f});
+    std::vector<std::pair<float, float>> spans;
+    for (float lo = -1.0f; lo < sp.length + 1.0f; lo += 3.7f) spans.emplace_back(lo, lo + 2.6f);
+    for (float at = 0.0f; at <= sp.length; at += 9.1f) spans.emplace_back(at, at);
+    spans.emplace_back(0.0f, 0.0f);
+    spans.emplace_back(sp.length, sp.length);
+    int ruled_out = 0;
+    for (const Vec3& q : qs) {
+        const float arc = sp.project_point_3d(q, 1.8f).frame.s;
+        for (const auto& [lo, hi] : spans) {
+            if (sp.projection_may_reach(q, 1.8f, lo, hi)) continue;
+            ++ruled_out;
+            ASSERT_TRUE(arc < lo || arc > hi) << "arc " << arc << " in [" << lo << ", " << hi << "] at " << q.x
+                                              << ", " << q.y << ", " << q.z;
+        }
+    }
+    EXPECT_GT(ruled_out, static_cast<int>(qs.size() * spans.size() * 3 / 4));
+    // Without frames nothing is ruled out.
+    const CatmullRomSpline3D none;
+    EXPECT_TRUE(none.projection_may_reach({0, 0, 0}, 1.8f, 5.0f, 6.0f));
+}
+
+TEST(PolylineElevation, PlanBeyondOnlyWhereTheDistanceExceedsTheReach) {
+    // The home island's river and spring rill and a zig-zag: a grid over each
+    // and points at the reach, just inside and just outside, beside every
+    // segment's ends and middle.
+    const std::array<Vec3, 9> river{{{-68.0f, 35.0f, 15.0f}, {-38.0f, 22.4f, -10.0f}, {-4.0f, 12.8f, -23.0f},
+                                     {38.0f, 6.8f, -18.0f},  {68.0f, 1.6f, 0.5f},     {68.0f, 1.45f, 24.0f},
+                                     {68.0f, 1.3f, 47.5f},   {42.0f, 0.4f, 61.5f},    {24.5f, -0.35f, 69.5f}}};
+    const std::array<Vec3, 3> rill{{{-75.0f, 0.92f, 17.2f}, {-73.6f, 0.25f, 20.4f}, {-72.6f, -0.35f, 23.2f}}};
+    const std::array<Vec3, 4> zig{{{0, 0, 0}, {5, 0, 0.5f}, {0, 0, 1.0f}, {5, 0, 1.5f}}};
+    int ruled_out = 0;
+    int near = 0;
+    auto check = [&](const auto& pts, float reach) {
+        std::vector<std::pair<float, float>> qs;
+        for (float x = -80.0f; x <= 80.0f; x += 0.37f)
+            for (float z = -30.0f; z <= 80.0f; z += 0.41f) qs.emplace_back(x, z);
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            const Vec3 a = pts[i];
+            const Vec3 d = pts[i + 1] - a;
+            const float len = std::sqrt(d.x * d.x + d.z * d.z);
+            const float nx = -d.z / len;
+            const float nz = d.x / len;
+            for (float t : {0.0f, 0.5f, 1.0f})
+                for (float off : {reach - 0.01f, reach, reach + 0.01f, reach + 0.06f})
+                    for (float side : {-1.0f, 1.0f})
+                        qs.emplace_back(a.x + d.x * t + side * off * nx, a.z + d.z * t + side * off * nz);
+            for (float off : {reach, reach + 0.04f, reach + 0.06f}) {  // past the ends along the segment
+                qs.emplace_back(a.x - d.x / len * off, a.z - d.z / len * off);
+                qs.emplace_back(a.x + d.x + d.x / len * off, a.z + d.z + d.z / len * off);
+            }
+        }
+        qs.emplace_back(std::numeric_limits<float>::quiet_NaN(), 0.0f);
+        for (const auto& [x, z] : qs) {
+            float el = 0.0f;
+            const float dist = evaluate_polyline_elevation(pts, x, z, el);
+            if (dist <= reach + 0.1f) ++near;
+            if (!polyline_plan_beyond(pts, x, z, reach)) continue;
+            ++ruled_out;
+            ASSERT_GT(dist, reach) << "at " << x << ", " << z << " reach " << reach;
+        }
+    };
+    check(river, 3.35f);
+    check(rill, 1.65f);
+    check(zig, 0.2f);
+    EXPECT_GT(ruled_out, 50000);
+    EXPECT_GT(near, 2000);
+}
+
 TEST(PolylineElevation, TiesFarPointsAndAlong) {
     // A symmetric V: (0, z) with z > 0 is equally far from both legs; the
     // earlier leg's elevation wins.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -282,6 +284,49 @@ TEST(TripStone, OnTheTunnelAt58FacingAlongIt) {
     EXPECT_EQ(procgen::sub_graveyard_trip_stone_world_pos(nullptr), p);
     float s = 0.0f, lateral = 0.0f, floor_y = 0.0f;
     EXPECT_TRUE(project_onto_sub_graveyard_tunnel(p + Vec3{0.0f, 1.0f, 0.0f}, s, lateral, floor_y));
+}
+
+// The two cheap tests a caller may put before the projection: wherever the
+// arc-length test says no, or the floor span leaves out the floor, the
+// projection's arc length lies outside the interval. Points: beside, above
+// and below every stretch of the tunnel and a grid around it; intervals: the
+// trip stone's, short windows along the tunnel and both ends.
+TEST(SubGraveyardTunnel, ArcAndFloorBoundsHoldEveryProjection) {
+    const float length = forest_spiral_tunnel_spline().length;
+    std::vector<Vec3> qs;
+    for (float s = -1.0f; s <= length + 1.0f; s += 0.37f)
+        for (float side : {-3.0f, -1.2f, 0.0f, 0.9f, 2.6f})
+            for (float up : {-2.0f, 0.0f, 1.1f, 2.4f, 4.5f}) qs.push_back(tunnel_point(s, side, up));
+    for (float x = -45.0f; x <= 0.0f; x += 2.3f)
+        for (float z = 5.0f; z <= 45.0f; z += 2.1f)
+            for (float y = -3.0f; y <= 18.0f; y += 1.9f) qs.push_back({x, y, z});
+    std::vector<std::pair<float, float>> spans{{56.7f, 59.3f}, {0.0f, 0.0f}, {length, length}, {-5.0f, 1.0f}};
+    for (float lo = 0.0f; lo < length; lo += 6.1f) spans.emplace_back(lo, lo + 2.6f);
+    int arc_ruled_out = 0;
+    int floor_checked = 0;
+    for (const auto& [lo, hi] : spans) {
+        const procgen::TunnelFloorSpan floor_span = procgen::sub_graveyard_tunnel_floor_span(lo, hi);
+        for (const Vec3& p : qs) {
+            float arc = 0.0f, lateral = 0.0f, floor_y = 0.0f;
+            (void)project_onto_sub_graveyard_tunnel(p, arc, lateral, floor_y);
+            const bool in = arc >= lo && arc <= hi;
+            if (!procgen::sub_graveyard_tunnel_arc_may_fall_in(p, lo, hi)) {
+                ++arc_ruled_out;
+                ASSERT_FALSE(in) << "arc " << arc << " in [" << lo << ", " << hi << "]";
+            }
+            if (in) {
+                ++floor_checked;
+                ASSERT_GE(floor_y, floor_span.lo) << "arc " << arc << " in [" << lo << ", " << hi << "]";
+                ASSERT_LE(floor_y, floor_span.hi) << "arc " << arc << " in [" << lo << ", " << hi << "]";
+            }
+        }
+        // The span is the floor's own, not the whole tunnel's.
+        if (hi - lo < 3.0f && lo > 0.0f && hi < length) EXPECT_LT(floor_span.hi - floor_span.lo, 1.0f) << lo;
+    }
+    EXPECT_GT(arc_ruled_out, static_cast<int>(qs.size() * spans.size() / 2));
+    EXPECT_GT(floor_checked, 1000);
+    const procgen::TunnelFloorSpan none = procgen::sub_graveyard_tunnel_floor_span(3.0f, 2.0f);
+    EXPECT_TRUE(std::isinf(none.lo) && std::isinf(none.hi));
 }
 
 }  // namespace
