@@ -11,6 +11,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <map>
@@ -130,8 +131,11 @@ TEST_F(ClientJoin, LossAndDelayNeitherStallNorRubberBandInTheWindow) {
     const auto f = session_figures(r.out);
     ASSERT_EQ(f.count("snapshots"), 1u) << r.out;
     EXPECT_EQ(f.at("welcomed"), 1.0) << r.out;
-    // No stall: snapshots keep coming and the playout rarely runs dry.
-    EXPECT_GT(f.at("snapshots"), 0.75 * 60.0 * f.at("welcomed_s")) << r.out;
+    // No stall: snapshots keep coming (nine in ten of those the proxy let
+    // through at 60 a second) and the playout rarely runs dry.
+    const double passed_share =
+        1.0 - static_cast<double>(proxy.lost_bursts()) / static_cast<double>(std::max<uint64_t>(proxy.snapshot_bursts(), 1));
+    EXPECT_GT(f.at("snapshots"), 0.9 * passed_share * 60.0 * f.at("welcomed_s")) << r.out;
     EXPECT_LT(f.at("extrapolation_starts"), 40.0) << r.out;
     // No rubber-banding beyond the snap, and the two meet at the end.
     EXPECT_LE(f.at("hard_snaps"), 2.0) << r.out;

@@ -30,6 +30,17 @@ inline void pump_clients(const std::vector<testclient::EnetClient*>& clients, in
     }
 }
 
+// Pumps until done() holds or ms pass; done()'s last answer.
+template <typename Done>
+bool pump_clients_until(const std::vector<testclient::EnetClient*>& clients, int ms, Done done) {
+    const int64_t until = testclient::now_ms() + ms;
+    while (!done()) {
+        if (testclient::now_ms() >= until) return done();
+        for (testclient::EnetClient* c : clients) c->service(2);
+    }
+    return true;
+}
+
 // Connects over loopback, waits for the welcome and says hello with this
 // name and loadout; false when the server does not answer in time.
 inline bool join_with_hello(testclient::EnetClient& c, uint16_t port, const std::string& name, LoadoutId loadout) {

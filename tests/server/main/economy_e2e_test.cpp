@@ -26,6 +26,7 @@ namespace {
 
 using testclient::EnetClient;
 using test::pump_clients;
+using test::pump_clients_until;
 using test::received;
 
 constexpr uint8_t kCapGmTeleportBit = 2;
@@ -139,18 +140,26 @@ TEST(EconomyEndToEnd, TwoPlayersTalkReportAndTradeThroughTheBackend) {
     offer.store_slot = 0;
     ann.send(serialize_trade_action(offer), true);
     bob.send(trade(TradeActionKind::Gold, 0, 0, 100), true);
-    pump_clients(all, 1800);  // the review cool-down after the last change
     auto last_sync = [](const EnetClient& c) {
         const auto v = received<TradeSyncMsg, deserialize_trade_sync>(c, MsgType::TradeSync);
         return v.empty() ? TradeSyncMsg{} : v.back();
     };
+    // The review cool-down after the last change runs out (a loaded machine
+    // may take longer than its 60 Hz seconds).
+    pump_clients_until(all, 8000, [&] {
+        const TradeSyncMsg s = last_sync(ann);
+        return s.trade_open && s.partner_gold == 100u && s.review_cooldown == 0;
+    });
     const uint32_t revision = last_sync(ann).revision;
     ASSERT_TRUE(last_sync(ann).trade_open);
     EXPECT_EQ(last_sync(ann).partner_gold, 100u);
     for (EnetClient* c : {&ann, &bob}) c->send(trade(TradeActionKind::Lock, 0, revision), true);
-    pump_clients(all, 300);
+    pump_clients_until(all, 4000, [&] { return last_sync(ann).my_locked && last_sync(ann).partner_locked; });
     for (EnetClient* c : {&ann, &bob}) c->send(trade(TradeActionKind::Confirm, 0, revision), true);
-    pump_clients(all, 2500);
+    pump_clients_until(all, 8000, [&] {
+        return last_sync(ann).status_text == "Trade complete!" && last_sync(bob).status_text == "Trade complete!";
+    });
+    pump_clients(all, 300);  // time for a second settlement, were there one
     EXPECT_EQ(last_sync(ann).status_text, "Trade complete!");
     EXPECT_EQ(last_sync(bob).status_text, "Trade complete!");
     std::vector<std::string> settles;
