@@ -56,6 +56,19 @@ bool ch_coastal_arena(ArenaId a) {
 
 bool ch_dead(const CombatantState& st) { return st.phase == CombatPhase::Shattered; }
 
+// Whether any live human slot off a ship is not within the outward limit.
+// A swimmer leaving the region is such a slot, so where none is the walk
+// over the sessions would find no swimmer and is skipped; the test is the
+// walk's own (a position that is not within the limit, NaN included).
+bool ch_any_human_past_limit(const ArenaSim& region) {
+    for (const ArenaSim::CombatantSlot& slot : region.slots) {
+        const CombatantState& st = slot.state;
+        if (slot.active != 1 || sf::is_ai(st) || ch_dead(st) || st.parent_ship_id != 0) continue;
+        if (!(ch_planar(st.pos) <= kOutwardLimitM)) return true;
+    }
+    return false;
+}
+
 struct CrewEntry {
     uint64_t player = 0;
     Vec3 deck_pos{};
@@ -270,6 +283,7 @@ void RegionManager::step_coastal_outward() {
             ships_out.push_back(ShipHandoff{region_id, kOceanRegionId, ArenaId::OpenOcean, centre, ship.net, std::move(crew)});
         }
         // 2. Swimmers past the limit.
+        if (!ch_any_human_past_limit(*sim)) continue;
         for (const auto& [player, s] : sessions) {
             if (s.region_id != region_id) continue;
             const CombatantState* st = sim->find_player_combatant(player);

@@ -14,6 +14,7 @@
 #include "server/hub/region_manager.h"
 #include "server/hub/run_spoils.h"
 #include "server/interim/hub/interim_region_services.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/scene/sea_islands.h"
@@ -39,6 +40,16 @@ constexpr uint64_t kNoSeedFallback = 0x86B4AA00D00D0001ull;
 bool dead(const CombatantState& st) { return st.phase == CombatPhase::Shattered; }
 bool walk_backed(const RegionManager::PlayerSession& s) { return s.vesk_backed && !s.warrior_key.empty(); }
 bool element_dungeon(ArenaId a) { return a >= ArenaId::DungeonEarth && a <= ArenaId::DungeonAether; }
+
+// The player's live human slot: the first active, non-bot slot with its id,
+// the one both the region's combatant lookup and its intake lookup resolve
+// to, found with one walk over the slots instead of one per lookup.
+const ArenaSim::CombatantSlot* live_player_slot(const ArenaSim& region, uint64_t player_id) {
+    for (const ArenaSim::CombatantSlot& slot : region.slots) {
+        if (slot.active == 1 && slot.state.player_id == player_id && !sf::is_ai(slot.state)) return &slot;
+    }
+    return nullptr;
+}
 
 // The point of a dog-legged throat's centre line at depth d past its mouth (x and z).
 LootNoticeMsg notice(uint64_t region, uint8_t chamber) {
@@ -137,13 +148,13 @@ void RegionManager::step_docks_and_session_walk(long long now) {
 void RegionManager::walk_session(uint64_t player_id, PlayerSession& s, long long now) {
     ArenaSim* region = region_sim(s.region_id);
     if (region == nullptr) return;
-    const CombatantState* found = region->find_player_combatant(player_id);
-    if (found == nullptr || found->phase == CombatPhase::RisingFromGrave) return;
-    const CombatantState st = *found;
+    const ArenaSim::CombatantSlot* slot = live_player_slot(*region, player_id);
+    if (slot == nullptr || slot->state.phase == CombatPhase::RisingFromGrave) return;
+    const CombatantState st = slot->state;
     const ArenaId arena = region->arena;
-    // Intake banking on safe ground.
+    // Intake banking on safe ground (the intake lookup answers none for id 0).
     if (!dead(st)) {
-        const auto* intake = region->find_player_intake(player_id);
+        const auto* intake = player_id != 0 ? &slot->intake : nullptr;
         const bool any = intake != nullptr && std::any_of(intake->begin(), intake->end(),
                                                           [](const InventoryItem& it) { return it.category != 0; });
         if (any && can_mutate_player_vault(s) && region->is_player_on_safe_auto_bank_ground(player_id))

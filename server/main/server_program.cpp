@@ -102,6 +102,17 @@ struct Server {
     BackendBridge bridge;
     std::unordered_map<uint32_t, EnetPlayer> enet_players;  // by connection id
     std::unordered_map<uint32_t, uint64_t> ws_players;
+    // The same links by player id, kept with the two maps above: replies,
+    // voice frames and events find their player's connection in one lookup
+    // instead of a walk over every connection.
+    std::unordered_map<uint64_t, uint32_t> enet_conn_of_player;
+    std::unordered_map<uint64_t, uint32_t> ws_conn_of_player;
+    struct LinkRegion {
+        uint32_t conn = 0;
+        uint64_t region = 0;
+        bool web = false;  // a WebSocket link, else ENet
+    };
+    std::vector<LinkRegion> link_regions;  // reused: see note_link_regions
     std::unordered_map<uint32_t, uint16_t> ws_rtt;
     uint64_t next_player_id = 1;
     bool had_player = false;
@@ -129,6 +140,8 @@ struct Server {
 
     void send_to_player(uint64_t player, const std::vector<uint8_t>& msg);
     void broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg);
+    void note_link_regions();
+    void send_to_region_links(uint64_t region, const std::vector<uint8_t>& msg);
     EnetThread& net_of(uint32_t conn) { return *nets[(conn - 1) % nets.size()]; }
     void publish_all() {
         for (auto& n : nets) n->publish();
@@ -155,36 +168,46 @@ struct Server {
 // ---- delivery ----
 
 void Server::send_to_player(uint64_t player, const std::vector<uint8_t>& msg) {
-    for (const auto& [conn, p] : enet_players) {
-        if (p.player == player) {
-            telemetry.record_tx(msg.size());
-            net_of(conn).send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
-            return;
-        }
+    if (auto e = enet_conn_of_player.find(player); e != enet_conn_of_player.end()) {
+        const uint32_t conn = e->second;
+        telemetry.record_tx(msg.size());
+        net_of(conn).send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
+        return;
     }
     if (!ws_started) return;
-    for (const auto& [conn, id] : ws_players) {
-        if (id != player) continue;
+    if (auto w = ws_conn_of_player.find(player); w != ws_conn_of_player.end()) {
+        const uint32_t conn = w->second;
         telemetry.record_tx(msg.size());
         if (rtc_started && rtc.send_reliable(conn, msg.data(), msg.size())) return;
         ws.send(conn, msg.data(), msg.size());
-        return;
     }
 }
 
 void Server::broadcast_to_region(uint64_t region, const std::vector<uint8_t>& msg) {
-    for (const auto& [conn, p] : enet_players) {
-        if (hub.player_region(p.player) == region) {
-            telemetry.record_tx(msg.size());
-            net_of(conn).send_copy(conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
-        }
-    }
+    note_link_regions();
+    send_to_region_links(region, msg);
+}
+
+// Every link's region, in the order of the maps (ENet, then WebSocket when
+// running); nothing that sends changes a player's region, so one lookup per
+// link serves any number of broadcasts in a row.
+void Server::note_link_regions() {
+    link_regions.clear();
+    for (const auto& [conn, p] : enet_players) link_regions.push_back({conn, hub.player_region(p.player), false});
     if (!ws_started) return;
-    for (const auto& [conn, id] : ws_players) {
-        if (hub.player_region(id) != region) continue;
+    for (const auto& [conn, id] : ws_players) link_regions.push_back({conn, hub.player_region(id), true});
+}
+
+void Server::send_to_region_links(uint64_t region, const std::vector<uint8_t>& msg) {
+    for (const LinkRegion& l : link_regions) {
+        if (l.region != region) continue;
         telemetry.record_tx(msg.size());
-        if (rtc_started && rtc.send_reliable(conn, msg.data(), msg.size())) continue;
-        ws.send(conn, msg.data(), msg.size());
+        if (!l.web) {
+            net_of(l.conn).send_copy(l.conn, kChannelReliable, msg.data(), msg.size(), ENET_PACKET_FLAG_RELIABLE);
+            continue;
+        }
+        if (rtc_started && rtc.send_reliable(l.conn, msg.data(), msg.size())) continue;
+        ws.send(l.conn, msg.data(), msg.size());
     }
 }
 
@@ -201,6 +224,7 @@ void Server::admit_enet(uint32_t conn) {
         return;
     }
     enet_players[conn] = EnetPlayer{player, {}};
+    enet_conn_of_player[player] = conn;
     const std::vector<uint8_t> bytes = serialize_welcome(w);
     telemetry.record_tx(bytes.size());
     net_of(conn).send_copy(conn, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -223,6 +247,7 @@ void Server::admit_ws(uint32_t conn) {
         return;
     }
     ws_players[conn] = player;
+    ws_conn_of_player[player] = conn;
     ws_rtt[conn] = 0;
     const std::vector<uint8_t> bytes = serialize_welcome(w);
     telemetry.record_tx(bytes.size());
@@ -258,18 +283,16 @@ void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_
 void Server::send_voice(uint64_t listener, const VoiceFrameMsg& frame) {
     const std::vector<uint8_t> bytes = serialize_voice_frame(frame);
     telemetry.record_tx(bytes.size());
-    for (const auto& [conn, p] : enet_players) {
-        if (p.player == listener) {
-            net_of(conn).send_copy(conn, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
-            return;
-        }
+    if (auto e = enet_conn_of_player.find(listener); e != enet_conn_of_player.end()) {
+        const uint32_t conn = e->second;
+        net_of(conn).send_copy(conn, kChannelSnapshots, bytes.data(), bytes.size(), ENET_PACKET_FLAG_UNSEQUENCED);
+        return;
     }
     if (!ws_started) return;
-    for (const auto& [conn, id] : ws_players) {
-        if (id != listener) continue;
+    if (auto w = ws_conn_of_player.find(listener); w != ws_conn_of_player.end()) {
+        const uint32_t conn = w->second;
         if (rtc_started && rtc.is_unreliable_verified(conn) && rtc.send_unreliable(conn, bytes.data(), bytes.size())) return;
         ws.send_unreliable(conn, bytes.data(), bytes.size());
-        return;
     }
 }
 
@@ -318,6 +341,7 @@ void Server::handle_enet_events() {
                                 static_cast<unsigned long long>(it->second.player));
                     std::fflush(stdout);
                     hub.remove_player(it->second.player);
+                    enet_conn_of_player.erase(it->second.player);
                     enet_players.erase(it);
                 }
                 apply_exit_when_empty();
@@ -369,6 +393,7 @@ void Server::service_ws() {
                     std::printf("[server] Web player %llu disconnected\n", static_cast<unsigned long long>(it->second));
                     std::fflush(stdout);
                     hub.remove_player(it->second);
+                    ws_conn_of_player.erase(it->second);
                     ws_players.erase(it);
                 }
                 apply_exit_when_empty();
@@ -459,7 +484,9 @@ void Server::deliver_hub_output() {
                     static_cast<unsigned long long>(n.entity_id));
         std::fflush(stdout);
     }
-    for (const RegionEvent& e : hub.drain_events()) broadcast_to_region(e.region_id, serialize_event(e.event));
+    const std::vector<RegionEvent> region_events = hub.drain_events();
+    if (!region_events.empty()) note_link_regions();
+    for (const RegionEvent& e : region_events) send_to_region_links(e.region_id, serialize_event(e.event));
     for (const RegionManager::PlayerPrivateEvent& e : hub.drain_private_events()) {
         send_to_player(e.player_id, serialize_event(e.event));
     }
@@ -578,6 +605,7 @@ void Server::shut_down_transports() {
     if (ws_started) ws.shut_down(kWsCloseGoingAway, "server shutting down", kWsShutdownFlush_ms);
     for (auto& n : nets) n->shut_down(kEnetShutdownFlush_ms);
     enet_players.clear();
+    enet_conn_of_player.clear();
     enet_deinitialize();
 }
 

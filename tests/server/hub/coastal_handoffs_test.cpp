@@ -195,6 +195,30 @@ TEST(CoastalHandoffs, ASwimmerPastTheLimitGoesToSea) {
     EXPECT_EQ(f.s(kSwimmer).region_id, kOceanRegionId) << "not handed straight back in";
 }
 
+// Round the outward limit, with a second player standing ashore in the same
+// region: within 265 m the swimmer stays, beyond it goes, whichever of the
+// two lies first in the region's slots.
+TEST(CoastalHandoffs, TheOutwardLimitHoldsToTheMetreWithOthersAshore) {
+    struct Case {
+        float dist;
+        bool goes;
+    };
+    for (const Case& c : {Case{264.99f, false}, Case{265.0f, false}, Case{265.02f, true}, Case{266.0f, true},
+                          Case{270.0f, true}}) {
+        for (bool swimmer_first : {true, false}) {
+            CoastFixture f;
+            f.ashore(swimmer_first ? kSwimmer : kMate);
+            f.ashore(swimmer_first ? kMate : kSwimmer);
+            f.island().admin_teleport(kSwimmer, Vec3{0.0f, 0.0f, -c.dist}, 0.0f);
+            ASSERT_FLOAT_EQ(planar(f.island().find_player_combatant(kSwimmer)->pos), c.dist);
+            f.hub.step_seamless_coastal_handoffs();
+            EXPECT_EQ(f.s(kSwimmer).region_id, c.goes ? kOceanRegionId : kEarthIsland)
+                << c.dist << " m, swimmer first " << swimmer_first;
+            EXPECT_EQ(f.s(kMate).region_id, kEarthIsland);
+        }
+    }
+}
+
 // The quest island is a target only while its region exists, somebody is on
 // its goal or pins its chart cell.
 TEST(CoastalHandoffs, TheQuestIslandIsATargetOnlyWhenSought) {
