@@ -1,7 +1,9 @@
 #pragma once
 // The server's configuration: what the environment and the command line ask
-// for, with their defaults and clamps. Reading it is a pure function of the
-// two inputs, so every rule can be pinned by a table.
+// for, with their defaults and ranges. Reading it is a pure function of the
+// two inputs, so every rule can be pinned by a table. A value outside its
+// range, or one that is not a number where a number belongs, is never
+// clamped or quietly dropped: start-up refuses it by name.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -17,6 +19,9 @@ extern const char* const kServerEnvNames[];
 extern const size_t kServerEnvNameCount;
 
 constexpr int kMaxNetThreads = 4;
+constexpr int kMaxIslandWorkerThreads = 16;
+// The longest ticket lifetime TW_TICKET_MAX_LIFETIME_S may allow: a year.
+constexpr int64_t kTicketLifetimeLimit_s = 365LL * 24 * 3600;
 
 struct ServerConfig {
     uint16_t game_port = 19720;          // ENet UDP
@@ -33,9 +38,9 @@ struct ServerConfig {
     uint16_t pod_id = 0;                 // 0: no pod mesh
     uint16_t halo_port = 0;              // 0: game port + 3
     std::string halo_host = "127.0.0.1";
-    std::vector<std::string> mesh_peers; // "id:host:port"
+    std::vector<std::string> mesh_peers; // "id:host:port"; one without two ":" is skipped
     std::string mesh_ctl_file;
-    int island_workers = 1;              // 1..16
+    int island_workers = 1;              // 1..kMaxIslandWorkerThreads
     // ENet hosts sharing the game port (SO_REUSEPORT), each on a network
     // thread of its own; the kernel spreads clients over them by address.
     // 1..4; past 1 the ENet admission limits hold per host.
@@ -66,9 +71,10 @@ struct ServerConfig {
     // the server's own host ("TW_WS_ALLOWED_ORIGINS", comma separated).
     std::vector<std::string> allowed_origins;
     bool local_sandbox = false;          // effective: asked for and no secret or backend set
-    // Why start-up is refused (an unknown option, a port or bot count out of
-    // range, sandbox mode asked for with a secret or backend set); empty when
-    // the configuration is usable. Start-up prints it as its one fatal line.
+    // Why start-up is refused (an unknown option, a value out of its range or
+    // not of its kind, sandbox mode asked for with a secret or backend set);
+    // empty when the configuration is usable. Start-up prints it as its one
+    // fatal line.
     std::string refusal;
 };
 
@@ -85,6 +91,16 @@ std::string mesh_key_from_internal_secret(const std::string& internal_secret);
 // atoi and strtol semantics without their overflow: leading blanks, a sign,
 // digits; saturates at the int64 range. `parsed` says whether a digit was read.
 int64_t parse_leading_int(const std::string& s, bool* parsed = nullptr);
-double parse_leading_double(const std::string& s, bool* parsed = nullptr);
+
+// A whole decimal number and nothing else (a sign allowed): false for "",
+// " 5", "12abc" or "nine". Saturates like parse_leading_int.
+bool parse_whole_number(const std::string& s, int64_t& out);
+
+// A plain decimal number ("2", "-5", "0.25") and nothing else: false for "",
+// "1e3", "inf", "nan", "0x10" or "2s". `out` is untouched on refusal.
+bool parse_plain_decimal(const std::string& s, double& out);
+
+// A switch value: 1, true, on, yes or 0, false, off, no, in any letter case.
+bool parse_switch(const std::string& s, bool& out);
 
 }  // namespace tw

@@ -3,9 +3,11 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <unordered_map>
@@ -875,6 +877,17 @@ int run_server(const ServerConfig& cfg) {
         o.check_origin = !cfg.local_sandbox;
         o.allowed_origins = cfg.allowed_origins;
         s.ws_started = s.ws.start(cfg.ws_port, o);
+        // The operator asked for this port (it is on unless set to 0): a
+        // server without it would look healthy to nobody's health check.
+        if (!s.ws_started) {
+            const int why = errno;
+            std::fprintf(stderr,
+                         "[server] FATAL: failed to bind WebSocket TCP port %u (%s): free it, choose another with "
+                         "--ws-port, or run without WebSocket and HTTP with --ws-port 0\n",
+                         static_cast<unsigned>(cfg.ws_port), std::strerror(why));
+            s.shut_down_transports();
+            return 1;
+        }
     }
     if (!cfg.local_sandbox && s.ws_started && cfg.rtc_port != 0) s.rtc_started = s.rtc.start(cfg.rtc_port, cfg.public_ip);
 
