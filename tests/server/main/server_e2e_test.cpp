@@ -293,6 +293,14 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
     a.sin_port = htons(busy);
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    // And a TCP port the way another program would, for the WebSocket listener.
+    const int tcp_holder = socket(AF_INET, SOCK_STREAM, 0);
+    a.sin_port = 0;
+    ASSERT_EQ(bind(tcp_holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(listen(tcp_holder, 1), 0);
+    socklen_t alen = sizeof(a);
+    ASSERT_EQ(getsockname(tcp_holder, reinterpret_cast<sockaddr*>(&a), &alen), 0);
+    const std::string busy_ws = std::to_string(ntohs(a.sin_port));
     // Each case that gets as far as binding its listeners has its own pair of
     // ports, so that the servers can start side by side.
     std::set<uint16_t> taken = {busy, static_cast<uint16_t>(busy + 1)};
@@ -306,7 +314,7 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
         return std::to_string(p);
     };
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<std::string> args;
         std::vector<std::string> env;
         std::string err;
@@ -343,8 +351,69 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
               {"TW_TICKET_SECRET=s3cr3t-0123456789abcdef0123456789abcdef"},
               "[server] FATAL: --local-sandbox cannot run with TW_TICKET_SECRET set: unset it for a loopback-only "
               "sandbox, or drop --local-sandbox for a public server\n"},
+             {"WebSocket port in use", {"--port", own_port(), "--ws-port", busy_ws}, {},
+              "[server] FATAL: failed to bind WebSocket TCP port " + busy_ws +
+                  " (Address already in use): free it, choose another with --ws-port, or run without WebSocket and "
+                  "HTTP with --ws-port 0\n"},
+             {"WebSocket port in use in sandbox mode", {"--port", own_port(), "--local-sandbox"}, {"TW_WS_PORT=" + busy_ws},
+              "[server] FATAL: failed to bind WebSocket TCP port " + busy_ws +
+                  " (Address already in use): free it, choose another with --ws-port, or run without WebSocket and "
+                  "HTTP with --ws-port 0\n"},
          }) {
         cases.push_back(c);
+    }
+    // Every value the program reads, one bad one at a time: each is refused
+    // before anything is bound, so these need no ports of their own.
+    struct BadValue {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        std::string why;
+    };
+    for (const BadValue& b : std::initializer_list<BadValue>{
+             {{"--halo-port", "70000"}, {}, "--halo-port must be a port number 0..65535 (0: the game port + 3), not '70000'"},
+             {{"--duration", "abc"}, {}, "--duration must be a number of seconds, 0 or more (0: no limit), not 'abc'"},
+             {{"--duration", "-5"}, {}, "--duration must be a number of seconds, 0 or more (0: no limit), not '-5'"},
+             {{"--duration", "nan"}, {}, "--duration must be a number of seconds, 0 or more (0: no limit), not 'nan'"},
+             {{"--island-workers", "0"}, {}, "--island-workers must be a whole number 1..16, not '0'"},
+             {{"--island-workers", "40"}, {}, "--island-workers must be a whole number 1..16, not '40'"},
+             {{"--net-threads", "x"}, {}, "--net-threads must be a whole number 1..4, not 'x'"},
+             {{"--net-threads", "5"}, {}, "--net-threads must be a whole number 1..4, not '5'"},
+             {{"--mesh-pod-id", "junk"}, {}, "--mesh-pod-id must be a whole number 0..65535 (0: no pod mesh), not 'junk'"},
+             {{"--mesh-pod-id", "-4"}, {}, "--mesh-pod-id must be a whole number 0..65535 (0: no pod mesh), not '-4'"},
+             {{"--mesh-peer", "2:127.0.0.1:port"}, {},
+              "--mesh-peer must be POD:HOST:PORT with a pod 1..65535 and a port 1..65535, not '2:127.0.0.1:port'"},
+             {{"--ws-port", "70000"}, {}, "--ws-port must be a port number 0..65535, not '70000'"},
+             {{"--rtc-port", "-1"}, {}, "--rtc-port must be a port number 0..65535, not '-1'"},
+             {{"--public-ip", "somewhere"}, {}, "--public-ip must be an IPv4 or IPv6 address, not 'somewhere'"},
+             {{"--ws-port"}, {}, "option '--ws-port' needs a value"},
+             {{}, {"TW_PORT=70000"}, "TW_PORT must be a port number 1..65532, not '70000'"},
+             {{}, {"TW_PORT=abc"}, "TW_PORT must be a port number 1..65532, not 'abc'"},
+             {{}, {"TW_WS_PORT=-5"}, "TW_WS_PORT must be a port number 0..65535, not '-5'"},
+             {{}, {"TW_WS_PORT=http"}, "TW_WS_PORT must be a port number 0..65535, not 'http'"},
+             {{}, {"TW_RTC_PORT=65536"}, "TW_RTC_PORT must be a port number 0..65535, not '65536'"},
+             {{}, {"TW_BOTS=-3"}, "TW_BOTS must be 0..64 (the rest of the region is for players), not '-3'"},
+             {{}, {"TW_BOTS=four"}, "TW_BOTS must be 0..64 (the rest of the region is for players), not 'four'"},
+             {{}, {"TW_PUBLIC_IP=my.host"}, "TW_PUBLIC_IP must be an IPv4 or IPv6 address, not 'my.host'"},
+             {{}, {"TW_MAX_MERCS_PER_HUMAN=13"}, "TW_MAX_MERCS_PER_HUMAN must be a whole number 1..12, not '13'"},
+             {{}, {"TW_SIEGE_WINDOW_MODE=weekly"}, "TW_SIEGE_WINDOW_MODE must be daily, war_declaration_timer or always_open, not 'weekly'"},
+             {{}, {"TW_SIEGE_MAX_ATTACKERS=99"}, "TW_SIEGE_MAX_ATTACKERS must be a whole number 1..20, not '99'"},
+             {{}, {"TW_SIEGE_MAX_DEFENDERS=0"}, "TW_SIEGE_MAX_DEFENDERS must be a whole number 1..20, not '0'"},
+             {{}, {"TW_SIEGE_VAULT_PLUNDER_PCT=75"}, "TW_SIEGE_VAULT_PLUNDER_PCT must be a whole number 5..50, not '75'"},
+             {{}, {"TW_SIEGE_WINDOW_START_HOUR=24"}, "TW_SIEGE_WINDOW_START_HOUR must be a whole number 0..23, not '24'"},
+             {{}, {"TW_SIEGE_WINDOW_DURATION_MIN=5"}, "TW_SIEGE_WINDOW_DURATION_MIN must be a whole number 15..720, not '5'"},
+             {{}, {"TW_SKY_BEACON_INTERVAL_S=nan"}, "TW_SKY_BEACON_INTERVAL_S must be a number of seconds, 0 or more (0: off), not 'nan'"},
+             {{}, {"TW_WORLD_CHAT_ENABLED=maybe"}, "TW_WORLD_CHAT_ENABLED must be 1, true, on, yes, 0, false, off or no, not 'maybe'"},
+             {{}, {"TW_METRICS_ALLOW_LOOPBACK=sure"}, "TW_METRICS_ALLOW_LOOPBACK must be 1, true, on, yes, 0, false, off or no, not 'sure'"},
+             {{}, {"TW_TICKET_MAX_LIFETIME_S=0"}, "TW_TICKET_MAX_LIFETIME_S must be a whole number 1..31536000, not '0'"},
+             {{}, {"TW_WS_ALLOWED_ORIGINS=https://a.example/app"}, "TW_WS_ALLOWED_ORIGINS entries must be http[s]://host[:port], not 'https://a.example/app'"},
+             {{}, {"TW_VESK_API_URL=ftp://s3cr3t@api.example", "TW_INTERNAL_SECRET=s3cr3t-value-xyz"},
+              "TW_VESK_API_URL must be http[s]://host[:port][/path] with a port 1..65535"},
+             {{}, {"TW_NPC_AI_LLM_URL=http://llm.example/v1"},
+              "TW_NPC_AI_LLM_URL must be http://localhost, 127.0.0.1 or [::1] with an optional port 1..65535 and path"},
+             {{}, {"TW_NPC_AI_LLM_KEY=s3cr3t\nX: y"}, "TW_NPC_AI_LLM_KEY must not hold control characters"},
+             {{}, {"TW_NPC_AI_HOURLY_TOKEN_CAP=lots"}, "TW_NPC_AI_HOURLY_TOKEN_CAP must be a whole number of tokens, 0 or more, not 'lots'"},
+         }) {
+        cases.push_back({b.why, b.args, b.env, "[server] FATAL: " + b.why + "\n"});
     }
     // The servers start side by side and are checked in turn.
     std::vector<std::unique_ptr<ServerProcess>> servers;
@@ -362,6 +431,7 @@ TEST(ServerEndToEnd, StartupFailuresPrintOneLineAndExitOne) {
         EXPECT_EQ(srv.err().find("s3cr3t"), std::string::npos) << c.name;
     }
     close(holder);
+    close(tcp_holder);
 }
 
 struct HttpAnswer {
@@ -1084,9 +1154,10 @@ TEST(ServerEndToEnd, BackendWorkerReplayStartAndRefusals) {
                                "TW_VESK_SPOOL_PATH=" + spool}));
         ASSERT_TRUE(srv.wait_exit(30000));
         EXPECT_EQ(srv.status, 1) << "plain http to a remote backend would carry the secret in clear";
-        EXPECT_NE(srv.err().find("[server] FATAL: could not start VeskSyncWorker (bad URL or spool lock held at '" +
-                                 spool + "')\n"),
-                  std::string::npos);
+        EXPECT_EQ(srv.err(), "[server] FATAL: TW_VESK_API_URL is plain http to another machine: the internal secret "
+                             "would cross the network in clear (plain http is for a backend on this machine; use "
+                             "https)\n")
+            << "refused at once, not after 20 attempts to start the worker";
         EXPECT_EQ(srv.err().find("s3cr3t"), std::string::npos);
     }
     {
