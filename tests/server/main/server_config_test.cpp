@@ -261,6 +261,11 @@ TEST(ServerConfig, RefusedConfigurations) {
         EXPECT_FALSE(cfg.local_sandbox) << c.name;
     }
     EXPECT_EQ(parse_server_config({{"TW_BOTS", "500"}}, {"--bots", "3"}).refusal, "") << "--bots overrides TW_BOTS";
+    std::vector<std::string> peers;
+    for (int i = 1; i <= 64; ++i) peers.insert(peers.end(), {"--mesh-peer", std::to_string(i) + ":10.0.0.1:4000"});
+    EXPECT_EQ(parse_server_config({}, peers).refusal, "") << "64 peers are the most";
+    peers.insert(peers.end(), {"--mesh-peer", "65:10.0.0.1:4000"});
+    EXPECT_EQ(parse_server_config({}, peers).refusal, "--mesh-peer is given more than 64 times");
 }
 
 TEST(ServerConfig, NumberAndSwitchReaders) {
