@@ -1,6 +1,7 @@
 #include "server/sync/vesk_sync_worker.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -553,8 +554,16 @@ int32_t VeskSyncWorker::requeue_dead_letter_file(const std::string& dead_letter_
         int& fd;
         ~LockGuard() { release_spool_lock(fd); }
     } guard{lock};
-    // 2. The dead-letter file.
+    // 2. The dead-letter file: a regular file (a folder would open, read as
+    // empty and then fail the rewrite).
     const int in_fd = ::open(dead_letter_path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (in_fd >= 0 && (::fstat(in_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(in_fd);
+        std::fprintf(stderr, "[vesk-sync] cannot read dead-letter file '%s' (not a regular file)\n",
+                     log_safe(dead_letter_path).c_str());
+        return -1;
+    }
     std::FILE* in = in_fd < 0 ? nullptr : ::fdopen(in_fd, "rb");
     if (!in) {
         std::fprintf(stderr, "[vesk-sync] cannot read dead-letter file '%s' (%s)\n",

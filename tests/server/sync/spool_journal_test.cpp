@@ -434,6 +434,8 @@ TEST(SpoolDeadLetterReplay, RefusalsSayWhatIsWrong) {
               "spool folder for '" + d.file("plain/sub/s.jsonl") + "' refused: cannot create folder"},
              {"no dead-letter file", d.file("missing"), d.file("other/s.jsonl"),
               "cannot read dead-letter file '" + d.file("missing") + "' (No such file or directory)"},
+             {"dead-letter path is a folder", d.path, d.file("other/s.jsonl"),
+              "cannot read dead-letter file '" + d.path + "' (not a regular file)"},
          }) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(c.dead_letter, c.spool), -1) << c.name;
