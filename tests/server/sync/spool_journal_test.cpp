@@ -441,7 +441,9 @@ TEST(SpoolDeadLetterReplay, RefusalsSayWhatIsWrong) {
         EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(c.dead_letter, c.spool), -1) << c.name;
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
-        if (std::string(c.name) != "locked") EXPECT_EQ(said.find("locked"), std::string::npos) << c.name;
+        if (std::string(c.name) != "locked") {
+            EXPECT_EQ(said.find("locked"), std::string::npos) << c.name;
+        }
     }
     release_spool_lock(fd);
 }
