@@ -58,6 +58,13 @@ void print_stats() {
     }
 }
 
+// Says which kind broke the rule (a replayed seed fails with a reason), then
+// stops the way the fuzzer counts as a crash.
+[[noreturn]] void fail(const uint8_t* message, const char* what) {
+    std::fprintf(stderr, "[fuzz] message kind %u decodes, but %s\n", unsigned{message[kMsgHeaderSize - 1]}, what);
+    __builtin_trap();
+}
+
 template <class Msg, class Dec, class Enc>
 void round_trip(const uint8_t* data, size_t size, Dec decode, Enc encode) {
     // Heap records: a snapshot is large, and a fresh record per input is how
@@ -69,8 +76,8 @@ void round_trip(const uint8_t* data, size_t size, Dec decode, Enc encode) {
     ++st.decoded;
     if (once.size() == size && std::memcmp(once.data(), data, size) == 0) ++st.canonical;
     auto second = std::make_unique<Msg>();
-    if (!decode(once.data(), once.size(), *second)) __builtin_trap();  // what we write, we read
-    if (encode(*second) != once) __builtin_trap();                     // and read the same record
+    if (!decode(once.data(), once.size(), *second)) fail(data, "its encoding does not decode");
+    if (encode(*second) != once) fail(data, "its encoding decodes to another record");
 }
 
 template <class Msg>

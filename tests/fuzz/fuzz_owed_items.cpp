@@ -24,6 +24,13 @@
 
 namespace {
 
+// Says which rule broke (a replayed seed fails with a reason), then stops the
+// way the fuzzer counts as a crash.
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "[fuzz] owed items: %s\n", what);
+    __builtin_trap();
+}
+
 // The hub is costly to make (its region is built), so one serves every input;
 // restoring touches only its offline deliveries, emptied before each use.
 tw::RegionManager& hub() {
@@ -46,14 +53,14 @@ void kept_file(std::string_view input, std::string& text) {
     std::vector<tw::SpoolFileRec> carried;
     tw::split_owed_items_file(input, text, carried);
     for (const tw::SpoolFileRec& r : carried) {
-        if (r.payload.size() < 2 || r.payload.front() != '{' || r.payload.back() != '}') __builtin_trap();
-        if (r.idempotency_key.find_first_of("\t\n") != std::string::npos) __builtin_trap();
-        if (r.warrior_key.find_first_of("\t\n") != std::string::npos) __builtin_trap();
+        if (r.payload.size() < 2 || r.payload.front() != '{' || r.payload.back() != '}') fail("carried payload not an object");
+        if (r.idempotency_key.find_first_of("\t\n") != std::string::npos) fail("carried key holds a separator");
+        if (r.warrior_key.find_first_of("\t\n") != std::string::npos) fail("carried warrior key holds a separator");
     }
     std::string text_again;
     std::vector<tw::SpoolFileRec> carried_again;
     tw::split_owed_items_file(tw::format_owed_items_file(text, carried), text_again, carried_again);
-    if (text_again != text || !same_records(carried_again, carried)) __builtin_trap();
+    if (text_again != text || !same_records(carried_again, carried)) fail("kept file does not split the same again");
 }
 
 void restored_debt(std::string_view text) {
@@ -63,10 +70,10 @@ void restored_debt(std::string_view text) {
     const std::string exported = h.export_owed_items();
     size_t lines = 0;
     for (const char c : exported) lines += c == '\n' ? 1 : 0;
-    if (lines != queued) __builtin_trap();  // every item queued is owed, nothing else
+    if (lines != queued) fail("exported debt is not what was queued");
     h.offline_warrior_intake.clear();
-    if (h.restore_owed_items(exported) != queued) __builtin_trap();
-    if (h.export_owed_items() != exported) __builtin_trap();
+    if (h.restore_owed_items(exported) != queued) fail("exported debt does not restore whole");
+    if (h.export_owed_items() != exported) fail("restored debt exports differently");
 }
 
 void journal_owed_line(const uint8_t* data, size_t size) {
@@ -76,20 +83,20 @@ void journal_owed_line(const uint8_t* data, size_t size) {
     uint64_t next = 1;
     tw::SpoolKeptOwed owed;
     tw::read_spool_journal(path, live, next, &owed);
-    if (owed.content.size() > tw::kSpoolOwedMaxBytes) __builtin_trap();
-    if (!owed.kept && !owed.content.empty()) __builtin_trap();
+    if (owed.content.size() > tw::kSpoolOwedMaxBytes) fail("kept content past its cap");
+    if (!owed.kept && !owed.content.empty()) fail("content without a kept line");
 
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
     std::string content;
     if (tw::parse_owed_journal_line(tw::format_owed_journal_line(raw), content) != (size <= tw::kSpoolOwedMaxBytes)) {
-        __builtin_trap();
+        fail("an OWED line within the cap does not read");
     }
-    if (size <= tw::kSpoolOwedMaxBytes && content != raw) __builtin_trap();
+    if (size <= tw::kSpoolOwedMaxBytes && content != raw) fail("an OWED line reads back other content");
     // A line without a bare line feed or carriage return (which the writer
     // escapes) reads to the content that writes it again.
     if (tw::parse_owed_journal_line(raw, content) && raw.find_first_of("\n\r") == std::string_view::npos &&
         tw::format_owed_journal_line(content) != raw) {
-        __builtin_trap();
+        fail("an OWED line does not write back the same");
     }
 }
 
