@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -508,6 +509,48 @@ bool parse_dead_letter_line(std::string_view line, std::string& key, std::string
     if (p.ends_with('}')) p.remove_suffix(1);
     if (!braced(p) || p.find('\n') != std::string_view::npos) return false;
     payload = std::string(p);
+    return true;
+}
+
+bool rewrite_file_keeping_lines(const std::string& path, int src_fd, const std::vector<FileLineRange>& lines,
+                                std::string& errno_text) {
+    const std::string tmp = path + ".tmp";
+    ::unlink(tmp.c_str());  // a leftover of a run that died here
+    const int fd = open_spool_file(tmp, O_WRONLY | O_CREAT | O_EXCL);
+    const auto fail = [&] {
+        errno_text = std::strerror(errno != 0 ? errno : EIO);
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    };
+    if (fd < 0) return fail();
+    char buf[65536];
+    for (const FileLineRange& r : lines) {
+        for (uint64_t done = 0; done < r.length;) {
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buf, r.length - done));
+            const ssize_t n = ::pread(src_fd, buf, want, static_cast<off_t>(r.offset + done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;  // the file shrank under us
+                return fail();
+            }
+            if (!write_all(fd, buf, static_cast<size_t>(n))) return fail();
+            done += static_cast<uint64_t>(n);
+        }
+        if (!write_all(fd, "\n", 1)) return fail();
+    }
+    if (::fdatasync(fd) != 0) return fail();
+    if (::close(fd) != 0) {
+        errno_text = std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        errno_text = std::strerror(errno);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    sync_dir(parent_dir(path));
     return true;
 }
 

@@ -139,4 +139,18 @@ bool parse_owed_journal_line(std::string_view line, std::string& content);
 // braced object.
 bool parse_dead_letter_line(std::string_view line, std::string& key, std::string& payload);
 
+// One line of a file as a byte range, without its line feed.
+struct FileLineRange {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+};
+
+// Replaces the file at path, atomically, with the given lines of the open
+// file src_fd (each followed by a line feed): written to path + ".tmp",
+// data-synced, renamed over path, folder synced. A crash leaves the old file
+// or the new one. False with the system's error text when any step failed;
+// the old file then stays as it was.
+bool rewrite_file_keeping_lines(const std::string& path, int src_fd, const std::vector<FileLineRange>& lines,
+                                std::string& errno_text);
+
 }  // namespace tw

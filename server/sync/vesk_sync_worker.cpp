@@ -1,8 +1,15 @@
 #include "server/sync/vesk_sync_worker.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <unordered_set>
 #include <utility>
 
 namespace tw {
@@ -451,62 +458,154 @@ bool VeskSyncWorker::persist_dead_letter(const PendingItem& item, int32_t last_s
     return true;
 }
 
-int32_t VeskSyncWorker::requeue_dead_letter_file(const std::string& dead_letter_path, const std::string& spool) {
-    if (spool.empty()) return -1;
+namespace {
+
+// The replay's hold on the spool: its folder and its lock, each refusal said
+// for what it is. -1 when refused.
+int take_replay_lock(const std::string& spool) {
+    std::string reason;
+    if (!prepare_spool_dir(spool, reason)) {
+        std::fprintf(stderr, "[vesk-sync] cannot replay dead-letter: spool folder for '%s' refused: %s\n",
+                     log_safe(spool).c_str(), reason.c_str());
+        return -1;
+    }
     bool locked = false;
-    int fd = take_spool_lock(spool, locked);
-    if (fd < 0) {
+    const int fd = take_spool_lock(spool, locked);
+    if (fd >= 0) return fd;
+    if (locked) {
         std::fprintf(stderr, "[vesk-sync] cannot replay dead-letter while spool '%s' is locked by a running server\n",
                      log_safe(spool).c_str());
-        return -1;
+    } else {
+        std::fprintf(stderr, "[vesk-sync] cannot replay dead-letter: spool lock '%s' cannot be opened (%s)\n",
+                     log_safe(spool_lock_path(spool)).c_str(), std::strerror(errno));
     }
-    struct LockGuard {
-        int& fd;
-        ~LockGuard() { release_spool_lock(fd); }
-    } guard{fd};
-    std::FILE* in = std::fopen(dead_letter_path.c_str(), "rb");
-    if (!in) return -1;
-    std::map<uint64_t, SpoolFileRec> ignored;
-    uint64_t next_seq = 1;
-    truncate_torn_tail(spool);
-    read_spool_journal(spool, ignored, next_seq);
-    SpoolJournal out;
-    if (!out.open(spool)) {
-        std::fclose(in);
-        return -1;
-    }
-    int32_t count = 0;
-    std::string line;
+    return -1;
+}
+
+// One pass over the dead-letter file: each line that reads and whose key is
+// not queued yet becomes a SEQ line of the journal. Lines that do not read
+// are said with their number and kept for the operator; every other line
+// (queued now, or already queued) leaves the file afterwards.
+struct DeadLetterPass {
+    int32_t queued = 0;
     bool ok = true;
+    std::vector<FileLineRange> kept;
+};
+
+DeadLetterPass replay_dead_letter_lines(std::FILE* in, SpoolJournal& out, const std::string& spool,
+                                        uint64_t& next_seq, std::unordered_set<std::string>& queued_keys) {
+    DeadLetterPass pass;
+    std::string line;
+    uint64_t line_no = 1, offset = 0, length = 0;
     for (int c = std::fgetc(in);; c = std::fgetc(in)) {
         if (c != EOF && c != '\n') {
             if (line.size() <= kSpoolMaxLineBytes) line += static_cast<char>(c);
+            ++length;
             continue;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::string key, payload;
-        if (!line.empty() && line.size() <= kSpoolMaxLineBytes && parse_dead_letter_line(line, key, payload)) {
-            if (next_seq >= kSpoolSeqLimit) {
-                std::fprintf(stderr, "[vesk-sync] spool '%s' has no sequence numbers left; compact it first\n",
-                             log_safe(spool).c_str());
-                ok = false;
-                break;
-            }
+        if (line.empty()) {
+            // nothing to keep
+        } else if (length > kSpoolMaxLineBytes) {
+            std::fprintf(stderr, "[vesk-sync] dead-letter line %llu skipped: longer than %zu bytes\n",
+                         static_cast<unsigned long long>(line_no), kSpoolMaxLineBytes);
+            pass.kept.push_back({offset, length});
+        } else if (!parse_dead_letter_line(line, key, payload)) {
+            std::fprintf(stderr, "[vesk-sync] dead-letter line %llu skipped: no braced payload object\n",
+                         static_cast<unsigned long long>(line_no));
+            pass.kept.push_back({offset, length});
+        } else if (!key.empty() && queued_keys.count(key) != 0) {
+            std::fprintf(stderr, "[vesk-sync] dead-letter line %llu skipped: key %s is queued already\n",
+                         static_cast<unsigned long long>(line_no), log_safe(key).c_str());
+        } else if (next_seq >= kSpoolSeqLimit) {
+            std::fprintf(stderr, "[vesk-sync] spool '%s' has no sequence numbers left; compact it first\n",
+                         log_safe(spool).c_str());
+            pass.ok = false;
+            return pass;
+        } else {
             const std::string wk = extract_warrior_key_from_json(payload);
             if (!out.append(format_seq_line(next_seq, key, wk, payload))) {
-                ok = false;
-                break;
+                std::fprintf(stderr, "[vesk-sync] cannot write spool '%s'\n", log_safe(spool).c_str());
+                pass.ok = false;
+                return pass;
             }
             ++next_seq;
-            ++count;
+            ++pass.queued;
+            if (!key.empty()) queued_keys.insert(key);
         }
-        line.clear();
         if (c == EOF) break;
+        line.clear();
+        offset += length + 1;
+        length = 0;
+        ++line_no;
     }
-    std::fclose(in);
-    ok = out.data_sync() && ok;
+    return pass;
+}
+
+}  // namespace
+
+int32_t VeskSyncWorker::requeue_dead_letter_file(const std::string& dead_letter_path, const std::string& spool) {
+    if (spool.empty()) return -1;
+    // 1. The spool's folder and lock.
+    int lock = take_replay_lock(spool);
+    if (lock < 0) return -1;
+    struct LockGuard {
+        int& fd;
+        ~LockGuard() { release_spool_lock(fd); }
+    } guard{lock};
+    // 2. The dead-letter file: a regular file (a folder would open, read as
+    // empty and then fail the rewrite).
+    const int in_fd = ::open(dead_letter_path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (in_fd >= 0 && (::fstat(in_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(in_fd);
+        std::fprintf(stderr, "[vesk-sync] cannot read dead-letter file '%s' (not a regular file)\n",
+                     log_safe(dead_letter_path).c_str());
+        return -1;
+    }
+    std::FILE* in = in_fd < 0 ? nullptr : ::fdopen(in_fd, "rb");
+    if (!in) {
+        std::fprintf(stderr, "[vesk-sync] cannot read dead-letter file '%s' (%s)\n",
+                     log_safe(dead_letter_path).c_str(), std::strerror(errno));
+        if (in_fd >= 0) ::close(in_fd);
+        return -1;
+    }
+    struct FileGuard {
+        std::FILE* f;
+        ~FileGuard() { std::fclose(f); }
+    } in_guard{in};
+    // 3. The journal: the next number, and the keys it still owes, which a
+    // replay never queues twice (also when a run died before step 5).
+    truncate_torn_tail(spool);
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next_seq = 1;
+    read_spool_journal(spool, live, next_seq);
+    std::unordered_set<std::string> queued_keys;
+    for (const auto& [seq, rec] : live) {
+        if (!rec.idempotency_key.empty()) queued_keys.insert(rec.idempotency_key);
+    }
+    SpoolJournal out;
+    if (!out.open(spool)) {
+        std::fprintf(stderr, "[vesk-sync] cannot write spool '%s' (%s)\n", log_safe(spool).c_str(),
+                     std::strerror(errno));
+        return -1;
+    }
+    // 4. The lines, then the journal onto the disk.
+    const DeadLetterPass pass = replay_dead_letter_lines(in, out, spool, next_seq, queued_keys);
+    const bool synced = out.data_sync();
     out.close();
-    return ok ? count : -1;
+    if (!pass.ok || !synced) return -1;
+    // 5. What is queued leaves the dead-letter file, so a second replay
+    // queues nothing twice; lines that did not read stay for the operator.
+    std::string errno_text;
+    if (!rewrite_file_keeping_lines(dead_letter_path, in_fd, pass.kept, errno_text)) {
+        std::fprintf(stderr,
+                     "[vesk-sync] queued %d dead-letter event(s) but cannot rewrite '%s' (%s); a second replay "
+                     "skips only the keys still queued\n",
+                     pass.queued, log_safe(dead_letter_path).c_str(), errno_text.c_str());
+    }
+    return pass.queued;
 }
 
 // ---- queue ----

@@ -1,8 +1,6 @@
 // libFuzzer target: the spool journal reader and the dead-letter line reader.
 // The input is written as a journal file (the reader works on files) and read
 // back; each of its lines is also read as a dead-letter line.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,32 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_scratch.h"
 #include "server/sync/spool_journal.h"
 
-namespace {
-
-// One private scratch file per fuzzing process.
-const std::string& scratch_path() {
-    static const std::string path = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string dir = (tmp && tmp[0] == '/') ? tmp : "/tmp";
-        dir += "/tw_fuzz_journal_" + std::to_string(::getpid());
-        std::string reason;
-        const std::string file = dir + "/spool.jsonl";
-        if (!tw::prepare_spool_dir(file, reason)) std::abort();
-        return file;
-    }();
-    return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = scratch_path();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    static const std::string path = tw::fuzz::make_scratch_path("journal");
+    tw::fuzz::write_scratch(path, data, size);
 
     std::map<uint64_t, tw::SpoolFileRec> live;
     uint64_t next = 1;

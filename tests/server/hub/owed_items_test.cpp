@@ -5,7 +5,10 @@
 #include <string>
 
 #include "server/hub/region_manager.h"
+#include "server/sync/spool_journal.h"
+#include "server/sync/sync_event.h"
 #include "support/backed_player.h"
+#include "support/fuzz_seeds.h"
 
 namespace tw {
 namespace {
@@ -72,6 +75,39 @@ TEST(OwedItems, LinesThatDoNotReadAreSkippedWhole) {
     RegionManager hub(0);
     EXPECT_EQ(hub.restore_owed_items(long_key + " 4 3 0 12 61488 5\n772d61 4 3 0 12 61488 5"), 1u)
         << "a good line after a bad one, with no final line feed";
+}
+
+// The seed corpus of the owed-items fuzz target, written by the writers a
+// restart reads back: the hub's owed text, the kept file with its carried
+// events, and a journal whose OWED line holds that file.
+TEST(OwedItems, FuzzSeedsAreWhatTheWritersWrite) {
+    RegionManager hub(0);
+    hub.ticket_secret = "owed-secret";
+    testing::admit_backed_player(hub, 1, "w-b\tx");
+    hub.sessions.at(1).delivery_queue = {kPet, kBones};
+    ASSERT_TRUE(hub.queue_offline_delivery("w-a", kBones));
+    ASSERT_TRUE(hub.queue_offline_delivery("merc:w-a", kPet));
+    const std::string text = hub.export_owed_items();
+    std::vector<SpoolFileRec> carried;
+    VeskSyncEvent gold;
+    gold.idempotency_key = "loot:w-a:17";
+    gold.warrior_id = "w-a";
+    gold.gold = 120;
+    gold.bone_dust = 4;
+    carried.push_back({gold.idempotency_key, sync_event_warrior_key(gold), serialize_sync_json(gold)});
+    VeskSyncEvent vault;
+    vault.idempotency_key = "vault:w-b:3";
+    vault.warrior_name = "Mordecai \"the Pale\"";
+    vault.vault_json = "[{\"category\":4,\"count\":12}]";
+    carried.push_back({vault.idempotency_key, sync_event_warrior_key(vault), serialize_sync_json(vault)});
+    const std::string kept = format_owed_items_file(text, carried);
+    const std::string journal = format_seq_line(1, gold.idempotency_key, "w-a", carried[0].payload) + "\n" +
+                                format_owed_journal_line(kept) + "\nACK\t1\n";
+    const std::string done = journal + std::string(kSpoolOwedDoneLine) + "\n";
+    testing::check_or_write_fuzz_seeds("owed_items", {{"owed_text", testing::seed_bytes(text)},
+                                                      {"kept_file", testing::seed_bytes(kept)},
+                                                      {"journal_owed_line", testing::seed_bytes(journal)},
+                                                      {"journal_owed_done", testing::seed_bytes(done)}});
 }
 
 }  // namespace

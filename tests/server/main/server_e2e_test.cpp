@@ -1134,6 +1134,14 @@ TEST(ServerEndToEnd, BackendWorkerReplayStartAndRefusals) {
         EXPECT_EQ(srv.out(), "[vesk-sync] re-queued 1 dead-letter event(s) into '" + spool + "'\n");
         EXPECT_EQ(test::slurp(spool), "SEQ\t1\tk1\tw\t{\"warriorId\":\"w\"}\n");
     }
+    {
+        ServerProcess again;  // the replayed line left the file: nothing is queued twice
+        ASSERT_TRUE(again.start({"--replay-deadletter", dl}, {"TW_VESK_SPOOL_PATH=" + spool}));
+        ASSERT_TRUE(again.wait_exit(20000));
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(again.out(), "[vesk-sync] re-queued 0 dead-letter event(s) into '" + spool + "'\n");
+        EXPECT_EQ(test::slurp(spool), "SEQ\t1\tk1\tw\t{\"warriorId\":\"w\"}\n");
+    }
     const uint16_t port = test::free_port_pair();
     {
         ServerProcess srv;

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -44,6 +47,18 @@ pid_t spawn_child(const std::vector<std::string>& args) {
     pid_t pid = -1;
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
     return pid;
+}
+
+// The Idempotency-Key header of a raw request; empty when it has none.
+std::string request_key(const std::string& raw) {
+    const std::string head = raw.substr(0, raw.find("\r\n\r\n"));
+    std::string lower = head;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const size_t at = lower.find("\r\nidempotency-key:");
+    if (at == std::string::npos) return {};
+    size_t from = at + std::string_view("\r\nidempotency-key:").size();
+    while (from < head.size() && head[from] == ' ') ++from;
+    return head.substr(from, head.find("\r\n", from) - from);
 }
 
 int rounds_from_env() {
@@ -96,7 +111,15 @@ TEST(SpoolCrash, EveryPersistedEventAppliedExactlyOnce) {
         }
     }
     const auto applied = backend.snapshot();
-    size_t missing = 0, twice = 0, foreign = 0, reposted = 0;
+    // Every post of a key carries the body journaled for it: a restart
+    // re-posts the journaled line, never a body made again.
+    std::map<std::string, std::set<std::string>> bodies_by_key;
+    for (const std::string& raw : backend.take_raw_requests()) {
+        bodies_by_key[request_key(raw)].insert(raw.substr(std::min(raw.find("\r\n\r\n") + 4, raw.size())));
+    }
+    size_t keys_with_two_bodies = 0;
+    for (const auto& [key, bodies] : bodies_by_key) keys_with_two_bodies += bodies.size() > 1 ? 1 : 0;
+    size_t missing = 0, twice = 0, foreign = 0, reposted = 0, extra_posts = 0;
     for (const std::string& key : persisted) {
         const auto it = applied.find("/api/internal/player-state-sync " + key);
         if (it == applied.end() || it->second.applied == 0) ++missing;
@@ -105,6 +128,7 @@ TEST(SpoolCrash, EveryPersistedEventAppliedExactlyOnce) {
         if (rec.applied > 1) ++twice;
         if (id.find(" crash:") == std::string::npos) ++foreign;
         if (rec.posts > 1) ++reposted;
+        extra_posts += rec.posts > 1 ? rec.posts - 1 : 0;
         // The body is the one made for that key: gold = n % 100 + 1.
         const std::string n = id.substr(id.rfind(':') + 1);
         const std::string want = "\"gold\":" + std::to_string(std::stoull(n) % 100 + 1) + "}";
@@ -114,13 +138,20 @@ TEST(SpoolCrash, EveryPersistedEventAppliedExactlyOnce) {
     EXPECT_EQ(missing, 0u);
     EXPECT_EQ(twice, 0u);
     EXPECT_EQ(foreign, 0u);
+    EXPECT_EQ(keys_with_two_bodies, 0u) << "a key's body is the same on every post";
+    // One item is in flight at a time, and its acknowledgement is written
+    // before the next is handed to the poster: a kill can leave at most that
+    // one item accepted but not marked done, to be posted again. So re-posts
+    // are bounded by the kills (the drain run ends cleanly).
+    EXPECT_LE(extra_posts, static_cast<size_t>(rounds)) << "re-posts beyond one per kill";
+    EXPECT_LE(reposted, static_cast<size_t>(rounds));
     std::map<uint64_t, SpoolFileRec> live;
     uint64_t next = 1;
     read_spool_journal(spool, live, next);
     EXPECT_TRUE(live.empty()) << "nothing left owed in the journal";
     std::printf("[crash-test] rounds=%d killed-mid-compaction=%d persisted=%zu applied=%zu reposted-after-crash=%zu "
-                "drain=%lld ms\n",
-                rounds, mid_compaction, persisted.size(), applied.size(), reposted,
+                "extra-posts=%zu keys-with-two-bodies=%zu drain=%lld ms\n",
+                rounds, mid_compaction, persisted.size(), applied.size(), reposted, extra_posts, keys_with_two_bodies,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - drain_start)
                                            .count()));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <random>
 
 #include "server/sync/vesk_sync_worker.h"
@@ -287,25 +288,71 @@ TEST(SpoolJournalFiles, DeadLetterLineRoundTrip) {
     EXPECT_FALSE(parse_dead_letter_line("{\"seq\":1}", key, payload));
 }
 
-TEST(SpoolDeadLetterReplay, TwiceQueuesTwiceUnderNewNumbers) {
+// A replay moves what it queues out of the dead-letter file, so running it
+// again queues nothing twice; a key the journal still owes, or one seen
+// earlier in the same file, is not queued again either. Lines that do not
+// read are said with their number and stay for the operator.
+TEST(SpoolDeadLetterReplay, TwiceQueuesEachEventOnce) {
     ScratchDir d;
     const std::string spool = d.file("s.jsonl");
     const std::string dl = d.file("dl.jsonl");
-    write_text(spool, "SEQ\t7\tk7\tw\t{}\nACK\t7\n");
+    write_text(spool, "SEQ\t7\tk7\tw\t{}\nACK\t7\nSEQ\t8\tkey-owed\tw\t{}\n");
+    const std::string bad = "not json";
+    const std::string torn = "{\"seq\":5,\"idempotencyKey\":\"key-t\",\"payload\":{\"gold\":1";
     write_text(dl, format_dead_letter_line(3, "key-a", "ignored", 400, 0, 0, "{\"warriorId\":\"W\"}") + "\r\n\n" +
-                       "not json\n" + format_dead_letter_line(4, "key-b", "x", 500, 16, 0, "{\"gold\":1}") + "\n");
+                       bad + "\n" + format_dead_letter_line(4, "key-b", "x", 500, 16, 0, "{\"gold\":1}") + "\n" +
+                       format_dead_letter_line(4, "key-b", "x", 500, 16, 0, "{\"gold\":1}") + "\n" +
+                       format_dead_letter_line(2, "key-owed", "w", 400, 0, 0, "{}") + "\n" + torn);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 2);
-    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 2);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("dead-letter line 3 skipped: no braced payload object"), std::string::npos) << said;
+    EXPECT_NE(said.find("dead-letter line 5 skipped: key key-b is queued already"), std::string::npos) << said;
+    EXPECT_NE(said.find("dead-letter line 6 skipped: key key-owed is queued already"), std::string::npos) << said;
+    EXPECT_NE(said.find("dead-letter line 7 skipped: no braced payload object"), std::string::npos) << said;
+    EXPECT_EQ(read_text(dl), bad + "\n" + torn + "\n") << "only the lines that did not read stay";
+
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 0) << "a second run queues nothing";
     std::map<uint64_t, SpoolFileRec> live;
     uint64_t next = 1;
     read_spool_journal(spool, live, next);
-    ASSERT_EQ(live.size(), 4u);
-    EXPECT_EQ(live.begin()->first, 8u);
-    EXPECT_EQ(live.at(8).idempotency_key, "key-a");
-    EXPECT_EQ(live.at(8).warrior_key, "W") << "the warrior key comes from the payload";
-    EXPECT_EQ(live.at(9).warrior_key, "");
-    EXPECT_EQ(live.at(10).idempotency_key, "key-a");
-    EXPECT_EQ(live.at(11).idempotency_key, "key-b");
+    ASSERT_EQ(live.size(), 3u);
+    EXPECT_EQ(live.at(9).idempotency_key, "key-a");
+    EXPECT_EQ(live.at(9).warrior_key, "W") << "the warrior key comes from the payload";
+    EXPECT_EQ(live.at(10).idempotency_key, "key-b");
+    EXPECT_EQ(live.at(10).warrior_key, "");
+    EXPECT_EQ(next, 11u);
+
+    // Delivered and compacted away, then refused again: a new dead-letter
+    // line is a new replay.
+    write_text(spool, "ACK\t10\n");
+    write_text(dl, format_dead_letter_line(10, "key-b", "x", 500, 16, 0, "{\"gold\":1}") + "\n");
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 1);
+    EXPECT_EQ(read_text(dl), "");
+}
+
+// A run that dies after journaling but before it rewrites the dead-letter
+// file (or cannot rewrite it) leaves the file whole; the next run finds the
+// keys still owed in the journal and queues none of them again.
+TEST(SpoolDeadLetterReplay, AFileThatCouldNotBeRewrittenIsNotQueuedTwice) {
+    ScratchDir d;
+    const std::string spool = d.file("s.jsonl");
+    const std::string dl = d.file("dl.jsonl");
+    const std::string text = format_dead_letter_line(3, "key-a", "w", 400, 0, 0, "{\"warriorId\":\"W\"}") + "\n" +
+                             format_dead_letter_line(4, "key-b", "w", 400, 0, 0, "{\"warriorId\":\"W\"}") + "\n";
+    write_text(dl, text);
+    ASSERT_EQ(::mkdir((dl + ".tmp").c_str(), 0700), 0);  // the rewrite's scratch name is taken
+    ASSERT_EQ(::mkdir((dl + ".tmp/x").c_str(), 0700), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 2) << "queued is queued";
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("queued 2 dead-letter event(s) but cannot rewrite"), std::string::npos) << said;
+    EXPECT_EQ(read_text(dl), text);
+    EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), 0);
+    std::map<uint64_t, SpoolFileRec> live;
+    uint64_t next = 1;
+    read_spool_journal(spool, live, next);
+    EXPECT_EQ(live.size(), 2u);
 }
 
 TEST(SpoolDeadLetterReplay, SequenceNumbersAtOrAboveTwoToThe63AreNotOurs) {
@@ -345,6 +392,8 @@ TEST(SpoolDeadLetterReplay, SequenceNumbersAtOrAboveTwoToThe63AreNotOurs) {
     read_spool_journal(spool, live, next);
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(next, kSpoolSeqLimit);
+    EXPECT_EQ(read_text(dl), "") << "the first replay took the line out";
+    write_text(dl, format_dead_letter_line(3, "dead-2", "w", 400, 0, 0, "{\"warriorId\":\"w\"}") + "\n");
     EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, spool), -1);
     EXPECT_EQ(read_text(spool), last);
 }
@@ -362,6 +411,41 @@ TEST(SpoolDeadLetterReplay, RefusedWhileLockedOrWithoutSpool) {
     release_spool_lock(fd);
     EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(dl, ""), -1);
     EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(d.file("missing"), spool), -1);
+}
+
+// Each refusal says what it is: a server holding the lock, a spool whose
+// folder cannot be made, a dead-letter file that cannot be read.
+TEST(SpoolDeadLetterReplay, RefusalsSayWhatIsWrong) {
+    ScratchDir d;
+    const std::string dl = d.file("dl.jsonl");
+    write_text(dl, format_dead_letter_line(1, "k", "w", 400, 0, 0, "{}") + "\n");
+    write_text(d.file("plain"), "a file, not a folder");
+    const std::string spool = d.file("s.jsonl");
+    bool locked = false;
+    int fd = take_spool_lock(spool, locked);
+    ASSERT_GE(fd, 0);
+    struct Case {
+        const char* name;
+        std::string dead_letter, spool, said;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"locked", dl, spool, "while spool '" + spool + "' is locked by a running server"},
+             {"folder under a file", dl, d.file("plain/sub/s.jsonl"),
+              "spool folder for '" + d.file("plain/sub/s.jsonl") + "' refused: cannot create folder"},
+             {"no dead-letter file", d.file("missing"), d.file("other/s.jsonl"),
+              "cannot read dead-letter file '" + d.file("missing") + "' (No such file or directory)"},
+             {"dead-letter path is a folder", d.path, d.file("other/s.jsonl"),
+              "cannot read dead-letter file '" + d.path + "' (not a regular file)"},
+         }) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(VeskSyncWorker::requeue_dead_letter_file(c.dead_letter, c.spool), -1) << c.name;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.name << ": " << said;
+        if (std::string(c.name) != "locked") {
+            EXPECT_EQ(said.find("locked"), std::string::npos) << c.name;
+        }
+    }
+    release_spool_lock(fd);
 }
 
 }  // namespace
