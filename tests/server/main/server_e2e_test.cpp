@@ -421,7 +421,7 @@ TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
     std::map<std::string, testing::PromFamily> fams;
     std::string why;
     ASSERT_TRUE(testing::parse_prometheus(metrics.body, order, fams, why)) << why << "\n" << metrics.body;
-    EXPECT_EQ(order.size(), 29u);
+    EXPECT_EQ(order.size(), 30u);
     EXPECT_GT(fams["tarnwick_server_ticks_total"].samples.at(0).second, 0.0);
     EXPECT_EQ(fams["tarnwick_server_clients"].samples.at(0).second, 1.0);
     EXPECT_GT(fams["tarnwick_server_tx_bytes_total"].samples.at(0).second, 0.0) << "welcome and snapshots counted";
