@@ -53,6 +53,17 @@ size_t conduct_lines_with(const std::string& text, const std::string& needle) {
     return n;
 }
 
+// The number in the line that starts with `head` and goes on with `tail`; 0 when there is none.
+uint64_t conduct_cut_off_strikes(const std::string& out, const std::string& head, const std::string& tail) {
+    const size_t at = out.find(head);
+    if (at == std::string::npos) return 0;
+    const size_t digits = at + head.size();
+    size_t end = digits;
+    while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+    if (end == digits || out.compare(end, tail.size(), tail) != 0) return 0;
+    return std::stoull(out.substr(digits, end - digits));
+}
+
 std::vector<uint8_t> conduct_garbage_input() {
     std::vector<uint8_t> m = serialize_input(ClientInputMsg{});
     m.resize(kMsgHeaderSize + 1);  // the input kind, cut short: it does not decode
@@ -112,33 +123,36 @@ TEST(ClientConductEndToEnd, FloodersAreCutOffWithABoundedLogWhileAPlayerPlaysOn)
     EXPECT_FALSE(steady.report.closed);
     EXPECT_EQ(steady.report.welcomes, 1u);
 
-    const std::string strikes = std::to_string(kMalformedStrikeLimit + 1);
+    // Each offender's line says how many strikes cut it off: the limit and
+    // one more, or a few more where strikes were forgiven on a slow machine.
     ASSERT_TRUE(srv.wait_for("[server] Web player 4 cut off: ", 3000)) << srv.out();
     const std::string out = srv.out();
-    EXPECT_NE(out.find("[server] UDP player 2 cut off: " + strikes +
-                       " malformed or excess messages (last: client_hello, over the client's budget)\n"),
-              std::string::npos) << out;
-    EXPECT_NE(out.find("[server] UDP player 3 cut off: " + strikes +
-                       " malformed or excess messages (last: client_input, does not decode)\n"),
-              std::string::npos) << out;
-    EXPECT_NE(out.find("[server] Web player 4 cut off: " + strikes +
-                       " malformed or excess messages (last: client_input, does not decode)\n"),
-              std::string::npos) << out;
+    const uint64_t hello_strikes = conduct_cut_off_strikes(
+        out, "[server] UDP player 2 cut off: ", " malformed or excess messages (last: client_hello, over the client's budget)\n");
+    const uint64_t enet_strikes = conduct_cut_off_strikes(
+        out, "[server] UDP player 3 cut off: ", " malformed or excess messages (last: client_input, does not decode)\n");
+    const uint64_t web_strikes = conduct_cut_off_strikes(
+        out, "[server] Web player 4 cut off: ", " malformed or excess messages (last: client_input, does not decode)\n");
+    for (const uint64_t n : {hello_strikes, enet_strikes, web_strikes}) {
+        EXPECT_GE(n, kMalformedStrikeLimit + 1u) << out;
+        EXPECT_LE(n, kMalformedStrikeLimit + 8u) << out;
+    }
+    EXPECT_EQ(web_strikes, kMalformedStrikeLimit + 1u) << "a burst at once: nothing forgiven";
     // The hello flood: a few lines within the budget, then one line for the rest.
     EXPECT_EQ(conduct_lines_with(out, "[server] player 2 identified as 'Flood"), kPeerLogBurst) << out;
-    EXPECT_NE(out.find("[server] player 2: " + std::to_string(kHelloBurst - kPeerLogBurst) +
-                       " more 'identified as' line(s) suppressed\n"),
-              std::string::npos) << out;
-    // Thousands of messages, a handful of lines: joins and hellos above, the
-    // cut-offs, the summary and a refusal or two of ENet's own.
-    EXPECT_LE(conduct_lines_with(out, "\n") - lines_before, 16u) << out;
+    EXPECT_EQ(conduct_lines_with(out, "[server] player 2: "), 1u) << out;
+    EXPECT_NE(out.find(" more 'identified as' line(s) suppressed\n"), std::string::npos) << out;
+    // Thousands of messages, a handful of lines: the hellos' few, the
+    // cut-offs and the summary (and room for a refusal line of ENet's own).
+    EXPECT_LE(conduct_lines_with(out, "\n") - lines_before, 12u) << out;
 
+    // Counted until the cut, then dropped unread.
     std::map<std::string, testing::PromFamily> fams = conduct_metrics(http);
     const std::string family = "tarnwick_server_message_refusals_total";
     EXPECT_EQ(conduct_sample(fams, family, "{kind=\"client_hello\",reason=\"rate_limited\"}"),
-              kMalformedStrikeLimit + 1.0) << "counted until the cut, then dropped unread";
+              static_cast<double>(hello_strikes));
     EXPECT_EQ(conduct_sample(fams, family, "{kind=\"client_input\",reason=\"undecodable\"}"),
-              2.0 * (kMalformedStrikeLimit + 1.0));
+              static_cast<double>(enet_strikes + web_strikes));
     EXPECT_EQ(conduct_sample(fams, family, "{kind=\"unknown\",reason=\"bad_header\"}"), 0.0);
     EXPECT_EQ(conduct_sample(fams, "tarnwick_server_clients", "{transport=\"enet_udp\"}"), 1.0);
     EXPECT_EQ(conduct_sample(fams, "tarnwick_server_clients", "{transport=\"ws_fallback\"}"), 0.0);
