@@ -54,7 +54,7 @@ bool note_refusal(PeerConduct& c, const DispatchResult& r, int64_t now_ms) {
 bool allow_peer_line(PeerConduct& c, PeerLine kind, int64_t now_ms, std::string& line) {
     const size_t i = static_cast<size_t>(kind);
     if (i >= kPeerLineCount) return false;
-    if (!take_token(c.lines[i], kPeerLogBurst, kPeerLogRefill_ms, now_ms)) {
+    if (!take_token(c.lines[i], kPeerLineBudgets[i].burst, kPeerLineBudgets[i].refill_ms, now_ms)) {
         ++c.suppressed[i];
         return false;
     }

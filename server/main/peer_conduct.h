@@ -35,9 +35,6 @@ constexpr int64_t kHelloRefill_ms = 2000;
 // sends nothing but garbage is cut off at its 33rd message.
 constexpr uint32_t kMalformedStrikeLimit = 32;
 constexpr int64_t kMalformedForgive_ms = 500;
-// Lines of one kind a client may cause at once, and how often one more.
-constexpr uint32_t kPeerLogBurst = 4;
-constexpr int64_t kPeerLogRefill_ms = 10000;
 
 // A bucket of whole tokens that starts full and refills one token per period.
 struct TokenBucket {
@@ -56,6 +53,16 @@ enum class PeerLine : uint8_t {
     Count
 };
 constexpr size_t kPeerLineCount = static_cast<size_t>(PeerLine::Count);
+
+// Lines of one kind a client may cause at once, and how often one more.
+struct PeerLineBudget {
+    uint32_t burst;
+    int64_t refill_ms;
+};
+constexpr PeerLineBudget kPeerLineBudgets[kPeerLineCount] = {
+    /* Identified  */ {4, 10000},  // a join's hello and a few panel closes
+    /* MovedRegion */ {8, 5000},   // a dungeon run moves a player every few seconds
+};
 
 struct PeerConduct {
     TokenBucket hellos;

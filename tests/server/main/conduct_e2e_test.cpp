@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kConductHelloFlood = 20000;
 constexpr uint32_t kConductGarbageFlood = 5000;
 constexpr LoadoutId kConductLoadout = 1;
+constexpr PeerLineBudget kIdentifiedBudget = kPeerLineBudgets[static_cast<size_t>(PeerLine::Identified)];
 
 // /metrics as a scraper reads it (sandbox mode lets a loopback peer in).
 std::map<std::string, testing::PromFamily> conduct_metrics(uint16_t http) {
@@ -139,7 +140,7 @@ TEST(ClientConductEndToEnd, FloodersAreCutOffWithABoundedLogWhileAPlayerPlaysOn)
     }
     EXPECT_EQ(web_strikes, kMalformedStrikeLimit + 1u) << "a burst at once: nothing forgiven";
     // The hello flood: a few lines within the budget, then one line for the rest.
-    EXPECT_EQ(conduct_lines_with(out, "[server] player 2 identified as 'Flood"), kPeerLogBurst) << out;
+    EXPECT_EQ(conduct_lines_with(out, "[server] player 2 identified as 'Flood"), kIdentifiedBudget.burst) << out;
     EXPECT_EQ(conduct_lines_with(out, "[server] player 2: "), 1u) << out;
     EXPECT_NE(out.find(" more 'identified as' line(s) suppressed\n"), std::string::npos) << out;
     // Thousands of messages, a handful of lines: the hellos' few, the

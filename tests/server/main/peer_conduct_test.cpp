@@ -132,6 +132,9 @@ TEST(PeerConduct, HelloFloodTakesStrikesToo) {
 }
 
 TEST(PeerConduct, HelloLinesKeepToTheLineBudgetAndSayWhatTheyLeftOut) {
+    const uint32_t line_burst = kPeerLineBudgets[static_cast<size_t>(PeerLine::Identified)].burst;
+    const int64_t line_refill_ms = kPeerLineBudgets[static_cast<size_t>(PeerLine::Identified)].refill_ms;
+    ASSERT_LT(line_burst, kHelloBurst) << "the hello budget lets more hellos through than get a line";
     ConductFixture f;
     std::vector<std::string> printed;
     auto hello_at = [&](int64_t t) {
@@ -140,30 +143,43 @@ TEST(PeerConduct, HelloLinesKeepToTheLineBudgetAndSayWhatTheyLeftOut) {
         if (!out.log_line.empty()) printed.push_back(out.log_line);
     };
     for (uint32_t i = 0; i < kHelloBurst; ++i) hello_at(0);  // all applied, not all logged
-    ASSERT_EQ(printed.size(), kPeerLogBurst);
+    ASSERT_EQ(printed.size(), line_burst);
     EXPECT_EQ(printed.back().find("suppressed"), std::string::npos);
     EXPECT_EQ(suppressed_summary(f.conduct, 1),
-              "[server] player 1: " + std::to_string(kHelloBurst - kPeerLogBurst) +
+              "[server] player 1: " + std::to_string(kHelloBurst - line_burst) +
                   " more 'identified as' line(s) suppressed");
-    hello_at(kPeerLogRefill_ms);
-    ASSERT_EQ(printed.size(), kPeerLogBurst + 1);
+    hello_at(line_refill_ms);
+    ASSERT_EQ(printed.size(), line_burst + 1);
     EXPECT_NE(printed.back().find("identified as 'Quill'"), std::string::npos);
-    const std::string tail = " (" + std::to_string(kHelloBurst - kPeerLogBurst) + " more suppressed)";
+    const std::string tail = " (" + std::to_string(kHelloBurst - line_burst) + " more suppressed)";
     EXPECT_EQ(printed.back().substr(printed.back().size() - tail.size()), tail) << printed.back();
     EXPECT_EQ(suppressed_summary(f.conduct, 1), "") << "told once";
 }
 
 TEST(PeerConduct, LineBudgetsAreKeptApartByKind) {
+    const PeerLineBudget hello = kPeerLineBudgets[static_cast<size_t>(PeerLine::Identified)];
+    const PeerLineBudget moved = kPeerLineBudgets[static_cast<size_t>(PeerLine::MovedRegion)];
+    // The budgets the operators' notes give.
+    EXPECT_EQ(kHelloBurst, 8u);
+    EXPECT_EQ(kHelloRefill_ms, 2000);
+    EXPECT_EQ(kMalformedStrikeLimit, 32u);
+    EXPECT_EQ(kMalformedForgive_ms, 500);
+    EXPECT_EQ(hello.burst, 4u);
+    EXPECT_EQ(hello.refill_ms, 10000);
+    EXPECT_EQ(moved.burst, 8u);
+    EXPECT_EQ(moved.refill_ms, 5000);
     PeerConduct c;
     std::string line;
-    for (uint32_t i = 0; i < kPeerLogBurst; ++i) EXPECT_TRUE(allow_peer_line(c, PeerLine::Identified, 0, line));
+    for (uint32_t i = 0; i < hello.burst; ++i) EXPECT_TRUE(allow_peer_line(c, PeerLine::Identified, 0, line));
     EXPECT_FALSE(allow_peer_line(c, PeerLine::Identified, 0, line));
-    EXPECT_TRUE(allow_peer_line(c, PeerLine::MovedRegion, 0, line)) << "a budget of its own";
-    for (uint32_t i = 1; i < kPeerLogBurst; ++i) EXPECT_TRUE(allow_peer_line(c, PeerLine::MovedRegion, 0, line));
+    for (uint32_t i = 0; i < moved.burst; ++i) EXPECT_TRUE(allow_peer_line(c, PeerLine::MovedRegion, 0, line)) << i;
     EXPECT_FALSE(allow_peer_line(c, PeerLine::MovedRegion, 0, line));
-    EXPECT_FALSE(allow_peer_line(c, PeerLine::MovedRegion, 0, line));
+    EXPECT_FALSE(allow_peer_line(c, PeerLine::MovedRegion, moved.refill_ms - 1, line));
     EXPECT_EQ(suppressed_summary(c, 9),
               "[server] player 9: 1 more 'identified as' line(s) suppressed, 2 more 'moved region' line(s) suppressed");
+    line.clear();
+    EXPECT_TRUE(allow_peer_line(c, PeerLine::MovedRegion, moved.refill_ms, line));
+    EXPECT_EQ(line, " (2 more suppressed)");
 }
 
 }  // namespace
