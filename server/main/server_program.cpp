@@ -61,7 +61,7 @@ constexpr size_t kEnetMaxPacketBytes = 262144;   // also bounds our own snapshot
 constexpr size_t kEnetMaxWaitingBytes = 262144;  // per peer, of messages not yet taken
 constexpr uint32_t kTelemetryLogEvery_ticks = 3600;   // one "[net-telemetry]" line a minute
 constexpr size_t kMeshSecretMinBytes = 16;
-constexpr const char* kCutOffCloseReason = "malformed messages";  // the WebSocket close of a cut-off client
+constexpr const char* kCutOffCloseReason = "malformed or excess messages";  // the WebSocket close of a cut-off client
 constexpr uint32_t kMeshControlEveryTicks = 30;        // hub ticks between reads of the control file
 
 int64_t now_ns() {

@@ -116,7 +116,7 @@ TEST(ClientConductEndToEnd, FloodersAreCutOffWithABoundedLogWhileAPlayerPlaysOn)
     for (int i = 0; i < 300 && !web.report.closed; ++i) web.service(10);
     EXPECT_TRUE(web.report.closed);
     EXPECT_EQ(web.report.close_code, 1008);
-    EXPECT_EQ(web.report.close_reason, "malformed messages");
+    EXPECT_EQ(web.report.close_reason, "malformed or excess messages");
 
     // The well-behaved player plays on: still connected, snapshots still coming.
     const uint64_t snapshots = steady.report.snapshots;
