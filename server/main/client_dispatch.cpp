@@ -237,19 +237,6 @@ const HandlerTable kHandlers{};
 
 }  // namespace
 
-const char* dispatch_refusal_text(DispatchRefusal r) {
-    switch (r) {
-        case DispatchRefusal::None: return "handled";
-        case DispatchRefusal::BadHeader: return "bad header";
-        case DispatchRefusal::Undecodable: return "does not decode";
-        case DispatchRefusal::ServerToClient: return "server-to-client kind";
-        case DispatchRefusal::TransportOnly: return "answered by the transport";
-        case DispatchRefusal::NotBuilt: return "service not built";
-        case DispatchRefusal::UnknownKind: return "unknown kind";
-    }
-    return "unknown";
-}
-
 DispatchResult dispatch_client_message(RegionManager& hub, uint64_t player_id, const uint8_t* data, size_t len,
                                        uint16_t rtt_ms, uint64_t now_ms, DispatchReplies& out) {
     DispatchResult r{};

@@ -10,28 +10,11 @@
 #include <vector>
 
 #include "server/hub/region_manager.h"
+#include "server/main/message_refusals.h"
 #include "shared/protocol/social_messages.h"
 #include "shared/protocol/wire.h"
 
 namespace tw {
-
-enum class DispatchRefusal : uint8_t {
-    None = 0,          // handled
-    BadHeader,         // no magic, short, or another protocol version
-    Undecodable,       // the kind's decoder refused the bytes
-    ServerToClient,    // a kind only the server sends
-    TransportOnly,     // ping, pong and signalling: the transports answer them
-    NotBuilt,          // the service that acts on the kind is not part of this server yet
-    UnknownKind,       // no message kind has this number
-};
-
-const char* dispatch_refusal_text(DispatchRefusal r);
-
-struct DispatchResult {
-    MsgType kind{};
-    DispatchRefusal refusal = DispatchRefusal::None;
-    bool handled() const { return refusal == DispatchRefusal::None; }
-};
 
 // What one dispatched message asks the program to send.
 struct DispatchReplies {

@@ -202,6 +202,13 @@ bool EnetAdmission::admit_datagram(uint32_t addr_be, uint16_t port, const uint8_
         note(Refusal::EnetHalfOpenEvicted, oldest->address.host, now_ms);
         slots_[static_cast<size_t>(oldest - host_->peers)].stamped = false;
         enet_peer_reset(oldest);
+        return true;
+    }
+    // ENet would drop this connect without a word (no slot to give it): it is
+    // dropped here instead, so that it is counted.
+    if (free_slots == 0) {
+        note(Refusal::EnetPeerTableFull, addr_be, now_ms);
+        return false;
     }
     return true;
 }

@@ -21,6 +21,7 @@ const char* refusal_label(Refusal r) {
         case Refusal::EnetAddressCap: return "enet_address_cap";
         case Refusal::EnetHandshakeTimeout: return "enet_handshake_timeout";
         case Refusal::EnetHalfOpenEvicted: return "enet_half_open_evicted";
+        case Refusal::EnetPeerTableFull: return "enet_peer_table_full";
         case Refusal::Count: break;
     }
     return "unknown";

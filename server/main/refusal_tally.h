@@ -28,6 +28,7 @@ enum class Refusal : uint8_t {
     EnetAddressCap,        // peers from one address
     EnetHandshakeTimeout,  // a connect that never completed its handshake
     EnetHalfOpenEvicted,   // an unfinished connect pushed out by a newer one
+    EnetPeerTableFull,     // a connect with every peer slot taken and none to push out
     Count
 };
 

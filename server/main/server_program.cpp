@@ -22,6 +22,7 @@
 #include "server/main/enet_thread.h"
 #include "server/main/client_dispatch.h"
 #include "server/main/log_text.h"
+#include "server/main/peer_conduct.h"
 #include "server/main/refusal_tally.h"
 #include "server/main/rtc_server.h"
 #include "server/main/server_telemetry.h"
@@ -62,6 +63,7 @@ constexpr size_t kEnetMaxPacketBytes = 262144;   // also bounds our own snapshot
 constexpr size_t kEnetMaxWaitingBytes = 262144;  // per peer, of messages not yet taken
 constexpr uint32_t kTelemetryLogEvery_ticks = 3600;   // one "[net-telemetry]" line a minute
 constexpr size_t kMeshSecretMinBytes = 16;
+constexpr const char* kCutOffCloseReason = "malformed or excess messages";  // the WebSocket close of a cut-off client
 constexpr uint32_t kMeshControlEveryTicks = 30;        // hub ticks between reads of the control file
 
 int64_t now_ns() {
@@ -116,6 +118,10 @@ struct Server {
     };
     std::vector<LinkRegion> link_regions;  // reused: see note_link_regions
     std::unordered_map<uint32_t, uint16_t> ws_rtt;
+    // How each admitted player's client behaves (peer_conduct.h), kept from
+    // admission to departure, and what the dispatcher turned away.
+    std::unordered_map<uint64_t, PeerConduct> conduct;
+    MessageRefusalCounts message_refusals;
     uint64_t next_player_id = 1;
     bool had_player = false;
     double sky_beacon_timer = 0.0;       // seconds since the last timed sky beacon
@@ -157,6 +163,9 @@ struct Server {
     void apply_exit_when_empty();
     void service_network();
     void dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms);
+    void judge_transport_refusal(uint64_t player, MsgType kind, DispatchRefusal refusal);
+    void cut_off(uint64_t player);
+    void forget_player(uint64_t player);
     void send_voice(uint64_t listener, const VoiceFrameMsg& frame);
     void run_tick(int64_t t_tick);
     void run_sky_beacon_timer();
@@ -227,6 +236,7 @@ void Server::admit_enet(uint32_t conn) {
     }
     enet_players[conn] = EnetPlayer{player, {}};
     enet_conn_of_player[player] = conn;
+    conduct[player] = PeerConduct{};
     const std::vector<uint8_t> bytes = serialize_welcome(w);
     telemetry.record_tx(bytes.size());
     net_of(conn).send_copy(conn, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
@@ -251,6 +261,7 @@ void Server::admit_ws(uint32_t conn) {
     ws_players[conn] = player;
     ws_conn_of_player[player] = conn;
     ws_rtt[conn] = 0;
+    conduct[player] = PeerConduct{};
     const std::vector<uint8_t> bytes = serialize_welcome(w);
     telemetry.record_tx(bytes.size());
     ws.send(conn, bytes.data(), bytes.size());
@@ -269,14 +280,65 @@ void Server::apply_exit_when_empty() {
 
 void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms) {
     DispatchReplies out;
-    const uint64_t now_ms = static_cast<uint64_t>(now_ns() / 1'000'000);
-    tw::dispatch_client_message(hub, player, data, len, rtt_ms, now_ms, out);
+    const int64_t now_ms = now_ns() / 1'000'000;
+    const ConductVerdict v =
+        dispatch_with_conduct(hub, conduct[player], message_refusals, player, data, len, rtt_ms, now_ms, out);
     for (const auto& [to, bytes] : out.to_player) send_to_player(to, bytes);
     for (const DispatchReplies::RegionBroadcast& b : out.to_region) broadcast_to_region(b.region_id, b.bytes);
     for (const auto& [listener, frame] : out.voice) send_voice(listener, frame);
     if (!out.log_line.empty()) {
         std::printf("%s\n", out.log_line.c_str());
         std::fflush(stdout);
+    }
+    if (v.cut_off) cut_off(player);
+}
+
+// A message the transport refused before the dispatcher (a WebSocket ping
+// that does not decode, a header that does not check): counted and judged
+// like the dispatcher's own refusals.
+void Server::judge_transport_refusal(uint64_t player, MsgType kind, DispatchRefusal refusal) {
+    PeerConduct& c = conduct[player];
+    if (c.cut_off) return;
+    DispatchResult r;
+    r.kind = kind;
+    r.refusal = refusal;
+    if (judge_refusal(c, message_refusals, r, now_ns() / 1'000'000)) cut_off(player);
+}
+
+// A client out of strikes: told (an ENet disconnect, a WebSocket close 1008),
+// logged with the reason and forgotten at once, so that nothing it sent
+// after is acted on. Its transport's disconnect or close event comes later
+// and finds no player.
+void Server::cut_off(uint64_t player) {
+    const std::string reason = cut_off_reason(conduct[player]);
+    if (auto e = enet_conn_of_player.find(player); e != enet_conn_of_player.end()) {
+        const uint32_t conn = e->second;
+        net_of(conn).disconnect(conn);
+        std::printf("[server] UDP player %llu cut off: %s\n", static_cast<unsigned long long>(player), reason.c_str());
+        enet_players.erase(conn);
+        enet_conn_of_player.erase(e);
+    } else if (auto w = ws_conn_of_player.find(player); w != ws_conn_of_player.end()) {
+        const uint32_t conn = w->second;
+        ws.close_with_reason(conn, kWsClosePolicy, kCutOffCloseReason);
+        std::printf("[server] Web player %llu cut off: %s\n", static_cast<unsigned long long>(player), reason.c_str());
+        ws_players.erase(conn);
+        ws_conn_of_player.erase(w);
+    }
+    std::fflush(stdout);
+    forget_player(player);
+}
+
+// The hub's side of a departure and the client's conduct, with the count of
+// the lines its last moments left out of the log.
+void Server::forget_player(uint64_t player) {
+    hub.remove_player(player);
+    if (auto c = conduct.find(player); c != conduct.end()) {
+        const std::string summary = suppressed_summary(c->second, player);
+        if (!summary.empty()) {
+            std::printf("%s\n", summary.c_str());
+            std::fflush(stdout);
+        }
+        conduct.erase(c);
     }
 }
 
@@ -339,12 +401,12 @@ void Server::handle_enet_events() {
             case EnetInbound::Kind::Disconnect: {
                 auto it = enet_players.find(e.conn);
                 if (it != enet_players.end()) {
-                    std::printf("[server] UDP player %llu disconnected\n",
-                                static_cast<unsigned long long>(it->second.player));
+                    const uint64_t player = it->second.player;
+                    std::printf("[server] UDP player %llu disconnected\n", static_cast<unsigned long long>(player));
                     std::fflush(stdout);
-                    hub.remove_player(it->second.player);
-                    enet_conn_of_player.erase(it->second.player);
+                    enet_conn_of_player.erase(player);
                     enet_players.erase(it);
+                    forget_player(player);
                 }
                 apply_exit_when_empty();
                 break;
@@ -371,11 +433,17 @@ void Server::service_ws() {
                 if (it == ws_players.end()) continue;
                 telemetry.record_rx(e.payload.size());
                 MsgType kind{};
-                if (!peek_msg_type(e.payload.data(), e.payload.size(), kind)) continue;
+                if (!peek_msg_type(e.payload.data(), e.payload.size(), kind)) {
+                    judge_transport_refusal(it->second, kind, DispatchRefusal::BadHeader);
+                    continue;
+                }
                 if (kind == MsgType::ClientHello) ws.mark_greeted(e.conn_id);
                 if (kind == MsgType::Ping) {
                     PingPongMsg ping{};
-                    if (!deserialize_ping_pong(MsgType::Ping, e.payload.data(), e.payload.size(), ping)) continue;
+                    if (!deserialize_ping_pong(MsgType::Ping, e.payload.data(), e.payload.size(), ping)) {
+                        judge_transport_refusal(it->second, kind, DispatchRefusal::Undecodable);
+                        continue;
+                    }
                     if (ping.rtt_ms != 0) ws_rtt[e.conn_id] = ping.rtt_ms;
                     const std::vector<uint8_t> pong = serialize_ping_pong(MsgType::Pong, ping);
                     ws.send_unreliable(e.conn_id, pong.data(), pong.size());
@@ -392,11 +460,12 @@ void Server::service_ws() {
                 ws_rtt.erase(e.conn_id);
                 auto it = ws_players.find(e.conn_id);
                 if (it != ws_players.end()) {
-                    std::printf("[server] Web player %llu disconnected\n", static_cast<unsigned long long>(it->second));
+                    const uint64_t player = it->second;
+                    std::printf("[server] Web player %llu disconnected\n", static_cast<unsigned long long>(player));
                     std::fflush(stdout);
-                    hub.remove_player(it->second);
-                    ws_conn_of_player.erase(it->second);
+                    ws_conn_of_player.erase(player);
                     ws_players.erase(it);
+                    forget_player(player);
                 }
                 apply_exit_when_empty();
             }
@@ -473,10 +542,18 @@ void Server::deliver_hub_output() {
         w.session_caps = hub.player_session_caps(t.player_id);
         send_to_player(t.player_id, serialize_welcome(w));
         const ArenaSim* region = hub.region_sim(t.to_region);
-        std::printf("[server] player %llu moved region %llu -> %llu (arena=%u, eid=%llu)\n",
-                    static_cast<unsigned long long>(t.player_id), static_cast<unsigned long long>(t.from_region),
-                    static_cast<unsigned long long>(t.to_region),
-                    region ? static_cast<unsigned>(region->arena) : 0u, static_cast<unsigned long long>(t.entity_id));
+        char line[160];
+        std::snprintf(line, sizeof line, "[server] player %llu moved region %llu -> %llu (arena=%u, eid=%llu)",
+                      static_cast<unsigned long long>(t.player_id), static_cast<unsigned long long>(t.from_region),
+                      static_cast<unsigned long long>(t.to_region),
+                      region ? static_cast<unsigned>(region->arena) : 0u, static_cast<unsigned long long>(t.entity_id));
+        std::string text = line;
+        // A player who keeps travelling (or a client that makes it) is held to its line budget.
+        auto c = conduct.find(t.player_id);
+        if (c != conduct.end() && !allow_peer_line(c->second, PeerLine::MovedRegion, now_ns() / 1'000'000, text)) {
+            continue;
+        }
+        std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     }
     for (const RegionManager::MeshPlayerTransferNotice& n : hub.drain_mesh_player_transfers()) {
@@ -587,6 +664,7 @@ telemetry::ServerTelemetrySnapshot Server::build_telemetry_snapshot() const {
     s.late_or_dup_inputs = hub.stale_inputs;
     telemetry::fill_from_tracker(telemetry, s);
     s.refusals = refusals.counts();
+    s.message_refusals = message_refusals;
     return s;
 }
 

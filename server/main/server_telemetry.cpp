@@ -291,6 +291,28 @@ std::string format_prometheus_metrics(const ServerTelemetrySnapshot& s, uint16_t
            {{"", num(s.vesk_queue_depth)}});
     family(o, "tarnwick_server_vesk_backpressured", "gauge", "1 when VESK sync pipeline is backpressured, else 0.",
            {{"", s.vesk_backpressured ? "1" : "0"}});
+    // Only the pairs that happened (34 kinds by 8 reasons would be mostly
+    // zeroes), and the two that any client can cause, so the family always
+    // has a sample and a graph of them starts at zero.
+    o += "# HELP tarnwick_server_message_refusals_total Client messages refused by the dispatcher, by kind and "
+         "reason.\n"
+         "# TYPE tarnwick_server_message_refusals_total counter\n";
+    for (size_t k = 0; k < kRefusalKindSlots; ++k) {
+        for (size_t r = static_cast<size_t>(DispatchRefusal::None) + 1; r < kDispatchRefusalCount; ++r) {
+            const uint64_t n = s.message_refusals.by_kind[k][r];
+            const bool always = k == refusal_kind_slot(MsgType{}) &&
+                                (r == static_cast<size_t>(DispatchRefusal::BadHeader) ||
+                                 r == static_cast<size_t>(DispatchRefusal::UnknownKind));
+            if (n == 0 && !always) continue;
+            o += "tarnwick_server_message_refusals_total{kind=\"";
+            o += msg_kind_label(k);
+            o += "\",reason=\"";
+            o += dispatch_refusal_label(static_cast<DispatchRefusal>(r));
+            o += "\"} ";
+            o += num(n);
+            o += '\n';
+        }
+    }
     o += "# HELP tarnwick_server_refusals_total Connections, requests and frames refused, by reason.\n"
          "# TYPE tarnwick_server_refusals_total counter\n";
     for (size_t i = 0; i < kRefusalReasonCount; ++i) {

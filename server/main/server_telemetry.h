@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "server/main/message_refusals.h"
 #include "server/main/refusal_tally.h"
 #include "shared/base/rolling_window.h"
 
@@ -85,6 +86,7 @@ struct ServerTelemetrySnapshot {
     uint16_t last_tick_us = 0;
     uint8_t health_flags = 0;
     std::array<uint64_t, kRefusalReasonCount> refusals{};  // by Refusal
+    MessageRefusalCounts message_refusals;                 // admitted clients' messages turned away
 };
 
 // One round-trip sample of a peer: ENet gives all three; a WebSocket client

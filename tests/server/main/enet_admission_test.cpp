@@ -134,6 +134,26 @@ TEST(EnetAdmission, HalfOpenBudgetMakesRoomForARealClient) {
     EXPECT_TRUE(connected);
 }
 
+TEST(EnetAdmission, ConnectsIntoAFullTableAreCountedUntilOneCanBePushedOut) {
+    EnetAdmissionPolicy p;
+    p.exempt_loopback_address = true;  // one address may fill the table
+    p.half_open_max = 1000;            // only the table's own size limits
+    p.evict_grace_ms = 60000;          // nobody ages while the table fills
+    Host h(p);
+    const size_t slots = h.host->peerCount;
+    for (uint32_t i = 0; i < slots + 10; ++i) h.forge_from("127.0.0.1", 20000 + i);
+    h.service();
+    EXPECT_EQ(h.admission.half_open_count(), slots);
+    EXPECT_EQ(h.tally.count(Refusal::EnetPeerTableFull), 10u) << "ENet would drop them unseen";
+    EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 0u);
+    // Once the oldest has had its grace, a newcomer pushes it out instead of being dropped.
+    const std::vector<uint8_t> d = testclient::forged_enet_connect(30000);
+    EXPECT_TRUE(h.admission.admit_datagram(htonl(INADDR_LOOPBACK), 40000, d.data(), d.size(),
+                                           steady_ms() + p.evict_grace_ms + 1000));
+    EXPECT_EQ(h.tally.count(Refusal::EnetHalfOpenEvicted), 1u);
+    EXPECT_EQ(h.tally.count(Refusal::EnetPeerTableFull), 10u);
+}
+
 TEST(EnetAdmission, LoopbackExemptionForTheLoadRun) {
     EnetAdmissionPolicy p;
     p.exempt_loopback_address = true;

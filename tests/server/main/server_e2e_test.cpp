@@ -491,7 +491,7 @@ TEST(ServerEndToEnd, HealthMetricsAndTelemetryOverHttp) {
     std::map<std::string, testing::PromFamily> fams;
     std::string why;
     ASSERT_TRUE(testing::parse_prometheus(metrics.body, order, fams, why)) << why << "\n" << metrics.body;
-    EXPECT_EQ(order.size(), 29u);
+    EXPECT_EQ(order.size(), 30u);
     EXPECT_GT(fams["tarnwick_server_ticks_total"].samples.at(0).second, 0.0);
     EXPECT_EQ(fams["tarnwick_server_clients"].samples.at(0).second, 1.0);
     EXPECT_GT(fams["tarnwick_server_tx_bytes_total"].samples.at(0).second, 0.0) << "welcome and snapshots counted";
@@ -605,24 +605,38 @@ TEST(ServerEndToEnd, HostileBytesOverBothTransportsNeitherCrashNorStall) {
     ServerProcess srv;
     ASSERT_TRUE(srv.start({"--port", std::to_string(port), "--local-sandbox"}));
     ASSERT_TRUE(srv.wait_for_output(banner(port), 20000));
-    EnetClient e;
+    auto e = std::make_unique<EnetClient>();
+    EnetClient calm;
     WsClient w;
-    ASSERT_TRUE(e.connect("127.0.0.1", port, 3000));
+    ASSERT_TRUE(e->connect("127.0.0.1", port, 3000));
     ASSERT_TRUE(w.connect("127.0.0.1", static_cast<uint16_t>(port + 1), 3000));
-    size_t sent = 0;
+    // A bystander that sends nothing hostile.
+    ASSERT_TRUE(calm.connect("127.0.0.1", port, 3000));
+    // A client sending mostly garbage is cut off after a few dozen messages;
+    // the ENet side comes back each time, so that every hostile buffer meets
+    // the dispatcher (the WebSocket side stays cut off, its frames unread).
+    size_t sent = 0, enet_cut_offs = 0;
     testing::fuzz_decoder(fuzz_seeds(), [&](const uint8_t* data, size_t len) {
         // Alternate the ENet channels and reliability; every buffer also goes over the WebSocket.
-        e.send_raw(data, len, static_cast<uint8_t>(sent & 1), (sent % 7) == 0);
+        e->send_raw(data, len, static_cast<uint8_t>(sent & 1), (sent % 7) == 0);
         w.send_frame(2, data, len);
-        if (++sent % 64 == 0) {
-            e.service(1);
-            w.service(1);
+        if (++sent % 16 == 0) {
+            e->service(1);
+            w.service(0);
+            calm.service(0);
+        }
+        if (e->report.closed) {
+            ++enet_cut_offs;
+            e = std::make_unique<EnetClient>();
+            e->connect("127.0.0.1", port, 3000);
         }
     }, 777, 60, 120);
     ASSERT_GT(sent, 1000u);
+    EXPECT_GE(enet_cut_offs, 2u);
+    EXPECT_TRUE(w.report.closed);
     // An oversized ENet message (ENet itself would take up to 32 MiB) is refused.
     std::vector<uint8_t> huge(300000, 0x41);
-    e.send_raw(huge.data(), huge.size(), 1, true);
+    e->send_raw(huge.data(), huge.size(), 1, true);
     // Raw garbage instead of a WebSocket handshake, and an unframed stream on an open socket.
     const int raw = tcp_connect_loopback(static_cast<uint16_t>(port + 1), 2000);
     std::vector<uint8_t> junk(9000, 0xEE);
@@ -630,18 +644,18 @@ TEST(ServerEndToEnd, HostileBytesOverBothTransportsNeitherCrashNorStall) {
     w.send_raw(junk.data(), junk.size());
     EXPECT_TRUE(wait_for_peer_close(raw, 3000));
     close(raw);
-
-    // Still serving: the ENet client keeps getting snapshots and a newcomer is welcomed.
+    // Still serving: the bystander keeps getting snapshots and a newcomer is welcomed.
     // (Thirty more within five seconds: a loaded machine running the
     // sanitizer build may tick slower than real time, but never stalls.)
-    const uint64_t before = e.report.snapshots;
-    for (int i = 0; i < 500 && e.report.snapshots <= before + 30; ++i) e.service(10);
-    EXPECT_GT(e.report.snapshots, before + 30);
+    const uint64_t before = calm.report.snapshots;
+    for (int i = 0; i < 500 && calm.report.snapshots <= before + 30; ++i) calm.service(10);
+    EXPECT_GT(calm.report.snapshots, before + 30);
+    EXPECT_FALSE(calm.report.closed);
     EnetClient late;
     ASSERT_TRUE(late.connect("127.0.0.1", port, 3000));
     for (int i = 0; i < 200 && late.report.welcomes == 0; ++i) late.service(10);
     EXPECT_EQ(late.report.welcomes, 1u);
-    EXPECT_EQ(late.report.player_id, 3u);
+    EXPECT_EQ(late.report.player_id, 4u + enet_cut_offs);
 
     ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
     ASSERT_TRUE(srv.wait_exit(10000));

@@ -122,6 +122,8 @@ TEST(MetricsDocuments, PrometheusTextParsesWithEveryFamily) {
     s.rx_bytes_per_s = std::numeric_limits<double>::infinity();
     s.vesk_backpressured = true;
     s.refusals[static_cast<size_t>(Refusal::HttpUnauthorized)] = 7;
+    s.message_refusals.note({MsgType::ClientHello, DispatchRefusal::RateLimited});
+    for (int i = 0; i < 3; ++i) s.message_refusals.note({MsgType::ClientInput, DispatchRefusal::Undecodable});
     const std::string text = telemetry::format_prometheus_metrics(s, 33);
     EXPECT_EQ(text.find("nan"), std::string::npos);
     EXPECT_EQ(text.find("inf"), std::string::npos);
@@ -129,7 +131,7 @@ TEST(MetricsDocuments, PrometheusTextParsesWithEveryFamily) {
     std::map<std::string, PromFamily> fams;
     std::string why;
     ASSERT_TRUE(parse_prometheus(text, order, fams, why)) << why;
-    EXPECT_EQ(order.size(), 29u);
+    EXPECT_EQ(order.size(), 30u);
     for (const std::string& f : order) EXPECT_EQ(f.rfind("tarnwick_server_", 0), 0u) << f;
     EXPECT_EQ(order.front(), "tarnwick_server_protocol_version");
     EXPECT_EQ(order.back(), "tarnwick_server_refusals_total");
@@ -139,6 +141,16 @@ TEST(MetricsDocuments, PrometheusTextParsesWithEveryFamily) {
     ASSERT_EQ(refused.samples.size(), kRefusalReasonCount);
     EXPECT_EQ(refused.samples[1].first, "{reason=\"http_401\"}");
     EXPECT_EQ(refused.samples[1].second, 7.0);
+    // Refused client messages: the two pairs any client can cause, then each pair that happened, by kind.
+    const auto& messages = fams["tarnwick_server_message_refusals_total"];
+    EXPECT_EQ(messages.type, "counter");
+    const std::vector<std::pair<std::string, double>> want_messages = {
+        {"{kind=\"unknown\",reason=\"bad_header\"}", 0.0},
+        {"{kind=\"unknown\",reason=\"unknown_kind\"}", 0.0},
+        {"{kind=\"client_input\",reason=\"undecodable\"}", 3.0},
+        {"{kind=\"client_hello\",reason=\"rate_limited\"}", 1.0},
+    };
+    EXPECT_EQ(messages.samples, want_messages);
     EXPECT_EQ(fams["tarnwick_server_ticks_total"].type, "counter");
     EXPECT_EQ(fams["tarnwick_server_ticks_total"].samples[0].second, 1234.0);
     const auto& q = fams["tarnwick_server_tick_duration_ms"].samples;
