@@ -210,7 +210,7 @@ std::string format_prefs(const ClientApp& a, bool with_header) {
     }
     for (const Setting& s : kSettings) {
         // A tier the player never chose is not written: the next start decides it again.
-        if (s.key == kSettings[kTierSetting].key && !a.gfx_tier_chosen) continue;
+        if (&s == &kSettings[kTierSetting] && !a.gfx_tier_chosen) continue;
         out += s.key;
         out += format_value(s.get(a), s.is_float);
         out += "\n";
