@@ -161,9 +161,10 @@ endfunction()
 # layering_test.cpp, program tw_<name>_tests): no file of an area includes a
 # header of an area it does not build on (nor, in shared/, server/ or
 # client/), and every header under the tops compiles together with all the
-# others in one translation unit.
+# others in one translation unit. LINK names libraries whose include folders
+# and definitions that unit needs (the client's window and graphics layers).
 function(tw_add_layering_checks name)
-  cmake_parse_arguments(A "NO_HEADER_UNIT" "" "TOPS" ${ARGN})
+  cmake_parse_arguments(A "NO_HEADER_UNIT" "" "TOPS;LINK" ${ARGN})
   set(graph "")
   set(globs "")
   foreach(top ${A_TOPS})
@@ -202,7 +203,7 @@ function(tw_add_layering_checks name)
                         ${CMAKE_CURRENT_BINARY_DIR}/tw_all_${name}_headers.cpp)
   endif()
   target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${t} PRIVATE tw_compile_options GTest::gtest GTest::gtest_main)
+  target_link_libraries(${t} PRIVATE tw_compile_options GTest::gtest GTest::gtest_main ${A_LINK})
   target_compile_definitions(${t} PRIVATE TW_SOURCE_DIR="${PROJECT_SOURCE_DIR}" "TW_AREA_GRAPH=\"${graph}\"")
   tw_add_test_suites(${t})
 endfunction()

@@ -209,7 +209,7 @@ struct ClientApp {
     double last_chat_activity = 0.0;
     bool speech_bubbles = true;
     bool report_window_open = false;
-    bool third_person = false;
+    bool third_person = true;  // the camera toggle; the game is played from behind the warrior by default
     bool account_auth_open = false;
     float account_fade = 0.0f;        // the account panel's fade-in, 0..1
     WeaponHintBanner weapon_hint;     // the banner shown when the weapon changes
@@ -223,7 +223,13 @@ struct ClientApp {
     LootRollSyncMsg loot_roll;
     bool trade_open = false;
     TradeSyncMsg trade;
+    // The graphics this run uses: the player's choice with the one-off
+    // options and the start-up rules over it.
     GraphicsSettings graphics;
+    // The graphics the player chose (the preference files; a settings
+    // control sets both these and `graphics`). Only these are saved.
+    GraphicsSettings chosen_graphics;
+    bool gfx_tier_chosen = false;  // a preference file (or a settings control) named the tier
     AutoFpsGovernor fps_governor;
     uint8_t applied_gfx_tier = 2;
     float render_scale = 1.0f;

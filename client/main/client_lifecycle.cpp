@@ -2,6 +2,7 @@
 #include "client/main/asset_cache.h"
 #include "client/main/callbacks.h"
 #include "client/main/client_app.h"
+#include "client/main/command_line.h"
 #include "client/main/connection.h"
 #include "client/main/embedded_font.h"
 #include "client/main/feed.h"
@@ -35,8 +36,7 @@ const ImVec4 kFeedError{0.95f, 0.35f, 0.3f, 1.0f};
 constexpr const char* kClientVersion = "0.2.0-dev";
 constexpr const char* kSkipStartBakesEnv = "TW_SKIP_START_BAKES";
 
-void seed_governor(ClientApp& a) {
-    const int t = a.graphics.gfx_tier;
+void seed_governor(ClientApp& a, int t) {
     a.fps_governor = AutoFpsGovernor{};
     a.fps_governor.tier = t;
     a.applied_gfx_tier = static_cast<uint8_t>(t);
@@ -169,12 +169,17 @@ void init_cb() {
     if (const char* script = std::getenv("TW_INPUT_SCRIPT"); script != nullptr) {
         a.input_script = parse_input_script(script);
     }
-    load_preferences_then_options(a);
+    const std::string renderer = gfx::renderer_name();
+    const StartGraphics start = load_preferences_then_options(a, is_software_renderer(renderer));
+    if (start.software_start) {
+        std::printf("[client] software renderer %s: starting at tier %d; the frame-rate governor raises it while "
+                    "frames keep up\n", quote_for_log(renderer).c_str(), start.governor_tier);
+    }
     // 6-8. Sound volumes, the governor, the sound engine.
     a.sfx.set_sfx_volume(a.sfx_volume);
     a.sfx.set_music_volume(a.music_volume);
     a.sfx.set_voice_volume(a.voice_volume);
-    seed_governor(a);
+    seed_governor(a, start.governor_tier);
     a.sfx.init();
     // 9-10. The asset libraries come with their subsystem; the cache's index
     // files are read here (their loaders are stand-ins that apply nothing).

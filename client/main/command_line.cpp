@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,26 +19,101 @@
 namespace tw {
 namespace {
 
-// Value options: the value follows "=" in the same argument, or is the next
-// argument (skipped afterwards); at the end of the line the option is ignored.
-struct ValueOption {
+// Every option the client knows, in the order the usage text lists them.
+// A value option takes its value after "=" in the same argument, or as the
+// next argument whatever it looks like ("--name --solo" names the player
+// "--solo").
+struct OptionSpec {
     const char* name;
-    bool accepts_equals;
+    const char* value;  // the value's placeholder in the usage text; nullptr for a flag
+    const char* help;
 };
 
-constexpr ValueOption kValueOptions[] = {
-    {"--host", false},          {"--agent-mcp", true},   {"--qa-mcp", true},     {"--target-fps", true},
-    {"--gfx-tier", true},       {"--port", false},       {"--name", false},      {"--crew", false},
-    {"--title", false},         {"--asset-cache-dir", false}, {"--world-id", false}, {"--vesk-url", true},
-    {"--auth-ticket", true},    {"--exit-after-frames", true}, {"--screenshot", true},
-    {"--script", true},         {"--script-seconds", true}, {"--capture-at", true},
-    {"--window", true},
+constexpr OptionSpec kOptions[] = {
+    {"--host", "HOST", "connect to this game server (the lobby is skipped)"},
+    {"--port", "PORT", "the game server's port, 1..65535"},
+    {"--solo", nullptr, "play on a local server on 127.0.0.1 (started when none answers)"},
+    {"--no-autoserver", nullptr, "never start a local server"},
+    {"--name", "NAME", "the player's name (19 characters at most)"},
+    {"--crew", "CODE", "join this crew (15 characters at most)"},
+    {"--world-id", "ID", "the world whose assets are synced"},
+    {"--asset-cache-dir", "DIR", "the folder of verified cached assets"},
+    {"--title", "TEXT", "the window title"},
+    {"--window", "WxH", "the window size in points, each side 160..7680"},
+    {"--target-fps", "N", "cap the frame rate (clamped to 5..240)"},
+    {"--gfx-tier", "N", "graphics tier for this run only: 0 Low, 1 Balanced, 2 High (clamped to 0..2)"},
+    {"--auto-fps-governor", nullptr, "let the frame-rate governor lower and restore the tier (this run only)"},
+    {"--3p", nullptr, "third-person camera"},
+    {"--qa-hud", nullptr, "show the QA heads-up display"},
+    {"--qa-inspector", nullptr, "open the QA inspector"},
+    {"--agent-mcp", "PORT", "serve the agent endpoint on this loopback port, 1..65535"},
+    {"--qa-mcp", "PORT", "the same as --agent-mcp"},
+    {"--pocket-crypt", nullptr, "companion mode without a game server"},
+    {"--vesk-url", "URL", "the backend's base URL for companion mode"},
+    {"--auth-ticket", "TICKET", "not accepted: pass the ticket in TW_AUTH_TICKET or TW_AUTH_TICKET_FILE"},
+    {"--mobile-touch-preview", nullptr, "preview the touch controls"},
+    {"--vr-stereo-preview", nullptr, "preview VR with the in-process mock runtime"},
+    {"--openxr", nullptr, "start an OpenXR session"},
+    {"--no-openxr", nullptr, "no OpenXR session"},
+    {"--no-world", nullptr, "keep the lobby's plain background instead of the world"},
+    {"--exit-after-frames", "N", "leave after N frames (0 runs until the window closes)"},
+    {"--screenshot", "FILE", "write the last frame to FILE (with --exit-after-frames)"},
+    {"--script", "walk|idle|none", "scripted controls from the welcome on"},
+    {"--script-seconds", "N", "length of the scripted run, 1..3600 seconds"},
+    {"--capture-at", "T[,T...]", "world captures at up to 8 rising times, 0..3600 s after the welcome"},
+    {"--help", nullptr, "print this text and leave"},
+};
+
+constexpr size_t kMaxCaptures = 8;
+constexpr double kMaxCaptureTime_s = 3600.0;
+
+const OptionSpec* find_option(const std::string& name) {
+    for (const OptionSpec& o : kOptions) {
+        if (name == o.name) return &o;
+    }
+    return nullptr;
+}
+
+// One pass over the line: the application object, and what is refused or
+// warned about.
+struct LineContext {
+    ClientApp& a;
+    CommandLineResult& r;
+
+    void refuse(const std::string& why) const {
+        if (r.refusal.empty()) r.refusal = why;
+    }
+    void warn(const std::string& line) const { r.warnings.push_back("[client] " + line); }
+    // A whole number lo..hi, or a refusal naming the option and the range.
+    bool whole_in(const std::string& opt, const std::string& v, int64_t lo, int64_t hi, int64_t& out) const {
+        if (parse_whole_int(v, out) && out >= lo && out <= hi) return true;
+        refuse(opt + " takes a whole number " + std::to_string(lo) + ".." + std::to_string(hi) + ", not " +
+               quote_for_log(v));
+        return false;
+    }
+    // A whole number clamped to lo..hi with a warning; a malformed one is refused.
+    bool whole_clamped(const std::string& opt, const std::string& v, int64_t lo, int64_t hi, int64_t& out) const {
+        if (!parse_whole_int(v, out)) {
+            refuse(opt + " takes a whole number, not " + quote_for_log(v));
+            return false;
+        }
+        const int64_t c = std::clamp(out, lo, hi);
+        if (c != out)
+            warn(opt + " " + quote_for_log(v) + " is outside " + std::to_string(lo) + ".." + std::to_string(hi) +
+                 "; " + std::to_string(c) + " is used");
+        out = c;
+        return true;
+    }
+    // Text cut to the buffer's capacity, with a warning when it was cut.
+    void text_cut(const std::string& opt, char* dst, size_t cap, const std::string& v) const {
+        copy_cut(dst, cap, v);
+        if (v.size() > cap - 1)
+            warn(opt + " keeps its first " + std::to_string(cap - 1) + " characters: " + quote_for_log(dst));
+    }
 };
 
 // Up to 8 rising times in seconds, comma-separated, each 0..3600.
 bool parse_capture_times(const std::string& v, std::vector<double>& out) {
-    constexpr size_t kMaxCaptures = 8;
-    constexpr double kMaxCaptureTime_s = 3600.0;
     std::vector<double> times;
     size_t at = 0;
     while (at <= v.size()) {
@@ -82,13 +158,36 @@ void apply_gfx_tier(ClientApp& a, int n) {
     a.cli_gfx_tier = t;
     a.graphics.gfx_tier = t;
     a.fps_governor = AutoFpsGovernor{};
-    a.fps_governor.tier = t;
+    a.fps_governor.tier = static_cast<uint8_t>(t);
     a.applied_gfx_tier = static_cast<uint8_t>(t);
     a.render_scale = render_scale_for_tier(t);
 }
 
-void apply_value(ClientApp& a, const std::string& opt, const std::string& v) {
-    const int n = parse_int_prefix(v.c_str());
+// The options whose value is a number.
+bool apply_number(const LineContext& c, const std::string& opt, const std::string& v) {
+    ClientApp& a = c.a;
+    int64_t n = 0;
+    if (opt == "--port") {
+        if (c.whole_in(opt, v, kMinCliPort, kMaxCliPort, n)) a.server_port = static_cast<uint16_t>(n);
+    } else if (opt == "--agent-mcp" || opt == "--qa-mcp") {
+        if (c.whole_in(opt, v, kMinCliPort, kMaxCliPort, n)) a.mcp_port = static_cast<uint16_t>(n);
+    } else if (opt == "--target-fps") {
+        if (c.whole_clamped(opt, v, kMinTargetFps, kMaxTargetFps, n)) a.target_fps = static_cast<int32_t>(n);
+    } else if (opt == "--gfx-tier") {
+        if (c.whole_clamped(opt, v, 0, kMaxCliGfxTier, n)) apply_gfx_tier(a, static_cast<int>(n));
+    } else if (opt == "--exit-after-frames") {
+        if (c.whole_in(opt, v, 0, std::numeric_limits<int64_t>::max(), n)) a.exit_after_frames = static_cast<uint64_t>(n);
+    } else if (opt == "--script-seconds") {
+        if (c.whole_in(opt, v, kMinScriptSeconds, kMaxScriptSeconds, n)) a.script_seconds = static_cast<int32_t>(n);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void apply_value(const LineContext& c, const std::string& opt, const std::string& v) {
+    ClientApp& a = c.a;
+    if (apply_number(c, opt, v)) return;
     if (opt == "--host") {
         a.server_host = v;
         copy_cut(a.host_input, sizeof a.host_input, v);
@@ -96,18 +195,10 @@ void apply_value(ClientApp& a, const std::string& opt, const std::string& v) {
         // The server named is the one played on: a silent host is retried,
         // never replaced by a local one. Only --solo (before or after) starts one.
         if (!a.solo) a.auto_server = false;
-    } else if (opt == "--agent-mcp" || opt == "--qa-mcp") {
-        a.mcp_port = static_cast<uint16_t>(n);
-    } else if (opt == "--target-fps") {
-        a.target_fps = std::clamp(n, kMinTargetFps, kMaxTargetFps);
-    } else if (opt == "--gfx-tier") {
-        apply_gfx_tier(a, n);
-    } else if (opt == "--port") {
-        a.server_port = static_cast<uint16_t>(n);
     } else if (opt == "--name") {
-        copy_cut(a.player_name, sizeof a.player_name, v);
+        c.text_cut(opt, a.player_name, sizeof a.player_name, v);
     } else if (opt == "--crew") {
-        copy_cut(a.crew_code, sizeof a.crew_code, v);
+        c.text_cut(opt, a.crew_code, sizeof a.crew_code, v);
         a.crew_code_given = true;
     } else if (opt == "--title") {
         a.window_title = v;
@@ -120,28 +211,25 @@ void apply_value(ClientApp& a, const std::string& opt, const std::string& v) {
     } else if (opt == "--auth-ticket") {
         // A ticket on the command line shows in the process list and would be
         // replayed on relaunch; it is never taken from here.
-        std::fprintf(stderr, "[warn] --auth-ticket is not accepted; pass the session ticket in TW_AUTH_TICKET "
-                             "or TW_AUTH_TICKET_FILE\n");
-    } else if (opt == "--exit-after-frames") {
-        a.exit_after_frames = static_cast<uint64_t>(std::max(n, 0));
+        c.warn("--auth-ticket is not accepted; pass the session ticket in TW_AUTH_TICKET or TW_AUTH_TICKET_FILE");
     } else if (opt == "--screenshot") {
         a.screenshot_path = v;
     } else if (opt == "--script") {
         if (!parse_control_script(v, a.control_script))
-            std::fprintf(stderr, "[warn] --script takes walk, idle or none; the player's controls stay\n");
+            c.refuse("--script takes walk, idle or none, not " + quote_for_log(v));
     } else if (opt == "--window") {
         if (!parse_window_size(v, a.window_width_pt, a.window_height_pt))
-            std::fprintf(stderr, "[warn] --window takes WxH, each %d..%d; the window keeps its size\n",
-                         kMinWindowSide_pt, kMaxWindowSide_pt);
+            c.refuse("--window takes WxH, each " + std::to_string(kMinWindowSide_pt) + ".." +
+                     std::to_string(kMaxWindowSide_pt) + ", not " + quote_for_log(v));
     } else if (opt == "--capture-at") {
         if (!parse_capture_times(v, a.capture_at_s))
-            std::fprintf(stderr, "[warn] --capture-at takes up to 8 rising seconds after the welcome, e.g. 6,7\n");
-    } else if (opt == "--script-seconds") {
-        a.script_seconds = std::clamp(n, kMinScriptSeconds, kMaxScriptSeconds);
+            c.refuse("--capture-at takes up to 8 rising seconds 0..3600 after the welcome (e.g. 6,7), not " +
+                     quote_for_log(v));
     }
 }
 
-void apply_flag(ClientApp& a, const std::string& opt) {
+void apply_flag(const LineContext& c, const std::string& opt) {
+    ClientApp& a = c.a;
     if (opt == "--solo") {
         a.server_host = kLoopbackHost;
         a.auto_server = true;
@@ -189,6 +277,33 @@ void apply_flag(ClientApp& a, const std::string& opt) {
     } else if (opt == "--no-openxr") {
         a.openxr_requested = false;
         a.graphics.vr = false;
+    } else if (opt == "--help") {
+        c.r.help = true;
+    }
+}
+
+// One argument at `i` (and its value, which moves `i` on).
+void apply_argument(const LineContext& c, int argc, const char* const* argv, int& i) {
+    const std::string arg = argv[i];
+    const size_t eq = arg.find('=');
+    const std::string name = arg == "-h" ? "--help" : arg.substr(0, eq);
+    const OptionSpec* o = arg.rfind("--", 0) == 0 || arg == "-h" ? find_option(name) : nullptr;
+    if (o == nullptr) {
+        c.refuse((arg.empty() || arg[0] != '-' ? "unexpected argument " : "unknown option ") + quote_for_log(arg) +
+                 " (--help lists the options)");
+        return;
+    }
+    if (o->value == nullptr) {
+        if (eq != std::string::npos) c.refuse(std::string(o->name) + " takes no value, not " + quote_for_log(arg));
+        else apply_flag(c, o->name);
+        return;
+    }
+    if (eq != std::string::npos) {
+        apply_value(c, o->name, arg.substr(eq + 1));
+    } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+        apply_value(c, o->name, argv[++i]);
+    } else {
+        c.refuse("option " + quote_for_log(arg) + " needs a value (" + o->value + ")");
     }
 }
 
@@ -212,6 +327,27 @@ int32_t parse_int_prefix(const char* s, bool* had_digits) {
     return static_cast<int32_t>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
+bool parse_whole_int(const std::string& s, int64_t& out) {
+    size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    if (i >= s.size()) return false;
+    const bool negative = s[0] == '-';
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 10 - 10;
+    int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        if (v < kLimit) v = v * 10 + (s[i] - '0');
+    }
+    out = negative ? -v : v;
+    return true;
+}
+
+std::string quote_for_log(const std::string& v, size_t max_bytes) {
+    std::string out = "'";
+    for (char ch : v.substr(0, max_bytes)) out += (ch >= 0x20 && ch < 0x7F && ch != '\'') ? ch : '?';
+    if (v.size() > max_bytes) out += "...";
+    return out + "'";
+}
+
 void copy_cut(char* dst, size_t cap, const std::string& text) {
     if (cap == 0) return;
     const size_t n = std::min(text.size(), cap - 1);
@@ -219,7 +355,8 @@ void copy_cut(char* dst, size_t cap, const std::string& text) {
     std::memset(dst + n, 0, cap - n);
 }
 
-void apply_command_line(ClientApp& a, int argc, const char* const* argv) {
+CommandLineResult apply_command_line(ClientApp& a, int argc, const char* const* argv) {
+    CommandLineResult r;
     if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
         a.exe_path = argv[0];
         a.args.clear();
@@ -228,29 +365,47 @@ void apply_command_line(ClientApp& a, int argc, const char* const* argv) {
         }
     }
     ticket_from_environment(a);
+    const LineContext c{a, r};
     for (int i = 1; argv != nullptr && i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        const std::string arg = argv[i];
-        bool handled = false;
-        for (const ValueOption& o : kValueOptions) {
-            const size_t len = std::strlen(o.name);
-            if (arg == o.name) {
-                if (i + 1 < argc && argv[i + 1] != nullptr) apply_value(a, o.name, argv[++i]);
-                handled = true;
-                break;
-            }
-            if (o.accepts_equals && arg.size() > len && arg.compare(0, len, o.name) == 0 && arg[len] == '=') {
-                apply_value(a, o.name, arg.substr(len + 1));
-                handled = true;
-                break;
-            }
-        }
-        if (!handled) apply_flag(a, arg);
+        if (argv[i] != nullptr) apply_argument(c, argc, argv, i);
     }
     if (a.vr_stereo_preview || a.openxr_requested) {
         a.third_person = false;
         a.graphics.vr = true;
     }
+    return r;
+}
+
+const char* client_usage_text() {
+    static const std::string text = [] {
+        std::string t = "usage: tarnwick_client [options]\n"
+                        "Without --host or --solo the lobby opens and waits for the player's choice.\n"
+                        "A value follows its option as the next argument or after '='.\n\n";
+        for (const OptionSpec& o : kOptions) {
+            std::string left = std::string("  ") + o.name + (o.value != nullptr ? std::string(" ") + o.value : "");
+            left.resize(std::max<size_t>(left.size() + 1, 32), ' ');
+            t += left + o.help + "\n";
+        }
+        t += "\nThe session ticket comes from TW_AUTH_TICKET, or the first line of the file TW_AUTH_TICKET_FILE "
+             "names.\n";
+        return t;
+    }();
+    return text.c_str();
+}
+
+bool report_command_line(const CommandLineResult& r, int& exit_code) {
+    for (const std::string& w : r.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+    if (!r.refusal.empty()) {
+        std::fprintf(stderr, "[client] FATAL: %s\n", r.refusal.c_str());
+        exit_code = 1;
+        return true;
+    }
+    if (r.help) {
+        std::fputs(client_usage_text(), stdout);
+        exit_code = 0;
+        return true;
+    }
+    return false;
 }
 
 bool parse_window_size(const std::string& v, int& w, int& h) {

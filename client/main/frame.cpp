@@ -92,73 +92,6 @@ void write_screenshot(ClientApp& a) {
     std::printf("[app] screenshot %dx%d written\n", w, h);
 }
 
-// The world frame's inputs from the application object.
-WorldFrameInputs world_inputs(ClientApp& a, double step) {
-    WorldFrameInputs w;
-    ClientSession& s = a.session;
-    w.playout = &a.playout;
-    w.local_entity = s.entity_id;
-    w.local_player = s.player_id;
-    w.predicted = s.pred.valid ? &s.pred.state : nullptr;
-    w.predicted_shots = {&s.predicted_projectiles, &s.known_own_projectiles, s.entity_id,
-                         static_cast<float>(s.input_accumulator_s)};
-    w.tuning = s.tuning;
-    w.arena = session_current_arena(s);
-    w.region_desc = s.level.desc;
-    w.in_generated_level = s.level.layout_present;
-    w.layout = s.level.layout_present ? &s.level.layout : nullptr;
-    w.region_seed = s.level.desc.seed;
-    w.buildings = &s.buildings;
-    w.layout_kind = s.level.desc.kind;
-    w.clock_s = a.client_clock;
-    w.dt = static_cast<float>(step);
-    w.camera_yaw = s.pred.aim_yaw;
-    w.camera_pitch = s.pred.aim_pitch;
-    w.third_person = true;
-    w.vr = a.vr_stereo_preview || a.openxr_requested;
-    w.tome_open = a.tome_open;
-    w.tier = a.tier_profile.tier;
-    w.high_and_above = a.tier_profile.high_and_above;
-    w.render_scale = a.render_scale;
-    w.msaa_samples = a.render.sample_count > 1 ? a.tier_profile.msaa_samples : 1;
-    w.window_w = app::width();
-    w.window_h = app::height();
-    w.debug = a.render_debug;
-    w.dynamic_capacity = a.render.dynamic_capacity;
-    w.region_key = (s.region_id << 16) ^ s.arrival_count;
-    if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
-    w.kelp_cuts = &a.combat.kelp;
-    w.hit_flash = &a.combat.hit_flash;
-    w.render_position_known = s.pred.valid;
-    w.render_position = a.playout.local_render_pos;
-    w.pocket_mode = a.pocket_mode;
-    if (a.pocket_mode) {
-        // The companion mode draws the personal crypt, with no server.
-        w.arena = ArenaId::PersonalCrypt;
-        w.in_generated_level = false;
-        w.layout = nullptr;
-        w.buildings = nullptr;
-        a.pocket_pet_refs.clear();
-        for (const PocketCompanionEntry& c : a.pocket_companions)
-            a.pocket_pet_refs.push_back({c.id, c.kind, c.prime_food_active});
-        a.pocket_scene = PocketSceneInputs{&a.pocket_toys, &a.pocket_wobbles, &a.pocket_pet_refs, a.pocket_view_yaw};
-        w.pocket = &a.pocket_scene;
-    }
-    w.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
-    w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
-    w.account_blend = a.account_fade;
-    if (rts_camera_gliding(a)) {
-        w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
-        w.overhead_view = a.rts.rig.far_view();
-    }
-    if (a.rts.placement.active && a.rts.ghost_shown) {
-        w.add_after_warriors = [&a](MeshBatch& b) {
-            add_rts_building_placement_ghost(b, a.rts.ghost_spec, a.rts.placement.valid,
-                                             static_cast<float>(a.client_clock));
-        };
-    }
-    return w;
-}
 
 // The steward view's place and pan: only over an island held in the
 // snapshot (the guild fortress, a personal island); the move keys and the
@@ -221,7 +154,7 @@ uint32_t drawn_tick(const ClientApp& a) {
 // first without the warriors and both pictures are kept. The camera's eased
 // state is the same for both drawings.
 void draw_world(ClientApp& a, double step) {
-    WorldFrameInputs wi = world_inputs(a, step);
+    WorldFrameInputs wi = world_frame_inputs(a, step);
     PipelineMeshSink sink(a.render);
     const int w = app::width(), h = app::height();
     const bool capture = world_capture_due(a);
@@ -266,6 +199,77 @@ void sleep_for_frame_cap(const ClientApp& a, std::chrono::steady_clock::time_poi
 
 }  // namespace
 
+bool camera_third_person(const ClientApp& a) {
+    return a.third_person && !a.vr_stereo_preview && !a.openxr_requested;
+}
+
+WorldFrameInputs world_frame_inputs(ClientApp& a, double step) {
+    WorldFrameInputs w;
+    ClientSession& s = a.session;
+    w.playout = &a.playout;
+    w.local_entity = s.entity_id;
+    w.local_player = s.player_id;
+    w.predicted = s.pred.valid ? &s.pred.state : nullptr;
+    w.predicted_shots = {&s.predicted_projectiles, &s.known_own_projectiles, s.entity_id,
+                         static_cast<float>(s.input_accumulator_s)};
+    w.tuning = s.tuning;
+    w.arena = session_current_arena(s);
+    w.region_desc = s.level.desc;
+    w.in_generated_level = s.level.layout_present;
+    w.layout = s.level.layout_present ? &s.level.layout : nullptr;
+    w.region_seed = s.level.desc.seed;
+    w.buildings = &s.buildings;
+    w.layout_kind = s.level.desc.kind;
+    w.clock_s = a.client_clock;
+    w.dt = static_cast<float>(step);
+    w.camera_yaw = s.pred.aim_yaw;
+    w.camera_pitch = s.pred.aim_pitch;
+    w.third_person = camera_third_person(a);
+    w.vr = a.vr_stereo_preview || a.openxr_requested;
+    w.tome_open = a.tome_open;
+    w.tier = a.tier_profile.tier;
+    w.high_and_above = a.tier_profile.high_and_above;
+    w.render_scale = a.render_scale;
+    w.msaa_samples = a.render.sample_count > 1 ? a.tier_profile.msaa_samples : 1;
+    w.window_w = app::width();
+    w.window_h = app::height();
+    w.debug = a.render_debug;
+    w.dynamic_capacity = a.render.dynamic_capacity;
+    w.region_key = (s.region_id << 16) ^ s.arrival_count;
+    if (island_biome_arena(w.arena)) w.biome = static_cast<IslandBiome>(s.level.desc.palette % kRegionBiomeCount);
+    w.kelp_cuts = &a.combat.kelp;
+    w.hit_flash = &a.combat.hit_flash;
+    w.render_position_known = s.pred.valid;
+    w.render_position = a.playout.local_render_pos;
+    w.pocket_mode = a.pocket_mode;
+    if (a.pocket_mode) {
+        // The companion mode draws the personal crypt, with no server.
+        w.arena = ArenaId::PersonalCrypt;
+        w.in_generated_level = false;
+        w.layout = nullptr;
+        w.buildings = nullptr;
+        a.pocket_pet_refs.clear();
+        for (const PocketCompanionEntry& c : a.pocket_companions)
+            a.pocket_pet_refs.push_back({c.id, c.kind, c.prime_food_active});
+        a.pocket_scene = PocketSceneInputs{&a.pocket_toys, &a.pocket_wobbles, &a.pocket_pet_refs, a.pocket_view_yaw};
+        w.pocket = &a.pocket_scene;
+    }
+    w.latest_ships = s.current.held ? &s.current.snapshot.ships : nullptr;
+    w.steward = StewardCamera{a.steward_view, a.steward_focus, a.steward_zoom};
+    w.account_blend = a.account_fade;
+    if (rts_camera_gliding(a)) {
+        w.camera_blend = [&a](Vec3& eye, Vec3& target) { blend_rts_camera(a, eye, target); };
+        w.overhead_view = a.rts.rig.far_view();
+    }
+    if (a.rts.placement.active && a.rts.ghost_shown) {
+        w.add_after_warriors = [&a](MeshBatch& b) {
+            add_rts_building_placement_ghost(b, a.rts.ghost_spec, a.rts.placement.valid,
+                                             static_cast<float>(a.client_clock));
+        };
+    }
+    return w;
+}
+
 double frame_cap_sleep_s(int target_fps, double elapsed_s) {
     if (target_fps <= 0 || !std::isfinite(elapsed_s)) return 0.0;
     return std::max(1.0 / target_fps - std::max(elapsed_s, 0.0), 0.0);
@@ -302,6 +306,9 @@ double automation_seconds(const ClientApp& a) {
 bool world_capture_due(const ClientApp& a) {
     if (a.captures_done >= a.capture_at_s.size() || automation_seconds(a) < a.capture_at_s[a.captures_done])
         return false;
+    // The welcome comes before the first snapshot: until one is drawn the
+    // world frame shows no region, so an early capture time waits for it.
+    if (a.playout.drawn == nullptr) return false;
     if (a.control_script == ControlScript::None) return true;
     if (a.capture_ready_frames < kCaptureReadyFrames) return false;
     return a.captures_done == 0 || drawn_tick(a) >= a.last_capture_tick + kCaptureSpacing_ticks;

@@ -61,6 +61,13 @@ constexpr int kCaptureReadyFrames = 2;
 constexpr uint32_t kCaptureSpacing_ticks = 60;
 bool world_capture_due(const ClientApp& a);
 
+// Whether the world frame draws the third-person camera (the player's
+// toggle; never in VR). The agent state reports this same value.
+bool camera_third_person(const ClientApp& a);
+
+// The world frame's inputs from the application object.
+WorldFrameInputs world_frame_inputs(ClientApp& a, double step);
+
 // After a world frame was drawn: counts the ready frames in a row (see
 // world_capture_due) from whether the own warrior was drawn, its phase and
 // the number of warriors drawn.

@@ -6,6 +6,7 @@
 #include "client/platform/atomic_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,10 @@ namespace tw {
 namespace {
 
 constexpr size_t kMaxLineBytes = 4096;
+// Words of GL_RENDERER (lower case) that name a renderer drawing on the CPU.
+constexpr const char* kSoftwareRendererWords[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer",
+                                                 "swiftshader", "lavapipe", "basic render driver",
+                                                 "apple software renderer"};
 constexpr size_t kQuotedValueBytes = 24;
 
 // How a setting's text becomes its value.
@@ -41,10 +46,17 @@ struct Setting {
     [](const ClientApp& a) { return static_cast<double>(a.expr); }, \
     [](ClientApp& a, double v) { a.expr = static_cast<type>(v); }
 
+constexpr size_t kTierSetting = 0;  // "gfx_tier=", the first row
+
 const Setting kSettings[kSettingCount] = {
-    {"gfx_tier=", Read::Tier4, 0, 3, false, TW_FIELD(graphics.gfx_tier, int32_t)},
-    {"gfx_autofps=", Read::Bool, 0, 1, false, TW_FIELD(graphics.gfx_autofps, bool)},
-    {"gfx_technicolor=", Read::Bool, 0, 1, false, TW_FIELD(graphics.technicolor, bool)},
+    // Naming the tier is the player's choice of it (see `gfx_tier_chosen`).
+    {"gfx_tier=", Read::Tier4, 0, 3, false, [](const ClientApp& a) { return static_cast<double>(a.chosen_graphics.gfx_tier); },
+     [](ClientApp& a, double v) {
+         a.chosen_graphics.gfx_tier = static_cast<int32_t>(v);
+         a.gfx_tier_chosen = true;
+     }},
+    {"gfx_autofps=", Read::Bool, 0, 1, false, TW_FIELD(chosen_graphics.gfx_autofps, bool)},
+    {"gfx_technicolor=", Read::Bool, 0, 1, false, TW_FIELD(chosen_graphics.technicolor, bool)},
     {"radial_sound=", Read::Level3, 0, 2, false, TW_FIELD(radial_sound, uint8_t)},
     {"sfx_vol=", Read::FloatClamp, 0, 1, true, TW_FIELD(sfx_volume, float)},
     {"music_vol=", Read::FloatClamp, 0, 1, true, TW_FIELD(music_volume, float)},
@@ -197,6 +209,8 @@ std::string format_prefs(const ClientApp& a, bool with_header) {
         out += "\n";
     }
     for (const Setting& s : kSettings) {
+        // A tier the player never chose is not written: the next start decides it again.
+        if (&s == &kSettings[kTierSetting] && !a.gfx_tier_chosen) continue;
         out += s.key;
         out += format_value(s.get(a), s.is_float);
         out += "\n";
@@ -216,15 +230,44 @@ void load_player_prefs(ClientApp& a) {
 
 void load_player_prefs() { load_player_prefs(g_app); }
 
-void load_preferences_then_options(ClientApp& a) {
-    load_player_prefs(a);
-    if (a.touch_preview[1]) a.graphics = GraphicsSettings{1, true, false, false};
-    if (a.cli_gfx_tier >= 0) a.graphics.gfx_tier = a.cli_gfx_tier;
-    if (a.cli_auto_fps) a.graphics.gfx_autofps = true;
-    if (a.vr_stereo_preview || a.openxr_requested) {
-        a.third_person = false;
-        a.graphics.vr = true;
+bool is_software_renderer(const std::string& gl_renderer) {
+    std::string lower = gl_renderer;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const char* word : kSoftwareRendererWords) {
+        if (lower.find(word) != std::string::npos) return true;
     }
+    return false;
+}
+
+StartGraphics decide_start_graphics(const ClientApp& a, bool software_renderer) {
+    StartGraphics g;
+    GraphicsSettings& s = g.settings;
+    s = a.chosen_graphics;
+    s.vr = a.graphics.vr;
+    s.quality_cap = a.graphics.quality_cap;
+    if (a.touch_preview[1]) s = GraphicsSettings{1, true, false, false};
+    if (a.cli_gfx_tier >= 0) s.gfx_tier = a.cli_gfx_tier;
+    if (a.cli_auto_fps) s.gfx_autofps = true;
+    if (a.vr_stereo_preview || a.openxr_requested) s.vr = true;
+    g.governor_tier = s.gfx_tier;
+    // A software renderer draws the higher tiers at a few frames a second:
+    // without a tier the player chose, start at the lowest and let the
+    // governor climb toward the chosen (or default) tier while frames keep up.
+    const bool tier_given = a.cli_gfx_tier >= 0 || a.gfx_tier_chosen || a.touch_preview[1];
+    if (software_renderer && !tier_given) {
+        g.governor_tier = kLowestGfxTier;
+        s.gfx_autofps = true;
+        g.software_start = true;
+    }
+    return g;
+}
+
+StartGraphics load_preferences_then_options(ClientApp& a, bool software_renderer) {
+    load_player_prefs(a);
+    const StartGraphics g = decide_start_graphics(a, software_renderer);
+    a.graphics = g.settings;
+    if (a.vr_stereo_preview || a.openxr_requested) a.third_person = false;
+    return g;
 }
 
 void save_player_prefs(ClientApp& a) {

@@ -3,6 +3,8 @@
 // folder (the settings only), both key=value lines.
 #pragma once
 
+#include "client/render/render_diag.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,14 +34,35 @@ std::string format_prefs(const ClientApp& a, bool with_header);
 void load_player_prefs(ClientApp& a);
 void load_player_prefs();
 
-// Start-up's reading: both files, then the graphics options of the command
-// line again (the tier, the automatic governor, the touch preview's and
-// VR's settings), which therefore win over the files; every other option
-// the files override.
-void load_preferences_then_options(ClientApp& a);
+// True when GL_RENDERER names a renderer that draws on the CPU (llvmpipe,
+// softpipe, swrast and their like).
+bool is_software_renderer(const std::string& gl_renderer);
 
-// Writes both files, each replaced atomically; a file that cannot be written
-// is named in one "[warn]" line and the other is still written.
+constexpr int kLowestGfxTier = 0;
+
+// The graphics a run starts with.
+struct StartGraphics {
+    GraphicsSettings settings;  // in effect for this run
+    int governor_tier = 2;      // the tier the frame-rate governor starts at
+    bool software_start = false;  // started low for a software renderer
+};
+
+// The player's choice (`chosen_graphics`, from the files), then the one-off
+// options over it (the command line's tier and governor, the touch
+// preview's and VR's settings). On a software renderer, unless the command
+// line or a preference file named the tier, the run starts at the lowest
+// tier with the governor on, which raises it while the frames keep up.
+StartGraphics decide_start_graphics(const ClientApp& a, bool software_renderer);
+
+// Start-up's reading: both files, then the graphics of decide_start_graphics
+// into `graphics` (the command line's graphics options therefore win over
+// the files; every other option the files override). Returns the decision.
+StartGraphics load_preferences_then_options(ClientApp& a, bool software_renderer = false);
+
+// Writes both files, each replaced atomically, with the player's own choice
+// of graphics (`chosen_graphics`), never the one-off options of this run; a
+// tier the player never chose is left out. A file that cannot be written is
+// named in one "[warn]" line and the other is still written.
 void save_player_prefs(ClientApp& a);
 void save_player_prefs();
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tw::gfx {
@@ -167,6 +168,8 @@ struct UniformBlockLayout {
 bool setup(const Desc& desc);
 void shutdown();
 bool is_valid();
+// GL_RENDERER of the context ("" before setup).
+std::string renderer_name();
 
 Buffer make_buffer(const BufferDesc& desc);
 Image make_image(const ImageDesc& desc);

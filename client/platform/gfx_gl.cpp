@@ -213,6 +213,12 @@ bool setup(const Desc&) {
 
 bool is_valid() { return g.valid; }
 
+std::string renderer_name() {
+    if (!g.valid) return {};
+    const GLubyte* name = glGetString(GL_RENDERER);
+    return name != nullptr ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
 void shutdown() {
     if (!g.valid) return;
     for (auto& s : g.buffers.slots) if (s.alive) glDeleteBuffers(1, &s.obj.gl);

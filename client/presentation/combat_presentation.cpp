@@ -490,7 +490,11 @@ void cp_sea(CpEvent& v) {
             v.sparks(cp_rgb(0.42f, 0.82f, 0.98f), 18, 4.2f, 0.036f);
             if (v.p.pools != nullptr) v.p.pools->spawn_sea_spray(e.pos, {0.0f, 1.2f, 0.0f}, 8, 2.4f);
             v.ripple(2.6f, 1.85f, 0.24f, 11.0f, 0.35f);
-            if (v.local_target) v.feed("OVERBOARD IN OPEN SEA!", cp_col(0.48f, 0.88f, 1.0f));
+            // A body going in has no actor (a fall, a throw, a sinking deck); a
+            // splash with an actor is a bucket or a worker dousing a building,
+            // and the worker's event carries the building's id in the target
+            // field, which may equal the local warrior's id.
+            if (v.local_target && e.actor_id == 0) v.feed("OVERBOARD IN OPEN SEA!", cp_col(0.48f, 0.88f, 1.0f));
             break;
         case K::Harvest: {
             v.sparks(cp_rgb(0.48f, 0.92f, 0.68f), 16, 3.8f, 0.032f, 0.45f);

@@ -34,16 +34,6 @@ std::string loot_notice_feed_line(const LootNoticeMsg& m) {
     return line;
 }
 
-LootBanner loot_notice_banner(const LootNoticeMsg& m) {
-    if (m.spoils_lost) {
-        return {"FALLEN IN THE ELEMENTAL CRYPT - SPOILS LOST",
-                "Awakened back in Crypt with zero satchel loot."};
-    }
-    if (m.extracted) return {"EXTRACTED FROM THE AETHER SANCTUM!", ""};
-    if (!m.exit_unlocked && !loot_notice_feed_line(m).empty()) return {"SPOILS CLAIMED", ""};
-    return {};
-}
-
 const char* loot_vote_label(LootVote v) {
     const uint8_t i = static_cast<uint8_t>(v);
     return i <= kLootVoteMax ? kVoteLabels[i] : "";

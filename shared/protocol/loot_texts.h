@@ -1,6 +1,7 @@
 #pragma once
-// The texts the client builds from loot messages: the feed line and banner of
-// a loot notice, and the lines of a party loot-roll card.
+// The texts the client builds from loot messages: the feed line of a loot
+// notice, and the lines of a party loot-roll card. (The notice's banner is
+// the client's own record, with its colour and display time.)
 #include <string>
 
 #include "shared/protocol/loot_trade_messages.h"
@@ -10,15 +11,6 @@ namespace tw {
 // "+N Gold  +N Iron  SeaChart(name)  Relic: name": every non-zero amount in
 // field order, then the chart, then the relic, joined by two spaces.
 std::string loot_notice_feed_line(const LootNoticeMsg& m);
-
-struct LootBanner {
-    std::string title;     // empty: no banner
-    std::string subtitle;  // empty when the banner has none
-};
-
-// Spoils lost beats extracted; otherwise a non-empty feed line shows
-// "SPOILS CLAIMED" unless the exit was unlocked.
-LootBanner loot_notice_banner(const LootNoticeMsg& m);
 
 // "Pass", "Salvage", "Greed", "Need"; empty beyond.
 const char* loot_vote_label(LootVote v);

@@ -1,7 +1,8 @@
 // The client's areas depend in one direction, as the server's do: a file of an
 // area (and its tests) includes headers of its own area, of the areas its
 // library builds on and of the shared core, and never anything of server/.
-// Interim forms sit in client/interim/<area>/ and nowhere else.
+// Interim forms sit in client/interim/<area>/ and nowhere else. Every header
+// of shared/ and client/ compiles together in one unit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,9 @@
 #include "support/layering.h"
 
 namespace fs = std::filesystem;
+
+// Defined by the unit the build generates from every header of shared/ and client/.
+int tw_all_headers_count();
 
 namespace tw {
 namespace {
@@ -35,6 +39,12 @@ TEST(ClientLayering, NoAreaIncludesAgainstTheDirection) {
     std::string all;
     for (const std::string& b : bad) all += b + "\n";
     EXPECT_TRUE(bad.empty()) << all;
+}
+
+TEST(ClientAllHeaders, OneUnitHoldsEveryHeader) {
+    const int n = layering::header_count(TW_SOURCE_DIR, {"shared", "client"});
+    EXPECT_GT(n, layering::header_count(TW_SOURCE_DIR, {"shared"}));
+    EXPECT_EQ(tw_all_headers_count(), n);
 }
 
 // The check over a small client tree: platform builds on the shared core;

@@ -3,6 +3,7 @@
 #include "client/main/agent_json.h"
 #include "client/main/agent_tools.h"
 #include "client/main/client_app.h"
+#include "client/main/frame.h"
 
 #include <cmath>
 #include <cstdio>
@@ -45,7 +46,7 @@ std::string qa_build_state_json(const ClientApp& a) {
     j += ",\"follow_name\":" + qa::json_quote(ap.follow_name);
     j += ",\"arrival_radius_m\":" + num(ap.arrive_radius) + ",\"caution_weight\":" + num(ap.caution_weight) + "}";
     j += ",\"third_person\":";
-    j += flag(a.third_person);
+    j += flag(camera_third_person(a));
     j += ",\"tome_open\":";
     j += flag(a.tome_open);
     j += "}";

@@ -3,6 +3,8 @@
 #include "client/main/command_line.h"
 
 int main(int argc, char** argv) {
-    tw::apply_command_line(tw::g_app, argc, argv);
+    const tw::CommandLineResult line = tw::apply_command_line(tw::g_app, argc, argv);
+    int exit_code = 0;
+    if (tw::report_command_line(line, exit_code)) return exit_code;
     return tw::app::run(tw::make_app_desc(tw::g_app));
 }

@@ -13,13 +13,20 @@
 namespace tw {
 namespace {
 
-std::unique_ptr<ClientApp> parse(std::vector<std::string> args) {
+struct Parsed {
+    std::unique_ptr<ClientApp> app;
+    CommandLineResult line;
+    ClientApp* operator->() const { return app.get(); }
+    ClientApp& operator*() const { return *app; }
+};
+
+Parsed parse(std::vector<std::string> args) {
     args.insert(args.begin(), "tarnwick_client");
     std::vector<const char*> argv;
     for (const std::string& s : args) argv.push_back(s.c_str());
-    auto a = std::make_unique<ClientApp>();
-    apply_command_line(*a, static_cast<int>(argv.size()), argv.data());
-    return a;
+    Parsed p{std::make_unique<ClientApp>(), {}};
+    p.line = apply_command_line(*p.app, static_cast<int>(argv.size()), argv.data());
+    return p;
 }
 
 class CommandLine : public ::testing::Test {
@@ -51,31 +58,37 @@ TEST_F(CommandLine, StartingValuesWithoutOptions) {
     EXPECT_EQ(d.window_title, "TarnWick");
 }
 
-TEST_F(CommandLine, ClampsAsATable) {
+// Values with a documented clamp are clamped, each with one warning line;
+// values already in range warn about nothing.
+TEST_F(CommandLine, ClampsAsATableWithAWarningEach) {
     struct Case {
         std::vector<std::string> args;
         int fps, tier, cli_tier;
         float scale;
         const char* name;
         const char* crew;
+        const char* warning;  // "" for none
     };
     const std::string name30(30, 'n'), crew20(20, 'c');
     for (const Case& c : std::initializer_list<Case>{
-             {{"--target-fps", "0"}, 5, 2, -1, 1.0f, "Argonaut", ""},
-             {{"--target-fps", "3"}, 5, 2, -1, 1.0f, "Argonaut", ""},
-             {{"--target-fps=5"}, 5, 2, -1, 1.0f, "Argonaut", ""},
-             {{"--target-fps", "1000"}, 240, 2, -1, 1.0f, "Argonaut", ""},
-             {{"--target-fps=abc"}, 5, 2, -1, 1.0f, "Argonaut", ""},
-             {{"--target-fps=99999999999999"}, 240, 2, -1, 1.0f, "Argonaut", ""},
-             {{"--gfx-tier", "7"}, 0, 2, 2, 1.0f, "Argonaut", ""},
-             {{"--gfx-tier=-3"}, 0, 0, 0, 0.7f, "Argonaut", ""},
-             {{"--gfx-tier=1"}, 0, 1, 1, 1.0f, "Argonaut", ""},
-             {{"--name", name30}, 0, 2, -1, 1.0f, "nnnnnnnnnnnnnnnnnnn", ""},
-             {{"--crew", crew20}, 0, 2, -1, 1.0f, "Argonaut", "ccccccccccccccc"},
-             {{"--name", "--solo"}, 0, 2, -1, 1.0f, "--solo", ""},
+             {{"--target-fps", "0"}, 5, 2, -1, 1.0f, "Argonaut", "", "[client] --target-fps '0' is outside 5..240; 5 is used"},
+             {{"--target-fps", "3"}, 5, 2, -1, 1.0f, "Argonaut", "", "[client] --target-fps '3' is outside 5..240; 5 is used"},
+             {{"--target-fps=5"}, 5, 2, -1, 1.0f, "Argonaut", "", ""},
+             {{"--target-fps", "240"}, 240, 2, -1, 1.0f, "Argonaut", "", ""},
+             {{"--target-fps", "1000"}, 240, 2, -1, 1.0f, "Argonaut", "", "[client] --target-fps '1000' is outside 5..240; 240 is used"},
+             {{"--target-fps=99999999999999999999"}, 240, 2, -1, 1.0f, "Argonaut", "", "[client] --target-fps '99999999999999999999' is outside 5..240; 240 is used"},
+             {{"--gfx-tier", "7"}, 0, 2, 2, 1.0f, "Argonaut", "", "[client] --gfx-tier '7' is outside 0..2; 2 is used"},
+             {{"--gfx-tier=-3"}, 0, 0, 0, 0.7f, "Argonaut", "", "[client] --gfx-tier '-3' is outside 0..2; 0 is used"},
+             {{"--gfx-tier=1"}, 0, 1, 1, 1.0f, "Argonaut", "", ""},
+             {{"--gfx-tier", "0"}, 0, 0, 0, 0.7f, "Argonaut", "", ""},
+             {{"--name", name30}, 0, 2, -1, 1.0f, "nnnnnnnnnnnnnnnnnnn", "", "[client] --name keeps its first 19 characters: 'nnnnnnnnnnnnnnnnnnn'"},
+             {{"--name", std::string(19, 'n')}, 0, 2, -1, 1.0f, "nnnnnnnnnnnnnnnnnnn", "", ""},
+             {{"--crew", crew20}, 0, 2, -1, 1.0f, "Argonaut", "ccccccccccccccc", "[client] --crew keeps its first 15 characters: 'ccccccccccccccc'"},
+             {{"--name", "--solo"}, 0, 2, -1, 1.0f, "--solo", "", ""},
          }) {
         const auto a = parse(c.args);
-        SCOPED_TRACE(c.args.front());
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : std::string()));
+        EXPECT_EQ(a.line.refusal, "");
         EXPECT_EQ(a->target_fps, c.fps);
         EXPECT_EQ(a->graphics.gfx_tier, c.tier);
         EXPECT_EQ(a->cli_gfx_tier, c.cli_tier);
@@ -83,12 +96,81 @@ TEST_F(CommandLine, ClampsAsATable) {
         EXPECT_FLOAT_EQ(a->render_scale, c.scale);
         EXPECT_STREQ(a->player_name, c.name);
         EXPECT_STREQ(a->crew_code, c.crew);
+        if (c.warning[0] == '\0') EXPECT_TRUE(a.line.warnings.empty());
+        else EXPECT_EQ(a.line.warnings, std::vector<std::string>{c.warning});
     }
     EXPECT_FALSE(parse({"--name", "--solo"})->solo);
 }
 
+// Unknown options, bare arguments, a missing value and malformed or
+// out-of-range values are refused with one line naming what was typed; the
+// first refusal is the one kept.
+TEST_F(CommandLine, RefusalsAsATable) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* refusal;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{"--bogus"}, "unknown option '--bogus' (--help lists the options)"},
+             {{"-x"}, "unknown option '-x' (--help lists the options)"},
+             {{"--HELP"}, "unknown option '--HELP' (--help lists the options)"},
+             {{"play.example.org"}, "unexpected argument 'play.example.org' (--help lists the options)"},
+             {{"--port", "0"}, "--port takes a whole number 1..65535, not '0'"},
+             {{"--port", "99999"}, "--port takes a whole number 1..65535, not '99999'"},
+             {{"--port", "65536"}, "--port takes a whole number 1..65535, not '65536'"},
+             {{"--port=-1"}, "--port takes a whole number 1..65535, not '-1'"},
+             {{"--port", "80x"}, "--port takes a whole number 1..65535, not '80x'"},
+             {{"--port", " 80"}, "--port takes a whole number 1..65535, not ' 80'"},
+             {{"--agent-mcp=0"}, "--agent-mcp takes a whole number 1..65535, not '0'"},
+             {{"--qa-mcp", "70000"}, "--qa-mcp takes a whole number 1..65535, not '70000'"},
+             {{"--gfx-tier", "abc"}, "--gfx-tier takes a whole number, not 'abc'"},
+             {{"--gfx-tier="}, "--gfx-tier takes a whole number, not ''"},
+             {{"--target-fps", "30fps"}, "--target-fps takes a whole number, not '30fps'"},
+             {{"--exit-after-frames", "-1"}, "--exit-after-frames takes a whole number 0..9223372036854775807, not '-1'"},
+             {{"--script-seconds", "0"}, "--script-seconds takes a whole number 1..3600, not '0'"},
+             {{"--port"}, "option '--port' needs a value (PORT)"},
+             {{"--solo", "--host"}, "option '--host' needs a value (HOST)"},
+             {{"--solo=1"}, "--solo takes no value, not '--solo=1'"},
+             {{"--script", "run"}, "--script takes walk, idle or none, not 'run'"},
+             {{"--window", "100x270"}, "--window takes WxH, each 160..7680, not '100x270'"},
+             {{"--capture-at", "6,5"}, "--capture-at takes up to 8 rising seconds 0..3600 after the welcome (e.g. 6,7), not '6,5'"},
+             {{"--bogus", "--port", "0"}, "unknown option '--bogus' (--help lists the options)"},
+         }) {
+        SCOPED_TRACE(c.args.front());
+        const auto a = parse(c.args);
+        EXPECT_EQ(a.line.refusal, c.refusal);
+        EXPECT_FALSE(a.line.help);
+    }
+    // Text from outside is shown printable and cut short.
+    EXPECT_EQ(parse({std::string("--\x1b[2J") + std::string(80, 'z')}).line.refusal,
+              "unknown option '--?[2J" + std::string(42, 'z') + "...' (--help lists the options)");
+}
+
+TEST_F(CommandLine, HelpAndItsExitCodes) {
+    for (const char* h : {"--help", "-h"}) {
+        const auto a = parse({"--solo", h});
+        EXPECT_TRUE(a.line.help) << h;
+        EXPECT_EQ(a.line.refusal, "");
+    }
+    const std::string usage = client_usage_text();
+    EXPECT_EQ(usage.rfind("usage: tarnwick_client [options]\n", 0), 0u);
+    for (const char* o : {"--host HOST", "--port PORT", "--gfx-tier N", "--target-fps N", "--help", "TW_AUTH_TICKET"})
+        EXPECT_NE(usage.find(o), std::string::npos) << o;
+    // Leaving: a refusal wins over help and exits 1; help alone exits 0; an
+    // accepted line runs on.
+    int code = -1;
+    EXPECT_TRUE(report_command_line(parse({"--help", "--port", "0"}).line, code));
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(report_command_line(parse({"--help"}).line, code));
+    EXPECT_EQ(code, 0);
+    code = -1;
+    EXPECT_FALSE(report_command_line(parse({"--target-fps", "0"}).line, code));
+    EXPECT_EQ(code, -1);
+}
+
 TEST_F(CommandLine, OrderAndLastArgumentRules) {
     auto a = parse({"--host"});
+    EXPECT_NE(a.line.refusal, "");
     EXPECT_EQ(a->server_host, "127.0.0.1");
     EXPECT_TRUE(a->tome_open);
     a = parse({"--host", "example.org", "--solo"});
@@ -123,6 +205,9 @@ TEST_F(CommandLine, OrderAndLastArgumentRules) {
 // The ticket comes from the environment or a file, never the command line.
 TEST_F(CommandLine, TheTicketNeverComesFromTheCommandLine) {
     auto a = parse({"--auth-ticket", "tw1.secret", "--solo"});
+    EXPECT_EQ(a.line.refusal, "");
+    ASSERT_EQ(a.line.warnings.size(), 1u);
+    EXPECT_EQ(a.line.warnings[0].find("tw1.secret"), std::string::npos);
     EXPECT_FALSE(a->auth_ticket_given);
     EXPECT_STREQ(a->auth_ticket, "");
     EXPECT_TRUE(a->solo);  // the refused option's value is skipped, the rest still reads
@@ -140,6 +225,20 @@ TEST_F(CommandLine, TheTicketNeverComesFromTheCommandLine) {
     EXPECT_STREQ(a->auth_ticket, "tw1.fromfile");
     EXPECT_TRUE(a->auth_ticket_given);
     std::remove(file.c_str());
+    ::unsetenv("TW_AUTH_TICKET_FILE");
+}
+
+TEST(ParseWholeInt, DigitsAndNothingElse) {
+    int64_t n = 0;
+    EXPECT_TRUE(parse_whole_int("42", n));
+    EXPECT_EQ(n, 42);
+    EXPECT_TRUE(parse_whole_int("-7", n));
+    EXPECT_EQ(n, -7);
+    EXPECT_TRUE(parse_whole_int("+8", n));
+    EXPECT_EQ(n, 8);
+    for (const char* bad : {"", "-", "+", "4 2", " 4", "4.0", "0x10", "abc"}) EXPECT_FALSE(parse_whole_int(bad, n)) << bad;
+    EXPECT_TRUE(parse_whole_int("99999999999999999999999", n));
+    EXPECT_GT(n, 65535);
 }
 
 TEST(ParseIntPrefix, ReadsLikeAtoiWithoutOverflow) {
@@ -178,9 +277,12 @@ TEST(CommandLineWorld, WindowCapturesAndNoWorld) {
         {{"--capture-at", "5,nan"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},
         {{"--capture-at", "4000"}, kWindowWidth_pt, kWindowHeight_pt, {}, false},
     };
+    // The rows whose value is malformed are refused, and leave the window and captures alone.
+    const auto refused = [](const Row& r) { return r.args.size() == 2 && r.w == kWindowWidth_pt && r.captures.empty(); };
     for (const Row& r : rows) {
         const auto a = parse(r.args);
         const std::string what = r.args.empty() ? "none" : r.args[0] + " " + (r.args.size() > 1 ? r.args[1] : "");
+        EXPECT_EQ(a.line.refusal.empty(), !refused(r)) << what;
         EXPECT_EQ(a->window_width_pt, r.w) << what;
         EXPECT_EQ(a->window_height_pt, r.h) << what;
         EXPECT_EQ(a->capture_at_s, r.captures) << what;

@@ -1,5 +1,7 @@
 #include "client/main/frame.h"
 
+#include "client/interim/main/interim_agent_state.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +39,8 @@ TEST(FrameHead, TheScriptAndTheCapturesFollowRealTimeSinceTheWelcome) {
     walk.control_script = ControlScript::Walk;
     walk.script_seconds = 20;
     shots.capture_at_s = {5.0, 6.0};
+    TimedSnapshot drawn;
+    shots.playout.drawn = &drawn;
     constexpr int64_t kHalfSecond_ns = 500'000'000;
     int64_t now = 7 * kHalfSecond_ns;
     for (ClientApp* a : {&walk, &shots}) {
@@ -127,6 +131,49 @@ TEST(FrameHead, UnderTheWalkTheCapturesWaitForASettledWorldAndASecondOfServerTim
     EXPECT_FALSE(world_capture_due(a)) << "59 ticks past the newest at the first capture";
     frame(270, 300);
     EXPECT_TRUE(world_capture_due(a));
+}
+
+// "--capture-at 0" is due at the welcome, but the welcome comes before the
+// first snapshot: the capture waits until a snapshot is drawn.
+TEST(FrameHead, ACaptureWaitsForTheFirstDrawnSnapshot) {
+    ClientApp a;
+    a.updater_check_started = true;
+    a.next_asset_sync_time = 1e9;
+    a.capture_at_s = {0.0};
+    a.session.welcomed = true;
+    constexpr int64_t kSecond_ns = 1'000'000'000;
+    run_frame_head(a, 5 * kSecond_ns, 1.0);
+    run_input_phase(a, 1.0);
+    run_frame_head(a, 6 * kSecond_ns, 1.0);
+    ASSERT_GE(automation_seconds(a), 0.0);
+    EXPECT_FALSE(world_capture_due(a)) << "welcomed, nothing drawn yet";
+    TimedSnapshot drawn;
+    drawn.snapshot.tick = 1;
+    a.playout.drawn = &drawn;
+    EXPECT_TRUE(world_capture_due(a));
+}
+
+// The agent state names the camera the world frame draws with: third person
+// from the start, first person once toggled, never third person in VR.
+TEST(FrameWorld, TheAgentStateReportsTheCameraTheWorldIsDrawnWith) {
+    struct Case {
+        const char* name;
+        bool toggled_off, vr;
+        bool third;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"start", false, false, true},
+             {"toggled to first person", true, false, false},
+             {"VR preview", false, true, false},
+         }) {
+        ClientApp a;
+        if (c.toggled_off) a.third_person = !a.third_person;
+        a.vr_stereo_preview = c.vr;
+        const bool drawn = world_frame_inputs(a, 1.0 / 60.0).third_person;
+        EXPECT_EQ(drawn, c.third) << c.name;
+        const std::string want = std::string("\"third_person\":") + (drawn ? "true" : "false");
+        EXPECT_NE(qa_build_state_json(a).find(want), std::string::npos) << c.name;
+    }
 }
 
 TEST(FrameHead, TierProfileRows) {

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -29,9 +31,9 @@ std::unique_ptr<ClientApp> read(const std::string& text, bool header, std::vecto
 TEST(PrefsRead, ValuesAreMappedAndClamped) {
     struct Case { const char* line; float (*get)(const ClientApp&); float want; };
     for (const Case& c : std::initializer_list<Case>{
-             {"gfx_tier=9", [](const ClientApp& a) { return float(a.graphics.gfx_tier); }, 3},
-             {"gfx_tier=-1", [](const ClientApp& a) { return float(a.graphics.gfx_tier); }, 0},
-             {"gfx_tier=1", [](const ClientApp& a) { return float(a.graphics.gfx_tier); }, 1},
+             {"gfx_tier=9", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 3},
+             {"gfx_tier=-1", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 0},
+             {"gfx_tier=1", [](const ClientApp& a) { return float(a.chosen_graphics.gfx_tier); }, 1},
              {"sfx_vol=1.5", [](const ClientApp& a) { return a.sfx_volume; }, 1.0f},
              {"gyro_sens=0.05", [](const ClientApp& a) { return a.gyro_sensitivity; }, 0.2f},
              {"mm_radius=200", [](const ClientApp& a) { return a.minimap.minimap_radius; }, 116.0f},
@@ -68,7 +70,8 @@ TEST(PrefsRead, MalformedFieldsFallBackOneByOne) {
     EXPECT_FLOAT_EQ(a->minimap.minimap_radius, 68.0f);
     EXPECT_FLOAT_EQ(a->voice_volume, 0.85f);
     EXPECT_FLOAT_EQ(a->gyro_sensitivity, 1.15f);
-    EXPECT_EQ(a->graphics.gfx_tier, 2);
+    EXPECT_EQ(a->chosen_graphics.gfx_tier, 2);
+    EXPECT_FALSE(a->gfx_tier_chosen);  // a tier line without a number chooses nothing
     EXPECT_FLOAT_EQ(a->minimap.minimap_zoom, 2.0f);
     ASSERT_EQ(w.size(), 5u);
     EXPECT_EQ(w[0], "[warn] settings.cfg line 1: 'sfx_vol=' holds no number (\"loud\"); it stays 0.7");
@@ -89,8 +92,9 @@ TEST(PrefsRead, APartlyWrittenFileKeepsWhatIsWhole) {
 
 TEST(PrefsFormat, NineteenLinesInOrderAndARoundTrip) {
     ClientApp a;
-    a.graphics.gfx_tier = 3;
-    a.graphics.technicolor = true;
+    a.chosen_graphics.gfx_tier = 3;
+    a.gfx_tier_chosen = true;
+    a.chosen_graphics.technicolor = true;
     a.sfx_volume = 0.52f;
     a.voice_crew_only = true;
     a.gyro_mode = 2;
@@ -105,6 +109,77 @@ TEST(PrefsFormat, NineteenLinesInOrderAndARoundTrip) {
     const auto b = read(text, true);
     EXPECT_EQ(format_prefs(*b, true), text);
     EXPECT_EQ(format_prefs(a, false), text.substr(text.find("gfx_tier=")));
+    // A tier the player never chose is left out; the other eighteen lines stay.
+    a.gfx_tier_chosen = false;
+    const std::string unchosen = format_prefs(a, false);
+    EXPECT_EQ(unchosen.find("gfx_tier="), std::string::npos);
+    EXPECT_EQ(unchosen.rfind("gfx_autofps=0\ngfx_technicolor=1\n", 0), 0u);
+    EXPECT_EQ(std::count(unchosen.begin(), unchosen.end(), '\n'), 18);
+    // What this run uses is never what is saved.
+    a.graphics.gfx_tier = 0;
+    a.graphics.gfx_autofps = true;
+    EXPECT_EQ(format_prefs(a, false), unchosen);
+}
+
+// Which tier a run starts at: the player's choice, the one-off options over
+// it, and on a software renderer the lowest tier unless a tier was chosen.
+TEST(StartGraphics, DecisionAsATable) {
+    struct Case {
+        const char* name;
+        int file_tier;  // -1: no file named the tier
+        int cli_tier;   // -1: not given
+        bool cli_auto, touch, software;
+        int want_tier, want_governor;
+        bool want_auto, want_software_start;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"defaults on hardware", -1, -1, false, false, false, 2, 2, false, false},
+             {"software, nothing chosen", -1, -1, false, false, true, 2, 0, true, true},
+             {"software, tier in a file", 3, -1, false, false, true, 3, 3, false, false},
+             {"software, file says 0", 0, -1, false, false, true, 0, 0, false, false},
+             {"software, tier on the command line", -1, 1, false, false, true, 1, 1, false, false},
+             {"command line over the file", 0, 2, false, false, false, 2, 2, false, false},
+             {"governor from the command line", 3, -1, true, false, false, 3, 3, true, false},
+             {"touch preview", 3, -1, false, true, true, 1, 1, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        ClientApp a;
+        if (c.file_tier >= 0) {
+            a.chosen_graphics.gfx_tier = c.file_tier;
+            a.gfx_tier_chosen = true;
+        }
+        a.cli_gfx_tier = c.cli_tier;
+        a.cli_auto_fps = c.cli_auto;
+        a.touch_preview = {c.touch, c.touch};
+        const StartGraphics g = decide_start_graphics(a, c.software);
+        EXPECT_EQ(g.settings.gfx_tier, c.want_tier);
+        EXPECT_EQ(g.governor_tier, c.want_governor);
+        EXPECT_EQ(g.settings.gfx_autofps, c.want_auto);
+        EXPECT_EQ(g.software_start, c.want_software_start);
+    }
+}
+
+// The governor started low on a software renderer climbs back to the tier
+// in effect while the frames keep up, one step at a time.
+TEST(StartGraphics, TheGovernorRaisesASoftwareStart) {
+    ClientApp a;
+    const StartGraphics g = decide_start_graphics(a, true);
+    AutoFpsGovernor gov;
+    gov.tier = static_cast<uint8_t>(g.governor_tier);
+    GovernorResult r;
+    for (int i = 0; i < 60 * 11; ++i) r = gov.update(1.0f / 60.0f, g.settings);
+    EXPECT_EQ(r.tier, 1);
+    for (int i = 0; i < 60 * 11; ++i) r = gov.update(1.0f / 60.0f, g.settings);
+    EXPECT_EQ(r.tier, 2);
+}
+
+TEST(StartGraphics, SoftwareRenderersByName) {
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "Softpipe", "Mesa DRI swrast",
+                             "Software Rasterizer", "Google SwiftShader"})
+        EXPECT_TRUE(is_software_renderer(name)) << name;
+    for (const char* name : {"", "AMD Radeon RX 6800 (radeonsi, navi21)", "NVIDIA GeForce RTX 3070/PCIe/SSE2",
+                             "Mesa Intel(R) UHD Graphics 620 (KBL GT2)"})
+        EXPECT_FALSE(is_software_renderer(name)) << name;
 }
 
 class PrefsFiles : public ::testing::Test {
@@ -170,6 +245,47 @@ TEST_F(PrefsFiles, FilesWinOverOptionsExceptTheGraphicsTier) {
     ClientApp b;
     load_preferences_then_options(b);
     EXPECT_EQ(b.graphics.gfx_tier, 3);
+}
+
+// A tier, governor or touch preview given for one run is used by that run
+// and never saved: the settings file the player had is written back as it
+// was, and without a chosen tier the next run decides the tier again.
+TEST_F(PrefsFiles, OneOffGraphicsAreNeverSaved) {
+    fs::create_directories(settings_cfg_path().parent_path());
+    std::ofstream(settings_cfg_path()) << "gfx_tier=3\n";
+    ClientApp first;
+    load_preferences_then_options(first);
+    save_player_prefs(first);
+    const std::string before = format_prefs(first, false);
+    ASSERT_NE(before.find("gfx_tier=3\ngfx_autofps=0\n"), std::string::npos);
+    for (const std::vector<const char*>& args : std::initializer_list<std::vector<const char*>>{
+             {"tarnwick_client", "--gfx-tier", "0"},
+             {"tarnwick_client", "--auto-fps-governor"},
+             {"tarnwick_client", "--mobile-touch-preview"},
+         }) {
+        SCOPED_TRACE(args[1]);
+        ClientApp a;
+        apply_command_line(a, static_cast<int>(args.size()), args.data());
+        load_preferences_then_options(a, true);
+        save_player_prefs(a);
+        std::ifstream in(settings_cfg_path());
+        const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(after, before);
+    }
+    // Without a tier in the files a one-off tier writes none, and the next
+    // plain run starts at the default.
+    fs::remove(settings_cfg_path());
+    fs::remove(prefs_file_path());
+    ClientApp once;
+    const char* low[] = {"tarnwick_client", "--gfx-tier", "0"};
+    apply_command_line(once, 3, low);
+    load_preferences_then_options(once);
+    EXPECT_EQ(once.graphics.gfx_tier, 0);
+    save_player_prefs(once);
+    ClientApp next;
+    load_preferences_then_options(next);
+    EXPECT_EQ(next.graphics.gfx_tier, 2);
+    EXPECT_FALSE(next.gfx_tier_chosen);
 }
 
 TEST_F(PrefsFiles, MissingFilesLeaveTheDefaults) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -417,6 +418,30 @@ TEST(CombatPresentation, RipplesOfSinkingsAndSplashes) {
     EXPECT_FLOAT_EQ(rp[1].amplitude, 0.24f);
     EXPECT_FLOAT_EQ(rp[1].wave_number, 11.0f);
     EXPECT_EQ(rp[1].active, 1);
+}
+
+// The overboard notice is for the local warrior's own body going into the
+// water. A worker dousing a fire names the building in the target field, and
+// on the home island a building's id can equal the warrior's entity id.
+TEST(CombatPresentation, OverboardOnlyWhenTheLocalBodyGoesIn) {
+    struct Case {
+        const char* name;
+        uint64_t actor, target;
+        uint8_t detail;
+        bool notice;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"own fall into the sea", 0, kMe, 0, true},
+             {"thrown by the kraken", 0, kMe, 200, true},
+             {"worker douses building kMe", kGrim, kMe, 1, false},
+             {"own bucket filled", kMe, 0, 1, false},
+             {"another warrior falls in", 0, kUlla, 0, false},
+         }) {
+        CpRig r;
+        r.event(CombatEventKind::WaterSplash, c.actor, c.target, c.detail, 0.0f);
+        EXPECT_EQ(r.feed.size(), c.notice ? 1u : 0u) << c.name;
+        if (c.notice && !r.feed.empty()) EXPECT_EQ(r.feed[0].text, "OVERBOARD IN OPEN SEA!") << c.name;
+    }
 }
 
 TEST(CombatPresentation, PoolCountsOfTheBursts) {

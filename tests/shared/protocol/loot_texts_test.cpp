@@ -5,11 +5,9 @@
 namespace tw {
 namespace {
 
-TEST(LootNoticeTexts, FeedLineAndBanners) {
+TEST(LootNoticeTexts, FeedLine) {
     LootNoticeMsg m;
     EXPECT_EQ(loot_notice_feed_line(m), "");
-    EXPECT_EQ(loot_notice_banner(m).title, "");
-
     m.gold = 12;
     m.bone_dust = 3;
     m.cut_stone = 1;
@@ -17,21 +15,6 @@ TEST(LootNoticeTexts, FeedLineAndBanners) {
     m.relic_name = "Ninth Lantern";
     EXPECT_EQ(loot_notice_feed_line(m),
               "+12 Gold  +3 Bone-Dust  +1 Cut Stone  SeaChart(Drowned Reach)  Relic: Ninth Lantern");
-    EXPECT_EQ(loot_notice_banner(m).title, "SPOILS CLAIMED");
-
-    struct Case {
-        bool exit_unlocked, extracted, spoils_lost;
-        const char* title;
-    };
-    for (const Case& c : {Case{true, false, false, ""},
-                          Case{false, true, false, "EXTRACTED FROM THE AETHER SANCTUM!"},
-                          Case{true, true, true, "FALLEN IN THE ELEMENTAL CRYPT - SPOILS LOST"}}) {
-        m.exit_unlocked = c.exit_unlocked;
-        m.extracted = c.extracted;
-        m.spoils_lost = c.spoils_lost;
-        EXPECT_EQ(loot_notice_banner(m).title, c.title);
-    }
-    EXPECT_EQ(loot_notice_banner(m).subtitle, "Awakened back in Crypt with zero satchel loot.");
 }
 
 TEST(LootRollTexts, OutcomeAndWaitingLines) {
