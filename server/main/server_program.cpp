@@ -18,6 +18,7 @@
 #include "server/main/backend_bridge.h"
 #include "server/main/enet_admission.h"
 #include "server/main/enet_thread.h"
+#include "server/main/input_pacer.h"
 #include "server/main/client_dispatch.h"
 #include "server/main/log_text.h"
 #include "server/main/refusal_tally.h"
@@ -86,6 +87,7 @@ struct Server {
     std::vector<std::unique_ptr<EnetThread>> nets;
     std::vector<EnetInbound> enet_inbound;
     WsThread ws;  // owns the WebSocket sockets on its own thread
+    InputPacer input_pacer;  // client inputs waiting for their tick
     bool ws_started = false;
     RtcServer rtc;
     bool rtc_started = false;
@@ -267,6 +269,7 @@ void Server::apply_exit_when_empty() {
 
 void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms) {
     DispatchReplies out;
+    out.input_pacer = &input_pacer;
     const uint64_t now_ms = static_cast<uint64_t>(now_ns() / 1'000'000);
     tw::dispatch_client_message(hub, player, data, len, rtt_ms, now_ms, out);
     for (const auto& [to, bytes] : out.to_player) send_to_player(to, bytes);
@@ -341,6 +344,7 @@ void Server::handle_enet_events() {
                                 static_cast<unsigned long long>(it->second.player));
                     std::fflush(stdout);
                     hub.remove_player(it->second.player);
+                    input_pacer.forget(it->second.player);
                     enet_conn_of_player.erase(it->second.player);
                     enet_players.erase(it);
                 }
@@ -393,6 +397,7 @@ void Server::service_ws() {
                     std::printf("[server] Web player %llu disconnected\n", static_cast<unsigned long long>(it->second));
                     std::fflush(stdout);
                     hub.remove_player(it->second);
+                    input_pacer.forget(it->second);
                     ws_conn_of_player.erase(it->second);
                     ws_players.erase(it);
                 }
@@ -536,6 +541,11 @@ void Server::run_tick(int64_t t_tick) {
     if (!cfg.mesh_ctl_file.empty() && hub.hub_tick() % kMeshControlEveryTicks == 0) {
         hub.process_mesh_control_file(cfg.mesh_ctl_file);
     }
+    // This tick's inputs, one per player, just before the step that uses them.
+    input_pacer.release_tick([this](uint64_t player, const ClientInputMsg& m, uint16_t rtt) {
+        hub.apply_player_input(player, m);
+        hub.set_player_ping(player, rtt);
+    });
     hub.step(0);
     sync.begin_handover();
     pump_owed_items(bridge, hub, sync, false);
