@@ -200,6 +200,11 @@ struct ClientSession {
     std::array<InputHistoryEntry, kInputHistorySize> history{};
     uint32_t next_input_seq = 1;
     double input_accumulator_s = 0.0;
+    // Frame time the input ticks could not keep up with: frames longer than
+    // two ticks (their inputs leave late), and whole ticks the cap discarded
+    // (never sent). Either can leave the server a tick without a new input.
+    uint64_t slow_input_frames = 0;
+    uint64_t input_ticks_lost = 0;
     CrewInvite crew;
     ServerPanelState panels;
     VoiceState voice;

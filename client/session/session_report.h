@@ -14,7 +14,7 @@ namespace tw {
 // snap_drop_pct=... jitter_p95_ms=... rtt_ms=... delay_ms=...
 // extrapolation_starts=... rx_kbps=... tx_kbps=... snapshots=... drops=... buffered=...
 // corrections=... correction_max_mm=... corrections_steps=... (prediction_corrections.h; the last counts those
-// of a server that stepped other than one tick per input)"
+// of a server that stepped other than one tick per input) slow_input_frames=... input_ticks_lost=..."
 std::string format_session_figures(const ClientSession& s);
 
 // The telemetry snapshot with the peer's figures, as the classification takes it.
