@@ -60,7 +60,7 @@ void note_correction_residual(PredictionCorrections& c, const Vec3& replayed, co
 }
 
 std::string correction_log_line(PredictionCorrections& c, const CorrectionFinding& f, uint32_t tick, uint32_t ack,
-                                double now_s) {
+                                const Vec3& where, double now_s) {
     if (!f.corrected) return {};
     if (c.window_start_s < 0.0 || now_s - c.window_start_s >= kCorrectionLogWindowS) {
         c.window_start_s = now_s;
@@ -72,8 +72,9 @@ std::string correction_log_line(PredictionCorrections& c, const CorrectionFindin
     }
     ++c.window_lines;
     char buf[256];
-    std::snprintf(buf, sizeof buf, "[predict] correction %.1f mm at tick %u (ack %u, step gap %d): %s", f.mm, tick,
-                  ack, static_cast<int>(f.step_gap), correction_cause_text(f.cause));
+    std::snprintf(buf, sizeof buf,
+                  "[predict] correction %.1f mm at tick %u (ack %u, step gap %d) near (%.1f, %.1f, %.1f): %s", f.mm,
+                  tick, ack, static_cast<int>(f.step_gap), where.x, where.y, where.z, correction_cause_text(f.cause));
     std::string line = buf;
     if (c.unlogged != 0) {
         line += " (" + std::to_string(c.unlogged) + " more not logged before it)";

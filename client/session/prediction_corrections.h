@@ -70,10 +70,12 @@ CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutc
 // After the smoothing: what of the replayed position is still to be shown.
 void note_correction_residual(PredictionCorrections& c, const Vec3& replayed, const Vec3& shown);
 
-// "[predict] correction 114.9 mm at tick 436 (ack 318): ..." for a finding,
-// or an empty text while the rate limit holds lines back.
+// "[predict] correction 114.9 mm at tick 436 (ack 318, step gap 1) near
+// (x, y, z): <cause>" for a finding, where is the server's position of the
+// warrior; an empty text for no correction or while the rate limit holds
+// lines back.
 std::string correction_log_line(PredictionCorrections& c, const CorrectionFinding& f, uint32_t tick, uint32_t ack,
-                                double now_s);
+                                const Vec3& where, double now_s);
 
 // Forgets the server bookkeeping and the residual (a new region, a fresh prediction).
 void reset_correction_tracking(PredictionCorrections& c);

@@ -308,7 +308,8 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
         p.anchor_valid = true;
     }
     note_correction_residual(s.corrections, st.pos, p.state.pos);
-    const std::string line = correction_log_line(s.corrections, finding, snap.tick, snap.ack_input_seq, s.clock);
+    const std::string line =
+        correction_log_line(s.corrections, finding, snap.tick, snap.ack_input_seq, own->pos, s.clock);
     if (!line.empty()) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);

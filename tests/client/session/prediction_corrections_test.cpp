@@ -61,7 +61,8 @@ TEST(PredictionCorrections, TheSmoothingsRemainderIsNoNewCorrection) {
         judge_correction(pc, ReconcileOutcome{13, 8, Vec3{0.072f, 0.0f, 0.03f}, false, false});
     EXPECT_TRUE(on_top.corrected);
     EXPECT_NEAR(on_top.mm, 30.0f, 1e-2f);
-    const CorrectionFinding frame = judge_correction(pc, ReconcileOutcome{14, 9, Vec3{0.072f, 0.0f, 0.0f}, true, false});
+    const CorrectionFinding frame =
+        judge_correction(pc, ReconcileOutcome{14, 9, Vec3{0.072f, 0.0f, 0.0f}, true, false});
     EXPECT_NEAR(frame.mm, 72.0f, 1e-2f);
     EXPECT_EQ(pc.count, 3u);
     EXPECT_NEAR(pc.max_mm, 100.0f, 1e-3f);
@@ -77,16 +78,19 @@ TEST(PredictionCorrections, LogLinesNameTheCauseAndAreRateLimited) {
     f.mm = 95.25f;
     f.cause = CorrectionCause::RepeatedInput;
     f.step_gap = 1;
-    EXPECT_EQ(correction_log_line(pc, f, 436, 318, 5.0),
-              "[predict] correction 95.2 mm at tick 436 (ack 318, step gap 1): the server stepped ticks without a new "
-              "input");
-    for (int k = 1; k < kCorrectionLinesPerWindow; ++k) EXPECT_FALSE(correction_log_line(pc, f, 437, 319, 5.1).empty());
-    EXPECT_TRUE(correction_log_line(pc, f, 438, 320, 5.2).empty()) << "over the window's lines";
-    EXPECT_TRUE(correction_log_line(pc, f, 439, 321, 5.9).empty());
-    const std::string next = correction_log_line(pc, f, 440, 322, 6.0);
+    const Vec3 at{-26.14f, 14.98f, -139.92f};
+    EXPECT_EQ(correction_log_line(pc, f, 436, 318, at, 5.0),
+              "[predict] correction 95.2 mm at tick 436 (ack 318, step gap 1) near (-26.1, 15.0, -139.9): the server "
+              "stepped ticks without a new input");
+    for (int k = 1; k < kCorrectionLinesPerWindow; ++k) {
+        EXPECT_FALSE(correction_log_line(pc, f, 437, 319, at, 5.1).empty());
+    }
+    EXPECT_TRUE(correction_log_line(pc, f, 438, 320, at, 5.2).empty()) << "over the window's lines";
+    EXPECT_TRUE(correction_log_line(pc, f, 439, 321, at, 5.9).empty());
+    const std::string next = correction_log_line(pc, f, 440, 322, at, 6.0);
     EXPECT_NE(next.find("(2 more not logged before it)"), std::string::npos) << next;
     CorrectionFinding small;
-    EXPECT_TRUE(correction_log_line(pc, small, 441, 323, 9.0).empty()) << "no correction, no line";
+    EXPECT_TRUE(correction_log_line(pc, small, 441, 323, at, 9.0).empty()) << "no correction, no line";
 }
 
 }  // namespace
