@@ -305,11 +305,16 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
 
 int run_input_ticks(ClientSession& s, HeldControls& held, double frame_dt) {
     const double step = std::clamp(std::isfinite(frame_dt) ? frame_dt : 0.0, kFrameDtMinS, kFrameDtMaxS);
-    s.input_accumulator_s = std::min(s.input_accumulator_s + step, kInputAccumulatorCapS);
+    const double due = s.input_accumulator_s + step;
+    s.input_accumulator_s = std::min(due, kInputAccumulatorCapS);
+    if (s.welcomed) {
+        if (step > kSlowInputFrameTicks * kTickS) ++s.slow_input_frames;
+        if (due > kInputAccumulatorCapS) s.input_ticks_lost += static_cast<uint64_t>((due - kInputAccumulatorCapS) / kTickS);
+    }
     int built = 0;
     for (int pass = 0; pass < kMaxInputTicksPerFrame && s.input_accumulator_s >= kTickS; ++pass) {
         s.input_accumulator_s -= kTickS;
-        if (!s.connected || !s.welcomed || s.peer == nullptr) continue;
+        if (!s.connected || !s.welcomed || (s.peer == nullptr && !s.external_send)) continue;
         run_one_input_tick(s, held);
         ++built;
     }

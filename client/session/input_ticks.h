@@ -18,6 +18,7 @@ inline constexpr double kInputAccumulatorCapS = 3.0 * kTickS;
 inline constexpr int kMaxInputTicksPerFrame = 3;
 inline constexpr double kFrameDtMinS = 0.0005;
 inline constexpr double kFrameDtMaxS = 0.1;
+inline constexpr double kSlowInputFrameTicks = 2.0;  // a frame longer than this many ticks counts as slow
 
 // Extra button bits of the message.
 inline constexpr uint16_t kButtonInteractHeld = 0x80;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "client/session/session_report.h"
 #include "shared/character/mount_rig.h"
@@ -222,10 +223,14 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     const ReraTuning tuning = replay_tuning(s);
     const CombatantBag* bag = s.current.held ? &s.current.snapshot.equipped_items : nullptr;
     bool replayed = false;
+    bool history_missing = false;
     for (uint32_t i = snap.ack_input_seq + 1; i != s.next_input_seq && i - snap.ack_input_seq <= kInputHistorySize;
          ++i) {
         const InputHistoryEntry& e = s.history[i % kInputHistorySize];
-        if (e.seq != i) continue;
+        if (e.seq != i) {
+            history_missing = true;
+            continue;
+        }
         if (!replayed) {
             drivers = e.drivers;  // the driver states the first unacknowledged input started from
             queued = e.queued_attack;
@@ -248,6 +253,8 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
 
     // 10. The first prediction adopts the server's state.
     if (!p.valid) {
+        reset_correction_tracking(s.corrections);
+        judge_correction(s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, Vec3{}, false, false});
         p.state = st;
         p.valid = true;
         p.anchor_valid = mounted;
@@ -278,6 +285,9 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     classify_reconciled(s, snap.tick, false, frame_changed || !std::isfinite(error) ? 0.0f : error * 1000.0f,
                         replayed, prev_code != new_code);
 
+    const CorrectionFinding finding = judge_correction(
+        s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, d, frame_changed, history_missing});
+
     p.state = st;
     if (error < kSnapDistanceM && st.mount_id == old.mount_id) {
         p.state.pos = old.pos + (st.pos - old.pos) * kSmoothFactor;
@@ -296,6 +306,13 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     if (mounted && !(p.anchor_valid && p.anchor.mount_id == mount_rec.mount_id)) {
         p.anchor = p.mount;
         p.anchor_valid = true;
+    }
+    note_correction_residual(s.corrections, st.pos, p.state.pos);
+    const std::string line =
+        correction_log_line(s.corrections, finding, snap.tick, snap.ack_input_seq, own->pos, s.clock);
+    if (!line.empty()) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
     }
 }
 

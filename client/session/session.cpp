@@ -79,6 +79,7 @@ ArenaId session_current_arena(const ClientSession& s) {
 }
 
 telemetry::ClientTransportKind session_transport(const ClientSession& s) {
+    if (s.external_send) return telemetry::ClientTransportKind::WSFallback30Hz;
     return s.peer != nullptr ? telemetry::ClientTransportKind::ENetUDP : telemetry::ClientTransportKind::LocalSim;
 }
 
@@ -166,7 +167,9 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
 }
 
 bool send_message(ClientSession& s, const std::vector<uint8_t>& bytes, bool reliable) {
-    if (bytes.empty() || !s.connected || s.peer == nullptr) return false;
+    if (bytes.empty() || !s.connected) return false;
+    if (s.external_send) return s.external_send(bytes, reliable);
+    if (s.peer == nullptr) return false;
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (p == nullptr) return false;
     if (enet_peer_send(s.peer, reliable ? kChannelReliable : kChannelUnreliable, p) != 0) {

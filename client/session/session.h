@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "client/session/local_effects.h"
 #include "client/session/net_telemetry.h"
 #include "client/session/playout.h"
+#include "client/session/prediction_corrections.h"
 #include "shared/character/locomotion_prediction.h"
 #include "shared/martial/combat_prediction.h"
 #include "shared/protocol/records.h"
@@ -156,6 +158,11 @@ struct ClientSession {
     // Connection.
     ENetHost* host = nullptr;
     ENetPeer* peer = nullptr;
+    // Another transport in place of the ENet peer (the headless driver's
+    // WebSocket link): when set, the senders hand their bytes to it and the
+    // input ticks run without a peer. Its owner feeds what it receives to
+    // handle_server_packet and keeps `connected`.
+    std::function<bool(const std::vector<uint8_t>& bytes, bool reliable)> external_send;
     std::string server_host = "127.0.0.1";
     uint16_t server_port = kDefaultGamePort;
     bool auto_server = false;
@@ -189,9 +196,15 @@ struct ClientSession {
     LevelState level;
     FloraState flora;
     PredictionState pred;
+    PredictionCorrections corrections;  // what the reconciliation corrected, and why
     std::array<InputHistoryEntry, kInputHistorySize> history{};
     uint32_t next_input_seq = 1;
     double input_accumulator_s = 0.0;
+    // Frame time the input ticks could not keep up with: frames longer than
+    // two ticks (their inputs leave late), and whole ticks the cap discarded
+    // (never sent). Either can leave the server a tick without a new input.
+    uint64_t slow_input_frames = 0;
+    uint64_t input_ticks_lost = 0;
     CrewInvite crew;
     ServerPanelState panels;
     VoiceState voice;

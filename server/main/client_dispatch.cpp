@@ -32,8 +32,12 @@ DispatchRefusal decode_then(const uint8_t* data, size_t len, Act&& act) {
 }
 
 DispatchRefusal on_input(RegionManager& hub, uint64_t player, const uint8_t* d, size_t n, uint16_t rtt, uint64_t,
-                         DispatchReplies&) {
+                         DispatchReplies& out) {
     return decode_then<ClientInputMsg, deserialize_input>(d, n, [&](const ClientInputMsg& m) {
+        if (out.input_pacer != nullptr) {
+            out.input_pacer->push(player, m, rtt);
+            return;
+        }
         hub.apply_player_input(player, m);
         hub.set_player_ping(player, rtt);
     });

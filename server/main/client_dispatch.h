@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/hub/region_manager.h"
+#include "server/main/input_pacer.h"
 #include "server/main/message_refusals.h"
 #include "shared/protocol/social_messages.h"
 #include "shared/protocol/wire.h"
@@ -26,6 +27,9 @@ struct DispatchReplies {
     std::vector<RegionBroadcast> to_region;                            // reliable, to a region's players
     std::vector<std::pair<uint64_t, VoiceFrameMsg>> voice;              // unreliable relays
     std::string log_line;                                               // printed and flushed when not empty
+    // When set, a client input waits here for its tick (input_pacer.h)
+    // instead of reaching the hub at once.
+    InputPacer* input_pacer = nullptr;
 };
 
 // Decodes one message from an admitted client and performs it.

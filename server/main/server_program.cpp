@@ -20,6 +20,7 @@
 #include "server/main/backend_bridge.h"
 #include "server/main/enet_admission.h"
 #include "server/main/enet_thread.h"
+#include "server/main/input_pacer.h"
 #include "server/main/client_dispatch.h"
 #include "server/main/log_text.h"
 #include "server/main/peer_conduct.h"
@@ -90,6 +91,7 @@ struct Server {
     std::vector<std::unique_ptr<EnetThread>> nets;
     std::vector<EnetInbound> enet_inbound;
     WsThread ws;  // owns the WebSocket sockets on its own thread
+    InputPacer input_pacer;  // client inputs waiting for their tick
     bool ws_started = false;
     RtcServer rtc;
     bool rtc_started = false;
@@ -280,6 +282,7 @@ void Server::apply_exit_when_empty() {
 
 void Server::dispatch_client_message(uint64_t player, const uint8_t* data, size_t len, uint16_t rtt_ms) {
     DispatchReplies out;
+    out.input_pacer = &input_pacer;
     const int64_t now_ms = now_ns() / 1'000'000;
     const ConductVerdict v =
         dispatch_with_conduct(hub, conduct[player], message_refusals, player, data, len, rtt_ms, now_ms, out);
@@ -332,6 +335,7 @@ void Server::cut_off(uint64_t player) {
 // the lines its last moments left out of the log.
 void Server::forget_player(uint64_t player) {
     hub.remove_player(player);
+    input_pacer.forget(player);
     if (auto c = conduct.find(player); c != conduct.end()) {
         const std::string summary = suppressed_summary(c->second, player);
         if (!summary.empty()) {
@@ -615,6 +619,11 @@ void Server::run_tick(int64_t t_tick) {
     if (!cfg.mesh_ctl_file.empty() && hub.hub_tick() % kMeshControlEveryTicks == 0) {
         hub.process_mesh_control_file(cfg.mesh_ctl_file);
     }
+    // This tick's inputs, one per player, just before the step that uses them.
+    input_pacer.release_tick([this](uint64_t player, const ClientInputMsg& m, uint16_t rtt) {
+        hub.apply_player_input(player, m);
+        hub.set_player_ping(player, rtt);
+    });
     hub.step(0);
     sync.begin_handover();
     pump_owed_items(bridge, hub, sync, false);

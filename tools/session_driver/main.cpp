@@ -5,6 +5,7 @@
 //
 //   tw_session_driver --host 127.0.0.1 --port 19720 --seconds 10
 //   tw_session_driver --solo [--port P] [--server-bin PATH] --seconds 10
+//   tw_session_driver --ws --host 127.0.0.1 --port 19721 --seconds 10   (the server's WebSocket port)
 //
 // Options: --fps N (frame rate, default 60), --script walk|idle (default walk:
 // forward, turning, strafing and a stop in the last second), --name NAME.
@@ -21,6 +22,7 @@
 #include "client/session/input_ticks.h"
 #include "client/session/session.h"
 #include "client/session/session_report.h"
+#include "ws_link.h"
 
 namespace {
 
@@ -57,11 +59,14 @@ int main(int argc, char** argv) {
     double fps = 60.0;
     tw::ControlScript script = tw::ControlScript::Walk;
     bool solo = false;
+    bool ws = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
         if (a == "--solo") {
             solo = true;
+        } else if (a == "--ws") {
+            ws = true;
         } else if (a == "--host" && has_value) {
             host = argv[++i];
         } else if (a == "--port" && has_value) {
@@ -99,11 +104,25 @@ int main(int argc, char** argv) {
         std::printf("[feed] %s\n", text.c_str());
         std::fflush(stdout);
     };
-    if (!tw::init_session_host(s)) {
-        std::fprintf(stderr, "[driver] ENet host could not be created\n");
-        return 1;
+    tw::driver::WsLink link;
+    if (ws) {
+        // The same session over the WebSocket port: connected once the
+        // handshake is done, the hello first, as on an ENet connect.
+        if (solo || !link.connect(host, port, 5000)) {
+            std::fprintf(stderr, "[driver] no WebSocket connection to %s:%u\n", host.c_str(), port);
+            return 1;
+        }
+        s.external_send = [&link](const std::vector<uint8_t>& bytes, bool) { return link.send(bytes); };
+        s.connected = true;
+        tw::send_hello(s);
+    } else {
+        if (!tw::init_session_host(s)) {
+            std::fprintf(stderr, "[driver] ENet host could not be created\n");
+            return 1;
+        }
+        tw::start_connection_to(s, host, port, solo);
     }
-    tw::start_connection_to(s, host, port, solo);
+    const auto on_message = [&s](const uint8_t* data, size_t len) { tw::handle_server_packet(s, data, len); };
 
     tw::HeldControls held;
     tw::PlayoutFrame frame;
@@ -120,7 +139,11 @@ int main(int argc, char** argv) {
         last = now;
         s.clock = now - start;
         s.frame_ms = static_cast<float>(dt * 1000.0);
-        tw::poll_network(s, dt);
+        if (!ws) {
+            tw::poll_network(s, dt);
+        } else if (!link.poll(on_message)) {
+            s.connected = s.welcomed = false;
+        }
         if (s.welcomed && welcomed_at < 0.0) welcomed_at = now;
         if (welcomed_at < 0.0 && now - start > wait_limit_s) break;
         const double t = welcomed_at < 0.0 ? 0.0 : now - welcomed_at;

@@ -101,22 +101,37 @@ std::vector<std::string> join_args(uint16_t port, const std::vector<std::string>
     return a;
 }
 
+// The walk of the agreement test: 15 s from the welcome, then standing still
+// until the exit (at least 2 s more at 60 frames a second).
+const std::vector<std::string> kLoopbackWalk = {"--script", "walk", "--script-seconds", "15", "--exit-after-frames",
+                                                "1140", "--target-fps", "60", "--no-world"};
+
 TEST_F(ClientJoin, ScriptedWalkPredictionAgreesWithTheServer) {
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
-    const test::RunResult r = test::run_client(join_args(srv.port, kWalkRun), {}, home_);
+    const test::RunResult r = test::run_client(join_args(srv.port, kLoopbackWalk), {}, home_);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const auto f = session_figures(r.out);
     ASSERT_EQ(f.count("have_server"), 1u) << r.out;
     EXPECT_EQ(f.at("have_server"), 1.0) << r.out;
-    EXPECT_GT(f.at("welcomed_s"), 11.0) << r.out;  // the walk ran to its end
+    EXPECT_GT(f.at("welcomed_s"), 16.0) << r.out;  // the walk ran to its end
     // Standing still at the end, prediction and server meet; during the walk
     // corrections stay below the snap (a window starved of CPU for more than
     // three ticks may cost a rare snap, never a run of them).
     EXPECT_LT(f.at("error_m"), 0.05) << r.out;
     EXPECT_LE(f.at("hard_snaps"), 2.0) << r.out;
     EXPECT_LT(f.at("pred_err_p95_mm"), 1400.0) << r.out;
+    // The server steps every input once, one a tick: a correction for a tick
+    // stepped without a new input, or with two, comes only from a window
+    // that fell behind (a frame longer than two ticks, or ticks lost to the
+    // three-a-frame cap), never from a steady 60 frames a second.
+    ASSERT_EQ(f.count("corrections_steps"), 1u) << r.out;
+    std::printf("[walk] corrections=%.0f (of them %.0f from the server's steps) largest %.1f mm; slow frames %.0f, "
+                "ticks lost %.0f\n",
+                f.at("corrections"), f.at("corrections_steps"), f.at("correction_max_mm"), f.at("slow_input_frames"),
+                f.at("input_ticks_lost"));
+    EXPECT_LE(f.at("corrections_steps"), f.at("slow_input_frames") + f.at("input_ticks_lost") + 2.0) << r.out;
     // The telemetry's JSON names the transport (ENet).
     EXPECT_NE(r.out.find("[net] {\"transport\":1,"), std::string::npos) << r.out;
 }

@@ -97,6 +97,54 @@ TEST(SessionEndToEnd, DriverJoinsPredictsAndSendsSixtyInputsASecond) {
     EXPECT_LT(num(f, "pred_err_p95_mm"), 1400.0) << out;
 }
 
+// A 15 s walk on loopback over each transport: the server steps every input
+// once, one a tick, so the prediction is corrected for a tick without a new
+// input (or with two) only where the driver itself fell behind; the rest
+// ("the server's step came out differently") is the collision or combat the
+// client does not predict. Each correction is logged with its cause.
+TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
+    TW_NEED_PROGRAMS();
+    RunningServer srv;
+    ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
+    struct Transport {
+        const char* name;
+        std::vector<std::string> args;
+        double snapshots_a_second;  // WebSocket clients get every second tick
+    };
+    const Transport transports[] = {
+        {"ENet", {"--port", std::to_string(srv.port)}, 60.0},
+        {"WebSocket", {"--ws", "--port", std::to_string(srv.port + 1)}, 30.0},
+    };
+    for (const Transport& t : transports) {
+        std::vector<std::string> args = {"--host", "127.0.0.1", "--seconds", "15", "--script", "walk"};
+        args.insert(args.end(), t.args.begin(), t.args.end());
+        Child driver;
+        ASSERT_TRUE(driver.start(TW_SESSION_DRIVER_BIN, args)) << t.name;
+        ASSERT_TRUE(driver.wait_exit(90000)) << t.name;
+        const std::string out = driver.out();
+        EXPECT_EQ(driver.status, 0) << t.name << "\n" << out;
+        const auto f = driver_figures(out);
+        EXPECT_EQ(num(f, "welcomed"), 1.0) << t.name << "\n" << out;
+        EXPECT_GE(num(f, "snapshots"), 0.7 * 15.0 * t.snapshots_a_second) << t.name << "\n" << out;
+        EXPECT_LT(num(f, "error_m"), 0.05) << t.name << "\n" << out;
+        ASSERT_GE(num(f, "corrections_steps"), 0.0) << t.name << "\n" << out;
+        std::printf("[walk] %s: corrections=%.0f (of them %.0f from the server's steps) largest %.1f mm; slow frames "
+                    "%.0f, ticks lost %.0f\n",
+                    t.name, num(f, "corrections"), num(f, "corrections_steps"), num(f, "correction_max_mm"),
+                    num(f, "slow_input_frames"), num(f, "input_ticks_lost"));
+        EXPECT_LE(num(f, "corrections_steps"), num(f, "slow_input_frames") + num(f, "input_ticks_lost") + 2.0)
+            << t.name << "\n" << out;
+        // Every correction that was logged names its cause.
+        for (size_t at = out.find("[predict] correction "); at != std::string::npos;
+             at = out.find("[predict] correction ", at + 1)) {
+            const std::string line = out.substr(at, out.find('\n', at) - at);
+            const size_t cause = line.find("): ");
+            ASSERT_NE(cause, std::string::npos) << line;
+            EXPECT_GT(line.size(), cause + 10) << line;
+        }
+    }
+}
+
 TEST(SessionEndToEnd, SoloStartsTheServerBesideTheDriver) {
     TW_NEED_PROGRAMS();
     const std::filesystem::path beside =

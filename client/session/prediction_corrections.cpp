@@ -1,0 +1,91 @@
+#include "client/session/prediction_corrections.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace tw {
+
+namespace {
+
+float length_mm(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 1000.0f; }
+
+}  // namespace
+
+const char* correction_cause_text(CorrectionCause c) {
+    switch (c) {
+        case CorrectionCause::StepDiffers: return "the server's step came out differently";
+        case CorrectionCause::RepeatedInput: return "the server stepped ticks without a new input";
+        case CorrectionCause::FoldedInputs: return "the server took several inputs in one tick";
+        case CorrectionCause::MissingHistory: return "unacknowledged inputs were gone from the history";
+        case CorrectionCause::FrameChange: return "the warrior changed ship or mount";
+    }
+    return "unknown";
+}
+
+CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutcome& r) {
+    CorrectionFinding f;
+    if (c.have_last) {
+        const int32_t ticks = static_cast<int32_t>(r.tick - c.last_tick);
+        const int32_t inputs = static_cast<int32_t>(r.ack - c.last_ack);
+        f.step_gap = ticks - inputs;
+    }
+    // The residual was measured in the old frame; after a change of frame it
+    // means nothing and the whole difference counts.
+    const Vec3 fresh = r.frame_changed ? r.replayed_minus_old : r.replayed_minus_old - c.residual;
+    f.mm = length_mm(fresh);
+    if (!std::isfinite(f.mm)) f.mm = 0.0f;
+    if (r.frame_changed) {
+        f.cause = CorrectionCause::FrameChange;
+    } else if (r.history_missing) {
+        f.cause = CorrectionCause::MissingHistory;
+    } else if (f.step_gap > 0) {
+        f.cause = CorrectionCause::RepeatedInput;
+    } else if (f.step_gap < 0) {
+        f.cause = CorrectionCause::FoldedInputs;
+    }
+    f.corrected = f.mm >= kCorrectionReportMm;
+    if (f.corrected) {
+        ++c.count;
+        ++c.by_cause[static_cast<size_t>(f.cause)];
+        if (f.mm > c.max_mm) c.max_mm = f.mm;
+    }
+    c.have_last = true;
+    c.last_tick = r.tick;
+    c.last_ack = r.ack;
+    return f;
+}
+
+void note_correction_residual(PredictionCorrections& c, const Vec3& replayed, const Vec3& shown) {
+    c.residual = replayed - shown;
+}
+
+std::string correction_log_line(PredictionCorrections& c, const CorrectionFinding& f, uint32_t tick, uint32_t ack,
+                                const Vec3& where, double now_s) {
+    if (!f.corrected) return {};
+    if (c.window_start_s < 0.0 || now_s - c.window_start_s >= kCorrectionLogWindowS) {
+        c.window_start_s = now_s;
+        c.window_lines = 0;
+    }
+    if (c.window_lines >= kCorrectionLinesPerWindow) {
+        ++c.unlogged;
+        return {};
+    }
+    ++c.window_lines;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "[predict] correction %.1f mm at tick %u (ack %u, step gap %d) near (%.1f, %.1f, %.1f): %s", f.mm,
+                  tick, ack, static_cast<int>(f.step_gap), where.x, where.y, where.z, correction_cause_text(f.cause));
+    std::string line = buf;
+    if (c.unlogged != 0) {
+        line += " (" + std::to_string(c.unlogged) + " more not logged before it)";
+        c.unlogged = 0;
+    }
+    return line;
+}
+
+void reset_correction_tracking(PredictionCorrections& c) {
+    c.have_last = false;
+    c.residual = Vec3{};
+}
+
+}  // namespace tw

@@ -1,0 +1,83 @@
+#pragma once
+// What each reconciled snapshot corrected in the prediction of the own
+// warrior, and why.
+//
+// The error that the reconciliation measures includes what the smoothing of
+// earlier corrections has not shown yet (72 % of each correction is left for
+// the next snapshot). A correction here is only what this snapshot adds: the
+// replayed position against the old prediction, less that carried residual.
+// The cause comes from the server's bookkeeping: between two snapshots the
+// server ran (tick - previous tick) ticks and took (ack - previous ack)
+// inputs. When those differ it stepped a tick without a new input (the input
+// came late and the last one was stepped again) or gave several inputs one
+// tick, so its warrior is a step away from the client's one-step-per-input
+// replay. When they agree, the server's step itself came out differently.
+#include <cstdint>
+#include <string>
+
+#include "shared/base/math.h"
+
+namespace tw {
+
+inline constexpr float kCorrectionReportMm = 1.0f;  // smaller differences are float noise, not corrections
+inline constexpr int kCorrectionLinesPerWindow = 4; // log lines at most per window
+inline constexpr double kCorrectionLogWindowS = 1.0;
+
+enum class CorrectionCause : uint8_t {
+    StepDiffers = 0,    // inputs and ticks agree: the server's step gave another result
+    RepeatedInput = 1,  // the server ran ticks without a new input
+    FoldedInputs = 2,   // the server took several inputs in one tick
+    MissingHistory = 3, // an unacknowledged input was no longer in the history
+    FrameChange = 4,    // the warrior boarded, left a ship, mounted or dismounted
+};
+inline constexpr size_t kCorrectionCauseCount = 5;
+
+const char* correction_cause_text(CorrectionCause c);
+
+struct PredictionCorrections {
+    bool have_last = false;     // a snapshot was reconciled since the reset
+    uint32_t last_tick = 0;     // its server tick
+    uint32_t last_ack = 0;      // and the input it acknowledged
+    Vec3 residual{};            // the replayed position minus the smoothed one after it
+    uint64_t count = 0;         // corrections of kCorrectionReportMm or more
+    float max_mm = 0.0f;        // the largest of them
+    uint64_t by_cause[kCorrectionCauseCount] = {};
+    // Log rate limit: lines printed in the current window, and the ones held back.
+    double window_start_s = -1.0;
+    int window_lines = 0;
+    uint64_t unlogged = 0;
+};
+
+// One reconciled snapshot, as judge_correction reads it.
+struct ReconcileOutcome {
+    uint32_t tick = 0;
+    uint32_t ack = 0;
+    Vec3 replayed_minus_old{};  // the replayed position less the old prediction (new frame)
+    bool frame_changed = false;
+    bool history_missing = false;  // the replay skipped a slot that no longer held its input
+};
+
+struct CorrectionFinding {
+    bool corrected = false;     // at least kCorrectionReportMm
+    float mm = 0.0f;            // what this snapshot corrected
+    CorrectionCause cause = CorrectionCause::StepDiffers;
+    int32_t step_gap = 0;       // ticks run minus inputs taken since the last snapshot
+};
+
+// Judges one snapshot's correction, counts it, and remembers the tick and ack.
+CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutcome& r);
+
+// After the smoothing: what of the replayed position is still to be shown.
+void note_correction_residual(PredictionCorrections& c, const Vec3& replayed, const Vec3& shown);
+
+// "[predict] correction 114.9 mm at tick 436 (ack 318, step gap 1) near
+// (x, y, z): <cause>" for a finding, where is the server's position of the
+// warrior; an empty text for no correction or while the rate limit holds
+// lines back.
+std::string correction_log_line(PredictionCorrections& c, const CorrectionFinding& f, uint32_t tick, uint32_t ack,
+                                const Vec3& where, double now_s);
+
+// Forgets the server bookkeeping and the residual (a new region, a fresh prediction).
+void reset_correction_tracking(PredictionCorrections& c);
+
+}  // namespace tw

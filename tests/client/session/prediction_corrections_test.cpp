@@ -1,0 +1,97 @@
+#include "client/session/prediction_corrections.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+// Each row follows a snapshot at tick 100 that acknowledged input 40 with
+// nothing left to show.
+TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
+    struct Case {
+        const char* name;
+        ReconcileOutcome r;
+        bool corrected;
+        CorrectionCause cause;
+        int32_t gap;
+    };
+    const Vec3 step{0.0f, 0.0f, 0.095f};  // one input's travel at a run
+    const Case cases[] = {
+        {"one tick, one input, no difference", {101, 41, Vec3{}, false, false}, false, CorrectionCause::StepDiffers, 0},
+        {"half a millimetre is noise", {101, 41, Vec3{0.0005f, 0.0f, 0.0f}, false, false}, false,
+         CorrectionCause::StepDiffers, 0},
+        {"one tick, one input, another place", {101, 41, step, false, false}, true, CorrectionCause::StepDiffers, 0},
+        {"a tick without a new input", {101, 40, step, false, false}, true, CorrectionCause::RepeatedInput, 1},
+        {"two snapshots lost, three ticks, two inputs", {103, 42, step, false, false}, true,
+         CorrectionCause::RepeatedInput, 1},
+        {"two inputs in one tick", {101, 42, step, false, false}, true, CorrectionCause::FoldedInputs, -1},
+        {"a hole in the history", {101, 41, step, false, true}, true, CorrectionCause::MissingHistory, 0},
+        {"a ship boarded", {101, 40, step, true, false}, true, CorrectionCause::FrameChange, 1},
+        {"every second tick (WebSocket), two inputs", {102, 42, Vec3{}, false, false}, false,
+         CorrectionCause::StepDiffers, 0},
+    };
+    for (const Case& c : cases) {
+        PredictionCorrections pc;
+        judge_correction(pc, ReconcileOutcome{100, 40, Vec3{}, false, false});
+        const CorrectionFinding f = judge_correction(pc, c.r);
+        EXPECT_EQ(f.corrected, c.corrected) << c.name;
+        EXPECT_EQ(f.step_gap, c.gap) << c.name;
+        if (c.corrected) {
+            EXPECT_EQ(f.cause, c.cause) << c.name;
+        }
+        EXPECT_EQ(pc.count, c.corrected ? 1u : 0u) << c.name;
+        EXPECT_EQ(pc.by_cause[static_cast<size_t>(c.cause)], c.corrected ? 1u : 0u) << c.name;
+    }
+}
+
+// The smoothing leaves 72 % of a correction for later snapshots: when the
+// server agrees, that remainder is no new correction; a difference on top of
+// it is, and is measured without it; a change of frame counts in full.
+TEST(PredictionCorrections, TheSmoothingsRemainderIsNoNewCorrection) {
+    PredictionCorrections pc;
+    judge_correction(pc, ReconcileOutcome{10, 5, Vec3{}, false, false});
+    const CorrectionFinding first = judge_correction(pc, ReconcileOutcome{11, 6, Vec3{0.1f, 0.0f, 0.0f}, false, false});
+    EXPECT_TRUE(first.corrected);
+    EXPECT_NEAR(first.mm, 100.0f, 1e-3f);
+    note_correction_residual(pc, Vec3{1.1f, 0.0f, 0.0f}, Vec3{1.028f, 0.0f, 0.0f});
+    const CorrectionFinding carried =
+        judge_correction(pc, ReconcileOutcome{12, 7, Vec3{0.072f, 0.0f, 0.0f}, false, false});
+    EXPECT_FALSE(carried.corrected) << carried.mm;
+    const CorrectionFinding on_top =
+        judge_correction(pc, ReconcileOutcome{13, 8, Vec3{0.072f, 0.0f, 0.03f}, false, false});
+    EXPECT_TRUE(on_top.corrected);
+    EXPECT_NEAR(on_top.mm, 30.0f, 1e-2f);
+    const CorrectionFinding frame =
+        judge_correction(pc, ReconcileOutcome{14, 9, Vec3{0.072f, 0.0f, 0.0f}, true, false});
+    EXPECT_NEAR(frame.mm, 72.0f, 1e-2f);
+    EXPECT_EQ(pc.count, 3u);
+    EXPECT_NEAR(pc.max_mm, 100.0f, 1e-3f);
+    reset_correction_tracking(pc);
+    EXPECT_FALSE(pc.have_last);
+    EXPECT_EQ(pc.residual.x, 0.0f);
+}
+
+TEST(PredictionCorrections, LogLinesNameTheCauseAndAreRateLimited) {
+    PredictionCorrections pc;
+    CorrectionFinding f;
+    f.corrected = true;
+    f.mm = 95.25f;
+    f.cause = CorrectionCause::RepeatedInput;
+    f.step_gap = 1;
+    const Vec3 at{-26.14f, 14.98f, -139.92f};
+    EXPECT_EQ(correction_log_line(pc, f, 436, 318, at, 5.0),
+              "[predict] correction 95.2 mm at tick 436 (ack 318, step gap 1) near (-26.1, 15.0, -139.9): the server "
+              "stepped ticks without a new input");
+    for (int k = 1; k < kCorrectionLinesPerWindow; ++k) {
+        EXPECT_FALSE(correction_log_line(pc, f, 437, 319, at, 5.1).empty());
+    }
+    EXPECT_TRUE(correction_log_line(pc, f, 438, 320, at, 5.2).empty()) << "over the window's lines";
+    EXPECT_TRUE(correction_log_line(pc, f, 439, 321, at, 5.9).empty());
+    const std::string next = correction_log_line(pc, f, 440, 322, at, 6.0);
+    EXPECT_NE(next.find("(2 more not logged before it)"), std::string::npos) << next;
+    CorrectionFinding small;
+    EXPECT_TRUE(correction_log_line(pc, small, 441, 323, at, 9.0).empty()) << "no correction, no line";
+}
+
+}  // namespace
+}  // namespace tw
