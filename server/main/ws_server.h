@@ -44,7 +44,9 @@ using WsHttpHandler =
 // Upgraded sockets (players) and sockets still in their request (health
 // checks, scrapers, handshakes under way) have separate budgets, so that
 // neither kind can crowd out the other. A new socket past the request budget
-// pushes out the oldest unfinished one.
+// pushes out an unfinished one, first of the address that holds the most
+// (WsServer::eviction_victim): one address churning sockets only turns over
+// its own.
 constexpr size_t kWsMaxPlayerConnections = 32;
 constexpr size_t kWsMaxPendingConnections = 32;
 // Open sockets one address may hold at once (127.0.0.1 in sandbox mode is
@@ -98,6 +100,7 @@ public:
         bool closed = false;
         bool greeted = false;
         bool awaiting_http = false;      // a deferred HTTP request waits for its answer
+        bool request_started = false;    // some bytes have arrived
         uint32_t peer_addr = 0;          // IPv4, host byte order
         int64_t accepted_ms = 0;
         int64_t upgraded_ms = 0;
@@ -145,6 +148,11 @@ public:
 private:
     void accept_new(int64_t now_ms);
     bool admit_socket(int fd, uint32_t peer_addr, int64_t now_ms);
+    // The unfinished request that makes room when every request slot is
+    // taken: one of the address holding the most request slots, among those
+    // one that has sent nothing, then the oldest; null when every one is a
+    // complete request awaiting its answer.
+    ClientConn* eviction_victim(int64_t now_ms);
     void receive(ClientConn& c);
     // True when the connection was answered as plain HTTP.
     bool request_step(ClientConn& c, std::vector<WsEvent>& events, int64_t now_ms);
