@@ -258,17 +258,52 @@ namespace {
 // How readily an unfinished request gives up its slot to a newcomer; the
 // larger rank goes first.
 struct EvictionRank {
-    size_t address_requests = 0;  // request slots its address holds
-    bool silent = false;          // not one byte of its request has arrived
+    size_t address_demand = 0;  // its address's request slots plus its recent arrivals
+    bool silent = false;        // not one byte of its request has arrived
     int64_t age_ms = 0;
     bool operator<(const EvictionRank& o) const {
-        if (address_requests != o.address_requests) return address_requests < o.address_requests;
+        if (address_demand != o.address_demand) return address_demand < o.address_demand;
         if (silent != o.silent) return !silent;
         return age_ms < o.age_ms;
     }
 };
 
 }  // namespace
+
+void ws_roll_arrivals(WsAddressArrivals& a, int64_t now_ms) {
+    const int64_t since = now_ms - a.window_start_ms;
+    if (since < kWsArrivalWindow_ms) return;
+    a.last_window = since < 2 * kWsArrivalWindow_ms ? a.this_window : 0;
+    a.this_window = 0;
+    a.window_start_ms = now_ms - since % kWsArrivalWindow_ms;
+}
+
+void WsServer::note_arrival(uint32_t peer_addr, int64_t now_ms) {
+    WsAddressArrivals* slot = nullptr;
+    for (WsAddressArrivals& a : arrivals_) {
+        if (a.addr == peer_addr) {
+            slot = &a;
+            break;
+        }
+        // Otherwise a free entry, else the one whose window began longest ago.
+        if (slot == nullptr || (slot->addr != 0 && (a.addr == 0 || a.window_start_ms < slot->window_start_ms))) {
+            slot = &a;
+        }
+    }
+    if (slot->addr != peer_addr) *slot = WsAddressArrivals{peer_addr, now_ms, 0, 0};
+    ws_roll_arrivals(*slot, now_ms);
+    ++slot->this_window;
+}
+
+uint32_t WsServer::recent_arrivals(uint32_t peer_addr, int64_t now_ms) const {
+    for (const WsAddressArrivals& a : arrivals_) {
+        if (a.addr != peer_addr) continue;
+        WsAddressArrivals now = a;
+        ws_roll_arrivals(now, now_ms);
+        return now.this_window + now.last_window;
+    }
+    return 0;
+}
 
 WsServer::ClientConn* WsServer::eviction_victim(int64_t now_ms) {
     ClientConn* victim = nullptr;
@@ -277,8 +312,9 @@ WsServer::ClientConn* WsServer::eviction_victim(int64_t now_ms) {
         // A complete request waits only for the tick's answer and leaves on its own.
         if (c.closed || c.upgraded || c.awaiting_http) continue;
         EvictionRank r;
+        r.address_demand = recent_arrivals(c.peer_addr, now_ms);
         for (const ClientConn& o : clients_) {
-            r.address_requests += (!o.closed && !o.upgraded && o.peer_addr == c.peer_addr) ? 1 : 0;
+            r.address_demand += (!o.closed && !o.upgraded && o.peer_addr == c.peer_addr) ? 1 : 0;
         }
         r.silent = !c.request_started;
         r.age_ms = now_ms - c.accepted_ms;
@@ -297,6 +333,7 @@ bool WsServer::admit_socket(int fd, uint32_t peer_addr, int64_t now_ms) {
         from_address += c.peer_addr == peer_addr ? 1 : 0;
         pending += c.upgraded ? 0 : 1;
     }
+    note_arrival(peer_addr, now_ms);
     ClientConn probe;
     probe.peer_addr = peer_addr;
     const bool exempt = options_.exempt_loopback_address && peer_addr == kIpv4Loopback;

@@ -312,23 +312,27 @@ TEST(WsServer, RequestAndPlayerBudgetsAreSeparate) {
 
 constexpr uint32_t kLoopbackPeer(uint32_t last) { return (127u << 24) | last; }
 
-// Several addresses churn silent sockets, each within the per-address cap,
-// far past the request slots: they push out one another's sockets, never
-// the two requests of a quiet address that take their time to speak.
+// Sixteen addresses churn silent sockets, each within the per-address cap,
+// far past the request slots; in the middle of it a quiet address opens
+// three requests that take their time to speak (more slots than any
+// churning address holds at once): the churners push out one another's
+// sockets, never those three.
 TEST(WsServer, ChurningAddressesTurnOverOnlyTheirOwnRequestSlots) {
     RefusalTally tally;
     tally.set_log(nullptr);
     WsServerOptions o;
     o.refusals = &tally;
     Harness h(o);
-    const int health = tcp_connect_loopback(h.ws.port(), 2000);
-    const int player = tcp_connect_loopback(h.ws.port(), 2000);
-    ASSERT_GE(health, 0);
-    ASSERT_GE(player, 0);
-    h.pump(1);
-    constexpr uint32_t kChurnAddresses = 5;  // 40 sockets at once: more than the 32 request slots
+    constexpr uint32_t kChurnAddresses = 16;  // 128 sockets at once, 32 request slots
     std::vector<std::vector<int>> held(kChurnAddresses);
-    for (int round = 0; round < 120; ++round) {
+    std::vector<int> quiet;
+    for (int round = 0; round < 480; ++round) {
+        if (round == 160) {
+            for (int i = 0; i < 3; ++i) {
+                quiet.push_back(tcp_connect_loopback(h.ws.port(), 2000));
+                ASSERT_GE(quiet.back(), 0);
+            }
+        }
         const size_t a = static_cast<size_t>(round) % kChurnAddresses;
         if (held[a].size() == kWsPerAddressCap) {  // stay within the cap: the oldest goes
             close(held[a].front());
@@ -337,17 +341,73 @@ TEST(WsServer, ChurningAddressesTurnOverOnlyTheirOwnRequestSlots) {
         const int fd = tcp_connect_loopback_from(kLoopbackPeer(2 + static_cast<uint32_t>(a)), h.ws.port(), 2000);
         ASSERT_GE(fd, 0);
         held[a].push_back(fd);
-        h.pump(1);
+        h.ws.poll(h.batch);
     }
-    EXPECT_GT(tally.count(Refusal::WsPendingEvicted), 0u) << "the slots were full";
+    h.pump(2);
+    EXPECT_GT(tally.count(Refusal::WsPendingEvicted), 300u) << "the slots were full all along";
     EXPECT_EQ(tally.count(Refusal::WsAddressCap), 0u);
-    EXPECT_EQ(h.exchange(health, "GET /healthz HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
-    EXPECT_EQ(h.exchange(player, upgrade_request()).rfind("HTTP/1.1 101", 0), 0u);
+    EXPECT_EQ(h.exchange(quiet[0], "GET /healthz HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(h.exchange(quiet[1], "GET /healthz HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(h.exchange(quiet[2], upgrade_request()).rfind("HTTP/1.1 101", 0), 0u);
     for (const auto& fds : held) {
         for (int fd : fds) close(fd);
     }
-    close(health);
-    close(player);
+    for (int fd : quiet) close(fd);
+}
+
+// Addresses that opened their sockets long ago and hold them (their
+// arrivals have aged out) give up slots in the order of how many they hold;
+// a quiet address's two older requests stay.
+TEST(WsServer, HoldersPushOutTheirOwnOnceTheirArrivalsHaveAgedOut) {
+    WsServerOptions o;
+    o.loopback_only = true;
+    WsServer ws;
+    ASSERT_TRUE(ws.start(0, o));
+    std::vector<WsEvent> ev;
+    std::vector<int> quiet, holders;
+    for (int i = 0; i < 2; ++i) quiet.push_back(tcp_connect_loopback(ws.port(), 2000));
+    ws.poll(ev, 0);
+    // 8 + 8 + 8 + 6 = 30 more: every request slot is taken.
+    for (uint32_t a = 0; a < 4; ++a) {
+        for (size_t i = 0; i < (a == 3 ? 6u : kWsPerAddressCap); ++i) {
+            holders.push_back(tcp_connect_loopback_from(kLoopbackPeer(2 + a), ws.port(), 2000));
+        }
+    }
+    usleep(20000);
+    ws.poll(ev, 0);
+    ASSERT_EQ(ws.connection_count(), kWsMaxPendingConnections);
+    const int late = tcp_connect_loopback_from(kLoopbackPeer(9), ws.port(), 2000);
+    usleep(20000);
+    ws.poll(ev, 3 * kWsArrivalWindow_ms);
+    EXPECT_EQ(ws.connection_count(), kWsMaxPendingConnections);
+    // The server has closed its side (or not) by the time poll returns.
+    auto closed_by_server = [](int fd) {
+        char c;
+        return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    };
+    for (int fd : quiet) EXPECT_FALSE(closed_by_server(fd)) << "the quiet address's requests are still open";
+    int closed = 0;
+    for (size_t i = 0; i < holders.size(); ++i) closed += closed_by_server(holders[i]) ? 1 : 0;
+    EXPECT_EQ(closed, 1);
+    for (size_t i = 3 * kWsPerAddressCap; i < holders.size(); ++i) {
+        EXPECT_FALSE(closed_by_server(holders[i])) << "not one of the address holding six";
+    }
+    for (int fd : holders) close(fd);
+    for (int fd : quiet) close(fd);
+    close(late);
+}
+
+TEST(WsServer, ArrivalWindowsRollForward) {
+    struct Case { int64_t at_ms; uint32_t this_window, last_window; int64_t window_start_ms; };
+    // Three sockets counted in the window that began at 1000.
+    for (const Case& c : {Case{1999, 3, 0, 1000}, Case{2000, 0, 3, 2000}, Case{2999, 0, 3, 2000},
+                          Case{3000, 0, 0, 3000}, Case{7500, 0, 0, 7000}}) {
+        WsAddressArrivals a{kIpv4Loopback, 1000, 3, 9};
+        ws_roll_arrivals(a, c.at_ms);
+        EXPECT_EQ(a.this_window, c.this_window) << c.at_ms;
+        EXPECT_EQ(a.last_window, c.at_ms < 2000 ? 9u : c.last_window) << c.at_ms;
+        EXPECT_EQ(a.window_start_ms, c.window_start_ms) << c.at_ms;
+    }
 }
 
 // Within one address a request that has started to arrive outlives silent
