@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "shared/base/utf8_cut.h"
+#include "shared/base/utf8_text.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw::hud {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "client/render/dust_light.h"
-#include "shared/base/utf8_cut.h"
+#include "shared/base/utf8_text.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combatant_fields.h"

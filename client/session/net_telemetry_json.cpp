@@ -6,39 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shared/base/utf8_text.h"
+
 namespace tw::telemetry {
 
 namespace {
 
 constexpr const char* kReplacementChar = "\xEF\xBF\xBD";  // U+FFFD
-
-// Length of the valid UTF-8 sequence starting at p (at most `left` bytes), 0 when invalid.
-size_t utf8_sequence(const unsigned char* p, size_t left) {
-    const unsigned char c = p[0];
-    size_t n = 0;
-    uint32_t min = 0;
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (n > left) return 0;
-    uint32_t cp = c & (0x7Fu >> n);
-    for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (p[i] & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
 
 // A small writer: keys and values appended in order, commas placed for us.
 class JsonOut {
@@ -116,7 +90,7 @@ void append_json_string(std::string& out, const char* text, size_t max_bytes) {
             std::snprintf(buf, sizeof buf, "\\u%04x", c);
             out += buf;
             ++i;
-        } else if (const size_t n = utf8_sequence(p + i, len - i); n > 0) {
+        } else if (uint32_t cp = 0; const size_t n = utf8_sequence_length(std::string_view(text + i, len - i), cp)) {
             out.append(text + i, n);
             i += n;
         } else {

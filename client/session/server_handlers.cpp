@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shared/base/utf8_cut.h"
+#include "shared/base/utf8_text.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/scene/sea_islands.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/interim/sim/interim_item_rules.h"
+#include "shared/base/utf8_text.h"
 #include "shared/character/weapons.h"
 
 namespace tw {
@@ -12,6 +13,9 @@ namespace {
 // Bone region of each of the twelve armour slot bytes.
 constexpr uint8_t kBoneRegionOfSlot[12] = {4, 1, 0, 0, 2, 3, 2, 3, 4, 5, 4, 5};
 constexpr uint8_t kSlotFormBit = 0x80;
+// Chat cleaning: bytes below a space, and DEL, are control characters.
+constexpr unsigned char kChatFirstPrintable = 0x20;
+constexpr char kChatDelete = 0x7F;
 
 uint8_t bone_region(uint8_t slot_byte) {
     if ((slot_byte & kSlotFormBit) != 0) return static_cast<uint8_t>((slot_byte & 0x7F) % 6);
@@ -141,13 +145,27 @@ std::string loot_item_short_name(const InventoryItem& item) {
 std::string sanitize_chat_text(std::string_view s, size_t max) {
     std::string out;
     out.reserve(std::min(s.size(), max));
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
+    while (!s.empty()) {
+        uint32_t cp = 0;
+        const size_t n = utf8_sequence_length(s, cp);
+        if (n == 0) {
+            s.remove_prefix(1);  // not UTF-8: the byte is dropped
+            continue;
+        }
+        const std::string_view character = s.substr(0, n);
+        s.remove_prefix(n);
+        if (n > 1) {
+            if (is_bidi_control(cp)) continue;
+            if (out.size() + n > max) break;  // a character is kept whole or not at all
+            out.append(character);
+            continue;
+        }
+        char c = character[0];
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-        else if (c < 32 || c == 127) continue;
+        else if (static_cast<unsigned char>(c) < kChatFirstPrintable || c == kChatDelete) continue;
         if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
         if (out.size() >= max) break;
-        out.push_back(static_cast<char>(c));
+        out.push_back(c);
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;

@@ -66,7 +66,11 @@ bool loot_items_match_for_collection(const InventoryItem& a, const InventoryItem
 std::string loot_item_short_name(const InventoryItem& item);
 
 // Chat cleaning: control bytes dropped (tab and line breaks as a space),
-// space runs folded, leading and trailing spaces removed, at most `max` bytes.
+// space runs folded, leading and trailing spaces removed, at most `max`
+// bytes. What comes out is always well-formed UTF-8: bytes that are not part
+// of a well-formed sequence and the bidirectional embedding, override and
+// isolate controls are dropped, and the cut at `max` keeps a character whole
+// or leaves it out.
 std::string sanitize_chat_text(std::string_view s, size_t max);
 // ASCII letters lowered byte by byte, equal lengths.
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);

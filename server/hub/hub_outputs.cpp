@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "server/hub/region_manager.h"
+#include "shared/base/utf8_text.h"
 
 namespace tw {
 
@@ -11,7 +12,17 @@ std::vector<RegionTransfer> RegionManager::drain_transfers() { return std::excha
 std::vector<RegionManager::PlayerPrivateEvent> RegionManager::drain_private_events() {
     return std::exchange(private_events, {});
 }
-std::vector<RegionManager::PlayerChatRelay> RegionManager::drain_chat_relays() { return std::exchange(chat_relays, {}); }
+// Whatever put a line into the queue (a player, another instance, a model's
+// reply, a backend text), every text leaves as well-formed UTF-8 without
+// bidirectional controls.
+std::vector<RegionManager::PlayerChatRelay> RegionManager::drain_chat_relays() {
+    for (PlayerChatRelay& c : chat_relays) {
+        utf8_scrub_in_place(c.relay.sender_name);
+        utf8_scrub_in_place(c.relay.sender_tag);
+        utf8_scrub_in_place(c.relay.text);
+    }
+    return std::exchange(chat_relays, {});
+}
 std::vector<RegionManager::PlayerQuestSync> RegionManager::drain_quest_syncs() { return std::exchange(quest_syncs, {}); }
 std::vector<RegionManager::PlayerLootNotice> RegionManager::drain_loot_notices() { return std::exchange(loot_notices, {}); }
 

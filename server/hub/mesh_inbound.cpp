@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "server/hub/region_manager.h"
+#include "shared/base/utf8_text.h"
 
 namespace tw {
 
@@ -336,7 +337,7 @@ void RegionManager::mesh_take_committed_player(const AuthorityTransferMsg& o, ui
     s.move_seq = had_route ? route_generation : std::max(s.move_seq + 1, o.authority_epoch);
     s.last_input_seq = 0;
     s.inputs_this_tick = 0;
-    s.display_name = o.name.substr(0, kCombatantNameCapacity - 1);
+    s.display_name = utf8_cut(o.name, kCombatantNameCapacity - 1);
     s.loadout = o.loadout;
     s.hello_received = true;
     s.kills = o.state.aux_word_a;

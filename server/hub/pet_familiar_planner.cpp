@@ -8,7 +8,7 @@
 
 #include "server/hub/npc_ai_http.h"
 #include "server/hub/npc_ai_planner.h"
-#include "shared/base/utf8_cut.h"
+#include "shared/base/utf8_text.h"
 
 namespace tw {
 

@@ -12,6 +12,7 @@
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"
 #include "server/hub/sync_json.h"
+#include "shared/base/utf8_text.h"
 #include "shared/character/armor_slots.h"
 #include "shared/protocol/combatant_fields.h"
 
@@ -167,7 +168,8 @@ WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, cons
     s.region_id = kHubRegionId;
     s.move_seq = 1;
     s.entity_id = c != nullptr ? c->entity_id : 0;
-    s.display_name = named ? std::string(name, strnlen(name, kHelloNameMax)) : std::string("Argonaut");
+    s.display_name = named ? utf8_cut(std::string_view(name, strnlen(name, kHelloNameMax + 1)), kHelloNameMax)
+                           : std::string("Argonaut");
     s.loadout = loadout;
     s.synced_loadout = loadout;
     s.session_key = make_session_key(server_instance_id, player_id, 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "server/interim/hub/interim_region_services.h"
+#include "server/hub/economy_rules.h"
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
 
@@ -73,10 +74,11 @@ void RegionManager::set_player_guild_context(uint64_t player_id, const std::stri
     if (s == nullptr) return;
     s->guild_id = key;
     s->guild_id_hash = guild_id;
-    s->guild_tag = name;
+    // The backend's guild name is shown beside the player's own: cleaned as a name is.
+    s->guild_tag = sanitize_chat_text(name, kChatNameMax);
     s->guild_rank = (!key.empty() && guild_id != 0) ? rank : kGuildRankMember;
     s->guild_officer = s->guild_rank < kGuildRankMember && guild_id != 0 && !key.empty();
-    if (ArenaSim* region = region_sim(s->region_id)) region->set_player_guild(player_id, guild_id, name);
+    if (ArenaSim* region = region_sim(s->region_id)) region->set_player_guild(player_id, guild_id, s->guild_tag);
 }
 
 void RegionManager::set_player_guild_role(uint64_t player_id, const std::string& key, bool command) {

@@ -17,6 +17,7 @@ const char* refusal_label(Refusal r) {
         case Refusal::WsUnmasked: return "ws_unmasked_frame";
         case Refusal::WsProtocol: return "ws_protocol_error";
         case Refusal::WsOversized: return "ws_oversized";
+        case Refusal::WsInvalidText: return "ws_invalid_text";
         case Refusal::EnetConnectRate: return "enet_connect_rate";
         case Refusal::EnetAddressCap: return "enet_address_cap";
         case Refusal::EnetHandshakeTimeout: return "enet_handshake_timeout";

@@ -24,6 +24,7 @@ enum class Refusal : uint8_t {
     WsUnmasked,            // a client frame without a mask (1002)
     WsProtocol,            // any other framing fault (1002)
     WsOversized,           // a frame or message past the size cap (1009)
+    WsInvalidText,         // a text message that is not well-formed UTF-8 (1007)
     EnetConnectRate,       // connects per second from one address or socket
     EnetAddressCap,        // peers from one address
     EnetHandshakeTimeout,  // a connect that never completed its handshake

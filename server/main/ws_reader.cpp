@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/main/ws_crypto.h"
+#include "shared/base/utf8_text.h"
 
 namespace tw {
 
@@ -15,6 +16,8 @@ constexpr uint8_t kMaskBit = 0x80;
 constexpr uint8_t kLengthMask = 0x7F;
 constexpr uint8_t kLength16 = 126;
 constexpr uint8_t kLength64 = 127;
+// RFC 6455 5.2: the most significant bit of a 64-bit length must be 0.
+constexpr uint64_t kLength64TopBit = uint64_t{1} << 63;
 constexpr size_t kMaskKeyBytes = 4;
 constexpr size_t kHandshakeKeyBytes = 16;
 
@@ -165,6 +168,9 @@ WsReadOutcome read_ws_frames(WsFrameReader& reader, const uint8_t* data, size_t 
             payload_len = 0;
             for (int i = 0; i < 8; ++i) payload_len = (payload_len << 8) | b[2 + i];
             header = 10;
+            if ((payload_len & kLength64TopBit) != 0) {
+                return refuse_ws_reader(o, kWsCloseProtocolError, Refusal::WsProtocol);
+            }
         }
         if (is_control(opcode) && (!fin || payload_len > kWsMaxControlPayload)) {
             return refuse_ws_reader(o, kWsCloseProtocolError, Refusal::WsProtocol);
@@ -184,9 +190,11 @@ WsReadOutcome read_ws_frames(WsFrameReader& reader, const uint8_t* data, size_t 
         const uint8_t* key = b + header;
         const uint8_t* p = key + kMaskKeyBytes;
         const size_t n = static_cast<size_t>(payload_len);
-        o.consumed += total;
-        ++o.frames;
-        if (opcode == kWsOpPong) continue;
+        if (opcode == kWsOpPong) {
+            o.consumed += total;
+            ++o.frames;
+            continue;
+        }
         if (opcode == kWsOpContinuation || (!fin && !is_control(opcode))) {
             if (opcode != kWsOpContinuation) {
                 reader.in_message = true;
@@ -196,7 +204,12 @@ WsReadOutcome read_ws_frames(WsFrameReader& reader, const uint8_t* data, size_t 
             const size_t at = reader.message.size();
             reader.message.resize(at + n);
             for (size_t i = 0; i < n; ++i) reader.message[at + i] = p[i] ^ key[i & 3];
+            o.consumed += total;
+            ++o.frames;
             if (!fin) continue;
+            if (reader.message_opcode == kWsOpText && !utf8_valid(reader.message.data(), reader.message.size())) {
+                return refuse_ws_reader(o, kWsCloseInvalidPayload, Refusal::WsInvalidText);
+            }
             out.push_back(WsInbound{reader.message_opcode, std::move(reader.message)});
             reader.message = {};
             reader.in_message = false;
@@ -206,6 +219,11 @@ WsReadOutcome read_ws_frames(WsFrameReader& reader, const uint8_t* data, size_t 
         in.opcode = opcode;
         in.payload.resize(n);
         for (size_t i = 0; i < n; ++i) in.payload[i] = p[i] ^ key[i & 3];
+        o.consumed += total;
+        ++o.frames;
+        if (opcode == kWsOpText && !utf8_valid(in.payload.data(), in.payload.size())) {
+            return refuse_ws_reader(o, kWsCloseInvalidPayload, Refusal::WsInvalidText);
+        }
         out.push_back(std::move(in));
         if (opcode == kWsOpClose) return o;  // nothing after a close is read
     }

@@ -26,6 +26,7 @@ enum WsCloseCode : uint16_t {
     kWsCloseNormal = 1000,
     kWsCloseGoingAway = 1001,
     kWsCloseProtocolError = 1002,
+    kWsCloseInvalidPayload = 1007,
     kWsClosePolicy = 1008,
     kWsCloseTooBig = 1009,
     kWsCloseTryAgainLater = 1013,
@@ -85,10 +86,11 @@ struct WsReadOutcome {
 // Reads whole client frames from data until max_frames were read, only part
 // of a frame is left, or a frame breaks the rules (then close_code says how to
 // close, and nothing after that frame is read). Every client frame must be
-// masked (1002); RSV bits, unknown opcodes, fragmented or long control frames
-// and continuations out of place are 1002; a frame or reassembled message
-// longer than max_message is 1009. Messages, pings and a close go to `out`;
-// pongs are dropped.
+// masked (1002); RSV bits, unknown opcodes, fragmented or long control frames,
+// continuations out of place and a 64-bit length with its top bit set are
+// 1002; a frame or reassembled message longer than max_message is 1009; a
+// whole text message that is not well-formed UTF-8 is 1007. Messages, pings
+// and a close go to `out`; pongs are dropped.
 WsReadOutcome read_ws_frames(WsFrameReader& reader, const uint8_t* data, size_t len, size_t max_frames,
                              size_t max_message, std::vector<WsInbound>& out);
 

@@ -56,6 +56,15 @@ std::string refusal_text(int status) {
            "\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
+// The short reason a close frame carries for a reader fault.
+const char* close_reason_text(uint16_t code) {
+    switch (code) {
+        case kWsCloseTooBig: return "message too big";
+        case kWsCloseInvalidPayload: return "invalid utf-8";
+        default: return "protocol error";
+    }
+}
+
 std::vector<uint8_t> close_frame(uint16_t code, std::string_view reason) {
     std::vector<uint8_t> body;
     body.push_back(static_cast<uint8_t>(code >> 8));
@@ -173,7 +182,10 @@ void WsServer::poll(std::vector<WsEvent>& events, int64_t now_ms) {
         if (c.closed) continue;
         const size_t before = c.recv_buf.size();
         receive(c);
-        if (c.recv_buf.size() != before) c.last_rx_ms = now_ms;
+        if (c.recv_buf.size() != before) {
+            c.last_rx_ms = now_ms;
+            c.request_started = true;
+        }
         if (!c.closed && !c.upgraded && !c.close_after_flush && !c.awaiting_http) {
             if (request_step(c, events, now_ms)) continue;
         } else if (!c.closed && c.upgraded && !c.close_after_flush) {
@@ -241,16 +253,87 @@ void WsServer::accept_new(int64_t now_ms) {
     }
 }
 
+namespace {
+
+// How readily an unfinished request gives up its slot to a newcomer; the
+// larger rank goes first.
+struct EvictionRank {
+    size_t address_demand = 0;  // its address's request slots plus its recent arrivals
+    bool silent = false;        // not one byte of its request has arrived
+    int64_t age_ms = 0;
+    bool operator<(const EvictionRank& o) const {
+        if (address_demand != o.address_demand) return address_demand < o.address_demand;
+        if (silent != o.silent) return !silent;
+        return age_ms < o.age_ms;
+    }
+};
+
+}  // namespace
+
+void ws_roll_arrivals(WsAddressArrivals& a, int64_t now_ms) {
+    const int64_t since = now_ms - a.window_start_ms;
+    if (since < kWsArrivalWindow_ms) return;
+    a.last_window = since < 2 * kWsArrivalWindow_ms ? a.this_window : 0;
+    a.this_window = 0;
+    a.window_start_ms = now_ms - since % kWsArrivalWindow_ms;
+}
+
+void WsServer::note_arrival(uint32_t peer_addr, int64_t now_ms) {
+    WsAddressArrivals* slot = nullptr;
+    for (WsAddressArrivals& a : arrivals_) {
+        if (a.addr == peer_addr) {
+            slot = &a;
+            break;
+        }
+        // Otherwise a free entry, else the one whose window began longest ago.
+        if (slot == nullptr || (slot->addr != 0 && (a.addr == 0 || a.window_start_ms < slot->window_start_ms))) {
+            slot = &a;
+        }
+    }
+    if (slot->addr != peer_addr) *slot = WsAddressArrivals{peer_addr, now_ms, 0, 0};
+    ws_roll_arrivals(*slot, now_ms);
+    ++slot->this_window;
+}
+
+uint32_t WsServer::recent_arrivals(uint32_t peer_addr, int64_t now_ms) const {
+    for (const WsAddressArrivals& a : arrivals_) {
+        if (a.addr != peer_addr) continue;
+        WsAddressArrivals now = a;
+        ws_roll_arrivals(now, now_ms);
+        return now.this_window + now.last_window;
+    }
+    return 0;
+}
+
+WsServer::ClientConn* WsServer::eviction_victim(int64_t now_ms) {
+    ClientConn* victim = nullptr;
+    EvictionRank worst{};
+    for (ClientConn& c : clients_) {
+        // A complete request waits only for the tick's answer and leaves on its own.
+        if (c.closed || c.upgraded || c.awaiting_http) continue;
+        EvictionRank r;
+        r.address_demand = recent_arrivals(c.peer_addr, now_ms);
+        for (const ClientConn& o : clients_) {
+            r.address_demand += (!o.closed && !o.upgraded && o.peer_addr == c.peer_addr) ? 1 : 0;
+        }
+        r.silent = !c.request_started;
+        r.age_ms = now_ms - c.accepted_ms;
+        if (victim == nullptr || worst < r) {
+            victim = &c;
+            worst = r;
+        }
+    }
+    return victim;
+}
+
 bool WsServer::admit_socket(int fd, uint32_t peer_addr, int64_t now_ms) {
     size_t from_address = 0, pending = 0;
-    ClientConn* oldest_pending = nullptr;
-    for (ClientConn& c : clients_) {
+    for (const ClientConn& c : clients_) {
         if (c.closed) continue;
         from_address += c.peer_addr == peer_addr ? 1 : 0;
-        if (c.upgraded) continue;
-        ++pending;
-        if (!oldest_pending || c.accepted_ms < oldest_pending->accepted_ms) oldest_pending = &c;
+        pending += c.upgraded ? 0 : 1;
     }
+    note_arrival(peer_addr, now_ms);
     ClientConn probe;
     probe.peer_addr = peer_addr;
     const bool exempt = options_.exempt_loopback_address && peer_addr == kIpv4Loopback;
@@ -260,9 +343,18 @@ bool WsServer::admit_socket(int fd, uint32_t peer_addr, int64_t now_ms) {
         (void)!send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);  // best effort
         return false;
     }
-    if (pending >= kWsMaxPendingConnections && oldest_pending) {
-        note(Refusal::WsPendingEvicted, *oldest_pending, now_ms);
-        oldest_pending->closed = true;
+    if (pending >= kWsMaxPendingConnections) {
+        // The slots are full: a newer socket pushes out an older one, so that
+        // silent or slow requests cannot hold the port, but the one pushed out
+        // is chosen so that a churning address pushes out its own sockets
+        // before anyone else's (eviction_victim).
+        ClientConn* victim = eviction_victim(now_ms);
+        if (victim == nullptr) {
+            note(Refusal::WsPendingEvicted, probe, now_ms);  // every slot holds a request being answered
+            return false;
+        }
+        note(Refusal::WsPendingEvicted, *victim, now_ms);
+        victim->closed = true;
     }
     ClientConn c;
     c.id = next_conn_id_++;
@@ -418,7 +510,7 @@ void WsServer::frame_step(ClientConn& c, std::vector<WsEvent>& events, int64_t n
     }
     if (o.close_code != 0) {
         note(o.refusal, c, now_ms);
-        refuse_ws(c, o.close_code, o.close_code == kWsCloseTooBig ? "message too big" : "protocol error");
+        refuse_ws(c, o.close_code, close_reason_text(o.close_code));
     }
 }
 

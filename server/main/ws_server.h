@@ -3,6 +3,7 @@
 // is non-blocking and runs on the main thread: the loop calls poll between
 // ticks and sends through the send operations. Each binary or text frame
 // carries one message of the game protocol.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,7 +45,8 @@ using WsHttpHandler =
 // Upgraded sockets (players) and sockets still in their request (health
 // checks, scrapers, handshakes under way) have separate budgets, so that
 // neither kind can crowd out the other. A new socket past the request budget
-// pushes out the oldest unfinished one.
+// pushes out an unfinished one, first of the address that demands the most
+// (WsServer::eviction_victim): addresses churning sockets turn over their own.
 constexpr size_t kWsMaxPlayerConnections = 32;
 constexpr size_t kWsMaxPendingConnections = 32;
 // Open sockets one address may hold at once (127.0.0.1 in sandbox mode is
@@ -63,6 +65,23 @@ constexpr size_t kWsMaxFramesPerPoll = 64;
 constexpr int64_t kWsHelloDeadline_ms = 3000;
 constexpr int kWsShutdownFlush_ms = 250;
 constexpr uint32_t kIpv4Loopback = 0x7F000001u;  // 127.0.0.1, host byte order
+// Sockets accepted per address are counted in windows of this length (the
+// current one and the one before), for as many addresses as the table holds;
+// past that the address seen least recently makes room.
+constexpr int64_t kWsArrivalWindow_ms = 1000;
+constexpr size_t kWsArrivalAddresses = 256;
+
+// Recent arrivals of one address.
+struct WsAddressArrivals {
+    uint32_t addr = 0;            // IPv4, host byte order; 0 = free entry
+    int64_t window_start_ms = 0;
+    uint32_t this_window = 0;     // sockets accepted since window_start_ms
+    uint32_t last_window = 0;     // in the window before
+};
+
+// Brings the counts to now: the windows roll forward by whole windows, and
+// one that ended more than a window ago counts nothing.
+void ws_roll_arrivals(WsAddressArrivals& a, int64_t now_ms);
 
 struct WsServerOptions {
     bool loopback_only = false;
@@ -98,6 +117,7 @@ public:
         bool closed = false;
         bool greeted = false;
         bool awaiting_http = false;      // a deferred HTTP request waits for its answer
+        bool request_started = false;    // some bytes have arrived
         uint32_t peer_addr = 0;          // IPv4, host byte order
         int64_t accepted_ms = 0;
         int64_t upgraded_ms = 0;
@@ -145,6 +165,16 @@ public:
 private:
     void accept_new(int64_t now_ms);
     bool admit_socket(int fd, uint32_t peer_addr, int64_t now_ms);
+    // The unfinished request that makes room when every request slot is
+    // taken: one of the address that demands the most (its request slots
+    // plus the sockets it opened in this and the last arrival window), among
+    // those one that has sent nothing, then the oldest; null when every one
+    // is a complete request awaiting its answer.
+    ClientConn* eviction_victim(int64_t now_ms);
+    // Counts an accepted socket of this address.
+    void note_arrival(uint32_t peer_addr, int64_t now_ms);
+    // Sockets of this address accepted in this and the last arrival window.
+    uint32_t recent_arrivals(uint32_t peer_addr, int64_t now_ms) const;
     void receive(ClientConn& c);
     // True when the connection was answered as plain HTTP.
     bool request_step(ClientConn& c, std::vector<WsEvent>& events, int64_t now_ms);
@@ -166,6 +196,7 @@ private:
     WsHttpHandler http_handler_;
     WsServerOptions options_{};
     std::vector<WsInbound> inbound_;  // reused between polls
+    std::array<WsAddressArrivals, kWsArrivalAddresses> arrivals_{};
 };
 
 // Frame bytes as the server sends them: FIN set, never masked.

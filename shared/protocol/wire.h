@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shared/base/utf8_text.h"
+
 namespace tw {
 
 struct ReraTuning;
@@ -94,15 +96,16 @@ public:
         std::memcpy(&bits, &v, 4);
         u32(bits);
     }
-    // One length byte, then at most max bytes of s (cut silently).
+    // One length byte, then at most max bytes of s, cut silently at a UTF-8
+    // character boundary so that a multi-byte character is never split.
     void str(const std::string& s, size_t max) {
-        const size_t n = s.size() < max ? s.size() : max;
+        const size_t n = utf8_prefix_bytes(s, max);
         u8(static_cast<uint8_t>(n));
         bytes(s.data(), n);
     }
-    // A u16 length, then at most max bytes of s.
+    // A u16 length, then at most max bytes of s, cut as str cuts.
     void long_str(const std::string& s, size_t max) {
-        const size_t n = s.size() < max ? s.size() : max;
+        const size_t n = utf8_prefix_bytes(s, max);
         u16(static_cast<uint16_t>(n));
         bytes(s.data(), n);
     }

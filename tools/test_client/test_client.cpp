@@ -166,9 +166,20 @@ void EnetClient::disconnect_now() {
 
 // ---- WebSocket ----
 
-int tcp_connect_loopback(uint16_t port, int timeout_ms) {
+int tcp_connect_loopback(uint16_t port, int timeout_ms) { return tcp_connect_loopback_from(0, port, timeout_ms); }
+
+int tcp_connect_loopback_from(uint32_t source_ipv4, uint16_t port, int timeout_ms) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
+    if (source_ipv4 != 0) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(source_ipv4);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);

@@ -117,6 +117,9 @@ private:
 
 // Plain helpers for tests that speak the socket directly.
 int tcp_connect_loopback(uint16_t port, int timeout_ms);  // -1 on failure; blocking socket
+// The same from a chosen loopback source address (127.x.y.z, host byte order;
+// 0 lets the system choose), so that a test can be several peers at once.
+int tcp_connect_loopback_from(uint32_t source_ipv4, uint16_t port, int timeout_ms);
 // Sends the text and reads until the end of the response headers or timeout.
 std::string http_exchange(int fd, const std::string& request, int timeout_ms);
 std::vector<uint8_t> ws_client_frame(uint8_t opcode, const uint8_t* data, size_t len, bool masked);

@@ -12,6 +12,7 @@
 #include "shared/character/equipment.h"
 #include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/weapons.h"
+#include "shared/base/utf8_text.h"
 #include "shared/martial/verlet_grapple.h"
 #include "shared/protocol/session_messages.h"
 
@@ -44,10 +45,11 @@ int guide_slot_to_free(const ArenaSim& sim) {
     return guiding_one;
 }
 
-// Writes a display name as data: copied byte for byte, cut to 19 characters.
+// Writes a display name as data: copied byte for byte, cut to 19 bytes at a
+// UTF-8 character boundary.
 void write_name_player_roster(CombatantState& s, std::string_view name) {
     std::memset(s.name, 0, sizeof s.name);
-    const size_t n = std::min(name.size(), kNameMax);
+    const size_t n = utf8_prefix_bytes(name, kNameMax);
     if (n > 0) std::memcpy(s.name, name.data(), n);
 }
 

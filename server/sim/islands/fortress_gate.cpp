@@ -10,6 +10,7 @@
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/destructible_buildings.h"
+#include "shared/base/utf8_text.h"
 
 namespace tw {
 
@@ -131,7 +132,7 @@ void ArenaSim::set_player_guild(uint64_t player_id, uint32_t guild_id, const std
     if (slot < 0 || slot >= kCombatantSlotCount) return;
     CombatantState& st = slots[static_cast<size_t>(slot)].state;
     st.guild_id = guild_id;
-    const size_t n = std::min(tag.size(), static_cast<size_t>(kGuildTagCapacity - 1));
+    const size_t n = utf8_prefix_bytes(tag, static_cast<size_t>(kGuildTagCapacity - 1));
     std::memset(st.guild_tag, 0, sizeof st.guild_tag);
     std::memcpy(st.guild_tag, tag.data(), n);
 }

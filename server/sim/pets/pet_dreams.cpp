@@ -5,6 +5,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/pets/pet_menagerie.h"
+#include "shared/base/utf8_text.h"
 
 namespace tw {
 
@@ -24,24 +25,13 @@ constexpr uint16_t kSalienceMergeBonus = 5;
 constexpr int kAffinityMax = 100;
 constexpr int kPreyTerrorAffinity = -60;
 
-// The longest prefix of s of at most n bytes that does not end inside a
-// UTF-8 sequence.
-std::string pd_cut_utf8(const std::string& s, size_t n) {
-    if (s.size() <= n) return s;
-    size_t end = n;
-    // Step back over continuation bytes; the lead byte at `end` starts the
-    // character that would be cut, so the cut goes before it.
-    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0u) == 0x80u) --end;
-    return s.substr(0, end);
-}
-
 int pd_clamp_affinity(int v) { return std::clamp(v, -kAffinityMax, kAffinityMax); }
 
 }  // namespace
 
 std::string AdventureEpisode::format_compact_clause() const {
-    const std::string s = who.empty() ? std::string("the deep") : pd_cut_utf8(who, kClauseSubjectMax);
-    const std::string p = place.empty() ? std::string("Fjord") : pd_cut_utf8(place, kClausePlaceMax);
+    const std::string s = who.empty() ? std::string("the deep") : utf8_cut(who, kClauseSubjectMax);
+    const std::string p = place.empty() ? std::string("Fjord") : utf8_cut(place, kClausePlaceMax);
     const unsigned n = repeats;
     char buf[kClauseBuffer];
     int len = 0;
@@ -73,7 +63,7 @@ std::string AdventureEpisode::format_compact_clause() const {
     }
     if (len < 0) return {};
     // A clause that filled the buffer is cut on a character boundary.
-    return pd_cut_utf8(std::string(buf), kClauseBuffer - 1);
+    return utf8_cut(std::string(buf), kClauseBuffer - 1);
 }
 
 const char* pet_relation_name(uint8_t relation) {
@@ -211,7 +201,7 @@ void consolidate_pet_dreams(ConsolidatedPetDream& dream, const std::vector<Adven
         }
     }
     // 6. Cut on a character boundary.
-    dream.text = pd_cut_utf8(text, kDreamTextMax);
+    dream.text = utf8_cut(text, kDreamTextMax);
     ++dream.consolidations;
 }
 
@@ -232,7 +222,7 @@ void ArenaSim::record_player_adventure_episode(uint64_t player_id, uint8_t kind,
     PlayerPetMenagerieState& m = ensure_player_menagerie(player_id).first;
     AdventureEpisode e;
     e.kind = kind;
-    e.who = pd_cut_utf8(std::string(subject), kDreamSubjectMax);
+    e.who = utf8_cut(std::string(subject), kDreamSubjectMax);
     const uint8_t a = static_cast<uint8_t>(arena);
     e.place = (a >= 5 && a <= 8) ? "Megadungeon" : arena == ArenaId::OpenOcean ? "Open Sea" : "Fjord Isle";
     e.salience = (kind == adventure_episode_kind::kFlattened || kind == adventure_episode_kind::kSkullLopped)

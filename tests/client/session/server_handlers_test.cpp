@@ -9,7 +9,7 @@
 
 #include "client/session/server_handlers.h"
 #include "session_fixture.h"
-#include "shared/base/utf8_cut.h"
+#include "shared/base/utf8_text.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/wire.h"
 #include "shared/protocol/world_snapshot.h"

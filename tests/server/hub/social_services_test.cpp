@@ -5,6 +5,7 @@
 #include "server/hub/economy_fixture.h"
 #include "server/hub/economy_rules.h"
 #include "server/hub/familiar_replies.h"
+#include "shared/base/utf8_text.h"
 
 namespace tw {
 namespace {
@@ -35,6 +36,34 @@ TEST(ChatText, CleaningRules) {
                           Case{"abcdef", 3, "abc"}, Case{"ab  cd", 3, "ab"}, Case{"\xC3\xA9t\xC3\xA9", 200, "\xC3\xA9t\xC3\xA9"},
                           Case{" \t\r\n", 200, ""}}) {
         EXPECT_EQ(sanitize_chat_text(c.in, c.max), c.want) << c.in;
+    }
+}
+
+// What a player types never reaches another player as broken or reversed
+// text: the cut keeps a character whole or leaves it out, bytes outside
+// well-formed UTF-8 and the bidirectional controls are dropped.
+TEST(ChatText, OnlyWellFormedUtf8WithoutBidiControlsComesOut) {
+    struct Case { const char* name; std::string in; size_t max; std::string want; };
+    const std::string dash = "\xE2\x80\x94", skull = "\xF0\x9F\x92\x80", rlo = "\xE2\x80\xAE";
+    for (const Case& c : std::initializer_list<Case>{
+             {"a dash across the limit is left out", "ab" + dash, 4, "ab"},
+             {"a dash that fits stays", "ab" + dash, 5, "ab" + dash},
+             {"four-byte character across the limit", "a" + skull + "b", 4, "a"},
+             {"the limit counts bytes of whole characters", "a" + skull, 5, "a" + skull},
+             {"a stray continuation byte", "a\x80" "b", 200, "ab"},
+             {"a lead byte without its continuation", "a\xC3 b", 200, "a b"},
+             {"an overlong line feed", "a\xC0\x8A" "b", 200, "ab"},
+             {"a surrogate", "a\xED\xA0\x80" "b", 200, "ab"},
+             {"right-to-left override", "gg " + rlo + "reversed", 200, "gg reversed"},
+             {"every embedding, override and isolate", "\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD"
+                                                       "x\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", 200, "x"},
+             {"dropped characters take no room", rlo + rlo + "abc", 3, "abc"},
+             {"a space freed by a dropped override still folds", "a " + rlo + " b", 200, "a b"},
+             {"nothing left", rlo + "\xFF", 200, ""},
+         }) {
+        const std::string out = sanitize_chat_text(c.in, c.max);
+        EXPECT_EQ(out, c.want) << c.name;
+        EXPECT_TRUE(utf8_valid(out)) << c.name;
     }
 }
 
@@ -126,6 +155,45 @@ TEST(Chat, WhisperTradeAndWorldRules) {
     e.hub.world_chat_enabled = false;
     EXPECT_FALSE(e.hub.handle_chat_send(2, line(ChatChannel::World, "hello")));
     EXPECT_EQ(e.lines(2).back(), "[4. World] Global World chat is disabled on this realm.");
+}
+
+// Names are cleaned and cut as chat is, whoever sets them: the hello, the
+// backend's guild name; whatever the queue holds leaves the drain clean.
+TEST(ChatText, NamesAndEveryDrainedRelayAreWellFormed) {
+    EconomyHub e;
+    e.join(1, kHereSocial, "Ann");
+    e.join(2, kHereSocial, "Bob");
+    ClientHelloMsg hello{};
+    // 18 ASCII bytes, then a two-byte character across the 19-byte limit.
+    hello.name = "\xE2\x80\xAE" "abcdefghijklmnopqr\xC3\xA9";
+    e.hub.update_player_identity(1, hello);
+    EXPECT_EQ(e.session(1).display_name, "abcdefghijklmnopqr");
+    EXPECT_STREQ(e.slot(1).state.name, "abcdefghijklmnopqr");
+    hello.name = "Ann\xC3\xA9\xFF";
+    e.hub.update_player_identity(1, hello);
+    EXPECT_EQ(e.session(1).display_name, "Ann\xC3\xA9");
+    e.hub.set_player_guild_context(1, "g-1", 7, "\xE2\x81\xA6Rogu\xC3\xA9\x80", /*rank: member*/ 2);
+    EXPECT_EQ(e.session(1).guild_tag, "Rogu\xC3\xA9");
+    EXPECT_STREQ(e.slot(1).state.guild_tag, "Rogu") << "the 5-byte snapshot tag keeps whole characters";
+
+    ASSERT_TRUE(e.hub.handle_chat_send(1, line(ChatChannel::Say, "x")));
+    RegionManager::PlayerChatRelay odd{2, {}};
+    odd.relay.channel = ChatChannel::System;
+    odd.relay.sender_name = "a\xC3";
+    odd.relay.sender_tag = "\xE2\x80\xAEtag";
+    odd.relay.text = "model says \xE2\x80\xAEhi\xED\xA0\x80";
+    e.hub.chat_relays.push_back(odd);
+    const auto out = e.hub.drain_chat_relays();
+    ASSERT_FALSE(out.empty());
+    for (const auto& r : out) {
+        for (const std::string* t : {&r.relay.sender_name, &r.relay.sender_tag, &r.relay.text}) {
+            EXPECT_TRUE(utf8_valid(*t)) << *t;
+        }
+    }
+    EXPECT_EQ(out[0].relay.sender_name, "Ann\xC3\xA9");
+    EXPECT_EQ(out.back().relay.sender_name, "a");
+    EXPECT_EQ(out.back().relay.sender_tag, "tag");
+    EXPECT_EQ(out.back().relay.text, "model says hi");
 }
 
 TEST(CrossInstanceChat, PolledLinesAreCleanedAndDelivered) {

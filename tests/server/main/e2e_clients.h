@@ -221,8 +221,8 @@ inline bool cycle_staff_element(testclient::EnetClient& c, uint32_t& seq, uint8_
 }
 
 // Every kept message of the kind that decodes, in arrival order.
-template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
-std::vector<Msg> received(const testclient::EnetClient& c, MsgType kind) {
+template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&), typename Client>
+std::vector<Msg> received(const Client& c, MsgType kind) {
     std::vector<Msg> out;
     for (const auto& raw : c.report.kept) {
         MsgType k{};

@@ -22,6 +22,13 @@ std::vector<uint8_t> frame(uint8_t opcode, size_t len, bool masked = true, bool 
     return f;
 }
 
+std::vector<uint8_t> text_frame(const std::string& text, uint8_t opcode = kWsOpText, bool fin = true) {
+    std::vector<uint8_t> f =
+        ws_client_frame(opcode, reinterpret_cast<const uint8_t*>(text.data()), text.size(), true);
+    if (!fin) f[0] &= 0x7F;
+    return f;
+}
+
 std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -33,6 +40,8 @@ TEST(WsReader, FaultsCloseWithTheirCodes) {
     rsv[0] |= 0x40;
     std::vector<uint8_t> huge64 = {0x82, 0xFF, 0, 0, 0, 0, 0, 0x10, 0, 0};  // 1 MiB announced, nothing sent
     std::vector<uint8_t> top_bit64 = {0x82, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 1};
+    std::vector<uint8_t> largest64 = {0x82, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::string rlo = "\xE2\x80\xAE";
     struct Case { const char* name; std::vector<uint8_t> bytes; uint16_t code; Refusal why; size_t messages; };
     for (const Case& c : std::initializer_list<Case>{
              {"unmasked", frame(kWsOpBinary, 5, false), kWsCloseProtocolError, Refusal::WsUnmasked, 0},
@@ -47,7 +56,22 @@ TEST(WsReader, FaultsCloseWithTheirCodes) {
               kWsCloseProtocolError, Refusal::WsProtocol, 0},
              {"65537 bytes", frame(kWsOpBinary, 65537), kWsCloseTooBig, Refusal::WsOversized, 0},
              {"length announced, payload not sent", huge64, kWsCloseTooBig, Refusal::WsOversized, 0},
-             {"length with the top bit", top_bit64, kWsCloseTooBig, Refusal::WsOversized, 0},
+             {"length with the top bit", top_bit64, kWsCloseProtocolError, Refusal::WsProtocol, 0},
+             {"largest length without the top bit", largest64, kWsCloseTooBig, Refusal::WsOversized, 0},
+             {"text with a stray byte", text_frame("ok\xFF"), kWsCloseInvalidPayload, Refusal::WsInvalidText, 0},
+             {"text cut inside a character", text_frame("ok\xE2\x80"), kWsCloseInvalidPayload,
+              Refusal::WsInvalidText, 0},
+             {"text with a surrogate", text_frame("\xED\xA0\x80"), kWsCloseInvalidPayload, Refusal::WsInvalidText,
+              0},
+             {"bad text after a good one", join({text_frame("fine"), text_frame("\xC0\xAF")}), kWsCloseInvalidPayload,
+              Refusal::WsInvalidText, 1},
+             {"fragmented text, bad when whole",
+              join({text_frame("ab\xE2", kWsOpText, false), text_frame("\x80", kWsOpContinuation)}),
+              kWsCloseInvalidPayload, Refusal::WsInvalidText, 0},
+             {"valid text, a character split across fragments",
+              join({text_frame("ab\xE2", kWsOpText, false), text_frame("\x80\x94" + rlo, kWsOpContinuation)}), 0,
+              Refusal::WsProtocol, 1},
+             {"binary is not text", text_frame("\xFF\xC0", kWsOpBinary), 0, Refusal::WsProtocol, 1},
              {"fragments past the cap",
               join({frame(kWsOpBinary, 40000, true, false), frame(kWsOpContinuation, 30000)}), kWsCloseTooBig,
               Refusal::WsOversized, 0},

@@ -18,6 +18,7 @@ namespace {
 
 using testclient::http_exchange;
 using testclient::tcp_connect_loopback;
+using testclient::tcp_connect_loopback_from;
 using testclient::wait_for_peer_close;
 using testclient::ws_client_frame;
 
@@ -197,6 +198,35 @@ TEST(WsServer, FrameSizeCapAndMasking) {
     }
 }
 
+// Text messages must be well-formed UTF-8 (1007); a 64-bit length must keep
+// its top bit clear (1002, a protocol fault rather than a size).
+TEST(WsServer, InvalidTextAndTopBitLengthsCloseWithTheirCodes) {
+    const std::string good = "caf\xC3\xA9 \xF0\x9F\x92\x80";
+    const std::string bad = "caf\xC3";
+    struct Case { const char* name; std::vector<uint8_t> bytes; uint16_t close_code; Refusal why; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"well-formed text", ws_client_frame(1, reinterpret_cast<const uint8_t*>(good.data()), good.size(), true), 0,
+              Refusal::WsInvalidText},
+             {"malformed text", ws_client_frame(1, reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), true), 1007,
+              Refusal::WsInvalidText},
+             {"64-bit length with its top bit", {0x82, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 4}, 1002, Refusal::WsProtocol},
+         }) {
+        RefusalTally tally;
+        tally.set_log(nullptr);
+        WsServerOptions o;
+        o.refusals = &tally;
+        Harness h(o);
+        const int fd = tcp_connect_loopback(h.ws.port(), 2000);
+        ASSERT_EQ(h.exchange(fd, upgrade_request()).rfind("HTTP/1.1 101", 0), 0u);
+        ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+        EXPECT_EQ(h.read_close_code(fd, c.close_code == 0 ? 10 : 200), c.close_code) << c.name;
+        EXPECT_EQ(h.count(2), c.close_code == 0 ? 1u : 0u) << c.name;
+        EXPECT_EQ(h.count(3), c.close_code == 0 ? 0u : 1u) << c.name;
+        EXPECT_EQ(tally.count(c.why), c.close_code == 0 ? 0u : 1u) << c.name;
+        close(fd);
+    }
+}
+
 TEST(WsServer, FragmentsReassembledAndClientCloseAnswered) {
     Harness h;
     const int fd = tcp_connect_loopback(h.ws.port(), 2000);
@@ -278,6 +308,149 @@ TEST(WsServer, RequestAndPlayerBudgetsAreSeparate) {
     close(fd);
     for (int p : players) close(p);
     for (int i : idle) close(i);
+}
+
+constexpr uint32_t kLoopbackPeer(uint32_t last) { return (127u << 24) | last; }
+
+// Sixteen addresses churn silent sockets, each within the per-address cap,
+// far past the request slots; in the middle of it a quiet address opens
+// three requests that take their time to speak (more slots than any
+// churning address holds at once): the churners push out one another's
+// sockets, never those three.
+TEST(WsServer, ChurningAddressesTurnOverOnlyTheirOwnRequestSlots) {
+    RefusalTally tally;
+    tally.set_log(nullptr);
+    WsServerOptions o;
+    o.refusals = &tally;
+    Harness h(o);
+    constexpr uint32_t kChurnAddresses = 16;  // 128 sockets at once, 32 request slots
+    std::vector<std::vector<int>> held(kChurnAddresses);
+    std::vector<int> quiet;
+    for (int round = 0; round < 480; ++round) {
+        if (round == 160) {
+            for (int i = 0; i < 3; ++i) {
+                quiet.push_back(tcp_connect_loopback(h.ws.port(), 2000));
+                ASSERT_GE(quiet.back(), 0);
+            }
+        }
+        const size_t a = static_cast<size_t>(round) % kChurnAddresses;
+        if (held[a].size() == kWsPerAddressCap) {  // stay within the cap: the oldest goes
+            close(held[a].front());
+            held[a].erase(held[a].begin());
+        }
+        const int fd = tcp_connect_loopback_from(kLoopbackPeer(2 + static_cast<uint32_t>(a)), h.ws.port(), 2000);
+        ASSERT_GE(fd, 0);
+        held[a].push_back(fd);
+        h.ws.poll(h.batch);
+    }
+    h.pump(2);
+    EXPECT_GT(tally.count(Refusal::WsPendingEvicted), 300u) << "the slots were full all along";
+    EXPECT_EQ(tally.count(Refusal::WsAddressCap), 0u);
+    EXPECT_EQ(h.exchange(quiet[0], "GET /healthz HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(h.exchange(quiet[1], "GET /healthz HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(h.exchange(quiet[2], upgrade_request()).rfind("HTTP/1.1 101", 0), 0u);
+    for (const auto& fds : held) {
+        for (int fd : fds) close(fd);
+    }
+    for (int fd : quiet) close(fd);
+}
+
+// Addresses that opened their sockets long ago and hold them (their
+// arrivals have aged out) give up slots in the order of how many they hold;
+// a quiet address's two older requests stay.
+TEST(WsServer, HoldersPushOutTheirOwnOnceTheirArrivalsHaveAgedOut) {
+    WsServerOptions o;
+    o.loopback_only = true;
+    WsServer ws;
+    ASSERT_TRUE(ws.start(0, o));
+    std::vector<WsEvent> ev;
+    std::vector<int> quiet, holders;
+    for (int i = 0; i < 2; ++i) quiet.push_back(tcp_connect_loopback(ws.port(), 2000));
+    ws.poll(ev, 0);
+    // 8 + 8 + 8 + 6 = 30 more: every request slot is taken.
+    for (uint32_t a = 0; a < 4; ++a) {
+        for (size_t i = 0; i < (a == 3 ? 6u : kWsPerAddressCap); ++i) {
+            holders.push_back(tcp_connect_loopback_from(kLoopbackPeer(2 + a), ws.port(), 2000));
+        }
+    }
+    usleep(20000);
+    ws.poll(ev, 0);
+    ASSERT_EQ(ws.connection_count(), kWsMaxPendingConnections);
+    const int late = tcp_connect_loopback_from(kLoopbackPeer(9), ws.port(), 2000);
+    usleep(20000);
+    ws.poll(ev, 3 * kWsArrivalWindow_ms);
+    EXPECT_EQ(ws.connection_count(), kWsMaxPendingConnections);
+    // The server has closed its side (or not) by the time poll returns.
+    auto closed_by_server = [](int fd) {
+        char c;
+        return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+    };
+    for (int fd : quiet) EXPECT_FALSE(closed_by_server(fd)) << "the quiet address's requests are still open";
+    int closed = 0;
+    for (size_t i = 0; i < holders.size(); ++i) closed += closed_by_server(holders[i]) ? 1 : 0;
+    EXPECT_EQ(closed, 1);
+    for (size_t i = 3 * kWsPerAddressCap; i < holders.size(); ++i) {
+        EXPECT_FALSE(closed_by_server(holders[i])) << "not one of the address holding six";
+    }
+    for (int fd : holders) close(fd);
+    for (int fd : quiet) close(fd);
+    close(late);
+}
+
+TEST(WsServer, ArrivalWindowsRollForward) {
+    struct Case { int64_t at_ms; uint32_t this_window, last_window; int64_t window_start_ms; };
+    // Three sockets counted in the window that began at 1000.
+    for (const Case& c : {Case{1999, 3, 0, 1000}, Case{2000, 0, 3, 2000}, Case{2999, 0, 3, 2000},
+                          Case{3000, 0, 0, 3000}, Case{7500, 0, 0, 7000}}) {
+        WsAddressArrivals a{kIpv4Loopback, 1000, 3, 9};
+        ws_roll_arrivals(a, c.at_ms);
+        EXPECT_EQ(a.this_window, c.this_window) << c.at_ms;
+        EXPECT_EQ(a.last_window, c.at_ms < 2000 ? 9u : c.last_window) << c.at_ms;
+        EXPECT_EQ(a.window_start_ms, c.window_start_ms) << c.at_ms;
+    }
+}
+
+// Within one address a request that has started to arrive outlives silent
+// ones; a complete request waiting for its answer is never pushed out (a
+// newcomer finding only such requests is turned away instead).
+TEST(WsServer, StartedAndCompleteRequestsKeepTheirSlots) {
+    WsServerOptions o;
+    o.exempt_loopback_address = true;
+    Harness h(o);
+    const int started = tcp_connect_loopback(h.ws.port(), 2000);
+    ASSERT_EQ(::send(started, "GET /healthz HT", 15, MSG_NOSIGNAL), 15);
+    h.pump(2);
+    std::vector<int> silent;
+    for (size_t i = 0; i < kWsMaxPendingConnections + 8; ++i) {
+        silent.push_back(tcp_connect_loopback(h.ws.port(), 2000));
+        h.pump(1);
+    }
+    EXPECT_EQ(h.ws.connection_count(), kWsMaxPendingConnections);
+    EXPECT_EQ(h.exchange(started, "TP/1.1\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
+    for (int fd : silent) close(fd);
+    close(started);
+
+    WsServerOptions d;
+    d.exempt_loopback_address = true;
+    d.defer_http = true;
+    Harness w(d);
+    std::vector<int> waiting;
+    for (size_t i = 0; i < kWsMaxPendingConnections; ++i) {
+        waiting.push_back(tcp_connect_loopback(w.ws.port(), 2000));
+        ASSERT_EQ(::send(waiting.back(), "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
+        w.pump(1);
+    }
+    ASSERT_EQ(w.count(4), kWsMaxPendingConnections);
+    const int late = tcp_connect_loopback(w.ws.port(), 2000);
+    w.pump(3);
+    EXPECT_TRUE(wait_for_peer_close(late, 1000));
+    EXPECT_EQ(w.ws.connection_count(), kWsMaxPendingConnections);
+    const std::string answer = ws_http_response_text(WsHttpResponse{}, false);
+    w.ws.answer_http(w.all[0].conn_id, 200, reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
+    std::string got = testclient::http_exchange(waiting[0], "", 1000);
+    EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << "the first request still had its slot";
+    for (int fd : waiting) close(fd);
+    close(late);
 }
 
 TEST(WsServer, PerAddressCapUnlessExempt) {

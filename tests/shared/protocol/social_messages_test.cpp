@@ -287,6 +287,30 @@ TEST(ChatRelay, RoundTripAndTagCap) {
     EXPECT_FALSE(deserialize_chat_relay(b.data(), b.size() - 1, out));
 }
 
+// The encoder's cuts fall on character boundaries: a name, a tag or a line
+// cut to its cap never ends inside a multi-byte character.
+TEST(ChatRelay, CutsKeepCharactersWhole) {
+    ChatRelayMsg m;
+    m.channel = ChatChannel::World;
+    m.sender_name = std::string(31, 'n') + "\xC3\xA9";      // 33 bytes, cap 32
+    m.sender_tag = "Rogue\xE2\x80\x94";                    // 8 bytes, cap 6
+    m.text = std::string(238, 't') + "\xF0\x9F\x92\x80";  // 242 bytes, cap 240
+    const std::vector<uint8_t> b = serialize_chat_relay(m);
+    ChatRelayMsg out;
+    ASSERT_TRUE(deserialize_chat_relay(b.data(), b.size(), out));
+    EXPECT_EQ(out.sender_name, std::string(31, 'n'));
+    EXPECT_EQ(out.sender_tag, "Rogue");
+    EXPECT_EQ(out.text, std::string(238, 't'));
+    ChatSendMsg send;
+    send.target_name = std::string(30, 'w') + "\xE2\x80\x94";  // 33 bytes, cap 32
+    send.text = std::string(219, 's') + "\xC3\xA9";             // 221 bytes, cap 220
+    const std::vector<uint8_t> sb = serialize_chat_send(send);
+    ChatSendMsg sent;
+    ASSERT_TRUE(deserialize_chat_send(sb.data(), sb.size(), sent));
+    EXPECT_EQ(sent.target_name, std::string(30, 'w'));
+    EXPECT_EQ(sent.text, std::string(219, 's'));
+}
+
 TEST(CrewAction, RoundTripAndRefusals) {
     CrewActionMsg m;
     m.action = CrewActionKind::Answer;
