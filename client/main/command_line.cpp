@@ -31,7 +31,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--title", false},         {"--asset-cache-dir", false}, {"--world-id", false}, {"--vesk-url", true},
     {"--auth-ticket", true},    {"--exit-after-frames", true}, {"--screenshot", true},
     {"--script", true},         {"--script-seconds", true}, {"--capture-at", true},
-    {"--window", true},
+    {"--window", true},         {"--test-slow-frame-ms", true},
 };
 
 // Up to 8 rising times in seconds, comma-separated, each 0..3600.
@@ -138,6 +138,8 @@ void apply_value(ClientApp& a, const std::string& opt, const std::string& v) {
             std::fprintf(stderr, "[warn] --capture-at takes up to 8 rising seconds after the welcome, e.g. 6,7\n");
     } else if (opt == "--script-seconds") {
         a.script_seconds = std::clamp(n, kMinScriptSeconds, kMaxScriptSeconds);
+    } else if (opt == "--test-slow-frame-ms") {
+        a.test_slow_frame_ms = std::clamp(n, 0, kMaxTestSlowFrame_ms);
     }
 }
 
