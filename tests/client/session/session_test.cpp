@@ -258,15 +258,21 @@ TEST(SessionConnection, LoopbackStartsOneLocalServerAfterAThirdOfASecond) {
     EXPECT_EQ(n.feed.lines.back(), "Could not connect to localhost:1: connection refused (nothing is listening on that port)");
 }
 
+// A solo session on a port where nothing listens starts the fake server
+// after a third of a second; it has ended when this returns.
+void start_solo_until_the_fake_ended(NetSession& n, const FakeServer& fake) {
+    n.s.server_override = fake.program;
+    n.s.solo = true;
+    start_connection_to(n.s, "127.0.0.1", 1, true);
+    frames(n.s, 0.35);
+    usleep(300000);
+}
+
 TEST(SessionConnection, ASoloSessionRestartsItsLostServerAndAHostWithABlankNever) {
     FakeServer fake("solo");
     {
         NetSession n;
-        n.s.server_override = fake.program;
-        n.s.solo = true;
-        start_connection_to(n.s, "127.0.0.1", 1, true);
-        frames(n.s, 0.35);
-        usleep(300000);  // the fake server has ended
+        start_solo_until_the_fake_ended(n, fake);
         frames(n.s, 0.4);
         usleep(200000);
         EXPECT_EQ(fake.starts().size(), 2u);
@@ -296,11 +302,7 @@ TEST(SessionConnection, AServerThatCannotBeStartedIsReportedOnce) {
 TEST(SessionConnection, ALocalServerThatRefusesToRunIsReportedOnceAndNotStartedAgain) {
     FakeServer fake("refuses", 1);
     NetSession n;
-    n.s.server_override = fake.program;
-    n.s.solo = true;
-    start_connection_to(n.s, "127.0.0.1", 1, true);
-    frames(n.s, 0.35);
-    usleep(300000);  // the fake server has ended
+    start_solo_until_the_fake_ended(n, fake);
     frames(n.s, 8.0, 0.1);
     usleep(200000);
     frames(n.s, 1.0, 0.1);
