@@ -348,6 +348,7 @@ bool SessionNetThread::service() {
                 break;
             }
             case ENET_EVENT_TYPE_RECEIVE: {
+                last_heard_ = enet_time_get();
                 SessionInbound e;
                 e.kind = SessionInbound::Kind::Received;
                 e.attempt = attempt_;
@@ -370,8 +371,8 @@ bool SessionNetThread::service() {
                 break;
         }
     }
+    note_heard();
     if (peer_ != nullptr && peer_connected_) {
-        last_heard_ = peer_->lastReceiveTime;
         link_.rtt_ms = static_cast<float>(peer_->roundTripTime);
         link_.rtt_variance_ms = static_cast<float>(peer_->roundTripTimeVariance);
         link_.packet_loss = peer_->packetLoss;
@@ -380,6 +381,18 @@ bool SessionNetThread::service() {
     }
     hand_over_inbound();
     return true;
+}
+
+// After a service pass (so that a thread kept from running does not
+// mistake its own absence for the server's): ENet's acknowledgement time
+// joins the messages' time, and a server silent past the limit is gone.
+void SessionNetThread::note_heard() {
+    if (peer_ == nullptr || !peer_connected_) return;
+    if (static_cast<int32_t>(peer_->lastReceiveTime - last_heard_) > 0) last_heard_ = peer_->lastReceiveTime;
+    const uint32_t silent = enet_time_get() - last_heard_;  // ENet time, wrapping
+    if (silent < kServerSilenceLimit_ms) return;
+    enet_peer_disconnect_now(peer_, 0);
+    end_attempt(NetEndReason::TimedOut, silent);
 }
 
 void SessionNetThread::hand_over_inbound() {

@@ -51,9 +51,16 @@ inline constexpr int kNetServiceEvery_ms = 10;
 // goes unnoticed under any round-trip time.
 inline constexpr uint32_t kPeerTimeoutMin_ms = 5000;
 inline constexpr uint32_t kPeerTimeoutMax_ms = 7000;
+// A connected server that sends nothing at all for this long, not even the
+// acknowledgement of a ping (ENet pings every half second of silence), is
+// gone: the thread ends the connection as timed out. ENet's own check only
+// runs when a resend falls due, and resends back off by doubling, so on its
+// own it may notice seconds after its maximum; this one holds to the
+// millisecond. A live server sends 60 snapshots a second from a thread of
+// its own, whatever its tick does.
+inline constexpr uint32_t kServerSilenceLimit_ms = kPeerTimeoutMin_ms;
 // A connected peer that ends after this long without a datagram from the
-// server timed out; one that heard from it more recently was let go by it
-// (a live server sends 60 snapshots a second and answers every ping).
+// server timed out; one that heard from it more recently was let go by it.
 inline constexpr uint32_t kSilenceMeansTimeout_ms = 1000;
 
 // Why a connection attempt failed or a connection ended.
@@ -141,6 +148,7 @@ private:
     void drop_peer();
     bool service();  // false: inbound full, the socket was not read
     void note_refusals();
+    void note_heard();
     void end_attempt(NetEndReason reason, uint32_t silent_ms);
     void hand_over_inbound();
     void supersede_old_snapshots();
@@ -172,7 +180,7 @@ private:
     uint32_t attempt_ = 0;
     bool peer_connected_ = false;
     bool refusal_told_ = false;        // this attempt's refusal went to the frame thread
-    uint32_t last_heard_ = 0;          // ENet time of the last datagram from the connected server
+    uint32_t last_heard_ = 0;          // ENet time of the last message or acknowledgement from the server
     SessionLink link_{};
     std::atomic<uint64_t> superseded_{0};
 };

@@ -1,11 +1,12 @@
 // End-to-end: the real tarnwick_client under Xvfb over the real
 // tarnwick_server on ports the OS picks, both stopped by their pids. A frame
 // made 10 s long (--test-slow-frame-ms) keeps the session: the network
-// thread keeps the transport alive and the server takes the client's inputs
-// after it. The server killed under the playing client is shown within 10 s,
+// thread keeps answering the server meanwhile (a counting proxy between them
+// sees it) and the server takes the client's inputs after it. The server killed under the playing client is shown within 10 s,
 // with its reason. A port where nothing listens is shown, with its reason,
 // on screen and in the log.
 #include "client_run.h"
+#include "../session/lossy_proxy.h"
 #include "support/png_read.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ constexpr int kSlowFrame_ms = 10000;
 constexpr int kLossShownWithin_ms = 10000;
 // Inputs the server takes after the slow frame: a second of play.
 constexpr double kInputsAfterSlowFrame = 60.0;
+// Datagrams the client sends during the slow frame at least: the server
+// pings a silent client every half second and the network thread answers
+// (a client whose frame services ENet sends none; the server's patience
+// with that depends on its round-trip estimate, 7.7 s in the field).
+constexpr uint64_t kAnswersDuringSlowFrame = 5;
 
 // Waits until the file holds `text`; false at the deadline.
 bool wait_for_text(const fs::path& file, const std::string& text, int timeout_ms) {
@@ -60,14 +66,17 @@ TEST_F(ClientConnectionLoss, ASlowFrameKeepsTheSessionAndAKilledServerIsShownWit
     test::RunningServer srv;
     ASSERT_TRUE(srv.start(TW_SERVER_BIN)) << srv.child.out();
     const uint16_t http = static_cast<uint16_t>(srv.port + 1);
-    const std::string where = "127.0.0.1:" + std::to_string(srv.port);
-    client_ = test::start_client({"--host", "127.0.0.1", "--port", std::to_string(srv.port), "--no-world",
+    test::LossyProxy proxy(srv.port, 0.0, 0, 0);
+    const std::string where = "127.0.0.1:" + std::to_string(proxy.port());
+    client_ = test::start_client({"--host", "127.0.0.1", "--port", std::to_string(proxy.port()), "--no-world",
                                   "--target-fps", "60", "--test-slow-frame-ms", std::to_string(kSlowFrame_ms)},
                                  {}, home_);
     ASSERT_GT(client_, 0);
     const fs::path out = home_ / "stdout.txt";
     ASSERT_TRUE(wait_for_text(out, "[test] slow frame: sleeping", 60000)) << test::slurp(out.string());
+    const uint64_t up_before = proxy.passed_up();
     ASSERT_TRUE(wait_for_text(out, "[test] slow frame: done", kSlowFrame_ms + 20000)) << test::slurp(out.string());
+    EXPECT_GE(proxy.passed_up() - up_before, kAnswersDuringSlowFrame);
     // It plays on: the server takes its inputs after the slow frame, and
     // neither side saw the session end.
     const double before = test::inputs_processed(http);

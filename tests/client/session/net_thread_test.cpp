@@ -167,8 +167,31 @@ TEST(SessionNetThread, ARefusalIsToldOncePerAttemptWhichGoesOn) {
     EXPECT_EQ(seen[1].attempt, 5u);
 }
 
-// The server lets the client go: the end says so; a server that vanishes is
-// covered end to end (it takes ENet's time-out).
+// A server that vanishes (killed: no word, no acknowledgement) is gone after
+// kServerSilenceLimit_ms of silence, to the tenth of a second.
+TEST(SessionNetThread, AServerThatVanishesTimesOutAfterItsSilenceLimit) {
+    test::EnetLoopbackServer srv;
+    ClientThread c;
+    c.net.connect(loopback_host(), srv.port, 6, serialize_hello(ClientHelloMsg{}), 1);
+    ASSERT_TRUE(srv.service_until([&] { return srv.client != nullptr && !srv.received.empty(); }, 5000));
+    srv.service(300);  // the client's own acknowledgements settle
+    srv.vanish();
+    const auto gone = std::chrono::steady_clock::now();
+    while (c.count(SessionInbound::Kind::Ended) == 0 &&
+           std::chrono::steady_clock::now() < gone + std::chrono::milliseconds(2 * kServerSilenceLimit_ms)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.take();
+    }
+    const double after_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - gone).count();
+    ASSERT_EQ(c.count(SessionInbound::Kind::Ended), 1u);
+    EXPECT_EQ(c.inbound.back().reason, NetEndReason::TimedOut);
+    EXPECT_GE(c.inbound.back().silent_ms, kServerSilenceLimit_ms);
+    EXPECT_GE(after_ms, kServerSilenceLimit_ms - 600.0);  // its last word may predate the vanishing
+    EXPECT_LE(after_ms, kServerSilenceLimit_ms + 500.0);
+}
+
+// The server lets the client go: the end says so.
 TEST(SessionNetThread, AServerThatLetsTheClientGoClosedTheConnection) {
     test::EnetLoopbackServer srv;
     ClientThread c;
