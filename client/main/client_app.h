@@ -61,6 +61,7 @@ constexpr size_t kAuthTicketBytes = 1024;
 constexpr size_t kChatLineBytes = 240;
 constexpr int32_t kMinScriptSeconds = 1;
 constexpr int32_t kMaxScriptSeconds = 3600;
+constexpr int32_t kMaxTestSlowFrame_ms = 60000;
 constexpr int kMaxFeedLines = 3;
 constexpr float kFeedLineLife_s = 4.0f;
 // The aim's pitch limit, radians (75 degrees either way).
@@ -135,6 +136,11 @@ struct ClientApp {
     // without the warriors ("world_<i>.png", "world_<i>_empty.png").
     std::vector<double> capture_at_s;
     bool world_drawing_off = false;  // "--no-world"
+    // Test option "--test-slow-frame-ms N": the first frame after the welcome
+    // sleeps N ms (0..60000) on the frame thread, as a slow first world frame
+    // does, with a "[test]" line before and after.
+    int32_t test_slow_frame_ms = 0;
+    bool test_slow_frame_done = false;
     int window_width_pt = 1360;   // kWindowWidth_pt
     int window_height_pt = 820;   // kWindowHeight_pt
     size_t captures_done = 0;

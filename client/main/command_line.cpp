@@ -61,6 +61,7 @@ constexpr OptionSpec kOptions[] = {
     {"--script", "walk|idle|none", "scripted controls from the welcome on"},
     {"--script-seconds", "N", "length of the scripted run, 1..3600 seconds"},
     {"--capture-at", "T[,T...]", "world captures at up to 8 rising times, 0..3600 s after the welcome"},
+    {"--test-slow-frame-ms", "MS", "tests only: the first frame after the welcome sleeps this long, 0..60000"},
     {"--help", nullptr, "print this text and leave"},
 };
 
@@ -179,6 +180,8 @@ bool apply_number(const LineContext& c, const std::string& opt, const std::strin
         if (c.whole_in(opt, v, 0, std::numeric_limits<int64_t>::max(), n)) a.exit_after_frames = static_cast<uint64_t>(n);
     } else if (opt == "--script-seconds") {
         if (c.whole_in(opt, v, kMinScriptSeconds, kMaxScriptSeconds, n)) a.script_seconds = static_cast<int32_t>(n);
+    } else if (opt == "--test-slow-frame-ms") {
+        if (c.whole_in(opt, v, 0, kMaxTestSlowFrame_ms, n)) a.test_slow_frame_ms = static_cast<int32_t>(n);
     } else {
         return false;
     }

@@ -40,7 +40,7 @@ bool start_session_host(ClientApp& a) {
 void start_connection_to(const std::string& host_in, uint16_t port, bool auto_server) {
     ClientApp& a = g_app;
     ClientSession& s = a.session;
-    if (s.host == nullptr) return;
+    if (!s.net.running()) return;
     const std::string host = host_in;  // the caller may pass a.server_host itself
     a.server_host = host;
     a.server_port = port;

@@ -190,6 +190,17 @@ float elapsed_ms_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
+// The test option's slow frame: once, in the first frame after the welcome.
+void run_test_slow_frame(ClientApp& a) {
+    if (a.test_slow_frame_ms <= 0 || a.test_slow_frame_done || a.welcomed_at_s < 0.0) return;
+    a.test_slow_frame_done = true;
+    std::printf("[test] slow frame: sleeping %d ms\n", a.test_slow_frame_ms);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(a.test_slow_frame_ms));
+    std::printf("[test] slow frame: done\n");
+    std::fflush(stdout);
+}
+
 void sleep_for_frame_cap(const ClientApp& a, std::chrono::steady_clock::time_point frame_start) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - frame_start).count();
@@ -487,6 +498,7 @@ void run_frame(ClientApp& a, FrameProgress& fp) {
         a.inputs_sent += static_cast<uint64_t>(run_input_phase(a, step));
     }
     render_diag::add_cpu_phase(a.profiler, render_diag::CpuPhase::SimNetPredict, elapsed_ms_since(sim_start));
+    run_test_slow_frame(a);
     play_own_sound_cues(a);
     // 5. Notices: the feed ages.
     run_frame_notices(a, static_cast<float>(step));

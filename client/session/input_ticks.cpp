@@ -314,7 +314,7 @@ int run_input_ticks(ClientSession& s, HeldControls& held, double frame_dt) {
     int built = 0;
     for (int pass = 0; pass < kMaxInputTicksPerFrame && s.input_accumulator_s >= kTickS; ++pass) {
         s.input_accumulator_s -= kTickS;
-        if (!s.connected || !s.welcomed || (s.peer == nullptr && !s.external_send)) continue;
+        if (!s.connected || !s.welcomed || (!s.has_peer && !s.external_send)) continue;
         run_one_input_tick(s, held);
         ++built;
     }

@@ -91,11 +91,23 @@ LaunchResult spawn_local_server_process(uint16_t port, const std::string& launch
     return r;
 }
 
-bool local_server_alive(pid_t pid) {
-    if (pid <= 0) return false;
+LocalServerState poll_local_server(pid_t pid) {
+    LocalServerState st;
+    if (pid <= 0) return st;
     int status = 0;
     const pid_t w = ::waitpid(pid, &status, WNOHANG);
-    return w == 0;  // our child, still running; an exited one is reaped here
+    if (w == 0) {
+        st.running = true;  // our child, still running
+    } else if (w == pid) {  // it ended: reaped now
+        st.exited = WIFEXITED(status);
+        st.status = st.exited ? WEXITSTATUS(status) : 0;
+        st.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    return st;
 }
+
+bool local_server_alive(pid_t pid) { return poll_local_server(pid).running; }
+
+bool local_server_refused(const LocalServerState& s) { return s.exited && s.status != 0; }
 
 }  // namespace tw

@@ -36,8 +36,22 @@ std::string choose_server_program(const std::string& exe_dir, const std::string&
 LaunchResult spawn_local_server_process(uint16_t port, const std::string& launch_path,
                                        const std::string& override_path);
 
+// How a started server stands: running, or ended (reaped here, once) with
+// its exit status or the signal that ended it.
+struct LocalServerState {
+    bool running = false;
+    bool exited = false;   // ended by exit(); status holds its code
+    int status = 0;
+    int signal = 0;        // ended by this signal (0: not by a signal)
+};
+LocalServerState poll_local_server(pid_t pid);
+
 // True while the child with this pid is still running; reaps it once it has
 // ended.
 bool local_server_alive(pid_t pid);
+
+// A server that ended with a failure status refused to run (its options, its
+// port): starting it again would only fail again.
+bool local_server_refused(const LocalServerState& s);
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "client/session/local_server.h"
@@ -23,11 +24,21 @@ constexpr FeedColour kConnectedColour{0.55f, 0.95f, 0.65f, 1.0f};
 constexpr FeedColour kDisconnectedColour{1.0f, 0.5f, 0.3f, 1.0f};
 constexpr FeedColour kServerMissingColour{1.0f, 0.55f, 0.3f, 1.0f};
 constexpr FeedColour kServerStartedColour{0.5f, 0.95f, 0.6f, 1.0f};
-constexpr size_t kChannelCount = 2;
+constexpr const char* kNoAnswerText = "no answer after 3.5 s";
 constexpr double kEnetLossScale = 65536.0;  // ENet's fixed-point packet loss: 65536 = 100 %
 
 void feed(ClientSession& s, const std::string& text, const FeedColour& c) {
     if (s.hooks.push_feed) s.hooks.push_feed(text, c);
+}
+
+ClientHelloMsg hello_of(const ClientSession& s) {
+    ClientHelloMsg h;
+    h.name = s.player_name.substr(0, kHelloNameMax);
+    h.loadout = static_cast<LoadoutId>(std::clamp(s.loadout, 0, 4));
+    h.registered = !s.session_ticket.empty();
+    h.session_ticket = s.session_ticket.substr(0, kSessionTicketKeep);
+    h.race = s.race > 0 ? 1 : 0;
+    return h;
 }
 
 // The snapshot gate: region, level, passage flag, tick order, then
@@ -46,14 +57,70 @@ void intake_snapshot(ClientSession& s, WorldSnapshotMsg& snap) {
     }
 }
 
+// The server this client started: one that ended with a failure status
+// refused to run (its options, its port) and is reported once and never
+// started again; one that ended otherwise may be started anew.
+void check_local_server(ClientSession& s) {
+    if (s.local_server_pid <= 0) return;
+    const LocalServerState st = poll_local_server(s.local_server_pid);
+    if (st.running) return;
+    s.local_server_pid = -1;
+    if (!local_server_refused(st)) return;
+    s.local_server_failed = true;
+    const std::string text = "The local server exited with status " + std::to_string(st.status) +
+                             " (see its FATAL line); it is not started again";
+    std::fprintf(stderr, "[session] %s\n", text.c_str());
+    feed(s, text, kResolveFailColour);
+}
+
+// A refused attempt (it goes on), or the end of an attempt (never
+// connected) or of a connection, with its reason, on screen and in the log.
+// Nothing else is reset: the retry reconnects.
+void attempt_failed(ClientSession& s, const SessionInbound& e) {
+    const bool was_connected = s.connected;
+    if (e.kind == SessionInbound::Kind::Ended) {
+        s.connected = false;
+        s.welcomed = false;
+        s.has_peer = false;
+    }
+    s.attempt_reported = true;
+    s.last_failure = end_reason_text(e.reason, e.silent_ms);
+    const std::string where = s.server_host + ":" + std::to_string(s.server_port);
+    if (was_connected) {
+        feed(s, "Disconnected from server " + where + ": " + s.last_failure, kDisconnectedColour);
+    } else {
+        feed(s, "Could not connect to " + where + ": " + s.last_failure, kResolveFailColour);
+    }
+}
+
+void handle_inbound(ClientSession& s, const SessionInbound& e) {
+    switch (e.kind) {
+        case SessionInbound::Kind::Connected:
+            s.connected = true;
+            s.last_failure.clear();
+            // The thread sent the Hello it had; one built since goes now.
+            if (e.hello_serial != s.hello_serial) send_hello(s);
+            feed(s, "Connected to " + s.server_host + ":" + std::to_string(s.server_port), kConnectedColour);
+            break;
+        case SessionInbound::Kind::Refused:
+        case SessionInbound::Kind::Ended:
+            attempt_failed(s, e);
+            break;
+        case SessionInbound::Kind::Received:
+            if (e.packet != nullptr) handle_server_packet(s, e.packet->data, e.packet->dataLength);
+            break;
+    }
+}
+
 void connection_retry(ClientSession& s, double dt) {
     if (!s.connection_wanted || s.connected) return;
     s.retry_timer += dt;
+    check_local_server(s);
     const bool loopback = is_loopback_host(s.server_host);
     // A solo session keeps its right to (re)start its own server while the
     // last one it started is gone; other connections start at most one.
     const bool may_start = s.auto_server && !s.local_server_started && loopback && !s.local_server_failed &&
-                           !local_server_alive(s.local_server_pid);
+                           s.local_server_pid <= 0;
     if (may_start && s.retry_timer > kLocalServerRetryS) {
         s.local_server_started = true;
         const LaunchResult r = spawn_local_server_process(s.server_port, s.launch_path, s.server_override);
@@ -67,7 +134,17 @@ void connection_retry(ClientSession& s, double dt) {
         start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
         return;
     }
-    if (s.retry_timer > kReconnectS) start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+    if (s.retry_timer > kReconnectS) {
+        // An attempt that neither connected nor failed with a reason is
+        // reported before the next one starts.
+        if (!s.attempt_reported) {
+            s.last_failure = kNoAnswerText;
+            feed(s, "Could not connect to " + s.server_host + ":" + std::to_string(s.server_port) + ": " +
+                        s.last_failure,
+                 kResolveFailColour);
+        }
+        start_connection_to(s, s.server_host, s.server_port, s.solo && loopback);
+    }
 }
 
 }  // namespace
@@ -80,34 +157,33 @@ ArenaId session_current_arena(const ClientSession& s) {
 
 telemetry::ClientTransportKind session_transport(const ClientSession& s) {
     if (s.external_send) return telemetry::ClientTransportKind::WSFallback30Hz;
-    return s.peer != nullptr ? telemetry::ClientTransportKind::ENetUDP : telemetry::ClientTransportKind::LocalSim;
+    return s.has_peer ? telemetry::ClientTransportKind::ENetUDP : telemetry::ClientTransportKind::LocalSim;
 }
 
 void peer_figures(const ClientSession& s, float& rtt_ms, float& rtt_var_ms, float& loss_pct) {
     rtt_ms = rtt_var_ms = loss_pct = 0.0f;
-    if (s.peer == nullptr) return;
-    rtt_ms = static_cast<float>(s.peer->roundTripTime);
-    rtt_var_ms = static_cast<float>(s.peer->roundTripTimeVariance);
-    loss_pct = static_cast<float>(static_cast<double>(s.peer->packetLoss) / kEnetLossScale * 100.0);
+    if (!s.has_peer) return;
+    rtt_ms = s.link.rtt_ms;
+    rtt_var_ms = s.link.rtt_variance_ms;
+    loss_pct = static_cast<float>(static_cast<double>(s.link.packet_loss) / kEnetLossScale * 100.0);
 }
 
 bool init_session_host(ClientSession& s) {
     static const bool enet_ready = enet_initialize() == 0;
     if (!enet_ready) return false;
-    if (s.host == nullptr) s.host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-    return s.host != nullptr;
+    if (s.net.running()) return true;
+    ENetHost* host = enet_host_create(nullptr, 1, kSessionChannels, 0, 0);
+    if (host == nullptr) return false;
+    if (!s.net.start(host)) {
+        enet_host_destroy(host);
+        return false;
+    }
+    return true;
 }
 
 void shutdown_session(ClientSession& s) {
-    if (s.peer != nullptr) {
-        enet_peer_disconnect_now(s.peer, 0);
-        s.peer = nullptr;
-    }
-    if (s.host != nullptr) {
-        enet_host_flush(s.host);
-        enet_host_destroy(s.host);
-        s.host = nullptr;
-    }
+    s.net.shut_down();  // the server gets a last notice
+    s.has_peer = false;
     s.connected = s.welcomed = false;
 }
 
@@ -134,11 +210,13 @@ void reset_region_client_state(ClientSession& s) {
 }
 
 void start_connection_to(ClientSession& s, const std::string& host, uint16_t port, bool auto_server) {
-    if (s.host == nullptr) return;
+    if (!s.net.running()) return;
     if (s.hooks.save_player_prefs) s.hooks.save_player_prefs();
-    if (s.peer != nullptr) {
-        enet_peer_disconnect_now(s.peer, 0);
-        s.peer = nullptr;
+    // A new attempt: events of the old peer that still wait are ignored.
+    ++s.attempt;
+    if (s.has_peer) {
+        s.net.drop();
+        s.has_peer = false;
     }
     if (&host != &s.server_host) s.server_host = host;
     s.server_port = port;
@@ -154,43 +232,38 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
     s.arrival_count = 1;
     s.connection_wanted = true;
     s.retry_timer = 0.0;
+    s.attempt_reported = false;
     reset_region_client_state(s);
     ENetAddress addr{};
     if (enet_address_set_host(&addr, s.server_host.c_str()) != 0) {
+        s.last_failure = "could not resolve host";
         feed(s, "Could not resolve host: " + s.server_host, kResolveFailColour);
         s.connection_wanted = false;
         return;
     }
     addr.port = port;
-    s.peer = enet_host_connect(s.host, &addr, kChannelCount, 0);
+    s.net.connect(addr.host, port, s.attempt, serialize_hello(hello_of(s)), ++s.hello_serial);
+    s.has_peer = true;
     feed(s, "Connecting to " + s.server_host + ":" + std::to_string(port) + " ...", kConnectingColour);
 }
 
 bool send_message(ClientSession& s, const std::vector<uint8_t>& bytes, bool reliable) {
     if (bytes.empty() || !s.connected) return false;
     if (s.external_send) return s.external_send(bytes, reliable);
-    if (s.peer == nullptr) return false;
+    if (!s.has_peer || !s.net.running()) return false;
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (p == nullptr) return false;
-    if (enet_peer_send(s.peer, reliable ? kChannelReliable : kChannelUnreliable, p) != 0) {
-        enet_packet_destroy(p);
-        return false;
-    }
+    s.net.send(s.attempt, reliable ? kChannelReliable : kChannelUnreliable, p);
     return true;
 }
 
-void flush_session_host(ClientSession& s) {
-    if (s.host != nullptr) enet_host_flush(s.host);
-}
+void flush_session_host(ClientSession& s) { s.net.flush(); }
 
 void send_hello(ClientSession& s) {
-    ClientHelloMsg h;
-    h.name = s.player_name.substr(0, kHelloNameMax);
-    h.loadout = static_cast<LoadoutId>(std::clamp(s.loadout, 0, 4));
-    h.registered = !s.session_ticket.empty();
-    h.session_ticket = s.session_ticket.substr(0, kSessionTicketKeep);
-    h.race = s.race > 0 ? 1 : 0;
-    send_message(s, serialize_hello(h), true);
+    const std::vector<uint8_t> bytes = serialize_hello(hello_of(s));
+    // The Hello the thread sends when the current attempt connects.
+    s.net.set_hello(bytes, ++s.hello_serial);
+    send_message(s, bytes, true);
 }
 
 void send_crew_action(ClientSession& s, CrewActionKind kind, const char* code) {
@@ -308,28 +381,15 @@ void playout_snapshots(ClientSession& s, double frame_dt, PlayoutFrame& out) {
 }
 
 void poll_network(ClientSession& s, double dt) {
-    if (s.host == nullptr) return;
-    ENetEvent ev;
-    while (enet_host_service(s.host, &ev, 0) > 0) {
-        switch (ev.type) {
-            case ENET_EVENT_TYPE_CONNECT:
-                s.connected = true;
-                send_hello(s);
-                feed(s, "Connected to " + s.server_host + ":" + std::to_string(s.server_port), kConnectedColour);
-                break;
-            case ENET_EVENT_TYPE_DISCONNECT:
-                s.connected = false;
-                s.welcomed = false;
-                feed(s, "Disconnected from server", kDisconnectedColour);
-                break;
-            case ENET_EVENT_TYPE_RECEIVE:
-                handle_server_packet(s, ev.packet->data, ev.packet->dataLength);
-                enet_packet_destroy(ev.packet);
-                break;
-            default:
-                break;
-        }
+    if (!s.net.running()) return;
+    s.net.take_inbound(s.inbound, s.link);
+    for (SessionInbound& e : s.inbound) {
+        // A handler may start a new attempt: the rest of the old one's events go unread.
+        if (e.attempt == s.attempt) handle_inbound(s, e);
+        if (e.packet != nullptr) enet_packet_destroy(e.packet);
+        e.packet = nullptr;
     }
+    s.inbound.clear();
     connection_retry(s, dt);
 }
 

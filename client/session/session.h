@@ -4,7 +4,8 @@
 // server message with the snapshot gate, the senders, and the region state
 // that a new region or connection forgets. Everything lives in one
 // ClientSession that the application object owns and drives from its frame,
-// on the main thread:
+// on the main thread; only the ENet host lives on a thread of its own
+// (net_thread.h), so that a long frame never loses the connection:
 //
 //   init_session_host(s)                        once at start-up (1 peer, 2 channels)
 //   start_connection_to(s, host, port, auto)    the first connection, a server pick
@@ -27,6 +28,7 @@
 #include "client/session/level_sync.h"
 #include "client/session/local_effects.h"
 #include "client/session/net_telemetry.h"
+#include "client/session/net_thread.h"
 #include "client/session/playout.h"
 #include "client/session/prediction_corrections.h"
 #include "shared/character/locomotion_prediction.h"
@@ -39,16 +41,11 @@
 #include "shared/protocol/sea_registrar_messages.h"
 #include "shared/scene/ground_queries.h"
 
-typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
-
 namespace tw {
 
 inline constexpr uint16_t kDefaultGamePort = 19720;
 inline constexpr double kLocalServerRetryS = 0.3;   // loopback attempt that starts the local server
 inline constexpr double kReconnectS = 3.5;
-inline constexpr uint8_t kChannelUnreliable = 0;
-inline constexpr uint8_t kChannelReliable = 1;
 inline constexpr size_t kInputHistorySize = 128;
 inline constexpr size_t kSessionTicketKeep = 1023;
 inline constexpr int kCrewJoinAttempts = 4;
@@ -155,9 +152,16 @@ struct ClientSession {
     std::string launch_path;       // argv[0] as given
     std::string server_override;   // explicit local server program, empty for the one beside us
 
-    // Connection.
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr;
+    // Connection. The ENet host and its peer belong to the network thread;
+    // has_peer says that an attempt is under way (until it ends).
+    SessionNetThread net;
+    bool has_peer = false;
+    uint32_t attempt = 0;               // the current connection attempt's number
+    uint32_t hello_serial = 0;          // bumped with every Hello built
+    SessionLink link;                   // the peer's figures at the last poll
+    std::vector<SessionInbound> inbound;  // the poll's events, reused
+    std::string last_failure;           // why the last attempt or connection ended; empty once connected
+    bool attempt_reported = false;      // the current attempt's failure was told
     // Another transport in place of the ENet peer (the headless driver's
     // WebSocket link): when set, the senders hand their bytes to it and the
     // input ticks run without a peer. Its owner feeds what it receives to
@@ -168,7 +172,7 @@ struct ClientSession {
     bool auto_server = false;
     bool local_server_started = false;  // by this connection attempt
     pid_t local_server_pid = -1;        // the child we started, while it runs
-    bool local_server_failed = false;   // a start failed: no further automatic starts
+    bool local_server_failed = false;   // a start failed or it refused to run: no further automatic starts
     bool connection_wanted = false;
     double retry_timer = 0.0;
     bool connected = false;
@@ -230,7 +234,8 @@ struct ClientSession {
     double clock = 0.0;             // application clock, seconds; the caller sets it each frame
 };
 
-// Creates the ENet host (1 peer, 2 channels). False when ENet is unusable.
+// Creates the ENet host (1 peer, 2 channels) and starts its network thread.
+// False when ENet or the thread is unusable.
 bool init_session_host(ClientSession& s);
 void shutdown_session(ClientSession& s);
 
@@ -240,8 +245,10 @@ void start_connection_to(ClientSession& s, const std::string& host, uint16_t por
 // Forgets everything held about the current region.
 void reset_region_client_state(ClientSession& s);
 
-// Services the host, handles every message, reports connects and
-// disconnects, and retries a connection that did not come up.
+// Takes what the network thread received, handles every message, reports
+// connects and every end of an attempt or a connection with its reason
+// (refused, no answer, timed out, closed by the server), and retries a
+// connection that did not come up.
 void poll_network(ClientSession& s, double dt);
 // One received packet, as the poll hands it on (header check, mismatch,
 // dispatch, snapshot gate). Exposed for tests that feed bytes directly.
@@ -252,7 +259,8 @@ void send_crew_action(ClientSession& s, CrewActionKind kind, const char* code);
 // Sending convention: reliable actions on channel 1, per-tick input on 0;
 // dropped silently when the bytes are empty or no connected peer exists.
 bool send_message(ClientSession& s, const std::vector<uint8_t>& bytes, bool reliable);
-// Sends what ENet has queued at once (the input sender's flush).
+// Wakes the network thread so that what was queued goes out at once (the
+// input sender's flush).
 void flush_session_host(ClientSession& s);
 
 // Frame step 7: picks the playout pair and fills the frame's ships, world

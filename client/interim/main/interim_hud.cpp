@@ -15,6 +15,14 @@
 #include <cstdio>
 
 namespace tw {
+
+std::string lobby_status_line(const ClientSession& s) {
+    if (s.connected) return "Connected";
+    const std::string& why = s.last_failure;
+    if (s.connection_wanted) return why.empty() ? "Connecting..." : "Connecting... (last attempt: " + why + ")";
+    return why.empty() ? "Not connected" : "Not connected: " + why;
+}
+
 namespace {
 
 void draw_lobby(ClientApp& a) {
@@ -35,10 +43,7 @@ void draw_lobby(ClientApp& a) {
             a.solo = true;
             start_connection_to(kLoopbackHost, a.server_port, true);
         }
-        const ClientSession& s = a.session;
-        ImGui::TextDisabled("%s", s.connected            ? "Connected"
-                                  : s.connection_wanted ? "Connecting..."
-                                                        : "Not connected");
+        ImGui::TextWrapped("%s", lobby_status_line(a.session).c_str());
     }
     ImGui::End();
 }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace tw {
+
+struct ClientSession;
 
 // Where the lobby window sits, in points from the window's top-left corner.
 constexpr float kLobbyX_pt = 40.0f;
@@ -22,6 +25,10 @@ constexpr float kRecentChatBottom_pt = 230.0f;  // above the command view's tact
 constexpr float kSupportButtonSide_pt = 32.0f;
 constexpr float kSupportButtonOffsetX_pt = 170.0f;
 constexpr float kSupportButtonBottom_pt = 48.0f;
+
+// The lobby's connection line: "Connected", "Connecting..." or "Not
+// connected", with the reason the last attempt or connection ended.
+std::string lobby_status_line(const ClientSession& s);
 
 // Composes the interface for the frame, between the ImGui frame's start and
 // its render.

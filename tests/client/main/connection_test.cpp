@@ -1,5 +1,6 @@
 #include "client/main/connection.h"
 
+#include "client/interim/main/interim_hud.h"
 #include "client/main/client_app.h"
 #include "client/main/input_routing.h"
 #include "shared/protocol/session_messages.h"
@@ -51,7 +52,7 @@ TEST_F(Connection, StartsConnectingAndSavesThePreferences) {
     start_connection_to("127.0.0.1", 19720, true);
     EXPECT_TRUE(s.connection_wanted);
     EXPECT_FALSE(s.welcomed);
-    EXPECT_NE(s.peer, nullptr);
+    EXPECT_TRUE(s.has_peer);
     EXPECT_TRUE(s.jitter.entries.empty());
     EXPECT_FALSE(g_app.trade_open);  // the session's reset reaches the shell's part
     EXPECT_EQ(s.player_name, "Wren");  // the Hello carries the player's name
@@ -60,7 +61,7 @@ TEST_F(Connection, StartsConnectingAndSavesThePreferences) {
     EXPECT_TRUE(fs::exists(home_ / ".tarnwick_player.cfg"));
     // A second start drops the first peer at once; the host's one peer is reused.
     start_connection_to("127.0.0.1", 19721, true);
-    EXPECT_NE(s.peer, nullptr);
+    EXPECT_TRUE(s.has_peer);
     EXPECT_EQ(s.server_port, 19721);
     EXPECT_EQ(g_app.server_port, 19721);
 }
@@ -113,7 +114,8 @@ TEST_F(Connection, APairedTicketIsSentInOneHelloAndNeverPrinted) {
             }
         }
     };
-    for (int i = 0; i < 200 && tickets.empty(); ++i) pump(1);
+    // The network thread sends the Hello on connect, before the frame hears of it.
+    for (int i = 0; i < 200 && (tickets.empty() || !a.session.connected); ++i) pump(1);
     ASSERT_TRUE(a.session.connected);
     ASSERT_EQ(tickets, std::vector<std::string>{""}) << "the first Hello has no ticket";
     a.pairing_pad.clear();
@@ -134,7 +136,7 @@ TEST_F(Connection, APairedTicketIsSentInOneHelloAndNeverPrinted) {
 }
 
 TEST(ConnectionNoHost, DoesNothingWithoutANetworkHost) {
-    ASSERT_EQ(g_app.session.host, nullptr);
+    ASSERT_FALSE(g_app.session.net.running());
     g_app.session.connection_wanted = false;
     g_app.server_host = "127.0.0.1";
     start_connection_to("example.org", 1, false);
@@ -159,6 +161,28 @@ TEST(RegionReset, TwiceIsOnce) {
     EXPECT_EQ(a.session.history[5].seq, 0u);
     EXPECT_FALSE(a.trade_open);
     EXPECT_EQ(a.bow_sight_blend, 0.0f);
+}
+
+// The lobby's line says why the last attempt or connection failed.
+TEST(ClientLobbyStatus, TheLineNamesTheLastFailure) {
+    struct Case {
+        bool connected, wanted;
+        const char* failure;
+        const char* line;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {true, true, "", "Connected"},
+             {false, true, "", "Connecting..."},
+             {false, true, "no answer after 3.5 s", "Connecting... (last attempt: no answer after 3.5 s)"},
+             {false, false, "", "Not connected"},
+             {false, false, "could not resolve host", "Not connected: could not resolve host"},
+         }) {
+        ClientSession s;
+        s.connected = c.connected;
+        s.connection_wanted = c.wanted;
+        s.last_failure = c.failure;
+        EXPECT_EQ(lobby_status_line(s), c.line);
+    }
 }
 
 }  // namespace

@@ -12,7 +12,11 @@ namespace {
 // after it count from when its state came; a rising warrior is not standing.
 TEST(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
     ClientApp& a = g_app;
-    const ClientSession saved_session = a.session;
+    // The session's fields touched here, put back at the end (the session
+    // itself holds the network thread and is not copied).
+    const bool saved_welcomed = a.session.welcomed;
+    const uint64_t saved_entity = a.session.entity_id;
+    const CurrentSnapshot saved_current = a.session.current;
     a.input_script = parse_input_script("2:await:standing;3:wait");
     ASSERT_EQ(a.input_script.size(), 2u);
     a.input_script_next = a.input_script_reported = 0;
@@ -35,7 +39,9 @@ TEST(InputScript, AnAwaitStepHoldsTheFrameCountUntilTheWarriorStands) {
     EXPECT_EQ(a.input_script_next, 2u);
     a.input_script.clear();
     a.welcomed_at_s = -1.0;
-    a.session = saved_session;
+    a.session.welcomed = saved_welcomed;
+    a.session.entity_id = saved_entity;
+    a.session.current = saved_current;
 }
 
 }  // namespace

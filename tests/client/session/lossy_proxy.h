@@ -48,6 +48,7 @@ public:
     uint16_t port() const { return port_; }
     uint64_t dropped_down() const { return dropped_[1]; }
     uint64_t passed_down() const { return passed_[1]; }
+    uint64_t passed_up() const { return passed_[0]; }  // client to server
     // The server sends each tick's snapshot as one burst of datagrams (its
     // fragments); a snapshot is lost when any datagram of its burst is.
     uint64_t snapshot_bursts() const { return bursts_; }

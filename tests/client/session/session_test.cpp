@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "client/session/input_ticks.h"
+#include "enet_loopback_server.h"
 #include "session_fixture.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combat_admin_messages.h"
@@ -172,7 +176,7 @@ TEST(SessionConnection, StartAndFeedLines) {
     ASSERT_FALSE(n.feed.lines.empty());
     EXPECT_EQ(n.feed.lines.back(), "Connecting to 127.0.0.1:19720 ...");
     EXPECT_TRUE(s.connection_wanted);
-    EXPECT_NE(s.peer, nullptr);
+    EXPECT_TRUE(s.has_peer);
     EXPECT_TRUE(s.solo);
     start_connection_to(s, "localhost", 19720, false);
     EXPECT_TRUE(s.solo);
@@ -201,16 +205,17 @@ TEST(SessionConnection, RegionResetTwiceIsResetOnce) {
     EXPECT_TRUE(s.jitter.entries.empty());
 }
 
-// A fake server program: records each start's arguments in a file and exits.
+// A fake server program: records each start's arguments in a file and exits
+// with the status given.
 struct FakeServer {
     std::string dir, program, log;
-    explicit FakeServer(const std::string& name) {
+    explicit FakeServer(const std::string& name, int exit_status = 0) {
         dir = ::testing::TempDir() + "tw_session_" + name + "_" + std::to_string(getpid());
         std::filesystem::create_directories(dir);
         program = dir + "/tarnwick_server";
         log = dir + "/starts.txt";
         std::ofstream f(program);
-        f << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+        f << "#!/bin/sh\necho \"$@\" >> '" << log << "'\nexit " << exit_status << "\n";
         f.close();
         std::filesystem::permissions(program, std::filesystem::perms(0755));
     }
@@ -249,18 +254,25 @@ TEST(SessionConnection, LoopbackStartsOneLocalServerAfterAThirdOfASecond) {
     EXPECT_EQ(n.feed.lines[n.feed.lines.size() - 2], "Started local Arena Server on UDP 1");
     frames(s, 8.0, 0.1);  // two more attempts at 3.5 s, no further server
     EXPECT_EQ(fake.starts().size(), 1u);
-    EXPECT_EQ(n.feed.lines.back(), "Connecting to localhost:1 ...");
+    EXPECT_EQ(n.feed.lines[n.feed.lines.size() - 2], "Connecting to localhost:1 ...");
+    EXPECT_EQ(n.feed.lines.back(), "Could not connect to localhost:1: connection refused (nothing is listening on that port)");
+}
+
+// A solo session on a port where nothing listens starts the fake server
+// after a third of a second; it has ended when this returns.
+void start_solo_until_the_fake_ended(NetSession& n, const FakeServer& fake) {
+    n.s.server_override = fake.program;
+    n.s.solo = true;
+    start_connection_to(n.s, "127.0.0.1", 1, true);
+    frames(n.s, 0.35);
+    usleep(300000);
 }
 
 TEST(SessionConnection, ASoloSessionRestartsItsLostServerAndAHostWithABlankNever) {
     FakeServer fake("solo");
     {
         NetSession n;
-        n.s.server_override = fake.program;
-        n.s.solo = true;
-        start_connection_to(n.s, "127.0.0.1", 1, true);
-        frames(n.s, 0.35);
-        usleep(300000);  // the fake server has ended
+        start_solo_until_the_fake_ended(n, fake);
         frames(n.s, 0.4);
         usleep(200000);
         EXPECT_EQ(fake.starts().size(), 2u);
@@ -282,6 +294,110 @@ TEST(SessionConnection, AServerThatCannotBeStartedIsReportedOnce) {
     size_t reports = 0;
     for (const std::string& l : n.feed.lines) reports += l.rfind("Local tarnwick_server binary not bundled", 0) == 0;
     EXPECT_EQ(reports, 1u);
+}
+
+// A server that refuses to run (bad options, its port taken: status 1) is
+// reported once and never started again; one that ended with status 0 may
+// be (the test above).
+TEST(SessionConnection, ALocalServerThatRefusesToRunIsReportedOnceAndNotStartedAgain) {
+    FakeServer fake("refuses", 1);
+    NetSession n;
+    start_solo_until_the_fake_ended(n, fake);
+    frames(n.s, 8.0, 0.1);
+    usleep(200000);
+    frames(n.s, 1.0, 0.1);
+    EXPECT_EQ(fake.starts().size(), 1u);
+    size_t reports = 0;
+    for (const std::string& l : n.feed.lines)
+        reports += l == "The local server exited with status 1 (see its FATAL line); it is not started again";
+    EXPECT_EQ(reports, 1u);
+    EXPECT_TRUE(n.s.local_server_failed);
+    EXPECT_EQ(n.s.local_server_pid, -1);
+}
+
+// A UDP port on loopback: bound and silent (it never answers), or closed
+// again (nothing listens: the system refuses what is sent there).
+struct LoopbackUdpPort {
+    int fd = -1;
+    uint16_t port = 0;
+    explicit LoopbackUdpPort(bool keep_open) {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        if (!keep_open) close_now();
+    }
+    ~LoopbackUdpPort() { close_now(); }
+    void close_now() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+};
+
+// Frames of dt seconds (and real milliseconds) until `done` holds; false after `limit` of them.
+template <typename Done>
+bool frames_until(ClientSession& s, Done done, int limit, double dt = 1.0 / 60.0) {
+    for (int i = 0; i < limit && !done(); ++i) {
+        s.clock += dt;
+        poll_network(s, dt);
+        usleep(2000);
+    }
+    return done();
+}
+
+// Every end of an attempt or a connection is told with its reason.
+TEST(SessionConnection, EndsAreReportedWithTheirReason) {
+    {  // A port that refuses: at once, once, and again after each retry.
+        NetSession n;
+        LoopbackUdpPort closed(false);
+        const std::string where = "127.0.0.1:" + std::to_string(closed.port);
+        start_connection_to(n.s, "127.0.0.1", closed.port, false);
+        ASSERT_TRUE(frames_until(n.s, [&] { return n.s.attempt_reported; }, 1000));
+        EXPECT_EQ(n.feed.lines.back(), "Could not connect to " + where +
+                                           ": connection refused (nothing is listening on that port)");
+        EXPECT_TRUE(n.s.has_peer);  // the attempt goes on until the retry
+        EXPECT_TRUE(n.s.connection_wanted);
+        EXPECT_EQ(n.s.last_failure, "connection refused (nothing is listening on that port)");
+        const size_t lines = n.feed.lines.size();
+        frames(n.s, 3.6, 0.1);  // the retry: a new attempt, no "no answer" line for the refused one
+        ASSERT_TRUE(frames_until(n.s, [&] { return n.s.attempt_reported; }, 1000));
+        ASSERT_EQ(n.feed.lines.size(), lines + 2);
+        EXPECT_EQ(n.feed.lines[lines], "Connecting to " + where + " ...");
+        EXPECT_EQ(n.feed.lines[lines + 1].rfind("Could not connect to " + where + ": connection refused", 0), 0u);
+    }
+    {  // A server that answers nothing: told when the retry replaces the attempt.
+        NetSession n;
+        LoopbackUdpPort silent(true);
+        const std::string where = "127.0.0.1:" + std::to_string(silent.port);
+        start_connection_to(n.s, "127.0.0.1", silent.port, false);
+        frames(n.s, 3.4, 0.1);
+        EXPECT_EQ(n.feed.lines.back(), "Connecting to " + where + " ...");
+        frames(n.s, 0.2, 0.1);
+        ASSERT_GE(n.feed.lines.size(), 3u);
+        EXPECT_EQ(n.feed.lines[n.feed.lines.size() - 2], "Could not connect to " + where + ": no answer after 3.5 s");
+        EXPECT_EQ(n.feed.lines.back(), "Connecting to " + where + " ...");
+    }
+    {  // A server that lets the client go.
+        test::EnetLoopbackServer srv;
+        NetSession n;
+        start_connection_to(n.s, "127.0.0.1", srv.port, false);
+        const auto pump = [&] {
+            srv.service(2);
+            return n.s.connected;
+        };
+        ASSERT_TRUE(frames_until(n.s, pump, 2000));
+        EXPECT_EQ(n.s.last_failure, "");
+        n.s.welcomed = true;
+        enet_peer_disconnect(srv.client, 0);
+        ASSERT_TRUE(frames_until(n.s, [&] { return !pump(); }, 2000));
+        EXPECT_FALSE(n.s.welcomed);
+        EXPECT_EQ(n.feed.lines.back(),
+                  "Disconnected from server 127.0.0.1:" + std::to_string(srv.port) + ": the server closed the connection");
+    }
 }
 
 struct InputSession : NetSession {
