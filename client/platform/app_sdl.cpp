@@ -17,6 +17,14 @@
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\nleak:_dri.so\nleak:libgallium\nleak:libGLX_mesa\nleak:libLLVM\nleak:libglapi\n";
 }
+
+// The sanitizer runtime's record of dynamic TLS blocks (taken by intercepting
+// __tls_get_addr) can hold a stale range once the GL driver's threads have
+// come and gone, and the leak scan at exit then faults in its tracer
+// ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error").
+// The blocks are the C library's own allocations, reachable from each thread's
+// vector, so the scan finds their pointers without that record.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 #endif
 
 namespace tw::app {

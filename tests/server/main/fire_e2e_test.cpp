@@ -7,7 +7,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,8 +111,18 @@ TEST(FireEndToEnd, AStaffBoltLightsGrassThatSpreadsDownwindUntilABucketPutsItOut
             return !lit.empty();
         }))
         << "the bolt's landing lights the grass";
-    ASSERT_EQ(lit.size(), 1u) << "a bolt lights one cell";
-    const FireCellNet origin = lit.front();
+    // A bolt sets one cell burning; the first snapshot that shows it may
+    // already show the cells it heats (the spread can start the tick after
+    // the landing), but those only heat.
+    std::vector<FireCellNet> burning;
+    for (const FireCellNet& f : lit)
+        if ((f.fire_bits & kFireE2eStateMask) == kFireE2eBurning) burning.push_back(f);
+    ASSERT_EQ(burning.size(), 1u) << "a bolt sets one cell burning";
+    const FireCellNet origin = burning.front();
+    for (const FireCellNet& f : lit) {
+        EXPECT_LE(std::max(std::abs(f.cell_x - origin.cell_x), std::abs(f.cell_z - origin.cell_z)), 1)
+            << "only the burning cell's neighbours heat at first";
+    }
     const Vec3 o = fire_e2e_centre(origin);
     EXPECT_LT(std::hypot(o.x, o.z), 15.5f);
 
