@@ -21,6 +21,7 @@
 #include "shared/character/swimming.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/character/procgen_collision.h"
+#include "shared/ecology/flora_plant_state.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/arena_stations.h"
@@ -241,7 +242,84 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, ClientLocomotionS
     return true;
 }
 
+// The hub's static boxes, and the flora's tree trunks as the region adds them.
+StaticBoxShapes& walker_boxes(const ClientLocomotionContext& ctx, ClientLocomotionState& memory) {
+    StaticBoxShapes& boxes = memory.walker_boxes;
+    if (!memory.walker_boxes_ready) {
+        fill_arena_walker_boxes(boxes, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0);
+        memory.walker_boxes_ready = true;
+    }
+    boxes.clear_tail();
+    if (ctx.flora == nullptr) return boxes;
+    const uint32_t clock = ctx.have_snapshot ? ctx.snapshot_tick / 60u + 100000u : 100000u;
+    for (const std::vector<FloraPlantSlot>* list : {&ctx.flora->plants, &ctx.flora->daughters}) {
+        for (const FloraPlantSlot& slot : *list) {
+            if (slot.alive != 1) continue;
+            const FloraPlantState st =
+                evaluate_flora_plant_state(slot, clock, ctx.flora->fast_growth != 0, ctx.flora->time_scale);
+            const float r = st.trunk_radius;
+            const float h = st.trunk_height;
+            if (!(r > 0.0f && h > 0.0f)) continue;
+            const Vec3 c{slot.position.x, slot.position.y + h / 2.0f, slot.position.z};
+            boxes.add_box(phys::make_oriented_box(c, Quat{}, Vec3{r, h / 2.0f, r}), WalkerShapeMark{});
+        }
+    }
+    return boxes;
+}
+
+// One tick on land in the hub after the velocity step, as the region's mover
+// runs it: the move with the water current, the capsule sweep and slide,
+// the landmark walls and ship hulls, the floor, then the water or the ground.
+void walker_land_step(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                      CombatantState& s, uint16_t buttons, const std::vector<ShipState>* ships) {
+    const HubBytes hb = hub_bytes(ctx);
+    const auto* L = live_buildings(ctx);
+    const bool grounded_after_velocity = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
+    StaticBoxShapes& boxes = walker_boxes(ctx, memory);
+
+    // 1. The move: velocity and the water current at the start position.
+    const Vec3 current = sample_unified_island_water_current(pa.arena, pa.biome, kHubSeed, s.pos, hb.flood);
+    const Vec3 d = s.vel * kPredictDt + current * kPredictDt;
+
+    // 2. Sweep and slide, landmark walls, ship hulls.
+    walker_sweep_and_slide(boxes, s, walker_capsule(s), d, grounded_after_velocity, false);
+    resolve_walker_landmark_walls(pa.arena, pa.biome, s);
+    hull_push(s, ships);
+
+    // 3. Floor: the arena's, or a ship's deck where one is higher.
+    float ceiling = 1000.0f;
+    float floor = arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, s.pos.y, s.pos.z,
+                                                &ceiling, hb.lift, L, hb.pit, hb.flood);
+    if (ships != nullptr && !ships->empty()) {
+        float deck = kNoFloorY;
+        if (sample_ships_world_floor_and_ceiling(*ships, s.pos.x, s.pos.y, s.pos.z, 0.72f, deck, &ceiling, nullptr) &&
+            deck > floor)
+            floor = deck;
+    }
+
+    // 4. Water: a deep wader is slowed; a body that does not stand out of it swims.
+    const AquaticEnvSample env = aquatic_sample_at(ctx, pa, s, s.pos);
+    if (env.submerged != 0 && env.immersion >= 0.3f && s.pos.y <= env.surface_y - 0.3f) {
+        s.vel.x = s.vel.x * 0.95f;
+        s.vel.z = s.vel.z * 0.95f;
+    }
+    const bool standing_out = s.pos.y >= floor - 0.85f && floor > env.surface_y + 0.12f;
+    if (!standing_out && env.submerged != 0 && env.depth >= 1.18f) {
+        resolve_aquatic_vertical_bounds(s, env, buttons);
+        return;
+    }
+
+    // 5. Ground.
+    const bool terrain = is_continuous_heightmap_terrain(pa.arena, pa.biome, s.pos.x, s.pos.y, s.pos.z);
+    walker_ground_snap(boxes, s, floor, ceiling, terrain, true, grounded_after_velocity);
+}
+
 }  // namespace
+
+bool predicts_with_walker_sweep(const ClientLocomotionContext& ctx, const CombatantState& s) {
+    return prediction_arena(ctx).arena == ArenaId::GraveyardHub && ctx.layout == nullptr && !studio_active(ctx) &&
+           cf::ship_id(s) == 0;
+}
 
 PredictionArena prediction_arena(const ClientLocomotionContext& ctx) {
     PredictionArena pa;
@@ -327,6 +405,12 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     // Land.
     const bool air = (cf::status_flags(s) & cf::kStatusGrounded) == 0;
     integrate_character_velocity(s, strafe, forward, buttons, kPredictDt, tuning, bag, ring_law);
+    if (predicts_with_walker_sweep(ctx, s)) {
+        const float v0 = s.vel.y;
+        walker_land_step(ctx, memory, pa, s, buttons, ships);
+        landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v0);
+        return;
+    }
     const float y0 = s.pos.y;
     const float v = s.vel.y;
     const bool k = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
