@@ -16,6 +16,7 @@
 #include <string>
 
 #include "shared/base/math.h"
+#include "shared/protocol/combatant_state.h"
 
 namespace tw {
 
@@ -29,8 +30,14 @@ enum class CorrectionCause : uint8_t {
     FoldedInputs = 2,   // the server took several inputs in one tick
     MissingHistory = 3, // an unacknowledged input was no longer in the history
     FrameChange = 4,    // the warrior boarded, left a ship, mounted or dismounted
+    ServerAuthority = 5, // the server struck, stunned, killed, raised or moved the warrior
 };
-inline constexpr size_t kCorrectionCauseCount = 5;
+inline constexpr size_t kCorrectionCauseCount = 6;
+// The server's warrior moved farther than this between two snapshots: a
+// teleport or a respawn, not a walk (metres per tick elapsed, and at least
+// kAuthorityJumpMinM).
+inline constexpr float kAuthorityJumpPerTickM = 0.5f;
+inline constexpr float kAuthorityJumpMinM = 2.0f;
 
 const char* correction_cause_text(CorrectionCause c);
 
@@ -42,6 +49,12 @@ struct PredictionCorrections {
     uint64_t count = 0;         // corrections of kCorrectionReportMm or more
     float max_mm = 0.0f;        // the largest of them
     uint64_t by_cause[kCorrectionCauseCount] = {};
+    float step_max_mm = 0.0f;   // the largest correction whose cause is the step itself (StepDiffers)
+    // The server's warrior in the previous snapshot, for the authority test.
+    bool have_server = false;
+    float server_hp = 0.0f;
+    uint8_t server_phase = 0;
+    Vec3 server_pos{};
     // Log rate limit: lines printed in the current window, and the ones held back.
     double window_start_s = -1.0;
     int window_lines = 0;
@@ -55,6 +68,7 @@ struct ReconcileOutcome {
     Vec3 replayed_minus_old{};  // the replayed position less the old prediction (new frame)
     bool frame_changed = false;
     bool history_missing = false;  // the replay skipped a slot that no longer held its input
+    bool authority = false;        // server_authority_acted said so for this snapshot
 };
 
 struct CorrectionFinding {
@@ -63,6 +77,13 @@ struct CorrectionFinding {
     CorrectionCause cause = CorrectionCause::StepDiffers;
     int32_t step_gap = 0;       // ticks run minus inputs taken since the last snapshot
 };
+
+// True when the server's own rules moved the warrior between the previous
+// snapshot and this one in a way no prediction follows: it lost health (a
+// hit, with its knockback), is or was stunned, flinching, dead, downed or
+// rising, or jumped farther than a walk (a teleport or a respawn). Remembers
+// the state for the next snapshot.
+bool server_authority_acted(PredictionCorrections& c, const CombatantState& server, uint32_t ticks_elapsed);
 
 // Judges one snapshot's correction, counts it, and remembers the tick and ack.
 CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutcome& r);

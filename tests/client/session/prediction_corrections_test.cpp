@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/combatant_fields.h"
+
 namespace tw {
 namespace {
 
@@ -27,6 +32,7 @@ TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
         {"two inputs in one tick", {101, 42, step, false, false}, true, CorrectionCause::FoldedInputs, -1},
         {"a hole in the history", {101, 41, step, false, true}, true, CorrectionCause::MissingHistory, 0},
         {"a ship boarded", {101, 40, step, true, false}, true, CorrectionCause::FrameChange, 1},
+        {"the server's authority", {101, 41, step, false, false, true}, true, CorrectionCause::ServerAuthority, 0},
         {"every second tick (WebSocket), two inputs", {102, 42, Vec3{}, false, false}, false,
          CorrectionCause::StepDiffers, 0},
     };
@@ -41,7 +47,57 @@ TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
         }
         EXPECT_EQ(pc.count, c.corrected ? 1u : 0u) << c.name;
         EXPECT_EQ(pc.by_cause[static_cast<size_t>(c.cause)], c.corrected ? 1u : 0u) << c.name;
+        // Only the step's own differences make the step figure.
+        const bool own = c.corrected && c.cause == CorrectionCause::StepDiffers;
+        EXPECT_EQ(pc.step_max_mm, own ? pc.max_mm : 0.0f) << c.name;
     }
+}
+
+// What the server did to its warrior between two snapshots, row by row after
+// a snapshot of a healthy warrior standing at the origin, ready.
+TEST(PredictionCorrections, ServerAuthorityIsAHitAStunADeathOrAJump) {
+    struct Case {
+        const char* name;
+        float hp;
+        uint8_t phase;
+        Vec3 pos;
+        uint32_t ticks;
+        bool authority;
+    };
+    const Case cases[] = {
+        {"a walk", 100.0f, 0, {0.0f, 0.0f, 0.1f}, 1, false},
+        {"a fast run over two snapshots lost", 100.0f, 0, {0.0f, 0.0f, 1.9f}, 3, false},
+        {"health lost", 99.5f, 0, {}, 1, true},
+        {"health gained", 120.0f, 0, {}, 1, false},
+        {"flinched", 100.0f, combat_phase::kFlinched, {}, 1, true},
+        {"parry stunned", 100.0f, combat_phase::kParryStunned, {}, 1, true},
+        {"shattered", 100.0f, combat_phase::kShattered, {}, 1, true},
+        {"rising from the grave", 100.0f, combat_phase::kRisingFromGrave, {}, 1, true},
+        {"downed", 100.0f, combat_phase::kDowned, {}, 1, true},
+        {"a teleport", 100.0f, 0, {0.0f, 0.0f, 2.5f}, 1, true},
+        {"a jump longer than the ticks allow", 100.0f, 0, {3.0f, 0.0f, 0.0f}, 5, true},
+        {"a position that is not finite", 100.0f, 0, {NAN, 0.0f, 0.0f}, 1, true},
+    };
+    for (const Case& c : cases) {
+        PredictionCorrections pc;
+        CombatantState st;
+        st.hp = 100.0f;
+        EXPECT_FALSE(server_authority_acted(pc, st, 0)) << c.name;
+        CombatantState next = st;
+        next.hp = c.hp;
+        next.phase = static_cast<CombatPhase>(c.phase);
+        next.pos = c.pos;
+        EXPECT_EQ(server_authority_acted(pc, next, c.ticks), c.authority) << c.name;
+    }
+    // The snapshot after a stun still counts (the warrior comes out of it where the server put it).
+    PredictionCorrections pc;
+    CombatantState st;
+    st.hp = 100.0f;
+    st.phase = CombatPhase::Flinched;
+    server_authority_acted(pc, st, 0);
+    st.phase = CombatPhase::Ready;
+    EXPECT_TRUE(server_authority_acted(pc, st, 1));
+    EXPECT_FALSE(server_authority_acted(pc, st, 1));
 }
 
 // The smoothing leaves 72 % of a correction for later snapshots: when the

@@ -100,8 +100,8 @@ TEST(SessionEndToEnd, DriverJoinsPredictsAndSendsSixtyInputsASecond) {
 // A 15 s walk on loopback over each transport: the server steps every input
 // once, one a tick, so the prediction is corrected for a tick without a new
 // input (or with two) only where the driver itself fell behind; the rest
-// ("the server's step came out differently") is the collision or combat the
-// client does not predict. Each correction is logged with its cause.
+// is the server's authority (hits, stuns, deaths, jumps), which the client
+// does not predict. Each correction is logged with its cause.
 TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
     TW_NEED_PROGRAMS();
     RunningServer srv;
@@ -133,6 +133,18 @@ TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
                     t.name, num(f, "corrections"), num(f, "corrections_steps"), num(f, "correction_max_mm"),
                     num(f, "slow_input_frames"), num(f, "input_ticks_lost"));
         EXPECT_LE(num(f, "corrections_steps"), num(f, "slow_input_frames") + num(f, "input_ticks_lost") + 2.0)
+            << t.name << "\n" << out;
+        // The client predicts its warrior with the server's own walker step
+        // against the same boxes: no correction of a millimetre or more is the
+        // step's own, except where a late frame's repeated input and a later
+        // frame's folded pair fall between two snapshots and cancel in the
+        // step gap. Hits, stuns, deaths and jumps are the server's authority
+        // and counted apart.
+        ASSERT_GE(num(f, "corrections_step_differs"), 0.0) << t.name << "\n" << out;
+        std::printf("[walk] %s: the step's own %.0f, largest %.1f mm; the server's authority %.0f\n", t.name,
+                    num(f, "corrections_step_differs"), num(f, "correction_step_max_mm"),
+                    num(f, "corrections_authority"));
+        EXPECT_LE(num(f, "corrections_step_differs"), num(f, "slow_input_frames") + num(f, "input_ticks_lost"))
             << t.name << "\n" << out;
         // Every correction that was logged names its cause.
         for (size_t at = out.find("[predict] correction "); at != std::string::npos;
