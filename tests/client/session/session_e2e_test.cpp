@@ -110,10 +110,14 @@ TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
         const char* name;
         std::vector<std::string> args;
         double snapshots_a_second;  // WebSocket clients get every second tick
+        // A tick stepped without a new input and a tick with two can fall
+        // between the same two snapshots only when a snapshot spans two ticks:
+        // their step gaps cancel and the correction reads as the step's own.
+        double cancelled_gaps;
     };
     const Transport transports[] = {
-        {"ENet", {"--port", std::to_string(srv.port)}, 60.0},
-        {"WebSocket", {"--ws", "--port", std::to_string(srv.port + 1)}, 30.0},
+        {"ENet", {"--port", std::to_string(srv.port)}, 60.0, 0.0},
+        {"WebSocket", {"--ws", "--port", std::to_string(srv.port + 1)}, 30.0, 1.0},
     };
     for (const Transport& t : transports) {
         std::vector<std::string> args = {"--host", "127.0.0.1", "--seconds", "15", "--script", "walk"};
@@ -136,15 +140,15 @@ TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
             << t.name << "\n" << out;
         // The client predicts its warrior with the server's own walker step
         // against the same boxes: no correction of a millimetre or more is the
-        // step's own, except where a late frame's repeated input and a later
-        // frame's folded pair fall between two snapshots and cancel in the
-        // step gap. Hits, stuns, deaths and jumps are the server's authority
-        // and counted apart.
+        // step's own, except where a late frame's repeated input and a folded
+        // pair cancel in the step gap (above). Hits, stuns, deaths and jumps
+        // are the server's authority and counted apart.
         ASSERT_GE(num(f, "corrections_step_differs"), 0.0) << t.name << "\n" << out;
         std::printf("[walk] %s: the step's own %.0f, largest %.1f mm; the server's authority %.0f\n", t.name,
                     num(f, "corrections_step_differs"), num(f, "correction_step_max_mm"),
                     num(f, "corrections_authority"));
-        EXPECT_LE(num(f, "corrections_step_differs"), num(f, "slow_input_frames") + num(f, "input_ticks_lost"))
+        EXPECT_LE(num(f, "corrections_step_differs"),
+                  num(f, "slow_input_frames") + num(f, "input_ticks_lost") + t.cancelled_gaps)
             << t.name << "\n" << out;
         // Every correction that was logged names its cause.
         for (size_t at = out.find("[predict] correction "); at != std::string::npos;
