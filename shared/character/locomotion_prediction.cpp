@@ -267,11 +267,28 @@ StaticBoxShapes& walker_boxes(const ClientLocomotionContext& ctx, ClientLocomoti
     return boxes;
 }
 
-// One tick on land in the hub after the velocity step, as the region's mover
-// runs it: the move with the water current, the capsule sweep and slide,
-// the landmark walls and ship hulls, the floor, then the water or the ground.
-void walker_land_step(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
-                      CombatantState& s, uint16_t buttons, const std::vector<ShipState>* ships) {
+// The great whales push a body under the sea outside the harbour out of their
+// way, as the region's mover has them (its clock in whole seconds, the
+// highest tier, no VR).
+void walker_whales(ClientLocomotionState& memory, const PredictionArena& pa, CombatantState& s,
+                   const AquaticEnvSample& env, const std::vector<ShipState>* ships, float fauna_time) {
+    if (env.submerged == 0) return;
+    const float ex = (s.pos.x - 68.0f) / 24.0f;
+    const float ez = (s.pos.z - 24.0f) / 14.0f;
+    if (ex * ex + ez * ez <= 1.0f) return;
+    const float whole_s = std::floor(std::max(fauna_time, 0.0f));
+    procgen::evaluate_great_whales(pa.arena, pa.biome, kHubSeed, whole_s, s.pos, GraphicsTier::Ultra, false,
+                                   memory.whales, nullptr, ships, false);
+    if (!memory.whales.empty()) procgen::collide_sphere_against_great_whales(s.pos, 0.45f, memory.whales, &s.vel);
+}
+
+// One tick in the hub after the velocity step (the water's, when swam), as
+// the region's mover runs it: the move with the water current, the capsule
+// sweep and slide, the landmark walls and ship hulls, the floor, the whales,
+// then the water or the ground. True when the tick ended on the ground branch.
+bool walker_world_step(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                       CombatantState& s, uint16_t buttons, const std::vector<ShipState>* ships, bool swam,
+                       float fauna_time) {
     const HubBytes hb = hub_bytes(ctx);
     const auto* L = live_buildings(ctx);
     const bool grounded_after_velocity = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
@@ -297,21 +314,24 @@ void walker_land_step(const ClientLocomotionContext& ctx, ClientLocomotionState&
             floor = deck;
     }
 
-    // 4. Water: a deep wader is slowed; a body that does not stand out of it swims.
+    // 4. Water: whales, a deep wader is slowed; a body that does not stand out of it swims.
     const AquaticEnvSample env = aquatic_sample_at(ctx, pa, s, s.pos);
-    if (env.submerged != 0 && env.immersion >= 0.3f && s.pos.y <= env.surface_y - 0.3f) {
+    walker_whales(memory, pa, s, env, ships, fauna_time);
+    if (!swam && env.submerged != 0 && env.immersion >= 0.3f && s.pos.y <= env.surface_y - 0.3f) {
         s.vel.x = s.vel.x * 0.95f;
         s.vel.z = s.vel.z * 0.95f;
     }
     const bool standing_out = s.pos.y >= floor - 0.85f && floor > env.surface_y + 0.12f;
-    if (!standing_out && env.submerged != 0 && env.depth >= 1.18f) {
+    if (!standing_out && (swam || (env.submerged != 0 && env.depth >= 1.18f))) {
         resolve_aquatic_vertical_bounds(s, env, buttons);
-        return;
+        return false;
     }
 
     // 5. Ground.
+    cf::stance_flags(s) = static_cast<uint16_t>(cf::stance_flags(s) & ~cf::kStanceMarrowCrush);
     const bool terrain = is_continuous_heightmap_terrain(pa.arena, pa.biome, s.pos.x, s.pos.y, s.pos.z);
     walker_ground_snap(boxes, s, floor, ceiling, terrain, true, grounded_after_velocity);
+    return true;
 }
 
 }  // namespace
@@ -371,7 +391,12 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     const bool climb_aid = (ships != nullptr && is_near_ship_anchor_or_ladder_climb(s, *ships, 0.25f)) ||
                            procgen::is_near_climbable_kelp_stalk(pa.arena, pa.biome, ctx.world_seed, s.pos, nullptr, nullptr);
 
+    const bool walker = predicts_with_walker_sweep(ctx, s);
     if (integrate_aquatic_velocity(s, S, strafe, forward, buttons, climb_aid, kPredictDt, tuning, bag, ring_law)) {
+        if (walker) {
+            walker_world_step(ctx, memory, pa, s, buttons, ships, true, fauna_time);
+            return;
+        }
         // Swimming: the collision's horizontal push-out stays, its height changes do not.
         if (pa.arena == ArenaId::OpenOcean) {
             s.pos = s.pos + s.vel / 60.0f;
@@ -405,10 +430,10 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     // Land.
     const bool air = (cf::status_flags(s) & cf::kStatusGrounded) == 0;
     integrate_character_velocity(s, strafe, forward, buttons, kPredictDt, tuning, bag, ring_law);
-    if (predicts_with_walker_sweep(ctx, s)) {
+    if (walker) {
         const float v0 = s.vel.y;
-        walker_land_step(ctx, memory, pa, s, buttons, ships);
-        landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v0);
+        if (walker_world_step(ctx, memory, pa, s, buttons, ships, false, fauna_time))
+            landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v0);
         return;
     }
     const float y0 = s.pos.y;

@@ -137,5 +137,52 @@ TEST(WalkerPrediction, ClientBoxWorldAnswersAsTheRegionWorld) {
     EXPECT_GT(hits, 0);
 }
 
+// The scripted walk of the client (forward with a sprint, then a strafe, the
+// aim swinging slowly), a minute of it from the hub's middle down to the
+// southern shore and into the sea: every tick the same bits on land, in the
+// shallows and swimming.
+TEST(WalkerPrediction, AMinuteOfTheScriptedWalkIntoTheSea) {
+    auto sim = make_region();
+    sim->clear_flora_trunk_bodies();
+    const ClientLocomotionContext ctx = hub_prediction_context();
+    const Vec3 start{-27.186f, 15.618f, -140.317f};
+    ArenaSim::CombatantSlot& s = place_player(*sim, 0, start);
+    s.was_grounded = 1;
+    s.fall_peak_y = start.y;
+    CombatantState client = s.state;
+    ClientLocomotionState memory;
+    int parted = 0;
+    int first = -1;
+    bool swam = false;
+    constexpr int kMinute = 3600;
+    for (int t = 0; t < kMinute; ++t) {
+        const double ts = t / 60.0;
+        const double phase = std::fmod(ts, 4.0);  // the walk script's cycle
+        const float forward = phase < 2.5 ? 1.0f : 0.0f;
+        const float right = phase >= 2.5 ? 1.0f : 0.0f;
+        const uint16_t buttons = phase >= 1.0 && phase < 2.0 ? kButtonSprint : 0;
+        const float yaw = static_cast<float>(std::sin(ts * 0.35) * 1.2);
+        s.state.yaw = client.yaw = yaw;
+        s.last_input.move_forward = forward;
+        s.last_input.move_right = right;
+        s.last_input.buttons = buttons;
+        s.last_input.yaw = yaw;
+        sim->step_world_mover(0);
+        const float world_time = static_cast<float>(sim->tick) / 60.0f;
+        predict_step_self_locomotion(ctx, memory, sim->tuning, client, right, forward, buttons, world_time, nullptr,
+                                     &s.backpack, sim->pure_tourney_law, nullptr);
+        swam = swam || (cf::stance_flags(s.state) & cf::kStanceSwimming) != 0;
+        if (!same_vec_bits(client.pos, s.state.pos) || !same_vec_bits(client.vel, s.state.vel) ||
+            cf::status_flags(client) != cf::status_flags(s.state)) {
+            if (first < 0) first = t;
+            ++parted;
+            client = s.state;  // go on from the server's state
+        }
+    }
+    EXPECT_EQ(parted, 0) << "first on tick " << first;
+    EXPECT_TRUE(swam);  // the walk reached the sea
+    EXPECT_GT(length(s.state.pos - start), 50.0f);
+}
+
 }  // namespace
 }  // namespace tw
