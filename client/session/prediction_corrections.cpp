@@ -45,6 +45,7 @@ const char* correction_cause_text(CorrectionCause c) {
         case CorrectionCause::FrameChange: return "the warrior changed ship or mount";
         case CorrectionCause::ServerAuthority:
             return "the server struck, stunned, killed, raised or moved the warrior";
+        case CorrectionCause::SmoothingEcho: return "the smoothing of an earlier correction moved the steps since";
     }
     return "unknown";
 }
@@ -71,6 +72,8 @@ CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutc
         f.cause = CorrectionCause::RepeatedInput;
     } else if (f.step_gap < 0) {
         f.cause = CorrectionCause::FoldedInputs;
+    } else if (length_mm(c.residual) >= kCorrectionReportMm) {
+        f.cause = CorrectionCause::SmoothingEcho;
     }
     f.corrected = f.mm >= kCorrectionReportMm;
     if (f.corrected) {

@@ -11,7 +11,9 @@
 // inputs. When those differ it stepped a tick without a new input (the input
 // came late and the last one was stepped again) or gave several inputs one
 // tick, so its warrior is a step away from the client's one-step-per-input
-// replay. When they agree, the server's step itself came out differently.
+// replay. When they agree and an earlier correction is still being smoothed
+// in, the frames since stepped from the smoothed place (an echo of that
+// correction); else the server's step itself came out differently.
 #include <cstdint>
 #include <string>
 
@@ -31,8 +33,12 @@ enum class CorrectionCause : uint8_t {
     MissingHistory = 3, // an unacknowledged input was no longer in the history
     FrameChange = 4,    // the warrior boarded, left a ship, mounted or dismounted
     ServerAuthority = 5, // the server struck, stunned, killed, raised or moved the warrior
+    // The smoothing of an earlier correction still showed a remainder: the
+    // frames since stepped from where it showed the warrior, and against a
+    // wall or a step that leads elsewhere than the replay from the server's.
+    SmoothingEcho = 6,
 };
-inline constexpr size_t kCorrectionCauseCount = 6;
+inline constexpr size_t kCorrectionCauseCount = 7;
 // The server's warrior moved farther than this between two snapshots: a
 // teleport or a respawn, not a walk (metres per tick elapsed, and at least
 // kAuthorityJumpMinM).

@@ -117,11 +117,19 @@ TEST(PredictionCorrections, TheSmoothingsRemainderIsNoNewCorrection) {
         judge_correction(pc, ReconcileOutcome{13, 8, Vec3{0.072f, 0.0f, 0.03f}, false, false});
     EXPECT_TRUE(on_top.corrected);
     EXPECT_NEAR(on_top.mm, 30.0f, 1e-2f);
+    // While a remainder of the earlier correction is still shown, a difference
+    // on top is its echo, not the step's own; once shown in full, it is.
+    EXPECT_EQ(on_top.cause, CorrectionCause::SmoothingEcho);
+    EXPECT_EQ(first.cause, CorrectionCause::StepDiffers);
     const CorrectionFinding frame =
         judge_correction(pc, ReconcileOutcome{14, 9, Vec3{0.072f, 0.0f, 0.0f}, true, false});
     EXPECT_NEAR(frame.mm, 72.0f, 1e-2f);
     EXPECT_EQ(pc.count, 3u);
     EXPECT_NEAR(pc.max_mm, 100.0f, 1e-3f);
+    note_correction_residual(pc, Vec3{2.0f, 0.0f, 0.0f}, Vec3{2.0f, 0.0f, 0.0f});
+    const CorrectionFinding own = judge_correction(pc, ReconcileOutcome{15, 10, Vec3{0.0f, 0.02f, 0.0f}, false, false});
+    EXPECT_EQ(own.cause, CorrectionCause::StepDiffers);
+    EXPECT_NEAR(pc.step_max_mm, 100.0f, 1e-3f);
     reset_correction_tracking(pc);
     EXPECT_FALSE(pc.have_last);
     EXPECT_EQ(pc.residual.x, 0.0f);
