@@ -6,6 +6,7 @@
 
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/character/pose_state_fields.h"
 
 namespace tw {
 
@@ -18,11 +19,30 @@ bool authority_phase(uint8_t phase) {
     return phase == combat_phase::kFlinched || phase == combat_phase::kParryStunned || is_out_of_fight_phase(phase);
 }
 
+float shove_scale(const CombatantState& s) {
+    const float k = pose_fields::body_scale(s);
+    return k <= 0.1f ? 1.0f : std::clamp(k, 0.8f, 2.8f);
+}
+
+// Another combatant in the same frame within reach of being pushed apart.
+bool against_another(const CombatantState& own, const std::vector<CombatantState>& all) {
+    for (const CombatantState& o : all) {
+        if (o.entity_id == own.entity_id || cf::ship_id(o) != cf::ship_id(own)) continue;
+        if (!(std::fabs(o.pos.y - own.pos.y) <= kShoveHeightM)) continue;
+        const float reach = (shove_scale(own) + shove_scale(o)) * kShoveContactPerScaleM + kShoveMarginM;
+        const float dx = o.pos.x - own.pos.x;
+        const float dz = o.pos.z - own.pos.z;
+        if (dx * dx + dz * dz < reach * reach) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-bool server_authority_acted(PredictionCorrections& c, const CombatantState& server, uint32_t ticks_elapsed) {
+bool server_authority_acted(PredictionCorrections& c, const CombatantState& server, uint32_t ticks_elapsed,
+                            const std::vector<CombatantState>& snapshot_combatants) {
     const uint8_t phase = cf::phase_u8(server);
-    bool acted = authority_phase(phase);
+    bool acted = authority_phase(phase) || against_another(server, snapshot_combatants);
     if (c.have_server) {
         const Vec3 d = server.pos - c.server_pos;
         const float walk = std::max(kAuthorityJumpMinM, kAuthorityJumpPerTickM * static_cast<float>(ticks_elapsed));

@@ -16,6 +16,7 @@
 // correction); else the server's step itself came out differently.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/base/math.h"
 #include "shared/protocol/combatant_state.h"
@@ -44,6 +45,13 @@ inline constexpr size_t kCorrectionCauseCount = 7;
 // kAuthorityJumpMinM).
 inline constexpr float kAuthorityJumpPerTickM = 0.5f;
 inline constexpr float kAuthorityJumpMinM = 2.0f;
+// The server pushes two bodies apart closer than their contact distance
+// (0.36 m per unit of body scale each) within this height of each other; a
+// body this much farther than contact may have been pushed since the last
+// snapshot.
+inline constexpr float kShoveContactPerScaleM = 0.36f;
+inline constexpr float kShoveHeightM = 1.5f;
+inline constexpr float kShoveMarginM = 0.3f;
 
 const char* correction_cause_text(CorrectionCause c);
 
@@ -87,9 +95,11 @@ struct CorrectionFinding {
 // True when the server's own rules moved the warrior between the previous
 // snapshot and this one in a way no prediction follows: it lost health (a
 // hit, with its knockback), is or was stunned, flinching, dead, downed or
-// rising, or jumped farther than a walk (a teleport or a respawn). Remembers
-// the state for the next snapshot.
-bool server_authority_acted(PredictionCorrections& c, const CombatantState& server, uint32_t ticks_elapsed);
+// rising, jumped farther than a walk (a teleport or a respawn), or stands
+// against another combatant of the snapshot (the server pushes bodies
+// apart). Remembers the state for the next snapshot.
+bool server_authority_acted(PredictionCorrections& c, const CombatantState& server, uint32_t ticks_elapsed,
+                            const std::vector<CombatantState>& snapshot_combatants);
 
 // Judges one snapshot's correction, counts it, and remembers the tick and ack.
 CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutcome& r);

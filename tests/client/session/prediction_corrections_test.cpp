@@ -6,6 +6,7 @@
 
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/character/pose_state_fields.h"
 
 namespace tw {
 namespace {
@@ -82,22 +83,57 @@ TEST(PredictionCorrections, ServerAuthorityIsAHitAStunADeathOrAJump) {
         PredictionCorrections pc;
         CombatantState st;
         st.hp = 100.0f;
-        EXPECT_FALSE(server_authority_acted(pc, st, 0)) << c.name;
+        EXPECT_FALSE(server_authority_acted(pc, st, 0, {})) << c.name;
         CombatantState next = st;
         next.hp = c.hp;
         next.phase = static_cast<CombatPhase>(c.phase);
         next.pos = c.pos;
-        EXPECT_EQ(server_authority_acted(pc, next, c.ticks), c.authority) << c.name;
+        EXPECT_EQ(server_authority_acted(pc, next, c.ticks, {}), c.authority) << c.name;
     }
     // The snapshot after a stun still counts (the warrior comes out of it where the server put it).
     PredictionCorrections pc;
     CombatantState st;
     st.hp = 100.0f;
     st.phase = CombatPhase::Flinched;
-    server_authority_acted(pc, st, 0);
+    server_authority_acted(pc, st, 0, {});
     st.phase = CombatPhase::Ready;
-    EXPECT_TRUE(server_authority_acted(pc, st, 1));
-    EXPECT_FALSE(server_authority_acted(pc, st, 1));
+    EXPECT_TRUE(server_authority_acted(pc, st, 1, {}));
+    EXPECT_FALSE(server_authority_acted(pc, st, 1, {}));
+}
+
+// The server pushes bodies apart: another combatant within contact (0.36 m
+// per unit of scale each) and 0.3 m more, less than 1.5 m above or below,
+// in the same frame, counts; the warrior itself never does.
+TEST(PredictionCorrections, AnotherBodyWithinReachIsTheServersPush) {
+    struct Case {
+        const char* name;
+        Vec3 other;
+        float other_scale;
+        uint64_t other_ship;
+        uint64_t other_id;
+        bool authority;
+    };
+    const Case cases[] = {
+        {"far", {2.0f, 0.0f, 0.0f}, 1.0f, 0, 7, false},
+        {"within contact and margin", {1.0f, 0.0f, 0.0f}, 1.0f, 0, 7, true},
+        {"just beyond", {1.03f, 0.0f, 0.0f}, 1.0f, 0, 7, false},
+        {"a giant reaches farther", {1.35f, 0.0f, 0.0f}, 2.0f, 0, 7, true},
+        {"on a ledge above", {0.5f, 1.6f, 0.0f}, 1.0f, 0, 7, false},
+        {"aboard a ship (another frame)", {0.5f, 0.0f, 0.0f}, 1.0f, 9, 7, false},
+        {"the warrior itself", {0.5f, 0.0f, 0.0f}, 1.0f, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        PredictionCorrections pc;
+        CombatantState own;
+        own.entity_id = 1;
+        own.hp = 100.0f;
+        CombatantState other;
+        other.entity_id = c.other_id;
+        other.pos = c.other;
+        other.pose_rate = c.other_scale;
+        other.parent_ship_id = c.other_ship;
+        EXPECT_EQ(server_authority_acted(pc, own, 1, {own, other}), c.authority) << c.name;
+    }
 }
 
 // The smoothing leaves 72 % of a correction for later snapshots: when the
