@@ -1,7 +1,12 @@
 #include "client/session/prediction_corrections.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/character/pose_state_fields.h"
 
 namespace tw {
 
@@ -9,7 +14,47 @@ namespace {
 
 float length_mm(const Vec3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 1000.0f; }
 
+// Phases in which the server, not the stick, moves the warrior (or nothing does).
+bool authority_phase(uint8_t phase) {
+    return phase == combat_phase::kFlinched || phase == combat_phase::kParryStunned || is_out_of_fight_phase(phase);
+}
+
+float shove_scale(const CombatantState& s) {
+    const float k = pose_fields::body_scale(s);
+    return k <= 0.1f ? 1.0f : std::clamp(k, 0.8f, 2.8f);
+}
+
+// Another combatant in the same frame within reach of being pushed apart.
+bool against_another(const CombatantState& own, const std::vector<CombatantState>& all) {
+    for (const CombatantState& o : all) {
+        if (o.entity_id == own.entity_id || cf::ship_id(o) != cf::ship_id(own)) continue;
+        if (!(std::fabs(o.pos.y - own.pos.y) <= kShoveHeightM)) continue;
+        const float reach = (shove_scale(own) + shove_scale(o)) * kShoveContactPerScaleM + kShoveMarginM;
+        const float dx = o.pos.x - own.pos.x;
+        const float dz = o.pos.z - own.pos.z;
+        if (dx * dx + dz * dz < reach * reach) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool server_authority_acted(PredictionCorrections& c, const CombatantState& server, uint32_t ticks_elapsed,
+                            const std::vector<CombatantState>& snapshot_combatants) {
+    const uint8_t phase = cf::phase_u8(server);
+    bool acted = authority_phase(phase) || against_another(server, snapshot_combatants);
+    if (c.have_server) {
+        const Vec3 d = server.pos - c.server_pos;
+        const float walk = std::max(kAuthorityJumpMinM, kAuthorityJumpPerTickM * static_cast<float>(ticks_elapsed));
+        acted = acted || server.hp < c.server_hp || authority_phase(c.server_phase) ||
+                !(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= walk);
+    }
+    c.have_server = true;
+    c.server_hp = server.hp;
+    c.server_phase = phase;
+    c.server_pos = server.pos;
+    return acted;
+}
 
 const char* correction_cause_text(CorrectionCause c) {
     switch (c) {
@@ -18,6 +63,9 @@ const char* correction_cause_text(CorrectionCause c) {
         case CorrectionCause::FoldedInputs: return "the server took several inputs in one tick";
         case CorrectionCause::MissingHistory: return "unacknowledged inputs were gone from the history";
         case CorrectionCause::FrameChange: return "the warrior changed ship or mount";
+        case CorrectionCause::ServerAuthority:
+            return "the server struck, stunned, killed, raised or moved the warrior";
+        case CorrectionCause::SmoothingEcho: return "the smoothing of an earlier correction moved the steps since";
     }
     return "unknown";
 }
@@ -36,18 +84,23 @@ CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutc
     if (!std::isfinite(f.mm)) f.mm = 0.0f;
     if (r.frame_changed) {
         f.cause = CorrectionCause::FrameChange;
+    } else if (r.authority) {
+        f.cause = CorrectionCause::ServerAuthority;
     } else if (r.history_missing) {
         f.cause = CorrectionCause::MissingHistory;
     } else if (f.step_gap > 0) {
         f.cause = CorrectionCause::RepeatedInput;
     } else if (f.step_gap < 0) {
         f.cause = CorrectionCause::FoldedInputs;
+    } else if (length_mm(c.residual) >= kCorrectionReportMm) {
+        f.cause = CorrectionCause::SmoothingEcho;
     }
     f.corrected = f.mm >= kCorrectionReportMm;
     if (f.corrected) {
         ++c.count;
         ++c.by_cause[static_cast<size_t>(f.cause)];
         if (f.mm > c.max_mm) c.max_mm = f.mm;
+        if (f.cause == CorrectionCause::StepDiffers && f.mm > c.step_max_mm) c.step_max_mm = f.mm;
     }
     c.have_last = true;
     c.last_tick = r.tick;
@@ -85,6 +138,7 @@ std::string correction_log_line(PredictionCorrections& c, const CorrectionFindin
 
 void reset_correction_tracking(PredictionCorrections& c) {
     c.have_last = false;
+    c.have_server = false;
     c.residual = Vec3{};
 }
 

@@ -11,11 +11,15 @@
 // inputs. When those differ it stepped a tick without a new input (the input
 // came late and the last one was stepped again) or gave several inputs one
 // tick, so its warrior is a step away from the client's one-step-per-input
-// replay. When they agree, the server's step itself came out differently.
+// replay. When they agree and an earlier correction is still being smoothed
+// in, the frames since stepped from the smoothed place (an echo of that
+// correction); else the server's step itself came out differently.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shared/base/math.h"
+#include "shared/protocol/combatant_state.h"
 
 namespace tw {
 
@@ -29,8 +33,25 @@ enum class CorrectionCause : uint8_t {
     FoldedInputs = 2,   // the server took several inputs in one tick
     MissingHistory = 3, // an unacknowledged input was no longer in the history
     FrameChange = 4,    // the warrior boarded, left a ship, mounted or dismounted
+    ServerAuthority = 5, // the server struck, stunned, killed, raised or moved the warrior
+    // The smoothing of an earlier correction still showed a remainder: the
+    // frames since stepped from where it showed the warrior, and against a
+    // wall or a step that leads elsewhere than the replay from the server's.
+    SmoothingEcho = 6,
 };
-inline constexpr size_t kCorrectionCauseCount = 5;
+inline constexpr size_t kCorrectionCauseCount = 7;
+// The server's warrior moved farther than this between two snapshots: a
+// teleport or a respawn, not a walk (metres per tick elapsed, and at least
+// kAuthorityJumpMinM).
+inline constexpr float kAuthorityJumpPerTickM = 0.5f;
+inline constexpr float kAuthorityJumpMinM = 2.0f;
+// The server pushes two bodies apart closer than their contact distance
+// (0.36 m per unit of body scale each) within this height of each other; a
+// body this much farther than contact may have been pushed since the last
+// snapshot.
+inline constexpr float kShoveContactPerScaleM = 0.36f;
+inline constexpr float kShoveHeightM = 1.5f;
+inline constexpr float kShoveMarginM = 0.3f;
 
 const char* correction_cause_text(CorrectionCause c);
 
@@ -42,6 +63,12 @@ struct PredictionCorrections {
     uint64_t count = 0;         // corrections of kCorrectionReportMm or more
     float max_mm = 0.0f;        // the largest of them
     uint64_t by_cause[kCorrectionCauseCount] = {};
+    float step_max_mm = 0.0f;   // the largest correction whose cause is the step itself (StepDiffers)
+    // The server's warrior in the previous snapshot, for the authority test.
+    bool have_server = false;
+    float server_hp = 0.0f;
+    uint8_t server_phase = 0;
+    Vec3 server_pos{};
     // Log rate limit: lines printed in the current window, and the ones held back.
     double window_start_s = -1.0;
     int window_lines = 0;
@@ -55,6 +82,7 @@ struct ReconcileOutcome {
     Vec3 replayed_minus_old{};  // the replayed position less the old prediction (new frame)
     bool frame_changed = false;
     bool history_missing = false;  // the replay skipped a slot that no longer held its input
+    bool authority = false;        // server_authority_acted said so for this snapshot
 };
 
 struct CorrectionFinding {
@@ -63,6 +91,15 @@ struct CorrectionFinding {
     CorrectionCause cause = CorrectionCause::StepDiffers;
     int32_t step_gap = 0;       // ticks run minus inputs taken since the last snapshot
 };
+
+// True when the server's own rules moved the warrior between the previous
+// snapshot and this one in a way no prediction follows: it lost health (a
+// hit, with its knockback), is or was stunned, flinching, dead, downed or
+// rising, jumped farther than a walk (a teleport or a respawn), or stands
+// against another combatant of the snapshot (the server pushes bodies
+// apart). Remembers the state for the next snapshot.
+bool server_authority_acted(PredictionCorrections& c, const CombatantState& server, uint32_t ticks_elapsed,
+                            const std::vector<CombatantState>& snapshot_combatants);
 
 // Judges one snapshot's correction, counts it, and remembers the tick and ack.
 CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutcome& r);

@@ -254,6 +254,7 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     // 10. The first prediction adopts the server's state.
     if (!p.valid) {
         reset_correction_tracking(s.corrections);
+        server_authority_acted(s.corrections, st, 0, snap.combatants);
         judge_correction(s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, Vec3{}, false, false});
         p.state = st;
         p.valid = true;
@@ -285,8 +286,9 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     classify_reconciled(s, snap.tick, false, frame_changed || !std::isfinite(error) ? 0.0f : error * 1000.0f,
                         replayed, prev_code != new_code);
 
+    const bool authority = server_authority_acted(s.corrections, st, snap.tick - s.corrections.last_tick, snap.combatants);
     const CorrectionFinding finding = judge_correction(
-        s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, d, frame_changed, history_missing});
+        s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, d, frame_changed, history_missing, authority});
 
     p.state = st;
     if (error < kSnapDistanceM && st.mount_id == old.mount_id) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "shared/base/math.h"
+#include "shared/collision/mover_geometry.h"
 
 namespace tw::phys {
 
@@ -101,40 +102,6 @@ struct MassData {
     float mass = 0.0f;
     Vec3 center{};                   // body-local centre of mass
     Vec3 rotational_inertia{};       // principal moments about the centre
-};
-
-// A capsule in a body's (or a mover's) local frame: two segment end centres and a radius.
-struct Capsule {
-    Vec3 center1{};
-    Vec3 center2{};
-    float radius = 0.0f;
-};
-
-// A plane n·p = offset, n unit length.
-struct Plane {
-    Vec3 normal{};
-    float offset = 0.0f;
-};
-
-// One contact plane found by collide_mover: the plane pushes the capsule out
-// along its normal; `point` is the closest point on the shape.
-struct PlaneResult {
-    Plane plane{};
-    Vec3 point{};
-    bool hit = false;
-};
-
-// A plane as the plane solver takes it.
-struct CollisionPlane {
-    Plane plane{};
-    float push_limit = 0.0f;         // largest push along the normal the solver may apply
-    float push = 0.0f;               // push applied so far (solver state)
-    bool clip_velocity = true;       // remove the velocity component into this plane
-};
-
-struct PlaneSolverResult {
-    Vec3 translation{};              // the position correction
-    int iteration_count = 0;
 };
 
 // ---- worlds ----
@@ -227,14 +194,5 @@ float world_cast_mover(WorldId world, const Capsule& mover, QueryFilter filter,
 using PlaneResultFn = bool (*)(ShapeId shape, const PlaneResult* planes, int count, void* context);
 void world_collide_mover(WorldId world, const Capsule& mover, QueryFilter filter,
                          PlaneResultFn fn, void* context, Vec3 origin);
-
-// Iteratively finds the smallest position correction that satisfies every
-// plane (each push bounded by its push limit), starting from target_delta.
-// Each plane's `push` is its starting push and holds the final one after.
-// Planes that are not finite are skipped.
-PlaneSolverResult solve_planes(Vec3 target_delta, CollisionPlane* planes, int count);
-// The vector with its components into every clipping plane removed: along
-// the crease where two planes both block it, nothing where three do.
-Vec3 clip_vector(Vec3 v, const CollisionPlane* planes, int count);
 
 }  // namespace tw::phys

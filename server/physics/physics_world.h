@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "server/physics/bounding_tree.h"
-#include "server/physics/box_geometry.h"
+#include "shared/collision/mover_geometry.h"
 #include "server/physics/physics.h"
 
 namespace tw::phys::detail {

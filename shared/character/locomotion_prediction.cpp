@@ -21,6 +21,7 @@
 #include "shared/character/swimming.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/character/procgen_collision.h"
+#include "shared/ecology/flora_plant_state.h"
 #include "shared/ecology/living_flora.h"
 #include "shared/scene/arena_floor.h"
 #include "shared/scene/arena_stations.h"
@@ -241,7 +242,104 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, ClientLocomotionS
     return true;
 }
 
+// The hub's static boxes, and the flora's tree trunks as the region adds them.
+StaticBoxShapes& walker_boxes(const ClientLocomotionContext& ctx, ClientLocomotionState& memory) {
+    StaticBoxShapes& boxes = memory.walker_boxes;
+    if (!memory.walker_boxes_ready) {
+        fill_arena_walker_boxes(boxes, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0);
+        memory.walker_boxes_ready = true;
+    }
+    boxes.clear_tail();
+    if (ctx.flora == nullptr) return boxes;
+    const uint32_t clock = ctx.have_snapshot ? ctx.snapshot_tick / 60u + 100000u : 100000u;
+    for (const std::vector<FloraPlantSlot>* list : {&ctx.flora->plants, &ctx.flora->daughters}) {
+        for (const FloraPlantSlot& slot : *list) {
+            if (slot.alive != 1) continue;
+            const FloraPlantState st =
+                evaluate_flora_plant_state(slot, clock, ctx.flora->fast_growth != 0, ctx.flora->time_scale);
+            const float r = st.trunk_radius;
+            const float h = st.trunk_height;
+            if (!(r > 0.0f && h > 0.0f)) continue;
+            const Vec3 c{slot.position.x, slot.position.y + h / 2.0f, slot.position.z};
+            boxes.add_box(phys::make_oriented_box(c, Quat{}, Vec3{r, h / 2.0f, r}), WalkerShapeMark{});
+        }
+    }
+    return boxes;
+}
+
+// The great whales push a body under the sea outside the harbour out of their
+// way, as the region's mover has them (its clock in whole seconds, the
+// highest tier, no VR).
+void walker_whales(ClientLocomotionState& memory, const PredictionArena& pa, CombatantState& s,
+                   const AquaticEnvSample& env, const std::vector<ShipState>* ships, float fauna_time) {
+    if (env.submerged == 0) return;
+    const float ex = (s.pos.x - 68.0f) / 24.0f;
+    const float ez = (s.pos.z - 24.0f) / 14.0f;
+    if (ex * ex + ez * ez <= 1.0f) return;
+    const float whole_s = std::floor(std::max(fauna_time, 0.0f));
+    procgen::evaluate_great_whales(pa.arena, pa.biome, kHubSeed, whole_s, s.pos, GraphicsTier::Ultra, false,
+                                   memory.whales, nullptr, ships, false);
+    if (!memory.whales.empty()) procgen::collide_sphere_against_great_whales(s.pos, 0.45f, memory.whales, &s.vel);
+}
+
+// One tick in the hub after the velocity step (the water's, when swam), as
+// the region's mover runs it: the move with the water current, the capsule
+// sweep and slide, the landmark walls and ship hulls, the floor, the whales,
+// then the water or the ground. True when the tick ended on the ground branch.
+bool walker_world_step(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                       CombatantState& s, uint16_t buttons, const std::vector<ShipState>* ships, bool swam,
+                       float fauna_time) {
+    const HubBytes hb = hub_bytes(ctx);
+    const auto* L = live_buildings(ctx);
+    const bool grounded_after_velocity = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
+    StaticBoxShapes& boxes = walker_boxes(ctx, memory);
+
+    // 1. The move: velocity and the water current at the start position.
+    const Vec3 current = sample_unified_island_water_current(pa.arena, pa.biome, kHubSeed, s.pos, hb.flood);
+    const Vec3 d = s.vel * kPredictDt + current * kPredictDt;
+
+    // 2. Sweep and slide, landmark walls, ship hulls.
+    walker_sweep_and_slide(boxes, s, walker_capsule(s), d, grounded_after_velocity, false);
+    resolve_walker_landmark_walls(pa.arena, pa.biome, s);
+    hull_push(s, ships);
+
+    // 3. Floor: the arena's, or a ship's deck where one is higher.
+    float ceiling = 1000.0f;
+    float floor = arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, s.pos.y, s.pos.z,
+                                                &ceiling, hb.lift, L, hb.pit, hb.flood);
+    if (ships != nullptr && !ships->empty()) {
+        float deck = kNoFloorY;
+        if (sample_ships_world_floor_and_ceiling(*ships, s.pos.x, s.pos.y, s.pos.z, 0.72f, deck, &ceiling, nullptr) &&
+            deck > floor)
+            floor = deck;
+    }
+
+    // 4. Water: whales, a deep wader is slowed; a body that does not stand out of it swims.
+    const AquaticEnvSample env = aquatic_sample_at(ctx, pa, s, s.pos);
+    walker_whales(memory, pa, s, env, ships, fauna_time);
+    if (!swam && env.submerged != 0 && env.immersion >= 0.3f && s.pos.y <= env.surface_y - 0.3f) {
+        s.vel.x = s.vel.x * 0.95f;
+        s.vel.z = s.vel.z * 0.95f;
+    }
+    const bool standing_out = s.pos.y >= floor - 0.85f && floor > env.surface_y + 0.12f;
+    if (!standing_out && (swam || (env.submerged != 0 && env.depth >= 1.18f))) {
+        resolve_aquatic_vertical_bounds(s, env, buttons);
+        return false;
+    }
+
+    // 5. Ground.
+    cf::stance_flags(s) = static_cast<uint16_t>(cf::stance_flags(s) & ~cf::kStanceMarrowCrush);
+    const bool terrain = is_continuous_heightmap_terrain(pa.arena, pa.biome, s.pos.x, s.pos.y, s.pos.z);
+    walker_ground_snap(boxes, s, floor, ceiling, terrain, true, grounded_after_velocity);
+    return true;
+}
+
 }  // namespace
+
+bool predicts_with_walker_sweep(const ClientLocomotionContext& ctx, const CombatantState& s) {
+    return prediction_arena(ctx).arena == ArenaId::GraveyardHub && ctx.layout == nullptr && !studio_active(ctx) &&
+           cf::ship_id(s) == 0;
+}
 
 PredictionArena prediction_arena(const ClientLocomotionContext& ctx) {
     PredictionArena pa;
@@ -293,7 +391,12 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     const bool climb_aid = (ships != nullptr && is_near_ship_anchor_or_ladder_climb(s, *ships, 0.25f)) ||
                            procgen::is_near_climbable_kelp_stalk(pa.arena, pa.biome, ctx.world_seed, s.pos, nullptr, nullptr);
 
+    const bool walker = predicts_with_walker_sweep(ctx, s);
     if (integrate_aquatic_velocity(s, S, strafe, forward, buttons, climb_aid, kPredictDt, tuning, bag, ring_law)) {
+        if (walker) {
+            walker_world_step(ctx, memory, pa, s, buttons, ships, true, fauna_time);
+            return;
+        }
         // Swimming: the collision's horizontal push-out stays, its height changes do not.
         if (pa.arena == ArenaId::OpenOcean) {
             s.pos = s.pos + s.vel / 60.0f;
@@ -327,6 +430,12 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     // Land.
     const bool air = (cf::status_flags(s) & cf::kStatusGrounded) == 0;
     integrate_character_velocity(s, strafe, forward, buttons, kPredictDt, tuning, bag, ring_law);
+    if (walker) {
+        const float v0 = s.vel.y;
+        if (walker_world_step(ctx, memory, pa, s, buttons, ships, false, fauna_time))
+            landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v0);
+        return;
+    }
     const float y0 = s.pos.y;
     const float v = s.vel.y;
     const bool k = (cf::status_flags(s) & cf::kStatusGrounded) != 0;

@@ -11,6 +11,7 @@
 
 #include "shared/character/arena_collision.h"
 #include "shared/character/equipment.h"
+#include "shared/character/walker_sweep.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
@@ -78,6 +79,10 @@ struct ClientLocomotionState {
     std::vector<LadderDef> ladders;
     std::vector<procgen::GreatWhaleInstance> whales;
     ArenaCollisionCache collision;  // what the arena collision step remembers
+    // The hub's static boxes for the walker sweep (built on first use), with
+    // the tree trunks of the flora refilled every tick as their tail.
+    StaticBoxShapes walker_boxes;
+    bool walker_boxes_ready = false;
 };
 
 // The arena, biome and island flag the prediction works in.
@@ -98,6 +103,11 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
 // The client's collision step of its own warrior; always steps 1/60 s.
 void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, CombatantState& state,
                            float dt);
+
+// True when the prediction moves the warrior on land with the walker sweep
+// (the region mover's capsule sweep against the arena's static boxes): in
+// the hub, out of a generated level, the studio preview and a ship deck.
+bool predicts_with_walker_sweep(const ClientLocomotionContext& ctx, const CombatantState& state);
 
 // The impact value a predicted landing hands to the landing rule for a fall
 // height h (v^2 / 37). The server grades falls from its tracked peak height

@@ -13,6 +13,7 @@
 #include "server/sim/fire/fire_grid.h"
 #include "shared/ecology/flammable_structure.h"
 #include "server/physics/physics.h"
+#include "shared/character/walker_sweep.h"
 #include "server/sim/fire/building_fires.h"
 #include "server/sim/islands/action_physics.h"
 #include "server/sim/quests/quest_site.h"
@@ -28,11 +29,8 @@ namespace tw {
 
 struct RegionWorldState {
     // User data of every static shape.
-    struct StaticShapeMeta {
-        uint8_t kind = 0;    // 1 = low obstacle a mover may step onto
-        uint8_t flags = 0;   // bit 0: movers pass through
-        float top_y = 0.0f;  // height of the top face, metres
-    };
+    // What a static shape says of itself to the walker's low-shape rule.
+    using StaticShapeMeta = WalkerShapeMark;
 
     std::vector<phys::BodyId> static_bodies;
     std::vector<StaticShapeMeta> static_shape_metas;

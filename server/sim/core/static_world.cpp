@@ -83,15 +83,7 @@ void ArenaSim::rebuild_static_world() {
     static_bodies.clear();
     static_shape_metas.clear();
 
-    if (arena == ArenaId::GraveyardHub) {
-        island_obstacles = generate_island_obstacles(kHubWorldSeed, IslandBiome::HomeFjord);
-    } else if (arena == ArenaId::BiomeIsland) {
-        uint64_t seed = procgen_desc.seed;
-        if (seed == 0) seed = static_cast<uint64_t>(biome) * 977u + 0x7E860001ull;
-        island_obstacles = generate_island_obstacles(seed, biome);
-    } else {
-        island_obstacles.clear();
-    }
+    island_obstacles = arena_island_obstacles(arena, biome, procgen_desc.seed);
 
     std::vector<ArenaBox> boxes;
     if (layout_active == 1) {
@@ -114,19 +106,8 @@ void ArenaSim::rebuild_static_world() {
     static_bodies.reserve(boxes.size());
     const bool island_arena = arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland;
     for (const ArenaBox& box : boxes) {
-        if (box.kind == ArenaObstacleKind::TreeTrunk && island_arena && layout_active == 0) {
-            bool near_tree = false;
-            for (const IslandObstacle& o : island_obstacles) {
-                if (o.is_rock != 0) continue;
-                if (std::hypot(o.pos.x - box.center.x, o.pos.z - box.center.z) < 0.75f) {
-                    near_tree = true;
-                    break;
-                }
-            }
-            if (near_tree) continue;
-        }
-        static_shape_metas.push_back(
-            StaticShapeMeta{box.is_floor, box.no_collide, box.center.y + box.half_extents.y});
+        if (island_arena && layout_active == 0 && is_stood_in_tree_trunk(box, island_obstacles)) continue;
+        static_shape_metas.push_back(walker_shape_mark(box));
         const phys::BodyId body = make_static_box(world, box.center, box.rotation, box.half_extents,
                                                   kStaticFriction, &static_shape_metas.back());
         if (body) static_bodies.push_back(body);

@@ -36,44 +36,13 @@ namespace tw {
 namespace {
 
 
-// Capsule of an unscaled body, metres.
-constexpr float kCapsuleFoot_m = 0.36f;
-constexpr float kCapsuleRadius_m = 0.34f;
-constexpr float kCapsuleTopStanding_m = 1.52f;
-constexpr float kCapsuleTopCrouched_m = 1.15f;
-constexpr float kCapsuleTopCrawling_m = 0.5f;
-constexpr float kScaleMin = 0.8f;
-constexpr float kScaleMax = 2.8f;
-
-// Low obstacles up to this height over the feet are stepped over.
-constexpr float kLowShapeStep_m = 0.55f;
-
-// Step-up: raise, and take it only when the raised cast frees this much more
-// of the stride.
-constexpr float kStepUp_m = 0.42f;
-constexpr float kStepDown_m = 0.46f;
-constexpr float kStepUpGain = 0.15f;
-// The raised capsule reaches at least this share of its radius forward: from
-// against a step's face that puts the foot's contact with the step's edge
-// steep enough to stand on, even after the grounded probe's drop.
-constexpr float kStepStride = 0.4f;
-
-// The grounded probe: the capsule this far below the feet, and a contact
-// whose normal rises more steeply than this counts as ground.
-constexpr float kGroundProbe_m = 0.05f;
-constexpr float kGroundNormalY = 0.65f;
-
-// Landmark walls and ship hulls always use the unscaled body.
+// Ship hulls always use the unscaled body.
 constexpr float kWallRadius_m = 0.34f;
 constexpr float kWallHeight_m = 1.75f;
-constexpr float kWallSkin_m = 0.44f;
-constexpr int kWallPasses = 2;
-constexpr float kWallNormalLimit = 0.52f;
 constexpr float kHullSkin_m = 0.38f;
 
 // Floors at or below this are "nothing there" and never snapped to.
-constexpr float kNoSnapFloor_y = -24.0f;
-constexpr float kHeadRoom_m = 1.72f;
+constexpr float kNoSnapFloor_y = kWalkerNoSnapFloor_y;
 
 // The land mantle's probe distances, metres.
 constexpr float kMantleProbes[5] = {0.65f, 0.95f, 1.25f, 1.55f, 1.85f};
@@ -173,27 +142,6 @@ Vec3 mover_translation(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t 
     return d;
 }
 
-// Step 12: the landmark walls of the arena (always the unscaled body).
-void resolve_landmark_walls(ArenaId arena, IslandBiome biome, CombatantState& st) {
-    if (st.parent_ship_id == 0) {
-        auto walls = [&](const procgen::TriColliderGrid& g) {
-            g.resolve_capsule_walls(st.pos, kWallRadius_m, kWallHeight_m, kWallSkin_m, kWallPasses,
-                                    kWallNormalLimit);
-        };
-        if (arena == ArenaId::GraveyardHub) {
-            walls(procgen::hub_surface_landmarks().grid);
-            if (st.pos.y < 23.0f && st.pos.x < -38.0f && st.pos.z > 15.0f) walls(procgen::hub_cove_landmarks().grid);
-            const float ex = (st.pos.x - 68.0f) / 39.0f;
-            const float ez = (st.pos.z - 24.0f) / 27.2f;
-            if (st.pos.y >= -3.1f && ex * ex + ez * ez <= 1.0f) walls(procgen::colosseum_tri_collider());
-        } else if (arena == ArenaId::BiomeIsland) {
-            walls(procgen::biome_island_dock_landmarks(biome).grid);
-        } else if (arena == ArenaId::WhaleBelly) {
-            if (const procgen::TriColliderGrid* g = whale_belly_tri_collider()) walls(*g);
-        }
-    }
-}
-
 // Step 14: the highest top of a flat barrier under the body, or -100000 when none.
 float barrier_platform_y(const std::vector<ArenaSim::TempBarrierSlot>& barriers, const Vec3& pos) {
     float platform = -100000.0f;
@@ -261,28 +209,31 @@ void collide_with_whales(ArenaId arena, IslandBiome biome, uint64_t seed, uint32
     }
 }
 
+
+// The region's physics world as the walker's sweep sees it: its static
+// shapes through the mover's filter and plane callback.
+class RegionWalkerShapes final : public WalkerShapes {
+public:
+    RegionWalkerShapes(phys::WorldId world, MoverPlaneContext& planes) : world_(world), planes_(planes) {}
+    float cast(const phys::Capsule& cap, Vec3 origin, Vec3 translation, float foot_y, bool skip_low) override {
+        MoverCastContext cc{foot_y, static_cast<uint8_t>(skip_low ? 1 : 0)};
+        return phys::world_cast_mover(world_, cap, mover_query_filter(), mover_cast_filter, &cc, origin,
+                                      translation);
+    }
+    const WalkerContacts& collide(const phys::Capsule& cap, Vec3 origin, float foot_y, bool skip_low) override;
+
+private:
+    phys::WorldId world_;
+    MoverPlaneContext& planes_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- capsule
 
-float mover_scale(const CombatantState& state) {
-    float s = pose_fields::body_scale(state);
-    if (!(s > 0.1f)) s = 1.0f;  // also catches NaN
-    return std::clamp(s, kScaleMin, kScaleMax);
-}
+float mover_scale(const CombatantState& state) { return walker_scale(state); }
 
-phys::Capsule mover_capsule(const CombatantState& state) {
-    const float s = mover_scale(state);
-    const uint8_t f = cf::status_flags(state);
-    float h = kCapsuleTopStanding_m;
-    if ((f & cf::kStatusCrawling) != 0) h = kCapsuleTopCrawling_m;
-    else if ((f & cf::kStatusCrouched) != 0) h = kCapsuleTopCrouched_m;
-    phys::Capsule c;
-    c.center1 = Vec3{0.0f, kCapsuleFoot_m * s, 0.0f};
-    c.center2 = Vec3{0.0f, h * s, 0.0f};
-    c.radius = kCapsuleRadius_m * s;
-    return c;
-}
+phys::Capsule mover_capsule(const CombatantState& state) { return walker_capsule(state); }
 
 phys::QueryFilter mover_query_filter() {
     phys::QueryFilter f = phys::default_query_filter();
@@ -295,9 +246,7 @@ phys::QueryFilter mover_query_filter() {
 
 bool mover_passes_low_shape(const void* meta_ptr, float foot_y) {
     if (meta_ptr == nullptr) return false;
-    const auto* meta = static_cast<const ArenaSim::StaticShapeMeta*>(meta_ptr);
-    if ((meta->flags & 1u) != 0) return true;
-    return meta->kind == 1 && meta->top_y <= foot_y + kLowShapeStep_m;
+    return walker_passes_low_shape(*static_cast<const ArenaSim::StaticShapeMeta*>(meta_ptr), foot_y);
 }
 
 bool mover_cast_filter(phys::ShapeId shape, void* context) {
@@ -429,12 +378,26 @@ void ArenaSim::drop_cargo_in_water(CombatantSlot& s, const AquaticEnvSample& env
     flotsam.push_back(f);
 }
 
+namespace {
+int collide_region_mover(phys::WorldId world, MoverPlaneContext& planes, const phys::Capsule& cap,
+                         const Vec3& origin, float foot_y, uint8_t skip_low) {
+    planes = MoverPlaneContext{};
+    planes.foot_y = foot_y;
+    planes.skip_low = skip_low;
+    phys::world_collide_mover(world, cap, mover_query_filter(), mover_plane_cb, &planes, origin);
+    sort_walker_contacts(planes);
+    return planes.count;
+}
+}  // namespace
+
+const WalkerContacts& RegionWalkerShapes::collide(const phys::Capsule& cap, Vec3 origin, float foot_y,
+                                                  bool skip_low) {
+    collide_region_mover(world_, planes_, cap, origin, foot_y, static_cast<uint8_t>(skip_low ? 1 : 0));
+    return planes_;
+}
+
 int ArenaSim::mover_collide(const phys::Capsule& cap, const Vec3& origin, float foot_y, uint8_t skip_low) {
-    mover_planes_ = MoverPlaneContext{};
-    mover_planes_.foot_y = foot_y;
-    mover_planes_.skip_low = skip_low;
-    phys::world_collide_mover(world, cap, mover_query_filter(), mover_plane_cb, &mover_planes_, origin);
-    return mover_planes_.count;
+    return collide_region_mover(world, mover_planes_, cap, origin, foot_y, skip_low);
 }
 
 // ---------------------------------------------------------------- land mantle
@@ -488,43 +451,9 @@ bool ArenaSim::try_land_mantle(int slot, const phys::Capsule& cap, const Aquatic
 
 // ---------------------------------------------------------------- step-up
 
-// The raised capsule is cast along a stride, not along the move the velocity
-// makes this tick. A face that stopped the walker last tick has clipped that
-// velocity to a few millimetres a tick, and a share of so short a move is won
-// by the raised capsule's rounded foot against any face, a wall's top edge
-// included; nor would so short a move carry the foot past the step's edge. A
-// step is taken only where the walker would then stand (the grounded probe's
-// test) on something no higher than the step: anything else leaves the
-// capsule hung on an edge, and the rounded foot would rest on edges higher
-// than the step.
 bool ArenaSim::try_step_up(CombatantState& st, const phys::Capsule& cap, const Vec3& d, float f) {
-    const phys::QueryFilter filter = mover_query_filter();
-    const float moved = std::sqrt(d.x * d.x + d.z * d.z);
-    const float stride = kStepStride * cap.radius;
-    const bool short_move = moved < stride;
-    const float reach = short_move ? stride : moved;
-    const Vec3 m = short_move ? Vec3{d.x / moved * reach, 0.0f, d.z / moved * reach} : Vec3{d.x, 0.0f, d.z};
-    // The plain cast's free share of the stride.
-    const float f_plain = short_move ? f * moved / reach : f;
-
-    const float y0 = st.pos.y;
-    const Vec3 raised{st.pos.x, y0 + kStepUp_m, st.pos.z};
-    MoverCastContext up{y0 + kStepUp_m, 1};
-    const float f2 = phys::world_cast_mover(world, cap, filter, mover_cast_filter, &up, raised, m);
-    if (!(f2 > f_plain + kStepUpGain)) return false;
-    Vec3 p{raised.x + f2 * m.x, raised.y, raised.z + f2 * m.z};
-    const float f3 =
-        phys::world_cast_mover(world, cap, filter, mover_cast_filter, &up, p, Vec3{0.0f, -kStepDown_m, 0.0f});
-    p.y = y0 + kStepUp_m - kStepDown_m * f3;
-    if (f3 < 1.0f) {
-        bool ground = false;
-        const int n = mover_collide(cap, Vec3{p.x, p.y - kGroundProbe_m, p.z}, p.y, 1);
-        for (int i = 0; i < n && !ground; ++i)
-            ground = mover_planes_.planes[i].plane.normal.y > kGroundNormalY && mover_planes_.point_y[i] <= y0 + kStepUp_m;
-        if (!ground) return false;
-    }
-    st.pos = p;
-    return true;
+    RegionWalkerShapes shapes{world, mover_planes_};
+    return walker_step_up(shapes, st, cap, d, f);
 }
 
 // ---------------------------------------------------------------- the world path
@@ -572,9 +501,8 @@ void ArenaSim::step_world_mover(int slot) {
     // 5. Slowing barriers.
     apply_slowing_barriers(st, st.pos);
 
-    // 6. Capsule and filter.
+    // 6. Capsule.
     const phys::Capsule cap = mover_capsule(st);
-    const phys::QueryFilter filter = mover_query_filter();
 
     // 7. Land mantle.
     bool mantled = false;
@@ -600,24 +528,12 @@ void ArenaSim::step_world_mover(int slot) {
     // 9. Water current.
     const Vec3 d = mover_translation(arena, biome, seed, flood, st, water_pos, water);
 
-    // 10. Sweep.
-    if (!mantled) {
-        MoverCastContext cc{st.pos.y, 1};
-        const float f = phys::world_cast_mover(world, cap, filter, mover_cast_filter, &cc, st.pos, d);
-        const bool stepped =
-            grounded_after_velocity && f < 0.95f && d.x * d.x + d.z * d.z > 1e-6f && try_step_up(st, cap, d, f);
-        if (!stepped) st.pos = st.pos + d * f;
-    }
-
-    // 11. Collide and slide.
-    if (mover_collide(cap, st.pos, st.pos.y, 1) >= 1) {
-        const phys::PlaneSolverResult r = phys::solve_planes(Vec3{}, mover_planes_.planes, mover_planes_.count);
-        st.pos = st.pos + r.translation;
-        st.vel = phys::clip_vector(st.vel, mover_planes_.planes, mover_planes_.count);
-    }
+    // 10-11. Sweep (with the step-up) unless mantled, then collide and slide.
+    RegionWalkerShapes shapes{world, mover_planes_};
+    walker_sweep_and_slide(shapes, st, cap, d, grounded_after_velocity, mantled);
 
     // 12. Landmark walls (always the unscaled body).
-    resolve_landmark_walls(arena, biome, st);
+    resolve_walker_landmark_walls(arena, biome, st);
 
     // 13. Ship hulls.
     if (is_sea_arena_for_mover(arena) && st.parent_ship_id == 0) {
@@ -684,53 +600,16 @@ bool ArenaSim::ground_branch(int slot, float floor, float ceiling, bool deep, bo
     cf::stance_flags(st) = static_cast<uint16_t>(cf::stance_flags(st) & ~cf::kStanceMarrowCrush);
     S.marrow_pulse_s = 0.0f;
 
-    // 2. Terrain snap.
-    bool snapped = false;
-    if (layout_active == 0 && floor > kNoSnapFloor_y &&
-        is_continuous_heightmap_terrain(arena, biome, st.pos.x, st.pos.y, st.pos.z)) {
-        const float low = floor >= -8.0f ? -7.8f : floor - 2.5f;
-        if (low < st.pos.y && st.pos.y <= floor && (st.vel.y <= 0.0f || st.pos.y < floor - 0.05f)) {
-            st.pos.y = floor;
-            st.vel.y = std::max(st.vel.y, 0.0f);
-            snapped = true;
-        }
-    }
-    // 3. Floor snap.
-    if (!snapped && floor > kNoSnapFloor_y && st.vel.y <= 0.0f) {
-        const bool below = floor - 0.65f <= st.pos.y && st.pos.y <= floor;
-        const bool step_down = grounded_after_velocity && floor < st.pos.y && st.pos.y <= floor + 0.26f;
-        if (below || step_down) {
-            st.pos.y = floor;
-            st.vel.y = 0.0f;
-            snapped = true;
-        }
-    }
-    // 4. Ceiling.
-    if (layout_active == 0 && ceiling < 500.0f) {
-        const float head = kHeadRoom_m * mover_scale(st);
-        if (ceiling < st.pos.y + head) {
-            st.pos.y = std::max(floor, ceiling - head);
-            st.vel.y = std::min(st.vel.y, 0.0f);
-        }
-    }
+    // 2-4. Terrain and floor snap, ceiling, grounded probe (every shape counts, low ones too).
+    const bool terrain = layout_active == 0 && is_continuous_heightmap_terrain(arena, biome, st.pos.x, st.pos.y, st.pos.z);
+    RegionWalkerShapes shapes{world, mover_planes_};
+    const bool grounded =
+        walker_ground_snap(shapes, st, floor, ceiling, terrain, layout_active == 0, grounded_after_velocity);
     // 5. Attacker age.
     if (S.last_attacker_slot >= 0) {
         S.last_attacker_age_s += kRegionDt;
         if (S.last_attacker_age_s > kAttackerCredit_s && S.was_grounded == 1) S.last_attacker_slot = -1;
     }
-    // 6. Grounded probe: every shape counts, low ones too.
-    const phys::Capsule cap = mover_capsule(st);
-    bool floor_plane = false;
-    const int n = mover_collide(cap, Vec3{st.pos.x, st.pos.y - kGroundProbe_m, st.pos.z}, st.pos.y, 0);
-    for (int i = 0; i < n; ++i) {
-        if (mover_planes_.planes[i].plane.normal.y > kGroundNormalY) {
-            floor_plane = true;
-            break;
-        }
-    }
-    const bool grounded = (snapped || floor_plane) && st.vel.y <= 0.5f;
-    set_grounded(st, grounded);
-
     if (grounded) {
         const float drop = S.fall_peak_y - st.pos.y;
         if (S.was_grounded == 0 && deep && drop > 2.5f)

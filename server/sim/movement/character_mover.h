@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "server/physics/physics.h"
+#include "shared/character/walker_sweep.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/base/math.h"
@@ -13,7 +14,7 @@
 namespace tw {
 
 // Every collide keeps at most this many contact planes; later ones are dropped.
-inline constexpr int kMoverMaxPlanes = 32;
+inline constexpr int kMoverMaxPlanes = kWalkerMaxPlanes;
 
 // Context of mover_cast_filter.
 struct MoverCastContext {
@@ -21,11 +22,9 @@ struct MoverCastContext {
     uint8_t skip_low = 0;  // 1 = pass over low obstacles and pass-through shapes
 };
 
-// Context of mover_plane_cb; zeroed before each collide.
-struct MoverPlaneContext {
-    phys::CollisionPlane planes[kMoverMaxPlanes];
-    float point_y[kMoverMaxPlanes];  // world height of each plane's contact point, metres
-    int32_t count = 0;     // planes filled
+// Context of mover_plane_cb (the planes found, and the low-shape rule's
+// reference); zeroed before each collide.
+struct MoverPlaneContext : WalkerContacts {
     float foot_y = 0.0f;
     uint8_t skip_low = 0;
 };

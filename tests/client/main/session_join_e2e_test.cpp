@@ -132,6 +132,14 @@ TEST_F(ClientJoin, ScriptedWalkPredictionAgreesWithTheServer) {
                 f.at("corrections"), f.at("corrections_steps"), f.at("correction_max_mm"), f.at("slow_input_frames"),
                 f.at("input_ticks_lost"));
     EXPECT_LE(f.at("corrections_steps"), f.at("slow_input_frames") + f.at("input_ticks_lost") + 2.0) << r.out;
+    // Nor does the server's step itself differ from the prediction (the same
+    // walker step against the same boxes; over ENet every tick's snapshot
+    // shows each repeated or folded input as such). The server's hits,
+    // stuns, deaths and jumps are counted apart.
+    ASSERT_EQ(f.count("corrections_step_differs"), 1u) << r.out;
+    std::printf("[walk] the step's own %.0f, largest %.1f mm; the server's authority %.0f\n",
+                f.at("corrections_step_differs"), f.at("correction_step_max_mm"), f.at("corrections_authority"));
+    EXPECT_LE(f.at("corrections_step_differs"), f.at("slow_input_frames") + f.at("input_ticks_lost")) << r.out;
     // The telemetry's JSON names the transport (ENet).
     EXPECT_NE(r.out.find("[net] {\"transport\":1,"), std::string::npos) << r.out;
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/combatant_fields.h"
+#include "shared/character/pose_state_fields.h"
+
 namespace tw {
 namespace {
 
@@ -27,6 +33,7 @@ TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
         {"two inputs in one tick", {101, 42, step, false, false}, true, CorrectionCause::FoldedInputs, -1},
         {"a hole in the history", {101, 41, step, false, true}, true, CorrectionCause::MissingHistory, 0},
         {"a ship boarded", {101, 40, step, true, false}, true, CorrectionCause::FrameChange, 1},
+        {"the server's authority", {101, 41, step, false, false, true}, true, CorrectionCause::ServerAuthority, 0},
         {"every second tick (WebSocket), two inputs", {102, 42, Vec3{}, false, false}, false,
          CorrectionCause::StepDiffers, 0},
     };
@@ -41,6 +48,91 @@ TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
         }
         EXPECT_EQ(pc.count, c.corrected ? 1u : 0u) << c.name;
         EXPECT_EQ(pc.by_cause[static_cast<size_t>(c.cause)], c.corrected ? 1u : 0u) << c.name;
+        // Only the step's own differences make the step figure.
+        const bool own = c.corrected && c.cause == CorrectionCause::StepDiffers;
+        EXPECT_EQ(pc.step_max_mm, own ? pc.max_mm : 0.0f) << c.name;
+    }
+}
+
+// What the server did to its warrior between two snapshots, row by row after
+// a snapshot of a healthy warrior standing at the origin, ready.
+TEST(PredictionCorrections, ServerAuthorityIsAHitAStunADeathOrAJump) {
+    struct Case {
+        const char* name;
+        float hp;
+        uint8_t phase;
+        Vec3 pos;
+        uint32_t ticks;
+        bool authority;
+    };
+    const Case cases[] = {
+        {"a walk", 100.0f, 0, {0.0f, 0.0f, 0.1f}, 1, false},
+        {"a fast run over two snapshots lost", 100.0f, 0, {0.0f, 0.0f, 1.9f}, 3, false},
+        {"health lost", 99.5f, 0, {}, 1, true},
+        {"health gained", 120.0f, 0, {}, 1, false},
+        {"flinched", 100.0f, combat_phase::kFlinched, {}, 1, true},
+        {"parry stunned", 100.0f, combat_phase::kParryStunned, {}, 1, true},
+        {"shattered", 100.0f, combat_phase::kShattered, {}, 1, true},
+        {"rising from the grave", 100.0f, combat_phase::kRisingFromGrave, {}, 1, true},
+        {"downed", 100.0f, combat_phase::kDowned, {}, 1, true},
+        {"a teleport", 100.0f, 0, {0.0f, 0.0f, 2.5f}, 1, true},
+        {"a jump longer than the ticks allow", 100.0f, 0, {3.0f, 0.0f, 0.0f}, 5, true},
+        {"a position that is not finite", 100.0f, 0, {NAN, 0.0f, 0.0f}, 1, true},
+    };
+    for (const Case& c : cases) {
+        PredictionCorrections pc;
+        CombatantState st;
+        st.hp = 100.0f;
+        EXPECT_FALSE(server_authority_acted(pc, st, 0, {})) << c.name;
+        CombatantState next = st;
+        next.hp = c.hp;
+        next.phase = static_cast<CombatPhase>(c.phase);
+        next.pos = c.pos;
+        EXPECT_EQ(server_authority_acted(pc, next, c.ticks, {}), c.authority) << c.name;
+    }
+    // The snapshot after a stun still counts (the warrior comes out of it where the server put it).
+    PredictionCorrections pc;
+    CombatantState st;
+    st.hp = 100.0f;
+    st.phase = CombatPhase::Flinched;
+    server_authority_acted(pc, st, 0, {});
+    st.phase = CombatPhase::Ready;
+    EXPECT_TRUE(server_authority_acted(pc, st, 1, {}));
+    EXPECT_FALSE(server_authority_acted(pc, st, 1, {}));
+}
+
+// The server pushes bodies apart: another combatant within contact (0.36 m
+// per unit of scale each) and 0.3 m more, less than 1.5 m above or below,
+// in the same frame, counts; the warrior itself never does.
+TEST(PredictionCorrections, AnotherBodyWithinReachIsTheServersPush) {
+    struct Case {
+        const char* name;
+        Vec3 other;
+        float other_scale;
+        uint64_t other_ship;
+        uint64_t other_id;
+        bool authority;
+    };
+    const Case cases[] = {
+        {"far", {2.0f, 0.0f, 0.0f}, 1.0f, 0, 7, false},
+        {"within contact and margin", {1.0f, 0.0f, 0.0f}, 1.0f, 0, 7, true},
+        {"just beyond", {1.03f, 0.0f, 0.0f}, 1.0f, 0, 7, false},
+        {"a giant reaches farther", {1.35f, 0.0f, 0.0f}, 2.0f, 0, 7, true},
+        {"on a ledge above", {0.5f, 1.6f, 0.0f}, 1.0f, 0, 7, false},
+        {"aboard a ship (another frame)", {0.5f, 0.0f, 0.0f}, 1.0f, 9, 7, false},
+        {"the warrior itself", {0.5f, 0.0f, 0.0f}, 1.0f, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        PredictionCorrections pc;
+        CombatantState own;
+        own.entity_id = 1;
+        own.hp = 100.0f;
+        CombatantState other;
+        other.entity_id = c.other_id;
+        other.pos = c.other;
+        other.pose_rate = c.other_scale;
+        other.parent_ship_id = c.other_ship;
+        EXPECT_EQ(server_authority_acted(pc, own, 1, {own, other}), c.authority) << c.name;
     }
 }
 
@@ -61,11 +153,19 @@ TEST(PredictionCorrections, TheSmoothingsRemainderIsNoNewCorrection) {
         judge_correction(pc, ReconcileOutcome{13, 8, Vec3{0.072f, 0.0f, 0.03f}, false, false});
     EXPECT_TRUE(on_top.corrected);
     EXPECT_NEAR(on_top.mm, 30.0f, 1e-2f);
+    // While a remainder of the earlier correction is still shown, a difference
+    // on top is its echo, not the step's own; once shown in full, it is.
+    EXPECT_EQ(on_top.cause, CorrectionCause::SmoothingEcho);
+    EXPECT_EQ(first.cause, CorrectionCause::StepDiffers);
     const CorrectionFinding frame =
         judge_correction(pc, ReconcileOutcome{14, 9, Vec3{0.072f, 0.0f, 0.0f}, true, false});
     EXPECT_NEAR(frame.mm, 72.0f, 1e-2f);
     EXPECT_EQ(pc.count, 3u);
     EXPECT_NEAR(pc.max_mm, 100.0f, 1e-3f);
+    note_correction_residual(pc, Vec3{2.0f, 0.0f, 0.0f}, Vec3{2.0f, 0.0f, 0.0f});
+    const CorrectionFinding own = judge_correction(pc, ReconcileOutcome{15, 10, Vec3{0.0f, 0.02f, 0.0f}, false, false});
+    EXPECT_EQ(own.cause, CorrectionCause::StepDiffers);
+    EXPECT_NEAR(pc.step_max_mm, 100.0f, 1e-3f);
     reset_correction_tracking(pc);
     EXPECT_FALSE(pc.have_last);
     EXPECT_EQ(pc.residual.x, 0.0f);

@@ -100,8 +100,8 @@ TEST(SessionEndToEnd, DriverJoinsPredictsAndSendsSixtyInputsASecond) {
 // A 15 s walk on loopback over each transport: the server steps every input
 // once, one a tick, so the prediction is corrected for a tick without a new
 // input (or with two) only where the driver itself fell behind; the rest
-// ("the server's step came out differently") is the collision or combat the
-// client does not predict. Each correction is logged with its cause.
+// is the server's authority (hits, stuns, deaths, jumps), which the client
+// does not predict. Each correction is logged with its cause.
 TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
     TW_NEED_PROGRAMS();
     RunningServer srv;
@@ -110,10 +110,14 @@ TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
         const char* name;
         std::vector<std::string> args;
         double snapshots_a_second;  // WebSocket clients get every second tick
+        // A tick stepped without a new input and a tick with two can fall
+        // between the same two snapshots only when a snapshot spans two ticks:
+        // their step gaps cancel and the correction reads as the step's own.
+        double cancelled_gaps;
     };
     const Transport transports[] = {
-        {"ENet", {"--port", std::to_string(srv.port)}, 60.0},
-        {"WebSocket", {"--ws", "--port", std::to_string(srv.port + 1)}, 30.0},
+        {"ENet", {"--port", std::to_string(srv.port)}, 60.0, 0.0},
+        {"WebSocket", {"--ws", "--port", std::to_string(srv.port + 1)}, 30.0, 1.0},
     };
     for (const Transport& t : transports) {
         std::vector<std::string> args = {"--host", "127.0.0.1", "--seconds", "15", "--script", "walk"};
@@ -133,6 +137,18 @@ TEST(SessionEndToEnd, LoopbackWalkOverEnetAndWebSocketKeepsOneInputPerTick) {
                     t.name, num(f, "corrections"), num(f, "corrections_steps"), num(f, "correction_max_mm"),
                     num(f, "slow_input_frames"), num(f, "input_ticks_lost"));
         EXPECT_LE(num(f, "corrections_steps"), num(f, "slow_input_frames") + num(f, "input_ticks_lost") + 2.0)
+            << t.name << "\n" << out;
+        // The client predicts its warrior with the server's own walker step
+        // against the same boxes: no correction of a millimetre or more is the
+        // step's own, except where a late frame's repeated input and a folded
+        // pair cancel in the step gap (above). Hits, stuns, deaths and jumps
+        // are the server's authority and counted apart.
+        ASSERT_GE(num(f, "corrections_step_differs"), 0.0) << t.name << "\n" << out;
+        std::printf("[walk] %s: the step's own %.0f, largest %.1f mm; the server's authority %.0f\n", t.name,
+                    num(f, "corrections_step_differs"), num(f, "correction_step_max_mm"),
+                    num(f, "corrections_authority"));
+        EXPECT_LE(num(f, "corrections_step_differs"),
+                  num(f, "slow_input_frames") + num(f, "input_ticks_lost") + t.cancelled_gaps)
             << t.name << "\n" << out;
         // Every correction that was logged names its cause.
         for (size_t at = out.find("[predict] correction "); at != std::string::npos;

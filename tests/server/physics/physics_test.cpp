@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/physics/box_geometry.h"
+#include "shared/collision/mover_geometry.h"
 #include "server/physics/physics_world.h"
 
 // Counts every allocation of the program, so a test can check that a warm

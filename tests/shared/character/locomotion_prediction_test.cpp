@@ -93,8 +93,14 @@ TEST(PredictionSeat, StaysStandsAndClears) {
     predict_step_self_locomotion(hub, mem, t, w, 0.0f, 0.3f, 0, 0.0f, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(pose_fields::seat(w), 0);
     const Vec3 front = row.position - Vec3{sin_f(row.yaw), 0.0f, cos_f(row.yaw)} * 0.34f;
-    EXPECT_NEAR(w.pos.x, front.x, 0.05f);  // then one tick of walking
-    EXPECT_NEAR(w.pos.z, front.z, 0.05f);
+    // Then one tick of walking, as any warrior standing there walks (the
+    // tavern's furniture may push it out).
+    CombatantState stood = warrior(front);
+    stood.yaw = row.yaw;
+    ClientLocomotionState mem2;
+    predict_step_self_locomotion(hub, mem2, t, stood, 0.0f, 0.3f, 0, 0.0f, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(w.pos, stood.pos);
+    EXPECT_LT(std::hypot(w.pos.x - front.x, w.pos.z - front.z), 0.25f);
     EXPECT_GT(hspeed(w.vel), 0.0f);
 
     // Seat 7, or any seat outside the hub, is simply cleared.
@@ -271,7 +277,7 @@ TEST(PredictionSwim, WaterEntryKeepsHeightAndLosesFivePercent) {
     // What the land rule alone makes of the tick.
     CombatantState ref = s;
     integrate_character_velocity(ref, 0, 0, 0, kDt, t, nullptr, 0);
-    const float yi = s.pos.y + ref.vel.y / 60.0f;
+    const float yi = s.pos.y + ref.vel.y * kPredictDt;  // the move of the tick, as the region's mover makes it
     ASSERT_LE(yi, col.surface_y - 0.3f);
     predict_step_self_locomotion(ctx, mem, t, s, 0, 0, 0, 0.0f, nullptr, nullptr, 0, nullptr);
     EXPECT_EQ(s.pos.y, yi);                    // its own motion, not the floor

@@ -1,12 +1,50 @@
 #pragma once
-// Exact narrow-phase geometry of the physics layer: rays, capsule sweeps and
-// contact planes against one oriented box. Pure functions over plain records;
-// no state, no allocation, safe from any thread.
+// Exact narrow-phase geometry of the mover queries: rays, capsule sweeps and
+// contact planes against one oriented box, and the plane solver that turns a
+// mover's contact planes into a position correction. Shared by the region's
+// physics world and the client's prediction of its own warrior, so that both
+// answer a query against the same box with the same bits. Pure functions over
+// plain records; no state, no allocation, safe from any thread.
 #include <cmath>
 
 #include "shared/base/math.h"
 
 namespace tw::phys {
+
+// A capsule in a body's (or a mover's) local frame: two segment end centres and a radius.
+struct Capsule {
+    Vec3 center1{};
+    Vec3 center2{};
+    float radius = 0.0f;
+};
+
+// A plane n·p = offset, n unit length.
+struct Plane {
+    Vec3 normal{};
+    float offset = 0.0f;
+};
+
+// One contact plane found by collide_mover: the plane pushes the capsule out
+// along its normal; `point` is the closest point on the shape.
+struct PlaneResult {
+    Plane plane{};
+    Vec3 point{};
+    bool hit = false;
+};
+
+// A plane as the plane solver takes it.
+struct CollisionPlane {
+    Plane plane{};
+    float push_limit = 0.0f;         // largest push along the normal the solver may apply
+    float push = 0.0f;               // push applied so far (solver state)
+    bool clip_velocity = true;       // remove the velocity component into this plane
+};
+
+struct PlaneSolverResult {
+    Vec3 translation{};              // the position correction
+    int iteration_count = 0;
+};
+
 
 // One skin for the mover queries. A cast from clear space stops this far
 // short of touching, so the next tick starts clear of the shape it ran into.
@@ -103,5 +141,13 @@ float sweep_capsule_box(const OrientedBox& box, Vec3 a, Vec3 b, float r, Vec3 tr
 // through the face that needs the shortest push.
 bool capsule_box_plane(const OrientedBox& box, Vec3 a, Vec3 b, float r, Vec3& normal, float& offset, Vec3& point);
 
+// Iteratively finds the smallest position correction that satisfies every
+// plane (each push bounded by its push limit), starting from target_delta.
+// Each plane's `push` is its starting push and holds the final one after.
+// Planes that are not finite are skipped.
+PlaneSolverResult solve_planes(Vec3 target_delta, CollisionPlane* planes, int count);
+// The vector with its components into every clipping plane removed: along
+// the crease where two planes both block it, nothing where three do.
+Vec3 clip_vector(Vec3 v, const CollisionPlane* planes, int count);
 
 }  // namespace tw::phys

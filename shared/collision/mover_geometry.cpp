@@ -1,9 +1,8 @@
-#include "server/physics/box_geometry.h"
+#include "shared/collision/mover_geometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "server/physics/physics.h"
 
 namespace tw::phys {
 namespace {

@@ -1,11 +1,10 @@
-#include "server/physics/box_geometry.h"
+#include "shared/collision/mover_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <initializer_list>
 
-#include "server/physics/physics.h"
 
 namespace {
 
