@@ -1,4 +1,4 @@
-// Child programs for the end-to-end tests: ports the OS picks, a program
+// Child programs for the end-to-end tests: reserved free ports, a program
 // with its output in a file and stopped by its pid, the real tarnwick_server
 // on such ports, and its /metrics counter of processed inputs.
 #pragma once
@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,24 +44,77 @@ inline bool port_free(int type, uint16_t port) {
     return ok;
 }
 
-// A UDP port the OS picks whose next port is free for TCP too (the server's HTTP port).
-inline uint16_t free_port_pair() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        socklen_t len = sizeof(a);
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
-        const uint16_t p = ntohs(a.sin_port);
-        if (p > 1024 && p < 65000 && port_free(SOCK_DGRAM, p) && port_free(SOCK_STREAM, static_cast<uint16_t>(p + 1))) {
-            return p;
+// Ports for the programs the tests start. A port the OS hands out as
+// ephemeral can be handed to any other process's outgoing socket between the
+// check and the server's bind (a curl, a client's ENet socket), and two test
+// programs running side by side can pick the same one. So the tests take
+// their ports from below the ephemeral range, in blocks of four (game port,
+// WebSocket/HTTP port above it, and room for a pod's halo port at +3), and
+// each block is reserved across processes by a lock file held until the test
+// program exits.
+constexpr uint16_t kPortBlock = 4;
+constexpr const char* kPortLockDir = "/tmp/tw_test_ports";
+
+// The kernel's ephemeral range [first, last] (Linux's defaults if unreadable).
+inline void ephemeral_port_range(int& first, int& last) {
+    first = 32768;
+    last = 60999;
+    std::ifstream f("/proc/sys/net/ipv4/ip_local_port_range");
+    int a = 0, b = 0;
+    if (f >> a >> b && a > 0 && b >= a && b < 65536) {
+        first = a;
+        last = b;
+    }
+}
+
+// The block's lock, taken without waiting; the descriptor stays open (and is
+// closed on exec, so a child program never holds it) until this process exits.
+inline bool reserve_port_block(uint16_t base) {
+    ::mkdir(kPortLockDir, 0777);
+    const std::string path = std::string(kPortLockDir) + "/" + std::to_string(base);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+// The first port of a reserved block of four, all free now (UDP and TCP), or
+// 0 when none is found.
+inline uint16_t reserved_port_block() {
+    int eph_first = 0, eph_last = 0;
+    ephemeral_port_range(eph_first, eph_last);
+    // Below the ephemeral range when it leaves room, else above it.
+    int lo = eph_first - 16384, hi = eph_first - 1;
+    if (lo < 10000) {
+        lo = eph_last + 1;
+        hi = 65530;
+    }
+    lo = (lo + kPortBlock - 1) / kPortBlock * kPortBlock;
+    const int blocks = (hi - lo + 1) / kPortBlock;
+    if (blocks <= 0) return 0;
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    uint64_t x = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(ts.tv_nsec) ^ static_cast<uint64_t>(ts.tv_sec);
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const uint16_t base = static_cast<uint16_t>(lo + static_cast<int>((x >> 33) % static_cast<uint64_t>(blocks)) * kPortBlock);
+        if (!reserve_port_block(base)) continue;  // another test program's block (or ours already)
+        bool all_free = true;
+        for (uint16_t i = 0; i < kPortBlock && all_free; ++i) {
+            const uint16_t p = static_cast<uint16_t>(base + i);
+            all_free = port_free(SOCK_DGRAM, p) && port_free(SOCK_STREAM, p);
         }
+        if (all_free) return base;  // a busy block stays reserved, so it is not tried again
     }
     return 0;
 }
+
+// A UDP game port whose next port is free for TCP too (the server's WebSocket
+// and HTTP port), reserved for this test program.
+inline uint16_t free_port_pair() { return reserved_port_block(); }
 
 inline std::string slurp(const std::string& path) {
     std::ifstream f(path);

@@ -24,20 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-uint16_t ae_free_tcp_port() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-        port = ntohs(a.sin_port);
-    }
-    ::close(s);
-    return port;
-}
+// A TCP port of the test program's own reserved block.
+uint16_t ae_free_tcp_port() { return test::free_port_pair(); }
 
 // One HTTP POST to the endpoint; the whole answer, or empty when nothing answered.
 std::string ae_post(uint16_t port, const std::string& body, const std::string& host) {

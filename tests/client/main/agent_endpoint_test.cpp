@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/server_child.h"
+
 #include <string>
 
 namespace tw::qa {
@@ -91,15 +93,12 @@ TEST(AgentEndpoint, RpcMethodsNotificationsAndTools) {
 
 // A real socket on loopback: a call in two pieces is answered once complete.
 TEST(AgentEndpoint, ServesAJsonRpcCallOverLoopback) {
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    const uint16_t port = test::free_port_pair();
+    ASSERT_NE(port, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&addr), &len);
-    const uint16_t port = ntohs(addr.sin_port);
-    ::close(probe);
+    addr.sin_port = htons(port);
     ClientApp& a = g_app;
     ASSERT_TRUE(a.qa_server.start(port));
     const int c = ::socket(AF_INET, SOCK_STREAM, 0);

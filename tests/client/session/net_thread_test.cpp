@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "enet_loopback_server.h"
+#include "support/server_child.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/world_snapshot.h"
@@ -135,15 +136,8 @@ TEST(SessionNetThread, WaitingSnapshotsAreCappedToTheNewestAndOtherMessagesKept)
 // which goes on (ENet resends its connect after half a second, refused
 // again); a new attempt is told again.
 TEST(SessionNetThread, ARefusalIsToldOncePerAttemptWhichGoesOn) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);  // nothing listens there now
-    const uint16_t port = ntohs(a.sin_port);
+    const uint16_t port = test::free_port_pair();  // reserved: nothing listens there
+    ASSERT_NE(port, 0);
     ClientThread c;
     std::vector<SessionInbound> seen;
     const auto gather = [&](int ms) {

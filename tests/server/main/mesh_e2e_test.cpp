@@ -39,17 +39,8 @@ constexpr float kMeshE2eFacingEast = -1.5707964f;  // yaw that faces +x
 constexpr int kMeshE2eOfferKind = 6;
 constexpr int kMeshE2eCommitKind = 17;
 
-uint16_t mesh_e2e_free_udp_port() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+// A UDP port of its own for a pod's halo link (a reserved block's first).
+uint16_t mesh_e2e_free_udp_port() { return test::free_port_pair(); }
 
 struct MeshPod {
     test::Child child;
