@@ -9,6 +9,7 @@
 #include "server/hub/economy_rules.h"
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
+#include "shared/base/log_text.h"
 
 namespace tw {
 
@@ -127,7 +128,8 @@ bool RegionManager::queue_offline_delivery(const std::string& warrior_key, const
     if ((it == offline_warrior_intake.end() && offline_warrior_intake.size() >= hub::kOfflineDeliveryWarriorCap) ||
         (it != offline_warrior_intake.end() && it->second.size() >= hub::kOfflineDeliveryPerWarriorCap)) {
         ++refused_offline_deliveries;
-        std::fprintf(stderr, "[hub] offline delivery for warrior '%s' refused: queue full\n", warrior_key.c_str());
+        std::fprintf(stderr, "[hub] offline delivery for warrior '%s' refused: queue full\n",
+                     escape_log_text(warrior_key).c_str());
         return false;
     }
     offline_warrior_intake[warrior_key].push_back(item);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "server/main/log_text.h"
+#include "shared/base/log_text.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/island_command_messages.h"

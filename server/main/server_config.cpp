@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "server/hub/npc_ai_http.h"
-#include "server/main/log_text.h"
+#include "shared/base/log_text.h"
 #include "server/sync/backend_http.h"
 #include "server/sim/admin/admin_actions.h"
 #include "shared/base/sha256.h"

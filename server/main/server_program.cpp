@@ -22,7 +22,7 @@
 #include "server/main/enet_thread.h"
 #include "server/main/input_pacer.h"
 #include "server/main/client_dispatch.h"
-#include "server/main/log_text.h"
+#include "shared/base/log_text.h"
 #include "server/main/peer_conduct.h"
 #include "server/main/refusal_tally.h"
 #include "server/main/rtc_server.h"

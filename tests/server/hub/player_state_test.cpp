@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "server/hub/region_manager.h"
@@ -154,6 +156,20 @@ TEST_F(PlayerState, ItemsQueuedForAnAbsentWarriorAreCappedAndDeliveredOnReturn) 
     hub.offline_warrior_intake["w-1"] = {InventoryItem{4, 2, 0, 1, 0, 0}};
     hub.deliver_pending_warrior_intake(s());
     EXPECT_EQ(hub.offline_warrior_intake.count("w-1"), 0u);
+}
+
+// A warrior key comes from a restored text: its refusal line cannot be split
+// or forged by the line breaks in it.
+TEST_F(PlayerState, AnOfflineRefusalLogsTheWarriorKeyEscaped) {
+    const std::string key = "w-7\n[hub] forged line";
+    for (size_t i = 0; i < hub::kOfflineDeliveryPerWarriorCap; ++i) {
+        ASSERT_TRUE(hub.queue_offline_delivery(key, InventoryItem{4, 1, 0, 1, 0, 0}));
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(hub.queue_offline_delivery(key, InventoryItem{4, 1, 0, 1, 0, 0}));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("offline delivery for warrior 'w-7\\x0a[hub] forged line' refused"), std::string::npos) << err;
 }
 
 }  // namespace

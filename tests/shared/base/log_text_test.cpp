@@ -1,4 +1,4 @@
-#include "server/main/log_text.h"
+#include "shared/base/log_text.h"
 
 #include <gtest/gtest.h>
 
