@@ -37,7 +37,9 @@ TEST(ClientCommandLineEndToEnd, RefusalsAndHelpLeaveWithTheirStatus) {
         EXPECT_EQ(run.exit_code, r.exit_code);
         EXPECT_EQ(run.err, r.err);
         EXPECT_EQ(run.out.rfind(r.out, 0), 0u) << run.out;
-        if (r.out[0] == '\0') EXPECT_EQ(run.out, "");
+        if (r.out[0] == '\0') {
+            EXPECT_EQ(run.out, "");
+        }
         // Nothing was saved: the program left before start-up.
         EXPECT_FALSE(fs::exists(home / ".tarnwick"));
     }

@@ -52,7 +52,9 @@ TEST(PrefsRead, HeaderLinesAndOverrides) {
     auto a = read("\n\nsfx_vol=0.3\n", true);
     EXPECT_STREQ(a->player_name, "Argonaut");
     EXPECT_STREQ(a->host_input, "play.tarnwick.net");
-    a = read(std::string(25, 'k') + "\ngame.tarnwick-online.com\n", true);
+    std::string long_name(25, 'k');
+    long_name.append("\ngame.tarnwick-online.com\n");
+    a = read(long_name, true);
     EXPECT_STREQ(a->player_name, std::string(19, 'k').c_str());
     EXPECT_STREQ(a->host_input, kPublicGameHost);
     a = read("voice_mode=1\nvoice_mode=2\n", false);

@@ -440,7 +440,9 @@ TEST(CombatPresentation, OverboardOnlyWhenTheLocalBodyGoesIn) {
         CpRig r;
         r.event(CombatEventKind::WaterSplash, c.actor, c.target, c.detail, 0.0f);
         EXPECT_EQ(r.feed.size(), c.notice ? 1u : 0u) << c.name;
-        if (c.notice && !r.feed.empty()) EXPECT_EQ(r.feed[0].text, "OVERBOARD IN OPEN SEA!") << c.name;
+        if (c.notice && !r.feed.empty()) {
+            EXPECT_EQ(r.feed[0].text, "OVERBOARD IN OPEN SEA!") << c.name;
+        }
     }
 }
 

@@ -301,7 +301,9 @@ TEST(ServerConfig, NumberAndSwitchReaders) {
          }) {
         int64_t w = -99;
         EXPECT_EQ(parse_whole_number(c.text, w), c.whole) << c.text;
-        if (c.whole) EXPECT_EQ(w, c.whole_value) << c.text;
+        if (c.whole) {
+            EXPECT_EQ(w, c.whole_value) << c.text;
+        }
         double d = -99.0;
         EXPECT_EQ(parse_plain_decimal(c.text, d), c.decimal) << c.text;
         EXPECT_EQ(d, c.decimal ? c.decimal_value : -99.0) << c.text << ": untouched on refusal";
@@ -320,7 +322,9 @@ TEST(ServerConfig, NumberAndSwitchReaders) {
          }) {
         bool v = !c.value;
         EXPECT_EQ(parse_switch(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 

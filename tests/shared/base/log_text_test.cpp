@@ -12,7 +12,9 @@ TEST(LogText, EscapesWhatCouldForgeOrBreakALine) {
                           Case{"\xc3\xa9", "\\xc3\\xa9"}, Case{std::string("a\0b", 3), "a\\x00b"}}) {
         EXPECT_EQ(escape_log_text(c.in), c.want) << c.want;
     }
-    EXPECT_EQ(escape_log_text(std::string(100, 'a')), std::string(64, 'a') + "...");
+    std::string cut(64, 'a');
+    cut.append("...");
+    EXPECT_EQ(escape_log_text(std::string(100, 'a')), cut);
 }
 
 }  // namespace

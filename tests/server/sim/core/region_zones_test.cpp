@@ -321,7 +321,9 @@ TEST(SubGraveyardTunnel, ArcAndFloorBoundsHoldEveryProjection) {
             }
         }
         // The span is the floor's own, not the whole tunnel's.
-        if (hi - lo < 3.0f && lo > 0.0f && hi < length) EXPECT_LT(floor_span.hi - floor_span.lo, 1.0f) << lo;
+        if (hi - lo < 3.0f && lo > 0.0f && hi < length) {
+            EXPECT_LT(floor_span.hi - floor_span.lo, 1.0f) << lo;
+        }
     }
     EXPECT_GT(arc_ruled_out, static_cast<int>(qs.size() * spans.size() / 2));
     EXPECT_GT(floor_checked, 1000);
