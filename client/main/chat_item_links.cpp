@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "shared/character/armor_slots.h"
+#include "shared/items/armor_slots.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
 

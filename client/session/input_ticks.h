@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "client/session/session.h"
+#include "shared/items/item_identity.h"
 
 namespace tw {
 
@@ -44,7 +45,6 @@ inline constexpr int kHeadsetBothHands = 2;
 inline constexpr int kHapticGrappleFriction = 6;
 // The snapshot's grapple values: [4] is the line brake, 0..1.
 inline constexpr int kGrappleLineBrakeValue = 4;
-inline constexpr uint8_t kItemCategoryWeapon = 1;
 inline constexpr uint8_t kNoHotbarSlot = 255;
 inline constexpr uint8_t kNoLoadoutRequest = 255;
 

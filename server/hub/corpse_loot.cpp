@@ -6,7 +6,7 @@
 
 #include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "server/sim/core/slot_fields.h"
 
 namespace tw {

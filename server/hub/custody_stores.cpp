@@ -8,7 +8,7 @@
 
 #include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "shared/character/equipment.h"
 
 namespace tw {

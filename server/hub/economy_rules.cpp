@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "shared/base/utf8_text.h"
 #include "shared/character/weapons.h"
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shared/character/class_rules.h"
+#include "shared/items/action_slots.h"
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/sync_json.h"
 #include "server/hub/economy_rules.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {

@@ -13,7 +13,7 @@
 #include "server/hub/session_tickets.h"
 #include "server/hub/sync_json.h"
 #include "shared/base/utf8_text.h"
-#include "shared/character/armor_slots.h"
+#include "shared/items/armor_slots.h"
 #include "shared/protocol/combatant_fields.h"
 
 namespace tw {

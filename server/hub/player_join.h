@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shared/character/class_rules.h"
+#include "shared/items/action_slots.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_doors_stores.h"
 #include "shared/protocol/snapshot_extensions.h"

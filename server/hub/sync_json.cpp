@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "shared/protocol/quest_messages.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "server/sim/loadout/loadout_builds.h"
 #include "server/sync/sync_event.h"
 
@@ -65,9 +65,9 @@ std::string serialize_saved_build_json(const SavedBuildConfig& b) {
     append_u16_array(out, bones, kBuildBoneCount);
     uint16_t ids[kBuildSlotCount];
     std::copy(std::begin(b.slotItemDefIds), std::end(b.slotItemDefIds), ids);
-    if (ids[0] == 0) ids[0] = sidearm_written(b.mainWeapon) ? builtin_weapon_def(b.mainWeapon) : 0;
-    if (ids[1] == 0) ids[1] = (b.offhand >= 1 && b.offhand <= 4) ? builtin_offhand_def(b.offhand) : 0;
-    if (ids[2] == 0) ids[2] = sidearm_written(b.beltSidearm) ? builtin_weapon_def(b.beltSidearm) : 0;
+    if (ids[0] == 0) ids[0] = sidearm_written(b.mainWeapon) ? builtin_weapon_item_def_id(b.mainWeapon) : 0;
+    if (ids[1] == 0) ids[1] = (b.offhand >= 1 && b.offhand <= 4) ? builtin_offhand_item_def_id(b.offhand) : 0;
+    if (ids[2] == 0) ids[2] = sidearm_written(b.beltSidearm) ? builtin_weapon_item_def_id(b.beltSidearm) : 0;
     w.key("slotItemDefIds");
     append_u16_array(out, ids, kBuildSlotCount);
     w.str_if("standName", stand_name(b));
@@ -216,12 +216,12 @@ SavedBuildConfig export_saved_build_from_state(const CombatantState& st, const c
     }
     b.spellElement = st.spell_element;
     b.beltSidearm = st.belt_sidearm;
-    b.slotItemDefIds[0] = builtin_weapon_def(static_cast<uint8_t>(b.mainWeapon % kBackendWeaponCount));
-    b.slotItemDefIds[1] = b.offhand != 0 ? builtin_offhand_def(b.offhand) : 0;
-    b.slotItemDefIds[2] = b.beltSidearm < kBackendWeaponCount ? builtin_weapon_def(b.beltSidearm) : 0;
+    b.slotItemDefIds[0] = builtin_weapon_item_def_id(static_cast<uint8_t>(b.mainWeapon % kBackendWeaponCount));
+    b.slotItemDefIds[1] = b.offhand != 0 ? builtin_offhand_item_def_id(b.offhand) : 0;
+    b.slotItemDefIds[2] = b.beltSidearm < kBackendWeaponCount ? builtin_weapon_item_def_id(b.beltSidearm) : 0;
     for (uint8_t form = 0; form < kArmorSlotCount; ++form) {
         const uint8_t m = effective_armor_slot(st, form);
-        b.slotItemDefIds[3 + form] = m != 0 ? builtin_armor_def(m, form) : 0;
+        b.slotItemDefIds[3 + form] = m != 0 ? builtin_armor_item_def_id(m, form) : 0;
     }
     if (name != nullptr) std::strncpy(b.standName, name, kStandNameCapacity - 1);
     return b;

@@ -11,7 +11,7 @@
 #include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/sync_json.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 
 namespace tw {
 

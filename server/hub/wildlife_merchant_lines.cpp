@@ -1,7 +1,7 @@
 #include "server/hub/wildlife_merchant_lines.h"
 
-#include "server/interim/sim/interim_item_rules.h"
-#include "shared/character/armor_slots.h"
+#include "shared/items/item_identity.h"
+#include "shared/items/armor_slots.h"
 
 namespace tw {
 

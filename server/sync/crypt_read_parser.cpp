@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "server/sync/answer_scan.h"
 #include "server/sync/sync_jobs.h"
-#include "shared/character/class_rules.h"
+#include "shared/items/action_slots.h"
 #include "shared/character/equipment.h"
 
 namespace tw {

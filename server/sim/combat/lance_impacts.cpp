@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "server/sim/combat/bone_hits.h"
-#include "shared/character/armor_slots.h"
+#include "shared/items/armor_slots.h"
 #include "server/interim/sim/interim_mover_deps.h"
 #include "server/sim/combat/melee_passes.h"
 #include "server/sim/combat/projectiles.h"

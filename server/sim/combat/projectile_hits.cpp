@@ -7,7 +7,7 @@
 #include "server/sim/combat/blade_ray.h"
 #include "server/sim/combat/bone_hits.h"
 #include "server/interim/sim/interim_mover_deps.h"
-#include "shared/character/armor_slots.h"
+#include "shared/items/armor_slots.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/melee_contacts.h"
 #include "server/sim/combat/projectile_pass.h"

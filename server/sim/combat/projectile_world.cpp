@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "server/sim/world/fire_lighting.h"
-#include "shared/character/armor_slots.h"
+#include "shared/items/armor_slots.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/melee_contacts.h"
 #include "server/sim/combat/projectile_pass.h"

@@ -10,7 +10,7 @@
 
 #include "server/sim/fauna/elder_whale.h"
 #include "server/sim/fauna/roaming_kraken.h"
-#include "server/interim/sim/interim_sunken_wrecks.h"
+#include "shared/scene/sunken_wrecks.h"
 #include "server/physics/physics.h"
 #include "shared/base/math.h"
 #include "shared/protocol/ship_fields.h"

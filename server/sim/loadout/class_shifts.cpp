@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "server/sim/core/arena_sim.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/action_slots.h"
+#include "shared/items/armor_slots.h"
+#include "shared/martial/martial_geometry.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/movement/swimming.h"
 #include "shared/martial/verlet_grapple.h"
@@ -51,20 +53,20 @@ void evaluate_class_shift_armor_at_time(const ClassShiftSchedule& c, float t, ui
     std::memset(bones, 0, sizeof bones);
     for (uint8_t s = 0; s < kArmorSlotCount; ++s) {
         uint8_t kind = 0;
-        const ClassShiftStep* undress = nullptr;
+        const ClassShiftStep* strip = nullptr;
         const ClassShiftStep* dress = nullptr;
-        for (uint8_t k = 0; k < std::min<uint8_t>(c.undress_count, 6) && undress == nullptr; ++k) {
-            if (c.undress[k].slot == s) undress = &c.undress[k];
+        for (uint8_t k = 0; k < std::min<uint8_t>(c.strip_count, 6) && strip == nullptr; ++k) {
+            if (c.strip_steps[k].slot == s) strip = &c.strip_steps[k];
         }
         for (uint8_t k = 0; k < std::min<uint8_t>(c.dress_count, 6) && dress == nullptr; ++k) {
-            if (c.dress[k].slot == s) dress = &c.dress[k];
+            if (c.dress_steps[k].slot == s) dress = &c.dress_steps[k];
         }
         if ((c.unchanged_mask >> s & 1u) != 0) {
-            kind = c.new_kind[s];
-        } else if (undress != nullptr && c.old_kind[s] != 0 && t < undress->time_s) {
-            kind = c.old_kind[s];
+            kind = c.to_kinds[s];
+        } else if (strip != nullptr && c.from_kinds[s] != 0 && t < strip->time_s) {
+            kind = c.from_kinds[s];
         } else if (dress != nullptr && t >= dress->time_s) {
-            kind = c.new_kind[s];
+            kind = c.to_kinds[s];
         }
         apply_armor_slot_to_bone_array(bones, s, kind);
     }
@@ -72,7 +74,7 @@ void evaluate_class_shift_armor_at_time(const ClassShiftSchedule& c, float t, ui
     for (int b = 0; b < kBoneSlotCount; ++b) {
         if (bones[b] != 0) worn_mask = static_cast<uint16_t>(worn_mask | (1u << b));
     }
-    bare_window = t >= c.undress_start_s && t < c.total_s - kBareWindowTail_s;
+    bare_window = t >= c.strip_start_s && t < c.total_s - kBareWindowTail_s;
 }
 
 namespace {
@@ -159,8 +161,9 @@ bool ArenaSim::start_player_class_shift(uint64_t player_id, uint8_t a, bool forc
     cf::stance_flags(st) &= 0xFEF4;
     s.pending_class_index = a;
     s.pending_class = klass;
-    s.class_shift_schedule =
-        compute_class_shift_schedule_from_live(st.bone_armor, nullptr, klass.build, s.broken_armor_slots);
+    std::array<BoneArmorKind, kBuildBoneCount> live{};
+    std::copy(std::begin(st.bone_armor), std::end(st.bone_armor), live.begin());
+    s.class_shift_schedule = compute_class_shift_schedule_from_live(live, nullptr, klass.build, s.broken_armor_slots);
     s.class_shift_bare_window = 0;
     cf::enter_phase(st, combat_phase::kSackShift, s.class_shift_schedule.total_s);
     st.attack_kind = AttackKind::None;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "server/interim/sim/interim_slot_tick.h"
+#include "shared/items/class_shift.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_extensions.h"
 
@@ -14,7 +14,7 @@ namespace tw {
 // weapon other than the Arming Sword, an off-hand or any armour.
 bool compute_any_sack_class_eligible(const std::vector<CustomClassConfig>& classes, const uint8_t (&sack)[3]);
 // The armour at time t of a shift (seconds from its start); bare_window is
-// true between the first undress and 0.1 s before the end.
+// true between the strip start and 0.1 s before the end.
 void evaluate_class_shift_armor_at_time(const ClassShiftSchedule& schedule, float t, uint8_t (&bones)[kBoneSlotCount],
                                         uint16_t& worn_mask, bool& bare_window);
 

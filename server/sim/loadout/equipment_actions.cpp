@@ -6,10 +6,10 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/combat/bone_hits.h"
-#include "shared/character/armor_slots.h"
+#include "shared/items/armor_slots.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/melee_contacts.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
@@ -38,7 +38,7 @@ InventoryItem weapon_item(uint8_t w, uint8_t count) {
     it.category = 1;
     it.subtype = w;
     it.count = count;
-    it.itemDefId = builtin_weapon_def(w);
+    it.itemDefId = builtin_weapon_item_def_id(w);
     return it;
 }
 
@@ -47,7 +47,7 @@ InventoryItem offhand_item(uint8_t o, uint8_t count, bool resolve_later) {
     it.category = 2;
     it.subtype = o;
     it.count = count;
-    it.itemDefId = resolve_later ? 0 : builtin_offhand_def(o);
+    it.itemDefId = resolve_later ? 0 : builtin_offhand_item_def_id(o);
     return it;
 }
 
@@ -329,7 +329,7 @@ bool ArenaSim::unequip_to_backpack(int slot, const EquipActionMsg& m) {
         const uint8_t as = static_cast<uint8_t>((t & 0x7Fu) % 6);
         const uint8_t kind = effective_armor_slot(st, as);
         if (kind == 0 || cell == nullptr) return false;
-        *cell = armor_item(kind, static_cast<uint8_t>(0x80u | as), kCountOneMarked, builtin_armor_def(kind, as));
+        *cell = armor_item(kind, static_cast<uint8_t>(0x80u | as), kCountOneMarked, builtin_armor_item_def_id(kind, as));
         take_item_id(s.worn_ids, worn_armour_place(as), *cell);
         make_custom(st);
         apply_armor_slot_to_state(st, as, 0);
@@ -536,7 +536,7 @@ void ArenaSim::finish_equip_channel(int slot) {
                 s.class_shift_aborted = 0;
                 save_slot_base_build(slot);
                 *cell = old != 0 ? armor_item(old, static_cast<uint8_t>(0x80u | as), kCountOneMarked,
-                                              builtin_armor_def(old, as))
+                                              builtin_armor_item_def_id(old, as))
                                  : InventoryItem{};
                 take_item_id(s.worn_ids, worn_armour_place(as), *cell);
                 wear_item_id(s.worn_ids, worn_armour_place(as), item);
@@ -648,7 +648,7 @@ bool ArenaSim::apply_vault_item_swap(uint64_t player_id, InventoryItem& v, Equip
             const uint8_t old = effective_armor_slot(st, as);
             apply_armor_slot_to_state(st, as, a);
             s.broken_armor_slots = static_cast<uint8_t>(s.broken_armor_slots & ~(1u << as));
-            if (old != 0) back = armor_item(old, where, 1, builtin_armor_def(old, as));
+            if (old != 0) back = armor_item(old, where, 1, builtin_armor_item_def_id(old, as));
             take_item_id(s.worn_ids, worn_armour_place(as), back);
             wear_item_id(s.worn_ids, worn_armour_place(as), v);
             s.class_shift_aborted = 0;
@@ -759,7 +759,7 @@ bool ArenaSim::unequip_slot_to_vault(uint64_t player_id, EquipSlotTarget target,
         const uint8_t as = static_cast<uint8_t>(armour_place_as_slot(place) & 0x7Fu);
         const uint8_t kind = effective_armor_slot(st, as);
         if (kind == 0) return false;
-        out = armor_item(kind, static_cast<uint8_t>(0x80u | as), 1, builtin_armor_def(kind, as));
+        out = armor_item(kind, static_cast<uint8_t>(0x80u | as), 1, builtin_armor_item_def_id(kind, as));
         take_item_id(s.worn_ids, worn_armour_place(as), out);
         make_custom(st);
         apply_armor_slot_to_state(st, as, 0);

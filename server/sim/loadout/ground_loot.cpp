@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/weapons.h"
 

@@ -7,7 +7,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/combat/bone_hits.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/scene/sea_islands.h"
 

@@ -6,7 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "server/interim/sim/interim_slot_tick.h"
+#include "shared/items/class_shift.h"
+#include "shared/martial/ranged_inventory.h"
 #include "server/sim/loadout/worn_items.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/equipment_messages.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "server/sim/core/arena_sim.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
 #include "shared/character/weapons.h"
@@ -20,7 +20,7 @@ InventoryItem weapon_cell(uint8_t k) {
     it.category = 1;
     it.subtype = k;
     it.count = 1;
-    it.itemDefId = builtin_weapon_def(k);
+    it.itemDefId = builtin_weapon_item_def_id(k);
     return it;
 }
 

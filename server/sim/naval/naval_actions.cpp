@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "server/interim/sim/interim_sunken_wrecks.h"
+#include "shared/scene/sunken_wrecks.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/naval/naval_rules.h"
 #include "shared/protocol/combatant_fields.h"
@@ -285,12 +285,12 @@ bool ArenaSim::try_salvage_sunken_wreck(int slot) {
                                   : static_cast<IslandBiome>(0);
     procgen::generate_sunken_wrecks(arena, biome, world_seed(), wreck_scratch_);
     for (const procgen::SunkenWreckSite& w : wreck_scratch_) {
-        if (salvaged_wrecks.count(w.id) != 0 || length(w.pos - at) > kSalvageReach_m) continue;
+        if (salvaged_wrecks.count(w.id) != 0 || length(w.position - at) > kSalvageReach_m) continue;
         const uint32_t h = salvage_hash(w.seed ^ static_cast<uint32_t>((uint64_t{w.id} + tick) * 0x9E3779B9ull));
         // A full intake leaves the wreck for later and the walk goes on.
         if (!push_player_intake_item(st.player_id, salvage_reward(h))) continue;
         salvaged_wrecks.emplace(w.id, 1.0f);
-        emit(CombatEventKind::Harvest, st.entity_id, 0, w.pos, 0, 1.0f, "Sunken Barnacle Salvage");
+        emit(CombatEventKind::Harvest, st.entity_id, 0, w.position, 0, 1.0f, "Sunken Barnacle Salvage");
         return true;
     }
     return false;

@@ -13,7 +13,7 @@
 
 #include "server/hub/economy_fixture.h"
 #include "server/hub/economy_rules.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 
 namespace tw {
 namespace {

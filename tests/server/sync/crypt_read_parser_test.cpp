@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shared/character/class_rules.h"
+#include "shared/items/action_slots.h"
 #include "server/sync/sync_jobs.h"
 
 namespace tw {

@@ -11,7 +11,8 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/combat/bone_hits.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/armor_slots.h"
+#include "shared/items/item_identity.h"
 #include "server/sim/core/slot_fields.h"
 #include "tests/server/sim/region_test_support.h"
 

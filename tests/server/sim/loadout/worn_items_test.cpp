@@ -4,7 +4,7 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/combat/bone_hits.h"
-#include "server/interim/sim/interim_item_rules.h"
+#include "shared/items/item_identity.h"
 #include "server/sim/core/slot_fields.h"
 #include "tests/server/sim/region_test_support.h"
 
@@ -53,14 +53,14 @@ TEST(WornItems, CellToRigAndBackKeepsDefinitionAndSeed) {
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 0)));
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 1)));
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 2)));
-    expect_item(s.backpack[0], 1, 0, builtin_weapon_def(0), 0);  // the plain sword that was held
-    expect_item(s.backpack[2], 2, 1, builtin_offhand_def(1), 0);
+    expect_item(s.backpack[0], 1, 0, builtin_weapon_item_def_id(0), 0);  // the plain sword that was held
+    expect_item(s.backpack[2], 2, 1, builtin_offhand_item_def_id(1), 0);
 
     s.backpack[3] = InventoryItem{1, 4, 0, 1, 0, 0};
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 3)));
     expect_item(s.backpack[3], 1, 5, 0x2105, 901);
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(2, 0, 2, 0x80 | 2)));
-    expect_item(s.backpack[1], 3, 3, builtin_armor_def(3, 2), 44);
+    expect_item(s.backpack[1], 3, 3, builtin_armor_item_def_id(3, 2), 44);
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(2, 0, 1)));
     expect_item(s.backpack[4], 2, 3, 0x2203, 7);
     EXPECT_EQ(s.worn_ids[kWornOffhand].category, 0) << "the record leaves with the piece";
@@ -73,7 +73,7 @@ TEST(WornItems, TwoHanderDisplacesTheSeededShieldWithItsSeed) {
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 0)));
     s.backpack[0] = InventoryItem{1, 1, 0, 1, 0, 62};
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(1, 0)));
-    expect_item(s.backpack[1], 2, 2, builtin_offhand_def(2), 61);
+    expect_item(s.backpack[1], 2, 2, builtin_offhand_item_def_id(2), 61);
     EXPECT_EQ(s.backpack[0].subtype, 0);
     EXPECT_EQ(s.worn_ids[kWornMainWeapon].seed, 62);
 }
@@ -87,7 +87,7 @@ TEST(WornItems, SidearmDrawCarriesBothRecords) {
     EXPECT_EQ(belt.category, 0);
     InventoryItem hand{1, 6, 0, 1, 0x2006, 301};
     ASSERT_TRUE(sim->apply_vault_item_swap(s.state.player_id, hand, 0, 0, out));
-    expect_item(hand, 1, 0, builtin_weapon_def(0), 0);
+    expect_item(hand, 1, 0, builtin_weapon_item_def_id(0), 0);
     ASSERT_TRUE(equip_worn_items(*sim, msg_worn_items(3)));
     EXPECT_EQ(cf::weapon(s.state), 3);
     InventoryItem got;
@@ -116,7 +116,7 @@ TEST(WornItems, VaultSwapsReturnRecordsAndAStaleRecordIsIgnored) {
     InventoryItem buckler{2, 3, 0, 1, 0, 0};
     ASSERT_TRUE(sim->apply_vault_item_swap(s.state.player_id, buckler, 1, 0, out));
     ASSERT_EQ(out.size(), 1u) << "the two-hander goes to the vault";
-    expect_item(out[0], 1, 1, builtin_weapon_def(1), 11);
+    expect_item(out[0], 1, 1, builtin_weapon_item_def_id(1), 11);
     InventoryItem got;
     ASSERT_TRUE(sim->unequip_slot_to_vault(s.state.player_id, 2, 0x80 | 0, got));
     expect_item(got, 3, 2, 0x2400, 10);
@@ -125,7 +125,7 @@ TEST(WornItems, VaultSwapsReturnRecordsAndAStaleRecordIsIgnored) {
     // that hands no item back) gives nothing away.
     s.worn_ids[kWornOffhand] = WornItemId{2, 1, 0x2201, 12};
     ASSERT_TRUE(sim->unequip_slot_to_vault(s.state.player_id, 1, 0, got));
-    expect_item(got, 2, 3, builtin_offhand_def(3), 0);
+    expect_item(got, 2, 3, builtin_offhand_item_def_id(3), 0);
 }
 
 TEST(WornItems, TestGearAndHandOffKeepTheRecords) {

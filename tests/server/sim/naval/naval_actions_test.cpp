@@ -111,24 +111,41 @@ TEST(WhaleMaw, AShip10mAwayEnds30mAwayAnchoredAndStill) {
 namespace tw {
 namespace {
 
-TEST(Salvage, ADiverWithinReachTakesTheWreckOnce) {
-    auto sim = naval_test::ocean();
-    std::vector<procgen::SunkenWreckSite> sites;
-    procgen::generate_sunken_wrecks(ArenaId::OpenOcean, IslandBiome(0), sim->world_seed(), sites);
-    ASSERT_FALSE(sites.empty());
-    const procgen::SunkenWreckSite& w = sites[0];
-    ArenaSim::CombatantSlot& a = region_test::place_player(*sim, 1, w.pos + Vec3{3.3f, 0.0f, 0.0f});
-    ArenaSim::CombatantSlot& b = region_test::place_player(*sim, 2, w.pos + Vec3{0.0f, 0.0f, 3.2f});
-    EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "3.3 m is out of reach";
-    ASSERT_TRUE(sim->try_salvage_sunken_wreck(2));
-    EXPECT_EQ(sim->events.back().text, "Sunken Barnacle Salvage");
-    EXPECT_EQ(sim->salvaged_wrecks.count(w.id), 1u);
-    a.state.pos = w.pos;
-    EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "already salvaged";
-    b.state.pos = sites[1].pos + Vec3{0.0f, 5.0f, 0.0f};
-    b.state.pos.y = -1.1f;
-    EXPECT_FALSE(sim->try_salvage_sunken_wreck(2)) << "not diving";
-    EXPECT_FALSE(sim->try_salvage_sunken_wreck(96)) << "the scratch slot";
+// Salvage walks the very sites the shared generator lists for the region's
+// arena and seed: in the hub and on the open sea a diver at a listed wreck
+// takes it, once; beside it, above it or in the wrong arena nothing happens.
+TEST(Salvage, ADiverAtAGeneratedWreckTakesItOnce) {
+    for (ArenaId arena : {ArenaId::GraveyardHub, ArenaId::OpenOcean}) {
+        SCOPED_TRACE(static_cast<int>(arena));
+        auto sim = region_test::make_region();
+        sim->set_arena(arena);
+        std::vector<procgen::SunkenWreckSite> sites;
+        procgen::generate_sunken_wrecks(arena, IslandBiome(0), sim->world_seed(), sites);
+        ASSERT_GE(sites.size(), 2u);
+        const procgen::SunkenWreckSite& w = sites.back();
+        ArenaSim::CombatantSlot& a = region_test::place_player(*sim, 1, w.position + Vec3{3.3f, 0.0f, 0.0f});
+        ArenaSim::CombatantSlot& b = region_test::place_player(*sim, 2, w.position + Vec3{0.0f, 0.0f, 3.2f});
+        EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "3.3 m from the wreck is out of reach";
+        ASSERT_TRUE(sim->try_salvage_sunken_wreck(2));
+        EXPECT_EQ(sim->events.back().text, "Sunken Barnacle Salvage");
+        EXPECT_EQ(sim->events.back().pos, w.position);
+        EXPECT_EQ(sim->salvaged_wrecks.count(w.id), 1u);
+        a.state.pos = w.position;
+        EXPECT_FALSE(sim->try_salvage_sunken_wreck(1)) << "already salvaged";
+        b.state.pos = sites.front().position;
+        b.state.pos.y = -1.1f;
+        EXPECT_FALSE(sim->try_salvage_sunken_wreck(2)) << "not diving";
+        b.state.pos = sites.front().position;
+        EXPECT_TRUE(sim->try_salvage_sunken_wreck(2)) << "the other wreck is still there";
+        EXPECT_FALSE(sim->try_salvage_sunken_wreck(96)) << "the scratch slot";
+    }
+    // Where the generator lists no wreck, a diver at the ocean's wreck finds nothing.
+    std::vector<procgen::SunkenWreckSite> sea;
+    procgen::generate_sunken_wrecks(ArenaId::OpenOcean, IslandBiome(0), 0, sea);
+    auto fort = region_test::make_region();
+    fort->set_arena(ArenaId::GuildFortress);
+    region_test::place_player(*fort, 1, sea.front().position);
+    EXPECT_FALSE(fort->try_salvage_sunken_wreck(1));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Armour slots (see armor_slots.h).
-#include "shared/character/armor_slots.h"
+#include "shared/items/armor_slots.h"
 
 #include "shared/protocol/combatant_fields.h"
 

@@ -1,4 +1,4 @@
-#include "shared/character/armor_slots.h"
+#include "shared/items/armor_slots.h"
 
 #include "shared/protocol/combatant_fields.h"
 

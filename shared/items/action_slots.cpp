@@ -1,5 +1,5 @@
-// The shared action-bar and class rules (see class_rules.h).
-#include "shared/character/class_rules.h"
+// The shared action-bar and class rules (see action_slots.h).
+#include "shared/items/action_slots.h"
 
 #include <cstring>
 
@@ -14,7 +14,6 @@ constexpr WeaponKind kClassArmingSword = 0, kClassZweihander = 1, kClassCryptMau
                      kClassNecroStaff = 9, kClassShortbow = 13, kClassWarbow = 14, kClassSling = 15,
                      kClassWarSpear = 16, kClassHalberd = 17, kClassBoardingAxe = 18, kClassLance = 23, kClassHook = 22,
                      kClassWeaponModulus = 24;
-constexpr uint16_t kOffhandBuiltinBase = 0xF009;
 constexpr size_t kSlotMainItem = 0, kSlotOffhandItem = 1, kSlotSidearmItem = 2;
 
 ActionSlotSpec main_slot(WeaponKind m) { return {kActionWeapon, kPickMainWeapon, 0, 0, builtin_weapon_item_def_id(m)}; }
@@ -56,7 +55,7 @@ CustomClassConfig make_class(const char* name, WeaponKind main, uint8_t offhand,
     b.spellElement = element;
     b.beltSidearm = main == kClassOssuaryDagger ? kClassArmingSword : kClassOssuaryDagger;
     b.slotItemDefIds[kSlotMainItem] = builtin_weapon_item_def_id(main);
-    b.slotItemDefIds[kSlotOffhandItem] = b.offhand == 0 ? 0 : static_cast<uint16_t>(kOffhandBuiltinBase + b.offhand);
+    b.slotItemDefIds[kSlotOffhandItem] = b.offhand == 0 ? 0 : static_cast<uint16_t>(kBuiltinOffhandBase + b.offhand);
     b.slotItemDefIds[kSlotSidearmItem] = builtin_weapon_item_def_id(b.beltSidearm);
     std::strncpy(b.standName, name, sizeof b.standName - 1);
     c.crest = crest < 12 ? crest : default_crest_for_weapon(main);
@@ -64,11 +63,71 @@ CustomClassConfig make_class(const char* name, WeaponKind main, uint8_t offhand,
     return c;
 }
 
+// Tiles of tools 0-4 and abilities 0-19.
+constexpr IconTileId kToolTiles[kActionToolCount] = {61, 53, 91, 67, 68};
+constexpr IconTileId kAbilityTiles[kActionAbilityCount] = {73, 74, 75, 76, 85, 86, 87, 88, 89, 90,
+                                                           55, 15, 83, 84, 76, 73, 92, 92, 92, 92};
+// The reagent a tool slot stands for; the bucket stands for the flask.
+constexpr uint8_t kToolReagents[kActionToolCount] = {8, 0, 8, 14, 15};
+constexpr WeaponKind kFallbackSidearm = kClassOssuaryDagger;  // for a sidearm value of 24 or more
+
+// The weapon a weapon slot picks, modulo 24.
+WeaponKind picked_weapon(const ActionSlotSpec& a, const CustomClassConfig& current) {
+    WeaponKind w = 0;
+    switch (a.paramA % kActionWeaponPicks) {
+        case kPickMainWeapon: w = current.build.mainWeapon; break;
+        case kPickSidearm:
+            w = current.build.beltSidearm < kClassWeaponModulus ? current.build.beltSidearm : kFallbackSidearm;
+            break;
+        default: w = a.paramB; break;
+    }
+    return static_cast<WeaponKind>(w % kClassWeaponModulus);
+}
+
+InventoryItem weapon_item(WeaponKind w, uint16_t def_id) {
+    InventoryItem it;
+    it.category = kItemCategoryWeapon;
+    it.subtype = w;
+    it.count = 1;
+    it.itemDefId = def_id != 0 ? def_id : builtin_weapon_item_def_id(w);
+    return it;
+}
+
 }  // namespace
 
-uint16_t builtin_weapon_item_def_id(WeaponKind weapon) {
-    const unsigned w = weapon % kClassWeaponModulus;
-    return static_cast<uint16_t>(w < 7 ? 0xF001 + w : 0xF036 + w);
+IconTileId icon_tile_for_action_slot(const ActionSlotSpec& a, const CustomClassConfig& current,
+                                     const std::vector<CustomClassConfig>& classes) {
+    switch (a.kind) {
+        case kActionWeapon: return static_cast<IconTileId>(kIconTileWeapons + picked_weapon(a, current));
+        case kActionTool: return kToolTiles[a.paramA % kActionToolCount];
+        case kActionAbility: return kAbilityTiles[a.paramA % kActionAbilityCount];
+        case kActionClassSwitch:
+            if (a.paramA < classes.size() && classes[a.paramA].crest < kClassCrestCount) {
+                return static_cast<IconTileId>(kIconTileCrests + classes[a.paramA].crest);
+            }
+            return kIconTileCrests;
+        default: return kIconTileFallback;
+    }
+}
+
+InventoryItem project_action_slot_to_hotbar_item(const ActionSlotSpec& a, const CustomClassConfig& current,
+                                                 const std::vector<CustomClassConfig>& classes) {
+    switch (a.kind) {
+        case kActionWeapon: return weapon_item(picked_weapon(a, current), a.itemDefId);
+        case kActionTool: {
+            const uint8_t r = kToolReagents[a.paramA % kActionToolCount];
+            InventoryItem it;
+            it.category = kItemCategoryReagent;
+            it.subtype = r;
+            it.count = 1;
+            it.itemDefId = static_cast<uint16_t>(kBuiltinReagentBase + r);
+            return it;
+        }
+        case kActionClassSwitch:
+            if (a.paramA >= classes.size()) return InventoryItem{};
+            return weapon_item(static_cast<WeaponKind>(classes[a.paramA].build.mainWeapon % kClassWeaponModulus), 0);
+        default: return InventoryItem{};
+    }
 }
 
 uint8_t default_crest_for_weapon(WeaponKind weapon) { return weapon < 24 ? kCrestByWeapon[weapon] : 0; }
