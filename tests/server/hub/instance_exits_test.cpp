@@ -80,7 +80,7 @@ TEST(InstanceExits, StarterMineTunnelSealedThenOpen) {
     const uint64_t id = f.hub.personal_island_region_id(kExitA);
     const Vec3 mouth{-11.0f, 3.5f, -7.5f};
     ASSERT_TRUE(f.hub.transfer_player(kExitA, id, ArenaId::PersonalIsland, "", true, mouth, 0.0f, false));
-    f.hub.interim_extras[id].starter_mine_iron = 40;
+    f.hub.region_sim(id)->set_starter_mine_iron_remaining(40);
     auto into_throat = [&](float depth) {
         f.combatant(kExitA).pos = Vec3{mouth.x, mouth.y + 0.5f, mouth.z - depth};
         f.combatant(kExitA).vel = Vec3{};
@@ -90,7 +90,7 @@ TEST(InstanceExits, StarterMineTunnelSealedThenOpen) {
     EXPECT_EQ(f.s(kExitA).region_id, id);
     EXPECT_NEAR(f.combatant(kExitA).pos.z, mouth.z + 0.45f, 0.5f) << "pushed back to the mouth";
 
-    f.hub.interim_extras[id].starter_mine_iron = 0;
+    f.hub.region_sim(id)->set_starter_mine_iron_remaining(0);
     into_throat(6.0f);
     f.hub.step(0);
     EXPECT_EQ(f.s(kExitA).region_id, id) << "not deep enough yet";
@@ -230,7 +230,8 @@ TEST(InstanceExits, TunnelRunReportsItsStratumOnce) {
         } else {
             EXPECT_TRUE(req.empty());
         }
-        EXPECT_EQ(f.hub.interim_extras[land].cleared_stratum, 1);
+        ASSERT_NE(f.hub.region_sim(land), nullptr);
+        EXPECT_EQ(f.hub.region_sim(land)->cleared_stratum, 1);
         const auto n = f.hub.drain_loot_notices();
         ASSERT_FALSE(n.empty());
         EXPECT_GE(n.back().notice.gold, 28) << "a tunnel run's first clear pays at least 28";
