@@ -229,7 +229,9 @@ TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
             EXPECT_EQ(back.progress, 3);
             EXPECT_EQ(back.mode, kLiftAnimationModeCrypt);
         }
-        if (ticks == 95) EXPECT_EQ(back.progress, 252);
+        if (ticks == 95) {
+            EXPECT_EQ(back.progress, 252);
+        }
     }
     EXPECT_EQ(ticks, 96);
     EXPECT_EQ(f.s(kA).region_id, kHubRegionId);
