@@ -2,7 +2,7 @@
 #include "client/world/hub_test_scene.h"
 
 #include "client/world/frame_uniforms.h"
-#include "shared/collision/arena_anchors.h"
+#include "shared/world/arena_anchors.h"
 #include "shared/scene/arena_floor.h"
 
 #include <cmath>

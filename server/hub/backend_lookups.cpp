@@ -7,7 +7,6 @@
 #include <cmath>
 #include <utility>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -80,7 +79,7 @@ void RegionManager::note_crypt_fetch_failed(uint64_t player_id, const std::strin
 void RegionManager::request_tomb_lookup(uint64_t region_id, int32_t q, int32_t r, const std::string& seed_text) {
     if (seed_text.empty()) return;
     const ArenaSim* region = region_sim(region_id);
-    if (region == nullptr || interim::has_sealed_tomb(*region)) return;
+    if (region == nullptr || region->has_sealed_tomb()) return;
     TombLookupState& st = tomb_lookups[region_id];
     if (st.resolved != 0 || st.in_flight != 0 || st.retry_countdown > 0.0f) return;
     st.region_id = region_id;
@@ -122,7 +121,7 @@ void RegionManager::apply_sealed_tomb_lookup(uint64_t region_id, bool ok, bool f
     st.retry_countdown = 0.0f;
     if (!found || tomb_id.empty()) return;
     ArenaSim* region = region_sim(region_id);
-    if (region == nullptr || interim::has_sealed_tomb(*region)) return;
+    if (region == nullptr || region->has_sealed_tomb()) return;
     region->set_sealed_tomb(tomb_id, design_name, built_in_element);
 }
 

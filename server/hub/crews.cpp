@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <random>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 #include "shared/collision/arena_box.h"
 
@@ -245,7 +244,7 @@ bool RegionManager::handle_crew_action(uint64_t player_id, const CrewActionMsg& 
     const CombatantState* me = own->find_player_combatant(player_id);
     if (me == nullptr || busy_phase(*me)) return false;
     if (own->arena == ArenaId::GraveyardHub && is_in_graveyard_pit(me->pos)) return false;
-    if (interim::is_player_in_recent_combat(*own, player_id, 6.0f)) return false;
+    if (own->is_player_in_recent_combat(player_id, 6.0f)) return false;
     // 7-8. The leader and where the player goes.
     const uint64_t leader_id = crew.leader;
     const PlayerSession* leader = find_session(leader_id);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -168,7 +167,7 @@ void RegionManager::step_session_upkeep() {
 void RegionManager::step_tomb_timers() {
     for (auto& [region_id, st] : tomb_lookups) {
         const ArenaSim* region = region_sim(region_id);
-        const bool active = region != nullptr && !interim::has_sealed_tomb(*region) && st.resolved != 1;
+        const bool active = region != nullptr && !region->has_sealed_tomb() && st.resolved != 1;
         if (!active) {
             st.in_flight = 0;
             st.retry_countdown = 0.0f;

@@ -11,7 +11,6 @@
 #include "server/hub/hillside_cave.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/run_spoils.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/world/graveyard_cavern.h"
 #include "shared/world/terrain_noise.h"
@@ -23,6 +22,7 @@ namespace {
 constexpr Vec3 kFortressTunnelReturn{11.5f, 4.25f, -9.1f};
 constexpr Vec3 kHomesteadTunnelReturn{-11.0f, 3.55f, -5.6f};
 constexpr float kTunnelClosedDepth = 0.65f;   // a sealed tunnel pushes back from here
+constexpr Vec3 kBasecampReturnOffset{1.6f, 0.08f, 0.0f};  // beside the basecamp's fire
 constexpr uint64_t kIslandDungeonSeedSalt = 0x7E330D00ull;
 constexpr uint64_t kQuestIslandRegionId = 800001;
 constexpr uint8_t kCaveProcgenKarst = 2;
@@ -180,7 +180,7 @@ void RegionManager::walk_island_encounter(uint64_t player_id, PlayerSession& s, 
 
 void RegionManager::walk_landmass(uint64_t player_id, PlayerSession& s, ArenaSim& region, const CombatantState& st) {
     if (region.arena == ArenaId::GuildFortress) {
-        const ArenaSim::CombatantSlot* slot = interim::player_slot(region, player_id);
+        const ArenaSim::CombatantSlot* slot = region.find_player_slot(player_id);
         const uint8_t carried = slot != nullptr ? slot->carried_cargo : 0;
         if (is_dead(st)) {
             if (s.carried_plunder_crates != 0 || carried != 0) {
@@ -214,9 +214,9 @@ void RegionManager::walk_mine_tunnel(uint64_t player_id, PlayerSession& s, Arena
     float along = 0.0f, across = 0.0f;
     Vec3 offset{};
     if (!project_dogleg_throat(mouth, st.pos, along, across, &offset, kThroatWidth)) return;
-    auto x = interim_extras.find(s.region_id);
-    const uint16_t iron_left = x != interim_extras.end() ? x->second.starter_mine_iron : 0;
-    if (iron_left != 0) {
+    // The mine's own iron, as workers, blades and breaches have left it: the
+    // tunnel opens the moment the last unit is taken, whoever took it.
+    if (region.starter_mine_iron_remaining() != 0) {
         if (along <= kTunnelClosedDepth) return;
         if (CombatantState* c = region.find_player_combatant_mut(player_id)) {
             c->pos.x = mouth.x + std::clamp(offset.x, -1.25f, 1.25f);
@@ -228,7 +228,7 @@ void RegionManager::walk_mine_tunnel(uint64_t player_id, PlayerSession& s, Arena
     }
     if (along < kThroatEntryDepth) return;
     // The island dungeon under the landmass.
-    uint64_t seed = x != interim_extras.end() ? x->second.landmass_dungeon_seed : 0;
+    uint64_t seed = region.landmass_dungeon_seed;
     for (const DeededLandmassEntry& d : deeded_landmasses) {
         if (seed != 0) break;
         if (d.region_id == s.region_id && d.dungeon_seed != 0) seed = d.dungeon_seed;
@@ -321,8 +321,8 @@ void RegionManager::finish_whale_delve(const PendingMove& m) {
 bool RegionManager::walk_hillside_cave(uint64_t player_id, PlayerSession& s, ArenaSim& region,
                                        const CombatantState& st) {
     const uint64_t island = s.region_id;
-    auto x = interim_extras.find(island);
-    if (x != interim_extras.end() && x->second.quest_cave_shut != 0 && x->second.quest_cave_open == 0) return false;
+    // A quest island's cave stays shut while its barrow contraption stands sealed.
+    if (region.quest_site.contraption != 0 && region.quest_site.unsealed == 0) return false;
     const IslandBiome biome = region.active_island_biome();
     const uint64_t seed = region.world_seed();
     if (!is_in_hillside_cave_portal(seed, biome, st.pos)) return false;
@@ -343,8 +343,14 @@ bool RegionManager::walk_hillside_cave(uint64_t player_id, PlayerSession& s, Are
     run.return_region = island;
     run.return_arena = static_cast<uint8_t>(ArenaId::BiomeIsland);
     run.has_return_pose = 1;
-    run.return_pos = hillside_cave_return_pos(seed, biome);
-    run.return_yaw = kPi;
+    // A lit expedition basecamp is where the cave run comes back to.
+    if (region.quest_site.basecamp != 0 && region.quest_site.basecamp_lit != 0) {
+        run.return_pos = region.quest_site.basecamp_point + kBasecampReturnOffset;
+        run.return_yaw = 0.0f;
+    } else {
+        run.return_pos = hillside_cave_return_pos(seed, biome);
+        run.return_yaw = kPi;
+    }
     // A crew mate already down this island's cave leads the way.
     uint64_t dungeon = 0;
     if (auto crew = player_crews.find(player_id); crew != player_crews.end()) {

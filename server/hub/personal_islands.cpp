@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "server/sim/islands/traps.h"
 #include "server/sim/world/destructible_buildings.h"
 #include "server/sync/island_slugs.h"
@@ -58,14 +57,13 @@ ArenaSim* RegionManager::ensure_personal_island_region(uint64_t owner, const std
     desc.depth = kIslandLevelDepth;
     desc.seed = seed;
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
-    interim::RegionExtras& x = interim_extras[id];
     sim.configure_personal_island(owner, name, 0, 0);
     sim.seed_wild_castaway_island();
     if (deed != nullptr) {
         sim.landmass_id = deed->landmass_id;
-        x.landmass_dungeon_seed = deed->dungeon_seed;
-        interim::set_starter_mine_iron_remaining(&sim, x, deed->starter_mine_iron_remaining);
-        x.cleared_stratum = deed->dungeon_cleared_stratum;
+        sim.landmass_dungeon_seed = deed->dungeon_seed;
+        sim.set_starter_mine_iron_remaining(deed->starter_mine_iron_remaining);
+        sim.cleared_stratum = deed->dungeon_cleared_stratum;
     }
     if (const PlayerSession* s = find_session(owner); s != nullptr && !s->warrior_key.empty()) {
         sim.set_personal_island_identity(std::string(), s->warrior_key, sim.identity_known);
@@ -99,8 +97,7 @@ bool RegionManager::disembark_to_personal_island(uint64_t player_id, uint64_t ow
     const uint64_t island = personal_island_region_id(owner);
     if (island == 0) return false;
     const ArenaSim* existing = region_sim(island);
-    const auto x = interim_extras.find(island);
-    const bool hydrated = existing != nullptr && x != interim_extras.end() && x->second.hydrated != 0;
+    const bool hydrated = existing != nullptr && existing->island_hydrated != 0;
     if (!hydrated) {
         if (!local_sandbox) {
             const PlayerSession* o = find_session(owner);
@@ -153,26 +150,24 @@ void RegionManager::apply_vesk_personal_island_hydrate(
     if (!ok || !found || owner_key.empty() || owner == 0) return;
     const uint64_t id = personal_island_region_id(owner);
     ArenaSim* sim = region_sim(id);
-    interim::RegionExtras* x = sim != nullptr ? &interim_extras[id] : nullptr;
-    if (sim != nullptr && x->hydrated != 0) {
+    if (sim != nullptr && sim->island_hydrated != 0) {
         // 3a. Already hydrated: only the landmass progress moves on, never back.
         if (!landmass_id.empty()) sim->landmass_id = landmass_id;
-        if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
-        if (mine_known) interim::set_starter_mine_iron_remaining(sim, *x, mine_iron);
-        x->cleared_stratum = std::max(x->cleared_stratum, cleared_stratum);
+        if (dungeon_seed != 0) sim->landmass_dungeon_seed = dungeon_seed;
+        if (mine_known) sim->set_starter_mine_iron_remaining(mine_iron);
+        sim->cleared_stratum = std::max(sim->cleared_stratum, cleared_stratum);
     } else {
         // 3b. Rebuild the island from the backend's record.
         const std::string island_name = name.empty() ? kDefaultIslandName : name;
         sim = ensure_personal_island_region(owner, island_name);
         if (sim == nullptr) return;
-        x = &interim_extras[id];
         sim->configure_personal_island(owner, island_name, vault_gold, trophies);
         sim->seed_wild_island_ecology();
         sim->set_personal_island_identity(island_id, owner_key, true);
         if (!landmass_id.empty()) sim->landmass_id = landmass_id;
-        if (dungeon_seed != 0) x->landmass_dungeon_seed = dungeon_seed;
-        if (mine_known) interim::set_starter_mine_iron_remaining(sim, *x, mine_iron);
-        x->cleared_stratum = cleared_stratum;
+        if (dungeon_seed != 0) sim->landmass_dungeon_seed = dungeon_seed;
+        if (mine_known) sim->set_starter_mine_iron_remaining(mine_iron);
+        sim->cleared_stratum = cleared_stratum;
         sim->clear_traps();
         // The island holds a bounded number of each; what does not fit is not placed.
         for (const IslandBuildingNet& b : buildings) (void)sim->add_island_building(b);
@@ -192,7 +187,7 @@ void RegionManager::apply_vesk_personal_island_hydrate(
         // What was just restored is what the backend holds: no save until it changes.
         PersonalIslandStateSave restored;
         if (collect_personal_island_save(*sim, restored)) island_last_saves[id] = std::move(restored);
-        x->hydrated = 1;
+        sim->island_hydrated = 1;
     }
     for (const uint64_t visitor : waiting) (void)disembark_to_personal_island(visitor, owner);
 }

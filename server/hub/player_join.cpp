@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"

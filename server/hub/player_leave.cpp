@@ -5,7 +5,6 @@
 // are current.
 #include <algorithm>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/ocean_docks.h"
 #include "server/hub/region_manager.h"
 
@@ -56,7 +55,7 @@ void RegionManager::remove_player(uint64_t player_id) {
         ArenaSim* region = region_sim(s.region_id);
         if (region != nullptr) {
             // The vault may change unless a settlement is rewriting it.
-            if (!interim::is_player_in_recent_combat(*region, player_id, kRecentCombatS) && !settling) {
+            if (!region->is_player_in_recent_combat(player_id, kRecentCombatS) && !settling) {
                 flush_intake_into_session_vault(player_id, s, *region, false);
             }
             // What cannot lie on the ground (pets) waits in the delivery queue.

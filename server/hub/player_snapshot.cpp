@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/economy_rules.h"
 #include "server/sim/core/slot_fields.h"

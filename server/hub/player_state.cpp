@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/economy_rules.h"
 #include "server/hub/player_join.h"
 #include "server/hub/region_manager.h"

@@ -12,7 +12,6 @@
 
 #include "server/hub/ocean_docks.h"
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/world/terrain_noise.h"
 
@@ -125,7 +124,7 @@ Carried export_from(ArenaSim& src, uint64_t player, uint64_t source_id, uint64_t
         s.deaths = static_cast<uint16_t>(sf::deaths(*st));
         s.ping_ms = static_cast<uint16_t>(sf::ping_ms(*st));
     }
-    if (const ArenaSim::CombatantSlot* slot = interim::player_slot(src, player)) {
+    if (const ArenaSim::CombatantSlot* slot = src.find_player_slot(player)) {
         c.worn_ids = slot->worn_ids;
         c.pre_merchant_worn_ids = slot->pre_merchant_worn_ids;
     }
@@ -176,7 +175,7 @@ void import_into(ArenaSim& dst, uint64_t player, const Carried& c, const RegionM
             dst.set_player_pet_perch(player, k, static_cast<PetSpecies>(first & kPerchSpeciesMask),
                                      (first & kPerchPresent) != 0);
         }
-        if (ArenaSim::CombatantSlot* slot = interim::player_slot(dst, player)) dst.sync_slot_pet_perches(*slot);
+        if (ArenaSim::CombatantSlot* slot = dst.find_player_slot(player)) dst.sync_slot_pet_perches(*slot);
     }
     dst.set_player_race(player, s.race);
     dst.set_player_hearth_bind(player, s.hearth_bind);
@@ -357,7 +356,7 @@ bool RegionManager::transfer_player(uint64_t player_id, uint64_t target_region, 
         if (with_ship) board_own_ship(*this, *dst, *s, entity_id);
         if (s->sea_chart_pin.active != 0) {
             const ActiveSeaChartPin& pin = s->sea_chart_pin;
-            interim::set_player_chart_pin(*dst, player_id, true, pin.tier, pin.island_q, pin.island_r);
+            dst->set_player_chart_pin(player_id, true, pin.tier, pin.island_q, pin.island_r);
         }
     } else if (target_region == kHubRegionId && with_ship) {
         ensure_starter_harbor_ship(player_id, false);

@@ -8,8 +8,6 @@
 
 #include "server/hub/region_manager.h"
 #include "server/hub/run_spoils.h"
-#include "server/interim/hub/interim_region_ops.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {
@@ -482,10 +480,10 @@ bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_
                 f.last_window_id = static_cast<uint64_t>(window);
                 auto mark = siege_window_marks.find(id);
                 if (!already_plundered && (mark == siege_window_marks.end() || mark->second != f.last_window_id))
-                    interim::reset_fortress_siege_capture(*region);
+                    region->reset_fortress_siege_capture();
             }
-            interim::set_fortress_siege_window_open(*region, open);
-            if (already_plundered) interim::set_fortress_already_plundered(*region);
+            region->fortress.siege_active = open ? 1 : 0;
+            if (already_plundered) region->fortress.vault_plundered = 1;
         }
     } else {
         const std::string seed_text = "fort:" + std::to_string(guild_hash) + ":" + std::to_string(q) + "," +
@@ -493,15 +491,14 @@ bool RegionManager::disembark_to_guild_fortress(uint64_t player, uint32_t guild_
         const uint64_t seed = fnv1a64(seed_text) != 0 ? fnv1a64(seed_text) : kFortSeedFallback;
         ArenaSim& made = make_guild_fortress_region(id, seed, fresh, "Guild Bastion", gate_hp, max_gate_hp,
                                                     kFortressTechStage, now_s);
-        interim::RegionExtras& x = interim_extras[id];
-        interim::set_starter_mine_iron_remaining(&made, x, kFortressMineIron);
+        made.set_starter_mine_iron_remaining(kFortressMineIron);
         raise_fortress_island_stores(made);
         const GuildFortressState& f = guild_fortresses.at(id);
         const int64_t window = hub::siege_window_id_at(siege_settings, f, now_s);
         auto mark = siege_window_marks.find(id);
         const bool marked = siege_settings.window_mode != 2 && window != 0 && mark != siege_window_marks.end() &&
                             mark->second == static_cast<uint64_t>(window);
-        if (already_plundered || marked) interim::set_fortress_already_plundered(made);
+        if (already_plundered || marked) made.fortress.vault_plundered = 1;
     }
     if (ArenaSim* region = region_sim(id)) region->spawn_default_rts_workers();
     transfer_player(player, id, ArenaId::GuildFortress, "", false, Vec3{}, 0.0f, true);

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "server/sim/core/slot_fields.h"
 
 namespace tw {
@@ -277,8 +276,7 @@ void RegionManager::drain_mine_breaches(uint64_t region_id, ArenaSim& region) {
         r.island_id = std::move(b.island_id);
         r.owner_warrior_id = std::move(b.owner_warrior_key);
         r.actor_warrior_id = actor != nullptr ? actor->warrior_key : std::string();
-        auto x = interim_extras.find(region_id);
-        r.cleared_stratum = x != interim_extras.end() ? x->second.cleared_stratum : 0;
+        r.cleared_stratum = region.cleared_stratum;
         bridge_queues.landmass_dungeon_unseals.push_back(std::move(r));
     }
 }
@@ -295,10 +293,10 @@ void RegionManager::step_siege_window(uint64_t region_id, ArenaSim& region, long
         f.last_window_id = static_cast<uint64_t>(window);
         auto mark = siege_window_marks.find(region_id);
         if (mark == siege_window_marks.end() || mark->second != f.last_window_id) {
-            interim::reset_fortress_siege_capture(region);
+            region.reset_fortress_siege_capture();
         }
     }
-    interim::set_fortress_siege_window_open(region, open);
+    region.fortress.siege_active = open ? 1 : 0;
 }
 
 void RegionManager::drain_fortress_plunders(uint64_t region_id, ArenaSim& region, long long now) {
@@ -311,7 +309,7 @@ void RegionManager::drain_fortress_plunders(uint64_t region_id, ArenaSim& region
         }
         PlayerSession* s = find_session(p.player_id);
         if (s == nullptr) continue;
-        if (const ArenaSim::CombatantSlot* slot = interim::player_slot(region, p.player_id)) {
+        if (const ArenaSim::CombatantSlot* slot = region.find_player_slot(p.player_id)) {
             s->carried_plunder_crates = slot->carried_cargo;
         } else {
             s->carried_plunder_crates = static_cast<uint8_t>(std::min<uint32_t>(s->carried_plunder_crates + p.crates, kCratesMax));

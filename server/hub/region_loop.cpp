@@ -8,7 +8,6 @@
 #include <cstring>
 #include <utility>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
 
@@ -86,7 +85,7 @@ void RegionManager::check_weavers_crag_completion(uint64_t player_id, PlayerSess
     if (g == nullptr || g->status != goals::kStatusCompleted) return;
     s.sea_chart_pin = ActiveSeaChartPin{};
     s.sea_chart_pin.max_players = 20;
-    interim::set_player_chart_pin(region, player_id, false, 0, 0, 0);
+    region.set_player_chart_pin(player_id, false, 0, 0, 0);
     enqueue_quest_sync_for_player(player_id, false);
     emit_quest_state_vesk_sync(s);
     RegionEvent done{};
@@ -170,9 +169,9 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
         };
         auto show_pin = [&]() {
             const ActiveSeaChartPin& p = s->sea_chart_pin;
-            interim::set_player_chart_pin(region, q.player_id, true, p.tier, p.island_q, p.island_r);
+            region.set_player_chart_pin(q.player_id, true, p.tier, p.island_q, p.island_r);
             if (ArenaSim* ocean = region_sim(kOceanRegionId)) {
-                interim::set_player_chart_pin(*ocean, q.player_id, true, p.tier, p.island_q, p.island_r);
+                ocean->set_player_chart_pin(q.player_id, true, p.tier, p.island_q, p.island_r);
             }
         };
         const goals::GoalCatalog& catalog = builtin_quest_goal_catalog();

@@ -106,7 +106,6 @@ std::string make_server_instance_id() {
 
 RegionManager::RegionManager(int bots) : server_instance_id(make_server_instance_id()) {
     auto hub = std::make_unique<ArenaSim>();
-    interim_extras[kHubRegionId];  // the region's interim extras exist from its making
     hub->set_arena(ArenaId::GraveyardHub);
     for (int i = 0; i < bots; ++i) hub->spawn_bot(static_cast<LoadoutId>(i % 5));
     hub->spawn_hub_town_npcs();
@@ -199,11 +198,8 @@ ArenaSim& RegionManager::ensure_crypt_region(uint64_t id, ArenaId arena, std::st
     if (auto it = regions.find(id); it != regions.end()) return *it->second;
     auto sim = std::make_unique<ArenaSim>();
     sim->local_sandbox = local_sandbox ? 1 : 0;
-    interim::RegionExtras& extras = interim_extras[id];
-    extras = interim::RegionExtras{};
     if (desc != nullptr && desc->kind != 0) {
         sim->set_arena_procgen(arena, *desc);
-        ++extras.procgen_loads;
     } else {
         sim->set_arena(arena);
     }
@@ -218,8 +214,6 @@ ArenaSim& RegionManager::ensure_ocean_region() {
     if (ArenaSim* ocean = region_sim(kOceanRegionId)) return *ocean;
     auto sim = std::make_unique<ArenaSim>();
     sim->local_sandbox = local_sandbox ? 1 : 0;
-    interim::RegionExtras& extras = interim_extras[kOceanRegionId];
-    extras = interim::RegionExtras{};
     sim->set_arena(ArenaId::OpenOcean);
     sim->respawn_ai = 0;
     if (const ArenaSim* hub = region_sim(kHubRegionId)) copy_hub_tuning(*hub, *sim);
@@ -235,11 +229,8 @@ ArenaSim& RegionManager::ensure_ocean_region() {
 ArenaSim& RegionManager::ensure_whale_belly_region() {
     const ProcgenDesc desc = default_procgen_for_arena(ArenaId::WhaleBelly, kDefaultOceanSeed, ProcgenKind::CryptDungeon);
     ArenaSim& belly = ensure_crypt_region(kWhaleBellyRegionId, ArenaId::WhaleBelly, "whale_belly", &desc);
-    interim::RegionExtras& extras = interim_extras[kWhaleBellyRegionId];
-    if (belly.whale_belly.reaction_done != 0 && region_players(belly) == 0) {
+    if (belly.whale_belly.reaction_done != 0 && region_players(belly) == 0)
         belly.set_arena_procgen(ArenaId::WhaleBelly, desc);
-        ++extras.procgen_loads;
-    }
     return belly;
 }
 
@@ -250,7 +241,6 @@ uint64_t RegionManager::allocate_dungeon_region(ArenaId arena, ProcgenKind kind)
     desc.kind = static_cast<uint8_t>(kind);
     ArenaSim& sim = ensure_crypt_region(id, arena, "", &desc);
     set_dungeon_flags(sim);
-    interim_extras[id];  // the region's interim extras exist from its making
     switch (arena) {
         case ArenaId::DungeonEarth:
             sim.spawn_dungeon_mob(MobArchetype::BasaltGolem, 2, first_spawn(sim), "Basalt Warden");
@@ -290,7 +280,6 @@ uint64_t RegionManager::ensure_island_dungeon_region(uint64_t island_region, uin
                                        g == h ? 0x7E330D01ull : (g ^ h));
     ArenaSim& sim = ensure_crypt_region(id, arena, "", &desc);
     set_dungeon_flags(sim);
-    interim_extras[id];  // the region's interim extras exist from its making
     sim.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, first_spawn(sim), "Deep-Vein Shambler");
     sim.spawn_dungeon_mob(static_cast<MobArchetype>(p + 1), 1, second_spawn(sim), "Subterranean Delver");
     sim.spawn_dungeon_mob(static_cast<MobArchetype>(p + 1), 2, boss_anchor(sim, kIslandDungeonBossAnchor), "Stratum Overseer");
@@ -331,7 +320,6 @@ uint64_t RegionManager::allocate_megadungeon_depth_region(uint8_t depth, ArenaId
                                            next_dungeon_seed(ArenaId::RaidSanctum, id));
         ArenaSim& sim = ensure_crypt_region(id, ArenaId::RaidSanctum, "", &desc);
         set_dungeon_flags(sim);
-        interim_extras[id];  // the region's interim extras exist from its making
         sim.spawn_raid_boss(static_cast<RaidBossKind>(raid % 3), boss_anchor(sim, kRaidBossAnchor), nullptr);
         if (layout_spawn_count(sim) >= 2) {
             sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 1, first_spawn(sim), "Sanctum Phalanx");
@@ -348,7 +336,6 @@ uint64_t RegionManager::allocate_megadungeon_depth_region(uint8_t depth, ArenaId
     desc.variant = b;
     ArenaSim& sim = ensure_crypt_region(id, level.arena, "", &desc);
     set_dungeon_flags(sim);
-    interim_extras[id];  // the region's interim extras exist from its making
     if (level.arena == ArenaId::DungeonAether) {
         sim.spawn_dungeon_mob(MobArchetype::VoidArchon, 1, boss_anchor(sim, kDungeonBossAnchor), "Void Archon");
         if (b == 8) sim.spawn_dungeon_mob(MobArchetype::CinderKnight, 3, first_spawn(sim), "Crystal Elementalist");
@@ -382,7 +369,6 @@ ArenaSim& RegionManager::ensure_island_ruins_region(uint64_t id, uint8_t ring, u
     const ProcgenDesc desc = make_desc(3, std::clamp<uint8_t>(ring, 1, 4), m, 0, seed);
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::BiomeIsland, "", &desc);
     set_dungeon_flags(sim);
-    interim_extras[id];  // the region's interim extras exist from its making
     const IslandBiome biome = static_cast<IslandBiome>(m);
     sim.spawn_dungeon_mob(static_cast<MobArchetype>(m), 1, Vec3{-22.0f, island_height(seed, biome, -22.0f, 14.0f), 14.0f}, "Aqueduct Raider");
     sim.spawn_dungeon_mob(MobArchetype::GaleWraith, 0, Vec3{24.0f, island_height(seed, biome, 24.0f, -6.0f), -6.0f}, "GrottoCorsair");
@@ -395,7 +381,6 @@ ArenaSim& RegionManager::build_island_region(uint64_t id, uint64_t seed, IslandB
     const ProcgenDesc desc = make_desc(3, std::max<uint8_t>(b, 1), b, 0, seed);
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::BiomeIsland, "", &desc);
     set_island_flags(sim);
-    interim_extras[id];  // the region's interim extras exist from its making
     const IslandBiomeConfig& row = island_biome_config(biome);
     const uint8_t archetype = row.extra_byte1;  // the guardian's archetype
     const struct { LoadoutId loadout; float x, z; } guardians[] = {{0, -24.0f, 12.0f}, {1, 26.0f, -8.0f}, {2, -14.0f, -32.0f}};
@@ -447,7 +432,6 @@ uint64_t RegionManager::make_quest_instance_region(ArenaId arena, IslandBiome bi
     desc.palette = static_cast<uint8_t>(biome);  // the dungeon takes the island's colours
     ArenaSim& sim = ensure_crypt_region(id, arena, "", &desc);
     set_dungeon_flags(sim);
-    interim_extras[id];  // the region's interim extras exist from its making
     sim.configure_quest_instance(pkg.instance);
     return id;
 }
@@ -460,7 +444,6 @@ ArenaSim& RegionManager::ensure_quest_island_region(uint32_t quest_id) {
     const ProcgenDesc desc = make_desc(3, 1, static_cast<uint8_t>(spec.biome), 0, spec.island_seed);
     ArenaSim& sim = ensure_crypt_region(id, ArenaId::BiomeIsland, "", &desc);
     set_dungeon_flags(sim);
-    interim_extras[id];  // the region's interim extras exist from its making
     sim.configure_quest_island(spec);
     return sim;
 }
@@ -471,7 +454,6 @@ ArenaSim& RegionManager::make_guild_fortress_region(uint64_t id, uint64_t seed, 
     const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::GuildFortress), 4, 0, 0, seed);
     ArenaSim& region = ensure_crypt_region(id, ArenaId::GuildFortress, "", &desc);
     set_dungeon_flags(region);
-    interim::RegionExtras& x = interim_extras[id];
     region.configure_personal_island(0, name, 0, 0);
     // The island configuration empties the buildings and fire structures the
     // arena set up; the fortress's towers, keep and gate stand again.
@@ -484,7 +466,7 @@ ArenaSim& RegionManager::make_guild_fortress_region(uint64_t id, uint64_t seed, 
     if (open && window != 0) fortress.last_window_id = static_cast<uint64_t>(window);
     region.configure_guild_fortress(fortress.guild_hash, open, gate_hp, std::max<uint16_t>(max_gate_hp, 1));
     region.personal_island.tech_stage = tech_stage;
-    x.attacker_cap = std::clamp<uint8_t>(siege_settings.max_attackers, 1, 64);
+    region.island_attacker_cap = std::clamp<uint8_t>(siege_settings.max_attackers, 1, 64);
     for (size_t i = 0; i < layout_spawn_count(region); ++i) {
         const uint64_t garrison = region.spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0,
                                                            region.layout.mob_spawn_points[i], "Fortress Garrison");
@@ -511,7 +493,6 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
     coastal_ocean_centers[id] = hub::parcel_center(deed.q, deed.r);
     const std::string homestead_name = deed.island_name.empty() ? "Outer Homestead" : deed.island_name;
     ArenaSim* region = nullptr;
-    uint64_t region_id = id;
     if (deed.fortress == 1) {
         const uint32_t guild_hash = deed.guild_hash != 0 ? deed.guild_hash : guild_id_hash32(deed.guild_id);
         const std::string name = !deed.island_name.empty() ? deed.island_name
@@ -529,22 +510,19 @@ ArenaSim& RegionManager::ensure_deeded_landmass_region(uint64_t id) {
     } else if (deed.owner_key != 0) {
         region = ensure_personal_island_region(deed.owner_key, homestead_name);
         if (region == nullptr) return ensure_crypt_region(id, ArenaId::PersonalIsland, "", nullptr);
-        region_id = personal_island_region_id(deed.owner_key);  // the id the island holds
         region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, region->identity_known);
     } else {
         const ProcgenDesc desc = make_desc(static_cast<uint8_t>(ProcgenKind::PersonalIsland), 2, 0, 0,
                                            deed.dungeon_seed != 0 ? deed.dungeon_seed : 0x7E810001ull);
         region = &ensure_crypt_region(id, ArenaId::PersonalIsland, "", &desc);
-        interim_extras[id];  // the region's interim extras exist from its making
         region->configure_personal_island(0, homestead_name, 0, 0);
         region->seed_wild_island_ecology();
         region->set_personal_island_identity(deed.landmass_id, deed.owner_warrior_key, region->identity_known);
     }
-    interim::RegionExtras& x = interim_extras[region_id];
     region->landmass_id = deed.landmass_id;
-    x.landmass_dungeon_seed = deed.dungeon_seed;
-    interim::set_starter_mine_iron_remaining(region, x, deed.starter_mine_iron_remaining);
-    x.cleared_stratum = deed.dungeon_cleared_stratum;
+    region->landmass_dungeon_seed = deed.dungeon_seed;
+    region->set_starter_mine_iron_remaining(deed.starter_mine_iron_remaining);
+    region->cleared_stratum = deed.dungeon_cleared_stratum;
     return *region;
 }
 

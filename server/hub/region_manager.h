@@ -23,7 +23,6 @@
 #include "server/hub/guild_fortress.h"
 #include "server/hub/hub_outputs.h"
 #include "shared/quests/quest_package.h"
-#include "server/interim/hub/interim_region_ops.h"
 #include "server/hub/mesh_ledger.h"
 #include "server/hub/player_session.h"
 #include "server/mesh/elastic_quadtree.h"
@@ -868,8 +867,6 @@ public:
     SnapshotWorkspace snapshot_scratch;
     std::vector<SnapshotWorkspace> snapshot_lanes_;
     uint64_t snapshot_batch_ = 0;    // batches of build_and_encode_snapshots so far
-    // Interim: what the interim region operations set, per region id.
-    std::unordered_map<uint64_t, interim::RegionExtras> interim_extras;
     // Instance bookkeeping of raids and island encounters, by region id.
     std::unordered_map<uint64_t, IslandEncounterState> island_encounters;
     std::unordered_map<uint64_t, RaidSanctumState> raid_sanctums;

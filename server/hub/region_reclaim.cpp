@@ -44,7 +44,6 @@ void RegionManager::reclaim_empty_crypts() {
         tomb_lookups.erase(id);
         raid_sanctums.erase(id);
         guild_fortresses.erase(id);
-        siege_window_marks.erase(id);
         descent_regions.erase(id);
         erase_by_value(descent_regions, id);
         erase_by_value(depth_regions, id);
@@ -55,7 +54,6 @@ void RegionManager::reclaim_empty_crypts() {
         // A personal island going away keeps what changed since its last save.
         if (const ArenaSim* island = region_sim(id)) save_personal_island(id, *island, std::string(), 0);
         island_last_saves.erase(id);
-        interim_extras.erase(id);
         release_place_region_id(id);
         regions.erase(id);
     }

@@ -3,7 +3,6 @@
 // a chart the player holds. The new pin replaces the session's and is shown on the ocean.
 #include <algorithm>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_ids.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/session_tickets.h"
@@ -79,7 +78,7 @@ bool RegionManager::pin_sea_chart(uint64_t player_id, const PinSeaChartMsg& msg,
     s->sea_chart_pin = std::move(pin);
     const RegionManager::ActiveSeaChartPin& p = s->sea_chart_pin;
     if (ArenaSim* ocean = hub.region_sim(kOceanRegionId)) {
-        interim::set_player_chart_pin(*ocean, player_id, true, p.tier, p.island_q, p.island_r);
+        ocean->set_player_chart_pin(player_id, true, p.tier, p.island_q, p.island_r);
     }
     return true;
 }

@@ -65,7 +65,6 @@ uint64_t RegionManager::register_deeded_landmass(const DeededLandmassEntry& in) 
                           [&](const DeededLandmassEntry& d) { return d.q == e.q && d.r == e.r; });
     const bool has_x = x != deeded_landmasses.end();
     const bool has_r = region_sim(e.region_id) != nullptr;
-    interim::RegionExtras* rx = has_r ? &interim_extras[e.region_id] : nullptr;
     ArenaSim* region = has_r ? region_sim(e.region_id) : nullptr;
     const std::string known = has_x && !x->landmass_id.empty() ? x->landmass_id
                               : region != nullptr              ? region->landmass_id
@@ -75,14 +74,14 @@ uint64_t RegionManager::register_deeded_landmass(const DeededLandmassEntry& in) 
     if (!new_landmass) {
         // The same landmass again: it keeps its seed and its mine and dungeon progress.
         if (has_x && x->dungeon_seed != 0) e.dungeon_seed = x->dungeon_seed;
-        else if (rx != nullptr && rx->landmass_dungeon_seed != 0) e.dungeon_seed = rx->landmass_dungeon_seed;
+        else if (region != nullptr && region->landmass_dungeon_seed != 0) e.dungeon_seed = region->landmass_dungeon_seed;
         bool base = false;
         uint16_t iron = 0;
         uint8_t stratum = 0;
-        if (rx != nullptr) {
+        if (region != nullptr) {
             base = true;
-            iron = rx->starter_mine_iron;
-            stratum = rx->cleared_stratum;
+            iron = region->starter_mine_iron_remaining();
+            stratum = region->cleared_stratum;
         } else if (has_x) {
             base = true;
             iron = x->starter_mine_iron_remaining;
@@ -105,11 +104,11 @@ uint64_t RegionManager::register_deeded_landmass(const DeededLandmassEntry& in) 
                              : hub::derived_parcel_seed(e.q, e.r);
     }
     coastal_ocean_centers[e.region_id] = hub::parcel_center(e.q, e.r);
-    if (rx != nullptr) {
+    if (region != nullptr) {
         if (!e.landmass_id.empty()) region->landmass_id = e.landmass_id;
-        if (e.dungeon_seed != 0) rx->landmass_dungeon_seed = e.dungeon_seed;
-        interim::set_starter_mine_iron_remaining(region_sim(e.region_id), *rx, e.starter_mine_iron_remaining);
-        rx->cleared_stratum = e.dungeon_cleared_stratum;
+        if (e.dungeon_seed != 0) region->landmass_dungeon_seed = e.dungeon_seed;
+        region->set_starter_mine_iron_remaining(e.starter_mine_iron_remaining);
+        region->cleared_stratum = e.dungeon_cleared_stratum;
     }
     const uint64_t id = e.region_id;
     if (has_x) *x = std::move(e);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "shared/collision/whale_belly_layout.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
@@ -131,7 +130,7 @@ bool RegionManager::walk_ocean_checks(uint64_t player_id, PlayerSession& s, Aren
         const bool spent = !pin.chart_id.empty() && used_chart_ids.count(pin.chart_id) != 0;
         if (lapsed || spent) {
             clear_pin(pin);
-            interim::set_player_chart_pin(ocean, player_id, false, 0, 0, 0);
+            ocean.set_player_chart_pin(player_id, false, 0, 0, 0);
             return true;
         }
         const Vec3 at = seachart_island_pos(pin.island_q, pin.island_r);
@@ -158,7 +157,7 @@ bool RegionManager::walk_ocean_checks(uint64_t player_id, PlayerSession& s, Aren
                     if (other == player_id || os.sea_chart_pin.active == 0 || os.sea_chart_pin.chart_id != chart.chart_id)
                         continue;
                     clear_pin(os.sea_chart_pin);
-                    interim::set_player_chart_pin(ocean, other, false, 0, 0, 0);
+                    ocean.set_player_chart_pin(other, false, 0, 0, 0);
                 }
             }
             auto held = std::find_if(me->held_charts.begin(), me->held_charts.end(), [&](const ActiveSeaChartPin& h) {
@@ -168,7 +167,7 @@ bool RegionManager::walk_ocean_checks(uint64_t player_id, PlayerSession& s, Aren
             if (held != me->held_charts.end()) me->held_charts.erase(held);
         }
         clear_pin(me->sea_chart_pin);
-        interim::set_player_chart_pin(ocean, player_id, false, 0, 0, 0);
+        ocean.set_player_chart_pin(player_id, false, 0, 0, 0);
         return true;
     }
     if (sky_beacon.active != 0 && may_land) {

@@ -13,7 +13,6 @@
 #include "server/hub/dungeon_throat.h"
 #include "server/hub/region_manager.h"
 #include "server/hub/run_spoils.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/ground_queries.h"
@@ -204,7 +203,7 @@ bool RegionManager::walk_hub_checks(uint64_t player_id, PlayerSession& s, ArenaS
         const bool on_strip = std::fabs(p.x + 72.0f) < 1.75f && p.z >= -9.55f && p.z <= -6.9f && p.y >= 30.0f &&
                               p.y <= 35.8f;
         if ((on_box || on_strip) &&
-            (s.outlaw_level != 0 || interim::is_player_in_recent_combat(region, player_id, kRecentCombatS))) {
+            (s.outlaw_level != 0 || region.is_player_in_recent_combat(player_id, kRecentCombatS))) {
             if (CombatantState* c = region.find_player_combatant_mut(player_id)) {
                 c->pos.z = -11.95f;
                 if (c->vel.z > 0.0f) c->vel.z = 0.0f;
@@ -214,7 +213,7 @@ bool RegionManager::walk_hub_checks(uint64_t player_id, PlayerSession& s, ArenaS
     }
     // The lift call: only the players who ask ride it.
     if (interact && is_in_mausoleum_interact_zone(region.arena, p)) {
-        if (s.outlaw_level != 0 || interim::is_player_in_recent_combat(region, player_id, kRecentCombatS)) return true;
+        if (s.outlaw_level != 0 || region.is_player_in_recent_combat(player_id, kRecentCombatS)) return true;
         crypt_lift_riders.insert(player_id);
         if (!crypt_lift_active) {
             crypt_lift_active = true;
@@ -402,13 +401,12 @@ void RegionManager::report_cleared_stratum(const PlayerSession& s) {
     const uint64_t land = sat.return_region;
     std::string landmass_id, island_id, owner_key;
     uint8_t old = 0;
-    if (const ArenaSim* region = region_sim(land)) {
-        interim::RegionExtras& x = interim_extras[land];
+    if (ArenaSim* region = region_sim(land)) {
         landmass_id = region->landmass_id;
         island_id = region->island_id;
         owner_key = region->owner_warrior_key;
-        old = x.cleared_stratum;
-        x.cleared_stratum = std::max(x.cleared_stratum, stratum);
+        old = region->cleared_stratum;
+        region->cleared_stratum = std::max(region->cleared_stratum, stratum);
     }
     for (DeededLandmassEntry& d : deeded_landmasses) {
         if (d.region_id != land) continue;

@@ -2,11 +2,12 @@
 // personal crypts, the pending moves of the session walk in the order they
 // were queued, and the hearth recalls that finished this tick.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
+#include "server/sim/core/slot_fields.h"
 #include "shared/scene/arena_stations.h"
 
 namespace tw {
@@ -44,6 +45,23 @@ const char* chest_name(HearthBindKind kind) {
     }
 }
 
+// A crypt lift's ride written into the region it runs in: the progress byte
+// (at least 1 while riding), its fraction, a zero byte and the crypt mode;
+// all zero with that mode once it has arrived.
+void write_lift_animation(ArenaSim& region, float timer_s, bool arrived) {
+    LiftAnimation& a = region.lift_animation;
+    a.mode = kLiftAnimationModeCrypt;
+    a.reserved = 0;
+    if (arrived) {
+        a.progress = 0;
+        a.fraction = 0.0f;
+        return;
+    }
+    const float p = std::round(std::clamp(timer_s / kLiftRideS, 0.0f, 1.0f) * 255.0f);
+    a.progress = static_cast<uint8_t>(std::max(1.0f, p));
+    a.fraction = static_cast<float>(a.progress) / 255.0f;
+}
+
 // The crypt key of a session: its warrior, else its name.
 std::string crypt_key(const RegionManager::PlayerSession& s) {
     if (!s.warrior_key.empty()) return s.warrior_key;
@@ -63,9 +81,11 @@ void RegionManager::step_crypt_lift() {
         return;
     }
     crypt_lift_timer += kRegionDt;
+    write_lift_animation(*hub, crypt_lift_timer, false);
     if (crypt_lift_timer < kLiftArrivesAtS) return;
     crypt_lift_active = false;
     crypt_lift_timer = 0.0f;
+    write_lift_animation(*hub, 0.0f, true);
     uint64_t default_owner = crypt_lift_caller;
     if (find_session(crypt_lift_caller) == nullptr && !crypt_lift_riders.empty())
         default_owner = *std::min_element(crypt_lift_riders.begin(), crypt_lift_riders.end());
@@ -75,7 +95,7 @@ void RegionManager::step_crypt_lift() {
     for (uint64_t rider : riders) {
         const PlayerSession* s = find_session(rider);
         if (s == nullptr || s->region_id != kHubRegionId || s->outlaw_level != 0) continue;
-        if (interim::is_player_in_recent_combat(*hub, rider, kRecentCombatS)) continue;
+        if (hub->is_player_in_recent_combat(rider, kRecentCombatS)) continue;
         const CombatantState* st = hub->find_player_combatant(rider);
         if (st == nullptr || st->phase == CombatPhase::Shattered) continue;
         if (!on_lift_box(st->pos) && !is_in_mausoleum_interact_zone(ArenaId::GraveyardHub, st->pos)) continue;
@@ -115,6 +135,7 @@ void RegionManager::step_crypt_lift() {
         m.spawn_yaw = st->yaw;
         m.keep_motion = true;
         m.pitch = st->pitch;
+        if (CombatantState* c = hub->find_player_combatant_mut(rider)) sf::lift_rider_mark(*c) = 0;
         pending_moves_.push_back(std::move(m));
     }
     crypt_lift_riders.clear();
@@ -124,16 +145,18 @@ void RegionManager::step_crypt_lift() {
 void RegionManager::step_return_lifts() {
     for (auto it = return_lifts.begin(); it != return_lifts.end();) {
         const uint64_t crypt = it->first;
-        const ArenaSim* region = region_sim(crypt);
+        ArenaSim* region = region_sim(crypt);
         if (region == nullptr || region->arena != ArenaId::PersonalCrypt) {
             it = return_lifts.erase(it);
             continue;
         }
         it->second += kRegionDt;
+        write_lift_animation(*region, it->second, false);
         if (it->second < kLiftArrivesAtS) {
             ++it;
             continue;
         }
+        write_lift_animation(*region, 0.0f, true);
         std::vector<uint64_t> riders;
         for (const auto& [player, s] : sessions)
             if (s.region_id == crypt) riders.push_back(player);

@@ -5,7 +5,6 @@
 
 #include "server/hub/economy_rules.h"
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "shared/items/item_identity.h"
 #include "shared/character/equipment.h"
 
@@ -42,8 +41,8 @@ bool RegionManager::can_players_trade_range(uint64_t a, uint64_t b, float metres
     const CombatantState* ca = region->find_player_combatant(a);
     const CombatantState* cb = region->find_player_combatant(b);
     if (ca == nullptr || cb == nullptr || out_of_fight(ca->phase) || out_of_fight(cb->phase)) return false;
-    if (interim::is_player_in_recent_combat(*region, a, kTradeRecentCombatS) ||
-        interim::is_player_in_recent_combat(*region, b, kTradeRecentCombatS)) {
+    if (region->is_player_in_recent_combat(a, kTradeRecentCombatS) ||
+        region->is_player_in_recent_combat(b, kTradeRecentCombatS)) {
         return false;
     }
     const Vec3 pa = region->combatant_world_pos(*ca);

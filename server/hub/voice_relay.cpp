@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "server/sim/core/slot_fields.h"
 
 namespace tw {

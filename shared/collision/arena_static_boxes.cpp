@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "shared/collision/arena_anchors.h"
+#include "shared/world/arena_anchors.h"
 #include "shared/collision/arena_box_builders.h"
 #include "shared/collision/building_layout.h"
 #include "shared/world/building_settlement.h"

@@ -16,7 +16,7 @@
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/protocol/combat_kinds.h"  // LoadoutId
-#include "shared/collision/arena_anchors.h"  // kPersonalCryptRackPos, kPersonalCryptChestPos
+#include "shared/world/arena_anchors.h"  // kPersonalCryptRackPos, kPersonalCryptChestPos
 
 namespace tw {
 

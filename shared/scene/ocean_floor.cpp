@@ -13,7 +13,7 @@
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
 
-#include "shared/collision/arena_anchors.h"
+#include "shared/world/arena_anchors.h"
 
 namespace tw {
 namespace {

@@ -12,7 +12,7 @@
 #include "shared/scene/arena_floor.h"
 #include "shared/world/great_isle.h"
 #include "shared/world/lattice_vertex_cache.h"
-#include "shared/collision/arena_anchors.h"
+#include "shared/world/arena_anchors.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {

@@ -61,7 +61,10 @@ TEST(ClientLayeringCheck, CasesOneFileEach) {
              {"client includes server", "client/main/a.cpp", "#include \"server/hub/hub.h\"\n", true},
              {"client test includes server", "tests/client/main/a_test.cpp", "#include <server/sim/r.h>\n", true},
              {"interim form of main", "client/interim/main/interim_a.cpp", "#include \"client/main/a.h\"\n", false},
+             {"a test of an interim form", "tests/client/interim/main/interim_a_test.cpp",
+              "#include \"client/interim/main/interim_a.h\"\n", false},
              {"interim form named outside", "client/main/interim_a.cpp", "#include <vector>\n", true},
+             {"interim form marked outside", "client/main/a.h", "#pragma once\n// Interim stand-in.\n", true},
          }) {
         SCOPED_TRACE(c.name);
         tree.reset();

@@ -3,8 +3,9 @@
 // its own area and of the areas its library builds on only (the physics layer
 // builds on shared/base alone; the region simulation on it and the shared
 // core; the sync worker on the region simulation; the hub on both; the
-// program on the hub). Interim forms sit in server/interim/<area>/ and nowhere
-// else. Every header of shared/ and server/ compiles together in one unit.
+// program on the hub). The server holds no interim forms (they live only in
+// client/interim/), save the named files still pending on other branches.
+// Every header of shared/ and server/ compiles together in one unit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -87,16 +88,13 @@ TEST_F(ServerLayeringCheck, CasesOneFileEach) {
              {"shared includes the server", "shared/martial/m.h", "#include \"server/physics/p.h\"\n", true},
              {"undeclared server folder", "server/nowhere/a.h", "#include <vector>\n", true},
              {"undeclared server include", "server/hub/h.h", "#include \"server/nowhere/x.h\"\n", true},
-             {"interim form of the hub", "server/interim/hub/interim_a.cpp", "#include \"server/hub/h.h\"\n", false},
-             {"the hub uses its interim form", "server/hub/h.cpp", "#include \"server/interim/hub/interim_a.h\"\n",
-              false},
-             {"interim form above its area", "server/interim/sim/interim_a.cpp", "#include \"server/hub/h.h\"\n",
-              true},
-             {"interim form of no area", "server/interim/nowhere/interim_a.h", "#include <vector>\n", true},
+             {"interim form of the hub", "server/interim/hub/interim_a.cpp", "#include \"server/hub/h.h\"\n", true},
              {"interim form named outside", "server/sim/core/interim_a.cpp", "#include <vector>\n", true},
+             {"interim folder, plain name", "server/interim/sim/a.h", "#include <vector>\n", true},
              {"interim form marked outside", "server/hub/a.h", "#pragma once\n// Interim form of x.\n", true},
+             {"interim named only later", "server/hub/a.h", "#pragma once\n// Hub.\n// Interim form of x.\n", false},
              {"a test of an interim form", "tests/server/interim/sim/a_test.cpp", "#include \"server/sim/core/r.h\"\n",
-              false},
+              true},
              {"a test above its area", "tests/server/sync/s_test.cpp", "#include \"server/hub/h.h\"\n", true},
              {"a test's own support", "tests/server/hub/h_test.cpp", "#include \"server/sim/support.h\"\n", false},
              {"tools and libraries", "server/main/m.cpp", "#include \"tools/test_client/c.h\"\n#include <enet/enet.h>\n",
@@ -107,6 +105,18 @@ TEST_F(ServerLayeringCheck, CasesOneFileEach) {
         write(c.file, c.text);
         EXPECT_EQ(check().size(), c.flagged ? 1u : 0u);
     }
+}
+
+// A file on the pending list is let through by name, and only that file.
+TEST_F(ServerLayeringCheck, PendingInterimFormsByNameOnly) {
+    write("server/interim/sim/interim_p.h", "#include <vector>\n");
+    write("server/interim/sim/interim_q.h", "#include <vector>\n");
+    const auto areas = layering::parse_areas("base:shared/base:,sim:server/sim:base");
+    const std::vector<std::string> bad =
+        layering::violations(root_, areas, {"shared", "server"}, {"server/interim/sim/interim_p.h"});
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_EQ(bad[0], "server/interim/sim/interim_q.h: an interim form outside client/interim/");
+    EXPECT_EQ(layering::violations(root_, areas, {"shared", "server"}, {}).size(), 2u);
 }
 
 }  // namespace

@@ -85,8 +85,8 @@ TEST_F(LayeringCheck, CasesOneFileEach) {
              {"test above its area", "tests/shared/low/a_test.cpp", "#include \"shared/high/x.h\"\n", true},
              {"test below its area", "tests/shared/high/a_test.cpp", "#include \"shared/low/x.h\"\n", false},
              {"golden table above", "tests/shared/low/g.inc", "#include \"shared/high/x.h\"\n", true},
-             {"interim form of an area", "shared/interim/low/interim_a.h", "#include \"shared/base/x.h\"\n", false},
-             {"interim form above its area", "shared/interim/low/interim_a.h", "#include \"shared/high/x.h\"\n", true},
+             {"interim form of an area", "shared/interim/low/interim_a.h", "#include \"shared/base/x.h\"\n", true},
+             {"interim form marked outside", "shared/low/a.h", "#pragma once\n// Interim form of x.\n", true},
              {"interim form included below", "shared/base/a.h", "#include \"shared/interim/low/interim_x.h\"\n", true},
              {"interim form named outside", "shared/low/interim_a.h", "#include <vector>\n", true},
          }) {

@@ -3,9 +3,11 @@
 // (shared/base, server/sim ...) that builds one library; a file of an area
 // (and a test of that area, under tests/<same folder>) may include headers of
 // its own area and of the areas its library builds on, directly or through
-// others, and nothing else of the tree. An area's interim forms sit apart in
-// <top>/interim/<area leaf>/ and belong to that area. No file is named as an
-// interim form outside an interim folder, and none of server/ is marked as one.
+// others, and nothing else of the tree. Interim forms live only in the
+// client: in client/interim/<area leaf>/ (tests in tests/client/interim/),
+// belonging to that area. Anywhere else a file whose path names "interim" or
+// whose opening comment starts "// Interim" is an offence, save the few named
+// on the pending list below.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +121,25 @@ inline std::vector<std::vector<bool>> builds_on(const std::vector<Area>& areas) 
     return below;
 }
 
+// PENDING: interim forms outside client/interim/ whose replacements are being
+// built on other branches. Named files only; each goes from this list when the
+// branch that deletes it is merged, and the list ends empty.
+inline const std::vector<std::string>& pending_interim_forms() {
+    static const std::vector<std::string> files{
+        "server/interim/sim/interim_mover_deps.cpp",
+        "server/interim/sim/interim_mover_deps.h",
+        "shared/interim/character/interim_pose_deps.cpp",
+        "shared/interim/character/interim_pose_deps.h",
+    };
+    return files;
+}
+
+// True when a path relative to the tree may hold an interim form: under
+// client/interim/ or its tests' mirror.
+inline bool interim_home(const std::string& rel) {
+    return starts_with(rel, "client/interim/") || starts_with(rel, "tests/client/interim/");
+}
+
 // True when a file's opening comment calls it an interim form.
 inline bool marked_interim(const fs::path& p) {
     std::ifstream in(p);
@@ -130,32 +151,29 @@ inline bool marked_interim(const fs::path& p) {
     return false;
 }
 
-// Every include that breaks the direction, and every interim form outside an
-// interim folder, as "file: reason" lines. Scans <top>/ and tests/<top>/
-// under root for each top ("shared", "server").
+// Every include that breaks the direction, and every interim form (named or
+// marked) outside client/interim/ and not on the pending list, as "file:
+// reason" lines. Scans <top>/ and tests/<top>/ under root for each top
+// ("shared", "server", "client").
 inline std::vector<std::string> violations(const fs::path& root, const std::vector<Area>& areas,
-                                           const std::vector<std::string>& tops) {
+                                           const std::vector<std::string>& tops,
+                                           const std::vector<std::string>& pending = pending_interim_forms()) {
     const std::vector<std::vector<bool>> below = builds_on(areas);
     std::vector<std::string> out;
     for (const std::string& top : tops) {
         for (const std::string& base : {top, "tests/" + top}) {
             const fs::path dir = root / base;
             if (!fs::is_directory(dir)) continue;
-            const bool source = base == top;
             for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
                 if (!e.is_regular_file()) continue;
                 const std::string ext = e.path().extension().string();
                 if (ext != ".h" && ext != ".cpp" && ext != ".inc") continue;
                 const std::string rel = fs::relative(e.path(), root).generic_string();
                 if (rel.find('/', base.size() + 1) == std::string::npos) continue;  // beside the area folders
-                const bool in_interim = starts_with(rel, base + "/interim/");
-                // server/ is held to the opening comment too; shared/ keeps one
-                // marked stand-in (collision's arena anchors) until the world
-                // layout publishes them.
-                if (source && !in_interim &&
-                    (starts_with(e.path().filename().string(), "interim_") ||
-                     (top == "server" && marked_interim(e.path())))) {
-                    out.push_back(rel + ": an interim form outside " + top + "/interim/");
+                const bool named = rel.find("interim") != std::string::npos;
+                if ((named || marked_interim(e.path())) && !interim_home(rel) &&
+                    std::find(pending.begin(), pending.end(), rel) == pending.end()) {
+                    out.push_back(rel + ": an interim form outside client/interim/");
                 }
                 const int own = area_index(areas, rel);
                 if (own < 0) {

@@ -22,7 +22,14 @@
 
 #include "shared/agents/reflex_brain.h"
 #include "shared/agents/utility_planner.h"
-#include "server/interim/sim/interim_islands.h"
+#include "server/sim/islands/fortress_gate.h"
+#include "server/sim/islands/personal_island.h"
+#include "server/sim/quests/trigger_circuit.h"
+#include "server/sim/world/doors_lifts.h"
+#include "shared/protocol/custody_records.h"
+#include "shared/protocol/snapshot_island.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/scene/ladders_doors.h"
 #include "shared/items/class_shift.h"
 #include "server/sim/naval/grapple_beams.h"
 #include "server/sim/loadout/loadout_builds.h"
@@ -224,7 +231,7 @@ public:
                    const std::function<const char*(const IslandCost&)>& short_of,
                    const std::function<void(const IslandCost&)>& pay);
     // Parts of the island step (island_step.cpp).
-    void step_island_intruders(float dt);
+    void step_island_intruders();
     void step_island_shelter(float dt);
     void step_island_worker_job(size_t index, float dt);
     // Walks a worker toward a spot; true once within arrive_m (horizontal).
@@ -427,6 +434,8 @@ public:
     void spawn_default_rts_workers();
     // The starter mine's iron; at 0 its adit is carved open. Only on an active island record.
     void set_starter_mine_iron_remaining(uint16_t iron);
+    // The iron left in the starter mine, as workers, blades and breaches leave it.
+    uint16_t starter_mine_iron_remaining() const;
     // The gate stands whole again: full hit points, no breach, passage closed.
     void restore_fortress_gate_whole();
     void step_traps(float dt);
@@ -708,6 +717,13 @@ public:
     void set_player_ping(uint64_t player_id, uint16_t ms);
     void remove_player(uint64_t player_id);
     const CombatantState* find_player_combatant(uint64_t player_id) const;
+    // The player's own live slot (never one of its mercenaries), or null.
+    CombatantSlot* find_player_slot(uint64_t player_id);
+    const CombatantSlot* find_player_slot(uint64_t player_id) const;
+    // Whether the player struck or was struck within the last `seconds`.
+    bool is_player_in_recent_combat(uint64_t player_id, float seconds) const;
+    // Whether a tomb has been resolved into the region (its tomb id is set).
+    bool has_sealed_tomb() const { return !sealed_tomb_a.empty(); }
     int player_count() const;
     int living_bot_count() const;
     void apply_player_input(uint64_t player_id, const ClientInputMsg& msg);

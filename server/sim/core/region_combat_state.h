@@ -7,7 +7,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/interim/sim/interim_islands.h"
+#include "server/sim/islands/fortress_gate.h"
+#include "server/sim/islands/personal_island.h"
+#include "server/sim/quests/trigger_circuit.h"
+#include "server/sim/world/doors_lifts.h"
+#include "shared/protocol/custody_records.h"
+#include "shared/protocol/snapshot_island.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/scene/ladders_doors.h"
 #include "server/sim/fauna/melee_ring.h"
 #include "server/physics/physics.h"
 #include "server/sim/core/region_constants.h"
@@ -99,6 +106,7 @@ struct RegionCombatState {
     uint8_t raid_rivalry = 0;
     ColosseumState colosseum{};
     MausoleumLiftState mausoleum_lift{};
+    LiftAnimation lift_animation{};
     std::unordered_map<uint64_t, float> tracer_cooldowns;
     // Spin rates of the hub's two spinning training targets, rad/s (a struck one spins).
     float training_target_spin[2] = {0.0f, 0.0f};

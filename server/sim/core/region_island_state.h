@@ -11,7 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "server/interim/sim/interim_islands.h"
+#include "server/sim/islands/fortress_gate.h"
+#include "server/sim/islands/personal_island.h"
+#include "server/sim/quests/trigger_circuit.h"
+#include "server/sim/world/doors_lifts.h"
+#include "shared/protocol/custody_records.h"
+#include "shared/protocol/snapshot_island.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/scene/ladders_doors.h"
 #include "server/sim/alife/flow_caches.h"
 #include "server/sim/core/region_world_state.h"
 #include "server/sim/islands/rts_workers.h"
@@ -95,6 +102,14 @@ struct RegionIslandState {
     GuildFortressState fortress{};
     std::vector<FortressPlunderEvent> fortress_plunders;
     PersonalIslandState personal_island{};
+    // A landmass's own books beside the island record: the seed of the island
+    // dungeon under it (0 unknown), the deepest stratum of that dungeon cleared
+    // (0-12), the attacker cap of a fortress (1-64; 0 elsewhere) and whether the
+    // backend's island record has been applied (1) or the island waits for it.
+    uint64_t landmass_dungeon_seed = 0;
+    uint8_t cleared_stratum = 0;
+    uint8_t island_attacker_cap = 0;
+    uint8_t island_hydrated = 0;
     bool identity_known = false;
     std::unordered_map<uint64_t, uint8_t> guild_ranks;     // player id -> guild rank (0 leader, 1 officer)
     float bunker_seal_countdown = -1.0f;                    // seconds; -1 idle
@@ -102,8 +117,6 @@ struct RegionIslandState {
     std::unordered_map<uint16_t, IslandCost> paid_building_costs;  // paid from the RTS stockpile, by building id
     std::unordered_map<uint16_t, IslandCost> island_paid_costs;    // paid from the island's own stores
     std::unordered_map<uint16_t, float> worker_work_timers;        // island worker id -> seconds at its work spot
-    uint8_t bunker_sealed_by_alarm = 0;  // 1: the alarm sealed the bunker; the all-clear opens it
-    float island_all_clear_s = 0.0f;     // seconds a raised alarm has gone without intruders
     std::vector<StarterMineBreachEvent> starter_mine_breaches;
     std::unordered_map<uint64_t, float> island_crime_timers;
     std::unordered_map<uint64_t, uint32_t> island_config_map;

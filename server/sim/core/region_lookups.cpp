@@ -51,6 +51,18 @@ CombatantState* ArenaSim::find_combatant(uint64_t id) {
     return const_cast<CombatantState*>(std::as_const(*this).find_combatant(id));
 }
 
+const ArenaSim::CombatantSlot* ArenaSim::find_player_slot(uint64_t player_id) const {
+    return slot_at(slots, slot_of_player(player_id));
+}
+ArenaSim::CombatantSlot* ArenaSim::find_player_slot(uint64_t player_id) {
+    return slot_at(slots, slot_of_player(player_id));
+}
+
+bool ArenaSim::is_player_in_recent_combat(uint64_t player_id, float seconds) const {
+    const CombatantSlot* s = find_player_slot(player_id);
+    return s != nullptr && s->since_combat_s <= seconds;
+}
+
 CombatantState* ArenaSim::find_player_combatant_mut(uint64_t player_id) {
     CombatantSlot* s = slot_at(slots, slot_of_player(player_id));
     return s != nullptr ? &s->state : nullptr;

@@ -6,11 +6,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/interim/sim/interim_islands.h"
+#include "shared/base/math.h"
 #include "server/sim/pets/pet_menagerie.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 
 namespace tw {
+
+// A steed running in to its owner or sent away: where the run began and how
+// long it has lasted (seconds); the riderless-steed step drives it.
+struct MountTransitState {
+    Vec3 start{};
+    float elapsed_s = 0.0f;
+};
 
 struct RegionPetsMountsState {
     using PlayerPetMenagerieState = tw::PlayerPetMenagerieState;

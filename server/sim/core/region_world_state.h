@@ -9,7 +9,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/interim/sim/interim_islands.h"
+#include "server/sim/islands/fortress_gate.h"
+#include "server/sim/islands/personal_island.h"
+#include "server/sim/quests/trigger_circuit.h"
+#include "server/sim/world/doors_lifts.h"
+#include "shared/protocol/custody_records.h"
+#include "shared/protocol/snapshot_island.h"
+#include "shared/protocol/snapshot_wildlife_traps.h"
+#include "shared/scene/ladders_doors.h"
 #include "server/sim/fire/fire_grid.h"
 #include "shared/ecology/flammable_structure.h"
 #include "server/physics/physics.h"

@@ -61,6 +61,10 @@ TW_SF_FIELD(merc_callout, aux_byte_i)
 TW_SF_FIELD(sheathed, aux_byte_a)
 TW_SF_FIELD(thrall_plating, martial_fx_flags)  // bit 0 a thrall, bits 1-2 its plating level 0-3
 TW_SF_FIELD(stuck_arrow_flags, aux_byte_t)  // the byte after the stuck-arrow count
+// The byte a crypt lift's descent clears on each rider before it moves; the
+// rules name no member for it, so it takes one of the record's spare bytes
+// that the snapshot carries.
+TW_SF_FIELD(lift_rider_mark, aux_byte_k)
 
 #undef TW_SF_FIELD
 

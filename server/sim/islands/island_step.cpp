@@ -1,7 +1,8 @@
 // The personal island's tick: crime timers, fire and integrity mirrored into
 // the building list, intruders and the alarm, workers running for the bunker
-// and the seal, the all-clear, and the island workers' jobs (chopping,
-// quarrying, mining, constructing, walking).
+// and the seal, and the island workers' jobs (chopping, quarrying, mining,
+// constructing, walking). A raised alarm and the seal stay until the island
+// is configured anew: nothing here calls them off or leads a worker out.
 #include <algorithm>
 #include <cmath>
 
@@ -20,9 +21,6 @@ constexpr float kShelterArriveZ = -15.0f, kShelterArriveY = -2.0f;
 constexpr float kFleeSpeed_mps = 5.4f;
 constexpr float kSteerMin_m = 0.1f;
 constexpr float kWalkStopMin_m = 0.08f;
-// Seconds without intruders after which a raised alarm is called off.
-constexpr float kAllClear_s = 10.0f;
-constexpr Vec3 kBunkerExit{0.0f, 0.05f, -10.5f};
 // The middle band of the island and the crossing points around it.
 constexpr float kMiddleBand_m = 7.8f;
 constexpr float kCrossX = 9.0f, kCrossZ = 31.2f;
@@ -81,7 +79,7 @@ void ArenaSim::step_personal_island(float dt) {
         }
     }
     // 3-4. Intruders and the alarm.
-    step_island_intruders(dt);
+    step_island_intruders();
     // 5-6. Shelter and seal.
     step_island_shelter(dt);
     // 7.
@@ -99,7 +97,7 @@ void ArenaSim::step_personal_island(float dt) {
     }
 }
 
-void ArenaSim::step_island_intruders(float dt) {
+void ArenaSim::step_island_intruders() {
     PersonalIslandState& p = personal_island;
     const uint32_t guild = fortress.guild_id;
     int count = 0;
@@ -121,30 +119,6 @@ void ArenaSim::step_island_intruders(float dt) {
                 (void)ring_warning_bell(0);
                 break;
             }
-        }
-    }
-    // The all-clear: a raised alarm ends once the island has been free of
-    // intruders for a while; a seal the alarm set opens and the sheltered come out.
-    if (p.alarm_raised == 0 || count > 0) {
-        island_all_clear_s = 0.0f;
-        return;
-    }
-    island_all_clear_s += dt;
-    if (island_all_clear_s < kAllClear_s) return;
-    island_all_clear_s = 0.0f;
-    p.alarm_raised = 0;
-    bunker_seal_countdown = -1.0f;
-    if (bunker_sealed_by_alarm == 0 || p.bunker_sealed == 0) return;
-    bunker_sealed_by_alarm = 0;
-    p.bunker_sealed = 0;
-    set_passage_open(1);
-    for (IslandWorkerNet& w : p.workers) {
-        if (w.state != kWorkerSheltered && w.state != kWorkerFleeing) continue;
-        w.state = kWorkerIdle;
-        if (CombatantSlot* s = slot_of_worker(*this, w)) {
-            s->state.pos = kBunkerExit;
-            s->state.vel = Vec3{};
-            w.position = kBunkerExit;
         }
     }
 }
@@ -186,12 +160,12 @@ void ArenaSim::step_island_shelter(float dt) {
     }
     if (p.bunker_sealed != 0 || p.alarm_raised == 0) return;
     if (!incomplete) {
-        bunker_sealed_by_alarm = seal_underground_bunker() ? 1 : 0;
+        (void)seal_underground_bunker();
         return;
     }
     if (bunker_seal_countdown > 0.0f) {
         bunker_seal_countdown -= dt;
-        if (bunker_seal_countdown <= 0.0f) bunker_sealed_by_alarm = seal_underground_bunker() ? 1 : 0;
+        if (bunker_seal_countdown <= 0.0f) (void)seal_underground_bunker();
     }
 }
 

@@ -175,8 +175,6 @@ void ArenaSim::configure_personal_island(uint64_t owner_id, const std::string& n
     // 8. Crimes and the bunker's countdown.
     island_crime_timers.clear();
     bunker_seal_countdown = -1.0f;
-    bunker_sealed_by_alarm = 0;
-    island_all_clear_s = 0.0f;
     // 9. An island's doors and gates open: left out of the static world.
     if (arena == ArenaId::PersonalIsland && procgen_flag == 0) {
         procgen_flag = 1;

@@ -627,4 +627,8 @@ void ArenaSim::set_starter_mine_iron_remaining(uint16_t iron) {
     sync_starter_mine_seal_body();
 }
 
+uint16_t ArenaSim::starter_mine_iron_remaining() const {
+    return static_cast<uint16_t>(std::clamp<int32_t>(personal_island.starter_mine_charges, 0, kIslandStockMax));
+}
+
 }  // namespace tw

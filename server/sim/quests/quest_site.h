@@ -4,11 +4,21 @@
 // (ropes, tar slick, boulder trap, ground mark) and the hub's quest NPC talk
 // spots; the kinds and ids of the quest interaction records.
 #include <cstdint>
+#include <string>
 
 #include "server/physics/physics.h"
 #include "shared/base/math.h"
 
 namespace tw {
+
+// The region's quest cocoon (at most one).
+struct QuestCocoonState {
+    uint8_t present = 0;
+    uint8_t cut = 0;
+    Vec3 position{};
+    std::string captive_name;       // may be empty
+    std::string freeing_message;
+};
 
 struct QuestSiteState {
     uint8_t basecamp = 0;            // 1: the region has an expedition basecamp

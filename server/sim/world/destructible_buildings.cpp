@@ -11,7 +11,7 @@
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
 #include "shared/collision/building_layout.h"
-#include "shared/collision/arena_anchors.h"
+#include "shared/world/arena_anchors.h"
 #include "shared/collision/building_wings.h"
 #include "shared/world/building_settlement.h"
 

@@ -96,6 +96,17 @@ struct MausoleumLiftState {
     uint8_t hold = 0;                    // while not 0 the lift is frozen and refuses interaction
 };
 
+// The ride of a crypt lift as the hub writes it into the region it runs in
+// (the mausoleum lift into the hub, a return lift into its crypt): all zero
+// with the crypt mode once the lift has arrived.
+inline constexpr uint8_t kLiftAnimationModeCrypt = 4;
+struct LiftAnimation {
+    uint8_t progress = 0;    // 0-255 along the ride; at least 1 while riding
+    float fraction = 0.0f;   // progress / 255
+    uint8_t reserved = 0;    // written 0
+    uint8_t mode = 0;        // kLiftAnimationModeCrypt once a crypt lift has run
+};
+
 // The platform floor's height at a level byte.
 inline float mausoleum_lift_floor_y(uint8_t level) {
     return kMausoleumLiftTopY - (kMausoleumLiftTopY - kMausoleumLiftBottomY) * static_cast<float>(level) / 255.0f;

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 
 namespace tw {
@@ -111,7 +110,7 @@ TEST_F(TombFixture, SilentRequestTimesOutAfterTenSeconds) {
 TEST_F(TombFixture, AnswersInstallOnceAndFoundFalseResolves) {
     hub.apply_sealed_tomb_lookup(id, true, false, "", "", "");
     EXPECT_EQ(hub.tomb_lookups.at(id).resolved, 1);
-    EXPECT_FALSE(interim::has_sealed_tomb(*hub.region_sim(id)));
+    EXPECT_FALSE(hub.region_sim(id)->has_sealed_tomb());
     hub.request_tomb_lookup(id, 4, -2, "ruins-seed");
     EXPECT_TRUE(hub.drain_tomb_lookup_requests().size() == 1u) << "only the fixture's first request";
     hub.apply_sealed_tomb_lookup(id, true, true, "tomb-9", "Design", "fire");

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
 
 namespace tw::test {
 
@@ -14,7 +13,7 @@ struct EconomyHub {
     RegionManager hub{0};
 
     ArenaSim& home() { return *hub.region_sim(1); }
-    ArenaSim::CombatantSlot& slot(uint64_t p) { return *interim::player_slot(home(), p); }
+    ArenaSim::CombatantSlot& slot(uint64_t p) { return *home().find_player_slot(p); }
     RegionManager::PlayerSession& session(uint64_t p) { return hub.sessions.at(p); }
 
     void join(uint64_t p, const Vec3& pos, const std::string& name = "") {

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "server/interim/hub/interim_region_services.h"
 #include "server/hub/region_manager.h"
 #include "server/sim/core/slot_fields.h"
 
@@ -96,7 +95,7 @@ TEST(SessionUpkeep, DeferredBuildWaitsWhileBusyAndAppliesWhenIdle) {
     s.deferred_build_pending = true;
     s.deferred_build_warrior_key = "w-5";
     s.deferred_loadout = 3;
-    ArenaSim::CombatantSlot* slot = interim::player_slot(*hub.region_sim(1), 5);
+    ArenaSim::CombatantSlot* slot = hub.region_sim(1)->find_player_slot(5);
     ASSERT_NE(slot, nullptr);
     for (int i = 0; i < 20; ++i) {
         slot->state.phase = static_cast<CombatPhase>(sf::kPhaseWindup);  // busy on every tick
@@ -121,7 +120,7 @@ TEST(SessionUpkeep, DeferredBuildWhoseApplyFailsIsRetriedAndOneForAnotherWarrior
     s.deferred_build_warrior_key = "w-5";
     s.deferred_loadout = 2;
     // Wounded but with nothing on record: the combatant refuses the build for now.
-    interim::player_slot(*hub.region_sim(1), 5)->state.hp = 40.0f;
+    hub.region_sim(1)->find_player_slot(5)->state.hp = 40.0f;
     for (int i = 0; i < 3; ++i) hub.step(1);
     EXPECT_TRUE(s.deferred_build_pending);
     s.deferred_build_warrior_key = "w-old";

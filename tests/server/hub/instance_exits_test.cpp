@@ -5,7 +5,10 @@
 
 #include <algorithm>
 
+#include "server/hub/hillside_cave.h"
+#include "server/hub/region_ids.h"
 #include "server/hub/region_manager.h"
+#include "shared/scene/ground_queries.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {
@@ -80,7 +83,7 @@ TEST(InstanceExits, StarterMineTunnelSealedThenOpen) {
     const uint64_t id = f.hub.personal_island_region_id(kExitA);
     const Vec3 mouth{-11.0f, 3.5f, -7.5f};
     ASSERT_TRUE(f.hub.transfer_player(kExitA, id, ArenaId::PersonalIsland, "", true, mouth, 0.0f, false));
-    f.hub.interim_extras[id].starter_mine_iron = 40;
+    f.hub.region_sim(id)->set_starter_mine_iron_remaining(40);
     auto into_throat = [&](float depth) {
         f.combatant(kExitA).pos = Vec3{mouth.x, mouth.y + 0.5f, mouth.z - depth};
         f.combatant(kExitA).vel = Vec3{};
@@ -90,7 +93,7 @@ TEST(InstanceExits, StarterMineTunnelSealedThenOpen) {
     EXPECT_EQ(f.s(kExitA).region_id, id);
     EXPECT_NEAR(f.combatant(kExitA).pos.z, mouth.z + 0.45f, 0.5f) << "pushed back to the mouth";
 
-    f.hub.interim_extras[id].starter_mine_iron = 0;
+    f.hub.region_sim(id)->set_starter_mine_iron_remaining(0);
     into_throat(6.0f);
     f.hub.step(0);
     EXPECT_EQ(f.s(kExitA).region_id, id) << "not deep enough yet";
@@ -230,10 +233,115 @@ TEST(InstanceExits, TunnelRunReportsItsStratumOnce) {
         } else {
             EXPECT_TRUE(req.empty());
         }
-        EXPECT_EQ(f.hub.interim_extras[land].cleared_stratum, 1);
+        ASSERT_NE(f.hub.region_sim(land), nullptr);
+        EXPECT_EQ(f.hub.region_sim(land)->cleared_stratum, 1);
         const auto n = f.hub.drain_loot_notices();
         ASSERT_FALSE(n.empty());
         EXPECT_GE(n.back().notice.gold, 28) << "a tunnel run's first clear pays at least 28";
+    }
+}
+
+// Island workers who take the starter mine's last iron open its tunnel: the
+// next player who walks in goes down into the island dungeon, on a deeded
+// homestead and on a guild fortress alike. The hub reads the mine's own iron,
+// not what the deed said when the region was made.
+TEST(InstanceExits, MineEmptiedByWorkersOpensTheTunnelForTheNextPlayer) {
+    struct Land {
+        const char* name;
+        uint64_t region;
+        bool fortress;
+        ArenaId arena;
+        Vec3 mouth;
+        float return_z;
+    };
+    for (const Land& l : {Land{"deeded homestead", 611301, false, ArenaId::PersonalIsland, {-11.0f, 3.5f, -7.5f}, -5.6f},
+                          Land{"guild fortress", 611302, true, ArenaId::GuildFortress, {11.5f, 4.2f, -11.0f}, -9.1f}}) {
+        SCOPED_TRACE(l.name);
+        ExitFixture f;
+        RegionManager::DeededLandmassEntry deed{};
+        deed.region_id = l.region;
+        deed.fortress = l.fortress ? 1 : 0;
+        deed.guild_id = l.fortress ? "g-mine" : "";
+        deed.q = 5;
+        deed.r = -2;
+        deed.landmass_id = "lm-mine";
+        deed.dungeon_seed = 0x5EEDull;
+        deed.starter_mine_iron_remaining = 1;
+        f.hub.deeded_landmasses.push_back(deed);
+        ArenaSim& land = f.hub.ensure_deeded_landmass_region(l.region);
+        ASSERT_EQ(land.arena, l.arena);
+        ASSERT_EQ(land.starter_mine_iron_remaining(), 1);
+
+        // A worker mines the last unit while nobody is on the island.
+        const Vec3 vein{-20.0f, 0.0f, 6.0f};
+        land.island_nodes.clear();
+        land.island_nodes.push_back(ResourceNodeNet{77, 1, vein, 0.0f});
+        const uint64_t worker = land.hire_island_worker(5, nullptr);
+        ASSERT_NE(worker, 0u);
+        land.personal_island.workers.back().state = kWorkerMining;
+        land.find_combatant(worker)->pos = vein;
+        for (int tick = 0; tick < 600 && land.starter_mine_iron_remaining() != 0; ++tick) {
+            land.find_combatant(worker)->pos = vein;
+            f.hub.step(0);
+        }
+        ASSERT_EQ(land.starter_mine_iron_remaining(), 0) << "the worker took the last iron";
+
+        // The next player walks down the tunnel and is taken into the dungeon.
+        ASSERT_TRUE(f.hub.transfer_player(kExitA, l.region, l.arena, "", true, l.mouth, 0.0f, false));
+        f.hub.drain_transfers();
+        f.combatant(kExitA).pos =
+            Vec3{l.mouth.x + 3.0f * 0.58103514f, l.mouth.y + 0.5f, l.mouth.z - 6.0f - 3.0f * 0.8138785f};
+        f.combatant(kExitA).vel = Vec3{};
+        f.hub.step(0);
+        ASSERT_NE(f.s(kExitA).region_id, l.region) << "the open tunnel leads down";
+        const RegionManager::DungeonSatchel& sat = f.s(kExitA).satchel;
+        EXPECT_EQ(sat.mine_tunnel, 1);
+        EXPECT_EQ(sat.seed, 0x5EEDull) << "the landmass's own dungeon seed";
+        EXPECT_EQ(sat.return_region, l.region);
+        EXPECT_EQ(sat.return_pos.z, l.return_z);
+    }
+}
+
+// A quest island's hillside cave stays shut while its barrow is sealed and
+// opens with it; a lit expedition basecamp is where the cave run comes back to,
+// else the cave mouth's return point.
+TEST(InstanceExits, QuestCaveOpensWithTheBarrowAndReturnsToALitBasecamp) {
+    for (const bool lit : {false, true}) {
+        SCOPED_TRACE(lit ? "basecamp lit" : "basecamp dark");
+        ExitFixture f;
+        ArenaSim& isle = f.hub.ensure_quest_island_region(12);
+        const uint64_t id = quest_island_region_id(12);
+        const IslandBiome biome = isle.active_island_biome();
+        const uint64_t seed = isle.world_seed();
+        ASSERT_NE(biome, IslandBiome::HomeFjord);
+        isle.quest_site.contraption = 1;
+        isle.quest_site.unsealed = 0;
+        isle.quest_site.basecamp = 1;
+        isle.quest_site.basecamp_lit = lit ? 1 : 0;
+        isle.quest_site.basecamp_point = Vec3{4.0f, 2.0f, -30.0f};
+        const Vec3 mouth = hillside_cave_mouth_pos(seed, biome);
+        const Vec3 deep{mouth.x + 3.0f * 0.58103514f, mouth.y + 0.5f, mouth.z - 6.0f - 3.0f * 0.8138785f};
+        ASSERT_TRUE(is_in_hillside_cave_portal(seed, biome, deep));
+        ASSERT_TRUE(f.hub.transfer_player(kExitA, id, ArenaId::BiomeIsland, "", true, deep, 0.0f, false));
+        f.hub.drain_transfers();
+
+        f.hub.step(0);
+        EXPECT_EQ(f.s(kExitA).region_id, id) << "the sealed barrow keeps the cave shut";
+
+        isle.quest_site.unsealed = 1;
+        f.combatant(kExitA).pos = deep;
+        f.hub.step(0);
+        ASSERT_NE(f.s(kExitA).region_id, id) << "the cave opens with the barrow";
+        const RegionManager::DungeonSatchel& sat = f.s(kExitA).satchel;
+        EXPECT_EQ(sat.hillside_cave, 1);
+        EXPECT_EQ(sat.return_region, id);
+        if (lit) {
+            EXPECT_EQ(sat.return_pos, (Vec3{5.6f, 2.08f, -30.0f}));
+            EXPECT_EQ(sat.return_yaw, 0.0f);
+        } else {
+            EXPECT_EQ(sat.return_pos, hillside_cave_return_pos(seed, biome));
+            EXPECT_EQ(sat.return_yaw, kPi);
+        }
     }
 }
 

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_ops.h"
 #include "server/sim/islands/rts_workers.h"
 #include "support/backed_player.h"
 
@@ -115,7 +114,7 @@ TEST(PersonalIslands, HydrateAnswersKeepProgressAndPlaceEveryTrap) {
     EXPECT_EQ(sim->traps[2].backend_id, "") << "a trap past the id list has no id";
     EXPECT_EQ(sim->island_id, "isl-w-7");
     hydrate(hub, 0, 7, "w-7", true, {}, {}, 1);
-    EXPECT_EQ(hub.interim_extras[id].cleared_stratum, 3) << "a later answer never lowers the stratum";
+    EXPECT_EQ(sim->cleared_stratum, 3) << "a later answer never lowers the stratum";
     EXPECT_EQ(sim->traps.size(), 3u) << "a hydrated island is not rebuilt";
 }
 

@@ -248,14 +248,18 @@ TEST(RegionDrains, SiegeWindowResetsOnceAndPlunderAccumulates) {
     ArenaSim& fort = f.hub.ensure_deeded_landmass_region(deed.region_id);
     RegionManager::GuildFortressState& state = f.hub.guild_fortresses.at(deed.region_id);
     state.last_window_id = 0;
+    fort.fortress.standard_captured = 1;
+    fort.fortress.vault_plundered = 1;
     fort.fortress.gate_fallen = 1;
     f.hub.step(kDrainNow);
     EXPECT_EQ(state.last_window_id, 1u);
-    EXPECT_EQ(fort.fortress.gate_fallen, 0) << "a new window starts with a fresh capture";
+    EXPECT_EQ(fort.fortress.standard_captured, 0) << "a new window starts with a fresh capture";
+    EXPECT_EQ(fort.fortress.vault_plundered, 0);
+    EXPECT_EQ(fort.fortress.gate_fallen, 1) << "the capture reset leaves the gate as it stands";
     EXPECT_EQ(fort.fortress.siege_active, 1);
-    fort.fortress.gate_fallen = 1;
+    fort.fortress.standard_captured = 1;
     f.hub.step(kDrainNow);
-    EXPECT_EQ(fort.fortress.gate_fallen, 1) << "the same window resets nothing";
+    EXPECT_EQ(fort.fortress.standard_captured, 1) << "the same window resets nothing";
 
     f.back(kDrainA, "w-a");  // not in the fortress, no guild
     f.s(kDrainA).carried_plunder_crates = 250;

@@ -411,16 +411,15 @@ TEST(RegionMakers, GuildFortressDeed) {
     const ArenaSim& fort = hub.ensure_deeded_landmass_region(611206);
     EXPECT_EQ(fort.arena, ArenaId::GuildFortress);
     EXPECT_EQ(fort.procgen_desc, (ProcgenDesc{5, 4, 0, 0, 0, 0xF0270001ull}));
-    const interim::RegionExtras& x = hub.interim_extras[611206];
     EXPECT_EQ(fort.personal_island.name, "Ossuary Bastion");
     EXPECT_EQ(fort.personal_island.tech_stage, 1);
-    EXPECT_EQ(x.attacker_cap, 1);
+    EXPECT_EQ(fort.island_attacker_cap, 1);
     EXPECT_EQ(fort.personal_island.timber, 0);
     EXPECT_EQ(fort.fortress_gate_hp_value, 500.0f);
     EXPECT_EQ(fort.fortress_gate_max_hp_value, 500.0f);
     EXPECT_EQ(fort.landmass_id, "lm-9");
-    EXPECT_EQ(x.starter_mine_iron, 40);
-    EXPECT_EQ(x.cleared_stratum, 2);
+    EXPECT_EQ(fort.starter_mine_iron_remaining(), 40);
+    EXPECT_EQ(fort.cleared_stratum, 2);
     const RegionManager::GuildFortressState& state = hub.guild_fortresses.at(611206);
     EXPECT_EQ(state.guild_hash, guild_id_hash32("guild-abc"));
     EXPECT_EQ(state.last_window_id, 1u);
@@ -454,7 +453,7 @@ TEST(RegionMakers, GuildFortressDeed) {
     const PersonalIslandState& big = hub.ensure_deeded_landmass_region(611207).personal_island;
     EXPECT_EQ(big.name, "Guild Bastion");
     EXPECT_EQ(big.tech_stage, 5);
-    EXPECT_EQ(hub.interim_extras[611207].attacker_cap, 64);
+    EXPECT_EQ(hub.region_sim(611207)->island_attacker_cap, 64);
     EXPECT_EQ(big.timber, 200);
     EXPECT_EQ(big.cut_stone, 200);
     EXPECT_EQ(big.iron, 80);
@@ -526,10 +525,10 @@ TEST(RegionMakers, WhaleBellyAndQuestIsland) {
     EXPECT_EQ(&belly, hub.region_sim(kWhaleBellyRegionId));
     EXPECT_EQ(belly.arena, ArenaId::WhaleBelly);
     EXPECT_EQ(hub.personal_crypt_owners.count(kWhaleBellyRegionId), 0u);
-    EXPECT_EQ(hub.interim_extras[kWhaleBellyRegionId].procgen_loads, 1);
+    EXPECT_EQ(belly.layout_active, 1) << "the belly is a generated level";
     belly.whale_belly.reaction_done = 1;
     EXPECT_EQ(&hub.ensure_whale_belly_region(), &belly);
-    EXPECT_EQ(hub.interim_extras[kWhaleBellyRegionId].procgen_loads, 2);  // a fresh belly
+    EXPECT_EQ(belly.whale_belly.reaction_done, 0) << "an empty, finished belly is generated afresh";
 
     ArenaSim& quest = hub.ensure_quest_island_region(12);
     EXPECT_EQ(&quest, hub.region_sim(800012));

@@ -28,6 +28,7 @@ TEST(RegionReclaim, EmptyDungeonGoesWithItsEntriesAndTheHubAndOceanStay) {
     f.hub.island_dungeons[(dungeon << 8) | 1] = 12345;
     f.hub.return_lifts[dungeon] = 0.5f;
     f.hub.coastal_ocean_centers[dungeon] = Vec3{1.0f, 0.0f, 2.0f};
+    f.hub.siege_window_marks[dungeon] = 7;
     ASSERT_TRUE(f.hub.transfer_player(kReclaimPlayer, other, ArenaId::DungeonWind, "", false, Vec3{}, 0.0f, false));
 
     f.hub.reclaim_empty_crypts();
@@ -41,6 +42,9 @@ TEST(RegionReclaim, EmptyDungeonGoesWithItsEntriesAndTheHubAndOceanStay) {
     EXPECT_TRUE(f.hub.island_dungeons.empty());
     EXPECT_TRUE(f.hub.return_lifts.empty());
     EXPECT_TRUE(f.hub.coastal_ocean_centers.empty());
+    // A plundered siege window is remembered past the region: a fortress made
+    // again within the same window is already plundered.
+    EXPECT_EQ(f.hub.siege_window_marks.count(dungeon), 1u);
 
     // Once the player leaves, its region goes at the next call.
     ASSERT_TRUE(f.hub.transfer_player(kReclaimPlayer, 1, ArenaId::GraveyardHub, "", false, Vec3{}, 0.0f, false));

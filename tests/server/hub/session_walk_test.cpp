@@ -188,6 +188,7 @@ TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
         f.calm(p);
     }
     f.s(kA).interact_latch = true;
+    const LiftAnimation& ride = f.hub.region_sim(kHubRegionId)->lift_animation;
     int ticks = 0;
     while (f.s(kA).region_id == kHubRegionId && ticks < 200) {
         for (uint64_t p : {kA, kB}) {
@@ -197,12 +198,43 @@ TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
         }
         f.hub.step(0);
         ++ticks;
+        // The ride written into the hub: progress byte (at least 1), its fraction, mode 4.
+        if (ticks == 1 || ticks == 24) {
+            const uint8_t want = ticks == 1 ? 3 : 64;  // round(t / 1.6 x 255)
+            EXPECT_EQ(ride.progress, want) << ticks;
+            EXPECT_EQ(ride.fraction, static_cast<float>(want) / 255.0f) << ticks;
+            EXPECT_EQ(ride.mode, kLiftAnimationModeCrypt) << ticks;
+        }
     }
     EXPECT_EQ(ticks, 96);
+    EXPECT_EQ(ride.progress, 0) << "zeroed on arrival";
+    EXPECT_EQ(ride.fraction, 0.0f);
+    EXPECT_EQ(ride.mode, kLiftAnimationModeCrypt);
     EXPECT_EQ(f.region_of(kA).arena, ArenaId::PersonalCrypt);
     EXPECT_EQ(f.s(kB).region_id, kHubRegionId) << "standing on the box is not asking";
     EXPECT_FALSE(f.hub.crypt_lift_active);
     EXPECT_TRUE(f.hub.crypt_lift_riders.empty());
+
+    // The crypt's return lift rides the same 1.6 s, written into the crypt.
+    const uint64_t crypt = f.s(kA).region_id;
+    const LiftAnimation& back = f.region_of(kA).lift_animation;
+    f.hub.return_lifts[crypt] = 0.0f;
+    ticks = 0;
+    while (f.s(kA).region_id == crypt && ticks < 200) {
+        f.combatant(kA).pos = Vec3{0.0f, 0.0f, 2.0f};
+        f.combatant(kA).vel = Vec3{};
+        f.hub.step(0);
+        ++ticks;
+        if (ticks == 1) {
+            EXPECT_EQ(back.progress, 3);
+            EXPECT_EQ(back.mode, kLiftAnimationModeCrypt);
+        }
+        if (ticks == 95) {
+            EXPECT_EQ(back.progress, 252);
+        }
+    }
+    EXPECT_EQ(ticks, 96);
+    EXPECT_EQ(f.s(kA).region_id, kHubRegionId);
 }
 
 // Leaving an empty crypt cell by its door lands at the top of the lift shaft.

@@ -76,7 +76,6 @@ TEST(TransferSoak, TwoHundredMovesLoseNothingAndLeaveNoRegionBehind) {
     }
     EXPECT_EQ(hub.regions.size(), 2u);
     EXPECT_TRUE(hub.personal_crypt_owners.empty());
-    EXPECT_TRUE(hub.interim_extras.size() <= 2u);
     EXPECT_TRUE(hub.coastal_ocean_centers.size() <= 1u) << "at most the charted island's centre, rewritten on each visit";
     // What the player carries came through every move exactly once.
     const ArenaSim& back = *hub.region_sim(kHubRegionId);

@@ -1,5 +1,5 @@
 // The island's tick: intruders and the alarm, the run for the bunker and the
-// seal, the all-clear, and the workers' jobs.
+// seal (both kept until the island is configured anew), and the workers' jobs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,11 +67,14 @@ TEST(IslandStep, IntrudersRingTheBellLandwardOfTheDock) {
     run_island(*sim, 1.0f);
     EXPECT_EQ(region_test::count_events(*sim, static_cast<uint8_t>(CombatEventKind::WarningBell)), 1) << "rung once";
 
-    // The all-clear: 10 s without intruders, and the seal the alarm set opens.
+    // No all-clear: long after the raider is gone the alarm and the seal
+    // stand; configuring the island anew lowers them.
     raider.active = 0;
-    run_island(*sim, 9.9f);
+    run_island(*sim, 30.0f);
+    EXPECT_EQ(sim->personal_island.intruder_count, 0);
     EXPECT_EQ(sim->personal_island.alarm_raised, 1);
-    run_island(*sim, 0.2f);
+    EXPECT_EQ(sim->personal_island.bunker_sealed, 1);
+    sim->configure_personal_island(kStepOwner, "Tick", 0, 0);
     EXPECT_EQ(sim->personal_island.alarm_raised, 0);
     EXPECT_EQ(sim->personal_island.bunker_sealed, 0);
 
@@ -83,7 +86,7 @@ TEST(IslandStep, IntrudersRingTheBellLandwardOfTheDock) {
     EXPECT_EQ(bare->personal_island.alarm_raised, 0);
 }
 
-TEST(IslandStep, WorkersRunForTheBunkerAndComeOutAfterTheAllClear) {
+TEST(IslandStep, WorkersRunForTheBunkerAndStayThere) {
     auto sim = stepped_island();
     ASSERT_NE(sim->hire_island_worker(5, nullptr), 0u);
     ArenaSim::CombatantSlot& peon = worker_slot(*sim, 0);
@@ -98,9 +101,10 @@ TEST(IslandStep, WorkersRunForTheBunkerAndComeOutAfterTheAllClear) {
     EXPECT_EQ(sim->personal_island.workers[0].state, kWorkerSheltered);
     EXPECT_FLOAT_EQ(peon.state.pos.y, -4.45f);
     EXPECT_TRUE(sim->is_worker_sheltered(peon.state.entity_id));
-    run_island(*sim, 10.1f);
-    EXPECT_EQ(sim->personal_island.workers[0].state, kWorkerIdle) << "out again";
-    EXPECT_GT(peon.state.pos.y, 0.0f);
+    run_island(*sim, 30.0f);
+    EXPECT_EQ(sim->personal_island.workers[0].state, kWorkerSheltered) << "nothing leads a worker out again";
+    EXPECT_FLOAT_EQ(peon.state.pos.y, -4.45f);
+    EXPECT_EQ(sim->personal_island.bunker_sealed, 1);
 
     // A worker whose combatant is gone is lost and no longer counted.
     peon.active = 0;

@@ -1,7 +1,6 @@
 #pragma once
-// Interim form of the world layout's constant anchors of the fixed arenas
-// that the box lists place geometry at; replaced when the world layout
-// subsystem publishes them (then this header only re-exports them).
+// The world layout's constant anchors of the fixed arenas that the box lists,
+// the support floor and the region's buildings place geometry at.
 #include <array>
 
 #include "shared/base/math.h"
