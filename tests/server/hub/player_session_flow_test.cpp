@@ -159,6 +159,20 @@ TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
     EXPECT_EQ(fetches[0].warrior_key, "w-2");
     hub.note_crypt_fetch_failed(1, "w-1");
     EXPECT_TRUE(s.crypt_fetch_in_flight) << "a late failure of the old warrior's fetch changes nothing";
+
+    // A session that has applied a build keeps that mark across an identity
+    // change, and the region's guild rank follows the session's reset.
+    ArenaSim& home = *hub.region_sim(1);
+    s.build_applied = true;
+    s.crypt_fetch_in_flight = false;
+    s.crypt_fetch_started = false;
+    home.guild_ranks[1] = 0;
+    hub.update_player_identity(1, hello(good("w-3", "s")));
+    EXPECT_EQ(s.session_key, hub.server_instance_id + ":1:3");
+    EXPECT_TRUE(s.build_applied) << "an identity change keeps build_applied";
+    EXPECT_TRUE(hub.drain_crypt_fetch_requests().empty()) << "an applied build is not fetched again";
+    ASSERT_EQ(home.guild_ranks.count(1), 1u);
+    EXPECT_EQ(home.guild_ranks.at(1), 2) << "the region's guild rank is reset to member";
 }
 
 TEST(PlayerIdentity, IdentityChangeRefundsMercenariesAndSchedulesTheVoiceCheck) {
