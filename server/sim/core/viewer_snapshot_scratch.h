@@ -41,8 +41,8 @@ struct SnapshotShare {
     };
     std::vector<Entry> entries;
     // The region's ally rules for the entries: colosseum crews decide (the
-    // hub); players and owned AIs side together (the
-    // dungeons, the raid sanctum without rivalry).
+    // hub); players and owned AIs side together (the dungeons, the raid
+    // sanctum without rivalry).
     bool crews_decide = false;
     bool players_side_together = false;
     uint8_t intensity = 0;              // compute_boss_combat_intensity
