@@ -381,6 +381,29 @@ TEST(PlayerLeave, AStagedSessionGivesUpItsPlunderAndSendsItsHeldSync) {
     EXPECT_EQ(ev[0].idempotency_key, "equip:w-5:held");
 }
 
+// Any one of the plunder marks a leaving session holds (carried crates, the
+// hold's plunder load, the plunder flag kept while away from the ocean) is
+// given up and sunk at the backend; a session without any sinks nothing.
+TEST(PlayerLeave, AnyPlunderMarkIsSunkOnLeaving) {
+    struct Case { const char* label; uint8_t carried; uint16_t load; bool flag; size_t sinks; };
+    for (const Case& c : {Case{"nothing", 0, 0, false, 0}, Case{"carried crates", 2, 0, false, 1},
+                          Case{"plunder load", 0, 3, false, 1}, Case{"the plunder flag alone", 0, 0, true, 1}}) {
+        RegionManager hub(0);
+        hub::StagedOutgoingTransfer t{};
+        t.transfer_id = 42;
+        t.is_player = true;
+        t.session.player_id = 6;
+        t.session.vesk_backed = true;
+        t.session.warrior_key = "w-6";
+        t.session.carried_plunder_crates = c.carried;
+        t.session.plunder_load = c.load;
+        t.session.stored_ship_flag = c.flag;
+        hub.staged_transfers.emplace(t.transfer_id, t);
+        hub.remove_player(6);
+        EXPECT_EQ(hub.plunder_sink_requests.size(), c.sinks) << c.label;
+    }
+}
+
 TEST(PlayerLeave, TwoHundredJoinsAndLeavesKeepMemoryFlat) {
     RegionManager hub(0);
     ClientInputMsg in{};
