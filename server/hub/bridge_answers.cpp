@@ -11,7 +11,6 @@
 namespace tw {
 
 namespace {
-constexpr uint64_t kDefaultBrandMs = 1'800'000;
 constexpr uint8_t kPersonalIslandArena = 14;
 }  // namespace
 
@@ -75,7 +74,7 @@ std::vector<RegionManager::PlayerArrivalReceipt> RegionManager::drain_arrival_re
     return std::exchange(arrival_receipts, {});
 }
 
-void RegionManager::apply_vesk_outlaw_settle(const OutlawSettleResult& r) {
+void RegionManager::apply_vesk_outlaw_settle(const OutlawSettleResult& r, uint64_t now_ms) {
     const double now_clock = hub_clock;
     PlayerSession* outlaw = nullptr;
     for (auto& [id, s] : sessions) {
@@ -92,26 +91,30 @@ void RegionManager::apply_vesk_outlaw_settle(const OutlawSettleResult& r) {
         bool expiry_known = r.expiry_known;
         uint64_t expires_in = r.expires_in_ms;
         if (r.expiry_time_known && r.expires_at_ms != 0) {
-            const uint64_t now_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                              std::chrono::system_clock::now().time_since_epoch())
-                                                              .count());
+            if (now_ms == 0) {
+                now_ms = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                   .count());
+            }
             const uint64_t left = r.expires_at_ms > now_ms ? r.expires_at_ms - now_ms : 0;
             expires_in = expiry_known ? std::min(left, expires_in) : left;
             expiry_known = true;
         }
         const bool still = r.brand_still_active && (expires_in > 0 || !expiry_known);
         if (!expiry_known) {
-            set_player_outlaw(player, still, r.unpaid_blood_fine, kDefaultBrandMs, true);
+            set_player_outlaw(player, still ? kOutlawBranded : kOutlawBrandNone, r.unpaid_blood_fine,
+                              kOutlawBrandDefaultMs, true);
         } else {
             double deadline = now_clock + static_cast<double>(expires_in) / 1000.0;
             const bool branded_now = outlaw->outlaw_level != 0;
             if (branded_now && outlaw->outlaw_expiry > 0.0) deadline = std::min(deadline, outlaw->outlaw_expiry);
             const bool cleared_before = !branded_now && !r.expiry_time_known && outlaw->outlaw_cleared_at >= 0.0;
             if (cleared_before || !still) {
-                set_player_outlaw(player, false, 0, expires_in, false);
+                set_player_outlaw(player, kOutlawBrandNone, 0, expires_in, false);
             } else {
                 const bool branded = deadline > now_clock;
-                set_player_outlaw(player, branded, branded ? r.unpaid_blood_fine : 0, expires_in, false);
+                set_player_outlaw(player, branded ? kOutlawBranded : kOutlawBrandNone, branded ? r.unpaid_blood_fine : 0,
+                                  expires_in, false);
                 if (branded) outlaw->outlaw_expiry = deadline;
             }
         }
@@ -120,8 +123,7 @@ void RegionManager::apply_vesk_outlaw_settle(const OutlawSettleResult& r) {
         for (auto& [id, sim] : regions) {
             if (static_cast<uint8_t>(sim->arena) != kPersonalIslandArena) continue;
             if (r.hunter_warrior_id.empty() || sim->owner_warrior_key != r.hunter_warrior_id) continue;
-            sim->personal_island.vault_gold = r.honeypot_vault_gold;
-            sim->personal_island.dock_skull_trophies = r.honeypot_dock_skulls;
+            sim->set_personal_island_vault_gold(r.honeypot_vault_gold, r.honeypot_dock_skulls, true);
         }
     } else if (!r.hunter_warrior_id.empty()) {
         for (auto& [id, s] : sessions) {

@@ -64,13 +64,7 @@ void RegionManager::finalize_staged_rollback(uint64_t transfer_id, ArenaSim& reg
         }
         return;
     }
-    if (t.tier1_detached && t.tier1_pack_id != 0) {
-        region.alife.links[id] = MonsterALifeManager::PackMemberLink{t.tier1_pack_id, t.tier1_member_slot};
-        if (Tier3PackState* pack = region.alife.find_pack(t.tier1_pack_id)) {
-            pack->members = static_cast<uint8_t>(pack->members | (1u << (t.tier1_member_slot & 7u)));
-            pack->flags = static_cast<uint8_t>(pack->flags | MonsterALifeManager::kPackExpanded);
-        }
-    }
+    if (t.tier1_detached) region.alife.reattach_tier1_monster_from_rollback(id, t.tier1_pack_id, t.tier1_member_slot);
     const uint64_t player = t.is_player ? t.session.player_id : 0;
     if (player != 0) {
         t.session.mesh_epoch = std::max(t.session.mesh_epoch, epoch);

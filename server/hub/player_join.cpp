@@ -313,7 +313,8 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         s->crypt_refetch_countdown = 0.0f;
         s->hydrated = false;
         s->vault_loaded = false;
-        s->build_applied = false;
+        // build_applied stays: the combatant keeps the build it wears, and a
+        // session that has applied one fetches none for the new identity.
         s->deferred_build_pending = false;
         const bool sandbox_wardrobe = !s->vesk_backed && local_sandbox;
         s->owned_cosmetics = sandbox_wardrobe ? 0x10F : 0;
@@ -328,6 +329,7 @@ void RegionManager::update_player_identity(uint64_t player_id, const ClientHello
         s->guild_rank = 2;
         if (region != nullptr) {
             region->set_player_guild(player_id, 0, std::string());
+            region->guild_ranks[player_id] = s->guild_rank;
             region->set_player_vanity(player_id, s->vanity);
         }
 

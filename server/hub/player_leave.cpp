@@ -176,9 +176,10 @@ void RegionManager::flush_departing_build_sync(PlayerSession& s, bool settling) 
 // Siege plunder a leaving player still carries is given up; the backend hears
 // of it for a backed warrior.
 void RegionManager::sink_departing_plunder(PlayerSession& s) {
-    if (s.carried_plunder_crates == 0 && s.plunder_load == 0) return;
+    if (s.carried_plunder_crates == 0 && s.plunder_load == 0 && !s.stored_ship_flag) return;
     s.carried_plunder_crates = 0;
     s.plunder_load = 0;
+    s.stored_ship_flag = false;
     if (s.vesk_backed && !s.warrior_key.empty()) {
         plunder_sink_requests.push_back(PlunderSinkRequest{next_sync_key("plunder-sink", s.warrior_key), s.warrior_key});
     }

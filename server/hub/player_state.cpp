@@ -17,8 +17,6 @@ namespace {
 constexpr uint8_t kGuildRankOfficer = 1;
 constexpr uint8_t kGuildRankMember = 2;
 constexpr uint8_t kOwnableCrowns = 4;  // crowns 1-4 by bits 0-3
-constexpr uint64_t kDefaultBrandMsPlayerState = 1'800'000;
-constexpr uint32_t kOutlawRefreshNow = 360;
 constexpr uint16_t kOwnedCrownsMask = 0x10F;
 constexpr uint32_t kOwnedBlingMask = 0x7FFF;
 constexpr uint16_t kMantleOwnedBit = 0x100;
@@ -47,16 +45,16 @@ uint32_t guild_id_of_key(std::string_view key) {
     return h <= 1 ? 1 : h;
 }
 
-void RegionManager::set_player_outlaw(uint64_t player_id, bool branded, uint32_t bounty, uint64_t expiry_ms,
+void RegionManager::set_player_outlaw(uint64_t player_id, uint8_t brand, uint32_t bounty, uint64_t expiry_ms,
                                       bool keep_expiry) {
     PlayerSession* s = find_session(player_id);
     if (s == nullptr) return;
-    s->outlaw_level = branded ? 1 : 0;
+    s->outlaw_level = brand;
     s->outlaw_bounty = bounty;
-    if (branded) {
+    if (brand != kOutlawBrandNone) {
         s->outlaw_cleared_at = -1.0;
         if (!keep_expiry || s->outlaw_expiry <= 0.0) {
-            const uint64_t ms = expiry_ms == 0 ? kDefaultBrandMsPlayerState : expiry_ms;
+            const uint64_t ms = expiry_ms == 0 ? kOutlawBrandDefaultMs : expiry_ms;
             s->outlaw_expiry = hub_clock + static_cast<double>(ms) / 1000.0;
         }
     } else {
@@ -65,7 +63,7 @@ void RegionManager::set_player_outlaw(uint64_t player_id, bool branded, uint32_t
     if (ArenaSim* region = region_sim(s->region_id)) {
         region->set_player_outlaw_state(player_id, s->outlaw_level, bounty);
     }
-    outlaw_roster_counter = kOutlawRefreshNow;
+    outlaw_roster_counter = kOutlawRosterCalls;  // the refresh runs on the next hub step
 }
 
 void RegionManager::set_player_guild_context(uint64_t player_id, const std::string& key, uint32_t guild_id,
@@ -78,7 +76,10 @@ void RegionManager::set_player_guild_context(uint64_t player_id, const std::stri
     s->guild_tag = sanitize_chat_text(name, kChatNameMax);
     s->guild_rank = (!key.empty() && guild_id != 0) ? rank : kGuildRankMember;
     s->guild_officer = s->guild_rank < kGuildRankMember && guild_id != 0 && !key.empty();
-    if (ArenaSim* region = region_sim(s->region_id)) region->set_player_guild(player_id, guild_id, s->guild_tag);
+    if (ArenaSim* region = region_sim(s->region_id)) {
+        region->set_player_guild(player_id, guild_id, s->guild_tag);
+        region->guild_ranks[player_id] = s->guild_rank;
+    }
 }
 
 void RegionManager::set_player_guild_role(uint64_t player_id, const std::string& key, bool command) {
@@ -90,6 +91,7 @@ void RegionManager::set_player_guild_role(uint64_t player_id, const std::string&
     s->guild_rank = command && !key.empty() ? kGuildRankOfficer : kGuildRankMember;
     if (ArenaSim* region = region_sim(s->region_id)) {
         region->set_player_guild(player_id, s->guild_id_hash, s->guild_tag);
+        region->guild_ranks[player_id] = s->guild_rank;
     }
 }
 
@@ -174,7 +176,8 @@ bool RegionManager::apply_authoritative_vesk_build(const CryptBuildFetchResult& 
     const uint32_t guild = guild_id_of_key(a.guild_id);
     set_player_guild_context(player, a.guild_id, guild, a.guild_tag, a.guild_id.empty() ? kGuildRankMember : a.guild_rank);
     s->wallet_gold = a.inventory_gold;
-    set_player_outlaw(player, a.outlaw_branded, a.unpaid_blood_fine_gold, a.brand_expires_in_ms, false);
+    set_player_outlaw(player, a.outlaw_branded ? kOutlawBranded : kOutlawBrandNone, a.unpaid_blood_fine_gold,
+                      a.brand_expires_in_ms, false);
 
     // 8-12. Stands, classes, field sack.
     if (a.has_armory_stands) {

@@ -58,6 +58,11 @@ inline constexpr uint8_t kWindWarpSail = 4;
 inline constexpr uint64_t kChartedSeaSeed = 0x7E5EA1420001ull;
 // Where a player boarding a ship stands on its deck (ship-local).
 inline constexpr Vec3 kShipDeckSpawnPos{0.0f, 0.05f, -2.2f};
+// The outlaw brand of a session: 0 not branded; the backend's "branded" gives 1.
+inline constexpr uint8_t kOutlawBrandNone = 0;
+inline constexpr uint8_t kOutlawBranded = 1;
+// A brand given without an expiry runs thirty minutes.
+inline constexpr uint64_t kOutlawBrandDefaultMs = 1'800'000;
 // Hub steps between rebuilds of the wanted roster (6 s).
 inline constexpr uint32_t kOutlawRosterCalls = 360;
 
@@ -398,7 +403,9 @@ public:
     // The backend's answer to a trap request: an approved placement or re-arm is applied now.
     bool apply_vesk_trap_action(uint64_t region_id, uint64_t player_id, bool ok, bool rearm, uint8_t trap_kind,
                                 const Vec3& pos, float yaw, uint16_t trap_slot, const std::string& trap_id);
-    void apply_vesk_outlaw_settle(const OutlawSettleResult& r);
+    // One outlaw settlement: the outlaw's wallet and brand, the hunter's
+    // wallet or honeypot vaults. now_ms is unix milliseconds; 0 reads the wall clock.
+    void apply_vesk_outlaw_settle(const OutlawSettleResult& r, uint64_t now_ms = 0);
     void apply_vesk_fortress_lookup(const FortressLookupResult& r);
     // The gate repair's answer for the fortress region: the region may ask again, and the gate mends when ok.
     void apply_vesk_fortress_repair(uint64_t region_id, bool ok);
@@ -597,8 +604,10 @@ public:
                                   const std::string& guild_name, uint8_t rank);
     // The guild key alone, with or without the command right (rank 1 officer, else 2).
     void set_player_guild_role(uint64_t player_id, const std::string& guild_key, bool command);
-    void set_player_outlaw(uint64_t player_id, bool branded, uint32_t unpaid_fine_gold, uint64_t expires_in_ms,
-                           bool announce);
+    // Brands (brand not 0) or clears the player; a new brand's expiry is
+    // expiry_ms from now (0: thirty minutes), unless keep_expiry finds one set.
+    void set_player_outlaw(uint64_t player_id, uint8_t brand, uint32_t bounty_gold, uint64_t expiry_ms,
+                           bool keep_expiry);
     // The session's values; 0 for an unknown player (the setter then does nothing).
     uint8_t player_outlaw_brand(uint64_t player_id) const;
     uint32_t player_outlaw_bounty_gold(uint64_t player_id) const;

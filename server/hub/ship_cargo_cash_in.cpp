@@ -66,14 +66,16 @@ bool RegionManager::cash_in_ship_cargo_at_dock(uint64_t player_id, int dock) {
     if (!home && plunder > 0) ship->net.flags = static_cast<uint8_t>(ship->net.flags | kShipFlagCargoWarpLock | kShipFlagPlunder);
     else ship->net.flags = static_cast<uint8_t>(ship->net.flags & ~(kShipFlagCargoWarpLock | kShipFlagPlunder));
     if (kept > 0) ArenaSim::sync_ship_cargo_warp_lock(*ship);
-    if (home) s->plunder_load = 0;
+    if (home) {
+        s->plunder_load = 0;
+        s->stored_ship_flag = false;
+    }
 
-    // 6. The sale is paid into the wallet and shown.
+    // 6. The sale is shown. The wallet is left alone: the backend pays the
+    //    gold on the cargo event, and its next wallet reaches the session.
     const bool backed = s->vesk_backed && !s->warrior_key.empty();
     uint32_t earth = 0, wind = 0, fire = 0, aether = 0;
     if (sold > 0) {
-        s->wallet_gold = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{s->wallet_gold} + gold, UINT32_MAX));
-        region->set_player_wallet_gold(player_id, s->wallet_gold);
         if (!home) (element == 0 ? earth : element == 1 ? wind : element == 2 ? fire : aether) = sold;
         LootNoticeMsg notice{};
         notice.region_id = kCargoNoticeRegion;

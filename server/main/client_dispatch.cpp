@@ -196,13 +196,6 @@ DispatchRefusal refuse_transport_kind(RegionManager&, uint64_t, const uint8_t*, 
                                       DispatchReplies&) {
     return DispatchRefusal::TransportOnly;
 }
-// Decoded first, so a malformed message is told apart from one nobody acts on yet.
-template <typename Msg, bool (*Decode)(const uint8_t*, size_t, Msg&)>
-DispatchRefusal refuse_not_built(RegionManager&, uint64_t, const uint8_t* d, size_t n, uint16_t, uint64_t,
-                                 DispatchReplies&) {
-    Msg m{};
-    return Decode(d, n, m) ? DispatchRefusal::NotBuilt : DispatchRefusal::Undecodable;
-}
 
 constexpr size_t kKindCount = static_cast<size_t>(MsgType::SeaRegistrarState) + 1;
 

@@ -50,7 +50,6 @@ const char* dispatch_refusal_text(DispatchRefusal r) {
         case DispatchRefusal::Undecodable: return "does not decode";
         case DispatchRefusal::ServerToClient: return "server-to-client kind";
         case DispatchRefusal::TransportOnly: return "answered by the transport";
-        case DispatchRefusal::NotBuilt: return "service not built";
         case DispatchRefusal::UnknownKind: return "unknown kind";
         case DispatchRefusal::RateLimited: return "over the client's budget";
         case DispatchRefusal::Count: break;
@@ -65,7 +64,6 @@ const char* dispatch_refusal_label(DispatchRefusal r) {
         case DispatchRefusal::Undecodable: return "undecodable";
         case DispatchRefusal::ServerToClient: return "server_to_client";
         case DispatchRefusal::TransportOnly: return "transport_only";
-        case DispatchRefusal::NotBuilt: return "not_built";
         case DispatchRefusal::UnknownKind: return "unknown_kind";
         case DispatchRefusal::RateLimited: return "rate_limited";
         case DispatchRefusal::Count: break;

@@ -16,7 +16,6 @@ enum class DispatchRefusal : uint8_t {
     Undecodable,       // the kind's decoder refused the bytes
     ServerToClient,    // a kind only the server sends
     TransportOnly,     // ping, pong and signalling: the transports answer them
-    NotBuilt,          // the service that acts on the kind is not part of this server yet
     UnknownKind,       // no message kind has this number
     RateLimited,       // past the client's budget for the kind (hellos, peer_conduct.h)
     Count

@@ -508,7 +508,7 @@ bool MonsterALifeManager::notify_tier1_monster_slain(uint64_t id) {
 }
 
 void MonsterALifeManager::reattach_tier1_monster_from_rollback(uint64_t id, uint16_t pack_id, uint8_t member) {
-    if (id == 0) return;
+    if (id == 0 || pack_id == 0) return;
     links[id] = PackMemberLink{pack_id, member};
     if (Tier3PackState* p = find_pack(pack_id)) {
         if (member < 8) p->members = static_cast<uint8_t>(p->members | (1u << member));

@@ -827,7 +827,6 @@ public:
     bool set_player_pet_perch(uint64_t player_id, PetPerchSocket socket, PetSpecies species, bool force);
     void feed_player_prime_spirit(uint64_t player_id, int64_t duration_s, int64_t now_s);
     void expire_player_prime_spirit(uint64_t player_id, int64_t now_s);
-    void add_player_ground_roamer(uint64_t player_id, PetSpecies species);
     void sync_slot_pet_perches(CombatantSlot& slot);
     // A starter Tomb Spider or Crypt Mouse; refused while a pet is perched unless forced.
     bool grant_player_starter_familiar(uint64_t player_id, PetSpecies species, bool force);

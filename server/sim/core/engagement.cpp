@@ -63,46 +63,29 @@ void last_slots_of(const std::array<ArenaSim::CombatantSlot, kRegionSlotCount>& 
 
 }  // namespace
 
-bool any_colosseum_crew(const ArenaSim& sim) {
-    for (int i = 0; i < kCombatantSlotCount; ++i) {
-        const ArenaSim::CombatantSlot& s = sim.slots[static_cast<size_t>(i)];
-        if (s.active == 1 && s.colosseum_crew != 0) return true;
-    }
-    return false;
-}
-
 bool ArenaSim::is_allied_combatant(const CombatantState& a, const CombatantState& b) const {
-    return allied_combatants(*this, a, b, true);
-}
-
-bool allied_combatants(const ArenaSim& sim, const CombatantState& a, const CombatantState& b, bool colosseum_crews) {
-    const std::array<ArenaSim::CombatantSlot, kRegionSlotCount>& slots = sim.slots;
-    const ArenaId arena = sim.arena;
     if (a.entity_id == b.entity_id) return true;
     const uint64_t owner_a = sf::owner_player_id(a);
     const uint64_t owner_b = sf::owner_player_id(b);
     if (owner_a != 0 && (owner_a == b.player_id || owner_a == owner_b)) return true;
     if (owner_b != 0 && (owner_b == owner_a || owner_b == a.player_id)) return true;
-    if (arena == ArenaId::GraveyardHub && colosseum_crews) {
-        // The colosseum crews are kept in the slots.
-        int sa = -1;
-        int sb = -1;
-        last_slots_of(slots, a.entity_id, b.entity_id, sa, sb);
-        const uint8_t crew_a = sa >= 0 ? slots[static_cast<size_t>(sa)].colosseum_crew : 0;
-        const uint8_t crew_b = sb >= 0 ? slots[static_cast<size_t>(sb)].colosseum_crew : 0;
+    if (arena == ArenaId::GraveyardHub) {
+        // The crews of the two combatants as given, seated in a slot or not.
+        const uint8_t crew_a = sf::colosseum_crew(a);
+        const uint8_t crew_b = sf::colosseum_crew(b);
         if (crew_a != 0 && crew_b != 0) return crew_a == crew_b;
     }
     if (a.team != 0 && a.team == b.team) return true;
     if (a.crew_id != 0 && a.crew_id == b.crew_id) return true;     // allegiance
     if (a.guild_id != 0 && a.guild_id == b.guild_id) return true;  // guild
-    if (is_dungeon_engagement(arena) || (arena == ArenaId::RaidSanctum && sim.raid_rivalry == 0))
+    if (is_dungeon_engagement(arena) || (arena == ArenaId::RaidSanctum && raid_rivalry == 0))
         return !is_ownerless_ai(a) && !is_ownerless_ai(b);
     return false;
 }
 
 void gather_ally_facts(const ArenaSim& sim, SnapshotShare& share) {
     const ArenaId arena = sim.arena;
-    share.crews_decide = arena == ArenaId::GraveyardHub && share.colosseum_crews;
+    share.crews_decide = arena == ArenaId::GraveyardHub;
     share.players_side_together =
         is_dungeon_engagement(arena) || (arena == ArenaId::RaidSanctum && sim.raid_rivalry == 0);
     for (SnapshotShare::Entry& e : share.entries) {
@@ -113,23 +96,11 @@ void gather_ally_facts(const ArenaSim& sim, SnapshotShare& share) {
         e.guild_id = s.guild_id;
         e.team = s.team;
         e.ownerless_ai = is_ownerless_ai(s) ? 1 : 0;
-        e.colosseum_crew = 0;
-    }
-    if (!share.crews_decide) return;
-    // The crew of the last occupied slot holding the id (the entries are the
-    // occupied slots in slot order), as last_slots_of finds it.
-    const size_t n = share.entries.size();
-    for (size_t k = 0; k < n; ++k) {
-        SnapshotShare::Entry& e = share.entries[k];
-        size_t last = k;
-        for (size_t j = k + 1; j < n; ++j) {
-            if (share.entries[j].entity_id == e.entity_id) last = j;
-        }
-        e.colosseum_crew = sim.slots[static_cast<size_t>(share.entries[last].slot)].colosseum_crew;
+        e.colosseum_crew = sf::colosseum_crew(s);
     }
 }
 
-// The rules of allied_combatants in its order; a fact stands for the field
+// The rules of ArenaSim::is_allied_combatant in its order; a fact stands for the field
 // or lookup that rule reads there.
 bool allied_share_entries(const SnapshotShare& share, const SnapshotShare::Entry& a, const SnapshotShare::Entry& b) {
     if (a.entity_id == b.entity_id) return true;

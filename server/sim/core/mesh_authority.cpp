@@ -115,18 +115,14 @@ bool ArenaSim::export_entity_for_authority_transfer(uint64_t id, uint16_t target
     if (!detach) return true;
 
     if (tier1) {
-        auto link = alife.links.find(id);
-        if (link != alife.links.end()) {
-            const MonsterALifeManager::PackMemberLink l = link->second;
-            alife.links.erase(link);
-            if (Tier3PackState* pack = alife.find_pack(l.pack_id)) {
-                pack->members = static_cast<uint8_t>(pack->members & ~(1u << (l.member & 7u)));
-                msg.monster_tier = static_cast<uint8_t>(pack->kind & 3u);
-            }
-            alife.maybe_clear_empty_pack_expanded_flag(l.pack_id);
+        uint16_t pack = 0;
+        uint8_t member = 0;
+        uint8_t tier = 0;
+        if (alife.detach_tier1_monster_for_transfer(id, pack, member, &tier)) {
+            msg.monster_tier = tier;
             if (tier1_detached != nullptr) *tier1_detached = true;
-            if (pack_id != nullptr) *pack_id = l.pack_id;
-            if (member_slot != nullptr) *member_slot = l.member;
+            if (pack_id != nullptr) *pack_id = pack;
+            if (member_slot != nullptr) *member_slot = member;
         }
     }
     make_ghost(id, target, epoch, msg.is_player ? kGhostKindPlayer : kGhostKindBot, msg.pos, msg.state, true);
@@ -180,18 +176,9 @@ uint64_t ArenaSim::import_entity_from_authority_transfer(const AuthorityTransfer
         if (s.active != 1 || !sf::is_ai(s.state) || sf::owner_player_id(s.state) != 0 || mesh_is_stationary_npc(s))
             continue;
         if (alife.is_tier1_monster(s.state.entity_id)) {
-            Tier2MonsterState back;
-            back.id = s.state.entity_id;
-            back.state = s.state;
-            back.state.pos = combatant_world_pos(s.state);
-            back.home = back.state.pos;
-            auto link = alife.links.find(back.id);
-            if (link != alife.links.end()) {
-                back.pack_id = link->second.pack_id;
-                back.member = link->second.member;
-                alife.links.erase(link);
-            }
-            alife.tier2.push_back(back);
+            CombatantState back = s.state;
+            back.pos = combatant_world_pos(s.state);
+            alife.demote_tier1_to_tier2(back);
         }
         destroy_bone_bodies(i);
         s.active = 0;
@@ -239,13 +226,9 @@ bool ArenaSim::revoke_superseded_entity(uint64_t id, uint16_t pod, uint32_t epoc
         CombatantSlot& s = slots[static_cast<size_t>(i)];
         if (s.active != 1 || s.state.entity_id != id) continue;
         if (alife.is_tier1_monster(id)) {
-            auto link = alife.links.find(id);
-            const uint16_t pack = link->second.pack_id;
-            if (Tier3PackState* p = alife.find_pack(pack)) {
-                p->members = static_cast<uint8_t>(p->members & ~(1u << (link->second.member & 7u)));
-            }
-            alife.links.erase(link);
-            alife.maybe_clear_empty_pack_expanded_flag(pack);
+            uint16_t pack = 0;
+            uint8_t member = 0;
+            alife.detach_tier1_monster_for_transfer(id, pack, member, nullptr);
         }
         destroy_bone_bodies(i);
         s.active = 0;

@@ -78,7 +78,7 @@ void ArenaSim::remove_prop_at(size_t index) {
 bool ArenaSim::erase_ship(uint64_t ship_id) {
     for (size_t i = 0; i < ships.size(); ++i) {
         if (ships[i].net.ship_id != ship_id) continue;
-        destroy_body(ships[i].body);
+        destroy_ship_body(ships[i]);
         ships.erase(ships.begin() + static_cast<std::ptrdiff_t>(i));
         return true;
     }

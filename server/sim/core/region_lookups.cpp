@@ -191,7 +191,7 @@ void ArenaSim::remove_player_ship(uint64_t player_id) {
         }
         std::erase_if(action_ropes, [ship_id](const ActionRopeNet& r) { return r.carrier_id == ship_id; });
         std::erase_if(surface_slicks, [ship_id](const SurfaceSlickNet& s) { return s.carrier_id == ship_id; });
-        destroy_body(ships[i].body);
+        destroy_ship_body(ships[i]);
         ships.erase(ships.begin() + static_cast<std::ptrdiff_t>(i));  // the next ship now sits at i
     }
 }

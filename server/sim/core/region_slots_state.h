@@ -252,7 +252,6 @@ struct RegionSlotsState {
         uint16_t resource_timber = 0;
         uint8_t resource_stone = 0;
         uint8_t resource_ore = 0;
-        uint8_t colosseum_crew = 0;      // 1 red, 2 blue, 0 none
         // Interim: the combatant's outlaw state (non-zero = an outlaw at sea),
         // kept here until the combatant record carries it.
         uint8_t outlaw_state = 0;

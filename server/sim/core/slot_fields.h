@@ -15,7 +15,7 @@
 // bone_club, active_hotbar_index hotbar_slot, whirl_phase sling_state,
 // climbed_boss_id link_id, climb_zone aux_byte_m, climb_progress aux_value_b,
 // merc_class aux_byte_e, merc_callout aux_byte_i, sheathed aux_byte_a,
-// thrall_plating martial_fx_flags.
+// thrall_plating martial_fx_flags, colosseum_crew hub_faction.
 #include <cstdint>
 
 #include "shared/protocol/combat_kinds.h"
@@ -60,6 +60,7 @@ TW_SF_FIELD(merc_class, aux_byte_e)
 TW_SF_FIELD(merc_callout, aux_byte_i)
 TW_SF_FIELD(sheathed, aux_byte_a)
 TW_SF_FIELD(thrall_plating, martial_fx_flags)  // bit 0 a thrall, bits 1-2 its plating level 0-3
+TW_SF_FIELD(colosseum_crew, hub_faction)  // 1 red, 2 blue, 0 none
 TW_SF_FIELD(stuck_arrow_flags, aux_byte_t)  // the byte after the stuck-arrow count
 // The byte a crypt lift's descent clears on each rider before it moves; the
 // rules name no member for it, so it takes one of the record's spare bytes

@@ -114,7 +114,6 @@ void ArenaSim::prepare_snapshot_share(bool with_records, uint64_t batch) const {
     }
     share.has_records = with_records;
     share.batch = batch;
-    share.colosseum_crews = any_colosseum_crew(*this);
     gather_ally_facts(*this, share);
     share.intensity = compute_boss_combat_intensity();
     snap_grapples(share.grapples);

@@ -37,13 +37,12 @@ struct SnapshotShare {
         uint32_t guild_id = 0;
         uint8_t team = 0;
         uint8_t ownerless_ai = 0;       // 1: an AI no player owns
-        uint8_t colosseum_crew = 0;     // of the last slot holding its id; 0 when crews do not decide here
+        uint8_t colosseum_crew = 0;     // 1 red, 2 blue, 0 none
     };
     std::vector<Entry> entries;
-    bool colosseum_crews = false;       // any_colosseum_crew of the same state
-    // The region's ally rules for the entries: crews decide (the hub with a
-    // colosseum crew on a slot); players and owned AIs side together (the
-    // dungeons, the raid sanctum without rivalry).
+    // The region's ally rules for the entries: colosseum crews decide (the
+    // hub); players and owned AIs side together (the dungeons, the raid
+    // sanctum without rivalry).
     bool crews_decide = false;
     bool players_side_together = false;
     uint8_t intensity = 0;              // compute_boss_combat_intensity

@@ -240,12 +240,6 @@ void ArenaSim::expire_player_prime_spirit(uint64_t player_id, int64_t now_s) {
     sync_player_pet_slots(player_id);
 }
 
-void ArenaSim::add_player_ground_roamer(uint64_t player_id, PetSpecies species) {
-    if (player_id == 0) return;
-    ensure_player_menagerie(player_id).first.ground_roamers.push_back(species);
-    step_pet_menagerie(true);
-}
-
 bool ArenaSim::grant_player_starter_familiar(uint64_t player_id, PetSpecies species, bool force) {
     if (player_id == 0) return false;
     // 1. Only the Tomb Spider and the Crypt Mouse.

@@ -149,7 +149,7 @@ void ArenaSim::release_colosseum_leavers() {
         const uint64_t ship = s.state.parent_ship_id;
         if (ship != 0 && (ship == c.red_brig_id || ship == c.blue_brig_id)) continue;
         if (in_colosseum_ellipse(combatant_world_pos(s.state), kGroundsRadiusX, kGroundsRadiusZ)) continue;
-        s.colosseum_crew = kCrewNone;
+        sf::colosseum_crew(s.state) = kCrewNone;
         if (cf::carried_ordnance(s.state) != 0) drop_carried_ordnance(i, Vec3{0.0f, 1.0f, 0.0f});
     }
 }
@@ -172,10 +172,11 @@ void ArenaSim::step_colosseum_match(float dt) {
     int members[3] = {0, 0, 0};
     int standing[3] = {0, 0, 0};
     for (const CombatantSlot& s : slots) {
-        if (s.active != 1 || (s.colosseum_crew != kCrewRed && s.colosseum_crew != kCrewBlue)) continue;
-        ++members[s.colosseum_crew];
+        const uint8_t crew = sf::colosseum_crew(s.state);
+        if (s.active != 1 || (crew != kCrewRed && crew != kCrewBlue)) continue;
+        ++members[crew];
         const uint8_t ph = sf::phase(s.state);
-        if (ph != sf::kPhaseDead && ph != sf::kPhaseDowned) ++standing[s.colosseum_crew];
+        if (ph != sf::kPhaseDead && ph != sf::kPhaseDowned) ++standing[crew];
     }
     const bool red_wiped = members[kCrewRed] > 0 && standing[kCrewRed] == 0;
     const bool blue_wiped = members[kCrewBlue] > 0 && standing[kCrewBlue] == 0;
@@ -278,13 +279,13 @@ void ArenaSim::reset_colosseum_match_vessels() {
     }
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         CombatantSlot& s = slots[static_cast<size_t>(i)];
-        if (s.active != 1 || s.colosseum_crew == kCrewNone) continue;
+        if (s.active != 1 || sf::colosseum_crew(s.state) == kCrewNone) continue;
         cf::carried_ordnance(s.state) = 0;
         const uint8_t ph = sf::phase(s.state);
         if (ph != sf::kPhaseDowned && ph != sf::kPhaseDead) continue;
-        const uint8_t crew = s.colosseum_crew == kCrewBlue ? kCrewBlue : kCrewRed;
+        const uint8_t crew = sf::colosseum_crew(s.state) == kCrewBlue ? kCrewBlue : kCrewRed;
         reset_combatant(i, crew == kCrewBlue ? kColosseumBlueReturn : kColosseumRedReturn);
-        s.colosseum_crew = crew;
+        sf::colosseum_crew(s.state) = crew;
     }
 }
 

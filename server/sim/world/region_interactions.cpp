@@ -191,9 +191,9 @@ void ArenaSim::press_colosseum_controls() {
         if (is_near_colosseum_red_standard(arena, wp) || is_near_colosseum_blue_standard(arena, wp)) {
             s.interact_pressed = 0;
             const bool red = is_near_colosseum_red_standard(arena, wp);
-            s.colosseum_crew = red ? kCrewRed : kCrewBlue;
+            sf::colosseum_crew(s.state) = red ? kCrewRed : kCrewBlue;
             emit(CombatEventKind::ColosseumStandard, st.entity_id, red ? c.red_brig_id : c.blue_brig_id,
-                 red ? kColosseumRedStandardPos : kColosseumBlueStandardPos, s.colosseum_crew, 1.0f,
+                 red ? kColosseumRedStandardPos : kColosseumBlueStandardPos, sf::colosseum_crew(s.state), 1.0f,
                  red ? "Enlisted on Red North Brig Crew!" : "Enlisted on Blue South Brig Crew!");
             continue;
         }
@@ -211,18 +211,18 @@ void ArenaSim::press_colosseum_controls() {
             for (int j = 0; j < kCombatantSlotCount; ++j) {
                 const CombatantSlot& o = slots[static_cast<size_t>(j)];
                 if (o.active != 1) continue;
-                red += o.colosseum_crew == kCrewRed ? 1 : 0;
-                blue += o.colosseum_crew == kCrewBlue ? 1 : 0;
+                red += sf::colosseum_crew(o.state) == kCrewRed ? 1 : 0;
+                blue += sf::colosseum_crew(o.state) == kCrewBlue ? 1 : 0;
             }
             for (int j = 0; j < kCombatantSlotCount; ++j) {
                 CombatantSlot& o = slots[static_cast<size_t>(j)];
-                if (!slot_is_player(j) || o.colosseum_crew != kCrewNone) continue;
+                if (!slot_is_player(j) || sf::colosseum_crew(o.state) != kCrewNone) continue;
                 if (!in_colosseum_ellipse(combatant_world_pos(o.state), kBellRadiusX, kBellRadiusZ)) continue;
                 if (blue < red) {
-                    o.colosseum_crew = kCrewBlue;
+                    sf::colosseum_crew(o.state) = kCrewBlue;
                     ++blue;
                 } else {
-                    o.colosseum_crew = kCrewRed;
+                    sf::colosseum_crew(o.state) = kCrewRed;
                     ++red;
                 }
             }

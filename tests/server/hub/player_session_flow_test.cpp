@@ -159,6 +159,20 @@ TEST(PlayerIdentity, SwitchingWarriorsRotatesTheKeyAndResetsTheOldIdentity) {
     EXPECT_EQ(fetches[0].warrior_key, "w-2");
     hub.note_crypt_fetch_failed(1, "w-1");
     EXPECT_TRUE(s.crypt_fetch_in_flight) << "a late failure of the old warrior's fetch changes nothing";
+
+    // A session that has applied a build keeps that mark across an identity
+    // change, and the region's guild rank follows the session's reset.
+    ArenaSim& home = *hub.region_sim(1);
+    s.build_applied = true;
+    s.crypt_fetch_in_flight = false;
+    s.crypt_fetch_started = false;
+    home.guild_ranks[1] = 0;
+    hub.update_player_identity(1, hello(good("w-3", "s")));
+    EXPECT_EQ(s.session_key, hub.server_instance_id + ":1:3");
+    EXPECT_TRUE(s.build_applied) << "an identity change keeps build_applied";
+    EXPECT_TRUE(hub.drain_crypt_fetch_requests().empty()) << "an applied build is not fetched again";
+    ASSERT_EQ(home.guild_ranks.count(1), 1u);
+    EXPECT_EQ(home.guild_ranks.at(1), 2) << "the region's guild rank is reset to member";
 }
 
 TEST(PlayerIdentity, IdentityChangeRefundsMercenariesAndSchedulesTheVoiceCheck) {
@@ -365,6 +379,29 @@ TEST(PlayerLeave, AStagedSessionGivesUpItsPlunderAndSendsItsHeldSync) {
     const std::vector<VeskSyncEvent> ev = hub.drain_sync_events(true);
     ASSERT_EQ(ev.size(), 1u);
     EXPECT_EQ(ev[0].idempotency_key, "equip:w-5:held");
+}
+
+// Any one of the plunder marks a leaving session holds (carried crates, the
+// hold's plunder load, the plunder flag kept while away from the ocean) is
+// given up and sunk at the backend; a session without any sinks nothing.
+TEST(PlayerLeave, AnyPlunderMarkIsSunkOnLeaving) {
+    struct Case { const char* label; uint8_t carried; uint16_t load; bool flag; size_t sinks; };
+    for (const Case& c : {Case{"nothing", 0, 0, false, 0}, Case{"carried crates", 2, 0, false, 1},
+                          Case{"plunder load", 0, 3, false, 1}, Case{"the plunder flag alone", 0, 0, true, 1}}) {
+        RegionManager hub(0);
+        hub::StagedOutgoingTransfer t{};
+        t.transfer_id = 42;
+        t.is_player = true;
+        t.session.player_id = 6;
+        t.session.vesk_backed = true;
+        t.session.warrior_key = "w-6";
+        t.session.carried_plunder_crates = c.carried;
+        t.session.plunder_load = c.load;
+        t.session.stored_ship_flag = c.flag;
+        hub.staged_transfers.emplace(t.transfer_id, t);
+        hub.remove_player(6);
+        EXPECT_EQ(hub.plunder_sink_requests.size(), c.sinks) << c.label;
+    }
 }
 
 TEST(PlayerLeave, TwoHundredJoinsAndLeavesKeepMemoryFlat) {

@@ -90,6 +90,116 @@ TEST_F(PlayerState, StandingAccessorsAndTheGuildRole) {
     }
 }
 
+// The outlaw brand of the player's combatant in its region.
+uint8_t region_brand(RegionManager& hub, uint64_t player) {
+    for (const auto& slot : hub.region_sim(1)->slots) {
+        if (slot.active == 1 && slot.state.player_id == player) return slot.outlaw_state;
+    }
+    return 0xFF;
+}
+
+// The brand is the byte given, stored and mirrored as it stands; its expiry
+// is set once unless asked anew.
+TEST_F(PlayerState, TheBrandIsTheGivenByteWithItsExpiry) {
+    hub.hub_clock = 100.0;
+    hub.outlaw_roster_counter = 0;
+    hub.set_player_outlaw(1, 3, 50, 0, false);
+    EXPECT_EQ(s().outlaw_level, 3) << "the brand byte, not a yes or no";
+    EXPECT_EQ(hub.player_outlaw_brand(1), 3);
+    EXPECT_EQ(region_brand(hub, 1), 3);
+    EXPECT_EQ(s().outlaw_bounty, 50u);
+    EXPECT_DOUBLE_EQ(s().outlaw_expiry, 1900.0) << "no expiry given: 1,800 s";
+    EXPECT_DOUBLE_EQ(s().outlaw_cleared_at, -1.0);
+    EXPECT_EQ(hub.outlaw_roster_counter, kOutlawRosterCalls) << "the refresh runs on the next hub step";
+    hub.hub_clock = 200.0;
+    hub.set_player_outlaw(1, 1, 60, 5000, true);
+    EXPECT_DOUBLE_EQ(s().outlaw_expiry, 1900.0) << "keep_expiry keeps the earlier expiry";
+    hub.set_player_outlaw(1, 1, 60, 5000, false);
+    EXPECT_DOUBLE_EQ(s().outlaw_expiry, 205.0);
+    hub.set_player_outlaw(1, kOutlawBrandNone, 0, 5000, false);
+    EXPECT_EQ(hub.player_outlaw_brand(1), 0);
+    EXPECT_EQ(region_brand(hub, 1), 0);
+    EXPECT_DOUBLE_EQ(s().outlaw_expiry, 0.0);
+    hub.set_player_outlaw(99, 2, 1, 0, false);  // nobody: nothing happens
+    EXPECT_EQ(hub.player_outlaw_brand(99), 0);
+}
+
+// Both guild setters write the region's guild rank of the player beside the session's.
+TEST_F(PlayerState, GuildSettersWriteTheRegionsGuildRank) {
+    ArenaSim& home = *hub.region_sim(1);
+    struct Case { const char* label; std::string key; uint32_t id; uint8_t rank; uint8_t want_rank; bool want_command; };
+    for (const Case& c : {Case{"leader", "g-1", 7, 0, 0, true}, Case{"officer", "g-1", 7, 1, 1, true},
+                          Case{"member", "g-1", 7, 2, 2, false}, Case{"rank 0 without an id", "g-1", 0, 0, 2, false},
+                          Case{"rank 0 without a key", "", 7, 0, 2, false}}) {
+        hub.set_player_guild_context(1, c.key, c.id, "Guild", c.rank);
+        EXPECT_EQ(s().guild_rank, c.want_rank) << c.label;
+        EXPECT_EQ(s().guild_officer, c.want_command) << c.label;
+        ASSERT_EQ(home.guild_ranks.count(1), 1u) << c.label;
+        EXPECT_EQ(home.guild_ranks.at(1), c.want_rank) << c.label;
+    }
+    hub.set_player_guild_role(1, "guild-a", true);
+    EXPECT_EQ(home.guild_ranks.at(1), 1);
+    hub.set_player_guild_role(1, "guild-a", false);
+    EXPECT_EQ(home.guild_ranks.at(1), 2);
+}
+
+// The outlaw settlement: the outlaw's wallet and brand, then the hunter's wallet.
+TEST_F(PlayerState, OutlawSettlementMovesWalletsAndBrands) {
+    testing::admit_backed_player(hub, 2, "w-hunter");
+    RegionManager::PlayerSession& hunter = hub.sessions.at(2);
+    constexpr uint64_t kNowMs = 1'700'000'000'000ull;
+    hub.hub_clock = 50.0;
+    OutlawSettleResult r;
+    r.warrior_id = "w-1";
+    r.hunter_warrior_id = "w-hunter";
+    r.brand_still_active = true;
+    r.unpaid_blood_fine = 40;
+
+    // A seizure larger than the wallet, no known wallet: the wallet stops at 0.
+    s().wallet_gold = 30;
+    r.seized_wallet_gold = 100;
+    r.total_hunter_payout = 70;
+    hunter.wallet_gold = 10;
+    hub.apply_vesk_outlaw_settle(r, kNowMs);
+    EXPECT_EQ(s().wallet_gold, 0u);
+    EXPECT_EQ(hunter.wallet_gold, 80u) << "the payout is added to the hunter's wallet";
+    EXPECT_EQ(s().outlaw_level, kOutlawBranded) << "no expiry known: still branded";
+    EXPECT_EQ(s().outlaw_bounty, 40u);
+    EXPECT_DOUBLE_EQ(s().outlaw_expiry, 1850.0);
+
+    // Known wallets are taken as they stand.
+    r.outlaw_wallet_gold_known = true;
+    r.outlaw_wallet_gold = 12;
+    r.hunter_wallet_gold_known = true;
+    r.hunter_wallet_gold = 5;
+    hub.apply_vesk_outlaw_settle(r, kNowMs);
+    EXPECT_EQ(s().wallet_gold, 12u);
+    EXPECT_EQ(hunter.wallet_gold, 5u);
+
+    // A known expiry shortens the brand to the earlier deadline.
+    r.expiry_known = true;
+    r.expires_in_ms = 60'000;
+    hub.apply_vesk_outlaw_settle(r, kNowMs);
+    EXPECT_EQ(s().outlaw_level, kOutlawBranded);
+    EXPECT_DOUBLE_EQ(s().outlaw_expiry, 110.0);
+
+    // An expiry time already past clears the brand though the backend still calls it active.
+    r.expiry_time_known = true;
+    r.expires_at_ms = kNowMs - 1;
+    hub.apply_vesk_outlaw_settle(r, kNowMs);
+    EXPECT_EQ(s().outlaw_level, kOutlawBrandNone) << "an expired brand is cleared";
+    EXPECT_EQ(s().outlaw_bounty, 0u);
+    EXPECT_DOUBLE_EQ(s().outlaw_expiry, 0.0);
+    EXPECT_EQ(region_brand(hub, 1), 0);
+
+    // An expiry time still ahead keeps the brand until then.
+    r.expiry_known = false;
+    r.expires_at_ms = kNowMs + 20'000;
+    hub.apply_vesk_outlaw_settle(r, kNowMs);
+    EXPECT_EQ(s().outlaw_level, kOutlawBranded);
+    EXPECT_DOUBLE_EQ(s().outlaw_expiry, 70.0);
+}
+
 TEST_F(PlayerState, ClassesStandsAndFieldSack) {
     const uint32_t revision = s().class_revision;
     answer.has_armory_stands = true;

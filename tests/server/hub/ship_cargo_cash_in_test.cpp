@@ -42,6 +42,7 @@ TEST_F(CashIn, ThePriceFollowsTheDocksElement) {
     ASSERT_GT(fire, 0);
     ASSERT_GT(aether, 0);
     load(5);
+    e.session(kCargoPlayer).wallet_gold = 500;
     ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, fire));
     auto n = hub().drain_loot_notices();
     ASSERT_EQ(n.size(), 1u);
@@ -50,7 +51,7 @@ TEST_F(CashIn, ThePriceFollowsTheDocksElement) {
     EXPECT_EQ(n[0].notice.fire, 5);
     EXPECT_EQ(n[0].notice.region_id, 3u);
     EXPECT_EQ(ship->net.cargo_crates, 0);
-    EXPECT_EQ(e.session(kCargoPlayer).wallet_gold, 80u);
+    EXPECT_EQ(e.session(kCargoPlayer).wallet_gold, 500u) << "the cash-in does not change the session's gold";
 
     load(5);
     ship->net.special_crates = 2;
@@ -81,11 +82,13 @@ TEST_F(CashIn, PlunderStaysAboardUntilTheHomePier) {
     EXPECT_TRUE(hub().drain_plunder_deliver_requests().empty());
     // The home pier takes it all: the plunder is handed over, the rest sold.
     load(7, kShipFlagPlunder | kShipFlagCargoWarpLock);
+    e.session(kCargoPlayer).stored_ship_flag = true;
     ASSERT_TRUE(hub().cash_in_ship_cargo_at_dock(kCargoPlayer, 0));
     EXPECT_EQ(hub().drain_loot_notices()[0].notice.gold, 64);
     EXPECT_EQ(ship->net.cargo_crates, 0);
     EXPECT_EQ(ship->net.flags & (kShipFlagPlunder | kShipFlagCargoWarpLock), 0);
     EXPECT_EQ(e.session(kCargoPlayer).plunder_load, 0);
+    EXPECT_FALSE(e.session(kCargoPlayer).stored_ship_flag) << "the plunder flag clears at the home pier";
     const auto deliver = hub().drain_plunder_deliver_requests();
     ASSERT_EQ(deliver.size(), 1u);
     EXPECT_EQ(deliver[0].warrior_key, "w-1");

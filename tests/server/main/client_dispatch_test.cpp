@@ -74,7 +74,7 @@ TEST(ClientDispatch, EveryKindReachesAHandlerOrIsRefusedWithItsReason) {
         const DispatchResult r = dispatch_client_message(hub, 1, bytes.data(), bytes.size(), 20, 0, out);
         EXPECT_EQ(r.kind, c.kind);
         EXPECT_EQ(r.refusal, c.expected) << "kind " << int(c.kind) << ": " << dispatch_refusal_text(r.refusal);
-        if (c.expected == R::None || c.expected == R::NotBuilt) {
+        if (c.expected == R::None) {
             // Cut short, the same kind no longer decodes: it is refused as such, never acted on.
             if (bytes.size() > kMsgHeaderSize + 1) {
                 const DispatchResult cut =

@@ -272,7 +272,10 @@ TEST(AlifeTiers, ProjectilesDemotionAndHandOvers) {
     EXPECT_EQ(kind, 3);
     EXPECT_EQ(m.packs[0].members, 0);
     EXPECT_EQ(m.packs[0].flags & M::kPackExpanded, 0);
-    // A rollback restores the link, the bit and the flag.
+    // A rollback without a pack id restores nothing; with one it restores
+    // the link, the bit and the flag.
+    m.reattach_tier1_monster_from_rollback(777, 0, 0);
+    EXPECT_FALSE(m.is_tier1_monster(777));
     m.reattach_tier1_monster_from_rollback(777, 1, 0);
     EXPECT_TRUE(m.is_tier1_monster(777));
     EXPECT_EQ(m.packs[0].members, 1);

@@ -82,14 +82,14 @@ TEST(Engagement, CaseTable) {
              auto& a = put(s, 0, Vec3{68.0f, 0.0f, 24.0f}, false);
              auto& b = put(s, 1, Vec3{68.0f, 0.0f, 24.0f}, false);
              a.state.team = b.state.team = 2;
-             a.colosseum_crew = 1;
-             b.colosseum_crew = 2;
+             sf::colosseum_crew(a.state) = 1;
+             sf::colosseum_crew(b.state) = 2;
          },
          false, same_home_isle_pvp_ring(Vec3{68.0f, 0.0f, 24.0f}, Vec3{68.0f, 0.0f, 24.0f})},
         {"hub colosseum red with red", ArenaId::GraveyardHub,
          [](ArenaSim& s) {
-             put(s, 0, kFar, false).colosseum_crew = 1;
-             put(s, 1, kFar, false).colosseum_crew = 1;
+             sf::colosseum_crew(put(s, 0, kFar, false).state) = 1;
+             sf::colosseum_crew(put(s, 1, kFar, false).state) = 1;
          },
          true, false},
         {"mercenary and its employer", ArenaId::TempleCourtyard,
@@ -400,63 +400,47 @@ TEST(Engagement, CaseTable) {
         const CombatantState& a = sim->slots[0].state;
         const CombatantState& b = sim->slots[1].state;
         EXPECT_EQ(sim->is_allied_combatant(a, b), c.allied) << c.label;
-        EXPECT_EQ(allied_combatants(*sim, a, b, any_colosseum_crew(*sim)), c.allied) << c.label << " (with the hint)";
         EXPECT_EQ(share_allied(*sim, 0, 1), c.allied) << c.label << " (from the snapshot share's facts)";
         EXPECT_EQ(sim->can_combatants_engage(a, b), c.engage) << c.label;
     }
 }
 
-// The ally check with the crew hint (the snapshot's per-viewer form) gives
-// the plain check's answer for every pair of a busy hub: without crews, with
-// crews on some slots, on an inactive slot only, and with an id held by two
-// slots (the last one's crew counts).
-TEST(Engagement, CrewHintGivesTheSameAnswerForEveryPair) {
-    struct Setup {
-        const char* label;
-        std::function<void(ArenaSim&)> crews;
-    };
-    const Setup setups[] = {
-        {"no crews", [](ArenaSim&) {}},
-        {"some crews",
-         [](ArenaSim& s) {
-             for (int i = 0; i < kCombatantSlotCount; i += 3) s.slots[static_cast<size_t>(i)].colosseum_crew = 1 + (i / 3) % 2;
-         }},
-        {"a crew on an inactive slot only",
-         [](ArenaSim& s) {
-             s.slots[7].active = 0;
-             s.slots[7].colosseum_crew = 2;
-         }},
-        {"an id in two slots",
-         [](ArenaSim& s) {
-             s.slots[40].state.entity_id = s.slots[4].state.entity_id;
-             s.slots[4].colosseum_crew = 1;
-             s.slots[40].colosseum_crew = 2;
-             s.slots[9].colosseum_crew = 2;
-         }},
-    };
-    for (const Setup& su : setups) {
-        auto sim = make_region();
-        sim->arena = ArenaId::GraveyardHub;
-        for (int i = 0; i < kCombatantSlotCount; ++i) {
-            auto& s = put(*sim, i, kFar, i % 5 == 0, i % 11 == 0 ? 500u + static_cast<uint64_t>(i + 1) : 0);
-            s.state.team = static_cast<uint8_t>(i % 4);
-            s.state.guild_id = i % 7 == 0 ? 9u : 0u;
-        }
-        su.crews(*sim);
-        const bool hint = any_colosseum_crew(*sim);
-        int differing = 0, allied = 0;
-        for (int i = 0; i < kCombatantSlotCount; ++i) {
-            for (int j = 0; j < kCombatantSlotCount; ++j) {
-                const CombatantState& a = sim->slots[static_cast<size_t>(i)].state;
-                const CombatantState& b = sim->slots[static_cast<size_t>(j)].state;
-                const bool plain = sim->is_allied_combatant(a, b);
-                differing += plain != allied_combatants(*sim, a, b, hint) ? 1 : 0;
-                allied += plain ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(differing, 0) << su.label;
-        EXPECT_GT(allied, kCombatantSlotCount) << su.label << ": the table has allies beyond each one itself";
+// In the hub the two given records' own colosseum crews decide, whether or
+// not either sits in a slot, and whatever crew a slot holding the same id
+// carries.
+TEST(Engagement, HubCrewsAreTheGivenRecordsOwn) {
+    auto sim = make_region();
+    sim->arena = ArenaId::GraveyardHub;
+    CombatantState a{};
+    CombatantState b{};
+    a.entity_id = 7001;
+    b.entity_id = 7002;
+    a.player_id = 8001;
+    b.player_id = 8002;
+    a.team = b.team = 2;
+    struct Row { const char* label; uint8_t crew_a, crew_b; bool allied; };
+    for (const Row& r : std::initializer_list<Row>{
+             {"red against blue: the shared team is not asked", 1, 2, false},
+             {"red with red", 1, 1, true},
+             {"one without a crew: the team decides", 1, 0, true},
+         }) {
+        sf::colosseum_crew(a) = r.crew_a;
+        sf::colosseum_crew(b) = r.crew_b;
+        EXPECT_EQ(sim->is_allied_combatant(a, b), r.allied) << r.label << " (neither seated)";
+        EXPECT_EQ(sim->is_allied_combatant(b, a), r.allied) << r.label << " (neither seated, swapped)";
     }
+    // A slot holding a's id with the other crew does not stand in for a.
+    sf::colosseum_crew(a) = 1;
+    sf::colosseum_crew(b) = 1;
+    auto& seated = put(*sim, 0, kFar, false);
+    seated.state.entity_id = a.entity_id;
+    sf::colosseum_crew(seated.state) = 2;
+    EXPECT_TRUE(sim->is_allied_combatant(a, b));
+    EXPECT_FALSE(sim->is_allied_combatant(seated.state, b));
+    // Outside the hub the crews are not asked.
+    sim->arena = ArenaId::TempleCourtyard;
+    sf::colosseum_crew(b) = 2;
+    EXPECT_TRUE(sim->is_allied_combatant(a, b));
 }
 
 // The snapshot's ranking decides alliance from the facts its share gathers
@@ -474,16 +458,16 @@ TEST(Engagement, ShareAllyFactsGiveThePlainAnswerForEveryPair) {
         {"hub, no crews", ArenaId::GraveyardHub, [](ArenaSim&) {}},
         {"hub, crews and an id in two slots", ArenaId::GraveyardHub,
          [](ArenaSim& s) {
-             for (int i = 0; i < kCombatantSlotCount; i += 3) s.slots[static_cast<size_t>(i)].colosseum_crew = 1 + (i / 3) % 2;
+             for (int i = 0; i < kCombatantSlotCount; i += 3) sf::colosseum_crew(s.slots[static_cast<size_t>(i)].state) = 1 + (i / 3) % 2;
              s.slots[40].state.entity_id = s.slots[4].state.entity_id;
-             s.slots[4].colosseum_crew = 1;
-             s.slots[40].colosseum_crew = 2;
+             sf::colosseum_crew(s.slots[4].state) = 1;
+             sf::colosseum_crew(s.slots[40].state) = 2;
          }},
         {"dungeon", ArenaId::DungeonEarth, [](ArenaSim&) {}},
         {"raid sanctum", ArenaId::RaidSanctum, [](ArenaSim&) {}},
         {"raid sanctum with rivalry", ArenaId::RaidSanctum, [](ArenaSim& s) { s.raid_rivalry = 1; }},
         {"open arena with crews on the slots", ArenaId::TempleCourtyard,
-         [](ArenaSim& s) { s.slots[3].colosseum_crew = 1; }},
+         [](ArenaSim& s) { sf::colosseum_crew(s.slots[3].state) = 1; }},
     };
     for (const Setup& su : setups) {
         auto sim = make_region();
@@ -501,13 +485,12 @@ TEST(Engagement, ShareAllyFactsGiveThePlainAnswerForEveryPair) {
         sim->prepare_snapshot_share(false, 0);
         const SnapshotShare& share = sim->snapshot_share();
         ASSERT_EQ(share.entries.size(), static_cast<size_t>(kCombatantSlotCount)) << su.label;
-        const bool hint = any_colosseum_crew(*sim);
         int differing = 0, allied = 0;
         for (const SnapshotShare::Entry& ea : share.entries) {
             for (const SnapshotShare::Entry& eb : share.entries) {
                 const CombatantState& a = sim->slots[static_cast<size_t>(ea.slot)].state;
                 const CombatantState& b = sim->slots[static_cast<size_t>(eb.slot)].state;
-                const bool plain = allied_combatants(*sim, a, b, hint);
+                const bool plain = sim->is_allied_combatant(a, b);
                 differing += plain != allied_share_entries(share, ea, eb) ? 1 : 0;
                 allied += plain ? 1 : 0;
             }

@@ -204,6 +204,7 @@ TEST(MeshRegion, AMonsterHandedOverJoinsAPackOfItsNewPod) {
     EXPECT_TRUE(detached);
     EXPECT_EQ(from_pack, pack);
     EXPECT_EQ(member, 1);
+    EXPECT_EQ(msg.monster_tier, static_cast<uint8_t>(MonsterPackKind::BarrowHound)) << "the pack's tier byte";
     EXPECT_FALSE(sim.alife.is_tier1_monster(id));
     EXPECT_EQ(sim.alife.find_pack(pack)->members & 2u, 0u);
 

@@ -143,17 +143,17 @@ TEST(Colosseum, LeavingTheGroundsDropsTheCrewExceptAboardABrig) {
     auto sim = make_region();
     ArenaSim::CombatantSlot& sailor = place_player(*sim, 0, Vec3{});
     sailor.state.parent_ship_id = sim->colosseum.red_brig_id;
-    sailor.colosseum_crew = kCrewRed;
+    sf::colosseum_crew(sailor.state) = kCrewRed;
     // A deck frame far outside the ellipse.
     brig(*sim, true)->net.pos = Vec3{200.0f, 0.0f, 200.0f};
     ArenaSim::CombatantSlot& swimmer = place_player(*sim, 1, Vec3{120.0f, 0.0f, 24.0f});
-    swimmer.colosseum_crew = kCrewBlue;
+    sf::colosseum_crew(swimmer.state) = kCrewBlue;
     ArenaSim::CombatantSlot& inside = place_player(*sim, 2, Vec3{68.0f, 6.4f, 24.0f});
-    inside.colosseum_crew = kCrewBlue;
+    sf::colosseum_crew(inside.state) = kCrewBlue;
     sim->release_colosseum_leavers();
-    EXPECT_EQ(sailor.colosseum_crew, kCrewRed);
-    EXPECT_EQ(swimmer.colosseum_crew, kCrewNone);
-    EXPECT_EQ(inside.colosseum_crew, kCrewBlue);
+    EXPECT_EQ(sf::colosseum_crew(sailor.state), kCrewRed);
+    EXPECT_EQ(sf::colosseum_crew(swimmer.state), kCrewNone);
+    EXPECT_EQ(sf::colosseum_crew(inside.state), kCrewBlue);
 }
 
 // The match outcome, first rule that applies wins.
@@ -178,9 +178,9 @@ TEST(Colosseum, MatchOutcomeTable) {
         if (r.red_sinks) brig(*sim, true)->net.flags |= 0x04;
         if (r.blue_sinks) brig(*sim, false)->net.hull_hp = 0.0f;
         ArenaSim::CombatantSlot& red = place_player(*sim, 0, kColosseumCenter);
-        red.colosseum_crew = kCrewRed;
+        sf::colosseum_crew(red.state) = kCrewRed;
         ArenaSim::CombatantSlot& blue = place_player(*sim, 1, kColosseumCenter);
-        blue.colosseum_crew = kCrewBlue;
+        sf::colosseum_crew(blue.state) = kCrewBlue;
         if (r.red_wiped) cf::enter_phase(red.state, sf::kPhaseDead, 0.0f);
         if (r.blue_wiped) cf::enter_phase(blue.state, sf::kPhaseDowned, 0.0f);
         sim->step_colosseum_match(kColTestDt);
@@ -251,14 +251,14 @@ TEST(Colosseum, ResetPlacesTheBrigsByTheWaterAndReturnsFallenCrews) {
     }
     auto sim = make_region();
     ArenaSim::CombatantSlot& fallen = place_player(*sim, 0, Vec3{68.0f, 2.0f, 20.0f});
-    fallen.colosseum_crew = kCrewBlue;
+    sf::colosseum_crew(fallen.state) = kCrewBlue;
     cf::enter_phase(fallen.state, sf::kPhaseDowned, 0.0f);
     ArenaSim::CombatantSlot& standing = place_player(*sim, 1, Vec3{68.0f, 2.0f, 20.0f});
-    standing.colosseum_crew = kCrewRed;
+    sf::colosseum_crew(standing.state) = kCrewRed;
     sim->reset_colosseum_match_vessels();
     EXPECT_EQ(fallen.state.pos.x, 63.5f);
     EXPECT_EQ(fallen.state.pos.z, 41.7f);
-    EXPECT_EQ(fallen.colosseum_crew, kCrewBlue);
+    EXPECT_EQ(sf::colosseum_crew(fallen.state), kCrewBlue);
     EXPECT_EQ(standing.state.pos.x, 68.0f);
 }
 
@@ -289,16 +289,16 @@ TEST(Colosseum, TheMatchBellMustersCrewsClosesTheSluiceAndStarts) {
     ArenaSim::CombatantSlot& a = place_player(*sim, 1, Vec3{68.0f, 6.4f, 24.0f});
     ArenaSim::CombatantSlot& b = place_player(*sim, 2, Vec3{70.0f, 6.4f, 24.0f});
     ArenaSim::CombatantSlot& far = place_player(*sim, 3, Vec3{130.0f, 6.4f, 24.0f});
-    ringer.colosseum_crew = kCrewRed;
+    sf::colosseum_crew(ringer.state) = kCrewRed;
     ringer.interact_pressed = 1;
     sim->press_colosseum_controls();
     const ColosseumState& c = sim->colosseum;
     EXPECT_EQ(c.match_state, kMatchRunning);
     EXPECT_EQ(c.sluice_closed, 1);
     EXPECT_EQ(c.horn_s, 2.0f);
-    EXPECT_EQ(a.colosseum_crew, kCrewBlue);  // the smaller crew first
-    EXPECT_EQ(b.colosseum_crew, kCrewRed);   // then red on a tie
-    EXPECT_EQ(far.colosseum_crew, kCrewNone);
+    EXPECT_EQ(sf::colosseum_crew(a.state), kCrewBlue);  // the smaller crew first
+    EXPECT_EQ(sf::colosseum_crew(b.state), kCrewRed);   // then red on a tie
+    EXPECT_EQ(sf::colosseum_crew(far.state), kCrewNone);
     ASSERT_FALSE(sim->events.empty());
     EXPECT_EQ(sim->events.back().text, "NAUMACHIA MATCH BEGUN - Sink the Rival Brig!");
     // The winch is locked while it runs.
