@@ -432,9 +432,11 @@ bool RegionManager::apply_resolved_crew_invite(uint64_t player_id, const std::st
             crew.vesk_bound = true;
             crew.expires_at = hub_clock + hub::kBackendCrewCodeLifetimeS;
             crew.max_members = m;
-            crew_codes[code] = crew.id;
-            player_crews[leader] = crew.id;
-            crews.emplace(crew.id, std::move(crew));
+            const uint32_t made = crew.id;
+            crew_codes[code] = made;
+            player_crews[leader] = made;
+            crews.emplace(made, std::move(crew));
+            set_crew_id_in_region(leader, made);
         }
         crew_resolved_codes[player_id] = code;
         CrewActionMsg join{};

@@ -82,6 +82,22 @@ TEST_F(CrewFixture, TheCrewIdFollowsCreateJoinAndLeave) {
     EXPECT_EQ(crew_id_of(kFollower), 0u) << "disbanded with its leader";
 }
 
+// The backend vouches for a code of a crew registered elsewhere whose leader
+// plays here: the local copy makes the leader and the joiner allies at once.
+TEST_F(CrewFixture, ABackendVouchedCrewMakesAlliesOfLeaderAndJoiner) {
+    leave(kLeader);
+    hub.vesk_sync_enabled = true;
+    hub.sessions.at(kThird).vesk_backed = true;
+    hub.sessions.at(kThird).warrior_key = "w-lead";
+    ready();
+    ASSERT_TRUE(hub.apply_resolved_crew_invite(kFollower, "abc-234", true, true, "w-lead", 9));
+    const uint32_t crew = hub.player_crew_id(kThird);
+    ASSERT_NE(crew, 0u);
+    EXPECT_EQ(hub.crews.at(crew).max_members, 4);
+    EXPECT_EQ(crew_id_of(kThird), crew) << "the copy's leader";
+    EXPECT_EQ(crew_id_of(kFollower), crew);
+}
+
 TEST_F(CrewFixture, FollowingALeaderAboardBoardsBesideTheLeader) {
     ArenaSim::ShipSlot& ship = ship_under(kLeader);
     warrior(kLeader).pos = Vec3{1.0f, 4.05f, -2.0f};  // deck metres
