@@ -293,7 +293,7 @@ std::optional<FollowTarget> follow_target(const RegionManager& hub, uint64_t pla
         if (!admitted || !room) return std::nullopt;
     } else if (is_personal_island(t.arena)) {
         const PersonalIslandState& island = lead_region->personal_island;
-        if (island.bunker_sealed != 0 && !t.aboard && lead->pos.y < kBunkerBelowY && lead->pos.z < kBunkerLandwardZ)
+        if (island.bunker_sealed != 0 && lead->pos.y < kBunkerBelowY && lead->pos.z < kBunkerLandwardZ)
             t.pos = kSealedBunkerArrival;
     } else if (is_dungeon_arena(t.arena)) {
         if (follow_blocked(sat) || in_siege_range(sat.return_region) || is_island_ruins_region(sat.return_region))
