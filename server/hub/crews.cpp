@@ -39,16 +39,20 @@ constexpr Vec3 kSealedBunkerArrival{0.0f, 0.05f, 12.0f};
 constexpr Vec3 kReturnPointFallback{0.0f, 0.05f, 0.0f};
 constexpr uint8_t kIslandVisitorsMax = 4;
 
-bool arena_in(ArenaId a, std::initializer_list<uint8_t> list) {
-    for (uint8_t v : list) {
-        if (static_cast<uint8_t>(a) == v) return true;
+bool arena_in(ArenaId a, std::initializer_list<ArenaId> list) {
+    for (ArenaId v : list) {
+        if (a == v) return true;
     }
     return false;
 }
-bool is_dungeon_arena(ArenaId a) { return arena_in(a, {5, 6, 7, 8}); }
+bool is_dungeon_arena(ArenaId a) {
+    return arena_in(a, {ArenaId::DungeonEarth, ArenaId::DungeonWind, ArenaId::DungeonFire, ArenaId::DungeonAether});
+}
 bool is_personal_island(ArenaId a) { return a == ArenaId::PersonalIsland; }
 // Crypt cells, personal crypts and guild fortresses take no followers.
-bool refuses_followers(ArenaId a) { return arena_in(a, {3, 4, 13}); }
+bool refuses_followers(ArenaId a) {
+    return arena_in(a, {ArenaId::EmptyCryptCell, ArenaId::PersonalCrypt, ArenaId::GuildFortress});
+}
 bool in_siege_range(uint64_t region) { return region >= kSiegeRegionLow && region <= kSiegeRegionHigh; }
 // A run entered through a hillside cave or a starter-mine tunnel: nobody follows into it.
 bool follow_blocked(const RegionManager::DungeonSatchel& sat) {
@@ -62,9 +66,12 @@ bool on_barred_ship(const ArenaSim& region, const CombatantState& c) {
     return ship != nullptr &&
            ((ship->net.flags & kShipFlagPlunderAboard) != 0 || shipf::fire_level(ship->net) >= kShipFireBarLevel);
 }
-bool joiner_region_refused(ArenaId a) { return arena_in(a, {5, 6, 7, 8, 12, 13}); }
+// Nobody leaves a dungeon, a raid sanctum or a guild fortress to follow a crew.
+bool joiner_region_refused(ArenaId a) {
+    return is_dungeon_arena(a) || a == ArenaId::RaidSanctum || a == ArenaId::GuildFortress;
+}
 bool busy_phase(const CombatantState& c) {
-    return c.phase == CombatPhase::Shattered || static_cast<uint8_t>(c.phase) == 12;
+    return c.phase == CombatPhase::Shattered || c.phase == CombatPhase::RisingFromGrave;
 }
 
 std::string draw_code() {
