@@ -198,6 +198,9 @@ WelcomeMsg RegionManager::add_player(uint64_t player_id, LoadoutId loadout, cons
     }
     sessions.insert_or_assign(player_id, std::move(s));
     enqueue_quest_sync_for_player(player_id, false);
+    // Restores the harbour ships; the player's own ship only when it is already
+    // entitled (with the starter quest on, the Dockmaster grants it later).
+    ensure_starter_harbor_ship(player_id, false);
     return build_player_welcome(player_id);
 }
 

@@ -207,6 +207,7 @@ void RegionManager::drain_quest_interactions(uint64_t region_id, ArenaSim& regio
                 s->goal_tracker.activate_or_stage_goal(catalog, 1, now_s, nullptr);
                 ingest();
                 s->starter_ship_granted = true;
+                ensure_starter_harbor_ship(q.player_id, true);
                 if (s->sea_chart_pin.active == 0) set_quest_pin();
                 show_pin();
                 notice(kQuestNpcBriggsPos, 2,

@@ -881,6 +881,10 @@ public:
     std::unordered_map<uint64_t, RaidSanctumState> raid_sanctums;
 
 private:
+    // Crews (crews.cpp): the crew id the player's combatant carries in its region.
+    void set_crew_id_in_region(uint64_t player_id, uint32_t crew_id);
+    bool join_crew_by_code(uint64_t player_id, PlayerSession& s, const CrewActionMsg& msg, std::string& reply);
+
     // Phases of the step (hub_step.cpp, region_loop.cpp).
     void trace_step(uint16_t code) {
         if (step_trace_for_test != nullptr) step_trace_for_test->push_back(code);

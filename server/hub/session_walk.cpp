@@ -30,7 +30,6 @@ constexpr uint32_t kWeaversCragQuest = 1;
 constexpr uint8_t kQuestHoodBoneSlot = 1;
 constexpr uint8_t kGoalEventBossSlain = 6;
 constexpr uint32_t kSkitterMawTarget = 1007;
-constexpr float kDockReachM = 30.0f;           // a ship this close to a dock lands its player there
 constexpr Vec3 kHubDockLanding{4.4f, 0.8f, 62.0f};
 constexpr Vec3 kCryptLiftBoxCenter{-72.0f, 30.0f, -9.5f};   // the lift box's floor centre
 constexpr float kThroatExitDepth = 6.0f;       // a dungeon lets the player out up to this depth
@@ -122,17 +121,15 @@ void RegionManager::step_docks_and_session_walk(long long now) {
     // 1. Dock landings of the ocean: the hub's harbour or a sea-ring island.
     if (ArenaSim* ocean = region_sim(kOceanRegionId)) {
         for (const ArenaSim::DockDisembarkRequest& d : ocean->drain_dock_disembarks()) {
-            const ArenaSim::ShipSlot* ship = ocean->find_ship(d.ship_id);
-            const int dock = ship != nullptr ? nearest_ocean_dock(ship->net.pos, kDockReachM, kChartedSeaSeed) : -1;
-            if (dock < 0 || dock > 6) continue;
-            if (dock == 0) {
+            if (d.dock > static_cast<uint32_t>(kLastIslandDock)) continue;
+            if (d.dock == static_cast<uint32_t>(kHomePierDock)) {
                 PendingMove m = move_to(d.player_id, kHubRegionId, ArenaId::GraveyardHub);
                 m.use_spawn = true;
                 m.spawn_pos = kHubDockLanding;
                 pending_moves_.push_back(std::move(m));
                 continue;
             }
-            const uint64_t ring = static_cast<uint64_t>(dock - 1);
+            const uint64_t ring = d.dock - 1;
             const Vec3 spawn = landing_spawn(ensure_sea_ring_island_region(ring));
             PendingMove m = move_to(d.player_id, sea_ring_region_id(ring), ArenaId::BiomeIsland);
             m.use_spawn = true;

@@ -247,6 +247,9 @@ public:
     void step_hub_colosseum_and_forest_trap(float dt);
     void step_quest_contraption_and_interactions(float dt);
     void step_ocean_ships();
+    // Open ocean: every player aboard a ship that has just come within
+    // landing reach of a dock is queued to be landed there (dock_disembarks).
+    void queue_dock_landings();
     void step_ocean_megafauna();
     void step_whale_belly_hazards();
     // Starts the whale-belly delve: monsters, the stranded captain and his ropes.

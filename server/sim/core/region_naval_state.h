@@ -41,7 +41,9 @@ struct RegionNavalState {
         uint32_t crew_id = 0;            // the crew sailing it, 0 none; that crew's cannon spares it
         uint8_t rigging = 0;             // 1 once chain shot has torn the rigging
         float yaw_kick = 0.0f;           // radians the ship step turns the hull by, once
+        int8_t dock_at = kDockNotSeen;   // ocean dock the ship lay at last tick, -1 none; kDockNotSeen before its first tick
     };
+    static constexpr int8_t kDockNotSeen = -2;
 
     // A floating crate; begins with its snapshot image.
     struct FlotsamSlot {
@@ -55,7 +57,11 @@ struct RegionNavalState {
         float x = 0.0f;
         float z = 0.0f;
     };
-    struct DockDisembarkRequest { uint64_t player_id = 0; uint64_t ship_id = 0; };
+    // A player aboard a ship that sailed in to an ocean dock, to be landed there.
+    struct DockDisembarkRequest {
+        uint64_t player_id = 0;
+        uint32_t dock = 0;   // 0 the home pier; 1 to 6 the dock of charted island dock - 1
+    };
 
     std::vector<ShipSlot> ships;
     std::vector<FlotsamSlot> flotsam;

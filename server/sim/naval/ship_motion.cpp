@@ -227,6 +227,7 @@ bool ArenaSim::ship_in_colosseum_pool(const ShipState& ship) const {
 
 void ArenaSim::step_ocean_ships() {
     step_ship_interact_pass();
+    if (arena == ArenaId::OpenOcean) queue_dock_landings();
     const float t = static_cast<float>(tick) / 60.0f;
     const OceanWindState wind = ocean_wind_at(t);
     for (size_t i = 0; i < ships.size(); ++i) step_one_ship(i, t, wind);

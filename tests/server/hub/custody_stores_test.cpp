@@ -30,10 +30,8 @@ struct CustodyFixture : ::testing::Test {
     void SetUp() override { e.join(kCustodyPlayer, kSafe); }
     RegionManager& hub() { return e.hub; }
     std::vector<InventoryItem>& store(uint8_t kind) { return *hub().find_player_unbound_custody(kCustodyPlayer, kind); }
-    ArenaSim::ShipSlot& own_ship() {
-        const uint64_t id = e.home().spawn_ship_of_class(kCustodyPlayer, Vec3{0.0f, 0.0f, 78.4f}, 0.0f, ShipHullClass::OarSkiff, nullptr);
-        return *e.home().find_ship(id);
-    }
+    // The player's own ship, moored beside the pier when it joined.
+    ArenaSim::ShipSlot& own_ship() { return *e.home().find_player_ship(kCustodyPlayer); }
 };
 
 TEST_F(CustodyFixture, LimitsComeFromTheKindByteAsGiven) {
@@ -257,8 +255,7 @@ TEST_F(CustodyFixture, CustodyChangesAreSyncedAndReadBack) {
     test::EconomyHub again;
     again.join(kCustodyPlayer, kSafe);
     again.back(kCustodyPlayer, "w-custody");
-    const uint64_t ship_id = again.home().spawn_ship_of_class(kCustodyPlayer, Vec3{0.0f, 0.0f, 78.4f}, 0.0f,
-                                                              ShipHullClass::OarSkiff, nullptr);
+    const uint64_t ship_id = again.home().find_player_ship(kCustodyPlayer)->net.ship_id;
     answer.player_id = kCustodyPlayer;
     answer.warrior_key = "w-custody";
     answer.ok = true;

@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "server/hub/region_manager.h"
+#include "server/hub/region_ids.h"
+#include "server/sim/naval/sea_docks.h"
+#include "shared/scene/sea_islands.h"
 
 namespace tw {
 namespace {
@@ -301,6 +304,67 @@ TEST(SessionWalk, ReclaimOnlyInATickWithAMove) {
     f.hub.step(0);
     EXPECT_EQ(f.hub.region_sim(100555), nullptr);
     EXPECT_EQ(f.hub.region_sim(100556), nullptr);
+}
+
+// Sailing in to a dock of the open ocean lands everyone aboard there through
+// the real tick: the home pier puts them on the hub's harbour landing, an
+// island's dock on that sea-ring island. A ship put to sea beside the pier,
+// or one that stays at a dock, lands nobody.
+TEST(SessionWalk, AShipSailingInToAnOceanDockLandsItsPlayers) {
+    const ChartedSeaIslands isles = charted_sea_islands(0);
+    struct Case { const char* name; Vec3 dock; uint64_t region; float want_x, want_z; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"home pier", Vec3{0.0f, 0.0f, 78.5f}, kHubRegionId, 4.4f, 62.0f},
+             {"dock of charted island 0", isles[0].dock, sea_ring_region_id(0), 0.0f, 0.0f},
+             {"dock of charted island 5", isles[5].dock, sea_ring_region_id(5), 0.0f, 0.0f},
+         }) {
+        WalkFixture f;
+        ASSERT_TRUE(f.hub.embark_to_ocean(kA)) << c.name;
+        ASSERT_TRUE(f.hub.embark_to_ocean(kB)) << c.name;
+        ArenaSim& ocean = f.region_of(kA);
+        ArenaSim::ShipSlot* ship = ocean.find_player_ship(kA);
+        ASSERT_NE(ship, nullptr);
+        ASSERT_EQ(f.combatant(kA).parent_ship_id, ship->net.ship_id);
+        ASSERT_TRUE(ocean.board_ship(kB, ship->net.ship_id)) << "a shipmate aboard";
+        for (int i = 0; i < 3; ++i) f.hub.step(0);
+        EXPECT_EQ(f.s(kA).region_id, kOceanRegionId) << c.name << ": put to sea beside the pier, no landing";
+
+        // Moved by hand, not sailed across an island's ring: no coastal hand-off.
+        auto put = [&](const Vec3& p) {
+            ship->net.pos = p;
+            f.hub.coastal_ship_positions[ship->net.ship_id] = p;
+        };
+        put(Vec3{c.dock.x + 40.0f, 0.0f, c.dock.z});  // out in the roads
+        f.hub.step(0);
+        ASSERT_EQ(f.s(kA).region_id, kOceanRegionId) << c.name;
+        ship = ocean.find_player_ship(kA);
+        put(Vec3{c.dock.x + 3.0f, 0.0f, c.dock.z});  // in at the dock
+        f.hub.step(0);
+        for (uint64_t p : {kA, kB}) {
+            EXPECT_EQ(f.s(p).region_id, c.region) << c.name << " player " << p;
+            if (c.region == kHubRegionId) {
+                EXPECT_NEAR(f.combatant(p).pos.x, c.want_x, 0.5f) << c.name;
+                EXPECT_NEAR(f.combatant(p).pos.z, c.want_z, 0.5f) << c.name;
+            }
+        }
+    }
+}
+
+TEST(SessionWalk, AShipFirstSeenAtADockOrStayingThereLandsNobody) {
+    WalkFixture f;
+    ASSERT_TRUE(f.hub.embark_to_ocean(kA));
+    ArenaSim& ocean = f.region_of(kA);
+    ArenaSim::ShipSlot* ship = ocean.find_player_ship(kA);
+    ASSERT_NE(ship, nullptr);
+    ship->dock_at = ArenaSim::kDockNotSeen;  // as a ship carried in this tick
+    ship->net.pos = Vec3{1.0f, 0.0f, 80.0f};
+    f.hub.step(0);
+    f.hub.step(0);
+    EXPECT_EQ(f.s(kA).region_id, kOceanRegionId);
+    // Records the ocean hands over beyond the last dock are dropped.
+    ocean.dock_disembarks.push_back(ArenaSim::DockDisembarkRequest{kA, static_cast<uint32_t>(kLastIslandDock) + 1});
+    f.hub.step(0);
+    EXPECT_EQ(f.s(kA).region_id, kOceanRegionId);
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ struct CashIn : ::testing::Test {
     ArenaSim::ShipSlot* ship = nullptr;
     void SetUp() override {
         e.join(kCargoPlayer, Vec3{10.0f, 0.0f, 10.0f});
-        const uint64_t id = e.home().spawn_ship_of_class(kCargoPlayer, Vec3{0.0f, 0.0f, 78.4f}, 0.0f, ShipHullClass::OarSkiff, nullptr);
-        ship = e.home().find_ship(id);
+        // The player's own ship, moored beside the pier when it joined.
+        ship = e.home().find_player_ship(kCargoPlayer);
         ASSERT_NE(ship, nullptr);
     }
     RegionManager& hub() { return e.hub; }
