@@ -6,7 +6,6 @@
 #include <string>
 
 #include "server/hub/region_manager.h"
-#include "server/interim/hub/interim_region_services.h"
 #include "shared/protocol/ship_fields.h"
 
 namespace tw {
