@@ -10,7 +10,6 @@
 #include "server/sim/core/region_zones.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
-#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/weapons.h"
 #include "shared/base/utf8_text.h"
 #include "shared/martial/verlet_grapple.h"
