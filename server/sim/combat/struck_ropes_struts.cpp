@@ -16,7 +16,7 @@ namespace {
 constexpr float kRopeLingerGrappleS = 3.0f;
 constexpr float kRopeLingerS = 25.0f;
 constexpr float kStrutRespawnS = 22.0f;
-constexpr float kCaptiveHomeRadius_m = 1.2f; // a freed captive keeps near its cocoon
+constexpr float kCaptiveHomeRadius_m = 1.2f;  // a freed captive keeps near its cocoon
 constexpr float kStrutStandMarginM = 0.55f;   // beyond the half extents, still on the strut
 constexpr float kStrutStandBelowM = 0.6f;     // lowest a stander may be under the top
 constexpr float kNoFloorY = -18.0f;           // a tie-off floor below this has no post

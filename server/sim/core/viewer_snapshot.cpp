@@ -216,7 +216,8 @@ void ArenaSim::snap_ropes_pets_and_stores(uint64_t viewer, int viewer_entry, Wor
     out.viewer_value = gold != wallet_gold.end() ? gold->second : kFresh.viewer_value;
     out.structure_word = kFresh.structure_word;
     if (viewer_entry >= 0) {
-        const CombatantSlot& v = slots[static_cast<size_t>(snapshot_share_.entries[static_cast<size_t>(viewer_entry)].slot)];
+        const int slot = snapshot_share_.entries[static_cast<size_t>(viewer_entry)].slot;
+        const CombatantSlot& v = slots[static_cast<size_t>(slot)];
         out.structure_word = static_cast<uint16_t>(v.resource_stone | (v.resource_ore << 8));
     }
 }
