@@ -742,7 +742,7 @@ bool start_sync_worker(Server& s) {
     return true;
 }
 
-// The hub's tuning from the configuration, and the hub region's worker pool.
+// The hub's tuning from the configuration, the hub region's barrow guards and its worker pool.
 void configure_hub(Server& s, const ServerConfig& cfg) {
     RegionManager& m = s.hub;
     if (cfg.max_mercs_per_human != 0) m.max_mercs_per_human = static_cast<uint32_t>(cfg.max_mercs_per_human);
@@ -753,8 +753,10 @@ void configure_hub(Server& s, const ServerConfig& cfg) {
     m.siege_settings.window_start_hour = cfg.siege_window_start_hour;
     m.siege_settings.window_duration_min = cfg.siege_window_duration_min;
 
-    if (ArenaSim* hub_region = m.region_sim(1); hub_region && cfg.island_workers >= 2) {
-        hub_region->island_pool.set_worker_count(static_cast<size_t>(cfg.island_workers));
+    if (ArenaSim* hub_region = m.region_sim(kHubRegionId)) {
+        // The two Barrow Thralls guard the Gloaming Barrows from the start.
+        hub_region->spawn_gloaming_barrows_bots();
+        if (cfg.island_workers >= 2) hub_region->island_pool.set_worker_count(static_cast<size_t>(cfg.island_workers));
     }
 }
 

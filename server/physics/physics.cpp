@@ -163,6 +163,9 @@ WorldId create_world(const WorldDef& def) {
         w->def = def;
         w->def.gravity = finite_or(def.gravity, Vec3{});
         w->step_count = 0;
+        // A reused slot starts the moving tree's rebuild schedule afresh, so
+        // the new world's query order does not depend on the world before it.
+        w->steps_since_moving_build = 0;
         w->live_bodies = 0;
         w->static_state.store(detail::kTreeRebuild);
         w->moving_state.store(detail::kTreeRebuild);

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "shared/character/equipment.h"
-#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/limb_solvers.h"
 #include "shared/character/pose_state_fields.h"
 #include "shared/character/skeleton_pose.h"

@@ -1,6 +1,7 @@
 // The main standing pose: gait signals, pelvis, legs, spine, skull and jaw,
 // then the weapon grip by phase and swing, the hands, the arms and the
 // off-hand item.
+#include "shared/character/bow_sight.h"
 #include "shared/character/pose_stages.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combat_kinds.h"
@@ -352,7 +353,7 @@ float standing_spine_twist(const CombatantState& state, const Gait& G) {
     const uint8_t akind = pose_fields::attack_kind(state);
     float twist;
     if ((G.weapon == kWeaponSkirmishShortbow || G.weapon == kWeaponHeavyYewWarbow) && (dflags & 0x01) != 0) {
-        const float k = static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * 2.2f /
+        const float k = static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * martial::kDrawGaugeFullS /
                         (G.weapon == kWeaponHeavyYewWarbow ? 0.85f : 0.38f);
         twist = (G.weapon == kWeaponHeavyYewWarbow ? deg(34.0f) : deg(22.0f)) * std::min(k, 1.0f);
     } else if (G.weapon == kWeaponBalearicBoneSling && (dflags & 0x30) != 0) {
@@ -583,9 +584,9 @@ HandRig place_bow_and_sling_rig(const CombatantState& state, const PoseRoot& roo
             bone_shown(pose, BoneId::UpperArmL) &&
             bone_shown(pose, BoneId::LowerArmL)) {
             if ((dflags & 0x01) != 0) {
-                const BowSightFrame sight = interim_bow_sight_frame(
+                const martial::BowSightFrame sight = martial::compute_bow_sight_frame(
                     R, psi, aim_pitch, 1.0f, G.weapon == kWeaponHeavyYewWarbow,
-                    static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * 2.2f, (dflags & 0x04) != 0, gp);
+                    static_cast<float>(pose_fields::driver_charge(state)) / 255.0f * martial::kDrawGaugeFullS, (dflags & 0x04) != 0, gp);
                 const Quat& q = sight.aim_rotation;
                 pose.weapon_grip = frame(sight.grip, q);
                 rig.left_target = pose.weapon_grip.pos;

@@ -10,6 +10,7 @@
 #include "shared/character/pose_stages.h"
 #include "shared/character/weapons.h"
 #include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/lineage_traits.h"
 
 namespace tw {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/lineage_traits.h"
 #include "shared/protocol/combatant_fields.h"
-#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/locomotion.h"
 #include "shared/character/pose_state_fields.h"
 

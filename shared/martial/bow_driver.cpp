@@ -325,9 +325,4 @@ BowShotDischarge step_archery_bow_driver(CombatantState& s, BowRuntimeState& rt,
     return d;
 }
 
-BowSightFrame compute_bow_sight_frame(const Vec3& pos, float yaw, float pitch, float body_scale, bool warbow,
-                                      float draw_time, bool tremor, float clock) {
-    return pose_detail::interim_bow_sight_frame(pos, yaw, pitch, body_scale, warbow, draw_time, tremor, clock);
-}
-
 }  // namespace tw::martial

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "shared/base/math.h"
-#include "shared/interim/character/interim_pose_deps.h"
+#include "shared/character/bow_sight.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/protocol/combatant_state.h"
 
@@ -58,12 +58,9 @@ struct BowShotDischarge {
     float hand_fraction = 0.0f;
 };
 
-constexpr float kWarbowFullDrawS = 0.85f;
-constexpr float kShortbowFullDrawS = 0.38f;
 constexpr float kWarbowSweetStartS = 0.55f;
 constexpr float kWarbowSweetEndS = 1.35f;
 constexpr float kShortbowTremorS = 1.85f;
-constexpr float kDrawGaugeFullS = 2.2f;  // seconds of draw that fill draw_gauge
 
 // draw_gauge byte of a draw time: 0 at t <= 0, else ceil(t / 2.2 x 255) in 1..255.
 uint8_t quantise_draw_gauge(float t);
@@ -77,10 +74,5 @@ BowRuntimeState idle_bow_runtime();
 BowShotDischarge step_archery_bow_driver(CombatantState& state, BowRuntimeState& rt, MartialDriverId driver,
                                          bool attack_held, bool attack_pressed, bool feint, bool parry,
                                          uint32_t seed, float dt, const BowHandInput* hands, bool block_held);
-
-// The bow's geometry; the pose keeps the one rule, the drivers reuse it.
-using BowSightFrame = pose_detail::BowSightFrame;
-BowSightFrame compute_bow_sight_frame(const Vec3& pos, float yaw, float pitch, float body_scale, bool warbow,
-                                      float draw_time, bool tremor, float clock);
 
 }  // namespace tw::martial

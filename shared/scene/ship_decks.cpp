@@ -311,4 +311,10 @@ bool is_near_ship_anchor_or_ladder_climb(const CombatantState& state, const std:
     return false;
 }
 
+bool is_near_ship_anchor_or_ladder_climb(const Vec3& point, const std::vector<ShipState>& ships, float surface_y) {
+    CombatantState probe;
+    probe.pos = point;
+    return is_near_ship_anchor_or_ladder_climb(probe, ships, surface_y);
+}
+
 }  // namespace tw

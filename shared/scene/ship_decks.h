@@ -85,5 +85,8 @@ void resolve_capsule_vs_ship_hull(Vec3& position, const ShipState& ship, float r
 // A swimmer at least 0.15 m under surface_y near an anchor chain or a hull side.
 bool is_near_ship_anchor_or_ladder_climb(const CombatantState& state, const std::vector<ShipState>& ships,
                                          float surface_y);
+// The same test for a bare point (a default combatant standing there); the
+// mover asks it with 0.25 for a swimmer.
+bool is_near_ship_anchor_or_ladder_climb(const Vec3& point, const std::vector<ShipState>& ships, float surface_y);
 
 }  // namespace tw

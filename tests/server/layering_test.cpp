@@ -4,7 +4,7 @@
 // builds on shared/base alone; the region simulation on it and the shared
 // core; the sync worker on the region simulation; the hub on both; the
 // program on the hub). The server holds no interim forms (they live only in
-// client/interim/), save the named files still pending on other branches.
+// client/interim/).
 // Every header of shared/ and server/ compiles together in one unit.
 #include <gtest/gtest.h>
 
@@ -105,18 +105,6 @@ TEST_F(ServerLayeringCheck, CasesOneFileEach) {
         write(c.file, c.text);
         EXPECT_EQ(check().size(), c.flagged ? 1u : 0u);
     }
-}
-
-// A file on the pending list is let through by name, and only that file.
-TEST_F(ServerLayeringCheck, PendingInterimFormsByNameOnly) {
-    write("server/interim/sim/interim_p.h", "#include <vector>\n");
-    write("server/interim/sim/interim_q.h", "#include <vector>\n");
-    const auto areas = layering::parse_areas("base:shared/base:,sim:server/sim:base");
-    const std::vector<std::string> bad =
-        layering::violations(root_, areas, {"shared", "server"}, {"server/interim/sim/interim_p.h"});
-    ASSERT_EQ(bad.size(), 1u);
-    EXPECT_EQ(bad[0], "server/interim/sim/interim_q.h: an interim form outside client/interim/");
-    EXPECT_EQ(layering::violations(root_, areas, {"shared", "server"}, {}).size(), 2u);
 }
 
 }  // namespace

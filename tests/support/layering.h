@@ -6,8 +6,7 @@
 // others, and nothing else of the tree. Interim forms live only in the
 // client: in client/interim/<area leaf>/ (tests in tests/client/interim/),
 // belonging to that area. Anywhere else a file whose path names "interim" or
-// whose opening comment starts "// Interim" is an offence, save the few named
-// on the pending list below.
+// whose opening comment starts "// Interim" is an offence.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -121,19 +120,6 @@ inline std::vector<std::vector<bool>> builds_on(const std::vector<Area>& areas) 
     return below;
 }
 
-// PENDING: interim forms outside client/interim/ whose replacements are being
-// built on other branches. Named files only; each goes from this list when the
-// branch that deletes it is merged, and the list ends empty.
-inline const std::vector<std::string>& pending_interim_forms() {
-    static const std::vector<std::string> files{
-        "server/interim/sim/interim_mover_deps.cpp",
-        "server/interim/sim/interim_mover_deps.h",
-        "shared/interim/character/interim_pose_deps.cpp",
-        "shared/interim/character/interim_pose_deps.h",
-    };
-    return files;
-}
-
 // True when a path relative to the tree may hold an interim form: under
 // client/interim/ or its tests' mirror.
 inline bool interim_home(const std::string& rel) {
@@ -152,12 +138,11 @@ inline bool marked_interim(const fs::path& p) {
 }
 
 // Every include that breaks the direction, and every interim form (named or
-// marked) outside client/interim/ and not on the pending list, as "file:
+// marked) outside client/interim/, as "file:
 // reason" lines. Scans <top>/ and tests/<top>/ under root for each top
 // ("shared", "server", "client").
 inline std::vector<std::string> violations(const fs::path& root, const std::vector<Area>& areas,
-                                           const std::vector<std::string>& tops,
-                                           const std::vector<std::string>& pending = pending_interim_forms()) {
+                                           const std::vector<std::string>& tops) {
     const std::vector<std::vector<bool>> below = builds_on(areas);
     std::vector<std::string> out;
     for (const std::string& top : tops) {
@@ -171,8 +156,7 @@ inline std::vector<std::string> violations(const fs::path& root, const std::vect
                 const std::string rel = fs::relative(e.path(), root).generic_string();
                 if (rel.find('/', base.size() + 1) == std::string::npos) continue;  // beside the area folders
                 const bool named = rel.find("interim") != std::string::npos;
-                if ((named || marked_interim(e.path())) && !interim_home(rel) &&
-                    std::find(pending.begin(), pending.end(), rel) == pending.end()) {
+                if ((named || marked_interim(e.path())) && !interim_home(rel)) {
                     out.push_back(rel + ": an interim form outside client/interim/");
                 }
                 const int own = area_index(areas, rel);

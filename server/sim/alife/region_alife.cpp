@@ -9,7 +9,6 @@
 #include "server/sim/world/destructible_buildings.h"
 #include "shared/character/equipment.h"
 #include "shared/martial/blazing_skull.h"
-#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/scene/arena_floor.h"
 
 namespace tw {

@@ -14,7 +14,6 @@
 #include "server/sim/loadout/worn_items.h"
 #include "shared/character/combat_modifiers.h"
 #include "shared/character/equipment.h"
-#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/weapons.h"
 #include "shared/martial/martial_driver.h"
 #include "shared/protocol/combat_kinds.h"

@@ -7,7 +7,6 @@
 
 #include "server/sim/combat/bone_hits.h"
 #include "shared/items/armor_slots.h"
-#include "server/interim/sim/interim_mover_deps.h"
 #include "server/sim/combat/melee_passes.h"
 #include "server/sim/combat/projectiles.h"
 #include "shared/martial/melee_contacts.h"
@@ -64,7 +63,7 @@ void lance_body_hit(ArenaSim& sim, int t, const martial::LanceImpactResult& r, c
             d *= k == 0 ? (ts.loadout == 3 || ts.loadout == 4 ? 0.95f : 0.8f) : k < 5 ? kMult[k] : 1.0f;
         }
     }
-    if (interim::is_in_ossuary_ward_sigil(sim, ts)) d *= 0.8f;
+    if (sim.is_in_ossuary_ward_sigil(ts)) d *= 0.8f;
     if (ts.ward_points > 0.0f) {
         const float soak = std::min(d, ts.ward_points);
         ts.ward_points -= soak;

@@ -9,7 +9,6 @@
 
 #include "server/sim/combat/blade_ray.h"
 #include "server/sim/combat/bone_hits.h"
-#include "server/interim/sim/interim_mover_deps.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"

@@ -6,7 +6,6 @@
 
 #include "server/sim/combat/blade_ray.h"
 #include "server/sim/combat/bone_hits.h"
-#include "server/interim/sim/interim_mover_deps.h"
 #include "shared/items/armor_slots.h"
 #include "shared/character/skeleton_pose.h"
 #include "shared/martial/melee_contacts.h"
@@ -295,7 +294,7 @@ HitOutcome general_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
 
         float d = p.damage;
         if (p.crushing != 0 && brittle_ribcage(V)) d *= 1.35f;
-        if (interim::is_in_ossuary_ward_sigil(sim, V)) d *= 0.78f;
+        if (sim.is_in_ossuary_ward_sigil(V)) d *= 0.78f;
         if (bone_ward_soaks(T.bone_ward)) {
             T.bone_ward = spend_bone_ward_charge(T.bone_ward);
             d -= std::min(d, kBoneWardSoak);
@@ -476,7 +475,7 @@ HitOutcome martial_hits_combatants(ArenaSim& sim, ArenaSim::ProjectileSlot& p, c
         return HitOutcome::Ended;
     }
 
-    const bool in_ward = interim::is_in_ossuary_ward_sigil(sim, V);
+    const bool in_ward = sim.is_in_ossuary_ward_sigil(V);
     const martial::RangedBoneImpact imp = martial::evaluate_ranged_bone_impact(
         V, max_health(sim, T), in_ward, allied, ally_factor, kind, p.net.flags, p.damage,
         bone_damage_multiplier(hit.bone), p.gravity, dir, facing_of(sim, V), hit);

@@ -5,7 +5,6 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/combat/bone_hits.h"
 #include "server/sim/core/slot_fields.h"
-#include "shared/interim/character/interim_pose_deps.h"
 
 namespace tw {
 

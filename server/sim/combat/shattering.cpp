@@ -9,7 +9,6 @@
 #include "server/sim/loadout/worn_items.h"
 #include "server/sim/core/slot_fields.h"
 #include "server/sim/fauna/wildlife.h"
-#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/scene/sea_islands.h"
 

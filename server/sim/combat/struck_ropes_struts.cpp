@@ -16,6 +16,7 @@ namespace {
 constexpr float kRopeLingerGrappleS = 3.0f;
 constexpr float kRopeLingerS = 25.0f;
 constexpr float kStrutRespawnS = 22.0f;
+constexpr float kCaptiveHomeRadius_m = 1.2f;  // a freed captive keeps near its cocoon
 constexpr float kStrutStandMarginM = 0.55f;   // beyond the half extents, still on the strut
 constexpr float kStrutStandBelowM = 0.6f;     // lowest a stander may be under the top
 constexpr float kNoFloorY = -18.0f;           // a tie-off floor below this has no post
@@ -160,12 +161,20 @@ void ArenaSim::cut_quest_cocoon(uint64_t player_id, uint64_t cutter_entity_id) {
     emit(CombatEventKind::RopeCut, cutter_entity_id, 0, Vec3{c.x, c.y + 1.0f, c.z}, 0, 1.0f, "Silk Cocoon Severed!");
     std::string name = quest_cocoon.captive_name.empty() ? std::string("Chained Deadite")
                                                          : quest_cocoon.captive_name.substr(0, 19);
-    const uint64_t captive = interim_spawn_breach_foe(0, c, name.c_str());
+    const uint64_t captive = spawn_bot(0);
     if (captive != 0) {
         for (size_t i = 0; i < slots.size(); ++i) {
             CombatantSlot& s = slots[i];
             if (s.active != 1 || s.state.entity_id != captive) continue;
+            // An idle home at the cocoon, where it waits for its rescuer.
+            s.fixed_respawn = 1;
+            s.fixed_respawn_pos = c;
+            s.leash_radius = kCaptiveHomeRadius_m;
+            std::memset(s.state.name, 0, sizeof s.state.name);
+            std::memcpy(s.state.name, name.data(), std::min(name.size(), sizeof s.state.name - 1));
+            reset_combatant(static_cast<int>(i), c);
             s.disposition = 0;   // peaceful: it can no longer be engaged
+            s.credit_tracking = 0;
             s.rescued_captive = 1;
             s.state.phase = CombatPhase::Ready;
             s.state.flags = static_cast<uint8_t>(s.state.flags | 1u);
@@ -218,8 +227,8 @@ bool ArenaSim::shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id)
             continue;
         const uint8_t ph = static_cast<uint8_t>(s.state.phase);
         if (ph == combat_phase::kSackShift || ph == combat_phase::kEnteringWormholeSack) {
-            // Interim: the channel interruption belongs to the martial drivers; the
-            // faller is flinched here.
+            // The fall breaks a class shift or a sack hearth as a blow would.
+            interrupt_active_channels(i, breaker_entity_id, p);
             s.state.phase = CombatPhase::Flinched;
             s.state.phase_timer = 0.0f;
             s.state.phase_duration = 0.35f;
@@ -237,27 +246,6 @@ bool ArenaSim::shatter_weak_strut(uint16_t strut_id, uint64_t breaker_entity_id)
         }
     }
     return true;
-}
-
-uint64_t ArenaSim::interim_spawn_breach_foe(LoadoutId loadout, const Vec3& pos, const char* name) {
-    const int i = alloc_slot();
-    if (i < 0) return 0;
-    CombatantSlot& slot = slots[static_cast<size_t>(i)];
-    slot = CombatantSlot{};
-    slot.active = 1;
-    slot.state.entity_id = next_id++;
-    apply_preset_to_state(slot.state, loadout, true);
-    slot.state.body_kind = 0;
-    slot.state.flags = 0x81;   // NPC, grounded
-    slot.disposition = 2;
-    if (name != nullptr) {
-        std::strncpy(slot.state.name, name, sizeof(slot.state.name) - 1);
-        slot.state.name[sizeof(slot.state.name) - 1] = '\0';
-    }
-    save_slot_base_build(i);
-    create_bone_bodies(i);
-    reset_combatant(i, pos);
-    return slot.state.entity_id;
 }
 
 }  // namespace tw

@@ -182,8 +182,10 @@ void ArenaSim::trigger_starter_mine_breach(uint64_t combatant_id, uint64_t playe
     }
     emit(CombatEventKind::WildlifeDisturbed, combatant_id, 0, roost->pos, roost->count, roost->heading, {});
     if (breach_mob == 1) {
-        interim_spawn_breach_foe(0, Vec3{f.x - 0.75f, f.y + 0.05f, f.z + 1.35f}, "Breach Shambler");
-        interim_spawn_breach_foe(1, Vec3{f.x + 0.75f, f.y + 0.05f, f.z + 1.55f}, "Tunnel Marauder");
+        spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 0, Vec3{f.x - 0.75f, f.y + 0.05f, f.z + 1.35f},
+                          "Breach Shambler");
+        spawn_dungeon_mob(MobArchetype::DeaditeGuardian, 1, Vec3{f.x + 0.75f, f.y + 0.05f, f.z + 1.55f},
+                          "Tunnel Marauder");
     }
     StarterMineBreachEvent ev;
     ev.combatant_id = combatant_id;

@@ -154,8 +154,6 @@ public:
     // Floor under a point for struck objects: the procedural layout when the
     // region has one (and `layout_ok`), else the arena floor query.
     float struck_floor_y(float x, float y, float z, bool layout_ok) const;
-    // Interim form of spawn_dungeon_mob for the mine breach's foes (archetype 0).
-    uint64_t interim_spawn_breach_foe(LoadoutId loadout, const Vec3& pos, const char* name);
     bool damage_building_at_point(const Vec3& point, float damage, bool crushing, bool breaker, bool explosive,
                                   bool incendiary, uint64_t attacker_entity_id, uint64_t attacker_player_id);
     bool try_ignite_ship_cannon_touchhole(ShipSlot& ship, const Vec3& point, uint64_t igniter_entity_id);
@@ -1051,6 +1049,8 @@ public:
     bool is_near_diegetic_fire_source(const CombatantState& shooter, const Vec3& tip) const;
     bool carry_from_deck(uint64_t ship_id, Vec3& point, Vec3* dir, Vec3& deck_vel) const;
     bool inside_ward_barrier(const Vec3& world_pos) const;
+    // The combatant stands inside an active ossuary ward sigil (a ward barrier).
+    bool is_in_ossuary_ward_sigil(const CombatantState& state) const;
     // A standable stone pillar: a static box of the world's category. Spawns
     // the barrier (the body goes with it when the spawn is refused).
     void raise_pillar_barrier(TempBarrierSlot& b);
@@ -1173,6 +1173,8 @@ private:
     void snap_sea_mounts_doors_fire(const Vec3& viewer_pos, WorldSnapshotMsg& out) const;
     // The personal island, the destructible buildings, the RTS workers and the traps (server/sim/islands).
     void snap_island_and_buildings(WorldSnapshotMsg& out) const;
+    // Ropes, slicks and struts, the foraging pets, and the viewer's wallet and carried stone and ore.
+    void snap_ropes_pets_and_stores(uint64_t viewer, int viewer_entry, WorldSnapshotMsg& out) const;
 
     std::vector<std::pair<int32_t, Vec3>> island_inputs_;
     std::vector<ShipState> ship_states_;   // scratch for the ship and vault press

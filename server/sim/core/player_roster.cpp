@@ -10,7 +10,6 @@
 #include "server/sim/core/region_zones.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
-#include "shared/interim/character/interim_pose_deps.h"
 #include "shared/character/weapons.h"
 #include "shared/base/utf8_text.h"
 #include "shared/martial/verlet_grapple.h"
@@ -404,12 +403,14 @@ void ArenaSim::apply_player_input(uint64_t player_id, const ClientInputMsg& raw)
             ++tactical_callouts_issued;
             issue_tactical_callout(player_id, m.callout_kind, m.callout_target);
         }
-        // 8. Open ocean wind warp: the disengage is later work's (interim: the
-        // sail state drops back to 3).
+        // 8. Open ocean: a fresh jump at the helm of a warping ship drops out of
+        // the warp under full sail, its speed capped as when leaving a warp.
         if (arena == ArenaId::OpenOcean && (m.buttons & kButtonJump) != 0 && (prev_buttons & kButtonJump) == 0 &&
             st.parent_ship_id != 0) {
             if (ShipSlot* ship = find_ship(st.parent_ship_id)) {
-                if (ship->net.helmsman_id == st.entity_id && ship->net.sail_state == 4) ship->net.sail_state = 3;
+                if (ship->net.helmsman_id == st.entity_id && ship->net.sail_state == shipf::kSailWindWarp) {
+                    disengage_ship_wind_warp(*ship, shipf::kSailFull, shipf::kLevelFull, kWarpLeaveSpeedLimit);
+                }
             }
         }
         // 9. Class request.

@@ -189,9 +189,36 @@ void ArenaSim::build_viewer_snapshot(uint64_t viewer, size_t max_combatants, boo
     out.bat_roosts.assign(cave_bat_roosts.begin(),
                           cave_bat_roosts.begin() +
                               static_cast<std::ptrdiff_t>(std::min(cave_bat_roosts.size(), kMaxSnapshotBatRoosts)));
-    // Left to their subsystems (not built):
-    // ropes, slicks and struts, pet roamers,
-    // wallet and carried resources.
+    snap_ropes_pets_and_stores(viewer, viewer_entry, out);
+}
+
+namespace {
+
+template <typename T>
+void assign_capped(std::vector<T>& out, const std::vector<T>& from, size_t cap) {
+    out.assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(std::min(from.size(), cap)));
+}
+
+}  // namespace
+
+// 16, 18 and 22. The region's ropes, slicks and struts and its foraging pets,
+// each within what the message carries; the viewer's wallet gold (the hub
+// later writes the session's own over it) and its carried stone and ore, the
+// two counter bytes read as one little-endian word.
+void ArenaSim::snap_ropes_pets_and_stores(uint64_t viewer, int viewer_entry, WorldSnapshotMsg& out) const {
+    assign_capped(out.action_ropes, action_ropes, kMaxActionRopes);
+    assign_capped(out.surface_slicks, surface_slicks, kMaxSurfaceSlicks);
+    assign_capped(out.weak_struts, weak_struts, kMaxWeakStruts);
+    assign_capped(out.pet_roamers, pet_roamers, kMaxGroundPetRoamers);
+    static const WorldSnapshotMsg kFresh{};
+    const auto gold = wallet_gold.find(viewer);
+    out.viewer_value = gold != wallet_gold.end() ? gold->second : kFresh.viewer_value;
+    out.structure_word = kFresh.structure_word;
+    if (viewer_entry >= 0) {
+        const int slot = snapshot_share_.entries[static_cast<size_t>(viewer_entry)].slot;
+        const CombatantSlot& v = slots[static_cast<size_t>(slot)];
+        out.structure_word = static_cast<uint16_t>(v.resource_stone | (v.resource_ore << 8));
+    }
 }
 
 namespace {

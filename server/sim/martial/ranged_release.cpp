@@ -231,6 +231,10 @@ bool ArenaSim::inside_ward_barrier(const Vec3& p) const {
     return false;
 }
 
+bool ArenaSim::is_in_ossuary_ward_sigil(const CombatantState& state) const {
+    return inside_ward_barrier(combatant_world_pos(state));
+}
+
 void ArenaSim::emit_mage_discharge(int slot, const martial::MageCastDischarge& d) {
     CombatantSlot& caster = slots[static_cast<size_t>(slot)];
     const CombatantState& st = caster.state;

@@ -8,7 +8,6 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/world/fire_lighting.h"
-#include "server/interim/sim/interim_mover_deps.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/combat_modifiers.h"

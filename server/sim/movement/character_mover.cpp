@@ -10,7 +10,6 @@
 #include "server/sim/core/arena_sim.h"
 #include "shared/martial/melee_contacts.h"
 #include "server/sim/movement/character_mover.h"
-#include "server/interim/sim/interim_mover_deps.h"
 #include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/landing.h"
@@ -78,11 +77,7 @@ bool is_sea_arena_for_mover(ArenaId a) {
 bool near_climbable(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t flood, const CombatantState& st,
                     const std::vector<ShipState>* ship_list, const IslandWaterColumn& water) {
     bool climbable = false;
-    if (ship_list != nullptr) {
-        CombatantState probe;
-        probe.pos = st.pos;
-        climbable = is_near_ship_anchor_or_ladder_climb(probe, *ship_list, 0.25f);
-    }
+    if (ship_list != nullptr) climbable = is_near_ship_anchor_or_ladder_climb(st.pos, *ship_list, 0.25f);
     if (!climbable) {
         const IslandBiome kb = procgen::kelp_water_biome(arena);
         climbable = water_column_arguments_agree(arena, biome, seed, flood, kb, 0, 0)
@@ -329,7 +324,7 @@ uint64_t ArenaSim::credited_attacker(int slot) const {
 }
 
 void ArenaSim::apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean) {
-    if (interim::is_in_ossuary_ward_sigil(*this, st)) return;
+    if (is_in_ossuary_ward_sigil(st)) return;
     for (const ArenaSim::TempBarrierSlot& b : barriers) {
         const uint8_t v = b.net.variant;
         if (v != 2 && (open_ocean || v != 3)) continue;
@@ -675,7 +670,7 @@ bool ArenaSim::land(int slot, float drop, float mx, float mz, uint16_t buttons) 
     }
     if (o.legs_broken != 0 && o.sever_mask != 0) {
         const SkeletonPose pose = evaluate_skeleton_pose(st, tuning, nullptr, nullptr);
-        interim::sever_bones(*this, slot, o.sever_mask, Vec3{0.0f, 1.0f, 0.0f}, pose, 4.5f);
+        sever_bones(slot, o.sever_mask, Vec3{0.0f, 1.0f, 0.0f}, 4.5f, pose);
     }
     if (o.flinch != 0 && o.lethal == 0) {
         interrupt_active_channels(slot, attacker, st.pos);

@@ -6,7 +6,6 @@
 
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/movement/character_mover.h"
-#include "server/interim/sim/interim_mover_deps.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/landing.h"
 #include "shared/character/locomotion.h"

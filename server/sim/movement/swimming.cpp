@@ -196,11 +196,7 @@ void ArenaSim::step_open_ocean(int slot) {
     fill_mover_ships();
     AquaticEnvSample env = evaluate_aquatic_environment(arena, biome, seed, lay, st.pos, now, lineage, 0);
     bool climbable = false;
-    if (!mover_ships_.empty()) {
-        CombatantState probe;
-        probe.pos = st.pos;
-        climbable = is_near_ship_anchor_or_ladder_climb(probe, mover_ships_, 0.25f);
-    }
+    if (!mover_ships_.empty()) climbable = is_near_ship_anchor_or_ladder_climb(st.pos, mover_ships_, 0.25f);
     if (!climbable) climbable = procgen::is_near_climbable_kelp_stalk(arena, biome, seed, st.pos, nullptr, nullptr);
     const bool swam =
         integrate_aquatic_velocity(st, env, mx, mz, buttons, climbable, kRegionDt, tuning, &S.backpack, pure_tourney_law);

@@ -134,6 +134,31 @@ TEST(RegionManagerConstruction, FirstRiseOnboardingOnlyOnARealWorld) {
     }
 }
 
+// A burst of risen newcomers on a real world: every join brings a Ferryman
+// guide while there is room, but a guide gives way to a player as the town
+// NPCs do, so joins up to the region's cap are all admitted.
+TEST(RegionManagerConstruction, ABurstOfJoinsToTheCapIsAllAdmitted) {
+    RegionManager hub(0);
+    hub.vesk_sync_enabled = true;
+    hub.apply_first_rise_rule();
+    ArenaSim& h = *hub.region_sim(kHubRegionId);
+    h.spawn_gloaming_barrows_bots();
+    int keepers = 0;  // combatants no player may displace
+    for (const ArenaSim::CombatantSlot& s : h.slots) keepers += s.active == 1 && s.reclaim_any == 0;
+    const int cap = kCombatantSlotCount - keepers;
+    ASSERT_GT(cap, 80);
+    int guides_seen = 0;
+    for (int p = 1; p <= cap; ++p) {
+        const WelcomeMsg w = hub.add_player(static_cast<uint64_t>(p), 1, nullptr, true);
+        ASSERT_NE(w.skeleton_id, 0u) << "join " << p << " of " << cap << " refused";
+        for (const ArenaSim::CombatantSlot& s : h.slots) guides_seen += s.active == 1 && std::strcmp(s.state.name, "Risen Ferryman") == 0;
+        hub.step(1000 + p);
+    }
+    EXPECT_GT(guides_seen, 0) << "newcomers were met by guides";
+    EXPECT_EQ(h.player_count(), cap);
+    EXPECT_EQ(hub.add_player(static_cast<uint64_t>(cap + 1), 1, nullptr, true).skeleton_id, 0u) << "then it is full";
+}
+
 TEST(RegionMakers, NewRegionsCopyTheHubTuning) {
     RegionManager hub(0);
     ArenaSim& h = *hub.region_sim(kHubRegionId);

@@ -81,6 +81,35 @@ TEST(AlifeEndToEnd, HubPacksSleepFarAwayAndWakeAsThePlayerClimbsToThem) {
 }
 
 
+// The server starts the hub with its two Barrow Thralls standing guard at the
+// barrows, one of loadout 0 and one of loadout 1.
+TEST(AlifeEndToEnd, TheHubStartsWithItsTwoBarrowThralls) {
+    test::Child srv;
+    uint16_t port = 0;
+    ASSERT_TRUE(test::start_sandbox_server(srv, port)) << srv.out();
+    EnetClient c;
+    c.report.keep_world = true;
+    ASSERT_TRUE(test::join_with_hello(c, port, "Visitor", 1));
+    const float x = 35.0f, z = -110.0f;  // between the two barrows
+    ASSERT_TRUE(test::pump_with_inputs(c, 10000, [&] { return c.report.snapshots > 30 && c.report.have_pos; }));
+    test::send_admin(c, AdminCommand::Teleport, Vec3{x, arena_floor_height(ArenaId::GraveyardHub, x, z) + 0.3f, z});
+    std::vector<const CombatantState*> thralls;
+    ASSERT_TRUE(test::pump_with_inputs(c, 10000, [&] {
+        thralls.clear();
+        for (const CombatantState& s : c.report.last_combatants)
+            if (std::strncmp(s.name, "Barrow Thrall", sizeof(s.name)) == 0) thralls.push_back(&s);
+        return thralls.size() == 2;
+    })) << "thralls seen: " << thralls.size();
+    std::vector<int> loadouts;
+    for (const CombatantState* t : thralls) loadouts.push_back(t->loadout);
+    std::sort(loadouts.begin(), loadouts.end());
+    EXPECT_EQ(loadouts, (std::vector<int>{0, 1}));
+    c.disconnect(1000);
+    ASSERT_EQ(kill(srv.pid, SIGTERM), 0);
+    ASSERT_TRUE(srv.wait_exit(10000));
+    EXPECT_EQ(srv.status, 0) << srv.out();
+}
+
 constexpr const char* kAlifeE2eSkeleton = "Patrol Skeleton";
 constexpr LoadoutId kAlifeE2eStaffLoadout = 3;   // the elemental great staff
 constexpr uint8_t kAlifeE2eEarth = 0;

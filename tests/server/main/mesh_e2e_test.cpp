@@ -383,6 +383,8 @@ TEST(MeshEndToEnd, OverALossyBusAWarriorCrossesBothWaysAndABladeHitLandsOnce) {
 // its answer never came back. Pod 1 serves its clients throughout and gets
 // the warrior back with its health: by itself when the offer goes
 // unanswered; after the operator's "fence 2" when the commit does.
+constexpr uint32_t kMeshE2eThrallsHandedOver = 2;  // the hub's barrow thralls stand east of the border
+
 TEST(MeshEndToEnd, APodKilledMidTransferLeavesTheWarriorWithTheSurvivor) {
     setenv("TW_MESH_SECRET", "e2e-mesh-key-0123456789abcdef", 1);
     struct Case {
@@ -394,7 +396,6 @@ TEST(MeshEndToEnd, APodKilledMidTransferLeavesTheWarriorWithTheSurvivor) {
         MeshPod a, b;
         mesh_e2e_ports(a, b);
         test::LossyLink link;
-        link.cut_to_a_after = k.killed_after;
         link.a_port = a.halo;
         link.b_port = b.halo;
         test::LinkPump relay(link);
@@ -418,7 +419,16 @@ TEST(MeshEndToEnd, APodKilledMidTransferLeavesTheWarriorWithTheSurvivor) {
         ASSERT_TRUE(mesh_e2e_drive(walker, 0.0f, both, 3000, [&] { return own() && std::fabs(own()->pos.x - 6.0f) < 0.5f; }));
         const float hp_before = own()->hp;
 
-        ASSERT_TRUE(mesh_e2e_drive(walker, 1.0f, both, 15000, [&] { return link.kinds_to_b[k.killed_after] > 0; }))
+        // Armed only once the hub's two barrow thralls, which pod 1 spawned on
+        // pod 2's side of the border, have been handed over: the cut is for
+        // the walker's transfer.
+        ASSERT_TRUE(mesh_e2e_drive(walker, 0.0f, both, 10000, [&] {
+            return link.kinds_to_b[kMeshE2eCommitKind] >= kMeshE2eThrallsHandedOver;
+        })) << a.child.out();
+        mesh_e2e_drive(walker, 0.0f, both, 300, [] { return false; });
+        const uint32_t earlier = link.kinds_to_b[k.killed_after];
+        link.cut_to_a_after = k.killed_after;
+        ASSERT_TRUE(mesh_e2e_drive(walker, 1.0f, both, 15000, [&] { return link.kinds_to_b[k.killed_after] > earlier; }))
             << "walker at x=" << walker.report.last_pos.x << "\n" << a.child.out();
         kill(b.child.pid, SIGKILL);
         ASSERT_TRUE(b.child.wait_exit(5000));

@@ -419,6 +419,56 @@ TEST(PhysicsQueries, BroadPhaseMatchesBruteForce) {
     EXPECT_GT(hits, 100);  // the sample does reach the boxes
 }
 
+// A world made in a slot that an earlier world used answers its queries in the
+// same order as one made in a fresh slot: the moving tree is rebuilt on the
+// new world's own schedule, not on the count the old world left behind.
+TEST(PhysicsQueries, QueryOrderDoesNotDependOnWhatTheSlotHeld) {
+    const WorldId old = create_world(default_world_def());
+    for (int i = 0; i < 17; ++i) world_step(old, 1.0f / 60.0f, 1);
+    destroy_world(old);
+    struct Scatter {
+        WorldId id;
+        std::vector<BodyId> bones;
+        uint32_t seed = 99u;
+        float uniform(float lo, float hi) {
+            seed = seed * 1664525u + 1013904223u;
+            return lo + (hi - lo) * (static_cast<float>(seed >> 8) / 16777216.0f);
+        }
+        void teleport_all() {
+            for (BodyId b : bones) body_set_transform(b, {uniform(-3, 3), uniform(-3, 3), uniform(-40, 0)}, {});
+        }
+    };
+    Scatter reused{create_world(default_world_def())};
+    Scatter fresh{create_world(default_world_def())};
+    ASSERT_EQ(reused.id.index1, old.index1) << "the first free slot is taken again";
+    for (Scatter* s : {&reused, &fresh}) {
+        for (int i = 0; i < 120; ++i) s->bones.push_back(add_box(s->id, BodyType::Kinematic, {}, {0.6f, 0.6f, 0.6f}, 2, 12));
+    }
+    QueryFilter bones = mover_filter();
+    bones.mask = 2;
+    auto order = [&](WorldId w) {
+        std::vector<uint32_t> slots;
+        world_cast_ray(w, {0, 0, 1}, {0, 0, -45}, bones,
+                       [](ShapeId s, Vec3, Vec3, float, void* c) {
+                           static_cast<std::vector<uint32_t>*>(c)->push_back(s.index1);
+                           return 1.0f;
+                       },
+                       &slots);
+        return slots;
+    };
+    for (int step = 0; step < 40; ++step) {
+        reused.teleport_all();
+        fresh.teleport_all();
+        world_step(reused.id, 1.0f / 60.0f, 1);
+        world_step(fresh.id, 1.0f / 60.0f, 1);
+        const std::vector<uint32_t> a = order(reused.id);
+        ASSERT_FALSE(a.empty());
+        ASSERT_EQ(a, order(fresh.id)) << "step " << step;
+    }
+    destroy_world(reused.id);
+    destroy_world(fresh.id);
+}
+
 TEST(PhysicsQueries, EightThreadsQueryOneWorld) {
     RandomWorld rw;
     for (int i = 0; i < 400; ++i) rw.add(BodyType::Static, 1, 13);

@@ -287,19 +287,25 @@ TEST(ShipHull, PushOutOfTheSideWall) {
 TEST(ShipClimbAid, SurfaceAnchorAndSide) {
     ShipState ship = make_ship_ship_decks(1, 0, Vec3{200.0f, 0.0f, 200.0f}, 0.0f);
     CombatantState s;
+    // The bare-point form answers as the combatant form does for whoever stands there.
+    auto near = [](const CombatantState& at, const ShipState& sh) {
+        const bool by_state = is_near_ship_anchor_or_ladder_climb(at, {sh}, 0.0f);
+        EXPECT_EQ(is_near_ship_anchor_or_ladder_climb(at.pos, {sh}, 0.0f), by_state) << at.pos.x << "," << at.pos.z;
+        return by_state;
+    };
     s.pos = Vec3{200.0f + 3.0f, -0.1f, 200.0f};  // 0.1 under the surface at 0
-    EXPECT_FALSE(is_near_ship_anchor_or_ladder_climb(s, {ship}, 0.0f));
+    EXPECT_FALSE(near(s, ship));
     s.pos.y = -0.15f;
-    EXPECT_TRUE(is_near_ship_anchor_or_ladder_climb(s, {ship}, 0.0f));
+    EXPECT_TRUE(near(s, ship));
     s.pos.x = 200.0f + 2.35f + 1.56f;
-    EXPECT_FALSE(is_near_ship_anchor_or_ladder_climb(s, {ship}, 0.0f));
+    EXPECT_FALSE(near(s, ship));
     // The anchor chain hangs off the bow, past the side's reach.
     s.pos = Vec3{200.0f + 1.0f, -1.0f, 200.0f - 6.35f - 1.5f};
-    EXPECT_FALSE(is_near_ship_anchor_or_ladder_climb(s, {ship}, 0.0f));
+    EXPECT_FALSE(near(s, ship));
     ship.flags = kShipFlagAnchored;
-    EXPECT_TRUE(is_near_ship_anchor_or_ladder_climb(s, {ship}, 0.0f));
+    EXPECT_TRUE(near(s, ship));
     ship.flags = kShipFlagAnchored | kShipFlagSinking;
-    EXPECT_FALSE(is_near_ship_anchor_or_ladder_climb(s, {ship}, 0.0f));
+    EXPECT_FALSE(near(s, ship));
 }
 
 TEST(ShipFrames, RawYawAcrossShipChange) {

@@ -108,6 +108,15 @@ TEST(StruckRopes, TheHubsFixedPost) {
     EXPECT_EQ(t.upper, (Vec3{24.73f, 12.0f, 4.0f}));
 }
 
+TEST(QuestCocoon, TheCaptiveTakesItsNameCutTo19) {
+    auto sim = make_region();
+    sim->quest_cocoon.present = 1;
+    sim->quest_cocoon.captive_name = "Brother Aldous of the Long Vigil";
+    sim->cut_quest_cocoon(0, 6);
+    EXPECT_STREQ(sim->slots[0].state.name, "Brother Aldous of t");
+    EXPECT_TRUE(sim->quest_interactions.empty()) << "no player, no quest event";
+}
+
 TEST(QuestCocoon, OpensOnceAndFreesItsCaptive) {
     auto sim = make_region();
     sim->cut_quest_cocoon(5, 6);
@@ -126,6 +135,19 @@ TEST(QuestCocoon, OpensOnceAndFreesItsCaptive) {
             EXPECT_STREQ(s.state.name, "Chained Deadite");
         }
     EXPECT_EQ(captives, 1);
+    // The captive is a bot of the region's own spawn, homed at the cocoon.
+    const ArenaSim::CombatantSlot& freed = sim->slots[0];
+    EXPECT_TRUE(sf::is_ai(freed.state));
+    EXPECT_EQ(freed.state.loadout, 0);
+    EXPECT_EQ(freed.fixed_respawn, 1);
+    EXPECT_EQ(freed.fixed_respawn_pos, (Vec3{3, 0, 3}));
+    EXPECT_FLOAT_EQ(freed.leash_radius, 1.2f);
+    EXPECT_EQ(freed.disposition, 0) << "peaceful";
+    EXPECT_EQ(freed.credit_tracking, 0);
+    EXPECT_EQ(freed.rescued_captive, 1);
+    EXPECT_EQ(freed.state.phase, CombatPhase::Ready);
+    EXPECT_NEAR(freed.state.pos.x, 3.0f, 1e-4f);
+    EXPECT_NEAR(freed.state.pos.z, 3.0f, 1e-4f);
     ASSERT_GE(sim->events.size(), 2u);
     EXPECT_EQ(sim->events[0].text, "Silk Cocoon Severed!");
     const size_t n = sim->events.size();
@@ -182,6 +204,29 @@ TEST(WeakStruts, StandersFallAndTheBreakerIsCreditedWhereItMayEngage) {
     EXPECT_EQ(sim->loose_props.size(), 2u);
     EXPECT_EQ(count_events_struck_ropes_struts(*sim, CombatEventKind::StrutShattered), 1);
     EXPECT_FALSE(sim->shatter_weak_strut(3, breaker.state.entity_id)) << "already broken";
+}
+
+// A hearth channel on a snapping strut is broken as a blow breaks it, and the
+// faller flinches.
+TEST(WeakStruts, AFallerInAChannelIsInterrupted) {
+    struct Case { const char* name; uint8_t phase; CombatEventKind event; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"sack hearth", combat_phase::kEnteringWormholeSack, CombatEventKind::HearthInterrupted},
+             {"class shift", combat_phase::kSackShift, CombatEventKind::ChannelInterrupted},
+         }) {
+        auto sim = make_region();
+        sim->arena = ArenaId::TempleCourtyard;
+        sim->weak_struts.push_back(strut(3));
+        ArenaSim::CombatantSlot& breaker = place_player(*sim, 0, Vec3{10, 0, 10});
+        ArenaSim::CombatantSlot& s = place_player(*sim, 1, Vec3{0, 2, 0});
+        cf::enter_phase(s.state, c.phase, 3.0f);
+        cf::channel_kind(s.state) = 2;
+        ASSERT_TRUE(sim->shatter_weak_strut(3, breaker.state.entity_id)) << c.name;
+        EXPECT_EQ(s.state.phase, CombatPhase::Flinched) << c.name;
+        EXPECT_FLOAT_EQ(s.state.phase_duration, 0.35f) << c.name;
+        EXPECT_EQ(cf::channel_kind(s.state), 0) << c.name;
+        EXPECT_EQ(count_events_struck_ropes_struts(*sim, c.event), 1) << c.name;
+    }
 }
 
 }  // namespace

@@ -269,7 +269,21 @@ TEST(StarterMine, BreachCollapsesTheMineOnce) {
     EXPECT_EQ(sim->cave_bat_roosts[0].count, 9);
     EXPECT_EQ(sim->cave_bat_roosts[0].state, 1);
     int foes = 0, sprung = 0, bats = 0;
-    for (const auto& s : sim->slots) foes += s.active == 1 ? 1 : 0;
+    struct Foe { const char* name; LoadoutId loadout; Vec3 pos; };
+    const Foe kFoes[2] = {{"Breach Shambler", 0, Vec3{-11.75f, 3.55f, -6.15f}},
+                          {"Tunnel Marauder", 1, Vec3{-10.25f, 3.55f, -5.95f}}};
+    for (const auto& s : sim->slots) {
+        if (s.active != 1) continue;
+        ASSERT_LT(foes, 2);
+        const Foe& f = kFoes[foes++];
+        EXPECT_STREQ(s.state.name, f.name);
+        EXPECT_EQ(s.state.loadout, f.loadout);
+        EXPECT_EQ(sf::mob_archetype(s.state), 0) << "Deadite Guardians";
+        EXPECT_TRUE(sf::is_ai(s.state));
+        EXPECT_EQ(s.disposition, 2);
+        EXPECT_NEAR(s.state.pos.x, f.pos.x, 1e-4f);
+        EXPECT_NEAR(s.state.pos.z, f.pos.z, 1e-4f);
+    }
     for (const auto& e : sim->events) {
         sprung += e.kind == CombatEventKind::TrapSprung ? 1 : 0;
         bats += e.kind == CombatEventKind::WildlifeDisturbed ? 1 : 0;

@@ -165,6 +165,60 @@ TEST(ViewerSnapshot, TheViewersKitAndAcknowledgedInput) {
     EXPECT_EQ(s.tick, sim->tick);
 }
 
+// The region's ropes, slicks, struts and foraging pets go out as the region
+// holds them, cut to what the message carries; the viewer's wallet and its
+// carried stone and ore go with them, and all of it survives the wire.
+TEST(ViewerSnapshot, RopesSlicksStrutsPetsAndTheViewersStores) {
+    auto sim = make_region();
+    sim->action_ropes.clear();
+    sim->surface_slicks.clear();
+    sim->weak_struts.clear();
+    sim->pet_roamers.clear();
+    struct Case { const char* name; size_t held, sent; };
+    const Case cases[] = {{"ropes", 70, kMaxActionRopes}, {"slicks", 30, kMaxSurfaceSlicks},
+                          {"struts", 20, kMaxWeakStruts}, {"pets", 50, kMaxGroundPetRoamers}};
+    for (size_t i = 0; i < 70; ++i) {
+        const uint16_t id = static_cast<uint16_t>(i + 1);
+        ActionRopeNet r;
+        r.id = id;
+        sim->action_ropes.push_back(r);
+        if (i < 30) sim->surface_slicks.push_back(SurfaceSlickNet{.id = id});
+        if (i < 20) sim->weak_struts.push_back(WeakStrutNet{.id = id});
+        if (i < 50) sim->pet_roamers.push_back(GroundPetRoamerNet{.id = static_cast<uint16_t>(1000 + i)});
+    }
+    ArenaSim::CombatantSlot& v = place_player(*sim, 0, kOrigin);
+    v.resource_stone = 7;
+    v.resource_ore = 3;
+    v.resource_timber = 99;
+    sim->set_player_wallet_gold(v.state.player_id, 1234);
+
+    WorldSnapshotMsg out;
+    std::vector<uint8_t> buffer;
+    const size_t n = sim->build_and_encode_snapshot(v.state.player_id, 64, out, buffer);
+    const size_t got[] = {out.action_ropes.size(), out.surface_slicks.size(), out.weak_struts.size(),
+                          out.pet_roamers.size()};
+    for (size_t k = 0; k < 4; ++k) EXPECT_EQ(got[k], cases[k].sent) << cases[k].name << " of " << cases[k].held;
+    EXPECT_EQ(out.action_ropes.front().id, 1);
+    EXPECT_EQ(out.action_ropes.back().id, kMaxActionRopes) << "the first ones, in the region's order";
+    EXPECT_EQ(out.viewer_value, 1234u);
+    EXPECT_EQ(out.structure_word, 7 | 3 << 8) << "kind 12 in the low byte, ore in the high";
+
+    WorldSnapshotMsg back;
+    ASSERT_TRUE(deserialize_snapshot(buffer.data(), n, back));
+    EXPECT_EQ(back.action_ropes, out.action_ropes);
+    EXPECT_EQ(back.surface_slicks, out.surface_slicks);
+    EXPECT_EQ(back.weak_struts, out.weak_struts);
+    EXPECT_EQ(back.pet_roamers, out.pet_roamers);
+    EXPECT_EQ(back.viewer_value, 1234u);
+    EXPECT_EQ(back.structure_word, out.structure_word);
+
+    // Another viewer, without gold or a slot, gets the defaults in the same reused message.
+    sim->build_snapshot_into(999, 64, out);
+    EXPECT_EQ(out.viewer_value, 0u);
+    EXPECT_EQ(out.structure_word, 0);
+    EXPECT_EQ(out.action_ropes.size(), kMaxActionRopes);
+}
+
 TEST(ViewerSnapshot, GrapplesThatAreOutAtMostSixteen) {
     auto sim = make_region();
     for (int i = 0; i < 20; ++i) {

@@ -305,6 +305,25 @@ TEST(MoverFalls, LandingsMercyAndCredit) {
     }
 }
 
+// A landing that breaks the legs severs them through the region's own rule:
+// the bones are lost and thrown as loose props.
+TEST(MoverFalls, BrokenLegsAreSeveredAndThrown) {
+    MoverYard y;
+    ArenaSim::CombatantSlot& s = y.walker(MoverYard::kSpot, 0.0f);
+    place_player(*y.sim, 1, MoverYard::kSpot + Vec3{5.0f, 0.0f, 0.0f});
+    s.state.worn_armor = 0;
+    s.was_grounded = 0;
+    s.fall_peak_y = 5.5f;  // shoved, so ungraded: impact 5.5 takes both legs
+    cf::status_flags(s.state) = 0;
+    s.last_attacker_slot = 1;
+    s.last_attacker_age_s = 1.0f;
+    const size_t props_before = y.sim->loose_props.size();
+    y.ticks(1);
+    ASSERT_GT(s.state.hp, 0.0f);
+    EXPECT_EQ(s.state.missing_bones & 0xF00, 0xF00);
+    EXPECT_EQ(y.sim->loose_props.size(), props_before + 4) << "each severed leg bone flies off";
+}
+
 TEST(MoverMantle, PullsOutOfShallowWaterOntoTheShore) {
     // The hub's west shore at (-96, 42): the bottom lies near -1.9, the water
     // surface at -0.35, and 1.25 m north the ground rises just out of the water.

@@ -86,6 +86,27 @@ TEST(WindWarp, TheHelmsmansReverseOrAnchorEndsIt) {
     EXPECT_NE(w.s().net.flags & shipf::kFlagAnchored, 0);
 }
 
+TEST(WindWarp, TheHelmsmansJumpDropsOutUnderFullSailAt54) {
+    Warp w;
+    ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 9, 3, -2));
+    w.s().net.vel = Vec3{0.0f, 0.0f, -200.0f};
+    phys::body_set_linear_velocity(w.s().body, w.s().net.vel);
+    ClientInputMsg m;
+    m.seq = 1;
+    m.buttons = kButtonJump;
+    w.sim->apply_player_input(w.p->state.player_id, m);
+    EXPECT_EQ(w.s().net.sail_state, shipf::kSailFull);
+    EXPECT_EQ(shipf::sail_level(w.s().net), shipf::kLevelFull);
+    EXPECT_EQ(w.s().warp_target_kind, 0) << "the warp itself ends, not only the sail";
+    EXPECT_NEAR(length(w.s().net.vel), 54.0f, 1e-3f);
+    EXPECT_NEAR(length(phys::body_get_linear_velocity(w.s().body)), 54.0f, 1e-3f);
+    // A held jump is no fresh press: a second warp is not left by it.
+    ASSERT_TRUE(w.sim->engage_wind_warp(w.p->state.player_id, 9, 3, -2));
+    m.seq = 2;
+    w.sim->apply_player_input(w.p->state.player_id, m);
+    EXPECT_EQ(w.s().net.sail_state, shipf::kSailWindWarp);
+}
+
 TEST(WindWarp, SteersAroundTheHomeIsland) {
     ShipState s{};
     s.pos = Vec3{0.0f, 0.0f, -600.0f};

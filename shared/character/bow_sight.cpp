@@ -1,25 +1,27 @@
-// Interim form of a neighbouring rule; see interim_pose_deps.h.
-#include "shared/interim/character/interim_pose_deps.h"
+#include "shared/character/bow_sight.h"
 
 #include <algorithm>
-#include <cmath>
 
+namespace tw::martial {
 
-namespace tw {
+namespace {
 
-namespace pose_detail {
+constexpr float kTremorYawRad = 0.023561945f;    // 1.35 degrees
+constexpr float kTremorPitchRad = 0.019198623f;  // 1.1 degrees
 
-BowSightFrame interim_bow_sight_frame(const Vec3& pos, float yaw, float pitch, float body_scale,
-                                      bool warbow, float draw_time, bool tremor, float clock) {
+}  // namespace
+
+BowSightFrame compute_bow_sight_frame(const Vec3& pos, float yaw, float pitch, float body_scale, bool warbow,
+                                      float draw_time, bool tremor, float clock) {
     BowSightFrame out;
-    const float full = warbow ? 0.85f : 0.38f;
+    const float full = warbow ? kWarbowFullDrawS : kShortbowFullDrawS;
     out.draw_fraction = std::clamp(draw_time / full, 0.0f, 1.0f);
     float s = body_scale > 0.1f ? body_scale : 1.0f;
     s = std::clamp(s, 0.5f, 3.0f);
     out.arrow_length = (warbow ? 0.92f : 0.76f) * s;
     if (tremor) {
-        yaw = yaw + sin_f(clock * 17.5f) * 0.023561945f;
-        pitch = pitch + cos_f(clock * 21.0f + 0.6f) * 0.019198623f;
+        yaw = yaw + sin_f(clock * 17.5f) * kTremorYawRad;
+        pitch = pitch + cos_f(clock * 21.0f + 0.6f) * kTremorPitchRad;
     }
     out.aim_rotation = Quat::from_axis_angle({0, 1, 0}, yaw) * Quat::from_axis_angle({1, 0, 0}, pitch);
     const Vec3 R = out.aim_rotation.rotate({1, 0, 0});
@@ -27,6 +29,7 @@ BowSightFrame interim_bow_sight_frame(const Vec3& pos, float yaw, float pitch, f
     const Vec3 F = out.aim_rotation.rotate({0, 0, -1});
     out.aim_forward = F;
     out.anchor = pos + Vec3{0.0f, 1.54f * s, 0.0f} + R * (0.095f * s) + U * (0.014f * s) + F * (0.08f * s);
+    // The nock comes back towards the cheek as the string is drawn.
     const float d0 = (warbow ? 0.50f : 0.49f) * s;
     const float d1 = (warbow ? 0.28f : 0.30f) * s;
     const float d = d0 + (d1 - d0) * out.draw_fraction;
@@ -37,5 +40,4 @@ BowSightFrame interim_bow_sight_frame(const Vec3& pos, float yaw, float pitch, f
     return out;
 }
 
-}  // namespace pose_detail
-}  // namespace tw
+}  // namespace tw::martial
