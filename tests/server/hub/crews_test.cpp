@@ -67,7 +67,11 @@ TEST_F(CrewFixture, TheCrewIdFollowsCreateJoinAndLeave) {
     const uint32_t crew = hub.player_crew_id(kLeader);
     ASSERT_NE(crew, 0u);
     EXPECT_EQ(crew_id_of(kLeader), crew) << "set at create";
+    auto allies = [&](uint64_t a, uint64_t b) { return region_of(a).is_allied_combatant(warrior(a), warrior(b)); };
+    EXPECT_FALSE(allies(kLeader, kFollower));
     ASSERT_TRUE(join(kFollower));
+    EXPECT_TRUE(allies(kLeader, kFollower)) << "allies at once, by the region's own rule";
+    EXPECT_TRUE(allies(kFollower, kLeader));
     ASSERT_TRUE(join(kThird));
     EXPECT_EQ(hub.player_region(kFollower), kHubRegionId) << "no region change";
     EXPECT_EQ(crew_id_of(kFollower), crew) << "set at join, in the same tick";
@@ -75,6 +79,7 @@ TEST_F(CrewFixture, TheCrewIdFollowsCreateJoinAndLeave) {
 
     leave(kThird);
     EXPECT_EQ(crew_id_of(kThird), 0u) << "a member who leaves";
+    EXPECT_FALSE(allies(kThird, kFollower));
     EXPECT_EQ(crew_id_of(kFollower), crew) << "the others stay";
     leave(kLeader);
     EXPECT_EQ(crew_id_of(kLeader), 0u);
