@@ -1,5 +1,5 @@
 // End to end: the real tarnwick_server and the headless session driver as
-// child processes on ports the OS picks, over loopback only, stopped by their
+// child processes on reserved free ports, over loopback only, stopped by their
 // pids. One run goes through a small UDP proxy that drops and delays packets.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -196,8 +197,13 @@ TEST(SessionEndToEnd, LossAndDelayNeitherStallNorRubberBand) {
     EXPECT_EQ(driver.status, 0) << out;
     const auto f = driver_figures(out);
     EXPECT_EQ(num(f, "welcomed"), 1.0) << out;
-    // No stall: snapshots keep coming and the playout rarely runs dry.
-    EXPECT_GT(num(f, "snapshots"), 450.0) << out;
+    // No stall: snapshots keep coming (nine in ten of those the proxy let
+    // through at 60 a second for the 10 s; a snapshot is lost whenever one of
+    // its datagrams is, so the share lost grows with the snapshot's size) and
+    // the playout rarely runs dry.
+    const double passed_share =
+        1.0 - static_cast<double>(proxy.lost_bursts()) / static_cast<double>(std::max<uint64_t>(proxy.snapshot_bursts(), 1));
+    EXPECT_GT(num(f, "snapshots"), 0.9 * passed_share * 60.0 * 10.0) << out;
     EXPECT_LT(num(f, "extrapolation_starts"), 30.0) << out;
     // No rubber-banding beyond the snap (see above for a starved driver), and
     // the two meet at the end.
