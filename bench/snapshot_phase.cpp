@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 
 namespace {
 

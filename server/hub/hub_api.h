@@ -24,4 +24,4 @@
 //      drain_plunder_sink_requests();
 //   4. per connected player: build_and_encode_snapshot(id, cap, buffer) with
 //      cap 64, 32 or 16; the buffer's first (returned) bytes are the message.
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"

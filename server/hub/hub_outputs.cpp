@@ -2,7 +2,7 @@
 // the member empty (a move; entries keep their order).
 #include <utility>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "shared/base/utf8_text.h"
 
 namespace tw {

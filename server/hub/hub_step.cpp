@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 
 namespace tw {
 

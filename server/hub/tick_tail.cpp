@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/scene/arena_stations.h"
 

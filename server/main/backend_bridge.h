@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/hub/bridge_queues.h"
+#include "server/hub/backend/bridge_queues.h"
 #include "shared/protocol/sea_registrar_messages.h"
 #include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/snapshot_wildlife_traps.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/main/input_pacer.h"
 #include "server/main/message_refusals.h"
 #include "shared/protocol/social_messages.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "server/hub/npc_ai_http.h"
+#include "server/hub/speech/npc_ai_http.h"
 #include "shared/base/log_text.h"
 #include "server/sync/backend_http.h"
 #include "server/sim/admin/admin_actions.h"

@@ -13,10 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/hub/npc_ai_http.h"
-#include "server/hub/npc_ai_planner.h"
-#include "server/hub/pet_speech_worker.h"
-#include "server/hub/session_tickets.h"
+#include "server/hub/speech/npc_ai_http.h"
+#include "server/hub/speech/npc_ai_planner.h"
+#include "server/hub/speech/pet_speech_worker.h"
+#include "server/hub/sessions/session_tickets.h"
 #include "server/main/backend_bridge.h"
 #include "server/main/enet_admission.h"
 #include "server/main/enet_thread.h"

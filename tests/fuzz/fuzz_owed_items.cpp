@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "fuzz_scratch.h"
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/sync/spool_journal.h"
 
 namespace {

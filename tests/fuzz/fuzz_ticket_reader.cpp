@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/hub/session_tickets.h"
+#include "server/hub/sessions/session_tickets.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <string>
 
-#include "server/hub/region_manager.h"
-#include "server/hub/session_tickets.h"
+#include "server/hub/travel/region_manager.h"
+#include "server/hub/sessions/session_tickets.h"
 
 namespace tw::testing {
 

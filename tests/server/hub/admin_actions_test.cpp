@@ -1,4 +1,4 @@
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "shared/collision/whale_belly_layout.h"
 
 namespace tw {

@@ -1,10 +1,10 @@
-#include "server/hub/backend_lookups.h"
+#include "server/hub/backend/backend_lookups.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 
 namespace tw {
 namespace {

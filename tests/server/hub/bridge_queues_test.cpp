@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/bridge_queues.h"
-#include "server/hub/region_manager.h"
+#include "server/hub/backend/bridge_queues.h"
+#include "server/hub/travel/region_manager.h"
 #include "support/backed_player.h"
 
 namespace tw {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "server/hub/region_manager.h"
-#include "server/hub/sync_json.h"
+#include "server/hub/travel/region_manager.h"
+#include "server/hub/backend/sync_json.h"
 #include "support/backed_player.h"
 
 namespace tw {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/ship_fields.h"
 #include "shared/scene/sea_islands.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "server/hub/economy_fixture.h"
-#include "server/hub/economy_rules.h"
-#include "server/hub/sync_json.h"
+#include "server/hub/economy/economy_rules.h"
+#include "server/hub/backend/sync_json.h"
 #include "shared/character/equipment.h"
 
 namespace tw {

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "server/hub/economy_fixture.h"
-#include "server/hub/economy_rules.h"
+#include "server/hub/economy/economy_rules.h"
 #include "shared/items/item_identity.h"
 
 namespace tw {

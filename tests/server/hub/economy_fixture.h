@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 
 namespace tw::test {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "server/hub/economy_rules.h"
+#include "server/hub/economy/economy_rules.h"
 #include "server/hub/economy_fixture.h"
 
 namespace tw {

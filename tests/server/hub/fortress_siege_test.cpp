@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "shared/protocol/island_command_messages.h"
 #include "shared/scene/sea_islands.h"
 

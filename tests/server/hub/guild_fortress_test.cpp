@@ -1,4 +1,4 @@
-#include "server/hub/guild_fortress.h"
+#include "server/hub/islands/guild_fortress.h"
 
 #include <gtest/gtest.h>
 

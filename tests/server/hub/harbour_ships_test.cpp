@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/ocean_docks.h"
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/ocean_docks.h"
+#include "server/hub/travel/region_manager.h"
 #include "shared/protocol/ship_fields.h"
 
 namespace tw {

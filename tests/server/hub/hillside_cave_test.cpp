@@ -3,7 +3,7 @@
 
 #include <initializer_list>
 
-#include "server/hub/hillside_cave.h"
+#include "server/hub/islands/hillside_cave.h"
 #include "shared/world/great_isle.h"
 
 namespace tw {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "server/hub/region_manager.h"
-#include "server/hub/wildlife_merchant_lines.h"
+#include "server/hub/travel/region_manager.h"
+#include "server/hub/economy/wildlife_merchant_lines.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/scene/arena_stations.h"
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "server/hub/hillside_cave.h"
-#include "server/hub/region_ids.h"
-#include "server/hub/region_manager.h"
+#include "server/hub/islands/hillside_cave.h"
+#include "server/hub/travel/region_ids.h"
+#include "server/hub/travel/region_manager.h"
 #include "shared/scene/ground_queries.h"
 #include "shared/world/terrain_noise.h"
 

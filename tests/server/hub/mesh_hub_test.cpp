@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/mesh/mesh_control.h"
 #include "server/sim/core/slot_fields.h"
 #include "support/lossy_udp_link.h"

@@ -1,4 +1,4 @@
-#include "server/hub/npc_ai_planner.h"
+#include "server/hub/speech/npc_ai_planner.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/hub/npc_ai_http.h"
+#include "server/hub/speech/npc_ai_http.h"
 #include "tools/llm_stand_in/llm_stand_in.h"
 
 namespace tw::agent {

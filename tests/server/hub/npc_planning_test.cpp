@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "server/hub/economy_fixture.h"
-#include "server/hub/npc_ai_planner.h"
+#include "server/hub/speech/npc_ai_planner.h"
 #include "tools/llm_stand_in/llm_stand_in.h"
 
 namespace tw {

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/sync/spool_journal.h"
 #include "server/sync/sync_event.h"
 #include "support/backed_player.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/quests/quest_catalog.h"
 #include "shared/protocol/world_snapshot.h"

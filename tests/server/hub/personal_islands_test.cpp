@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/sim/islands/rts_workers.h"
 #include "support/backed_player.h"
 

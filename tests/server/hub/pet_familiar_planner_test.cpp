@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server/hub/npc_ai_planner.h"
+#include "server/hub/speech/npc_ai_planner.h"
 #include "tools/llm_stand_in/llm_stand_in.h"
 
 namespace tw::agent {

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "server/hub/economy_fixture.h"
-#include "server/hub/pet_speech_worker.h"
+#include "server/hub/speech/pet_speech_worker.h"
 #include "tools/llm_stand_in/llm_stand_in.h"
 
 namespace tw {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "server/hub/dungeon_records.h"
-#include "server/hub/player_session.h"
+#include "server/hub/travel/dungeon_records.h"
+#include "server/hub/sessions/player_session.h"
 
 namespace tw::hub {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "server/hub/player_join.h"
-#include "server/hub/region_manager.h"
+#include "server/hub/sessions/player_join.h"
+#include "server/hub/travel/region_manager.h"
 #include "support/backed_player.h"
 
 namespace tw {

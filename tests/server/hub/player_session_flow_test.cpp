@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/ocean_docks.h"
+#include "server/hub/travel/ocean_docks.h"
 #include "shared/scene/sea_islands.h"
-#include "server/hub/player_join.h"
-#include "server/hub/region_manager.h"
-#include "server/hub/session_tickets.h"
+#include "server/hub/sessions/player_join.h"
+#include "server/hub/travel/region_manager.h"
+#include "server/hub/sessions/session_tickets.h"
 
 // Bytes live on the heap of the whole test program, for the flat-memory check.
 #if defined(__SANITIZE_ADDRESS__)

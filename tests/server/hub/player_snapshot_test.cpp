@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/sim/core/slot_fields.h"
 
 namespace tw {

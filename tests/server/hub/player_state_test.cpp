@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "support/backed_player.h"
 
 namespace tw {

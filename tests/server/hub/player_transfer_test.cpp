@@ -1,5 +1,5 @@
-#include "server/hub/ocean_docks.h"
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/ocean_docks.h"
+#include "server/hub/travel/region_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "server/hub/economy_fixture.h"
-#include "server/hub/goal_tracker.h"
+#include "server/hub/economy/goal_tracker.h"
 
 namespace tw {
 namespace {

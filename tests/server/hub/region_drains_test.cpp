@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/sim/core/slot_fields.h"
 
 namespace tw {

@@ -1,4 +1,4 @@
-#include "server/hub/region_ids.h"
+#include "server/hub/travel/region_ids.h"
 
 #include <gtest/gtest.h>
 

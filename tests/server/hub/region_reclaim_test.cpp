@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 
 namespace tw {
 namespace {

@@ -3,9 +3,9 @@
 #include <ctime>
 #include <string>
 
-#include "server/hub/region_ids.h"
-#include "server/hub/region_manager.h"
-#include "server/hub/session_tickets.h"
+#include "server/hub/travel/region_ids.h"
+#include "server/hub/travel/region_manager.h"
+#include "server/hub/sessions/session_tickets.h"
 #include "support/backed_player.h"
 
 namespace tw {

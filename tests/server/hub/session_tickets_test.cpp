@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/session_tickets.h"
+#include "server/hub/sessions/session_tickets.h"
 #include "shared/base/sha256.h"
 #include "support/fuzz.h"
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "server/hub/region_manager.h"
-#include "server/hub/region_ids.h"
+#include "server/hub/travel/region_manager.h"
+#include "server/hub/travel/region_ids.h"
 #include "server/sim/naval/sea_docks.h"
 #include "shared/scene/sea_islands.h"
 

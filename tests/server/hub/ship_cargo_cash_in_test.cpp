@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "server/hub/economy_fixture.h"
-#include "server/hub/ocean_docks.h"
+#include "server/hub/travel/ocean_docks.h"
 #include "shared/scene/sea_islands.h"
 
 namespace tw {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "server/hub/economy_fixture.h"
-#include "server/hub/economy_rules.h"
-#include "server/hub/familiar_replies.h"
+#include "server/hub/economy/economy_rules.h"
+#include "server/hub/speech/familiar_replies.h"
 #include "shared/base/utf8_text.h"
 
 namespace tw {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 
 namespace tw {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "server/hub/wildlife_merchant_lines.h"
+#include "server/hub/economy/wildlife_merchant_lines.h"
 
 namespace tw {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/bridge_queues.h"
+#include "server/hub/backend/bridge_queues.h"
 #include "shared/quests/quest_package.h"
-#include "server/hub/deeded_landmass.h"
+#include "server/hub/islands/deeded_landmass.h"
 #include "server/main/backend_bridge.h"
 #include "server/sync/vesk_sync_worker.h"
 

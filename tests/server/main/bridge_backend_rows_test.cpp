@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/main/backend_bridge.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "server/sync/vesk_sync_worker.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/main/backend_bridge.h"
 #include "server/sync/vesk_sync_worker.h"
 #include "server/sync/vesk_sync_worker.h"

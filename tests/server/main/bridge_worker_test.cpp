@@ -1,4 +1,4 @@
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/sync/vesk_sync_worker.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/session_tickets.h"
+#include "server/hub/sessions/session_tickets.h"
 #include "shared/protocol/session_messages.h"
 #include "server/main/e2e_clients.h"
 #include "support/server_child.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/session_tickets.h"
+#include "server/hub/sessions/session_tickets.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/protocol/wire.h"

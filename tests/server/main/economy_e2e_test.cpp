@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/session_tickets.h"
+#include "server/hub/sessions/session_tickets.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/loot_trade_messages.h"

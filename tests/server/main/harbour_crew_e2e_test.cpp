@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/ocean_docks.h"
-#include "server/hub/region_ids.h"
+#include "server/hub/travel/ocean_docks.h"
+#include "server/hub/travel/region_ids.h"
 #include "server/main/e2e_clients.h"
 #include "server/sim/quests/quest_site.h"
 #include "shared/protocol/combat_admin_messages.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/region_ids.h"
+#include "server/hub/travel/region_ids.h"
 #include "server/main/e2e_clients.h"
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/quests/quest_site.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/region_ids.h"
-#include "server/hub/region_manager.h"
+#include "server/hub/travel/region_ids.h"
+#include "server/hub/travel/region_manager.h"
 #include "server/main/e2e_clients.h"
 #include "server/sim/islands/rts_workers.h"
 #include "server/sim/world/building_damage.h"

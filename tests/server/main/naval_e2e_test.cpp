@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "server/hub/region_ids.h"
+#include "server/hub/travel/region_ids.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/protocol/session_messages.h"

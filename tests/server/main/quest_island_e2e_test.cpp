@@ -3,7 +3,7 @@
 // out with its basecamp and sealed barrow, and lights the basecamp there.
 #include <gtest/gtest.h>
 
-#include "server/hub/region_ids.h"
+#include "server/hub/travel/region_ids.h"
 #include "server/main/e2e_clients.h"
 #include "server/sim/quests/quest_site.h"
 #include "shared/protocol/combat_admin_messages.h"

@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "server/hub/region_ids.h"
-#include "server/hub/session_tickets.h"
+#include "server/hub/travel/region_ids.h"
+#include "server/hub/sessions/session_tickets.h"
 #include "shared/collision/crypt_dungeon.h"
 #include "shared/protocol/equipment_messages.h"
 #include "shared/protocol/quest_messages.h"

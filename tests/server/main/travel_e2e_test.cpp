@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/hub/region_ids.h"
+#include "server/hub/travel/region_ids.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
 #include "shared/scene/sea_islands.h"
