@@ -25,9 +25,6 @@ namespace tw {
 
 struct ProcgenLayout;
 
-// The hub's world seed: its terrain, water, whales and buildings.
-inline constexpr uint64_t kHubSeed = 0x86B4AA00D00D0001ull;
-
 // The harbour of the sea arenas: an ellipse around (68, 24) with half axes
 // 24 by 14 m. The great whales never swim into it.
 inline constexpr float kHarbourCentreX_m = 68.0f;
