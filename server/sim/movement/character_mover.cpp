@@ -51,10 +51,6 @@ constexpr float kAttackerCredit_s = 3.5f;
 
 
 bool is_grounded(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusGrounded) != 0; }
-void set_grounded(CombatantState& s, bool on) {
-    uint8_t& f = cf::status_flags(s);
-    f = on ? static_cast<uint8_t>(f | cf::kStatusGrounded) : static_cast<uint8_t>(f & ~cf::kStatusGrounded);
-}
 uint8_t phase_of_character_mover(const CombatantState& s) { return cf::phase_u8(s); }
 
 // The same float bits in every component (a sample at one is a sample at the other).
