@@ -154,7 +154,8 @@ bool near_box(const Vec3& p, const Vec3& centre, const Vec3& half, float reach) 
 }
 }  // namespace
 
-const char* unseen_obstacle_near(ArenaId arena, const WorldSnapshotMsg& snap, const Vec3& pos) {
+const char* unseen_obstacle_near(ArenaId arena, const WorldSnapshotMsg& snap, const CombatantState& own) {
+    const Vec3& pos = own.pos;
     const bool island = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland;
     const Vec3 seal = arena == ArenaId::GuildFortress ? kFortressMineSealCentre_m : kIslandMineSealCentre_m;
     if (island && near_box(pos, seal, kMineSealHalf_m, kUnseenObstacleReachM)) return "the starter mine's seal";
@@ -164,6 +165,18 @@ const char* unseen_obstacle_near(ArenaId arena, const WorldSnapshotMsg& snap, co
     if (island && !snap.rts_workers.empty()) return "a wall raised for the island's workers";
     if (snap.destructible_buildings.size() >= kSnapshotBuildingsSent) return "a building past the snapshot's cap";
     if (snap.weak_struts.size() >= kSnapshotStrutsSent) return "a weak strut past the snapshot's cap";
+    for (const CombatantState& o : snap.combatants) {
+        if (o.entity_id == own.entity_id || cf::ship_id(o) != cf::ship_id(own)) continue;
+        // Ahead of the warrior's facing, 2 to 18 m off, running away from it.
+        const float dx = o.pos.x - pos.x;
+        const float dz = o.pos.z - pos.z;
+        const float d = std::hypot(dx, dz);
+        if (!(d >= kSlipstreamNearM && d <= kSlipstreamReachM)) continue;
+        const float ux = dx / d;
+        const float uz = dz / d;
+        if (-std::sin(own.yaw) * ux - std::cos(own.yaw) * uz < kSlipstreamFacingDot) continue;
+        if (o.vel.x * ux + o.vel.z * uz > kSlipstreamLeadSpeed) return "another combatant's slipstream";
+    }
     return nullptr;
 }
 

@@ -104,8 +104,15 @@ struct CorrectionFinding {
 // is never shown, or null: the starter mine's seal (its charges travel in no
 // snapshot), a quest portcullis whose marker a captive has taken, the
 // walls a commander raised for the island's workers, and buildings or weak
-// struts past the snapshot's caps.
-const char* unseen_obstacle_near(ArenaId arena, const WorldSnapshotMsg& snap, const Vec3& pos);
+// struts past the snapshot's caps; and a sprint in another combatant's
+// slipstream, which only the server's rules of who may engage whom decide.
+const char* unseen_obstacle_near(ArenaId arena, const WorldSnapshotMsg& snap, const CombatantState& own);
+// A combatant ahead of the warrior's facing (at least this cosine), this
+// near, running away from it faster than this, may give a sprinter its slipstream.
+inline constexpr float kSlipstreamNearM = 2.0f;
+inline constexpr float kSlipstreamReachM = 18.0f;
+inline constexpr float kSlipstreamFacingDot = 0.78f;
+inline constexpr float kSlipstreamLeadSpeed = 1.15f;
 
 // True when the server's own rules moved the warrior between the previous
 // snapshot and this one in a way no prediction follows: it lost health (a

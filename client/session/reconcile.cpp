@@ -311,7 +311,7 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     const bool authority = server_authority_acted(s.corrections, st, snap.tick - s.corrections.last_tick, snap.combatants);
     const CorrectionFinding finding = judge_correction(
         s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, d, frame_changed, history_missing, authority,
-                                        unseen_obstacle_near(session_current_arena(s), snap, own->pos)});
+                                        unseen_obstacle_near(session_current_arena(s), snap, *own)});
 
     p.state = st;
     if (error < kSnapDistanceM && st.mount_id == old.mount_id) {

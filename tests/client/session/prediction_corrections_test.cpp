@@ -80,6 +80,7 @@ TEST(PredictionCorrections, UnseenObstaclesByPlaceAndSnapshot) {
         uint8_t goal_flags;
         size_t workers, buildings, struts;
         bool named;
+        Vec3 other_at{1000.0f, 0.0f, 0.0f};  // another combatant, running along x
     };
     const Case cases[] = {
         {"an open field", ArenaId::GuildFortress, {40.0f, 0.0f, 40.0f}, 0, 0, 0, 0, false},
@@ -96,6 +97,9 @@ TEST(PredictionCorrections, UnseenObstaclesByPlaceAndSnapshot) {
         {"a full building list", ArenaId::GraveyardHub, {}, 0, 0, 32, 0, true},
         {"a full strut list", ArenaId::GraveyardHub, {}, 0, 0, 0, 16, true},
         {"short lists", ArenaId::GraveyardHub, {}, 0, 0, 31, 15, false},
+        {"a runner 17 m ahead", ArenaId::GraveyardHub, {}, 0, 0, 0, 0, true, {17.0f, 0.0f, 0.0f}},
+        {"a runner 19 m ahead", ArenaId::GraveyardHub, {}, 0, 0, 0, 0, false, {19.0f, 0.0f, 0.0f}},
+        {"a runner behind", ArenaId::GraveyardHub, {}, 0, 0, 0, 0, false, {-10.0f, 0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         WorldSnapshotMsg snap;
@@ -103,7 +107,16 @@ TEST(PredictionCorrections, UnseenObstaclesByPlaceAndSnapshot) {
         snap.rts_workers.resize(c.workers);
         snap.destructible_buildings.resize(c.buildings);
         snap.weak_struts.resize(c.struts);
-        EXPECT_EQ(unseen_obstacle_near(c.arena, snap, c.pos) != nullptr, c.named) << c.name;
+        CombatantState own;
+        own.entity_id = 1;
+        own.pos = c.pos;
+        own.yaw = -1.5707964f;  // facing +x (forward is -z turned by the yaw)
+        CombatantState other;
+        other.entity_id = 2;
+        other.pos = c.other_at;
+        other.vel = Vec3{3.0f, 0.0f, 0.0f};
+        snap.combatants = {own, other};
+        EXPECT_EQ(unseen_obstacle_near(c.arena, snap, own) != nullptr, c.named) << c.name;
     }
 }
 
