@@ -6,7 +6,6 @@
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/procgen_layout.h"
 #include "shared/protocol/combatant_fields.h"
-#include "shared/world/building_spec.h"
 
 namespace tw {
 

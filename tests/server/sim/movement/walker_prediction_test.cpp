@@ -213,6 +213,7 @@ void view_region(const ArenaSim& sim, ClientView& v) {
     c.layout_gates_open = sim.procgen_flag != 0;
     c.layout = sim.layout_active == 1 ? &sim.layout : nullptr;
     c.buildings = &sim.building_nets;
+    c.weak_struts = &sim.weak_struts;
     c.flora = &sim.flora;
     v.barriers.clear();
     for (const ArenaSim::TempBarrierSlot& b : sim.barriers) v.barriers.push_back(b.net);
@@ -410,7 +411,8 @@ ApproachResult approach_both(ArenaSim& sim, const Vec3& target, float from_m, in
 }
 
 // What the client learns only from the snapshot: the live buildings' walls
-// (the fortress's), the standing pillar a spell raised, and a slowing field.
+// (the fortress's), the standing pillar a spell raised, a slowing field and a
+// weak strut's deck.
 TEST(WalkerPrediction, SnapshotBuildingsAndBarriersAgree) {
     {
         SCOPED_TRACE("fortress buildings");
@@ -447,6 +449,17 @@ TEST(WalkerPrediction, SnapshotBuildingsAndBarriersAgree) {
         sim->barriers.push_back(field);
         ASSERT_EQ(sim->barriers.size(), 2u);
         EXPECT_GT(approach_both(*sim, pillar.net.pos - Vec3{0.0f, 1.35f, 0.0f}, 6.0f, 240).stopped, 0);
+    }
+    {
+        SCOPED_TRACE("a weak strut's deck, knee high");
+        auto sim = make_region();
+        sim->set_arena(ArenaId::TempleCourtyard);
+        const Vec3 at = sim->pick_spawn_point(0, false);
+        float ceiling = 1000.0f;
+        const float floor = sim->eval_support_floor_y(at.x, at.y + 1.0f, at.z, &ceiling);
+        const Vec3 deck{at.x, floor + 0.6f, at.z};
+        ASSERT_NE(sim->spawn_weak_strut(deck - Vec3{0.0f, 0.6f, 0.0f}, deck), 0);
+        EXPECT_GT(approach_both(*sim, deck, 6.0f, 240).stopped, 0);
     }
 }
 
