@@ -292,6 +292,7 @@ void run_one_input_tick(ClientSession& s, HeldControls& held) {
     e.drivers = s.pred.drivers;
     e.queued_attack = s.pred.queued_attack;
     e.raw_yaw = world_yaw(s);
+    e.fall_peak_y = s.pred.memory.fall_peak_y;
     if (s.pred.valid) predict_tick(s, m);
     m.yaw = s.pred.aim_yaw;
     m.pitch = s.pred.aim_pitch;

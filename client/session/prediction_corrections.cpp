@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shared/character/walker_world.h"
 #include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
 
@@ -66,6 +68,7 @@ const char* correction_cause_text(CorrectionCause c) {
         case CorrectionCause::ServerAuthority:
             return "the server struck, stunned, killed, raised or moved the warrior";
         case CorrectionCause::SmoothingEcho: return "the smoothing of an earlier correction moved the steps since";
+        case CorrectionCause::UnseenObstacle: return "the server may have met what the client is not shown";
     }
     return "unknown";
 }
@@ -94,6 +97,9 @@ CorrectionFinding judge_correction(PredictionCorrections& c, const ReconcileOutc
         f.cause = CorrectionCause::FoldedInputs;
     } else if (length_mm(c.residual) >= kCorrectionReportMm) {
         f.cause = CorrectionCause::SmoothingEcho;
+    } else if (r.unseen != nullptr) {
+        f.cause = CorrectionCause::UnseenObstacle;
+        f.unseen = r.unseen;
     }
     f.corrected = f.mm >= kCorrectionReportMm;
     if (f.corrected) {
@@ -129,11 +135,49 @@ std::string correction_log_line(PredictionCorrections& c, const CorrectionFindin
                   "[predict] correction %.1f mm at tick %u (ack %u, step gap %d) near (%.1f, %.1f, %.1f): %s", f.mm,
                   tick, ack, static_cast<int>(f.step_gap), where.x, where.y, where.z, correction_cause_text(f.cause));
     std::string line = buf;
+    if (f.cause == CorrectionCause::UnseenObstacle && f.unseen != nullptr) line += std::string(" (") + f.unseen + ")";
     if (c.unlogged != 0) {
         line += " (" + std::to_string(c.unlogged) + " more not logged before it)";
         c.unlogged = 0;
     }
     return line;
+}
+
+namespace {
+// The snapshot's caps on buildings and weak struts: a full list may have left some out.
+constexpr size_t kSnapshotBuildingsSent = 32;
+constexpr size_t kSnapshotStrutsSent = 16;
+
+bool near_box(const Vec3& p, const Vec3& centre, const Vec3& half, float reach) {
+    return std::fabs(p.x - centre.x) <= half.x + reach && std::fabs(p.y - centre.y) <= half.y + reach &&
+           std::fabs(p.z - centre.z) <= half.z + reach;
+}
+}  // namespace
+
+const char* unseen_obstacle_near(ArenaId arena, const WorldSnapshotMsg& snap, const CombatantState& own) {
+    const Vec3& pos = own.pos;
+    const bool island = arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland;
+    const Vec3 seal = arena == ArenaId::GuildFortress ? kFortressMineSealCentre_m : kIslandMineSealCentre_m;
+    if (island && near_box(pos, seal, kMineSealHalf_m, kUnseenObstacleReachM)) return "the starter mine's seal";
+    const uint8_t f = snap.goal_flags;
+    if ((f & kQuestFlagContraption) != 0 && (f & kQuestFlagUnsealed) == 0 && (f & kQuestFlagCaptive) != 0)
+        return "a quest portcullis behind the captive's marker";
+    if (island && !snap.rts_workers.empty()) return "a wall raised for the island's workers";
+    if (snap.destructible_buildings.size() >= kSnapshotBuildingsSent) return "a building past the snapshot's cap";
+    if (snap.weak_struts.size() >= kSnapshotStrutsSent) return "a weak strut past the snapshot's cap";
+    for (const CombatantState& o : snap.combatants) {
+        if (o.entity_id == own.entity_id || cf::ship_id(o) != cf::ship_id(own)) continue;
+        // Ahead of the warrior's facing, 2 to 18 m off, running away from it.
+        const float dx = o.pos.x - pos.x;
+        const float dz = o.pos.z - pos.z;
+        const float d = std::hypot(dx, dz);
+        if (!(d >= kSlipstreamNearM && d <= kSlipstreamReachM)) continue;
+        const float ux = dx / d;
+        const float uz = dz / d;
+        if (-std::sin(own.yaw) * ux - std::cos(own.yaw) * uz < kSlipstreamFacingDot) continue;
+        if (o.vel.x * ux + o.vel.z * uz > kSlipstreamLeadSpeed) return "another combatant's slipstream";
+    }
+    return nullptr;
 }
 
 void reset_correction_tracking(PredictionCorrections& c) {

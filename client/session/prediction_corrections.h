@@ -20,6 +20,7 @@
 
 #include "shared/base/math.h"
 #include "shared/protocol/combatant_state.h"
+#include "shared/protocol/world_snapshot.h"
 
 namespace tw {
 
@@ -38,8 +39,13 @@ enum class CorrectionCause : uint8_t {
     // frames since stepped from where it showed the warrior, and against a
     // wall or a step that leads elsewhere than the replay from the server's.
     SmoothingEcho = 6,
+    // The server's step differed where it may have met something the client
+    // is never shown (the finding names it).
+    UnseenObstacle = 7,
 };
-inline constexpr size_t kCorrectionCauseCount = 7;
+inline constexpr size_t kCorrectionCauseCount = 8;
+// Within this of an unseen obstacle a correction is laid to it (metres).
+inline constexpr float kUnseenObstacleReachM = 2.0f;
 // The server's warrior moved farther than this between two snapshots: a
 // teleport or a respawn, not a walk (metres per tick elapsed, and at least
 // kAuthorityJumpMinM).
@@ -83,6 +89,7 @@ struct ReconcileOutcome {
     bool frame_changed = false;
     bool history_missing = false;  // the replay skipped a slot that no longer held its input
     bool authority = false;        // server_authority_acted said so for this snapshot
+    const char* unseen = nullptr;  // unseen_obstacle_near named what may stand there
 };
 
 struct CorrectionFinding {
@@ -90,7 +97,22 @@ struct CorrectionFinding {
     float mm = 0.0f;            // what this snapshot corrected
     CorrectionCause cause = CorrectionCause::StepDiffers;
     int32_t step_gap = 0;       // ticks run minus inputs taken since the last snapshot
+    const char* unseen = nullptr;  // with UnseenObstacle: what the server may have met
 };
+
+// What the server's world may hold at the warrior's place that the client
+// is never shown, or null: the starter mine's seal (its charges travel in no
+// snapshot), a quest portcullis whose marker a captive has taken, the
+// walls a commander raised for the island's workers, and buildings or weak
+// struts past the snapshot's caps; and a sprint in another combatant's
+// slipstream, which only the server's rules of who may engage whom decide.
+const char* unseen_obstacle_near(ArenaId arena, const WorldSnapshotMsg& snap, const CombatantState& own);
+// A combatant ahead of the warrior's facing (at least this cosine), this
+// near, running away from it faster than this, may give a sprinter its slipstream.
+inline constexpr float kSlipstreamNearM = 2.0f;
+inline constexpr float kSlipstreamReachM = 18.0f;
+inline constexpr float kSlipstreamFacingDot = 0.78f;
+inline constexpr float kSlipstreamLeadSpeed = 1.15f;
 
 // True when the server's own rules moved the warrior between the previous
 // snapshot and this one in a way no prediction follows: it lost health (a

@@ -10,6 +10,7 @@
 #include "shared/character/ship_frames.h"
 #include "shared/martial/aim.h"
 #include "shared/protocol/combatant_fields.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/scene/ship_decks.h"
 
 namespace tw {
@@ -136,6 +137,22 @@ void classify_reconciled(ClientSession& s, uint32_t tick, bool first, float erro
 
 }  // namespace
 
+namespace {
+
+// What the walker step meets that only the snapshot shows: the temporary
+// barriers, the weak struts and the quest site's sealed portcullis (whose
+// point the goal block gives while no captive takes its marker).
+void view_snapshot_obstacles(ClientLocomotionContext& c, const WorldSnapshotMsg& snap) {
+    c.barriers = &snap.barriers;
+    c.weak_struts = &snap.weak_struts;
+    const uint8_t f = snap.goal_flags;
+    c.portcullis_standing = (f & kQuestFlagContraption) != 0 && (f & kQuestFlagUnsealed) == 0 &&
+                            (f & kQuestFlagCaptive) == 0;
+    c.portcullis_point = snap.marker_b;
+}
+
+}  // namespace
+
 bool arena_has_ships(ArenaId a) {
     return a == ArenaId::GraveyardHub || a == ArenaId::OpenOcean || a == ArenaId::BiomeIsland ||
            a == ArenaId::GuildFortress || a == ArenaId::PersonalIsland;
@@ -154,10 +171,12 @@ ClientLocomotionContext build_locomotion_context(const ClientSession& s) {
     } else {
         c.world_seed = s.level.desc.seed != 0 ? s.level.desc.seed : kHubSeed;
     }
+    c.region_seed = s.level.desc.seed;
     c.have_snapshot = s.current.held;
     if (s.current.held) {
         c.snapshot_tick = s.current.snapshot.tick;
         c.snapshot_ships = &s.current.snapshot.ships;
+        view_snapshot_obstacles(c, s.current.snapshot);
     }
     c.layout_gates_open = s.layout_gates_open;
     c.buildings = &s.buildings;
@@ -219,7 +238,9 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
     uint8_t queued = p.queued_attack;
 
     // 7. Replay of every unacknowledged input whose ring slot still holds it.
-    const ClientLocomotionContext ctx = build_locomotion_context(s);
+    // The replay meets the obstacles this snapshot shows.
+    ClientLocomotionContext ctx = build_locomotion_context(s);
+    view_snapshot_obstacles(ctx, snap);
     const ReraTuning tuning = replay_tuning(s);
     const CombatantBag* bag = s.current.held ? &s.current.snapshot.equipped_items : nullptr;
     bool replayed = false;
@@ -234,6 +255,7 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
         if (!replayed) {
             drivers = e.drivers;  // the driver states the first unacknowledged input started from
             queued = e.queued_attack;
+            p.memory.fall_peak_y = e.fall_peak_y;
         }
         replayed = true;
         replay_one(s, snap, e, i, st, queued, drivers, helmsman, mounted ? &mount_rec : nullptr, ctx, tuning, bag);
@@ -288,7 +310,8 @@ void reconcile_prediction(ClientSession& s, const WorldSnapshotMsg& snap) {
 
     const bool authority = server_authority_acted(s.corrections, st, snap.tick - s.corrections.last_tick, snap.combatants);
     const CorrectionFinding finding = judge_correction(
-        s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, d, frame_changed, history_missing, authority});
+        s.corrections, ReconcileOutcome{snap.tick, snap.ack_input_seq, d, frame_changed, history_missing, authority,
+                                        unseen_obstacle_near(session_current_arena(s), snap, *own)});
 
     p.state = st;
     if (error < kSnapDistanceM && st.mount_id == old.mount_id) {

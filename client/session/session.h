@@ -58,6 +58,7 @@ struct InputHistoryEntry {
     PredictedDriverState drivers;  // before the tick's combat step
     uint8_t queued_attack = 0;     // the pending attack press before the step
     float raw_yaw = 0.0f;          // world-frame aim yaw of the tick
+    float fall_peak_y = 0.0f;      // the prediction's fall peak before the tick
 };
 
 struct PredictionState {

@@ -23,6 +23,9 @@ enum class ArenaId : uint8_t {
     WhaleBelly = 15,
 };
 
+// The hub's world seed: its terrain, water, whales and buildings.
+inline constexpr uint64_t kHubSeed = 0x86B4AA00D00D0001ull;
+
 // 0 home fjord, 1 Earth, 2 Wind, 3 Fire, 4 Aether; tables are read at biome mod 5.
 enum class IslandBiome : uint8_t {
     HomeFjord = 0,

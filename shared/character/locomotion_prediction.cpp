@@ -227,14 +227,15 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, ClientLocomotionS
         return arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, px, S.surface_y + 1.8f, pz, &c, 0,
                                              L, 0, 0);
     };
-    const auto dry = [&](float px, float py, float pz) {
-        const AquaticEnvSample a = aquatic_sample_at(ctx, pa, s, Vec3{px, py, pz});
+    // Off the walker's world (the open ocean) the landing spot is only asked to be dry.
+    const auto dry = [&](float px, float F, float pz, float&, float&) {
+        const AquaticEnvSample a = aquatic_sample_at(ctx, pa, s, Vec3{px, F + 0.04f, pz});
         return a.mode == 0 || a.immersion < 0.15f;
     };
-    const prediction_detail::MantleSpot m =
-        prediction_detail::find_water_edge_mantle(s.pos, s.yaw, strafe, forward, S.surface_y, floor, dry);
+    const WalkerMantleSpot m = find_walker_mantle(s.pos, s.yaw, strafe, forward, S.surface_y, floor, dry);
     if (!m.found) return false;
     s.pos = Vec3{m.x, m.floor_y + 0.02f, m.z};
+    memory.fall_peak_y = m.floor_y + 0.1f;
     s.vel = Vec3{2.95f * m.dir_x, 1.2f, 2.95f * m.dir_z};
     cf::stance_flags(s) &= static_cast<uint16_t>(~kWaterStanceBits);
     predict_collide_arena(ctx, memory, s, kPredictDt);
@@ -242,15 +243,66 @@ bool try_water_edge_mantle(const ClientLocomotionContext& ctx, ClientLocomotionS
     return true;
 }
 
-// The hub's static boxes, and the flora's tree trunks as the region adds them.
-StaticBoxShapes& walker_boxes(const ClientLocomotionContext& ctx, ClientLocomotionState& memory) {
+// The region's seed and biome as its mover reads them.
+uint64_t walker_seed(const ClientLocomotionContext& ctx) { return ctx.region_seed; }
+
+// The static boxes of the world the region builds (its arena's or its
+// generated level's, and the live buildings' parts), rebuilt when that world
+// changes; then, as the tail of every tick, the flora's tree trunks at the
+// region's flora clock and the standing pillar barriers.
+StaticBoxShapes& walker_boxes(const ClientLocomotionContext& ctx, ClientLocomotionState& memory,
+                              const PredictionArena& pa) {
     StaticBoxShapes& boxes = memory.walker_boxes;
-    if (!memory.walker_boxes_ready) {
-        fill_arena_walker_boxes(boxes, ArenaId::GraveyardHub, IslandBiome::HomeFjord, 0);
+    ClientLocomotionState::WalkerWorldKey key;
+    key.arena = pa.arena;
+    key.biome = pa.biome;
+    key.seed = walker_seed(ctx);
+    key.layout = ctx.layout != nullptr;
+    if (ctx.layout != nullptr) {
+        key.layout_desc = ctx.layout->desc;
+        key.gates_open = ctx.layout_gates_open;
+    }
+    const std::vector<DestructibleBuildingNet>* L = live_buildings(ctx);
+    const bool world_changed = !memory.walker_boxes_ready || !(key == memory.walker_key);
+    const bool buildings_changed =
+        L != nullptr ? !(*L == memory.walker_buildings) : !memory.walker_buildings.empty();
+    if (world_changed) {
+        memory.walker_arena_boxes = region_static_boxes(pa.arena, pa.biome, key.seed, ctx.layout, key.gates_open);
+        memory.walker_key = key;
+    }
+    if (world_changed || buildings_changed) {
+        boxes.clear();
+        for (const ArenaBox& box : memory.walker_arena_boxes)
+            boxes.add_box(phys::make_oriented_box(box.center, box.rotation, box.half_extents), walker_shape_mark(box));
+        memory.walker_buildings.clear();
+        if (L != nullptr) {
+            memory.walker_buildings = *L;
+            for (const DestructibleBuildingNet& b : *L) {
+                for (const procgen::BuildingColliderBox& part :
+                     building_walker_parts(memory.walker_building_layouts, b, pa.arena, pa.biome, key.seed))
+                    boxes.add_box(phys::make_oriented_box(part.center, part.rotation, part.half),
+                                  building_part_mark(part));
+            }
+        }
+        boxes.seal();
         memory.walker_boxes_ready = true;
     }
     boxes.clear_tail();
-    if (ctx.flora == nullptr) return boxes;
+    if (ctx.barriers != nullptr) {
+        for (const TempBarrierNet& b : *ctx.barriers) {
+            if (b.variant != kBarrierStandable || !finite3(b.pos) || !finite3(b.half_extents)) continue;
+            boxes.add_box(phys::make_oriented_box(b.pos, Quat{}, b.half_extents), WalkerShapeMark{});
+        }
+    }
+    if (ctx.weak_struts != nullptr) {
+        for (const WeakStrutNet& w : *ctx.weak_struts) {
+            if (w.shattered != 0 || !finite3(w.body_position) || !finite3(w.deck_half_extents)) continue;
+            boxes.add_box(phys::make_oriented_box(w.body_position, Quat{}, w.deck_half_extents), WalkerShapeMark{});
+        }
+    }
+    if (ctx.portcullis_standing && finite3(ctx.portcullis_point))
+        boxes.add_box(phys::make_oriented_box(ctx.portcullis_point, Quat{}, kQuestPortcullisHalf_m), WalkerShapeMark{});
+    if (ctx.flora == nullptr || !has_flora_trunks(pa.arena, ctx.layout != nullptr)) return boxes;
     const uint32_t clock = ctx.have_snapshot ? ctx.snapshot_tick / 60u + 100000u : 100000u;
     for (const std::vector<FloraPlantSlot>* list : {&ctx.flora->plants, &ctx.flora->daughters}) {
         for (const FloraPlantSlot& slot : *list) {
@@ -267,78 +319,198 @@ StaticBoxShapes& walker_boxes(const ClientLocomotionContext& ctx, ClientLocomoti
     return boxes;
 }
 
-// The great whales push a body under the sea outside the harbour out of their
-// way, as the region's mover has them (its clock in whole seconds, the
-// highest tier, no VR).
-void walker_whales(ClientLocomotionState& memory, const PredictionArena& pa, CombatantState& s,
-                   const AquaticEnvSample& env, const std::vector<ShipState>* ships, float fauna_time) {
-    if (env.submerged == 0) return;
-    const float ex = (s.pos.x - 68.0f) / 24.0f;
-    const float ez = (s.pos.z - 24.0f) / 14.0f;
-    if (ex * ex + ez * ez <= 1.0f) return;
-    const float whole_s = std::floor(std::max(fauna_time, 0.0f));
-    procgen::evaluate_great_whales(pa.arena, pa.biome, kHubSeed, whole_s, s.pos, GraphicsTier::Ultra, false,
-                                   memory.whales, nullptr, ships, false);
-    if (!memory.whales.empty()) procgen::collide_sphere_against_great_whales(s.pos, 0.45f, memory.whales, &s.vel);
+// The slowing fields, unless the warrior stands in a ward sigil, as the
+// region applies them after the velocity step.
+void walker_slowing_fields(const ClientLocomotionContext& ctx, CombatantState& s) {
+    if (ctx.barriers == nullptr) return;
+    for (const TempBarrierNet& b : *ctx.barriers) {
+        if (is_in_ward_barrier(b, s.pos)) return;
+    }
+    for (const TempBarrierNet& b : *ctx.barriers) {
+        const float k = slowing_barrier_factor(b, s.pos, false);
+        if (k != 1.0f) {
+            s.vel.x = s.vel.x * k;
+            s.vel.z = s.vel.z * k;
+            return;
+        }
+    }
 }
 
-// One tick in the hub after the velocity step (the water's, when swam), as
-// the region's mover runs it: the move with the water current, the capsule
-// sweep and slide, the landmark walls and ship hulls, the floor, the whales,
-// then the water or the ground. True when the tick ended on the ground branch.
-bool walker_world_step(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
-                       CombatantState& s, uint16_t buttons, const std::vector<ShipState>* ships, bool swam,
-                       float fauna_time) {
+// The floor under the warrior as the region's support-floor query gives it:
+// the generated level's alone, else the arena's with a ship's deck where one
+// is higher; then the barrier tops it stands on or over.
+struct WalkerFloor {
+    float floor = kNoFloorY;
+    float ceiling = 1000.0f;
+    float platform = kNoBarrierTop_y;
+};
+float walker_support_floor(const ClientLocomotionContext& ctx, const PredictionArena& pa, float x, float y, float z,
+                           float& ceiling, const std::vector<ShipState>* ships) {
     const HubBytes hb = hub_bytes(ctx);
     const auto* L = live_buildings(ctx);
-    const bool grounded_after_velocity = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
-    StaticBoxShapes& boxes = walker_boxes(ctx, memory);
-
-    // 1. The move: velocity and the water current at the start position.
-    const Vec3 current = sample_unified_island_water_current(pa.arena, pa.biome, kHubSeed, s.pos, hb.flood);
-    const Vec3 d = s.vel * kPredictDt + current * kPredictDt;
-
-    // 2. Sweep and slide, landmark walls, ship hulls.
-    walker_sweep_and_slide(boxes, s, walker_capsule(s), d, grounded_after_velocity, false);
-    resolve_walker_landmark_walls(pa.arena, pa.biome, s);
-    hull_push(s, ships);
-
-    // 3. Floor: the arena's, or a ship's deck where one is higher.
-    float ceiling = 1000.0f;
-    float floor = arena_support_floor_y_raw_ext(pa.arena, pa.biome, ctx.world_seed, s.pos.x, s.pos.y, s.pos.z,
-                                                &ceiling, hb.lift, L, hb.pit, hb.flood);
+    if (ctx.layout != nullptr) return ctx.layout->support_floor_y(x, y, z, L);
+    float floor =
+        arena_support_floor_y_raw_ext(pa.arena, pa.biome, walker_seed(ctx), x, y, z, &ceiling, hb.lift, L, hb.pit,
+                                      hb.flood);
     if (ships != nullptr && !ships->empty()) {
         float deck = kNoFloorY;
-        if (sample_ships_world_floor_and_ceiling(*ships, s.pos.x, s.pos.y, s.pos.z, 0.72f, deck, &ceiling, nullptr) &&
-            deck > floor)
+        if (sample_ships_world_floor_and_ceiling(*ships, x, y, z, 0.72f, deck, &ceiling, nullptr) && deck > floor)
             floor = deck;
     }
+    return floor;
+}
+
+WalkerFloor walker_floor(const ClientLocomotionContext& ctx, const PredictionArena& pa, const CombatantState& s,
+                         const std::vector<ShipState>* ships) {
+    WalkerFloor f;
+    f.floor = walker_support_floor(ctx, pa, s.pos.x, s.pos.y, s.pos.z, f.ceiling, ships);
+    if (ctx.barriers != nullptr) {
+        for (const TempBarrierNet& b : *ctx.barriers) f.platform = barrier_top_under(b, s.pos, f.platform);
+    }
+    f.floor = std::max(f.floor, f.platform);
+    return f;
+}
+
+// One tick after the velocity step (the water's, when swam), as the region's
+// mover runs it: the slowing fields, the move with the water current, the
+// capsule sweep and slide, the landmark walls and ship hulls, the floor with
+// barrier tops and lifts, the whales, then the water or the ground. True when
+// the tick ended on the ground branch.
+struct WalkerInput {
+    float strafe = 0.0f, forward = 0.0f;
+    uint16_t buttons = 0;
+    uint8_t ring_law = 0;
+    bool was_grounded = false;  // grounded as the previous tick left it
+};
+
+// A landing on the walker's ground: the drop from the fall peak graded as
+// the region grades it (no attacker credited: a blow is the server's to show),
+// handed to the landing rule.
+void walker_landing(const PredictionArena& pa, ClientLocomotionState& memory, CombatantState& s, const WalkerInput& in,
+                    bool deep) {
+    const uint8_t phase = cf::phase_u8(s);
+    if (in.was_grounded || deep || phase == combat_phase::kShattered || phase == combat_phase::kRisingFromGrave)
+        return;
+    const float drop = memory.fall_peak_y - s.pos.y;
+    const bool in_ring = pa.arena == ArenaId::GraveyardHub && cf::ship_id(s) == 0 &&
+                         default_locomotion_world().is_in_midhill_dueling_ring(s.pos);
+    const bool ring = in.ring_law == 1 && in_ring;
+    const bool graded = !ring && pa.arena != ArenaId::ForestVoid;
+    resolve_landing_parkour_kinematics(s, in.strafe, in.forward, in.buttons, grade_fall(drop, graded).severity, ring);
+}
+
+// The land mantle as the region's mover runs it after the velocity step: a
+// swimmer holding jump in water of 0.25 to 1.85 m pulls itself onto a ledge
+// whose landing spot is dry and not walled in. True when it did.
+bool walker_mantle(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                   CombatantState& s, const WalkerInput& in, const AquaticEnvSample& env, const phys::Capsule& cap,
+                   StaticBoxShapes& boxes, const std::vector<ShipState>* ships) {
+    const uint8_t phase = cf::phase_u8(s);
+    const bool free_body = cf::ship_id(s) == 0 && s.mount_id == 0 && cf::swing_rope(s) == 0 &&
+                           cf::riding_object_id(s) == 0;
+    if ((in.buttons & kBtnJump) == 0 || env.submerged == 0 || !(env.immersion >= 0.25f && env.immersion <= 1.85f) ||
+        !free_body || (cf::status_flags(s) & cf::kStatusCrawling) != 0 || phase == combat_phase::kShattered ||
+        phase == combat_phase::kRisingFromGrave)
+        return false;
+    const uint64_t seed = walker_seed(ctx);
+    const auto floor = [&](float px, float pz, float& ceil) {
+        return walker_support_floor(ctx, pa, px, env.surface_y + kMantleAskAbove_m, pz, ceil, ships);
+    };
+    const auto accept = [&](float px, float L, float pz, float& push_x, float& push_z) {
+        CombatantState probe;
+        probe.pos = Vec3{px, L + kMantleProbeLift_m, pz};
+        const AquaticEnvSample at =
+            evaluate_aquatic_environment(pa.arena, pa.biome, seed, probe, ctx.layout, hub_bytes(ctx).flood);
+        if (at.submerged != 0 && at.immersion >= 0.15f) return false;
+        WalkerContacts c = boxes.collide(cap, probe.pos, probe.pos.y, true);  // the solver writes its pushes
+        if (c.count > 0) {
+            const phys::PlaneSolverResult r = phys::solve_planes(Vec3{}, c.planes, c.count);
+            push_x = r.translation.x;
+            push_z = r.translation.z;
+            if (std::hypot(push_x, push_z) > kMantleMaxPush_m) return false;
+        }
+        return true;
+    };
+    const WalkerMantleSpot m = find_walker_mantle(s.pos, s.yaw, in.strafe, in.forward, env.surface_y, floor, accept);
+    if (!m.found) return false;
+    s.pos = Vec3{m.x + m.push_x, m.floor_y + 0.02f, m.z + m.push_z};
+    s.vel = Vec3{m.dir_x * 2.95f, 1.2f, m.dir_z * 2.95f};
+    cf::stance_flags(s) = static_cast<uint16_t>(cf::stance_flags(s) & ~uint16_t{0xF0});
+    memory.fall_peak_y = m.floor_y + 0.1f;
+    return true;
+}
+
+bool walker_world_step(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, const PredictionArena& pa,
+                       CombatantState& s, WalkerInput in, const std::vector<ShipState>* ships, bool swam,
+                       const AquaticEnvSample& env_before, float fauna_time) {
+    const uint16_t buttons = in.buttons;
+    const HubBytes hb = hub_bytes(ctx);
+    const uint64_t seed = walker_seed(ctx);
+    const bool grounded_after_velocity = (cf::status_flags(s) & cf::kStatusGrounded) != 0;
+    StaticBoxShapes& boxes = walker_boxes(ctx, memory, pa);
+
+    // 1. Slowing fields and the mantle, then the move: velocity and the water
+    // current at the start position.
+    walker_slowing_fields(ctx, s);
+    const phys::Capsule cap = walker_capsule(s);
+    const bool mantled = walker_mantle(ctx, memory, pa, s, in, env_before, cap, boxes, ships);
+    if (mantled) in.was_grounded = false;
+    Vec3 d = s.vel * kPredictDt;
+    if (pa.arena == ArenaId::BiomeIsland || pa.arena == ArenaId::GraveyardHub) {
+        const Vec3 current =
+            sample_unified_island_water_current(pa.arena, pa.biome, water_current_seed(pa.arena, seed), s.pos, hb.flood);
+        d = s.vel * kPredictDt + current * kPredictDt;
+    }
+
+    // 2. Sweep and slide, landmark walls, ship hulls.
+    walker_sweep_and_slide(boxes, s, cap, d, grounded_after_velocity, mantled);
+    resolve_walker_landmark_walls(pa.arena, pa.biome, s);
+    if (is_walker_sea_arena(pa.arena)) hull_push(s, ships);
+
+    // 3. Floor, barrier tops and lifts.
+    WalkerFloor f = walker_floor(ctx, pa, s, ships);
+    if (ride_walker_lift(pa.arena, hb.lift, hb.lift_prev, s, f.floor)) memory.fall_peak_y = s.pos.y;
 
     // 4. Water: whales, a deep wader is slowed; a body that does not stand out of it swims.
-    const AquaticEnvSample env = aquatic_sample_at(ctx, pa, s, s.pos);
-    walker_whales(memory, pa, s, env, ships, fauna_time);
+    const AquaticEnvSample env = evaluate_aquatic_environment(pa.arena, pa.biome, seed, s, ctx.layout, hb.flood);
+    collide_walker_with_whales(pa.arena, pa.biome, seed, std::floor(std::max(fauna_time, 0.0f)), env, ships,
+                               memory.whales, s);
     if (!swam && env.submerged != 0 && env.immersion >= 0.3f && s.pos.y <= env.surface_y - 0.3f) {
         s.vel.x = s.vel.x * 0.95f;
         s.vel.z = s.vel.z * 0.95f;
     }
-    const bool standing_out = s.pos.y >= floor - 0.85f && floor > env.surface_y + 0.12f;
+    const bool standing_out = mantled || (s.pos.y >= f.floor - 0.85f && f.floor > env.surface_y + 0.12f);
     if (!standing_out && (swam || (env.submerged != 0 && env.depth >= 1.18f))) {
-        resolve_aquatic_vertical_bounds(s, env, buttons);
+        AquaticEnvSample bounds = env;
+        if (f.platform > bounds.floor_y && s.pos.y >= f.platform - 0.55f) bounds.floor_y = f.platform;
+        resolve_aquatic_vertical_bounds(s, bounds, buttons);
+        memory.fall_peak_y = s.pos.y;
         return false;
     }
 
     // 5. Ground.
     cf::stance_flags(s) = static_cast<uint16_t>(cf::stance_flags(s) & ~cf::kStanceMarrowCrush);
-    const bool terrain = is_continuous_heightmap_terrain(pa.arena, pa.biome, s.pos.x, s.pos.y, s.pos.z);
-    walker_ground_snap(boxes, s, floor, ceiling, terrain, true, grounded_after_velocity);
+    const bool level = ctx.layout != nullptr;
+    const bool terrain = !level && is_continuous_heightmap_terrain(pa.arena, pa.biome, s.pos.x, s.pos.y, s.pos.z);
+    const bool deep = env.submerged != 0 && env.immersion >= 0.3f;
+    if (walker_ground_snap(boxes, s, f.floor, f.ceiling, terrain, !level, grounded_after_velocity)) {
+        walker_landing(pa, memory, s, in, deep);
+        memory.fall_peak_y = s.pos.y;
+    } else {
+        memory.fall_peak_y = std::max(memory.fall_peak_y, s.pos.y);
+    }
     return true;
 }
 
 }  // namespace
 
 bool predicts_with_walker_sweep(const ClientLocomotionContext& ctx, const CombatantState& s) {
-    return prediction_arena(ctx).arena == ArenaId::GraveyardHub && ctx.layout == nullptr && !studio_active(ctx) &&
-           cf::ship_id(s) == 0;
+    return prediction_arena(ctx).arena != ArenaId::OpenOcean && !studio_active(ctx) && cf::ship_id(s) == 0;
+}
+
+bool predicts_locomotion(const CombatantState& s) {
+    const uint8_t phase = cf::phase_u8(s);
+    return phase != combat_phase::kShattered && phase != combat_phase::kDowned;
 }
 
 PredictionArena prediction_arena(const ClientLocomotionContext& ctx) {
@@ -367,12 +539,16 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
                                   const ReraTuning& tuning, CombatantState& s, float strafe, float forward,
                                   uint16_t buttons, float fauna_time, const std::vector<ShipState>* ships,
                                   const CombatantBag* bag, uint8_t ring_law, SkeletalMountNet* mount) {
+    if (!predicts_locomotion(s)) return;
     const PredictionArena pa = prediction_arena(ctx);
 
     // 1-3. Riding, seated, climbing.
     if (step_riding(ctx, memory, pa, s, strafe, forward, buttons, mount)) return;
     if (step_seat(pa, s, strafe, forward, buttons)) return;
-    if (step_ladders(ctx, memory, pa, s, forward, buttons, ships)) return;
+    if (step_ladders(ctx, memory, pa, s, forward, buttons, ships)) {
+        memory.fall_peak_y = s.pos.y;
+        return;
+    }
 
     // 4. On a deck or on the studio's preview island.
     if (studio_active(ctx) || cf::ship_id(s) != 0) {
@@ -384,17 +560,21 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
         return;
     }
 
-    // 5. In the world.
-    const AquaticEnvSample S = aquatic_sample_at(ctx, pa, s, s.pos);
-    if (try_water_edge_mantle(ctx, memory, pa, s, S, strafe, forward, buttons, ships)) return;
+    // 5. In the world. The walker step reads the water with the region's own seed.
+    const bool walker = predicts_with_walker_sweep(ctx, s);
+    const uint64_t water_seed = walker ? walker_seed(ctx) : ctx.world_seed;
+    const AquaticEnvSample S =
+        walker ? evaluate_aquatic_environment(pa.arena, pa.biome, water_seed, s, ctx.layout, hub_bytes(ctx).flood)
+               : aquatic_sample_at(ctx, pa, s, s.pos);
+    if (!walker && try_water_edge_mantle(ctx, memory, pa, s, S, strafe, forward, buttons, ships)) return;
 
     const bool climb_aid = (ships != nullptr && is_near_ship_anchor_or_ladder_climb(s, *ships, 0.25f)) ||
-                           procgen::is_near_climbable_kelp_stalk(pa.arena, pa.biome, ctx.world_seed, s.pos, nullptr, nullptr);
+                           procgen::is_near_climbable_kelp_stalk(pa.arena, pa.biome, water_seed, s.pos, nullptr, nullptr);
 
-    const bool walker = predicts_with_walker_sweep(ctx, s);
+    const WalkerInput walker_in{strafe, forward, buttons, ring_law, (cf::status_flags(s) & cf::kStatusGrounded) != 0};
     if (integrate_aquatic_velocity(s, S, strafe, forward, buttons, climb_aid, kPredictDt, tuning, bag, ring_law)) {
         if (walker) {
-            walker_world_step(ctx, memory, pa, s, buttons, ships, true, fauna_time);
+            walker_world_step(ctx, memory, pa, s, walker_in, ships, true, S, fauna_time);
             return;
         }
         // Swimming: the collision's horizontal push-out stays, its height changes do not.
@@ -412,9 +592,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
         }
         const AquaticEnvSample S2 = aquatic_sample_at(ctx, pa, s, s.pos);
         if (S2.mode >= 1 && is_sea_arena(pa.arena)) {
-            const float ex = (s.pos.x - 68.0f) / 24.0f;
-            const float ez = (s.pos.z - 24.0f) / 14.0f;
-            if (!(ex * ex + ez * ez <= 1.0f)) {  // outside the harbour
+            if (is_outside_harbour(s.pos)) {
                 std::vector<procgen::GreatWhaleInstance>& whales = memory.whales;
                 const uint64_t whale_seed = pa.biome_island ? ctx.world_seed : kHubSeed;
                 procgen::evaluate_great_whales(pa.arena, pa.biome, whale_seed, fauna_time, s.pos,
@@ -431,9 +609,7 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
     const bool air = (cf::status_flags(s) & cf::kStatusGrounded) == 0;
     integrate_character_velocity(s, strafe, forward, buttons, kPredictDt, tuning, bag, ring_law);
     if (walker) {
-        const float v0 = s.vel.y;
-        if (walker_world_step(ctx, memory, pa, s, buttons, ships, false, fauna_time))
-            landing_check(ctx, pa, s, strafe, forward, buttons, ring_law, air, v0);
+        walker_world_step(ctx, memory, pa, s, walker_in, ships, false, S, fauna_time);
         return;
     }
     const float y0 = s.pos.y;

@@ -12,10 +12,12 @@
 #include "shared/character/arena_collision.h"
 #include "shared/character/equipment.h"
 #include "shared/character/walker_sweep.h"
+#include "shared/character/walker_world.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/records.h"
 #include "shared/protocol/snapshot_pets_viewer.h"
 #include "shared/protocol/snapshot_props_ships.h"
+#include "shared/protocol/snapshot_ropes_crew.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/base/ids.h"
 #include "shared/base/math.h"
@@ -30,7 +32,6 @@ struct LivingFloraSim;
 struct StudioIslandPreviewState;
 
 inline constexpr float kPredictDt = 1.0f / 60.0f;
-inline constexpr uint64_t kHubSeed = 0x86B4AA00D00D0001ull;
 // Open-ocean swimmers never leave this square (metres from the origin in x and z).
 inline constexpr float kOceanSwimBoundM = 12000.0f;
 
@@ -44,6 +45,7 @@ struct ClientLocomotionContext {
     uint8_t welcome_biome = 0;              // announced biome byte; read modulo 5 on the biome island
     uint8_t offline_arena = 0;              // arena index before a welcome; clamped to 0..2
     uint64_t world_seed = 0;
+    uint64_t region_seed = 0;               // the level descriptor's seed as the region keeps it (0 none)
     uint64_t ocean_seed = kDefaultOceanSeed;
     // Latest snapshot; the bytes are ignored until one has arrived.
     bool have_snapshot = false;
@@ -57,6 +59,11 @@ struct ClientLocomotionContext {
     bool layout_gates_open = false;
     const std::vector<ShipState>* snapshot_ships = nullptr;               // may be null
     const std::vector<DestructibleBuildingNet>* buildings = nullptr;     // live buildings, may be null
+    const std::vector<TempBarrierNet>* barriers = nullptr;               // temporary barriers, may be null
+    const std::vector<WeakStrutNet>* weak_struts = nullptr;              // the snapshot's struts, may be null
+    // The quest site's sealed portcullis, when the snapshot shows where it stands.
+    bool portcullis_standing = false;
+    Vec3 portcullis_point{};
     // Local state.
     const ProcgenLayout* layout = nullptr;  // the current generated level, null when none
     const LivingFloraSim* flora = nullptr;  // may be null
@@ -79,10 +86,28 @@ struct ClientLocomotionState {
     std::vector<LadderDef> ladders;
     std::vector<procgen::GreatWhaleInstance> whales;
     ArenaCollisionCache collision;  // what the arena collision step remembers
-    // The hub's static boxes for the walker sweep (built on first use), with
-    // the tree trunks of the flora refilled every tick as their tail.
+    // The static boxes of the arena or generated level and the live
+    // buildings' parts for the walker sweep, rebuilt when the world they
+    // come from changes; the tree trunks of the flora and the standing
+    // pillar barriers are refilled every tick as their tail.
     StaticBoxShapes walker_boxes;
     bool walker_boxes_ready = false;
+    struct WalkerWorldKey {
+        ArenaId arena = ArenaId::TempleCourtyard;
+        IslandBiome biome = IslandBiome::HomeFjord;
+        uint64_t seed = 0;
+        bool layout = false;
+        ProcgenDesc layout_desc{};
+        bool gates_open = false;
+        bool operator==(const WalkerWorldKey&) const = default;
+    } walker_key;
+    std::vector<ArenaBox> walker_arena_boxes;               // the arena's or level's, as last built
+    std::vector<DestructibleBuildingNet> walker_buildings;  // the buildings whose parts the boxes hold
+    BuildingLayoutCache walker_building_layouts;
+    // The highest the warrior has been since it last stood (the region's
+    // fall peak): a landing's drop is this less the height it lands at. The
+    // input history keeps it per input so that a replay starts from it.
+    float fall_peak_y = 0.0f;
 };
 
 // The arena, biome and island flag the prediction works in.
@@ -95,6 +120,9 @@ PredictionArena prediction_arena(const ClientLocomotionContext& ctx);
 
 // One predicted tick (always 1/60 s). ships: the latest snapshot's ships, may
 // be null. mount: the client's predicted record of the steed ridden, may be null.
+// No prediction while the warrior lies dead or downed: the server's state stands.
+bool predicts_locomotion(const CombatantState& state);
+
 void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLocomotionState& memory,
                                   const ReraTuning& tuning, CombatantState& state, float strafe, float forward,
                                   uint16_t buttons, float fauna_time, const std::vector<ShipState>* ships, const CombatantBag* bag,
@@ -104,57 +132,14 @@ void predict_step_self_locomotion(const ClientLocomotionContext& ctx, ClientLoco
 void predict_collide_arena(const ClientLocomotionContext& ctx, ClientLocomotionState& memory, CombatantState& state,
                            float dt);
 
-// True when the prediction moves the warrior on land with the walker sweep
-// (the region mover's capsule sweep against the arena's static boxes): in
-// the hub, out of a generated level, the studio preview and a ship deck.
+// True when the prediction moves the warrior with the region mover's walker
+// step (its capsule sweep against the arena's or the generated level's static
+// boxes): everywhere but the open ocean, the studio preview and a ship deck.
 bool predicts_with_walker_sweep(const ClientLocomotionContext& ctx, const CombatantState& state);
 
 // The impact value a predicted landing hands to the landing rule for a fall
 // height h (v^2 / 37). The server grades falls from its tracked peak height
 // with its own table; see the note in the source.
 float predicted_landing_impact(ArenaId arena, bool ring_play, float fall_height_m);
-
-namespace prediction_detail {
-
-inline constexpr float kMantleProbesM[5] = {0.65f, 0.95f, 1.25f, 1.55f, 1.85f};
-
-struct MantleSpot {
-    bool found = false;
-    float x = 0.0f, z = 0.0f;  // the ledge point
-    float floor_y = 0.0f;      // top of the ledge
-    float dir_x = 0.0f, dir_z = 0.0f;  // direction of the pass that found it
-};
-
-// The ledge a swimmer at pos can pull itself onto: first along the stick,
-// then along the facing, at 0.65 to 1.85 m. floor(x, z, ceiling&) answers the
-// floor under a probe asked from 1.8 m above the water (ceiling starts at
-// 1000); dry(x, y, z) says the landing spot is out of the water.
-template <class Floor, class Dry>
-MantleSpot find_water_edge_mantle(const Vec3& pos, float yaw, float strafe, float forward, float surface_y,
-                                  Floor&& floor, Dry&& dry) {
-    float sy, cy;
-    sincos_f(yaw, sy, cy);
-    const float wx = strafe * cy - forward * sy;
-    const float wz = -strafe * sy - forward * cy;
-    const float wl = std::sqrt(wx * wx + wz * wz);
-    const float fx = -sy;
-    const float fz = -cy;
-    const float dirs[2][2] = {{wl > 0.12f ? wx / wl : fx, wl > 0.12f ? wz / wl : fz}, {fx, fz}};
-    for (const auto& d : dirs) {
-        for (const float r : kMantleProbesM) {
-            const float px = pos.x + r * d[0];
-            const float pz = pos.z + r * d[1];
-            float c = 1000.0f;
-            const float F = floor(px, pz, c);
-            const float lip = F - surface_y;
-            if (!(lip >= 0.18f && lip <= 1.65f && F - pos.y >= 0.32f && c - F >= 1.75f)) continue;
-            if (!dry(px, F + 0.04f, pz)) continue;
-            return MantleSpot{true, px, pz, F, d[0], d[1]};
-        }
-    }
-    return MantleSpot{};
-}
-
-}  // namespace prediction_detail
 
 }  // namespace tw

@@ -408,15 +408,4 @@ std::vector<IslandObstacle> arena_island_obstacles(ArenaId arena, IslandBiome bi
     return {};
 }
 
-void fill_arena_walker_boxes(StaticBoxShapes& shapes, ArenaId arena, IslandBiome biome, uint64_t seed) {
-    shapes.clear();
-    const std::vector<IslandObstacle> obstacles = arena_island_obstacles(arena, biome, seed);
-    const bool island_arena = arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland;
-    for (const ArenaBox& box : build_arena_static_boxes_ext(arena, biome, seed, false)) {
-        if (island_arena && is_stood_in_tree_trunk(box, obstacles)) continue;
-        shapes.add_box(phys::make_oriented_box(box.center, box.rotation, box.half_extents), walker_shape_mark(box));
-    }
-    shapes.seal();
-}
-
 }  // namespace tw

@@ -130,8 +130,4 @@ bool is_stood_in_tree_trunk(const ArenaBox& box, const std::vector<IslandObstacl
 // island (the region's seed, or the biome's default when 0); none elsewhere.
 std::vector<IslandObstacle> arena_island_obstacles(ArenaId arena, IslandBiome biome, uint64_t seed);
 
-// The boxes a region's static world holds for a fixed arena (the tree-trunk
-// boxes that a generated tree stands in for left out), as the region builds them.
-void fill_arena_walker_boxes(StaticBoxShapes& shapes, ArenaId arena, IslandBiome biome, uint64_t seed);
-
 }  // namespace tw

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shared/base/ids.h"
 #include "shared/base/math.h"
 #include "shared/protocol/combat_kinds.h"
 
@@ -21,7 +22,7 @@ inline constexpr int kRegionSlotCount = 97;
 inline constexpr int kCombatantSlotCount = 96;
 inline constexpr int kScratchSlot = 96;
 
-inline constexpr uint64_t kHubWorldSeed = 0x86B4AA00D00D0001ull;
+inline constexpr uint64_t kHubWorldSeed = kHubSeed;
 inline constexpr uint64_t kFirstEntityId = 1;
 // The hub's guide for newcomers, known by this name.
 inline constexpr const char* kGuideName = "Risen Ferryman";

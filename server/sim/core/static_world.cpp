@@ -7,6 +7,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/static_box_body.h"
 #include "server/sim/fauna/wildlife.h"
+#include "shared/character/walker_world.h"
 #include "shared/scene/support_floor.h"
 #include "shared/collision/arena_static_boxes.h"
 #include "shared/collision/colosseum.h"
@@ -19,19 +20,6 @@
 namespace tw {
 
 namespace {
-
-// The personal island's four perimeter slabs: centre, half extents.
-struct PerimeterBox {
-    Vec3 center;
-    Vec3 half;
-};
-constexpr PerimeterBox kPersonalIslandPerimeter[] = {
-    {{-27.5f, -0.25f, 0.0f}, {21.0f, 0.25f, 48.0f}},
-    {{27.5f, -0.25f, 0.0f}, {21.0f, 0.25f, 48.0f}},
-    {{0.0f, -0.25f, 23.0f}, {6.6f, 0.25f, 25.0f}},
-    {{0.0f, -0.25f, -37.0f}, {6.6f, 0.25f, 11.0f}},
-};
-constexpr Vec3 kPerimeterColor{0.24f, 0.3f, 0.2f};
 
 constexpr float kStaticFriction = 0.65f;
 constexpr float kSealFriction = 0.7f;
@@ -85,28 +73,13 @@ void ArenaSim::rebuild_static_world() {
 
     island_obstacles = arena_island_obstacles(arena, biome, procgen_desc.seed);
 
-    std::vector<ArenaBox> boxes;
-    if (layout_active == 1) {
-        boxes = layout.static_boxes(procgen_flag != 0);
-    } else if (arena != ArenaId::OpenOcean) {
-        boxes = build_arena_static_boxes_ext(arena, biome, procgen_desc.seed, false);
-    }
-    if (arena == ArenaId::PersonalIsland) {
-        for (const PerimeterBox& p : kPersonalIslandPerimeter) {
-            ArenaBox b;
-            b.center = p.center;
-            b.half_extents = p.half;
-            b.color = kPerimeterColor;
-            boxes.push_back(b);
-        }
-    }
+    const std::vector<ArenaBox> boxes = region_static_boxes(arena, biome, procgen_desc.seed,
+                                                            layout_active == 1 ? &layout : nullptr, procgen_flag != 0);
 
     // Shapes point at their metas: the list must never move once bodies exist.
     static_shape_metas.reserve(boxes.size());
     static_bodies.reserve(boxes.size());
-    const bool island_arena = arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland;
     for (const ArenaBox& box : boxes) {
-        if (island_arena && layout_active == 0 && is_stood_in_tree_trunk(box, island_obstacles)) continue;
         static_shape_metas.push_back(walker_shape_mark(box));
         const phys::BodyId body = make_static_box(world, box.center, box.rotation, box.half_extents,
                                                   kStaticFriction, &static_shape_metas.back());
@@ -144,9 +117,7 @@ void ArenaSim::rebuild_static_world() {
 void ArenaSim::sync_flora_trunk_bodies() {
     clear_flora_trunk_bodies();
     if (!phys::world_is_valid(world)) return;
-    const bool trunk_arena =
-        ((arena == ArenaId::GraveyardHub || arena == ArenaId::BiomeIsland) && layout_active == 0) ||
-        arena == ArenaId::GuildFortress || arena == ArenaId::PersonalIsland;
+    const bool trunk_arena = has_flora_trunks(arena, layout_active == 1);
     if (!trunk_arena) return;
     const uint32_t time = flora_now_sec();
     auto add = [&](const std::vector<FloraPlantSlot>& list) {
@@ -172,10 +143,10 @@ void ArenaSim::sync_starter_mine_seal_body() {
     if (island_arena && personal_island.active != 0 && personal_island.starter_mine_charges > 0 &&
         phys::world_is_valid(world)) {
         if (starter_mine_seal_body && phys::body_is_valid(starter_mine_seal_body)) return;
-        const Vec3 c = arena == ArenaId::GuildFortress ? Vec3{11.5f, 6.1f, -11.85f} : Vec3{-11.0f, 5.4f, -8.35f};
-        starter_mine_seal_meta = StaticShapeMeta{0, 0, c.y + 2.15f};
+        const Vec3 c = arena == ArenaId::GuildFortress ? kFortressMineSealCentre_m : kIslandMineSealCentre_m;
+        starter_mine_seal_meta = StaticShapeMeta{0, 0, c.y + kMineSealHalf_m.y};
         starter_mine_seal_body =
-            make_static_box(world, c, Quat{}, Vec3{2.5f, 2.15f, 0.45f}, kSealFriction, &starter_mine_seal_meta);
+            make_static_box(world, c, Quat{}, kMineSealHalf_m, kSealFriction, &starter_mine_seal_meta);
         return;
     }
     destroy_body(starter_mine_seal_body);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "server/sim/core/arena_sim.h"
+#include "shared/character/walker_world.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
 #include "shared/character/equipment.h"
@@ -225,8 +226,7 @@ void ArenaSim::raise_pillar_barrier(TempBarrierSlot& b) {
 
 bool ArenaSim::inside_ward_barrier(const Vec3& p) const {
     for (const TempBarrierSlot& b : barriers) {
-        if (b.net.variant != 1) continue;
-        if (horizontal_near(p, b.net.pos, b.net.half_extents.x) && std::fabs(p.y - b.net.pos.y) <= 2.4f) return true;
+        if (is_in_ward_barrier(b.net, p)) return true;
     }
     return false;
 }

@@ -19,6 +19,7 @@
 #include "shared/scene/ship_decks.h"
 #include "shared/scene/support_floor.h"
 #include "shared/character/swimming.h"
+#include "shared/character/walker_world.h"
 #include "shared/collision/colosseum.h"
 #include "shared/collision/hub_landmarks.h"
 #include "shared/collision/ship_structural.h"
@@ -43,18 +44,12 @@ constexpr float kHullSkin_m = 0.38f;
 // Floors at or below this are "nothing there" and never snapped to.
 constexpr float kNoSnapFloor_y = kWalkerNoSnapFloor_y;
 
-// The land mantle's probe distances, metres.
-constexpr float kMantleProbes[5] = {0.65f, 0.95f, 1.25f, 1.55f, 1.85f};
 
 // Credit for a fall or the kill plane lasts this long after a blow, seconds.
 constexpr float kAttackerCredit_s = 3.5f;
 
 
 bool is_grounded(const CombatantState& s) { return (cf::status_flags(s) & cf::kStatusGrounded) != 0; }
-void set_grounded(CombatantState& s, bool on) {
-    uint8_t& f = cf::status_flags(s);
-    f = on ? static_cast<uint8_t>(f | cf::kStatusGrounded) : static_cast<uint8_t>(f & ~cf::kStatusGrounded);
-}
 uint8_t phase_of_character_mover(const CombatantState& s) { return cf::phase_u8(s); }
 
 // The same float bits in every component (a sample at one is a sample at the other).
@@ -66,11 +61,6 @@ bool same_bits(const Vec3& a, const Vec3& b) {
 
 // Stick values from the wire: finite and within -1..1, else 0.
 float stick(float v) { return std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
-
-bool is_sea_arena_for_mover(ArenaId a) {
-    return a == ArenaId::GraveyardHub || a == ArenaId::BiomeIsland || a == ArenaId::GuildFortress ||
-           a == ArenaId::PersonalIsland;
-}
 
 // Near something to climb out of the water on: a ship's anchor chain or ladder, or a kelp
 // stalk (whose query reuses the water column sampled at the start position).
@@ -126,8 +116,7 @@ Vec3 mover_translation(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t 
                        const Vec3& water_pos, const IslandWaterColumn& water) {
     Vec3 d = st.vel * kRegionDt;
     if ((arena == ArenaId::BiomeIsland || arena == ArenaId::GraveyardHub) && st.parent_ship_id == 0) {
-        uint64_t cseed = kHubWorldSeed;
-        if (arena == ArenaId::BiomeIsland && seed != 0) cseed = seed;
+        const uint64_t cseed = water_current_seed(arena, seed);
         const bool same_column = same_bits(st.pos, water_pos) &&
                                  water_column_arguments_agree(arena, biome, seed, flood, biome, cseed, flood);
         const Vec3 c = same_column ? sample_unified_island_water_current(arena, biome, cseed, st.pos, water)
@@ -137,73 +126,18 @@ Vec3 mover_translation(ArenaId arena, IslandBiome biome, uint64_t seed, uint8_t 
     return d;
 }
 
-// Step 14: the highest top of a flat barrier under the body, or -100000 when none.
+// Step 14: the highest top of a flat barrier under the body, or kNoBarrierTop_y when none.
 float barrier_platform_y(const std::vector<ArenaSim::TempBarrierSlot>& barriers, const Vec3& pos) {
-    float platform = -100000.0f;
-    for (const ArenaSim::TempBarrierSlot& b : barriers) {
-        if (b.net.variant != 0) continue;
-        if (std::fabs(pos.x - b.net.pos.x) <= 0.28f + b.net.half_extents.x &&
-            std::fabs(pos.z - b.net.pos.z) <= 0.28f + b.net.half_extents.z) {
-            const float top = b.net.pos.y + b.net.half_extents.y;
-            if (top > platform && pos.y >= top - 0.55f) platform = top;
-        }
-    }
+    float platform = kNoBarrierTop_y;
+    for (const ArenaSim::TempBarrierSlot& b : barriers) platform = barrier_top_under(b.net, pos, platform);
     return platform;
 }
 
 // Step 15: a body in a lift shaft stands on (and rides) the lift's floor.
 void ride_lifts(const ArenaSim& sim, ArenaSim::CombatantSlot& S, float& floor) {
-    CombatantState& st = S.state;
-    const uint8_t lift = sim.colosseum.lift_level;
-    const uint8_t lift_prev = sim.colosseum.lift_level_prev;
-    if ((lift != 0 || lift_prev != 0) && st.parent_ship_id == 0 && st.mount_id == 0) {
-        bool in_shaft = false;
-        float L = 0.0f;
-        float Lp = 0.0f;
-        if (sim.arena == ArenaId::PersonalCrypt && std::fabs(st.pos.x) <= 1.75f &&
-            std::fabs(st.pos.z - 2.0f) <= 1.75f &&
-            st.pos.y >= -0.6f && st.pos.y <= 5.0f) {
-            in_shaft = true;
-            L = static_cast<float>(lift) / 255.0f * 3.2f;
-            Lp = static_cast<float>(lift_prev) / 255.0f * 3.2f;
-        } else if (sim.arena == ArenaId::GraveyardHub && std::fabs(st.pos.x + 72.0f) <= 1.58f &&
-            std::fabs(st.pos.z + 9.5f) <= 1.58f) {
-            in_shaft = true;
-            L = 34.0f - static_cast<float>(lift) / 255.0f * 3.2f;
-            Lp = 34.0f - static_cast<float>(lift_prev) / 255.0f * 3.2f;
-        }
-        if (in_shaft) {
-            floor = L;
-            const bool rides = (is_grounded(st) && std::fabs(st.pos.y - Lp) <= 0.55f && st.vel.y <= 1.2f) ||
-                               (st.pos.y >= L - 0.55f && st.pos.y <= L + 0.18f && st.vel.y <= 1.2f);
-            if (rides) {
-                st.pos.y = L;
-                st.vel.y = std::max(st.vel.y, 0.0f);
-                set_grounded(st, true);
-                S.fall_peak_y = L;
-            }
-        }
-    }
+    if (ride_walker_lift(sim.arena, sim.colosseum.lift_level, sim.colosseum.lift_level_prev, S.state, floor))
+        S.fall_peak_y = S.state.pos.y;
 }
-
-// Step 16: the great whales push a body under the sea out of their way.
-void collide_with_whales(ArenaId arena, IslandBiome biome, uint64_t seed, uint32_t tick, const AquaticEnvSample& env2,
-                         const std::vector<ShipState>* ship_list, std::vector<procgen::GreatWhaleInstance>& whales,
-                         CombatantState& st) {
-    if (is_sea_arena_for_mover(arena) && st.parent_ship_id == 0 && env2.submerged != 0) {
-        const float ex = (st.pos.x - 68.0f) / 24.0f;
-        const float ez = (st.pos.z - 24.0f) / 14.0f;
-        if (ex * ex + ez * ez > 1.0f) {
-            const uint64_t wseed = arena == ArenaId::BiomeIsland ? seed : kHubWorldSeed;
-            procgen::evaluate_great_whales(arena, biome, wseed, static_cast<float>(tick / 60u), st.pos,
-                                           static_cast<GraphicsTier>(3), false, whales, nullptr, ship_list,
-                                           false);
-            if (!whales.empty())
-                procgen::collide_sphere_against_great_whales(st.pos, 0.45f, whales, &st.vel);
-        }
-    }
-}
-
 
 // The region's physics world as the walker's sweep sees it: its static
 // shapes through the mover's filter and plane callback.
@@ -268,20 +202,6 @@ bool mover_plane_cb(phys::ShapeId shape, const phys::PlaneResult* planes, int co
     return true;
 }
 
-FallGrade grade_fall(float drop_m, bool graded) {
-    FallGrade g;
-    if (!graded) {
-        g.impact = g.severity = drop_m;
-    } else if (drop_m <= 14.0f) {
-        g.impact = 0.0f;
-        g.severity = std::min(drop_m, 5.5f);
-    } else if (drop_m < 33.0f) {
-        g.impact = g.severity = (drop_m - 14.0f) / 19.0f * 5.15f + 2.55f;
-    } else {
-        g.impact = g.severity = (drop_m - 33.0f) * 0.3f + 8.5f;
-    }
-    return g;
-}
 
 // ---------------------------------------------------------------- support floor
 
@@ -326,12 +246,8 @@ uint64_t ArenaSim::credited_attacker(int slot) const {
 void ArenaSim::apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean) {
     if (is_in_ossuary_ward_sigil(st)) return;
     for (const ArenaSim::TempBarrierSlot& b : barriers) {
-        const uint8_t v = b.net.variant;
-        if (v != 2 && (open_ocean || v != 3)) continue;
-        if (std::fabs(world_pos.x - b.net.pos.x) <= b.net.half_extents.x &&
-            std::fabs(world_pos.z - b.net.pos.z) <= b.net.half_extents.z &&
-            std::fabs(world_pos.y - b.net.pos.y) <= 1.25f) {
-            const float k = v == 3 ? 0.48f : 0.62f;
+        const float k = slowing_barrier_factor(b.net, world_pos, open_ocean);
+        if (k != 1.0f) {
             st.vel.x = st.vel.x * k;
             st.vel.z = st.vel.z * k;
             return;
@@ -401,47 +317,33 @@ bool ArenaSim::try_land_mantle(int slot, const phys::Capsule& cap, const Aquatic
                                float move_z) {
     CombatantSlot& S = slots[static_cast<size_t>(slot)];
     CombatantState& st = S.state;
-    const float sn = std::sin(st.yaw);
-    const float cs = std::cos(st.yaw);
-    const float ix = cs * move_x - sn * move_z;
-    const float iz = -sn * move_x - cs * move_z;
-    const float il = std::sqrt(ix * ix + iz * iz);
-    const float fx = -sn;
-    const float fz = -cs;
-    const float dirs[2][2] = {{il > 0.12f ? ix / il : fx, il > 0.12f ? iz / il : fz}, {fx, fz}};
     const IslandBiome biome = active_island_biome();
     const ProcgenLayout* lay = layout_active == 1 ? &layout : nullptr;
-    for (const auto& u : dirs) {
-        for (const float d : kMantleProbes) {
-            const float px = st.pos.x + u[0] * d;
-            const float pz = st.pos.z + u[1] * d;
-            float ceil = 1000.0f;
-            const float L = eval_support_floor_y(px, env.surface_y + 1.8f, pz, &ceil);
-            const float lip = L - env.surface_y;
-            if (!(lip >= 0.18f && lip <= 1.65f && L - st.pos.y >= 0.32f && ceil - L >= 1.75f)) continue;
-            CombatantState probe;
-            probe.pos = Vec3{px, L + 0.06f, pz};
-            const AquaticEnvSample at =
-                evaluate_aquatic_environment(arena, biome, procgen_desc.seed, probe, lay, colosseum.flood_level);
-            if (at.submerged != 0 && at.immersion >= 0.15f) continue;
-            float pushx = 0.0f;
-            float pushz = 0.0f;
-            if (mover_collide(cap, probe.pos, L + 0.06f, 1) > 0) {
-                const phys::PlaneSolverResult r =
-                    phys::solve_planes(Vec3{}, mover_planes_.planes, mover_planes_.count);
-                pushx = r.translation.x;
-                pushz = r.translation.z;
-                if (std::hypot(pushx, pushz) > 0.36f) continue;
-            }
-            st.pos = Vec3{px + pushx, L + 0.02f, pz + pushz};
-            st.vel = Vec3{u[0] * 2.95f, 1.2f, u[1] * 2.95f};
-            cf::stance_flags(st) = static_cast<uint16_t>(cf::stance_flags(st) & ~uint16_t{0xF0});
-            S.fall_peak_y = L + 0.1f;
-            S.was_grounded = 0;
-            return true;
+    const auto floor = [&](float px, float pz, float& ceil) {
+        return eval_support_floor_y(px, env.surface_y + kMantleAskAbove_m, pz, &ceil);
+    };
+    const auto accept = [&](float px, float L, float pz, float& pushx, float& pushz) {
+        CombatantState probe;
+        probe.pos = Vec3{px, L + kMantleProbeLift_m, pz};
+        const AquaticEnvSample at =
+            evaluate_aquatic_environment(arena, biome, procgen_desc.seed, probe, lay, colosseum.flood_level);
+        if (at.submerged != 0 && at.immersion >= 0.15f) return false;
+        if (mover_collide(cap, probe.pos, probe.pos.y, 1) > 0) {
+            const phys::PlaneSolverResult r = phys::solve_planes(Vec3{}, mover_planes_.planes, mover_planes_.count);
+            pushx = r.translation.x;
+            pushz = r.translation.z;
+            if (std::hypot(pushx, pushz) > kMantleMaxPush_m) return false;
         }
-    }
-    return false;
+        return true;
+    };
+    const WalkerMantleSpot m = find_walker_mantle(st.pos, st.yaw, move_x, move_z, env.surface_y, floor, accept);
+    if (!m.found) return false;
+    st.pos = Vec3{m.x + m.push_x, m.floor_y + 0.02f, m.z + m.push_z};
+    st.vel = Vec3{m.dir_x * 2.95f, 1.2f, m.dir_z * 2.95f};
+    cf::stance_flags(st) = static_cast<uint16_t>(cf::stance_flags(st) & ~uint16_t{0xF0});
+    S.fall_peak_y = m.floor_y + 0.1f;
+    S.was_grounded = 0;
+    return true;
 }
 
 // ---------------------------------------------------------------- step-up
@@ -531,7 +433,7 @@ void ArenaSim::step_world_mover(int slot) {
     resolve_walker_landmark_walls(arena, biome, st);
 
     // 13. Ship hulls.
-    if (is_sea_arena_for_mover(arena) && st.parent_ship_id == 0) {
+    if (is_walker_sea_arena(arena) && st.parent_ship_id == 0) {
         for (const ShipState& sh : mover_ships_)
             resolve_capsule_vs_ship_hull(st.pos, sh, kWallRadius_m, kWallHeight_m, kHullSkin_m);
     }
@@ -547,7 +449,7 @@ void ArenaSim::step_world_mover(int slot) {
 
     // 16. Water again.
     AquaticEnvSample env2 = evaluate_aquatic_environment(arena, biome, seed, st, lay, flood);
-    collide_with_whales(arena, biome, seed, tick, env2, ship_list, mover_whales_, st);
+    collide_walker_with_whales(arena, biome, seed, static_cast<float>(tick / 60u), env2, ship_list, mover_whales_, st);
     const bool deep = env2.submerged != 0 && env2.immersion >= 0.3f;
     if (!swam && deep && st.pos.y <= env2.surface_y - 0.3f) {
         st.vel.x = st.vel.x * 0.95f;

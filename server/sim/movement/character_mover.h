@@ -7,6 +7,7 @@
 
 #include "server/physics/physics.h"
 #include "shared/character/walker_sweep.h"
+#include "shared/character/walker_world.h"
 #include "shared/protocol/combatant_state.h"
 #include "shared/protocol/snapshot_props_ships.h"
 #include "shared/base/math.h"
@@ -51,11 +52,5 @@ float evaluate_solid_ship_deck_floor(uint8_t hull_class, const Vec3& local, floa
 // The helm position of a hull class, deck-local.
 Vec3 ship_helm_position(uint8_t hull_class);
 
-// Graded fall table: impact and severity of a drop in metres.
-struct FallGrade {
-    float impact = 0.0f;
-    float severity = 0.0f;
-};
-FallGrade grade_fall(float drop_m, bool graded);
 
 }  // namespace tw

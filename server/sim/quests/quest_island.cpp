@@ -8,6 +8,7 @@
 #include "server/sim/islands/traps.h"
 #include "server/sim/quests/quest_instance.h"
 #include "server/sim/quests/quest_site.h"
+#include "shared/character/walker_world.h"
 #include "shared/world/terrain_noise.h"
 
 namespace tw {
@@ -22,7 +23,7 @@ constexpr float kQiGroundLift_m = 0.05f;
 constexpr float kQiTrapLift_m = 0.15f;
 constexpr float kQiMobLift_m = 0.08f;
 constexpr float kQiPortcullisLift_m = 1.95f;
-constexpr Vec3 kQiPortcullisHalf{2.45f, 2.05f, 0.42f};
+constexpr Vec3 kQiPortcullisHalf = kQuestPortcullisHalf_m;
 constexpr float kQiPortcullisFriction = 0.65f;
 // The tar slick: kind 2, drifting, lasting a day.
 constexpr uint8_t kQiSlickKind = 2;

@@ -10,6 +10,7 @@
 #include "server/sim/core/static_box_body.h"
 #include "server/sim/world/building_damage.h"
 #include "server/sim/world/building_hit_test.h"
+#include "shared/character/walker_world.h"
 #include "shared/collision/building_layout.h"
 #include "shared/world/arena_anchors.h"
 #include "shared/collision/building_wings.h"
@@ -420,8 +421,7 @@ void ArenaSim::sync_dirty_destructible_buildings(bool bump) {
                 const procgen::GeneratedBuildingLayout layout =
                     procgen::solve_building_layout(region_building_spec(*this, b));
                 for (const procgen::BuildingColliderBox& part : layout.boxes) {
-                    building_shape_metas.push_back(
-                        StaticShapeMeta{part.walkable, part.ramp, part.center.y + part.half.y});
+                    building_shape_metas.push_back(building_part_mark(part));
                     const phys::BodyId body = make_static_box(world, part.center, part.rotation, part.half,
                                                               kBuildingPartFriction, &building_shape_metas.back());
                     if (body) bb.bodies.push_back(body);

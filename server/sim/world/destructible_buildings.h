@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "shared/character/walker_world.h"
 #include "shared/protocol/snapshot_island.h"
 #include "shared/protocol/structure_records.h"
 #include "shared/world/building_spec.h"
@@ -13,8 +14,8 @@ namespace tw {
 
 class ArenaSim;
 
-inline constexpr uint64_t kHubBuildingSeed = 0x86B4AA00D00D0001ull;
-inline constexpr uint8_t kUndergroundMaterial = 2;   // never struck, never given bodies
+inline constexpr uint64_t kHubBuildingSeed = kHubSeed;
+inline constexpr uint8_t kUndergroundMaterial = kBuildingUndergroundMaterial;
 inline constexpr uint8_t kUndergroundBunkerKind = 7;
 // Kind code of the fortress gate's building.
 inline constexpr uint8_t kFortressGateKindCode = 208;

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "shared/character/walker_world.h"
 #include "shared/protocol/combat_kinds.h"
+#include "shared/protocol/snapshot_set_pieces.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/pose_state_fields.h"
 
@@ -36,6 +38,10 @@ TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
         {"the server's authority", {101, 41, step, false, false, true}, true, CorrectionCause::ServerAuthority, 0},
         {"every second tick (WebSocket), two inputs", {102, 42, Vec3{}, false, false}, false,
          CorrectionCause::StepDiffers, 0},
+        {"near what the client is not shown", {101, 41, step, false, false, false, "the starter mine's seal"}, true,
+         CorrectionCause::UnseenObstacle, 0},
+        {"the server's authority near it", {101, 41, step, false, false, true, "the starter mine's seal"}, true,
+         CorrectionCause::ServerAuthority, 0},
     };
     for (const Case& c : cases) {
         PredictionCorrections pc;
@@ -51,6 +57,66 @@ TEST(PredictionCorrections, CausesComeFromTheServersTicksAndInputs) {
         // Only the step's own differences make the step figure.
         const bool own = c.corrected && c.cause == CorrectionCause::StepDiffers;
         EXPECT_EQ(pc.step_max_mm, own ? pc.max_mm : 0.0f) << c.name;
+    }
+}
+
+// The log line of a correction near an unseen obstacle names it.
+TEST(PredictionCorrections, AnUnseenObstacleIsNamedInTheLogLine) {
+    PredictionCorrections pc;
+    judge_correction(pc, ReconcileOutcome{100, 40, Vec3{}, false, false});
+    const CorrectionFinding f =
+        judge_correction(pc, ReconcileOutcome{101, 41, Vec3{0.0f, 0.0f, 0.05f}, false, false, false, "the seal"});
+    const std::string line = correction_log_line(pc, f, 101, 41, Vec3{}, 0.0);
+    EXPECT_NE(line.find("the server may have met what the client is not shown (the seal)"), std::string::npos)
+        << line;
+}
+
+// Where the client may meet what it is not shown, row by row.
+TEST(PredictionCorrections, UnseenObstaclesByPlaceAndSnapshot) {
+    struct Case {
+        const char* name;
+        ArenaId arena;
+        Vec3 pos;
+        uint8_t goal_flags;
+        size_t workers, buildings, struts;
+        bool named;
+        Vec3 other_at{1000.0f, 0.0f, 0.0f};  // another combatant, running along x
+    };
+    const Case cases[] = {
+        {"an open field", ArenaId::GuildFortress, {40.0f, 0.0f, 40.0f}, 0, 0, 0, 0, false},
+        {"at the fortress's mine seal", ArenaId::GuildFortress, kFortressMineSealCentre_m + Vec3{0, 0, 2.2f}, 0, 0,
+         0, 0, true},
+        {"past its reach", ArenaId::GuildFortress, kFortressMineSealCentre_m + Vec3{0, 0, 2.6f}, 0, 0, 0, 0, false},
+        {"at the island's mine seal", ArenaId::PersonalIsland, kIslandMineSealCentre_m, 0, 0, 0, 0, true},
+        {"a seal's place in the courtyard", ArenaId::TempleCourtyard, kIslandMineSealCentre_m, 0, 0, 0, 0, false},
+        {"a sealed portcullis under a captive's marker", ArenaId::TempleCourtyard, {},
+         kQuestFlagContraption | kQuestFlagCaptive, 0, 0, 0, true},
+        {"a sealed portcullis with its own marker", ArenaId::TempleCourtyard, {}, kQuestFlagContraption, 0, 0, 0,
+         false},
+        {"an island's workers", ArenaId::PersonalIsland, {40.0f, 0.0f, 40.0f}, 0, 1, 0, 0, true},
+        {"a full building list", ArenaId::GraveyardHub, {}, 0, 0, 32, 0, true},
+        {"a full strut list", ArenaId::GraveyardHub, {}, 0, 0, 0, 16, true},
+        {"short lists", ArenaId::GraveyardHub, {}, 0, 0, 31, 15, false},
+        {"a runner 17 m ahead", ArenaId::GraveyardHub, {}, 0, 0, 0, 0, true, {17.0f, 0.0f, 0.0f}},
+        {"a runner 19 m ahead", ArenaId::GraveyardHub, {}, 0, 0, 0, 0, false, {19.0f, 0.0f, 0.0f}},
+        {"a runner behind", ArenaId::GraveyardHub, {}, 0, 0, 0, 0, false, {-10.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        WorldSnapshotMsg snap;
+        snap.goal_flags = c.goal_flags;
+        snap.rts_workers.resize(c.workers);
+        snap.destructible_buildings.resize(c.buildings);
+        snap.weak_struts.resize(c.struts);
+        CombatantState own;
+        own.entity_id = 1;
+        own.pos = c.pos;
+        own.yaw = -1.5707964f;  // facing +x (forward is -z turned by the yaw)
+        CombatantState other;
+        other.entity_id = 2;
+        other.pos = c.other_at;
+        other.vel = Vec3{3.0f, 0.0f, 0.0f};
+        snap.combatants = {own, other};
+        EXPECT_EQ(unseen_obstacle_near(c.arena, snap, own) != nullptr, c.named) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/character/arena_collision.h"
+#include "shared/protocol/combat_kinds.h"
 #include "shared/protocol/combatant_fields.h"
 #include "shared/character/mount_rig.h"
 #include "shared/character/ladders_mounts.h"
@@ -136,10 +137,9 @@ TEST(PredictionMantle, QuayProbesAndLimits) {
             }
             return -6.0f;
         };
-        const auto dry = [&](float, float y, float) { return y > 0.0f; };
+        const auto dry = [&](float, float F, float, float&, float&) { return F > 0.0f; };
         const Vec3 pos{0.0f, -1.2f, 0.0f};  // chest-deep: immersion 1.2
-        const prediction_detail::MantleSpot m =
-            prediction_detail::find_water_edge_mantle(pos, 0.0f, c.strafe, c.forward, 0.0f, floor, dry);
+        const WalkerMantleSpot m = find_walker_mantle(pos, 0.0f, c.strafe, c.forward, 0.0f, floor, dry);
         EXPECT_EQ(m.found, c.found) << c.name;
         if (!m.found) continue;
         EXPECT_FLOAT_EQ(m.z, c.z) << c.name;
@@ -149,9 +149,8 @@ TEST(PredictionMantle, QuayProbesAndLimits) {
     }
     // A ledge to the right is found along the stick first.
     const auto right = [](float x, float, float&) { return x >= 0.9f ? 0.9f : -6.0f; };
-    const auto dry = [](float, float y, float) { return y > 0.0f; };
-    const prediction_detail::MantleSpot m =
-        prediction_detail::find_water_edge_mantle({0, -1.2f, 0}, 0.0f, 1.0f, 0.0f, 0.0f, right, dry);
+    const auto dry = [](float, float F, float, float&, float&) { return F > 0.0f; };
+    const WalkerMantleSpot m = find_walker_mantle({0, -1.2f, 0}, 0.0f, 1.0f, 0.0f, 0.0f, right, dry);
     ASSERT_TRUE(m.found);
     EXPECT_FLOAT_EQ(m.x, 0.95f);
     EXPECT_NEAR(m.dir_x, 1.0f, 1e-6f);
@@ -186,39 +185,55 @@ TEST(PredictionLanding, FallImpactMapping) {
     EXPECT_EQ(predicted_landing_impact(ArenaId::GraveyardHub, false, 40.0f), 40.0f);
 }
 
-// Prediction and the shared rules agree on land: the same recorded inputs
-// stepped by the prediction and by the velocity rule, the arena collision and
-// the landing rule (as the server's mover runs them) give the same bits.
-TEST(PredictionAgreement, LandInputStreamMatchesTheSharedRules) {
-    ClientLocomotionState mem;
-    const ClientLocomotionContext ctx = offline(0);
-    const ReraTuning t = tuning_for(ArenaId::TempleCourtyard);
-    CombatantState p = warrior({0.0f, 2.0f, 0.0f});
-    p.flags = 0;  // starts in the air: a landing happens
-    CombatantState r = p;
-    ArenaCollisionCache cache;
-    struct In { float strafe, forward; uint16_t buttons; int ticks; };
-    const In stream[] = {{0, 0, 0, 40}, {0, 1, kBtnSprint, 60}, {0.6f, 0.8f, 0, 30}, {0, 1, kBtnJump, 12},
-                         {0, 1, 0, 50}, {-1, 0, kBtnCrouch, 30}, {0, -1, 0, 20}};
-    for (const In& in : stream) {
-        for (int i = 0; i < in.ticks; ++i) {
-            predict_step_self_locomotion(ctx, mem, t, p, in.strafe, in.forward, in.buttons, 0.0f, nullptr, nullptr, 0,
-                                         nullptr);
-            const bool air = (r.flags & cf::kStatusGrounded) == 0;
-            integrate_character_velocity(r, in.strafe, in.forward, in.buttons, kDt, t, nullptr, 0);
-            const float v = r.vel.y;
-            predict_arena_collision_ext(cache, ArenaId::TempleCourtyard, IslandBiome::HomeFjord, kHubSeed, r, kDt,
-                                        nullptr, 100000u, 0, 0, nullptr, 0, 0, nullptr);
-            if (air && (r.flags & cf::kStatusGrounded) != 0) {
-                const float h = v < 0.0f ? v * v / 37.0f : 0.0f;
-                resolve_landing_parkour_kinematics(r, in.strafe, in.forward, in.buttons,
-                                                   predicted_landing_impact(ArenaId::TempleCourtyard, false, h),
-                                                   false);
-            }
-            ASSERT_EQ(p, r) << "tick diverged";
+// Every arena but the open ocean walks with the region's walker step (its
+// agreement with the region's mover is pinned by the server's walker tests);
+// a deck, the studio preview and the open ocean keep their own steps.
+TEST(PredictionWalker, EveryArenaButTheOpenOcean) {
+    struct Case { const char* name; ArenaId arena; uint64_t ship; bool walker; };
+    const Case cases[] = {
+        {"hub", ArenaId::GraveyardHub, 0, true},
+        {"temple courtyard", ArenaId::TempleCourtyard, 0, true},
+        {"dungeon", ArenaId::DungeonEarth, 0, true},
+        {"biome island", ArenaId::BiomeIsland, 0, true},
+        {"guild fortress", ArenaId::GuildFortress, 0, true},
+        {"personal island", ArenaId::PersonalIsland, 0, true},
+        {"personal crypt", ArenaId::PersonalCrypt, 0, true},
+        {"whale belly", ArenaId::WhaleBelly, 0, true},
+        {"open ocean", ArenaId::OpenOcean, 0, false},
+        {"on a deck", ArenaId::PersonalIsland, 9, false},
+    };
+    for (const Case& c : cases) {
+        CombatantState s = warrior({0.0f, 0.0f, 0.0f});
+        cf::ship_id(s) = c.ship;
+        EXPECT_EQ(predicts_with_walker_sweep(welcomed(c.arena), s), c.walker) << c.name;
+    }
+}
+
+// A warrior lying dead or downed is not predicted: whatever the inputs, the
+// server's state stands; other phases move.
+TEST(PredictionWalker, NoPredictionWhileDeadOrDowned) {
+    struct Case { const char* name; uint8_t phase; bool moves; };
+    const Case cases[] = {
+        {"ready", combat_phase::kReady, true},
+        {"dead", combat_phase::kShattered, false},
+        {"downed", combat_phase::kDowned, false},
+    };
+    for (const Case& c : cases) {
+        ClientLocomotionState mem;
+        CombatantState s = warrior({0.0f, 0.05f, 0.0f});
+        cf::status_flags(s) = cf::kStatusGrounded;
+        s.phase = static_cast<CombatPhase>(c.phase);
+        const CombatantState before = s;
+        EXPECT_EQ(predicts_locomotion(s), c.moves) << c.name;
+        for (int i = 0; i < 30; ++i)
+            predict_step_self_locomotion(welcomed(ArenaId::TempleCourtyard), mem, tuning_for(ArenaId::TempleCourtyard),
+                                         s, 0.0f, 1.0f, kBtnSprint, 0.0f, nullptr, nullptr, 0, nullptr);
+        if (c.moves) {
+            EXPECT_GT(hspeed(s.vel), 1.0f) << c.name;
+        } else {
+            EXPECT_EQ(s, before) << c.name;
         }
     }
-    EXPECT_GT(std::fabs(p.pos.z), 5.0f);  // it really moved
 }
 
 TEST(PredictionAgreement, SwimmingMatchesTheSharedRules) {
