@@ -89,17 +89,24 @@ void RegionManager::step_crypt_lift() {
     uint64_t default_owner = crypt_lift_caller;
     if (find_session(crypt_lift_caller) == nullptr && !crypt_lift_riders.empty())
         default_owner = *std::min_element(crypt_lift_riders.begin(), crypt_lift_riders.end());
-    // Only the players who asked ride, in ascending id order; the box alone takes nobody down.
-    std::vector<uint64_t> riders(crypt_lift_riders.begin(), crypt_lift_riders.end());
-    std::sort(riders.begin(), riders.end());
-    for (uint64_t rider : riders) {
+    // Every player in the hub may ride, in ascending id order: one standing on
+    // the lift box, or one who asked and is still by the mausoleum. With two
+    // or more askers each asker goes to its own crypt, everybody else to the
+    // default owner's.
+    std::vector<uint64_t> players;
+    players.reserve(sessions.size());
+    for (const auto& entry : sessions) players.push_back(entry.first);
+    std::sort(players.begin(), players.end());
+    for (uint64_t rider : players) {
         const PlayerSession* s = find_session(rider);
         if (s == nullptr || s->region_id != kHubRegionId || s->outlaw_level != 0) continue;
         if (hub->is_player_in_recent_combat(rider, kRecentCombatS)) continue;
         const CombatantState* st = hub->find_player_combatant(rider);
         if (st == nullptr || st->phase == CombatPhase::Shattered) continue;
-        if (!on_lift_box(st->pos) && !is_in_mausoleum_interact_zone(ArenaId::GraveyardHub, st->pos)) continue;
-        const uint64_t owner_id = riders.size() < 2 ? default_owner : rider;
+        const bool asked = crypt_lift_riders.count(rider) != 0;
+        if (!on_lift_box(st->pos) && !(asked && is_in_mausoleum_interact_zone(ArenaId::GraveyardHub, st->pos)))
+            continue;
+        const uint64_t owner_id = crypt_lift_riders.size() >= 2 && asked ? rider : default_owner;
         const PlayerSession* owner = find_session(owner_id);
         if (owner == nullptr) continue;
         PendingMove m;

@@ -9,11 +9,11 @@
 // combatant_fields.h (one mapping for every rule); this header adds the few
 // that only the pose reads: seat, jaw_rattle, race and body_scale.
 //
-// Interim mapping (the record has no member named for these yet): seat
-// appearance_a (the region rules list the seat id in that position of the
-// record), jaw_rattle pose_style ("pose variant bits"), race skull_variant
-// (0 or 1, values of 2 and more read 0), body_scale pose_rate ("used clamped
-// to 0.5-3").
+// The record carries these in members named for another use; which member
+// holds which field is ours to choose: seat appearance_a (the region rules
+// list the seat id in that position of the record), jaw_rattle pose_style
+// ("pose variant bits"), race skull_variant (0 or 1, values of 2 and more read
+// 0), body_scale pose_rate ("used clamped to 0.5-3").
 #include <cstdint>
 
 #include "shared/protocol/combatant_fields.h"

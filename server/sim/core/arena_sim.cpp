@@ -19,6 +19,7 @@ ArenaSim::ArenaSim() {
     ship_states_.reserve(8);
     events.reserve(256);  // a tick's events fit without growing the queue
     mover_ships_.reserve(8);
+    safe_ground_ships_.reserve(8);
     mover_ladders_.reserve(32);
     mounts.reserve(16);  // the whistle keeps the steed list at 16
     mount_transits.reserve(16);

@@ -671,8 +671,8 @@ public:
     // May attacker a strike target b here and now? Pure.
     bool can_combatants_engage(const CombatantState& a, const CombatantState& b) const;
 
-    // Interim: whether an island worker with that id is sheltering (none is
-    // until the island workers are simulated).
+    // Whether the personal island's worker with that combatant id is sheltering
+    // in the bunker; false for id 0 or while the island is not active.
     bool is_worker_sheltered(uint64_t id) const;
     // ---- the harbour town and the hub's per-player services (quests/hub_town.cpp) ----
     // The graveyard hub's NPCs and harbour workers, once.
@@ -878,10 +878,12 @@ public:
     // id, or 0 when the item cannot lie on the ground (pets, unknown
     // categories) or no prop could be made, and the caller keeps it.
     uint64_t drop_item_as_prop(int slot, const InventoryItem& item, const Vec3& at, const ItemDropMotion& motion);
-    // Interim: a reagent stack as a Reagent Pouch prop (kind 27) that carries
-    // the reagent kind and count.
     // Gold worth of the gear an outlaw loses when it dies (whole gold).
     int estimate_bloodied_gear_value_gold(const CombatantState& state) const;
+    // A reagent item as a loose prop: a Bloodied claim (kind 2) falls as the
+    // cache that takes the player's held claim along, any other reagent as a
+    // Reagent Pouch (kind 27) that carries the reagent kind and count. The
+    // prop id; 0 for any other item or when no prop could be made.
     uint64_t drop_reagent_item_prop(uint64_t player_id, const InventoryItem& item, const Vec3& at, const Vec3& vel,
                                     const Vec3& spin);
 
@@ -1189,6 +1191,13 @@ private:
     std::vector<martial::GrappleBeamCylinder> grapple_cylinders_;
 
     void fill_mover_ships();
+    // Step 7 of the per-slot tick: an idle player's armour slots knocked off
+    // in combat are free again in the personal crypt or on safe auto-bank
+    // ground.
+    void mend_broken_armor_on_safe_ground(int slot);
+    std::vector<ShipState> safe_ground_ships_;   // that step's ship list, reused every tick
+    // The safe auto-bank ground rule for an occupied slot, against the given ships.
+    bool on_safe_auto_bank_ground(int slot, const std::vector<ShipState>& ship_list) const;
     // open_ocean: only the snaring barriers (variant 2) reach the sea.
     void apply_slowing_barriers(CombatantState& st, const Vec3& world_pos, bool open_ocean = false);
     // Water (swimming.cpp).

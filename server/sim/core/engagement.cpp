@@ -8,6 +8,7 @@
 #include "server/sim/core/arena_sim.h"
 #include "server/sim/core/region_zones.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/islands/island_rules.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
@@ -150,7 +151,7 @@ bool ArenaSim::can_combatants_engage(const CombatantState& a, const CombatantSta
     if (arena == ArenaId::PersonalIsland) {
         if (ida != 0 && personal_island.active != 0) {
             for (const IslandWorkerNet& w : personal_island.workers)
-                if (w.entity_id == ida && w.state == 2) return false;
+                if (w.entity_id == ida && w.state == kWorkerSheltered) return false;
         }
         if (is_worker_sheltered(idb)) return false;
         if (personal_island.bunker_sealed != 0) {

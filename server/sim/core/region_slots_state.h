@@ -123,8 +123,9 @@ struct RegionSlotsState {
         std::array<Vec3, kBladePointCount> prev_blade{};  // blade samples at the end of the last traced tick
         uint8_t prev_blade_valid = 0;
         float cleave_budget = 0.0f;       // what is left of the swing's power to pass through bodies
-        // Interim home of the latch (no record member names it yet): the
-        // combatant this one clings to and where (4 head, 5 shin).
+        // The latch: the combatant this one clings to and where (4 head,
+        // 5 shin). It lives on the slot, not the record: the record has no
+        // spare 64-bit member, and nothing that reads a snapshot needs it.
         uint64_t latched_target_id = 0;
         uint8_t latch_spot = 0;
         float since_striking_s = 999.0f;  // seconds since this combatant last struck another, <= 999
@@ -159,8 +160,10 @@ struct RegionSlotsState {
         float brood_stagger_budget = 0.0f;
         float stagger_s = 0.0f;
         float hydra_head_hp[7] = {};
-        // Interim: the hydra's head count and burned-stump mask, kept here
-        // until the combatant record carries them.
+        // The hydra's live head count and its burned-stump mask (bit per head
+        // index that cannot regrow). They live on the slot: every spare member
+        // of the record travels in each snapshot, and only the region's own
+        // rules read these.
         uint8_t hydra_heads = 0;
         uint8_t hydra_burned_mask = 0;
         float hydra_regrow_s = 0.0f;
@@ -252,10 +255,13 @@ struct RegionSlotsState {
         uint16_t resource_timber = 0;
         uint8_t resource_stone = 0;
         uint8_t resource_ore = 0;
-        // Interim: the combatant's outlaw state (non-zero = an outlaw at sea),
-        // kept here until the combatant record carries it.
+        // The combatant's outlaw state (non-zero = an outlaw at sea) and the
+        // gold on its head, as the hub last set them. They live on the slot
+        // because the record has no member named for them: a generic member
+        // would start travelling in every snapshot under a byte no client
+        // mapping reads.
         uint8_t outlaw_state = 0;
-        uint32_t outlaw_bounty = 0;      // interim, as outlaw_state: gold on the outlaw's head
+        uint32_t outlaw_bounty = 0;
         uint8_t carried_cargo = 0;
 
         CombatantSlot() = default;

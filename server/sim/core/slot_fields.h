@@ -4,18 +4,19 @@
 // tw::CombatantState. Fields shared with the character rules come from
 // combatant_fields.h; this header adds the ones only the region names.
 //
-// Interim mapping (the record has no member named for these yet), taken from
-// the declaration order of the character services' field list against the
-// record's members: kills aux_word_a, deaths aux_word_b, ping_ms aux_word_c,
-// mob_archetype body_kind, timed_marker aux_byte_n, timed_marker_s
-// aux_value_d, voice_speaking aux_byte_o, first_rise_stage aux_byte_p,
-// shanty_instrument aux_byte_q, lineage skull_variant, o2_u8 aquatic_lineage,
-// hud_bits appearance_packed, last_safe_pos aux_vec, jaw_clack_u8 pose_style,
-// in_ward_sigil draw_level, cadence_beat conduit_charge, club_hits_left
-// bone_club, active_hotbar_index hotbar_slot, whirl_phase sling_state,
-// climbed_boss_id link_id, climb_zone aux_byte_m, climb_progress aux_value_b,
-// merc_class aux_byte_e, merc_callout aux_byte_i, sheathed aux_byte_a,
-// thrall_plating martial_fx_flags, colosseum_crew hub_faction.
+// The record carries these in members with generic names; which member holds
+// which field is ours to choose, and follows the declaration order of the
+// character services' field list against the record's members: kills
+// aux_word_a, deaths aux_word_b, ping_ms aux_word_c, mob_archetype body_kind,
+// timed_marker aux_byte_n, timed_marker_s aux_value_d, voice_speaking
+// aux_byte_o, first_rise_stage aux_byte_p, shanty_instrument aux_byte_q,
+// lineage skull_variant, o2_u8 aquatic_lineage, hud_bits appearance_packed,
+// last_safe_pos aux_vec, jaw_clack_u8 pose_style, in_ward_sigil draw_level,
+// cadence_beat conduit_charge, club_hits_left bone_club, active_hotbar_index
+// hotbar_slot, whirl_phase sling_state, climbed_boss_id link_id, climb_zone
+// aux_byte_m, climb_progress aux_value_b, merc_class aux_byte_e, merc_callout
+// aux_byte_i, sheathed aux_byte_a, thrall_plating martial_fx_flags,
+// colosseum_crew hub_faction.
 #include <cstdint>
 
 #include "shared/protocol/combat_kinds.h"

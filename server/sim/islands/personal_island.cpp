@@ -413,6 +413,7 @@ void ArenaSim::register_or_sync_rts_worker(uint16_t worker_id, uint64_t combatan
 }
 
 bool ArenaSim::is_worker_sheltered(uint64_t id) const {
+    if (id == 0 || personal_island.active == 0) return false;
     for (const IslandWorkerNet& w : personal_island.workers)
         if (w.entity_id == id) return w.state == kWorkerSheltered;
     return false;

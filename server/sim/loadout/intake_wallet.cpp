@@ -222,12 +222,16 @@ void ArenaSim::credit_player_gold(uint64_t player_id, uint32_t amount) {
 bool ArenaSim::is_player_on_safe_auto_bank_ground(uint64_t player_id) const {
     const int i = slot_of_player(player_id);
     if (i < 0 || i >= kCombatantSlotCount) return false;
+    return on_safe_auto_bank_ground(i, ships_net());
+}
+
+bool ArenaSim::on_safe_auto_bank_ground(int i, const std::vector<ShipState>& ship_list) const {
     const CombatantSlot& s = slots[static_cast<size_t>(i)];
+    const uint64_t player_id = s.state.player_id;
     const uint8_t ph = sf::phase(s.state);
     if (ph == sf::kPhaseDead || ph == sf::kPhaseRising) return false;
     if (arena == ArenaId::EmptyCryptCell || arena == ArenaId::PersonalCrypt) return true;
     const Vec3 p = combatant_world_pos(s.state);
-    const std::vector<ShipState> ship_list = ships_net();
     const bool outlaw = s.outlaw_state != 0;
     if (is_near_any_friendly_vault_or_stand(arena, p, outlaw, &ship_list, player_id)) return true;
     if (s.last_attacker_slot >= 0 && s.last_attacker_age_s <= kRecentHit_s) return false;

@@ -175,7 +175,7 @@ namespace {
 
 // Step 7: the plating wears off, the riposte window and war cry run out, and the
 // cooldowns count down.
-void count_down_status_timers(ArenaSim::CombatantSlot& s, ArenaId arena) {
+void count_down_status_timers(ArenaSim::CombatantSlot& s) {
     CombatantState& st = s.state;
     float& plating = sf::bone_plating(st);
     if (plating > 0.0f) {
@@ -192,11 +192,6 @@ void count_down_status_timers(ArenaSim::CombatantSlot& s, ArenaId arena) {
     count_down(s.class_shift_cooldown_s);
     count_down(s.guard_cooldown_s);
     count_down(s.speech_cooldown_s);
-    if ((s.broken_armor_slots != 0 || s.class_shift_aborted == 1) && sf::phase(st) == sf::kPhaseIdle &&
-        st.player_id != 0 && !sf::is_ai(st)) {
-        // The safe auto-bank ground outside the crypt is later work's (interim: only the crypt).
-        if (arena == ArenaId::PersonalCrypt) s.broken_armor_slots = 0;
-    }
     count_down(s.jaw_clack_s);
     sf::jaw_clack_u8(st) = mirror_u8(s.jaw_clack_s, 12.0f);
 }
@@ -224,6 +219,21 @@ void count_down_late_timers(ArenaSim::CombatantSlot& s) {
 }
 
 }  // namespace
+
+void ArenaSim::mend_broken_armor_on_safe_ground(int slot) {
+    CombatantSlot& s = slots[static_cast<size_t>(slot)];
+    const CombatantState& st = s.state;
+    // The aborted-shift flag alone changes nothing here: it stays as it is.
+    if (s.broken_armor_slots == 0 || sf::phase(st) != sf::kPhaseIdle || st.player_id == 0 || sf::is_ai(st)) return;
+    if (arena == ArenaId::PersonalCrypt) {
+        s.broken_armor_slots = 0;
+        return;
+    }
+    // The region's ships as they stand now, in a list kept for the tick.
+    safe_ground_ships_.clear();
+    for (const ShipSlot& sh : ships) safe_ground_ships_.push_back(sh.net);
+    if (on_safe_auto_bank_ground(slot, safe_ground_ships_)) s.broken_armor_slots = 0;
+}
 
 void ArenaSim::step_mover_and_combat(int slot) {
     if (slot < 0 || slot >= kCombatantSlotCount) return;
@@ -271,8 +281,10 @@ void ArenaSim::step_mover_and_combat(int slot) {
             return;
         }
     }
-    // 7. Status timers.
-    count_down_status_timers(s, arena);
+    // 7. Status timers, and armour knocked off in combat may be put back
+    // once the player is idle on safe ground.
+    count_down_status_timers(s);
+    mend_broken_armor_on_safe_ground(slot);
 
     // 8. Hotbar activation: the request is consumed before the cell runs, so
     // a cell that fails is not retried next tick.
@@ -305,11 +317,11 @@ void ArenaSim::step_mover_and_combat(int slot) {
     s.yaw_rate = 0.65f * s.yaw_rate + 0.35f * d / kRegionDt;
     s.last_yaw = st.yaw;
     // 12. Ward sigil flag: the draw gauge of drivers 4, 6, 7 and 8 keeps its
-    // value; the ossuary ward sigils are not built: 0 (interim).
+    // value; for every other driver the byte says whether the combatant
+    // stands inside an ossuary ward sigil.
     if (driver != martial::kDriverCadenceConduit && driver != martial::kDriverShortbow &&
-        driver != martial::kDriverWarbow &&
-        driver != martial::kDriverSling)
-        sf::in_ward_sigil(st) = 0;
+        driver != martial::kDriverWarbow && driver != martial::kDriverSling)
+        sf::in_ward_sigil(st) = is_in_ossuary_ward_sigil(st) ? 1 : 0;
     // 13. War cry.
     if (s.war_cry_request != 0) {
         s.war_cry_request = 0;

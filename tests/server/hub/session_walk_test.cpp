@@ -182,9 +182,10 @@ TEST(SessionWalk, BloodLeverDepthMakesRivals) {
     }
 }
 
-// Only the player who asked rides the crypt lift; one merely standing on its
-// box stays. The ride takes 96 ticks counting the one that called it.
-TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
+// The crypt lift takes the player who asked and one merely standing on its
+// box, both into the asker's crypt. The ride takes 96 ticks counting the one
+// that called it.
+TEST(SessionWalk, CryptLiftTakesTheAskerAndTheBoxAfterNinetySixTicks) {
     WalkFixture f;
     for (uint64_t p : {kA, kB}) {
         f.combatant(p).pos = Vec3{-72.0f, 31.0f, -9.5f};
@@ -214,7 +215,7 @@ TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
     EXPECT_EQ(ride.fraction, 0.0f);
     EXPECT_EQ(ride.mode, kLiftAnimationModeCrypt);
     EXPECT_EQ(f.region_of(kA).arena, ArenaId::PersonalCrypt);
-    EXPECT_EQ(f.s(kB).region_id, kHubRegionId) << "standing on the box is not asking";
+    EXPECT_EQ(f.s(kB).region_id, f.s(kA).region_id) << "the box takes its rider into the asker's crypt";
     EXPECT_FALSE(f.hub.crypt_lift_active);
     EXPECT_TRUE(f.hub.crypt_lift_riders.empty());
 
@@ -238,6 +239,38 @@ TEST(SessionWalk, CryptLiftTakesOnlyTheAskerAfterNinetySixTicks) {
     }
     EXPECT_EQ(ticks, 96);
     EXPECT_EQ(f.s(kA).region_id, kHubRegionId);
+}
+
+// With two askers each rides into its own crypt; one who only stands on the
+// box rides into the caller's, and one who neither asked nor stands on it stays.
+TEST(SessionWalk, CryptLiftWithTwoAskersSendsEachToItsOwnCrypt) {
+    constexpr uint64_t kC = 13, kD = 14;
+    WalkFixture f;
+    for (uint64_t p : {kC, kD}) f.hub.add_player(p, 1, p == kC ? "Cedar" : "Dogwood", false);
+    f.hub.step(0);
+    f.hub.drain_transfers();
+    const Vec3 box{-72.0f, 31.0f, -9.5f};
+    f.hub.crypt_lift_active = true;
+    f.hub.crypt_lift_caller = kA;
+    f.hub.crypt_lift_riders = {kA, kB};
+    f.hub.crypt_lift_timer = 1.6f - 1.5f * kRegionDt;  // arrives on the next tick
+    int ticks = 0;
+    while (f.hub.crypt_lift_active && ticks < 5) {
+        for (uint64_t p : {kA, kB, kC, kD}) {
+            f.combatant(p).pos = p == kD ? Vec3{-72.0f, 31.0f, -13.0f} : box;
+            f.combatant(p).vel = Vec3{};
+            f.calm(p);
+        }
+        f.hub.step(0);
+        ++ticks;
+    }
+    ASSERT_EQ(ticks, 1);
+    const uint64_t crypt_a = f.s(kA).region_id;
+    EXPECT_EQ(f.region_of(kA).arena, ArenaId::PersonalCrypt);
+    EXPECT_EQ(f.region_of(kB).arena, ArenaId::PersonalCrypt);
+    EXPECT_NE(f.s(kB).region_id, crypt_a) << "the second asker rides into its own crypt";
+    EXPECT_EQ(f.s(kC).region_id, crypt_a) << "the box alone rides into the caller's crypt";
+    EXPECT_EQ(f.s(kD).region_id, kHubRegionId) << "beside the box without asking";
 }
 
 // Leaving an empty crypt cell by its door lands at the top of the lift shaft.

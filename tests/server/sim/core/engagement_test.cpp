@@ -8,6 +8,7 @@
 #include "server/sim/region_test_support.h"
 #include "server/sim/core/ally_check.h"
 #include "server/sim/core/slot_fields.h"
+#include "server/sim/islands/island_rules.h"
 #include "shared/scene/arena_stations.h"
 #include "shared/scene/sea_islands.h"
 #include "shared/world/terrain_noise.h"
@@ -34,6 +35,18 @@ ArenaSim::CombatantSlot& put(ArenaSim& sim, int i, const Vec3& pos, bool ai, uin
 void name(ArenaSim::CombatantSlot& s, const char* n) {
     std::memset(s.state.name, 0, sizeof s.state.name);
     std::strncpy(s.state.name, n, sizeof s.state.name - 1);
+}
+
+// An AI in slot 0 beside a worker in slot 1 whose island record has the given
+// state, on an island that is active or not.
+void shelter_worker(ArenaSim& s, int worker_slot, uint8_t state, uint8_t island_active) {
+    s.personal_island.active = island_active;
+    put(s, 0, Vec3{0.0f, 5.0f, 8.0f}, true);
+    ArenaSim::CombatantSlot& w = put(s, worker_slot, Vec3{0.0f, 5.0f, 9.0f}, false);
+    IslandWorkerNet rec;
+    rec.entity_id = w.state.entity_id;
+    rec.state = state;
+    s.personal_island.workers.push_back(rec);
 }
 
 const Vec3 kFar{-20.0f, 60.0f, 40.0f};    // hub, away from rings, the south ground and the wake
@@ -219,6 +232,12 @@ TEST(Engagement, CaseTable) {
              put(s, 1, kFar, true);
          },
          false, false},
+        {"personal island: a worker sheltering in the bunker is not struck", ArenaId::PersonalIsland,
+         [](ArenaSim& s) { shelter_worker(s, 1, kWorkerSheltered, 1); }, false, false},
+        {"personal island: a worker still fleeing may be struck", ArenaId::PersonalIsland,
+         [](ArenaSim& s) { shelter_worker(s, 1, kWorkerFleeing, 1); }, false, true},
+        {"personal island: the worker records of an inactive island shelter nobody", ArenaId::PersonalIsland,
+         [](ArenaSim& s) { shelter_worker(s, 1, kWorkerSheltered, 0); }, false, true},
         {"personal island: sealed bunker", ArenaId::PersonalIsland,
          [](ArenaSim& s) {
              s.personal_island.bunker_sealed = 1;
