@@ -78,42 +78,12 @@ TEST(DockLandingEndToEnd, APlayerRowsItsShipInToTheHomePierAndIsLandedInTheHub) 
     const ShipState* ship = find_ship(&c.report.last_snapshot.ships, ship_id);
     ASSERT_NE(ship, nullptr);
     ASSERT_EQ(ship->owner_id, me);
-    const ShipHullSpec& hull = ship_hull_spec(ship->hull_class);
     const float first = dl_to_pier(ship->pos);
     EXPECT_GT(first, kDlLandingReachM) << "put to sea just off the pier";
     EXPECT_LT(first, 25.0f);
 
-    // Along the deck to the helm (deck metres), then the interact key takes it.
-    const Vec3 helm = hull.helm_position;
-    auto to_helm = [&] {
-        const CombatantState* w = test::own_warrior(c);
-        return w == nullptr ? 1e9f : std::hypot(w->pos.x - helm.x, w->pos.z - helm.z);
-    };
-    ASSERT_TRUE(test::pump_with_shaped_inputs(
-        c, seq, kDlWaitMs,
-        [&](ClientInputMsg& in) {
-            const CombatantState* w = test::own_warrior(c);
-            if (w == nullptr) return;
-            in.yaw = std::atan2(-(helm.x - w->pos.x), -(helm.z - w->pos.z));
-            in.move_forward = 1.0f;
-        },
-        [&] { return to_helm() < 0.6f * hull.helm_radius; }))
-        << "distance to the helm " << to_helm();
-    auto at_helm = [&] {
-        const ShipState* s = find_ship(&c.report.last_snapshot.ships, ship_id);
-        return s != nullptr && s->helmsman_id == c.report.skeleton_id;
-    };
-    for (int press = 0; press < 3 && !at_helm(); ++press) {
-        bool sent = false;
-        test::pump_with_shaped_inputs(
-            c, seq, kDlWaitMs / 4,
-            [&](ClientInputMsg& in) {
-                in.interact = sent ? 0 : 1;
-                sent = true;
-            },
-            at_helm);
-    }
-    ASSERT_TRUE(at_helm()) << "the helm taken";
+    // Along the deck to the helm; the interact key takes it.
+    ASSERT_TRUE(test::take_helm(c, seq, ship_id, ship_hull_spec(ship->hull_class), kDlWaitMs)) << "the helm taken";
 
     // Turned on the oars toward the water west of the pier, then rowed in,
     // slowing as it nears.

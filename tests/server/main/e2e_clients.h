@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -16,7 +17,9 @@
 #include "server/hub/sessions/session_tickets.h"
 #include "shared/protocol/combat_admin_messages.h"
 #include "shared/protocol/session_messages.h"
+#include "shared/protocol/snapshot_props_ships.h"
 #include "shared/protocol/wire.h"
+#include "shared/scene/arena_stations.h"
 #include "support/server_child.h"
 #include "tools/backend_stand_in/stand_in.h"
 #include "tools/test_client/test_client.h"
@@ -250,6 +253,46 @@ inline bool teleport_and_wait(testclient::EnetClient& c, uint32_t& seq, const Ve
             const float dx = w->pos.x - pos.x, dz = w->pos.z - pos.z;
             return dx * dx + dz * dz <= reach_m * reach_m;
         });
+}
+
+}  // namespace tw::test
+
+namespace tw::test {
+
+// Walks the client's warrior along its ship's deck to the helm (deck metres)
+// and presses the interact key until it holds the helm; false when it does
+// not within `ms` for the walk and a quarter of that for each of three presses.
+inline bool take_helm(testclient::EnetClient& c, uint32_t& seq, uint64_t ship_id, const ShipHullSpec& hull, int ms) {
+    const Vec3 helm = hull.helm_position;
+    auto to_helm = [&] {
+        const CombatantState* w = own_warrior(c);
+        return w == nullptr ? 1e9f : std::hypot(w->pos.x - helm.x, w->pos.z - helm.z);
+    };
+    const bool there = pump_with_shaped_inputs(
+        c, seq, ms,
+        [&](ClientInputMsg& in) {
+            const CombatantState* w = own_warrior(c);
+            if (w == nullptr) return;
+            in.yaw = std::atan2(-(helm.x - w->pos.x), -(helm.z - w->pos.z));
+            in.move_forward = 1.0f;
+        },
+        [&] { return to_helm() < 0.6f * hull.helm_radius; });
+    if (!there) return false;
+    auto at_helm = [&] {
+        const ShipState* s = find_ship(&c.report.last_snapshot.ships, ship_id);
+        return s != nullptr && s->helmsman_id == c.report.skeleton_id;
+    };
+    for (int press = 0; press < 3 && !at_helm(); ++press) {
+        bool sent = false;
+        pump_with_shaped_inputs(
+            c, seq, ms / 4,
+            [&](ClientInputMsg& in) {
+                in.interact = sent ? 0 : 1;
+                sent = true;
+            },
+            at_helm);
+    }
+    return at_helm();
 }
 
 }  // namespace tw::test

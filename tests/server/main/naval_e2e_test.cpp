@@ -101,37 +101,8 @@ TEST_F(NavalEndToEnd, AtTheHelmASkiffSailsPastTheKrakensAttackAndComesAshore) {
     ASSERT_TRUE(test::pump_with_shaped_inputs(c, seq, kNeWaitMs, idle, [&] { return ne_kraken_holds(c, galley_id); }))
         << "the kraken attacks the galley";
 
-    // Along the deck to the helm (deck metres), then the interact key takes it.
-    const Vec3 helm = kOarSkiffSpec.helm_position;
-    auto to_helm = [&] {
-        const CombatantState* w = test::own_warrior(c);
-        return w == nullptr ? 1e9f : std::hypot(w->pos.x - helm.x, w->pos.z - helm.z);
-    };
-    ASSERT_TRUE(test::pump_with_shaped_inputs(
-        c, seq, kNeWaitMs,
-        [&](ClientInputMsg& in) {
-            const CombatantState* w = test::own_warrior(c);
-            if (w == nullptr) return;
-            in.yaw = std::atan2(-(helm.x - w->pos.x), -(helm.z - w->pos.z));
-            in.move_forward = 1.0f;
-        },
-        [&] { return to_helm() < 0.6f * kOarSkiffSpec.helm_radius; }))
-        << "distance to the helm " << to_helm();
-    auto at_helm = [&] {
-        const ShipState* s = find_ship(&c.report.last_snapshot.ships, skiff_id);
-        return s != nullptr && s->helmsman_id == c.report.skeleton_id;
-    };
-    for (int press = 0; press < 3 && !at_helm(); ++press) {
-        bool sent = false;
-        test::pump_with_shaped_inputs(
-            c, seq, kNeWaitMs / 4,
-            [&](ClientInputMsg& in) {
-                in.interact = sent ? 0 : 1;
-                sent = true;
-            },
-            at_helm);
-    }
-    ASSERT_TRUE(at_helm()) << "the helm taken";
+    // Along the deck to the helm; the interact key takes it.
+    ASSERT_TRUE(test::take_helm(c, seq, skiff_id, kOarSkiffSpec, kNeWaitMs)) << "the helm taken";
 
     // Turned on the oars away from the galley and the kraken, sail raised,
     // then steered east along the ring and in across it. The ship's height,
