@@ -92,6 +92,7 @@ TEST_F(ShiftFixture, TimedShiftDressesPieceByPieceAndCompletesKeepingHealth) {
     EXPECT_FALSE(bare);
     evaluate_class_shift_armor_at_time(c, 0.3f, bones, mask, bare);
     EXPECT_TRUE(bare);
+    EXPECT_EQ(mask, 0u) << "a piece not kept shows nothing until it is dressed";
     sim->complete_class_shift_channel(0);
     EXPECT_EQ(sf::phase(s->state), 0);
     EXPECT_EQ(cf::weapon(s->state), 1);
