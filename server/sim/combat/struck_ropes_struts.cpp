@@ -175,7 +175,8 @@ void ArenaSim::cut_quest_cocoon(uint64_t player_id, uint64_t cutter_entity_id) {
             reset_combatant(static_cast<int>(i), c);
             s.disposition = 0;   // peaceful: it can no longer be engaged
             s.credit_tracking = 0;
-            s.rescued_captive = 1;
+            // A freed captive gives its slot up to anyone who needs one.
+            s.reclaim_any = 1;
             s.state.phase = CombatPhase::Ready;
             s.state.flags = static_cast<uint8_t>(s.state.flags | 1u);
             save_slot_base_build(static_cast<int>(i));

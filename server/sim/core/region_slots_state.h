@@ -180,7 +180,6 @@ struct RegionSlotsState {
         uint64_t escort_id = 0;
         float escort_busy_s = 0.0f;      // a Risen Ferryman's crumble timer, running while above 0
         float escort_age_s = 0.0f;       // a Risen Ferryman's age, seconds
-        uint8_t rescued_captive = 0;     // 1 on a bot freed from a quest cocoon
         uint8_t ferryman_provoked = 0;
         uint8_t ring_duelist = 0;
         uint8_t duel_ring = 0;

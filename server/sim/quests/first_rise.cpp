@@ -56,7 +56,7 @@ void ArenaSim::step_first_rise_onboarding(float dt) {
     // 2. The Ferrymen.
     for (int i = 0; i < kCombatantSlotCount; ++i) {
         CombatantSlot& f = slots[static_cast<size_t>(i)];
-        if (f.active != 1 || !sf::is_ai(f.state) || f.rescued_captive != 0 || f.reclaim_any == 1) continue;
+        if (f.active != 1 || !sf::is_ai(f.state) || f.reclaim_any == 1) continue;
         if (std::strcmp(f.state.name, kFerrymanName) != 0 || sf::phase(f.state) == sf::kPhaseDead) continue;
         f.escort_age_s += dt;
         const Vec3 fp = combatant_world_pos(f.state);

@@ -144,7 +144,9 @@ TEST(QuestCocoon, OpensOnceAndFreesItsCaptive) {
     EXPECT_FLOAT_EQ(freed.leash_radius, 1.2f);
     EXPECT_EQ(freed.disposition, 0) << "peaceful";
     EXPECT_EQ(freed.credit_tracking, 0);
-    EXPECT_EQ(freed.rescued_captive, 1);
+    // Its slot is reclaimable: counted free, and never fought.
+    EXPECT_EQ(freed.reclaim_any, 1);
+    EXPECT_EQ(sim->free_slot_count(), kCombatantSlotCount);
     EXPECT_EQ(freed.state.phase, CombatPhase::Ready);
     EXPECT_NEAR(freed.state.pos.x, 3.0f, 1e-4f);
     EXPECT_NEAR(freed.state.pos.z, 3.0f, 1e-4f);

@@ -96,7 +96,7 @@ TEST(QuestBasecamp, LitOnceThenThePressGoesToTheCocoon) {
     EXPECT_EQ(sim->quest_interactions[1].kind, kQuestCocoonCut);
     // The freed captive is marked so, and is never taken for a guide.
     bool marked = false;
-    for (const ArenaSim::CombatantSlot& s : sim->slots) marked = marked || (s.active == 1 && s.rescued_captive == 1);
+    for (const ArenaSim::CombatantSlot& s : sim->slots) marked = marked || (s.active == 1 && s.reclaim_any == 1);
     EXPECT_TRUE(marked);
 }
 
