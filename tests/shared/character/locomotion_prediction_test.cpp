@@ -236,6 +236,27 @@ TEST(PredictionWalker, NoPredictionWhileDeadOrDowned) {
     }
 }
 
+// The boxes the walker meets are rebuilt when the arena changes: a memory
+// that walked the hub walks the courtyard exactly as a fresh one does.
+TEST(PredictionWalker, AnotherArenaRebuildsTheWalkersWorld) {
+    const auto walk = [](ClientLocomotionState& mem, ArenaId arena) {
+        CombatantState s = warrior({0.0f, 0.05f, 0.0f});
+        cf::status_flags(s) = cf::kStatusGrounded;
+        for (int i = 0; i < 90; ++i)
+            predict_step_self_locomotion(welcomed(arena), mem, tuning_for(arena), s, 0.3f, 1.0f, kBtnSprint, 0.0f,
+                                         nullptr, nullptr, 0, nullptr);
+        return s;
+    };
+    ClientLocomotionState carried;
+    walk(carried, ArenaId::GraveyardHub);
+    ASSERT_EQ(carried.walker_key.arena, ArenaId::GraveyardHub);
+    const CombatantState after = walk(carried, ArenaId::TempleCourtyard);
+    EXPECT_EQ(carried.walker_key.arena, ArenaId::TempleCourtyard);
+    ClientLocomotionState fresh;
+    EXPECT_EQ(after, walk(fresh, ArenaId::TempleCourtyard));
+    EXPECT_EQ(carried.walker_arena_boxes.size(), fresh.walker_arena_boxes.size());
+}
+
 TEST(PredictionAgreement, SwimmingMatchesTheSharedRules) {
     ClientLocomotionState mem;
     const ClientLocomotionContext ctx = welcomed(ArenaId::OpenOcean);
