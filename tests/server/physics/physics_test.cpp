@@ -438,8 +438,8 @@ TEST(PhysicsQueries, QueryOrderDoesNotDependOnWhatTheSlotHeld) {
             for (BodyId b : bones) body_set_transform(b, {uniform(-3, 3), uniform(-3, 3), uniform(-40, 0)}, {});
         }
     };
-    Scatter reused{create_world(default_world_def())};
-    Scatter fresh{create_world(default_world_def())};
+    Scatter reused{create_world(default_world_def()), {}};
+    Scatter fresh{create_world(default_world_def()), {}};
     ASSERT_EQ(reused.id.index1, old.index1) << "the first free slot is taken again";
     for (Scatter* s : {&reused, &fresh}) {
         for (int i = 0; i < 120; ++i) s->bones.push_back(add_box(s->id, BodyType::Kinematic, {}, {0.6f, 0.6f, 0.6f}, 2, 12));
