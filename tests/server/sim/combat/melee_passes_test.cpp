@@ -9,6 +9,7 @@
 #include "server/sim/combat/melee_passes.h"
 #include "server/sim/combat/projectiles.h"
 #include "server/sim/core/slot_fields.h"
+#include "shared/character/walker_world.h"
 #include "shared/martial/melee_contacts.h"
 #include "shared/character/mount_rig.h"
 
@@ -439,6 +440,29 @@ TEST(LanceImpact, ARaisedShieldHoldsBelow8AndBreaksFrom8) {
             EXPECT_FLOAT_EQ(j.foe->state.phase_duration, 0.95f);
         }
     }
+}
+
+// A foe standing in an ossuary ward sigil takes four fifths of the lance.
+TEST(LanceImpact, AWardSigilTakesAFifthOffTheBodyHit) {
+    float lost[2] = {};
+    for (int in_sigil = 0; in_sigil < 2; ++in_sigil) {
+        ShieldJoust j(10.0f, 23);
+        if (in_sigil == 1) {
+            ArenaSim::TempBarrierSlot b;
+            b.net.id = 77;
+            b.net.variant = kBarrierWardSigil;
+            b.net.pos = j.foe->state.pos;
+            b.net.half_extents = Vec3{2.6f, 0.06f, 2.6f};
+            b.ttl_s = 8.0f;
+            j.sim->barriers.push_back(b);
+            ASSERT_TRUE(j.sim->is_in_ossuary_ward_sigil(j.foe->state));
+        }
+        j.sim->step_jousting_lance_impacts();
+        ASSERT_EQ(count_events(*j.sim, 2), 1);
+        lost[in_sigil] = 100.0f - j.foe->state.hp;
+    }
+    ASSERT_GT(lost[0], 0.0f);
+    EXPECT_NEAR(lost[1], 0.8f * lost[0], 1e-3f);
 }
 
 TEST(LanceImpact, Phase23IsStruckInTheBodyBehindItsShield) {
