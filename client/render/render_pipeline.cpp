@@ -536,7 +536,7 @@ bool RenderPipeline::upload_world_kits(WorldKitAssetLibrary& lib) {
     return true;
 }
 
-bool RenderPipeline::upload_skeleton_meshes(SkeletonMeshLibrary& lib) {
+bool RenderPipeline::upload_skeleton_meshes(SkeletonAssetLibrary& lib) {
     if (skeleton_uploaded || lib.loaded != 1) return false;
     std::vector<GpuVertex> verts;
     std::vector<uint32_t> indices;

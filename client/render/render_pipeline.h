@@ -157,7 +157,7 @@ public:
     // Nothing happens for a library not loaded; an empty or refused one
     // (an index past its mesh) makes no buffers and leaves the flag unset.
     bool upload_world_kits(WorldKitAssetLibrary& lib);
-    bool upload_skeleton_meshes(SkeletonMeshLibrary& lib);
+    bool upload_skeleton_meshes(SkeletonAssetLibrary& lib);
     bool world_kits_uploaded = false, skeleton_uploaded = false;
     std::array<std::array<MeshIndexRange, kKitDetailLevels>, kWorldKitLibraryKits> kit_level_ranges{};
     std::array<std::array<MeshIndexRange, kKitDetailLevels>, kSkeletonLibraryBones> bone_level_ranges{};

@@ -275,7 +275,7 @@ void build_template_instances(TemplateInstances& t) {
     t.fish_count = 5;
 }
 
-void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonMeshLibrary& bones) {
+void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonAssetLibrary& bones) {
     // A square pyramid 1 m across and 1.4 m high, each face its own three
     // vertices (counter-clockwise seen from outside).
     const Vec3 apex{0.0f, 1.4f, 0.0f};

@@ -117,7 +117,7 @@ void build_template_instances(TemplateInstances& t);
 // instances: the pyramid left of the box, the wedge beside it.
 constexpr Vec3 kKitSpot{-5.5f, 0.0f, 2.0f};
 constexpr Vec3 kBoneSpot{-7.6f, 0.6f, 5.0f};
-void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonMeshLibrary& bones);
+void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonAssetLibrary& bones);
 void build_test_kit_instances(InstanceBatch& kits, BoneInstanceBatch& bones);
 
 // A sheet of open water left of the caster box, `level` metres above the

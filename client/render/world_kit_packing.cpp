@@ -66,7 +66,7 @@ bool pack_world_kits(WorldKitAssetLibrary& lib, std::vector<GpuVertex>& verts, s
     return true;
 }
 
-bool pack_skeleton_meshes(SkeletonMeshLibrary& lib, std::vector<GpuVertex>& verts, std::vector<uint32_t>& indices) {
+bool pack_skeleton_meshes(SkeletonAssetLibrary& lib, std::vector<GpuVertex>& verts, std::vector<uint32_t>& indices) {
     for (const BoneMeshTemplate& b : lib.bones)
         for (const BoneMeshTemplate::Level& l : b.levels)
             if (!kit_indices_in_range(l.indices, l.verts.size())) return false;

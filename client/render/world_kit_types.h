@@ -84,9 +84,9 @@ struct BoneMeshTemplate {
     std::array<Level, kKitDetailLevels> levels;
 };
 
-// The skeleton model's bone meshes (its node names are SkeletonAssetLibrary's).
+// The skeleton model's bone meshes, matched to bones by kSkeletonBoneNodeNames.
 constexpr int kSkeletonLibraryBones = kBoneCount;
-struct SkeletonMeshLibrary {
+struct SkeletonAssetLibrary {
     std::array<BoneMeshTemplate, kSkeletonLibraryBones> bones;
     uint8_t loaded = 0;  // 1 once the skeleton model has loaded
 };
@@ -99,7 +99,7 @@ struct SkeletonMeshLibrary {
 // the whole library (false, lists and ranges untouched).
 bool pack_world_kits(WorldKitAssetLibrary& lib, std::vector<GpuVertex>& verts, std::vector<uint32_t>& indices);
 // Bones 0-11 by level 0-2 the same way, bone vertices with the bone material.
-bool pack_skeleton_meshes(SkeletonMeshLibrary& lib, std::vector<GpuVertex>& verts, std::vector<uint32_t>& indices);
+bool pack_skeleton_meshes(SkeletonAssetLibrary& lib, std::vector<GpuVertex>& verts, std::vector<uint32_t>& indices);
 
 // A kit vertex as the lit programs read it: the material value from the
 // shade, class and flex bytes, the local position when set.

@@ -256,7 +256,7 @@ void init() {
         // A kit and a bone through the one-time library uploads (a second
         // call must do nothing).
         auto kit_lib = std::make_unique<tw::WorldKitAssetLibrary>();
-        auto bone_lib = std::make_unique<tw::SkeletonMeshLibrary>();
+        auto bone_lib = std::make_unique<tw::SkeletonAssetLibrary>();
         tw::test_scene::build_test_kit_libraries(*kit_lib, *bone_lib);
         if (!g_run.rp.upload_world_kits(*kit_lib) || !g_run.rp.upload_skeleton_meshes(*bone_lib) ||
             g_run.rp.upload_world_kits(*kit_lib) || g_run.rp.upload_skeleton_meshes(*bone_lib) ||

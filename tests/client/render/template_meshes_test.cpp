@@ -186,7 +186,7 @@ TEST(WorldKitPacking, RangesLevelsAndRefusals) {
 }
 
 TEST(SkeletonPacking, BonesByLevelWithTheBoneMaterial) {
-    auto lib = std::make_unique<SkeletonMeshLibrary>();
+    auto lib = std::make_unique<SkeletonAssetLibrary>();
     BoneMeshVertex b;
     b.shade = 0.02f;
     lib->bones[2].levels[1].verts = {b, b, b};
