@@ -57,7 +57,11 @@ ArmorSculptVert vert_of(const RingPoint& p) {
     return v;
 }
 
-RingPoint ring_point(const Vec3& pos, const Vec3& color, float ao, ArmorSculptMat mat, uint8_t wind_flex) {
+int32_t weld_coord(float v) { return static_cast<int32_t>(std::round(v * kWeldCellsPerMetre)); }
+
+}  // namespace
+
+RingPoint make_ring_point(const Vec3& pos, const Vec3& color, float ao, ArmorSculptMat mat, uint8_t wind_flex) {
     RingPoint p;
     p.pos = pos;
     p.color[0] = color.x;
@@ -68,10 +72,6 @@ RingPoint ring_point(const Vec3& pos, const Vec3& color, float ao, ArmorSculptMa
     p.wind_flex = wind_flex;
     return p;
 }
-
-int32_t weld_coord(float v) { return static_cast<int32_t>(std::round(v * kWeldCellsPerMetre)); }
-
-}  // namespace
 
 WeldKey make_weld_key(const Vec3& pos, uint8_t group) {
     return WeldKey{weld_coord(pos.x), weld_coord(pos.y), weld_coord(pos.z), group};
@@ -118,7 +118,7 @@ std::vector<RingPoint> make_ellipse_ring_y(float y, float rx, float rz_neg, floa
         const float t = kShadeBase + kShadeWave * w;
         const Vec3 color = color_lo + t * (color_hi - color_lo);
         const float point_ao = clampf((kRingAoBase + kRingAoWave * w) * ao, kRingAoMin, 1.0f);
-        ring.push_back(ring_point(pos, color, point_ao, mat, wind_flex));
+        ring.push_back(make_ring_point(pos, color, point_ao, mat, wind_flex));
     }
     return ring;
 }
@@ -184,10 +184,10 @@ void SculptBuilder::add_faceted_plate(const Vec3& pos, const Quat& rot, const Ve
     for (int k = 0; k < 4; ++k) {
         const float sx = kCornerSx[k];
         const float sz = kCornerSz[k];
-        bottom.push_back(ring_point(place({sx * lower.x, -lower.y, sz * lower.z}), edge_color, ao * kPlateBottomAo,
+        bottom.push_back(make_ring_point(place({sx * lower.x, -lower.y, sz * lower.z}), edge_color, ao * kPlateBottomAo,
                                     mat, wind_flex));
-        middle.push_back(ring_point(place({sx * mid_x, 0.0f, sz * mid_z}), face_color, ao, mat, wind_flex));
-        top.push_back(ring_point(place({sx * upper.x, upper.y, sz * upper.z}), edge_color,
+        middle.push_back(make_ring_point(place({sx * mid_x, 0.0f, sz * mid_z}), face_color, ao, mat, wind_flex));
+        top.push_back(make_ring_point(place({sx * upper.x, upper.y, sz * upper.z}), edge_color,
                                  std::fmin(ao * kPlateTopAo, 1.0f), mat, wind_flex));
     }
     const Vec3 bottom_centre = place({0.0f, -lower.y, 0.0f});
@@ -195,11 +195,11 @@ void SculptBuilder::add_faceted_plate(const Vec3& pos, const Quat& rot, const Ve
     loft_rings(bottom, middle, bottom_centre, pos, true);
     loft_rings(middle, top, pos, top_centre, true);
     cap_ring_fan(top,
-                 ring_point(place({0.0f, kPlateTopCapLift * upper.y, 0.0f}), face_color,
+                 make_ring_point(place({0.0f, kPlateTopCapLift * upper.y, 0.0f}), face_color,
                             std::fmin(ao * kPlateTopCapAo, 1.0f), mat, wind_flex),
                  rot.rotate({0.0f, 1.0f, 0.0f}), true);
     cap_ring_fan(bottom,
-                 ring_point(place({0.0f, -kPlateBottomCapDrop * lower.y, 0.0f}), edge_color * kPlateBottomCapShade,
+                 make_ring_point(place({0.0f, -kPlateBottomCapDrop * lower.y, 0.0f}), edge_color * kPlateBottomCapShade,
                             ao * kPlateBottomCapAo, mat, wind_flex),
                  rot.rotate({0.0f, -1.0f, 0.0f}), true);
 }
