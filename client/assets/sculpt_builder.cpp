@@ -57,6 +57,10 @@ ArmorSculptVert vert_of(const RingPoint& p) {
     return v;
 }
 
+int32_t weld_coord(float v) { return static_cast<int32_t>(std::round(v * kWeldCellsPerMetre)); }
+
+}  // namespace
+
 RingPoint ring_point(const Vec3& pos, const Vec3& color, float ao, ArmorSculptMat mat, uint8_t wind_flex) {
     RingPoint p;
     p.pos = pos;
@@ -68,10 +72,6 @@ RingPoint ring_point(const Vec3& pos, const Vec3& color, float ao, ArmorSculptMa
     p.wind_flex = wind_flex;
     return p;
 }
-
-int32_t weld_coord(float v) { return static_cast<int32_t>(std::round(v * kWeldCellsPerMetre)); }
-
-}  // namespace
 
 WeldKey make_weld_key(const Vec3& pos, uint8_t group) {
     return WeldKey{weld_coord(pos.x), weld_coord(pos.y), weld_coord(pos.z), group};

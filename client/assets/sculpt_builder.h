@@ -30,6 +30,9 @@ struct RingPoint {
     uint8_t wind_flex = 0;
 };
 
+// A ring point with its colour given as a vector.
+RingPoint ring_point(const Vec3& pos, const Vec3& color, float ao, ArmorSculptMat mat, uint8_t wind_flex);
+
 // One triangle of the soup, corners in winding order, with the smoothing
 // group it was added under.
 struct RawTri {
