@@ -19,6 +19,12 @@ constexpr size_t kMaxGroundPetRoamers = 48;
 constexpr size_t kMaxSkeletalMounts = 16;
 constexpr uint8_t kPetSpeciesCount = 6;
 
+using PetSpecies = uint8_t;  // 0-5; a stored value above 5 reads as the Ribcage Cat
+constexpr PetSpecies kPetTombSpider = 0, kPetCryptMouse = 1, kPetWharfRat = 2, kPetRibcageCat = 3,
+                     kPetPirateParrot = 4, kPetGraveyardRaven = 5;
+// The species a stored byte names (values above 5 read as 3).
+constexpr PetSpecies pet_species_of(uint8_t v) { return v < kPetSpeciesCount ? v : kPetRibcageCat; }
+
 // "Tomb Spider" ... "Graveyard Raven"; "Crypt Familiar" for any other value.
 inline const char* pet_species_display_name(uint8_t species) {
     constexpr const char* kNames[kPetSpeciesCount] = {"Tomb Spider", "Crypt Mouse",   "Wharf Rat",

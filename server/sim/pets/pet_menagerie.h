@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "shared/protocol/snapshot_pets_viewer.h"  // kPetSpeciesCount, pet_species_display_name
+#include "shared/protocol/snapshot_pets_viewer.h"  // PetSpecies, kPetSpeciesCount, pet_species_display_name
 
 namespace tw {
 
-using PetSpecies = uint8_t;      // 0-5; a stored value above 5 reads as the Ribcage Cat
 using PetPerchSocket = uint8_t;  // 0 skull, 1 left shoulder, 2 right shoulder, 3 ribcage
 
-constexpr PetSpecies kPetTombSpider = 0, kPetCryptMouse = 1, kPetWharfRat = 2, kPetRibcageCat = 3,
-                     kPetPirateParrot = 4, kPetGraveyardRaven = 5;
 constexpr int kPetPerchSocketCount = 4;
 
-// The species a stored byte names (values above 5 read as 3).
-constexpr PetSpecies pet_species_of(uint8_t v) { return v < kPetSpeciesCount ? v : kPetRibcageCat; }
 // The cat, the parrot and the raven stay only while the prime spirit lasts.
 constexpr bool is_prime_pet(PetSpecies s) { return s >= kPetRibcageCat && s <= kPetGraveyardRaven; }
 
