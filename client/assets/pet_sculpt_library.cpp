@@ -1,12 +1,14 @@
 #include "client/assets/pet_sculpt_library.h"
 
+#include "client/assets/armor_sculpt_kit.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
 namespace tw::procgen {
 
-using detail_armor::ring_point;
+using detail_armor::make_ring_point;
 using detail_armor::RingPoint;
 using detail_armor::SculptBuilder;
 using detail_pet::add_lofted_body;
@@ -107,7 +109,7 @@ void add_tapered_prism(SculptBuilder& builder, const Vec3& base, const Vec3& tip
 namespace {
 
 constexpr ArmorSculptMat kHard = ArmorSculptMat::Hard;
-constexpr ArmorSculptMat kSoft = ArmorSculptMat::Soft;
+using detail_armor::kSoft;
 constexpr uint8_t kRigid = 0;
 
 // Paired features: the x signs in the order the pair is built.
