@@ -68,17 +68,13 @@ struct FolCanvas {
     // [x0, x1] × [y0, y1]; a leaf wider than its box is cut at the box.
     template <typename F>
     void each_in_box(float x0, float x1, float y0, float y1, F&& f) {
-        const int k0 = std::max(kFolDrawLo, static_cast<int>(std::floor(x0 * kFolSamples - 0.5f)));
-        const int k1 = std::min(kFolDrawHi, static_cast<int>(std::ceil(x1 * kFolSamples - 0.5f)));
-        const int i0 = std::max(kFolDrawLo, static_cast<int>(std::floor((1.0f - y1) * kFolSamples - 0.5f)));
-        const int i1 = std::min(kFolDrawHi, static_cast<int>(std::ceil((1.0f - y0) * kFolSamples - 0.5f)));
+        int k0 = 0, k1 = -1, i0 = 0, i1 = -1;
+        foliage_sample_span(x0, x1, k0, k1);
+        foliage_sample_span(1.0f - y1, 1.0f - y0, i0, i1);
         for (int i = i0; i <= i1; ++i) {
             const float y = y_of(i);
-            if (y < y0 || y > y1) continue;
-            for (int k = k0; k <= k1; ++k) {
-                const float x = x_of(k);
-                if (x >= x0 && x <= x1) f(at(i, k), x, y);
-            }
+            if (y < y0 || y > y1) continue;  // 1 − y rounded the other way
+            for (int k = k0; k <= k1; ++k) f(at(i, k), x_of(k), y);
         }
     }
 };
@@ -344,6 +340,25 @@ void fol_next_level(ProcFoliageAtlasMips& f, int k, std::vector<float>& provisio
 }
 
 }  // namespace
+
+void foliage_sample_span(float lo, float hi, int& first, int& last) {
+    const auto centre = [](int k) { return (static_cast<float>(k) + 0.5f) / kFolSamples; };
+    const auto index_near = [](float v) {  // clamped before the cast
+        return static_cast<int>(std::clamp(v * kFolSamples - 0.5f, kFolDrawLo - 1.0f, kFolDrawHi + 1.0f));
+    };
+    first = kFolDrawHi + 1;
+    last = kFolDrawHi;
+    if (!(lo <= hi)) return;  // an empty or not-a-number box
+    // A guess from the arithmetic, settled on the centres themselves.
+    first = index_near(lo);
+    last = index_near(hi);
+    while (first > kFolDrawLo && centre(first - 1) >= lo) --first;
+    while (first <= kFolDrawHi && centre(first) < lo) ++first;
+    while (last < kFolDrawHi && centre(last + 1) <= hi) ++last;
+    while (last >= kFolDrawLo && centre(last) > hi) --last;
+    first = std::max(first, kFolDrawLo);
+    last = std::min(last, kFolDrawHi);
+}
 
 bool eval_broad_leaf_local(int kind, float u, float v, float tint, Vec3& colour, Vec3& normal, float& coverage,
                            float& translucency) {

@@ -168,6 +168,11 @@ void synthesize_single_pbr_layer(ProcMatLayer layer, ProcPbrLayerMips& out);
 // nothing outside the quadrant (and nothing at all for a bad quadrant or
 // size). Its outer two texel rows and columns stay empty.
 void splat_botanical_quadrant_ssaa(int quadrant, MipLevelRGBA8& cutout, MipLevelRGBA8& normal_trans);
+// The supersample columns (or rows counted from the top) that a drawing
+// step examines for a box from `lo` to `hi` in quadrant units: those whose
+// centres (k + 0.5)/512 lie inside it, within the drawable 4..507; `first`
+// > `last` when there are none.
+void foliage_sample_span(float lo, float hi, int& first, int& last);
 // Dilates level 0 of the cutout, then builds levels 1-9 of both chains,
 // scaling each level's alpha so that the share of texels past the cut
 // stays that of level 0.
