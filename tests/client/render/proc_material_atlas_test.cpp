@@ -221,10 +221,38 @@ TEST(ProcAtlasBlocks, AFlatHeightGivesAnUpNormalAndFullOcclusion) {
     EXPECT_EQ(out.normal_ao[0].rgba[5000 * 4 + 3], 255);
 }
 
+// Normals that disagree inside a 2 × 2 block shorten their mean and raise
+// the coarser level's roughness: height steps of 0.05 every two columns at
+// normal strength 6 give level-0 normal bytes (164 | 91, 128, 250); their
+// mean has length 0.9608, so roughness byte 128 (m = 512/1020) becomes
+// byte(√(m² + 0.65·(1 − 0.9608))) = 134, and the normal comes out straight up.
+TEST(ProcAtlasBlocks, RoughnessRisesWhereNormalsDisagree) {
+    Field h(kTexels);
+    for (size_t t = 0; t < kTexels; ++t) h[t] = ((t % kProcAtlasSize) / 2) % 2 == 1 ? 0.05f : 0.0f;
+    const std::vector<uint8_t> image(kTexels * 4, 128);
+    ProcPbrLayerMips out;
+    finalize_pbr_layer_from_height_and_fields(out, h, 6.0f, 0.0f, image);
+    const uint8_t* n0 = &out.normal_ao[0].rgba[0];
+    EXPECT_EQ(n0[0], 164);
+    EXPECT_EQ(n0[4], 91);
+    EXPECT_EQ(n0[2], 250);
+    const uint8_t* a1 = &out.albedo_rough[1].rgba[0];
+    const uint8_t* n1 = &out.normal_ao[1].rgba[0];
+    EXPECT_EQ(a1[0], 128);
+    EXPECT_EQ(a1[3], 134);
+    EXPECT_EQ(n1[0], 128);
+    EXPECT_EQ(n1[1], 128);
+    EXPECT_EQ(n1[2], 255);
+}
+
 TEST(ProcAtlasBlocks, CellCountsAreClampedAndFieldsTile) {
     Field a, b;
     fbm_512(a, 0, -3, 1, 9, 0.5f, false);  // one cell: a constant field
     for (size_t t = 0; t < kTexels; t += 4099) EXPECT_EQ(a[t], a[0]);
+    Field over(kTexels, 0.0f), most(kTexels, 0.0f);
+    add_periodic_octave_512(over.data(), 600, 9000, 9, 1.0f, true);
+    add_periodic_octave_512(most.data(), 512, 512, 9, 1.0f, true);
+    EXPECT_EQ(over, most);
     fbm_512(a, 4, 4, 3, 9, 0.5f, false);
     float worst = 0.0f;
     for (int r = 0; r < kProcAtlasSize; ++r) {
