@@ -70,7 +70,7 @@ void run_atlas_jobs_caught(AtlasJobs& jobs, std::exception_ptr& failure) {
     }
 }
 
-ProcMaterialAtlasBundle synthesize(unsigned h, ProcAtlasRunTrace* trace, int failing_job) {
+ProcMaterialAtlasBundle synthesize(unsigned h, ProcAtlasRunTrace* trace, const ProcAtlasTestFaults& faults) {
     // 1-2. The clock, and the two shared level-0 foliage images the
     // quadrant jobs draw into.
     const auto start = std::chrono::steady_clock::now();
@@ -80,13 +80,15 @@ ProcMaterialAtlasBundle synthesize(unsigned h, ProcAtlasRunTrace* trace, int fai
         l->rgba.assign(static_cast<size_t>(kProcAtlasSize) * kProcAtlasSize * 4, 0);
     }
     // 3-6. The workers, then the caller, take jobs from one counter.
-    AtlasJobs jobs{bundle, trace, failing_job};
+    AtlasJobs jobs{bundle, trace, faults.failing_job};
     const unsigned count = h >= 2 ? std::min(h, kMaxAtlasThreads) - 1 : 0;
     std::vector<std::thread> workers;
     std::vector<std::exception_ptr> failures(count + 1);  // the caller's slot last
     workers.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
         try {
+            if (static_cast<int>(i) == faults.refused_thread)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             workers.emplace_back(run_atlas_jobs_caught, std::ref(jobs), std::ref(failures[i]));
         } catch (const std::system_error&) {
             break;  // the threads already running and the caller finish the jobs
@@ -108,12 +110,12 @@ ProcMaterialAtlasBundle synthesize(unsigned h, ProcAtlasRunTrace* trace, int fai
 }  // namespace
 
 ProcMaterialAtlasBundle synthesize_proc_material_atlases() {
-    return synthesize(std::thread::hardware_concurrency(), nullptr, -1);
+    return synthesize(std::thread::hardware_concurrency(), nullptr, ProcAtlasTestFaults{});
 }
 
 ProcMaterialAtlasBundle synthesize_proc_material_atlases_for_test(unsigned hardware_threads, ProcAtlasRunTrace* trace,
-                                                                  int failing_job) {
-    return synthesize(hardware_threads, trace, failing_job);
+                                                                  ProcAtlasTestFaults faults) {
+    return synthesize(hardware_threads, trace, faults);
 }
 
 void plan_proc_material_upload(const ProcMaterialAtlasBundle& bundle, ProcMaterialUploadPlan& plan) {

@@ -85,10 +85,15 @@ struct ProcAtlasRunTrace {
     std::array<uint8_t, kProcAtlasJobs + 1> steps{};
     unsigned step_count = 0;
 };
-// The synthesis as a machine reporting `hardware_threads` runs it; when
-// `failing_job` is a job number, that job fails as an allocation would.
+// Faults a test can ask for: a job that fails as an allocation would, and
+// a worker thread (counted from 0) that the system refuses to start.
+struct ProcAtlasTestFaults {
+    int failing_job = -1;
+    int refused_thread = -1;
+};
+// The synthesis as a machine reporting `hardware_threads` runs it.
 ProcMaterialAtlasBundle synthesize_proc_material_atlases_for_test(unsigned hardware_threads, ProcAtlasRunTrace* trace,
-                                                                  int failing_job = -1);
+                                                                  ProcAtlasTestFaults faults = {});
 
 // The two array images (slice i = layer i), the two foliage images and the
 // samplers that read them. Our graphics layer binds images directly, so

@@ -68,15 +68,18 @@ void expect_golden_bundle(const ProcMaterialAtlasBundle& b) {
 }
 
 // The hardware's thread count decides how many workers start (none below
-// 2, at most 15); a single thread runs jobs 0-21 in order with the foliage
-// mips right after quadrant 3; any number of threads builds the foliage
-// mips once, after all four quadrants, and gives the same bytes.
+// 2, at most 15; when the system refuses one, no more); a single thread
+// runs jobs 0-21 in order with the foliage mips right after quadrant 3; any
+// number of threads builds the foliage mips once, after all four
+// quadrants, and gives the same bytes.
 TEST(ProcAtlasSynthesis, ThreadsChangeNeitherTheJobsNorTheBytes) {
-    struct Case { unsigned hardware; unsigned workers; };
-    for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{8, 7}, Case{32, 15}}) {
-        SCOPED_TRACE(testing::Message() << c.hardware << " hardware threads");
+    struct Case { unsigned hardware; int refused_thread; unsigned workers; };
+    for (const Case& c : {Case{0, -1, 0}, Case{1, -1, 0}, Case{8, -1, 7}, Case{32, -1, 15}, Case{8, 3, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.hardware << " hardware threads, refused " << c.refused_thread);
         ProcAtlasRunTrace trace;
-        const ProcMaterialAtlasBundle b = synthesize_proc_material_atlases_for_test(c.hardware, &trace);
+        ProcAtlasTestFaults faults;
+        faults.refused_thread = c.refused_thread;
+        const ProcMaterialAtlasBundle b = synthesize_proc_material_atlases_for_test(c.hardware, &trace, faults);
         EXPECT_EQ(trace.workers_started, c.workers);
         ASSERT_EQ(trace.step_count, static_cast<unsigned>(kProcAtlasJobs + 1));
         int mips_at = -1, quadrants_before = 0, mips_builds = 0;
@@ -106,7 +109,9 @@ TEST(ProcAtlasSynthesis, AFailedJobIsRethrownAfterTheJoins) {
     for (unsigned hardware : {1u, 8u})
         for (int job : {2, 9}) {
             SCOPED_TRACE(testing::Message() << hardware << " threads, job " << job);
-            EXPECT_THROW(synthesize_proc_material_atlases_for_test(hardware, nullptr, job), std::bad_alloc);
+            ProcAtlasTestFaults faults;
+            faults.failing_job = job;
+            EXPECT_THROW(synthesize_proc_material_atlases_for_test(hardware, nullptr, faults), std::bad_alloc);
         }
 }
 
