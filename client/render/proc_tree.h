@@ -1,7 +1,9 @@
-// The procedural tree generator's records: the parameter record a caller
-// fills, and the three meshes (finest first) it returns, each with bark and
-// leaf vertices, 32-bit triangle indices and its box. Positions are metres,
-// y up, the trunk foot at the origin. The same record gives the same meshes.
+// The procedural tree generator: a seeded stream grows a skeleton of branch
+// sections and leaf sites from the parameter record, and the skeleton is
+// meshed into bark tubes and leaf cards at three levels of detail (finest
+// first), each with bark and leaf vertices, 32-bit triangle indices and its
+// box. Positions are metres, y up, the trunk foot at the origin. The same
+// record gives the same meshes on every client.
 #pragma once
 
 #include "shared/base/math.h"
@@ -67,9 +69,53 @@ struct ProcTreeMesh {
     uint64_t seed = 0;
 };
 
+// How one level of detail thins the skeleton's mesh.
+struct ProcTreeLodSpec {
+    int32_t section_stride = 1;   // keep every n-th section and the last; below 1 counts as 1
+    float radial_scale = 1.0f;    // ring vertex count factor, 0.1-2
+    int32_t leaf_stride = 1;      // keep every n-th leaf; below 1 counts as 1
+    float leaf_scale = 1.0f;      // leaf card size factor, at least 0.1
+    bool override_cross_cards = false;
+    bool cross_cards = false;     // used in place of the spec's when overridden
+};
+
+struct ProcTreeSection {
+    Vec3 pos;
+    Quat rot;              // the branch axis is the local +y
+    float radius = 0.0f;   // metres
+    float growth = 0.0f;   // 0-1
+};
+struct ProcTreeSkeletonBranch {
+    std::vector<ProcTreeSection> sections;  // base to tip
+    int32_t radial_segments = 3;
+    int32_t level = 0;
+    float base_radius = 0.0f;  // metres, as queued
+};
+struct ProcTreeSkeletonLeaf {
+    Vec3 pos;
+    Quat rot;
+    float size = 0.0f;  // metres
+    float growth = 0.0f;
+};
+struct ProcTreeSkeleton {
+    std::vector<ProcTreeSkeletonBranch> branches;
+    std::vector<ProcTreeSkeletonLeaf> leaves;
+    Vec3 crown_center{0.0f, 4.0f, 0.0f};
+};
+
 constexpr int kProcTreeLods = 3;
+constexpr ProcTreeLodSpec kProcTreeLodSpecs[kProcTreeLods] = {
+    {1, 1.0f, 1, 1.0f, false, false},
+    {2, 0.7f, 3, 1.42f, false, false},
+    {5, 0.45f, 5, 1.68f, true, false},
+};
+// A leaf card's four triangles over its six outline points.
+constexpr uint32_t kBotanicalHullIndices[12] = {0, 5, 1, 1, 5, 4, 1, 4, 2, 2, 4, 3};
 
 // Levels 0, 1 and 2, finest first, meshed from one grown skeleton.
 std::array<ProcTreeMesh, kProcTreeLods> generate_proc_tree_lods(const ProcTreeSpec& spec);
+ProcTreeSkeleton build_proc_tree_skeleton(const ProcTreeSpec& spec);
+ProcTreeMesh mesh_proc_tree_skeleton(const ProcTreeSkeleton& skeleton, const ProcTreeSpec& spec,
+                                     const ProcTreeLodSpec& lod);
 
 }  // namespace tw::procgen

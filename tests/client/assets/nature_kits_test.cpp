@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace tw {
@@ -347,6 +348,8 @@ TEST(NatureKitRebuild, KitsReplacedRankedAndRetagged) {
         SCOPED_TRACE(static_cast<int>(row.kit));
         const WorldKitMeshTemplate& k = lib->kits[static_cast<size_t>(row.kit)];
         EXPECT_GT(k.verts.size(), 60u);
+        std::printf("[figures] kit %d: %zu vertices, %zu / %zu / %zu indices by level\n", static_cast<int>(row.kit),
+                    k.verts.size(), k.indices.size(), k.lods[0].indices.size(), k.lods[1].indices.size());
         EXPECT_NEAR(k.bounds_min.y, row.base_y_m, 1e-6f);
         EXPECT_NEAR(k.bounds_max.y - k.bounds_min.y, row.height_m, 1e-4f * row.height_m);
         EXPECT_TRUE(k.has_lods);
@@ -383,7 +386,7 @@ TEST(NatureKitRebuild, GoldenDigest) {
         for (const WorldKitLodSubMesh& l : k.lods) d.verts(l.verts).indices(l.indices);
         d.f32(k.bounds_min.x).f32(k.bounds_min.y).f32(k.bounds_min.z).f32(k.bounds_max.x).f32(k.bounds_max.y).f32(k.bounds_max.z);
     }
-    EXPECT_EQ(d.h, 0xf1dde386a2f6ea94ull) << std::hex << d.h;
+    EXPECT_EQ(d.h, 0x335e9d715bf5ac55ull) << std::hex << d.h;
 }
 
 }  // namespace
