@@ -1,6 +1,8 @@
-// The procedural rock generator's recipe and entry point: a recipe and a
-// 64-bit seed give one finished, indexed rock mesh (rock_toolkit.h), the
-// same on every client.
+// The procedural rock generator: a recipe and a 64-bit seed give one
+// finished, indexed rock mesh (rock_toolkit.h): a base shape scraped into
+// flat facets, displaced with seeded noise, eroded and worn, seated on the
+// ground, given edge and cavity values and split along its creases. The same
+// recipe and seed give the same mesh on every client.
 #pragma once
 
 #include "client/render/rock_toolkit.h"
@@ -66,6 +68,15 @@ struct ProcRockSpec {
     float pebble_roundness = 0.0f;
 };
 
+// Base shape, scrapes, displacement, erosion and wear, seating, edge and
+// cavity values, crease split; the result carries the species and seed.
 ProcRockMesh generate_proc_rock(const ProcRockSpec& spec, uint64_t seed);
+
+struct ProcRockNoise3D;
+namespace proc_rock_detail {
+// Base shape 2: tall, tapered polygonal columns in a hexagonal packing, each
+// a closed mesh of its own, from draws of the caller's stream.
+WeldedRock build_columnar_cluster(float radius, int detail, ProcRockRng& rng, const ProcRockNoise3D& noise);
+}  // namespace proc_rock_detail
 
 }  // namespace tw::procgen

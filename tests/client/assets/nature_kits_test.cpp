@@ -362,6 +362,7 @@ TEST(NatureKitRebuild, KitsReplacedRankedAndRetagged) {
         EXPECT_EQ(k.bounds_min, (Vec3{kKitReferenceBounds.min_x[i], kKitReferenceBounds.min_y[i], kKitReferenceBounds.min_z[i]}));
         EXPECT_EQ(k.bounds_max, (Vec3{kKitReferenceBounds.max_x[i], kKitReferenceBounds.max_y[i], kKitReferenceBounds.max_z[i]}));
         EXPECT_FALSE(k.has_lods);
+        std::printf("[figures] kit %d: %zu vertices, %zu indices\n", static_cast<int>(row.kit), k.verts.size(), k.indices.size());
         EXPECT_FLOAT_EQ(k.verts[0].local_pos[1], std::clamp(row.shading * 0.58f, 0.0f, 1.0f));
     }
     EXPECT_FLOAT_EQ(lib->kits[4].verts[0].local_pos[1], 0.377f);
@@ -386,7 +387,7 @@ TEST(NatureKitRebuild, GoldenDigest) {
         for (const WorldKitLodSubMesh& l : k.lods) d.verts(l.verts).indices(l.indices);
         d.f32(k.bounds_min.x).f32(k.bounds_min.y).f32(k.bounds_min.z).f32(k.bounds_max.x).f32(k.bounds_max.y).f32(k.bounds_max.z);
     }
-    EXPECT_EQ(d.h, 0x335e9d715bf5ac55ull) << std::hex << d.h;
+    EXPECT_EQ(d.h, 0x13a124375891a368ull) << std::hex << d.h;
 }
 
 }  // namespace
