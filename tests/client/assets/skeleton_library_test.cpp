@@ -89,7 +89,7 @@ TEST(SkeletonLibrary, MirrorReflectsInXAndKeepsTheWindingOutward) {
 }
 
 TEST(SkeletonLibrary, WeldJoinsVerticesOnTheKeyGridAndKeepsTheFirstFloats) {
-    BoneMeshVert a = vert(0.100001f, 0, 0), b = vert(0.1000049f, 0, 0), c = vert(0.1000151f, 0, 0);
+    BoneMeshVert a = vert(0.100001f, 0, 0), b = vert(0.1000049f, 0, 0), c = vert(0.1000051f, 0, 0);
     BoneMeshVert d = a;
     d.rgba[3] = 0.5f;  // another shade: a vertex of its own
     std::vector<BoneMeshVert> verts;
