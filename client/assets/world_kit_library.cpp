@@ -4,6 +4,7 @@
 
 #include "client/assets/glb_reader.h"
 #include "client/assets/model_source.h"
+#include "client/assets/nature_kits.h"
 
 #include <cmath>
 #include <cstdio>
@@ -136,6 +137,7 @@ bool WorldKitAssetLibrary::load_from_bytes(const uint8_t* data, size_t size) {
             break;
         }
     loaded = successes == kWorldKitLibraryKits;
+    if (loaded) rebuild_procedural_nature_kits(StudioNatureTuning{});
     return loaded;
 }
 

@@ -66,6 +66,7 @@ void set_kit_gpu_range(WorldKitMeshTemplate& k, KitGpuRange r, MeshIndexRange ra
 
 struct GlbModel;  // a parsed glTF-binary model (client/assets/glb_reader.h)
 struct GlbMesh;
+struct StudioNatureTuning;  // client/assets/nature_kits.h
 
 struct WorldKitAssetLibrary {
     std::array<WorldKitMeshTemplate, kWorldKitLibraryKits> kits;
@@ -78,6 +79,11 @@ struct WorldKitAssetLibrary {
     bool load_from_bytes(const uint8_t* data, size_t size);
     // One parsed mesh into a template; true when it ends with an index.
     static bool extract_cgltf_mesh(const GlbModel& model, const GlbMesh& mesh, WorldKitMeshTemplate& out);
+
+    // The tree, fern and rock kits rebuilt from the procedural generators and
+    // fitted to the authored sizes, the flora kits' reduced levels ranked by
+    // triangle area, the masonry stone re-tagged; `loaded` is left alone.
+    void rebuild_procedural_nature_kits(const StudioNatureTuning& tuning);
 
     // The asset cache folder: TARNWICK_ASSET_CACHE_DIR when set and not
     // empty; else $HOME/Library/Caches/TarnWick/assets; else

@@ -1,5 +1,6 @@
 #include "tools/asset_generator/model_sources.h"
 
+#include "client/assets/glb_reader.h"
 #include "client/assets/model_source.h"
 #include "client/assets/skeleton_library.h"
 #include "client/assets/world_kit_library.h"
@@ -45,12 +46,18 @@ TEST(ModelGenerator, RoundTripThroughTheLibraries) {
             for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(soup[i].rgba[k], src.color[v][k], 0.5f / 255.0f + 1e-6f);
         }
     }
+    // The kits as the model holds them (a load then rebuilds the procedural ones).
     const std::vector<GlbWriteMesh> kit_meshes = assetgen::world_kit_model_meshes();
-    auto kits = std::make_unique<WorldKitAssetLibrary>();
-    ASSERT_TRUE(kits->load_from_bytes(kWorldKitsGlb, kWorldKitsGlbSize));
+    GlbModel model;
+    int stage = 0;
+    std::string reason;
+    ASSERT_TRUE(glb_read_model(kWorldKitsGlb, kWorldKitsGlbSize, model, stage, reason)) << reason;
+    ASSERT_EQ(model.meshes.size(), kit_meshes.size());
     for (size_t k = 0; k < kit_meshes.size(); ++k) {
         const GlbWriteMesh& src = kit_meshes[k];
-        const WorldKitMeshTemplate& t = kits->kits[k];
+        WorldKitMeshTemplate t;
+        ASSERT_TRUE(WorldKitAssetLibrary::extract_cgltf_mesh(model, model.meshes[k], t)) << kKitNames[k];
+        EXPECT_EQ(model.meshes[k].name, kKitNames[k]);
         ASSERT_EQ(t.verts.size(), src.pos.size()) << kKitNames[k];
         EXPECT_EQ(t.indices, src.indices) << kKitNames[k];
         for (size_t v = 0; v < t.verts.size(); ++v) {

@@ -172,8 +172,7 @@ TEST(WorldKitLibrary, TheBuiltInModelLoadsEveryKit) {
         EXPECT_EQ(k.soup.size(), k.indices.size());
         EXPECT_LT(k.bounds_min.y, k.bounds_max.y);
     }
-    EXPECT_EQ(lib->kits[static_cast<size_t>(WorldKitId::RockCliffBoulder)].verts[0].mat_kind,
-              static_cast<uint8_t>(GlbMatKind::Stone));
+    EXPECT_EQ(lib->kits[12].verts[0].mat_kind, static_cast<uint8_t>(GlbMatKind::Metal));  // the brazier
     EXPECT_EQ(lib->kits[45].verts[0].mat_kind, static_cast<uint8_t>(GlbMatKind::BoneMount));
 }
 
