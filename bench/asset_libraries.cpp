@@ -48,48 +48,41 @@ double since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_SkeletonLibraryLoad(benchmark::State& state) {
+struct Libraries {
+    std::unique_ptr<tw::SkeletonAssetLibrary> bones = std::make_unique<tw::SkeletonAssetLibrary>();
+    std::unique_ptr<tw::WorldKitAssetLibrary> kits = std::make_unique<tw::WorldKitAssetLibrary>();
+};
+
+size_t load_held(const Libraries& l) { return held_bytes(*l.bones) + held_bytes(*l.kits); }
+
+// Loads fresh libraries each iteration with `load`, timing only the load.
+template <typename Load>
+void run_loads(benchmark::State& state, Load load) {
     size_t bytes = 0;
     double seconds = 0.0;
     for (auto _ : state) {
-        auto lib = std::make_unique<tw::SkeletonAssetLibrary>();
+        Libraries libs;
         const auto t0 = std::chrono::steady_clock::now();
-        if (!lib->load_from_bytes(tw::kKestrelvaneSkeletonGlb, tw::kKestrelvaneSkeletonGlbSize)) state.SkipWithError("load");
+        if (!load(libs)) state.SkipWithError("load");
         seconds += since(t0);
-        bytes = held_bytes(*lib);
+        bytes = load_held(libs);
     }
     report(state, seconds, bytes);
 }
+
+bool load_bones(Libraries& l) {
+    return l.bones->load_from_bytes(tw::kKestrelvaneSkeletonGlb, tw::kKestrelvaneSkeletonGlbSize);
+}
+bool load_kits(Libraries& l) { return l.kits->load_from_bytes(tw::kWorldKitsGlb, tw::kWorldKitsGlbSize); }
+
+void BM_SkeletonLibraryLoad(benchmark::State& state) { run_loads(state, load_bones); }
 BENCHMARK(BM_SkeletonLibraryLoad)->Unit(benchmark::kMillisecond);
 
-void BM_WorldKitLibraryLoad(benchmark::State& state) {
-    size_t bytes = 0;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        auto lib = std::make_unique<tw::WorldKitAssetLibrary>();
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!lib->load_from_bytes(tw::kWorldKitsGlb, tw::kWorldKitsGlbSize)) state.SkipWithError("load");
-        seconds += since(t0);
-        bytes = held_bytes(*lib);
-    }
-    report(state, seconds, bytes);
-}
+void BM_WorldKitLibraryLoad(benchmark::State& state) { run_loads(state, load_kits); }
 BENCHMARK(BM_WorldKitLibraryLoad)->Unit(benchmark::kMillisecond);
 
 void BM_BothLibrariesLoad(benchmark::State& state) {
-    size_t bytes = 0;
-    double seconds = 0.0;
-    for (auto _ : state) {
-        auto bones = std::make_unique<tw::SkeletonAssetLibrary>();
-        auto kits = std::make_unique<tw::WorldKitAssetLibrary>();
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!bones->load_from_bytes(tw::kKestrelvaneSkeletonGlb, tw::kKestrelvaneSkeletonGlbSize) ||
-            !kits->load_from_bytes(tw::kWorldKitsGlb, tw::kWorldKitsGlbSize))
-            state.SkipWithError("load");
-        seconds += since(t0);
-        bytes = held_bytes(*bones) + held_bytes(*kits);
-    }
-    report(state, seconds, bytes);
+    run_loads(state, [](Libraries& l) { return load_bones(l) && load_kits(l); });
 }
 BENCHMARK(BM_BothLibrariesLoad)->Unit(benchmark::kMillisecond);
 

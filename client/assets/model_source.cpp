@@ -1,6 +1,9 @@
 // Choosing a model's bytes (see model_source.h).
 #include "client/assets/model_source.h"
 
+#include "client/assets/glb_reader.h"
+
+#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -17,6 +20,14 @@ bool read_whole_file(const std::filesystem::path& path, uintmax_t max_bytes, std
     if (static_cast<uintmax_t>(in.gcount()) != size) return false;
     out = std::move(bytes);
     return true;
+}
+
+bool read_model_or_report(const uint8_t* data, size_t size, GlbModel& model, const char* const (&stage_lines)[3]) {
+    int stage = 0;
+    std::string reason;
+    if (glb_read_model(data, size, model, stage, reason)) return true;
+    std::fputs(stage_lines[stage - 1], stderr);
+    return false;
 }
 
 ModelSource choose_model_source(const std::filesystem::path& cwd, const char* file_name, const uint8_t* builtin,

@@ -40,6 +40,13 @@ struct ModelSource {
 ModelSource choose_model_source(const std::filesystem::path& cwd, const char* file_name, const uint8_t* builtin,
                                 size_t builtin_size);
 
+struct GlbModel;
+
+// The three reader stages over a model's bytes; a stage that fails prints
+// its line of `stage_lines` (parse, load buffers, validate) to standard
+// error.
+bool read_model_or_report(const uint8_t* data, size_t size, GlbModel& model, const char* const (&stage_lines)[3]);
+
 // Reads a whole regular file of at most `max_bytes`; false when it cannot
 // be opened, is larger, or reads short.
 bool read_whole_file(const std::filesystem::path& path, uintmax_t max_bytes, std::vector<uint8_t>& out);

@@ -158,19 +158,11 @@ struct WeldHash {
     }
 };
 
-bool parse_skeleton(const uint8_t* data, size_t size, GlbModel& model) {
-    static const char* const kStageLines[] = {
-        "",
-        "[assets] cgltf_parse failed on Kestrelvane skeleton .glb\n",
-        "[assets] cgltf_load_buffers failed on Kestrelvane skeleton .glb\n",
-        "[assets] cgltf_validate failed on Kestrelvane skeleton .glb\n",
-    };
-    int stage = 0;
-    std::string reason;
-    if (glb_read_model(data, size, model, stage, reason)) return true;
-    std::fputs(kStageLines[stage], stderr);
-    return false;
-}
+constexpr const char* kStageLinesSkeleton[3] = {
+    "[assets] cgltf_parse failed on Kestrelvane skeleton .glb\n",
+    "[assets] cgltf_load_buffers failed on Kestrelvane skeleton .glb\n",
+    "[assets] cgltf_validate failed on Kestrelvane skeleton .glb\n",
+};
 
 }  // namespace
 
@@ -244,7 +236,7 @@ void SkeletonAssetLibrary::finalize_indexed_lods(BoneMeshTemplate& t) {
 bool SkeletonAssetLibrary::load_from_bytes(const uint8_t* data, size_t size) {
     loaded = false;
     GlbModel model;
-    if (!parse_skeleton(data, size, model)) return false;
+    if (!read_model_or_report(data, size, model, kStageLinesSkeleton)) return false;
     int found = 0;
     for (int b = 0; b < kSkeletonLibraryBones; ++b) {
         BoneMeshTemplate& bone = bones[static_cast<size_t>(b)];

@@ -73,19 +73,11 @@ bool append_primitive_indices(const GlbModel& m, const GlbPrimitive& p, size_t b
     return true;
 }
 
-bool parse_kits(const uint8_t* data, size_t size, GlbModel& model) {
-    static const char* const kStageLines[] = {
-        "",
-        "[assets] cgltf_parse failed on world_kits.glb\n",
-        "[assets] cgltf_load_buffers failed on world_kits.glb\n",
-        "[assets] cgltf_validate failed on world_kits.glb\n",
-    };
-    int stage = 0;
-    std::string reason;
-    if (glb_read_model(data, size, model, stage, reason)) return true;
-    std::fputs(kStageLines[stage], stderr);
-    return false;
-}
+constexpr const char* kStageLinesKits[3] = {
+    "[assets] cgltf_parse failed on world_kits.glb\n",
+    "[assets] cgltf_load_buffers failed on world_kits.glb\n",
+    "[assets] cgltf_validate failed on world_kits.glb\n",
+};
 
 }  // namespace
 
@@ -119,7 +111,7 @@ bool WorldKitAssetLibrary::extract_cgltf_mesh(const GlbModel& m, const GlbMesh& 
 
 bool WorldKitAssetLibrary::load_from_bytes(const uint8_t* data, size_t size) {
     GlbModel model;
-    if (!parse_kits(data, size, model)) return false;
+    if (!read_model_or_report(data, size, model, kStageLinesKits)) return false;
     if (model.images > 0 || model.textures > 0) {
         std::fprintf(stderr, "[assets] world_kits.glb violates zero-bitmap rule (images=%zu, textures=%zu)\n",
                      model.images, model.textures);
