@@ -162,6 +162,50 @@ TEST(GlbReader, DataUriBuffersLoadAndTheLastAttributeOfAKindCounts) {
     EXPECT_EQ(v.find("attributes")->find("POSITION")->number, 3.0);
 }
 
+// Every cut of a valid file is refused with a reason; flipped bytes are
+// refused or read without a read outside the file (the sanitizers watch).
+TEST(GlbReader, TruncatedAndMutatedFilesAreRefusedOrReadInBounds) {
+    FixtureModel model;
+    test::FixturePrim p = test::triangle_prim();
+    p.normal = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    p.uv = {0, 0, 1, 1, 0.5f, 0.5f};
+    model.meshes.push_back(FixtureMesh{"pelvis", {p}, true, {0.5f, 0.5f, 0.5f}});
+    const std::vector<uint8_t> good = build_fixture_glb(model);
+    for (size_t n = 0; n < good.size(); ++n) {
+        GlbModel m;
+        int stage = 0;
+        std::string reason;
+        EXPECT_FALSE(glb_read_model(good.data(), n, m, stage, reason)) << n;
+        EXPECT_FALSE(reason.empty()) << n;
+    }
+    uint64_t x = 0x5EEDu;
+    const auto next = [&x] {
+        x += 0x9E3779B97F4A7C15ull;
+        uint64_t z = x;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<uint8_t> b = good;
+        for (int flips = 1 + static_cast<int>(next() % 4); flips > 0; --flips)
+            b[next() % b.size()] = static_cast<uint8_t>(next());
+        GlbModel m;
+        int stage = 0;
+        std::string reason;
+        if (!glb_read_model(b.data(), b.size(), m, stage, reason)) continue;
+        for (const GlbMesh& mesh : m.meshes)
+            for (const GlbPrimitive& prim : mesh.primitives)
+                for (int64_t ref : {prim.position, prim.normal, prim.texcoord, prim.indices})
+                    if (const GlbAccessor* a = glb_accessor(m, ref)) {
+                        float out[4];
+                        uint32_t idx = 0;
+                        glb_read_floats(m, *a, a->count - 1, out, 4);
+                        glb_read_index(m, *a, a->count - 1, idx);
+                    }
+    }
+}
+
 TEST(GlbWriter, WritesWhatTheReaderReadsBack) {
     GlbWriteMesh mesh;
     mesh.name = "piece \"one\"";
