@@ -208,7 +208,7 @@ TEST(GlbReader, TruncatedAndMutatedFilesAreRefusedOrReadInBounds) {
 
 TEST(GlbWriter, WritesWhatTheReaderReadsBack) {
     GlbWriteMesh mesh;
-    mesh.name = "piece \"one\"";
+    mesh.name = "kit \"one\"";
     mesh.scale = 0.5f;
     mesh.pos = {{0.0f, 0.0f, 0.0f}, {1.0f, -1.0f, 0.5f}, {-0.25f, 1.0f, 0.0f}};
     mesh.normal = {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}};
