@@ -198,6 +198,11 @@ TEST(ModelSource, AFileLargerThanSixtyFourBytesInAnAssetsFolderWins) {
     write(root / "run" / "assets" / "m.glb", 66);
     s = choose_model_source(root / "run", "m.glb", builtin, 3);
     EXPECT_EQ(s.size, 66u);
+    // A file past the read cap is never read in.
+    std::vector<uint8_t> bytes = {7};
+    EXPECT_FALSE(read_whole_file(root / "run" / "assets" / "m.glb", 65, bytes));
+    EXPECT_EQ(bytes.size(), 1u);
+    EXPECT_TRUE(read_whole_file(root / "run" / "assets" / "m.glb", 66, bytes));
     std::filesystem::remove_all(root);
 }
 
