@@ -1,12 +1,23 @@
 # The fuzz targets: every tests/fuzz/fuzz_<name>.cpp defines
 # LLVMFuzzerTestOneInput and has its seed corpus in tests/fuzz/corpus/<name>/.
 #  - With TW_FUZZ (clang only) each becomes the libFuzzer program
-#    tw_fuzz_<name>, linked against the whole server library (tw_main) and
+#    tw_fuzz_<name>, linked against the whole server library (tw_main), or
+#    for a client reader (fuzz_glb_*.cpp) against the client's asset library, and
 #    built, like everything else in that build folder, under ASan and UBSan
 #    with the fuzzer's coverage instrumentation; scripts/run_fuzz.sh builds
 #    and runs them.
 #  - Otherwise, with the tests, each becomes tw_fuzz_replay_<name>, which
 #    feeds every seed file to the same entry function once, as a CTest test.
+# The library a fuzz target drives: the client's asset library for the
+# glTF-binary reader, else the server library.
+function(tw_fuzz_link target name)
+  if(name MATCHES "^glb_" AND TARGET tw_client_assets)
+    target_link_libraries(${target} PRIVATE tw_client_assets)
+  else()
+    target_link_libraries(${target} PRIVATE tw_main)
+  endif()
+endfunction()
+
 file(GLOB tw_fuzz_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzz_*.cpp)
 if(NOT TARGET tw_main)
   return()
@@ -19,7 +30,7 @@ if(NOT TW_FUZZ)
       string(REGEX REPLACE "^fuzz_" "" name ${stem})
       set(t tw_fuzz_replay_${name})
       add_executable(${t} ${src} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus_replay.cpp)
-      target_link_libraries(${t} PRIVATE tw_main)
+      tw_fuzz_link(${t} ${name})
       add_test(NAME FuzzCorpus.${name} COMMAND ${t} ${PROJECT_SOURCE_DIR}/tests/fuzz/corpus/${name})
     endforeach()
   endif()
@@ -41,7 +52,8 @@ foreach(src ${tw_fuzz_srcs})
   get_filename_component(stem ${src} NAME_WE)
   set(t tw_${stem})
   add_executable(${t} ${src})
-  target_link_libraries(${t} PRIVATE tw_main)
+  string(REGEX REPLACE "^fuzz_" "" name ${stem})
+  tw_fuzz_link(${t} ${name})
   target_link_options(${t} PRIVATE -fsanitize=fuzzer)
   list(APPEND TW_FUZZ_TARGETS ${t})
 endforeach()

@@ -2,22 +2,23 @@
 #include "client/main/asset_cache.h"
 
 #include <cctype>
+#include <charconv>
 #include <sstream>
 
 namespace tw {
 
-std::vector<std::pair<uint32_t, std::string>> parse_manifest_overrides(const std::string& text) {
-    std::vector<std::pair<uint32_t, std::string>> out;
+std::vector<std::pair<WorldKitId, std::string>> parse_manifest_overrides(const std::string& text) {
+    std::vector<std::pair<WorldKitId, std::string>> out;
     std::istringstream in(text);
     std::string index_word, digest;
     while (in >> index_word >> digest) {
-        // An unsigned decimal index; anything else ends the reading.
-        if (index_word.empty() || index_word.size() > 9 ||
-            index_word.find_first_not_of("0123456789") != std::string::npos)
-            break;
-        const uint32_t index = static_cast<uint32_t>(std::stoul(index_word));
+        // An unsigned decimal id that fits 32 bits; anything else ends the reading.
+        uint32_t index = 0;
+        const char* end = index_word.data() + index_word.size();
+        const auto r = std::from_chars(index_word.data(), end, index);
+        if (r.ec != std::errc() || r.ptr != end) break;
         if (index > kMaxWorldKitIndex) continue;
-        out.emplace_back(index, digest);
+        out.emplace_back(static_cast<WorldKitId>(index), digest);
     }
     return out;
 }

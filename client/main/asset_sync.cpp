@@ -9,6 +9,17 @@
 #include <system_error>
 
 namespace tw {
+
+bool world_id_is_path_safe(const std::string& id) {
+    if (id.empty() || id.size() > 64 || id == "." || id == "..") return false;
+    for (char c : id) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 namespace {
 
 constexpr std::string_view kSongMarker = ".music.json";

@@ -17,12 +17,17 @@
 
 namespace tw {
 
+constexpr int kAssetListingTimeout_ms = 2000;
 constexpr int kAssetDownloadTimeout_ms = 2500;
 constexpr size_t kMaxSongBytes = 65536;
 constexpr size_t kMaxAssetListingBytes = 1u << 20;
 constexpr size_t kSongDigestChars = 64;
 constexpr const char* kSongFileName = "active_score.music.json";
 constexpr const char* kSongDigestFileName = "active_score.sha256";
+
+// A world id that may appear in a backend path: 1-64 of [A-Za-z0-9_.-], not
+// "." or "..".
+bool world_id_is_path_safe(const std::string& id);
 
 // One string field of an asset object (see the listing rules): the first
 // quoted name, the first quote after the colon after it, up to the next

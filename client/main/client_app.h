@@ -4,7 +4,6 @@
 // after the shut-down callback has joined its threads.
 #pragma once
 
-#include "client/interim/main/interim_assets.h"
 #include "client/interim/main/interim_audio.h"
 #include "client/interim/main/interim_inventory_stage.h"
 #include "client/interim/main/interim_pocket.h"
@@ -243,6 +242,11 @@ struct ClientApp {
 
     // 7. Render and sound.
     RenderPipeline render;
+    // The asset libraries: loaded at start-up, the kits then overridden from
+    // the verified cache; read-only afterwards (the renderer writes back its
+    // index ranges on upload).
+    SkeletonAssetLibrary skeleton_assets;
+    WorldKitAssetLibrary world_kits;
     WorldFrameState world;
     PassErrorLog pass_log;
     SfxEngine sfx;

@@ -526,18 +526,21 @@ bool make_shared_mesh(gfx::Buffer& vb, gfx::Buffer& ib, const std::vector<GpuVer
 }  // namespace
 
 bool RenderPipeline::upload_world_kits(WorldKitAssetLibrary& lib) {
-    if (world_kits_uploaded || lib.loaded != 1) return false;
+    if (world_kits_uploaded || !lib.loaded) return false;
     std::vector<GpuVertex> verts;
     std::vector<uint32_t> indices;
     if (!pack_world_kits(lib, verts, indices)) return false;
     if (!make_shared_mesh(kit_verts, kit_indices, verts, indices, "world-kits-verts", "world-kits-indices")) return false;
-    for (size_t k = 0; k < lib.kits.size(); ++k) kit_level_ranges[k] = lib.kits[k].level;
+    for (size_t k = 0; k < lib.kits.size(); ++k)
+        kit_level_ranges[k] = {kit_gpu_range(lib.kits[k], KitGpuRange::Level0),
+                               kit_gpu_range(lib.kits[k], KitGpuRange::Level1),
+                               kit_gpu_range(lib.kits[k], KitGpuRange::Level2)};
     world_kits_uploaded = true;
     return true;
 }
 
 bool RenderPipeline::upload_skeleton_meshes(SkeletonAssetLibrary& lib) {
-    if (skeleton_uploaded || lib.loaded != 1) return false;
+    if (skeleton_uploaded || !lib.loaded) return false;
     std::vector<GpuVertex> verts;
     std::vector<uint32_t> indices;
     if (!pack_skeleton_meshes(lib, verts, indices)) return false;
@@ -545,7 +548,8 @@ bool RenderPipeline::upload_skeleton_meshes(SkeletonAssetLibrary& lib) {
                           "skeleton-12bone-3lod-indices"))
         return false;
     for (size_t b = 0; b < lib.bones.size(); ++b)
-        for (size_t l = 0; l < kKitDetailLevels; ++l) bone_level_ranges[b][l] = lib.bones[b].levels[l].range;
+        for (size_t l = 0; l < kKitDetailLevels; ++l)
+            bone_level_ranges[b][l] = {lib.bones[b].gpu_first_index[l], lib.bones[b].gpu_index_count[l]};
     skeleton_uploaded = true;
     return true;
 }

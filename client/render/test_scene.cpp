@@ -294,22 +294,22 @@ void build_test_kit_libraries(WorldKitAssetLibrary& kits, SkeletonAssetLibrary& 
             k.verts.push_back(v);
         }
     }
-    kits.loaded = 1;
+    kits.loaded = true;
     // A wedge: two triangles facing the camera (+z) and up.
     BoneMeshTemplate& bone = bones.bones[2];
     bone = BoneMeshTemplate{};
     const Vec3 q[4] = {{-0.4f, -0.3f, 0.2f}, {0.4f, -0.3f, 0.2f}, {0.4f, 0.3f, -0.2f}, {-0.4f, 0.3f, -0.2f}};
     const Vec3 n = normalize_or_zero(cross(q[1] - q[0], q[2] - q[0]));
-    for (BoneMeshTemplate::Level& l : bone.levels)
+    for (size_t l = 0; l < kKitDetailLevels; ++l)
         for (int i : {0, 1, 2, 0, 2, 3}) {
-            BoneMeshVertex v;
+            BoneMeshVert v;
             v.pos[0] = q[i].x, v.pos[1] = q[i].y, v.pos[2] = q[i].z;
             v.normal[0] = n.x, v.normal[1] = n.y, v.normal[2] = n.z;
-            v.rgb[0] = 0.6f, v.rgb[1] = 0.05f, v.rgb[2] = 0.05f;
-            l.indices.push_back(static_cast<uint32_t>(l.verts.size()));
-            l.verts.push_back(v);
+            v.rgba[0] = 0.6f, v.rgba[1] = 0.05f, v.rgba[2] = 0.05f;
+            bone.lod_indices[l].push_back(static_cast<uint32_t>(bone.lod_verts[l].size()));
+            bone.lod_verts[l].push_back(v);
         }
-    bones.loaded = 1;
+    bones.loaded = true;
 }
 
 void build_test_kit_instances(InstanceBatch& kits, BoneInstanceBatch& bones) {

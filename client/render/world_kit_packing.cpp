@@ -27,19 +27,30 @@ MeshIndexRange kit_append(std::vector<GpuVertex>& verts, std::vector<uint32_t>& 
     return r;
 }
 
-GpuVertex gpu_vertex_from_bone(const BoneMeshVertex& b) {
+GpuVertex gpu_vertex_from_bone(const BoneMeshVert& b) {
     GpuVertex g{};
     for (int i = 0; i < 3; ++i) {
         g.pos[i] = b.pos[i];
         g.normal[i] = b.normal[i];
-        g.col[i] = b.rgb[i];
+        g.col[i] = b.rgba[i];
         g.local_pos[i] = b.pos[i];
     }
-    g.col[3] = encode_bone_material(b.shade);
+    g.col[3] = encode_bone_material(b.rgba[3]);
     return g;
 }
 
 }  // namespace
+
+MeshIndexRange kit_gpu_range(const WorldKitMeshTemplate& k, KitGpuRange r) {
+    const size_t i = 2 * static_cast<size_t>(r);
+    return MeshIndexRange{k.gpu_ranges[i], k.gpu_ranges[i + 1]};
+}
+
+void set_kit_gpu_range(WorldKitMeshTemplate& k, KitGpuRange r, MeshIndexRange range) {
+    const size_t i = 2 * static_cast<size_t>(r);
+    k.gpu_ranges[i] = range.first_index;
+    k.gpu_ranges[i + 1] = range.index_count;
+}
 
 bool pack_world_kits(WorldKitAssetLibrary& lib, std::vector<GpuVertex>& verts, std::vector<uint32_t>& indices) {
     for (const WorldKitMeshTemplate& k : lib.kits) {
@@ -51,15 +62,17 @@ bool pack_world_kits(WorldKitAssetLibrary& lib, std::vector<GpuVertex>& verts, s
     std::vector<GpuVertex> v;
     std::vector<uint32_t> idx;
     for (WorldKitMeshTemplate& k : lib.kits) {
-        k.full = kit_append(v, idx, k.verts, k.indices, gpu_vertex_from_kit);
-        k.level.fill(k.full);
+        const MeshIndexRange full = kit_append(v, idx, k.verts, k.indices, gpu_vertex_from_kit);
+        for (KitGpuRange r : {KitGpuRange::Full, KitGpuRange::Level0, KitGpuRange::Level1, KitGpuRange::Level2})
+            set_kit_gpu_range(k, r, full);
         if (k.has_lods)
             for (int l = 0; l < kKitReducedMeshes; ++l) {
                 const WorldKitLodSubMesh& m = k.lods[static_cast<size_t>(l)];
                 if (m.verts.empty() || m.indices.empty()) continue;
-                k.level[static_cast<size_t>(l + 1)] = kit_append(v, idx, m.verts, m.indices, gpu_vertex_from_kit);
+                set_kit_gpu_range(k, l == 0 ? KitGpuRange::Level1 : KitGpuRange::Level2,
+                                  kit_append(v, idx, m.verts, m.indices, gpu_vertex_from_kit));
             }
-        k.shadow = k.level[2];
+        set_kit_gpu_range(k, KitGpuRange::Shadow, kit_gpu_range(k, KitGpuRange::Level2));
     }
     verts = std::move(v);
     indices = std::move(idx);
@@ -68,14 +81,18 @@ bool pack_world_kits(WorldKitAssetLibrary& lib, std::vector<GpuVertex>& verts, s
 
 bool pack_skeleton_meshes(SkeletonAssetLibrary& lib, std::vector<GpuVertex>& verts, std::vector<uint32_t>& indices) {
     for (const BoneMeshTemplate& b : lib.bones)
-        for (const BoneMeshTemplate::Level& l : b.levels)
-            if (!kit_indices_in_range(l.indices, l.verts.size())) return false;
+        for (size_t l = 0; l < kKitDetailLevels; ++l)
+            if (!kit_indices_in_range(b.lod_indices[l], b.lod_verts[l].size())) return false;
     std::vector<GpuVertex> v;
     std::vector<uint32_t> idx;
     v.reserve(kSkeletonReserveVerts);
     idx.reserve(kSkeletonReserveIndices);
     for (BoneMeshTemplate& b : lib.bones)
-        for (BoneMeshTemplate::Level& l : b.levels) l.range = kit_append(v, idx, l.verts, l.indices, gpu_vertex_from_bone);
+        for (size_t l = 0; l < kKitDetailLevels; ++l) {
+            const MeshIndexRange r = kit_append(v, idx, b.lod_verts[l], b.lod_indices[l], gpu_vertex_from_bone);
+            b.gpu_first_index[l] = r.first_index;
+            b.gpu_index_count[l] = r.index_count;
+        }
     verts = std::move(v);
     indices = std::move(idx);
     return true;

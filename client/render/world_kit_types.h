@@ -3,9 +3,10 @@
 #pragma once
 
 #include "client/render/gpu_types.h"
-#include "shared/base/math.h"
 
+#include "shared/base/math.h"
 #include "shared/character/skeleton_pose.h"
+#include "shared/world/island_props.h"
 
 #include <array>
 #include <cstdint>
@@ -42,26 +43,42 @@ constexpr int kWorldKitLibraryKits = 54;
 constexpr int kKitDetailLevels = 3;
 constexpr int kKitReducedMeshes = 2;
 
-// One world kit: its full mesh (16-bit indices), two reduced meshes for
-// procedural kits, and the ranges the renderer writes back on upload.
+// The pairs of a kit's `gpu_ranges` (first index, index count), in order.
+enum class KitGpuRange : uint8_t { Full = 0, Level0 = 1, Level1 = 2, Level2 = 3, Shadow = 4 };
+constexpr int kKitGpuRangeValues = 10;
+
+// One world kit: its full mesh (16-bit indices, so at most 65,535 vertices),
+// the triangle soup CPU consumers copy, two reduced meshes for procedural
+// kits, and the ranges the renderer writes back on upload.
 struct WorldKitMeshTemplate {
     std::vector<WorldKitVert> verts;
-    std::vector<uint16_t> indices;
+    std::vector<uint16_t> indices;  // three per triangle, into verts
     std::vector<WorldKitVert> soup;  // the vertex each index names, in index order
-    bool has_lods = false;
-    std::array<WorldKitLodSubMesh, kKitReducedMeshes> lods;
-    MeshIndexRange full;
-    std::array<MeshIndexRange, kKitDetailLevels> level;
-    MeshIndexRange shadow;  // equal to level 2
+    std::array<WorldKitLodSubMesh, kKitReducedMeshes> lods;  // levels 1 and 2
+    bool has_lods = false;  // both reduced meshes have indices
+    std::array<uint32_t, kKitGpuRangeValues> gpu_ranges{};  // pairs by KitGpuRange; the renderer's
     Vec3 bounds_min{};
     Vec3 bounds_max{};
 };
 
+MeshIndexRange kit_gpu_range(const WorldKitMeshTemplate& k, KitGpuRange r);
+void set_kit_gpu_range(WorldKitMeshTemplate& k, KitGpuRange r, MeshIndexRange range);
+
+struct GlbModel;  // a parsed glTF-binary model (client/assets/glb_reader.h)
+struct GlbMesh;
 struct StudioNatureTuning;  // client/assets/nature_kits.h
 
 struct WorldKitAssetLibrary {
     std::array<WorldKitMeshTemplate, kWorldKitLibraryKits> kits;
-    uint8_t loaded = 0;  // 1 once the kit model has loaded
+    bool loaded = false;  // true only after a load that filled all 54 kits
+
+    // Reads the kit model (assets folder, its parent's, else the built-in
+    // copy) into all 54 kits; returns and stores `loaded`. May run again on
+    // any library object.
+    bool load();
+    bool load_from_bytes(const uint8_t* data, size_t size);
+    // One parsed mesh into a template; true when it ends with an index.
+    static bool extract_cgltf_mesh(const GlbModel& model, const GlbMesh& mesh, WorldKitMeshTemplate& out);
 
     // The tree, fern and rock kits rebuilt from the procedural generators and
     // fitted to the authored sizes, the flora kits' reduced levels ranked by
@@ -69,37 +86,57 @@ struct WorldKitAssetLibrary {
     void rebuild_procedural_nature_kits(const StudioNatureTuning& tuning);
 
     // The asset cache folder: TARNWICK_ASSET_CACHE_DIR when set and not
-    // empty; else $HOME/.cache/TarnWick/assets; else ".tarnwick-asset-cache"
-    // in the working folder.
+    // empty; else $HOME/Library/Caches/TarnWick/assets; else
+    // ".tarnwick-asset-cache" in the working folder. Neither made nor tested.
     static std::filesystem::path default_asset_cache_dir();
-    // Cached kit files replacing built-in kits; returns how many replaced.
-    static size_t load_cached_world_assets_from_dir(const std::filesystem::path& folder,
-                                                    const std::vector<std::pair<uint32_t, std::string>>& pairs);
+    // Verified cached kit files in place of single kits; how many replaced.
+    unsigned load_cached_world_assets_from_dir(const std::filesystem::path& dir,
+                                               const std::vector<std::pair<WorldKitId, std::string>>& overrides);
+    // 1 when kit (id mod 54) was replaced by the file, else 0 (kit untouched).
+    int override_kit_from_glb(WorldKitId id, const uint8_t* data, size_t size, const std::string* expected_hex,
+                              std::string* error_out);
+    // The override file's checks in order; `out` is filled only on success.
+    static bool validate_and_parse_zero_bitmap_glb(const uint8_t* data, size_t size, WorldKitMeshTemplate& out,
+                                                   std::string* error_out);
 };
 
-// One skeleton bone mesh vertex: position, normal, RGB colour, shade.
-struct BoneMeshVertex {
+// One skeleton bone vertex, in the bone's own frame (node scale applied).
+struct BoneMeshVert {
     float pos[3] = {0, 0, 0};
-    float normal[3] = {0, 1, 0};
-    float rgb[3] = {1, 1, 1};
-    float shade = 1.0f;
+    float normal[3] = {0, 1, 0};  // unit, or zero where the source had no usable length
+    float rgba[4] = {1, 1, 1, 1};  // bone colour; alpha the shading value
 };
 
-// One bone's mesh at three levels of detail.
+// One bone at three levels of detail: triangle soups, their welded forms,
+// the ranges the renderer writes back, and the level-0 bounding sphere.
 struct BoneMeshTemplate {
-    struct Level {
-        std::vector<BoneMeshVertex> verts;
-        std::vector<uint32_t> indices;
-        MeshIndexRange range;  // written by the renderer
-    };
-    std::array<Level, kKitDetailLevels> levels;
+    std::array<std::vector<BoneMeshVert>, kKitDetailLevels> lod_soups;
+    std::array<std::vector<BoneMeshVert>, kKitDetailLevels> lod_verts;
+    std::array<std::vector<uint32_t>, kKitDetailLevels> lod_indices;
+    std::array<uint32_t, kKitDetailLevels> gpu_first_index{};  // the renderer's
+    std::array<uint32_t, kKitDetailLevels> gpu_index_count{};  // the renderer's
+    Vec3 bounds_center{};
+    float bounds_radius = 0.0f;
 };
 
-// The skeleton model's bone meshes, matched to bones by kSkeletonBoneNodeNames.
+// The skeleton model's bone meshes, matched to bones by the mesh names of
+// kSkeletonBoneNodeNames.
 constexpr int kSkeletonLibraryBones = kBoneCount;
 struct SkeletonAssetLibrary {
+    bool loaded = false;  // true once a load found all 12 bones with geometry
     std::array<BoneMeshTemplate, kSkeletonLibraryBones> bones;
-    uint8_t loaded = 0;  // 1 once the skeleton model has loaded
+
+    // Reads the skeleton model (assets folder, its parent's, else the
+    // built-in copy); returns and stores `loaded`.
+    bool load();
+    bool load_from_bytes(const uint8_t* data, size_t size);
+
+    static void build_clustered_lod(const std::vector<BoneMeshVert>& src, std::vector<BoneMeshVert>& dst, float cells,
+                                    size_t min_verts);
+    static void mirror_tri_soup_x(const std::vector<BoneMeshVert>& src, std::vector<BoneMeshVert>& dst);
+    static void build_indexed_submesh(const std::vector<BoneMeshVert>& soup, std::vector<BoneMeshVert>& verts,
+                                      std::vector<uint32_t>& indices);
+    static void finalize_indexed_lods(BoneMeshTemplate& t);
 };
 
 // The kits in id order onto one vertex list and one 32-bit index list

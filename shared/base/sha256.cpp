@@ -221,4 +221,8 @@ std::string to_hex(const Sha256Digest& d) {
     return s;
 }
 
+Sha256Digest sha256_bytes(const uint8_t* data, size_t size) { return sha256(data, size); }
+
+std::string sha256_hex(const uint8_t* data, size_t size) { return to_hex(sha256(data, size)); }
+
 }  // namespace tw

@@ -44,4 +44,9 @@ bool base64url_decode(std::string_view text, std::string& out);
 // Lower-case hex of a digest.
 std::string to_hex(const Sha256Digest& d);
 
+// The digest of `size` bytes (0 allowed: the empty message) and its 64
+// lowercase hexadecimal characters; what the cached-asset checks compare.
+Sha256Digest sha256_bytes(const uint8_t* data, size_t size);
+std::string sha256_hex(const uint8_t* data, size_t size);
+
 }  // namespace tw

@@ -260,7 +260,8 @@ void init() {
         tw::test_scene::build_test_kit_libraries(*kit_lib, *bone_lib);
         if (!g_run.rp.upload_world_kits(*kit_lib) || !g_run.rp.upload_skeleton_meshes(*bone_lib) ||
             g_run.rp.upload_world_kits(*kit_lib) || g_run.rp.upload_skeleton_meshes(*bone_lib) ||
-            kit_lib->kits[0].shadow.index_count != 12 || bone_lib->bones[2].levels[2].range.index_count != 6) {
+            tw::kit_gpu_range(kit_lib->kits[0], tw::KitGpuRange::Shadow).index_count != 12 ||
+            bone_lib->bones[2].gpu_index_count[2] != 6) {
             std::fprintf(stderr, "[scene] the kit or skeleton upload went wrong\n");
             g_run.failed = true;
         }

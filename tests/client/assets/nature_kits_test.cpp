@@ -335,7 +335,7 @@ std::unique_ptr<WorldKitAssetLibrary> authored_library() {
         k = flora_kit(areas);
         for (uint16_t i : k.indices) k.soup.push_back(k.verts[i]);
     }
-    lib->loaded = 1;
+    lib->loaded = true;
     return lib;
 }
 

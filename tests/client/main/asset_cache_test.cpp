@@ -8,11 +8,14 @@ namespace {
 TEST(AssetCache, ManifestOverridesReadPairsSkipHighIndicesAndStopAtABrokenPair) {
     const auto pairs = parse_manifest_overrides("3 abc\n60 def 7");
     ASSERT_EQ(pairs.size(), 1u);
-    EXPECT_EQ(pairs[0].first, 3u);
+    EXPECT_EQ(pairs[0].first, static_cast<WorldKitId>(3));
     EXPECT_EQ(pairs[0].second, "abc");
     EXPECT_TRUE(parse_manifest_overrides("x abc 4 def").empty());
     EXPECT_EQ(parse_manifest_overrides("53 a 54 b 0 c").size(), 2u);
     EXPECT_TRUE(parse_manifest_overrides("99999999999 a").empty());
+    // An id above 53 that still fits 32 bits is skipped, not the end.
+    EXPECT_EQ(parse_manifest_overrides("4294967295 a 5 b").size(), 1u);
+    EXPECT_TRUE(parse_manifest_overrides("+5 a").empty());
 }
 
 TEST(AssetCache, SongDigestMustBeSixtyFourCharacters) {

@@ -235,13 +235,15 @@ TEST(WorldKitPacking, RangesLevelsAndRefusals) {
     EXPECT_EQ(v.size(), 10u);
     EXPECT_EQ(idx, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 4, 5, 6, 9, 8, 7}));
     const WorldKitMeshTemplate& k3 = lib->kits[3];
-    EXPECT_EQ(k3.full, (MeshIndexRange{3, 6}));
-    EXPECT_EQ(k3.level[0], k3.full);
-    EXPECT_EQ(k3.level[1], k3.full);
-    EXPECT_EQ(k3.level[2], (MeshIndexRange{9, 3}));
-    EXPECT_EQ(k3.shadow, k3.level[2]);
-    EXPECT_EQ(lib->kits[0].shadow, (MeshIndexRange{0, 3}));
-    EXPECT_EQ(lib->kits[1].full.index_count, 0u);
+    const MeshIndexRange full = kit_gpu_range(k3, KitGpuRange::Full);
+    EXPECT_EQ(full, (MeshIndexRange{3, 6}));
+    EXPECT_EQ(kit_gpu_range(k3, KitGpuRange::Level0), full);
+    EXPECT_EQ(kit_gpu_range(k3, KitGpuRange::Level1), full);
+    EXPECT_EQ(kit_gpu_range(k3, KitGpuRange::Level2), (MeshIndexRange{9, 3}));
+    EXPECT_EQ(kit_gpu_range(k3, KitGpuRange::Shadow), (MeshIndexRange{9, 3}));
+    EXPECT_EQ(k3.gpu_ranges, (std::array<uint32_t, 10>{3, 6, 3, 6, 3, 6, 9, 3, 9, 3}));
+    EXPECT_EQ(kit_gpu_range(lib->kits[0], KitGpuRange::Shadow), (MeshIndexRange{0, 3}));
+    EXPECT_EQ(kit_gpu_range(lib->kits[1], KitGpuRange::Full).index_count, 0u);
     EXPECT_FLOAT_EQ(v[0].col[3], 4.5f);  // class 2: shade + 4
     // An index past its kit's vertices refuses the library, nothing changed.
     lib->kits[5].verts = {kit_vert(0, 1)};
@@ -249,25 +251,27 @@ TEST(WorldKitPacking, RangesLevelsAndRefusals) {
     std::vector<GpuVertex> v2 = {GpuVertex{}};
     EXPECT_FALSE(pack_world_kits(*lib, v2, idx));
     EXPECT_EQ(v2.size(), 1u);
-    EXPECT_EQ(lib->kits[5].full.index_count, 0u);
+    EXPECT_EQ(kit_gpu_range(lib->kits[5], KitGpuRange::Full).index_count, 0u);
 }
 
 TEST(SkeletonPacking, BonesByLevelWithTheBoneMaterial) {
     auto lib = std::make_unique<SkeletonAssetLibrary>();
-    BoneMeshVertex b;
-    b.shade = 0.02f;
-    lib->bones[2].levels[1].verts = {b, b, b};
-    lib->bones[2].levels[1].indices = {0, 1, 2};
-    lib->bones[11].levels[2].verts = {b, b, b};
-    lib->bones[11].levels[2].indices = {2, 1, 0};
+    BoneMeshVert b;
+    b.rgba[3] = 0.02f;
+    lib->bones[2].lod_verts[1] = {b, b, b};
+    lib->bones[2].lod_indices[1] = {0, 1, 2};
+    lib->bones[11].lod_verts[2] = {b, b, b};
+    lib->bones[11].lod_indices[2] = {2, 1, 0};
     std::vector<GpuVertex> v;
     std::vector<uint32_t> idx;
     ASSERT_TRUE(pack_skeleton_meshes(*lib, v, idx));
-    EXPECT_EQ(lib->bones[2].levels[1].range, (MeshIndexRange{0, 3}));
-    EXPECT_EQ(lib->bones[11].levels[2].range, (MeshIndexRange{3, 3}));
+    EXPECT_EQ(lib->bones[2].gpu_first_index[1], 0u);
+    EXPECT_EQ(lib->bones[2].gpu_index_count[1], 3u);
+    EXPECT_EQ(lib->bones[11].gpu_first_index[2], 3u);
+    EXPECT_EQ(lib->bones[11].gpu_index_count[2], 3u);
     EXPECT_EQ(idx, (std::vector<uint32_t>{0, 1, 2, 5, 4, 3}));
     EXPECT_FLOAT_EQ(v[0].col[3], -kMinBoneShade);
-    lib->bones[0].levels[0].indices = {7, 7, 7};
+    lib->bones[0].lod_indices[0] = {7, 7, 7};
     EXPECT_FALSE(pack_skeleton_meshes(*lib, v, idx));
 }
 
