@@ -114,7 +114,7 @@ TEST(KitOverrides, DigestChecksAndTheKitIsReplacedOnlyOnSuccess) {
 }
 
 TEST(KitOverrides, FolderLoaderAppliesVerifiedFilesInListOrder) {
-    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "kit_override_cache";
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "kit_override_cache";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto store = [&](const std::vector<uint8_t>& b) {

@@ -12,7 +12,7 @@ using test::FixtureMesh;
 using test::FixtureModel;
 using test::FixturePrim;
 
-BoneMeshVert vert(float x, float y, float z, float nx = 0, float ny = 1, float nz = 0) {
+BoneMeshVert bone_vert(float x, float y, float z, float nx = 0, float ny = 1, float nz = 0) {
     BoneMeshVert v;
     v.pos[0] = x, v.pos[1] = y, v.pos[2] = z;
     v.normal[0] = nx, v.normal[1] = ny, v.normal[2] = nz;
@@ -24,9 +24,9 @@ std::vector<BoneMeshVert> strip(int n, float step = 0.001f) {
     std::vector<BoneMeshVert> s;
     for (int i = 0; i < n; ++i) {
         const float x = step * static_cast<float>(i);
-        s.push_back(vert(x, 0, 0));
-        s.push_back(vert(x + step, 0, 0));
-        s.push_back(vert(x, 0.2f, 0));
+        s.push_back(bone_vert(x, 0, 0));
+        s.push_back(bone_vert(x + step, 0, 0));
+        s.push_back(bone_vert(x, 0.2f, 0));
     }
     return s;
 }
@@ -47,19 +47,19 @@ std::unique_ptr<SkeletonAssetLibrary> load_bones(const FixtureModel& model, bool
 }
 
 TEST(SkeletonLibrary, ClusteredLevelsKeepTheirMinimumOrFallBack) {
-    std::vector<BoneMeshVert> dst = {vert(9, 9, 9)};
+    std::vector<BoneMeshVert> dst = {bone_vert(9, 9, 9)};
     // Fewer than three vertices: empty.
-    SkeletonAssetLibrary::build_clustered_lod({vert(0, 0, 0), vert(1, 0, 0)}, dst, 13, 3);
+    SkeletonAssetLibrary::build_clustered_lod({bone_vert(0, 0, 0), bone_vert(1, 0, 0)}, dst, 13, 3);
     EXPECT_TRUE(dst.empty());
     // One large triangle survives clustering whole.
-    const std::vector<BoneMeshVert> one = {vert(0, 0, 0), vert(1, 0, 0), vert(0, 1, 0)};
+    const std::vector<BoneMeshVert> one = {bone_vert(0, 0, 0), bone_vert(1, 0, 0), bone_vert(0, 1, 0)};
     SkeletonAssetLibrary::build_clustered_lod(one, dst, kBoneLevel1Cells, kBoneLevel1MinVerts);
     EXPECT_EQ(dst.size(), 3u);
     // It never reaches level 2's 18 vertices, but a non-empty level is kept.
     SkeletonAssetLibrary::build_clustered_lod(one, dst, kBoneLevel2Cells, kBoneLevel2MinVerts);
     EXPECT_EQ(dst.size(), 3u);
     // Triangles far below a cell all collapse: the empty result is a full copy.
-    const std::vector<BoneMeshVert> tiny = {vert(0, 0, 0), vert(0.0001f, 0, 0), vert(0, 0.0001f, 0)};
+    const std::vector<BoneMeshVert> tiny = {bone_vert(0, 0, 0), bone_vert(0.0001f, 0, 0), bone_vert(0, 0.0001f, 0)};
     SkeletonAssetLibrary::build_clustered_lod(tiny, dst, kBoneLevel1Cells, kBoneLevel1MinVerts);
     ASSERT_EQ(dst.size(), 3u);
     EXPECT_EQ(dst[1].pos[0], 0.0001f);
@@ -72,8 +72,8 @@ TEST(SkeletonLibrary, ClusteredLevelsKeepTheirMinimumOrFallBack) {
 }
 
 TEST(SkeletonLibrary, MirrorReflectsInXAndKeepsTheWindingOutward) {
-    std::vector<BoneMeshVert> src = {vert(1, 0, 0, 0.6f, 0.8f, 0), vert(2, 0, 0), vert(1, 1, 0, 0, 0, 0),
-                                     vert(5, 5, 5)};  // a trailing vertex forms no triangle
+    std::vector<BoneMeshVert> src = {bone_vert(1, 0, 0, 0.6f, 0.8f, 0), bone_vert(2, 0, 0), bone_vert(1, 1, 0, 0, 0, 0),
+                                     bone_vert(5, 5, 5)};  // a trailing vertex forms no triangle
     src[0].rgba[0] = 0.25f;
     std::vector<BoneMeshVert> dst;
     SkeletonAssetLibrary::mirror_tri_soup_x(src, dst);
@@ -84,12 +84,12 @@ TEST(SkeletonLibrary, MirrorReflectsInXAndKeepsTheWindingOutward) {
     EXPECT_FLOAT_EQ(dst[0].normal[0], -0.6f);
     EXPECT_EQ(dst[0].rgba[0], 0.25f);
     EXPECT_EQ(dst[1].normal[1], 0.0f);  // a zero normal stays zero
-    SkeletonAssetLibrary::mirror_tri_soup_x({vert(1, 0, 0)}, dst);
+    SkeletonAssetLibrary::mirror_tri_soup_x({bone_vert(1, 0, 0)}, dst);
     EXPECT_TRUE(dst.empty());
 }
 
 TEST(SkeletonLibrary, WeldJoinsVerticesOnTheKeyGridAndKeepsTheFirstFloats) {
-    BoneMeshVert a = vert(0.100001f, 0, 0), b = vert(0.1000049f, 0, 0), c = vert(0.1000051f, 0, 0);
+    BoneMeshVert a = bone_vert(0.100001f, 0, 0), b = bone_vert(0.1000049f, 0, 0), c = bone_vert(0.1000051f, 0, 0);
     BoneMeshVert d = a;
     d.rgba[3] = 0.5f;  // another shade: a vertex of its own
     std::vector<BoneMeshVert> verts;
@@ -104,11 +104,11 @@ TEST(SkeletonLibrary, WeldJoinsVerticesOnTheKeyGridAndKeepsTheFirstFloats) {
 
 TEST(SkeletonLibrary, BoundsHaveAMinimumRadius) {
     BoneMeshTemplate t;
-    t.lod_soups[0] = {vert(0, 0, 0), vert(0.02f, 0, 0), vert(0, 0.02f, 0)};
+    t.lod_soups[0] = {bone_vert(0, 0, 0), bone_vert(0.02f, 0, 0), bone_vert(0, 0.02f, 0)};
     SkeletonAssetLibrary::finalize_indexed_lods(t);
     EXPECT_FLOAT_EQ(t.bounds_radius, kMinBoneBoundsRadius_m);
     EXPECT_FLOAT_EQ(t.bounds_center.x, 0.01f);
-    t.lod_soups[0] = {vert(0, 0, 0), vert(0.6f, 0, 0), vert(0, 0.8f, 0)};
+    t.lod_soups[0] = {bone_vert(0, 0, 0), bone_vert(0.6f, 0, 0), bone_vert(0, 0.8f, 0)};
     SkeletonAssetLibrary::finalize_indexed_lods(t);
     EXPECT_FLOAT_EQ(t.bounds_radius, 0.5f);
     EXPECT_EQ(t.lod_indices[0].size(), 3u);
@@ -189,9 +189,9 @@ TEST(SkeletonLibrary, ParseFailuresPrintTheirLine) {
     };
     for (const Case& c : cases) {
         SkeletonAssetLibrary lib;
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(lib.load_from_bytes(c.bytes.data(), c.bytes.size()));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
         EXPECT_FALSE(lib.loaded);
     }
 }

@@ -134,9 +134,9 @@ TEST(WorldKitLibrary, LoadNeedsEveryKitAndTakesTheFirstMeshOfAName) {
     const std::vector<uint8_t> no_meshes = test::glb_container("{\"asset\":{\"version\":\"2.0\"}}", {});
     lib = std::make_unique<WorldKitAssetLibrary>();
     lib->loaded = true;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(lib->load_from_bytes(no_meshes.data(), no_meshes.size()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(lib->loaded);
 }
 
@@ -152,16 +152,16 @@ TEST(WorldKitLibrary, AnImageOrTextureRefusesTheModel) {
     for (const Case& c : cases) {
         FixtureModel m = all_kits();
         m.extra_members = c.extra;
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         const auto lib = load_kits(m, false);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
         EXPECT_TRUE(lib->kits[0].indices.empty());
     }
     FixtureModel m = all_kits();
     m.buffer_uri = "kits.bin";
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     load_kits(m, false);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[assets] cgltf_load_buffers failed on world_kits.glb\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[assets] cgltf_load_buffers failed on world_kits.glb\n");
 }
 
 TEST(WorldKitLibrary, TheBuiltInModelLoadsEveryKit) {
@@ -177,7 +177,7 @@ TEST(WorldKitLibrary, TheBuiltInModelLoadsEveryKit) {
 }
 
 TEST(ModelSource, AFileLargerThanSixtyFourBytesInAnAssetsFolderWins) {
-    const std::filesystem::path root = std::filesystem::path(testing::TempDir()) / "model_source_test";
+    const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "model_source_test";
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root / "run" / "assets");
     std::filesystem::create_directories(root / "assets");
