@@ -9,11 +9,6 @@
 namespace tw {
 namespace {
 
-void put_vertex(std::vector<GpuVertex>& out, const Vec3& p, const Vec3& n, const Vec3& c, float material,
-                const Vec3& local) {
-    out.push_back(GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {local.x, local.y, local.z}});
-}
-
 // A list shortened to its saved length; one already shorter stays.
 template <typename List>
 void shorten_to(List& list, uint64_t n) {
@@ -61,7 +56,7 @@ void MeshBatch::push_tri(const Vec3& p0, const Vec3& p1, const Vec3& p2, const V
     track_bounds(p2);
     const bool local = object_frame_active == 1;
     for (const Vec3* p : {&p0, &p1, &p2})
-        put_vertex(vertices, *p, normal, colour, material, local ? object_frame.transform_point(*p) : *p);
+        vertices.push_back(make_gpu_vertex(*p, normal, colour, material, local ? object_frame.transform_point(*p) : *p));
 }
 
 void MeshBatch::push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const Vec3& p1, const Vec3& n1,
@@ -70,9 +65,9 @@ void MeshBatch::push_tri_n(const Vec3& p0, const Vec3& n0, const Vec3& c0, const
     track_bounds(p0);
     track_bounds(p1);
     track_bounds(p2);
-    put_vertex(vertices, p0, n0, c0, material, p0);
-    put_vertex(vertices, p1, n1, c1, material, p1);
-    put_vertex(vertices, p2, n2, c2, material, p2);
+    vertices.push_back(make_gpu_vertex(p0, n0, c0, material, p0));
+    vertices.push_back(make_gpu_vertex(p1, n1, c1, material, p1));
+    vertices.push_back(make_gpu_vertex(p2, n2, c2, material, p2));
 }
 
 void MeshBatch::push_quad(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, const Vec3& normal,

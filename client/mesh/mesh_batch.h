@@ -224,6 +224,11 @@ public:
     void reserve_more(size_t n);
 };
 
+// One vertex as the lit shaders read it.
+inline GpuVertex make_gpu_vertex(const Vec3& p, const Vec3& n, const Vec3& c, float material, const Vec3& local) {
+    return GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {c.x, c.y, c.z, material}, {local.x, local.y, local.z}};
+}
+
 // A template vertex's material value.
 // An armour sculpt vertex: band 8 (soft), 4 (wood) or 2 (hard) plus the
 // clamped shade, and the wind class in the hundreds.
